@@ -1,0 +1,62 @@
+# Shared build settings and the helpers every folder uses.
+
+if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|aarch64|arm64")
+  message(WARNING "Orbidraft is built and tested on 64-bit little-endian hosts only")
+endif()
+
+add_library(orb_options INTERFACE)
+target_include_directories(orb_options INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_options(orb_options INTERFACE -Wall -Wextra -ffp-contract=off)
+if(ORB_SANITIZE)
+  target_compile_options(orb_options INTERFACE -fsanitize=address,undefined
+                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  target_link_options(orb_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# Adds every immediate child folder of `parent` that has a CMakeLists.txt.
+function(orb_add_subdirectories parent)
+  file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# orb_library(<name> [DEPS libs...] [SOURCES extra...])
+# A static library made of every .cpp file in the calling folder.
+function(orb_library name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${sources} ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC orb_options ${A_DEPS})
+  if(name MATCHES "^orb_platform_")
+    set_property(GLOBAL APPEND PROPERTY ORB_PLATFORM_LIBRARIES ${name})
+  endif()
+endfunction()
+
+# orb_test(<name> [DEPS libs...] [SOURCES extra...])
+# A GoogleTest executable made of every .cpp file in the calling folder,
+# registered with CTest test by test.
+function(orb_test name)
+  cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${sources} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE orb_options ${A_DEPS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    ORB_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
+    ORB_BUILD_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "ORB_RESOURCE_DIR=${PROJECT_BINARY_DIR}/resources")
+endfunction()
+
+# Adds every folder below `dir` (recursively) that has a CMakeLists.txt.
+function(orb_add_test_tree dir)
+  file(GLOB_RECURSE lists ${dir}/*/CMakeLists.txt)
+  list(SORT lists)
+  foreach(l ${lists})
+    get_filename_component(d ${l} DIRECTORY)
+    add_subdirectory(${d})
+  endforeach()
+endfunction()
