@@ -1,0 +1,276 @@
+#include "platform/text/decimal_conversion.h"
+
+#include <locale.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace tb {
+namespace {
+
+// A positive finite value as digits d1 d2 ... (no leading or trailing zeros)
+// and the power of ten of d1: value = d1.d2d3... × 10^e.
+struct Digits {
+  std::string d;
+  long e = 0;
+};
+
+bool IsZeroDigits(const std::string& s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return c == '0'; });
+}
+
+// |x| (finite, not zero) printed with `places` digits after the first.
+Digits PrintedDigits(double x, int places) {
+  char buf[900];
+  int n = std::snprintf(buf, sizeof buf, "%.*e", places, std::fabs(x));
+  Digits out;
+  int i = 0;
+  // The point between the first and the other digits is the C library's
+  // decimal point: skip whatever is not a digit until the exponent.
+  for (; i < n && buf[i] != 'e'; ++i) {
+    if (buf[i] >= '0' && buf[i] <= '9') out.d.push_back(buf[i]);
+  }
+  out.e = std::strtol(buf + i + 1, nullptr, 10);
+  while (out.d.size() > 1 && out.d.back() == '0') out.d.pop_back();
+  return out;
+}
+
+// Enough digits of |x| to round it to k significant digits. The 41 correctly
+// rounded digits in `v` decide every case but one that looks like a tie ("5"
+// and then zeros), which may be a tie or lie just below one; then the exact
+// expansion decides (a double has at most 767 significant digits).
+Digits DigitsForRounding(Digits v, double x, long k) {
+  if (k >= 0 && static_cast<std::size_t>(k) + 1 == v.d.size() && v.d[k] == '5') {
+    v = PrintedDigits(x, 800);
+  }
+  return v;
+}
+
+// The first 41 digits of |x|, exact in the power of ten: a value a hair
+// below a power of ten prints as "1" followed by zeros after rounding, so a
+// lone "1" that is not a power of ten a double holds exactly (1 to 1e22) is
+// printed in full.
+Digits LeadingDigits(double x) {
+  Digits v = PrintedDigits(x, 40);
+  if (v.d == "1" && !(v.e >= 0 && v.e <= 22 && std::fabs(x) == std::pow(10.0, v.e))) {
+    v = PrintedDigits(x, 800);
+  }
+  return v;
+}
+
+// Keeps k significant digits, rounding halves away from zero; zero digits
+// ("" ) when the value rounds to zero.
+Digits RoundDigits(Digits v, long k) {
+  if (k <= 0) {
+    if (k == 0 && !v.d.empty() && v.d[0] >= '5') return {"1", v.e + 1};
+    return {"", 0};
+  }
+  if (static_cast<std::size_t>(k) >= v.d.size()) return v;
+  bool up = v.d[k] >= '5';
+  v.d.resize(k);
+  if (up) {
+    long i = k - 1;
+    while (i >= 0 && v.d[i] == '9') v.d[i--] = '0';
+    if (i < 0) {
+      v.d.insert(v.d.begin(), '1');
+      ++v.e;
+    } else {
+      ++v.d[i];
+    }
+  }
+  while (v.d.size() > 1 && v.d.back() == '0') v.d.pop_back();
+  return v;
+}
+
+DecimalRecord RecordFromDigits(std::int8_t sign, const Digits& v) {
+  DecimalRecord r;
+  r.sign = sign;
+  if (v.d.empty() || IsZeroDigits(v.d)) return r;
+  r.sig = v.d;
+  r.exp = static_cast<std::int32_t>(v.e - static_cast<long>(v.d.size()) + 1);
+  return r;
+}
+
+bool IsFiniteRecord(const DecimalRecord& d) {
+  return !d.sig.empty() &&
+         std::all_of(d.sig.begin(), d.sig.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The record's digits without leading or trailing zeros; "" for zero.
+Digits DigitsOfRecord(const DecimalRecord& d) {
+  Digits v;
+  std::size_t first = d.sig.find_first_not_of('0');
+  if (first == std::string::npos) return v;
+  std::size_t last = d.sig.find_last_not_of('0');
+  v.d = d.sig.substr(first, last - first + 1);
+  long trailing = static_cast<long>(d.sig.size() - 1 - last);
+  v.e = d.exp + trailing + static_cast<long>(v.d.size()) - 1;
+  return v;
+}
+
+std::string NonFiniteText(const DecimalRecord& d) {
+  if (!d.sig.empty() && d.sig[0] == 'I') return d.sign ? "-INF" : "INF";
+  return "NAN";
+}
+
+locale_t CLocale() {
+  static locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return loc;
+}
+
+}  // namespace
+
+DecimalRecord RealToDecimal(const DecimalFormat& format, double x) {
+  DecimalRecord r;
+  r.sign = std::signbit(x) ? 1 : 0;
+  if (std::isnan(x)) {
+    r.sign = 0;
+    r.sig = "N";
+    return r;
+  }
+  if (std::isinf(x)) {
+    r.sig = "I";
+    return r;
+  }
+  if (x == 0) return r;
+  Digits v = LeadingDigits(x);
+  long k;
+  if (format.style == DecimalStyle::kFloating) {
+    k = std::clamp<long>(format.digits, 1, kMaxDecimalDigits);
+  } else {
+    long decimals = std::min<long>(format.digits, kMaxDecimalDigits);
+    k = std::min<long>(v.e + 1 + decimals, kFixedSignificantDigits);
+  }
+  return RecordFromDigits(r.sign, RoundDigits(DigitsForRounding(v, x, k), k));
+}
+
+double DecimalToReal(const DecimalRecord& d) {
+  if (!d.sig.empty() && d.sig[0] == 'I') return d.sign ? -HUGE_VAL : HUGE_VAL;
+  if (!IsFiniteRecord(d)) return std::nan("");
+  Digits v = DigitsOfRecord(d);
+  if (v.d.empty()) return d.sign ? -0.0 : 0.0;
+  std::string text = v.d + "e" + std::to_string(v.e - static_cast<long>(v.d.size()) + 1);
+  // The text holds no decimal point, so even the process's own locale would
+  // read it right; the "C" locale is only a precaution.
+  locale_t c = CLocale();
+  double value = c ? strtod_l(text.c_str(), nullptr, c) : std::strtod(text.c_str(), nullptr);
+  return d.sign ? -value : value;
+}
+
+std::string DecimalToText(const DecimalFormat& format, const DecimalRecord& d) {
+  if (!IsFiniteRecord(d)) return NonFiniteText(d);
+  Digits v = DigitsOfRecord(d);
+  std::string out;
+  if (format.style == DecimalStyle::kFloating) {
+    long k = std::clamp<long>(format.digits, 1, kMaxDecimalDigits);
+    if (!v.d.empty()) v = RoundDigits(v, k);
+    bool zero = v.d.empty();
+    if (zero) v = {"0", 0};
+    v.d.resize(k, '0');
+    if (d.sign && !zero) out.push_back('-');
+    out.push_back(v.d[0]);
+    if (k > 1) out += "." + v.d.substr(1);
+    out += v.e < 0 ? "e-" : "e+";
+    out += std::to_string(std::labs(v.e));
+    return out;
+  }
+  long decimals = std::min<long>(format.digits, kMaxDecimalDigits);
+  if (!v.d.empty()) v = RoundDigits(v, v.e + 1 + decimals);
+  bool zero = v.d.empty();
+  if (d.sign && !zero) out.push_back('-');
+  // The digit at 10^p, for p from the highest integer place down.
+  auto digitAt = [&](long p) {
+    long i = v.e - p;
+    return !zero && i >= 0 && i < static_cast<long>(v.d.size()) ? v.d[i] : '0';
+  };
+  long top = zero ? 0 : std::max<long>(v.e, 0);
+  for (long p = top; p >= 0; --p) out.push_back(digitAt(p));
+  if (decimals > 0) {
+    out.push_back('.');
+    for (long p = -1; p >= -decimals; --p) out.push_back(digitAt(p));
+  }
+  return out;
+}
+
+DecimalScan TextToDecimal(std::string_view text, std::size_t start) {
+  DecimalScan scan;
+  start = std::min(start, text.size());
+  scan.index = start;
+  scan.record.sig = "N";
+  std::size_t i = start;
+  const std::size_t n = text.size();
+  auto isDigit = [&](std::size_t k) { return k < n && text[k] >= '0' && text[k] <= '9'; };
+
+  while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+  std::int8_t sign = 0;
+  if (i < n && (text[i] == '+' || text[i] == '-')) sign = text[i++] == '-' ? 1 : 0;
+
+  std::string mantissa;
+  long fractionDigits = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    if (isDigit(i)) {
+      mantissa.push_back(text[i]);
+      if (point) ++fractionDigits;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (mantissa.empty()) {
+    scan.validPrefix = i == n;
+    return scan;
+  }
+  std::size_t numberEnd = i;
+  long long exponent = 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+    std::size_t k = i + 1;
+    bool negative = false;
+    if (k < n && (text[k] == '+' || text[k] == '-')) negative = text[k++] == '-';
+    if (isDigit(k)) {
+      for (; isDigit(k); ++k) {
+        exponent = std::min<long long>(exponent * 10 + (text[k] - '0'), 1000000000);
+      }
+      if (negative) exponent = -exponent;
+      numberEnd = k;
+    }
+    i = k;
+  }
+  scan.index = numberEnd;
+  scan.validPrefix = i == n;
+
+  Digits v;
+  std::size_t first = mantissa.find_first_not_of('0');
+  if (first != std::string::npos) {
+    std::size_t last = mantissa.find_last_not_of('0');
+    v.d = mantissa.substr(first, last - first + 1);
+    // Power of ten of the first significant digit.
+    long long e = exponent + static_cast<long long>(mantissa.size() - first) - 1 - fractionDigits;
+    v.e = static_cast<long>(std::clamp<long long>(e, -1000000, 1000000));
+  }
+  scan.record = RecordFromDigits(sign, v);
+  return scan;
+}
+
+std::string RealToText(double x, DecimalStyle style, int digits) {
+  DecimalFormat f{style, static_cast<std::int16_t>(std::clamp(digits, -32768, 32767))};
+  return DecimalToText(f, RealToDecimal(f, x));
+}
+
+double RoundRealToDecimals(double x, int decimals) {
+  DecimalFormat f{DecimalStyle::kFixed,
+                  static_cast<std::int16_t>(std::clamp(decimals, -32768, 32767))};
+  return DecimalToReal(RealToDecimal(f, x));
+}
+
+bool TextToReal(std::string_view text, double& value) {
+  DecimalScan scan = TextToDecimal(text);
+  if (scan.index != text.size() || !IsFiniteRecord(scan.record)) return false;
+  value = DecimalToReal(scan.record);
+  return true;
+}
+
+}  // namespace tb
