@@ -7,15 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/text/four_char_code.h"
+
 namespace tb {
-
-using OSType = std::uint32_t;
-
-// A four-character code from its text, as the toolbox reads it ('QBDa').
-constexpr OSType FourCC(const char (&code)[5]) {
-  return (OSType(std::uint8_t(code[0])) << 24) | (OSType(std::uint8_t(code[1])) << 16) |
-         (OSType(std::uint8_t(code[2])) << 8) | OSType(std::uint8_t(code[3]));
-}
 
 struct FileKindEntry {
   OSType type;

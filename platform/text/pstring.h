@@ -35,7 +35,7 @@ struct PString {
     std::size_t n = std::min(macRoman.size(), N);
     std::memset(bytes, 0, sizeof bytes);
     bytes[0] = static_cast<std::uint8_t>(n);
-    std::memcpy(bytes + 1, macRoman.data(), n);
+    if (n > 0) std::memcpy(bytes + 1, macRoman.data(), n);
   }
   std::uint8_t operator[](std::size_t i) const { return bytes[i]; }
   bool operator==(const PString& o) const { return View() == o.View(); }

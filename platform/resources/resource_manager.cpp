@@ -1,0 +1,438 @@
+#include "platform/resources/resource_manager.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/resources/res_file_format.h"
+#include "platform/resources/resource_flippers.h"
+#include "platform/text/byte_order.h"
+
+namespace tb {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Resource files are read whole; they are small, and a file read once cannot
+// change under the program's feet.
+constexpr std::uintmax_t kMaxResFileSize = 0x7FFFFFFF;
+
+struct OpenFile {
+  ResFileRef ref = kNoResFile;
+  fs::path path;
+  std::vector<std::uint8_t> bytes;
+  std::vector<ResourceMapEntry> entries;  // sorted by type, then id
+  std::vector<Handle> handles;            // per entry: the loaded block, or none
+};
+
+struct Where {
+  ResFileRef ref;
+  std::size_t index;
+};
+
+struct ManagerState {
+  std::vector<OpenFile> chain;  // oldest first; the newest is searched first
+  ResFileRef current = kNoResFile;
+  ResFileRef lastRef = 0;
+  bool resLoad = true;
+  std::unordered_map<std::uint32_t, Where> byHandle;
+};
+
+ManagerState& S() {
+  static ManagerState state;
+  return state;
+}
+
+std::optional<std::size_t> Position(ResFileRef ref) {
+  for (std::size_t i = 0; i < S().chain.size(); ++i)
+    if (S().chain[i].ref == ref) return i;
+  return std::nullopt;
+}
+
+OpenFile* FileOf(ResFileRef ref) {
+  auto pos = Position(ref);
+  return pos ? &S().chain[*pos] : nullptr;
+}
+
+// The files a chain search visits, in order: the current file, then the
+// files opened before it.
+std::vector<OpenFile*> SearchOrder(bool currentOnly) {
+  std::vector<OpenFile*> files;
+  auto pos = Position(S().current);
+  if (!pos) return files;
+  for (std::size_t i = *pos + 1; i-- > 0;) {
+    files.push_back(&S().chain[i]);
+    if (currentOnly) break;
+  }
+  return files;
+}
+
+// The entries of one type in a file, as a range of indexes.
+std::pair<std::size_t, std::size_t> TypeRange(const OpenFile& f, ResType type) {
+  auto lo = std::lower_bound(f.entries.begin(), f.entries.end(), type,
+                             [](const ResourceMapEntry& e, ResType t) { return e.type < t; });
+  auto hi = std::upper_bound(lo, f.entries.end(), type,
+                             [](ResType t, const ResourceMapEntry& e) { return t < e.type; });
+  return {static_cast<std::size_t>(lo - f.entries.begin()),
+          static_cast<std::size_t>(hi - f.entries.begin())};
+}
+
+// Copies the entry's payload into the block and applies the type's flip.
+bool FillBlock(const OpenFile& f, std::size_t index, Handle h) {
+  const ResourceMapEntry& e = f.entries[index];
+  const auto size = static_cast<Size>(e.length);
+  if (IsEmptyHandle(h))
+    ReallocateHandle(h, size);
+  else
+    SetHandleSize(h, size);
+  if (MemError() != kNoErr) {
+    SetResError(kMemFullErr);
+    return false;
+  }
+  if (size > 0) std::memcpy(Deref(h), f.bytes.data() + e.offset, e.length);
+  FlipResourceData(e.type, Bytes(h), FlipDirection::kToHost);
+  return true;
+}
+
+// The entry's block, loaded unless resource loading is off.
+Handle Fetch(OpenFile& f, std::size_t index) {
+  Handle& slot = f.handles[index];
+  if (slot && !IsValidHandle(slot)) {  // freed behind the manager's back
+    S().byHandle.erase(slot.id);
+    slot = kNoHandle;
+  }
+  if (slot) {
+    if (S().resLoad && IsEmptyHandle(slot) && !FillBlock(f, index, slot)) return kNoHandle;
+    SetResError(kNoErr);
+    return slot;
+  }
+  Handle h = NewHandle(0);
+  if (!h) {
+    SetResError(kMemFullErr);
+    return kNoHandle;
+  }
+  if (S().resLoad) {
+    if (!FillBlock(f, index, h)) {
+      DisposeHandle(h);
+      return kNoHandle;
+    }
+  } else {
+    EmptyHandle(h);
+  }
+  HSetRBit(h);
+  if (f.entries[index].attributes & kResPurgeable) HPurge(h);
+  if (f.entries[index].attributes & kResLocked) HLock(h);
+  slot = h;
+  S().byHandle[h.id] = {f.ref, index};
+  SetResError(kNoErr);
+  return h;
+}
+
+Handle GetById(ResType type, ResID id, bool currentOnly) {
+  for (OpenFile* f : SearchOrder(currentOnly)) {
+    auto [lo, hi] = TypeRange(*f, type);
+    for (std::size_t i = lo; i < hi; ++i)
+      if (f->entries[i].id == id) return Fetch(*f, i);
+  }
+  SetResError(kResNotFound);
+  return kNoHandle;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+    if (fold(a[i]) != fold(b[i])) return false;
+  }
+  return true;
+}
+
+Handle GetByName(ResType type, std::string_view name, bool currentOnly) {
+  for (OpenFile* f : SearchOrder(currentOnly)) {
+    auto [lo, hi] = TypeRange(*f, type);
+    for (std::size_t i = lo; i < hi; ++i)
+      if (SameName(f->entries[i].name, name)) return Fetch(*f, i);
+  }
+  SetResError(kResNotFound);
+  return kNoHandle;
+}
+
+// The file and entry of a resource handle, or null with -192.
+const ResourceMapEntry* EntryOf(Handle h, OpenFile** file = nullptr, std::size_t* index = nullptr) {
+  auto it = S().byHandle.find(h.id);
+  if (!h || it == S().byHandle.end()) {
+    SetResError(kResNotFound);
+    return nullptr;
+  }
+  OpenFile* f = FileOf(it->second.ref);
+  if (!f) {
+    SetResError(kResNotFound);
+    return nullptr;
+  }
+  if (file) *file = f;
+  if (index) *index = it->second.index;
+  SetResError(kNoErr);
+  return &f->entries[it->second.index];
+}
+
+std::int16_t CountOfType(ResType type, bool currentOnly) {
+  std::size_t n = 0;
+  for (OpenFile* f : SearchOrder(currentOnly)) {
+    auto [lo, hi] = TypeRange(*f, type);
+    n += hi - lo;
+  }
+  SetResError(kNoErr);
+  return static_cast<std::int16_t>(std::min<std::size_t>(n, 0x7FFF));
+}
+
+Handle IndexedOfType(ResType type, std::int16_t index, bool currentOnly) {
+  if (index >= 1) {
+    std::size_t left = static_cast<std::size_t>(index);
+    for (OpenFile* f : SearchOrder(currentOnly)) {
+      auto [lo, hi] = TypeRange(*f, type);
+      if (left <= hi - lo) return Fetch(*f, lo + left - 1);
+      left -= hi - lo;
+    }
+  }
+  SetResError(kResNotFound);
+  return kNoHandle;
+}
+
+std::vector<ResType> TypesInChain(bool currentOnly) {
+  std::vector<ResType> types;
+  for (OpenFile* f : SearchOrder(currentOnly))
+    for (const ResourceMapEntry& e : f->entries)
+      if (std::find(types.begin(), types.end(), e.type) == types.end()) types.push_back(e.type);
+  return types;
+}
+
+void IndexedType(ResType* type, std::int16_t index, bool currentOnly) {
+  std::vector<ResType> types = TypesInChain(currentOnly);
+  const bool inRange = index >= 1 && static_cast<std::size_t>(index) <= types.size();
+  if (type) *type = inRange ? types[index - 1] : 0;
+  SetResError(inRange ? kNoErr : kResNotFound);
+}
+
+ResFileRef NextRef() {
+  for (;;) {
+    S().lastRef = static_cast<ResFileRef>(S().lastRef >= 0x7FFF ? 1 : S().lastRef + 1);
+    if (!FileOf(S().lastRef)) return S().lastRef;
+  }
+}
+
+}  // namespace
+
+// ---- Files and the chain ----------------------------------------------------
+
+ResFileRef OpenResFile(std::string_view pathText, std::int8_t /*permission*/) {
+  std::error_code ec;
+  fs::path path(pathText);
+  if (pathText.empty() || !fs::is_regular_file(path, ec)) {
+    SetResError(kFnfErr);
+    return kNoResFile;
+  }
+  fs::path canonical = fs::weakly_canonical(path, ec);
+  if (ec) canonical = path;
+  for (const OpenFile& f : S().chain) {
+    if (f.path == canonical) {
+      S().current = f.ref;
+      SetResError(kNoErr);
+      return f.ref;
+    }
+  }
+  const std::uintmax_t size = fs::file_size(path, ec);
+  if (ec || size > kMaxResFileSize) {
+    SetResError(ec ? kIoErr : kMapReadErr);
+    return kNoResFile;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    SetResError(kIoErr);
+    return kNoResFile;
+  }
+  // Another kind of file (a drawing, say) is refused by its first bytes,
+  // before all of it is read.
+  std::uint8_t magic[4] = {};
+  if (size < kResFileHeaderSize || !in.read(reinterpret_cast<char*>(magic), 4) ||
+      BigEndian32(magic) != kResFileMagic) {
+    SetResError(in ? kMapReadErr : kIoErr);
+    return kNoResFile;
+  }
+  OpenFile file;
+  file.path = canonical;
+  file.bytes.resize(static_cast<std::size_t>(size));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(file.bytes.data()),
+               static_cast<std::streamsize>(file.bytes.size()))) {
+    SetResError(kIoErr);
+    return kNoResFile;
+  }
+  try {
+    file.entries = ParseResourceFile(file.bytes);
+  } catch (const FailureError& f) {
+    SetResError(f.code());
+    return kNoResFile;
+  }
+  file.handles.assign(file.entries.size(), kNoHandle);
+  file.ref = NextRef();
+  S().chain.push_back(std::move(file));
+  S().current = S().chain.back().ref;
+  SetResError(kNoErr);
+  return S().current;
+}
+
+void CloseResFile(ResFileRef ref) {
+  auto pos = Position(ref);
+  if (!pos) {
+    SetResError(kResFNotFound);
+    return;
+  }
+  OpenFile& f = S().chain[*pos];
+  for (Handle h : f.handles) {
+    if (!h) continue;
+    S().byHandle.erase(h.id);
+    DisposeHandle(h);
+  }
+  S().chain.erase(S().chain.begin() + static_cast<std::ptrdiff_t>(*pos));
+  if (S().current == ref) {
+    if (S().chain.empty())
+      S().current = kNoResFile;
+    else
+      S().current = S().chain[*pos > 0 ? *pos - 1 : S().chain.size() - 1].ref;
+  }
+  SetResError(kNoErr);
+}
+
+ResFileRef CurResFile() {
+  SetResError(kNoErr);
+  return S().current;
+}
+
+void UseResFile(ResFileRef ref) {
+  if (!FileOf(ref)) {
+    SetResError(kResFNotFound);
+    return;
+  }
+  S().current = ref;
+  SetResError(kNoErr);
+}
+
+ResFileScope::ResFileScope() : saved_(S().current) {}
+ResFileScope::ResFileScope(ResFileRef use) : saved_(S().current) { UseResFile(use); }
+ResFileScope::~ResFileScope() {
+  if (FileOf(saved_)) S().current = saved_;
+}
+
+std::string ResourceDirectory() {
+  if (const char* dir = std::getenv("ORB_RESOURCE_DIR"); dir && *dir) return dir;
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return "resources";
+  // Installed, the folder lies beside the program; in a build tree, beside
+  // the program's own folder.
+  const fs::path beside = exe.parent_path() / "resources";
+  const fs::path above = exe.parent_path().parent_path() / "resources";
+  if (!fs::is_regular_file(beside / kApplicationResFileName, ec) &&
+      fs::is_regular_file(above / kApplicationResFileName, ec))
+    return above.string();
+  return beside.string();
+}
+
+// ---- Getting resources ------------------------------------------------------
+
+void SetResLoad(bool load) { S().resLoad = load; }
+bool GetResLoad() { return S().resLoad; }
+
+ResLoadScope::ResLoadScope(bool load) : saved_(S().resLoad) { S().resLoad = load; }
+ResLoadScope::~ResLoadScope() { S().resLoad = saved_; }
+
+Handle GetResource(ResType type, ResID id) { return GetById(type, id, false); }
+Handle Get1Resource(ResType type, ResID id) { return GetById(type, id, true); }
+Handle GetNamedResource(ResType type, std::string_view name) {
+  return GetByName(type, name, false);
+}
+Handle Get1NamedResource(ResType type, std::string_view name) {
+  return GetByName(type, name, true);
+}
+
+void LoadResource(Handle h) {
+  OpenFile* f = nullptr;
+  std::size_t index = 0;
+  if (!EntryOf(h, &f, &index)) return;
+  if (!IsValidHandle(h)) {
+    SetResError(kResNotFound);
+    return;
+  }
+  if (IsEmptyHandle(h) && !FillBlock(*f, index, h)) return;
+  SetResError(kNoErr);
+}
+
+void ReleaseResource(Handle h) {
+  OpenFile* f = nullptr;
+  std::size_t index = 0;
+  if (!EntryOf(h, &f, &index)) return;
+  S().byHandle.erase(h.id);
+  f->handles[index] = kNoHandle;
+  DisposeHandle(h);
+  SetResError(kNoErr);
+}
+
+void DetachResource(Handle h) {
+  OpenFile* f = nullptr;
+  std::size_t index = 0;
+  if (!EntryOf(h, &f, &index)) return;
+  S().byHandle.erase(h.id);
+  f->handles[index] = kNoHandle;
+  HClrRBit(h);
+  SetResError(kNoErr);
+}
+
+void GetResInfo(Handle h, ResID* id, ResType* type, Str255* name) {
+  const ResourceMapEntry* e = EntryOf(h);
+  if (!e) return;
+  if (id) *id = e->id;
+  if (type) *type = e->type;
+  if (name) name->Assign(e->name);
+}
+
+ResAttributes GetResAttrs(Handle h) {
+  const ResourceMapEntry* e = EntryOf(h);
+  return e ? e->attributes : 0;
+}
+
+ResFileRef HomeResFile(Handle h) {
+  OpenFile* f = nullptr;
+  return EntryOf(h, &f) ? f->ref : kNoResFile;
+}
+
+// ---- Counting and indexing ----------------------------------------------------
+
+std::int16_t CountResources(ResType type) { return CountOfType(type, false); }
+std::int16_t Count1Resources(ResType type) { return CountOfType(type, true); }
+Handle GetIndResource(ResType type, std::int16_t index) {
+  return IndexedOfType(type, index, false);
+}
+Handle Get1IndResource(ResType type, std::int16_t index) {
+  return IndexedOfType(type, index, true);
+}
+std::int16_t CountTypes() {
+  SetResError(kNoErr);
+  return static_cast<std::int16_t>(TypesInChain(false).size());
+}
+std::int16_t Count1Types() {
+  SetResError(kNoErr);
+  return static_cast<std::int16_t>(TypesInChain(true).size());
+}
+void GetIndType(ResType* type, std::int16_t index) { IndexedType(type, index, false); }
+void Get1IndType(ResType* type, std::int16_t index) { IndexedType(type, index, true); }
+
+}  // namespace tb

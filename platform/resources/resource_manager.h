@@ -1,0 +1,112 @@
+// The resource manager: a chain of open resource files searched from the
+// current file back to the files opened before it, resources loaded into
+// handles (with the resource bit set) on demand, and the last result in
+// ResError(). Like the toolbox these calls answer through ResError() instead
+// of raising; a missing resource gives a null handle and -192.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/failures/last_errors.h"
+#include "platform/memory/memory.h"
+#include "platform/resources/res_types.h"
+#include "platform/text/pstring.h"
+
+namespace tb {
+
+// ---- Files and the chain ----------------------------------------------------
+
+// Opens a resource file (a UTF-8 path), puts it on top of the chain and makes
+// it current. Answers its reference number, or kNoResFile with ResError -43
+// (missing), -36 (unreadable) or -199 (damaged). A file that is already open
+// answers its reference number again and becomes current.
+ResFileRef OpenResFile(std::string_view path, std::int8_t permission = kFsRdPerm);
+// Closes the file and frees its loaded resources (detached blocks stay). When
+// it was current, the file opened before it becomes current.
+void CloseResFile(ResFileRef ref);
+// The current file; kNoResFile when none is open.
+ResFileRef CurResFile();
+// Makes an open file current; -193 for a reference that is not open.
+void UseResFile(ResFileRef ref);
+
+// Makes a file current for the lifetime of the object (or only remembers
+// the current one) and restores the one that was current before, if it is
+// still open.
+class ResFileScope {
+ public:
+  ResFileScope();
+  explicit ResFileScope(ResFileRef use);
+  ~ResFileScope();
+  ResFileScope(const ResFileScope&) = delete;
+  ResFileScope& operator=(const ResFileScope&) = delete;
+  ResFileRef saved() const { return saved_; }
+
+ private:
+  ResFileRef saved_;
+};
+
+// The program's own resource file, compiled from the sources in resources/.
+inline constexpr char kApplicationResFileName[] = "Orbidraft.rsrc";
+
+// The folder that holds the program's resource files: $ORB_RESOURCE_DIR when
+// set, else "resources" beside the executable, or beside the executable's
+// folder when only that one holds the program's resource file (a build tree).
+std::string ResourceDirectory();
+
+// ---- Getting resources ------------------------------------------------------
+
+// When false, the get calls answer empty handles (an existence test) that
+// LoadResource fills later.
+void SetResLoad(bool load);
+bool GetResLoad();
+
+// Sets resource loading for the lifetime of the object and restores it.
+class ResLoadScope {
+ public:
+  explicit ResLoadScope(bool load);
+  ~ResLoadScope();
+  ResLoadScope(const ResLoadScope&) = delete;
+  ResLoadScope& operator=(const ResLoadScope&) = delete;
+
+ private:
+  bool saved_;
+};
+
+// By type and id in the chain from the current file down, or in the current
+// file only. The same handle comes back while the resource stays loaded.
+Handle GetResource(ResType type, ResID id);
+Handle Get1Resource(ResType type, ResID id);
+// By name (Mac Roman; the letters A to Z compared without case).
+Handle GetNamedResource(ResType type, std::string_view name);
+Handle Get1NamedResource(ResType type, std::string_view name);
+
+// Fills a resource handle that was got without loading (or emptied).
+void LoadResource(Handle h);
+// Frees a resource's block; the next get loads it again.
+void ReleaseResource(Handle h);
+// The block becomes an ordinary one owned by the caller.
+void DetachResource(Handle h);
+
+// What a resource handle is: its id, type and name. -192 for other blocks.
+void GetResInfo(Handle h, ResID* id, ResType* type, Str255* name);
+ResAttributes GetResAttrs(Handle h);
+// The file a resource handle came from; kNoResFile and -192 for other blocks.
+ResFileRef HomeResFile(Handle h);
+
+// ---- Counting and indexing ----------------------------------------------------
+
+// Resources of a type in the chain from the current file down, or in the
+// current file only; GetIndResource's index runs from 1 over the same set.
+std::int16_t CountResources(ResType type);
+std::int16_t Count1Resources(ResType type);
+Handle GetIndResource(ResType type, std::int16_t index);
+Handle Get1IndResource(ResType type, std::int16_t index);
+// The distinct types, and the type at an index from 1 (0 when out of range).
+std::int16_t CountTypes();
+std::int16_t Count1Types();
+void GetIndType(ResType* type, std::int16_t index);
+void Get1IndType(ResType* type, std::int16_t index);
+
+}  // namespace tb
