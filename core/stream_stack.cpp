@@ -1,0 +1,169 @@
+#include "core/stream_stack.h"
+
+#include <array>
+#include <climits>
+#include <cstring>
+
+#include "core/progress.h"
+#include "platform/failures/failures.h"
+#include "platform/files/file_io.h"
+
+namespace {
+
+// Memory that must remain beside a buffer: 253 K beyond a file body read
+// whole, 128000 bytes beside a write buffer.
+constexpr std::int32_t kReadReserve = 259072;
+constexpr std::int32_t kWriteReserve = 128000;
+
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::int16_t kCrLfSetting = 2;
+
+StreamContext gCurrent;
+std::array<StreamContext, kMaxStreamDepth> gSaved;
+std::int16_t gDepth = 0;
+
+std::int16_t NoDocument() { return 0; }
+LineEndSettingProc gLineEnd = NoDocument;
+
+// A buffer of exactly `length` bytes when `reserve` more bytes are free
+// beside it; none otherwise (the context then runs on the file).
+tb::Handle AllocateBuffer(std::int32_t length, std::int32_t reserve) {
+  const std::int64_t probeSize = std::int64_t(length) + reserve;
+  if (probeSize > INT32_MAX) return tb::kNoHandle;
+  std::int16_t err = 0;
+  tb::Handle probe = tb::TempNewHandle(std::int32_t(probeSize), &err);
+  if (!probe || err != 0) return tb::kNoHandle;
+  tb::DisposeHandle(probe);
+  return tb::NewHandle(length);
+}
+
+[[noreturn]] void PastLength() {
+  tb::Failure(tb::kStreamPastEnd, 0, "stream transfer past its length");
+}
+
+// The position after `count` more bytes; a negative count or a position
+// beyond what 32 bits hold is a transfer past any length.
+std::int32_t AdvancedPosition(std::int32_t count) {
+  const std::int64_t next = std::int64_t(gCurrent.position) + count;
+  if (count < 0 || next > INT32_MAX) PastLength();
+  return std::int32_t(next);
+}
+
+}  // namespace
+
+std::int16_t StreamPushContext(std::int16_t file, std::int32_t length, std::int32_t mode) {
+  if (gDepth >= kMaxStreamDepth)
+    tb::Failure(kStreamTooDeepErr, 0, "stream contexts nested too deep");
+  // A negative length can only come from a damaged size field.
+  if (length < 0) tb::Failure(tb::kParamErr, 0, "negative stream length");
+  gSaved[gDepth++] = gCurrent;
+  gCurrent = StreamContext{length, tb::kNoHandle, 0, mode};
+  if (length > 0 && (mode == kStreamRead || mode == kStreamWrite)) {
+    const bool reading = mode == kStreamRead;
+    ProgressBegin(length, reading ? kProgressReadingMessage : kProgressWritingMessage, 0);
+    if (file != 0) gCurrent.buffer = AllocateBuffer(length, reading ? kReadReserve : kWriteReserve);
+  }
+  return gDepth;
+}
+
+void StreamPopContext(bool endProgress, std::int16_t /*depth*/) {
+  if (endProgress) ProgressEnd(true);
+  tb::DisposeHandle(gCurrent.buffer);
+  gCurrent = StreamContext{};
+  if (gDepth > 0) gCurrent = gSaved[--gDepth];
+}
+
+void StreamWriteBytes(std::int16_t file, std::int32_t& count, const void* data) {
+  const std::int32_t newPosition = AdvancedPosition(count);
+  if (gCurrent.mode == kStreamWrite) {
+    if (gCurrent.buffer) {
+      if (newPosition > gCurrent.length) PastLength();
+      if (gCurrent.length > 0) ProgressAdvance(count);
+      if (data && count > 0) {
+        std::span<std::uint8_t> bytes = tb::Bytes(gCurrent.buffer);
+        if (std::size_t(newPosition) > bytes.size()) PastLength();
+        std::memcpy(bytes.data() + gCurrent.position, data, std::size_t(count));
+      }
+    } else {
+      if (gCurrent.length > 0) ProgressAdvance(count);
+      if (file != 0) {
+        if (data)
+          StreamCheckResult(tb::FSWrite(file, &count, data));
+        else
+          tb::SetFPos(file, tb::fsFromMark, count);  // the result is not looked at
+      }
+    }
+  }
+  gCurrent.position = newPosition;
+}
+
+void StreamReadBytes(std::int16_t file, std::int32_t& count, void* destination) {
+  if (!destination && count > 0) tb::Failure(tb::kParamErr, 0, "stream read without a destination");
+  const std::int32_t newPosition = AdvancedPosition(count);
+  // A context that was given a length never reads past it, buffered or not.
+  if ((gCurrent.buffer || gCurrent.length > 0) && newPosition > gCurrent.length) PastLength();
+  if (gCurrent.length > 0) ProgressAdvance(count);
+  if (gCurrent.buffer) {
+    std::span<std::uint8_t> bytes = tb::Bytes(gCurrent.buffer);
+    if (std::size_t(newPosition) > bytes.size()) PastLength();
+    if (count > 0) std::memcpy(destination, bytes.data() + gCurrent.position, std::size_t(count));
+  } else {
+    StreamCheckResult(tb::FSRead(file, &count, destination));
+  }
+  gCurrent.position = newPosition;
+}
+
+void StreamFlushToFile(std::int16_t file) {
+  if (file == 0 || !gCurrent.buffer) return;
+  std::int32_t count = gCurrent.position;
+  StreamCheckResult(tb::FSWrite(file, &count, tb::Deref(gCurrent.buffer)));
+}
+
+void StreamReadWholeFile(std::int16_t file) {
+  if (file != 0 && gCurrent.buffer) {
+    std::int32_t count = gCurrent.length;
+    StreamCheckResult(tb::FSRead(file, &count, tb::Deref(gCurrent.buffer)));
+  }
+  gCurrent.position = 0;
+}
+
+tb::Handle StreamAttachHandle(tb::Handle block) {
+  const tb::Handle previous = gCurrent.buffer;
+  gCurrent.length = block ? tb::GetHandleSize(block) : 0;
+  gCurrent.buffer = block;
+  gCurrent.position = 0;
+  return previous;
+}
+
+std::int32_t StreamGetPosition(std::int16_t file) {
+  if (!gCurrent.buffer && file != 0) {
+    std::int32_t mark = 0;
+    StreamCheckResult(tb::GetFPos(file, &mark));
+    return mark;
+  }
+  return gCurrent.position;
+}
+
+void StreamWriteTextLine(std::int16_t file, std::int16_t level, const tb::Str255& text) {
+  std::string line;
+  if (level > 0) line.assign(std::size_t(level), char(kTab));
+  line += text.View();
+  if (gLineEnd() == kCrLfSetting) line.push_back(char(kLineFeed));
+  if (line.size() > 255) line.resize(255);
+  std::int32_t count = std::int32_t(line.size());
+  StreamWriteBytes(file, count, line.data());
+}
+
+void StreamCheckResult(std::int16_t result) {
+  if (result != 0) tb::Failure(result);
+}
+
+const StreamContext& StreamCurrentContext() { return gCurrent; }
+std::int16_t StreamDepth() { return gDepth; }
+
+LineEndSettingProc SetLineEndSettingProc(LineEndSettingProc proc) {
+  LineEndSettingProc old = gLineEnd;
+  gLineEnd = proc ? proc : NoDocument;
+  return old;
+}

@@ -1,0 +1,88 @@
+// The stream stack: one process-wide stack of nested read, write and counting
+// contexts over open files and memory buffers, through which every binary
+// reader and writer of the program moves its bytes.
+//
+// Writers run twice: on a counting context that only adds up the bytes, then
+// on a write context whose buffer is allocated at exactly that size. Readers
+// read a file's body into memory in one transfer and take their fields from
+// there. A read or write past a buffered context's length raises failure 1.
+//
+// One thread: a reader or writer must not yield to the event loop while its
+// context is open.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/memory/memory.h"
+#include "platform/text/pstring.h"
+
+enum StreamMode : std::int32_t {
+  kStreamRead = 0,
+  kStreamWrite = 1,
+  kStreamCount = 2,   // writes only advance the position
+  kStreamClosed = 3,  // at start and after the outermost close
+};
+
+struct StreamContext {
+  std::int32_t length = 0;  // bytes the context holds or may hold; 0 when counting
+  tb::Handle buffer;        // none: transfers go straight to the file
+  std::int32_t position = 0;
+  std::int32_t mode = kStreamClosed;
+};
+
+inline constexpr std::int16_t kMaxStreamDepth = 128;
+// Raised by an open beyond kMaxStreamDepth nested contexts.
+inline constexpr std::int16_t kStreamTooDeepErr = -50;
+
+// Saves the current context and opens a new one. A non-zero `file` asks for
+// a memory buffer (1 asks for one without a file). Answers the new depth.
+// Raises kStreamTooDeepErr, changing nothing, when 128 contexts are saved,
+// and -50 for a negative length. A buffer that cannot be had is no failure:
+// the context then transfers straight to the file.
+std::int16_t StreamPushContext(std::int16_t file, std::int32_t length, std::int32_t mode);
+// Closes the current context (ending the progress run when asked), frees its
+// buffer and restores the saved one. Does not flush.
+void StreamPopContext(bool endProgress, std::int16_t depth = 0);
+// Writes `count` bytes (data may be null: the bytes are skipped), or only
+// counts them outside a write context.
+void StreamWriteBytes(std::int16_t file, std::int32_t& count, const void* data);
+void StreamReadBytes(std::int16_t file, std::int32_t& count, void* destination);
+// Writes the buffer's first `position` bytes to the file.
+void StreamFlushToFile(std::int16_t file);
+// Reads `length` bytes of the file into the buffer; position 0.
+void StreamReadWholeFile(std::int16_t file);
+// Makes the caller's block (or none) the buffer; answers the previous buffer,
+// which passes to the caller.
+tb::Handle StreamAttachHandle(tb::Handle block);
+// The position; for an unbuffered context over a file, the file's mark.
+std::int32_t StreamGetPosition(std::int16_t file);
+// Writes level TABs and the text, plus LF when the current document ends its
+// lines in CR LF. Callers end their text with CR.
+void StreamWriteTextLine(std::int16_t file, std::int16_t level, const tb::Str255& text);
+// Raises a failure with the code when it is not 0.
+void StreamCheckResult(std::int16_t result);
+
+// The current context and depth, for checks.
+const StreamContext& StreamCurrentContext();
+std::int16_t StreamDepth();
+
+// The current document's line-end setting (2: CR LF), 0 without a document.
+// The document layer installs the source.
+using LineEndSettingProc = std::int16_t (*)();
+LineEndSettingProc SetLineEndSettingProc(LineEndSettingProc proc);
+
+// Opens a context for a scope and closes it when the scope is left, also by
+// a failure, so that the stack stays balanced.
+class StreamScope {
+ public:
+  StreamScope(std::int16_t file, std::int32_t length, std::int32_t mode, bool endProgress = true)
+      : endProgress_(endProgress), depth_(StreamPushContext(file, length, mode)) {}
+  ~StreamScope() { StreamPopContext(endProgress_, depth_); }
+  StreamScope(const StreamScope&) = delete;
+  StreamScope& operator=(const StreamScope&) = delete;
+  std::int16_t depth() const { return depth_; }
+
+ private:
+  bool endProgress_;
+  std::int16_t depth_;
+};

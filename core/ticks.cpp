@@ -1,0 +1,28 @@
+#include "core/ticks.h"
+
+#include "platform/events/events.h"
+
+namespace {
+
+std::uint32_t PlatformTicks() { return tb::TickCount(); }
+bool PlatformEscape() { return tb::EscapePressed(); }
+
+TickSource gTicks = PlatformTicks;
+KeyDownSource gEscape = PlatformEscape;
+
+}  // namespace
+
+std::uint32_t CurrentTicks() { return gTicks(); }
+bool EscapeKeyDown() { return gEscape(); }
+
+TickSource SetTickSource(TickSource source) {
+  TickSource old = gTicks;
+  gTicks = source ? source : PlatformTicks;
+  return old;
+}
+
+KeyDownSource SetEscapeKeySource(KeyDownSource source) {
+  KeyDownSource old = gEscape;
+  gEscape = source ? source : PlatformEscape;
+  return old;
+}

@@ -1,0 +1,134 @@
+#include "platform/fonts/glyph_cache.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/fonts/font_faces.h"
+#include "platform/text/mac_roman.h"
+
+namespace tb {
+namespace {
+
+// The largest pixel size rendered; bigger asks are drawn at this size so that
+// a damaged size never asks for gigabytes of glyph bitmaps.
+constexpr std::int32_t kMaxPixelSize = 2048;
+// The cache is emptied when it holds this many glyphs.
+constexpr std::size_t kMaxCachedGlyphs = 8192;
+
+struct Key {
+  std::int16_t font;
+  Style face;
+  std::uint8_t code;
+  std::int32_t width26, height26;
+  bool operator==(const Key&) const = default;
+};
+struct KeyHash {
+  std::size_t operator()(const Key& k) const {
+    std::size_t h = static_cast<std::uint16_t>(k.font);
+    h = h * 131 + k.face;
+    h = h * 257 + k.code;
+    h = h * 1000003 + static_cast<std::uint32_t>(k.width26);
+    h = h * 1000003 + static_cast<std::uint32_t>(k.height26);
+    return h;
+  }
+};
+
+std::unordered_map<Key, Glyph, KeyHash>& Cache() {
+  static std::unordered_map<Key, Glyph, KeyHash> cache;
+  return cache;
+}
+
+std::int32_t ClampSize26(double px) {
+  double v = std::round(px * 64.0);
+  return static_cast<std::int32_t>(std::clamp(v, 64.0, kMaxPixelSize * 64.0));
+}
+
+Glyph Render(const FaceSelection& sel, const PixelSize& ps, char32_t ch) {
+  Glyph g;
+  if (ch == 0) return g;
+  FT_Face face = sel.face;
+  FT_UInt index = FT_Get_Char_Index(face, ch);
+  if (index == 0 && sel.fallback != face) {
+    FT_UInt fbIndex = FT_Get_Char_Index(sel.fallback, ch);
+    if (fbIndex != 0) {
+      face = sel.fallback;
+      index = fbIndex;
+    }
+  }
+  SetFaceSize(face, ps.width26, ps.height26);
+  if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return g;
+  FT_GlyphSlot slot = face->glyph;
+  std::int32_t advance26 = static_cast<std::int32_t>(slot->advance.x);
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (sel.synthItalic) {
+      // A slant of about 12 degrees, leaning right around the baseline.
+      FT_Matrix shear{0x10000, 0x3800, 0, 0x10000};
+      FT_Outline_Transform(&slot->outline, &shear);
+    }
+    if (sel.synthBold) {
+      // One pixel wider strokes, as the toolbox smeared bold by one pixel.
+      FT_Outline_EmboldenXY(&slot->outline, 64, 0);
+      advance26 += 64;
+    }
+  }
+  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
+  const FT_Bitmap& bm = slot->bitmap;
+  g.left = slot->bitmap_left;
+  g.top = slot->bitmap_top;
+  g.width = static_cast<std::int32_t>(bm.width);
+  g.height = static_cast<std::int32_t>(bm.rows);
+  g.advance = (advance26 + 32) >> 6;
+  g.alpha.resize(static_cast<std::size_t>(g.width) * g.height);
+  for (std::int32_t y = 0; y < g.height; ++y) {
+    const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+    std::copy(row, row + g.width, g.alpha.begin() + static_cast<std::ptrdiff_t>(y) * g.width);
+  }
+  return g;
+}
+
+}  // namespace
+
+PixelSize ScaledPixelSize(const FontSpec& spec) {
+  double size = spec.size > 0 ? spec.size : kDefaultFontSize;
+  double sx = (spec.numerH > 0 && spec.denomH > 0) ? double(spec.numerH) / spec.denomH : 1.0;
+  double sy = (spec.numerV > 0 && spec.denomV > 0) ? double(spec.numerV) / spec.denomV : 1.0;
+  return {ClampSize26(size * sx), ClampSize26(size * sy)};
+}
+
+char32_t GlyphCharacter(std::uint8_t code) {
+  switch (code) {
+    case 0x11:
+      return U'\u2318';  // command key
+    case 0x12:
+      return U'\u2713';  // check mark
+    case 0x13:
+      return U'\u25C6';  // diamond
+    default:
+      break;
+  }
+  if (code < 0x20 || code == 0x7F) return 0;
+  return MacRomanToUnicode(code);
+}
+
+const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code) {
+  PixelSize ps = ScaledPixelSize(spec);
+  Style face = spec.face & (kFaceBold | kFaceItalic);
+  Key key{spec.font, face, code, ps.width26, ps.height26};
+  auto& cache = Cache();
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  if (cache.size() >= kMaxCachedGlyphs) cache.clear();
+  const FaceSelection& sel = SelectFace(spec.font, face);
+  return cache.emplace(key, Render(sel, ps, GlyphCharacter(code))).first->second;
+}
+
+void FlushGlyphCache() { Cache().clear(); }
+
+std::size_t CachedGlyphCount() { return Cache().size(); }
+
+}  // namespace tb

@@ -1,0 +1,34 @@
+// Rendered glyphs, cached by font, bold/italic bits, pixel size and code.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/fonts/font_manager.h"
+
+namespace tb {
+
+// A glyph's coverage (0-255 per pixel, rows top to bottom) placed relative to
+// the pen: its top-left pixel is at (pen.h + left, pen.v - top).
+struct Glyph {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> alpha;
+  std::int32_t advance = 0;  // whole pixels, synthesized bold included
+};
+
+// The pixel size of a spec in 26.6, after its scale; clamped to what can be
+// rendered.
+struct PixelSize {
+  std::int32_t width26;
+  std::int32_t height26;
+};
+PixelSize ScaledPixelSize(const FontSpec& spec);
+
+const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code);
+
+void FlushGlyphCache();
+
+}  // namespace tb

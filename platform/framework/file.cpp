@@ -1,0 +1,216 @@
+#include "platform/framework/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <vector>
+
+#include "platform/files/os_errors.h"
+
+namespace fw {
+
+ORB_FW_DEFINE_CLASS(TFile, TObject)
+
+namespace {
+[[noreturn]] void FailErrno(int err, bool writing, const std::string& what) {
+  tb::Failure(tb::OSErrFromErrno(err, writing), 0, what);
+}
+}  // namespace
+
+TFile::TFile(const TFile& other)
+    : TObject(other),
+      path_(other.path_),
+      fileType_(other.fileType_),
+      creator_(other.creator_),
+      usesDataFork_(other.usesDataFork_),
+      rsrcUsage_(other.rsrcUsage_),
+      keepDataOpen_(other.keepDataOpen_),
+      stationery_(other.stationery_),
+      permission_(other.permission_) {}
+
+TFile::~TFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void TFile::IFile(OSType fileType, OSType creator, bool usesDataFork, ResourceForkUsage rsrcUsage,
+                  bool keepDataOpen) {
+  fileType_ = fileType;
+  creator_ = creator;
+  usesDataFork_ = usesDataFork;
+  rsrcUsage_ = rsrcUsage;
+  keepDataOpen_ = keepDataOpen;
+}
+
+void TFile::Specify(const std::filesystem::path& path) {
+  CloseFile();
+  path_ = path;
+}
+
+void TFile::ClearSpecification() {
+  CloseFile();
+  path_.clear();
+}
+
+std::int16_t TFile::CheckExists() const {
+  if (path_.empty()) return tb::kFnfErr;
+  struct stat st;
+  if (::stat(path_.c_str(), &st) != 0) return tb::OSErrFromErrno(errno);
+  if (S_ISDIR(st.st_mode)) return tb::kFnfErr;
+  return tb::kNoErr;
+}
+
+void TFile::OpenFile(FilePermission permission) {
+  if (path_.empty()) tb::Failure(tb::kFnfErr, 0, "file without a name");
+  CloseFile();
+  const bool writing = permission == FilePermission::kReadWrite;
+  int flags = writing ? (O_RDWR | O_CREAT) : O_RDONLY;
+  int fd = ::open(path_.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) FailErrno(errno, writing, path_.string());
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    tb::Failure(tb::kFnfErr, 0, "not a plain file: " + path_.string());
+  }
+  fd_ = fd;
+  permission_ = permission;
+}
+
+void TFile::AdoptOpenFile(int fd, FilePermission permission) {
+  CloseFile();
+  fd_ = fd;
+  permission_ = permission;
+}
+
+void TFile::CloseFile() {
+  if (fd_ < 0) return;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0 && errno != EINTR) FailErrno(errno, true, "close " + path_.string());
+}
+
+void TFile::CheckOpen() const {
+  if (fd_ < 0) tb::Failure(tb::kFnOpnErr, 0, path_.string());
+}
+
+std::int32_t TFile::GetDataLength() const {
+  CheckOpen();
+  struct stat st;
+  if (::fstat(fd_, &st) != 0) FailErrno(errno, false, path_.string());
+  if (st.st_size > INT32_MAX) tb::Failure(tb::kIoErr, 0, "file too large: " + path_.string());
+  return static_cast<std::int32_t>(st.st_size);
+}
+
+void TFile::SetDataLength(std::int32_t length) {
+  CheckOpen();
+  if (length < 0) tb::Failure(tb::kParamErr);
+  if (permission_ != FilePermission::kReadWrite) tb::Failure(tb::kWrPermErr, 0, path_.string());
+  if (::ftruncate(fd_, length) != 0) FailErrno(errno, true, path_.string());
+}
+
+void TFile::ReadData(std::int32_t position, void* buffer, std::int32_t count) const {
+  CheckOpen();
+  if (position < 0 || count < 0) tb::Failure(tb::kParamErr);
+  auto* out = static_cast<std::uint8_t*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pread(fd_, out + done, static_cast<std::size_t>(count - done), position + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(errno, false, path_.string());
+    }
+    if (n == 0) tb::Failure(tb::kEofErr, 0, "read past the end of " + path_.string());
+    done += n;
+  }
+}
+
+void TFile::WriteData(std::int32_t position, const void* buffer, std::int32_t count) {
+  CheckOpen();
+  if (position < 0 || count < 0) tb::Failure(tb::kParamErr);
+  if (permission_ != FilePermission::kReadWrite) tb::Failure(tb::kWrPermErr, 0, path_.string());
+  if (static_cast<std::int64_t>(position) + count > INT32_MAX) tb::Failure(tb::kDskFulErr);
+  const auto* in = static_cast<const std::uint8_t*>(buffer);
+  std::int64_t done = 0;
+  while (done < count) {
+    ssize_t n = ::pwrite(fd_, in + done, static_cast<std::size_t>(count - done), position + done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno(errno, true, path_.string());
+    }
+    if (n == 0) tb::Failure(tb::kDskFulErr, 0, path_.string());
+    done += n;
+  }
+}
+
+void TFile::Flush() {
+  CheckOpen();
+  if (::fsync(fd_) != 0 && errno != EINVAL) FailErrno(errno, true, path_.string());
+}
+
+void TFile::DeleteFile() {
+  CloseFile();
+  if (path_.empty()) tb::Failure(tb::kFnfErr);
+  if (::unlink(path_.c_str()) != 0) FailErrno(errno, true, path_.string());
+}
+
+std::int64_t FreeSpaceForFolder(const std::filesystem::path& folder) {
+  struct statvfs vfs;
+  if (::statvfs(folder.empty() ? "." : folder.c_str(), &vfs) != 0) return -1;
+  return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
+}
+
+// ---- ReplacementFile ----------------------------------------------------------
+
+ReplacementFile::ReplacementFile(const std::filesystem::path& target) : target_(target) {
+  if (target.empty() || !target.has_filename()) tb::Failure(tb::kBdNamErr, 0, "no file name");
+  // A link stays a link: the file it leads to is the one replaced.
+  std::error_code ec;
+  if (std::filesystem::is_symlink(target, ec)) {
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(target, ec);
+    if (!ec) target_ = resolved;
+  }
+  std::filesystem::path folder = target_.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string pattern = (folder / ("." + target_.filename().string() + ".save-XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) FailErrno(errno, true, "temporary file beside " + target_.string());
+  tempPath_ = name.data();
+  file_.Specify(tempPath_);
+  file_.AdoptOpenFile(fd, FilePermission::kReadWrite);
+}
+
+ReplacementFile::~ReplacementFile() {
+  if (committed_) return;
+  try {
+    file_.CloseFile();
+  } catch (const tb::FailureError&) {
+    // The temporary file is thrown away below in any case.
+  }
+  ::unlink(tempPath_.c_str());
+}
+
+void ReplacementFile::Commit() {
+  file_.Flush();
+  // The new file takes the access mode of the one it replaces; a new file the
+  // usual mode of the user's files.
+  mode_t mode;
+  struct stat st;
+  if (::stat(target_.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  file_.CloseFile();
+  if (::chmod(tempPath_.c_str(), mode) != 0) FailErrno(errno, true, tempPath_.string());
+  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) FailErrno(errno, true, target_.string());
+  committed_ = true;
+}
+
+}  // namespace fw

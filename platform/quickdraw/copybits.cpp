@@ -1,0 +1,234 @@
+#include "platform/quickdraw/copybits.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/quickdraw/copybits_internal.h"
+#include "platform/quickdraw/grafprocs.h"
+#include "platform/quickdraw/pixmaps.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/raster.h"
+#include "platform/quickdraw/regions.h"
+
+namespace tb {
+namespace {
+
+bool IsBlack(const RGBColor& c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
+bool IsWhite(const RGBColor& c) { return c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF; }
+
+// Source pixel coordinate for destination pixel i of n, over m source pixels.
+std::int32_t Sample(std::int32_t i, std::int32_t n, std::int32_t m) {
+  return static_cast<std::int32_t>((static_cast<std::int64_t>(2 * i + 1) * m) / (2 * n));
+}
+
+bool Inside(const RasterView& v, std::int32_t x, std::int32_t y) {
+  return x >= v.fmt.bounds.left && x < v.fmt.bounds.right && y >= v.fmt.bounds.top &&
+         y < v.fmt.bounds.bottom;
+}
+
+}  // namespace
+
+RasterView ViewOf(BitsRef bits) {
+  RasterView v;
+  if (bits.bitMap) {
+    v.fmt.rowBytes = static_cast<std::int16_t>(bits.bitMap->rowBytes & kRowBytesMask);
+    v.fmt.bounds = bits.bitMap->bounds;
+    v.fmt.pixelSize = 1;
+    v.base = bits.bitMap->baseAddr;
+    v.oneBit = true;
+    if (v.fmt.bounds.right - v.fmt.bounds.left > v.fmt.rowBytes * 8) v.base = nullptr;
+  } else if (bits.pixMap) {
+    v.fmt = *bits.pixMap;
+    v.base = UsablePixels(v.fmt);
+    v.oneBit = v.fmt.pixelSize == 1;
+  }
+  return v;
+}
+
+void CopyPixels(BitsRef srcBits, BitsRef dstBits, const Rect& srcRect, const Rect& dstRect,
+                std::int16_t mode, const RegionShape* clip, const CGrafPort* port) {
+  RasterView src = ViewOf(srcBits), dst = ViewOf(dstBits);
+  if (!src.base || !dst.base) {
+    SetQDError(kParamErr);
+    return;
+  }
+  std::int32_t sw = srcRect.right - srcRect.left, sh = srcRect.bottom - srcRect.top;
+  std::int32_t dw = dstRect.right - dstRect.left, dh = dstRect.bottom - dstRect.top;
+  if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+  // A copy within the same pixels reads from a snapshot, so that overlapping
+  // rectangles copy as if all source pixels were read first.
+  std::vector<std::uint8_t> snapshot;
+  if (src.base == dst.base) {
+    std::size_t bytes = static_cast<std::size_t>(src.fmt.rowBytes & kRowBytesMask) *
+                        static_cast<std::size_t>(src.fmt.bounds.bottom - src.fmt.bounds.top);
+    snapshot.assign(src.base, src.base + bytes);
+    src.base = snapshot.data();
+  }
+  RegionShape area =
+      RegionShape::Combine(RegionShape::FromRect(dstRect), RegionShape::FromRect(dst.fmt.bounds),
+                           RegionShape::Op::kSect);
+  if (clip) area = RegionShape::Combine(area, *clip, RegionShape::Op::kSect);
+  static const CGrafPort kDefaultColours{};
+  const CGrafPort& colours = port ? *port : kDefaultColours;
+  PixelCombiner comb(dst.fmt, colours, mode);
+  std::int16_t m = NormalizeMode(mode);
+  // Colour sources take the fore and back colours when those are not black
+  // on white.
+  bool colorize = m <= notSrcBic && !(IsBlack(colours.rgbFgColor) && IsWhite(colours.rgbBkColor));
+  const RGBColor fg = colours.rgbFgColor, bk = colours.rgbBkColor;
+  const bool sameFormat32 = !src.oneBit && src.fmt.pixelSize == 32 && dst.fmt.pixelSize == 32;
+  for (const auto& band : area.Bands()) {
+    for (std::int32_t y = band.top; y < band.bottom; ++y) {
+      std::int32_t sy = srcRect.top + Sample(y - dstRect.top, dh, sh);
+      for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2) {
+        for (std::int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x) {
+          std::int32_t sx = srcRect.left + Sample(x - dstRect.left, dw, sw);
+          if (!Inside(src, sx, sy)) continue;
+          std::int32_t px = x - dst.fmt.bounds.left, py = y - dst.fmt.bounds.top;
+          std::uint32_t sv =
+              ReadPixelValue(src.fmt, src.base, sx - src.fmt.bounds.left, sy - src.fmt.bounds.top);
+          std::uint32_t d = ReadPixelValue(dst.fmt, dst.base, px, py);
+          std::uint32_t out;
+          if (src.oneBit) {
+            out = comb.Bit(d, sv != 0);
+          } else if (sameFormat32 && m == srcCopy && !colorize) {
+            out = sv;
+          } else {
+            RGBColor c = PixelValue2Color(src.fmt, sv);
+            if (colorize) {
+              c = RGBColor{static_cast<std::uint16_t>((c.red & fg.red) | (~c.red & bk.red)),
+                           static_cast<std::uint16_t>((c.green & fg.green) | (~c.green & bk.green)),
+                           static_cast<std::uint16_t>((c.blue & fg.blue) | (~c.blue & bk.blue))};
+            }
+            out = comb.Color(d, c);
+          }
+          WritePixelValue(dst.fmt, dst.base, px, py, out);
+        }
+      }
+    }
+  }
+}
+
+const PixMap* GetPortBitMapForCopyBits(CGrafPort* port) {
+  return port ? DerefAs<PixMap>(port->portPixMap) : nullptr;
+}
+
+void CopyBits(BitsRef srcBits, BitsRef dstBits, const Rect* srcRect, const Rect* dstRect,
+              std::int16_t mode, RgnHandle maskRgn) {
+  CGrafPort* port = GetQDPort();
+  SetQDError(kNoErr);
+  // Into the current port: through its bits bottleneck, which clips to the
+  // port and records into an open picture.
+  if (dstBits.pixMap && port && dstBits.pixMap == DerefAs<PixMap>(port->portPixMap)) {
+    QDBitsProcPtr proc =
+        port->grafProcs && port->grafProcs->bitsProc ? port->grafProcs->bitsProc : &StdBits;
+    proc(srcBits, srcRect, dstRect, mode, maskRgn);
+    return;
+  }
+  RegionShape mask;
+  if (maskRgn) {
+    auto m = RegionShape::FromHandle(maskRgn);
+    if (!m) {
+      SetQDError(kParamErr);
+      return;
+    }
+    mask = *m;
+  }
+  CopyPixels(srcBits, dstBits, *srcRect, *dstRect, mode, maskRgn ? &mask : nullptr, port);
+}
+
+namespace {
+
+// The mask's darkness at destination pixel (x, y), 0 (white) .. 65535 (black).
+std::uint32_t MaskWeight(const RasterView& mask, const Rect& maskRect, const Rect& dstRect,
+                         std::int32_t x, std::int32_t y) {
+  std::int32_t mw = maskRect.right - maskRect.left, mh = maskRect.bottom - maskRect.top;
+  std::int32_t dw = dstRect.right - dstRect.left, dh = dstRect.bottom - dstRect.top;
+  std::int32_t mx = maskRect.left + Sample(x - dstRect.left, dw, mw);
+  std::int32_t my = maskRect.top + Sample(y - dstRect.top, dh, mh);
+  if (!Inside(mask, mx, my)) return 0;
+  std::uint32_t v =
+      ReadPixelValue(mask.fmt, mask.base, mx - mask.fmt.bounds.left, my - mask.fmt.bounds.top);
+  if (mask.oneBit) return v ? 65535 : 0;
+  RGBColor c = PixelValue2Color(mask.fmt, v);
+  return 65535 - (c.red * 30u + c.green * 59u + c.blue * 11u) / 100u;
+}
+
+void MaskedCopy(BitsRef srcBits, BitsRef maskBits, BitsRef dstBits, const Rect& srcRect,
+                const Rect& maskRect, const Rect& dstRect, std::int16_t mode,
+                const RegionShape* clip) {
+  RasterView src = ViewOf(srcBits), mask = ViewOf(maskBits), dst = ViewOf(dstBits);
+  if (!src.base || !mask.base || !dst.base) {
+    SetQDError(kParamErr);
+    return;
+  }
+  std::int32_t mw = maskRect.right - maskRect.left, mh = maskRect.bottom - maskRect.top;
+  std::int32_t dw = dstRect.right - dstRect.left, dh = dstRect.bottom - dstRect.top;
+  if (mw <= 0 || mh <= 0 || dw <= 0 || dh <= 0) return;
+  // Copy into a scratch copy of the destination area, then blend by the mask.
+  RegionShape area =
+      RegionShape::Combine(RegionShape::FromRect(dstRect), RegionShape::FromRect(dst.fmt.bounds),
+                           RegionShape::Op::kSect);
+  if (clip) area = RegionShape::Combine(area, *clip, RegionShape::Op::kSect);
+  std::vector<std::uint32_t> before;
+  for (const auto& band : area.Bands())
+    for (std::int32_t y = band.top; y < band.bottom; ++y)
+      for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2)
+        for (std::int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x)
+          before.push_back(
+              ReadPixelValue(dst.fmt, dst.base, x - dst.fmt.bounds.left, y - dst.fmt.bounds.top));
+  CopyPixels(srcBits, dstBits, srcRect, dstRect, mode, &area, GetQDPort());
+  std::size_t k = 0;
+  for (const auto& band : area.Bands())
+    for (std::int32_t y = band.top; y < band.bottom; ++y)
+      for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2)
+        for (std::int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x) {
+          std::uint32_t old = before[k++];
+          std::uint32_t w = MaskWeight(mask, maskRect, dstRect, x, y);
+          std::int32_t px = x - dst.fmt.bounds.left, py = y - dst.fmt.bounds.top;
+          if (w == 65535) continue;
+          if (w == 0 || dst.fmt.pixelSize < 16) {
+            if (w < 32768) WritePixelValue(dst.fmt, dst.base, px, py, old);
+            continue;
+          }
+          RGBColor a = PixelValue2Color(dst.fmt, ReadPixelValue(dst.fmt, dst.base, px, py));
+          RGBColor b = PixelValue2Color(dst.fmt, old);
+          auto mix = [w](std::uint32_t s, std::uint32_t t) {
+            return static_cast<std::uint16_t>((s * w + t * (65535 - w)) / 65535);
+          };
+          RGBColor c{mix(a.red, b.red), mix(a.green, b.green), mix(a.blue, b.blue)};
+          WritePixelValue(dst.fmt, dst.base, px, py, Color2PixelValue(dst.fmt, c));
+        }
+}
+
+}  // namespace
+
+void CopyMask(BitsRef srcBits, BitsRef maskBits, BitsRef dstBits, const Rect* srcRect,
+              const Rect* maskRect, const Rect* dstRect) {
+  SetQDError(kNoErr);
+  MaskedCopy(srcBits, maskBits, dstBits, *srcRect, *maskRect, *dstRect, srcCopy, nullptr);
+}
+
+void CopyDeepMask(BitsRef srcBits, BitsRef maskBits, BitsRef dstBits, const Rect* srcRect,
+                  const Rect* maskRect, const Rect* dstRect, std::int16_t mode, RgnHandle maskRgn) {
+  SetQDError(kNoErr);
+  RegionShape clip;
+  const RegionShape* clipPtr = nullptr;
+  CGrafPort* port = GetQDPort();
+  if (dstBits.pixMap && port && dstBits.pixMap == DerefAs<PixMap>(port->portPixMap)) {
+    clip = PortDrawableShape(*port);
+    clipPtr = &clip;
+  }
+  if (maskRgn) {
+    auto m = RegionShape::FromHandle(maskRgn);
+    if (!m) {
+      SetQDError(kParamErr);
+      return;
+    }
+    clip = clipPtr ? RegionShape::Combine(clip, *m, RegionShape::Op::kSect) : *m;
+    clipPtr = &clip;
+  }
+  MaskedCopy(srcBits, maskBits, dstBits, *srcRect, *maskRect, *dstRect, mode, clipPtr);
+}
+
+}  // namespace tb

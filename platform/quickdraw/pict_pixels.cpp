@@ -1,0 +1,378 @@
+#include "platform/quickdraw/pict_pixels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/patterns.h"
+#include "platform/quickdraw/pict_opcodes.h"
+#include "platform/quickdraw/pict_packbits.h"
+#include "platform/quickdraw/pixmaps.h"
+#include "platform/quickdraw/regions.h"
+
+namespace tb {
+namespace {
+
+// The most unpacked pixel bytes one opcode may hold.
+constexpr std::size_t kMaxImageBytes = 64u << 20;
+
+bool IsOneBit(BitsRef src) { return src.bitMap || (src.pixMap && src.pixMap->pixelSize == 1); }
+
+Rect SourceBounds(BitsRef src) { return src.bitMap ? src.bitMap->bounds : src.pixMap->bounds; }
+
+// Bit (x, y) of a one-bit source (bounds coordinates): 1 is black.
+bool SourceBit(BitsRef src, std::int32_t x, std::int32_t y) {
+  if (src.bitMap) {
+    const BitMap& b = *src.bitMap;
+    std::int32_t dx = x - b.bounds.left, dy = y - b.bounds.top;
+    std::int32_t rb = b.rowBytes & kRowBytesMask;
+    return (b.baseAddr[dy * rb + dx / 8] >> (7 - dx % 8)) & 1;
+  }
+  const PixMap& pm = *src.pixMap;
+  const std::uint8_t* base = Deref(Handle(pm.baseAddr));
+  return ReadPixelValue(pm, base, x - pm.bounds.left, y - pm.bounds.top) & 1;
+}
+
+RGBColor SourceColor(const PixMap& pm, const std::uint8_t* base, std::int32_t x, std::int32_t y) {
+  return PixelValue2Color(pm, ReadPixelValue(pm, base, x - pm.bounds.left, y - pm.bounds.top));
+}
+
+void WriteRow(PictWriter& w, const std::vector<std::uint8_t>& row, std::int32_t rowBytes,
+              bool packed) {
+  if (!packed) {
+    w.Append(row);
+    return;
+  }
+  std::vector<std::uint8_t> out;
+  PackBitsAppend(row, out);
+  if (rowBytes > 250)
+    w.U16(static_cast<std::uint16_t>(out.size()));
+  else
+    w.U8(static_cast<std::uint8_t>(out.size()));
+  w.Append(out);
+}
+
+// Reads height rows; each unpacks to rowLen bytes.
+std::vector<std::uint8_t> ReadRows(PictReader& r, std::int32_t rowBytes, std::int32_t rowLen,
+                                   std::int32_t height, bool packed, bool words) {
+  std::size_t total = static_cast<std::size_t>(rowLen) * static_cast<std::size_t>(height);
+  if (total > kMaxImageBytes) throw PictDamage{r.Offset(), "pixel image too large"};
+  std::vector<std::uint8_t> out(total);
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::span<std::uint8_t> dst(out.data() + static_cast<std::size_t>(y) * rowLen,
+                                static_cast<std::size_t>(rowLen));
+    if (!packed) {
+      auto src = r.Take(static_cast<std::size_t>(rowLen));
+      std::copy(src.begin(), src.end(), dst.begin());
+      continue;
+    }
+    std::size_t count = rowBytes > 250 ? r.U16() : r.U8();
+    auto src = r.Take(count);
+    bool ok = words ? UnpackWords(src, dst) : UnpackBits(src, dst);
+    if (!ok) throw PictDamage{r.Offset(), "packed pixel row is damaged"};
+  }
+  return out;
+}
+
+struct PixMapFields {
+  std::int16_t rowBytes;
+  Rect bounds;
+  std::int16_t packType;
+  std::int16_t pixelType;
+  std::int16_t pixelSize;
+  std::int16_t cmpCount;
+};
+
+// The pixel map record after its row bytes (which the caller has read).
+PixMapFields ReadPixMapRest(PictReader& r, std::int16_t rowBytes) {
+  PixMapFields f{};
+  f.rowBytes = rowBytes;
+  f.bounds = r.ReadRect();
+  r.I16();  // version
+  f.packType = r.I16();
+  r.I32();  // packSize
+  r.I32();  // hRes
+  r.I32();  // vRes
+  f.pixelType = r.I16();
+  f.pixelSize = r.I16();
+  f.cmpCount = r.I16();
+  r.I16();  // cmpSize
+  r.I32();  // planeBytes
+  r.I32();  // pmTable
+  r.I32();  // pmReserved
+  return f;
+}
+
+void CheckImage(PictReader& r, const Rect& bounds, std::int32_t rowBytes, std::int32_t pixelSize) {
+  std::int32_t w = bounds.right - bounds.left, h = bounds.bottom - bounds.top;
+  if (w <= 0 || h <= 0) throw PictDamage{r.Offset(), "pixel image bounds are empty"};
+  if (rowBytes <= 0 ||
+      static_cast<std::int64_t>(rowBytes) * 8 < static_cast<std::int64_t>(w) * pixelSize)
+    throw PictDamage{r.Offset(), "row bytes too small for the bounds"};
+  if (static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(h) > kMaxImageBytes)
+    throw PictDamage{r.Offset(), "pixel image too large"};
+}
+
+// A colour table, rebuilt so that entry i holds pixel value i.
+CTabHandle ReadColorTable(PictReader& r, std::int32_t pixelSize) {
+  std::int32_t seed = r.I32();
+  std::uint16_t flags = r.U16();
+  std::int32_t size = r.I16();
+  if (size < 0 || size > 255) throw PictDamage{r.Offset(), "colour table size is impossible"};
+  const std::int32_t n = std::max(size + 1, 1 << std::min(pixelSize, 8));
+  r.Need(static_cast<std::size_t>(size + 1) * 8);
+  Handle ct = NewHandleClear(kColorTableHeaderSize + n * 8);
+  if (!ct) Failure(kMemFullErr);
+  auto* t = DerefAs<ColorTable>(ct);
+  t->ctSeed = seed;
+  t->ctFlags = 0;
+  t->ctSize = static_cast<std::int16_t>(n - 1);
+  for (std::int32_t i = 0; i < n; ++i) t->ctTable[i].value = static_cast<std::int16_t>(i);
+  for (std::int32_t i = 0; i <= size; ++i) {
+    std::int32_t value = r.I16();
+    RGBColor c = r.ReadRGB();
+    std::int32_t idx = (flags & 0x8000) ? i : value;
+    if (idx >= 0 && idx < n) t->ctTable[idx].rgb = c;
+  }
+  return ct;
+}
+
+}  // namespace
+
+void WriteRegionBE(RgnHandle rgn, PictWriter& w) {
+  auto bytes = Bytes(rgn);
+  if (bytes.size() < static_cast<std::size_t>(kRegionHeaderSize)) {
+    w.I16(kRegionHeaderSize);
+    w.WriteRect({});
+    return;
+  }
+  auto* words = reinterpret_cast<const std::int16_t*>(bytes.data());
+  std::size_t n = std::min<std::size_t>(static_cast<std::uint16_t>(words[0]), bytes.size()) / 2;
+  for (std::size_t i = 0; i < n; ++i) w.I16(words[i]);
+}
+
+RgnHandle ReadRegionBE(PictReader& r) {
+  std::size_t start = r.Offset();
+  std::int32_t size = r.U16();
+  if (size < kRegionHeaderSize || (size & 1)) throw PictDamage{start, "region size is impossible"};
+  r.Need(static_cast<std::size_t>(size - 2), "region data ends early");
+  Handle h = NewHandle(size);
+  if (!h) Failure(kMemFullErr);
+  auto* words = DerefAs<std::int16_t>(h);
+  words[0] = static_cast<std::int16_t>(size);
+  for (std::int32_t i = 1; i < size / 2; ++i) words[i] = r.I16();
+  if (!IsValidRgn(h)) {
+    DisposeHandle(h);
+    throw PictDamage{start, "region data is damaged"};
+  }
+  return h;
+}
+
+void WriteBitsOpcode(PictWriter& w, BitsRef src, const Rect& srcRectIn, const Rect& dstRect,
+                     std::int16_t mode, RgnHandle maskRgn) {
+  if (!src.bitMap && !src.pixMap) return;
+  Rect bounds = SourceBounds(src), srcRect;
+  if (!SectRect(&srcRectIn, &bounds, &srcRect)) return;
+  const std::int32_t width = srcRect.right - srcRect.left;
+  const std::int32_t height = srcRect.bottom - srcRect.top;
+  const bool mask = static_cast<bool>(maskRgn);
+
+  if (IsOneBit(src)) {
+    const std::int32_t rowBytes = ((width + 15) / 16) * 2;
+    const bool packed = rowBytes >= 8;
+    w.U16(static_cast<std::uint16_t>((packed ? pict::kPackBitsRect : pict::kBitsRect) +
+                                     (mask ? 1 : 0)));
+    w.I16(static_cast<std::int16_t>(rowBytes));
+    w.WriteRect(srcRect);
+    w.WriteRect(srcRect);
+    w.WriteRect(dstRect);
+    w.I16(mode);
+    if (mask) WriteRegionBE(maskRgn, w);
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+    for (std::int32_t y = srcRect.top; y < srcRect.bottom; ++y) {
+      std::fill(row.begin(), row.end(), 0);
+      for (std::int32_t x = 0; x < width; ++x)
+        if (SourceBit(src, srcRect.left + x, y))
+          row[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+      WriteRow(w, row, rowBytes, packed);
+    }
+    return;
+  }
+
+  const PixMap& pm = *src.pixMap;
+  const std::uint8_t* base = Deref(Handle(pm.baseAddr));
+  if (!base) return;
+  const std::int32_t rowBytes = width * 4;
+  const bool packed = rowBytes >= 8;
+  w.U16(mask ? pict::kDirectBitsRgn : pict::kDirectBitsRect);
+  w.U32(0x000000FF);
+  w.I16(static_cast<std::int16_t>(rowBytes | 0x8000));
+  w.WriteRect(srcRect);
+  w.I16(0);               // version
+  w.I16(packed ? 4 : 1);  // pack type: per component, or none
+  w.U32(0);               // pack size
+  w.U32(72u << 16);       // resolution
+  w.U32(72u << 16);
+  w.I16(RGBDirect);
+  w.I16(32);  // pixel size
+  w.I16(3);   // components
+  w.I16(8);   // component size
+  w.U32(0);
+  w.U32(0);
+  w.U32(0);
+  w.WriteRect(srcRect);
+  w.WriteRect(dstRect);
+  w.I16(mode);
+  if (mask) WriteRegionBE(maskRgn, w);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(packed ? width * 3 : rowBytes));
+  for (std::int32_t y = srcRect.top; y < srcRect.bottom; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      RGBColor c = SourceColor(pm, base, srcRect.left + x, y);
+      if (packed) {
+        row[x] = static_cast<std::uint8_t>(c.red >> 8);
+        row[width + x] = static_cast<std::uint8_t>(c.green >> 8);
+        row[2 * width + x] = static_cast<std::uint8_t>(c.blue >> 8);
+      } else {
+        row[4 * x] = 0;
+        row[4 * x + 1] = static_cast<std::uint8_t>(c.red >> 8);
+        row[4 * x + 2] = static_cast<std::uint8_t>(c.green >> 8);
+        row[4 * x + 3] = static_cast<std::uint8_t>(c.blue >> 8);
+      }
+    }
+    WriteRow(w, row, rowBytes, packed);
+  }
+  (void)height;
+}
+
+PictImage::~PictImage() {
+  if (pixMap) DisposePixMapAndPixels(pixMap);
+  if (maskRgn) DisposeRgn(maskRgn);
+}
+
+void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out) {
+  const bool direct = opcode == pict::kDirectBitsRect || opcode == pict::kDirectBitsRgn;
+  const bool hasMask = opcode & 1;
+  const bool packedOp = opcode >= pict::kPackBitsRect;
+  if (direct) r.U32();  // base address
+  std::int16_t rowWord = r.I16();
+  const std::int32_t rowBytes = rowWord & kRowBytesMask;
+
+  if (!direct && !(rowWord & kPixMapFlag)) {
+    // A one-bit bitmap.
+    Rect bounds = r.ReadRect();
+    CheckImage(r, bounds, rowBytes, 1);
+    out.srcRect = r.ReadRect();
+    out.dstRect = r.ReadRect();
+    out.mode = r.I16();
+    if (hasMask) out.maskRgn = ReadRegionBE(r);
+    const std::int32_t h = bounds.bottom - bounds.top;
+    out.bits = ReadRows(r, rowBytes, rowBytes, h, packedOp && rowBytes >= 8, false);
+    out.isBitMap = true;
+    out.bitMap = BitMap{out.bits.data(), static_cast<std::int16_t>(rowBytes), bounds};
+    return;
+  }
+
+  PixMapFields f = ReadPixMapRest(r, rowWord);
+  const std::int16_t depth = f.pixelSize;
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 32)
+    throw PictDamage{r.Offset(), "pixel size is impossible"};
+  if (direct != (depth >= 16)) throw PictDamage{r.Offset(), "pixel size does not fit the opcode"};
+  CheckImage(r, f.bounds, rowBytes, depth);
+  CTabHandle ctab;
+  if (!direct) ctab = ReadColorTable(r, depth);
+  OwnedHandle ownedTable(ctab);
+  out.srcRect = r.ReadRect();
+  out.dstRect = r.ReadRect();
+  out.mode = r.I16();
+  if (hasMask) out.maskRgn = ReadRegionBE(r);
+
+  const std::int32_t width = f.bounds.right - f.bounds.left;
+  const std::int32_t height = f.bounds.bottom - f.bounds.top;
+  std::vector<std::uint8_t> data;
+  std::int32_t rowLen = rowBytes;
+  enum class Layout { kRaw, kPlanes, kRGB24 } layout = Layout::kRaw;
+  if (rowBytes < 8 || f.packType == 1) {
+    data = ReadRows(r, rowBytes, rowBytes, height, false, false);
+  } else if (depth == 32 && f.packType == 2) {
+    rowLen = width * 3;
+    layout = Layout::kRGB24;
+    data = ReadRows(r, rowBytes, rowLen, height, false, false);
+  } else if (depth == 32 && (f.packType == 4 || f.packType == 0)) {
+    std::int32_t cmp = f.cmpCount == 4 ? 4 : 3;
+    rowLen = width * cmp;
+    layout = Layout::kPlanes;
+    data = ReadRows(r, rowBytes, rowLen, height, true, false);
+  } else if (depth == 16) {
+    data = ReadRows(r, rowBytes, rowBytes, height, true, true);
+  } else {
+    data = ReadRows(r, rowBytes, rowBytes, height, true, false);
+  }
+
+  out.pixMap = NewPixMapWithPixels(depth, f.bounds, ctab);
+  if (!out.pixMap) Failure(QDError() ? QDError() : kMemFullErr);
+  PixMap& pm = *DerefAs<PixMap>(out.pixMap);
+  std::uint8_t* base = GetPixBaseAddr(out.pixMap);
+  const std::int32_t dstRow = GetPixRowBytes(out.pixMap);
+  for (std::int32_t y = 0; y < height; ++y) {
+    const std::uint8_t* row = data.data() + static_cast<std::size_t>(y) * rowLen;
+    if (depth == 32) {
+      std::uint8_t* d = base + static_cast<std::ptrdiff_t>(y) * dstRow;
+      std::int32_t cmp = f.cmpCount == 4 ? 4 : 3;
+      for (std::int32_t x = 0; x < width; ++x) {
+        std::uint8_t R, G, B;
+        if (layout == Layout::kPlanes) {
+          std::int32_t o = cmp == 4 ? width : 0;  // an alpha plane comes first
+          R = row[o + x];
+          G = row[o + width + x];
+          B = row[o + 2 * width + x];
+        } else if (layout == Layout::kRGB24) {
+          R = row[3 * x];
+          G = row[3 * x + 1];
+          B = row[3 * x + 2];
+        } else {
+          R = row[4 * x + 1];
+          G = row[4 * x + 2];
+          B = row[4 * x + 3];
+        }
+        d[4 * x] = B;
+        d[4 * x + 1] = G;
+        d[4 * x + 2] = R;
+        d[4 * x + 3] = 0;
+      }
+    } else if (depth == 16) {
+      for (std::int32_t x = 0; x < width; ++x) {
+        std::uint32_t v = (static_cast<std::uint32_t>(row[2 * x]) << 8) | row[2 * x + 1];
+        WritePixelValue(pm, base, x, y, v & 0x7FFF);
+      }
+    } else {
+      std::int32_t n = std::min(dstRow, (width * depth + 7) / 8);
+      std::memcpy(base + static_cast<std::ptrdiff_t>(y) * dstRow, row, static_cast<std::size_t>(n));
+    }
+  }
+}
+
+PictPattern ReadPixPatData(PictReader& r) {
+  PictPattern p;
+  p.patType = r.I16();
+  for (auto& b : p.pat1.pat) b = r.U8();
+  if (p.patType == kRGBPatType) {
+    p.rgb = r.ReadRGB();
+  } else if (p.patType == kFullColorPatType) {
+    // The pattern's own pixel map is read (so that the data is skipped
+    // correctly and checked) and drawn by its one-bit form.
+    std::int16_t rowWord = r.I16();
+    PixMapFields f = ReadPixMapRest(r, rowWord);
+    std::int32_t rowBytes = rowWord & kRowBytesMask;
+    if (f.pixelSize < 1 || f.pixelSize > 32)
+      throw PictDamage{r.Offset(), "pixel size is impossible"};
+    CheckImage(r, f.bounds, rowBytes, f.pixelSize);
+    OwnedHandle ct(ReadColorTable(r, std::min<std::int16_t>(f.pixelSize, 8)));
+    ReadRows(r, rowBytes, rowBytes, f.bounds.bottom - f.bounds.top, rowBytes >= 8,
+             f.pixelSize == 16);
+  } else if (p.patType != kOneBitPatType) {
+    throw PictDamage{r.Offset(), "pattern type is impossible"};
+  }
+  return p;
+}
+
+}  // namespace tb

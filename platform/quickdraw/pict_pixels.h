@@ -1,0 +1,62 @@
+// Pixel images inside picture data: the bit-copy opcodes written by the
+// recorder and read back by the player, and the regions they may carry.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/quickdraw/pict_bytes.h"
+#include "platform/quickdraw/qd_types.h"
+
+namespace tb {
+
+// Writes a region's bytes big-endian (size word, box, scan lines).
+void WriteRegionBE(RgnHandle rgn, PictWriter& w);
+// Reads a region and makes a new region block (host order); raises
+// PictDamage when its size or data are impossible.
+RgnHandle ReadRegionBE(PictReader& r);
+
+// Writes one bit-copy opcode with its data: a one-bit source as a bitmap
+// (BitsRect, or PackBitsRect when rows are 8 bytes or more), anything else as
+// 32-bit direct pixels packed per component (DirectBitsRect); the Rgn form
+// when a mask region is given. Nothing is written for an empty source rect.
+void WriteBitsOpcode(PictWriter& w, BitsRef src, const Rect& srcRect, const Rect& dstRect,
+                     std::int16_t mode, RgnHandle maskRgn);
+
+// A decoded bit copy, ready for the bits bottleneck. Owns what it holds.
+class PictImage {
+ public:
+  PictImage() = default;
+  ~PictImage();
+  PictImage(const PictImage&) = delete;
+  PictImage& operator=(const PictImage&) = delete;
+
+  bool isBitMap = false;
+  BitMap bitMap{};
+  std::vector<std::uint8_t> bits;
+  PixMapHandle pixMap;
+  Rect srcRect{};
+  Rect dstRect{};
+  std::int16_t mode = srcCopy;
+  RgnHandle maskRgn;
+
+  BitsRef Source() const {
+    if (isBitMap) return BitsRef(&bitMap);
+    return BitsRef(DerefAs<PixMap>(pixMap));
+  }
+};
+
+// Reads the data of opcode 0x90, 0x91, 0x98, 0x99, 0x9A or 0x9B (the opcode
+// itself already read). Raises PictDamage on impossible sizes or short data.
+void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out);
+
+// Skips the data of a pixel pattern opcode (0x12-0x14), answering its
+// one-bit pattern and, for an RGB pattern, its colour.
+struct PictPattern {
+  std::int16_t patType = 0;
+  Pattern pat1{};
+  RGBColor rgb{};
+};
+PictPattern ReadPixPatData(PictReader& r);
+
+}  // namespace tb

@@ -1,0 +1,19 @@
+// Puts a text coverage mask onto a port's pixels with a text transfer mode,
+// inside the port's clip and visible regions.
+#pragma once
+
+#include "platform/fonts/text_mask.h"
+#include "platform/quickdraw/ports.h"
+
+namespace tb {
+
+// pen: the local point the mask is placed against. cell: for the copy modes,
+// the box (local) whose background is painted; may be null.
+// Limits the layout to the part of the port that can change: its pixel
+// map's bounds, visible and clip regions, relative to the pen.
+void LimitTextToPort(const CGrafPort& port, Point pen, TextLayout& layout);
+
+void CompositeTextMask(CGrafPort& port, const TextMask& mask, Point pen, std::int16_t mode,
+                       const Rect* cell);
+
+}  // namespace tb

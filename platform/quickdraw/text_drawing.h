@@ -1,0 +1,45 @@
+// Text on the current port: the port's font, face, size, mode and extras;
+// drawing at the pen (through the text bottleneck, so pictures record it);
+// widths and font information; text turned by an angle.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/fonts/font_manager.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/qd_types.h"
+#include "platform/text/pstring.h"
+
+namespace tb {
+
+void TextFont(std::int16_t font);
+void TextFace(Style face);
+void TextMode(std::int16_t mode);
+void TextSize(std::int16_t size);
+// Fixed-point pixels added to every space (SpaceExtra) or every character.
+void SpaceExtra(Fixed extra);
+void CharExtra(Fixed extra);
+
+// Draw at the pen's location on the baseline and move the pen by the width.
+void DrawChar(std::uint8_t ch);
+void DrawString(const Str255& s);
+void DrawText(const void* textBuf, std::int16_t firstByte, std::int16_t byteCount);
+
+// Widths in the port's font, face and size (through the measuring
+// bottleneck).
+std::int16_t CharWidth(std::uint8_t ch);
+std::int16_t StringWidth(const Str255& s);
+std::int16_t TextWidth(const void* textBuf, std::int16_t firstByte, std::int16_t byteCount);
+
+void GetFontInfo(FontInfo* info);
+
+// The font selection of a port (size 0 reads as the default size).
+FontSpec PortFontSpec(const CGrafPort& port);
+
+// Draws text turned counter-clockwise by `degrees` around the pen, in the
+// port's font, face, size and fore colour, leaving the background as it is.
+// The pen moves along the turned baseline. Turned text is not recorded into
+// pictures.
+void DrawTextTurned(const void* textBuf, std::int16_t byteCount, double degrees);
+
+}  // namespace tb

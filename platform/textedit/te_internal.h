@@ -1,0 +1,112 @@
+// Shared inside the text editor: reaching the record, the styles as one entry
+// per character, the port state around each call, and the line layout.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/quickdraw/ports.h"
+#include "platform/textedit/te_types.h"
+
+namespace tb::te {
+
+// The record, or null when the handle is not a live edit record.
+TERec* Get(TEHandle hTE);
+// The text bytes (null for empty text).
+const std::uint8_t* TextBytes(const TERec& te);
+
+// The styles of a record with one style index per character. A plain record
+// has one style: its font, face and size (colour: the port's). emptyStyle is
+// the style of an empty text.
+struct StyleModel {
+  std::vector<STElement> styles;
+  std::vector<std::int16_t> perChar;
+  std::int16_t emptyStyle = 0;
+  bool styled = false;
+
+  // The style index at a character (the previous one past the end).
+  std::int16_t IndexAt(std::int32_t offset) const;
+  const STElement& StyleAt(std::int32_t offset) const { return styles[IndexAt(offset)]; }
+  // The index of an equal style, added when new.
+  std::int16_t Intern(const STElement& st);
+};
+
+StyleModel LoadStyles(const TERec& te);
+// Writes the model back into a styled record: merged runs, a table of the
+// styles in use with their counts and measures. Raises -108.
+void SaveStyles(TEHandle hTE, StyleModel& model);
+// The line height and ascent of a style, from its font.
+void MeasureStyle(STElement* st);
+STElement StyleFromText(const TextStyle& ts);
+TextStyle TextFromStyle(const STElement& st);
+bool SameStyle(const STElement& a, const STElement& b);
+
+// Makes the record's port current and sets its text settings for drawing and
+// measuring; puts everything back when it ends.
+class PortScope {
+ public:
+  explicit PortScope(const TERec& te);
+  ~PortScope();
+  PortScope(const PortScope&) = delete;
+  PortScope& operator=(const PortScope&) = delete;
+  // Selects a style in the port (font, face, size; colour when styled).
+  void Use(const STElement& st, bool withColor);
+
+ private:
+  GrafPtr oldPort_ = nullptr;
+  GrafPtr port_ = nullptr;
+  std::int16_t font_ = 0, size_ = 0, mode_ = 0;
+  Style face_ = 0;
+  RGBColor fore_;
+};
+
+// The layout of the record as it stands: character widths, line starts,
+// heights and ascents. Built in the record's port (a PortScope must be open).
+struct Layout {
+  std::vector<std::int32_t> widths;  // per character
+  std::vector<std::int16_t> starts;  // nLines + 1
+  std::vector<std::int16_t> heights;
+  std::vector<std::int16_t> ascents;
+
+  int LineCount() const { return static_cast<int>(heights.size()); }
+  int LineOf(std::int32_t offset) const;
+  std::int32_t LineTop(const TERec& te, int line) const;
+  // Width of the line's visible characters (no Return, no trailing spaces).
+  std::int32_t LineWidth(const TERec& te, int line) const;
+  std::int32_t LineLeft(const TERec& te, int line) const;
+  std::int32_t XOf(const TERec& te, std::int32_t offset) const;
+  std::int32_t OffsetAt(const TERec& te, Point pt) const;
+  std::int32_t TotalHeight() const;
+};
+
+Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortScope& port);
+// Stores the layout in the record (line starts, nLines, the line-height table).
+// The record block may move: answers the record again.
+TERec* StoreLayout(TEHandle hTE, const Layout& layout);
+
+// The standard word test: codes up to 32 break.
+bool IsBreak(const TERec& te, const std::uint8_t* text, std::int32_t offset);
+
+// Erases the view and draws everything (text, selection, caret).
+void Redraw(TEHandle hTE);
+// Recomputes the layout, then redraws.
+void Refresh(TEHandle hTE);
+// Shows or hides the caret (inverting it).
+void SetCaret(TEHandle hTE, bool on);
+
+// Replaces [from, to) with the bytes, the new text taking `styleIndex` (-1:
+// the style at `from`, or the null style), or the per-character styles given.
+// Answers false (nothing changed) when the text would pass 32767.
+bool Replace(TEHandle hTE, std::int32_t from, std::int32_t to, const std::uint8_t* bytes,
+             std::int32_t length, const std::vector<STElement>* perCharStyles);
+
+// The null style (after a style change on an empty selection), dropped when the
+// selection moves.
+bool NullStyle(const TERec& te, STElement* out);
+void SetNullStyle(TEHandle hTE, const STElement* st);
+
+// A style scrap as per-character styles for `length` characters. False when
+// the scrap's size does not match its count.
+bool StylesFromScrap(StScrpHandle h, std::int32_t length, std::vector<STElement>* out);
+
+}  // namespace tb::te

@@ -1,0 +1,250 @@
+// The port around each call, and laying the text out in lines.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/quickdraw/text_drawing.h"
+#include "platform/textedit/te_internal.h"
+
+namespace tb::te {
+
+TERec* Get(TEHandle hTE) {
+  if (!IsValidHandle(hTE) || GetHandleSize(hTE) < static_cast<Size>(sizeof(TERec))) return nullptr;
+  TERec* te = DerefAs<TERec>(hTE);
+  // The program may change the text block or the fields itself: never read
+  // past the text, and keep the selection inside it.
+  const Size textSize = IsValidHandle(te->hText) ? GetHandleSize(te->hText) : 0;
+  if (te->teLength < 0 || te->teLength > textSize)
+    te->teLength = static_cast<std::int16_t>(std::min<Size>(textSize, kTEMaxLength));
+  te->selStart = std::clamp<std::int16_t>(te->selStart, 0, te->teLength);
+  te->selEnd = std::clamp<std::int16_t>(te->selEnd, te->selStart, te->teLength);
+  // A style record too short for its header and one run is filled out with
+  // zeros (its references then name nothing and are made anew); a freed one
+  // leaves the record plain.
+  if (te->hStyle) {
+    constexpr Size kMinimum = kTEStyleRecHeader + 2 * sizeof(StyleRun);
+    const Size size = IsValidHandle(te->hStyle) ? GetHandleSize(te->hStyle) : -1;
+    if (size < 0) {
+      te->hStyle = kNoHandle;
+    } else if (size < kMinimum) {
+      SetHandleSize(te->hStyle, kMinimum);
+      if (MemError() != kNoErr) {
+        te->hStyle = kNoHandle;
+      } else {
+        // Keep only the counts: a reference cut in half could name another
+        // block.
+        const Size keep = std::min<Size>(size, 4);
+        std::memset(Deref(te->hStyle) + keep, 0, static_cast<std::size_t>(kMinimum - keep));
+      }
+    }
+  }
+  return te;
+}
+
+const std::uint8_t* TextBytes(const TERec& te) {
+  if (te.teLength <= 0 || !IsValidHandle(te.hText)) return nullptr;
+  return Deref(te.hText);
+}
+
+PortScope::PortScope(const TERec& te) {
+  GetPort(&oldPort_);
+  port_ = te.inPort ? te.inPort : oldPort_;
+  SetPort(port_);
+  font_ = port_->txFont;
+  face_ = port_->txFace;
+  size_ = port_->txSize;
+  mode_ = port_->txMode;
+  fore_ = port_->rgbFgColor;
+}
+
+PortScope::~PortScope() {
+  TextFont(font_);
+  TextFace(face_);
+  TextSize(size_);
+  TextMode(mode_);
+  RGBForeColor(&fore_);
+  SetPort(oldPort_);
+}
+
+void PortScope::Use(const STElement& st, bool withColor) {
+  TextFont(st.stFont);
+  TextFace(st.stFace);
+  TextSize(st.stSize);
+  if (withColor) RGBForeColor(&st.stColor);
+}
+
+bool IsBreak(const TERec& te, const std::uint8_t* text, std::int32_t offset) {
+  if (te.wordBreak) return te.wordBreak(text, static_cast<std::int16_t>(offset));
+  return text[offset] <= 32;
+}
+
+namespace {
+
+bool IsLineEnd(const TERec& te, std::uint8_t c, TEHandle hTE) {
+  if (te.eolHook) return te.eolHook(c, hTE);
+  return c == '\r';
+}
+
+}  // namespace
+
+Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortScope& port) {
+  Layout lay;
+  const std::int32_t len = te.teLength;
+  const std::uint8_t* text = TextBytes(te);
+  lay.widths.assign(len, 0);
+  // Widths, one style run at a time.
+  for (std::int32_t i = 0; i < len;) {
+    std::int32_t j = i + 1;
+    while (j < len && model.perChar[j] == model.perChar[i]) ++j;
+    port.Use(model.styles[model.perChar[i]], false);
+    for (std::int32_t c = i; c < j; ++c) {
+      lay.widths[c] = te.widthHook ? te.widthHook(static_cast<std::int16_t>(c), 1, text, hTE)
+                                   : TextWidth(text, static_cast<std::int16_t>(c), 1);
+    }
+    i = j;
+  }
+  // Line breaks.
+  const std::int32_t width = te.destRect.right - te.destRect.left;
+  const bool wrap = te.crOnly >= 0;
+  lay.starts.push_back(0);
+  std::int32_t start = 0;
+  while (start < len) {
+    std::int32_t x = 0, lastBreak = -1, end = len;
+    for (std::int32_t i = start; i < len; ++i) {
+      if (IsLineEnd(te, text[i], hTE)) {
+        end = i + 1;
+        break;
+      }
+      if (IsBreak(te, text, i)) {
+        lastBreak = i;  // spaces hang past the edge
+        x += lay.widths[i];
+        continue;
+      }
+      x += lay.widths[i];
+      if (wrap && x > width && i > start) {
+        end = lastBreak >= start ? lastBreak + 1 : i;
+        break;
+      }
+    }
+    lay.starts.push_back(static_cast<std::int16_t>(end));
+    start = end;
+  }
+  // After a final Return the caret stands on an empty last line; an empty text
+  // has one empty line.
+  if (len == 0 || IsLineEnd(te, text[len - 1], hTE))
+    lay.starts.push_back(static_cast<std::int16_t>(len));
+  const int lines = static_cast<int>(lay.starts.size()) - 1;
+  for (int l = 0; l < lines; ++l) {
+    std::int16_t h = 0, a = 0;
+    const std::int32_t from = lay.starts[l], to = lay.starts[l + 1];
+    if (!model.styled) {
+      h = te.lineHeight;
+      a = te.fontAscent;
+    } else if (from == to) {
+      STElement st = model.StyleAt(from - 1);
+      STElement nul;
+      if (from == len && NullStyle(te, &nul)) st = nul;
+      h = st.stHeight;
+      a = st.stAscent;
+    } else {
+      for (std::int32_t c = from; c < to; ++c) {
+        const STElement& st = model.styles[model.perChar[c]];
+        h = std::max(h, st.stHeight);
+        a = std::max(a, st.stAscent);
+      }
+    }
+    lay.heights.push_back(h);
+    lay.ascents.push_back(a);
+  }
+  return lay;
+}
+
+TERec* StoreLayout(TEHandle hTE, const Layout& lay) {
+  const int lines = lay.LineCount();
+  SetHandleSize(hTE, TERecBlockSize(lines));
+  FailMemError();
+  TERec* te = Get(hTE);
+  te->nLines = static_cast<std::int16_t>(lines);
+  std::memcpy(te->lineStarts, lay.starts.data(), lay.starts.size() * 2);
+  if (IsValidHandle(te->hStyle)) {
+    LHHandle lh = DerefAs<TEStyleRec>(te->hStyle)->lhTab;
+    if (!IsValidHandle(lh)) {
+      lh = NewHandle(0);
+      FailNIL(lh);
+      te = Get(hTE);
+      DerefAs<TEStyleRec>(te->hStyle)->lhTab = lh;
+    }
+    SetHandleSize(lh, static_cast<Size>(lines * 2));
+    FailMemError();
+    std::memcpy(Deref(lh), lay.heights.data(), lay.heights.size() * 2);
+  }
+  return te;
+}
+
+int Layout::LineOf(std::int32_t offset) const {
+  const int lines = LineCount();
+  int l = 0;
+  while (l + 1 < lines && starts[l + 1] <= offset) ++l;
+  return l;
+}
+
+std::int32_t Layout::LineTop(const TERec& te, int line) const {
+  std::int32_t v = te.destRect.top;
+  for (int l = 0; l < line && l < LineCount(); ++l) v += heights[l];
+  return v;
+}
+
+std::int32_t Layout::TotalHeight() const {
+  std::int32_t h = 0;
+  for (auto x : heights) h += x;
+  return h;
+}
+
+std::int32_t Layout::LineWidth(const TERec& te, int line) const {
+  const std::uint8_t* text = TextBytes(te);
+  std::int32_t from = starts[line], to = starts[line + 1];
+  while (to > from && text[to - 1] <= 32) --to;
+  std::int32_t w = 0;
+  for (std::int32_t c = from; c < to; ++c) w += widths[c];
+  return w;
+}
+
+std::int32_t Layout::LineLeft(const TERec& te, int line) const {
+  const std::int32_t room = te.destRect.right - te.destRect.left - LineWidth(te, line);
+  switch (te.just) {
+    case teJustCenter:
+      return te.destRect.left + room / 2;
+    case teJustRight:
+      return te.destRect.left + room;
+    default:
+      return te.destRect.left;
+  }
+}
+
+std::int32_t Layout::XOf(const TERec& te, std::int32_t offset) const {
+  const int line = LineOf(offset);
+  std::int32_t x = LineLeft(te, line);
+  for (std::int32_t c = starts[line]; c < offset && c < te.teLength; ++c) x += widths[c];
+  return x;
+}
+
+std::int32_t Layout::OffsetAt(const TERec& te, Point pt) const {
+  int line = 0;
+  std::int32_t top = te.destRect.top;
+  while (line + 1 < LineCount() && pt.v >= top + heights[line]) top += heights[line++];
+  const std::uint8_t* text = TextBytes(te);
+  std::int32_t from = starts[line], to = starts[line + 1];
+  // The caret never goes behind a line's Return.
+  if (to > from && text[to - 1] == '\r') --to;
+  std::int32_t x = LineLeft(te, line);
+  for (std::int32_t c = from; c < to; ++c) {
+    if (pt.h < x + widths[c] / 2 + (widths[c] & 1)) return c;
+    x += widths[c];
+  }
+  // Past the end of a wrapped line: before its first character on the next.
+  if (to == starts[line + 1] && to < te.teLength && line + 1 < LineCount() && to > from) {
+    return text[to - 1] <= 32 ? to - 1 : to;
+  }
+  return to;
+}
+
+}  // namespace tb::te

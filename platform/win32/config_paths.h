@@ -1,0 +1,20 @@
+// Where the program keeps its files on this system: the configuration folder
+// (profile and preferences) and the private runtime folder (the single-instance
+// lock and the hand-over socket).
+#pragma once
+
+#include <string>
+
+namespace w32 {
+
+// $XDG_CONFIG_HOME/orbidraft, or ~/.config/orbidraft; made (mode 0700) when
+// missing. Raises a failure when it cannot be made.
+std::string ConfigFolder();
+
+// A folder only this user can use: $XDG_RUNTIME_DIR/orbidraft, or
+// $TMPDIR/orbidraft-<uid> (default /tmp). Made with mode 0700; an existing one
+// must be a real folder owned by this user with no access for others, or a
+// failure is raised.
+std::string RuntimeFolder();
+
+}  // namespace w32

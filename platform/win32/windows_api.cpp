@@ -1,0 +1,986 @@
+#include "platform/win32/windows_api.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/events/events.h"
+#include "platform/failures/failures.h"
+#include "platform/host/host.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/regions.h"
+#include "platform/win32/handover.h"
+#include "platform/win32/system_info.h"
+#include "platform/windows/window_manager.h"
+
+struct w32::HWND__ {
+  std::string className;
+  std::string title;
+  w32::WNDPROC proc = nullptr;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  HWND parent = nullptr;
+  HWND owner = nullptr;
+  std::vector<HWND> children;  // in creation order
+  RECT rect{};                 // plain children: in the parent's client coordinates
+  std::vector<std::uint8_t> extra;
+  LONG userData = 0;
+  LONG id = 0;
+  bool visible = false;
+  bool enabled = true;
+  bool acceptFiles = false;
+  bool isFrame = false;
+  bool isMdiClient = false;
+  bool isMdiChild = false;
+  bool remote = false;         // the frame of another instance
+  bool hiddenByOwner = false;  // hidden by ShowOwnedPopups
+  tb::WindowPtr toolbox = nullptr;
+  w32::HWND activeChild = nullptr;  // the MDI client's active child
+  std::unique_ptr<w32::HandOverServer> handOver;
+};
+
+struct w32::DropObject {
+  std::vector<std::string> paths;
+};
+
+namespace w32 {
+namespace {
+
+struct Posted {
+  HWND hwnd;
+  UINT msg;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+struct Api {
+  std::map<std::string, WNDCLASSA> classes;  // by lower-case name
+  std::map<HWND, std::unique_ptr<HWND__>> windows;
+  std::vector<HWND> topLevel;  // creation order
+  std::deque<Posted> posted;
+  std::map<HDROP, std::unique_ptr<DropObject>> drops;
+  HWND frame = nullptr;
+  HWND foreground = nullptr;
+  int fetchHook = 0;
+};
+
+Api& A() {
+  static Api a;
+  return a;
+}
+
+std::string Lower(LPCSTR s) {
+  std::string out = s ? s : "";
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool Live(HWND h) { return h && A().windows.count(h) != 0; }
+
+tb::Rect ToRect(int left, int top, int right, int bottom) {
+  auto c = [](int v) { return static_cast<std::int16_t>(std::clamp(v, -32767, 32767)); };
+  return tb::Rect{c(top), c(left), c(bottom), c(right)};
+}
+
+// Screen position of a window's client area.
+POINT ClientOrigin(HWND h) {
+  if (h->toolbox) {
+    tb::Rect c = tb::GetWindowContentRect(h->toolbox);
+    return POINT{c.left, c.top};
+  }
+  if (h->isFrame) return POINT{0, tb::GetMBarHeight()};
+  if (h->isMdiClient) {
+    tb::Rect c = tb::GetDesktopClientRect();
+    return POINT{c.left, c.top};
+  }
+  POINT p = h->parent ? ClientOrigin(h->parent) : POINT{0, 0};
+  return POINT{p.x + h->rect.left, p.y + h->rect.top};
+}
+
+RECT ScreenRectOf(HWND h) {
+  if (h->toolbox) {
+    tb::Rect s = tb::GetWindowStructureRect(h->toolbox);
+    return RECT{s.left, s.top, s.right, s.bottom};
+  }
+  if (h->isFrame) {
+    RECT r;
+    GetDesktopRect(&r);
+    return r;
+  }
+  if (h->isMdiClient) {
+    tb::Rect c = tb::GetDesktopClientRect();
+    return RECT{c.left, c.top, c.right, c.bottom};
+  }
+  POINT p = h->parent ? ClientOrigin(h->parent) : POINT{0, 0};
+  return RECT{p.x + h->rect.left, p.y + h->rect.top, p.x + h->rect.right, p.y + h->rect.bottom};
+}
+
+HWND ActiveMdiChild(HWND client) {
+  for (tb::WindowPtr w : tb::WindowsFrontToBack()) {
+    auto* h = static_cast<HWND>(w->nativeWindow);
+    if (w->visible && Live(h) && h->isMdiChild && h->parent == client) return h;
+  }
+  return nullptr;
+}
+
+// Places the frame's client windows: the MDI client's rectangle sets the
+// margins of the tool and hint bars.
+void PlaceMdiClient(HWND h, int y, int height) {
+  RECT frameClient;
+  GetClientRect(A().frame ? A().frame : h, &frameClient);
+  int top = std::max(0, y);
+  int bottom = std::max(0, static_cast<int>(frameClient.bottom) - (y + height));
+  tb::SetFrameMargins(static_cast<std::int16_t>(top), static_cast<std::int16_t>(bottom));
+}
+
+LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+bool HostEvent(const host::InputEvent& e);
+
+void InstallHooks() {
+  Api& a = A();
+  if (a.fetchHook == 0) a.fetchHook = tb::AddEventFetchHook([] { PumpWindowsMessages(); });
+}
+
+void DestroyTree(HWND h);
+
+}  // namespace
+
+ATOM RegisterClassA(const WNDCLASSA* wc) {
+  if (!wc || !wc->lpszClassName || !*wc->lpszClassName || !wc->lpfnWndProc) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::string key = Lower(wc->lpszClassName);
+  if (A().classes.count(key) || key == kMdiClientClass) {
+    SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+    return 0;
+  }
+  A().classes[key] = *wc;
+  return static_cast<ATOM>(0xC000 + A().classes.size());
+}
+
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE) {
+  return A().classes.erase(Lower(className)) ? TRUE : FALSE;
+}
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void* param) {
+  Api& a = A();
+  std::string key = Lower(className);
+  WNDPROC proc = nullptr;
+  int extraBytes = 0;
+  if (key == kMdiClientClass) {
+    proc = MdiClientProc;
+  } else {
+    auto it = a.classes.find(key);
+    if (it == a.classes.end()) {
+      SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+      return nullptr;
+    }
+    proc = it->second.lpfnWndProc;
+    extraBytes = std::max(0, it->second.cbWndExtra);
+  }
+  if (parent && !Live(parent)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  auto owned = std::make_unique<HWND__>();
+  HWND h = owned.get();
+  h->className = className;
+  h->title = title ? title : "";
+  h->proc = proc;
+  h->style = style;
+  h->exStyle = exStyle;
+  h->extra.assign(static_cast<std::size_t>(extraBytes), 0);
+  h->id = static_cast<LONG>(reinterpret_cast<std::intptr_t>(menu));
+  h->acceptFiles = (exStyle & WS_EX_ACCEPTFILES) != 0;
+  bool child = (style & WS_CHILD) != 0;
+  if (child) {
+    h->parent = parent;
+  } else {
+    h->owner = parent;
+  }
+  h->isMdiClient = key == kMdiClientClass;
+  h->isMdiChild = (exStyle & WS_EX_MDICHILD) != 0 || (parent && parent->isMdiClient);
+  h->isFrame = !child && !(style & WS_POPUP) && !a.frame;
+  if (h->isMdiChild) {
+    h->parent = parent;
+    h->style |= WS_CHILD;
+  }
+  a.windows[h] = std::move(owned);
+  if (!h->parent) a.topLevel.push_back(h);
+  if (h->parent) h->parent->children.push_back(h);
+  InstallHooks();
+
+  if (!tb::IsWindowManagerReady()) tb::InitWindows();
+  if (h->isFrame) {
+    a.frame = h;
+    a.foreground = h;
+    tb::SetHostEventFilter(HostEvent);
+    if (host::HasCurrent()) host::Current().SetTitle(h->title);
+    // A second instance finds this frame by its class over the hand-over socket.
+    tb::OSErr err = tb::CatchFailure([&] {
+      h->handOver = std::make_unique<HandOverServer>(
+          h->className, [h](std::int32_t code, const void* data, DWORD size) -> LRESULT {
+            COPYDATASTRUCT cds{static_cast<ULONG_PTR>(static_cast<std::intptr_t>(code)), size,
+                               const_cast<void*>(data)};
+            return Live(h) ? SendMessageA(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)) : 0;
+          });
+    });
+    if (err != tb::kNoErr) {
+      std::fprintf(stderr, "orbidraft: no hand-over for other instances (error %d)\n", err);
+    }
+  } else if (h->isMdiChild) {
+    tb::Rect client = tb::GetDesktopClientRect();
+    if (x == CW_USEDEFAULT || y == CW_USEDEFAULT) {
+      int n = static_cast<int>(parent->children.size()) - 1;
+      x = (n % 8) * 22;
+      y = (n % 8) * 22;
+    }
+    if (width == CW_USEDEFAULT || height == CW_USEDEFAULT || width <= 0 || height <= 0) {
+      width = (client.right - client.left) * 2 / 3;
+      height = (client.bottom - client.top) * 2 / 3;
+    }
+    // The window rect is the outer one; the toolbox window is made by its content.
+    tb::Rect s =
+        ToRect(client.left + x, client.top + y, client.left + x + width, client.top + y + height);
+    h->toolbox =
+        tb::NewCWindow(nullptr, &s, h->title, false, tb::zoomDocProc, tb::kInFront, true, 0);
+    h->toolbox->hasMinimize = true;
+    h->toolbox->nativeWindow = h;
+    tb::Rect in;
+    tb::GetWindowFrameInsets(h->toolbox, &in);
+    tb::SizeWindow(h->toolbox, static_cast<std::int16_t>(width - in.left - in.right),
+                   static_cast<std::int16_t>(height - in.top - in.bottom), true);
+    tb::MoveWindow(h->toolbox, static_cast<std::int16_t>(s.left + in.left),
+                   static_cast<std::int16_t>(s.top + in.top), false);
+  } else if (style & WS_POPUP) {
+    if (width <= 0 || height <= 0) width = height = 1;
+    tb::Rect s = ToRect(x, y, x + width, y + height);
+    h->toolbox =
+        tb::NewCWindow(nullptr, &s, h->title, false, tb::plainDBox, tb::kInFront, false, 0);
+    h->toolbox->nativeWindow = h;
+    tb::SetWindowLayer(h->toolbox, tb::WindowLayer::kPopup);
+    tb::SetWindowOwner(h->toolbox, h->owner ? h->owner->toolbox : nullptr);
+  } else {
+    h->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+  }
+
+  CREATESTRUCTA cs{param, instance,  menu,   parent, height, width, y, x, static_cast<LONG>(style),
+                   title, className, exStyle};
+  bool made = SendMessageA(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) != 0 && Live(h) &&
+              SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) != -1;
+  if (!made || !Live(h)) {
+    if (Live(h)) DestroyWindow(h);
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Made with no size, the client fills the frame until the frame's WM_SIZE
+  // places it.
+  if (h->isMdiClient && width > 0 && height > 0) PlaceMdiClient(h, y, height);
+  if (style & WS_VISIBLE) ShowWindow(h, SW_SHOW);
+  if (h->isMdiChild && (style & WS_VISIBLE) == 0) ShowWindow(h, SW_SHOW);
+  return h;
+}
+
+namespace {
+
+void DestroyTree(HWND h) {
+  Api& a = A();
+  SendMessageA(h, WM_DESTROY, 0, 0);
+  auto children = h->children;
+  for (HWND c : children) {
+    if (Live(c)) DestroyTree(c);
+  }
+  // Owned pop-ups go with their owner.
+  std::vector<HWND> ownedPopups;
+  for (auto& [k, v] : a.windows) {
+    if (v->owner == h) ownedPopups.push_back(k);
+  }
+  for (HWND p : ownedPopups) {
+    if (Live(p)) DestroyTree(p);
+  }
+  SendMessageA(h, WM_NCDESTROY, 0, 0);
+  if (h->toolbox) tb::DisposeWindow(h->toolbox);
+  if (h->parent && Live(h->parent)) {
+    auto& sib = h->parent->children;
+    sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
+  }
+  a.topLevel.erase(std::remove(a.topLevel.begin(), a.topLevel.end(), h), a.topLevel.end());
+  a.posted.erase(std::remove_if(a.posted.begin(), a.posted.end(),
+                                [h](const Posted& p) { return p.hwnd == h; }),
+                 a.posted.end());
+  if (a.frame == h) {
+    a.frame = nullptr;
+    tb::SetHostEventFilter(nullptr);
+  }
+  if (a.foreground == h) a.foreground = a.frame;
+  a.windows.erase(h);
+}
+
+}  // namespace
+
+BOOL DestroyWindow(HWND hwnd) {
+  if (!Live(hwnd) || hwnd->remote) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  DestroyTree(hwnd);
+  return TRUE;
+}
+
+BOOL ShowWindow(HWND h, int cmd) {
+  if (!Live(h) || h->remote) return FALSE;
+  bool was = h->visible;
+  bool show = cmd != SW_HIDE;
+  h->visible = show;
+  if (show)
+    h->style |= WS_VISIBLE;
+  else
+    h->style &= ~WS_VISIBLE;
+  if (tb::WindowPtr w = h->toolbox) {
+    switch (cmd) {
+      case SW_HIDE:
+        tb::HideWindow(w);
+        break;
+      case SW_MAXIMIZE:
+        tb::CollapseWindow(w, false);
+        tb::ShowWindow(w);
+        tb::ZoomWindow(w, tb::inZoomOut, true);
+        SendMessageA(h, WM_SIZE, SIZE_MAXIMIZED, 0);
+        break;
+      case SW_MINIMIZE:
+      case SW_SHOWMINIMIZED:
+      case SW_SHOWMINNOACTIVE:
+        tb::ShowWindow(w);
+        tb::CollapseWindow(w, true);
+        SendMessageA(h, WM_SIZE, SIZE_MINIMIZED, 0);
+        break;
+      case SW_RESTORE:
+        tb::CollapseWindow(w, false);
+        if (tb::IsWindowZoomed(w)) tb::ZoomWindow(w, tb::inZoomIn, false);
+        tb::ShowWindow(w);
+        SendMessageA(h, WM_SIZE, SIZE_RESTORED, 0);
+        break;
+      case SW_SHOWNOACTIVATE:
+      case SW_SHOWNA:
+        tb::ShowWindow(w);
+        break;
+      default:
+        tb::ShowWindow(w);
+        if (w->layer != tb::WindowLayer::kPopup) tb::SelectWindow(w);
+        break;
+    }
+  }
+  if (was != show) SendMessageA(h, WM_SHOWWINDOW, show ? 1 : 0, 0);
+  return was ? TRUE : FALSE;
+}
+
+BOOL UpdateWindow(HWND h) {
+  if (!Live(h)) return FALSE;
+  if (tb::WindowPtr w = h->toolbox) {
+    tb::RgnHandle r = tb::NewRgn();
+    tb::GetWindowUpdateRgn(w, r);
+    bool pending = !tb::EmptyRgn(r);
+    tb::DisposeRgn(r);
+    if (pending) SendMessageA(h, WM_PAINT, 0, 0);
+  }
+  return TRUE;
+}
+
+BOOL SetForegroundWindow(HWND h) {
+  if (!h || (!Live(h) && !h->remote)) return FALSE;
+  if (h->remote) return TRUE;  // the other instance brings itself forward on the request
+  A().foreground = h;
+  if (h->toolbox) tb::SelectWindow(h->toolbox);
+  return TRUE;
+}
+
+HWND GetForegroundWindow() { return A().foreground; }
+
+HWND SetActiveWindow(HWND h) {
+  HWND old = A().foreground;
+  if (Live(h) && !h->remote) {
+    A().foreground = h;
+    if (h->toolbox) tb::SelectWindow(h->toolbox);
+  }
+  return old;
+}
+
+BOOL IsWindow(HWND h) { return Live(h) ? TRUE : FALSE; }
+BOOL IsWindowVisible(HWND h) {
+  if (!Live(h)) return FALSE;
+  return h->toolbox ? (tb::IsWindowVisible(h->toolbox) ? TRUE : FALSE)
+                    : (h->visible ? TRUE : FALSE);
+}
+BOOL IsIconic(HWND h) { return Live(h) && h->toolbox && tb::IsWindowCollapsed(h->toolbox); }
+BOOL IsZoomed(HWND h) { return Live(h) && h->toolbox && tb::IsWindowZoomed(h->toolbox); }
+
+BOOL EnableWindow(HWND h, BOOL enable) {
+  if (!Live(h)) return FALSE;
+  bool wasDisabled = !h->enabled;
+  h->enabled = enable != FALSE;
+  if (enable)
+    h->style &= ~WS_DISABLED;
+  else
+    h->style |= WS_DISABLED;
+  return wasDisabled ? TRUE : FALSE;
+}
+
+LRESULT SendMessageA(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!Live(h)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  // The frame of another instance takes only the hand-over.
+  if (h->remote) {
+    if (msg != WM_COPYDATA || !lParam) return 0;
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    LRESULT result = 0;
+    if (!SendHandOver(h->className, static_cast<std::int32_t>(cds->dwData), cds->lpData,
+                      cds->cbData, &result)) {
+      SetLastError(ERROR_TIMEOUT);
+      return 0;
+    }
+    return result;
+  }
+  return h->proc ? h->proc(h, msg, wParam, lParam) : DefWindowProcA(h, msg, wParam, lParam);
+}
+
+BOOL PostMessageA(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!Live(h) || h->remote) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  A().posted.push_back(Posted{h, msg, wParam, lParam});
+  return TRUE;
+}
+
+LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!Live(h)) return 0;
+  switch (msg) {
+    case WM_NCCREATE:
+      return TRUE;
+    case WM_CLOSE:
+      DestroyWindow(h);
+      return 0;
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_MOUSEACTIVATE:
+      return MA_ACTIVATE;
+    case WM_SYSCOMMAND:
+      switch (wParam & 0xFFF0) {
+        case SC_CLOSE:
+          return SendMessageA(h, WM_CLOSE, 0, 0);
+        case SC_MAXIMIZE:
+          ShowWindow(h, SW_MAXIMIZE);
+          return 0;
+        case SC_MINIMIZE:
+          ShowWindow(h, SW_MINIMIZE);
+          return 0;
+        case SC_RESTORE:
+          ShowWindow(h, SW_RESTORE);
+          return 0;
+        default:
+          return 0;
+      }
+    case WM_NCHITTEST: {
+      tb::Point p{static_cast<std::int16_t>(static_cast<std::int16_t>(HIWORD(lParam))),
+                  static_cast<std::int16_t>(static_cast<std::int16_t>(LOWORD(lParam)))};
+      if (!h->toolbox) {
+        RECT r = ScreenRectOf(h);
+        return (p.h >= r.left && p.h < r.right && p.v >= r.top && p.v < r.bottom) ? HTCLIENT
+                                                                                  : HTNOWHERE;
+      }
+      tb::WindowPtr hit = nullptr;
+      std::int16_t part = tb::FindWindow(p, &hit);
+      if (hit != h->toolbox) return HTNOWHERE;
+      switch (part) {
+        case tb::inContent:
+          return HTCLIENT;
+        case tb::inDrag:
+          return HTCAPTION;
+        case tb::inGoAway:
+          return HTCLOSE;
+        case tb::inZoomIn:
+        case tb::inZoomOut:
+          return HTMAXBUTTON;
+        case tb::inCollapseBox:
+          return HTMINBUTTON;
+        case tb::inGrow: {
+          tb::WindowEdge e = tb::FindWindowEdge(h->toolbox, p);
+          return e == tb::WindowEdge::kNone ? HTGROWBOX : HTLEFT - 1 + static_cast<int>(e);
+        }
+        default:
+          return HTNOWHERE;
+      }
+    }
+    case WM_GETMINMAXINFO: {
+      auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
+      if (!mm) return 0;
+      mm->ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+      mm->ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return TRUE;
+    case WM_SETTEXT:
+      SetWindowTextA(h, reinterpret_cast<LPCSTR>(lParam));
+      return TRUE;
+    case WM_DROPFILES:
+      DragFinish(reinterpret_cast<HDROP>(wParam));
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+LRESULT DefFrameProcA(HWND h, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_SIZE:
+      if (Live(mdiClient)) {
+        RECT c;
+        GetClientRect(h, &c);
+        MoveWindow(mdiClient, 0, 0, c.right, c.bottom, TRUE);
+      }
+      return 0;
+    case WM_CLOSE:
+    case WM_DESTROY:
+    default:
+      return DefWindowProcA(h, msg, wParam, lParam);
+  }
+}
+
+LRESULT DefMDIChildProcA(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (!Live(h)) return 0;
+  switch (msg) {
+    case WM_CLOSE:
+      if (Live(h->parent))
+        return SendMessageA(h->parent, WM_MDIDESTROY, reinterpret_cast<WPARAM>(h), 0);
+      return DefWindowProcA(h, msg, wParam, lParam);
+    case WM_CHILDACTIVATE:
+      if (Live(h->parent)) SendMessageA(h->parent, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(h), 0);
+      return 0;
+    default:
+      return DefWindowProcA(h, msg, wParam, lParam);
+  }
+}
+
+namespace {
+
+LRESULT MdiClientProc(HWND client, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_MDICREATE: {
+      const auto* mc = reinterpret_cast<const MDICREATESTRUCTA*>(lParam);
+      if (!mc) return 0;
+      HWND child = CreateWindowExA(WS_EX_MDICHILD, mc->szClass, mc->szTitle,
+                                   mc->style | WS_CHILD | WS_VISIBLE, mc->x, mc->y, mc->cx, mc->cy,
+                                   client, nullptr, nullptr, reinterpret_cast<void*>(mc->lParam));
+      if (child) SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
+      return reinterpret_cast<LRESULT>(child);
+    }
+    case WM_MDIDESTROY: {
+      auto child = reinterpret_cast<HWND>(wParam);
+      if (Live(child) && child->parent == client) DestroyWindow(child);
+      return 0;
+    }
+    case WM_MDIACTIVATE: {
+      auto child = reinterpret_cast<HWND>(wParam);
+      if (!Live(child) || child->parent != client) return 0;
+      HWND old = Live(client->activeChild) ? client->activeChild : nullptr;
+      tb::SelectWindow(child->toolbox);
+      if (old == child) return 0;
+      client->activeChild = child;
+      if (Live(old) && old != child) {
+        SendMessageA(old, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old),
+                     reinterpret_cast<LPARAM>(child));
+      }
+      SendMessageA(child, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old),
+                   reinterpret_cast<LPARAM>(child));
+      return 0;
+    }
+    case WM_MDIGETACTIVE: {
+      HWND active = ActiveMdiChild(client);
+      if (lParam) *reinterpret_cast<BOOL*>(lParam) = active && IsZoomed(active);
+      return reinterpret_cast<LRESULT>(active);
+    }
+    case WM_MDIMAXIMIZE:
+      ShowWindow(reinterpret_cast<HWND>(wParam), SW_MAXIMIZE);
+      return 0;
+    case WM_MDIRESTORE:
+      ShowWindow(reinterpret_cast<HWND>(wParam), SW_RESTORE);
+      return 0;
+    case WM_MDINEXT: {
+      std::vector<HWND> kids;
+      for (tb::WindowPtr w : tb::WindowsFrontToBack()) {
+        auto* h = static_cast<HWND>(w->nativeWindow);
+        if (w->visible && Live(h) && h->isMdiChild && h->parent == client) kids.push_back(h);
+      }
+      if (kids.size() > 1) {
+        SendMessageA(client, WM_MDIACTIVATE,
+                     reinterpret_cast<WPARAM>(lParam ? kids.back() : kids[1]), 0);
+      }
+      return 0;
+    }
+    case WM_MDITILE:
+      tb::TileWindows((wParam & MDITILE_HORIZONTAL) == 0);
+      return TRUE;
+    case WM_MDICASCADE:
+      tb::CascadeWindows();
+      return TRUE;
+    case WM_MDIICONARRANGE:
+      tb::ArrangeIcons();
+      return 0;
+    default:
+      return DefWindowProcA(client, msg, wParam, lParam);
+  }
+}
+
+}  // namespace
+
+BOOL GetWindowRect(HWND h, RECT* r) {
+  if (!Live(h) || !r) return FALSE;
+  *r = ScreenRectOf(h);
+  return TRUE;
+}
+
+BOOL GetClientRect(HWND h, RECT* r) {
+  if (!Live(h) || !r) return FALSE;
+  if (h->toolbox) {
+    tb::Rect c = tb::GetWindowContentRect(h->toolbox);
+    *r = RECT{0, 0, c.right - c.left, c.bottom - c.top};
+  } else if (h->isFrame) {
+    RECT d;
+    GetDesktopRect(&d);
+    *r = RECT{0, 0, d.right - d.left, d.bottom - d.top - tb::GetMBarHeight()};
+  } else if (h->isMdiClient) {
+    tb::Rect c = tb::GetDesktopClientRect();
+    *r = RECT{0, 0, c.right - c.left, c.bottom - c.top};
+  } else {
+    *r = RECT{0, 0, h->rect.right - h->rect.left, h->rect.bottom - h->rect.top};
+  }
+  return TRUE;
+}
+
+BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
+  if (!Live(h) || h->isFrame) return Live(h) ? TRUE : FALSE;
+  if (h->isMdiClient) {
+    PlaceMdiClient(h, y, height);
+  } else if (tb::WindowPtr w = h->toolbox) {
+    POINT origin = h->isMdiChild && Live(h->parent) ? ClientOrigin(h->parent) : POINT{0, 0};
+    tb::Rect in;
+    tb::GetWindowFrameInsets(w, &in);
+    tb::SizeWindow(w, static_cast<std::int16_t>(width - in.left - in.right),
+                   static_cast<std::int16_t>(height - in.top - in.bottom), true);
+    tb::MoveWindow(w, static_cast<std::int16_t>(origin.x + x + in.left),
+                   static_cast<std::int16_t>(origin.y + y + in.top), false);
+  } else {
+    h->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+  }
+  RECT c;
+  GetClientRect(h, &c);
+  SendMessageA(h, WM_MOVE, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  SendMessageA(h, WM_SIZE, SIZE_RESTORED,
+               MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
+  return TRUE;
+}
+
+BOOL SetWindowPos(HWND h, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
+  if (!Live(h)) return FALSE;
+  RECT r = ScreenRectOf(h);
+  POINT origin = Live(h->parent) ? ClientOrigin(h->parent) : POINT{0, 0};
+  int nx = (flags & SWP_NOMOVE) ? r.left - origin.x : x;
+  int ny = (flags & SWP_NOMOVE) ? r.top - origin.y : y;
+  int nw = (flags & SWP_NOSIZE) ? r.right - r.left : cx;
+  int nh = (flags & SWP_NOSIZE) ? r.bottom - r.top : cy;
+  if (!(flags & (SWP_NOMOVE)) || !(flags & SWP_NOSIZE)) MoveWindow(h, nx, ny, nw, nh, TRUE);
+  if (!(flags & SWP_NOZORDER) && h->toolbox) {
+    if (insertAfter == HWND_BOTTOM)
+      tb::SendBehind(h->toolbox, nullptr);
+    else if (insertAfter == HWND_TOP) {
+      if (flags & SWP_NOACTIVATE)
+        tb::BringToFront(h->toolbox);
+      else
+        tb::SelectWindow(h->toolbox);
+    } else if (Live(insertAfter) && insertAfter->toolbox) {
+      tb::SendBehind(h->toolbox, insertAfter->toolbox);
+    }
+  }
+  if (flags & SWP_SHOWWINDOW) ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  if (flags & SWP_HIDEWINDOW) ShowWindow(h, SW_HIDE);
+  return TRUE;
+}
+
+BOOL SetWindowTextA(HWND h, LPCSTR text) {
+  if (!Live(h)) return FALSE;
+  h->title = text ? text : "";
+  if (h->toolbox) tb::SetWTitle(h->toolbox, h->title);
+  if (h->isFrame && host::HasCurrent()) host::Current().SetTitle(h->title);
+  return TRUE;
+}
+
+int GetWindowTextA(HWND h, LPSTR out, int size) {
+  if (!Live(h) || !out || size <= 0) return 0;
+  int n = std::min(static_cast<int>(h->title.size()), size - 1);
+  std::memcpy(out, h->title.data(), static_cast<std::size_t>(n));
+  out[n] = '\0';
+  return n;
+}
+
+LONG GetWindowLongA(HWND h, int index) {
+  if (!Live(h)) return 0;
+  if (index >= 0) {
+    if (static_cast<std::size_t>(index) + 4 > h->extra.size()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    LONG v;
+    std::memcpy(&v, h->extra.data() + index, 4);
+    return v;
+  }
+  switch (index) {
+    case GWL_STYLE:
+      return static_cast<LONG>(h->style);
+    case GWL_EXSTYLE:
+      return static_cast<LONG>(h->exStyle);
+    case GWL_USERDATA:
+      return h->userData;
+    case GWL_ID:
+      return h->id;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+  }
+}
+
+LONG SetWindowLongA(HWND h, int index, LONG value) {
+  if (!Live(h)) return 0;
+  LONG old = GetWindowLongA(h, index);
+  if (index >= 0) {
+    if (static_cast<std::size_t>(index) + 4 > h->extra.size()) return 0;
+    std::memcpy(h->extra.data() + index, &value, 4);
+    return old;
+  }
+  switch (index) {
+    case GWL_STYLE:
+      h->style = static_cast<DWORD>(value);
+      break;
+    case GWL_EXSTYLE:
+      h->exStyle = static_cast<DWORD>(value);
+      break;
+    case GWL_USERDATA:
+      h->userData = value;
+      break;
+    case GWL_ID:
+      h->id = value;
+      break;
+    default:
+      return 0;
+  }
+  return old;
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR title) {
+  Api& a = A();
+  std::string key = Lower(className);
+  for (HWND h : a.topLevel) {
+    if (h->remote) continue;
+    if (className && Lower(h->className.c_str()) != key) continue;
+    if (title && h->title != title) continue;
+    return h;
+  }
+  if (!className || !*className) return nullptr;
+  if (!HandOverListening(className)) return nullptr;
+  // The frame of another instance: a stand-in that carries the hand-over.
+  for (auto& [k, v] : a.windows) {
+    if (v->remote && Lower(v->className.c_str()) == key) return k;
+  }
+  auto owned = std::make_unique<HWND__>();
+  owned->className = className;
+  owned->remote = true;
+  HWND h = owned.get();
+  a.windows[h] = std::move(owned);
+  return h;
+}
+
+HWND GetWindow(HWND h, UINT cmd) {
+  if (!Live(h)) return nullptr;
+  switch (cmd) {
+    case GW_OWNER:
+      return Live(h->owner) ? h->owner : nullptr;
+    case GW_CHILD: {
+      // The top-most child: for the MDI client, the front document.
+      if (h->isMdiClient) return ActiveMdiChild(h);
+      return h->children.empty() ? nullptr : h->children.front();
+    }
+    case GW_HWNDNEXT: {
+      if (h->toolbox) {
+        for (tb::WindowPtr w = h->toolbox->nextWindow; w; w = w->nextWindow) {
+          auto* n = static_cast<HWND>(w->nativeWindow);
+          if (Live(n) && n->parent == h->parent) return n;
+        }
+        return nullptr;
+      }
+      const auto& sib = Live(h->parent) ? h->parent->children : A().topLevel;
+      auto it = std::find(sib.begin(), sib.end(), h);
+      return it != sib.end() && it + 1 != sib.end() ? *(it + 1) : nullptr;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+HWND GetParent(HWND h) {
+  if (!Live(h)) return nullptr;
+  return Live(h->parent) ? h->parent : (Live(h->owner) ? h->owner : nullptr);
+}
+
+HWND SetParent(HWND child, HWND parent) {
+  if (!Live(child) || (parent && !Live(parent))) return nullptr;
+  HWND old = child->parent;
+  if (Live(old)) {
+    auto& sib = old->children;
+    sib.erase(std::remove(sib.begin(), sib.end(), child), sib.end());
+  } else {
+    auto& top = A().topLevel;
+    top.erase(std::remove(top.begin(), top.end(), child), top.end());
+  }
+  child->parent = parent;
+  if (parent)
+    parent->children.push_back(child);
+  else
+    A().topLevel.push_back(child);
+  if (parent && parent->isMdiClient) child->isMdiChild = true;
+  return old;
+}
+
+DWORD GetWindowThreadProcessId(HWND h, DWORD* processId) {
+  if (!h || (!Live(h))) return 0;
+  if (processId) *processId = h->remote ? 0 : static_cast<DWORD>(getpid());
+  return 1;
+}
+
+BOOL ShowOwnedPopups(HWND owner, BOOL show) {
+  if (!Live(owner)) return FALSE;
+  for (auto& [k, v] : A().windows) {
+    if (v->owner != owner || !v->toolbox) continue;
+    if (!show && tb::IsWindowVisible(v->toolbox)) {
+      tb::HideWindow(v->toolbox);
+      v->hiddenByOwner = true;
+    } else if (show && v->hiddenByOwner) {
+      tb::ShowWindow(v->toolbox);
+      v->hiddenByOwner = false;
+    }
+  }
+  return TRUE;
+}
+
+void DragAcceptFiles(HWND h, BOOL accept) {
+  if (!Live(h)) return;
+  h->acceptFiles = accept != FALSE;
+  if (accept)
+    h->exStyle |= WS_EX_ACCEPTFILES;
+  else
+    h->exStyle &= ~WS_EX_ACCEPTFILES;
+}
+
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR out, UINT size) {
+  auto it = A().drops.find(drop);
+  if (it == A().drops.end()) return 0;
+  const auto& paths = it->second->paths;
+  if (index == 0xFFFFFFFFu) return static_cast<UINT>(paths.size());
+  if (index >= paths.size()) return 0;
+  const std::string& p = paths[index];
+  if (!out || size <= p.size()) return static_cast<UINT>(p.size());
+  std::memcpy(out, p.c_str(), p.size() + 1);
+  return static_cast<UINT>(p.size());
+}
+
+void DragFinish(HDROP drop) { A().drops.erase(drop); }
+
+tb::WindowPtr ToolboxWindowOf(HWND h) { return Live(h) ? h->toolbox : nullptr; }
+
+HWND NativeWindowOf(tb::WindowPtr w) {
+  if (!w || !tb::IsOurWindow(w)) return nullptr;
+  auto* h = static_cast<HWND>(w->nativeWindow);
+  return Live(h) ? h : nullptr;
+}
+
+void PumpWindowsMessages() {
+  Api& a = A();
+  // Messages posted while these run wait for the next turn.
+  std::deque<Posted> now;
+  now.swap(a.posted);
+  for (const Posted& p : now) {
+    if (Live(p.hwnd)) SendMessageA(p.hwnd, p.msg, p.wParam, p.lParam);
+  }
+  if (Live(a.frame) && a.frame->handOver) a.frame->handOver->Poll();
+}
+
+namespace {
+
+bool HostEvent(const host::InputEvent& e) {
+  Api& a = A();
+  HWND frame = a.frame;
+  if (!Live(frame)) return false;
+  switch (e.kind) {
+    case host::InputKind::kDropFile: {
+      // The front window that takes files, else the frame when it does.
+      HWND target = nullptr;
+      for (tb::WindowPtr w : tb::WindowsFrontToBack()) {
+        auto* h = static_cast<HWND>(w->nativeWindow);
+        if (w->visible && Live(h) && h->acceptFiles) {
+          target = h;
+          break;
+        }
+      }
+      if (!target && frame->acceptFiles) target = frame;
+      if (!target) return true;  // nobody takes files: the drop is ignored
+      auto drop = std::make_unique<DropObject>();
+      drop->paths.push_back(e.text);
+      HDROP hd = drop.get();
+      a.drops[hd] = std::move(drop);
+      PostMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(hd), 0);
+      return true;
+    }
+    case host::InputKind::kClose:
+    case host::InputKind::kQuit:
+      PostMessageA(frame, WM_CLOSE, 0, 0);
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void ResetWindowsApi() {
+  Api& a = A();
+  while (!a.topLevel.empty()) {
+    HWND h = a.topLevel.back();
+    if (Live(h))
+      DestroyTree(h);
+    else
+      a.topLevel.pop_back();
+  }
+  a.windows.clear();
+  a.posted.clear();
+  a.drops.clear();
+  a.classes.clear();
+  a.frame = nullptr;
+  a.foreground = nullptr;
+  if (a.fetchHook) tb::RemoveEventFetchHook(a.fetchHook);
+  a.fetchHook = 0;
+  tb::SetHostEventFilter(nullptr);
+}
+
+}  // namespace w32

@@ -1,0 +1,144 @@
+// The Windows window calls over our window manager. The host window is the
+// frame; the "mdiclient" window is the frame's client area between the tool
+// and hint bars; MDI children and pop-ups are toolbox windows of our window
+// manager; other child windows are plain records with a rectangle. Window
+// procedures are called directly by SendMessage; posted messages, dropped
+// files, the close of the frame and hand-over requests from a second instance
+// are delivered on each event fetch of the toolbox's event loop.
+#pragma once
+
+#include <string>
+
+#include "platform/win32/win32_constants.h"
+#include "platform/win32/win32_types.h"
+#include "platform/windows/window_record.h"
+
+namespace w32 {
+
+using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
+
+struct WNDCLASSA {
+  UINT style;
+  WNDPROC lpfnWndProc;
+  int cbClsExtra;
+  int cbWndExtra;
+  HINSTANCE hInstance;
+  HICON hIcon;
+  HCURSOR hCursor;
+  HBRUSH hbrBackground;
+  LPCSTR lpszMenuName;
+  LPCSTR lpszClassName;
+};
+
+struct CREATESTRUCTA {
+  void* lpCreateParams;
+  HINSTANCE hInstance;
+  HMENU hMenu;
+  HWND hwndParent;
+  int cy;
+  int cx;
+  int y;
+  int x;
+  LONG style;
+  LPCSTR lpszName;
+  LPCSTR lpszClass;
+  DWORD dwExStyle;
+};
+
+struct CLIENTCREATESTRUCT {
+  HANDLE hWindowMenu;
+  UINT idFirstChild;
+};
+
+struct MDICREATESTRUCTA {
+  LPCSTR szClass;
+  LPCSTR szTitle;
+  HANDLE hOwner;
+  int x;
+  int y;
+  int cx;
+  int cy;
+  DWORD style;
+  LPARAM lParam;
+};
+
+struct MINMAXINFO {
+  POINT ptReserved;
+  POINT ptMaxSize;
+  POINT ptMaxPosition;
+  POINT ptMinTrackSize;
+  POINT ptMaxTrackSize;
+};
+
+// The files of one drop.
+struct DropObject;
+using HDROP = DropObject*;
+
+// The class of the MDI client window, built in.
+inline constexpr const char* kMdiClientClass = "mdiclient";
+
+ATOM RegisterClassA(const WNDCLASSA* wc);
+BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);
+
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                     void* param);
+BOOL DestroyWindow(HWND hwnd);
+BOOL ShowWindow(HWND hwnd, int cmd);
+BOOL UpdateWindow(HWND hwnd);
+BOOL SetForegroundWindow(HWND hwnd);
+HWND GetForegroundWindow();
+HWND SetActiveWindow(HWND hwnd);
+BOOL IsWindow(HWND hwnd);
+BOOL IsWindowVisible(HWND hwnd);
+BOOL IsIconic(HWND hwnd);
+BOOL IsZoomed(HWND hwnd);
+BOOL EnableWindow(HWND hwnd, BOOL enable);
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefFrameProcA(HWND hwnd, HWND mdiClient, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefMDIChildProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Rectangles: window rects in screen coordinates, client rects from 0,0.
+BOOL GetWindowRect(HWND hwnd, RECT* r);
+BOOL GetClientRect(HWND hwnd, RECT* r);
+// x, y are in the parent's client coordinates (screen for top-level windows).
+BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
+BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
+
+BOOL SetWindowTextA(HWND hwnd, LPCSTR text);
+int GetWindowTextA(HWND hwnd, LPSTR out, int size);
+LONG GetWindowLongA(HWND hwnd, int index);
+LONG SetWindowLongA(HWND hwnd, int index, LONG value);
+
+// Finds a top-level window of the class (and title, when given): ours first,
+// then the frame of another instance of this program run by the same user.
+HWND FindWindowA(LPCSTR className, LPCSTR title);
+HWND GetWindow(HWND hwnd, UINT cmd);
+HWND GetParent(HWND hwnd);
+HWND SetParent(HWND child, HWND parent);
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
+BOOL ShowOwnedPopups(HWND owner, BOOL show);
+
+void DragAcceptFiles(HWND hwnd, BOOL accept);
+// With index 0xFFFFFFFF the number of files; otherwise copies path `index`
+// and answers its length. A path that does not fit in `size` is not cut
+// (a cut path names another file): nothing is copied and the length needed
+// (without the zero) is answered, as with a null buffer.
+UINT DragQueryFileA(HDROP drop, UINT index, LPSTR out, UINT size);
+void DragFinish(HDROP drop);
+
+// The toolbox window of a window (null for plain child windows and the
+// frame), and the window of a toolbox window.
+tb::WindowPtr ToolboxWindowOf(HWND hwnd);
+HWND NativeWindowOf(tb::WindowPtr w);
+
+// Delivers posted messages and serves waiting hand-over requests; runs on
+// every event fetch, and tests call it directly.
+void PumpWindowsMessages();
+// Destroys every window and forgets the classes (for a new test).
+void ResetWindowsApi();
+
+}  // namespace w32

@@ -1,0 +1,273 @@
+// Moving, sizing, zooming and minimising windows; the frame's layout.
+#include <algorithm>
+
+#include "platform/failures/failures.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/regions.h"
+#include "platform/windows/theme.h"
+#include "platform/windows/wm_internal.h"
+
+namespace tb {
+
+using wm::S;
+
+namespace {
+
+std::int16_t I16(int v) { return static_cast<std::int16_t>(std::clamp(v, -32767, 32767)); }
+
+// Clamps a content size to the window's limits (0 = the desktop's size).
+void ClampSize(const WindowRecord& w, int* width, int* height) {
+  Rect d = GetDesktopClientRect();
+  int maxW = w.maxWidth > 0 ? w.maxWidth : d.right - d.left;
+  int maxH = w.maxHeight > 0 ? w.maxHeight : d.bottom - d.top;
+  *width = std::clamp(*width, std::min<int>(w.minWidth, maxW), std::max<int>(maxW, 1));
+  *height = std::clamp(*height, std::min<int>(w.minHeight, maxH), std::max<int>(maxH, 1));
+}
+
+// Puts the content at `r` (global) and keeps the port in step.
+void PlaceContent(WindowRecord& w, const Rect& r) {
+  Point before{w.contentRect.top, w.contentRect.left};
+  w.contentRect = r;
+  ScopedPort sp(&w.port);
+  PortSize(I16(r.right - r.left), I16(r.bottom - r.top));
+  MovePortTo(r.left, r.top);
+  OffsetRgn(w.updateRgn, I16(r.left - before.h), I16(r.top - before.v));
+}
+
+}  // namespace
+
+void MoveWindow(WindowPtr w, std::int16_t h, std::int16_t v, bool front) {
+  wm::CheckWindow(w);
+  Rect r = w->contentRect;
+  OffsetRect(&r, I16(h - r.left), I16(v - r.top));
+  if (!EqualRect(&r, &w->contentRect)) {
+    wm::Relayout([&] { PlaceContent(*w, r); }, {w});
+  }
+  if (front) SelectWindow(w);
+}
+
+void SizeWindow(WindowPtr w, std::int16_t width, std::int16_t height, bool update) {
+  wm::CheckWindow(w);
+  int cw = width, ch = height;
+  ClampSize(*w, &cw, &ch);
+  Rect r = w->contentRect;
+  r.right = I16(r.left + cw);
+  r.bottom = I16(r.top + ch);
+  if (EqualRect(&r, &w->contentRect)) return;
+  Rect old = w->contentRect;
+  wm::Relayout([&] { PlaceContent(*w, r); }, {w});
+  if (!update) {
+    // Only what the window gained waits for drawing.
+    wm::Rgn kept(old);
+    SectRgn(kept, w->contRgn, kept);
+    DiffRgn(w->updateRgn, kept, w->updateRgn);
+  }
+}
+
+Rect GetWindowContentRect(WindowPtr w) {
+  wm::CheckWindow(w);
+  return w->contentRect;
+}
+
+Rect GetWindowStructureRect(WindowPtr w) {
+  wm::CheckWindow(w);
+  return wm::StructureRect(*w);
+}
+
+void GetWindowFrameInsets(WindowPtr w, Rect* insets) {
+  wm::CheckWindow(w);
+  *insets = wm::FrameInsets(*w);
+}
+
+void SetWindowSizeLimits(WindowPtr w, std::int16_t minWidth, std::int16_t minHeight,
+                         std::int16_t maxWidth, std::int16_t maxHeight) {
+  wm::CheckWindow(w);
+  w->minWidth = std::max<std::int16_t>(minWidth, 1);
+  w->minHeight = std::max<std::int16_t>(minHeight, 1);
+  w->maxWidth = std::max<std::int16_t>(maxWidth, 0);
+  w->maxHeight = std::max<std::int16_t>(maxHeight, 0);
+}
+
+void ZoomWindow(WindowPtr w, std::int16_t part, bool front) {
+  wm::CheckWindow(w);
+  Rect target;
+  if (part == inZoomOut) {
+    if (!w->zoomed) w->state.userState = w->contentRect;
+    // The frame fills the client area.
+    Rect d = GetDesktopClientRect();
+    Rect in = wm::FrameInsets(*w);
+    target = Rect{I16(d.top + in.top), I16(d.left + in.left), I16(d.bottom - in.bottom),
+                  I16(d.right - in.right)};
+    int cw = target.right - target.left, ch = target.bottom - target.top;
+    ClampSize(*w, &cw, &ch);
+    target.right = I16(target.left + cw);
+    target.bottom = I16(target.top + ch);
+    w->state.stdState = target;
+  } else if (part == inZoomIn) {
+    target = w->state.userState;
+  } else {
+    return;
+  }
+  wm::Relayout(
+      [&] {
+        w->zoomed = part == inZoomOut;
+        PlaceContent(*w, target);
+      },
+      {w});
+  if (front) SelectWindow(w);
+}
+
+bool IsWindowZoomed(WindowPtr w) { return w && w->zoomed; }
+
+void CollapseWindow(WindowPtr w, bool collapse) {
+  wm::CheckWindow(w);
+  if (w->iconic == collapse) return;
+  Rect target;
+  if (collapse) {
+    w->restoreRect = w->contentRect;
+    // A caption strip at the bottom of the client area, after the other icons.
+    Rect d = GetDesktopClientRect();
+    Rect in = wm::FrameInsets(*w);
+    int slot = 0;
+    for (WindowPtr o : S().list) slot += (o != w && o->iconic) ? 1 : 0;
+    int left = d.left + slot * theme::kIconicWidth + in.left;
+    int top = d.bottom - in.bottom;
+    target =
+        Rect{I16(top), I16(left), I16(top), I16(left + theme::kIconicWidth - in.left - in.right)};
+  } else {
+    target = w->restoreRect;
+  }
+  wm::Relayout(
+      [&] {
+        w->iconic = collapse;
+        PlaceContent(*w, target);
+      },
+      {w});
+  wm::UpdateActivation();
+}
+
+bool IsWindowCollapsed(WindowPtr w) { return w && w->iconic; }
+
+Rect GetMBarRect() {
+  Rect s = wm::ScreenRect();
+  return Rect{s.top, s.left, std::min<std::int16_t>(s.bottom, theme::kMenuBarHeight), s.right};
+}
+
+std::int16_t GetMBarHeight() { return theme::kMenuBarHeight; }
+
+void SetFrameMargins(std::int16_t top, std::int16_t bottom) {
+  wm::State& s = S();
+  if (top == s.topMargin && bottom == s.bottomMargin) return;
+  wm::Relayout([&] {
+    s.topMargin = std::max<std::int16_t>(top, 0);
+    s.bottomMargin = std::max<std::int16_t>(bottom, 0);
+  });
+}
+
+Rect GetDesktopClientRect() {
+  Rect s = wm::ScreenRect();
+  Rect r{I16(GetMBarHeight() + S().topMargin), s.left, I16(s.bottom - S().bottomMargin), s.right};
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+void SetMenuBarPainter(std::function<void(const Rect&)> painter) {
+  S().menuBarPainter = std::move(painter);
+}
+
+void RedrawMenuBar() {
+  wm::RequireReady();
+  wm::PaintMenuBar();
+}
+
+namespace {
+
+std::vector<WindowPtr> TileableDocuments() {
+  std::vector<WindowPtr> docs;
+  for (WindowPtr w : S().list) {
+    if (w->visible && w->layer == WindowLayer::kDocument && !w->iconic) docs.push_back(w);
+  }
+  return docs;  // front to back
+}
+
+// Places a document window so that its frame fills `frame` (global).
+void PlaceFrame(WindowPtr w, const Rect& frame) {
+  Rect in = wm::FrameInsets(*w);
+  w->zoomed = false;
+  Rect c{I16(frame.top + in.top), I16(frame.left + in.left), I16(frame.bottom - in.bottom),
+         I16(frame.right - in.right)};
+  int cw = c.right - c.left, ch = c.bottom - c.top;
+  ClampSize(*w, &cw, &ch);
+  c.right = I16(c.left + cw);
+  c.bottom = I16(c.top + ch);
+  PlaceContent(*w, c);
+}
+
+}  // namespace
+
+void TileWindows(bool vertical) {
+  auto docs = TileableDocuments();
+  if (docs.empty()) return;
+  Rect d = GetDesktopClientRect();
+  int n = static_cast<int>(docs.size());
+  // A grid of cols x rows; with `vertical` the windows stand side by side.
+  int cols = 1;
+  while (cols * cols < n) ++cols;
+  int rows = (n + cols - 1) / cols;
+  if (!vertical) std::swap(cols, rows);
+  int width = d.right - d.left, height = d.bottom - d.top;
+  std::set<WindowPtr> all(docs.begin(), docs.end());
+  wm::Relayout(
+      [&] {
+        for (int i = 0; i < n; ++i) {
+          int col = vertical ? i / rows : i % cols;
+          int row = vertical ? i % rows : i / cols;
+          int inCol = vertical ? std::min(rows, n - col * rows) : rows;
+          int cellH = height / inCol;
+          Rect f{I16(d.top + row * cellH), I16(d.left + col * width / cols),
+                 I16(row == inCol - 1 ? d.bottom : d.top + (row + 1) * cellH),
+                 I16(d.left + (col + 1) * width / cols)};
+          PlaceFrame(docs[static_cast<std::size_t>(i)], f);
+        }
+      },
+      all);
+}
+
+void CascadeWindows() {
+  auto docs = TileableDocuments();
+  if (docs.empty()) return;
+  Rect d = GetDesktopClientRect();
+  int n = static_cast<int>(docs.size());
+  int step = theme::kCascadeStep;
+  // The windows take 2/3 of the client area, stepping down and right; a
+  // column wraps after 9/10 of the height.
+  int width = (d.right - d.left) * 2 / 3, height = (d.bottom - d.top) * 2 / 3;
+  int perColumn = std::max(1, ((d.bottom - d.top) * 9 / 10 - height) / step + 1);
+  std::set<WindowPtr> all(docs.begin(), docs.end());
+  wm::Relayout(
+      [&] {
+        for (int i = 0; i < n; ++i) {
+          // The back window first, at the top left.
+          WindowPtr w = docs[static_cast<std::size_t>(n - 1 - i)];
+          int k = i % perColumn;
+          int left = d.left + k * step + (i / perColumn) * step;
+          Rect f{I16(d.top + k * step), I16(left), I16(d.top + k * step + height),
+                 I16(left + width)};
+          PlaceFrame(w, f);
+        }
+      },
+      all);
+}
+
+void ArrangeIcons() {
+  std::vector<WindowPtr> icons;
+  for (WindowPtr w : S().list) {
+    if (w->iconic) icons.push_back(w);
+  }
+  for (WindowPtr w : icons) {
+    CollapseWindow(w, false);
+  }
+  for (auto it = icons.rbegin(); it != icons.rend(); ++it) CollapseWindow(*it, true);
+}
+
+}  // namespace tb

@@ -1,0 +1,109 @@
+#include "platform/fonts/font_numbers.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Points the configuration folder at a fresh temporary folder.
+class FontNumbers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orb-fontnum-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    old_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
+    tb::ReloadFontNumberTable();
+  }
+  void TearDown() override {
+    if (old_.empty())
+      unsetenv("XDG_CONFIG_HOME");
+    else
+      setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
+    tb::ReloadFontNumberTable();
+    fs::remove_all(dir_);
+  }
+  std::string dir_, old_;
+};
+
+TEST_F(FontNumbers, ClassicNamesKeepClassicNumbers) {
+  struct Case {
+    const char* name;
+    std::int16_t number;
+  } cases[] = {{"Chicago", 0}, {"System", 0}, {"New York", 2},   {"Geneva", 3},
+               {"Monaco", 4},  {"Times", 20}, {"Helvetica", 21}, {"Courier", 22},
+               {"Symbol", 23}, {"geneva", 3}, {"COURIER", 22}};
+  for (const auto& c : cases) {
+    std::int16_t n = -1;
+    tb::GetFNum(tb::Str255(c.name), &n);
+    EXPECT_EQ(n, c.number) << c.name;
+  }
+  tb::Str255 name;
+  tb::GetFontName(tb::applFont, name);
+  EXPECT_EQ(name.Str(), "Geneva");
+  tb::GetFontName(tb::times, name);
+  EXPECT_EQ(name.Str(), "Times");
+  tb::GetFontName(5, name);
+  EXPECT_TRUE(name.Empty());
+}
+
+TEST_F(FontNumbers, UnknownNameAnswersZeroAndAddsNothing) {
+  EXPECT_EQ(tb::FontNumberOf("No Such Family Anywhere"), 0);
+  EXPECT_EQ(tb::FontNumberOf(""), 0);
+  EXPECT_FALSE(fs::exists(tb::FontNumberTablePath()));
+}
+
+TEST_F(FontNumbers, OtherFamiliesGetNumbersThatSurviveARestart) {
+  std::int16_t tahoma = tb::FontNumberOf("Tahoma");
+  std::int16_t dejavu = tb::FontNumberOf("DejaVu Sans");
+  EXPECT_GE(tahoma, tb::kFirstTableFontNumber);
+  EXPECT_GE(dejavu, tb::kFirstTableFontNumber);
+  EXPECT_NE(tahoma, dejavu);
+  EXPECT_EQ(tb::FontNumberOf("tahoma"), tahoma);
+  EXPECT_EQ(tb::FontNumberTableError(), 0);
+  EXPECT_EQ(tb::FontNumberTablePath(), dir_ + "/orbidraft/font-numbers");
+
+  tb::ReloadFontNumberTable();  // as the next run of the program
+  EXPECT_EQ(tb::FontNameOf(dejavu), "DejaVu Sans");
+  EXPECT_EQ(tb::FontNumberOf("DejaVu Sans"), dejavu);
+  EXPECT_EQ(tb::FontNumberOf("Tahoma"), tahoma);
+}
+
+TEST_F(FontNumbers, DamagedTableLinesAreSkipped) {
+  fs::create_directories(dir_ + "/orbidraft");
+  {
+    std::ofstream out(tb::FontNumberTablePath());
+    out << "garbage\n"
+        << "12 Low Number\n"  // below the table's range
+        << "1030 DejaVu Serif\n"
+        << "99999 Too Big\n"
+        << "1030 Duplicate Number\n"
+        << "1031\n"
+        << "1040 Tahoma\n";
+  }
+  tb::ReloadFontNumberTable();
+  EXPECT_EQ(tb::FontNumberOf("DejaVu Serif"), 1030);
+  EXPECT_EQ(tb::FontNumberOf("Tahoma"), 1040);
+  EXPECT_EQ(tb::FontNameOf(12), "");
+  EXPECT_EQ(tb::FontNameOf(1031), "");
+  // A new family goes after the highest number in use.
+  EXPECT_EQ(tb::FontNumberOf("DejaVu Sans Mono"), 1041);
+}
+
+TEST_F(FontNumbers, UnwritableFolderKeepsTheNumberForTheSession) {
+  // The configuration "folder" is a file, so the table cannot be saved.
+  std::ofstream(dir_ + "/orbidraft") << "x";
+  std::int16_t n = tb::FontNumberOf("Arial");
+  EXPECT_GE(n, tb::kFirstTableFontNumber);
+  EXPECT_NE(tb::FontNumberTableError(), 0);
+  EXPECT_EQ(tb::FontNumberOf("Arial"), n);
+}
+
+}  // namespace

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/framework/command.h"
+#include "platform/framework/menu_command_state.h"
+
+namespace fw {
+namespace {
+
+std::vector<std::string> gCommandLog;
+
+class TValueContext : public TCommandHandler {
+ public:
+  int value = 0;
+  int changes = 0;
+
+ protected:
+  void CommandChangedContext(TCommand*, CommandPhase phase) override {
+    changes += phase == CommandPhase::kUndone ? -1 : 1;
+  }
+};
+
+class TSetValueCommand : public TCommand {
+ public:
+  TSetValueCommand(TValueContext* context, int newValue, std::string tag, bool canUndo = true,
+                   bool causesChange = true)
+      : context_(context), new_(newValue), tag_(std::move(tag)) {
+    Configure(400, context, canUndo, causesChange, nullptr);
+  }
+  ~TSetValueCommand() override { gCommandLog.push_back(tag_ + ":freed"); }
+  void PerformAction() override {
+    if (new_ < 0) tb::Failure(tb::kParamErr);
+    old_ = context_->value;
+    context_->value = new_;
+    gCommandLog.push_back(tag_ + ":do");
+  }
+  void UndoAction() override {
+    context_->value = old_;
+    gCommandLog.push_back(tag_ + ":undo");
+  }
+  void RedoAction() override {
+    context_->value = new_;
+    gCommandLog.push_back(tag_ + ":redo");
+  }
+  void OnCommitted() override { gCommandLog.push_back(tag_ + ":commit"); }
+
+ private:
+  TValueContext* context_;
+  int new_;
+  int old_ = 0;
+  std::string tag_;
+};
+
+class CommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gCommandLog.clear();
+    previous_ = SetMenuCommandState(&table);
+    table.DeclareCommand(cUndo, "Undo");
+    table.DeclareCommand(400, "Set Value...");
+  }
+  void TearDown() override { SetMenuCommandState(previous_); }
+  std::string UndoText() {
+    table.BeginPreparation();
+    context.HandleSetupMenus();
+    return table.IsCommandEnabled(cUndo) ? table.GetCommandText(cUndo) : "(disabled)";
+  }
+  CommandStateTable table;
+  MenuCommandState* previous_ = nullptr;
+  TValueContext context;
+};
+
+TEST_F(CommandTest, DoUndoRedoLeaveTheRightStateAndUndoText) {
+  context.PerformCommand(new TSetValueCommand(&context, 5, "a"));
+  EXPECT_EQ(context.value, 5);
+  EXPECT_EQ(context.changes, 1);
+  EXPECT_EQ(UndoText(), "Undo Set Value");
+
+  context.HandleMenuCommand(cUndo);
+  EXPECT_EQ(context.value, 0);
+  EXPECT_EQ(context.changes, 0);
+  EXPECT_TRUE(context.GetLastCommand()->IsUndone());
+  EXPECT_EQ(UndoText(), "Redo Set Value");
+
+  context.HandleMenuCommand(cUndo);
+  EXPECT_EQ(context.value, 5);
+  EXPECT_EQ(context.changes, 1);
+  EXPECT_EQ(UndoText(), "Undo Set Value");
+  EXPECT_EQ(gCommandLog, (std::vector<std::string>{"a:do", "a:undo", "a:redo"}));
+}
+
+TEST_F(CommandTest, NextCommandCommitsTheLastOneUnlessItWasUndone) {
+  context.PerformCommand(new TSetValueCommand(&context, 1, "a"));
+  context.PerformCommand(new TSetValueCommand(&context, 2, "b"));
+  EXPECT_EQ(gCommandLog, (std::vector<std::string>{"a:do", "a:commit", "a:freed", "b:do"}));
+  EXPECT_EQ(context.value, 2);
+
+  // An undone command is thrown away, not committed.
+  context.UndoLastCommand();
+  gCommandLog.clear();
+  context.PerformCommand(new TSetValueCommand(&context, 3, "c"));
+  EXPECT_EQ(gCommandLog, (std::vector<std::string>{"b:freed", "c:do"}));
+  EXPECT_EQ(context.value, 3);
+}
+
+TEST_F(CommandTest, CommandsThatNeitherUndoNorChangeLeaveTheUndoAlone) {
+  context.PerformCommand(new TSetValueCommand(&context, 1, "a"));
+  gCommandLog.clear();
+  context.PerformCommand(new TSetValueCommand(&context, 9, "n", false, false));
+  EXPECT_EQ(gCommandLog, (std::vector<std::string>{"n:do", "n:commit", "n:freed"}));
+  ASSERT_NE(context.GetLastCommand(), nullptr);
+  EXPECT_EQ(context.changes, 1);
+
+  // A changing command that cannot be undone commits the last one too.
+  gCommandLog.clear();
+  context.PerformCommand(new TSetValueCommand(&context, 4, "m", false, true));
+  EXPECT_EQ(gCommandLog,
+            (std::vector<std::string>{"a:commit", "a:freed", "m:do", "m:commit", "m:freed"}));
+  EXPECT_EQ(context.GetLastCommand(), nullptr);
+  EXPECT_EQ(UndoText(), "(disabled)");
+}
+
+TEST_F(CommandTest, FailingCommandIsFreedAndPassedOn) {
+  try {
+    context.PerformCommand(new TSetValueCommand(&context, -1, "bad"));
+    FAIL() << "no failure";
+  } catch (const tb::FailureError& f) {
+    EXPECT_EQ(f.code(), tb::kParamErr);
+  }
+  EXPECT_EQ(gCommandLog, (std::vector<std::string>{"bad:freed"}));
+  EXPECT_EQ(context.GetLastCommand(), nullptr);
+  EXPECT_EQ(context.changes, 0);
+}
+
+TEST_F(CommandTest, DiscardingTheLastCommandMakesItFinal) {
+  context.PerformCommand(new TSetValueCommand(&context, 1, "a"));
+  context.DiscardLastCommand();
+  EXPECT_EQ(context.GetLastCommand(), nullptr);
+  EXPECT_EQ(gCommandLog, (std::vector<std::string>{"a:do", "a:commit", "a:freed"}));
+  EXPECT_EQ(context.value, 1);
+}
+
+}  // namespace
+}  // namespace fw

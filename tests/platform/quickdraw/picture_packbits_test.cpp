@@ -1,0 +1,70 @@
+// PackBits, the packing of picture pixel rows: packing then unpacking gives
+// the row back, packed runs are as short as the format allows, and damaged
+// packed data is refused instead of overrunning the row.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/quickdraw/pict_packbits.h"
+
+namespace tb {
+namespace {
+
+std::vector<std::uint8_t> Row(std::initializer_list<std::pair<int, int>> runs) {
+  std::vector<std::uint8_t> r;
+  for (auto [value, count] : runs)
+    r.insert(r.end(), static_cast<std::size_t>(count), static_cast<std::uint8_t>(value));
+  return r;
+}
+
+TEST(PicturePackBits, RoundTripsAndPacksRuns) {
+  std::vector<std::uint8_t> ramp(300);
+  for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::uint8_t>(i * 7);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> row;
+    std::size_t maxPacked;
+  } cases[] = {
+      {"one byte", Row({{5, 1}}), 2},
+      {"run of 128", Row({{9, 128}}), 2},
+      {"run of 129", Row({{9, 129}}), 4},
+      {"run of 1000", Row({{0, 1000}}), 16},
+      {"two equal bytes stay literal", Row({{1, 1}, {2, 2}, {3, 1}}), 5},
+      {"literal then run", Row({{1, 1}, {2, 1}, {3, 1}, {4, 40}}), 6},
+      {"no runs, 300 bytes", ramp, 303},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> packed;
+    PackBitsAppend(c.row, packed);
+    EXPECT_LE(packed.size(), c.maxPacked) << c.name;
+    std::vector<std::uint8_t> back(c.row.size());
+    ASSERT_TRUE(UnpackBits(packed, back)) << c.name;
+    EXPECT_EQ(back, c.row) << c.name;
+  }
+}
+
+TEST(PicturePackBits, DamagedDataIsRefused) {
+  std::vector<std::uint8_t> out(8);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> packed;
+    bool ok;
+  } cases[] = {
+      {"exact run", {0xF9, 7}, true},
+      {"run past the row", {0xF0, 7}, false},
+      {"literal past the row", {0x08, 1, 2, 3, 4, 5, 6, 7, 8, 9}, false},
+      {"literal cut short", {0x07, 1, 2, 3}, false},
+      {"run without its byte", {0xF9}, false},
+      {"nothing", {}, false},
+      {"-128 is skipped", {0x80, 0xF9, 7}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(UnpackBits(c.packed, out), c.ok) << c.name;
+  // Runs of 16-bit units repeat two bytes.
+  std::vector<std::uint8_t> words(8);
+  ASSERT_TRUE(UnpackWords(std::vector<std::uint8_t>{0xFD, 0x12, 0x34}, words));
+  EXPECT_EQ(words, (std::vector<std::uint8_t>{0x12, 0x34, 0x12, 0x34, 0x12, 0x34, 0x12, 0x34}));
+  EXPECT_FALSE(UnpackWords(std::vector<std::uint8_t>{0xFC, 0x12, 0x34}, words));
+}
+
+}  // namespace
+}  // namespace tb

@@ -1,0 +1,164 @@
+// Typing, deleting, inserting and selecting in plain and styled records.
+#include <string>
+
+#include "te_test_support.h"
+
+namespace tb {
+namespace {
+
+using testing::TEBench;
+using TEEditing = TEBench;
+
+TEST_F(TEEditing, KeysEditTheTextAroundTheCaret) {
+  struct Case {
+    const char* start;
+    int selStart, selEnd;
+    std::string keys;
+    const char* text;
+    int caret;
+  };
+  const Case cases[] = {
+      {"", 0, 0, "Hello", "Hello", 5},
+      {"Hello", 5, 5, "\x08\x08", "Hel", 3},          // backspace
+      {"Hello", 0, 0, "\x08", "Hello", 0},            // nothing before the caret
+      {"Hello", 1, 1, "\x7f", "Hllo", 1},             // forward delete
+      {"Hello", 5, 5, "\x7f", "Hello", 5},            // nothing after it
+      {"Hello", 1, 4, "\x08", "Ho", 1},               // a selection goes first
+      {"Hello", 1, 4, "ipp", "Hippo", 4},             // typing replaces it
+      {"Hello", 5, 5, "\x1c\x1cX", "HelXlo", 4},      // left twice
+      {"Hello", 0, 0, "\x1c\x1d\x1dY", "HeYllo", 3},  // left stops at 0
+      {"Hello", 1, 4,
+       "\x1d"
+       "Z",
+       "HellZo", 5},                                          // right collapses to the end
+      {"ab", 2, 2, "\rc", "ab\rc", 4},                        // Return is a character
+      {"ab", 2, 2, std::string("\x01\x03\x1b", 3), "ab", 2},  // other control codes are not
+  };
+  for (bool styled : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(styled ? "styled: " : "plain: ") + c.start + " / keys " +
+                   std::to_string(c.keys.size()));
+      TEHandle h = Make(styled);
+      Set(h, c.start);
+      TESetSelect(c.selStart, c.selEnd, h);
+      Type(h, c.keys);
+      EXPECT_EQ(Text(h), c.text);
+      EXPECT_EQ(Sel(h), std::make_pair(c.caret, c.caret));
+      EXPECT_EQ(TERecOf(h)->teLength, static_cast<int>(std::string(c.text).size()));
+      Drop(h);
+    }
+  }
+}
+
+TEST_F(TEEditing, UpAndDownMoveBetweenLines) {
+  TEHandle h = Make(false);
+  Set(h, "second\rsecond\rsecond");
+  TESetSelect(9, 9, h);  // "se|cond" on the second line
+  TEKey(30, h);
+  EXPECT_EQ(Sel(h).first, 2);
+  TEKey(31, h);
+  TEKey(31, h);
+  EXPECT_EQ(Sel(h).first, 16);
+  TEKey(31, h);
+  EXPECT_EQ(Sel(h).first, 20);  // below the last line: the end
+  TESetSelect(1, 1, h);
+  TEKey(30, h);
+  EXPECT_EQ(Sel(h).first, 0);
+}
+
+TEST_F(TEEditing, InsertKeepsTheSelectionAfterTheNewText) {
+  TEHandle h = Make(false);
+  Set(h, "one three");
+  TESetSelect(4, 9, h);
+  TEInsert("two ", 4, h);
+  EXPECT_EQ(Text(h), "one two three");
+  EXPECT_EQ(Sel(h), std::make_pair(8, 13));
+  TEDelete(h);
+  EXPECT_EQ(Text(h), "one two ");
+  // Selections are pinned to the text and put in order.
+  TESetSelect(100, -5, h);
+  EXPECT_EQ(Sel(h), std::make_pair(0, 8));
+}
+
+TEST_F(TEEditing, TheTextStopsAt32767Characters) {
+  TEHandle h = Make(false);
+  std::string big(40000, 'x');
+  Set(h, big);
+  EXPECT_EQ(TERecOf(h)->teLength, kTEMaxLength);
+  EXPECT_EQ(GetHandleSize(TEGetText(h)), kTEMaxLength);
+  TEKey('y', h);  // refused: the record is full
+  EXPECT_EQ(TERecOf(h)->teLength, kTEMaxLength);
+  TESetSelect(0, 1, h);
+  TEKey('y', h);  // replacing one character fits
+  EXPECT_EQ(Text(h).substr(0, 2), "yx");
+  TESetSelect(0, 0, h);
+  TEInsert("zz", 2, h);
+  EXPECT_EQ(TERecOf(h)->teLength, kTEMaxLength);
+  EXPECT_EQ(Text(h).substr(0, 2), "yx");
+}
+
+TEST_F(TEEditing, RunningOutOfMemoryKeepsTheText) {
+  for (bool styled : {false, true}) {
+    SCOPED_TRACE(styled);
+    TEHandle h = Make(styled);
+    Set(h, "safe");
+    TESetSelect(2, 2, h);
+    const std::string big(20000, 'b');
+    {
+      ScopedMemoryLimit limit(1000);  // bytes left free
+      try {
+        TEInsert(big.data(), static_cast<std::int32_t>(big.size()), h);
+        ADD_FAILURE() << "no failure raised";
+      } catch (const FailureError& f) {
+        EXPECT_EQ(f.code(), kMemFullErr);
+      }
+    }
+    EXPECT_EQ(Text(h), "safe");
+    EXPECT_EQ(TERecOf(h)->teLength, 4);
+    Type(h, "!");
+    EXPECT_EQ(Text(h), "sa!fe");
+    Drop(h);
+  }
+}
+
+TEST_F(TEEditing, FieldsChangedFromOutsideAreKeptInBounds) {
+  TEHandle h = Make(false);
+  Set(h, "abc");
+  TERecOf(h)->teLength = 500;  // more than the text block holds
+  TERecOf(h)->selStart = 400;
+  TERecOf(h)->selEnd = -3;
+  TECalText(h);
+  EXPECT_EQ(TERecOf(h)->teLength, 3);
+  EXPECT_EQ(Sel(h), std::make_pair(3, 3));
+  Type(h, "d");
+  EXPECT_EQ(Text(h), "abcd");
+}
+
+TEST_F(TEEditing, AShortOrFreedStyleRecordIsSurvived) {
+  TEHandle h = Make(true);
+  Set(h, "styled");
+  SetHandleSize(TEGetStyleHandle(h), 6);  // cut inside its header
+  Type(h, "!");
+  EXPECT_EQ(Text(h), "styled!");
+  EXPECT_EQ(StyleAt(h, 0).tsSize, 12);
+
+  TEHandle g = Make(true);
+  Set(g, "gone");
+  DisposeHandle(TEGetStyleHandle(g));  // the program freed it
+  Type(g, "?");
+  EXPECT_EQ(Text(g), "gone?");
+  EXPECT_EQ(TEGetStyleHandle(g), kNoHandle);
+}
+
+TEST_F(TEEditing, BadHandlesAreIgnored) {
+  const TEHandle bad(0x7FFFFF00);
+  TEKey('a', bad);
+  TESetSelect(0, 1, bad);
+  TEDispose(bad);
+  TEDispose(kNoHandle);
+  EXPECT_EQ(TEGetText(bad), kNoHandle);
+  EXPECT_EQ(TERecOf(bad), nullptr);
+}
+
+}  // namespace
+}  // namespace tb

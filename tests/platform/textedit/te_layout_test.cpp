@@ -1,0 +1,138 @@
+// Line layout: wrapping, Return-only breaking, heights, alignment, the
+// word-break and width hooks, and scrolling.
+#include "te_test_support.h"
+
+namespace tb {
+namespace {
+
+using testing::TEBench;
+using TELayout = TEBench;
+
+std::vector<int> Starts(TEHandle h) {
+  const TERec* te = TERecOf(h);
+  return std::vector<int>(te->lineStarts, te->lineStarts + te->nLines + 1);
+}
+
+TEST_F(TELayout, LinesWrapAtWordsWithinTheDestinationWidth) {
+  TEHandle h = Make(false);
+  const std::string word = "wrapping ";
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += word;
+  Set(h, text);
+  const TERec* te = TERecOf(h);
+  ASSERT_GT(te->nLines, 2);
+  const std::vector<int> starts = Starts(h);
+  EXPECT_EQ(starts.front(), 0);
+  EXPECT_EQ(starts.back(), static_cast<int>(text.size()));
+  for (std::size_t l = 1; l + 1 < starts.size(); ++l) {
+    SCOPED_TRACE(l);
+    EXPECT_EQ(starts[l] % word.size(), 0u);  // every line starts with a word
+  }
+  EXPECT_LE(TEWidestLine(h), 200);
+  EXPECT_EQ(TEGetHeight(32767, 1, h), te->nLines * te->lineHeight);
+  EXPECT_EQ(TEGetHeight(2, 2, h), te->lineHeight);
+
+  // Return only: one line per Return, however long.
+  TERecOf(h)->crOnly = -1;
+  Set(h, text + "\r" + text);
+  EXPECT_EQ(Starts(h), (std::vector<int>{0, 109, 217}));
+  EXPECT_GT(TEWidestLine(h), 200);
+
+  // A word longer than the line is broken inside.
+  TERecOf(h)->crOnly = 0;
+  Set(h, std::string(80, 'm'));
+  EXPECT_GT(TERecOf(h)->nLines, 1);
+}
+
+TEST_F(TELayout, ReturnsAndEmptyTextHaveLines) {
+  TEHandle h = Make(false);
+  EXPECT_EQ(TERecOf(h)->nLines, 1);
+  EXPECT_EQ(TEGetHeight(32767, 0, h), TERecOf(h)->lineHeight);
+  Set(h, "a\r");
+  EXPECT_EQ(Starts(h), (std::vector<int>{0, 2, 2}));
+  // The caret after the Return stands on the second line.
+  EXPECT_EQ(TEGetPoint(2, h).v, 10 + 2 * TERecOf(h)->lineHeight);
+  EXPECT_EQ(TEGetPoint(2, h).h, 10);
+}
+
+TEST_F(TELayout, AlignmentMovesLinesWithinTheDestination) {
+  TEHandle h = Make(false);
+  Set(h, "short");
+  const int width = TEGetPoint(5, h).h - TEGetPoint(0, h).h;
+  struct Case {
+    std::int16_t just;
+    int left;
+  };
+  const Case cases[] = {{teJustLeft, 10},
+                        {teJustCenter, 10 + (200 - width) / 2},
+                        {teJustRight, 210 - width},
+                        {teForceLeft, 10},
+                        {7, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.just);
+    TESetAlignment(c.just, h);
+    EXPECT_EQ(TEGetPoint(0, h).h, c.left);
+    EXPECT_EQ(TEGetOffset(Point{15, static_cast<std::int16_t>(c.left + 1)}, h), 0);
+  }
+}
+
+bool BreakAtDash(const std::uint8_t* text, std::int16_t pos) { return text[pos] == '-'; }
+
+TEST_F(TELayout, AWordBreakRoutineDecidesWhereLinesBreak) {
+  TEHandle h = Make(false, Rect{10, 10, 110, 70});  // 60 pixels wide
+  Set(h, "aaaa-bbbb-cccc dddd");
+  TESetWordBreak(&BreakAtDash, h);
+  TECalText(h);
+  const std::vector<int> starts = Starts(h);
+  ASSERT_GE(starts.size(), 3u);
+  EXPECT_EQ(starts[1], 5);  // after the dash, not at the space
+  TESetWordBreak(nullptr, h);
+  TECalText(h);
+  EXPECT_NE(Starts(h)[1], 5);
+}
+
+std::int16_t WideWidth(std::int16_t, std::int16_t len, const void*, TEHandle) {
+  return static_cast<std::int16_t>(len * 30);
+}
+
+TEST_F(TELayout, TheWidthHookMeasuresEveryCharacter) {
+  TEHandle h = Make(false);
+  Set(h, "abcdefghij");
+  UniversalProcPtr hook = reinterpret_cast<UniversalProcPtr>(&WideWidth);
+  TECustomHook(intWidthHook, &hook, h);
+  EXPECT_EQ(hook, nullptr);  // the standard one was in place
+  TECalText(h);
+  EXPECT_EQ(TEGetPoint(3, h).h, 10 + 90);
+  EXPECT_EQ(TERecOf(h)->nLines, 2);      // 10 x 30 pixels in 200
+  TECustomHook(intWidthHook, &hook, h);  // back to the standard one
+  EXPECT_EQ(hook, reinterpret_cast<UniversalProcPtr>(&WideWidth));
+}
+
+TEST_F(TELayout, PinnedScrollingStopsAtTheText) {
+  Rect view{10, 10, 50, 210};
+  TEHandle h = TENew(&view, &view);
+  records_.push_back(h);
+  std::string text;
+  for (int i = 0; i < 10; ++i) text += "line\r";
+  Set(h, text);
+  const int lh = TERecOf(h)->lineHeight;
+  const int total = TEGetHeight(32767, 1, h);
+  TEPinScroll(0, 20, h);  // down: already at the top
+  EXPECT_EQ(TERecOf(h)->destRect.top, 10);
+  TEPinScroll(0, -1000, h);  // up: until the last line shows
+  EXPECT_EQ(TERecOf(h)->destRect.top + total, 50);
+  TEScroll(0, 40 - (TERecOf(h)->destRect.top), h);  // unpinned goes anywhere
+  EXPECT_EQ(TERecOf(h)->destRect.top, 40);
+
+  // With automatic scrolling the selection is brought into view.
+  TEScroll(0, 10 - TERecOf(h)->destRect.top, h);
+  TEAutoView(true, h);
+  TESetSelect(45, 45, h);
+  TESelView(h);
+  const Point p = TEGetPoint(45, h);
+  EXPECT_LE(p.v, 50);
+  EXPECT_GE(p.v - lh, 10);
+}
+
+}  // namespace
+}  // namespace tb
