@@ -1,0 +1,387 @@
+#include "platform/menus/menu_tracking.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/keys.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_definitions.h"
+#include "platform/menus/menu_items.h"
+#include "platform/menus/menu_look.h"
+#include "platform/menus/menu_resources.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/text_drawing.h"
+#include "platform/windows/theme.h"
+#include "platform/windows/window_manager.h"
+#include "tests/platform/menus/menu_test_support.h"
+
+namespace tb {
+namespace {
+
+using Seen = std::vector<std::pair<std::int16_t, std::int16_t>>;
+
+class MenuTrackingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = static_cast<host::HeadlessHost*>(
+        &host::Install(std::make_unique<host::HeadlessHost>(640, 420)));
+    ResetEvents();
+    InitWindows();
+    InitMenus();
+    ClearCommandBindings();
+    Handle bar = GetNewMBar(128);
+    ASSERT_TRUE(bar);
+    SetMenuBar(bar);
+    DisposeHandle(bar);
+    DrawMenuBar();
+    SetMenuSelectHook([this](std::int16_t menu, std::int16_t item) {
+      seen_.push_back({menu, item});
+      if (onSelect_) onSelect_(menu, item);
+    });
+  }
+  void TearDown() override {
+    SetMenuSelectHook(nullptr);
+    ShutDownMenus();
+    ClearCommandBindings();
+    ShutDownWindows();
+    ResetEvents();
+    host::Uninstall();
+  }
+
+  static Point Center(const Rect& r) {
+    return Point{static_cast<std::int16_t>((r.top + r.bottom) / 2),
+                 static_cast<std::int16_t>((r.left + r.right) / 2)};
+  }
+  Point TitleCenter(std::int16_t menuID) { return Center(GetMenuTitleRect(menuID)); }
+  // Where an item of a bar menu lies once the menu is open under its title.
+  Rect BarItemRect(std::int16_t menuID, std::int16_t item) {
+    MenuHandle menu = GetMenuHandle(menuID);
+    CalcMenuSize(menu);
+    const Rect title = GetMenuTitleRect(menuID);
+    const Rect menuRect{GetMBarRect().bottom, title.left,
+                        static_cast<std::int16_t>(GetMBarRect().bottom + GetMenuHeight(menu)),
+                        static_cast<std::int16_t>(title.left + GetMenuWidth(menu))};
+    return GetStandardItemRect(menu, menuRect, item);
+  }
+  Point ItemPoint(std::int16_t menuID, std::int16_t item) {
+    return Center(BarItemRect(menuID, item));
+  }
+
+  // The program's side: takes the press and hands it to MenuSelect.
+  std::int32_t SelectFromPress() {
+    EventRecord ev;
+    EXPECT_TRUE(GetNextEvent(mDownMask, &ev));
+    WindowPtr w = nullptr;
+    EXPECT_EQ(FindWindow(ev.where, &w), inMenuBar);
+    const std::int32_t result = MenuSelect(ev.where);
+    HiliteMenu(0);
+    return result;
+  }
+
+  void Drag(Point from, const std::vector<Point>& path) {
+    host_->MouseDown(from.h, from.v);
+    for (const Point& p : path) host_->MouseMove(p.h, p.v);
+    host_->MouseUp(path.back().h, path.back().v);
+  }
+
+  std::uint32_t ScreenPixel(Point p) {
+    PresentScreen();
+    return host_->Screen().At(p.h, p.v) & 0xFFFFFF;
+  }
+
+  host::HeadlessHost* host_ = nullptr;
+  testing::MenuResources resources_;
+  Seen seen_;
+  std::function<void(std::int16_t, std::int16_t)> onSelect_;
+};
+
+TEST_F(MenuTrackingTest, PressOpensDragHighlightsReleaseChooses) {
+  const Point title = TitleCenter(128);
+  const Point open = ItemPoint(128, 2);
+  std::vector<std::uint32_t> litColours;
+  onSelect_ = [&](std::int16_t menu, std::int16_t item) {
+    if (menu == 128 && item == 2) {
+      Rect r = BarItemRect(128, 2);
+      litColours.push_back(ScreenPixel(
+          Point{static_cast<std::int16_t>(r.top + 2), static_cast<std::int16_t>(r.left + 3)}));
+      litColours.push_back(
+          ScreenPixel(Point{title.v, static_cast<std::int16_t>(GetMenuTitleRect(128).left + 2)}));
+    }
+  };
+  Drag(title, {ItemPoint(128, 1), open});
+  EXPECT_EQ(SelectFromPress(), (128 << 16) | 2);
+  EXPECT_EQ(seen_, (Seen{{128, 0}, {128, 1}, {128, 2}, {0, 0}}));
+  // The item under the pointer and the open title are drawn highlighted.
+  EXPECT_EQ(litColours, (std::vector<std::uint32_t>{theme::kHighlightFill, theme::kHighlightFill}));
+  // Closing took the menu's window away.
+  EXPECT_NE(
+      ScreenPixel(Point{static_cast<std::int16_t>(open.v), static_cast<std::int16_t>(open.h)}),
+      theme::kFace);
+  EXPECT_EQ(GetHilitedMenu(), 0);
+}
+
+TEST_F(MenuTrackingTest, ReleasesThatChooseNothing) {
+  struct Case {
+    const char* what;
+    std::int16_t menuID;
+    std::int16_t item;  // 0: release outside the menu
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"disabled item", 128, 4, 0},
+      {"separator", 128, 3, 0},
+      {"disabled item of the second menu", 129, 2, 0},
+      {"enabled item of the second menu", 129, 3, (129 << 16) | 3},
+      {"outside every menu", 128, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Point release = c.item ? ItemPoint(c.menuID, c.item) : Point{300, 500};
+    Drag(TitleCenter(c.menuID), {release});
+    EXPECT_EQ(SelectFromPress(), c.expected);
+  }
+}
+
+TEST_F(MenuTrackingTest, MovingAcrossTitlesSwitchesMenus) {
+  Drag(TitleCenter(128), {TitleCenter(129), ItemPoint(129, 4)});
+  EXPECT_EQ(SelectFromPress(), (129 << 16) | 4);
+  EXPECT_EQ(seen_.front(), (std::pair<std::int16_t, std::int16_t>{128, 0}));
+  EXPECT_NE(std::find(seen_.begin(), seen_.end(), std::pair<std::int16_t, std::int16_t>{129, 0}),
+            seen_.end());
+}
+
+TEST_F(MenuTrackingTest, ClickOnTitleKeepsTheMenuOpenUntilTheNextClick) {
+  const Point title = TitleCenter(129);
+  host_->Click(title.h, title.v);
+  const Point item = ItemPoint(129, 4);
+  host_->MouseMove(item.h, item.v);
+  host_->Click(item.h, item.v);
+  EXPECT_EQ(SelectFromPress(), (129 << 16) | 4);
+
+  // Escape closes without a choice; the arrow keys and Return choose.
+  host_->Click(title.h, title.v);
+  host_->Key(host::kVK_Escape);
+  EXPECT_EQ(SelectFromPress(), 0);
+  host_->Click(title.h, title.v);
+  host_->Key(host::kVK_DownArrow);
+  host_->Key(host::kVK_DownArrow);
+  host_->Key(host::kVK_Return);
+  EXPECT_EQ(SelectFromPress(), (129 << 16) | 3);  // item 2 is disabled and skipped
+  // A mnemonic letter chooses its item.
+  host_->Click(title.h, title.v);
+  host_->TypeText("p");
+  EXPECT_EQ(SelectFromPress(), (129 << 16) | 4);
+}
+
+TEST_F(MenuTrackingTest, ClicksThatOpenNothingLeaveTheNextClickAlone) {
+  // A click on the strip beyond the titles opens nothing and ends at once.
+  host_->Click(600, 10);
+  host_->Click(300, 300);
+  EXPECT_EQ(SelectFromPress(), 0);
+  EventRecord ev;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  EXPECT_EQ(ev.where, (Point{300, 300}));
+  FlushEvents(everyEvent, 0);
+  // A second click on an open title closes its menu.
+  const Point title = TitleCenter(128);
+  host_->Click(title.h, title.v);
+  host_->Click(title.h, title.v);
+  host_->Click(300, 300);
+  EXPECT_EQ(SelectFromPress(), 0);
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  EXPECT_EQ(ev.where, (Point{300, 300}));
+}
+
+TEST_F(MenuTrackingTest, KeyEquivalentAnswersAsTheClick) {
+  Drag(TitleCenter(128), {ItemPoint(128, 1)});
+  const std::int32_t clicked = SelectFromPress();
+  EXPECT_EQ(MenuKey('n'), clicked);
+  EXPECT_EQ(GetHilitedMenu(), 128);
+  HiliteMenu(0);
+  EXPECT_EQ(MenuKey('N'), clicked);
+  EXPECT_EQ(MenuKey('c'), (129 << 16) | 3);
+  EXPECT_EQ(MenuKey('x'), 0);  // Cut is disabled
+  EXPECT_EQ(MenuKey('q'), 0);  // no such key
+  DisableItem(GetMenuHandle(128), 0);
+  EXPECT_EQ(MenuKey('n'), 0);  // the whole menu is disabled
+  HiliteMenu(0);
+}
+
+TEST_F(MenuTrackingTest, HierarchicalItemOpensItsSubMenu) {
+  const Rect parent = BarItemRect(128, 5);
+  const Point onParent = Center(parent);
+  // The sub-menu opens beside the item; its first item is level with it.
+  const Point intoSub{static_cast<std::int16_t>(onParent.v),
+                      static_cast<std::int16_t>(parent.right + 20)};
+  const Point secondSub{static_cast<std::int16_t>(onParent.v + 18),
+                        static_cast<std::int16_t>(parent.right + 20)};
+  Drag(TitleCenter(128), {onParent, intoSub, secondSub});
+  EXPECT_EQ(SelectFromPress(), (140 << 16) | 2);
+  EXPECT_NE(std::find(seen_.begin(), seen_.end(), std::pair<std::int16_t, std::int16_t>{140, 1}),
+            seen_.end());
+  // Releasing on the hierarchical item itself chooses nothing.
+  Drag(TitleCenter(128), {onParent});
+  EXPECT_EQ(SelectFromPress(), 0);
+}
+
+TEST_F(MenuTrackingTest, PopUpAnswersIdTimes65536PlusItem) {
+  MenuHandle pop = NewMenu(300, "");
+  AppendMenu(pop, "Metres;Feet;(Inches;Miles");
+  InsertMenu(pop, hierMenu);
+  // The press that opens it, at the point where item 2 is shown.
+  const Point at{200, 150};
+  host_->MouseDown(at.h, at.v);
+  EventRecord ev;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  host_->MouseMove(at.h, at.v + 18);
+  host_->MouseUp(at.h + 5, at.v + 18 + 18);  // item 4
+  EXPECT_EQ(PopUpMenuSelect(pop, at.v, at.h, 2), 300 * 65536 + 4);
+
+  host_->MouseDown(at.h, at.v);
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  host_->MouseUp(at.h + 5, at.v + 18);  // item 3, disabled
+  EXPECT_EQ(PopUpMenuSelect(pop, at.v, at.h, 2), 0);
+  DisposeMenu(pop);
+
+  // A negative id opens upward: the items lie above the point.
+  MenuHandle up = NewMenu(-5, "");
+  AppendMenu(up, "One;Two");
+  host_->MouseDown(at.h, at.v);
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  host_->MouseUp(at.h + 5, at.v - 10);  // the last item, just above
+  EXPECT_EQ(PopUpMenuSelect(up, at.v, at.h, 0), static_cast<std::int32_t>(0xFFFB0002u));
+  DisposeMenu(up);
+}
+
+// A program-defined menu: four 20-pixel rows; it counts its messages.
+struct CustomLog {
+  int draws = 0, sizes = 0, positions = 0, chooses = 0;
+};
+CustomLog gLog;
+
+void CustomMenu(std::int16_t message, MenuHandle menu, Rect* r, Point hit, std::int16_t* item) {
+  auto* info = DerefAs<MenuInfo>(menu);
+  switch (message) {
+    case mDrawMsg:
+      ++gLog.draws;
+      EraseRect(r);
+      FrameRect(r);
+      break;
+    case mSizeMsg:
+      ++gLog.sizes;
+      info->menuWidth = 50;
+      info->menuHeight = 80;
+      break;
+    case mPopUpMsg:
+      ++gLog.positions;
+      *r = Rect{hit.v, hit.h, static_cast<std::int16_t>(hit.v + 80),
+                static_cast<std::int16_t>(hit.h + 50)};
+      break;
+    case mChooseMsg:
+      ++gLog.chooses;
+      *item = PtInRect(hit, r) ? static_cast<std::int16_t>((hit.v - r->top) / 20 + 1) : 0;
+      break;
+  }
+}
+
+TEST_F(MenuTrackingTest, ProgramDefinedMenuGetsItsMessages) {
+  gLog = {};
+  MenuHandle m = NewMenu(301, "");
+  AppendMenu(m, "a;b;c;d");
+  Handle def = NewMenuDefinition(CustomMenu);
+  EXPECT_FALSE(SetMenuDefinition(m, def));
+  EXPECT_EQ(GetMenuDefProc(m), &CustomMenu);
+  const Point at{100, 100};
+  host_->MouseDown(at.h, at.v);
+  EventRecord ev;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  host_->MouseMove(at.h + 10, at.v + 45);
+  host_->MouseUp(at.h + 10, at.v + 65);
+  EXPECT_EQ(PopUpMenuSelect(m, at.v, at.h, 1), 301 * 65536 + 4);
+  EXPECT_EQ(gLog.sizes, 1);
+  EXPECT_EQ(gLog.positions, 1);
+  EXPECT_EQ(gLog.draws, 1);
+  EXPECT_GE(gLog.chooses, 2);
+  // Escape closes it without a choice.
+  host_->MouseDown(at.h, at.v);
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  host_->MouseUp(at.h, at.v);
+  host_->Key(host::kVK_Escape);
+  EXPECT_EQ(PopUpMenuSelect(m, at.v, at.h, 1), 0);
+  // Back to the standard definition; a block that is not a definition is
+  // taken as the standard one too.
+  EXPECT_EQ(SetMenuDefinition(m, kNoHandle), def);
+  EXPECT_EQ(GetMenuDefProc(m), &StandardMenuDef);
+  Handle junk = NewHandleClear(6);
+  SetMenuDefinition(m, junk);
+  EXPECT_EQ(GetMenuDefProc(m), &StandardMenuDef);
+  DisposeMenu(m);
+  DisposeHandle(def);
+  DisposeHandle(junk);
+}
+
+TEST_F(MenuTrackingTest, ScreenshotOfAnOpenMenuOverADocumentWindow) {
+  Rect bounds{60, 40, 330, 460};
+  WindowPtr doc = NewCWindow(nullptr, &bounds, "Drawing 1", true, zoomDocProc, kInFront, true, 0);
+  SetPort(GetWindowPort(doc));
+  Rect content{0, 0, 270, 420};
+  EraseRect(&content);
+  Rect box{30, 30, 120, 200};
+  PenSize(2, 2);
+  FrameRect(&box);
+  FrameOval(&box);
+  MoveTo(40, 160);
+  DrawText("A drawing behind the menu", 0, 25);
+  PenNormal();
+  ValidWindowRect(doc, &content);
+  CheckItem(GetMenuHandle(128), 2, true);
+
+  const std::string path = testing::OutputPath("menus_open_over_document.png");
+  bool written = false;
+  std::vector<std::uint32_t> iconPixels;
+  onSelect_ = [&](std::int16_t menu, std::int16_t item) {
+    if (menu == 140 && item == 1 && !written) {
+      PresentScreen();
+      // The item's icon lies after the mark column of the sub-menu, which
+      // opens level with its parent item, overlapping the parent's right edge.
+      const Rect parentItem = BarItemRect(128, 5);
+      const int subTop = parentItem.top - menus::kMenuBorder;
+      const int subLeft = GetMenuTitleRect(128).left + GetMenuWidth(GetMenuHandle(128)) - 3;
+      const int iconTop = subTop + menus::kMenuBorder + (menus::kItemHeight - 16) / 2;
+      const int iconLeft = subLeft + menus::kMenuBorder + menus::kMarkColumn;
+      iconPixels = {host_->Screen().At(iconLeft, iconTop) & 0xFFFFFF,
+                    host_->Screen().At(iconLeft + 15, iconTop + 15) & 0xFFFFFF,
+                    host_->Screen().At(iconLeft + 1, iconTop + 1) & 0xFFFFFF,
+                    host_->Screen().At(iconLeft + 3, iconTop + 3) & 0xFFFFFF};
+      host_->WritePng(path);
+      written = true;
+    }
+  };
+  PresentScreen();
+  const std::vector<std::uint32_t> before(host_->Screen().data(),
+                                          host_->Screen().data() + 640 * 420);
+  const Rect parent = BarItemRect(128, 5);
+  const Point intoSub{static_cast<std::int16_t>((parent.top + parent.bottom) / 2),
+                      static_cast<std::int16_t>(parent.right + 20)};
+  Drag(TitleCenter(128), {ItemPoint(128, 1), Center(parent), intoSub});
+  EXPECT_EQ(SelectFromPress(), (140 << 16) | 1);
+  EXPECT_TRUE(written);
+  // Black frame corners, the highlight colour through the clear parts.
+  EXPECT_EQ(iconPixels, (std::vector<std::uint32_t>{0, 0, theme::kHighlightFill, 0}));
+  // Closing put the screen back as it was, the document's drawing included.
+  PresentScreen();
+  const std::vector<std::uint32_t> after(host_->Screen().data(),
+                                         host_->Screen().data() + 640 * 420);
+  EXPECT_TRUE(before == after);
+
+  DisposeWindow(doc);
+}
+
+}  // namespace
+}  // namespace tb
