@@ -1,0 +1,68 @@
+// Our open and save dialog, drawn by our window manager: the folder shown,
+// the list of its folders and of the files of the chosen kind, the name
+// field, the kind pop-up, OK and Cancel. Keys: the up and down arrows (and
+// Page Up and Page Down) move in the list, typing goes to the name field,
+// Return opens the selected folder or accepts the name, Escape cancels. A
+// double click opens a folder or accepts a file. The kind pop-up opens on a
+// click and takes a click, the arrows, Return or Escape. Runs inside a
+// ModalSuppressionScope.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/file_dialog_model.h"
+#include "platform/quickdraw/qd_types.h"
+#include "platform/windows/window_record.h"
+
+namespace tb {
+
+// What the dialog tells its caller's notification procedure.
+enum class FileDialogNote { kInitDone, kSelectionChange, kFolderChange, kTypeChange, kFileOk };
+
+struct FileDialogOptions {
+  FileDialogModel::Mode mode = FileDialogModel::Mode::kOpen;
+  std::string title;   // the caption (UTF-8); empty: "Open" or "Save As"
+  std::string prompt;  // a line above the folder (UTF-8), may be empty
+  std::vector<FileFilter> filters;
+  int filterIndex = 0;  // 0-based
+  std::filesystem::path folder;
+  std::string fileName;
+  std::string defaultExtension;  // added to a saved name that has none
+  bool overwritePrompt = false;  // a save asks before naming an existing file
+  // Called at each change; for kFileOk, false keeps the dialog open.
+  std::function<bool(FileDialogNote, FileDialogModel&)> notify;
+  // When set, a preview box right of the list, drawn by the caller (the
+  // dialog's port is current; the box is in its local coordinates).
+  std::function<void(const Rect& box, const FileDialogModel& model)> drawPreview;
+  // Hides items of the listing (see FileDialogModel::SetHideFilter).
+  FileDialogModel::HideFilter hide;
+};
+
+struct FileDialogResult {
+  bool ok = false;
+  std::filesystem::path path;
+  int filterIndex = 0;  // 0-based
+};
+
+FileDialogResult RunFileDialog(const FileDialogOptions& options);
+// The window of the file dialog that runs now (null when none).
+DialogPtr CurrentFileDialog();
+
+// Item numbers of the dialog, for hooks that read or change items.
+enum : std::int16_t {
+  kFileDialogOk = 1,
+  kFileDialogCancel = 2,
+  kFileDialogFolder = 3,
+  kFileDialogList = 4,
+  kFileDialogName = 5,
+  kFileDialogKind = 6,
+  kFileDialogPreview = 10,
+};
+
+// A question with Yes and No (used for the replace question); true for Yes.
+bool AskYesNo(const std::string& macRomanText);
+
+}  // namespace tb
