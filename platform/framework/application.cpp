@@ -5,6 +5,7 @@
 #include "platform/framework/failure_handling.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/user_interaction.h"
+#include "platform/framework/window.h"
 
 namespace fw {
 
@@ -44,7 +45,7 @@ std::string WithoutEllipsis(std::string text) {
 
 TApplication* GetApplication() { return gApplication; }
 
-TApplication::TApplication() {
+TApplication::TApplication() : windowDispatcher_(GetWindowEventRouter()) {
   if (!gApplication) gApplication = this;
 }
 
@@ -515,11 +516,15 @@ void TApplication::DiscardQueuedCommandsFor(TCommandHandler* context) {
 
 // ---- Suspend, resume, quit ---------------------------------------------------------------------
 
-void TApplication::Suspend() { inBackground_ = true; }
+void TApplication::Suspend() {
+  inBackground_ = true;
+  SuspendResumeWindows(false);
+}
 
 void TApplication::Resume() {
   inBackground_ = false;
   menusStale_ = true;
+  SuspendResumeWindows(true);
 }
 
 bool TApplication::InteractWithUser() { return !nonInteractive_; }

@@ -181,6 +181,7 @@ class TApplication : public TCommandHandler {
   TList cohandlers_;
   std::vector<DocumentKind> kinds_;
   std::deque<TCommand*> queue_;
+  // Window events go to the TWindows unless another dispatcher is set.
   WindowEventDispatcher* windowDispatcher_ = nullptr;
   OSType mainFileType_ = 0;
   OSType creator_ = 0;

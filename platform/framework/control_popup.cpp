@@ -1,0 +1,172 @@
+#include "platform/framework/control_popup.h"
+
+#include "platform/events/events.h"
+#include "platform/framework/control_look.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/window.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/windows/theme.h"
+
+namespace fw {
+
+namespace theme = tb::theme;
+
+ORB_FW_DEFINE_CLASS(TPopup, TControl)
+
+namespace {
+
+PopupMenuLoader& Loader() {
+  static PopupMenuLoader loader;
+  return loader;
+}
+
+}  // namespace
+
+void SetPopupMenuLoader(PopupMenuLoader loader) { Loader() = std::move(loader); }
+
+void TPopup::DoPostCreate() {
+  if (items_.empty() && menuId_ != 0 && Loader()) {
+    SetItems(Loader()(menuId_));
+    if (current_ < 1 || current_ > CountItems()) current_ = 1;
+  }
+}
+
+std::string TPopup::GetItemText(std::int16_t item) const {
+  if (item < 1 || item > CountItems()) return {};
+  return items_[static_cast<std::size_t>(item - 1)].text;
+}
+
+void TPopup::SetCurrentItem(std::int16_t item, bool redraw) {
+  if (item < 1 || item > CountItems() || item == current_) return;
+  current_ = item;
+  if (redraw) ForceRedraw();
+}
+
+void TPopup::AppendItem(const std::string& text) { items_.push_back(Item{text, true}); }
+
+void TPopup::SetItems(const std::vector<std::string>& texts) {
+  items_.clear();
+  for (const std::string& t : texts) AppendItem(t);
+  if (current_ > CountItems()) current_ = 1;
+  ForceRedraw();
+}
+
+void TPopup::EnableItem(std::int16_t item, bool enabled) {
+  if (item >= 1 && item <= CountItems())
+    items_[static_cast<std::size_t>(item - 1)].enabled = enabled;
+}
+
+bool TPopup::IsItemEnabled(std::int16_t item) const {
+  return item >= 1 && item <= CountItems() && items_[static_cast<std::size_t>(item - 1)].enabled;
+}
+
+bool TPopup::SetCurrentItemByText(const std::string& text, bool redraw) {
+  for (std::int16_t i = 1; i <= CountItems(); ++i) {
+    if (items_[static_cast<std::size_t>(i - 1)].text == text) {
+      SetCurrentItem(i, redraw);
+      return true;
+    }
+  }
+  return false;
+}
+
+VRect TPopup::ItemRect(std::int16_t item) const {
+  const VCoordinate top = GetSize().v + (item - 1) * kPopupRowHeight;
+  return VRect{top, 0, top + kPopupRowHeight, GetSize().h};
+}
+
+void TPopup::Draw(const VRect&) {
+  const tb::Rect r = ViewToQDRect(GetExtent());
+  look::Fill(r, IsHilited() ? theme::kLight : theme::kFace);
+  look::Bevel(r, true);
+  tb::Rect text = r;
+  text.left = static_cast<std::int16_t>(text.left + 6);
+  text.right = static_cast<std::int16_t>(text.right - 18);
+  look::DrawLabel(text, GetCurrentItemText(), 0,
+                  IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  // The arrow: a small triangle pointing down.
+  const tb::RGBColor black = theme::ToRGB(IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  tb::RGBForeColor(&black);
+  const int cx = r.right - 11;
+  const int cy = (r.top + r.bottom) / 2 - 2;
+  for (int i = 0; i < 4; ++i) {
+    tb::MoveTo(static_cast<std::int16_t>(cx - 3 + i), static_cast<std::int16_t>(cy + i));
+    tb::LineTo(static_cast<std::int16_t>(cx + 3 - i), static_cast<std::int16_t>(cy + i));
+  }
+}
+
+void TPopup::DrawList(std::int16_t hilited) {
+  // The list lies below the control, outside its extent: draw with the
+  // window's clip instead of the view's.
+  tb::Rect clip{-32000, -32000, 32000, 32000};
+  tb::ClipRect(&clip);
+  for (std::int16_t i = 1; i <= CountItems(); ++i) {
+    const tb::Rect row = ViewToQDRect(ItemRect(i));
+    const bool on = i == hilited && IsItemEnabled(i);
+    look::Fill(row, on ? theme::kHighlightFill : theme::kWindow);
+    tb::Rect text = row;
+    text.left = static_cast<std::int16_t>(text.left + 6);
+    look::DrawLabel(text, GetItemText(i), 0,
+                    !IsItemEnabled(i) ? theme::kGrayText
+                    : on              ? theme::kHighlightText
+                                      : theme::kWindowText);
+  }
+  const VRect all{GetSize().v, 0, GetSize().v + CountItems() * kPopupRowHeight, GetSize().h};
+  look::Frame(ViewToQDRect(all), theme::kDarkShadow);
+}
+
+bool TPopup::DoMouseCommand(const VPoint&, const tb::EventRecord& event) {
+  if (IsDimmed() || CountItems() == 0) return false;
+  SetHilite(true, true);
+  auto itemAt = [this](const VPoint& p) -> std::int16_t {
+    for (std::int16_t i = 1; i <= CountItems(); ++i) {
+      if (ItemRect(i).Contains(p)) return i;
+    }
+    return 0;
+  };
+  Focus();
+  std::int16_t hilited = current_;
+  DrawList(hilited);
+  VPoint mouse;
+  auto readMouse = [&] {
+    Focus();
+    tb::Point pt;
+    tb::GetMouse(&pt);
+    mouse = QDToViewPt(pt);
+  };
+  while (tb::StillDown()) {
+    readMouse();
+    const std::int16_t now = itemAt(mouse);
+    if (now != hilited) {
+      hilited = now;
+      DrawList(hilited);
+    }
+  }
+  tb::WaitMouseUp();
+  readMouse();
+  const std::int16_t chosen = itemAt(mouse);
+  // The list's pixels come back through the window's update.
+  const VRect all{GetSize().v, 0, GetSize().v + CountItems() * kPopupRowHeight, GetSize().h};
+  TView* root = this;
+  while (root->GetSuperView()) root = root->GetSuperView();
+  root->InvalidateVRect(LocalToWindow(all).Offset(VPoint{} - root->GetOffsetInWindow()));
+  SetHilite(false, true);
+  if (chosen && IsItemEnabled(chosen)) {
+    SetCurrentItem(chosen, true);
+    MouseReleased(mouse, event);
+  }
+  return true;
+}
+
+void TPopup::ReadFields(TemplateReader& reader) {
+  TControl::ReadFields(reader);
+  current_ = reader.I16();
+  menuId_ = reader.I16();
+  const std::int16_t count = reader.I16In(0, 255);
+  items_.clear();
+  for (std::int16_t i = 0; i < count; ++i) AppendItem(reader.PString());
+  if (count > 0 && (current_ < 1 || current_ > count)) reader.BadField("current item");
+}
+
+}  // namespace fw

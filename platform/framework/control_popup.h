@@ -1,0 +1,64 @@
+// TPopup: a pop-up menu control. It shows its current item; a press opens the
+// list of items under it, the mouse picks one, and the release chooses it
+// (disabled items cannot be chosen). Fields (after the control's): i16
+// current item (1-based), i16 menu id (kept for the program), i16 item
+// count, the item texts as pstrings.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/framework/control.h"
+
+namespace fw {
+
+class TPopup : public TControl {
+  ORB_FW_DECLARE_CLASS(TPopup)
+ public:
+  std::int16_t GetCurrentItem() const { return current_; }
+  void SetCurrentItem(std::int16_t item, bool redraw);
+  std::int32_t GetValue() const override { return current_; }
+  void SetValue(std::int32_t value, bool redraw) override {
+    SetCurrentItem(static_cast<std::int16_t>(value), redraw);
+  }
+  std::int16_t GetMenuId() const { return menuId_; }
+  std::int16_t CountItems() const { return static_cast<std::int16_t>(items_.size()); }
+  std::string GetItemText(std::int16_t item) const;
+  std::string GetCurrentItemText() const { return GetItemText(current_); }
+  void AppendItem(const std::string& text);
+  void SetItems(const std::vector<std::string>& texts);
+  void EnableItem(std::int16_t item, bool enabled);
+  bool IsItemEnabled(std::int16_t item) const;
+  // Makes the item with this text current; false when there is none.
+  bool SetCurrentItemByText(const std::string& text, bool redraw);
+
+  EventNumber DefaultEventNumber() const override { return mPopupHit; }
+  // A template without item texts takes them from its menu (see SetPopupMenuLoader).
+  void DoPostCreate() override;
+  bool DoMouseCommand(const VPoint& where, const tb::EventRecord& event) override;
+  void Draw(const VRect& area) override;
+  void ReadFields(TemplateReader& reader) override;
+  // The item rows while the list is open, in view coordinates.
+  VRect ItemRect(std::int16_t item) const;
+
+ private:
+  void DrawList(std::int16_t hilited);
+  struct Item {
+    std::string text;
+    bool enabled = true;
+  };
+  std::vector<Item> items_;
+  std::int16_t current_ = 1;
+  std::int16_t menuId_ = 0;
+};
+
+// Where pop-ups whose template names a menu id but no items get their item
+// texts: the menu layer installs the reader of its menu resources.
+using PopupMenuLoader = std::function<std::vector<std::string>(std::int16_t menuId)>;
+void SetPopupMenuLoader(PopupMenuLoader loader);
+
+// The height of one row of an open pop-up list.
+inline constexpr VCoordinate kPopupRowHeight = 18;
+
+}  // namespace fw

@@ -1,0 +1,225 @@
+// Controls: tracking with hysteresis, the events they send along the chain,
+// dimmed controls, pop-up items and tabbing between fields.
+#include <gtest/gtest.h>
+
+#include "platform/framework/control.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/control_slider.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/view_server.h"
+#include "platform/host/keys.h"
+#include "tests/platform/framework_views/views_fixture.h"
+
+namespace fw::testing {
+namespace {
+
+// A behaviour on the window that records the events reaching it.
+class TEventRecorder : public TBehavior {
+  ORB_FW_DECLARE_CLASS(TEventRecorder)
+ public:
+  void RespondToEvent(EventNumber n, TEventHandler* source, const tb::EventRecord* e) override {
+    events.push_back({n, source});
+    TBehavior::RespondToEvent(n, source, e);
+  }
+  std::vector<std::pair<EventNumber, TEventHandler*>> events;
+};
+ORB_FW_DEFINE_CLASS(TEventRecorder, TBehavior)
+
+class ControlTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    window_ = new TWindow();
+    window_->IWindow(tb::Rect{100, 100, 300, 400}, "Controls", tb::movableDBoxProc, true);
+    recorder_ = new TEventRecorder();
+    window_->AddBehavior(recorder_);
+    button_ = Add(new TButton(), {10, 10}, {24, 80});
+    button_->SetHysteresis(5);
+    check_ = Add(new TCheckBox(), {50, 10}, {18, 150});
+    popup_ = Add(new TPopup(), {80, 10}, {22, 120});
+    popup_->SetItems({"One", "Two", "Three"});
+    first_ = Add(new TEditText(), {120, 10}, {24, 100});
+    second_ = Add(new TEditText(), {150, 10}, {24, 100});
+    window_->AddBehavior(new TViewTabber());
+    window_->Open();
+    Settle();
+    origin_ = window_->GetLocation();
+  }
+  void TearDown() override {
+    window_->Close();
+    ViewsTest::TearDown();
+  }
+  template <class T>
+  T* Add(T* view, VPoint at, VPoint size) {
+    view->IView(window_, at, size);
+    return view;
+  }
+  VPoint Screen(TView* v, VPoint inView) { return origin_ + v->GetOffsetInWindow() + inView; }
+
+  TWindow* window_ = nullptr;
+  TEventRecorder* recorder_ = nullptr;
+  TButton* button_ = nullptr;
+  TCheckBox* check_ = nullptr;
+  TPopup* popup_ = nullptr;
+  TEditText* first_ = nullptr;
+  TEditText* second_ = nullptr;
+  VPoint origin_;
+};
+
+TEST_F(ControlTest, ReleaseInsideOrWithinHysteresisSendsTheEventOutsideDoesNot) {
+  const struct {
+    const char* what;
+    VPoint release;  // in the button's coordinates
+    bool sent;
+  } cases[] = {{"inside", {12, 40}, true},
+               {"within the hysteresis", {27, 84}, true},
+               {"outside", {40, 40}, false},
+               {"left of it", {12, -8}, false}};
+  for (const auto& c : cases) {
+    recorder_->events.clear();
+    const VPoint press = Screen(button_, {12, 40});
+    const VPoint release = Screen(button_, c.release);
+    host_->Drag(press.h, press.v, release.h, release.v);
+    Settle();
+    if (c.sent) {
+      ASSERT_EQ(recorder_->events.size(), 1u) << c.what;
+      EXPECT_EQ(recorder_->events[0].first, mButtonHit) << c.what;
+      EXPECT_EQ(recorder_->events[0].second, button_) << c.what;
+    } else {
+      EXPECT_TRUE(recorder_->events.empty()) << c.what;
+    }
+    EXPECT_FALSE(button_->IsHilited()) << c.what;
+  }
+}
+
+TEST_F(ControlTest, DimmedControlsTakeNoClicks) {
+  check_->DimState(true, true);
+  const VPoint p = Screen(check_, {9, 6});
+  host_->Click(p.h, p.v);
+  Settle();
+  EXPECT_FALSE(check_->IsOn());
+  EXPECT_TRUE(recorder_->events.empty());
+  check_->DimState(false, true);
+  host_->Click(p.h, p.v);
+  Settle();
+  EXPECT_TRUE(check_->IsOn());
+  ASSERT_EQ(recorder_->events.size(), 1u);
+  EXPECT_EQ(recorder_->events[0].first, mCheckBoxHit);
+}
+
+TEST_F(ControlTest, PopupItemsByTextAndDisabledItemsCannotBeChosen) {
+  EXPECT_TRUE(popup_->SetCurrentItemByText("Three", false));
+  EXPECT_EQ(popup_->GetCurrentItem(), 3);
+  EXPECT_FALSE(popup_->SetCurrentItemByText("Four", false));
+  EXPECT_EQ(popup_->GetCurrentItem(), 3);
+  popup_->EnableItem(1, false);
+  const VPoint p = Screen(popup_, {11, 30});
+  const VPoint item1 = Screen(popup_, {22 + 9, 30});
+  host_->Drag(p.h, p.v, item1.h, item1.v);
+  Settle();
+  EXPECT_EQ(popup_->GetCurrentItem(), 3);
+  EXPECT_TRUE(recorder_->events.empty());
+  const VPoint item2 = Screen(popup_, {22 + kPopupRowHeight + 9, 30});
+  host_->Drag(p.h, p.v, item2.h, item2.v);
+  Settle();
+  EXPECT_EQ(popup_->GetCurrentItem(), 2);
+  ASSERT_EQ(recorder_->events.size(), 1u);
+  EXPECT_EQ(recorder_->events[0].first, mPopupHit);
+}
+
+TEST_F(ControlTest, TabMovesBetweenFieldsAndTypingGoesToTheTarget) {
+  host_->Key(host::kVK_Tab);
+  host_->TypeText("ab");
+  host_->Key(host::kVK_Tab);
+  host_->TypeText("cd");
+  host_->Key(host::kVK_Tab, host::kModShift);
+  host_->TypeText("x");
+  Settle();
+  EXPECT_EQ(first_->GetText(), "x");  // its text was selected again
+  EXPECT_EQ(second_->GetText(), "cd");
+  // Only the target field is being edited; its text view is the window's target.
+  EXPECT_TRUE(first_->IsEditing());
+  EXPECT_FALSE(second_->IsEditing());
+  EXPECT_EQ(window_->GetTargetView(), first_->GetFloatingTextView());
+}
+
+TEST_F(ControlTest, SliderDragsToExactEndsAndSendsItsEvent) {
+  auto* slider = Add(new AGASliderMA(), {10, 120}, {20, 151});  // a track of 140
+  slider->SetLimits(-1000000, 1000000, false);
+  const VPoint mid = Screen(slider, {10, 75});
+  const VPoint right = Screen(slider, {10, 200});  // past the end
+  const VPoint left = Screen(slider, {10, -50});
+  host_->Drag(mid.h, mid.v, right.h, right.v);
+  Settle();
+  EXPECT_EQ(slider->GetValue(), 1000000);
+  ASSERT_EQ(recorder_->events.size(), 1u);
+  EXPECT_EQ(recorder_->events[0].first, mControlHit);
+  host_->Drag(mid.h, mid.v, left.h, left.v);
+  Settle();
+  EXPECT_EQ(slider->GetValue(), -1000000);
+  host_->Click(mid.h, mid.v);
+  Settle();
+  EXPECT_EQ(slider->GetValue(), 0);  // the middle of the track
+}
+
+TEST_F(ViewsTest, PopupWithAMenuIdTakesItsItemsFromTheMenuLayer) {
+  SetPopupMenuLoader([](std::int16_t id) {
+    return id == 300 ? std::vector<std::string>{"Metres", "Inches"} : std::vector<std::string>{};
+  });
+  TemplateBytes fields;
+  fields.Append(ControlFields()).U16(2).U16(300).U16(0);
+  TView* v =
+      CreateViewsFromBytes(Template(ViewRecord("TPopup", 0, 0, 0, 20, 100, fields)), nullptr);
+  SetPopupMenuLoader(nullptr);
+  auto* popup = dynamic_cast<TPopup*>(v);
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->GetMenuId(), 300);
+  EXPECT_EQ(popup->CountItems(), 2);
+  EXPECT_EQ(popup->GetCurrentItemText(), "Inches");
+  v->Free();
+}
+
+// The program's own floating text view and a field that makes it.
+class TMyTEView : public TDialogTEView {
+  ORB_FW_DECLARE_CLASS(TMyTEView)
+ public:
+  void OnDeactivated() override { ++deactivations; }
+  static inline int deactivations = 0;
+};
+ORB_FW_DEFINE_CLASS(TMyTEView, TDialogTEView)
+
+class TMyField : public TEditText {
+  ORB_FW_DECLARE_CLASS(TMyField)
+ public:
+  TDialogTEView* MakeFloatingTextView() override {
+    auto* view = new TMyTEView();
+    view->IDialogTEView(this);
+    return view;
+  }
+  // Editing may not end while the text is "stay".
+  std::int16_t ValidateBeforeLeaving() override { return GetText() == "stay" ? 1 : 0; }
+};
+ORB_FW_DEFINE_CLASS(TMyField, TEditText)
+
+TEST_F(ControlTest, FieldsEditThroughTheirOwnFloatingViewWhichAsksTheFieldBeforeLeaving) {
+  auto* mine = Add(new TMyField(), {120, 150}, {24, 100});
+  TMyTEView::deactivations = 0;
+  mine->SelectAll();
+  ASSERT_NE(dynamic_cast<TMyTEView*>(mine->GetFloatingTextView()), nullptr);
+  host_->TypeText("stay");
+  Settle();
+  EXPECT_FALSE(first_->StartEditing());  // refused: the text says stay
+  EXPECT_TRUE(mine->IsEditing());
+  EXPECT_FALSE(window_->RequestClose());
+  mine->SelectAll();
+  host_->TypeText("done");
+  Settle();
+  EXPECT_TRUE(first_->StartEditing());
+  EXPECT_EQ(TMyTEView::deactivations, 1);
+  EXPECT_FALSE(mine->IsEditing());
+  EXPECT_EQ(mine->GetText(), "done");
+}
+
+}  // namespace
+}  // namespace fw::testing
