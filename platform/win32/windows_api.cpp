@@ -198,6 +198,9 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
   h->className = className;
   h->title = title ? title : "";
   h->proc = proc;
+  // Tooltip windows are always pop-ups, whatever style they are made with,
+  // so that one made before the frame is never taken for it.
+  if (key == kTooltipClass) style |= WS_POPUP;
   h->style = style;
   h->exStyle = exStyle;
   h->extra.assign(static_cast<std::size_t>(extraBytes), 0);

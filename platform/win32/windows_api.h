@@ -76,6 +76,8 @@ using HDROP = DropObject*;
 
 // The class of the MDI client window, built in.
 inline constexpr const char* kMdiClientClass = "mdiclient";
+// The tooltip control's class (registered by the common controls).
+inline constexpr const char* kTooltipClass = "tooltips_class32";
 
 ATOM RegisterClassA(const WNDCLASSA* wc);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE instance);

@@ -58,6 +58,11 @@ LRESULT ChildProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefMDIChildProcA(h, msg, wParam, lParam);
 }
 
+LRESULT TipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  gMessages->push_back({h, msg, wParam, lParam});
+  return DefWindowProcA(h, msg, wParam, lParam);
+}
+
 class WindowsApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -241,6 +246,27 @@ TEST_F(WindowsApiTest, WindowExtraBytesAreCheckedForRange) {
       CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
       nullptr);
   EXPECT_EQ(GetLastError(), ERROR_CANNOT_FIND_WND_CLASS);
+}
+
+TEST_F(WindowsApiTest, ATooltipMadeBeforeTheFrameIsNeverTakenForIt) {
+  ASSERT_TRUE(DestroyWindow(frame_));
+  WNDCLASSA tips{};
+  tips.lpfnWndProc = TipProc;
+  tips.lpszClassName = "tooltips_class32";
+  ASSERT_NE(RegisterClassA(&tips), 0);
+  // Made with neither a parent nor the pop-up style.
+  HWND tip = CreateWindowExA(0, "tooltips_class32", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                             nullptr);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_NE(GetWindowLongA(tip, GWL_STYLE) & WS_POPUP, 0);
+  HWND frame = CreateWindowExA(0, "OrbidraftApiFrame", "Orbidraft", 0x06CF0000, 0, 0, 800, 600,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  host_->Close();
+  Turn();
+  Turn();
+  EXPECT_EQ(Count(frame, WM_CLOSE), 1);
+  EXPECT_EQ(Count(tip, WM_CLOSE), 0);
 }
 
 TEST_F(WindowsApiTest, SystemQueriesAnswerFromTheHostAndTheTheme) {

@@ -1,0 +1,90 @@
+// TVRelApp: the program's application object. It sets the framework up with
+// the program's file type and creator, keeps the preferences file, loads the
+// menu bars, writes the preferences when the user quits, and on the first run
+// of the event loop carries out a request handed over at start.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/framework/application.h"
+#include "platform/memory/memory.h"
+#include "shell/preferences.h"
+
+inline constexpr fw::OSType kMainFileType = 0x51424461;  // 'QBDa'
+inline constexpr fw::OSType kCreator = 0x51756272;       // 'Qubr'
+
+class TVRelApp : public fw::TApplication {
+  ORB_FW_DECLARE_CLASS(TVRelApp)
+ public:
+  TVRelApp();
+  ~TVRelApp() override;
+
+  // Framework set-up with the main type and creator; finds the preferences
+  // file's place (without one the run goes on without a preferences file).
+  virtual void Initialize(fw::OSType mainFileType, fw::OSType creator);
+  virtual void RegisterViewCreators();
+  // Loads the menu bars 130 (ids + 7000), 129, 140, 135, 141, 131, 132,
+  // 133, 134; a missing one raises -192.
+  virtual void LoadMenuBars();
+  virtual void ReadPreferences();
+  virtual void WritePreferences();
+  // The open document whose title equals the text, in the framework's order.
+  virtual fw::TDocument* FindDocumentByName(const std::string& name);
+
+  void RunEventLoop() override;
+  // Every event taken: marks it for the user-abort poll and keeps the
+  // Shift, Command and Option states for the tools.
+  bool FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) override;
+  // A press in the menu bar tracks the menus and runs the chosen command.
+  void DispatchEvent(const tb::EventRecord& event) override;
+  void RunMenuCommand(fw::CommandNumber command) override;
+  void ShowAboutBox() override;
+  // Sets the Undo item's text only when the pair changed since the last
+  // call; the commands 0, -1, 120 to 125 and 130 to 135 give the plain text.
+  void SetUndoItemText(bool undo, fw::CommandNumber command) override;
+  // A quit request from outside writes the preferences first.
+  void HandleScriptingRequest(std::uint32_t eventClass, std::uint32_t eventId) override;
+  // Going to the background hides the owned pop-up windows; coming back
+  // shows them again.
+  void Suspend() override;
+  void Resume() override;
+  bool IsSuspended() const { return suspended_; }
+  bool InteractWithUser() override { return false; }
+
+  PreferencesFile* GetPreferencesFile() const { return preferencesFile_.get(); }
+  tb::Handle GetMenuBar(std::int16_t id) const;
+  bool StartupWindowsBuilt() const { return startupWindowsBuilt_; }
+
+ private:
+  // The bars in the order of the fields: 130, 140, 135, 141, 131, 129, 132, 133, 134.
+  tb::Handle menuBars_[9];
+  std::unique_ptr<PreferencesFile> preferencesFile_;
+  bool startupWindowsBuilt_ = false;
+  bool suspended_ = false;
+  bool undoTextSet_ = false;
+  bool lastUndo_ = false;
+  fw::CommandNumber lastUndoCommand_ = 0;
+};
+
+// Set once the first run of the event loop has built the start-up windows;
+// requests handed over before that are kept for it.
+extern bool AppReadyFlag;
+extern TVRelApp* gApplicationObject;
+
+// The modifier keys of the last event taken, read by the tools.
+extern bool gShiftKeyDown;
+extern bool gCommandKeyDown;
+extern bool gOptionKeyDown;
+
+// Opens or prints a file handed over by a second start or kept at start.
+// Until documents exist the request is reported as a file that cannot be
+// opened; answers 0 when it was carried out.
+using OpenFilesProc = std::int32_t (*)(const std::string& path, std::int32_t code);
+OpenFilesProc SetOpenFilesFromWindows(OpenFilesProc proc);
+std::int32_t OpenFilesFromWindows(const std::string& path, std::int32_t code);
+
+// Run by long operations (through the user-abort poll): follows the frame
+// going to the background and coming back while the event loop cannot.
+void AppIdleWindowState();

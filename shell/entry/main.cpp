@@ -1,0 +1,14 @@
+// The program's entry point: the command line as one text, as the system
+// hands it to the Windows entry.
+#include <string>
+
+#include "shell/program_main.h"
+
+int main(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) line += ' ';
+    line += argv[i];
+  }
+  return WinMain(line);
+}

@@ -1,0 +1,99 @@
+#include "shell/splash.h"
+
+#include "core/alerts.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/events/events.h"
+#include "platform/fonts/font_faces.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/font_substitution.h"
+#include "platform/quickdraw/devices.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
+#include "platform/windows/window_manager.h"
+#include "shell/program_main.h"
+
+namespace {
+
+constexpr std::int16_t kTahomaAlert = 153;
+// Mouse-down, mouse-up, key-down, key-up and repeated keys.
+constexpr std::uint16_t kSplashEndMask = 62;
+
+}  // namespace
+
+void SplashTextDrawProc(tb::DialogPtr dialog, std::int16_t item) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(tb::GetWindowPort(dialog));
+  std::int16_t type = 0;
+  tb::Handle h;
+  tb::Rect box{};
+  tb::GetDialogItem(dialog, item, &type, &h, &box);
+  std::int16_t font = 0;
+  tb::GetFNum(tb::Str255("Tahoma"), &font);
+  tb::TextFont(font);
+  tb::TextFace(0);
+  tb::TextSize(11);
+  const tb::Str255 line(kVersionLine);
+  const std::int16_t width = tb::StringWidth(line);
+  tb::MoveTo(static_cast<std::int16_t>(box.left + (box.right - box.left - width) / 2),
+             static_cast<std::int16_t>(box.top + (box.bottom - box.top) / 2 + 4));
+  tb::DrawString(line);
+  tb::TextFont(0);
+  tb::TextSize(0);
+  tb::SetPort(saved);
+}
+
+tb::DialogPtr ShowSplashDialog(bool wait) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::DialogPtr dialog = nullptr;
+  // A missing or damaged splash is skipped.
+  tb::CatchFailure([&] {
+    dialog = tb::GetNewDialog(kSplashDialogId, nullptr, reinterpret_cast<tb::WindowPtr>(-1));
+  });
+  if (!dialog) {
+    tb::SetPort(saved);
+    return nullptr;
+  }
+  // Centred on the main screen, in front of everything.
+  const tb::Rect screen = tb::GetMainDevice()->gdRect;
+  const tb::Rect content = dialog->contentRect;
+  const int width = content.right - content.left;
+  const int height = content.bottom - content.top;
+  tb::MoveWindow(
+      dialog, static_cast<std::int16_t>(screen.left + (screen.right - screen.left - width) / 2),
+      static_cast<std::int16_t>(screen.top + (screen.bottom - screen.top - height) / 2), true);
+  tb::SetPort(tb::GetWindowPort(dialog));
+  tb::SetDialogItemProc(dialog, kSplashVersionItem, SplashTextDrawProc);
+  tb::ShowWindow(dialog);
+  tb::DrawDialog(dialog);
+  // Start-up runs before the event loop: show the splash now.
+  tb::PresentScreen();
+  if (wait) {
+    tb::EventRecord event;
+    while (!tb::GetNextEvent(kSplashEndMask, &event)) tb::RunModalIdle();
+    tb::DisposeDialog(dialog);
+    dialog = nullptr;
+  }
+  tb::SetPort(saved);
+  return dialog;
+}
+
+void CloseSplashDialog(tb::DialogPtr dialog) {
+  if (dialog) tb::DisposeDialog(dialog);
+}
+
+bool TahomaFontComplete() {
+  const std::string family = tb::InstalledFamilyFor("Tahoma");
+  if (!tb::IsInstalledFamily(family)) return false;
+  std::int16_t font = 0;
+  tb::GetFNum(tb::Str255("Tahoma"), &font);
+  bool complete = false;
+  tb::CatchFailure([&] { complete = !tb::SelectFace(font, tb::bold).synthBold; });
+  return complete;
+}
+
+void CheckTahomaFont() {
+  if (!TahomaFontComplete()) AlertErrorFromList(kTahomaAlert);
+}

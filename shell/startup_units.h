@@ -1,0 +1,30 @@
+// The start-up of the program's units: the globals reset before the first
+// run, the unit initialisers in their fixed order, the default text font,
+// the shared offscreen image and the scratch document.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/quickdraw/gworld.h"
+
+namespace fw {
+class TDocument;
+}
+
+// The font the units draw their texts in: 1 until ToolboxStartupSetup.
+extern std::int16_t gDefaultTextFont;
+// The shared offscreen image: 260 by 260 pixels at 32 bits, for the whole run.
+extern tb::GWorldPtr gSharedOffscreen;
+// The front drawing document (set by the drawing views) and the document
+// that holds clipped elements; null until those subsystems exist.
+extern fw::TDocument* gFrontDocument;
+extern fw::TDocument* gScratchDocument;
+
+// Resets the application's globals, runs the unit initialisers in order and
+// makes the shared offscreen image.
+void InitializeAllUnits();
+// The default text font, normalised through its name.
+void ToolboxStartupSetup();
+// Creates the scratch document.
+void CreateScratchDocument();
+void ReleaseSharedOffscreen();

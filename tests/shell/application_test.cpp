@@ -1,0 +1,108 @@
+#include "shell/application.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/framework/menu_command_state.h"
+
+#include "platform/framework/document.h"
+#include "platform/resources/resource_manager.h"
+
+namespace {
+
+class ApplicationTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string folder =
+        std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
+    ref = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
+    ASSERT_NE(ref, tb::kNoResFile);
+  }
+  void TearDown() override {
+    if (ref != tb::kNoResFile) tb::CloseResFile(ref);
+  }
+  tb::ResFileRef ref = tb::kNoResFile;
+};
+
+TEST_F(ApplicationTest, TheMenuBarsAreLoadedAndBar130IsRaisedBy7000) {
+  TVRelApp app;
+  app.LoadMenuBars();
+  for (std::int16_t id : {129, 130, 131, 132, 133, 134, 135, 140, 141}) {
+    EXPECT_TRUE(app.GetMenuBar(id)) << id;
+  }
+  auto first = [&](std::int16_t id) {
+    std::span<std::uint8_t> b = tb::Bytes(app.GetMenuBar(id));
+    return b.size() >= 4 ? (b[2] << 8 | b[3]) : -1;
+  };
+  EXPECT_EQ(first(129), 128);
+  EXPECT_EQ(first(130), 7128);
+  EXPECT_FALSE(app.GetMenuBar(136));  // not one of the application's bars
+}
+
+TEST_F(ApplicationTest, AMissingMenuBarFailsWithResNotFound) {
+  tb::CloseResFile(ref);
+  ref = tb::kNoResFile;
+  TVRelApp app;
+  try {
+    app.LoadMenuBars();
+    FAIL() << "expected a failure";
+  } catch (const tb::FailureError& f) {
+    EXPECT_EQ(f.code(), tb::kResNotFound);
+  }
+}
+
+TEST_F(ApplicationTest, FindDocumentByNameAnswersTheFirstInTheFrameworksOrder) {
+  TVRelApp app;
+  fw::TDocument a, b, c;
+  a.SetTitle("Plan");
+  b.SetTitle("Section");
+  c.SetTitle("Plan");
+  app.AddDocument(&a);
+  app.AddDocument(&b);
+  app.AddDocument(&c);
+  // The framework keeps the newest document first.
+  ASSERT_EQ(app.GetDocumentList().At(1), &c);
+  EXPECT_EQ(app.FindDocumentByName("Plan"), &c);
+  EXPECT_EQ(app.FindDocumentByName("Section"), &b);
+  EXPECT_EQ(app.FindDocumentByName("plan"), nullptr);  // case counts
+  EXPECT_EQ(app.FindDocumentByName(""), nullptr);
+  app.ForgetDocument(&a);
+  app.ForgetDocument(&b);
+  app.ForgetDocument(&c);
+}
+
+class CountingState : public fw::CommandStateTable {
+ public:
+  bool SetCommandText(fw::CommandNumber command, std::string_view text) override {
+    if (command == fw::cUndo) texts.emplace_back(text);
+    return fw::CommandStateTable::SetCommandText(command, text);
+  }
+  std::vector<std::string> texts;
+};
+
+TEST_F(ApplicationTest, TheUndoTextChangesOnlyWhenThePairChanges) {
+  CountingState state;
+  state.DeclareCommand(fw::cUndo, "Undo");
+  state.DeclareCommand(fw::cCut, "Cut");
+  fw::MenuCommandState* old = fw::SetMenuCommandState(&state);
+  {
+    TVRelApp app;
+    app.SetUndoItemText(true, fw::cCut);
+    app.SetUndoItemText(true, fw::cCut);  // the same pair: no change
+    ASSERT_EQ(state.texts.size(), 1u);
+    EXPECT_NE(state.texts[0].find("Cut"), std::string::npos) << state.texts[0];
+    app.SetUndoItemText(false, fw::cCut);
+    EXPECT_EQ(state.texts.size(), 2u);
+    // Commands without a text of their own give the plain item.
+    app.SetUndoItemText(true, 122);
+    ASSERT_EQ(state.texts.size(), 3u);
+    EXPECT_EQ(state.texts[2].find("Cut"), std::string::npos);
+  }
+  fw::SetMenuCommandState(old);
+}
+
+}  // namespace

@@ -1,0 +1,302 @@
+// The program started in process on the headless host: the frame, the menu
+// bar, the ways to quit, and the files kept in the configuration folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/alerts.h"
+#include "core/ticks.h"
+#include "core/user_abort.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/keys.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_definitions.h"
+#include "platform/menus/menu_items.h"
+#include "platform/resources/resource_manager.h"
+#include "platform/win32/profile.h"
+#include "platform/win32/windows_api.h"
+#include "platform/windows/window_manager.h"
+#include "shell/application.h"
+#include "shell/preferences.h"
+#include "shell/program_main.h"
+#include "shell/splash.h"
+#include "shell/toolbox_globals.h"
+#include "shell/windows_strings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("orbs-" + std::to_string(::getpid()) + "-" +
+            std::to_string(testing::UnitTest::GetInstance()->random_seed() + ++counter));
+    fs::remove_all(root);
+    fs::create_directories(root / "config");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+    SetEnv("XDG_CONFIG_HOME", (root / "config").string());
+    SetEnv("XDG_RUNTIME_DIR", (root / "run").string());
+    if (!std::getenv("ORB_RESOURCE_DIR")) SetEnv("ORB_RESOURCE_DIR", ORB_BUILD_DIR "/resources");
+    InitPreferencesDefaults(&gPreferences);
+    // Alerts are recorded, never left waiting for a click.
+    oldPresenter = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts.push_back(r.message);
+      return std::int16_t{1};
+    });
+  }
+  void TearDown() override {
+    SetAlertPresenter(oldPresenter);
+    w32::ResetWindowsApi();
+    tb::ShutDownMenus();
+    tb::ShutDownWindows();
+    if (host::HasCurrent()) host::Uninstall();
+    for (auto& [name, value] : saved) {
+      if (value.empty())
+        ::unsetenv(name.c_str());
+      else
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    fs::remove_all(root);
+  }
+  void SetEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved.emplace_back(name, old ? old : "");
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  host::HeadlessHost& StartProgram() {
+    auto& h = static_cast<host::HeadlessHost&>(
+        host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
+    int status = -1;
+    EXPECT_TRUE(ProgramStart("", &status));
+    ProgramSetUp();
+    return h;
+  }
+  // Runs the application (its first run included) until it quits.
+  bool RunUntilQuit() {
+    gApplicationObject->Run();
+    const bool quit = gApplicationObject->IsQuitting();
+    delete gApplicationObject;
+    ProgramEnd();
+    return quit;
+  }
+  fs::path PrefsPath() const { return root / "config" / "orbidraft" / "Orbidraft Pref 2"; }
+
+  static inline int counter = 0;
+  AlertPresenter oldPresenter;
+  std::vector<std::string> alerts;
+  fs::path root;
+  std::vector<std::pair<std::string, std::string>> saved;
+};
+
+TEST_F(StartupTest, TheFrameShowsItsTitleAndMenuBar) {
+  host::HeadlessHost& h = StartProgram();
+  EXPECT_EQ(h.title(), "Orbidraft");
+  ASSERT_NE(FrameWindow(), nullptr);
+  EXPECT_EQ(tb::GetBarMenus().size(), 6u);
+  h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
+  const std::string png = std::string(ORB_BUILD_DIR) + "/tests/shell/startup_frame.png";
+  h.WritePng(png);
+  EXPECT_TRUE(fs::exists(png));
+  h.Close();
+  EXPECT_TRUE(RunUntilQuit());
+}
+
+TEST_F(StartupTest, EachWayOfQuittingEndsTheRunAndWritesTheFiles) {
+  struct Case {
+    const char* what;
+    void (*act)(host::HeadlessHost&);
+  };
+  const Case cases[] = {
+      {"close the frame", [](host::HeadlessHost& h) { h.Close(); }},
+      {"the host ends the session", [](host::HeadlessHost& h) { h.Quit(); }},
+      {"Windows log-off",
+       [](host::HeadlessHost&) {
+         w32::PostMessageA(FrameWindow(), w32::WM_QUERYENDSESSION, 0, 0);
+       }},
+      {"Ctrl+Q",
+       [](host::HeadlessHost& h) { h.Key(host::kVK_Q, host::kModCommand | host::kModControl); }},
+      {"File > Quit",
+       [](host::HeadlessHost& h) {
+         // Press on "File", move down to "Quit", release.
+         const tb::Rect title = tb::GetMenuTitleRect(128);
+         tb::MenuHandle file = tb::GetMenuHandle(128);
+         tb::CalcMenuSize(file);
+         const tb::Rect menuRect{title.bottom, title.left,
+                                 static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(file)),
+                                 static_cast<std::int16_t>(title.left + tb::GetMenuWidth(file))};
+         const tb::Rect quit = tb::GetStandardItemRect(file, menuRect, 9);
+         const int x = (quit.left + quit.right) / 2, y = (quit.top + quit.bottom) / 2;
+         h.MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+         h.MouseMove(x, y);
+         h.MouseUp(x, y);
+       }},
+  };
+  for (const Case& c : cases) {
+    fs::remove(PrefsPath());
+    host::HeadlessHost& h = StartProgram();
+    gPreferences.shiftArrowStep = 33;  // changed during the run
+    c.act(h);
+    EXPECT_TRUE(RunUntilQuit()) << c.what;
+    // The preferences were written at the quit, the placement when the
+    // frame went away.
+    std::ifstream in(PrefsPath(), std::ios::binary);
+    std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+    ASSERT_EQ(bytes.size(), 530u) << c.what;
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[28]), 33) << c.what;
+    // The frame is the host's screen here: 800 by 600 at 0, 0.
+    const char* keys[] = {"left", "top", "right", "bottom"};
+    const int expected[] = {0, 0, 800, 600};
+    for (int k = 0; k < 4; ++k) {
+      EXPECT_EQ(static_cast<int>(w32::GetPrivateProfileIntA("FRAME", keys[k], -1, "Orbidraft.INI")),
+                expected[k])
+          << c.what << " " << keys[k];
+    }
+    EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "Maximized", -1, "Orbidraft.INI"), 0u);
+    w32::ResetWindowsApi();
+    tb::ShutDownMenus();
+    tb::ShutDownWindows();
+    host::Uninstall();
+  }
+}
+
+TEST_F(StartupTest, ASecondStartReadsBackAChangedFieldAndSurvivesADamagedFile) {
+  PreferencesRecord r{};
+  InitPreferencesDefaults(&r);
+  r.optionArrowStep = 77;
+  fs::create_directories(PrefsPath().parent_path());
+  ASSERT_TRUE(PreferencesFile(PrefsPath()).Write(r));
+  host::HeadlessHost& first = StartProgram();
+  EXPECT_EQ(int{gPreferences.optionArrowStep}, 77);
+  first.Close();
+  EXPECT_TRUE(RunUntilQuit());
+  w32::ResetWindowsApi();
+  tb::ShutDownMenus();
+  tb::ShutDownWindows();
+  host::Uninstall();
+
+  // A damaged file: the defaults, no crash, and a good file after the quit.
+  std::ofstream(PrefsPath(), std::ios::binary | std::ios::trunc) << "garbage";
+  InitPreferencesDefaults(&gPreferences);
+  host::HeadlessHost& second = StartProgram();
+  EXPECT_EQ(int{gPreferences.optionArrowStep}, 50);
+  second.Close();
+  EXPECT_TRUE(RunUntilQuit());
+  EXPECT_EQ(fs::file_size(PrefsPath()), 530u);
+}
+
+std::vector<std::pair<std::string, std::int32_t>> gOpened;
+std::int32_t RecordOpen(const std::string& path, std::int32_t code) {
+  gOpened.emplace_back(path, code);
+  return 0;
+}
+
+TEST_F(StartupTest, ARequestBeforeTheFirstRunIsKeptAndCarriedOutThen) {
+  gOpened.clear();
+  OpenFilesProc old = SetOpenFilesFromWindows(RecordOpen);
+  host::HeadlessHost& h = StartProgram();
+  auto send = [](std::int32_t code, const char* text, w32::DWORD size) {
+    w32::COPYDATASTRUCT cds{static_cast<w32::ULONG_PTR>(static_cast<std::intptr_t>(code)), size,
+                            const_cast<char*>(text)};
+    return w32::SendMessageA(FrameWindow(), w32::WM_COPYDATA, 0,
+                             reinterpret_cast<w32::LPARAM>(&cds));
+  };
+  EXPECT_EQ(send(-1236, nullptr, 0), 0);  // not ready yet
+  EXPECT_EQ(send(-1235, "/tmp/p.obx", 11), 1);
+  EXPECT_EQ(send(-1234, "no end", 6), 0);  // not a text ended within its length
+  EXPECT_EQ(send(-1, "/tmp/x.obx", 11), 0);
+  EXPECT_TRUE(gOpened.empty());
+  h.Close();
+  EXPECT_TRUE(gApplicationObject != nullptr);
+  gApplicationObject->Run();
+  EXPECT_EQ(gOpened, (decltype(gOpened){{"/tmp/p.obx", -1235}}));
+  EXPECT_FALSE(gApplicationObject->GetLaunchWithNewDocument());
+  // Ready now: requests are carried out at once.
+  EXPECT_EQ(send(-1236, nullptr, 0), 1);
+  EXPECT_EQ(send(-1234, "/tmp/q.obx", 11), 1);
+  EXPECT_EQ(gOpened.back(), (std::pair<std::string, std::int32_t>{"/tmp/q.obx", -1234}));
+  delete gApplicationObject;
+  ProgramEnd();
+  SetOpenFilesFromWindows(old);
+}
+
+host::HeadlessHost* gHost = nullptr;
+int gSplashSeen = 0;
+
+TEST_F(StartupTest, TheSplashShowsTheVersionDuringStartUpAndCloses) {
+  gSplashSeen = 0;
+  gSplashShownHook = [] {
+    ++gSplashSeen;
+    tb::WindowPtr front = tb::FrontWindow();
+    ASSERT_NE(front, nullptr);
+    EXPECT_TRUE(front->visible);
+    gHost->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/startup_splash.png");
+  };
+  gHost = &static_cast<host::HeadlessHost&>(
+      host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
+  int status = -1;
+  ASSERT_TRUE(ProgramStart("", &status));
+  ProgramSetUp();
+  gSplashShownHook = nullptr;
+  EXPECT_EQ(gSplashSeen, 1);
+  // With the setup's fonts the font check has nothing to warn about.
+  EXPECT_EQ(TahomaFontComplete(), alerts.empty());
+  EXPECT_TRUE(TahomaFontComplete());
+  // Closed once start-up is over.
+  EXPECT_TRUE(tb::FrontWindow() == nullptr || !tb::IsDialog(tb::FrontWindow()));
+  delete gApplicationObject;
+  ProgramEnd();
+}
+
+TEST_F(StartupTest, TheAboutBoxWaitsForAKeyAndGoesAway) {
+  host::HeadlessHost& h = StartProgram();
+  h.Key(host::kVK_Q);  // any key
+  EXPECT_EQ(ShowSplashDialog(true), nullptr);
+  EXPECT_TRUE(tb::FrontWindow() == nullptr || !tb::IsDialog(tb::FrontWindow()));
+  delete gApplicationObject;
+  ProgramEnd();
+}
+
+TEST_F(StartupTest, ARefusingToolboxLayerEndsTheProgramQuietlyAfterItsBox) {
+  host::Install(std::make_unique<host::HeadlessHost>(800, 600));
+  ToolboxLayerInitProc old =
+      SetToolboxLayerInit([](const ToolboxGlobalsRecord&) { return std::int16_t{102}; });
+  int status = -1;
+  EXPECT_FALSE(ProgramStart("", &status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(LastMessageBox().text, "Not enough free memory to run Orbidraft.");
+  ProgramEnd();
+  SetToolboxLayerInit(old);
+  // Nothing of the run was written.
+  EXPECT_FALSE(fs::exists(PrefsPath()));
+}
+
+bool gEscapeHeld = false;
+
+TEST_F(StartupTest, EachEventTakenResetsTheAbortPollAndKeepsTheModifiers) {
+  host::HeadlessHost& h = StartProgram();
+  KeyDownSource oldKeys = SetEscapeKeySource([] { return gEscapeHeld; });
+  gEscapeHeld = true;
+  h.AdvanceTicks(100);
+  EXPECT_TRUE(UserAbortRequested());  // Escape seen: stop
+  gEscapeHeld = false;
+  h.Key(host::kVK_Q, host::kModShift);
+  h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
+  EXPECT_TRUE(gShiftKeyDown);
+  EXPECT_FALSE(gCommandKeyDown);
+  EXPECT_FALSE(UserAbortRequested());  // an event was taken since
+  SetEscapeKeySource(oldKeys);
+  delete gApplicationObject;
+  ProgramEnd();
+}
+
+}  // namespace
