@@ -267,6 +267,10 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     tb::MoveWindow(h->toolbox, static_cast<std::int16_t>(s.left + in.left),
                    static_cast<std::int16_t>(s.top + in.top), false);
   } else if (style & WS_POPUP) {
+    // A pop-up made at the default place and size (a tooltip) starts as one
+    // pixel at the top left; its owner places it before showing it.
+    if (x == CW_USEDEFAULT) x = 0;
+    if (y == CW_USEDEFAULT) y = 0;
     if (width <= 0 || height <= 0) width = height = 1;
     tb::Rect s = ToRect(x, y, x + width, y + height);
     h->toolbox =
