@@ -66,7 +66,7 @@ std::vector<menus::ItemData> ParseItems(std::string_view data, std::vector<std::
     }
     if (text == "-") d.enabled = false;
     // An empty item text would end the list: the toolbox shows a blank item.
-    if (text.empty()) text = " ";
+    if (text.empty()) text.push_back(' ');
     storage.push_back(std::move(text));
     d.text = storage.back();
     items.push_back(d);

@@ -25,7 +25,7 @@ void HeadlessHost::WritePng(const std::string& path) const {
     tb::Failure(tb::kMemFullErr);
   }
   std::vector<png_byte> row(static_cast<std::size_t>(fb.width()) * 3);
-  bool failed = false;
+  volatile bool failed = false;  // set after the jump back from libpng
   if (setjmp(png_jmpbuf(png))) {
     failed = true;
   } else {
