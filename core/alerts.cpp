@@ -2,16 +2,42 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/framework/behavior.h"
+#include "platform/framework/control.h"
+#include "platform/framework/control_look.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/failure_handling.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/view_server.h"
+#include "platform/framework/window.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/textedit/textedit.h"
+#include "platform/windows/theme.h"
 
 namespace {
 
 tb::Str255 gParams[3];
 const tb::Str255 kEmpty;
+
+tb::RGBColor Rgb(std::uint32_t rgb) {
+  auto channel = [rgb](int shift) {
+    return static_cast<std::uint16_t>(((rgb >> shift) & 0xFF) * 0x101);
+  };
+  return tb::RGBColor{channel(16), channel(8), channel(0)};
+}
+
+// Closes and releases the alert window when the scope ends (unless taken).
+struct ScopeExitRelease {
+  fw::TWindow* window;
+  ~ScopeExitRelease() {
+    if (window) window->CloseAndRelease();
+  }
+};
 
 std::string Cut255(std::string s) {
   if (s.size() > 255) s.resize(255);
@@ -26,67 +52,146 @@ tb::Str255 ListString(std::int16_t list, std::int16_t index) {
 
 tb::Str255 Title(std::int16_t index) { return ListString(kButtonTitleListId, index); }
 
-// The alert as a modal dialog: the message in a static text whose height
-// follows the text, the buttons in a row below it.
-std::int16_t PresentWithDialog(const AlertRequest& request) {
-  constexpr std::int16_t kWidth = 360;
-  constexpr std::int16_t kTextTop = 12;
-  constexpr std::int16_t kTemplateTextHeight = 48;
-  constexpr std::int16_t kLineHeight = 16;
-  constexpr int kCharsPerLine = 52;
-  // A message taller than the template's text grows the alert; the buttons
-  // move down by the same amount.
-  int lines = 1, column = 0;
-  for (char c : request.message) {
-    if (c == '\r' || c == '\n' || ++column > kCharsPerLine) {
-      ++lines;
-      column = (c == '\r' || c == '\n') ? 0 : 1;
-    }
-  }
-  const std::int16_t needed = static_cast<std::int16_t>(lines * kLineHeight + 8);
-  const std::int16_t textHeight = std::max(kTemplateTextHeight, needed);
-  const std::int16_t buttonTop = kTextTop + textHeight + 12;
-  const tb::Rect bounds{80, 120, static_cast<std::int16_t>(80 + buttonTop + 20 + 12), 120 + kWidth};
+constexpr fw::IDType kMessageTextId = fw::MakeID("ThTe");
+constexpr fw::IDType kButtonIds[3] = {fw::MakeID("But1"), fw::MakeID("But2"), fw::MakeID("But3")};
 
-  std::vector<tb::DialogItemTemplate> items;
-  std::vector<std::int16_t> itemOfButton(3, 0);
-  for (int b = 2; b >= 0; --b) {  // right to left: button 1 rightmost
-    if (request.titles[b].empty()) continue;
-    const auto right = static_cast<std::int16_t>(kWidth - 12 - 90 * static_cast<int>(items.size()));
-    items.push_back({tb::Rect{buttonTop, static_cast<std::int16_t>(right - 80),
-                              static_cast<std::int16_t>(buttonTop + 20), right},
-                     tb::ctrlItem + tb::btnCtrl, request.titles[b], 0});
-    itemOfButton[b] = static_cast<std::int16_t>(items.size());
-  }
-  std::reverse(items.begin(), items.end());
-  const auto count = static_cast<std::int16_t>(items.size());
-  for (std::int16_t& item : itemOfButton)
-    if (item) item = static_cast<std::int16_t>(count + 1 - item);
-  items.push_back(
-      {tb::Rect{kTextTop, 12, static_cast<std::int16_t>(kTextTop + textHeight), kWidth - 12},
-       tb::statText + tb::itemDisable, request.message, 0});
-
-  tb::DialogPtr dialog = tb::NewDialogFromItems(
-      &bounds, "", true, 1, reinterpret_cast<tb::WindowPtr>(-1), false, 0, std::move(items));
-  if (!dialog) return 1;
-  auto itemFor = [&](std::int16_t button) -> std::int16_t {
-    return (button >= 1 && button <= 3) ? itemOfButton[button - 1] : 0;
-  };
-  if (itemFor(request.defaultButton))
-    tb::SetDialogDefaultItem(dialog, itemFor(request.defaultButton));
-  if (itemFor(request.cancelButton)) tb::SetDialogCancelItem(dialog, itemFor(request.cancelButton));
-  std::int16_t hit = 0;
-  std::int16_t answer = 0;
-  while (answer == 0) {
-    tb::ModalDialog(nullptr, &hit);
-    for (int b = 0; b < 3; ++b)
-      if (itemOfButton[b] != 0 && itemOfButton[b] == hit) answer = static_cast<std::int16_t>(b + 1);
-  }
-  tb::DisposeDialog(dialog);
-  return answer;
+// Button number 1..3 to its identifier; four blanks for any other number.
+fw::IDType ButtonId(std::int16_t number) {
+  return (number >= 1 && number <= 3) ? kButtonIds[number - 1] : fw::kNoIdentifier;
 }
 
-AlertPresenter gPresenter = PresentWithDialog;
+std::int16_t ButtonNumber(fw::IDType id) {
+  for (std::int16_t b = 0; b < 3; ++b)
+    if (kButtonIds[b] == id) return static_cast<std::int16_t>(b + 1);
+  return 1;
+}
+
+// While the alert waits for the user, each idle turn runs the toolbox's
+// modal idle hook, as every other modal loop does (tests answer from there).
+class TAlertIdle : public fw::TBehavior {
+  ORB_FW_DECLARE_CLASS(TAlertIdle)
+ public:
+  TAlertIdle() { IBehavior(fw::MakeID("aidl")); }
+  bool DoIdle(fw::IdlePhase) override {
+    tb::RunModalIdle();
+    return false;
+  }
+};
+ORB_FW_DEFINE_CLASS(TAlertIdle, TBehavior)
+
+// The alert: substitution is done, the window is made from the template,
+// run modally and released.
+std::int16_t PresentWithViews(const AlertRequest& request) {
+  fw::TWindow* window = MakeAlertWindow(request);
+  if (!window) return 1;
+  ScopeExitRelease release{window};
+  return ButtonNumber(fw::PoseModally(window));
+}
+
+}  // namespace
+
+ORB_FW_DEFINE_CLASS(TAlertText, TStaticText)
+
+void TAlertText::Draw(const fw::VRect&) {
+  tb::TextFont(fw::look::kInterfaceFont);
+  tb::TextSize(fw::look::kInterfaceSize);
+  tb::TextFace(tb::normal);
+  const tb::Rect box = ViewToQDRect(GetExtent());
+  const std::int16_t just = just_ == 1    ? tb::teCenter
+                            : just_ == -1 ? tb::teFlushRight
+                                          : tb::teFlushLeft;
+  // The text box erases to the background: the dialog's face, not white.
+  tb::RGBColor oldFore, oldBack;
+  tb::GetForeColor(&oldFore);
+  tb::GetBackColor(&oldBack);
+  const tb::RGBColor face = Rgb(tb::theme::kFace);
+  const tb::RGBColor ink = Rgb(IsDimmed() ? tb::theme::kGrayText : tb::theme::kWindowText);
+  tb::RGBBackColor(&face);
+  tb::RGBForeColor(&ink);
+  tb::TETextBox(text_.data(), static_cast<std::int32_t>(text_.size()), &box, just);
+  tb::RGBForeColor(&oldFore);
+  tb::RGBBackColor(&oldBack);
+}
+
+std::int32_t TAlertText::NeededHeight() {
+  constexpr std::int32_t kMargin = 8;
+  fw::TWindow* window = GetWindow();
+  if (window && window->GetNativeWindow() && Focus()) {
+    tb::TextFont(fw::look::kInterfaceFont);
+    tb::TextSize(fw::look::kInterfaceSize);
+    tb::TextFace(tb::normal);
+    const tb::Rect r = fw::ToRect(GetExtent());
+    tb::TEHandle te = tb::TENew(&r, &r);
+    if (te) {
+      tb::TESetText(text_.data(), static_cast<std::int32_t>(text_.size()), te);
+      tb::TECalText(te);
+      const tb::TERec* rec = tb::TERecOf(te);
+      const std::int32_t height = std::int32_t{rec->nLines} * rec->lineHeight;
+      tb::TEDispose(te);
+      return height + kMargin;
+    }
+  }
+  // No screen to measure on: an estimate from the count of characters.
+  constexpr std::int32_t kLineHeight = 16;
+  const std::int32_t perLine = std::max<std::int32_t>(1, GetSize().h / 7);
+  const auto lines = static_cast<std::int32_t>(text_.size()) / perLine + 1;
+  return lines * kLineHeight + kMargin;
+}
+
+fw::TWindow* MakeAlertWindow(const AlertRequest& request) {
+  fw::TView* root = fw::CreateViewsFromTemplate(kAlertViewId, nullptr);
+  auto* window = dynamic_cast<fw::TWindow*>(root);
+  if (!window) {
+    if (root) root->Free();
+    return nullptr;
+  }
+  ScopeExitRelease release{window};
+  auto* text = dynamic_cast<TAlertText*>(window->FindSubviewById(kMessageTextId));
+  fw::TButton* buttons[3] = {};
+  for (int b = 0; b < 3; ++b)
+    buttons[b] = dynamic_cast<fw::TButton*>(window->FindSubviewById(kButtonIds[b]));
+  if (!text || !buttons[0] || !buttons[1] || !buttons[2])
+    tb::Failure(fw::kTemplateBadFieldErr, 0);  // the template lacks one of its views
+
+  if (fw::TDialogBehavior* behavior = fw::FindDialogBehavior(window)) {
+    behavior->SetDefaultItem(ButtonId(request.defaultButton));
+    behavior->SetCancelItem(ButtonId(request.cancelButton));
+  }
+
+  // A message taller than the template's text grows the text, the window
+  // and the dialog view; the buttons move down by the same amount.
+  text->SetText(request.message, false);
+  const std::int32_t grow = text->NeededHeight() - text->GetSize().v;
+  if (grow > 0) {
+    text->Resize({text->GetSize().v + grow, text->GetSize().h}, false);
+    for (fw::TButton* button : buttons) {
+      const fw::VPoint at = button->GetLocation();
+      button->SetLocation({at.v + grow, at.h}, false);
+    }
+    fw::TView* dialog = text->GetSuperView();
+    const fw::VPoint oldSize = window->GetSize();
+    window->ResizeTo({oldSize.v + grow, oldSize.h});
+    if (dialog && dialog != window && dialog->GetSize().v != oldSize.v + grow)
+      dialog->Resize({dialog->GetSize().v + grow, dialog->GetSize().h}, false);
+  }
+
+  for (int b = 0; b < 3; ++b) {
+    if (request.titles[b].empty()) {
+      buttons[b]->DimState(true, false);
+      buttons[b]->ViewEnable(false, false);
+      buttons[b]->Show(false, false);
+    } else {
+      buttons[b]->SetTitle(request.titles[b], false);
+    }
+  }
+  window->AddBehavior(new TAlertIdle());
+  release.window = nullptr;
+  return window;
+}
+
+namespace {
+
+AlertPresenter gPresenter = PresentWithViews;
 
 }  // namespace
 
@@ -115,7 +220,7 @@ void SubstituteAlertParams(tb::Str255& message) {
 
 AlertPresenter SetAlertPresenter(AlertPresenter presenter) {
   AlertPresenter old = gPresenter;
-  gPresenter = presenter ? std::move(presenter) : AlertPresenter(PresentWithDialog);
+  gPresenter = presenter ? std::move(presenter) : AlertPresenter(PresentWithViews);
   return old;
 }
 
@@ -183,4 +288,44 @@ void ReportErrorIfAny(tb::OSErr code, const tb::Str255& message) {
 tb::OSErr CheckPointerValid(const void* p) {
   const auto address = reinterpret_cast<std::uintptr_t>(p);
   return (p != nullptr && (address & 1) == 0) ? 0 : -32768;
+}
+
+namespace {
+
+// The framework's error alert: the failure's message (from its string list
+// when the program has it), the detail and the code, with one OK button.
+class AlertFailureReporter : public fw::FailureReporter {
+ public:
+  void ShowErrorAlert(const fw::FailureReport& report) override {
+    const auto list = static_cast<std::int16_t>(report.message >> 16);
+    const auto index = static_cast<std::int16_t>(report.message & 0xFFFF);
+    std::string text;
+    if (list > 0 && index > 0) text = ListString(list, index).Str();
+    if (text.empty()) text = "The operation could not be completed.";
+    if (!report.detail.empty()) text += " " + report.detail;
+    text += " (error " + std::to_string(report.code) + ")";
+    tb::Str255 message(Cut255(text));
+    try {
+      AlertOk(message);
+    } catch (const tb::FailureError&) {
+      // The alert itself could not be shown: the report still reaches the
+      // standard error stream rather than being lost.
+      fallback_.ShowErrorAlert(report);
+    }
+  }
+
+ private:
+  fw::StderrFailureReporter fallback_;
+};
+
+AlertFailureReporter gFailureReporter;
+
+}  // namespace
+
+void InstallAlerts() {
+  fw::SetFailureReporter(&gFailureReporter);
+  fw::SetValidationAlert([](fw::TEditText& field, std::int16_t code) {
+    tb::Str255 message(Cut255(field.ValidationMessage(code)));
+    AlertOk(message);
+  });
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/failures/failures.h"
+#include "platform/framework/control.h"
 #include "platform/text/pstring.h"
 
 inline constexpr std::int16_t kMessageListId = 162;      // 'STR#' of the messages
@@ -36,8 +37,31 @@ struct AlertRequest {
 };
 // Shows the alert modally and answers the button that dismissed it, 1..3.
 using AlertPresenter = std::function<std::int16_t(const AlertRequest&)>;
-// Replaces the presenter (tests); an empty one restores the dialog.
+// Replaces the presenter (tests); an empty one restores the alert window.
 AlertPresenter SetAlertPresenter(AlertPresenter presenter);
+
+namespace fw {
+class TWindow;
+}
+
+// The alert's message text: a static text laid out in lines across its width.
+class TAlertText : public fw::TStaticText {
+  ORB_FW_DECLARE_CLASS(TAlertText)
+ public:
+  void Draw(const fw::VRect& area) override;
+  // The height its lines take, plus 8 pixels.
+  std::int32_t NeededHeight();
+};
+
+// The alert window of view template 2986 made for `request`: the message in
+// 'ThTe' (text, buttons and window grown when it needs more height), the
+// titles on 'But1'..'But3' (an empty title hides the button), the default and
+// cancel items set. Not yet shown; the caller runs and releases it. Null when
+// the template gives no window.
+fw::TWindow* MakeAlertWindow(const AlertRequest& request);
+
+// Makes the alert the framework's error alert and its validation alert.
+void InstallAlerts();
 
 // Substitutes the parameters into `message` (changed in place), shows the
 // alert and answers 1, 2 or 3. A hidden button never answers.

@@ -5,12 +5,8 @@
 #include "core/alerts.h"
 #include "core/memory_blocks.h"
 #include "core/user_abort.h"
-#include "platform/menus/menu_bar.h"
-#include "platform/menus/menu_commands.h"
-#include "platform/menus/menu_tracking.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/win32/windows_api.h"
-#include "platform/windows/window_manager.h"
 #include "shell/program_main.h"
 #include "shell/single_instance.h"
 
@@ -150,25 +146,6 @@ bool TVRelApp::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) 
 void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
   if (command == fw::cQuit) WritePreferences();
   TApplication::RunMenuCommand(command);
-}
-
-void TVRelApp::DispatchEvent(const tb::EventRecord& event) {
-  if (event.what == tb::mouseDown) {
-    tb::WindowPtr w = nullptr;
-    if (tb::FindWindow(event.where, &w) == tb::inMenuBar) {
-      SetupTheMenus();
-      const std::int32_t choice = tb::MenuSelect(event.where);
-      const auto menu = static_cast<std::int16_t>(choice >> 16);
-      const auto item = static_cast<std::int16_t>(choice & 0xFFFF);
-      if (menu != 0) {
-        const fw::CommandNumber command = tb::LookupMenuItemCommand(menu, item);
-        if (command > 0) DispatchMenuCommand(command);
-      }
-      tb::HiliteMenu(0);
-      return;
-    }
-  }
-  TApplication::DispatchEvent(event);
 }
 
 void TVRelApp::ShowAboutBox() {}

@@ -37,8 +37,6 @@ class TVRelApp : public fw::TApplication {
   // Every event taken: marks it for the user-abort poll and keeps the
   // Shift, Command and Option states for the tools.
   bool FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) override;
-  // A press in the menu bar tracks the menus and runs the chosen command.
-  void DispatchEvent(const tb::EventRecord& event) override;
   void RunMenuCommand(fw::CommandNumber command) override;
   void ShowAboutBox() override;
   // Sets the Undo item's text only when the pair changed since the last

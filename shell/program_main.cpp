@@ -130,6 +130,7 @@ void ShowFrameWindow() {
 }  // namespace
 
 void ProgramSetUp() {
+  InstallAlerts();
   tb::DialogPtr splash = ShowSplashDialog(false);
   fw::RunStartupStep([&] {
     InitializeAllUnits();

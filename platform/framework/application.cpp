@@ -6,6 +6,7 @@
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/user_interaction.h"
 #include "platform/framework/window.h"
+#include "platform/windows/window_manager.h"
 
 namespace fw {
 
@@ -130,7 +131,15 @@ void TApplication::DispatchEvent(const tb::EventRecord& event) {
     case tb::keyUp:
       GetTarget()->HandleKeyUp(event);
       break;
-    case tb::mouseDown:
+    case tb::mouseDown: {
+      tb::WindowPtr window = nullptr;
+      if (tb::FindWindow(event.where, &window) == tb::inMenuBar) {
+        ChooseFromMenuBar(event.where);
+      } else {
+        RouteWindowEvent(event);
+      }
+      break;
+    }
     case tb::mouseUp:
     case tb::updateEvt:
     case tb::activateEvt:
@@ -155,6 +164,16 @@ void TApplication::DispatchEvent(const tb::EventRecord& event) {
     default:
       break;
   }
+}
+
+void TApplication::ChooseFromMenuBar(tb::Point where) {
+  // The bar shows the state of the moment before the menus open; the titles
+  // lose their highlight even when the command fails.
+  UpdateMenusIfNeeded();
+  MenuCommandState& state = GetMenuCommandState();
+  tb::ScopeExit unhilite([&state] { state.EndMenuChoice(); });
+  const CommandNumber command = state.ChooseFromMenuBar(where);
+  if (command != cNoCommand) DispatchMenuCommand(command);
 }
 
 void TApplication::RouteKeyToTarget(const tb::EventRecord& event) {

@@ -66,6 +66,9 @@ class TApplication : public TCommandHandler {
   // Fetches the next event; the base waits through WaitNextEvent.
   virtual bool FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks);
   virtual void DispatchEvent(const tb::EventRecord& event);
+  // A press in the menu bar: prepares the menus, lets the user choose and
+  // hands the chosen command to the target chain like a key equivalent.
+  virtual void ChooseFromMenuBar(tb::Point where);
   virtual void RouteKeyToTarget(const tb::EventRecord& event);
   virtual void RouteWindowEvent(const tb::EventRecord& event);
   // Sleep time until the next idle work is due (0 with posted commands).

@@ -1,7 +1,7 @@
 // The state of menu commands by command number: enabled, checked and the
-// item's text. Menu preparation sets it through this interface; the menu bar
-// binds it to the real menus. Until then (and in tests) a plain table keeps
-// the state.
+// item's text, and the choice of a command from the menu bar or by its key.
+// Menu preparation sets it through this interface; the menu bar binds it to
+// the real menus. Until then (and in tests) a plain table keeps the state.
 #pragma once
 
 #include <map>
@@ -29,6 +29,16 @@ class MenuCommandState {
   // The command whose item has the key as its keyboard equivalent (letters
   // match in either case), or cNoCommand.
   virtual CommandNumber CommandForKey(std::uint8_t key) const = 0;
+  // A press in the menu bar at the global point: tracks the menus until the
+  // release and answers the command bound to the item chosen, or cNoCommand
+  // (nothing, a disabled item or an item without a command). A state with
+  // no menu bar answers cNoCommand.
+  virtual CommandNumber ChooseFromMenuBar(tb::Point where) {
+    (void)where;
+    return cNoCommand;
+  }
+  // Takes the highlight off the menu bar's titles once a choice is done.
+  virtual void EndMenuChoice() {}
 };
 
 // The in-memory command state: items are declared with their text.

@@ -1,8 +1,10 @@
 #include "platform/menus/menu_command_binding.h"
 
+#include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_bar_internal.h"
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
+#include "platform/menus/menu_tracking.h"
 
 namespace tb {
 
@@ -53,6 +55,17 @@ fw::CommandNumber MenuBarCommandState::CommandForKey(std::uint8_t key) const {
   }
   return fw::cNoCommand;
 }
+
+fw::CommandNumber MenuBarCommandState::ChooseFromMenuBar(Point where) {
+  const std::int32_t choice = MenuSelect(where);
+  const auto menuID = static_cast<std::int16_t>(choice >> 16);
+  const auto item = static_cast<std::int16_t>(choice & 0xFFFF);
+  if (menuID == 0 || item == 0) return fw::cNoCommand;
+  const MenuCommand command = LookupMenuItemCommand(menuID, item);
+  return command > 0 ? command : fw::cNoCommand;
+}
+
+void MenuBarCommandState::EndMenuChoice() { HiliteMenu(0); }
 
 fw::MenuCommandState* InstallMenuBarCommandState() {
   static MenuBarCommandState state;

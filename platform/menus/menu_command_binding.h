@@ -1,6 +1,7 @@
 // The framework's menu-command state bound to the real menus: menu
 // preparation enables, checks and retitles the items bound to command
-// numbers in the menu list.
+// numbers in the menu list, and a press in the bar or a key equivalent
+// chooses the command bound to an item.
 #pragma once
 
 #include <string>
@@ -22,6 +23,11 @@ class MenuBarCommandState : public fw::MenuCommandState {
   // The command bound to the first item of the menu list (the bar first)
   // whose key equivalent is the key; cNoCommand when that item has none.
   fw::CommandNumber CommandForKey(std::uint8_t key) const override;
+  // Tracks the bar's menus through MenuSelect; an item without a bound
+  // command chooses nothing.
+  fw::CommandNumber ChooseFromMenuBar(Point where) override;
+  // HiliteMenu(0).
+  void EndMenuChoice() override;
 };
 
 // Installs the menus' state as the framework's (answers the previous one,

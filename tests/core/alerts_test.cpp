@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/framework/control_text.h"
 #include "platform/framework/failure_handling.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
@@ -113,6 +114,41 @@ TEST_F(AlertsTest, ErrorFormsTakeTheirTextsFromTheMessageList) {
   tb::Str255 m38;
   tb::GetIndString(m38, kMessageListId, 38);
   EXPECT_EQ(shown.back().message, m38.Str() + m40.Str() + "1023" + m41.Str());
+}
+
+TEST_F(AlertsTest, InstalledAlertsShowFailuresAndValidationMessages) {
+  InstallAlerts();
+  tb::Str255 ok, m153;
+  tb::GetIndString(ok, kButtonTitleListId, 1);
+  tb::GetIndString(m153, kMessageListId, 153);
+  struct Case {
+    tb::OSErr code;
+    std::int32_t message;
+    const char* detail;
+    std::string start;  // what the alert's text begins with
+  };
+  const Case cases[] = {
+      {-43, 0, "a.obx", "The operation could not be completed. a.obx (error -43)"},
+      {-108, (std::int32_t{kMessageListId} << 16) | 153, "", m153.Str() + " (error -108)"},
+  };
+  for (const Case& c : cases) {
+    fw::ReportFailure(tb::FailureError(c.code, c.message, c.detail));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back().message, c.start);
+    EXPECT_EQ(shown.back().titles[0], ok.Str());
+  }
+  // The user's own cancel shows nothing.
+  const std::size_t before = shown.size();
+  fw::ReportFailure(tb::FailureError(tb::kUserCanceledErr, 0, ""));
+  EXPECT_EQ(shown.size(), before);
+
+  auto* field = new fw::TEditText();
+  fw::ShowValidationAlert(*field, fw::kValueEmpty);
+  EXPECT_EQ(shown.back().message, field->ValidationMessage(fw::kValueEmpty));
+  field->Free();
+
+  fw::SetFailureReporter(nullptr);
+  fw::SetValidationAlert(nullptr);
 }
 
 TEST(AlertHelpers, ReportErrorIfAnyAndCheckPointerValid) {
