@@ -39,7 +39,7 @@ bool IsFullPathForm(std::int32_t dirID, std::string_view name) {
   return dirID == 0 && !name.empty() && name[0] == '/';
 }
 
-// The specification of an absolute native path: the id of its folder and its
+// The file reference of an absolute native path: the id of its folder and its
 // leaf name in Mac Roman.
 OSErr MakeSpecForPath(const std::filesystem::path& path, FSSpec* spec) {
   std::filesystem::path p = std::filesystem::path(CanonicalFolderPath(path));

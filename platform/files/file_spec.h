@@ -70,7 +70,7 @@ FileSpecRecord ToFileSpecRecord(const FSSpec& spec);
 // Makes a specification for `name` (Mac Roman) in folder `dirID`. An empty
 // name names the folder itself; a full path (folder 0, name starting with '/')
 // is split into its folder and leaf. 0 when the item exists, -43 when it does
-// not (the specification is made all the same), -120 when the folder is
+// not (the reference is made all the same), -120 when the folder is
 // unknown or missing, -37 for a bad name.
 OSErr FSMakeFSSpec(std::int16_t vRefNum, std::int32_t dirID, std::string_view name, FSSpec* spec);
 

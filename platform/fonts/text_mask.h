@@ -43,7 +43,7 @@ struct TextLayout {
 };
 
 // Renders the bytes (Mac Roman). Control codes draw nothing and take no
-// room. Sizes and extras are scaled by the spec's numerator / denominator.
+// room. Sizes and extras are scaled by the font request's numerator / denominator.
 TextMask RenderTextMask(const FontSpec& spec, std::span<const std::uint8_t> text,
                         const TextLayout& layout = {});
 

@@ -148,7 +148,7 @@ class TFileHandler : public TObject {
   void IFileHandler(TFileBasedDocument* document) { document_ = document; }
   TFileBasedDocument* GetDocument() const { return document_; }
 
-  // Asks for the file to save to and gives `file` its specification;
+  // Asks for the file to save to and gives `file` its path;
   // cancelling raises the cancel failure.
   virtual void RunSaveAsDialog(CommandNumber command, TFile& file);
   // Raises -34 when the target's disk has less room than the document needs.

@@ -35,7 +35,7 @@ class TFile : public TObject {
   void IFile(OSType fileType, OSType creator, bool usesDataFork, ResourceForkUsage rsrcUsage,
              bool keepDataOpen);
 
-  // The file's specification: its path (UTF-8). Specifying closes an open file.
+  // Where the file is: its path (UTF-8). Setting it closes an open file.
   void Specify(const std::filesystem::path& path);
   void ClearSpecification();
   bool HasSpecification() const { return !path_.empty(); }
