@@ -60,17 +60,7 @@ class RecordingDispatcher : public fw::WindowEventDispatcher {
 class MenuDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 420)));
-    ResetEvents();
-    InitWindows();
-    InitMenus();
-    ClearCommandBindings();
-    Handle bar = GetNewMBar(128);
-    ASSERT_TRUE(bar);
-    SetMenuBar(bar);
-    DisposeHandle(bar);
-    DrawMenuBar();
+    host_ = testing::OpenTestMenuScreen();
     previousState_ = InstallMenuBarCommandState();
     fw::SetCurrentTarget(nullptr);
     app_.IApplication(FourCC("TDOC"), FourCC("Test"));
@@ -79,26 +69,12 @@ class MenuDispatchTest : public ::testing::Test {
   void TearDown() override {
     fw::SetCurrentTarget(nullptr);
     fw::SetMenuCommandState(previousState_);
-    ShutDownMenus();
-    ClearCommandBindings();
-    ShutDownWindows();
-    ResetEvents();
-    host::Uninstall();
+    testing::CloseTestMenuScreen();
   }
 
-  static Point Center(const Rect& r) {
-    return Point{static_cast<std::int16_t>((r.top + r.bottom) / 2),
-                 static_cast<std::int16_t>((r.left + r.right) / 2)};
-  }
-  // Where an item of a bar menu lies once the menu is open under its title.
-  Point ItemPoint(std::int16_t menuID, std::int16_t item) {
-    MenuHandle menu = GetMenuHandle(menuID);
-    CalcMenuSize(menu);
-    const Rect title = GetMenuTitleRect(menuID);
-    const Rect menuRect{GetMBarRect().bottom, title.left,
-                        static_cast<std::int16_t>(GetMBarRect().bottom + GetMenuHeight(menu)),
-                        static_cast<std::int16_t>(title.left + GetMenuWidth(menu))};
-    return Center(GetStandardItemRect(menu, menuRect, item));
+  static Point Center(const Rect& r) { return testing::RectCenter(r); }
+  static Point ItemPoint(std::int16_t menuID, std::int16_t item) {
+    return testing::BarItemPoint(menuID, item);
   }
   // Press on the menu's title, move down to the item and release there;
   // then one turn of the application's loop takes the press.

@@ -8,13 +8,20 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
+#include "platform/events/events.h"
+#include "platform/host/headless/headless_host.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_definitions.h"
+#include "platform/menus/menu_items.h"
+#include "platform/menus/menu_resources.h"
 #include "platform/resources/res_file_format.h"
 #include "platform/resources/rescomp/compiler.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/windows/window_manager.h"
 
 namespace tb::testing {
 
@@ -93,6 +100,53 @@ class MenuResources {
   std::string path_;
   ResFileRef ref_ = kNoResFile;
 };
+
+// A headless screen with the window manager, the menus and the test bar 128
+// drawn; the test menus must be open (MenuResources).
+inline host::HeadlessHost* OpenTestMenuScreen() {
+  auto* host = static_cast<host::HeadlessHost*>(
+      &host::Install(std::make_unique<host::HeadlessHost>(640, 420)));
+  ResetEvents();
+  InitWindows();
+  InitMenus();
+  ClearCommandBindings();
+  Handle bar = GetNewMBar(128);
+  EXPECT_TRUE(bar);
+  SetMenuBar(bar);
+  DisposeHandle(bar);
+  DrawMenuBar();
+  return host;
+}
+
+inline void CloseTestMenuScreen() {
+  ShutDownMenus();
+  ClearCommandBindings();
+  ShutDownWindows();
+  ResetEvents();
+  host::Uninstall();
+}
+
+inline Point RectCenter(const Rect& r) {
+  return Point{static_cast<std::int16_t>((r.top + r.bottom) / 2),
+               static_cast<std::int16_t>((r.left + r.right) / 2)};
+}
+
+inline Point TitleCenter(std::int16_t menuID) { return RectCenter(GetMenuTitleRect(menuID)); }
+
+// Where an item of a bar menu lies once the menu is open under its title.
+inline Rect BarItemRect(std::int16_t menuID, std::int16_t item) {
+  MenuHandle menu = GetMenuHandle(menuID);
+  CalcMenuSize(menu);
+  const Rect title = GetMenuTitleRect(menuID);
+  const Rect menuRect{GetMBarRect().bottom, title.left,
+                      static_cast<std::int16_t>(GetMBarRect().bottom + GetMenuHeight(menu)),
+                      static_cast<std::int16_t>(title.left + GetMenuWidth(menu))};
+  return GetStandardItemRect(menu, menuRect, item);
+}
+
+inline Point BarItemPoint(std::int16_t menuID, std::int16_t item) {
+  return RectCenter(BarItemRect(menuID, item));
+}
 
 // Where test pictures go.
 inline std::string OutputPath(const std::string& name) {

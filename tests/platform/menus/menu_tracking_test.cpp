@@ -29,17 +29,7 @@ using Seen = std::vector<std::pair<std::int16_t, std::int16_t>>;
 class MenuTrackingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 420)));
-    ResetEvents();
-    InitWindows();
-    InitMenus();
-    ClearCommandBindings();
-    Handle bar = GetNewMBar(128);
-    ASSERT_TRUE(bar);
-    SetMenuBar(bar);
-    DisposeHandle(bar);
-    DrawMenuBar();
+    host_ = testing::OpenTestMenuScreen();
     SetMenuSelectHook([this](std::int16_t menu, std::int16_t item) {
       seen_.push_back({menu, item});
       if (onSelect_) onSelect_(menu, item);
@@ -47,30 +37,16 @@ class MenuTrackingTest : public ::testing::Test {
   }
   void TearDown() override {
     SetMenuSelectHook(nullptr);
-    ShutDownMenus();
-    ClearCommandBindings();
-    ShutDownWindows();
-    ResetEvents();
-    host::Uninstall();
+    testing::CloseTestMenuScreen();
   }
 
-  static Point Center(const Rect& r) {
-    return Point{static_cast<std::int16_t>((r.top + r.bottom) / 2),
-                 static_cast<std::int16_t>((r.left + r.right) / 2)};
+  static Point Center(const Rect& r) { return testing::RectCenter(r); }
+  static Point TitleCenter(std::int16_t menuID) { return testing::TitleCenter(menuID); }
+  static Rect BarItemRect(std::int16_t menuID, std::int16_t item) {
+    return testing::BarItemRect(menuID, item);
   }
-  Point TitleCenter(std::int16_t menuID) { return Center(GetMenuTitleRect(menuID)); }
-  // Where an item of a bar menu lies once the menu is open under its title.
-  Rect BarItemRect(std::int16_t menuID, std::int16_t item) {
-    MenuHandle menu = GetMenuHandle(menuID);
-    CalcMenuSize(menu);
-    const Rect title = GetMenuTitleRect(menuID);
-    const Rect menuRect{GetMBarRect().bottom, title.left,
-                        static_cast<std::int16_t>(GetMBarRect().bottom + GetMenuHeight(menu)),
-                        static_cast<std::int16_t>(title.left + GetMenuWidth(menu))};
-    return GetStandardItemRect(menu, menuRect, item);
-  }
-  Point ItemPoint(std::int16_t menuID, std::int16_t item) {
-    return Center(BarItemRect(menuID, item));
+  static Point ItemPoint(std::int16_t menuID, std::int16_t item) {
+    return testing::BarItemPoint(menuID, item);
   }
 
   // The program's side: takes the press and hands it to MenuSelect.
