@@ -7,6 +7,7 @@
 #include "core/user_abort.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/win32/windows_api.h"
+#include "shell/open_files.h"
 #include "shell/program_main.h"
 #include "shell/single_instance.h"
 
@@ -23,20 +24,13 @@ namespace {
 constexpr std::int16_t kMenuBarIds[9] = {130, 140, 135, 141, 131, 129, 132, 133, 134};
 constexpr std::int16_t kMenuIdOffset = 7000;
 
-// Stand-in for the document kinds: until drawings can be opened, a request
-// is answered with the framework's error alert for a file it cannot open.
-std::int32_t OpenFilesStandIn(const std::string& path, std::int32_t) {
-  ReportErrorIfAny(tb::kFnfErr, tb::Str255(path));
-  return 0;
-}
-
-OpenFilesProc gOpenFiles = OpenFilesStandIn;
+OpenFilesProc gOpenFiles = OpenHandedOverFiles;
 
 }  // namespace
 
 OpenFilesProc SetOpenFilesFromWindows(OpenFilesProc proc) {
   OpenFilesProc old = gOpenFiles;
-  gOpenFiles = proc ? proc : OpenFilesStandIn;
+  gOpenFiles = proc ? proc : OpenHandedOverFiles;
   return old;
 }
 

@@ -10,8 +10,15 @@
 // another file), the chosen index in nFilterIndex, and nFileOffset and
 // nFileExtension. The hook gets WM_INITDIALOG and the CDN_ notifications
 // through WM_NOTIFY on a window of its own whose parent (the common dialog)
-// answers CDM_GETSPEC, CDM_GETFILEPATH and CDM_GETFOLDERPATH; a custom
-// template's controls are not shown.
+// answers CDM_GETSPEC, CDM_GETFILEPATH and CDM_GETFOLDERPATH.
+//
+// With OFN_ENABLETEMPLATE and a template id, the controls of the program's
+// 'WDLG' resource of that id are shown under the dialog's own: each is a
+// child window of the hook's window with its id (GetDlgItem, CheckDlgButton,
+// EnableWindow work on it), a click sends WM_COMMAND (id, BN_CLICKED) to the
+// hook, and radio buttons act as one group. The kind list is the common
+// dialog's child 1136: its text is the chosen kind's description and it
+// answers CB_GETCURSEL.
 #pragma once
 
 #include <cstdint>

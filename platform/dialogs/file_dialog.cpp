@@ -21,11 +21,13 @@ namespace {
 
 // The dialog that runs now (dialogs may nest: a hook may open another).
 DialogPtr current_ = nullptr;
+class FileDialog;
+FileDialog* currentObject_ = nullptr;
 
 constexpr int kRowHeight = 16;
 constexpr int kWidth = 440;
 constexpr int kPreviewWidth = 130;
-constexpr int kHeight = 288;
+constexpr int kStandardHeight = 288;
 
 DialogItemTemplate MakeItem(std::int16_t type, Rect box, std::string text = {}) {
   DialogItemTemplate t;
@@ -52,22 +54,27 @@ class FileDialog {
     ModalSuppressionScope suppress;
     if (!IsWindowManagerReady()) InitWindows();
     const int width = kWidth + (options_.drawPreview ? kPreviewWidth : 0);
+    const int height = kStandardHeight + ExtrasHeight();
     const Rect screen = GetScreenPort()->portRect;
     const int left = (screen.right - width) / 2;
-    const int top = std::max(40, (screen.bottom - kHeight) / 3);
+    const int top = std::max(40, (screen.bottom - height) / 3);
     const Rect bounds{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
-                      static_cast<std::int16_t>(top + kHeight),
+                      static_cast<std::int16_t>(top + height),
                       static_cast<std::int16_t>(left + width)};
     std::string title = options_.title;
     if (title.empty()) title = options_.mode == FileDialogModel::Mode::kSave ? "Save As" : "Open";
     dialog_ = NewDialogFromItems(&bounds, Utf8ToMacRoman(title), false, movableDBoxProc, kInFront,
                                  false, 0, Items());
     DialogPtr outer = current_;
+    FileDialog* outerObject = currentObject_;
     current_ = dialog_;
-    ScopeExit dispose([this, outer] {
+    currentObject_ = this;
+    ScopeExit dispose([this, outer, outerObject] {
       current_ = outer;
+      currentObject_ = outerObject;
       DisposeDialog(dialog_);
     });
+    SyncExtras();
     SetDialogDefaultItem(dialog_, kFileDialogOk);
     SetDialogCancelItem(dialog_, kFileDialogCancel);
     SetDialogItemProc(dialog_, kFileDialogFolder,
@@ -79,6 +86,13 @@ class FileDialog {
         Rect box = ItemBox(kFileDialogPreview);
         options_.drawPreview(box, model_);
       });
+    }
+    if (options_.extras) {
+      for (std::size_t i = 0; i < extraItem_.size(); ++i) {
+        if (!IsFrameKind((*options_.extras)[i].kind)) continue;
+        SetDialogItemProc(dialog_, extraItem_[i],
+                          [this](DialogPtr, std::int16_t n) { DrawExtraFrame(n); });
+      }
     }
     SetNameField(model_.name());
     ShowWindow(dialog_);
@@ -93,6 +107,10 @@ class FileDialog {
           [this](DialogPtr, EventRecord* ev, std::int16_t* item) { return Filter(ev, item); },
           &hit);
       if (hit == kFileDialogCancel || hit == 0) break;
+      if (firstExtra_ > 0 && hit >= firstExtra_) {
+        ExtraHit(hit);
+        continue;
+      }
       if (hit == kFileDialogOk && TryAccept()) {
         result.ok = true;
         result.path = model_.result();
@@ -103,8 +121,98 @@ class FileDialog {
     return result;
   }
 
+ // Sets the extra items' value and activity from the caller's state, and
+  // draws them.
+  void SyncExtras() {
+    if (!options_.extras || firstExtra_ == 0) return;
+    dlg::DialogState* st = dlg::StateOf(dialog_);
+    if (!st) return;
+    for (std::size_t i = 0; i < options_.extras->size() && i < extraItem_.size(); ++i) {
+      const FileDialogExtra& e = (*options_.extras)[i];
+      const auto n = static_cast<std::size_t>(extraItem_[i]);
+      if (n < 1 || n > st->items.size()) continue;
+      dlg::Item& item = st->items[n - 1];
+      item.value = e.checked ? 1 : 0;
+      item.hilite = e.enabled ? 0 : 255;
+    }
+    ScopedPort sp(GetWindowPort(dialog_));
+    // Frames first, so that the controls inside them stay on top.
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+      for (std::size_t i = 0; i < extraItem_.size(); ++i) {
+        if (IsFrameKind((*options_.extras)[i].kind) == (pass == 0)) {
+          DrawDialogItem(dialog_, extraItem_[i]);
+        }
+      }
+    }
+    PresentScreen();
+  }
+
  private:
-  std::vector<DialogItemTemplate> Items() const {
+  int ExtrasHeight() const {
+    if (!options_.extras || options_.extras->empty()) return 0;
+    int bottom = 0;
+    for (const FileDialogExtra& e : *options_.extras) bottom = std::max<int>(bottom, e.box.bottom);
+    return bottom + 8;
+  }
+
+  static bool IsFrameKind(FileDialogExtra::Kind kind) {
+    return kind == FileDialogExtra::Kind::kGroupBox || kind == FileDialogExtra::Kind::kFrame;
+  }
+
+  // The extra control an item stands for, or -1.
+  int ExtraIndex(std::int16_t item) const {
+    for (std::size_t i = 0; i < extraItem_.size(); ++i) {
+      if (extraItem_[i] == item) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  // A click on an extra item: a radio is checked and its group cleared.
+  void ExtraHit(std::int16_t hit) {
+    const int index = ExtraIndex(hit);
+    if (!options_.extras || index < 0) return;
+    const auto i = static_cast<std::size_t>(index);
+    FileDialogExtra& e = (*options_.extras)[i];
+    if (!e.enabled) return;
+    if (e.kind == FileDialogExtra::Kind::kRadio) {
+      for (FileDialogExtra& other : *options_.extras) {
+        if (other.kind == FileDialogExtra::Kind::kRadio) other.checked = &other == &e;
+      }
+      SyncExtras();
+    }
+    const std::int16_t id = e.id;
+    if (options_.extraClicked) options_.extraClicked(id);
+  }
+
+  // A group box or frame of the extras.
+  void DrawExtraFrame(std::int16_t n) {
+    const int index = ExtraIndex(n);
+    if (!options_.extras || index < 0) return;
+    const auto i = static_cast<std::size_t>(index);
+    const FileDialogExtra& e = (*options_.extras)[i];
+    Rect box = ItemBox(n);
+    if (e.kind == FileDialogExtra::Kind::kFrame) {
+      Fore(theme::kDarkShadow);
+      FrameRect(&box);
+      return;
+    }
+    Rect line = box;
+    line.top = static_cast<std::int16_t>(box.top + 7);
+    Fore(theme::kShadow);
+    FrameRect(&line);
+    const std::string title = dlg::ShownTitle(e.text);
+    dlg::UseDialogFont();
+    const int w = TextWidth(title.data(), 0, static_cast<std::int16_t>(title.size()));
+    Rect label{box.top, static_cast<std::int16_t>(box.left + 8),
+               static_cast<std::int16_t>(box.top + 15),
+               static_cast<std::int16_t>(std::min<int>(box.left + 14 + w, box.right - 4))};
+    Fore(theme::kFace);
+    PaintRect(&label);
+    label.left = static_cast<std::int16_t>(label.left + 3);
+    dlg::DrawTextLine(label, title, e.enabled);
+  }
+
+  std::vector<DialogItemTemplate> Items() {
     std::vector<DialogItemTemplate> items;
     items.push_back(MakeItem(ctrlItem + btnCtrl, Rect{230, 350, 252, 430},
                              options_.mode == FileDialogModel::Mode::kSave ? "&Save" : "&Open"));
@@ -119,6 +227,33 @@ class FileDialog {
         MakeItem(statText + itemDisable, Rect{6, 10, 24, 430}, Utf8ToMacRoman(options_.prompt)));
     if (options_.drawPreview) {
       items.push_back(MakeItem(userItem + itemDisable, Rect{52, 440, 218, 560}));
+    }
+    if (options_.extras && !options_.extras->empty()) {
+      firstExtra_ = static_cast<std::int16_t>(items.size() + 1);
+      extraItem_.assign(options_.extras->size(), 0);
+      // Controls come before the frames around them, so that a click finds
+      // the control.
+      for (std::size_t pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < options_.extras->size(); ++i) {
+          const FileDialogExtra& e = (*options_.extras)[i];
+          if (IsFrameKind(e.kind) != (pass == 1)) continue;
+          Rect box = e.box;
+          OffsetRect(&box, 10, kStandardHeight);
+          extraItem_[i] = static_cast<std::int16_t>(items.size() + 1);
+          switch (e.kind) {
+            case FileDialogExtra::Kind::kRadio:
+              items.push_back(MakeItem(ctrlItem + radCtrl, box, dlg::ShownTitle(e.text)));
+              break;
+            case FileDialogExtra::Kind::kText:
+              items.push_back(MakeItem(statText + itemDisable, box, dlg::ShownTitle(e.text)));
+              break;
+            case FileDialogExtra::Kind::kGroupBox:
+            case FileDialogExtra::Kind::kFrame:
+              items.push_back(MakeItem(userItem + itemDisable, box));
+              break;
+          }
+        }
+      }
     }
     return items;
   }
@@ -453,6 +588,8 @@ class FileDialog {
   const FileDialogOptions& options_;
   FileDialogModel model_;
   DialogPtr dialog_ = nullptr;
+  std::int16_t firstExtra_ = 0;        // item number of the first extra control, 0 none
+  std::vector<std::int16_t> extraItem_;  // the item of each extra control
   int top_ = 0;
   std::uint32_t lastClick_ = 0;
 };
@@ -460,6 +597,10 @@ class FileDialog {
 }  // namespace
 
 DialogPtr CurrentFileDialog() { return current_; }
+
+void RedrawFileDialogExtras() {
+  if (currentObject_) currentObject_->SyncExtras();
+}
 
 FileDialogResult RunFileDialog(const FileDialogOptions& options) {
   FileDialog dialog(options);

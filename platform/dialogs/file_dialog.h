@@ -22,6 +22,19 @@ namespace tb {
 // What the dialog tells its caller's notification procedure.
 enum class FileDialogNote { kInitDone, kSelectionChange, kFolderChange, kTypeChange, kFileOk };
 
+// A control of a caller's template shown below the dialog's own controls.
+// Radio buttons act as one group: a click on an enabled one checks it and
+// clears the others.
+struct FileDialogExtra {
+  enum class Kind { kGroupBox, kRadio, kFrame, kText };
+  std::int16_t id = 0;
+  Kind kind = Kind::kText;
+  Rect box{};        // relative to the top left of the area below the dialog's controls
+  std::string text;  // Mac Roman; '&' marks the mnemonic and is not shown
+  bool checked = false;
+  bool enabled = true;
+};
+
 struct FileDialogOptions {
   FileDialogModel::Mode mode = FileDialogModel::Mode::kOpen;
   std::string title;   // the caption (UTF-8); empty: "Open" or "Save As"
@@ -39,6 +52,12 @@ struct FileDialogOptions {
   std::function<void(const Rect& box, const FileDialogModel& model)> drawPreview;
   // Hides items of the listing (see FileDialogModel::SetHideFilter).
   FileDialogModel::HideFilter hide;
+  // The caller's extra controls; the caller may change their state while the
+  // dialog runs and then calls RedrawFileDialogExtras.
+  std::vector<FileDialogExtra>* extras = nullptr;
+  // Called after a click on an enabled extra control (a radio is checked
+  // first).
+  std::function<void(std::int16_t id)> extraClicked;
 };
 
 struct FileDialogResult {
@@ -50,6 +69,10 @@ struct FileDialogResult {
 FileDialogResult RunFileDialog(const FileDialogOptions& options);
 // The window of the file dialog that runs now (null when none).
 DialogPtr CurrentFileDialog();
+
+// Draws the extra controls of the running dialog again (after their state
+// changed).
+void RedrawFileDialogExtras();
 
 // Item numbers of the dialog, for hooks that read or change items.
 enum : std::int16_t {

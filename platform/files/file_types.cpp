@@ -6,16 +6,26 @@ namespace tb {
 namespace {
 
 bool ListHas(std::string_view list, std::string_view ext) {
-  while (!list.empty()) {
-    std::size_t semi = list.find(';');
-    if (list.substr(0, semi) == ext) return true;
-    if (semi == std::string_view::npos) break;
-    list.remove_prefix(semi + 1);
-  }
-  return false;
+  bool found = false;
+  ForEachExtension(list, [&](std::string_view e) { found = found || e == ext; });
+  return found;
 }
 
 }  // namespace
+
+const FileKindEntry* FileKindForType(OSType type) {
+  for (const FileKindEntry& entry : kFileKindTable) {
+    if (entry.type == type) return &entry;
+  }
+  return nullptr;
+}
+
+OSType FileTypeForDescription(std::string_view description) {
+  for (const FileKindEntry& entry : kFileKindTable) {
+    if (entry.description == description) return entry.type;
+  }
+  return 0;
+}
 
 OSType FileTypeForName(std::string_view name) {
   std::size_t dot = name.rfind('.');

@@ -440,7 +440,31 @@ BOOL EnableWindow(HWND h, BOOL enable) {
     h->style &= ~WS_DISABLED;
   else
     h->style |= WS_DISABLED;
+  // The window learns of a change, as controls that draw their state must.
+  if (wasDisabled == h->enabled) SendMessageA(h, WM_ENABLE, enable ? TRUE : FALSE, 0);
   return wasDisabled ? TRUE : FALSE;
+}
+
+BOOL IsWindowEnabled(HWND h) { return Live(h) && h->enabled ? TRUE : FALSE; }
+
+HWND GetDlgItem(HWND dialog, int id) {
+  if (!Live(dialog)) return nullptr;
+  for (HWND c : dialog->children) {
+    if (Live(c) && c->id == id) return c;
+  }
+  return nullptr;
+}
+
+BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
+  HWND c = GetDlgItem(dialog, id);
+  if (!c) return FALSE;
+  SendMessageA(c, BM_SETCHECK, check, 0);
+  return TRUE;
+}
+
+UINT IsDlgButtonChecked(HWND dialog, int id) {
+  HWND c = GetDlgItem(dialog, id);
+  return c ? static_cast<UINT>(SendMessageA(c, BM_GETCHECK, 0, 0)) : 0;
 }
 
 LRESULT SendMessageA(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {

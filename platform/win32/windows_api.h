@@ -124,6 +124,13 @@ HWND SetParent(HWND child, HWND parent);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 BOOL ShowOwnedPopups(HWND owner, BOOL show);
 
+// Dialog controls: a child found by its id (GWL_ID), and the check state of
+// a button child (BM_SETCHECK, BM_GETCHECK sent to it).
+HWND GetDlgItem(HWND dialog, int id);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+BOOL IsWindowEnabled(HWND hwnd);
+
 void DragAcceptFiles(HWND hwnd, BOOL accept);
 // With index 0xFFFFFFFF the number of files; otherwise copies path `index`
 // and answers its length. A path that does not fit in `size` is not cut

@@ -1,0 +1,352 @@
+#include "core/file_kinds.h"
+
+#include <array>
+#include <filesystem>
+#include <memory>
+
+#include "core/memory_blocks.h"
+#include "platform/files/file_io.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/special_folders.h"
+#include "platform/framework/application.h"
+#include "platform/resources/resource_strings.h"
+#include "platform/text/mac_roman.h"
+#include "platform/text/mac_roman_case.h"
+
+namespace {
+
+constexpr std::size_t kNameLimit = 63;
+constexpr std::int16_t kChooseDocumentCommand = 777;
+constexpr std::int16_t kSupportFileStrings = 167;
+
+struct ExportKind {
+  std::int16_t kind;
+  std::string_view extension;
+  tb::OSType importType;
+};
+
+// Import and export kinds: their extension and the file type mapped to them.
+constexpr std::array<ExportKind, 23> kExportKinds = {{
+    {1, ".OBX", tb::FourCC("QBDa")},  {2, ".PTF", tb::FourCC("TEXT")},
+    {3, ".DXF", tb::FourCC("DXF ")},  {4, ".PICT", tb::FourCC("PICT")},
+    {5, ".3DMF", tb::FourCC("3DMF")}, {6, ".CGM", tb::FourCC("CGM ")},
+    {7, ".EPS", tb::FourCC("EPSF")},  {8, ".GIF", tb::FourCC("GIF ")},
+    {9, ".HGL", tb::FourCC("HPGL")},  {10, ".IGS", tb::FourCC("IGES")},
+    {11, ".JPG", tb::FourCC("JPEG")}, {12, ".PNG", tb::FourCC("PNG ")},
+    {13, ".TIF", tb::FourCC("TIFF")}, {14, ".DWG", tb::FourCC("DWG ")},
+    {15, ".DXF", tb::FourCC("DXF ")}, {16, ".EPS", tb::FourCC("AI  ")},
+    {17, ".BMP", tb::FourCC("BMP ")}, {18, ".WMF", tb::FourCC("WMF ")},
+    {19, ".DWF", tb::FourCC("DWF ")}, {21, "", tb::FourCC("EMF ")},
+    {27, ".PSD", tb::FourCC("8BPS")}, {28, ".QIF", tb::FourCC("qtif")},
+    {29, ".OBT", tb::FourCC("QBDt")},
+}};
+
+struct ExportMark {
+  std::int16_t kind;
+  std::int16_t resourceId;
+};
+
+constexpr std::array<ExportMark, 25> kExportMarks = {{
+    {2, 501},  {3, 511},  {15, 511}, {4, 510},  {5, 512},  {6, 506},  {7, 513},
+    {16, 513}, {8, 516},  {9, 514},  {10, 507}, {11, 515}, {12, 518}, {13, 517},
+    {14, 508}, {17, 519}, {18, 521}, {19, 520}, {22, 500}, {23, 502}, {24, 503},
+    {25, 504}, {26, 505}, {27, 522}, {28, 523},
+}};
+
+tb::FSSpec SpecOf(const FileSpecRecord& record) { return tb::ToFSSpec(record); }
+
+FileSpecRecord RecordOf(const tb::FSSpec& spec) { return tb::ToFileSpecRecord(spec); }
+
+}  // namespace
+
+// ---- File-specification records -----------------------------------------
+
+void InitFileSpec(FileSpecRecord* record) { *record = FileSpecRecord{}; }
+
+bool IsFileSpecEmpty(const FileSpecRecord& record) { return record.name.Empty(); }
+
+void CopyFileSpec(FileSpecRecord* destination, const FileSpecRecord& source) {
+  *destination = source;
+}
+
+void CopyNameRecord(FileSpecRecord* destination, const FileSpecRecord& source) {
+  destination->vRefNum = source.vRefNum;
+  destination->parID = source.parID;
+  destination->name.Assign(source.name.View().substr(0, kNameLimit));
+}
+
+bool CompareFileSpecNames(const FileSpecRecord& a, const FileSpecRecord& b) {
+  return tb::EqualString(a.name.View(), b.name.View(), false, true) && a.parID == b.parID &&
+         a.vRefNum == b.vRefNum;
+}
+
+tb::OSErr DeleteFileBySpec(const FileSpecRecord& record) { return tb::FSpDelete(SpecOf(record)); }
+
+tb::OSErr QueryFileCatalogInfo(const FileSpecRecord& record, tb::CInfoPBRec* pb) {
+  tb::Str255 name(record.name.View().substr(0, kNameLimit));
+  pb->ioNamePtr = &name;
+  pb->ioVRefNum = record.vRefNum;
+  pb->ioDirID = record.parID;
+  pb->ioFDirIndex = 0;
+  const tb::OSErr err = tb::PBGetCatInfoSync(pb);
+  pb->ioNamePtr = nullptr;
+  return err;
+}
+
+tb::OSErr NewFileForSpec(fw::TFile** holder) {
+  if (!holder || !*holder) return 0;
+  fw::TFile* old = *holder;
+  auto* file = new fw::TFile();
+  file->IFile(old->GetFileType(), old->GetCreator(), old->UsesDataFork(),
+              old->GetResourceForkUsage(), old->KeepsDataOpen());
+  if (old->HasSpecification()) file->Specify(old->GetPath());
+  *holder = file;
+  // The holder owns its file object: the old one goes.
+  old->Free();
+  return 0;
+}
+
+// ---- Kinds and names -----------------------------------------------------
+
+bool ExtensionForFileKind(tb::OSType kind, std::string* extension) {
+  extension->clear();
+  if (kind == kMaterialLibraryFileKind) *extension = ".OBM";
+  if (kind == kDrawingFileKind) *extension = ".OBX";
+  if (kind == kTemplateFileKind) *extension = ".OBT";
+  if (kind == kDwgFileKind) *extension = ".DWG";
+  if (kind == kDxfFileKind) *extension = ".DXF";
+  return !extension->empty();
+}
+
+bool ExtensionForExportKind(std::int16_t kind, std::string* extension) {
+  extension->clear();
+  for (const ExportKind& k : kExportKinds) {
+    if (k.kind == kind) *extension = k.extension;
+  }
+  return !extension->empty();
+}
+
+std::int16_t ImportKindForType(tb::OSType type, bool nativeDxf) {
+  if (type == kDxfFileKind) return nativeDxf ? 3 : 15;
+  for (const ExportKind& k : kExportKinds) {
+    if (k.importType == type) return k.kind;
+  }
+  return -1;
+}
+
+std::int16_t ImportKindIndex(const fw::TFile& file, bool nativeDxf) {
+  return ImportKindForType(file.GetFileType(), nativeDxf);
+}
+
+bool IsRasterFilterKind(std::int16_t kind) {
+  switch (kind) {
+    case 8:
+    case 11:
+    case 12:
+    case 13:
+    case 17:
+    case 20:
+    case 27:
+    case 28:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void StripExtension(std::string* name) {
+  const std::size_t dot = name->rfind('.');
+  if (dot != std::string::npos) name->erase(dot);
+}
+
+void StripExtension(tb::Str255* name) {
+  std::string text = name->Str();
+  StripExtension(&text);
+  name->Assign(text);
+}
+
+void ReplaceExtension(std::string* name, std::string_view extension) {
+  StripExtension(name);
+  name->append(extension);
+  if (name->size() > kNameLimit) name->resize(kNameLimit);
+}
+
+void ReplaceExtension(tb::Str255* name, std::string_view extension) {
+  std::string text = name->Str();
+  ReplaceExtension(&text, extension);
+  name->Assign(text);
+}
+
+OpenDialogSuggestion& CurrentOpenDialogSuggestion() {
+  static OpenDialogSuggestion suggestion;
+  return suggestion;
+}
+
+void ResetUtilityGlobals() { CurrentOpenDialogSuggestion() = OpenDialogSuggestion{}; }
+
+bool ReplaceExtensionForKind(tb::OSType kind, tb::Str255* name, FileSpecRecord* out) {
+  name->Assign(tb::UppercaseText(name->View()));
+  std::string extension;
+  if (ExtensionForFileKind(kind, &extension)) ReplaceExtension(name, extension);
+  CurrentOpenDialogSuggestion().name = name->Str();
+  CurrentOpenDialogSuggestion().kind = kind;
+  InitFileSpec(out);
+  fw::TApplication* app = fw::GetApplication();
+  if (!app) return false;
+  std::vector<std::filesystem::path> files;
+  if (!app->ChooseDocuments(kChooseDocumentCommand, &files) || files.empty()) return false;
+  tb::FSSpec spec;
+  const tb::OSErr err = tb::PathToFSSpec(files.front(), &spec);
+  if (err != tb::kNoErr && err != tb::kFnfErr) return false;
+  *out = RecordOf(spec);
+  return true;
+}
+
+std::int16_t MarkFileHookStub(fw::TFile*, std::int16_t, std::int16_t, std::int16_t) { return 0; }
+
+std::int16_t ExportHookStub(fw::TFile*, std::int16_t, std::int16_t) { return 0; }
+
+std::int16_t ExportMarkResourceId(std::int16_t kind) {
+  for (const ExportMark& m : kExportMarks) {
+    if (m.kind == kind) return m.resourceId;
+  }
+  return 0;
+}
+
+void MarkExportedFileByKind(fw::TFile* file, std::int16_t kind) {
+  const std::int16_t id = ExportMarkResourceId(kind);
+  if (id == 0) return;
+  MarkFileHookStub(file, 1, id, kind == 4 ? 0 : 1);
+}
+
+// ---- Catalogue and copying -----------------------------------------------
+
+tb::OSErr FolderIdOf(std::int16_t vRefNum, std::int32_t parentId, std::string_view name,
+                     std::int32_t* folderId, bool* isFolder) {
+  tb::CInfoPBRec pb;
+  tb::Str255 text(name);
+  pb.ioNamePtr = name.empty() ? nullptr : &text;
+  pb.ioVRefNum = vRefNum;
+  pb.ioDirID = parentId;
+  pb.ioFDirIndex = name.empty() ? -1 : 0;
+  const tb::OSErr err = tb::PBGetCatInfoSync(&pb);
+  if (err != tb::kNoErr) return err;
+  *isFolder = (pb.ioFlAttrib & tb::kDirectoryAttrib) != 0;
+  *folderId = *isFolder ? pb.ioDirID : parentId;
+  return tb::kNoErr;
+}
+
+tb::OSErr VolumeRefOf(std::string_view, std::int16_t vRefNum, std::int16_t* out) {
+  if (!out) return tb::kParamErr;
+  // One volume spans the whole file tree.
+  tb::VolumeInfo info;
+  const tb::OSErr err = tb::GetVolumeInfo(vRefNum, 0, &info);
+  if (err != tb::kNoErr) return err;
+  *out = info.vRefNum;
+  return tb::kNoErr;
+}
+
+tb::OSErr ReadCatalogEntries(std::int16_t vRefNum, std::int32_t folderId,
+                             std::string_view folderName, bool takeFiles, bool takeFolders,
+                             std::vector<FileSpecRecord>* entries, std::size_t capacity,
+                             std::int16_t* count, std::int16_t* index) {
+  if (*index <= 0) return tb::kParamErr;
+  std::int16_t volume = 0;
+  tb::OSErr err = VolumeRefOf({}, vRefNum, &volume);
+  if (err != tb::kNoErr) return err;
+  std::int32_t folder = 0;
+  bool isFolder = false;
+  err = FolderIdOf(volume, folderId, folderName, &folder, &isFolder);
+  if (err != tb::kNoErr) return err;
+  if (!isFolder) return tb::kDirNFErr;
+  *count = 0;
+  entries->clear();
+  err = tb::kNoErr;
+  while (entries->size() < capacity && err == tb::kNoErr) {
+    tb::Str255 name;
+    tb::CInfoPBRec pb;
+    pb.ioNamePtr = &name;
+    pb.ioVRefNum = volume;
+    pb.ioDirID = folder;
+    pb.ioFDirIndex = *index;
+    err = tb::PBGetCatInfoSync(&pb);
+    if (err != tb::kNoErr) break;
+    *index = static_cast<std::int16_t>(*index + 1);
+    const bool entryIsFolder = (pb.ioFlAttrib & tb::kDirectoryAttrib) != 0;
+    if ((entryIsFolder && takeFolders) || (!entryIsFolder && takeFiles)) {
+      FileSpecRecord record;
+      record.vRefNum = volume;
+      record.parID = folder;
+      record.name.Assign(name.View().substr(0, kNameLimit));
+      entries->push_back(record);
+      *count = static_cast<std::int16_t>(*count + 1);
+    }
+  }
+  return err;
+}
+
+tb::OSErr OpenFileInFolder(const FileSpecRecord& source, FileSpecRecord destination,
+                           const std::string* newName) {
+  return tb::CatchFailure([&] {
+    // The copy buffer is taken first, as the copy needs it whole.
+    tb::Ptr buffer = AllocFixedBlock(tb::kFileCopyBufferSize);
+    tb::ScopeExit freeBuffer([buffer] { FreeFixedBlock(buffer); });
+    destination.name.Assign(newName ? std::string_view(*newName).substr(0, kNameLimit)
+                                    : source.name.View());
+    tb::FailOSErr(tb::FSpFileCopy(SpecOf(source), SpecOf(destination)));
+  });
+}
+
+tb::OSErr OpenTempPictureFile(FileSpecRecord* out) {
+  InitFileSpec(out);
+  // A name that exists already is never reused: the new file is created
+  // exclusively, and a clash takes the next name.
+  tb::OSErr err = tb::kDupFNErr;
+  for (int attempt = 0; attempt < 16 && err == tb::kDupFNErr; ++attempt) {
+    tb::FSSpec spec;
+    err = tb::NewUniqueTempFile("OBX", &spec);
+    if (err == tb::kNoErr) *out = RecordOf(spec);
+  }
+  return err;
+}
+
+std::int16_t ConvertFileToTempPicture(const FileSpecRecord& source, FileSpecRecord* out) {
+  std::int16_t result = -1;
+  const tb::OSErr err = tb::CatchFailure([&] {
+    std::int16_t ref = 0;
+    if (tb::FSpOpenDF(SpecOf(source), tb::fsRdWrPerm, &ref) == tb::kNoErr) {
+      if (tb::FSClose(ref) == tb::kNoErr) {
+        result = 100;
+        return;
+      }
+    }
+    InitFileSpec(out);
+    FileSpecRecord temp;
+    tb::FailOSErr(OpenTempPictureFile(&temp));
+    const std::string name = temp.name.Str();
+    if (OpenFileInFolder(source, temp, &name) == tb::kNoErr) {
+      *out = temp;
+      result = 200;
+    } else {
+      tb::FSpDelete(SpecOf(temp));
+    }
+  });
+  return err == tb::kNoErr ? result : -1;
+}
+
+tb::OSErr OpenNamedSupportFile(FileSpecRecord* out) {
+  InitFileSpec(out);
+  tb::Str255 name;
+  tb::GetIndString(name, kSupportFileStrings, 1);
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || name.Empty()) return tb::kFnfErr;
+  std::int16_t vRefNum = 0;
+  std::int32_t dirID = 0;
+  tb::OSErr err = tb::PathToFolderId(program.parent_path(), &vRefNum, &dirID);
+  if (err != tb::kNoErr) return err;
+  tb::FSSpec spec;
+  err = tb::FSMakeFSSpec(vRefNum, dirID, name.View(), &spec);
+  if (err == tb::kNoErr || err == tb::kFnfErr) *out = RecordOf(spec);
+  return err;
+}

@@ -1,0 +1,365 @@
+#include "shell/file_dialogs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/dialogs/common_dialogs.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/windows/window_manager.h"
+#include "platform/win32/win32_constants.h"
+#include "platform/win32/windows_api.h"
+#include "shell/program_main.h"
+
+namespace {
+
+constexpr std::size_t kFileBufferSize = 260;
+constexpr std::size_t kTitleLimit = 200;
+constexpr std::size_t kChosenPathSize = 499;
+constexpr int kTypeCombo = 1136;
+constexpr int kNameEdit = 1152;
+constexpr int kRadioFirst = 100;
+constexpr const char* kNativeDescription = "Orbidraft files (*.OBX)";
+constexpr const char* kTemplateDescription = "Orbidraft Template (*.OBT)";
+constexpr const char* kAllFilesDescription = "All Files (*.*)";
+
+// One run of a dialog; one runs at a time. The hooks find it here (the
+// hook window's 32-bit user data only marks that the save-scope record is
+// set up).
+struct DialogRun {
+  FileDialogCallback callback = nullptr;
+  void* callbackData = nullptr;
+  bool callbackActive = false;
+  SaveScopeRecord* scope = nullptr;
+};
+
+DialogRun*& CurrentRun() {
+  static DialogRun* run = nullptr;
+  return run;
+}
+
+std::int32_t Call(std::int32_t code, void* windowOrPointer, void* data) {
+  DialogRun* run = CurrentRun();
+  if (!run || !run->callback) return 0;
+  return run->callback(code, windowOrPointer, data);
+}
+
+void AddText(std::vector<char>* list, std::string_view text) {
+  list->insert(list->end(), text.begin(), text.end());
+  list->push_back('\0');
+}
+
+void AddFilterPair(std::vector<char>* list, const tb::FileKindEntry& entry) {
+  AddText(list, entry.description);
+  std::string patterns;
+  tb::ForEachExtension(entry.extensions, [&](std::string_view e) {
+    if (!patterns.empty()) patterns += ';';
+    patterns += "*.";
+    patterns += e;
+  });
+  AddText(list, patterns);
+}
+
+void SetRadios(SaveScopeRecord* r, int checked, bool enable100, bool enable101, bool enable102) {
+  for (int i = 0; i < 3; ++i) {
+    w32::SendMessageA(r->radios[i], w32::BM_SETCHECK,
+                      i == checked ? w32::BST_CHECKED : w32::BST_UNCHECKED, 0);
+  }
+  w32::EnableWindow(r->radios[0], enable100);
+  w32::EnableWindow(r->radios[1], enable101);
+  w32::EnableWindow(r->radios[2], enable102);
+}
+
+void RememberCombo(SaveScopeRecord* r) {
+  r->lastComboSelection =
+      static_cast<std::int32_t>(w32::SendMessageA(r->typeCombo, w32::CB_GETCURSEL, 0, 0));
+  std::memset(r->typeText, 0, sizeof r->typeText);
+  w32::GetWindowTextA(r->typeCombo, r->typeText, static_cast<int>(sizeof r->typeText));
+}
+
+const w32::OFNOTIFYA* NotifyOf(w32::LPARAM lParam) {
+  return reinterpret_cast<const w32::OFNOTIFYA*>(lParam);
+}
+
+}  // namespace
+
+void FileTypeForName(const tb::Str255& name, tb::OSType* type) {
+  *type = tb::FileTypeForName(name.View());
+}
+
+void FileTypeForPath(const char* path, tb::OSType* type) {
+  // The path made length-prefixed, as a name: only its end matters.
+  std::string_view text = path ? std::string_view(path) : std::string_view();
+  if (text.size() > 255) text = text.substr(text.size() - 255);
+  FileTypeForName(tb::Str255(text), type);
+}
+
+std::vector<char> BuildFilterList(const tb::OSType* types, std::int16_t typeCount, bool* allFiles,
+                                  bool save, std::int16_t templateId) {
+  std::vector<char> list;
+  for (std::int16_t i = 0; i < typeCount; ++i) {
+    const tb::FileKindEntry* entry = tb::FileKindForType(types[i]);
+    if (!save && (types[i] == tb::FourCC("TEXT") || !entry)) *allFiles = true;
+    if (entry) AddFilterPair(&list, *entry);
+  }
+  // A save dialog never offers all files: a file is saved as one kind.
+  if (*allFiles && !save) {
+    std::vector<char> pair;
+    AddText(&pair, kAllFilesDescription);
+    AddText(&pair, "*.*");
+    if (templateId == kOpenPreviewDialogTemplate) {
+      list.insert(list.end(), pair.begin(), pair.end());
+    } else {
+      list.insert(list.begin(), pair.begin(), pair.end());
+    }
+  }
+  list.push_back('\0');
+  return list;
+}
+
+void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName,
+                   FileDialogReply* reply, std::int16_t templateId, FileDialogCallback callback,
+                   void* callbackData, const tb::OSType* types, std::int16_t typeCount,
+                   const char* initialDirectory, bool allFiles, bool save) {
+  *reply = FileDialogReply{};
+  SaveScopeRecord scope;
+  const bool withScope =
+      templateId == kSaveAsDialogTemplate || templateId == kExportRenderingDialogTemplate;
+  bool all = allFiles;
+  const std::vector<char> filters = BuildFilterList(types, typeCount, &all, save, templateId);
+
+  DialogRun run{callback, callbackData, false, withScope ? &scope : nullptr};
+  DialogRun* outer = CurrentRun();
+  CurrentRun() = &run;
+  struct Restore {
+    DialogRun* outer;
+    ~Restore() { CurrentRun() = outer; }
+  } restore{outer};
+
+  for (;;) {
+    std::string shownTitle(title.View().substr(0, kTitleLimit));
+    if (!shownTitle.empty() && shownTitle.back() == ':') shownTitle.pop_back();
+    char file[kFileBufferSize] = {};
+    const std::string_view initial = initialName.View().substr(0, kFileBufferSize - 1);
+    std::memcpy(file, initial.data(), initial.size());
+
+    w32::OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = FrameWindow();
+    ofn.lpstrFilter = filters.data();
+    ofn.nFilterIndex = templateId == kExportRenderDialogTemplate ? 4 : 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = kFileBufferSize;
+    ofn.lpstrTitle = shownTitle.c_str();
+    ofn.lpstrDefExt = "obx";
+    ofn.Flags = w32::OFN_EXPLORER | w32::OFN_PATHMUSTEXIST | w32::OFN_ENABLEHOOK |
+                w32::OFN_HIDEREADONLY | w32::OFN_OVERWRITEPROMPT;
+    ofn.lpfnHook = withScope ? SaveScopeDialogHook : GeneralFileDialogHook;
+    if (initialDirectory && *initialDirectory) ofn.lpstrInitialDir = initialDirectory;
+    const bool standard = templateId == 0 || (save && templateId == kStandardSaveDialogId) ||
+                          (!save && templateId == kStandardOpenDialogId);
+    if (!standard) {
+      ofn.Flags |= w32::OFN_ENABLETEMPLATE;
+      ofn.lpTemplateName =
+          reinterpret_cast<w32::LPCSTR>(static_cast<std::uintptr_t>(static_cast<std::uint16_t>(templateId)));
+    }
+    ofn.lCustData = reinterpret_cast<w32::LPARAM>(&run);
+
+    run.callbackActive = false;
+    w32::BOOL ok;
+    if (save) {
+      ok = w32::GetSaveFileNameA(&ofn);
+    } else {
+      ofn.Flags |= w32::OFN_FILEMUSTEXIST;
+      ok = w32::GetOpenFileNameA(&ofn);
+    }
+    if (!ok) return;  // cancelled: the reply stays cleared
+
+    tb::OSType type = 0;
+    FileTypeForPath(file, &type);
+    const bool listed = std::find(types, types + std::max<std::int16_t>(typeCount, 0), type) !=
+                        types + std::max<std::int16_t>(typeCount, 0);
+    if (!all && !listed) continue;  // refused: the dialog comes again
+    tb::FSSpec spec;
+    const tb::OSErr err = tb::PathToFSSpec(std::filesystem::path(file), &spec);
+    if (err != tb::kNoErr && err != tb::kFnfErr) continue;
+    reply->spec = spec;
+    reply->chosen = 1;
+    reply->fileType = type;
+    if (save && withScope && scope.typeText[0] != '\0') {
+      reply->fileType = FileTypeForDescription(scope.typeText);
+    }
+    return;
+  }
+}
+
+void RunSaveFileDialog(const tb::Str255& title, const tb::Str255& initialName,
+                       FileDialogReply* reply, std::int16_t templateId,
+                       FileDialogCallback callback, void* callbackData, const tb::OSType* types,
+                       std::int16_t typeCount, const char* initialDirectory) {
+  RunFileDialog(title, initialName, reply, templateId, callback, callbackData, types, typeCount,
+                initialDirectory, false, true);
+}
+
+void RunOpenFileDialog(const tb::Str255& title, const tb::OSType* types, std::int16_t typeCount,
+                       FileDialogReply* reply, std::int16_t templateId,
+                       FileDialogCallback callback, void* callbackData,
+                       const char* initialDirectory) {
+  tb::Str255 shownTitle = title;
+  std::int16_t id = templateId;
+  if (id != kStandardOpenDialogId) {
+    // A toolbox dialog of that id may hold the prompt in its item 10.
+    if (tb::DialogPtr d = tb::GetNewDialog(id, nullptr, tb::kInFront)) {
+      std::int16_t itemType = 0;
+      tb::Handle h;
+      tb::Rect box;
+      if (tb::CountDITL(d) >= 10) {
+        tb::GetDialogItem(d, 10, &itemType, &h, &box);
+        if ((itemType & ~tb::itemDisable) == tb::statText) {
+          tb::Str255 text;
+          tb::GetDialogItemText(h, text);
+          shownTitle = text;
+          id = kStandardOpenDialogId;
+        }
+      }
+      tb::DisposeDialog(d);
+    }
+  }
+  RunFileDialog(shownTitle, tb::Str255(), reply, id, callback, callbackData, types, typeCount,
+                initialDirectory, templateId != kImportDialogTemplate, false);
+}
+
+std::int32_t GetDialogChosenPath(w32::HWND hookDialog, tb::FSSpec* spec) {
+  char path[kChosenPathSize] = {};
+  w32::SendMessageA(w32::GetParent(hookDialog), w32::CDM_GETFILEPATH, kChosenPathSize,
+                    reinterpret_cast<w32::LPARAM>(path));
+  tb::PathToFSSpec(std::filesystem::path(path), spec);
+  return 0;
+}
+
+bool GetDialogItemRect(w32::HWND dialog, int control, w32::RECT* rect) {
+  w32::HWND c = w32::GetDlgItem(dialog, control);
+  return c && w32::GetWindowRect(c, rect);
+}
+
+namespace {
+
+// Moves and sizes a control, its place given in screen coordinates.
+void PlaceControl(w32::HWND dialog, int control, const w32::RECT& screen) {
+  w32::HWND c = w32::GetDlgItem(dialog, control);
+  if (!c) return;
+  w32::RECT dialogRect{};
+  w32::GetWindowRect(dialog, &dialogRect);
+  w32::MoveWindow(c, screen.left - dialogRect.left, screen.top - dialogRect.top,
+                  screen.right - screen.left, screen.bottom - screen.top, w32::FALSE);
+}
+
+}  // namespace
+
+void MoveDialogItem(w32::HWND dialog, int control, int dx, int dy) {
+  w32::RECT r{};
+  if (!GetDialogItemRect(dialog, control, &r)) return;
+  PlaceControl(dialog, control, w32::RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+}
+
+void GrowDialogItem(w32::HWND dialog, int control, int dx, int dy) {
+  w32::RECT r{};
+  if (!GetDialogItemRect(dialog, control, &r)) return;
+  PlaceControl(dialog, control, w32::RECT{r.left, r.top, r.right + dx, r.bottom + dy});
+}
+
+void WidenOpenDialogControls(w32::HWND hookDialog) {
+  w32::HWND common = w32::GetParent(hookDialog);
+  w32::RECT dialogRect{}, ok{};
+  if (!w32::GetWindowRect(hookDialog, &dialogRect) || !GetDialogItemRect(common, w32::IDOK, &ok))
+    return;
+  const int dx = dialogRect.right - ok.right - 10;
+  MoveDialogItem(common, w32::IDOK, dx, 0);
+  MoveDialogItem(common, w32::IDCANCEL, dx, 0);
+  GrowDialogItem(common, kNameEdit, dx, 0);
+  GrowDialogItem(common, kTypeCombo, dx, 0);
+}
+
+std::uintptr_t GeneralFileDialogHook(w32::HWND dialog, w32::UINT msg, w32::WPARAM,
+                                     w32::LPARAM lParam) {
+  DialogRun* run = CurrentRun();
+  if (!run) return 0;
+  switch (msg) {
+    case w32::WM_INITDIALOG:
+      // Our dialog places itself at the centre of the screen, which the frame
+      // fills: nothing to move.
+      break;
+    case w32::WM_NOTIFY: {
+      const w32::OFNOTIFYA* note = NotifyOf(lParam);
+      if (!note) break;
+      if (run->callbackActive) {
+        Call(static_cast<std::uint16_t>(note->hdr.code), dialog, run->callbackData);
+      }
+      if (note->hdr.code == w32::CDN_INITDONE && run->callback) {
+        run->callbackActive = true;
+        Call(kCallbackInitDone, dialog, run->callbackData);
+      }
+      break;
+    }
+    case w32::WM_CTLCOLORSTATIC:
+      if (run->callbackActive) Call(kCallbackStaticColour, dialog, nullptr);
+      break;
+    default:
+      break;
+  }
+  return 0;
+}
+
+std::uintptr_t SaveScopeDialogHook(w32::HWND dialog, w32::UINT msg, w32::WPARAM wParam,
+                                   w32::LPARAM lParam) {
+  DialogRun* run = CurrentRun();
+  if (!run || !run->scope) return 0;
+  SaveScopeRecord* r = run->scope;
+  switch (msg) {
+    case w32::WM_INITDIALOG:
+      break;
+    case w32::WM_COMMAND: {
+      const int id = w32::LOWORD(wParam);
+      if (id >= kRadioFirst && id <= kRadioFirst + 2 &&
+          w32::GetWindowLongA(dialog, w32::GWL_USERDATA) != 0) {
+        r->scope = static_cast<std::int16_t>(id - kRadioFirst + 1);
+      }
+      break;
+    }
+    case w32::WM_NOTIFY: {
+      const w32::OFNOTIFYA* note = NotifyOf(lParam);
+      if (!note) break;
+      if (note->hdr.code == w32::CDN_INITDONE) {
+        if (run->callback) {
+          run->callbackActive = true;
+          Call(kCallbackInitDone, &r->scope, run->callbackData);
+        }
+        for (int i = 0; i < 3; ++i) r->radios[i] = w32::GetDlgItem(dialog, kRadioFirst + i);
+        r->typeCombo = w32::GetDlgItem(w32::GetParent(dialog), kTypeCombo);
+        w32::SendMessageA(r->radios[0], w32::BM_SETCHECK, w32::BST_CHECKED, 0);
+        w32::EnableWindow(r->radios[1], w32::FALSE);
+        RememberCombo(r);
+        w32::SetWindowLongA(dialog, w32::GWL_USERDATA, 1);
+      } else if (note->hdr.code == w32::CDN_TYPECHANGE) {
+        const auto selection =
+            static_cast<std::int32_t>(w32::SendMessageA(r->typeCombo, w32::CB_GETCURSEL, 0, 0));
+        if (selection == r->lastComboSelection) break;
+        RememberCombo(r);
+        if (std::strcmp(r->typeText, kNativeDescription) == 0 ||
+            std::strcmp(r->typeText, kTemplateDescription) == 0) {
+          SetRadios(r, 0, true, false, true);
+          r->scope = kScopeEntireDocument;
+        } else {
+          SetRadios(r, 1, false, true, true);
+          r->scope = kScopeEntireView;
+        }
+      } else if (note->hdr.code == w32::CDN_FILEOK) {
+        if (run->callback) Call(kCallbackFileOk, &r->scope, run->callbackData);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  return 0;
+}

@@ -1,0 +1,330 @@
+// The program's open and save dialogs: kind lists, the file-kind lookups and
+// "Save as" with its save-scope radio buttons, on the headless screen.
+#include "shell/file_dialogs.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/file_dialog.h"
+#include "platform/events/events.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/keys.h"
+#include "platform/resources/resource_manager.h"
+#include "platform/win32/win32_constants.h"
+#include "platform/win32/windows_api.h"
+#include "platform/windows/window_manager.h"
+
+namespace {
+
+// The descriptions of a filter list, in order.
+std::vector<std::string> Descriptions(const std::vector<char>& list) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  bool description = true;
+  while (i < list.size() && list[i] != '\0') {
+    std::string text(&list[i]);
+    if (description) out.push_back(text);
+    description = !description;
+    i += text.size() + 1;
+  }
+  return out;
+}
+
+TEST(FileKindTable, LookupsByTypeNameAndDescription) {
+  struct Case {
+    const char* name;
+    tb::OSType type;
+  };
+  const Case names[] = {
+      {"house.obx", tb::FourCC("QBDa")}, {"A.B.OBT", tb::FourCC("QBDt")},
+      {"scan.PICT", tb::FourCC("PICT")}, {"scan.pic", tb::FourCC("PICT")},
+      {"model.3dm", tb::FourCC("3DMF")}, {"notes", 0},
+      {"notes.", 0},                     {"archive.zip", 0},
+  };
+  for (const Case& c : names) {
+    tb::OSType type = 1;
+    FileTypeForName(tb::Str255(c.name), &type);
+    EXPECT_EQ(type, c.type) << c.name;
+  }
+  tb::OSType type = 0;
+  FileTypeForPath("/home/u/plans.v2/ground floor.Obx", &type);
+  EXPECT_EQ(type, tb::FourCC("QBDa"));
+  EXPECT_EQ(FileTypeForDescription("DXF (*.DXF)"), tb::FourCC("DXF "));
+  EXPECT_EQ(FileTypeForDescription("dxf (*.dxf)"), 0u);
+  ASSERT_NE(FileKindForType(tb::FourCC("MooV")), nullptr);
+  EXPECT_EQ(FileKindForType(tb::FourCC("MooV"))->description, "QuikTime Movie (*.MOV)");
+  EXPECT_EQ(FileKindForType(tb::FourCC("XXXX")), nullptr);
+}
+
+TEST(FileKindTable, FilterListsOfOpenAndSaveDialogs) {
+  const tb::OSType native[] = {tb::FourCC("QBDa"), tb::FourCC("QBDt")};
+  struct Case {
+    std::vector<tb::OSType> types;
+    bool save;
+    std::int16_t templateId;
+    std::vector<std::string> shown;
+    bool allFiles;
+  };
+  const Case cases[] = {
+      // The open dialog asks for all files; the preview template puts them last.
+      {{native[0], native[1]},
+       false,
+       kOpenPreviewDialogTemplate,
+       {"Orbidraft files (*.OBX)", "Orbidraft Template (*.OBT)", "All Files (*.*)"},
+       true},
+      {{native[0], native[1]},
+       false,
+       kOpenPreviewDialogTemplate,
+       {"Orbidraft files (*.OBX)", "Orbidraft Template (*.OBT)"},
+       false},
+      // The open flag turns all files on; another template puts them first.
+      {{native[0], native[1]},
+       false,
+       kImportDialogTemplate,
+       {"All Files (*.*)", "Orbidraft files (*.OBX)", "Orbidraft Template (*.OBT)"},
+       true},
+      // 'TEXT' and a type outside the table ask for all files when opening...
+      {{tb::FourCC("TEXT")}, false, 0, {"All Files (*.*)", "Parametric Text Format (*.PTF)"},
+       false},
+      {{tb::FourCC("ZZZZ")}, false, 0, {"All Files (*.*)"}, false},
+      // ...but never when saving.
+      {{tb::FourCC("TEXT"), tb::FourCC("ZZZZ")}, true, 0, {"Parametric Text Format (*.PTF)"},
+       true},
+  };
+  for (const Case& c : cases) {
+    bool all = c.allFiles;
+    const auto list = BuildFilterList(c.types.data(), static_cast<std::int16_t>(c.types.size()),
+                                      &all, c.save, c.templateId);
+    EXPECT_EQ(Descriptions(list), c.shown);
+    EXPECT_EQ(list.back(), '\0');
+  }
+  // Two patterns for PICT, each once.
+  const tb::OSType pict = tb::FourCC("PICT");
+  bool all = false;
+  const auto list = BuildFilterList(&pict, 1, &all, true, 0);
+  const std::string patterns(&list[std::string("PICT (*.PIC,*.PICT)").size() + 1]);
+  EXPECT_EQ(patterns, "*.PIC;*.PICT");
+}
+
+class FileDialogsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orbfd-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    std::ofstream(folder_ / "plan.obx") << "x";
+    std::ofstream(folder_ / "form.obt") << "x";
+    std::ofstream(folder_ / "notes.txt") << "x";
+    host_ = &static_cast<host::HeadlessHost&>(
+        host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
+    tb::ResetEvents();
+    tb::InitWindows();
+    const std::string resources =
+        std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
+    ref_ = tb::OpenResFile(resources + "/" + tb::kApplicationResFileName);
+    ASSERT_NE(ref_, tb::kNoResFile);
+    tb::SetModalIdleHook([this] {
+      if (++idles_ == 3000) {
+        ADD_FAILURE() << "a modal loop waited for input";
+        host_->Key(host::kVK_Escape);
+      }
+      if (onIdle_) onIdle_();
+    });
+  }
+  void TearDown() override {
+    tb::SetModalIdleHook(nullptr);
+    tb::CloseResFile(ref_);
+    tb::ShutDownDialogs();
+    tb::ShutDownWindows();
+    host::Uninstall();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  // The global centre of an item of the front dialog.
+  static tb::Point ItemCentre(std::int16_t item) {
+    tb::DialogPtr d = tb::FrontWindow();
+    tb::Rect box;
+    std::int16_t type = 0;
+    tb::Handle h;
+    tb::GetDialogItem(d, item, &type, &h, &box);
+    const tb::Rect content = tb::GetWindowContentRect(d);
+    return tb::Point{static_cast<std::int16_t>(content.top + (box.top + box.bottom) / 2),
+                     static_cast<std::int16_t>(content.left + (box.left + box.right) / 2)};
+  }
+  void Snapshot(const std::string& name) {
+    tb::PresentScreen();
+    host_->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/" + name + ".png");
+  }
+  std::filesystem::path folder_;
+  host::HeadlessHost* host_ = nullptr;
+  tb::ResFileRef ref_ = tb::kNoResFile;
+  int idles_ = 0;
+  std::function<void()> onIdle_;
+};
+
+// Calls of the caller's callback, and the scope it was shown at file OK.
+struct CallbackLog {
+  std::vector<std::int32_t> codes;
+  std::int16_t scopeAtFileOk = 0;
+};
+
+std::int32_t Record(std::int32_t code, void* pointer, void* data) {
+  auto* log = static_cast<CallbackLog*>(data);
+  log->codes.push_back(code);
+  if (code == kCallbackFileOk) log->scopeAtFileOk = *static_cast<std::int16_t*>(pointer);
+  return 0;
+}
+
+// The item numbers of the three radio buttons in "Save as": they follow the
+// dialog's own nine items (the group box around them comes last).
+constexpr std::int16_t kRadioItem[3] = {10, 11, 12};
+
+TEST_F(FileDialogsTest, SaveAsSwitchesTheScopeWithTheKind) {
+  const tb::OSType types[] = {tb::FourCC("QBDa"), tb::FourCC("QBDt"), tb::FourCC("DXF ")};
+  const std::string dir = folder_.string();
+  CallbackLog log;
+  FileDialogReply reply;
+  std::vector<std::vector<bool>> checked;  // radios 100-102 after each step
+  int step = 0;
+  auto look = [&] {
+    tb::DialogPtr d = tb::FrontWindow();
+    std::vector<bool> c;
+    for (std::int16_t item : kRadioItem) c.push_back(tb::GetDialogItemValue(d, item) != 0);
+    checked.push_back(c);
+  };
+  onIdle_ = [&] {
+    tb::DialogPtr d = tb::FrontWindow();
+    if (!d || !tb::IsDialog(d)) return;
+    const tb::Point kind = ItemCentre(tb::kFileDialogKind);
+    switch (step++) {
+      case 0:
+        look();
+        Snapshot("file_dialog_save_as");
+        // The kind list: OBX, OBT, DXF; choose DXF.
+        host_->Click(kind.h, kind.v);
+        host_->Click(kind.h, kind.v + 11 + 2 * 16 + 8);
+        break;
+      case 1:
+        look();
+        Snapshot("file_dialog_save_as_dxf");
+        // Back to the drawing kind.
+        host_->Click(kind.h, kind.v);
+        host_->Click(kind.h, kind.v + 11 + 8);
+        break;
+      case 2: {
+        look();
+        // "Visible Objects", then save.
+        const tb::Point radio = ItemCentre(kRadioItem[2]);
+        host_->Click(radio.h, radio.v);
+        break;
+      }
+      case 3:
+        look();
+        host_->TypeText("section");
+        host_->Key(host::kVK_Return);
+        break;
+      default:
+        break;
+    }
+  };
+  RunSaveFileDialog(tb::Str255("Save as:"), tb::Str255("drawing"), &reply, kSaveAsDialogTemplate,
+                    Record, &log, types, 3, dir.c_str());
+  ASSERT_EQ(checked.size(), 4u);
+  EXPECT_EQ(checked[0], (std::vector<bool>{true, false, false}));
+  EXPECT_EQ(checked[1], (std::vector<bool>{false, true, false}));  // DXF: entire view
+  EXPECT_EQ(checked[2], (std::vector<bool>{true, false, false}));  // native again
+  EXPECT_EQ(checked[3], (std::vector<bool>{false, false, true}));
+  EXPECT_EQ(reply.chosen, 1);
+  EXPECT_EQ(reply.fileType, tb::FourCC("QBDa"));
+  EXPECT_EQ(log.codes.front(), kCallbackInitDone);
+  EXPECT_EQ(log.codes.back(), kCallbackFileOk);
+  EXPECT_EQ(log.scopeAtFileOk, kScopeVisibleObjects);
+}
+
+TEST_F(FileDialogsTest, SaveAsTakesTheChosenKindsTypeAndTheTitleLosesItsColon) {
+  const tb::OSType types[] = {tb::FourCC("QBDa"), tb::FourCC("DXF ")};
+  const std::string dir = folder_.string();
+  FileDialogReply reply;
+  std::string title;
+  int step = 0;
+  onIdle_ = [&] {
+    tb::DialogPtr d = tb::FrontWindow();
+    if (!d || !tb::IsDialog(d)) return;
+    const tb::Point kind = ItemCentre(tb::kFileDialogKind);
+    if (step == 0) {
+      tb::GetWTitle(d, &title);
+      host_->Click(kind.h, kind.v);
+      host_->Click(kind.h, kind.v + 11 + 16 + 8);
+    } else if (step == 1) {
+      host_->TypeText("export.dxf");
+      host_->Key(host::kVK_Return);
+    }
+    ++step;
+  };
+  RunSaveFileDialog(tb::Str255("Save as:"), tb::Str255(""), &reply, kSaveAsDialogTemplate, nullptr,
+                    nullptr, types, 2, dir.c_str());
+  EXPECT_EQ(title, "Save as");
+  EXPECT_EQ(reply.chosen, 1);
+  EXPECT_EQ(reply.fileType, tb::FourCC("DXF "));
+  EXPECT_EQ(reply.spec.name.View(), "export.dxf");
+}
+
+TEST_F(FileDialogsTest, OpenRefusesAFileOfAnotherKindAndShowsTheDialogAgain) {
+  const tb::OSType types[] = {tb::FourCC("QBDa"), tb::FourCC("QBDt")};
+  const std::string dir = folder_.string();
+  FileDialogReply reply;
+  CallbackLog log;  // one kCallbackInitDone each time the dialog comes up
+  std::size_t answered = 0;
+  onIdle_ = [&] {
+    const auto shown = static_cast<std::size_t>(
+        std::count(log.codes.begin(), log.codes.end(), kCallbackInitDone));
+    if (shown == answered) return;
+    answered = shown;
+    if (shown == 1) Snapshot("file_dialog_open_import");
+    // The import dialog lists no "All Files": a text file is refused.
+    host_->TypeText(shown == 1 ? "notes.txt" : "form.obt");
+    host_->Key(host::kVK_Return);
+  };
+  RunOpenFileDialog(tb::Str255("Import"), types, 2, &reply, kImportDialogTemplate, Record, &log,
+                    dir.c_str());
+  EXPECT_EQ(answered, 2u);
+  EXPECT_EQ(reply.chosen, 1);
+  EXPECT_EQ(reply.fileType, tb::FourCC("QBDt"));
+  EXPECT_EQ(reply.spec.name.View(), "form.obt");
+
+  // Escape leaves the reply cleared.
+  onIdle_ = [&] { host_->Key(host::kVK_Escape); };
+  reply.chosen = 7;
+  RunOpenFileDialog(tb::Str255("Open"), types, 2, &reply, kOpenPreviewDialogTemplate, nullptr,
+                    nullptr, dir.c_str());
+  EXPECT_EQ(reply.chosen, 0);
+  EXPECT_EQ(reply.fileType, 0u);
+}
+
+TEST_F(FileDialogsTest, AllFilesAcceptsAnyFileWithTypeZero) {
+  const tb::OSType types[] = {tb::FourCC("QBDa"), tb::FourCC("QBDt")};
+  const std::string dir = folder_.string();
+  FileDialogReply reply;
+  onIdle_ = [&] {
+    tb::DialogPtr d = tb::FrontWindow();
+    if (!d || !tb::IsDialog(d)) return;
+    host_->TypeText("notes.txt");
+    host_->Key(host::kVK_Return);
+  };
+  RunOpenFileDialog(tb::Str255("Open"), types, 2, &reply, kOpenPreviewDialogTemplate, nullptr,
+                    nullptr, dir.c_str());
+  EXPECT_EQ(reply.chosen, 1);
+  EXPECT_EQ(reply.fileType, 0u);
+  EXPECT_EQ(reply.spec.name.View(), "notes.txt");
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// Files handed over by a second start or on the command line: the paths of
+// the text, and the commands posted for them.
+#include "shell/open_files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/modal_suppression.h"
+#include "shell/application.h"
+
+namespace {
+
+TEST(HandedOverPaths, SplitsOnlyWindowsFormLines) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> paths;
+  };
+  const Case cases[] = {
+      // A blank in a folder name: one path.
+      {"C:\\My Drawings\\plan.obx", {"C:\\My Drawings\\plan.obx"}},
+      // Two drive paths separated by a blank.
+      {"C:\\a b\\one.obx D:\\two.obx", {"C:\\a b\\one.obx", "D:\\two.obx"}},
+      // Two network paths separated by a blank.
+      {"\\\\server\\a.obx \\\\server\\b.obx", {"\\\\server\\a.obx", "\\\\server\\b.obx"}},
+      // Three drive paths.
+      {"c:\\x.obx d:\\y.obx e:\\z z.obx", {"c:\\x.obx", "d:\\y.obx", "e:\\z z.obx"}},
+      // Our own paths keep their blanks and colons; arguments come on lines.
+      {"/home/u/My Plans/a: b.obx", {"/home/u/My Plans/a: b.obx"}},
+      {"/tmp/one.obx\n/tmp/two three.obx\n", {"/tmp/one.obx", "/tmp/two three.obx"}},
+      {"", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SplitHandedOverPaths(c.text), c.paths) << c.text;
+}
+
+class OpenFilesTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orbopen-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    for (const char* name : {"plan.obx", "form.OBT", "lib.obm", "notes.txt", "site.dxf",
+                             "With Blank.obx"}) {
+      std::ofstream(folder_ / name) << "x";
+    }
+    app_ = std::make_unique<TVRelApp>();
+    AppReadyFlag = true;
+  }
+  void TearDown() override {
+    app_->DiscardQueuedCommandsFor(nullptr);
+    AppReadyFlag = false;
+    app_.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  std::string P(const char* name) const { return (folder_ / name).string(); }
+  std::filesystem::path folder_;
+  std::unique_ptr<TVRelApp> app_;
+};
+
+TEST_F(OpenFilesTest, EachFileOfAKindTheProgramOpensPostsOneCommand) {
+  const std::string text = P("plan.obx") + "\n" + P("notes.txt") + "\n" + P("missing.obx") +
+                           "\n" + P("With Blank.obx") + "\n" + P("lib.obm");
+  EXPECT_EQ(OpenHandedOverFiles(text, kHandOverOpenCode), tb::kNoErr);
+  ASSERT_EQ(app_->QueuedCommandCount(), 3u);  // the text file and the missing one are skipped
+}
+
+TEST_F(OpenFilesTest, PrintAndExchangeFilesGetTheirCommands) {
+  EXPECT_EQ(OpenHandedOverFiles(P("form.OBT"), kHandOverPrintCode), tb::kNoErr);
+  EXPECT_EQ(OpenHandedOverFiles(P("site.dxf"), kHandOverPrintCode), tb::kNoErr);
+  EXPECT_EQ(app_->QueuedCommandCount(), 2u);
+}
+
+TEST_F(OpenFilesTest, NothingHappensBeforeTheApplicationIsReady) {
+  AppReadyFlag = false;
+  EXPECT_EQ(OpenHandedOverFiles(P("plan.obx"), kHandOverOpenCode), 0);
+  EXPECT_EQ(app_->QueuedCommandCount(), 0u);
+}
+
+TEST_F(OpenFilesTest, CommandsWaitWhileAModalOperationIsUp) {
+  auto* command = new TODocCommandFromWind();
+  command->IODocCommand(fw::cOpenFromList, {folder_ / "plan.obx"});
+  auto* dwg = new TODWGDocCommand();
+  dwg->IODWGDocCommand(fw::cOpenFromList, {folder_ / "site.dxf"}, true, true);
+  EXPECT_TRUE(dwg->IsPrint());
+  {
+    tb::ModalSuppressionScope modal;
+    EXPECT_FALSE(command->ReadyToRun());
+    EXPECT_FALSE(dwg->ReadyToRun());
+  }
+  EXPECT_TRUE(command->ReadyToRun());
+  EXPECT_TRUE(dwg->ReadyToRun());
+  command->Free();
+  dwg->Free();
+}
+
+}  // namespace
