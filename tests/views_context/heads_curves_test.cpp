@@ -252,3 +252,31 @@ TEST(StoredEntries, HatchRecordsCompareFamilyByFamily) {
 
 }  // namespace
 }  // namespace context_test
+
+namespace context_test {
+namespace {
+
+TEST_F(HeadsCurvesTest, SheetOfCurvesAndFills) {
+  Apply(1, 1);
+  qd.DrawArc({10, 10, 60, 60}, 0, 90, 0);
+  qd.DrawArc({10, 70, 60, 120}, 45, 270, 1);
+  PixelRect oval{10, 130, 50, 190};
+  qd.DrawOvalInRect(oval, 2);
+  PixelRect rounded{70, 10, 110, 70};
+  qd.DrawRoundRect(rounded, 16, 12, 0);
+  qd.DrawEllipse({90, 110}, {-10, 30}, {15, 5}, 0);
+  qd.DrawEllipticArc({90, 170}, {0, 25}, {18, 0}, 0, 200, 0);
+  Apply(2, 2);
+  PointListScope controls;
+  for (const auto& [h, v] : std::vector<std::pair<double, double>>{{10, 190}, {40, 130}, {80, 190}, {110, 130}, {140, 185}})
+    AddPointToList(h, v);
+  PointListBounds();
+  qd.DrawSpline(controls.get(), 2, 0);
+  Apply(1, 1);
+  qd.DrawRectPath({130, 150, 190, 195}, 257);
+  WritePng("context_curves.png");
+  EXPECT_TRUE(Marked(10 + 25, 10));  // the arc starts at 12 o'clock
+}
+
+}  // namespace
+}  // namespace context_test

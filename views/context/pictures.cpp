@@ -13,6 +13,13 @@
 #include "views/context/drawing_context.h"
 #include "views/context/whole_pixels.h"
 
+namespace {
+
+std::int32_t FloorPixel(double x) { return WholePixel32(std::floor(x)); }
+std::int32_t CeilPixel(double x) { return WholePixel32(std::ceil(x)); }
+
+}  // namespace
+
 void TVQuickDraw::DrawPicture(const PixelRect& d, tb::PicHandle picture) {
   if (!picture || !(d.minSecond < d.maxSecond) || !(d.minFirst < d.maxFirst)) return;
   tb::PenNormal();
@@ -33,12 +40,13 @@ void TVQuickDraw::DrawPicture(const PixelRect& d, tb::PicHandle picture) {
     tb::DrawPicture(picture, &dst);
     return;
   }
-  // Pixel by pixel: an image of the visible part of the picture (grown by 4
-  // pixels, and never larger than the picture itself grown so).
-  const std::int32_t top = std::max<std::int32_t>(WholePixel32(mapped.minFirst), 0) - 4;
-  const std::int32_t left = std::max<std::int32_t>(WholePixel32(mapped.minSecond), 0) - 4;
-  const std::int32_t bottom = std::min<std::int32_t>(WholePixel32(mapped.maxFirst), frame.bottom) + 4;
-  const std::int32_t right = std::min<std::int32_t>(WholePixel32(mapped.maxSecond), frame.right) + 4;
+  // Pixel by pixel: an image of the visible part of the picture grown by 4
+  // pixels (and never larger than the picture itself grown so). The visible
+  // part takes every picture pixel it touches, also partly.
+  const std::int32_t top = std::max<std::int32_t>(FloorPixel(mapped.minFirst), 0) - 4;
+  const std::int32_t left = std::max<std::int32_t>(FloorPixel(mapped.minSecond), 0) - 4;
+  const std::int32_t bottom = std::min<std::int32_t>(CeilPixel(mapped.maxFirst), frame.bottom) + 4;
+  const std::int32_t right = std::min<std::int32_t>(CeilPixel(mapped.maxSecond), frame.right) + 4;
   if (bottom - top <= 8 || right - left <= 8) return;
   const tb::Rect bounds{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
                         static_cast<std::int16_t>(bottom), static_cast<std::int16_t>(right)};
