@@ -6,6 +6,7 @@
 
 #include "context_fixture.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/picture_info.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/text_drawing.h"
@@ -224,6 +225,51 @@ TEST_F(TextPictureTest, HugeDestinationsDrawPixelByPixelLeavingWhiteOut) {
   EXPECT_EQ(Colour(170, 170), green);
   tb::KillPicture(pic);
   WritePng("context_picture.png");
+}
+
+TEST_F(TextPictureTest, TextRecordedIntoAPictureGoesInAsAnImage) {
+  tb::QDProcs* procs = world_->grafProcs;
+  world_->grafProcs = nullptr;
+  const tb::Rect frame{0, 0, kSize, kSize};
+  tb::PicHandle pic = tb::OpenPicture(&frame);
+  Text(40, 100, 30, "Recorded");
+  tb::ClosePicture();
+  world_->grafProcs = procs;
+  ASSERT_TRUE(pic);
+  tb::PictInfo info;
+  ASSERT_EQ(tb::GetPictInfo(pic, &info), 0);
+  EXPECT_EQ(info.textCount, 0);
+  EXPECT_GE(info.bitMapCount + info.pixMapCount, 1);
+  // Played back, the image shows the text.
+  const tb::Rect all{0, 0, kSize, kSize};
+  tb::EraseRect(&all);
+  tb::DrawPicture(pic, &frame);
+  EXPECT_FALSE(MarkedPixels().empty());
+  tb::KillPicture(pic);
+}
+
+TEST_F(TextPictureTest, PrintedFillsAreOnePolyPolygonWithTheHoleEmpty) {
+  OutputStateScope output(OutputModeFlag, true);
+  OutputStateScope printing(PrintingFlag, true);
+  PointListScope list;
+  for (const auto& [h, v] : std::vector<std::pair<double, double>>{{20, 20}, {120, 20}, {120, 120}, {20, 120},
+                                                                    {50, 50}, {90, 50}, {90, 90}, {50, 90}})
+    AddPointToList(h, v);
+  PointListBounds();
+  const std::int16_t table[] = {2, 1, 4, 5, 8};
+  qd.FillPath(list.get(), table, 1);
+  EXPECT_TRUE(Marked(30, 30));
+  EXPECT_TRUE(Marked(100, 100));
+  EXPECT_FALSE(Marked(70, 70));
+  EXPECT_FALSE(Marked(130, 70));
+  // Without a free buffer nothing is filled.
+  Clear();
+  std::uint8_t* a = AcquirePolygonBuffer();
+  std::uint8_t* b = AcquirePolygonBuffer();
+  qd.FillPath(list.get(), table, 1);
+  ReleasePolygonBuffer(a);
+  ReleasePolygonBuffer(b);
+  EXPECT_TRUE(MarkedPixels().empty());
 }
 
 TEST(TextHelpers, MappingRotatingAndPackedColours) {

@@ -19,7 +19,10 @@ namespace {
 // Printing keeps up to this many sub-path counts at the end of the buffer.
 constexpr std::int32_t kPrintCountBytes = 128000;
 constexpr std::int32_t kMaxPrintPolygons = kPrintCountBytes / 4;
-constexpr std::int32_t kMaxPrintPoints = (kPolygonBufferBytes - kPrintCountBytes) / 8;
+// The counts start on a 4-byte boundary (the buffer's size is not a
+// multiple of 4).
+constexpr std::int32_t kPrintCountOffset = (kPolygonBufferBytes - kPrintCountBytes) & ~3;
+constexpr std::int32_t kMaxPrintPoints = kPrintCountOffset / 8;
 // A toolbox polygon's size word holds at most this many points.
 constexpr std::int32_t kMaxToolboxPolygonPoints = (65535 - tb::kPolygonHeaderSize) / 4;
 
@@ -130,7 +133,7 @@ void FillPathWithPattern(ScratchPointList* list, const std::int16_t* subPaths,
   PolygonBufferScope buffer(PolygonBufferScope::kOptional);
   if (!buffer.get()) return;
   auto* points = reinterpret_cast<std::int32_t*>(buffer.get());
-  auto* counts = reinterpret_cast<std::int32_t*>(buffer.get() + kPolygonBufferBytes - kPrintCountBytes);
+  auto* counts = reinterpret_cast<std::int32_t*>(buffer.get() + kPrintCountOffset);
   const tb::Rect port = tb::GetQDPort()->portRect;
   std::int32_t pointCount = 0, polygons = 0;
   for (std::int16_t k = firstSubPath; k <= lastSubPath && polygons < kMaxPrintPolygons; ++k) {
