@@ -37,7 +37,8 @@ struct Segment {
 const std::vector<Segment>& Segments() {
   static const std::vector<Segment> segments = [] {
     std::mt19937 rng(17);
-    std::uniform_real_distribution<double> x(0, 1920), y(0, 1080), len(5, 60), angle(0, 6.283185307179586);
+    std::uniform_real_distribution<double> x(0, 1920), y(0, 1080), len(5, 60),
+        angle(0, 6.283185307179586);
     std::vector<Segment> s;
     s.reserve(kSegments);
     for (int i = 0; i < kSegments; ++i) {
@@ -113,8 +114,10 @@ void BM_BareToolboxSegments(benchmark::State& state) {
   tb::PenNormal();
   for (auto _ : state) {
     for (const Segment& s : segments) {
-      tb::MoveTo(static_cast<std::int16_t>(std::floor(s.ha + 0.5)), static_cast<std::int16_t>(std::floor(s.va + 0.5)));
-      tb::LineTo(static_cast<std::int16_t>(std::floor(s.hb + 0.5)), static_cast<std::int16_t>(std::floor(s.vb + 0.5)));
+      tb::MoveTo(static_cast<std::int16_t>(std::floor(s.ha + 0.5)),
+                 static_cast<std::int16_t>(std::floor(s.va + 0.5)));
+      tb::LineTo(static_cast<std::int16_t>(std::floor(s.hb + 0.5)),
+                 static_cast<std::int16_t>(std::floor(s.vb + 0.5)));
     }
   }
   state.counters["segments/s"] =

@@ -43,14 +43,15 @@ TEST_F(ClipFillTest, SegmentsOnAClipSideAreNotDrawnOnePixelInsideThemAre) {
     double ha, va, hb, vb;
     bool drawn;
   } cases[] = {
-      {0, 20, 150, 20, false}, {0, 21, 150, 21, true},   {0, 100, 150, 100, false},
-      {0, 99, 150, 99, true},  {20, 0, 20, 150, false},  {21, 0, 21, 150, true},
-      {100, 0, 100, 150, false}, {99, 0, 99, 150, true}, {0, 0, 19, 150, false},
+      {0, 20, 150, 20, false},   {0, 21, 150, 21, true},  {0, 100, 150, 100, false},
+      {0, 99, 150, 99, true},    {20, 0, 20, 150, false}, {21, 0, 21, 150, true},
+      {100, 0, 100, 150, false}, {99, 0, 99, 150, true},  {0, 0, 19, 150, false},
   };
   for (const auto& c : cases) {
     Clear();
     qd.DrawLine(c.ha, c.va, c.hb, c.vb);
-    EXPECT_EQ(!recorder_.strokes.empty(), c.drawn) << c.ha << "," << c.va << " " << c.hb << "," << c.vb;
+    EXPECT_EQ(!recorder_.strokes.empty(), c.drawn)
+        << c.ha << "," << c.va << " " << c.hb << "," << c.vb;
   }
   // The drawn part ends on the sides.
   Clear();
@@ -83,7 +84,8 @@ TEST_F(ClipFillTest, ASquareLargerThanTheClipDrawsNothingOrTheClipsSides) {
 
 TEST_F(ClipFillTest, ClipPolygonsClipAlikeEitherWayRound) {
   // A diamond, given clockwise and anticlockwise on the screen.
-  const std::vector<std::pair<double, double>> diamond{{100, 20}, {180, 100}, {100, 180}, {20, 100}, {100, 20}};
+  const std::vector<std::pair<double, double>> diamond{
+      {100, 20}, {180, 100}, {100, 180}, {20, 100}, {100, 20}};
   const std::vector<std::pair<double, double>> reversed(diamond.rbegin(), diamond.rend());
   PixelSet drawn[2];
   for (int i = 0; i < 2; ++i) {
@@ -104,13 +106,15 @@ TEST_F(ClipFillTest, ClipPolygonsClipAlikeEitherWayRound) {
   }
   EXPECT_FALSE(drawn[0].empty());
   EXPECT_EQ(drawn[0], drawn[1]);
-  for (const auto& [h, v] : drawn[0]) EXPECT_LE(std::abs(h - 100) + std::abs(v - 100), 81) << h << "," << v;
+  for (const auto& [h, v] : drawn[0])
+    EXPECT_LE(std::abs(h - 100) + std::abs(v - 100), 81) << h << "," << v;
 }
 
 TEST_F(ClipFillTest, AClosedPathStartingOutsideComesOutClosed) {
   qd.SetClipRect({50, 50, 150, 150});
   PointListScope triangle;
-  for (const auto& [h, v] : std::vector<std::pair<double, double>>{{10, 100}, {120, 60}, {120, 140}, {10, 100}})
+  for (const auto& [h, v] :
+       std::vector<std::pair<double, double>>{{10, 100}, {120, 60}, {120, 140}, {10, 100}})
     AddPointToList(h, v);
   PointListBounds();
   ASSERT_TRUE(ClipPolygonInPlace(&qd, triangle.get()));
@@ -193,7 +197,9 @@ TEST_F(ClipFillTest, HatchesLieWhereTheFullPathPutsThemAndDenseOnesFill) {
 
 TEST_F(ClipFillTest, AConcavePathGetsSeparateHatchPieces) {
   // A U: the hatch line at v 100 crosses both arms.
-  FillSubPaths({{{20, 20}, {60, 20}, {60, 140}, {140, 140}, {140, 20}, {180, 20}, {180, 180}, {20, 180}}}, 256);
+  FillSubPaths(
+      {{{20, 20}, {60, 20}, {60, 140}, {140, 140}, {140, 20}, {180, 20}, {180, 180}, {20, 180}}},
+      256);
   bool leftArm = false, gap = false, rightArm = false;
   for (int v = 30; v < 130; ++v) {
     leftArm |= Marked(40, v);
@@ -232,7 +238,8 @@ TEST_F(ClipFillTest, AHatchLineWithOverSixtyFourCrossingsUsesTheFirstSixtyFour) 
 TEST_F(ClipFillTest, AFullZigzagAcrossAClipEdgeStaysInsideTheLists) {
   qd.SetClipRect({50, 0, 150, kSize});
   PointListScope list;
-  for (std::int32_t i = 0; i < kPointListCapacity; ++i) AddPointToList(i * 0.005, i % 2 ? 40.0 : 60.0);
+  for (std::int32_t i = 0; i < kPointListCapacity; ++i)
+    AddPointToList(i * 0.005, i % 2 ? 40.0 : 60.0);
   AddPointToList(1000, 1000);  // the list is full: ignored
   ASSERT_EQ(list->count, kPointListCapacity);
   PointListBounds();

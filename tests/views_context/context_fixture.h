@@ -17,11 +17,11 @@
 #include "core/scratch_buffer.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/grafprocs.h"
-#include "platform/quickdraw/polygons.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/png_writer.h"
+#include "platform/quickdraw/polygons.h"
 #include "platform/quickdraw/ports.h"
 #include "views/context/drawing_context.h"
 #include "views/context/output_state.h"
@@ -62,7 +62,8 @@ struct Recorder {
 
 inline void RecordLine(tb::Point to) {
   tb::GrafPtr port = tb::GetQDPort();
-  if (Recorder* r = Recorder::Current()) r->strokes.push_back({port->pnLoc.h, port->pnLoc.v, to.h, to.v});
+  if (Recorder* r = Recorder::Current())
+    r->strokes.push_back({port->pnLoc.h, port->pnLoc.v, to.h, to.v});
   tb::StdLine(to);
 }
 inline void RecordOval(tb::GrafVerb verb, const tb::Rect* rect) {
@@ -155,17 +156,17 @@ class ContextTest : public ::testing::Test {
     qd.DrawPolylineWithHeads(list.get(), fill);
   }
 
-
  public:
   bool Marked(int h, int v) const {
     const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(world_->portPixMap);
-    const tb::RGBColor c =
-        tb::PixelValue2Color(pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world_->portPixMap), h, v));
+    const tb::RGBColor c = tb::PixelValue2Color(
+        pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world_->portPixMap), h, v));
     return !(c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF);
   }
   tb::RGBColor Colour(int h, int v) const {
     const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(world_->portPixMap);
-    return tb::PixelValue2Color(pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world_->portPixMap), h, v));
+    return tb::PixelValue2Color(
+        pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world_->portPixMap), h, v));
   }
   PixelSet MarkedPixels() const {
     PixelSet s;

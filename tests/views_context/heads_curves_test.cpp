@@ -24,7 +24,8 @@ TEST_F(HeadsCurvesTest, SheetOfAllEightHeadsOnPolylinesArcsAndSplines) {
     Polyline({{15, top}, {45, top + 10}, {70, top}});
     qd.DrawArc({top + 4, 88, top + 36, 120}, 280, 160, 0);
     PointListScope controls;
-    for (const auto& [h, v] : std::vector<std::pair<double, double>>{{130, top}, {150, top + 16}, {170, top}, {190, top + 12}})
+    for (const auto& [h, v] : std::vector<std::pair<double, double>>{
+             {130, top}, {150, top + 16}, {170, top}, {190, top + 12}})
       AddPointToList(h, v);
     PointListBounds();
     qd.DrawSpline(controls.get(), 2, 0);
@@ -45,7 +46,8 @@ TEST_F(HeadsCurvesTest, SheetOfAllEightHeadsOnPolylinesArcsAndSplines) {
 }
 
 TEST_F(HeadsCurvesTest, ClosedPathsGetNoHeadsAndMinusOneKeepsAHead) {
-  const std::vector<std::pair<double, double>> square{{40, 40}, {160, 40}, {160, 160}, {40, 160}, {40, 40}};
+  const std::vector<std::pair<double, double>> square{
+      {40, 40}, {160, 40}, {160, 160}, {40, 160}, {40, 40}};
   Apply(1, 1);
   Polyline(square);
   const PixelSet plain = MarkedPixels();
@@ -161,7 +163,8 @@ TEST_F(HeadsCurvesTest, SplinesEndOnTheirEndPointsAndSampleByLength) {
   // midpoints of their edges.
   Clear();
   PointListScope open;
-  for (const auto& [h, v] : std::vector<std::pair<double, double>>{{20, 20}, {60, 180}, {140, 20}, {180, 170}})
+  for (const auto& [h, v] :
+       std::vector<std::pair<double, double>>{{20, 20}, {60, 180}, {140, 20}, {180, 170}})
     AddPointToList(h, v);
   PointListBounds();
   qd.DrawSpline(open.get(), 2, 0);
@@ -268,7 +271,8 @@ TEST_F(HeadsCurvesTest, SheetOfCurvesAndFills) {
   qd.DrawEllipticArc({90, 170}, {0, 25}, {18, 0}, 0, 200, 0);
   Apply(2, 2);
   PointListScope controls;
-  for (const auto& [h, v] : std::vector<std::pair<double, double>>{{10, 190}, {40, 130}, {80, 190}, {110, 130}, {140, 185}})
+  for (const auto& [h, v] : std::vector<std::pair<double, double>>{
+           {10, 190}, {40, 130}, {80, 190}, {110, 130}, {140, 185}})
     AddPointToList(h, v);
   PointListBounds();
   qd.DrawSpline(controls.get(), 2, 0);

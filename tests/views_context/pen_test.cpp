@@ -152,7 +152,8 @@ TEST_F(PenTest, OffsetsShiftStrokesToTheRightOrInside) {
   EXPECT_EQ(recorder_.strokes, (Strokes{{8, 50, 98, 50}}));
 
   // A closed square is stroked 2 pixels inside, whichever way it runs.
-  const std::vector<std::pair<double, double>> clockwise{{20, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 20}};
+  const std::vector<std::pair<double, double>> clockwise{
+      {20, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 20}};
   const std::vector<std::pair<double, double>> anticlockwise(clockwise.rbegin(), clockwise.rend());
   std::set<std::pair<int, int>> corners[2];
   int i = 0;

@@ -28,11 +28,12 @@ std::vector<SentRun>& Sent() {
   static std::vector<SentRun> sent;
   return sent;
 }
-void CaptureRotatedText(std::int16_t h, std::int16_t v, const std::uint8_t* text, std::int32_t count,
-                        const std::uint8_t*, std::int16_t, tb::Style, const tb::RGBColor&, float angle,
-                        std::uint8_t* scratch) {
-  Sent().push_back({h, v, std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(count)),
-                    angle, scratch != nullptr});
+void CaptureRotatedText(std::int16_t h, std::int16_t v, const std::uint8_t* text,
+                        std::int32_t count, const std::uint8_t*, std::int16_t, tb::Style,
+                        const tb::RGBColor&, float angle, std::uint8_t* scratch) {
+  Sent().push_back(
+      {h, v, std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(count)),
+       angle, scratch != nullptr});
 }
 
 class TextPictureTest : public ContextTest {
@@ -252,8 +253,8 @@ TEST_F(TextPictureTest, PrintedFillsAreOnePolyPolygonWithTheHoleEmpty) {
   OutputStateScope output(OutputModeFlag, true);
   OutputStateScope printing(PrintingFlag, true);
   PointListScope list;
-  for (const auto& [h, v] : std::vector<std::pair<double, double>>{{20, 20}, {120, 20}, {120, 120}, {20, 120},
-                                                                    {50, 50}, {90, 50}, {90, 90}, {50, 90}})
+  for (const auto& [h, v] : std::vector<std::pair<double, double>>{
+           {20, 20}, {120, 20}, {120, 120}, {20, 120}, {50, 50}, {90, 50}, {90, 90}, {50, 90}})
     AddPointToList(h, v);
   PointListBounds();
   const std::int16_t table[] = {2, 1, 4, 5, 8};

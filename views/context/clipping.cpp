@@ -11,18 +11,22 @@ namespace {
 // One clip edge: a side of the rectangle or an edge of the polygon.
 struct ClipEdge {
   bool polygon = false;
-  int side = 0;     // rectangle: 0 left, 1 right, 2 top, 3 bottom
-  double at = 0;    // the side's coordinate
-  PointVH e0, e1;   // polygon edge
+  int side = 0;           // rectangle: 0 left, 1 right, 2 top, 3 bottom
+  double at = 0;          // the side's coordinate
+  PointVH e0, e1;         // polygon edge
   double uv = 0, uh = 0;  // its unit direction
 
   bool Inside(const PointVH& p) const {
     if (polygon) return uv * (p.h - e0.h) - uh * (p.v - e0.v) > 0;
     switch (side) {
-      case 0: return p.h > at;
-      case 1: return p.h < at;
-      case 2: return p.v > at;
-      default: return p.v < at;
+      case 0:
+        return p.h > at;
+      case 1:
+        return p.h < at;
+      case 2:
+        return p.v > at;
+      default:
+        return p.v < at;
     }
   }
 
@@ -58,7 +62,8 @@ int EdgesOf(const tb::Rect& clip, const ScratchPointList* polygon, ClipEdge edge
     }
     return 4;
   }
-  const double at[4] = {double(clip.left), double(clip.right), double(clip.top), double(clip.bottom)};
+  const double at[4] = {double(clip.left), double(clip.right), double(clip.top),
+                        double(clip.bottom)};
   for (int i = 0; i < 4; ++i) {
     edges[i].polygon = false;
     edges[i].side = i;
@@ -74,7 +79,8 @@ bool BoxOutside(double minV, double minH, double maxV, double maxH, const tb::Re
 }  // namespace
 
 bool ClipSegment(PointVH& a, PointVH& b, const tb::Rect& clip, const ScratchPointList* polygon) {
-  if (BoxOutside(std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h), clip))
+  if (BoxOutside(std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h),
+                 clip))
     return false;
   ClipEdge edges[4];
   const int n = EdgesOf(clip, polygon, edges);
@@ -100,16 +106,20 @@ double SignedArea(const ScratchPointList* list) {
   return area;
 }
 
-void ReversePoints(ScratchPointList* list) { std::reverse(list->Points(), list->Points() + list->count); }
+void ReversePoints(ScratchPointList* list) {
+  std::reverse(list->Points(), list->Points() + list->count);
+}
 
 bool ClipPolygonInPlace(TVQuickDraw* context, ScratchPointList* list) {
   if (list->count < 1) return false;
   const tb::Rect& clip = context->clipRect;
-  if (BoxOutside(list->bounds[0], list->bounds[1], list->bounds[2], list->bounds[3], clip)) return false;
+  if (BoxOutside(list->bounds[0], list->bounds[1], list->bounds[2], list->bounds[3], clip))
+    return false;
   PolygonBufferScope buffer;
   PointVH* const work[2] = {list->Points(), reinterpret_cast<PointVH*>(buffer.get())};
-  const std::int32_t capacity[2] = {std::min(list->capacity, kPointListCapacity),
-                                    static_cast<std::int32_t>(kPolygonBufferBytes / sizeof(PointVH))};
+  const std::int32_t capacity[2] = {
+      std::min(list->capacity, kPointListCapacity),
+      static_cast<std::int32_t>(kPolygonBufferBytes / sizeof(PointVH))};
   const bool closed = list->Closed();
   ClipEdge edges[4];
   EdgesOf(clip, context->clipPolygon, edges);

@@ -115,7 +115,8 @@ void TVQuickDraw::DrawArc(PixelRect r, double startAngle, double sweep, std::int
   const double cx = (r.minSecond + r.maxSecond) * 0.5, cy = (r.minFirst + r.maxFirst) * 0.5;
   const double rx = (r.maxSecond - r.minSecond) * 0.5, ry = (r.maxFirst - r.minFirst) * 0.5;
   auto pointAt = [&](double t) {
-    return PointVH{cy + ry * std::sin(t * kRadiansPerDegree), cx + rx * std::cos(t * kRadiansPerDegree)};
+    return PointVH{cy + ry * std::sin(t * kRadiansPerDegree),
+                   cx + rx * std::cos(t * kRadiansPerDegree)};
   };
   PointListScope list;
   if (fillIndex != 0) AddPointToList(cx, cy);
@@ -249,8 +250,8 @@ void TVQuickDraw::DrawEllipticArc(const PointVH& centre, const PointVH& u, const
 double QuadraticPieceLength(const PointVH& s, const PointVH& c, const PointVH& e) {
   const double av = s.v - 2 * c.v + e.v, ah = s.h - 2 * c.h + e.h;
   const double dv = 2 * c.v - 2 * s.v, dh = 2 * c.h - 2 * s.h;
-  double length = std::sqrt(std::max(0.0, 4.0 / 3.0 * (av * av + ah * ah) + 2 * (av * dv + ah * dh) +
-                                              (dv * dv + dh * dh)));
+  double length = std::sqrt(std::max(
+      0.0, 4.0 / 3.0 * (av * av + ah * ah) + 2 * (av * dv + ah * dh) + (dv * dv + dh * dh)));
   while (length > 32000) length /= 2;
   return length;
 }
@@ -274,7 +275,8 @@ void QuadraticPiecePoints(const PointVH& s, const PointVH& c, const PointVH& e, 
   AddPointToList(e.h, e.v);
 }
 
-void TVQuickDraw::DrawSpline(ScratchPointList* controls, std::int16_t step, std::int16_t fillIndex) {
+void TVQuickDraw::DrawSpline(ScratchPointList* controls, std::int16_t step,
+                             std::int16_t fillIndex) {
   if (fillIndex != 0 && (colourByWeight || !fillsEnabled)) return;
   const std::int32_t n = controls->count;
   if (n < 2) return;
@@ -300,19 +302,23 @@ void TVQuickDraw::DrawSpline(ScratchPointList* controls, std::int16_t step, std:
     } else if (!closed) {
       fixed(P[0]);
       piece(P[0], P[1], Mid(P[1], P[2]));
-      for (std::int32_t i = 2; i <= n - 3; ++i) piece(Mid(P[i - 1], P[i]), P[i], Mid(P[i], P[i + 1]));
+      for (std::int32_t i = 2; i <= n - 3; ++i)
+        piece(Mid(P[i - 1], P[i]), P[i], Mid(P[i], P[i + 1]));
       piece(Mid(P[n - 3], P[n - 2]), P[n - 2], P[n - 1]);
     } else {
       const PointVH m = Mid(P[n - 2], P[0]);
       fixed(m);
       piece(m, P[0], Mid(P[0], P[1]));
-      for (std::int32_t i = 1; i <= n - 3; ++i) piece(Mid(P[i - 1], P[i]), P[i], Mid(P[i], P[i + 1]));
+      for (std::int32_t i = 1; i <= n - 3; ++i)
+        piece(Mid(P[i - 1], P[i]), P[i], Mid(P[i], P[i + 1]));
       piece(Mid(P[n - 3], P[n - 2]), P[n - 2], m);
     }
   };
   auto meetsClip = [&](const Item& it) {
-    const double minV = std::min({it.s.v, it.c.v, it.e.v}), maxV = std::max({it.s.v, it.c.v, it.e.v});
-    const double minH = std::min({it.s.h, it.c.h, it.e.h}), maxH = std::max({it.s.h, it.c.h, it.e.h});
+    const double minV = std::min({it.s.v, it.c.v, it.e.v}),
+                 maxV = std::max({it.s.v, it.c.v, it.e.v});
+    const double minH = std::min({it.s.h, it.c.h, it.e.h}),
+                 maxH = std::max({it.s.h, it.c.h, it.e.h});
     return !(clipRect.bottom < minV || clipRect.top > maxV || clipRect.right < minH ||
              clipRect.left > maxH);
   };

@@ -109,20 +109,19 @@ class TVQuickDraw : public fw::TObject {
   // ---- Curves --------------------------------------------------------------------
   void DrawArc(PixelRect r, double startAngle, double sweep, std::int16_t fillIndex);
   void DrawOvalInRect(PixelRect& r, std::int16_t fillIndex);
-  void DrawRoundRect(PixelRect& r, double cornerWidth, double cornerHeight,
-                     std::int16_t fillIndex);
+  void DrawRoundRect(PixelRect& r, double cornerWidth, double cornerHeight, std::int16_t fillIndex);
   void DrawEllipse(const PointVH& centre, const PointVH& u, const PointVH& v,
                    std::int16_t fillIndex);
-  void DrawEllipticArc(const PointVH& centre, const PointVH& u, const PointVH& v,
-                       double startAngle, double sweep, std::int16_t fillIndex);
+  void DrawEllipticArc(const PointVH& centre, const PointVH& u, const PointVH& v, double startAngle,
+                       double sweep, std::int16_t fillIndex);
   void DrawSpline(ScratchPointList* controls, std::int16_t step, std::int16_t fillIndex);
 
   // ---- Text and pictures ----------------------------------------------------------
   void DrawRotatedText(double h, double v, float angle, const std::uint8_t* text,
                        std::int32_t numerator, std::int32_t denominator, std::int16_t firstByte,
                        std::int16_t byteCount);
-  void DrawTextBlock(double ho, double vo, double angle, tb::TEHandle record,
-                     const tb::Rect& clip, std::int32_t numerator, std::int32_t denominator,
+  void DrawTextBlock(double ho, double vo, double angle, tb::TEHandle record, const tb::Rect& clip,
+                     std::int32_t numerator, std::int32_t denominator,
                      const tb::RGBColor* colourSource);
   void DrawPicture(const PixelRect& destination, tb::PicHandle picture);
 
@@ -188,8 +187,8 @@ void ReversePoints(ScratchPointList* list);
 // ---- Fills (pattern_fills.cpp, hatch_fills.cpp) ------------------------------------
 std::int16_t SubPathCount(const std::int16_t* subPaths);
 void FillPathWithPattern(ScratchPointList* list, const std::int16_t* subPaths,
-                         std::int16_t firstSubPath, std::int16_t lastSubPath,
-                         TVQuickDraw* context, tb::PixPatHandle pattern, std::int16_t fillIndex);
+                         std::int16_t firstSubPath, std::int16_t lastSubPath, TVQuickDraw* context,
+                         tb::PixPatHandle pattern, std::int16_t fillIndex);
 void ToolboxFillPolygon(const ScratchPointList* list, tb::PixPatHandle pattern,
                         std::int16_t fillIndex);
 void FillPathWithHatch(TVQuickDraw* context, ScratchPointList* list, const std::int16_t* subPaths,
@@ -225,8 +224,8 @@ std::int32_t TextWidthInChunks(const std::uint8_t* text, std::int32_t firstByte,
 // Turns the points about the centre by the angle (degrees, clockwise on screen).
 void RotatePointList(PointVH* points, std::int32_t count, const PointVH& centre, double angle);
 // The four corners of a text box on the baseline at (h, v), turned by the angle.
-void RotatedTextBox(double h, double v, double angle, double ascent, double descent,
-                    double width, PointVH corners[4]);
+void RotatedTextBox(double h, double v, double angle, double ascent, double descent, double width,
+                    PointVH corners[4]);
 PointVH MapPointBetweenRects(const PointVH& p, const PixelRect& from, const PixelRect& to);
 PixelRect MapRectBetweenRects(const PixelRect& r, const PixelRect& from, const PixelRect& to);
 tb::RGBColor PackedRGBToColour(std::uint32_t packed);

@@ -99,10 +99,10 @@ void DrawHatchFamily(TVQuickDraw* context, std::int16_t linesPerGroup, double of
   double position = offset;
   const tb::Rect& clip = context->clipRect;
   double cmin = 1e20, cmax = -1e20;
-  for (const PointVH& c : {PointVH{double(clip.top), double(clip.left)},
-                           PointVH{double(clip.top), double(clip.right)},
-                           PointVH{double(clip.bottom), double(clip.left)},
-                           PointVH{double(clip.bottom), double(clip.right)}}) {
+  for (const PointVH& c :
+       {PointVH{double(clip.top), double(clip.left)}, PointVH{double(clip.top), double(clip.right)},
+        PointVH{double(clip.bottom), double(clip.left)},
+        PointVH{double(clip.bottom), double(clip.right)}}) {
     const double dc = nh * (c.h - o.h) + nv * (c.v - o.v);
     cmin = std::min(cmin, dc);
     cmax = std::max(cmax, dc);

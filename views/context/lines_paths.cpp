@@ -81,7 +81,8 @@ void OffsetJoint(const ScratchPointList* list, std::int32_t a, std::int32_t b, s
   const float d1h = float(p[b].h - p[a].h), d1v = float(p[b].v - p[a].v);
   const float d2h = float(p[d].h - p[c].h), d2v = float(p[d].v - p[c].v);
   const float cross = d1h * d2v - d1v * d2h;
-  const float sine = std::fabs(cross) / (std::sqrt(d1h * d1h + d1v * d1v) * std::sqrt(d2h * d2h + d2v * d2v));
+  const float sine =
+      std::fabs(cross) / (std::sqrt(d1h * d1h + d1v * d1v) * std::sqrt(d2h * d2h + d2v * d2v));
   if (sine > 0.7f) {
     // A sharp bend: a bevel of the two shifted ends.
     AddPointToList(p[b].h + o1.h, p[b].v + o1.v);
@@ -127,12 +128,14 @@ void TVQuickDraw::FramePath(ScratchPointList* list) {
       // A positive factor always shifts to the inside.
       if (SignedArea(list) > 0) factor = -factor;
       OffsetJoint(list, n - 2, n - 1, 0, 1, halfWidth, factor);
-      for (std::int32_t j = 1; j <= n - 2; ++j) OffsetJoint(list, j - 1, j, j, j + 1, halfWidth, factor);
+      for (std::int32_t j = 1; j <= n - 2; ++j)
+        OffsetJoint(list, j - 1, j, j, j + 1, halfWidth, factor);
       OffsetJoint(list, n - 2, n - 1, 0, 1, halfWidth, factor);
     } else {
       const PointVH o0 = SegmentOffset(p[0], p[1], halfWidth, factor);
       AddPointToList(p[0].h + o0.h, p[0].v + o0.v);
-      for (std::int32_t j = 1; j <= n - 2; ++j) OffsetJoint(list, j - 1, j, j, j + 1, halfWidth, factor);
+      for (std::int32_t j = 1; j <= n - 2; ++j)
+        OffsetJoint(list, j - 1, j, j, j + 1, halfWidth, factor);
       const PointVH o1 = SegmentOffset(p[n - 2], p[n - 1], halfWidth, factor);
       AddPointToList(p[n - 1].h + o1.h, p[n - 1].v + o1.v);
     }
@@ -140,10 +143,12 @@ void TVQuickDraw::FramePath(ScratchPointList* list) {
   }
   const PointVH* q = path->Points();
   if (dashCount != 0) {
-    for (std::int32_t i = 1; i < path->count; ++i) DrawDashedSegment(q[i - 1].h, q[i - 1].v, q[i].h, q[i].v);
+    for (std::int32_t i = 1; i < path->count; ++i)
+      DrawDashedSegment(q[i - 1].h, q[i - 1].v, q[i].h, q[i].v);
   } else if (path->count > 0) {
     MovePixelPen(q[0].h - halfWidth, q[0].v - halfWidth);
-    for (std::int32_t i = 1; i < path->count; ++i) LinePixelPen(q[i].h - halfWidth, q[i].v - halfWidth);
+    for (std::int32_t i = 1; i < path->count; ++i)
+      LinePixelPen(q[i].h - halfWidth, q[i].v - halfWidth);
   }
 }
 
@@ -151,7 +156,8 @@ void TVQuickDraw::DrawPolylineWithHeads(ScratchPointList* list, std::int16_t fil
   const std::int32_t n = list->count;
   if (n < 2) return;
   const double* b = list->bounds;
-  if (b[0] > clipRect.bottom || b[2] < clipRect.top || b[1] > clipRect.right || b[3] < clipRect.left)
+  if (b[0] > clipRect.bottom || b[2] < clipRect.top || b[1] > clipRect.right ||
+      b[3] < clipRect.left)
     return;
   const PointVH* p = list->Points();
   const bool open = !SamePoint(p[0], p[n - 1]);

@@ -87,7 +87,8 @@ void TVQuickDraw::FillPath(ScratchPointList* list, const std::int16_t* subPaths,
                            std::int16_t fillIndex) {
   if (fillIndex == 0 || !fillsEnabled || list->count <= 2) return;
   const double* b = list->bounds;
-  if (clipRect.bottom < b[0] || clipRect.top > b[2] || clipRect.right < b[1] || clipRect.left > b[3])
+  if (clipRect.bottom < b[0] || clipRect.top > b[2] || clipRect.right < b[1] ||
+      clipRect.left > b[3])
     return;
   const std::int16_t count = SubPathCount(subPaths);
   if (fillIndex >= 1 && fillIndex <= 254) {
@@ -106,8 +107,8 @@ void TVQuickDraw::FillPath(ScratchPointList* list, const std::int16_t* subPaths,
 }
 
 void FillPathWithPattern(ScratchPointList* list, const std::int16_t* subPaths,
-                         std::int16_t firstSubPath, std::int16_t lastSubPath,
-                         TVQuickDraw* context, tb::PixPatHandle pattern, std::int16_t fillIndex) {
+                         std::int16_t firstSubPath, std::int16_t lastSubPath, TVQuickDraw* context,
+                         tb::PixPatHandle pattern, std::int16_t fillIndex) {
   if (!pattern) return;
   if (!(PrintingFlag && OutputModeFlag)) {
     PointListScope joined;
@@ -125,7 +126,8 @@ void FillPathWithPattern(ScratchPointList* list, const std::int16_t* subPaths,
     }
     if (!any) return;
     PointListBounds();
-    if (ClipPolygonInPlace(context, joined.get())) ToolboxFillPolygon(joined.get(), pattern, fillIndex);
+    if (ClipPolygonInPlace(context, joined.get()))
+      ToolboxFillPolygon(joined.get(), pattern, fillIndex);
     return;
   }
   // Printing: all sub-paths, each clipped, as one poly-polygon of 32-bit
@@ -173,7 +175,8 @@ void ToolboxFillPolygon(const ScratchPointList* list, tb::PixPatHandle pattern,
     tb::PolyHandle poly = tb::NewHandle(tb::kPolygonHeaderSize + 4 * n);
     if (poly) {
       auto* bytes = tb::Deref(poly);
-      const std::int16_t size = static_cast<std::int16_t>(static_cast<std::uint16_t>(tb::kPolygonHeaderSize + 4 * n));
+      const std::int16_t size =
+          static_cast<std::int16_t>(static_cast<std::uint16_t>(tb::kPolygonHeaderSize + 4 * n));
       const tb::Rect box{WholePixel(list->bounds[0]), WholePixel(list->bounds[1]),
                          WholePixel(list->bounds[2]), WholePixel(list->bounds[3])};
       std::memcpy(bytes, &size, 2);

@@ -90,7 +90,8 @@ double TVQuickDraw::LineHeadInsets(std::int16_t start, std::int16_t end, double 
     if (index <= 0 || !lineHeads) continue;
     LineHeadEntry entry;
     lineHeads->GetEntry(index, &entry);
-    const double r = std::sqrt(double(entry.width) * entry.width + double(entry.length) * entry.length);
+    const double r =
+        std::sqrt(double(entry.width) * entry.width + double(entry.length) * entry.length);
     if (r > reach) reach = r;
   }
   return reach * factor;
@@ -111,9 +112,11 @@ bool TVQuickDraw::StrokeAlongHiddenClipEdge(tb::Point from, tb::Point to) const 
   if (!clipEdgesHidden) return false;
   const int w = penWidth;
   if (!clipPolygon) {
-    if (to.h == from.h && (std::abs(to.h - clipRect.left) <= w || std::abs(to.h - clipRect.right) <= w))
+    if (to.h == from.h &&
+        (std::abs(to.h - clipRect.left) <= w || std::abs(to.h - clipRect.right) <= w))
       return true;
-    if (to.v == from.v && (std::abs(to.v - clipRect.top) <= w || std::abs(to.v - clipRect.bottom) <= w))
+    if (to.v == from.v &&
+        (std::abs(to.v - clipRect.top) <= w || std::abs(to.v - clipRect.bottom) <= w))
       return true;
     return false;
   }
@@ -153,7 +156,9 @@ void TVQuickDraw::AdvanceDash() {
 void TVQuickDraw::DashAlongSegment(double ha, double va, double hb, double vb) {
   const float dh = static_cast<float>(hb) - static_cast<float>(ha);
   const float dv = static_cast<float>(vb) - static_cast<float>(va);
-  const float length = dh == 0 ? std::fabs(dv) : dv == 0 ? std::fabs(dh) : std::sqrt(dh * dh + dv * dv);
+  const float length = dh == 0   ? std::fabs(dv)
+                       : dv == 0 ? std::fabs(dh)
+                                 : std::sqrt(dh * dh + dv * dv);
   if (!(length > 0)) return;
   segmentDelta[0] = dh;
   segmentDelta[1] = dv;
@@ -250,10 +255,9 @@ void TVQuickDraw::DrawLineHead(const LineHeadGeometry& head, bool forward, const
     }
     case 5:
     case 6: {
-      const PointVH q[4] = {whole(tip.v + a.v - c.v, tip.h + a.h - c.h),
-                            whole(tip.v + a.v + c.v, tip.h + a.h + c.h),
-                            whole(tip.v - a.v + c.v, tip.h - a.h + c.h),
-                            whole(tip.v - a.v - c.v, tip.h - a.h - c.h)};
+      const PointVH q[4] = {
+          whole(tip.v + a.v - c.v, tip.h + a.h - c.h), whole(tip.v + a.v + c.v, tip.h + a.h + c.h),
+          whole(tip.v - a.v + c.v, tip.h - a.h + c.h), whole(tip.v - a.v - c.v, tip.h - a.h - c.h)};
       PointListScope list;
       for (const PointVH& p : q) AddPointToList(p.h, p.v);
       AddPointToList(q[0].h, q[0].v);

@@ -61,11 +61,12 @@ void TVQuickDraw::DrawPicture(const PixelRect& d, tb::PicHandle picture) {
   const std::uint8_t* base = tb::GetPixBaseAddr(image.world->portPixMap);
   for (std::int32_t y = top + 4; y < bottom - 4; ++y) {
     for (std::int32_t x = left + 4; x < right - 4; ++x) {
-      const std::uint32_t value = tb::ReadPixelValue(pm, base, x - pm.bounds.left, y - pm.bounds.top);
+      const std::uint32_t value =
+          tb::ReadPixelValue(pm, base, x - pm.bounds.left, y - pm.bounds.top);
       const tb::RGBColor c = PackedRGBToColour(value);
       if (c.red >= 0xFF00 && c.green >= 0xFF00 && c.blue >= 0xFF00) continue;
-      PixelRect square = MapRectBetweenRects({double(y), double(x), double(y + 1), double(x + 1)},
-                                             frameRect, d);
+      PixelRect square =
+          MapRectBetweenRects({double(y), double(x), double(y + 1), double(x + 1)}, frameRect, d);
       square.minFirst = std::max(square.minFirst, clip.minFirst);
       square.minSecond = std::max(square.minSecond, clip.minSecond);
       square.maxFirst = std::min(square.maxFirst, clip.maxFirst);

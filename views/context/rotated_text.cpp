@@ -37,14 +37,16 @@ bool RotatedCharBoxVisible(const PointVH corners[4], const tb::Rect& clip, std::
     minH = std::min(minH, corners[i].h);
     maxH = std::max(maxH, corners[i].h);
   }
-  if (mode == 0) return !(maxV < clip.top || minV > clip.bottom || maxH < clip.left || minH > clip.right);
-  if (mode == 1) return minV >= clip.top && maxV <= clip.bottom && minH >= clip.left && maxH <= clip.right;
+  if (mode == 0)
+    return !(maxV < clip.top || minV > clip.bottom || maxH < clip.left || minH > clip.right);
+  if (mode == 1)
+    return minV >= clip.top && maxV <= clip.bottom && minH >= clip.left && maxH <= clip.right;
   return true;
 }
 
 bool VisibleTextRange(const TVQuickDraw& context, double h, double v, double angle,
-                      const std::uint8_t* text, std::int32_t first, std::int32_t count, double scale,
-                      VisibleRun* run) {
+                      const std::uint8_t* text, std::int32_t first, std::int32_t count,
+                      double scale, VisibleRun* run) {
   tb::FontInfo info{};
   AdjustTextBoxForTahoma(&info);
   const double ascent = info.ascent * scale, descent = info.descent * scale;
@@ -52,7 +54,8 @@ bool VisibleTextRange(const TVQuickDraw& context, double h, double v, double ang
   bool seen = false;
   for (std::int32_t i = first; i < first + count;) {
     const std::int32_t step = std::min<std::int32_t>(2, first + count - i);
-    const double w = tb::TextWidth(text, static_cast<std::int16_t>(i), static_cast<std::int16_t>(step)) * scale;
+    const double w =
+        tb::TextWidth(text, static_cast<std::int16_t>(i), static_cast<std::int16_t>(step)) * scale;
     PointVH box[4];
     RotatedTextBox(h, v, angle, ascent, descent, w, box);
     if (RotatedCharBoxVisible(box, context.clipRect, context.textClipMode)) {
@@ -75,9 +78,8 @@ bool VisibleTextRange(const TVQuickDraw& context, double h, double v, double ang
 }
 
 // Draws bytes first .. first + count - 1 at (h, v) through the Windows layer.
-void DrawTextRun(double h, double v, double angle, const std::uint8_t* text,
-                 std::int32_t numerator, std::int32_t denominator, std::int32_t first,
-                 std::int32_t count) {
+void DrawTextRun(double h, double v, double angle, const std::uint8_t* text, std::int32_t numerator,
+                 std::int32_t denominator, std::int32_t first, std::int32_t count) {
   tb::GrafPtr port = tb::GetQDPort();
   const std::int16_t font = port->txFont;
   const tb::Style face = port->txFace;
@@ -177,9 +179,8 @@ void TVQuickDraw::DrawRotatedText(double h, double v, float angle, const std::ui
   }
   if (!text || denominator <= 0 || numerator <= 0 || byteCount <= 0 || firstByte < 0) return;
   VisibleRun run{h, v, firstByte, byteCount};
-  if (!PictureRecordingFlag &&
-      !VisibleTextRange(*this, h, v, angle, text, firstByte, byteCount,
-                        double(numerator) / denominator, &run))
+  if (!PictureRecordingFlag && !VisibleTextRange(*this, h, v, angle, text, firstByte, byteCount,
+                                                 double(numerator) / denominator, &run))
     return;
   tb::MoveTo(WholePixel(run.h), WholePixel(run.v));
   DrawTextRun(run.h, run.v, angle, text, numerator, denominator, run.first, run.count);
@@ -193,7 +194,8 @@ std::int32_t TextWidthInChunks(const std::uint8_t* text, std::int32_t firstByte,
   bool singly = false;
   while (i < end) {
     const std::int32_t n = singly ? 1 : std::min<std::int32_t>(10, end - i);
-    const std::int16_t w = tb::TextWidth(text, static_cast<std::int16_t>(i), static_cast<std::int16_t>(n));
+    const std::int16_t w =
+        tb::TextWidth(text, static_cast<std::int16_t>(i), static_cast<std::int16_t>(n));
     if (w < 0) {
       if (n == 1) return 0;
       singly = true;
@@ -213,8 +215,8 @@ void RotatePointList(PointVH* points, std::int32_t count, const PointVH& centre,
   }
 }
 
-void RotatedTextBox(double h, double v, double angle, double ascent, double descent,
-                    double width, PointVH corners[4]) {
+void RotatedTextBox(double h, double v, double angle, double ascent, double descent, double width,
+                    PointVH corners[4]) {
   corners[0] = {v - ascent, h};
   corners[1] = {v - ascent, h + width};
   corners[2] = {v + descent, h + width};
@@ -225,7 +227,8 @@ void RotatedTextBox(double h, double v, double angle, double ascent, double desc
 PointVH MapPointBetweenRects(const PointVH& p, const PixelRect& from, const PixelRect& to) {
   const double fh = from.maxSecond - from.minSecond, fv = from.maxFirst - from.minFirst;
   const double th = to.maxSecond - to.minSecond, tv = to.maxFirst - to.minFirst;
-  return {(p.v - from.minFirst) / fv * tv + to.minFirst, (p.h - from.minSecond) / fh * th + to.minSecond};
+  return {(p.v - from.minFirst) / fv * tv + to.minFirst,
+          (p.h - from.minSecond) / fh * th + to.minSecond};
 }
 
 PixelRect MapRectBetweenRects(const PixelRect& r, const PixelRect& from, const PixelRect& to) {
@@ -246,7 +249,8 @@ void TextBlockDrawHook(std::int16_t textOffset, std::int16_t drawLength, const v
   if (!state.context || drawLength <= 0) return;
   tb::ClipRect(&state.clip);
   tb::GrafPtr port = tb::GetQDPort();
-  const tb::RGBColor colour = state.colourSource ? *state.colourSource : RunColour(port->rgbFgColor);
+  const tb::RGBColor colour =
+      state.colourSource ? *state.colourSource : RunColour(port->rgbFgColor);
   tb::RGBForeColor(&colour);
   const tb::Point pen = port->pnLoc;
   const auto* text = static_cast<const std::uint8_t*>(textBuffer);
@@ -274,8 +278,10 @@ void TVQuickDraw::DrawTextBlock(double ho, double vo, double angle, tb::TEHandle
   const std::int16_t dh = static_cast<std::int16_t>(-savedView.left);
   const std::int16_t dv = static_cast<std::int16_t>(-savedView.top);
   auto moveRects = [&](tb::TERec* r) {
-    r->destRect = {static_cast<std::int16_t>(savedDest.top + dv), static_cast<std::int16_t>(savedDest.left + dh),
-                   static_cast<std::int16_t>(savedDest.bottom + dv), static_cast<std::int16_t>(savedDest.right + dh)};
+    r->destRect = {static_cast<std::int16_t>(savedDest.top + dv),
+                   static_cast<std::int16_t>(savedDest.left + dh),
+                   static_cast<std::int16_t>(savedDest.bottom + dv),
+                   static_cast<std::int16_t>(savedDest.right + dh)};
     r->viewRect = {0, 0, static_cast<std::int16_t>(savedView.bottom + dv),
                    static_cast<std::int16_t>(savedView.right + dh)};
   };
@@ -334,7 +340,8 @@ void TVQuickDraw::DrawTextBlock(double ho, double vo, double angle, tb::TEHandle
   moveRects(te);
   te->inPort = tb::GetQDPort();
   const RotatedTextStateRecord savedState = RotatedTextState;
-  RotatedTextState = {this, ho, vo, angle, record, clip, numerator, denominator, colourSource, {}, 0};
+  RotatedTextState = {this,      ho,          vo,           angle, record, clip,
+                      numerator, denominator, colourSource, {},    0};
   auto hook = reinterpret_cast<tb::UniversalProcPtr>(&TextBlockDrawHook);
   tb::TECustomHook(tb::intDrawHook, &hook, record);
   tb::RgnHandle savedClip = tb::NewRgn();

@@ -18,7 +18,8 @@ void DrawRotatedText(std::int16_t h, std::int16_t v, const std::uint8_t* text, s
 
 void FillPolygonsWithPattern(const std::int32_t* points, tb::PixPatHandle pattern,
                              const std::int32_t* counts, std::int32_t polygons) {
-  if (gCalls.fillPolygonsWithPattern) gCalls.fillPolygonsWithPattern(points, pattern, counts, polygons);
+  if (gCalls.fillPolygonsWithPattern)
+    gCalls.fillPolygonsWithPattern(points, pattern, counts, polygons);
 }
 
 std::int16_t AdjustTextBoxForTahoma(tb::FontInfo* info) {
