@@ -174,18 +174,27 @@ TEST_F(TextPictureTest, TextWidthsAddUpInChunks) {
   EXPECT_EQ(TextWidthInChunks(bytes, 4, 0), 0);
 }
 
-TEST_F(TextPictureTest, TextBlocksDrawTurnedThroughTheHook) {
+TEST_F(TextPictureTest, TextBlocksDrawTurnedThroughTheHookOrRunByRun) {
   const tb::Rect frame{0, 0, 60, 150};
   tb::TEHandle te = tb::TEStyleNew(&frame, &frame);
   const std::string s = "Block\rtext";
   tb::TESetText(s.data(), static_cast<std::int32_t>(s.size()), te);
-  qd.DrawTextBlock(100, 40, 90, te, {0, 0, kSize, kSize}, 1, 1, nullptr);
-  const std::vector<int> box = MarkedBox();
-  ASSERT_GE(box[2], 0);
-  // Turned a quarter clockwise: the lines run downwards, left of h 100.
-  EXPECT_GT(box[3] - box[1], box[2] - box[0]);
-  EXPECT_LE(box[2], 101);
-  EXPECT_EQ(RotatedTextState.context, nullptr);
+  std::vector<int> boxes[2];
+  for (int recording = 0; recording < 2; ++recording) {
+    Clear();
+    OutputStateScope flag(PictureRecordingFlag, recording == 1);
+    qd.DrawTextBlock(100, 40, 90, te, {0, 0, kSize, kSize}, 1, 1, nullptr);
+    boxes[recording] = MarkedBox();
+    const std::vector<int>& box = boxes[recording];
+    ASSERT_GE(box[2], 0) << recording;
+    // Turned a quarter clockwise: the lines run downwards, left of h 100.
+    EXPECT_GT(box[3] - box[1], box[2] - box[0]) << recording;
+    EXPECT_LE(box[2], 101) << recording;
+    EXPECT_EQ(RotatedTextState.context, nullptr);
+    EXPECT_EQ(tb::TERecOf(te)->viewRect, frame);
+  }
+  // Both ways place the runs alike.
+  for (int i = 0; i < 4; ++i) EXPECT_NEAR(boxes[0][i], boxes[1][i], 2) << i;
   tb::TEDispose(te);
 }
 
