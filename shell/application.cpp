@@ -10,6 +10,7 @@
 #include "shell/open_files.h"
 #include "shell/program_main.h"
 #include "shell/single_instance.h"
+#include "views/context/output_state.h"
 
 ORB_FW_DEFINE_CLASS(TVRelApp, TApplication)
 
@@ -92,6 +93,9 @@ tb::Handle TVRelApp::GetMenuBar(std::int16_t id) const {
 
 void TVRelApp::ReadPreferences() {
   if (preferencesFile_) preferencesFile_->Read(&gPreferences);
+  // The drawing background ('SBGC') is what the drawing context fills
+  // under one-bit patterns and contrasts colours against.
+  SetDrawingBackgroundColour(gPreferences.backgroundColor);
 }
 
 void TVRelApp::WritePreferences() {

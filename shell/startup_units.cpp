@@ -4,6 +4,10 @@
 #include "core/scratch_buffer.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/text/pstring.h"
+#include "shell/preferences.h"
+#include "shell/windows_drawing.h"
+#include "views/context/drawing_resources.h"
+#include "views/context/output_state.h"
 
 std::int16_t gDefaultTextFont = 1;
 tb::GWorldPtr gSharedOffscreen = nullptr;
@@ -28,6 +32,10 @@ void InitializeAllUnits() {
   // built; these are the ones that exist.
   ToolboxStartupSetup();
   InitScratchBuffer(&GlobalScratchBuffer());
+  // The drawing tables and polygon buffers exist before any document.
+  InitDrawingTables();
+  InstallShellDrawingCalls();
+  SetDrawingBackgroundColour(gPreferences.backgroundColor);
   ProgressInit();
   ReleaseSharedOffscreen();
   const tb::Rect bounds{0, 0, 260, 260};

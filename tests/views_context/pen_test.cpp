@@ -1,0 +1,218 @@
+// The pen: dash runs in pixels and strokes, the dash state across segments
+// and primitives, pen widths on screen and in output mode, pen offsets.
+#include <algorithm>
+#include <limits>
+
+#include "context_fixture.h"
+
+namespace context_test {
+namespace {
+
+using Strokes = std::vector<Stroke>;
+
+// The runs of marked pixels along row v between h0 and h1.
+std::vector<std::pair<int, int>> RunsOnRow(const ContextTest& t, int v, int h0, int h1,
+                                           bool (ContextTest::*marked)(int, int) const) {
+  std::vector<std::pair<int, int>> runs;
+  int start = -1;
+  for (int h = h0; h <= h1 + 1; ++h) {
+    const bool m = h <= h1 && (t.*marked)(h, v);
+    if (m && start < 0) start = h;
+    if (!m && start >= 0) {
+      runs.push_back({start, h - 1});
+      start = -1;
+    }
+  }
+  return runs;
+}
+
+class PenTest : public ContextTest {
+ protected:
+  std::vector<std::pair<int, int>> Runs(int v, int h0, int h1) const {
+    return RunsOnRow(*this, v, h0, h1, &ContextTest::Marked);
+  }
+};
+
+TEST_F(PenTest, DashRunsAreTheDashLengthPlusThePensPixel) {
+  Apply(1, 2);
+  qd.DrawLine(10, 20, 100, 20);
+  // 10 on, 5 off from h 10: each run covers its dash and the pen's pixel.
+  const std::vector<std::pair<int, int>> expected{{10, 20}, {25, 35}, {40, 50},
+                                                  {55, 65}, {70, 80}, {85, 95}};
+  EXPECT_EQ(Runs(20, 0, 199), expected);
+  EXPECT_TRUE(Runs(19, 0, 199).empty());
+  EXPECT_TRUE(Runs(21, 0, 199).empty());
+}
+
+TEST_F(PenTest, DashStateRunsOnAcrossSegmentsAndRestartsWithTheNextPen) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<double, double>> path;
+    Strokes strokes;
+  } cases[] = {
+      {"12 then 12: skip the 3 left of the gap, then 9 of the next dash",
+       {{10, 20}, {22, 20}, {22, 32}},
+       {{10, 20, 20, 20}, {22, 23, 22, 32}}},
+      {"a zero-length segment keeps the state",
+       {{10, 20}, {22, 20}, {22, 20}, {22, 32}},
+       {{10, 20, 20, 20}, {22, 23, 22, 32}}},
+      {"10 then 10: the dash ends exactly, the next starts whole",
+       {{10, 20}, {20, 20}, {20, 30}},
+       {{10, 20, 20, 20}, {20, 20, 20, 30}}},
+  };
+  for (const auto& c : cases) {
+    Clear();
+    Apply(1, 2);
+    Polyline(c.path);
+    EXPECT_EQ(recorder_.strokes, c.strokes) << c.what;
+  }
+
+  // The state carries into the next primitive: 1 pixel of the dash is left,
+  // then the gap of 5, then a whole dash.
+  Clear();
+  Apply(1, 2);
+  Polyline({{10, 20}, {22, 20}, {22, 32}});
+  recorder_ = Recorder{};
+  qd.DrawLine(50, 50, 80, 50);
+  EXPECT_EQ(recorder_.strokes, (Strokes{{50, 50, 51, 50}, {56, 50, 66, 50}, {71, 50, 80, 50}}));
+  // A new pen record starts the pattern afresh.
+  recorder_ = Recorder{};
+  Apply(1, 2);
+  qd.DrawLine(50, 60, 80, 60);
+  EXPECT_EQ(recorder_.strokes, (Strokes{{50, 60, 60, 60}, {65, 60, 75, 60}}));
+}
+
+TEST_F(PenTest, PatternsUnderOnePixelAndDamagedEntriesDrawSolid) {
+  LineTypeEntry tooLong{}, negative{}, notANumber{};
+  tooLong.count = 12;
+  for (int i = 0; i < 9; ++i) tooLong.lengths[i] = 3;
+  negative.count = -2;
+  notANumber.count = 2;
+  notANumber.lengths[0] = 10;
+  notANumber.lengths[1] = std::numeric_limits<float>::quiet_NaN();
+  types_.entries.push_back(tooLong);
+  types_.entries.push_back(negative);
+  types_.entries.push_back(notANumber);
+  for (std::int16_t type : {3, 4, 5, 6}) {
+    Clear();
+    Apply(1, type);
+    EXPECT_EQ(qd.dashCount, 0) << type;
+    qd.DrawLine(10, 20, 100, 20);
+    EXPECT_EQ(recorder_.strokes, (Strokes{{10, 20, 100, 20}})) << type;
+  }
+  // An index past the table leaves the dashed line type in force.
+  Apply(1, 2);
+  qd.SetLineTypeIndex(99);
+  EXPECT_EQ(qd.lineTypeIndex, 2);
+  EXPECT_EQ(qd.dashCount, 2);
+}
+
+TEST_F(PenTest, WidthsOnScreenAndInOutputMode) {
+  const struct {
+    std::int16_t weight;
+    bool output;
+    int width;
+  } cases[] = {{1, false, 1}, {2, false, 4}, {3, false, 1}, {4, false, 5},
+               {1, true, 1},  {2, true, 3},  {3, true, 1},  {4, true, 5}};
+  for (const auto& c : cases) {
+    Clear();
+    OutputStateScope output(OutputModeFlag, c.output);
+    Apply(c.weight, 1);
+    EXPECT_EQ(qd.penWidth, c.width) << c.weight << " " << c.output;
+    EXPECT_EQ(qd.halfWidth, c.width / 2);
+    qd.DrawLine(20, 100, 120, 100);
+    // The stroke is centred on the line: rows 100 - w/2 .. for w rows.
+    int rows = 0, firstRow = -1;
+    for (int v = 90; v < 110; ++v)
+      if (Marked(60, v)) {
+        if (firstRow < 0) firstRow = v;
+        ++rows;
+      }
+    EXPECT_EQ(rows, c.width) << c.weight << " " << c.output;
+    EXPECT_EQ(firstRow, 100 - c.width / 2);
+  }
+}
+
+TEST_F(PenTest, ScalesFollowTheZoom) {
+  qd.SetPixelScale(0.01, 0.03, 100, 200);
+  EXPECT_DOUBLE_EQ(qd.sizeScale, 5000);
+  EXPECT_DOUBLE_EQ(qd.dashScale, 5000);
+  EXPECT_DOUBLE_EQ(qd.weightScale, 10000);
+  // Twice the zoom: the world units per pixel double too.
+  qd.SetPixelScale(0.02, 0.06, 100, 400);
+  EXPECT_DOUBLE_EQ(qd.sizeScale, 2500);
+  EXPECT_DOUBLE_EQ(qd.dashScale, 2500);
+  EXPECT_DOUBLE_EQ(qd.weightScale, 10000);
+}
+
+TEST_F(PenTest, OffsetsShiftStrokesToTheRightOrInside) {
+  // Width 5, factor 1: a horizontal line at v 50 is stroked at v 52.
+  Apply(4, 1, 1);
+  qd.DrawLine(10, 50, 100, 50);
+  EXPECT_EQ(recorder_.strokes, (Strokes{{8, 50, 98, 50}}));
+
+  // A closed square is stroked 2 pixels inside, whichever way it runs.
+  const std::vector<std::pair<double, double>> clockwise{
+      {20, 20}, {80, 20}, {80, 80}, {20, 80}, {20, 20}};
+  const std::vector<std::pair<double, double>> anticlockwise(clockwise.rbegin(), clockwise.rend());
+  std::set<std::pair<int, int>> corners[2];
+  int i = 0;
+  for (const auto* path : {&clockwise, &anticlockwise}) {
+    Clear();
+    Apply(4, 1, 1);
+    Polyline(*path);
+    for (const Stroke& s : recorder_.strokes) {
+      corners[i].insert({s.h0, s.v0});
+      corners[i].insert({s.h1, s.v1});
+    }
+    ++i;
+  }
+  // The edges run on the lines 22 and 78 (less the half width of 2 for the
+  // pen); the right-angled corners are bevelled between the edges' ends.
+  const std::set<std::pair<int, int>> inside{{18, 20}, {20, 18}, {76, 18}, {78, 20},
+                                             {78, 76}, {76, 78}, {20, 78}, {18, 76}};
+  EXPECT_EQ(corners[0], inside);
+  EXPECT_EQ(corners[1], inside);
+
+  // An open path: a right angle gets a bevel (two points), a 30 degree bend
+  // one mitre point.
+  const struct {
+    const char* what;
+    std::vector<std::pair<double, double>> path;
+    std::size_t strokes;
+  } bends[] = {
+      {"right angle", {{20, 100}, {100, 100}, {100, 180}}, 3},
+      {"30 degrees", {{20, 100}, {100, 100}, {100 + 69.2820323, 140}}, 2},
+  };
+  for (const auto& b : bends) {
+    Clear();
+    Apply(4, 1, 1);
+    Polyline(b.path);
+    EXPECT_EQ(recorder_.strokes.size(), b.strokes) << b.what;
+  }
+  // The mitre point lies 2 pixels from both shifted lines: on the bisector.
+  Clear();
+  Apply(4, 1, 1);
+  Polyline(bends[1].path);
+  ASSERT_EQ(recorder_.strokes.size(), 2u);
+  EXPECT_EQ(recorder_.strokes[0].v0, 100);  // 102 less the half width
+  EXPECT_EQ(recorder_.strokes[0].h1, 97);   // 100 - 2 tan(15) = 99.46, less 2
+}
+
+TEST_F(PenTest, PixelPenAndLineRules) {
+  // A zero-length line draws nothing; a tiny one draws but gets no heads.
+  Apply(1, 1, 0, 1, 1);
+  qd.DrawSegmentWithHeads(50, 50, 50, 50);
+  EXPECT_TRUE(recorder_.strokes.empty());
+  qd.DrawSegmentWithHeads(50, 50, 50.0005, 50);
+  EXPECT_EQ(recorder_.strokes.size(), 1u);
+  // Whole pixels: floor(x + 0.5), the same under whole-pixel moves.
+  Clear();
+  qd.MovePixelPen(10.5, -0.5);
+  EXPECT_EQ(qd.pixelPen, (tb::Point{0, 11}));
+  qd.MovePixelPen(-10.5, 1e9);
+  EXPECT_EQ(qd.pixelPen, (tb::Point{32767, -10}));
+}
+
+}  // namespace
+}  // namespace context_test
