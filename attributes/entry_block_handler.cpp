@@ -1,5 +1,6 @@
 #include "attributes/entry_block_handler.h"
 
+#include <algorithm>
 #include <cstring>
 
 ORB_FW_DEFINE_CLASS(TEntryBlockHandler, TAttributesHandler)
@@ -15,7 +16,11 @@ void TEntryBlockHandler::AllocateBuiltIns() {
 
 void TEntryBlockHandler::AddEntry(const void* entry) {
   if (!block_ || IsFull()) return;
-  ResizeAttributeBlock(block_, std::int64_t(CountEntries() + 1) * entrySize_);
+  // The block grows by half again when it is full, so that adding many
+  // entries (a drawing being read) does not copy the block each time.
+  const std::int64_t needed = std::int64_t(CountEntries() + 1) * entrySize_;
+  const std::int64_t size = tb::GetHandleSize(block_);
+  if (needed > size) ResizeAttributeBlock(block_, std::max(needed, size + size / 2));
   ++userCount_;
   SetEntry(CountEntries(), entry);
 }
