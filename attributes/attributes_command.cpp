@@ -98,7 +98,8 @@ void TAttributesCommand::PerformAction() {
   bool recorded = false;
   const auto colour = [&](std::int32_t index) {
     tb::RGBColor value{};
-    if (TColorsHandler* colours = t->Colours()) value = colours->Colour(static_cast<std::int16_t>(index));
+    if (TColorsHandler* colours = t->Colours())
+      value = colours->Colour(static_cast<std::int16_t>(index));
     return value;
   };
 

@@ -85,10 +85,8 @@ void THatchsHandler::SwapEntries(std::int16_t first, std::int16_t last) {
       f.linesPerGroup = SwapI16(f.linesPerGroup);
       f.lineType = SwapI16(f.lineType);
       f.lineWeight = SwapI16(f.lineWeight);
-      SwapBytesInPlace(&f.offset, 4);
-      SwapBytesInPlace(&f.gap, 4);
-      SwapBytesInPlace(&f.spacing, 4);
-      SwapBytesInPlace(&f.angle, 4);
+      auto* bytes = reinterpret_cast<std::uint8_t*>(&f);
+      for (std::size_t at : {6, 10, 14, 18}) SwapBytesInPlace(bytes + at, 4);
     }
     SetEntry(n, &e);
   }

@@ -42,10 +42,7 @@ TMaterialFile* FileOf(std::uint32_t id) { return fw::ResolveObjectId<TMaterialFi
 
 std::string FileNameOf(const TMaterialFile* file) {
   if (!file) return {};
-  if (!file->Path().empty()) return file->Path().filename().string();
-  const std::string& name = file->Name();
-  const std::size_t slash = name.rfind('/');
-  return slash == std::string::npos ? name : name.substr(slash + 1);
+  return file->Path().empty() ? file->Name() : file->Path().filename().string();
 }
 
 std::uint32_t NewFileObject(const std::string& name, const fs::path& path) {
@@ -431,7 +428,8 @@ bool TMaterialsHandler::Read(const AttributeDocument* doc) {
     }
     const MaterialResolution found = ResolveMaterialFile(name, drawingFile_);
     MaterialEntry e;
-    e.file = NewFileObject(name, found.result == 0 ? found.path : fs::path());
+    // A name that could not be taken leaves an entry without a file.
+    if (!name.empty()) e.file = NewFileObject(name, found.result == 0 ? found.path : fs::path());
     e.preview = preview.id;
     AddEntry(&e);
   }

@@ -19,7 +19,10 @@ T EntryAt(const void* p) {
   return v;
 }
 
-void SwapFloat(float& f) { SwapBytesInPlace(&f, 4); }
+// Reverses the 4-byte fields at the offsets of a record.
+void SwapFloatsAt(void* record, std::initializer_list<std::size_t> offsets) {
+  for (std::size_t at : offsets) SwapBytesInPlace(static_cast<std::uint8_t*>(record) + at, 4);
+}
 
 }  // namespace
 
@@ -48,7 +51,7 @@ float TLineWeightsHandler::Weight(std::int16_t n) {
 void TLineWeightsHandler::SwapEntries(std::int16_t first, std::int16_t last) {
   for (std::int16_t n = std::max<std::int16_t>(first, 1); n <= last; ++n) {
     float w = Weight(n);
-    SwapFloat(w);
+    SwapBytesInPlace(&w, 4);
     SetEntry(n, &w);
   }
 }
@@ -103,10 +106,7 @@ void TLineCapsHandler::SwapEntries(std::int16_t first, std::int16_t last) {
     LineHeadEntry head;
     GetEntry(n, &head);
     head.kind = SwapI16(head.kind);
-    SwapFloat(head.workWidth);
-    SwapFloat(head.workLength);
-    SwapFloat(head.width);
-    SwapFloat(head.length);
+    SwapFloatsAt(&head, {2, 6, 10, 14});
     SetEntry(n, &head);
   }
 }
@@ -182,7 +182,7 @@ void TLineTypesHandler::SwapEntries(std::int16_t first, std::int16_t last) {
     LineTypeEntry e;
     GetEntry(n, &e);
     e.count = SwapI16(e.count);
-    for (float& l : e.lengths) SwapFloat(l);
+    SwapFloatsAt(&e, {2, 6, 10, 14, 18, 22, 26, 30, 34});
     SetEntry(n, &e);
   }
 }

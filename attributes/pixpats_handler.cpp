@@ -119,11 +119,21 @@ void WritePixPat(const AttributeDocument* doc, tb::PixPatHandle pattern) {
     PutAttributeI32(doc, 0);
     return;
   }
-  const tb::Handle map(p->patMap);
   const tb::Handle data(p->patData);
-  PutBlock(doc, map);
   tb::Handle table;
-  if (const tb::PixMap* pm = MapOf(pattern)) table = tb::Handle(pm->pmTable);
+  if (const tb::PixMap* pm = MapOf(pattern)) {
+    // The base address and the colour-table field hold ids of this run's
+    // memory blocks, which a reader replaces: they are written as 0, so
+    // that the same drawing always gives the same bytes.
+    tb::PixMap stored = *pm;
+    table = tb::Handle(pm->pmTable);
+    stored.baseAddr = 0;
+    stored.pmTable = 0;
+    PutAttributeI32(doc, kPixMapSize);
+    PutAttributeBytes(doc, &stored, kPixMapSize);
+  } else {
+    PutAttributeI32(doc, 0);
+  }
   PutBlock(doc, table);
   PutBlock(doc, data);
 }

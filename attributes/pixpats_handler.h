@@ -6,7 +6,7 @@
 // Stream form of one user pattern (writer's byte order):
 //   i16 pattern type
 //   u32 L1, the 50-byte pixel map      (base address and colour-table fields
-//                                       written as found, replaced on reading)
+//                                       written as 0, replaced on reading)
 //   u32 L2, the colour table           (i32 seed, i16 flags, i16 size,
 //                                       size + 1 entries of value, r, g, b)
 //   u32 L3, the pattern data           (bounds height rows of row bytes)

@@ -54,8 +54,12 @@ TEST_F(BuiltinEntries, ChosenEntriesAndOutOfRangeDefaults) {
     tb::RGBColor expected;
   };
   const ColourCase colours[] = {
-      {1, {65535, 65535, 65535}}, {2, {0, 0, 0}},  {17, {65535, 0, 0}},
-      {0, {0, 0, 0}},             {-1, {0, 0, 0}}, {193, {0, 0, 0}},
+      {1, {65535, 65535, 65535}},
+      {2, {0, 0, 0}},
+      {17, {65535, 0, 0}},
+      {0, {0, 0, 0}},
+      {-1, {0, 0, 0}},
+      {193, {0, 0, 0}},
   };
   for (const ColourCase& c : colours) EXPECT_EQ(t.Colours().Colour(c.n), c.expected) << c.n;
   tb::RGBColor def;
@@ -64,7 +68,7 @@ TEST_F(BuiltinEntries, ChosenEntriesAndOutOfRangeDefaults) {
 
   // Line weights in metres; 0 outside.
   const std::pair<std::int16_t, float> weights[] = {{1, 0.00025f}, {4, 0.00045f}, {8, 0.0014f},
-                                                    {0, 0.0f},     {9, 0.0f},      {-3, 0.0f}};
+                                                    {0, 0.0f},     {9, 0.0f},     {-3, 0.0f}};
   for (auto [n, w] : weights) EXPECT_EQ(t.LineWeights().Weight(n), w) << n;
 
   // Heads: kind n, 1 mm wide, 1.5 mm long for 1, 2 and 7; zeros outside.
@@ -75,7 +79,10 @@ TEST_F(BuiltinEntries, ChosenEntriesAndOutOfRangeDefaults) {
     const bool inRange = n >= 1 && n <= 8;
     EXPECT_EQ(head.kind, inRange ? n : 0) << n;
     EXPECT_EQ(V(head.width), inRange ? 0.001f : 0.0f) << n;
-    EXPECT_EQ(V(head.length), !inRange ? 0.0f : (n == 1 || n == 2 || n == 7) ? 0.0015f : 0.001f) << n;
+    EXPECT_EQ(V(head.length), !inRange                       ? 0.0f
+                              : (n == 1 || n == 2 || n == 7) ? 0.0015f
+                                                             : 0.001f)
+        << n;
   }
 
   // Line types: 4 lengths 5, 2, 0, 2 mm at 3; 2.5, 2.5 at 8; solid outside.
@@ -148,18 +155,12 @@ TEST_F(BuiltinEntries, NamesOfEachTable) {
     const char* expected;
   };
   const Case cases[] = {
-      {&t.LineWeights(), 3, "Line weight 3"},
-      {&t.LineWeights(), 0, "No Line weight"},
-      {&t.LineWeights(), 9, "No Line weight"},
-      {&t.LineHeads(), 8, "Line head 8"},
-      {&t.LineTypes(), 1, "Line type 1"},
-      {&t.FillPatterns(), 36, "No Pattern"},
-      {&t.Hatches(), 1, "Diagonal"},
-      {&t.Hatches(), 15, "Vertical bands"},
-      {&t.Hatches(), 0, "No Hatch"},
-      {&t.Colours(), 1, "R: 100 G: 100 B: 100"},
-      {&t.Colours(), 17, "R: 100 G: 0 B: 0"},
-      {&t.ElementClasses(), 1, "General"},
+      {&t.LineWeights(), 3, "Line weight 3"},  {&t.LineWeights(), 0, "No Line weight"},
+      {&t.LineWeights(), 9, "No Line weight"}, {&t.LineHeads(), 8, "Line head 8"},
+      {&t.LineTypes(), 1, "Line type 1"},      {&t.FillPatterns(), 36, "No Pattern"},
+      {&t.Hatches(), 1, "Diagonal"},           {&t.Hatches(), 15, "Vertical bands"},
+      {&t.Hatches(), 0, "No Hatch"},           {&t.Colours(), 1, "R: 100 G: 100 B: 100"},
+      {&t.Colours(), 17, "R: 100 G: 0 B: 0"},  {&t.ElementClasses(), 1, "General"},
       {&t.Materials(), 1, "No material"},
   };
   for (const Case& c : cases) {
@@ -216,9 +217,9 @@ TEST_F(BuiltinEntries, FindEntryPrefersTheBuiltInEntryAndNamesIgnoreCase) {
     std::int16_t expected;
   };
   const NameCase names[] = {
-      {&t.LineWeights(), "LINE WEIGHT 9", 9},  {&t.LineWeights(), "line weight 2", 2},
-      {&t.Hatches(), "diagonal CROSS", 2},     {&t.ElementClasses(), "general", 1},
-      {&t.LineTypes(), "line type 10", 0},     {&t.Materials(), "NO MATERIAL", 1},
+      {&t.LineWeights(), "LINE WEIGHT 9", 9}, {&t.LineWeights(), "line weight 2", 2},
+      {&t.Hatches(), "diagonal CROSS", 2},    {&t.ElementClasses(), "general", 1},
+      {&t.LineTypes(), "line type 10", 0},    {&t.Materials(), "NO MATERIAL", 1},
   };
   for (const NameCase& c : names)
     EXPECT_EQ(c.table->FindEntryByName(tb::Str255(c.name)), c.expected) << c.name;
