@@ -128,10 +128,12 @@ TEST_F(AttributesCommandTest, EachRangeSetsTheCurrentAttributeAndTheSelectedElem
       {16010, 300, [&](auto& c) { return c.fillColour == colour10 && c.fillValue == 300; },
        [&](auto& e) { return e.fillColour == colour10; }},
       {16010, 12, [&](auto& c) { return c.fillValue == 12; }, [](auto&) { return true; }},
-      {20006, 0, [](auto& c) { return c.fillValue == 5; }, [](auto& e) { return e.fillValue == 5; }},
+      {20006, 0, [](auto& c) { return c.fillValue == 5; },
+       [](auto& e) { return e.fillValue == 5; }},
       {24005, 0, [](auto& c) { return c.fillValue == 259; },
        [](auto& e) { return e.fillValue == 259; }},
-      {24001, 7, [](auto& c) { return c.fillValue == 0; }, [](auto& e) { return e.fillValue == 0; }},
+      {24001, 7, [](auto& c) { return c.fillValue == 0; },
+       [](auto& e) { return e.fillValue == 0; }},
   };
   for (const Case& c : cases) {
     target_->current = CurrentAttributes{};
@@ -147,10 +149,12 @@ TEST_F(AttributesCommandTest, EachRangeSetsTheCurrentAttributeAndTheSelectedElem
 
     command->UndoAction();
     const std::vector<ElementAttributes> undone = Lines();
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Same(undone[i], before[i])) << c.command << " undo " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_TRUE(Same(undone[i], before[i])) << c.command << " undo " << i;
     command->RedoAction();
     const std::vector<ElementAttributes> redone = Lines();
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(Same(redone[i], after[i])) << c.command << " redo " << i;
+    for (int i = 0; i < 4; ++i)
+      EXPECT_TRUE(Same(redone[i], after[i])) << c.command << " redo " << i;
     command->Free();
     // The elements keep the redone state once the command is gone.
     EXPECT_TRUE(Same(Lines()[0], after[0])) << c.command;

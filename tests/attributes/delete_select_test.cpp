@@ -102,7 +102,8 @@ TEST_F(DeleteAndSelect, PatternsAndHatchesKeepTheirRangesOfTheFillField) {
   ASSERT_EQ(t.FillPatterns().CountEntries(), 41);
   ASSERT_EQ(t.Hatches().CountEntries(), 21);
   FakeSpace space;
-  for (std::int16_t fill : {40, 258, 272, 260, 36 + 0, 0, 513}) space.Add2D(MakeElement(1, 1, fill));
+  for (std::int16_t fill : {40, 258, 272, 260, 36 + 0, 0, 513})
+    space.Add2D(MakeElement(1, 1, fill));
   // Fill 36 uses pattern 36, 272 uses hatch 17.
   EXPECT_FALSE(t.FillPatterns().DeleteEntry(36, space));
   EXPECT_FALSE(t.Hatches().DeleteEntry(17, space));
@@ -147,9 +148,9 @@ TEST_F(DeleteAndSelect, HeadsColoursAndClassesAnswerForTheirOwnFields) {
     std::int16_t n;
     bool uses;
   };
-  for (const ColourCase c : {ColourCase{0, 193, true}, ColourCase{2, 193, false},
-                             ColourCase{6, 193, true}, ColourCase{0, 194, false},
-                             ColourCase{2, 2, true}}) {
+  for (const ColourCase c :
+       {ColourCase{0, 193, true}, ColourCase{2, 193, false}, ColourCase{6, 193, true},
+        ColourCase{0, 194, false}, ColourCase{2, 2, true}}) {
     t.Colours().SetColourSelector(c.selector);
     EXPECT_EQ(t.Colours().ElementUsesIndex(space, line, c.n), c.uses) << c.selector << " " << c.n;
   }
