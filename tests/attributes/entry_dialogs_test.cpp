@@ -4,14 +4,17 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/entry_dialogs.h"
+#include "attributes/materials_folder.h"
 #include "attributes_fixture.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
+#include "platform/framework/grid.h"
 #include "platform/framework/window.h"
 #include "platform/host/keys.h"
 #include "tests/platform/framework_views/views_fixture.h"
@@ -234,6 +237,46 @@ TEST_F(EntryDialogs, ColourChooserAddsTheChosenColourAndCancelAddsNothing) {
   });
   EXPECT_EQ(t.Colours().NewEntry(), 193);
   EXPECT_EQ(t.Colours().CountEntries(), 193);
+}
+
+TEST_F(EntryDialogs, MaterialsFromTheLibraryListTheFilesNotYetInTheTable) {
+  TAttributeTables t(nullptr);
+  const fs::path folder = MaterialsFolder();
+  for (const char* name : {"Walnut.OBM", "Cedar.OBM", "Birch.OBM", "notes.txt"}) {
+    // Version 'V1.2', record size 344, an empty record, no pictures.
+    std::vector<char> bytes(4 + 4 + 344 + 16, 0);
+    std::memcpy(bytes.data(), "2.1V", 4);
+    bytes[4] = static_cast<char>(344 & 0xFF);
+    bytes[5] = static_cast<char>(344 >> 8);
+    std::ofstream(folder / name, std::ios::binary)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+  }
+  EXPECT_EQ(t.Materials().MaterialsAddLibraryFile(
+                new TMaterialFile("Walnut.OBM", folder / "Walnut.OBM"), false),
+            0);
+  std::vector<std::string> listed;
+  SetEntryDialogHook([&](fw::TWindow* w) {
+    auto* list = dynamic_cast<fw::TTextListView*>(w->FindSubviewById(fw::MakeID("TeLi")));
+    ASSERT_NE(list, nullptr);
+    for (std::int32_t row = 1; row <= list->GetNumberOfRows(); ++row)
+      listed.push_back(list->ItemTextAt(row));
+    list->SelectCell(fw::GridCell{2, 1}, false, false);
+    w->Open();
+    Settle();
+    Snapshot(std::string(ORB_BUILD_DIR) + "/attributes_materials_dialog.png");
+    host_->Key(host::kVK_Return);
+  });
+  t.Materials().MaterialsAddFromLibrary(nullptr);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Birch.OBM", "Cedar.OBM"}));
+  ASSERT_EQ(t.Materials().CountEntries(), 3);
+  tb::Str255 name;
+  t.Materials().GetEntryName(3, name);
+  EXPECT_EQ(name.Str(), "CEDAR");
+
+  // Cancel adds nothing.
+  SetEntryDialogHook([&](fw::TWindow*) { host_->Key(host::kVK_Escape); });
+  t.Materials().MaterialsAddFromLibrary(nullptr);
+  EXPECT_EQ(t.Materials().CountEntries(), 3);
 }
 
 }  // namespace
