@@ -1,5 +1,8 @@
 #include "attributes/attribute_tables.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/alerts.h"
 #include "platform/resources/resource_strings.h"
 
@@ -87,4 +90,43 @@ std::int16_t TAttributeTables::FindOrAddAttributeEntry(std::int16_t k, const voi
   }
   table->AddEntry(entry);
   return table->CountEntries();
+}
+
+void HandOverAttributeEntries(TAttributeTables& source, TAttributeTables& target,
+                              TAttributeSpace& space, const std::vector<tb::Handle>& elements,
+                              const AttributeDocument* receiving) {
+  for (std::int16_t k = kMaterialsTable; k <= kElementClassesTable; ++k) {
+    TAttributesHandler* from = source.Table(k);
+    TAttributesHandler* to = target.Table(k);
+    const std::int16_t first = static_cast<std::int16_t>(from->BuiltInCount() + 1);
+    const std::int16_t last = from->CountEntries();
+    std::vector<std::int16_t> used;
+    for (std::int16_t i = first; i <= last; ++i) {
+      for (tb::Handle element : elements) {
+        if (from->ElementUsesIndex(space, element, i)) {
+          used.push_back(i);
+          break;
+        }
+      }
+    }
+    bool added = false;
+    std::vector<std::uint8_t> entry = from->EntryBuffer();
+    for (std::int16_t i : used) {
+      std::fill(entry.begin(), entry.end(), 0);
+      from->GetEntry(i, entry.data());
+      std::int16_t j = to->FindEntry(entry.data());
+      if (j == 0) {
+        if (to->IsFull()) continue;
+        from->PrepareTransferredEntry(entry.data());
+        to->AddEntry(entry.data());
+        j = to->CountEntries();
+        added = true;
+      }
+      for (tb::Handle element : elements)
+        from->ReplaceInElement(space, element, i, static_cast<std::int16_t>(-j));
+    }
+    if (added) from->EntriesTransferred(receiving);
+  }
+  source.ClearUserAttributeEntries();
+  for (tb::Handle element : elements) space.AbsAttributeIndices(element);
 }

@@ -388,6 +388,36 @@ TEST_F(AttributeBlock, DamagedPatternsAreSkippedAndTheRestIsRead) {
   EXPECT_EQ(patterns.CountEntries(), 36);
 }
 
+TEST_F(AttributeBlock, OlderDrawingsStorePatternsAsPicturesOfTheirOwnSize) {
+  tb::PicHandle pic = MakePicture(12, 20);
+  std::vector<std::uint8_t> stored(tb::Bytes(pic).begin(), tb::Bytes(pic).end());
+  tb::DisposeHandle(pic);
+  tb::FlipPictureHeader(stored);
+  const auto block = Cat({kV01,
+                          Le16(2),
+                          Le32(static_cast<std::int32_t>(stored.size())),
+                          stored,
+                          Le32(4),
+                          {1, 2, 3, 4}});  // the second is no picture
+  TPixPatsHandler patterns;
+  patterns.Init(nullptr);
+  AttributeDocument old;
+  old.oldFormat = true;
+  std::int32_t left = -1;
+  EXPECT_TRUE(ReadFromMemory(
+      block, [&] { return patterns.Read(&old); }, &left));
+  EXPECT_EQ(left, 0);
+  ASSERT_EQ(patterns.CountEntries(), 36);
+  std::int16_t height = 0, width = 0, depth = 0;
+  patterns.PixPatSize(36, &height, &width, &depth);
+  EXPECT_EQ(height, 12);  // not resized
+  EXPECT_EQ(width, 20);
+  const tb::RGBColor white{65535, 65535, 65535};
+  EXPECT_EQ(tb::PixPatColor(patterns.Pattern(36), 2, 5, white, white), (tb::RGBColor{65535, 0, 0}));
+  EXPECT_EQ(tb::PixPatColor(patterns.Pattern(36), 15, 5, white, white),
+            (tb::RGBColor{0, 0, 65535}));
+}
+
 TEST_F(AttributeBlock, MaterialNamesResolveOnlyInsideTheMaterialsFolders) {
   TAttributeTables drawing(nullptr);  // makes the program's materials folder
   WriteFile(MaterialsDir() / "Walnut.OBM", MaterialFileBytes(0, true));

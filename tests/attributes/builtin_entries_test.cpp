@@ -5,6 +5,7 @@
 
 #include "attributes/attribute_tables.h"
 #include "attributes_fixture.h"
+#include "platform/menus/menu_items.h"
 #include "platform/quickdraw/patterns.h"
 
 namespace attrtest {
@@ -252,6 +253,27 @@ TEST_F(BuiltinEntries, AFullTableAddsNothingAndFindOrAddAnswersNoEntry) {
   EXPECT_EQ(t.FindOrAddAttributeEntry(kLineTypesTable, &pattern, false), 0);
   EXPECT_EQ(t.FindOrAddAttributeEntry(kLineTypesTable, &pattern, true), 9);
   EXPECT_EQ(t.FindOrAddAttributeEntry(kLineTypesTable, &pattern, true), 9);
+}
+
+TEST_F(BuiltinEntries, FillMenuPutsEveryNameAsPlainText) {
+  TAttributeTables t(nullptr);
+  ElementClassRecord cls = InitClassRecord();
+  cls.name.Assign("Walls;(x/W<B!");  // characters that are menu markup elsewhere
+  t.ElementClasses().AddEntry(&cls);
+  tb::MenuHandle menu = tb::NewMenu(300, "Classes");
+  ASSERT_TRUE(menu);
+  for (const char* old : {"one", "two", "three", "four"}) tb::AppendMenuItemText(menu, old);
+  t.ElementClasses().FillMenu(menu);
+  ASSERT_EQ(tb::CountMenuItems(menu), 2);
+  tb::Str255 text;
+  tb::GetMenuItemText(menu, 2, &text);
+  EXPECT_EQ(text.Str(), "Walls;(x/W<B!");
+  t.LineWeights().FillMenu(menu);
+  ASSERT_EQ(tb::CountMenuItems(menu), 8);
+  tb::GetMenuItemText(menu, 8, &text);
+  EXPECT_EQ(text.Str(), "Line weight 8");
+  t.LineWeights().FillMenu(tb::kNoHandle);  // no menu: nothing happens
+  tb::DisposeMenu(menu);
 }
 
 }  // namespace
