@@ -55,6 +55,7 @@ bool TClassDataManager::Read(const AttributeDocument* doc) {
   if (GetAttributeTag(doc) != versionTag_) return false;
   const std::int16_t count = GetAttributeI16(doc);
   if (!AttributeCountFits(count, kRecordSize) || builtInCount_ + count > maximum_) return false;
+  RemoveUserEntries();  // reading replaces the user classes
   if (count > 0 && block_) {
     ResizeAttributeBlock(block_, std::int64_t(count + 1) * kRecordSize);
     GetAttributeBytes(doc, tb::Deref(block_) + kRecordSize, count * kRecordSize);
