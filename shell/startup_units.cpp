@@ -1,5 +1,6 @@
 #include "shell/startup_units.h"
 
+#include "attributes/materials_folder.h"
 #include "core/progress.h"
 #include "core/scratch_buffer.h"
 #include "platform/fonts/font_numbers.h"
@@ -37,6 +38,7 @@ void InitializeAllUnits() {
   InstallShellDrawingCalls();
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   ProgressInit();
+  MaterialsInitFolder();
   ReleaseSharedOffscreen();
   const tb::Rect bounds{0, 0, 260, 260};
   tb::NewGWorld(&gSharedOffscreen, 32, &bounds, tb::kNoHandle, nullptr, 0);

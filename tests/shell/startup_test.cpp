@@ -45,6 +45,7 @@ class StartupTest : public testing::Test {
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
     SetEnv("XDG_CONFIG_HOME", (root / "config").string());
+    SetEnv("XDG_DATA_HOME", (root / "data").string());  // the materials folder goes there
     SetEnv("XDG_RUNTIME_DIR", (root / "run").string());
     if (!std::getenv("ORB_RESOURCE_DIR")) SetEnv("ORB_RESOURCE_DIR", ORB_BUILD_DIR "/resources");
     InitPreferencesDefaults(&gPreferences);

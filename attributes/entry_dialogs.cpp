@@ -1,0 +1,180 @@
+#include "attributes/entry_dialogs.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/number_text.h"
+#include "platform/dialogs/colour_model.h"
+#include "platform/dialogs/common_dialogs.h"
+#include "platform/framework/control.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/view_server.h"
+#include "platform/framework/window.h"
+
+namespace {
+
+LengthUnitProc& UnitProc() {
+  static LengthUnitProc proc;
+  return proc;
+}
+
+EntryDialogHook& DialogHook() {
+  static EntryDialogHook hook;
+  return hook;
+}
+
+// The dialog window of a template; raises when the template gives none.
+class DialogWindow {
+ public:
+  explicit DialogWindow(std::int16_t viewId) {
+    fw::TView* root = fw::CreateViewsFromTemplate(viewId, nullptr);
+    window_ = dynamic_cast<fw::TWindow*>(root);
+    if (!window_) {
+      if (root) root->Free();
+      tb::Failure(fw::kTemplateBadFieldErr, 0);
+    }
+  }
+  ~DialogWindow() { window_->CloseAndRelease(); }
+  DialogWindow(const DialogWindow&) = delete;
+  DialogWindow& operator=(const DialogWindow&) = delete;
+
+  template <class T>
+  T* Item(const char (&id)[5]) {
+    return dynamic_cast<T*>(window_->FindSubviewById(fw::MakeID(id)));
+  }
+  // Runs the dialog; true when 'ok  ' dismissed it.
+  bool Run() { return RunEntryDialogWindow(window_); }
+  fw::TWindow* window() const { return window_; }
+
+ private:
+  fw::TWindow* window_ = nullptr;
+};
+
+void SetFieldText(fw::TEditText* field, const std::string& text) {
+  if (field) field->SetText(text, false);
+}
+
+std::string FieldText(fw::TEditText* field) { return field ? field->GetText() : std::string(); }
+
+}  // namespace
+
+void SetAttributeLengthUnitProc(LengthUnitProc proc) { UnitProc() = std::move(proc); }
+
+AttributeLengthUnit AttributeLengthUnitFor(TLayOut* owner) {
+  return UnitProc() ? UnitProc()(owner) : AttributeLengthUnit{};
+}
+
+void SetEntryDialogHook(EntryDialogHook hook) { DialogHook() = std::move(hook); }
+
+bool RunEntryDialogWindow(fw::TWindow* window) {
+  if (DialogHook()) DialogHook()(window);
+  return fw::PoseModally(window) == fw::kOkItem;
+}
+
+std::string LengthText(double metres, const AttributeLengthUnit& unit) {
+  tb::Str255 text;
+  FormatRealTextTrim(metres / unit.metresPerUnit, 1, unit.decimals, text);
+  return text.Str() + unit.suffix;
+}
+
+bool ParseLengthText(const std::string& text, const AttributeLengthUnit& unit, double* metres) {
+  std::string number = text;
+  // The unit text may stand after the number.
+  const std::size_t at = unit.suffix.empty() ? std::string::npos : number.find(unit.suffix);
+  if (at != std::string::npos) number.erase(at);
+  while (!number.empty() && number.back() == ' ') number.pop_back();
+  while (!number.empty() && number.front() == ' ') number.erase(number.begin());
+  if (number.empty()) return false;
+  tb::Str255 field(number);
+  if (ValidateNumberText(field, true, false) != 0) return false;
+  std::int16_t error = 0;
+  const double value = NumberTextToReal(field, error);
+  if (error != 0 || !std::isfinite(value)) return false;
+  *metres = value * unit.metresPerUnit;
+  return true;
+}
+
+bool RunWeightDialog(TLayOut*, float& width) {
+  DialogWindow dialog(kWeightDialogView);
+  const AttributeLengthUnit mm{0.001, " mm", 2};
+  fw::TView* pane = dialog.Item<fw::TView>("VW02");
+  auto* field = pane ? dynamic_cast<fw::TEditText*>(pane->FindSubviewById(fw::MakeID("Weig")))
+                     : dialog.Item<fw::TEditText>("Weig");
+  SetFieldText(field, LengthText(width, mm));
+  if (!dialog.Run()) return false;
+  double metres = 0;
+  if (!ParseLengthText(FieldText(field), mm, &metres)) return false;
+  width = static_cast<float>(metres);
+  if (width > kLargestLineWeight) width = kLargestLineWeight;
+  return true;
+}
+
+bool RunHeadDialog(TLayOut* owner, LineHeadEntry& head) {
+  DialogWindow dialog(kHeadDialogView);
+  const AttributeLengthUnit unit = AttributeLengthUnitFor(owner);
+  auto* lengthField = dialog.Item<fw::TEditText>("EdT1");
+  auto* widthField = dialog.Item<fw::TEditText>("EdT2");
+  auto* kind = dialog.Item<fw::TControl>("TiMa");
+  SetFieldText(lengthField, LengthText(head.length, unit));
+  SetFieldText(widthField, LengthText(head.width, unit));
+  if (kind) kind->SetValue(head.kind, false);
+  if (!dialog.Run()) return false;
+  double length = 0, width = 0;
+  if (!ParseLengthText(FieldText(lengthField), unit, &length) ||
+      !ParseLengthText(FieldText(widthField), unit, &width))
+    return false;
+  head.length = static_cast<float>(length);
+  head.width = static_cast<float>(width);
+  if (kind) head.kind = static_cast<std::int16_t>(kind->GetValue());
+  return true;
+}
+
+bool RunLineTypeDialog(TLayOut* owner, LineTypeEntry& pattern) {
+  DialogWindow dialog(kLineTypeDialogView);
+  // Stand-in until the dash editor exists: 'VW03' shows the lengths.
+  if (auto* editor = dialog.Item<fw::TStaticText>("VW03")) {
+    const AttributeLengthUnit unit = AttributeLengthUnitFor(owner);
+    std::string text;
+    const int used = std::clamp<int>(pattern.count, 0, 9);
+    for (int i = 0; i < used; ++i) text += (i ? ", " : "") + LengthText(pattern.lengths[i], unit);
+    editor->SetText(used == 0 ? std::string("Solid line") : text, false);
+  }
+  return dialog.Run();
+}
+
+bool RunClassDialog(ElementClassRecord& record) {
+  DialogWindow dialog(kClassDialogView);
+  fw::TEditText* fields[9] = {
+      dialog.Item<fw::TEditText>("EdT0"), dialog.Item<fw::TEditText>("EdT1"),
+      dialog.Item<fw::TEditText>("EdT2"), dialog.Item<fw::TEditText>("EdT3"),
+      dialog.Item<fw::TEditText>("EdT4"), dialog.Item<fw::TEditText>("EdT5"),
+      dialog.Item<fw::TEditText>("EdT6"), dialog.Item<fw::TEditText>("EdT7"),
+      dialog.Item<fw::TEditText>("EdT8")};
+  SetFieldText(fields[0], record.name.Str());
+  for (int k = 0; k < 8; ++k) SetFieldText(fields[k + 1], record.fieldNames[k].Str());
+  if (!dialog.Run()) return false;
+  record.name.Assign(FieldText(fields[0]));
+  for (int k = 0; k < 8; ++k) record.fieldNames[k].Assign(FieldText(fields[k + 1]));
+  return true;
+}
+
+bool PickColour(tb::RGBColor& colour) {
+  static w32::COLORREF custom[16] = {};
+  w32::CHOOSECOLORA cc{};
+  cc.lStructSize = sizeof cc;
+  const w32::COLORREF start =
+      w32::RGB(tb::To8Bit(colour.red), tb::To8Bit(colour.green), tb::To8Bit(colour.blue));
+  cc.rgbResult = start;
+  cc.lpCustColors = custom;
+  cc.Flags = w32::CC_RGBINIT | w32::CC_FULLOPEN;
+  if (!w32::ChooseColorA(&cc)) return false;
+  if (cc.rgbResult != start) {
+    colour = tb::RGBColor{tb::To16Bit(w32::GetRValue(cc.rgbResult)),
+                          tb::To16Bit(w32::GetGValue(cc.rgbResult)),
+                          tb::To16Bit(w32::GetBValue(cc.rgbResult))};
+  }
+  return true;
+}

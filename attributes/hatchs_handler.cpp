@@ -1,0 +1,127 @@
+#include "attributes/hatchs_handler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "attributes/attribute_stream.h"
+#include "platform/resources/resource_strings.h"
+
+ORB_FW_DEFINE_CLASS(THatchsHandler, TEntryBlockHandler)
+
+namespace {
+
+struct BuiltinFamily {
+  std::int16_t hatch, family;
+  float angle, spacingMm, offsetMm, gapMm;
+  std::int16_t lineType;
+};
+
+constexpr BuiltinFamily kBuiltinFamilies[] = {
+    {1, 1, 45, 3.5f, 0, 0, 1},      {2, 1, 45, 10.6f, 0, 0, 1},     {2, 2, -45, 10.6f, 4.3f, 0, 1},
+    {3, 1, 45, 7.1f, 0, 0, 1},      {3, 2, 45, 7.1f, 0, 1.8f, 1},   {4, 1, 90, 3.1f, 0, 0, 1},
+    {4, 2, 45, 7.1f, 0, 0, 1},      {5, 1, -45, 5.3f, 0, 0, 8},     {5, 2, 45, 3.5f, 1.1f, 0, 1},
+    {6, 1, 45, 3.5f, 0, 0, 1},      {6, 2, -45, 3.5f, 0, 0, 1},     {7, 1, 45, 10.6f, 0, 0, 1},
+    {7, 2, 45, 10.6f, 0.9f, 0, 1},  {7, 3, 45, 10.6f, 1.8f, 0, 1},  {8, 3, 45, 3.5f, 0, 0, 1},
+    {9, 1, 90, 4.2f, 0, 0, 1},      {9, 2, 90, 8.5f, 0, 1.1f, 1},   {9, 3, 90, 8.5f, 0, 7.4f, 1},
+    {10, 1, 30, 3.5f, 0, 0, 1},     {10, 2, -30, 3.5f, 0, 0, 1},    {10, 3, 90, 3.5f, 0, 0, 1},
+    {11, 1, 0, 3.5f, 0, 0, 1},      {11, 2, 90, 1.1f, 0, 0, 1},     {12, 1, 45, 5.3f, 0, 0, 1},
+    {12, 2, 30, 5.3f, 0, 0, 1},     {13, 1, 90, 10.6f, 3.5f, 0, 8}, {13, 2, 90, 10.6f, 0, 0, 8},
+    {13, 3, 90, 10.6f, 7.1f, 0, 1}, {14, 1, 0, 3.5f, 0, 0, 8},      {14, 2, 90, 3.5f, 0, 0, 8},
+    {15, 1, 90, 6.3f, 0, 0, 3},     {15, 2, 90, 6.3f, 2.1f, 0, 1},  {15, 3, 90, 6.3f, 3.2f, 0, 1},
+    {15, 4, 90, 6.3f, 4.2f, 0, 1},
+};
+
+}  // namespace
+
+THatchsHandler::THatchsHandler() {
+  kind_ = 7;
+  builtInCount_ = 15;
+  entrySize_ = sizeof(HatchEntry);
+  elementCode_ = 7;
+}
+
+void THatchsHandler::InitEntries() {
+  AllocateBuiltIns();  // all 60 families cleared
+  for (const BuiltinFamily& b : kBuiltinFamilies) {
+    HatchEntry e;
+    GetEntry(b.hatch, &e);
+    HatchFamily& f = e.family[b.family - 1];
+    f.linesPerGroup = 255;
+    f.lineType = b.lineType;
+    f.lineWeight = 1;
+    f.offset = b.offsetMm * 0.001f;
+    f.gap = b.gapMm * 0.001f;
+    f.spacing = b.spacingMm * 0.001f;
+    f.angle = b.angle;
+    SetEntry(b.hatch, &e);
+  }
+}
+
+void THatchsHandler::OutOfRangeEntry(void* buffer) {
+  if (block_ && CountEntries() >= 1) {
+    std::memcpy(buffer, tb::Deref(block_), sizeof(HatchEntry));
+  } else {
+    std::memset(buffer, 0, sizeof(HatchEntry));
+  }
+}
+
+void THatchsHandler::GetEntryName(std::int16_t n, tb::Str255& name) {
+  if (n >= 1 && n < INT16_MAX) {
+    tb::Str255 item;
+    tb::GetIndString(item, kHatchNameList, static_cast<std::int16_t>(n + 1));
+    if (!item.Empty()) {
+      name = item;
+      return;
+    }
+  }
+  BaseEntryName(n, name);
+}
+
+void THatchsHandler::SwapEntries(std::int16_t first, std::int16_t last) {
+  for (std::int16_t n = std::max<std::int16_t>(first, 1); n <= last; ++n) {
+    HatchEntry e;
+    GetEntry(n, &e);
+    for (HatchFamily& f : e.family) {
+      f.linesPerGroup = SwapI16(f.linesPerGroup);
+      f.lineType = SwapI16(f.lineType);
+      f.lineWeight = SwapI16(f.lineWeight);
+      auto* bytes = reinterpret_cast<std::uint8_t*>(&f);
+      for (std::size_t at : {6, 10, 14, 18}) SwapBytesInPlace(bytes + at, 4);
+    }
+    SetEntry(n, &e);
+  }
+}
+
+bool THatchsHandler::RunEntryDialog(void*) {
+  // Stand-in until the hatch editor exists: nothing is confirmed.
+  return false;
+}
+
+namespace {
+
+// The fill value of hatch h, keeping the sign of a hand-over index.
+std::int16_t HatchFillValue(std::int16_t h) {
+  return static_cast<std::int16_t>(h < 0 ? -(-h + kHatchFillBase) : h + kHatchFillBase);
+}
+
+}  // namespace
+
+bool THatchsHandler::ElementUsesEntry(TAttributeSpace& space, tb::Handle element, std::int16_t n,
+                                      const void*) {
+  return space.RemapAttributeIndex(element, 7, HatchFillValue(n), nullptr, 0);
+}
+
+void THatchsHandler::ReplaceInElement(TAttributeSpace& space, tb::Handle element,
+                                      std::int16_t oldIndex, std::int16_t newIndex) {
+  space.RemapAttributeIndex(element, 7, HatchFillValue(oldIndex), nullptr,
+                            HatchFillValue(newIndex));
+}
+
+void THatchsHandler::LowerReferencesAbove(TAttributeSpace& space, tb::Handle element,
+                                          std::int16_t n) {
+  space.LowerAttributeIndices(element, 7, HatchFillValue(n), kLastHatchFillValue, 1);
+}
+
+void GetHatchEntry(TAttributeTableAccess* hatches, std::int16_t n, HatchEntry* buffer) {
+  if (hatches) hatches->GetEntry(n, buffer);
+}
