@@ -51,11 +51,12 @@ TEST_F(CompiledResourcesTest, MessagesComeBackAsWritten) {
       {163, 4, "Cancel"},
   };
   for (const Case& c : cases) EXPECT_EQ(Item(c.list, c.index), c.text) << c.list << "/" << c.index;
-  EXPECT_EQ(CountIndStrings(162), 165);
+  // The list holds at least the last message above; later messages may follow.
+  EXPECT_GE(CountIndStrings(162), 165);
 }
 
 TEST_F(CompiledResourcesTest, MissingListOrItemGivesAnEmptyText) {
-  EXPECT_EQ(Item(162, 166), "");
+  EXPECT_EQ(Item(162, CountIndStrings(162) + 1), "");
   EXPECT_EQ(Item(162, 0), "");
   EXPECT_EQ(Item(162, -1), "");
   EXPECT_EQ(Item(31999, 1), "");
