@@ -17,6 +17,12 @@ std::int32_t gCrossingCapacity = 781250 / 28 - 1;
 std::int32_t gHalfBufferRoom = 781250 / 2 / 28;
 std::optional<SegmentElement> gResult;
 
+// Cleans an operand in place; false when nothing that can enclose an area is
+// left (the cleaning leaves shapes of fewer than three vertices as they are).
+bool CleanOperand(PolygonShape& shape) {
+  return ConvertToClosedPolygon(shape) && shape.VertexCount() >= 3;
+}
+
 bool BoxesOverlap(const RealRect& a, const RealRect& b) {
   return !(a.minFirst > b.maxFirst || a.maxFirst < b.minFirst || a.minSecond > b.maxSecond ||
            a.maxSecond < b.minSecond);
@@ -192,7 +198,7 @@ std::int16_t BooleanOf2DElements(ShapeList& list, std::int32_t count, std::int16
   for (std::int32_t i = 0; i < count; ++i) {
     std::optional<PolygonShape>& entry = list[size_t(i)];
     if (!entry) continue;
-    if (!ConvertToClosedPolygon(*entry)) {
+    if (!CleanOperand(*entry)) {
       entry.reset();
       continue;
     }
@@ -251,8 +257,8 @@ std::optional<PolygonShape> BooleanOfTwo(std::optional<PolygonShape>& a,
         return *a;
     }
   }
-  if (!ConvertToClosedPolygon(*a)) a.reset();
-  if (b && !ConvertToClosedPolygon(*b)) b.reset();
+  if (!CleanOperand(*a)) a.reset();
+  if (b && !CleanOperand(*b)) b.reset();
   if (!a || !b) return std::nullopt;
   ShapeList list{*a, *b};
   if (BooleanOf2DElements(list, 2, operation, false, openChainsAllowed) == 0) return std::nullopt;
