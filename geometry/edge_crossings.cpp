@@ -54,6 +54,25 @@ bool BoxMissesLine(const RealRect& box, double q) {
   return lo > margin || hi < -margin;
 }
 
+// True when the box lies wholly before the edge or wholly beyond it along its
+// line, farther than any tie between positions reaches. The figures of a
+// shape neither cross nor touch one another, so such a figure adds an even
+// number of entries and exits (and so of interval ends) before or after the
+// edge: leaving its events out changes no interval on the edge.
+bool BoxBesideEdge(const RealRect& box, double q) {
+  const BooleanState& s = Boolean();
+  const double along[4] = {s.Along(box.minFirst, box.minSecond), s.Along(box.maxFirst, box.minSecond),
+                           s.Along(box.minFirst, box.maxSecond), s.Along(box.maxFirst, box.maxSecond)};
+  const double scale = std::max({std::fabs(box.minFirst), std::fabs(box.maxFirst),
+                                 std::fabs(box.minSecond), std::fabs(box.maxSecond),
+                                 std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1]),
+                                 s.edgeLength});
+  const double reach = 4 * std::max(EngineTolerance(), q) + 16 * DBL_EPSILON * scale;
+  const double lo = std::min({along[0], along[1], along[2], along[3]});
+  const double hi = std::max({along[0], along[1], along[2], along[3]});
+  return hi < -reach || lo > s.edgeLength + reach;
+}
+
 std::int32_t ListRoom() { return std::min(CrossingCapacity(), HalfBufferRecordRoom()); }
 
 bool SamePlace(const BooleanCrossingRecord& a, const BooleanCrossingRecord& b, double tol) {
@@ -88,14 +107,37 @@ ShapeLineIndex::ShapeLineIndex(const PolygonShape& shape) : shape_(shape) {
     figures_.push_back(std::move(tree));
   }
   if (!figures_.empty()) {
-    BuildTree(figureNodes_, 0, std::int32_t(figures_.size()), kFiguresPerLeaf,
-              [&](std::int32_t b, std::int32_t e) {
-                RealRect box = figures_[size_t(b)].nodes[0].box;
-                for (std::int32_t i = b + 1; i < e; ++i)
-                  box = UniteBoxes(box, figures_[size_t(i)].nodes[0].box);
-                return box;
-              });
+    figureOrder_.resize(figures_.size());
+    std::iota(figureOrder_.begin(), figureOrder_.end(), 0);
+    BuildFigureTree(0, std::int32_t(figures_.size()));
   }
+}
+
+// Splits the figures at the median of their box centres across the wider
+// side of their common box, so that a line visits only the figures near it.
+std::int32_t ShapeLineIndex::BuildFigureTree(std::int32_t begin, std::int32_t end) {
+  auto boxOf = [&](std::int32_t i) -> const RealRect& {
+    return figures_[size_t(figureOrder_[size_t(i)])].nodes[0].box;
+  };
+  RealRect box = boxOf(begin);
+  for (std::int32_t i = begin + 1; i < end; ++i) box = UniteBoxes(box, boxOf(i));
+  const std::int32_t at = std::int32_t(figureNodes_.size());
+  figureNodes_.push_back({box, begin, end});
+  if (end - begin <= kFiguresPerLeaf) return at;
+  const bool alongX = box.maxFirst - box.minFirst >= box.maxSecond - box.minSecond;
+  const std::int32_t mid = begin + (end - begin) / 2;
+  auto centre = [&](std::int32_t f) {
+    const RealRect& b = figures_[size_t(f)].nodes[0].box;
+    return alongX ? b.minFirst + b.maxFirst : b.minSecond + b.maxSecond;
+  };
+  std::nth_element(figureOrder_.begin() + begin, figureOrder_.begin() + mid,
+                   figureOrder_.begin() + end,
+                   [&](std::int32_t a, std::int32_t b) { return centre(a) < centre(b); });
+  const std::int32_t left = BuildFigureTree(begin, mid);
+  const std::int32_t right = BuildFigureTree(mid, end);
+  figureNodes_[size_t(at)].left = left;
+  figureNodes_[size_t(at)].right = right;
+  return at;
 }
 
 bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list) {
@@ -166,20 +208,29 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
     if (!(below && above)) list.resize(mark);
   };
 
+  // The figures near the line, then their events in table order.
   const std::vector<ShapeLineIndex::Node>& nodes = other.FigureNodes();
+  std::vector<std::int32_t> near;
   auto walkFigures = [&](auto&& self, std::int32_t at) -> void {
     const ShapeLineIndex::Node& node = nodes[size_t(at)];
-    if (full || BoxMissesLine(node.box, q)) return;
+    if (BoxMissesLine(node.box, q) || BoxBesideEdge(node.box, q)) return;
     if (node.left < 0) {
-      for (std::int32_t f = node.begin; f < node.end && !full; ++f)
-        if (!BoxMissesLine(other.Figures()[size_t(f)].nodes[0].box, q))
-          figureEvents(other.Figures()[size_t(f)]);
+      for (std::int32_t i = node.begin; i < node.end; ++i) {
+        const std::int32_t f = other.FigureOrder()[size_t(i)];
+        const RealRect& box = other.Figures()[size_t(f)].nodes[0].box;
+        if (!BoxMissesLine(box, q) && !BoxBesideEdge(box, q)) near.push_back(f);
+      }
       return;
     }
     self(self, node.left);
     self(self, node.right);
   };
   if (!nodes.empty()) walkFigures(walkFigures, 0);
+  std::sort(near.begin(), near.end());
+  for (std::int32_t f : near) {
+    if (full) break;
+    figureEvents(other.Figures()[size_t(f)]);
+  }
   return !full;
 }
 

@@ -45,17 +45,25 @@ class ShapeLineIndex {
     std::int32_t first = 0, last = 0;  // vertices, from 1
     std::vector<Node> nodes;            // edges numbered from first
   };
+  // The figure tree splits space; its leaves list figures through
+  // FigureOrder() (node ranges index it).
   const std::vector<Node>& FigureNodes() const { return figureNodes_; }
+  const std::vector<std::int32_t>& FigureOrder() const { return figureOrder_; }
   const std::vector<FigureTree>& Figures() const { return figures_; }
 
  private:
   const PolygonShape& shape_;
   std::vector<Node> figureNodes_;
+  std::vector<std::int32_t> figureOrder_;
   std::vector<FigureTree> figures_;  // examined figures only, in table order
+
+  std::int32_t BuildFigureTree(std::int32_t begin, std::int32_t end);
 };
 
-// Appends the events of the current edge's line with the shape. False when
-// the list reached the crossing capacity (the operation then ends with 123).
+// Appends the events of the current edge's line with the shape. Figures lying
+// wholly before or beyond the edge along its line add only pairs of events
+// that pair up among themselves, and are left out. False when the list
+// reached the crossing capacity (the operation then ends with 123).
 bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list);
 // Key ascending (positions when they spread wider than the second
 // coordinates, then sides; else the second coordinates), equal keys in

@@ -28,7 +28,7 @@ bool Coincide(const EndPoint& a, const EndPoint& b, double tol) {
 // Within a cell the ends keep their index order.
 class EndIndex {
  public:
-  EndIndex(const std::vector<EndPoint>& ends, double tol) : ends_(ends) {
+  EndIndex(const std::vector<EndPoint>& ends, double tol) : ends_(ends), reach_(tol * 1.01) {
     double minX = 0, minY = 0;
     if (!ends.empty()) {
       minX = ends[0].x, minY = ends[0].y;
@@ -46,14 +46,15 @@ class EndIndex {
     });
   }
 
-  // Calls visit(index) for every end in the cells about p, cell by cell in
-  // index order; stops when visit answers true.
+  // Calls visit(index) for every end in the cells within reach of p, cell
+  // by cell in index order; stops when visit answers true.
   template <typename Visit>
   void Near(const EndPoint& p, Visit&& visit) const {
-    const std::int64_t cx = CellOf(p.x, originX_), cy = CellOf(p.y, originY_);
-    for (std::int64_t dx = -1; dx <= 1; ++dx)
-      for (std::int64_t dy = -1; dy <= 1; ++dy) {
-        const Entry key{cx + dx, cy + dy, -1};
+    const std::int64_t x0 = CellOf(p.x - reach_, originX_), x1 = CellOf(p.x + reach_, originX_);
+    const std::int64_t y0 = CellOf(p.y - reach_, originY_), y1 = CellOf(p.y + reach_, originY_);
+    for (std::int64_t cx = x0; cx <= x1; ++cx)
+      for (std::int64_t cy = y0; cy <= y1; ++cy) {
+        const Entry key{cx, cy, -1};
         auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
                                    [](const Entry& a, const Entry& b) {
                                      if (a.cx != b.cx) return a.cx < b.cx;
@@ -78,6 +79,7 @@ class EndIndex {
   }
 
   const std::vector<EndPoint>& ends_;
+  double reach_;
   double originX_ = 0, originY_ = 0, cell_ = 1;
   std::vector<Entry> entries_;
 };
