@@ -38,40 +38,42 @@ std::int32_t BuildTree(std::vector<ShapeLineIndex::Node>& nodes, std::int32_t be
   return at;
 }
 
-// True when every point of the box lies farther than q from the current
-// edge's line, all on one side: no boundary edge inside it makes an event.
-// The margin covers the rounding of the side values of the vertices.
-bool BoxMissesLine(const RealRect& box, double q) {
-  const BooleanState& s = Boolean();
-  const double sides[4] = {s.Side(box.minFirst, box.minSecond), s.Side(box.maxFirst, box.minSecond),
-                           s.Side(box.minFirst, box.maxSecond), s.Side(box.maxFirst, box.maxSecond)};
-  const double scale = std::max({std::fabs(box.minFirst), std::fabs(box.maxFirst),
-                                 std::fabs(box.minSecond), std::fabs(box.maxSecond),
-                                 std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1])});
-  const double margin = q + 16 * DBL_EPSILON * scale;
-  const double lo = std::min({sides[0], sides[1], sides[2], sides[3]});
-  const double hi = std::max({sides[0], sides[1], sides[2], sides[3]});
-  return lo > margin || hi < -margin;
-}
+// Box tests against the current edge's line, with the margins of one edge
+// worked out once: `scale` bounds every coordinate the tests meet.
+struct LineBoxTest {
+  const BooleanState& s;
+  double q;         // the on-line tolerance
+  double margin;    // q and the rounding of the vertices' side values
+  double reach;     // how far ties between positions reach, with rounding
 
-// True when the box lies wholly before the edge or wholly beyond it along its
-// line, farther than any tie between positions reaches. The figures of a
-// shape neither cross nor touch one another, so such a figure adds an even
-// number of entries and exits (and so of interval ends) before or after the
-// edge: leaving its events out changes no interval on the edge.
-bool BoxBesideEdge(const RealRect& box, double q) {
-  const BooleanState& s = Boolean();
-  const double along[4] = {s.Along(box.minFirst, box.minSecond), s.Along(box.maxFirst, box.minSecond),
-                           s.Along(box.minFirst, box.maxSecond), s.Along(box.maxFirst, box.maxSecond)};
-  const double scale = std::max({std::fabs(box.minFirst), std::fabs(box.maxFirst),
-                                 std::fabs(box.minSecond), std::fabs(box.maxSecond),
-                                 std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1]),
-                                 s.edgeLength});
-  const double reach = 4 * std::max(EngineTolerance(), q) + 16 * DBL_EPSILON * scale;
-  const double lo = std::min({along[0], along[1], along[2], along[3]});
-  const double hi = std::max({along[0], along[1], along[2], along[3]});
-  return hi < -reach || lo > s.edgeLength + reach;
-}
+  LineBoxTest(const BooleanState& state, double onLine, double scale)
+      : s(state),
+        q(onLine),
+        margin(onLine + 16 * DBL_EPSILON * scale),
+        reach(4 * std::max(EngineTolerance(), onLine) + 16 * DBL_EPSILON * scale) {}
+
+  // True when every point of the box lies farther than q from the line, all
+  // on one side (no boundary edge inside it makes an event), or when the box
+  // lies wholly before or beyond the edge along its line, farther than any
+  // tie between positions reaches. The figures of a shape neither cross nor
+  // touch one another, so such a figure adds an even number of entries and
+  // exits (and so of interval ends) before or after the edge: leaving its
+  // events out changes no interval on the edge.
+  bool Skips(const RealRect& box, bool besideCounts) const {
+    const double c = s.Cos(), sn = s.Sin();
+    const double x0 = box.minFirst - s.edgeStart[0], x1 = box.maxFirst - s.edgeStart[0];
+    const double y0 = box.minSecond - s.edgeStart[1], y1 = box.maxSecond - s.edgeStart[1];
+    // side = c·y − sn·x and along = c·x + sn·y are linear: their extremes
+    // over the box come from the ends of each range.
+    const double sideLo = std::min(c * y0, c * y1) - std::max(sn * x0, sn * x1);
+    const double sideHi = std::max(c * y0, c * y1) - std::min(sn * x0, sn * x1);
+    if (sideLo > margin || sideHi < -margin) return true;
+    if (!besideCounts) return false;
+    const double alongLo = std::min(c * x0, c * x1) + std::min(sn * y0, sn * y1);
+    const double alongHi = std::max(c * x0, c * x1) + std::max(sn * y0, sn * y1);
+    return alongHi < -reach || alongLo > s.edgeLength + reach;
+  }
+};
 
 std::int32_t ListRoom() { return std::min(CrossingCapacity(), HalfBufferRecordRoom()); }
 
@@ -92,7 +94,8 @@ std::int32_t OtherSide(std::int32_t side) {
 
 }  // namespace
 
-ShapeLineIndex::ShapeLineIndex(const PolygonShape& shape) : shape_(shape) {
+ShapeLineIndex::ShapeLineIndex(const PolygonShape& shape)
+    : shape_(shape), bounds_(ShapeBounds(shape)) {
   const std::int32_t n = shape.VertexCount();
   for (const FigureSpan& f : shape.figures) {
     // Only closed figures of at least four vertices have a boundary to cross.
@@ -145,6 +148,12 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
   const PolygonShape& shape = other.Shape();
   const double q = 0.01 * PrecisionScaleOfSegment(s.edgeStart, s.edgeEnd);
   const size_t room = size_t(ListRoom());
+  const RealRect& all = other.Bounds();
+  const LineBoxTest test(s, q,
+                         std::max({std::fabs(all.minFirst), std::fabs(all.maxFirst),
+                                   std::fabs(all.minSecond), std::fabs(all.maxSecond),
+                                   std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1]),
+                                   s.edgeLength}));
   bool full = false;
 
   auto figureEvents = [&](const ShapeLineIndex::FigureTree& fig) {
@@ -187,7 +196,7 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
     };
     auto walk = [&](auto&& self, std::int32_t at) -> void {
       const ShapeLineIndex::Node& node = fig.nodes[size_t(at)];
-      if (full || BoxMissesLine(node.box, q)) return;
+      if (full || test.Skips(node.box, false)) return;
       if (node.left < 0) {
         edges(node.begin, node.end);
         return;
@@ -213,12 +222,12 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
   std::vector<std::int32_t> near;
   auto walkFigures = [&](auto&& self, std::int32_t at) -> void {
     const ShapeLineIndex::Node& node = nodes[size_t(at)];
-    if (BoxMissesLine(node.box, q) || BoxBesideEdge(node.box, q)) return;
+    if (test.Skips(node.box, true)) return;
     if (node.left < 0) {
       for (std::int32_t i = node.begin; i < node.end; ++i) {
         const std::int32_t f = other.FigureOrder()[size_t(i)];
         const RealRect& box = other.Figures()[size_t(f)].nodes[0].box;
-        if (!BoxMissesLine(box, q) && !BoxBesideEdge(box, q)) near.push_back(f);
+        if (!test.Skips(box, true)) near.push_back(f);
       }
       return;
     }

@@ -35,6 +35,7 @@ class ShapeLineIndex {
  public:
   explicit ShapeLineIndex(const PolygonShape& shape);
   const PolygonShape& Shape() const { return shape_; }
+  const RealRect& Bounds() const { return bounds_; }
 
   struct Node {
     RealRect box;
@@ -53,6 +54,7 @@ class ShapeLineIndex {
 
  private:
   const PolygonShape& shape_;
+  RealRect bounds_;
   std::vector<Node> figureNodes_;
   std::vector<std::int32_t> figureOrder_;
   std::vector<FigureTree> figures_;  // examined figures only, in table order

@@ -23,9 +23,10 @@ bool Coincide(const EndPoint& a, const EndPoint& b, double tol) {
   return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
 }
 
-// Segment ends sorted by grid cell (cells wider than the tolerance), so that
-// the ends coinciding with a point are found in the 3 × 3 cells about it.
-// Within a cell the ends keep their index order.
+// Segment ends sorted by grid cell (cells 64 tolerances wide), so that the
+// ends coinciding with a point are found in its own cell, or in the
+// neighbouring ones when it lies within reach of a border. Within a cell the
+// ends keep their index order.
 class EndIndex {
  public:
   EndIndex(const std::vector<EndPoint>& ends, double tol) : ends_(ends), reach_(tol * 1.01) {
@@ -35,7 +36,7 @@ class EndIndex {
       for (const EndPoint& e : ends) minX = std::min(minX, e.x), minY = std::min(minY, e.y);
     }
     originX_ = minX, originY_ = minY;
-    cell_ = tol > 0 ? 2 * tol : 1e-300;
+    cell_ = tol > 0 ? 64 * tol : 1e-300;
     entries_.resize(ends.size());
     for (size_t i = 0; i < ends.size(); ++i)
       entries_[i] = {CellOf(ends[i].x, originX_), CellOf(ends[i].y, originY_), std::int32_t(i)};
@@ -44,6 +45,29 @@ class EndIndex {
       if (a.cy != b.cy) return a.cy < b.cy;
       return a.index < b.index;
     });
+    rank_.resize(ends.size());
+    for (size_t r = 0; r < entries_.size(); ++r) rank_[size_t(entries_[r].index)] = std::int32_t(r);
+  }
+
+  // Near(ends[e], visit), found from e's own place in the sorted entries
+  // when its reach stays inside its cell.
+  template <typename Visit>
+  void NearEnd(std::int32_t e, Visit&& visit) const {
+    const EndPoint& p = ends_[size_t(e)];
+    const std::int32_t r = rank_[size_t(e)];
+    const Entry& own = entries_[size_t(r)];
+    if (CellOf(p.x - reach_, originX_) != own.cx || CellOf(p.x + reach_, originX_) != own.cx ||
+        CellOf(p.y - reach_, originY_) != own.cy || CellOf(p.y + reach_, originY_) != own.cy) {
+      Near(p, visit);
+      return;
+    }
+    std::int32_t first = r;
+    while (first > 0 && entries_[size_t(first - 1)].cx == own.cx &&
+           entries_[size_t(first - 1)].cy == own.cy)
+      --first;
+    for (size_t i = size_t(first);
+         i < entries_.size() && entries_[i].cx == own.cx && entries_[i].cy == own.cy; ++i)
+      if (visit(entries_[i].index)) break;
   }
 
   // Calls visit(index) for every end in the cells within reach of p, cell
@@ -80,6 +104,7 @@ class EndIndex {
 
   const std::vector<EndPoint>& ends_;
   double reach_;
+  std::vector<std::int32_t> rank_;
   double originX_ = 0, originY_ = 0, cell_ = 1;
   std::vector<Entry> entries_;
 };
@@ -109,7 +134,7 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
       if (!marked[size_t(i)]) continue;
       const EndPoint &s = ends[size_t(2 * i)], &e = ends[size_t(2 * i + 1)];
       std::int32_t found = -1;
-      index.Near(s, [&](std::int32_t f) {
+      index.NearEnd(2 * i, [&](std::int32_t f) {
         const std::int32_t j = f / 2;
         if (j <= i || (found >= 0 && j >= found)) return false;
         const bool same = f % 2 == 0 ? Coincide(ends[size_t(f + 1)], e, tol) && Coincide(ends[size_t(f)], s, tol)
@@ -138,7 +163,7 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
     for (std::int32_t e = 0; e < endCount; ++e) {
       if (link[size_t(e)] != kUnmatched) continue;
       std::int32_t best = -1;
-      index.Near(used[size_t(e)], [&](std::int32_t f) {
+      index.NearEnd(e, [&](std::int32_t f) {
         if (f <= e || link[size_t(f)] != kUnmatched || (best >= 0 && f >= best)) return false;
         if (Coincide(used[size_t(e)], used[size_t(f)], tol)) best = f;
         return false;
