@@ -219,7 +219,8 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
 
   // The figures near the line, then their events in table order.
   const std::vector<ShapeLineIndex::Node>& nodes = other.FigureNodes();
-  std::vector<std::int32_t> near;
+  static std::vector<std::int32_t> near;  // kept between calls: one thread, no reentry
+  near.clear();
   auto walkFigures = [&](auto&& self, std::int32_t at) -> void {
     const ShapeLineIndex::Node& node = nodes[size_t(at)];
     if (test.Skips(node.box, true)) return;
@@ -252,7 +253,9 @@ void SortCrossings(std::vector<BooleanCrossingRecord>& records) {
     sMin = std::min(sMin, r.second), sMax = std::max(sMax, r.second);
   }
   const bool byPosition = pMax - pMin > sMax - sMin;
-  std::vector<std::int32_t> order(n);
+  static std::vector<std::int32_t> order;  // kept between calls: one thread, no reentry
+  static std::vector<BooleanCrossingRecord> sorted;
+  order.resize(n);
   std::iota(order.begin(), order.end(), 0);
   // The exchange sort this replaces swaps equal keys too, which leaves equal
   // keys in reverse of their order in the list.
@@ -266,9 +269,9 @@ void SortCrossings(std::vector<BooleanCrossingRecord>& records) {
     }
     return i > j;
   });
-  std::vector<BooleanCrossingRecord> sorted(n);
+  sorted.resize(n);
   for (size_t i = 0; i < n; ++i) sorted[i] = records[size_t(order[i])];
-  records.swap(sorted);
+  std::copy(sorted.begin(), sorted.end(), records.begin());
 }
 
 void CompactCrossings(std::vector<BooleanCrossingRecord>& records) {
@@ -413,8 +416,9 @@ bool MergeIntervals(const double* clip, std::vector<BooleanCrossingRecord>& a,
   // Intersecting takes each pair against the intervals as they were at entry
   // and unites the parts, so that a shape meeting the line in several
   // stretches keeps all of them.
-  const std::vector<double> entry = b;
-  std::vector<double> intersected;
+  static std::vector<double> entry, intersected;  // kept between calls: one thread
+  intersected.clear();
+  if (s.intervalMode == kIntervalIntersect) entry.assign(b.begin(), b.end());
 
   auto inPair = [](const std::vector<double>& list, auto&& test) {
     for (size_t k = 0; k + 1 < list.size(); k += 2)
@@ -463,12 +467,12 @@ bool MergeIntervals(const double* clip, std::vector<BooleanCrossingRecord>& a,
   if (!emptyAtEntry && s.intervalMode == kIntervalIntersect) {
     if (intersected.size() > room) return false;
     std::sort(intersected.begin(), intersected.end());
-    b.swap(intersected);
+    b.assign(intersected.begin(), intersected.end());
   }
   // Gaps no wider than the tolerance close.
   if (b.size() > 3) {
-    std::vector<double> closed;
-    closed.reserve(b.size());
+    static std::vector<double> closed;  // kept between calls: one thread
+    closed.clear();
     closed.push_back(b[0]);
     for (size_t k = 1; k + 1 < b.size(); k += 2) {
       if (b[k + 1] - b[k] <= tol) continue;
@@ -476,7 +480,7 @@ bool MergeIntervals(const double* clip, std::vector<BooleanCrossingRecord>& a,
       closed.push_back(b[k + 1]);
     }
     closed.push_back(b.back());
-    b.swap(closed);
+    b.assign(closed.begin(), closed.end());
   }
   return true;
 }
