@@ -35,8 +35,10 @@ class EndIndex {
       minX = ends[0].x, minY = ends[0].y;
       for (const EndPoint& e : ends) minX = std::min(minX, e.x), minY = std::min(minY, e.y);
     }
-    originX_ = minX, originY_ = minY;
     cell_ = tol > 0 ? 64 * tol : 1e-300;
+    // Half a cell before the smallest coordinates, so that points on a round
+    // grid lie mid-cell rather than on cell borders.
+    originX_ = minX - cell_ / 2, originY_ = minY - cell_ / 2;
     entries_.resize(ends.size());
     for (size_t i = 0; i < ends.size(); ++i)
       entries_[i] = {CellOf(ends[i].x, originX_), CellOf(ends[i].y, originY_), std::int32_t(i)};
