@@ -36,9 +36,9 @@ class EndIndex {
       for (const EndPoint& e : ends) minX = std::min(minX, e.x), minY = std::min(minY, e.y);
     }
     cell_ = tol > 0 ? 64 * tol : 1e-300;
-    // Half a cell before the smallest coordinates, so that points on a round
-    // grid lie mid-cell rather than on cell borders.
-    originX_ = minX - cell_ / 2, originY_ = minY - cell_ / 2;
+    // A little more than a third of a cell before the smallest coordinates,
+    // so that points on a round grid lie inside cells, not on their borders.
+    originX_ = minX - cell_ * 0.377, originY_ = minY - cell_ * 0.377;
     entries_.resize(ends.size());
     for (size_t i = 0; i < ends.size(); ++i)
       entries_[i] = {CellOf(ends[i].x, originX_), CellOf(ends[i].y, originY_), std::int32_t(i)};
