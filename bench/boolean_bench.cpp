@@ -33,7 +33,8 @@ IntRing Star(std::mt19937& rng, double cx, int corners) {
   IntRing ring;
   for (int i = 0; i < corners; ++i) {
     const double a = 2 * M_PI * i / corners, r = radius(rng);
-    ring.push_back({std::llround((cx + r * std::cos(a)) * kUnit), std::llround(r * std::sin(a) * kUnit)});
+    ring.push_back(
+        {std::llround((cx + r * std::cos(a)) * kUnit), std::llround(r * std::sin(a) * kUnit)});
   }
   return ring;
 }
@@ -55,7 +56,8 @@ PolygonShape ToEngine(const ClipperLib::Paths& paths) {
   PolygonShape s;
   for (const IntRing& r : paths) {
     const auto first = std::int16_t(s.vertices.size() + 1);
-    for (const auto& v : r) s.vertices.push_back(MakeVertex(double(v.X) / kUnit, double(v.Y) / kUnit));
+    for (const auto& v : r)
+      s.vertices.push_back(MakeVertex(double(v.X) / kUnit, double(v.Y) / kUnit));
     s.vertices.push_back(s.vertices[size_t(first - 1)]);
     s.figures.push_back({first, std::int16_t(s.vertices.size())});
   }
@@ -113,10 +115,12 @@ Reference ClipperResult(const Operands& o, ClipperLib::ClipType type) {
   for (const IntRing& p : out) {
     ref.area += ClipperLib::Area(p);
     for (size_t i = 0; i < p.size(); ++i) {
-      if (std::binary_search(inputs.begin(), inputs.end(), std::pair<long long, long long>{p[i].X, p[i].Y}))
+      if (std::binary_search(inputs.begin(), inputs.end(),
+                             std::pair<long long, long long>{p[i].X, p[i].Y}))
         continue;
       const auto &prev = p[(i + p.size() - 1) % p.size()], &next = p[(i + 1) % p.size()];
-      ref.roundingBound += 0.5 * std::sqrt(0.5) * std::hypot(double(next.X - prev.X), double(next.Y - prev.Y));
+      ref.roundingBound +=
+          0.5 * std::sqrt(0.5) * std::hypot(double(next.X - prev.X), double(next.Y - prev.Y));
     }
   }
   return ref;

@@ -99,7 +99,8 @@ void MergeShapeEdges(ShapeList& list, std::int32_t k, const PolygonShape& shape,
 
   std::vector<std::unique_ptr<ShapeLineIndex>> index(size_t(n) + 1);
   for (std::int32_t j = 1; j <= n; ++j)
-    if (candidate[size_t(j)]) index[size_t(j)] = std::make_unique<ShapeLineIndex>(*list[size_t(j - 1)]);
+    if (candidate[size_t(j)])
+      index[size_t(j)] = std::make_unique<ShapeLineIndex>(*list[size_t(j - 1)]);
 
   std::vector<BooleanCrossingRecord> a;
   std::vector<double> b;

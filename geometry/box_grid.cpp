@@ -22,7 +22,8 @@ BoxGrid::BoxGrid(const std::vector<RealRect>& boxes) : boxes_(boxes), seen_(boxe
     int x0, y0, x1, y1;
     CellRange(boxes[size_t(i)], x0, y0, x1, y1);
     for (int cy = y0; cy <= y1; ++cy)
-      for (int cx = x0; cx <= x1; ++cx) cells_[size_t(cy) * size_t(columns_) + size_t(cx)].push_back(i);
+      for (int cx = x0; cx <= x1; ++cx)
+        cells_[size_t(cy) * size_t(columns_) + size_t(cx)].push_back(i);
   }
 }
 

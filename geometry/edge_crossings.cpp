@@ -42,9 +42,9 @@ std::int32_t BuildTree(std::vector<ShapeLineIndex::Node>& nodes, std::int32_t be
 // worked out once: `scale` bounds every coordinate the tests meet.
 struct LineBoxTest {
   const BooleanState& s;
-  double q;         // the on-line tolerance
-  double margin;    // q and the rounding of the vertices' side values
-  double reach;     // how far ties between positions reach, with rounding
+  double q;       // the on-line tolerance
+  double margin;  // q and the rounding of the vertices' side values
+  double reach;   // how far ties between positions reach, with rounding
 
   LineBoxTest(const BooleanState& state, double onLine, double scale)
       : s(state),
@@ -149,11 +149,11 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
   const double q = 0.01 * PrecisionScaleOfSegment(s.edgeStart, s.edgeEnd);
   const size_t room = size_t(ListRoom());
   const RealRect& all = other.Bounds();
-  const LineBoxTest test(s, q,
-                         std::max({std::fabs(all.minFirst), std::fabs(all.maxFirst),
-                                   std::fabs(all.minSecond), std::fabs(all.maxSecond),
-                                   std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1]),
-                                   s.edgeLength}));
+  const LineBoxTest test(
+      s, q,
+      std::max({std::fabs(all.minFirst), std::fabs(all.maxFirst), std::fabs(all.minSecond),
+                std::fabs(all.maxSecond), std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1]),
+                s.edgeLength}));
   bool full = false;
 
   auto figureEvents = [&](const ShapeLineIndex::FigureTree& fig) {
@@ -289,7 +289,8 @@ void ClassifyCrossings(bool leftSideCounts, bool rightSideCounts, bool keepOutsi
 
   // Two overlaps in a row.
   for (size_t i = 0; i + 1 < a.size(); ++i)
-    if (a[i].kind == kCrossingOverlap && a[i + 1].kind == kCrossingOverlap) Drop(a[i]), Drop(a[i + 1]);
+    if (a[i].kind == kCrossingOverlap && a[i + 1].kind == kCrossingOverlap)
+      Drop(a[i]), Drop(a[i + 1]);
   CompactCrossings(a);
 
   // A vertex touching the line from one side.
@@ -371,8 +372,8 @@ void ClassifyCrossings(bool leftSideCounts, bool rightSideCounts, bool keepOutsi
   // The final filter of the touches left.
   auto dropBySide = [&]() {
     for (BooleanCrossingRecord& r : a)
-      if (r.kind == kCrossingTouch && ((r.side == kSideLeft && !leftSideCounts) ||
-                                       (r.side == kSideRight && !rightSideCounts)))
+      if (r.kind == kCrossingTouch &&
+          ((r.side == kSideLeft && !leftSideCounts) || (r.side == kSideRight && !rightSideCounts)))
         Drop(r);
   };
   auto dropOutsideTouches = [&]() {

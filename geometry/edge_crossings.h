@@ -44,7 +44,7 @@ class ShapeLineIndex {
   };
   struct FigureTree {
     std::int32_t first = 0, last = 0;  // vertices, from 1
-    std::vector<Node> nodes;            // edges numbered from first
+    std::vector<Node> nodes;           // edges numbered from first
   };
   // The figure tree splits space; its leaves list figures through
   // FigureOrder() (node ranges index it).

@@ -44,7 +44,8 @@ bool PolygonSignedAreaSign(std::int32_t first, std::int32_t last, const PolygonS
     sum += X(p) * (Y(q) - Y(p)) + 0.5 * (X(q) - X(p)) * (Y(q) - Y(p));
   };
   for (std::int32_t i = first; i < last; ++i) edge(shape.Vertex(i), shape.Vertex(i + 1));
-  if (!SameXY(shape.Vertex(first), shape.Vertex(last))) edge(shape.Vertex(last), shape.Vertex(first));
+  if (!SameXY(shape.Vertex(first), shape.Vertex(last)))
+    edge(shape.Vertex(last), shape.Vertex(first));
   return sum > 0;
 }
 
@@ -83,7 +84,8 @@ void PreparePolylineElement(PolygonShape& shape, bool outerCounterClockwise) {
     const FigureSpan& s = shape.figures[size_t(f)];
     if (s.last - s.first < 2) continue;
     const bool ccw = PolygonSignedAreaSign(s.first, s.last, shape);
-    if ((ccw == outerCounterClockwise) == isHole[size_t(f)]) ReverseVertexRun(s.first, s.last, shape);
+    if ((ccw == outerCounterClockwise) == isHole[size_t(f)])
+      ReverseVertexRun(s.first, s.last, shape);
     if (!isHole[size_t(f)] && firstOuter < 0) firstOuter = f;
   }
   if (m == 0 || !isHole[0] || firstOuter < 0) return;
@@ -94,7 +96,8 @@ void PreparePolylineElement(PolygonShape& shape, bool outerCounterClockwise) {
   std::int32_t next = 1;
   for (FigureSpan& s : shape.figures) {
     const std::int32_t count = s.Count();
-    std::copy(old.begin() + (s.first - 1), old.begin() + s.last, shape.vertices.begin() + (next - 1));
+    std::copy(old.begin() + (s.first - 1), old.begin() + s.last,
+              shape.vertices.begin() + (next - 1));
     s = {std::int16_t(next), std::int16_t(next + count - 1)};
     next += count;
   }

@@ -126,7 +126,8 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
 
   const std::int32_t n = std::int32_t(vertices.size() / 2);
   std::vector<EndPoint> ends(size_t(2 * n));
-  for (std::int32_t i = 0; i < 2 * n; ++i) ends[size_t(i)] = {X(vertices[size_t(i)]), Y(vertices[size_t(i)])};
+  for (std::int32_t i = 0; i < 2 * n; ++i)
+    ends[size_t(i)] = {X(vertices[size_t(i)]), Y(vertices[size_t(i)])};
 
   // A segment met again later, in either direction, is used once.
   std::vector<bool> marked(size_t(n), true);
@@ -139,8 +140,9 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
       index.NearEnd(2 * i, [&](std::int32_t f) {
         const std::int32_t j = f / 2;
         if (j <= i || (found >= 0 && j >= found)) return false;
-        const bool same = f % 2 == 0 ? Coincide(ends[size_t(f + 1)], e, tol) && Coincide(ends[size_t(f)], s, tol)
-                                     : Coincide(ends[size_t(f - 1)], e, tol) && Coincide(ends[size_t(f)], s, tol);
+        const bool same =
+            f % 2 == 0 ? Coincide(ends[size_t(f + 1)], e, tol) && Coincide(ends[size_t(f)], s, tol)
+                       : Coincide(ends[size_t(f - 1)], e, tol) && Coincide(ends[size_t(f)], s, tol);
         if (same) found = j;
         return false;
       });
@@ -223,7 +225,8 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
 
     PolygonShape figure;
     figure.vertices.reserve(path.size());
-    for (std::int32_t e : path) figure.vertices.push_back(MakeVertex(used[size_t(e)].x, used[size_t(e)].y));
+    for (std::int32_t e : path)
+      figure.vertices.push_back(MakeVertex(used[size_t(e)].x, used[size_t(e)].y));
     if (figure.VertexCount() > kMaxElementVertices) {
       failed = true;
       break;

@@ -9,5 +9,4 @@
 // through the first two, or the first two centres equal); the centre is then
 // left as it was.
 void CircleTangentToThreeCircles(const RealPoint& c1, double r1, const RealPoint& c2, double r2,
-                                 const RealPoint& c3, double r3, RealPoint& centre,
-                                 double& radius);
+                                 const RealPoint& c3, double r3, RealPoint& centre, double& radius);

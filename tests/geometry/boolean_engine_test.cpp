@@ -47,21 +47,45 @@ std::vector<OperandPair> Pairs() {
   const PolygonShape ringWithHole = FromRings({Rect(0, 0, 6, 6), Rect(2, 2, 4, 4)});
   return {
       {"offset squares", Square(0, 0, 2, 2), Square(1, 1, 3, 3), {{7}, 9}, {{3}, 7}, {{1}, 5}},
-      {"square with a hole and the square filling it", squareWithHole, Square(1, 1, 3, 3),
-       {{16}, 5}, {{16, -4}, 10}, {{}}},
-      {"square with a hole and a square over its hole", squareWithHole, Square(0.5, 0.5, 3.5, 3.5),
-       {{16}, 5}, {{16, -9}, 10}, {{9, -4}, 10}},
+      {"square with a hole and the square filling it",
+       squareWithHole,
+       Square(1, 1, 3, 3),
+       {{16}, 5},
+       {{16, -4}, 10},
+       {{}}},
+      {"square with a hole and a square over its hole",
+       squareWithHole,
+       Square(0.5, 0.5, 3.5, 3.5),
+       {{16}, 5},
+       {{16, -9}, 10},
+       {{9, -4}, 10}},
       {"shared edge", Square(0, 0, 1, 1), Square(1, 0, 2, 1), {{2}, 5}, {{1}, 5}, {{}}},
-      {"collinear overlapping edges", Square(0, 0, 2, 1), Square(1, 0, 3, 1), {{3}, 5}, {{1}, 5},
+      {"collinear overlapping edges",
+       Square(0, 0, 2, 1),
+       Square(1, 0, 3, 1),
+       {{3}, 5},
+       {{1}, 5},
        {{1}, 5}},
       {"partly shared edge", Square(0, 0, 2, 1), Square(1, 1, 3, 2), {{4}, 9}, {{2}, 5}, {{}}},
       {"equal squares", Square(0, 0, 1, 1), Square(0, 0, 1, 1), {{1}, 5}, {{}}, {{1}, 5}},
-      {"squares touching at a corner", Square(0, 0, 1, 1), Square(1, 1, 2, 2), {{1, 1}, 10},
-       {{1}, 5}, {{}}},
-      {"shape with a hole against a bar crossing it", ringWithHole, Square(-1, 2.5, 7, 3.5),
-       {{38, -1, -1}}, {{14, 14}}, {{2, 2}, 10}},
-      {"clockwise operand", FromRings({Reversed(Rect(0, 0, 2, 2))}), Square(1, 1, 3, 3), {{7}, 9},
-       {{3}, 7}, {{1}, 5}},
+      {"squares touching at a corner",
+       Square(0, 0, 1, 1),
+       Square(1, 1, 2, 2),
+       {{1, 1}, 10},
+       {{1}, 5},
+       {{}}},
+      {"shape with a hole against a bar crossing it",
+       ringWithHole,
+       Square(-1, 2.5, 7, 3.5),
+       {{38, -1, -1}},
+       {{14, 14}},
+       {{2, 2}, 10}},
+      {"clockwise operand",
+       FromRings({Reversed(Rect(0, 0, 2, 2))}),
+       Square(1, 1, 3, 3),
+       {{7}, 9},
+       {{3}, 7},
+       {{1}, 5}},
   };
 }
 
@@ -79,8 +103,8 @@ void ExpectResult(const std::optional<PolygonShape>& result, const Expected& wan
   for (size_t f = 0; f < result->figures.size(); ++f) {
     got.push_back(shapes::FigureArea(*result, f));
     // Every figure is closed: its last vertex repeats its first exactly.
-    EXPECT_TRUE(SameXY(result->Vertex(result->figures[f].first),
-                       result->Vertex(result->figures[f].last)));
+    EXPECT_TRUE(
+        SameXY(result->Vertex(result->figures[f].first), result->Vertex(result->figures[f].last)));
   }
   EXPECT_GT(got[0], 0) << "the first figure is an outer boundary";
   std::vector<double> expected = want.areas;
@@ -154,17 +178,16 @@ TEST_F(BooleanEngine, UnusableOperandsAreSkipped) {
   // the reader and so never reaches the engine.
   std::vector<std::uint8_t> damaged = WritePolylineRecord(Square(1, 1, 3, 3));
   damaged.resize(damaged.size() - 2);
-  ShapeList read = ReadPolylineRecords({WritePolylineRecord(Square(0, 0, 2, 2)), damaged,
-                                        WritePolylineRecord(Square(1, 0, 3, 2))});
+  ShapeList read = ReadPolylineRecords(
+      {WritePolylineRecord(Square(0, 0, 2, 2)), damaged, WritePolylineRecord(Square(1, 0, 3, 2))});
   ASSERT_FALSE(read[1].has_value());
   ASSERT_EQ(BooleanOf2DElements(read, 3, kBooleanUnion, true, false), 1);
   ExpectResult(read[0], {{6}, 5}, "the two sound operands");
 }
 
 bool SameShape(const PolygonShape& a, const PolygonShape& b) {
-  return a.figures == b.figures &&
-         std::equal(a.vertices.begin(), a.vertices.end(), b.vertices.begin(), b.vertices.end(),
-                    SameXY);
+  return a.figures == b.figures && std::equal(a.vertices.begin(), a.vertices.end(),
+                                              b.vertices.begin(), b.vertices.end(), SameXY);
 }
 
 // A star of `count` corners alternating between radius 1 and 0.9.

@@ -31,7 +31,8 @@ IntRing StarRing(std::mt19937& rng, long long cx, long long cy, int count, doubl
   for (int i = 0; i < count; ++i) {
     const double angle = 2 * M_PI * (i + jitter(rng)) / count;
     const double r = radius(rng) * double(kRadius);
-    ring.push_back({cx + std::llround(r * std::cos(angle)), cy + std::llround(r * std::sin(angle))});
+    ring.push_back(
+        {cx + std::llround(r * std::cos(angle)), cy + std::llround(r * std::sin(angle))});
   }
   if (clockwise) std::reverse(ring.begin(), ring.end());
   return ring;
@@ -75,7 +76,8 @@ PolygonShape ToEngine(const IntShape& s) {
   PolygonShape out;
   for (const IntRing& r : s) {
     const auto first = std::int16_t(out.vertices.size() + 1);
-    for (const auto& [x, y] : r) out.vertices.push_back(MakeVertex(double(x) * kScale, double(y) * kScale));
+    for (const auto& [x, y] : r)
+      out.vertices.push_back(MakeVertex(double(x) * kScale, double(y) * kScale));
     out.vertices.push_back(out.vertices[size_t(first - 1)]);
     out.figures.push_back({first, std::int16_t(out.vertices.size())});
   }
@@ -112,9 +114,9 @@ Simplified Simplify(const std::vector<Ring>& rings) {
         const auto& q = r[(i + 1) % r.size()];
         const double dx = q.first - p.first, dy = q.second - p.second;
         const double len = std::hypot(dx, dy);
-        const double d = len == 0 ? std::hypot(r[i].first - p.first, r[i].second - p.second)
-                                  : std::fabs(dx * (r[i].second - p.second) -
-                                              dy * (r[i].first - p.first)) / len;
+        const double d =
+            len == 0 ? std::hypot(r[i].first - p.first, r[i].second - p.second)
+                     : std::fabs(dx * (r[i].second - p.second) - dy * (r[i].first - p.first)) / len;
         if (d <= 1.0) {
           r.erase(r.begin() + std::ptrdiff_t(i));
           removed = true;
@@ -180,8 +182,10 @@ Outcome ReferenceOf(const IntShape& a, const IntShape& b, ClipperLib::ClipType t
       if (std::binary_search(inputVertices.begin(), inputVertices.end(),
                              std::pair<long long, long long>{p[i].X, p[i].Y}))
         continue;
-      const ClipperLib::IntPoint &prev = p[(i + p.size() - 1) % p.size()], &next = p[(i + 1) % p.size()];
-      out.roundingBound += 0.5 * std::sqrt(0.5) * std::hypot(double(next.X - prev.X), double(next.Y - prev.Y));
+      const ClipperLib::IntPoint &prev = p[(i + p.size() - 1) % p.size()],
+                                 &next = p[(i + 1) % p.size()];
+      out.roundingBound +=
+          0.5 * std::sqrt(0.5) * std::hypot(double(next.X - prev.X), double(next.Y - prev.Y));
     }
     Ring r;
     for (const ClipperLib::IntPoint& v : p) r.push_back({double(v.X), double(v.Y)});

@@ -136,10 +136,12 @@ TEST(FigureOrientation, Cases) {
       {"clockwise square", FromRings({Reversed(Rect(0, 0, 1, 1))}), {1}},
       {"counter-clockwise square", FromRings({Rect(0, 0, 1, 1)}), {1}},
       {"hole listed first", FromRings({Rect(1, 1, 2, 2), Rect(0, 0, 3, 3)}), {9, -1}},
-      {"island in a hole", FromRings({Rect(0, 0, 10, 10), Rect(1, 1, 9, 9), Rect(3, 3, 4, 4)}),
+      {"island in a hole",
+       FromRings({Rect(0, 0, 10, 10), Rect(1, 1, 9, 9), Rect(3, 3, 4, 4)}),
        {100, -64, 1}},
       {"two separate squares, one clockwise",
-       FromRings({Reversed(Rect(0, 0, 1, 1)), Rect(5, 5, 7, 7)}), {1, 4}},
+       FromRings({Reversed(Rect(0, 0, 1, 1)), Rect(5, 5, 7, 7)}),
+       {1, 4}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,7 +149,8 @@ TEST(FigureOrientation, Cases) {
     PreparePolylineElement(s, true);
     ASSERT_EQ(s.figures.size(), c.areas.size());
     EXPECT_TRUE(FigureTableIsSound(s));
-    for (size_t f = 0; f < c.areas.size(); ++f) EXPECT_DOUBLE_EQ(shapes::FigureArea(s, f), c.areas[f]);
+    for (size_t f = 0; f < c.areas.size(); ++f)
+      EXPECT_DOUBLE_EQ(shapes::FigureArea(s, f), c.areas[f]);
   }
 }
 
@@ -183,8 +186,8 @@ TEST(FigureOrientation, PointInPolygonClassification) {
   const struct {
     double x, y;
     std::int16_t want;
-  } points[] = {{1, 1, 1},   {1, 3, -1},      {5, 1, 0},  // the vertical line misses it
-                {1, 2, 0},   {1, 2 - 5e-11, 0}, {0, 1, 0}};  // on the boundary; on a vertex line
+  } points[] = {{1, 1, 1}, {1, 3, -1},        {5, 1, 0},   // the vertical line misses it
+                {1, 2, 0}, {1, 2 - 5e-11, 0}, {0, 1, 0}};  // on the boundary; on a vertex line
   for (const auto& p : points)
     EXPECT_EQ(ClassifyPointInPolygon(p.x, p.y, v, sq.VertexCount()), p.want) << p.x << "," << p.y;
   const PolygonShape inner = FromRings({Rect(0.5, 0.5, 1, 1)});

@@ -14,10 +14,10 @@ namespace {
 struct IntersectionCase {
   std::string name;
   std::function<bool(RealPoint& reference)> call;
-  RealPoint reference;      // passed in
-  bool found;               // the routine's answer
+  RealPoint reference;                     // passed in
+  bool found;                              // the routine's answer
   std::vector<IntersectionEntry> entries;  // in any order; parameters checked unless NaN
-  RealPoint chosen;         // the reference point afterwards
+  RealPoint chosen;                        // the reference point afterwards
 };
 
 constexpr double kNoParameter = NAN;
@@ -38,17 +38,30 @@ std::vector<IntersectionCase> Cases() {
   const double k = 2 / std::sqrt(5.0), h = std::sqrt(0.5), k2 = k * std::sqrt(2.0);
   return {
       {"lines crossing at (1, 1)",
-       [](RealPoint& r) { return IntersectLinesToList({0, 0}, {2, 2}, {0, 2}, {2, 0}, r); },
-       {9, 9}, true, {{1, 1, 0.5}}, {1, 1}},
+       [](RealPoint& r) {
+         return IntersectLinesToList({0, 0}, {2, 2}, {0, 2}, {2, 0}, r);
+       },
+       {9, 9},
+       true,
+       {{1, 1, 0.5}},
+       {1, 1}},
       {"parallel lines",
-       [](RealPoint& r) { return IntersectLinesToList({0, 0}, {2, 2}, {0, 1}, {2, 3}, r); },
-       {9, 9}, false, {}, {9, 9}},
+       [](RealPoint& r) {
+         return IntersectLinesToList({0, 0}, {2, 2}, {0, 1}, {2, 3}, r);
+       },
+       {9, 9},
+       false,
+       {},
+       {9, 9}},
       {"line through the centre of a circle of radius 2",
        [](RealPoint& r) {
          RealPoint p1{-3, 0}, p2{3, 0};
          return IntersectEllipseWithLine({0, 0}, {0, 2}, {2, 0}, p1, p2, r);
        },
-       {1.5, 0.3}, true, {{2, 0, 5.0 / 6}, {-2, 0, 1.0 / 6}}, {2, 0}},
+       {1.5, 0.3},
+       true,
+       {{2, 0, 5.0 / 6}, {-2, 0, 1.0 / 6}},
+       {2, 0}},
       {"tilted ellipse and line",
        [](RealPoint& r) {
          // Semi-axes 2 along (1, 1)/√2 and 1 across; the line along the
@@ -57,7 +70,8 @@ std::vector<IntersectionCase> Cases() {
          RealPoint p1{1, 1}, p2{2, 2};
          return IntersectEllipseWithLine({1, 1}, {-h, h}, {2 * h, 2 * h}, p1, p2, r);
        },
-       {0, 0}, true,
+       {0, 0},
+       true,
        {{1 + std::sqrt(2.0), 1 + std::sqrt(2.0), std::sqrt(2.0)},
         {1 - std::sqrt(2.0), 1 - std::sqrt(2.0), -std::sqrt(2.0)}},
        {1 - std::sqrt(2.0), 1 - std::sqrt(2.0)}},
@@ -66,81 +80,128 @@ std::vector<IntersectionCase> Cases() {
          RealPoint p1{-3, 0}, p2{3, 0};
          return IntersectEllipseWithLine({0, 0}, {0, 5e-8}, {2, 0}, p1, p2, r);
        },
-       {1, 1}, false, {}, {1, 1}},
+       {1, 1},
+       false,
+       {},
+       {1, 1}},
       {"line missing the ellipse",
        [](RealPoint& r) {
          RealPoint p1{-3, 5}, p2{3, 5};
          return IntersectEllipseWithLine({0, 0}, {0, 2}, {2, 0}, p1, p2, r);
        },
-       {1, 1}, false, {}, {1, 1}},
+       {1, 1},
+       false,
+       {},
+       {1, 1}},
       {"two equally near points: the first in solver order",
        [](RealPoint& r) {
          RealPoint p1{-3, 0}, p2{3, 0};
          return IntersectEllipseWithLine({0, 0}, {0, 2}, {2, 0}, p1, p2, r);
        },
-       {0, 0}, true, {{2, 0, 5.0 / 6}, {-2, 0, 1.0 / 6}}, {2, 0}},
+       {0, 0},
+       true,
+       {{2, 0, 5.0 / 6}, {-2, 0, 1.0 / 6}},
+       {2, 0}},
       {"line across a parabola",
        [](RealPoint& r) {
          return IntersectLineWithQuadratic({-2, 0.25}, {2, 0.25}, kP0, kP1, kP2, r);
        },
-       {-1, 0}, true, {{0.5, 0.25, 0.75}, {-0.5, 0.25, 0.25}}, {-0.5, 0.25}},
+       {-1, 0},
+       true,
+       {{0.5, 0.25, 0.75}, {-0.5, 0.25, 0.25}},
+       {-0.5, 0.25}},
       {"line parallel to the parabola's axis meets it once",
        [](RealPoint& r) {
          return IntersectLineWithQuadratic({0.5, -5}, {0.5, 5}, kP0, kP1, kP2, r);
        },
-       {0, 0}, true, {{0.5, 0.25, 0.75}}, {0.5, 0.25}},
+       {0, 0},
+       true,
+       {{0.5, 0.25, 0.75}},
+       {0.5, 0.25}},
       {"line parallel to a straight curve beside it",
        [](RealPoint& r) {
          return IntersectLineWithQuadratic({1, 0}, {1, 1}, {0, 0}, {0, 1}, {0, 3}, r);
        },
-       {7, 7}, false, {}, {7, 7}},
+       {7, 7},
+       false,
+       {},
+       {7, 7}},
       {"circle of radius sqrt 2 and a parabola",
        [](RealPoint& r) {
          const double k = std::sqrt(2.0);
          RealPoint q0 = kP0, q1 = kP1, q2 = kP2;
          return IntersectEllipseWithQuadratic({0, 0}, {0, k}, {k, 0}, q0, q1, q2, r);
        },
-       {0.9, 1.2}, true, {{1, 1, 1}, {-1, 1, 0}}, {1, 1}},
+       {0.9, 1.2},
+       true,
+       {{1, 1, 1}, {-1, 1, 0}},
+       {1, 1}},
       {"ellipse with a degenerate axis and a parabola",
        [](RealPoint& r) {
          RealPoint q0 = kP0, q1 = kP1, q2 = kP2;
          return IntersectEllipseWithQuadratic({0, 0}, {0, 1e-8}, {1, 0}, q0, q1, q2, r);
        },
-       {3, 3}, false, {}, {3, 3}},
+       {3, 3},
+       false,
+       {},
+       {3, 3}},
       {"two parabolas",
        [](RealPoint& r) {
          return IntersectQuadratics(kP0, kP1, kP2, {-1, 1}, {0, 3}, {1, 1}, r);
        },
-       {0.8, 1.1}, true, {{1, 1, 1}, {-1, 1, 0}}, {1, 1}},
+       {0.8, 1.1},
+       true,
+       {{1, 1, 1}, {-1, 1, 0}},
+       {1, 1}},
       {"straight second curve",
        [](RealPoint& r) {
          return IntersectQuadratics(kP0, kP1, kP2, {-2, 0.25}, {0, 0.25}, {2, 0.25}, r);
        },
-       {3, 3}, false, {}, {3, 3}},
+       {3, 3},
+       false,
+       {},
+       {3, 3}},
       {"straight first curve: the exchanged call",
        [](RealPoint& r) {
          return IntersectQuadratics({-2, 0.25}, {0, 0.25}, {2, 0.25}, kP0, kP1, kP2, r);
        },
-       {0.4, 0.3}, true, {{0.5, 0.25, 0.625}, {-0.5, 0.25, 0.375}}, {0.5, 0.25}},
+       {0.4, 0.3},
+       true,
+       {{0.5, 0.25, 0.625}, {-0.5, 0.25, 0.375}},
+       {0.5, 0.25}},
       {"second curve opening along x: entries in world axes",
        [](RealPoint& r) {
          return IntersectQuadratics(kP0, kP1, kP2, {1, -1}, {-1, 0}, {1, 1}, r);
        },
-       {0.9, 0.8}, true, {{0, 0, 0.5}, {1, 1, 1}}, {1, 1}},
+       {0.9, 0.8},
+       true,
+       {{0, 0, 0.5}, {1, 1, 1}},
+       {1, 1}},
       {"unit circles one apart",
-       [](RealPoint& r) { return IntersectEllipses({0, 0}, {0, 1}, {1, 0}, {1, 0}, {0, 1}, {1, 0}, r); },
-       {0.5, 1}, true, {{0.5, s3, kNoParameter}, {0.5, -s3, kNoParameter}}, {0.5, s3}},
+       [](RealPoint& r) {
+         return IntersectEllipses({0, 0}, {0, 1}, {1, 0}, {1, 0}, {0, 1}, {1, 0}, r);
+       },
+       {0.5, 1},
+       true,
+       {{0.5, s3, kNoParameter}, {0.5, -s3, kNoParameter}},
+       {0.5, s3}},
       {"concentric circles",
        [](RealPoint& r) {
          return IntersectEllipses({0, 0}, {0, 1}, {1, 0}, {0, 0}, {0, 0.5}, {0.5, 0}, r);
        },
-       {2, 2}, false, {}, {2, 2}},
+       {2, 2},
+       false,
+       {},
+       {2, 2}},
       {"ellipse 2 by 1 and a circle of radius 1.5: four points, each once",
        [](RealPoint& r) {
          return IntersectEllipses({0, 0}, {0, 1}, {2, 0}, {0, 0}, {0, 1.5}, {1.5, 0}, r);
        },
-       {1, -1}, true,
-       {{ex, ey, kNoParameter}, {ex, -ey, kNoParameter}, {-ex, ey, kNoParameter},
+       {1, -1},
+       true,
+       {{ex, ey, kNoParameter},
+        {ex, -ey, kNoParameter},
+        {-ex, ey, kNoParameter},
         {-ex, -ey, kNoParameter}},
        {ex, -ey}},
       {"ellipses turned a quarter turn to each other",
@@ -149,24 +210,33 @@ std::vector<IntersectionCase> Cases() {
          // meet where |x| = |y| = 2/√5.
          return IntersectEllipses({1, 1}, {0, 1}, {2, 0}, {1, 1}, {0, 2}, {1, 0}, r);
        },
-       {3, 3}, true,
-       {{1 + k, 1 + k, kNoParameter}, {1 + k, 1 - k, kNoParameter},
-        {1 - k, 1 + k, kNoParameter}, {1 - k, 1 - k, kNoParameter}},
+       {3, 3},
+       true,
+       {{1 + k, 1 + k, kNoParameter},
+        {1 + k, 1 - k, kNoParameter},
+        {1 - k, 1 + k, kNoParameter},
+        {1 - k, 1 - k, kNoParameter}},
        {1 + k, 1 + k}},
       {"the same pair turned by 45 degrees",
        [h](RealPoint& r) {
-         return IntersectEllipses({1, 1}, {-h, h}, {2 * h, 2 * h}, {1, 1}, {-2 * h, 2 * h},
-                                  {h, h}, r);
+         return IntersectEllipses({1, 1}, {-h, h}, {2 * h, 2 * h}, {1, 1}, {-2 * h, 2 * h}, {h, h},
+                                  r);
        },
-       {1.1, 3}, true,
-       {{1, 1 + k2, kNoParameter}, {1, 1 - k2, kNoParameter}, {1 + k2, 1, kNoParameter},
+       {1.1, 3},
+       true,
+       {{1, 1 + k2, kNoParameter},
+        {1, 1 - k2, kNoParameter},
+        {1 + k2, 1, kNoParameter},
         {1 - k2, 1, kNoParameter}},
        {1, 1 + k2}},
       {"ellipse with a semi-axis of 5e-8 against a circle",
        [](RealPoint& r) {
          return IntersectEllipses({0, 0}, {0, 5e-8}, {2, 0}, {1, 0}, {0, 1}, {1, 0}, r);
        },
-       {2, 2}, false, {}, {2, 2}},
+       {2, 2},
+       false,
+       {},
+       {2, 2}},
   };
 }
 
@@ -243,8 +313,8 @@ TEST(ConicHelpers, SmallHelpers) {
   const double pi = 3.141592653589793;
   const struct {
     double u, v, angle;
-  } angles[] = {{0, 0, 0}, {1, 0, 0}, {0, 2, pi / 2}, {-1, 0, pi}, {0, -1, 1.5 * pi},
-                {1, -1, 1.75 * pi}};
+  } angles[] = {{0, 0, 0},   {1, 0, 0},         {0, 2, pi / 2},
+                {-1, 0, pi}, {0, -1, 1.5 * pi}, {1, -1, 1.75 * pi}};
   for (const auto& a : angles) EXPECT_NEAR(AngleOfVector(a.u, a.v), a.angle, 1e-15);
   EXPECT_TRUE(IsAxisAligned({3, 1e-13}));
   EXPECT_TRUE(IsAxisAligned({0, 4}));

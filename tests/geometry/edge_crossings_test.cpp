@@ -41,10 +41,10 @@ void ExchangeSort(std::vector<BooleanCrossingRecord>& r) {
   const bool byPosition = pMax - pMin > sMax - sMin;
   for (size_t i = 0; i < r.size(); ++i)
     for (size_t j = i + 1; j < r.size(); ++j) {
-      const bool precedes =
-          byPosition ? (r[j].position < r[i].position ||
-                        (r[j].position == r[i].position && r[j].side <= r[i].side))
-                     : r[j].second <= r[i].second;
+      const bool precedes = byPosition
+                                ? (r[j].position < r[i].position ||
+                                   (r[j].position == r[i].position && r[j].side <= r[i].side))
+                                : r[j].second <= r[i].second;
       if (precedes) std::swap(r[i], r[j]);
     }
 }
@@ -140,9 +140,15 @@ TEST_F(EdgeCrossings, IntervalMerging) {
       {"overlapping intervals unite", kIntervalUnite, {1, 3}, {2, 5}, {1, 5}},
       {"gaps of exactly the tolerance close", kIntervalUnite, {1, 3}, {3 + tol, 5}, {1, 5}},
       {"pairs beside the edge are not used", kIntervalUnite, {1, 3}, {-5, -1, 11, 12}, {1, 3}},
-      {"intersection with each of several stretches", kIntervalIntersect, {0, 10},
-       {1, 2, 5, 6}, {1, 2, 5, 6}},
-      {"intersection of partly overlapping", kIntervalIntersect, {1, 4, 6, 9}, {3, 7},
+      {"intersection with each of several stretches",
+       kIntervalIntersect,
+       {0, 10},
+       {1, 2, 5, 6},
+       {1, 2, 5, 6}},
+      {"intersection of partly overlapping",
+       kIntervalIntersect,
+       {1, 4, 6, 9},
+       {3, 7},
        {3, 4, 6, 7}},
       {"subtraction", kIntervalSubtract, {1, 9}, {3, 5}, {1, 3, 5, 9}},
   };

@@ -14,14 +14,21 @@ struct TangentCase {
   double r2;
   RealPoint c3;
   double r3;
-  double radius;   // 0: none found
+  double radius;     // 0: none found
   RealPoint centre;  // when found; else the centre passed in must stay
 };
 
 TEST(CircleTangentToThreeCircles, Cases) {
   const TangentCase cases[] = {
       {"equal first two radii", {0, 0}, 1, {4, 0}, 1, {2, 4}, 1, 1.5, {2, 1.5}},
-      {"different radii, turned frame", {1, 1}, 1, {1, 5}, 2, {-3, 3}, 0.5, 1.4916101656289924,
+      {"different radii, turned frame",
+       {1, 1},
+       1,
+       {1, 5},
+       2,
+       {-3, 3},
+       0.5,
+       1.4916101656289924,
        {-1.1541525414072482, 2.2520974585927518}},
       {"no outer circle: the third inside the first", {0, 0}, 10, {30, 0}, 1, {1, 1}, 1, 0, {}},
       {"third centre on the line of the first two", {0, 0}, 1, {4, 0}, 1, {8, 0}, 1, 0, {}},
