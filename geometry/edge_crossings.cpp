@@ -46,11 +46,26 @@ struct LineBoxTest {
   double margin;  // q and the rounding of the vertices' side values
   double reach;   // how far ties between positions reach, with rounding
 
+  RealRect near;  // the edge's box grown by the reach and the margin
+
   LineBoxTest(const BooleanState& state, double onLine, double scale)
       : s(state),
         q(onLine),
         margin(onLine + 16 * DBL_EPSILON * scale),
-        reach(4 * std::max(EngineTolerance(), onLine) + 16 * DBL_EPSILON * scale) {}
+        reach(4 * std::max(EngineTolerance(), onLine) + 16 * DBL_EPSILON * scale) {
+    const double g = reach + margin;
+    near = {std::min(s.edgeStart[0], s.edgeEnd[0]) - g, std::min(s.edgeStart[1], s.edgeEnd[1]) - g,
+            std::max(s.edgeStart[0], s.edgeEnd[0]) + g, std::max(s.edgeStart[1], s.edgeEnd[1]) + g};
+  }
+
+  // A figure whose box misses the edge's box grown by the reach meets the
+  // line, if at all, only wholly before or wholly beyond the edge (a figure
+  // around the edge, or reaching both sides of it, has a box holding the
+  // edge), so it is skipped for the same reason as in Skips.
+  bool Away(const RealRect& box) const {
+    return box.minFirst > near.maxFirst || box.maxFirst < near.minFirst ||
+           box.minSecond > near.maxSecond || box.maxSecond < near.minSecond;
+  }
 
   // True when every point of the box lies farther than q from the line, all
   // on one side (no boundary edge inside it makes an event), or when the box
@@ -223,12 +238,12 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
   near.clear();
   auto walkFigures = [&](auto&& self, std::int32_t at) -> void {
     const ShapeLineIndex::Node& node = nodes[size_t(at)];
-    if (test.Skips(node.box, true)) return;
+    if (test.Away(node.box) || test.Skips(node.box, true)) return;
     if (node.left < 0) {
       for (std::int32_t i = node.begin; i < node.end; ++i) {
         const std::int32_t f = other.FigureOrder()[size_t(i)];
         const RealRect& box = other.Figures()[size_t(f)].nodes[0].box;
-        if (!test.Skips(box, true)) near.push_back(f);
+        if (!test.Away(box) && !test.Skips(box, true)) near.push_back(f);
       }
       return;
     }
