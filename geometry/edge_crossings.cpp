@@ -161,7 +161,15 @@ std::int32_t ShapeLineIndex::BuildFigureTree(std::int32_t begin, std::int32_t en
 bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list) {
   const BooleanState& s = Boolean();
   const PolygonShape& shape = other.Shape();
-  const double q = 0.01 * PrecisionScaleOfSegment(s.edgeStart, s.edgeEnd);
+  // The on-line tolerance of the edge; edges of one length (as on a grid)
+  // share it, and working it out costs more than the rest of a short list.
+  static double lastLength = -1, lastQ = 0;  // one thread
+  const double length = std::hypot(s.edgeEnd[0] - s.edgeStart[0], s.edgeEnd[1] - s.edgeStart[1]);
+  if (length != lastLength) {
+    lastQ = 0.01 * PrecisionScaleOfSegment(s.edgeStart, s.edgeEnd);
+    lastLength = length;
+  }
+  const double q = lastQ;
   const size_t room = size_t(ListRoom());
   const RealRect& all = other.Bounds();
   const LineBoxTest test(
