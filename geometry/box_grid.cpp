@@ -17,14 +17,21 @@ BoxGrid::BoxGrid(const std::vector<RealRect>& boxes) : boxes_(boxes), seen_(boxe
   const double w = all_.maxFirst - all_.minFirst, h = all_.maxSecond - all_.minSecond;
   cellWidth_ = w > 0 ? w / columns_ : 1;
   cellHeight_ = h > 0 ? h / rows_ : 1;
-  cells_.resize(size_t(columns_) * size_t(rows_));
-  for (std::int32_t i = 0; i < std::int32_t(boxes.size()); ++i) {
-    int x0, y0, x1, y1;
-    CellRange(boxes[size_t(i)], x0, y0, x1, y1);
-    for (int cy = y0; cy <= y1; ++cy)
-      for (int cx = x0; cx <= x1; ++cx)
-        cells_[size_t(cy) * size_t(columns_) + size_t(cx)].push_back(i);
-  }
+  const size_t cells = size_t(columns_) * size_t(rows_);
+  starts_.assign(cells + 1, 0);
+  auto eachCell = [&](auto&& f) {
+    for (std::int32_t i = 0; i < std::int32_t(boxes.size()); ++i) {
+      int x0, y0, x1, y1;
+      CellRange(boxes[size_t(i)], x0, y0, x1, y1);
+      for (int cy = y0; cy <= y1; ++cy)
+        for (int cx = x0; cx <= x1; ++cx) f(size_t(cy) * size_t(columns_) + size_t(cx), i);
+    }
+  };
+  eachCell([&](size_t cell, std::int32_t) { ++starts_[cell + 1]; });
+  for (size_t c = 0; c < cells; ++c) starts_[c + 1] += starts_[c];
+  members_.resize(size_t(starts_[cells]));
+  std::vector<std::int32_t> fill(starts_.begin(), starts_.end() - 1);
+  eachCell([&](size_t cell, std::int32_t i) { members_[size_t(fill[cell]++)] = i; });
 }
 
 void BoxGrid::CellRange(const RealRect& r, int& x0, int& y0, int& x1, int& y1) const {

@@ -20,8 +20,10 @@ class BoxGrid {
     int x0, y0, x1, y1;
     CellRange(query, x0, y0, x1, y1);
     for (int cy = y0; cy <= y1; ++cy)
-      for (int cx = x0; cx <= x1; ++cx)
-        for (std::int32_t i : cells_[size_t(cy) * size_t(columns_) + size_t(cx)]) {
+      for (int cx = x0; cx <= x1; ++cx) {
+        const size_t cell = size_t(cy) * size_t(columns_) + size_t(cx);
+        for (std::int32_t k = starts_[cell]; k < starts_[cell + 1]; ++k) {
+          const std::int32_t i = members_[size_t(k)];
           if (seen_[size_t(i)] == stamp_) continue;
           seen_[size_t(i)] = stamp_;
           const RealRect& b = boxes_[size_t(i)];
@@ -29,6 +31,7 @@ class BoxGrid {
               b.minSecond <= query.maxSecond && b.maxSecond >= query.minSecond)
             visit(i);
         }
+      }
   }
 
  private:
@@ -38,7 +41,8 @@ class BoxGrid {
   RealRect all_;
   int columns_ = 1, rows_ = 1;
   double cellWidth_ = 1, cellHeight_ = 1;
-  std::vector<std::vector<std::int32_t>> cells_;
+  // The boxes of cell c are members_[starts_[c] .. starts_[c + 1]).
+  std::vector<std::int32_t> starts_, members_;
   std::vector<std::uint32_t> seen_;
   std::uint32_t stamp_ = 0;
 };
