@@ -37,6 +37,8 @@ void BooleanResetState(ToolHandlerRef toolHandler) {
   gState.toolHandler = toolHandler;
 }
 
+// Stand-in until the booleans of 3D elements exist: they clear their own
+// state here as well.
 void BooleanResetAll(ToolHandlerRef toolHandler) { BooleanResetState(toolHandler); }
 
 std::int16_t BooleanResultCode() { return gState.resultCode; }
@@ -52,7 +54,8 @@ std::int32_t HalfBufferRecordRoom() { return gHalfBufferRoom; }
 void BooleanNewResult(ToolHandlerRef toolHandler) {
   gState.toolHandler = toolHandler;
   // Stand-in until the hatch element kind exists: the segments are kept in
-  // the kernel's working form; the adapter writes them as a segment element.
+  // the kernel's working form (no styling by the tool handler, no memory
+  // reserve check); the adapter writes them as a segment element.
   gResult.emplace();
   gResult->vertices.reserve(1024);
 }

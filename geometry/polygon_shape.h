@@ -45,10 +45,12 @@ RealRect ShapeBounds(const PolygonShape& shape);
 RealRect VertexBounds(const Point2DRecord* v, std::int32_t count);
 // Every figure's first vertex is 1..n and each follows the one before.
 bool FigureTableIsSound(const PolygonShape& shape);
-// One figure spanning all vertices.
+// Stand-ins until the polyline kind exists, on the kernel's working form:
+// SetSingleFigure gives one figure spanning all vertices; AddFigure appends
+// the other shape's vertices as further figures (the other is left empty),
+// and answers false, changing nothing, when the sum would pass the vertex
+// limit.
 void SetSingleFigure(PolygonShape& shape);
-// Appends the other shape's vertices as further figures (the other is left
-// empty). False, changing nothing, when the sum would pass the vertex limit.
 bool AddFigure(PolygonShape& target, PolygonShape& other);
 // Removes, figure by figure, the vertices that lie within 100 ×
 // PrecisionScaleOfBox of the bounds from the line through their neighbours
