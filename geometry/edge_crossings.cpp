@@ -1,0 +1,572 @@
+#include "geometry/edge_crossings.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <numeric>
+
+#include "core/byte_flips.h"
+#include "geometry/engine_tolerance.h"
+
+namespace {
+
+constexpr std::int32_t kFiguresPerLeaf = 4;
+constexpr std::int32_t kEdgesPerLeaf = 8;
+
+RealRect UniteBoxes(const RealRect& a, const RealRect& b) {
+  return {std::min(a.minFirst, b.minFirst), std::min(a.minSecond, b.minSecond),
+          std::max(a.maxFirst, b.maxFirst), std::max(a.maxSecond, b.maxSecond)};
+}
+
+// A balanced tree over items [begin, end) whose leaves hold up to `perLeaf`
+// items; a node's children follow it in depth-first order.
+template <typename LeafBox>
+std::int32_t BuildTree(std::vector<ShapeLineIndex::Node>& nodes, std::int32_t begin,
+                       std::int32_t end, std::int32_t perLeaf, const LeafBox& leafBox) {
+  const std::int32_t at = std::int32_t(nodes.size());
+  nodes.push_back({{}, begin, end});
+  if (end - begin <= perLeaf) {
+    nodes[size_t(at)].box = leafBox(begin, end);
+    return at;
+  }
+  const std::int32_t mid = begin + (end - begin) / 2;
+  const std::int32_t left = BuildTree(nodes, begin, mid, perLeaf, leafBox);
+  const std::int32_t right = BuildTree(nodes, mid, end, perLeaf, leafBox);
+  nodes[size_t(at)].left = left;
+  nodes[size_t(at)].right = right;
+  nodes[size_t(at)].box = UniteBoxes(nodes[size_t(left)].box, nodes[size_t(right)].box);
+  return at;
+}
+
+// Box tests against the current edge's line, with the margins of one edge
+// worked out once: `scale` bounds every coordinate the tests meet.
+struct LineBoxTest {
+  const BooleanState& s;
+  double q;       // the on-line tolerance
+  double margin;  // q and the rounding of the vertices' side values
+  double reach;   // how far ties between positions reach, with rounding
+
+  RealRect near;  // the edge's box grown by the reach and the margin
+
+  LineBoxTest(const BooleanState& state, double onLine, double scale)
+      : s(state),
+        q(onLine),
+        margin(onLine + 16 * DBL_EPSILON * scale),
+        reach(4 * std::max(EngineTolerance(), onLine) + 16 * DBL_EPSILON * scale) {
+    const double g = reach + margin;
+    near = {std::min(s.edgeStart[0], s.edgeEnd[0]) - g, std::min(s.edgeStart[1], s.edgeEnd[1]) - g,
+            std::max(s.edgeStart[0], s.edgeEnd[0]) + g, std::max(s.edgeStart[1], s.edgeEnd[1]) + g};
+  }
+
+  // A figure whose box misses the edge's box grown by the reach meets the
+  // line, if at all, only wholly before or wholly beyond the edge (a figure
+  // around the edge, or reaching both sides of it, has a box holding the
+  // edge), so it is skipped for the same reason as in Skips.
+  bool Away(const RealRect& box) const {
+    return box.minFirst > near.maxFirst || box.maxFirst < near.minFirst ||
+           box.minSecond > near.maxSecond || box.maxSecond < near.minSecond;
+  }
+
+  // True when every point of the box lies farther than q from the line, all
+  // on one side (no boundary edge inside it makes an event), or when the box
+  // lies wholly before or beyond the edge along its line, farther than any
+  // tie between positions reaches. The figures of a shape neither cross nor
+  // touch one another, so such a figure adds an even number of entries and
+  // exits (and so of interval ends) before or after the edge: leaving its
+  // events out changes no interval on the edge.
+  bool Skips(const RealRect& box, bool besideCounts) const {
+    const double c = s.Cos(), sn = s.Sin();
+    const double x0 = box.minFirst - s.edgeStart[0], x1 = box.maxFirst - s.edgeStart[0];
+    const double y0 = box.minSecond - s.edgeStart[1], y1 = box.maxSecond - s.edgeStart[1];
+    // side = c·y − sn·x and along = c·x + sn·y are linear: their extremes
+    // over the box come from the ends of each range.
+    const double sideLo = std::min(c * y0, c * y1) - std::max(sn * x0, sn * x1);
+    const double sideHi = std::max(c * y0, c * y1) - std::min(sn * x0, sn * x1);
+    if (sideLo > margin || sideHi < -margin) return true;
+    if (!besideCounts) return false;
+    const double alongLo = std::min(c * x0, c * x1) + std::min(sn * y0, sn * y1);
+    const double alongHi = std::max(c * x0, c * x1) + std::max(sn * y0, sn * y1);
+    return alongHi < -reach || alongLo > s.edgeLength + reach;
+  }
+};
+
+std::int32_t ListRoom() { return std::min(CrossingCapacity(), HalfBufferRecordRoom()); }
+
+bool SamePlace(const BooleanCrossingRecord& a, const BooleanCrossingRecord& b, double tol) {
+  return std::fabs(a.position - b.position) < tol && std::fabs(a.second - b.second) < tol;
+}
+
+void Drop(BooleanCrossingRecord& r) { r.keep = 0; }
+
+void MakeCrossing(BooleanCrossingRecord& r) {
+  r.kind = kCrossingProper;
+  r.side = 0;
+}
+
+std::int32_t OtherSide(std::int32_t side) {
+  return side == kSideLeft ? kSideRight : side == kSideRight ? kSideLeft : side;
+}
+
+}  // namespace
+
+ShapeLineIndex::ShapeLineIndex(const PolygonShape& shape)
+    : shape_(shape), bounds_(ShapeBounds(shape)) {
+  const std::int32_t n = shape.VertexCount();
+  for (const FigureSpan& f : shape.figures) {
+    // Only closed figures of at least four vertices have a boundary to cross.
+    if (f.first < 1 || f.last > n || f.Count() < 4) continue;
+    if (!SameXY(shape.Vertex(f.first), shape.Vertex(f.last))) continue;
+    FigureTree tree;
+    tree.first = f.first;
+    tree.last = f.last;
+    BuildTree(tree.nodes, f.first, f.last, kEdgesPerLeaf, [&](std::int32_t b, std::int32_t e) {
+      return VertexBounds(&shape.Vertex(b), e - b + 1);
+    });
+    figures_.push_back(std::move(tree));
+  }
+  if (!figures_.empty()) {
+    figureOrder_.resize(figures_.size());
+    std::iota(figureOrder_.begin(), figureOrder_.end(), 0);
+    BuildFigureTree(0, std::int32_t(figures_.size()));
+  }
+}
+
+// Splits the figures at the median of their box centres across the wider
+// side of their common box, so that a line visits only the figures near it.
+std::int32_t ShapeLineIndex::BuildFigureTree(std::int32_t begin, std::int32_t end) {
+  auto boxOf = [&](std::int32_t i) -> const RealRect& {
+    return figures_[size_t(figureOrder_[size_t(i)])].nodes[0].box;
+  };
+  RealRect box = boxOf(begin);
+  for (std::int32_t i = begin + 1; i < end; ++i) box = UniteBoxes(box, boxOf(i));
+  const std::int32_t at = std::int32_t(figureNodes_.size());
+  figureNodes_.push_back({box, begin, end});
+  if (end - begin <= kFiguresPerLeaf) return at;
+  const bool alongX = box.maxFirst - box.minFirst >= box.maxSecond - box.minSecond;
+  const std::int32_t mid = begin + (end - begin) / 2;
+  auto centre = [&](std::int32_t f) {
+    const RealRect& b = figures_[size_t(f)].nodes[0].box;
+    return alongX ? b.minFirst + b.maxFirst : b.minSecond + b.maxSecond;
+  };
+  std::nth_element(figureOrder_.begin() + begin, figureOrder_.begin() + mid,
+                   figureOrder_.begin() + end,
+                   [&](std::int32_t a, std::int32_t b) { return centre(a) < centre(b); });
+  const std::int32_t left = BuildFigureTree(begin, mid);
+  const std::int32_t right = BuildFigureTree(mid, end);
+  figureNodes_[size_t(at)].left = left;
+  figureNodes_[size_t(at)].right = right;
+  return at;
+}
+
+bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list) {
+  const BooleanState& s = Boolean();
+  const PolygonShape& shape = other.Shape();
+  // The on-line tolerance of the edge; edges of one length (as on a grid)
+  // share it, and working it out costs more than the rest of a short list.
+  static double lastLength = -1, lastQ = 0;  // one thread
+  const double length = std::hypot(s.edgeEnd[0] - s.edgeStart[0], s.edgeEnd[1] - s.edgeStart[1]);
+  if (length != lastLength) {
+    lastQ = 0.01 * PrecisionScaleOfSegment(s.edgeStart, s.edgeEnd);
+    lastLength = length;
+  }
+  const double q = lastQ;
+  const size_t room = size_t(ListRoom());
+  const RealRect& all = other.Bounds();
+  const LineBoxTest test(
+      s, q,
+      std::max({std::fabs(all.minFirst), std::fabs(all.maxFirst), std::fabs(all.minSecond),
+                std::fabs(all.maxSecond), std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1]),
+                s.edgeLength}));
+  bool full = false;
+
+  auto figureEvents = [&](const ShapeLineIndex::FigureTree& fig) {
+    const size_t mark = list.size();
+    // Whether some vertex lies strictly within q of the line or the boundary
+    // passes through it: the figure then has vertices on both sides of the
+    // band and is examined for certain.
+    bool certain = false;
+    auto edges = [&](std::int32_t begin, std::int32_t end) {
+      for (std::int32_t i = begin; i < end && !full; ++i) {
+        const Point2DRecord& a = shape.Vertex(i);
+        const Point2DRecord& b = shape.Vertex(i + 1);
+        const double sa = s.Side(X(a), Y(a)), sb = s.Side(X(b), Y(b));
+        if (std::fabs(sa) > q && std::fabs(sb) > q && (sa < 0) == (sb < 0)) continue;
+        const bool onA = std::fabs(sa) <= q, onB = std::fabs(sb) <= q;
+        BooleanCrossingRecord r;
+        if (onA && onB) {
+          r.kind = kCrossingOverlap;
+        } else if (onA || onB) {
+          r.kind = kCrossingTouch;
+          r.side = (onA ? sb : sa) >= 0 ? kSideLeft : kSideRight;
+        } else {
+          r.kind = kCrossingProper;
+          certain = true;
+        }
+        if ((onA && std::fabs(sa) < q) || (onB && std::fabs(sb) < q)) certain = true;
+        if (list.size() >= room) {
+          full = true;
+          return;
+        }
+        double t = 0.5;
+        if (!(onA && onB)) t = std::clamp(sa / (sa - sb), 0.0, 1.0);
+        const double alongA = s.Along(X(a), Y(a)), alongB = s.Along(X(b), Y(b));
+        if (onA == onB)
+          r.position = alongA + t * (alongB - alongA);
+        else
+          r.position = onA ? alongA : alongB;
+        list.push_back(r);
+      }
+    };
+    auto walk = [&](auto&& self, std::int32_t at) -> void {
+      const ShapeLineIndex::Node& node = fig.nodes[size_t(at)];
+      if (full || test.Skips(node.box, false)) return;
+      if (node.left < 0) {
+        edges(node.begin, node.end);
+        return;
+      }
+      self(self, node.left);
+      self(self, node.right);
+    };
+    walk(walk, 0);
+    if (full || certain || list.size() == mark) return;
+    // Only vertices lying exactly q from the line made events: the figure
+    // counts only when it has a vertex below q and one above −q.
+    bool below = false, above = false;
+    for (std::int32_t i = fig.first; i <= fig.last; ++i) {
+      const double side = s.Side(X(shape.Vertex(i)), Y(shape.Vertex(i)));
+      below = below || side < q;
+      above = above || side > -q;
+    }
+    if (!(below && above)) list.resize(mark);
+  };
+
+  // The figures near the line, then their events in table order.
+  const std::vector<ShapeLineIndex::Node>& nodes = other.FigureNodes();
+  static std::vector<std::int32_t> near;  // kept between calls: one thread, no reentry
+  near.clear();
+  auto walkFigures = [&](auto&& self, std::int32_t at) -> void {
+    const ShapeLineIndex::Node& node = nodes[size_t(at)];
+    if (test.Away(node.box) || test.Skips(node.box, true)) return;
+    if (node.left < 0) {
+      for (std::int32_t i = node.begin; i < node.end; ++i) {
+        const std::int32_t f = other.FigureOrder()[size_t(i)];
+        const RealRect& box = other.Figures()[size_t(f)].nodes[0].box;
+        if (!test.Away(box) && !test.Skips(box, true)) near.push_back(f);
+      }
+      return;
+    }
+    self(self, node.left);
+    self(self, node.right);
+  };
+  if (!nodes.empty()) walkFigures(walkFigures, 0);
+  std::sort(near.begin(), near.end());
+  for (std::int32_t f : near) {
+    if (full) break;
+    figureEvents(other.Figures()[size_t(f)]);
+  }
+  return !full;
+}
+
+void SortCrossings(std::vector<BooleanCrossingRecord>& records) {
+  const size_t n = records.size();
+  if (n < 2) return;
+  double pMin = records[0].position, pMax = pMin, sMin = records[0].second, sMax = sMin;
+  for (const BooleanCrossingRecord& r : records) {
+    pMin = std::min(pMin, r.position), pMax = std::max(pMax, r.position);
+    sMin = std::min(sMin, r.second), sMax = std::max(sMax, r.second);
+  }
+  const bool byPosition = pMax - pMin > sMax - sMin;
+  static std::vector<std::int32_t> order;  // kept between calls: one thread, no reentry
+  static std::vector<BooleanCrossingRecord> sorted;
+  order.resize(n);
+  std::iota(order.begin(), order.end(), 0);
+  // The exchange sort this replaces swaps equal keys too, which leaves equal
+  // keys in reverse of their order in the list.
+  std::sort(order.begin(), order.end(), [&](std::int32_t i, std::int32_t j) {
+    const BooleanCrossingRecord &a = records[size_t(i)], &b = records[size_t(j)];
+    if (byPosition) {
+      if (a.position != b.position) return a.position < b.position;
+      if (a.side != b.side) return a.side < b.side;
+    } else if (a.second != b.second) {
+      return a.second < b.second;
+    }
+    return i > j;
+  });
+  sorted.resize(n);
+  for (size_t i = 0; i < n; ++i) sorted[i] = records[size_t(order[i])];
+  std::copy(sorted.begin(), sorted.end(), records.begin());
+}
+
+void CompactCrossings(std::vector<BooleanCrossingRecord>& records) {
+  std::erase_if(records, [](const BooleanCrossingRecord& r) { return r.keep == 0; });
+}
+
+void ClassifyCrossings(bool leftSideCounts, bool rightSideCounts, bool keepOutside,
+                       std::int16_t operation, std::vector<BooleanCrossingRecord>& a) {
+  const double tol = EngineTolerance();
+  if (a.size() < 2) {
+    a.clear();
+    return;
+  }
+  SortCrossings(a);
+
+  // Two overlaps in a row.
+  for (size_t i = 0; i + 1 < a.size(); ++i)
+    if (a[i].kind == kCrossingOverlap && a[i + 1].kind == kCrossingOverlap)
+      Drop(a[i]), Drop(a[i + 1]);
+  CompactCrossings(a);
+
+  // A vertex touching the line from one side.
+  for (size_t i = 0; i + 1 < a.size(); ++i) {
+    BooleanCrossingRecord &r = a[i], &n = a[i + 1];
+    if (r.kind == kCrossingTouch && n.kind == kCrossingTouch && r.side == n.side &&
+        SamePlace(r, n, tol)) {
+      Drop(r), Drop(n);
+      r.kind = n.kind = kCrossingNone;
+    }
+  }
+  CompactCrossings(a);
+
+  // The boundary passing through the line at a vertex.
+  for (size_t i = 0; i + 1 < a.size(); ++i) {
+    BooleanCrossingRecord &r = a[i], &n = a[i + 1];
+    if (r.kind == kCrossingTouch && n.kind == kCrossingTouch && r.side != n.side &&
+        SamePlace(r, n, tol)) {
+      Drop(r);
+      r.kind = kCrossingNone;
+      MakeCrossing(n);
+      n.position = (r.position + n.position) / 2;
+      n.second = (r.second + n.second) / 2;
+    }
+  }
+  CompactCrossings(a);
+
+  // Stretches along the line: the boundary arrives on one side, runs along
+  // and leaves on the other.
+  if (a.size() >= 3) {
+    bool inside = a[0].kind == kCrossingProper;
+    for (size_t i = 1; i + 1 < a.size(); ++i) {
+      if (a[i].kind == kCrossingOverlap) {
+        Drop(a[i]);
+        if (a[i - 1].side != a[i + 1].side) {
+          if (leftSideCounts && rightSideCounts) {
+            if (inside) {
+              Drop(a[i - 1]);
+              MakeCrossing(a[i + 1]);
+            } else {
+              Drop(a[i + 1]);
+              MakeCrossing(a[i - 1]);
+              inside = !inside;
+            }
+          } else if (!leftSideCounts && !rightSideCounts) {
+            if (inside) {
+              Drop(a[i + 1]);
+              MakeCrossing(a[i - 1]);
+              inside = !inside;
+            } else {
+              Drop(a[i - 1]);
+              MakeCrossing(a[i + 1]);
+            }
+          }
+        }
+      }
+      if (a[i].kind == kCrossingProper) inside = !inside;
+    }
+  }
+  CompactCrossings(a);
+
+  // Events at one place: two crossings cancel; a crossing next to a touch
+  // turns the touch to the other side.
+  for (size_t i = 0; i + 1 < a.size(); ++i) {
+    BooleanCrossingRecord &r = a[i], &n = a[i + 1];
+    if (!SamePlace(r, n, tol)) continue;
+    if (r.kind == kCrossingProper && n.kind == kCrossingProper) {
+      Drop(r), Drop(n);
+    } else if (r.kind == kCrossingProper && n.kind == kCrossingTouch) {
+      Drop(r);
+      n.side = OtherSide(n.side);
+    } else if (r.kind == kCrossingTouch && n.kind == kCrossingProper) {
+      Drop(n);
+      r.side = OtherSide(r.side);
+    }
+  }
+  CompactCrossings(a);
+
+  // The final filter of the touches left.
+  auto dropBySide = [&]() {
+    for (BooleanCrossingRecord& r : a)
+      if (r.kind == kCrossingTouch &&
+          ((r.side == kSideLeft && !leftSideCounts) || (r.side == kSideRight && !rightSideCounts)))
+        Drop(r);
+  };
+  auto dropOutsideTouches = [&]() {
+    bool inside = false;
+    for (BooleanCrossingRecord& r : a) {
+      if (r.kind == kCrossingProper) inside = !inside;
+      if (r.kind == kCrossingTouch && !inside) Drop(r);
+    }
+  };
+  if (operation == kBooleanIntersection && !keepOutside) {
+    if (leftSideCounts == rightSideCounts)
+      dropOutsideTouches();
+    else
+      dropBySide();
+  } else if (leftSideCounts != rightSideCounts) {
+    dropBySide();
+  } else if (leftSideCounts) {
+    bool inside = false;
+    for (size_t i = 0; i < a.size(); ++i) {
+      BooleanCrossingRecord& r = a[i];
+      if (r.kind == kCrossingProper) inside = !inside;
+      if (r.kind != kCrossingTouch || !inside) continue;
+      const bool before = i > 0 && a[i - 1].kind == kCrossingTouch && a[i - 1].side == r.side;
+      const bool after =
+          i + 1 < a.size() && a[i + 1].kind == kCrossingTouch && a[i + 1].side == r.side;
+      if (before || after) Drop(r);
+    }
+  } else {
+    dropOutsideTouches();
+  }
+  CompactCrossings(a);
+}
+
+bool MergeIntervals(const double* clip, std::vector<BooleanCrossingRecord>& a,
+                    std::vector<double>& b) {
+  const BooleanState& s = Boolean();
+  const double tol = EngineTolerance();
+  const double len = s.edgeLength;
+  const size_t room = size_t(ListRoom());
+  const bool emptyAtEntry = b.empty();
+  // Intersecting takes each pair against the intervals as they were at entry
+  // and unites the parts, so that a shape meeting the line in several
+  // stretches keeps all of them.
+  static std::vector<double> entry, intersected;  // kept between calls: one thread
+  intersected.clear();
+  if (s.intervalMode == kIntervalIntersect) entry.assign(b.begin(), b.end());
+
+  auto inPair = [](const std::vector<double>& list, auto&& test) {
+    for (size_t k = 0; k + 1 < list.size(); k += 2)
+      if (test(list[k], list[k + 1])) return true;
+    return false;
+  };
+
+  for (size_t i = 0; i + 1 < a.size(); i += 2) {
+    double lo = a[i].position, hi = a[i + 1].position;
+    if (clip && clip[0] < hi && lo < clip[1]) {
+      hi = std::min(hi, clip[1]);
+      lo = std::max(lo, clip[0]);
+      a[i].position = lo;
+      a[i + 1].position = hi;
+    }
+    if (!(hi - lo > tol && hi - tol > 0 && lo + tol < len)) continue;
+    bool takeLo = true, takeHi = true;
+    if (!emptyAtEntry) {
+      switch (s.intervalMode) {
+        case kIntervalUnite:
+          takeLo = !inPair(b, [&](double p, double r) { return p < lo && lo <= r; });
+          takeHi = !inPair(b, [&](double p, double r) { return p <= hi && hi < r; });
+          std::erase_if(b, [&](double v) { return lo <= v && v <= hi; });
+          break;
+        case kIntervalSubtract:
+          takeLo = inPair(b, [&](double p, double r) { return p < lo && lo <= r; });
+          takeHi = inPair(b, [&](double p, double r) { return p <= hi && hi < r; });
+          std::erase_if(b, [&](double v) { return lo <= v && v <= hi; });
+          break;
+        default: {
+          takeLo = inPair(entry, [&](double p, double r) { return p <= lo && lo < r; });
+          takeHi = inPair(entry, [&](double p, double r) { return p < hi && hi <= r; });
+          for (double v : entry)
+            if (lo < v && v < hi) intersected.push_back(v);
+          if (takeLo) intersected.push_back(lo);
+          if (takeHi) intersected.push_back(hi);
+          continue;
+        }
+      }
+    }
+    if (b.size() + size_t(takeLo) + size_t(takeHi) > room) return false;
+    if (takeLo) b.push_back(lo);
+    if (takeHi) b.push_back(hi);
+    std::sort(b.begin(), b.end());
+  }
+  if (!emptyAtEntry && s.intervalMode == kIntervalIntersect) {
+    if (intersected.size() > room) return false;
+    std::sort(intersected.begin(), intersected.end());
+    b.assign(intersected.begin(), intersected.end());
+  }
+  // Gaps no wider than the tolerance close.
+  if (b.size() > 3) {
+    static std::vector<double> closed;  // kept between calls: one thread
+    closed.clear();
+    closed.push_back(b[0]);
+    for (size_t k = 1; k + 1 < b.size(); k += 2) {
+      if (b[k + 1] - b[k] <= tol) continue;
+      closed.push_back(b[k]);
+      closed.push_back(b[k + 1]);
+    }
+    closed.push_back(b.back());
+    b.assign(closed.begin(), closed.end());
+  }
+  return true;
+}
+
+void EmitEdgePiece(double t0, double t1) {
+  if (t0 == t1) return;
+  const BooleanState& s = Boolean();
+  // The edge's own ends are emitted exactly, so that pieces meet the
+  // vertices of the shapes bit for bit.
+  auto at = [&](double t, double out[2]) {
+    if (t == 0) {
+      out[0] = s.edgeStart[0], out[1] = s.edgeStart[1];
+    } else if (t == s.edgeLength) {
+      out[0] = s.edgeEnd[0], out[1] = s.edgeEnd[1];
+    } else {
+      out[0] = s.edgeStart[0] + t * s.Cos();
+      out[1] = s.edgeStart[1] + t * s.Sin();
+    }
+  };
+  double p[2], q[2];
+  at(t0, p);
+  at(t1, q);
+  BooleanAddSegment(p, q);
+}
+
+void EmitOutsidePieces(const std::vector<double>& b) {
+  const double tol = EngineTolerance();
+  const double len = Boolean().edgeLength;
+  if (b.empty()) {
+    EmitEdgePiece(0, len);
+    return;
+  }
+  if (b[0] - tol > 0) EmitEdgePiece(0, b[0]);
+  for (size_t k = 1; k + 1 < b.size(); k += 2) EmitEdgePiece(b[k], b[k + 1]);
+  if (len > b.back() + tol) EmitEdgePiece(b.back(), len);
+}
+
+void EmitInsidePieces(const std::vector<double>& b) {
+  const double len = Boolean().edgeLength;
+  for (size_t k = 0; k + 1 < b.size(); k += 2) {
+    if (b[k + 1] > 0 && b[k] < len) EmitEdgePiece(std::max(b[k], 0.0), std::min(b[k + 1], len));
+  }
+}
+
+void SetTieFlags(std::int16_t operation, std::int32_t k, std::int32_t j, bool& rightSideCounts,
+                 bool& leftSideCounts, bool& keepOutside, std::int16_t& intervalMode) {
+  switch (operation) {
+    case kBooleanUnion:
+      leftSideCounts = j < k, rightSideCounts = true, keepOutside = true;
+      intervalMode = kIntervalUnite;
+      break;
+    case kBooleanDifference:
+      leftSideCounts = k < j, rightSideCounts = !(k == 1 || j == 1), keepOutside = k == 1;
+      intervalMode = kIntervalUnite;
+      break;
+    case kBooleanIntersection:
+      leftSideCounts = k == 1, rightSideCounts = false, keepOutside = false;
+      intervalMode = kIntervalIntersect;
+      break;
+    default:
+      leftSideCounts = false, rightSideCounts = false, keepOutside = true;
+      intervalMode = kIntervalUnite;
+      break;
+  }
+}

@@ -1,0 +1,87 @@
+// Where the line of the current edge (BooleanState) crosses another shape's
+// boundary, the clean entry and exit events made of them by the tie flags,
+// the inside-intervals gathered over the other shapes, and the pieces of the
+// edge kept from them.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "geometry/boolean_state.h"
+#include "geometry/polygon_shape.h"
+
+inline constexpr std::int32_t kCrossingNone = 0;
+inline constexpr std::int32_t kCrossingProper = 1;
+inline constexpr std::int32_t kCrossingTouch = 2;
+inline constexpr std::int32_t kCrossingOverlap = 3;
+
+// For touches, the side of the boundary edge's other end.
+inline constexpr std::int32_t kSideLeft = 1;
+inline constexpr std::int32_t kSideRight = 2;
+
+struct BooleanCrossingRecord {
+  double position = 0;
+  double second = 0;  // 0 for events on a 2D edge
+  std::int32_t kind = 0;
+  std::int32_t side = 0;
+  std::int16_t keep = 1;
+};
+
+// Boxes over the figures of a shape and over runs of each figure's edges, so
+// that the line of an edge visits only the boundary edges near it. Built once
+// per shape and operation; events come out in figure and edge order, exactly
+// as a scan of every edge gives them.
+class ShapeLineIndex {
+ public:
+  explicit ShapeLineIndex(const PolygonShape& shape);
+  const PolygonShape& Shape() const { return shape_; }
+  const RealRect& Bounds() const { return bounds_; }
+
+  struct Node {
+    RealRect box;
+    std::int32_t begin, end;  // items (figures or edges) [begin, end)
+    std::int32_t left = -1, right = -1;
+  };
+  struct FigureTree {
+    std::int32_t first = 0, last = 0;  // vertices, from 1
+    std::vector<Node> nodes;           // edges numbered from first
+  };
+  // The figure tree splits space; its leaves list figures through
+  // FigureOrder() (node ranges index it).
+  const std::vector<Node>& FigureNodes() const { return figureNodes_; }
+  const std::vector<std::int32_t>& FigureOrder() const { return figureOrder_; }
+  const std::vector<FigureTree>& Figures() const { return figures_; }
+
+ private:
+  const PolygonShape& shape_;
+  RealRect bounds_;
+  std::vector<Node> figureNodes_;
+  std::vector<std::int32_t> figureOrder_;
+  std::vector<FigureTree> figures_;  // examined figures only, in table order
+
+  std::int32_t BuildFigureTree(std::int32_t begin, std::int32_t end);
+};
+
+// Appends the events of the current edge's line with the shape. Figures lying
+// wholly before or beyond the edge along its line add only pairs of events
+// that pair up among themselves, and are left out. False when the list
+// reached the crossing capacity (the operation then ends with 123).
+bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list);
+// Key ascending (positions when they spread wider than the second
+// coordinates, then sides; else the second coordinates), equal keys in
+// reverse of their order in the list.
+void SortCrossings(std::vector<BooleanCrossingRecord>& records);
+void ClassifyCrossings(bool leftSideCounts, bool rightSideCounts, bool keepOutside,
+                       std::int16_t operation, std::vector<BooleanCrossingRecord>& list);
+// Merges the pairs of `a` into the intervals `b` by the interval mode. A clip
+// range (lo, hi) limits the pairs first. False when b reached the capacity.
+bool MergeIntervals(const double* clip, std::vector<BooleanCrossingRecord>& a,
+                    std::vector<double>& b);
+void CompactCrossings(std::vector<BooleanCrossingRecord>& records);
+void EmitOutsidePieces(const std::vector<double>& b);
+void EmitInsidePieces(const std::vector<double>& b);
+void EmitEdgePiece(double t0, double t1);
+// The tie flags for an edge of shape k against shape j (both from 1) of
+// `shapeCount` shapes.
+void SetTieFlags(std::int16_t operation, std::int32_t k, std::int32_t j, bool& rightSideCounts,
+                 bool& leftSideCounts, bool& keepOutside, std::int16_t& intervalMode);

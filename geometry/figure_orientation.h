@@ -1,0 +1,26 @@
+// Figure orientation: outer boundaries one way, holes the other, an outer
+// boundary first. A figure is counter-clockwise when its signed area (x
+// right, y up) is positive.
+#pragma once
+
+#include <cstdint>
+
+#include "geometry/polygon_shape.h"
+
+// 1 inside, −1 outside, 0 on the boundary or undecided (the vertical line
+// through the point meets fewer than two edges). The vertices form an open
+// chain; closed outlines repeat their first vertex.
+std::int16_t ClassifyPointInPolygon(double px, double py, const Point2DRecord* v,
+                                    std::int32_t count);
+// True at the first vertex of a strictly inside b, false at the first one
+// outside; vertices on b's boundary are skipped; false when all are on it.
+bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
+                            std::int32_t countB);
+
+// Vertices first..last (from 1) enclose a positive signed area; a run whose
+// ends differ is closed by an edge back to its first vertex.
+bool PolygonSignedAreaSign(std::int32_t first, std::int32_t last, const PolygonShape& shape);
+void ReverseVertexRun(std::int32_t first, std::int32_t last, PolygonShape& shape);
+// Gives every figure of three or more vertices the winding its nesting depth
+// calls for and moves an outer figure to the front when the first is a hole.
+void PreparePolylineElement(PolygonShape& shape, bool outerCounterClockwise);

@@ -1,0 +1,308 @@
+#include "geometry/region_tracing.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "core/byte_flips.h"
+#include "geometry/engine_tolerance.h"
+#include "geometry/figure_orientation.h"
+
+namespace {
+
+constexpr std::int32_t kUnmatched = -1;
+constexpr std::int32_t kWalked = -2;
+constexpr std::int32_t kCollinearRoom = 32000;
+
+struct EndPoint {
+  double x, y;
+};
+
+bool Coincide(const EndPoint& a, const EndPoint& b, double tol) {
+  return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
+}
+
+// Segment ends sorted by grid cell (cells 64 tolerances wide), so that the
+// ends coinciding with a point are found in its own cell, or in the
+// neighbouring ones when it lies within reach of a border. Within a cell the
+// ends keep their index order.
+class EndIndex {
+ public:
+  EndIndex(const std::vector<EndPoint>& ends, double tol) : ends_(ends), reach_(tol * 1.01) {
+    double minX = 0, minY = 0;
+    if (!ends.empty()) {
+      minX = ends[0].x, minY = ends[0].y;
+      for (const EndPoint& e : ends) minX = std::min(minX, e.x), minY = std::min(minY, e.y);
+    }
+    cell_ = tol > 0 ? 64 * tol : 1e-300;
+    // A little more than a third of a cell before the smallest coordinates,
+    // so that points on a round grid lie inside cells, not on their borders.
+    originX_ = minX - cell_ * 0.377, originY_ = minY - cell_ * 0.377;
+    entries_.resize(ends.size());
+    for (size_t i = 0; i < ends.size(); ++i)
+      entries_[i] = {CellOf(ends[i].x, originX_), CellOf(ends[i].y, originY_), std::int32_t(i)};
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+      if (a.cx != b.cx) return a.cx < b.cx;
+      if (a.cy != b.cy) return a.cy < b.cy;
+      return a.index < b.index;
+    });
+    rank_.resize(ends.size());
+    for (size_t r = 0; r < entries_.size(); ++r) rank_[size_t(entries_[r].index)] = std::int32_t(r);
+  }
+
+  // Near(ends[e], visit), found from e's own place in the sorted entries
+  // when its reach stays inside its cell.
+  template <typename Visit>
+  void NearEnd(std::int32_t e, Visit&& visit) const {
+    const EndPoint& p = ends_[size_t(e)];
+    const std::int32_t r = rank_[size_t(e)];
+    const Entry& own = entries_[size_t(r)];
+    if (CellOf(p.x - reach_, originX_) != own.cx || CellOf(p.x + reach_, originX_) != own.cx ||
+        CellOf(p.y - reach_, originY_) != own.cy || CellOf(p.y + reach_, originY_) != own.cy) {
+      Near(p, visit);
+      return;
+    }
+    std::int32_t first = r;
+    while (first > 0 && entries_[size_t(first - 1)].cx == own.cx &&
+           entries_[size_t(first - 1)].cy == own.cy)
+      --first;
+    for (size_t i = size_t(first);
+         i < entries_.size() && entries_[i].cx == own.cx && entries_[i].cy == own.cy; ++i)
+      if (visit(entries_[i].index)) break;
+  }
+
+  // Calls visit(index) for every end in the cells within reach of p, cell
+  // by cell in index order; stops when visit answers true.
+  template <typename Visit>
+  void Near(const EndPoint& p, Visit&& visit) const {
+    const std::int64_t x0 = CellOf(p.x - reach_, originX_), x1 = CellOf(p.x + reach_, originX_);
+    const std::int64_t y0 = CellOf(p.y - reach_, originY_), y1 = CellOf(p.y + reach_, originY_);
+    for (std::int64_t cx = x0; cx <= x1; ++cx)
+      for (std::int64_t cy = y0; cy <= y1; ++cy) {
+        const Entry key{cx, cy, -1};
+        auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const Entry& a, const Entry& b) {
+                                     if (a.cx != b.cx) return a.cx < b.cx;
+                                     if (a.cy != b.cy) return a.cy < b.cy;
+                                     return a.index < b.index;
+                                   });
+        for (; it != entries_.end() && it->cx == key.cx && it->cy == key.cy; ++it)
+          if (visit(it->index)) break;
+      }
+  }
+
+ private:
+  struct Entry {
+    std::int64_t cx, cy;
+    std::int32_t index;
+  };
+  std::int64_t CellOf(double v, double origin) const {
+    const double c = std::floor((v - origin) / cell_);
+    if (!(c > -4e18)) return std::int64_t(-4e18);
+    if (!(c < 4e18)) return std::int64_t(4e18);
+    return std::int64_t(c);
+  }
+
+  const std::vector<EndPoint>& ends_;
+  double reach_;
+  std::vector<std::int32_t> rank_;
+  double originX_ = 0, originY_ = 0, cell_ = 1;
+  std::vector<Entry> entries_;
+};
+
+}  // namespace
+
+std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>& result,
+                          bool openChainsAllowed) {
+  result.reset();
+  std::vector<Point2DRecord> vertices = std::move(segments.vertices);
+  segments.vertices.clear();
+  if (vertices.size() < 2) return 0;
+
+  const RealRect bounds = VertexBounds(vertices.data(), std::int32_t(vertices.size()));
+  EngineToleranceScope scope(PrecisionScaleOfBox(&bounds.minFirst));
+  const double tol = EngineTolerance();
+
+  const std::int32_t n = std::int32_t(vertices.size() / 2);
+  std::vector<EndPoint> ends(size_t(2 * n));
+  for (std::int32_t i = 0; i < 2 * n; ++i)
+    ends[size_t(i)] = {X(vertices[size_t(i)]), Y(vertices[size_t(i)])};
+
+  // A segment met again later, in either direction, is used once.
+  std::vector<bool> marked(size_t(n), true);
+  {
+    const EndIndex index(ends, tol);
+    for (std::int32_t i = 0; i < n; ++i) {
+      if (!marked[size_t(i)]) continue;
+      const EndPoint &s = ends[size_t(2 * i)], &e = ends[size_t(2 * i + 1)];
+      std::int32_t found = -1;
+      index.NearEnd(2 * i, [&](std::int32_t f) {
+        const std::int32_t j = f / 2;
+        if (j <= i || (found >= 0 && j >= found)) return false;
+        const bool same =
+            f % 2 == 0 ? Coincide(ends[size_t(f + 1)], e, tol) && Coincide(ends[size_t(f)], s, tol)
+                       : Coincide(ends[size_t(f - 1)], e, tol) && Coincide(ends[size_t(f)], s, tol);
+        if (same) found = j;
+        return false;
+      });
+      if (found >= 0) marked[size_t(found)] = false;
+    }
+  }
+  std::vector<EndPoint> used;
+  used.reserve(ends.size());
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (!marked[size_t(i)]) continue;
+    if (Coincide(ends[size_t(2 * i)], ends[size_t(2 * i + 1)], tol)) continue;
+    used.push_back(ends[size_t(2 * i)]);
+    used.push_back(ends[size_t(2 * i + 1)]);
+  }
+  const std::int32_t m = std::int32_t(used.size() / 2);
+  const std::int32_t endCount = 2 * m;
+
+  // Ends that coincide pair off in index order.
+  std::vector<std::int32_t> link(size_t(endCount), kUnmatched);
+  {
+    const EndIndex index(used, tol);
+    for (std::int32_t e = 0; e < endCount; ++e) {
+      if (link[size_t(e)] != kUnmatched) continue;
+      std::int32_t best = -1;
+      index.NearEnd(e, [&](std::int32_t f) {
+        if (f <= e || link[size_t(f)] != kUnmatched || (best >= 0 && f >= best)) return false;
+        if (Coincide(used[size_t(e)], used[size_t(f)], tol)) best = f;
+        return false;
+      });
+      if (best >= 0) link[size_t(e)] = best, link[size_t(best)] = e;
+    }
+  }
+  std::int32_t loose = 0;
+  for (std::int32_t e = 0; e < endCount; ++e) loose += link[size_t(e)] == kUnmatched;
+  if (loose > 0) {
+    // Open ends are never closed by a straight edge of our own.
+    if (!openChainsAllowed || loose % 2 == 1) return kBooleanTraceFailed;
+  }
+
+  bool failed = false;
+  std::vector<std::int32_t> path;
+  std::int32_t nextEven = 0;
+  while (!failed) {
+    std::int32_t start = -1;
+    if (loose > 0) {
+      for (std::int32_t e = 0; e < endCount; e += 2)
+        if (link[size_t(e)] == kUnmatched) {
+          start = e;
+          --loose;
+          break;
+        }
+    } else {
+      for (; nextEven < endCount; nextEven += 2)
+        if (link[size_t(nextEven)] >= 0) {
+          start = nextEven;
+          break;
+        }
+    }
+    if (start < 0) break;
+    path.assign(1, start);
+    std::int32_t current = start, c = 0;
+    do {
+      link[size_t(current)] = kWalked;
+      const std::int32_t next = current ^ 1;
+      c = link[size_t(next)];
+      if (c == kUnmatched && openChainsAllowed) {
+        path.push_back(next);
+        --loose;
+        break;
+      }
+      if (c < 0 || c >= endCount) {
+        failed = true;
+        break;
+      }
+      link[size_t(next)] = kWalked;
+      path.push_back(c);
+      current = c;
+    } while (c >= 0 && c != start && std::int32_t(path.size()) <= n);
+    if (failed) break;
+
+    PolygonShape figure;
+    figure.vertices.reserve(path.size());
+    for (std::int32_t e : path)
+      figure.vertices.push_back(MakeVertex(used[size_t(e)].x, used[size_t(e)].y));
+    if (figure.VertexCount() > kMaxElementVertices) {
+      failed = true;
+      break;
+    }
+    SetSingleFigure(figure);
+    if (!result) {
+      result = std::move(figure);
+    } else if (!AddFigure(*result, figure)) {
+      failed = true;  // the traced polyline would pass the element's vertex limit
+    }
+  }
+  if (failed) {
+    result.reset();
+    return kBooleanTraceFailed;
+  }
+  if (result) {
+    if (!ConvertToClosedPolygon(*result))
+      result.reset();
+    else
+      PreparePolylineElement(*result, true);
+  }
+  return 0;
+}
+
+void CancelCollinearOverlaps(SegmentElement& segments) {
+  std::vector<Point2DRecord>& v = segments.vertices;
+  const std::int32_t n = std::int32_t(v.size() / 2);
+  const double tol = EngineTolerance();
+  BooleanState& s = Boolean();
+  std::vector<bool> processed(size_t(n), false);
+  std::vector<std::int32_t> refs;
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (processed[size_t(i)]) continue;
+    const Point2DRecord &a = v[size_t(2 * i)], &b = v[size_t(2 * i + 1)];
+    if (SameXY(a, b)) continue;
+    s.edgeStart[0] = X(a), s.edgeStart[1] = Y(a);
+    s.edgeEnd[0] = X(b), s.edgeEnd[1] = Y(b);
+    const double len = std::hypot(X(b) - X(a), Y(b) - Y(a));
+    const double c = (X(b) - X(a)) / len, sn = (Y(b) - Y(a)) / len;
+    s.edgeFrame[0] = c, s.edgeFrame[1] = -sn, s.edgeFrame[2] = sn, s.edgeFrame[3] = c;
+    s.edgeLength = len;
+    refs.clear();
+    for (std::int32_t j = i; j < n && std::int32_t(refs.size()) < kCollinearRoom; ++j) {
+      if (processed[size_t(j)]) continue;
+      const Point2DRecord &p = v[size_t(2 * j)], &q = v[size_t(2 * j + 1)];
+      if (std::fabs(s.Side(X(p), Y(p))) < tol && std::fabs(s.Side(X(q), Y(q))) < tol) {
+        refs.push_back(2 * j);
+        refs.push_back(2 * j + 1);
+        processed[size_t(j)] = true;
+      }
+    }
+    if (refs.size() <= 2) continue;
+    // Ordered along the line (largest first), consecutive vertices pair up
+    // again: a stretch covered twice vanishes.
+    const bool byX = std::fabs(sn) <= std::fabs(c);
+    auto key = [&](std::int32_t r) { return byX ? X(v[size_t(r)]) : Y(v[size_t(r)]); };
+    for (size_t x = 0; x < refs.size(); ++x)
+      for (size_t y = x + 1; y < refs.size(); ++y)
+        if (key(refs[y]) > key(refs[x])) std::swap(v[size_t(refs[x])], v[size_t(refs[y])]);
+  }
+}
+
+void RetraceElementRegions(std::optional<PolygonShape>& element) {
+  if (!element || element->VertexCount() <= 6) return;
+  const PolygonShape& shape = *element;
+  BooleanNewResult(Boolean().toolHandler);
+  for (const FigureSpan& f : shape.figures)
+    for (std::int32_t i = f.first; i < f.last; ++i) {
+      const double p[2] = {X(shape.Vertex(i)), Y(shape.Vertex(i))};
+      const double q[2] = {X(shape.Vertex(i + 1)), Y(shape.Vertex(i + 1))};
+      BooleanAddSegment(p, q);
+    }
+  SegmentElement segments = BooleanFinishResult();
+  CancelCollinearOverlaps(segments);
+  std::optional<PolygonShape> result;
+  TraceRegions(segments, result, false);
+  if (result) std::copy_n(shape.header.begin() + 82, 4, result->header.begin() + 82);
+  element = std::move(result);
+}
