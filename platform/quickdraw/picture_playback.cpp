@@ -182,7 +182,10 @@ class Player {
   void SetPattern(Pattern& pat, PixPatHandle& pixPat, const PictPattern& p) {
     pat = p.pat1;
     pixPat = kNoHandle;
-    if (p.patType == kRGBPatType) {
+    if (p.pixPat) {
+      madePatterns_.push_back(p.pixPat);
+      pixPat = p.pixPat;
+    } else if (p.patType == kRGBPatType) {
       PixPatHandle pp = NewPixPat();
       if (!pp) Failure(kMemFullErr);
       madePatterns_.push_back(pp);

@@ -1,0 +1,160 @@
+#include "platform/quickdraw/direct_paint.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/quickdraw/patterns.h"
+#include "platform/quickdraw/pixmaps.h"
+#include "platform/quickdraw/scan_rows.h"
+
+namespace tb {
+namespace {
+
+bool gDirectPaint = true;
+
+}  // namespace
+
+void SetDirectPaintEnabled(bool on) { gDirectPaint = on; }
+bool DirectPaintEnabled() { return gDirectPaint; }
+
+DirectPainter::DirectPainter(CGrafPort& port, const PaintSource& src, std::int16_t mode) {
+  if (!gDirectPaint) return;
+  const std::int16_t m = NormalizeMode(mode);
+  if (m < srcCopy || m > notSrcBic) return;
+  const auto* pm = DerefAs<PixMap>(port.portPixMap);
+  if (!pm || pm->pixelSize != 32) return;
+  base_ = UsablePixels(*pm);
+  if (!base_) return;
+  const auto* pp = DerefAs<PixPat>(src.pp);
+  if (src.pp && pp && pp->patType != kOneBitPatType) return;
+  pat_ = src.pp && pp ? pp->pat1Data : src.pat;
+  rowBytes_ = pm->rowBytes & kRowBytesMask;
+  ox_ = pm->bounds.left;
+  oy_ = pm->bounds.top;
+  cl_ = pm->bounds.left;
+  ct_ = pm->bounds.top;
+  cr_ = pm->bounds.right;
+  cb_ = pm->bounds.bottom;
+  for (RgnHandle r : {port.visRgn, port.clipRgn}) {
+    if (!r) continue;
+    auto bytes = Bytes(r);
+    if (bytes.size() < sizeof(Region)) return;
+    Region head;
+    std::memcpy(&head, bytes.data(), sizeof head);
+    if (head.rgnSize != kRegionHeaderSize) return;  // not a rectangle
+    cl_ = std::max<std::int32_t>(cl_, head.rgnBBox.left);
+    ct_ = std::max<std::int32_t>(ct_, head.rgnBBox.top);
+    cr_ = std::min<std::int32_t>(cr_, head.rgnBBox.right);
+    cb_ = std::min<std::int32_t>(cb_, head.rgnBBox.bottom);
+  }
+  // Every boolean mode turns a destination pixel d into (d & A) ^ X for a
+  // given source bit; A and X are read off the combiner.
+  const PixelCombiner comb(*pm, port, mode);
+  for (int set = 0; set < 2; ++set) {
+    std::uint32_t x = comb.Bit(0, set != 0);
+    rule_[set] = Rule{comb.Bit(0xFFFFFF, set != 0) ^ x, x};
+  }
+  ready_ = true;
+}
+
+void DirectPainter::Span(std::int32_t y, std::int32_t l, std::int32_t r) {
+  if (y < ct_ || y >= cb_) return;
+  RowSpans(y, &l, &r, 2);
+}
+
+void DirectPainter::Spans(std::int32_t y, const std::vector<std::int32_t>& xs) {
+  if (y < ct_ || y >= cb_ || xs.size() < 2) return;
+  RowSpans(y, xs.data(), xs.data() + 1, static_cast<std::ptrdiff_t>(xs.size()));
+}
+
+void DirectPainter::RowSpans(std::int32_t y, const std::int32_t* ls, const std::int32_t* rs,
+                             std::ptrdiff_t n) {
+  std::uint32_t* row = Row(y);
+  const std::uint8_t bits = pat_.pat[(y - oy_) & 7];
+  const bool solid = bits == 0 || bits == 0xFF;
+  const bool copy = rule_[0].andMask == 0 && rule_[1].andMask == 0;
+  std::uint32_t am[8], xv[8];
+  for (int p = 0; p < 8; ++p) {
+    const Rule& k = rule_[(bits >> (7 - p)) & 1];
+    am[p] = k.andMask;
+    xv[p] = k.xorValue;
+  }
+  for (std::ptrdiff_t s = 0; s + 1 < n; s += 2) {
+    std::int32_t x = std::max(ls[s], cl_) - ox_;
+    const std::int32_t end = std::min(rs[s], cr_) - ox_;
+    if (x >= end) continue;
+    if (copy && solid && end - x >= 8) {
+      // Blocks of eight pixels; the last block may overlap the one before.
+      for (; x + 8 <= end; x += 8) std::memcpy(row + x, xv, sizeof xv);
+      if (x < end) std::memcpy(row + end - 8, xv, sizeof xv);
+    } else if (copy && solid) {
+      for (; x < end; ++x) row[x] = xv[0];
+    } else if (copy) {
+      // Whole runs of eight pixels at a time.
+      for (; x < end && (x & 7) != 0; ++x) row[x] = xv[x & 7];
+      for (; x + 8 <= end; x += 8) std::memcpy(row + x, xv, sizeof xv);
+      for (; x < end; ++x) row[x] = xv[x & 7];
+    } else {
+      for (; x < end; ++x) row[x] = (row[x] & am[x & 7]) ^ xv[x & 7];
+    }
+  }
+}
+
+void DirectPainter::ThinLine(Point a, Point b) {
+  const PenLineWalk walk(a, b);
+  // Only the positions on rows inside the clip are walked.
+  const std::int64_t kA = std::max<std::int64_t>(0, std::int64_t(ct_) - walk.y0);
+  const std::int64_t kB = std::min<std::int64_t>(walk.dy, std::int64_t(cb_) - 1 - walk.y0);
+  if (kA > kB || cl_ >= cr_) return;
+  const std::int64_t iBegin = walk.FirstOnRow(kA), iEnd = walk.FirstOnRow(kB + 1);
+  // Offsets along both axes, each floor((2 d i + steps) / (2 steps)), kept
+  // as a remainder that steps without division. Every position is its own
+  // pixel: one axis moves at every step.
+  const std::int64_t den = 2 * std::max<std::int64_t>(walk.steps, 1);
+  auto start = [&](std::int64_t d, std::int64_t* q, std::int64_t* r) {
+    std::int64_t n = walk.steps == 0 ? 0 : 2 * d * iBegin + walk.steps;
+    *q = n / den;
+    *r = n % den;
+  };
+  std::int64_t qx, rx, qy, ry;
+  start(walk.adx, &qx, &rx);
+  start(walk.dy, &qy, &ry);
+  std::int32_t x = static_cast<std::int32_t>(walk.x0 + walk.sx * qx) - ox_;
+  std::int32_t y = static_cast<std::int32_t>(walk.y0 + qy) - oy_;
+  const std::int32_t left = cl_ - ox_, width = cr_ - cl_;
+  const std::int32_t sx = walk.sx;
+  const std::int64_t incX = 2 * walk.adx, incY = 2 * walk.dy;
+  auto* row = reinterpret_cast<std::uint8_t*>(Row(y + oy_));
+  std::uint8_t bits = pat_.pat[y & 7];
+  // The same walk for a plain copy (no destination read) and for the other
+  // modes.
+  auto walkLine = [&](auto&& put) {
+    for (std::int64_t i = iBegin; i < iEnd; ++i) {
+      if (static_cast<std::uint32_t>(x - left) < static_cast<std::uint32_t>(width))
+        put(reinterpret_cast<std::uint32_t*>(row) + x, (bits >> (7 - (x & 7))) & 1);
+      // Branch-free steps: the carries are unpredictable on most slopes.
+      rx += incX;
+      const std::int64_t cx = -static_cast<std::int64_t>(rx >= den);
+      rx -= den & cx;
+      x += sx & static_cast<std::int32_t>(cx);
+      ry += incY;
+      const std::int64_t cy = -static_cast<std::int64_t>(ry >= den);
+      ry -= den & cy;
+      y -= static_cast<std::int32_t>(cy);
+      row += rowBytes_ & cy;
+      bits = pat_.pat[y & 7];
+    }
+  };
+  if (rule_[0].andMask == 0 && rule_[1].andMask == 0) {
+    const std::uint32_t v[2] = {rule_[0].xorValue, rule_[1].xorValue};
+    walkLine([&](std::uint32_t* px, unsigned bit) { *px = v[bit]; });
+  } else {
+    const Rule r0 = rule_[0], r1 = rule_[1];
+    walkLine([&](std::uint32_t* px, unsigned bit) {
+      const Rule& k = bit ? r1 : r0;
+      *px = (*px & k.andMask) ^ k.xorValue;
+    });
+  }
+}
+
+}  // namespace tb
