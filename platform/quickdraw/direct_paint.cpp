@@ -88,7 +88,18 @@ void DirectPainter::RowSpans(std::int32_t y, const std::int32_t* ls, const std::
       for (; x + 8 <= end; x += 8) std::memcpy(row + x, xv, sizeof xv);
       if (x < end) std::memcpy(row + end - 8, xv, sizeof xv);
     } else if (copy && solid) {
-      for (; x < end; ++x) row[x] = xv[0];
+      // Short runs: two stores that may overlap.
+      const std::uint32_t v = xv[0];
+      const std::int32_t len = end - x;
+      if (len >= 4) {
+        std::memcpy(row + x, xv, 16);
+        std::memcpy(row + end - 4, xv, 16);
+      } else if (len >= 2) {
+        row[x] = row[x + 1] = v;
+        row[end - 2] = row[end - 1] = v;
+      } else {
+        row[x] = v;
+      }
     } else if (copy) {
       // Whole runs of eight pixels at a time.
       for (; x < end && (x & 7) != 0; ++x) row[x] = xv[x & 7];
@@ -96,6 +107,139 @@ void DirectPainter::RowSpans(std::int32_t y, const std::int32_t* ls, const std::
       for (; x < end; ++x) row[x] = xv[x & 7];
     } else {
       for (; x < end; ++x) row[x] = (row[x] & am[x & 7]) ^ xv[x & 7];
+    }
+  }
+}
+
+namespace {
+
+// The eight-lane masks of every byte: lane i all ones when bit i is set.
+struct LaneMasks {
+  std::uint32_t lanes[256][8];
+  constexpr LaneMasks() : lanes() {
+    for (int b = 0; b < 256; ++b)
+      for (int i = 0; i < 8; ++i) lanes[b][i] = (b >> i) & 1 ? 0xFFFFFFFFu : 0u;
+  }
+};
+constexpr LaneMasks kLaneMasks;
+
+}  // namespace
+
+// Paints the pixels of one row of the clip given as bits (bit i of a word:
+// column 64 w + i from the clip's left).
+class DirectPainter::RowPainter {
+ public:
+  RowPainter(const DirectPainter& p, std::int32_t y)
+      : p_(p), row_(p.Row(y) + (p.cl_ - p.ox_)), width_(p.cr_ - p.cl_) {
+    const std::uint8_t bits = p.pat_.pat[(y - p.oy_) & 7];
+    // Lane i of a group of eight starts at a pattern phase of its own.
+    const std::int32_t phase0 = (p.cl_ - p.ox_) & 7;
+    for (int i = 0; i < 8; ++i) {
+      const Rule& k = p.rule_[(bits >> (7 - ((phase0 + i) & 7))) & 1];
+      and_[i] = k.andMask;
+      xor_[i] = k.xorValue;
+    }
+  }
+  void Word(std::int32_t col, std::uint64_t inside) {
+    for (int b = 0; b < 8 && inside; ++b, inside >>= 8, col += 8) {
+      const auto byte = static_cast<std::uint8_t>(inside);
+      if (byte == 0) continue;
+      std::uint32_t* px = row_ + col;
+      if (col + 8 > width_) {
+        // The last group may reach past the clip: pixel by pixel.
+        for (int i = 0; i < 8 && col + i < width_; ++i)
+          if ((byte >> i) & 1) px[i] = (px[i] & and_[i]) ^ xor_[i];
+        continue;
+      }
+      const std::uint32_t* m = kLaneMasks.lanes[byte];
+      std::uint32_t out[8];
+      for (int i = 0; i < 8; ++i) {
+        const std::uint32_t d = px[i];
+        const std::uint32_t v = (d & and_[i]) ^ xor_[i];
+        out[i] = (v & m[i]) | (d & ~m[i]);
+      }
+      std::memcpy(px, out, sizeof out);
+    }
+  }
+
+ private:
+  const DirectPainter& p_;
+  std::uint32_t* row_;  // the clip's first pixel of the row
+  std::int32_t width_;
+  std::uint32_t and_[8], xor_[8];
+};
+
+void DirectPainter::EvenOddFill(const std::vector<Edge>& edges) {
+  if (ClipEmpty()) return;
+  const std::int32_t width = cr_ - cl_, height = cb_ - ct_;
+  const std::size_t words = (static_cast<std::size_t>(width) + 63) / 64;
+  // One bit per pixel of the clip: set where an odd number of crossings
+  // start. Kept all zero between calls (each word is cleared as it is read).
+  static std::vector<std::uint64_t> flags;
+  if (flags.size() < words * static_cast<std::size_t>(height))
+    flags.resize(words * static_cast<std::size_t>(height), 0);
+  std::int32_t rowLo = cb_, rowHi = ct_;
+  constexpr std::int64_t kLimit = 1 << 20;
+  for (const auto& e : edges) {
+    if (e.y0 == e.y1) continue;
+    std::int64_t xa = std::clamp<std::int64_t>(e.x0, -kLimit, kLimit);
+    std::int64_t ya = std::clamp<std::int64_t>(e.y0, -kLimit, kLimit);
+    std::int64_t xb = std::clamp<std::int64_t>(e.x1, -kLimit, kLimit);
+    std::int64_t yb = std::clamp<std::int64_t>(e.y1, -kLimit, kLimit);
+    if (ya > yb) {
+      std::swap(xa, xb);
+      std::swap(ya, yb);
+    }
+    const std::int64_t first = std::max<std::int64_t>(ya, ct_);
+    const std::int64_t last = std::min<std::int64_t>(yb, cb_);
+    if (last <= first) continue;
+    // The column where the edge crosses a row's centre line, as EdgeRows
+    // works it out: ceil(N / D), N kept as q * D + r.
+    const std::int64_t dx = xb - xa, dy = yb - ya, D = 2 * dy;
+    const std::int64_t N = 2 * xa * dy + (2 * (first - ya) + 1) * dx - dy;
+    std::int64_t q = scan_detail::FloorDiv(N, D), r = N - q * D;
+    const std::int64_t iq = scan_detail::FloorDiv(2 * dx, D), ir = 2 * dx - iq * D;
+    std::uint64_t* row = flags.data() + static_cast<std::size_t>(first - ct_) * words;
+    for (std::int64_t y = first; y < last; ++y, row += words) {
+      const std::int64_t c = q + (r != 0);
+      if (c < cr_) {
+        const auto bit = static_cast<std::size_t>(std::max<std::int64_t>(c, cl_) - cl_);
+        row[bit >> 6] ^= std::uint64_t{1} << (bit & 63);
+      }
+      r += ir;
+      q += iq;
+      if (r >= D) {
+        r -= D;
+        ++q;
+      }
+    }
+    rowLo = std::min(rowLo, static_cast<std::int32_t>(first));
+    rowHi = std::max(rowHi, static_cast<std::int32_t>(last));
+  }
+  // Along each row: a pixel is inside where the flags up to it are odd. The
+  // inside bits are painted eight pixels at a time, whatever the number of
+  // spans they make.
+  const std::uint64_t lastMask =
+      (width & 63) ? (std::uint64_t{1} << (width & 63)) - 1 : ~std::uint64_t{0};
+  for (std::int32_t y = rowLo; y < rowHi; ++y) {
+    std::uint64_t* row = flags.data() + static_cast<std::size_t>(y - ct_) * words;
+    RowPainter paint(*this, y);
+    std::uint64_t inside = 0;  // the state left of the word, 0 or 1
+    for (std::size_t w = 0; w < words; ++w) {
+      std::uint64_t x = row[w];
+      row[w] = 0;
+      if (x == 0 && inside == 0) continue;
+      // Prefix parity within the word, then the state carried in.
+      x ^= x << 1;
+      x ^= x << 2;
+      x ^= x << 4;
+      x ^= x << 8;
+      x ^= x << 16;
+      x ^= x << 32;
+      if (inside) x = ~x;
+      inside = x >> 63;
+      if (w + 1 == words) x &= lastMask;
+      paint.Word(static_cast<std::int32_t>(w * 64), x);
     }
   }
 }

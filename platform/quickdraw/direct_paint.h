@@ -11,6 +11,7 @@
 
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/raster.h"
+#include "platform/quickdraw/scan_rows.h"
 
 namespace tb {
 
@@ -34,10 +35,15 @@ class DirectPainter {
   void Span(std::int32_t y, std::int32_t l, std::int32_t r);
   // Paints the sorted, disjoint spans xs (l0, r0, l1, r1 ...) of row y.
   void Spans(std::int32_t y, const std::vector<std::int32_t>& xs);
+  // Paints the even-odd fill of closed outlines given as edges: the same
+  // pixels as EdgeRows, found by flagging each edge's crossing on every row
+  // and then running along the rows (no sorting of crossings).
+  void EvenOddFill(const std::vector<Edge>& edges);
   // Paints a line with a pen of 1 x 1, both ends included.
   void ThinLine(Point a, Point b);
 
  private:
+  class RowPainter;
   // Pixel rule for one pattern bit: new = (old & and_) ^ xor_.
   struct Rule {
     std::uint32_t andMask, xorValue;

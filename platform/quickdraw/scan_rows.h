@@ -179,10 +179,29 @@ void EdgeRows(const std::vector<Edge>& edges, std::int32_t yLo, std::int32_t yHi
   std::vector<std::int32_t> cols, xs;
   std::size_t next = 0;
   for (std::int32_t y = pending.front().first; y < bottom; ++y) {
-    // Step the edges of the row above to this row, drop the finished ones
-    // and take in the ones that start here.
+    // Step the edges of the row above to this row and drop the finished
+    // ones, keeping them in order of their columns: the order changes
+    // little from one row to the next, so each is inserted from where it
+    // stood (the edges that start here come last and go to their place).
     std::size_t keep = 0;
-    for (std::size_t i = 0; i < active.size(); ++i) {
+    auto insert = [&](const Active& a) {
+      const std::int32_t c = a.q + (a.r != 0);
+      std::size_t j = keep;
+      while (j > 0 && cols[j - 1] > c) {
+        cols[j] = cols[j - 1];
+        active[j] = active[j - 1];
+        --j;
+      }
+      cols[j] = c;
+      active[j] = a;
+      ++keep;
+    };
+    const std::size_t before = active.size();
+    std::size_t starting = 0;
+    while (next + starting < pending.size() && pending[next + starting].first <= y) ++starting;
+    cols.resize(before + starting);
+    active.resize(before + starting);
+    for (std::size_t i = 0; i < before; ++i) {
       Active a = active[i];
       if (a.last <= y) continue;
       a.r += a.ir;
@@ -190,29 +209,14 @@ void EdgeRows(const std::vector<Edge>& edges, std::int32_t yLo, std::int32_t yHi
       const std::int32_t carry = a.r >= a.D;
       a.q += carry;
       a.r -= a.D & -carry;
-      active[keep++] = a;
+      insert(a);
     }
+    for (; starting > 0; --starting) insert(pending[next++].a);
     active.resize(keep);
-    while (next < pending.size() && pending[next].first <= y) active.push_back(pending[next++].a);
+    cols.resize(keep);
     if (active.empty()) {
       if (next < pending.size()) y = pending[next].first - 1;
       continue;
-    }
-    // Columns, kept in order by insertion (the order changes little from
-    // one row to the next, so the edges are kept in the order found).
-    cols.resize(active.size());
-    for (std::size_t i = 0; i < active.size(); ++i) {
-      const std::int32_t c = active[i].q + (active[i].r != 0);
-      std::size_t j = i;
-      if (j > 0 && cols[j - 1] > c) {
-        const Active moving = active[i];
-        for (; j > 0 && cols[j - 1] > c; --j) {
-          cols[j] = cols[j - 1];
-          active[j] = active[j - 1];
-        }
-        active[j] = moving;
-      }
-      cols[j] = c;
     }
     xs.clear();
     for (std::size_t i = 0; i + 1 < cols.size(); i += 2) {

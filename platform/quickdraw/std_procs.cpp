@@ -236,9 +236,7 @@ void StdPoly(GrafVerb verb, PolyHandle poly) {
     edges.push_back({a.h, a.v, b.h, b.v});
   }
   if (direct.Ready()) {
-    EdgeRows(edges, top, bottom, [&](std::int32_t y, const std::vector<std::int32_t>& xs) {
-      direct.Spans(y, xs);
-    });
+    direct.EvenOddFill(edges);
   } else {
     PaintShape(port, EdgesShape(edges, top, bottom), src, mode);
   }
