@@ -62,11 +62,11 @@ std::int16_t StreamPushContext(std::int16_t file, std::int32_t length, std::int3
   if (length < 0) tb::Failure(tb::kParamErr, 0, "negative stream length");
   // A length read from a file is checked against what the file holds
   // before anything is allocated for it.
-  if (mode == kStreamRead && file > 1 && length > 0) {
+  // (File 1 may be an open file or ask for a buffer without one.)
+  if (mode == kStreamRead && file != 0 && length > 0) {
     std::int32_t eof = 0, mark = 0;
-    StreamCheckResult(tb::GetEOF(file, &eof));
-    StreamCheckResult(tb::GetFPos(file, &mark));
-    if (length > std::int64_t(eof) - mark)
+    if (tb::GetEOF(file, &eof) == 0 && tb::GetFPos(file, &mark) == 0 &&
+        length > std::int64_t(eof) - mark)
       tb::Failure(tb::kEofErr, 0, "stored length runs past the end of the file");
   }
   gSaved[gDepth++] = gCurrent;
