@@ -270,31 +270,52 @@ void DirectPainter::ThinLine(Point a, Point b) {
   const std::int64_t incX = 2 * walk.adx, incY = 2 * walk.dy;
   auto* row = reinterpret_cast<std::uint8_t*>(Row(y + oy_));
   std::uint8_t bits = pat_.pat[y & 7];
-  // The same walk for a plain copy (no destination read) and for the other
-  // modes.
+  // One walk for each kind of line: the longer axis moves at every step,
+  // only the other one carries a remainder. `put` paints one pixel.
   auto walkLine = [&](auto&& put) {
-    for (std::int64_t i = iBegin; i < iEnd; ++i) {
-      if (static_cast<std::uint32_t>(x - left) < static_cast<std::uint32_t>(width))
-        put(reinterpret_cast<std::uint32_t*>(row) + x, (bits >> (7 - (x & 7))) & 1);
-      // Branch-free steps: the carries are unpredictable on most slopes.
-      rx += incX;
-      const std::int64_t cx = -static_cast<std::int64_t>(rx >= den);
-      rx -= den & cx;
-      x += sx & static_cast<std::int32_t>(cx);
-      ry += incY;
-      const std::int64_t cy = -static_cast<std::int64_t>(ry >= den);
-      ry -= den & cy;
-      y -= static_cast<std::int32_t>(cy);
-      row += rowBytes_ & cy;
-      bits = pat_.pat[y & 7];
+    std::int64_t count = iEnd - iBegin;
+    if (walk.adx >= walk.dy) {
+      // Along x: y moves when its remainder carries.
+      for (; count > 0; --count) {
+        if (static_cast<std::uint32_t>(x - left) < static_cast<std::uint32_t>(width))
+          put(reinterpret_cast<std::uint32_t*>(row) + x, (bits >> (7 - (x & 7))) & 1);
+        x += sx;
+        ry += incY;
+        const std::int64_t cy = -static_cast<std::int64_t>(ry >= den);
+        ry -= den & cy;
+        y -= static_cast<std::int32_t>(cy);
+        row += rowBytes_ & cy;
+        bits = pat_.pat[y & 7];
+      }
+    } else {
+      // Along y: x moves when its remainder carries.
+      for (; count > 0; --count) {
+        if (static_cast<std::uint32_t>(x - left) < static_cast<std::uint32_t>(width))
+          put(reinterpret_cast<std::uint32_t*>(row) + x, (bits >> (7 - (x & 7))) & 1);
+        rx += incX;
+        const std::int64_t cx = -static_cast<std::int64_t>(rx >= den);
+        rx -= den & cx;
+        x += sx & static_cast<std::int32_t>(cx);
+        ++y;
+        row += rowBytes_;
+        bits = pat_.pat[y & 7];
+      }
     }
   };
+  const bool solid = std::all_of(std::begin(pat_.pat), std::end(pat_.pat),
+                                 [&](std::uint8_t b) { return b == pat_.pat[0]; }) &&
+                     (pat_.pat[0] == 0 || pat_.pat[0] == 0xFF);
   if (rule_[0].andMask == 0 && rule_[1].andMask == 0) {
-    const std::uint32_t v[2] = {rule_[0].xorValue, rule_[1].xorValue};
-    walkLine([&](std::uint32_t* px, unsigned bit) { *px = v[bit]; });
+    if (solid) {
+      const std::uint32_t v = rule_[pat_.pat[0] ? 1 : 0].xorValue;
+      walkLine([v](std::uint32_t* px, unsigned) { *px = v; });
+    } else {
+      const std::uint32_t v[2] = {rule_[0].xorValue, rule_[1].xorValue};
+      walkLine([&v](std::uint32_t* px, unsigned bit) { *px = v[bit]; });
+    }
   } else {
     const Rule r0 = rule_[0], r1 = rule_[1];
-    walkLine([&](std::uint32_t* px, unsigned bit) {
+    walkLine([r0, r1](std::uint32_t* px, unsigned bit) {
       const Rule& k = bit ? r1 : r0;
       *px = (*px & k.andMask) ^ k.xorValue;
     });
