@@ -72,23 +72,42 @@ RegionShape WedgeOf(const RegionShape& shape, const Rect& r, std::int32_t start,
     if (rel < 0) rel += 360.0;
     return rel < arc;
   };
+  // Along one scan line the angle moves one way only, through half a turn,
+  // so the wedge's edges cross it at most once each (and the centre column
+  // may flip it): only the pixels near those places are looked at one by
+  // one, every stretch between them takes the state of its first pixel.
+  const double toRad = M_PI / 180.0;
+  std::vector<std::int32_t> cuts;
   RegionShape out;
   std::vector<std::int32_t> xs;
   for (const auto& band : shape.Bands()) {
     for (std::int32_t y = band.top; y < band.bottom; ++y) {
+      const double yc = y + 0.5;
+      const double ddy = (yc - cy) * sy;
       xs.clear();
-      bool in = false;
       for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2) {
-        for (std::int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x) {
-          bool now = inside(x + 0.5, y + 0.5);
-          if (now != in) {
-            xs.push_back(x);
-            in = now;
-          }
+        const std::int32_t xl = band.xs[i], xr = band.xs[i + 1];
+        cuts.assign({xl, xr});
+        auto near = [&](double xc) {
+          if (!(xc > xl - 4.0 && xc < xr + 4.0)) return;
+          const auto p = static_cast<std::int32_t>(std::floor(xc));
+          for (std::int32_t k = p - 2; k <= p + 3; ++k) cuts.push_back(std::clamp(k, xl, xr));
+        };
+        near(cx);
+        for (double theta : {double(start), double(start + arc)}) {
+          const double c = std::cos(theta * toRad);
+          if (c == 0 || (ddy < 0) != (c > 0)) continue;  // the ray does not reach this line
+          near(cx - ddy * std::tan(theta * toRad) / sx);
         }
-        if (in) {
-          xs.push_back(band.xs[i + 1]);
-          in = false;
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+          const std::int32_t a = cuts[k], b = cuts[k + 1];
+          if (!inside(a + 0.5, yc)) continue;
+          if (!xs.empty() && xs.back() == a)
+            xs.back() = b;
+          else
+            xs.insert(xs.end(), {a, b});
         }
       }
       out.AppendBand(y, y + 1, xs);
