@@ -105,8 +105,8 @@ void HostSetup() {
 // Runs the items as an alert (stages given) or a dialog; answers the item hit.
 std::int16_t Run(std::vector<DialogItemTemplate> items, const Rect& bounds, bool alert,
                  std::uint16_t stages) {
-  DialogPtr d = NewDialogFromItems(&bounds, "", false, dBoxProc, kInFront, false, 0,
-                                   std::move(items));
+  DialogPtr d =
+      NewDialogFromItems(&bounds, "", false, dBoxProc, kInFront, false, 0, std::move(items));
   if (!d) return -1;
   if (alert) {
     const AlertStage stage = AlertFirstStage(stages);
@@ -153,8 +153,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto list = ParseItemList(items);
     // Keep the window on the small screen; the bytes decide the rest.
-    bounds = Rect{40, 40, static_cast<std::int16_t>(40 + std::clamp(bounds.bottom - bounds.top, 1, 400)),
-                  static_cast<std::int16_t>(40 + std::clamp(bounds.right - bounds.left, 1, 560))};
+    bounds =
+        Rect{40, 40, static_cast<std::int16_t>(40 + std::clamp(bounds.bottom - bounds.top, 1, 400)),
+             static_cast<std::int16_t>(40 + std::clamp(bounds.right - bounds.left, 1, 560))};
     Run(std::move(list), bounds, alert, stages);
   } catch (const FailureError&) {
     // Refused with its code.

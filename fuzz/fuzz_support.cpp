@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "platform/memory/memory.h"
+#include "platform/quickdraw/ports.h"
 #include "platform/resources/res_file_format.h"
 #include "platform/resources/rescomp/compiler.h"
-#include "platform/quickdraw/ports.h"
 
 namespace orbfuzz {
 namespace {
@@ -40,7 +40,8 @@ const std::filesystem::path& Scratch() { return gScratch; }
 
 void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 Bytes ReadFile(const std::filesystem::path& path) {

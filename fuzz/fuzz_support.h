@@ -35,12 +35,12 @@ Seeds ProgramPayloads(const char* type);
 
 // Defines the target's set-up: the shared set-up, then `extra` (a function
 // or lambda), then the seeds from `seeds` (a function answering Seeds).
-#define ORB_FUZZ_SETUP(name, extra, seeds)                       \
-  extern "C" int LLVMFuzzerInitialize(int*, char***) {           \
-    orbfuzz::Setup();                                            \
-    extra();                                                     \
-    orbfuzz::WriteSeedsIfAsked(name, seeds());                   \
-    return 0;                                                    \
+#define ORB_FUZZ_SETUP(name, extra, seeds)             \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    orbfuzz::Setup();                                  \
+    extra();                                           \
+    orbfuzz::WriteSeedsIfAsked(name, seeds());         \
+    return 0;                                          \
   }
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);

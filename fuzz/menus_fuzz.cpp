@@ -40,7 +40,8 @@ resource 'MENU' 200 {
 
 }  // namespace
 
-ORB_FUZZ_SETUP("menus", [] {}, MakeSeeds)
+ORB_FUZZ_SETUP(
+    "menus", [] {}, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

@@ -25,7 +25,8 @@ orbfuzz::Seeds MakeSeeds() {
 
 }  // namespace
 
-ORB_FUZZ_SETUP("number_text", [] {}, MakeSeeds)
+ORB_FUZZ_SETUP(
+    "number_text", [] {}, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), std::min<std::size_t>(size, 255));

@@ -122,7 +122,8 @@ orbfuzz::Seeds MakeSeeds() {
 
 }  // namespace
 
-ORB_FUZZ_SETUP("pictures", [] {}, MakeSeeds)
+ORB_FUZZ_SETUP(
+    "pictures", [] {}, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   SmallWorld world;

@@ -19,7 +19,8 @@ orbfuzz::Seeds MakeSeeds() {
 
 }  // namespace
 
-ORB_FUZZ_SETUP("preferences", [] {}, MakeSeeds)
+ORB_FUZZ_SETUP(
+    "preferences", [] {}, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = orbfuzz::Scratch() / "input.prefs";

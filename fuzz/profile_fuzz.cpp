@@ -22,7 +22,8 @@ orbfuzz::Seeds MakeSeeds() {
 
 }  // namespace
 
-ORB_FUZZ_SETUP("profile", [] {}, MakeSeeds)
+ORB_FUZZ_SETUP(
+    "profile", [] {}, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace w32;

@@ -153,7 +153,8 @@ void UsePolygon(PolyHandle poly) {
 
 }  // namespace
 
-ORB_FUZZ_SETUP("qd_shapes", [] {}, MakeSeeds)
+ORB_FUZZ_SETUP(
+    "qd_shapes", [] {}, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;

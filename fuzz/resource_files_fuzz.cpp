@@ -3,9 +3,9 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/res_file_format.h"
+#include "platform/resources/rescomp/compiler.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
-#include "platform/resources/rescomp/compiler.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ resource 'CMNU' 128 "File" {
 
 }  // namespace
 
-ORB_FUZZ_SETUP("resource_files", [] {}, MakeSeeds)
+ORB_FUZZ_SETUP(
+    "resource_files", [] {}, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {

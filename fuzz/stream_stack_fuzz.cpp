@@ -118,7 +118,8 @@ void ReadBlock(std::int16_t file) {
 
 }  // namespace
 
-ORB_FUZZ_SETUP("stream_stack", [] {}, MakeSeeds)
+ORB_FUZZ_SETUP(
+    "stream_stack", [] {}, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = orbfuzz::Scratch() / "input.bin";

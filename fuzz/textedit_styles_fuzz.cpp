@@ -68,7 +68,8 @@ class SmallWorld {
 
 }  // namespace
 
-ORB_FUZZ_SETUP("textedit_styles", [] {}, MakeSeeds)
+ORB_FUZZ_SETUP(
+    "textedit_styles", [] {}, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;

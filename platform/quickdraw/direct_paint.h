@@ -51,7 +51,8 @@ class DirectPainter {
   // Paints the spans [ls[i], rs[i]) for even i < n of row y (inside the clip).
   void RowSpans(std::int32_t y, const std::int32_t* ls, const std::int32_t* rs, std::ptrdiff_t n);
   std::uint32_t* Row(std::int32_t y) const {
-    return reinterpret_cast<std::uint32_t*>(base_ + static_cast<std::ptrdiff_t>(y - oy_) * rowBytes_);
+    return reinterpret_cast<std::uint32_t*>(base_ +
+                                            static_cast<std::ptrdiff_t>(y - oy_) * rowBytes_);
   }
   const Rule& RuleAt(std::int32_t x, std::int32_t y) const {
     return rule_[(pat_.pat[(y - oy_) & 7] >> (7 - ((x - ox_) & 7))) & 1];
@@ -60,7 +61,7 @@ class DirectPainter {
   bool ready_ = false;
   std::uint8_t* base_ = nullptr;
   std::ptrdiff_t rowBytes_ = 0;
-  std::int32_t ox_ = 0, oy_ = 0;                  // local point of the first pixel
+  std::int32_t ox_ = 0, oy_ = 0;                    // local point of the first pixel
   std::int32_t cl_ = 0, ct_ = 0, cr_ = 0, cb_ = 0;  // clip, local
   Pattern pat_{};
   Rule rule_[2]{};

@@ -445,8 +445,8 @@ void WritePixPatData(PictWriter& w, PixPatHandle pp, const RGBColor& fg, const R
   const std::int32_t rowBytes = (width + 1) & ~1;
   w.I16(kFullColorPatType);
   for (auto b : pat1.pat) w.U8(b);
-  WritePixMapRecord(w, rowBytes, Rect{0, 0, static_cast<std::int16_t>(height),
-                                      static_cast<std::int16_t>(width)},
+  WritePixMapRecord(w, rowBytes,
+                    Rect{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)},
                     8);
   w.U32(0);  // seed
   w.U16(0);  // flags
@@ -481,8 +481,8 @@ PictPattern ReadPixPatData(PictReader& r) {
     const std::int32_t width = f.bounds.right - f.bounds.left;
     std::vector<std::uint8_t> rows =
         ReadRows(r, rowBytes, rowBytes, height, rowBytes >= 8, f.pixelSize == 16);
-    const bool indexed = f.pixelSize == 1 || f.pixelSize == 2 || f.pixelSize == 4 ||
-                         f.pixelSize == 8;
+    const bool indexed =
+        f.pixelSize == 1 || f.pixelSize == 2 || f.pixelSize == 4 || f.pixelSize == 8;
     if (indexed && width <= kMaxPatternSide && height <= kMaxPatternSide) {
       // The pattern drawn from its own pixels and colour table.
       OwnedHandle pp(NewPixPat());

@@ -301,7 +301,8 @@ class PictRecorder final : public PictureRecorder {
 
   void SyncFill(CGrafPort& port, PictWriter& w) {
     SyncColors(port, w);
-    SyncPattern(port, w, pict::kFillPat, pict::kFillPixPat, port.fillPixPat, port.fillPat, state_.fillPat);
+    SyncPattern(port, w, pict::kFillPat, pict::kFillPixPat, port.fillPixPat, port.fillPat,
+                state_.fillPat);
   }
 
   void SyncBack(CGrafPort& port, PictWriter& w) {

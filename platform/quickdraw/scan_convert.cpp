@@ -145,7 +145,8 @@ void PenPolylineRows(const std::vector<Point>& pts, std::int32_t w, std::int32_t
     row.push_back(r);
   };
   if (pts.size() == 1) PenLineRows(pts[0], pts[0], w, h, yLo, yHi, add);
-  for (std::size_t i = 0; i + 1 < pts.size(); ++i) PenLineRows(pts[i], pts[i + 1], w, h, yLo, yHi, add);
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+    PenLineRows(pts[i], pts[i + 1], w, h, yLo, yHi, add);
   // Each row's spans, sorted and joined where they meet or overlap.
   std::vector<std::pair<std::int32_t, std::int32_t>> spans;
   for (auto& row : rows) {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/failures/failures.h"
-#include "platform/memory/memory.h"
 #include "platform/files/file_io.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/file_spec.h"
+#include "platform/memory/memory.h"
 #include "recording_progress_host.h"
 
 namespace {

@@ -365,7 +365,6 @@ TEST(PictureRecord, ErrorsAndLimits) {
   KillPicture(again);
 }
 
-
 // A red and blue checker as a full-colour pixel pattern (8 x 8, 32 bits).
 PixPatHandle CheckerPattern() {
   PixPatHandle pp = NewPixPat();

@@ -52,7 +52,7 @@ const Pattern kOdd{{0x81, 0x3C, 0x00, 0xFF, 0x5A, 0x01, 0x80, 0xE7}};
 Case RandomCase(std::mt19937& rng) {
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   auto coord = [&](int lo, int hi) { return static_cast<std::int16_t>(lo + pick(hi - lo + 1)); };
-  const std::int16_t modes[] = {patCopy, patOr,    patXor,    patBic,    notPatCopy,
+  const std::int16_t modes[] = {patCopy,  patOr,     patXor,    patBic,  notPatCopy,
                                 notPatOr, notPatXor, notPatBic, srcCopy, srcXor};
   const Pattern pats[] = {kBlackPat, kWhitePat, kGrayPat, kLtGrayPat, kOdd};
   Case c;
@@ -70,8 +70,8 @@ Case RandomCase(std::mt19937& rng) {
   };
   const int n = c.kind == 0 ? 2 : c.kind == 1 ? 2 : 3 + pick(12);
   for (int i = 0; i < n; ++i) c.pts.push_back(point());
-  c.clip = Rect{coord(-10, kH / 2), coord(-10, kW / 2), coord(kH / 2, kH + 10),
-                coord(kW / 2, kW + 10)};
+  c.clip =
+      Rect{coord(-10, kH / 2), coord(-10, kW / 2), coord(kH / 2, kH + 10), coord(kW / 2, kW + 10)};
   c.origin = pick(3) == 0 ? Point{coord(-40, 40), coord(-40, 40)} : Point{0, 0};
   c.onePixPat = pick(4) == 0;
   return c;
@@ -102,11 +102,21 @@ void Draw(const Case& c) {
     Rect r{std::min(c.pts[0].v, c.pts[1].v), std::min(c.pts[0].h, c.pts[1].h),
            std::max(c.pts[0].v, c.pts[1].v), std::max(c.pts[0].h, c.pts[1].h)};
     switch (c.verb) {
-      case kFrame: FrameRect(&r); break;
-      case kPaint: PaintRect(&r); break;
-      case kErase: EraseRect(&r); break;
-      case kInvert: InvertRect(&r); break;
-      case kFill: FillRect(&r, &c.pat); break;
+      case kFrame:
+        FrameRect(&r);
+        break;
+      case kPaint:
+        PaintRect(&r);
+        break;
+      case kErase:
+        EraseRect(&r);
+        break;
+      case kInvert:
+        InvertRect(&r);
+        break;
+      case kFill:
+        FillRect(&r, &c.pat);
+        break;
     }
   } else {
     PolyHandle poly = OpenPoly();
@@ -114,11 +124,21 @@ void Draw(const Case& c) {
     for (std::size_t i = 1; i < c.pts.size(); ++i) LineTo(c.pts[i].h, c.pts[i].v);
     ClosePoly();
     switch (c.verb) {
-      case kFrame: FramePoly(poly); break;
-      case kPaint: PaintPoly(poly); break;
-      case kErase: ErasePoly(poly); break;
-      case kInvert: InvertPoly(poly); break;
-      case kFill: FillPoly(poly, &c.pat); break;
+      case kFrame:
+        FramePoly(poly);
+        break;
+      case kPaint:
+        PaintPoly(poly);
+        break;
+      case kErase:
+        ErasePoly(poly);
+        break;
+      case kInvert:
+        InvertPoly(poly);
+        break;
+      case kFill:
+        FillPoly(poly, &c.pat);
+        break;
     }
     KillPoly(poly);
   }
@@ -211,17 +231,20 @@ TEST(DirectPaint, HugeShapesAreClippedFirst) {
        true},
       {"framed zig-zag", [&] { zigzag(kFrame); }, false},
       {"painted zig-zag", [&] { zigzag(kPaint); }, false},
-      {"framed zig-zag, pen 300", [&] {
+      {"framed zig-zag, pen 300",
+       [&] {
          PenSize(300, 300);
          zigzag(kFrame);
        },
        true},
-      {"rect over the plane", [] {
+      {"rect over the plane",
+       [] {
          Rect r{-32768, -32768, 32767, 32767};
          PaintRect(&r);
        },
        true},
-      {"arc over the plane", [] {
+      {"arc over the plane",
+       [] {
          Rect r{-32768, -32768, 32767, 32767};
          PaintArc(&r, 45, 270);
        },

@@ -257,14 +257,15 @@ TEST(RectArithmetic, Table) {
   EXPECT_FALSE(EqualRect(&a, &b));
 }
 
-
 // The wedge worked out scan line by scan line holds exactly the pixels whose
 // centres lie within the angles, as testing every pixel finds them: random
 // ovals (wide, tall, odd and even sizes) and angles of either sign.
 TEST(Arcs, WedgeByScanLineHoldsThePixelsWithinTheAngles) {
   std::mt19937 rng(7);
   for (int n = 0; n < 300; ++n) {
-    auto pick = [&](int lo, int hi) { return lo + static_cast<int>(rng() % unsigned(hi - lo + 1)); };
+    auto pick = [&](int lo, int hi) {
+      return lo + static_cast<int>(rng() % unsigned(hi - lo + 1));
+    };
     const std::int16_t left = static_cast<std::int16_t>(pick(-20, 20));
     const std::int16_t top = static_cast<std::int16_t>(pick(-20, 20));
     const Rect r{top, left, static_cast<std::int16_t>(top + pick(1, 70)),
