@@ -14,6 +14,9 @@ namespace {
 // whole, 128000 bytes beside a write buffer.
 constexpr std::int32_t kReadReserve = 259072;
 constexpr std::int32_t kWriteReserve = 128000;
+// No buffer is made bigger than this; a context asking for more runs on its
+// file.
+constexpr std::int32_t kMaxStreamBuffer = 256 << 20;
 
 constexpr std::uint8_t kTab = 9;
 constexpr std::uint8_t kLineFeed = 10;
@@ -57,12 +60,22 @@ std::int16_t StreamPushContext(std::int16_t file, std::int32_t length, std::int3
     tb::Failure(kStreamTooDeepErr, 0, "stream contexts nested too deep");
   // A negative length can only come from a damaged size field.
   if (length < 0) tb::Failure(tb::kParamErr, 0, "negative stream length");
+  // A length read from a file is checked against what the file holds
+  // before anything is allocated for it.
+  // (File 1 may be an open file or ask for a buffer without one.)
+  if (mode == kStreamRead && file != 0 && length > 0) {
+    std::int32_t eof = 0, mark = 0;
+    if (tb::GetEOF(file, &eof) == 0 && tb::GetFPos(file, &mark) == 0 &&
+        length > std::int64_t(eof) - mark)
+      tb::Failure(tb::kEofErr, 0, "stored length runs past the end of the file");
+  }
   gSaved[gDepth++] = gCurrent;
   gCurrent = StreamContext{length, tb::kNoHandle, 0, mode};
   if (length > 0 && (mode == kStreamRead || mode == kStreamWrite)) {
     const bool reading = mode == kStreamRead;
     ProgressBegin(length, reading ? kProgressReadingMessage : kProgressWritingMessage, 0);
-    if (file != 0) gCurrent.buffer = AllocateBuffer(length, reading ? kReadReserve : kWriteReserve);
+    if (file != 0 && length <= kMaxStreamBuffer)
+      gCurrent.buffer = AllocateBuffer(length, reading ? kReadReserve : kWriteReserve);
   }
   return gDepth;
 }

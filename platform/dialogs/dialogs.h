@@ -75,7 +75,9 @@ void ShowDialogItem(DialogPtr dialog, std::int16_t item);
 std::int16_t FindDialogItem(DialogPtr dialog, Point local);
 
 // Return and Enter press the default item, Escape and Command-period the
-// cancel item (0: none). The default button is drawn with a heavy frame.
+// cancel item (0: none). In a dialog without an enabled button, Escape ends
+// ModalDialog with kCancelItemNumber. The default button is drawn with a heavy frame.
+inline constexpr std::int16_t kCancelItemNumber = 2;  // the usual cancel item
 void SetDialogDefaultItem(DialogPtr dialog, std::int16_t item);
 void SetDialogCancelItem(DialogPtr dialog, std::int16_t item);
 std::int16_t GetDialogDefaultItem(DialogPtr dialog);

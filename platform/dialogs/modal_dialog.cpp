@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/dialogs/dialog_internal.h"
 #include "platform/host/keys.h"
 #include "platform/quickdraw/geometry.h"
@@ -102,6 +104,12 @@ std::int16_t KeyPress(dlg::DialogState& s, const EventRecord& ev) {
       dlg::FlashButton(s, s.cancelItem);
       return s.cancelItem;
     }
+    // A dialog without any button the user could press (a damaged item
+    // list) would never close: Escape closes it, answering cancel.
+    const bool anyButton = std::any_of(s.items.begin(), s.items.end(), [](const dlg::Item& item) {
+      return dlg::Kind(item) == ctrlItem + btnCtrl && ItemEnabled(item) && !item.hidden;
+    });
+    if (!anyButton) return kCancelItemNumber;
     return 0;
   }
   if (ch == '\t') {

@@ -17,8 +17,10 @@ namespace {
 // The largest pixel size rendered; bigger asks are drawn at this size so that
 // a damaged size never asks for gigabytes of glyph bitmaps.
 constexpr std::int32_t kMaxPixelSize = 2048;
-// The cache is emptied when it holds this many glyphs.
-constexpr std::size_t kMaxCachedGlyphs = 8192;
+// The cache is emptied when its bitmaps would pass this many bytes.
+constexpr std::size_t kMaxCachedBytes = 24u << 20;
+// Glyphs with bigger bitmaps are rendered each time and never cached.
+constexpr std::size_t kMaxCachedGlyphBytes = 256u << 10;
 
 struct Key {
   std::int16_t font;
@@ -41,6 +43,13 @@ struct KeyHash {
 std::unordered_map<Key, Glyph, KeyHash>& Cache() {
   static std::unordered_map<Key, Glyph, KeyHash> cache;
   return cache;
+}
+// The bytes the cached bitmaps hold.
+std::size_t gCachedBytes = 0;
+// The last glyph too big to cache (valid until the next GetGlyph).
+Glyph& Uncached() {
+  static Glyph glyph;
+  return glyph;
 }
 
 std::int32_t ClampSize26(double px) {
@@ -122,12 +131,23 @@ const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code) {
   auto& cache = Cache();
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  if (cache.size() >= kMaxCachedGlyphs) cache.clear();
   const FaceSelection& sel = SelectFace(spec.font, face);
-  return cache.emplace(key, Render(sel, ps, GlyphCharacter(code))).first->second;
+  Glyph g = Render(sel, ps, GlyphCharacter(code));
+  const std::size_t bytes = g.alpha.size() + sizeof(Glyph);
+  if (bytes > kMaxCachedGlyphBytes) {
+    Uncached() = std::move(g);
+    return Uncached();
+  }
+  if (gCachedBytes + bytes > kMaxCachedBytes) FlushGlyphCache();
+  gCachedBytes += bytes;
+  return cache.emplace(key, std::move(g)).first->second;
 }
 
-void FlushGlyphCache() { Cache().clear(); }
+void FlushGlyphCache() {
+  Cache().clear();
+  gCachedBytes = 0;
+  Uncached() = Glyph{};
+}
 
 std::size_t CachedGlyphCount() { return Cache().size(); }
 

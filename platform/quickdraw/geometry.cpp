@@ -89,11 +89,15 @@ void PtToAngle(const Rect* r, Point pt, std::int16_t* angle) {
 }
 
 void MapPt(Point* pt, const Rect* src, const Rect* dst) {
-  std::int32_t sw = src->right - src->left, sh = src->bottom - src->top;
-  std::int32_t dw = dst->right - dst->left, dh = dst->bottom - dst->top;
+  // 64 bits: a frame spanning the whole plane gives products past 32 bits.
+  const std::int64_t sw = src->right - src->left, sh = src->bottom - src->top;
+  const std::int64_t dw = dst->right - dst->left, dh = dst->bottom - dst->top;
   if (sw == 0 || sh == 0) return;
-  pt->h = Clamp16(dst->left + (pt->h - src->left) * dw / sw);
-  pt->v = Clamp16(dst->top + (pt->v - src->top) * dh / sh);
+  auto clamp = [](std::int64_t v) {
+    return static_cast<std::int16_t>(std::clamp<std::int64_t>(v, -32768, 32767));
+  };
+  pt->h = clamp(dst->left + (std::int64_t(pt->h) - src->left) * dw / sw);
+  pt->v = clamp(dst->top + (std::int64_t(pt->v) - src->top) * dh / sh);
 }
 
 void MapRect(Rect* r, const Rect* src, const Rect* dst) {

@@ -114,6 +114,8 @@ class PictureRecorder {
                           Point denom) = 0;
   virtual void RecordComment(CGrafPort& port, std::int16_t kind, std::int16_t dataSize,
                              Handle dataHandle) = 0;
+  // The port's origin moved by dh, dv (SetOrigin).
+  virtual void RecordOrigin(CGrafPort& /*port*/, std::int16_t /*dh*/, std::int16_t /*dv*/) {}
 };
 
 }  // namespace tb

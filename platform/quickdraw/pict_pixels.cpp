@@ -351,6 +351,118 @@ void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out) {
   }
 }
 
+namespace {
+
+// The largest pixel pattern side drawn from its pixels (as the painter).
+constexpr std::int32_t kMaxPatternSide = 1024;
+
+void WritePixMapRecord(PictWriter& w, std::int32_t rowBytes, const Rect& bounds,
+                       std::int16_t pixelSize) {
+  w.I16(static_cast<std::int16_t>(rowBytes | 0x8000));
+  w.WriteRect(bounds);
+  w.I16(0);  // version
+  w.I16(0);  // pack type
+  w.U32(0);  // pack size
+  w.U32(72u << 16);
+  w.U32(72u << 16);
+  w.I16(0);  // indexed
+  w.I16(pixelSize);
+  w.I16(1);  // components
+  w.I16(pixelSize);
+  w.U32(0);  // plane bytes
+  w.U32(0);  // table
+  w.U32(0);  // reserved
+}
+
+}  // namespace
+
+void WritePixPatData(PictWriter& w, PixPatHandle pp, const RGBColor& fg, const RGBColor& bk) {
+  const auto* p = DerefAs<PixPat>(pp);
+  if (!p) {
+    w.I16(kOneBitPatType);
+    for (int i = 0; i < 8; ++i) w.U8(0xFF);
+    return;
+  }
+  const Pattern pat1 = p->pat1Data;
+  const std::int16_t type = p->patType;
+  const auto* map = DerefAs<PixMap>(Handle(p->patMap));
+  if (type == kRGBPatType) {
+    // The colour the pattern was made from is the only entry of its table.
+    RGBColor c = PixPatColor(pp, 0, 0, fg, bk);
+    if (map) {
+      auto entries = Bytes(Handle(map->pmTable));
+      if (entries.size() >= static_cast<std::size_t>(kColorTableHeaderSize + 8))
+        c = DerefAs<ColorTable>(Handle(map->pmTable))->ctTable[0].rgb;
+    }
+    w.I16(kRGBPatType);
+    for (auto b : pat1.pat) w.U8(b);
+    w.WriteRGB(c);
+    return;
+  }
+  if (type != kFullColorPatType) {
+    w.I16(kOneBitPatType);
+    for (auto b : pat1.pat) w.U8(b);
+    return;
+  }
+  // The pattern's colours, pixel by pixel, as the painter reads them.
+  std::int32_t width = 8, height = 8;
+  if (map) {
+    std::int32_t mw = map->bounds.right - map->bounds.left;
+    std::int32_t mh = map->bounds.bottom - map->bounds.top;
+    if (mw > 0 && mh > 0 && mw <= kMaxPatternSide && mh <= kMaxPatternSide) {
+      width = mw;
+      height = mh;
+    }
+  }
+  std::vector<RGBColor> table;
+  std::vector<std::uint8_t> index(static_cast<std::size_t>(width) * height);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      RGBColor c = PixPatColor(pp, x, y, fg, bk);
+      auto it = std::find(table.begin(), table.end(), c);
+      std::size_t k = static_cast<std::size_t>(it - table.begin());
+      if (it == table.end()) {
+        if (table.size() < 256) {
+          table.push_back(c);
+        } else {
+          // Past 256 colours: the nearest one already in the table.
+          std::int64_t best = INT64_MAX;
+          for (std::size_t i = 0; i < table.size(); ++i) {
+            std::int64_t dr = std::int64_t(table[i].red) - c.red;
+            std::int64_t dg = std::int64_t(table[i].green) - c.green;
+            std::int64_t db = std::int64_t(table[i].blue) - c.blue;
+            std::int64_t d = dr * dr + dg * dg + db * db;
+            if (d < best) {
+              best = d;
+              k = i;
+            }
+          }
+        }
+      }
+      index[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(k);
+    }
+  }
+  const std::int32_t rowBytes = (width + 1) & ~1;
+  w.I16(kFullColorPatType);
+  for (auto b : pat1.pat) w.U8(b);
+  WritePixMapRecord(w, rowBytes,
+                    Rect{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)},
+                    8);
+  w.U32(0);  // seed
+  w.U16(0);  // flags
+  w.I16(static_cast<std::int16_t>(table.size() - 1));
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    w.I16(static_cast<std::int16_t>(i));
+    w.WriteRGB(table[i]);
+  }
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(rowBytes));
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::fill(row.begin(), row.end(), 0);
+    std::copy_n(index.begin() + static_cast<std::ptrdiff_t>(y) * width, width, row.begin());
+    WriteRow(w, row, rowBytes, rowBytes >= 8);
+  }
+}
+
 PictPattern ReadPixPatData(PictReader& r) {
   PictPattern p;
   p.patType = r.I16();
@@ -358,8 +470,6 @@ PictPattern ReadPixPatData(PictReader& r) {
   if (p.patType == kRGBPatType) {
     p.rgb = r.ReadRGB();
   } else if (p.patType == kFullColorPatType) {
-    // The pattern's own pixel map is read (so that the data is skipped
-    // correctly and checked) and drawn by its one-bit form.
     std::int16_t rowWord = r.I16();
     PixMapFields f = ReadPixMapRest(r, rowWord);
     std::int32_t rowBytes = rowWord & kRowBytesMask;
@@ -367,8 +477,34 @@ PictPattern ReadPixPatData(PictReader& r) {
       throw PictDamage{r.Offset(), "pixel size is impossible"};
     CheckImage(r, f.bounds, rowBytes, f.pixelSize);
     OwnedHandle ct(ReadColorTable(r, std::min<std::int16_t>(f.pixelSize, 8)));
-    ReadRows(r, rowBytes, rowBytes, f.bounds.bottom - f.bounds.top, rowBytes >= 8,
-             f.pixelSize == 16);
+    const std::int32_t height = f.bounds.bottom - f.bounds.top;
+    const std::int32_t width = f.bounds.right - f.bounds.left;
+    std::vector<std::uint8_t> rows =
+        ReadRows(r, rowBytes, rowBytes, height, rowBytes >= 8, f.pixelSize == 16);
+    const bool indexed =
+        f.pixelSize == 1 || f.pixelSize == 2 || f.pixelSize == 4 || f.pixelSize == 8;
+    if (indexed && width <= kMaxPatternSide && height <= kMaxPatternSide) {
+      // The pattern drawn from its own pixels and colour table.
+      OwnedHandle pp(NewPixPat());
+      if (!pp.get()) Failure(kMemFullErr);
+      auto* rec = DerefAs<PixPat>(pp.get());
+      rec->pat1Data = p.pat1;
+      Handle data(rec->patData);
+      Handle mapH(rec->patMap);
+      SetHandleSize(data, static_cast<Size>(rows.size()));
+      if (MemError() != kNoErr) Failure(kMemFullErr);
+      std::memcpy(Deref(data), rows.data(), rows.size());
+      auto* pm = DerefAs<PixMap>(mapH);
+      DisposeHandle(Handle(pm->pmTable));
+      pm->bounds = Rect{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)};
+      pm->rowBytes = static_cast<std::int16_t>(rowBytes | 0x8000);
+      pm->pixelType = 0;
+      pm->pixelSize = f.pixelSize;
+      pm->cmpCount = 1;
+      pm->cmpSize = f.pixelSize;
+      pm->pmTable = ct.release().id;
+      p.pixPat = pp.release();
+    }
   } else if (p.patType != kOneBitPatType) {
     throw PictDamage{r.Offset(), "pattern type is impossible"};
   }

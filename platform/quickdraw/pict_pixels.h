@@ -50,12 +50,21 @@ class PictImage {
 // itself already read). Raises PictDamage on impossible sizes or short data.
 void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out);
 
-// Skips the data of a pixel pattern opcode (0x12-0x14), answering its
-// one-bit pattern and, for an RGB pattern, its colour.
+// Writes the data of a pixel pattern opcode (0x12-0x14, the opcode itself
+// not included): the type and one-bit form, then for a full-colour pattern
+// its pixels as an 8-bit indexed pixel map with its colour table, for an RGB
+// pattern the colour it was made from. fg/bk colour the one-bit form.
+void WritePixPatData(PictWriter& w, PixPatHandle pp, const RGBColor& fg, const RGBColor& bk);
+
+// Reads the data of a pixel pattern opcode: its type and one-bit pattern,
+// for an RGB pattern its colour, and for a full-colour pattern of an indexed
+// depth a new pixel pattern holding its pixels (the caller disposes of it;
+// other depths are drawn by their one-bit form).
 struct PictPattern {
   std::int16_t patType = 0;
   Pattern pat1{};
   RGBColor rgb{};
+  PixPatHandle pixPat;
 };
 PictPattern ReadPixPatData(PictReader& r);
 

@@ -67,6 +67,9 @@ struct SavedPortState {
   RgnHandle clip;
 };
 
+// The largest text size a picture may ask for.
+constexpr std::int16_t kMaxPictureTextSize = 512;
+
 std::int16_t ScaleLength(std::int32_t len, std::int32_t from, std::int32_t to) {
   if (len <= 0) return static_cast<std::int16_t>(std::max(len, 0));
   if (from <= 0) return static_cast<std::int16_t>(len);
@@ -182,7 +185,10 @@ class Player {
   void SetPattern(Pattern& pat, PixPatHandle& pixPat, const PictPattern& p) {
     pat = p.pat1;
     pixPat = kNoHandle;
-    if (p.patType == kRGBPatType) {
+    if (p.pixPat) {
+      madePatterns_.push_back(p.pixPat);
+      pixPat = p.pixPat;
+    } else if (p.patType == kRGBPatType) {
       PixPatHandle pp = NewPixPat();
       if (!pp) Failure(kMemFullErr);
       madePatterns_.push_back(pp);
@@ -518,7 +524,8 @@ class Player {
         return;
       }
       case kTxSize:
-        port_.txSize = r.I16();
+        // A picture may not ask for text bigger than any drawing shows.
+        port_.txSize = std::clamp<std::int16_t>(r.I16(), 0, kMaxPictureTextSize);
         return;
       case kFgColor:
         ForeColor(r.I32());

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/grafprocs.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/pict_bytes.h"
@@ -19,17 +20,23 @@
 namespace tb {
 namespace {
 
+// A one-bit pattern opcode with its data.
+std::vector<std::uint8_t> PatternOpcode(std::uint16_t op, const Pattern& pat) {
+  PictWriter w;
+  w.U16(op);
+  for (auto b : pat.pat) w.U8(b);
+  return std::move(w.Bytes());
+}
+
 // The state every recorded primitive depends on, as last written to the
 // picture. Playback starts from the same defaults.
 struct RecordedState {
   Point pnSize{1, 1};
   std::int16_t pnMode = patCopy;
-  Pattern pnPat{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-  std::optional<RGBColor> pnRGB;  // a pixel pattern pen, as its colour
-  Pattern fillPat{{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}};
-  std::optional<RGBColor> fillRGB;
-  Pattern bkPat{};
-  std::optional<RGBColor> bkRGB;
+  // The pattern opcodes last written (opcode and data), one per pattern.
+  std::vector<std::uint8_t> pnPat = PatternOpcode(pict::kPnPat, kBlackPat);
+  std::vector<std::uint8_t> fillPat = PatternOpcode(pict::kFillPat, kBlackPat);
+  std::vector<std::uint8_t> bkPat = PatternOpcode(pict::kBkPat, kWhitePat);
   RGBColor fg{0, 0, 0};
   RGBColor bk{0xFFFF, 0xFFFF, 0xFFFF};
   std::int16_t txFont = 0;
@@ -209,6 +216,18 @@ class PictRecorder final : public PictureRecorder {
     }
     Emit(w);
   }
+  void RecordOrigin(CGrafPort&, std::int16_t dh, std::int16_t dv) override {
+    PictWriter w;
+    w.U16(pict::kOrigin);
+    w.I16(dh);
+    w.I16(dv);
+    Emit(w);
+    origin_.h = static_cast<std::int16_t>(origin_.h + dh);
+    origin_.v = static_cast<std::int16_t>(origin_.v + dv);
+    // The clip keeps its local coordinates, so it moves over the picture:
+    // it is written again before the next shape.
+    state_.clip.clear();
+  }
   void RecordComment(CGrafPort&, std::int16_t kind, std::int16_t dataSize,
                      Handle dataHandle) override {
     PictWriter w;
@@ -228,28 +247,28 @@ class PictRecorder final : public PictureRecorder {
   }
 
  private:
-  static std::optional<RGBColor> PixPatRGB(CGrafPort& port, PixPatHandle pp) {
-    if (!pp) return std::nullopt;
-    const PixPat* p = DerefAs<PixPat>(pp);
-    if (!p || p->patType == kOneBitPatType) return std::nullopt;
-    return PixPatColor(pp, 0, 0, port.rgbFgColor, port.rgbBkColor);
-  }
-  static Pattern OneBitOf(PixPatHandle pp, const Pattern& fallback) {
+  // The opcode that sets a pattern: the one-bit opcode for a one-bit
+  // pattern, else the pixel-pattern opcode with the pattern's own data.
+  static std::vector<std::uint8_t> PatternBytes(CGrafPort& port, std::uint16_t patOp,
+                                                std::uint16_t pixPatOp, PixPatHandle pp,
+                                                const Pattern& pat) {
     const PixPat* p = pp ? DerefAs<PixPat>(pp) : nullptr;
-    return (p && p->patType == kOneBitPatType) ? p->pat1Data : fallback;
+    if (!p) return PatternOpcode(patOp, pat);
+    if (p->patType == kOneBitPatType) return PatternOpcode(patOp, p->pat1Data);
+    PictWriter w;
+    w.U16(pixPatOp);
+    WritePixPatData(w, pp, port.rgbFgColor, port.rgbBkColor);
+    w.PadToWord();
+    return std::move(w.Bytes());
   }
 
-  void WritePixPatOrPat(PictWriter& w, std::uint16_t patOp, std::uint16_t pixPatOp,
-                        const Pattern& pat, const std::optional<RGBColor>& rgb) {
-    if (rgb) {
-      w.U16(pixPatOp);
-      w.I16(kRGBPatType);
-      for (auto b : pat.pat) w.U8(b);
-      w.WriteRGB(*rgb);
-    } else {
-      w.U16(patOp);
-      for (auto b : pat.pat) w.U8(b);
-    }
+  static void SyncPattern(CGrafPort& port, PictWriter& w, std::uint16_t patOp,
+                          std::uint16_t pixPatOp, PixPatHandle pp, const Pattern& pat,
+                          std::vector<std::uint8_t>& last) {
+    auto bytes = PatternBytes(port, patOp, pixPatOp, pp, pat);
+    if (bytes == last) return;
+    w.Append(bytes);
+    last = std::move(bytes);
   }
 
   void SyncColors(CGrafPort& port, PictWriter& w) {
@@ -277,35 +296,18 @@ class PictRecorder final : public PictureRecorder {
       w.I16(port.pnMode);
       state_.pnMode = port.pnMode;
     }
-    Pattern pat = OneBitOf(port.pnPixPat, port.pnPat);
-    auto rgb = PixPatRGB(port, port.pnPixPat);
-    if (!(pat == state_.pnPat) || rgb != state_.pnRGB) {
-      WritePixPatOrPat(w, pict::kPnPat, pict::kPnPixPat, pat, rgb);
-      state_.pnPat = pat;
-      state_.pnRGB = rgb;
-    }
+    SyncPattern(port, w, pict::kPnPat, pict::kPnPixPat, port.pnPixPat, port.pnPat, state_.pnPat);
   }
 
   void SyncFill(CGrafPort& port, PictWriter& w) {
     SyncColors(port, w);
-    Pattern pat = OneBitOf(port.fillPixPat, port.fillPat);
-    auto rgb = PixPatRGB(port, port.fillPixPat);
-    if (!(pat == state_.fillPat) || rgb != state_.fillRGB) {
-      WritePixPatOrPat(w, pict::kFillPat, pict::kFillPixPat, pat, rgb);
-      state_.fillPat = pat;
-      state_.fillRGB = rgb;
-    }
+    SyncPattern(port, w, pict::kFillPat, pict::kFillPixPat, port.fillPixPat, port.fillPat,
+                state_.fillPat);
   }
 
   void SyncBack(CGrafPort& port, PictWriter& w) {
     SyncColors(port, w);
-    Pattern pat = OneBitOf(port.bkPixPat, port.bkPat);
-    auto rgb = PixPatRGB(port, port.bkPixPat);
-    if (!(pat == state_.bkPat) || rgb != state_.bkRGB) {
-      WritePixPatOrPat(w, pict::kBkPat, pict::kBkPixPat, pat, rgb);
-      state_.bkPat = pat;
-      state_.bkRGB = rgb;
-    }
+    SyncPattern(port, w, pict::kBkPat, pict::kBkPixPat, port.bkPixPat, port.bkPat, state_.bkPat);
   }
 
   // Lines and frames drawn while a region or polygon is being traced only
@@ -381,7 +383,9 @@ class PictRecorder final : public PictureRecorder {
     RgnHandle inFrame = NewRgn();
     if (!inFrame) return;
     OwnedHandle owned(inFrame);
+    // The frame in the port's present local coordinates.
     Rect frame = GetPictureFrame(pic_);
+    OffsetRect(&frame, origin_.h, origin_.v);
     RectRgn(inFrame, &frame);
     SectRgn(inFrame, port.clipRgn, inFrame);
     PictWriter rw;
@@ -395,6 +399,7 @@ class PictRecorder final : public PictureRecorder {
   CGrafPort& port_;
   PicHandle pic_;
   RecordedState state_;
+  Point origin_{0, 0};  // how far SetOrigin has moved the local coordinates
 };
 
 struct OpenRecording {

@@ -107,6 +107,7 @@ void SetOrigin(std::int16_t h, std::int16_t v) {
   auto dh = static_cast<std::int16_t>(h - p.portRect.left);
   auto dv = static_cast<std::int16_t>(v - p.portRect.top);
   if (dh == 0 && dv == 0) return;
+  if (p.picSave) p.picSave->RecordOrigin(p, dh, dv);
   OffsetRect(&p.portRect, dh, dv);
   if (PixMap* pm = PortMap(p)) OffsetRect(&pm->bounds, dh, dv);
   OffsetRgn(p.visRgn, dh, dv);

@@ -72,23 +72,42 @@ RegionShape WedgeOf(const RegionShape& shape, const Rect& r, std::int32_t start,
     if (rel < 0) rel += 360.0;
     return rel < arc;
   };
+  // Along one scan line the angle moves one way only, through half a turn,
+  // so the wedge's edges cross it at most once each (and the centre column
+  // may flip it): only the pixels near those places are looked at one by
+  // one, every stretch between them takes the state of its first pixel.
+  const double toRad = M_PI / 180.0;
+  std::vector<std::int32_t> cuts;
   RegionShape out;
   std::vector<std::int32_t> xs;
   for (const auto& band : shape.Bands()) {
     for (std::int32_t y = band.top; y < band.bottom; ++y) {
+      const double yc = y + 0.5;
+      const double ddy = (yc - cy) * sy;
       xs.clear();
-      bool in = false;
       for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2) {
-        for (std::int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x) {
-          bool now = inside(x + 0.5, y + 0.5);
-          if (now != in) {
-            xs.push_back(x);
-            in = now;
-          }
+        const std::int32_t xl = band.xs[i], xr = band.xs[i + 1];
+        cuts.assign({xl, xr});
+        auto near = [&](double xc) {
+          if (!(xc > xl - 4.0 && xc < xr + 4.0)) return;
+          const auto p = static_cast<std::int32_t>(std::floor(xc));
+          for (std::int32_t k = p - 2; k <= p + 3; ++k) cuts.push_back(std::clamp(k, xl, xr));
+        };
+        near(cx);
+        for (double theta : {double(start), double(start + arc)}) {
+          const double c = std::cos(theta * toRad);
+          if (c == 0 || (ddy < 0) != (c > 0)) continue;  // the ray does not reach this line
+          near(cx - ddy * std::tan(theta * toRad) / sx);
         }
-        if (in) {
-          xs.push_back(band.xs[i + 1]);
-          in = false;
+        std::sort(cuts.begin(), cuts.end());
+        cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+        for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+          const std::int32_t a = cuts[k], b = cuts[k + 1];
+          if (!inside(a + 0.5, yc)) continue;
+          if (!xs.empty() && xs.back() == a)
+            xs.back() = b;
+          else
+            xs.insert(xs.end(), {a, b});
         }
       }
       out.AppendBand(y, y + 1, xs);
@@ -97,101 +116,52 @@ RegionShape WedgeOf(const RegionShape& shape, const Rect& r, std::int32_t start,
   return out;
 }
 
-RegionShape EdgesShape(const std::vector<Edge>& edges) {
-  // Each edge crosses the centres of rows first..last-1; an active list keeps
-  // the edges of the current row.
-  struct Active {
-    std::int32_t first, last;
-    double x0, y0, dx, dy;  // crossings as x0 + (y - y0) * dx / dy, exact for whole numbers
-  };
-  std::vector<Active> pending;
-  for (const auto& e : edges) {
-    if (e.y0 == e.y1) continue;
-    double xa = e.x0, ya = e.y0, xb = e.x1, yb = e.y1;
-    if (ya > yb) {
-      std::swap(xa, xb);
-      std::swap(ya, yb);
-    }
-    auto first = static_cast<std::int32_t>(std::ceil(ya - 0.5));
-    auto last = static_cast<std::int32_t>(std::ceil(yb - 0.5));
-    if (last > first) pending.push_back({first, last, xa, ya, xb - xa, yb - ya});
-  }
-  if (pending.empty()) return {};
-  std::sort(pending.begin(), pending.end(),
-            [](const Active& a, const Active& b) { return a.first < b.first; });
-  std::int32_t bottom = INT32_MIN;
-  for (const auto& a : pending) bottom = std::max(bottom, a.last);
+RegionShape EdgesShape(const std::vector<Edge>& edges, std::int32_t yLo, std::int32_t yHi) {
   RegionShape out;
-  std::vector<Active> active;
-  std::vector<double> cross;
-  std::vector<std::int32_t> xs;
-  std::size_t next = 0;
-  for (std::int32_t y = pending.front().first; y < bottom; ++y) {
-    while (next < pending.size() && pending[next].first <= y) active.push_back(pending[next++]);
-    active.erase(
-        std::remove_if(active.begin(), active.end(), [y](const Active& a) { return a.last <= y; }),
-        active.end());
-    if (active.empty()) {
-      if (next < pending.size()) y = pending[next].first - 1;
-      continue;
-    }
-    double yc = y + 0.5;
-    cross.clear();
-    for (const auto& a : active) cross.push_back(a.x0 + (yc - a.y0) * a.dx / a.dy);
-    std::sort(cross.begin(), cross.end());
-    xs.clear();
-    for (std::size_t i = 0; i + 1 < cross.size(); i += 2) {
-      auto l = static_cast<std::int32_t>(std::ceil(cross[i] - 0.5));
-      auto r = static_cast<std::int32_t>(std::ceil(cross[i + 1] - 0.5));
-      if (r <= l) continue;
-      if (!xs.empty() && l <= xs.back())
-        xs.back() = std::max(xs.back(), r);
-      else
-        xs.insert(xs.end(), {l, r});
-    }
+  EdgeRows(edges, yLo, yHi, [&](std::int32_t y, const std::vector<std::int32_t>& xs) {
     out.AppendBand(y, y + 1, xs);
-  }
+  });
   return out;
 }
 
-RegionShape PenLineShape(Point a, Point b, std::int32_t w, std::int32_t h) {
-  if (w <= 0 || h <= 0) return {};
-  // The pen's positions along the line, one per step of the longer axis.
-  std::int32_t x0 = a.h, y0 = a.v, x1 = b.h, y1 = b.v;
-  if (y1 < y0) {
-    std::swap(x0, x1);
-    std::swap(y0, y1);
-  }
-  std::int32_t dx = x1 - x0, dy = y1 - y0;
-  std::int32_t rowsN = dy + 1;
-  std::vector<std::int32_t> minX(static_cast<std::size_t>(rowsN), INT32_MAX);
-  std::vector<std::int32_t> maxX(static_cast<std::size_t>(rowsN), INT32_MIN);
-  std::int32_t steps = std::max(std::abs(dx), dy);
-  for (std::int32_t i = 0; i <= steps; ++i) {
-    std::int32_t x = x0, y = y0;
-    if (steps > 0) {
-      // Round half away from the start so that the line is symmetric.
-      std::int64_t nx = static_cast<std::int64_t>(dx) * i * 2 + (dx >= 0 ? steps : -steps);
-      std::int64_t ny = static_cast<std::int64_t>(dy) * i * 2 + steps;
-      x = x0 + static_cast<std::int32_t>(nx / (2 * steps));
-      y = y0 + static_cast<std::int32_t>(ny / (2 * steps));
+RegionShape PenLineShape(Point a, Point b, std::int32_t w, std::int32_t h, std::int32_t yLo,
+                         std::int32_t yHi) {
+  RegionShape out;
+  PenLineRows(a, b, w, h, yLo, yHi, [&](std::int32_t y, std::int32_t l, std::int32_t r) {
+    out.AppendBand(y, y + 1, {l, r});
+  });
+  return out;
+}
+
+void PenPolylineRows(const std::vector<Point>& pts, std::int32_t w, std::int32_t h,
+                     std::int32_t yLo, std::int32_t yHi,
+                     std::vector<std::vector<std::int32_t>>& rows) {
+  rows.clear();
+  if (pts.empty() || yHi <= yLo || w <= 0 || h <= 0) return;
+  rows.resize(static_cast<std::size_t>(yHi - yLo));
+  auto add = [&](std::int32_t y, std::int32_t l, std::int32_t r) {
+    auto& row = rows[static_cast<std::size_t>(y - yLo)];
+    row.push_back(l);
+    row.push_back(r);
+  };
+  if (pts.size() == 1) PenLineRows(pts[0], pts[0], w, h, yLo, yHi, add);
+  for (std::size_t i = 0; i + 1 < pts.size(); ++i)
+    PenLineRows(pts[i], pts[i + 1], w, h, yLo, yHi, add);
+  // Each row's spans, sorted and joined where they meet or overlap.
+  std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+  for (auto& row : rows) {
+    if (row.size() <= 2) continue;
+    spans.clear();
+    for (std::size_t i = 0; i + 1 < row.size(); i += 2) spans.emplace_back(row[i], row[i + 1]);
+    std::sort(spans.begin(), spans.end());
+    row.clear();
+    for (const auto& [l, r] : spans) {
+      if (!row.empty() && l <= row.back())
+        row.back() = std::max(row.back(), r);
+      else
+        row.insert(row.end(), {l, r});
     }
-    auto k = static_cast<std::size_t>(y - y0);
-    minX[k] = std::min(minX[k], x);
-    maxX[k] = std::max(maxX[k], x);
   }
-  // Row y is covered by the pen positions of rows y - h + 1 .. y.
-  std::vector<std::vector<std::int32_t>> rows(static_cast<std::size_t>(rowsN + h - 1));
-  for (std::int32_t y = 0; y < rowsN + h - 1; ++y) {
-    std::int32_t lo = INT32_MAX, hi = INT32_MIN;
-    for (std::int32_t k = std::max(0, y - h + 1); k <= std::min(y, rowsN - 1); ++k) {
-      if (minX[static_cast<std::size_t>(k)] == INT32_MAX) continue;
-      lo = std::min(lo, minX[static_cast<std::size_t>(k)]);
-      hi = std::max(hi, maxX[static_cast<std::size_t>(k)]);
-    }
-    if (lo <= hi) rows[static_cast<std::size_t>(y)] = {lo, hi + w};
-  }
-  return RegionShape::FromRows(y0, rows);
 }
 
 RegionShape FrameOf(const RegionShape& outer, const RegionShape& inner) {

@@ -8,12 +8,9 @@
 
 #include "platform/quickdraw/qd_types.h"
 #include "platform/quickdraw/region_shape.h"
+#include "platform/quickdraw/scan_rows.h"
 
 namespace tb {
-
-struct Edge {
-  std::int32_t x0, y0, x1, y1;
-};
 
 RegionShape OvalShape(const Rect& r);
 RegionShape RoundRectShape(const Rect& r, std::int32_t ovalWidth, std::int32_t ovalHeight);
@@ -21,10 +18,23 @@ RegionShape RoundRectShape(const Rect& r, std::int32_t ovalWidth, std::int32_t o
 // (degrees, 0 at 12 o'clock, clockwise), angles taken in r's proportions.
 RegionShape WedgeOf(const RegionShape& shape, const Rect& r, std::int32_t startAngle,
                     std::int32_t arcAngle);
-// Even-odd fill of closed outlines given as edges.
-RegionShape EdgesShape(const std::vector<Edge>& edges);
-// The pixels a pen of w x h covers moving from a to b (both ends included).
-RegionShape PenLineShape(Point a, Point b, std::int32_t w, std::int32_t h);
+// The whole range of rows a shape may be asked for.
+inline constexpr std::int32_t kAllRowsLo = INT32_MIN / 2;
+inline constexpr std::int32_t kAllRowsHi = INT32_MAX / 2;
+// Even-odd fill of closed outlines given as edges, rows [yLo, yHi) only.
+RegionShape EdgesShape(const std::vector<Edge>& edges, std::int32_t yLo = kAllRowsLo,
+                       std::int32_t yHi = kAllRowsHi);
+// The pixels a pen of w x h covers moving from a to b (both ends included),
+// rows [yLo, yHi) only.
+RegionShape PenLineShape(Point a, Point b, std::int32_t w, std::int32_t h,
+                         std::int32_t yLo = kAllRowsLo, std::int32_t yHi = kAllRowsHi);
+// The pixels a pen of w x h covers drawing the lines from point to point
+// (one point: the pen at that point), as one merged span list per row of
+// [yLo, yHi) (rows[y - yLo]). One sweep over all the lines, no merging of
+// regions line by line.
+void PenPolylineRows(const std::vector<Point>& pts, std::int32_t w, std::int32_t h,
+                     std::int32_t yLo, std::int32_t yHi,
+                     std::vector<std::vector<std::int32_t>>& rows);
 // A frame: the shape less the same shape inset by the pen size.
 RegionShape FrameOf(const RegionShape& outer, const RegionShape& inner);
 

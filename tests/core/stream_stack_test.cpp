@@ -15,6 +15,7 @@
 #include "platform/files/file_io.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/file_spec.h"
+#include "platform/memory/memory.h"
 #include "recording_progress_host.h"
 
 namespace {
@@ -294,18 +295,24 @@ TEST_F(StreamStack, DamagedSizeFieldsStopWithACode) {
   EXPECT_THROW(StreamPushContext(file, -5, kStreamRead), tb::FailureError);
   EXPECT_EQ(StreamDepth(), 0);
 
-  // A size no buffer can hold: the context reads the file directly, and
-  // stops at its end with the file's code.
-  try {
-    StreamScope read(file, INT32_MAX, kStreamRead);
-    EXPECT_FALSE(StreamCurrentContext().buffer);
+  // A stored size beyond what the file holds is refused with the file's
+  // code when the context opens, before any buffer is asked for: under a
+  // memory limit far below the size, nothing else fails first.
+  for (std::int32_t size : {5, 0x78000000, INT32_MAX}) {
+    tb::ScopedMemoryLimit limit(1 << 20);
+    try {
+      StreamScope read(file, size, kStreamRead);
+      ADD_FAILURE() << "no failure for " << size;
+    } catch (const tb::FailureError& f) {
+      EXPECT_EQ(f.code(), tb::kEofErr) << size;
+    }
+    EXPECT_EQ(StreamDepth(), 0);
+  }
+  // What the file does hold is read.
+  {
+    StreamScope read(file, 4, kStreamRead);
     StreamReadWholeFile(file);
-    char bytes[8];
-    std::int32_t eight = 8;
-    StreamReadBytes(file, eight, bytes);
-    ADD_FAILURE() << "no failure";
-  } catch (const tb::FailureError& f) {
-    EXPECT_EQ(f.code(), tb::kEofErr);
+    EXPECT_EQ(GetValue<std::int32_t>(file), 0x64636261);
   }
 }
 

@@ -13,7 +13,8 @@ namespace {
 using namespace tb::testing;
 
 // Alert 300: OK, Cancel and a message with two "^1" markers; alert 301 has
-// its default on item 2; alert 302 is not drawn, only beeps twice.
+// its default on item 2; alert 302 is not drawn, only beeps twice; alert
+// 303 holds only a message, no button.
 constexpr const char* kAlerts = R"(
 resource 'ALRT' 300 {
   rect 100 150 220 490
@@ -29,6 +30,19 @@ resource 'ALRT' 302 {
   rect 100 150 220 490
   i16 300
   u16 0x2222
+}
+resource 'ALRT' 303 {
+  rect 100 150 220 490
+  i16 303
+  u16 0x5555
+}
+resource 'DITL' 303 {
+  i16 0
+  u32 0
+  rect 10 70 70 330
+  u8 136
+  pstring "No button to press."
+  align 2
 }
 resource 'DITL' 300 {
   i16 2
@@ -113,6 +127,13 @@ TEST_F(AlertTest, ReturnAndEscapeFollowTheStageWord) {
     host_->Key(c.key);
     EXPECT_EQ(NoteAlert(c.alert), c.expected) << c.alert << " key " << c.key;
   }
+}
+
+TEST_F(AlertTest, AlertWithoutAButtonClosesWithEscapeAnsweringCancel) {
+  // Return has no default button to press; Escape closes it.
+  host_->Key(kVK_Return);
+  host_->Key(kVK_Escape);
+  EXPECT_EQ(Alert(303), kCancelItemNumber);
 }
 
 TEST_F(AlertTest, AlertRunsInsideModalSuppression) {

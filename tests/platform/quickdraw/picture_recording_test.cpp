@@ -14,6 +14,7 @@
 #include "picture_test_support.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/grafprocs.h"
+#include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_info.h"
 #include "platform/quickdraw/picture_playback.h"
@@ -362,6 +363,66 @@ TEST(PictureRecord, ErrorsAndLimits) {
   EXPECT_TRUE(again);
   ClosePicture();
   KillPicture(again);
+}
+
+// A red and blue checker as a full-colour pixel pattern (8 x 8, 32 bits).
+PixPatHandle CheckerPattern() {
+  PixPatHandle pp = NewPixPat();
+  Handle data(DerefAs<PixPat>(pp)->patData);
+  SetHandleSize(data, 8 * 32);
+  auto* px = reinterpret_cast<std::uint32_t*>(Deref(data));
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) px[y * 8 + x] = ((x / 2 + y / 2) % 2) ? 0x0000FFu : 0xFF0000u;
+  return pp;
+}
+
+// Full-colour and RGB patterns, and shapes, lines and a clip after the
+// origin has moved: once drawn directly, once recorded and played back.
+void DrawPatternsAndOrigin() {
+  PixPatHandle checker = CheckerPattern();
+  PixPatHandle rgb = NewPixPat();
+  const RGBColor odd{0x1234, 0x89AB, 0xFEDC};
+  MakeRGBPat(rgb, &odd);
+  Rect a{10, 10, 50, 70}, b{20, 80, 60, 150}, clip{0, 0, 90, 120};
+  FillCRect(&a, checker);
+  FillCOval(&b, rgb);
+  ClipRect(&clip);
+  SetOrigin(-30, -40);
+  // The same local rectangles land elsewhere, cut by the moved clip.
+  FillCRect(&a, checker);
+  PenPixPat(checker);
+  PenSize(3, 3);
+  MoveTo(0, 0);
+  LineTo(100, 30);
+  PenNormal();
+  FillCRoundRect(&b, 12, 12, rgb);
+  SetOrigin(0, 0);
+  Rect wide{-32768, -32768, 32767, 32767};
+  ClipRect(&wide);
+  DisposePixPat(checker);
+  DisposePixPat(rgb);
+}
+
+TEST(PictureRecord, ColourPatternsAndOriginChangesPlayBackAsDrawn) {
+  const Rect frame{0, 0, 120, 160};
+  World direct(160, 120);
+  DrawPatternsAndOrigin();
+  World played(160, 120);
+  PicHandle pic = OpenPicture(&frame);
+  ASSERT_TRUE(pic);
+  DrawPatternsAndOrigin();
+  ClosePicture();
+  PictPlayResult res = PlayPicture(pic, &frame);
+  EXPECT_EQ(res.err, 0) << res.what << " at " << res.offset;
+  EXPECT_EQ(DifferentPixels(direct, played), 0);
+  // Both checker colours show, in their places, and the shifted copy too.
+  const RGBColor red{0xFFFF, 0, 0}, blue{0, 0, 0xFFFF};
+  EXPECT_EQ(played.Color(10, 10), red);
+  EXPECT_EQ(played.Color(12, 10), blue);
+  EXPECT_EQ(played.Color(40, 50), blue);
+  EXPECT_EQ(played.Color(42, 50), red);
+  WritePixMapPNG(played.port()->portPixMap, testing::OutputPath("picture_patterns_origin.png"));
+  KillPicture(pic);
 }
 
 }  // namespace

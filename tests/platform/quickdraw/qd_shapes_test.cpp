@@ -2,13 +2,16 @@
 // arithmetic.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <random>
 
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/polygons.h"
 #include "platform/quickdraw/regions.h"
+#include "platform/quickdraw/scan_convert.h"
 #include "qd_test_support.h"
 
 namespace tb {
@@ -252,6 +255,50 @@ TEST(RectArithmetic, Table) {
   EXPECT_EQ(out, (Rect{3, 2, 9, 7}));
   EXPECT_TRUE(EqualRect(&a, &a));
   EXPECT_FALSE(EqualRect(&a, &b));
+}
+
+// The wedge worked out scan line by scan line holds exactly the pixels whose
+// centres lie within the angles, as testing every pixel finds them: random
+// ovals (wide, tall, odd and even sizes) and angles of either sign.
+TEST(Arcs, WedgeByScanLineHoldsThePixelsWithinTheAngles) {
+  std::mt19937 rng(7);
+  for (int n = 0; n < 300; ++n) {
+    auto pick = [&](int lo, int hi) {
+      return lo + static_cast<int>(rng() % unsigned(hi - lo + 1));
+    };
+    const std::int16_t left = static_cast<std::int16_t>(pick(-20, 20));
+    const std::int16_t top = static_cast<std::int16_t>(pick(-20, 20));
+    const Rect r{top, left, static_cast<std::int16_t>(top + pick(1, 70)),
+                 static_cast<std::int16_t>(left + pick(1, 70))};
+    const int start = pick(-400, 400), arc = pick(-370, 370);
+    const RegionShape oval = OvalShape(r);
+    const RegionShape wedge = WedgeOf(oval, r, start, arc);
+    // Pixel by pixel, from the angle of each centre.
+    int s = start, a = arc;
+    if (a < 0) {
+      s += a;
+      a = -a;
+    }
+    s %= 360;
+    if (s < 0) s += 360;
+    const double w = r.right - r.left, h = r.bottom - r.top;
+    const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+    const double sx = w > h ? h / w : 1, sy = w > h ? 1 : w / h;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        bool expected = false;
+        if (oval.Contains(x, y) && arc != 0) {
+          double deg = std::atan2((x + 0.5 - cx) * sx, -(y + 0.5 - cy) * sy) * 180.0 / M_PI;
+          if (deg < 0) deg += 360.0;
+          double rel = deg - s;
+          if (rel < 0) rel += 360.0;
+          expected = a >= 360 || rel < a;
+        }
+        ASSERT_EQ(wedge.Contains(x, y), expected)
+            << "case " << n << " pixel " << x << "," << y << " start " << start << " arc " << arc;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// What every fuzz target shares: a private configuration and temporary
+// folder, a ceiling on memory blocks, and the writing of seed inputs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace orbfuzz {
+
+using Bytes = std::vector<std::uint8_t>;
+using Seeds = std::vector<Bytes>;
+
+// Points the configuration and temporary folders at a fresh private folder,
+// caps the memory layer's blocks (a reader asking for more gets -108) and
+// starts the drawing layer on a small screen.
+void Setup();
+// The private folder made by Setup.
+const std::filesystem::path& Scratch();
+// Writes the seeds as files into $ORB_FUZZ_SEEDS when it is set.
+void WriteSeedsIfAsked(const char* target, const Seeds& seeds);
+// Writes bytes to a file (replacing it).
+void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+Bytes ReadFile(const std::filesystem::path& path);
+// The payloads of every resource of `type` that the resource compiler makes
+// from the source text `rdef`, and that the program's own resource file
+// (under $ORB_RESOURCE_DIR) holds.
+Seeds CompiledPayloads(const std::string& rdef, const char* type);
+Seeds ProgramPayloads(const char* type);
+
+}  // namespace orbfuzz
+
+// Defines the target's set-up: the shared set-up, then `extra` (a function
+// or lambda), then the seeds from `seeds` (a function answering Seeds).
+#define ORB_FUZZ_SETUP(name, extra, seeds)             \
+  extern "C" int LLVMFuzzerInitialize(int*, char***) { \
+    orbfuzz::Setup();                                  \
+    extra();                                           \
+    orbfuzz::WriteSeedsIfAsked(name, seeds());         \
+    return 0;                                          \
+  }
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
