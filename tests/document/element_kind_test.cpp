@@ -1,0 +1,5 @@
+#include "document/element_kind.h"
+
+#include <gtest/gtest.h>
+
+TEST(ElementKind, PlaceholderUntilTestsLand) { SUCCEED(); }
