@@ -1,0 +1,370 @@
+// The drawing's layout (TLayOut): units, scales, the current drawing space
+// and the mapping between world coordinates and the pixels of the drawing
+// view, the grid presets, the origin and the zoom lists.
+//
+// The stored part of the layout is the block 'LV01': 1784 bytes from the tag
+// on, preceded in files by its length. The stored fields are held in one
+// packed record (TLayOutStored), so that the block is written and read as
+// the object holds it.
+//
+// World points are (first, second): in the plan spaces first is y, second x.
+// Screen points are the toolbox's (v, h). Spaces 1 and 2 show (y, x) with
+// depth z; spaces 3 and 4 show (z, x) with depth y; spaces 5 and 6 show
+// (z, y) with depth x.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/geometry_records.h"
+#include "core/layout_records.h"
+#include "platform/framework/object.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/qd_types.h"
+#include "platform/text/pstring.h"
+
+class TMainDocument;
+class TToolHandler;
+class TLayOutView;
+
+inline constexpr std::uint32_t kLayOutTag = 0x4C563031;  // 'LV01'
+inline constexpr std::int32_t kLayOutBlockLength = 1784;
+inline constexpr std::int32_t kLayOutLimit = 32767000;
+inline constexpr std::int32_t kReferencePointCapacity = 4096;
+inline constexpr double kDegreesPerRadian = 57.29577951308232;
+// 72 pixels per inch of 0.02540005 m.
+inline constexpr double kScreenPixelsPerMetre = 72.0 / 0.02540005;
+inline constexpr double kMaximumZoom = 1e15;
+// The feet mark of length texts.
+inline constexpr std::string_view kFeetMark = "'";
+
+// A pair of reals: a world point on the current plane (first, second), or a
+// screen position in unrounded pixels (vertical, horizontal).
+struct RealPair {
+  double first = 0;
+  double second = 0;
+  bool operator==(const RealPair&) const = default;
+};
+
+#pragma pack(push, 1)
+
+// The stored fields of the layout, in block order. Offsets are from the tag;
+// in the file each lies 4 bytes further on, behind the length.
+struct TLayOutStored {
+  std::uint32_t tag = kLayOutTag;
+  std::int16_t decimals = 2;
+  std::int32_t unitSystem = 1;  // 0..7
+  std::int32_t angleStyle = 0;  // 0 degrees, 1 d-m-s, 2 radians
+  std::int32_t coordinateMode = 0;  // 0..5
+  double viewScale = 1.0;
+  double drawingScale = 1.0;
+  double reducePercentage = 100.0;
+  double viewCentre[3] = {0, 0, 0};  // y, x, z
+  std::int16_t firstAxisSign = -1;
+  std::int16_t secondAxisSign = 1;
+  double reservedReal = 0;
+  std::int16_t pagesDown = 1;
+  std::int16_t pagesAcross = 1;
+  double gridSpacing[5][2] = {};  // per preset: along the first, along the second
+  tb::Str31 gridNames[5];
+  std::int16_t gridPreset = 1;  // 1..5
+  std::int16_t currentSpace = 1;  // 1..6
+  std::int16_t previousSpace = 1;
+  std::uint8_t snapToGrid = 0;
+  std::uint8_t gridShown = 0;
+  std::int32_t numberStyle = 1;  // 0 floating, 1 fixed
+  std::uint8_t plainLengths = 1;
+  std::uint8_t reserved339 = 0;
+  std::uint8_t fixedPrecision = 0;
+  std::uint8_t reserved341 = 0;
+  std::int16_t preferredDecimals = 2;
+  std::uint16_t colour1[3] = {0, 0, 0};
+  std::uint16_t colour2[3] = {0, 0, 0};
+  std::uint8_t ready = 0;
+  std::uint8_t reserved357 = 0;
+  double originPoint[3] = {0, 0, 0};  // y, x, z
+  double originShift[3] = {0, 0, 0};
+  std::uint8_t reserved406[4] = {};
+  OriginRecord originRecords[17];
+  std::int32_t fractionPrecision = 6;  // fractions of 2^(n - 1)
+  std::int32_t limit = kLayOutLimit;
+  std::uint8_t reduceOn = 0;
+  std::uint8_t reserved1779 = 0;
+  std::int16_t scaleKind = 3;  // 1 architectural, 2 engineering, 3 typed
+  std::int16_t architecturalScale = 3;
+  std::int16_t engineeringScale = 8;
+  std::uint8_t dimensionSuffix = 0;
+  std::uint8_t reserved1787 = 0;
+};
+static_assert(sizeof(TLayOutStored) == kLayOutBlockLength);
+static_assert(offsetof(TLayOutStored, decimals) == 8 - 4);
+static_assert(offsetof(TLayOutStored, unitSystem) == 10 - 4);
+static_assert(offsetof(TLayOutStored, angleStyle) == 14 - 4);
+static_assert(offsetof(TLayOutStored, coordinateMode) == 18 - 4);
+static_assert(offsetof(TLayOutStored, viewScale) == 22 - 4);
+static_assert(offsetof(TLayOutStored, drawingScale) == 30 - 4);
+static_assert(offsetof(TLayOutStored, reducePercentage) == 38 - 4);
+static_assert(offsetof(TLayOutStored, viewCentre) == 46 - 4);
+static_assert(offsetof(TLayOutStored, firstAxisSign) == 70 - 4);
+static_assert(offsetof(TLayOutStored, secondAxisSign) == 72 - 4);
+static_assert(offsetof(TLayOutStored, reservedReal) == 74 - 4);
+static_assert(offsetof(TLayOutStored, pagesDown) == 82 - 4);
+static_assert(offsetof(TLayOutStored, pagesAcross) == 84 - 4);
+static_assert(offsetof(TLayOutStored, gridSpacing) == 86 - 4);
+static_assert(offsetof(TLayOutStored, gridNames) == 166 - 4);
+static_assert(offsetof(TLayOutStored, gridPreset) == 326 - 4);
+static_assert(offsetof(TLayOutStored, currentSpace) == 328 - 4);
+static_assert(offsetof(TLayOutStored, previousSpace) == 330 - 4);
+static_assert(offsetof(TLayOutStored, snapToGrid) == 332 - 4);
+static_assert(offsetof(TLayOutStored, gridShown) == 333 - 4);
+static_assert(offsetof(TLayOutStored, numberStyle) == 334 - 4);
+static_assert(offsetof(TLayOutStored, plainLengths) == 338 - 4);
+static_assert(offsetof(TLayOutStored, fixedPrecision) == 340 - 4);
+static_assert(offsetof(TLayOutStored, preferredDecimals) == 342 - 4);
+static_assert(offsetof(TLayOutStored, colour1) == 344 - 4);
+static_assert(offsetof(TLayOutStored, colour2) == 350 - 4);
+static_assert(offsetof(TLayOutStored, ready) == 356 - 4);
+static_assert(offsetof(TLayOutStored, originPoint) == 358 - 4);
+static_assert(offsetof(TLayOutStored, originShift) == 382 - 4);
+static_assert(offsetof(TLayOutStored, originRecords) == 410 - 4);
+static_assert(offsetof(TLayOutStored, fractionPrecision) == 1770 - 4);
+static_assert(offsetof(TLayOutStored, limit) == 1774 - 4);
+static_assert(offsetof(TLayOutStored, reduceOn) == 1778 - 4);
+static_assert(offsetof(TLayOutStored, scaleKind) == 1780 - 4);
+static_assert(offsetof(TLayOutStored, architecturalScale) == 1782 - 4);
+static_assert(offsetof(TLayOutStored, engineeringScale) == 1784 - 4);
+static_assert(offsetof(TLayOutStored, dimensionSuffix) == 1786 - 4);
+
+#pragma pack(pop)
+
+// Reverses the byte order of the multi-byte numbers of a stored block (the
+// 1784 bytes from the tag on); texts, bytes, reserved bytes and the origin
+// records are left as they are.
+void LayOutFlipStoredBytes(TLayOutStored& stored);
+
+// The values of the user's preferences that the layout's set-up and scale
+// texts read. The shell hands them over (it owns the preferences record);
+// until it does, the built-in defaults below apply.
+struct LayOutPreferences {
+  bool unitSuffixes = true;           // unit suffixes shown
+  std::int32_t scaleDisplayMode = 0;  // 0 percent, 1 ratio
+  std::int32_t unitSystem = 4;        // default unit system
+  std::int32_t angleStyle = 0;
+  double preferenceReal = 0;
+  std::int32_t coordinateMode = 0;
+  std::int16_t precision = 4;  // decimals, or fraction precision for 5 and 7
+  std::uint8_t fixedPrecision = 1;
+  std::uint8_t floatingStyle = 0;
+  std::int16_t dimensionSuffix = 0;  // 1: dimension texts carry the suffix
+};
+using LayOutPreferencesProc = LayOutPreferences (*)();
+// Installs the source of the preference values (null: the built-in
+// defaults); answers the previous one.
+LayOutPreferencesProc SetLayOutPreferencesProc(LayOutPreferencesProc proc);
+LayOutPreferences CurrentLayOutPreferences();
+
+// The world length of four screen pixels at the current zoom, set by
+// LayOutSetZoomScale and read by the snapping code.
+extern double gSnapTolerance;
+// Set while a view is drawn into a picture or a raster export: the screen
+// reference then leaves out the view's port origin.
+extern bool gExportDrawing;
+
+// Snaps a world point on the current plane (the snapping chain installs
+// itself here; without it points stay as they are).
+using SnapWorldPointProc = void (*)(class TLayOut& layout, RealPair& point);
+SnapWorldPointProc SetSnapWorldPointProc(SnapWorldPointProc proc);
+
+// Hands the pixel lengths (second axis, first axis), the drawing scale and
+// the view scale to the coordinate display of the document's windows.
+using PixelScaleProc = void (*)(TMainDocument* document, double pixelSecond, double pixelFirst,
+                                double drawingScale, double viewScale);
+PixelScaleProc SetPixelScaleProc(PixelScaleProc proc);
+
+// What the layout needs of the drawing view that shows it. The drawing view
+// implements it; sizes and positions are in pixels.
+class TLayOutView {
+ public:
+  virtual ~TLayOutView() = default;
+
+  // The view's size: v height, h width.
+  virtual tb::Point ViewSize() const = 0;
+  // The view's reference point: a 3D point that the screen reference is
+  // measured from.
+  virtual Coord3 ReferencePoint() const = 0;
+  virtual void SetReferencePoint(const Coord3& point) = 0;
+  // The origin of the view's port (subtracted while drawing for export).
+  virtual tb::Point PortOrigin() const = 0;
+
+  // The frame that holds the view; false when the view has none.
+  virtual bool HasSuperView() const = 0;
+  virtual tb::Point SuperViewSize() const = 0;
+  virtual bool IsShownOnScreen() const = 0;
+  // The framework's size rules applied again.
+  virtual void ApplySizeRules() = 0;
+  // The view's scroll translation (v, h) and its extent in window
+  // coordinates.
+  virtual tb::Point ScrollTranslation() const = 0;
+  virtual tb::Rect ViewBoundsInWindow() const = 0;
+  virtual void FocusView() = 0;
+  virtual void RestoreFocus() = 0;
+
+  // The scroller around the view; false when there is none.
+  virtual bool HasScroller() const = 0;
+  virtual tb::Point ScrollerSize() const = 0;
+  // Detaches the scroll bars, applies the size rules with the new extent and
+  // the frame's size, attaches the bars again with the given maxima.
+  virtual void ResizeExtent(const tb::Rect& extent, tb::Point frameSize, tb::Point barMaxima) = 0;
+  virtual void SetVerticalScroll(std::int32_t value, bool redraw) = 0;
+  virtual void SetHorizontalScroll(std::int32_t value, bool redraw) = 0;
+  // Asks for a redraw of the visible area.
+  virtual void InvalidateVisible() = 0;
+};
+
+class TLayOut : public fw::TObject, public TLayOutStored {
+  ORB_FW_DECLARE_CLASS(TLayOut)
+ public:
+  // The construction values of every field.
+  TLayOut();
+  TLayOut(const TLayOut&) = delete;
+  TLayOut& operator=(const TLayOut&) = delete;
+  // Frees the reference-point block and the zoom lists still held.
+  ~TLayOut() override;
+
+  // ---- Object and stored block -------------------------------------------
+
+  // The set-up for a document from the preferences.
+  void InitForDocument(TMainDocument* document);
+  // Releases the zoom lists, then the layout.
+  void Dispose();
+  // The i32 1784, then the 1784 stored bytes.
+  void Write(std::int16_t file);
+  // Reads a stored block. A length other than 1784 skips that many bytes and
+  // keeps every field; a negative length, or one longer than what is left,
+  // raises failure 1 naming the block.
+  void Read(std::int16_t file);
+  // Reverses the byte order of the stored numbers in place.
+  void LayOutFlipBytes();
+  void LayOutClearState();
+  // Unit systems 0 to 3.
+  bool LayOutIsMetricUnits() const;
+
+  // The stored part as bytes (1784), for comparisons.
+  const TLayOutStored& Stored() const { return *this; }
+
+  // ---- World and screen ---------------------------------------------------
+
+  // The screen position of the origin point: (0, 0) without a view.
+  RealPair LayOutScreenOrigin() const;
+  // The origin point on the current plane.
+  RealPair LayOutOriginOnPlane() const;
+
+  RealPair LayOutScreenToWorldPoint(tb::Point screen) const;
+  void LayOutScreenToWorldF(RealPair& point) const;
+  RealPair LayOutScreenToWorldSnapped(tb::Point screen);
+  tb::Point LayOutWorldToScreenPoint(const RealPair& world) const;
+  RealPair LayOutWorldToScreenPointF(const RealPair& world) const;
+  void LayOutWorldPointsToScreenF(std::int32_t count, const Point2DRecord* points,
+                                  RealPair* out) const;
+  tb::Point LayOutViewCentreToScreen() const;
+  double LayOutScreenToWorldLength(double pixels) const;
+  std::int32_t LayOutWorldToScreenLength(double length) const;
+  double LayOutWorldToScreenLengthF(double length) const;
+  RealRect LayOutScreenRectToWorld(const tb::Rect& rect) const;
+  tb::Rect LayOutWorldToScreenRect(const RealRect& rect) const;
+  RealRect LayOutWorldRectToScreenF(const RealRect& rect) const;
+  void LayOutSnapScreenPoint(tb::Point& point);
+
+  // ---- The current space --------------------------------------------------
+
+  RealPair LayOutPointToPlane(const Coord3& point) const;
+  Point2DRecord LayOutPointToPlaneRecord(const Coord3& point) const;
+  void LayOutProjectPointWithDepth(const Coord3& point, RealPair& plane, double& depth) const;
+  void LayOutBoxToPlaneRect(const Coord3& a, const Coord3& b, RealRect& out) const;
+  void LayOutAddPlaneVector(Coord3& point, const Coord3& planeVector) const;
+  // map is row by row: (m00, m01, m10, m11).
+  void LayOutTransformInPlane(Coord3& point, const double map[4], const RealPair& centre,
+                              double depthStep) const;
+
+  // ---- Scale, resolution, space and view ----------------------------------
+
+  // Sets the view scale clamped to its limits; answers the previous one.
+  double LayOutSetZoomScale(double scale, bool refresh);
+  double LayOutMinimumZoom() const;
+  double LayOutMaximumZoom() const;
+  double LayOutZoomFactor() const;
+  // Pixels per metre (first axis, second axis); answers the previous pair.
+  RealPair LayOutSetResolution(RealPair pixelsPerMetre, bool reapply);
+  // 72 pixels per inch on both axes, re-applied; the previous pair out.
+  void LayOutGetPaperSize(RealPair& previous);
+  double LayOutWorldLengthAtUnitZoom(double pixels);
+  double LayOutScreenLengthAtUnitZoom(double length);
+  void LayOutSetSpace(std::int16_t space);
+  void LayOutSetCoordinateMode(std::int16_t menuCode);
+  void LayOutCentreOnPlanePoint(const RealPair& point);
+  void LayOutRecentreOnView();
+  void LayOutZoomToFit(TLayOutView* view, bool across, bool down, bool redraw);
+  void LayOutUpdateCoordinateDisplay();
+  void FormatScaleText(double value, tb::Str255& text) const;
+  double FromDisplayUnits(double value) const;
+  double ToDisplayUnits(double value) const;
+
+  // ---- Helpers of the read-outs and the grid ------------------------------
+
+  // Fits the decimals of length texts to the length of one pixel.
+  void LayOutFitDisplayPrecision();
+  // The three axis labels from the current space and coordinate mode.
+  void LayOutBuildAxisLabels();
+  // The five grid presets of the unit system; the current preset is kept.
+  void LayOutInitGridPresets();
+  // Preset n := (b along the first, a along the second); ignored unless both
+  // are positive.
+  void LayOutSetGridPreset(double a, double b, std::int16_t preset);
+  // The drawing scale, its halves and doubles down to /16 and up to ×16.
+  void LayOutBuildZoomSteps();
+
+  // ---- Fields that are not stored -----------------------------------------
+
+  TLayOutView* view = nullptr;  // not owned
+  std::int16_t endMarker = 0;
+  TOriginMemoryList* originMemories = nullptr;  // the current universe's; not owned
+  bool originsChanged = true;
+  TSnapshotList* savedViews = nullptr;  // the current universe's; not owned
+  bool savedViewsChanged = true;
+  double degreesPerRadian = kDegreesPerRadian;
+  double modelUnitsPerMetre = 1.0;
+  double pixelsPerMetreSecond = kScreenPixelsPerMetre;
+  double pixelsPerMetreFirst = kScreenPixelsPerMetre;
+  double unitsPerPixelSecond = 1.0 / kScreenPixelsPerMetre;
+  double unitsPerPixelFirst = 1.0 / kScreenPixelsPerMetre;
+  double pixelLengthSecond = 1.0 / kScreenPixelsPerMetre;
+  double pixelLengthFirst = 1.0 / kScreenPixelsPerMetre;
+  tb::Str15 spaceName;
+  tb::Str15 axisLabels[3];
+  double previousViewScale = 1.0;
+  std::int16_t referenceSpace = 0;
+  TLayOutView* referenceView = nullptr;  // not owned
+  tb::Handle referencePoints;            // room for 4096 pairs of reals; owned
+  std::int32_t referenceCount = 0;
+  TToolHandler* toolHandler = nullptr;  // not owned
+  std::uint8_t snapSwitches[3] = {0, 0, 0};
+  std::int32_t snapState = 0;
+  RealPair constraintPoints[3];
+  std::int32_t constraint = 0;
+  TMainDocument* document = nullptr;  // the owner; not owned
+  TZoomList* zoomSteps = nullptr;     // owned
+  TZoomList* zoomMemories = nullptr;  // owned
+  double preferenceReal = 0;
+  bool gridNamesChanged = true;
+  bool snapToElementLists = false;
+
+  // The view centre and the origin point as triples.
+  Coord3 ViewCentre() const;
+  void SetViewCentre(const Coord3& centre);
+  Coord3 OriginPoint() const;
+};
+
+// The axis signs (first, second) of a space 1..6; another space gives
+// (-1, 1).
+void AxisSignsForOrientation(std::int16_t signs[2], std::int16_t space);
