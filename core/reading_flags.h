@@ -1,35 +1,32 @@
-// The two process-wide flags that describe the drawing file being read: it
-// is of the older variant, or of the other byte order. The document's header
-// check sets them and its reader clears them when it ends; every reader of a
-// section that holds numbers of more than one byte asks the second.
+// The two process-wide flags that describe the drawing being read. The
+// document's header check sets them; every reader of a stored section
+// consults them until reading ends, when the document reader clears both.
 #pragma once
 
 #include <cstdint>
 
-extern std::int16_t gReadingOlderVariant;
-extern std::int16_t gReadingOtherByteOrder;
+// 1 while a drawing of the other byte order is read: every multi-byte value
+// is reversed after reading.
+inline std::int16_t ForeignByteOrderFlag = 0;
+// 1 while a drawing of the older variant is read.
+inline std::int16_t OldFormatFlag = 0;
 
-inline bool ReadingOlderVariant() { return gReadingOlderVariant != 0; }
-inline bool ReadingOtherByteOrder() { return gReadingOtherByteOrder != 0; }
-void SetReadingFlags(bool olderVariant, bool otherByteOrder);
-void ClearReadingFlags();
+inline bool ReadingOtherByteOrder() { return ForeignByteOrderFlag != 0; }
+inline bool ReadingOlderVariant() { return OldFormatFlag != 0; }
+inline void ClearReadingFlags() {
+  ForeignByteOrderFlag = 0;
+  OldFormatFlag = 0;
+}
 
-// Sets the two flags for a scope and puts the previous values back when it
-// is left, also by a failure.
+// Sets both flags for a scope and clears them when it is left, failure
+// included.
 class ReadingFlagsScope {
  public:
-  ReadingFlagsScope(bool olderVariant, bool otherByteOrder)
-      : older_(gReadingOlderVariant), other_(gReadingOtherByteOrder) {
-    SetReadingFlags(olderVariant, otherByteOrder);
+  ReadingFlagsScope(std::int16_t foreignByteOrder, std::int16_t oldFormat) {
+    ForeignByteOrderFlag = foreignByteOrder;
+    OldFormatFlag = oldFormat;
   }
-  ~ReadingFlagsScope() {
-    gReadingOlderVariant = older_;
-    gReadingOtherByteOrder = other_;
-  }
+  ~ReadingFlagsScope() { ClearReadingFlags(); }
   ReadingFlagsScope(const ReadingFlagsScope&) = delete;
   ReadingFlagsScope& operator=(const ReadingFlagsScope&) = delete;
-
- private:
-  std::int16_t older_;
-  std::int16_t other_;
 };
