@@ -40,11 +40,6 @@ void FlipField(T& field) {
   std::memcpy(&field, b, sizeof b);
 }
 
-template <class T, std::size_t N>
-void FlipArray(T (&a)[N]) {
-  for (auto& v : a) FlipField(v);
-}
-
 // The nearest integer, kept inside the 32-bit range (a real outside it, or
 // not a number, would otherwise have no defined conversion).
 std::int32_t RoundToLong(double x) {
@@ -129,36 +124,114 @@ void AxisSignsForOrientation(std::int16_t signs[2], std::int16_t space) {
   signs[1] = kSecond[space - 1];
 }
 
-void LayOutFlipStoredBytes(TLayOutStored& s) {
-  FlipField(s.tag);
-  FlipField(s.decimals);
-  FlipField(s.unitSystem);
-  FlipField(s.angleStyle);
-  FlipField(s.coordinateMode);
-  FlipField(s.viewScale);
-  FlipField(s.drawingScale);
-  FlipField(s.reducePercentage);
-  FlipArray(s.viewCentre);
-  FlipField(s.firstAxisSign);
-  FlipField(s.secondAxisSign);
-  FlipField(s.reservedReal);
-  FlipField(s.pagesDown);
-  FlipField(s.pagesAcross);
-  for (auto& pair : s.gridSpacing) FlipArray(pair);
-  FlipField(s.gridPreset);
-  FlipField(s.currentSpace);
-  FlipField(s.previousSpace);
-  FlipField(s.numberStyle);
-  FlipField(s.preferredDecimals);
-  FlipArray(s.colour1);
-  FlipArray(s.colour2);
-  FlipArray(s.originPoint);
-  FlipArray(s.originShift);
-  FlipField(s.fractionPrecision);
-  FlipField(s.limit);
-  FlipField(s.scaleKind);
-  FlipField(s.architecturalScale);
-  FlipField(s.engineeringScale);
+// Every stored field, in block order.
+#define ORB_LAYOUT_STORED_FIELDS(X) \
+  X(tag) \
+  X(decimals) \
+  X(unitSystem) \
+  X(angleStyle) \
+  X(coordinateMode) \
+  X(viewScale) \
+  X(drawingScale) \
+  X(reducePercentage) \
+  X(viewCentre) \
+  X(firstAxisSign) \
+  X(secondAxisSign) \
+  X(reservedReal) \
+  X(pagesDown) \
+  X(pagesAcross) \
+  X(gridSpacing) \
+  X(gridNames) \
+  X(gridPreset) \
+  X(currentSpace) \
+  X(previousSpace) \
+  X(snapToGrid) \
+  X(gridShown) \
+  X(numberStyle) \
+  X(plainLengths) \
+  X(reserved339) \
+  X(fixedPrecision) \
+  X(reserved341) \
+  X(preferredDecimals) \
+  X(colour1) \
+  X(colour2) \
+  X(ready) \
+  X(reserved357) \
+  X(originPoint) \
+  X(originShift) \
+  X(reserved406) \
+  X(originRecords) \
+  X(fractionPrecision) \
+  X(limit) \
+  X(reduceOn) \
+  X(reserved1779) \
+  X(scaleKind) \
+  X(architecturalScale) \
+  X(engineeringScale) \
+  X(dimensionSuffix) \
+  X(reserved1787)
+
+namespace {
+
+// Reverses `count` numbers of `size` bytes at an offset of the block.
+void FlipAt(std::uint8_t* block, std::size_t offset, std::size_t size, std::size_t count = 1) {
+  for (std::size_t i = 0; i < count; ++i)
+    std::reverse(block + offset + i * size, block + offset + (i + 1) * size);
+}
+
+}  // namespace
+
+void LayOutFlipStoredBytes(TLayOutStored& stored) {
+  auto* b = reinterpret_cast<std::uint8_t*>(&stored);
+#define ORB_FLIP(field, size, count) FlipAt(b, offsetof(TLayOutStored, field), size, count)
+  ORB_FLIP(tag, 4, 1);
+  ORB_FLIP(decimals, 2, 1);
+  ORB_FLIP(unitSystem, 4, 1);
+  ORB_FLIP(angleStyle, 4, 1);
+  ORB_FLIP(coordinateMode, 4, 1);
+  ORB_FLIP(viewScale, 8, 1);
+  ORB_FLIP(drawingScale, 8, 1);
+  ORB_FLIP(reducePercentage, 8, 1);
+  ORB_FLIP(viewCentre, 8, 3);
+  ORB_FLIP(firstAxisSign, 2, 1);
+  ORB_FLIP(secondAxisSign, 2, 1);
+  ORB_FLIP(reservedReal, 8, 1);
+  ORB_FLIP(pagesDown, 2, 1);
+  ORB_FLIP(pagesAcross, 2, 1);
+  ORB_FLIP(gridSpacing, 8, 10);
+  ORB_FLIP(gridPreset, 2, 1);
+  ORB_FLIP(currentSpace, 2, 1);
+  ORB_FLIP(previousSpace, 2, 1);
+  ORB_FLIP(numberStyle, 4, 1);
+  ORB_FLIP(preferredDecimals, 2, 1);
+  ORB_FLIP(colour1, 2, 3);
+  ORB_FLIP(colour2, 2, 3);
+  ORB_FLIP(originPoint, 8, 3);
+  ORB_FLIP(originShift, 8, 3);
+  ORB_FLIP(fractionPrecision, 4, 1);
+  ORB_FLIP(limit, 4, 1);
+  ORB_FLIP(scaleKind, 2, 1);
+  ORB_FLIP(architecturalScale, 2, 1);
+  ORB_FLIP(engineeringScale, 2, 1);
+#undef ORB_FLIP
+}
+
+TLayOutStored TLayOutFields::ToStored() const {
+  TLayOutStored stored;
+  auto* b = reinterpret_cast<std::uint8_t*>(&stored);
+#define ORB_COPY_OUT(field)                                                        \
+  static_assert(sizeof(TLayOutFields::field) == sizeof(TLayOutStored::field)); \
+  std::memcpy(b + offsetof(TLayOutStored, field), &field, sizeof field);
+  ORB_LAYOUT_STORED_FIELDS(ORB_COPY_OUT)
+#undef ORB_COPY_OUT
+  return stored;
+}
+
+void TLayOutFields::FromStored(const TLayOutStored& stored) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(&stored);
+#define ORB_COPY_IN(field) std::memcpy(&field, b + offsetof(TLayOutStored, field), sizeof field);
+  ORB_LAYOUT_STORED_FIELDS(ORB_COPY_IN)
+#undef ORB_COPY_IN
 }
 
 // ---- Object and stored block ------------------------------------------------
@@ -250,8 +323,9 @@ void TLayOut::Write(std::int16_t file) {
   std::int32_t length = kLayOutBlockLength;
   std::int32_t count = sizeof length;
   StreamWriteBytes(file, count, &length);
+  const TLayOutStored stored = ToStored();
   count = kLayOutBlockLength;
-  StreamWriteBytes(file, count, static_cast<const TLayOutStored*>(this));
+  StreamWriteBytes(file, count, &stored);
 }
 
 void TLayOut::Read(std::int16_t file) {
@@ -269,7 +343,7 @@ void TLayOut::Read(std::int16_t file) {
   count = kLayOutBlockLength;
   StreamReadBytes(file, count, &stored);
   if (ReadingOtherByteOrder()) LayOutFlipStoredBytes(stored);
-  static_cast<TLayOutStored&>(*this) = stored;
+  FromStored(stored);
   if (currentSpace < 1 || currentSpace > 6) currentSpace = 1;
   if (document) {
     LayOutSetZoomScale(viewScale, false);
@@ -278,7 +352,11 @@ void TLayOut::Read(std::int16_t file) {
   ready = 1;
 }
 
-void TLayOut::LayOutFlipBytes() { LayOutFlipStoredBytes(*this); }
+void TLayOut::LayOutFlipBytes() {
+  TLayOutStored stored = ToStored();
+  LayOutFlipStoredBytes(stored);
+  FromStored(stored);
+}
 
 void TLayOut::LayOutClearState() { snapState = 0; }
 

@@ -3,9 +3,9 @@
 // view, the grid presets, the origin and the zoom lists.
 //
 // The stored part of the layout is the block 'LV01': 1784 bytes from the tag
-// on, preceded in files by its length. The stored fields are held in one
-// packed record (TLayOutStored), so that the block is written and read as
-// the object holds it.
+// on, preceded in files by its length. Its byte layout is the packed record
+// TLayOutStored; the layout keeps the same fields, aligned, under the same
+// names, and copies them to and from that record to write and read it.
 //
 // World points are (first, second): in the plan spaces first is y, second x.
 // Screen points are the toolbox's (v, h). Spaces 1 and 2 show (y, x) with
@@ -143,6 +143,59 @@ static_assert(offsetof(TLayOutStored, dimensionSuffix) == 1786 - 4);
 // records are left as they are.
 void LayOutFlipStoredBytes(TLayOutStored& stored);
 
+// The stored fields as the layout holds them (aligned), with their
+// construction values.
+struct TLayOutFields {
+  std::uint32_t tag = kLayOutTag;
+  std::int16_t decimals = 2;
+  std::int32_t unitSystem = 1;      // 0..7
+  std::int32_t angleStyle = 0;      // 0 degrees, 1 d-m-s, 2 radians
+  std::int32_t coordinateMode = 0;  // 0..5
+  double viewScale = 1.0;
+  double drawingScale = 1.0;
+  double reducePercentage = 100.0;
+  double viewCentre[3] = {0, 0, 0};  // y, x, z
+  std::int16_t firstAxisSign = -1;
+  std::int16_t secondAxisSign = 1;
+  double reservedReal = 0;
+  std::int16_t pagesDown = 1;
+  std::int16_t pagesAcross = 1;
+  double gridSpacing[5][2] = {};  // per preset: along the first, along the second
+  tb::Str31 gridNames[5];
+  std::int16_t gridPreset = 1;    // 1..5
+  std::int16_t currentSpace = 1;  // 1..6
+  std::int16_t previousSpace = 1;
+  std::uint8_t snapToGrid = 0;
+  std::uint8_t gridShown = 0;
+  std::int32_t numberStyle = 1;  // 0 floating, 1 fixed
+  std::uint8_t plainLengths = 1;
+  std::uint8_t reserved339 = 0;
+  std::uint8_t fixedPrecision = 0;
+  std::uint8_t reserved341 = 0;
+  std::int16_t preferredDecimals = 2;
+  std::uint16_t colour1[3] = {0, 0, 0};
+  std::uint16_t colour2[3] = {0, 0, 0};
+  std::uint8_t ready = 0;
+  std::uint8_t reserved357 = 0;
+  double originPoint[3] = {0, 0, 0};  // y, x, z
+  double originShift[3] = {0, 0, 0};
+  std::uint8_t reserved406[4] = {};
+  alignas(8) OriginRecord originRecords[17];
+  std::int32_t fractionPrecision = 6;  // fractions of 2^(n - 1)
+  std::int32_t limit = kLayOutLimit;
+  std::uint8_t reduceOn = 0;
+  std::uint8_t reserved1779 = 0;
+  std::int16_t scaleKind = 3;  // 1 architectural, 2 engineering, 3 typed
+  std::int16_t architecturalScale = 3;
+  std::int16_t engineeringScale = 8;
+  std::uint8_t dimensionSuffix = 0;
+  std::uint8_t reserved1787 = 0;
+
+  // The stored record of these fields, and the fields of a stored record.
+  TLayOutStored ToStored() const;
+  void FromStored(const TLayOutStored& stored);
+};
+
 // The values of the user's preferences that the layout's set-up and scale
 // texts read. The shell hands them over (it owns the preferences record);
 // until it does, the built-in defaults below apply.
@@ -222,7 +275,7 @@ class TLayOutView {
   virtual void InvalidateVisible() = 0;
 };
 
-class TLayOut : public fw::TObject, public TLayOutStored {
+class TLayOut : public fw::TObject, public TLayOutFields {
   ORB_FW_DECLARE_CLASS(TLayOut)
  public:
   // The construction values of every field.
@@ -250,8 +303,8 @@ class TLayOut : public fw::TObject, public TLayOutStored {
   // Unit systems 0 to 3.
   bool LayOutIsMetricUnits() const;
 
-  // The stored part as bytes (1784), for comparisons.
-  const TLayOutStored& Stored() const { return *this; }
+  // The stored part as its record.
+  TLayOutStored Stored() const { return ToStored(); }
 
   // ---- World and screen ---------------------------------------------------
 
