@@ -9,6 +9,7 @@
 #include "core/reading_flags.h"
 #include "core/real_rects.h"
 #include "core/stream_stack.h"
+#include "document/stream_fields.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/byte_order.h"
@@ -21,28 +22,17 @@ namespace {
 // 'STR#' of the tool names: item kind + 1.
 constexpr std::int16_t kToolNamesListId = 137;
 
-// Raises the damaged-data failure naming what was being read.
-[[noreturn]] void Damaged(const std::string& what) {
-  tb::Failure(1, 0, "damaged element record: " + what);
-}
-
 void ReadExact(std::int16_t file, void* into, std::int32_t count) {
-  std::int32_t n = count;
-  StreamReadBytes(file, n, into);
+  stream_fields::ReadRaw(file, into, count);
 }
 
 void WriteExact(std::int16_t file, const void* from, std::int32_t count) {
-  std::int32_t n = count;
-  StreamWriteBytes(file, n, from);
+  stream_fields::WriteRaw(file, from, count);
 }
 
-// Bytes left to read in the current buffered context, or -1 when the
-// context reads straight from a file.
-std::int32_t BytesLeft() {
-  const StreamContext& c = StreamCurrentContext();
-  if (!c.buffer) return -1;
-  return c.length - c.position;
-}
+[[noreturn]] void Damaged(const std::string& what) { stream_fields::Damaged("element record: " + what); }
+
+std::int64_t BytesLeft() { return stream_fields::BytesLeft(); }
 
 }  // namespace
 
@@ -314,7 +304,7 @@ void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
   std::int32_t size = 0;
   ReadExact(file, &size, 4);
   if (ForeignByteOrderFlag) size = tb::ReverseFourBytes(size);
-  const std::int32_t left = BytesLeft();
+  const std::int64_t left = BytesLeft();
   if (size < kElementRecordSize || (left >= 0 && size > left)) {
     Damaged("record size " + std::to_string(size));
   }
@@ -356,7 +346,7 @@ void TTool::ReadExtraHandle(tb::Handle element, std::int16_t file) {
   ElementRecord* e = ElementHeader(element);
   e->extraData = 0;
   if (m == 0) return;
-  const std::int32_t left = BytesLeft();
+  const std::int64_t left = BytesLeft();
   if (m < 0 || (left >= 0 && m > left)) Damaged("extra data length " + std::to_string(m));
   tb::OwnedHandle extra(tb::NewHandle(m));
   tb::FailNIL(extra.get());

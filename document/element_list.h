@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "document/layer_configurations.h"
 #include "document/update_area.h"
@@ -190,6 +192,20 @@ class TLayerG : public fw::TObject {
   // raises failure 1 naming the record and leaves the list unchanged.
   void Read(std::int16_t file);
 
+  // The block as read, before the list takes it: readers that read more
+  // after the block (the element records) commit only when all was read.
+  struct StoredBlock;
+  struct StoredBlockDeleter {
+    void operator()(StoredBlock* block) const;
+  };
+  using StoredBlockPtr = std::unique_ptr<StoredBlock, StoredBlockDeleter>;
+  StoredBlockPtr ReadStoredBlock(std::int16_t file);
+  std::int32_t StoredElementCount(const StoredBlock& block) const;
+  // Takes the block read: the list's elements are disposed of, its layer
+  // records and configurations replaced, and the slots filled with
+  // `elements` (the element count read when none are given).
+  void CommitStoredBlock(StoredBlock& block, const std::vector<tb::Handle>* elements);
+
   // ---- Access ----
   std::int32_t ElementCount() const { return elementCount; }
   tb::Handle ElementAt(std::int32_t slot) const;
@@ -234,4 +250,7 @@ class TLayerG : public fw::TObject {
   template <class Pred>
   bool NextForward(tb::Handle* out, Pred pred);
   bool NextInLayerWalk(tb::Handle* out, bool visibleOnly, bool selectedOnly);
+  // Builds the first configuration from the layer records, for a block
+  // that stores none.
+  void BuildConfigFromLayers();
 };
