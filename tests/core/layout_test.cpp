@@ -49,6 +49,34 @@ class FakeView : public TLayOutView {
   void InvalidateVisible() override { ++redraws; }
 };
 
+// A drawing view in a smaller frame with a scroller, recording what the
+// layout asks of it.
+class ScrollingView : public FakeView {
+ public:
+  bool shown = true;
+  int sizeRules = 0;
+  tb::Rect extent;
+  tb::Point frameSize, maxima;
+  std::int32_t vertical = -1, horizontal = -1;
+  int focus = 0;
+
+  bool HasSuperView() const override { return true; }
+  tb::Point SuperViewSize() const override { return {300, 500}; }
+  bool IsShownOnScreen() const override { return shown; }
+  void ApplySizeRules() override { ++sizeRules; }
+  void FocusView() override { ++focus; }
+  void RestoreFocus() override { --focus; }
+  bool HasScroller() const override { return true; }
+  tb::Point ScrollerSize() const override { return {16, 16}; }
+  void ResizeExtent(const tb::Rect& e, tb::Point frame, tb::Point barMaxima) override {
+    extent = e;
+    frameSize = frame;
+    maxima = barMaxima;
+  }
+  void SetVerticalScroll(std::int32_t value, bool) override { vertical = value; }
+  void SetHorizontalScroll(std::int32_t value, bool) override { horizontal = value; }
+};
+
 LayOutPreferences gTestPreferences;
 LayOutPreferences TestPreferences() { return gTestPreferences; }
 
@@ -445,6 +473,64 @@ TEST_F(LayOutTest, ScreenToWorldSnappedGoesThroughTheSnapper) {
   layout->LayOutSnapScreenPoint(s);
   EXPECT_EQ(s, layout->LayOutWorldToScreenPoint({1, 1}));
   SetSnapWorldPointProc(previous);
+}
+
+TEST_F(LayOutTest, ZoomToFitCentresTheViewOnTheViewCentre) {
+  for (std::int16_t space : {1, 4}) {
+    SCOPED_TRACE(space);
+    auto layout = SetUpLayOut(1);
+    layout->LayOutSetSpace(space);
+    ScrollingView view;
+    view.reference = Coord3{{40, -12, 3}};
+    layout->SetViewCentre(Coord3{{10, -4, 2}});
+    layout->LayOutZoomToFit(&view, true, true, true);
+    EXPECT_EQ(layout->view, &view);
+    EXPECT_EQ(view.focus, 0);
+    // The view centre now lies at the middle of the view.
+    const tb::Point c = layout->LayOutViewCentreToScreen();
+    EXPECT_NEAR(c.v, 200, 1);
+    EXPECT_NEAR(c.h, 300, 1);
+    // The extent spans the frame about the middle of the view, the bars'
+    // maxima are the extent less the scroller, and the bars stand at the
+    // middle less half the scroller.
+    EXPECT_EQ(view.extent, (tb::Rect{50, 50, 350, 550}));
+    EXPECT_EQ(view.frameSize, (tb::Point{300, 500}));
+    EXPECT_EQ(view.maxima, (tb::Point{284, 484}));
+    EXPECT_EQ(view.vertical, 200 - 8 - 1);
+    EXPECT_EQ(view.horizontal, 300 - 8 - 1);
+    EXPECT_EQ(view.redraws, 1);
+  }
+}
+
+TEST_F(LayOutTest, ARefreshingZoomFitsAShownViewAndResizesAHiddenOne) {
+  auto layout = SetUpLayOut(1);
+  ScrollingView view;
+  layout->view = &view;
+  layout->LayOutSetZoomScale(20, false);
+  EXPECT_EQ(view.redraws + view.sizeRules, 0);
+  layout->LayOutSetZoomScale(10, true);
+  EXPECT_EQ(view.redraws, 1);
+  EXPECT_EQ(view.sizeRules, 0);
+  view.shown = false;
+  layout->LayOutSetZoomScale(5, true);
+  EXPECT_EQ(view.redraws, 1);
+  EXPECT_EQ(view.sizeRules, 1);
+  layout->view = nullptr;
+}
+
+TEST_F(LayOutTest, RecentringTakesTheMiddleOfTheView) {
+  auto layout = SetUpLayOut(1);
+  layout->LayOutRecentreOnView();  // without a view: nothing
+  EXPECT_EQ(layout->ViewCentre()[0], 0);
+  FakeView view;
+  view.reference = Coord3{{-100, 50, 0}};
+  layout->view = &view;
+  layout->viewCentre[2] = 7;
+  layout->LayOutRecentreOnView();
+  const tb::Point c = layout->LayOutViewCentreToScreen();
+  EXPECT_EQ(c, (tb::Point{200, 300}));
+  EXPECT_EQ(layout->ViewCentre()[2], 7);
+  layout->view = nullptr;
 }
 
 // ---- The stored block -----------------------------------------------------
