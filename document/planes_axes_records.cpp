@@ -1,5 +1,7 @@
 #include "document/planes_axes_records.h"
 
+#include <cstring>
+
 #include "core/limit_plane.h"
 #include "document/record_io.h"
 #include "platform/text/mac_roman_case.h"
@@ -98,7 +100,9 @@ void TPlanes::FlipBytes() {
 // ---- TAxis ---------------------------------------------------------------
 
 TAxis::TAxis(const double axisData[2], std::int16_t axisKind, std::string_view text)
-    : kind(axisKind), data{axisData[0], axisData[1]} {
+    : kind(axisKind) {
+  // The data may come from a packed record: copied byte for byte.
+  std::memcpy(data, axisData, sizeof data);
   name.Assign(text.substr(0, 31));
 }
 
