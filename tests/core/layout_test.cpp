@@ -533,6 +533,75 @@ TEST_F(LayOutTest, RecentringTakesTheMiddleOfTheView) {
   layout->view = nullptr;
 }
 
+TEST_F(LayOutTest, GridPresets) {
+  auto layout = SetUpLayOut(1);
+  const double metric[5] = {0.25, 0.2, 0.1, 0.05, 0.01};
+  for (int n = 0; n < 5; ++n) {
+    EXPECT_EQ(layout->gridSpacing[n][0], metric[n]);
+    EXPECT_EQ(layout->gridSpacing[n][1], metric[n]);
+  }
+  EXPECT_EQ(layout->gridNames[1].Str(), "0.20 : 0.20");
+
+  struct Case {
+    double a, b;
+    std::int16_t preset;
+    bool taken;
+  };
+  const Case cases[] = {
+      {0.5, 2.0, 4, true}, {0, 1, 3, false}, {1, -1, 3, false}, {1, 1, 0, false}, {1, 1, 6, false},
+  };
+  layout->decimals = 2;
+  for (const Case& c : cases) {
+    layout->gridPreset = 2;
+    layout->gridNamesChanged = false;
+    const double before[2] = {layout->gridSpacing[2][0], layout->gridSpacing[2][1]};
+    layout->LayOutSetGridPreset(c.a, c.b, c.preset);
+    EXPECT_EQ(layout->gridNamesChanged, c.taken) << c.a << " " << c.b << " " << c.preset;
+    if (c.taken) {
+      EXPECT_EQ(layout->gridPreset, c.preset);
+      EXPECT_EQ(layout->gridSpacing[c.preset - 1][0], c.b);  // b along the first coordinate
+      EXPECT_EQ(layout->gridSpacing[c.preset - 1][1], c.a);
+      EXPECT_EQ(layout->gridNames[c.preset - 1].Str(), "2.00 : 0.50");
+    } else {
+      EXPECT_EQ(layout->gridPreset, 2);
+      EXPECT_EQ(layout->gridSpacing[2][0], before[0]);
+      EXPECT_EQ(layout->gridSpacing[2][1], before[1]);
+    }
+  }
+
+  // Survey feet and inches for the other systems; the current preset stays.
+  layout->unitSystem = 5;
+  layout->gridPreset = 4;
+  layout->LayOutInitGridPresets();
+  EXPECT_EQ(layout->gridPreset, 4);
+  EXPECT_EQ(layout->gridSpacing[0][0], 0.6096012);
+  EXPECT_EQ(layout->gridSpacing[4][1], 0.02540005);
+}
+
+TEST_F(LayOutTest, DisposeReleasesTheZoomListsAndTheLayout) {
+  auto* layout = new TLayOut;
+  layout->InitForDocument(nullptr);
+  layout->zoomMemories->InsertReal(3);
+  layout->Dispose();  // the leak check of the sanitizer build sees the rest
+}
+
+TEST_F(LayOutTest, PointArraysMapAsSinglePoints) {
+  auto layout = SetUpLayOut(1);
+  FakeView view;
+  view.reference = Coord3{{3, 4, 5}};
+  layout->view = &view;
+  layout->LayOutSetSpace(4);
+  const Point2DRecord points[3] = {{0, 0, 0}, {1.5, -2, 1}, {-1e3, 7, 0}};
+  RealPair out[3];
+  layout->LayOutWorldPointsToScreenF(3, points, out);
+  for (int i = 0; i < 3; ++i) {
+    const RealPair single = layout->LayOutWorldToScreenPointF({points[i].first, points[i].second});
+    EXPECT_DOUBLE_EQ(out[i].first, single.first) << i;
+    EXPECT_DOUBLE_EQ(out[i].second, single.second) << i;
+  }
+  layout->view = nullptr;
+}
+
 // ---- The stored block -----------------------------------------------------
 
 // The multi-byte numbers of the 'LV01' block as stored (offsets from the
