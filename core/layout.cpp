@@ -23,6 +23,9 @@ ORB_FW_DEFINE_CLASS(TLayOut, TObject)
 
 double gSnapTolerance = 0.0;
 bool gExportDrawing = false;
+void* gLayOutScratchPoints = nullptr;
+
+void ResetLayOutGlobal(void* firstScratchTable) { gLayOutScratchPoints = firstScratchTable; }
 
 namespace {
 

@@ -224,6 +224,11 @@ extern double gSnapTolerance;
 // reference then leaves out the view's port origin.
 extern bool gExportDrawing;
 
+// The work array of 18-byte point records that the 3D tools use: the
+// renderer's first scratch table, set at start-up once those tables exist.
+extern void* gLayOutScratchPoints;
+void ResetLayOutGlobal(void* firstScratchTable);
+
 // Snaps a world point on the current plane (the snapping chain installs
 // itself here; without it points stay as they are).
 using SnapWorldPointProc = void (*)(class TLayOut& layout, RealPair& point);
