@@ -212,8 +212,10 @@ void TLayerHandler::BoundsOfVisible(RealRect& out) {
   }
   if (list3D) {
     const int depth = DepthComponent(ViewIndex());
-    const double low = std::min(viewBlock.depthBounds[0], viewBlock.depthBounds[1]);
-    const double high = std::max(viewBlock.depthBounds[0], viewBlock.depthBounds[1]);
+    const double bound1 = viewBlock.depthBounds[0];  // copied out of the packed block
+    const double bound2 = viewBlock.depthBounds[1];
+    const double low = std::min(bound1, bound2);
+    const double high = std::max(bound1, bound2);
     list3D->ObjectListBeginIteration();
     while (list3D->ObjectListNextVisible(&element)) {
       const ElementRecord* e = ElementHeader(element);

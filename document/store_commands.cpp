@@ -57,12 +57,13 @@ void TLayerHandler::ApplyLayerConfiguration(std::int16_t index) {
 void TLayerHandler::MoveSelectionToLayer(std::int16_t layer, bool move) {
   TLayerG* list = CurrentList();
   if (!list) return;
+  // The list refuses a layer that cannot take elements (with its alert);
+  // a refused move or copy changes nothing, so the document is not told.
+  const bool refused = layer < 0 || layer > 255 || list->LayerIsLocked(layer);
   UpdateArea area;
   UpdateAreaInitForView(area, ViewIndex());
   list->MoveSelectedToLayer(layer, move, &area);
-  // A refused move or copy changes nothing, so the document is told only
-  // when elements moved or were copied.
-  if (document && !UpdateAreaIsEmpty(area)) document->SetChangeCount(document->GetChangeCount() + 1);
+  if (document && !refused) document->SetChangeCount(document->GetChangeCount() + 1);
   InvalidateArea(area);
 }
 
