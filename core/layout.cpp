@@ -67,7 +67,8 @@ std::int16_t ClampToShort(std::int32_t v) {
 bool IsImperialUnitSystem(std::int32_t system) { return system == 5 || system == 7; }
 
 // The text of a menu item without its metacharacters: the character after
-// '^', '!', '<' and '/' goes with it; '(' and ';' are dropped.
+// '^', '!', '<' and '/' goes with it; '(', ';' and the mnemonic marker '&'
+// are dropped ("&&" stands for one '&').
 std::string WithoutMenuMetaCharacters(std::string_view text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -76,7 +77,12 @@ std::string WithoutMenuMetaCharacters(std::string_view text) {
       ++i;
       continue;
     }
-    if (c == '(' || c == ';') continue;
+    if (c == '&' && i + 1 < text.size() && text[i + 1] == '&') {
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c == '(' || c == ';' || c == '&') continue;
     out += c;
   }
   return out;

@@ -11,6 +11,9 @@
 #include "core/view_transform.h"
 #include "layout_stream_helpers.h"
 #include "platform/failures/failures.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_items.h"
 
 namespace {
 
@@ -600,6 +603,29 @@ TEST_F(LayOutTest, PointArraysMapAsSinglePoints) {
     EXPECT_DOUBLE_EQ(out[i].second, single.second) << i;
   }
   layout->view = nullptr;
+}
+
+TEST_F(LayOutTest, TheSpaceNameIsTheSpaceCommandsTextWithoutMenuMarks) {
+  tb::ClearMenuBar();
+  tb::ClearCommandBindings();
+  tb::InsertMenu(tb::NewMenu(130, "View"), 0);
+  tb::AddCommandItem(130, "&Plan", 130);
+  tb::AddCommandItem(132, "Fr&ont/F", 130);
+  tb::AddCommandItem(134, "Right side (seen from the east)", 130);
+  tb::AddCommandItem(135, "Left && right", 130);
+  struct Case {
+    std::int16_t space;
+    const char* name;
+  };
+  const Case cases[] = {
+      {1, "Plan"}, {3, "Front"}, {5, "Right side seen"}, {6, "Left & right"}, {2, ""}};
+  auto layout = SetUpLayOut(1);
+  for (const Case& c : cases) {
+    layout->LayOutSetSpace(c.space);
+    EXPECT_EQ(layout->spaceName.Str(), c.name) << c.space;
+  }
+  tb::ClearMenuBar();
+  tb::ClearCommandBindings();
 }
 
 // ---- The stored block -----------------------------------------------------
