@@ -12,6 +12,7 @@
 #include "core/geometry_numerics.h"
 #include "core/number_text.h"
 #include "core/reading_flags.h"
+#include "core/record_reading.h"
 #include "core/real_rects.h"
 #include "core/stream_stack.h"
 #include "core/view_transform.h"
@@ -33,6 +34,7 @@ LayOutPreferencesProc gPreferencesProc = nullptr;
 SnapWorldPointProc gSnapProc = nullptr;
 PixelScaleProc gPixelScaleProc = nullptr;
 
+constexpr std::string_view kLayOutRecordName = "layout block 'LV01'";
 constexpr std::int32_t kReferenceBlockSize = kReferencePointCapacity * 16;
 
 template <class T>
@@ -86,21 +88,6 @@ std::string WithoutMenuMetaCharacters(std::string_view text) {
     out += c;
   }
   return out;
-}
-
-// Skips `length` bytes of the current stream context. The length is checked
-// against what a buffered context has left before anything is read.
-void SkipStreamBytes(std::int16_t file, std::int32_t length, const char* what) {
-  const StreamContext& context = StreamCurrentContext();
-  const bool buffered = static_cast<bool>(context.buffer);
-  if (length < 0 || (buffered && length > context.length - context.position))
-    tb::Failure(tb::kStreamPastEnd, 0, std::string("damaged ") + what + ": its length runs past the data");
-  unsigned char scratch[512];
-  while (length > 0) {
-    std::int32_t n = std::min<std::int32_t>(length, sizeof scratch);
-    StreamReadBytes(file, n, scratch);
-    length -= n;
-  }
 }
 
 }  // namespace
@@ -339,18 +326,16 @@ void TLayOut::Write(std::int16_t file) {
 
 void TLayOut::Read(std::int16_t file) {
   std::int32_t length = 0;
-  std::int32_t count = sizeof length;
-  StreamReadBytes(file, count, &length);
+  StreamReadRecordBytes(file, sizeof length, &length, kLayOutRecordName);
   if (ReadingOtherByteOrder()) FlipField(length);
   if (length != kLayOutBlockLength) {
     // A block of another size is not ours to interpret: skip it whole and
     // keep every field.
-    SkipStreamBytes(file, length, "layout block 'LV01'");
+    StreamSkipRecordBytes(file, length, kLayOutRecordName);
     return;
   }
   TLayOutStored stored;
-  count = kLayOutBlockLength;
-  StreamReadBytes(file, count, &stored);
+  StreamReadRecordBytes(file, kLayOutBlockLength, &stored, kLayOutRecordName);
   if (ReadingOtherByteOrder()) LayOutFlipStoredBytes(stored);
   FromStored(stored);
   if (currentSpace < 1 || currentSpace > 6) currentSpace = 1;

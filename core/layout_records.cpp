@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/reading_flags.h"
+#include "core/record_reading.h"
 #include "core/stream_stack.h"
 #include "platform/failures/error_codes.h"
 #include "platform/failures/failures.h"
@@ -58,8 +59,7 @@ void FlipOriginRecord(OriginRecord& record) { FlipRealsAt(&record, 0, 6); }
 
 void ReadOriginRecord(OriginRecord& record, std::int16_t file) {
   OriginRecord read;
-  std::int32_t count = sizeof read;
-  StreamReadBytes(file, count, &read);
+  StreamReadRecordBytes(file, sizeof read, &read, "origin record");
   if (ReadingOtherByteOrder()) FlipOriginRecord(read);
   record = read;
 }
@@ -87,8 +87,7 @@ void FlipSnapshotRecord(SnapshotRecord& record) {
 
 void ReadSnapshotRecord(SnapshotRecord& record, std::int16_t file) {
   SnapshotRecord read;
-  std::int32_t count = sizeof read;
-  StreamReadBytes(file, count, &read);
+  StreamReadRecordBytes(file, sizeof read, &read, "saved view record");
   if (ReadingOtherByteOrder()) FlipSnapshotRecord(read);
   record = read;
 }
@@ -191,7 +190,7 @@ void TZoomList::FromRealsBlock(tb::Handle block) {
                           ? -1.0
                           : static_cast<double>((bytes.size() - sizeof count) / sizeof(double));
   if (!std::isfinite(count) || count < 0 || std::trunc(count) > room)
-    tb::Failure(tb::kStreamPastEnd, 0, "damaged zoom list block: its count runs past the data");
+    RaiseDamagedRecord("zoom list block", "its count runs past the data");
   const auto n = static_cast<fw::ArrayIndex>(count);
   std::vector<double> values(static_cast<std::size_t>(n));
   if (n > 0) std::memcpy(values.data(), bytes.data() + sizeof count, values.size() * sizeof(double));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/record_reading.h"
 #include "core/stream_stack.h"
 
 ORB_FW_DEFINE_CLASS(TLimitPlane, TObject)
@@ -17,8 +18,7 @@ void TLimitPlane::Write(std::int16_t file) const {
 
 void TLimitPlane::Read(std::int16_t file) {
   PlaneRecord r;
-  std::int32_t count = sizeof r;
-  StreamReadBytes(file, count, &r);
+  StreamReadRecordBytes(file, sizeof r, &r, "limit plane record");
   SetRecord(r);
 }
 

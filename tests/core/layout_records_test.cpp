@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/limit_plane.h"
 #include "core/reading_flags.h"
@@ -145,21 +146,26 @@ TEST_F(LayOutRecords, CutShortRecordsFailAndLeaveTheTarget) {
   InitOriginRecord(o);
   const Bytes sBefore = WriteToBytes([&] { WriteSnapshotRecord(s, 0); });
   const Bytes oBefore = WriteToBytes([&] { WriteOriginRecord(o, 0); });
-  auto expectFailure1 = [](auto&& read) {
+  auto expectFailure1 = [](const char* record, auto&& read) {
     try {
       read();
       ADD_FAILURE() << "accepted";
     } catch (const tb::FailureError& f) {
       EXPECT_EQ(f.code(), 1);
+      EXPECT_NE(f.detail().find(record), std::string::npos) << f.detail();
     }
   };
-  expectFailure1([&] {
+  expectFailure1("saved view", [&] {
     ReadFromBytes(Bytes(snapshot.begin(), snapshot.begin() + 133),
                   [&] { ReadSnapshotRecord(s, 0); });
   });
-  expectFailure1([&] {
+  expectFailure1("origin", [&] {
     ReadFromBytes(Bytes(origin.begin(), origin.begin() + 40), [&] { ReadOriginRecord(o, 0); });
   });
+  TLimitPlane plane;
+  SetHorizontalPlane(plane, 1);
+  expectFailure1("limit plane", [&] { ReadFromBytes(Bytes(31, 0), [&] { plane.Read(0); }); });
+  EXPECT_EQ(plane.Record(), (PlaneRecord{0, 0, 1, -1}));
   EXPECT_EQ(WriteToBytes([&] { WriteSnapshotRecord(s, 0); }), sBefore);
   EXPECT_EQ(WriteToBytes([&] { WriteOriginRecord(o, 0); }), oBefore);
 }

@@ -782,6 +782,7 @@ TEST_F(LayOutTest, DamagedBlocksFailAndLeaveTheLayout) {
       ADD_FAILURE() << "accepted";
     } catch (const tb::FailureError& f) {
       EXPECT_EQ(f.code(), 1);
+      EXPECT_NE(f.detail().find("'LV01'"), std::string::npos) << f.detail();
     }
     EXPECT_EQ(WriteToBytes([&] { target.Write(0); }), before);
     EXPECT_EQ(StreamDepth(), 0);
