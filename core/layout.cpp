@@ -12,8 +12,8 @@
 #include "core/geometry_numerics.h"
 #include "core/number_text.h"
 #include "core/reading_flags.h"
-#include "core/record_reading.h"
 #include "core/real_rects.h"
+#include "core/record_reading.h"
 #include "core/stream_stack.h"
 #include "core/view_transform.h"
 #include "platform/failures/error_codes.h"
@@ -122,49 +122,49 @@ void AxisSignsForOrientation(std::int16_t signs[2], std::int16_t space) {
 
 // Every stored field, in block order.
 #define ORB_LAYOUT_STORED_FIELDS(X) \
-  X(tag) \
-  X(decimals) \
-  X(unitSystem) \
-  X(angleStyle) \
-  X(coordinateMode) \
-  X(viewScale) \
-  X(drawingScale) \
-  X(reducePercentage) \
-  X(viewCentre) \
-  X(firstAxisSign) \
-  X(secondAxisSign) \
-  X(reservedReal) \
-  X(pagesDown) \
-  X(pagesAcross) \
-  X(gridSpacing) \
-  X(gridNames) \
-  X(gridPreset) \
-  X(currentSpace) \
-  X(previousSpace) \
-  X(snapToGrid) \
-  X(gridShown) \
-  X(numberStyle) \
-  X(plainLengths) \
-  X(reserved339) \
-  X(fixedPrecision) \
-  X(reserved341) \
-  X(preferredDecimals) \
-  X(colour1) \
-  X(colour2) \
-  X(ready) \
-  X(reserved357) \
-  X(originPoint) \
-  X(originShift) \
-  X(reserved406) \
-  X(originRecords) \
-  X(fractionPrecision) \
-  X(limit) \
-  X(reduceOn) \
-  X(reserved1779) \
-  X(scaleKind) \
-  X(architecturalScale) \
-  X(engineeringScale) \
-  X(dimensionSuffix) \
+  X(tag)                            \
+  X(decimals)                       \
+  X(unitSystem)                     \
+  X(angleStyle)                     \
+  X(coordinateMode)                 \
+  X(viewScale)                      \
+  X(drawingScale)                   \
+  X(reducePercentage)               \
+  X(viewCentre)                     \
+  X(firstAxisSign)                  \
+  X(secondAxisSign)                 \
+  X(reservedReal)                   \
+  X(pagesDown)                      \
+  X(pagesAcross)                    \
+  X(gridSpacing)                    \
+  X(gridNames)                      \
+  X(gridPreset)                     \
+  X(currentSpace)                   \
+  X(previousSpace)                  \
+  X(snapToGrid)                     \
+  X(gridShown)                      \
+  X(numberStyle)                    \
+  X(plainLengths)                   \
+  X(reserved339)                    \
+  X(fixedPrecision)                 \
+  X(reserved341)                    \
+  X(preferredDecimals)              \
+  X(colour1)                        \
+  X(colour2)                        \
+  X(ready)                          \
+  X(reserved357)                    \
+  X(originPoint)                    \
+  X(originShift)                    \
+  X(reserved406)                    \
+  X(originRecords)                  \
+  X(fractionPrecision)              \
+  X(limit)                          \
+  X(reduceOn)                       \
+  X(reserved1779)                   \
+  X(scaleKind)                      \
+  X(architecturalScale)             \
+  X(engineeringScale)               \
+  X(dimensionSuffix)                \
   X(reserved1787)
 
 namespace {
@@ -215,7 +215,7 @@ void LayOutFlipStoredBytes(TLayOutStored& stored) {
 TLayOutStored TLayOutFields::ToStored() const {
   TLayOutStored stored;
   auto* b = reinterpret_cast<std::uint8_t*>(&stored);
-#define ORB_COPY_OUT(field)                                                        \
+#define ORB_COPY_OUT(field)                                                    \
   static_assert(sizeof(TLayOutFields::field) == sizeof(TLayOutStored::field)); \
   std::memcpy(b + offsetof(TLayOutStored, field), &field, sizeof field);
   ORB_LAYOUT_STORED_FIELDS(ORB_COPY_OUT)
@@ -623,8 +623,7 @@ void TLayOut::LayOutCentreOnPlanePoint(const RealPair& point) {
 void TLayOut::LayOutRecentreOnView() {
   if (!view) return;
   const RealRect r = LayOutScreenRectToWorld(view->ViewBoundsInWindow());
-  LayOutCentreOnPlanePoint(
-      {0.5 * (r.minFirst + r.maxFirst), 0.5 * (r.minSecond + r.maxSecond)});
+  LayOutCentreOnPlanePoint({0.5 * (r.minFirst + r.maxFirst), 0.5 * (r.minSecond + r.maxSecond)});
 }
 
 void TLayOut::LayOutZoomToFit(TLayOutView* target, bool across, bool down, bool redraw) {
@@ -750,11 +749,11 @@ double TLayOut::FromDisplayUnits(double value) const {
 void TLayOut::LayOutFitDisplayPrecision() {
   decimals = preferredDecimals;
   if (fixedPrecision || IsImperialUnitSystem(unitSystem)) return;
-  static constexpr double kUnitSize[8] = {1000.0, 1.0, 0.01, 0.001,
+  static constexpr double kUnitSize[8] = {1000.0,     1.0,       0.01,       0.001,
                                           0.02540005, 0.3048006, 0.02540005, 0.02540005};
   if (unitSystem < 0 || unitSystem > 7) return;
-  const double value = std::fabs(LayOutScreenToWorldLength(1.0) / modelUnitsPerMetre) /
-                       kUnitSize[unitSystem];
+  const double value =
+      std::fabs(LayOutScreenToWorldLength(1.0) / modelUnitsPerMetre) / kUnitSize[unitSystem];
   std::int16_t d = 0;
   for (;;) {
     const double scale = std::pow(10.0, d);

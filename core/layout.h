@@ -54,8 +54,8 @@ struct RealPair {
 struct TLayOutStored {
   std::uint32_t tag = kLayOutTag;
   std::int16_t decimals = 2;
-  std::int32_t unitSystem = 1;  // 0..7
-  std::int32_t angleStyle = 0;  // 0 degrees, 1 d-m-s, 2 radians
+  std::int32_t unitSystem = 1;      // 0..7
+  std::int32_t angleStyle = 0;      // 0 degrees, 1 d-m-s, 2 radians
   std::int32_t coordinateMode = 0;  // 0..5
   double viewScale = 1.0;
   double drawingScale = 1.0;
@@ -68,7 +68,7 @@ struct TLayOutStored {
   std::int16_t pagesAcross = 1;
   double gridSpacing[5][2] = {};  // per preset: along the first, along the second
   tb::Str31 gridNames[5];
-  std::int16_t gridPreset = 1;  // 1..5
+  std::int16_t gridPreset = 1;    // 1..5
   std::int16_t currentSpace = 1;  // 1..6
   std::int16_t previousSpace = 1;
   std::uint8_t snapToGrid = 0;

@@ -141,9 +141,7 @@ void TOriginMemoryList::Append(const OriginRecord& record) {
 
 void TOriginMemoryList::DeleteAt(fw::ArrayIndex index) { AtDelete(index); }
 
-void TOriginMemoryList::GetAt(fw::ArrayIndex index, OriginRecord& out) const {
-  AtGet(index, &out);
-}
+void TOriginMemoryList::GetAt(fw::ArrayIndex index, OriginRecord& out) const { AtGet(index, &out); }
 
 void TOriginMemoryList::ReplaceAt(fw::ArrayIndex index, const OriginRecord& record) {
   AtPut(index, &record);
@@ -193,7 +191,8 @@ void TZoomList::FromRealsBlock(tb::Handle block) {
     RaiseDamagedRecord("zoom list block", "its count runs past the data");
   const auto n = static_cast<fw::ArrayIndex>(count);
   std::vector<double> values(static_cast<std::size_t>(n));
-  if (n > 0) std::memcpy(values.data(), bytes.data() + sizeof count, values.size() * sizeof(double));
+  if (n > 0)
+    std::memcpy(values.data(), bytes.data() + sizeof count, values.size() * sizeof(double));
   if (GetElementSize() == 0) InitRealList();
   DeleteAll();
   for (double v : values) InsertReal(v);

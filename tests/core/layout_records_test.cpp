@@ -104,12 +104,12 @@ TEST_F(LayOutRecords, SnapshotRecordRoundTripsInEitherByteOrder) {
   EXPECT_EQ(WriteToBytes([&] { WriteSnapshotRecord(read, 0); }), native);
 
   Bytes foreign = native;
-  ReverseRun(foreign, 4, 8, 1);    // view scale
-  ReverseRun(foreign, 12, 2, 1);   // space
-  ReverseRun(foreign, 14, 8, 3);   // view centre
-  ReverseRun(foreign, 38, 2, 1);   // view kind
-  ReverseRun(foreign, 42, 8, 2);   // the handler's reals
-  ReverseRun(foreign, 94, 8, 5);   // view point and view record
+  ReverseRun(foreign, 4, 8, 1);   // view scale
+  ReverseRun(foreign, 12, 2, 1);  // space
+  ReverseRun(foreign, 14, 8, 3);  // view centre
+  ReverseRun(foreign, 38, 2, 1);  // view kind
+  ReverseRun(foreign, 42, 8, 2);  // the handler's reals
+  ReverseRun(foreign, 94, 8, 5);  // view point and view record
   SnapshotRecord swapped;
   {
     ReadingFlagsScope flags(1, 0);
@@ -222,13 +222,12 @@ TEST_F(LayOutRecords, LimitPlaneRoundTripsInEitherByteOrder) {
   EXPECT_EQ(PlaneHeightAt(7, -3, plane.Record()), 2.5);
 
   PlaneRecord tilted;
-  ASSERT_TRUE(PlaneFromThreePoints(tilted, Coord3{{0, 0, 1}}, Coord3{{0, 1, 2}},
-                                   Coord3{{1, 0, 1}}));
+  ASSERT_TRUE(
+      PlaneFromThreePoints(tilted, Coord3{{0, 0, 1}}, Coord3{{0, 1, 2}}, Coord3{{1, 0, 1}}));
   // t = 1 + s: rising one unit per unit of the second coordinate.
   EXPECT_DOUBLE_EQ(PlaneHeightAt(3, 5, tilted), 4);
   PlaneRecord none{1, 2, 3, 4};
-  EXPECT_FALSE(PlaneFromThreePoints(none, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}},
-                                    Coord3{{2, 2, 2}}));
+  EXPECT_FALSE(PlaneFromThreePoints(none, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}}, Coord3{{2, 2, 2}}));
   EXPECT_EQ(none.d, 0);
 
   plane.SetRecord({0.5, -1.5, 2.25, 1e-3});

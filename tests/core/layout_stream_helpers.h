@@ -54,7 +54,8 @@ std::int32_t ReadFromBytes(const Bytes& bytes, Reader&& read) {
 
 // Reverses the listed fields (offset, size) of a copy: the test's own table
 // of a record's multi-byte numbers, independent of the program's flips.
-inline Bytes Reversed(Bytes bytes, std::initializer_list<std::pair<std::size_t, std::size_t>> fields) {
+inline Bytes Reversed(Bytes bytes,
+                      std::initializer_list<std::pair<std::size_t, std::size_t>> fields) {
   for (auto [offset, size] : fields) {
     EXPECT_LE(offset + size, bytes.size());
     std::reverse(bytes.begin() + offset, bytes.begin() + offset + size);

@@ -124,10 +124,10 @@ TEST_F(LayOutTest, SetUpFollowsTheDefaultUnitSystem) {
     double gridSpacing2;
   };
   const Case cases[] = {
-      {1, 3, 100.0, 3, 3, 6, 0.2},          // metric: decimals from the preferences
-      {3, 1, 100.0, 3, 1, 6, 0.2},          // millimetres are metric too
-      {4, 4, 48.0, 1, 4, 6, 0.3048006},     // feet and decimal inches: not imperial
-      {5, 4, 48.0, 1, 2, 4, 0.3048006},     // fractions: precision from the preferences
+      {1, 3, 100.0, 3, 3, 6, 0.2},       // metric: decimals from the preferences
+      {3, 1, 100.0, 3, 1, 6, 0.2},       // millimetres are metric too
+      {4, 4, 48.0, 1, 4, 6, 0.3048006},  // feet and decimal inches: not imperial
+      {5, 4, 48.0, 1, 2, 4, 0.3048006},  // fractions: precision from the preferences
       {7, 5, 48.0, 1, 2, 5, 0.3048006},
   };
   for (const Case& c : cases) {
@@ -315,8 +315,7 @@ TEST_F(LayOutTest, RectanglesAndLengthsComeOutInOrder) {
 
   EXPECT_EQ(layout->LayOutWorldToScreenLength(1.0), 28);
   EXPECT_NEAR(layout->LayOutScreenToWorldLength(1.0), 0.03527784722222222, 1e-15);
-  EXPECT_DOUBLE_EQ(layout->LayOutWorldToScreenLengthF(layout->LayOutScreenToWorldLength(3.5)),
-                   3.5);
+  EXPECT_DOUBLE_EQ(layout->LayOutWorldToScreenLengthF(layout->LayOutScreenToWorldLength(3.5)), 3.5);
 }
 
 TEST_F(LayOutTest, FarAwayPointsStayOnTheScreenRange) {
@@ -427,8 +426,7 @@ TEST_F(LayOutTest, ScaleTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {0, 150, "150 %"}, {0, 66.5, "66.5 %"}, {0, 0.25, "0.25 %"},
-      {1, 50, "1:50"},   {1, 0.5, "2:1"},
+      {0, 150, "150 %"}, {0, 66.5, "66.5 %"}, {0, 0.25, "0.25 %"}, {1, 50, "1:50"}, {1, 0.5, "2:1"},
   };
   for (const Case& c : cases) {
     gTestPreferences.scaleDisplayMode = c.mode;
@@ -634,9 +632,9 @@ TEST_F(LayOutTest, TheSpaceNameIsTheSpaceCommandsTextWithoutMenuMarks) {
 // block's start, the length included): the test's own table.
 Bytes ToOtherByteOrder(Bytes b) {
   const std::pair<std::size_t, std::size_t> fields[] = {
-      {0, 4},    {4, 4},    {8, 2},    {10, 4},   {14, 4},  {18, 4},  {22, 8},   {30, 8},
-      {38, 8},   {70, 2},   {72, 2},   {74, 8},   {82, 2},  {84, 2},  {326, 2},  {328, 2},
-      {330, 2},  {334, 4},  {342, 2},  {1770, 4}, {1774, 4}, {1780, 2}, {1782, 2}, {1784, 2}};
+      {0, 4},   {4, 4},   {8, 2},   {10, 4},   {14, 4},   {18, 4},   {22, 8},   {30, 8},
+      {38, 8},  {70, 2},  {72, 2},  {74, 8},   {82, 2},   {84, 2},   {326, 2},  {328, 2},
+      {330, 2}, {334, 4}, {342, 2}, {1770, 4}, {1774, 4}, {1780, 2}, {1782, 2}, {1784, 2}};
   for (auto [offset, size] : fields) std::reverse(b.begin() + offset, b.begin() + offset + size);
   ReverseRun(b, 46, 8, 3);   // view centre
   ReverseRun(b, 86, 8, 10);  // grid spacings
