@@ -53,7 +53,7 @@ void TLayerPasswordView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventH
     const std::string typed = field ? field->GetText() : std::string();
     if (typed != password.View()) {
       AlertErrorFromList(kWrongPasswordAlert);
-      if (field && GetWindow()) GetWindow()->SetTarget(field);
+      if (field && !field->IsEditing()) field->StartEditing();
       return;  // the dialog stays open
     }
     list->LayerSetPassword(layer, tb::Str255());
@@ -83,7 +83,7 @@ bool TLayerG::ConfirmUseOfLockedLayer(std::int16_t layer) {
   view->layer = layer;
   name->SetText(layers[layer].name.Str(), false);
   field->SetText("", false);
-  window->SetTarget(field);
+  if (!field->IsEditing()) field->StartEditing();
   return fw::PoseModally(window) == fw::kOkItem;
 }
 
@@ -92,7 +92,7 @@ std::int16_t TLayerG::RunLayerNumberDialog() {
   fw::TWindow* window = scope.window;
   auto* number = dynamic_cast<fw::TNumberText*>(window->FindSubviewById(kNumberItem));
   if (!number) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 1009");
-  window->SetTarget(number);
+  if (!number->IsEditing()) number->StartEditing();
   if (fw::PoseModally(window) != fw::kOkItem) return 0;
   return static_cast<std::int16_t>(number->GetValue());
 }
