@@ -82,7 +82,10 @@ class ListTest : public testing::Test {
     });
   }
   void TearDown() override {
-    for (TLayerG* l : lists_) l->Free();
+    for (TLayerG* l : lists_) {
+      l->ObjectListDisposeAll();
+      l->Free();
+    }
     lists_.clear();
     SetAlertPresenter({});
     ResetDocumentRefreshMarks();
