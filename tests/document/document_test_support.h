@@ -84,8 +84,9 @@ using Bytes = std::vector<std::uint8_t>;
 inline Bytes Capture(const std::function<void(std::int16_t)>& writer) {
   std::int32_t length = 0;
   {
-    StreamScope count(1, 0, kStreamCount);
-    writer(1);
+    // Counting runs without a file: positions come from the context.
+    StreamScope count(0, 0, kStreamCount);
+    writer(0);
     length = StreamCurrentContext().position;
   }
   StreamScope write(1, length, kStreamWrite);
