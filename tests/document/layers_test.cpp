@@ -150,6 +150,17 @@ TEST_F(LayerPasswordTest, ALockedLayerWithAPasswordOpensOnlyToItsPassword) {
   EXPECT_EQ(list.FirstLayerConfig()->currentLayer, layer);
 }
 
+TEST_F(LayerPasswordTest, TheLayerNumberDialogAnswersTheNumberOrZero) {
+  TLayerG& list = NewList();
+  host_->TypeText("12");
+  host_->Key(host::kVK_Return);
+  EXPECT_EQ(list.RunLayerNumberDialog(), 12);
+  host_->TypeText("7");
+  host_->Key(host::kVK_Escape);
+  EXPECT_EQ(list.RunLayerNumberDialog(), 0);
+  EXPECT_EQ(tb::FrontWindow(), nullptr);
+}
+
 TEST_F(LayersTest, ApplyingConfigurationsShowsTheirLayersAndAlertsForBadOnes) {
   TLayerG& list = NewList();
   for (std::int16_t l : {1, 2, 3}) Make(list, l);
