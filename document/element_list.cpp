@@ -155,11 +155,26 @@ void TLayerG::ObjectListAppend(tb::Handle element) {
   if (tool->IsXRefSubscriber(element) || tool->IsContainer(element)) gXRefRefreshState = 1;
   if (tool->ElementSpace(element) != kind) return;
   if (SlotCapacity(elements) <= elementCount) GrowBlock(elements, elementCount + kElementGrowth);
+  // While the layer blocks are up to date they stay so: the new element is
+  // the front-most, so it simply ends its layer's block. An append then
+  // never walks the other elements.
+  const bool fresh = !layerListsStale && ValidLayer(currentLayer);
+  if (fresh) {
+    LayerRecord& r = layers[currentLayer];
+    tb::Handle block(r.layerBlock);
+    if (SlotCapacity(block) <= r.elementCount) GrowBlock(block, r.elementCount + kLayerBlockGrowth);
+  }
   tb::Handle h = element;
   ObjectSetLayer(&h, currentLayer);
   Slots(elements)[elementCount] = element.id;
   ++elementCount;
-  layerListsStale = 1;
+  if (fresh) {
+    LayerRecord& r = layers[currentLayer];
+    Slots(tb::Handle(r.layerBlock))[r.elementCount++] = element.id;
+    layerListsStale = 0;
+  } else {
+    layerListsStale = 1;
+  }
   if (tool->IsGroupType2(element)) MarkSweepSectionsDirty();
 }
 

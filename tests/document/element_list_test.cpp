@@ -3,6 +3,7 @@
 // searches and snapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,17 @@ TEST_F(ElementListTest, AppendTakesOnlyItsKindOnTheCurrentLayerAndGrowsBy128) {
   list3D.ObjectListAppend(solid);
   EXPECT_EQ(list3D.ElementCount(), 1);
 
+  EXPECT_EQ(list.LayerElementCount(2), 1);
   for (int i = 1; i < 129; ++i) AddLine(list, -1);
   EXPECT_EQ(list.ElementCount(), 129);
+  // Appends keep fresh layer blocks fresh, in drawing order.
+  EXPECT_EQ(list.layerListsStale, 0);
+  EXPECT_EQ(list.LayerElementCount(2), 129);
+  const std::vector<std::uint8_t> kept(tb::Deref(list.LayerBlock(2)),
+                                       tb::Deref(list.LayerBlock(2)) + 129 * 4);
+  list.layerListsStale = 1;
+  list.RebuildLayerLists();
+  EXPECT_TRUE(std::equal(kept.begin(), kept.end(), tb::Deref(list.LayerBlock(2))));
   EXPECT_EQ(tb::GetHandleSize(list.ElementBlock()), 256 * 4);
   list.ObjectListDisposeAll();
   list3D.ObjectListDisposeAll();
