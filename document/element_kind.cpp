@@ -30,7 +30,9 @@ void WriteExact(std::int16_t file, const void* from, std::int32_t count) {
   stream_fields::WriteRaw(file, from, count);
 }
 
-[[noreturn]] void Damaged(const std::string& what) { stream_fields::Damaged("element record: " + what); }
+[[noreturn]] void Damaged(const std::string& what) {
+  stream_fields::Damaged("element record: " + what);
+}
 
 std::int64_t BytesLeft() { return stream_fields::BytesLeft(); }
 

@@ -37,14 +37,14 @@ class TTool : public fw::TObject {
   ~TTool() override;
 
   // ---- Fields the document and its stores touch ----
-  std::int16_t kind = 0;              // position in the tool list = element kind
-  std::int16_t commandNumber = 0;     // set when the tool is added
-  std::int16_t capacity = 1024;       // most points one element takes
-  std::int16_t minimumPoints = 2;     // fewest points that finish the tool
-  std::int16_t clickedCount = 0;      // clicked points in the buffer
-  std::int16_t cursorId = 2;          // the cross cursor
-  std::int32_t elementCounter = 0;    // names the next element
-  tb::Str32 name;                     // the tool's name
+  std::int16_t kind = 0;            // position in the tool list = element kind
+  std::int16_t commandNumber = 0;   // set when the tool is added
+  std::int16_t capacity = 1024;     // most points one element takes
+  std::int16_t minimumPoints = 2;   // fewest points that finish the tool
+  std::int16_t clickedCount = 0;    // clicked points in the buffer
+  std::int16_t cursorId = 2;        // the cross cursor
+  std::int32_t elementCounter = 0;  // names the next element
+  tb::Str32 name;                   // the tool's name
   TToolHandler* toolHandler = nullptr;
   TLayOut* layout = nullptr;
   TLayerHandler* layerHandler = nullptr;
@@ -82,8 +82,8 @@ class TTool : public fw::TObject {
   virtual void SetVertex(tb::Handle element, std::int16_t index, const double point[2]);
   // Moves *best to the nearest vertex closer than *tolerance, which becomes
   // that distance; true when any vertex qualified.
-  virtual bool ProjectPointOnElement(tb::Handle element, const double point[2],
-                                     double* tolerance, double best[2]) const;
+  virtual bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
+                                     double best[2]) const;
   // The same for snap-point elements only; false for every other kind.
   virtual bool IsSnapPoint(tb::Handle element, const double point[2], double* tolerance,
                            double best[2]) const;
@@ -185,8 +185,8 @@ class TToolHandler : public fw::TObject {
   TLayOut* layout = nullptr;
   TLayerHandler* layerHandler = nullptr;
 
-  std::uint8_t drawIn3D = 0;     // new elements go to the 3D list
-  std::uint8_t boundsMode = 0;   // the member-bounds switch
+  std::uint8_t drawIn3D = 0;    // new elements go to the 3D list
+  std::uint8_t boundsMode = 0;  // the member-bounds switch
   PenRecord currentPen;
   std::int16_t headMode = 2;     // 1 start head, 2 end head, 3 both
   std::int16_t currentFill = 0;  // fill pattern of new elements

@@ -406,9 +406,7 @@ void TLayerG::SendBackwardSlots(bool perLayer, bool allTheWay) {
   }
 }
 
-void TLayerG::ReverseSlots() {
-  std::reverse(Slots(elements), Slots(elements) + elementCount);
-}
+void TLayerG::ReverseSlots() { std::reverse(Slots(elements), Slots(elements) + elementCount); }
 
 void TLayerG::ObjectListSendBackward(bool perLayer, bool allTheWay) {
   ObjectListCompact();
@@ -506,9 +504,8 @@ bool TLayerG::ObjectListNextVisible(tb::Handle* out) {
     *out = tb::kNoHandle;
     return false;
   }
-  return NextForward(out, [this](tb::Handle h) {
-    return !Header(h)->hidden && LayerIsVisible(LayerOf(h));
-  });
+  return NextForward(
+      out, [this](tb::Handle h) { return !Header(h)->hidden && LayerIsVisible(LayerOf(h)); });
 }
 
 bool TLayerG::ObjectListNextSelectedVisible(tb::Handle* out) {
@@ -523,9 +520,8 @@ bool TLayerG::ObjectListNextSelectedVisible(tb::Handle* out) {
 }
 
 bool TLayerG::ObjectListNextNotShown(tb::Handle* out) {
-  return NextForward(out, [this](tb::Handle h) {
-    return Header(h)->hidden || !LayerIsVisible(LayerOf(h));
-  });
+  return NextForward(
+      out, [this](tb::Handle h) { return Header(h)->hidden || !LayerIsVisible(LayerOf(h)); });
 }
 
 bool TLayerG::ObjectListNextGroup2(tb::Handle* out) {

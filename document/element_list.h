@@ -162,8 +162,7 @@ class TLayerG : public fw::TObject {
   void LayerSetDefined(std::int16_t layer, bool flag);
   void LayerSetVisible(std::int16_t layer, bool flag);
   void LayerSetLocked(std::int16_t layer, bool flag);
-  void LayerGetNameAndFlags(std::int16_t layer, tb::Str31& name, bool* visible,
-                            bool* locked) const;
+  void LayerGetNameAndFlags(std::int16_t layer, tb::Str31& name, bool* visible, bool* locked) const;
   void LayerSetName(std::int16_t layer, const tb::Str31& name);
   void LayerSetPassword(std::int16_t layer, const tb::Str255& password);
   void LayerGetPassword(std::int16_t layer, tb::Str31& password) const;

@@ -34,8 +34,7 @@ struct TLayerG::StoredBlock {
   std::int32_t showMode = 1;
   LayerRecord records[kLayerCount];
   std::int32_t configPosition = 0;
-  std::unique_ptr<TLayerConfigList, void (*)(TLayerConfigList*)> configs{nullptr,
-                                                                        FreeConfigList};
+  std::unique_ptr<TLayerConfigList, void (*)(TLayerConfigList*)> configs{nullptr, FreeConfigList};
 };
 
 void TLayerG::StoredBlockDeleter::operator()(StoredBlock* block) const { delete block; }
@@ -91,7 +90,8 @@ TLayerG::StoredBlockPtr TLayerG::ReadStoredBlock(std::int16_t file) {
     std::vector<std::uint8_t> rest(headerLength - kLayerListHeaderLength);
     sf::ReadRaw(file, rest.data(), static_cast<std::int32_t>(rest.size()));
   }
-  if (b.elementCount < 0) sf::Damaged("layer list: element count " + std::to_string(b.elementCount));
+  if (b.elementCount < 0)
+    sf::Damaged("layer list: element count " + std::to_string(b.elementCount));
   sf::CheckCount(kLayerCount, sizeof(LayerRecord), "layer records");
   for (LayerRecord& r : b.records) {
     sf::ReadRaw(file, &r, sizeof r);
@@ -167,7 +167,8 @@ void TLayerG::CommitStoredBlock(StoredBlock& b, const std::vector<tb::Handle>* r
   tb::DisposeHandle(elements);
   elements = slots;
   if (read) {
-    for (std::int32_t i = 0; i < count; ++i) tb::DerefAs<std::uint32_t>(elements)[i] = (*read)[i].id;
+    for (std::int32_t i = 0; i < count; ++i)
+      tb::DerefAs<std::uint32_t>(elements)[i] = (*read)[i].id;
   }
   elementCount = count;
   layerListsStale = 1;

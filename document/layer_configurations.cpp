@@ -108,8 +108,8 @@ fw::ArrayIndex TLayerStateList::FindState(std::int16_t layer) const {
   return 0;
 }
 
-void TLayerStateList::ReplaceStateAt(fw::ArrayIndex index, std::int16_t layer,
-                                     std::uint8_t visible, std::uint8_t locked) {
+void TLayerStateList::ReplaceStateAt(fw::ArrayIndex index, std::int16_t layer, std::uint8_t visible,
+                                     std::uint8_t locked) {
   const LayerState s{layer, visible, locked};
   AtPut(index, &s);
 }
@@ -118,8 +118,7 @@ void TLayerStateList::ReplaceStateAt(fw::ArrayIndex index, std::int16_t layer,
 
 TLayerConfig::TLayerConfig() : TLayerConfig(tb::Str255(), nullptr) {}
 
-TLayerConfig::TLayerConfig(const tb::Str255& text, TLayerG* list)
-    : name(text.View()), owner(list) {
+TLayerConfig::TLayerConfig(const tb::Str255& text, TLayerG* list) : name(text.View()), owner(list) {
   auto s = std::make_unique<TLayerStateList>();
   order = new TLayerOrderList();
   states = s.release();

@@ -35,17 +35,17 @@ T Read(std::int16_t file) {
   T value{};
   ReadRaw(file, &value, sizeof value);
   if (ForeignByteOrderFlag) {
-    if constexpr (sizeof(T) == 2) value = static_cast<T>(tb::SwapTwoBytes(static_cast<std::uint16_t>(value)));
-    if constexpr (sizeof(T) == 4) value = static_cast<T>(tb::ReverseFourBytes(static_cast<std::uint32_t>(value)));
+    if constexpr (sizeof(T) == 2)
+      value = static_cast<T>(tb::SwapTwoBytes(static_cast<std::uint16_t>(value)));
+    if constexpr (sizeof(T) == 4)
+      value = static_cast<T>(tb::ReverseFourBytes(static_cast<std::uint32_t>(value)));
   }
   return value;
 }
 
 // Raises the damaged-data failure (1, the stream's code for a read past its
 // data) with a message naming the record.
-[[noreturn]] inline void Damaged(const std::string& what) {
-  tb::Failure(1, 0, "damaged " + what);
-}
+[[noreturn]] inline void Damaged(const std::string& what) { tb::Failure(1, 0, "damaged " + what); }
 
 // Bytes left in the current context; -1 when the context has no length
 // (it reads straight from a file, and the file's end raises the failure).

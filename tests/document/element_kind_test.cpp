@@ -33,14 +33,13 @@ TEST_F(ElementKindTest, ValidityFollowsTheSizeRuleAndBoundsComeFromTheVertices) 
     bool valid;
   };
   const Case cases[] = {
-      {"two vertices", 2, 0, true},
-      {"five vertices", 5, 0, true},
-      {"one vertex", 1, 0, false},
-      {"one byte longer", 2, 1, false},
+      {"two vertices", 2, 0, true},       {"five vertices", 5, 0, true},
+      {"one vertex", 1, 0, false},        {"one byte longer", 2, 1, false},
       {"one byte shorter", 2, -1, false},
   };
   for (const Case& c : cases) {
-    tb::Handle h = tb::NewHandleClear(kElementRecordSize + kElementVertexSize * c.points + c.sizeDelta);
+    tb::Handle h =
+        tb::NewHandleClear(kElementRecordSize + kElementVertexSize * c.points + c.sizeDelta);
     Tool().InitElementStyle(h);
     ElementHeader(h)->pointCount = c.points;
     EXPECT_EQ(Tool().IsValidElement(h), c.valid) << c.name;
@@ -115,7 +114,8 @@ TEST_F(ElementKindTest, StreamRecordCarriesTheKindAndReadsBackWithItsOwnExtraDat
     EXPECT_EQ(Int32At(written, 4), 5) << "the kind replaces the tool reference";
     EXPECT_EQ(Int32At(written, 150), extraSize);
     EXPECT_EQ(std::int32_t{ElementHeader(h)->scratch}, 0) << "the record began at position 0";
-    EXPECT_TRUE(std::equal(before.begin(), before.end(), tb::Deref(h))) << "writing changes nothing";
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), tb::Deref(h)))
+        << "writing changes nothing";
 
     tb::Handle back;
     ReadFromBytes(written, [&] { tools_.ReadElement(0, &back); });
@@ -156,10 +156,10 @@ TEST_F(ElementKindTest, RecordsNamingNoKindOrCutShortAreRefusedWithoutLeaks) {
   Bytes hugeExtra = good;
   PutInt32At(hugeExtra, 150, 1 << 30);
   const Case cases[] = {
-      {"kind 200", withKind(200)},  {"kind -1", withKind(-1)},   {"kind 93", withKind(93)},
-      {"cut in the size", cut(3)},  {"cut in the record", cut(100)},
-      {"cut in the extra length", cut(152)}, {"size past the data", hugeSize},
-      {"extra length past the data", hugeExtra},
+      {"kind 200", withKind(200)},      {"kind -1", withKind(-1)},
+      {"kind 93", withKind(93)},        {"cut in the size", cut(3)},
+      {"cut in the record", cut(100)},  {"cut in the extra length", cut(152)},
+      {"size past the data", hugeSize}, {"extra length past the data", hugeExtra},
   };
   for (const Case& c : cases) {
     const std::int64_t live = tb::LiveHandleCount();
@@ -191,13 +191,13 @@ TEST_F(ElementKindTest, RecordOfTheOtherByteOrderReadsToTheSameValues) {
   auto reverse = [&](std::size_t at, std::size_t size) {
     std::reverse(other.begin() + at, other.begin() + at + size);
   };
-  reverse(0, 4);                                        // size
-  reverse(4, 4);                                        // kind
-  for (std::size_t i = 0; i < 4; ++i) reverse(8 + 8 * i, 8);  // bounds
-  reverse(4 + 38, 2);                                   // point count
-  reverse(4 + 48, 2);                                   // layer
+  reverse(0, 4);                                                   // size
+  reverse(4, 4);                                                   // kind
+  for (std::size_t i = 0; i < 4; ++i) reverse(8 + 8 * i, 8);       // bounds
+  reverse(4 + 38, 2);                                              // point count
+  reverse(4 + 48, 2);                                              // layer
   for (std::size_t i = 0; i < 5; ++i) reverse(4 + 86 + 2 * i, 2);  // pen
-  reverse(4 + 96, 2);                                   // fill pattern
+  reverse(4 + 96, 2);                                              // fill pattern
   for (std::size_t i = 0; i < 6; ++i) reverse(4 + 98 + 2 * i, 2);  // colours
   for (std::size_t v = 0; v < 2; ++v) {
     reverse(4 + 110 + 18 * v, 8);

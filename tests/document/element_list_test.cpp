@@ -28,7 +28,8 @@ class ElementListTest : public list_test::ListTest {
     for (std::size_t i = 0; i < letters.size(); ++i) {
       const char c = letters[i];
       const std::int16_t layer = layers.empty() ? 0 : std::int16_t(layers[i] - '0');
-      tb::Handle h = AddLine(list, layer, double(i), 0, std::isupper(static_cast<unsigned char>(c)));
+      tb::Handle h =
+          AddLine(list, layer, double(i), 0, std::isupper(static_cast<unsigned char>(c)));
       ElementRecord* e = ElementHeader(h);
       e->name[0] = 1;
       e->name[1] = std::uint8_t(std::tolower(static_cast<unsigned char>(c)));

@@ -200,9 +200,9 @@ TEST_F(LayerListStreamTest, DamagedBlocksAreRefusedAndTheListKeepsWhatItHad) {
     Bytes bytes;
   };
   std::vector<Case> cases;
-  for (std::size_t cut : {std::size_t(2), std::size_t(12), std::size_t(19), std::size_t(5000),
-                          kConfigPositionAt + 2, l.configsAt + 3, planStates + 6,
-                          l.elementsAt - 1, l.elementsAt + 60, good.size() - 1}) {
+  for (std::size_t cut :
+       {std::size_t(2), std::size_t(12), std::size_t(19), std::size_t(5000), kConfigPositionAt + 2,
+        l.configsAt + 3, planStates + 6, l.elementsAt - 1, l.elementsAt + 60, good.size() - 1}) {
     cases.push_back({"cut at " + std::to_string(cut), Bytes(good.begin(), good.begin() + cut)});
   }
   auto patched32 = [&](const std::string& name, std::size_t at, std::int32_t v) {
