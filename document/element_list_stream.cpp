@@ -163,6 +163,14 @@ void TLayerG::CommitStoredBlock(StoredBlock& b, const std::vector<tb::Handle>* r
     configs = new TLayerConfigList();
     BuildConfigFromLayers();
   }
+  // A defined layer that the stored order lacks would never be drawn or
+  // picked: it joins the bottom of the master order with a state.
+  TLayerConfig* first = configs->ConfigAt(1);
+  for (std::int16_t l = 0; l < kLayerCount; ++l) {
+    if (!layers[l].defined || masterOrder->PositionOf(l) != 0) continue;
+    masterOrder->InsertLast(l);
+    if (!first->KnowsLayer(l)) first->SetLayerState(l, layers[l].visible, layers[l].locked, false);
+  }
   // The element slots.
   tb::DisposeHandle(elements);
   elements = slots;

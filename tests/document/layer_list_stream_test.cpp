@@ -280,6 +280,18 @@ TEST_F(LayerListStreamTest, UnusualButReadableBlocks) {
     EXPECT_EQ(c.CurrentConfig(), first);
   }
 
+  // A defined layer missing from the stored order joins its bottom.
+  Bytes missing = good;
+  const std::size_t firstOrder = l.configAt[0] + 2 + 32 + 4 + 4 * 3;
+  ASSERT_EQ(I32(good, firstOrder), 3);
+  ASSERT_EQ(I32(good, firstOrder + 4), 2);
+  PutI32(missing, firstOrder, 2);
+  missing.erase(missing.begin() + firstOrder + 4, missing.begin() + firstOrder + 8);
+  TLayerG& m = NewList();
+  Read(m, missing);
+  ASSERT_EQ(m.LayerMasterOrderCount(), 3);
+  EXPECT_EQ(m.MasterOrder()->LayerAt(3), 2);
+
   // A stored current layer that is not defined: the first layer of the
   // current configuration without a password becomes current.
   Bytes undefinedCurrent = good;
