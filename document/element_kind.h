@@ -84,7 +84,8 @@ class TTool : public fw::TObject {
   // that distance; true when any vertex qualified.
   virtual bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
                                      double best[2]) const;
-  // The same for snap-point elements only; false for every other kind.
+  // The same for snap-point elements (the kind of the snap tool) only;
+  // false for every other kind.
   virtual bool IsSnapPoint(tb::Handle element, const double point[2], double* tolerance,
                            double best[2]) const;
 

@@ -59,6 +59,7 @@ void SwapLayerRecord(LayerRecord& r) {
 TLayerG::TLayerG() = default;
 
 TLayerG::~TLayerG() {
+  if (gListBeingDrawn == this) gListBeingDrawn = nullptr;
   tb::DisposeHandle(elements);
   elements = tb::kNoHandle;
   FreeLayerBlocks();
