@@ -10,6 +10,7 @@
 
 #include "core/byte_flips.h"
 #include "core/geometry_numerics.h"
+#include "core/layout_snapping.h"
 #include "core/number_text.h"
 #include "core/reading_flags.h"
 #include "core/real_rects.h"
@@ -31,7 +32,9 @@ void ResetLayOutGlobal(void* firstScratchTable) { gLayOutScratchPoints = firstSc
 namespace {
 
 LayOutPreferencesProc gPreferencesProc = nullptr;
-SnapWorldPointProc gSnapProc = nullptr;
+void SnapWithTheChain(TLayOut& layout, RealPair& point) { SnapWorldPoint(layout, point); }
+
+SnapWorldPointProc gSnapProc = &SnapWithTheChain;
 PixelScaleProc gPixelScaleProc = nullptr;
 
 constexpr std::string_view kLayOutRecordName = "layout block 'LV01'";
@@ -65,8 +68,6 @@ std::int32_t TruncToLong(double x) {
 std::int16_t ClampToShort(std::int32_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
 }
-
-bool IsImperialUnitSystem(std::int32_t system) { return system == 5 || system == 7; }
 
 // The text of a menu item without its metacharacters: the character after
 // '^', '!', '<' and '/' goes with it; '(', ';' and the mnemonic marker '&'
@@ -743,28 +744,6 @@ double TLayOut::FromDisplayUnits(double value) const {
 
 // ---- Helpers of the read-outs and the grid ----------------------------------
 
-// Stand-in until the length texts exist: instead of formatting the length of
-// one pixel and parsing it back, the pixel length is rounded in the unit the
-// system shows, with more decimals until it no longer rounds to 0.
-void TLayOut::LayOutFitDisplayPrecision() {
-  decimals = preferredDecimals;
-  if (fixedPrecision || IsImperialUnitSystem(unitSystem)) return;
-  static constexpr double kUnitSize[8] = {1000.0,     1.0,       0.01,       0.001,
-                                          0.02540005, 0.3048006, 0.02540005, 0.02540005};
-  if (unitSystem < 0 || unitSystem > 7) return;
-  const double value =
-      std::fabs(LayOutScreenToWorldLength(1.0) / modelUnitsPerMetre) / kUnitSize[unitSystem];
-  std::int16_t d = 0;
-  for (;;) {
-    const double scale = std::pow(10.0, d);
-    const double shown = std::round(value * scale) / scale;
-    ++d;
-    if (shown > 0 || d >= 16) break;
-  }
-  if (numberStyle != 1) ++d;
-  decimals = d;
-}
-
 void TLayOut::LayOutBuildAxisLabels() {
   static constexpr const char* kLabels[3][3] = {{"X", "Y", "Z"}, {"X", "Z", "Y"}, {"Y", "Z", "X"}};
   if (currentSpace >= 1 && currentSpace <= 6) {
@@ -813,12 +792,9 @@ void TLayOut::LayOutSetGridPreset(double a, double b, std::int16_t preset) {
   gridPreset = preset;
   gridSpacing[preset - 1][0] = b;
   gridSpacing[preset - 1][1] = a;
-  // Stand-in until the coordinate texts exist: the name is the pair as plain
-  // numbers with the layout's decimals, "first : second".
-  tb::Str255 first, second;
-  FormatRealTextTrim2(b, 1, decimals, first);
-  FormatRealTextTrim2(a, 1, decimals, second);
-  gridNames[preset - 1].Assign(first.Str() + " : " + second.Str());
+  tb::Str255 name;
+  FormatPointXY({b, a}, name);
+  gridNames[preset - 1].Assign(name.View());  // cut to 31 characters
   gridNamesChanged = true;
 }
 

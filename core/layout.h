@@ -27,6 +27,7 @@
 class TMainDocument;
 class TToolHandler;
 class TLayOutView;
+class TLayOutLinks;
 
 inline constexpr std::uint32_t kLayOutTag = 0x4C563031;  // 'LV01'
 inline constexpr std::int32_t kLayOutBlockLength = 1784;
@@ -38,6 +39,12 @@ inline constexpr double kScreenPixelsPerMetre = 72.0 / 0.02540005;
 inline constexpr double kMaximumZoom = 1e15;
 // The feet mark of length texts.
 inline constexpr std::string_view kFeetMark = "'";
+// The inch mark, and the degree sign of angle texts (Mac Roman 0xA1).
+inline constexpr char kInchMarkChar = '"';
+inline constexpr char kDegreeSignChar = '\xA1';
+// A survey foot and a survey inch in metres.
+inline constexpr double kSurveyFoot = 0.3048006;
+inline constexpr double kSurveyInch = 0.02540005;
 
 // A pair of reals: a world point on the current plane (first, second), or a
 // screen position in unrounded pixels (vertical, horizontal).
@@ -210,6 +217,11 @@ struct LayOutPreferences {
   std::uint8_t fixedPrecision = 1;
   std::uint8_t floatingStyle = 0;
   std::int16_t dimensionSuffix = 0;  // 1: dimension texts carry the suffix
+  // Drawing colours: the contrast switch, the background colour (also the
+  // fill of reference-point marks) and the grid colour (also their cross).
+  bool useWindowColours = false;
+  tb::RGBColor backgroundColour{0, 0, 0};
+  tb::RGBColor gridColour{0xFFFF, 0xFFFF, 0xFFFF};
 };
 using LayOutPreferencesProc = LayOutPreferences (*)();
 // Installs the source of the preference values (null: the built-in
@@ -229,10 +241,14 @@ extern bool gExportDrawing;
 extern void* gLayOutScratchPoints;
 void ResetLayOutGlobal(void* firstScratchTable);
 
-// Snaps a world point on the current plane (the snapping chain installs
-// itself here; without it points stay as they are).
+// Snaps a world point on the current plane. The snapping chain
+// (SnapWorldPoint) is installed from the start; tests may put another in
+// its place.
 using SnapWorldPointProc = void (*)(class TLayOut& layout, RealPair& point);
 SnapWorldPointProc SetSnapWorldPointProc(SnapWorldPointProc proc);
+
+// Unit systems 5 and 7 (the ones with fractions of an inch).
+bool IsImperialUnitSystem(std::int32_t system);
 
 // Hands the pixel lengths (second axis, first axis), the drawing scale and
 // the view scale to the coordinate display of the document's windows.
@@ -278,6 +294,11 @@ class TLayOutView {
   virtual void SetHorizontalScroll(std::int32_t value, bool redraw) = 0;
   // Asks for a redraw of the visible area.
   virtual void InvalidateVisible() = 0;
+
+  // The print origin (a 3D point kept by the view) and the view's two page
+  // offsets (v, h). Views that do not print keep the defaults.
+  virtual void SetPrintOrigin(const Coord3& origin) { (void)origin; }
+  virtual tb::Point PageOffsets() const { return {0, 0}; }
 };
 
 class TLayOut : public fw::TObject, public TLayOutFields {
@@ -368,10 +389,70 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   double FromDisplayUnits(double value) const;
   double ToDisplayUnits(double value) const;
 
-  // ---- Helpers of the read-outs and the grid ------------------------------
+  // ---- Lengths, areas and volumes (layout_lengths.cpp) --------------------
 
+  // The length in the unit system; a system outside 0..7 leaves the text.
+  void FormatLength(double length, tb::Str255& text) const;
+  // The world length of the text (cleaned in place for some systems); 0 for
+  // a system outside 0..7.
+  double ParseLength(tb::Str255& text) const;
+  // The dimension text: the precision replaces the decimals (the fraction
+  // precision in systems 5 and 7), the dimension suffix the unit-suffix
+  // switch, and a leading zero is dropped.
+  void FormatLengthForDimension(double length, tb::Str255& text, std::int16_t precision);
+  void FormatLengthWithUnitSystem(double length, tb::Str255& text, std::int32_t system,
+                                  std::int16_t precision);
+  // "second : first", each as a length.
+  void FormatPointXY(const RealPair& point, tb::Str255& text) const;
+  // power 2: an area, 3: a volume.
+  void FormatAreaOrVolume(double value, std::int16_t power, tb::Str255& text) const;
+  // The small unit for pen widths: 0.001 m (" mm", 1 decimal) in metric
+  // systems, else the inch (the inch mark, 4 decimals).
+  double SmallUnitForLayOut(tb::Str255& text, std::int16_t& decimals) const;
   // Fits the decimals of length texts to the length of one pixel.
   void LayOutFitDisplayPrecision();
+
+  // ---- Angles and coordinate read-outs (layout_angles.cpp) ----------------
+
+  // The angle (radians) in the angle style with that many decimals; a style
+  // outside 0..2 leaves the text.
+  void FormatAngleByStyle(double angle, tb::Str255& text, std::int16_t decimalCount) const;
+  void FormatAngleWithStyle(double angle, tb::Str255& text, std::int32_t style,
+                            std::int16_t decimalCount) const;
+  // The angle of the text in radians; 0 for a style outside 0..2.
+  double ParseAngleByStyle(const tb::Str255& text) const;
+  // The read-out of a point: previous and reference may be none; without a
+  // reference, origin point − origin shift on the current plane.
+  void FormatCoordinateTexts2D(const RealPair* previous, const RealPair* reference,
+                               const RealPair& point, tb::Str255& first,
+                               tb::Str255& second) const;
+  void ParseCoordinateTexts2D(const tb::Str255& first, const tb::Str255& second,
+                              const RealPair* previous, const RealPair* reference,
+                              RealPair& point) const;
+  void FormatCoordinateTexts3D(const Coord3* reference, const Coord3& point,
+                               tb::Str255 texts[3]) const;
+  void ParseCoordinateTexts3D(const tb::Str255 texts[3], const Coord3* reference,
+                              Coord3& point) const;
+  // The same with the decimals, unit system, angle style and coordinate mode
+  // replaced for the call.
+  struct ReadoutSettings {
+    std::int16_t decimals;
+    std::int32_t unitSystem;
+    std::int32_t angleStyle;
+    std::int32_t coordinateMode;
+  };
+  void FormatCoordinateTexts2DWith(const ReadoutSettings& with, const RealPair* previous,
+                                   const RealPair* reference, const RealPair& point,
+                                   tb::Str255& first, tb::Str255& second);
+  void ParseCoordinateTexts2DWith(const ReadoutSettings& with, const tb::Str255& first,
+                                  const tb::Str255& second, const RealPair* previous,
+                                  const RealPair* reference, RealPair& point);
+  void FormatCoordinateTexts3DWith(const ReadoutSettings& with, const Coord3* reference,
+                                   const Coord3& point, tb::Str255 texts[3]);
+  void ParseCoordinateTexts3DWith(const ReadoutSettings& with, const tb::Str255 texts[3],
+                                  const Coord3* reference, Coord3& point);
+  // The captions of the coordinate entry fields of a mode, each with ":".
+  void CoordinateFieldLetters(std::int32_t mode, tb::Str15 letters[3]) const;
   // The three axis labels from the current space and coordinate mode.
   void LayOutBuildAxisLabels();
   // The five grid presets of the unit system; the current preset is kept.
@@ -381,6 +462,72 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   void LayOutSetGridPreset(double a, double b, std::int16_t preset);
   // The drawing scale, its halves and doubles down to /16 and up to ×16.
   void LayOutBuildZoomSteps();
+  // Gives the menu commands 5400..5404 the preset names when they changed
+  // (or when forced).
+  void LayOutUpdateUnitMenuTexts(bool force);
+  // Draws the grid crossings inside the update rectangle (screen
+  // coordinates) into the current port as single pixels.
+  void LayOutDrawGrid(const tb::Rect& updateRect);
+
+  // ---- Reference points (layout_grid.cpp) ---------------------------------
+
+  // Records a point for the snapping chain (at most 4096, no duplicates);
+  // with mark, draws its mark when it lies in the visible area.
+  void LayOutAddReferencePoint(const RealPair& point, bool mark);
+  void LayOutClearReferencePoints();
+  // Draws the marks of the points inside the world rectangle grown by four
+  // pixels.
+  void LayOutDrawReferencePoints(const RealRect& worldRect);
+  // Draws one mark at a screen position: a 7 x 7 square and a cross.
+  void LayOutDrawReferenceMark(tb::Point screen) const;
+  // The stored point i (0-based).
+  RealPair ReferencePointAt(std::int32_t index) const;
+
+  // ---- The snapping chain (layout_snapping.cpp) ---------------------------
+
+  bool LayOutSnapToDrawingPoint(RealPair& point);
+  bool LayOutSnapToCurrentPoint(RealPair& point);
+  bool LayOutSnapToFrameCorners(RealPair& point);
+  bool LayOutSnapToReferencePoints(RealPair& point);
+  bool LayOutSnapToObjectLists(RealPair& point);
+  // True only when the grid snapped; with the grid off the point is moved
+  // to what the coordinate fields can show and the answer is false.
+  bool LayOutSnapToGrid(RealPair& point);
+  bool LayOutConstrainToLine(RealPair& point);
+  RealPair LayOutConstrainToEllipse(RealPair& point);
+  bool LayOutConstrainToElement(RealPair& point);
+  bool LayOutSnapAngle(RealPair& point);
+  // The snap fields by their meaning.
+  bool AngleSnapOn() const { return snapSwitches[0] != 0; }
+  bool AngleSnapShiftState() const { return snapSwitches[2] != 0; }
+
+  // ---- Layout helpers (layout_helpers.cpp) --------------------------------
+
+  // The origin point on the current plane.
+  RealPair LayOutCurrentPointOnPlane() const;
+  // Fills a polygon record (poly_record.h) with the unrounded screen
+  // positions of the points and their bounds; the 3D form projects the
+  // points onto the current plane first and leaves the bounds.
+  void LayOutWorldPointsToScreen(std::int32_t count, const RealPair* points,
+                                 tb::Handle record) const;
+  void LayOutWorldPoints3DToScreen(std::int32_t count, const Coord3* points,
+                                   tb::Handle record) const;
+  // A new polygon record of the points' screen positions, bounds computed.
+  tb::Handle MakeScreenPolyFromWorldPoints(std::int32_t count, const RealPair* points) const;
+  // Stores the screen position of the world rectangle's first corner (with
+  // the page offsets) as the view's print origin.
+  void LayOutSetPrintArea(const RealRect& worldRect);
+  // Decimals for a scale value: 0 for a whole number, 17 below 1, else the
+  // layout's decimals (flag) or 1.
+  std::int16_t DecimalsForScaleValue(double value, bool useLayOutDecimals) const;
+
+  // ---- Saved views (layout_views.cpp) -------------------------------------
+
+  void SnapshotCaptureView(SnapshotRecord& record);
+  void SnapshotCaptureViewKind(SnapshotRecord& record);
+  void SnapshotCaptureNamed(SnapshotRecord& record, std::string_view name);
+  void SnapshotApply(const SnapshotRecord& record);
+  void SnapshotRestore(const SnapshotRecord& record);
 
   // ---- Fields that are not stored -----------------------------------------
 
@@ -416,6 +563,8 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   double preferenceReal = 0;
   bool gridNamesChanged = true;
   bool snapToElementLists = false;
+  // What the layout reaches of its document and tool handler; not owned.
+  TLayOutLinks* links = nullptr;
 
   // The view centre and the origin point as triples.
   Coord3 ViewCentre() const;

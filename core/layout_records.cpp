@@ -11,6 +11,7 @@
 #include "core/stream_stack.h"
 #include "platform/failures/error_codes.h"
 #include "platform/failures/failures.h"
+#include "platform/text/mac_roman_case.h"
 
 ORB_FW_DEFINE_CLASS(TSnapshotList, TSortedDynamicArray)
 ORB_FW_DEFINE_CLASS(TOriginMemoryList, TSortedDynamicArray)
@@ -29,15 +30,10 @@ void FlipRealsAt(void* record, std::size_t offset, int count) {
   for (int i = 0; i < count; ++i) FlipBytesAt(record, offset + 8 * i, 8);
 }
 
+// The platform's comparison of names with its case flag off and its
+// diacritics flag on: "plan" finds "PLAN", "Coupé" does not find "Coupe".
 bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
+  return tb::EqualString(a, b, false, true);
 }
 
 }  // namespace
@@ -181,18 +177,27 @@ tb::Handle TZoomList::ToRealsBlock() const {
 }
 
 void TZoomList::FromRealsBlock(tb::Handle block) {
+  // The count comes from a file: no more values are read than the block
+  // holds, and a count that is negative or not a number gives no values.
   const std::span<std::uint8_t> bytes = tb::Bytes(block);
-  double count = 0;
-  if (bytes.size() >= sizeof count) std::memcpy(&count, bytes.data(), sizeof count);
-  const double room = bytes.size() < sizeof count
-                          ? -1.0
-                          : static_cast<double>((bytes.size() - sizeof count) / sizeof(double));
-  if (!std::isfinite(count) || count < 0 || std::trunc(count) > room)
-    RaiseDamagedRecord("zoom list block", "its count runs past the data");
-  const auto n = static_cast<fw::ArrayIndex>(count);
-  std::vector<double> values(static_cast<std::size_t>(n));
-  if (n > 0)
-    std::memcpy(values.data(), bytes.data() + sizeof count, values.size() * sizeof(double));
+  const bool flip = ReadingOtherByteOrder();
+  auto realAt = [&](std::size_t index) {
+    std::uint8_t b[sizeof(double)];
+    std::memcpy(b, bytes.data() + index * sizeof(double), sizeof b);
+    if (flip) std::reverse(b, b + sizeof b);
+    double v;
+    std::memcpy(&v, b, sizeof v);
+    return v;
+  };
+  const std::size_t held = bytes.size() / sizeof(double);
+  std::size_t n = 0;
+  if (held >= 1) {
+    const double count = std::trunc(realAt(0));
+    if (std::isfinite(count) && count > 0)
+      n = count < static_cast<double>(held - 1) ? static_cast<std::size_t>(count) : held - 1;
+  }
+  std::vector<double> values(n);
+  for (std::size_t i = 0; i < n; ++i) values[i] = realAt(i + 1);
   if (GetElementSize() == 0) InitRealList();
   DeleteAll();
   for (double v : values) InsertReal(v);

@@ -106,7 +106,8 @@ class TSnapshotList : public fw::TSortedDynamicArray {
   // -50 outside 1..Count().
   void GetAt(fw::ArrayIndex index, SnapshotRecord& out) const;
   void ReplaceAt(fw::ArrayIndex index, const SnapshotRecord& record);
-  // The first record whose name equals the text, ignoring letter case; 0.
+  // The first record whose name equals the text, ignoring letter case and
+  // respecting diacritics; 0 when none.
   fw::ArrayIndex FindByName(std::string_view name) const;
 
   std::int32_t currentIndex = 0;
@@ -150,9 +151,10 @@ class TZoomList : public TSortedMyRealList {
   // A new block of n + 1 reals: n, then the values in list order. Raises
   // -108 when memory runs out.
   virtual tb::Handle ToRealsBlock() const;
-  // Empties the list and inserts the reals the block holds. The count in the
-  // first real is checked against the block's size: a block too short for
-  // it (or with a negative or non-finite count) raises failure 1, leaving
-  // the list as it was.
+  // Empties the list and inserts the reals that follow the count in the
+  // first real (truncated). No more values are read than the block holds; a
+  // negative or non-finite count, or a block without a count, gives an
+  // empty list. The reals are reversed while a file of the other byte order
+  // is read.
   virtual void FromRealsBlock(tb::Handle block);
 };
