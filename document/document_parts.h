@@ -63,9 +63,8 @@ class TVQuickDraw : public fw::TObject {
   TVQuickDraw() = default;
   TVQuickDraw(const TVQuickDraw&) = default;
 
-  void SetAttributeHandlers(fw::TObject* fillPatterns, fw::TObject* hatches,
-                            fw::TObject* lineHeads, fw::TObject* lineTypes,
-                            fw::TObject* lineWeights);
+  void SetAttributeHandlers(fw::TObject* fillPatterns, fw::TObject* hatches, fw::TObject* lineHeads,
+                            fw::TObject* lineTypes, fw::TObject* lineWeights);
   fw::TObject* tables[5] = {};
 };
 

@@ -25,7 +25,7 @@ class TTool;
 class TToolHandler;
 class TUnDo;
 
-inline constexpr std::uint32_t kLayerHandlerTag = 0x4C483034;  // 'LH04'
+inline constexpr std::uint32_t kLayerHandlerTag = 0x4C483034;    // 'LH04'
 inline constexpr std::uint32_t kLayerHandlerTagV3 = 0x4C483033;  // 'LH03'
 inline constexpr std::uint32_t kLayerHandlerTagV2 = 0x4C483032;  // 'LH02'
 inline constexpr std::uint32_t kLayerHandlerTagV1 = 0x4C483031;  // 'LH01'

@@ -91,9 +91,8 @@ void TMainDocument::CreateDocumentParts() {
   // The eight attribute tables stay null until their subsystem exists; the
   // drawing context then gets fill patterns, hatches, line heads, line types
   // and line weights.
-  drawingContext->SetAttributeHandlers(attributeTables[5], attributeTables[6],
-                                       attributeTables[3], attributeTables[4],
-                                       attributeTables[2]);
+  drawingContext->SetAttributeHandlers(attributeTables[5], attributeTables[6], attributeTables[3],
+                                       attributeTables[4], attributeTables[2]);
   layout->LayOutUpdateCoordinateDisplay();
   show3D = new TShow3D();
   show3D->AttachToDocument(layout);
@@ -181,8 +180,7 @@ bool TMainDocument::WorksIn3D() const {
 
 bool TMainDocument::KeepsPendingAction(std::int16_t command) const {
   return command == 101 || (command >= 370 && command <= 378) ||
-         (command >= 380 && command <= 382) || (command >= 400 && command <= 415) ||
-         command == 850;
+         (command >= 380 && command <= 382) || (command >= 400 && command <= 415) || command == 850;
 }
 
 void TMainDocument::DoRead(fw::TFile& file, bool forPrinting) {

@@ -68,7 +68,9 @@ TPlanes::TPlanes(double secondHeight, double firstHeight, std::string_view text)
 }
 
 TPlanes::TPlanes(const TPlanes& other)
-    : fw::TObject(other), first(CopyOf(other.first)), second(CopyOf(other.second)),
+    : fw::TObject(other),
+      first(CopyOf(other.first)),
+      second(CopyOf(other.second)),
       name(other.name) {}
 
 TPlanes::~TPlanes() {
@@ -151,9 +153,7 @@ fw::ArrayIndex FindEntryByName(const fw::TList& list, std::string_view name) {
 
 }  // namespace
 
-std::int32_t TPlanesList::CountUser(bool userOnly) const {
-  return GetSize() - (userOnly ? 2 : 0);
-}
+std::int32_t TPlanesList::CountUser(bool userOnly) const { return GetSize() - (userOnly ? 2 : 0); }
 
 fw::ArrayIndex TPlanesList::FindByName(std::string_view text) const {
   return FindEntryByName<TPlanes>(*this, text);

@@ -67,7 +67,8 @@ void FreeOwnedSpaces(LayerUniverseRecord& record, const TMainDocument* document)
 // included.
 class SpaceRestorer {
  public:
-  explicit SpaceRestorer(TLayOut* layout) : layout_(layout), space_(layout ? layout->currentSpace : 1) {}
+  explicit SpaceRestorer(TLayOut* layout)
+      : layout_(layout), space_(layout ? layout->currentSpace : 1) {}
   ~SpaceRestorer() {
     if (layout_ && layout_->currentSpace != space_) layout_->LayOutSetSpace(space_);
   }

@@ -28,9 +28,9 @@ struct LayerUniverseRecord {
   ViewTransformRecord view;
   std::uint8_t ownsSpaces = 0;  // the six spaces were made for this record
   std::uint8_t reserved = 0;
-  tb::ObjectId spaces[6] = {};   // TLayerHandler
-  tb::ObjectId origins = 0;      // TOriginMemoryList or none
-  tb::ObjectId savedViews = 0;   // TSnapshotList or none
+  tb::ObjectId spaces[6] = {};  // TLayerHandler
+  tb::ObjectId origins = 0;     // TOriginMemoryList or none
+  tb::ObjectId savedViews = 0;  // TSnapshotList or none
 };
 static_assert(sizeof(LayerUniverseRecord) == kUniverseRecordSize);
 static_assert(offsetof(LayerUniverseRecord, ownsSpaces) == 218);

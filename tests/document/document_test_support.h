@@ -76,7 +76,9 @@ inline tb::Handle MakeLine(TTool& tool, double f1, double s1, double f2, double 
 }
 
 inline TTool& Tool2D(TMainDocument& d) { return *d.toolHandler->ToolOfKind(5); }
-inline TTool& Tool3D(TMainDocument& d) { return *d.toolHandler->ToolOfKind(TToolHandler::kMeshKind); }
+inline TTool& Tool3D(TMainDocument& d) {
+  return *d.toolHandler->ToolOfKind(TToolHandler::kMeshKind);
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -122,7 +124,8 @@ void SetField(Bytes& bytes, std::size_t offset, T value) {
 
 // Reverses the bytes of a field in place.
 inline void Reverse(Bytes& bytes, std::size_t offset, std::size_t size) {
-  std::reverse(bytes.begin() + std::ptrdiff_t(offset), bytes.begin() + std::ptrdiff_t(offset + size));
+  std::reverse(bytes.begin() + std::ptrdiff_t(offset),
+               bytes.begin() + std::ptrdiff_t(offset + size));
 }
 
 }  // namespace doc_test

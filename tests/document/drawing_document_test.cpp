@@ -24,7 +24,8 @@ struct NewDocumentCase {
   double storeyHeight;
 };
 
-class NewDocumentSetUp : public DocumentTest, public testing::WithParamInterface<NewDocumentCase> {};
+class NewDocumentSetUp : public DocumentTest,
+                         public testing::WithParamInterface<NewDocumentCase> {};
 
 TEST_P(NewDocumentSetUp, IsComplete) {
   const NewDocumentCase& c = GetParam();
@@ -129,8 +130,7 @@ TEST_F(DocumentTest, DestroyingADocumentReleasesEveryStore) {
   d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   d->Space(2)->AddElement(doc_test::MakeLine(doc_test::Tool2D(*d), 0, 0, 1, 1), false, false,
                           false);
-  d->Space(1)->AddElement(doc_test::MakeLine(doc_test::Tool3D(*d), 0, 0, 1, 1), false, true,
-                          false);
+  d->Space(1)->AddElement(doc_test::MakeLine(doc_test::Tool3D(*d), 0, 0, 1, 1), false, true, false);
   EXPECT_EQ(TLayerHandler::LiveCount(), liveBefore + 6);
   d->Free();
   // Elements, lists and stores are gone (the sanitizer checks the memory).

@@ -78,8 +78,8 @@ TEST_F(ElementStoreTest, InvalidElementIsRefusedAndLeftToTheCaller) {
     std::int16_t pointCount;
     std::int32_t extraBytes;
   };
-  const Case cases[] = {{"one vertex", 1, -18}, {"handle too short", 2, -1},
-                        {"handle too long", 2, 18}};
+  const Case cases[] = {
+      {"one vertex", 1, -18}, {"handle too short", 2, -1}, {"handle too long", 2, 18}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     tb::Handle h = MakeLine(doc_test::Tool2D(*d), 0, 0, 1, 1);
@@ -134,7 +134,8 @@ TEST_F(ElementStoreTest, A3DElementIsSeenFromEverySpace) {
 TEST_F(ElementStoreTest, BuildElementWithToolAddsWhatTheToolBuilt) {
   TLayerHandler& s = *d->Space(1);
   Point2DRecord points[2] = {{1, 2, 0}, {3, 5, 0}};
-  const tb::Handle built = BuildElementWithTool(s, doc_test::Tool2D(*d), 2, points, true, true, false);
+  const tb::Handle built =
+      BuildElementWithTool(s, doc_test::Tool2D(*d), 2, points, true, true, false);
   ASSERT_TRUE(built);
   EXPECT_EQ(Elements(*s.list2D), std::vector<tb::Handle>{built});
   EXPECT_EQ(ElementBounds(*ElementHeader(built)), (RealRect{1, 2, 3, 5}));
@@ -143,12 +144,14 @@ TEST_F(ElementStoreTest, BuildElementWithToolAddsWhatTheToolBuilt) {
   // Drawing in 3D: a 2D kind gives no result, a 3D kind goes to the 3D list.
   d->toolHandler->drawIn3D = 1;
   EXPECT_FALSE(BuildElementWithTool(s, doc_test::Tool2D(*d), 2, points, true, true, false));
-  const tb::Handle solid = BuildElementWithTool(s, doc_test::Tool3D(*d), 2, points, true, false, false);
+  const tb::Handle solid =
+      BuildElementWithTool(s, doc_test::Tool3D(*d), 2, points, true, false, false);
   ASSERT_TRUE(solid);
   EXPECT_EQ(Elements(*s.list3D), std::vector<tb::Handle>{solid});
   d->toolHandler->drawIn3D = 0;
   // Not added: the caller owns the element.
-  const tb::Handle loose = BuildElementWithTool(s, doc_test::Tool2D(*d), 2, points, false, false, false);
+  const tb::Handle loose =
+      BuildElementWithTool(s, doc_test::Tool2D(*d), 2, points, false, false, false);
   ASSERT_TRUE(loose);
   EXPECT_EQ(s.list2D->ElementCount(), 1);
   tb::DisposeHandle(loose);

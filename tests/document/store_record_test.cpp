@@ -135,8 +135,8 @@ void SwapElementList(Swapper& s) {
     s.Fields({4});
     // Kind, bounds, selected, padding, point count, extra data, four flag
     // bytes, layer, name, scratch, pen, fill, two colours.
-    s.Fields({4, 8, 8, 8, 8, 1, 1, 2, -4, 1, 1, 1, 1, 2, -32, -4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-              2});
+    s.Fields(
+        {4, 8, 8, 8, 8, 1, 1, 2, -4, 1, 1, 1, 1, 2, -32, -4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
     for (std::int16_t p = 0; p < points; ++p) s.Fields({8, 8, 1, 1});
     s.Skip(std::size_t(size - 110 - 18 * points));
     const std::int32_t extra = s.I32();
@@ -241,7 +241,7 @@ TEST_F(StoreRecordTest, UniverseRecordsWriteReadAndWriteAgainToTheSameBytes) {
     LayerUniverseRecordInit(read);
     EXPECT_EQ(Replay(written, [&](std::int16_t f) { ReadLayerUniverse(read, target, f); }),
               std::int32_t(written.size()));
-    AppendUniverse(*target.universes, read);  // the document frees it
+    AppendUniverse(*target.universes, read);    // the document frees it
     EXPECT_EQ(target.layout->currentSpace, 4);  // put back after the stores
     EXPECT_EQ(Capture([&](std::int16_t f) { WriteLayerUniverse(read, target, f, withSpaces); }),
               written);
@@ -256,8 +256,8 @@ TEST_F(StoreRecordTest, UniverseRecordsWriteReadAndWriteAgainToTheSameBytes) {
     }
   }
   // The current universe is written without its spaces.
-  const Bytes current = Capture(
-      [&](std::int16_t f) { WriteLayerUniverse(UniverseOf(source, 1), source, f, false); });
+  const Bytes current =
+      Capture([&](std::int16_t f) { WriteLayerUniverse(UniverseOf(source, 1), source, f, false); });
   EXPECT_EQ(current[218], 0);
 }
 
@@ -269,7 +269,8 @@ TEST_F(StoreRecordTest, OtherByteOrderRecordsReadToTheSameValues) {
   const Bytes foreignStore = Foreign(store, [](Swapper& s) { SwapStoreRecord(s, true); });
   ASSERT_NE(foreignStore, store);
   const LayerUniverseRecord side = UniverseOf(source, 3);
-  const Bytes universe = Capture([&](std::int16_t f) { WriteLayerUniverse(side, source, f, true); });
+  const Bytes universe =
+      Capture([&](std::int16_t f) { WriteLayerUniverse(side, source, f, true); });
   const Bytes foreignUniverse = Foreign(universe, [](Swapper& s) { SwapUniverse(s, true); });
 
   TMainDocument& target = NewDocument();
@@ -303,7 +304,8 @@ TEST_F(StoreRecordTest, OlderRecordsKeepWhatTheyDoNotHold) {
     TMainDocument& target = NewDocument();
     TLayerHandler& t = *target.Space(3);
     t.axes->At(1)->kind = 4;  // a value the 'LH03' record overwrites
-    EXPECT_EQ(Replay(*bytes, [&](std::int16_t f) { t.Read(f, false); }), std::int32_t(bytes->size()));
+    EXPECT_EQ(Replay(*bytes, [&](std::int16_t f) { t.Read(f, false); }),
+              std::int32_t(bytes->size()));
     // The default view block of space 3 stays.
     EXPECT_EQ(std::int16_t(t.viewBlock.axisKind), 1);
     EXPECT_EQ(t.viewBlock.depthLimitOn, 0);
@@ -362,8 +364,8 @@ TEST_F(StoreRecordTest, DamagedRecordsAreRefusedWithFailureOne) {
   BuildFixture(source);
   if (HasFatalFailure()) return;
   const Bytes store = Capture([&](std::int16_t f) { source.Space(1)->Write(f, false, 1); });
-  const Bytes universe = Capture(
-      [&](std::int16_t f) { WriteLayerUniverse(UniverseOf(source, 3), source, f, false); });
+  const Bytes universe =
+      Capture([&](std::int16_t f) { WriteLayerUniverse(UniverseOf(source, 3), source, f, false); });
   const std::size_t planeCount = 44, axisCount = 48 + 3 * 96;
   const std::size_t originCount = 222, viewsFlag = 230 + 3 * 80;
 
@@ -387,7 +389,8 @@ TEST_F(StoreRecordTest, DamagedRecordsAreRefusedWithFailureOne) {
        [=](Bytes& b) { doc_test::SetField<std::int16_t>(b, planeCount, -1); }},
       {"current pair outside", true,
        [=](Bytes& b) { doc_test::SetField<std::int16_t>(b, planeCount + 2, 9); }},
-      {"too many axes", true, [=](Bytes& b) { doc_test::SetField<std::int16_t>(b, axisCount, 9000); }},
+      {"too many axes", true,
+       [=](Bytes& b) { doc_test::SetField<std::int16_t>(b, axisCount, 9000); }},
       {"current axis outside", true,
        [=](Bytes& b) { doc_test::SetField<std::int16_t>(b, axisCount + 2, 0); }},
       {"universe cut in its view", false, [](Bytes& b) { b.resize(100); }},
