@@ -146,7 +146,20 @@ RealPair NearestPointOnEllipse(const RealPair& c, const RealPair& axisA, const R
   double best = 1e10;
   RealPair bestPoint = point;
   for (std::int32_t i = 0; i < n; ++i) {
-    const double t = std::fmax(-1.0, std::fmin(1.0, roots[i]));
+    // Roots that lie close together come out of the solver a little off:
+    // a few Newton steps bring them back onto the curve's true normal.
+    double root = roots[i];
+    for (int step = 0; step < 4; ++step) {
+      const double f = (((poly.a4 * root + poly.a3) * root + poly.a2) * root + poly.a1) * root + poly.a0;
+      const double df = ((4 * poly.a4 * root + 3 * poly.a3) * root + 2 * poly.a2) * root + poly.a1;
+      if (df == 0) break;
+      const double next = root - f / df;
+      const double fn =
+          (((poly.a4 * next + poly.a3) * next + poly.a2) * next + poly.a1) * next + poly.a0;
+      if (!(std::fabs(fn) < std::fabs(f))) break;
+      root = next;
+    }
+    const double t = std::fmax(-1.0, std::fmin(1.0, root));
     const double r = std::sqrt(1 - t * t);
     for (double sign : {1.0, -1.0}) {
       const RealPair cand{c.first + sign * a * r * u.first - b * t * v.first,

@@ -11,13 +11,12 @@
 
 struct RealPair;
 
-#pragma pack(push, 2)
+// Held in memory only, so the reals are kept aligned.
 struct PolyRecordHeader {
   std::int32_t count = 0;
   RealRect bounds;
 };
-#pragma pack(pop)
-static_assert(sizeof(PolyRecordHeader) == 36);
+static_assert(sizeof(PolyRecordHeader) == 40);
 
 // Stand-in until the drawing context exists: a new block with room for n
 // points and a count of 0. Raises -108 when memory runs out.
