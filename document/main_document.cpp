@@ -86,7 +86,9 @@ void TMainDocument::CreateDocumentParts() {
   drawingContext = new TVQuickDraw();
   layout = new TLayOut();
   layout->InitForDocument(this);
-  toolHandler = new TToolHandler();
+  toolHandler = dynamic_cast<TToolHandler*>(fw::NewObjectByClassName("TToolHandler", "TToolHandler"));
+  if (!toolHandler) tb::Failure(tb::kMemFullErr);
+  toolHandler->drawingContext = drawingContext;
   toolHandler->ToolsUnitSetup(this, layout);
   // The eight attribute tables stay null until their subsystem exists; the
   // drawing context then gets fill patterns, hatches, line heads, line types
@@ -235,4 +237,25 @@ void TMainDocument::ReleaseContents() {
   if (show3D) show3D->list3D = nullptr;
 }
 
-fw::TFile* TMainDocument::CreateFileObject() { return TEditionDocument::CreateFileObject(); }
+fw::TFile* TMainDocument::CreateFileObject() {
+  // The file's fork permissions are the file layer's own on this platform.
+  return TEditionDocument::CreateFileObject();
+}
+
+void TMainDocument::OpenExistingFile(bool forPrinting) {
+  ReadFromFile(forPrinting);
+  if (olderVariant && GetFile()) {
+    SetTitle(GetFile()->GetName());
+    try {
+      SaveDocument(fw::cSaveAs);
+    } catch (const tb::FailureError& e) {
+      if (!e.IsCancel()) throw;
+    }
+  }
+  // The materials table imports its library once it exists.
+}
+
+void TMainDocument::MakeUntitledName() {
+  if (olderVariant) return;
+  MakeUntitledTitle();
+}

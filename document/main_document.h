@@ -98,6 +98,13 @@ class TMainDocument : public TEditionDocument {
   virtual std::int16_t AskToSaveChanges(bool quitting);
   void ReleaseContents() override;
   fw::TFile* CreateFileObject() override;
+  // Reads the document's file; a drawing of the older variant is converted
+  // at once: its windows take the file's name and it is saved under the
+  // name the save-as dialog gives (cancelling keeps it as read).
+  void OpenExistingFile(bool forPrinting);
+  // A document read from an older-variant file keeps its name; others get
+  // the framework's next untitled name.
+  void MakeUntitledName();
 
   // Stand-in until the native drawing format exists: the body of a read.
   // Runs with the reading flag set; the flag is cleared however it ends.

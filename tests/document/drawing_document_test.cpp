@@ -240,3 +240,18 @@ TEST_F(DocumentTest, AskToSaveChangesMapsTheThreeButtons) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DocumentTest, AnOlderVariantDrawingKeepsItsNameWhenUntitled) {
+  TMainDocument& d = NewDocument();
+  d.SetTitle("Old plan");
+  d.olderVariant = 1;
+  d.MakeUntitledName();
+  EXPECT_EQ(d.GetTitle(), "Old plan");
+  d.olderVariant = 0;
+  d.MakeUntitledName();
+  EXPECT_EQ(d.GetTitle().rfind("Untitled-", 0), 0u);
+}
+
+}  // namespace
