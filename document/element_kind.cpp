@@ -6,9 +6,12 @@
 #include <string>
 
 #include "core/byte_flips.h"
+#include "core/layout.h"
 #include "core/reading_flags.h"
 #include "core/real_rects.h"
 #include "core/stream_stack.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
 #include "document/stream_fields.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
@@ -43,10 +46,137 @@ std::vector<tb::Handle>& DrawnElementsLog() {
   return log;
 }
 
+// ---- Hooks of the tool framework ---------------------------------------------
+
+namespace {
+TToolProtocol* gProtocol = nullptr;
+ToolListBuilder gListBuilder = nullptr;
+}  // namespace
+
+TToolProtocol* SetToolProtocol(TToolProtocol* protocol) {
+  TToolProtocol* previous = gProtocol;
+  gProtocol = protocol;
+  return previous;
+}
+
+TToolProtocol& ToolProtocol() {
+  static TToolProtocol idle;
+  return gProtocol ? *gProtocol : idle;
+}
+
+ToolListBuilder SetToolListBuilder(ToolListBuilder builder) {
+  ToolListBuilder previous = gListBuilder;
+  gListBuilder = builder;
+  return previous;
+}
+
 // ---- TTool -------------------------------------------------------------------
 
 TTool::TTool() = default;
-TTool::~TTool() = default;
+TTool::~TTool() { tb::DisposeHandle(pointBuffer); }
+
+void TTool::InitDefaults() { ToolProtocol().InitDefaults(*this); }
+void TTool::ActivateTool(bool resume, std::int16_t command) {
+  ToolProtocol().ActivateTool(*this, resume, command);
+}
+void TTool::Deactivate(bool release) { ToolProtocol().Deactivate(*this, release); }
+void TTool::ResetClicks() { ToolProtocol().ResetClicks(*this); }
+bool TTool::CanStart(tb::Point p) { return ToolProtocol().CanStart(*this, p); }
+std::int16_t TTool::AddClickPoint(tb::Point& p) { return ToolProtocol().AddClickPoint(*this, p); }
+bool TTool::TrackFeedback(tb::Point p) { return ToolProtocol().TrackFeedback(*this, p); }
+void TTool::RedrawFeedback() { ToolProtocol().RedrawFeedback(*this); }
+void TTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
+                                std::uint8_t& shown, std::uint8_t& drawn, std::int16_t mode) {
+  ToolProtocol().DrawFeedbackSegment(*this, from, to, count, shown, drawn, mode);
+}
+bool TTool::DrawCrossHair(tb::Point p) { return ToolProtocol().DrawCrossHair(*this, p); }
+void TTool::ConstrainPoint(ToolPoint&, std::int16_t) {}
+void TTool::RemoveLastPoint() { ToolProtocol().RemoveLastPoint(*this); }
+void TTool::ToggleNumericEntry(bool open, bool cancel) {
+  ToolProtocol().ToggleNumericEntry(*this, open, cancel);
+}
+void TTool::ReformatNumericEntry() { ToolProtocol().ReformatNumericEntry(*this); }
+void TTool::ClearCoordinateDisplay() { ToolProtocol().ClearCoordinateDisplay(*this); }
+void TTool::SetUpOptions(bool) { optionsDone = 0; }
+void TTool::Finish() { ToolProtocol().Finish(*this); }
+void TTool::GetCursor(tb::Cursor& out) { ToolProtocol().GetCursor(*this, out); }
+void TTool::DisposePointBuffer() { ToolProtocol().DisposePointBuffer(*this); }
+
+void TTool::GetToolName(tb::Str32& out) const { out = name; }
+
+void TTool::GetTextStyle(TextStyleRecord& out) const {
+  out = TextStyleRecord{};
+  if (!toolHandler) return;
+  const TToolHandler& h = *toolHandler;
+  out.size = static_cast<std::int16_t>(h.textSize);  // cut toward zero
+  out.style = h.textStyle;
+  out.font = h.textFont;
+  out.justification = h.textJustification;
+  out.colour = h.textColour;
+}
+
+ToolPoint* TTool::Points() const {
+  return pointBuffer ? tb::DerefAs<ToolPoint>(pointBuffer) : nullptr;
+}
+
+void TTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
+  const ToolPoint* p = Points();
+  if (p && which == 0 && clickedCount > 0) {
+    out = p[clickedCount - 1];
+  } else if (p && which == 1 && clickedCount >= 2) {
+    out = p[clickedCount - 2];
+  } else if (layout) {
+    out = {layout->originPoint[0], layout->originPoint[1]};
+  } else {
+    out = {};
+  }
+}
+
+bool TTool::HandlesCommand(std::int16_t command) const { return command == commandNumber; }
+
+tb::Handle TTool::BuildResult() {
+  const ToolPoint* p = Points();
+  if (clickedCount < 0 || (clickedCount > 0 && !p)) return tb::kNoHandle;
+  // A new block is cleared, so that padding, reserved bytes and vertex marks
+  // never carry leftover memory into files.
+  tb::OwnedHandle element(tb::NewHandleClear(ElementHandleSize(clickedCount, 0, 0)));
+  if (!element.get()) tb::Failure(tb::kMemFullErr);
+  InitElementStyle(element.get());
+  ElementHeader(element.get())->pointCount = clickedCount;
+  for (std::int16_t i = 1; i <= clickedCount; ++i) {
+    Point2DRecord* v = ElementVertex(element.get(), i);
+    v->first = p[i - 1].v;
+    v->second = p[i - 1].h;
+  }
+  return element.release();
+}
+
+tb::Handle TTool::AddElementFromPoints(const ToolPoint* points, std::int16_t count, bool select,
+                                       const tb::Str31& elementName) {
+  tb::DisposeHandle(pointBuffer);
+  pointBuffer = tb::kNoHandle;
+  clickedCount = 0;
+  if (count < 0) count = 0;
+  pointBuffer = tb::NewHandleClear(std::int32_t(count + 1) * std::int32_t(sizeof(ToolPoint)));
+  if (!pointBuffer) tb::Failure(tb::kMemFullErr);
+  if (count > 0) std::memcpy(tb::Deref(pointBuffer), points, std::size_t(count) * sizeof(ToolPoint));
+  clickedCount = count;
+  if (!layerHandler) return tb::kNoHandle;
+  tb::Handle element = BuildElementWithTool(*layerHandler, *this, count,
+                                            nullptr, true, select, true);
+  if (ElementRecord* e = ElementHeader(element)) {
+    std::memcpy(e->name, elementName.bytes, sizeof e->name);
+  }
+  return element;
+}
+
+void TTool::OpenElementProperties(tb::Handle, tb::Point) {
+  if (toolHandler && toolHandler->document) toolHandler->document->RunMenuCommand(3180);
+}
+
+void TTool::OpenElementPropertiesAlt(tb::Handle) {
+  if (toolHandler && toolHandler->document) toolHandler->document->RunMenuCommand(3181);
+}
 
 TTool* ToolOfElement(tb::Handle element) {
   const ElementRecord* e = ElementHeader(element);
@@ -110,6 +240,8 @@ void TTool::InitElementStyle(tb::Handle element) {
   e->layer = -1;
   e->scratch = 0;
   e->closedSolid = 0;
+  e->padding37 = 0;
+  e->padding47 = 0;
   if (toolHandler) {
     const TToolHandler& h = *toolHandler;
     e->pen = h.currentPen;
@@ -124,7 +256,7 @@ void TTool::InitElementStyle(tb::Handle element) {
     e->pen = PenRecord{};
     e->fillPattern = 0;
     e->penColour = {};
-    e->fillColour = {0xFFFF, 0xFFFF, 0xFFFF};
+    e->fillColour = {};
   }
 }
 
@@ -396,17 +528,28 @@ void TToolHandler::AddTool(TTool* tool, std::int16_t command) {
   tool->toolHandler = this;
   tool->layout = layout;
   tool->layerHandler = layerHandler;
+  tool->drawingContext = drawingContext;
   tool->clickedCount = 0;
-  tb::Str255 text;
-  tb::GetIndString(text, kToolNamesListId, static_cast<std::int16_t>(toolCount + 1));
-  tool->name.Assign(text.View());
+  tb::DisposeHandle(tool->pointBuffer);
+  tool->pointBuffer = tb::kNoHandle;
   tools[toolCount] = tool;
   ++toolCount;
+  tool->InitDefaults();
+  // Stand-in until the menus and the tool palette are asked: every command
+  // counts as found in the menus and the palette gives no value.
+  tool->menuItemFound = 1;
+  tb::Str255 text;
+  tb::GetIndString(text, kToolNamesListId, static_cast<std::int16_t>(tool->kind + 1));
+  tool->name.Assign(text.View().substr(0, 32));
 }
 
 void TToolHandler::ToolsUnitSetup(TMainDocument* doc, TLayOut* lay) {
   document = doc;
   layout = lay;
+  if (gListBuilder) {
+    gListBuilder(*this);
+    return;
+  }
   for (std::int16_t k = toolCount; k < kStandInToolCount; ++k) {
     TTool* tool = new TTool();
     tool->is3DKind = (k == kMeshKind);
@@ -430,7 +573,7 @@ TTool* TToolHandler::ToolOfKind(std::int32_t k) const {
 
 TTool* TToolHandler::FindToolById(std::int16_t command) const {
   for (std::int16_t k = 0; k < toolCount; ++k) {
-    if (tools[k] && tools[k]->commandNumber == command) return tools[k];
+    if (tools[k] && tools[k]->HandlesCommand(command)) return tools[k];
   }
   return nullptr;
 }

@@ -364,33 +364,32 @@ void TLayerHandler::SelectAxis(std::int16_t index) {
 
 // ---- Building elements ----------------------------------------------------------
 
-namespace {
-
-// Stand-in until the tool framework builds elements: a point element of the
-// tool's kind through the given points; completion code 3 when the tool has
-// the points it needs.
-tb::Handle BuildResultStandIn(TTool& tool, std::int16_t count, const Point2DRecord* points,
-                              std::int16_t& completion) {
-  completion = 0;
-  if (count < tool.minimumPoints || count < 1 || !points) return tb::kNoHandle;
-  tb::Handle element = tb::NewHandleClear(tool.ElementHandleSize(count));
-  if (!element) tb::Failure(tb::kMemFullErr);
-  tool.InitElementStyle(element);
-  ElementHeader(element)->pointCount = count;
-  for (std::int16_t i = 1; i <= count; ++i) *ElementVertex(element, i) = points[i - 1];
-  tool.ComputeElementBounds(element);
-  completion = 3;
-  return element;
-}
-
-}  // namespace
-
 tb::Handle BuildElementWithTool(TLayerHandler& handler, TTool& tool, std::int16_t count,
                                 Point2DRecord* points, bool add, bool select, bool drawNow) {
-  // The tool's own clicked points are left alone: the stand-in builder takes
-  // the given points directly.
-  std::int16_t completion = 0;
-  tb::Handle element = BuildResultStandIn(tool, count, points, completion);
+  // The given points replace the tool's own clicked points for the build
+  // (none given: the tool's own are used); the tool's own come back after.
+  tb::Handle element;
+  if (points) {
+    tb::OwnedHandle given(tb::NewHandleClear(std::int32_t(std::max<std::int16_t>(count, 0) + 1) *
+                                             std::int32_t(sizeof(ToolPoint))));
+    if (!given.get()) tb::Failure(tb::kMemFullErr);
+    auto* p = tb::DerefAs<ToolPoint>(given.get());
+    for (std::int16_t i = 0; i < count; ++i) p[i] = {points[i].first, points[i].second};
+    const std::int16_t ownCount = tool.clickedCount;
+    const tb::Handle ownPoints = tool.pointBuffer;
+    tool.clickedCount = count;
+    tool.pointBuffer = given.get();
+    tb::ScopeExit restore([&] {
+      tool.clickedCount = ownCount;
+      tool.pointBuffer = ownPoints;
+    });
+    element = tool.BuildResult();
+  } else {
+    element = tool.BuildResult();
+  }
+  const std::int16_t completion = tool.completionCode;
+  if (element) tool.ComputeElementBounds(element);
+  if (element && add && !tool.IsValidElement(element)) tool.DisposeElement(&element);
   const bool in3D = handler.toolHandler && handler.toolHandler->drawIn3D;
   if (completion == 3 && element && in3D && !tool.IsLibraryInstance()) {
     // Stand-in until the 2D kinds convert themselves to 3D: an element that
