@@ -292,8 +292,7 @@ void TLayerHandler::InvalidateArea(const UpdateArea& area) {
 }
 
 void TLayerHandler::InvalidateTwoAreas(const UpdateArea& first, const UpdateArea& second) {
-  if ((UpdateAreaIsEmpty(first) && UpdateAreaIsEmpty(second)) || !HasDrawingViews(document))
-    return;
+  if ((UpdateAreaIsEmpty(first) && UpdateAreaIsEmpty(second)) || !HasDrawingViews(document)) return;
   for (DrawingViewStandIn* view : document->documentViews) {
     if (!view) continue;
     if (view->shows2D) {
