@@ -94,7 +94,6 @@ class TestView : public TLayOutView {
 class LayOutGrid : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!tb::IsGrafInitialized()) tb::InitGraf();
     layout_test::gFixturePreferences.unitSystem = 1;
     layout.InitForDocument(nullptr);  // view scale 100, preset 2 (0.2 m)
     layout.view = &view;

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
+#include <span>
+#include <algorithm>
 
 #include "core/reading_flags.h"
 #include "core/view_transform.h"
@@ -204,12 +207,13 @@ TEST_F(LayOutTest, ZoomStepsAndTheirRealsBlock) {
   tb::DisposeHandle(block);
 }
 
-TEST_F(LayOutTest, ARealsBlockWhoseCountRunsPastItsDataIsRefused) {
-  TZoomList list;
-  list.InsertReal(7.0);
+TEST_F(LayOutTest, ARealsBlockNeverReadsPastItsData) {
+  // The count comes from a file: no more values are read than the block
+  // holds, and a count that is negative or not a number gives no values.
   struct Case {
     const char* name;
     Bytes bytes;
+    std::vector<double> list;
   };
   auto reals = [](std::initializer_list<double> values) {
     Bytes b(values.size() * 8);
@@ -217,26 +221,48 @@ TEST_F(LayOutTest, ARealsBlockWhoseCountRunsPastItsDataIsRefused) {
     for (double v : values) std::memcpy(b.data() + 8 * i++, &v, 8);
     return b;
   };
+  Bytes ragged = reals({5, 4, 2});
+  ragged.push_back(0x40);  // part of a fourth real
   const Case cases[] = {
-      {"count larger than the reals", reals({3, 1, 2})},
-      {"negative count", reals({-1, 1})},
-      {"count not a number", reals({std::nan(""), 1})},
-      {"no count at all", Bytes{1, 2, 3}},
+      {"count larger than the reals", reals({3, 4, 2}), {2, 4}},
+      {"count larger, with a ragged end", ragged, {2, 4}},
+      {"huge count", reals({1e300, 1}), {1}},
+      {"count with a fraction", reals({1.9, 8, 9}), {8}},
+      {"negative count", reals({-1, 1}), {}},
+      {"count not a number", reals({std::nan(""), 1}), {}},
+      {"infinite count", reals({HUGE_VAL, 1}), {}},
+      {"no count at all", Bytes{1, 2, 3}, {}},
+      {"empty block", Bytes{}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    TZoomList list;
+    list.InsertReal(7.0);
     tb::Handle block = tb::NewHandle(static_cast<tb::Size>(c.bytes.size()));
-    std::memcpy(tb::Deref(block), c.bytes.data(), c.bytes.size());
-    try {
-      list.FromRealsBlock(block);
-      ADD_FAILURE() << "accepted";
-    } catch (const tb::FailureError& f) {
-      EXPECT_EQ(f.code(), 1);
-    }
+    if (!c.bytes.empty()) std::memcpy(tb::Deref(block), c.bytes.data(), c.bytes.size());
+    list.FromRealsBlock(block);
     tb::DisposeHandle(block);
-    ASSERT_EQ(list.GetSize(), 1);
-    EXPECT_EQ(list.RealAt(1), 7.0);
+    ASSERT_EQ(list.GetSize(), static_cast<fw::ArrayIndex>(c.list.size()));
+    for (std::size_t i = 0; i < c.list.size(); ++i)
+      EXPECT_EQ(list.RealAt(static_cast<fw::ArrayIndex>(i + 1)), c.list[i]);
   }
+}
+
+TEST_F(LayOutTest, ARealsBlockOfTheOtherByteOrderIsReversed) {
+  auto layout = SetUpLayOut(1);
+  tb::Handle block = layout->zoomSteps->ToRealsBlock();
+  const std::span<std::uint8_t> bytes = tb::Bytes(block);
+  for (std::size_t at = 0; at < bytes.size(); at += 8)
+    std::reverse(bytes.begin() + at, bytes.begin() + at + 8);
+  TZoomList list;
+  {
+    ReadingFlagsScope foreign(1, 0);
+    list.FromRealsBlock(block);
+  }
+  tb::DisposeHandle(block);
+  ASSERT_EQ(list.GetSize(), 9);
+  EXPECT_EQ(list.RealAt(1), 6.25);
+  EXPECT_EQ(list.RealAt(9), 1600);
 }
 
 // ---- World and screen -----------------------------------------------------
@@ -541,7 +567,8 @@ TEST_F(LayOutTest, GridPresets) {
     EXPECT_EQ(layout->gridSpacing[n][0], metric[n]);
     EXPECT_EQ(layout->gridSpacing[n][1], metric[n]);
   }
-  EXPECT_EQ(layout->gridNames[1].Str(), "0.20 : 0.20");
+  // The names are the pairs as lengths, second coordinate first.
+  EXPECT_EQ(layout->gridNames[1].Str(), "0.20 Mts : 0.20 Mts");
 
   struct Case {
     double a, b;
@@ -562,7 +589,7 @@ TEST_F(LayOutTest, GridPresets) {
       EXPECT_EQ(layout->gridPreset, c.preset);
       EXPECT_EQ(layout->gridSpacing[c.preset - 1][0], c.b);  // b along the first coordinate
       EXPECT_EQ(layout->gridSpacing[c.preset - 1][1], c.a);
-      EXPECT_EQ(layout->gridNames[c.preset - 1].Str(), "2.00 : 0.50");
+      EXPECT_EQ(layout->gridNames[c.preset - 1].Str(), "0.50 Mts : 2.00 Mts");
     } else {
       EXPECT_EQ(layout->gridPreset, 2);
       EXPECT_EQ(layout->gridSpacing[2][0], before[0]);
