@@ -35,8 +35,13 @@ void TLayOut::SnapshotCaptureNamed(SnapshotRecord& record, std::string_view name
   record.name.Assign(name);  // cut to 31 characters
   if (!links) return;
   record.display3DSwitch = links->Display3DSwitch();
-  links->Display3DViewPoint(record.viewPoint1, record.viewPoint2);
-  links->Display3DViewRecord(record.viewRecord);
+  // The record is packed: its reals are filled through aligned copies.
+  double a = 0, b = 0, viewRecord[3];
+  links->Display3DViewPoint(a, b);
+  links->Display3DViewRecord(viewRecord);
+  record.viewPoint1 = a;
+  record.viewPoint2 = b;
+  std::memcpy(record.viewRecord, viewRecord, sizeof viewRecord);
   if (record.viewKind == 3) {
     const LayOutDisplayState settings = links->Display3DSettings();
     record.handlerSwitch = settings.on;
@@ -71,7 +76,9 @@ void TLayOut::SnapshotRestore(const SnapshotRecord& record) {
     links->Tell3DViewMode(1);
     links->SetDisplay3DSwitch(record.display3DSwitch);
     if (!record.display3DSwitch) LayOutSetZoomScale(record.viewScale, true);
-    links->SetDisplay3DViewRecord(record.viewRecord);
+    double viewRecord[3];
+    std::memcpy(viewRecord, record.viewRecord, sizeof viewRecord);
+    links->SetDisplay3DViewRecord(viewRecord);
     links->SetViewPoint(record.viewPoint1, record.viewPoint2);
     links->SetDisplay3DSettings(state);
     links->Redraw3DView();

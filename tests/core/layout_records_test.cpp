@@ -209,6 +209,13 @@ TEST_F(LayOutRecords, ListsKeepInsertionOrderAndFindNamesIgnoringCase) {
   EXPECT_EQ(views.FindByName("PLAN"), 1);
   EXPECT_EQ(views.FindByName("front"), 2);
   EXPECT_EQ(views.FindByName("Side"), 0);
+  // Accented letters match in either case, but never their plain forms.
+  SnapshotRecord accented = SampleSnapshot();
+  accented.name.Assign("\x83tage");  // Étage
+  views.Append(accented);
+  EXPECT_EQ(views.FindByName("\x8Etage"), 4);  // étage
+  EXPECT_EQ(views.FindByName("Etage"), 0);
+  views.DeleteAt(4);
   views.DeleteAt(1);
   EXPECT_EQ(views.FindByName("PLAN"), 2);
   SnapshotRecord outside;
