@@ -166,7 +166,7 @@ std::string InchesFractionText(double length, double unitsPerMetre, std::int32_t
     if (!text.empty()) text += " ";
     text += ReducedFraction(n, d);
   }
-  if (text.empty()) text = "0";
+  if (text.empty()) text.assign(1, '0');
   return text + kInchMarkChar;
 }
 
@@ -194,7 +194,7 @@ std::string DimensionInchesFractionText(double length, double unitsPerMetre,
     if (w != 0) text += " ";
     text += ReducedFraction(n, d);
   }
-  if (text.empty()) text = "0";
+  if (text.empty()) text.assign(1, '0');
   if (suffix) text += kInchMarkChar;
   return text;
 }
