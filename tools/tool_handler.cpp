@@ -238,7 +238,6 @@ void TToolHandler::StartNumericEntry() {
 
 void TToolHandler::CancelTool(bool cancel) {
   if (TTool* t = CurrentTool()) t->ToggleNumericEntry(false, cancel);
-  numericEntryOpen = 0;
   absoluteEntry = 0;
   firstField = 1;
 }

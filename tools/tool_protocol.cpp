@@ -129,12 +129,10 @@ class TToolFrameworkProtocol final : public TToolProtocol {
       t.segmentDrawn = 0;
       t.clickedCount = 0;
     } else {
+      // Resumed: the view was redrawn meanwhile, so the whole band of the
+      // kept points is drawn again, ending at the moving point.
       t.currentPoint = ToolViewPoint(t, t.Points()[t.clickedCount]);
-      FeedbackScope scope(t);
-      FeedbackPen();
-      t.DrawFeedbackSegment(t.anchorPoint, t.currentPoint, t.clickedCount, t.feedbackShown,
-                            t.segmentDrawn, 1);
-      NormalPen();
+      t.RedrawFeedback();
     }
     // A missing cursor resource keeps the tool's cursor.
     LoadCursor(t.cursorId, t.cursor);
@@ -241,16 +239,17 @@ class TToolFrameworkProtocol final : public TToolProtocol {
       if (t.layout) t.layout->snapState = 0;
       const ToolPoint* p = t.Points();
       tb::Point target = t.currentPoint;
-      for (std::int16_t i = 1; i <= count && i < t.MaxPoints(); ++i) {
-        t.clickedCount = static_cast<std::int16_t>(i - 1);
+      // The band is the path of the clicked points and the moving point:
+      // each piece is drawn once, with the count it had when it was drawn
+      // while the mouse moved. A tool with all its points has no moving
+      // piece: its band ends at its last click.
+      const std::int16_t last = std::min<std::int16_t>(count, t.MaxPoints() - 1);
+      for (std::int16_t i = 1; i <= last; ++i) {
         const tb::Point anchor = ToolViewPoint(t, p[i - 1]);
         target = ToolViewPoint(t, p[i]);
         t.clickedCount = i;
         FeedbackPen();
         t.DrawFeedbackSegment(anchor, target, i, t.feedbackShown, t.segmentDrawn, 2);
-        if (t.segmentDrawn && i < count) {
-          t.DrawFeedbackSegment(anchor, target, i, t.feedbackShown, t.segmentDrawn, 1);
-        }
         NormalPen();
       }
       t.currentPoint = target;

@@ -26,6 +26,7 @@
 #include "platform/resources/resource_manager.h"
 #include "shell/preferences.h"
 #include "tools/tool_flags.h"
+#include "tools/tool_protocol.h"
 #include "tools/tools_unit.h"
 
 namespace tools_test {
@@ -44,6 +45,9 @@ class ToolsTest : public testing::Test {
     ClearReadingFlags();
     ResetToolFlags();
     InitToolsUnit();
+    // Points are converted without the snapping chain unless a test installs
+    // a snap of its own.
+    oldSnap_ = SetSnapWorldPointProc(nullptr);
   }
   void TearDown() override {
     for (TMainDocument* d : documents_) {
@@ -51,6 +55,7 @@ class ToolsTest : public testing::Test {
       d->Free();
     }
     documents_.clear();
+    SetSnapWorldPointProc(oldSnap_);
     ReleaseToolsUnit();
     ResetToolFlags();
     ClearReadingFlags();
@@ -70,6 +75,7 @@ class ToolsTest : public testing::Test {
   std::vector<TMainDocument*> documents_;
   tb::ResFileRef ref_ = tb::kNoResFile;
   PreferencesRecord savedPreferences_{};
+  SnapWorldPointProc oldSnap_ = nullptr;
 };
 
 using Bytes = std::vector<std::uint8_t>;
