@@ -13,11 +13,6 @@ namespace {
 ReferencePointFilter gFilter = nullptr;
 void* gFilterData = nullptr;
 
-constexpr fw::IDType FourChars(const char (&c)[5]) {
-  return (std::uint32_t(std::uint8_t(c[0])) << 24) | (std::uint32_t(std::uint8_t(c[1])) << 16) |
-         (std::uint32_t(std::uint8_t(c[2])) << 8) | std::uint32_t(std::uint8_t(c[3]));
-}
-
 std::uint16_t Shifted(std::uint16_t component, std::int32_t by) {
   return static_cast<std::uint16_t>(std::clamp<std::int32_t>(component + by, 0, 65535));
 }
@@ -40,12 +35,12 @@ void ContrastAgainstBackground(const LayOutPreferences& preferences, tb::RGBColo
 
 void SetPreviewViewsState(fw::TView* dialog, bool flag) {
   if (!dialog) return;
-  if (fw::TView* v = dialog->FindSubviewById(FourChars("Pres"))) {
+  if (fw::TView* v = dialog->FindSubviewById(fw::MakeID("Pres"))) {
     v->ViewEnable(!flag, true);
     v->Show(!flag, true);
   }
-  if (fw::TView* v = dialog->FindSubviewById(FourChars("VW15"))) v->Show(!flag, true);
-  if (fw::TView* v = dialog->FindSubviewById(FourChars("PrFr"))) {
+  if (fw::TView* v = dialog->FindSubviewById(fw::MakeID("VW15"))) v->Show(!flag, true);
+  if (fw::TView* v = dialog->FindSubviewById(fw::MakeID("PrFr"))) {
     v->ViewEnable(flag, true);
     v->Show(flag, true);
   }

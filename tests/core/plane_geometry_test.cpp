@@ -12,6 +12,7 @@
 #include "core/reading_flags.h"
 #include "layout_fixture.h"
 #include "layout_stream_helpers.h"
+#include "platform/framework/view.h"
 
 namespace {
 
@@ -240,6 +241,79 @@ TEST(PlaneGeometry, WorldPointsBecomeScreenPolygons) {
 
   layout.originPoint[0] = 2;  // the origin point lies at the screen origin
   EXPECT_EQ(layout.LayOutCurrentPointOnPlane(), (RealPair{2, 0}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlaneGeometry, PreviewViewsFollowTheFlag) {
+  auto* dialog = new fw::TView();
+  dialog->IView(nullptr, {0, 0}, {100, 200});
+  auto add = [&](fw::IDType id) {
+    auto* v = new fw::TView();
+    v->IView(dialog, {0, 0}, {10, 10});
+    v->SetIdentifier(id);
+    return v;
+  };
+  fw::TView* preview = add(fw::MakeID("Pres"));
+  fw::TView* picture = add(fw::MakeID("VW15"));
+  fw::TView* frame = add(fw::MakeID("PrFr"));
+  for (bool flag : {true, false, true}) {
+    SetPreviewViewsState(dialog, flag);
+    EXPECT_EQ(preview->IsShown(), !flag);
+    EXPECT_EQ(preview->IsViewEnabled(), !flag);
+    EXPECT_EQ(picture->IsShown(), !flag);
+    EXPECT_EQ(frame->IsShown(), flag);
+    EXPECT_EQ(frame->IsViewEnabled(), flag);
+  }
+  SetPreviewViewsState(nullptr, true);  // no dialog: nothing
+  dialog->Free();
+}
+
+TEST(PlaneGeometry, ThePrintAreaStartsAtTheRectanglesScreenCorner) {
+  LayOutFixture fixture;
+  struct PrintView : TLayOutView {
+    Coord3 printOrigin{{-1, -1, -1}};
+    int cleared = 0;
+    tb::Point ViewSize() const override { return {100, 200}; }
+    Coord3 ReferencePoint() const override { return {}; }
+    void SetReferencePoint(const Coord3&) override {}
+    tb::Point PortOrigin() const override { return {0, 0}; }
+    bool HasSuperView() const override { return false; }
+    tb::Point SuperViewSize() const override { return {0, 0}; }
+    bool IsShownOnScreen() const override { return false; }
+    void ApplySizeRules() override {}
+    tb::Point ScrollTranslation() const override { return {0, 0}; }
+    tb::Rect ViewBoundsInWindow() const override { return {0, 0, 100, 200}; }
+    void FocusView() override {}
+    void RestoreFocus() override {}
+    bool HasScroller() const override { return false; }
+    tb::Point ScrollerSize() const override { return {0, 0}; }
+    void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
+    void SetVerticalScroll(std::int32_t, bool) override {}
+    void SetHorizontalScroll(std::int32_t, bool) override {}
+    void InvalidateVisible() override {}
+    void SetPrintOrigin(const Coord3& o) override {
+      if (o[0] == 0 && o[1] == 0 && o[2] == 0) ++cleared;
+      printOrigin = o;
+    }
+    tb::Point PageOffsets() const override { return {7, 11}; }
+  } view;
+  TLayOut layout;
+  layout.LayOutSetResolution({10, 10}, false);
+  layout.LayOutSetZoomScale(1, false);
+  layout.LayOutSetPrintArea({0, 0, 1, 1});  // no view: nothing
+  EXPECT_EQ(view.cleared, 0);
+  layout.view = &view;
+  layout.LayOutSetSpace(1);
+  // World (first 1..2, second 3..4) lies on the screen at v 30..40 (the
+  // first axis upwards from the centre row 50), h 130..140.
+  layout.LayOutSetPrintArea({1, 3, 2, 4});
+  EXPECT_EQ(view.cleared, 1);
+  EXPECT_NEAR(view.printOrigin[0], 30 + 7, 1e-12);   // first, with the first offset
+  EXPECT_NEAR(view.printOrigin[1], 130 + 11, 1e-12);  // second, with the second
+  EXPECT_EQ(view.printOrigin[2], 0);
 }
 
 }  // namespace
