@@ -553,10 +553,16 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   tb::Handle referencePoints;            // room for 4096 pairs of reals; owned
   std::int32_t referenceCount = 0;
   TToolHandler* toolHandler = nullptr;  // not owned
+  // [0] the angle snap is on; [2] the Shift state under which it applies
+  // (tools change it as they collect points); [1] is cleared with [0]
+  // while the grid is drawn.
   std::uint8_t snapSwitches[3] = {0, 0, 0};
+  // The constraint after the snapping steps: 0 none, 1 the line p0-p1, 2
+  // the ellipse with centre p0 and half axes p1 and p2, 3 the constraint
+  // element or the quadratic curve p0 p1 p2, 4 the fixed point p2.
   std::int32_t snapState = 0;
   RealPair constraintPoints[3];
-  std::int32_t constraint = 0;
+  std::int32_t constraint = 0;  // the constraint element's handle id, or 0
   TMainDocument* document = nullptr;  // the owner; not owned
   TZoomList* zoomSteps = nullptr;     // owned
   TZoomList* zoomMemories = nullptr;  // owned
