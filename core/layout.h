@@ -424,8 +424,7 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // The read-out of a point: previous and reference may be none; without a
   // reference, origin point − origin shift on the current plane.
   void FormatCoordinateTexts2D(const RealPair* previous, const RealPair* reference,
-                               const RealPair& point, tb::Str255& first,
-                               tb::Str255& second) const;
+                               const RealPair& point, tb::Str255& first, tb::Str255& second) const;
   void ParseCoordinateTexts2D(const tb::Str255& first, const tb::Str255& second,
                               const RealPair* previous, const RealPair* reference,
                               RealPair& point) const;
@@ -562,7 +561,7 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // element or the quadratic curve p0 p1 p2, 4 the fixed point p2.
   std::int32_t snapState = 0;
   RealPair constraintPoints[3];
-  std::int32_t constraint = 0;  // the constraint element's handle id, or 0
+  std::int32_t constraint = 0;        // the constraint element's handle id, or 0
   TMainDocument* document = nullptr;  // the owner; not owned
   TZoomList* zoomSteps = nullptr;     // owned
   TZoomList* zoomMemories = nullptr;  // owned

@@ -358,8 +358,8 @@ void TLayOut::ParseCoordinateTexts3D(const tb::Str255 texts[3], const Coord3* re
         azimuth = ParseRealText(texts[1]) / 200 * kPi;
         elevation = ParseRealText(texts[2]) / 200 * kPi;
       } else {
-        azimuth = coordinateMode == 3 ? BearingDirection(*this, texts[1])
-                                      : ParseAngleByStyle(texts[1]);
+        azimuth =
+            coordinateMode == 3 ? BearingDirection(*this, texts[1]) : ParseAngleByStyle(texts[1]);
         elevation = ParseAngleByStyle(texts[2]);
       }
       const double horizontal = std::cos(elevation) * rho;

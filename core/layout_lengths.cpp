@@ -184,8 +184,8 @@ std::string DimensionFeetInchesFractionText(double length, double unitsPerMetre,
   return a;
 }
 
-std::string DimensionInchesFractionText(double length, double unitsPerMetre,
-                                        std::int32_t precision, bool suffix) {
+std::string DimensionInchesFractionText(double length, double unitsPerMetre, std::int32_t precision,
+                                        bool suffix) {
   std::int32_t w = 0, n = 0, d = 1;
   SplitInches(length, unitsPerMetre, precision, true, w, n, d);
   std::string text;
@@ -218,7 +218,9 @@ std::size_t PositionOf(const std::string& s, char c) {
 }
 
 double RealOf(const std::string& s) { return ParseRealText(tb::Str255(s)); }
-double WholeOf(const std::string& s) { return std::fabs(double(ParseIntegerFromText(tb::Str255(s)))); }
+double WholeOf(const std::string& s) {
+  return std::fabs(double(ParseIntegerFromText(tb::Str255(s))));
+}
 
 double ParseFeetDecimalInches(tb::Str255& text, double unitsPerMetre) {
   std::string s = text.Str();

@@ -134,7 +134,9 @@ class TLayOutLinks {
   virtual void SetDisplay3DSwitch(std::uint8_t on) { (void)on; }
   virtual void Display3DViewPoint(double& a, double& b) const { a = b = 0; }
   virtual void SetViewPoint(double a, double b) { (void)a, (void)b; }
-  virtual void Display3DViewRecord(double record[3]) const { record[0] = record[1] = record[2] = 0; }
+  virtual void Display3DViewRecord(double record[3]) const {
+    record[0] = record[1] = record[2] = 0;
+  }
   virtual void SetDisplay3DViewRecord(const double record[3]) { (void)record; }
   // The 3D display's settings: switch and two reals.
   virtual LayOutDisplayState Display3DSettings() const { return {}; }

@@ -21,7 +21,8 @@ std::int32_t RealToLong(double x) {
 }
 
 double DistanceBetween(const RealPair& p, double first, double second) {
-  return std::sqrt((p.first - first) * (p.first - first) + (p.second - second) * (p.second - second));
+  return std::sqrt((p.first - first) * (p.first - first) +
+                   (p.second - second) * (p.second - second));
 }
 
 }  // namespace

@@ -51,8 +51,8 @@ double ProjectPointOntoLine2D(const RealPair& a, const RealPair& b, const RealPa
   foot = p;
   IntersectLines2D(p, q, a, b, foot, t);
   if (parameter) *parameter = t;
-  const double side =
-      (p.second - foot.second) * (b.first - a.first) - (b.second - a.second) * (p.first - foot.first);
+  const double side = (p.second - foot.second) * (b.first - a.first) -
+                      (b.second - a.second) * (p.first - foot.first);
   const double d = Distance2D(p, foot);
   if (side == 0) return 0;
   return side > 0 ? d : -d;
@@ -150,7 +150,8 @@ RealPair NearestPointOnEllipse(const RealPair& c, const RealPair& axisA, const R
     // a few Newton steps bring them back onto the curve's true normal.
     double root = roots[i];
     for (int step = 0; step < 4; ++step) {
-      const double f = (((poly.a4 * root + poly.a3) * root + poly.a2) * root + poly.a1) * root + poly.a0;
+      const double f =
+          (((poly.a4 * root + poly.a3) * root + poly.a2) * root + poly.a1) * root + poly.a0;
       const double df = ((4 * poly.a4 * root + 3 * poly.a3) * root + 2 * poly.a2) * root + poly.a1;
       if (df == 0) break;
       const double next = root - f / df;

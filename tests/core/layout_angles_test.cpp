@@ -35,7 +35,8 @@ TEST_F(LayOutAngles, StylesFormatAndParse) {
       {0, -30 * kDeg, 1, "-30.0 " + kDegree, -30 * kDeg},
       {1, 45.5 * kDeg, 2, "45" + kDegree + "30' 0\"", 45.5 * kDeg},
       // Each part is truncated: a hair below a whole minute stays below.
-      {1, 10.0999999999999 * kDeg, 2, "10" + kDegree + "5' 59\"", (10 + 5 / 60.0 + 59 / 3600.0) * kDeg},
+      {1, 10.0999999999999 * kDeg, 2, "10" + kDegree + "5' 59\"",
+       (10 + 5 / 60.0 + 59 / 3600.0) * kDeg},
       // Angles between -1° and 0° keep their sign.
       {1, -0.5 * kDeg, 2, "-0" + kDegree + "30' 0\"", -0.5 * kDeg},
       {1, -45.5 * kDeg, 2, "-45" + kDegree + "30' 0\"", -45.5 * kDeg},
@@ -118,9 +119,9 @@ TEST_F(LayOutAngles, TwoDimensionalReadOutTexts) {
     const char* text;
     double direction;
   };
-  const Typed typed[] = {{"N 30 E", 60 * kDeg}, {"n 30 w", 120 * kDeg}, {"S 30 E", 300 * kDeg},
-                         {"S 30 W", 240 * kDeg}, {"S", 270 * kDeg},       {"E", 0},
-                         {"W", 180 * kDeg},      {"N", 90 * kDeg},        {"45", 45 * kDeg}};
+  const Typed typed[] = {{"N 30 E", 60 * kDeg},  {"n 30 w", 120 * kDeg}, {"S 30 E", 300 * kDeg},
+                         {"S 30 W", 240 * kDeg}, {"S", 270 * kDeg},      {"E", 0},
+                         {"W", 180 * kDeg},      {"N", 90 * kDeg},       {"45", 45 * kDeg}};
   for (const Typed& t : typed) {
     RealPair p;
     layout->ParseCoordinateTexts2D(tb::Str255("2"), tb::Str255(t.text), nullptr, &origin, p);
@@ -184,8 +185,8 @@ TEST_F(LayOutAngles, EveryModeReadsBackToThePoint) {
 
 TEST_F(LayOutAngles, ThreeDimensionalReadOutsWithAndWithoutAWorkingPlane) {
   const Coord3 reference{{1.0, -2.0, 0.5}};
-  const Coord3 points[] = {{{3.2, 4.7, 1.5}}, {{-2.3, 1.1, -0.8}}, {{1.0, -2.0, 4.0}},
-                           {{-0.7, -5.9, 0.5}}};
+  const Coord3 points[] = {
+      {{3.2, 4.7, 1.5}}, {{-2.3, 1.1, -0.8}}, {{1.0, -2.0, 4.0}}, {{-0.7, -5.9, 0.5}}};
   for (bool plane : {false, true}) {
     CurrentViewTransform = ViewTransformRecord{};
     if (plane) {
@@ -202,9 +203,9 @@ TEST_F(LayOutAngles, ThreeDimensionalReadOutsWithAndWithoutAWorkingPlane) {
         Coord3 back;
         layout->ParseCoordinateTexts3D(texts, &reference, back);
         for (int i = 0; i < 3; ++i)
-          EXPECT_NEAR(back[i], point[i], 1e-5) << "plane " << plane << " mode " << mode << " "
-                                               << texts[0].Str() << " | " << texts[1].Str()
-                                               << " | " << texts[2].Str();
+          EXPECT_NEAR(back[i], point[i], 1e-5)
+              << "plane " << plane << " mode " << mode << " " << texts[0].Str() << " | "
+              << texts[1].Str() << " | " << texts[2].Str();
       }
     }
   }
@@ -228,9 +229,8 @@ TEST_F(LayOutAngles, ThreeDimensionalReadOutsWithAndWithoutAWorkingPlane) {
   // Polar texts without the plane: distance, azimuth, elevation.
   CurrentViewTransform = ViewTransformRecord{};
   layout->coordinateMode = 1;
-  layout->FormatCoordinateTexts3D(&reference,
-                                  Coord3{{reference[0], reference[1] + 3, reference[2] + 4}},
-                                  texts);
+  layout->FormatCoordinateTexts3D(
+      &reference, Coord3{{reference[0], reference[1] + 3, reference[2] + 4}}, texts);
   EXPECT_EQ(texts[0].Str(), "5.00 Mts");
   EXPECT_EQ(texts[1].Str(), "0.00 " + kDegree);
   EXPECT_EQ(texts[2].Str(), "53.13 " + kDegree);
@@ -239,12 +239,14 @@ TEST_F(LayOutAngles, ThreeDimensionalReadOutsWithAndWithoutAWorkingPlane) {
 TEST_F(LayOutAngles, AxisLabelsAndFieldLettersForEverySpaceAndMode) {
   // Labels by mode (rows) for the space pairs 1-2, 3-4 and 5-6.
   const char* labels[6][3] = {
-      {"X:Y:Z:", "X:Z:Y:", "Y:Z:X:"}, {"D:A:Z:", "D:A:Y:", "D:A:X:"}, {"D:A:Z:", "D:A:Y:", "D:A:X:"},
-      {"D:R:Z:", "D:R:Y:", "D:R:X:"}, {"N:E:Z:", "N:E:Y:", "N:E:X:"}, {"D:A:Z:", "D:A:Y:", "D:A:X:"},
+      {"X:Y:Z:", "X:Z:Y:", "Y:Z:X:"}, {"D:A:Z:", "D:A:Y:", "D:A:X:"},
+      {"D:A:Z:", "D:A:Y:", "D:A:X:"}, {"D:R:Z:", "D:R:Y:", "D:R:X:"},
+      {"N:E:Z:", "N:E:Y:", "N:E:X:"}, {"D:A:Z:", "D:A:Y:", "D:A:X:"},
   };
   const char* letters[6][3] = {
-      {"X:Y:Z:", "X:Z:Y:", "Y:Z:X:"}, {"D:A:H:", "D:A:H:", "D:A:H:"}, {"D:A:H:", "D:A:H:", "D:A:H:"},
-      {"D:B:H:", "D:B:H:", "D:B:H:"}, {"E:N:Z:", "E:N:Z:", "E:N:Z:"}, {"D:A:H:", "D:A:H:", "D:A:H:"},
+      {"X:Y:Z:", "X:Z:Y:", "Y:Z:X:"}, {"D:A:H:", "D:A:H:", "D:A:H:"},
+      {"D:A:H:", "D:A:H:", "D:A:H:"}, {"D:B:H:", "D:B:H:", "D:B:H:"},
+      {"E:N:Z:", "E:N:Z:", "E:N:Z:"}, {"D:A:H:", "D:A:H:", "D:A:H:"},
   };
   for (std::int16_t space = 1; space <= 6; ++space) {
     for (std::int16_t mode = 0; mode <= 5; ++mode) {
@@ -256,8 +258,7 @@ TEST_F(LayOutAngles, AxisLabelsAndFieldLettersForEverySpaceAndMode) {
       EXPECT_EQ(got, labels[mode][(space - 1) / 2]) << "space " << space << " mode " << mode;
       tb::Str15 fields[3];
       layout.CoordinateFieldLetters(mode, fields);
-      EXPECT_EQ(fields[0].Str() + fields[1].Str() + fields[2].Str(),
-                letters[mode][(space - 1) / 2])
+      EXPECT_EQ(fields[0].Str() + fields[1].Str() + fields[2].Str(), letters[mode][(space - 1) / 2])
           << "space " << space << " mode " << mode;
     }
   }
@@ -297,10 +298,9 @@ TEST_F(LayOutAngles, AngleHelpersAtTheQuadrantBoundaries) {
     double radians;
   };
   const Segment segments[] = {
-      {{-1, 0}, 0, 2 * kPi},          {{-1, 1}, 45, kPi / 4},
-      {{0, 1}, 90, kPi / 2},          {{1, 1}, 135, 3 * kPi / 4},
-      {{1, 0}, 180, kPi},             {{1, -1}, 225, 5 * kPi / 4},
-      {{0, -1}, 270, 3 * kPi / 2},    {{-1, -1}, 315, 7 * kPi / 4},
+      {{-1, 0}, 0, 2 * kPi},       {{-1, 1}, 45, kPi / 4},       {{0, 1}, 90, kPi / 2},
+      {{1, 1}, 135, 3 * kPi / 4},  {{1, 0}, 180, kPi},           {{1, -1}, 225, 5 * kPi / 4},
+      {{0, -1}, 270, 3 * kPi / 2}, {{-1, -1}, 315, 7 * kPi / 4},
   };
   for (const Segment& s : segments) {
     EXPECT_NEAR(SegmentAngle({0, 0}, s.q), s.degrees, 1e-12) << s.q.first << " " << s.q.second;

@@ -238,12 +238,11 @@ TEST_P(LayOutLengths, DisplayPrecisionFitsOnePixel) {
   const Case cases[] = {
       // One pixel is 0.0353 m: 0 and 0.0 read back as nothing, 0.04 does,
       // and the count grows once more after the successful try.
-      {1, 1, 0, 100, 3},
-      {1, 0, 0, 100, 4},  // floating numbers get one more
-      {3, 1, 0, 100, 1},  // 35.3 mm reads back with no decimals
-      {1, 1, 1, 100, 5},  // fixed precision: the preferred decimals
-      {5, 1, 0, 100, 5},  // fractions: the preferred decimals
-      {6, 1, 0, 1, 3},    // 0.0139 inches
+      {1, 1, 0, 100, 3}, {1, 0, 0, 100, 4},  // floating numbers get one more
+      {3, 1, 0, 100, 1},                     // 35.3 mm reads back with no decimals
+      {1, 1, 1, 100, 5},                     // fixed precision: the preferred decimals
+      {5, 1, 0, 100, 5},                     // fractions: the preferred decimals
+      {6, 1, 0, 1, 3},                       // 0.0139 inches
   };
   for (const Case& c : cases) {
     auto layout = LayOutFixture::TextLayOut(c.system);

@@ -153,7 +153,9 @@ TEST_F(Snapping, EachTargetInTurnAndTheEarlierStepWins) {
       {"reference point before the element", {7.8, 12.45}, {7.75, 12.5}},
       {"line", {7.8, 11.55}, {7.75, 11.55}},
       {"circle", {3.0, 16.15}, {3.0, 16.1}},
-      {"circle off its axes", {3.0 + 0.8, 15.0 + 0.8}, {3.0 + 1.1 / std::sqrt(2.0), 15.0 + 1.1 / std::sqrt(2.0)}},
+      {"circle off its axes",
+       {3.0 + 0.8, 15.0 + 0.8},
+       {3.0 + 1.1 / std::sqrt(2.0), 15.0 + 1.1 / std::sqrt(2.0)}},
       {"grid, halves away from zero", {14.25, -14.25}, {14.5, -14.5}},
       {"grid", {14.2, 14.3}, {14.0, 14.5}},
   };
@@ -310,8 +312,8 @@ TEST_F(Snapping, AngleSnapKeepsTheRightDifference) {
     bool firstKept;  // else the second difference is kept
   };
   const Case cases[] = {
-      {20, 15, true}, {25, 30, true}, {355, 360, true}, {70, 75, false}, {100, 105, false},
-      {200, 195, true}, {7.4, 360, true},  // due south is 360
+      {20, 15, true},    {25, 30, true},   {355, 360, true}, {70, 75, false},
+      {100, 105, false}, {200, 195, true}, {7.4, 360, true},  // due south is 360
   };
   for (bool fromTool : {false, true}) {
     space.hasLastClick = fromTool;
@@ -319,7 +321,8 @@ TEST_F(Snapping, AngleSnapKeepsTheRightDifference) {
     const RealPair r = fromTool ? RealPair{1, 1} : RealPair{0, 0};
     for (const Case& c : cases) {
       // South is the negative first direction, east the positive second.
-      const RealPair p{r.first - 3 * std::cos(c.theta * kDeg), r.second + 3 * std::sin(c.theta * kDeg)};
+      const RealPair p{r.first - 3 * std::cos(c.theta * kDeg),
+                       r.second + 3 * std::sin(c.theta * kDeg)};
       const RealPair got = Snap(p);
       const double d1 = got.first - r.first, d2 = got.second - r.second;
       if (c.firstKept)

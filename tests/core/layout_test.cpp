@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
-#include <span>
-#include <algorithm>
 
 #include "core/reading_flags.h"
 #include "core/view_transform.h"

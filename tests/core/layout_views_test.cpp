@@ -142,8 +142,8 @@ TEST_F(SavedViews, RestoringRunsTheViewModeCommandThroughTheDocument) {
   record.otherListShown = 0;
   record.otherListReadOnly = 1;
   layout.SnapshotRestore(record);
-  EXPECT_EQ(document.log, (std::vector<std::string>{"drawing mode 0", "command 1500",
-                                                     "activate 1", "handler state"}));
+  EXPECT_EQ(document.log, (std::vector<std::string>{"drawing mode 0", "command 1500", "activate 1",
+                                                    "handler state"}));
   EXPECT_EQ(layout.viewScale, 200);
   EXPECT_EQ(layout.viewCentre[0], 9);
   EXPECT_EQ(document.handler.real1, 0.5);
@@ -154,7 +154,7 @@ TEST_F(SavedViews, RestoringRunsTheViewModeCommandThroughTheDocument) {
   record.viewKind = 2;
   layout.SnapshotRestore(record);
   EXPECT_EQ(document.log, (std::vector<std::string>{"drawing mode 0", "command 1501", "activate 1",
-                                                     "pending fit cleared", "handler state"}));
+                                                    "pending fit cleared", "handler state"}));
 
   // A 3D view: its mode, switch, view record and view point; the scale only
   // when the 3D switch is off.
@@ -165,10 +165,9 @@ TEST_F(SavedViews, RestoringRunsTheViewModeCommandThroughTheDocument) {
   record.viewPoint1 = 5;
   record.viewRecord[2] = 8;
   layout.SnapshotRestore(record);
-  EXPECT_EQ(document.log,
-            (std::vector<std::string>{"drawing mode 0", "command 1502", "activate 1",
-                                      "pending fit cleared", "handler state", "3D mode 1",
-                                      "view point", "3D redraw"}));
+  EXPECT_EQ(document.log, (std::vector<std::string>{"drawing mode 0", "command 1502", "activate 1",
+                                                    "pending fit cleared", "handler state",
+                                                    "3D mode 1", "view point", "3D redraw"}));
   EXPECT_EQ(layout.viewScale, 200);
   EXPECT_EQ(document.viewPoint[0], 5);
   EXPECT_EQ(document.viewRecord[2], 8);

@@ -32,10 +32,10 @@ TEST(PlaneGeometry, LineAndSegmentIntersections) {
   const Case cases[] = {
       {{0, 0}, {2, 2}, {0, 2}, {2, 0}, -1, {1, 1}, 0.5, 1},
       {{0, 2}, {2, 0}, {0, 0}, {2, 2}, 1, {1, 1}, 0.5, 1},
-      {{0, 0}, {2, 2}, {1, 0}, {3, 2}, 0, {0, 0}, 0, 0},         // parallel
-      {{0, 0}, {0, 4}, {-1, 4}, {1, 4}, -1, {0, 4}, 0.5, 1},     // at a's end point
+      {{0, 0}, {2, 2}, {1, 0}, {3, 2}, 0, {0, 0}, 0, 0},                  // parallel
+      {{0, 0}, {0, 4}, {-1, 4}, {1, 4}, -1, {0, 4}, 0.5, 1},              // at a's end point
       {{0, 0}, {0, 4}, {-1, 4.001}, {1, 4.001}, -1, {0, 4.001}, 0.5, 0},  // just beyond
-      {{0, 0}, {0, 4}, {1, 2}, {3, 2}, -1, {0, 2}, -0.5, 0},      // lines meet, b does not reach
+      {{0, 0}, {0, 4}, {1, 2}, {3, 2}, -1, {0, 2}, -0.5, 0},  // lines meet, b does not reach
   };
   for (const Case& c : cases) {
     RealPair out{-9, -9};
@@ -72,9 +72,8 @@ TEST(PlaneGeometry, ProjectionsAndNearness) {
     double limitAfter;
   };
   const Case cases[] = {
-      {{5, 3}, {0, 0}, {0, 10}, -1, true, 5},    // any distance without a limit
-      {{0.6, 3}, {0, 0}, {0, 10}, 0.5, false, 0.5},
-      {{0.4, 3}, {0, 0}, {0, 10}, 0.5, true, 0.4},
+      {{5, 3}, {0, 0}, {0, 10}, -1, true, 5},  // any distance without a limit
+      {{0.6, 3}, {0, 0}, {0, 10}, 0.5, false, 0.5},  {{0.4, 3}, {0, 0}, {0, 10}, 0.5, true, 0.4},
       {{0.4, 11}, {0, 0}, {0, 10}, 0.5, false, 0.5},  // foot beyond the end
       {{0.4, 10}, {0, 0}, {0, 10}, 0.5, true, 0.4},   // foot on the end
       {{1, 1}, {2, 2}, {2, 2}, -1, false, -1},        // no segment
@@ -125,8 +124,8 @@ TEST(PlaneGeometry, VectorsBoxesAndEquality) {
 
 TEST(PlaneGeometry, PlanesAndLimitPlaneRecords) {
   PlaneRecord plane;
-  EXPECT_FALSE(PlaneFromThreePoints(plane, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}},
-                                    Coord3{{2, 2, 2}}));
+  EXPECT_FALSE(
+      PlaneFromThreePoints(plane, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}}, Coord3{{2, 2, 2}}));
   EXPECT_EQ(plane.d, 0);
   // The plane through three points holds each of them.
   const Coord3 p{{1, 2, 3}}, q{{4, 0, 5}}, r{{-2, 3, 7}};
@@ -190,8 +189,8 @@ TEST(PlaneGeometry, ColoursHoursAndScaleDecimals) {
     double h;
     std::int16_t hours, minutes;
   };
-  for (const Hours& c : {Hours{13.75, 13, 45}, Hours{24.5, 24, 0}, Hours{0.5, 0, 30},
-                         Hours{24, 24, 0}}) {
+  for (const Hours& c :
+       {Hours{13.75, 13, 45}, Hours{24.5, 24, 0}, Hours{0.5, 0, 30}, Hours{24, 24, 0}}) {
     std::int16_t hours = -1, minutes = -1;
     SplitDecimalHours(c.h, hours, minutes);
     EXPECT_EQ(hours, c.hours) << c.h;
@@ -311,7 +310,7 @@ TEST(PlaneGeometry, ThePrintAreaStartsAtTheRectanglesScreenCorner) {
   // first axis upwards from the centre row 50), h 130..140.
   layout.LayOutSetPrintArea({1, 3, 2, 4});
   EXPECT_EQ(view.cleared, 1);
-  EXPECT_NEAR(view.printOrigin[0], 30 + 7, 1e-12);   // first, with the first offset
+  EXPECT_NEAR(view.printOrigin[0], 30 + 7, 1e-12);    // first, with the first offset
   EXPECT_NEAR(view.printOrigin[1], 130 + 11, 1e-12);  // second, with the second
   EXPECT_EQ(view.printOrigin[2], 0);
 }
