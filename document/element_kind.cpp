@@ -103,6 +103,9 @@ void TTool::GetCursor(tb::Cursor& out) { ToolProtocol().GetCursor(*this, out); }
 void TTool::DisposePointBuffer() { ToolProtocol().DisposePointBuffer(*this); }
 
 void TTool::GetToolName(tb::Str32& out) const { out = name; }
+tb::Handle TTool::MakeBooleanOperand(tb::Handle element) {
+  return ToolProtocol().MakeBooleanOperand(*this, element);
+}
 
 void TTool::GetTextStyle(TextStyleRecord& out) const {
   out = TextStyleRecord{};

@@ -93,6 +93,7 @@ class TToolProtocol {
   virtual void Finish(TTool&) {}
   virtual void GetCursor(TTool&, tb::Cursor&) {}
   virtual void DisposePointBuffer(TTool&) {}
+  virtual tb::Handle MakeBooleanOperand(TTool&, tb::Handle) { return tb::kNoHandle; }
 };
 // Installs the protocol (null: the idle base); answers the previous one.
 TToolProtocol* SetToolProtocol(TToolProtocol* protocol);
@@ -188,6 +189,9 @@ class TTool : public fw::TObject {
   // Builds from the given points, adds it through the layer handler, names it.
   virtual tb::Handle AddElementFromPoints(const ToolPoint* points, std::int16_t count, bool select,
                                           const tb::Str31& elementName);
+  // A closed polyline copy of the element for the boolean operations, or
+  // none.
+  virtual tb::Handle MakeBooleanOperand(tb::Handle element);
   // Sends 3180 / 3181 to the document.
   virtual void OpenElementProperties(tb::Handle element, tb::Point viewPoint);
   virtual void OpenElementPropertiesAlt(tb::Handle element);

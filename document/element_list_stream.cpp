@@ -223,6 +223,10 @@ void TToolHandler::WriteElementList(TLayerG& list, std::int16_t file) {
 }
 
 void TToolHandler::ReadElementList(TLayerG& list, std::int16_t file, bool is3D) {
+  // While the list is read the 3D drawing mode says which list it is; the
+  // stored mode comes back with the tool settings read later.
+  drawIn3D = is3D ? 1 : 0;
+  tb::ScopeExit clearMode([this] { drawIn3D = 0; });
   TLayerG::StoredBlockPtr block = list.ReadStoredBlock(file);
   const std::int32_t count = list.StoredElementCount(*block);
   sf::CheckCount(count, kSmallestElementRecord, is3D ? "3D element list" : "element list");

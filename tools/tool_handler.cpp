@@ -1,6 +1,7 @@
 // The tool handler's side of the tool framework: choosing tools, routing
 // the drawing view's clicks and moves to the current tool, returning to the
 // right tool after one finished, and the current attributes.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -322,6 +323,26 @@ void TToolHandler::GetTextStyleOf(tb::Handle element, TextStyleRecord& out) cons
   out.font = textFont;
   out.justification = textJustification;
   out.colour = textColour;
+}
+
+tb::Handle PerformToolWithPoints(TTool& tool, std::int16_t count, const ToolPoint* points) {
+  tb::OwnedHandle given(
+      tb::NewHandleClear(std::int32_t(std::max<std::int16_t>(count, 0) + 1) * std::int32_t(sizeof(ToolPoint))));
+  if (!given.get()) tb::Failure(tb::kMemFullErr);
+  if (count > 0 && points) std::memcpy(tb::Deref(given.get()), points, std::size_t(count) * sizeof(ToolPoint));
+  const std::int16_t ownCount = tool.clickedCount;
+  const tb::Handle ownPoints = tool.pointBuffer;
+  gNonInteractiveBuild = 1;
+  tool.clickedCount = count;
+  tool.pointBuffer = given.get();
+  tb::ScopeExit restore([&] {
+    tool.clickedCount = ownCount;
+    tool.pointBuffer = ownPoints;
+    gNonInteractiveBuild = 0;
+  });
+  tb::Handle element = tool.BuildResult();
+  if (element) tool.ComputeElementBounds(element);
+  return element;
 }
 
 // ---- Attributes ----------------------------------------------------------------------

@@ -410,6 +410,18 @@ class TToolFrameworkProtocol final : public TToolProtocol {
     if (LoadCursor(id, c)) out = c;
   }
 
+  tb::Handle MakeBooleanOperand(TTool& t, tb::Handle element) override {
+    if (!t.booleanOperandAllowed || !element) return tb::kNoHandle;
+    tb::Handle copy = element;
+    t.DuplicateElement(&copy);
+    t.ConvertToPolyline(&copy);
+    if (copy && t.toolHandler && t.toolHandler->IsClosedPolyline(copy)) return copy;
+    if (copy) {
+      if (TTool* owner = ToolOfElement(copy)) owner->DisposeElement(&copy);
+    }
+    return tb::kNoHandle;
+  }
+
   void DisposePointBuffer(TTool& t) override {
     tb::DisposeHandle(t.pointBuffer);
     t.pointBuffer = tb::kNoHandle;

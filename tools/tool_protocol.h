@@ -21,5 +21,10 @@ NumericEntryFields& NumericEntryStandIn();
 tb::Point ToolViewPoint(const TTool& tool, const ToolPoint& world);
 ToolPoint ToolWorldPoint(TTool& tool, tb::Point view);
 
+// Builds an element with the tool from the given points without
+// interaction (the tool's own points are put back afterwards) and computes
+// its bounds. The element is the caller's; none when the tool builds none.
+tb::Handle PerformToolWithPoints(TTool& tool, std::int16_t count, const ToolPoint* points);
+
 // Installs the protocol into the tools.
 void InstallToolProtocol();

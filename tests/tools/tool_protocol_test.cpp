@@ -392,5 +392,28 @@ TEST_F(DrawingToolsTest, NumericEntryAddsTheTypedPoint) {
   EXPECT_DOUBLE_EQ(V(e, 2).h, first.h - 1.0);
 }
 
+TEST_F(DrawingToolsTest, BuildingWithoutInteractionKeepsTheToolsOwnPoints) {
+  TMainDocument& d = NewDocument();
+  TToolHandler& h = *d.toolHandler;
+  ASSERT_TRUE(h.SelectToolById(kPolylineCommand, 0));
+  TTool& poly = *h.CurrentTool();
+  Click(h, {10, 10});
+  const ToolPoint points[] = {{1, 2}, {5, -3}, {4, 4}};
+  tb::Handle e = PerformToolWithPoints(poly, 3, points);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(ElementHeader(e)->pointCount, 3);
+  EXPECT_EQ(V(e, 2).h, -3);
+  const double minH = ElementHeader(e)->minH, maxV = ElementHeader(e)->maxV;
+  EXPECT_EQ(minH, -3);
+  EXPECT_EQ(maxV, 5);
+  EXPECT_EQ(ElementHeader(e)->layer, -1);  // in no list
+  EXPECT_EQ(d.Space(1)->list2D->ElementCount(), 0);
+  EXPECT_EQ(poly.clickedCount, 1);
+  EXPECT_EQ(gNonInteractiveBuild, 0);
+  poly.DisposeElement(&e);
+  // A tool that builds nothing gives nothing.
+  EXPECT_FALSE(PerformToolWithPoints(*h.ToolOfKind(38), 3, points));
+}
+
 }  // namespace
 }  // namespace tools_test
