@@ -162,11 +162,12 @@ tb::Handle TTool::AddElementFromPoints(const ToolPoint* points, std::int16_t cou
   if (count < 0) count = 0;
   pointBuffer = tb::NewHandleClear(std::int32_t(count + 1) * std::int32_t(sizeof(ToolPoint)));
   if (!pointBuffer) tb::Failure(tb::kMemFullErr);
-  if (count > 0) std::memcpy(tb::Deref(pointBuffer), points, std::size_t(count) * sizeof(ToolPoint));
+  if (count > 0)
+    std::memcpy(tb::Deref(pointBuffer), points, std::size_t(count) * sizeof(ToolPoint));
   clickedCount = count;
   if (!layerHandler) return tb::kNoHandle;
-  tb::Handle element = BuildElementWithTool(*layerHandler, *this, count,
-                                            nullptr, true, select, true);
+  tb::Handle element =
+      BuildElementWithTool(*layerHandler, *this, count, nullptr, true, select, true);
   if (ElementRecord* e = ElementHeader(element)) {
     std::memcpy(e->name, elementName.bytes, sizeof e->name);
   }

@@ -50,7 +50,7 @@ static_assert(sizeof(ToolPoint) == 16);
 // stored.
 struct TransformRecord {
   std::int16_t code = 0;
-  double v = 0, h = 0, z = 0;            // displacement or pivot
+  double v = 0, h = 0, z = 0;             // displacement or pivot
   double m1 = 0, m2 = 1, m3 = 1, m4 = 0;  // linear part
   double parameter = 0;
   std::uint32_t referenceElement = 0;  // single-element edits
@@ -567,4 +567,3 @@ inline ToolSettingsBlock& SettingsBlockOf(TToolHandler& h) { return h; }
 // Stand-in for the drawing context: what DrawElement would have drawn, in
 // order. Tests clear it and read it.
 std::vector<tb::Handle>& DrawnElementsLog();
-

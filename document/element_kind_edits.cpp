@@ -39,7 +39,15 @@ void TransformRecordInit(TransformRecord& record) { record = TransformRecord{}; 
 
 bool IsAttributeOperation(const TransformRecord& record) {
   switch (std::abs(record.code)) {
-    case 7: case 8: case 19: case 22: case 23: case 24: case 31: case 32: case 33:
+    case 7:
+    case 8:
+    case 19:
+    case 22:
+    case 23:
+    case 24:
+    case 31:
+    case 32:
+    case 33:
       return true;
     default:
       return false;
@@ -132,7 +140,8 @@ bool TTool::ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeC
       bool changed = false;
       if (copy && t) {
         t->SetSelected(copy, 1);
-        if (t->IsPolyline() && t != this) changed = t->ApplyTransform(&copy, record, before, userData);
+        if (t->IsPolyline() && t != this)
+          changed = t->ApplyTransform(&copy, record, before, userData);
       }
       if (changed && copy) {
         DisposeElement(element);
@@ -162,7 +171,9 @@ bool TTool::ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeC
       if (field == value) return false;
       Before(before, *element, userData);
       ElementRecord* r = ElementHeader(*element);
-      (code == 22 ? r->pen.lineWeight : code == 23 ? r->pen.lineType : r->pen.lineAlignment) = value;
+      (code == 22   ? r->pen.lineWeight
+       : code == 23 ? r->pen.lineType
+                    : r->pen.lineAlignment) = value;
       return true;
     }
     case 31: {
@@ -218,8 +229,8 @@ bool TTool::ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeC
   }
 }
 
-bool TTool::TransformVertices(tb::Handle* element, TransformRecord& record,
-                              BeforeChangeProc before, void* userData) {
+bool TTool::TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                              void* userData) {
   if (!element || !*element) return false;
   Before(before, *element, userData);
   switch (record.code) {
@@ -249,8 +260,7 @@ bool TTool::MoveSelectedVertices(tb::Handle element, TransformRecord& record, Be
   return true;
 }
 
-bool TTool::MapSelectedVertices(tb::Handle* element, TransformRecord& r, BeforeChangeProc,
-                                void*) {
+bool TTool::MapSelectedVertices(tb::Handle* element, TransformRecord& r, BeforeChangeProc, void*) {
   const std::int32_t n = StoredVertexCount(*element);
   for (std::int32_t i = 1; i <= n; ++i) {
     Point2DRecord* v = ElementVertex(*element, i);

@@ -252,8 +252,8 @@ void TToolHandler::UpdateCoordinateMonitor(std::int16_t what, const ToolPoint& p
   // still moves the measurement feedback of the space.
   if (what < 2 || what > 6) return;
   TTool* t = CurrentTool();
-  if (what == 2 && gPreferences.showVertices && t && t->HasClickedPoints() &&
-      t->showMeasurement && layerHandler) {
+  if (what == 2 && gPreferences.showVertices && t && t->HasClickedPoints() && t->showMeasurement &&
+      layerHandler) {
     ToolPoint from;
     NearestPointOfCurrentTool(from, 0);
     layerHandler->feedbackSegment[0][0] = from.v;
@@ -326,10 +326,11 @@ void TToolHandler::GetTextStyleOf(tb::Handle element, TextStyleRecord& out) cons
 }
 
 tb::Handle PerformToolWithPoints(TTool& tool, std::int16_t count, const ToolPoint* points) {
-  tb::OwnedHandle given(
-      tb::NewHandleClear(std::int32_t(std::max<std::int16_t>(count, 0) + 1) * std::int32_t(sizeof(ToolPoint))));
+  tb::OwnedHandle given(tb::NewHandleClear(std::int32_t(std::max<std::int16_t>(count, 0) + 1) *
+                                           std::int32_t(sizeof(ToolPoint))));
   if (!given.get()) tb::Failure(tb::kMemFullErr);
-  if (count > 0 && points) std::memcpy(tb::Deref(given.get()), points, std::size_t(count) * sizeof(ToolPoint));
+  if (count > 0 && points)
+    std::memcpy(tb::Deref(given.get()), points, std::size_t(count) * sizeof(ToolPoint));
   const std::int16_t ownCount = tool.clickedCount;
   const tb::Handle ownPoints = tool.pointBuffer;
   gNonInteractiveBuild = 1;
@@ -377,13 +378,20 @@ void TToolHandler::SetTextStyle(const TextStyleRecord& style) {
 
 std::int16_t TToolHandler::AttributeCode(std::int16_t attribute) {
   switch (attribute) {
-    case 2: return 2;
-    case 4: return 4;
-    case 5: return 5;
-    case 6: return 6;
-    case 7: return 3;
-    case 10: return 1;
-    default: return 0;
+    case 2:
+      return 2;
+    case 4:
+      return 4;
+    case 5:
+      return 5;
+    case 6:
+      return 6;
+    case 7:
+      return 3;
+    case 10:
+      return 1;
+    default:
+      return 0;
   }
 }
 
@@ -397,9 +405,15 @@ bool TToolHandler::AttributeDiffers(std::int16_t attribute, tb::Handle element, 
   };
   bool differs = false;
   switch (code) {
-    case 1: differs = layerHandler && e->layer != layerHandler->CurrentLayer(); break;
-    case 2: differs = !same(e->penColour, penColour); break;
-    case 3: differs = e->fillPattern != currentFill; break;
+    case 1:
+      differs = layerHandler && e->layer != layerHandler->CurrentLayer();
+      break;
+    case 2:
+      differs = !same(e->penColour, penColour);
+      break;
+    case 3:
+      differs = e->fillPattern != currentFill;
+      break;
     case 4:
       differs = e->pen.lineWeight != currentPen.lineWeight ||
                 e->pen.lineType != currentPen.lineType ||
@@ -408,14 +422,19 @@ bool TToolHandler::AttributeDiffers(std::int16_t attribute, tb::Handle element, 
     case 5:
       differs = e->pen.startHead != currentPen.startHead || e->pen.endHead != currentPen.endHead;
       break;
-    case 6: differs = !same(e->fillColour, fillColour); break;
-    default: break;
+    case 6:
+      differs = !same(e->fillColour, fillColour);
+      break;
+    default:
+      break;
   }
   if (differs && mark) attributeChanged[code - 1] = 1;
   return differs;
 }
 
-void TToolHandler::ClearAttributeChangeFlags() { std::memset(attributeChanged, 0, sizeof attributeChanged); }
+void TToolHandler::ClearAttributeChangeFlags() {
+  std::memset(attributeChanged, 0, sizeof attributeChanged);
+}
 
 void TToolHandler::ApplyTextureToSelection(bool) {
   // Stand-in until the material assignment and the texture dialog (view

@@ -14,8 +14,8 @@ void SkipOwnSettings(TTool& tool, std::int16_t file) {
   tool.ReadToolSettingsHeader(file, ownLength);
   const std::int64_t left = stream_fields::BytesLeft();
   if (ownLength < 0 || (left >= 0 && ownLength > left)) {
-    stream_fields::Damaged("tool settings of kind " + std::to_string(tool.kind) +
-                           ": own length " + std::to_string(ownLength));
+    stream_fields::Damaged("tool settings of kind " + std::to_string(tool.kind) + ": own length " +
+                           std::to_string(ownLength));
   }
   std::uint8_t scratch[256];
   while (ownLength > 0) {

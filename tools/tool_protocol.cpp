@@ -91,7 +91,8 @@ bool LoadCursor(std::int16_t id, tb::Cursor& into) {
 }
 
 void AllocatePointBuffer(TTool& t) {
-  t.pointBuffer = tb::NewHandleClear(std::int32_t(t.MaxPoints() + 1) * std::int32_t(sizeof(ToolPoint)));
+  t.pointBuffer =
+      tb::NewHandleClear(std::int32_t(t.MaxPoints() + 1) * std::int32_t(sizeof(ToolPoint)));
   if (!t.pointBuffer) tb::Failure(tb::kMemFullErr);
 }
 
@@ -223,8 +224,8 @@ class TToolFrameworkProtocol final : public TToolProtocol {
       t.DrawFeedbackSegment(t.anchorPoint, t.currentPoint, t.clickedCount, t.feedbackShown,
                             t.segmentDrawn, 1);
     }
-    t.DrawFeedbackSegment(t.anchorPoint, viewPoint, t.clickedCount, t.feedbackShown,
-                          t.segmentDrawn, 2);
+    t.DrawFeedbackSegment(t.anchorPoint, viewPoint, t.clickedCount, t.feedbackShown, t.segmentDrawn,
+                          2);
     NormalPen();
     t.currentPoint = viewPoint;
     return true;

@@ -1,8 +1,8 @@
 // The tool-handler section of a drawing file: the settings block, the tool
 // count and one settings record per tool.
 #include <cstring>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/element_kind.h"
@@ -29,9 +29,9 @@ void Swap8(std::uint8_t* p) {
 // fields and the padding stay as they are.
 void SwapBlockBytes(std::uint8_t* b) {
   for (int off = 4; off < 16; off += 2) Swap2(b + off);  // pen, fill pattern
-  Swap4(b + 16);                                           // mapping kind
+  Swap4(b + 16);                                         // mapping kind
   for (int off : {22, 30, 38, 46, 54}) Swap8(b + off);
-  Swap2(b + 62);                                           // texture mode
+  Swap2(b + 62);  // texture mode
   for (int colour : {64, 70, 86}) {
     for (int i = 0; i < 3; ++i) Swap2(b + colour + 2 * i);
   }

@@ -1,11 +1,11 @@
 #include "tools/tools_unit.h"
 
 #include "document/element_kind.h"
+#include "shell/preferences.h"
 #include "tools/tool_action_command.h"
 #include "tools/tool_kinds.h"
 #include "tools/tool_list.h"
 #include "tools/tool_protocol.h"
-#include "shell/preferences.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
-#include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/patterns.h"
+#include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools/tools_test_support.h"
@@ -66,7 +66,8 @@ class DrawingToolsTest : public ToolsTest {
   }
   void Png(const char* name) {
     tb::PresentScreen();
-    host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + name); }
+    host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + name);
+  }
 
   ToolPoint World(TMainDocument& d, tb::Point p) {
     const RealPair w = d.layout->LayOutScreenToWorldPoint(p);

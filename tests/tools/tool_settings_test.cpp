@@ -5,7 +5,7 @@
 namespace tools_test {
 namespace {
 
-constexpr std::uint32_t kTagV10 = 0x56312E30;  // 'V1.0'
+constexpr std::uint32_t kTagV10 = 0x56312E30;   // 'V1.0'
 constexpr std::uint32_t kTagTV01 = 0x54563031;  // 'TV01'
 
 class ToolSettingsTest : public ToolsTest {
@@ -41,24 +41,35 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
     int size;  // 2, 4 (int), -4 (float), 8 (double), 1
   };
   const FieldCase fields[] = {
-      {4, 1, 2},    {6, 1, 2},     {8, 0, 2},     {10, 0, 2},    {12, 0, 2},  {14, 0, 2},
-      {16, 3, 4},   {20, 0, 1},    {22, 0.0, 8},  {30, 1.0, 8},  {38, 0, 8},  {46, 0, 8},
-      {54, 1.0, 8}, {62, 1, 2},    {64, 0, 2},    {70, 0, 2},    {76, 12.0, -4},
-      {82, 0, 1},   {84, 0, 2},    {86, 0, 2},    {92, 1, 2},    {94, 1.0, 8},
-      {102, 1.0, 8}, {110, 0, 1},  {112, 20, 2},  {114, 0, 8},   {122, 0, 8}, {130, 18.0, 8},
-      {138, 1, 1},  {139, 1, 1},   {140, 1, 1},   {141, 0, 1},   {142, 0, 8}, {166, 0, 2},
-      {168, 1, 4},  {172, 0.25, 8}, {180, 0.25, 8}, {188, 0.25, 8}, {196, 45.0, 8},
+      {4, 1, 2},      {6, 1, 2},      {8, 0, 2},      {10, 0, 2},     {12, 0, 2},
+      {14, 0, 2},     {16, 3, 4},     {20, 0, 1},     {22, 0.0, 8},   {30, 1.0, 8},
+      {38, 0, 8},     {46, 0, 8},     {54, 1.0, 8},   {62, 1, 2},     {64, 0, 2},
+      {70, 0, 2},     {76, 12.0, -4}, {82, 0, 1},     {84, 0, 2},     {86, 0, 2},
+      {92, 1, 2},     {94, 1.0, 8},   {102, 1.0, 8},  {110, 0, 1},    {112, 20, 2},
+      {114, 0, 8},    {122, 0, 8},    {130, 18.0, 8}, {138, 1, 1},    {139, 1, 1},
+      {140, 1, 1},    {141, 0, 1},    {142, 0, 8},    {166, 0, 2},    {168, 1, 4},
+      {172, 0.25, 8}, {180, 0.25, 8}, {188, 0.25, 8}, {196, 45.0, 8},
   };
   EXPECT_EQ(Field<std::uint32_t>(b, k), kTagV10);
   EXPECT_EQ(b[k], '0');  // the tag in this machine's order
   for (const FieldCase& f : fields) {
     SCOPED_TRACE(f.offset);
     switch (f.size) {
-      case 1: EXPECT_EQ(b[k + f.offset], f.value); break;
-      case 2: EXPECT_EQ(Field<std::int16_t>(b, k + f.offset), f.value); break;
-      case 4: EXPECT_EQ(Field<std::int32_t>(b, k + f.offset), f.value); break;
-      case -4: EXPECT_EQ(Field<float>(b, k + f.offset), f.value); break;
-      default: EXPECT_EQ(Field<double>(b, k + f.offset), f.value); break;
+      case 1:
+        EXPECT_EQ(b[k + f.offset], f.value);
+        break;
+      case 2:
+        EXPECT_EQ(Field<std::int16_t>(b, k + f.offset), f.value);
+        break;
+      case 4:
+        EXPECT_EQ(Field<std::int32_t>(b, k + f.offset), f.value);
+        break;
+      case -4:
+        EXPECT_EQ(Field<float>(b, k + f.offset), f.value);
+        break;
+      default:
+        EXPECT_EQ(Field<double>(b, k + f.offset), f.value);
+        break;
     }
   }
   EXPECT_EQ(Field<std::int16_t>(b, 208), 93);
@@ -99,30 +110,30 @@ TEST_F(ToolSettingsTest, OtherByteOrderReadsBackEveryField) {
   Bytes b;
   PutOther<std::int32_t>(b, 204);
   PutOther<std::uint32_t>(b, kTagV10);
-  for (std::int16_t v : {2, 3, -1, 4, 5}) PutOther(b, v);   // pen
-  PutOther<std::int16_t>(b, 6);                           // fill pattern
-  PutOther<std::int32_t>(b, 4);                           // mapping kind
-  b.push_back(1);                                         // placing flag
-  b.push_back(0xEE);                                      // padding, kept
+  for (std::int16_t v : {2, 3, -1, 4, 5}) PutOther(b, v);  // pen
+  PutOther<std::int16_t>(b, 6);                            // fill pattern
+  PutOther<std::int32_t>(b, 4);                            // mapping kind
+  b.push_back(1);                                          // placing flag
+  b.push_back(0xEE);                                       // padding, kept
   for (double v : {0.6, 0.8, 10.5, -3.25, 2.5}) PutOther(b, v);
-  PutOther<std::int16_t>(b, 2);                           // texture mode
+  PutOther<std::int16_t>(b, 2);                               // texture mode
   for (std::uint16_t v : {1, 2, 3, 4, 5, 6}) PutOther(b, v);  // pen, fill colour
-  PutOther<float>(b, 9.5f);                               // text size
-  PutOther<std::int16_t>(b, 21);                          // font
-  b.push_back(5);                                         // style
+  PutOther<float>(b, 9.5f);                                   // text size
+  PutOther<std::int16_t>(b, 21);                              // font
+  b.push_back(5);                                             // style
   b.push_back(0);
-  PutOther<std::int16_t>(b, -1);                          // justification
-  for (std::uint16_t v : {7, 8, 9}) PutOther(b, v);       // text colour
-  PutOther<std::int16_t>(b, 3);                           // 3D mode
+  PutOther<std::int16_t>(b, -1);                     // justification
+  for (std::uint16_t v : {7, 8, 9}) PutOther(b, v);  // text colour
+  PutOther<std::int16_t>(b, 3);                      // 3D mode
   for (double v : {2.0, 3.0}) PutOther(b, v);
   b.push_back(1);
   b.push_back(0);
   PutOther<std::int16_t>(b, 12);
   for (double v : {1.5, 2.5, 30.0}) PutOther(b, v);
-  for (std::uint8_t v : {0, 1, 0, 1}) b.push_back(v);     // side flags, 3D drawing
+  for (std::uint8_t v : {0, 1, 0, 1}) b.push_back(v);  // side flags, 3D drawing
   for (double v : {0.1, 0.2, 0.3}) PutOther(b, v);
-  PutOther<std::int16_t>(b, 4);                           // walk-path counter
-  PutOther<std::int32_t>(b, 2);                           // chamfer kind
+  PutOther<std::int16_t>(b, 4);  // walk-path counter
+  PutOther<std::int32_t>(b, 2);  // chamfer kind
   for (double v : {0.5, 0.75, 1.0, 30.0}) PutOther(b, v);
   ASSERT_EQ(b.size(), 208u);
   PutOther<std::int16_t>(b, 93);
@@ -181,7 +192,8 @@ TEST_F(ToolSettingsTest, DamagedSectionsFollowTheRulesAndARefusalChangesNothing)
   auto withLength = [&](std::int32_t length, std::size_t blockBytes, std::size_t extra) {
     Bytes b;
     Put(b, length);
-    b.insert(b.end(), block.begin(), block.begin() + std::ptrdiff_t(std::min<std::size_t>(blockBytes, 204)));
+    b.insert(b.end(), block.begin(),
+             block.begin() + std::ptrdiff_t(std::min<std::size_t>(blockBytes, 204)));
     b.insert(b.end(), extra, 0xAB);
     b.insert(b.end(), tail.begin(), tail.end());
     return b;

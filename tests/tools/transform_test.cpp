@@ -75,8 +75,7 @@ TEST_F(TransformTest, GeometricRecordsMoveAndMapMarkedVertices) {
     RealRect bounds;
     int mirrored;
   };
-  auto rec = [](std::int16_t code, double v, double h, double m1, double m2, double m3,
-                double m4) {
+  auto rec = [](std::int16_t code, double v, double h, double m1, double m2, double m3, double m4) {
     TransformRecord r;
     TransformRecordInit(r);
     r.code = code;
@@ -89,24 +88,52 @@ TEST_F(TransformTest, GeometricRecordsMoveAndMapMarkedVertices) {
     return r;
   };
   const GeometryCase cases[] = {
-      {"move", rec(1, 1, 2, 0, 1, 1, 0), {{0, 0, 1}, {3, 4, 1}}, {{1, 2, 1}, {4, 6, 1}},
-       {1, 2, 4, 6}, 0},
+      {"move",
+       rec(1, 1, 2, 0, 1, 1, 0),
+       {{0, 0, 1}, {3, 4, 1}},
+       {{1, 2, 1}, {4, 6, 1}},
+       {1, 2, 4, 6},
+       0},
       // Vertex editing: only the marked vertex moves; the bounds follow.
-      {"move marked", rec(1, 1, 2, 0, 1, 1, 0), {{0, 0, 0}, {3, 4, 1}}, {{0, 0, 0}, {4, 6, 1}},
-       {0, 0, 4, 6}, 0},
+      {"move marked",
+       rec(1, 1, 2, 0, 1, 1, 0),
+       {{0, 0, 0}, {3, 4, 1}},
+       {{0, 0, 0}, {4, 6, 1}},
+       {0, 0, 4, 6},
+       0},
       // A quarter turn about (1, 1), turning v towards h.
-      {"rotation", rec(3, 1, 1, 1, 0, 0, -1), {{2, 1, 1}, {1, 3, 1}}, {{1, 2, 1}, {-1, 1, 1}},
-       {-1, 1, 1, 2}, 0},
-      {"scale", rec(3, 0, 0, 0, 3, 2, 0), {{1, 1, 1}, {-1, 2, 1}}, {{2, 3, 1}, {-2, 6, 1}},
-       {-2, 3, 2, 6}, 0},
+      {"rotation",
+       rec(3, 1, 1, 1, 0, 0, -1),
+       {{2, 1, 1}, {1, 3, 1}},
+       {{1, 2, 1}, {-1, 1, 1}},
+       {-1, 1, 1, 2},
+       0},
+      {"scale",
+       rec(3, 0, 0, 0, 3, 2, 0),
+       {{1, 1, 1}, {-1, 2, 1}},
+       {{2, 3, 1}, {-2, 6, 1}},
+       {-2, 3, 2, 6},
+       0},
       // Mirror across the line along v through (0, 5): h turns about 5.
-      {"mirror", rec(3, 0, 5, 0, -1, 1, 0), {{1, 4, 1}, {2, 8, 1}}, {{1, 6, 1}, {2, 2, 1}},
-       {1, 2, 2, 6}, 1},
+      {"mirror",
+       rec(3, 0, 5, 0, -1, 1, 0),
+       {{1, 4, 1}, {2, 8, 1}},
+       {{1, 6, 1}, {2, 2, 1}},
+       {1, 2, 2, 6},
+       1},
       // Codes 5 to 8 and unknown codes leave the geometry alone.
-      {"unused code", rec(6, 1, 1, 0, 1, 1, 0), {{0, 0, 1}, {1, 1, 1}}, {{0, 0, 1}, {1, 1, 1}},
-       {0, 0, 1, 1}, 0},
-      {"beyond 35", rec(40, 1, 1, 0, 1, 1, 0), {{0, 0, 1}, {1, 1, 1}}, {{0, 0, 1}, {1, 1, 1}},
-       {0, 0, 1, 1}, 0},
+      {"unused code",
+       rec(6, 1, 1, 0, 1, 1, 0),
+       {{0, 0, 1}, {1, 1, 1}},
+       {{0, 0, 1}, {1, 1, 1}},
+       {0, 0, 1, 1},
+       0},
+      {"beyond 35",
+       rec(40, 1, 1, 0, 1, 1, 0),
+       {{0, 0, 1}, {1, 1, 1}},
+       {{0, 0, 1}, {1, 1, 1}},
+       {0, 0, 1, 1},
+       0},
   };
   for (const GeometryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,27 +193,51 @@ TEST_F(TransformTest, AttributeCodesTakeTheCurrentAttributes) {
     std::function<void(const ElementRecord&)> check;
   };
   const AttributeCase cases[] = {
-      {"pen colour", 7, 2, 0, true, [](const ElementRecord& e) { EXPECT_EQ(e.penColour.blue, 300); }},
+      {"pen colour", 7, 2, 0, true,
+       [](const ElementRecord& e) { EXPECT_EQ(e.penColour.blue, 300); }},
       {"fill pattern", 8, 2, 0, true, [](const ElementRecord& e) { EXPECT_EQ(e.fillPattern, 12); }},
       {"line weight", 22, 2, 0, true,
-       [](const ElementRecord& e) { EXPECT_EQ(e.pen.lineWeight, 5); EXPECT_EQ(e.pen.lineType, 1); }},
+       [](const ElementRecord& e) {
+         EXPECT_EQ(e.pen.lineWeight, 5);
+         EXPECT_EQ(e.pen.lineType, 1);
+       }},
       {"line type", 23, 2, 0, true, [](const ElementRecord& e) { EXPECT_EQ(e.pen.lineType, 6); }},
-      {"alignment", 24, 2, 0, true, [](const ElementRecord& e) { EXPECT_EQ(e.pen.lineAlignment, -1); }},
+      {"alignment", 24, 2, 0, true,
+       [](const ElementRecord& e) { EXPECT_EQ(e.pen.lineAlignment, -1); }},
       {"heads none", 31, 0, 0, false,
-       [](const ElementRecord& e) { EXPECT_EQ(e.pen.startHead, 0); EXPECT_EQ(e.pen.endHead, 0); }},
+       [](const ElementRecord& e) {
+         EXPECT_EQ(e.pen.startHead, 0);
+         EXPECT_EQ(e.pen.endHead, 0);
+       }},
       {"heads start", 31, 1, 0, true,
-       [](const ElementRecord& e) { EXPECT_EQ(e.pen.startHead, 3); EXPECT_EQ(e.pen.endHead, 0); }},
+       [](const ElementRecord& e) {
+         EXPECT_EQ(e.pen.startHead, 3);
+         EXPECT_EQ(e.pen.endHead, 0);
+       }},
       {"heads end", 31, 2, 0, true,
-       [](const ElementRecord& e) { EXPECT_EQ(e.pen.startHead, 0); EXPECT_EQ(e.pen.endHead, 4); }},
+       [](const ElementRecord& e) {
+         EXPECT_EQ(e.pen.startHead, 0);
+         EXPECT_EQ(e.pen.endHead, 4);
+       }},
       {"heads both", 31, 3, 0, true,
-       [](const ElementRecord& e) { EXPECT_EQ(e.pen.startHead, 3); EXPECT_EQ(e.pen.endHead, 4); }},
+       [](const ElementRecord& e) {
+         EXPECT_EQ(e.pen.startHead, 3);
+         EXPECT_EQ(e.pen.endHead, 4);
+       }},
       // Fill colour: a fill that is not a pattern (2, 40) becomes solid;
       // a pattern (3..35) keeps its pattern.
       {"fill colour on 2", 33, 2, 2, true,
-       [](const ElementRecord& e) { EXPECT_EQ(e.fillPattern, 1); EXPECT_EQ(e.fillColour.red, 7); }},
-      {"fill colour on 40", 33, 2, 40, true, [](const ElementRecord& e) { EXPECT_EQ(e.fillPattern, 1); }},
+       [](const ElementRecord& e) {
+         EXPECT_EQ(e.fillPattern, 1);
+         EXPECT_EQ(e.fillColour.red, 7);
+       }},
+      {"fill colour on 40", 33, 2, 40, true,
+       [](const ElementRecord& e) { EXPECT_EQ(e.fillPattern, 1); }},
       {"fill colour on 20", 33, 2, 20, true,
-       [](const ElementRecord& e) { EXPECT_EQ(e.fillPattern, 20); EXPECT_EQ(e.fillColour.blue, 9); }},
+       [](const ElementRecord& e) {
+         EXPECT_EQ(e.fillPattern, 20);
+         EXPECT_EQ(e.fillColour.blue, 9);
+       }},
       {"attribute code 19", 19, 2, 0, false, [](const ElementRecord&) {}},
   };
   for (const AttributeCase& c : cases) {
@@ -311,7 +362,10 @@ TEST_F(TransformTest, OverlapTakesTheCentreOfTheFirstInsideTheSecond) {
       {"corner touch", {{4, 4, 0}, {6, 6, 0}}, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, false},
       {"apart", {{10, 10, 0}, {12, 12, 0}}, {{0, 0, 0}, {4, 4, 0}}, false},
       // The centre lies in the bounds of a triangle but outside the triangle.
-      {"outside the figure", {{3, 1.5, 0}, {3.4, 1.9, 0}}, {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}}, false},
+      {"outside the figure",
+       {{3, 1.5, 0}, {3.4, 1.9, 0}},
+       {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}},
+       false},
   };
   for (const OverlapCase& c : cases) {
     SCOPED_TRACE(c.name);
