@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/host/headless/headless_host.h"
+#include "platform/quickdraw/cursors.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
@@ -414,6 +415,47 @@ TEST_F(DrawingToolsTest, BuildingWithoutInteractionKeepsTheToolsOwnPoints) {
   poly.DisposeElement(&e);
   // A tool that builds nothing gives nothing.
   EXPECT_FALSE(PerformToolWithPoints(*h.ToolOfKind(38), 3, points));
+}
+
+TEST_F(DrawingToolsTest, CursorsComeFromTheResourcesAndTheThreeDMode) {
+  TMainDocument& d = NewDocument();
+  TToolHandler& h = *d.toolHandler;
+  auto cursorOf = [](std::int16_t id) {
+    tb::Cursor c{};
+    tb::CursHandle handle = tb::GetCursor(id);
+    EXPECT_TRUE(handle) << id;
+    if (handle) {
+      std::memcpy(&c, tb::Deref(handle), sizeof c);
+      tb::DisposeHandle(handle);
+    }
+    return c;
+  };
+  auto same = [](const tb::Cursor& a, const tb::Cursor& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  ASSERT_TRUE(h.SelectToolById(2000, 0));
+  tb::Cursor shown;
+  h.GetCurrentCursor(shown);
+  EXPECT_TRUE(same(shown, cursorOf(113)));
+  ASSERT_TRUE(h.SelectToolById(kLineCommand, 0));
+  h.GetCurrentCursor(shown);
+  EXPECT_TRUE(same(shown, cursorOf(2)));
+  // Drawing tools in 3D drawing mode show the cursor of the 3D mode and
+  // side flags: revolve (150) + 1 (second) + 4 (third).
+  h.drawIn3D = 1;
+  h.mode3D = 2;
+  h.sideFlags[0] = 0;
+  h.sideFlags[1] = 1;
+  h.sideFlags[2] = 1;
+  h.GetCurrentCursor(shown);
+  EXPECT_TRUE(same(shown, cursorOf(155)));
+  h.drawIn3D = 0;
+  // A cursor number without a resource keeps the tool's cursor.
+  TTool& line = *h.CurrentTool();
+  line.cursorId = 3999;
+  line.ActivateTool(false, kLineCommand);
+  h.GetCurrentCursor(shown);
+  EXPECT_TRUE(same(shown, cursorOf(2)));
 }
 
 }  // namespace

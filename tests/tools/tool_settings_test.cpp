@@ -210,6 +210,13 @@ TEST_F(ToolSettingsTest, DamagedSectionsFollowTheRulesAndARefusalChangesNothing)
   extraTools.insert(extraTools.end(), 3, 0x11);
   Bytes ownLength = good;
   std::memcpy(ownLength.data() + 210 + 12 * 5 + 8, "\x05\x00\x00\x00", 4);  // kind 6
+  // Kind 5 keeps own settings in a later version: 3 bytes, skipped.
+  Bytes ownSettings(good.begin(), good.begin() + 210 + 12 * 4);
+  Put<std::uint32_t>(ownSettings, kTagTV01);
+  Put<std::int32_t>(ownSettings, 0);
+  Put<std::int32_t>(ownSettings, 3);
+  ownSettings.insert(ownSettings.end(), 3, 0x22);
+  ownSettings.insert(ownSettings.end(), good.begin() + 210 + 12 * 5, good.end());
   Bytes cut(good.begin(), good.begin() + 400);
   Bytes hugeOwn = extraTools;
   std::memcpy(hugeOwn.data() + hugeOwn.size() - 3 - 4, "\xFF\xFF\x00\x00", 4);
@@ -231,6 +238,7 @@ TEST_F(ToolSettingsTest, DamagedSectionsFollowTheRulesAndARefusalChangesNothing)
       {"length past the data", withLength(5000, 204, 0), 1, 12.0f, 45.0},
       {"tool count above 93", extraTools, 0, 30.0f, 10.0},
       {"base record with own length 5", ownLength, 1, 12.0f, 45.0},
+      {"own settings of a later kind", ownSettings, 0, 30.0f, 10.0},
       {"own length past the data", hugeOwn, 1, 12.0f, 45.0},
       {"cut short", cut, 1, 12.0f, 45.0},
   };
