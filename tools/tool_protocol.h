@@ -1,0 +1,30 @@
+// The interactive protocol of the tools: activation, clicks, rubber-band
+// feedback, the numeric entry and finishing into an action command.
+#pragma once
+
+#include "document/element_kind.h"
+
+// Stand-in until the coordinate monitor window exists: the two coordinate
+// fields of its numeric entry ('VW04' with 'EdT1' and 'EdT2'), already
+// parsed into world values (relative ones are offsets from the reference
+// point).
+struct NumericEntryFields {
+  bool shown = false;
+  bool relative = false;
+  double first = 0;
+  double second = 0;
+};
+NumericEntryFields& NumericEntryStandIn();
+
+// The view pixel of a world point, and the world point of a view pixel
+// (snapped unless the tool's no-snapping flag is set).
+tb::Point ToolViewPoint(const TTool& tool, const ToolPoint& world);
+ToolPoint ToolWorldPoint(TTool& tool, tb::Point view);
+
+// Builds an element with the tool from the given points without
+// interaction (the tool's own points are put back afterwards) and computes
+// its bounds. The element is the caller's; none when the tool builds none.
+tb::Handle PerformToolWithPoints(TTool& tool, std::int16_t count, const ToolPoint* points);
+
+// Installs the protocol into the tools.
+void InstallToolProtocol();
