@@ -387,14 +387,6 @@ bool IsPointOnEllipse(const RealPoint& centre, double a, double b, const RealPoi
   return std::fabs(u * u + v * v - 1) < 1.0e-8;
 }
 
-double AngleOfVector(double u, double v) {
-  if (u == 0 && v == 0) return 0;
-  double angle = std::atan2(v, u);
-  if (angle < 0) angle += 2 * std::numbers::pi;
-  if (angle >= 2 * std::numbers::pi) angle = 0;
-  return angle;
-}
-
 void ProjectOntoAxes(const RealPoint* origin, const RealPoint& axis1, const RealPoint& axis2,
                      RealPoint& point) {
   const double dx = point.x - (origin ? origin->x : 0), dy = point.y - (origin ? origin->y : 0);

@@ -2,6 +2,8 @@
 // transforms, ellipse records and conic coefficients.
 #pragma once
 
+#include "core/angle_helpers.h"
+
 #include "geometry/real_point.h"
 
 // (x, y) maps to (m0 x + m2 y + m4, m1 x + m3 y + m5).
@@ -54,8 +56,6 @@ bool IntersectEllipses(RealPoint c1, RealPoint a1, RealPoint b1, RealPoint c2, R
 
 // |((x − cx)/b)² + ((y − cy)/a)² − 1| < 1e-8.
 bool IsPointOnEllipse(const RealPoint& centre, double a, double b, const RealPoint& point);
-// The angle of (u, v) in [0, 2π); 0 for the zero vector.
-double AngleOfVector(double u, double v);
 // point := ((point − origin)·axis2, (point − origin)·axis1); no origin: 0.
 void ProjectOntoAxes(const RealPoint* origin, const RealPoint& axis1, const RealPoint& axis2,
                      RealPoint& point);
