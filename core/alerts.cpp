@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/dialogs/dialogs.h"
+#include "platform/host/host.h"
 #include "platform/framework/behavior.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_look.h"
@@ -16,6 +18,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/text/mac_roman.h"
 #include "platform/textedit/textedit.h"
 #include "platform/windows/theme.h"
 
@@ -235,6 +238,11 @@ std::int16_t ShowMessageAlert(const tb::Str255& title1, const tb::Str255& title2
   request.titles[2] = title3.Str();
   request.defaultButton = defaultButton;
   request.cancelButton = cancelButton;
+  // A program run without a screen (the headless host in real time) shows
+  // its alerts where someone can read them as well.
+  if (host::HasCurrent() && host::Current().Name() == "headless" &&
+      host::Current().InputCanCome())
+    std::fprintf(stderr, "Orbidraft: %s\n", tb::MacRomanToUtf8(request.message).c_str());
   const std::int16_t answer = gPresenter(request);
   // Only a shown button dismisses the alert; anything else counts as 1.
   if (answer >= 1 && answer <= 3 && !request.titles[answer - 1].empty()) return answer;

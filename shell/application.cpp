@@ -1,13 +1,21 @@
 #include "shell/application.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "platform/events/events.h"
+#include "platform/framework/failure_handling.h"
 
 #include "core/alerts.h"
 #include "core/memory_blocks.h"
 #include "core/user_abort.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/text/mac_roman.h"
 #include "platform/win32/windows_api.h"
 #include "shell/program_main.h"
+#include "shell/session_signals.h"
+#include "shell/splash.h"
 #include "shell/single_instance.h"
 
 ORB_FW_DEFINE_CLASS(TVRelApp, TApplication)
@@ -23,14 +31,25 @@ namespace {
 constexpr std::int16_t kMenuBarIds[9] = {130, 140, 135, 141, 131, 129, 132, 133, 134};
 constexpr std::int16_t kMenuIdOffset = 7000;
 
+constexpr std::int16_t kFileNotFoundMessage = 166;
+constexpr std::int16_t kNotADrawingMessage = 167;
+
 // Stand-in for the document kinds: until drawings can be opened, a request
-// is answered with the framework's error alert for a file it cannot open.
+// is answered with an alert that says what happened to the file: it could
+// not be found, or it is not a drawing this program can open yet.
 std::int32_t OpenFilesStandIn(const std::string& path, std::int32_t) {
-  ReportErrorIfAny(tb::kFnfErr, tb::Str255(path));
+  std::error_code ec;
+  const bool exists = std::filesystem::exists(std::filesystem::u8path(path), ec);
+  SetAlertParams(tb::Str255(tb::Utf8ToMacRoman(path)), tb::Str255(), tb::Str255());
+  AlertErrorFromList(exists ? kNotADrawingMessage : kFileNotFoundMessage);
   return 0;
 }
 
 OpenFilesProc gOpenFiles = OpenFilesStandIn;
+
+// Reads the Escape key as the event fetch does on every turn, so that the
+// key's state is current for the user-abort poll of the next long operation.
+void PollEscapeKey() { (void)tb::EscapePressed(); }
 
 }  // namespace
 
@@ -132,8 +151,32 @@ void TVRelApp::RunEventLoop() {
   TApplication::RunEventLoop();
 }
 
+void TVRelApp::CarryOutHandOvers() {
+  // Only from the loop itself: a modal dialog or menu runs its own loop, and
+  // the request waits until it has ended.
+  while (AppReadyFlag && !tb::SessionEnding()) {
+    const std::optional<InstanceHandOver> request = TakeQueuedHandOver();
+    if (!request) break;
+    SetLaunchWithNewDocument(false);
+    fw::RunGuarded([&] { OpenFilesFromWindows(request->path, request->code); });
+  }
+}
+
 bool TVRelApp::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) {
+  // The session ends (a signal, a log-off): the quit runs from here, where
+  // no modal loop is open any more.
+  if (tb::SessionEnding()) {
+    EndSessionNow();
+    if (IsQuitting()) return false;
+  }
+  CarryOutHandOvers();
+  // An Escape pressed during a long operation is seen by the user-abort poll.
+  PollEscapeKey();
   const bool got = TApplication::FetchNextEvent(event, sleepTicks);
+  if (tb::SessionEnding()) {
+    EndSessionNow();
+    if (IsQuitting()) return false;
+  }
   if (got) {
     NoteEventFetched();
     gShiftKeyDown = (event->modifiers & tb::shiftKey) != 0;
@@ -148,7 +191,8 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
   TApplication::RunMenuCommand(command);
 }
 
-void TVRelApp::ShowAboutBox() {}
+// The About box is the splash dialog, waiting for a click or a key.
+void TVRelApp::ShowAboutBox() { ShowSplashDialog(true); }
 
 void TVRelApp::SetUndoItemText(bool undo, fw::CommandNumber command) {
   if (undoTextSet_ && undo == lastUndo_ && command == lastUndoCommand_) return;

@@ -34,6 +34,9 @@ class TVRelApp : public fw::TApplication {
   virtual fw::TDocument* FindDocumentByName(const std::string& name);
 
   void RunEventLoop() override;
+  // Carries out the requests other starts handed over, in arrival order,
+  // once the application is ready.
+  void CarryOutHandOvers();
   // Every event taken: marks it for the user-abort poll and keeps the
   // Shift, Command and Option states for the tools.
   bool FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) override;

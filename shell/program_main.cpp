@@ -14,6 +14,7 @@
 #include "platform/menus/menu_command_binding.h"
 #include "platform/menus/menu_resources.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/win32/config_paths.h"
 #include "platform/win32/handles.h"
 #include "platform/win32/system_info.h"
 #include "platform/win32/win32_constants.h"
@@ -22,6 +23,7 @@
 #include "shell/application.h"
 #include "shell/frame_placement.h"
 #include "shell/resource_types.h"
+#include "shell/session_signals.h"
 #include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/startup_units.h"
@@ -65,13 +67,13 @@ w32::LRESULT FrameWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
       const auto* text = static_cast<const char*>(cds->lpData);
       if (!text || cds->cbData == 0 || text[cds->cbData - 1] != '\0') return 0;
       const std::string path(text);
-      if (!AppReadyFlag) {
-        // Before the first run the request is kept for it, not dropped.
-        gPendingHandOver = InstanceHandOver{static_cast<std::int16_t>(code), path};
-        return 1;
-      }
-      const std::int32_t result = OpenFilesFromWindows(path, code);
-      return result == 0 ? 1 : result;
+      // Answered at once, so that the other start can end; the request is
+      // carried out from the event loop (after any modal dialog, and after
+      // a request kept from this instance's own command line).
+      QueueHandOver(InstanceHandOver{static_cast<std::int16_t>(code), path});
+      std::fprintf(stderr, "Orbidraft: %s handed over by another start: %s\n",
+                   code == kHandOverPrintCode ? "print" : "open", path.c_str());
+      return 1;
     }
     case w32::WM_CLOSE:
       if (gApplicationObject) {
@@ -159,6 +161,7 @@ void ProgramMain() {
 
 bool ProgramStart(const std::string& commandLine, int* status) {
   *status = 0;
+  NameRuntimeFilesAfterProgram();
   gMutex = w32::CreateMutexA(nullptr, w32::FALSE, kOnlyOneMutexName);
   const w32::DWORD mutexError = w32::GetLastError();
   std::string line = commandLine;
@@ -191,7 +194,9 @@ w32::HWND FrameWindow() { return gFrameWindow; }
 
 int WinMain(const std::string& commandLine) {
   int status = 0;
+  InstallSessionSignals();
   if (ProgramStart(commandLine, &status)) ProgramMain();
   ProgramEnd();
+  RemoveSessionSignals();
   return status;
 }

@@ -4,6 +4,7 @@
 #include "platform/dialogs/dialogs.h"
 #include "platform/events/events.h"
 #include "platform/fonts/font_faces.h"
+#include "platform/host/host.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/font_substitution.h"
 #include "platform/quickdraw/devices.h"
@@ -71,8 +72,18 @@ tb::DialogPtr ShowSplashDialog(bool wait) {
   // Start-up runs before the event loop: show the splash now.
   tb::PresentScreen();
   if (wait) {
+    // Waits in the host's wait between looks (no busy loop); ends on a
+    // click or key, when the session ends, or when a test's headless host
+    // has no more input to give.
+    constexpr std::uint32_t kWaitTicks = 30;
     tb::EventRecord event;
-    while (!tb::GetNextEvent(kSplashEndMask, &event)) tb::RunModalIdle();
+    while (!tb::WaitNextEvent(kSplashEndMask, &event, kWaitTicks)) {
+      if (tb::SessionEnding()) break;
+      tb::RunModalIdle();
+      if (host::HasCurrent() && !host::Current().InputCanCome() && !host::Current().HasInput() &&
+          tb::QueuedEventCount() == 0)
+        break;
+    }
     tb::DisposeDialog(dialog);
     dialog = nullptr;
   }

@@ -230,12 +230,12 @@ bool EventSource::NextUpdateEvent(EventRecord* ev) {
 }
 
 void EventSource::BeforeWait() {
-  // A busy loop shows the screen at most once a tick; the headless host's
-  // clock stands still between waits, so there it is every time.
+  // A busy loop shows the screen at most once a tick; the clock of a test's
+  // headless host stands still between waits, so there it is every time.
   static std::uint32_t lastTick = 0xFFFFFFFF;
   std::uint32_t now = TickCount();
-  bool headless = host::HasCurrent() && host::Current().Name() == "headless";
-  if (now == lastTick && !headless) return;
+  const bool ownedClock = host::HasCurrent() && !host::Current().InputCanCome();
+  if (now == lastTick && !ownedClock) return;
   lastTick = now;
   PresentScreen();
 }

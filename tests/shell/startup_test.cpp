@@ -26,6 +26,7 @@
 #include "shell/application.h"
 #include "shell/preferences.h"
 #include "shell/program_main.h"
+#include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/toolbox_globals.h"
 #include "shell/windows_strings.h"
@@ -56,6 +57,8 @@ class StartupTest : public testing::Test {
   }
   void TearDown() override {
     SetAlertPresenter(oldPresenter);
+    ClearQueuedHandOvers();
+    gPendingHandOver.reset();
     w32::ResetWindowsApi();
     tb::ShutDownMenus();
     tb::ShutDownWindows();
@@ -220,10 +223,31 @@ TEST_F(StartupTest, ARequestBeforeTheFirstRunIsKeptAndCarriedOutThen) {
   gApplicationObject->Run();
   EXPECT_EQ(gOpened, (decltype(gOpened){{"/tmp/p.obx", -1235}}));
   EXPECT_FALSE(gApplicationObject->GetLaunchWithNewDocument());
-  // Ready now: requests are carried out at once.
+  // Ready now: a request is answered at once and carried out by the loop.
   EXPECT_EQ(send(-1236, nullptr, 0), 1);
   EXPECT_EQ(send(-1234, "/tmp/q.obx", 11), 1);
+  EXPECT_EQ(gOpened.size(), 1u);
+  gApplicationObject->PollEvent(0);
   EXPECT_EQ(gOpened.back(), (std::pair<std::string, std::int32_t>{"/tmp/q.obx", -1234}));
+  delete gApplicationObject;
+  ProgramEnd();
+  SetOpenFilesFromWindows(old);
+}
+
+TEST_F(StartupTest, ARequestFromTheCommandLineAndOneArrivingDuringStartUpAreBothCarriedOut) {
+  gOpened.clear();
+  OpenFilesProc old = SetOpenFilesFromWindows(RecordOpen);
+  host::HeadlessHost& h = StartProgram();
+  gPendingHandOver = InstanceHandOver{-1234, "/tmp/first.obx"};
+  w32::COPYDATASTRUCT cds{static_cast<w32::ULONG_PTR>(static_cast<std::intptr_t>(-1234)), 12,
+                          const_cast<char*>("/tmp/b.obx")};
+  cds.cbData = 11;
+  EXPECT_EQ(w32::SendMessageA(FrameWindow(), w32::WM_COPYDATA, 0,
+                              reinterpret_cast<w32::LPARAM>(&cds)),
+            1);
+  h.Close();
+  gApplicationObject->Run();
+  EXPECT_EQ(gOpened, (decltype(gOpened){{"/tmp/first.obx", -1234}, {"/tmp/b.obx", -1234}}));
   delete gApplicationObject;
   ProgramEnd();
   SetOpenFilesFromWindows(old);

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -119,11 +120,22 @@ void SdlHost::Pump() {
 bool SdlHost::WaitInput(std::uint32_t ticks) {
   Pump();
   if (HasInput()) return true;
-  if (ticks > 0) {
-    int ms = static_cast<int>(ticks > 600u ? 10000u : ticks * 1000u / 60u);
+  // SDL cannot wait on our own files (the hand-over socket, the signal
+  // pipe): wait in short slices and look at them in between.
+  constexpr int kSliceMs = 25;
+  const int ms = static_cast<int>(ticks > 600u ? 10000u : ticks * 1000u / 60u);
+  const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(ms);
+  for (;;) {
+    if (WaitForWake(0)) break;
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= deadline) break;
     SDL_Event ev;
-    if (SDL_WaitEventTimeout(&ev, ms)) Translate(ev);
-    Pump();
+    const int slice = static_cast<int>(std::min<Uint64>(deadline - now, kSliceMs));
+    if (SDL_WaitEventTimeout(&ev, slice)) {
+      Translate(ev);
+      Pump();
+      if (HasInput()) break;
+    }
   }
   return HasInput();
 }
