@@ -37,15 +37,34 @@ MouseButton ButtonFrom(std::uint8_t b) {
   }
 }
 
+std::string EnvText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+constexpr const char* kNoDisplayAdvice =
+    " Run with ORB_HOST=headless, or start a virtual display with xvfb-run.";
+
+// Says which display could not be opened: the one DISPLAY (or
+// WAYLAND_DISPLAY) names, or that none is named.
+std::string NoDisplayText(const std::string& why) {
+  const std::string x11 = EnvText("DISPLAY"), wayland = EnvText("WAYLAND_DISPLAY");
+  std::string text;
+  if (!x11.empty())
+    text = "The display \"" + x11 + "\" could not be opened";
+  else if (!wayland.empty())
+    text = "The Wayland display \"" + wayland + "\" could not be opened";
+  else
+    text = "No display is available for the window (DISPLAY is not set)";
+  if (!why.empty()) text += " (" + why + ")";
+  return text + "." + kNoDisplayAdvice;
+}
+
 }  // namespace
 
 SdlHost::SdlHost(int width, int height) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::string why = SDL_GetError();
-    tb::Failure(tb::kGenericErr, 0,
-                "No display is available for the window (" + why +
-                    "). Run with ORB_HOST=headless, or start a virtual display with "
-                    "xvfb-run.");
+    tb::Failure(tb::kGenericErr, 0, NoDisplayText(SDL_GetError()));
   }
   // Without a display SDL falls back to drivers that show nothing; those count
   // as no display unless asked for by name.
@@ -54,9 +73,7 @@ SdlHost::SdlHost(int width, int height) {
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
       !(asked && std::strcmp(asked, driver) == 0)) {
     SDL_Quit();
-    tb::Failure(tb::kGenericErr, 0,
-                "No display is available for the window (DISPLAY is not set). Run with "
-                "ORB_HOST=headless, or start a virtual display with xvfb-run.");
+    tb::Failure(tb::kGenericErr, 0, NoDisplayText(""));
   }
   window_ = SDL_CreateWindow("Orbidraft", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
