@@ -10,7 +10,9 @@
 #include "core/alerts.h"
 #include "core/memory_blocks.h"
 #include "core/user_abort.h"
+#include "platform/framework/menu_command_state.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/resources/resource_strings.h"
 #include "platform/text/mac_roman.h"
 #include "platform/win32/windows_api.h"
 #include "shell/program_main.h"
@@ -31,6 +33,7 @@ namespace {
 constexpr std::int16_t kMenuBarIds[9] = {130, 140, 135, 141, 131, 129, 132, 133, 134};
 constexpr std::int16_t kMenuIdOffset = 7000;
 
+constexpr std::int16_t kUndoTextList = 250;
 constexpr std::int16_t kFileNotFoundMessage = 166;
 constexpr std::int16_t kNotADrawingMessage = 167;
 
@@ -201,7 +204,35 @@ void TVRelApp::SetUndoItemText(bool undo, fw::CommandNumber command) {
   lastUndoCommand_ = command;
   const bool plain = command == 0 || command == -1 || (command >= 120 && command <= 125) ||
                      (command >= 130 && command <= 135);
-  TApplication::SetUndoItemText(undo, plain ? fw::cNoCommand : command);
+  tb::Str255 pattern;
+  tb::GetIndString(pattern, kUndoTextList, undo ? 1 : 2);
+  if (pattern.Empty()) {
+    // Without the template the framework's own text is used.
+    TApplication::SetUndoItemText(undo, plain ? fw::cNoCommand : command);
+    return;
+  }
+  std::string name;
+  if (!plain) name = fw::GetMenuCommandState().GetCommandText(command);
+  // A dialog command's ellipsis is not part of the undo text.
+  if (name.size() >= 3 && name.compare(name.size() - 3, 3, "...") == 0) name.resize(name.size() - 3);
+  if (!name.empty() && static_cast<unsigned char>(name.back()) == 0xC9) name.pop_back();
+  std::string text = pattern.Str();
+  const std::size_t at = text.find("^0");
+  if (at != std::string::npos) {
+    if (!name.empty()) {
+      text.replace(at, 2, name);
+    } else {
+      // The marker goes with one blank beside it.
+      std::size_t from = at, to = at + 2;
+      if (from > 0 && text[from - 1] == ' ')
+        --from;
+      else if (to < text.size() && text[to] == ' ')
+        ++to;
+      text.erase(from, to - from);
+    }
+  }
+  if (text.size() > 255) text.resize(255);
+  fw::GetMenuCommandState().SetCommandText(fw::cUndo, text);
 }
 
 void TVRelApp::HandleScriptingRequest(std::uint32_t eventClass, std::uint32_t eventId) {

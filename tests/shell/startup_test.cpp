@@ -19,6 +19,9 @@
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_definitions.h"
 #include "platform/menus/menu_items.h"
+#include "platform/quickdraw/grafprocs.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/windows_api.h"
@@ -255,6 +258,42 @@ TEST_F(StartupTest, ARequestFromTheCommandLineAndOneArrivingDuringStartUpAreBoth
 
 host::HeadlessHost* gHost = nullptr;
 int gSplashSeen = 0;
+std::string gDrawnText;
+
+void CapturingText(std::int16_t byteCount, const void* text, tb::Point numer, tb::Point denom) {
+  gDrawnText.append(static_cast<const char*>(text), static_cast<std::size_t>(byteCount));
+  tb::StdText(byteCount, text, numer, denom);
+}
+
+// The texts item 5 of the splash draws, captured at the port's text
+// bottleneck; the port's drawing state must be the same afterwards.
+std::string SplashItemText(tb::DialogPtr splash) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(tb::GetWindowPort(splash));
+  tb::QDProcs procs;
+  tb::SetStdCProcs(&procs);
+  procs.textProc = CapturingText;
+  auto* port = tb::GetQDPort();
+  tb::QDProcs* oldProcs = port->grafProcs;
+  port->grafProcs = &procs;
+  tb::TextFont(3);
+  tb::TextSize(9);
+  tb::TextFace(tb::italic);
+  const tb::RGBColor red{0xFFFF, 0, 0};
+  tb::RGBForeColor(&red);
+  gDrawnText.clear();
+  SplashTextDrawProc(splash, kSplashVersionItem);
+  EXPECT_EQ(port->txFont, 3);
+  EXPECT_EQ(port->txSize, 9);
+  EXPECT_EQ(port->txFace, tb::italic);
+  tb::RGBColor fore{};
+  tb::GetForeColor(&fore);
+  EXPECT_TRUE(fore == red);
+  port->grafProcs = oldProcs;
+  tb::SetPort(saved);
+  return gDrawnText;
+}
 
 TEST_F(StartupTest, TheSplashShowsTheVersionDuringStartUpAndCloses) {
   gSplashSeen = 0;
@@ -263,6 +302,8 @@ TEST_F(StartupTest, TheSplashShowsTheVersionDuringStartUpAndCloses) {
     tb::WindowPtr front = tb::FrontWindow();
     ASSERT_NE(front, nullptr);
     EXPECT_TRUE(front->visible);
+    ASSERT_TRUE(tb::IsDialog(front));
+    EXPECT_EQ(SplashItemText(front), "Version 2.0.2");
     gHost->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/startup_splash.png");
   };
   gHost = &static_cast<host::HeadlessHost&>(
@@ -281,10 +322,42 @@ TEST_F(StartupTest, TheSplashShowsTheVersionDuringStartUpAndCloses) {
   ProgramEnd();
 }
 
-TEST_F(StartupTest, TheAboutBoxWaitsForAKeyAndGoesAway) {
+TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {
   host::HeadlessHost& h = StartProgram();
-  h.Key(host::kVK_Q);  // any key
-  EXPECT_EQ(ShowSplashDialog(true), nullptr);
+  h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
+  // Help > About by mouse: press on "Help", move to its first item, release.
+  const tb::Rect title = tb::GetMenuTitleRect(133);
+  tb::MenuHandle help = tb::GetMenuHandle(133);
+  ASSERT_TRUE(help);
+  tb::CalcMenuSize(help);
+  const tb::Rect menuRect{title.bottom, title.left,
+                          static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(help)),
+                          static_cast<std::int16_t>(title.left + tb::GetMenuWidth(help))};
+  const tb::Rect about = tb::GetStandardItemRect(help, menuRect, 1);
+  h.MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+  h.MouseMove((about.left + about.right) / 2, (about.top + about.bottom) / 2);
+  h.MouseUp((about.left + about.right) / 2, (about.top + about.bottom) / 2);
+  // While the box waits, its idle turns look at it; the third presses a key.
+  static int idleTurns = 0;
+  static std::string shown;
+  static host::HeadlessHost* host = nullptr;
+  idleTurns = 0;
+  shown.clear();
+  host = &h;
+  tb::SetModalIdleHook([] {
+    if (++idleTurns == 1) {
+      tb::WindowPtr front = tb::FrontWindow();
+      if (front && front->visible && tb::IsDialog(front)) shown = SplashItemText(front);
+      host->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/about_box.png");
+    }
+    // A moving pointer does not end it; a key does.
+    if (idleTurns < 3) host->MouseMove(10 + idleTurns, 300);
+    if (idleTurns == 3) host->Key(host::kVK_Q);
+  });
+  h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
+  tb::SetModalIdleHook(nullptr);
+  EXPECT_EQ(shown, "Version 2.0.2");
+  EXPECT_EQ(idleTurns, 3);  // it waited until the key
   EXPECT_TRUE(tb::FrontWindow() == nullptr || !tb::IsDialog(tb::FrontWindow()));
   delete gApplicationObject;
   ProgramEnd();
