@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "platform/dialogs/alerts.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/host/host.h"
 #include "platform/framework/behavior.h"
@@ -21,6 +22,7 @@
 #include "platform/text/mac_roman.h"
 #include "platform/textedit/textedit.h"
 #include "platform/windows/theme.h"
+#include "platform/windows/window_manager.h"
 
 namespace {
 
@@ -215,7 +217,10 @@ void SubstituteAlertParams(tb::Str255& message) {
     if (gParams[i].Empty()) continue;
     const std::size_t at = text.find(kMarkers[i]);
     if (at == std::string::npos) continue;
-    text = Cut255(text.substr(0, at) + gParams[i].Str() + text.substr(at + 2));
+    // The insertion is cut so that the message stays within 255 characters
+    // and the text after the marker is kept whole.
+    const std::size_t room = text.size() - 2 >= 255 ? 0 : 255 - (text.size() - 2);
+    text = text.substr(0, at) + gParams[i].Str().substr(0, room) + text.substr(at + 2);
   }
   message.Assign(text);
   for (tb::Str255& p : gParams) p = tb::Str255();
@@ -291,6 +296,14 @@ void ReportErrorIfAny(tb::OSErr code, const tb::Str255& message) {
   report.message = tb::kDefaultFailureMessage;
   report.detail = message.Str();
   fw::GetFailureReporter().ShowErrorAlert(report);
+}
+
+std::int16_t ToolboxAlertById(std::int16_t alertId, const tb::ModalFilterProc& filter) {
+  tb::WindowPtr front = tb::FrontWindow();
+  const std::int16_t item = tb::Alert(alertId, filter);
+  // The window the application had in front comes back to the front.
+  if (front && tb::IsOurWindow(front) && tb::FrontWindow() != front) tb::SelectWindow(front);
+  return item;
 }
 
 tb::OSErr CheckPointerValid(const void* p) {
