@@ -1,8 +1,11 @@
 #include "shell/startup_units.h"
 
+#include "core/number_text.h"
 #include "core/progress.h"
 #include "core/scratch_buffer.h"
+#include "core/text_helpers.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "platform/text/pstring.h"
 
 std::int16_t gDefaultTextFont = 1;
@@ -19,8 +22,19 @@ void ToolboxStartupSetup() {
   if (!name.Empty()) tb::GetFNum(name, &gDefaultTextFont);
 }
 
+namespace {
+
+// Text fitting measures with the fonts, in the current port's text style.
+std::int32_t MeasureInCurrentPort(const tb::Str255& text) { return tb::StringWidth(text); }
+
+}  // namespace
+
 void InitializeAllUnits() {
   gFrontDocument = nullptr;
+  SetTextWidthProc(MeasureInCurrentPort);
+  // The user's decimal and thousands separators. The 3D-look colours unit
+  // takes this over when it exists (it syncs them whenever it runs).
+  SyncDecimalSeparatorsWithLocale();
   // The units of the other subsystems (drawing tables, renderer tables,
   // dialog controls, palettes, dimension styles, the system palette, the
   // floating windows, the tools, the locations, the behaviours and the

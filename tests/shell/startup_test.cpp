@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/text_helpers.h"
 #include "core/ticks.h"
 #include "core/user_abort.h"
 #include "platform/dialogs/dialogs.h"
@@ -23,6 +24,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/text/number_separators.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
@@ -320,6 +322,28 @@ TEST_F(StartupTest, TheSplashShowsTheVersionDuringStartUpAndCloses) {
   EXPECT_TRUE(tb::FrontWindow() == nullptr || !tb::IsDialog(tb::FrontWindow()));
   delete gApplicationObject;
   ProgramEnd();
+}
+
+// Start-up binds text fitting to the fonts and takes the locale's number
+// separators (the test environment's locale gives '.' and ',').
+TEST_F(StartupTest, StartUpMeasuresTextWithTheFontsAndTakesTheLocalesSeparators) {
+  tb::SetNumberSeparators(tb::NumberSeparators{',', '.'});
+  StartProgram();
+  EXPECT_EQ(tb::GetNumberSeparators(), tb::LocaleSeparators());
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(tb::GetScreenPort());
+  tb::TextFont(0);
+  tb::TextSize(24);
+  const tb::Str255 wide("WWWW"), narrow("iiii");
+  EXPECT_EQ(CurrentTextWidth(wide), tb::StringWidth(wide));
+  EXPECT_GT(CurrentTextWidth(wide), CurrentTextWidth(narrow));
+  tb::TextSize(0);
+  tb::SetPort(saved);
+  delete gApplicationObject;
+  ProgramEnd();
+  tb::SetNumberSeparators(tb::kPointSeparators);
+  SetTextWidthProc(nullptr);
 }
 
 TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {
