@@ -26,6 +26,7 @@
 #include "shell/session_signals.h"
 #include "shell/single_instance.h"
 #include "shell/splash.h"
+#include "shell/status_strip.h"
 #include "shell/startup_units.h"
 #include "shell/toolbox_globals.h"
 #include "shell/windows_strings.h"
@@ -144,6 +145,7 @@ void ProgramSetUp() {
     tb::InstallMenuBarCommandState();
     tb::SetMenuBar(tb::GetNewMBar(130));
     tb::DrawMenuBar();
+    InstallFrameStatusStrip();
     CreateScratchDocument();
   });
   if (gSplashShownHook) gSplashShownHook();
@@ -184,6 +186,7 @@ bool ProgramStart(const std::string& commandLine, int* status) {
 }
 
 void ProgramEnd() {
+  RemoveFrameStatusStrip();
   if (gFrameWindow) w32::DestroyWindow(gFrameWindow);
   gFrameWindow = nullptr;
   if (gMutex) w32::CloseHandle(gMutex);

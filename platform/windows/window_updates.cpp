@@ -168,6 +168,7 @@ void ResizeScreen(int width, int height) {
   wm::RecalcRegions();
   wm::PaintMenuBar();
   wm::PaintDesktop(S().desktopVis);
+  wm::PaintHintBar();
   for (WindowPtr w : S().list) {
     if (!w->visible) continue;
     wm::DrawFrame(*w, w->visStrucRgn);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/progress.h"
+#include "core/progress_host.h"
 #include "core/text_helpers.h"
 #include "core/ticks.h"
 #include "core/user_abort.h"
@@ -344,6 +346,39 @@ TEST_F(StartupTest, StartUpMeasuresTextWithTheFontsAndTakesTheLocalesSeparators)
   ProgramEnd();
   tb::SetNumberSeparators(tb::kPointSeparators);
   SetTextWidthProc(nullptr);
+}
+
+// Progress and status texts reach the screen: the strip along the frame's
+// bottom edge shows the status text and fills its bar.
+TEST_F(StartupTest, ProgressAndStatusAreShownInTheStripAtTheBottom) {
+  host::HeadlessHost& h = StartProgram();
+  ASSERT_NE(GetProgressHost(), nullptr);
+  const tb::Rect strip = tb::GetHintBarRect();
+  EXPECT_EQ(strip.bottom, 600);
+  EXPECT_GT(strip.bottom - strip.top, 10);
+  EXPECT_EQ(tb::GetDesktopClientRect().bottom, strip.top);
+  auto count = [&](const tb::Rect& r, std::uint32_t rgb) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += (h.Screen().At(x, y) & 0xFFFFFF) == rgb;
+    return n;
+  };
+  const tb::Rect message = GetProgressHost()->SubviewRect(MakeSubviewId("Mesa"));
+  EXPECT_EQ(count(message, 0x000000), 0);
+  EXPECT_TRUE(StatusShowMessage(tb::Str255("Ready")));
+  EXPECT_EQ(StatusCurrentText(), "Ready");
+  EXPECT_GT(count(message, 0x000000), 10);  // the text's ink
+
+  const tb::Rect bar = GetProgressHost()->SubviewRect(MakeSubviewId("Bar1"));
+  ProgressBegin(100, 0, 1);
+  ProgressAdvance(100);
+  // The bar is filled in the progress colour from end to end.
+  EXPECT_GT(count(bar, 0x000080), (bar.right - bar.left - 2) * (bar.bottom - bar.top - 2) * 9 / 10);
+  h.WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/status_strip.png");
+  ProgressEnd(true);
+  delete gApplicationObject;
+  ProgramEnd();
+  EXPECT_EQ(GetProgressHost(), nullptr);
 }
 
 TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {
