@@ -5,7 +5,10 @@
 #include <optional>
 
 #include "platform/events/events.h"
+#include "platform/dialogs/modal_suppression.h"
+#include "platform/files/special_folders.h"
 #include "platform/framework/failure_handling.h"
+#include "platform/windows/window_manager.h"
 
 #include "core/alerts.h"
 #include "core/memory_blocks.h"
@@ -16,6 +19,7 @@
 #include "platform/text/mac_roman.h"
 #include "platform/win32/windows_api.h"
 #include "shell/program_main.h"
+#include "shell/startup_units.h"
 #include "shell/session_signals.h"
 #include "shell/splash.h"
 #include "shell/single_instance.h"
@@ -84,6 +88,10 @@ TVRelApp::~TVRelApp() {
 
 void TVRelApp::Initialize(fw::OSType mainFileType, fw::OSType creator) {
   IApplication(mainFileType, creator);
+  // The temporary-items folder, made when missing; without it nothing that
+  // needs temporary files could run, so a failure ends start-up.
+  tb::FailOSErr(
+      tb::FindFolder(0, tb::kTemporaryFolderType, tb::kCreateFolder, &tempVRefNum_, &tempDirID_));
   const std::filesystem::path path = PreferencesFilePath();
   if (!path.empty()) preferencesFile_ = std::make_unique<PreferencesFile>(path);
 }
@@ -152,6 +160,15 @@ void TVRelApp::RunEventLoop() {
     }
   }
   TApplication::RunEventLoop();
+}
+
+void TVRelApp::RouteWindowEvent(const tb::EventRecord& event) {
+  if (event.what == tb::activateEvt) {
+    if (!activateFlag_) return;
+    tb::WindowPtr w = tb::WindowFromId(event.message);
+    if (w && w->layer == tb::WindowLayer::kFloating) return;
+  }
+  TApplication::RouteWindowEvent(event);
 }
 
 void TVRelApp::CarryOutHandOvers() {
@@ -253,7 +270,16 @@ void TVRelApp::Resume() {
 }
 
 namespace {
+
 bool gWentToBackground = false;
+
+// A modal dialog is up: the application must not go to the background.
+bool ModalStateForbidsSuspend() {
+  if (tb::ModalSuppressionDepth() > 0) return true;
+  tb::WindowPtr front = tb::FrontWindow();
+  return front && front->visible && front->layer == tb::WindowLayer::kModal;
+}
+
 }  // namespace
 
 void AppIdleWindowState() {
@@ -262,10 +288,39 @@ void AppIdleWindowState() {
   if (!app || !frame) return;
   const bool inFront = w32::GetForegroundWindow() == frame;
   if (!inFront && !app->IsSuspended()) {
+    if (ModalStateForbidsSuspend()) return;
     app->Suspend();
     gWentToBackground = true;
   } else if (inFront && gWentToBackground) {
     gWentToBackground = false;
+    // Shown without taking the activation from whatever the user clicked.
+    w32::ShowWindow(frame, w32::SW_SHOWNA);
     app->Resume();
+    // The application's idle command: stand-in until the drawing views
+    // exist, the framework's idle round.
+    app->Idle(fw::IdlePhase::kIdleContinue);
   }
 }
+
+void ToggleDocumentFlag(std::uint8_t* flag) {
+  if (!flag) return;
+  if (*flag == 0 && gFrontDocument) {
+    // Stand-in until the drawing document exists: it clears its two display
+    // bytes and those of its drawing context here.
+    if (gApplicationObject) gApplicationObject->SetDocumentFlag(false);
+  }
+  *flag = *flag ? 0 : 1;
+  // Stand-in until the drawing views exist: the front document's drawing
+  // windows are redrawn here.
+}
+
+ORB_FW_DEFINE_CLASS(TPostSetupMenusCommand, TCommand)
+
+TPostSetupMenusCommand::TPostSetupMenusCommand() {
+  Configure(fw::cNoCommand, gApplicationObject, false, false, nullptr);
+}
+
+void TPostSetupMenusCommand::PerformAction() {
+  if (gApplicationObject) gApplicationObject->UpdateMenusIfNeeded();
+}
+

@@ -12,6 +12,7 @@
 #include "platform/framework/menu_command_state.h"
 
 #include "platform/framework/document.h"
+#include "platform/framework/object.h"
 #include "platform/resources/res_file_format.h"
 #include "platform/resources/rescomp/compiler.h"
 #include "platform/resources/resource_manager.h"
@@ -156,6 +157,36 @@ TEST_F(ApplicationTest, TheUndoTextChangesOnlyWhenThePairChanges) {
     EXPECT_EQ(state.texts[2], "Undo");
   }
   fw::SetMenuCommandState(old);
+}
+
+// The command that brings stale menus up to date: made by its class name, it
+// runs the menu preparation only while the menus are marked stale.
+TEST_F(ApplicationTest, ThePostSetupMenusCommandPreparesStaleMenusOnly) {
+  CountingState state;
+  state.DeclareCommand(fw::cUndo, "Undo");
+  fw::MenuCommandState* old = fw::SetMenuCommandState(&state);
+  {
+    TVRelApp app;
+    fw::TObject* made = fw::NewObjectByClassName("TPostSetupMenusCommand", "TCommand");
+    auto* command = dynamic_cast<TPostSetupMenusCommand*>(made);
+    ASSERT_NE(command, nullptr);
+    app.InvalidateMenus();
+    command->PerformAction();
+    EXPECT_EQ(state.texts.size(), 1u);  // the preparation set the Undo item
+    command->PerformAction();           // nothing stale now
+    EXPECT_EQ(state.texts.size(), 1u);
+    command->Free();
+  }
+  fw::SetMenuCommandState(old);
+}
+
+TEST(ToggleDocumentFlag, InvertsTheFlagAndLeavesANullOneAlone) {
+  std::uint8_t flag = 0;
+  ToggleDocumentFlag(&flag);
+  EXPECT_EQ(flag, 1);
+  ToggleDocumentFlag(&flag);
+  EXPECT_EQ(flag, 0);
+  ToggleDocumentFlag(nullptr);
 }
 
 }  // namespace

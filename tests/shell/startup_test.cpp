@@ -17,6 +17,9 @@
 #include "core/ticks.h"
 #include "core/user_abort.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/modal_suppression.h"
+#include "platform/files/special_folders.h"
+#include "platform/framework/application.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
 #include "platform/menus/menu_bar.h"
@@ -379,6 +382,94 @@ TEST_F(StartupTest, ProgressAndStatusAreShownInTheStripAtTheBottom) {
   delete gApplicationObject;
   ProgramEnd();
   EXPECT_EQ(GetProgressHost(), nullptr);
+}
+
+class RecordingDispatcher : public fw::WindowEventDispatcher {
+ public:
+  bool DispatchWindowEvent(const tb::EventRecord& event) override {
+    const std::int16_t what = event.what;
+    const std::uint32_t message = event.message;
+    events.emplace_back(what, message);
+    return true;
+  }
+  std::vector<std::pair<std::int16_t, std::uint32_t>> events;
+};
+
+// Activate events reach their windows only while the activate flag is set,
+// and never floating windows; update events always do.
+TEST_F(StartupTest, WindowEventsFollowTheActivateFlagAndSkipFloatingWindows) {
+  StartProgram();
+  RecordingDispatcher recorder;
+  gApplicationObject->SetWindowEventDispatcher(&recorder);
+  const tb::Rect r{80, 80, 200, 300};
+  tb::WindowPtr document =
+      tb::NewCWindow(nullptr, &r, "Plan", false, tb::documentProc, tb::kInFront, true, 0);
+  tb::WindowPtr palette =
+      tb::NewCWindow(nullptr, &r, "Tools", false, tb::documentProc, tb::kInFront, true, 0);
+  tb::SetWindowLayer(palette, tb::WindowLayer::kFloating);
+  struct Case {
+    bool activateFlag;
+    tb::WindowPtr window;
+    std::int16_t what;
+    bool routed;
+  };
+  const Case cases[] = {
+      {true, document, tb::activateEvt, true},  {false, document, tb::activateEvt, false},
+      {true, palette, tb::activateEvt, false},  {false, document, tb::updateEvt, true},
+      {true, palette, tb::updateEvt, true},
+  };
+  for (const Case& c : cases) {
+    recorder.events.clear();
+    gApplicationObject->SetActivateFlag(c.activateFlag);
+    tb::EventRecord ev;
+    ev.what = c.what;
+    ev.message = c.window->id;
+    gApplicationObject->RouteWindowEvent(ev);
+    EXPECT_EQ(recorder.events.size(), c.routed ? 1u : 0u)
+        << c.what << " flag " << c.activateFlag << (c.window == palette ? " palette" : " document");
+  }
+  gApplicationObject->SetActivateFlag(true);
+  gApplicationObject->SetWindowEventDispatcher(nullptr);
+  tb::DisposeWindow(palette);
+  tb::DisposeWindow(document);
+  // Initialize found the temporary-items folder and kept it.
+  std::int16_t vRef = 0;
+  std::int32_t dirID = 0;
+  ASSERT_EQ(tb::FindFolder(0, tb::kTemporaryFolderType, tb::kDontCreateFolder, &vRef, &dirID), 0);
+  EXPECT_EQ(gApplicationObject->GetTemporaryFolder(), dirID);
+  EXPECT_NE(dirID, 0);
+  delete gApplicationObject;
+  ProgramEnd();
+}
+
+// A long operation's idle check sends the application to the background when
+// the frame lost the front, but not while a modal dialog is up.
+TEST_F(StartupTest, AModalDialogKeepsTheApplicationFromGoingToTheBackground) {
+  host::HeadlessHost& h = StartProgram();
+  h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
+  // Another window of the desktop takes the front.
+  w32::WNDCLASSA wc{};
+  wc.lpfnWndProc = w32::DefWindowProcA;
+  wc.lpszClassName = "OtherProgramWindow";
+  ASSERT_NE(w32::RegisterClassA(&wc), 0);
+  w32::HWND other = w32::CreateWindowExA(0, "OtherProgramWindow", "Other", 0x80000000, 10, 10, 100,
+                                         80, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  w32::SetForegroundWindow(other);
+  ASSERT_NE(w32::GetForegroundWindow(), FrameWindow());
+  {
+    tb::ModalSuppressionScope modal;
+    AppIdleWindowState();
+    EXPECT_FALSE(gApplicationObject->IsSuspended());
+  }
+  AppIdleWindowState();
+  EXPECT_TRUE(gApplicationObject->IsSuspended());
+  w32::SetForegroundWindow(FrameWindow());
+  AppIdleWindowState();
+  EXPECT_FALSE(gApplicationObject->IsSuspended());
+  w32::DestroyWindow(other);
+  delete gApplicationObject;
+  ProgramEnd();
 }
 
 TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {
