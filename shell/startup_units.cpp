@@ -7,6 +7,7 @@
 #include "platform/fonts/font_numbers.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/pstring.h"
+#include "platform/win32/platform_layer.h"
 
 std::int16_t gDefaultTextFont = 1;
 tb::GWorldPtr gSharedOffscreen = nullptr;
@@ -46,6 +47,11 @@ void InitializeAllUnits() {
   ReleaseSharedOffscreen();
   const tb::Rect bounds{0, 0, 260, 260};
   tb::NewGWorld(&gSharedOffscreen, 32, &bounds, tb::kNoHandle, nullptr, 0);
+  // The platform layer's option words and option 44, as the program hands
+  // them over.
+  w32::SetPlatformOptionWord(0, (w32::GetPlatformOptionWord(0) | 0x800) & ~0x20u);
+  w32::SetPlatformOptionWord(1, w32::GetPlatformOptionWord(1) | 0x10);
+  w32::SetPlatformOption(44, 0);
 }
 
 // The scratch document is a drawing document of the clipboard unit; until

@@ -30,7 +30,11 @@
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/text/number_separators.h"
+#include "platform/memory/object_registry.h"
+#include "platform/scrap/clipboard.h"
+#include "platform/win32/platform_layer.h"
 #include "platform/win32/profile.h"
+#include "shell/resource_types.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
@@ -470,6 +474,64 @@ TEST_F(StartupTest, AModalDialogKeepsTheApplicationFromGoingToTheBackground) {
   w32::DestroyWindow(other);
   delete gApplicationObject;
   ProgramEnd();
+}
+
+// What start-up hands the platform layer: the block with the frame, its
+// MDI client and the option word that follows the profile's "3D" key, the
+// options, the clipboard-viewer chain; all of it given back at the end.
+TEST_F(StartupTest, TheFrameItsClientAndThePlatformLayerAreSetUpFromTheProfile) {
+  struct Case {
+    const char* threeD;  // null: no key
+    std::uint32_t portFlags;
+  };
+  const Case cases[] = {{nullptr, 0x0012002B}, {"1", 0x0012002B}, {"0", 0x0002002B}};
+  for (const Case& c : cases) {
+    w32::ResetPlatformLayer();
+    w32::WritePrivateProfileStringA("MDI", "3D", c.threeD, "Orbidraft.INI");
+    StartProgram();
+    const w32::PlatformInitBlock* block = w32::PlatformLayerBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->size, 92);
+    EXPECT_EQ(block->version, 0x0103);
+    EXPECT_EQ(block->portFlags, c.portFlags) << (c.threeD ? c.threeD : "none");
+    EXPECT_EQ(PortFlags(), c.portFlags);
+    EXPECT_EQ(tb::ResolveObject(block->frameWindow), FrameWindow());
+    ASSERT_NE(ClientWindow(), nullptr);
+    EXPECT_EQ(tb::ResolveObject(block->clientWindow), ClientWindow());
+    EXPECT_EQ(w32::GetParent(ClientWindow()), FrameWindow());
+    EXPECT_EQ(reinterpret_cast<const char*>(tb::ResolveObject(block->startDirectory)),
+              StartDirectory());
+    EXPECT_EQ(StartDirectory(), fs::current_path().string());
+    EXPECT_EQ(tb::ResolveObject(block->resourceTypeHook),
+              reinterpret_cast<void*>(ResourceTypeHookAddress()));
+    EXPECT_STREQ(reinterpret_cast<const char*>(tb::ResolveObject(block->dialogClassName)),
+                 "QuenbarWDialogWndClass");
+    EXPECT_EQ(w32::GetPlatformOption(75), 1);
+    EXPECT_EQ(w32::GetPlatformOption(12), 5);
+    EXPECT_EQ(w32::GetPlatformOption(35), 1);
+    EXPECT_EQ(w32::GetPlatformOption(44), 0);
+    EXPECT_EQ(w32::GetPlatformOptionWord(0) & 0x1820, 0x1800u);
+    EXPECT_EQ(w32::GetPlatformOptionWord(1) & 0x10, 0x10u);
+    EXPECT_EQ(w32::GetClipboardViewer(), FrameWindow());
+    // The other classes are registered: windows of them can be made.
+    for (const char* cls : {"QuenbarWSubWndClass", "QuenbarWDialogWndClass",
+                            "QuenbarWSubMDIWndClass"}) {
+      w32::HWND w = w32::CreateWindowExA(0, cls, "", 0x80000000, 0, 0, 50, 50, nullptr, nullptr,
+                                         nullptr, nullptr);
+      EXPECT_NE(w, nullptr) << cls;
+      if (w) w32::DestroyWindow(w);
+    }
+    const w32::HWND frame = FrameWindow();
+    delete gApplicationObject;
+    ProgramEnd();
+    EXPECT_EQ(w32::PlatformLayerBlock(), nullptr);
+    EXPECT_NE(w32::GetClipboardViewer(), frame);
+    w32::ResetWindowsApi();
+    tb::ShutDownMenus();
+    tb::ShutDownWindows();
+    host::Uninstall();
+  }
+  w32::ResetPlatformLayer();
 }
 
 TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {
