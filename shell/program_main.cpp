@@ -226,8 +226,11 @@ bool CreateFrameWindow(const char* title) {
     gPortFlags |= kPortFlag3D;
   else
     gPortFlags &= ~kPortFlag3D;
-  const w32::RECT d = DefaultFrameRect();
+  // The stored placement is the host window's place on the display; one
+  // that does not lie within the display gives the default place.
+  const w32::RECT d = HostDesktopRect();
   const FramePlacement p = ChooseFramePlacement(ReadStoredFrameRect(d, gProfilePath.c_str()), d);
+  ApplyFramePlacement(p);
   gFrameWindow = w32::CreateWindowExA(
       0, kMainWindowClass, title, 0x06CF0000, p.useDefault ? w32::CW_USEDEFAULT : p.x,
       p.useDefault ? 0 : p.y, p.useDefault ? w32::CW_USEDEFAULT : p.width,

@@ -534,6 +534,64 @@ TEST_F(StartupTest, TheFrameItsClientAndThePlatformLayerAreSetUpFromTheProfile) 
   w32::ResetPlatformLayer();
 }
 
+// A host whose window lies on a larger display.
+class DesktopHost : public host::HeadlessHost {
+ public:
+  DesktopHost() : HeadlessHost(800, 600) {}
+  void DesktopSize(int& width, int& height) const override {
+    width = 1600;
+    height = 1000;
+  }
+  void PlaceWindow(int x, int y, int width, int height) override {
+    placed = {x, y, x + width, y + height};
+    ++placements;
+  }
+  void WindowPlace(int& x, int& y, int& width, int& height) const override {
+    x = placed.left;
+    y = placed.top;
+    width = placed.right - placed.left;
+    height = placed.bottom - placed.top;
+  }
+  w32::RECT placed{30, 40, 830, 640};
+  int placements = 0;
+};
+
+// The stored placement is applied to the host's window when it lies on the
+// display, and the window's place is what is stored at the end.
+TEST_F(StartupTest, TheFrameOpensAtItsStoredPlaceOnTheDisplayAndStoresItsPlace) {
+  struct Case {
+    w32::RECT stored;
+    bool applied;
+  };
+  const Case cases[] = {
+      {{100, 50, 1300, 950}, true},
+      {{0, 0, 1600, 1000}, true},
+      {{1000, 50, 1601, 650}, false},  // one pixel past the display's right edge
+      {{-1, 50, 700, 650}, false},
+  };
+  for (const Case& c : cases) {
+    for (auto [key, value] : {std::pair{"left", c.stored.left}, std::pair{"top", c.stored.top},
+                              std::pair{"right", c.stored.right},
+                              std::pair{"bottom", c.stored.bottom}})
+      w32::WritePrivateProfileStringA("FRAME", key, std::to_string(value).c_str(),
+                                      "Orbidraft.INI");
+    auto& h = static_cast<DesktopHost&>(host::Install(std::make_unique<DesktopHost>()));
+    int status = -1;
+    ASSERT_TRUE(ProgramStart("", &status));
+    EXPECT_EQ(h.placements, c.applied ? 1 : 0) << c.stored.left << "," << c.stored.right;
+    const w32::RECT expected = c.applied ? c.stored : w32::RECT{30, 40, 830, 640};
+    ProgramEnd();
+    EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "left", -9, "Orbidraft.INI"), expected.left);
+    EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "right", -9, "Orbidraft.INI"), expected.right);
+    EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "bottom", -9, "Orbidraft.INI"),
+              expected.bottom);
+    w32::ResetWindowsApi();
+    tb::ShutDownMenus();
+    tb::ShutDownWindows();
+    host::Uninstall();
+  }
+}
+
 TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {
   host::HeadlessHost& h = StartProgram();
   h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);

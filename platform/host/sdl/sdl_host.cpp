@@ -157,6 +157,40 @@ bool SdlHost::WaitInput(std::uint32_t ticks) {
   return HasInput();
 }
 
+void SdlHost::DesktopSize(int& width, int& height) const {
+  SDL_Rect usable{0, 0, screen_.width(), screen_.height()};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) {
+    width = screen_.width();
+    height = screen_.height();
+    return;
+  }
+  width = usable.x + usable.w;
+  height = usable.y + usable.h;
+}
+
+void SdlHost::WindowPlace(int& x, int& y, int& width, int& height) const {
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &width, &height);
+}
+
+void SdlHost::PlaceWindow(int x, int y, int width, int height) {
+  int dw = 0, dh = 0;
+  DesktopSize(dw, dh);
+  width = std::clamp(width, 200, std::max(200, dw));
+  height = std::clamp(height, 150, std::max(150, dh));
+  x = std::clamp(x, 0, std::max(0, dw - width));
+  y = std::clamp(y, 0, std::max(0, dh - height));
+  SDL_SetWindowSize(window_, width, height);
+  SDL_SetWindowPosition(window_, x, y);
+  int w = width, h = height;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w != screen_.width() || h != screen_.height()) {
+    screen_.Resize(w, h);
+    MakeTexture();
+  }
+}
+
 std::uint32_t SdlHost::Ticks() const {
   return static_cast<std::uint32_t>(SDL_GetTicks64() * 60 / 1000);
 }
