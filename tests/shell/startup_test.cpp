@@ -2,6 +2,7 @@
 // bar, the ways to quit, and the files kept in the configuration folder.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,10 @@
 #include "core/user_abort.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/modal_suppression.h"
+#include "platform/events/events.h"
 #include "platform/files/special_folders.h"
 #include "platform/framework/application.h"
+#include "platform/framework/document.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
 #include "platform/menus/menu_bar.h"
@@ -41,6 +44,7 @@
 #include "shell/preferences.h"
 #include "shell/program_main.h"
 #include "shell/single_instance.h"
+#include "shell/session_signals.h"
 #include "shell/splash.h"
 #include "shell/toolbox_globals.h"
 #include "shell/windows_strings.h"
@@ -590,6 +594,38 @@ TEST_F(StartupTest, TheFrameOpensAtItsStoredPlaceOnTheDisplayAndStoresItsPlace) 
     tb::ShutDownWindows();
     host::Uninstall();
   }
+}
+
+// With unsaved work nobody can be asked about, the end of the session is
+// refused and the program stays; the same signal again within five seconds
+// ends it. Both write the preferences.
+TEST_F(StartupTest, WithUnsavedWorkASignalIsRefusedAndASecondOneEndsTheProgram) {
+  host::HeadlessHost& h = StartProgram();
+  InstallSessionSignals();
+  fw::TDocument drawing;
+  drawing.SetTitle("Plan");
+  drawing.SetChangeCount(1);
+  gApplicationObject->AddDocument(&drawing);
+  auto turn = [] { return gApplicationObject->PollEvent(0); };
+
+  ::raise(SIGTERM);
+  h.Settle(turn, 50);
+  EXPECT_FALSE(gApplicationObject->IsQuitting());
+  EXPECT_EQ(gApplicationObject->GetDocumentList().GetSize(), 1);
+  EXPECT_FALSE(tb::SessionEnding());  // the program runs on normally
+  ASSERT_TRUE(fs::exists(PrefsPath()));
+  fs::remove(PrefsPath());
+
+  ::raise(SIGTERM);
+  h.Settle(turn, 50);
+  EXPECT_TRUE(gApplicationObject->IsQuitting());
+  EXPECT_TRUE(fs::exists(PrefsPath()));
+  EXPECT_EQ(drawing.GetChangeCount(), 1);  // left as it was, not saved over anything
+
+  RemoveSessionSignals();
+  gApplicationObject->ForgetDocument(&drawing);
+  delete gApplicationObject;
+  ProgramEnd();
 }
 
 TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {

@@ -46,16 +46,17 @@ TEST_F(CompiledResourcesTest, MessagesComeBackAsWritten) {
       {162, 40, " Missing: "},
       {162, 135, "Making the preview\xC9"},  // the ellipsis in Mac Roman
       {162, 165, "The picture cannot be written in the chosen format."},
+      {162, 167, "\"^1\" is not an Orbidraft drawing."},
       {162, 2, ""},  // an item no message uses keeps its number, empty
       {163, 1, "OK"},
       {163, 4, "Cancel"},
   };
   for (const Case& c : cases) EXPECT_EQ(Item(c.list, c.index), c.text) << c.list << "/" << c.index;
-  EXPECT_EQ(CountIndStrings(162), 165);
+  EXPECT_EQ(CountIndStrings(162), 167);
 }
 
 TEST_F(CompiledResourcesTest, MissingListOrItemGivesAnEmptyText) {
-  EXPECT_EQ(Item(162, 166), "");
+  EXPECT_EQ(Item(162, 168), "");
   EXPECT_EQ(Item(162, 0), "");
   EXPECT_EQ(Item(162, -1), "");
   EXPECT_EQ(Item(31999, 1), "");
