@@ -6,7 +6,6 @@
 
 #include "platform/dialogs/alerts.h"
 #include "platform/dialogs/dialogs.h"
-#include "platform/host/host.h"
 #include "platform/framework/behavior.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_look.h"
@@ -16,6 +15,7 @@
 #include "platform/framework/template_reader.h"
 #include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
+#include "platform/host/host.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
@@ -245,8 +245,7 @@ std::int16_t ShowMessageAlert(const tb::Str255& title1, const tb::Str255& title2
   request.cancelButton = cancelButton;
   // A program run without a screen (the headless host in real time) shows
   // its alerts where someone can read them as well.
-  if (host::HasCurrent() && host::Current().Name() == "headless" &&
-      host::Current().InputCanCome())
+  if (host::HasCurrent() && host::Current().Name() == "headless" && host::Current().InputCanCome())
     std::fprintf(stderr, "Orbidraft: %s\n", tb::MacRomanToUtf8(request.message).c_str());
   const std::int16_t answer = gPresenter(request);
   // Only a shown button dismisses the alert; anything else counts as 1.

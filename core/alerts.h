@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/control.h"
-#include "platform/dialogs/dialogs.h"
 #include "platform/text/pstring.h"
 
 inline constexpr std::int16_t kMessageListId = 162;      // 'STR#' of the messages

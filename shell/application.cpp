@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "platform/events/events.h"
 #include "platform/dialogs/modal_suppression.h"
+#include "platform/events/events.h"
 #include "platform/files/special_folders.h"
 #include "platform/framework/failure_handling.h"
 #include "platform/windows/window_manager.h"
@@ -19,10 +19,10 @@
 #include "platform/text/mac_roman.h"
 #include "platform/win32/windows_api.h"
 #include "shell/program_main.h"
-#include "shell/startup_units.h"
 #include "shell/session_signals.h"
-#include "shell/splash.h"
 #include "shell/single_instance.h"
+#include "shell/splash.h"
+#include "shell/startup_units.h"
 
 ORB_FW_DEFINE_CLASS(TVRelApp, TApplication)
 
@@ -231,7 +231,8 @@ void TVRelApp::SetUndoItemText(bool undo, fw::CommandNumber command) {
   std::string name;
   if (!plain) name = fw::GetMenuCommandState().GetCommandText(command);
   // A dialog command's ellipsis is not part of the undo text.
-  if (name.size() >= 3 && name.compare(name.size() - 3, 3, "...") == 0) name.resize(name.size() - 3);
+  if (name.size() >= 3 && name.compare(name.size() - 3, 3, "...") == 0)
+    name.resize(name.size() - 3);
   if (!name.empty() && static_cast<unsigned char>(name.back()) == 0xC9) name.pop_back();
   std::string text = pattern.Str();
   const std::size_t at = text.find("^0");
@@ -323,4 +324,3 @@ TPostSetupMenusCommand::TPostSetupMenusCommand() {
 void TPostSetupMenusCommand::PerformAction() {
   if (gApplicationObject) gApplicationObject->UpdateMenusIfNeeded();
 }
-

@@ -56,7 +56,8 @@ tb::Rect Place(SubviewId id, const tb::Rect& bar) {
   if (id == MakeSubviewId("Bar3")) return {middle, barLeft, bottom, I16(barLeft + kBarWidth)};
   if (id == MakeSubviewId("ProN")) return {top, countLeft, bottom, I16(countLeft + kCountWidth)};
   if (id == MakeSubviewId("Mesa"))
-    return {top, I16(bar.left + kGap), bottom, I16(std::max<int>(bar.left + kGap, countLeft - kGap))};
+    return {top, I16(bar.left + kGap), bottom,
+            I16(std::max<int>(bar.left + kGap, countLeft - kGap))};
   return {};
 }
 
@@ -81,9 +82,9 @@ void FrameStatusStrip::DrawTextIn(const tb::Rect& r, const std::string& text) {
 
 void FrameStatusStrip::FrameBar(const tb::Rect& r) {
   // A framed bar starts empty.
-  fills_.erase(std::remove_if(fills_.begin(), fills_.end(),
-                              [&](const tb::Rect& f) { return Inside(f, r); }),
-               fills_.end());
+  fills_.erase(
+      std::remove_if(fills_.begin(), fills_.end(), [&](const tb::Rect& f) { return Inside(f, r); }),
+      fills_.end());
   if (std::find(frames_.begin(), frames_.end(), r) == frames_.end()) frames_.push_back(r);
   Show();
 }

@@ -48,9 +48,9 @@ void BuildToolboxGlobalsRecord(ToolboxGlobalsRecord* record) {
   record->version = 0x0100;
   for (int i = 0; i < 11; ++i) record->groupA[i] = IdOf(&gCellsA[i]);
   // The nine drawing globals, in the record's order.
-  const void* const drawing[9] = {&gCurrentPortCell,       &tb::qd.white, &tb::qd.black,
-                                  &tb::qd.gray,            &tb::qd.ltGray, &tb::qd.dkGray,
-                                  &tb::GetArrowCursor(),   ScreenBits(),   &gRandomSeedCell};
+  const void* const drawing[9] = {&gCurrentPortCell,     &tb::qd.white,  &tb::qd.black,
+                                  &tb::qd.gray,          &tb::qd.ltGray, &tb::qd.dkGray,
+                                  &tb::GetArrowCursor(), ScreenBits(),   &gRandomSeedCell};
   std::uint32_t* platform = &record->currentPort;
   for (int i = 0; i < 9; ++i) {
     const std::uint32_t value = drawing[i] ? IdOf(drawing[i]) : 0;

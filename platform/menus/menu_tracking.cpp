@@ -398,9 +398,7 @@ enum class Step { kNone, kEvent, kIdleEnd, kCancel };
 // another instance's request ends it at once.
 constexpr std::uint32_t kIdleWaitTicks = 30;
 
-Rect ScreenBounds() {
-  return IsWindowManagerReady() ? GetPortBounds(GetScreenPort()) : Rect{};
-}
+Rect ScreenBounds() { return IsWindowManagerReady() ? GetPortBounds(GetScreenPort()) : Rect{}; }
 
 // Takes one host input at a time, so that every move is followed. The
 // screen is shown only when the menus changed, and the loop sleeps in the

@@ -212,17 +212,18 @@ resource 'DITL' 300 {
   const auto bytes = tb::BuildResourceFile(compiler.resources());
   const std::string path = folder + "/toolbox_alert.rsrc";
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const tb::ResFileRef alerts = tb::OpenResFile(path);
   ASSERT_NE(alerts, tb::kNoResFile);
   const tb::Rect r{60, 60, 300, 400};
-  tb::WindowPtr document = tb::NewCWindow(nullptr, &r, "Plan", true, tb::documentProc,
-                                          tb::kInFront, true, 0);
+  tb::WindowPtr document =
+      tb::NewCWindow(nullptr, &r, "Plan", true, tb::documentProc, tb::kInFront, true, 0);
   ASSERT_EQ(tb::FrontWindow(), document);
   for (std::int16_t press : {1, 2}) {
     int calls = 0;
-    const std::int16_t hit = ToolboxAlertById(
-        300, [&](tb::DialogPtr, tb::EventRecord*, std::int16_t* item) {
+    const std::int16_t hit =
+        ToolboxAlertById(300, [&](tb::DialogPtr, tb::EventRecord*, std::int16_t* item) {
           EXPECT_NE(tb::FrontWindow(), document);  // the alert is in front
           *item = press;
           return ++calls >= 1;

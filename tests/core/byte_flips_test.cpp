@@ -153,8 +153,8 @@ TEST(FlipResourceLists, HintListsMenusAndUnknownTypes) {
 
   // Back to the file's order: the count is read as the host holds it, so a
   // list of two entries goes back exactly.
-  const std::vector<std::uint8_t> two = {0x00, 0x02, 0x00, 0x10, 0x00, 0x20, 1, 'a', 0, 0, 0, 0,
-                                         0x01, 0x02, 0x03, 0x04, 0,    0,    0, 0,   0};
+  const std::vector<std::uint8_t> two = {0x00, 0x02, 0x00, 0x10, 0x00, 0x20, 1, 'a', 0, 0, 0,
+                                         0,    0x01, 0x02, 0x03, 0x04, 0,    0, 0,   0, 0};
   std::vector<std::uint8_t> roundTrip = two;
   ASSERT_TRUE(FlipResourceLists(tb::FlipDirection::kToHost, Code("HLS#"), roundTrip));
   EXPECT_EQ(roundTrip[0], 0x02);

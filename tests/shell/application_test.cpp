@@ -99,7 +99,8 @@ TEST_F(ApplicationTest, TheUndoTextIsBuiltFromTheTemplateList) {
   const auto bytes = tb::BuildResourceFile(compiler.resources());
   const std::string path = folder + "/undo_texts.rsrc";
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   CountingState state;
   state.DeclareCommand(fw::cUndo, "Undo");
   state.DeclareCommand(fw::cCut, "Cut");
@@ -108,8 +109,8 @@ TEST_F(ApplicationTest, TheUndoTextIsBuiltFromTheTemplateList) {
   struct Case {
     bool undo;
     fw::CommandNumber command;
-    const char* own;     // with the program's list
-    const char* other;   // with the list opened above it
+    const char* own;    // with the program's list
+    const char* other;  // with the list opened above it
   };
   const Case cases[] = {
       {true, fw::cCut, "Undo Cut", "Annuler Cut"},

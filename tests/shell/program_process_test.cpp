@@ -25,8 +25,8 @@ using Clock = std::chrono::steady_clock;
 class ProgramProcessTest : public testing::Test {
  protected:
   void SetUp() override {
-    root = fs::temp_directory_path() / ("orbp-" + std::to_string(::getpid()) + "-" +
-                                        std::to_string(++counter));
+    root = fs::temp_directory_path() /
+           ("orbp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     fs::remove_all(root);
     fs::create_directories(root / "run");
     fs::create_directories(root / "config");
@@ -50,7 +50,8 @@ class ProgramProcessTest : public testing::Test {
       ::setenv("ORB_HOST", "headless", 1);
       ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
       ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-      if (!std::getenv("ORB_RESOURCE_DIR")) ::setenv("ORB_RESOURCE_DIR", ORB_BUILD_DIR "/resources", 1);
+      if (!std::getenv("ORB_RESOURCE_DIR"))
+        ::setenv("ORB_RESOURCE_DIR", ORB_BUILD_DIR "/resources", 1);
       const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
       if (fd >= 0) ::dup2(fd, 2);
       std::string program = ORB_BUILD_DIR "/shell/orbidraft";
@@ -115,8 +116,7 @@ TEST_F(ProgramProcessTest, ASecondStartHandsItsPathToTheFirstShowingAnAlertAndEn
   const fs::path path = root / "files" / "second.obd";
   EXPECT_EQ(WaitForExit(Start(path.string(), root / "second.log"), std::chrono::seconds(30)), 0)
       << Read(root / "second.log");
-  EXPECT_TRUE(WaitForText(firstLog, "open handed over by another start: " +
-                                                  path.string(),
+  EXPECT_TRUE(WaitForText(firstLog, "open handed over by another start: " + path.string(),
                           std::chrono::seconds(10)))
       << Read(firstLog);
   // Only one copy runs: the second never started a frame of its own.

@@ -25,6 +25,7 @@
 #include "platform/framework/document.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
+#include "platform/memory/object_registry.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_definitions.h"
 #include "platform/menus/menu_items.h"
@@ -32,19 +33,18 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_manager.h"
-#include "platform/text/number_separators.h"
-#include "platform/memory/object_registry.h"
 #include "platform/scrap/clipboard.h"
+#include "platform/text/number_separators.h"
 #include "platform/win32/platform_layer.h"
 #include "platform/win32/profile.h"
-#include "shell/resource_types.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
 #include "shell/preferences.h"
 #include "shell/program_main.h"
-#include "shell/single_instance.h"
+#include "shell/resource_types.h"
 #include "shell/session_signals.h"
+#include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/toolbox_globals.h"
 #include "shell/windows_strings.h"
@@ -260,9 +260,9 @@ TEST_F(StartupTest, ARequestFromTheCommandLineAndOneArrivingDuringStartUpAreBoth
   w32::COPYDATASTRUCT cds{static_cast<w32::ULONG_PTR>(static_cast<std::intptr_t>(-1234)), 12,
                           const_cast<char*>("/tmp/b.obx")};
   cds.cbData = 11;
-  EXPECT_EQ(w32::SendMessageA(FrameWindow(), w32::WM_COPYDATA, 0,
-                              reinterpret_cast<w32::LPARAM>(&cds)),
-            1);
+  EXPECT_EQ(
+      w32::SendMessageA(FrameWindow(), w32::WM_COPYDATA, 0, reinterpret_cast<w32::LPARAM>(&cds)),
+      1);
   h.Close();
   gApplicationObject->Run();
   EXPECT_EQ(gOpened, (decltype(gOpened){{"/tmp/first.obx", -1234}, {"/tmp/b.obx", -1234}}));
@@ -422,8 +422,8 @@ TEST_F(StartupTest, WindowEventsFollowTheActivateFlagAndSkipFloatingWindows) {
     bool routed;
   };
   const Case cases[] = {
-      {true, document, tb::activateEvt, true},  {false, document, tb::activateEvt, false},
-      {true, palette, tb::activateEvt, false},  {false, document, tb::updateEvt, true},
+      {true, document, tb::activateEvt, true}, {false, document, tb::activateEvt, false},
+      {true, palette, tb::activateEvt, false}, {false, document, tb::updateEvt, true},
       {true, palette, tb::updateEvt, true},
   };
   for (const Case& c : cases) {
@@ -518,8 +518,8 @@ TEST_F(StartupTest, TheFrameItsClientAndThePlatformLayerAreSetUpFromTheProfile) 
     EXPECT_EQ(w32::GetPlatformOptionWord(1) & 0x10, 0x10u);
     EXPECT_EQ(w32::GetClipboardViewer(), FrameWindow());
     // The other classes are registered: windows of them can be made.
-    for (const char* cls : {"QuenbarWSubWndClass", "QuenbarWDialogWndClass",
-                            "QuenbarWSubMDIWndClass"}) {
+    for (const char* cls :
+         {"QuenbarWSubWndClass", "QuenbarWDialogWndClass", "QuenbarWSubMDIWndClass"}) {
       w32::HWND w = w32::CreateWindowExA(0, cls, "", 0x80000000, 0, 0, 50, 50, nullptr, nullptr,
                                          nullptr, nullptr);
       EXPECT_NE(w, nullptr) << cls;
@@ -574,11 +574,10 @@ TEST_F(StartupTest, TheFrameOpensAtItsStoredPlaceOnTheDisplayAndStoresItsPlace) 
       {{-1, 50, 700, 650}, false},
   };
   for (const Case& c : cases) {
-    for (auto [key, value] : {std::pair{"left", c.stored.left}, std::pair{"top", c.stored.top},
-                              std::pair{"right", c.stored.right},
-                              std::pair{"bottom", c.stored.bottom}})
-      w32::WritePrivateProfileStringA("FRAME", key, std::to_string(value).c_str(),
-                                      "Orbidraft.INI");
+    for (auto [key, value] :
+         {std::pair{"left", c.stored.left}, std::pair{"top", c.stored.top},
+          std::pair{"right", c.stored.right}, std::pair{"bottom", c.stored.bottom}})
+      w32::WritePrivateProfileStringA("FRAME", key, std::to_string(value).c_str(), "Orbidraft.INI");
     auto& h = static_cast<DesktopHost&>(host::Install(std::make_unique<DesktopHost>()));
     int status = -1;
     ASSERT_TRUE(ProgramStart("", &status));
@@ -587,8 +586,7 @@ TEST_F(StartupTest, TheFrameOpensAtItsStoredPlaceOnTheDisplayAndStoresItsPlace) 
     ProgramEnd();
     EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "left", -9, "Orbidraft.INI"), expected.left);
     EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "right", -9, "Orbidraft.INI"), expected.right);
-    EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "bottom", -9, "Orbidraft.INI"),
-              expected.bottom);
+    EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "bottom", -9, "Orbidraft.INI"), expected.bottom);
     w32::ResetWindowsApi();
     tb::ShutDownMenus();
     tb::ShutDownWindows();
