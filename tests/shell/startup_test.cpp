@@ -626,6 +626,31 @@ TEST_F(StartupTest, WithUnsavedWorkASignalIsRefusedAndASecondOneEndsTheProgram) 
   ProgramEnd();
 }
 
+// A file handed to the program that it cannot open is reported in words:
+// missing, or there but not a drawing; never as a bare error code.
+TEST_F(StartupTest, AFileThatCannotBeOpenedIsReportedInWords) {
+  StartProgram();
+  const fs::path there = root / "notes.txt";
+  std::ofstream(there) << "not a drawing";
+  struct Case {
+    fs::path path;
+    std::string says;
+  };
+  const Case cases[] = {
+      {root / "missing.obd", "\"" + (root / "missing.obd").string() + "\" could not be found."},
+      {there, "\"" + there.string() + "\" is not an Orbidraft drawing."},
+  };
+  for (const Case& c : cases) {
+    alerts.clear();
+    OpenFilesFromWindows(c.path.string(), -1234);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], c.says);
+    EXPECT_EQ(alerts[0].find("-43"), std::string::npos);
+  }
+  delete gApplicationObject;
+  ProgramEnd();
+}
+
 TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {
   host::HeadlessHost& h = StartProgram();
   h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
