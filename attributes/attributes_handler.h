@@ -30,7 +30,7 @@ class TLayOut;
 inline constexpr std::int16_t kMaxAttributeEntries = 32000;
 inline constexpr std::int16_t kAttributeKindNameList = 149;  // 'STR#' of the tables' kind names
 inline constexpr std::int16_t kEntryInUseMessage = 111;      // of 'STR#' 162
-inline constexpr std::int16_t kTableFullMessage = 166;       // of 'STR#' 162
+inline constexpr std::int16_t kTableFullMessage = 168;       // of 'STR#' 162
 inline constexpr std::uint32_t kAttributeTagV01 = tb::FourCC("V0.1");
 inline constexpr std::uint32_t kAttributeTagV02 = tb::FourCC("V0.2");
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 
+#include "platform/dialogs/alerts.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/framework/behavior.h"
 #include "platform/framework/control.h"
@@ -13,11 +15,14 @@
 #include "platform/framework/template_reader.h"
 #include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
+#include "platform/host/host.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/text/mac_roman.h"
 #include "platform/textedit/textedit.h"
 #include "platform/windows/theme.h"
+#include "platform/windows/window_manager.h"
 
 namespace {
 
@@ -212,7 +217,10 @@ void SubstituteAlertParams(tb::Str255& message) {
     if (gParams[i].Empty()) continue;
     const std::size_t at = text.find(kMarkers[i]);
     if (at == std::string::npos) continue;
-    text = Cut255(text.substr(0, at) + gParams[i].Str() + text.substr(at + 2));
+    // The insertion is cut so that the message stays within 255 characters
+    // and the text after the marker is kept whole.
+    const std::size_t room = text.size() - 2 >= 255 ? 0 : 255 - (text.size() - 2);
+    text = text.substr(0, at) + gParams[i].Str().substr(0, room) + text.substr(at + 2);
   }
   message.Assign(text);
   for (tb::Str255& p : gParams) p = tb::Str255();
@@ -235,6 +243,10 @@ std::int16_t ShowMessageAlert(const tb::Str255& title1, const tb::Str255& title2
   request.titles[2] = title3.Str();
   request.defaultButton = defaultButton;
   request.cancelButton = cancelButton;
+  // A program run without a screen (the headless host in real time) shows
+  // its alerts where someone can read them as well.
+  if (host::HasCurrent() && host::Current().Name() == "headless" && host::Current().InputCanCome())
+    std::fprintf(stderr, "Orbidraft: %s\n", tb::MacRomanToUtf8(request.message).c_str());
   const std::int16_t answer = gPresenter(request);
   // Only a shown button dismisses the alert; anything else counts as 1.
   if (answer >= 1 && answer <= 3 && !request.titles[answer - 1].empty()) return answer;
@@ -283,6 +295,14 @@ void ReportErrorIfAny(tb::OSErr code, const tb::Str255& message) {
   report.message = tb::kDefaultFailureMessage;
   report.detail = message.Str();
   fw::GetFailureReporter().ShowErrorAlert(report);
+}
+
+std::int16_t ToolboxAlertById(std::int16_t alertId, const tb::ModalFilterProc& filter) {
+  tb::WindowPtr front = tb::FrontWindow();
+  const std::int16_t item = tb::Alert(alertId, filter);
+  // The window the application had in front comes back to the front.
+  if (front && tb::IsOurWindow(front) && tb::FrontWindow() != front) tb::SelectWindow(front);
+  return item;
 }
 
 tb::OSErr CheckPointerValid(const void* p) {

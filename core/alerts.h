@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/control.h"
 #include "platform/text/pstring.h"
@@ -79,5 +80,9 @@ std::int16_t AlertErrorFromList(std::int16_t n);
 std::int16_t AlertNotEnoughMemory(std::int16_t n, std::int32_t byteCount);
 // The framework's error alert for a code; nothing for 0.
 void ReportErrorIfAny(tb::OSErr code, const tb::Str255& message);
+// The platform's own alert of resource `alertId`, run with the filter; the
+// window that was in front before comes back to the front. Answers the item
+// that was hit.
+std::int16_t ToolboxAlertById(std::int16_t alertId, const tb::ModalFilterProc& filter);
 // 0 for a non-null, even pointer; otherwise -32768.
 tb::OSErr CheckPointerValid(const void* p);

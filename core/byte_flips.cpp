@@ -106,7 +106,8 @@ void FlipSpaceRecord(void* element) {
   FlipReals(e + kSpaceRealsOffset, 6);
 }
 
-bool FlipResourceLists(std::uint32_t resourceType, std::span<std::uint8_t> data) {
+bool FlipResourceLists(tb::FlipDirection direction, std::uint32_t resourceType,
+                       std::span<std::uint8_t> data) {
   if (resourceType == FourCharCode("HLS#")) {
     // A count, then entries of two 16-bit values and five length-prefixed
     // strings. The whole list is walked first so that a damaged one is left
@@ -114,7 +115,9 @@ bool FlipResourceLists(std::uint32_t resourceType, std::span<std::uint8_t> data)
     if (data.size() < 2) return false;
     std::int16_t count;
     std::memcpy(&count, data.data(), 2);
-    count = tb::SwapTwoBytes(count);
+    // The count is in the file's order when flipping to the host, in the
+    // host's when flipping back.
+    if (direction == tb::FlipDirection::kToHost) count = tb::SwapTwoBytes(count);
     if (count < 0) return false;
     std::size_t pos = 2;
     std::vector<std::size_t> entries;

@@ -11,6 +11,8 @@
 #include <span>
 #include <string_view>
 
+#include "platform/resources/resource_flippers.h"
+
 // Sizes of the parts the flips below touch.
 inline constexpr std::size_t kElementHeaderSize = 110;
 inline constexpr std::size_t kSpaceRecordFlipSize = 230;
@@ -45,7 +47,10 @@ void FlipSpaceRecord(void* element);
 // Flips a resource of one of the program's own types loaded from a file of
 // the other byte order. Answers false, when the data is too short for what
 // it claims to hold; types it does not know are left alone.
-bool FlipResourceLists(std::uint32_t resourceType, std::span<std::uint8_t> data);
+// `direction` says which order the data is in now: from the file's order to
+// the host's (counts read after swapping) or back (counts read before).
+bool FlipResourceLists(tb::FlipDirection direction, std::uint32_t resourceType,
+                       std::span<std::uint8_t> data);
 
 // Where diagnostic texts go; does nothing on this platform.
 void DebugMessageHook(std::string_view text);

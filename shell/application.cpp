@@ -1,17 +1,31 @@
 #include "shell/application.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
+
+#include "platform/dialogs/modal_suppression.h"
+#include "platform/events/events.h"
+#include "platform/files/special_folders.h"
+#include "platform/framework/failure_handling.h"
+#include "platform/windows/window_manager.h"
 
 #include "core/alerts.h"
 #include "core/layout_links.h"
 #include "core/memory_blocks.h"
 #include "core/user_abort.h"
+#include "platform/framework/menu_command_state.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/resources/resource_strings.h"
+#include "platform/text/mac_roman.h"
 #include "platform/win32/windows_api.h"
 #include "shell/open_files.h"
 #include "shell/program_main.h"
+#include "shell/session_signals.h"
 #include "shell/single_instance.h"
 #include "views/context/output_state.h"
+#include "shell/splash.h"
+#include "shell/startup_units.h"
 
 ORB_FW_DEFINE_CLASS(TVRelApp, TApplication)
 
@@ -26,7 +40,13 @@ namespace {
 constexpr std::int16_t kMenuBarIds[9] = {130, 140, 135, 141, 131, 129, 132, 133, 134};
 constexpr std::int16_t kMenuIdOffset = 7000;
 
+constexpr std::int16_t kUndoTextList = 250;
+
 OpenFilesProc gOpenFiles = OpenHandedOverFiles;
+
+// Reads the Escape key as the event fetch does on every turn, so that the
+// key's state is current for the user-abort poll of the next long operation.
+void PollEscapeKey() { (void)tb::EscapePressed(); }
 
 }  // namespace
 
@@ -58,6 +78,10 @@ TVRelApp::~TVRelApp() {
 
 void TVRelApp::Initialize(fw::OSType mainFileType, fw::OSType creator) {
   IApplication(mainFileType, creator);
+  // The temporary-items folder, made when missing; without it nothing that
+  // needs temporary files could run, so a failure ends start-up.
+  tb::FailOSErr(
+      tb::FindFolder(0, tb::kTemporaryFolderType, tb::kCreateFolder, &tempVRefNum_, &tempDirID_));
   const std::filesystem::path path = PreferencesFilePath();
   if (!path.empty()) preferencesFile_ = std::make_unique<PreferencesFile>(path);
 }
@@ -131,8 +155,41 @@ void TVRelApp::RunEventLoop() {
   TApplication::RunEventLoop();
 }
 
+void TVRelApp::RouteWindowEvent(const tb::EventRecord& event) {
+  if (event.what == tb::activateEvt) {
+    if (!activateFlag_) return;
+    tb::WindowPtr w = tb::WindowFromId(event.message);
+    if (w && w->layer == tb::WindowLayer::kFloating) return;
+  }
+  TApplication::RouteWindowEvent(event);
+}
+
+void TVRelApp::CarryOutHandOvers() {
+  // Only from the loop itself: a modal dialog or menu runs its own loop, and
+  // the request waits until it has ended.
+  while (AppReadyFlag && !tb::SessionEnding()) {
+    const std::optional<InstanceHandOver> request = TakeQueuedHandOver();
+    if (!request) break;
+    SetLaunchWithNewDocument(false);
+    fw::RunGuarded([&] { OpenFilesFromWindows(request->path, request->code); });
+  }
+}
+
 bool TVRelApp::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) {
+  // The session ends (a signal, a log-off): the quit runs from here, where
+  // no modal loop is open any more.
+  if (tb::SessionEnding()) {
+    EndSessionNow();
+    if (IsQuitting()) return false;
+  }
+  CarryOutHandOvers();
+  // An Escape pressed during a long operation is seen by the user-abort poll.
+  PollEscapeKey();
   const bool got = TApplication::FetchNextEvent(event, sleepTicks);
+  if (tb::SessionEnding()) {
+    EndSessionNow();
+    if (IsQuitting()) return false;
+  }
   if (got) {
     NoteEventFetched();
     gShiftKeyDown = (event->modifiers & tb::shiftKey) != 0;
@@ -148,7 +205,8 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
   TApplication::RunMenuCommand(command);
 }
 
-void TVRelApp::ShowAboutBox() {}
+// The About box is the splash dialog, waiting for a click or a key.
+void TVRelApp::ShowAboutBox() { ShowSplashDialog(true); }
 
 void TVRelApp::SetUndoItemText(bool undo, fw::CommandNumber command) {
   if (undoTextSet_ && undo == lastUndo_ && command == lastUndoCommand_) return;
@@ -157,7 +215,36 @@ void TVRelApp::SetUndoItemText(bool undo, fw::CommandNumber command) {
   lastUndoCommand_ = command;
   const bool plain = command == 0 || command == -1 || (command >= 120 && command <= 125) ||
                      (command >= 130 && command <= 135);
-  TApplication::SetUndoItemText(undo, plain ? fw::cNoCommand : command);
+  tb::Str255 pattern;
+  tb::GetIndString(pattern, kUndoTextList, undo ? 1 : 2);
+  if (pattern.Empty()) {
+    // Without the template the framework's own text is used.
+    TApplication::SetUndoItemText(undo, plain ? fw::cNoCommand : command);
+    return;
+  }
+  std::string name;
+  if (!plain) name = fw::GetMenuCommandState().GetCommandText(command);
+  // A dialog command's ellipsis is not part of the undo text.
+  if (name.size() >= 3 && name.compare(name.size() - 3, 3, "...") == 0)
+    name.resize(name.size() - 3);
+  if (!name.empty() && static_cast<unsigned char>(name.back()) == 0xC9) name.pop_back();
+  std::string text = pattern.Str();
+  const std::size_t at = text.find("^0");
+  if (at != std::string::npos) {
+    if (!name.empty()) {
+      text.replace(at, 2, name);
+    } else {
+      // The marker goes with one blank beside it.
+      std::size_t from = at, to = at + 2;
+      if (from > 0 && text[from - 1] == ' ')
+        --from;
+      else if (to < text.size() && text[to] == ' ')
+        ++to;
+      text.erase(from, to - from);
+    }
+  }
+  if (text.size() > 255) text.resize(255);
+  fw::GetMenuCommandState().SetCommandText(fw::cUndo, text);
 }
 
 void TVRelApp::HandleScriptingRequest(std::uint32_t eventClass, std::uint32_t eventId) {
@@ -178,7 +265,16 @@ void TVRelApp::Resume() {
 }
 
 namespace {
+
 bool gWentToBackground = false;
+
+// A modal dialog is up: the application must not go to the background.
+bool ModalStateForbidsSuspend() {
+  if (tb::ModalSuppressionDepth() > 0) return true;
+  tb::WindowPtr front = tb::FrontWindow();
+  return front && front->visible && front->layer == tb::WindowLayer::kModal;
+}
+
 }  // namespace
 
 void AppIdleWindowState() {
@@ -187,10 +283,38 @@ void AppIdleWindowState() {
   if (!app || !frame) return;
   const bool inFront = w32::GetForegroundWindow() == frame;
   if (!inFront && !app->IsSuspended()) {
+    if (ModalStateForbidsSuspend()) return;
     app->Suspend();
     gWentToBackground = true;
   } else if (inFront && gWentToBackground) {
     gWentToBackground = false;
+    // Shown without taking the activation from whatever the user clicked.
+    w32::ShowWindow(frame, w32::SW_SHOWNA);
     app->Resume();
+    // The application's idle command: stand-in until the drawing views
+    // exist, the framework's idle round.
+    app->Idle(fw::IdlePhase::kIdleContinue);
   }
+}
+
+void ToggleDocumentFlag(std::uint8_t* flag) {
+  if (!flag) return;
+  if (*flag == 0 && gFrontDocument) {
+    // Stand-in until the drawing document exists: it clears its two display
+    // bytes and those of its drawing context here.
+    if (gApplicationObject) gApplicationObject->SetDocumentFlag(false);
+  }
+  *flag = *flag ? 0 : 1;
+  // Stand-in until the drawing views exist: the front document's drawing
+  // windows are redrawn here.
+}
+
+ORB_FW_DEFINE_CLASS(TPostSetupMenusCommand, TCommand)
+
+TPostSetupMenusCommand::TPostSetupMenusCommand() {
+  Configure(fw::cNoCommand, gApplicationObject, false, false, nullptr);
+}
+
+void TPostSetupMenusCommand::PerformAction() {
+  if (gApplicationObject) gApplicationObject->UpdateMenusIfNeeded();
 }

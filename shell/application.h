@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/framework/application.h"
+#include "platform/framework/command.h"
 #include "platform/memory/memory.h"
 #include "shell/preferences.h"
 
@@ -34,6 +35,21 @@ class TVRelApp : public fw::TApplication {
   virtual fw::TDocument* FindDocumentByName(const std::string& name);
 
   void RunEventLoop() override;
+  // Activate and deactivate events go to their windows only while the
+  // activate flag is set, and never to floating windows; other events follow
+  // the framework.
+  void RouteWindowEvent(const tb::EventRecord& event) override;
+  bool GetActivateFlag() const { return activateFlag_; }
+  void SetActivateFlag(bool on) { activateFlag_ = on; }
+  bool GetDocumentFlag() const { return documentFlag_; }
+  void SetDocumentFlag(bool on) { documentFlag_ = on; }
+  // The temporary-items folder found (or made) by Initialize, where the
+  // temporary files of the core services go.
+  std::int16_t GetTemporaryVolume() const { return tempVRefNum_; }
+  std::int32_t GetTemporaryFolder() const { return tempDirID_; }
+  // Carries out the requests other starts handed over, in arrival order,
+  // once the application is ready.
+  void CarryOutHandOvers();
   // Every event taken: marks it for the user-abort poll and keeps the
   // Shift, Command and Option states for the tools.
   bool FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) override;
@@ -61,6 +77,10 @@ class TVRelApp : public fw::TApplication {
   std::unique_ptr<PreferencesFile> preferencesFile_;
   bool startupWindowsBuilt_ = false;
   bool suspended_ = false;
+  bool activateFlag_ = true;
+  bool documentFlag_ = false;
+  std::int16_t tempVRefNum_ = 0;
+  std::int32_t tempDirID_ = 0;
   bool undoTextSet_ = false;
   bool lastUndo_ = false;
   fw::CommandNumber lastUndoCommand_ = 0;
@@ -84,5 +104,20 @@ OpenFilesProc SetOpenFilesFromWindows(OpenFilesProc proc);
 std::int32_t OpenFilesFromWindows(const std::string& path, std::int32_t code);
 
 // Run by long operations (through the user-abort poll): follows the frame
-// going to the background and coming back while the event loop cannot.
+// going to the background (unless a modal dialog is up) and coming back
+// (the frame shown without being activated) while the event loop cannot.
 void AppIdleWindowState();
+
+// Called by the document commands with the address of a one-byte display
+// flag: inverts it and redraws the front document's drawing windows.
+void ToggleDocumentFlag(std::uint8_t* flag);
+
+// A framework command that brings the application's menus up to date when
+// they are marked stale. The program makes none itself; it is registered
+// for the commands that post it.
+class TPostSetupMenusCommand : public fw::TCommand {
+  ORB_FW_DECLARE_CLASS(TPostSetupMenusCommand)
+ public:
+  TPostSetupMenusCommand();
+  void PerformAction() override;
+};

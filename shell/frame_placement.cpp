@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/host/host.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/system_info.h"
 #include "platform/win32/win32_constants.h"
@@ -77,9 +78,28 @@ w32::RECT ReadStoredFrameRect(const w32::RECT& d, const char* profile) {
   return r;
 }
 
+w32::RECT HostDesktopRect() {
+  if (!host::HasCurrent()) return DefaultFrameRect();
+  int width = 0, height = 0;
+  host::Current().DesktopSize(width, height);
+  return w32::RECT{0, 0, width, height};
+}
+
+w32::RECT HostFrameRect() {
+  int x = 0, y = 0, width = 0, height = 0;
+  host::Current().WindowPlace(x, y, width, height);
+  return w32::RECT{x, y, x + width, y + height};
+}
+
+void ApplyFramePlacement(const FramePlacement& p) {
+  if (!p.useDefault && host::HasCurrent()) host::Current().PlaceWindow(p.x, p.y, p.width, p.height);
+}
+
 void SaveFramePlacement(w32::HWND frame, const char* profile) {
   w32::RECT r{};
   if (!frame || !w32::GetWindowRect(frame, &r)) return;
+  // The frame's window is the host's: its place on the display is kept.
+  if (host::HasCurrent()) r = HostFrameRect();
   WriteProfileInt("FRAME", "Maximized", w32::IsZoomed(frame) ? 1 : 0, profile);
   WriteProfileInt("FRAME", "left", r.left, profile);
   WriteProfileInt("FRAME", "top", r.top, profile);

@@ -28,6 +28,13 @@ FramePlacement ChooseFramePlacement(const w32::RECT& stored, const w32::RECT& de
 
 // The default rectangle: the desktop's client area at full-screen size.
 w32::RECT DefaultFrameRect();
+// The same for the host's window on its desktop (the display), where the
+// stored placement lives: the display's usable area.
+w32::RECT HostDesktopRect();
+// The frame's place on the host's desktop (its window's place and size).
+w32::RECT HostFrameRect();
+// Gives the host's window the placement, unless it is the default one.
+void ApplyFramePlacement(const FramePlacement& placement);
 // Reads the stored rectangle (the default's values where keys are missing).
 w32::RECT ReadStoredFrameRect(const w32::RECT& defaultRect, const char* profile);
 // Writes the placement of the frame: Maximized, then the rectangle.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/alerts.h"
+#include "platform/text/mac_roman.h"
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/files/file_spec.h"
 #include "platform/files/file_types.h"
@@ -22,6 +23,15 @@ constexpr std::size_t kLongPathLimit = 256;
 constexpr std::int32_t kHandlingFailed = -23;
 // "This file is not a drawing that this version can read."
 constexpr std::int16_t kCannotReadMessage = 29;
+// "\"^1\" could not be found." and "\"^1\" is not an Orbidraft drawing."
+constexpr std::int16_t kFileNotFoundMessage = 166;
+constexpr std::int16_t kNotADrawingMessage = 167;
+
+// Tells the user what became of a handed-over path that opens nothing.
+void ReportPath(const std::string& path, std::int16_t message) {
+  SetAlertParams(tb::Str255(tb::Utf8ToMacRoman(path)), tb::Str255(), tb::Str255());
+  AlertErrorFromList(message);
+}
 
 // True while a modal dialog is in front or a modal operation has hidden the
 // floating windows: commands of handed-over files wait then.
@@ -97,7 +107,10 @@ std::int32_t OpenHandedOverFiles(const std::string& text, std::int32_t code) {
     // The full long form of a path that exists; others are skipped.
     std::error_code ec;
     const std::filesystem::path full = std::filesystem::canonical(piece, ec);
-    if (ec) continue;
+    if (ec) {
+      ReportPath(piece, kFileNotFoundMessage);
+      continue;
+    }
     const std::string longForm = full.string();
     if (longForm.size() >= kLongPathLimit) continue;
     tb::FSSpec spec;
@@ -123,6 +136,8 @@ std::int32_t OpenHandedOverFiles(const std::string& text, std::int32_t code) {
           command->IODWGDocCommand(fw::cOpenFromList, {full}, true, !open);
           if (app) app->PostCommand(command);
         }
+      } else {
+        ReportPath(longForm, kNotADrawingMessage);
       }
     });
     if (err != tb::kNoErr) result = kHandlingFailed;

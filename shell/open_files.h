@@ -20,7 +20,8 @@ std::vector<std::string> SplitHandedOverPaths(const std::string& text);
 
 // Carries out a hand-over: 0 when the application is not ready (nothing
 // done), -23 when handling the last path failed, else the result of naming
-// the last path's file.
+// the last path's file. A path that cannot be found, or a file of a kind the
+// program does not open, is reported to the user in words.
 std::int32_t OpenHandedOverFiles(const std::string& text, std::int32_t code);
 
 // The open and print commands of handed-over files: they wait while a modal

@@ -10,11 +10,16 @@
 #include "platform/failures/failures.h"
 #include "platform/framework/failure_handling.h"
 #include "platform/host/select/create_host.h"
+#include "platform/memory/object_registry.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_command_binding.h"
 #include "platform/menus/menu_resources.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/scrap/clipboard.h"
+#include "platform/win32/config_paths.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/platform_layer.h"
+#include "platform/win32/profile.h"
 #include "platform/win32/system_info.h"
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
@@ -22,9 +27,11 @@
 #include "shell/application.h"
 #include "shell/frame_placement.h"
 #include "shell/resource_types.h"
+#include "shell/session_signals.h"
 #include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/startup_units.h"
+#include "shell/status_strip.h"
 #include "shell/toolbox_globals.h"
 #include "shell/windows_strings.h"
 
@@ -36,7 +43,41 @@ void (*gSplashShownHook)() = nullptr;
 namespace {
 
 w32::HWND gFrameWindow = nullptr;
+w32::HWND gClientWindow = nullptr;
+w32::HWND gNextClipboardViewer = nullptr;
 w32::HANDLE gMutex = nullptr;
+std::string gCommandLine;
+// The current directory at start, at most 256 characters.
+std::string gStartDirectory;
+// The option word handed to the platform layer: bit 0x1 MDI mode, bit
+// 0x100000 the 3D look (the profile's "MDI"/"3D"); the others as they are.
+constexpr std::uint32_t kInitialPortFlags = 0x0002002B;
+constexpr std::uint32_t kPortFlagMdi = 0x1;
+constexpr std::uint32_t kPortFlag3D = 0x100000;
+std::uint32_t gPortFlags = kInitialPortFlags;
+// Stand-in until a Windows accelerator table exists: the program's
+// shortcuts come from its menus (the keyboard-shortcut table), so there is
+// no "ASIAcc" table to load and this stays null.
+w32::HANDLE gAccelerators = nullptr;
+
+constexpr const char* kSubWindowClass = "QuenbarWSubWndClass";
+constexpr const char* kDialogWindowClass = "QuenbarWDialogWndClass";
+constexpr const char* kSubMdiWindowClass = "QuenbarWSubMDIWndClass";
+constexpr const char* kPlatformResourceFile = "ASIPORT.RSR";
+constexpr std::uint32_t kClassStyleBits = 0x1000;
+
+// The hooks the initialisation block carries.
+void* PlatformHookIdentity(void* value) { return value; }
+void PlatformHookNoOp() {}
+bool gPlatformHooksInstalled = false;
+void InstallPlatformHooks() { gPlatformHooksInstalled = true; }
+void ClearPlatformHooks() { gPlatformHooksInstalled = false; }
+
+std::uint32_t IdOf(const void* p) {
+  if (!p) return 0;
+  const tb::ObjectId known = tb::ObjectIdOf(p);
+  return known ? known : tb::RegisterObject(const_cast<void*>(p));
+}
 // The help file beside the program, and the profile file named after it
 // (which the profile calls keep in the configuration folder).
 std::string gHelpPath;
@@ -65,13 +106,13 @@ w32::LRESULT FrameWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
       const auto* text = static_cast<const char*>(cds->lpData);
       if (!text || cds->cbData == 0 || text[cds->cbData - 1] != '\0') return 0;
       const std::string path(text);
-      if (!AppReadyFlag) {
-        // Before the first run the request is kept for it, not dropped.
-        gPendingHandOver = InstanceHandOver{static_cast<std::int16_t>(code), path};
-        return 1;
-      }
-      const std::int32_t result = OpenFilesFromWindows(path, code);
-      return result == 0 ? 1 : result;
+      // Answered at once, so that the other start can end; the request is
+      // carried out from the event loop (after any modal dialog, and after
+      // a request kept from this instance's own command line).
+      QueueHandOver(InstanceHandOver{static_cast<std::int16_t>(code), path});
+      std::fprintf(stderr, "Orbidraft: %s handed over by another start: %s\n",
+                   code == kHandOverPrintCode ? "print" : "open", path.c_str());
+      return 1;
     }
     case w32::WM_CLOSE:
       if (gApplicationObject) {
@@ -90,33 +131,130 @@ w32::LRESULT FrameWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
       return 1;
     case w32::WM_DESTROY:
       SaveFramePlacement(hwnd, gProfilePath.c_str());
-      if (hwnd == gFrameWindow) gFrameWindow = nullptr;
+      if (hwnd == gFrameWindow) {
+        // Out of the clipboard-viewer chain, the platform layer shut down.
+        if (gNextClipboardViewer || w32::GetClipboardViewer() == hwnd)
+          w32::ChangeClipboardChain(hwnd, gNextClipboardViewer);
+        gNextClipboardViewer = nullptr;
+        w32::ShutDownPlatformLayer();
+        ClearPlatformHooks();
+        gFrameWindow = nullptr;
+        gClientWindow = nullptr;
+      }
       return 0;
     default:
       return w32::DefWindowProcA(hwnd, msg, wParam, lParam);
   }
 }
 
-bool RegisterWindowClasses() {
-  w32::WNDCLASSA wc{};
-  wc.lpfnWndProc = FrameWindowProc;
-  wc.lpszClassName = kMainWindowClass;
-  wc.lpszMenuName = "ASIMenu";
-  wc.hbrBackground = reinterpret_cast<w32::HBRUSH>(6);
-  return w32::RegisterClassA(&wc) != 0;
+w32::LRESULT PlainWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
+                             w32::LPARAM lParam) {
+  return w32::DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+w32::LRESULT MdiChildWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
+                                w32::LPARAM lParam) {
+  return w32::DefMDIChildProcA(hwnd, msg, wParam, lParam);
+}
+
+// The frame's class, the plain and dialog classes and, in MDI mode, the MDI
+// child class, in that order; the style bits get 0x820 added.
+bool RegisterWindowClasses(std::uint32_t styleBits) {
+  struct ClassDef {
+    const char* name;
+    std::uint32_t style;
+    w32::WNDPROC proc;
+    int extra;
+    const char* icon;
+    std::intptr_t background;
+    const char* menu;
+  };
+  const std::uint32_t style = styleBits | 0x820;
+  const ClassDef classes[] = {
+      {kMainWindowClass, 0, FrameWindowProc, 0, "D000AppIcon", 6, "ASIMenu"},
+      {kSubWindowClass, style, PlainWindowProc, 32, "D000AppIcon", 6, nullptr},
+      {kDialogWindowClass, style, PlainWindowProc, 32, "D000AppIcon", 16, nullptr},
+      {kSubMdiWindowClass, style, MdiChildWindowProc, 32, "D001MDIIcon", 6, nullptr},
+  };
+  for (const ClassDef& c : classes) {
+    if (c.name == kSubMdiWindowClass && !(gPortFlags & kPortFlagMdi)) continue;
+    w32::WNDCLASSA wc{};
+    wc.style = c.style;
+    wc.lpfnWndProc = c.proc;
+    wc.cbWndExtra = c.extra;
+    // The window manager draws its own captions and the arrow cursor: the
+    // icon names ("D000AppIcon", "D001MDIIcon") have no resource here.
+    (void)c.icon;
+    wc.hbrBackground = reinterpret_cast<w32::HBRUSH>(c.background);
+    wc.lpszMenuName = c.menu;
+    wc.lpszClassName = c.name;
+    if (w32::RegisterClassA(&wc) == 0) return false;
+  }
+  return true;
+}
+
+// The block the platform layer is initialised with.
+void InitializePlatform() {
+  InstallPlatformHooks();
+  w32::PlatformInitBlock block{};
+  block.size = sizeof(w32::PlatformInitBlock);
+  block.version = 0x0103;
+  block.instance = 0;  // one process, no module handle of its own
+  block.frameWindow = IdOf(gFrameWindow);
+  block.clientWindow = IdOf(gClientWindow);
+  block.portFlags = gPortFlags;
+  block.accelerators = IdOf(gAccelerators);
+  block.hookIdentity = IdOf(reinterpret_cast<const void*>(&PlatformHookIdentity));
+  block.hookNoOp = IdOf(reinterpret_cast<const void*>(&PlatformHookNoOp));
+  // Stand-in until the clipboard bridge exists: no clipboard callback.
+  block.clipboardCallback = 0;
+  block.resourceTypeHook = IdOf(reinterpret_cast<const void*>(ResourceTypeHookAddress()));
+  block.resourceTypeList = IdOf(kProgramResourceTypes.data());
+  block.commandLine = IdOf(gCommandLine.c_str());
+  block.startDirectory = IdOf(gStartDirectory.c_str());
+  block.mainClassName = IdOf(kMainWindowClass);
+  block.subClassName = IdOf(kSubWindowClass);
+  block.subMdiClassName = IdOf(kSubMdiWindowClass);
+  block.resourceFileName = IdOf(kPlatformResourceFile);
+  block.dialogClassName = IdOf(kDialogWindowClass);
+  w32::InitializePlatformLayer(block);
 }
 
 bool CreateFrameWindow(const char* title) {
   MakeHelpAndProfilePaths();
-  const w32::RECT d = DefaultFrameRect();
+  if (w32::GetPrivateProfileIntA("MDI", "3D", 1, gProfilePath.c_str()) != 0)
+    gPortFlags |= kPortFlag3D;
+  else
+    gPortFlags &= ~kPortFlag3D;
+  // The stored placement is the host window's place on the display; one
+  // that does not lie within the display gives the default place.
+  const w32::RECT d = HostDesktopRect();
   const FramePlacement p = ChooseFramePlacement(ReadStoredFrameRect(d, gProfilePath.c_str()), d);
+  ApplyFramePlacement(p);
   gFrameWindow = w32::CreateWindowExA(
       0, kMainWindowClass, title, 0x06CF0000, p.useDefault ? w32::CW_USEDEFAULT : p.x,
       p.useDefault ? 0 : p.y, p.useDefault ? w32::CW_USEDEFAULT : p.width,
       p.useDefault ? 0 : p.height, nullptr, nullptr, nullptr, nullptr);
   if (!gFrameWindow) return false;
+  // The client window over the frame's whole client area: the MDI client in
+  // MDI mode, else a plain child of the frame's class.
+  w32::RECT client{};
+  w32::GetClientRect(gFrameWindow, &client);
+  w32::CLIENTCREATESTRUCT ccs{nullptr, 0};
+  const bool mdi = (gPortFlags & kPortFlagMdi) != 0;
+  gClientWindow = w32::CreateWindowExA(0, mdi ? "mdiclient" : kMainWindowClass, "", 0x46000000, 0,
+                                       0, client.right - client.left, client.bottom - client.top,
+                                       gFrameWindow, nullptr, nullptr, mdi ? &ccs : nullptr);
+  if (!gClientWindow) return false;
+  w32::ShowWindow(gClientWindow, w32::SW_SHOW);
+  InitializePlatform();
   InstallProgramResourceTypes();
-  return InitToolboxLayer();
+  if (!InitToolboxLayer()) return false;
+  w32::SetPlatformOption(75, 1);
+  w32::SetPlatformOption(12, 5);
+  w32::SetPlatformOption(35, 1);
+  gNextClipboardViewer = w32::SetClipboardViewer(gFrameWindow);
+  return true;
 }
 
 void ShowFrameWindow() {
@@ -130,6 +268,8 @@ void ShowFrameWindow() {
 }  // namespace
 
 void ProgramSetUp() {
+  // The platform layer's first option word gets bit 0x1000 for the run.
+  w32::SetPlatformOptionWord(0, w32::GetPlatformOptionWord(0) | 0x1000);
   InstallAlerts();
   tb::DialogPtr splash = ShowSplashDialog(false);
   fw::RunStartupStep([&] {
@@ -142,6 +282,7 @@ void ProgramSetUp() {
     tb::InstallMenuBarCommandState();
     tb::SetMenuBar(tb::GetNewMBar(130));
     tb::DrawMenuBar();
+    InstallFrameStatusStrip();
     CreateScratchDocument();
   });
   if (gSplashShownHook) gSplashShownHook();
@@ -159,6 +300,12 @@ void ProgramMain() {
 
 bool ProgramStart(const std::string& commandLine, int* status) {
   *status = 0;
+  gCommandLine = commandLine;
+  char directory[257] = {0};
+  w32::GetCurrentDirectoryA(sizeof directory, directory);
+  gStartDirectory = directory;
+  gPortFlags = kInitialPortFlags;
+  NameRuntimeFilesAfterProgram();
   gMutex = w32::CreateMutexA(nullptr, w32::FALSE, kOnlyOneMutexName);
   const w32::DWORD mutexError = w32::GetLastError();
   std::string line = commandLine;
@@ -174,13 +321,14 @@ bool ProgramStart(const std::string& commandLine, int* status) {
     char title[82];
     if (LoadStringA(nullptr, kStrFrameTitle, title, sizeof title) == 0)
       std::snprintf(title, sizeof title, "Orbidraft");
-    created = RegisterWindowClasses() && CreateFrameWindow(title);
+    created = RegisterWindowClasses(kClassStyleBits) && CreateFrameWindow(title);
   });
   if (err != tb::kNoErr) *status = 1;
   return err == tb::kNoErr && created;
 }
 
 void ProgramEnd() {
+  RemoveFrameStatusStrip();
   if (gFrameWindow) w32::DestroyWindow(gFrameWindow);
   gFrameWindow = nullptr;
   if (gMutex) w32::CloseHandle(gMutex);
@@ -188,10 +336,15 @@ void ProgramEnd() {
 }
 
 w32::HWND FrameWindow() { return gFrameWindow; }
+w32::HWND ClientWindow() { return gClientWindow; }
+std::uint32_t PortFlags() { return gPortFlags; }
+const std::string& StartDirectory() { return gStartDirectory; }
 
 int WinMain(const std::string& commandLine) {
   int status = 0;
+  InstallSessionSignals();
   if (ProgramStart(commandLine, &status)) ProgramMain();
   ProgramEnd();
+  RemoveSessionSignals();
   return status;
 }

@@ -3,6 +3,7 @@
 // and the clean-up when the application has quit.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win32/win32_types.h"
@@ -21,6 +22,11 @@ int WinMain(const std::string& commandLine);
 bool ProgramStart(const std::string& commandLine, int* status);
 void ProgramEnd();
 w32::HWND FrameWindow();
+// The frame's client window (the MDI client in MDI mode), the option word
+// handed to the platform layer, and the current directory at start.
+w32::HWND ClientWindow();
+std::uint32_t PortFlags();
+const std::string& StartDirectory();
 
 // The application object made and set up, the frame shown: all of
 // ProgramMain before the run.

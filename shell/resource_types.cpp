@@ -136,7 +136,8 @@ std::int32_t HandleResourceType(std::uint8_t direction, std::int16_t index, std:
   std::span<std::uint8_t> bytes(data, static_cast<std::size_t>(length));
   if (FlipProgramResource(direction, type, bytes)) return 1;
   if (type == Code("dtMN") || type == Code("dtMT") || type == Code("HLS#")) {
-    FlipResourceLists(type, bytes);
+    FlipResourceLists(direction == 0 ? tb::FlipDirection::kToHost : tb::FlipDirection::kToFile,
+                      type, bytes);
     return 1;
   }
   ReportType(type);

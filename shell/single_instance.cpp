@@ -5,12 +5,18 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/win32/config_paths.h"
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
 
 std::optional<InstanceHandOver> gPendingHandOver;
 
 namespace {
+
+std::deque<InstanceHandOver>& Queue() {
+  static std::deque<InstanceHandOver> queue;
+  return queue;
+}
 
 char* CopyPath(const std::string& path) {
   char* copy = static_cast<char*>(std::calloc(path.size() + 1, 1));
@@ -36,6 +42,22 @@ void KeepForFirstRun(const InstanceHandOver& request, std::string& commandLine) 
 }
 
 }  // namespace
+
+void NameRuntimeFilesAfterProgram() {
+  w32::SetRuntimeFileName(kOnlyOneMutexName, kRuntimeFileStem);
+  w32::SetRuntimeFileName(kMainWindowClass, kRuntimeFileStem);
+}
+
+void QueueHandOver(InstanceHandOver request) { Queue().push_back(std::move(request)); }
+
+std::optional<InstanceHandOver> TakeQueuedHandOver() {
+  if (Queue().empty()) return std::nullopt;
+  InstanceHandOver next = std::move(Queue().front());
+  Queue().pop_front();
+  return next;
+}
+
+void ClearQueuedHandOvers() { Queue().clear(); }
 
 InstanceHandOver ParseCommandLine(const std::string& line) {
   InstanceHandOver r;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 
@@ -15,6 +16,10 @@ inline constexpr std::int32_t kHandOverPrintCode = -1235;
 inline constexpr std::int32_t kHandOverPingCode = -1236;
 inline constexpr const char* kOnlyOneMutexName = "OrbidraftOnlyOneMutex";
 inline constexpr const char* kMainWindowClass = "QuenbarWMainWndClass";
+// The runtime folder's files (the lock and the hand-over socket) are named
+// after the program: "orbidraft.lock", "orbidraft.sock".
+inline constexpr const char* kRuntimeFileStem = "orbidraft";
+void NameRuntimeFilesAfterProgram();
 
 // A request kept for the first run: the code and the path.
 struct InstanceHandOver {
@@ -22,6 +27,13 @@ struct InstanceHandOver {
   std::string path;
 };
 extern std::optional<InstanceHandOver> gPendingHandOver;
+
+// Requests that reached the running frame from other starts. The frame
+// answers each at once and queues it here; the program's loop carries them
+// out in arrival order (after the one kept from its own command line).
+void QueueHandOver(InstanceHandOver request);
+std::optional<InstanceHandOver> TakeQueuedHandOver();
+void ClearQueuedHandOvers();
 
 // The code and path a command line asks for: -1234 and the whole line, or
 // -1235 and the rest when it starts with "/p ". An empty line gives code 0.

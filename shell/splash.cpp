@@ -6,10 +6,13 @@
 #include "platform/fonts/font_faces.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/font_substitution.h"
+#include "platform/host/host.h"
 #include "platform/quickdraw/devices.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/textedit/textedit.h"
 #include "platform/windows/window_manager.h"
 #include "shell/program_main.h"
 
@@ -21,26 +24,67 @@ constexpr std::uint16_t kSplashEndMask = 62;
 
 }  // namespace
 
+namespace {
+
+// The port's drawing state (pen, colours, clip, text style), put back when
+// the scope ends, so that a user item's drawing leaves nothing behind.
+class SavedDrawState {
+ public:
+  SavedDrawState() : clip_(tb::NewRgn()) {
+    tb::GetPenState(&pen_);
+    tb::GetForeColor(&fore_);
+    tb::GetBackColor(&back_);
+    tb::GetClip(clip_);
+    const auto* port = tb::GetQDPort();
+    font_ = port->txFont;
+    face_ = port->txFace;
+    mode_ = port->txMode;
+    size_ = port->txSize;
+  }
+  ~SavedDrawState() {
+    tb::SetPenState(&pen_);
+    tb::RGBForeColor(&fore_);
+    tb::RGBBackColor(&back_);
+    tb::SetClip(clip_);
+    tb::DisposeRgn(clip_);
+    tb::TextFont(font_);
+    tb::TextFace(face_);
+    tb::TextMode(mode_);
+    tb::TextSize(size_);
+  }
+  SavedDrawState(const SavedDrawState&) = delete;
+  SavedDrawState& operator=(const SavedDrawState&) = delete;
+
+ private:
+  tb::PenState pen_{};
+  tb::RGBColor fore_{}, back_{};
+  tb::RgnHandle clip_;
+  std::int16_t font_ = 0, mode_ = 0, size_ = 0;
+  tb::Style face_ = tb::normal;
+};
+
+}  // namespace
+
 void SplashTextDrawProc(tb::DialogPtr dialog, std::int16_t item) {
   tb::GrafPtr saved = nullptr;
   tb::GetPort(&saved);
   tb::SetPort(tb::GetWindowPort(dialog));
-  std::int16_t type = 0;
-  tb::Handle h;
-  tb::Rect box{};
-  tb::GetDialogItem(dialog, item, &type, &h, &box);
-  std::int16_t font = 0;
-  tb::GetFNum(tb::Str255("Tahoma"), &font);
-  tb::TextFont(font);
-  tb::TextFace(0);
-  tb::TextSize(11);
-  const tb::Str255 line(kVersionLine);
-  const std::int16_t width = tb::StringWidth(line);
-  tb::MoveTo(static_cast<std::int16_t>(box.left + (box.right - box.left - width) / 2),
-             static_cast<std::int16_t>(box.top + (box.bottom - box.top) / 2 + 4));
-  tb::DrawString(line);
-  tb::TextFont(0);
-  tb::TextSize(0);
+  {
+    SavedDrawState state;
+    std::int16_t type = 0;
+    tb::Handle h;
+    tb::Rect box{};
+    tb::GetDialogItem(dialog, item, &type, &h, &box);
+    std::int16_t font = 0;
+    tb::GetFNum(tb::Str255("Tahoma"), &font);
+    tb::TextFont(font);
+    tb::TextFace(tb::normal);
+    tb::TextSize(11);
+    tb::TextMode(tb::srcOr);
+    // Wrapped within the item and centred on each line.
+    const std::string line(kVersionLine);
+    tb::TETextBox(line.data(), static_cast<std::int32_t>(line.size()), &box, tb::teCenter);
+  }
   tb::SetPort(saved);
 }
 
@@ -71,8 +115,18 @@ tb::DialogPtr ShowSplashDialog(bool wait) {
   // Start-up runs before the event loop: show the splash now.
   tb::PresentScreen();
   if (wait) {
+    // Waits in the host's wait between looks (no busy loop); ends on a
+    // click or key, when the session ends, or when a test's headless host
+    // has no more input to give.
+    constexpr std::uint32_t kWaitTicks = 30;
     tb::EventRecord event;
-    while (!tb::GetNextEvent(kSplashEndMask, &event)) tb::RunModalIdle();
+    while (!tb::WaitNextEvent(kSplashEndMask, &event, kWaitTicks)) {
+      if (tb::SessionEnding()) break;
+      tb::RunModalIdle();
+      if (host::HasCurrent() && !host::Current().InputCanCome() && !host::Current().HasInput() &&
+          tb::QueuedEventCount() == 0)
+        break;
+    }
     tb::DisposeDialog(dialog);
     dialog = nullptr;
   }

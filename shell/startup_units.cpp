@@ -1,14 +1,18 @@
 #include "shell/startup_units.h"
 
 #include "attributes/materials_folder.h"
+#include "core/number_text.h"
 #include "core/progress.h"
 #include "core/scratch_buffer.h"
+#include "core/text_helpers.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "platform/text/pstring.h"
 #include "shell/preferences.h"
 #include "shell/windows_drawing.h"
 #include "views/context/drawing_resources.h"
 #include "views/context/output_state.h"
+#include "platform/win32/platform_layer.h"
 
 std::int16_t gDefaultTextFont = 1;
 tb::GWorldPtr gSharedOffscreen = nullptr;
@@ -24,8 +28,19 @@ void ToolboxStartupSetup() {
   if (!name.Empty()) tb::GetFNum(name, &gDefaultTextFont);
 }
 
+namespace {
+
+// Text fitting measures with the fonts, in the current port's text style.
+std::int32_t MeasureInCurrentPort(const tb::Str255& text) { return tb::StringWidth(text); }
+
+}  // namespace
+
 void InitializeAllUnits() {
   gFrontDocument = nullptr;
+  SetTextWidthProc(MeasureInCurrentPort);
+  // The user's decimal and thousands separators. The 3D-look colours unit
+  // takes this over when it exists (it syncs them whenever it runs).
+  SyncDecimalSeparatorsWithLocale();
   // The units of the other subsystems (drawing tables, renderer tables,
   // dialog controls, palettes, dimension styles, the system palette, the
   // floating windows, the tools, the locations, the behaviours and the
@@ -42,6 +57,11 @@ void InitializeAllUnits() {
   ReleaseSharedOffscreen();
   const tb::Rect bounds{0, 0, 260, 260};
   tb::NewGWorld(&gSharedOffscreen, 32, &bounds, tb::kNoHandle, nullptr, 0);
+  // The platform layer's option words and option 44, as the program hands
+  // them over.
+  w32::SetPlatformOptionWord(0, (w32::GetPlatformOptionWord(0) | 0x800) & ~0x20u);
+  w32::SetPlatformOptionWord(1, w32::GetPlatformOptionWord(1) | 0x10);
+  w32::SetPlatformOption(44, 0);
 }
 
 // The scratch document is a drawing document of the clipboard unit; until

@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "platform/memory/object_registry.h"
+#include "platform/quickdraw/cursors.h"
+#include "platform/quickdraw/patterns.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/windows/window_manager.h"
 #include "shell/windows_strings.h"
 
 ToolboxScrapRecord gToolboxScrap{};
@@ -15,11 +19,20 @@ std::uint32_t gCellsA[11];
 std::uint32_t gCellsB[32];
 std::uint32_t gCellsC[3];
 
-// The platform's exported drawing globals (port, patterns, cursor, screen
-// bits, random seed at the offsets the record names).
-std::uint8_t gPlatformDrawingGlobals[206 + 4];
+// Two of the nine drawing globals have no object of their own in our
+// QuickDraw, which keeps the current port and its random numbers inside:
+// these cells stand for them, for the whole run. The patterns, the arrow
+// cursor and the screen's port are the platform's own objects.
+tb::GrafPtr gCurrentPortCell = nullptr;
+std::int32_t gRandomSeedCell = 1;
 
-std::uint32_t IdOf(void* p) { return tb::RegisterObject(p); }
+std::uint32_t IdOf(const void* p) {
+  const tb::ObjectId known = tb::ObjectIdOf(p);
+  return known ? known : tb::RegisterObject(const_cast<void*>(p));
+}
+
+// The screen's port once the window manager has made it (0 before).
+const void* ScreenBits() { return tb::IsWindowManagerReady() ? tb::GetScreenPort() : nullptr; }
 
 std::int16_t AcceptRecord(const ToolboxGlobalsRecord& record) {
   return (record.size == sizeof(ToolboxGlobalsRecord) && record.version == 0x0100) ? 0 : 100;
@@ -34,9 +47,13 @@ void BuildToolboxGlobalsRecord(ToolboxGlobalsRecord* record) {
   record->size = sizeof(ToolboxGlobalsRecord);
   record->version = 0x0100;
   for (int i = 0; i < 11; ++i) record->groupA[i] = IdOf(&gCellsA[i]);
+  // The nine drawing globals, in the record's order.
+  const void* const drawing[9] = {&gCurrentPortCell,     &tb::qd.white,  &tb::qd.black,
+                                  &tb::qd.gray,          &tb::qd.ltGray, &tb::qd.dkGray,
+                                  &tb::GetArrowCursor(), ScreenBits(),   &gRandomSeedCell};
   std::uint32_t* platform = &record->currentPort;
   for (int i = 0; i < 9; ++i) {
-    std::uint32_t value = IdOf(gPlatformDrawingGlobals + kDrawingGlobalOffsets[i]);
+    const std::uint32_t value = drawing[i] ? IdOf(drawing[i]) : 0;
     std::memcpy(platform + i, &value, 4);
   }
   record->groupB[0] = IdOf(&gToolboxScrap);

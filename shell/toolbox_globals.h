@@ -53,8 +53,11 @@ struct ToolboxScrapRecord {
 static_assert(sizeof(ToolboxScrapRecord) == 12);
 extern ToolboxScrapRecord gToolboxScrap;
 
-// Offsets of the nine platform globals in the platform's drawing-globals
-// record, in the order of the record's fields.
+// Offsets of the nine platform globals in the original layer's exported
+// drawing-globals record, in the order of the record's fields. Here each
+// field holds the object id of the platform's own object instead: the
+// current-port cell, the patterns white, black, gray, light gray and dark
+// gray (tb::qd), the arrow cursor, the screen's port and the random-seed cell.
 inline constexpr std::size_t kDrawingGlobalOffsets[9] = {202, 194, 186, 178, 170, 162, 94, 80, 76};
 
 // Fills a record as it is handed over.

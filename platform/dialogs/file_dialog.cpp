@@ -509,6 +509,7 @@ class FileDialog {
     for (int guard = 0; guard < 100000; ++guard) {
       EventRecord ev;
       if (!WaitNextEvent(mDownMask | keyDownMask | autoKeyMask | updateMask, &ev, 1)) {
+        if (SessionEnding()) return -1;  // nobody can choose now
         RunModalIdle();
         continue;
       }

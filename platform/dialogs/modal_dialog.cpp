@@ -155,6 +155,11 @@ void ModalDialog(const ModalFilterProc& filter, std::int16_t* itemHit) {
     if (!s) break;  // nothing to run: answer 0 rather than wait for ever
     EventRecord ev;
     if (!WaitNextEvent(everyEvent, &ev, 1)) ev.what = nullEvent;
+    if (SessionEnding()) {
+      // The session ends: the dialog is cancelled, nobody can answer it.
+      hit = s->cancelItem > 0 ? s->cancelItem : (s->defaultItem > 0 ? s->defaultItem : 1);
+      break;
+    }
     std::int16_t filtered = 0;
     if (filter && filter(s->window, &ev, &filtered)) {
       hit = filtered;

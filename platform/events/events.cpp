@@ -21,6 +21,7 @@ struct EventState {
   WindowEventSource* source = nullptr;
   std::uint16_t systemMask = everyEvent & ~keyUpMask;
   bool focused = true;
+  bool sessionEnding = false;
   std::vector<std::pair<int, std::function<void()>>> fetchHooks;
   int nextHookId = 1;
 };
@@ -223,6 +224,8 @@ void RunFetchHooks() {
 
 void SetWindowEventSource(WindowEventSource* source) { State().source = source; }
 
+void RunEventFetchHooks() { RunFetchHooks(); }
+
 bool GetNextEvent(std::uint16_t mask, EventRecord* ev) {
   RunFetchHooks();
   if (Fetch(mask, ev, true)) return true;
@@ -386,9 +389,14 @@ std::uint32_t TickCount() {
 std::uint32_t GetDblTime() { return 30; }
 std::uint32_t GetCaretTime() { return 32; }
 
+void RequestSessionEnd() { State().sessionEnding = true; }
+bool SessionEnding() { return State().sessionEnding; }
+void ClearSessionEnd() { State().sessionEnding = false; }
+
 void ResetEvents() {
   EventState& s = State();
   s.queue.clear();
+  s.sessionEnding = false;
   s.focused = true;
   s.systemMask = everyEvent & ~keyUpMask;
 }

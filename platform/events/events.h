@@ -142,6 +142,9 @@ std::size_t QueuedEventCount();
 // of installation. Answers an id for RemoveEventFetchHook.
 int AddEventFetchHook(std::function<void()> hook);
 void RemoveEventFetchHook(int id);
+// Runs them now: for loops that take host input without fetching events
+// (menu tracking), so that what the hooks serve is not kept waiting.
+void RunEventFetchHooks();
 
 // Mouse.
 void GetMouse(Point* pt);  // local to the current port
@@ -167,6 +170,14 @@ bool IsFrontProcess();
 std::uint32_t TickCount();
 std::uint32_t GetDblTime();  // the double-click interval, in ticks
 std::uint32_t GetCaretTime();
+
+// The session is ending (the system asked the program to end): every modal
+// loop, menu tracking and wait for a click ends as if cancelled, so that the
+// program's own loop can run its quit. The program clears it when the quit
+// was refused (unsaved work that nobody could be asked about).
+void RequestSessionEnd();
+bool SessionEnding();
+void ClearSessionEnd();
 
 // Drops every queued event and resets the focus and key state; for a new
 // host or a new test.

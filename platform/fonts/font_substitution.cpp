@@ -9,8 +9,11 @@
 #include "platform/text/mac_roman.h"
 
 // fontconfig keeps a few blocks of its configuration parse for the life of
-// the process; the leak checker of sanitized builds is told to expect them.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// the process, and so does the D-Bus library SDL opens on an X display; the
+// leak checker of sanitized builds is told to expect them.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
 
 namespace tb {
 namespace {

@@ -176,6 +176,9 @@ class TApplication : public TCommandHandler {
   void SetLaunchWithNewDocument(bool launch) { launchWithNewDocument_ = launch; }
   // Closes the documents, asking to save; quits when all are closed.
   virtual void Quit();
+  // Ends the loop with the documents left as they are: only for an end the
+  // user insisted on after a quit was refused.
+  void ForceQuit() { quitting_ = true; }
 
  private:
   TList documents_;

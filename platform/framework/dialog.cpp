@@ -181,11 +181,12 @@ void TDialogView::Draw(const VRect& area) { look::Fill(ViewToQDRect(area), tb::t
 
 namespace {
 
-// Whether more input can ever come: a headless host has nothing but its queue.
+// Whether more input can ever come: a test's headless host has nothing but its
+// queue.
 bool InputExhausted() {
   if (!host::HasCurrent()) return true;
   host::Host& h = host::Current();
-  return h.Name() == "headless" && !h.HasInput() && tb::QueuedEventCount() == 0;
+  return !h.InputCanCome() && !h.HasInput() && tb::QueuedEventCount() == 0;
 }
 
 }  // namespace
@@ -206,7 +207,10 @@ IDType PoseModally(TWindow* window) {
 
   while (!behavior->IsDismissed()) {
     tb::EventRecord ev;
-    if (!tb::WaitNextEvent(tb::everyEvent, &ev, 6)) {
+    const bool got = tb::WaitNextEvent(tb::everyEvent, &ev, 6);
+    // The session ends: the dialog is cancelled, nobody can answer it.
+    if (tb::SessionEnding()) return behavior->GetCancelItem();
+    if (!got) {
       if (TEventHandler* target = window->GetTarget()) target->HandleIdle(IdlePhase::kIdleContinue);
       if (InputExhausted()) return kNoIdentifier;
       continue;

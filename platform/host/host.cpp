@@ -1,6 +1,12 @@
 #include "platform/host/host.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 #include "platform/failures/failures.h"
 
@@ -48,5 +54,44 @@ Host& Install(std::unique_ptr<Host> h) {
 }
 
 void Uninstall() { Slot().reset(); }
+
+namespace {
+std::vector<int>& WakeFds() {
+  static std::vector<int> fds;
+  return fds;
+}
+}  // namespace
+
+void AddWakeFd(int fd) {
+  if (fd < 0) return;
+  auto& fds = WakeFds();
+  if (std::find(fds.begin(), fds.end(), fd) == fds.end()) fds.push_back(fd);
+}
+
+void RemoveWakeFd(int fd) {
+  auto& fds = WakeFds();
+  fds.erase(std::remove(fds.begin(), fds.end(), fd), fds.end());
+}
+
+bool WaitForWake(int ms) {
+  const auto& fds = WakeFds();
+  if (fds.empty()) {
+    if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return false;
+  }
+  std::vector<pollfd> p;
+  for (int fd : fds) p.push_back(pollfd{fd, POLLIN, 0});
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now())
+                          .count();
+    const int r = poll(p.data(), p.size(), left > 0 ? static_cast<int>(left) : 0);
+    if (r > 0) return true;
+    // A signal interrupts the wait: its handler has written to a wake file.
+    if (r < 0 && errno == EINTR) continue;
+    return false;
+  }
+}
 
 }  // namespace host

@@ -103,6 +103,24 @@ class Host {
 
   // Sixtieths of a second since the host started.
   virtual std::uint32_t Ticks() const = 0;
+  // True when input can still come from outside (a user, a signal, another
+  // instance), so that a loop with nothing queued waits for it; false for a
+  // host driven only by the input a test injected.
+  virtual bool InputCanCome() const { return true; }
+  // Asks the window to take this place and size on the desktop (the frame's
+  // stored placement); a host without a desktop ignores it.
+  virtual void PlaceWindow(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
+  // The window's place and size on the desktop, and the desktop's size.
+  virtual void WindowPlace(int& x, int& y, int& width, int& height) const {
+    x = 0;
+    y = 0;
+    width = screen_.width();
+    height = screen_.height();
+  }
+  virtual void DesktopSize(int& width, int& height) const {
+    width = screen_.width();
+    height = screen_.height();
+  }
   // Screen resolution in dots per inch.
   virtual int Dpi() const = 0;
   virtual void SetTitle(std::string_view utf8) = 0;
@@ -140,5 +158,14 @@ bool HasCurrent();
 // Installs a host (replacing the previous one) and returns it.
 Host& Install(std::unique_ptr<Host> h);
 void Uninstall();
+
+// Files whose readiness ends a host's wait early, so that the program answers
+// at once: the hand-over socket of another instance, the pipe the signal
+// handlers write to. Process-wide; the owner removes its file before closing it.
+void AddWakeFd(int fd);
+void RemoveWakeFd(int fd);
+// Waits up to `ms` milliseconds (0: only looks) for one of them to become
+// readable; true when one is. Without any, sleeps for the time.
+bool WaitForWake(int ms);
 
 }  // namespace host

@@ -159,6 +159,32 @@ class Tracker {
   }
 
   bool HasOpen() const { return !open_.empty(); }
+
+  // True once after what the menus show changed (a menu opened or closed, a
+  // highlight moved): the screen needs showing only then.
+  bool TakeChange() {
+    std::vector<std::int32_t> shown{barMenu_};
+    for (const OpenMenu& m : open_) {
+      shown.push_back(GetMenuID(m.menu));
+      shown.push_back(m.item);
+    }
+    if (shown == lastShown_) return false;
+    lastShown_ = std::move(shown);
+    return true;
+  }
+
+  // The screen was given a new size and drawn again without the menus:
+  // draw them again. The pixels saved from under them are stale now; the
+  // windows below are redrawn by their update events when the menus close.
+  void RedrawAfterResize() {
+    for (OpenMenu& m : open_) {
+      if (m.behind) DisposeGWorld(m.behind);
+      m.behind = nullptr;
+      Draw(m);
+    }
+    if (fromBar_ && barMenu_ != 0) HiliteMenu(barMenu_);
+    lastShown_.clear();
+  }
   bool FromBar() const { return fromBar_; }
 
   bool InsideAny(Point pt) const {
@@ -361,24 +387,41 @@ class Tracker {
   bool fromBar_;
   std::int16_t barMenu_ = 0;
   std::vector<OpenMenu> open_;
+  std::vector<std::int32_t> lastShown_;
 };
 
 constexpr std::uint16_t kTrackMask = mDownMask | mUpMask | keyDownMask | autoKeyMask;
 
-enum class Step { kNone, kEvent, kIdleEnd };
+enum class Step { kNone, kEvent, kIdleEnd, kCancel };
 
-// Takes one host input at a time, so that every move is followed.
+// How long one wait for input lasts while nothing happens; input, a signal or
+// another instance's request ends it at once.
+constexpr std::uint32_t kIdleWaitTicks = 30;
+
+Rect ScreenBounds() { return IsWindowManagerReady() ? GetPortBounds(GetScreenPort()) : Rect{}; }
+
+// Takes one host input at a time, so that every move is followed. The
+// screen is shown only when the menus changed, and the loop sleeps in the
+// host's wait in between.
 Step NextInput(Tracker& t, EventRecord* ev) {
+  if (SessionEnding()) return Step::kCancel;
   if (QueuedEventCount() == 0) {
     if (!host::HasCurrent()) return Step::kIdleEnd;
     host::Host& h = host::Current();
     if (!h.HasInput()) {
-      // Nobody is at a headless screen to end the gesture.
-      if (h.Name() == "headless") return Step::kIdleEnd;
-      if (IsWindowManagerReady()) PresentScreen();
-      h.WaitInput(1);
+      // Nobody is at a test's headless screen to end the gesture.
+      if (!h.InputCanCome()) return Step::kIdleEnd;
+      if (IsWindowManagerReady() && t.TakeChange()) PresentScreen();
+      h.WaitInput(kIdleWaitTicks);
+      RunEventFetchHooks();
     }
+    const Rect before = ScreenBounds();
     Button();  // takes one host input and updates the pointer
+    if (SessionEnding()) return Step::kCancel;
+    if (!(ScreenBounds() == before)) {
+      t.RedrawAfterResize();
+      PresentScreen();
+    }
   }
   if (QueuedEventCount() == 0) return Step::kNone;
   EventRecord waiting;
@@ -399,6 +442,7 @@ std::int32_t Track(Tracker& t, Point start, bool releaseOnTitleKeepsOpen) {
   for (;;) {
     EventRecord ev;
     const Step step = NextInput(t, &ev);
+    if (step == Step::kCancel) return 0;
     if (step == Step::kIdleEnd) return buttonDown ? t.ChoiceAt(GetGlobalMouse()) : 0;
     if (step == Step::kNone) {
       Point pt = GetGlobalMouse();

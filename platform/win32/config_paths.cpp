@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "platform/failures/failures.h"
 
@@ -70,6 +72,38 @@ std::string RuntimeFolder() {
   }
   MakePrivateFolder(folder);
   return folder;
+}
+
+namespace {
+
+std::map<std::string, std::string>& RuntimeNames() {
+  static std::map<std::string, std::string> names;
+  return names;
+}
+
+std::string SafeStem(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_';
+    out += ok ? c : '_';
+  }
+  if (out.size() > 40) out.resize(40);
+  return out.empty() ? std::string("_") : out;
+}
+
+}  // namespace
+
+std::string RuntimeFileStem(const std::string& name) {
+  auto it = RuntimeNames().find(name);
+  return SafeStem(it != RuntimeNames().end() ? it->second : name);
+}
+
+void SetRuntimeFileName(const std::string& name, const std::string& stem) {
+  if (stem.empty())
+    RuntimeNames().erase(name);
+  else
+    RuntimeNames()[name] = stem;
 }
 
 }  // namespace w32

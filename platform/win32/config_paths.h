@@ -17,4 +17,13 @@ std::string ConfigFolder();
 // failure is raised.
 std::string RuntimeFolder();
 
+// The name (without extension) of the runtime folder's file for a mutex name
+// or a window class: the name the program gave it with SetRuntimeFileName,
+// else the name itself with every character outside letters, digits, '-'
+// and '_' turned into '_' (so that a name never leaves the folder).
+std::string RuntimeFileStem(const std::string& name);
+// The program names its files after itself rather than after its internal
+// names; an empty stem removes the naming.
+void SetRuntimeFileName(const std::string& name, const std::string& stem);
+
 }  // namespace w32

@@ -33,18 +33,6 @@ HANDLE Keep(std::unique_ptr<HandleObject> h) {
   return out;
 }
 
-// Keeps letters, digits, '-', '_' and '.'; anything else becomes '_', so a
-// name can never leave the runtime folder.
-std::string SafeFileName(const std::string& name) {
-  std::string out;
-  for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '-' || c == '_';
-    out += ok ? c : '_';
-  }
-  return out.empty() ? std::string("_") : out;
-}
-
 }  // namespace
 
 HANDLE CreateMutexA(void*, BOOL, LPCSTR name) {
@@ -55,7 +43,7 @@ HANDLE CreateMutexA(void*, BOOL, LPCSTR name) {
       SetLastError(ERROR_ACCESS_DENIED);
       return nullptr;
     }
-    std::string path = folder + "/" + SafeFileName(name) + ".lock";
+    std::string path = folder + "/" + RuntimeFileStem(name) + ".lock";
     h->fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (h->fd < 0) {
       SetLastError(ERROR_ACCESS_DENIED);

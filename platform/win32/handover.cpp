@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/failures/failures.h"
+#include "platform/host/host.h"
 #include "platform/win32/config_paths.h"
 
 namespace w32 {
@@ -106,14 +107,7 @@ int ConnectTo(const std::string& path) {
 }  // namespace
 
 std::string HandOverSocketPath(const std::string& className) {
-  std::string safe;
-  for (char c : className) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '-' || c == '_';
-    safe += ok ? c : '_';
-  }
-  if (safe.size() > 40) safe.resize(40);
-  return RuntimeFolder() + "/" + (safe.empty() ? std::string("_") : safe) + ".sock";
+  return RuntimeFolder() + "/" + RuntimeFileStem(className) + ".sock";
 }
 
 HandOverServer::HandOverServer(const std::string& className, Handler handler)
@@ -144,10 +138,13 @@ HandOverServer::HandOverServer(const std::string& className, Handler handler)
     listenFd_ = -1;
     tb::Failure(tb::kIoErr, 0, "cannot listen on " + path_ + ": " + why);
   }
+  // A request ends the host's wait at once.
+  host::AddWakeFd(listenFd_);
 }
 
 HandOverServer::~HandOverServer() {
   if (listenFd_ >= 0) {
+    host::RemoveWakeFd(listenFd_);
     close(listenFd_);
     unlink(path_.c_str());
   }

@@ -171,6 +171,22 @@ Rect GetDesktopClientRect() {
   return r;
 }
 
+Rect GetHintBarRect() {
+  const Rect s = wm::ScreenRect();
+  const Rect client = GetDesktopClientRect();
+  return S().bottomMargin > 0 ? Rect{client.bottom, s.left, s.bottom, s.right} : Rect{};
+}
+
+void SetHintBarPainter(std::function<void(const Rect&)> painter) {
+  S().hintBarPainter = std::move(painter);
+  if (S().ready) wm::PaintHintBar();
+}
+
+void RedrawHintBar() {
+  wm::RequireReady();
+  wm::PaintHintBar();
+}
+
 void SetMenuBarPainter(std::function<void(const Rect&)> painter) {
   S().menuBarPainter = std::move(painter);
 }

@@ -30,6 +30,7 @@ void InitWindows() {
   wm::RecalcRegions();
   wm::PaintMenuBar();
   wm::PaintDesktop(s.desktopVis);
+  wm::PaintHintBar();
 }
 
 bool IsWindowManagerReady() { return S().ready; }
@@ -46,6 +47,7 @@ void ShutDownWindows() {
   s.floatingEnabled = true;
   s.topMargin = s.bottomMargin = 0;
   s.menuBarPainter = nullptr;
+  s.hintBarPainter = nullptr;
   s.hostEventFilter = nullptr;
   s.hiddenOnSuspend.clear();
   s.ready = false;

@@ -141,6 +141,12 @@ std::int16_t GetMBarHeight();
 void SetFrameMargins(std::int16_t top, std::int16_t bottom);
 // The desktop client area (global), where document windows live.
 Rect GetDesktopClientRect();
+// The strip in the bottom margin (empty without one), drawn by its painter
+// wherever no window lies over it: after the window manager's own drawing
+// there, and at once by RedrawHintBar.
+Rect GetHintBarRect();
+void SetHintBarPainter(std::function<void(const Rect&)> painter);
+void RedrawHintBar();
 // Draws the menu bar strip; the menus draw their titles through this.
 void SetMenuBarPainter(std::function<void(const Rect&)> painter);
 void RedrawMenuBar();

@@ -123,7 +123,11 @@ void DrawGrowIcon(WindowPtr w) {
   RGBBackColor(&back);
 }
 
-void PresentScreen() {
+namespace {
+
+// Copies the screen into the host's frame buffer and shows it; with
+// `onlyChanged` the host is asked to show it only when a pixel changed.
+void Present(bool onlyChanged) {
   if (!S().ready || !host::HasCurrent()) return;
   host::Host& h = host::Current();
   host::FrameBuffer& fb = h.Screen();
@@ -135,12 +139,20 @@ void PresentScreen() {
   int w = std::min(fb.width(), b.right - b.left);
   int hgt = std::min(fb.height(), b.bottom - b.top);
   // Screen pixels are B, G, R, x bytes: 0x00RRGGBB as a little-endian word.
+  bool changed = !onlyChanged;
   for (int y = 0; y < hgt; ++y) {
-    std::memcpy(fb.Row(y), base + static_cast<std::ptrdiff_t>(y) * rowBytes,
-                static_cast<std::size_t>(w) * 4);
+    const Ptr row = base + static_cast<std::ptrdiff_t>(y) * rowBytes;
+    const std::size_t bytes = static_cast<std::size_t>(w) * 4;
+    if (onlyChanged && !changed && std::memcmp(fb.Row(y), row, bytes) == 0) continue;
+    changed = true;
+    std::memcpy(fb.Row(y), row, bytes);
   }
-  h.Present();
+  if (changed) h.Present();
 }
+
+}  // namespace
+
+void PresentScreen() { Present(false); }
 
 void ResizeScreen(int width, int height) {
   wm::RequireReady();
@@ -168,6 +180,7 @@ void ResizeScreen(int width, int height) {
   wm::RecalcRegions();
   wm::PaintMenuBar();
   wm::PaintDesktop(S().desktopVis);
+  wm::PaintHintBar();
   for (WindowPtr w : S().list) {
     if (!w->visible) continue;
     wm::DrawFrame(*w, w->visStrucRgn);
@@ -230,14 +243,15 @@ bool EventSource::NextUpdateEvent(EventRecord* ev) {
 }
 
 void EventSource::BeforeWait() {
-  // A busy loop shows the screen at most once a tick; the headless host's
-  // clock stands still between waits, so there it is every time.
+  // A busy loop shows the screen at most once a tick; the clock of a test's
+  // headless host stands still between waits, so there it is every time.
   static std::uint32_t lastTick = 0xFFFFFFFF;
   std::uint32_t now = TickCount();
-  bool headless = host::HasCurrent() && host::Current().Name() == "headless";
-  if (now == lastTick && !headless) return;
+  const bool ownedClock = host::HasCurrent() && !host::Current().InputCanCome();
+  if (now == lastTick && !ownedClock) return;
   lastTick = now;
-  PresentScreen();
+  // An idle wait shows the screen only when something was drawn since.
+  Present(true);
 }
 
 bool EventSource::HandleHostEvent(const host::InputEvent& e) {

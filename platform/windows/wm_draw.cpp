@@ -204,6 +204,21 @@ void PaintMenuBar() {
   }
 }
 
+void PaintHintBar() {
+  if (!S().hintBarPainter) return;
+  const Rect bar = GetHintBarRect();
+  if (bar.bottom <= bar.top) return;
+  Rgn clip(bar);
+  for (WindowPtr w : S().list) {
+    if (w->visible) DiffRgn(clip, w->visStrucRgn, clip);
+  }
+  if (EmptyRgn(clip)) return;
+  ScreenDrawing d(clip);
+  Fill(bar, theme::kFace);
+  Fill(R(bar.top, bar.left, bar.top + 1, bar.right), theme::kShadow);
+  S().hintBarPainter(bar);
+}
+
 void XorOutline(const Rect& r) {
   Rgn all(ScreenRect());
   ScreenDrawing d(all);

@@ -45,6 +45,7 @@ struct State {
   std::int16_t topMargin = 0;
   std::int16_t bottomMargin = 0;
   std::function<void(const Rect&)> menuBarPainter;
+  std::function<void(const Rect&)> hintBarPainter;
   std::function<bool(const host::InputEvent&)> hostEventFilter;
   RgnHandle desktopVis;  // global: the client area no window covers
   std::vector<WindowPtr> hiddenOnSuspend;
@@ -85,6 +86,8 @@ void UpdateActivation();
 void DrawFrame(const WindowRecord& w, RgnHandle clip);
 void PaintDesktop(RgnHandle clip);
 void PaintMenuBar();
+// The strip in the bottom margin, where no window lies over it.
+void PaintHintBar();
 void XorOutline(const Rect& r);
 
 // The offset from global to the window's local coordinates.

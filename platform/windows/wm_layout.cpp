@@ -217,6 +217,8 @@ void Relayout(const std::function<void()>& change, const std::set<WindowPtr>& wh
   Rgn deskExposed;
   DiffRgn(s.desktopVis, deskBefore, deskExposed);
   if (!EmptyRgn(deskExposed)) PaintDesktop(deskExposed);
+  // The hint strip is small: drawn again wherever it is not covered.
+  PaintHintBar();
 }
 
 void UpdateActivation() {

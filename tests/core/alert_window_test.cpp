@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "core/alerts.h"
@@ -10,7 +12,10 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/failure_handling.h"
 #include "platform/host/keys.h"
+#include "platform/resources/res_file_format.h"
+#include "platform/resources/rescomp/compiler.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/windows/window_manager.h"
 #include "tests/platform/framework_views/views_fixture.h"
 
 namespace {
@@ -176,6 +181,59 @@ TEST_F(AlertWindowTest, WithoutItsTemplateTheAlertFailsToTheCallerAndTheReportIs
   testing::internal::CaptureStderr();
   EXPECT_NO_THROW(fw::ReportFailure(tb::FailureError(-43, 0, "a.obx")));
   EXPECT_NE(testing::internal::GetCapturedStderr().find("a.obx"), std::string::npos);
+}
+
+// The platform's own alert by its resource number: the item hit is
+// answered and the window that was in front is in front again afterwards.
+TEST_F(AlertWindowTest, AToolboxAlertByIdAnswersItsItemAndGivesTheFrontBack) {
+  const std::string folder = ORB_BUILD_DIR "/tests/core";
+  rescomp::Compiler compiler;
+  compiler.AddSource(R"(
+resource 'ALRT' 300 {
+  rect 100 150 220 490
+  i16 300
+  u16 0x5555
+}
+resource 'DITL' 300 {
+  i16 1
+  u32 0
+  rect 82 250 104 325
+  u8 4
+  pstring "OK"
+  align 2
+  u32 0
+  rect 82 165 104 240
+  u8 4
+  pstring "Cancel"
+  align 2
+}
+)",
+                     "alert.rdef", folder);
+  const auto bytes = tb::BuildResourceFile(compiler.resources());
+  const std::string path = folder + "/toolbox_alert.rsrc";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  const tb::ResFileRef alerts = tb::OpenResFile(path);
+  ASSERT_NE(alerts, tb::kNoResFile);
+  const tb::Rect r{60, 60, 300, 400};
+  tb::WindowPtr document =
+      tb::NewCWindow(nullptr, &r, "Plan", true, tb::documentProc, tb::kInFront, true, 0);
+  ASSERT_EQ(tb::FrontWindow(), document);
+  for (std::int16_t press : {1, 2}) {
+    int calls = 0;
+    const std::int16_t hit =
+        ToolboxAlertById(300, [&](tb::DialogPtr, tb::EventRecord*, std::int16_t* item) {
+          EXPECT_NE(tb::FrontWindow(), document);  // the alert is in front
+          *item = press;
+          return ++calls >= 1;
+        });
+    EXPECT_EQ(hit, press);
+    EXPECT_EQ(tb::FrontWindow(), document);
+  }
+  tb::DisposeWindow(document);
+  tb::CloseResFile(alerts);
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -62,12 +62,26 @@ TEST_F(AlertsTest, ParametersAreSubstitutedOnceAndEmptiedAfterwards) {
   EXPECT_EQ(shown.back().message, "^1");
 }
 
-TEST_F(AlertsTest, ASubstitutionPastTwoHundredFiftyFiveCharactersIsCut) {
-  SetAlertParams(tb::Str255(std::string(200, 'p')), tb::Str255(), tb::Str255());
-  tb::Str255 message(std::string(100, 'm') + "^1" + "tail");
-  AlertOk(message);
-  EXPECT_EQ(shown.back().message.size(), 255u);
-  EXPECT_EQ(shown.back().message, std::string(100, 'm') + std::string(155, 'p'));
+// A substitution that would pass 255 characters cuts the inserted text, so
+// the rest of the message stays.
+TEST_F(AlertsTest, ASubstitutionPastTwoHundredFiftyFiveCharactersCutsTheInsertion) {
+  struct Case {
+    std::string p1, p2, message, shown;
+  };
+  const Case cases[] = {
+      {std::string(200, 'p'), "", std::string(100, 'm') + "^1tail",
+       std::string(100, 'm') + std::string(151, 'p') + "tail"},
+      // The second parameter gets the room the first left.
+      {std::string(255, 'a'), "bcd", "^1 and ^2.", std::string(247, 'a') + " and bc."},
+      {"", std::string(255, 'q'), std::string(253, 'm') + "^2", std::string(253, 'm') + "qq"},
+  };
+  for (const Case& c : cases) {
+    SetAlertParams(tb::Str255(c.p1), tb::Str255(c.p2), tb::Str255());
+    tb::Str255 message(c.message);
+    AlertOk(message);
+    EXPECT_EQ(shown.back().message.size(), c.shown.size());
+    EXPECT_EQ(shown.back().message, c.shown);
+  }
 }
 
 TEST_F(AlertsTest, TheFixedFormsTakeTheirTitlesAndAnswerOnlyShownButtons) {

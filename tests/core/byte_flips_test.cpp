@@ -132,7 +132,7 @@ TEST(FlipResourceLists, HintListsMenusAndUnknownTypes) {
   // One hint entry: two shorts and five strings ("ab", "", "c", "", "").
   std::vector<std::uint8_t> hls = {0x00, 0x01, 0x00, 0x10, 0x00, 0x20, 2,
                                    'a',  'b',  0,    1,    'c',  0,    0};
-  ASSERT_TRUE(FlipResourceLists(Code("HLS#"), hls));
+  ASSERT_TRUE(FlipResourceLists(tb::FlipDirection::kToHost, Code("HLS#"), hls));
   const std::vector<std::uint8_t> hlsWant = {0x01, 0x00, 0x10, 0x00, 0x20, 0x00, 2,
                                              'a',  'b',  0,    1,    'c',  0,    0};
   EXPECT_EQ(hls, hlsWant);
@@ -140,23 +140,34 @@ TEST(FlipResourceLists, HintListsMenusAndUnknownTypes) {
   // A list that claims more than it holds is left exactly as loaded.
   std::vector<std::uint8_t> cut = {0x00, 0x02, 0x00, 0x10, 0x00, 0x20, 2, 'a', 'b', 0, 0, 0, 0};
   const auto cutOriginal = cut;
-  EXPECT_FALSE(FlipResourceLists(Code("HLS#"), cut));
+  EXPECT_FALSE(FlipResourceLists(tb::FlipDirection::kToHost, Code("HLS#"), cut));
   EXPECT_EQ(cut, cutOriginal);
 
   std::vector<std::uint8_t> menu = Counting(14);
-  ASSERT_TRUE(FlipResourceLists(Code("dtMN"), menu));
+  ASSERT_TRUE(FlipResourceLists(tb::FlipDirection::kToHost, Code("dtMN"), menu));
   EXPECT_EQ(menu[0], 2);
   EXPECT_EQ(menu[11], 11);
   EXPECT_EQ(menu[12], 13);  // past the six values
   std::vector<std::uint8_t> shortMenu = Counting(10);
-  EXPECT_FALSE(FlipResourceLists(Code("dtMT"), shortMenu));
+  EXPECT_FALSE(FlipResourceLists(tb::FlipDirection::kToHost, Code("dtMT"), shortMenu));
+
+  // Back to the file's order: the count is read as the host holds it, so a
+  // list of two entries goes back exactly.
+  const std::vector<std::uint8_t> two = {0x00, 0x02, 0x00, 0x10, 0x00, 0x20, 1, 'a', 0, 0, 0,
+                                         0,    0x01, 0x02, 0x03, 0x04, 0,    0, 0,   0, 0};
+  std::vector<std::uint8_t> roundTrip = two;
+  ASSERT_TRUE(FlipResourceLists(tb::FlipDirection::kToHost, Code("HLS#"), roundTrip));
+  EXPECT_EQ(roundTrip[0], 0x02);
+  EXPECT_EQ(roundTrip[12], 0x02);  // the second entry's first value swapped too
+  ASSERT_TRUE(FlipResourceLists(tb::FlipDirection::kToFile, Code("HLS#"), roundTrip));
+  EXPECT_EQ(roundTrip, two);
 
   gBeeps = 0;
   AlertBeepProc old = SetFlipAlertBeep([] { ++gBeeps; });
   std::vector<std::uint8_t> rid = Counting(6), other = Counting(6);
-  EXPECT_TRUE(FlipResourceLists(Code("RID#"), rid));
+  EXPECT_TRUE(FlipResourceLists(tb::FlipDirection::kToHost, Code("RID#"), rid));
   EXPECT_EQ(gBeeps, 0);
-  EXPECT_TRUE(FlipResourceLists(Code("XXXX"), other));
+  EXPECT_TRUE(FlipResourceLists(tb::FlipDirection::kToHost, Code("XXXX"), other));
   EXPECT_EQ(gBeeps, 1);
   EXPECT_EQ(rid, Counting(6));
   EXPECT_EQ(other, Counting(6));

@@ -36,8 +36,7 @@ TEST(MemoryBlocks, RaisingFormsRaiseMinus108AndTryFormsAnswerIt) {
 
 TEST(MemoryBlocks, AllocBlockWithReserveNeedsSixtyFourKilobytesMore) {
   {
-    // Room for the block but not for the block and the reserve (the limit
-    // counts what is in use already).
+    // Room for the block but not for the block and the reserve.
     tb::ScopedMemoryLimit limit(1000 + kAllocReserve - 1);
     EXPECT_THROW(AllocBlockWithReserve(1000), tb::FailureError);
     tb::Handle plain = AllocBlock(1000);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +12,9 @@
 #include "platform/framework/menu_command_state.h"
 
 #include "platform/framework/document.h"
+#include "platform/framework/object.h"
+#include "platform/resources/res_file_format.h"
+#include "platform/resources/rescomp/compiler.h"
 #include "platform/resources/resource_manager.h"
 
 namespace {
@@ -84,6 +89,55 @@ class CountingState : public fw::CommandStateTable {
   std::vector<std::string> texts;
 };
 
+// The undo texts come from 'STR#' 250: a list of other texts, opened above
+// the program's, changes them.
+TEST_F(ApplicationTest, TheUndoTextIsBuiltFromTheTemplateList) {
+  const std::string folder = ORB_BUILD_DIR "/tests/shell";
+  rescomp::Compiler compiler;
+  compiler.AddSource("resource 'STR#' 250 {\n  1 \"Annuler ^0\"\n  2 \"^0 again\"\n}\n",
+                     "undo.rdef", folder);
+  const auto bytes = tb::BuildResourceFile(compiler.resources());
+  const std::string path = folder + "/undo_texts.rsrc";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
+  CountingState state;
+  state.DeclareCommand(fw::cUndo, "Undo");
+  state.DeclareCommand(fw::cCut, "Cut");
+  state.DeclareCommand(fw::cClear, "Clear...");
+  fw::MenuCommandState* old = fw::SetMenuCommandState(&state);
+  struct Case {
+    bool undo;
+    fw::CommandNumber command;
+    const char* own;    // with the program's list
+    const char* other;  // with the list opened above it
+  };
+  const Case cases[] = {
+      {true, fw::cCut, "Undo Cut", "Annuler Cut"},
+      {false, fw::cCut, "Redo Cut", "Cut again"},
+      {true, fw::cClear, "Undo Clear", "Annuler Clear"},  // no ellipsis
+      {true, 122, "Undo", "Annuler"},                     // a command without its own text
+      {false, 0, "Redo", "again"},
+  };
+  for (int round = 0; round < 2; ++round) {
+    tb::ResFileRef other = tb::kNoResFile;
+    if (round == 1) {
+      other = tb::OpenResFile(path);
+      ASSERT_NE(other, tb::kNoResFile);
+    }
+    TVRelApp app;
+    for (const Case& c : cases) {
+      state.texts.clear();
+      app.SetUndoItemText(c.undo, c.command);
+      ASSERT_EQ(state.texts.size(), 1u);
+      EXPECT_EQ(state.texts[0], round == 0 ? c.own : c.other);
+    }
+    if (other != tb::kNoResFile) tb::CloseResFile(other);
+  }
+  fw::SetMenuCommandState(old);
+  std::filesystem::remove(path);
+}
+
 TEST_F(ApplicationTest, TheUndoTextChangesOnlyWhenThePairChanges) {
   CountingState state;
   state.DeclareCommand(fw::cUndo, "Undo");
@@ -94,15 +148,46 @@ TEST_F(ApplicationTest, TheUndoTextChangesOnlyWhenThePairChanges) {
     app.SetUndoItemText(true, fw::cCut);
     app.SetUndoItemText(true, fw::cCut);  // the same pair: no change
     ASSERT_EQ(state.texts.size(), 1u);
-    EXPECT_NE(state.texts[0].find("Cut"), std::string::npos) << state.texts[0];
+    EXPECT_EQ(state.texts[0], "Undo Cut");
     app.SetUndoItemText(false, fw::cCut);
-    EXPECT_EQ(state.texts.size(), 2u);
+    ASSERT_EQ(state.texts.size(), 2u);
+    EXPECT_EQ(state.texts[1], "Redo Cut");
     // Commands without a text of their own give the plain item.
     app.SetUndoItemText(true, 122);
     ASSERT_EQ(state.texts.size(), 3u);
-    EXPECT_EQ(state.texts[2].find("Cut"), std::string::npos);
+    EXPECT_EQ(state.texts[2], "Undo");
   }
   fw::SetMenuCommandState(old);
+}
+
+// The command that brings stale menus up to date: made by its class name, it
+// runs the menu preparation only while the menus are marked stale.
+TEST_F(ApplicationTest, ThePostSetupMenusCommandPreparesStaleMenusOnly) {
+  CountingState state;
+  state.DeclareCommand(fw::cUndo, "Undo");
+  fw::MenuCommandState* old = fw::SetMenuCommandState(&state);
+  {
+    TVRelApp app;
+    fw::TObject* made = fw::NewObjectByClassName("TPostSetupMenusCommand", "TCommand");
+    auto* command = dynamic_cast<TPostSetupMenusCommand*>(made);
+    ASSERT_NE(command, nullptr);
+    app.InvalidateMenus();
+    command->PerformAction();
+    EXPECT_EQ(state.texts.size(), 1u);  // the preparation set the Undo item
+    command->PerformAction();           // nothing stale now
+    EXPECT_EQ(state.texts.size(), 1u);
+    command->Free();
+  }
+  fw::SetMenuCommandState(old);
+}
+
+TEST(ToggleDocumentFlag, InvertsTheFlagAndLeavesANullOneAlone) {
+  std::uint8_t flag = 0;
+  ToggleDocumentFlag(&flag);
+  EXPECT_EQ(flag, 1);
+  ToggleDocumentFlag(&flag);
+  EXPECT_EQ(flag, 0);
+  ToggleDocumentFlag(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dialogs/modal_suppression.h"
+#include "core/alerts.h"
 #include "shell/application.h"
 
 namespace {
@@ -50,8 +51,13 @@ class OpenFilesTest : public testing::Test {
     }
     app_ = std::make_unique<TVRelApp>();
     AppReadyFlag = true;
+    oldPresenter_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t{1};
+    });
   }
   void TearDown() override {
+    SetAlertPresenter(oldPresenter_);
     app_->DiscardQueuedCommandsFor(nullptr);
     AppReadyFlag = false;
     app_.reset();
@@ -61,13 +67,19 @@ class OpenFilesTest : public testing::Test {
   std::string P(const char* name) const { return (folder_ / name).string(); }
   std::filesystem::path folder_;
   std::unique_ptr<TVRelApp> app_;
+  AlertPresenter oldPresenter_;
+  std::vector<std::string> alerts_;
 };
 
 TEST_F(OpenFilesTest, EachFileOfAKindTheProgramOpensPostsOneCommand) {
   const std::string text = P("plan.obx") + "\n" + P("notes.txt") + "\n" + P("missing.obx") +
                            "\n" + P("With Blank.obx") + "\n" + P("lib.obm");
   EXPECT_EQ(OpenHandedOverFiles(text, kHandOverOpenCode), tb::kNoErr);
-  ASSERT_EQ(app_->QueuedCommandCount(), 3u);  // the text file and the missing one are skipped
+  // The text file and the missing one open nothing; the user is told why.
+  EXPECT_EQ(app_->QueuedCommandCount(), 3u);
+  ASSERT_EQ(alerts_.size(), 2u);
+  EXPECT_NE(alerts_[0].find("is not an Orbidraft drawing"), std::string::npos);
+  EXPECT_NE(alerts_[1].find("could not be found"), std::string::npos);
 }
 
 TEST_F(OpenFilesTest, PrintAndExchangeFilesGetTheirCommands) {

@@ -77,6 +77,11 @@ TEST(ResourceTypes, SwapsOfTheTypesThatCarryNumbers) {
        {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22},
        {4, 3, 2, 1, 8, 7, 6, 5, 12, 11, 10, 9, 16, 15, 14, 13, 20, 19, 18, 17, 21, 22}},
       {"mem!", {1, 2, 3, 4, 5, 6}, {4, 3, 2, 1, 5, 6}},  // short: complete values only
+      // A hint list of two entries: there and back, with the count read in
+      // the order the data is in.
+      {"HLS#",
+       {0, 2, 0, 0x10, 0, 0x20, 1, 'a', 0, 0, 0, 0, 1, 2, 3, 4, 0, 0, 0, 0, 0},
+       {2, 0, 0x10, 0, 0x20, 0, 1, 'a', 0, 0, 0, 0, 2, 1, 4, 3, 0, 0, 0, 0, 0}},
       // Unchanged: taken as they are, or reported.
       {"View", {1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}},
       {"icl4", {1, 2, 3, 4}, {1, 2, 3, 4}},

@@ -58,6 +58,7 @@ class SingleInstanceTest : public testing::Test {
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     host::Install(std::make_unique<host::HeadlessHost>(640, 480));
     tb::InitWindows();
+    NameRuntimeFilesAfterProgram();
     gReceived = &received;
     gAnswer = 1;
     gPendingHandOver.reset();
@@ -68,6 +69,7 @@ class SingleInstanceTest : public testing::Test {
     host::Uninstall();
     gReceived = nullptr;
     gPendingHandOver.reset();
+    ClearQueuedHandOvers();
     fs::remove_all(root);
   }
   HWND MakeRunningFrame() {
@@ -103,6 +105,18 @@ TEST(CommandLine, OpenAndPrintRequests) {
     EXPECT_EQ(r.code, c.code) << c.line;
     EXPECT_EQ(r.path, c.path) << c.line;
   }
+}
+
+TEST_F(SingleInstanceTest, TheLockAndTheSocketAreNamedAfterTheProgram) {
+  HANDLE mutex = CreateMutexA(nullptr, FALSE, kOnlyOneMutexName);
+  ASSERT_NE(mutex, nullptr);
+  MakeRunningFrame();
+  const fs::path folder = root / "run" / "orbidraft";
+  EXPECT_TRUE(fs::exists(folder / "orbidraft.lock"));
+  EXPECT_TRUE(fs::is_socket(folder / "orbidraft.sock"));
+  EXPECT_FALSE(fs::exists(folder / "OrbidraftOnlyOneMutex.lock"));
+  EXPECT_FALSE(fs::exists(folder / "QuenbarWMainWndClass.sock"));
+  CloseHandle(mutex);
 }
 
 TEST_F(SingleInstanceTest, WithoutARunningFrameAPathIsKeptForTheFirstRun) {

@@ -2,6 +2,7 @@
 // bar, the ways to quit, and the files kept in the configuration folder.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,21 +12,39 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/progress.h"
+#include "core/progress_host.h"
+#include "core/text_helpers.h"
 #include "core/ticks.h"
 #include "core/user_abort.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/dialogs/modal_suppression.h"
+#include "platform/events/events.h"
+#include "platform/files/special_folders.h"
+#include "platform/framework/application.h"
+#include "platform/framework/document.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
+#include "platform/memory/object_registry.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_definitions.h"
 #include "platform/menus/menu_items.h"
+#include "platform/quickdraw/grafprocs.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/scrap/clipboard.h"
+#include "platform/text/number_separators.h"
+#include "platform/win32/platform_layer.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
 #include "shell/preferences.h"
 #include "shell/program_main.h"
+#include "shell/resource_types.h"
+#include "shell/session_signals.h"
+#include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/toolbox_globals.h"
 #include "shell/windows_strings.h"
@@ -57,6 +76,8 @@ class StartupTest : public testing::Test {
   }
   void TearDown() override {
     SetAlertPresenter(oldPresenter);
+    ClearQueuedHandOvers();
+    gPendingHandOver.reset();
     w32::ResetWindowsApi();
     tb::ShutDownMenus();
     tb::ShutDownWindows();
@@ -221,10 +242,31 @@ TEST_F(StartupTest, ARequestBeforeTheFirstRunIsKeptAndCarriedOutThen) {
   gApplicationObject->Run();
   EXPECT_EQ(gOpened, (decltype(gOpened){{"/tmp/p.obx", -1235}}));
   EXPECT_FALSE(gApplicationObject->GetLaunchWithNewDocument());
-  // Ready now: requests are carried out at once.
+  // Ready now: a request is answered at once and carried out by the loop.
   EXPECT_EQ(send(-1236, nullptr, 0), 1);
   EXPECT_EQ(send(-1234, "/tmp/q.obx", 11), 1);
+  EXPECT_EQ(gOpened.size(), 1u);
+  gApplicationObject->PollEvent(0);
   EXPECT_EQ(gOpened.back(), (std::pair<std::string, std::int32_t>{"/tmp/q.obx", -1234}));
+  delete gApplicationObject;
+  ProgramEnd();
+  SetOpenFilesFromWindows(old);
+}
+
+TEST_F(StartupTest, ARequestFromTheCommandLineAndOneArrivingDuringStartUpAreBothCarriedOut) {
+  gOpened.clear();
+  OpenFilesProc old = SetOpenFilesFromWindows(RecordOpen);
+  host::HeadlessHost& h = StartProgram();
+  gPendingHandOver = InstanceHandOver{-1234, "/tmp/first.obx"};
+  w32::COPYDATASTRUCT cds{static_cast<w32::ULONG_PTR>(static_cast<std::intptr_t>(-1234)), 12,
+                          const_cast<char*>("/tmp/b.obx")};
+  cds.cbData = 11;
+  EXPECT_EQ(
+      w32::SendMessageA(FrameWindow(), w32::WM_COPYDATA, 0, reinterpret_cast<w32::LPARAM>(&cds)),
+      1);
+  h.Close();
+  gApplicationObject->Run();
+  EXPECT_EQ(gOpened, (decltype(gOpened){{"/tmp/first.obx", -1234}, {"/tmp/b.obx", -1234}}));
   delete gApplicationObject;
   ProgramEnd();
   SetOpenFilesFromWindows(old);
@@ -232,6 +274,42 @@ TEST_F(StartupTest, ARequestBeforeTheFirstRunIsKeptAndCarriedOutThen) {
 
 host::HeadlessHost* gHost = nullptr;
 int gSplashSeen = 0;
+std::string gDrawnText;
+
+void CapturingText(std::int16_t byteCount, const void* text, tb::Point numer, tb::Point denom) {
+  gDrawnText.append(static_cast<const char*>(text), static_cast<std::size_t>(byteCount));
+  tb::StdText(byteCount, text, numer, denom);
+}
+
+// The texts item 5 of the splash draws, captured at the port's text
+// bottleneck; the port's drawing state must be the same afterwards.
+std::string SplashItemText(tb::DialogPtr splash) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(tb::GetWindowPort(splash));
+  tb::QDProcs procs;
+  tb::SetStdCProcs(&procs);
+  procs.textProc = CapturingText;
+  auto* port = tb::GetQDPort();
+  tb::QDProcs* oldProcs = port->grafProcs;
+  port->grafProcs = &procs;
+  tb::TextFont(3);
+  tb::TextSize(9);
+  tb::TextFace(tb::italic);
+  const tb::RGBColor red{0xFFFF, 0, 0};
+  tb::RGBForeColor(&red);
+  gDrawnText.clear();
+  SplashTextDrawProc(splash, kSplashVersionItem);
+  EXPECT_EQ(port->txFont, 3);
+  EXPECT_EQ(port->txSize, 9);
+  EXPECT_EQ(port->txFace, tb::italic);
+  tb::RGBColor fore{};
+  tb::GetForeColor(&fore);
+  EXPECT_TRUE(fore == red);
+  port->grafProcs = oldProcs;
+  tb::SetPort(saved);
+  return gDrawnText;
+}
 
 TEST_F(StartupTest, TheSplashShowsTheVersionDuringStartUpAndCloses) {
   gSplashSeen = 0;
@@ -240,6 +318,8 @@ TEST_F(StartupTest, TheSplashShowsTheVersionDuringStartUpAndCloses) {
     tb::WindowPtr front = tb::FrontWindow();
     ASSERT_NE(front, nullptr);
     EXPECT_TRUE(front->visible);
+    ASSERT_TRUE(tb::IsDialog(front));
+    EXPECT_EQ(SplashItemText(front), "Version 2.0.2");
     gHost->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/startup_splash.png");
   };
   gHost = &static_cast<host::HeadlessHost&>(
@@ -258,10 +338,356 @@ TEST_F(StartupTest, TheSplashShowsTheVersionDuringStartUpAndCloses) {
   ProgramEnd();
 }
 
-TEST_F(StartupTest, TheAboutBoxWaitsForAKeyAndGoesAway) {
+// Start-up binds text fitting to the fonts and takes the locale's number
+// separators (the test environment's locale gives '.' and ',').
+TEST_F(StartupTest, StartUpMeasuresTextWithTheFontsAndTakesTheLocalesSeparators) {
+  tb::SetNumberSeparators(tb::NumberSeparators{',', '.'});
+  StartProgram();
+  EXPECT_EQ(tb::GetNumberSeparators(), tb::LocaleSeparators());
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(tb::GetScreenPort());
+  tb::TextFont(0);
+  tb::TextSize(24);
+  const tb::Str255 wide("WWWW"), narrow("iiii");
+  EXPECT_EQ(CurrentTextWidth(wide), tb::StringWidth(wide));
+  EXPECT_GT(CurrentTextWidth(wide), CurrentTextWidth(narrow));
+  tb::TextSize(0);
+  tb::SetPort(saved);
+  delete gApplicationObject;
+  ProgramEnd();
+  tb::SetNumberSeparators(tb::kPointSeparators);
+  SetTextWidthProc(nullptr);
+}
+
+// Progress and status texts reach the screen: the strip along the frame's
+// bottom edge shows the status text and fills its bar.
+TEST_F(StartupTest, ProgressAndStatusAreShownInTheStripAtTheBottom) {
   host::HeadlessHost& h = StartProgram();
-  h.Key(host::kVK_Q);  // any key
-  EXPECT_EQ(ShowSplashDialog(true), nullptr);
+  ASSERT_NE(GetProgressHost(), nullptr);
+  const tb::Rect strip = tb::GetHintBarRect();
+  EXPECT_EQ(strip.bottom, 600);
+  EXPECT_GT(strip.bottom - strip.top, 10);
+  EXPECT_EQ(tb::GetDesktopClientRect().bottom, strip.top);
+  auto count = [&](const tb::Rect& r, std::uint32_t rgb) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += (h.Screen().At(x, y) & 0xFFFFFF) == rgb;
+    return n;
+  };
+  const tb::Rect message = GetProgressHost()->SubviewRect(MakeSubviewId("Mesa"));
+  EXPECT_EQ(count(message, 0x000000), 0);
+  EXPECT_TRUE(StatusShowMessage(tb::Str255("Ready")));
+  EXPECT_EQ(StatusCurrentText(), "Ready");
+  EXPECT_GT(count(message, 0x000000), 10);  // the text's ink
+
+  const tb::Rect bar = GetProgressHost()->SubviewRect(MakeSubviewId("Bar1"));
+  ProgressBegin(100, 0, 1);
+  ProgressAdvance(100);
+  // The bar is filled in the progress colour from end to end.
+  EXPECT_GT(count(bar, 0x000080), (bar.right - bar.left - 2) * (bar.bottom - bar.top - 2) * 9 / 10);
+  h.WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/status_strip.png");
+  ProgressEnd(true);
+  delete gApplicationObject;
+  ProgramEnd();
+  EXPECT_EQ(GetProgressHost(), nullptr);
+}
+
+class RecordingDispatcher : public fw::WindowEventDispatcher {
+ public:
+  bool DispatchWindowEvent(const tb::EventRecord& event) override {
+    const std::int16_t what = event.what;
+    const std::uint32_t message = event.message;
+    events.emplace_back(what, message);
+    return true;
+  }
+  std::vector<std::pair<std::int16_t, std::uint32_t>> events;
+};
+
+// Activate events reach their windows only while the activate flag is set,
+// and never floating windows; update events always do.
+TEST_F(StartupTest, WindowEventsFollowTheActivateFlagAndSkipFloatingWindows) {
+  StartProgram();
+  RecordingDispatcher recorder;
+  gApplicationObject->SetWindowEventDispatcher(&recorder);
+  const tb::Rect r{80, 80, 200, 300};
+  tb::WindowPtr document =
+      tb::NewCWindow(nullptr, &r, "Plan", false, tb::documentProc, tb::kInFront, true, 0);
+  tb::WindowPtr palette =
+      tb::NewCWindow(nullptr, &r, "Tools", false, tb::documentProc, tb::kInFront, true, 0);
+  tb::SetWindowLayer(palette, tb::WindowLayer::kFloating);
+  struct Case {
+    bool activateFlag;
+    tb::WindowPtr window;
+    std::int16_t what;
+    bool routed;
+  };
+  const Case cases[] = {
+      {true, document, tb::activateEvt, true}, {false, document, tb::activateEvt, false},
+      {true, palette, tb::activateEvt, false}, {false, document, tb::updateEvt, true},
+      {true, palette, tb::updateEvt, true},
+  };
+  for (const Case& c : cases) {
+    recorder.events.clear();
+    gApplicationObject->SetActivateFlag(c.activateFlag);
+    tb::EventRecord ev;
+    ev.what = c.what;
+    ev.message = c.window->id;
+    gApplicationObject->RouteWindowEvent(ev);
+    EXPECT_EQ(recorder.events.size(), c.routed ? 1u : 0u)
+        << c.what << " flag " << c.activateFlag << (c.window == palette ? " palette" : " document");
+  }
+  gApplicationObject->SetActivateFlag(true);
+  gApplicationObject->SetWindowEventDispatcher(nullptr);
+  tb::DisposeWindow(palette);
+  tb::DisposeWindow(document);
+  // Initialize found the temporary-items folder and kept it.
+  std::int16_t vRef = 0;
+  std::int32_t dirID = 0;
+  ASSERT_EQ(tb::FindFolder(0, tb::kTemporaryFolderType, tb::kDontCreateFolder, &vRef, &dirID), 0);
+  EXPECT_EQ(gApplicationObject->GetTemporaryFolder(), dirID);
+  EXPECT_NE(dirID, 0);
+  delete gApplicationObject;
+  ProgramEnd();
+}
+
+// A long operation's idle check sends the application to the background when
+// the frame lost the front, but not while a modal dialog is up.
+TEST_F(StartupTest, AModalDialogKeepsTheApplicationFromGoingToTheBackground) {
+  host::HeadlessHost& h = StartProgram();
+  h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
+  // Another window of the desktop takes the front.
+  w32::WNDCLASSA wc{};
+  wc.lpfnWndProc = w32::DefWindowProcA;
+  wc.lpszClassName = "OtherProgramWindow";
+  ASSERT_NE(w32::RegisterClassA(&wc), 0);
+  w32::HWND other = w32::CreateWindowExA(0, "OtherProgramWindow", "Other", 0x80000000, 10, 10, 100,
+                                         80, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  w32::SetForegroundWindow(other);
+  ASSERT_NE(w32::GetForegroundWindow(), FrameWindow());
+  {
+    tb::ModalSuppressionScope modal;
+    AppIdleWindowState();
+    EXPECT_FALSE(gApplicationObject->IsSuspended());
+  }
+  AppIdleWindowState();
+  EXPECT_TRUE(gApplicationObject->IsSuspended());
+  w32::SetForegroundWindow(FrameWindow());
+  AppIdleWindowState();
+  EXPECT_FALSE(gApplicationObject->IsSuspended());
+  w32::DestroyWindow(other);
+  delete gApplicationObject;
+  ProgramEnd();
+}
+
+// What start-up hands the platform layer: the block with the frame, its
+// MDI client and the option word that follows the profile's "3D" key, the
+// options, the clipboard-viewer chain; all of it given back at the end.
+TEST_F(StartupTest, TheFrameItsClientAndThePlatformLayerAreSetUpFromTheProfile) {
+  struct Case {
+    const char* threeD;  // null: no key
+    std::uint32_t portFlags;
+  };
+  const Case cases[] = {{nullptr, 0x0012002B}, {"1", 0x0012002B}, {"0", 0x0002002B}};
+  for (const Case& c : cases) {
+    w32::ResetPlatformLayer();
+    w32::WritePrivateProfileStringA("MDI", "3D", c.threeD, "Orbidraft.INI");
+    StartProgram();
+    const w32::PlatformInitBlock* block = w32::PlatformLayerBlock();
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->size, 92);
+    EXPECT_EQ(block->version, 0x0103);
+    EXPECT_EQ(block->portFlags, c.portFlags) << (c.threeD ? c.threeD : "none");
+    EXPECT_EQ(PortFlags(), c.portFlags);
+    EXPECT_EQ(tb::ResolveObject(block->frameWindow), FrameWindow());
+    ASSERT_NE(ClientWindow(), nullptr);
+    EXPECT_EQ(tb::ResolveObject(block->clientWindow), ClientWindow());
+    EXPECT_EQ(w32::GetParent(ClientWindow()), FrameWindow());
+    EXPECT_EQ(reinterpret_cast<const char*>(tb::ResolveObject(block->startDirectory)),
+              StartDirectory());
+    EXPECT_EQ(StartDirectory(), fs::current_path().string());
+    EXPECT_EQ(tb::ResolveObject(block->resourceTypeHook),
+              reinterpret_cast<void*>(ResourceTypeHookAddress()));
+    EXPECT_STREQ(reinterpret_cast<const char*>(tb::ResolveObject(block->dialogClassName)),
+                 "QuenbarWDialogWndClass");
+    EXPECT_EQ(w32::GetPlatformOption(75), 1);
+    EXPECT_EQ(w32::GetPlatformOption(12), 5);
+    EXPECT_EQ(w32::GetPlatformOption(35), 1);
+    EXPECT_EQ(w32::GetPlatformOption(44), 0);
+    EXPECT_EQ(w32::GetPlatformOptionWord(0) & 0x1820, 0x1800u);
+    EXPECT_EQ(w32::GetPlatformOptionWord(1) & 0x10, 0x10u);
+    EXPECT_EQ(w32::GetClipboardViewer(), FrameWindow());
+    // The other classes are registered: windows of them can be made.
+    for (const char* cls :
+         {"QuenbarWSubWndClass", "QuenbarWDialogWndClass", "QuenbarWSubMDIWndClass"}) {
+      w32::HWND w = w32::CreateWindowExA(0, cls, "", 0x80000000, 0, 0, 50, 50, nullptr, nullptr,
+                                         nullptr, nullptr);
+      EXPECT_NE(w, nullptr) << cls;
+      if (w) w32::DestroyWindow(w);
+    }
+    const w32::HWND frame = FrameWindow();
+    delete gApplicationObject;
+    ProgramEnd();
+    EXPECT_EQ(w32::PlatformLayerBlock(), nullptr);
+    EXPECT_NE(w32::GetClipboardViewer(), frame);
+    w32::ResetWindowsApi();
+    tb::ShutDownMenus();
+    tb::ShutDownWindows();
+    host::Uninstall();
+  }
+  w32::ResetPlatformLayer();
+}
+
+// A host whose window lies on a larger display.
+class DesktopHost : public host::HeadlessHost {
+ public:
+  DesktopHost() : HeadlessHost(800, 600) {}
+  void DesktopSize(int& width, int& height) const override {
+    width = 1600;
+    height = 1000;
+  }
+  void PlaceWindow(int x, int y, int width, int height) override {
+    placed = {x, y, x + width, y + height};
+    ++placements;
+  }
+  void WindowPlace(int& x, int& y, int& width, int& height) const override {
+    x = placed.left;
+    y = placed.top;
+    width = placed.right - placed.left;
+    height = placed.bottom - placed.top;
+  }
+  w32::RECT placed{30, 40, 830, 640};
+  int placements = 0;
+};
+
+// The stored placement is applied to the host's window when it lies on the
+// display, and the window's place is what is stored at the end.
+TEST_F(StartupTest, TheFrameOpensAtItsStoredPlaceOnTheDisplayAndStoresItsPlace) {
+  struct Case {
+    w32::RECT stored;
+    bool applied;
+  };
+  const Case cases[] = {
+      {{100, 50, 1300, 950}, true},
+      {{0, 0, 1600, 1000}, true},
+      {{1000, 50, 1601, 650}, false},  // one pixel past the display's right edge
+      {{-1, 50, 700, 650}, false},
+  };
+  for (const Case& c : cases) {
+    for (auto [key, value] :
+         {std::pair{"left", c.stored.left}, std::pair{"top", c.stored.top},
+          std::pair{"right", c.stored.right}, std::pair{"bottom", c.stored.bottom}})
+      w32::WritePrivateProfileStringA("FRAME", key, std::to_string(value).c_str(), "Orbidraft.INI");
+    auto& h = static_cast<DesktopHost&>(host::Install(std::make_unique<DesktopHost>()));
+    int status = -1;
+    ASSERT_TRUE(ProgramStart("", &status));
+    EXPECT_EQ(h.placements, c.applied ? 1 : 0) << c.stored.left << "," << c.stored.right;
+    const w32::RECT expected = c.applied ? c.stored : w32::RECT{30, 40, 830, 640};
+    ProgramEnd();
+    EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "left", -9, "Orbidraft.INI"), expected.left);
+    EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "right", -9, "Orbidraft.INI"), expected.right);
+    EXPECT_EQ(w32::GetPrivateProfileIntA("FRAME", "bottom", -9, "Orbidraft.INI"), expected.bottom);
+    w32::ResetWindowsApi();
+    tb::ShutDownMenus();
+    tb::ShutDownWindows();
+    host::Uninstall();
+  }
+}
+
+// With unsaved work nobody can be asked about, the end of the session is
+// refused and the program stays; the same signal again within five seconds
+// ends it. Both write the preferences.
+TEST_F(StartupTest, WithUnsavedWorkASignalIsRefusedAndASecondOneEndsTheProgram) {
+  host::HeadlessHost& h = StartProgram();
+  InstallSessionSignals();
+  fw::TDocument drawing;
+  drawing.SetTitle("Plan");
+  drawing.SetChangeCount(1);
+  gApplicationObject->AddDocument(&drawing);
+  auto turn = [] { return gApplicationObject->PollEvent(0); };
+
+  ::raise(SIGTERM);
+  h.Settle(turn, 50);
+  EXPECT_FALSE(gApplicationObject->IsQuitting());
+  EXPECT_EQ(gApplicationObject->GetDocumentList().GetSize(), 1);
+  EXPECT_FALSE(tb::SessionEnding());  // the program runs on normally
+  ASSERT_TRUE(fs::exists(PrefsPath()));
+  fs::remove(PrefsPath());
+
+  ::raise(SIGTERM);
+  h.Settle(turn, 50);
+  EXPECT_TRUE(gApplicationObject->IsQuitting());
+  EXPECT_TRUE(fs::exists(PrefsPath()));
+  EXPECT_EQ(drawing.GetChangeCount(), 1);  // left as it was, not saved over anything
+
+  RemoveSessionSignals();
+  gApplicationObject->ForgetDocument(&drawing);
+  delete gApplicationObject;
+  ProgramEnd();
+}
+
+// A file handed to the program that it cannot open is reported in words:
+// missing, or there but not a drawing; never as a bare error code.
+TEST_F(StartupTest, AFileThatCannotBeOpenedIsReportedInWords) {
+  StartProgram();
+  const fs::path there = root / "notes.txt";
+  std::ofstream(there) << "not a drawing";
+  struct Case {
+    fs::path path;
+    std::string says;
+  };
+  const Case cases[] = {
+      {root / "missing.obd", "\"" + (root / "missing.obd").string() + "\" could not be found."},
+      {there, "\"" + there.string() + "\" is not an Orbidraft drawing."},
+  };
+  for (const Case& c : cases) {
+    alerts.clear();
+    OpenFilesFromWindows(c.path.string(), -1234);
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0], c.says);
+    EXPECT_EQ(alerts[0].find("-43"), std::string::npos);
+  }
+  delete gApplicationObject;
+  ProgramEnd();
+}
+
+TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {
+  host::HeadlessHost& h = StartProgram();
+  h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
+  // Help > About by mouse: press on "Help", move to its first item, release.
+  const tb::Rect title = tb::GetMenuTitleRect(133);
+  tb::MenuHandle help = tb::GetMenuHandle(133);
+  ASSERT_TRUE(help);
+  tb::CalcMenuSize(help);
+  const tb::Rect menuRect{title.bottom, title.left,
+                          static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(help)),
+                          static_cast<std::int16_t>(title.left + tb::GetMenuWidth(help))};
+  const tb::Rect about = tb::GetStandardItemRect(help, menuRect, 1);
+  h.MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+  h.MouseMove((about.left + about.right) / 2, (about.top + about.bottom) / 2);
+  h.MouseUp((about.left + about.right) / 2, (about.top + about.bottom) / 2);
+  // While the box waits, its idle turns look at it; the third presses a key.
+  static int idleTurns = 0;
+  static std::string shown;
+  static host::HeadlessHost* host = nullptr;
+  idleTurns = 0;
+  shown.clear();
+  host = &h;
+  tb::SetModalIdleHook([] {
+    if (++idleTurns == 1) {
+      tb::WindowPtr front = tb::FrontWindow();
+      if (front && front->visible && tb::IsDialog(front)) shown = SplashItemText(front);
+      host->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/about_box.png");
+    }
+    // A moving pointer does not end it; a key does.
+    if (idleTurns < 3) host->MouseMove(10 + idleTurns, 300);
+    if (idleTurns == 3) host->Key(host::kVK_Q);
+  });
+  h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
+  tb::SetModalIdleHook(nullptr);
+  EXPECT_EQ(shown, "Version 2.0.2");
+  EXPECT_EQ(idleTurns, 3);  // it waited until the key
   EXPECT_TRUE(tb::FrontWindow() == nullptr || !tb::IsDialog(tb::FrontWindow()));
   delete gApplicationObject;
   ProgramEnd();

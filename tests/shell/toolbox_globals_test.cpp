@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/memory/object_registry.h"
+#include "platform/quickdraw/cursors.h"
+#include "platform/quickdraw/patterns.h"
 #include "shell/windows_strings.h"
 
 namespace {
@@ -39,6 +41,13 @@ TEST_F(ToolboxGlobalsTest, TheRecordHandedOverHasItsSizeVersionAndZeroFields) {
   EXPECT_NE(gSeen.groupA[0], gSeen.groupA[1]);
   EXPECT_NE(gSeen.groupC[2], 0u);
   EXPECT_NE(gSeen.randomSeed, 0u);
+  // The patterns and the arrow are the platform's own objects.
+  EXPECT_EQ(tb::ResolveObject(gSeen.whitePattern), &tb::qd.white);
+  EXPECT_EQ(tb::ResolveObject(gSeen.blackPattern), &tb::qd.black);
+  EXPECT_EQ(tb::ResolveObject(gSeen.grayPattern), &tb::qd.gray);
+  EXPECT_EQ(tb::ResolveObject(gSeen.lightGrayPattern), &tb::qd.ltGray);
+  EXPECT_EQ(tb::ResolveObject(gSeen.darkGrayPattern), &tb::qd.dkGray);
+  EXPECT_EQ(tb::ResolveObject(gSeen.arrowCursor), &tb::GetArrowCursor());
 }
 
 TEST_F(ToolboxGlobalsTest, ARefusalShowsTheInitializationErrorBox) {

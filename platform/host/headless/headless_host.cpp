@@ -8,10 +8,27 @@ HeadlessHost::HeadlessHost(int width, int height, int dpi) : dpi_(dpi) {
   screen_.Resize(width, height);
 }
 
+void HeadlessHost::UseRealTime() {
+  realTime_ = true;
+  start_ = std::chrono::steady_clock::now();
+}
+
+std::uint32_t HeadlessHost::Ticks() const {
+  if (!realTime_) return ticks_;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start_)
+                      .count();
+  return static_cast<std::uint32_t>(ms * 60 / 1000);
+}
+
 bool HeadlessHost::WaitInput(std::uint32_t ticks) {
   if (HasInput()) return true;
-  ticks_ += ticks;
-  return false;
+  if (!realTime_) {
+    ticks_ += ticks;
+    return false;
+  }
+  WaitForWake(static_cast<int>(ticks > 600u ? 10000u : ticks * 1000u / 60u));
+  return HasInput();
 }
 
 InputEvent HeadlessHost::Make(InputKind kind, int x, int y, std::uint16_t modifiers) {
@@ -20,7 +37,7 @@ InputEvent HeadlessHost::Make(InputKind kind, int x, int y, std::uint16_t modifi
   e.x = x;
   e.y = y;
   e.modifiers = modifiers;
-  e.ticks = ticks_;
+  e.ticks = Ticks();
   lastX_ = x;
   lastY_ = y;
   return e;

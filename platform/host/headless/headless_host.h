@@ -5,6 +5,7 @@
 // would have made.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -19,12 +20,20 @@ class HeadlessHost : public Host {
  public:
   explicit HeadlessHost(int width = 1024, int height = 768, int dpi = 96);
 
+  // The program run with ORB_HOST=headless: nobody injects input, so the
+  // clock is the real one and a wait blocks for the time asked (or until a
+  // wake file is ready), as on a screen nobody touches. Tests keep the owned
+  // clock.
+  void UseRealTime();
+  bool InputCanCome() const override { return realTime_; }
+
   std::string_view Name() const override { return "headless"; }
   void Present() override { ++presentCount_; }
   void Pump() override {}
-  // Without queued input the wait passes on the clock at once and answers false.
+  // Without queued input the wait passes on the owned clock at once and
+  // answers false; in real time it blocks.
   bool WaitInput(std::uint32_t ticks) override;
-  std::uint32_t Ticks() const override { return ticks_; }
+  std::uint32_t Ticks() const override;
   int Dpi() const override { return dpi_; }
   void SetTitle(std::string_view utf8) override { title_ = utf8; }
   std::string ClipboardText() override { return clipboard_; }
@@ -81,6 +90,8 @@ class HeadlessHost : public Host {
   InputEvent Make(InputKind kind, int x, int y, std::uint16_t modifiers);
 
   int dpi_;
+  bool realTime_ = false;
+  std::chrono::steady_clock::time_point start_;
   std::uint32_t ticks_ = 0;
   int presentCount_ = 0;
   std::string title_;

@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -36,15 +37,34 @@ MouseButton ButtonFrom(std::uint8_t b) {
   }
 }
 
+std::string EnvText(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+constexpr const char* kNoDisplayAdvice =
+    " Run with ORB_HOST=headless, or start a virtual display with xvfb-run.";
+
+// Says which display could not be opened: the one DISPLAY (or
+// WAYLAND_DISPLAY) names, or that none is named.
+std::string NoDisplayText(const std::string& why) {
+  const std::string x11 = EnvText("DISPLAY"), wayland = EnvText("WAYLAND_DISPLAY");
+  std::string text;
+  if (!x11.empty())
+    text = "The display \"" + x11 + "\" could not be opened";
+  else if (!wayland.empty())
+    text = "The Wayland display \"" + wayland + "\" could not be opened";
+  else
+    text = "No display is available for the window (DISPLAY is not set)";
+  if (!why.empty()) text += " (" + why + ")";
+  return text + "." + kNoDisplayAdvice;
+}
+
 }  // namespace
 
 SdlHost::SdlHost(int width, int height) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-    std::string why = SDL_GetError();
-    tb::Failure(tb::kGenericErr, 0,
-                "No display is available for the window (" + why +
-                    "). Run with ORB_HOST=headless, or start a virtual display with "
-                    "xvfb-run.");
+    tb::Failure(tb::kGenericErr, 0, NoDisplayText(SDL_GetError()));
   }
   // Without a display SDL falls back to drivers that show nothing; those count
   // as no display unless asked for by name.
@@ -53,9 +73,7 @@ SdlHost::SdlHost(int width, int height) {
   if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
       !(asked && std::strcmp(asked, driver) == 0)) {
     SDL_Quit();
-    tb::Failure(tb::kGenericErr, 0,
-                "No display is available for the window (DISPLAY is not set). Run with "
-                "ORB_HOST=headless, or start a virtual display with xvfb-run.");
+    tb::Failure(tb::kGenericErr, 0, NoDisplayText(""));
   }
   window_ = SDL_CreateWindow("Orbidraft", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                              height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -119,13 +137,58 @@ void SdlHost::Pump() {
 bool SdlHost::WaitInput(std::uint32_t ticks) {
   Pump();
   if (HasInput()) return true;
-  if (ticks > 0) {
-    int ms = static_cast<int>(ticks > 600u ? 10000u : ticks * 1000u / 60u);
+  // SDL cannot wait on our own files (the hand-over socket, the signal
+  // pipe): wait in short slices and look at them in between.
+  constexpr int kSliceMs = 25;
+  const int ms = static_cast<int>(ticks > 600u ? 10000u : ticks * 1000u / 60u);
+  const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(ms);
+  for (;;) {
+    if (WaitForWake(0)) break;
+    const Uint64 now = SDL_GetTicks64();
+    if (now >= deadline) break;
     SDL_Event ev;
-    if (SDL_WaitEventTimeout(&ev, ms)) Translate(ev);
-    Pump();
+    const int slice = static_cast<int>(std::min<Uint64>(deadline - now, kSliceMs));
+    if (SDL_WaitEventTimeout(&ev, slice)) {
+      Translate(ev);
+      Pump();
+      if (HasInput()) break;
+    }
   }
   return HasInput();
+}
+
+void SdlHost::DesktopSize(int& width, int& height) const {
+  SDL_Rect usable{0, 0, screen_.width(), screen_.height()};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0) {
+    width = screen_.width();
+    height = screen_.height();
+    return;
+  }
+  width = usable.x + usable.w;
+  height = usable.y + usable.h;
+}
+
+void SdlHost::WindowPlace(int& x, int& y, int& width, int& height) const {
+  SDL_GetWindowPosition(window_, &x, &y);
+  SDL_GetWindowSize(window_, &width, &height);
+}
+
+void SdlHost::PlaceWindow(int x, int y, int width, int height) {
+  int dw = 0, dh = 0;
+  DesktopSize(dw, dh);
+  width = std::clamp(width, 200, std::max(200, dw));
+  height = std::clamp(height, 150, std::max(150, dh));
+  x = std::clamp(x, 0, std::max(0, dw - width));
+  y = std::clamp(y, 0, std::max(0, dh - height));
+  SDL_SetWindowSize(window_, width, height);
+  SDL_SetWindowPosition(window_, x, y);
+  int w = width, h = height;
+  SDL_GetWindowSize(window_, &w, &h);
+  if (w != screen_.width() || h != screen_.height()) {
+    screen_.Resize(w, h);
+    MakeTexture();
+  }
 }
 
 std::uint32_t SdlHost::Ticks() const {

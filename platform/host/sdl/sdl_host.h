@@ -37,6 +37,11 @@ class SdlHost : public Host {
   bool IsButtonDown() const override;
   void MousePosition(int& x, int& y) const override;
   std::uint16_t Modifiers() const override;
+  // The window's place on the display (kept within its usable area) and the
+  // usable area's size.
+  void PlaceWindow(int x, int y, int width, int height) override;
+  void WindowPlace(int& x, int& y, int& width, int& height) const override;
+  void DesktopSize(int& width, int& height) const override;
 
  private:
   void Translate(const SDL_Event& ev);

@@ -15,7 +15,11 @@ std::unique_ptr<Host> CreateHost(std::string_view choice, int width, int height)
     const char* env = std::getenv("ORB_HOST");
     name = env && *env ? env : "sdl";
   }
-  if (name == "headless") return std::make_unique<HeadlessHost>(width, height);
+  if (name == "headless") {
+    auto h = std::make_unique<HeadlessHost>(width, height);
+    h->UseRealTime();
+    return h;
+  }
   if (name == "sdl") return std::make_unique<SdlHost>(width, height);
   tb::Failure(tb::kParamErr, 0,
               "Unknown host \"" + name + "\": ORB_HOST must be \"sdl\" or \"headless\".");

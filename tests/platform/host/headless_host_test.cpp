@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/resource.h>
+
+#include <chrono>
 
 #include <cstdio>
 #include <cstdlib>
@@ -140,20 +143,67 @@ TEST(CreateHost, ChoiceAndEnvironmentPickTheHost) {
   }
 }
 
-TEST(CreateHost, WithoutADisplayTheSdlHostSaysWhatToDo) {
+TEST(CreateHost, WithoutADisplayTheSdlHostSaysWhichDisplayAndWhatToDo) {
   std::string display = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-  unsetenv("DISPLAY");
+  std::string wayland = getenv("WAYLAND_DISPLAY") ? getenv("WAYLAND_DISPLAY") : "";
   unsetenv("WAYLAND_DISPLAY");
   unsetenv("SDL_VIDEODRIVER");
-  try {
-    CreateHost("sdl", 64, 32);
-    ADD_FAILURE() << "a window opened without a display";
-  } catch (const tb::FailureError& f) {
-    std::string what = f.what();
-    EXPECT_NE(what.find("ORB_HOST=headless"), std::string::npos) << what;
-    EXPECT_NE(what.find("xvfb-run"), std::string::npos) << what;
+  struct Case {
+    const char* display;  // null: unset
+    const char* says;
+    const char* never;
+  };
+  // A display number nobody serves: the message names it rather than
+  // claiming that DISPLAY is unset.
+  const Case cases[] = {{nullptr, "DISPLAY is not set", "could not be opened"},
+                        {":97", "\":97\" could not be opened", "not set"}};
+  for (const Case& c : cases) {
+    if (c.display)
+      setenv("DISPLAY", c.display, 1);
+    else
+      unsetenv("DISPLAY");
+    try {
+      CreateHost("sdl", 64, 32);
+      ADD_FAILURE() << "a window opened without a display";
+    } catch (const tb::FailureError& f) {
+      std::string what = f.what();
+      EXPECT_NE(what.find(c.says), std::string::npos) << what;
+      EXPECT_EQ(what.find(c.never), std::string::npos) << what;
+      EXPECT_NE(what.find("ORB_HOST=headless"), std::string::npos) << what;
+      EXPECT_NE(what.find("xvfb-run"), std::string::npos) << what;
+    }
   }
-  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+  if (!display.empty())
+    setenv("DISPLAY", display.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
+  if (!wayland.empty()) setenv("WAYLAND_DISPLAY", wayland.c_str(), 1);
+}
+
+// The program's headless host (nobody injects input) sleeps in its wait:
+// a loop of waits over a second of wall time costs almost no CPU time.
+TEST(CreateHost, TheProgramsHeadlessHostBlocksInItsWaitInsteadOfSpinning) {
+  auto h = CreateHost("headless", 64, 32);
+  EXPECT_TRUE(h->InputCanCome());
+  auto cpuSeconds = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  };
+  const std::uint32_t ticksBefore = h->Ticks();
+  const double cpuBefore = cpuSeconds();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  int waits = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    EXPECT_FALSE(h->WaitInput(6));
+    ++waits;
+  }
+  const double cpu = cpuSeconds() - cpuBefore;
+  EXPECT_LT(cpu, 0.25) << waits << " waits";
+  // Its clock is the real one: about a second passed.
+  EXPECT_GE(h->Ticks() - ticksBefore, 50u);
+  EXPECT_LE(waits, 20);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -357,6 +359,108 @@ TEST_F(MenuTrackingTest, ScreenshotOfAnOpenMenuOverADocumentWindow) {
   EXPECT_TRUE(before == after);
 
   DisposeWindow(doc);
+}
+
+}  // namespace
+}  // namespace tb
+
+namespace tb {
+namespace {
+
+// A screen someone could still touch: waits do not end the gesture. Each
+// wait runs the next step of a script (the user acting after a pause).
+class WaitingHost : public host::HeadlessHost {
+ public:
+  WaitingHost() : HeadlessHost(640, 420) {}
+  bool InputCanCome() const override { return true; }
+  bool WaitInput(std::uint32_t ticks) override {
+    if (HasInput()) return true;
+    asked.push_back(ticks);
+    AdvanceTicks(ticks);
+    if (script) script(static_cast<int>(asked.size()));
+    return HasInput();
+  }
+  std::vector<std::uint32_t> asked;
+  std::function<void(int)> script;
+};
+
+class MenuTrackingWaitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = static_cast<WaitingHost*>(&host::Install(std::make_unique<WaitingHost>()));
+    ResetEvents();
+    InitWindows();
+    InitMenus();
+    ClearCommandBindings();
+    Handle bar = GetNewMBar(128);
+    ASSERT_TRUE(bar);
+    SetMenuBar(bar);
+    DisposeHandle(bar);
+    DrawMenuBar();
+  }
+  void TearDown() override { testing::CloseTestMenuScreen(); }
+
+  // Clicks the Edit title (the menu stays open) and tracks until the script
+  // ends it.
+  std::int32_t TrackOpenMenu() {
+    const Point title = testing::TitleCenter(129);
+    host_->Click(title.h, title.v);
+    EventRecord ev;
+    EXPECT_TRUE(GetNextEvent(mDownMask, &ev));
+    const std::int32_t result = MenuSelect(ev.where);
+    HiliteMenu(0);
+    return result;
+  }
+
+  // The distinct colours of the screen shown in a rectangle.
+  std::size_t ShownColours(const Rect& r) const {
+    std::vector<std::uint32_t> seen;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) {
+        const std::uint32_t c = host_->Screen().At(x, y) & 0xFFFFFF;
+        if (std::find(seen.begin(), seen.end(), c) == seen.end()) seen.push_back(c);
+      }
+    return seen.size();
+  }
+
+  testing::MenuResources resources_;
+  WaitingHost* host_ = nullptr;
+};
+
+TEST_F(MenuTrackingWaitTest, AnOpenMenuShowsTheScreenOnlyWhenItChangesAndWaitsInBetween) {
+  int presentsWhileIdle = -1;
+  int presentsBefore = 0;
+  host_->script = [&](int wait) {
+    if (wait == 1) presentsBefore = host_->presentCount();
+    if (wait == 20) {
+      presentsWhileIdle = host_->presentCount() - presentsBefore;
+      host_->Key(host::kVK_Escape);
+    }
+  };
+  EXPECT_EQ(TrackOpenMenu(), 0);
+  ASSERT_GE(host_->asked.size(), 20u);
+  // Nothing changed over 19 waits: no frame was shown again.
+  EXPECT_EQ(presentsWhileIdle, 0);
+  // Each wait is a real pause, not a one-tick spin.
+  EXPECT_GE(*std::min_element(host_->asked.begin(), host_->asked.end()), 10u);
+}
+
+TEST_F(MenuTrackingWaitTest, AnOpenMenuIsDrawnAgainAfterTheScreenIsResized) {
+  std::size_t before = 0, after = 0;
+  const Rect item = testing::BarItemRect(129, 1);
+  host_->script = [&](int wait) {
+    if (wait == 1) {
+      before = ShownColours(item);
+      host_->ResizeScreen(700, 460);
+    }
+    if (wait == 2) {
+      after = ShownColours(item);
+      host_->Key(host::kVK_Escape);
+    }
+  };
+  EXPECT_EQ(TrackOpenMenu(), 0);
+  EXPECT_GE(before, 2u);  // the item's text on its background
+  EXPECT_GE(after, 2u);
 }
 
 }  // namespace

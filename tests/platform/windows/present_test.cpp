@@ -1,0 +1,57 @@
+// Idle waits show the screen only when something was drawn since the last
+// time: a loop that waits with nothing to do costs no presents.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/events/events.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/windows/window_manager.h"
+
+namespace tb {
+namespace {
+
+// A screen someone could still touch (waits are real waits), on a clock
+// that moves a tick with each wait.
+class IdleHost : public host::HeadlessHost {
+ public:
+  IdleHost() : HeadlessHost(320, 240) {}
+  bool InputCanCome() const override { return true; }
+  bool WaitInput(std::uint32_t) override {
+    AdvanceTicks(1);
+    return HasInput();
+  }
+};
+
+TEST(IdlePresent, WaitsShowTheScreenOnlyAfterSomethingWasDrawn) {
+  auto* h = static_cast<IdleHost*>(&host::Install(std::make_unique<IdleHost>()));
+  ResetEvents();
+  InitWindows();
+  EventRecord ev;
+  WaitNextEvent(everyEvent, &ev, 1);
+  const int settled = h->presentCount();
+  for (int i = 0; i < 20; ++i) WaitNextEvent(everyEvent, &ev, 1);
+  EXPECT_EQ(h->presentCount(), settled);  // nothing drawn: nothing shown
+
+  {
+    GrafPtr saved = nullptr;
+    GetPort(&saved);
+    SetPort(GetScreenPort());
+    const Rect r{100, 100, 120, 140};
+    PaintRect(&r);
+    SetPort(saved);
+  }
+  WaitNextEvent(everyEvent, &ev, 1);
+  EXPECT_EQ(h->presentCount(), settled + 1);
+  EXPECT_EQ(h->Screen().At(110, 105) & 0xFFFFFF, 0x000000u);
+  for (int i = 0; i < 5; ++i) WaitNextEvent(everyEvent, &ev, 1);
+  EXPECT_EQ(h->presentCount(), settled + 1);
+  ShutDownWindows();
+  ResetEvents();
+  host::Uninstall();
+}
+
+}  // namespace
+}  // namespace tb
