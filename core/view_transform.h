@@ -29,8 +29,26 @@ static_assert(offsetof(ViewTransformRecord, inverse) == 146);
 
 #pragma pack(pop)
 
-// The one current view transform of the program.
+// The one current view transform of the program; its non-identity flag
+// decides whether drawing transforms points at all.
 extern ViewTransformRecord CurrentViewTransform;
+
+// Stores the two angles, builds the matrix M = (a, b·c, −b·d, −b, a·c, −a·d,
+// 0, d, c) with a, b = cos, sin of angle 1 and c, d = cos, sin of angle 2,
+// and its inverse; stores the origin when one is given; sets the
+// non-identity flag when an angle or an origin component is not 0.
+void SetViewTransformFromAngles(ViewTransformRecord& record, const Coord3* origin, double angle1,
+                                double angle2);
+// Copies the record into CurrentViewTransform, and back out.
+void InstallViewTransform(const ViewTransformRecord& record);
+void FetchViewTransform(ViewTransformRecord& record);
+void CopyViewTransform(ViewTransformRecord& to, const ViewTransformRecord& from);
+// Remembers the current non-identity flag and clears it; puts it back.
+void SuspendViewTransform(std::uint8_t& saved);
+void ResumeViewTransform(std::uint8_t saved);
+// Reverses the byte order of the two angles, the origin and the 18 matrix
+// entries (for a record read from a file of the other byte order).
+void SwapViewTransform(ViewTransformRecord& record);
 
 // p := o + M·(p − o), with the components taken as the drawing code stores
 // them: the second coordinate pairs with the matrix's first column.

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/alerts.h"
+#include "core/layout_links.h"
 #include "core/memory_blocks.h"
 #include "core/user_abort.h"
 #include "platform/resources/resource_manager.h"
@@ -135,6 +136,7 @@ bool TVRelApp::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) 
   if (got) {
     NoteEventFetched();
     gShiftKeyDown = (event->modifiers & tb::shiftKey) != 0;
+    gLastEventShiftDown = gShiftKeyDown;  // the snapping chain's angle snap reads it
     gCommandKeyDown = (event->modifiers & tb::cmdKey) != 0;
     gOptionKeyDown = (event->modifiers & tb::optionKey) != 0;
   }

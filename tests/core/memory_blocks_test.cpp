@@ -11,7 +11,7 @@
 namespace {
 
 TEST(MemoryBlocks, RaisingFormsRaiseMinus108AndTryFormsAnswerIt) {
-  tb::ScopedMemoryLimit limit(tb::BytesInUse() + 4096);
+  tb::ScopedMemoryLimit limit(4096);
   try {
     AllocBlock(1 << 20);
     FAIL() << "expected a failure";
@@ -35,16 +35,16 @@ TEST(MemoryBlocks, RaisingFormsRaiseMinus108AndTryFormsAnswerIt) {
 }
 
 TEST(MemoryBlocks, AllocBlockWithReserveNeedsSixtyFourKilobytesMore) {
-  const std::int64_t base = tb::BytesInUse();
   {
-    // Room for the block but not for the block and the reserve.
-    tb::ScopedMemoryLimit limit(base + 1000 + kAllocReserve - 1);
+    // Room for the block but not for the block and the reserve (the limit
+    // counts what is in use already).
+    tb::ScopedMemoryLimit limit(1000 + kAllocReserve - 1);
     EXPECT_THROW(AllocBlockWithReserve(1000), tb::FailureError);
     tb::Handle plain = AllocBlock(1000);
     FreeBlock(plain);
   }
   {
-    tb::ScopedMemoryLimit limit(base + 1000 + kAllocReserve + 64);
+    tb::ScopedMemoryLimit limit(1000 + kAllocReserve + 64);
     tb::Handle h = AllocBlockWithReserve(1000);
     EXPECT_EQ(tb::GetHandleSize(h), 1000);
     FreeBlock(h);
@@ -79,7 +79,7 @@ TEST(MemoryBlocks, EnsureBlockSizeRaisesWhenMemoryRunsOutAndKeepsTheBlock) {
   tb::Handle h = AllocBlock(16);
   tb::Deref(h)[0] = 9;
   {
-    tb::ScopedMemoryLimit limit(tb::BytesInUse() + 100);
+    tb::ScopedMemoryLimit limit(100);
     EXPECT_THROW(EnsureBlockSize(h, 1000, 1000), tb::FailureError);
     // count × size beyond 32 bits is refused, not wrapped.
     EXPECT_THROW(EnsureBlockSize(h, 70000, 70000), tb::FailureError);
@@ -106,13 +106,13 @@ TEST(MemoryBlocks, DuplicateBlockGivesAnIndependentCopy) {
 
 TEST(MemoryBlocks, AvailableMemoryNeverReportsLessThanTheFloor) {
   {
-    tb::ScopedMemoryLimit limit(tb::BytesInUse() + 5000);
+    tb::ScopedMemoryLimit limit(5000);
     EXPECT_EQ(AvailableMemoryAtLeast(), kMinimumAvailableMemory);
     EXPECT_EQ(RequiredFreeMemory(), 1024000.0);
     EXPECT_LE(FreeMemoryTotal(), 5000);
   }
   {
-    tb::ScopedMemoryLimit limit(tb::BytesInUse() + 8'000'000);
+    tb::ScopedMemoryLimit limit(8'000'000);
     EXPECT_GE(AvailableMemoryAtLeast(), 7'000'000);
   }
 }

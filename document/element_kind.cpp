@@ -1,0 +1,584 @@
+#include "document/element_kind.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/byte_flips.h"
+#include "core/layout.h"
+#include "core/reading_flags.h"
+#include "core/real_rects.h"
+#include "core/stream_stack.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/stream_fields.h"
+#include "platform/failures/failures.h"
+#include "platform/resources/resource_strings.h"
+#include "platform/text/byte_order.h"
+
+ORB_FW_DEFINE_CLASS(TTool, TObject)
+ORB_FW_DEFINE_CLASS(TToolHandler, TObject)
+
+namespace {
+
+// 'STR#' of the tool names: item kind + 1.
+constexpr std::int16_t kToolNamesListId = 137;
+
+void ReadExact(std::int16_t file, void* into, std::int32_t count) {
+  stream_fields::ReadRaw(file, into, count);
+}
+
+void WriteExact(std::int16_t file, const void* from, std::int32_t count) {
+  stream_fields::WriteRaw(file, from, count);
+}
+
+[[noreturn]] void Damaged(const std::string& what) {
+  stream_fields::Damaged("element record: " + what);
+}
+
+std::int64_t BytesLeft() { return stream_fields::BytesLeft(); }
+
+}  // namespace
+
+std::vector<tb::Handle>& DrawnElementsLog() {
+  static std::vector<tb::Handle> log;
+  return log;
+}
+
+// ---- Hooks of the tool framework ---------------------------------------------
+
+namespace {
+TToolProtocol* gProtocol = nullptr;
+ToolListBuilder gListBuilder = nullptr;
+}  // namespace
+
+TToolProtocol* SetToolProtocol(TToolProtocol* protocol) {
+  TToolProtocol* previous = gProtocol;
+  gProtocol = protocol;
+  return previous;
+}
+
+TToolProtocol& ToolProtocol() {
+  static TToolProtocol idle;
+  return gProtocol ? *gProtocol : idle;
+}
+
+ToolListBuilder SetToolListBuilder(ToolListBuilder builder) {
+  ToolListBuilder previous = gListBuilder;
+  gListBuilder = builder;
+  return previous;
+}
+
+// ---- TTool -------------------------------------------------------------------
+
+TTool::TTool() = default;
+TTool::~TTool() { tb::DisposeHandle(pointBuffer); }
+
+void TTool::InitDefaults() { ToolProtocol().InitDefaults(*this); }
+void TTool::ActivateTool(bool resume, std::int16_t command) {
+  ToolProtocol().ActivateTool(*this, resume, command);
+}
+void TTool::Deactivate(bool release) { ToolProtocol().Deactivate(*this, release); }
+void TTool::ResetClicks() { ToolProtocol().ResetClicks(*this); }
+bool TTool::CanStart(tb::Point p) { return ToolProtocol().CanStart(*this, p); }
+std::int16_t TTool::AddClickPoint(tb::Point& p) { return ToolProtocol().AddClickPoint(*this, p); }
+bool TTool::TrackFeedback(tb::Point p) { return ToolProtocol().TrackFeedback(*this, p); }
+void TTool::RedrawFeedback() { ToolProtocol().RedrawFeedback(*this); }
+void TTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
+                                std::uint8_t& shown, std::uint8_t& drawn, std::int16_t mode) {
+  ToolProtocol().DrawFeedbackSegment(*this, from, to, count, shown, drawn, mode);
+}
+bool TTool::DrawCrossHair(tb::Point p) { return ToolProtocol().DrawCrossHair(*this, p); }
+void TTool::ConstrainPoint(ToolPoint&, std::int16_t) {}
+void TTool::RemoveLastPoint() { ToolProtocol().RemoveLastPoint(*this); }
+void TTool::ToggleNumericEntry(bool open, bool cancel) {
+  ToolProtocol().ToggleNumericEntry(*this, open, cancel);
+}
+void TTool::ReformatNumericEntry() { ToolProtocol().ReformatNumericEntry(*this); }
+void TTool::ClearCoordinateDisplay() { ToolProtocol().ClearCoordinateDisplay(*this); }
+void TTool::SetUpOptions(bool) { optionsDone = 0; }
+void TTool::Finish() { ToolProtocol().Finish(*this); }
+void TTool::GetCursor(tb::Cursor& out) { ToolProtocol().GetCursor(*this, out); }
+void TTool::DisposePointBuffer() { ToolProtocol().DisposePointBuffer(*this); }
+
+void TTool::GetToolName(tb::Str32& out) const { out = name; }
+
+void TTool::GetTextStyle(TextStyleRecord& out) const {
+  out = TextStyleRecord{};
+  if (!toolHandler) return;
+  const TToolHandler& h = *toolHandler;
+  out.size = static_cast<std::int16_t>(h.textSize);  // cut toward zero
+  out.style = h.textStyle;
+  out.font = h.textFont;
+  out.justification = h.textJustification;
+  out.colour = h.textColour;
+}
+
+ToolPoint* TTool::Points() const {
+  return pointBuffer ? tb::DerefAs<ToolPoint>(pointBuffer) : nullptr;
+}
+
+void TTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
+  const ToolPoint* p = Points();
+  if (p && which == 0 && clickedCount > 0) {
+    out = p[clickedCount - 1];
+  } else if (p && which == 1 && clickedCount >= 2) {
+    out = p[clickedCount - 2];
+  } else if (layout) {
+    out = {layout->originPoint[0], layout->originPoint[1]};
+  } else {
+    out = {};
+  }
+}
+
+bool TTool::HandlesCommand(std::int16_t command) const { return command == commandNumber; }
+
+tb::Handle TTool::BuildResult() {
+  const ToolPoint* p = Points();
+  if (clickedCount < 0 || (clickedCount > 0 && !p)) return tb::kNoHandle;
+  // A new block is cleared, so that padding, reserved bytes and vertex marks
+  // never carry leftover memory into files.
+  tb::OwnedHandle element(tb::NewHandleClear(ElementHandleSize(clickedCount, 0, 0)));
+  if (!element.get()) tb::Failure(tb::kMemFullErr);
+  InitElementStyle(element.get());
+  ElementHeader(element.get())->pointCount = clickedCount;
+  for (std::int16_t i = 1; i <= clickedCount; ++i) {
+    Point2DRecord* v = ElementVertex(element.get(), i);
+    v->first = p[i - 1].v;
+    v->second = p[i - 1].h;
+  }
+  return element.release();
+}
+
+tb::Handle TTool::AddElementFromPoints(const ToolPoint* points, std::int16_t count, bool select,
+                                       const tb::Str31& elementName) {
+  tb::DisposeHandle(pointBuffer);
+  pointBuffer = tb::kNoHandle;
+  clickedCount = 0;
+  if (count < 0) count = 0;
+  pointBuffer = tb::NewHandleClear(std::int32_t(count + 1) * std::int32_t(sizeof(ToolPoint)));
+  if (!pointBuffer) tb::Failure(tb::kMemFullErr);
+  if (count > 0) std::memcpy(tb::Deref(pointBuffer), points, std::size_t(count) * sizeof(ToolPoint));
+  clickedCount = count;
+  if (!layerHandler) return tb::kNoHandle;
+  tb::Handle element = BuildElementWithTool(*layerHandler, *this, count,
+                                            nullptr, true, select, true);
+  if (ElementRecord* e = ElementHeader(element)) {
+    std::memcpy(e->name, elementName.bytes, sizeof e->name);
+  }
+  return element;
+}
+
+void TTool::OpenElementProperties(tb::Handle, tb::Point) {
+  if (toolHandler && toolHandler->document) toolHandler->document->RunMenuCommand(3180);
+}
+
+void TTool::OpenElementPropertiesAlt(tb::Handle) {
+  if (toolHandler && toolHandler->document) toolHandler->document->RunMenuCommand(3181);
+}
+
+TTool* ToolOfElement(tb::Handle element) {
+  const ElementRecord* e = ElementHeader(element);
+  return e ? fw::ResolveObjectId<TTool>(e->tool) : nullptr;
+}
+
+void TTool::DuplicateElement(tb::Handle* element) {
+  if (!element || !*element) return;
+  tb::Handle copy = *element;
+  tb::FailOSErr(tb::HandToHand(&copy));
+  tb::OwnedHandle guard(copy);
+  ElementRecord* e = ElementHeader(copy);
+  if (e && e->extraData != 0) {
+    tb::Handle extra(e->extraData);
+    tb::FailOSErr(tb::HandToHand(&extra));
+    ElementHeader(copy)->extraData = extra.id;
+  }
+  *element = guard.release();
+}
+
+void TTool::DisposeElement(tb::Handle* element) {
+  if (!element || !*element) return;
+  if (ElementRecord* e = ElementHeader(*element)) {
+    tb::DisposeHandle(tb::Handle(e->extraData));
+    e->extraData = 0;
+  }
+  tb::DisposeHandle(*element);
+  *element = tb::kNoHandle;
+}
+
+void TTool::ReleaseElementData(tb::Handle) {}
+
+bool TTool::IsValidElement(tb::Handle element) const {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return false;
+  return tb::GetHandleSize(element) == ElementHandleSize(e->pointCount) && e->pointCount >= 2;
+}
+
+std::int32_t TTool::ElementHandleSize(std::int32_t points, std::int32_t, std::int32_t) const {
+  return kElementRecordSize + kElementVertexSize * points;
+}
+
+void TTool::NextElementName(tb::Str31& out) {
+  ++elementCounter;
+  out.Assign(name.Str() + " " + std::to_string(elementCounter));
+}
+
+void TTool::InitElementStyle(tb::Handle element) {
+  ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  tb::Str31 elementName;
+  NextElementName(elementName);
+  e->tool = GetObjectId();
+  std::memcpy(e->name, elementName.bytes, sizeof e->name);
+  e->minV = e->minH = e->maxV = e->maxH = 0;
+  e->selected = 0;
+  e->pointCount = 0;
+  e->extraData = 0;
+  e->attributeFlag = 0;
+  e->hidden = 0;
+  e->layer = -1;
+  e->scratch = 0;
+  e->closedSolid = 0;
+  e->padding37 = 0;
+  e->padding47 = 0;
+  if (toolHandler) {
+    const TToolHandler& h = *toolHandler;
+    e->pen = h.currentPen;
+    e->pen.startHead = 0;
+    e->pen.endHead = 0;
+    if (h.headMode == 1 || h.headMode == 3) e->pen.startHead = h.currentPen.startHead;
+    if (h.headMode == 2 || h.headMode == 3) e->pen.endHead = h.currentPen.endHead;
+    e->fillPattern = h.currentFill;
+    e->penColour = h.penColour;
+    e->fillColour = h.fillColour;
+  } else {
+    e->pen = PenRecord{};
+    e->fillPattern = 0;
+    e->penColour = {};
+    e->fillColour = {};
+  }
+}
+
+bool TTool::SetElementName(tb::Handle element, const tb::Str255& text) {
+  if (ElementRecord* e = ElementHeader(element)) {
+    tb::Str31 cut(text.View());
+    std::memcpy(e->name, cut.bytes, sizeof e->name);
+  }
+  return true;
+}
+
+void TTool::ComputeElementBounds(tb::Handle element) {
+  ElementRecord* e = ElementHeader(element);
+  if (!e || e->pointCount < 1) return;
+  const std::int32_t n = std::min<std::int32_t>(
+      e->pointCount, (tb::GetHandleSize(element) - kElementRecordSize) / kElementVertexSize);
+  if (n < 1) return;
+  const Point2DRecord* v = ElementVertex(element, 1);
+  double minV = v->first, minH = v->second, maxV = v->first, maxH = v->second;
+  for (std::int32_t i = 2; i <= n; ++i) {
+    v = ElementVertex(element, i);
+    if (v->first < minV) minV = v->first;
+    if (v->second < minH) minH = v->second;
+    if (v->first > maxV) maxV = v->first;
+    if (v->second > maxH) maxH = v->second;
+  }
+  e->minV = minV;
+  e->minH = minH;
+  e->maxV = maxV;
+  e->maxH = maxH;
+}
+
+bool TTool::GetBounds3D(tb::Handle element, RealBox3D& box) const {
+  box = RealBox3D{};
+  if (!Is3D(element)) return false;
+  // Stand-in 3D kind: the vertices' first and second coordinates with a
+  // depth of 0 make the box.
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return false;
+  box.min[0] = e->minV;
+  box.min[1] = e->minH;
+  box.max[0] = e->maxV;
+  box.max[1] = e->maxH;
+  return true;
+}
+
+bool TTool::IntersectsRect(tb::Handle element, const RealRect& rect) const {
+  const ElementRecord* e = ElementHeader(element);
+  return e && RealRectsOverlap(ElementBounds(*e), rect);
+}
+
+bool TTool::Is3D(tb::Handle) const { return is3DKind; }
+
+std::int16_t TTool::ElementSpace(tb::Handle element) const { return Is3D(element) ? 2 : 1; }
+
+std::int16_t TTool::VertexCount(tb::Handle element) const {
+  const ElementRecord* e = ElementHeader(element);
+  return e ? e->pointCount : 0;
+}
+
+void TTool::GetVertex(tb::Handle element, std::int16_t index, double point[2]) const {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || e->pointCount < 1) return;
+  const std::int16_t i = std::clamp<std::int16_t>(index, 1, e->pointCount);
+  const Point2DRecord* v = ElementVertex(element, i);
+  point[0] = v->first;
+  point[1] = v->second;
+}
+
+void TTool::SetVertex(tb::Handle element, std::int16_t index, const double point[2]) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || e->pointCount < 1) return;
+  const std::int16_t i = std::clamp<std::int16_t>(index, 1, e->pointCount);
+  Point2DRecord* v = ElementVertex(element, i);
+  v->first = point[0];
+  v->second = point[1];
+}
+
+bool TTool::ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
+                                  double best[2]) const {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || !tolerance) return false;
+  bool found = false;
+  for (std::int32_t i = 1; i <= e->pointCount; ++i) {
+    const Point2DRecord* v = ElementVertex(element, i);
+    const double d = std::hypot(v->first - point[0], v->second - point[1]);
+    if (d < *tolerance) {
+      *tolerance = d;
+      best[0] = v->first;
+      best[1] = v->second;
+      found = true;
+    }
+  }
+  return found;
+}
+
+bool TTool::IsSnapPoint(tb::Handle element, const double point[2], double* tolerance,
+                        double best[2]) const {
+  if (kind != TToolHandler::kSnapKind) return false;
+  return TTool::ProjectPointOnElement(element, point, tolerance, best);
+}
+
+std::uint8_t TTool::SetSelected(tb::Handle element, std::uint8_t value) {
+  ElementRecord* e = ElementHeader(element);
+  if (!e) return 0;
+  const std::uint8_t previous = e->selected;
+  e->selected = value;
+  const std::int32_t n = std::min<std::int32_t>(
+      e->pointCount, (tb::GetHandleSize(element) - kElementRecordSize) / kElementVertexSize);
+  for (std::int32_t i = 1; i <= n; ++i) ElementVertex(element, i)->flag = value;
+  return previous;
+}
+
+bool TTool::SetHidden(tb::Handle element, std::uint8_t value) {
+  ElementRecord* e = ElementHeader(element);
+  if (!e) return false;
+  if (e->hidden == value) return false;
+  e->hidden = value;
+  SetSelected(element, 0);
+  return true;
+}
+
+void TTool::ForEachMember(tb::Handle* element, ElementProc proc, void* userData) {
+  if (proc) proc(element, userData);
+}
+
+void TTool::DrawElement(tb::Handle element) { DrawnElementsLog().push_back(element); }
+
+void TTool::ProjectBoundsTo2D(tb::Handle) {}
+
+// ---- Element stream ----------------------------------------------------------
+
+void TTool::WriteElement(std::int16_t file, tb::Handle element) {
+  ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  const std::int32_t size = tb::GetHandleSize(element);
+  WriteExact(file, &size, 4);
+  const std::uint32_t toolWord = e->tool;
+  TTool* owner = fw::ResolveObjectId<TTool>(toolWord);
+  const std::int32_t k = owner ? owner->kind : kind;
+  // The record goes out with the kind in its first word; the tool word is
+  // put back at once, also when writing fails.
+  std::uint32_t stored = static_cast<std::uint32_t>(k);
+  e->tool = stored;
+  tb::ScopeExit restore([&] {
+    if (ElementRecord* r = ElementHeader(element)) r->tool = toolWord;
+  });
+  WriteExact(file, tb::Deref(element), size);
+  restore.Disarm();
+  ElementHeader(element)->tool = toolWord;
+  (owner ? owner : this)->WriteExtraHandle(element, file);
+}
+
+void TTool::WriteExtraHandle(tb::Handle element, std::int16_t file) {
+  const ElementRecord* e = ElementHeader(element);
+  const tb::Handle extra(e ? e->extraData : 0);
+  const std::int32_t m = extra ? tb::GetHandleSize(extra) : 0;
+  WriteExact(file, &m, 4);
+  if (m > 0) WriteExact(file, tb::Deref(extra), m);
+}
+
+void TTool::WriteElementTree(std::int16_t file, tb::Handle element) {
+  struct Context {
+    std::int16_t file;
+  } context{file};
+  tb::Handle h = element;
+  ForEachMember(
+      &h,
+      [](tb::Handle* member, void* data) {
+        const std::int16_t f = static_cast<Context*>(data)->file;
+        if (ElementRecord* e = ElementHeader(*member)) e->scratch = StreamGetPosition(f);
+        if (TTool* t = ToolOfElement(*member)) t->WriteElement(f, *member);
+      },
+      &context);
+}
+
+void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
+  *element = tb::kNoHandle;
+  std::int32_t size = 0;
+  ReadExact(file, &size, 4);
+  if (ForeignByteOrderFlag) size = tb::ReverseFourBytes(size);
+  const std::int64_t left = BytesLeft();
+  if (size < kElementRecordSize || (left >= 0 && size > left)) {
+    Damaged("record size " + std::to_string(size));
+  }
+  tb::OwnedHandle block(tb::NewHandle(size));
+  tb::FailNIL(block.get());
+  ReadExact(file, tb::Deref(block.get()), size);
+  ElementRecord* e = ElementHeader(block.get());
+  std::int32_t k = static_cast<std::int32_t>(e->tool);
+  if (ForeignByteOrderFlag) k = tb::ReverseFourBytes(k);
+  TTool* owner = toolHandler ? toolHandler->ToolOfKind(k) : (k == kind ? this : nullptr);
+  if (!owner) Damaged("element kind " + std::to_string(k));
+  e->tool = owner->GetObjectId();
+  tb::Handle read = block.get();
+  tb::Handle upgraded = owner->UpgradeElement(read);
+  if (upgraded != read) {
+    block.reset(upgraded);
+  }
+  tb::Handle h = block.get();
+  if (ForeignByteOrderFlag) owner->SwapElementByteOrder(h);
+  // The extra-data field read from the file means nothing: clear it before
+  // anything can free it.
+  ElementHeader(h)->extraData = 0;
+  // Until the extra data is read, a failure frees the record and any block
+  // already attached to it.
+  tb::OnFailure freeRecord([&] {
+    tb::Handle dead = block.release();
+    owner->DisposeElement(&dead);
+  });
+  owner->ReadExtraHandle(h, file);
+  owner->AfterReadElement(h, file);
+  freeRecord.Disarm();
+  *element = block.release();
+}
+
+void TTool::ReadExtraHandle(tb::Handle element, std::int16_t file) {
+  std::int32_t m = 0;
+  ReadExact(file, &m, 4);
+  if (ForeignByteOrderFlag) m = tb::ReverseFourBytes(m);
+  ElementRecord* e = ElementHeader(element);
+  e->extraData = 0;
+  if (m == 0) return;
+  const std::int64_t left = BytesLeft();
+  if (m < 0 || (left >= 0 && m > left)) Damaged("extra data length " + std::to_string(m));
+  tb::OwnedHandle extra(tb::NewHandle(m));
+  tb::FailNIL(extra.get());
+  ReadExact(file, tb::Deref(extra.get()), m);
+  ElementHeader(element)->extraData = extra.release().id;
+}
+
+tb::Handle TTool::UpgradeElement(tb::Handle element) { return element; }
+
+void TTool::SwapElementByteOrder(tb::Handle element) {
+  if (tb::GetHandleSize(element) < kElementRecordSize) return;
+  FlipSpaceHeader(tb::Deref(element));
+  const ElementRecord* e = ElementHeader(element);
+  const std::int32_t n = std::min<std::int32_t>(
+      e->pointCount, (tb::GetHandleSize(element) - kElementRecordSize) / kElementVertexSize);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    Point2DRecord* v = ElementVertex(element, i);
+    tb::ReverseEightBytesAt(&v->first);
+    tb::ReverseEightBytesAt(&v->second);
+  }
+}
+
+void TTool::AfterReadElement(tb::Handle, std::int16_t) {}
+
+// ---- TToolHandler ------------------------------------------------------------
+
+TToolHandler::TToolHandler() = default;
+
+TToolHandler::~TToolHandler() {
+  for (TTool*& t : tools) {
+    if (t) t->Free();
+    t = nullptr;
+  }
+}
+
+void TToolHandler::AddTool(TTool* tool, std::int16_t command) {
+  if (!tool && command != -1) tb::Failure(tb::kMemFullErr);
+  if (!tool) return;
+  if (toolCount >= kToolArraySize) {
+    tool->Free();
+    tb::Failure(tb::kMemFullErr, 0, "tool list full");
+  }
+  tool->commandNumber = command;
+  tool->kind = toolCount;
+  tool->toolHandler = this;
+  tool->layout = layout;
+  tool->layerHandler = layerHandler;
+  tool->drawingContext = drawingContext;
+  tool->clickedCount = 0;
+  tb::DisposeHandle(tool->pointBuffer);
+  tool->pointBuffer = tb::kNoHandle;
+  tools[toolCount] = tool;
+  ++toolCount;
+  tool->InitDefaults();
+  // Stand-in until the menus and the tool palette are asked: every command
+  // counts as found in the menus and the palette gives no value.
+  tool->menuItemFound = 1;
+  tb::Str255 text;
+  tb::GetIndString(text, kToolNamesListId, static_cast<std::int16_t>(tool->kind + 1));
+  tool->name.Assign(text.View().substr(0, 32));
+}
+
+void TToolHandler::ToolsUnitSetup(TMainDocument* doc, TLayOut* lay) {
+  document = doc;
+  layout = lay;
+  if (gListBuilder) {
+    gListBuilder(*this);
+    return;
+  }
+  for (std::int16_t k = toolCount; k < kStandInToolCount; ++k) {
+    TTool* tool = new TTool();
+    tool->is3DKind = (k == kMeshKind);
+    AddTool(tool, -1);
+  }
+  meshTool = tools[kMeshKind];
+  snapTool = tools[kSnapKind];
+}
+
+void TToolHandler::SetLayerHandler(TLayerHandler* handler) {
+  layerHandler = handler;
+  for (std::int16_t k = 0; k < toolCount; ++k) {
+    if (tools[k]) tools[k]->layerHandler = handler;
+  }
+}
+
+TTool* TToolHandler::ToolOfKind(std::int32_t k) const {
+  if (k < 0 || k >= toolCount) return nullptr;
+  return tools[k];
+}
+
+TTool* TToolHandler::FindToolById(std::int16_t command) const {
+  for (std::int16_t k = 0; k < toolCount; ++k) {
+    if (tools[k] && tools[k]->HandlesCommand(command)) return tools[k];
+  }
+  return nullptr;
+}
+
+void TToolHandler::ReadElement(std::int16_t file, tb::Handle* element) {
+  if (toolCount == 0 || !tools[0]) tb::Failure(1, 0, "no element kinds");
+  tools[0]->ReadElement(element, file);
+}

@@ -1,0 +1,566 @@
+// Element kinds: the TTool object that handles every operation on the
+// elements of its kind, and the document's tool handler that holds the
+// tools by kind.
+//
+// The document declares both classes and builds their element operations
+// (header, bounds, validity, copies, the element stream). The tool framework
+// (tools/) adds the interactive protocol through TToolProtocol, the real
+// tool list through the list builder, and the handler's selection, events,
+// commands and stored settings. Without it the handler holds one base tool
+// for each of the kinds 0..92; kind 3 then answers as a 3D kind, so that the
+// 3D list and the update areas can be exercised.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/geometry_records.h"
+#include "core/pen_record.h"
+#include "document/element_record.h"
+#include "platform/framework/object.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/cursors.h"
+#include "platform/quickdraw/qd_types.h"
+#include "platform/text/pstring.h"
+
+class TLayOut;
+class TLayerHandler;
+class TLayerG;
+class TMainDocument;
+class TToolHandler;
+class TTool;
+class TVQuickDraw;
+
+// A function called with an element handle by reference.
+using ElementProc = void (*)(tb::Handle* element, void* userData);
+// Called once before the first change an operation makes to an element.
+using BeforeChangeProc = void (*)(tb::Handle element, void* userData);
+
+// A world point of the tools' point buffers: (v, h), 16 bytes.
+struct ToolPoint {
+  double v = 0;
+  double h = 0;
+  bool operator==(const ToolPoint&) const = default;
+};
+static_assert(sizeof(ToolPoint) == 16);
+
+// The parameter block of every edit applied to elements: an operation code
+// and its data. Built on the stack, cleared by TransformRecordInit, never
+// stored.
+struct TransformRecord {
+  std::int16_t code = 0;
+  double v = 0, h = 0, z = 0;            // displacement or pivot
+  double m1 = 0, m2 = 1, m3 = 1, m4 = 0;  // linear part
+  double parameter = 0;
+  std::uint32_t referenceElement = 0;  // single-element edits
+  std::uint32_t element = 0;
+  std::uint8_t in3DList = 0;
+  std::uint8_t needsRefresh = 0;
+  std::int16_t nestingDepth = 0;
+};
+
+// The text style handed between tools and the handler.
+struct TextStyleRecord {
+  std::int16_t size = 12;
+  std::uint8_t style = 0;
+  std::int16_t font = 1;
+  std::int16_t justification = 0;
+  tb::RGBColor colour;
+};
+
+// The interactive protocol of the tools. The tool framework installs its
+// implementation (SetToolProtocol); the base here answers as an idle tool
+// that never collects points, which is what the document needs on its own.
+class TToolProtocol {
+ public:
+  virtual ~TToolProtocol() = default;
+  virtual void InitDefaults(TTool&) {}
+  virtual void ActivateTool(TTool&, bool /*resume*/, std::int16_t /*command*/) {}
+  virtual void Deactivate(TTool&, bool /*release*/) {}
+  virtual void ResetClicks(TTool&) {}
+  virtual bool CanStart(TTool&, tb::Point) { return true; }
+  virtual std::int16_t AddClickPoint(TTool&, tb::Point&) { return 0; }
+  virtual bool TrackFeedback(TTool&, tb::Point) { return false; }
+  virtual void RedrawFeedback(TTool&) {}
+  virtual void DrawFeedbackSegment(TTool&, tb::Point, tb::Point, std::int16_t, std::uint8_t&,
+                                   std::uint8_t&, std::int16_t) {}
+  virtual bool DrawCrossHair(TTool&, tb::Point) { return false; }
+  virtual void RemoveLastPoint(TTool&) {}
+  virtual void ToggleNumericEntry(TTool&, bool, bool) {}
+  virtual void ReformatNumericEntry(TTool&) {}
+  virtual void ClearCoordinateDisplay(TTool&) {}
+  virtual void Finish(TTool&) {}
+  virtual void GetCursor(TTool&, tb::Cursor&) {}
+  virtual void DisposePointBuffer(TTool&) {}
+};
+// Installs the protocol (null: the idle base); answers the previous one.
+TToolProtocol* SetToolProtocol(TToolProtocol* protocol);
+TToolProtocol& ToolProtocol();
+
+class TTool : public fw::TObject {
+  ORB_FW_DECLARE_CLASS(TTool)
+
+ public:
+  TTool();
+  ~TTool() override;
+
+  // ---- Fields -------------------------------------------------------------
+  std::uint32_t settingsSignature = 0x54563031;  // 'TV01'
+  TLayOut* layout = nullptr;
+  std::int16_t settingsMismatch = 0;
+  // Room for capacity + 1 points: 0..count-1 clicked, count the moving
+  // point, count + 1 the previous moving point. Owned while collecting.
+  tb::Handle pointBuffer;
+  TToolHandler* toolHandler = nullptr;
+  TLayerHandler* layerHandler = nullptr;
+  std::int16_t kind = 0;  // position in the tool list = element kind
+  tb::Point currentPoint;
+  tb::Point anchorPoint;
+  std::int16_t completionCode = 3;
+  std::int16_t extraCount = 0;
+  std::int16_t capacity = 1024;    // most points one element takes
+  std::int16_t minimumPoints = 2;  // fewest points a double click finishes with
+  std::uint8_t suspendable = 1;
+  std::uint8_t noSnapping = 0;
+  std::uint8_t alwaysTrack = 0;
+  std::int16_t handleStyle = 1;
+  std::int16_t commandNumber = 0;  // set when the tool is added
+  std::int16_t clickedCount = 0;
+  std::uint8_t segmentDrawn = 0;
+  double workReals[2] = {0, 0};
+  TVQuickDraw* drawingContext = nullptr;
+  std::int16_t paletteValue = 0;
+  std::uint8_t splittable = 0;
+  std::uint8_t showMeasurement = 1;
+  std::uint8_t measurementMode = 0;
+  std::uint8_t optionsDone = 1;
+  std::uint8_t feedbackShown = 0;
+  std::uint8_t finishing = 0;
+  std::int32_t elementCounter = 0;  // names the next element
+  std::int16_t cursorId = 2;        // the cross cursor
+  tb::Cursor cursor{};
+  tb::Str32 name;  // the tool's name
+  std::uint8_t booleanOperandAllowed = 1;
+  std::uint8_t ownPointsSnap = 1;
+  std::uint8_t menuItemFound = 1;
+  std::uint8_t undoable = 1;
+  std::uint8_t redoable = 1;
+
+  // Stand-in for the document's own kinds: whether the kind's elements are
+  // 3D (shown in 3D views).
+  bool is3DKind = false;
+
+  // ---- Interactive protocol (see TToolProtocol) ---------------------------
+  virtual void InitDefaults();
+  virtual void ActivateTool(bool resume, std::int16_t command);
+  virtual void Deactivate(bool release);
+  virtual void ResetClicks();
+  virtual bool CanStart(tb::Point viewPoint);
+  virtual std::int16_t AddClickPoint(tb::Point& viewPoint);
+  virtual bool TrackFeedback(tb::Point viewPoint);
+  virtual void RedrawFeedback();
+  virtual void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
+                                   std::uint8_t& shown, std::uint8_t& drawn, std::int16_t mode);
+  virtual bool DrawCrossHair(tb::Point viewPoint);
+  // Empty in the base; index is the clicked point's 1-based position, or
+  // its negative for the moving point.
+  virtual void ConstrainPoint(ToolPoint& point, std::int16_t index);
+  virtual void RemoveLastPoint();
+  virtual void ToggleNumericEntry(bool open, bool cancel);
+  virtual void ReformatNumericEntry();
+  virtual void ClearCoordinateDisplay();
+  // Clears the options-done flag; kinds with options run them here.
+  virtual void SetUpOptions(bool fromCommand);
+  virtual void Finish();
+  virtual void GetCursor(tb::Cursor& out);
+  virtual void DisposePointBuffer();
+  virtual void GetToolName(tb::Str32& out) const;
+  virtual void GetTextStyle(TextStyleRecord& out) const;
+  // which 0: the last clicked point (else the origin); 1: the one before.
+  virtual void GetReferencePoint(ToolPoint& out, std::int16_t which) const;
+  virtual bool HandlesCommand(std::int16_t command) const;
+  virtual std::int16_t MaxPoints() const { return capacity; }
+  virtual bool HasClickedPoints() const { return clickedCount > 0; }
+  virtual bool AcceptsRepeatedPoint(std::int16_t /*index*/) const { return false; }
+  // Builds the element from the clicked points (a point element here).
+  virtual tb::Handle BuildResult();
+  // Builds from the given points, adds it through the layer handler, names it.
+  virtual tb::Handle AddElementFromPoints(const ToolPoint* points, std::int16_t count, bool select,
+                                          const tb::Str31& elementName);
+  // Sends 3180 / 3181 to the document.
+  virtual void OpenElementProperties(tb::Handle element, tb::Point viewPoint);
+  virtual void OpenElementPropertiesAlt(tb::Handle element);
+
+  // The clicked point i (0-based) of the point buffer.
+  ToolPoint* Points() const;
+
+  // ---- Lifetime and storage ----
+  // Replaces *element by an independent copy (its own extra-data block too).
+  virtual void DuplicateElement(tb::Handle* element);
+  // Frees the extra-data block and the record; *element becomes none.
+  virtual void DisposeElement(tb::Handle* element);
+  virtual void ReleaseElementData(tb::Handle element);
+  // True when the block has the size its point count needs and n >= 2.
+  virtual bool IsValidElement(tb::Handle element) const;
+  // Byte size of a record of `points` vertices (110 + 18n for point kinds).
+  virtual std::int32_t ElementHandleSize(std::int32_t points, std::int32_t second = 0,
+                                         std::int32_t third = 0) const;
+  // Fills a freshly sized record's header for this tool (point count 0).
+  virtual void InitElementStyle(tb::Handle element);
+  // Increments the element counter and answers "name counter".
+  virtual void NextElementName(tb::Str31& out);
+  // Stores the name, cut to 31 characters; always true.
+  virtual bool SetElementName(tb::Handle element, const tb::Str255& name);
+
+  // ---- Geometry ----
+  virtual void ComputeElementBounds(tb::Handle element);
+  virtual bool GetBounds3D(tb::Handle element, RealBox3D& box) const;
+  virtual bool IntersectsRect(tb::Handle element, const RealRect& rect) const;
+  virtual bool Is3D(tb::Handle element) const;
+  // 2 when the element is shown in 3D views, else 1.
+  virtual std::int16_t ElementSpace(tb::Handle element) const;
+  virtual std::int16_t VertexCount(tb::Handle element) const;
+  virtual void GetVertex(tb::Handle element, std::int16_t index, double point[2]) const;
+  virtual void SetVertex(tb::Handle element, std::int16_t index, const double point[2]);
+  // Moves *best to the nearest vertex closer than *tolerance, which becomes
+  // that distance; true when any vertex qualified.
+  virtual bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
+                                     double best[2]) const;
+  // The same for snap-point elements (the kind of the snap tool) only;
+  // false for every other kind.
+  virtual bool IsSnapPoint(tb::Handle element, const double point[2], double* tolerance,
+                           double best[2]) const;
+
+  // ---- Selection and visibility ----
+  // Sets the selected flag and every vertex mark; answers the previous flag.
+  virtual std::uint8_t SetSelected(tb::Handle element, std::uint8_t value);
+  // Sets the hidden flag (deselecting when it changes); true when changed.
+  virtual bool SetHidden(tb::Handle element, std::uint8_t value);
+
+  // ---- Members ----
+  virtual void ForEachMember(tb::Handle* element, ElementProc proc, void* userData);
+
+  // ---- Drawing ----
+  // Stand-in until the drawing context exists: records the element in the
+  // drawn-elements log (see DrawnElementsLog).
+  virtual void DrawElement(tb::Handle element);
+  // Draws a 5 by 5 handle on every vertex when the element is selected.
+  virtual void DrawHandles(tb::Handle element);
+  virtual void ProjectBoundsTo2D(tb::Handle element);
+
+  // ---- Edits ----
+  // Applies an edit; true when the element changed. May replace *element or
+  // make it none. `before` runs once before the first change.
+  virtual bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                              void* userData);
+  virtual bool TransformVertices(tb::Handle* element, TransformRecord& record,
+                                 BeforeChangeProc before, void* userData);
+  virtual bool MoveSelectedVertices(tb::Handle element, TransformRecord& record,
+                                    BeforeChangeProc before, void* userData);
+  virtual bool MapSelectedVertices(tb::Handle* element, TransformRecord& record,
+                                   BeforeChangeProc before, void* userData);
+  virtual bool ConvertCopyTo3D(tb::Handle* element, TransformRecord& record,
+                               BeforeChangeProc before, void* userData);
+  // Turns the element into 3D by the handler's 3D mode; the handle may be
+  // replaced or cleared.
+  virtual void ConvertElementTo3D(tb::Handle* element);
+  // Replaces the element by a polyline; base: none is made.
+  virtual void ConvertToPolyline(tb::Handle* element);
+  virtual void ExplodeToLines(tb::Handle* element);
+  // Called after a linear map that reversed orientation.
+  virtual void OnMirrored(tb::Handle element);
+  // Pick test used by ElementsOverlap: base, the bounds (or the filled
+  // polygon of the vertices when the fill pattern is set) hold the point.
+  virtual bool HitTest(tb::Handle element, const ToolPoint& point) const;
+
+  // ---- Stored settings ----
+  virtual void WriteToolSettings(std::int16_t file);
+  virtual void ReadToolSettings(std::int16_t file);
+  // Reads the record header; answers the signature-mismatch flag.
+  virtual bool ReadToolSettingsHeader(std::int16_t file, std::int32_t& ownLength);
+
+  // ---- Kind predicates (constant) ----
+  virtual bool IsGroup() const { return false; }
+  virtual bool IsXRef() const { return false; }
+  virtual bool IsLibraryInstance() const { return false; }
+  virtual bool IsText() const { return false; }
+  virtual bool IsPolyline() const { return false; }
+  virtual bool IsSelectionTool() const { return false; }
+  virtual bool HasSpatialGeometry() const { return false; }
+  virtual bool IsMemoryGroup() const { return false; }
+  virtual bool ShowsInPalette() const { return true; }
+  virtual bool IsViewpointTool() const { return false; }
+  virtual bool IsTangentConstraint() const { return false; }
+  virtual bool IsPerpendicularConstraint() const { return false; }
+  virtual bool IsCircularArc() const { return false; }
+  virtual bool IsParallelLine() const { return false; }
+  virtual bool IsSimpleKind() const { return true; }
+  virtual bool IsRoundRect() const { return false; }
+  virtual bool HasSideCount() const { return false; }
+  virtual bool IsPolyMorph() const { return false; }
+  virtual bool IsDimension() const { return false; }
+  virtual bool IsLightOr3DSymbol() const { return false; }
+  virtual bool IsMultiDimension() const { return false; }
+  virtual bool IsPicture() const { return false; }
+  virtual bool IsPlainMemoryGroup() const { return false; }
+  virtual bool IsCircleOrArc() const { return false; }
+  virtual bool IsLightSource() const { return false; }
+  virtual bool IsEdition() const { return false; }
+  virtual bool IsPublishingEdition() const { return false; }
+  virtual bool IsSubscriber() const { return false; }
+  virtual bool IsPlainGroup() const { return false; }
+  virtual bool IsThroughThreePoints() const { return false; }
+  virtual bool IsMeasuringDimension() const { return false; }
+  virtual bool IsRegularPolygon() const { return false; }
+  virtual bool IsPolylineFamily() const { return false; }
+  virtual bool IsSweepGroup() const { return false; }
+  virtual bool IsLinkGroup() const { return false; }
+  virtual bool IsSpline() const { return false; }
+  virtual bool IsPlaneOrCentreTool() const { return false; }
+  virtual bool IsSimpleLine() const { return false; }
+  virtual bool IsRectangle() const { return false; }
+  virtual bool IsChainedDimension() const { return false; }
+  virtual bool IsLinearDimension() const { return false; }
+  virtual bool IsSolid3D() const { return false; }
+  virtual bool IsEllipseKind() const { return false; }
+  virtual bool IsEllipticalArc() const { return false; }
+  virtual bool IsHatch() const { return false; }
+  virtual bool CarriesClassValues() const { return true; }
+  virtual bool IsWalkPath() const { return false; }
+  virtual bool WantsSnapMenu() const { return menuItemFound != 0; }
+  virtual bool CheckMaterialIndex(tb::Handle) { return true; }
+
+  // ---- Kind predicates (of an element) ----
+  virtual bool IsGroupLike(tb::Handle) const { return false; }
+  virtual bool IsGroupSubtype1(tb::Handle) const { return false; }
+  virtual bool IsGroupSubtype2(tb::Handle) const { return false; }
+  virtual bool HasConstructionData(tb::Handle) const { return false; }
+  virtual bool IsSingleFigure(tb::Handle) const { return false; }
+  virtual bool IsOpenPath(tb::Handle) const { return false; }
+  virtual bool GetOpenEnds(tb::Handle, ToolPoint&, ToolPoint&, ToolPoint&, ToolPoint&) const {
+    return false;
+  }
+  virtual bool ShowsVertexHandles(tb::Handle) const { return handleStyle == 3; }
+  virtual bool IsTextBlock(tb::Handle) const { return false; }
+  virtual bool MemberTest(tb::Handle) const { return true; }
+  virtual bool ReferenceTest(tb::Handle) const { return false; }
+  virtual bool IsReferenceSubscriber(tb::Handle) const { return false; }
+  // The names the element stores used first; they answer the same.
+  bool IsContainer(tb::Handle h) const { return IsGroupLike(h); }
+  bool IsGroupType1(tb::Handle h) const { return IsGroupSubtype1(h); }
+  bool IsGroupType2(tb::Handle h) const { return IsGroupSubtype2(h); }
+  bool IsXRefSubscriber(tb::Handle h) const { return IsReferenceSubscriber(h); }
+  bool IsEditionLink() const { return IsEdition(); }
+  bool IsPublisher() const { return IsPublishingEdition(); }
+
+  // ---- Element stream ----
+  // Writes size, the record with the kind in its first 4 bytes, then the
+  // extra-data block.
+  virtual void WriteElement(std::int16_t file, tb::Handle element);
+  virtual void WriteExtraHandle(tb::Handle element, std::int16_t file);
+  // Writes the element and its members, noting each one's stream position
+  // in its scratch word.
+  virtual void WriteElementTree(std::int16_t file, tb::Handle element);
+  // Reads one record; the record names its kind. Raises failure 1 for a
+  // record cut short or naming no tool; *element is none then.
+  virtual void ReadElement(tb::Handle* element, std::int16_t file);
+  virtual void ReadExtraHandle(tb::Handle element, std::int16_t file);
+  virtual tb::Handle UpgradeElement(tb::Handle element);
+  virtual void SwapElementByteOrder(tb::Handle element);
+  virtual void AfterReadElement(tb::Handle element, std::int16_t file);
+};
+
+// The tool of an element (its header's first word), or null.
+TTool* ToolOfElement(tb::Handle element);
+
+#pragma pack(push, 2)
+
+// The handler's stored settings block (204 bytes; offsets asserted below):
+// the current attributes new elements take, the text style, texture, 3D
+// construction and chamfer settings.
+struct ToolSettingsBlock {
+  std::uint32_t settingsTag = 0x56312E30;  // 'V1.0'
+  PenRecord currentPen{1, 1, 0, 0, 0};
+  std::int16_t currentFill = 0;  // fill pattern of new elements
+  std::int32_t mappingKind = 3;
+  std::uint8_t texturePlacing = 0;
+  std::uint8_t padding21 = 0;
+  double textureDirection[2] = {0.0, 1.0};
+  double textureOrigin[2] = {0.0, 0.0};
+  double textureRadius = 1.0;
+  std::int16_t textureMode = 1;
+  tb::RGBColor penColour;   // black
+  tb::RGBColor fillColour;  // black
+  float textSize = 12.0f;
+  std::int16_t textFont = 1;
+  std::uint8_t textStyle = 0;
+  std::uint8_t padding83 = 0;
+  std::int16_t textJustification = 0;
+  tb::RGBColor textColour;
+  std::int16_t mode3D = 1;  // 1 extrude, 2 revolve, 3 sweep
+  double extrudeValues[2] = {1.0, 1.0};
+  std::uint8_t extrudeFlag = 0;
+  std::uint8_t padding111 = 0;
+  std::int16_t revolveSegments = 20;
+  double revolveValues[3] = {0.0, 0.0, 18.0};
+  std::uint8_t sideFlags[3] = {1, 1, 1};
+  std::uint8_t drawIn3D = 0;  // new elements go to the 3D list
+  double constructionReals[3] = {0, 0, 0};
+  std::int16_t walkPathCounter = 0;
+  std::int32_t chamferKind = 1;
+  double chamferDistances[3] = {0.3048006, 0.3048006, 0.3048006};
+  double chamferAngle = 45.0;
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(ToolSettingsBlock) == 204);
+static_assert(offsetof(ToolSettingsBlock, currentPen) == 4);
+static_assert(offsetof(ToolSettingsBlock, currentFill) == 14);
+static_assert(offsetof(ToolSettingsBlock, mappingKind) == 16);
+static_assert(offsetof(ToolSettingsBlock, texturePlacing) == 20);
+static_assert(offsetof(ToolSettingsBlock, textureDirection) == 22);
+static_assert(offsetof(ToolSettingsBlock, textureOrigin) == 38);
+static_assert(offsetof(ToolSettingsBlock, textureRadius) == 54);
+static_assert(offsetof(ToolSettingsBlock, textureMode) == 62);
+static_assert(offsetof(ToolSettingsBlock, penColour) == 64);
+static_assert(offsetof(ToolSettingsBlock, fillColour) == 70);
+static_assert(offsetof(ToolSettingsBlock, textSize) == 76);
+static_assert(offsetof(ToolSettingsBlock, textFont) == 80);
+static_assert(offsetof(ToolSettingsBlock, textStyle) == 82);
+static_assert(offsetof(ToolSettingsBlock, textJustification) == 84);
+static_assert(offsetof(ToolSettingsBlock, textColour) == 86);
+static_assert(offsetof(ToolSettingsBlock, mode3D) == 92);
+static_assert(offsetof(ToolSettingsBlock, extrudeValues) == 94);
+static_assert(offsetof(ToolSettingsBlock, extrudeFlag) == 110);
+static_assert(offsetof(ToolSettingsBlock, revolveSegments) == 112);
+static_assert(offsetof(ToolSettingsBlock, revolveValues) == 114);
+static_assert(offsetof(ToolSettingsBlock, sideFlags) == 138);
+static_assert(offsetof(ToolSettingsBlock, drawIn3D) == 141);
+static_assert(offsetof(ToolSettingsBlock, constructionReals) == 142);
+static_assert(offsetof(ToolSettingsBlock, walkPathCounter) == 166);
+static_assert(offsetof(ToolSettingsBlock, chamferKind) == 168);
+static_assert(offsetof(ToolSettingsBlock, chamferDistances) == 172);
+static_assert(offsetof(ToolSettingsBlock, chamferAngle) == 196);
+
+// Builds the tool list of a handler. The tool framework installs its list;
+// without it the handler's own base tools stand in.
+using ToolListBuilder = void (*)(TToolHandler& handler);
+ToolListBuilder SetToolListBuilder(ToolListBuilder builder);
+
+// The document's tool handler: the tools by kind, the current, suspended
+// and return-to tools, the current attributes and the stored settings. The
+// document creates it by class name. The element-list stream and the tool
+// list are built here; selection, events, commands and the stored settings
+// section come with the tool framework (tools/).
+class TToolHandler : public fw::TObject, public ToolSettingsBlock {
+  ORB_FW_DECLARE_CLASS(TToolHandler)
+
+ public:
+  static constexpr std::int16_t kToolArraySize = 129;
+  static constexpr std::int16_t kStandInToolCount = 93;
+  static constexpr std::int16_t kMeshKind = 3;  // the 3D mesh kind
+  static constexpr std::int16_t kSnapKind = 31;
+
+  TToolHandler();
+  ~TToolHandler() override;
+  TToolHandler(const TToolHandler&) = delete;
+  TToolHandler& operator=(const TToolHandler&) = delete;
+
+  // Builds the tool set (kinds 0..92) and links it to the document.
+  void ToolsUnitSetup(TMainDocument* document, TLayOut* layout);
+  // Adds a tool at index = tool count (owned by the handler from then on).
+  void AddTool(TTool* tool, std::int16_t command);
+  // Stores the space's element store in the handler and every tool.
+  void SetLayerHandler(TLayerHandler* handler);
+
+  TTool* ToolOfKind(std::int32_t kind) const;
+  // The first tool from kind 0 upward that handles the command.
+  TTool* FindToolById(std::int16_t command) const;
+  // The current tool, or null when none is chosen.
+  TTool* CurrentTool() const { return current > 0 ? ToolOfKind(current) : nullptr; }
+  // Reads one element through the first tool.
+  void ReadElement(std::int16_t file, tb::Handle* element);
+
+  // Writes the list's 'LG02' block followed by every element record, after
+  // compacting the list.
+  void WriteElementList(TLayerG& list, std::int16_t file);
+  // Reads an 'LG02' block and the element records into the list. Raises
+  // failure 1 naming the record for damaged data; the list is unchanged
+  // then.
+  void ReadElementList(TLayerG& list, std::int16_t file, bool is3D);
+
+  // ---- Built by the tool framework (tools/) --------------------------------
+  bool SelectToolById(std::int16_t command, std::int16_t mode);
+  void ResetTools(std::int16_t command);
+  bool SetUpToolForCommand(std::int16_t command);
+  TTool* PreviousTool() const { return suspended > 0 ? ToolOfKind(suspended) : nullptr; }
+  bool CurrentToolIsText() const;
+  TTool* FindSweepTool() const;
+  TTool* FindLinkMemberTool() const { return FindToolById(-563); }
+  void TrackPoint(tb::Point viewPoint);
+  void MouseMoved(tb::Point& viewPoint);
+  void DoubleClick(tb::Point viewPoint);
+  void DispatchClickResult(std::int16_t code);
+  void ReturnToTool();
+  std::int16_t RemoveLastPoint();
+  void StartNumericEntry();
+  void CancelTool(bool cancel);
+  void RedrawCurrentFeedback();
+  void UpdateCoordinateMonitor(std::int16_t what, const ToolPoint& point);
+  void GetCurrentCursor(tb::Cursor& out);
+  void NearestPointOfCurrentTool(ToolPoint& out, std::int16_t which) const;
+  void InitElementStyleByKind(tb::Handle element, std::int16_t command) const;
+  bool IsClosedPolyline(tb::Handle element) const;
+  void GetTextStyleOf(tb::Handle element, TextStyleRecord& out) const;
+  void SaveAttributes();
+  void RestoreAttributes();
+  void ResetTextStyle();
+  void SetTextStyle(const TextStyleRecord& style);
+  static std::int16_t AttributeCode(std::int16_t attribute);
+  bool AttributeDiffers(std::int16_t attribute, tb::Handle element, bool mark);
+  void ClearAttributeChangeFlags();
+  bool VertexEditMode() const { return vertexMode != 0; }
+  void ApplyTextureToSelection(bool ask);
+  // The stored section: i32 204, the block, i16 tool count, one record per
+  // tool from kind 1.
+  void Write(std::int16_t file);
+  // Reads the section; raises failure 1 for damaged data, leaving the
+  // settings as they were.
+  void Read(std::int16_t file);
+  void SwapSettingsBlock();
+
+  // ---- Fields ----
+  TTool* tools[kToolArraySize] = {};
+  std::int16_t toolCount = 0;
+  TTool* meshTool = nullptr;
+  TTool* snapTool = nullptr;
+  TMainDocument* document = nullptr;
+  TLayOut* layout = nullptr;
+  TLayerHandler* layerHandler = nullptr;
+  TVQuickDraw* drawingContext = nullptr;
+  std::int16_t current = 0;    // kind of the current tool; 0 none
+  std::int16_t suspended = 0;  // kind of the suspended tool; 0 none
+  std::int16_t returnTo = 1;   // tool after a finished one (repeat preference on)
+  tb::Point lastMousePoint;
+  std::uint8_t vertexMode = 0;
+  std::int16_t headMode = 2;    // 1 start head, 2 end head, 3 both
+  std::uint8_t boundsMode = 0;  // the member-bounds switch
+  std::int16_t textEditBusy = 0;
+  std::uint8_t savedAttributes[90] = {};
+  std::uint8_t numericEntryOpen = 0;
+  std::uint8_t absoluteEntry = 0;
+  std::uint8_t firstField = 1;
+  std::uint8_t attributeChanged[6] = {};
+  std::uint8_t problemFlag = 0;
+  std::int32_t groupDirectory[5] = {};
+};
+
+// The stored block of a handler (its first 204 bytes in file order).
+inline ToolSettingsBlock& SettingsBlockOf(TToolHandler& h) { return h; }
+
+// Stand-in for the drawing context: what DrawElement would have drawn, in
+// order. Tests clear it and read it.
+std::vector<tb::Handle>& DrawnElementsLog();
+

@@ -1,0 +1,98 @@
+#include "document/layer_dialogs.h"
+
+#include <string>
+
+#include "core/alerts.h"
+#include "document/element_list.h"
+#include "platform/framework/control.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/view_server.h"
+#include "platform/framework/window.h"
+
+ORB_FW_DEFINE_CLASS(TLayerPasswordView, TDialogView)
+
+namespace {
+
+constexpr fw::IDType kViewId = fw::MakeID("VW01");
+constexpr fw::IDType kNameItem = fw::MakeID("name");
+constexpr fw::IDType kPasswordItem = fw::MakeID("TEdi");
+constexpr fw::IDType kNumberItem = fw::MakeID("LNum");
+// Alert 162/19: the password is not correct.
+constexpr std::int16_t kWrongPasswordAlert = 19;
+
+// Closes the dialog window and gives the target back when the scope ends.
+struct DialogScope {
+  fw::TWindow* window;
+  fw::TEventHandler* target;
+  ~DialogScope() {
+    if (window) window->CloseAndRelease();
+    fw::SetCurrentTarget(target);
+  }
+};
+
+fw::TWindow* MakeDialog(std::int16_t templateId) {
+  fw::TView* root = fw::CreateViewsFromTemplate(templateId, nullptr);
+  auto* window = dynamic_cast<fw::TWindow*>(root);
+  if (!window) {
+    if (root) root->Free();
+    tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(templateId));
+  }
+  return window;
+}
+
+}  // namespace
+
+void TLayerPasswordView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                                        const tb::EventRecord* event) {
+  auto* button = dynamic_cast<fw::TButton*>(source);
+  if (button && button->GetIdentifier() == fw::kOkItem && list) {
+    auto* field = dynamic_cast<fw::TEditText*>(FindSubviewById(kPasswordItem));
+    tb::Str31 password;
+    list->LayerGetPassword(layer, password);
+    const std::string typed = field ? field->GetText() : std::string();
+    if (typed != password.View()) {
+      AlertErrorFromList(kWrongPasswordAlert);
+      if (field && !field->IsEditing()) field->StartEditing();
+      return;  // the dialog stays open
+    }
+    list->LayerSetPassword(layer, tb::Str255());
+    list->LayerSetLocked(layer, false);
+    if (TLayerConfig* config = list->CurrentConfig()) {
+      const fw::ArrayIndex i = config->states->FindState(layer);
+      if (i != 0) {
+        LayerState s;
+        config->GetStateAt(i, s);
+        config->UpdateLayerState(layer, s.visible, 0);
+      }
+    }
+  }
+  fw::TDialogView::RespondToEvent(eventNumber, source, event);
+}
+
+bool TLayerG::ConfirmUseOfLockedLayer(std::int16_t layer) {
+  if (!ValidLayer(layer) || !LayerHasPassword(layer) || !LayerIsLocked(layer)) return true;
+  DialogScope scope{MakeDialog(kLayerPasswordViewId), fw::GetCurrentTarget()};
+  fw::TWindow* window = scope.window;
+  auto* view = dynamic_cast<TLayerPasswordView*>(window->FindSubviewById(kViewId));
+  auto* name = dynamic_cast<fw::TStaticText*>(window->FindSubviewById(kNameItem));
+  auto* field = dynamic_cast<fw::TEditText*>(window->FindSubviewById(kPasswordItem));
+  if (!view || !name || !field) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 1012");
+  view->list = this;
+  view->dialog = window;
+  view->layer = layer;
+  name->SetText(layers[layer].name.Str(), false);
+  field->SetText("", false);
+  if (!field->IsEditing()) field->StartEditing();
+  return fw::PoseModally(window) == fw::kOkItem;
+}
+
+std::int16_t TLayerG::RunLayerNumberDialog() {
+  DialogScope scope{MakeDialog(kLayerNumberViewId), fw::GetCurrentTarget()};
+  fw::TWindow* window = scope.window;
+  auto* number = dynamic_cast<fw::TNumberText*>(window->FindSubviewById(kNumberItem));
+  if (!number) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 1009");
+  if (!number->IsEditing()) number->StartEditing();
+  if (fw::PoseModally(window) != fw::kOkItem) return 0;
+  return static_cast<std::int16_t>(number->GetValue());
+}

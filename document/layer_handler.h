@@ -1,0 +1,174 @@
+// The element store of one drawing space (TLayerHandler). A drawing has six;
+// each owns its 2D element list and all six share the drawing's 3D list.
+// Every element that a tool, command, importer or reader makes enters a
+// space through AddElement; redraws, edits and the stored record walk the
+// two lists through the store.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/geometry_records.h"
+#include "document/update_area.h"
+#include "platform/framework/dynamic_array.h"
+#include "platform/framework/object.h"
+#include "platform/memory/memory.h"
+#include "platform/text/pstring.h"
+
+class TLayOut;
+class TLayerG;
+class TLimitPlane;
+class TMainDocument;
+class TPlanesList;
+class TAxisList;
+class TTool;
+class TToolHandler;
+class TUnDo;
+
+inline constexpr std::uint32_t kLayerHandlerTag = 0x4C483034;    // 'LH04'
+inline constexpr std::uint32_t kLayerHandlerTagV3 = 0x4C483033;  // 'LH03'
+inline constexpr std::uint32_t kLayerHandlerTagV2 = 0x4C483032;  // 'LH02'
+inline constexpr std::uint32_t kLayerHandlerTagV1 = 0x4C483031;  // 'LH01'
+inline constexpr std::int32_t kViewBlockSize = 36;
+// The list index of the shared 3D list in the document's element index.
+inline constexpr std::int16_t kSharedListIndex = 7;
+
+#pragma pack(push, 1)
+
+// The per-space view settings saved unchanged in the store's record.
+struct StoreViewBlock {
+  std::int16_t axisKind = 0;
+  double axisData[2] = {0, 0};
+  std::uint8_t depthLimitOn = 0;
+  std::uint8_t unused = 0;  // written as held
+  double depthBounds[2] = {0.0, 4.0};
+};
+static_assert(sizeof(StoreViewBlock) == kViewBlockSize);
+static_assert(offsetof(StoreViewBlock, axisData) == 2);
+static_assert(offsetof(StoreViewBlock, depthLimitOn) == 18);
+static_assert(offsetof(StoreViewBlock, unused) == 19);
+static_assert(offsetof(StoreViewBlock, depthBounds) == 20);
+
+#pragma pack(pop)
+
+class TLayerHandler : public fw::TObject {
+  ORB_FW_DECLARE_CLASS(TLayerHandler)
+ public:
+  TLayerHandler();
+  // Only counts the store out; the lists, planes and axes are freed by
+  // DisposeLists before the document releases the store.
+  ~TLayerHandler() override;
+  TLayerHandler(const TLayerHandler&) = delete;
+  TLayerHandler& operator=(const TLayerHandler&) = delete;
+
+  // The number of live stores of the process.
+  static std::int32_t LiveCount();
+
+  // Completes construction for space 1..6: its own 2D list, the view block's
+  // defaults, the two built-in axes and plane pairs.
+  void InitForSpace(TLayOut* layout, TMainDocument* document, TToolHandler* tools,
+                    TLayerG* shared3D, std::int16_t space);
+
+  // ---- Lists --------------------------------------------------------------
+  // The 2D list in 2D drawing mode, else the 3D list.
+  TLayerG* CurrentList() const;
+  std::int16_t CurrentLayer() const;
+  tb::Handle LastSelectedElement(bool currentListOnly) const;
+  // Stores a new element (see the source for the order of the steps). An
+  // element that fails its kind's validity check is neither stored nor
+  // freed: the caller keeps it.
+  void AddElement(tb::Handle element, bool select, bool into3D, bool drawNow);
+  // While a capture list is installed new elements go into it instead of
+  // the lists. The caller owns (and frees) the list.
+  fw::TDynamicArray* BeginCapture();
+  void EndCapture() { capture = nullptr; }
+  // Clears the layout's temporary reference points and redraws their box.
+  void ClearReferencePoints();
+
+  // ---- Update areas -------------------------------------------------------
+  // The bounds of the selected elements of both lists; the rectangle is
+  // left as it was when nothing is selected. Answers the count.
+  std::int32_t BoundsOfSelection(RealRect& out);
+  void BoundsOfVisible(RealRect& out);
+  void InvalidateSelection();
+  void InvalidateArea(const UpdateArea& area);
+  void InvalidateUndoArea(const UpdateArea& area);
+  void InvalidateTwoAreas(const UpdateArea& first, const UpdateArea& second);
+  // Redraws a world rectangle of the space's 2D view.
+  void RedrawWorldRect(const RealRect& rect);
+  // The plane kind of the layout: the view index of the areas made here.
+  std::int16_t ViewIndex() const;
+
+  // ---- Planes and axes ----------------------------------------------------
+  void SelectPlanes(std::int16_t index);
+  void SelectAxis(std::int16_t index);
+
+  // ---- The stored record --------------------------------------------------
+  void Write(std::int16_t file, bool with3DList, std::int16_t storeIndex);
+  // Raises failure 1 naming the record for damaged data.
+  void Read(std::int16_t file, bool with3DList);
+
+  // ---- Layer, order and list commands -------------------------------------
+  bool SetCurrentLayer(std::int16_t layer);
+  void ApplyLayerConfiguration(std::int16_t index);
+  void MoveSelectionToLayer(std::int16_t layer, bool move);
+  void SetLayerDisplayMode(std::int32_t mode);
+  std::int16_t LayerAtOrderPosition(std::int16_t position) const;
+  std::int16_t OrderPositionOfLayer(std::int16_t layer) const;
+  std::int16_t CurrentConfigurationName(tb::Str31& name) const;
+  void SendSelectionBack(bool allTheWay);
+  void BringSelectionForward(bool allTheWay);
+  bool ValidateLists(std::int16_t which);
+  void RecomputeAllBounds(bool lists2D, bool list3D, std::uint8_t boundsMode);
+  void Notify3DElements();
+  void TogglePageBreaks();
+  void DisposeAllElements(bool with3D);
+  void DisposeLists(bool with3D);
+  void ClearStreamPositions();
+  // Every element of the 3D list gets its 2D rectangle for the current view.
+  void Project3DList();
+  // Resets the pending feedback marks to their resting values.
+  void ResetFeedback();
+  // Stand-in until page layout exists: counts the computation.
+  void ComputePageArea();
+
+  // ---- Fields -------------------------------------------------------------
+  fw::TDynamicArray* capture = nullptr;  // not owned
+  std::uint32_t tag = kLayerHandlerTag;
+  TLayOut* layout = nullptr;
+  TToolHandler* toolHandler = nullptr;
+  TMainDocument* document = nullptr;
+  TLimitPlane* firstPlane = nullptr;   // borrowed from the current plane pair
+  TLimitPlane* secondPlane = nullptr;  // borrowed from the current plane pair
+  TUnDo* undo = nullptr;               // the document's, shared
+  TLayerG* list2D = nullptr;           // owned
+  TLayerG* list3D = nullptr;           // shared by the six stores
+  fw::TObject* printHandler = nullptr;
+  StoreViewBlock viewBlock;
+  tb::Handle lastPicked;
+  bool selectCopies = true;
+  RealRect pageRect;
+  bool pageBreaksShown = false;
+  RealBox3D feedbackBox;
+  double feedbackSegment[2][2] = {{0, 0}, {0, 0}};
+  void* feedbackView2D = nullptr;
+  void* feedbackView3D = nullptr;
+  std::int16_t textIndent = 0;
+  tb::Handle lastEdited;
+  TPlanesList* planes = nullptr;
+  std::int16_t currentPlanes = 0;
+  TAxisList* axes = nullptr;
+  std::int16_t currentAxis = 0;
+  bool preparePolylines = true;
+  std::int16_t space = 1;
+
+ private:
+  void ReadPlanesSection(std::int16_t file);
+  void ReadAxesSection(std::int16_t file, bool keepViewBlock);
+};
+
+// Builds an element with the tool from the given points and, when asked,
+// adds it. Answers the element, or none; the caller owns an element that
+// was not added.
+tb::Handle BuildElementWithTool(TLayerHandler& handler, TTool& tool, std::int16_t count,
+                                Point2DRecord* points, bool add, bool select, bool drawNow);

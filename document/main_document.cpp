@@ -1,0 +1,261 @@
+#include "document/main_document.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/alerts.h"
+#include "core/layout.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
+#include "document/universes.h"
+#include "platform/failures/failures.h"
+#include "platform/resources/resource_strings.h"
+
+ORB_FW_DEFINE_CLASS(TEditionDocument, TFileBasedDocument)
+ORB_FW_DEFINE_CLASS(TMainDocument, TEditionDocument)
+
+namespace {
+
+template <class T>
+void FreeObject(T*& object) {
+  fw::FreeIfObject(object);
+  object = nullptr;
+}
+
+void FreeBlock(tb::Handle& block) {
+  tb::DisposeHandle(block);
+  block = tb::kNoHandle;
+}
+
+}  // namespace
+
+TMainDocument::TMainDocument() {
+  // The export defaults; the window code completes them with its own.
+  exchangeSettings = ExchangeSettings{};
+}
+
+TMainDocument::~TMainDocument() {
+  // A document destroyed in the middle of a read leaves the undo file, the
+  // contents and the layout to the reader's own clean-up.
+  if (!reading) {
+    if (undo) undo->Close();
+    ReleaseContents();
+    FreeObject(undo);
+    FreeBlock(symbolRecords2D);
+    FreeBlock(symbolRecords3D);
+    if (layout) {
+      layout->Dispose();
+      layout = nullptr;
+    }
+    if (show3D) {
+      show3D->lightsReleased = true;
+      show3D->list3D = nullptr;
+      FreeObject(show3D);
+    }
+  }
+  FreeObject(drawingContext);
+  FreeObject(toolHandler);
+  for (fw::TObject*& table : attributeTables) FreeObject(table);
+  FreeBlock(informationRecord);
+  FreeBlock(blockDirectory);
+  FreeBlock(previewPicture);
+  FreeBlock(xrefBlocks);
+  FreeBlock(attributeTablesBlock);
+  for (tb::Handle& block : viewListBlocks) FreeBlock(block);
+}
+
+void TMainDocument::InitMainDocument(fw::OSType dataKind, fw::OSType creator) {
+  IDocument(dataKind, creator);
+  Configure(nullptr, dataKind);
+  symbolCount2D = 0;
+  symbolCount3D = 0;
+  symbolRecords2D = tb::NewHandle(0);
+  symbolRecords3D = tb::NewHandle(0);
+  if (!symbolRecords2D || !symbolRecords3D) tb::Failure(tb::kMemFullErr);
+  CreateDocumentParts();
+  // The tool list is the tool handler's stand-in set (kinds 0..92), filled
+  // by its unit set-up; the drawing windows come with the window code.
+  informationRecord = tb::NewHandleClear(kInformationRecordSize);
+  if (!informationRecord) tb::Failure(tb::kMemFullErr);
+  std::memcpy(tb::Deref(informationRecord), &kInformationTag, 4);
+  CreateUniverseList(*this);
+}
+
+void TMainDocument::CreateDocumentParts() {
+  drawingContext = new TVQuickDraw();
+  layout = new TLayOut();
+  layout->InitForDocument(this);
+  toolHandler = dynamic_cast<TToolHandler*>(fw::NewObjectByClassName("TToolHandler", "TToolHandler"));
+  if (!toolHandler) tb::Failure(tb::kMemFullErr);
+  toolHandler->drawingContext = drawingContext;
+  toolHandler->ToolsUnitSetup(this, layout);
+  // The eight attribute tables stay null until their subsystem exists; the
+  // drawing context then gets fill patterns, hatches, line heads, line types
+  // and line weights.
+  drawingContext->SetAttributeHandlers(attributeTables[5], attributeTables[6], attributeTables[3],
+                                       attributeTables[4], attributeTables[2]);
+  layout->LayOutUpdateCoordinateDisplay();
+  show3D = new TShow3D();
+  show3D->AttachToDocument(layout);
+  undo = new TUnDo();
+  undo->InitUnDo(toolHandler);
+  undo->Begin();
+  currentSpace = CreateDrawingSpace(spaces, nullptr, undo, layout, toolHandler, show3D);
+  show3D->toolHandler = toolHandler;
+  toolHandler->SetLayerHandler(currentSpace);
+  layout->toolHandler = toolHandler;
+}
+
+TLayerHandler* TMainDocument::CreateDrawingSpace(std::array<TLayerHandler*, kSpaceCount>& slots,
+                                                 TLayerG* shared3D, TUnDo* undoRecorder,
+                                                 TLayOut* spaceLayout, TToolHandler* tools,
+                                                 TShow3D* display) {
+  TLayerG* made3D = nullptr;
+  if (!shared3D) {
+    made3D = new TLayerG();
+    made3D->Initialize(2);
+    shared3D = made3D;
+  }
+  std::int16_t made = 0;
+  try {
+    for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
+      auto* handler = new TLayerHandler();
+      slots[std::size_t(n - 1)] = handler;
+      ++made;
+      handler->InitForSpace(spaceLayout, this, tools, shared3D, n);
+      if (undoRecorder) handler->undo = undoRecorder;
+    }
+  } catch (...) {
+    for (std::int16_t n = 1; n <= made; ++n) {
+      TLayerHandler*& handler = slots[std::size_t(n - 1)];
+      handler->DisposeLists(false);
+      FreeObject(handler);
+    }
+    if (made3D) made3D->Free();
+    throw;
+  }
+  if (display) display->list3D = shared3D;
+  return slots[0];
+}
+
+DrawingViewStandIn* TMainDocument::ActiveDrawingView() const {
+  for (DrawingViewStandIn* view : documentViews)
+    if (view && view->active) return view;
+  return nullptr;
+}
+
+void TMainDocument::ActivateSpace(std::int16_t n) {
+  if (n < 1 || n > kSpaceCount || !HasActiveDrawingView()) return;
+  const bool changed = !layout || layout->currentSpace != n;
+  RefreshMarks& marks = DocumentRefreshMarks();
+  if (changed) {
+    if (currentSpace) currentSpace->ResetFeedback();
+    marks.subscriberList = true;
+  }
+  currentSpace = Space(n);
+  if (toolHandler) toolHandler->SetLayerHandler(currentSpace);
+  if (layout) layout->LayOutSetSpace(n);
+  currentSpace->Project3DList();
+  if (currentSpace->undo) currentSpace->undo->Begin();
+  currentSpace->ComputePageArea();
+  // The coordinate read-out, the window title, the palettes and the window
+  // refresh are the window code's; until it exists they are counted.
+  ++marks.monitor;
+  ++marks.windowTitles;
+  ++marks.palettes;
+  ++marks.windowRefresh;
+  marks.sweepSections = true;
+  if (changed) {
+    if (layout) layout->LayOutZoomToFit(layout->view, true, true, true);
+    selectionObject = nullptr;
+  }
+  ++marks.reportWindow;
+  currentSpace->ResetFeedback();
+}
+
+bool TMainDocument::WorksIn3D() const {
+  // The 3D-view tools come with the tool framework; until then only the mode
+  // decides.
+  return displayState.documentMode == 3;
+}
+
+bool TMainDocument::KeepsPendingAction(std::int16_t command) const {
+  return command == 101 || (command >= 370 && command <= 378) ||
+         (command >= 380 && command <= 382) || (command >= 400 && command <= 415) || command == 850;
+}
+
+void TMainDocument::DoRead(fw::TFile& file, bool forPrinting) {
+  // The flag is cleared however the read ends, so that destroying a
+  // document whose read failed frees everything it holds.
+  DocumentReadingScope scope(*this, true);
+  ReadDrawing(file, forPrinting);
+}
+
+void TMainDocument::ReadDrawing(fw::TFile& /*file*/, bool /*forPrinting*/) {}
+
+void TMainDocument::ShowWindowsAfterOpening(bool forPrinting) {
+  if (forPrinting) {
+    TEditionDocument::ShowWindowsAfterOpening(forPrinting);
+    return;
+  }
+  DocumentReadingScope scope(*this, true);
+  TEditionDocument::ShowWindowsAfterOpening(forPrinting);
+}
+
+std::int16_t TMainDocument::AskToSaveChanges(bool quitting) {
+  if (!UnsavedChanges()) return 3;
+  tb::Str255 part;
+  std::string text;
+  tb::GetIndString(part, kMessageListId, kSaveChangesMessage);
+  text += part.Str();
+  text += GetTitle();
+  tb::GetIndString(part, kMessageListId, quitting ? kSaveChangesQuitting : kSaveChangesEnd);
+  text += part.Str();
+  tb::Str255 message(text.substr(0, 255));
+  switch (AlertThreeButtons(message)) {
+    case 1:
+      return 1;
+    case 2:
+      return 3;
+    default:
+      return 2;
+  }
+}
+
+void TMainDocument::ReleaseContents() {
+  DisposeUniverseList(*this);
+  for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
+    TLayerHandler*& handler = spaces[std::size_t(n - 1)];
+    if (!handler) continue;
+    handler->DisposeAllElements(n == 1);
+    handler->DisposeLists(n == 1);
+    FreeObject(handler);
+  }
+  currentSpace = nullptr;
+  if (toolHandler) toolHandler->SetLayerHandler(nullptr);
+  if (show3D) show3D->list3D = nullptr;
+}
+
+fw::TFile* TMainDocument::CreateFileObject() {
+  // The file's fork permissions are the file layer's own on this platform.
+  return TEditionDocument::CreateFileObject();
+}
+
+void TMainDocument::OpenExistingFile(bool forPrinting) {
+  ReadFromFile(forPrinting);
+  if (olderVariant && GetFile()) {
+    SetTitle(GetFile()->GetName());
+    try {
+      SaveDocument(fw::cSaveAs);
+    } catch (const tb::FailureError& e) {
+      if (!e.IsCancel()) throw;
+    }
+  }
+  // The materials table imports its library once it exists.
+}
+
+void TMainDocument::MakeUntitledName() {
+  if (olderVariant) return;
+  MakeUntitledTitle();
+}

@@ -1,0 +1,175 @@
+// The drawing document (TMainDocument): one object per open drawing. It owns
+// the layout, the six drawing spaces with their shared 3D list, the tool
+// handler, the drawing context, the attribute tables, the 3D display, the
+// symbol-table blocks, the layer universes and the information record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "document/document_parts.h"
+#include "platform/framework/document.h"
+#include "platform/memory/memory.h"
+#include "platform/text/pstring.h"
+
+class TLayOut;
+class TLayerHandler;
+class TLayerG;
+class TLayersUniverseList;
+class TToolHandler;
+
+inline constexpr fw::OSType kDrawingDataKind = 0x4F624472;  // 'ObDr'
+inline constexpr fw::OSType kDrawingCreator = 0x51756272;   // 'Qubr'
+inline constexpr std::uint32_t kInformationTag = 0x56312E30;
+inline constexpr std::int32_t kInformationRecordSize = 60;
+inline constexpr std::int16_t kSpaceCount = 6;
+inline constexpr std::int16_t kAttributeTableCount = 8;
+// Messages of the question asked before closing a changed drawing.
+inline constexpr std::int16_t kSaveChangesMessage = 131;
+inline constexpr std::int16_t kSaveChangesEnd = 132;
+inline constexpr std::int16_t kSaveChangesQuitting = 133;
+
+// Stand-in until the edition subsystem exists: the document that can publish
+// and subscribe adds nothing yet to the file-based document.
+class TEditionDocument : public fw::TFileBasedDocument {
+  ORB_FW_DECLARE_CLASS(TEditionDocument)
+ public:
+  TEditionDocument() = default;
+};
+
+#pragma pack(push, 1)
+
+// The display-state block, stored with the drawing.
+struct DisplayStateBlock {
+  std::uint8_t otherListShown = 0;
+  std::uint8_t otherListReadOnly = 0;
+  std::int16_t documentMode = 1;  // 1 drafting, 2 modelling, 3 3D view
+  std::uint8_t layerOrder = 1;
+  std::uint8_t greyLockedLayers = 0;
+  std::uint8_t thirdDisplayFlag = 0;
+  std::uint8_t reserved = 0;
+  std::int16_t reservedWord = 0;
+};
+static_assert(sizeof(DisplayStateBlock) == 10);
+
+#pragma pack(pop)
+
+// The choices of the last import or export; the second field is the save
+// scope.
+struct ExchangeSettings {
+  std::int16_t kind = 0;
+  std::int16_t saveScope = 1;
+};
+
+class TMainDocument : public TEditionDocument {
+  ORB_FW_DECLARE_CLASS(TMainDocument)
+ public:
+  TMainDocument();
+  ~TMainDocument() override;
+  TMainDocument(const TMainDocument&) = delete;
+  TMainDocument& operator=(const TMainDocument&) = delete;
+
+  // Initialises the framework part with the data kind and creator, then the
+  // symbol-table blocks, the parts, the tool list and the information record.
+  void InitMainDocument(fw::OSType dataKind, fw::OSType creator);
+  void CreateDocumentParts();
+  // Creates the six spaces into `slots` (sharing `shared3D`, or a new 3D
+  // list when none); answers space 1.
+  TLayerHandler* CreateDrawingSpace(std::array<TLayerHandler*, kSpaceCount>& slots,
+                                    TLayerG* shared3D, TUnDo* undoRecorder, TLayOut* layout,
+                                    TToolHandler* tools, TShow3D* display);
+  // Makes space n (1..6) current while the document has an active view.
+  void ActivateSpace(std::int16_t n);
+
+  // ---- Answers to the rest of the system ----------------------------------
+  virtual bool AlwaysFalse() const { return false; }
+  virtual bool IsDrafting2D() const { return displayState.documentMode == 1; }
+  virtual bool IsMode2() const { return displayState.documentMode == 2; }
+  virtual bool WorksIn3D() const;
+  virtual bool KeepsPendingAction(std::int16_t command) const;
+  bool HasActiveDrawingView() const { return ActiveDrawingView() != nullptr; }
+  DrawingViewStandIn* ActiveDrawingView() const;
+  TLayerHandler* Space(std::int16_t n) const { return spaces.at(std::size_t(n - 1)); }
+
+  // ---- Framework operations -------------------------------------------------
+  void DoRead(fw::TFile& file, bool forPrinting) override;
+  void ShowWindowsAfterOpening(bool forPrinting) override;
+  // 1 save, 2 cancel, 3 do not save (the buttons answer 1, 3 and 2).
+  virtual std::int16_t AskToSaveChanges(bool quitting);
+  void ReleaseContents() override;
+  fw::TFile* CreateFileObject() override;
+  // Reads the document's file; a drawing of the older variant is converted
+  // at once: its windows take the file's name and it is saved under the
+  // name the save-as dialog gives (cancelling keeps it as read).
+  void OpenExistingFile(bool forPrinting);
+  // A document read from an older-variant file keeps its name; others get
+  // the framework's next untitled name.
+  void MakeUntitledName();
+
+  // Stand-in until the native drawing format exists: the body of a read.
+  // Runs with the reading flag set; the flag is cleared however it ends.
+  virtual void ReadDrawing(fw::TFile& file, bool forPrinting);
+
+  // ---- Fields -----------------------------------------------------------------
+  void* auxiliaryView = nullptr;  // not owned
+  void* view3D = nullptr;         // not owned
+  TLayOut* layout = nullptr;
+  TShow3D* show3D = nullptr;
+  TLayerHandler* currentSpace = nullptr;
+  std::array<TLayerHandler*, kSpaceCount> spaces{};
+  TToolHandler* toolHandler = nullptr;
+  TVQuickDraw* drawingContext = nullptr;
+  // Materials, colours, line weights, line heads, line types, fill
+  // patterns, hatches, element classes. Null until their tables exist.
+  std::array<fw::TObject*, kAttributeTableCount> attributeTables{};
+  TUnDo* undo = nullptr;
+  std::uint32_t totalLength = 0;
+  bool reading = false;
+  std::uint32_t symbolCount2D = 0;
+  std::uint32_t symbolCount3D = 0;
+  tb::Handle symbolRecords2D;
+  tb::Handle symbolRecords3D;
+  DisplayStateBlock displayState;
+  std::int16_t xrefDisplay = 1;
+  std::int16_t currentUniverse = 0;
+  TLayersUniverseList* universes = nullptr;
+  bool universesReady = true;
+  bool universeMenuStale = false;
+  void* selectionObject = nullptr;
+  ExchangeSettings exchangeSettings;
+  // Stand-in until the drawing windows exist; not owned.
+  std::array<DrawingViewStandIn*, 3> documentViews{};
+  bool tablesResolved = true;
+  tb::Str31 name;
+  std::uint8_t viewFlag = 0;
+  std::uint32_t skippedReferences = 0;
+  std::int16_t olderVariant = 0;
+  tb::Handle blockDirectory;
+  std::uint32_t directoryOffset = 0;
+  tb::Handle previewPicture;
+  tb::Handle informationRecord;
+  std::array<tb::Handle, 7> viewListBlocks{};
+  std::uint32_t xrefBlockCount = 0;
+  tb::Handle xrefBlocks;
+  tb::Handle attributeTablesBlock;
+
+ private:
+  void ReleaseParts();
+};
+
+// Sets the document's reading flag for a scope and puts the previous value
+// back when it is left, failure included.
+class DocumentReadingScope {
+ public:
+  DocumentReadingScope(TMainDocument& document, bool value)
+      : document_(document), previous_(document.reading) {
+    document.reading = value;
+  }
+  ~DocumentReadingScope() { document_.reading = previous_; }
+  DocumentReadingScope(const DocumentReadingScope&) = delete;
+  DocumentReadingScope& operator=(const DocumentReadingScope&) = delete;
+
+ private:
+  TMainDocument& document_;
+  bool previous_;
+};

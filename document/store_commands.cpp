@@ -1,0 +1,180 @@
+// Layer, order and list commands of an element store: the store passes them
+// to its current list (or to both lists for orders of drawing) and redraws
+// the area they changed.
+#include "core/layout.h"
+#include "document/document_parts.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/planes_axes_records.h"
+
+namespace {
+
+void ComputeBounds(tb::Handle* element, void*) {
+  if (TTool* tool = ToolOfElement(*element)) tool->ComputeElementBounds(*element);
+}
+
+void ReleaseData(tb::Handle* element, void*) {
+  if (TTool* tool = ToolOfElement(*element)) tool->ReleaseElementData(*element);
+}
+
+void ProjectBounds(tb::Handle* element, void*) {
+  if (TTool* tool = ToolOfElement(*element)) tool->ProjectBoundsTo2D(*element);
+}
+
+void ClearScratch(tb::Handle* element, void*) {
+  if (ElementRecord* e = ElementHeader(*element)) e->scratch = 0;
+}
+
+}  // namespace
+
+bool TLayerHandler::SetCurrentLayer(std::int16_t layer) {
+  TLayerG* list = CurrentList();
+  if (!list) return false;
+  const bool wasVisible = list->LayerIsVisible(layer);
+  const bool wasLocked = list->LayerIsLocked(layer);
+  if (!list->SetCurrentLayer(layer)) return false;
+  UpdateArea area;
+  UpdateAreaInitForView(area, ViewIndex());
+  const bool greyLocked = document && document->displayState.greyLockedLayers;
+  if (!wasVisible || (wasLocked && greyLocked)) list->LayerAddToUpdateArea(layer, &area);
+  if (list->showMode == 3) list->ShowCurrentLayerOnly(&area);
+  InvalidateArea(area);
+  return true;
+}
+
+void TLayerHandler::ApplyLayerConfiguration(std::int16_t index) {
+  TLayerG* list = CurrentList();
+  if (!list) return;
+  UpdateArea area;
+  UpdateAreaInitForView(area, ViewIndex());
+  list->ApplyLayerConfiguration(index, &area);
+  InvalidateArea(area);
+}
+
+void TLayerHandler::MoveSelectionToLayer(std::int16_t layer, bool move) {
+  TLayerG* list = CurrentList();
+  if (!list) return;
+  // The list refuses a layer that cannot take elements (with its alert);
+  // a refused move or copy changes nothing, so the document is not told.
+  const bool refused = layer < 0 || layer > 255 || list->LayerIsLocked(layer);
+  UpdateArea area;
+  UpdateAreaInitForView(area, ViewIndex());
+  list->MoveSelectedToLayer(layer, move, &area);
+  if (document && !refused) document->SetChangeCount(document->GetChangeCount() + 1);
+  InvalidateArea(area);
+}
+
+void TLayerHandler::SetLayerDisplayMode(std::int32_t mode) {
+  TLayerG* list = CurrentList();
+  UpdateArea area;
+  UpdateAreaInitForView(area, ViewIndex());
+  if (list) {
+    if (mode == 1) list->ShowAllLayers(&area);
+    if (mode == 2) list->ShowSelectionOnly(&area);
+    if (mode == 3) list->ShowCurrentLayerOnly(&area);
+  }
+  InvalidateArea(area);
+}
+
+std::int16_t TLayerHandler::LayerAtOrderPosition(std::int16_t position) const {
+  const TLayerG* list = CurrentList();
+  return list ? std::int16_t(list->LayerOrderAt(position)) : -1;
+}
+
+std::int16_t TLayerHandler::OrderPositionOfLayer(std::int16_t layer) const {
+  const TLayerG* list = CurrentList();
+  return list ? std::int16_t(list->LayerOrderPositionOf(layer)) : 0;
+}
+
+std::int16_t TLayerHandler::CurrentConfigurationName(tb::Str31& out) const {
+  const TLayerG* list = CurrentList();
+  if (!list || !list->CurrentConfig() || !list->Configs()) return 0;
+  out = list->CurrentConfig()->name;
+  return std::int16_t(list->Configs()->FindByName(tb::Str255(out.View())));
+}
+
+void TLayerHandler::SendSelectionBack(bool allTheWay) {
+  const bool layerOrder = document && document->displayState.layerOrder;
+  if (list2D) list2D->ObjectListSendBackward(layerOrder, allTheWay);
+  if (list3D) list3D->ObjectListSendBackward(layerOrder, allTheWay);
+}
+
+void TLayerHandler::BringSelectionForward(bool allTheWay) {
+  const bool layerOrder = document && document->displayState.layerOrder;
+  if (list2D) list2D->ObjectListBringForward(layerOrder, allTheWay);
+  if (list3D) list3D->ObjectListBringForward(layerOrder, allTheWay);
+}
+
+bool TLayerHandler::ValidateLists(std::int16_t which) {
+  auto validate = [](TLayerG* list) { return list ? list->ObjectListValidate() : false; };
+  switch (which) {
+    case 1:
+      return validate(list2D);
+    case 2:
+      return validate(list3D);
+    case 3: {
+      const bool ok2D = validate(list2D);
+      const bool ok3D = validate(list3D);
+      return ok2D && ok3D;
+    }
+    default:
+      return false;
+  }
+}
+
+void TLayerHandler::RecomputeAllBounds(bool lists2D, bool list3DToo, std::uint8_t boundsMode) {
+  if (toolHandler) toolHandler->boundsMode = boundsMode;
+  if (list3DToo && list3D) list3D->ObjectListForEach(ComputeBounds, nullptr);
+  if (lists2D && list2D) list2D->ObjectListForEach(ComputeBounds, nullptr);
+  if (toolHandler) toolHandler->boundsMode = 0;
+}
+
+void TLayerHandler::Notify3DElements() {
+  if (list3D) list3D->ObjectListForEach(ReleaseData, nullptr);
+}
+
+void TLayerHandler::TogglePageBreaks() {
+  pageBreaksShown = !pageBreaksShown;
+  if (layout && layout->view) layout->view->InvalidateVisible();
+}
+
+void TLayerHandler::DisposeAllElements(bool with3D) {
+  if (with3D && list3D) list3D->ObjectListDisposeAll();
+  if (list2D) list2D->ObjectListDisposeAll();
+}
+
+void TLayerHandler::DisposeLists(bool with3D) {
+  if (with3D && list3D) {
+    list3D->Free();
+  }
+  list3D = nullptr;
+  if (list2D) list2D->Free();
+  list2D = nullptr;
+  firstPlane = secondPlane = nullptr;
+  if (planes) planes->Free();
+  planes = nullptr;
+  if (axes) axes->Free();
+  axes = nullptr;
+}
+
+void TLayerHandler::ClearStreamPositions() {
+  if (list2D) list2D->ObjectListForEach(ClearScratch, nullptr);
+  if (list3D) list3D->ObjectListForEach(ClearScratch, nullptr);
+}
+
+void TLayerHandler::Project3DList() {
+  if (list3D) list3D->ObjectListForEach(ProjectBounds, nullptr);
+}
+
+void TLayerHandler::ResetFeedback() {
+  feedbackBox = RealBox3D{};
+  feedbackSegment[0][0] = feedbackSegment[0][1] = 0;
+  feedbackSegment[1][0] = feedbackSegment[1][1] = 0;
+  feedbackView2D = nullptr;
+  feedbackView3D = nullptr;
+}
+
+void TLayerHandler::ComputePageArea() { ++DocumentRefreshMarks().pageAreas; }

@@ -1,0 +1,233 @@
+// The base point kind: validity, bounds, selection, the header a new
+// element gets, and the element stream record in both byte orders.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/element_kind.h"
+#include "document/element_record.h"
+#include "tests/document/list_test_support.h"
+
+namespace {
+
+using list_test::Bytes;
+using list_test::ReadFromBytes;
+using list_test::WriteToBytes;
+
+class ElementKindTest : public list_test::ListTest {};
+
+std::int32_t Int32At(const Bytes& b, std::size_t at) {
+  std::int32_t v;
+  std::memcpy(&v, b.data() + at, 4);
+  return v;
+}
+
+void PutInt32At(Bytes& b, std::size_t at, std::int32_t v) { std::memcpy(b.data() + at, &v, 4); }
+
+TEST_F(ElementKindTest, ValidityFollowsTheSizeRuleAndBoundsComeFromTheVertices) {
+  struct Case {
+    const char* name;
+    std::int16_t points;
+    std::int32_t sizeDelta;  // bytes beyond 110 + 18n
+    bool valid;
+  };
+  const Case cases[] = {
+      {"two vertices", 2, 0, true},       {"five vertices", 5, 0, true},
+      {"one vertex", 1, 0, false},        {"one byte longer", 2, 1, false},
+      {"one byte shorter", 2, -1, false},
+  };
+  for (const Case& c : cases) {
+    tb::Handle h =
+        tb::NewHandleClear(kElementRecordSize + kElementVertexSize * c.points + c.sizeDelta);
+    Tool().InitElementStyle(h);
+    ElementHeader(h)->pointCount = c.points;
+    EXPECT_EQ(Tool().IsValidElement(h), c.valid) << c.name;
+    Tool().DisposeElement(&h);
+    EXPECT_FALSE(h) << c.name;
+  }
+  EXPECT_FALSE(Tool().IsValidElement(tb::kNoHandle));
+
+  tb::Handle h = Element({3, -1, -2, 4, 5, 0});
+  const ElementRecord& e = *ElementHeader(h);
+  EXPECT_EQ(ElementBounds(e), (RealRect{-2, -1, 5, 4}));
+  tb::Handle single = Element({7, 8});
+  EXPECT_EQ(ElementBounds(*ElementHeader(single)), (RealRect{7, 8, 7, 8}));
+  EXPECT_FALSE(Tool().IsValidElement(single));
+  Tool().DisposeElement(&h);
+  Tool().DisposeElement(&single);
+}
+
+TEST_F(ElementKindTest, NewHeadersTakeTheHandlersAttributesAndSelectionMarksEveryVertex) {
+  tools_.currentPen = PenRecord{3, 4, 1, 6, 7};
+  tools_.penColour = {1, 2, 3};
+  tools_.currentFill = 9;
+  struct Case {
+    std::int16_t headMode;
+    std::int16_t start, end;
+  };
+  const Case cases[] = {{1, 6, 0}, {2, 0, 7}, {3, 6, 7}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    tools_.headMode = c.headMode;
+    tb::Handle h = Element({0, 0, 1, 1});
+    const ElementRecord& e = *ElementHeader(h);
+    EXPECT_EQ(e.pen.startHead, c.start) << c.headMode;
+    EXPECT_EQ(e.pen.endHead, c.end) << c.headMode;
+    EXPECT_EQ(e.pen.lineWeight, 3);
+    EXPECT_EQ(e.layer, -1);
+    EXPECT_EQ(e.fillPattern, 9);
+    EXPECT_EQ(e.penColour, (tb::RGBColor{1, 2, 3}));
+    EXPECT_EQ(ToolOfElement(h), &Tool());
+    Tool().DisposeElement(&h);
+  }
+
+  tb::Handle h = Element({0, 0, 1, 1, 2, 2});
+  EXPECT_EQ(Tool().SetSelected(h, 1), 0);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(ElementVertex(h, i)->flag, 1);
+  EXPECT_EQ(Tool().SetSelected(h, 0), 1);
+  EXPECT_EQ(ElementVertex(h, 2)->flag, 0);
+  Tool().SetSelected(h, 1);
+  EXPECT_TRUE(Tool().SetHidden(h, 1));  // hiding deselects
+  EXPECT_EQ(ElementHeader(h)->selected, 0);
+  EXPECT_FALSE(Tool().SetHidden(h, 1));
+  Tool().DisposeElement(&h);
+
+  EXPECT_EQ(Tool(TToolHandler::kMeshKind).ElementSpace(tb::kNoHandle), 2);
+  EXPECT_EQ(Tool(5).ElementSpace(tb::kNoHandle), 1);
+}
+
+TEST_F(ElementKindTest, StreamRecordCarriesTheKindAndReadsBackWithItsOwnExtraData) {
+  for (std::int32_t extraSize : {0, 64}) {
+    tb::Handle h = Element({1.5, 2.5, -3, 4});
+    ElementHeader(h)->padding37 = 0xAB;
+    ElementHeader(h)->layer = 3;
+    ElementVertex(h, 2)->flag = 1;
+    if (extraSize) {
+      tb::Handle extra = tb::NewHandle(extraSize);
+      for (std::int32_t i = 0; i < extraSize; ++i) tb::Deref(extra)[i] = std::uint8_t(i * 3);
+      ElementHeader(h)->extraData = extra.id;
+    }
+    const Bytes before(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h));
+    const Bytes written = WriteToBytes([&] { Tool().WriteElementTree(0, h); });
+    ASSERT_EQ(written.size(), std::size_t(4 + 146 + 4 + extraSize));
+    EXPECT_EQ(Int32At(written, 0), 146);
+    EXPECT_EQ(Int32At(written, 4), 5) << "the kind replaces the tool reference";
+    EXPECT_EQ(Int32At(written, 150), extraSize);
+    EXPECT_EQ(std::int32_t{ElementHeader(h)->scratch}, 0) << "the record began at position 0";
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), tb::Deref(h)))
+        << "writing changes nothing";
+
+    tb::Handle back;
+    ReadFromBytes(written, [&] { tools_.ReadElement(0, &back); });
+    ASSERT_TRUE(back);
+    EXPECT_EQ(ToolOfElement(back), &Tool());
+    EXPECT_TRUE(std::equal(before.begin() + 4, before.begin() + 40, tb::Deref(back) + 4));
+    EXPECT_TRUE(std::equal(before.begin() + 44, before.end(), tb::Deref(back) + 44));
+    const tb::Handle extraBack(ElementHeader(back)->extraData);
+    if (extraSize) {
+      ASSERT_TRUE(extraBack);
+      EXPECT_NE(extraBack.id, ElementHeader(h)->extraData);
+      EXPECT_EQ(tb::GetHandleSize(extraBack), extraSize);
+      EXPECT_EQ(tb::Deref(extraBack)[63], std::uint8_t(63 * 3));
+    } else {
+      EXPECT_FALSE(extraBack);
+    }
+    Tool().DisposeElement(&h);
+    Tool().DisposeElement(&back);
+  }
+}
+
+TEST_F(ElementKindTest, RecordsNamingNoKindOrCutShortAreRefusedWithoutLeaks) {
+  tb::Handle h = Element({0, 0, 1, 1});
+  const Bytes good = WriteToBytes([&] { Tool().WriteElement(0, h); });
+  Tool().DisposeElement(&h);
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  auto withKind = [&](std::int32_t kind) {
+    Bytes b = good;
+    PutInt32At(b, 4, kind);
+    return b;
+  };
+  auto cut = [&](std::size_t n) { return Bytes(good.begin(), good.begin() + n); };
+  Bytes hugeSize = good;
+  PutInt32At(hugeSize, 0, 0x7FFFFFF0);
+  Bytes hugeExtra = good;
+  PutInt32At(hugeExtra, 150, 1 << 30);
+  const Case cases[] = {
+      {"kind 200", withKind(200)},      {"kind -1", withKind(-1)},
+      {"kind 93", withKind(93)},        {"cut in the size", cut(3)},
+      {"cut in the record", cut(100)},  {"cut in the extra length", cut(152)},
+      {"size past the data", hugeSize}, {"extra length past the data", hugeExtra},
+  };
+  for (const Case& c : cases) {
+    const std::int64_t live = tb::LiveHandleCount();
+    tb::Handle back(12345);
+    try {
+      ReadFromBytes(c.bytes, [&] { tools_.ReadElement(0, &back); });
+      ADD_FAILURE() << c.name << ": read";
+    } catch (const tb::FailureError& f) {
+      EXPECT_EQ(f.code(), 1) << c.name;
+    }
+    EXPECT_FALSE(back) << c.name;
+    EXPECT_EQ(tb::LiveHandleCount(), live) << c.name;
+  }
+}
+
+TEST_F(ElementKindTest, RecordOfTheOtherByteOrderReadsToTheSameValues) {
+  tb::Handle h = Element({1.25, -2.5, 100, 7});
+  ElementRecord* e = ElementHeader(h);
+  e->layer = 12;
+  e->pen = PenRecord{2, 3, -1, 4, 5};
+  e->fillPattern = 6;
+  e->penColour = {0x1234, 0x5678, 0x9ABC};
+  e->fillColour = {1, 2, 0xFF00};
+  e->selected = 1;
+  const Bytes native = WriteToBytes([&] { Tool().WriteElement(0, h); });
+  // The writing machine's fields, by this test's own table: offsets in the
+  // stream (the record starts at 4).
+  Bytes other = native;
+  auto reverse = [&](std::size_t at, std::size_t size) {
+    std::reverse(other.begin() + at, other.begin() + at + size);
+  };
+  reverse(0, 4);                                                   // size
+  reverse(4, 4);                                                   // kind
+  for (std::size_t i = 0; i < 4; ++i) reverse(8 + 8 * i, 8);       // bounds
+  reverse(4 + 38, 2);                                              // point count
+  reverse(4 + 48, 2);                                              // layer
+  for (std::size_t i = 0; i < 5; ++i) reverse(4 + 86 + 2 * i, 2);  // pen
+  reverse(4 + 96, 2);                                              // fill pattern
+  for (std::size_t i = 0; i < 6; ++i) reverse(4 + 98 + 2 * i, 2);  // colours
+  for (std::size_t v = 0; v < 2; ++v) {
+    reverse(4 + 110 + 18 * v, 8);
+    reverse(4 + 118 + 18 * v, 8);
+  }
+  reverse(150, 4);  // extra length
+  ASSERT_NE(other, native);
+
+  tb::Handle back;
+  {
+    ReadingFlagsScope flags(1, 0);
+    ReadFromBytes(other, [&] { tools_.ReadElement(0, &back); });
+  }
+  ASSERT_TRUE(back);
+  const ElementRecord& b = *ElementHeader(back);
+  EXPECT_EQ(ElementBounds(b), ElementBounds(*e));
+  EXPECT_EQ(b.pointCount, 2);
+  EXPECT_EQ(b.layer, 12);
+  EXPECT_EQ(b.pen.lineAlignment, -1);
+  EXPECT_EQ(b.pen.endHead, 5);
+  EXPECT_EQ(b.fillPattern, 6);
+  EXPECT_EQ(b.penColour, e->penColour);
+  EXPECT_EQ(b.fillColour, e->fillColour);
+  EXPECT_EQ(b.selected, 1);
+  EXPECT_EQ(std::memcmp(b.name, e->name, sizeof b.name), 0);
+  EXPECT_EQ(double{ElementVertex(back, 2)->first}, 100);
+  EXPECT_EQ(double{ElementVertex(back, 1)->second}, -2.5);
+  EXPECT_EQ(WriteToBytes([&] { Tool().WriteElement(0, back); }), native);
+  Tool().DisposeElement(&h);
+  Tool().DisposeElement(&back);
+}
+
+}  // namespace

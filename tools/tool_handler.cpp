@@ -1,0 +1,403 @@
+// The tool handler's side of the tool framework: choosing tools, routing
+// the drawing view's clicks and moves to the current tool, returning to the
+// right tool after one finished, and the current attributes.
+#include <cmath>
+#include <cstring>
+
+#include "core/layout.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "shell/preferences.h"
+#include "shell/startup_units.h"
+#include "tools/tool_flags.h"
+#include "tools/tool_protocol.h"
+
+namespace {
+
+bool RepeatToolPreference() { return gPreferences.returnToTool != 0; }
+
+// Stand-in until the selection tool exists: it has no operation of its own
+// in progress.
+bool SelectionOperationInProgress(const TTool&) { return false; }
+
+}  // namespace
+
+// ---- Choosing tools ------------------------------------------------------------------
+
+namespace {
+
+void SwitchTo(TToolHandler& h, std::int16_t newKind, std::int16_t command) {
+  if (h.suspended > 0 && h.suspended != newKind) {
+    if (TTool* s = h.ToolOfKind(h.suspended)) s->Deactivate(true);
+    h.suspended = 0;
+  }
+  if (TTool* c = h.CurrentTool()) {
+    c->RedrawFeedback();
+    c->Deactivate(true);
+  }
+  const bool resume = h.suspended == newKind && newKind > 0;
+  if (resume) h.suspended = 0;
+  h.current = newKind;
+  if (TTool* t = h.CurrentTool()) t->ActivateTool(resume, command);
+}
+
+void SuspendAndSwitch(TToolHandler& h, std::int16_t newKind, std::int16_t command) {
+  if (h.suspended > 0) {
+    if (TTool* s = h.ToolOfKind(h.suspended)) s->Deactivate(true);
+    h.suspended = 0;
+  }
+  TTool* c = h.CurrentTool();
+  if (newKind == 1 || !c || !(c->completionCode == 3 || c->suspendable)) {
+    SwitchTo(h, newKind, command);
+    return;
+  }
+  // The current tool keeps its clicked points and rubber band.
+  h.suspended = h.current;
+  h.current = newKind;
+  if (TTool* t = h.CurrentTool()) t->ActivateTool(false, command);
+}
+
+}  // namespace
+
+bool TToolHandler::SelectToolById(std::int16_t command, std::int16_t mode) {
+  if (layerHandler) layerHandler->lastPicked = tb::kNoHandle;
+  std::int16_t found = 0;
+  for (std::int16_t k = 1; k < toolCount; ++k) {
+    if (tools[k] && tools[k]->HandlesCommand(command)) found = k;
+  }
+  const bool result = found > 0;
+  if (result && found != current) {
+    if (numericEntryOpen) CancelTool(true);
+    if (tools[found]->completionCode == 6) {
+      SuspendAndSwitch(*this, found, command);
+    } else {
+      SwitchTo(*this, found, command);
+    }
+  } else if (result) {
+    tools[found]->ActivateTool(false, command);
+  }
+  if (mode != 2) {
+    TTool* c = CurrentTool();
+    if (c && c->completionCode == 3 && result) {
+      returnTo = current;
+    } else if (!result || !c || c->completionCode != 6) {
+      returnTo = 1;
+    }
+  }
+  return result;
+}
+
+void TToolHandler::ResetTools(std::int16_t command) {
+  if (TTool* c = CurrentTool()) c->ResetClicks();
+  if (TTool* s = PreviousTool()) s->ResetClicks();
+  if (command != 0) SelectToolById(command, 1);
+}
+
+bool TToolHandler::SetUpToolForCommand(std::int16_t command) {
+  // Stand-in until the option dialogs exist (extrude, revolve, sweep,
+  // parallel line, fillet radius): none runs, so the dialog count stays.
+  if (command == 1554) command = 720;
+  if (TTool* t = FindToolById(command)) t->SetUpOptions(true);
+  return false;
+}
+
+bool TToolHandler::CurrentToolIsText() const {
+  const TTool* c = CurrentTool();
+  return c && c->IsText();
+}
+
+TTool* TToolHandler::FindSweepTool() const {
+  for (std::int16_t k = 0; k < toolCount; ++k) {
+    if (tools[k] && tools[k]->IsSweepGroup()) return tools[k];
+  }
+  return nullptr;
+}
+
+// ---- Events --------------------------------------------------------------------------
+
+void TToolHandler::TrackPoint(tb::Point viewPoint) {
+  TTool* t = CurrentTool();
+  if (!t) return;
+  if (!t->finishing && !t->CanStart(viewPoint)) return;
+  // The selection tool ignores the command key: it never opens the entry.
+  if (gCommandKeyFlag && t->kind != 1) {
+    t->ToggleNumericEntry(true, false);
+    return;
+  }
+  const std::int16_t code = t->AddClickPoint(viewPoint);
+  DispatchClickResult(code);
+}
+
+void TToolHandler::MouseMoved(tb::Point& viewPoint) {
+  lastMousePoint = viewPoint;
+  if (numericEntryOpen || textEditBusy) return;
+  TTool* t = CurrentTool();
+  if (!t) return;
+  ToolPoint world = ToolWorldPoint(*t, viewPoint);
+  t->ConstrainPoint(world, static_cast<std::int16_t>(-(t->clickedCount + 1)));
+  viewPoint = ToolViewPoint(*t, world);
+  if (t->Points() && t->clickedCount < t->MaxPoints()) {
+    ToolPoint* p = t->Points();
+    p[t->clickedCount + 1] = p[t->clickedCount];
+    p[t->clickedCount] = world;
+  }
+  if (t->TrackFeedback(viewPoint)) UpdateCoordinateMonitor(2, world);
+}
+
+void TToolHandler::DoubleClick(tb::Point viewPoint) {
+  TTool* t = CurrentTool();
+  if (!t) return;
+  if (t->completionCode != 4) {
+    if (t->clickedCount >= t->minimumPoints) {
+      t->finishing = 1;
+      TrackPoint(viewPoint);
+    }
+    return;
+  }
+  if (layerHandler && layerHandler->lastPicked) {
+    if (document) document->Changed(fw::kChangeDocument, this);
+    const tb::Handle element = layerHandler->lastPicked;
+    if (TTool* owner = ToolOfElement(element)) {
+      if (gOptionKeyFlag) {
+        owner->OpenElementPropertiesAlt(element);
+      } else {
+        owner->OpenElementProperties(element, viewPoint);
+      }
+    }
+  }
+}
+
+void TToolHandler::DispatchClickResult(std::int16_t code) {
+  TTool* t = CurrentTool();
+  if (!t) return;
+  switch (code) {
+    case 3:
+      t->RedrawFeedback();
+      t->Finish();
+      ReturnToTool();
+      break;
+    case 4:
+    case 5:
+    case 6:
+      t->Finish();
+      ReturnToTool();
+      break;
+    case -1:
+      ReturnToTool();
+      break;
+    default:
+      break;
+  }
+  if (TTool* c = CurrentTool()) {
+    if (c->clickedCount == 1) gFirstPointFlag = 1;
+    c->finishing = 0;
+  }
+}
+
+void TToolHandler::ReturnToTool() {
+  if (suspended > 0 && suspended == current) suspended = 0;
+  const bool repeat = RepeatToolPreference();
+  if (!repeat) returnTo = 1;
+  std::int16_t next;
+  bool resume = false;
+  TTool* c = CurrentTool();
+  if (current == 1) {
+    next = (c && !SelectionOperationInProgress(*c) && repeat) ? returnTo : 1;
+  } else if (suspended == 0) {
+    next = repeat ? returnTo : 1;
+  } else {
+    next = suspended;
+    resume = true;
+    suspended = 0;
+  }
+  if (next != current) {
+    if (c) c->Deactivate(true);
+    current = next;
+    if (TTool* n = CurrentTool()) n->ActivateTool(resume, n->commandNumber);
+    // Stand-in until the tool palette exists: its highlight is not moved.
+  } else if (c) {
+    c->ResetClicks();
+  }
+  gFirstPointFlag = 0;
+}
+
+std::int16_t TToolHandler::RemoveLastPoint() {
+  TTool* t = CurrentTool();
+  if (!t) return 0;
+  if (t->HasClickedPoints()) t->RemoveLastPoint();
+  return t->clickedCount;
+}
+
+void TToolHandler::StartNumericEntry() {
+  TTool* t = CurrentTool();
+  if (!t) return;
+  if (t->kind == 1 && !t->HasClickedPoints()) return;
+  gCommandKeyFlag = 1;
+  TrackPoint(t->currentPoint);
+}
+
+void TToolHandler::CancelTool(bool cancel) {
+  if (TTool* t = CurrentTool()) t->ToggleNumericEntry(false, cancel);
+  numericEntryOpen = 0;
+  absoluteEntry = 0;
+  firstField = 1;
+}
+
+void TToolHandler::RedrawCurrentFeedback() {
+  if (TTool* t = CurrentTool()) t->RedrawFeedback();
+}
+
+void TToolHandler::UpdateCoordinateMonitor(std::int16_t what, const ToolPoint& point) {
+  // Stand-in until the coordinate monitor exists: nothing is drawn; what 2
+  // still moves the measurement feedback of the space.
+  if (what < 2 || what > 6) return;
+  TTool* t = CurrentTool();
+  if (what == 2 && gPreferences.showVertices && t && t->HasClickedPoints() &&
+      t->showMeasurement && layerHandler) {
+    ToolPoint from;
+    NearestPointOfCurrentTool(from, 0);
+    layerHandler->feedbackSegment[0][0] = from.v;
+    layerHandler->feedbackSegment[0][1] = from.h;
+    layerHandler->feedbackSegment[1][0] = point.v;
+    layerHandler->feedbackSegment[1][1] = point.h;
+  }
+}
+
+void TToolHandler::GetCurrentCursor(tb::Cursor& out) {
+  if (TTool* t = CurrentTool()) {
+    t->GetCursor(out);
+  } else {
+    out = tb::Cursor{};
+  }
+}
+
+void TToolHandler::NearestPointOfCurrentTool(ToolPoint& out, std::int16_t which) const {
+  if (const TTool* t = CurrentTool()) {
+    t->GetReferencePoint(out, which);
+  } else if (layout) {
+    out = {layout->originPoint[0], layout->originPoint[1]};
+  } else {
+    out = {};
+  }
+}
+
+// ---- Elements ------------------------------------------------------------------------
+
+void TToolHandler::InitElementStyleByKind(tb::Handle element, std::int16_t command) const {
+  if (TTool* t = FindToolById(command)) t->InitElementStyle(element);
+}
+
+bool TToolHandler::IsClosedPolyline(tb::Handle element) const {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || ToolOfElement(element) != ToolOfKind(2)) return false;
+  // The figure table follows the vertices: int16 count, then int16 vertex
+  // counts per figure.
+  const std::int32_t base = kElementRecordSize + kElementVertexSize * e->pointCount;
+  const std::int32_t size = tb::GetHandleSize(element);
+  if (size < base + 2) return false;
+  std::int16_t figures = 0;
+  std::memcpy(&figures, tb::Deref(element) + base, 2);
+  if (figures <= 0 || size < base + 2 + 2 * figures) return false;
+  std::int32_t first = 1;
+  for (std::int16_t f = 0; f < figures; ++f) {
+    std::int16_t n = 0;
+    std::memcpy(&n, tb::Deref(element) + base + 2 + 2 * f, 2);
+    const std::int32_t last = first + n - 1;
+    if (n < 1 || last > e->pointCount) return false;
+    const Point2DRecord* a = ElementVertex(element, first);
+    const Point2DRecord* b = ElementVertex(element, last);
+    if (std::abs(b->first - a->first) >= 1e-7 || std::abs(b->second - a->second) >= 1e-7)
+      return false;
+    first = last + 1;
+  }
+  return true;
+}
+
+void TToolHandler::GetTextStyleOf(tb::Handle element, TextStyleRecord& out) const {
+  if (TTool* t = element ? ToolOfElement(element) : nullptr) {
+    t->GetTextStyle(out);
+    return;
+  }
+  out.size = static_cast<std::int16_t>(textSize);
+  out.style = textStyle;
+  out.font = textFont;
+  out.justification = textJustification;
+  out.colour = textColour;
+}
+
+// ---- Attributes ----------------------------------------------------------------------
+
+static_assert(offsetof(ToolSettingsBlock, mode3D) + 2 - 4 == 90);
+
+void TToolHandler::SaveAttributes() {
+  std::memcpy(savedAttributes, reinterpret_cast<const std::uint8_t*>(&SettingsBlockOf(*this)) + 4,
+              sizeof savedAttributes);
+}
+
+void TToolHandler::RestoreAttributes() {
+  std::memcpy(reinterpret_cast<std::uint8_t*>(&SettingsBlockOf(*this)) + 4, savedAttributes,
+              sizeof savedAttributes);
+}
+
+void TToolHandler::ResetTextStyle() {
+  textSize = 12.0f;
+  textFont = gDefaultTextFont > 0 ? gDefaultTextFont : 1;
+  textStyle = 0;
+  textJustification = 0;
+  textColour = {};
+}
+
+void TToolHandler::SetTextStyle(const TextStyleRecord& style) {
+  textSize = static_cast<float>(style.size);
+  textStyle = style.style;
+  textFont = style.font;
+  textJustification = style.justification;
+  textColour = style.colour;
+}
+
+std::int16_t TToolHandler::AttributeCode(std::int16_t attribute) {
+  switch (attribute) {
+    case 2: return 2;
+    case 4: return 4;
+    case 5: return 5;
+    case 6: return 6;
+    case 7: return 3;
+    case 10: return 1;
+    default: return 0;
+  }
+}
+
+bool TToolHandler::AttributeDiffers(std::int16_t attribute, tb::Handle element, bool mark) {
+  const std::int16_t code = AttributeCode(attribute);
+  if (code == 0 || !attributeChanged[code - 1]) return true;
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return true;
+  auto same = [](const tb::RGBColor& a, const tb::RGBColor& b) {
+    return a.red == b.red && a.green == b.green && a.blue == b.blue;
+  };
+  bool differs = false;
+  switch (code) {
+    case 1: differs = layerHandler && e->layer != layerHandler->CurrentLayer(); break;
+    case 2: differs = !same(e->penColour, penColour); break;
+    case 3: differs = e->fillPattern != currentFill; break;
+    case 4:
+      differs = e->pen.lineWeight != currentPen.lineWeight ||
+                e->pen.lineType != currentPen.lineType ||
+                e->pen.lineAlignment != currentPen.lineAlignment;
+      break;
+    case 5:
+      differs = e->pen.startHead != currentPen.startHead || e->pen.endHead != currentPen.endHead;
+      break;
+    case 6: differs = !same(e->fillColour, fillColour); break;
+    default: break;
+  }
+  if (differs && mark) attributeChanged[code - 1] = 1;
+  return differs;
+}
+
+void TToolHandler::ClearAttributeChangeFlags() { std::memset(attributeChanged, 0, sizeof attributeChanged); }
+
+void TToolHandler::ApplyTextureToSelection(bool) {
+  // Stand-in until the material assignment and the texture dialog (view
+  // 2014, 'VW01' with 'Radi') exist: the kind-19 edit changes no element.
+}

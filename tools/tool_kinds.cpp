@@ -1,0 +1,742 @@
+#include "tools/tool_kinds.h"
+
+#include <cstring>
+#include <string>
+
+#include "document/stream_fields.h"
+
+namespace {
+
+// Own settings of a kind whose own class comes later: the bytes are checked
+// against the data and skipped; the record is written with own length 0.
+void SkipOwnSettings(TTool& tool, std::int16_t file) {
+  std::int32_t ownLength = 0;
+  tool.ReadToolSettingsHeader(file, ownLength);
+  const std::int64_t left = stream_fields::BytesLeft();
+  if (ownLength < 0 || (left >= 0 && ownLength > left)) {
+    stream_fields::Damaged("tool settings of kind " + std::to_string(tool.kind) +
+                           ": own length " + std::to_string(ownLength));
+  }
+  std::uint8_t scratch[256];
+  while (ownLength > 0) {
+    const std::int32_t n = ownLength < 256 ? ownLength : 256;
+    stream_fields::ReadRaw(file, scratch, n);
+    ownLength -= n;
+  }
+}
+
+}  // namespace
+
+ORB_FW_DEFINE_CLASS(TNotExtudeTool, TTool)
+
+ORB_FW_DEFINE_CLASS(TGroupTool, TTool)
+void TGroupTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TSelectTool, TTool)
+void TSelectTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 1;
+  completionCode = 4;
+}
+
+ORB_FW_DEFINE_CLASS(TMyPolyLine, TTool)
+void TMyPolyLine::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TTool3D, TTool)
+void TTool3D::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TSipleLine, TMyPolyLine)
+void TSipleLine::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TDimmTool, TNotExtudeTool)
+
+ORB_FW_DEFINE_CLASS(TArrowTool, TDimmTool)
+void TArrowTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+void TArrowTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
+
+ORB_FW_DEFINE_CLASS(TScrCenterTool, TTool)
+void TScrCenterTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TRectangle1Tool, TTool)
+void TRectangle1Tool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TRectangle2Tool, TRectangle1Tool)
+void TRectangle2Tool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TRRectangle1Tool, TRectangle1Tool)
+void TRRectangle1Tool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TRRectangle2Tool, TRRectangle1Tool)
+void TRRectangle2Tool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TCircle1Tool, TRectangle1Tool)
+void TCircle1Tool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TCircle2Tool, TCircle1Tool)
+void TCircle2Tool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TCircle3Tool, TCircle1Tool)
+void TCircle3Tool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TCircle4Tool, TCircle1Tool)
+void TCircle4Tool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 3;
+  minimumPoints = 3;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TRegPolyTool_1, TTool)
+void TRegPolyTool_1::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(T3PtsArcTool, TCircle1Tool)
+void T3PtsArcTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 3;
+  minimumPoints = 3;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TPCArcTool, T3PtsArcTool)
+void TPCArcTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 3;
+  minimumPoints = 3;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TMultiDimTool, TDimmTool)
+void TMultiDimTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 3;
+  completionCode = 3;
+}
+void TMultiDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
+
+ORB_FW_DEFINE_CLASS(TArrowDimTool, TDimmTool)
+void TArrowDimTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+void TArrowDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
+
+ORB_FW_DEFINE_CLASS(TAngDimTool, TPCArcTool)
+void TAngDimTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 5;
+  minimumPoints = 3;
+  completionCode = 3;
+}
+void TAngDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
+
+ORB_FW_DEFINE_CLASS(T2ArrowsDimTool, TDimmTool)
+void T2ArrowsDimTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+void T2ArrowsDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
+
+ORB_FW_DEFINE_CLASS(TIndexedLibTool2D, TTool)
+void TIndexedLibTool2D::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TIndexedLibTool3D, TIndexedLibTool2D)
+void TIndexedLibTool3D::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TSpinCenterTool, TTool)
+void TSpinCenterTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TTextTool, TNotExtudeTool)
+void TTextTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(THashTool, TTool)
+void THashTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TParallelPolyTool, TTool)
+void TParallelPolyTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+void TParallelPolyTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
+
+ORB_FW_DEFINE_CLASS(TQuadraticB_splines, TTool)
+void TQuadraticB_splines::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TSnapTool, TTool)
+void TSnapTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TSetOriginTool, TTool)
+void TSetOriginTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TDistParalela, TTool)
+void TDistParalela::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TPictureTool, TTool)
+void TPictureTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TOneLineTextTool, TNotExtudeTool)
+void TOneLineTextTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TPolyMorfa, TTool)
+void TPolyMorfa::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TClippingPlanesTool, TTool)
+void TClippingPlanesTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TNewRectZoom, TTool)
+void TNewRectZoom::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TWalkThrough, TTool3D)
+void TWalkThrough::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+void TWalkThrough::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
+
+ORB_FW_DEFINE_CLASS(TDummyTool, TTool)
+void TDummyTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 3;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TLightSourceTool, TTool3D)
+void TLightSourceTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 3;
+}
+void TLightSourceTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
+
+ORB_FW_DEFINE_CLASS(TPublisherTool, TNotExtudeTool)
+void TPublisherTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TSubcriberTool, TPublisherTool)
+void TSubcriberTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TMemTool, TGroupTool)
+void TMemTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TParallMemTool, TMemTool)
+void TParallMemTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TRegPolyTool_2, TRegPolyTool_1)
+void TRegPolyTool_2::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TFreeRectTool, TRectangle1Tool)
+void TFreeRectTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 3;
+  minimumPoints = 3;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TSweepMemTool, TMemTool)
+void TSweepMemTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TLinkMemTool, TMemTool)
+void TLinkMemTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TBaseLineDimTool, TMultiDimTool)
+void TBaseLineDimTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 3;
+  completionCode = 3;
+}
+void TBaseLineDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
+
+ORB_FW_DEFINE_CLASS(TArrow_and_TextTool, TDimmTool)
+void TArrow_and_TextTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TFreeOvalTool, TTool)
+void TFreeOvalTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 3;
+  minimumPoints = 3;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TFreeOvalArcTool, TFreeOvalTool)
+void TFreeOvalArcTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 5;
+  minimumPoints = 5;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TXRefPublishTool, TNotExtudeTool)
+void TXRefPublishTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TXRefSubscriTool, TXRefPublishTool)
+void TXRefSubscriTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 1;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesMove, TTool)
+void TProcesMove::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 5;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesCopy, TProcesMove)
+void TProcesCopy::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 5;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesCopyN, TProcesCopy)
+void TProcesCopyN::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 5;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesRotate, TTool)
+void TProcesRotate::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 3;
+  minimumPoints = 1;
+  completionCode = 5;
+}
+
+ORB_FW_DEFINE_CLASS(TProportionTool, TProcesRotate)
+void TProportionTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 5;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesCopyTransf, TProcesRotate)
+void TProcesCopyTransf::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 3;
+  minimumPoints = 1;
+  completionCode = 5;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesCopyTransfN, TProcesCopyTransf)
+void TProcesCopyTransfN::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 3;
+  minimumPoints = 1;
+  completionCode = 5;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesFlip, TTool)
+void TProcesFlip::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 5;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesCopyFlip, TProcesFlip)
+void TProcesCopyFlip::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 5;
+}
+
+ORB_FW_DEFINE_CLASS(TReplicate, TProcesCopy)
+void TReplicate::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 5;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesTrim, TTool)
+void TProcesTrim::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesChamferTrim, TProcesTrim)
+void TProcesChamferTrim::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesExtend, TProcesTrim)
+void TProcesExtend::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 256;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(TProcesRoundedTrim, TProcesTrim)
+void TProcesRoundedTrim::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+ORB_FW_DEFINE_CLASS(THLimitPlaneTool, TTool)
+void THLimitPlaneTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 4;
+  minimumPoints = 4;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TVLimitPlaneTool, THLimitPlaneTool)
+void TVLimitPlaneTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 4;
+  minimumPoints = 4;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TSetPPageTool, TTool)
+void TSetPPageTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TSelectPointByArea, TSelectTool)
+void TSelectPointByArea::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 4;
+}
+
+ORB_FW_DEFINE_CLASS(TSet3DViewPH, TTool)
+void TSet3DViewPH::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TSet3DViewPV, TSet3DViewPH)
+void TSet3DViewPV::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TSet3DViewPHV, TSet3DViewPH)
+void TSet3DViewPHV::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TTangentRestTool, TTool)
+void TTangentRestTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TPasteSpecialTool, TTool)
+void TPasteSpecialTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 4;
+}
+
+ORB_FW_DEFINE_CLASS(TSetTextureDirection, TTool)
+void TSetTextureDirection::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TPerpendicularRestTool, TTool)
+void TPerpendicularRestTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TCirclTang_to_2CirclRestTool, TTool)
+void TCirclTang_to_2CirclRestTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1;
+  minimumPoints = 1;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TSetUniversHeight, TSet3DViewPH)
+void TSetUniversHeight::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TSetUniversAzimuth, TSet3DViewPH)
+void TSetUniversAzimuth::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TSet3DSectionLine, TSet3DViewPH)
+void TSet3DSectionLine::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(THandPan, TTool)
+void THandPan::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 2;
+  minimumPoints = 2;
+  completionCode = 6;
+}
+
+ORB_FW_DEFINE_CLASS(TBreakTool, TTool)
+void TBreakTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1020;
+  minimumPoints = 1;
+  completionCode = 3;
+}
+
+bool TNotExtudeTool::TransformVertices(tb::Handle* element, TransformRecord& record,
+                                       BeforeChangeProc before, void* userData) {
+  if (record.code != 9) return TTool::TransformVertices(element, record, before, userData);
+  if (!element || !*element) return false;
+  if (before) before(*element, userData);
+  DisposeElement(element);
+  return true;
+}
+
+namespace {
+std::int16_t GroupSubtype(tb::Handle element) {
+  if (!element || tb::GetHandleSize(element) < 162) return 0;
+  std::int16_t subtype = 0;
+  std::memcpy(&subtype, tb::Deref(element) + 160, 2);
+  return subtype;
+}
+}  // namespace
+
+bool TGroupTool::IsGroupSubtype1(tb::Handle element) const { return GroupSubtype(element) == 1; }
+bool TGroupTool::IsGroupSubtype2(tb::Handle element) const { return GroupSubtype(element) == 2; }

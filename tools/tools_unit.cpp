@@ -1,0 +1,33 @@
+#include "tools/tools_unit.h"
+
+#include "document/element_kind.h"
+#include "tools/tool_action_command.h"
+#include "tools/tool_kinds.h"
+#include "tools/tool_list.h"
+#include "tools/tool_protocol.h"
+#include "shell/preferences.h"
+
+namespace {
+
+// A new handler's settings from the preferences, then its tool list.
+void SetUpToolHandler(TToolHandler& handler) {
+  handler.ResetTextStyle();
+  const double radius = gPreferences.roundingRadius > 0 ? gPreferences.roundingRadius : 0.3048006;
+  for (double& d : handler.chamferDistances) d = radius;
+  BuildToolList(handler);
+}
+
+}  // namespace
+
+void InitToolsUnit() {
+  InstallToolProtocol();
+  SetToolListBuilder(SetUpToolHandler);
+  // The classes of the tool list and its commands are created by name.
+  (void)TGroupTool::ClassRecord();
+  (void)TToolActionCommand::ClassRecord();
+}
+
+void ReleaseToolsUnit() {
+  SetToolProtocol(nullptr);
+  SetToolListBuilder(nullptr);
+}
