@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "platform/quickdraw/qd_types.h"
-#include "views/context/attribute_entries.h"
 #include "platform/text/pstring.h"
+#include "views/context/attribute_entries.h"
 
 #pragma pack(push, 2)
 

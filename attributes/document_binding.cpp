@@ -1,9 +1,11 @@
 #include "attributes/document_binding.h"
 
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
 #include "attributes/attribute_records.h"
+#include "attributes/element_header.h"
 #include "core/layout_links.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -13,6 +15,14 @@
 #include "platform/failures/failures.h"
 
 ORB_FW_DEFINE_CLASS(TDocumentAttributeTables, TObject)
+
+// The header fields the tables and the command read and change are the
+// document's element header fields.
+static_assert(offsetof(ElementRecord, pen) == kElementPenRecordOffset);
+static_assert(offsetof(ElementRecord, fillPattern) == kElementFillValueOffset);
+static_assert(offsetof(ElementRecord, penColour) == kElementPenColourOffset);
+static_assert(offsetof(ElementRecord, fillColour) == kElementFillColourOffset);
+static_assert(kElementRecordSize == kElementAttributeHeaderSize);
 
 namespace {
 

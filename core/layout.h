@@ -563,7 +563,8 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   RealPair constraintPoints[3];
   std::int32_t constraint = 0;
   TMainDocument* document = nullptr;  // the owner; not owned
-  TPixelScaleReceiver* drawingContext = nullptr;  // not owned
+  // The document's drawing context (not owned).
+  TPixelScaleReceiver* drawingContext = nullptr;
   TZoomList* zoomSteps = nullptr;     // owned
   TZoomList* zoomMemories = nullptr;  // owned
   double preferenceReal = 0;

@@ -106,7 +106,8 @@ void TMainDocument::CreateDocumentParts() {
   layout = new TLayOut();
   layout->InitForDocument(this);
   layout->AttachDrawingContext(drawingContext);
-  toolHandler = dynamic_cast<TToolHandler*>(fw::NewObjectByClassName("TToolHandler", "TToolHandler"));
+  toolHandler =
+      dynamic_cast<TToolHandler*>(fw::NewObjectByClassName("TToolHandler", "TToolHandler"));
   if (!toolHandler) tb::Failure(tb::kMemFullErr);
   toolHandler->drawingContext = drawingContext;
   toolHandler->ToolsUnitSetup(this, layout);

@@ -68,8 +68,9 @@ class TMainDocument;
 // slot order of TMainDocument::attributeTables, with tables it owns. The
 // attribute tables' unit installs it at start-up; without one a document's
 // slots stay null. Answers the procedure installed before.
-using AttributeTablesMaker = fw::TObject* (*)(TMainDocument& document,
-                                              std::array<fw::TObject*, kAttributeTableCount>& slots);
+using AttributeTablesMaker =
+    fw::TObject* (*)(TMainDocument& document,
+                     std::array<fw::TObject*, kAttributeTableCount>& slots);
 AttributeTablesMaker SetAttributeTablesMaker(AttributeTablesMaker maker);
 
 class TMainDocument : public TEditionDocument {

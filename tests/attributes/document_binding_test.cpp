@@ -72,10 +72,11 @@ TEST_F(DocumentBinding, EveryDocumentOwnsItsTablesAndItsContextReadsFiveOfThem) 
   ASSERT_NE(DocumentAttributeTables(b), nullptr);
   EXPECT_NE(ta, DocumentAttributeTables(b));
   // The slots in their order, each pointing into the document's own set.
-  const fw::TObject* expected[] = {&ta->Materials(),   &ta->Colours(),      &ta->LineWeights(),
-                                   &ta->LineHeads(),   &ta->LineTypes(),    &ta->FillPatterns(),
-                                   &ta->Hatches(),     &ta->ElementClasses()};
-  for (std::size_t i = 0; i < std::size(expected); ++i) EXPECT_EQ(a.attributeTables[i], expected[i]);
+  const fw::TObject* expected[] = {&ta->Materials(), &ta->Colours(),       &ta->LineWeights(),
+                                   &ta->LineHeads(), &ta->LineTypes(),     &ta->FillPatterns(),
+                                   &ta->Hatches(),   &ta->ElementClasses()};
+  for (std::size_t i = 0; i < std::size(expected); ++i)
+    EXPECT_EQ(a.attributeTables[i], expected[i]);
   EXPECT_EQ(ta->Colours().CountEntries(), 192);
 
   const TVQuickDraw& qd = *a.drawingContext;
@@ -191,8 +192,8 @@ TEST_F(DocumentBinding, SelectingTheUsersTakesOnlyVisibleEditableElements) {
     const char* name;
     tb::Handle element;
     bool selected;
-  } expected[] = {{"plain", plain, true},       {"3D", in3D, true},
-                  {"other weight", other, false}, {"hidden", hidden, false},
+  } expected[] = {{"plain", plain, true},          {"3D", in3D, true},
+                  {"other weight", other, false},  {"hidden", hidden, false},
                   {"locked layer", locked, false}, {"invisible layer", invisible, false}};
   for (const auto& e : expected)
     EXPECT_EQ(ElementHeader(e.element)->selected != 0, e.selected) << e.name;
@@ -260,7 +261,8 @@ TEST_F(DocumentBinding, ApplyingAttributesToThreeSelectedElementsUndoesAndRedoes
     EXPECT_FALSE(view.redrawn2D.empty());
 
     d.UndoLastCommand();
-    for (std::size_t i = 0; i < selected.size(); ++i) EXPECT_EQ(header(selected[i]), before[i]) << i;
+    for (std::size_t i = 0; i < selected.size(); ++i)
+      EXPECT_EQ(header(selected[i]), before[i]) << i;
     const tb::Handle restoredExtra(ElementHeader(selected[0])->extraData);
     ASSERT_TRUE(restoredExtra);
     EXPECT_EQ(tb::Deref(restoredExtra)[0], 0x5A);

@@ -77,9 +77,25 @@ const Case kCases[] = {
     {"layer colours", kLayerColours | kByWeight, 7, kOwnPen, kOwnFill, 1, true, 0, kLayerColour,
      kLayerColour},
     // Rule 4: 2D lists only; the weight index taken modulo 22.
-    {"by weight 3", kByWeight, 7, kOwnPen, kOwnFill, 3, true, 0, {6000, 65535, 6000},
+    {"by weight 3",
+     kByWeight,
+     7,
+     kOwnPen,
+     kOwnFill,
+     3,
+     true,
+     0,
+     {6000, 65535, 6000},
      {6000, 65535, 6000}},
-    {"by weight 25", kByWeight, 7, kOwnPen, kOwnFill, 25, true, 0, {6000, 65535, 6000},
+    {"by weight 25",
+     kByWeight,
+     7,
+     kOwnPen,
+     kOwnFill,
+     25,
+     true,
+     0,
+     {6000, 65535, 6000},
      {6000, 65535, 6000}},
     {"by weight 22 keeps the colour", kByWeight, 7, kOwnPen, kOwnFill, 22, true, 0, kPassedIn,
      kPassedIn},
@@ -125,9 +141,8 @@ TEST_F(ObjectDrawColoursTest, RulesFillAdjustmentAndContrast) {
     TLayerG& list = (c.settings & kList3D) ? *d.Space(1)->list3D : *d.Space(1)->list2D;
     list.LayerSetLocked(kLayer, (c.settings & kLayerLocked) != 0);
     list.readOnly = (c.settings & kListReadOnly) ? 1 : 0;
-    list.LayerSetColour(kLayer, (c.settings & kLayerColours) && (c.settings & kContrast)
-                                    ? kWhite
-                                    : kLayerColour);
+    list.LayerSetColour(
+        kLayer, (c.settings & kLayerColours) && (c.settings & kContrast) ? kWhite : kLayerColour);
     d.displayState.greyLockedLayers = (c.settings & kGreyOption) ? 1 : 0;
     SetDocumentShowsSingleColour(d, (c.settings & kSingleOption) != 0);
     SetDocumentDrawsLayerColours(d, (c.settings & kLayerColours) != 0);
@@ -202,9 +217,15 @@ TEST(PresetColours, IndexTakenModulo22) {
     std::int32_t index;
     tb::RGBColor want;
   } const cases[] = {
-      {1, {6000, 6000, 6000}},       {23, {6000, 6000, 6000}},  {11, {6000, 6000, 35000}},
-      {21, {6000, 65535, 65535}},    {0, kPassedIn},            {22, kPassedIn},
-      {44, kPassedIn},               {-3, kPassedIn},           {12, {35000, 6000, 35000}},
+      {1, {6000, 6000, 6000}},
+      {23, {6000, 6000, 6000}},
+      {11, {6000, 6000, 35000}},
+      {21, {6000, 65535, 65535}},
+      {0, kPassedIn},
+      {22, kPassedIn},
+      {44, kPassedIn},
+      {-3, kPassedIn},
+      {12, {35000, 6000, 35000}},
   };
   for (const auto& c : cases) {
     tb::RGBColor colour = kPassedIn;
