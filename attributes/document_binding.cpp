@@ -244,8 +244,23 @@ std::vector<TLayerG*> TDocumentAttributeSpace::Lists() const {
   return lists;
 }
 
+std::vector<TLayerG*> TDocumentAttributeSpace::AllLists() const {
+  // The space's own 2D list first, then the other spaces' 2D lists, then the
+  // 3D list they share, once.
+  std::vector<TLayerG*> lists;
+  if (space_.list2D) lists.push_back(space_.list2D);
+  if (TMainDocument* d = space_.document) {
+    for (TLayerHandler* other : d->spaces)
+      if (other && other != &space_ && other->list2D) lists.push_back(other->list2D);
+  }
+  if (space_.list3D) lists.push_back(space_.list3D);
+  return lists;
+}
+
 bool TDocumentAttributeSpace::ForEachElement(const ElementVisitor& visit) {
-  for (TLayerG* list : Lists())
+  // The tables belong to the document: an entry is in use, and is
+  // renumbered, in every space of it.
+  for (TLayerG* list : AllLists())
     if (WalkList(list, visit)) return true;
   return false;
 }

@@ -87,8 +87,11 @@ DocumentToolSelector SetDocumentToolSelector(DocumentToolSelector selector);
 // command (undone and redone through the document). Answers the command.
 TAttributesCommand* DoDocumentAttributesCommand(TMainDocument& document, std::int32_t number);
 
-// One drawing space of a document as the attribute tables see it: its 2D
-// list and the shared 3D list.
+// One drawing space of a document as the attribute tables see it. The walk
+// over every element covers the whole document (this space's 2D list, the
+// other spaces' 2D lists, then the shared 3D list), since the tables and
+// their numbering belong to the document; selecting walks this space's 2D
+// list and the 3D list.
 class TDocumentAttributeSpace : public TAttributeSpace {
  public:
   explicit TDocumentAttributeSpace(TLayerHandler& space);
@@ -107,6 +110,7 @@ class TDocumentAttributeSpace : public TAttributeSpace {
 
  private:
   std::vector<TLayerG*> Lists() const;
+  std::vector<TLayerG*> AllLists() const;
   TLayerHandler& space_;
   UpdateArea area_;
 };

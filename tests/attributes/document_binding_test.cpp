@@ -45,7 +45,7 @@ class DocumentBinding : public AttributesTest {
   // A line of the document's 2D line kind (or a 3D element) with the given
   // line weight, added to space 1 of the document.
   static tb::Handle AddLine(TMainDocument& d, std::int16_t weight, bool in3D = false,
-                            bool select = false) {
+                            bool select = false, std::int16_t spaceNumber = 1) {
     TTool& tool = *d.toolHandler->ToolOfKind(in3D ? TToolHandler::kMeshKind : 5);
     tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
     tool.InitElementStyle(h);
@@ -54,7 +54,7 @@ class DocumentBinding : public AttributesTest {
     ElementVertex(h, 2)->first = 1;
     ElementVertex(h, 2)->second = 2;
     e->pen.lineWeight = weight;
-    d.Space(1)->AddElement(h, select, in3D, false);
+    d.Space(spaceNumber)->AddElement(h, select, in3D, false);
     return h;
   }
 
@@ -117,11 +117,13 @@ TEST_F(DocumentBinding, AnEntryInUseInTheDocumentIsRefused) {
     const char* where;
     bool in3D;
     bool hiddenOnLockedLayer;
+    std::int16_t space;
   };
   const Case cases[] = {
-      {"2D list", false, false},
-      {"3D list", true, false},
-      {"hidden on a locked layer", false, true},
+      {"2D list", false, false, 1},
+      {"3D list", true, false, 1},
+      {"hidden on a locked layer", false, true, 1},
+      {"another space's 2D list", false, false, 4},
   };
   for (const Case& c : cases) {
     alerts_.clear();
@@ -130,9 +132,9 @@ TEST_F(DocumentBinding, AnEntryInUseInTheDocumentIsRefused) {
     const float w = 0.003f;
     t.LineWeights().AddEntry(&w);
     AddLine(d, 2);
-    tb::Handle user = AddLine(d, 9, c.in3D);
+    tb::Handle user = AddLine(d, 9, c.in3D, false, c.space);
     if (c.hiddenOnLockedLayer) {
-      TLayerG& list = *d.Space(1)->list2D;
+      TLayerG& list = *d.Space(c.space)->list2D;
       ElementHeader(user)->hidden = 1;
       list.LayerSetLocked(ElementHeader(user)->layer, true);
     }
@@ -144,7 +146,7 @@ TEST_F(DocumentBinding, AnEntryInUseInTheDocumentIsRefused) {
   }
 }
 
-TEST_F(DocumentBinding, DeletingAMiddleEntryLowersTheReferencesAboveItInBothLists) {
+TEST_F(DocumentBinding, DeletingAMiddleEntryLowersTheReferencesAboveItInEveryList) {
   TMainDocument& d = NewDocument();
   TAttributeTables& t = *DocumentAttributeTables(d);
   for (int i = 9; i <= 12; ++i) {
@@ -155,8 +157,10 @@ TEST_F(DocumentBinding, DeletingAMiddleEntryLowersTheReferencesAboveItInBothList
   const tb::Handle b = AddLine(d, 11, true);
   const tb::Handle c = AddLine(d, 9);
   const tb::Handle e = AddLine(d, 3, true);
+  const tb::Handle elsewhere = AddLine(d, 11, false, false, 6);
   TDocumentAttributeSpace space(*d.Space(1));
   ASSERT_TRUE(t.LineWeights().DeleteEntry(10, space));
+  EXPECT_EQ(Weight(elsewhere), 10);
   EXPECT_EQ(t.LineWeights().CountEntries(), 11);
   EXPECT_EQ(Weight(a), 11);
   EXPECT_EQ(Weight(b), 10);
