@@ -7,47 +7,13 @@
 
 #include "platform/quickdraw/qd_types.h"
 #include "platform/text/pstring.h"
+#include "views/context/attribute_entries.h"
 
 #pragma pack(push, 2)
 
-// A line head: kind 1..8 (the shape drawn), two work fields the drawing
-// context fills when it fetches the head (stored, never used), and the
-// head's width across and length along the line in metres.
-struct LineHeadEntry {
-  std::int16_t kind = 0;
-  float workWidth = 0;
-  float workLength = 0;
-  float width = 0;
-  float length = 0;
-};
-static_assert(sizeof(LineHeadEntry) == 18 && offsetof(LineHeadEntry, width) == 10 &&
-              offsetof(LineHeadEntry, length) == 14);
-
-// A dash pattern: the count of lengths in use (0 a solid line, at most 8),
-// then nine lengths in metres, dashes and gaps alternating from a dash.
-struct LineTypeEntry {
-  std::int16_t count = 0;
-  float lengths[9] = {};
-};
-static_assert(sizeof(LineTypeEntry) == 38);
-
-// One family of parallel hatch lines.
-struct HatchFamily {
-  std::int16_t linesPerGroup = 0;  // 0: the family is not used
-  std::int16_t lineType = 0;
-  std::int16_t lineWeight = 0;
-  float offset = 0;   // of the first line, metres
-  float gap = 0;      // extra gap after each group, metres
-  float spacing = 0;  // between neighbouring lines, metres
-  float angle = 0;    // degrees
-};
-static_assert(sizeof(HatchFamily) == 22 && offsetof(HatchFamily, offset) == 6 &&
-              offsetof(HatchFamily, angle) == 18);
-
-struct HatchEntry {
-  HatchFamily family[4];
-};
-static_assert(sizeof(HatchEntry) == 88);
+// The line-head, line-type and hatch entries are the drawing context's
+// records (views/context/attribute_entries.h): one layout for the tables and
+// the context.
 
 // A user colour: the value and its name.
 struct ColourEntry {

@@ -45,12 +45,12 @@ void THatchsHandler::InitEntries() {
   for (const BuiltinFamily& b : kBuiltinFamilies) {
     HatchEntry e;
     GetEntry(b.hatch, &e);
-    HatchFamily& f = e.family[b.family - 1];
+    HatchFamily& f = e.families[b.family - 1];
     f.linesPerGroup = 255;
     f.lineType = b.lineType;
     f.lineWeight = 1;
     f.offset = b.offsetMm * 0.001f;
-    f.gap = b.gapMm * 0.001f;
+    f.groupGap = b.gapMm * 0.001f;
     f.spacing = b.spacingMm * 0.001f;
     f.angle = b.angle;
     SetEntry(b.hatch, &e);
@@ -81,7 +81,7 @@ void THatchsHandler::SwapEntries(std::int16_t first, std::int16_t last) {
   for (std::int16_t n = std::max<std::int16_t>(first, 1); n <= last; ++n) {
     HatchEntry e;
     GetEntry(n, &e);
-    for (HatchFamily& f : e.family) {
+    for (HatchFamily& f : e.families) {
       f.linesPerGroup = SwapI16(f.linesPerGroup);
       f.lineType = SwapI16(f.lineType);
       f.lineWeight = SwapI16(f.lineWeight);

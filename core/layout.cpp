@@ -545,6 +545,7 @@ double TLayOut::LayOutSetZoomScale(double scale, bool refresh) {
   gSnapTolerance = LayOutScreenToWorldLength(4.0);
   LayOutFitDisplayPrecision();
   LayOutUpdateCoordinateDisplay();
+  UpdateAttachedContextScale();
   if (view && view->HasSuperView() && refresh) {
     if (view->IsShownOnScreen())
       LayOutZoomToFit(view, true, true, true);
@@ -707,6 +708,18 @@ void TLayOut::LayOutZoomToFit(TLayOutView* target, bool across, bool down, bool 
 void TLayOut::LayOutUpdateCoordinateDisplay() {
   if (document && gPixelScaleProc)
     gPixelScaleProc(document, pixelLengthSecond, pixelLengthFirst, drawingScale, viewScale);
+}
+
+void TLayOut::AttachDrawingContext(TPixelScaleReceiver* context) {
+  drawingContext = context;
+  UpdateAttachedContextScale();
+}
+
+void TLayOut::UpdateAttachedContextScale() {
+  // Horizontal is the second axis; the zoom that means 100 % is the drawing
+  // scale (zoom factor 1).
+  if (drawingContext)
+    drawingContext->SetPixelScale(pixelLengthSecond, pixelLengthFirst, drawingScale, viewScale);
 }
 
 void TLayOut::FormatScaleText(double value, tb::Str255& text) const {

@@ -19,6 +19,7 @@
 
 #include "core/geometry_records.h"
 #include "core/layout_records.h"
+#include "core/pixel_scale_receiver.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qd_types.h"
@@ -385,6 +386,10 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   void LayOutRecentreOnView();
   void LayOutZoomToFit(TLayOutView* view, bool across, bool down, bool redraw);
   void LayOutUpdateCoordinateDisplay();
+  // Attaches the document's drawing context (null detaches it) and hands it
+  // the current scales; every zoom change hands it the new ones.
+  void AttachDrawingContext(TPixelScaleReceiver* context);
+  void UpdateAttachedContextScale();
   void FormatScaleText(double value, tb::Str255& text) const;
   double FromDisplayUnits(double value) const;
   double ToDisplayUnits(double value) const;
@@ -563,6 +568,8 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   RealPair constraintPoints[3];
   std::int32_t constraint = 0;        // the constraint element's handle id, or 0
   TMainDocument* document = nullptr;  // the owner; not owned
+  // The document's drawing context (not owned).
+  TPixelScaleReceiver* drawingContext = nullptr;
   TZoomList* zoomSteps = nullptr;     // owned
   TZoomList* zoomMemories = nullptr;  // owned
   double preferenceReal = 0;

@@ -45,7 +45,7 @@ void TLayOut::LayOutWorldPoints3DToScreen(std::int32_t count, const Coord3* poin
 
 tb::Handle TLayOut::MakeScreenPolyFromWorldPoints(std::int32_t count,
                                                   const RealPair* points) const {
-  tb::Handle record = NewPolyRecord(count);
+  tb::Handle record = NewPolyRecordBlock(count);
   LayOutWorldPointsToScreen(count, points, record);
   PolyRecordComputeBounds(record);
   return record;

@@ -18,7 +18,7 @@ std::uint8_t* PointBytes(tb::Handle record, std::int32_t index) {
 
 }  // namespace
 
-tb::Handle NewPolyRecord(std::int32_t n) {
+tb::Handle NewPolyRecordBlock(std::int32_t n) {
   tb::Handle h = tb::NewHandleClear(BlockSize(n < 0 ? 0 : n));
   if (!h) tb::Failure(tb::kMemFullErr, 0, "no memory for a polygon");
   return h;

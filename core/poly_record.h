@@ -18,9 +18,10 @@ struct PolyRecordHeader {
 };
 static_assert(sizeof(PolyRecordHeader) == 40);
 
-// Stand-in until the drawing context exists: a new block with room for n
-// points and a count of 0. Raises -108 when memory runs out.
-tb::Handle NewPolyRecord(std::int32_t n);
+// A new relocatable block with room for n points and a count of 0 (the
+// drawing context's fixed polygon records are NewPolyRecord). Raises -108
+// when memory runs out.
+tb::Handle NewPolyRecordBlock(std::int32_t n);
 // Makes room for n points (the block may move).
 void PolyRecordReserve(tb::Handle record, std::int32_t n);
 PolyRecordHeader PolyRecordGetHeader(tb::Handle record);

@@ -2,7 +2,6 @@
 
 ORB_FW_DEFINE_CLASS(TUnDo, TObject)
 ORB_FW_DEFINE_CLASS(TShow3D, TObject)
-ORB_FW_DEFINE_CLASS(TVQuickDraw, TObject)
 
 namespace {
 
@@ -15,16 +14,6 @@ void TUnDo::Begin() {
   hasRecords = false;
   UpdateAreaInit(area);
   ++beginCount;
-}
-
-void TVQuickDraw::SetAttributeHandlers(fw::TObject* fillPatterns, fw::TObject* hatches,
-                                       fw::TObject* lineHeads, fw::TObject* lineTypes,
-                                       fw::TObject* lineWeights) {
-  tables[0] = fillPatterns;
-  tables[1] = hatches;
-  tables[2] = lineHeads;
-  tables[3] = lineTypes;
-  tables[4] = lineWeights;
 }
 
 void DrawSpaceElements(TLayerHandler* handler, tb::Handle element, bool draw,

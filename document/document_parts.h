@@ -1,8 +1,8 @@
 // The parts of a drawing document that later subsystems complete: the undo
-// recorder, the 3D display, the 2D drawing context, the drawing views and
-// the refresh marks of palettes and windows. Each is the least that the
-// document and its element stores need to run; the subsystem that owns the
-// real part replaces it and keeps these names.
+// recorder, the 3D display, the drawing views and the refresh marks of
+// palettes and windows. Each is the least that the document and its element
+// stores need to run; the subsystem that owns the real part replaces it and
+// keeps these names. The drawing context is the real one (views/context).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "document/update_area.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
+#include "views/context/drawing_context.h"
 
 class TLayerG;
 class TLayerHandler;
@@ -53,19 +54,6 @@ class TShow3D : public fw::TObject {
   TLayerG* list3D = nullptr;  // not owned
   TToolHandler* toolHandler = nullptr;
   bool lightsReleased = false;
-};
-
-// Stand-in until the 2D drawing context exists: it keeps the references to
-// the five attribute tables it draws with (null until their tables exist).
-class TVQuickDraw : public fw::TObject {
-  ORB_FW_DECLARE_CLASS(TVQuickDraw)
- public:
-  TVQuickDraw() = default;
-  TVQuickDraw(const TVQuickDraw&) = default;
-
-  void SetAttributeHandlers(fw::TObject* fillPatterns, fw::TObject* hatches, fw::TObject* lineHeads,
-                            fw::TObject* lineTypes, fw::TObject* lineWeights);
-  fw::TObject* tables[5] = {};
 };
 
 // Stand-in until the drawing windows exist: one drawing view of a document

@@ -1,6 +1,7 @@
 #include "document/element_list.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -21,6 +22,13 @@ namespace {
 
 constexpr std::int32_t kElementGrowth = 128;
 constexpr std::int32_t kLayerBlockGrowth = 10;
+
+// The capacity a block of `count` handles grows to: by half its count, at
+// least by `step`, so that appending n elements costs O(n) copies in all.
+std::int32_t GrownCapacity(std::int32_t count, std::int32_t step) {
+  const std::int64_t grown = std::int64_t(count) + std::max<std::int64_t>(step, count / 2);
+  return std::int32_t(std::min<std::int64_t>(grown, INT32_MAX / 4));
+}
 
 std::uint32_t* Slots(tb::Handle block) { return tb::DerefAs<std::uint32_t>(block); }
 
@@ -155,7 +163,8 @@ void TLayerG::ObjectListAppend(tb::Handle element) {
   if (!tool) return;
   if (tool->IsXRefSubscriber(element) || tool->IsContainer(element)) gXRefRefreshState = 1;
   if (tool->ElementSpace(element) != kind) return;
-  if (SlotCapacity(elements) <= elementCount) GrowBlock(elements, elementCount + kElementGrowth);
+  if (SlotCapacity(elements) <= elementCount)
+    GrowBlock(elements, GrownCapacity(elementCount, kElementGrowth));
   // While the layer blocks are up to date they stay so: the new element is
   // the front-most, so it simply ends its layer's block. An append then
   // never walks the other elements.
@@ -163,7 +172,8 @@ void TLayerG::ObjectListAppend(tb::Handle element) {
   if (fresh) {
     LayerRecord& r = layers[currentLayer];
     tb::Handle block(r.layerBlock);
-    if (SlotCapacity(block) <= r.elementCount) GrowBlock(block, r.elementCount + kLayerBlockGrowth);
+    if (SlotCapacity(block) <= r.elementCount)
+      GrowBlock(block, GrownCapacity(r.elementCount, kLayerBlockGrowth));
   }
   tb::Handle h = element;
   ObjectSetLayer(&h, currentLayer);
@@ -325,7 +335,7 @@ void TLayerG::RebuildLayerLists() {
       tb::FailNIL(block);
       r.layerBlock = block.id;
     } else if (SlotCapacity(block) <= r.elementCount) {
-      GrowBlock(block, r.elementCount + kLayerBlockGrowth);
+      GrowBlock(block, GrownCapacity(r.elementCount, kLayerBlockGrowth));
     }
   }
   std::int32_t filled[kLayerCount] = {};

@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/alerts.h"
+#include "core/attribute_table.h"
 #include "core/layout.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -28,7 +30,18 @@ void FreeBlock(tb::Handle& block) {
   block = tb::kNoHandle;
 }
 
+AttributeTablesMaker gAttributeTablesMaker = nullptr;
+
+// The tables of the slots as the drawing context reads them.
+TAttributeTableAccess* TableAccess(fw::TObject* table) {
+  return dynamic_cast<TAttributeTableAccess*>(table);
+}
+
 }  // namespace
+
+AttributeTablesMaker SetAttributeTablesMaker(AttributeTablesMaker maker) {
+  return std::exchange(gAttributeTablesMaker, maker);
+}
 
 TMainDocument::TMainDocument() {
   // The export defaults; the window code completes them with its own.
@@ -36,6 +49,9 @@ TMainDocument::TMainDocument() {
 }
 
 TMainDocument::~TMainDocument() {
+  // The last command may hold copies of elements that the document's tools
+  // free: it goes before the parts do.
+  CommitLastCommand();
   // A document destroyed in the middle of a read leaves the undo file, the
   // contents and the layout to the reader's own clean-up.
   if (!reading) {
@@ -56,7 +72,9 @@ TMainDocument::~TMainDocument() {
   }
   FreeObject(drawingContext);
   FreeObject(toolHandler);
-  for (fw::TObject*& table : attributeTables) FreeObject(table);
+  // The context and the slots only refer to the tables; their set owns them.
+  attributeTables.fill(nullptr);
+  FreeObject(attributeTableSet);
   FreeBlock(informationRecord);
   FreeBlock(blockDirectory);
   FreeBlock(previewPicture);
@@ -83,18 +101,25 @@ void TMainDocument::InitMainDocument(fw::OSType dataKind, fw::OSType creator) {
 }
 
 void TMainDocument::CreateDocumentParts() {
-  drawingContext = new TVQuickDraw();
+  drawingContext = NewVQuickDraw();
+  if (!drawingContext) tb::Failure(tb::kMemFullErr);
   layout = new TLayOut();
   layout->InitForDocument(this);
-  toolHandler = dynamic_cast<TToolHandler*>(fw::NewObjectByClassName("TToolHandler", "TToolHandler"));
+  layout->AttachDrawingContext(drawingContext);
+  toolHandler =
+      dynamic_cast<TToolHandler*>(fw::NewObjectByClassName("TToolHandler", "TToolHandler"));
   if (!toolHandler) tb::Failure(tb::kMemFullErr);
   toolHandler->drawingContext = drawingContext;
   toolHandler->ToolsUnitSetup(this, layout);
-  // The eight attribute tables stay null until their subsystem exists; the
-  // drawing context then gets fill patterns, hatches, line heads, line types
-  // and line weights.
-  drawingContext->SetAttributeHandlers(attributeTables[5], attributeTables[6], attributeTables[3],
-                                       attributeTables[4], attributeTables[2]);
+  // The eight attribute tables come from their unit's maker; the drawing
+  // context gets fill patterns, hatches, line heads, line types and line
+  // weights (none without a maker).
+  if (gAttributeTablesMaker && !attributeTableSet)
+    attributeTableSet = gAttributeTablesMaker(*this, attributeTables);
+  drawingContext->SetAttributeHandlers(
+      TableAccess(attributeTables[5]), TableAccess(attributeTables[6]),
+      TableAccess(attributeTables[3]), TableAccess(attributeTables[4]),
+      TableAccess(attributeTables[2]));
   layout->LayOutUpdateCoordinateDisplay();
   show3D = new TShow3D();
   show3D->AttachToDocument(layout);

@@ -61,6 +61,18 @@ struct ExchangeSettings {
   std::int16_t saveScope = 1;
 };
 
+class TMainDocument;
+
+// Makes the attribute tables of a new document: answers the one object that
+// owns them (freed with the document) and fills the eight slots, in the
+// slot order of TMainDocument::attributeTables, with tables it owns. The
+// attribute tables' unit installs it at start-up; without one a document's
+// slots stay null. Answers the procedure installed before.
+using AttributeTablesMaker =
+    fw::TObject* (*)(TMainDocument& document,
+                     std::array<fw::TObject*, kAttributeTableCount>& slots);
+AttributeTablesMaker SetAttributeTablesMaker(AttributeTablesMaker maker);
+
 class TMainDocument : public TEditionDocument {
   ORB_FW_DECLARE_CLASS(TMainDocument)
  public:
@@ -120,8 +132,10 @@ class TMainDocument : public TEditionDocument {
   TToolHandler* toolHandler = nullptr;
   TVQuickDraw* drawingContext = nullptr;
   // Materials, colours, line weights, line heads, line types, fill
-  // patterns, hatches, element classes. Null until their tables exist.
+  // patterns, hatches, element classes; owned by attributeTableSet. Null
+  // when no maker of tables is installed.
   std::array<fw::TObject*, kAttributeTableCount> attributeTables{};
+  fw::TObject* attributeTableSet = nullptr;
   TUnDo* undo = nullptr;
   std::uint32_t totalLength = 0;
   bool reading = false;

@@ -1,5 +1,6 @@
 #include "shell/startup_units.h"
 
+#include "attributes/document_binding.h"
 #include "attributes/materials_folder.h"
 #include "core/number_text.h"
 #include "core/progress.h"
@@ -54,6 +55,8 @@ void InitializeAllUnits() {
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   ProgressInit();
   MaterialsInitFolder();
+  // Every drawing made from now on gets its attribute tables.
+  InstallDocumentAttributeTables();
   ReleaseSharedOffscreen();
   const tb::Rect bounds{0, 0, 260, 260};
   tb::NewGWorld(&gSharedOffscreen, 32, &bounds, tb::kNoHandle, nullptr, 0);

@@ -1,5 +1,6 @@
 #include "tools/tools_unit.h"
 
+#include "attributes/document_binding.h"
 #include "document/element_kind.h"
 #include "shell/preferences.h"
 #include "tools/tool_action_command.h"
@@ -17,11 +18,17 @@ void SetUpToolHandler(TToolHandler& handler) {
   BuildToolList(handler);
 }
 
+// The apply-attributes command chooses a tool through this.
+void SelectDocumentTool(TToolHandler& handler, std::int16_t command) {
+  handler.SelectToolById(command, 1);
+}
+
 }  // namespace
 
 void InitToolsUnit() {
   InstallToolProtocol();
   SetToolListBuilder(SetUpToolHandler);
+  SetDocumentToolSelector(SelectDocumentTool);
   // The classes of the tool list and its commands are created by name.
   (void)TGroupTool::ClassRecord();
   (void)TToolActionCommand::ClassRecord();
@@ -30,4 +37,5 @@ void InitToolsUnit() {
 void ReleaseToolsUnit() {
   SetToolProtocol(nullptr);
   SetToolListBuilder(nullptr);
+  SetDocumentToolSelector(nullptr);
 }

@@ -166,8 +166,8 @@ class AttributeBlock : public AttributesTest {
     EXPECT_TRUE(pattern);
     t.FillPatterns().AddEntry(&pattern.id);
     HatchEntry hatch;
-    hatch.family[0] = HatchFamily{3, 2, 4, 0.001f, 0.002f, 0.004f, 60.0f};
-    hatch.family[3] = HatchFamily{255, 1, 1, 0, 0, 0.01f, -15.0f};
+    hatch.families[0] = HatchFamily{3, 2, 4, 0.001f, 0.002f, 0.004f, 60.0f};
+    hatch.families[3] = HatchFamily{255, 1, 1, 0, 0, 0.01f, -15.0f};
     t.Hatches().AddEntry(&hatch);
     ElementClassRecord cls = InitClassRecord();
     cls.name.Assign("Doors");

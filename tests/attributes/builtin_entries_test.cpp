@@ -106,18 +106,18 @@ TEST_F(BuiltinEntries, ChosenEntriesAndOutOfRangeDefaults) {
   // Hatches: hatch 5 and hatch 8 (only its third family); hatch 1 outside.
   HatchEntry h;
   t.Hatches().GetEntry(5, &h);
-  EXPECT_EQ(h.family[0].linesPerGroup, 255);
-  EXPECT_EQ(h.family[0].lineType, 8);
-  EXPECT_EQ(h.family[0].lineWeight, 1);
-  EXPECT_EQ(V(h.family[0].angle), -45.0f);
-  EXPECT_EQ(V(h.family[0].spacing), 5.3f * 0.001f);
-  EXPECT_EQ(V(h.family[1].offset), 1.1f * 0.001f);
-  EXPECT_EQ(h.family[2].linesPerGroup, 0);
+  EXPECT_EQ(h.families[0].linesPerGroup, 255);
+  EXPECT_EQ(h.families[0].lineType, 8);
+  EXPECT_EQ(h.families[0].lineWeight, 1);
+  EXPECT_EQ(V(h.families[0].angle), -45.0f);
+  EXPECT_EQ(V(h.families[0].spacing), 5.3f * 0.001f);
+  EXPECT_EQ(V(h.families[1].offset), 1.1f * 0.001f);
+  EXPECT_EQ(h.families[2].linesPerGroup, 0);
   t.Hatches().GetEntry(8, &h);
-  EXPECT_EQ(h.family[0].linesPerGroup, 0);
-  EXPECT_EQ(h.family[1].linesPerGroup, 0);
-  EXPECT_EQ(h.family[2].linesPerGroup, 255);
-  EXPECT_EQ(V(h.family[2].spacing), 3.5f * 0.001f);
+  EXPECT_EQ(h.families[0].linesPerGroup, 0);
+  EXPECT_EQ(h.families[1].linesPerGroup, 0);
+  EXPECT_EQ(h.families[2].linesPerGroup, 255);
+  EXPECT_EQ(V(h.families[2].spacing), 3.5f * 0.001f);
   HatchEntry first;
   t.Hatches().GetEntry(1, &first);
   for (std::int16_t n : {0, 16}) {
@@ -202,8 +202,8 @@ TEST_F(BuiltinEntries, FindEntryPrefersTheBuiltInEntryAndNamesIgnoreCase) {
   // Heads differing only in their work fields are equal.
   LineHeadEntry head;
   t.LineHeads().GetEntry(6, &head);
-  head.workLength = 12.5f;
-  head.workWidth = 3;
+  head.pixelLength = 12.5f;
+  head.pixelWidth = 3;
   t.LineHeads().AddEntry(&head);
   EXPECT_EQ(t.LineHeads().FindEntry(&head), 6);
 

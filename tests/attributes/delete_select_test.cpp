@@ -96,7 +96,7 @@ TEST_F(DeleteAndSelect, PatternsAndHatchesKeepTheirRangesOfTheFillField) {
     t.FillPatterns().AddEntry(&id);
     HatchEntry h;
     t.Hatches().GetEntry(static_cast<std::int16_t>(1 + i), &h);
-    h.family[0].angle = 10.0f * static_cast<float>(i + 1);
+    h.families[0].angle = 10.0f * static_cast<float>(i + 1);
     t.Hatches().AddEntry(&h);
   }
   ASSERT_EQ(t.FillPatterns().CountEntries(), 41);
@@ -216,7 +216,7 @@ TEST_F(DeleteAndSelect, HandingEntriesOverFindsOrAddsThemAndRenumbersTheElements
   source.FillPatterns().AddEntry(&pattern);
   HatchEntry hatch;
   source.Hatches().GetEntry(2, &hatch);
-  hatch.family[0].angle = 33.0f;
+  hatch.families[0].angle = 33.0f;
   source.Hatches().AddEntry(&hatch);
   // The receiving drawing already has a weight 9, a pattern 36 and a hatch
   // 16 of its own.
@@ -227,7 +227,7 @@ TEST_F(DeleteAndSelect, HandingEntriesOverFindsOrAddsThemAndRenumbersTheElements
   target.FillPatterns().AddEntry(&ownPattern);
   HatchEntry ownHatch;
   target.Hatches().GetEntry(4, &ownHatch);
-  ownHatch.family[0].angle = 12.0f;
+  ownHatch.families[0].angle = 12.0f;
   target.Hatches().AddEntry(&ownHatch);
 
   FakeSpace space;
@@ -247,7 +247,7 @@ TEST_F(DeleteAndSelect, HandingEntriesOverFindsOrAddsThemAndRenumbersTheElements
   EXPECT_EQ(target.LineWeights().CountEntries(), 10);
   HatchEntry handed;
   target.Hatches().GetEntry(17, &handed);
-  EXPECT_EQ(V(handed.family[0].angle), 33.0f);
+  EXPECT_EQ(V(handed.families[0].angle), 33.0f);
   EXPECT_EQ(target.FillPatterns().CountEntries(), 36);
   for (std::int16_t k = kMaterialsTable; k <= kElementClassesTable; ++k)
     EXPECT_EQ(source.Table(k)->UserCount(), 0) << k;

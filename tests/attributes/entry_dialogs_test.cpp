@@ -129,7 +129,7 @@ TEST_F(EntryDialogs, HeadDialogTakesLengthWidthAndKindAndKeepsTheWorkFields) {
   TAttributeTables t(nullptr);
   LineHeadEntry head;
   t.LineHeads().GetEntry(2, &head);
-  head.workWidth = 7;
+  head.pixelWidth = 7;
   t.LineHeads().AddEntry(&head);
   Answer({{"EdT1", "3"}, {"EdT2", "2.5 mm"}}, host::kVK_Return, "attributes_head_dialog.png",
          {{"TiMa", 6}});
@@ -140,7 +140,7 @@ TEST_F(EntryDialogs, HeadDialogTakesLengthWidthAndKindAndKeepsTheWorkFields) {
   EXPECT_EQ(head.kind, 6);
   EXPECT_EQ(V(head.length), 0.003f);
   EXPECT_EQ(V(head.width), 0.0025f);
-  EXPECT_EQ(V(head.workWidth), 7.0f);
+  EXPECT_EQ(V(head.pixelWidth), 7.0f);
 
   Answer({{"EdT1", "9"}}, host::kVK_Escape);
   t.LineHeads().EditEntry(9);

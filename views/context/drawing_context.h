@@ -17,6 +17,7 @@
 #include "core/attribute_table.h"
 #include "core/geometry_records.h"
 #include "core/pen_record.h"
+#include "core/pixel_scale_receiver.h"
 #include "platform/framework/object.h"
 #include "platform/quickdraw/qd_types.h"
 #include "platform/textedit/te_types.h"
@@ -38,7 +39,7 @@ struct LineHeadGeometry {
   double length = 0;
 };
 
-class TVQuickDraw : public fw::TObject {
+class TVQuickDraw : public fw::TObject, public TPixelScaleReceiver {
   ORB_FW_DECLARE_CLASS(TVQuickDraw)
 
  public:
@@ -56,7 +57,7 @@ class TVQuickDraw : public fw::TObject {
   // From the layout: world units per pixel (wx, wy), the zoom value of 100 %
   // and the current zoom. Line weights keep their pixel width at every zoom;
   // dashes, heads and hatches follow the view.
-  void SetPixelScale(double wx, double wy, double z100, double z);
+  void SetPixelScale(double wx, double wy, double z100, double z) override;
   // Stores the rectangle, drops the clip polygon; answers the previous one.
   tb::Rect SetClipRect(const tb::Rect& r);
   tb::Rect ClipBounds() const { return clipRect; }

@@ -1,0 +1,316 @@
+#include "attributes/document_binding.h"
+
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+#include "attributes/attribute_records.h"
+#include "attributes/element_header.h"
+#include "core/layout_links.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/failures/failures.h"
+
+ORB_FW_DEFINE_CLASS(TDocumentAttributeTables, TObject)
+
+// The header fields the tables and the command read and change are the
+// document's element header fields.
+static_assert(offsetof(ElementRecord, pen) == kElementPenRecordOffset);
+static_assert(offsetof(ElementRecord, fillPattern) == kElementFillValueOffset);
+static_assert(offsetof(ElementRecord, penColour) == kElementPenColourOffset);
+static_assert(offsetof(ElementRecord, fillColour) == kElementFillColourOffset);
+static_assert(kElementRecordSize == kElementAttributeHeaderSize);
+
+namespace {
+
+DocumentToolSelector gToolSelector = nullptr;
+
+// Makes the set and points the slots (materials, colours, line weights,
+// line heads, line types, fill patterns, hatches, element classes) into it.
+fw::TObject* MakeDocumentTables(TMainDocument& document,
+                                std::array<fw::TObject*, kAttributeTableCount>& slots) {
+  auto* set = new TDocumentAttributeTables();
+  try {
+    set->tables = std::make_unique<TAttributeTables>(document.layout);
+    set->commandTarget = std::make_unique<TDocumentCommandTarget>(document);
+  } catch (...) {
+    set->Free();
+    throw;
+  }
+  TAttributeTables& t = *set->tables;
+  slots = {&t.Materials(), &t.Colours(),      &t.LineWeights(), &t.LineHeads(),
+           &t.LineTypes(), &t.FillPatterns(), &t.Hatches(),     &t.ElementClasses()};
+  return set;
+}
+
+TLayerHandler* CurrentSpace(const TMainDocument& document) {
+  return document.currentSpace ? document.currentSpace : document.Space(1);
+}
+
+// The elements of a list in slot order (empty slots left out).
+template <class F>
+bool WalkList(const TLayerG* list, F&& visit) {
+  if (!list) return false;
+  for (std::int32_t slot = 0; slot < list->ElementCount(); ++slot) {
+    const tb::Handle h = list->ElementAt(slot);
+    if (h && visit(h)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---- Installation and look-up ------------------------------------------------------
+
+void InstallDocumentAttributeTables() { SetAttributeTablesMaker(MakeDocumentTables); }
+
+void UninstallDocumentAttributeTables() { SetAttributeTablesMaker(nullptr); }
+
+TDocumentAttributeTables* DocumentAttributeSet(const TMainDocument& document) {
+  return dynamic_cast<TDocumentAttributeTables*>(document.attributeTableSet);
+}
+
+TAttributeTables* DocumentAttributeTables(const TMainDocument& document) {
+  TDocumentAttributeTables* set = DocumentAttributeSet(document);
+  return set ? set->tables.get() : nullptr;
+}
+
+TDocumentCommandTarget* DocumentCommandTarget(const TMainDocument& document) {
+  TDocumentAttributeTables* set = DocumentAttributeSet(document);
+  return set ? set->commandTarget.get() : nullptr;
+}
+
+DocumentToolSelector SetDocumentToolSelector(DocumentToolSelector selector) {
+  return std::exchange(gToolSelector, selector);
+}
+
+TAttributesCommand* DoDocumentAttributesCommand(TMainDocument& document, std::int32_t number) {
+  TDocumentCommandTarget* target = DocumentCommandTarget(document);
+  if (!target) tb::Failure(tb::kMemFullErr, 0);
+  auto* command = new TAttributesCommand();
+  command->InitForTarget(static_cast<fw::CommandNumber>(number), target);
+  command->Configure(static_cast<fw::CommandNumber>(number), &document, true, true, nullptr);
+  document.PerformCommand(command);
+  // A command that changed nothing is freed by the document at once.
+  return dynamic_cast<TAttributesCommand*>(document.GetLastCommand());
+}
+
+// ---- TDocumentCommandTarget -------------------------------------------------------
+
+bool TDocumentCommandTarget::IsSetUp() {
+  // The drawing views come with the window code; until then the document's
+  // own parts are the references a set-up command holds.
+  return document_.undo && CurrentSpace(document_) && document_.toolHandler &&
+         document_.drawingContext && document_.layout;
+}
+
+CurrentAttributes TDocumentCommandTarget::GetCurrentAttributes() {
+  CurrentAttributes c;
+  if (TToolHandler* h = document_.toolHandler) {
+    c.pen = h->currentPen;
+    c.penColour = h->penColour;
+    c.fillColour = h->fillColour;
+    c.textColour = h->textColour;
+    c.fillValue = h->currentFill;
+    c.headPlacement = h->headMode;
+    c.mappingMode = static_cast<std::int16_t>(h->mappingKind);
+  }
+  if (TDocumentAttributeTables* set = DocumentAttributeSet(document_)) {
+    c.material = set->currentMaterial;
+    c.materialMode = set->materialMode;
+  }
+  return c;
+}
+
+void TDocumentCommandTarget::SetCurrentAttributes(const CurrentAttributes& c) {
+  if (TToolHandler* h = document_.toolHandler) {
+    h->currentPen = c.pen;
+    h->penColour = c.penColour;
+    h->fillColour = c.fillColour;
+    h->textColour = c.textColour;
+    h->currentFill = c.fillValue;
+    h->headMode = c.headPlacement;
+    h->mappingKind = c.mappingMode;
+  }
+  if (TDocumentAttributeTables* set = DocumentAttributeSet(document_)) {
+    set->currentMaterial = c.material;
+    set->materialMode = c.materialMode;
+  }
+}
+
+bool TDocumentCommandTarget::CurrentToolIsText() {
+  const TToolHandler* h = document_.toolHandler;
+  const TTool* tool = h ? h->CurrentTool() : nullptr;
+  return tool && tool->IsText();
+}
+
+bool TDocumentCommandTarget::HasAttributeTargetElement() {
+  return document_.selectionObject != nullptr;
+}
+
+bool TDocumentCommandTarget::ModifierKeyHeld() { return gLastEventShiftDown; }
+
+TColorsHandler* TDocumentCommandTarget::Colours() {
+  TAttributeTables* tables = DocumentAttributeTables(document_);
+  return tables ? &tables->Colours() : nullptr;
+}
+
+std::vector<tb::Handle> TDocumentCommandTarget::SelectedElements() {
+  std::vector<tb::Handle> out;
+  TLayerHandler* space = CurrentSpace(document_);
+  if (!space) return out;
+  for (const TLayerG* list : {space->list2D, space->list3D}) {
+    if (!list || list->readOnly) continue;
+    WalkList(list, [&](tb::Handle h) {
+      const ElementRecord* e = ElementHeader(h);
+      if (e && e->selected) out.push_back(h);
+      return false;
+    });
+  }
+  return out;
+}
+
+tb::Handle TDocumentCommandTarget::CopyElement(tb::Handle element) {
+  TTool* tool = ToolOfElement(element);
+  if (!tool) return tb::kNoHandle;
+  tb::Handle copy = element;
+  tool->DuplicateElement(&copy);
+  return copy == element ? tb::kNoHandle : copy;
+}
+
+void TDocumentCommandTarget::SwapElementContents(tb::Handle element, tb::Handle copy) {
+  // The blocks trade their bytes; the extra-data block goes with the header
+  // that names it, so each block keeps owning exactly one.
+  const tb::Size a = tb::GetHandleSize(element);
+  const tb::Size b = tb::GetHandleSize(copy);
+  std::vector<std::uint8_t> saved(tb::Deref(element), tb::Deref(element) + a);
+  tb::SetHandleSize(element, b);
+  tb::FailMemError();
+  tb::SetHandleSize(copy, a);
+  if (tb::MemError() != 0) {
+    tb::SetHandleSize(element, a);
+    tb::FailMemError();
+  }
+  std::memcpy(tb::Deref(element), tb::Deref(copy), static_cast<std::size_t>(b));
+  std::memcpy(tb::Deref(copy), saved.data(), static_cast<std::size_t>(a));
+}
+
+void TDocumentCommandTarget::DisposeElementCopy(tb::Handle copy) {
+  if (!copy) return;
+  if (TTool* tool = ToolOfElement(copy)) {
+    tool->DisposeElement(&copy);
+  } else {
+    tb::DisposeHandle(copy);
+  }
+}
+
+void TDocumentCommandTarget::RedrawElements(const std::vector<tb::Handle>& elements) {
+  TLayerHandler* space = CurrentSpace(document_);
+  if (!space) return;
+  // An attribute change keeps an element's place: its bounds are both the
+  // old and the new place.
+  UpdateArea area;
+  UpdateAreaInitForView(area, space->ViewIndex());
+  for (tb::Handle h : elements) UpdateAreaAddElement(area, h);
+  space->InvalidateArea(area);
+}
+
+void TDocumentCommandTarget::TransformSelectionByDialog(bool /*ask*/) {
+  // Stand-in until the 3D element kinds exist: no element takes a material
+  // yet, so the choice is only kept as the current material.
+}
+
+void TDocumentCommandTarget::SelectToolById(std::int16_t command) {
+  if (gToolSelector && document_.toolHandler) gToolSelector(*document_.toolHandler, command);
+}
+
+void TDocumentCommandTarget::MarkPropertiesDirty() {
+  DocumentRefreshMarks().propertiesWindow = true;
+}
+
+// ---- TDocumentAttributeSpace --------------------------------------------------------
+
+TDocumentAttributeSpace::TDocumentAttributeSpace(TLayerHandler& space) : space_(space) {
+  UpdateAreaInit(area_);
+}
+
+std::vector<TLayerG*> TDocumentAttributeSpace::Lists() const {
+  std::vector<TLayerG*> lists;
+  if (space_.list2D) lists.push_back(space_.list2D);
+  if (space_.list3D) lists.push_back(space_.list3D);
+  return lists;
+}
+
+std::vector<TLayerG*> TDocumentAttributeSpace::AllLists() const {
+  // The space's own 2D list first, then the other spaces' 2D lists, then the
+  // 3D list they share, once.
+  std::vector<TLayerG*> lists;
+  if (space_.list2D) lists.push_back(space_.list2D);
+  if (TMainDocument* d = space_.document) {
+    for (TLayerHandler* other : d->spaces)
+      if (other && other != &space_ && other->list2D) lists.push_back(other->list2D);
+  }
+  if (space_.list3D) lists.push_back(space_.list3D);
+  return lists;
+}
+
+bool TDocumentAttributeSpace::ForEachElement(const ElementVisitor& visit) {
+  // The tables belong to the document: an entry is in use, and is
+  // renumbered, in every space of it.
+  for (TLayerG* list : AllLists())
+    if (WalkList(list, visit)) return true;
+  return false;
+}
+
+bool TDocumentAttributeSpace::ForEachNamedEntryElement(const ElementVisitor& /*visit*/) {
+  return false;
+}
+
+void TDocumentAttributeSpace::ForEachVisibleEditableBackward(const ElementVisitor& visit) {
+  for (TLayerG* list : Lists()) {
+    if (list->readOnly) continue;
+    // Hidden elements and those on hidden or locked layers are left out.
+    for (std::int32_t slot = list->ElementCount() - 1; slot >= 0; --slot) {
+      const tb::Handle h = list->ElementAt(slot);
+      const ElementRecord* e = ElementHeader(h);
+      if (!e || e->hidden) continue;
+      const std::int16_t layer = e->layer;
+      if (layer < 0 || layer >= kLayerCount || !list->LayerIsVisible(layer) ||
+          list->LayerIsLocked(layer))
+        continue;
+      if (visit(h)) return;
+    }
+  }
+}
+
+bool TDocumentAttributeSpace::SetSelected(tb::Handle element, bool selected) {
+  if (TTool* tool = ToolOfElement(element)) return tool->SetSelected(element, selected ? 1 : 0);
+  ElementRecord* e = ElementHeader(element);
+  if (!e) return false;
+  return std::exchange(e->selected, std::uint8_t(selected ? 1 : 0)) != 0;
+}
+
+void TDocumentAttributeSpace::BeginUpdateArea() {
+  UpdateAreaInitForView(area_, space_.ViewIndex());
+}
+
+void TDocumentAttributeSpace::AddToUpdateArea(tb::Handle element) {
+  UpdateAreaAddElement(area_, element);
+}
+
+void TDocumentAttributeSpace::InvalidateUpdateArea() {
+  space_.InvalidateArea(area_);
+  UpdateAreaInitForView(area_, space_.ViewIndex());
+}
+
+bool TDocumentAttributeSpace::ReadElementClassBlock(tb::Handle element, ElementClassBlock* block) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || !e->extraData) return false;
+  const tb::Handle extra(e->extraData);
+  if (tb::GetHandleSize(extra) < static_cast<tb::Size>(sizeof(ElementClassBlock))) return false;
+  std::memcpy(block, tb::Deref(extra), sizeof(ElementClassBlock));
+  return true;
+}

@@ -1,0 +1,121 @@
+#include "document/object_draw_colours.h"
+
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/main_document.h"
+#include "views/context/context_stand_ins.h"
+#include "views/context/drawing_context.h"
+#include "views/context/output_state.h"
+
+bool DocumentGreysLockedLayers(const TMainDocument& document) {
+  return document.displayState.greyLockedLayers != 0;
+}
+
+bool DocumentDrawsLayerColours(const TMainDocument& document) {
+  return document.displayState.thirdDisplayFlag != 0;
+}
+
+bool DocumentShowsSingleColour(const TMainDocument& document) {
+  return document.displayState.reserved != 0;
+}
+
+void SetDocumentDrawsLayerColours(TMainDocument& document, bool on) {
+  document.displayState.thirdDisplayFlag = on ? 1 : 0;
+}
+
+void SetDocumentShowsSingleColour(TMainDocument& document, bool on) {
+  document.displayState.reserved = on ? 1 : 0;
+}
+
+// Stand-in until the units subsystem's colour helpers exist: the preset
+// table itself.
+void PresetColourByIndex(std::int32_t index, tb::RGBColor& colour) {
+  static constexpr tb::RGBColor kPresets[22] = {
+      {0, 0, 0},
+      {6000, 6000, 6000},
+      {65535, 6000, 6000},
+      {6000, 65535, 6000},
+      {6000, 6000, 65535},
+      {65535, 65535, 6000},
+      {35000, 35000, 35000},
+      {35000, 6000, 6000},
+      {6000, 35000, 6000},
+      {35000, 35000, 6000},
+      {65535, 35000, 6000},
+      {6000, 6000, 35000},
+      {35000, 6000, 35000},
+      {65535, 6000, 35000},
+      {6000, 35000, 35000},
+      {65535, 35000, 35000},
+      {35000, 6000, 65535},
+      {65535, 6000, 65535},
+      {6000, 35000, 65535},
+      {35000, 35000, 65535},
+      {65535, 35000, 65535},
+      {6000, 65535, 65535},
+  };
+  const std::int32_t n = index % 22;
+  if (n <= 0) return;
+  colour = kPresets[n];
+}
+
+namespace {
+
+bool AnyOutputState() {
+  return PictureExportRecordedFlag || RenderedOffscreenFlag || RenderedForClipboardFlag;
+}
+
+}  // namespace
+
+bool GetObjectDrawColours(tb::Handle element, std::int16_t* fillValue, tb::RGBColor* penColour,
+                          tb::RGBColor* fillColour, bool contrast) {
+  TMainDocument* document = gDocumentBeingDrawn;
+  const ElementRecord* e = ElementHeader(element);
+  if (!document || !e) return true;
+  const TLayerG* list = gListBeingDrawn;
+  const bool validLayer = e->layer >= 0 && e->layer < kLayerCount;
+  const bool is3DList = list && list->kind == 2;
+
+  bool replaced = true;
+  bool fillIsBackground = false;
+  tb::RGBColor pen;
+  tb::RGBColor fill;
+  std::int16_t value = 0;
+  if (DocumentGreysLockedLayers(*document) && list &&
+      (list->readOnly || (validLayer && list->LayerIsLocked(e->layer)))) {
+    pen = fill = kLockedLayerGrey;
+  } else if (DocumentShowsSingleColour(*document) && gSingleColourDisplayEnabled) {
+    pen = fill = is3DList ? SingleColour3D : SingleColour2D;
+  } else if (DocumentDrawsLayerColours(*document) && list && validLayer) {
+    pen = fill = list->LayerGetColour(e->layer);
+  } else if (list && list->kind == 1 && document->drawingContext &&
+             document->drawingContext->colourByWeight) {
+    pen = *penColour;  // a weight of no preset keeps the colour passed in
+    PresetColourByIndex(e->pen.lineWeight, pen);
+    fill = pen;
+  } else {
+    replaced = false;
+    value = e->fillPattern;
+    pen = e->penColour;
+    fill = e->fillColour;
+    // A fill of the background: nothing in a picture export, the background
+    // colour on screen, left for the off-screen renderer to draw.
+    if (value == 2) {
+      if (PictureExportRecordedFlag) {
+        value = 0;
+      } else if (!RenderedOffscreenFlag) {
+        value = 1;
+        fill = DrawingBackgroundColour();
+        fillIsBackground = true;
+      }
+    }
+  }
+  if (contrast && !AnyOutputState()) {
+    ContrastAgainstBackground(&pen);
+    if (value != 2 && !fillIsBackground) ContrastAgainstBackground(&fill);
+  }
+  *fillValue = value;
+  *penColour = pen;
+  *fillColour = fill;
+  return replaced;
+}
