@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "platform/dialogs/modal_suppression.h"
 #include "core/alerts.h"
+#include "platform/resources/resource_manager.h"
 #include "shell/application.h"
 
 namespace {
@@ -49,6 +51,10 @@ class OpenFilesTest : public testing::Test {
                              "With Blank.obx"}) {
       std::ofstream(folder_ / name) << "x";
     }
+    const std::string resources =
+        std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
+    ref_ = tb::OpenResFile(resources + "/" + tb::kApplicationResFileName);
+    ASSERT_NE(ref_, tb::kNoResFile);
     app_ = std::make_unique<TVRelApp>();
     AppReadyFlag = true;
     oldPresenter_ = SetAlertPresenter([this](const AlertRequest& r) {
@@ -60,6 +66,7 @@ class OpenFilesTest : public testing::Test {
     SetAlertPresenter(oldPresenter_);
     app_->DiscardQueuedCommandsFor(nullptr);
     AppReadyFlag = false;
+    if (ref_ != tb::kNoResFile) tb::CloseResFile(ref_);
     app_.reset();
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
@@ -68,6 +75,7 @@ class OpenFilesTest : public testing::Test {
   std::filesystem::path folder_;
   std::unique_ptr<TVRelApp> app_;
   AlertPresenter oldPresenter_;
+  tb::ResFileRef ref_ = tb::kNoResFile;
   std::vector<std::string> alerts_;
 };
 

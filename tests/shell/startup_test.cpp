@@ -641,6 +641,7 @@ TEST_F(StartupTest, AFileThatCannotBeOpenedIsReportedInWords) {
       {root / "missing.obd", "\"" + (root / "missing.obd").string() + "\" could not be found."},
       {there, "\"" + there.string() + "\" is not an Orbidraft drawing."},
   };
+  AppReadyFlag = true;  // as after the first run of the application
   for (const Case& c : cases) {
     alerts.clear();
     OpenFilesFromWindows(c.path.string(), -1234);
