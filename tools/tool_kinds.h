@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "document/element_kind.h"
+#include "tools/tool3d.h"
 
 // Declares a tool class with its framework class record.
 #define ORB_TOOL_CLASS_HEAD(Class, Parent) \
@@ -46,13 +47,6 @@ ORB_TOOL_CLASS_HEAD(TMyPolyLine, TTool)
   void InitDefaults() override;
   bool IsPolyline() const override { return true; }
   bool IsPolylineFamily() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TTool3D, TTool)
-  void InitDefaults() override;
-  bool HasSpatialGeometry() const override { return true; }
-  bool IsSolid3D() const override { return true; }
-  bool Is3D(tb::Handle) const override { return true; }
 };
 
 ORB_TOOL_CLASS_HEAD(TSipleLine, TMyPolyLine)
