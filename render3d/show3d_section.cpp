@@ -1,62 +1,54 @@
 #include "render3d/show3d_section.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "core/reading_flags.h"
 #include "core/record_reading.h"
 #include "core/stream_stack.h"
+#include "platform/text/byte_order.h"
 #include "render3d/show3d.h"
 
 namespace {
 
-template <typename T>
-void Reverse(T& value) {
-  auto* p = reinterpret_cast<std::uint8_t*>(&value);
-  std::reverse(p, p + sizeof(T));
-}
-
-template <typename T, std::size_t N>
-void ReverseAll(T (&values)[N]) {
-  for (T& v : values) Reverse(v);
-}
+// The block's multi-byte numbers: (offset, size, how many in a row).
+struct NumberRun {
+  std::size_t offset, size, count;
+};
+constexpr NumberRun kNumbers[] = {
+    {offsetof(Show3DSettings, settingsTag), 4, 1},
+    {offsetof(Show3DSettings, viewAxisU), 8, 9},  // the three axes
+    {offsetof(Show3DSettings, viewAzimuth), 8, 2},
+    {offsetof(Show3DSettings, eyePoint), 8, 3},
+    {offsetof(Show3DSettings, sunAltitude), 8, 2},
+    {offsetof(Show3DSettings, antiAliasing), 2, 1},
+    {offsetof(Show3DSettings, lens), 8, 1},
+    {offsetof(Show3DSettings, renderSizeKind), 2, 3},  // kind, unit, resolution
+    {offsetof(Show3DSettings, backgroundColour), 2, 3},
+    {offsetof(Show3DSettings, renderHeight), 8, 2},
+    {offsetof(Show3DSettings, ambientLight), 2, 1},
+    {offsetof(Show3DSettings, brightness), 4, 2},  // brightness, light-raster budget
+    {offsetof(Show3DSettings, sunPositionMode), 2, 1},
+    {offsetof(Show3DSettings, sunDirection), 8, 3},
+    {offsetof(Show3DSettings, longitude), 4, 3},  // longitude, latitude, time zone
+    {offsetof(Show3DSettings, daylightSaving), 2, 1},
+    {offsetof(Show3DSettings, month), 2, 2},
+    {offsetof(Show3DSettings, hour), 4, 1},
+};
 
 constexpr const char* kSectionName = "3D display settings";
 
 }  // namespace
 
-void SwapShow3DSettings(Show3DSettings& s) {
-  Reverse(s.settingsTag);
-  ReverseAll(s.viewAxisU);
-  ReverseAll(s.viewAxisV);
-  ReverseAll(s.viewDirection);
-  Reverse(s.viewAzimuth);
-  Reverse(s.viewElevation);
-  ReverseAll(s.eyePoint);
-  Reverse(s.sunAltitude);
-  Reverse(s.sunAzimuth);
-  Reverse(s.antiAliasing);
-  Reverse(s.lens);
-  Reverse(s.renderSizeKind);
-  Reverse(s.renderSizeUnit);
-  Reverse(s.resolution);
-  Reverse(s.backgroundColour.red);
-  Reverse(s.backgroundColour.green);
-  Reverse(s.backgroundColour.blue);
-  Reverse(s.renderHeight);
-  Reverse(s.renderWidth);
-  Reverse(s.ambientLight);
-  Reverse(s.brightness);
-  Reverse(s.lightRasterBudget);
-  Reverse(s.sunPositionMode);
-  ReverseAll(s.sunDirection);
-  Reverse(s.longitude);
-  Reverse(s.latitude);
-  Reverse(s.timeZone);
-  Reverse(s.daylightSaving);
-  Reverse(s.month);
-  Reverse(s.day);
-  Reverse(s.hour);
+void SwapShow3DSettings(Show3DSettings& settings) {
+  auto* bytes = reinterpret_cast<std::uint8_t*>(&settings);
+  for (const NumberRun& run : kNumbers) {
+    for (std::size_t i = 0; i < run.count; ++i) {
+      std::uint8_t* p = bytes + run.offset + i * run.size;
+      std::reverse(p, p + run.size);
+    }
+  }
 }
 
 void MendShow3DSettings(Show3DSettings& s) {
@@ -78,7 +70,7 @@ void WriteShow3DSettings(const TShow3D& display, std::int16_t file) {
 void ReadShow3DSettings(TShow3D& display, std::int16_t file) {
   std::uint32_t length = 0;
   StreamReadRecordBytes(file, 4, &length, kSectionName);
-  if (ReadingOtherByteOrder()) Reverse(length);
+  if (ReadingOtherByteOrder()) length = tb::ReverseFourBytes(length);
   if (length != kShow3DSettingsSize) {
     if (length > 0x7FFFFFFF) tb::Failure(1, 0, "damaged 3D display settings: length");
     StreamSkipRecordBytes(file, static_cast<std::int32_t>(length), kSectionName);

@@ -101,9 +101,9 @@ TEST_F(Show3DTest, StandardViewsGiveTheirAxes) {
     EXPECT_EQ(StandardViewSign(c.view), c.sign) << c.view;
     SetViewPoint(*display_, az, el);
     for (int a = 0; a < 3; ++a) {
-      EXPECT_NEAR(display_->viewAxisU[a], c.u[a], 1e-12) << c.view << " u" << a;
-      EXPECT_NEAR(display_->viewAxisV[a], c.v[a], 1e-12) << c.view << " v" << a;
-      EXPECT_NEAR(display_->viewDirection[a], c.dir[a], 1e-12) << c.view << " d" << a;
+      EXPECT_NEAR(double(display_->viewAxisU[a]), c.u[a], 1e-12) << c.view << " u" << a;
+      EXPECT_NEAR(double(display_->viewAxisV[a]), c.v[a], 1e-12) << c.view << " v" << a;
+      EXPECT_NEAR(double(display_->viewDirection[a]), c.dir[a], 1e-12) << c.view << " d" << a;
     }
   }
   for (std::int16_t unknown : {0, 7, -1}) {
@@ -118,9 +118,9 @@ TEST_F(Show3DTest, StandardViewsGiveTheirAxes) {
 TEST_F(Show3DTest, EyePointTakesYFirst) {
   const double y = 1, x = 2, z = 3;
   display_->SetEyePoint(&y, &x, &z);
-  EXPECT_EQ(display_->eyePoint[0], 2);
-  EXPECT_EQ(display_->eyePoint[1], 1);
-  EXPECT_EQ(display_->eyePoint[2], 3);
+  EXPECT_EQ(double(display_->eyePoint[0]), 2);
+  EXPECT_EQ(double(display_->eyePoint[1]), 1);
+  EXPECT_EQ(double(display_->eyePoint[2]), 3);
 }
 
 TEST_F(Show3DTest, InvalidationRefreshesOnlyWhenSomethingWasDropped) {
@@ -205,7 +205,7 @@ TEST_F(DocumentDisplayTest, EveryDocumentHasItsDisplayOverTheShared3DList) {
   EXPECT_EQ(d.show3D->toolHandler, d.toolHandler);
   EXPECT_EQ(d.show3D->layOut, d.layout);
   EXPECT_EQ(d.show3D->renderMode, 1);
-  EXPECT_EQ(d.show3D->perspective, 1);
+  EXPECT_EQ(int(d.show3D->perspective), 1);
   const fw::ClassDesc* desc = fw::FindClassDesc("TShow3D");
   ASSERT_NE(desc, nullptr);
   EXPECT_EQ(desc->parentName, "TObject");
