@@ -500,7 +500,8 @@ bool MeshFacesArePlanar(tb::Handle element, bool strict) {
   MeshLists lists;
   if (!e || !e->closedSolid) return true;
   if (!GetMeshLists(element, lists) || lists.faceCount <= 2) return true;
-  const double* box = MeshFieldsOf(element)->box;
+  double box[6];
+  std::memcpy(box, MeshFieldsOf(element)->box, sizeof box);
   const double extent = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});
   const double t = ToleranceOfExtent(extent);
   for (std::int32_t j = 0; j < lists.faceCount; ++j) {
