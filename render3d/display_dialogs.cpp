@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "core/memory_blocks.h"
+#include "core/progress.h"
+#include "platform/resources/resource_strings.h"
 #include "document/element_list.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_io.h"
@@ -24,6 +26,8 @@ ColourPicker gColourPicker = nullptr;
 
 constexpr std::int16_t kUserCancelled = -128;
 constexpr std::int32_t kPlaceholderPictureSize = 12800;
+constexpr std::int16_t kMessagesList = 162;
+constexpr std::int16_t kExportingPictureMessage = 145;
 
 // Closes the dialog on every way out.
 struct DialogCloser {
@@ -105,6 +109,12 @@ tb::FSSpec MakeFileSpec(std::int16_t volume, std::int32_t directory, const std::
 
 std::int16_t ExportRenderedPicture(tb::Handle picture) {
   const RenderExportServices& services = DisplayExportServices();
+  // Picture export through the platform's image exporters is always
+  // there on this system (no version check is needed).
+  ProgressEnd(true);
+  tb::Str255 message;
+  tb::GetIndString(message, kMessagesList, kExportingPictureMessage);
+  StatusShowMessage(message);
   // A temporary picture file with a unique name, created exclusively.
   tb::FSSpec spec{};
   std::int16_t err = tb::NewUniqueTempFile("VRELTempPE", &spec);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
+
+#include "platform/files/file_io.h"
 
 #include "platform/framework/dialog.h"
 #include "render3d/display_dialogs.h"
@@ -174,6 +178,44 @@ TEST(ColorButton, ConfirmedPickBecomesTheColour) {
   EXPECT_EQ(button->colour, (tb::RGBColor{0xFFFF, 0, 0}));
   SetColourPicker(previous);
   button->Free();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> gExported;
+std::int16_t gExportResult = 0;
+tb::FSSpec gExportedFile{};
+std::int16_t ExportThrough(const tb::FSSpec& file) {
+  gExportedFile = file;
+  std::int16_t ref = 0;
+  if (tb::FSpOpenDF(file, tb::fsRdPerm, &ref) != 0) return -1;
+  std::int32_t n = 1024;
+  gExported.assign(std::size_t(n), 0xEE);
+  tb::FSRead(ref, &n, gExported.data());
+  gExported.resize(std::size_t(n));
+  tb::FSClose(ref);
+  return gExportResult;
+}
+
+TEST(RenderedPictureExport, TemporaryFileHoldsZerosThenThePictureAndIsRemoved) {
+  RenderExportServices saved = DisplayExportServices();
+  DisplayExportServices().exportPictureFileByDialog = ExportThrough;
+  tb::OwnedHandle picture(tb::NewHandle(40));
+  for (int i = 0; i < 40; ++i) tb::Deref(picture.get())[i] = std::uint8_t(i + 1);
+  for (std::int16_t result : {0, -128, -34}) {
+    gExportResult = result;
+    EXPECT_EQ(ExportRenderedPicture(picture.get()), result);
+    ASSERT_EQ(gExported.size(), 552u);
+    EXPECT_TRUE(std::all_of(gExported.begin(), gExported.begin() + 512,
+                            [](std::uint8_t b) { return b == 0; }));
+    EXPECT_EQ(gExported[512], 1);
+    EXPECT_EQ(gExported[551], 40);
+    std::int16_t ref = 0;
+    EXPECT_NE(tb::FSpOpenDF(gExportedFile, tb::fsRdPerm, &ref), 0) << "the file is deleted";
+  }
+  DisplayExportServices() = saved;
 }
 
 }  // namespace
