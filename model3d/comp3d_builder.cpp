@@ -48,8 +48,10 @@ void TCreateComp3DElement::Comp3DBegin(TToolHandler* owner, std::int32_t expecte
   expectedVertices = std::max<std::int32_t>(expectedVertices, 0);
   expectedFaces = std::max<std::int32_t>(expectedFaces, 0);
   auto prepare = [](tb::Handle& h, std::int32_t count, std::int32_t size) {
-    if (!h) h = AllocBlock(tb::Size(count) * size);
-    else EnsureBlockSize(h, count, size);
+    if (!h)
+      h = AllocBlock(tb::Size(count) * size);
+    else
+      EnsureBlockSize(h, count, size);
   };
   prepare(vertices_, expectedVertices, kVertexBytes);
   prepare(indices_, expectedVertices, sizeof(std::int32_t));
@@ -160,8 +162,10 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
       const std::int32_t k = Indices()[e - 1];
       inRange = k >= 1 && k <= v;
     }
-    if (inRange) keptFaces.push_back(j);
-    else ++dropped;
+    if (inRange)
+      keptFaces.push_back(j);
+    else
+      ++dropped;
   }
   if (droppedFaces) *droppedFaces = dropped;
   if (keptFaces.empty()) return tb::kNoHandle;
@@ -227,9 +231,9 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
   tb::Handle element = tb::NewHandleClear(size);
   tb::FailNIL(element);
   tb::OwnedHandle guard(element);
-  TTool* tool = owner_ ? (owner_->meshTool ? owner_->meshTool
-                                           : owner_->ToolOfKind(TToolHandler::kMeshKind))
-                       : nullptr;
+  TTool* tool =
+      owner_ ? (owner_->meshTool ? owner_->meshTool : owner_->ToolOfKind(TToolHandler::kMeshKind))
+             : nullptr;
   if (tool) tool->InitElementStyle(element);
 
   std::uint8_t* bytes = tb::Deref(element);

@@ -41,8 +41,7 @@ class TCreateComp3DElement : public fw::TObject {
   TCreateComp3DElement(const TCreateComp3DElement&) = delete;
   ~TCreateComp3DElement() override;
 
-  void Comp3DBegin(TToolHandler* owner, std::int32_t expectedVertices,
-                   std::int32_t expectedFaces);
+  void Comp3DBegin(TToolHandler* owner, std::int32_t expectedVertices, std::int32_t expectedFaces);
   void Comp3DAddVertices(const MeshVertex* vertices, std::int32_t n, bool reverse);
   // `points` holds n 24-byte x, y, z points.
   void Comp3DAddPoints(tb::Handle points, std::int32_t n, bool reverse);

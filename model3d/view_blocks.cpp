@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/byte_flips.h"
-#include "platform/files/file_io.h"
 #include "platform/failures/failures.h"
+#include "platform/files/file_io.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ tb::Handle ReadViewBlockFromFile(DrawingFileReader& file,
     tb::OwnedHandle guard(block);
     if (file.ReadAt(std::int64_t(entry.offset) + 10, length, tb::Deref(block)) != 0)
       return tb::kNoHandle;
-    if (otherByteOrder) SwapViewBlock(std::span<std::uint8_t>(tb::Deref(block), kViewBlockRecordSize));
+    if (otherByteOrder)
+      SwapViewBlock(std::span<std::uint8_t>(tb::Deref(block), kViewBlockRecordSize));
     return guard.release();
   }
   return tb::kNoHandle;

@@ -6,7 +6,6 @@
 
 #include "core/memory_blocks.h"
 #include "core/progress.h"
-#include "platform/resources/resource_strings.h"
 #include "document/element_list.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_io.h"
@@ -14,6 +13,7 @@
 #include "platform/files/special_folders.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/view.h"
+#include "platform/resources/resource_strings.h"
 #include "render3d/show3d.h"
 
 std::int16_t gRenderOptionsPanel = 1;
@@ -159,7 +159,8 @@ tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementLis
   values.to = walkTool.lastFrame;
   if (gMovieRunner(title, elementList, values) != fw::kOkItem) return tb::kNoHandle;
   walkTool.compressor = values.compressor;
-  walkTool.frameInterval = static_cast<std::int32_t>(std::lround(values.intervalShown / 3.0 * 65536.0));
+  walkTool.frameInterval =
+      static_cast<std::int32_t>(std::lround(values.intervalShown / 3.0 * 65536.0));
   frameSize[1] = values.width;
   frameSize[0] = values.height;
   walkTool.firstFrame = values.rangeOn ? values.from : 0;

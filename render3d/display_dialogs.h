@@ -76,12 +76,12 @@ struct MovieSettings {
 
 // What the movie settings dialog (template 2044) shows and gives back.
 struct MovieSettingsValues {
-  std::int16_t compressor = 0;       // 'StCl'
-  double intervalShown = 0;          // 'StIn': three times the interval
+  std::int16_t compressor = 0;         // 'StCl'
+  double intervalShown = 0;            // 'StIn': three times the interval
   std::int16_t width = 0, height = 0;  // 'MvZH', 'MvZV'
-  bool rangeOn = false;              // 'rfro'
-  std::int32_t from = 0, to = 0;     // 'from', 'to  '
-  tb::Handle chosenPath;             // the path element chosen in 'TeLi'
+  bool rangeOn = false;                // 'rfro'
+  std::int32_t from = 0, to = 0;       // 'from', 'to  '
+  tb::Handle chosenPath;               // the path element chosen in 'TeLi'
 };
 // Stand-in until the dialog view exists: runs template 2044 with the values
 // shown and answers the dismissing item with the values as left.

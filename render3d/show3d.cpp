@@ -6,8 +6,8 @@
 
 #include "core/layout.h"
 #include "core/memory_blocks.h"
-#include "document/element_kind.h"
 #include "document/document_parts.h"
+#include "document/element_kind.h"
 #include "document/element_list.h"
 #include "platform/files/file_io.h"
 #include "platform/files/file_ops.h"
@@ -78,8 +78,10 @@ void TShow3D::FreeSegmentLists() {
       std::uint32_t id;
       std::memcpy(&id, tb::Deref(segmentLists) + 4 * i, 4);
       tb::Handle element(id);
-      if (TTool* tool = ToolOfElement(element)) tool->DisposeElement(&element);
-      else tb::DisposeHandle(element);
+      if (TTool* tool = ToolOfElement(element))
+        tool->DisposeElement(&element);
+      else
+        tb::DisposeHandle(element);
     }
     segmentLists = FreeBlock(segmentLists);
   }
@@ -130,7 +132,8 @@ void ReleaseLightRecords(TShow3D& d) {
       // The results of closing and deleting are of no interest here.
       (void)tb::FSClose(r.fileRef);
       tb::FSSpec spec{};
-      if (tb::FSMakeFSSpec(r.volume, r.directory, r.fileName.View(), &spec) == 0) (void)tb::FSpDelete(spec);
+      if (tb::FSMakeFSSpec(r.volume, r.directory, r.fileName.View(), &spec) == 0)
+        (void)tb::FSpDelete(spec);
     }
     d.lightRecords = FreeBlock(d.lightRecords);
   }

@@ -252,8 +252,20 @@ bool TTool3D::ApplyTransform(tb::Handle* element, TransformRecord& record, Befor
       DisposeElement(element);
       return true;
     }
-    case 8: case 11: case 12: case 13: case 14: case 18: case 22: case 23: case 24: case 25:
-    case 31: case 32: case 33: case 34:
+    case 8:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 18:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 31:
+    case 32:
+    case 33:
+    case 34:
       return false;
     case 16:
       Before(before, *element, userData);
@@ -299,8 +311,10 @@ bool TTool3D::MoveSelectedVertices(tb::Handle element, TransformRecord& record, 
   if (!GetMeshLists(element, lists)) return false;
   const Coord3 step{{record.v, record.h, record.z}};
   auto move = [&](Coord3& p) {
-    if (layout) layout->LayOutAddPlaneVector(p, step);
-    else AddPlaneVectorTo3D(p, 1, step);
+    if (layout)
+      layout->LayOutAddPlaneVector(p, step);
+    else
+      AddPlaneVectorTo3D(p, 1, step);
   };
   for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
     MeshVertex& v = lists.vertices[i];
@@ -437,8 +451,10 @@ void TTool3D::CheckPartialEdit(tb::Handle element) {
   if (!GetMeshLists(element, lists)) return;
   std::int32_t on = 0, off = 0;
   for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
-    if (lists.vertices[i].selected == 1) ++on;
-    else if (lists.vertices[i].selected == 0) ++off;
+    if (lists.vertices[i].selected == 1)
+      ++on;
+    else if (lists.vertices[i].selected == 0)
+      ++off;
   }
   ElementRecord* e = ElementHeader(element);
   if (on > 0 && off > 0 && e->closedSolid && !MeshFacesArePlanar(element, true)) {
@@ -487,8 +503,8 @@ bool MeshFaceIsPlanar(const MeshLists& lists, std::int32_t face, double toleranc
     const MeshLoopRecord& f = lists.faces[j];
     for (std::int32_t e = f.first; e <= f.last; ++e) {
       const MeshVertex* a = vertex(e);
-      const double d = (a->x - centre[0]) * n[0] + (a->y - centre[1]) * n[1] +
-                       (a->z - centre[2]) * n[2];
+      const double d =
+          (a->x - centre[0]) * n[0] + (a->y - centre[1]) * n[1] + (a->z - centre[2]) * n[2];
       if (std::fabs(d) > tolerance) return false;
     }
   }

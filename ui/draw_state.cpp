@@ -5,11 +5,11 @@
 #include "platform/failures/failures.h"
 #include "platform/framework/view.h"
 #include "platform/quickdraw/geometry.h"
-#include "platform/win32/win32_types.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/win32/system_info.h"
+#include "platform/win32/win32_types.h"
 
 namespace {
 
@@ -104,10 +104,9 @@ bool CDrawPerDevice::NextDevice(std::int16_t& depth) {
     // The device gets the desktop's bounds, as the window system sees them.
     w32::RECT desktop{};
     w32::GetDesktopRect(&desktop);
-    device_->gdRect = {static_cast<std::int16_t>(desktop.top),
-                       static_cast<std::int16_t>(desktop.left),
-                       static_cast<std::int16_t>(desktop.bottom),
-                       static_cast<std::int16_t>(desktop.right)};
+    device_->gdRect = {
+        static_cast<std::int16_t>(desktop.top), static_cast<std::int16_t>(desktop.left),
+        static_cast<std::int16_t>(desktop.bottom), static_cast<std::int16_t>(desktop.right)};
   }
   bool found = false;
   while (device_ && !found) {

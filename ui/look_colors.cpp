@@ -48,9 +48,7 @@ float gScreenScale = 0.0f;
 
 tb::RGBColor LightFaceFrom(const tb::RGBColor& face) {
   if (face.red > 0xEEEE && face.green > 0xEEEE && face.blue > 0xEEEE) return Gray(0xDDDD);
-  auto half = [](std::uint16_t c) {
-    return static_cast<std::uint16_t>(c + (0xFFFF - c) / 2);
-  };
+  auto half = [](std::uint16_t c) { return static_cast<std::uint16_t>(c + (0xFFFF - c) / 2); };
   return {half(face.red), half(face.green), half(face.blue)};
 }
 

@@ -213,9 +213,7 @@ TEST(ViewBlocks, ReadFromAHandBuiltDrawingInBothByteOrders) {
   for (bool other : {false, true}) {
     SCOPED_TRACE(other ? "other byte order" : "native");
     MemoryDrawing drawing;
-    auto foreign = [&](const Bytes& b) {
-      return other ? Reversed(b, ViewBlockFields()) : b;
-    };
+    auto foreign = [&](const Bytes& b) { return other ? Reversed(b, ViewBlockFields()) : b; };
     Bytes xrefFixed = xref;
     xrefFixed.resize(kViewBlockRecordSize, 0);
     Bytes xrefStored = foreign(xrefFixed);

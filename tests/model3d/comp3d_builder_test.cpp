@@ -51,18 +51,28 @@ TEST_F(MeshTest, MergingFollowsTheToleranceOfEachAxis) {
     int vertexCount;
   } cases[] = {
       {"1e-12 apart in a unit mesh merge",
-       {{0, 0, 0}, {1e-12, 0, 0}, {1, 1, 1}}, true, {1, 1, 2}, 2},
-      {"merge off keeps both",
-       {{0, 0, 0}, {1e-12, 0, 0}, {1, 1, 1}}, false, {1, 2, 3}, 3},
-      {"an axis of extent 0 merges nothing",
-       {{0, 0, 0}, {0, 0, 0}, {0, 1, 1}}, true, {1, 2, 3}, 3},
+       {{0, 0, 0}, {1e-12, 0, 0}, {1, 1, 1}},
+       true,
+       {1, 1, 2},
+       2},
+      {"merge off keeps both", {{0, 0, 0}, {1e-12, 0, 0}, {1, 1, 1}}, false, {1, 2, 3}, 3},
+      {"an axis of extent 0 merges nothing", {{0, 0, 0}, {0, 0, 0}, {0, 1, 1}}, true, {1, 2, 3}, 3},
       {"the later representative wins",
-       {{0, 0, 0}, {1.5e-9, 0, 0}, {0.8e-9, 0, 0}, {1, 1, 1}}, true, {1, 2, 2, 3}, 3},
+       {{0, 0, 0}, {1.5e-9, 0, 0}, {0.8e-9, 0, 0}, {1, 1, 1}},
+       true,
+       {1, 2, 2, 3},
+       3},
       // z spans 0..101 because the z range starts at 0: tolerance 1e-7.
       {"the z range always holds 0",
-       {{0, 0, 100}, {0, 0, 100 + 5e-8}, {1, 1, 101}}, true, {1, 1, 2}, 2},
+       {{0, 0, 100}, {0, 0, 100 + 5e-8}, {1, 1, 101}},
+       true,
+       {1, 1, 2},
+       2},
       {"x and y do not start at 0",
-       {{100, 100, 0}, {100 + 5e-8, 100, 0}, {101, 101, 1}}, true, {1, 2, 3}, 3},
+       {{100, 100, 0}, {100 + 5e-8, 100, 0}, {101, 101, 1}},
+       true,
+       {1, 2, 3},
+       3},
   };
   for (const Case& c : cases) {
     TCreateComp3DElement b;

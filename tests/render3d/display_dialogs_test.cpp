@@ -81,7 +81,11 @@ TEST_F(RenderOptionsTest, WhatChangedDecidesRedrawAndLightRelease) {
     int refreshes;
     bool lightsKept;
   } cases[] = {
-      {"background only", [](TShow3D& d) { d.backgroundColour = {1, 2, 3}; }, 1, true},
+      {"background only",
+       [](TShow3D& d) {
+         d.backgroundColour = {1, 2, 3};
+       },
+       1, true},
       {"lens only", [](TShow3D& d) { d.lens = 123.0; }, 1, true},
       {"light-raster budget only", [](TShow3D& d) { d.lightRasterBudget = 10; }, 0, false},
       {"natural light only", [](TShow3D& d) { d.naturalLight = 1; }, 0, false},

@@ -165,7 +165,8 @@ TEST_F(SectionTest, SectionCutShortFailsAndChangesNothing) {
   } cases[] = {
       {"block cut short", Bytes(whole.begin(), whole.begin() + 200)},
       {"length word cut short", Bytes(whole.begin(), whole.begin() + 3)},
-      {"other length past the data", [] {
+      {"other length past the data",
+       [] {
          Bytes b(4 + 20, 0);
          const std::uint32_t n = 5000;
          std::memcpy(b.data(), &n, 4);
@@ -192,8 +193,8 @@ TEST_F(SectionTest, OutOfRangeFieldsAreMendedOnReading) {
     std::uint8_t wantLength;
     std::int16_t wantAntiAliasing, wantResolution;
   } cases[] = {
-      {32, 2, 1, 32, 2, 1},      {33, 4, 600, 32, 4, 600}, {255, 3, 0, 32, 1, 72},
-      {0, 0, -5, 0, 1, 72},      {5, 8, 72, 5, 1, 72},
+      {32, 2, 1, 32, 2, 1}, {33, 4, 600, 32, 4, 600}, {255, 3, 0, 32, 1, 72},
+      {0, 0, -5, 0, 1, 72}, {5, 8, 72, 5, 1, 72},
   };
   for (const Case& c : cases) {
     TShow3D& source = *displays_[1];

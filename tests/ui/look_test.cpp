@@ -117,6 +117,27 @@ TEST_F(LookTest, PerDevicePassClipsToTheDeviceAndRestoresTheClip) {
   tb::DisposeRgn(clipAfter);
   tb::DisposeRgn(clipBefore);
 
+  // The visible region cuts the pass too.
+  tb::GrafPtr port = tb::GetQDPort();
+  tb::RgnHandle savedVis = tb::NewRgn();
+  tb::CopyRgn(port->visRgn, savedVis);
+  tb::RgnHandle vis = tb::NewRgn();
+  tb::SetRectRgn(vis, 60, 30, 400, 80);  // left, top, right, bottom
+  tb::SetPortVisibleRegion(port, vis);
+  {
+    CDrawPerDevice loop(tb::Rect{-30, -40, 100, 120});
+    std::int16_t depth = 0;
+    ASSERT_TRUE(loop.NextDevice(depth));
+    tb::RgnHandle clip = tb::NewRgn();
+    tb::GetClip(clip);
+    EXPECT_EQ(tb::GetRegionBounds(clip), (tb::Rect{30, 60, 80, 120}));
+    tb::DisposeRgn(clip);
+    EXPECT_FALSE(loop.NextDevice(depth));
+  }
+  tb::SetPortVisibleRegion(port, savedVis);
+  tb::DisposeRgn(vis);
+  tb::DisposeRgn(savedVis);
+
   // A rectangle on no device gives no pass at all.
   CDrawPerDevice off(tb::Rect{-300, -300, -200, -200});
   std::int16_t depth = 0;
