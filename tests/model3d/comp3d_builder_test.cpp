@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/memory_blocks.h"
 #include "mesh_fixtures.h"
 
 namespace mesh_test {
@@ -185,6 +186,31 @@ TEST_F(MeshTest, SplitStartsAtTheLimitNotBefore) {
     Keep(tb::Handle(At<std::uint32_t>(pieces, 0)));
     tb::DisposeHandle(pieces);
   }
+}
+
+}  // namespace
+}  // namespace mesh_test
+
+namespace mesh_test {
+namespace {
+
+TEST_F(MeshTest, VertexArraysForExportSplitXYFromZ) {
+  TCreateComp3DElement b;
+  b.Comp3DBegin(handler_, 2, 0);
+  const MeshVertex v[2] = {{1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}};
+  b.Comp3DAddVertices(v, 2, false);
+  tb::Ptr xy = nullptr, z = nullptr;
+  ASSERT_EQ(b.Comp3DSplitVertexArrays(xy, z), 2);
+  const auto* pxy = reinterpret_cast<const double*>(xy);
+  const auto* pz = reinterpret_cast<const double*>(z);
+  EXPECT_EQ(pxy[0], 1.0);
+  EXPECT_EQ(pxy[1], 2.0);
+  EXPECT_EQ(pxy[2], 4.0);
+  EXPECT_EQ(pxy[3], 5.0);
+  EXPECT_EQ(pz[0], 3.0);
+  EXPECT_EQ(pz[1], 6.0);
+  FreeFixedBlock(xy);
+  FreeFixedBlock(z);
 }
 
 }  // namespace
