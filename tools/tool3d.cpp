@@ -172,9 +172,9 @@ std::uint8_t TTool3D::SetSelected(tb::Handle element, std::uint8_t value) {
   const std::uint8_t previous = e->selected;
   e->selected = value;
   bool touchVertices = true;
-  if (value && layerHandler && layerHandler->viewBlock.depthLimitOn) {
+  const Mesh3DFields* f = MeshFieldsOf(element);
+  if (value && f && layerHandler && layerHandler->viewBlock.depthLimitOn) {
     // A mesh wholly outside the depth limits keeps its vertex marks.
-    const Mesh3DFields* f = MeshFieldsOf(element);
     const std::int16_t kind = layout ? layout->currentSpace : 1;
     const int axis = DepthAxis(kind);
     const double lo = std::min(f->box[axis], f->box[axis + 3]);
