@@ -1,14 +1,22 @@
 #include "document/document_parts.h"
 
 ORB_FW_DEFINE_CLASS(TUnDo, TObject)
-ORB_FW_DEFINE_CLASS(TShow3D, TObject)
 
 namespace {
 
 std::vector<DrawnSpaceElement> gDrawn;
+const Show3DBinding* gShow3DBinding = nullptr;
 RefreshMarks gMarks;
 
 }  // namespace
+
+const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding) {
+  const Show3DBinding* previous = gShow3DBinding;
+  gShow3DBinding = binding;
+  return previous;
+}
+
+const Show3DBinding* GetShow3DBinding() { return gShow3DBinding; }
 
 void TUnDo::Begin() {
   hasRecords = false;

@@ -41,20 +41,20 @@ class TUnDo : public fw::TObject {
   UpdateArea area;  // the area of the edit being recorded
 };
 
-// Stand-in until the 3D display exists: it holds the shared 3D list and the
-// tool handler that the document gives it.
-class TShow3D : public fw::TObject {
-  ORB_FW_DECLARE_CLASS(TShow3D)
- public:
-  TShow3D() = default;
-  TShow3D(const TShow3D&) = default;
-
-  void AttachToDocument(TLayOut* documentLayout) { layout = documentLayout; }
-  TLayOut* layout = nullptr;
-  TLayerG* list3D = nullptr;  // not owned
-  TToolHandler* toolHandler = nullptr;
-  bool lightsReleased = false;
+// The 3D display (render3d/). The document makes, binds and releases it
+// through the binding its unit installs; without one a document has none.
+class TShow3D;
+struct Show3DBinding {
+  // A new display attached to the layout and the materials table.
+  TShow3D* (*create)(TLayOut* layout, fw::TObject* materials);
+  void (*setToolHandler)(TShow3D& display, TToolHandler* tools);
+  void (*setObjectList)(TShow3D& display, TLayerG* list);
+  // Releases the light records and the rendering results, then the display.
+  void (*release)(TShow3D* display);
 };
+// Installs the binding (null: none); answers the previous one.
+const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);
+const Show3DBinding* GetShow3DBinding();
 
 // Stand-in until the drawing windows exist: one drawing view of a document
 // with its 2D and 3D panes. It records the world rectangles and boxes the

@@ -65,9 +65,8 @@ TMainDocument::~TMainDocument() {
       layout = nullptr;
     }
     if (show3D) {
-      show3D->lightsReleased = true;
-      show3D->list3D = nullptr;
-      FreeObject(show3D);
+      if (const Show3DBinding* b = GetShow3DBinding()) b->release(show3D);
+      show3D = nullptr;
     }
   }
   FreeObject(drawingContext);
@@ -121,13 +120,12 @@ void TMainDocument::CreateDocumentParts() {
       TableAccess(attributeTables[3]), TableAccess(attributeTables[4]),
       TableAccess(attributeTables[2]));
   layout->LayOutUpdateCoordinateDisplay();
-  show3D = new TShow3D();
-  show3D->AttachToDocument(layout);
+  if (const Show3DBinding* b = GetShow3DBinding()) show3D = b->create(layout, attributeTables[7]);
   undo = new TUnDo();
   undo->InitUnDo(toolHandler);
   undo->Begin();
   currentSpace = CreateDrawingSpace(spaces, nullptr, undo, layout, toolHandler, show3D);
-  show3D->toolHandler = toolHandler;
+  if (show3D) GetShow3DBinding()->setToolHandler(*show3D, toolHandler);
   toolHandler->SetLayerHandler(currentSpace);
   layout->toolHandler = toolHandler;
 }
@@ -160,7 +158,7 @@ TLayerHandler* TMainDocument::CreateDrawingSpace(std::array<TLayerHandler*, kSpa
     if (made3D) made3D->Free();
     throw;
   }
-  if (display) display->list3D = shared3D;
+  if (display) GetShow3DBinding()->setObjectList(*display, shared3D);
   return slots[0];
 }
 
@@ -259,7 +257,7 @@ void TMainDocument::ReleaseContents() {
   }
   currentSpace = nullptr;
   if (toolHandler) toolHandler->SetLayerHandler(nullptr);
-  if (show3D) show3D->list3D = nullptr;
+  if (show3D) GetShow3DBinding()->setObjectList(*show3D, nullptr);
 }
 
 fw::TFile* TMainDocument::CreateFileObject() {

@@ -53,14 +53,6 @@ void TMyPolyLine::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TTool3D, TTool)
-void TTool3D::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TSipleLine, TMyPolyLine)
 void TSipleLine::InitDefaults() {
   TTool::InitDefaults();

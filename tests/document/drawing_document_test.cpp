@@ -46,7 +46,9 @@ TEST_P(NewDocumentSetUp, IsComplete) {
   TLayerG* shared = d.Space(1)->list3D;
   ASSERT_NE(shared, nullptr);
   EXPECT_EQ(shared->kind, 2);
-  EXPECT_EQ(d.show3D->list3D, shared);
+  // Without the 3D display unit the document makes no display (the
+  // display tests check that it shows this list).
+  EXPECT_EQ(d.show3D, nullptr);
   std::set<TLayerG*> lists2D;
   for (std::int16_t n = 1; n <= 6; ++n) {
     TLayerHandler* s = d.Space(n);

@@ -1,0 +1,84 @@
+// TCreateComp3DElement: collects vertices, vertex-number lists and loops and
+// turns them into one 3D mesh element, or several when the collection is too
+// large for one.
+//
+// Order of calls: Comp3DBegin; any add operations; Comp3DFinish or
+// Comp3DFinishSplit. A finish empties the counts and keeps the blocks, so
+// the builder may be filled and finished again.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/framework/object.h"
+#include "platform/memory/memory.h"
+#include "tools/mesh_element.h"
+
+class TToolHandler;
+
+#pragma pack(push, 2)
+// A loop in the builder: first and last position in the index list (1-based,
+// inclusive), mark (-1) and hole flag.
+struct Comp3DFace {
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  std::int32_t mark = -1;
+  std::uint8_t hole = 0;
+};
+#pragma pack(pop)
+
+// The largest counts one finish writes into an element; a build beyond
+// them finishes to none (Comp3DFinishSplit divides it instead).
+inline constexpr std::int32_t kComp3DMaxVertices = 32000;
+inline constexpr std::int32_t kComp3DMaxLoopsOrIndices = 32767;
+// A split build holds each of its counts below this.
+inline constexpr std::int32_t kComp3DSplitLimit = 16000;
+
+class TCreateComp3DElement : public fw::TObject {
+  ORB_FW_DECLARE_CLASS(TCreateComp3DElement)
+
+ public:
+  TCreateComp3DElement() = default;
+  TCreateComp3DElement(const TCreateComp3DElement&) = delete;
+  ~TCreateComp3DElement() override;
+
+  void Comp3DBegin(TToolHandler* owner, std::int32_t expectedVertices, std::int32_t expectedFaces);
+  void Comp3DAddVertices(const MeshVertex* vertices, std::int32_t n, bool reverse);
+  // `points` holds n 24-byte x, y, z points.
+  void Comp3DAddPoints(tb::Handle points, std::int32_t n, bool reverse);
+  void Comp3DAddFace(const std::int32_t* vertexNumbers, std::int32_t n, std::uint8_t hole,
+                     bool reverse);
+  void Comp3DAddFaceRange(std::int32_t firstVertex, std::int32_t lastVertex, bool reverse,
+                          std::uint8_t hole);
+  void Comp3DAddPolygon(const MeshVertex* vertices, std::int32_t n, std::uint8_t hole);
+  bool Comp3DIsFull() const;
+
+  // The new mesh element, or none: for an empty build, when every face names
+  // a vertex outside 1..vertex count, or when the counts exceed the limits
+  // above (the builder is then left as it was). Faces naming a vertex outside
+  // 1..vertex count are dropped; their number goes to *droppedFaces.
+  tb::Handle Comp3DFinish(bool merge, bool progress, std::int32_t* droppedFaces = nullptr);
+  // A block of `count` element handles (4 bytes each).
+  tb::Handle Comp3DFinishSplit(std::int32_t& count, bool merge, bool progress,
+                               std::int32_t* droppedFaces = nullptr);
+  // Fixed blocks of (v + 1) × 16 bytes (x, y) and (v + 1) × 8 bytes (z).
+  std::int32_t Comp3DSplitVertexArrays(tb::Ptr& xy, tb::Ptr& z) const;
+
+  std::int32_t VertexCount() const { return vertexCount_; }
+  std::int32_t IndexCount() const { return indexCount_; }
+  std::int32_t FaceCount() const { return faceCount_; }
+
+ private:
+  void AppendVertex(double x, double y, double z);
+  void AppendFaceRecord(std::int32_t n, std::uint8_t hole);
+  const double* Vertex(std::int32_t k) const;  // 1-based
+  std::int32_t* Indices() const;
+  Comp3DFace* Faces() const;
+
+  tb::Handle vertices_;
+  tb::Handle indices_;
+  tb::Handle faces_;
+  TToolHandler* owner_ = nullptr;
+  std::int32_t vertexCount_ = 0;
+  std::int32_t indexCount_ = 0;
+  std::int32_t faceCount_ = 0;
+};

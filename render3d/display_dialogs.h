@@ -1,0 +1,108 @@
+// The dialogs of the 3D display: the render options runner, the export of
+// a rendered picture through a temporary picture file, the movie settings
+// of walk-through movies, and the colour button.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/files/file_spec.h"
+#include "platform/framework/control.h"
+#include "platform/framework/event_handler.h"
+#include "platform/framework/view_types.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/qd_types.h"
+
+class TShow3D;
+class TLayerG;
+
+// What the render options dialog (view template 2969) offers its runner.
+class TRenderOptionsDialog {
+ public:
+  virtual ~TRenderOptionsDialog() = default;
+  // Gives the dialog the display and the panel to show; fills its items.
+  virtual void SetRenderOptionsScene(TShow3D& display, std::int16_t panel) = 0;
+  virtual void DimExportButton() = 0;
+  // Runs the dialog modally; answers the item that dismissed it.
+  virtual fw::IDType PoseModally() = 0;
+  // Reads the items back into the dialog's copies.
+  virtual void FillRenderOptions() = 0;
+  // Stores the copies into the display; true when a stored value changed.
+  virtual bool ApplyRenderOptions() = 0;
+  virtual std::int16_t CurrentPanel() const = 0;
+  // Closes and releases the dialog.
+  virtual void Close() = 0;
+};
+
+// Stand-in until the modelling tools' dialog view exists: what builds the
+// dialog of template 2969 (none: no dialog can be shown). Answers the
+// previous maker.
+using RenderOptionsDialogMaker = TRenderOptionsDialog* (*)();
+RenderOptionsDialogMaker SetRenderOptionsDialogMaker(RenderOptionsDialogMaker maker);
+
+// Stand-ins until picture export and the export-render command exist.
+struct RenderExportServices {
+  // The current document is there (the export needs one).
+  bool (*hasCurrentDocument)() = nullptr;
+  // The picture file through the format and file the user picks.
+  std::int16_t (*exportPictureFileByDialog)(const tb::FSSpec& file) = nullptr;
+  // The export dialog for a picture to be rendered; true when confirmed.
+  bool (*chooseExportTarget)(tb::Handle placeholder) = nullptr;
+  // Posts the command that renders the display shaded and exports it.
+  void (*postExportRender)(TShow3D& display) = nullptr;
+  // Asks the window of the display's view to redraw.
+  void (*invalidateViewWindow)(TShow3D& display) = nullptr;
+};
+RenderExportServices& DisplayExportServices();
+
+inline constexpr fw::IDType kExportItem = fw::MakeID("Expo");
+// The panel of the render options dialog shown last (1 at start).
+extern std::int16_t gRenderOptionsPanel;
+
+// Runs the render options dialog on the display; false when cancelled.
+bool RunRenderOptionsDialog(TShow3D& display);
+// Exports the picture through a temporary picture file; -128 (cancelled)
+// and the exporter's other results are passed on.
+std::int16_t ExportRenderedPicture(tb::Handle picture);
+tb::FSSpec MakeFileSpec(std::int16_t volume, std::int32_t directory, const std::string& name);
+
+// The walk-through tool's movie settings.
+struct MovieSettings {
+  std::int16_t compressor = 0;
+  std::int32_t frameInterval = 0;  // 16.16 fixed
+  std::int32_t firstFrame = 0;
+  std::int32_t lastFrame = 0;
+};
+
+// What the movie settings dialog (template 2044) shows and gives back.
+struct MovieSettingsValues {
+  std::int16_t compressor = 0;         // 'StCl'
+  double intervalShown = 0;            // 'StIn': three times the interval
+  std::int16_t width = 0, height = 0;  // 'MvZH', 'MvZV'
+  bool rangeOn = false;                // 'rfro'
+  std::int32_t from = 0, to = 0;       // 'from', 'to  '
+  tb::Handle chosenPath;               // the path element chosen in 'TeLi'
+};
+// Stand-in until the dialog view exists: runs template 2044 with the values
+// shown and answers the dismissing item with the values as left.
+using MovieSettingsRunner = fw::IDType (*)(const std::string& title, TLayerG* paths,
+                                           MovieSettingsValues& values);
+MovieSettingsRunner SetMovieSettingsRunner(MovieSettingsRunner runner);
+
+// `frameSize` is the display's movie height and width. Answers the chosen
+// path element, or none.
+tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementList,
+                                  MovieSettings& walkTool, const std::string& title);
+
+// A push button holding a colour the user picks.
+class TColorButton : public fw::TButton {
+  ORB_FW_DECLARE_CLASS(TColorButton)
+
+ public:
+  tb::RGBColor colour;
+  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                      const tb::EventRecord* event) override;
+};
+// Stand-in until the colour picker exists: picks a colour (true confirms).
+using ColourPicker = bool (*)(tb::RGBColor& colour);
+ColourPicker SetColourPicker(ColourPicker picker);

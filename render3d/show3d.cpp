@@ -1,0 +1,263 @@
+#include "render3d/show3d.h"
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "core/layout.h"
+#include "core/memory_blocks.h"
+#include "document/document_parts.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "platform/files/file_io.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/file_spec.h"
+#include "platform/framework/object.h"
+
+double gShow3DInverseScale = 1.0;
+TShow3D* gCurrentShow3D = nullptr;
+
+namespace {
+
+DisplayWindowsRefresher gRefresher = nullptr;
+
+double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+
+struct StandardView {
+  float azimuth, elevation;
+  double sign;
+};
+constexpr StandardView kStandardViews[6] = {{-90, -90, -1.0}, {-90, 90, 1.0}, {-90, 0, 1.0},
+                                            {90, 0, -1.0},    {180, 0, 1.0},  {0, 0, -1.0}};
+
+}  // namespace
+
+ORB_FW_DEFINE_CLASS(TShow3D, TObject)
+
+void TShow3D::AttachToDocument(TLayOut* layout, TLayerG* list, fw::TObject* materialTable,
+                               fw::TView* displayView) {
+  view = displayView;
+  materials = materialTable;
+  objectList = list;
+  perspective = 1;
+  SetSunAngles(*this, 30.0, 70.0);
+  lightCount = 0;
+  segmentLists = tb::kNoHandle;
+  renderedPicture = tb::kNoHandle;
+  antiAliasing = 1;
+  resolution = 72;
+  ambientLight = 64;
+  layOut = layout;
+  lens = 400.0;
+  UpdateShow3DInverseScale(*this);
+  SetViewPoint(*this, -90.0, 0.0);
+  eyePoint[0] = eyePoint[1] = eyePoint[2] = 0.0;
+  renderMode = 1;
+  drawingOffWindow = 0;
+  lightRecords = tb::kNoHandle;
+  naturalLight = 0;
+  artificialLights = 1;
+  lightRasterBudget = 2000;
+  brightness = 100;
+  tileColumns = 0;
+  tileRows = 0;
+  segmentListCount = 0;
+}
+
+void TShow3D::SetEyePoint(const double* y, const double* x, const double* z) {
+  eyePoint[0] = *x;
+  eyePoint[1] = *y;
+  eyePoint[2] = *z;
+}
+
+void TShow3D::FreeSegmentLists() {
+  if (segmentLists) {
+    const std::int32_t capacity = tb::GetHandleSize(segmentLists) / 4;
+    const std::int32_t n = std::min(segmentListCount, capacity);
+    for (std::int32_t i = 0; i < n; ++i) {
+      std::uint32_t id;
+      std::memcpy(&id, tb::Deref(segmentLists) + 4 * i, 4);
+      tb::Handle element(id);
+      if (TTool* tool = ToolOfElement(element))
+        tool->DisposeElement(&element);
+      else
+        tb::DisposeHandle(element);
+    }
+    segmentLists = FreeBlock(segmentLists);
+  }
+  segmentListCount = 0;
+}
+
+void UpdateShow3DInverseScale(TShow3D& display) {
+  if (display.layOut && display.layOut->unitsPerPixelFirst > 0)
+    gShow3DInverseScale = 1.0 / display.layOut->unitsPerPixelFirst;
+}
+
+void SetViewPoint(TShow3D& d, double azimuthDegrees, double elevationDegrees) {
+  d.viewAzimuth = azimuthDegrees;
+  d.viewElevation = elevationDegrees;
+  const double a = Radians(azimuthDegrees), b = Radians(elevationDegrees);
+  const double sa = std::sin(a), ca = std::cos(a), sb = std::sin(b), cb = std::cos(b);
+  d.viewAxisU[0] = -sa * sb;
+  d.viewAxisU[1] = -ca * sb;
+  d.viewAxisU[2] = -cb;
+  d.viewAxisV[0] = ca;
+  d.viewAxisV[1] = -sa;
+  d.viewAxisV[2] = 0;
+  d.viewDirection[0] = -sa * cb;
+  d.viewDirection[1] = -ca * cb;
+  d.viewDirection[2] = sb;
+}
+
+void InvalidateRendering(TShow3D& d) {
+  const bool something = d.renderedPicture || d.renderMode != 1;
+  d.FreeSegmentLists();
+  d.renderMode = 1;
+  d.renderedPicture = FreeBlock(d.renderedPicture);
+  tb::CompactMem(0x7FFFFFFF);
+  if (something) RefreshDisplayWindows();
+  d.pictureScale = 1.0;
+}
+
+void ReleaseLightRecords(TShow3D& d) {
+  if (d.lightRecords) {
+    const std::int32_t capacity =
+        tb::GetHandleSize(d.lightRecords) / static_cast<std::int32_t>(sizeof(LightRecord));
+    const std::int32_t n = std::min(d.lightCount, capacity);
+    for (std::int32_t i = 0; i < n; ++i) {
+      LightRecord r;
+      std::memcpy(static_cast<void*>(&r), tb::Deref(d.lightRecords) + i * sizeof(LightRecord),
+                  sizeof r);
+      if (r.fileRef == 0) continue;
+      // The results of closing and deleting are of no interest here.
+      (void)tb::FSClose(r.fileRef);
+      tb::FSSpec spec{};
+      if (tb::FSMakeFSSpec(r.volume, r.directory, r.fileName.View(), &spec) == 0)
+        (void)tb::FSpDelete(spec);
+    }
+    d.lightRecords = FreeBlock(d.lightRecords);
+  }
+  d.lightCount = 0;
+}
+
+DisplayWindowsRefresher SetDisplayWindowsRefresher(DisplayWindowsRefresher refresher) {
+  DisplayWindowsRefresher previous = gRefresher;
+  gRefresher = refresher;
+  return previous;
+}
+
+void RefreshDisplayWindows() {
+  // The current document's three display windows get the face colour as
+  // background and redraw, once they exist.
+  if (gRefresher) gRefresher();
+}
+
+void SetSunAngles(TShow3D& d, double altitudeDegrees, double azimuthDegrees) {
+  d.sunAltitude = altitudeDegrees;
+  d.sunAzimuth = azimuthDegrees;
+  const double alt = Radians(altitudeDegrees), az = Radians(azimuthDegrees);
+  d.sunDirection[0] = std::cos(alt) * std::cos(az);
+  d.sunDirection[1] = std::cos(alt) * std::sin(az);
+  d.sunDirection[2] = std::sin(alt);
+}
+
+void StandardViewAngles(std::int16_t view, float& azimuth, float& elevation) {
+  if (view < 1 || view > 6) return;
+  azimuth = kStandardViews[view - 1].azimuth;
+  elevation = kStandardViews[view - 1].elevation;
+}
+
+double StandardViewSign(std::int16_t view) {
+  return view >= 1 && view <= 6 ? kStandardViews[view - 1].sign : 0.0;
+}
+
+bool IsLightSourceElement(tb::Handle element) {
+  const TTool* tool = ToolOfElement(element);
+  return tool && (tool->commandNumber == 2572 || tool->commandNumber == 2573);
+}
+
+std::uint32_t PackRGBToPixel(const tb::RGBColor& colour, double factor) {
+  auto channel = [factor](std::uint16_t c) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>((c >> 8) * factor)) & 0xFF;
+  };
+  return (channel(colour.red) << 16) | (channel(colour.green) << 8) | channel(colour.blue);
+}
+
+TVisiLayerG::TVisiLayerG(TLayerG* list) : list_(list) {
+  if (!list_) return;
+  savedEnabled_ = list_->active;
+  savedSecond_ = list_->readOnly;
+  list_->readOnly = 0;
+  list_->active = 1;
+}
+
+TVisiLayerG::~TVisiLayerG() {
+  if (!list_) return;
+  list_->active = savedEnabled_;
+  list_->readOnly = savedSecond_;
+}
+
+void InstallShow3DBinding();
+
+void Show3DUnitInit() {
+  // The unit's classes in their order; those of the 3D modelling tools are
+  // registered again here as they join the program (their own records
+  // already name their parents).
+  struct Entry {
+    const char* name;
+    const char* parent;
+    std::int32_t size;
+  };
+  const Entry entries[] = {
+      {"TVisiLayerG", "", static_cast<std::int32_t>(sizeof(TVisiLayerG))},
+      {"TWalkThrough", "TTool3D", 0},
+      {"TPictureTool", "TTool", 0},
+      {"TShow3D", "TObject", static_cast<std::int32_t>(sizeof(TShow3D))},
+      {"TColorButton", "TButton", 0},
+      {"TDummyTool", "TTool", 0},
+      {"THLimitPlaneTool", "TTool", 0},
+      {"TVLimitPlaneTool", "THLimitPlaneTool", 0},
+      {"THashTool", "TTool", 0},
+      {"TLightSourceTool", "TTool3D", 0},
+      {"TSet3DViewPH", "TTool", 0},
+      {"TSet3DViewPHV", "TSet3DViewPH", 0},
+      {"TSet3DViewPV", "TSet3DViewPH", 0},
+      {"TSetUniversAzimuth", "TSet3DViewPH", 0},
+      {"TSetUniversHeight", "TSet3DViewPV", 0},
+      {"TSet3DSectionLine", "TSet3DViewPV", 0},
+  };
+  TShow3D::ClassRecord();
+  InstallShow3DBinding();
+  for (const Entry& e : entries) {
+    const fw::ClassDesc* existing = fw::FindClassDesc(e.name);
+    if (std::strcmp(e.name, "TVisiLayerG") == 0) {
+      fw::RegisterClass(fw::ClassDesc{e.name, e.size, e.parent, nullptr});
+    } else if (existing) {
+      fw::ClassDesc desc = *existing;
+      desc.parentName = e.parent;
+      fw::RegisterClass(desc);
+    }
+  }
+}
+
+namespace {
+
+TShow3D* CreateDisplay(TLayOut* layout, fw::TObject* materials) {
+  auto* display = new TShow3D();
+  display->AttachToDocument(layout, nullptr, materials, nullptr);
+  return display;
+}
+void BindToolHandler(TShow3D& display, TToolHandler* tools) { display.toolHandler = tools; }
+void BindObjectList(TShow3D& display, TLayerG* list) { display.objectList = list; }
+void ReleaseDisplay(TShow3D* display) {
+  ReleaseLightRecords(*display);
+  InvalidateRendering(*display);
+  if (gCurrentShow3D == display) gCurrentShow3D = nullptr;
+  display->Free();
+}
+
+constexpr Show3DBinding kBinding{CreateDisplay, BindToolHandler, BindObjectList, ReleaseDisplay};
+
+}  // namespace
+
+void InstallShow3DBinding() { SetShow3DBinding(&kBinding); }

@@ -1,0 +1,144 @@
+// TShow3D: the 3D display of a drawing. The camera through which the 3D
+// elements are seen, the projection, the rendering settings saved with the
+// drawing (Show3DSettings), the results of the last rendering and the light
+// records of the shaded renderer.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/framework/object.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/qd_types.h"
+#include "platform/text/pstring.h"
+#include "render3d/show3d_settings.h"
+
+class TLayOut;
+class TLayerG;
+class TToolHandler;
+namespace fw {
+class TView;
+}
+
+// Stand-in until the light passes exist: what the display needs of a light
+// record, its temporary light-raster file.
+struct LightRecord {
+  tb::Str63 fileName;
+  std::int16_t volume = 0;
+  std::int32_t directory = 0;
+  std::int16_t fileRef = 0;  // 0: no open file
+};
+
+#pragma pack(push, 2)
+// The camera of the kept rendered picture.
+struct RenderedPictureInfo {
+  std::int32_t zero = 0;
+  double azimuth = 0;
+  double elevation = 0;
+  double eyePoint[3] = {0, 0, 0};
+  double lens = 0;
+  double zoom = 0;
+  std::uint8_t perspective = 0;
+  double nearDepth = 0;
+  double farDepth = 0;
+  double clipFlag = 0;
+};
+#pragma pack(pop)
+
+class TShow3D : public fw::TObject, public Show3DSettings {
+  ORB_FW_DECLARE_CLASS(TShow3D)
+
+ public:
+  TShow3D() = default;
+  TShow3D(const TShow3D&) = default;
+  ~TShow3D() override = default;
+
+  // Binds the display to the document and sets the camera and the
+  // rendering defaults.
+  void AttachToDocument(TLayOut* layout, TLayerG* list, fw::TObject* materialTable,
+                        fw::TView* displayView);
+  // Takes y first, then x, then z.
+  void SetEyePoint(const double* y, const double* x, const double* z);
+  void FreeSegmentLists();
+
+  double pictureScale = 1.0;
+  TLayOut* layOut = nullptr;
+  fw::TView* view = nullptr;
+  TLayerG* objectList = nullptr;
+  TToolHandler* toolHandler = nullptr;
+  tb::Handle renderedPicture;
+  fw::TObject* materials = nullptr;
+  tb::Handle segmentLists;  // element handles, segmentListCount valid
+  tb::Handle lightRecords;  // LightRecord, lightCount of them
+  // The settings block (Show3DSettings) comes here in the stored order.
+  std::int32_t renderMode = 1;  // 1 wireframe, 2 hidden lines, 3 shaded
+  tb::Rect windowRect;
+  std::uint8_t drawingOffWindow = 0;
+  std::int32_t segmentListCount = 0;
+  tb::Handle textureFrames;
+  std::int32_t lightCount = 0;
+  std::int32_t lightRasterCount = 0;
+  std::int32_t reflectivePolygonCount = 0;
+  std::int32_t transparentPolygonCount = 0;
+  std::int32_t materialPolygonCount = 0;
+  std::int32_t polygonCount = 0;
+  std::int16_t tileRows = 0;
+  std::int16_t tileColumns = 0;
+  std::int16_t movieHeight = 240;
+  std::int16_t movieWidth = 320;
+  std::uint8_t clipDepth = 0;
+  double nearDepth = 0.001;
+  double farDepth = 0.001;
+  std::int32_t projectionKind = 1;  // 0 parallel, 1 perspective, 2 depth-clipped
+  double exposureFactor = 0.0;
+  std::uint8_t stereo = 0;
+  RenderedPictureInfo pictureInfo;
+  fw::TObject* pendingExport = nullptr;
+  std::uint8_t previewRendering = 0;
+};
+
+// Pixels per world unit in parallel projection.
+extern double gShow3DInverseScale;
+// The display of the 3D view being drawn into.
+extern TShow3D* gCurrentShow3D;
+
+void UpdateShow3DInverseScale(TShow3D& display);
+void SetViewPoint(TShow3D& display, double azimuthDegrees, double elevationDegrees);
+// Drops every rendering result and returns the display to wireframe.
+void InvalidateRendering(TShow3D& display);
+void ReleaseLightRecords(TShow3D& display);
+// Resets the background of the current document's display windows and
+// redraws them.
+void RefreshDisplayWindows();
+// Stand-in until the display windows exist: the procedure that refreshes
+// them (none: nothing happens). Answers the previous one.
+using DisplayWindowsRefresher = void (*)();
+DisplayWindowsRefresher SetDisplayWindowsRefresher(DisplayWindowsRefresher refresher);
+
+// Stand-in until the light tools exist: their sun-angle setter, which stores
+// both angles and the unit vector towards the sun.
+void SetSunAngles(TShow3D& display, double altitudeDegrees, double azimuthDegrees);
+
+// The six standard views; any other view leaves the angles and signs 0.
+void StandardViewAngles(std::int16_t view, float& azimuth, float& elevation);
+double StandardViewSign(std::int16_t view);
+bool IsLightSourceElement(tb::Handle element);
+std::uint32_t PackRGBToPixel(const tb::RGBColor& colour, double factor);
+
+// While it exists the list's visible-element iteration works whatever its
+// flags were: enabled on, second flag off; both are put back at the end.
+class TVisiLayerG {
+ public:
+  explicit TVisiLayerG(TLayerG* list);
+  ~TVisiLayerG();
+  TVisiLayerG(const TVisiLayerG&) = delete;
+  TVisiLayerG& operator=(const TVisiLayerG&) = delete;
+
+ private:
+  std::uint8_t savedEnabled_ = 0;
+  std::uint8_t savedSecond_ = 0;
+  TLayerG* list_ = nullptr;
+};
+
+// Registers the class records of the 3D display unit and lets documents
+// make their displays.
+void Show3DUnitInit();

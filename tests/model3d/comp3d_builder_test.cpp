@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include "core/memory_blocks.h"
+#include "mesh_fixtures.h"
+
+namespace mesh_test {
+namespace {
+
+TEST_F(MeshTest, BoxElementBytesAreExact) {
+  tb::Handle box = MakeBox();
+  ASSERT_TRUE(box);
+  constexpr int v = 8, L = 6, I = 30;
+  EXPECT_EQ(tb::GetHandleSize(box), 232 + 26 * v + 8 * L + 2 * I);
+  EXPECT_EQ(tb::GetHandleSize(box), MeshTool().ElementHandleSize(v, L, I));
+  EXPECT_EQ(At<std::int16_t>(box, 38), v);
+  EXPECT_EQ(ToolOfElement(box), &MeshTool());
+  // The builder leaves the closed flag to its callers; the fixture set it.
+  EXPECT_EQ(At<std::uint8_t>(box, 45), 1);
+  EXPECT_EQ(At<std::int16_t>(box, 96), 1);  // material
+  // Vertex 8 is (1, 1, 1), flag bytes 0.
+  EXPECT_EQ(At<double>(box, 230 + 26 * 7), 1.0);
+  EXPECT_EQ(At<double>(box, 230 + 26 * 7 + 16), 1.0);
+  EXPECT_EQ(At<std::uint16_t>(box, 230 + 26 * 7 + 24), 0);
+  const int loopsAt = 230 + 26 * v;
+  EXPECT_EQ(At<std::int16_t>(box, loopsAt), L);
+  for (int j = 0; j < L; ++j) {
+    const int r = loopsAt + 2 + 8 * j;
+    EXPECT_EQ(At<std::int16_t>(box, r), 5 * j + 1) << j;
+    EXPECT_EQ(At<std::int16_t>(box, r + 2), 5 * j + 5) << j;
+    EXPECT_EQ(At<std::int16_t>(box, r + 4), -1) << j;
+    EXPECT_EQ(At<std::uint8_t>(box, r + 6), 0) << j;
+    EXPECT_EQ(At<std::uint8_t>(box, r + 7), 0) << j;  // reserved, zero-filled
+  }
+  const int indexAt = loopsAt + 2 + 8 * L;
+  EXPECT_EQ(At<std::int16_t>(box, indexAt), 1);
+  EXPECT_EQ(At<std::int16_t>(box, indexAt + 2), 3);
+  EXPECT_EQ(At<std::int16_t>(box, indexAt + 2 * 29), 2);
+  // The 3D box.
+  RealBox3D b3;
+  ASSERT_TRUE(MeshTool().GetBounds3D(box, b3));
+  EXPECT_EQ(b3.min[0], 0.0);
+  EXPECT_EQ(b3.max[2], 1.0);
+  EXPECT_TRUE(MeshTool().IsValidElement(box));
+}
+
+TEST_F(MeshTest, MergingFollowsTheToleranceOfEachAxis) {
+  struct Case {
+    const char* name;
+    std::vector<MeshVertex> vertices;
+    bool merge;
+    std::vector<std::int16_t> indices;  // after the finish
+    int vertexCount;
+  } cases[] = {
+      {"1e-12 apart in a unit mesh merge",
+       {{0, 0, 0}, {1e-12, 0, 0}, {1, 1, 1}},
+       true,
+       {1, 1, 2},
+       2},
+      {"merge off keeps both", {{0, 0, 0}, {1e-12, 0, 0}, {1, 1, 1}}, false, {1, 2, 3}, 3},
+      {"an axis of extent 0 merges nothing", {{0, 0, 0}, {0, 0, 0}, {0, 1, 1}}, true, {1, 2, 3}, 3},
+      {"the later representative wins",
+       {{0, 0, 0}, {1.5e-9, 0, 0}, {0.8e-9, 0, 0}, {1, 1, 1}},
+       true,
+       {1, 2, 2, 3},
+       3},
+      // z spans 0..101 because the z range starts at 0: tolerance 1e-7.
+      {"the z range always holds 0",
+       {{0, 0, 100}, {0, 0, 100 + 5e-8}, {1, 1, 101}},
+       true,
+       {1, 1, 2},
+       2},
+      {"x and y do not start at 0",
+       {{100, 100, 0}, {100 + 5e-8, 100, 0}, {101, 101, 1}},
+       true,
+       {1, 2, 3},
+       3},
+  };
+  for (const Case& c : cases) {
+    TCreateComp3DElement b;
+    b.Comp3DBegin(handler_, 0, 0);
+    const auto n = static_cast<std::int32_t>(c.vertices.size());
+    b.Comp3DAddVertices(c.vertices.data(), n, false);
+    b.Comp3DAddFaceRange(1, n, false, 0);
+    tb::Handle h = Keep(b.Comp3DFinish(c.merge, false));
+    ASSERT_TRUE(h) << c.name;
+    EXPECT_EQ(At<std::int16_t>(h, 38), c.vertexCount) << c.name;
+    EXPECT_EQ(IndexList(h), c.indices) << c.name;
+  }
+}
+
+TEST_F(MeshTest, ReverseEmptyAndReuse) {
+  TCreateComp3DElement b;
+  EXPECT_FALSE(b.Comp3DFinish(true, false));  // never begun
+  b.Comp3DBegin(handler_, 4, 1);
+  const MeshVertex v[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+  b.Comp3DAddVertices(v, 3, true);  // last to first
+  EXPECT_FALSE(b.Comp3DFinish(true, false)) << "vertices without a face";
+  EXPECT_EQ(b.VertexCount(), 3);
+  const std::int32_t f[4] = {1, 2, 3, 1};
+  b.Comp3DAddFace(f, 4, 0, true);
+  tb::Handle first = Keep(b.Comp3DFinish(false, false));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(IndexList(first), (std::vector<std::int16_t>{1, 3, 2, 1}));
+  EXPECT_EQ(At<double>(first, 230), 1.0);  // the reversed vertices: (1,1,0) first
+  EXPECT_EQ(At<double>(first, 238), 1.0);
+  EXPECT_EQ(b.VertexCount(), 0);
+
+  // The same builder again, with a range face reversed and a polygon.
+  b.Comp3DAddPolygon(v, 3, 0);
+  b.Comp3DAddFaceRange(1, 3, true, 1);
+  tb::Handle second = Keep(b.Comp3DFinish(false, false));
+  ASSERT_TRUE(second);
+  EXPECT_EQ(IndexList(second), (std::vector<std::int16_t>{1, 2, 3, 3, 2, 1}));
+  MeshLists l;
+  ASSERT_TRUE(GetMeshLists(second, l));
+  EXPECT_EQ(l.faces[1].hole, 1);
+}
+
+TEST_F(MeshTest, FacesNamingMissingVerticesAreDropped) {
+  struct Case {
+    std::int32_t bad;
+  } cases[] = {{0}, {4}, {-1}};
+  for (const Case& c : cases) {
+    TCreateComp3DElement b;
+    b.Comp3DBegin(handler_, 3, 2);
+    const MeshVertex v[3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}};
+    b.Comp3DAddVertices(v, 3, false);
+    const std::int32_t bad[4] = {1, c.bad, 3, 1};
+    const std::int32_t good[4] = {1, 2, 3, 1};
+    b.Comp3DAddFace(bad, 4, 0, false);
+    b.Comp3DAddFace(good, 4, 0, false);
+    std::int32_t dropped = -1;
+    tb::Handle h = Keep(b.Comp3DFinish(false, false, &dropped));
+    ASSERT_TRUE(h) << c.bad;
+    EXPECT_EQ(dropped, 1);
+    EXPECT_EQ(IndexList(h), (std::vector<std::int16_t>{1, 2, 3, 1})) << c.bad;
+    EXPECT_TRUE(MeshTool().IsValidElement(h));
+  }
+}
+
+TEST_F(MeshTest, CountsBeyondTheElementAreRefusedAndSplitInstead) {
+  // 32001 distinct vertices in one face: no element, the builder unchanged.
+  constexpr std::int32_t n = 32001;
+  std::vector<MeshVertex> v(n);
+  for (std::int32_t i = 0; i < n; ++i) v[i] = {double(i), double(i % 7), 0, 0, 0};
+  TCreateComp3DElement b;
+  b.Comp3DBegin(handler_, n, 1);
+  b.Comp3DAddVertices(v.data(), n, false);
+  std::vector<std::int32_t> all(n);
+  for (std::int32_t i = 0; i < n; ++i) all[i] = i + 1;
+  // Many single-vertex loops: more than 16,000 faces, split into pieces.
+  for (std::int32_t i = 1; i <= n; ++i) b.Comp3DAddFaceRange(i, i, false, 0);
+  EXPECT_FALSE(b.Comp3DFinish(false, false));
+  EXPECT_EQ(b.VertexCount(), n);
+  EXPECT_EQ(b.FaceCount(), n);
+  ASSERT_TRUE(b.Comp3DIsFull());
+  std::int32_t count = 0;
+  tb::Handle pieces = b.Comp3DFinishSplit(count, false, false);
+  ASSERT_TRUE(pieces);
+  ASSERT_EQ(count, 3);
+  const std::int32_t faces[3] = {16000, 16000, 1};
+  for (std::int32_t k = 0; k < count; ++k) {
+    tb::Handle piece(At<std::uint32_t>(pieces, 4 * k));
+    Keep(piece);
+    EXPECT_EQ(MeshTool().GetFaceCount(piece), faces[k]) << k;
+  }
+  tb::DisposeHandle(pieces);
+}
+
+TEST_F(MeshTest, SplitStartsAtTheLimitNotBefore) {
+  struct Case {
+    std::int32_t faces;
+    bool full;
+  } cases[] = {{15999, false}, {16000, true}};
+  for (const Case& c : cases) {
+    TCreateComp3DElement b;
+    b.Comp3DBegin(handler_, c.faces, c.faces);
+    std::vector<MeshVertex> v(c.faces);
+    for (std::int32_t i = 0; i < c.faces; ++i) v[i] = {double(i), 0, 0, 0, 0};
+    b.Comp3DAddVertices(v.data(), c.faces, false);
+    for (std::int32_t i = 1; i <= c.faces; ++i) b.Comp3DAddFaceRange(i, i, false, 0);
+    EXPECT_EQ(b.Comp3DIsFull(), c.full) << c.faces;
+    std::int32_t count = 0;
+    tb::Handle pieces = b.Comp3DFinishSplit(count, false, false);
+    EXPECT_EQ(count, 1) << c.faces;
+    Keep(tb::Handle(At<std::uint32_t>(pieces, 0)));
+    tb::DisposeHandle(pieces);
+  }
+}
+
+}  // namespace
+}  // namespace mesh_test
+
+namespace mesh_test {
+namespace {
+
+TEST_F(MeshTest, VertexArraysForExportSplitXYFromZ) {
+  TCreateComp3DElement b;
+  b.Comp3DBegin(handler_, 2, 0);
+  const MeshVertex v[2] = {{1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}};
+  b.Comp3DAddVertices(v, 2, false);
+  tb::Ptr xy = nullptr, z = nullptr;
+  ASSERT_EQ(b.Comp3DSplitVertexArrays(xy, z), 2);
+  const auto* pxy = reinterpret_cast<const double*>(xy);
+  const auto* pz = reinterpret_cast<const double*>(z);
+  EXPECT_EQ(pxy[0], 1.0);
+  EXPECT_EQ(pxy[1], 2.0);
+  EXPECT_EQ(pxy[2], 4.0);
+  EXPECT_EQ(pxy[3], 5.0);
+  EXPECT_EQ(pz[0], 3.0);
+  EXPECT_EQ(pz[1], 6.0);
+  FreeFixedBlock(xy);
+  FreeFixedBlock(z);
+}
+
+}  // namespace
+}  // namespace mesh_test

@@ -1,0 +1,75 @@
+#include "tools/mesh_element.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/byte_flips.h"
+
+namespace {
+
+std::int16_t ReadShort(const std::uint8_t* p, bool swapped) {
+  std::uint16_t v;
+  std::memcpy(&v, p, 2);
+  if (swapped) v = static_cast<std::uint16_t>((v >> 8) | (v << 8));
+  return static_cast<std::int16_t>(v);
+}
+
+void FlipBytes(std::uint8_t* p, std::size_t n) { std::reverse(p, p + n); }
+
+// The layout of a mesh record in `bytes`, the counts read in native or the
+// other byte order. False when anything it names lies past the block.
+bool MeasureMesh(const std::uint8_t* bytes, std::int64_t size, bool swapped, std::int32_t& n,
+                 std::int32_t& m, std::int32_t& l, std::int32_t& smallestFirst) {
+  if (size < kMeshVertexOffset) return false;
+  n = ReadShort(bytes + offsetof(ElementRecord, pointCount), swapped);
+  if (n < 0) return false;
+  const std::int64_t countAt = kMeshVertexOffset + 26LL * n;
+  if (countAt + 2 > size) return false;
+  m = ReadShort(bytes + countAt, swapped);
+  if (m < 0) return false;
+  const std::int64_t facesAt = countAt + 2;
+  if (facesAt + 8LL * m > size) return false;
+  l = 0;
+  smallestFirst = 0;
+  for (std::int32_t j = 0; j < m; ++j) {
+    const std::uint8_t* f = bytes + facesAt + 8LL * j;
+    const std::int32_t first = ReadShort(f, swapped);
+    const std::int32_t last = ReadShort(f + 2, swapped);
+    l = std::max(l, last);
+    smallestFirst = j == 0 ? first : std::min(smallestFirst, first);
+  }
+  const std::int64_t indicesAt = facesAt + 8LL * m;
+  return indicesAt + 2LL * l <= size;
+}
+
+}  // namespace
+
+bool GetMeshLists(tb::Handle element, MeshLists& out) {
+  const std::int64_t size = tb::GetHandleSize(element);
+  if (size <= 0) return false;
+  std::uint8_t* bytes = tb::Deref(element);
+  std::int32_t n, m, l, smallest;
+  if (!MeasureMesh(bytes, size, false, n, m, l, smallest)) return false;
+  out.vertices = reinterpret_cast<MeshVertex*>(bytes + kMeshVertexOffset);
+  out.vertexCount = n;
+  out.faceCount = m;
+  out.faces = reinterpret_cast<MeshLoopRecord*>(bytes + kMeshVertexOffset + 26 * n + 2);
+  out.indices = reinterpret_cast<std::int16_t*>(bytes + kMeshVertexOffset + 26 * n + 2 + 8 * m);
+  out.indexCount = l;
+  out.smallestFirst = smallest;
+  return true;
+}
+
+bool SwapMeshRecord(std::span<std::uint8_t> record) {
+  std::int32_t n, m, l, smallest;
+  const std::int64_t size = static_cast<std::int64_t>(record.size());
+  if (!MeasureMesh(record.data(), size, true, n, m, l, smallest)) return false;
+  std::uint8_t* bytes = record.data();
+  FlipSpaceRecord(bytes);
+  for (std::int32_t i = 0; i < n; ++i) FlipThreeReals(bytes + kMeshVertexOffset + 26 * i);
+  const std::size_t countAt = kMeshVertexOffset + 26 * static_cast<std::size_t>(n);
+  FlipCountedShortTriples(record.subspan(countAt));
+  std::uint8_t* indices = bytes + countAt + 2 + 8 * static_cast<std::size_t>(m);
+  for (std::int32_t k = 0; k < l; ++k) FlipBytes(indices + 2 * k, 2);
+  return true;
+}

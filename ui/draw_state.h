@@ -1,0 +1,76 @@
+// The drawing-state guard and the per-device drawing loop of the 3D-look
+// controls.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/quickdraw/devices.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/qd_types.h"
+
+namespace fw {
+class TView;
+}
+
+// The drawing state of the current port that a drawing routine may change:
+// colours, pen and text style.
+struct DrawStateRecord {
+  tb::RGBColor foreColour;
+  tb::RGBColor backColour;
+  tb::PenState pen{};
+  std::int16_t textFont = 0;
+  tb::Style textFace = 0;
+  std::uint8_t filler = 0;
+  std::int16_t textSize = 0;
+  tb::RGBColor textColour;
+
+  // Records the state on entry, then resets the port to the normal state.
+  void Save();
+  // Puts the recorded state back (font, face and size only where they differ).
+  void Restore() const;
+};
+
+// Black on white, pen 1 by 1 in copy mode with the solid black pattern.
+void ResetDrawingToNormal();
+
+// Saves the drawing state for one drawing block and restores it on every
+// exit of the block.
+class SaveDrawState {
+ public:
+  SaveDrawState() { record_.Save(); }
+  ~SaveDrawState() { record_.Restore(); }
+  SaveDrawState(const SaveDrawState&) = delete;
+  SaveDrawState& operator=(const SaveDrawState&) = delete;
+
+ private:
+  DrawStateRecord record_;
+};
+
+// Walks the screen devices a rectangle of the current port covers:
+//   CDrawPerDevice loop(r); std::int16_t depth;
+//   while (loop.NextDevice(depth)) { depth >= 4 ? colour look : black and white }
+// Each pass has the port's clip cut to that device and to the visible region;
+// the focus and the clip in force before are back when the loop object ends.
+class CDrawPerDevice {
+ public:
+  explicit CDrawPerDevice(const tb::Rect& localRect);
+  virtual ~CDrawPerDevice();
+  CDrawPerDevice(const CDrawPerDevice&) = delete;
+  CDrawPerDevice& operator=(const CDrawPerDevice&) = delete;
+
+  bool NextDevice(std::int16_t& depth);
+
+  // Replaces the answer of the colour-drawing query (tests of the one-pass
+  // black-and-white loop); answers the previous answer.
+  static bool SetColorDrawingAvailable(bool available);
+
+ private:
+  tb::Rect globalRect_;
+  tb::GDHandle device_ = nullptr;
+  tb::RgnHandle savedClip_;  // the port's clip on entry
+  // The saved focus.
+  fw::TView* focusedView_ = nullptr;
+  tb::CGrafPort* port_ = nullptr;
+  tb::Point origin_;
+  bool onePassDone_ = false;
+};
