@@ -1,5 +1,7 @@
 #include "shell/startup_units.h"
 
+#include <vector>
+
 #include "attributes/document_binding.h"
 #include "attributes/materials_folder.h"
 #include "core/number_text.h"
@@ -36,6 +38,19 @@ std::int32_t MeasureInCurrentPort(const tb::Str255& text) { return tb::StringWid
 
 }  // namespace
 
+namespace {
+
+std::vector<UnitInitialiser>& UpperUnits() {
+  static std::vector<UnitInitialiser> units;
+  return units;
+}
+
+}  // namespace
+
+void SetUpperUnitInitialisers(const UnitInitialiser* units, int count) {
+  UpperUnits().assign(units, units + (count > 0 ? count : 0));
+}
+
 void InitializeAllUnits() {
   gFrontDocument = nullptr;
   SetTextWidthProc(MeasureInCurrentPort);
@@ -65,6 +80,7 @@ void InitializeAllUnits() {
   w32::SetPlatformOptionWord(0, (w32::GetPlatformOptionWord(0) | 0x800) & ~0x20u);
   w32::SetPlatformOptionWord(1, w32::GetPlatformOptionWord(1) | 0x10);
   w32::SetPlatformOption(44, 0);
+  for (UnitInitialiser unit : UpperUnits()) unit();
 }
 
 // The scratch document is a drawing document of the clipboard unit; until

@@ -1,10 +1,16 @@
-// The program's entry point: the command line as one text, as the system
-// hands it to the Windows entry.
+// The program's entry point: the units above the shell join the start-up,
+// then the command line goes to the Windows entry as one text.
 #include <string>
 
+#include "render3d/show3d.h"
 #include "shell/program_main.h"
+#include "shell/startup_units.h"
+#include "tools/tools_unit.h"
+#include "ui/look_unit.h"
 
 int main(int argc, char** argv) {
+  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit, Show3DUnitInit};
+  SetUpperUnitInitialisers(kUpperUnits, 3);
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += ' ';
