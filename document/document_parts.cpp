@@ -1,6 +1,5 @@
 #include "document/document_parts.h"
 
-ORB_FW_DEFINE_CLASS(TUnDo, TObject)
 ORB_FW_DEFINE_CLASS(TShow3D, TObject)
 ORB_FW_DEFINE_CLASS(TVQuickDraw, TObject)
 
@@ -10,12 +9,6 @@ std::vector<DrawnSpaceElement> gDrawn;
 RefreshMarks gMarks;
 
 }  // namespace
-
-void TUnDo::Begin() {
-  hasRecords = false;
-  UpdateAreaInit(area);
-  ++beginCount;
-}
 
 void TVQuickDraw::SetAttributeHandlers(fw::TObject* fillPatterns, fw::TObject* hatches,
                                        fw::TObject* lineHeads, fw::TObject* lineTypes,

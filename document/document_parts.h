@@ -1,5 +1,5 @@
-// The parts of a drawing document that later subsystems complete: the undo
-// recorder, the 3D display, the 2D drawing context, the drawing views and
+// The parts of a drawing document that later subsystems complete: the 3D
+// display, the 2D drawing context, the drawing views and
 // the refresh marks of palettes and windows. Each is the least that the
 // document and its element stores need to run; the subsystem that owns the
 // real part replaces it and keeps these names.
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/geometry_records.h"
+#include "document/undo_file.h"
 #include "document/update_area.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
@@ -17,28 +18,6 @@ class TLayerG;
 class TLayerHandler;
 class TToolHandler;
 class TLayOut;
-
-// Stand-in until the undo file exists: the flags the element stores read and
-// set, the start of a fresh record and the close of the temporary file.
-class TUnDo : public fw::TObject {
-  ORB_FW_DECLARE_CLASS(TUnDo)
- public:
-  TUnDo() = default;
-  TUnDo(const TUnDo&) = default;
-
-  void InitUnDo(TToolHandler* tools) { toolHandler = tools; }
-  // Starts a fresh record for a space: the has-records flag is cleared.
-  void Begin();
-  // Closes and deletes the temporary file.
-  void Close() { closed = true; }
-
-  TToolHandler* toolHandler = nullptr;
-  bool enabled = true;
-  bool hasRecords = false;
-  bool closed = false;
-  std::int32_t beginCount = 0;
-  UpdateArea area;  // the area of the edit being recorded
-};
 
 // Stand-in until the 3D display exists: it holds the shared 3D list and the
 // tool handler that the document gives it.

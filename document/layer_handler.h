@@ -82,6 +82,8 @@ class TLayerHandler : public fw::TObject {
   // the lists. The caller owns (and frees) the list.
   fw::TDynamicArray* BeginCapture();
   void EndCapture() { capture = nullptr; }
+  // Undoes the last recorded edit of this store (see TUnDo::Undo).
+  void Undo();
   // Clears the layout's temporary reference points and redraws their box.
   void ClearReferencePoints();
 
