@@ -333,6 +333,13 @@ class TTool : public fw::TObject {
   virtual bool CarriesClassValues() const { return true; }
   virtual bool IsWalkPath() const { return false; }
   virtual bool WantsSnapMenu() const { return menuItemFound != 0; }
+  // Group kinds answer true: the store warns before editing them and
+  // refreshes the sweep sections when they change.
+  virtual bool Flag146() const { return false; }
+  virtual bool Flag151() const { return false; }
+  // Ungrouping: group kinds put their members into the store, selected,
+  // and free the group shell (*element becomes none). Nothing for others.
+  virtual void Hook88(tb::Handle* /*element*/) {}
   virtual bool CheckMaterialIndex(tb::Handle) { return true; }
 
   // ---- Kind predicates (of an element) ----
@@ -484,6 +491,9 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   TTool* FindToolById(std::int16_t command) const;
   // The current tool, or null when none is chosen.
   TTool* CurrentTool() const { return current > 0 ? ToolOfKind(current) : nullptr; }
+  // A new element of the group kind (kind 0) with room for `members`
+  // members, none set yet; raises the memory failure when it cannot.
+  tb::Handle NewGroupElement(std::int32_t members);
   // Reads one element through the first tool.
   void ReadElement(std::int16_t file, tb::Handle* element);
 
@@ -551,6 +561,11 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   std::uint8_t vertexMode = 0;
   std::int16_t headMode = 2;    // 1 start head, 2 end head, 3 both
   std::uint8_t boundsMode = 0;  // the member-bounds switch
+  // Set by element operations when an edited 3D element loses its closed
+  // solid mark; the edit walks ask the user whether to keep the result.
+  std::uint8_t editWarning = 0;
+  // Cleared while DeselectAll resets the modes, set again when it ends.
+  std::uint8_t selectionSettled = 1;
   std::int16_t textEditBusy = 0;
   std::uint8_t savedAttributes[90] = {};
   std::uint8_t numericEntryOpen = 0;

@@ -24,6 +24,7 @@ class TAxisList;
 class TTool;
 class TToolHandler;
 class TUnDo;
+struct TransformRecord;
 
 inline constexpr std::uint32_t kLayerHandlerTag = 0x4C483034;    // 'LH04'
 inline constexpr std::uint32_t kLayerHandlerTagV3 = 0x4C483033;  // 'LH03'
@@ -84,6 +85,26 @@ class TLayerHandler : public fw::TObject {
   void EndCapture() { capture = nullptr; }
   // Undoes the last recorded edit of this store (see TUnDo::Undo).
   void Undo();
+
+  // ---- Selection edits with undo -------------------------------------------
+  // Hands every selected element of both lists to its kind's edit, recording
+  // each before it changes; copies go into the store. Answers the area.
+  UpdateArea ForEachSelectedWithUndo(TransformRecord& record, bool redraw);
+  void DeselectAll(bool resetModes);
+  // Groups the selection of each list; the selection is deleted with undo
+  // and, with `add`, the groups are stored. Both are none when cancelled.
+  void GroupSelection(bool add, tb::Handle* group2D, tb::Handle* group3D);
+  // A group of copies of the list's selected elements (an outer group of
+  // groups beyond 16000 members), or none. Purpose 0 asks nothing.
+  tb::Handle CollectSelectedIntoGroup(TLayerG* list, std::int16_t purpose, bool in3D,
+                                      bool* cancelled);
+  tb::Handle GroupOneElement(tb::Handle* element, bool add);
+  void UngroupSelection();
+  void EditSelectedOfKind(TTool* tool, std::int16_t editKind);
+  void EditSelectedDimensions();
+  void WarnIfGroupsSelected();
+  // The byte size of the stream records of every selected element.
+  std::int32_t SelectionStreamSize();
   // Clears the layout's temporary reference points and redraws their box.
   void ClearReferencePoints();
 
@@ -168,6 +189,12 @@ class TLayerHandler : public fw::TObject {
   void ReadPlanesSection(std::int16_t file);
   void ReadAxesSection(std::int16_t file, bool keepViewBlock);
 };
+
+// Applies the record's edit to its one element (record.element, in the 3D
+// list when record.in3DList), with undo.
+void EditElementWithUndo(TLayerHandler& store, TransformRecord& record);
+
+inline constexpr std::int32_t kMaxGroupMembers = 16000;
 
 // Builds an element with the tool from the given points and, when asked,
 // adds it. Answers the element, or none; the caller owns an element that
