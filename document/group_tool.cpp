@@ -145,14 +145,16 @@ void TGroupTool::ComputeElementBounds(tb::Handle element) {
     if (!tool) continue;
     tool->ComputeElementBounds(m);
     const ElementRecord* me = ElementHeader(m);
+    // Copied out: the packed record's reals may lie unaligned.
+    const double v0 = me->minV, h0 = me->minH, v1 = me->maxV, h1 = me->maxH;
     if (!any) {
-      minV = me->minV, minH = me->minH, maxV = me->maxV, maxH = me->maxH;
+      minV = v0, minH = h0, maxV = v1, maxH = h1;
       any = true;
     } else {
-      minV = std::min(minV, me->minV);
-      minH = std::min(minH, me->minH);
-      maxV = std::max(maxV, me->maxV);
-      maxH = std::max(maxH, me->maxH);
+      minV = std::min(minV, v0);
+      minH = std::min(minH, h0);
+      maxV = std::max(maxV, v1);
+      maxH = std::max(maxH, h1);
     }
   }
   ElementRecord* e = ElementHeader(element);

@@ -376,7 +376,6 @@ void TLayerHandler::UngroupSelection() {
       list->ObjectListSetAt(i, &none);
       tool->Hook88(&h);
     }
-    list->ObjectListCompact();
   }
   InvalidateArea(area);
 }
