@@ -455,6 +455,15 @@ void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
   if (ForeignByteOrderFlag) k = tb::ReverseFourBytes(k);
   TTool* owner = toolHandler ? toolHandler->ToolOfKind(k) : (k == kind ? this : nullptr);
   if (!owner) Damaged("element kind " + std::to_string(k));
+  // The record must have its kind's size for the count it holds, read in
+  // this machine's order, before anything walks its vertices or members.
+  std::int16_t count = e->pointCount;
+  if (ForeignByteOrderFlag)
+    count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
+  if (size != owner->ElementHandleSize(count)) {
+    Damaged("size " + std::to_string(size) + " of kind " + std::to_string(k) + " with count " +
+            std::to_string(count));
+  }
   e->tool = owner->GetObjectId();
   tb::Handle read = block.get();
   tb::Handle upgraded = owner->UpgradeElement(read);
