@@ -18,6 +18,7 @@
 #include "core/geometry_records.h"
 #include "core/pen_record.h"
 #include "document/element_record.h"
+#include "document/pick_record.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/cursors.h"
@@ -277,6 +278,27 @@ class TTool : public fw::TObject {
   // Pick test used by ElementsOverlap: base, the bounds (or the filled
   // polygon of the vertices when the fill pattern is set) hold the point.
   virtual bool HitTest(tb::Handle element, const ToolPoint& point) const;
+
+  // ---- Picking ----
+  // Dispatches on the record's pass and mode: handle pick, vertex marking,
+  // body hit, rectangle selection, vertex selection.
+  virtual bool PickElement(tb::Handle* element, PickRecord& record);
+  // The body hit: a segment within the pick distance of the pick point, the
+  // foot inside it; the last such segment wins.
+  virtual bool HitTest(tb::Handle element, PickRecord& record);
+  // The handle under the pick point of a selected element: a marked vertex
+  // in the pick rectangle (the last wins), or a bounds corner for kinds
+  // that show no vertex handles.
+  virtual bool PickHandle(tb::Handle* element, PickRecord& record);
+  // Marks the vertices inside the rectangle (toggles them with Shift);
+  // selected when any is marked. True when the element has a vertex.
+  virtual bool MarkVerticesInRect(tb::Handle element, const RealRect& rect);
+  virtual bool BoundsInsideRect(tb::Handle element, const RealRect& rect) const;
+  // Adds the vertices inside the record's rectangle to the marked ones.
+  virtual bool SelectVerticesInRect(tb::Handle element, PickRecord& record);
+  virtual bool AnyVertexSelected(tb::Handle element) const;
+  // Runs when a rectangle pick leaves a selected element unselected.
+  virtual void Hook203(tb::Handle /*element*/, bool /*value*/) {}
 
   // ---- Stored settings ----
   virtual void WriteToolSettings(std::int16_t file);

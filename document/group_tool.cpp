@@ -249,6 +249,50 @@ bool TGroupTool::IntersectsRect(tb::Handle element, const RealRect& rect) const 
   return false;
 }
 
+bool TGroupTool::HitTest(tb::Handle element, PickRecord& record) {
+  bool hit = false;
+  const std::int32_t n = GroupMemberCount(element);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const tb::Handle m = GroupMember(element, i);
+    if (TTool* tool = ToolOfElement(m)) hit = tool->HitTest(m, record) || hit;
+  }
+  return hit;
+}
+
+// Stand-in: a group shows no handles of its own until its kind draws them.
+bool TGroupTool::PickHandle(tb::Handle*, PickRecord&) { return false; }
+
+bool TGroupTool::MarkVerticesInRect(tb::Handle element, const RealRect& rect) {
+  bool any = false;
+  const std::int32_t n = GroupMemberCount(element);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const tb::Handle m = GroupMember(element, i);
+    if (TTool* tool = ToolOfElement(m)) any = tool->MarkVerticesInRect(m, rect) || any;
+  }
+  if (ElementRecord* e = ElementHeader(element)) e->selected = AnyVertexSelected(element) ? 1 : 0;
+  return any;
+}
+
+bool TGroupTool::SelectVerticesInRect(tb::Handle element, PickRecord& record) {
+  bool changed = false;
+  const std::int32_t n = GroupMemberCount(element);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const tb::Handle m = GroupMember(element, i);
+    if (TTool* tool = ToolOfElement(m)) changed = tool->SelectVerticesInRect(m, record) || changed;
+  }
+  if (changed) ElementHeader(element)->selected = 1;
+  return changed;
+}
+
+bool TGroupTool::AnyVertexSelected(tb::Handle element) const {
+  const std::int32_t n = GroupMemberCount(element);
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const tb::Handle m = GroupMember(element, i);
+    if (TTool* tool = ToolOfElement(m); tool && tool->AnyVertexSelected(m)) return true;
+  }
+  return false;
+}
+
 void TGroupTool::Hook88(tb::Handle* element) {
   if (!element || !*element) return;
   const std::int32_t n = GroupMemberCount(*element);

@@ -58,6 +58,11 @@ class TGroupTool : public TTool {
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
   bool HitTest(tb::Handle element, const ToolPoint& point) const override;
+  bool HitTest(tb::Handle element, PickRecord& record) override;
+  bool PickHandle(tb::Handle* element, PickRecord& record) override;
+  bool MarkVerticesInRect(tb::Handle element, const RealRect& rect) override;
+  bool SelectVerticesInRect(tb::Handle element, PickRecord& record) override;
+  bool AnyVertexSelected(tb::Handle element) const override;
   bool IntersectsRect(tb::Handle element, const RealRect& rect) const override;
   // Ungrouping: the members go into the store as selected elements and the
   // group shell is freed; *element becomes none.

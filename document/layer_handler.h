@@ -13,6 +13,7 @@
 #include "platform/framework/dynamic_array.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
+#include "platform/quickdraw/qd_types.h"
 #include "platform/text/pstring.h"
 
 class TLayOut;
@@ -25,6 +26,7 @@ class TTool;
 class TToolHandler;
 class TUnDo;
 struct TransformRecord;
+struct PickRecord;
 
 inline constexpr std::uint32_t kLayerHandlerTag = 0x4C483034;    // 'LH04'
 inline constexpr std::uint32_t kLayerHandlerTagV3 = 0x4C483033;  // 'LH03'
@@ -85,6 +87,21 @@ class TLayerHandler : public fw::TObject {
   void EndCapture() { capture = nullptr; }
   // Undoes the last recorded edit of this store (see TUnDo::Undo).
   void Undo();
+
+  // ---- Hit testing and selection -------------------------------------------
+  // The element under the screen point: the current list forward (the
+  // element drawn last wins), then the other list when asked and nothing
+  // was hit. With accept-any-hit false a hit counts only when the kind
+  // names the visited element itself.
+  tb::Handle HitTest(tb::Point screen, PickRecord& record, bool acceptAnyHit, bool searchOtherList,
+                     bool selectedOnly);
+  // The topmost editable element under the record's point (the first hit
+  // walking backward); left in lastPicked. True when there is one.
+  bool PickTopmost(PickRecord& record);
+  // Selects what the record's rectangle encloses (or marks vertices when
+  // it asks for them); true when any element changed.
+  bool SelectInRect(PickRecord& record, bool invalidate);
+  void SelectAll();
 
   // ---- Selection edits with undo -------------------------------------------
   // Hands every selected element of both lists to its kind's edit, recording
@@ -195,6 +212,8 @@ class TLayerHandler : public fw::TObject {
 void EditElementWithUndo(TLayerHandler& store, TransformRecord& record);
 
 inline constexpr std::int32_t kMaxGroupMembers = 16000;
+// Whether the last topmost pick came from the 3D list.
+inline std::uint8_t gLastPickFrom3D = 0;
 
 // Builds an element with the tool from the given points and, when asked,
 // adds it. Answers the element, or none; the caller owns an element that
