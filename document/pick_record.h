@@ -2,7 +2,6 @@
 // the mouse or by a dragged rectangle, kept on the stack and copied whole.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 
 #include "core/geometry_records.h"
@@ -23,7 +22,8 @@ inline constexpr std::int16_t kHitSegment = 7;
 inline constexpr double kPickDistancePixels = 4.0;
 inline constexpr double kPickRectPixels = 3.0;
 
-#pragma pack(push, 2)
+// Held in memory only (never stored), so its fields keep their natural
+// alignment: the reals are passed by reference to the rectangle helpers.
 struct PickRecord {
   std::int16_t mode = 0;
   std::int16_t pass = 0;
@@ -42,12 +42,6 @@ struct PickRecord {
   std::int16_t hitGeometry = 0;
   double geometry[9] = {};
 };
-#pragma pack(pop)
-static_assert(sizeof(PickRecord) == 184);
-static_assert(offsetof(PickRecord, pickPoint) == 6 && offsetof(PickRecord, pickRect) == 54 &&
-              offsetof(PickRecord, hitIndex) == 86 && offsetof(PickRecord, element) == 96 &&
-              offsetof(PickRecord, in3DList) == 104 && offsetof(PickRecord, hitFlag) == 106 &&
-              offsetof(PickRecord, geometry) == 112);
 
 // Zeroes every field.
 void ClearPickRecord(PickRecord& record);
