@@ -126,6 +126,9 @@ bool TLayerHandler::SelectInRect(PickRecord& record, bool invalidate) {
         changed = true;
         return false;
       }
+      // Bounds that miss the rectangle cannot lie inside it: the kind is
+      // asked only about the rest.
+      if (!RealRectsOverlap(BoundsOf(*e), record.pickRect)) return false;
       if (!tool->BoundsInsideRect(h, record.pickRect)) return false;
       const bool was = e->selected != 0;
       const bool now = gLastEventShiftDown ? !was : true;
