@@ -1,7 +1,5 @@
 #include "document/document_parts.h"
 
-ORB_FW_DEFINE_CLASS(TUnDo, TObject)
-
 namespace {
 
 std::vector<DrawnSpaceElement> gDrawn;
@@ -17,12 +15,6 @@ const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding) {
 }
 
 const Show3DBinding* GetShow3DBinding() { return gShow3DBinding; }
-
-void TUnDo::Begin() {
-  hasRecords = false;
-  UpdateAreaInit(area);
-  ++beginCount;
-}
 
 void DrawSpaceElements(TLayerHandler* handler, tb::Handle element, bool draw,
                        bool /*selectedMarks*/, bool in3DList) {

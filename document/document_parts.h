@@ -1,14 +1,15 @@
-// The parts of a drawing document that later subsystems complete: the undo
-// recorder, the 3D display, the drawing views and the refresh marks of
+// The parts of a drawing document that later subsystems complete: the
+// binding of the 3D display, the drawing views and the refresh marks of
 // palettes and windows. Each is the least that the document and its element
 // stores need to run; the subsystem that owns the real part replaces it and
-// keeps these names. The drawing context is the real one (views/context).
+// keeps these names.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "core/geometry_records.h"
+#include "document/undo_file.h"
 #include "document/update_area.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
@@ -18,28 +19,6 @@ class TLayerG;
 class TLayerHandler;
 class TToolHandler;
 class TLayOut;
-
-// Stand-in until the undo file exists: the flags the element stores read and
-// set, the start of a fresh record and the close of the temporary file.
-class TUnDo : public fw::TObject {
-  ORB_FW_DECLARE_CLASS(TUnDo)
- public:
-  TUnDo() = default;
-  TUnDo(const TUnDo&) = default;
-
-  void InitUnDo(TToolHandler* tools) { toolHandler = tools; }
-  // Starts a fresh record for a space: the has-records flag is cleared.
-  void Begin();
-  // Closes and deletes the temporary file.
-  void Close() { closed = true; }
-
-  TToolHandler* toolHandler = nullptr;
-  bool enabled = true;
-  bool hasRecords = false;
-  bool closed = false;
-  std::int32_t beginCount = 0;
-  UpdateArea area;  // the area of the edit being recorded
-};
 
 // The 3D display (render3d/). The document makes, binds and releases it
 // through the binding its unit installs; without one a document has none.

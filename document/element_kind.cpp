@@ -10,6 +10,7 @@
 #include "core/reading_flags.h"
 #include "core/real_rects.h"
 #include "core/stream_stack.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/stream_fields.h"
@@ -454,6 +455,15 @@ void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
   if (ForeignByteOrderFlag) k = tb::ReverseFourBytes(k);
   TTool* owner = toolHandler ? toolHandler->ToolOfKind(k) : (k == kind ? this : nullptr);
   if (!owner) Damaged("element kind " + std::to_string(k));
+  // The record must have its kind's size for the count it holds, read in
+  // this machine's order, before anything walks its vertices or members.
+  std::int16_t count = e->pointCount;
+  if (ForeignByteOrderFlag)
+    count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
+  if (size != owner->ElementHandleSize(count)) {
+    Damaged("size " + std::to_string(size) + " of kind " + std::to_string(k) + " with count " +
+            std::to_string(count));
+  }
   e->tool = owner->GetObjectId();
   tb::Handle read = block.get();
   tb::Handle upgraded = owner->UpgradeElement(read);
@@ -555,7 +565,7 @@ void TToolHandler::ToolsUnitSetup(TMainDocument* doc, TLayOut* lay) {
     return;
   }
   for (std::int16_t k = toolCount; k < kStandInToolCount; ++k) {
-    TTool* tool = new TTool();
+    TTool* tool = k == 0 ? new TGroupTool() : new TTool();
     tool->is3DKind = (k == kMeshKind);
     AddTool(tool, -1);
   }
@@ -580,6 +590,15 @@ TTool* TToolHandler::FindToolById(std::int16_t command) const {
     if (tools[k] && tools[k]->HandlesCommand(command)) return tools[k];
   }
   return nullptr;
+}
+
+tb::Handle TToolHandler::NewGroupElement(std::int32_t members) {
+  TTool* tool = ToolOfKind(0);
+  if (!tool) tb::Failure(1, 0, "no group kind");
+  tb::Handle group = tb::NewHandleClear(tool->ElementHandleSize(members));
+  tb::FailNIL(group);
+  tool->InitElementStyle(group);
+  return group;
 }
 
 void TToolHandler::ReadElement(std::int16_t file, tb::Handle* element) {

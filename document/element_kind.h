@@ -18,6 +18,7 @@
 #include "core/geometry_records.h"
 #include "core/pen_record.h"
 #include "document/element_record.h"
+#include "document/pick_record.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/cursors.h"
@@ -278,6 +279,27 @@ class TTool : public fw::TObject {
   // polygon of the vertices when the fill pattern is set) hold the point.
   virtual bool HitTest(tb::Handle element, const ToolPoint& point) const;
 
+  // ---- Picking ----
+  // Dispatches on the record's pass and mode: handle pick, vertex marking,
+  // body hit, rectangle selection, vertex selection.
+  virtual bool PickElement(tb::Handle* element, PickRecord& record);
+  // The body hit: a segment within the pick distance of the pick point, the
+  // foot inside it; the last such segment wins.
+  virtual bool HitTest(tb::Handle element, PickRecord& record);
+  // The handle under the pick point of a selected element: a marked vertex
+  // in the pick rectangle (the last wins), or a bounds corner for kinds
+  // that show no vertex handles.
+  virtual bool PickHandle(tb::Handle* element, PickRecord& record);
+  // Marks the vertices inside the rectangle (toggles them with Shift);
+  // selected when any is marked. True when the element has a vertex.
+  virtual bool MarkVerticesInRect(tb::Handle element, const RealRect& rect);
+  virtual bool BoundsInsideRect(tb::Handle element, const RealRect& rect) const;
+  // Adds the vertices inside the record's rectangle to the marked ones.
+  virtual bool SelectVerticesInRect(tb::Handle element, PickRecord& record);
+  virtual bool AnyVertexSelected(tb::Handle element) const;
+  // Runs when a rectangle pick leaves a selected element unselected.
+  virtual void Hook203(tb::Handle /*element*/, bool /*value*/) {}
+
   // ---- Stored settings ----
   virtual void WriteToolSettings(std::int16_t file);
   virtual void ReadToolSettings(std::int16_t file);
@@ -333,6 +355,13 @@ class TTool : public fw::TObject {
   virtual bool CarriesClassValues() const { return true; }
   virtual bool IsWalkPath() const { return false; }
   virtual bool WantsSnapMenu() const { return menuItemFound != 0; }
+  // Group kinds answer true: the store warns before editing them and
+  // refreshes the sweep sections when they change.
+  virtual bool Flag146() const { return false; }
+  virtual bool Flag151() const { return false; }
+  // Ungrouping: group kinds put their members into the store, selected,
+  // and free the group shell (*element becomes none). Nothing for others.
+  virtual void Hook88(tb::Handle* /*element*/) {}
   virtual bool CheckMaterialIndex(tb::Handle) { return true; }
 
   // ---- Kind predicates (of an element) ----
@@ -484,6 +513,9 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   TTool* FindToolById(std::int16_t command) const;
   // The current tool, or null when none is chosen.
   TTool* CurrentTool() const { return current > 0 ? ToolOfKind(current) : nullptr; }
+  // A new element of the group kind (kind 0) with room for `members`
+  // members, none set yet; raises the memory failure when it cannot.
+  tb::Handle NewGroupElement(std::int32_t members);
   // Reads one element through the first tool.
   void ReadElement(std::int16_t file, tb::Handle* element);
 
@@ -551,6 +583,11 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   std::uint8_t vertexMode = 0;
   std::int16_t headMode = 2;    // 1 start head, 2 end head, 3 both
   std::uint8_t boundsMode = 0;  // the member-bounds switch
+  // Set by element operations when an edited 3D element loses its closed
+  // solid mark; the edit walks ask the user whether to keep the result.
+  std::uint8_t editWarning = 0;
+  // Cleared while DeselectAll resets the modes, set again when it ends.
+  std::uint8_t selectionSettled = 1;
   std::int16_t textEditBusy = 0;
   std::uint8_t savedAttributes[90] = {};
   std::uint8_t numericEntryOpen = 0;

@@ -166,6 +166,10 @@ fw::TDynamicArray* TLayerHandler::BeginCapture() {
   return list;
 }
 
+void TLayerHandler::Undo() {
+  if (undo) undo->Undo(this);
+}
+
 void TLayerHandler::ClearReferencePoints() {
   if (!layout || layout->referenceCount <= 0 || !layout->referencePoints) return;
   const std::int32_t available =

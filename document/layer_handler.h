@@ -13,6 +13,7 @@
 #include "platform/framework/dynamic_array.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
+#include "platform/quickdraw/qd_types.h"
 #include "platform/text/pstring.h"
 
 class TLayOut;
@@ -24,6 +25,8 @@ class TAxisList;
 class TTool;
 class TToolHandler;
 class TUnDo;
+struct TransformRecord;
+struct PickRecord;
 
 inline constexpr std::uint32_t kLayerHandlerTag = 0x4C483034;    // 'LH04'
 inline constexpr std::uint32_t kLayerHandlerTagV3 = 0x4C483033;  // 'LH03'
@@ -82,6 +85,43 @@ class TLayerHandler : public fw::TObject {
   // the lists. The caller owns (and frees) the list.
   fw::TDynamicArray* BeginCapture();
   void EndCapture() { capture = nullptr; }
+  // Undoes the last recorded edit of this store (see TUnDo::Undo).
+  void Undo();
+
+  // ---- Hit testing and selection -------------------------------------------
+  // The element under the screen point: the current list forward (the
+  // element drawn last wins), then the other list when asked and nothing
+  // was hit. With accept-any-hit false a hit counts only when the kind
+  // names the visited element itself.
+  tb::Handle HitTest(tb::Point screen, PickRecord& record, bool acceptAnyHit, bool searchOtherList,
+                     bool selectedOnly);
+  // The topmost editable element under the record's point (the first hit
+  // walking backward); left in lastPicked. True when there is one.
+  bool PickTopmost(PickRecord& record);
+  // Selects what the record's rectangle encloses (or marks vertices when
+  // it asks for them); true when any element changed.
+  bool SelectInRect(PickRecord& record, bool invalidate);
+  void SelectAll();
+
+  // ---- Selection edits with undo -------------------------------------------
+  // Hands every selected element of both lists to its kind's edit, recording
+  // each before it changes; copies go into the store. Answers the area.
+  UpdateArea ForEachSelectedWithUndo(TransformRecord& record, bool redraw);
+  void DeselectAll(bool resetModes);
+  // Groups the selection of each list; the selection is deleted with undo
+  // and, with `add`, the groups are stored. Both are none when cancelled.
+  void GroupSelection(bool add, tb::Handle* group2D, tb::Handle* group3D);
+  // A group of copies of the list's selected elements (an outer group of
+  // groups beyond 16000 members), or none. Purpose 0 asks nothing.
+  tb::Handle CollectSelectedIntoGroup(TLayerG* list, std::int16_t purpose, bool in3D,
+                                      bool* cancelled);
+  tb::Handle GroupOneElement(tb::Handle* element, bool add);
+  void UngroupSelection();
+  void EditSelectedOfKind(TTool* tool, std::int16_t editKind);
+  void EditSelectedDimensions();
+  void WarnIfGroupsSelected();
+  // The byte size of the stream records of every selected element.
+  std::int32_t SelectionStreamSize();
   // Clears the layout's temporary reference points and redraws their box.
   void ClearReferencePoints();
 
@@ -166,6 +206,14 @@ class TLayerHandler : public fw::TObject {
   void ReadPlanesSection(std::int16_t file);
   void ReadAxesSection(std::int16_t file, bool keepViewBlock);
 };
+
+// Applies the record's edit to its one element (record.element, in the 3D
+// list when record.in3DList), with undo.
+void EditElementWithUndo(TLayerHandler& store, TransformRecord& record);
+
+inline constexpr std::int32_t kMaxGroupMembers = 16000;
+// Whether the last topmost pick came from the 3D list.
+inline std::uint8_t gLastPickFrom3D = 0;
 
 // Builds an element with the tool from the given points and, when asked,
 // adds it. Answers the element, or none; the caller owns an element that

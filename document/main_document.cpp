@@ -55,7 +55,14 @@ TMainDocument::~TMainDocument() {
   // A document destroyed in the middle of a read leaves the undo file, the
   // contents and the layout to the reader's own clean-up.
   if (!reading) {
-    if (undo) undo->Close();
+    if (undo) {
+      // A destructor cannot pass a failure on; the file lies in the user's
+      // private temporary folder, which the next start-up may clean.
+      try {
+        undo->CloseAndDelete();
+      } catch (const tb::FailureError&) {
+      }
+    }
     ReleaseContents();
     FreeObject(undo);
     FreeBlock(symbolRecords2D);
@@ -123,8 +130,9 @@ void TMainDocument::CreateDocumentParts() {
   if (const Show3DBinding* b = GetShow3DBinding()) show3D = b->create(layout, attributeTables[7]);
   undo = new TUnDo();
   undo->InitUnDo(toolHandler);
-  undo->Begin();
+  undo->OpenFile();
   currentSpace = CreateDrawingSpace(spaces, nullptr, undo, layout, toolHandler, show3D);
+  undo->Begin(currentSpace);
   if (show3D) GetShow3DBinding()->setToolHandler(*show3D, toolHandler);
   toolHandler->SetLayerHandler(currentSpace);
   layout->toolHandler = toolHandler;
@@ -180,7 +188,7 @@ void TMainDocument::ActivateSpace(std::int16_t n) {
   if (toolHandler) toolHandler->SetLayerHandler(currentSpace);
   if (layout) layout->LayOutSetSpace(n);
   currentSpace->Project3DList();
-  if (currentSpace->undo) currentSpace->undo->Begin();
+  if (currentSpace->undo) currentSpace->undo->Begin(currentSpace);
   currentSpace->ComputePageArea();
   // The coordinate read-out, the window title, the palettes and the window
   // refresh are the window code's; until it exists they are counted.

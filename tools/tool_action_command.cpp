@@ -31,14 +31,9 @@ tb::Handle TToolActionCommand::BuildAndAdd() {
 
 void TToolActionCommand::PerformAction() {
   if (!layerHandler) return;
-  // Stand-in until the undo file exists: the step is the elements appended
-  // to the two lists from here on.
-  if (layerHandler->undo) {
-    layerHandler->undo->Begin();
-    layerHandler->undo->hasRecords = false;
-  }
-  mark2D_ = layerHandler->list2D ? layerHandler->list2D->elementCount : -1;
-  mark3D_ = layerHandler->list3D ? layerHandler->list3D->elementCount : -1;
+  // The step is the elements appended to the two lists from here on: the
+  // undo record notes their lengths.
+  if (layerHandler->undo) layerHandler->undo->Begin(layerHandler);
   BuildAndAdd();
   const bool recorded = layerHandler->undo ? layerHandler->undo->hasRecords : true;
   SetCanUndo(CanUndo() && recorded);
@@ -50,20 +45,7 @@ void TToolActionCommand::RedoAction() {
 
 void TToolActionCommand::UndoAction() {
   if (!layerHandler) return;
-  // Stand-in until the undo file exists: the lists' undo relink discards
-  // what the step appended and redraws its area.
-  UpdateArea area;
-  if (layerHandler->list2D && mark2D_ >= 0) {
-    layerHandler->list2D->mark = mark2D_;
-    layerHandler->list2D->ObjectListDiscardFromMark(&area);
-    layerHandler->list2D->ObjectListCompact();
-  }
-  if (layerHandler->list3D && mark3D_ >= 0) {
-    layerHandler->list3D->mark = mark3D_;
-    layerHandler->list3D->ObjectListDiscardFromMark(&area);
-    layerHandler->list3D->ObjectListCompact();
-  }
-  layerHandler->InvalidateArea(area);
+  layerHandler->Undo();
   if (!redoable) SetCanUndo(false);
 }
 

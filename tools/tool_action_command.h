@@ -32,10 +32,6 @@ class TToolActionCommand : public fw::TCommand {
  protected:
   // Builds with the tool of the stored kind; answers the element or none.
   tb::Handle BuildAndAdd();
-  // Stand-in until the undo file exists: the element counts of the two lists
-  // before the step; undo discards what was appended after them.
-  std::int32_t mark2D_ = -1;
-  std::int32_t mark3D_ = -1;
 };
 
 // The selection tool's variant: performing it runs the selection.

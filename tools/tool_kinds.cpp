@@ -29,14 +29,6 @@ void SkipOwnSettings(TTool& tool, std::int16_t file) {
 
 ORB_FW_DEFINE_CLASS(TNotExtudeTool, TTool)
 
-ORB_FW_DEFINE_CLASS(TGroupTool, TTool)
-void TGroupTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TSelectTool, TTool)
 void TSelectTool::InitDefaults() {
   TTool::InitDefaults();
@@ -721,14 +713,4 @@ bool TNotExtudeTool::TransformVertices(tb::Handle* element, TransformRecord& rec
   return true;
 }
 
-namespace {
-std::int16_t GroupSubtype(tb::Handle element) {
-  if (!element || tb::GetHandleSize(element) < 162) return 0;
-  std::int16_t subtype = 0;
-  std::memcpy(&subtype, tb::Deref(element) + 160, 2);
-  return subtype;
-}
-}  // namespace
 
-bool TGroupTool::IsGroupSubtype1(tb::Handle element) const { return GroupSubtype(element) == 1; }
-bool TGroupTool::IsGroupSubtype2(tb::Handle element) const { return GroupSubtype(element) == 2; }

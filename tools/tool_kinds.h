@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "document/element_kind.h"
+#include "document/group_tool.h"
 #include "tools/tool3d.h"
 
 // Declares a tool class with its framework class record.
@@ -23,16 +24,6 @@ ORB_TOOL_CLASS_HEAD(TNotExtudeTool, TTool)
   // disposed.
   bool TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                          void* userData) override;
-};
-
-ORB_TOOL_CLASS_HEAD(TGroupTool, TTool)
-  void InitDefaults() override;
-  bool IsSimpleKind() const override { return false; }
-  bool IsGroup() const override { return true; }
-  bool IsPlainGroup() const override { return true; }
-  // The subtype field of a group record (int16 at offset 160).
-  bool IsGroupSubtype1(tb::Handle element) const override;
-  bool IsGroupSubtype2(tb::Handle element) const override;
 };
 
 ORB_TOOL_CLASS_HEAD(TSelectTool, TTool)

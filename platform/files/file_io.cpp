@@ -35,9 +35,10 @@ OpenFork* Find(std::int16_t refNum) {
   return it == forks.end() ? nullptr : &it->second;
 }
 
-// The lowest free reference number (they start at 1, as small positive ids).
+// The lowest free reference number. They start at 2: the stream stack takes
+// 1 as a memory buffer that has no file behind it.
 std::int16_t FreeRefNum() {
-  std::int16_t n = 1;
+  std::int16_t n = 2;
   for (const auto& [ref, fork] : OpenForks()) {
     if (ref != n) break;
     if (n == std::numeric_limits<std::int16_t>::max()) return 0;

@@ -143,7 +143,6 @@ TEST_F(DocumentTest, ActivateSpaceSwitchesOnlyWithAnActiveView) {
   TMainDocument& d = NewDocument();
   const tb::Handle solid = doc_test::MakeLine(doc_test::Tool3D(d), 1, 2, 3, 4);
   d.Space(1)->AddElement(solid, false, true, false);
-  const std::int32_t beginsBefore = d.undo->beginCount;
 
   // Without an active drawing view nothing happens.
   d.ActivateSpace(3);
@@ -161,7 +160,8 @@ TEST_F(DocumentTest, ActivateSpaceSwitchesOnlyWithAnActiveView) {
   EXPECT_EQ(d.layout->previousSpace, 1);
   EXPECT_EQ(d.toolHandler->layerHandler, d.Space(3));
   EXPECT_EQ(d.toolHandler->ToolOfKind(0)->layerHandler, d.Space(3));
-  EXPECT_EQ(d.undo->beginCount, beginsBefore + 1);
+  // The undo record now starts from the new space's lists.
+  EXPECT_EQ(d.undo->list2D, d.Space(3)->list2D);
   EXPECT_EQ(d.selectionObject, nullptr);
   EXPECT_EQ(d.Space(1)->feedbackView2D, nullptr);
   EXPECT_TRUE(DocumentRefreshMarks().subscriberList);

@@ -7,6 +7,7 @@
 
 #include "document/element_kind.h"
 #include "document/element_record.h"
+#include "document/group_tool.h"
 #include "tests/document/list_test_support.h"
 
 namespace {
@@ -155,7 +156,18 @@ TEST_F(ElementKindTest, RecordsNamingNoKindOrCutShortAreRefusedWithoutLeaks) {
   PutInt32At(hugeSize, 0, 0x7FFFFFF0);
   Bytes hugeExtra = good;
   PutInt32At(hugeExtra, 150, 1 << 30);
+  // A record whose size is not its kind's size for its count: one byte
+  // more than two vertices take, and a size below the common header.
+  Bytes oneByteOff(good.begin(), good.begin() + 150);
+  oneByteOff.push_back(0);
+  oneByteOff.insert(oneByteOff.end(), good.begin() + 150, good.end());
+  PutInt32At(oneByteOff, 0, 147);
+  Bytes belowHeader(good.begin(), good.begin() + 4 + 100);
+  belowHeader.insert(belowHeader.end(), 4, 0);
+  PutInt32At(belowHeader, 0, 100);
   const Case cases[] = {
+      {"size one byte off its count", oneByteOff},
+      {"size below the header", belowHeader},
       {"kind 200", withKind(200)},      {"kind -1", withKind(-1)},
       {"kind 93", withKind(93)},        {"cut in the size", cut(3)},
       {"cut in the record", cut(100)},  {"cut in the extra length", cut(152)},
@@ -228,6 +240,57 @@ TEST_F(ElementKindTest, RecordOfTheOtherByteOrderReadsToTheSameValues) {
   EXPECT_EQ(WriteToBytes([&] { Tool().WriteElement(0, back); }), native);
   Tool().DisposeElement(&h);
   Tool().DisposeElement(&back);
+}
+
+TEST_F(ElementKindTest, GroupTravelsWithItsMembersAndADamagedGroupIsRefused) {
+  TTool& groupTool = Tool(0);
+  tb::Handle group = tools_.NewGroupElement(2);
+  SetGroupType(group, kGroupOf2D);
+  SetGroupMember(group, 1, Element({0, 0, 1, 1}));
+  SetGroupMember(group, 2, Element({5, 5, 7, 9}));
+  ElementHeader(group)->pointCount = 2;
+  groupTool.ComputeElementBounds(group);
+  ASSERT_TRUE(groupTool.IsValidElement(group));
+  EXPECT_DOUBLE_EQ(ElementHeader(group)->maxH, 9);
+
+  const Bytes written = WriteToBytes([&] { groupTool.WriteElementTree(0, group); });
+  // The group record (174 + 8 bytes), then each member's record.
+  ASSERT_EQ(written.size(), std::size_t(4 + 182 + 4 + 2 * (4 + 146 + 4)));
+  EXPECT_EQ(Int32At(written, 0), 182);
+  EXPECT_EQ(Int32At(written, 4), 0);
+  EXPECT_EQ(std::int32_t{ElementHeader(GroupMember(group, 1))->scratch}, 190);
+  EXPECT_EQ(std::int32_t{ElementHeader(GroupMember(group, 2))->scratch}, 190 + 154);
+
+  tb::Handle back;
+  ReadFromBytes(written, [&] { tools_.ReadElement(0, &back); });
+  ASSERT_TRUE(back);
+  EXPECT_EQ(ToolOfElement(back), &groupTool);
+  EXPECT_TRUE(groupTool.IsValidElement(back));
+  ASSERT_EQ(GroupMemberCount(back), 2);
+  for (std::int32_t i = 1; i <= 2; ++i) {
+    const tb::Handle a = GroupMember(group, i), b = GroupMember(back, i);
+    EXPECT_NE(a, b);
+    EXPECT_TRUE(std::equal(tb::Deref(a) + 4, tb::Deref(a) + 40, tb::Deref(b) + 4)) << i;
+  }
+  EXPECT_TRUE(std::equal(tb::Deref(group) + 4, tb::Deref(group) + 40, tb::Deref(back) + 4));
+
+  // A group that claims a third member it does not hold is refused, and
+  // the members read so far are freed.
+  Bytes damaged = written;
+  std::int16_t three = 3;
+  std::memcpy(damaged.data() + 4 + 38, &three, 2);
+  const std::int64_t live = tb::LiveHandleCount();
+  tb::Handle refused(12345);
+  try {
+    ReadFromBytes(damaged, [&] { tools_.ReadElement(0, &refused); });
+    ADD_FAILURE() << "read";
+  } catch (const tb::FailureError& f) {
+    EXPECT_EQ(f.code(), 1);
+  }
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(tb::LiveHandleCount(), live);
+  groupTool.DisposeElement(&group);
+  groupTool.DisposeElement(&back);
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+// Hit testing and rectangle selection over the two lists of an element
+// store. Every walk is one pass; an element's stored bounds are tested
+// before its kind is asked.
+#include "core/layout.h"
+#include "core/layout_links.h"
+#include "core/real_rects.h"
+#include "document/document_parts.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/pick_record.h"
+
+namespace {
+
+inline RealRect BoundsOf(const ElementRecord& e) { return RealRect{e.minV, e.minH, e.maxV, e.maxH}; }
+
+bool LayerOrderWalks(const TLayerHandler& store) {
+  return store.document && store.document->displayState.layerOrder;
+}
+
+// Visits the editable elements of a list from the one drawn last: in layer
+// order when the document asks for it. The visitor answers true to stop.
+template <class Visit>
+void WalkEditableBackward(TLayerG& list, bool layerOrder, Visit visit) {
+  tb::Handle h;
+  if (layerOrder) {
+    list.ObjectListBeginByLayerBackward();
+    while (list.ObjectListPrevByLayer(&h)) {
+      if (visit(h)) return;
+    }
+    return;
+  }
+  list.ObjectListBeginIteration();
+  while (list.ObjectListPrevEditable(&h)) {
+    if (visit(h)) return;
+  }
+}
+
+}  // namespace
+
+tb::Handle TLayerHandler::HitTest(tb::Point screen, PickRecord& record, bool acceptAnyHit,
+                                  bool searchOtherList, bool selectedOnly) {
+  if (layout) InitPickFromMouse(record, *layout, screen);
+  const bool in3DMode = toolHandler && toolHandler->drawIn3D;
+  TLayerG* lists[2] = {in3DMode ? list3D : list2D, in3DMode ? list2D : list3D};
+  tb::Handle result;
+  for (int pass = 0; pass < 2; ++pass) {
+    if (pass == 1 && (result || !searchOtherList)) break;
+    TLayerG* list = lists[pass];
+    if (!list || !list->active) continue;
+    const bool is3D = list == list3D;
+    const std::int32_t count = list->ElementCount();
+    const tb::Handle block = list->ElementBlock();
+    for (std::int32_t i = 0; i < count; ++i) {
+      const tb::Handle h(reinterpret_cast<const std::uint32_t*>(tb::Deref(block))[i]);
+      const ElementRecord* e = ElementHeader(h);
+      if (!e || e->hidden || (selectedOnly && !e->selected)) continue;
+      if (!RealRectsOverlap(BoundsOf(*e), record.pickRect)) continue;
+      if (!list->LayerIsVisible(e->layer)) continue;
+      TTool* tool = ToolOfElement(h);
+      if (!tool) continue;
+      tb::Handle visited = h;
+      if (!tool->PickElement(&visited, record)) continue;
+      record.in3DList = is3D ? 1 : 0;
+      // A later hit replaces an earlier one: the element drawn last wins.
+      result = (acceptAnyHit || record.element == h.id) ? tb::Handle(record.element) : tb::kNoHandle;
+    }
+  }
+  return result;
+}
+
+bool TLayerHandler::PickTopmost(PickRecord& record) {
+  if (layout) record.pickDistance = layout->LayOutScreenToWorldLength(kPickDistancePixels);
+  const bool in3DMode = toolHandler && toolHandler->drawIn3D;
+  TLayerG* lists[2] = {in3DMode ? list3D : list2D, in3DMode ? list2D : list3D};
+  const bool layerOrder = LayerOrderWalks(*this);
+  tb::Handle hit;
+  for (TLayerG* list : lists) {
+    if (hit || !list) continue;
+    const bool is3D = list == list3D;
+    WalkEditableBackward(*list, layerOrder, [&](tb::Handle h) {
+      record.element = 0;
+      record.foundValue = 0;
+      const ElementRecord* e = ElementHeader(h);
+      if (!RealRectsOverlap(BoundsOf(*e), record.pickRect)) return false;
+      TTool* tool = ToolOfElement(h);
+      tb::Handle visited = h;
+      if (!tool || !tool->PickElement(&visited, record)) return false;
+      if (!record.element) record.element = h.id;
+      gLastPickFrom3D = is3D ? 1 : 0;
+      record.in3DList = gLastPickFrom3D;
+      hit = tb::Handle(record.element);
+      return true;
+    });
+  }
+  lastPicked = hit;
+  return static_cast<bool>(hit);
+}
+
+bool TLayerHandler::SelectInRect(PickRecord& record, bool invalidate) {
+  UpdateArea area;
+  UpdateAreaInitForView(area, ViewIndex());
+  const bool in3DMode = toolHandler && toolHandler->drawIn3D;
+  TLayerG* lists[2] = {in3DMode ? list3D : list2D, in3DMode ? list2D : list3D};
+  const bool layerOrder = LayerOrderWalks(*this);
+  const bool vertexRule = record.pass == kHandlePass && record.mode == kPickRect;
+  bool changed = false;
+  for (TLayerG* list : lists) {
+    if (!list) continue;
+    const bool is3D = list == list3D;
+    WalkEditableBackward(*list, layerOrder, [&](tb::Handle h) {
+      ElementRecord* e = ElementHeader(h);
+      TTool* tool = ToolOfElement(h);
+      if (!tool) return false;
+      if (vertexRule) {
+        if (!RealRectsOverlap(BoundsOf(*e), record.pickRect)) return false;
+        const bool wasSelected = e->selected != 0;
+        tool->ComputeElementBounds(h);
+        tb::Handle visited = h;
+        if (tool->PickElement(&visited, record))
+          ElementHeader(h)->selected = tool->AnyVertexSelected(h) ? 1 : 0;
+        if (!ElementHeader(h)->selected && wasSelected) tool->Hook203(h, true);
+        UpdateAreaAddElement(area, h);
+        changed = true;
+        return false;
+      }
+      // Bounds that miss the rectangle cannot lie inside it: the kind is
+      // asked only about the rest.
+      if (!RealRectsOverlap(BoundsOf(*e), record.pickRect)) return false;
+      if (!tool->BoundsInsideRect(h, record.pickRect)) return false;
+      const bool was = e->selected != 0;
+      const bool now = gLastEventShiftDown ? !was : true;
+      tool->SetSelected(h, now ? 1 : 0);
+      if (now && !was) {
+        // Newly selected: only its marks are drawn, at once.
+        DrawSpaceElements(this, h, false, true, is3D);
+      } else if (!now && was) {
+        UpdateAreaAddElement(area, h);
+        changed = true;
+      }
+      return false;
+    });
+  }
+  if (invalidate) InvalidateArea(area);
+  return changed;
+}
+
+void TLayerHandler::SelectAll() {
+  for (TLayerG* list : {list2D, list3D}) {
+    if (!list) continue;
+    const bool is3D = list == list3D;
+    WalkEditableBackward(*list, false, [&](tb::Handle h) {
+      TTool* tool = ToolOfElement(h);
+      if (!tool) return false;
+      if (is3D && viewBlock.depthLimitOn) {
+        // Stand-in until the space's depth rule exists: every 3D element
+        // passes it.
+      }
+      if (tool->SetSelected(h, 1) == 0) DrawSpaceElements(this, h, false, true, is3D);
+      return false;
+    });
+  }
+}

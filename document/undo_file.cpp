@@ -1,0 +1,259 @@
+#include "document/undo_file.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "core/reading_flags.h"
+#include "core/stream_stack.h"
+#include "document/document_parts.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/stream_fields.h"
+#include "platform/events/events.h"
+#include "platform/failures/failures.h"
+#include "platform/files/file_io.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/special_folders.h"
+#include "platform/framework/command.h"
+
+ORB_FW_DEFINE_CLASS(TUnDo, TObject)
+
+namespace {
+
+// A specification for a name in the undo folder; the file need not exist.
+tb::OSErr MakeSpec(std::int16_t volume, std::int32_t folder, std::string_view name,
+                   tb::FSSpec* spec) {
+  const tb::OSErr err = tb::FSMakeFSSpec(volume, folder, name, spec);
+  return err == tb::kFnfErr ? tb::kNoErr : err;
+}
+
+// Counts the names made in this run, so that two files opened in the same
+// tick get different names.
+std::uint32_t gNamesMade = 0;
+
+// Tries names until one can be created: a name already taken (by another
+// document or another run) takes the next number.
+void CreateUniqueFile(std::int16_t volume, std::int32_t folder, tb::FSSpec& spec) {
+  std::uint32_t number = tb::TickCount() + (++gNamesMade);
+  for (int attempt = 0;; ++attempt, ++number) {
+    const std::string name = kUnDoFilePrefix + std::to_string(number);
+    tb::FailOSErr(MakeSpec(volume, folder, name, &spec));
+    const tb::OSErr err = tb::FSpCreate(spec, kUnDoFileCreator, kUnDoFileType, 0);
+    if (err == tb::kNoErr) return;
+    if (err != tb::kDupFNErr || attempt >= 1000) tb::Failure(err);
+  }
+}
+
+// The list that a recorded position names.
+TLayerG* ListOfPosition(TUnDo& undo, std::int32_t position) {
+  return position < 0 ? undo.list3D : undo.list2D;
+}
+
+}  // namespace
+
+TUnDo::TUnDo() {
+  UpdateAreaInitForView(area, 1);
+  fileName.Assign("");
+}
+
+void TUnDo::OpenFile() {
+  streamContext = 0;
+  hasRecords = false;
+  std::int16_t foundVolume = 0;
+  std::int32_t foundFolder = 0;
+  tb::FailOSErr(tb::FindFolder(tb::kOnSystemDisk, tb::kTemporaryFolderType, tb::kCreateFolder,
+                               &foundVolume, &foundFolder));
+  tb::FSSpec spec;
+  CreateUniqueFile(foundVolume, foundFolder, spec);
+  // The copies of a user's elements are readable by the user only.
+  std::filesystem::path path;
+  if (tb::FSpGetFullPath(spec, &path) == tb::kNoErr) {
+    std::error_code ignored;
+    std::filesystem::permissions(path,
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::replace, ignored);
+    if (ignored) {
+      tb::FSpDelete(spec);
+      tb::Failure(tb::kIoErr, 0, "undo file: cannot restrict access");
+    }
+  }
+  std::int16_t ref = 0;
+  if (const tb::OSErr err = tb::FSpOpenDF(spec, tb::fsRdWrPerm, &ref); err != tb::kNoErr) {
+    tb::FSpDelete(spec);
+    tb::Failure(err);
+  }
+  if (const tb::OSErr err = tb::SetFPos(ref, tb::fsFromStart, 0); err != tb::kNoErr) {
+    tb::FSClose(ref);
+    tb::FSpDelete(spec);
+    tb::Failure(err);
+  }
+  volume = spec.vRefNum;
+  folder = spec.parID;
+  file = ref;
+  fileName = spec.name;
+  recordCount = 0;
+  list2D = nullptr;
+  list3D = nullptr;
+  enabled = true;
+}
+
+std::string TUnDo::FilePath() const {
+  if (!file) return {};
+  tb::FSSpec spec;
+  if (MakeSpec(volume, folder, fileName.View(), &spec) != tb::kNoErr) return {};
+  std::filesystem::path path;
+  if (tb::FSpGetFullPath(spec, &path) != tb::kNoErr) return {};
+  return path.string();
+}
+
+void TUnDo::Begin(TLayerHandler* store) {
+  if (!enabled) return;
+  // The document's last command would undo through this file, which the
+  // new edit overwrites: it can no longer be undone.
+  if (store && store->document) {
+    if (fw::TCommand* last = store->document->GetLastCommand(); last && !last->IsUndone())
+      last->SetCanUndo(false);
+  }
+  hasRecords = false;
+  if (!file) return;
+  tb::FailOSErr(tb::SetFPos(file, tb::fsFromStart, 0));
+  recordCount = 0;
+  list2D = store ? store->list2D : nullptr;
+  list3D = store ? store->list3D : nullptr;
+  if (list2D) list2D->ObjectListMarkCount();
+  if (list3D) list3D->ObjectListMarkCount();
+  UpdateAreaReset(area, store ? store->ViewIndex() : 1);
+}
+
+void TUnDo::RecordElement(tb::Handle element, bool in3D) {
+  if (!enabled) return;
+  hasRecords = true;
+  UpdateAreaAddElement(area, element);
+  TLayerG* list = in3D ? list3D : list2D;
+  std::int32_t position = list ? list->forwardCursor : 0;
+  if (in3D) position = -position;
+  // Only records that reach the file count: undo reads exactly these.
+  if (!streamContext || batchMode != kStreamWrite || !file) return;
+  stream_fields::WriteRaw(file, &position, 4);
+  if (TTool* tool = ToolOfElement(element)) tool->WriteElementTree(file, element);
+  ++recordCount;
+}
+
+void RecordElementForUndo(tb::Handle element, void*) {
+  if (!gCurrentUndo) return;
+  TTool* tool = ToolOfElement(element);
+  gCurrentUndo->RecordElement(element, tool && tool->ElementSpace(element) == 2);
+}
+
+void TUnDo::BeginBatch(std::int32_t mode) {
+  if (!enabled || !file) return;
+  EndBatch();
+  // No buffer: every transfer goes straight to the file, so nothing is left
+  // to flush when a failure unwinds the edit.
+  streamContext = StreamPushContext(file, 0, mode);
+  batchMode = mode;
+}
+
+void TUnDo::EndBatch() {
+  if (!streamContext) return;
+  // Contexts opened inside the batch are closed with it.
+  while (StreamDepth() >= streamContext) StreamPopContext(false);
+  streamContext = 0;
+}
+
+void TUnDo::Undo(TLayerHandler* store) {
+  if (!enabled || !hasRecords || !store) return;
+  struct BatchCloser {
+    TUnDo& undo;
+    ~BatchCloser() { undo.EndBatch(); }
+  } closer{*this};
+  UpdateArea undone;
+  UpdateAreaInitForView(undone, store->ViewIndex());
+  if (file) {
+    BeginBatch(kStreamRead);
+    if (toolHandler) toolHandler->vertexMode = 0;
+    tb::FailOSErr(tb::SetFPos(file, tb::fsFromStart, 0));
+    const std::int32_t count = recordCount;
+    for (std::int32_t r = 0; r < count; ++r) {
+      std::int32_t position = 0;
+      stream_fields::ReadRaw(file, &position, 4);
+      TLayerG* list = ListOfPosition(*this, position);
+      // The copy is read as this run wrote it, whatever drawing is being
+      // read around the undo.
+      const std::int16_t foreign = ForeignByteOrderFlag;
+      const std::int16_t older = OldFormatFlag;
+      ForeignByteOrderFlag = 0;
+      OldFormatFlag = 0;
+      tb::Handle restored;
+      try {
+        if (toolHandler) toolHandler->ReadElement(file, &restored);
+      } catch (...) {
+        ForeignByteOrderFlag = foreign;
+        OldFormatFlag = older;
+        throw;
+      }
+      ForeignByteOrderFlag = foreign;
+      OldFormatFlag = older;
+      TTool* tool = ToolOfElement(restored);
+      if (position == 0 || !list || !tool) {
+        // A record written while its list's cursor stood on no element
+        // names no place: its copy is dropped and the rest goes on.
+        if (tool) {
+          tool->DisposeElement(&restored);
+        } else {
+          tb::DisposeHandle(restored);
+        }
+        continue;
+      }
+      const std::int32_t index = (position < 0 ? -position : position) - 1;
+      UpdateAreaAddElement(undone, restored);
+      tool->SetSelected(restored, 0);
+      tool->SetSelected(restored, 1);
+      if (index < list->elementCount) {
+        tb::Handle current;
+        list->ObjectListGetAt(index, &current);
+        if (current) {
+          UpdateAreaAddElement(undone, current);
+          if (TTool* owner = ToolOfElement(current)) {
+            owner->DisposeElement(&current);
+          } else {
+            tb::DisposeHandle(current);
+          }
+        }
+        list->ObjectListSetAt(index, &restored);
+      } else {
+        // A position past the list's end: the copy goes at the end rather
+        // than being lost.
+        list->ObjectListAppend(restored);
+      }
+    }
+  }
+  if (list2D) list2D->ObjectListDiscardFromMark(&undone);
+  if (list3D) list3D->ObjectListDiscardFromMark(&undone);
+  if (list2D) list2D->ObjectListCompact();
+  if (list3D) list3D->ObjectListCompact();
+  store->InvalidateArea(undone);
+  recordCount = 0;
+  hasRecords = false;
+}
+
+void TUnDo::CloseAndDelete() {
+  EndBatch();
+  if (!file) return;
+  const tb::OSErr closed = tb::FSClose(file);
+  file = 0;
+  tb::FSSpec spec;
+  tb::OSErr err = MakeSpec(volume, folder, fileName.View(), &spec);
+  if (err == tb::kNoErr) err = tb::FSpDelete(spec);
+  fileName.Assign("");
+  hasRecords = false;
+  recordCount = 0;
+  if (closed != tb::kNoErr) tb::Failure(closed);
+  if (err != tb::kNoErr) tb::Failure(err);
+}

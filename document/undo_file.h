@@ -1,0 +1,81 @@
+// TUnDo: the one level of undo of a drawing's element edits, kept in a
+// temporary file. An edit records each element before it changes it (its
+// list position and its element tree); elements the edit appends are found
+// behind the undo marks of the two lists. Undo puts the copies back, throws
+// the appended elements away and redraws the area involved.
+#pragma once
+
+#include <cstdint>
+
+#include "document/update_area.h"
+#include "platform/framework/object.h"
+#include "platform/memory/memory.h"
+#include "platform/text/pstring.h"
+
+class TLayerG;
+class TLayerHandler;
+class TToolHandler;
+
+inline constexpr std::uint32_t kUnDoFileType = 0x556E446F;  // 'UnDo'
+inline constexpr std::uint32_t kUnDoFileCreator = 0x5A554449;  // 'ZUDI'
+inline constexpr const char* kUnDoFilePrefix = "VRELUnDoFile";
+
+class TUnDo : public fw::TObject {
+  ORB_FW_DECLARE_CLASS(TUnDo)
+ public:
+  TUnDo();
+  TUnDo(const TUnDo&) = delete;
+  TUnDo& operator=(const TUnDo&) = delete;
+
+  // Keeps the tool handler that writes and reads the element trees.
+  void InitUnDo(TToolHandler* tools) { toolHandler = tools; }
+  // Makes and opens the undo file in the private temporary folder: owner
+  // only, created exclusively (a name in use takes the next number).
+  // Raises the file system's failure when it cannot.
+  void OpenFile();
+  // Starts recording an edit of the store: the file is rewritten from its
+  // start and both lists note their lengths as undo marks.
+  void Begin(TLayerHandler* store);
+  // Records the element before it changes. It must stand at the cursor of
+  // its list (the 3D list when in3D), which gives the recorded position.
+  // Nothing is written, and nothing counted, without an open write context.
+  void RecordElement(tb::Handle element, bool in3D);
+  // Opens a context on the file for writing (kStreamWrite) or reading; the
+  // writes of a batch are buffered and reach the file when it closes.
+  void BeginBatch(std::int32_t mode);
+  // Closes the batch's context, flushing what it wrote; safe to call when
+  // none is open.
+  void EndBatch();
+  // Puts the recorded elements back, discards what the edit appended and
+  // redraws; then nothing is left to undo.
+  void Undo(TLayerHandler* store);
+  // Closes the file and deletes it.
+  void CloseAndDelete();
+
+  bool IsOpen() const { return file != 0; }
+  // The undo file's full path (empty when none is open).
+  std::string FilePath() const;
+
+  // ---- Fields ----
+  bool enabled = true;
+  std::int32_t folder = 0;
+  std::int16_t volume = 0;
+  std::int16_t file = 0;
+  tb::Str255 fileName;
+  std::int32_t recordCount = 0;
+  bool hasRecords = false;
+  TLayerG* list2D = nullptr;
+  TLayerG* list3D = nullptr;
+  TToolHandler* toolHandler = nullptr;
+  std::int16_t streamContext = 0;  // depth of the open context, 0 none
+  std::int32_t batchMode = 0;
+  UpdateArea area;  // what the recorded elements covered before the change
+};
+
+// The undo object that RecordElementForUndo records into: set by the walks
+// that edit elements before they hand elements to element operations.
+inline TUnDo* gCurrentUndo = nullptr;
+
+// The callback handed to element operations: records the element into the
+// current undo object (in the 3D list when its kind is shown in 3D).
+void RecordElementForUndo(tb::Handle element, void* userData);

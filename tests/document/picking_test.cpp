@@ -1,0 +1,197 @@
+// Picking: the apertures, the base hit and handle picks, rectangle marks,
+// and the element store's hit test, topmost pick and rectangle selection.
+#include <gtest/gtest.h>
+
+#include "core/layout.h"
+#include "core/layout_links.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
+#include "document/pick_record.h"
+#include "document_test_support.h"
+
+namespace {
+
+using doc_test::DocumentTest;
+using doc_test::MakeLine;
+
+class PickingTest : public DocumentTest {
+ protected:
+  void TearDown() override {
+    gLastEventShiftDown = false;
+    DocumentTest::TearDown();
+  }
+  static PickRecord PointPick(double first, double second, double distance = 1.0) {
+    PickRecord r;
+    ClearPickRecord(r);
+    r.mode = kPickPoint;
+    r.pass = kElementPass;
+    r.pickPoint[0] = first;
+    r.pickPoint[1] = second;
+    r.pickDistance = distance;
+    r.pickRect = RealRect{first - distance, second - distance, first + distance, second + distance};
+    return r;
+  }
+};
+
+TEST_F(PickingTest, AperturesFollowTheZoom) {
+  TMainDocument& d = NewDocument();
+  const double point[2] = {10, 20};
+  for (double pixel : {0.5, 2.0}) {
+    d.layout->pixelLengthSecond = pixel;
+    PickRecord r;
+    ClearPickRecord(r);
+    r.hitIndex = 7;  // kept
+    InitPickApertures(r, *d.layout, point);
+    EXPECT_DOUBLE_EQ(r.pickDistance, 4 * pixel);
+    EXPECT_EQ(r.pickRect, (RealRect{10 - 3 * pixel, 20 - 3 * pixel, 10 + 3 * pixel, 20 + 3 * pixel}));
+    EXPECT_EQ(r.mode, kPickPoint);
+    EXPECT_EQ(r.pass, kElementPass);
+    EXPECT_EQ(r.hitIndex, 7);
+  }
+}
+
+TEST_F(PickingTest, BaseHitTestFindsTheLastSegmentWithinTheDistance) {
+  TMainDocument& d = NewDocument();
+  TTool& tool = doc_test::Tool2D(d);
+  tb::Handle line = MakeLine(tool, 0, 0, 10, 0);
+  struct Case {
+    double first, second;
+    bool hit;
+  };
+  for (const Case& c : {Case{5, 0.5, true}, Case{5, -0.9, true}, Case{5, 1.5, false},
+                        Case{11.5, 0, false}}) {
+    PickRecord r = PointPick(c.first, c.second);
+    tb::Handle h = line;
+    EXPECT_EQ(tool.PickElement(&h, r), c.hit) << c.first << "," << c.second;
+    if (c.hit) {
+      EXPECT_EQ(r.element, line.id);
+      EXPECT_EQ(r.hitIndex, 1);
+      EXPECT_EQ(r.hitGeometry, kHitSegment);
+      EXPECT_DOUBLE_EQ(r.hitPoint[0], c.first);
+    }
+  }
+  // A record going back over itself: both segments qualify, the second wins.
+  tb::Handle back = tb::NewHandleClear(kElementRecordSize + 3 * kElementVertexSize);
+  tool.InitElementStyle(back);
+  ElementHeader(back)->pointCount = 3;
+  ElementVertex(back, 2)->first = 10;
+  ElementVertex(back, 3)->second = 0.2;
+  PickRecord r = PointPick(5, 0.1);
+  EXPECT_TRUE(tool.HitTest(back, r));
+  EXPECT_EQ(r.hitIndex, 2);
+  tool.DisposeElement(&back);
+  tool.DisposeElement(&line);
+}
+
+TEST_F(PickingTest, HandlePicksTakeMarkedVerticesOrBoundsCorners) {
+  TMainDocument& d = NewDocument();
+  TTool& tool = doc_test::Tool2D(d);
+  tb::Handle line = MakeLine(tool, 0, 0, 10, 4);
+  tool.ComputeElementBounds(line);
+  PickRecord r = PointPick(10, 4);
+  r.pass = kHandlePass;
+  tb::Handle h = line;
+  EXPECT_FALSE(tool.PickElement(&h, r)) << "unselected elements show no handles";
+  tool.SetSelected(line, 1);
+  const std::int16_t style = tool.handleStyle;
+  tool.handleStyle = 3;  // vertex handles
+  ASSERT_TRUE(tool.PickElement(&h, r));
+  EXPECT_EQ(r.hitIndex, 2);
+  EXPECT_EQ(r.element, line.id);
+  tool.handleStyle = 1;  // bounds corners
+  PickRecord corner = PointPick(0, 4);
+  corner.pass = kHandlePass;
+  ASSERT_TRUE(tool.PickElement(&h, corner));
+  EXPECT_EQ(corner.hitIndex, -2);
+  EXPECT_DOUBLE_EQ(corner.thirdPoint[0], 10);
+  EXPECT_DOUBLE_EQ(corner.thirdPoint[1], 0);
+  tool.handleStyle = style;
+  tool.DisposeElement(&line);
+}
+
+TEST_F(PickingTest, RectangleMarksVerticesAndShiftTogglesThem) {
+  TMainDocument& d = NewDocument();
+  TTool& tool = doc_test::Tool2D(d);
+  tb::Handle line = MakeLine(tool, 0, 0, 10, 0);
+  const RealRect aroundFirst{-1, -1, 1, 1};
+  EXPECT_TRUE(tool.MarkVerticesInRect(line, aroundFirst));
+  EXPECT_EQ(ElementVertex(line, 1)->flag, 1);
+  EXPECT_EQ(ElementVertex(line, 2)->flag, 0);
+  EXPECT_EQ(ElementHeader(line)->selected, 1);
+  gLastEventShiftDown = true;
+  EXPECT_TRUE(tool.MarkVerticesInRect(line, aroundFirst));
+  EXPECT_EQ(ElementVertex(line, 1)->flag, 0);
+  EXPECT_EQ(ElementHeader(line)->selected, 0);
+  tool.DisposeElement(&line);
+}
+
+TEST_F(PickingTest, StoreHitTestAndTopmostPickWithOverlapsAndLayerStates) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& s = *d.Space(1);
+  d.layout->pixelLengthSecond = 0.25;
+  const tb::Point screen{100, 100};
+  const RealPair w = d.layout->LayOutScreenToWorldPoint(screen);
+  TTool& tool = doc_test::Tool2D(d);
+  tb::Handle lower = MakeLine(tool, w.first - 5, w.second, w.first + 5, w.second);
+  tb::Handle upper = MakeLine(tool, w.first, w.second - 5, w.first, w.second + 5);
+  s.AddElement(lower, false, false, false);
+  s.AddElement(upper, false, false, false);
+  std::int16_t layer = 0;
+  ASSERT_TRUE(s.list2D->CreateLayer(&layer, false));
+
+  PickRecord r;
+  ClearPickRecord(r);
+  EXPECT_EQ(s.HitTest(screen, r, true, true, false), upper) << "the element drawn last wins";
+  EXPECT_TRUE(s.PickTopmost(r));
+  EXPECT_EQ(s.lastPicked, upper);
+
+  // On a locked layer the upper line is still hit, but not picked.
+  s.list2D->ObjectSetLayer(&upper, layer);
+  s.list2D->LayerSetLocked(layer, true);
+  ClearPickRecord(r);
+  EXPECT_EQ(s.HitTest(screen, r, true, true, false), upper);
+  EXPECT_TRUE(s.PickTopmost(r));
+  EXPECT_EQ(s.lastPicked, lower);
+  // On a hidden layer it is never hit.
+  s.list2D->LayerSetLocked(layer, false);
+  s.list2D->LayerSetVisible(layer, false);
+  ClearPickRecord(r);
+  EXPECT_EQ(s.HitTest(screen, r, true, true, false), lower);
+  // The 2D hit hides a 3D element under the point; without a 2D hit the
+  // 3D list is searched only when asked.
+  tb::Handle solid = MakeLine(doc_test::Tool3D(d), w.first - 1, w.second, w.first + 1, w.second);
+  s.AddElement(solid, false, true, false);
+  ClearPickRecord(r);
+  EXPECT_EQ(s.HitTest(screen, r, true, true, false), lower);
+  s.list2D->LayerSetVisible(0, false);
+  ClearPickRecord(r);
+  EXPECT_FALSE(s.HitTest(screen, r, true, false, false));
+  EXPECT_EQ(s.HitTest(screen, r, true, true, false), solid);
+  EXPECT_EQ(r.in3DList, 1);
+}
+
+TEST_F(PickingTest, SelectInRectSelectsEnclosedElementsAndTheModifierToggles) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& s = *d.Space(1);
+  TTool& tool = doc_test::Tool2D(d);
+  tb::Handle inside = MakeLine(tool, 1, 1, 2, 2);
+  tb::Handle across = MakeLine(tool, 1, 1, 20, 2);
+  s.AddElement(inside, false, false, false);
+  s.AddElement(across, false, false, false);
+  PickRecord r;
+  ClearPickRecord(r);
+  r.mode = kPickRect;
+  r.pass = kElementPass;
+  r.pickRect = RealRect{0, 0, 5, 5};
+  for (bool shift : {false, false, true}) {
+    gLastEventShiftDown = shift;
+    const bool changed = s.SelectInRect(r, true);
+    // Without the modifier an enclosed element ends selected; with it a
+    // selected one is deselected, which is reported.
+    EXPECT_EQ(ElementHeader(inside)->selected, shift ? 0 : 1);
+    EXPECT_EQ(changed, shift);
+    EXPECT_EQ(ElementHeader(across)->selected, 0);
+  }
+}
+
+}  // namespace
