@@ -44,7 +44,7 @@ void PutName(std::uint8_t* field, std::size_t fieldSize, std::string_view name, 
   std::memset(field, 0, fieldSize);
   const std::size_t n = std::min({name.size(), most, fieldSize - 1});
   field[0] = static_cast<std::uint8_t>(n);
-  std::memcpy(field + 1, name.data(), n);
+  if (n) std::memcpy(field + 1, name.data(), n);
 }
 
 std::string NameOf(const std::uint8_t* field, std::size_t most) {
@@ -505,14 +505,16 @@ void TranslateViewListElements(TMainDocument& d) {
       const std::int32_t position = e ? e->scratch : 0;
       std::memcpy(slot, &position, 4);
       if (!e) continue;
+      // The record's reals are not aligned: copied out first.
+      const RealRect r{e->minV, e->minH, e->maxV, e->maxH};
       if (!any) {
-        bounds = RealRect{e->minV, e->minH, e->maxV, e->maxH};
+        bounds = r;
         any = true;
       } else {
-        bounds.minFirst = std::min(bounds.minFirst, e->minV);
-        bounds.minSecond = std::min(bounds.minSecond, e->minH);
-        bounds.maxFirst = std::max(bounds.maxFirst, e->maxV);
-        bounds.maxSecond = std::max(bounds.maxSecond, e->maxH);
+        bounds.minFirst = std::min(bounds.minFirst, r.minFirst);
+        bounds.minSecond = std::min(bounds.minSecond, r.minSecond);
+        bounds.maxFirst = std::max(bounds.maxFirst, r.maxFirst);
+        bounds.maxSecond = std::max(bounds.maxSecond, r.maxSecond);
       }
     }
     header.bounds2D[0] = bounds.minFirst;

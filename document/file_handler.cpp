@@ -66,12 +66,13 @@ void PutBack(std::vector<HeldBackList>& held) {
   for (HeldBackList& entry : held) {
     TLayerG* list = entry.list;
     list->ObjectListCompact();
-    // Every element goes back in its former order.
-    while (list->ElementCount() > 0) {
-      tb::Handle h = list->ElementAt(0);
-      list->ObjectListRemove(&h);
+    // Every element goes back in its former order, into the slots it had
+    // (the list's block keeps its size when elements leave it).
+    for (std::size_t i = 0; i < entry.all.size(); ++i) {
+      list->ObjectListSetAt(std::int32_t(i), &entry.all[i]);
     }
-    for (tb::Handle h : entry.all) list->ObjectListAppend(h);
+    list->elementCount = std::int32_t(entry.all.size());
+    list->layerListsStale = 1;
   }
   held.clear();
 }

@@ -150,11 +150,13 @@ void ClearInformationCounts(TMainDocument& d) {
 void ComputeAllBounds(TMainDocument& d) {
   if (!d.layout) return;
   const std::int16_t current = d.layout->currentSpace;
+  const std::int16_t previous = d.layout->previousSpace;
   for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
     d.layout->LayOutSetSpace(n);
     d.Space(n)->RecomputeAllBounds(true, false, 0);
   }
   d.layout->LayOutSetSpace(current);
+  d.layout->previousSpace = previous;
   d.currentSpace->RecomputeAllBounds(true, true, 1);
   d.currentSpace->Project3DList();
 }
@@ -180,7 +182,9 @@ void ReadUniverses(TMainDocument& d) {
     if (u <= 2) {
       LayerUniverseRecord old;
       GetLayerUniverse(*d.universes, u, old);
-      if (old.ownsSpaces) ReleaseUniverseSpaces(old, true);
+      // The starting universe 1 holds the document's own spaces: only its
+      // lists go.
+      if (old.ownsSpaces && UniverseSpace(old, 1) != d.Space(1)) ReleaseUniverseSpaces(old, true);
       ReleaseUniverseLists(old);
       ReplaceUniverseAt(*d.universes, u, record);
     } else {
@@ -406,11 +410,13 @@ bool TMainDocument::ReadFromFile(fw::TFile& file) {
   std::uint8_t skipped[8];
   sf::ReadRaw(kStream, skipped, 8);
   bool spacesReached = false;
+  std::int16_t previousSpace = layout->previousSpace;
   try {
     if (!olderVariant) directoryOffset = sf::Read<std::uint32_t>(kStream);
     layout->Read(kStream);
     ReadNamedTables(*this, kStream);
     const std::int16_t remembered = layout->currentSpace;
+    previousSpace = layout->previousSpace;
     spacesReached = true;
     for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
       layout->LayOutSetSpace(n);
@@ -435,5 +441,7 @@ bool TMainDocument::ReadFromFile(fw::TFile& file) {
   if (toolHandler) toolHandler->SetLayerHandler(currentSpace);
   if (!ValidateDocumentElementLists(*this)) ShowMessage(kDamagedElementsMessage);
   ComputeAllBounds(*this);
+  // Selecting each space in turn is no choice of the user's.
+  layout->previousSpace = previousSpace;
   return true;
 }

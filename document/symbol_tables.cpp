@@ -71,9 +71,12 @@ void WriteNamedTables(TMainDocument& d, std::int16_t file) {
   }
   for (std::int16_t table : {2, 3}) {
     for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
-      const NamedEntryRecord r = NamedEntry(d, table, i);
-      sf::WriteRaw(file, &r, kNamedRecordSize);
+      NamedEntryRecord r = NamedEntry(d, table, i);
       const tb::Handle definition(r.definition);
+      // The handle means nothing in a file: it goes out as 0, so that the
+      // same drawing always gives the same file.
+      r.definition = 0;
+      sf::WriteRaw(file, &r, kNamedRecordSize);
       if (TTool* tool = ToolOfElement(definition)) tool->WriteElementTree(file, definition);
     }
   }
