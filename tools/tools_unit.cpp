@@ -1,6 +1,7 @@
 #include "tools/tools_unit.h"
 
 #include "document/element_kind.h"
+#include "document/native_file.h"
 #include "tools/tool_action_command.h"
 #include "tools/tool_kinds.h"
 #include "tools/tool_list.h"
@@ -22,6 +23,9 @@ void SetUpToolHandler(TToolHandler& handler) {
 void InitToolsUnit() {
   InstallToolProtocol();
   SetToolListBuilder(SetUpToolHandler);
+  // The drawing file's tool section goes through the handler from now on.
+  SetToolSectionProcs([](TToolHandler& h, std::int16_t file) { h.Write(file); },
+                      [](TToolHandler& h, std::int16_t file) { h.Read(file); });
   // The classes of the tool list and its commands are created by name.
   (void)TGroupTool::ClassRecord();
   (void)TToolActionCommand::ClassRecord();
@@ -30,4 +34,5 @@ void InitToolsUnit() {
 void ReleaseToolsUnit() {
   SetToolProtocol(nullptr);
   SetToolListBuilder(nullptr);
+  SetToolSectionProcs(nullptr, nullptr);
 }
