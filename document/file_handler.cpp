@@ -120,7 +120,12 @@ std::vector<fw::OSType> FileTypesForCommand(fw::CommandNumber command, const fw:
     case kExportRenderingCommand:
       return {FourCC("BMP "), FourCC("JPEG"), FourCC("8BPS"), FourCC("PICT"), FourCC("qtif")};
     default:
-      if (file) types.push_back(file->GetFileType());
+      // A drawing's file object carries the document's data kind: its file
+      // kind is the drawing's.
+      if (file) {
+        const fw::OSType own = file->GetFileType();
+        types.push_back(own == 0 || own == kDrawingDataKind ? kDrawingFileType : own);
+      }
       return types;
   }
 }
@@ -262,6 +267,21 @@ fw::TFileHandler* TMainDocument::CreateFileHandler() {
 }
 
 void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
+  // The file is chosen first: the dialog sets the save scope that the
+  // steps below follow.
+  fw::TFile chosen;
+  const fw::TFile* previousTarget = gChosenTarget;
+  tb::ScopeExit restoreTarget([&] { gChosenTarget = previousTarget; });
+  const bool named = GetFile() && GetFile()->HasSpecification();
+  if (command != kSaveAsTemplateCommand && !gChosenTarget &&
+      (command == kSaveAsCommand || !named)) {
+    if (!GetFile()) SetFile(CreateFileObject());
+    chosen.IFile(GetFile()->GetFileType(), GetFile()->GetCreator(), true,
+                 fw::ResourceForkUsage::kNotUsed, false);
+    if (named) chosen.Specify(GetFile()->GetPath());
+    GetFileHandler()->RunSaveAsDialog(kSaveAsCommand, chosen);
+    gChosenTarget = &chosen;
+  }
   if (!ValidateDocumentElementLists(*this)) {
     tb::Str255 text;
     tb::GetIndString(text, kMessageListId, kDamagedElementsMessage);
