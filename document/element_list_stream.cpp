@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "document/document_blocks.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
 #include "document/stream_fields.h"
 #include "platform/resources/resource_strings.h"
 
@@ -214,11 +217,31 @@ void TLayerG::Read(std::int16_t file) {
 
 void TToolHandler::WriteElementList(TLayerG& list, std::int16_t file) {
   list.Write(file);
-  // Stand-in until the document's element-index block exists: the list's
-  // count and first element position are not noted anywhere.
+  // The document's own lists (1..6 the spaces' 2D lists, 7 the 3D list)
+  // note their count and first element position in the element index, and
+  // their group elements in the library index.
+  std::int16_t number = 0;
+  for (std::int16_t n = 1; document && n <= kSpaceCount && !number; ++n) {
+    if (TLayerHandler* space = document->Space(n)) {
+      if (space->list2D == &list) number = n;
+      if (n == 1 && space->list3D == &list) number = 7;
+    }
+  }
+  std::uint32_t first = 0;
   for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
     const tb::Handle h = list.ElementAt(i);
-    if (TTool* tool = ToolOfElement(h)) tool->WriteElementTree(file, h);
+    TTool* tool = ToolOfElement(h);
+    if (!tool) continue;
+    const std::uint32_t position = std::uint32_t(StreamGetPosition(file));
+    if (i == 0) first = position;
+    if (number && tool->IsGroup()) NoteLibraryIndexEntry(*document, h, number, position);
+    tool->WriteElementTree(file, h);
+  }
+  if (number && document->informationRecord) {
+    std::uint8_t* record = reinterpret_cast<std::uint8_t*>(tb::Deref(document->informationRecord));
+    const std::uint32_t count = std::uint32_t(list.ElementCount());
+    std::memcpy(record + 4 + 4 * (number - 1), &count, 4);
+    std::memcpy(record + 32 + 4 * (number - 1), &first, 4);
   }
 }
 

@@ -10,8 +10,10 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
+#include "document/symbol_tables.h"
 #include "document/universes.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/user_interaction.h"
 #include "platform/resources/resource_strings.h"
 
 ORB_FW_DEFINE_CLASS(TEditionDocument, TFileBasedDocument)
@@ -65,6 +67,7 @@ TMainDocument::~TMainDocument() {
     }
     ReleaseContents();
     FreeObject(undo);
+    FreeNamedTables(*this);
     FreeBlock(symbolRecords2D);
     FreeBlock(symbolRecords3D);
     if (layout) {
@@ -86,6 +89,9 @@ TMainDocument::~TMainDocument() {
   FreeBlock(previewPicture);
   FreeBlock(xrefBlocks);
   FreeBlock(attributeTablesBlock);
+  FreeBlock(keptAttributeTables);
+  FreeBlock(printSettings);
+  for (tb::Handle& block : libraryIndex) FreeBlock(block);
   for (tb::Handle& block : viewListBlocks) FreeBlock(block);
 }
 
@@ -223,7 +229,10 @@ void TMainDocument::DoRead(fw::TFile& file, bool forPrinting) {
   ReadDrawing(file, forPrinting);
 }
 
-void TMainDocument::ReadDrawing(fw::TFile& /*file*/, bool /*forPrinting*/) {}
+void TMainDocument::ReadDrawing(fw::TFile& file, bool /*forPrinting*/) {
+  // The header check has shown its alert: the open only stops.
+  if (!ReadFromFile(file)) fw::FailCancelled();
+}
 
 void TMainDocument::ShowWindowsAfterOpening(bool forPrinting) {
   if (forPrinting) {

@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "document/document_parts.h"
 #include "platform/framework/document.h"
@@ -118,9 +120,32 @@ class TMainDocument : public TEditionDocument {
   // the framework's next untitled name.
   void MakeUntitledName();
 
-  // Stand-in until the native drawing format exists: the body of a read.
-  // Runs with the reading flag set; the flag is cleared however it ends.
+  // The body of a read: the native drawing reader (ReadFromFile). Runs
+  // with the reading flag set.
   virtual void ReadDrawing(fw::TFile& file, bool forPrinting);
+
+  // ---- The native drawing file (native_file.cpp) ------------------------------
+  // With no file: the counting pass, which only measures. With a file: the
+  // real pass into a buffer of the counted length, written in one transfer.
+  // False when the element lists held invalid elements (alert shown,
+  // nothing written).
+  bool WriteToFile(fw::TFile* file);
+  using TEditionDocument::ReadFromFile;
+  // Reads a drawing file into this new document; false when its tag is not
+  // a drawing's (alert shown). Failures are passed on.
+  bool ReadFromFile(fw::TFile& file);
+  // The counting pass: adds the file length to `needed` and turns the
+  // trailing blocks' element references into file positions.
+  void AddNeededDiskSpace(std::int64_t& needed);
+  std::int64_t DoNeedDiskSpace(const fw::TFile& file) override;
+  void DoWrite(fw::TFile& file, bool makingCopy) override;
+  // The document's save (file_handler.cpp): validation, save scope, block
+  // preparation, the framework's save, release.
+  virtual void SaveDrawingFile(fw::CommandNumber command);
+  fw::TFileHandler* CreateFileHandler() override;
+  // Save (30), save as (32) and save as template (33) run through the
+  // drawing's own save command.
+  void RunMenuCommand(fw::CommandNumber command) override;
 
   // ---- Fields -----------------------------------------------------------------
   void* auxiliaryView = nullptr;  // not owned
@@ -166,6 +191,23 @@ class TMainDocument : public TEditionDocument {
   std::uint32_t xrefBlockCount = 0;
   tb::Handle xrefBlocks;
   tb::Handle attributeTablesBlock;
+  // Blocks and sections kept as read until their owners exist; written
+  // back in their places.
+  std::vector<std::uint8_t> keptToolSection;    // empty: a new document's
+  std::vector<std::uint8_t> keptDisplaySection;  // empty: u32 0
+  tb::Handle keptAttributeTables;                // 'HASN' 1 as read
+  tb::Handle printSettings;                      // 'PRNT' 1, 256 bytes
+  // The library-index lists ('LIBL' 3 and 4) of a save: capacity and
+  // count of 44-byte entries each.
+  std::array<tb::Handle, 2> libraryIndex{};
+  std::array<std::int32_t, 2> libraryIndexCapacity{};
+  std::array<std::int32_t, 2> libraryIndexCount{};
+  // The table positions the symbol definitions carry while the tables are
+  // written or read (handle id, +i for table 2, -i for table 3; 2 or 3
+  // once resolved).
+  std::vector<std::pair<std::uint32_t, std::int32_t>> definitionMarkers;
+  std::int32_t DefinitionMarker(tb::Handle definition) const;
+  void SetDefinitionMarker(tb::Handle definition, std::int32_t marker);
 
  private:
   void ReleaseParts();

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/framework/application.h"
 #include "platform/framework/command.h"
@@ -67,6 +69,21 @@ class TVRelApp : public fw::TApplication {
   bool IsSuspended() const { return suspended_; }
   bool InteractWithUser() override { return false; }
 
+  // ---- Document kinds and the open dialog (document_kinds.cpp) ----
+  fw::CommandNumber KindForFile(fw::CommandNumber command, fw::TFile* file) override;
+  fw::TDocument* CreateDocumentForKind(fw::CommandNumber kind, fw::TFile* file) override;
+  std::vector<fw::OSType> OpenableFileTypes(fw::CommandNumber command) override;
+  bool ChooseDocuments(fw::CommandNumber command,
+                       std::vector<std::filesystem::path>* files) override;
+  // Nothing before the start-up windows exist.
+  fw::TDocument* OpenNew(fw::CommandNumber kind) override;
+  // An open during start-up also asks for the start-up open step.
+  fw::TDocument* OpenOld(fw::CommandNumber command, const std::filesystem::path& path) override;
+  // Material libraries in a list of files to open are left to their own
+  // command; the rest open as documents.
+  void HandleOpenEvent(const std::vector<std::filesystem::path>& files) override;
+  bool StartupOpenRequested() const { return startupOpenRequested_; }
+
   PreferencesFile* GetPreferencesFile() const { return preferencesFile_.get(); }
   tb::Handle GetMenuBar(std::int16_t id) const;
   bool StartupWindowsBuilt() const { return startupWindowsBuilt_; }
@@ -76,6 +93,7 @@ class TVRelApp : public fw::TApplication {
   tb::Handle menuBars_[9];
   std::unique_ptr<PreferencesFile> preferencesFile_;
   bool startupWindowsBuilt_ = false;
+  bool startupOpenRequested_ = false;
   bool suspended_ = false;
   bool activateFlag_ = true;
   bool documentFlag_ = false;

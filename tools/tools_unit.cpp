@@ -3,6 +3,7 @@
 #include "attributes/document_binding.h"
 #include "document/element_kind.h"
 #include "shell/preferences.h"
+#include "document/native_file.h"
 #include "tools/tool_action_command.h"
 #include "tools/tool_kinds.h"
 #include "tools/tool_list.h"
@@ -29,6 +30,9 @@ void InitToolsUnit() {
   InstallToolProtocol();
   SetToolListBuilder(SetUpToolHandler);
   SetDocumentToolSelector(SelectDocumentTool);
+  // The drawing file's tool section goes through the handler from now on.
+  SetToolSectionProcs([](TToolHandler& h, std::int16_t file) { h.Write(file); },
+                      [](TToolHandler& h, std::int16_t file) { h.Read(file); });
   // The classes of the tool list and its commands are created by name.
   (void)TGroupTool::ClassRecord();
   (void)TToolActionCommand::ClassRecord();
@@ -38,4 +42,5 @@ void ReleaseToolsUnit() {
   SetToolProtocol(nullptr);
   SetToolListBuilder(nullptr);
   SetDocumentToolSelector(nullptr);
+  SetToolSectionProcs(nullptr, nullptr);
 }

@@ -1,5 +1,7 @@
 // The program's entry point: the units above the shell join the start-up,
-// then the command line goes to the Windows entry as one text.
+// then the command line goes to the Windows entry as one text. Separate
+// arguments are joined with line feeds, so that a path keeps its blanks: the
+// hand-over splitter takes each line as a path of its own.
 #include <string>
 
 #include "render3d/show3d.h"
@@ -13,7 +15,7 @@ int main(int argc, char** argv) {
   SetUpperUnitInitialisers(kUpperUnits, 3);
   std::string line;
   for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += ' ';
+    if (i > 1) line += '\n';
     line += argv[i];
   }
   return WinMain(line);

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/file_handler.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
 #include "platform/dialogs/dialogs.h"
+#include "platform/failures/failures.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/events/events.h"
 #include "platform/host/headless/headless_host.h"
@@ -22,6 +30,7 @@
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "shell/application.h"
 
 namespace {
 
@@ -325,6 +334,87 @@ TEST_F(FileDialogsTest, AllFilesAcceptsAnyFileWithTypeZero) {
   EXPECT_EQ(reply.chosen, 1);
   EXPECT_EQ(reply.fileType, 0u);
   EXPECT_EQ(reply.spec.name.View(), "notes.txt");
+}
+
+// ---- The drawing's own dialogs --------------------------------------------
+
+TEST_F(FileDialogsTest, DrawingSaveAsOffersTheKindsAndKeepsTheChosenScope) {
+  auto* d = new TMainDocument();
+  d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit freeDocument([d] { d->Free(); });
+  d->SetTitle("plan.rev.OBX");
+  TTool& tool = *d->toolHandler->ToolOfKind(5);
+  tb::Handle hidden = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+  tool.InitElementStyle(hidden);
+  ElementHeader(hidden)->pointCount = 2;
+  d->Space(1)->AddElement(hidden, false, false, false);
+  tool.SetHidden(hidden, 1);
+  std::string offered;
+  int step = 0;
+  onIdle_ = [&] {
+    tb::DialogPtr dialog = tb::FrontWindow();
+    if (!dialog || !tb::IsDialog(dialog)) return;
+    switch (step++) {
+      case 0: {
+        Snapshot("drawing_save_as");
+        // The name is offered without its last extension.
+        tb::Str255 text;
+        tb::Rect box;
+        std::int16_t type = 0;
+        tb::Handle item;
+        tb::GetDialogItem(dialog, tb::kFileDialogName, &type, &item, &box);
+        tb::GetDialogItemText(item, text);
+        offered = text.Str();
+        const tb::Point radio = ItemCentre(kRadioItem[2]);
+        host_->Click(radio.h, radio.v);
+        break;
+      }
+      case 1:
+        host_->TypeText("section");
+        host_->Key(host::kVK_Return);
+        break;
+      default:
+        break;
+    }
+  };
+  d->GetFile()->ClearSpecification();
+  // The dialog starts in the current folder: the test's own, for the save.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  tb::ScopeExit back([&] { std::filesystem::current_path(before); });
+  d->SaveDrawingFile(kSaveAsCommand);
+  EXPECT_EQ(offered, "plan.rev");
+  EXPECT_EQ(d->exchangeSettings.saveScope, kScopeVisibleObjects);
+  ASSERT_TRUE(d->GetFile()->HasSpecification());
+  // The chosen name takes its kind's extension (in either letter case).
+  std::string name = d->GetFile()->GetPath().filename().string();
+  std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+  EXPECT_EQ(name, "SECTION.OBX");
+  EXPECT_TRUE(std::filesystem::exists(d->GetFile()->GetPath()));
+  // The hidden element stays in the open drawing, which still differs
+  // from its file.
+  EXPECT_EQ(d->Space(1)->list2D->ElementCount(), 1);
+  EXPECT_TRUE(d->UnsavedChanges());
+}
+
+TEST_F(FileDialogsTest, OpenListsDrawingsAndTemplates) {
+  TVRelApp app;
+  std::vector<std::filesystem::path> files;
+  int step = 0;
+  onIdle_ = [&] {
+    tb::DialogPtr dialog = tb::FrontWindow();
+    if (!dialog || !tb::IsDialog(dialog)) return;
+    if (step++ == 0) {
+      Snapshot("drawing_open");
+      host_->TypeText("form.obt");
+      host_->Key(host::kVK_Return);
+    }
+  };
+  std::strncpy(gPreferences.lastOpenPath, folder_.c_str(), sizeof gPreferences.lastOpenPath - 1);
+  ASSERT_TRUE(app.ChooseDocuments(20, &files));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename(), "form.obt");
+  EXPECT_EQ(std::string(gPreferences.lastOpenPath), files[0].string());
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ void EndPointList(ScratchPointList* list) {
 
 std::int32_t OpenPointListCount() { return gOpenCount; }
 
-ScratchPointList* NewPolyRecord(std::int32_t n) {
+ScratchPointList* drawing_context::NewPolyRecord(std::int32_t n) {
   if (n < 0) n = 0;
   const auto bytes = static_cast<tb::Size>(sizeof(ScratchPointList) + n * sizeof(PointVH));
   auto* record = reinterpret_cast<ScratchPointList*>(AllocFixedBlock(bytes));

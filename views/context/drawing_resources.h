@@ -91,7 +91,11 @@ class PointListScope {
 };
 
 // A fixed polygon record with room for n points (count 0); raises -108.
+// Its own inline namespace keeps it apart from the layout's polygon record
+// of the same name, which answers a handle.
+inline namespace drawing_context {
 ScratchPointList* NewPolyRecord(std::int32_t n);
+}
 void DisposePolyRecord(ScratchPointList* record);
 
 // A free polygon buffer (it becomes busy), or null when both are taken.

@@ -1,0 +1,129 @@
+// The tail of a drawing file: the tagged blocks a document writes after its
+// sections and the block directory that lets other code fetch one block from
+// a file without reading the drawing.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+#include "platform/memory/memory.h"
+#include "platform/text/pstring.h"
+
+class TMainDocument;
+namespace fw {
+class TFile;
+}
+
+inline constexpr std::uint32_t kBlockLIBL = 0x4C49424C;  // 'LIBL'
+inline constexpr std::uint32_t kBlockHASN = 0x4841534E;  // 'HASN'
+inline constexpr std::uint32_t kBlockXR2D = 0x58523244;  // 'XR2D'
+inline constexpr std::uint32_t kBlockVIEL = 0x5649454C;  // 'VIEL'
+inline constexpr std::uint32_t kBlockLGIR = 0x4C474952;  // 'LGIR'
+inline constexpr std::uint32_t kBlockPRNT = 0x50524E54;  // 'PRNT'
+inline constexpr std::uint32_t kBlockPICT = 0x50494354;  // 'PICT'
+
+inline constexpr std::int32_t kDirectoryEntrySize = 74;
+inline constexpr std::int32_t kDirectoryStartSize = 600;
+inline constexpr std::int32_t kLibraryEntrySize = 44;
+inline constexpr std::int32_t kViewBlockHeaderSize = 198;
+inline constexpr std::int32_t kPrintSettingsSize = 256;
+inline constexpr std::uint32_t kViewBlockVersion = 0x56523031;
+
+#pragma pack(push, 1)
+
+struct BlockDirectoryEntry {
+  std::uint32_t type = 0;
+  std::int16_t id = 0;
+  std::uint32_t offset = 0;  // of the block's type field
+  std::uint8_t name[64] = {};
+};
+static_assert(sizeof(BlockDirectoryEntry) == kDirectoryEntrySize);
+
+struct LibraryIndexEntry {
+  std::uint8_t name[32] = {};
+  std::uint32_t position = 0;
+  std::int16_t kind = 0;
+  std::int16_t list = 0;
+  std::uint32_t reserved = 0;
+};
+static_assert(sizeof(LibraryIndexEntry) == kLibraryEntrySize);
+
+struct ViewListBlockHeader {
+  std::uint32_t version = kViewBlockVersion;
+  std::uint32_t kind = 0;
+  std::uint32_t listKind = 0;
+  std::uint8_t name[64] = {};
+  double bounds2D[4] = {};
+  double box3D[6] = {};
+  double referencePoint[3] = {};
+  std::int16_t listNumber = 0;
+  double drawingScale = 1.0;
+  std::int32_t count = 0;
+  std::int32_t reserved = 0;
+};
+static_assert(sizeof(ViewListBlockHeader) == kViewBlockHeaderSize);
+static_assert(offsetof(ViewListBlockHeader, bounds2D) == 76);
+static_assert(offsetof(ViewListBlockHeader, box3D) == 108);
+static_assert(offsetof(ViewListBlockHeader, referencePoint) == 156);
+static_assert(offsetof(ViewListBlockHeader, listNumber) == 180);
+static_assert(offsetof(ViewListBlockHeader, drawingScale) == 182);
+static_assert(offsetof(ViewListBlockHeader, count) == 190);
+
+#pragma pack(pop)
+
+// ---- Writing ------------------------------------------------------------------
+// Writes every block of the document and the directory (file 0: counting).
+void WriteDocumentBlocks(TMainDocument& document, std::int16_t file);
+// Adds a directory entry at the current position and writes the block.
+void WriteTaggedBlock(std::int16_t file, tb::Handle data, std::uint32_t type, std::int16_t id,
+                      tb::Handle& directory, std::string_view name = {});
+// Writes the directory; in the counting pass notes its offset in the
+// document.
+void WriteBlockDirectory(TMainDocument* document, std::int16_t file, tb::Handle directory);
+// Grows the directory by ten entries whenever the next would not fit.
+void EnsureDirectoryCapacity(tb::Handle directory);
+std::int32_t DirectoryCount(tb::Handle directory);
+BlockDirectoryEntry DirectoryEntry(tb::Handle directory, std::int32_t index);
+
+// ---- Reading ------------------------------------------------------------------
+// Reads the directory of the file at `path`. 0 when read, -1 for a file
+// that is not a current-variant drawing (with the header check), else the
+// file system's code. The directory's entries are in native order.
+std::int16_t ReadBlockDirectory(const std::filesystem::path& path, tb::Handle* directory,
+                                bool checkHeader);
+// The same over the bytes of a whole file already in memory.
+std::int16_t ReadBlockDirectoryFromBytes(const std::uint8_t* bytes, std::int64_t size,
+                                         tb::Handle* directory);
+// Id of the last entry of the type whose name matches, ignoring case; 0.
+std::int16_t FindBlockByTypeAndName(tb::Handle directory, std::uint32_t type,
+                                    std::string_view name);
+std::int32_t CountBlocksOfType(const std::filesystem::path& path, std::uint32_t type);
+// Reads the next block from the stream; *data none for length 0.
+void ReadTaggedBlock(std::int16_t file, tb::Handle* data, std::uint32_t* type, std::int16_t* id);
+// The data of the first entry of that type and id, or none.
+tb::Handle LoadBlockByTypeAndId(const std::filesystem::path& path, std::uint32_t type,
+                                std::int16_t id);
+// The data of the last entry of that type whose name matches, or none.
+tb::Handle LoadBlockByTypeAndName(const std::filesystem::path& path, std::uint32_t type,
+                                  std::string_view name);
+// Restores the blocks the document keeps ('HASN' 1 and 2, 'PRNT').
+void ReadDocumentBlocks(TMainDocument& document, std::int32_t count);
+void ReadAttributeTablesBlock(TMainDocument& document, tb::Handle block);
+
+// ---- Around a save ------------------------------------------------------------
+void PrepareAttributeTablesBlock(TMainDocument& document);
+void BuildViewListBlocks(TMainDocument& document);
+void BuildLibraryIndexLists(TMainDocument& document);
+void BuildXRefBlocks(TMainDocument& document);
+void TranslateXRefBlockElements(TMainDocument& document);
+void TranslateViewListElements(TMainDocument& document);
+void FreeViewListBlocks(TMainDocument& document);
+void FreeLibraryIndexLists(TMainDocument& document);
+void FreeXRefBlocks(TMainDocument& document);
+void FreeAttributeTablesBlock(TMainDocument& document);
+// Enters a group element into its library-index list while it is written.
+void NoteLibraryIndexEntry(TMainDocument& document, tb::Handle element, std::int16_t list,
+                           std::uint32_t position);
+// "drawing - Drawing - Space n" for lists 1..6, "drawing - Model" for 7.
+void ViewListName(const TMainDocument& document, std::int16_t list, std::uint8_t out[64]);

@@ -1,0 +1,208 @@
+// The application's document kinds: which document a command makes, which
+// kind a file opens as, the kinds and the dialog the open dialog offers, and
+// the program's save dialog that the drawing's file handler runs.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/reading_flags.h"
+#include "document/file_handler.h"
+#include "document/main_document.h"
+#include "document/native_file.h"
+#include "platform/failures/failures.h"
+#include "platform/files/file_spec.h"
+#include "platform/files/file_types.h"
+#include "platform/framework/file.h"
+#include "platform/resources/resource_strings.h"
+#include "shell/application.h"
+#include "shell/file_dialogs.h"
+#include "shell/preferences.h"
+
+namespace {
+
+constexpr fw::CommandNumber kDrawingKind = 41;
+constexpr fw::CommandNumber kMaterialKind = 729;
+constexpr std::int16_t kOpenPromptList = 171;
+
+fw::OSType Type(const char (&s)[5]) { return tb::FourCC(s); }
+
+// The program's save dialog for the drawing's file handler.
+bool RunProgramSaveDialog(const SaveDialogParameters& p, const std::vector<fw::OSType>& types,
+                          SaveDialogAnswer* answer) {
+  FileDialogReply reply;
+  const tb::Str255 prompt(p.prompt.substr(0, 255));
+  const tb::Str255 name(p.defaultName.substr(0, 255));
+  RunSaveFileDialog(prompt, name, &reply, p.dialogId, p.hook, p.hookData, types.data(),
+                    std::int16_t(types.size()), nullptr);
+  if (!reply.chosen) return false;
+  std::filesystem::path path;
+  if (tb::FSpGetFullPath(reply.spec, &path) != tb::kNoErr) return false;
+  answer->type = reply.fileType;
+  answer->path = path;
+  return true;
+}
+
+struct InstallSaveDialog {
+  InstallSaveDialog() { SetSaveDialogRunner(RunProgramSaveDialog); }
+} gInstallSaveDialog;
+
+}  // namespace
+
+fw::CommandNumber TVRelApp::KindForFile(fw::CommandNumber command, fw::TFile* file) {
+  if (!file) return TApplication::KindForFile(command, file);
+  if (command == 778) return kMaterialKind;
+  fw::OSType type = file->GetFileType();
+  if (type == 0 || type == kMainFileType) type = tb::FileTypeForName(file->GetName());
+  if (type == Type("QBDa")) return kDrawingKind;
+  if (type == Type("QBDt")) {
+    // A template opens as a new untitled copy.
+    file->SetStationery(true);
+    return kDrawingKind;
+  }
+  if (type == Type("VLML")) return kMaterialKind;
+  if (CheckDocumentHeader(file, false)) {
+    ClearReadingFlags();
+    file->SetFileType(Type("QBDa"));
+    return kDrawingKind;
+  }
+  return fw::kNoDocumentKind;
+}
+
+fw::TDocument* TVRelApp::CreateDocumentForKind(fw::CommandNumber kind, fw::TFile* file) {
+  tb::OnFailure freeFile([file] { fw::FreeIfObject(file); });
+  switch (kind) {
+    case 210:
+      fw::FreeIfObject(file);
+      freeFile.Disarm();
+      return nullptr;
+    case 724:
+    case 729:
+    case 8600:
+    case 208:
+    case 209:
+      // Stand-in until the classification, material-library, report and
+      // text documents exist.
+      tb::Failure(tb::kGenericErr, 0, "this kind of document is not available yet");
+    default:
+      break;
+  }
+  auto* document = new TMainDocument();
+  tb::OnFailure freeDocument([document] { document->Free(); });
+  document->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  if (file) {
+    freeFile.Disarm();
+    document->SetFile(file);
+  }
+  // The empty publisher designator is the edition subsystem's to post.
+  freeDocument.Disarm();
+  freeFile.Disarm();
+  return document;
+}
+
+std::vector<fw::OSType> TVRelApp::OpenableFileTypes(fw::CommandNumber command) {
+  auto list = [](std::initializer_list<const char*> names) {
+    std::vector<fw::OSType> types;
+    for (const char* n : names) {
+      types.push_back((fw::OSType(std::uint8_t(n[0])) << 24) | (fw::OSType(std::uint8_t(n[1])) << 16) |
+                      (fw::OSType(std::uint8_t(n[2])) << 8) | fw::OSType(std::uint8_t(n[3])));
+    }
+    return types;
+  };
+  switch (command) {
+    case 209: {
+      auto* front = dynamic_cast<TMainDocument*>(GetFrontDocument());
+      if (front && front->displayState.documentMode != 1) {
+        return list({"3DMF", "DWG ", "DXF ", "TEXT"});
+      }
+      return list({"AI  ", "BMP ", "CGM ", "DWG ", "DXF ", "EPSF", "HPGL", "IGES", "JPEG",
+                   "PICT", "TEXT", "TIFF", "WMF "});
+    }
+    case 729:
+    case 776:
+    case 778:
+      return list({"VLML"});
+    case 779:
+      return list({"AI  ", "BMP ", "CGM ", "EPSF", "HPGL", "IGES", "JPEG", "PICT", "TIFF",
+                   "WMF "});
+    case 8600:
+      return list({"TEXT"});
+    case 15200:
+      return list({"QBDa", "DXF ", "DWG "});
+    case 15201:
+      return list({"QBDa"});
+    case 15202:
+    case 15203:
+      return list({"DWG ", "DXF "});
+    default:
+      return list({"QBDa", "QBDt"});
+  }
+}
+
+bool TVRelApp::ChooseDocuments(fw::CommandNumber command,
+                               std::vector<std::filesystem::path>* files) {
+  files->clear();
+  const std::vector<fw::OSType> types = OpenableFileTypes(command);
+  std::int16_t templateId = kImportDialogTemplate;
+  std::int16_t item = 1;
+  switch (command) {
+    case 20:
+    case 800:
+      templateId = kOpenPreviewDialogTemplate;
+      item = command == 800 ? 6 : 1;
+      break;
+    case 15200:
+    case 15201:
+      templateId = kOpenPreviewDialogTemplate;
+      item = 3;
+      break;
+    case 209:
+      item = 2;
+      break;
+    case 779:
+      item = 5;
+      break;
+    case 778:
+      item = 4;
+      break;
+    default:
+      break;
+  }
+  tb::Str255 prompt;
+  tb::GetIndString(prompt, kOpenPromptList, item);
+  FileDialogReply reply;
+  const char* lastPath = gPreferences.lastOpenPath[0] ? gPreferences.lastOpenPath : nullptr;
+  // The preview of the drawing dialogs comes with the drawing previews.
+  RunOpenFileDialog(prompt, types.data(), std::int16_t(types.size()), &reply, templateId, nullptr,
+                    nullptr, lastPath);
+  if (!reply.chosen) return false;
+  std::filesystem::path path;
+  if (tb::FSpGetFullPath(reply.spec, &path) != tb::kNoErr) return false;
+  const std::string full = path.string();
+  std::memset(gPreferences.lastOpenPath, 0, sizeof gPreferences.lastOpenPath);
+  std::memcpy(gPreferences.lastOpenPath, full.data(),
+              std::min(full.size(), sizeof gPreferences.lastOpenPath - 1));
+  files->push_back(path);
+  return true;
+}
+
+fw::TDocument* TVRelApp::OpenNew(fw::CommandNumber kind) {
+  if (!startupWindowsBuilt_) return nullptr;
+  return TApplication::OpenNew(kind);
+}
+
+fw::TDocument* TVRelApp::OpenOld(fw::CommandNumber command, const std::filesystem::path& path) {
+  if (command != 778 && !startupWindowsBuilt_) startupOpenRequested_ = true;
+  return TApplication::OpenOld(command, path);
+}
+
+void TVRelApp::HandleOpenEvent(const std::vector<std::filesystem::path>& files) {
+  std::vector<std::filesystem::path> rest;
+  for (const auto& path : files) {
+    fw::TFile probe;
+    probe.Specify(path);
+    probe.SetFileType(tb::FileTypeForName(path.filename().string()));
+    if (KindForFile(42, &probe) != kMaterialKind) rest.push_back(path);
+  }
+  TApplication::HandleOpenEvent(rest);
+}

@@ -1,0 +1,606 @@
+// Saving a drawing to its file and opening it again: the file's layout, the
+// other byte order, the older variant, damaged files and the block loaders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/alerts.h"
+#include "core/reading_flags.h"
+#include "document/document_blocks.h"
+#include "document/file_handler.h"
+#include "document/native_file.h"
+#include "document/symbol_tables.h"
+#include "document_test_support.h"
+#include "drawing_fixture.h"
+#include "platform/failures/failures.h"
+#include "platform/framework/file.h"
+#include "platform/resources/resource_strings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using doc_fixture::Swapper;
+using doc_test::Bytes;
+using doc_test::Field;
+using doc_test::MakeLine;
+using doc_test::SetField;
+
+constexpr std::size_t kLayoutBlock = 4 + 1784;
+
+Bytes FileBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The offset of the first difference (the shorter size when one is a
+// prefix of the other), for failure messages.
+std::size_t FirstDifference(const Bytes& a, const Bytes& b) {
+  std::size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  return i;
+}
+
+void PutBytes(const fs::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string Message(std::int16_t item) {
+  tb::Str255 text;
+  tb::GetIndString(text, kMessageListId, item);
+  return text.Str();
+}
+
+std::uint32_t Tag(const char (&s)[5]) {
+  return (std::uint32_t(std::uint8_t(s[0])) << 24) | (std::uint32_t(std::uint8_t(s[1])) << 16) |
+         (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
+}
+
+class DrawingFileTest : public doc_test::DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    folder_ = fs::path(::testing::TempDir()) /
+              ("drawing_file_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    previous_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t(1);
+    });
+  }
+  void TearDown() override {
+    SetAlertPresenter(previous_);
+    fs::remove_all(folder_);
+    DocumentTest::TearDown();
+  }
+
+  // The fixture drawing: three layers, two configurations, ten lines in
+  // space 1, two in space 3, one 3D element, two symbols in each table and
+  // a third universe.
+  TMainDocument& FixtureDrawing() {
+    TMainDocument& d = NewDocument();
+    doc_fixture::BuildFixture(d);
+    d.Space(3)->AddElement(MakeLine(doc_test::Tool2D(d), 0, 0, 5, 5), false, false, false);
+    d.Space(3)->AddElement(MakeLine(doc_test::Tool2D(d), 1, 1, -5, 5), false, false, false);
+    for (std::int16_t table : {2, 3}) {
+      for (int i = 0; i < 2; ++i) {
+        NamedEntryRecord r;
+        r.volume = std::int16_t(table * 10 + i);
+        r.directory = 0x01020304u + std::uint32_t(i);
+        r.fileName[0] = 7;
+        std::memcpy(r.fileName + 1, "Library", 7);
+        r.modificationDate = 0xA0B0C0D0u + std::uint32_t(table);
+        r.definition = MakeLine(doc_test::Tool2D(d), i, table, i + 1, -table).id;
+        AddNamedEntry(d, table, r);
+      }
+    }
+    d.displayState.greyLockedLayers = 1;
+    d.displayState.documentMode = 1;
+    return d;
+  }
+
+  void Save(TMainDocument& d, const fs::path& path) {
+    d.GetFile()->Specify(path);
+    d.SaveDrawingFile(kSaveCommand);
+  }
+
+  // Opens a new document from the file; a failure frees it and is passed on.
+  TMainDocument& Open(const fs::path& path) {
+    auto* d = new TMainDocument();
+    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    d->GetFile()->Specify(path);
+    tb::OnFailure freeIt([d] { d->Free(); });
+    d->ReadFromFile(false);
+    freeIt.Disarm();
+    documents_.push_back(d);
+    return *d;
+  }
+
+  fs::path folder_;
+  std::vector<std::string> alerts_;
+  AlertPresenter previous_;
+};
+
+// The directory's entries as (type, id, offset) of a file's bytes.
+struct Entry {
+  std::uint32_t type;
+  std::int16_t id;
+  std::uint32_t offset;
+  std::string name;
+};
+std::vector<Entry> Directory(const Bytes& b) {
+  const std::uint32_t at = Field<std::uint32_t>(b, 8);
+  const std::uint32_t count = Field<std::uint32_t>(b, at + 8);
+  std::vector<Entry> out;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const std::size_t e = at + 12 + 74 * i;
+    out.push_back({Field<std::uint32_t>(b, e), Field<std::int16_t>(b, e + 4),
+                   Field<std::uint32_t>(b, e + 6),
+                   std::string(reinterpret_cast<const char*>(&b[e + 11]), b[e + 10])});
+  }
+  return out;
+}
+
+TEST_F(DrawingFileTest, SavedDrawingReopensAndSavesAgainToTheSameFile) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path first = folder_ / "plan.OBX";
+  Save(a, first);
+  ASSERT_TRUE(alerts_.empty());
+  const Bytes written = FileBytes(first);
+  ASSERT_GT(written.size(), 12u);
+  const std::uint8_t tag[] = {0x32, 0x2E, 0x35, 0x57};
+  EXPECT_EQ(0, std::memcmp(written.data(), tag, 4));
+  EXPECT_EQ(Field<std::uint32_t>(written, 4), written.size());
+  const std::uint32_t directoryAt = Field<std::uint32_t>(written, 8);
+  const std::uint32_t count = Field<std::uint32_t>(written, directoryAt + 8);
+  EXPECT_EQ(Field<std::uint32_t>(written, directoryAt), 8 + 74 * count);
+  EXPECT_EQ(directoryAt + 4 + 8 + 74 * count, written.size());
+
+  TMainDocument& b = Open(first);
+  EXPECT_EQ(b.Space(1)->list2D->ElementCount(), 10);
+  EXPECT_EQ(b.Space(3)->list2D->ElementCount(), 2);
+  EXPECT_EQ(b.Space(1)->list3D->ElementCount(), 1);
+  EXPECT_EQ(b.symbolCount2D, 2u);
+  EXPECT_EQ(b.symbolCount3D, 2u);
+  EXPECT_EQ(std::uint32_t(NamedEntry(b, 3, 1).modificationDate), 0xA0B0C0D3u);
+  EXPECT_EQ(UniverseCount(*b.universes, false), 3);
+  EXPECT_EQ(b.displayState.greyLockedLayers, 1);
+  EXPECT_FALSE(b.reading);
+  EXPECT_EQ(ForeignByteOrderFlag + OldFormatFlag, 0);
+  // The definitions carry their tables once the file is read.
+  EXPECT_EQ(b.DefinitionMarker(tb::Handle(NamedEntry(b, 2, 0).definition)), 2);
+  EXPECT_EQ(b.DefinitionMarker(tb::Handle(NamedEntry(b, 3, 1).definition)), 3);
+
+  const fs::path second = folder_ / "again.OBX";
+  Save(b, second);
+  const Bytes again = FileBytes(second);
+  EXPECT_TRUE(again == written) << "differs at " << FirstDifference(again, written) << " of "
+                                << written.size();
+}
+
+TEST_F(DrawingFileTest, DirectoryListsTheBlocksInOrderWithTheirContents) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path path = folder_ / "plan.OBX";
+  Save(a, path);
+  const Bytes b = FileBytes(path);
+  const std::vector<Entry> entries = Directory(b);
+  const std::vector<std::pair<std::uint32_t, std::int16_t>> expected = {
+      {Tag("LIBL"), 3}, {Tag("LIBL"), 4}, {Tag("HASN"), 1}, {Tag("HASN"), 2},
+      {Tag("VIEL"), 1}, {Tag("VIEL"), 2}, {Tag("VIEL"), 3}, {Tag("VIEL"), 4},
+      {Tag("VIEL"), 5}, {Tag("VIEL"), 6}, {Tag("VIEL"), 7}, {Tag("LGIR"), 0}};
+  ASSERT_EQ(entries.size(), expected.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(entries[i].type, expected[i].first);
+    EXPECT_EQ(entries[i].id, expected[i].second);
+    // Each entry points at its block's type field.
+    EXPECT_EQ(Field<std::uint32_t>(b, entries[i].offset), expected[i].first);
+    EXPECT_EQ(Field<std::int16_t>(b, entries[i].offset + 4), expected[i].second);
+  }
+  // No group elements: both library lists are empty.
+  EXPECT_EQ(Field<std::uint32_t>(b, entries[0].offset + 6), 0u);
+
+  // The element index: counts and first element of lists 1..7.
+  const std::uint32_t lgir = entries[11].offset + 10;
+  ASSERT_EQ(Field<std::uint32_t>(b, entries[11].offset + 6), 60u);
+  EXPECT_EQ(Field<std::uint32_t>(b, lgir), 0x56312E30u);
+  const std::uint32_t counts[7] = {10, 0, 2, 0, 0, 0, 1};
+  for (int n = 0; n < 7; ++n) {
+    SCOPED_TRACE(n + 1);
+    EXPECT_EQ(Field<std::uint32_t>(b, lgir + 4 + 4 * n), counts[n]);
+    const std::uint32_t first = Field<std::uint32_t>(b, lgir + 32 + 4 * n);
+    if (counts[n] == 0) {
+      EXPECT_EQ(first, 0u);
+      continue;
+    }
+    // An element record: its size, then its kind.
+    const std::int32_t kind = n == 6 ? TToolHandler::kMeshKind : 5;
+    EXPECT_EQ(Field<std::int32_t>(b, first + 4), kind);
+  }
+
+  // The published view of space 3: its header and the file positions of
+  // its two elements, the first being the list's first element.
+  const std::uint32_t viel3 = entries[6].offset + 10;
+  EXPECT_EQ(Field<std::uint32_t>(b, entries[6].offset + 6), 198u + 2 * 4);
+  EXPECT_EQ(Field<std::uint32_t>(b, viel3), 0x56523031u);
+  EXPECT_EQ(Field<std::uint32_t>(b, viel3 + 4), Tag("VIEL"));
+  EXPECT_EQ(Field<std::uint32_t>(b, viel3 + 8), 1u);
+  EXPECT_EQ(Field<std::int16_t>(b, viel3 + 180), 3);
+  EXPECT_EQ(Field<std::int32_t>(b, viel3 + 190), 2);
+  EXPECT_EQ(Field<std::uint32_t>(b, viel3 + 198), Field<std::uint32_t>(b, lgir + 32 + 8));
+  EXPECT_DOUBLE_EQ(Field<double>(b, viel3 + 76), -5.0);   // bounds of both lines
+  EXPECT_DOUBLE_EQ(Field<double>(b, viel3 + 100), 5.0);
+  EXPECT_NE(entries[6].name.find("Space 3"), std::string::npos) << entries[6].name;
+  // The 3D list's view is of list kind 2.
+  EXPECT_EQ(Field<std::uint32_t>(b, entries[10].offset + 10 + 8), 2u);
+}
+
+// ---- The other byte order, made with the tests' own field table ------------
+
+void SwapLayoutBlock(Swapper& s) {
+  const std::size_t base = s.at;
+  const std::pair<std::size_t, std::size_t> fields[] = {
+      {0, 4},   {4, 4},   {8, 2},   {10, 4},   {14, 4},   {18, 4},   {22, 8},   {30, 8},
+      {38, 8},  {70, 2},  {72, 2},  {74, 8},   {82, 2},   {84, 2},   {326, 2},  {328, 2},
+      {330, 2}, {334, 4}, {342, 2}, {1770, 4}, {1774, 4}, {1780, 2}, {1782, 2}, {1784, 2}};
+  for (auto [offset, size] : fields) doc_test::Reverse(s.b, base + offset, size);
+  auto run = [&](std::size_t at, std::size_t size, int n) {
+    for (int i = 0; i < n; ++i) doc_test::Reverse(s.b, base + at + size * i, size);
+  };
+  run(46, 8, 3);
+  run(86, 8, 10);
+  run(344, 2, 6);
+  run(358, 8, 6);
+  s.Skip(kLayoutBlock);
+}
+
+void SwapElementRecord(Swapper& s) {
+  const std::int32_t size = s.I32();
+  const std::int16_t points = Field<std::int16_t>(s.b, s.at + 4 + 38);
+  s.Fields({4});
+  s.Fields({4, 8, 8, 8, 8, 1, 1, 2, -4, 1, 1, 1, 1, 2, -32, -4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+            2});
+  for (std::int16_t p = 0; p < points; ++p) s.Fields({8, 8, 1, 1});
+  s.Skip(std::size_t(size - 110 - 18 * points));
+  const std::int32_t extra = s.I32();
+  s.Fields({4});
+  s.Skip(std::size_t(extra));
+}
+
+void SwapTaggedBlock(Swapper& s) {
+  const std::uint32_t type = Field<std::uint32_t>(s.b, s.at);
+  const std::uint32_t length = Field<std::uint32_t>(s.b, s.at + 6);
+  s.Fields({4, 2, 4});
+  const std::size_t end = s.at + length;
+  if (type == Tag("HASN") || type == Tag("LGIR")) {
+    while (s.at < end) s.Fields({type == Tag("LGIR") ? 4 : 8});
+  } else if (type == Tag("VIEL")) {
+    const std::int32_t count = Field<std::int32_t>(s.b, s.at + 190);
+    s.Fields({4, 4, 4, -64, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 2, 8, 4, 4});
+    for (std::int32_t i = 0; i < count; ++i) s.Fields({4});
+  }
+  ASSERT_EQ(s.at, end);
+}
+
+// Where the field walk found the universe count and the end of the
+// universes (the older variant stops there).
+struct Walk {
+  std::size_t universesAt = 0;
+  std::size_t sectionsEnd = 0;
+};
+
+// The whole file in the other byte order.
+Bytes OtherByteOrder(Bytes b, Walk* walk = nullptr) {
+  const std::uint32_t directoryAt = Field<std::uint32_t>(b, 8);
+  Swapper s{b};
+  s.Fields({-4, 4, 4});
+  SwapLayoutBlock(s);
+  const std::uint32_t count2 = s.I32();
+  s.Fields({4});
+  const std::uint32_t count3 = s.I32();
+  s.Fields({4});
+  for (std::uint32_t i = 0; i < count2 + count3; ++i) {
+    s.Fields({2, 4, -64, 4, 4});
+    SwapElementRecord(s);
+  }
+  for (int n = 1; n <= 6; ++n) doc_fixture::SwapStoreRecord(s, n == 1);
+  if (walk) walk->universesAt = s.at;
+  const std::int16_t universes = s.I16();
+  s.Fields({2});
+  const std::int16_t current = s.I16();
+  s.Fields({2});
+  (void)current;
+  for (std::int16_t u = 1; u <= universes; ++u) {
+    doc_fixture::SwapUniverse(s, s.b[s.at + 218] == 1);  // as its record says
+  }
+  if (walk) walk->sectionsEnd = s.at;
+  const std::int32_t toolLength = s.I32();
+  s.Fields({4});
+  s.Skip(std::size_t(toolLength));  // dropped by the reader of the other order
+  s.Fields({2, 4, 4, 1, 1, 2, 1, 1, 1, 1, 2});  // tool count, 3D section, display state
+  while (s.at < directoryAt) SwapTaggedBlock(s);
+  const std::uint32_t entries = Field<std::uint32_t>(b, s.at + 8);
+  s.Fields({4, 4, 4});
+  for (std::uint32_t i = 0; i < entries; ++i) s.Fields({4, 2, 4, -64});
+  EXPECT_EQ(s.at, b.size());
+  // The tag as a writer of the other order stores it.
+  const std::uint8_t tag[] = {0x56, 0x35, 0x2E, 0x32};
+  std::memcpy(b.data(), tag, 4);
+  return b;
+}
+
+TEST_F(DrawingFileTest, DrawingOfTheOtherByteOrderOpensWithEqualContent) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path native = folder_ / "plan.OBX";
+  Save(a, native);
+  const Bytes written = FileBytes(native);
+  const Bytes other = OtherByteOrder(written);
+  ASSERT_NE(other, written);
+  const fs::path foreign = folder_ / "other.OBX";
+  PutBytes(foreign, other);
+
+  TMainDocument& b = Open(foreign);
+  EXPECT_EQ(ForeignByteOrderFlag, 0);
+  EXPECT_EQ(std::uint32_t(NamedEntry(b, 2, 1).directory), 0x01020305u);
+  const fs::path again = folder_ / "again.OBX";
+  Save(b, again);
+  EXPECT_EQ(FileBytes(again), written);
+}
+
+TEST_F(DrawingFileTest, OlderVariantOpensWithoutTheLaterSections) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path native = folder_ / "plan.OBX";
+  Save(a, native);
+  const Bytes written = FileBytes(native);
+  Walk walk;
+  OtherByteOrder(written, &walk);
+  const std::size_t end = walk.sectionsEnd;
+  // Tag, length, then the sections from the layout block to the universes.
+  Bytes older(written.begin(), written.begin() + 8);
+  older.insert(older.end(), written.begin() + 12, written.begin() + std::ptrdiff_t(end));
+  const std::uint8_t tag[] = {0x39, 0x2E, 0x34, 0x56};
+  std::memcpy(older.data(), tag, 4);
+  SetField<std::uint32_t>(older, 4, std::uint32_t(older.size()));
+  const fs::path path = folder_ / "older.OBX";
+  PutBytes(path, older);
+
+  TMainDocument& b = Open(path);
+  EXPECT_EQ(b.olderVariant, 1);
+  EXPECT_EQ(OldFormatFlag, 0);
+  EXPECT_EQ(b.Space(1)->list2D->ElementCount(), 10);
+  EXPECT_EQ(b.Space(3)->list2D->ElementCount(), 2);
+  EXPECT_EQ(b.symbolCount3D, 2u);
+  EXPECT_EQ(UniverseCount(*b.universes, false), 3);
+  // Saved in the current variant, it holds what the original held.
+  const fs::path converted = folder_ / "converted.OBX";
+  Save(b, converted);
+  TMainDocument& c = Open(converted);
+  EXPECT_EQ(c.olderVariant, 0);
+  EXPECT_EQ(c.Space(1)->list2D->ElementCount(), 10);
+}
+
+// ---- Refused files -------------------------------------------------------------
+
+struct Damage {
+  const char* name;
+  std::int16_t code;  // 0: refused with the not-a-drawing alert
+  std::function<void(Bytes&)> apply;
+};
+
+TEST_F(DrawingFileTest, DamagedFilesAreRefusedAndLeaveNothingOpen) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path native = folder_ / "plan.OBX";
+  Save(a, native);
+  const Bytes written = FileBytes(native);
+  const std::vector<Entry> entries = Directory(written);
+  const std::uint32_t lgir = entries.back().offset + 10;
+  const std::uint32_t firstElement = Field<std::uint32_t>(written, lgir + 32);
+  const std::size_t symbols = 12 + kLayoutBlock;
+  Walk walk;
+  OtherByteOrder(written, &walk);
+
+  const Damage cases[] = {
+      {"unknown tag", 0, [](Bytes& b) { b[0] = 'X'; }},
+      {"older tag written the other way", 0,
+       [](Bytes& b) {
+         const std::uint8_t t[] = {0x56, 0x34, 0x2E, 0x39};
+         std::memcpy(b.data(), t, 4);
+       }},
+      {"cut inside a space record", 1,
+       [&](Bytes& b) {
+         b.resize(firstElement + 20);
+         SetField<std::uint32_t>(b, 4, std::uint32_t(b.size()));
+         SetField<std::uint32_t>(b, 8, 0);
+       }},
+      {"length beyond the file", 1,
+       [](Bytes& b) { SetField<std::uint32_t>(b, 4, std::uint32_t(b.size() + 1)); }},
+      {"element kind beyond the tool list", 1,
+       [&](Bytes& b) { SetField<std::int32_t>(b, firstElement + 4, 500); }},
+      {"symbol count that cannot fit", 1,
+       [&](Bytes& b) { SetField<std::uint32_t>(b, symbols, 0x10000000u); }},
+      {"block longer than the file", 1,
+       [&](Bytes& b) { SetField<std::uint32_t>(b, entries[3].offset + 6, 0x7FFFFFF0u); }},
+      {"current universe beyond the count", 1,
+       [&](Bytes& b) { SetField<std::int16_t>(b, walk.universesAt + 2, 4); }},
+      {"current universe 0", 1,
+       [&](Bytes& b) { SetField<std::int16_t>(b, walk.universesAt + 2, 0); }},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes damaged = written;
+    c.apply(damaged);
+    const fs::path path = folder_ / "damaged.OBX";
+    PutBytes(path, damaged);
+    alerts_.clear();
+    std::int16_t code = -1;
+    try {
+      Open(path);
+    } catch (const tb::FailureError& e) {
+      code = e.IsCancel() ? 0 : e.code();
+    }
+    EXPECT_EQ(code, c.code);
+    if (c.code == 0) {
+      ASSERT_EQ(alerts_.size(), 1u);
+      EXPECT_EQ(alerts_[0], Message(kNotADrawingMessage));
+    }
+    EXPECT_EQ(ForeignByteOrderFlag + OldFormatFlag, 0);
+    EXPECT_EQ(StreamDepth(), 0);
+  }
+  // The drawing already open is unchanged.
+  const fs::path again = folder_ / "again.OBX";
+  Save(a, again);
+  EXPECT_EQ(FileBytes(again), written);
+}
+
+// ---- Saving ---------------------------------------------------------------------
+
+TEST_F(DrawingFileTest, InvalidElementStopsTheSaveAndTheNextSaveWritesTheCleanedDrawing) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path path = folder_ / "plan.OBX";
+  Save(a, path);
+  const Bytes before = FileBytes(path);
+  tb::Handle bad = MakeLine(doc_test::Tool2D(a), 0, 0, 1, 1);
+  ElementHeader(bad)->pointCount = 1;
+  a.Space(2)->list2D->ObjectListAppend(bad);
+  Save(a, path);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], Message(kDamagedElementsMessage));
+  EXPECT_EQ(FileBytes(path), before);
+  tb::DisposeHandle(bad);
+  alerts_.clear();
+  Save(a, path);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(FileBytes(path), before);
+}
+
+TEST_F(DrawingFileTest, VisibleObjectsScopeWritesOnlyWhatIsShown) {
+  TMainDocument& a = FixtureDrawing();
+  TTool& tool = doc_test::Tool2D(a);
+  tb::Handle first = a.Space(1)->list2D->ElementAt(0);
+  tool.SetHidden(first, 1);
+  a.SetChangeCount(0);
+  a.exchangeSettings.saveScope = 3;
+  const fs::path path = folder_ / "shown.OBX";
+  Save(a, path);
+  EXPECT_EQ(a.Space(1)->list2D->ElementCount(), 10);
+  EXPECT_EQ(a.Space(1)->list2D->ElementAt(0), first);
+  EXPECT_EQ(a.Space(3)->list2D->ElementCount(), 2);
+  EXPECT_TRUE(a.UnsavedChanges());
+  a.exchangeSettings.saveScope = 1;
+  TMainDocument& b = Open(path);
+  EXPECT_EQ(b.Space(1)->list2D->ElementCount(), 9);
+  EXPECT_EQ(b.Space(3)->list2D->ElementCount(), 0);  // not the current space
+}
+
+TEST_F(DrawingFileTest, SaveAsTemplateWritesTheTemplateAndKeepsTheDocumentsFile) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path own = folder_ / "plan.OBX";
+  a.SetTitle("plan.OBX");
+  Save(a, own);
+  const fs::path templ = folder_ / "plan.OBT";
+  auto* target = new fw::TFile();
+  target->Specify(templ);
+  RunSaveCommand(a, kSaveAsTemplateCommand, target);
+  EXPECT_TRUE(fs::exists(templ));
+  EXPECT_EQ(a.GetFile()->GetPath(), own);
+  EXPECT_EQ(a.GetTitle(), "plan.OBX");
+  EXPECT_EQ(FileBytes(templ), FileBytes(own));
+}
+
+// ---- The block loaders ----------------------------------------------------------
+
+TEST_F(DrawingFileTest, LoadersTakeTheFirstByIdAndTheLastByName) {
+  // A hand-made file: header, three blocks, the directory.
+  Bytes b(12, 0);
+  std::vector<std::pair<std::uint32_t, std::string>> dir;
+  auto block = [&](std::int16_t id, const std::string& name, const std::string& data) {
+    dir.emplace_back(std::uint32_t(b.size()), name);
+    const std::uint32_t type = Tag("TEST");
+    b.resize(b.size() + 10);
+    SetField<std::uint32_t>(b, b.size() - 10, type);
+    SetField<std::int16_t>(b, b.size() - 6, id);
+    SetField<std::uint32_t>(b, b.size() - 4, std::uint32_t(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return id;
+  };
+  const std::int16_t ids[] = {block(1, "Plan", "first"), block(1, "plan", "second"),
+                              block(2, "Elevation", "third")};
+  const std::uint32_t at = std::uint32_t(b.size());
+  b.resize(b.size() + 12 + 74 * dir.size());
+  SetField<std::uint32_t>(b, at, std::uint32_t(8 + 74 * dir.size()));
+  SetField<std::uint32_t>(b, at + 8, std::uint32_t(dir.size()));
+  for (std::size_t i = 0; i < dir.size(); ++i) {
+    const std::size_t e = at + 12 + 74 * i;
+    SetField<std::uint32_t>(b, e, Tag("TEST"));
+    SetField<std::int16_t>(b, e + 4, ids[i]);
+    SetField<std::uint32_t>(b, e + 6, dir[i].first);
+    b[e + 10] = std::uint8_t(dir[i].second.size());
+    std::memcpy(&b[e + 11], dir[i].second.data(), dir[i].second.size());
+  }
+  const std::uint8_t tag[] = {0x32, 0x2E, 0x35, 0x57};
+  std::memcpy(b.data(), tag, 4);
+  SetField<std::uint32_t>(b, 4, std::uint32_t(b.size()));
+  SetField<std::uint32_t>(b, 8, at);
+  const fs::path path = folder_ / "blocks.OBX";
+  PutBytes(path, b);
+
+  auto text = [](tb::Handle h) {
+    std::string s = h ? std::string(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h)) : "(none)";
+    tb::DisposeHandle(h);
+    return s;
+  };
+  struct Case {
+    const char* what;
+    tb::Handle got;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"by id 1", LoadBlockByTypeAndId(path, Tag("TEST"), 1), "first"},
+      {"by id 2", LoadBlockByTypeAndId(path, Tag("TEST"), 2), "third"},
+      {"by id 3", LoadBlockByTypeAndId(path, Tag("TEST"), 3), "(none)"},
+      {"by name PLAN", LoadBlockByTypeAndName(path, Tag("TEST"), "PLAN"), "second"},
+      {"by name elevation", LoadBlockByTypeAndName(path, Tag("TEST"), "elevation"), "third"},
+      {"other type", LoadBlockByTypeAndId(path, Tag("VIEL"), 1), "(none)"},
+      {"missing file", LoadBlockByTypeAndId(folder_ / "none.OBX", Tag("TEST"), 1), "(none)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(text(c.got), c.expected) << c.what;
+  EXPECT_EQ(CountBlocksOfType(path, Tag("TEST")), 3);
+
+  // A count claiming more entries than the directory holds yields those
+  // that fit; a block longer than the file is not loaded.
+  SetField<std::uint32_t>(b, at + 8, 50);
+  SetField<std::uint32_t>(b, dir[2].first + 6, 1000);
+  PutBytes(path, b);
+  EXPECT_EQ(CountBlocksOfType(path, Tag("TEST")), 3);
+  EXPECT_EQ(text(LoadBlockByTypeAndName(path, Tag("TEST"), "Plan")), "second");
+  EXPECT_EQ(text(LoadBlockByTypeAndId(path, Tag("TEST"), 2)), "(none)");
+}
+
+TEST(FileTypesForCommand, KindListsFollowTheCommandAndMode) {
+  auto types = [](fw::CommandNumber c, std::int16_t mode) {
+    std::string s;
+    fw::TFile file;
+    file.SetFileType(Tag("QBDa"));
+    for (fw::OSType t : FileTypesForCommand(c, &file, mode)) {
+      for (int i = 3; i >= 0; --i) s += char((t >> (8 * i)) & 0xFF);
+      s += ',';
+    }
+    return s;
+  };
+  EXPECT_EQ(types(kSaveAsTemplateCommand, 3), "QBDa,QBDt,");
+  EXPECT_EQ(types(kSaveAsTemplateCommand, 2), "QBDa,QBDt,3DMF,DWG ,DXF ,TEXT,");
+  const std::string mode1 = types(kSaveAsTemplateCommand, 1);
+  EXPECT_EQ(mode1.find("3DMF"), std::string::npos);
+  EXPECT_EQ(mode1.size(), 20u * 5);
+  EXPECT_EQ(types(kSaveAsTemplateCommand, 4), "");
+  EXPECT_EQ(types(kExportRenderingCommand, 1), "BMP ,JPEG,8BPS,PICT,qtif,");
+  EXPECT_EQ(types(kSaveCommand, 1), "QBDa,");
+}
+
+}  // namespace

@@ -1,0 +1,169 @@
+// The application's document kinds: the kind a file opens as, the drawing
+// documents it makes, the kinds the open dialog offers, and drawings handed
+// over by a second start opening in the running program.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/file_handler.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/framework/file.h"
+#include "platform/resources/resource_manager.h"
+#include "shell/application.h"
+#include "shell/open_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DocumentKindsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string resources =
+        std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
+    ref_ = tb::OpenResFile(resources + "/" + tb::kApplicationResFileName);
+    ASSERT_NE(ref_, tb::kNoResFile);
+    std::string pattern = (fs::temp_directory_path() / "orbkinds-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    app_ = std::make_unique<TVRelApp>();
+    AppReadyFlag = true;
+  }
+  void TearDown() override {
+    app_->DiscardQueuedCommandsFor(nullptr);
+    fw::TList& docs = app_->GetDocumentList();
+    while (docs.GetSize() > 0) {
+      auto* d = static_cast<fw::TDocument*>(docs.At(1));
+      app_->ForgetDocument(d);
+      d->Free();
+    }
+    AppReadyFlag = false;
+    app_.reset();
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    tb::CloseResFile(ref_);
+  }
+
+  // A drawing of `lines` lines in space 1 saved at the path.
+  void SaveDrawing(const fs::path& path, int lines) {
+    auto* d = new TMainDocument();
+    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    TTool& tool = *d->toolHandler->ToolOfKind(5);
+    for (int i = 0; i < lines; ++i) {
+      tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+      tool.InitElementStyle(h);
+      ElementHeader(h)->pointCount = 2;
+      ElementVertex(h, 2)->first = i + 1;
+      d->Space(1)->AddElement(h, false, false, false);
+    }
+    d->GetFile()->Specify(path);
+    d->SaveDrawingFile(kSaveCommand);
+    d->Free();
+  }
+
+  TMainDocument* OnlyDocument() {
+    fw::TList& docs = app_->GetDocumentList();
+    if (docs.GetSize() != 1) return nullptr;
+    return dynamic_cast<TMainDocument*>(static_cast<fw::TDocument*>(docs.At(1)));
+  }
+
+  tb::ResFileRef ref_ = tb::kNoResFile;
+  fs::path folder_;
+  std::unique_ptr<TVRelApp> app_;
+};
+
+TEST_F(DocumentKindsTest, FilesOpenAsTheirKind) {
+  SaveDrawing(folder_ / "plan.OBX", 1);
+  fs::copy_file(folder_ / "plan.OBX", folder_ / "renamed.dat");
+  std::ofstream(folder_ / "notes.PTF") << "text";
+  std::ofstream(folder_ / "lib.OBM") << "x";
+  struct Case {
+    const char* name;
+    fw::CommandNumber command;
+    fw::CommandNumber kind;
+    bool stationery;
+  };
+  const Case cases[] = {
+      {"plan.OBX", 20, 41, false},
+      {"plan.OBX", 778, 729, false},
+      {"form.OBT", 20, 41, true},
+      {"lib.OBM", 20, 729, false},
+      {"renamed.dat", 20, 41, false},  // a drawing by its header
+      {"notes.PTF", 20, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::TFile* file = app_->CreateFileObject(folder_ / c.name);
+    EXPECT_EQ(app_->KindForFile(c.command, file), c.kind);
+    EXPECT_EQ(file->IsStationery(), c.stationery);
+    file->Free();
+  }
+  fw::TFile* file = app_->CreateFileObject(folder_ / "renamed.dat");
+  app_->KindForFile(20, file);
+  EXPECT_EQ(file->GetFileType(), kDrawingFileType);
+  file->Free();
+}
+
+TEST_F(DocumentKindsTest, OpenDialogOffersTheKindsOfTheCommand) {
+  auto text = [&](fw::CommandNumber c) {
+    std::string s;
+    for (fw::OSType t : app_->OpenableFileTypes(c)) {
+      for (int i = 3; i >= 0; --i) s += char((t >> (8 * i)) & 0xFF);
+      s += ',';
+    }
+    return s;
+  };
+  EXPECT_EQ(text(20), "QBDa,QBDt,");
+  EXPECT_EQ(text(800), "QBDa,QBDt,");
+  EXPECT_EQ(text(776), "VLML,");
+  EXPECT_EQ(text(15200), "QBDa,DXF ,DWG ,");
+  EXPECT_EQ(text(15203), "DWG ,DXF ,");
+  EXPECT_EQ(text(209),
+            "AI  ,BMP ,CGM ,DWG ,DXF ,EPSF,HPGL,IGES,JPEG,PICT,TEXT,TIFF,WMF ,");
+}
+
+TEST_F(DocumentKindsTest, DrawingHandedOverOpensInTheRunningProgram) {
+  SaveDrawing(folder_ / "My Plan.OBX", 3);
+  std::ofstream(folder_ / "notes.PTF") << "text";
+  const std::string text =
+      (folder_ / "notes.PTF").string() + "\n" + (folder_ / "My Plan.OBX").string();
+  EXPECT_EQ(OpenHandedOverFiles(text, kHandOverOpenCode), tb::kNoErr);
+  EXPECT_EQ(app_->QueuedCommandCount(), 1u);  // nothing for the text file
+  app_->PerformQueuedCommands();
+  TMainDocument* d = OnlyDocument();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->GetTitle(), "My Plan.OBX");
+  EXPECT_EQ(d->Space(1)->list2D->ElementCount(), 3);
+  EXPECT_FALSE(d->reading);
+}
+
+TEST_F(DocumentKindsTest, TemplateOpensAsAnUntitledCopy) {
+  SaveDrawing(folder_ / "form.OBX", 2);
+  fs::rename(folder_ / "form.OBX", folder_ / "form.OBT");
+  fw::TDocument* opened = app_->OpenOld(20, folder_ / "form.OBT");
+  auto* d = dynamic_cast<TMainDocument*>(opened);
+  ASSERT_NE(d, nullptr);
+  EXPECT_FALSE(d->GetFile()->HasSpecification());
+  EXPECT_EQ(d->Space(1)->list2D->ElementCount(), 2);
+  EXPECT_NE(d->GetTitle(), "form.OBT");
+}
+
+TEST_F(DocumentKindsTest, NoNewDocumentBeforeTheStartUpWindows) {
+  // A fresh application has not run its event loop yet.
+  EXPECT_FALSE(app_->StartupWindowsBuilt());
+  EXPECT_EQ(app_->OpenNew(41), nullptr);
+  SaveDrawing(folder_ / "plan.OBX", 1);
+  EXPECT_NE(app_->OpenOld(20, folder_ / "plan.OBX"), nullptr);
+  EXPECT_TRUE(app_->StartupOpenRequested());
+}
+
+}  // namespace
