@@ -67,7 +67,8 @@ class TVRelApp : public fw::TApplication {
   void Suspend() override;
   void Resume() override;
   bool IsSuspended() const { return suspended_; }
-  bool InteractWithUser() override { return false; }
+  // Interaction with the user is the framework's (allowed unless the run is
+  // non-interactive): the program's answer 0 is the platform's "no error".
 
   // ---- Document kinds and the open dialog (document_kinds.cpp) ----
   fw::CommandNumber KindForFile(fw::CommandNumber command, fw::TFile* file) override;
