@@ -75,8 +75,7 @@ bool TDocumentLayOutLinks::VisibleWorldRect(RealRect& rect) const {
   if (!document_.layout || !document_.drawingContext) return false;
   const tb::Rect clip = document_.drawingContext->ClipBounds();
   const RealPair a = document_.layout->LayOutScreenToWorldPoint(tb::Point{clip.top, clip.left});
-  const RealPair b =
-      document_.layout->LayOutScreenToWorldPoint(tb::Point{clip.bottom, clip.right});
+  const RealPair b = document_.layout->LayOutScreenToWorldPoint(tb::Point{clip.bottom, clip.right});
   rect.minFirst = std::min(a.first, b.first);
   rect.maxFirst = std::max(a.first, b.first);
   rect.minSecond = std::min(a.second, b.second);

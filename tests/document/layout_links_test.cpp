@@ -36,13 +36,17 @@ class LayoutLinks : public DocumentTest {
     space.AddElement(doc_test::MakeLine(doc_test::Tool2D(*d_), 2, 3, 6, 3), false, false, false);
     space.AddElement(doc_test::MakeLine(doc_test::Tool2D(*d_), 10, 10, 10, 20), false, false,
                      false);
-    space.AddElement(doc_test::MakeLine(doc_test::Tool3D(*d_), -8, -8, -4, -8), false, true,
-                     false);
+    space.AddElement(doc_test::MakeLine(doc_test::Tool3D(*d_), -8, -8, -4, -8), false, true, false);
   }
   void TearDown() override {
     if (clicks_) {
-      for (TTool* t : d_->toolHandler->tools)
-        if (t && t->pointBuffer == clicks_) t->pointBuffer = tb::kNoHandle, t->clickedCount = 0;
+      // The buffer is the test's: no tool keeps it past the test.
+      for (TTool* t : d_->toolHandler->tools) {
+        if (t && t->pointBuffer == clicks_) {
+          t->pointBuffer = tb::kNoHandle;
+          t->clickedCount = 0;
+        }
+      }
       tb::DisposeHandle(clicks_);
     }
     DocumentTest::TearDown();
