@@ -7,6 +7,7 @@
 #include "core/alerts.h"
 #include "core/attribute_table.h"
 #include "core/layout.h"
+#include "document/layout_links_binding.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -55,7 +56,9 @@ TMainDocument::~TMainDocument() {
   // free: it goes before the parts do.
   CommitLastCommand();
   // A document destroyed in the middle of a read leaves the undo file, the
-  // contents and the layout to the reader's own clean-up.
+  // contents and the layout to the reader's own clean-up; the layout loses
+  // its links to the document either way.
+  if (layout) layout->links = nullptr;
   if (!reading) {
     if (undo) {
       // A destructor cannot pass a failure on; the file lies in the user's
@@ -142,6 +145,8 @@ void TMainDocument::CreateDocumentParts() {
   if (show3D) GetShow3DBinding()->setToolHandler(*show3D, toolHandler);
   toolHandler->SetLayerHandler(currentSpace);
   layout->toolHandler = toolHandler;
+  layoutLinks = std::make_unique<TDocumentLayOutLinks>(*this);
+  layout->links = layoutLinks.get();
 }
 
 TLayerHandler* TMainDocument::CreateDrawingSpace(std::array<TLayerHandler*, kSpaceCount>& slots,

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/text/pstring.h"
 
 class TLayOut;
+class TLayOutLinks;
 class TLayerHandler;
 class TLayerG;
 class TLayersUniverseList;
@@ -151,6 +153,9 @@ class TMainDocument : public TEditionDocument {
   void* auxiliaryView = nullptr;  // not owned
   void* view3D = nullptr;         // not owned
   TLayOut* layout = nullptr;
+  // What the layout reaches of the document; set into layout->links while
+  // both exist.
+  std::unique_ptr<TLayOutLinks> layoutLinks;
   TShow3D* show3D = nullptr;
   TLayerHandler* currentSpace = nullptr;
   std::array<TLayerHandler*, kSpaceCount> spaces{};

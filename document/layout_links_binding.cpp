@@ -1,0 +1,151 @@
+#include "document/layout_links_binding.h"
+
+#include <algorithm>
+
+#include "core/layout.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "views/context/drawing_context.h"
+
+TLayerHandler* TDocumentLayOutLinks::CurrentSpace() const {
+  if (document_.toolHandler && document_.toolHandler->layerHandler)
+    return document_.toolHandler->layerHandler;
+  return document_.currentSpace;
+}
+
+TTool* TDocumentLayOutLinks::CurrentTool() const {
+  return document_.toolHandler ? document_.toolHandler->CurrentTool() : nullptr;
+}
+
+// ---- Tool handler and element lists ----------------------------------------
+
+bool TDocumentLayOutLinks::HasToolHandler() const { return document_.toolHandler != nullptr; }
+
+bool TDocumentLayOutLinks::SnapToDrawingPoints(double point[2], double tolerance) {
+  TLayerHandler* space = CurrentSpace();
+  return space && space->list2D && space->list2D->ObjectListSnapPointAlt(point, tolerance);
+}
+
+bool TDocumentLayOutLinks::SnapToElementLists(double point[2], double tolerance) {
+  TLayerHandler* space = CurrentSpace();
+  if (!space) return false;
+  // Each list starts from the full tolerance: the second is asked only when
+  // the first has nothing in range.
+  double t = tolerance;
+  if (space->list2D && space->list2D->ObjectListSnapPoint(point, &t)) return true;
+  t = tolerance;
+  return space->list3D && space->list3D->ObjectListSnapPoint(point, &t);
+}
+
+bool TDocumentLayOutLinks::CurrentToolSnapPoint(double point[2]) {
+  const TTool* tool = CurrentTool();
+  if (!tool || !tool->ownPointsSnap || tool->clickedCount <= 0) return false;
+  const ToolPoint* points = tool->Points();
+  if (!points) return false;
+  point[0] = points[0].v;
+  point[1] = points[0].h;
+  return true;
+}
+
+bool TDocumentLayOutLinks::NearestPointOfCurrentTool(double point[2]) {
+  const TTool* tool = CurrentTool();
+  if (!tool || tool->clickedCount <= 0 || !tool->Points()) return false;
+  ToolPoint last;
+  tool->GetReferencePoint(last, 0);
+  point[0] = last.v;
+  point[1] = last.h;
+  return true;
+}
+
+bool TDocumentLayOutLinks::PageFrame(RealRect& frame) {
+  const TLayerHandler* space = CurrentSpace();
+  if (!space || !space->pageBreaksShown) return false;
+  frame = space->pageRect;
+  return true;
+}
+
+// ---- Reference-point marks ---------------------------------------------------
+
+bool TDocumentLayOutLinks::HasCurrentSpaceHandler() const { return CurrentSpace() != nullptr; }
+
+bool TDocumentLayOutLinks::VisibleWorldRect(RealRect& rect) const {
+  // The drawing context's clip area, taken back to world coordinates.
+  if (!document_.layout || !document_.drawingContext) return false;
+  const tb::Rect clip = document_.drawingContext->ClipBounds();
+  const RealPair a = document_.layout->LayOutScreenToWorldPoint(tb::Point{clip.top, clip.left});
+  const RealPair b = document_.layout->LayOutScreenToWorldPoint(tb::Point{clip.bottom, clip.right});
+  rect.minFirst = std::min(a.first, b.first);
+  rect.maxFirst = std::max(a.first, b.first);
+  rect.minSecond = std::min(a.second, b.second);
+  rect.maxSecond = std::max(a.second, b.second);
+  return true;
+}
+
+void TDocumentLayOutLinks::ClearFeedback2D() {
+  if (TLayerHandler* space = CurrentSpace()) {
+    space->feedbackSegment[0][0] = space->feedbackSegment[0][1] = 0;
+    space->feedbackSegment[1][0] = space->feedbackSegment[1][1] = 0;
+    space->feedbackView2D = nullptr;
+  }
+}
+
+// ---- Document ------------------------------------------------------------------
+
+std::uint32_t TDocumentLayOutLinks::DocumentId() const {
+  return static_cast<std::uint32_t>(document_.GetObjectId());
+}
+
+void TDocumentLayOutLinks::RunDocumentCommand(std::int32_t command) {
+  // Stand-in until the document has its own command dispatcher: the command
+  // goes through the framework's menu-command chain of the document.
+  document_.RunMenuCommand(static_cast<fw::CommandNumber>(command));
+}
+
+std::int16_t TDocumentLayOutLinks::ViewKind() const { return document_.displayState.documentMode; }
+
+LayOutDisplayState TDocumentLayOutLinks::SpaceHandlerState() const {
+  const TLayerHandler* space = CurrentSpace();
+  if (!space) return {};
+  const StoreViewBlock& b = space->viewBlock;
+  return {b.depthLimitOn, b.depthBounds[0], b.depthBounds[1]};
+}
+
+void TDocumentLayOutLinks::SetSpaceHandlerState(const LayOutDisplayState& state) {
+  TLayerHandler* space = CurrentSpace();
+  if (!space) return;
+  StoreViewBlock& b = space->viewBlock;
+  b.depthLimitOn = state.on;
+  b.depthBounds[0] = state.real1;
+  b.depthBounds[1] = state.real2;
+}
+
+void TDocumentLayOutLinks::OtherListSwitches(std::uint8_t& shown, std::uint8_t& readOnly) const {
+  shown = document_.displayState.otherListShown;
+  readOnly = document_.displayState.otherListReadOnly;
+}
+
+void TDocumentLayOutLinks::SetOtherListSwitches(std::uint8_t shown, std::uint8_t readOnly) {
+  document_.displayState.otherListShown = shown;
+  document_.displayState.otherListReadOnly = readOnly;
+}
+
+bool TDocumentLayOutLinks::ActivateSpace(std::int16_t space) {
+  const bool wasCurrent = document_.layout && document_.layout->currentSpace == space;
+  document_.ActivateSpace(space);
+  return wasCurrent;
+}
+
+void TDocumentLayOutLinks::SetCurrentSpaceHandler(std::int16_t space) {
+  if (space < 1 || space > kSpaceCount) return;
+  TLayerHandler* handler = document_.Space(space);
+  if (!handler) return;
+  document_.currentSpace = handler;
+  if (document_.toolHandler) document_.toolHandler->SetLayerHandler(handler);
+}
+
+// Stand-in until the drawing windows exist: they hold the pending fit and
+// the current drawing mode; the document has neither to reset.
+void TDocumentLayOutLinks::ClearPendingFit() {}
+void TDocumentLayOutLinks::ResetDrawingMode() {}
