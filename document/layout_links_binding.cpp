@@ -1,5 +1,7 @@
 #include "document/layout_links_binding.h"
 
+#include "document/pick_record.h"
+
 #include <algorithm>
 
 #include "core/layout.h"
@@ -149,3 +151,29 @@ void TDocumentLayOutLinks::SetCurrentSpaceHandler(std::int16_t space) {
 // the current drawing mode; the document has neither to reset.
 void TDocumentLayOutLinks::ClearPendingFit() {}
 void TDocumentLayOutLinks::ResetDrawingMode() {}
+
+bool TDocumentLayOutLinks::PickElement(tb::Handle element, LayOutPick& pick) {
+  TTool* tool = element ? ToolOfElement(element) : nullptr;
+  if (!tool) return false;
+  PickRecord record;
+  ClearPickRecord(record);
+  record.mode = pick.mode;
+  record.pass = pick.pass;
+  record.pickPoint[0] = pick.point[0];
+  record.pickPoint[1] = pick.point[1];
+  record.pickDistance = pick.pickDistance;
+  record.pickRect = pick.pickRect;
+  tb::Handle h = element;
+  if (!tool->PickElement(&h, record)) return false;
+  // Only segments are answered by the kinds that exist: the chain's kind 1.
+  if (record.hitGeometry != kHitSegment) return false;
+  pick.element = h;
+  pick.geometryKind = 1;
+  pick.g0[0] = record.geometry[0];
+  pick.g0[1] = record.geometry[1];
+  pick.g1[0] = record.geometry[2];
+  pick.g1[1] = record.geometry[3];
+  pick.g2[0] = record.geometry[4];
+  pick.g2[1] = record.geometry[5];
+  return true;
+}

@@ -24,8 +24,9 @@ class TDocumentLayOutLinks : public TLayOutLinks {
   bool CurrentToolSnapPoint(double point[2]) override;
   bool NearestPointOfCurrentTool(double point[2]) override;
   bool PageFrame(RealRect& frame) override;
-  // PickElement keeps the default: the element kinds have no pick question
-  // yet, so the constraint to an element finds no geometry.
+  // The element's kind answers the pick; its hit geometry (kind 1 a
+  // segment) goes back to the snapping chain.
+  bool PickElement(tb::Handle element, LayOutPick& pick) override;
 
   // ---- Reference-point marks ----
   bool HasCurrentSpaceHandler() const override;
