@@ -1,5 +1,8 @@
 #include "document/main_document.h"
 
+#include "platform/framework/window.h"
+#include "platform/windows/window_manager.h"
+
 #include <cstring>
 #include <string>
 #include <utility>
@@ -239,6 +242,21 @@ void TMainDocument::ReadDrawing(fw::TFile& file, bool /*forPrinting*/) {
   if (!ReadFromFile(file)) fw::FailCancelled();
 }
 
+void TMainDocument::BuildWindows(bool forPrinting) {
+  // Without a screen (a run with no window manager) a drawing has no window.
+  if (forPrinting || !tb::IsWindowManagerReady()) return;
+  auto* window = new fw::TWindow();
+  tb::OnFailure freeWindow([window] { window->Free(); });
+  const int offset = 24 * static_cast<int>(GetWindowCount() % 8);
+  const tb::Rect content{static_cast<std::int16_t>(60 + offset),
+                         static_cast<std::int16_t>(40 + offset),
+                         static_cast<std::int16_t>(540 + offset),
+                         static_cast<std::int16_t>(680 + offset)};
+  window->IWindow(content, GetTitle(), tb::zoomDocProc, true);
+  window->SetDocument(this);
+  freeWindow.Disarm();
+}
+
 void TMainDocument::ShowWindowsAfterOpening(bool forPrinting) {
   if (forPrinting) {
     TEditionDocument::ShowWindowsAfterOpening(forPrinting);
@@ -246,6 +264,10 @@ void TMainDocument::ShowWindowsAfterOpening(bool forPrinting) {
   }
   DocumentReadingScope scope(*this, true);
   TEditionDocument::ShowWindowsAfterOpening(forPrinting);
+  fw::TList& windows = GetWindowList();
+  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
+    if (auto* window = dynamic_cast<fw::TWindow*>(windows.At(i))) window->Open();
+  }
 }
 
 std::int16_t TMainDocument::AskToSaveChanges(bool quitting) {

@@ -109,6 +109,9 @@ class TMainDocument : public TEditionDocument {
 
   // ---- Framework operations -------------------------------------------------
   void DoRead(fw::TFile& file, bool forPrinting) override;
+  // Stand-in until the drawing windows exist: the drawing shows in a plain
+  // document window titled with its name.
+  void BuildWindows(bool forPrinting) override;
   void ShowWindowsAfterOpening(bool forPrinting) override;
   // 1 save, 2 cancel, 3 do not save (the buttons answer 1, 3 and 2).
   virtual std::int16_t AskToSaveChanges(bool quitting);

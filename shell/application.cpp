@@ -78,6 +78,10 @@ TVRelApp::~TVRelApp() {
 
 void TVRelApp::Initialize(fw::OSType mainFileType, fw::OSType creator) {
   IApplication(mainFileType, creator);
+  // Drawings are the main kind: File > New makes one, and the framework's
+  // tables know their file type and extension.
+  RegisterDocumentKind({kDrawingDocumentKind, tb::FourCC("QBDa"), "OBX", "TMainDocument"});
+  SetMainDocumentKind(kDrawingDocumentKind);
   // The temporary-items folder, made when missing; without it nothing that
   // needs temporary files could run, so a failure ends start-up.
   tb::FailOSErr(

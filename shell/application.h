@@ -18,6 +18,9 @@
 inline constexpr fw::OSType kMainFileType = 0x51424461;  // 'QBDa'
 inline constexpr fw::OSType kCreator = 0x51756272;       // 'Qubr'
 
+// The command number of the drawing document kind.
+inline constexpr fw::CommandNumber kDrawingDocumentKind = 41;
+
 class TVRelApp : public fw::TApplication {
   ORB_FW_DECLARE_CLASS(TVRelApp)
  public:
