@@ -6,7 +6,11 @@
 
 #include "attributes/attribute_records.h"
 #include "attributes/element_header.h"
+#include "attributes/attribute_stream.h"
 #include "core/layout_links.h"
+#include "core/reading_flags.h"
+#include "core/stream_stack.h"
+#include "document/document_blocks.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -65,9 +69,58 @@ bool WalkList(const TLayerG* list, F&& visit) {
 
 // ---- Installation and look-up ------------------------------------------------------
 
-void InstallDocumentAttributeTables() { SetAttributeTablesMaker(MakeDocumentTables); }
+namespace {
 
-void UninstallDocumentAttributeTables() { SetAttributeTablesMaker(nullptr); }
+// The attribute block of a drawing file: the tables written through a
+// counting pass and a memory context of the counted length.
+tb::Handle WriteDocumentAttributeBlock(TMainDocument& document) {
+  TAttributeTables* tables = DocumentAttributeTables(document);
+  if (!tables) return tb::kNoHandle;
+  const AttributeDocument doc{};
+  std::int32_t length = 0;
+  {
+    StreamScope count(0, 0, kStreamCount, false);
+    tables->WriteAttributeTables(&doc);
+    length = StreamGetPosition(0);
+  }
+  if (length <= 0) return tb::kNoHandle;
+  StreamScope scope(1, length, kStreamWrite, false);
+  tables->WriteAttributeTables(&doc);
+  return StreamAttachHandle(tb::kNoHandle);
+}
+
+// Reads the block into the document's tables (in the file's byte order);
+// false when the document has no tables.
+bool ReadDocumentAttributeBlock(TMainDocument& document, tb::Handle block) {
+  TAttributeTables* tables = DocumentAttributeTables(document);
+  if (!tables) return false;
+  tb::Handle copy = block;
+  if (tb::HandToHand(&copy) != tb::kNoErr) tb::Failure(tb::kMemFullErr);
+  AttributeDocument doc{};
+  doc.otherByteOrder = ReadingOtherByteOrder();
+  doc.oldFormat = OldFormatFlag != 0;
+  StreamScope scope(0, 0, kStreamRead, false);
+  StreamAttachHandle(copy);
+  // A table block that is not understood ends the block: the tables after
+  // it keep their built-in entries and the drawing goes on opening.
+  tables->ReadAttributeTables(&doc);
+  return true;
+}
+
+const AttributeBlockProcs kAttributeBlockProcs = {WriteDocumentAttributeBlock,
+                                                  ReadDocumentAttributeBlock};
+
+}  // namespace
+
+void InstallDocumentAttributeTables() {
+  SetAttributeTablesMaker(MakeDocumentTables);
+  SetAttributeBlockProcs(&kAttributeBlockProcs);
+}
+
+void UninstallDocumentAttributeTables() {
+  SetAttributeTablesMaker(nullptr);
+  SetAttributeBlockProcs(nullptr);
+}
 
 TDocumentAttributeTables* DocumentAttributeSet(const TMainDocument& document) {
   return dynamic_cast<TDocumentAttributeTables*>(document.attributeTableSet);

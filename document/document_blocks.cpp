@@ -359,8 +359,18 @@ void ReadTaggedBlock(std::int16_t file, tb::Handle* data, std::uint32_t* type, s
   *data = block;
 }
 
+namespace {
+const AttributeBlockProcs* gAttributeBlockProcs = nullptr;
+}  // namespace
+
+void SetAttributeBlockProcs(const AttributeBlockProcs* procs) { gAttributeBlockProcs = procs; }
+
 void ReadAttributeTablesBlock(TMainDocument& d, tb::Handle block) {
   if (!block) return;
+  if (gAttributeBlockProcs && gAttributeBlockProcs->read && gAttributeBlockProcs->read(d, block)) {
+    if (d.layout) d.layout->LayOutUpdateCoordinateDisplay();
+    return;
+  }
   // Stand-in until the document holds its attribute tables: the block is
   // kept as read and written back in its place. A block of the other byte
   // order cannot be kept (it would go back unflipped into a file of this
@@ -400,6 +410,10 @@ void ReadDocumentBlocks(TMainDocument& d, std::int32_t count) {
 
 void PrepareAttributeTablesBlock(TMainDocument& d) {
   FreeAttributeTablesBlock(d);
+  if (gAttributeBlockProcs && gAttributeBlockProcs->write) {
+    d.attributeTablesBlock = gAttributeBlockProcs->write(d);
+    if (d.attributeTablesBlock) return;
+  }
   if (!d.keptAttributeTables) return;
   tb::Handle copy = d.keptAttributeTables;
   if (tb::HandToHand(&copy) != tb::kNoErr) tb::Failure(tb::kMemFullErr);

@@ -109,6 +109,16 @@ tb::Handle LoadBlockByTypeAndName(const std::filesystem::path& path, std::uint32
                                   std::string_view name);
 // Restores the blocks the document keeps ('HASN' 1 and 2, 'PRNT').
 void ReadDocumentBlocks(TMainDocument& document, std::int32_t count);
+
+// The attribute block goes through the document's attribute tables, which
+// live in a layer above: their unit installs the writer (the block's bytes,
+// or none when the document has no tables) and the reader (true when it
+// took the block). Without them the block is kept as read.
+struct AttributeBlockProcs {
+  tb::Handle (*write)(TMainDocument& document);
+  bool (*read)(TMainDocument& document, tb::Handle block);
+};
+void SetAttributeBlockProcs(const AttributeBlockProcs* procs);
 void ReadAttributeTablesBlock(TMainDocument& document, tb::Handle block);
 
 // ---- Around a save ------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
+#include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 
@@ -286,6 +287,35 @@ TEST_F(DocumentBinding, WithAnAttributeTargetTheToolHandlersAttributesStay) {
   EXPECT_EQ(ElementHeader(line)->pen.lineWeight, 6);
   EXPECT_EQ(d.toolHandler->currentPen.lineWeight, pen.lineWeight);
   d.selectionObject = nullptr;
+}
+
+}  // namespace
+}  // namespace attrtest
+
+namespace attrtest {
+namespace {
+
+// The user entries travel with the drawing file and come back on opening.
+TEST_F(DocumentBinding, UserEntriesAreSavedWithTheDrawingAndReadBack) {
+  TMainDocument& a = NewDocument();
+  TAttributeTables* ta = DocumentAttributeTables(a);
+  ASSERT_NE(ta, nullptr);
+  const std::int32_t weight = 12345;
+  ta->LineWeights().AddEntry(&weight);
+  ASSERT_EQ(ta->LineWeights().CountEntries(), 9);
+  const std::filesystem::path path = dir_ / "with_weight.obx";
+  a.GetFile()->Specify(path);
+  a.SaveDrawingFile(kSaveCommand);
+
+  TMainDocument& b = NewDocument();
+  b.GetFile()->Specify(path);
+  b.ReadFromFile(false);
+  TAttributeTables* tb2 = DocumentAttributeTables(b);
+  ASSERT_NE(tb2, nullptr);
+  ASSERT_EQ(tb2->LineWeights().CountEntries(), 9);
+  std::int32_t read = 0;
+  tb2->LineWeights().GetEntry(9, &read);
+  EXPECT_EQ(read, weight);
 }
 
 }  // namespace
