@@ -257,6 +257,14 @@ void TMainDocument::BuildWindows(bool forPrinting) {
   freeWindow.Disarm();
 }
 
+void TMainDocument::SetTitle(const std::string& title) {
+  TEditionDocument::SetTitle(title);
+  fw::TList& windows = GetWindowList();
+  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
+    if (auto* window = dynamic_cast<fw::TWindow*>(windows.At(i))) window->SetTitle(title);
+  }
+}
+
 void TMainDocument::ShowWindowsAfterOpening(bool forPrinting) {
   if (forPrinting) {
     TEditionDocument::ShowWindowsAfterOpening(forPrinting);

@@ -112,6 +112,8 @@ class TMainDocument : public TEditionDocument {
   // Stand-in until the drawing windows exist: the drawing shows in a plain
   // document window titled with its name.
   void BuildWindows(bool forPrinting) override;
+  // A new name (a save under another name) retitles the drawing's windows.
+  void SetTitle(const std::string& title) override;
   void ShowWindowsAfterOpening(bool forPrinting) override;
   // 1 save, 2 cancel, 3 do not save (the buttons answer 1, 3 and 2).
   virtual std::int16_t AskToSaveChanges(bool quitting);
