@@ -88,4 +88,16 @@ void WriteSeedsIfAsked(const char* target, const Seeds& seeds) {
   }
 }
 
+SmallWorld::SmallWorld() {
+  tb::Rect r{0, 0, 96, 128};
+  tb::NewGWorld(&world_, 32, &r, tb::kNoHandle, nullptr, 0);
+  tb::GetGWorld(&saved_, &savedDevice_);
+  if (world_) tb::SetGWorld(world_, nullptr);
+}
+
+SmallWorld::~SmallWorld() {
+  tb::SetGWorld(saved_, savedDevice_);
+  if (world_) tb::DisposeGWorld(world_);
+}
+
 }  // namespace orbfuzz

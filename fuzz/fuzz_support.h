@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/quickdraw/gworld.h"
+
 namespace orbfuzz {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -30,6 +32,22 @@ Bytes ReadFile(const std::filesystem::path& path);
 // (under $ORB_RESOURCE_DIR) holds.
 Seeds CompiledPayloads(const std::string& rdef, const char* type);
 Seeds ProgramPayloads(const char* type);
+
+// A current 32-bit offscreen world of 128 by 96 pixels for one input; the
+// previous world is current again afterwards.
+class SmallWorld {
+ public:
+  SmallWorld();
+  ~SmallWorld();
+  SmallWorld(const SmallWorld&) = delete;
+  SmallWorld& operator=(const SmallWorld&) = delete;
+  bool ok() const { return world_ != nullptr; }
+
+ private:
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr saved_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+};
 
 }  // namespace orbfuzz
 

@@ -23,31 +23,11 @@ namespace {
 
 using namespace tb;
 
-// A current offscreen world for one input.
-class SmallWorld {
- public:
-  SmallWorld() {
-    Rect r{0, 0, 96, 128};
-    NewGWorld(&world_, 32, &r, kNoHandle, nullptr, 0);
-    GetGWorld(&saved_, &savedDevice_);
-    if (world_) SetGWorld(world_, nullptr);
-  }
-  ~SmallWorld() {
-    SetGWorld(saved_, savedDevice_);
-    if (world_) DisposeGWorld(world_);
-  }
-  bool ok() const { return world_ != nullptr; }
-
- private:
-  GWorldPtr world_ = nullptr;
-  CGrafPtr saved_ = nullptr;
-  GDHandle savedDevice_ = nullptr;
-};
 
 // A picture recorded by the drawing calls in `draw`, in file order.
 template <class Draw>
 orbfuzz::Bytes Record(const Rect& frame, Draw draw) {
-  SmallWorld world;
+  orbfuzz::SmallWorld world;
   PicHandle pic = OpenPicture(&frame);
   draw();
   ClosePicture();
@@ -126,7 +106,7 @@ ORB_FUZZ_SETUP(
     "pictures", [] {}, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  SmallWorld world;
+  orbfuzz::SmallWorld world;
   if (!world.ok() || size < 10) return 0;
   std::span<const std::uint8_t> bytes(data, size);
   // At the picture's own frame, as a viewer shows it, and into a small box.

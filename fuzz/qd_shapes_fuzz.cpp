@@ -92,25 +92,6 @@ resource 'CURS' 2 {
   return seeds;
 }
 
-class SmallWorld {
- public:
-  SmallWorld() {
-    Rect r{0, 0, 96, 128};
-    NewGWorld(&world_, 32, &r, kNoHandle, nullptr, 0);
-    GetGWorld(&saved_, &savedDevice_);
-    if (world_) SetGWorld(world_, nullptr);
-  }
-  ~SmallWorld() {
-    SetGWorld(saved_, savedDevice_);
-    if (world_) DisposeGWorld(world_);
-  }
-  bool ok() const { return world_ != nullptr; }
-
- private:
-  GWorldPtr world_ = nullptr;
-  CGrafPtr saved_ = nullptr;
-  GDHandle savedDevice_ = nullptr;
-};
 
 void UseRegion(RgnHandle rgn) {
   if (!IsValidRgn(rgn)) return;
@@ -158,7 +139,7 @@ ORB_FUZZ_SETUP(
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
-  SmallWorld world;
+  orbfuzz::SmallWorld world;
   if (!world.ok()) return 0;
   const auto kind = static_cast<Kind>(data[0] % kKinds);
   const std::uint8_t* body = data + 1;

@@ -46,25 +46,6 @@ orbfuzz::Seeds MakeSeeds() {
   return seeds;
 }
 
-class SmallWorld {
- public:
-  SmallWorld() {
-    Rect r{0, 0, 120, 200};
-    NewGWorld(&world_, 32, &r, kNoHandle, nullptr, 0);
-    GetGWorld(&saved_, &savedDevice_);
-    if (world_) SetGWorld(world_, nullptr);
-  }
-  ~SmallWorld() {
-    SetGWorld(saved_, savedDevice_);
-    if (world_) DisposeGWorld(world_);
-  }
-  bool ok() const { return world_ != nullptr; }
-
- private:
-  GWorldPtr world_ = nullptr;
-  CGrafPtr saved_ = nullptr;
-  GDHandle savedDevice_ = nullptr;
-};
 
 }  // namespace
 
@@ -73,7 +54,7 @@ ORB_FUZZ_SETUP(
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return 0;
-  SmallWorld world;
+  orbfuzz::SmallWorld world;
   if (!world.ok()) return 0;
   const std::size_t textLen = std::min<std::size_t>((data[0] << 8) | data[1], size - 2);
   const std::uint8_t* text = data + 2;
