@@ -136,6 +136,9 @@ class TLayerHandler : public fw::TObject {
   void InvalidateTwoAreas(const UpdateArea& first, const UpdateArea& second);
   // Redraws a world rectangle of the space's 2D view.
   void RedrawWorldRect(const RealRect& rect);
+  // Draws both element lists of the space, with background, grid, handles
+  // and marks, into the given screen rectangle of the current port.
+  void DrawElementList(const tb::Rect& screenRect);
   // The plane kind of the layout: the view index of the areas made here.
   std::int16_t ViewIndex() const;
 
