@@ -460,7 +460,7 @@ void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
   std::int16_t count = e->pointCount;
   if (ForeignByteOrderFlag)
     count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
-  if (size != owner->ElementHandleSize(count)) {
+  if (!owner->StoredSizeMatches(block.get(), count, ForeignByteOrderFlag != 0)) {
     Damaged("size " + std::to_string(size) + " of kind " + std::to_string(k) + " with count " +
             std::to_string(count));
   }
@@ -500,6 +500,10 @@ void TTool::ReadExtraHandle(tb::Handle element, std::int16_t file) {
   tb::FailNIL(extra.get());
   ReadExact(file, tb::Deref(extra.get()), m);
   ElementHeader(element)->extraData = extra.release().id;
+}
+
+bool TTool::StoredSizeMatches(tb::Handle record, std::int16_t count, bool) const {
+  return tb::GetHandleSize(record) == ElementHandleSize(count);
 }
 
 tb::Handle TTool::UpgradeElement(tb::Handle element) { return element; }

@@ -399,6 +399,11 @@ class TTool : public fw::TObject {
   // record cut short or naming no tool; *element is none then.
   virtual void ReadElement(tb::Handle* element, std::int16_t file);
   virtual void ReadExtraHandle(tb::Handle element, std::int16_t file);
+  // True when a record read from a stream has the size its kind needs for
+  // the `count` points it holds. Kinds with tables after their vertices
+  // read them from the record (still in the file's byte order when
+  // `foreign`). Base: the block size is ElementHandleSize (count).
+  virtual bool StoredSizeMatches(tb::Handle record, std::int16_t count, bool foreign) const;
   virtual tb::Handle UpgradeElement(tb::Handle element);
   virtual void SwapElementByteOrder(tb::Handle element);
   virtual void AfterReadElement(tb::Handle element, std::int16_t file);

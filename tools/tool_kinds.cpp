@@ -37,22 +37,6 @@ void TSelectTool::InitDefaults() {
   completionCode = 4;
 }
 
-ORB_FW_DEFINE_CLASS(TMyPolyLine, TTool)
-void TMyPolyLine::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TSipleLine, TMyPolyLine)
-void TSipleLine::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TDimmTool, TNotExtudeTool)
 
 ORB_FW_DEFINE_CLASS(TArrowTool, TDimmTool)
@@ -70,22 +54,6 @@ void TScrCenterTool::InitDefaults() {
   capacity = 1;
   minimumPoints = 1;
   completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TRectangle1Tool, TTool)
-void TRectangle1Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TRectangle2Tool, TRectangle1Tool)
-void TRectangle2Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
 }
 
 ORB_FW_DEFINE_CLASS(TRRectangle1Tool, TRectangle1Tool)

@@ -34,17 +34,9 @@ ORB_TOOL_CLASS_HEAD(TSelectTool, TTool)
   tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
 
-ORB_TOOL_CLASS_HEAD(TMyPolyLine, TTool)
-  void InitDefaults() override;
-  bool IsPolyline() const override { return true; }
-  bool IsPolylineFamily() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TSipleLine, TMyPolyLine)
-  void InitDefaults() override;
-  bool IsPolyline() const override { return false; }
-  bool IsSimpleLine() const override { return true; }
-};
+// The polyline and line tools (kinds 2 and 4) and the rectangle tools
+// (kinds 9 and 10) are the drawing tools' own (tools2d/); the tool list makes
+// them by class name.
 
 ORB_TOOL_CLASS_HEAD(TDimmTool, TNotExtudeTool)
   bool IsDimension() const override { return true; }
@@ -63,16 +55,10 @@ ORB_TOOL_CLASS_HEAD(TScrCenterTool, TTool)
   tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
 
-ORB_TOOL_CLASS_HEAD(TRectangle1Tool, TTool)
-  void InitDefaults() override;
-  bool IsRectangle() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TRectangle2Tool, TRectangle1Tool)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TRRectangle1Tool, TRectangle1Tool)
+// The rounded rectangle, circle and free rectangle placeholders belong to the
+// rectangle tool's family (their class records name it as parent). Stand-in
+// until they move to the drawing tools: in code they derive from TTool.
+ORB_TOOL_CLASS_HEAD(TRRectangle1Tool, TTool)
   void InitDefaults() override;
   bool IsRectangle() const override { return false; }
   bool IsRoundRect() const override { return true; }
@@ -82,7 +68,7 @@ ORB_TOOL_CLASS_HEAD(TRRectangle2Tool, TRRectangle1Tool)
   void InitDefaults() override;
 };
 
-ORB_TOOL_CLASS_HEAD(TCircle1Tool, TRectangle1Tool)
+ORB_TOOL_CLASS_HEAD(TCircle1Tool, TTool)
   void InitDefaults() override;
   bool IsRectangle() const override { return false; }
   bool IsCircleOrArc() const override { return true; }
@@ -290,8 +276,9 @@ ORB_TOOL_CLASS_HEAD(TRegPolyTool_2, TRegPolyTool_1)
   void InitDefaults() override;
 };
 
-ORB_TOOL_CLASS_HEAD(TFreeRectTool, TRectangle1Tool)
+ORB_TOOL_CLASS_HEAD(TFreeRectTool, TTool)
   void InitDefaults() override;
+  bool IsRectangle() const override { return true; }
 };
 
 ORB_TOOL_CLASS_HEAD(TSweepMemTool, TMemTool)

@@ -36,7 +36,6 @@ TTool* TLightSourceToolMake() { return new TLightSourceTool(); }
 TTool* TLinkMemToolMake() { return new TLinkMemTool(); }
 TTool* TMemToolMake() { return new TMemTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
-TTool* TMyPolyLineMake() { return new TMyPolyLine(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TOneLineTextToolMake() { return new TOneLineTextTool(); }
 TTool* TPCArcToolMake() { return new TPCArcTool(); }
@@ -63,8 +62,6 @@ TTool* TPublisherToolMake() { return new TPublisherTool(); }
 TTool* TQuadraticB_splinesMake() { return new TQuadraticB_splines(); }
 TTool* TRRectangle1ToolMake() { return new TRRectangle1Tool(); }
 TTool* TRRectangle2ToolMake() { return new TRRectangle2Tool(); }
-TTool* TRectangle1ToolMake() { return new TRectangle1Tool(); }
-TTool* TRectangle2ToolMake() { return new TRectangle2Tool(); }
 TTool* TRegPolyTool_1Make() { return new TRegPolyTool_1(); }
 TTool* TRegPolyTool_2Make() { return new TRegPolyTool_2(); }
 TTool* TReplicateMake() { return new TReplicate(); }
@@ -80,7 +77,6 @@ TTool* TSetPPageToolMake() { return new TSetPPageTool(); }
 TTool* TSetTextureDirectionMake() { return new TSetTextureDirection(); }
 TTool* TSetUniversAzimuthMake() { return new TSetUniversAzimuth(); }
 TTool* TSetUniversHeightMake() { return new TSetUniversHeight(); }
-TTool* TSipleLineMake() { return new TSipleLine(); }
 TTool* TSnapToolMake() { return new TSnapTool(); }
 TTool* TSpinCenterToolMake() { return new TSpinCenterTool(); }
 TTool* TSubcriberToolMake() { return new TSubcriberTool(); }
@@ -94,6 +90,23 @@ TTool* TWalkThroughMake() { return new TWalkThrough(); }
 TTool* TXRefPublishToolMake() { return new TXRefPublishTool(); }
 TTool* TXRefSubscriToolMake() { return new TXRefSubscriTool(); }
 
+// The kinds of the drawing tools (tools2d/) are made by class name: their
+// unit registers the classes at start-up. Without it the base tool holds
+// their place.
+template <const char* kClassName>
+TTool* MakeByName() {
+  if (fw::FindClassDesc(kClassName)) {
+    fw::TObject* made = fw::NewObjectByClassName(kClassName, "TTool");
+    if (TTool* tool = dynamic_cast<TTool*>(made)) return tool;
+    if (made) made->Free();
+  }
+  return new TTool();
+}
+constexpr char kPolyLineName[] = "TMyPolyLine";
+constexpr char kLineName[] = "TSipleLine";
+constexpr char kRectangle1Name[] = "TRectangle1Tool";
+constexpr char kRectangle2Name[] = "TRectangle2Tool";
+
 struct ToolRow {
   TTool* (*make)();
   std::int16_t command;
@@ -105,15 +118,15 @@ struct ToolRow {
 constexpr ToolRow kToolRows[] = {
     {TGroupToolMake, 0, 2},                       // 0
     {TSelectToolMake, 2000, 113},                 // 1
-    {TMyPolyLineMake, 1840, 2},                   // 2
+    {MakeByName<kPolyLineName>, 1840, 2},        // 2
     {TTool3DMake, -128, 2},                       // 3
-    {TSipleLineMake, 1850, 2},                    // 4
+    {MakeByName<kLineName>, 1850, 2},            // 4
     {TArrowToolMake, 1851, 2},                    // 5
     {TToolMake, -1, 2},                           // 6
     {TToolMake, -1, 2},                           // 7
     {TScrCenterToolMake, 2600, 2},                // 8
-    {TRectangle1ToolMake, 1860, 2},               // 9
-    {TRectangle2ToolMake, 1861, 2},               // 10
+    {MakeByName<kRectangle1Name>, 1860, 2},      // 9
+    {MakeByName<kRectangle2Name>, 1861, 2},      // 10
     {TRRectangle1ToolMake, 1862, 2},              // 11
     {TRRectangle2ToolMake, 1863, 2},              // 12
     {TCircle1ToolMake, 1880, 2},                  // 13

@@ -8,11 +8,13 @@
 #include "shell/program_main.h"
 #include "shell/startup_units.h"
 #include "tools/tools_unit.h"
+#include "tools2d/tools2d_unit.h"
 #include "ui/look_unit.h"
 
 int main(int argc, char** argv) {
-  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit, Show3DUnitInit};
-  SetUpperUnitInitialisers(kUpperUnits, 3);
+  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit, InitTools2DUnit,
+                                                Show3DUnitInit};
+  SetUpperUnitInitialisers(kUpperUnits, 4);
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += '\n';

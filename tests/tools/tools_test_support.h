@@ -28,6 +28,7 @@
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 #include "tools/tools_unit.h"
+#include "tools2d/tools2d_unit.h"
 
 namespace tools_test {
 
@@ -45,6 +46,7 @@ class ToolsTest : public testing::Test {
     ClearReadingFlags();
     ResetToolFlags();
     InitToolsUnit();
+    InitTools2DUnit();
     // Points are converted without the snapping chain unless a test installs
     // a snap of its own.
     oldSnap_ = SetSnapWorldPointProc(nullptr);

@@ -1,0 +1,94 @@
+// Shared set-up of the drawing-tools tests: the tool framework fixture with
+// a drawing document, and builders of polyline and rectangle records.
+#pragma once
+
+#include <initializer_list>
+#include <vector>
+
+#include "document/element_edits.h"
+#include "tests/tools/tools_test_support.h"
+#include "tools2d/polyline_tools.h"
+#include "tools2d/rectangle_tools.h"
+
+namespace tools2d_test {
+
+using Figure = std::vector<ToolPoint>;
+
+class Tools2DTest : public tools_test::ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    doc_ = &NewDocument();
+    handler_ = doc_->toolHandler;
+  }
+  void TearDown() override {
+    for (tb::Handle& h : owned_) {
+      if (h) {
+        if (TTool* t = ToolOfElement(h)) {
+          t->DisposeElement(&h);
+        } else {
+          tb::DisposeHandle(h);
+        }
+      }
+    }
+    owned_.clear();
+    ToolsTest::TearDown();
+  }
+
+  TMyPolyLine& Polyline() { return *dynamic_cast<TMyPolyLine*>(handler_->ToolOfKind(2)); }
+  TSipleLine& Line() { return *dynamic_cast<TSipleLine*>(handler_->ToolOfKind(4)); }
+  TRectangle1Tool& Rect1() { return *dynamic_cast<TRectangle1Tool*>(handler_->ToolOfKind(9)); }
+  TRectangle2Tool& Rect2() { return *dynamic_cast<TRectangle2Tool*>(handler_->ToolOfKind(10)); }
+
+  // A record owned by the fixture: the handle variable lives in owned_, so
+  // operations that replace or clear it are seen at tear-down.
+  tb::Handle& Own(tb::Handle h) {
+    owned_.push_back(h);
+    return owned_.back();
+  }
+
+  // A polyline of the tool's kind with the figures in order.
+  tb::Handle& MakePolyline(std::initializer_list<Figure> figures, TMyPolyLine* tool = nullptr) {
+    TMyPolyLine& t = tool ? *tool : Polyline();
+    auto it = figures.begin();
+    tb::Handle h = NewPolylineElement(t, it->data(), static_cast<std::int16_t>(it->size()));
+    for (++it; it != figures.end(); ++it) {
+      std::vector<Point2DRecord> v;
+      for (const ToolPoint& p : *it) v.push_back(Point2DRecord{p.v, p.h, 0});
+      t.AppendPointsAsFigure(&h, static_cast<std::int16_t>(v.size()), v.data());
+    }
+    return Own(h);
+  }
+
+  // A rectangle of the tool's kind from its two defining points.
+  tb::Handle& MakeRectangle(TRectangle1Tool& tool, ToolPoint p1, ToolPoint p2) {
+    tb::OwnedHandle h(tb::NewHandleClear(tool.ElementHandleSize(2)));
+    tool.InitElementStyle(h.get());
+    ElementHeader(h.get())->pointCount = 2;
+    ElementVertex(h.get(), 1)->first = p1.v;
+    ElementVertex(h.get(), 1)->second = p1.h;
+    ElementVertex(h.get(), 2)->first = p2.v;
+    ElementVertex(h.get(), 2)->second = p2.h;
+    tool.ComputeElementBounds(h.get());
+    return Own(h.release());
+  }
+
+  std::vector<FigureEntry> Figures(tb::Handle h) {
+    std::vector<FigureEntry> out;
+    for (std::int16_t k = 1; k <= PolylineFigureCount(h); ++k) out.push_back(*PolylineFigure(h, k));
+    return out;
+  }
+  std::vector<ToolPoint> Vertices(tb::Handle h) {
+    std::vector<ToolPoint> out;
+    for (std::int16_t i = 1; i <= ElementHeader(h)->pointCount; ++i) {
+      out.push_back({ElementVertex(h, i)->first, ElementVertex(h, i)->second});
+    }
+    return out;
+  }
+
+  TMainDocument* doc_ = nullptr;
+  TToolHandler* handler_ = nullptr;
+  std::vector<tb::Handle> owned_;
+};
+
+}  // namespace tools2d_test

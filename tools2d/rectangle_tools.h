@@ -1,0 +1,75 @@
+// Rectangles (kinds 9 and 10): axis-parallel boxes from two clicks, as
+// opposite corners (TRectangle1Tool) or as centre and corner
+// (TRectangle2Tool). The record is the 110-byte header and two vertices
+// (146 bytes); the element keeps its two defining points and every other
+// operation works from the bounds, which ComputeElementBounds keeps equal
+// to the drawn rectangle. TRectangle1Tool is the root of the box-shaped
+// family (rounded rectangles, circles).
+#pragma once
+
+#include <cstdint>
+
+#include "tools2d/kind_operations.h"
+
+inline constexpr std::int32_t kRectangleRecordSize = 146;
+
+class TRectangle1Tool : public TTool, public TShapeOperations {
+  ORB_FW_DECLARE_CLASS(TRectangle1Tool)
+
+ public:
+  using TTool::HitTest;
+
+  // 1: a transform that turns the rectangle out of the axes first replaces
+  // it by an element of a kind that can take it.
+  std::uint8_t convertBeforeRotating = 1;
+
+  void InitDefaults() override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  void DrawElement(tb::Handle element) override;
+  void ComputeElementBounds(tb::Handle element) override;
+  bool TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                         void* userData) override;
+  bool HitTest(tb::Handle element, PickRecord& record) override;
+  bool IsRectangle() const override { return true; }
+  void ConvertToPolyline(tb::Handle* element) override;
+
+  // ---- Shape operations ----
+  void AddDivisionPoints(tb::Handle element, DivisionPointProc proc, void* userData) override;
+  void MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,
+                      double& area, double& third) override;
+  bool GetCentre(tb::Handle element, tb::Point screen, ToolPoint& out) override;
+  bool RemapAttributeIndex(tb::Handle element, std::int16_t attribute, std::int16_t from,
+                           std::int16_t to) override;
+  bool NearestVertex(tb::Handle element, const ToolPoint& point, double& best,
+                     ToolPoint& out) override;
+  std::int16_t LastPointIndex(tb::Handle) override { return 4; }
+  std::int16_t IntersectionClass(tb::Handle) override { return kIntersectStraightEdged; }
+  void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,
+                            IntersectionResult* results, std::int16_t& count) override;
+  void IntersectWithArc(tb::Handle element, const PickRecord& geometry,
+                        IntersectionResult* results, std::int16_t& count) override;
+  void IntersectWithQuadratic(tb::Handle element, const PickRecord& geometry,
+                              IntersectionResult* results, std::int16_t& count) override;
+
+  // Replaces the element by one that a general linear map can be applied
+  // to: for rectangles, its closed polyline.
+  virtual void ConvertForTransform(tb::Handle* element);
+
+ protected:
+  // The closed side sequence Q0..Q4 of the bounds: (min, min), (min v,
+  // max h), (max, max), (max v, min h), (min, min).
+  static void SideCorners(tb::Handle element, ToolPoint q[5]);
+};
+
+class TRectangle2Tool : public TRectangle1Tool {
+  ORB_FW_DECLARE_CLASS(TRectangle2Tool)
+
+ public:
+  void InitDefaults() override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  void ComputeElementBounds(tb::Handle element) override;
+  void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,
+                            IntersectionResult* results, std::int16_t& count) override;
+};

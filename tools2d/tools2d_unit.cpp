@@ -1,0 +1,52 @@
+#include "tools2d/tools2d_unit.h"
+
+#include "platform/framework/dialog.h"
+#include "tools/tool_kinds.h"
+#include "tools2d/polyline_tools.h"
+#include "tools2d/rectangle_tools.h"
+#include "tools2d/unit_helpers.h"
+
+namespace {
+
+// Stand-in until the dialog view of the 3D windows and the text editors
+// exist: the unit's four view classes are registered under their names and
+// parents, and view templates that name them get a plain dialog view.
+fw::TObject* MakeStandInView() { return new fw::TDialogView(); }
+
+void RegisterViewClass(const char* name, const char* parent) {
+  fw::RegisterClass(fw::ClassDesc{name, 0, parent, &MakeStandInView});
+}
+
+}  // namespace
+
+void InitTools2DUnit() {
+  FillDrawingToolsConstants();
+  // In the unit's order; a class may come before its parent.
+  RegisterViewClass("TBDialogVie", "TMyDialView");
+  RegisterViewClass("TUneLineTEView", "TTEView");
+  (void)TOneLineTextTool::ClassRecord();
+  (void)TDistParalela::ClassRecord();
+  RegisterViewClass("TMyTEView", "TTEView");
+  (void)TTextTool::ClassRecord();
+  RegisterViewClass("TFloatTEView", "TTEView");
+  (void)TSetOriginTool::ClassRecord();
+  (void)TSetPPageTool::ClassRecord();
+  (void)TCircle3Tool::ClassRecord();
+  (void)TCircle4Tool::ClassRecord();
+  (void)TRectangle1Tool::ClassRecord();
+  (void)TRectangle2Tool::ClassRecord();
+  (void)TRRectangle1Tool::ClassRecord();
+  (void)TRRectangle2Tool::ClassRecord();
+  (void)TCircle1Tool::ClassRecord();
+  (void)TCircle2Tool::ClassRecord();
+  (void)T3PtsArcTool::ClassRecord();
+  (void)TPCArcTool::ClassRecord();
+  (void)TSelectPointByArea::ClassRecord();
+  (void)TSetTextureDirection::ClassRecord();
+  (void)TFreeOvalTool::ClassRecord();
+  (void)TFreeOvalArcTool::ClassRecord();
+  // The lines and polylines belong to the polyline unit, which starts here
+  // until it has a start-up of its own.
+  (void)TMyPolyLine::ClassRecord();
+  (void)TSipleLine::ClassRecord();
+}
