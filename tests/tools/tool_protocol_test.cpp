@@ -178,7 +178,8 @@ TEST_F(DrawingToolsTest, TwoClickToolBuildsTheElementSelectedWithTheCurrentAttri
   ASSERT_EQ(list.ElementCount(), 1);
 
   const tb::Handle e = list.ElementAt(0);
-  ASSERT_EQ(tb::GetHandleSize(e), 110 + 2 * 18);
+  // A line: two vertices and its one-figure table.
+  ASSERT_EQ(tb::GetHandleSize(e), 110 + 2 * 18 + 2 + 4);
   const ElementRecord& r = *ElementHeader(e);
   EXPECT_EQ(ToolOfElement(e), h.ToolOfKind(4));
   EXPECT_EQ(ElementHeader(e)->pointCount, 2);

@@ -275,7 +275,11 @@ TEST_F(TransformTest, AttributeCodesTakeTheCurrentAttributes) {
 }
 
 TEST_F(TransformTest, DeleteRemovesMarkedVerticesOrTheWholeElement) {
-  TTool& line = *h_->ToolOfKind(4);  // a polyline-family kind, minimum 2
+  // A polyline-family kind with the base record (the real lines and
+  // polylines delete by figures, tested with them), minimum 2.
+  struct FamilyKind : TTool {
+    bool IsPolylineFamily() const override { return true; }
+  } line;
   struct DeleteCase {
     const char* name;
     TTool* tool;

@@ -2,6 +2,7 @@
 // a drawing document, and builders of polyline and rectangle records.
 #pragma once
 
+#include <deque>
 #include <initializer_list>
 #include <vector>
 
@@ -73,6 +74,11 @@ class Tools2DTest : public tools_test::ToolsTest {
     return Own(h.release());
   }
 
+  // Selects the element and marks every vertex, as the selection walk does.
+  void SetSelectedAll(tb::Handle h) {
+    if (TTool* t = ToolOfElement(h)) t->SetSelected(h, 1);
+  }
+
   std::vector<FigureEntry> Figures(tb::Handle h) {
     std::vector<FigureEntry> out;
     for (std::int16_t k = 1; k <= PolylineFigureCount(h); ++k) out.push_back(*PolylineFigure(h, k));
@@ -88,7 +94,7 @@ class Tools2DTest : public tools_test::ToolsTest {
 
   TMainDocument* doc_ = nullptr;
   TToolHandler* handler_ = nullptr;
-  std::vector<tb::Handle> owned_;
+  std::deque<tb::Handle> owned_;  // stable references
 };
 
 }  // namespace tools2d_test
