@@ -1,0 +1,189 @@
+// A drawing holding lines, polylines (one figure, two figures, a filled
+// outline with a hole) and rectangles of both kinds, drawn by clicks, saved
+// and reopened element by element; and the clicking itself.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "core/alerts.h"
+#include "core/layout.h"
+#include "document/file_handler.h"
+#include "platform/failures/failures.h"
+#include "platform/framework/file.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/windows/window_manager.h"
+#include "tests/tools2d/tools2d_test_support.h"
+
+namespace tools2d_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ClickTest : public Tools2DTest {
+ protected:
+  void SetUp() override {
+    Tools2DTest::SetUp();
+    host_ = static_cast<host::HeadlessHost*>(
+        &host::Install(std::make_unique<host::HeadlessHost>(400, 300)));
+    tb::InitWindows();
+    tb::Rect bounds{20, 0, 300, 400};
+    window_ = tb::NewCWindow(nullptr, &bounds, "Drawing", true, 2, tb::kInFront, false, 0xFFFFFF);
+    tb::SetPort(tb::GetWindowPort(window_));
+    folder_ = fs::path(::testing::TempDir()) /
+              ("tools2d_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    previous_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t(1);
+    });
+  }
+  void TearDown() override {
+    SetAlertPresenter(previous_);
+    Tools2DTest::TearDown();
+    tb::DisposeWindow(window_);
+    tb::ShutDownWindows();
+    host::Uninstall();
+    fs::remove_all(folder_);
+  }
+
+  void Click(tb::Point p) {
+    handler_->MouseMoved(p);
+    handler_->TrackPoint(p);
+  }
+  ToolPoint World(tb::Point p) {
+    const RealPair w = doc_->layout->LayOutScreenToWorldPoint(p);
+    return {w.first, w.second};
+  }
+  tb::Handle LastElement(TMainDocument& d) {
+    TLayerG& list = *d.Space(1)->list2D;
+    return list.ElementCount() ? list.ElementAt(list.ElementCount() - 1) : tb::kNoHandle;
+  }
+  // Draws with the tool of the command: clicks, then a double click at the
+  // last one when asked; the queued command builds the element.
+  tb::Handle DrawWith(std::int16_t command, const std::vector<tb::Point>& clicks,
+                      bool doubleClick) {
+    EXPECT_TRUE(handler_->SelectToolById(command, 0));
+    for (const tb::Point& p : clicks) Click(p);
+    if (doubleClick) handler_->DoubleClick(clicks.back());
+    app_.PerformQueuedCommands();
+    return LastElement(*doc_);
+  }
+
+  host::HeadlessHost* host_ = nullptr;
+  tb::WindowPtr window_ = nullptr;
+  fs::path folder_;
+  std::vector<std::string> alerts_;
+  AlertPresenter previous_;
+};
+
+TEST_F(ClickTest, PolylineClickedPointByPointClosesNearItsStart) {
+  const tb::Point start{20, 20};
+  tb::Handle e = DrawWith(1840, {start, {20, 120}, {120, 120}, {22, 23}}, true);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(ToolOfElement(e), &Polyline());
+  EXPECT_TRUE(Polyline().IsValidElement(e));
+  EXPECT_EQ(tb::GetHandleSize(e), PolylineRecordSize(4, 1));
+  EXPECT_EQ(Figures(e), (std::vector<FigureEntry>{{1, 4}}));
+  const std::vector<ToolPoint> v = Vertices(e);
+  EXPECT_EQ(v[0], World(start));
+  EXPECT_EQ(v[3], v[0]);  // exactly closed
+  EXPECT_FALSE(Polyline().IsOpenPath(e));
+  EXPECT_EQ(ElementHeader(e)->selected, 1);
+
+  // Far from the start the double click ends an open polyline.
+  tb::Handle open = DrawWith(1840, {{200, 20}, {200, 120}, {260, 200}}, true);
+  ASSERT_TRUE(open);
+  EXPECT_NE(open, e);
+  EXPECT_TRUE(Polyline().IsOpenPath(open));
+  EXPECT_EQ(Figures(open), (std::vector<FigureEntry>{{1, 3}}));
+
+  // The line tool finishes on its second click.
+  tb::Handle line = DrawWith(1850, {{150, 30}, {150, 200}}, false);
+  ASSERT_TRUE(line);
+  EXPECT_EQ(ToolOfElement(line), &Line());
+  EXPECT_EQ(tb::GetHandleSize(line), 152);
+
+  // The centred rectangle: centre, then a corner.
+  tb::Handle r = DrawWith(1861, {{100, 200}, {140, 260}}, false);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(ToolOfElement(r), &Rect2());
+  const ElementRecord& b = *ElementHeader(r);
+  const ToolPoint c = World({100, 200}), corner = World({140, 260});
+  EXPECT_DOUBLE_EQ(b.minV + b.maxV, 2 * c.v);
+  EXPECT_DOUBLE_EQ(b.minH + b.maxH, 2 * c.h);
+  EXPECT_DOUBLE_EQ(b.maxV - b.minV, 2 * std::fabs(corner.v - c.v));
+}
+
+TEST_F(ClickTest, DrawingWithEveryKindIsSavedAndReopenedElementByElement) {
+  DrawWith(1850, {{30, 30}, {30, 200}}, false);
+  ElementHeader(LastElement(*doc_))->pen = PenRecord{1, 1, 0, 1, 2};
+  DrawWith(1840, {{60, 20}, {60, 120}, {110, 160}}, true);
+  tb::Handle two = DrawWith(1840, {{150, 20}, {150, 100}, {200, 100}, {150, 20}}, true);
+  ASSERT_TRUE(two);
+  std::vector<Point2DRecord> extra{{1, 1, 0}, {2, 2, 0}, {3, 1, 0}};
+  Polyline().AppendPointsAsFigure(&two, 3, extra.data());
+  doc_->Space(1)->list2D->ObjectListSetAt(doc_->Space(1)->list2D->ElementCount() - 1, &two);
+  tb::Handle holed = DrawWith(1840, {{20, 250}, {20, 390}, {150, 390}, {150, 250}, {21, 251}}, true);
+  ASSERT_TRUE(holed);
+  std::vector<Point2DRecord> hole;
+  for (tb::Point p : {tb::Point{60, 300}, tb::Point{100, 300}, tb::Point{100, 340},
+                      tb::Point{60, 340}, tb::Point{60, 300}}) {
+    const ToolPoint w = World(p);
+    hole.push_back({w.v, w.h, 0});
+  }
+  Polyline().AppendPointsAsFigure(&holed, 5, hole.data());
+  ElementHeader(holed)->fillPattern = 2;
+  doc_->Space(1)->list2D->ObjectListSetAt(doc_->Space(1)->list2D->ElementCount() - 1, &holed);
+  DrawWith(1860, {{200, 200}, {260, 300}}, false);
+  ElementHeader(LastElement(*doc_))->fillPattern = 1;
+  DrawWith(1861, {{230, 100}, {250, 150}}, false);
+
+  TLayerG& list = *doc_->Space(1)->list2D;
+  ASSERT_EQ(list.ElementCount(), 6);
+  const fs::path path = folder_ / "kinds.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(path);
+  {
+    tb::OnFailure freeIt([reopened] { reopened->Free(); });
+    reopened->ReadFromFile(false);
+    freeIt.Disarm();
+  }
+  documents_.push_back(reopened);
+  EXPECT_TRUE(alerts_.empty());
+  TLayerG& back = *reopened->Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), list.ElementCount());
+  const std::int16_t kinds[] = {4, 2, 2, 2, 9, 10};
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = list.ElementAt(i), b = back.ElementAt(i);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(ToolOfElement(a)->kind, kinds[i]);
+    EXPECT_EQ(ToolOfElement(b)->kind, kinds[i]);
+    EXPECT_EQ(ToolOfElement(b), reopened->toolHandler->ToolOfKind(kinds[i]));
+    ASSERT_EQ(tb::GetHandleSize(b), tb::GetHandleSize(a));
+    EXPECT_TRUE(ToolOfElement(b)->IsValidElement(b));
+    // Every byte after the tool reference is as saved.
+    EXPECT_EQ(std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)),
+              0);
+  }
+  EXPECT_EQ(Figures(back.ElementAt(2)).size(), 2u);
+  double length, area, third;
+  Polyline().MeasureElement(back.ElementAt(3), false, length, true, area, third);
+  double wantLength, wantArea;
+  Polyline().MeasureElement(list.ElementAt(3), false, wantLength, true, wantArea, third);
+  EXPECT_DOUBLE_EQ(area, wantArea);
+}
+
+}  // namespace
+}  // namespace tools2d_test
