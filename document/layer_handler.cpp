@@ -138,9 +138,8 @@ void TLayerHandler::AddElement(tb::Handle element, bool select, bool into3D, boo
   // exists, so there is no port whose pen would need resetting here.
   tool->ComputeElementBounds(element);
   if (!tool->IsValidElement(element)) return;  // the caller keeps it
-  if (tool->IsPolyline() && preparePolylines) {
-    // Stand-in until figure orientation exists: polylines are stored as
-    // built.
+  if (tool->IsPolyline() && preparePolylines && gPreparePolylineProc) {
+    gPreparePolylineProc(element);
   }
   tool->SetSelected(element, select ? 1 : 0);
   if (capture) {

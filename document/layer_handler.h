@@ -54,6 +54,12 @@ static_assert(offsetof(StoreViewBlock, depthBounds) == 20);
 
 #pragma pack(pop)
 
+// Gives a polyline's figures the orientation their nesting calls for
+// (outer figures one way, holes the other) before AddElement stores it.
+// The drawing tools install it; without it polylines are stored as built.
+using PreparePolylineProc = void (*)(tb::Handle element);
+inline PreparePolylineProc gPreparePolylineProc = nullptr;
+
 class TLayerHandler : public fw::TObject {
   ORB_FW_DECLARE_CLASS(TLayerHandler)
  public:

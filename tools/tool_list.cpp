@@ -118,15 +118,15 @@ struct ToolRow {
 constexpr ToolRow kToolRows[] = {
     {TGroupToolMake, 0, 2},                       // 0
     {TSelectToolMake, 2000, 113},                 // 1
-    {MakeByName<kPolyLineName>, 1840, 2},        // 2
+    {MakeByName<kPolyLineName>, 1840, 2},         // 2
     {TTool3DMake, -128, 2},                       // 3
-    {MakeByName<kLineName>, 1850, 2},            // 4
+    {MakeByName<kLineName>, 1850, 2},             // 4
     {TArrowToolMake, 1851, 2},                    // 5
     {TToolMake, -1, 2},                           // 6
     {TToolMake, -1, 2},                           // 7
     {TScrCenterToolMake, 2600, 2},                // 8
-    {MakeByName<kRectangle1Name>, 1860, 2},      // 9
-    {MakeByName<kRectangle2Name>, 1861, 2},      // 10
+    {MakeByName<kRectangle1Name>, 1860, 2},       // 9
+    {MakeByName<kRectangle2Name>, 1861, 2},       // 10
     {TRRectangle1ToolMake, 1862, 2},              // 11
     {TRRectangle2ToolMake, 1863, 2},              // 12
     {TCircle1ToolMake, 1880, 2},                  // 13

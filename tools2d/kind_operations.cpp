@@ -95,7 +95,8 @@ bool PointInElementPolygon(tb::Handle element, std::int16_t first, std::int16_t 
     const Point2DRecord* a = ElementVertex(element, i);
     const Point2DRecord* b = ElementVertex(element, j);
     if ((a->second > ph) != (b->second > ph)) {
-      const double v = a->first + (ph - a->second) * (b->first - a->first) / (b->second - a->second);
+      const double v =
+          a->first + (ph - a->second) * (b->first - a->first) / (b->second - a->second);
       if (pv < v) inside = !inside;
     }
   }
@@ -127,8 +128,8 @@ bool ArcAngleOfPoint(const PickRecord& g, double v, double h, double tolerance, 
   return false;
 }
 
-void AppendSegmentArcResults(const ToolPoint& p, const ToolPoint& q, const PickRecord& g,
-                             double t, IntersectionResult* results, std::int16_t& count,
+void AppendSegmentArcResults(const ToolPoint& p, const ToolPoint& q, const PickRecord& g, double t,
+                             IntersectionResult* results, std::int16_t& count,
                              std::int16_t capacity) {
   if (count >= capacity) return;
   const RealPoint c{g.geometry[kArcCentre], g.geometry[kArcCentre + 1]};

@@ -59,9 +59,9 @@ void Before(BeforeChangeProc before, tb::Handle element, void* userData) {
   if (before) before(element, userData);
 }
 
-// Gives every figure the orientation its nesting calls for (outer figures
-// counter-clockwise, holes the other way), through the geometry kernel.
-void OrientFigures(tb::Handle element) {
+}  // namespace
+
+void PreparePolylineFigures(tb::Handle element) {
   const std::span<std::uint8_t> bytes = tb::Bytes(element);
   PolygonShape shape;
   if (!ReadPolylineRecord(bytes, shape)) return;
@@ -71,8 +71,6 @@ void OrientFigures(tb::Handle element) {
   std::memcpy(bytes.data() + kElementRecordSize, out.data() + kElementRecordSize,
               out.size() - kElementRecordSize);
 }
-
-}  // namespace
 
 std::int16_t PolylineFigureCount(tb::Handle element) {
   const std::int16_t n = VertexCountOf(element);
@@ -86,8 +84,8 @@ std::int16_t PolylineFigureCount(tb::Handle element) {
 }
 
 FigureEntry* PolylineFigure(tb::Handle element, std::int16_t k) {
-  return reinterpret_cast<FigureEntry*>(tb::Deref(element) +
-                                        PolylineRecordSize(VertexCountOf(element), 0) + 4 * (k - 1));
+  return reinterpret_cast<FigureEntry*>(
+      tb::Deref(element) + PolylineRecordSize(VertexCountOf(element), 0) + 4 * (k - 1));
 }
 
 tb::Handle NewPolylineElement(TTool& tool, const ToolPoint* points, std::int16_t count) {
@@ -222,7 +220,7 @@ bool TMyPolyLine::ApplyTransform(tb::Handle* element, TransformRecord& record,
   const std::int16_t code = static_cast<std::int16_t>(std::abs(record.code));
   if ((code == 3 || code == 4 || code == 24) && *element) {
     if (TMyPolyLine* own = dynamic_cast<TMyPolyLine*>(ToolOfElement(*element))) {
-      OrientFigures(*element);
+      PreparePolylineFigures(*element);
       own->ComputeElementBounds(*element);
     }
   }
@@ -441,7 +439,8 @@ void TMyPolyLine::WriteTextGeometry(ElementTextWriter& writer, tb::Handle elemen
   const std::vector<FigureEntry> table = FigureTableCopy(element);
   for (std::int16_t k = 1; k <= std::int16_t(table.size()); ++k) {
     const FigureEntry f = table[k - 1];
-    writer.WriteLine(ElementLineLabel(12), {std::to_string(k), std::to_string(f.last - f.first + 1)});
+    writer.WriteLine(ElementLineLabel(12),
+                     {std::to_string(k), std::to_string(f.last - f.first + 1)});
     writer.EnterLevel();
     WriteBasePointLines(writer, element, f.first, f.last);
     writer.LeaveLevel();

@@ -27,6 +27,13 @@ inline constexpr std::int32_t PolylineRecordSize(std::int32_t n, std::int32_t m)
 }
 inline constexpr std::int32_t FigureCountOffset(std::int32_t n) { return 110 + 18 * n; }
 
+// Gives every figure of more than two vertices the orientation its nesting
+// calls for: outer figures counter-clockwise (positive signed area with the
+// first coordinate to the right and the second upwards), holes the other
+// way, an outer figure first (the geometry kernel's figure orientation).
+// A record the kernel cannot read is left as it is.
+void PreparePolylineFigures(tb::Handle element);
+
 // The figure count of a record, 0 when the block holds no table.
 std::int16_t PolylineFigureCount(tb::Handle element);
 // Figure k (1-based) of the record; the caller keeps k within the count.
@@ -89,8 +96,8 @@ class TMyPolyLine : public TTool, public TShapeOperations {
   std::int16_t IntersectionClass(tb::Handle element) override;
   void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,
                             IntersectionResult* results, std::int16_t& count) override;
-  void IntersectWithArc(tb::Handle element, const PickRecord& geometry,
-                        IntersectionResult* results, std::int16_t& count) override;
+  void IntersectWithArc(tb::Handle element, const PickRecord& geometry, IntersectionResult* results,
+                        std::int16_t& count) override;
   void IntersectWithQuadratic(tb::Handle element, const PickRecord& geometry,
                               IntersectionResult* results, std::int16_t& count) override;
   void WriteTextGeometry(ElementTextWriter& writer, tb::Handle element, std::int16_t first,
@@ -115,16 +122,15 @@ class TMyPolyLine : public TTool, public TShapeOperations {
                              const FigureEntry* table, bool& hit);
   virtual void AppendPointsAsFigure(tb::Handle* element, std::int16_t count,
                                     const Point2DRecord* vertices);
-  virtual bool DeleteSelectedVertices(tb::Handle* element, BeforeChangeProc before,
-                                      void* userData);
+  virtual bool DeleteSelectedVertices(tb::Handle* element, BeforeChangeProc before, void* userData);
   // Stand-ins until the polyline conversions exist: they change nothing.
   virtual bool MorphCorners(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                             void* userData);
   virtual bool WrapInParallelGroup(tb::Handle* element, BeforeChangeProc before, void* userData);
   virtual bool AddWalkPath(tb::Handle element);
   virtual bool ConvertToSpline(tb::Handle* element, BeforeChangeProc before, void* userData);
-  virtual bool ChamferCorners(tb::Handle* element, TransformRecord& record,
-                              BeforeChangeProc before, void* userData);
+  virtual bool ChamferCorners(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                              void* userData);
   virtual bool HasOpenFigure(tb::Handle element) const;
   virtual double FigureLength(std::int16_t k, tb::Handle element, const FigureEntry* table) const;
   virtual tb::Handle MakeWalkPath(tb::Handle element);

@@ -251,8 +251,8 @@ void TRectangle1Tool::IntersectWithSegment(tb::Handle element, const ToolPoint& 
   for (int k = 1; k <= 4 && count < capacity; ++k) {
     RealPair out;
     double t = 0;
-    if (IntersectSegments2D({q[k - 1].v, q[k - 1].h}, {q[k].v, q[k].h}, {a.v, a.h}, {b.v, b.h},
-                            out, t)) {
+    if (IntersectSegments2D({q[k - 1].v, q[k - 1].h}, {q[k].v, q[k].h}, {a.v, a.h}, {b.v, b.h}, out,
+                            t)) {
       results[count++] = {out.first, out.second, t};
     }
   }

@@ -47,8 +47,8 @@ class TRectangle1Tool : public TTool, public TShapeOperations {
   std::int16_t IntersectionClass(tb::Handle) override { return kIntersectStraightEdged; }
   void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,
                             IntersectionResult* results, std::int16_t& count) override;
-  void IntersectWithArc(tb::Handle element, const PickRecord& geometry,
-                        IntersectionResult* results, std::int16_t& count) override;
+  void IntersectWithArc(tb::Handle element, const PickRecord& geometry, IntersectionResult* results,
+                        std::int16_t& count) override;
   void IntersectWithQuadratic(tb::Handle element, const PickRecord& geometry,
                               IntersectionResult* results, std::int16_t& count) override;
 

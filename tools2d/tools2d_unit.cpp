@@ -1,5 +1,6 @@
 #include "tools2d/tools2d_unit.h"
 
+#include "document/layer_handler.h"
 #include "platform/framework/dialog.h"
 #include "tools/tool_kinds.h"
 #include "tools2d/polyline_tools.h"
@@ -21,6 +22,8 @@ void RegisterViewClass(const char* name, const char* parent) {
 
 void InitTools2DUnit() {
   FillDrawingToolsConstants();
+  // The store orients a polyline's figures before it keeps the element.
+  gPreparePolylineProc = &PreparePolylineFigures;
   // In the unit's order; a class may come before its parent.
   RegisterViewClass("TBDialogVie", "TMyDialView");
   RegisterViewClass("TUneLineTEView", "TTEView");

@@ -14,6 +14,7 @@
 #include "platform/failures/failures.h"
 #include "platform/framework/file.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools2d/tools2d_test_support.h"
@@ -120,6 +121,37 @@ TEST_F(ClickTest, PolylineClickedPointByPointClosesNearItsStart) {
   EXPECT_DOUBLE_EQ(b.maxV - b.minV, 2 * std::fabs(corner.v - c.v));
 }
 
+TEST_F(ClickTest, RectangleRubberBandsFollowTheMouse) {
+  auto pixel = [&](int v, int h) {
+    tb::PresentScreen();
+    return host_->Screen().At(h, v + 20) & 0xFFFFFF;
+  };
+  const tb::Rect all{0, 0, 280, 400};
+  tb::EraseRect(&all);
+  // Corners: the frame passes through the first click and the mouse.
+  ASSERT_TRUE(handler_->SelectToolById(1860, 0));
+  Click({40, 40});
+  tb::Point to{100, 160};
+  handler_->MouseMoved(to);
+  EXPECT_NE(pixel(40, 100), 0xFFFFFFu);
+  EXPECT_NE(pixel(70, 160), 0xFFFFFFu);
+  EXPECT_EQ(pixel(70, 100), 0xFFFFFFu);
+  host_->WritePng(std::string(ORB_BUILD_DIR) + "/tools2d_rectangle_band.png");
+  handler_->CancelTool(true);
+  tb::EraseRect(&all);
+  // Centre and corner: a cross at the centre and the box mirrored about it.
+  ASSERT_TRUE(handler_->SelectToolById(1861, 0));
+  Click({150, 200});
+  to = {190, 260};
+  handler_->MouseMoved(to);
+  EXPECT_NE(pixel(150, 198), 0xFFFFFFu);  // the cross
+  EXPECT_NE(pixel(110, 170), 0xFFFFFFu);  // the mirrored corner's edge
+  EXPECT_NE(pixel(170, 260), 0xFFFFFFu);
+  EXPECT_EQ(pixel(170, 230), 0xFFFFFFu);
+  host_->WritePng(std::string(ORB_BUILD_DIR) + "/tools2d_centred_rectangle_band.png");
+  handler_->CancelTool(true);
+}
+
 TEST_F(ClickTest, DrawingWithEveryKindIsSavedAndReopenedElementByElement) {
   DrawWith(1850, {{30, 30}, {30, 200}}, false);
   ElementHeader(LastElement(*doc_))->pen = PenRecord{1, 1, 0, 1, 2};
@@ -129,7 +161,8 @@ TEST_F(ClickTest, DrawingWithEveryKindIsSavedAndReopenedElementByElement) {
   std::vector<Point2DRecord> extra{{1, 1, 0}, {2, 2, 0}, {3, 1, 0}};
   Polyline().AppendPointsAsFigure(&two, 3, extra.data());
   doc_->Space(1)->list2D->ObjectListSetAt(doc_->Space(1)->list2D->ElementCount() - 1, &two);
-  tb::Handle holed = DrawWith(1840, {{20, 250}, {20, 390}, {150, 390}, {150, 250}, {21, 251}}, true);
+  tb::Handle holed =
+      DrawWith(1840, {{20, 250}, {20, 390}, {150, 390}, {150, 250}, {21, 251}}, true);
   ASSERT_TRUE(holed);
   std::vector<Point2DRecord> hole;
   for (tb::Point p : {tb::Point{60, 300}, tb::Point{100, 300}, tb::Point{100, 340},
@@ -174,8 +207,8 @@ TEST_F(ClickTest, DrawingWithEveryKindIsSavedAndReopenedElementByElement) {
     ASSERT_EQ(tb::GetHandleSize(b), tb::GetHandleSize(a));
     EXPECT_TRUE(ToolOfElement(b)->IsValidElement(b));
     // Every byte after the tool reference is as saved.
-    EXPECT_EQ(std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
   }
   EXPECT_EQ(Figures(back.ElementAt(2)).size(), 2u);
   double length, area, third;

@@ -143,10 +143,10 @@ TEST_F(DrawingTest, FilledPolylineWithAHoleLeavesTheHoleOpen) {
   ElementHeader(h)->penColour = {0xFFFF, 0, 0};
   Draw(h);
   WritePng("tools2d_polyline_hole.png");
-  EXPECT_GT(MarkedIn(30, 30, 60, 170), 100);   // the band is filled
-  EXPECT_EQ(MarkedIn(75, 75, 125, 125), 0);    // the hole is open
-  EXPECT_TRUE(Marked(70, 100));                // the hole's outline is stroked
-  EXPECT_TRUE(Marked(20, 100));                // and the outer one
+  EXPECT_GT(MarkedIn(30, 30, 60, 170), 100);  // the band is filled
+  EXPECT_EQ(MarkedIn(75, 75, 125, 125), 0);   // the hole is open
+  EXPECT_TRUE(Marked(70, 100));               // the hole's outline is stroked
+  EXPECT_TRUE(Marked(20, 100));               // and the outer one
   // With the fills switched off only the outlines remain.
   const tb::Rect all{0, 0, kSize, kSize};
   tb::EraseRect(&all);
@@ -170,7 +170,7 @@ TEST_F(DrawingTest, BothRectangleKinds) {
   EXPECT_TRUE(Marked(80, 100));
   EXPECT_TRUE(Marked(50, 20));
   EXPECT_TRUE(Marked(50, 180));
-  EXPECT_EQ(MarkedIn(25, 25, 75, 175), 0);       // an outline only
+  EXPECT_EQ(MarkedIn(25, 25, 75, 175), 0);           // an outline only
   EXPECT_EQ(MarkedIn(105, 45, 175, 155), 70 * 110);  // the filled one, mirrored about its centre
   EXPECT_FALSE(Marked(140, 30));
 }

@@ -149,8 +149,8 @@ TEST_F(Tools2DTest, DeletingMarkedVerticesWorksFigureByFigure) {
     Own(h);
     EXPECT_EQ(Vertices(h), c.left);
     EXPECT_EQ(Figures(h), c.table);
-    EXPECT_EQ(tb::GetHandleSize(h), PolylineRecordSize(std::int32_t(c.left.size()),
-                                                       std::int32_t(c.table.size())));
+    EXPECT_EQ(tb::GetHandleSize(h),
+              PolylineRecordSize(std::int32_t(c.left.size()), std::int32_t(c.table.size())));
     EXPECT_TRUE(Polyline().IsValidElement(h));
     EXPECT_EQ(ElementHeader(h)->selected, 1);
     EXPECT_EQ(ElementVertex(h, 1)->flag, 1);

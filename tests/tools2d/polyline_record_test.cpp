@@ -88,14 +88,10 @@ TEST_F(Tools2DTest, ValidityChecksSizeCountsAndFigureIndexes) {
     bool valid;
   };
   const Case cases[] = {
-      {"one figure", 3, {{1, 3}}, 0, true},
-      {"no figure", 3, {}, 0, true},
-      {"two figures", 4, {{1, 2}, {3, 4}}, 0, true},
-      {"size does not match", 3, {{1, 3}}, 2, false},
-      {"one vertex", 1, {{1, 1}}, 0, false},
-      {"last below first", 3, {{3, 2}}, 0, false},
-      {"last above n", 3, {{1, 4}}, 0, false},
-      {"first index 0", 3, {{0, 3}}, 0, false},
+      {"one figure", 3, {{1, 3}}, 0, true},          {"no figure", 3, {}, 0, true},
+      {"two figures", 4, {{1, 2}, {3, 4}}, 0, true}, {"size does not match", 3, {{1, 3}}, 2, false},
+      {"one vertex", 1, {{1, 1}}, 0, false},         {"last below first", 3, {{3, 2}}, 0, false},
+      {"last above n", 3, {{1, 4}}, 0, false},       {"first index 0", 3, {{0, 3}}, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -166,15 +162,17 @@ TEST_F(Tools2DTest, TwoFigurePolylineReadsBackFromTheOtherByteOrder) {
     SCOPED_TRACE(other);
     ForeignByteOrderFlag = other ? 1 : 0;
     tb::Handle read;
-    EXPECT_EQ(Replay(other ? foreign : host, [&](std::int16_t f) { handler_->ReadElement(f, &read); }),
-              std::int32_t(host.size()));
+    EXPECT_EQ(
+        Replay(other ? foreign : host, [&](std::int16_t f) { handler_->ReadElement(f, &read); }),
+        std::int32_t(host.size()));
     ClearReadingFlags();
     ASSERT_TRUE(read);
     Own(read);
     ASSERT_EQ(tb::GetHandleSize(read), tb::GetHandleSize(h));
     EXPECT_EQ(ToolOfElement(read), &Polyline());
-    EXPECT_EQ(std::memcmp(tb::Deref(read) + 4, tb::Deref(h) + 4, std::size_t(tb::GetHandleSize(h) - 4)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(read) + 4, tb::Deref(h) + 4, std::size_t(tb::GetHandleSize(h) - 4)),
+        0);
     EXPECT_EQ(Figures(read), (std::vector<FigureEntry>{{1, 4}, {5, 7}}));
   }
 }

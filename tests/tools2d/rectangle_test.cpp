@@ -61,8 +61,10 @@ TEST_F(Tools2DTest, NearestCornerOfACentredRectangle) {
     ToolPoint near;
     ToolPoint corner;
   };
-  const Case cases[] = {
-      {{-1.9, -0.9}, {-2, -1}}, {{-1.9, 0.9}, {-2, 1}}, {{1.9, 0.9}, {2, 1}}, {{1.9, -0.9}, {2, -1}}};
+  const Case cases[] = {{{-1.9, -0.9}, {-2, -1}},
+                        {{-1.9, 0.9}, {-2, 1}},
+                        {{1.9, 0.9}, {2, 1}},
+                        {{1.9, -0.9}, {2, -1}}};
   for (const Case& c : cases) {
     double best = 1e9;
     ToolPoint out{99, 99};
