@@ -3,6 +3,7 @@
 // export and the re-orientation after a mirror.
 #include <cmath>
 
+#include "core/layout.h"
 #include "tests/tools2d/tools2d_test_support.h"
 
 namespace tools2d_test {
@@ -179,6 +180,21 @@ TEST_F(Tools2DTest, OpenEndsAndIntersectionClass) {
   EXPECT_FALSE(Polyline().GetOpenEnds(two, s, sn, e, en));
   EXPECT_FALSE(Polyline().IsSingleFigure(two));
   EXPECT_TRUE(Polyline().HasOpenFigure(two));
+}
+
+TEST_F(Tools2DTest, CentreIsTheMidpointOfTheSegmentUnderTheMouse) {
+  const TLayOut& layout = *doc_->layout;
+  auto world = [&](std::int16_t v, std::int16_t h) {
+    const RealPair w = layout.LayOutScreenToWorldPoint(tb::Point{v, h});
+    return ToolPoint{w.first, w.second};
+  };
+  tb::Handle& h = MakePolyline({{world(10, 10), world(10, 110), world(60, 110)}});
+  ToolPoint centre;
+  ASSERT_TRUE(Polyline().GetCentre(h, tb::Point{58, 111}, centre));
+  const ToolPoint a = world(10, 110), b = world(60, 110);
+  EXPECT_DOUBLE_EQ(centre.v, (a.v + b.v) * 0.5);
+  EXPECT_DOUBLE_EQ(centre.h, (a.h + b.h) * 0.5);
+  EXPECT_FALSE(Polyline().GetCentre(h, tb::Point{40, 40}, centre));
 }
 
 TEST_F(Tools2DTest, SegmentIntersectionsComeInFigureOrderWithinCapacity) {
