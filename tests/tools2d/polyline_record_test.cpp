@@ -236,5 +236,67 @@ TEST_F(Tools2DTest, LastIndexAboveCountIsDroppedBeforeDrawingOrEditing) {
   Own(read);
 }
 
+// Damaged records of either byte order: the reader refuses them or gives a
+// record whose validity decides; a valid one survives every operation that
+// walks its figures (the sanitizers watch the reads).
+TEST_F(Tools2DTest, DamagedPolylineStreamsNeverReadOutsideTheRecord) {
+  tb::Handle& h = MakePolyline({{{0, 0}, {0, 4}, {3, 4}, {0, 0}}, {{1, 1}, {1, 2}, {2, 1.5}}});
+  const Bytes good = Capture([&](std::int16_t f) { Polyline().WriteElement(f, h); });
+  const Bytes foreign = ForeignPolylineStream(good);
+  std::uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  int read = 0, valid = 0;
+  for (int round = 0; round < 400; ++round) {
+    const bool other = round % 2 == 1;
+    Bytes bytes = other ? foreign : good;
+    const int edits = 1 + int(next() % 3);
+    for (int e = 0; e < edits; ++e) {
+      // Mostly the counts and the figure table, sometimes anywhere.
+      const std::size_t tableAt = 4 + 110 + 18 * 7;
+      const std::size_t at = next() % 4 == 0   ? next() % bytes.size()
+                             : next() % 2 == 0 ? 4 + 38 + next() % 2
+                                               : tableAt + next() % 14;
+      bytes[at] = std::uint8_t(next());
+    }
+    if (next() % 8 == 0) bytes.resize(next() % bytes.size());
+    ForeignByteOrderFlag = other ? 1 : 0;
+    tb::Handle element;
+    try {
+      Replay(bytes, [&](std::int16_t f) { handler_->ReadElement(f, &element); });
+    } catch (...) {
+      element = tb::kNoHandle;
+    }
+    ClearReadingFlags();
+    if (!element) continue;
+    ++read;
+    TTool* tool = ToolOfElement(element);
+    ASSERT_NE(tool, nullptr);
+    if (tool->IsValidElement(element)) {
+      ++valid;
+      auto* poly = dynamic_cast<TMyPolyLine*>(tool);
+      ASSERT_NE(poly, nullptr);
+      double length, area, third;
+      poly->MeasureElement(element, true, length, true, area, third);
+      PickRecord r;
+      ClearPickRecord(r);
+      r.pickDistance = 0.5;
+      ElementHeader(element)->fillPattern = 1;
+      poly->HitTest(element, r);
+      tool->SetSelected(element, 1);
+      ElementVertex(element, 1)->flag = 0;
+      TransformRecord t;
+      TransformRecordInit(t);
+      t.code = 5;
+      poly->ApplyTransform(&element, t, nullptr, nullptr);
+    }
+    if (element) tool->DisposeElement(&element);
+  }
+  EXPECT_GT(read, 0);
+  EXPECT_GT(valid, 0);
+}
+
 }  // namespace
 }  // namespace tools2d_test
