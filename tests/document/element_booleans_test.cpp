@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "document_test_support.h"
 #include "geometry/boolean_state.h"
 #include "geometry/figure_orientation.h"
+#include "geometry/polyline_record.h"
 #include "core/stream_stack.h"
 
 namespace {
@@ -439,6 +441,49 @@ TEST_F(ElementBooleansTest, DamagedRecordsGiveNoRegion) {
   EXPECT_FALSE(RegionOfElement(open));
   ToolOfElement(open)->DisposeElement(&open);
   ToolOfElement(result)->DisposeElement(&result);
+}
+
+// A kind whose elements are polyline records (vertices, then the figure
+// table), as the store prepares them.
+class PolylineKind : public TTool {
+ public:
+  bool IsPolyline() const override { return true; }
+  bool IsValidElement(tb::Handle element) const override {
+    PolygonShape shape;
+    return ReadPolylineRecord(
+        std::span<const std::uint8_t>(tb::Deref(element), std::size_t(tb::GetHandleSize(element))),
+        shape);
+  }
+};
+
+TEST_F(ElementBooleansTest, StoredPolylinesGetTheirFiguresWound) {
+  auto* kind = new PolylineKind();
+  d_->toolHandler->AddTool(kind, 30003);
+  // A hole (counter-clockwise) listed before its outer square (clockwise).
+  PolygonShape shape;
+  for (auto [x, y] : {std::pair{1.0, 1.0}, {2.0, 1.0}, {2.0, 2.0}, {1.0, 2.0}, {1.0, 1.0},
+                      {0.0, 0.0}, {0.0, 3.0}, {3.0, 3.0}, {3.0, 0.0}, {0.0, 0.0}})
+    shape.vertices.push_back(MakeVertex(x, y));
+  shape.figures = {{1, 5}, {6, 10}};
+  tb::Handle h = tb::NewHandleClear(kElementRecordSize);
+  kind->InitElementStyle(h);
+  std::memcpy(shape.header.data(), tb::Deref(h), shape.header.size());
+  const std::vector<std::uint8_t> bytes = WritePolylineRecord(shape);
+  tb::SetHandleSize(h, std::int32_t(bytes.size()));
+  std::memcpy(tb::Deref(h), bytes.data(), bytes.size());
+  space_->AddElement(h, false, false, false);
+
+  PolygonShape stored;
+  ASSERT_TRUE(ReadPolylineRecord(
+      std::span<const std::uint8_t>(tb::Deref(h), std::size_t(tb::GetHandleSize(h))), stored));
+  ASSERT_EQ(stored.figures.size(), 2u);
+  // The outer square comes first, counter-clockwise; the hole turns the
+  // other way.
+  EXPECT_EQ(stored.figures[0].Count(), 5);
+  EXPECT_DOUBLE_EQ(ShapeBounds(stored).maxFirst, 3.0);
+  EXPECT_DOUBLE_EQ(X(stored.Vertex(stored.figures[0].first)), 0.0);
+  EXPECT_TRUE(PolygonSignedAreaSign(stored.figures[0].first, stored.figures[0].last, stored));
+  EXPECT_FALSE(PolygonSignedAreaSign(stored.figures[1].first, stored.figures[1].last, stored));
 }
 
 }  // namespace
