@@ -125,7 +125,8 @@ bool ReadClosedRecord(tb::Handle element, PolygonShape& out) {
 
 bool IsBooleanElement(tb::Handle element) {
   TTool* tool = ToolOfElement(element);
-  return tool && tool->IsGroup() && GetField<std::uint8_t>(element, kBooleanMadeByDocumentOffset) == 1 &&
+  return tool && tool->IsGroup() &&
+         GetField<std::uint8_t>(element, kBooleanMadeByDocumentOffset) == 1 &&
          GetField<std::int16_t>(element, kBooleanResultCountOffset) >= 1;
 }
 
@@ -260,8 +261,7 @@ tb::Handle BooleanOfTwoElements(TToolHandler& tools, tb::Handle a, tb::Handle b,
   if (dimension == 3) return tb::kNoHandle;
   ShapeList list{RegionOfElement(a), RegionOfElement(b)};
   if (!list[0] || !list[1]) return tb::kNoHandle;
-  if (BooleanOf2DElements(list, 2, operation, false, false) < 1 || !list[0])
-    return tb::kNoHandle;
+  if (BooleanOf2DElements(list, 2, operation, false, false) < 1 || !list[0]) return tb::kNoHandle;
   return MakeResultElement(tools, *list[0]);
 }
 
@@ -288,8 +288,7 @@ void MakeBooleanElement(tb::Handle* out, TMainDocument& document, std::int16_t o
   tb::Handle group = NewBooleanGroup(n + 1, document);
   TTool* groupTool = ToolOfElement(group);
   tb::Str255 name;
-  if (operation >= 1 && operation <= 3)
-    tb::GetIndString(name, kBooleanNamesListId, operation);
+  if (operation >= 1 && operation <= 3) tb::GetIndString(name, kBooleanNamesListId, operation);
   if (name.Length() == 0) name.Assign(kBooleanElementName);
   groupTool->SetElementName(group, name);
   SetGroupType(group, dimension == 3 ? kGroupOf3D : kGroupOf2D);
@@ -372,9 +371,8 @@ void EachWithLast(Combination& c, tb::Handle* out, bool withOverlap) {
   const std::size_t last = std::size_t(n - 1);
   ProgressBegin(4 * (n - 1) + 1, 0, 1);
   for (std::size_t k = 0; k < last; ++k) {
-    tb::Handle overlap =
-        BooleanOfTwoElements(c.tools, c.operands[last], c.operands[k], kBooleanIntersection,
-                             c.dimension);
+    tb::Handle overlap = BooleanOfTwoElements(c.tools, c.operands[last], c.operands[k],
+                                              kBooleanIntersection, c.dimension);
     if (!overlap) {
       ProgressAdvance(4);
       c.ReturnSource(k);
@@ -386,8 +384,8 @@ void EachWithLast(Combination& c, tb::Handle* out, bool withOverlap) {
       DisposeAny(&c.operands[k]);
     } else {
       DisposeAny(&overlap);
-      result = BooleanOfTwoElements(c.tools, c.operands[k], c.operands[last], c.operation,
-                                    c.dimension);
+      result =
+          BooleanOfTwoElements(c.tools, c.operands[k], c.operands[last], c.operation, c.dimension);
     }
     if (result) {
       tb::Handle second = withOverlap ? overlap : Duplicate(c.operands[last]);
@@ -516,8 +514,8 @@ void BooleanOperation(TMainDocument& document, std::int16_t operation, std::int1
     return;
   }
   for (tb::Handle s : c.sources) {
-    const auto it = std::find_if(where.begin(), where.end(),
-                                 [&](const auto& w) { return w.first == s; });
+    const auto it =
+        std::find_if(where.begin(), where.end(), [&](const auto& w) { return w.first == s; });
     c.slots.push_back(it != where.end() ? it->second : -1);
   }
   switch (command) {
@@ -597,7 +595,8 @@ tb::Handle BuildSidePolygon(tb::Handle curve, const RealRect& rect, bool side) {
     DisposeAny(&form);
     return tb::kNoHandle;
   }
-  const double reach = 2 * std::hypot(rect.maxFirst - rect.minFirst, rect.maxSecond - rect.minSecond);
+  const double reach =
+      2 * std::hypot(rect.maxFirst - rect.minFirst, rect.maxSecond - rect.minSecond);
   const double v[2] = {d[0] * reach / length, d[1] * reach / length};
   tb::Handle polygon = Duplicate(form);
   DisposeAny(&form);

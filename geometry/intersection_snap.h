@@ -33,6 +33,22 @@ bool PickEllipseForIntersection(TLayOut& layout, tb::Handle picked, const RealPa
 bool PickQuadraticForIntersection(TLayOut& layout, tb::Handle picked, const RealPair& q0,
                                   const RealPair& q1, const RealPair& q2, std::int16_t pickCode);
 
+// The names the document's construction and snap keys use for the three
+// picks: a construction line, a curve of the ellipse form (A the centre) and
+// a curve of the quadratic form.
+inline bool LayOutAddConstructionLine(TLayOut& layout, tb::Handle element, const RealPair& p,
+                                      const RealPair& q, std::int16_t kind) {
+  return PickLineForIntersection(layout, element, p, q, kind);
+}
+inline bool SnapToCurveIntersection(TLayOut& layout, tb::Handle element, const RealPair& a,
+                                    const RealPair& b, const RealPair& c, std::int16_t kind) {
+  return PickEllipseForIntersection(layout, element, a, b, c, kind);
+}
+inline bool SnapToLineCurveIntersection(TLayOut& layout, tb::Handle element, const RealPair& a,
+                                        const RealPair& b, const RealPair& c, std::int16_t kind) {
+  return PickQuadraticForIntersection(layout, element, a, b, c, kind);
+}
+
 // Feeds the world point to the current tool as a move and a click: while
 // the click runs, every conversion through the snapping chain answers
 // exactly this point. Answers the tool's result code; the mode is 0 after.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/stream_stack.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -20,7 +21,6 @@
 #include "geometry/boolean_state.h"
 #include "geometry/figure_orientation.h"
 #include "geometry/polyline_record.h"
-#include "core/stream_stack.h"
 
 namespace {
 
@@ -114,8 +114,8 @@ class ElementBooleansTest : public DocumentTest {
     circle_ = Add(MakePoints(*circleKind_, {{20, 20, 0}, {22, 20, 0}}));
     // A half circle of radius 1.5 about (2, 2) from (0.5, 2) over (2, 3.5)
     // to (3.5, 2): it and its chord's line cross rectangle 1 (0..4 by 0..4).
-    arc_ = Add(MakePoints(*arcKind_, ArcPoints(2, 2, 1.5, -std::numbers::pi / 2,
-                                               std::numbers::pi / 2, 32)));
+    arc_ = Add(MakePoints(*arcKind_,
+                          ArcPoints(2, 2, 1.5, -std::numbers::pi / 2, std::numbers::pi / 2, 32)));
   }
   void TearDown() override {
     SetAlertPresenter(previous_);
@@ -402,9 +402,9 @@ TEST_F(ElementBooleansTest, SidePolygonsReachBeyondTheCurvesEnds) {
     const auto v = VerticesOf(p);
     ASSERT_EQ(v.size(), 7u);
     const double s = side ? 1 : -1;
-    const std::vector<Point2DRecord> expected = {
-        {0, 0, 0}, {0, 1, 0}, {0, 11, 0}, {10 * s, 11, 0}, {10 * s, -10, 0}, {0, -10, 0},
-        {0, 0, 0}};
+    const std::vector<Point2DRecord> expected = {{0, 0, 0},       {0, 1, 0},        {0, 11, 0},
+                                                 {10 * s, 11, 0}, {10 * s, -10, 0}, {0, -10, 0},
+                                                 {0, 0, 0}};
     for (std::size_t i = 0; i < v.size(); ++i) {
       EXPECT_NEAR(v[i].first, expected[i].first, 1e-12) << side << " " << i;
       EXPECT_NEAR(v[i].second, expected[i].second, 1e-12) << side << " " << i;
@@ -461,8 +461,16 @@ TEST_F(ElementBooleansTest, StoredPolylinesGetTheirFiguresWound) {
   d_->toolHandler->AddTool(kind, 30003);
   // A hole (counter-clockwise) listed before its outer square (clockwise).
   PolygonShape shape;
-  for (auto [x, y] : {std::pair{1.0, 1.0}, {2.0, 1.0}, {2.0, 2.0}, {1.0, 2.0}, {1.0, 1.0},
-                      {0.0, 0.0}, {0.0, 3.0}, {3.0, 3.0}, {3.0, 0.0}, {0.0, 0.0}})
+  for (auto [x, y] : {std::pair{1.0, 1.0},
+                      {2.0, 1.0},
+                      {2.0, 2.0},
+                      {1.0, 2.0},
+                      {1.0, 1.0},
+                      {0.0, 0.0},
+                      {0.0, 3.0},
+                      {3.0, 3.0},
+                      {3.0, 0.0},
+                      {0.0, 0.0}})
     shape.vertices.push_back(MakeVertex(x, y));
   shape.figures = {{1, 5}, {6, 10}};
   tb::Handle h = tb::NewHandleClear(kElementRecordSize);
