@@ -218,6 +218,38 @@ TEST_F(ElementBooleansTest, EachWithTheLastMakesOneElementPerOverlapAndReturnsTh
   EXPECT_TRUE(alerts_.empty());
 }
 
+TEST_F(ElementBooleansTest, WithTheOverlapOfTheLastKeepsTheOverlapAsOperand) {
+  const auto rect2Before = VerticesOf(rect2_);
+  Select({rect1_, rect2_, rect3_});
+  const tb::Handle b = Combine(kBooleanDifference, kBooleanWithOverlapOfLast);
+  ASSERT_TRUE(b);
+  ASSERT_EQ(BooleanElements().size(), 1u);
+  ASSERT_EQ(GroupMemberCount(b), 3);
+  EXPECT_EQ(GroupMember(b, 1), rect1_);
+  // The second member is the overlap of rectangles 1 and 3 (2..4 by 2..4).
+  const auto overlap = RegionOfElement(GroupMember(b, 2));
+  ASSERT_TRUE(overlap);
+  EXPECT_NEAR(ShapeArea(*overlap), 4, 1e-9);
+  EXPECT_NEAR(ResultArea(b), 12, 1e-9);
+  const auto live = Elements();
+  EXPECT_NE(std::find(live.begin(), live.end(), rect2_), live.end());
+  EXPECT_TRUE(Same(VerticesOf(rect2_), rect2Before));
+  EXPECT_EQ(live.size(), 4u);
+}
+
+TEST_F(ElementBooleansTest, UndoPutsTheOperandsBack) {
+  const auto before = VerticesOf(rect1_);
+  Select({rect1_, rect3_});
+  ASSERT_TRUE(Combine(kBooleanUnion, 2732));
+  ASSERT_EQ(BooleanElements().size(), 1u);
+  space_->Undo();
+  space_->list2D->ObjectListCompact();
+  const auto live = Elements();
+  ASSERT_EQ(live.size(), 5u);
+  EXPECT_TRUE(BooleanElements().empty());
+  EXPECT_TRUE(Same(VerticesOf(live[0]), before));
+}
+
 TEST_F(ElementBooleansTest, TheBooleanElementRecordsItsOperation) {
   struct Case {
     std::int16_t operation;
