@@ -543,6 +543,11 @@ void AppendSideBox(tb::Handle polyline, const double d[2], const double v[2], bo
   if (!tool || !e || e->pointCount < 1) return;
   const std::int32_t n = e->pointCount;
   const std::int32_t size = tool->ElementHandleSize(n + 5);
+  // The vertices must be in the block, and the new size must hold five more.
+  if (n > kMaxElementVertices - 5 ||
+      tb::GetHandleSize(polyline) < kElementRecordSize + kElementVertexSize * n ||
+      size < kElementRecordSize + kElementVertexSize * (n + 5))
+    return;
   tb::SetHandleSize(polyline, size);
   tb::FailMemError();
   e = ElementHeader(polyline);
@@ -605,6 +610,8 @@ tb::Handle BuildSidePolygon(tb::Handle curve, const RealRect& rect, bool side) {
   tb::OnFailure freePolygon([&] { DisposeAny(&polygon); });
   AppendSideBox(polygon, d, v, side);
   freePolygon.Disarm();
+  // A form the box could not be added to is no side polygon.
+  if (ElementHeader(polygon)->pointCount != n + 5) DisposeAny(&polygon);
   return polygon;
 }
 

@@ -443,6 +443,9 @@ TEST_F(ElementBooleansTest, SidePolygonsReachBeyondTheCurvesEnds) {
     }
     ToolOfElement(p)->DisposeElement(&p);
   }
+  // A count past the block gives no side polygon.
+  ElementHeader(chord)->pointCount = 9;
+  EXPECT_FALSE(BuildSidePolygon(chord, r, true));
   ToolOfElement(chord)->DisposeElement(&chord);
 }
 
