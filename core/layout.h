@@ -567,6 +567,8 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   std::int32_t snapState = 0;
   RealPair constraintPoints[3];
   std::int32_t constraint = 0;        // the constraint element's handle id, or 0
+  // The code given with the last intersection pick (see geometry/intersection_snap).
+  std::int16_t pickCode = 0;
   TMainDocument* document = nullptr;  // the owner; not owned
   // The document's drawing context (not owned).
   TPixelScaleReceiver* drawingContext = nullptr;

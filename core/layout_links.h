@@ -74,6 +74,19 @@ class TLayOutLinks {
     (void)point;
     return false;
   }
+  // The current tool's moving point (the one that follows the cursor); false
+  // without a current tool.
+  virtual bool CurrentToolPoint(double point[2]) {
+    (void)point;
+    return false;
+  }
+  // Hands the screen point to the tool handler as a mouse move, then as a
+  // mouse-down; answers the current tool's result code of the click (0
+  // without a current tool).
+  virtual std::int16_t FeedToolClick(std::int16_t screenV, std::int16_t screenH) {
+    (void)screenV, (void)screenH;
+    return 0;
+  }
   // The current space's page frame; false when its flag is clear.
   virtual bool PageFrame(RealRect& frame) {
     (void)frame;

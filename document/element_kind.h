@@ -95,6 +95,9 @@ class TToolProtocol {
   virtual void GetCursor(TTool&, tb::Cursor&) {}
   virtual void DisposePointBuffer(TTool&) {}
   virtual tb::Handle MakeBooleanOperand(TTool&, tb::Handle) { return tb::kNoHandle; }
+  // The screen point as a mouse move, then a mouse-down, to the handler's
+  // current tool; answers the tool's result code of the click.
+  virtual std::int16_t FeedClick(TToolHandler&, tb::Point) { return 0; }
 };
 // Installs the protocol (null: the idle base); answers the previous one.
 TToolProtocol* SetToolProtocol(TToolProtocol* protocol);

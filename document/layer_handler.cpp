@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "core/layout.h"
 #include "core/limit_plane.h"
@@ -12,6 +14,8 @@
 #include "document/element_record.h"
 #include "document/main_document.h"
 #include "document/planes_axes_records.h"
+#include "geometry/figure_orientation.h"
+#include "geometry/polyline_record.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
 
@@ -61,6 +65,21 @@ void AddToArea(tb::Handle* element, void* userData) {
 }
 
 }  // namespace
+
+// Gives the figures of a polyline record their winding (outer boundaries
+// counter-clockwise, holes the other way, an outer boundary first). The
+// header stays as it is; a record that is not a sound polyline record is
+// left alone.
+void OrientPolylineFigures(tb::Handle element) {
+  const std::size_t size = std::size_t(tb::GetHandleSize(element));
+  PolygonShape shape;
+  if (!ReadPolylineRecord(std::span<const std::uint8_t>(tb::Deref(element), size), shape)) return;
+  PreparePolylineElement(shape, true);
+  const std::vector<std::uint8_t> oriented = WritePolylineRecord(shape);
+  if (oriented.size() != size) return;
+  std::memcpy(tb::Deref(element) + kElementRecordSize, oriented.data() + kElementRecordSize,
+              size - kElementRecordSize);
+}
 
 TLayerHandler::TLayerHandler() { ++gLiveHandlers; }
 
@@ -138,9 +157,7 @@ void TLayerHandler::AddElement(tb::Handle element, bool select, bool into3D, boo
   // exists, so there is no port whose pen would need resetting here.
   tool->ComputeElementBounds(element);
   if (!tool->IsValidElement(element)) return;  // the caller keeps it
-  if (tool->IsPolyline() && preparePolylines && gPreparePolylineProc) {
-    gPreparePolylineProc(element);
-  }
+  if (tool->IsPolyline() && preparePolylines) OrientPolylineFigures(element);
   tool->SetSelected(element, select ? 1 : 0);
   if (capture) {
     capture->InsertLast(&element);

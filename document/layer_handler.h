@@ -55,10 +55,10 @@ static_assert(offsetof(StoreViewBlock, depthBounds) == 20);
 #pragma pack(pop)
 
 // Gives a polyline's figures the orientation their nesting calls for
-// (outer figures one way, holes the other) before AddElement stores it.
-// The drawing tools install it; without it polylines are stored as built.
-using PreparePolylineProc = void (*)(tb::Handle element);
-inline PreparePolylineProc gPreparePolylineProc = nullptr;
+// (outer figures counter-clockwise, holes the other way, an outer figure
+// first), as AddElement does before storing one. The header is kept; a
+// record that is not a sound polyline record is left as it is.
+void OrientPolylineFigures(tb::Handle element);
 
 class TLayerHandler : public fw::TObject {
   ORB_FW_DECLARE_CLASS(TLayerHandler)

@@ -61,6 +61,21 @@ bool TDocumentLayOutLinks::NearestPointOfCurrentTool(double point[2]) {
   return true;
 }
 
+bool TDocumentLayOutLinks::CurrentToolPoint(double point[2]) {
+  const TTool* tool = CurrentTool();
+  if (!tool || !tool->Points() || tool->clickedCount < 0 || tool->clickedCount > tool->MaxPoints())
+    return false;
+  const ToolPoint moving = tool->Points()[tool->clickedCount];
+  point[0] = moving.v;
+  point[1] = moving.h;
+  return true;
+}
+
+std::int16_t TDocumentLayOutLinks::FeedToolClick(std::int16_t screenV, std::int16_t screenH) {
+  if (!document_.toolHandler) return 0;
+  return ToolProtocol().FeedClick(*document_.toolHandler, tb::Point{screenV, screenH});
+}
+
 bool TDocumentLayOutLinks::PageFrame(RealRect& frame) {
   const TLayerHandler* space = CurrentSpace();
   if (!space || !space->pageBreaksShown) return false;

@@ -23,6 +23,8 @@ class TDocumentLayOutLinks : public TLayOutLinks {
   bool SnapToElementLists(double point[2], double tolerance) override;
   bool CurrentToolSnapPoint(double point[2]) override;
   bool NearestPointOfCurrentTool(double point[2]) override;
+  bool CurrentToolPoint(double point[2]) override;
+  std::int16_t FeedToolClick(std::int16_t screenV, std::int16_t screenH) override;
   bool PageFrame(RealRect& frame) override;
   // The element's kind answers the pick; its hit geometry (kind 1 a
   // segment) goes back to the snapping chain.

@@ -411,6 +411,17 @@ class TToolFrameworkProtocol final : public TToolProtocol {
     if (LoadCursor(id, c)) out = c;
   }
 
+  // The handler's mouse-move and mouse-down paths, answering the code the
+  // current tool gave the click (a click the tool refuses answers 0).
+  std::int16_t FeedClick(TToolHandler& handler, tb::Point point) override {
+    handler.MouseMoved(point);
+    TTool* t = handler.CurrentTool();
+    if (!t || (!t->finishing && !t->CanStart(point))) return 0;
+    const std::int16_t code = t->AddClickPoint(point);
+    handler.DispatchClickResult(code);
+    return code;
+  }
+
   tb::Handle MakeBooleanOperand(TTool& t, tb::Handle element) override {
     if (!t.booleanOperandAllowed || !element) return tb::kNoHandle;
     tb::Handle copy = element;

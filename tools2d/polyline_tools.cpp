@@ -9,9 +9,8 @@
 #include "core/byte_flips.h"
 #include "core/layout.h"
 #include "core/plane_geometry.h"
+#include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
-#include "geometry/figure_orientation.h"
-#include "geometry/polyline_record.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/text/byte_order.h"
@@ -60,17 +59,6 @@ void Before(BeforeChangeProc before, tb::Handle element, void* userData) {
 }
 
 }  // namespace
-
-void PreparePolylineFigures(tb::Handle element) {
-  const std::span<std::uint8_t> bytes = tb::Bytes(element);
-  PolygonShape shape;
-  if (!ReadPolylineRecord(bytes, shape)) return;
-  PreparePolylineElement(shape, true);
-  const std::vector<std::uint8_t> out = WritePolylineRecord(shape);
-  if (out.size() != bytes.size()) return;
-  std::memcpy(bytes.data() + kElementRecordSize, out.data() + kElementRecordSize,
-              out.size() - kElementRecordSize);
-}
 
 std::int16_t PolylineFigureCount(tb::Handle element) {
   const std::int16_t n = VertexCountOf(element);
@@ -220,7 +208,7 @@ bool TMyPolyLine::ApplyTransform(tb::Handle* element, TransformRecord& record,
   const std::int16_t code = static_cast<std::int16_t>(std::abs(record.code));
   if ((code == 3 || code == 4 || code == 24) && *element) {
     if (TMyPolyLine* own = dynamic_cast<TMyPolyLine*>(ToolOfElement(*element))) {
-      PreparePolylineFigures(*element);
+      OrientPolylineFigures(*element);
       own->ComputeElementBounds(*element);
     }
   }

@@ -27,13 +27,6 @@ inline constexpr std::int32_t PolylineRecordSize(std::int32_t n, std::int32_t m)
 }
 inline constexpr std::int32_t FigureCountOffset(std::int32_t n) { return 110 + 18 * n; }
 
-// Gives every figure of more than two vertices the orientation its nesting
-// calls for: outer figures counter-clockwise (positive signed area with the
-// first coordinate to the right and the second upwards), holes the other
-// way, an outer figure first (the geometry kernel's figure orientation).
-// A record the kernel cannot read is left as it is.
-void PreparePolylineFigures(tb::Handle element);
-
 // The figure count of a record, 0 when the block holds no table.
 std::int16_t PolylineFigureCount(tb::Handle element);
 // Figure k (1-based) of the record; the caller keeps k within the count.

@@ -22,8 +22,6 @@ void RegisterViewClass(const char* name, const char* parent) {
 
 void InitTools2DUnit() {
   FillDrawingToolsConstants();
-  // The store orients a polyline's figures before it keeps the element.
-  gPreparePolylineProc = &PreparePolylineFigures;
   // In the unit's order; a class may come before its parent.
   RegisterViewClass("TBDialogVie", "TMyDialView");
   RegisterViewClass("TUneLineTEView", "TTEView");
