@@ -112,6 +112,8 @@ class PartialRedraw : public DrawFixture {
   void SetUp() override {
     DrawFixture::SetUp();
     layout_->gridShown = 1;
+    layout_->gridPreset = 1;
+    layout_->gridSpacing[0][0] = layout_->gridSpacing[0][1] = layout_->LayOutScreenToWorldLength(20);
     store_->pageBreaksShown = true;
     layout_->pagesDown = 2;
     layout_->pagesAcross = 3;
@@ -268,6 +270,35 @@ TEST_F(DrawLists, FeedbackArrowIsDrawnAndErasedByExclusiveOr) {
   documentView_.active = false;
   store_->SetFeedbackRect2D(World(100, 100), World(300, 100));
   EXPECT_EQ(Pixels(), blank);
+}
+
+TEST_F(DrawLists, TheAxisLineCrossesTheViewInRevolutionModeOnly) {
+  const RealPair at = World(123, 77);
+  store_->viewBlock.axisData[0] = at.first;
+  store_->viewBlock.axisData[1] = at.second;
+  struct Case {
+    std::int16_t mode, axisKind;
+    bool horizontal, vertical;
+  };
+  // In plane kind 1 an axis of kind 5 or 6 crosses the view (a vertical
+  // line at the second value); others lie along it (a horizontal line).
+  for (const Case& c : {Case{2, 3, true, false}, Case{2, 5, false, true}, Case{1, 3, false, false}}) {
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", axis kind " + std::to_string(c.axisKind));
+    doc_->toolHandler->mode3D = c.mode;
+    store_->viewBlock.axisKind = c.axisKind;
+    DrawAll();
+    // The first value is a y (world first) along the view, an x (world
+    // second) across it.
+    const int y = layout_->LayOutWorldToScreenPoint({at.first, 0}).v;
+    const int x = layout_->LayOutWorldToScreenPoint({0, at.first}).h;
+    ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight);
+    int row = 0, column = 0;
+    for (int h = 0; h < kWidth; ++h) row += !Same(Pixel(h, y), kWhite);
+    for (int v = 0; v < kHeight; ++v) column += !Same(Pixel(x, v), kWhite);
+    // Grey: every other pixel of the line is set.
+    EXPECT_EQ(row >= kWidth / 2 - 2, c.horizontal) << row;
+    EXPECT_EQ(column >= kHeight / 2 - 2, c.vertical) << column;
+  }
 }
 
 TEST_F(DrawLists, AtRestTheWorldClipIsTheVisibleAreaGrown) {
