@@ -43,13 +43,12 @@ class BenchLineTool : public TTool {
   void DrawElement(tb::Handle element) override {
     const ElementRecord* e = ElementHeader(element);
     if (!e || e->pointCount < 2) return;
-    const Point2DRecord* p = ElementVertex(element, 1);
-    const Point2DRecord* q = ElementVertex(element, 2);
-    const RealPair a = layout->LayOutWorldToScreenPointF({p->first, p->second});
-    const RealPair b = layout->LayOutWorldToScreenPointF({q->first, q->second});
-    tb::RGBForeColor(&e->penColour);
+    RealPair screen[2];
+    layout->LayOutWorldPointsToScreenF(2, ElementVertex(element, 1), screen);
+    const tb::RGBColor colour = e->penColour;
+    tb::RGBForeColor(&colour);
     drawingContext->ApplyPenRecord(e->pen);
-    drawingContext->DrawLine(a.second, a.first, b.second, b.first);
+    drawingContext->DrawLine(screen[0].second, screen[0].first, screen[1].second, screen[1].first);
   }
 };
 

@@ -113,11 +113,11 @@ void EndBuffer() {
   gBufferOpen = false;
 }
 
-bool ShownOnLayer(const TLayerG& list, tb::Handle element) {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e || e->hidden) return false;
-  const std::int16_t layer = e->layer >= 0 && e->layer < kLayerCount ? e->layer : 0;
-  return list.LayerIsVisible(layer);
+constexpr std::uint32_t kCopyCheckEvery = 8;
+
+void DrawWithHandles(TTool& tool, tb::Handle element) {
+  tool.DrawElement(element);
+  if (!OutputModeFlag) tool.DrawHandles(element);
 }
 
 // The slots of the list to visit for the world rectangle, in drawing order:
@@ -132,34 +132,84 @@ void SlotsToVisit(const TLayerG& list, const RealRect& rect, std::vector<std::in
   for (std::int32_t i = 0; i < list.ElementCount(); ++i) slots[std::size_t(i)] = i;
 }
 
-// In layer order the layer at the highest order position draws first
-// (underneath); within a layer, elements keep their drawing order. Layers
-// that are not visible, or not in the order, draw nothing.
-void OrderByLayers(const TLayerG& list, std::vector<std::int32_t>& slots) {
-  std::int32_t rank[kLayerCount];
-  std::fill(std::begin(rank), std::end(rank), -1);
-  const std::int32_t positions = list.LayerOrderCount();
-  for (std::int32_t p = positions; p >= 1; --p) {
-    const std::int32_t layer = list.LayerOrderAt(static_cast<std::int16_t>(p));
-    if (layer >= 0 && layer < kLayerCount && rank[layer] < 0 &&
-        list.LayerIsVisible(static_cast<std::int16_t>(layer)))
-      rank[layer] = positions - p;
+// Working buffers of the list walks, kept between redraws so that a redraw
+// of many elements allocates nothing. A walk inside a walk (an element kind
+// that redraws) takes the next set.
+struct WalkBuffers {
+  std::vector<std::int32_t> slots, ranks, ordered;
+};
+constexpr int kWalkDepths = 4;
+WalkBuffers gWalkBuffers[kWalkDepths];
+int gWalkDepth = 0;
+
+class WalkScope {
+ public:
+  WalkScope() : own_(gWalkDepth >= kWalkDepths ? new WalkBuffers() : nullptr) { ++gWalkDepth; }
+  ~WalkScope() {
+    --gWalkDepth;
+    delete own_;
   }
-  // A bucket per rank keeps the drawing order inside each layer.
-  std::vector<std::int32_t> ranks(slots.size());
+  WalkScope(const WalkScope&) = delete;
+  WalkScope& operator=(const WalkScope&) = delete;
+  WalkBuffers& Buffers() { return own_ ? *own_ : gWalkBuffers[gWalkDepth - 1]; }
+
+ private:
+  WalkBuffers* own_;
+};
+
+// The drawing rank of each layer: -1 for a layer that is not drawn. In
+// layer order the layer at the highest order position has rank 0 (drawn
+// first, underneath) and layers not in the order are not drawn; otherwise
+// every visible layer has rank 0. Answers whether elements must be put in
+// rank order: only when layers holding elements have different ranks.
+bool LayerRanks(TLayerG& list, bool layerOrder, std::int32_t rank[kLayerCount]) {
+  if (layerOrder) {
+    std::fill(rank, rank + kLayerCount, -1);
+    const std::int32_t positions = list.LayerOrderCount();
+    for (std::int32_t p = positions; p >= 1; --p) {
+      const std::int32_t layer = list.LayerOrderAt(static_cast<std::int16_t>(p));
+      if (layer >= 0 && layer < kLayerCount && rank[layer] < 0 &&
+          list.LayerIsVisible(static_cast<std::int16_t>(layer)))
+        rank[layer] = positions - p;
+    }
+  } else {
+    for (std::int16_t l = 0; l < kLayerCount; ++l) rank[l] = list.LayerIsVisible(l) ? 0 : -1;
+  }
+  list.RebuildLayerLists();
+  std::int32_t used = -1;
+  for (std::int16_t l = 0; l < kLayerCount; ++l) {
+    if (rank[l] < 0 || list.layers[l].elementCount == 0) continue;
+    if (used >= 0 && rank[l] != used) return true;
+    used = rank[l];
+  }
+  return false;
+}
+
+std::int32_t RankOf(const ElementRecord& e, const std::int32_t rank[kLayerCount]) {
+  return e.hidden ? -1 : rank[e.layer >= 0 && e.layer < kLayerCount ? e.layer : 0];
+}
+
+// Puts the slots in rank order, a bucket per rank so that elements keep
+// their drawing order within a layer; elements not drawn are left out.
+void OrderByRank(const TLayerG& list, const std::int32_t rank[kLayerCount], WalkBuffers& b) {
+  b.ranks.resize(b.slots.size());
   std::int32_t counts[kLayerCount + 1] = {};
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    const ElementRecord* e = ElementHeader(list.ElementAt(slots[i]));
-    const std::int16_t layer = e && e->layer >= 0 && e->layer < kLayerCount ? e->layer : 0;
-    ranks[i] = rank[layer];
-    if (ranks[i] >= 0) ++counts[ranks[i] + 1];
+  for (std::size_t i = 0; i < b.slots.size(); ++i) {
+    const ElementRecord* e = ElementHeader(list.ElementAt(b.slots[i]));
+    b.ranks[i] = e ? RankOf(*e, rank) : -1;
+    if (b.ranks[i] >= 0) ++counts[b.ranks[i] + 1];
   }
   for (std::int32_t r = 0; r < kLayerCount; ++r) counts[r + 1] += counts[r];
-  std::vector<std::int32_t> ordered(static_cast<std::size_t>(counts[kLayerCount]));
-  for (std::size_t i = 0; i < slots.size(); ++i)
-    if (ranks[i] >= 0) ordered[std::size_t(counts[ranks[i]]++)] = slots[i];
-  slots.swap(ordered);
+  b.ordered.resize(static_cast<std::size_t>(counts[kLayerCount]));
+  for (std::size_t i = 0; i < b.slots.size(); ++i)
+    if (b.ranks[i] >= 0) b.ordered[std::size_t(counts[b.ranks[i]]++)] = b.slots[i];
+  b.slots.swap(b.ordered);
 }
+
+// The redraw asks the stop poll before every few elements: the poll reads
+// the clock, which costs as much as drawing a short line, and it reads the
+// keyboard only every 60 ticks anyway.
+constexpr std::uint32_t kPollEvery = 4;
 
 // Draws the visible elements of the list that meet the world clip, on the
 // screen (interruptible, throttled buffer copies) or into a picture.
@@ -168,23 +218,30 @@ void DrawOneList(TLayerG* list, bool layerOrder, bool screen) {
   gDrawingList = list;
   gListBeingDrawn = list;
   const RealRect clip = gWorldClip;
-  std::vector<std::int32_t> slots;
-  SlotsToVisit(*list, clip, slots);
-  if (layerOrder) OrderByLayers(*list, slots);
-  for (const std::int32_t slot : slots) {
+  WalkScope walk;
+  WalkBuffers& buffers = walk.Buffers();
+  SlotsToVisit(*list, clip, buffers.slots);
+  std::int32_t rank[kLayerCount];
+  if (LayerRanks(*list, layerOrder, rank)) OrderByRank(*list, rank, buffers);
+  std::uint32_t visited = 0, drawn = 0;
+  // Runs of elements of one kind are common: the tool found last is kept.
+  std::uint32_t lastToolWord = 0;
+  TTool* lastTool = nullptr;
+  for (const std::int32_t slot : buffers.slots) {
     const tb::Handle element = list->ElementAt(slot);
-    if (!element || !ShownOnLayer(*list, element)) continue;
-    if (screen) {
-      if (IntervalElapsed()) break;
-      TTool* tool = ToolOfElement(element);
-      if (!tool || !tool->IntersectsRect(element, clip)) continue;
-      DrawElementAndHandles(element);
-      CopyBufferThrottled();
-    } else {
-      const ElementRecord* e = ElementHeader(element);
-      if (!RealRectsOverlap(ElementBounds(*e), clip)) continue;
-      DrawElementAndHandles(element);
+    const ElementRecord* e = ElementHeader(element);
+    if (!e || RankOf(*e, rank) < 0) continue;
+    if (screen && visited++ % kPollEvery == 0 && IntervalElapsed()) break;
+    if (!screen && !RealRectsOverlap(ElementBounds(*e), clip)) continue;
+    if (e->tool != lastToolWord || !lastTool) {
+      lastTool = ToolOfElement(element);
+      lastToolWord = e->tool;
     }
+    TTool* tool = lastTool;
+    if (!tool || (screen && !tool->IntersectsRect(element, clip))) continue;
+    DrawWithHandles(*tool, element);
+    // The clock is read for the copy after every few elements, likewise.
+    if (screen && ++drawn % kCopyCheckEvery == 0) CopyBufferThrottled();
   }
 }
 
@@ -211,10 +268,7 @@ const DrawingViewQueries* SetDrawingViewQueries(const DrawingViewQueries* querie
 bool IntervalElapsed() { return UserAbortRequested(); }
 
 void DrawElementAndHandles(tb::Handle element) {
-  TTool* tool = ToolOfElement(element);
-  if (!tool) return;
-  tool->DrawElement(element);
-  if (!OutputModeFlag) tool->DrawHandles(element);
+  if (TTool* tool = ToolOfElement(element)) DrawWithHandles(*tool, element);
 }
 
 void DrawPickCross(TLayerHandler* /*store*/, tb::Point p, bool exclusiveOr) {

@@ -169,6 +169,17 @@ void ElementIndex::SlotsMeeting(const TLayerG& list, const RealRect& rect,
       }
     }
   }
-  out.insert(out.end(), everywhere_.begin(), everywhere_.end());
-  std::sort(out.begin(), out.end());
+  for (const std::int32_t slot : everywhere_) {
+    if (seen_[std::size_t(slot)] == query_) continue;
+    seen_[std::size_t(slot)] = query_;
+    out.push_back(slot);
+  }
+  if (out.size() * 4 > std::size_t(elementCount_)) {
+    // Most of the list: a sweep in slot order is cheaper than a sort.
+    out.clear();
+    for (std::int32_t i = 0; i < elementCount_; ++i)
+      if (seen_[std::size_t(i)] == query_) out.push_back(i);
+  } else {
+    std::sort(out.begin(), out.end());
+  }
 }

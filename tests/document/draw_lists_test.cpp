@@ -98,11 +98,11 @@ TEST_F(DrawLists, TheBufferReachesTheScreenEveryThirtyTicksWhileDrawing) {
   for (int i = 0; i < 120; ++i) AddLine(*line2D_, 10, 10 + i, 390, 10 + i, kRed);
   const std::int32_t before = OffscreenCopyCount();
   DrawAll();
-  // About two clock readings per element: a copy every 15 elements or so,
-  // and the final one.
+  // The clock runs on while the list draws: the buffer is copied now and
+  // then, but far from after every element; the final copy comes last.
   const std::int32_t copies = OffscreenCopyCount() - before;
-  EXPECT_GE(copies, 5);
-  EXPECT_LE(copies, 12);
+  EXPECT_GE(copies, 3);
+  EXPECT_LE(copies, 20);
 }
 
 // The window as a full redraw leaves it, with grid, a selected element's

@@ -83,8 +83,12 @@ class LineTool : public TTool {
 
 inline std::uint32_t gTicks = 0;
 inline std::uint32_t gEscapeFrom = 0xFFFFFFFF;
-// Every reading of the clock moves it on by one tick.
-inline std::uint32_t SteppingClock() { return gTicks++; }
+// Every reading of the clock moves it on by five ticks.
+inline std::uint32_t SteppingClock() {
+  const std::uint32_t now = gTicks;
+  gTicks += 5;
+  return now;
+}
 inline bool ScriptedEscape() { return gTicks >= gEscapeFrom; }
 
 class DrawFixture : public doc_test::DocumentTest {
