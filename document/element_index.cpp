@@ -147,6 +147,13 @@ void ElementIndex::SlotsMeeting(const TLayerG& list, const RealRect& rect,
     out = everywhere_;
     return;
   }
+  if (rect.minFirst <= originV_ && rect.minSecond <= originH_ &&
+      rect.maxFirst >= originV_ + cellV_ * rows_ && rect.maxSecond >= originH_ + cellH_ * cols_) {
+    // The rectangle holds the whole grid: every element is a candidate.
+    for (std::int32_t i = 0; i < elementCount_; ++i)
+      if (list.ElementAt(i)) out.push_back(i);
+    return;
+  }
   const bool outside = rect.maxFirst < originV_ || rect.maxSecond < originH_ ||
                        rect.minFirst > originV_ + cellV_ * rows_ ||
                        rect.minSecond > originH_ + cellH_ * cols_;

@@ -54,12 +54,19 @@ TEST_F(DrawLists, HiddenElementsAndLayersAreNotDrawnAndSelectedOnesShowHandles) 
   ASSERT_TRUE(list.SetCurrentLayer(hiddenLayer));
   tb::Handle onHiddenLayer = AddLine(*line2D_, 20, 60, 120, 60, kRed);
   list.LayerSetVisible(hiddenLayer, false);
+  // A locked layer is drawn.
+  std::int16_t lockedLayer = 0;
+  ASSERT_TRUE(list.CreateLayer(&lockedLayer, false));
+  ASSERT_TRUE(list.SetCurrentLayer(lockedLayer));
+  tb::Handle onLockedLayer = AddLine(*line2D_, 20, 80, 120, 80, kRed);
+  list.LayerSetLocked(lockedLayer, true);
   for (std::uint8_t order : {0, 1}) {
     doc_->displayState.layerOrder = order;
     line2D_->drawn.clear();
     DrawAll();
-    ASSERT_EQ(line2D_->drawn.size(), 1u) << "layer order " << int(order);
+    ASSERT_EQ(line2D_->drawn.size(), 2u) << "layer order " << int(order);
     EXPECT_EQ(line2D_->drawn[0], shown);
+    EXPECT_EQ(line2D_->drawn[1], onLockedLayer);
     EXPECT_FALSE(Same(Pixel(70, 40), kRed));
     EXPECT_FALSE(Same(Pixel(70, 60), kRed));
     (void)onHiddenLayer;
