@@ -431,9 +431,12 @@ void TLayerHandler::DrawFeedback2D(TLayOutView* view, bool erasing) {
   if (OutputModeFlag || !document || !view || !layout) return;
   if (!document->HasActiveDrawingView()) return;
   if (!erasing && !gQueries->inActiveWindow(view, *this)) return;
-  const RealPair a = layout->LayOutWorldToScreenPointF({feedbackSegment[0][0], feedbackSegment[0][1]});
-  const RealPair b = layout->LayOutWorldToScreenPointF({feedbackSegment[1][0], feedbackSegment[1][1]});
-  if (std::lround(a.first) == std::lround(b.first) && std::lround(a.second) == std::lround(b.second))
+  const RealPair a =
+      layout->LayOutWorldToScreenPointF({feedbackSegment[0][0], feedbackSegment[0][1]});
+  const RealPair b =
+      layout->LayOutWorldToScreenPointF({feedbackSegment[1][0], feedbackSegment[1][1]});
+  if (std::lround(a.first) == std::lround(b.first) &&
+      std::lround(a.second) == std::lround(b.second))
     return;
   RealRect previous;
   SetWorldClip(previous, layout->LayOutScreenRectToWorld({-30000, -30000, 30000, 30000}), 8);

@@ -83,10 +83,10 @@ void ElementIndex::Build(const TLayerG& list) {
   const double density = std::sqrt(std::max(height * width, 0.0) / placed);
   double size = std::max(extent / placed, density);
   if (!(size > 0) || !std::isfinite(size)) size = std::max({height, width, 1.0});
-  rows_ = std::clamp<std::int32_t>(std::int32_t(std::min(height / size, 1e9)) + 1, 1,
-                                   kMaxCellsPerSide);
-  cols_ = std::clamp<std::int32_t>(std::int32_t(std::min(width / size, 1e9)) + 1, 1,
-                                   kMaxCellsPerSide);
+  rows_ =
+      std::clamp<std::int32_t>(std::int32_t(std::min(height / size, 1e9)) + 1, 1, kMaxCellsPerSide);
+  cols_ =
+      std::clamp<std::int32_t>(std::int32_t(std::min(width / size, 1e9)) + 1, 1, kMaxCellsPerSide);
   originV_ = minV;
   originH_ = minH;
   cellV_ = height > 0 ? height / rows_ : 1.0;

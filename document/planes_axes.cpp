@@ -74,8 +74,8 @@ bool AcceptName(const List& list, const std::string& typed) {
 template <class List>
 std::string AskForName(const List& list, std::int16_t titleItem, std::int16_t proposedItem) {
   if (!gDialogs.askName) return {};
-  std::string name = StringItem(kSpaceStringsId, proposedItem) + " - " +
-                     std::to_string(list.CountUser(true) + 1);
+  std::string name =
+      StringItem(kSpaceStringsId, proposedItem) + " - " + std::to_string(list.CountUser(true) + 1);
   auto check = [&list](const std::string& typed) { return AcceptName(list, typed); };
   if (!gDialogs.askName(StringItem(kDialogStringsId, titleItem),
                         StringItem(kDialogStringsId, std::int16_t(titleItem + 1)), name, check))

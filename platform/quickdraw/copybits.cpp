@@ -88,8 +88,8 @@ void CopyPixels(BitsRef srcBits, BitsRef dstBits, const Rect& srcRect, const Rec
       for (std::int32_t y = band.top; y < band.bottom; ++y) {
         const std::int32_t sy = y + dy;
         if (sy < src.fmt.bounds.top || sy >= src.fmt.bounds.bottom) continue;
-        const std::uint8_t* srcRow = src.base + static_cast<std::ptrdiff_t>(sy - src.fmt.bounds.top) *
-                                                    srcRowBytes;
+        const std::uint8_t* srcRow =
+            src.base + static_cast<std::ptrdiff_t>(sy - src.fmt.bounds.top) * srcRowBytes;
         std::uint8_t* dstRow =
             dst.base + static_cast<std::ptrdiff_t>(y - dst.fmt.bounds.top) * dstRowBytes;
         for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2) {

@@ -120,7 +120,8 @@ class PartialRedraw : public DrawFixture {
     DrawFixture::SetUp();
     layout_->gridShown = 1;
     layout_->gridPreset = 1;
-    layout_->gridSpacing[0][0] = layout_->gridSpacing[0][1] = layout_->LayOutScreenToWorldLength(20);
+    layout_->gridSpacing[0][0] = layout_->gridSpacing[0][1] =
+        layout_->LayOutScreenToWorldLength(20);
     store_->pageBreaksShown = true;
     layout_->pagesDown = 2;
     layout_->pagesAcross = 3;
@@ -137,7 +138,8 @@ class PartialRedraw : public DrawFixture {
 TEST_F(PartialRedraw, AnUpdateOfTwoHundredSquareRedrawsOnlyThatAreaWithAFullRedrawsPixels) {
   store_->SetFeedbackRect2D(World(200, 40), World(330, 120));
   DrawAll();
-  EXPECT_EQ(tb::WritePixMapPNG(window_->portPixMap, std::string(ORB_BUILD_DIR) + "/redraw_full.png"), 0);
+  EXPECT_EQ(
+      tb::WritePixMapPNG(window_->portPixMap, std::string(ORB_BUILD_DIR) + "/redraw_full.png"), 0);
   const std::vector<std::uint32_t> full = Pixels();
   const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(window_->portPixMap);
   const std::uint32_t green = tb::Color2PixelValue(pm, kGreen);
@@ -158,7 +160,8 @@ TEST_F(PartialRedraw, AnUpdateOfTwoHundredSquareRedrawsOnlyThatAreaWithAFullRedr
   }
   EXPECT_EQ(inside, 0) << "pixels inside that differ from the full redraw";
   EXPECT_EQ(outside, 0) << "pixels outside the area that were touched";
-  EXPECT_EQ(tb::WritePixMapPNG(window_->portPixMap, std::string(ORB_BUILD_DIR) + "/redraw_part.png"), 0);
+  EXPECT_EQ(
+      tb::WritePixMapPNG(window_->portPixMap, std::string(ORB_BUILD_DIR) + "/redraw_part.png"), 0);
   EXPECT_LT(line2D_->drawn.size(), 60u) << "only elements meeting the area are drawn";
 }
 
@@ -289,7 +292,8 @@ TEST_F(DrawLists, TheAxisLineCrossesTheViewInRevolutionModeOnly) {
   };
   // In plane kind 1 an axis of kind 5 or 6 crosses the view (a vertical
   // line at the second value); others lie along it (a horizontal line).
-  for (const Case& c : {Case{2, 3, true, false}, Case{2, 5, false, true}, Case{1, 3, false, false}}) {
+  for (const Case& c :
+       {Case{2, 3, true, false}, Case{2, 5, false, true}, Case{1, 3, false, false}}) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + ", axis kind " + std::to_string(c.axisKind));
     doc_->toolHandler->mode3D = c.mode;
     store_->viewBlock.axisKind = c.axisKind;

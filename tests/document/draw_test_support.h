@@ -163,8 +163,8 @@ class DrawFixture : public doc_test::DocumentTest {
 
   tb::RGBColor Pixel(int h, int v) const {
     const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(window_->portPixMap);
-    return tb::PixelValue2Color(pm,
-                                tb::ReadPixelValue(pm, tb::GetPixBaseAddr(window_->portPixMap), h, v));
+    return tb::PixelValue2Color(
+        pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(window_->portPixMap), h, v));
   }
   std::vector<std::uint32_t> Pixels() const {
     const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(window_->portPixMap);

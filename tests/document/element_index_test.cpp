@@ -81,7 +81,9 @@ TEST_F(ElementIndexTest, EveryChangeOfTheListOrOfBoundsIsSeenByTheNextRedraw) {
          r.h = into.second;
          store_->ForEachSelectedWithUndo(r, false);
        },
-       [&] { return std::vector<tb::Handle>{background_[0], added}; }},
+       [&] {
+         return std::vector<tb::Handle>{background_[0], added};
+       }},
       {"undo moves it back", [&] { store_->Undo(); },
        [&] { return std::vector<tb::Handle>{added}; }},
       {"bounds computed after a vertex moved",
@@ -92,14 +94,18 @@ TEST_F(ElementIndexTest, EveryChangeOfTheListOrOfBoundsIsSeenByTheNextRedraw) {
          v->second = far.second;
          line2D_->ComputeElementBounds(background_[1]);
        },
-       [&] { return std::vector<tb::Handle>{background_[1], added}; }},
+       [&] {
+         return std::vector<tb::Handle>{background_[1], added};
+       }},
       {"reorder: the added line sent to the back",
        [&] {
          store_->DeselectAll(false);
          line2D_->SetSelected(added, 1);
          store_->SendSelectionBack(true);
        },
-       [&] { return std::vector<tb::Handle>{added, background_[1]}; }},
+       [&] {
+         return std::vector<tb::Handle>{added, background_[1]};
+       }},
       {"remove",
        [&] {
          tb::Handle h = added;
@@ -122,7 +128,8 @@ TEST_F(ElementIndexTest, AListReadFromItsRecordIsIndexedAfresh) {
   TLayerG& list = *store_->list2D;
   const doc_test::Bytes bytes =
       doc_test::Capture([&](std::int16_t f) { doc_->toolHandler->WriteElementList(list, f); });
-  doc_test::Replay(bytes, [&](std::int16_t f) { doc_->toolHandler->ReadElementList(list, f, false); });
+  doc_test::Replay(bytes,
+                   [&](std::int16_t f) { doc_->toolHandler->ReadElementList(list, f, false); });
   // The elements read are new records of the stored kind; the one inside
   // the probe is drawn by that kind.
   DrawnElementsLog().clear();

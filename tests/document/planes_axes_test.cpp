@@ -173,7 +173,8 @@ TEST_F(PlanesAxesTest, PlaneHeightsChangeOnlyTheWorkingPair) {
 
   EXPECT_TRUE(s_->DefinePlaneBy3Points(0, Coord3{{0, 0, 1}}, Coord3{{1, 0, 1}}, Coord3{{0, 1, 1}}));
   EXPECT_NEAR(PlaneHeightAt(3, 4, s_->firstPlane->Record()), 1.0, 1e-12);
-  EXPECT_FALSE(s_->DefinePlaneBy3Points(0, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}}, Coord3{{2, 2, 2}}));
+  EXPECT_FALSE(
+      s_->DefinePlaneBy3Points(0, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}}, Coord3{{2, 2, 2}}));
   EXPECT_EQ(s_->firstPlane->c, 0);
   EXPECT_EQ(s_->firstPlane->d, 0);
 }
@@ -233,10 +234,9 @@ TEST_F(PlanesAxesTest, AxisPositionInViewByPlaneKindAndAxisKind) {
     double first, second;
   };
   const Case cases[] = {
-      {1, 3, false, 10, 20}, {2, 5, true, 10, 20},  {1, 6, true, 10, 20},
-      {3, 5, true, 20, 10},  {4, 6, true, 20, 10},  {3, 3, false, 10, 20},
-      {4, 1, false, 10, 20}, {5, 3, true, 20, 10},  {6, 4, true, 20, 10},
-      {5, 5, false, 20, 10}, {6, 1, false, 20, 10},
+      {1, 3, false, 10, 20}, {2, 5, true, 10, 20},  {1, 6, true, 10, 20},  {3, 5, true, 20, 10},
+      {4, 6, true, 20, 10},  {3, 3, false, 10, 20}, {4, 1, false, 10, 20}, {5, 3, true, 20, 10},
+      {6, 4, true, 20, 10},  {5, 5, false, 20, 10}, {6, 1, false, 20, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("plane kind " + std::to_string(c.planeKind) + ", axis kind " +
@@ -271,8 +271,8 @@ TEST_F(PlanesAxesTest, ViewPointTo3DTakesTheDepthOfTheThreeDMode) {
   };
   const RealPair p{2.0, 3.0};
   for (const Case& c : cases) {
-    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", plane kind " +
-                 std::to_string(c.planeKind) + ", which " + std::to_string(c.which));
+    SCOPED_TRACE("mode " + std::to_string(c.mode) + ", plane kind " + std::to_string(c.planeKind) +
+                 ", which " + std::to_string(c.which));
     d_->toolHandler->mode3D = c.mode;
     d_->layout->currentSpace = c.planeKind;
     Coord3 out, expected;
