@@ -326,6 +326,10 @@ void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
   if (!RectIsEmpty(clip)) {
     if (!OutputModeFlag) {
       DrawFeedback2D(view, false);
+      // A failure while drawing still gives the port back.
+      struct BufferEnd {
+        ~BufferEnd() { EndBuffer(); }
+      } bufferEnd;
       const bool buffered = BeginBuffer(clip);
       tb::PenNormal();
       tb::TextMode(tb::srcOr);
