@@ -1,5 +1,548 @@
 // Drawing the element lists of a space into a screen rectangle.
-#include "document/layer_handler.h"
+#include "document/draw_lists.h"
 
-// Stand-in until the space's list drawing exists: nothing is drawn.
-void TLayerHandler::DrawElementList(const tb::Rect& /*screenRect*/) {}
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/layout.h"
+#include "core/real_rects.h"
+#include "core/ticks.h"
+#include "core/user_abort.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/patterns.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/regions.h"
+#include "platform/quickdraw/text_drawing.h"
+#include "views/context/context_stand_ins.h"
+#include "views/context/drawing_context.h"
+#include "views/context/output_state.h"
+
+namespace {
+
+// Everything is inside until the first redraw narrows it.
+RealRect gWorldClip{-1e300, -1e300, 1e300, 1e300};
+TLayerG* gDrawingList = nullptr;
+
+// The one offscreen buffer of every redraw and the tick of its last copy.
+OffscreenImage gBuffer;
+bool gBufferOpen = false;
+std::uint32_t gLastCopy = 0;
+std::int32_t gCopies = 0;
+
+tb::Rect PortRectOfView(TLayOutView*) {
+  tb::CGrafPtr port = tb::GetQDPort();
+  return port ? port->portRect : tb::Rect{};
+}
+
+bool IsLayoutView(TLayOutView* view, TLayerHandler& store) {
+  return view && store.layout && store.layout->view == view;
+}
+
+const DrawingViewQueries kStandInQueries{PortRectOfView, IsLayoutView};
+const DrawingViewQueries* gQueries = &kStandInQueries;
+
+bool RectIsEmpty(const tb::Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
+
+// Saves the port's drawing state (pen, colours, text mode, background
+// pattern) and puts it back.
+class DrawingStateScope {
+ public:
+  DrawingStateScope() : port_(tb::GetQDPort()) {
+    if (!port_) return;
+    tb::GetPenState(&pen_);
+    tb::GetForeColor(&fore_);
+    tb::GetBackColor(&back_);
+    textMode_ = port_->txMode;
+    backPattern_ = port_->bkPat;
+  }
+  ~DrawingStateScope() {
+    if (!port_) return;
+    tb::ScopedPort scope(port_);
+    tb::SetPenState(&pen_);
+    tb::RGBForeColor(&fore_);
+    tb::RGBBackColor(&back_);
+    tb::TextMode(textMode_);
+    tb::BackPat(&backPattern_);
+  }
+  DrawingStateScope(const DrawingStateScope&) = delete;
+  DrawingStateScope& operator=(const DrawingStateScope&) = delete;
+
+ private:
+  tb::CGrafPtr port_;
+  tb::PenState pen_{};
+  tb::RGBColor fore_, back_;
+  std::int16_t textMode_ = tb::srcOr;
+  tb::Pattern backPattern_{};
+};
+
+// Begins drawing into the buffer over the screen rectangle; the buffer is
+// made again when the rectangle changes. False when none can be made (the
+// redraw then draws on the port itself).
+bool BeginBuffer(const tb::Rect& bounds) {
+  if (gBuffer.world && !(gBuffer.world->portRect == bounds)) DisposeOffscreen(&gBuffer);
+  if (!gBuffer.world && !NewOffscreen(&gBuffer, 32, bounds)) return false;
+  BeginOffscreenDrawing(&gBuffer);
+  gBufferOpen = true;
+  gLastCopy = CurrentTicks();
+  return true;
+}
+
+void CopyBuffer() {
+  if (!gBufferOpen) return;
+  CopyOffscreenToWindow(&gBuffer, tb::srcCopy);
+  gLastCopy = CurrentTicks();
+  ++gCopies;
+}
+
+// Copies the buffer when more than 30 ticks have passed since the last copy.
+void CopyBufferThrottled() {
+  if (gBufferOpen && CurrentTicks() - gLastCopy > kOffscreenCopyInterval) CopyBuffer();
+}
+
+void EndBuffer() {
+  if (!gBufferOpen) return;
+  EndOffscreenDrawing(&gBuffer);
+  CopyBuffer();
+  gBufferOpen = false;
+}
+
+constexpr std::uint32_t kCopyCheckEvery = 8;
+
+void DrawWithHandles(TTool& tool, tb::Handle element) {
+  tool.DrawElement(element);
+  if (!OutputModeFlag) tool.DrawHandles(element);
+}
+
+// The slots of the list to visit for the world rectangle, in drawing order:
+// the 2D lists answer from their index, the shared 3D list is walked whole
+// (its 2D bounds follow the view being drawn).
+void SlotsToVisit(const TLayerG& list, const RealRect& rect, std::vector<std::int32_t>& slots) {
+  if (list.kind == 1) {
+    list.SlotsMeeting(rect, slots);
+    return;
+  }
+  slots.resize(std::size_t(std::max(list.ElementCount(), 0)));
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i) slots[std::size_t(i)] = i;
+}
+
+// Working buffers of the list walks, kept between redraws so that a redraw
+// of many elements allocates nothing. A walk inside a walk (an element kind
+// that redraws) takes the next set.
+struct WalkBuffers {
+  std::vector<std::int32_t> slots, ranks, ordered;
+};
+constexpr int kWalkDepths = 4;
+WalkBuffers gWalkBuffers[kWalkDepths];
+int gWalkDepth = 0;
+
+class WalkScope {
+ public:
+  WalkScope() : own_(gWalkDepth >= kWalkDepths ? new WalkBuffers() : nullptr) { ++gWalkDepth; }
+  ~WalkScope() {
+    --gWalkDepth;
+    delete own_;
+  }
+  WalkScope(const WalkScope&) = delete;
+  WalkScope& operator=(const WalkScope&) = delete;
+  WalkBuffers& Buffers() { return own_ ? *own_ : gWalkBuffers[gWalkDepth - 1]; }
+
+ private:
+  WalkBuffers* own_;
+};
+
+// The drawing rank of each layer: -1 for a layer that is not drawn. In
+// layer order the layer at the highest order position has rank 0 (drawn
+// first, underneath) and layers not in the order are not drawn; otherwise
+// every visible layer has rank 0. Answers whether elements must be put in
+// rank order: only when layers holding elements have different ranks.
+bool LayerRanks(TLayerG& list, bool layerOrder, std::int32_t rank[kLayerCount]) {
+  if (layerOrder) {
+    std::fill(rank, rank + kLayerCount, -1);
+    const std::int32_t positions = list.LayerOrderCount();
+    for (std::int32_t p = positions; p >= 1; --p) {
+      const std::int32_t layer = list.LayerOrderAt(static_cast<std::int16_t>(p));
+      if (layer >= 0 && layer < kLayerCount && rank[layer] < 0 &&
+          list.LayerIsVisible(static_cast<std::int16_t>(layer)))
+        rank[layer] = positions - p;
+    }
+  } else {
+    for (std::int16_t l = 0; l < kLayerCount; ++l) rank[l] = list.LayerIsVisible(l) ? 0 : -1;
+  }
+  list.RebuildLayerLists();
+  std::int32_t used = -1;
+  for (std::int16_t l = 0; l < kLayerCount; ++l) {
+    if (rank[l] < 0 || list.layers[l].elementCount == 0) continue;
+    if (used >= 0 && rank[l] != used) return true;
+    used = rank[l];
+  }
+  return false;
+}
+
+std::int32_t RankOf(const ElementRecord& e, const std::int32_t rank[kLayerCount]) {
+  return e.hidden ? -1 : rank[e.layer >= 0 && e.layer < kLayerCount ? e.layer : 0];
+}
+
+// Puts the slots in rank order, a bucket per rank so that elements keep
+// their drawing order within a layer; elements not drawn are left out.
+void OrderByRank(const TLayerG& list, const std::int32_t rank[kLayerCount], WalkBuffers& b) {
+  b.ranks.resize(b.slots.size());
+  std::int32_t counts[kLayerCount + 1] = {};
+  for (std::size_t i = 0; i < b.slots.size(); ++i) {
+    const ElementRecord* e = ElementHeader(list.ElementAt(b.slots[i]));
+    b.ranks[i] = e ? RankOf(*e, rank) : -1;
+    if (b.ranks[i] >= 0) ++counts[b.ranks[i] + 1];
+  }
+  for (std::int32_t r = 0; r < kLayerCount; ++r) counts[r + 1] += counts[r];
+  b.ordered.resize(static_cast<std::size_t>(counts[kLayerCount]));
+  for (std::size_t i = 0; i < b.slots.size(); ++i)
+    if (b.ranks[i] >= 0) b.ordered[std::size_t(counts[b.ranks[i]]++)] = b.slots[i];
+  b.slots.swap(b.ordered);
+}
+
+// The redraw asks the stop poll before every few elements: the poll reads
+// the clock, which costs as much as drawing a short line, and it reads the
+// keyboard only every 60 ticks anyway.
+constexpr std::uint32_t kPollEvery = 4;
+
+// Draws the visible elements of the list that meet the world clip, on the
+// screen (interruptible, throttled buffer copies) or into a picture.
+void DrawOneList(TLayerG* list, bool layerOrder, bool screen) {
+  if (!list || !list->active) return;
+  gDrawingList = list;
+  gListBeingDrawn = list;
+  const RealRect clip = gWorldClip;
+  WalkScope walk;
+  WalkBuffers& buffers = walk.Buffers();
+  SlotsToVisit(*list, clip, buffers.slots);
+  std::int32_t rank[kLayerCount];
+  if (LayerRanks(*list, layerOrder, rank)) OrderByRank(*list, rank, buffers);
+  std::uint32_t visited = 0, drawn = 0;
+  // Runs of elements of one kind are common: the tool found last is kept.
+  std::uint32_t lastToolWord = 0;
+  TTool* lastTool = nullptr;
+  for (const std::int32_t slot : buffers.slots) {
+    const tb::Handle element = list->ElementAt(slot);
+    const ElementRecord* e = ElementHeader(element);
+    if (!e || RankOf(*e, rank) < 0) continue;
+    if (screen && visited++ % kPollEvery == 0 && IntervalElapsed()) break;
+    if (!screen && !RealRectsOverlap(ElementBounds(*e), clip)) continue;
+    if (e->tool != lastToolWord || !lastTool) {
+      lastTool = ToolOfElement(element);
+      lastToolWord = e->tool;
+    }
+    TTool* tool = lastTool;
+    if (!tool || (screen && !tool->IntersectsRect(element, clip))) continue;
+    DrawWithHandles(*tool, element);
+    // The clock is read for the copy after every few elements, likewise.
+    if (screen && ++drawn % kCopyCheckEvery == 0) CopyBufferThrottled();
+  }
+}
+
+}  // namespace
+
+const RealRect& WorldClipRect() { return gWorldClip; }
+
+TLayerG* CurrentDrawingList() { return gDrawingList; }
+
+std::int32_t OffscreenCopyCount() { return gCopies; }
+
+void ReleaseRedrawBuffer() {
+  if (gBufferOpen) EndOffscreenDrawing(&gBuffer);
+  gBufferOpen = false;
+  DisposeOffscreen(&gBuffer);
+}
+
+const DrawingViewQueries* SetDrawingViewQueries(const DrawingViewQueries* queries) {
+  const DrawingViewQueries* previous = gQueries == &kStandInQueries ? nullptr : gQueries;
+  gQueries = queries ? queries : &kStandInQueries;
+  return previous;
+}
+
+bool IntervalElapsed() { return UserAbortRequested(); }
+
+void DrawElementAndHandles(tb::Handle element) {
+  if (TTool* tool = ToolOfElement(element)) DrawWithHandles(*tool, element);
+}
+
+void DrawPickCross(TLayerHandler* /*store*/, tb::Point p, bool exclusiveOr) {
+  if (OutputModeFlag) return;
+  tb::PenNormal();
+  tb::PenPat(&tb::qd.black);
+  const tb::RGBColor red{0xFFFF, 0, 0};
+  tb::RGBForeColor(&red);
+  if (exclusiveOr) tb::PenMode(tb::srcXor);
+  tb::MoveTo(static_cast<std::int16_t>(p.h - 5), p.v);
+  tb::LineTo(static_cast<std::int16_t>(p.h + 5), p.v);
+  tb::MoveTo(p.h, static_cast<std::int16_t>(p.v - 5));
+  tb::LineTo(p.h, static_cast<std::int16_t>(p.v + 5));
+  const tb::Rect ring{static_cast<std::int16_t>(p.v - 3), static_cast<std::int16_t>(p.h - 3),
+                      static_cast<std::int16_t>(p.v + 4), static_cast<std::int16_t>(p.h + 4)};
+  tb::FrameOval(&ring);
+  tb::PenNormal();
+  tb::ForeColor(tb::blackColor);
+}
+
+// ---- The store's redraws -------------------------------------------------------
+
+void TLayerHandler::SetWorldClip(RealRect& previous, const RealRect& rect, std::int16_t margin) {
+  previous = gWorldClip;
+  RealRect grown = rect;
+  if (layout) {
+    const double d = layout->LayOutScreenToWorldLength(margin);
+    GrowRealRect(grown, d, d);
+  }
+  gWorldClip = grown;
+  if (layout && document && document->drawingContext)
+    document->drawingContext->SetClipRect(layout->LayOutWorldToScreenRect(grown));
+}
+
+void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
+  capture = nullptr;
+  DrawingStateScope state;
+  const bool mode1 = !document || document->IsDrafting2D();
+  TLayerG* first = mode1 ? list3D : list2D;
+  TLayerG* second = mode1 ? list2D : list3D;
+  if (first) first->RebuildLayerLists();
+  if (second) second->RebuildLayerLists();
+  tb::PenNormal();
+  tb::TextMode(tb::srcOr);
+  if (!layout) return;
+
+  RealRect previous;
+  SetWorldClip(previous, layout->LayOutScreenRectToWorld(screenRect), 8);
+  const tb::Rect clip =
+      document && document->drawingContext ? document->drawingContext->ClipBounds() : screenRect;
+  const bool layerOrder = document && document->displayState.layerOrder;
+  TLayOutView* view = layout->view;
+  const tb::Rect visible = gQueries->visibleArea(view);
+
+  if (!RectIsEmpty(clip)) {
+    if (!OutputModeFlag) {
+      DrawFeedback2D(view, false);
+      // A failure while drawing still gives the port back.
+      struct BufferEnd {
+        ~BufferEnd() { EndBuffer(); }
+      } bufferEnd;
+      const bool buffered = BeginBuffer(clip);
+      tb::PenNormal();
+      tb::TextMode(tb::srcOr);
+      const tb::RGBColor background = DrawingBackgroundColour();
+      tb::RGBForeColor(&background);
+      tb::PaintRect(&clip);
+      tb::ForeColor(tb::blackColor);
+      if (layout->gridShown) layout->LayOutDrawGrid(clip);
+      // The elements are clipped by the context to the whole visible area
+      // (grown like the world clip), the same for every update rectangle:
+      // a segment cut at the update rectangle would start from another
+      // whole pixel and could take other pixels than in a full redraw. The
+      // buffer's bounds keep the drawing inside the update rectangle.
+      TVQuickDraw* context = document ? document->drawingContext : nullptr;
+      tb::Rect elementClip = visible;
+      tb::InsetRect(&elementClip, -8, -8);
+      const tb::Rect worldClipOnScreen = context ? context->SetClipRect(elementClip) : clip;
+      DrawOneList(first, layerOrder, true);
+      DrawOneList(second, layerOrder, true);
+      if (context) context->SetClipRect(worldClipOnScreen);
+      gDrawingList = nullptr;
+      if (buffered) EndBuffer();
+      layout->LayOutDrawReferencePoints(gWorldClip);
+      const RealPair origin = layout->LayOutPointToPlane(layout->OriginPoint());
+      if (RealPointInRect2(origin.first, origin.second, gWorldClip))
+        DrawPickCross(this, layout->LayOutWorldToScreenPoint(origin), false);
+      DrawPageBreaks(pageRect, false);
+      DrawFeedback3D(view, false);
+      DrawFeedback2D(view, false);
+      DrawAxisLine();
+      // The current tool's rubber band (what the handler's current-feedback
+      // redraw does).
+      if (toolHandler) {
+        if (TTool* tool = toolHandler->CurrentTool()) tool->RedrawFeedback();
+      }
+    } else {
+      DrawOneList(first, layerOrder, false);
+      DrawOneList(second, layerOrder, false);
+      gDrawingList = nullptr;
+    }
+  }
+  gDrawingList = nullptr;
+
+  // At rest the world clip is the view's visible area.
+  RealRect rest;
+  SetWorldClip(rest, layout->LayOutScreenRectToWorld(visible), 8);
+}
+
+void TLayerHandler::RedrawWorldRect(const RealRect& rect) {
+  // Stand-in until the drawing windows exist: the document's stand-in views
+  // that show 2D panes record the rectangle as well.
+  if (document) {
+    for (DrawingViewStandIn* shown : document->documentViews)
+      if (shown && shown->shows2D) shown->redrawn2D.push_back(rect);
+  }
+  if (!layout || !layout->view) return;
+  TLayOutView* view = layout->view;
+  view->FocusView();
+  const double eight = layout->LayOutScreenToWorldLength(8.0);
+  RealRect visible = layout->LayOutScreenRectToWorld(gQueries->visibleArea(view));
+  RealRect wanted = rect;
+  GrowRealRect(visible, eight, eight);
+  GrowRealRect(wanted, eight, eight);
+  RealRect meet;
+  if (IntersectRealRects(visible, wanted, meet)) {
+    const tb::Rect screen = layout->LayOutWorldToScreenRect(meet);
+    if (!RectIsEmpty(screen)) {
+      tb::RgnHandle saved = tb::NewRgn();
+      tb::GetClip(saved);
+      tb::RgnHandle narrowed = tb::NewRgn();
+      tb::RectRgn(narrowed, &screen);
+      tb::SectRgn(narrowed, saved, narrowed);
+      tb::SetClip(narrowed);
+      tb::DisposeRgn(narrowed);
+      DrawElementList(screen);
+      tb::SetClip(saved);
+      tb::DisposeRgn(saved);
+    }
+  }
+  view->RestoreFocus();
+}
+
+// ---- Pending feedback ------------------------------------------------------------
+
+void TLayerHandler::SetFeedbackRect2D(const RealPair& p1, const RealPair& p2) {
+  ClearFeedback2D();
+  feedbackSegment[0][0] = p1.first;
+  feedbackSegment[0][1] = p1.second;
+  feedbackSegment[1][0] = p2.first;
+  feedbackSegment[1][1] = p2.second;
+  if (layout) DrawFeedback2D(layout->view, false);
+}
+
+void TLayerHandler::ClearFeedback2D() {
+  if (!feedbackView2D) return;
+  DrawFeedback2D(static_cast<TLayOutView*>(feedbackView2D), true);
+  feedbackSegment[1][0] = feedbackSegment[0][0];
+  feedbackSegment[1][1] = feedbackSegment[0][1];
+  feedbackView2D = nullptr;
+}
+
+void TLayerHandler::DrawFeedback2D(TLayOutView* view, bool erasing) {
+  if (OutputModeFlag || !document || !view || !layout) return;
+  if (!document->HasActiveDrawingView()) return;
+  if (!erasing && !gQueries->inActiveWindow(view, *this)) return;
+  const RealPair a =
+      layout->LayOutWorldToScreenPointF({feedbackSegment[0][0], feedbackSegment[0][1]});
+  const RealPair b =
+      layout->LayOutWorldToScreenPointF({feedbackSegment[1][0], feedbackSegment[1][1]});
+  if (std::lround(a.first) == std::lround(b.first) &&
+      std::lround(a.second) == std::lround(b.second))
+    return;
+  RealRect previous;
+  SetWorldClip(previous, layout->LayOutScreenRectToWorld({-30000, -30000, 30000, 30000}), 8);
+  tb::PenState pen;
+  tb::GetPenState(&pen);
+  tb::PenNormal();
+  tb::PenMode(tb::patXor);
+  TVQuickDraw* context = document->drawingContext;
+  if (context) {
+    // The shaft through the polyline of the context; the head as two
+    // strokes of 10 pixels at 25 degrees either side of the shaft.
+    {
+      PointListScope list;
+      AddPointToList(a.second, a.first);
+      AddPointToList(b.second, b.first);
+      PointListBounds();
+      context->DrawPolylineWithHeads(list.get(), 0);
+    }
+    const double dv = a.first - b.first, dh = a.second - b.second;
+    const double length = std::hypot(dv, dh);
+    for (const double turn : {0.4363323129985824, -0.4363323129985824}) {
+      const double c = std::cos(turn), s = std::sin(turn);
+      const double hv = (dv * c - dh * s) / length * 10.0;
+      const double hh = (dv * s + dh * c) / length * 10.0;
+      context->DrawLine(b.second, b.first, b.second + hh, b.first + hv);
+    }
+  }
+  tb::SetPenState(&pen);
+  gWorldClip = previous;
+  if (context) context->SetClipRect(layout->LayOutWorldToScreenRect(previous));
+  if (!erasing) feedbackView2D = view;
+}
+
+void TLayerHandler::SetFeedbackRect3D(const RealRect& rect) {
+  ClearFeedback3D();
+  feedbackBox.min[0] = rect.minFirst;
+  feedbackBox.min[1] = rect.minSecond;
+  feedbackBox.max[0] = rect.maxFirst;
+  feedbackBox.max[1] = rect.maxSecond;
+  if (layout) DrawFeedback3D(layout->view, false);
+}
+
+void TLayerHandler::ClearFeedback3D() {
+  if (!feedbackView3D) return;
+  DrawFeedback3D(static_cast<TLayOutView*>(feedbackView3D), true);
+  feedbackBox.min[0] = feedbackBox.max[0];
+  feedbackView3D = nullptr;
+}
+
+void TLayerHandler::DrawFeedback3D(TLayOutView* view, bool erasing) {
+  if (OutputModeFlag || !document || !view || !layout) return;
+  if (!document->HasActiveDrawingView()) return;
+  if (!erasing && !gQueries->inActiveWindow(view, *this)) return;
+  if (!(feedbackBox.max[0] > feedbackBox.min[0])) return;
+  const RealRect world{feedbackBox.min[0], feedbackBox.min[1], feedbackBox.max[0],
+                       feedbackBox.max[1]};
+  tb::Rect r = layout->LayOutWorldToScreenRect(world);
+  r.top = static_cast<std::int16_t>(r.top - 3);
+  r.left = static_cast<std::int16_t>(r.left - 3);
+  r.bottom = static_cast<std::int16_t>(r.bottom + 4);
+  r.right = static_cast<std::int16_t>(r.right + 4);
+  const tb::Rect visible = gQueries->visibleArea(view);
+  tb::Rect meet;
+  if (tb::SectRect(&r, &visible, &meet)) {
+    tb::PenState pen;
+    tb::GetPenState(&pen);
+    tb::PenSize(3, 3);
+    tb::PenMode(tb::patXor);
+    tb::PenPat(&tb::qd.gray);
+    tb::FrameRect(&r);
+    tb::SetPenState(&pen);
+  }
+  if (!erasing) feedbackView3D = view;
+}
+
+void TLayerHandler::DrawPageBreaks(const RealRect& page, bool exclusiveOr) {
+  if (!pageBreaksShown || OutputModeFlag || !layout) return;
+  tb::PenPat(&tb::qd.gray);
+  tb::PenSize(3, 3);
+  if (exclusiveOr) tb::PenMode(tb::srcXor);
+  const tb::Rect pageOnScreen = layout->LayOutWorldToScreenRect(page);
+  tb::Rect r = pageOnScreen;
+  tb::InsetRect(&r, -3, -3);
+  tb::FrameRect(&r);
+  const std::int32_t top = pageOnScreen.top, left = pageOnScreen.left;
+  const std::int32_t bottom = pageOnScreen.bottom, right = pageOnScreen.right;
+  const std::int16_t firstCount = layout->pagesDown;
+  const std::int16_t secondCount = layout->pagesAcross;
+  for (std::int32_t i = 1; i < secondCount; ++i) {
+    const auto x = static_cast<std::int16_t>(
+        std::lround(left + double(i) * double(right - left) / secondCount) - 1);
+    tb::MoveTo(x, static_cast<std::int16_t>(top - 1));
+    tb::LineTo(x, static_cast<std::int16_t>(bottom - 1));
+  }
+  if (firstCount > 0) {
+    const std::int32_t step = (bottom - top) / firstCount;
+    for (std::int32_t i = 1; i < firstCount; ++i) {
+      const auto y = static_cast<std::int16_t>(top + i * step - 1);
+      tb::MoveTo(static_cast<std::int16_t>(left - 1), y);
+      tb::LineTo(static_cast<std::int16_t>(right - 1), y);
+    }
+  }
+  tb::PenPat(&tb::qd.black);
+  tb::PenNormal();
+}

@@ -10,6 +10,7 @@
 #include "core/reading_flags.h"
 #include "core/real_rects.h"
 #include "core/stream_stack.h"
+#include "document/element_index.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -274,6 +275,7 @@ bool TTool::SetElementName(tb::Handle element, const tb::Str255& text) {
 }
 
 void TTool::ComputeElementBounds(tb::Handle element) {
+  NoteElementsChanged();  // the element indexes take the new bounds
   ElementRecord* e = ElementHeader(element);
   if (!e || e->pointCount < 1) return;
   const std::int32_t n = std::min<std::int32_t>(

@@ -161,6 +161,7 @@ tb::Handle TLayerG::ElementAt(std::int32_t slot) const {
 void TLayerG::ObjectListAppend(tb::Handle element) {
   TTool* tool = ToolOfElement(element);
   if (!tool) return;
+  NoteElementsChanged();
   if (tool->IsXRefSubscriber(element) || tool->IsContainer(element)) gXRefRefreshState = 1;
   if (tool->ElementSpace(element) != kind) return;
   if (SlotCapacity(elements) <= elementCount)
@@ -437,6 +438,8 @@ void TLayerG::ObjectListBringForward(bool perLayer, bool allTheWay) {
 }
 
 void TLayerG::ObjectListForEach(ElementProc proc, void* userData) {
+  // The procedure may change the elements it visits (their bounds too).
+  NoteElementsChanged();
   for (std::int32_t i = 0; i < elementCount; ++i) {
     tb::Handle h(Slots(elements)[i]);
     const tb::Handle before = h;
@@ -452,6 +455,9 @@ void TLayerG::ObjectListForEach(ElementProc proc, void* userData) {
 void TLayerG::ForEachSelectedObject(ElementProc proc, void* userData) {
   if (readOnly) return;
   if (!active && !NonInteractiveFlag) return;
+  // The visit is where edits of the selection change elements in place:
+  // the indexes take their bounds as changed.
+  NoteElementsChanged();
   const std::int32_t count = elementCount;
   for (std::int32_t i = 0; i < count && i < elementCount; ++i) {
     tb::Handle h(Slots(elements)[i]);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "document/element_index.h"
 #include "document/layer_configurations.h"
 #include "document/update_area.h"
 #include "platform/framework/object.h"
@@ -72,6 +73,23 @@ inline bool NonInteractiveFlag = false;
 inline TLayerG* gListBeingDrawn = nullptr;
 
 using ElementProc = void (*)(tb::Handle* element, void* userData);
+
+// The list's "layer blocks are stale" flag. Every change of a list's slots
+// sets it, so setting it also marks the element indexes stale
+// (NoteElementsChanged); clearing it does not.
+class ListChangeFlag {
+ public:
+  ListChangeFlag(std::uint8_t value = 1) : value_(value) {}
+  ListChangeFlag& operator=(std::uint8_t value) {
+    value_ = value;
+    if (value) NoteElementsChanged();
+    return *this;
+  }
+  operator std::uint8_t() const { return value_; }
+
+ private:
+  std::uint8_t value_;
+};
 
 class TLayerG : public fw::TObject {
   ORB_FW_DECLARE_CLASS(TLayerG)
@@ -205,6 +223,14 @@ class TLayerG : public fw::TObject {
   // `elements` (the element count read when none are given).
   void CommitStoredBlock(StoredBlock& block, const std::vector<tb::Handle>* elements);
 
+  // ---- Index by 2D bounds ----
+  // The slots, in drawing order, of the elements whose bounds may meet the
+  // world rectangle (every element that does is among them).
+  void SlotsMeeting(const RealRect& rect, std::vector<std::int32_t>& out) const {
+    index_.SlotsMeeting(*this, rect, out);
+  }
+  ElementIndex& Index() const { return index_; }
+
   // ---- Access ----
   std::int32_t ElementCount() const { return elementCount; }
   tb::Handle ElementAt(std::int32_t slot) const;
@@ -230,7 +256,7 @@ class TLayerG : public fw::TObject {
   TLayerConfigList* configs = nullptr;  // owned
   std::int32_t mark = 0;
   std::int32_t documentWord = 0;
-  std::uint8_t layerListsStale = 1;
+  ListChangeFlag layerListsStale = 1;
   std::int32_t forwardCursor = 0;
   std::int32_t backwardCursor = 0;
   std::int16_t orderPosition = 0;
@@ -239,6 +265,7 @@ class TLayerG : public fw::TObject {
   std::uint8_t visibilityChanged = 0;
 
  private:
+  mutable ElementIndex index_;
   // Walk state of the by-layer walks: the layer being visited.
   std::int32_t walkLayer_ = -1;
   void FreeLayerBlocks();

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/byte_flips.h"
+#include "document/element_index.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "platform/failures/failures.h"
@@ -136,6 +137,7 @@ void TGroupTool::DisposeElement(tb::Handle* element) {
 }
 
 void TGroupTool::ComputeElementBounds(tb::Handle element) {
+  NoteElementsChanged();  // the element indexes take the new bounds
   const std::int32_t n = GroupMemberCount(element);
   bool any = false;
   double minV = 0, minH = 0, maxV = 0, maxH = 0;

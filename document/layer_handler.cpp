@@ -287,14 +287,6 @@ bool HasDrawingViews(const TMainDocument* doc) {
 
 }  // namespace
 
-void TLayerHandler::RedrawWorldRect(const RealRect& rect) {
-  // Stand-in until the 2D views exist: the shown 2D panes of the document
-  // record the rectangle they would redraw.
-  if (!document) return;
-  for (DrawingViewStandIn* view : document->documentViews)
-    if (view && view->shows2D) view->redrawn2D.push_back(rect);
-}
-
 void TLayerHandler::InvalidateArea(const UpdateArea& area) {
   if (UpdateAreaIsEmpty(area) || !HasDrawingViews(document)) return;
   for (DrawingViewStandIn* view : document->documentViews) {

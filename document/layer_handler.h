@@ -26,6 +26,8 @@ class TTool;
 class TToolHandler;
 class TUnDo;
 struct TransformRecord;
+struct RealPair;
+class TLayOutView;
 struct PickRecord;
 
 inline constexpr std::uint32_t kLayerHandlerTag = 0x4C483034;    // 'LH04'
@@ -140,17 +142,52 @@ class TLayerHandler : public fw::TObject {
   void InvalidateArea(const UpdateArea& area);
   void InvalidateUndoArea(const UpdateArea& area);
   void InvalidateTwoAreas(const UpdateArea& first, const UpdateArea& second);
-  // Redraws a world rectangle of the space's 2D view.
+  // Redraws a world rectangle of the space's 2D view at once (nothing
+  // without a view).
   void RedrawWorldRect(const RealRect& rect);
   // Draws both element lists of the space, with background, grid, handles
   // and marks, into the given screen rectangle of the current port.
   void DrawElementList(const tb::Rect& screenRect);
+  // Makes the rectangle, grown by `margin` pixels, the world clip rectangle
+  // and its screen rectangle the drawing context's clip; answers the old
+  // world clip in `previous`.
+  void SetWorldClip(RealRect& previous, const RealRect& rect, std::int16_t margin);
+  // The pending 2D feedback: an exclusive-or arrow between two world points.
+  void SetFeedbackRect2D(const RealPair& first, const RealPair& second);
+  void ClearFeedback2D();
+  void DrawFeedback2D(TLayOutView* view, bool erasing);
+  // The pending 3D feedback: a highlighted world rectangle. It is held in
+  // the first two coordinates of feedbackBox (min: minimum first and
+  // second, max: maximum first and second).
+  void SetFeedbackRect3D(const RealRect& rect);
+  void ClearFeedback3D();
+  void DrawFeedback3D(TLayOutView* view, bool erasing);
+  // The page frame and the page grid inside it, when page breaks are shown.
+  void DrawPageBreaks(const RealRect& pageRectangle, bool exclusiveOr);
   // The plane kind of the layout: the view index of the areas made here.
   std::int16_t ViewIndex() const;
 
   // ---- Planes and axes ----------------------------------------------------
   void SelectPlanes(std::int16_t index);
   void SelectAxis(std::int16_t index);
+  // which 0 the first plane, 1 the second; the working pair is made current
+  // first.
+  void SetPlaneHeight(std::int16_t which, double height);
+  bool DefinePlaneBy3Points(std::int16_t which, const Coord3& p1, const Coord3& p2,
+                            const Coord3& p3);
+  // Ask for a name and save the working planes or axis under it.
+  void SavePlanesAs();
+  void SaveAxisAs();
+  // Let the user remove saved entries.
+  void DeletePlanes();
+  void DeleteAxes();
+  // The current axis as two view values for the layout's plane kind; the
+  // crossing flag tells whether the axis crosses the view (a vertical line).
+  void AxisPositionInView(double& first, double& second, bool& crossing) const;
+  // The view point at the depth of the 3D mode (which 1 or 2: the plane).
+  void ViewPointTo3D(const RealPair& point, Coord3& out, std::int16_t which) const;
+  // The current axis across the visible area, in revolution mode.
+  void DrawAxisLine();
 
   // ---- The stored record --------------------------------------------------
   void Write(std::int16_t file, bool with3DList, std::int16_t storeIndex);

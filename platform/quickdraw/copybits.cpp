@@ -1,6 +1,7 @@
 #include "platform/quickdraw/copybits.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/quickdraw/copybits_internal.h"
@@ -77,6 +78,34 @@ void CopyPixels(BitsRef srcBits, BitsRef dstBits, const Rect& srcRect, const Rec
   bool colorize = m <= notSrcBic && !(IsBlack(colours.rgbFgColor) && IsWhite(colours.rgbBkColor));
   const RGBColor fg = colours.rgbFgColor, bk = colours.rgbBkColor;
   const bool sameFormat32 = !src.oneBit && src.fmt.pixelSize == 32 && dst.fmt.pixelSize == 32;
+  if (sameFormat32 && m == srcCopy && !colorize && sw == dw && sh == dh) {
+    // An unscaled copy between 32-bit pixels: each span row by row, with the
+    // same values the general loop below writes.
+    const std::int32_t srcRowBytes = src.fmt.rowBytes & kRowBytesMask;
+    const std::int32_t dstRowBytes = dst.fmt.rowBytes & kRowBytesMask;
+    const std::int32_t dx = srcRect.left - dstRect.left, dy = srcRect.top - dstRect.top;
+    for (const auto& band : area.Bands()) {
+      for (std::int32_t y = band.top; y < band.bottom; ++y) {
+        const std::int32_t sy = y + dy;
+        if (sy < src.fmt.bounds.top || sy >= src.fmt.bounds.bottom) continue;
+        const std::uint8_t* srcRow =
+            src.base + static_cast<std::ptrdiff_t>(sy - src.fmt.bounds.top) * srcRowBytes;
+        std::uint8_t* dstRow =
+            dst.base + static_cast<std::ptrdiff_t>(y - dst.fmt.bounds.top) * dstRowBytes;
+        for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2) {
+          const std::int32_t x0 = std::max(band.xs[i], src.fmt.bounds.left - dx);
+          const std::int32_t x1 = std::min(band.xs[i + 1], src.fmt.bounds.right - dx);
+          for (std::int32_t x = x0; x < x1; ++x) {
+            std::uint32_t v;
+            std::memcpy(&v, srcRow + 4 * (x + dx - src.fmt.bounds.left), 4);
+            v &= 0xFFFFFF;
+            std::memcpy(dstRow + 4 * (x - dst.fmt.bounds.left), &v, 4);
+          }
+        }
+      }
+    }
+    return;
+  }
   for (const auto& band : area.Bands()) {
     for (std::int32_t y = band.top; y < band.bottom; ++y) {
       std::int32_t sy = srcRect.top + Sample(y - dstRect.top, dh, sh);

@@ -1,0 +1,200 @@
+// Redrawing a space: a full TLayerHandler::DrawElementList of 100,000 line
+// elements against bare MoveTo/LineTo of the same segments, a 200 x 200
+// update of the same drawing, and that update with 1,000,000 elements of the
+// same density (the view shows a tenth of them). The update answers from the
+// 2D list's index and must not walk all elements.
+//
+// Ratios to read from one run: FullRedraw / BareLines (at most 2),
+// Update/100000 / FullRedraw (at most 1/10), Update/1000000 /
+// Update/100000 (at most 1.5).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "core/layout.h"
+#include "core/scratch_buffer.h"
+#include "core/ticks.h"
+#include "core/user_abort.h"
+#include "document/draw_lists.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/ports.h"
+#include "views/context/drawing_context.h"
+#include "views/context/drawing_resources.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+// Stand-in until the line kind exists: two-point elements drawn as that kind
+// will draw them, in the element's pen and colour through the context.
+class BenchLineTool : public TTool {
+ public:
+  void DrawElement(tb::Handle element) override {
+    const ElementRecord* e = ElementHeader(element);
+    if (!e || e->pointCount < 2) return;
+    RealPair screen[2];
+    layout->LayOutWorldPointsToScreenF(2, ElementVertex(element, 1), screen);
+    const tb::RGBColor colour = e->penColour;
+    tb::RGBForeColor(&colour);
+    drawingContext->ApplyPenRecord(e->pen);
+    drawingContext->DrawLine(screen[0].second, screen[0].first, screen[1].second, screen[1].first);
+  }
+};
+
+class BenchView : public TLayOutView {
+ public:
+  tb::Point ViewSize() const override { return {kHeight, kWidth}; }
+  Coord3 ReferencePoint() const override { return {}; }
+  void SetReferencePoint(const Coord3&) override {}
+  tb::Point PortOrigin() const override { return {0, 0}; }
+  bool HasSuperView() const override { return false; }
+  tb::Point SuperViewSize() const override { return {kHeight, kWidth}; }
+  bool IsShownOnScreen() const override { return true; }
+  void ApplySizeRules() override {}
+  tb::Point ScrollTranslation() const override { return {0, 0}; }
+  tb::Rect ViewBoundsInWindow() const override { return {0, 0, kHeight, kWidth}; }
+  void FocusView() override {}
+  void RestoreFocus() override {}
+  bool HasScroller() const override { return false; }
+  tb::Point ScrollerSize() const override { return {0, 0}; }
+  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
+  void SetVerticalScroll(std::int32_t, bool) override {}
+  void SetHorizontalScroll(std::int32_t, bool) override {}
+  void InvalidateVisible() override {}
+};
+
+bool NoEscape() { return false; }
+
+struct Segment {
+  std::int16_t h0, v0, h1, v1;
+};
+
+// A drawing of `count` lines of 5 to 60 pixels spread evenly over an area
+// `scale` times the view's in each direction, the view at its top left.
+class RedrawScene {
+ public:
+  RedrawScene(std::int64_t count, double scale) {
+    InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
+    SetEscapeKeySource(NoEscape);
+    const tb::Rect bounds{0, 0, kHeight, kWidth};
+    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
+    tb::GetGWorld(&savedPort_, &savedDevice_);
+    tb::SetGWorld(world_, nullptr);
+
+    document_ = new TMainDocument();
+    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    store_ = document_->Space(1);
+    layout_ = document_->layout;
+    layout_->view = &view_;
+    layout_->gridShown = 0;
+    tool_ = std::make_unique<BenchLineTool>();
+    tool_->kind = 5;
+    tool_->layout = layout_;
+    tool_->drawingContext = document_->drawingContext;
+    tool_->layerHandler = store_;
+    tool_->toolHandler = document_->toolHandler;
+
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> across(0, kWidth * scale);
+    std::uniform_real_distribution<double> down(0, kHeight * scale);
+    std::uniform_real_distribution<double> length(5, 60);
+    std::uniform_real_distribution<double> turn(0, 6.283185307179586);
+    segments_.reserve(std::size_t(count));
+    for (std::int64_t i = 0; i < count; ++i) {
+      const double h = across(random), v = down(random);
+      const double l = length(random), a = turn(random);
+      const double h2 = h + l * std::cos(a), v2 = v + l * std::sin(a);
+      RealPair p{v, h}, q{v2, h2};
+      layout_->LayOutScreenToWorldF(p);
+      layout_->LayOutScreenToWorldF(q);
+      tb::Handle e = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+      tool_->InitElementStyle(e);
+      ElementRecord* r = ElementHeader(e);
+      r->pointCount = 2;
+      r->penColour = {0, 0, std::uint16_t(i % 2 ? 0xFFFF : 0)};
+      ElementVertex(e, 1)->first = p.first;
+      ElementVertex(e, 1)->second = p.second;
+      ElementVertex(e, 2)->first = q.first;
+      ElementVertex(e, 2)->second = q.second;
+      store_->AddElement(e, false, false, false);
+      if (h < kWidth && v < kHeight)
+        segments_.push_back({std::int16_t(std::lround(h)), std::int16_t(std::lround(v)),
+                             std::int16_t(std::lround(h2)), std::int16_t(std::lround(v2))});
+    }
+  }
+  ~RedrawScene() {
+    ReleaseRedrawBuffer();
+    layout_->view = nullptr;
+    document_->Free();
+    tb::SetGWorld(savedPort_, savedDevice_);
+    tb::DisposeGWorld(world_);
+    SetEscapeKeySource(nullptr);
+  }
+  RedrawScene(const RedrawScene&) = delete;
+  RedrawScene& operator=(const RedrawScene&) = delete;
+
+  void Draw(const tb::Rect& area) {
+    NoteEventFetched();
+    tb::ClipRect(&area);
+    store_->DrawElementList(area);
+  }
+  const std::vector<Segment>& Segments() const { return segments_; }
+
+ private:
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+  TMainDocument* document_ = nullptr;
+  TLayerHandler* store_ = nullptr;
+  TLayOut* layout_ = nullptr;
+  BenchView view_;
+  std::unique_ptr<BenchLineTool> tool_;
+  std::vector<Segment> segments_;
+};
+
+const tb::Rect kWhole{0, 0, kHeight, kWidth};
+const tb::Rect kUpdate{440, 860, 640, 1060};
+
+void BM_Redraw_BareLines(benchmark::State& state) {
+  RedrawScene scene(100000, 1.0);
+  tb::ClipRect(&kWhole);
+  for (auto _ : state) {
+    for (const Segment& s : scene.Segments()) {
+      tb::MoveTo(s.h0, s.v0);
+      tb::LineTo(s.h1, s.v1);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t(scene.Segments().size()));
+}
+BENCHMARK(BM_Redraw_BareLines)->Unit(benchmark::kMillisecond);
+
+void BM_Redraw_FullDrawElementList(benchmark::State& state) {
+  RedrawScene scene(100000, 1.0);
+  for (auto _ : state) scene.Draw(kWhole);
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_Redraw_FullDrawElementList)->Unit(benchmark::kMillisecond);
+
+// The same density at both counts: ten times the elements over ten times
+// the area.
+void BM_Redraw_Update200(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  RedrawScene scene(count, std::sqrt(double(count) / 100000.0));
+  scene.Draw(kWhole);  // the index is built by the first redraw
+  for (auto _ : state) scene.Draw(kUpdate);
+}
+BENCHMARK(BM_Redraw_Update200)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

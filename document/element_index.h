@@ -1,0 +1,56 @@
+// The index of an element list by 2D bounds. Redraws of part of a space ask
+// it for the slots of the elements that may meet a world rectangle instead of
+// walking every element.
+//
+// The index is a uniform grid of cells over the elements' bounds, each cell
+// holding the slots of the elements whose bounds touch it. Any change of any
+// element list or of any element's bounds bumps one process-wide change stamp
+// (see NoteElementsChanged); an index built at an older stamp is rebuilt
+// before it answers, so it never answers from a past state of its list.
+// Elements with bounds that cannot be placed in the grid (not finite, or
+// covering very many cells) are answered for every rectangle.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/geometry_records.h"
+
+class TLayerG;
+
+// Marks every element index stale. The element lists call it from each
+// change of their slots, and the element kinds from each computation of an
+// element's bounds; code that writes an element's bounds itself calls it too.
+void NoteElementsChanged();
+// The current change stamp (it only grows).
+std::uint64_t ElementsChangeStamp();
+
+class ElementIndex {
+ public:
+  // The slots (ascending: drawing order) of the elements of the list whose
+  // bounds may meet the rectangle; a superset of those that do. Rebuilds
+  // first when stale.
+  void SlotsMeeting(const TLayerG& list, const RealRect& rect, std::vector<std::int32_t>& out);
+  // Whether the next query rebuilds.
+  bool Stale(const TLayerG& list) const;
+  // The number of rebuilds so far.
+  std::int64_t BuildCount() const { return builds_; }
+
+ private:
+  void Build(const TLayerG& list);
+  void CellRange(const RealRect& r, std::int32_t& c0, std::int32_t& c1, std::int32_t& r0,
+                 std::int32_t& r1) const;
+
+  std::uint64_t stamp_ = 0;
+  bool built_ = false;
+  std::int32_t elementCount_ = -1;
+  std::int64_t builds_ = 0;
+  // Grid over [originV, originV + rows * cellV) x [originH, originH + cols * cellH).
+  double originV_ = 0, originH_ = 0, cellV_ = 1, cellH_ = 1;
+  std::int32_t rows_ = 0, cols_ = 0;
+  std::vector<std::int32_t> cellStart_;  // rows * cols + 1
+  std::vector<std::int32_t> cellSlots_;
+  std::vector<std::int32_t> everywhere_;  // slots answered for every rectangle
+  std::vector<std::uint32_t> seen_;       // per slot: the query that saw it last
+  std::uint32_t query_ = 0;
+};
