@@ -250,6 +250,9 @@ void TVrelCommand::PerformAction() {
   const bool viewPresent = view || layout;
   if (!undo || !space || !tools || !document || !drawingContext || !viewPresent)
     tb::Failure(kMissingReference, 0);
+  // The undo file holds this command's edit only: what an earlier edit left
+  // there can no longer be undone (the framework committed its command).
+  undo->Begin(space);
   Dispatch();
   SetCanUndo(undo->hasRecords);
   DocumentRefreshMarks().propertiesWindow = true;
@@ -498,7 +501,6 @@ void TVrelCommand::CutSelectionByLine() {
       tb::Handle made = BuildPolylineFromPointList(piece, *tools, kPolylineToolCommand);
       if (!made) continue;
       CopyElementAttributes(element, made);
-      ElementHeader(made)->selected = 0;
       space->AddElement(made, true, false, true);
       if (list->ElementCount() == 0 || list->ElementAt(list->ElementCount() - 1) != made) {
         DisposeThroughKind(&made);  // refused by the store
@@ -536,7 +538,7 @@ void TVrelCommand::CombineSelection(std::int16_t operation, bool in3D) {
       RecordAt(undo, *list, slot, in3D);
       // A group of the group kind gives its members up: the first takes the
       // group's place and its attributes, the others are added selected.
-      if (tool->IsGroup() && tool->IsGroupLike(element) && GroupMemberCount(element) > 0) {
+      if (tool->IsGroup() && GroupMemberCount(element) > 0) {
         const ElementRecord group = *ElementHeader(element);
         const std::int32_t count = GroupMemberCount(element);
         std::vector<tb::Handle> members;
@@ -568,7 +570,7 @@ void TVrelCommand::CombineSelection(std::int16_t operation, bool in3D) {
       TTool* tool = ToolOfElement(element);
       if (!tool) continue;
       last = element;
-      if (tool->IsContainer(element)) {
+      if (tool->IsContainer(element) || tool->IsGroup()) {
         if (ElementHeader(element)->closedSolid) {
           ++closedContainers;
         } else {
