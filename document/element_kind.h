@@ -299,6 +299,13 @@ class TTool : public fw::TObject {
   virtual bool AnyVertexSelected(tb::Handle element) const;
   // Runs when a rectangle pick leaves a selected element unselected.
   virtual void Hook203(tb::Handle /*element*/, bool /*value*/) {}
+  // Before a rectangle selects vertices (mode true) and after it left the
+  // element unselected (mode false): group and member kinds prepare or
+  // finish the selection of their vertices and answer true; plain kinds
+  // answer false.
+  virtual bool IsGroupLike(tb::Handle element, bool /*mode*/) {
+    return static_cast<const TTool*>(this)->IsGroupLike(element);
+  }
 
   // ---- Stored settings ----
   virtual void WriteToolSettings(std::int16_t file);
