@@ -424,6 +424,9 @@ class TTool : public fw::TObject {
   // refreshes the sweep sections when they change.
   virtual bool Flag146() const { return false; }
   virtual bool Flag151() const { return false; }
+  // Group and external-reference kinds answer true: gathering elements for
+  // an external reference counts them instead of taking them.
+  virtual bool Flag225(void* /*scratch*/) const { return false; }
   // Ungrouping: group kinds put their members into the store, selected,
   // and free the group shell (*element becomes none). Nothing for others.
   virtual void Hook88(tb::Handle* /*element*/) {}

@@ -171,3 +171,35 @@ void TLayerHandler::SelectAll() {
     });
   }
 }
+
+void GatherElementsInRect(GatherOwner& owner, GatherTarget& target, bool inLayerOrder,
+                          TLayerG& list, bool countOnly) {
+  const TLayerG::IterationState saved = list.SaveIteration();
+  struct Restore {
+    TLayerG& list;
+    const TLayerG::IterationState& state;
+    ~Restore() { list.RestoreIteration(state); }
+  } restore{list, saved};
+  const auto take = [&](tb::Handle h) {
+    const ElementRecord* e = ElementHeader(h);
+    TTool* tool = ToolOfElement(h);
+    if (!e || !tool || tool->IsXRef()) return;
+    if (e->layer < 0 || e->layer > 255 || !target.layerVisible[e->layer]) return;
+    if (!RealRectsOverlap(BoundsOf(*e), target.rect)) return;
+    PickRecord scratch;
+    if (tool->Flag225(&scratch)) {
+      ++owner.containerCount;
+      return;
+    }
+    if (!countOnly) target.elements.push_back(h);
+    ++target.count;
+  };
+  tb::Handle h;
+  if (inLayerOrder) {
+    list.ObjectListBeginLayer(false);
+    while (list.ObjectListNextInLayer(&h)) take(h);
+  } else {
+    list.ObjectListBeginIteration();
+    while (list.ObjectListNext(&h)) take(h);
+  }
+}

@@ -112,4 +112,54 @@ TEST_F(StoreSelectionTest, TheDrawingModeChoosesTheListSearchedFirst) {
   gLastPickFrom3D = 0;
 }
 
+TEST_F(StoreSelectionTest, GatheringTakesElementsOnShownLayersInTheRectangle) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& s = *d.Space(1);
+  TLayerG& list = *s.list2D;
+  std::int16_t second = 0;
+  ASSERT_TRUE(list.CreateLayer(&second, false));
+  TTool& tool = doc_test::Tool2D(d);
+  auto add = [&](double v, std::int16_t layer) {
+    tb::Handle h = MakeLine(tool, v, 0, v + 1, 1);
+    s.AddElement(h, false, false, false);
+    list.ObjectSetLayer(&h, layer);
+    return h;
+  };
+  tb::Handle a = add(1, second);  // taken
+  tb::Handle b = add(2, 0);       // taken
+  add(3, 0);                      // outside the rectangle
+  tb::Handle hidden = add(1.5, 0);
+  ToolOfElement(hidden)->SetHidden(hidden, 1);  // hidden elements are taken too
+  // A group inside the rectangle is counted, not taken.
+  tb::Handle member = add(1.2, 0);
+  tb::Handle group = s.GroupOneElement(&member, true);
+  ASSERT_TRUE(group);
+  list.ObjectSetLayer(&group, 0);
+
+  GatherTarget target;
+  target.rect = RealRect{0, -1, 2.5, 2};
+  target.layerVisible[0] = true;
+  target.layerVisible[second] = true;
+  GatherOwner owner;
+  list.ObjectListBeginIteration();
+  tb::Handle first;
+  ASSERT_TRUE(list.ObjectListNext(&first));
+  const std::int32_t cursor = list.forwardCursor;
+  GatherElementsInRect(owner, target, false, list, false);
+  EXPECT_EQ(target.elements, (std::vector<tb::Handle>{a, b, hidden}));
+  EXPECT_EQ(target.count, 3);
+  EXPECT_EQ(owner.containerCount, 1);
+  EXPECT_EQ(list.forwardCursor, cursor) << "the caller's walk goes on where it was";
+
+  // A layer the target does not show, and counting only.
+  GatherTarget counting;
+  counting.rect = target.rect;
+  counting.layerVisible[second] = true;
+  GatherOwner other;
+  GatherElementsInRect(other, counting, true, list, true);
+  EXPECT_TRUE(counting.elements.empty());
+  EXPECT_EQ(counting.count, 1);
+  EXPECT_EQ(other.containerCount, 0);
+}
+
 }  // namespace
