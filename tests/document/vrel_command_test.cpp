@@ -11,6 +11,8 @@
 
 #include "core/alerts.h"
 #include "document/element_list.h"
+#include "document/object_draw_colours.h"
+#include "views/context/drawing_context.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/undo_file.h"
@@ -367,6 +369,83 @@ TEST_F(VrelCommandTest, CombiningNeedsASelectionAndClosedContainers) {
   EXPECT_EQ(asked_[1], text.Str());
   EXPECT_EQ(Describe(*space_->list2D), before);
   EXPECT_FALSE(doc_->undo->hasRecords);
+}
+
+// A kind that notes the 3D mode its conversion runs under.
+class ModeNotingTool : public TTool {
+ public:
+  bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                      void* userData) override {
+    if (record.code == 9) modes.push_back(toolHandler->mode3D);
+    return TTool::ApplyTransform(element, record, before, userData);
+  }
+  std::vector<std::int16_t> modes;
+};
+
+TEST_F(VrelCommandTest, ConversionTo3DRunsUnderItsModeAndSweepsNeedAPath) {
+  auto* tool = new ModeNotingTool();
+  doc_->toolHandler->AddTool(tool, -1);
+  tb::Handle source = Add(MakeLine(*tool, 0, 0, 1, 1), true);
+  doc_->toolHandler->mode3D = 1;
+  struct Case {
+    fw::CommandNumber command;
+    std::vector<std::int16_t> modes;
+  };
+  const Case cases[] = {{1553, {1}}, {2201, {1, 2}}, {1555, {1, 2}}, {2202, {1, 2}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    // Each conversion selects its copies; the source is selected again.
+    space_->DeselectAll(false);
+    tool->SetSelected(source, 1);
+    TVrelCommand* command = NewCommand();
+    command->SetCommandNumber(c.command);
+    command->PerformAction();
+    EXPECT_EQ(tool->modes, c.modes);
+    EXPECT_EQ(doc_->toolHandler->mode3D, 1) << "the mode is put back";
+  }
+}
+
+TEST_F(VrelCommandTest, SettingsCommandsChangeNoElementAndAreNotKept) {
+  AddPolyline({{0, 0}, {4, 0}}, true);
+  const bool single = gSingleColourDisplayEnabled;
+  struct Case {
+    fw::CommandNumber command;
+    std::function<bool()> changed;
+  };
+  TMainDocument& d = *doc_;
+  const bool weight = d.drawingContext->colourByWeight;
+  const Case cases[] = {
+      {kColourByWeightCommand, [&] { return d.drawingContext->colourByWeight != weight; }},
+      {kSingleColourCommand, [&] { return gSingleColourDisplayEnabled != single; }},
+      {kShow3DCommand, [&] { return d.displayState.documentMode == 3; }},
+      {kRebuildMenusCommand, [] { return true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    ResetDocumentRefreshMarks();
+    const std::vector<std::string> before = Describe(*space_->list2D);
+    d.RunMenuCommand(c.command);
+    EXPECT_TRUE(c.changed());
+    EXPECT_TRUE(DocumentRefreshMarks().propertiesWindow);
+    EXPECT_EQ(d.GetLastCommand(), nullptr) << "nothing to undo: the command is not kept";
+    EXPECT_EQ(Describe(*space_->list2D), before);
+  }
+  gSingleColourDisplayEnabled = single;
+}
+
+TEST_F(VrelCommandTest, AlignCommandsCarryTheirTypeAndKind) {
+  struct Case {
+    fw::CommandNumber command;
+    std::int16_t type, kind;
+  };
+  const Case cases[] = {{671, 0, 1}, {677, 0, 7}, {678, 1, 0}, {684, 7, 0}};
+  for (const Case& c : cases) {
+    TVrelCommand* command = NewCommand();
+    command->SetCommandNumber(c.command);
+    command->PerformAction();
+    EXPECT_EQ(command->alignType, c.type) << c.command;
+    EXPECT_EQ(command->alignKind, c.kind) << c.command;
+  }
 }
 
 TEST(SegmentIndices, NeighboursWrapAroundTheFigure) {
