@@ -11,6 +11,7 @@
 #include "core/stream_stack.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/group_tool.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "platform/resources/resource_strings.h"
@@ -124,6 +125,15 @@ void TTool::ExportElementTextTree(std::int16_t stream, tb::Handle element) {
 
 void TTool::ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData) {
   if (callback) callback(element, userData);
+}
+
+void TGroupTool::ApplyForTextExport(tb::Handle element, TextExportProc callback,
+                                    void* userData) {
+  const std::int32_t count = GroupMemberCount(element);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const tb::Handle member = GroupMember(element, i);
+    if (TTool* tool = ToolOfElement(member)) tool->ApplyForTextExport(member, callback, userData);
+  }
 }
 
 void TTool::ExportElementText(std::int16_t stream, tb::Handle element, bool header) {

@@ -2,6 +2,7 @@
 // where a value changed) and the element report's columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -217,6 +218,34 @@ TEST_F(ElementTextTest, ColumnTwelveTrustsOnlyALinkToAStoredElement) {
     EXPECT_EQ(tool.ReportColumnApplies(element, 12, nullptr), c.applies) << c.label;
   }
   tool.DisposeElement(&loose);
+}
+
+TEST_F(ElementTextTest, AGroupCountsItsMembersAndItsTreeWritesTheMembers) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& s = *d.Space(1);
+  TTool& tool = doc_test::Tool2D(d);
+  tb::Handle a = MakeLine(tool, 0, 0, 1, 1);
+  tb::Handle b = MakeLine(tool, 2, 2, 3, 3);
+  s.AddElement(a, true, false, false);
+  s.AddElement(b, true, false, false);
+  tb::Handle g2, g3;
+  s.GroupSelection(true, &g2, &g3);
+  ASSERT_TRUE(g2);
+  TTool& groupTool = *ToolOfElement(g2);
+  const std::vector<std::string> own = Lines(doc_test::Capture([&](std::int16_t file) {
+    d.toolHandler->textExport.Reset();
+    groupTool.ExportElementText(file, g2, true);
+  }));
+  ASSERT_GE(own.size(), 9u);
+  EXPECT_EQ(own[6], "GROUP\tGroup");
+  EXPECT_EQ(own[8], "\tMEMBERS\t2");
+  // The tree hands on the members: two point blocks, no group header.
+  const std::vector<std::string> tree = Lines(doc_test::Capture([&](std::int16_t file) {
+    d.toolHandler->textExport.Reset();
+    groupTool.ExportElementTextTree(file, g2);
+  }));
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), std::string("ELEMENT\tArrow")), 2);
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), std::string("GROUP\tGroup")), 0);
 }
 
 }  // namespace
