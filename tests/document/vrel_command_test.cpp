@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/memory_blocks.h"
 #include "document/element_list.h"
 #include "document/object_draw_colours.h"
 #include "views/context/drawing_context.h"
@@ -446,6 +447,25 @@ TEST_F(VrelCommandTest, AlignCommandsCarryTheirTypeAndKind) {
     EXPECT_EQ(command->alignType, c.type) << c.command;
     EXPECT_EQ(command->alignKind, c.kind) << c.command;
   }
+}
+
+TEST_F(VrelCommandTest, DuplicatingWithoutTheMemoryForItWarnsAndChangesNothing) {
+  AddPolyline({{0, 0}, {4, 0}, {4, 4}}, true);
+  const std::vector<std::string> before = Describe(*space_->list2D);
+  TVrelCommand* command = NewCommand();
+  command->SetCommandNumber(kDuplicateCommand);
+  tb::Str255 text;
+  tb::GetIndString(text, 162, 119);  // the messages are loaded before memory runs short
+  {
+    // Less free memory than the selection's stream size.
+    tb::ScopedMemoryLimit limit(100);
+    ASSERT_LT(FreeMemoryTotal(), space_->SelectionStreamSize());
+    command->PerformAction();
+  }
+  ASSERT_EQ(asked_.size(), 1u);
+  EXPECT_EQ(asked_[0], text.Str());
+  EXPECT_EQ(Describe(*space_->list2D), before);
+  EXPECT_FALSE(command->CanUndo());
 }
 
 TEST(SegmentIndices, NeighboursWrapAroundTheFigure) {
