@@ -11,8 +11,8 @@
 #include "core/stream_stack.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
-#include "document/group_tool.h"
 #include "document/element_record.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "platform/resources/resource_strings.h"
 
@@ -127,8 +127,7 @@ void TTool::ApplyForTextExport(tb::Handle element, TextExportProc callback, void
   if (callback) callback(element, userData);
 }
 
-void TGroupTool::ApplyForTextExport(tb::Handle element, TextExportProc callback,
-                                    void* userData) {
+void TGroupTool::ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData) {
   const std::int32_t count = GroupMemberCount(element);
   for (std::int32_t i = 1; i <= count; ++i) {
     const tb::Handle member = GroupMember(element, i);
@@ -210,8 +209,7 @@ void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int1
       std::vector<std::string> values{Decimal(i)};
       if (layout) {
         tb::Str255 first, second;
-        layout->FormatCoordinateTexts2D(i > 1 ? &previous : nullptr, nullptr, point, first,
-                                        second);
+        layout->FormatCoordinateTexts2D(i > 1 ? &previous : nullptr, nullptr, point, first, second);
         values.push_back(first.Str());
         values.push_back(second.Str());
       } else {
@@ -293,8 +291,7 @@ void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
   if (due(S::kFillColour, SameColour(s.fillColour, a.fillColour))) {
     s.fillColour = a.fillColour;
     WriteLine(stream, *this, label(S::kFillColour),
-              {Percent(a.fillColour.red), Percent(a.fillColour.green),
-               Percent(a.fillColour.blue)});
+              {Percent(a.fillColour.red), Percent(a.fillColour.green), Percent(a.fillColour.blue)});
   }
   if (due(S::kFillPattern, s.fillPattern == a.fillPattern)) {
     s.fillPattern = a.fillPattern;
@@ -302,8 +299,7 @@ void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
   }
 }
 
-bool TTool::ReportColumnApplies(tb::Handle element, std::int16_t column,
-                                const ReportQuery* query) {
+bool TTool::ReportColumnApplies(tb::Handle element, std::int16_t column, const ReportQuery* query) {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return false;
   const bool shape = !IsPlainGroup() && !IsLibraryInstance() && !IsEdition() && !IsSubscriber();
@@ -347,7 +343,8 @@ bool TTool::ReportColumnApplies(tb::Handle element, std::int16_t column,
         return false;
       const auto* name = reinterpret_cast<const std::uint8_t*>(tb::Deref(block));
       const std::size_t length = std::min<std::size_t>(name[0], kClassStringSize - 1);
-      if (query->className.View() != std::string_view(reinterpret_cast<const char*>(name + 1), length))
+      if (query->className.View() !=
+          std::string_view(reinterpret_cast<const char*>(name + 1), length))
         return false;
       return ClassStringSet(block, kClassStringSize * query->field);
     }

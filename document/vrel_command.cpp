@@ -117,8 +117,8 @@ struct CutLine {
 };
 
 // The pieces of one figure on one side of the line.
-void CollectPieces(const CutLine& line, const std::vector<ToolPoint>& figure, bool closed,
-                   int side, std::vector<std::vector<ToolPoint>>& pieces) {
+void CollectPieces(const CutLine& line, const std::vector<ToolPoint>& figure, bool closed, int side,
+                   std::vector<std::vector<ToolPoint>>& pieces) {
   // A closed figure repeats its first vertex last: the last segment is
   // walked, the repeated vertex is not added again.
   const std::size_t count = closed ? figure.size() - 1 : figure.size();

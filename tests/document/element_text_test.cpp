@@ -76,15 +76,9 @@ TEST_F(ElementTextTest, TwoElementsSharingAPenColourWriteOnePenColourLine) {
   });
   const std::vector<std::string> lines = Lines(bytes);
   const std::vector<std::string> expected = {
-      "LAYER\t0",
-      "PEN COLOUR\t100\t50\t0",
-      "PEN\t1\t1\t0",
-      "HEADS\t0\t0",
-      "FILL COLOUR\t0\t0\t0",
-      "FILL PATTERN\t0",
-      "ELEMENT\tArrow",
-      "\tNAME\tWall",
-      "\tPOINTS\t2",
+      "LAYER\t0",       "PEN COLOUR\t100\t50\t0", "PEN\t1\t1\t0",
+      "HEADS\t0\t0",    "FILL COLOUR\t0\t0\t0",   "FILL PATTERN\t0",
+      "ELEMENT\tArrow", "\tNAME\tWall",           "\tPOINTS\t2",
   };
   ASSERT_GE(lines.size(), 13u);
   for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(lines[i], expected[i]) << i;

@@ -12,15 +12,15 @@
 #include "core/alerts.h"
 #include "core/memory_blocks.h"
 #include "document/element_list.h"
-#include "document/object_draw_colours.h"
-#include "views/context/drawing_context.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
+#include "document/object_draw_colours.h"
 #include "document/undo_file.h"
 #include "document/vrel_command.h"
 #include "document_test_support.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
+#include "views/context/drawing_context.h"
 
 namespace {
 
@@ -49,9 +49,11 @@ class TestRectangleTool : public TTool {
  public:
   void ConvertToPolyline(tb::Handle* element) override {
     const Point2DRecord a = *ElementVertex(*element, 1), b = *ElementVertex(*element, 2);
-    const std::vector<ToolPoint> outline = {
-        {a.first, a.second}, {b.first, a.second}, {b.first, b.second},
-        {a.first, b.second}, {a.first, a.second}};
+    const std::vector<ToolPoint> outline = {{a.first, a.second},
+                                            {b.first, a.second},
+                                            {b.first, b.second},
+                                            {a.first, b.second},
+                                            {a.first, a.second}};
     tb::Handle polyline = BuildPolylineFromPointList(outline, *toolHandler, kPolylineToolCommand);
     DisposeElement(element);
     *element = polyline;
@@ -183,11 +185,14 @@ TEST_F(VrelCommandTest, DispatchedEditsUndoAndRedoFromTheEditMenu) {
   const std::string line = "kind 93 layer 0 (5,5) (6,6)";
   const Case cases[] = {
       // The copies lie on their sources and are the ones selected.
-      {"duplicate", kDuplicateCommand, [] {},
+      {"duplicate",
+       kDuplicateCommand,
+       [] {},
        {rect1, "kind 93 layer 0 (0,0) (4,0) (4,4)", "kind 94 layer 0 (20,20) (22,23)", line,
         "kind 93 sel layer 0 (0,0) (4,0) (4,4)", rect2}},
       {"group", kGroupWithUndoCommand, [] {}, {rect1, line, "kind 0 sel layer 0 members 2"}},
-      {"ungroup", kUngroupCommand,
+      {"ungroup",
+       kUngroupCommand,
        [this] {
          tb::Handle g2, g3;
          space_->GroupSelection(true, &g2, &g3);
@@ -195,10 +200,14 @@ TEST_F(VrelCommandTest, DispatchedEditsUndoAndRedoFromTheEditMenu) {
        },
        {rect1, line, "kind 93 sel layer 0 (0,0) (4,0) (4,4)", rect2}},
       // The polyline became two lines; the rectangle has no pieces.
-      {"explode", kExplodeCommand, [] {},
+      {"explode",
+       kExplodeCommand,
+       [] {},
        {rect1, rect2, line, "kind 93 sel layer 0 (0,0) (4,0)", "kind 93 sel layer 0 (4,0) (4,4)"}},
       // The outline of the rectangle took its place.
-      {"convert to polyline", kConvertToPolylineCommand, [] {},
+      {"convert to polyline",
+       kConvertToPolylineCommand,
+       [] {},
        {rect1, "kind 93 sel layer 0 (0,0) (4,0) (4,4)",
         "kind 93 sel layer 0 (20,20) (22,20) (22,23) (20,23) (20,20)", line}},
   };
@@ -273,13 +282,19 @@ TEST_F(VrelCommandTest, CuttingByALineSplitsEachFigureByItsSides) {
        [](VrelCommandTest& t) { t.AddRectangle(0, 0, 10, 8, true); },
        {{{5, 0}, {10, 0}, {10, 8}, {5, 8}, {5, 0}}, {{0, 0}, {5, 0}, {5, 8}, {0, 8}, {0, 0}}}},
       {"open polyline crossed twice",
-       [](VrelCommandTest& t) { t.AddPolyline({{0, 0}, {10, 5}, {0, 10}}, true); },
+       [](VrelCommandTest& t) {
+         t.AddPolyline({{0, 0}, {10, 5}, {0, 10}}, true);
+       },
        {{{5, 2.5}, {10, 5}, {5, 7.5}}, {{0, 0}, {5, 2.5}}, {{5, 7.5}, {0, 10}}}},
       {"a vertex half a unit on side 1",
-       [](VrelCommandTest& t) { t.AddPolyline({{0, 0}, {5.5, 5}, {0, 10}}, true); },
+       [](VrelCommandTest& t) {
+         t.AddPolyline({{0, 0}, {5.5, 5}, {0, 10}}, true);
+       },
        {{{5, c1}, {5.5, 5}, {5, 10 - c1}}, {{0, 0}, {5, c1}}, {{5, 10 - c1}, {0, 10}}}},
       {"a figure wholly on one side",
-       [](VrelCommandTest& t) { t.AddPolyline({{1, 1}, {2, 3}, {1, 4}}, true); },
+       [](VrelCommandTest& t) {
+         t.AddPolyline({{1, 1}, {2, 3}, {1, 4}}, true);
+       },
        {{{1, 1}, {2, 3}, {1, 4}}}},
   };
   for (const Case& c : cases) {
@@ -320,7 +335,10 @@ TEST_F(VrelCommandTest, CuttingNeedsAnotherSelectedElementAndATwoPointLineLast) 
     std::function<void(VrelCommandTest&)> build;
   };
   const Case cases[] = {
-      {"only the line", [](VrelCommandTest& t) { t.AddPolyline({{5, -5}, {5, 15}}, true); }},
+      {"only the line",
+       [](VrelCommandTest& t) {
+         t.AddPolyline({{5, -5}, {5, 15}}, true);
+       }},
       {"last one has three points",
        [](VrelCommandTest& t) {
          t.AddRectangle(0, 0, 10, 8, true);
