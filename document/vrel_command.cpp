@@ -119,30 +119,30 @@ struct CutLine {
 // The pieces of one figure on one side of the line.
 void CollectPieces(const CutLine& line, const std::vector<ToolPoint>& figure, bool closed, int side,
                    std::vector<std::vector<ToolPoint>>& pieces) {
-  // A closed figure repeats its first vertex last: the last segment is
-  // walked, the repeated vertex is not added again.
-  const std::size_t count = closed ? figure.size() - 1 : figure.size();
   std::vector<ToolPoint> points;
-  for (std::size_t i = 0; i <= count; ++i) {
+  // A vertex on the line is its own crossing: it is taken once.
+  const auto add = [&points](const ToolPoint& p) {
+    if (points.empty() || !(points.back() == p)) points.push_back(p);
+  };
+  const std::size_t n = figure.size();
+  for (std::size_t i = 0; i < n; ++i) {
     if (i > 0) {
       const ToolPoint& p = figure[i - 1];
       const ToolPoint& q = figure[i];
       const int sp = line.Side(p), sq = line.Side(q);
       if (sp != sq) {
-        const ToolPoint c = line.Crossing(p, q);
-        if (sp == side) {
-          points.push_back(c);
-          if (!closed) {
-            // Leaving the side ends an open figure's piece.
-            pieces.push_back(std::move(points));
-            points.clear();
-          }
-        } else {
-          points.push_back(c);
+        add(line.Crossing(p, q));
+        if (sp == side && !closed) {
+          // Leaving the side ends an open figure's piece.
+          pieces.push_back(std::move(points));
+          points.clear();
         }
       }
     }
-    if (i < count && line.Side(figure[i]) == side) points.push_back(figure[i]);
+    // A closed figure repeats its first vertex last: its last segment is
+    // walked, the repeated vertex is not added again.
+    const bool repeated = closed && i == n - 1;
+    if (!repeated && line.Side(figure[i]) == side) add(figure[i]);
   }
   if (closed && !points.empty()) points.push_back(points.front());
   if (!points.empty()) pieces.push_back(std::move(points));

@@ -291,6 +291,11 @@ TEST_F(VrelCommandTest, CuttingByALineSplitsEachFigureByItsSides) {
          t.AddPolyline({{0, 0}, {5.5, 5}, {0, 10}}, true);
        },
        {{{5, c1}, {5.5, 5}, {5, 10 - c1}}, {{0, 0}, {5, c1}}, {{5, 10 - c1}, {0, 10}}}},
+      {"a vertex on the line",
+       [](VrelCommandTest& t) {
+         t.AddPolyline({{0, 0}, {5, 5}, {10, 10}}, true);
+       },
+       {{{5, 5}, {10, 10}}, {{0, 0}, {5, 5}}}},
       {"a figure wholly on one side",
        [](VrelCommandTest& t) {
          t.AddPolyline({{1, 1}, {2, 3}, {1, 4}}, true);
