@@ -5,7 +5,6 @@
 #include "attributes/colors_handler.h"
 #include "attributes/element_header.h"
 
-ORB_FW_DEFINE_CLASS(TVrelCommand, TCommand)
 ORB_FW_DEFINE_CLASS(TAttributesCommand, TVrelCommand)
 
 bool CurrentAttributes::operator==(const CurrentAttributes& o) const {
@@ -49,19 +48,19 @@ void TAttributeCommandTarget::ApplyEditKind(tb::Handle element, std::int16_t edi
   WriteElementAttributes(element, a);
 }
 
-// ---- TVrelCommand ------------------------------------------------------------
+// ---- Undo by copies -----------------------------------------------------------
 
-TVrelCommand::~TVrelCommand() {
+TAttributesCommand::~TAttributesCommand() {
   for (const Record& r : records_)
     if (target_) target_->DisposeElementCopy(r.copy);
 }
 
-void TVrelCommand::InitForTarget(fw::CommandNumber number, TAttributeCommandTarget* target) {
+void TAttributesCommand::InitForTarget(fw::CommandNumber number, TAttributeCommandTarget* target) {
   SetCommandNumber(number);
   target_ = target;
 }
 
-bool TVrelCommand::ForEachSelectedWithUndo(const std::function<void(tb::Handle)>& change) {
+bool TAttributesCommand::ForEachSelectedWithUndo(const std::function<void(tb::Handle)>& change) {
   const std::vector<tb::Handle> selected = target_->SelectedElements();
   for (tb::Handle element : selected) {
     const tb::Handle copy = target_->CopyElement(element);
@@ -73,7 +72,7 @@ bool TVrelCommand::ForEachSelectedWithUndo(const std::function<void(tb::Handle)>
   return !selected.empty();
 }
 
-void TVrelCommand::SwapAll() {
+void TAttributesCommand::SwapAll() {
   std::vector<tb::Handle> changed;
   for (const Record& r : records_) {
     target_->SwapElementContents(r.element, r.copy);
@@ -82,8 +81,8 @@ void TVrelCommand::SwapAll() {
   if (!changed.empty()) target_->RedrawElements(changed);
 }
 
-void TVrelCommand::UndoAction() { SwapAll(); }
-void TVrelCommand::RedoAction() { SwapAll(); }
+void TAttributesCommand::UndoAction() { SwapAll(); }
+void TAttributesCommand::RedoAction() { SwapAll(); }
 
 // ---- TAttributesCommand ----------------------------------------------------------
 

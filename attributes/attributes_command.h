@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/pen_record.h"
+#include "document/vrel_command.h"
 #include "platform/framework/command.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qd_types.h"
@@ -80,19 +81,18 @@ class TAttributeCommandTarget {
   virtual void MarkPropertiesDirty() = 0;
 };
 
-// Stand-in for the generic element-edit command until the element
-// operations exist: it copies each selected element before changing it and
-// swaps the copies back on undo and redo.
-class TVrelCommand : public fw::TCommand {
-  ORB_FW_DECLARE_CLASS(TVrelCommand)
+// The apply-attributes command: one of the generic element-edit commands.
+// It changes the selected elements through its target and keeps, for undo
+// and redo, a copy of each element it changed, which it swaps back in.
+class TAttributesCommand : public TVrelCommand {
+  ORB_FW_DECLARE_CLASS(TAttributesCommand)
  public:
-  TVrelCommand() = default;
-  TVrelCommand(const TVrelCommand&) = delete;
-  TVrelCommand& operator=(const TVrelCommand&) = delete;
-  ~TVrelCommand() override;
+  TAttributesCommand() = default;
+  ~TAttributesCommand() override;
   void InitForTarget(fw::CommandNumber number, TAttributeCommandTarget* target);
   TAttributeCommandTarget* Target() const { return target_; }
 
+  void PerformAction() override;
   void UndoAction() override;
   void RedoAction() override;
   // The number of elements recorded.
@@ -111,12 +111,6 @@ class TVrelCommand : public fw::TCommand {
   };
   std::vector<Record> records_;
   TAttributeCommandTarget* target_ = nullptr;
-};
-
-class TAttributesCommand : public TVrelCommand {
-  ORB_FW_DECLARE_CLASS(TAttributesCommand)
- public:
-  void PerformAction() override;
 };
 
 // The material-assignment tool's command, made current when the material

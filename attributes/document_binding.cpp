@@ -144,6 +144,7 @@ TAttributesCommand* DoDocumentAttributesCommand(TMainDocument& document, std::in
   TDocumentCommandTarget* target = DocumentCommandTarget(document);
   if (!target) tb::Failure(tb::kMemFullErr, 0);
   auto* command = new TAttributesCommand();
+  command->InitForDocument(static_cast<fw::CommandNumber>(number), document);
   command->InitForTarget(static_cast<fw::CommandNumber>(number), target);
   command->Configure(static_cast<fw::CommandNumber>(number), &document, true, true, nullptr);
   document.PerformCommand(command);

@@ -70,6 +70,41 @@ struct TextStyleRecord {
   tb::RGBColor colour;
 };
 
+// What the element report asks of column 17: the element class and the
+// number of its field (counted from 1).
+struct ReportQuery {
+  tb::Str31 className;
+  std::int16_t field = 0;
+};
+
+// The text export's attribute state: the values of the attribute lines
+// written last and, per attribute code, whether its line is wanted. A line
+// is written when it is wanted and the element's value differs from the
+// one written last (or none was written yet).
+struct TextExportState {
+  // Attribute codes of the lines.
+  static constexpr std::int16_t kLayer = 10;
+  static constexpr std::int16_t kPenColour = 2;
+  static constexpr std::int16_t kPen = 4;
+  static constexpr std::int16_t kHeads = 5;
+  static constexpr std::int16_t kFillColour = 6;
+  static constexpr std::int16_t kFillPattern = 7;
+  bool wanted[11] = {false, false, true, false, true, true, true, true, false, false, true};
+  bool written[11] = {};
+  std::int16_t layer = 0;
+  tb::RGBColor penColour;
+  PenRecord pen{};
+  tb::RGBColor fillColour;
+  std::int16_t fillPattern = 0;
+  // Forgets the values written: the next element writes all wanted lines.
+  void Reset() {
+    for (bool& w : written) w = false;
+  }
+};
+
+// Called with each element a text export hands on.
+using TextExportProc = void (*)(tb::Handle element, void* userData);
+
 // The interactive protocol of the tools. The tool framework installs its
 // implementation (SetToolProtocol); the base here answers as an idle tool
 // that never collects points, which is what the document needs on its own.
@@ -302,6 +337,36 @@ class TTool : public fw::TObject {
   virtual bool AnyVertexSelected(tb::Handle element) const;
   // Runs when a rectangle pick leaves a selected element unselected.
   virtual void Hook203(tb::Handle /*element*/, bool /*value*/) {}
+  // Before a rectangle selects vertices (mode true) and after it left the
+  // element unselected (mode false): group and member kinds prepare or
+  // finish the selection of their vertices and answer true; plain kinds
+  // answer false.
+  virtual bool IsGroupLike(tb::Handle element, bool /*mode*/) {
+    return static_cast<const TTool*>(this)->IsGroupLike(element);
+  }
+
+  // ---- Text export and report columns ----
+  // Hands the element (and, for group kinds, its members) to
+  // ExportElementText with a header flag of false.
+  virtual void ExportElementTextTree(std::int16_t stream, tb::Handle element);
+  // Calls the callback once with the element; group kinds call it for their
+  // members.
+  virtual void ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData);
+  // The element's block of lines: attribute lines, header, then one level
+  // deeper the name, flag, count and point lines.
+  virtual void ExportElementText(std::int16_t stream, tb::Handle element, bool header);
+  virtual void WriteTextHeader(std::int16_t stream, tb::Handle element, bool header);
+  virtual void WriteTextAttributes(std::int16_t stream, tb::Handle element);
+  virtual void WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t count);
+  virtual void WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t countFlags);
+  virtual void WriteTextName(std::int16_t stream, tb::Handle element);
+  virtual void WriteTextDetails(std::int16_t stream, tb::Handle element);
+  virtual void TextImportGroupBegin() {}
+  virtual void TextImportGroupEnd() {}
+  // Whether report column 1..17 applies to the element; `query` is read by
+  // column 17 only and may be null.
+  virtual bool ReportColumnApplies(tb::Handle element, std::int16_t column,
+                                   const ReportQuery* query);
 
   // ---- Stored settings ----
   virtual void WriteToolSettings(std::int16_t file);
@@ -362,6 +427,9 @@ class TTool : public fw::TObject {
   // refreshes the sweep sections when they change.
   virtual bool Flag146() const { return false; }
   virtual bool Flag151() const { return false; }
+  // Group and external-reference kinds answer true: gathering elements for
+  // an external reference counts them instead of taking them.
+  virtual bool Flag225(void* /*scratch*/) const { return false; }
   // Ungrouping: group kinds put their members into the store, selected,
   // and free the group shell (*element becomes none). Nothing for others.
   virtual void Hook88(tb::Handle* /*element*/) {}
@@ -604,6 +672,7 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   std::uint8_t attributeChanged[6] = {};
   std::uint8_t problemFlag = 0;
   std::int32_t groupDirectory[5] = {};
+  TextExportState textExport;
 };
 
 // The stored block of a handler (its first 204 bytes in file order).

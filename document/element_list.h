@@ -127,6 +127,23 @@ class TLayerG : public fw::TObject {
   void MarkOverlappingElements(tb::Handle element);
 
   // ---- Iterations (repeat while they answer true) ----
+  // The cursors of the list's walks, kept by a caller that walks the list
+  // inside another walk and puts them back afterwards.
+  struct IterationState {
+    std::int32_t forward = 0, backward = 0, walkLayer = -1;
+    std::int16_t orderPosition = 0;
+    tb::Handle layerBlock;
+  };
+  IterationState SaveIteration() const {
+    return {forwardCursor, backwardCursor, walkLayer_, orderPosition, currentLayerBlock};
+  }
+  void RestoreIteration(const IterationState& s) {
+    forwardCursor = s.forward;
+    backwardCursor = s.backward;
+    walkLayer_ = s.walkLayer;
+    orderPosition = s.orderPosition;
+    currentLayerBlock = s.layerBlock;
+  }
   void ObjectListBeginIteration();
   bool ObjectListNext(tb::Handle* out);
   bool ObjectListNextVisible(tb::Handle* out);

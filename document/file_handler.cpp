@@ -13,6 +13,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
+#include "document/vrel_command.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_types.h"
 #include "platform/framework/application.h"
@@ -349,6 +350,11 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
 void TMainDocument::RunMenuCommand(fw::CommandNumber command) {
   if (command == kSaveCommand || command == kSaveAsCommand || command == kSaveAsTemplateCommand) {
     RunSaveCommand(*this, command, nullptr);
+    return;
+  }
+  // The element edits run as one undoable command class.
+  if (IsVrelCommandNumber(command)) {
+    PerformVrelCommand(*this, command);
     return;
   }
   TEditionDocument::RunMenuCommand(command);

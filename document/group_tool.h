@@ -40,6 +40,9 @@ class TGroupTool : public TTool {
   bool IsPlainGroup() const override { return true; }
   bool Flag146() const override { return true; }
   bool Flag151() const override { return true; }
+  bool Flag225(void*) const override { return true; }
+  // The text export visits the members.
+  void ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData) override;
   // The subtype field of a group record (the type at offset 160).
   bool IsGroupSubtype1(tb::Handle element) const override;
   bool IsGroupSubtype2(tb::Handle element) const override;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/geometry_records.h"
 #include "document/update_area.h"
@@ -252,6 +253,26 @@ class TLayerHandler : public fw::TObject {
   void ReadPlanesSection(std::int16_t file);
   void ReadAxesSection(std::int16_t file, bool keepViewBlock);
 };
+
+// What an external reference gathers from an element list: its rectangle,
+// the layers it shows, and the elements taken with their count.
+struct GatherTarget {
+  RealRect rect;
+  bool layerVisible[256] = {};
+  std::vector<tb::Handle> elements;
+  std::int32_t count = 0;
+};
+// The reference that gathers: it counts the groups and references met.
+struct GatherOwner {
+  std::int32_t containerCount = 0;
+};
+// Takes the elements of the list (external references left out) that lie
+// on a layer the target shows and whose bounds overlap its rectangle, in
+// layer order when asked; groups and references are only counted in the
+// owner. With countOnly the target counts without keeping the elements.
+// The list's walk cursors are kept.
+void GatherElementsInRect(GatherOwner& owner, GatherTarget& target, bool inLayerOrder,
+                          TLayerG& list, bool countOnly);
 
 // Applies the record's edit to its one element (record.element, in the 3D
 // list when record.in3DList), with undo.

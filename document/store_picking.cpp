@@ -43,8 +43,8 @@ void WalkEditableBackward(TLayerG& list, bool layerOrder, Visit visit) {
 tb::Handle TLayerHandler::HitTest(tb::Point screen, PickRecord& record, bool acceptAnyHit,
                                   bool searchOtherList, bool selectedOnly) {
   if (layout) InitPickFromMouse(record, *layout, screen);
-  const bool in3DMode = toolHandler && toolHandler->drawIn3D;
-  TLayerG* lists[2] = {in3DMode ? list3D : list2D, in3DMode ? list2D : list3D};
+  TLayerG* current = CurrentList();
+  TLayerG* lists[2] = {current, current == list2D ? list3D : list2D};
   tb::Handle result;
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1 && (result || !searchOtherList)) break;
@@ -73,8 +73,8 @@ tb::Handle TLayerHandler::HitTest(tb::Point screen, PickRecord& record, bool acc
 
 bool TLayerHandler::PickTopmost(PickRecord& record) {
   if (layout) record.pickDistance = layout->LayOutScreenToWorldLength(kPickDistancePixels);
-  const bool in3DMode = toolHandler && toolHandler->drawIn3D;
-  TLayerG* lists[2] = {in3DMode ? list3D : list2D, in3DMode ? list2D : list3D};
+  TLayerG* current = CurrentList();
+  TLayerG* lists[2] = {current, current == list2D ? list3D : list2D};
   const bool layerOrder = LayerOrderWalks(*this);
   tb::Handle hit;
   for (TLayerG* list : lists) {
@@ -102,8 +102,8 @@ bool TLayerHandler::PickTopmost(PickRecord& record) {
 bool TLayerHandler::SelectInRect(PickRecord& record, bool invalidate) {
   UpdateArea area;
   UpdateAreaInitForView(area, ViewIndex());
-  const bool in3DMode = toolHandler && toolHandler->drawIn3D;
-  TLayerG* lists[2] = {in3DMode ? list3D : list2D, in3DMode ? list2D : list3D};
+  TLayerG* current = CurrentList();
+  TLayerG* lists[2] = {current, current == list2D ? list3D : list2D};
   const bool layerOrder = LayerOrderWalks(*this);
   const bool vertexRule = record.pass == kHandlePass && record.mode == kPickRect;
   bool changed = false;
@@ -117,11 +117,19 @@ bool TLayerHandler::SelectInRect(PickRecord& record, bool invalidate) {
       if (vertexRule) {
         if (!RealRectsOverlap(BoundsOf(*e), record.pickRect)) return false;
         const bool wasSelected = e->selected != 0;
+        // Group and member kinds prepare their vertices first.
+        tool->IsGroupLike(h, true);
         tool->ComputeElementBounds(h);
         tb::Handle visited = h;
         if (tool->PickElement(&visited, record))
           ElementHeader(h)->selected = tool->AnyVertexSelected(h) ? 1 : 0;
-        if (!ElementHeader(h)->selected && wasSelected) tool->Hook203(h, true);
+        if (!ElementHeader(h)->selected) {
+          if (wasSelected) {
+            tool->Hook203(h, true);
+          } else {
+            tool->IsGroupLike(h, false);
+          }
+        }
         UpdateAreaAddElement(area, h);
         changed = true;
         return false;
@@ -161,5 +169,37 @@ void TLayerHandler::SelectAll() {
       if (tool->SetSelected(h, 1) == 0) DrawSpaceElements(this, h, false, true, is3D);
       return false;
     });
+  }
+}
+
+void GatherElementsInRect(GatherOwner& owner, GatherTarget& target, bool inLayerOrder,
+                          TLayerG& list, bool countOnly) {
+  const TLayerG::IterationState saved = list.SaveIteration();
+  struct Restore {
+    TLayerG& list;
+    const TLayerG::IterationState& state;
+    ~Restore() { list.RestoreIteration(state); }
+  } restore{list, saved};
+  const auto take = [&](tb::Handle h) {
+    const ElementRecord* e = ElementHeader(h);
+    TTool* tool = ToolOfElement(h);
+    if (!e || !tool || tool->IsXRef()) return;
+    if (e->layer < 0 || e->layer > 255 || !target.layerVisible[e->layer]) return;
+    if (!RealRectsOverlap(BoundsOf(*e), target.rect)) return;
+    PickRecord scratch;
+    if (tool->Flag225(&scratch)) {
+      ++owner.containerCount;
+      return;
+    }
+    if (!countOnly) target.elements.push_back(h);
+    ++target.count;
+  };
+  tb::Handle h;
+  if (inLayerOrder) {
+    list.ObjectListBeginLayer(false);
+    while (list.ObjectListNextInLayer(&h)) take(h);
+  } else {
+    list.ObjectListBeginIteration();
+    while (list.ObjectListNext(&h)) take(h);
   }
 }

@@ -1,0 +1,354 @@
+// The text description of an element: its block of labelled lines (label,
+// then a tab before each value, then a carriage return), and the test of
+// the element report's columns.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/layout.h"
+#include "core/stream_stack.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/group_tool.h"
+#include "document/layer_handler.h"
+#include "platform/resources/resource_strings.h"
+
+namespace {
+
+constexpr std::int16_t kToolNamesList = 137;
+constexpr std::int16_t kHeaderLabels = 141;
+constexpr std::int16_t kElementLabels = 142;
+constexpr std::int16_t kAttributeLabels = 168;
+
+// Items of the element labels.
+constexpr std::int16_t kGroupCountItem = 1;
+constexpr std::int16_t kPointCountItem = 2;
+constexpr std::int16_t kAttributeFlagItem = 7;
+constexpr std::int16_t kPointItem = 10;
+constexpr std::int16_t kPoint3DItem = 11;
+constexpr std::int16_t kNameItem = 25;
+constexpr std::int16_t kEndOfPointsItem = 28;
+constexpr std::int16_t kDimensionItem = 31;
+// Items of the header labels.
+constexpr std::int16_t kElementHeaderItem = 5;
+constexpr std::int16_t kGroupHeaderItem = 7;
+constexpr std::int16_t kGroupSubtype1HeaderItem = 8;
+// The header offset of a measuring dimension's own value.
+constexpr std::size_t kDimensionValueOffset = 94;
+// The element class block: 32-byte strings, the class name first.
+constexpr std::int32_t kClassStringSize = 32;
+
+std::string Label(std::int16_t list, std::int16_t item) {
+  tb::Str255 text;
+  tb::GetIndString(text, list, item);
+  return text.Str();
+}
+
+std::string Decimal(std::int32_t n) { return std::to_string(n); }
+
+std::string Percent(std::uint16_t component) {
+  return Decimal(static_cast<std::int32_t>((component * 100 + 32767) / 65535));
+}
+
+// Stand-in until the store's text writer keeps its nesting: the store's
+// text indentation is the level.
+std::int16_t Level(const TTool& tool) {
+  return tool.layerHandler ? tool.layerHandler->textIndent : 0;
+}
+void EnterNesting(TTool& tool) {
+  if (tool.layerHandler) ++tool.layerHandler->textIndent;
+}
+void LeaveNesting(TTool& tool) {
+  if (tool.layerHandler && tool.layerHandler->textIndent > 0) --tool.layerHandler->textIndent;
+}
+
+void WriteLine(std::int16_t stream, const TTool& tool, const std::string& label,
+               const std::vector<std::string>& values) {
+  std::string line = label;
+  for (const std::string& v : values) {
+    line += '\t';
+    line += v;
+  }
+  line += '\r';
+  StreamWriteTextLine(stream, Level(tool), tb::Str255(line));
+}
+
+// A coordinate without a layout: plain decimal.
+std::string PlainNumber(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+bool SameColour(const tb::RGBColor& a, const tb::RGBColor& b) {
+  return a.red == b.red && a.green == b.green && a.blue == b.blue;
+}
+
+// Whether a string of the class block at `offset` is present and not empty.
+bool ClassStringSet(tb::Handle block, std::int32_t offset) {
+  if (!block || tb::GetHandleSize(block) < offset + kClassStringSize) return false;
+  return tb::Deref(block)[offset] != 0;
+}
+
+// An element of the tool's store whose handle id is `id`: only an element
+// that is in the lists counts, so a stale working field never names one.
+tb::Handle StoredElementWithId(const TTool& tool, std::uint32_t id) {
+  if (id == 0 || !tool.layerHandler) return tb::kNoHandle;
+  for (TLayerG* list : {tool.layerHandler->list2D, tool.layerHandler->list3D}) {
+    if (!list) continue;
+    for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
+      const tb::Handle h = list->ElementAt(i);
+      if (h && h.id == id) return h;
+    }
+  }
+  return tb::kNoHandle;
+}
+
+struct TreeExport {
+  std::int16_t stream;
+};
+
+void ExportOne(tb::Handle element, void* data) {
+  if (TTool* tool = ToolOfElement(element))
+    tool->ExportElementText(static_cast<TreeExport*>(data)->stream, element, false);
+}
+
+}  // namespace
+
+void TTool::ExportElementTextTree(std::int16_t stream, tb::Handle element) {
+  TreeExport context{stream};
+  ApplyForTextExport(element, ExportOne, &context);
+}
+
+void TTool::ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData) {
+  if (callback) callback(element, userData);
+}
+
+void TGroupTool::ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData) {
+  const std::int32_t count = GroupMemberCount(element);
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const tb::Handle member = GroupMember(element, i);
+    if (TTool* tool = ToolOfElement(member)) tool->ApplyForTextExport(member, callback, userData);
+  }
+}
+
+void TTool::ExportElementText(std::int16_t stream, tb::Handle element, bool header) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  WriteTextDetails(stream, element);
+  WriteTextHeader(stream, element, header);
+  EnterNesting(*this);
+  struct Leave {
+    TTool& tool;
+    ~Leave() { LeaveNesting(tool); }
+  } leave{*this};
+  WriteTextName(stream, element);
+  WriteTextAttributes(stream, element);
+  WriteTextPart(stream, element, ElementHeader(element)->pointCount);
+  // Stand-in until the document's text export has its unit switch: the
+  // points are written in the drawing's own units, never converted.
+  WriteTextGeometry(stream, element, 0);
+}
+
+void TTool::WriteTextHeader(std::int16_t stream, tb::Handle element, bool header) {
+  std::int16_t item = kElementHeaderItem;
+  if (header && IsPlainGroup())
+    item = IsGroupSubtype1(element) ? kGroupSubtype1HeaderItem : kGroupHeaderItem;
+  WriteLine(stream, *this, Label(kHeaderLabels, item),
+            {Label(kToolNamesList, static_cast<std::int16_t>(kind + 1))});
+}
+
+void TTool::WriteTextAttributes(std::int16_t stream, tb::Handle element) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  if (e->attributeFlag) WriteLine(stream, *this, Label(kElementLabels, kAttributeFlagItem), {});
+  if (IsMeasuringDimension()) {
+    std::int16_t value = 0;
+    std::memcpy(&value, tb::Deref(element) + kDimensionValueOffset, sizeof value);
+    WriteLine(stream, *this, Label(kElementLabels, kDimensionItem), {Decimal(value)});
+  }
+}
+
+void TTool::WriteTextPart(std::int16_t stream, tb::Handle /*element*/, std::int32_t count) {
+  WriteLine(stream, *this, Label(kElementLabels, IsGroup() ? kGroupCountItem : kPointCountItem),
+            {Decimal(count)});
+}
+
+void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t /*flags*/) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  if (IsSolid3D()) {
+    // Solid kinds store 26-byte points (first, second, third, mark).
+    const std::int32_t stored =
+        (tb::GetHandleSize(element) - kElementRecordSize) / std::int32_t(sizeof(Point3DRecord));
+    const std::int32_t n = std::min<std::int32_t>(e->pointCount, stored);
+    for (std::int32_t i = 1; i <= n; ++i) {
+      Point3DRecord p;
+      std::memcpy(&p, tb::Deref(element) + kElementRecordSize + (i - 1) * sizeof p, sizeof p);
+      std::vector<std::string> values{Decimal(i)};
+      if (layout) {
+        const Coord3 point{{p.first, p.second, p.third}};
+        tb::Str255 texts[3];
+        layout->FormatCoordinateTexts3D(nullptr, point, texts);
+        for (const tb::Str255& t : texts) values.push_back(t.Str());
+      } else {
+        for (double c : {p.first, p.second, p.third}) values.push_back(PlainNumber(c));
+      }
+      WriteLine(stream, *this, Label(kElementLabels, kPoint3DItem), values);
+    }
+  } else {
+    const std::int16_t n = VertexCount(element);
+    RealPair previous;
+    for (std::int16_t i = 1; i <= n; ++i) {
+      double p[2] = {0, 0};
+      GetVertex(element, i, p);
+      const RealPair point{p[0], p[1]};
+      std::vector<std::string> values{Decimal(i)};
+      if (layout) {
+        tb::Str255 first, second;
+        layout->FormatCoordinateTexts2D(i > 1 ? &previous : nullptr, nullptr, point, first, second);
+        values.push_back(first.Str());
+        values.push_back(second.Str());
+      } else {
+        values.push_back(PlainNumber(p[0]));
+        values.push_back(PlainNumber(p[1]));
+      }
+      WriteLine(stream, *this, Label(kElementLabels, kPointItem), values);
+      previous = point;
+    }
+  }
+  WriteLine(stream, *this, Label(kElementLabels, kEndOfPointsItem), {});
+}
+
+void TTool::WriteTextName(std::int16_t stream, tb::Handle element) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  const std::size_t length = std::min<std::size_t>(e->name[0], sizeof e->name - 1);
+  std::string name(reinterpret_cast<const char*>(e->name + 1), length);
+  if (name.empty()) name = " ";
+  WriteLine(stream, *this, Label(kElementLabels, kNameItem), {name});
+}
+
+void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || !toolHandler) return;
+  TextExportState& s = toolHandler->textExport;
+  using S = TextExportState;
+  // The list 168 item of each attribute code's line.
+  const auto label = [](std::int16_t code) {
+    switch (code) {
+      case S::kLayer:
+        return Label(kAttributeLabels, 1);
+      case S::kPenColour:
+        return Label(kAttributeLabels, 2);
+      case S::kPen:
+        return Label(kAttributeLabels, 3);
+      case S::kHeads:
+        return Label(kAttributeLabels, 4);
+      case S::kFillColour:
+        return Label(kAttributeLabels, 5);
+      default:
+        return Label(kAttributeLabels, 6);
+    }
+  };
+  // Whether the line of the code is written: wanted and changed.
+  const auto due = [&](std::int16_t code, bool same) {
+    if (!s.wanted[code]) return false;
+    if (s.written[code] && same) return false;
+    s.written[code] = true;
+    return true;
+  };
+  const ElementRecord a = *e;
+  if (due(S::kLayer, s.layer == a.layer)) {
+    s.layer = a.layer;
+    // Stand-in until the store's text writer exists: it would note the
+    // layer as its current one here.
+    WriteLine(stream, *this, label(S::kLayer), {Decimal(a.layer)});
+  }
+  if (due(S::kPenColour, SameColour(s.penColour, a.penColour))) {
+    s.penColour = a.penColour;
+    WriteLine(stream, *this, label(S::kPenColour),
+              {Percent(a.penColour.red), Percent(a.penColour.green), Percent(a.penColour.blue)});
+  }
+  if (!Is3D(element) &&
+      due(S::kPen, s.pen.lineWeight == a.pen.lineWeight && s.pen.lineType == a.pen.lineType &&
+                       s.pen.lineAlignment == a.pen.lineAlignment)) {
+    s.pen.lineWeight = a.pen.lineWeight;
+    s.pen.lineType = a.pen.lineType;
+    s.pen.lineAlignment = a.pen.lineAlignment;
+    WriteLine(stream, *this, label(S::kPen),
+              {Decimal(a.pen.lineWeight), Decimal(a.pen.lineType), Decimal(a.pen.lineAlignment)});
+  }
+  if (!IsMeasuringDimension() &&
+      due(S::kHeads, s.pen.startHead == a.pen.startHead && s.pen.endHead == a.pen.endHead)) {
+    s.pen.startHead = a.pen.startHead;
+    s.pen.endHead = a.pen.endHead;
+    WriteLine(stream, *this, label(S::kHeads), {Decimal(a.pen.startHead), Decimal(a.pen.endHead)});
+  }
+  if (due(S::kFillColour, SameColour(s.fillColour, a.fillColour))) {
+    s.fillColour = a.fillColour;
+    WriteLine(stream, *this, label(S::kFillColour),
+              {Percent(a.fillColour.red), Percent(a.fillColour.green), Percent(a.fillColour.blue)});
+  }
+  if (due(S::kFillPattern, s.fillPattern == a.fillPattern)) {
+    s.fillPattern = a.fillPattern;
+    WriteLine(stream, *this, label(S::kFillPattern), {Decimal(a.fillPattern)});
+  }
+}
+
+bool TTool::ReportColumnApplies(tb::Handle element, std::int16_t column, const ReportQuery* query) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return false;
+  const bool shape = !IsPlainGroup() && !IsLibraryInstance() && !IsEdition() && !IsSubscriber();
+  const bool in3D = Is3D(element);
+  switch (column) {
+    case 1:
+    case 10:
+    case 11:
+      return true;
+    case 2:
+      return shape;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 14:
+      return shape && !in3D && !IsText();
+    case 7:
+      return shape && !in3D;
+    case 8:
+    case 16:
+      return in3D;
+    case 9:
+      return e->name[0] != 0;
+    case 12: {
+      // The working field is trusted only when it names an element of the
+      // store (the link pass of this run put it there).
+      const tb::Handle linked = StoredElementWithId(*this, static_cast<std::uint32_t>(e->scratch));
+      const ElementRecord* l = ElementHeader(linked);
+      return l && l->attributeFlag != 0;
+    }
+    case 13:
+      return e->extraData && ClassStringSet(tb::Handle(e->extraData), 0);
+    case 15:
+      return shape && !IsText();
+    case 17: {
+      if (!query || !e->extraData || query->field < 1) return false;
+      const tb::Handle block(e->extraData);
+      if (!ClassStringSet(block, 0) ||
+          tb::GetHandleSize(block) < kClassStringSize * (query->field + 1))
+        return false;
+      const auto* name = reinterpret_cast<const std::uint8_t*>(tb::Deref(block));
+      const std::size_t length = std::min<std::size_t>(name[0], kClassStringSize - 1);
+      if (query->className.View() !=
+          std::string_view(reinterpret_cast<const char*>(name + 1), length))
+        return false;
+      return ClassStringSet(block, kClassStringSize * query->field);
+    }
+    default:
+      return false;
+  }
+}

@@ -1,0 +1,128 @@
+// TVrelCommand: the undoable command that runs most menu commands changing
+// the elements of a drawing. The document's command switch makes it with the
+// command number; PerformAction dispatches the number to the document, to
+// the current space's element store and to the command's own virtual
+// operations; Undo replays the space's undo file and Redo performs the
+// dispatch again. Subclasses (the apply-attributes command) override the
+// virtual operations.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "document/element_kind.h"
+#include "platform/framework/command.h"
+#include "platform/memory/memory.h"
+
+class TLayOut;
+class TLayOutView;
+class TLayerHandler;
+class TMainDocument;
+class TToolHandler;
+class TUnDo;
+class TVQuickDraw;
+
+// Command numbers of the dispatch.
+inline constexpr fw::CommandNumber kSnapPointsDialogCommand = 95;
+inline constexpr fw::CommandNumber kDuplicateCommand = 107;
+inline constexpr fw::CommandNumber kRerenderPicturesCommand = 553;
+inline constexpr fw::CommandNumber kAlignCommand = 670;
+inline constexpr fw::CommandNumber kUngroupCommand = 760;
+inline constexpr fw::CommandNumber kGroupCommand = 761;
+inline constexpr fw::CommandNumber kExplodeCommand = 762;
+inline constexpr fw::CommandNumber kGroupWithUndoCommand = 763;
+inline constexpr fw::CommandNumber kConvertToPolylineCommand = 1170;
+inline constexpr fw::CommandNumber kDefaultTransformCommand = 1171;
+inline constexpr fw::CommandNumber kPolylineTransformCommand = 1172;
+inline constexpr fw::CommandNumber kShow3DCommand = 1502;
+inline constexpr fw::CommandNumber kRebuildMenusCommand = 2100;
+inline constexpr fw::CommandNumber kColourByWeightCommand = 2260;
+inline constexpr fw::CommandNumber kSingleColourCommand = 2261;
+inline constexpr fw::CommandNumber kUnionCommand = 2730;
+inline constexpr fw::CommandNumber kIntersectionCommand = 2731;
+// The commands of the polyline and polygon tools: a two-point element of
+// either is a cutting line.
+inline constexpr std::int16_t kPolylineToolCommand = 1840;
+inline constexpr std::int16_t kPolygonToolCommand = 1850;
+
+// Whether the number is one that TVrelCommand dispatches.
+bool IsVrelCommandNumber(fw::CommandNumber number);
+
+class TVrelCommand : public fw::TCommand {
+  ORB_FW_DECLARE_CLASS(TVrelCommand)
+ public:
+  TVrelCommand() = default;
+  TVrelCommand(const TVrelCommand&) = delete;
+  TVrelCommand& operator=(const TVrelCommand&) = delete;
+
+  // The framework's initialisation with the number (context: the
+  // document, undoable, changing it), then the fields from the document's
+  // current space.
+  virtual void InitForDocument(fw::CommandNumber number, TMainDocument& document);
+
+  // Raises failure -108 when a reference is missing, runs the dispatch,
+  // then sets can-undo from the undo file's has-records flag and marks the
+  // properties window for refresh.
+  void PerformAction() override;
+  void RedoAction() override;
+  // Replays the space's undo file.
+  void UndoAction() override;
+
+  // ---- The command's own operations ----------------------------------------
+  virtual void RunDialogOperation();
+  virtual void ConvertSelectionTo3D(std::int16_t mode);
+  virtual void TransformKind11();
+  virtual void TransformKind10();
+  virtual void TransformKind12Or34(bool flag);
+  virtual void DuplicateInPlace();
+  virtual void TransformKind16();
+  virtual void TransformKind18();
+  // Cuts the selected elements of the 2D list by the last selected one, a
+  // two-point line that stays; each side becomes new polyline elements.
+  virtual void CutSelectionByLine();
+  virtual void GroupSelectionWithUndo();
+  // Operation 1 union, 2 difference, 3 intersection.
+  virtual void CombineSelection(std::int16_t operation, bool in3D);
+  virtual void ToggleColourByWeight();
+
+  // ---- Fields ---------------------------------------------------------------
+  TUnDo* undo = nullptr;
+  TLayerHandler* space = nullptr;
+  TToolHandler* tools = nullptr;
+  TMainDocument* document = nullptr;
+  TVQuickDraw* drawingContext = nullptr;
+  TLayOutView* view = nullptr;
+  TLayOut* layout = nullptr;
+  std::int16_t alignType = 0;
+  std::int16_t alignKind = 0;
+
+ protected:
+  // Runs the transform of the kind over the selection with undo.
+  void TransformSelection(std::int16_t kind);
+  // The dispatch of PerformAction and RedoAction.
+  virtual void Dispatch();
+  // Re-renders the selected picture elements that hold a stored 3D view.
+  void RerenderPictures();
+};
+
+// Makes the command for the document, performs it through the document (so
+// that Edit > Undo reaches it) and answers it while it is the document's
+// last command, else null.
+TVrelCommand* PerformVrelCommand(TMainDocument& document, fw::CommandNumber number);
+
+// Whether segments a and b of a figure of n segments are different
+// neighbours; 1 and n count as neighbours.
+bool AreSegmentIndicesAdjacent(std::int32_t a, std::int32_t b, std::int32_t n);
+
+// A new element of the tool that handles the command, holding the points
+// (v, h) in order; none without such a tool or with fewer than 2
+// points. The caller owns it.
+tb::Handle BuildPolylineFromPointList(const std::vector<ToolPoint>& points, TToolHandler& tools,
+                                      std::int16_t command);
+
+// The figures of a polyline record as 1-based first and last vertex: the
+// record's figure table when it has one (110 + 18n + 2 + 4m bytes), else one
+// figure of all its vertices. Empty for a record of fewer than 2 vertices
+// or a damaged figure table.
+std::vector<std::pair<std::int32_t, std::int32_t>> PolylineFigures(tb::Handle element);
