@@ -9,10 +9,12 @@
 #include "shell/startup_units.h"
 #include "tools/tools_unit.h"
 #include "ui/look_unit.h"
+#include "views/views_unit.h"
 
 int main(int argc, char** argv) {
-  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit, Show3DUnitInit};
-  SetUpperUnitInitialisers(kUpperUnits, 3);
+  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit, Show3DUnitInit,
+                                                InitViewsUnit};
+  SetUpperUnitInitialisers(kUpperUnits, 4);
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += '\n';
