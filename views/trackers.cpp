@@ -92,9 +92,7 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
   const RealPair world = current ? WorldOf(layout, *current, n) : RealPair{};
   // The snap menu takes over on the control modifier (the context press);
   // command presses reach the tool.
-  tb::EventRecord pending{};
-  const bool rawControl =
-      tb::EventAvail(tb::everyEvent, &pending) && (pending.modifiers & kControlModifier) != 0;
+  const bool rawControl = (tb::GetCurrentModifiers() & kControlModifier) != 0;
   RefreshModifierCopiesFromQueue();
   if (current && current->kind == 1) SetCommandKeyDown(false);
   const bool snapDrag =
@@ -129,7 +127,7 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
       tb::Point moving = n;
       handler.MouseMoved(moving);
       tb::EventRecord key{};
-      if (tb::GetNextEvent(tb::keyDownMask, &key)) {
+      if (tb::TakeKeyDownBeforeMouse(&key)) {
         const std::uint16_t code = static_cast<std::uint16_t>((key.message >> 8) & 0xFF);
         if (code != 0 && !(key.modifiers & (kShiftModifier | kCommandModifier))) {
           auto* document = dynamic_cast<TMainDocument*>(GetContext());

@@ -19,8 +19,10 @@ bool OptionKeyDown() { return gOptionKeyFlag != 0; }
 void SetCommandKeyDown(bool down) { gCommandKeyFlag = down ? 1 : 0; }
 
 void RefreshModifierCopiesFromQueue() {
-  tb::EventRecord event{};
-  if (tb::EventAvail(tb::everyEvent, &event)) SetModifierCopies(event.modifiers);
+  // The live modifiers follow the events as they are taken, so they are
+  // those of the next event without taking it (or the host's input that
+  // follows) out of turn.
+  SetModifierCopies(tb::GetCurrentModifiers());
 }
 
 double ViewScaleFactor() {

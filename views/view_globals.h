@@ -20,8 +20,8 @@ bool ShiftKeyDown();
 bool CommandKeyDown();
 bool OptionKeyDown();
 void SetCommandKeyDown(bool down);
-// Refreshes the copies from the modifiers of the next pending event (peeked
-// at, not removed); nothing changes when no event is pending.
+// Refreshes the copies from the modifiers of the next pending event (the
+// live modifiers, which follow the events as they are taken).
 void RefreshModifierCopiesFromQueue();
 
 // The factor by which view templates are enlarged: the framework's screen
