@@ -110,10 +110,7 @@ fw::TWindow* TMainDocument::BuildDrawingWindow(std::int16_t mode) {
 
 void TMainDocument::LinkWindowViews(fw::TWindow* window) {
   if (layout) layout->toolHandler = toolHandler;
-  if (toolHandler) {
-    toolHandler->SetLayerHandler(currentSpace);
-    toolHandler->ResetTools(kSelectionToolCommand);
-  }
+  if (toolHandler) toolHandler->SetLayerHandler(currentSpace);
   // The monitor bar's fields and the element lists' shared context come with
   // the coordinate monitor; until then nothing is handed over here.
   if (window && gHooks) gHooks->LinkViews(*this, *window);
@@ -266,7 +263,7 @@ void TMainDocument::ForgetDrawingWindow(const fw::TWindow* window) {
 // ---- Framework overrides -------------------------------------------------------------
 
 void TMainDocument::CloseAllWindows() {
-  if (toolHandler) toolHandler->SelectToolById(kSelectionToolCommand, 1);
+  if (gHooks && toolHandler) gHooks->SelectTool(*toolHandler, kSelectionToolCommand, false);
   TEditionDocument::CloseAllWindows();
   if (gHooks) gHooks->ForgetFrontDocument(*this);
   RefreshMarks& marks = DocumentRefreshMarks();

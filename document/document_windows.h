@@ -20,6 +20,7 @@ class TView;
 }  // namespace fw
 class TMainDocument;
 class TLayOutView;
+class TToolHandler;
 
 // The identifier of a drawing window's root view.
 inline constexpr fw::IDType kDrawingWindowId = fw::MakeID("WoWd");
@@ -48,7 +49,11 @@ class DrawingWindowHooks {
   // becomes the document's, the work view finds its text editors ('ULET',
   // 'TFTV') and a space is typed into the one-line editor.
   virtual void PrepareViews(TMainDocument& document, fw::TWindow& window) = 0;
-  // The window's views keep the document's tool handler and 3D display.
+  // The tool framework's selection of a tool (reset: the tools' clicks are
+  // reset first).
+  virtual void SelectTool(TToolHandler& tools, std::int16_t command, bool reset) = 0;
+  // The tool handler is reset to the selection tool and the window's views
+  // keep the document's tool handler and 3D display.
   virtual void LinkViews(TMainDocument& document, fw::TWindow& window) = 0;
   // The work view applies its size rules and takes over as the layout's
   // current view.

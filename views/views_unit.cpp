@@ -60,7 +60,15 @@ class ViewsWindowHooks : public DrawingWindowHooks {
       work->toolHandler = document.toolHandler;
     }
   }
+  void SelectTool(TToolHandler& tools, std::int16_t command, bool reset) override {
+    if (reset) {
+      tools.ResetTools(command);
+    } else {
+      tools.SelectToolById(command, 1);
+    }
+  }
   void LinkViews(TMainDocument& document, fw::TWindow& window) override {
+    if (document.toolHandler) document.toolHandler->ResetTools(kSelectionToolCommand);
     TAppWindow& w = App(window);
     if (w.view3D) {
       w.view3D->toolHandler = document.toolHandler;
