@@ -125,6 +125,15 @@ class TMainDocument : public TEditionDocument {
   void CloseAllWindows() override;
   // Every window refreshes, then the drawing windows come to the front.
   void RefreshWindows() override;
+  // The change count as the drawing keeps it: a 16-bit count.
+  bool UnsavedChanges() const override {
+    return static_cast<std::int16_t>(GetChangeCount()) != 0;
+  }
+  // Events go straight to the basic handler, past the framework document.
+  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                      const tb::EventRecord* event) override {
+    fw::TEventHandler::RespondToEvent(eventNumber, source, event);
+  }
 
   // ---- Drawing windows (document_windows.cpp) ------------------------------
   // Builds the window of mode m (1..3) from template 2000 into slot m;

@@ -45,6 +45,15 @@ TEST_F(DrawingWindowTest, AModeOneWindowHasItsPanesBarsAndTitle) {
   EXPECT_EQ(w.GetLocation().h - w.leftInset, desk.left);
   EXPECT_EQ(w.GetFrame().bottom + (w.verticalFrame - w.topInset), desk.bottom);
   WriteScreen("drawing_window_mode1.png");
+  // On the screen: the bottom bar's grey face under the mode display, and
+  // the strips' bars beside the drawing area.
+  fw::TView* bar = w.FindSubviewById(fw::MakeID("LBCB"));
+  fw::TView* strip = w.FindSubviewById(fw::MakeID("CtSH"));
+  ASSERT_TRUE(bar && strip);
+  const fw::VPoint at = w.GetLocation();
+  EXPECT_EQ(Pixel(at.h + 3, at.v + bar->GetFrame().top + 3), 0xD8D8D8u);
+  const fw::VRect s = strip->GetFrame();
+  EXPECT_NE(Pixel(at.h + (s.left + s.right) / 2, at.v + (s.top + s.bottom) / 2), 0xFFFFFFu);
 }
 
 TEST_F(DrawingWindowTest, TheStripsAndTheBottomBarFollowTheFrame) {
