@@ -201,6 +201,23 @@ TEST_F(DrawingWindowTest, TilingGivesTheRectanglesOfOneTwoAndThreeWindows) {
   EXPECT_EQ(d.drawingWindows[2]->GetFrame(), c);
 }
 
+TEST_F(DrawingWindowTest, WithAutomaticTilingAToggledWindowIsTiledAndRaised) {
+  gPreferences.autoTile = 1;
+  TMainDocument& d = NewDocument();
+  OpenDrawing(d);
+  d.ToggleDocumentWindow(1);
+  Settle();
+  fw::TWindow* one = d.drawingWindows[0];
+  fw::TWindow* two = d.drawingWindows[1];
+  ASSERT_TRUE(one && two);
+  EXPECT_TRUE(two->IsActiveWindow());
+  // Side by side, the same height, the new one on the right.
+  EXPECT_EQ(one->GetFrame().top, two->GetFrame().top);
+  EXPECT_EQ(one->GetFrame().bottom, two->GetFrame().bottom);
+  EXPECT_LT(one->GetFrame().right, two->GetFrame().left);
+  WriteScreen("drawing_windows_auto_tiled.png");
+}
+
 TEST_F(DrawingWindowTest, WindowNumbersRunFromThirtyThousandFrontToBack) {
   TMainDocument& d = NewDocument();
   OpenDrawing(d);
