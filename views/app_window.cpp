@@ -25,9 +25,8 @@ ORB_FW_DEFINE_CLASS(TAppWindow, TContrainedWindow)
 
 namespace {
 
-constexpr fw::IDType kModeViewIds[7] = {fw::MakeID("VW11"), fw::MakeID("WkMd"),
-                                        fw::MakeID("VW12"), fw::MakeID("VW07"),
-                                        fw::MakeID("VW06"), fw::MakeID("VW08"),
+constexpr fw::IDType kModeViewIds[7] = {fw::MakeID("VW11"), fw::MakeID("WkMd"), fw::MakeID("VW12"),
+                                        fw::MakeID("VW07"), fw::MakeID("VW06"), fw::MakeID("VW08"),
                                         fw::MakeID("VW09")};
 constexpr fw::IDType kBottomBarId = fw::MakeID("LBCB");
 constexpr fw::IDType kHorizontalStripId = fw::MakeID("CtSH");
@@ -89,9 +88,7 @@ void SwitchDrawingMode(TMainDocument& document, std::int16_t mode) {
 
 // ---- TContrainedWindow ---------------------------------------------------------------
 
-fw::VPoint TContrainedWindow::MinimumSize() const {
-  return fw::VPoint{Scaled(32), Scaled(285)};
-}
+fw::VPoint TContrainedWindow::MinimumSize() const { return fw::VPoint{Scaled(32), Scaled(285)}; }
 
 void TContrainedWindow::KeepClearOfBars(fw::VRect&) const {
   // The tool bar and the hint bar are windows of the palettes' subsystem;
@@ -157,9 +154,7 @@ void TContrainedWindow::SetFrameWithin(const fw::VRect& frame, const fw::VRect& 
 
 TAppWindow::~TAppWindow() { ForgetFromDocument(); }
 
-TMainDocument* TAppWindow::Document() const {
-  return dynamic_cast<TMainDocument*>(GetDocument());
-}
+TMainDocument* TAppWindow::Document() const { return dynamic_cast<TMainDocument*>(GetDocument()); }
 
 bool TAppWindow::Shows2D() const { return workView && workView->IsShown(); }
 
@@ -243,7 +238,8 @@ void TAppWindow::DoPostCreate() {
 
 void TAppWindow::Open() {
   TMainDocument* d = Document();
-  const bool maximise = gFrontDocument == nullptr && !CurrentViewPreferences().keepWindowsUnmaximised;
+  const bool maximise =
+      gFrontDocument == nullptr && !CurrentViewPreferences().keepWindowsUnmaximised;
   if (d && workView && !workView->layout) {
     workView->layout = d->layout;
     workView->toolHandler = d->toolHandler;
@@ -254,7 +250,8 @@ void TAppWindow::Open() {
 }
 
 void TAppWindow::ShowDrawingMode(std::int16_t mode) {
-  if (auto* text = dynamic_cast<fw::TStaticText*>(modeViews[1])) text->SetText(ModeName(mode), true);
+  if (auto* text = dynamic_cast<fw::TStaticText*>(modeViews[1]))
+    text->SetText(ModeName(mode), true);
 }
 
 void TAppWindow::ChangeActivation(bool active) {
@@ -371,9 +368,9 @@ void TAppWindow::ApplyFrameRect(const fw::VRect& frame) {
     fw::TView* scroller = workView->GetSuperView();
     fw::TView* pane = scroller->GetSuperView();
     if (pane && pane != this) {
-      pane->SetFrame(fw::VRect{0, pane->GetLocation().h, paneBottom,
-                               pane->GetLocation().h + paneRight},
-                     false);
+      pane->SetFrame(
+          fw::VRect{0, pane->GetLocation().h, paneBottom, pane->GetLocation().h + paneRight},
+          false);
       scroller->SetFrame(fw::VRect{0, 0, paneBottom, paneRight}, false);
     }
   }

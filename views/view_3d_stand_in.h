@@ -10,7 +10,10 @@ class T3DView : public TActiveView {
   T3DView() = default;
   T3DView(const T3DView& other) : TActiveView(other) {}
   void Draw(const fw::VRect& area) override;
-  void AfterMode(bool keepZoom) override { (void)keepZoom; ++afterModes; }
+  void AfterMode(bool keepZoom) override {
+    (void)keepZoom;
+    ++afterModes;
+  }
   void DeactivateView() override { ++deactivations; }
   void EnterMode() override { Show(true, true); }
   void LeaveMode() override { Show(false, false); }

@@ -102,6 +102,4 @@ void TScroller12::DoPostCreate() {
   UpdateScrollBars(false);
 }
 
-void TScroller12::UpdateScrollBars(bool redraw) {
-  PlaceBars(*this, barInset, Scaled(12), redraw);
-}
+void TScroller12::UpdateScrollBars(bool redraw) { PlaceBars(*this, barInset, Scaled(12), redraw); }

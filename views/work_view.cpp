@@ -13,10 +13,10 @@
 #include "platform/quickdraw/cursors.h"
 #include "shell/preferences.h"
 #include "views/app_window.h"
+#include "views/context/output_state.h"
 #include "views/trackers.h"
 #include "views/view_3d_stand_in.h"
 #include "views/view_globals.h"
-#include "views/context/output_state.h"
 
 using fw::TCommand;
 using fw::TObject;
@@ -66,8 +66,8 @@ void PostOrPerform(TMainDocument* document, fw::TCommand* command) {
 
 std::int16_t ClickCountOf(const tb::EventRecord& event) {
   ClickState& c = Clicks();
-  const bool near = std::abs(event.where.h - c.where.h) <= 4 &&
-                    std::abs(event.where.v - c.where.v) <= 4;
+  const bool near =
+      std::abs(event.where.h - c.where.h) <= 4 && std::abs(event.where.v - c.where.v) <= 4;
   if (c.any && near && event.when - c.when <= tb::GetDblTime()) {
     ++c.count;
   } else {
@@ -353,8 +353,8 @@ void TWorkView::AfterMode(bool keepZoom) {
 
 bool TWorkView::TextEditorOpen() const {
   for (fw::TView* editor : {oneLineEditor, blockEditor}) {
-    if (editor && editor->IsShownOnScreen() && editor->IsActive() &&
-        toolHandler && toolHandler->textEditBusy != 0)
+    if (editor && editor->IsShownOnScreen() && editor->IsActive() && toolHandler &&
+        toolHandler->textEditBusy != 0)
       return true;
   }
   return false;

@@ -183,8 +183,7 @@ TEST_F(DrawingWindowTest, TilingGivesTheRectanglesOfOneTwoAndThreeWindows) {
 
   d.TileDocumentWindows(0);
   EXPECT_EQ(d.drawingWindows[0]->GetFrame(), leftColumn);
-  EXPECT_EQ(d.drawingWindows[1]->GetFrame(),
-            (fw::VRect{c.top, rightColumn.left, middle, c.right}));
+  EXPECT_EQ(d.drawingWindows[1]->GetFrame(), (fw::VRect{c.top, rightColumn.left, middle, c.right}));
   EXPECT_EQ(d.drawingWindows[2]->GetFrame(),
             (fw::VRect{middle + bottom + top, rightColumn.left, c.bottom, c.right}));
   WriteScreen("drawing_windows_tiled.png");
@@ -320,7 +319,7 @@ TEST_F(DrawingWindowTest, AFreshViewPostsOneZoomCommandAtItsFirstDisplay) {
     ASSERT_NE(w, nullptr);
     w->workView->AfterMode(c.keepZoom);
     w->workView->AfterMode(c.keepZoom);  // only the first display counts
-    w->Open();  // activation asks again: nothing more
+    w->Open();                           // activation asks again: nothing more
     Settle();
     EXPECT_EQ(d->zooms, c.expected) << c.fitPreference << c.keepZoom;
   }

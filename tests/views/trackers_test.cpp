@@ -71,7 +71,8 @@ TEST_F(TrackersTest, AClickAddsOneWorldPointAndADragAddsTwo) {
   host_->AdvanceTicks(120);  // no double click
   const fw::VPoint a = At(10, 10), b = At(70, 130);
   Press(a);
-  for (int i = 1; i <= 4; ++i) Move(fw::VPoint{a.v + (b.v - a.v) * i / 4, a.h + (b.h - a.h) * i / 4});
+  for (int i = 1; i <= 4; ++i)
+    Move(fw::VPoint{a.v + (b.v - a.v) * i / 4, a.h + (b.h - a.h) * i / 4});
   Release(b);
   Settle();
   ASSERT_EQ(tool_->log.size(), 3u);
@@ -219,12 +220,12 @@ TEST_F(TrackersTest, AutoScrollMovesInWholeUnitsWithinTheLimits) {
     fw::VPoint delta;
   };
   const Case cases[] = {
-      {{500, 500}, {size.v / 2, size.h / 2}, {0, 0}},                       // inside
-      {{500, 500}, {1, size.h / 2}, {-16, 0}},                              // 1 px before
-      {{500, 500}, {size.v / 2, size.h - 1}, {0, 16}},                      // 1 px beyond
-      {{500, 500}, {-30, -30}, {-32, -32}},                                 // 2 units
-      {{5, 500}, {-300, size.h / 2}, {-5, 0}},                              // below a unit left
-      {{max.v - 3, 0}, {size.v + 500, -500}, {3, 0}},                       // at the limits
+      {{500, 500}, {size.v / 2, size.h / 2}, {0, 0}},   // inside
+      {{500, 500}, {1, size.h / 2}, {-16, 0}},          // 1 px before
+      {{500, 500}, {size.v / 2, size.h - 1}, {0, 16}},  // 1 px beyond
+      {{500, 500}, {-30, -30}, {-32, -32}},             // 2 units
+      {{5, 500}, {-300, size.h / 2}, {-5, 0}},          // below a unit left
+      {{max.v - 3, 0}, {size.v + 500, -500}, {3, 0}},   // at the limits
   };
   for (const Case& c : cases) {
     scroller->ScrollTo(c.translation, false);

@@ -172,7 +172,9 @@ class ViewsTest : public testing::Test {
     }
     return any;
   }
-  void Settle() { ASSERT_TRUE(host_->Settle([this] { return Step(); })); }
+  void Settle() {
+    ASSERT_TRUE(host_->Settle([this] { return Step(); }));
+  }
 
   // The screen position of a point of the work view.
   static fw::VPoint Global(TWorkView& view, const fw::VPoint& local) {
