@@ -126,9 +126,7 @@ class TMainDocument : public TEditionDocument {
   // Every window refreshes, then the drawing windows come to the front.
   void RefreshWindows() override;
   // The change count as the drawing keeps it: a 16-bit count.
-  bool UnsavedChanges() const override {
-    return static_cast<std::int16_t>(GetChangeCount()) != 0;
-  }
+  bool UnsavedChanges() const override { return static_cast<std::int16_t>(GetChangeCount()) != 0; }
   // Events go straight to the basic handler, past the framework document.
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override {
