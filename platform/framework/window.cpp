@@ -249,7 +249,17 @@ void TWindow::GrowWithMouse(tb::Point globalStart) {
 
 void TWindow::ZoomWithMouse(tb::Point globalStart, std::int16_t part) {
   if (!wmWindow_ || !tb::TrackBox(wmWindow_, globalStart, part)) return;
+  // Zoom limits set by the window hold while it zooms (0: the screen's).
+  const bool limited = zoomLimits != VRect{};
+  if (limited) {
+    tb::SetWindowSizeLimits(wmWindow_, PinToShort(zoomLimits.left), PinToShort(zoomLimits.top),
+                            PinToShort(zoomLimits.right), PinToShort(zoomLimits.bottom));
+  }
   tb::ZoomWindow(wmWindow_, part, true);
+  if (limited) {
+    tb::SetWindowSizeLimits(wmWindow_, PinToShort(minSize_.h), PinToShort(minSize_.v),
+                            PinToShort(maxSize_.h), PinToShort(maxSize_.v));
+  }
   SyncFromWMgr();
   ForceRedraw();
 }
