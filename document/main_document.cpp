@@ -1,5 +1,7 @@
 #include "document/main_document.h"
 
+#include "document/document_windows.h"
+
 #include "platform/framework/window.h"
 #include "platform/windows/window_manager.h"
 
@@ -184,6 +186,13 @@ TLayerHandler* TMainDocument::CreateDrawingSpace(std::array<TLayerHandler*, kSpa
   return slots[0];
 }
 
+bool TMainDocument::HasActiveDrawingView() const {
+  if (ActiveDrawingView()) return true;
+  DrawingWindowHooks* hooks = GetDrawingWindowHooks();
+  return hooks && layout && layout->view &&
+         hooks->ViewIsShownIn(const_cast<TMainDocument&>(*this), layout->view);
+}
+
 DrawingViewStandIn* TMainDocument::ActiveDrawingView() const {
   for (DrawingViewStandIn* view : documentViews)
     if (view && view->active) return view;
@@ -245,6 +254,11 @@ void TMainDocument::ReadDrawing(fw::TFile& file, bool /*forPrinting*/) {
 void TMainDocument::BuildWindows(bool forPrinting) {
   // Without a screen (a run with no window manager) a drawing has no window.
   if (forPrinting || !tb::IsWindowManagerReady()) return;
+  if (GetDrawingWindowHooks()) {
+    BuildDrawingWindow(displayState.documentMode);
+    return;
+  }
+  // Without the drawing views: one plain window titled with the name.
   auto* window = new fw::TWindow();
   tb::OnFailure freeWindow([window] { window->Free(); });
   const int offset = 24 * static_cast<int>(GetWindowCount() % 8);
@@ -261,7 +275,13 @@ void TMainDocument::SetTitle(const std::string& title) {
   TEditionDocument::SetTitle(title);
   fw::TList& windows = GetWindowList();
   for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
-    if (auto* window = dynamic_cast<fw::TWindow*>(windows.At(i))) window->SetTitle(title);
+    auto* window = dynamic_cast<fw::TWindow*>(windows.At(i));
+    if (!window) continue;
+    if (DrawingWindowSlot(window) != 0) {
+      BuildDocumentWindowTitle(*window);
+    } else {
+      window->SetTitle(title);
+    }
   }
 }
 

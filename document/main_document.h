@@ -15,6 +15,9 @@
 #include "platform/memory/memory.h"
 #include "platform/text/pstring.h"
 
+namespace fw {
+class TWindow;
+}
 class TLayOut;
 class TLayOutLinks;
 class TLayerHandler;
@@ -103,17 +106,59 @@ class TMainDocument : public TEditionDocument {
   virtual bool IsMode2() const { return displayState.documentMode == 2; }
   virtual bool WorksIn3D() const;
   virtual bool KeepsPendingAction(std::int16_t command) const;
-  bool HasActiveDrawingView() const { return ActiveDrawingView() != nullptr; }
+  // A shown drawing view of the document is the layout's current view (or,
+  // without drawing windows, a stand-in view is active).
+  bool HasActiveDrawingView() const;
   DrawingViewStandIn* ActiveDrawingView() const;
   TLayerHandler* Space(std::int16_t n) const { return spaces.at(std::size_t(n - 1)); }
 
   // ---- Framework operations -------------------------------------------------
   void DoRead(fw::TFile& file, bool forPrinting) override;
-  // Stand-in until the drawing windows exist: the drawing shows in a plain
+  // Builds the drawing window of the document mode (the argument is not
+  // used). Without the drawing views installed the drawing shows in a plain
   // document window titled with its name.
   void BuildWindows(bool forPrinting) override;
   // A new name (a save under another name) retitles the drawing's windows.
   void SetTitle(const std::string& title) override;
+  // Selects the selection tool, closes every window and clears the front
+  // document when it was this one.
+  void CloseAllWindows() override;
+  // Every window refreshes, then the drawing windows come to the front.
+  void RefreshWindows() override;
+  // The change count as the drawing keeps it: a 16-bit count.
+  bool UnsavedChanges() const override { return static_cast<std::int16_t>(GetChangeCount()) != 0; }
+  // Events go straight to the basic handler, past the framework document.
+  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                      const tb::EventRecord* event) override {
+    fw::TEventHandler::RespondToEvent(eventNumber, source, event);
+  }
+
+  // ---- Drawing windows (document_windows.cpp) ------------------------------
+  // Builds the window of mode m (1..3) from template 2000 into slot m;
+  // raises the framework's failure when the template makes no window.
+  fw::TWindow* BuildDrawingWindow(std::int16_t mode);
+  // Commands 870 to 872 (n = 0..2): closes the window of mode n + 1 when it
+  // is open, else builds, opens and raises it.
+  void ToggleDocumentWindow(std::int16_t n);
+  // Tiles the open drawing windows in the MDI client; focus 0 or the mode
+  // of a new window (which is not raised here).
+  void TileDocumentWindows(std::int16_t focus);
+  // Brings the windows to the front in the order slot 3, 2, 1.
+  void RaiseDocumentWindows();
+  // Command 30000 + i: the i-th drawing window from the front.
+  void RaiseDrawingWindowByNumber(std::int16_t command);
+  void BuildDocumentWindowTitle(fw::TWindow& window);
+  // Ties the views of a newly built window to the document's parts.
+  void LinkWindowViews(fw::TWindow* window);
+  // The open floating window of a kind, or null. Stand-in until the
+  // floating windows exist: there are none.
+  fw::TWindow* FindFloatWindowByKind(std::int16_t kind) const;
+  // Stand-in until the tool palette exists: counted in the refresh marks.
+  void RefreshToolPaletteView();
+  // The window slot a window sits in (1..3), 0 when none.
+  std::int16_t DrawingWindowSlot(const fw::TWindow* window) const;
+  // Forgets a window that closes (its slot and the current window).
+  void ForgetDrawingWindow(const fw::TWindow* window);
   void ShowWindowsAfterOpening(bool forPrinting) override;
   // 1 save, 2 cancel, 3 do not save (the buttons answer 1, 3 and 2).
   virtual std::int16_t AskToSaveChanges(bool quitting);
@@ -186,8 +231,13 @@ class TMainDocument : public TEditionDocument {
   bool universeMenuStale = false;
   void* selectionObject = nullptr;
   ExchangeSettings exchangeSettings;
-  // Stand-in until the drawing windows exist; not owned.
+  // What the element stores record of their redraws, one for each drawing
+  // window slot (the drawing window owns it); not owned.
   std::array<DrawingViewStandIn*, 3> documentViews{};
+  // The drawing windows by mode (slot k - 1 for mode k) and the window
+  // whose views the document addresses; not owned.
+  std::array<fw::TWindow*, 3> drawingWindows{};
+  fw::TWindow* currentDrawingWindow = nullptr;
   bool tablesResolved = true;
   tb::Str31 name;
   std::uint8_t viewFlag = 0;

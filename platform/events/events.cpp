@@ -256,6 +256,19 @@ bool EventAvail(std::uint16_t mask, EventRecord* ev) {
   return false;
 }
 
+bool TakeKeyDownBeforeMouse(EventRecord* ev) {
+  auto& q = State().queue;
+  for (auto it = q.begin(); it != q.end(); ++it) {
+    if (it->what == mouseDown || it->what == mouseUp) break;
+    if (it->what == keyDown) {
+      *ev = *it;
+      q.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
 void FlushEvents(std::uint16_t whichMask, std::uint16_t stopMask) {
   PullAll();
   auto& q = State().queue;

@@ -124,6 +124,10 @@ bool WaitNextEvent(std::uint16_t mask, EventRecord* ev, std::uint32_t sleep,
 bool GetNextEvent(std::uint16_t mask, EventRecord* ev);
 // Looks at the next event without taking it.
 bool EventAvail(std::uint16_t mask, EventRecord* ev);
+// A key-down already queued before the next mouse press or release, taken
+// without waiting. No host input is taken: StillDown takes it one event at
+// a time, so a drag that polls the keys still sees each of its moves.
+bool TakeKeyDownBeforeMouse(EventRecord* ev);
 // Removes queued events in `whichMask` up to the first one in `stopMask`.
 void FlushEvents(std::uint16_t whichMask, std::uint16_t stopMask);
 // Posts an event to the queue (what, message; the rest is taken now).

@@ -55,6 +55,7 @@ void TScroller::SetScrollLimits(const VPoint& maxTranslation, bool redraw) {
 }
 
 void TScroller::ChangeScrollLimits(const VPoint& contentSize, bool redraw) {
+  scrollLimits_ = contentSize;
   const std::int64_t v = std::int64_t{contentSize.v} - GetSize().v;
   const std::int64_t h = std::int64_t{contentSize.h} - GetSize().h;
   SetScrollLimits(VPoint{static_cast<VCoordinate>(std::clamp<std::int64_t>(v, 0, INT32_MAX)),
@@ -101,13 +102,18 @@ VPoint TScroller::GetAutoScrollStep() const {
   return VPoint{std::max<VCoordinate>(1, scrollUnit_.v), std::max<VCoordinate>(1, scrollUnit_.h)};
 }
 
-bool TScroller::AutoScroll(const VPoint& where) {
+VPoint TScroller::ScrollStep(const VPoint& where) {
   const VPoint step = GetAutoScrollStep();
   VPoint delta;
   if (where.v < 0) delta.v = -step.v;
   if (where.v >= GetSize().v) delta.v = step.v;
   if (where.h < 0) delta.h = -step.h;
   if (where.h >= GetSize().h) delta.h = step.h;
+  return delta;
+}
+
+bool TScroller::AutoScroll(const VPoint& where) {
+  const VPoint delta = ScrollStep(where);
   if (delta == VPoint{}) return false;
   return ScrollBy(delta, true);
 }
@@ -140,6 +146,7 @@ void TScroller::Resize(const VPoint& size, bool invalidate) {
   TView::Resize(size, invalidate);
   // The same content: the limits grow or shrink by what the size changed.
   SetScrollLimits(maxTranslation_ - (GetSize() - old), invalidate);
+  UpdateScrollBars(invalidate);
 }
 
 void TScroller::ReadFields(TemplateReader& reader) {

@@ -25,12 +25,20 @@ class TScroller : public TView {
   VPoint GetTranslation() const override { return translation_; }
   VPoint GetMaxTranslation() const { return maxTranslation_; }
   VPoint GetScrollUnit() const { return scrollUnit_; }
+  // The scroll limits last given to ChangeScrollLimits (the content's size).
+  VPoint GetScrollLimits() const { return scrollLimits_; }
   void SetScrollUnit(const VPoint& unit) { scrollUnit_ = unit; }
   // The translation limits (negative values count as 0); the translation
   // and the bars follow.
   void SetScrollLimits(const VPoint& maxTranslation, bool redraw);
   // The limits for a content of `contentSize`: what does not fit.
-  void ChangeScrollLimits(const VPoint& contentSize, bool redraw);
+  virtual void ChangeScrollLimits(const VPoint& contentSize, bool redraw);
+  // Places the scroll bars after the scroller's frame changed; the base
+  // leaves them where the template put them.
+  virtual void UpdateScrollBars(bool redraw) { (void)redraw; }
+  // The distance AutoScroll moves for a drag at `where` (this view's
+  // coordinates); the base steps by the unit towards the mouse.
+  virtual VPoint ScrollStep(const VPoint& where);
   // Scrolls by `delta`, pinned to the limits. Answers whether it moved.
   bool ScrollBy(const VPoint& delta, bool redraw);
   bool ScrollTo(const VPoint& translation, bool redraw);
@@ -67,6 +75,7 @@ class TScroller : public TView {
   VPoint translation_;
   VPoint maxTranslation_;
   VPoint scrollUnit_{16, 16};
+  VPoint scrollLimits_;
   TScrollBar* bars_[2] = {nullptr, nullptr};
   IDType barIds_[2] = {kNoIdentifier, kNoIdentifier};
 };

@@ -9,7 +9,7 @@
 
 namespace fw {
 
-ORB_FW_DEFINE_CLASS(TTracker, TObject)
+ORB_FW_DEFINE_CLASS(TTracker, TCommand)
 
 void TTracker::ITracker(TView* view, TScroller* scroller) {
   view_ = view;
@@ -25,11 +25,34 @@ VPoint TTracker::ReadMouse() {
   return view_->QDToViewPt(pt);
 }
 
+void TTracker::PerformAction() {
+  if (view_) TrackMouse(start_, startEvent_);
+}
+
+TTracker* TTracker::FollowMouseStep(TrackPhase phase, const VPoint& anchor, const VPoint& previous,
+                                    const VPoint& next, bool) {
+  switch (phase) {
+    case TrackPhase::kTrackPress:
+      return TrackBegin(anchor);
+    case TrackPhase::kTrackMove:
+      return TrackContinue(anchor, previous, next);
+    case TrackPhase::kTrackRelease:
+      TrackEnd(anchor, previous, next);
+      return this;
+  }
+  return this;
+}
+
 TTracker* TTracker::TrackMouse(const VPoint& start, const tb::EventRecord&) {
   anchor_ = previous_ = next_ = start;
   moved_ = false;
   shown_ = false;
-  if (TTracker* other = TrackBegin(anchor_); other && other != this) {
+  TTracker* first = FollowMouseStep(TrackPhase::kTrackPress, anchor_, previous_, next_, false);
+  if (!first) {
+    tb::WaitMouseUp();
+    return this;
+  }
+  if (TTracker* other = first; other != this) {
     if (!other->view_) other->ITracker(view_, scroller_);
     other->anchor_ = other->previous_ = other->next_ = start;
     return other->ContinueTracking();
@@ -61,8 +84,13 @@ TTracker* TTracker::ContinueTracking() {
     if (shown_) TrackFeedback(anchor_, previous_, false);
     shown_ = false;
     next_ = mouse;
-    TTracker* other = TrackContinue(anchor_, previous_, next_);
-    if (other && other != this) {
+    TTracker* other = FollowMouseStep(TrackPhase::kTrackMove, anchor_, previous_, next_, moved_);
+    if (!other) {
+      // The step ended the tracking: the release is waited for, nothing more.
+      tb::WaitMouseUp();
+      return this;
+    }
+    if (other != this) {
       if (!other->view_) other->ITracker(view_, scroller_);
       other->anchor_ = anchor_;
       other->previous_ = previous_;
@@ -86,7 +114,7 @@ TTracker* TTracker::ContinueTracking() {
     TrackConstrain(anchor_, previous_, &mouse);
     next_ = mouse;
   }
-  TrackEnd(anchor_, previous_, next_);
+  FollowMouseStep(TrackPhase::kTrackRelease, anchor_, previous_, next_, moved_);
   return this;
 }
 

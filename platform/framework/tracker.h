@@ -6,8 +6,15 @@
 // they were). While the mouse is outside the view's scroller, the scroller
 // scrolls towards it. TrackConstrain may restrict the points; a tracker may
 // hand the press on to another one (SwitchTracker).
+//
+// A tracker is a command: made for one press, it may be posted to the
+// application, which performs it as its next event (PerformAction tracks
+// from the press given to SetTrackStart); an undoable tracker then stays as
+// its context's last command.
 #pragma once
 
+#include "platform/events/events.h"
+#include "platform/framework/command.h"
 #include "platform/framework/view.h"
 
 namespace fw {
@@ -16,7 +23,7 @@ class TScroller;
 
 enum class TrackPhase : std::int16_t { kTrackPress = 0, kTrackMove = 1, kTrackRelease = 2 };
 
-class TTracker : public TObject {
+class TTracker : public TCommand {
   ORB_FW_DECLARE_CLASS(TTracker)
  public:
   TTracker() = default;
@@ -38,6 +45,23 @@ class TTracker : public TObject {
   // Tracks from `start` (view coordinates) until the release; answers the
   // tracker that ended the press (this one or one switched to).
   TTracker* TrackMouse(const VPoint& start, const tb::EventRecord& event);
+
+  // The press a posted tracker tracks from (view coordinates and event).
+  void SetTrackStart(const VPoint& start, const tb::EventRecord& event) {
+    start_ = start;
+    startEvent_ = event;
+  }
+  // Tracks from the press given to SetTrackStart.
+  void PerformAction() override;
+
+  // One step of the tracking loop: the press (begin), each move (continue)
+  // and the release (end), with the anchor, the previous and the next
+  // point, and whether the mouse has left the hysteresis square. Answers
+  // the tracker for the next step: this one, another one to switch to, or
+  // null to end the tracking. The base calls TrackBegin, TrackContinue and
+  // TrackEnd.
+  virtual TTracker* FollowMouseStep(TrackPhase phase, const VPoint& anchor, const VPoint& previous,
+                                    const VPoint& next, bool moved);
 
   // The phases. Each answers the tracker to go on with: itself, or another
   // tracker to switch to (which gets the press from there on).
@@ -68,6 +92,8 @@ class TTracker : public TObject {
   bool autoScroll_ = true;
   bool moved_ = false;
   bool shown_ = false;  // feedback is on the screen for previous_
+  VPoint start_;
+  tb::EventRecord startEvent_{};
 };
 
 }  // namespace fw

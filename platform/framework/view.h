@@ -104,7 +104,9 @@ class TView : public TCommandHandler {
   // (0, 0) (shifted by the drawing offset for far coordinates) and the clip
   // on the visible rect. False when the view cannot draw (no window, hidden).
   virtual bool Focus();
-  bool FocusForDrawing() { return Focus(); }
+  // Focuses to draw into the view; views that track the current drawing
+  // view override it. The base is Focus.
+  virtual bool FocusForDrawing() { return Focus(); }
   bool IsFocused() const;
   // The offset between view and drawing-layer coordinates of the last focus:
   // drawing coordinate = view coordinate - GetQDOrigin().
@@ -120,6 +122,8 @@ class TView : public TCommandHandler {
   virtual void DrawContents(const VRect& area);
   // Focuses and draws `area` and everything in it now, when shown.
   void DrawAll(const VRect& area);
+  // What an update of `area` draws; the base is DrawAll.
+  virtual void RenderArea(const VRect& area) { DrawAll(area); }
   // Draws the whole view now (outside an update).
   void DrawNow() { DrawAll(GetExtent()); }
   void RedrawNow() { DrawNow(); }

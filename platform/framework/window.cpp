@@ -156,7 +156,23 @@ void TWindow::SuspendResume(bool resume) {
   } else if (resume && hiddenBySuspend_) {
     tb::ShowWindow(wmWindow_);
     hiddenBySuspend_ = false;
+    ReshowAfterSuspend();
   }
+}
+
+bool TWindow::IsOnScreen(bool recompute) {
+  if (recompute) {
+    if (tb::WindowPtr w = EnsureWMgrWindow()) {
+      const tb::Rect s = tb::GetWindowStructureRect(w);
+      const tb::Rect c = tb::GetWindowContentRect(w);
+      verticalFrame = static_cast<std::int16_t>((s.bottom - s.top) - (c.bottom - c.top));
+      horizontalFrame = static_cast<std::int16_t>((s.right - s.left) - (c.right - c.left));
+      leftInset = static_cast<std::int16_t>(horizontalFrame / 2);
+      topInset = static_cast<std::int16_t>(verticalFrame - leftInset);
+    }
+    return false;
+  }
+  return !IsWindowShown();
 }
 
 void TWindow::MoveToPoint(const VPoint& globalPt) {
@@ -213,6 +229,16 @@ void TWindow::GrowWithMouse(tb::Point globalStart) {
   tb::Rect limits{PinToShort(minSize_.v), PinToShort(minSize_.h),
                   PinToShort(maxSize_.v > 0 ? maxSize_.v : 0x7FFF),
                   PinToShort(maxSize_.h > 0 ? maxSize_.h : 0x7FFF)};
+  // Limits set by the window: 0 keeps the resize limit (or the screen's).
+  if (growLimits.top > 0) limits.top = PinToShort(growLimits.top);
+  if (growLimits.left > 0) limits.left = PinToShort(growLimits.left);
+  if (growLimits.bottom > 0) limits.bottom = PinToShort(growLimits.bottom);
+  if (growLimits.right > 0) limits.right = PinToShort(growLimits.right);
+  // A press at 0, 0 only applies the limits, without a drag.
+  if (globalStart.h == 0 && globalStart.v == 0) {
+    tb::SetWindowSizeLimits(wmWindow_, limits.left, limits.top, limits.right, limits.bottom);
+    return;
+  }
   const std::int32_t result = tb::GrowWindow(wmWindow_, globalStart, &limits);
   if (result == 0) return;
   tb::SizeWindow(wmWindow_, static_cast<std::int16_t>(result & 0xFFFF),
@@ -223,7 +249,17 @@ void TWindow::GrowWithMouse(tb::Point globalStart) {
 
 void TWindow::ZoomWithMouse(tb::Point globalStart, std::int16_t part) {
   if (!wmWindow_ || !tb::TrackBox(wmWindow_, globalStart, part)) return;
+  // Zoom limits set by the window hold while it zooms (0: the screen's).
+  const bool limited = zoomLimits != VRect{};
+  if (limited) {
+    tb::SetWindowSizeLimits(wmWindow_, PinToShort(zoomLimits.left), PinToShort(zoomLimits.top),
+                            PinToShort(zoomLimits.right), PinToShort(zoomLimits.bottom));
+  }
   tb::ZoomWindow(wmWindow_, part, true);
+  if (limited) {
+    tb::SetWindowSizeLimits(wmWindow_, PinToShort(minSize_.h), PinToShort(minSize_.v),
+                            PinToShort(maxSize_.h), PinToShort(maxSize_.v));
+  }
   SyncFromWMgr();
   ForceRedraw();
 }
@@ -289,7 +325,7 @@ void TWindow::Update() {
   const VRect area = ToVRect(bounds).Offset(VPoint{} - GetLocation());
   tb::BeginUpdate(wmWindow_);
   try {
-    DrawAll(area);
+    RenderArea(area);
   } catch (...) {
     tb::EndUpdate(wmWindow_);
     throw;

@@ -78,7 +78,34 @@ class TWindow : public TView {
   void MoveToPoint(const VPoint& globalPt);
   void ResizeTo(const VPoint& size);
   // Moves and sizes the content to `globalFrame`, within the resize limits.
-  void ApplyFrameRect(const VRect& globalFrame);
+  virtual void ApplyFrameRect(const VRect& globalFrame);
+  // Places the window where it opens; the base keeps it where it is.
+  virtual void PlaceForScreen() {}
+  // With `recompute`: measures the frame insets from the window manager's
+  // structure and content regions and answers false. Otherwise answers
+  // whether the window is not shown.
+  virtual bool IsOnScreen(bool recompute);
+  // The structure rectangle of a content rectangle; the base answers it
+  // unchanged.
+  virtual VRect ConstrainFrameToScreen(const VRect& content) const { return content; }
+  // The frame insets: structure minus content (top, left, total vertical,
+  // total horizontal), as last measured by IsOnScreen(true).
+  std::int16_t topInset = 0;
+  std::int16_t leftInset = 0;
+  std::int16_t verticalFrame = 0;
+  std::int16_t horizontalFrame = 0;
+  // The limits used while growing (top, left: minimum height and width;
+  // bottom, right: maximum, 0 for the screen's) and zooming. All zero:
+  // the resize limits hold.
+  VRect growLimits;
+  VRect zoomLimits;
+  // Redraws everything of the window on the next update.
+  virtual void InvalidateWindow() { ForceRedraw(); }
+  // Paints the grow box; the base paints nothing (the window manager's
+  // frame shows it).
+  virtual void PaintGrowBox() {}
+  // The window was shown again after the application came back.
+  virtual void ReshowAfterSuspend() {}
   void Resize(const VPoint& size, bool invalidate) override;
   // The content rect the window zooms to: the desktop client area, within
   // the resize limits.
@@ -86,8 +113,8 @@ class TWindow : public TView {
   // Centres on the desktop client area.
   void Center(bool horizontally, bool vertically, bool forDialog);
   // Tracks a press in the grow box / zoom box and resizes accordingly.
-  void GrowWithMouse(tb::Point globalStart);
-  void ZoomWithMouse(tb::Point globalStart, std::int16_t part);
+  virtual void GrowWithMouse(tb::Point globalStart);
+  virtual void ZoomWithMouse(tb::Point globalStart, std::int16_t part);
 
   // ---- Events ------------------------------------------------------------------------
   // A window manager event for this window (mouse-down, update, activate).

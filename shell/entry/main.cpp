@@ -2,6 +2,7 @@
 // then the command line goes to the Windows entry as one text. Separate
 // arguments are joined with line feeds, so that a path keeps its blanks: the
 // hand-over splitter takes each line as a path of its own.
+#include <iterator>
 #include <string>
 
 #include "render3d/show3d.h"
@@ -10,11 +11,12 @@
 #include "tools/tools_unit.h"
 #include "tools2d/tools2d_unit.h"
 #include "ui/look_unit.h"
+#include "views/views_unit.h"
 
 int main(int argc, char** argv) {
   static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit, InitTools2DUnit,
-                                                Show3DUnitInit};
-  SetUpperUnitInitialisers(kUpperUnits, 4);
+                                                Show3DUnitInit, InitViewsUnit};
+  SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
     if (i > 1) line += '\n';

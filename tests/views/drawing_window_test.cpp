@@ -1,0 +1,356 @@
+// The drawing window on a headless screen: what it is made of, its title,
+// toggling, tiling and numbering of a document's windows, activation across
+// documents, the minimum size, the view's fixed extent and first display.
+#include <algorithm>
+
+#include "platform/framework/control.h"
+#include "views/view_3d_stand_in.h"
+#include "views/work_scroller.h"
+#include "views_test_support.h"
+
+namespace views_test {
+namespace {
+
+class DrawingWindowTest : public ViewsTest {};
+
+TEST_F(DrawingWindowTest, AModeOneWindowHasItsPanesBarsAndTitle) {
+  TMainDocument& d = NewDocument("Plan");
+  TAppWindow& w = OpenDrawing(d);
+  EXPECT_EQ(d.drawingWindows[0], &w);
+  EXPECT_EQ(d.currentDrawingWindow, &w);
+  EXPECT_EQ(w.GetIdentifier(), kDrawingWindowId);
+  ASSERT_NE(w.workView, nullptr);
+  ASSERT_NE(w.view3D, nullptr);
+  EXPECT_TRUE(w.workView->IsShownOnScreen());
+  EXPECT_FALSE(w.view3D->IsShown());
+  EXPECT_EQ(d.view3D, w.view3D);
+  EXPECT_EQ(d.layout->view, static_cast<TLayOutView*>(w.workView));
+  EXPECT_EQ(CurrentActiveView(), w.workView);
+  EXPECT_EQ(gFrontDocument, &d);
+  for (fw::TView* mode : w.modeViews) EXPECT_NE(mode, nullptr);
+  // The editors of the work view are found and hidden.
+  EXPECT_NE(w.workView->oneLineEditor, nullptr);
+  EXPECT_NE(w.workView->blockEditor, nullptr);
+  EXPECT_FALSE(w.workView->oneLineEditor->IsShown());
+  // Name, mode text and space name.
+  EXPECT_EQ(w.GetTitle().rfind("Plan-", 0), 0u) << w.GetTitle();
+  EXPECT_EQ(std::count(w.GetTitle().begin(), w.GetTitle().end(), '-'), 2) << w.GetTitle();
+  // The element stores reach the window's redraw record.
+  EXPECT_EQ(d.documentViews[0], &w.redraws);
+  EXPECT_TRUE(d.HasActiveDrawingView());
+  // Opened with no drawing in front before: maximised between the bars.
+  const fw::VRect desk = fw::ToVRect(tb::GetDesktopClientRect());
+  w.IsOnScreen(true);
+  EXPECT_EQ(w.GetLocation().v - w.topInset, desk.top);
+  EXPECT_EQ(w.GetLocation().h - w.leftInset, desk.left);
+  EXPECT_EQ(w.GetFrame().bottom + (w.verticalFrame - w.topInset), desk.bottom);
+  WriteScreen("drawing_window_mode1.png");
+  // On the screen: the bottom bar's grey face under the mode display, and
+  // the strips' bars beside the drawing area.
+  fw::TView* bar = w.FindSubviewById(fw::MakeID("LBCB"));
+  fw::TView* strip = w.FindSubviewById(fw::MakeID("CtSH"));
+  ASSERT_TRUE(bar && strip);
+  const fw::VPoint at = w.GetLocation();
+  EXPECT_EQ(Pixel(at.h + 3, at.v + bar->GetFrame().top + 3), 0xD8D8D8u);
+  const fw::VRect s = strip->GetFrame();
+  EXPECT_NE(Pixel(at.h + (s.left + s.right) / 2, at.v + (s.top + s.bottom) / 2), 0xFFFFFFu);
+}
+
+TEST_F(DrawingWindowTest, TheStripsAndTheBottomBarFollowTheFrame) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  w.ApplyFrameRect(fw::VRect{100, 100, 400, 600});
+  Settle();
+  const fw::VPoint size = w.GetSize();
+  ASSERT_EQ(size, (fw::VPoint{300, 500}));
+  fw::TView* h = w.FindSubviewById(fw::MakeID("CtSH"));
+  fw::TView* v = w.FindSubviewById(fw::MakeID("CtSV"));
+  fw::TView* bar = w.FindSubviewById(fw::MakeID("LBCB"));
+  ASSERT_TRUE(h && v && bar);
+  // At view scale 1: 16 pixel strips, the bar on the bottom edge.
+  EXPECT_EQ(h->GetFrame(), (fw::VRect{301 - 16, bar->GetSize().h - 1, 301, 501 - 15}));
+  EXPECT_EQ(v->GetFrame(), (fw::VRect{-1, 501 - 16, 301 - 15, 501}));
+  EXPECT_EQ(bar->GetFrame().bottom, 301);
+  EXPECT_EQ(bar->GetFrame().top, 301 - bar->GetSize().v);
+  // The work view's pane ends at the strips.
+  fw::TView* scroller = w.workView->GetSuperView();
+  EXPECT_EQ(scroller->GetFrame().bottom, h->GetFrame().top);
+  EXPECT_EQ(scroller->GetFrame().right, v->GetFrame().left);
+  // While frame tracking is off the window ignores frame changes.
+  w.frameTracking = false;
+  w.ApplyFrameRect(fw::VRect{100, 100, 500, 700});
+  EXPECT_EQ(w.GetSize(), (fw::VPoint{300, 500}));
+  WriteScreen("drawing_window_framed.png");
+}
+
+TEST_F(DrawingWindowTest, TheMinimumSizeHoldsForFramesAndTiles) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  EXPECT_EQ(w.MinimumSize(), (fw::VPoint{32, 285}));
+  w.SetFrameWithin(fw::VRect{200, 200, 210, 250}, fw::VRect{}, true);
+  EXPECT_EQ(w.GetSize(), (fw::VPoint{32, 285}));
+  // Moved inside the bounds it is given.
+  w.SetFrameWithin(fw::VRect{700, 900, 720, 950}, fw::VRect{0, 0, 768, 1024}, true);
+  EXPECT_EQ(w.GetFrame(), (fw::VRect{700, 739, 732, 1024}));
+}
+
+TEST_F(DrawingWindowTest, TitlesCarryTheSpaceNameOnlyBelowModeThree) {
+  TMainDocument& d = NewDocument("House");
+  TAppWindow& w = OpenDrawing(d);
+  const std::string space = d.layout->spaceName.Str();
+  EXPECT_EQ(space, "Plan");
+  struct Case {
+    std::int16_t mode;
+    bool hasSpace;
+  };
+  for (const Case c : {Case{1, true}, Case{2, true}, Case{3, false}}) {
+    d.displayState.documentMode = c.mode;
+    d.BuildDocumentWindowTitle(w);
+    const std::string title = w.GetTitle();
+    SCOPED_TRACE(title);
+    EXPECT_EQ(title.rfind("House-", 0), 0u);
+    const auto dashes = std::count(title.begin(), title.end(), '-');
+    EXPECT_EQ(dashes, c.hasSpace ? 2 : 1);
+    if (c.hasSpace) {
+      EXPECT_EQ(title.substr(title.size() - space.size()), space);
+    }
+  }
+  // A rename retitles the drawing window in the same form.
+  d.displayState.documentMode = 1;
+  d.SetTitle("Barn");
+  EXPECT_EQ(w.GetTitle(), DocumentWindowTitle(d));
+  EXPECT_EQ(w.GetTitle().rfind("Barn-", 0), 0u);
+}
+
+TEST_F(DrawingWindowTest, ToggleCommandsBuildAndCloseTheWindowsOfEachMode) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& first = OpenDrawing(d);
+  // Command 870 with the mode-1 window open closes it; again builds it.
+  first.RunMenuCommand(kToggleWindowCommand);
+  Settle();
+  EXPECT_EQ(d.drawingWindows[0], nullptr);
+  EXPECT_EQ(d.documentViews[0], nullptr);
+  EXPECT_EQ(CurrentActiveView(), nullptr);
+  d.ToggleDocumentWindow(0);
+  Settle();
+  ASSERT_NE(d.drawingWindows[0], nullptr);
+  EXPECT_TRUE(d.drawingWindows[0]->IsActiveWindow());
+  // 871 and 872 build the mode-2 and mode-3 windows; mode 3 shows its 3D pane.
+  auto& one = dynamic_cast<TAppWindow&>(*d.drawingWindows[0]);
+  one.RunMenuCommand(kToggleWindowCommand + 1);
+  Settle();
+  ASSERT_NE(d.drawingWindows[1], nullptr);
+  d.ToggleDocumentWindow(2);
+  Settle();
+  auto* three = dynamic_cast<TAppWindow*>(d.drawingWindows[2]);
+  ASSERT_NE(three, nullptr);
+  EXPECT_EQ(three->drawingMode, 3);
+  EXPECT_TRUE(three->view3D->IsShown());
+  EXPECT_FALSE(three->workView->IsShown());
+  EXPECT_EQ(three->workView->GetSuperView()->GetSuperView()->GetLocation().h, -6000);
+  EXPECT_EQ(d.GetWindowCount(), 3);
+  EXPECT_TRUE(three->IsActiveWindow());
+  WriteScreen("drawing_windows_three.png");
+  // Closing each again empties its slot.
+  for (std::int16_t n = 0; n < 3; ++n) d.ToggleDocumentWindow(n);
+  Settle();
+  EXPECT_EQ(d.GetWindowCount(), 0);
+  for (fw::TWindow* w : d.drawingWindows) EXPECT_EQ(w, nullptr);
+}
+
+// The content rectangles tiling gives, from the available area and insets.
+struct TileExpectation {
+  std::vector<std::int16_t> open;  // modes open
+};
+
+TEST_F(DrawingWindowTest, TilingGivesTheRectanglesOfOneTwoAndThreeWindows) {
+  TMainDocument& d = NewDocument();
+  OpenDrawing(d);
+  d.ToggleDocumentWindow(1);
+  d.ToggleDocumentWindow(2);
+  Settle();
+  auto& w1 = dynamic_cast<TAppWindow&>(*d.drawingWindows[0]);
+  const fw::VRect area = w1.ComputeStandardFrame();
+  w1.IsOnScreen(true);
+  const int top = w1.topInset, left = w1.leftInset;
+  const int bottom = w1.verticalFrame - top, right = w1.horizontalFrame - left;
+  const fw::VRect c{area.top + top, area.left + left, area.bottom - bottom, area.right - right};
+  const int width = c.right - c.left, height = c.bottom - c.top;
+  const int half = c.left + width / 2 - right;  // right edge of the left column
+  const fw::VRect leftColumn{c.top, c.left, c.bottom, half};
+  const fw::VRect rightColumn{c.top, half + right + left, c.bottom, c.right};
+  const int middle = c.top + height / 2 - bottom;
+
+  d.TileDocumentWindows(0);
+  EXPECT_EQ(d.drawingWindows[0]->GetFrame(), leftColumn);
+  EXPECT_EQ(d.drawingWindows[1]->GetFrame(), (fw::VRect{c.top, rightColumn.left, middle, c.right}));
+  EXPECT_EQ(d.drawingWindows[2]->GetFrame(),
+            (fw::VRect{middle + bottom + top, rightColumn.left, c.bottom, c.right}));
+  WriteScreen("drawing_windows_tiled.png");
+
+  // Two windows with slot 1 empty: slots 2 and 3, left and right.
+  d.ToggleDocumentWindow(0);
+  d.TileDocumentWindows(0);
+  EXPECT_EQ(d.drawingWindows[1]->GetFrame(), leftColumn);
+  EXPECT_EQ(d.drawingWindows[2]->GetFrame(), rightColumn);
+
+  // One window fills the area.
+  d.ToggleDocumentWindow(1);
+  d.TileDocumentWindows(0);
+  EXPECT_EQ(d.drawingWindows[2]->GetFrame(), c);
+}
+
+TEST_F(DrawingWindowTest, WithAutomaticTilingAToggledWindowIsTiledAndRaised) {
+  gPreferences.autoTile = 1;
+  TMainDocument& d = NewDocument();
+  OpenDrawing(d);
+  d.ToggleDocumentWindow(1);
+  Settle();
+  fw::TWindow* one = d.drawingWindows[0];
+  fw::TWindow* two = d.drawingWindows[1];
+  ASSERT_TRUE(one && two);
+  EXPECT_TRUE(two->IsActiveWindow());
+  // Side by side, the same height, the new one on the right.
+  EXPECT_EQ(one->GetFrame().top, two->GetFrame().top);
+  EXPECT_EQ(one->GetFrame().bottom, two->GetFrame().bottom);
+  EXPECT_LT(one->GetFrame().right, two->GetFrame().left);
+  WriteScreen("drawing_windows_auto_tiled.png");
+}
+
+TEST_F(DrawingWindowTest, WindowNumbersRunFromThirtyThousandFrontToBack) {
+  TMainDocument& d = NewDocument();
+  OpenDrawing(d);
+  d.ToggleDocumentWindow(1);
+  d.ToggleDocumentWindow(2);
+  Settle();
+  // Front to back now: 3, 2, 1.
+  d.RaiseDrawingWindowByNumber(kFirstWindowNumber + 2);  // the back one: mode 1
+  Settle();
+  EXPECT_TRUE(d.drawingWindows[0]->IsActiveWindow());
+  // Now 1, 3, 2: number 30001 is mode 3.
+  d.RaiseDrawingWindowByNumber(kFirstWindowNumber + 1);
+  Settle();
+  EXPECT_TRUE(d.drawingWindows[2]->IsActiveWindow());
+  // A number beyond the open windows changes nothing.
+  d.RaiseDrawingWindowByNumber(kFirstWindowNumber + 3);
+  Settle();
+  EXPECT_TRUE(d.drawingWindows[2]->IsActiveWindow());
+  // The document raises its windows slot 3, 2, 1: slot 1 ends in front.
+  d.RaiseDocumentWindows();
+  EXPECT_EQ(fw::TWindow::FromWMgrWindow(tb::FrontWindow()), d.drawingWindows[0]);
+}
+
+TEST_F(DrawingWindowTest, SwitchingBetweenDocumentsRefreshesWhatTheFrontDocumentShows) {
+  TMainDocument& a = NewDocument("A");
+  TAppWindow& wa = OpenDrawing(a);
+  TMainDocument& b = NewDocument("B");
+  TAppWindow& wb = OpenDrawing(b);
+  EXPECT_EQ(gFrontDocument, &b);
+  ResetDocumentRefreshMarks();
+  wa.Select();
+  Settle();
+  EXPECT_EQ(gFrontDocument, &a);
+  EXPECT_TRUE(wa.IsActiveWindow());
+  EXPECT_FALSE(wb.IsActiveWindow());
+  EXPECT_EQ(CurrentActiveView() == wb.workView, false);
+  EXPECT_EQ(DocumentRefreshMarks().monitor, 1);
+  EXPECT_EQ(DocumentRefreshMarks().reportWindow, 1);
+  EXPECT_TRUE(DocumentRefreshMarks().layerMenu);
+  EXPECT_EQ(CurrentActiveView(), wa.workView);
+  EXPECT_EQ(a.layout->view, static_cast<TLayOutView*>(wa.workView));
+  // Between two windows of one document: none of it.
+  a.ToggleDocumentWindow(1);
+  Settle();
+  ResetDocumentRefreshMarks();
+  wa.Select();
+  Settle();
+  EXPECT_TRUE(wa.IsActiveWindow());
+  EXPECT_EQ(DocumentRefreshMarks().monitor, 0);
+  EXPECT_EQ(DocumentRefreshMarks().reportWindow, 0);
+  EXPECT_FALSE(DocumentRefreshMarks().layerMenu);
+  (void)wb;
+}
+
+TEST_F(DrawingWindowTest, TheViewExtentIsFixedOnScreenAtAnyZoom) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  for (double zoom : {1.0, 50.0, 1000.0}) {
+    d.layout->LayOutSetZoomScale(zoom, false);
+    EXPECT_EQ(w.workView->ContentExtent(), (fw::VRect{0, 0, 10000, 10000})) << zoom;
+  }
+  EXPECT_EQ(w.workView->GetSize(), (fw::VPoint{10000, 10000}));
+  auto* scroller = dynamic_cast<fw::TScroller*>(w.workView->GetSuperView());
+  ASSERT_NE(scroller, nullptr);
+  EXPECT_EQ(scroller->GetScrollLimits(), (fw::VPoint{10000, 10000}));
+  const fw::VPoint expected = fw::VPoint{10000, 10000} - scroller->GetSize();
+  EXPECT_EQ(scroller->GetMaxTranslation(), expected);
+}
+
+// Counts the zoom commands a fresh view sends its document.
+class TZoomCountingDocument : public TMainDocument {
+ public:
+  void RunMenuCommand(fw::CommandNumber command) override {
+    if (command == kZoomToFitCommand || command == kZoomToScaleCommand) {
+      zooms.push_back(command);
+      return;
+    }
+    TMainDocument::RunMenuCommand(command);
+  }
+  std::vector<fw::CommandNumber> zooms;
+};
+
+TEST_F(DrawingWindowTest, AFreshViewPostsOneZoomCommandAtItsFirstDisplay) {
+  struct Case {
+    bool fitPreference;
+    bool keepZoom;
+    std::vector<fw::CommandNumber> expected;
+  };
+  const Case cases[] = {{false, false, {kZoomToScaleCommand}},
+                        {true, false, {kZoomToFitCommand}},
+                        {true, true, {kZoomToFitCommand}},
+                        {false, true, {}}};
+  for (const Case& c : cases) {
+    CurrentViewPreferences().fitNewViews = c.fitPreference;
+    auto* d = new TZoomCountingDocument();
+    documents_.push_back(d);
+    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    d->BuildWindows(false);
+    auto* w = dynamic_cast<TAppWindow*>(d->drawingWindows[0]);
+    ASSERT_NE(w, nullptr);
+    w->workView->AfterMode(c.keepZoom);
+    w->workView->AfterMode(c.keepZoom);  // only the first display counts
+    w->Open();                           // activation asks again: nothing more
+    Settle();
+    EXPECT_EQ(d->zooms, c.expected) << c.fitPreference << c.keepZoom;
+  }
+}
+
+TEST_F(DrawingWindowTest, ScrollBarsAreSixteenAndTwelvePixelsThick) {
+  // A scroller with its bars beside it in one superview.
+  auto* window = new fw::TWindow();
+  window->IWindow(tb::Rect{100, 100, 400, 500}, "Bars", tb::documentProc, false);
+  for (int kind = 0; kind < 2; ++kind) {
+    fw::TScroller* scroller = kind == 0 ? static_cast<fw::TScroller*>(new TWorkScroller())
+                                        : static_cast<fw::TScroller*>(new TScroller12());
+    scroller->IView(window, {10, 10}, {200, 300});
+    auto* vertical = new fw::TScrollerScrollBar();
+    vertical->IView(window, {0, 0}, {50, 10});
+    auto* horizontal = new fw::TScrollerScrollBar();
+    horizontal->IView(window, {0, 0}, {10, 50});
+    scroller->AttachScrollBar(vertical, fw::vSel);
+    scroller->AttachScrollBar(horizontal, fw::hSel);
+    scroller->UpdateScrollBars(false);
+    const fw::VCoordinate thick = kind == 0 ? 16 : 12;
+    EXPECT_EQ(vertical->GetFrame(), (fw::VRect{9, 310, 9 + 202, 310 + thick})) << kind;
+    EXPECT_EQ(horizontal->GetFrame(), (fw::VRect{210, 9, 210 + thick, 9 + 302})) << kind;
+    scroller->AttachScrollBar(nullptr, fw::vSel);
+    scroller->AttachScrollBar(nullptr, fw::hSel);
+    scroller->Close();
+    vertical->Close();
+    horizontal->Close();
+  }
+  window->Free();
+}
+
+}  // namespace
+}  // namespace views_test

@@ -1,0 +1,439 @@
+#include "views/app_window.h"
+
+#include <algorithm>
+
+#include "core/layout.h"
+#include "document/document_windows.h"
+#include "document/element_kind.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/framework/adorner.h"
+#include "platform/framework/control.h"
+#include "platform/framework/scroller.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/windows/window_manager.h"
+#include "shell/startup_units.h"
+#include "views/view_3d_stand_in.h"
+#include "views/view_globals.h"
+#include "views/work_view.h"
+
+using fw::TAdorner;
+using fw::TWindow;
+
+ORB_FW_DEFINE_CLASS(TContrainedWindow, TWindow)
+ORB_FW_DEFINE_CLASS(TAppWindow, TContrainedWindow)
+
+namespace {
+
+constexpr fw::IDType kModeViewIds[7] = {fw::MakeID("VW11"), fw::MakeID("WkMd"), fw::MakeID("VW12"),
+                                        fw::MakeID("VW07"), fw::MakeID("VW06"), fw::MakeID("VW08"),
+                                        fw::MakeID("VW09")};
+constexpr fw::IDType kBottomBarId = fw::MakeID("LBCB");
+constexpr fw::IDType kHorizontalStripId = fw::MakeID("CtSH");
+constexpr fw::IDType kVerticalStripId = fw::MakeID("CtSV");
+
+// Stand-in until the 3D-look controls' adorner exists: the grey face behind
+// the bottom bar's subviews.
+class TGrayBackgroundAdorner : public fw::TAdorner {
+  ORB_FW_DECLARE_CLASS(TGrayBackgroundAdorner)
+ public:
+  TGrayBackgroundAdorner() : fw::TAdorner(fw::MakeID("gbkg")) {}
+  void Draw(fw::TView* view, const fw::VRect& area) override {
+    const tb::RGBColor face{0xD8D8, 0xD8D8, 0xD8D8};
+    tb::RGBForeColor(&face);
+    tb::Rect r = view->ViewToQDRect(view->GetExtent().Sect(area));
+    tb::PaintRect(&r);
+    const tb::RGBColor black{0, 0, 0};
+    tb::RGBForeColor(&black);
+  }
+};
+ORB_FW_DEFINE_CLASS(TGrayBackgroundAdorner, TAdorner)
+
+void SetViewTreeEnabled(fw::TView* view, bool enabled) {
+  view->ViewEnable(enabled, false);
+  for (fw::TView* sub : view->GetSubViews()) SetViewTreeEnabled(sub, enabled);
+}
+
+fw::VRect MoveRectInside(const fw::VRect& r, const fw::VRect& bounds) {
+  fw::VRect out = r;
+  if (out.right > bounds.right) out = out.Offset(fw::VPoint{0, bounds.right - out.right});
+  if (out.bottom > bounds.bottom) out = out.Offset(fw::VPoint{bounds.bottom - out.bottom, 0});
+  if (out.left < bounds.left) out = out.Offset(fw::VPoint{0, bounds.left - out.left});
+  if (out.top < bounds.top) out = out.Offset(fw::VPoint{bounds.top - out.top, 0});
+  return out;
+}
+
+const char* ModeName(std::int16_t mode) {
+  switch (mode) {
+    case 1:
+      return "2D";
+    case 2:
+      return "3D Plan";
+    default:
+      return "3D";
+  }
+}
+
+}  // namespace
+
+std::int16_t& CurrentDrawingModeGlobal() {
+  static std::int16_t mode = 0;
+  return mode;
+}
+
+void SwitchDrawingMode(TMainDocument& document, std::int16_t mode) {
+  document.displayState.documentMode = mode;
+  CurrentDrawingModeGlobal() = mode;
+}
+
+// ---- TContrainedWindow ---------------------------------------------------------------
+
+fw::VPoint TContrainedWindow::MinimumSize() const { return fw::VPoint{Scaled(32), Scaled(285)}; }
+
+void TContrainedWindow::KeepClearOfBars(fw::VRect&) const {
+  // The tool bar and the hint bar are windows of the palettes' subsystem;
+  // the desktop's client area already lies between them.
+}
+
+fw::VRect TContrainedWindow::ComputeStandardFrame() const {
+  fw::VRect frame = fw::ToVRect(tb::GetDesktopClientRect());
+  KeepClearOfBars(frame);
+  return frame;
+}
+
+void TContrainedWindow::PlaceForScreen() {
+  const fw::VRect standard = ComputeStandardFrame();
+  // The standard frame is the structure's; the content lies inside it.
+  IsOnScreen(true);
+  const fw::VRect content{standard.top + topInset, standard.left + leftInset,
+                          standard.bottom - (verticalFrame - topInset),
+                          standard.right - (horizontalFrame - leftInset)};
+  ApplyFrameRect(content);
+}
+
+fw::VRect TContrainedWindow::ConstrainFrameToScreen(const fw::VRect& r) const {
+  return fw::VRect{r.top - topInset, r.left - leftInset, r.bottom + (verticalFrame - topInset),
+                   r.right + (horizontalFrame - leftInset)};
+}
+
+bool TContrainedWindow::IsOnScreen(bool recompute) { return fw::TWindow::IsOnScreen(recompute); }
+
+void TContrainedWindow::GrowWithMouse(tb::Point globalStart) {
+  const fw::VRect saved = growLimits;
+  const fw::VRect standard = ComputeStandardFrame();
+  const fw::VPoint minimum = MinimumSize();
+  // The vertical extent stays between the bars; 0 is the screen's limit.
+  growLimits = fw::VRect{minimum.v, minimum.h, standard.bottom - standard.top, 0};
+  fw::TWindow::GrowWithMouse(globalStart);
+  growLimits = saved;
+}
+
+void TContrainedWindow::ZoomWithMouse(tb::Point globalStart, std::int16_t part) {
+  const fw::VRect saved = zoomLimits;
+  const fw::VRect standard = ComputeStandardFrame();
+  const fw::VPoint minimum = MinimumSize();
+  zoomLimits = fw::VRect{minimum.v, minimum.h, standard.bottom - GetLocation().v, 0};
+  fw::TWindow::ZoomWithMouse(globalStart, part);
+  zoomLimits = saved;
+}
+
+void TContrainedWindow::ReapplySizeLimits() { GrowWithMouse(tb::Point{0, 0}); }
+
+void TContrainedWindow::SetFrameWithin(const fw::VRect& frame, const fw::VRect& bounds,
+                                       bool redraw) {
+  const fw::VPoint minimum = MinimumSize();
+  fw::VRect r = frame;
+  r.right = r.left + std::max(frame.right - frame.left, minimum.h);
+  r.bottom = r.top + std::max(frame.bottom - frame.top, minimum.v);
+  if (!bounds.IsEmpty()) r = MoveRectInside(r, bounds);
+  ApplyFrameRect(r);
+  if (redraw) ForceRedraw();
+}
+
+// ---- TAppWindow ------------------------------------------------------------------------
+
+TAppWindow::~TAppWindow() { ForgetFromDocument(); }
+
+TMainDocument* TAppWindow::Document() const { return dynamic_cast<TMainDocument*>(GetDocument()); }
+
+bool TAppWindow::Shows2D() const { return workView && workView->IsShown(); }
+
+void TAppWindow::ForgetFromDocument() {
+  TMainDocument* d = Document();
+  if (d) {
+    if (workView) workView->DetachFromDocument();
+    d->ForgetDrawingWindow(this);
+    for (DrawingViewStandIn*& v : d->documentViews)
+      if (v == &redraws) v = nullptr;
+    if (d->view3D == view3D && view3D) d->view3D = nullptr;
+  }
+  if (workView && CurrentActiveView() == workView) SetCurrentActiveView(nullptr);
+  if (view3D && CurrentActiveView() == view3D) SetCurrentActiveView(nullptr);
+}
+
+void TAppWindow::Free() {
+  ForgetFromDocument();
+  TContrainedWindow::Free();
+}
+
+void TAppWindow::Close() {
+  ForgetFromDocument();
+  SetCurrentActiveView(nullptr);
+  TContrainedWindow::Close();
+}
+
+void TAppWindow::RunMenuCommand(fw::CommandNumber command) {
+  TMainDocument* d = Document();
+  if (command == fw::cClose && d) {
+    d->RunMenuCommand(command);
+    return;
+  }
+  // The document's window commands: toggling the three windows, tiling and
+  // the window menu's entries.
+  if (d && command >= kToggleWindowCommand && command <= kToggleWindowCommand + 2) {
+    d->ToggleDocumentWindow(static_cast<std::int16_t>(command - kToggleWindowCommand));
+    return;
+  }
+  if (d && command == kTileWindowsCommand) {
+    d->TileDocumentWindows(0);
+    return;
+  }
+  if (d && command >= kFirstWindowNumber && command <= 32000) {
+    d->RaiseDrawingWindowByNumber(static_cast<std::int16_t>(command));
+    return;
+  }
+  TContrainedWindow::RunMenuCommand(command);
+}
+
+void TAppWindow::DoPostCreate() {
+  TContrainedWindow::DoPostCreate();
+  for (int i = 0; i < 7; ++i) modeViews[i] = FindSubviewById(kModeViewIds[i]);
+  workView = dynamic_cast<TWorkView*>(FindSubviewById(fw::MakeID("Work")));
+  view3D = dynamic_cast<T3DView*>(FindSubviewById(fw::MakeID("3DVi")));
+  if (fw::TView* bar = FindSubviewById(kBottomBarId)) {
+    while (bar->RemoveAdorner(fw::kEraseAdornerId)) {
+    }
+    for (fw::TView* sub : bar->GetSubViews())
+      sub->AddAdorner(new TGrayBackgroundAdorner(), fw::kBackgroundAdornerPriority);
+    bar->AddAdorner(new TGrayBackgroundAdorner(), fw::kBackgroundAdornerPriority);
+    SetViewTreeEnabled(bar, false);
+  }
+  // The panes follow the window's size.
+  if (workView) {
+    fw::TView* scroller = workView->GetSuperView();
+    if (scroller) {
+      scroller->SetSizeDeterminer(fw::SizeDeterminer::kSizeRelSuperView,
+                                  fw::SizeDeterminer::kSizeRelSuperView);
+      if (fw::TView* pane = scroller->GetSuperView(); pane && pane != this)
+        pane->SetSizeDeterminer(fw::SizeDeterminer::kSizeRelSuperView,
+                                fw::SizeDeterminer::kSizeRelSuperView);
+    }
+    workView->AddAdorner(new TGrayFrameAdorner(), fw::kFrameAdornerPriority);
+  }
+  if (view3D)
+    view3D->SetSizeDeterminer(fw::SizeDeterminer::kSizeRelSuperView,
+                              fw::SizeDeterminer::kSizeRelSuperView);
+  SetResizeLimits(MinimumSize(), fw::VPoint{0, 0});
+}
+
+void TAppWindow::Open() {
+  TMainDocument* d = Document();
+  const bool maximise =
+      gFrontDocument == nullptr && !CurrentViewPreferences().keepWindowsUnmaximised;
+  if (d && workView && !workView->layout) {
+    workView->layout = d->layout;
+    workView->toolHandler = d->toolHandler;
+  }
+  TContrainedWindow::Open();
+  ReapplySizeLimits();
+  if (maximise) PlaceForScreen();
+}
+
+void TAppWindow::ShowDrawingMode(std::int16_t mode) {
+  if (auto* text = dynamic_cast<fw::TStaticText*>(modeViews[1]))
+    text->SetText(ModeName(mode), true);
+}
+
+void TAppWindow::ChangeActivation(bool active) {
+  TMainDocument* d = Document();
+  if (!d) return;
+  if (active) {
+    Activating(*d);
+  } else {
+    Deactivating(*d);
+  }
+}
+
+void TAppWindow::Activating(TMainDocument& d) {
+  TLayOut* layout = d.layout;
+  TToolHandler* tools = d.toolHandler;
+  const std::int16_t rememberedKind = layout ? layout->currentSpace : 1;
+  d.currentDrawingWindow = this;
+  redraws.active = true;
+  const bool frontChanged = gFrontDocument != &d;
+  gFrontDocument = &d;
+  RefreshMarks& marks = DocumentRefreshMarks();
+  d.view3D = view3D;
+  if (layout && workView) layout->view = workView;
+  if (Shows2D()) {
+    workView->AfterMode(false);
+    workView->FocusForDrawing();
+    if (layout && layout->currentSpace != rememberedKind) {
+      if (tools) tools->SelectToolById(kSelectionToolCommand, 1);
+      d.ActivateSpace(layout->currentSpace);
+    } else if (drawingMode == CurrentDrawingModeGlobal() && tools) {
+      tools->RedrawCurrentFeedback();
+    }
+    SwitchDrawingMode(d, drawingMode);
+    SetTarget(workView);
+  } else if (view3D) {
+    view3D->AfterMode(false);
+    view3D->FocusForDrawing();
+    SwitchDrawingMode(d, 3);
+    SetTarget(view3D);
+  }
+  d.BuildDocumentWindowTitle(*this);
+  if (layout) layout->LayOutSetZoomScale(layout->viewScale, false);
+  ShowDrawingMode(d.displayState.documentMode);
+  if (TLayerHandler* store = d.currentSpace) {
+    const std::int16_t layer = store->CurrentLayer();
+    if (layer != 0) store->SetCurrentLayer(layer);
+  }
+  if (frontChanged) {
+    // The layer universe, the monitor, the unit menu texts, the element
+    // report and the palette are the front document's: they refresh.
+    ++marks.monitor;
+    ++marks.palettes;
+    ++marks.reportWindow;
+    marks.sweepSections = true;
+    marks.layerMenu = true;
+  }
+  marks.propertiesWindow = true;
+}
+
+void TAppWindow::Deactivating(TMainDocument& d) {
+  // The window manager may have activated the next window already: erasing
+  // this window's feedback focuses its view, which must not take the current
+  // view back from it.
+  TActiveView* current = CurrentActiveView();
+  struct KeepCurrent {
+    TActiveView* view;
+    ~KeepCurrent() { SetCurrentActiveView(view); }
+  } keep{current && current->GetWindow() != this ? current : nullptr};
+  if (!keep.view) keep.view = current;
+  TToolHandler* tools = d.toolHandler;
+  if (Shows2D()) {
+    if (tools) tools->RedrawCurrentFeedback();
+    workView->CommitTextEditors();
+  }
+  if (TLayerHandler* store = d.currentSpace) {
+    store->ClearReferencePoints();
+    store->ResetFeedback();
+  }
+  DocumentRefreshMarks().propertiesWindow = true;
+  if (tools) {
+    TTool* tool = tools->CurrentTool();
+    if (tool && tool->IsViewpointTool()) tools->SelectToolById(kSelectionToolCommand, 1);
+  }
+  if (!Shows2D() && view3D) view3D->DeactivateView();
+  redraws.active = false;
+  if (tools && tools->numericEntryOpen) tools->CancelTool(true);
+}
+
+void TAppWindow::ApplyFrameRect(const fw::VRect& frame) {
+  if (!frameTracking) return;
+  TContrainedWindow::ApplyFrameRect(frame);
+  const fw::VCoordinate hc = GetSize().v;
+  const fw::VCoordinate h = GetSize().v + 1;
+  const fw::VCoordinate w = GetSize().h + 1;
+  const std::int32_t s1 = Scaled(1);
+  fw::VCoordinate barRight = 0;
+  if (fw::TView* bar = FindSubviewById(kBottomBarId)) {
+    const fw::VPoint size = bar->GetSize();
+    bar->SetFrame(fw::VRect{hc - size.v + 1, 0, hc + 1, size.h}, false);
+    barRight = size.h;
+  }
+  fw::TView* horizontal = FindSubviewById(kHorizontalStripId);
+  fw::TView* vertical = FindSubviewById(kVerticalStripId);
+  if (horizontal)
+    horizontal->SetFrame(fw::VRect{h - Scaled(16), barRight - s1, h, w - Scaled(15)},
+                         horizontal->IsShownOnScreen());
+  if (vertical)
+    vertical->SetFrame(fw::VRect{-s1, w - Scaled(16), h - Scaled(15), w},
+                       vertical->IsShownOnScreen());
+  // The panes fill what the strips leave.
+  const fw::VCoordinate paneBottom = horizontal ? horizontal->GetFrame().top : hc;
+  const fw::VCoordinate paneRight = vertical ? vertical->GetFrame().left : GetSize().h;
+  if (workView && workView->GetSuperView()) {
+    fw::TView* scroller = workView->GetSuperView();
+    fw::TView* pane = scroller->GetSuperView();
+    if (pane && pane != this) {
+      pane->SetFrame(
+          fw::VRect{0, pane->GetLocation().h, paneBottom, pane->GetLocation().h + paneRight},
+          false);
+      scroller->SetFrame(fw::VRect{0, 0, paneBottom, paneRight}, false);
+    }
+  }
+  if (view3D) view3D->SetFrame(fw::VRect{0, 0, paneBottom, paneRight}, false);
+  ForceRedraw();
+}
+
+fw::VRect TAppWindow::GrowBoxRect() const {
+  const fw::VPoint size = GetSize();
+  fw::VRect r{size.v - Scaled(15), size.h - Scaled(15), size.v, size.h};
+  auto* self = const_cast<TAppWindow*>(this);
+  if (fw::TView* horizontal = self->FindSubviewById(kHorizontalStripId))
+    r.top = std::min(r.top, horizontal->GetFrame().top);
+  if (fw::TView* vertical = self->FindSubviewById(kVerticalStripId))
+    r.left = std::min(r.left, vertical->GetFrame().left);
+  return r;
+}
+
+void TAppWindow::PaintGrowBox() {
+  if (!Focus()) return;
+  tb::Rect r = ViewToQDRect(GrowBoxRect());
+  const tb::RGBColor face{0xD8D8, 0xD8D8, 0xD8D8};
+  tb::RGBForeColor(&face);
+  tb::PaintRect(&r);
+  const tb::RGBColor dark{0x8080, 0x8080, 0x8080};
+  tb::RGBForeColor(&dark);
+  tb::FrameRect(&r);
+  const tb::RGBColor black{0, 0, 0};
+  tb::RGBForeColor(&black);
+}
+
+void TAppWindow::RenderArea(const fw::VRect& area) {
+  if (IsActiveWindow() && area.top == 0 && area.left == 0)
+    ShowDrawingMode(Document() ? Document()->displayState.documentMode : drawingMode);
+  TContrainedWindow::RenderArea(area);
+  PaintGrowBox();
+}
+
+void TAppWindow::InvalidateWindow() {
+  TActiveView* remembered = CurrentActiveView();
+  TContrainedWindow::InvalidateWindow();
+  if (remembered && CurrentActiveView() != remembered) remembered->FocusForDrawing();
+}
+
+void TAppWindow::ReshowAfterSuspend() {
+  if (workView && Document()) workView->AttachPrintHandler();
+}
+
+void SetWindowBackgroundColour(TAppWindow& window, const tb::RGBColor& colour) {
+  const bool differs = colour.red != window.backgroundColour.red ||
+                       colour.green != window.backgroundColour.green ||
+                       colour.blue != window.backgroundColour.blue;
+  if (differs || !window.hasPattern) {
+    window.backgroundColour = colour;
+    window.hasPattern = true;
+  }
+  window.SetBackground(window.backgroundColour);
+}
+
+TWorkView* ActiveDrawingWorkView(TMainDocument& document) {
+  for (fw::TWindow* w : document.drawingWindows) {
+    auto* window = dynamic_cast<TAppWindow*>(w);
+    if (window && window->IsActiveWindow() && window->workView) return window->workView;
+  }
+  return nullptr;
+}

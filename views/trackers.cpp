@@ -1,0 +1,405 @@
+#include "views/trackers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "core/layout.h"
+#include "document/element_kind.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/events/events.h"
+#include "platform/framework/application.h"
+#include "platform/framework/scroller.h"
+#include "platform/quickdraw/ports.h"
+#include "views/view_globals.h"
+#include "views/work_view.h"
+
+using fw::TTracker;
+
+ORB_FW_DEFINE_CLASS(TWorkDragger, TTracker)
+ORB_FW_DEFINE_CLASS(TSnapMenuDragger, TTracker)
+ORB_FW_DEFINE_CLASS(TPalleteDragger, TTracker)
+ORB_FW_DEFINE_CLASS(TLineTypeDragger, TTracker)
+
+namespace {
+
+DrawingKeyHandler gDrawingKeyHandler = nullptr;
+
+tb::Point ToShort(const fw::VPoint& p) { return TWorkView::ToScreen(p); }
+
+// The world point of a screen point for the tool: plain when the tool
+// tracks unsnapped, else snapped.
+RealPair WorldOf(TLayOut* layout, const TTool& tool, tb::Point screen) {
+  if (!layout) return {static_cast<double>(screen.v), static_cast<double>(screen.h)};
+  return tool.noSnapping ? layout->LayOutScreenToWorldPoint(screen)
+                         : layout->LayOutScreenToWorldSnapped(screen);
+}
+
+}  // namespace
+
+DrawingKeyHandler SetDrawingKeyHandler(DrawingKeyHandler handler) {
+  DrawingKeyHandler previous = gDrawingKeyHandler;
+  gDrawingKeyHandler = handler;
+  return previous;
+}
+
+void FinishCurrentTool(TToolHandler& handler) {
+  TTool* tool = handler.CurrentTool();
+  if (!tool || tool->clickedCount < tool->minimumPoints) return;
+  // The element is made of the points clicked so far, as a double click
+  // would make it.
+  tool->finishing = 1;
+  handler.DispatchClickResult(tool->completionCode);
+  if (TTool* t = handler.CurrentTool()) t->finishing = 0;
+}
+
+bool ToolKeepsFeedback(const TTool&, std::int16_t) { return false; }
+
+void ShowToolStepHint(TTool&) {}
+
+// ---- TWorkDragger -----------------------------------------------------------------------
+
+void TWorkDragger::IWorkDragger(TMainDocument* document, TWorkView* view, const fw::VPoint& start,
+                                const tb::EventRecord& event) {
+  Configure(0, document, true, true, nullptr);
+  ITracker(view, fw::FindScrollerOf(view->GetSuperView()));
+  SetTrackStart(start, event);
+}
+
+TWorkView* TWorkDragger::WorkView() const { return dynamic_cast<TWorkView*>(GetView()); }
+
+bool TWorkDragger::ReleaseAddsPoint(const TTool& t) const {
+  // The strip of the tool bar that holds the monitor is not shown in this
+  // build, so only the tool and the command key decide.
+  return ToolKeepsFeedback(t, t.clickedCount) && !CommandKeyDown();
+}
+
+fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
+                                            const fw::VPoint& previous, const fw::VPoint& next,
+                                            bool) {
+  TWorkView* view = WorkView();
+  if (!view || !view->IsShownOnScreen() || !view->toolHandler) return this;
+  const bool moved = std::abs(next.h - anchor.h) > 1 || std::abs(next.v - anchor.v) > 1;
+  TToolHandler& handler = *view->toolHandler;
+  TTool* current = handler.CurrentTool();
+  TLayOut* layout = handler.layout ? handler.layout : view->layout;
+  const tb::Point a = ToShort(anchor);
+  const tb::Point p = ToShort(previous);
+  const tb::Point n = ToShort(next);
+  if (current) ShowToolStepHint(*current);
+  const RealPair world = current ? WorldOf(layout, *current, n) : RealPair{};
+  // The snap menu takes over on the control modifier (the context press);
+  // command presses reach the tool.
+  const bool rawControl = (tb::GetCurrentModifiers() & kControlModifier) != 0;
+  RefreshModifierCopiesFromQueue();
+  if (current && current->kind == 1) SetCommandKeyDown(false);
+  const bool snapDrag =
+      CurrentViewPreferences().snapMenuByDrag && current && current->WantsSnapMenu();
+  const bool wantsMenu = current && current->WantsSnapMenu();
+  if ((!snapDrag && rawControl && wantsMenu && phase != fw::TrackPhase::kTrackRelease) ||
+      (snapDrag && phase == fw::TrackPhase::kTrackMove && moved)) {
+    handedOver = true;
+    auto* menu = new TSnapMenuDragger();
+    menu->ISnapMenuDragger(dynamic_cast<TMainDocument*>(GetContext()), view, anchor, {});
+    return menu;
+  }
+  switch (phase) {
+    case fw::TrackPhase::kTrackPress: {
+      tool = current;
+      if (!current) return this;
+      bool repeats = false;
+      if (current->clickedCount > 0 && !ReleaseAddsPoint(*current)) {
+        const ToolPoint& last = current->Points()[current->clickedCount - 1];
+        repeats = last.v == world.first && last.h == world.second;
+      }
+      if (!snapDrag && !repeats) {
+        handler.TrackPoint(a);
+        pointTracked = true;
+        lastPoint = a;
+      }
+      return this;
+    }
+    case fw::TrackPhase::kTrackMove: {
+      if (tool != current) return nullptr;
+      if (!moved) return this;
+      tb::Point moving = n;
+      handler.MouseMoved(moving);
+      tb::EventRecord key{};
+      if (tb::TakeKeyDownBeforeMouse(&key)) {
+        const std::uint16_t code = static_cast<std::uint16_t>((key.message >> 8) & 0xFF);
+        if (code != 0 && !(key.modifiers & (kShiftModifier | kCommandModifier))) {
+          auto* document = dynamic_cast<TMainDocument*>(GetContext());
+          const bool taken = gDrawingKeyHandler && document && gDrawingKeyHandler(*document, key);
+          if (!taken && code == kTabKeyCode) {
+            handedOver = true;
+            FinishCurrentTool(handler);
+            return nullptr;
+          }
+        }
+      }
+      return this;
+    }
+    case fw::TrackPhase::kTrackRelease: {
+      if (tool != current || !current) return this;
+      if (current->clickedCount == 0 && !snapDrag) return this;
+      if (snapDrag || moved || ReleaseAddsPoint(*current)) {
+        handler.TrackPoint(p);
+        pointTracked = true;
+        lastPoint = p;
+      }
+      TTool* after = handler.CurrentTool();
+      if (layout && !(after && after->clickedCount < 2 && moved)) layout->LayOutClearState();
+      return this;
+    }
+  }
+  return this;
+}
+
+void TWorkDragger::UndoAction() {
+  TWorkView* view = WorkView();
+  if (!pointTracked || !view || !view->toolHandler) return;
+  const std::int16_t remaining = view->toolHandler->RemoveLastPoint();
+  SetCanUndo(remaining > 0);
+}
+
+void TWorkDragger::RedoAction() {
+  TWorkView* view = WorkView();
+  if (!pointTracked || !view || !view->toolHandler) return;
+  SetCommandKeyDown(false);
+  tb::Point p = lastPoint;
+  view->toolHandler->MouseMoved(p);
+  view->toolHandler->TrackPoint(lastPoint);
+}
+
+// ---- TSnapMenuDragger -------------------------------------------------------------------
+
+SnapActionLog& SnapActionsApplied() {
+  static SnapActionLog log;
+  return log;
+}
+
+std::function<std::int16_t(const TSnapMenuDragger&)>& TSnapMenuDragger::ChoiceSource() {
+  static std::function<std::int16_t(const TSnapMenuDragger&)> source;
+  return source;
+}
+
+void TSnapMenuDragger::ISnapMenuDragger(TMainDocument* document, TWorkView* view,
+                                        const fw::VPoint& start, const tb::EventRecord& event) {
+  Configure(0, document, false, true, nullptr);
+  ITracker(view, nullptr);
+  SetAutoScroll(false);
+  SetTrackStart(start, event);
+  document_ = document;
+  menuMade = false;
+}
+
+void TSnapMenuDragger::Begin() {
+  done = false;
+  auto* view = dynamic_cast<TWorkView*>(GetView());
+  clickPoint = ToShort(GetAnchorPoint());
+  first = second = tb::kNoHandle;
+  TLayerHandler* store = view && view->toolHandler ? view->toolHandler->layerHandler : nullptr;
+  if (store) {
+    first = store->HitTest(clickPoint, firstPick, true, true, false);
+    if (first) {
+      ElementRecord* e = ElementHeader(first);
+      const std::uint8_t hidden = e->hidden;
+      e->hidden = 1;
+      second = store->HitTest(clickPoint, secondPick, true, true, false);
+      ElementHeader(first)->hidden = hidden;
+    }
+  }
+  // Which snaps apply: the elements' kinds decide once the snap keys exist.
+  // Stand-in for the classification: the plain snaps always, those of an
+  // element when one is under the press, item 10 with two.
+  enabledItems = 0x1 | 0x2 | 0x400;
+  if (first) enabledItems |= 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x100;
+  if (first && second) enabledItems |= 0x200;
+  menuMade = true;
+}
+
+fw::TTracker* TSnapMenuDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoint&,
+                                                const fw::VPoint&, const fw::VPoint&, bool) {
+  ClearModifierCopies();
+  if (!menuMade) phase = fw::TrackPhase::kTrackPress;
+  if (phase == fw::TrackPhase::kTrackPress) {
+    Begin();
+    // The pop-up runs at once: the press is its own.
+    phase = fw::TrackPhase::kTrackMove;
+  }
+  if (phase == fw::TrackPhase::kTrackMove && !done) {
+    std::int16_t item = 0;
+    if (ChoiceSource()) item = ChoiceSource()(*this);
+    if (item < 1 || item > 11 || !(enabledItems & (1 << (item - 1)))) item = 0;
+    done = true;
+    if (auto* view = dynamic_cast<TWorkView*>(GetView())) view->FocusForDrawing();
+    Apply(item);
+    tb::PenMode(tb::srcXor);
+  }
+  return this;
+}
+
+void TSnapMenuDragger::Apply(std::int16_t item) {
+  auto* view = dynamic_cast<TWorkView*>(GetView());
+  TToolHandler* handler = view ? view->toolHandler : nullptr;
+  if (item == 0 || !handler) return;
+  SnapActionsApplied().push_back(item);
+  TTool* tool = handler->CurrentTool();
+  switch (item) {
+    case 1:
+      if (handler->layout) handler->layout->LayOutClearState();
+      break;
+    case 2:
+      if (tool) TrackClick(false, *handler, *tool);
+      break;
+    case 11:
+      if (tool) TrackClick(true, *handler, *tool);
+      break;
+    default:
+      // The snap keys of the document (show, intersection, parallel,
+      // perpendicular, tangent, line intersection, centre) come with the
+      // snapping subsystem; until then the choice is only recorded.
+      break;
+  }
+}
+
+void TSnapMenuDragger::TrackClick(bool commandFlag, TToolHandler& handler, TTool& tool) {
+  SetCommandKeyDown(commandFlag);
+  TLayOut* layout = handler.layout;
+  const RealPair world = layout ? layout->LayOutScreenToWorldSnapped(clickPoint)
+                                : RealPair{double(clickPoint.v), double(clickPoint.h)};
+  if (RepeatsLastPoint(tool, world.first, world.second)) return;
+  handler.TrackPoint(clickPoint);
+}
+
+bool TSnapMenuDragger::RepeatsLastPoint(const TTool& tool, double f, double s) const {
+  if (tool.clickedCount <= 0 || !tool.Points()) return false;
+  const ToolPoint& last = tool.Points()[tool.clickedCount - 1];
+  return last.v == f && last.h == s;
+}
+
+// ---- TPalleteDragger --------------------------------------------------------------------
+
+fw::TTracker* TPalleteDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
+                                               const fw::VPoint& previous, const fw::VPoint& next,
+                                               bool) {
+  if (!palette) return this;
+  switch (phase) {
+    case fw::TrackPhase::kTrackPress:
+      palette->PressAt(anchor);
+      pressTime = tb::TickCount();
+      if (pressTime == 0) pressTime = 1;
+      break;
+    case fw::TrackPhase::kTrackMove:
+      if (next == previous && !(pressModifiers & kControlModifier)) {
+        if (pressTime == 0) break;
+        if (tb::TickCount() - pressTime < static_cast<std::uint32_t>(pressDelay)) break;
+        palette->PressAt(next);
+        pressTime = 0;
+      } else {
+        palette->PressAt(next);
+        pressTime = 0;
+      }
+      break;
+    case fw::TrackPhase::kTrackRelease: {
+      palette->ReleaseAt(next);
+      const std::int16_t command = palette->ChosenCommand();
+      if (command != 0 && frontDocument) frontDocument->RunMenuCommand(command);
+      break;
+    }
+  }
+  return this;
+}
+
+// ---- TLineTypeDragger -------------------------------------------------------------------
+
+std::int16_t DashEditorState::FindHandle(std::int32_t x) const {
+  const double pixels = metric ? 50.0 : 160.0;
+  const double metres = metric ? 0.01 : 0.02540005;
+  double at = metric ? 9 : 7;
+  for (std::int16_t k = 0; k < count; ++k) {
+    at += lengths[k] * pixels / metres;
+    if (std::abs(at - x) <= 2) return static_cast<std::int16_t>(k + 1);
+  }
+  return 0;
+}
+
+fw::VPoint TLineTypeDragger::ConstrainPoint(const fw::VPoint& point) const {
+  const std::int32_t x0 = Origin();
+  const std::int32_t steps = std::max(0, static_cast<std::int32_t>((point.h - x0) / 5.0));
+  return fw::VPoint{point.v, x0 + steps * 5};
+}
+
+void TLineTypeDragger::InsertEntryAt(std::int32_t x, DashEditorState& pattern) {
+  const DashEditorState before = pattern;
+  const double scale = PixelsPerUnit() / MetresPerUnit();
+  double start = Origin();
+  std::int16_t k = 0;
+  for (; k < pattern.count; ++k) {
+    const double end = start + pattern.lengths[k] * scale;
+    if (start <= x && x <= end) break;
+    start = end;
+  }
+  if (pattern.count + 2 > 9) return;
+  if (k < pattern.count) {
+    const float length = static_cast<float>((x - start) / scale);
+    for (std::int16_t i = static_cast<std::int16_t>(pattern.count - 1); i >= k; --i)
+      pattern.lengths[i + 2] = pattern.lengths[i];
+    pattern.count = static_cast<std::int16_t>(pattern.count + 2);
+    pattern.lengths[k] = length;
+    pattern.lengths[k + 1] = 0;
+    pattern.lengths[k + 2] -= length;
+  } else {
+    pattern.lengths[pattern.count] = static_cast<float>((x - start) / scale);
+    pattern.lengths[pattern.count + 1] = 0;
+    k = pattern.count;
+    pattern.count = static_cast<std::int16_t>(pattern.count + 2);
+  }
+  selected = static_cast<std::int16_t>(k + 2);
+  startLength = 0;
+  double sum = 0;
+  for (std::int16_t i = 0; i < pattern.count; ++i) sum += pattern.lengths[i];
+  if (sum < 0.0001) {
+    pattern = before;
+    selected = 0;
+  }
+  pattern.selectedHandle = selected;
+  ++pattern.redraws;
+}
+
+fw::TTracker* TLineTypeDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
+                                                const fw::VPoint&, const fw::VPoint& next, bool) {
+  if (!editor) return this;
+  switch (phase) {
+    case fw::TrackPhase::kTrackPress: {
+      const fw::VPoint p = ConstrainPoint(anchor);
+      pressX = p.h;
+      selected = editor->FindHandle(p.h);
+      editor->selectedHandle = selected;
+      startLength = selected ? editor->lengths[selected - 1] : 0;
+      if (!selected && editor->count <= 6 && p.h > Origin()) InsertEntryAt(p.h, *editor);
+      ++editor->redraws;
+      lastX = -10;
+      break;
+    }
+    case fw::TrackPhase::kTrackMove: {
+      const fw::VPoint p = ConstrainPoint(next);
+      if (p.h == lastX || selected == 0) break;
+      const float previous = editor->lengths[selected - 1];
+      double length = startLength - (pressX - p.h) * MetresPerUnit() / PixelsPerUnit();
+      if (length < 0) length = 0;
+      editor->lengths[selected - 1] = static_cast<float>(length);
+      double sum = 0;
+      for (std::int16_t i = 0; i < editor->count; ++i) sum += editor->lengths[i];
+      if (sum < 0.0001) editor->lengths[selected - 1] = previous;
+      ++editor->redraws;
+      lastX = static_cast<std::int16_t>(p.h);
+      break;
+    }
+    case fw::TrackPhase::kTrackRelease:
+      break;
+  }
+  return this;
+}

@@ -1,0 +1,163 @@
+// The trackers of the drawing views, the palettes and the dash editor.
+// TWorkDragger carries clicks and drags of the 2D view to the current tool
+// (a click adds one point, a drag the press and the last tracked position);
+// TSnapMenuDragger shows the snap menu at the press and applies the chosen
+// snap; TPalleteDragger tracks a palette press with its delayed action;
+// TLineTypeDragger edits the dash pattern of the dash editor.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "document/pick_record.h"
+#include "platform/framework/tracker.h"
+
+class TTool;
+class TToolHandler;
+class TWorkView;
+class TMainDocument;
+
+// The key code of the Tab key.
+inline constexpr std::uint16_t kTabKeyCode = 48;
+
+// The document's drawing-key handler (snap keys, Tab, arrows): answers true
+// when it took the key. Stand-in until the document's key handling exists:
+// none is installed and no key is taken.
+using DrawingKeyHandler = bool (*)(TMainDocument& document, const tb::EventRecord& event);
+DrawingKeyHandler SetDrawingKeyHandler(DrawingKeyHandler handler);
+
+// Finishes the current tool with the points it has (Tab in a drag).
+void FinishCurrentTool(TToolHandler& handler);
+// Whether the tool's feedback stays after a release, so that the release
+// adds a point. Stand-in until the tool kinds answer it: no kind does.
+bool ToolKeepsFeedback(const TTool& tool, std::int16_t pointCount);
+// Shows the tool's step hint. Stand-in until the hint bar exists: nothing.
+void ShowToolStepHint(TTool& tool);
+
+class TWorkDragger : public fw::TTracker {
+  ORB_FW_DECLARE_CLASS(TWorkDragger)
+ public:
+  TWorkDragger() = default;
+  // Command 0, the document as context, undoable, causing a change; the
+  // view and its scroller; the press point.
+  void IWorkDragger(TMainDocument* document, TWorkView* view, const fw::VPoint& start,
+                    const tb::EventRecord& event);
+
+  TTool* tool = nullptr;
+  bool pointTracked = false;
+  tb::Point lastPoint{0, 0};
+  bool handedOver = false;
+
+  TTracker* FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
+                            const fw::VPoint& previous, const fw::VPoint& next,
+                            bool moved) override;
+  void TrackFeedback(const fw::VPoint&, const fw::VPoint&, bool) override {}
+  void UndoAction() override;
+  void RedoAction() override;
+  void OnCommitted() override { committed = true; }
+  bool committed = false;
+
+ private:
+  TWorkView* WorkView() const;
+  bool ReleaseAddsPoint(const TTool& t) const;
+};
+
+// One snap action of the snap menu (items 1 to 11).
+using SnapActionLog = std::vector<std::int16_t>;
+SnapActionLog& SnapActionsApplied();
+
+class TSnapMenuDragger : public fw::TTracker {
+  ORB_FW_DECLARE_CLASS(TSnapMenuDragger)
+ public:
+  TSnapMenuDragger() = default;
+  void ISnapMenuDragger(TMainDocument* document, TWorkView* view, const fw::VPoint& start,
+                        const tb::EventRecord& event);
+
+  bool menuMade = false;
+  tb::Handle first;
+  tb::Handle second;
+  PickRecord firstPick{};
+  PickRecord secondPick{};
+  tb::Point clickPoint{0, 0};
+  bool done = false;
+  std::int16_t enabledItems = 0;  // bit i - 1: item i enabled
+
+  // The menu choice; tests set it. Stand-in until the pop-up menu object
+  // exists: the choice is taken from here.
+  static std::function<std::int16_t(const TSnapMenuDragger&)>& ChoiceSource();
+
+  bool MouseStillDown() override { return !done && fw::TTracker::MouseStillDown(); }
+  void TrackFeedback(const fw::VPoint&, const fw::VPoint&, bool) override {}
+  TTracker* FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
+                            const fw::VPoint& previous, const fw::VPoint& next,
+                            bool moved) override;
+  void TrackClick(bool commandFlag, TToolHandler& handler, TTool& tool);
+  bool RepeatsLastPoint(const TTool& tool, double first, double second) const;
+
+ private:
+  void Begin();
+  void Apply(std::int16_t item);
+  TMainDocument* document_ = nullptr;
+};
+
+// The palette that a palette press tracks. Stand-in until the palettes
+// exist: any object with these operations.
+class PaletteTarget {
+ public:
+  virtual ~PaletteTarget() = default;
+  virtual void PressAt(const fw::VPoint& point) = 0;
+  virtual void ReleaseAt(const fw::VPoint& point) = 0;
+  virtual std::int16_t ChosenCommand() = 0;
+};
+
+class TPalleteDragger : public fw::TTracker {
+  ORB_FW_DECLARE_CLASS(TPalleteDragger)
+ public:
+  TPalleteDragger() = default;
+  PaletteTarget* palette = nullptr;
+  std::uint32_t pressTime = 0;
+  std::uint16_t pressModifiers = 0;
+  std::int16_t pressDelay = 30;  // ticks
+  fw::TCommandHandler* frontDocument = nullptr;
+
+  void TrackFeedback(const fw::VPoint&, const fw::VPoint&, bool) override {}
+  TTracker* FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
+                            const fw::VPoint& previous, const fw::VPoint& next,
+                            bool moved) override;
+};
+
+// The dash pattern the dash editor shows: at most 9 lengths (metres), dash
+// and gap alternately. Stand-in for the editor view until it exists.
+struct DashEditorState {
+  std::int16_t count = 0;
+  float lengths[9] = {};
+  bool metric = true;
+  std::int16_t selectedHandle = 0;
+  std::int32_t redraws = 0;
+  // The entry whose end handle lies at x (within 2 pixels), 0 when none.
+  std::int16_t FindHandle(std::int32_t x) const;
+};
+
+class TLineTypeDragger : public fw::TTracker {
+  ORB_FW_DECLARE_CLASS(TLineTypeDragger)
+ public:
+  TLineTypeDragger() = default;
+  DashEditorState* editor = nullptr;
+  std::int16_t selected = 0;
+  double startLength = 0;
+  std::int16_t lastX = -10;
+  std::int32_t pressX = 0;
+
+  bool IsMetric() const { return editor && editor->metric; }
+  double PixelsPerUnit() const { return IsMetric() ? 50.0 : 160.0; }
+  double MetresPerUnit() const { return IsMetric() ? 0.01 : 0.02540005; }
+  std::int32_t Origin() const { return IsMetric() ? 9 : 7; }
+  fw::VPoint ConstrainPoint(const fw::VPoint& point) const;
+  void InsertEntryAt(std::int32_t x, DashEditorState& pattern);
+
+  void TrackFeedback(const fw::VPoint&, const fw::VPoint&, bool) override {}
+  TTracker* FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
+                            const fw::VPoint& previous, const fw::VPoint& next,
+                            bool moved) override;
+};

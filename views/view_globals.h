@@ -1,0 +1,41 @@
+// What the drawing views share across the process: the copies of the
+// modifier keys that tools and snapping read instead of the event, the view
+// scale factor of the window geometry, and the view preferences.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/events/events.h"
+
+// Modifier bits of an event's modifier word.
+inline constexpr std::uint16_t kCommandModifier = 0x0100;
+inline constexpr std::uint16_t kShiftModifier = 0x0200;
+inline constexpr std::uint16_t kOptionModifier = 0x0800;
+inline constexpr std::uint16_t kControlModifier = 0x1000;
+
+// The copies of the modifier keys (the tools' flags of tools/tool_flags.h).
+void SetModifierCopies(std::uint16_t modifiers);
+void ClearModifierCopies();
+bool ShiftKeyDown();
+bool CommandKeyDown();
+bool OptionKeyDown();
+void SetCommandKeyDown(bool down);
+// Refreshes the copies from the modifiers of the next pending event (the
+// live modifiers, which follow the events as they are taken).
+void RefreshModifierCopiesFromQueue();
+
+// The factor by which view templates are enlarged: the framework's screen
+// scale, 1 when it is not known yet.
+double ViewScaleFactor();
+// a * s truncated to an integer.
+std::int32_t Scaled(double a);
+
+// The view preferences of the drawing windows. Stand-in until the
+// preferences record carries them: fit new views, keep windows
+// unmaximised and the snap menu by drag are off.
+struct ViewPreferences {
+  bool fitNewViews = false;
+  bool keepWindowsUnmaximised = false;
+  bool snapMenuByDrag = false;
+};
+ViewPreferences& CurrentViewPreferences();

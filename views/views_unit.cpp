@@ -1,0 +1,163 @@
+#include "views/views_unit.h"
+
+#include "core/layout.h"
+#include "document/document_windows.h"
+#include "document/element_kind.h"
+#include "document/main_document.h"
+#include "platform/framework/control.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/view_server.h"
+#include "platform/windows/window_manager.h"
+#include "shell/preferences.h"
+#include "shell/startup_units.h"
+#include "views/app_window.h"
+#include "views/trackers.h"
+#include "views/view_3d_stand_in.h"
+#include "views/work_scroller.h"
+#include "views/work_view.h"
+
+namespace {
+
+TAppWindow& App(fw::TWindow& window) { return dynamic_cast<TAppWindow&>(window); }
+
+class ViewsWindowHooks : public DrawingWindowHooks {
+ public:
+  fw::TWindow* CreateDrawingWindow(TMainDocument& document) override {
+    fw::TView* root = fw::CreateViewsFromTemplate(kDrawingWindowTemplate, nullptr, &document);
+    auto* window = dynamic_cast<TAppWindow*>(root);
+    if (!window) {
+      if (root) root->Free();
+      return nullptr;
+    }
+    return window;
+  }
+  void SetWindowMode(fw::TWindow& window, std::int16_t mode) override {
+    TAppWindow& w = App(window);
+    w.drawingMode = mode;
+    w.kindNumber = mode;
+    w.windowNumber = mode;
+    if (TMainDocument* d = w.Document()) d->documentViews[std::size_t(mode - 1)] = &w.redraws;
+  }
+  std::int16_t WindowMode(const fw::TWindow& window) const override {
+    return dynamic_cast<const TAppWindow&>(window).drawingMode;
+  }
+  void PrepareViews(TMainDocument& document, fw::TWindow& window) override {
+    TAppWindow& w = App(window);
+    document.view3D = w.view3D;
+    if (w.view3D) w.view3D->Show(false, false);
+    w.redraws.shows2D = true;
+    w.redraws.shows3D = false;
+    if (TWorkView* work = w.workView) {
+      work->oneLineEditor = work->FindSubviewById(fw::MakeID("ULET"));
+      work->blockEditor = work->FindSubviewById(fw::MakeID("TFTV"));
+      if (auto* field = dynamic_cast<fw::TEditText*>(work->oneLineEditor))
+        field->SetText(field->GetText() + " ", false);
+      // The editors show only while a text tool edits in place.
+      if (work->oneLineEditor) work->oneLineEditor->Show(false, false);
+      if (work->blockEditor) work->blockEditor->Show(false, false);
+      work->document = &document;
+      work->layout = document.layout;
+      work->toolHandler = document.toolHandler;
+    }
+  }
+  void SelectTool(TToolHandler& tools, std::int16_t command, bool reset) override {
+    if (reset) {
+      tools.ResetTools(command);
+    } else {
+      tools.SelectToolById(command, 1);
+    }
+  }
+  void LinkViews(TMainDocument& document, fw::TWindow& window) override {
+    if (document.toolHandler) document.toolHandler->ResetTools(kSelectionToolCommand);
+    TAppWindow& w = App(window);
+    if (w.view3D) {
+      w.view3D->toolHandler = document.toolHandler;
+      w.view3D->display = document.show3D;
+    }
+  }
+  void SettleWorkView(TMainDocument&, fw::TWindow& window) override {
+    if (TWorkView* work = App(window).workView) work->ApplyViewSizeRules();
+  }
+  TLayOutView* WorkViewOf(fw::TWindow& window) override { return App(window).workView; }
+  void HandOverCurrentView(TLayOutView* view) override {
+    // The current view's hand-over runs its tool's feedback off; the view
+    // then stops being the layout's until it is focused again.
+    if (auto* work = dynamic_cast<TWorkView*>(view); work && work->toolHandler)
+      work->toolHandler->RedrawCurrentFeedback();
+  }
+  void ShowPane(fw::TWindow& window, bool show3D) override {
+    TAppWindow& w = App(window);
+    if (show3D) {
+      if (w.workView) w.workView->LeaveMode();
+      if (w.view3D) w.view3D->EnterMode();
+    } else {
+      if (w.view3D) w.view3D->LeaveMode();
+      if (w.workView) w.workView->EnterMode();
+    }
+    w.redraws.shows2D = !show3D;
+    w.redraws.shows3D = show3D;
+  }
+  void SetBackgroundColour(fw::TWindow& window, const tb::RGBColor& colour) override {
+    SetWindowBackgroundColour(App(window), colour);
+  }
+  void ReparentToMDIClient(fw::TWindow&) override {
+    // Stand-in until the shell's helpers exist: every toolbox window already
+    // lies in the frame's client area, which is the MDI client here.
+  }
+  void PlaceWindow(fw::TWindow& window, const fw::VRect& content) override {
+    App(window).SetFrameWithin(content, fw::VRect{}, true);
+  }
+  fw::VRect AvailableArea(fw::TWindow& window) override {
+    return App(window).ComputeStandardFrame();
+  }
+  void RestoreWindow(fw::TWindow& window) override {
+    if (tb::WindowPtr w = window.GetWMgrWindow(); w && tb::IsWindowCollapsed(w))
+      tb::CollapseWindow(w, false);
+  }
+  std::int32_t CountMDIChildren() override {
+    std::int32_t n = 0;
+    for (tb::WindowPtr w = tb::FrontWindow(); w; w = tb::GetNextWindow(w))
+      if (dynamic_cast<TAppWindow*>(fw::TWindow::FromWMgrWindow(w))) ++n;
+    return n;
+  }
+  bool ViewIsShownIn(TMainDocument& document, TLayOutView* view) override {
+    auto* work = dynamic_cast<TWorkView*>(view);
+    return work && work->GetWindow() && work->Document() == &document && work->IsShown();
+  }
+  bool AutoTile() override { return gPreferences.autoTile != 0; }
+  tb::RGBColor DrawingWindowColour() override { return gPreferences.backgroundColor; }
+  void ForgetFrontDocument(TMainDocument& document) override {
+    if (gFrontDocument == &document) gFrontDocument = nullptr;
+  }
+};
+
+ViewsWindowHooks gHooks;
+DrawingWindowHooks* gPreviousHooks = nullptr;
+
+}  // namespace
+
+void InitViewsUnit() {
+  (void)TWorkingViewRoot::ClassRecord();
+  (void)TActiveView::ClassRecord();
+  (void)TGrayFrameAdorner::ClassRecord();
+  (void)TWorkScroller::ClassRecord();
+  (void)TScroller12::ClassRecord();
+  (void)TWorkView::ClassRecord();
+  (void)T3DView::ClassRecord();
+  (void)TContrainedWindow::ClassRecord();
+  (void)TAppWindow::ClassRecord();
+  (void)TWorkDragger::ClassRecord();
+  (void)TSnapMenuDragger::ClassRecord();
+  (void)TPalleteDragger::ClassRecord();
+  (void)TLineTypeDragger::ClassRecord();
+  (void)TMyStdPrintHandler::ClassRecord();
+  gPreviousHooks = SetDrawingWindowHooks(&gHooks);
+}
+
+void ReleaseViewsUnit() {
+  if (GetDrawingWindowHooks() == &gHooks) SetDrawingWindowHooks(gPreviousHooks);
+  gPreviousHooks = nullptr;
+  SetCurrentActiveView(nullptr);
+  CurrentDrawingModeGlobal() = 0;
+  ResetClickCount();
+}

@@ -1,0 +1,444 @@
+#include "views/work_view.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/progress.h"
+#include "document/element_kind.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/framework/application.h"
+#include "platform/framework/scroller.h"
+#include "platform/framework/window.h"
+#include "platform/quickdraw/cursors.h"
+#include "shell/preferences.h"
+#include "views/app_window.h"
+#include "views/context/output_state.h"
+#include "views/trackers.h"
+#include "views/view_3d_stand_in.h"
+#include "views/view_globals.h"
+
+using fw::TCommand;
+using fw::TObject;
+
+ORB_FW_DEFINE_CLASS(TMyStdPrintHandler, TObject)
+ORB_FW_DEFINE_CLASS(TWorkView, TActiveView)
+
+namespace {
+
+std::int16_t Short(std::int32_t v) {
+  return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
+}
+
+struct ClickState {
+  std::uint32_t when = 0;
+  tb::Point where{-1000, -1000};
+  std::int16_t count = 0;
+  bool any = false;
+};
+ClickState& Clicks() {
+  static ClickState state;
+  return state;
+}
+
+// A document command posted to run after the present event.
+class TAuxiliarCommand : public fw::TCommand {
+  ORB_FW_DECLARE_CLASS(TAuxiliarCommand)
+ public:
+  void PerformAction() override {
+    if (auto* handler = dynamic_cast<fw::TEventHandler*>(GetContext()))
+      handler->RunMenuCommand(GetCommandNumber());
+  }
+};
+ORB_FW_DEFINE_CLASS(TAuxiliarCommand, TCommand)
+
+void PostOrPerform(TMainDocument* document, fw::TCommand* command) {
+  if (fw::TApplication* app = fw::GetApplication()) {
+    app->PostCommand(command);
+  } else if (document) {
+    document->PerformCommand(command);
+  } else {
+    command->Free();
+  }
+}
+
+}  // namespace
+
+std::int16_t ClickCountOf(const tb::EventRecord& event) {
+  ClickState& c = Clicks();
+  const bool near =
+      std::abs(event.where.h - c.where.h) <= 4 && std::abs(event.where.v - c.where.v) <= 4;
+  if (c.any && near && event.when - c.when <= tb::GetDblTime()) {
+    ++c.count;
+  } else {
+    c.count = 1;
+  }
+  c.any = true;
+  c.when = event.when;
+  c.where = event.where;
+  return c.count;
+}
+
+void ResetClickCount() { Clicks() = ClickState{}; }
+
+TWorkView::~TWorkView() { DetachFromDocument(); }
+
+TMainDocument* TWorkView::Document() const {
+  if (document) return document;
+  fw::TWindow* w = GetWindow();
+  return w ? dynamic_cast<TMainDocument*>(w->GetDocument()) : nullptr;
+}
+
+void TWorkView::Free() {
+  DetachFromDocument();
+  if (printHandler) {
+    printHandler->Free();
+    printHandler = nullptr;
+  }
+  TActiveView::Free();
+}
+
+void TWorkView::DoPostCreate() {
+  TActiveView::DoPostCreate();
+  AttachPrintHandler();
+  if (TMainDocument* d = Document()) {
+    document = d;
+    layout = d->layout;
+    toolHandler = d->toolHandler;
+  }
+}
+
+void TWorkView::DetachFromDocument() {
+  TMainDocument* d = Document();
+  if (!d) return;
+  if (d->layout && d->layout->view == static_cast<TLayOutView*>(this)) d->layout->view = nullptr;
+  if (TLayerHandler* store = d->currentSpace) {
+    if (store->feedbackView2D == this) store->feedbackView2D = nullptr;
+    if (store->feedbackView3D == this) store->feedbackView3D = nullptr;
+  }
+  document = nullptr;
+}
+
+void TWorkView::AttachPrintHandler() {
+  // The printing layer always opens here; a failure would show message 110
+  // of the alert list and leave the view without a handler.
+  if (printHandler) return;
+  printHandler = new TMyStdPrintHandler();
+}
+
+bool TWorkView::AcceptsEvents() const {
+  if (TextEditorOpen()) return false;
+  if (toolHandler && toolHandler->numericEntryOpen) return false;
+  return IsViewEnabled();
+}
+
+tb::Point TWorkView::ToScreen(const fw::VPoint& where) {
+  return tb::Point{Short(where.v), Short(where.h)};
+}
+
+// ---- Mouse ------------------------------------------------------------------------------
+
+bool TWorkView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& event) {
+  TMainDocument* d = Document();
+  if (!d || !toolHandler) return false;
+  const std::int16_t clicks = ClickCountOf(event);
+  if (toolHandler->numericEntryOpen) {
+    toolHandler->CancelTool(true);
+    return true;
+  }
+  SetModifierCopies(event.modifiers);
+  const tb::Point screen = ToScreen(where);
+  // The tool converts the point itself when the tracker hands it over; the
+  // snapped conversion runs here for what it leaves in the snap chain.
+  if (layout) (void)layout->LayOutScreenToWorldSnapped(screen);
+  CommitTextEditors();
+  if (event.modifiers & kControlModifier) {
+    TTool* tool = toolHandler->CurrentTool();
+    if (tool && tool->WantsSnapMenu()) {
+      auto* dragger = new TSnapMenuDragger();
+      dragger->ISnapMenuDragger(d, this, where, event);
+      PostOrPerform(d, dragger);
+    }
+    return true;
+  }
+  if (clicks > 1) {
+    toolHandler->DoubleClick(screen);
+    return true;
+  }
+  auto* dragger = new TWorkDragger();
+  dragger->IWorkDragger(d, this, where, event);
+  PostOrPerform(d, dragger);
+  return true;
+}
+
+bool TWorkView::DoSetCursor(const fw::VPoint& where) {
+  if (!toolHandler) return fw::TView::DoSetCursor(where);
+  tb::PenState saved;
+  tb::GetPenState(&saved);
+  tb::Cursor cursor{};
+  toolHandler->GetCurrentCursor(cursor);
+  tb::SetCursor(&cursor);
+  if (toolHandler->textEditBusy == 0) {
+    if (TTool* tool = toolHandler->CurrentTool()) ShowToolStepHint(*tool);
+    RefreshModifierCopiesFromQueue();
+    fw::TWindow* w = GetWindow();
+    if (w && w->IsActiveWindow()) {
+      tb::Point p = ToScreen(where);
+      toolHandler->MouseMoved(p);
+    }
+  }
+  tb::SetPenState(&saved);
+  return true;
+}
+
+// ---- Painting -------------------------------------------------------------------------
+
+void TWorkView::Draw(const fw::VRect& area) { PaintContent(area); }
+
+void TWorkView::PaintContent(const fw::VRect& area) {
+  TMainDocument* d = Document();
+  TLayerHandler* store = toolHandler ? toolHandler->layerHandler : nullptr;
+  if (!store && d) store = d->currentSpace;
+  const tb::Rect rect = ViewToQDRect(area);
+  if (OutputModeFlag) {
+    if (store) store->DrawElementList(rect);
+    return;
+  }
+  // The view orientation flags are the document's; they follow its mode.
+  if (layout) layout->LayOutRecentreOnView();
+  if (store) store->DrawElementList(rect);
+  StatusShowFreeMemory();
+  firstDisplayPending = false;
+}
+
+fw::VRect TWorkView::ContentExtent() const {
+  if (!OutputModeFlag || !layout || !toolHandler || !toolHandler->layerHandler)
+    return fw::VRect{0, 0, kWorkViewExtent, kWorkViewExtent};
+  const double previous = layout->LayOutSetZoomScale(layout->drawingScale, false);
+  const RealRect page = layout->LayOutWorldRectToScreenF(toolHandler->layerHandler->pageRect);
+  layout->LayOutSetZoomScale(previous, false);
+  return fw::VRect{0, 0, static_cast<fw::VCoordinate>(page.maxFirst - page.minFirst),
+                   static_cast<fw::VCoordinate>(page.maxSecond - page.minSecond)};
+}
+
+fw::VRect TWorkView::PrintableExtent() {
+  std::int32_t resV = 72, resH = 72;
+  if (printHandler) {
+    resV = std::max<std::int32_t>(72, printHandler->resolutionV);
+    resH = std::max<std::int32_t>(72, printHandler->resolutionH);
+  }
+  if (!layout || !toolHandler || !toolHandler->layerHandler) return {};
+  const RealPair previousPair =
+      layout->LayOutSetResolution(RealPair{resV / 0.02540005, resH / 0.02540005}, false);
+  TLayOutView* previousView = layout->view;
+  layout->view = this;
+  const double previousZoom = layout->LayOutSetZoomScale(layout->drawingScale, false);
+  toolHandler->layerHandler->ComputePageArea();
+  RealRect r = layout->LayOutWorldRectToScreenF(toolHandler->layerHandler->pageRect);
+  const fw::VRect out{0, 0, static_cast<fw::VCoordinate>(r.maxFirst - r.minFirst),
+                      static_cast<fw::VCoordinate>(r.maxSecond - r.minSecond)};
+  layout->view = previousView;
+  layout->LayOutSetResolution(previousPair, false);
+  layout->LayOutSetZoomScale(previousZoom, false);
+  return out;
+}
+
+void TWorkView::ApplyViewSizeRules() {
+  const fw::VRect extent = ContentExtent();
+  fw::TScroller* scroller = fw::FindScrollerOf(GetSuperView());
+  if (GetSize() != extent.Size()) {
+    Resize(extent.Size(), !OutputModeFlag);
+    if (scroller) scroller->ChangeScrollLimits(extent.Size(), false);
+    if (printHandler) ++printHandler->viewChanges;
+  } else if (scroller && scroller->GetScrollLimits() != extent.Size()) {
+    scroller->ChangeScrollLimits(extent.Size(), false);
+  }
+}
+
+// ---- Activation and modes ---------------------------------------------------------------
+
+void TWorkView::ActivateView() {
+  TMainDocument* d = Document();
+  auto* window = dynamic_cast<TAppWindow*>(GetWindow());
+  if (!d || !window) return;
+  d->view3D = window->view3D;
+  if (layout) layout->view = this;
+  if (toolHandler && toolHandler->textEditBusy == 0)
+    SetWindowBackgroundColour(*window, DrawingBackgroundColour());
+  if (layout && snapshotTaken) layout->SnapshotApply(snapshot);
+  d->displayState.documentMode = window->drawingMode;
+  // The visible area becomes the world clip of the store's drawing once the
+  // store keeps one.
+}
+
+void TWorkView::DeactivateView() {
+  TMainDocument* d = Document();
+  if (layout) {
+    layout->SnapshotCaptureView(snapshot);
+    snapshotTaken = true;
+  }
+  if (!d) return;
+  if (TWorkView* other = ActiveDrawingWorkView(*d); other && other != this) {
+    if (auto* w = dynamic_cast<TAppWindow*>(other->GetWindow())) d->view3D = w->view3D;
+    if (layout) layout->view = other;
+  }
+}
+
+void TWorkView::RunMenuCommand(fw::CommandNumber command) {
+  TActiveView::RunMenuCommand(command);
+  ViewCommand(command);
+}
+
+void TWorkView::ViewCommand(fw::CommandNumber command) {
+  if (command == 140) renderMode = 1;
+  if (command == 141 || command == 150) renderMode = 3;
+  switch (command) {
+    case 1500:
+    case 1501:
+    case 140:
+    case 141:
+    case 142:
+    case 350:
+    case 351:
+      if (!PaneShown()) EnterMode();
+      break;
+    case 1502:
+      if (PaneShown()) LeaveMode();
+      break;
+    case 7000:
+      if (PaneShown()) ForceRedraw();
+      break;
+    default:
+      break;
+  }
+}
+
+void TWorkView::EnterMode() {
+  fw::TView* scroller = GetSuperView();
+  fw::TView* pane = scroller ? scroller->GetSuperView() : nullptr;
+  if (pane) {
+    pane->Show(true, true);
+    pane->SetLocation(fw::VPoint{pane->GetLocation().v, 0}, true);
+  }
+  fw::TView::Show(true, false);
+}
+
+void TWorkView::LeaveMode() {
+  fw::TView* scroller = GetSuperView();
+  fw::TView* pane = scroller ? scroller->GetSuperView() : nullptr;
+  if (pane) {
+    pane->Show(false, false);
+    pane->SetLocation(fw::VPoint{pane->GetLocation().v, -6000}, true);
+  }
+  fw::TView::Show(false, false);
+}
+
+void TWorkView::AfterMode(bool keepZoom) {
+  if (!firstDisplayPending) return;
+  firstDisplayPending = false;
+  fw::CommandNumber command = 0;
+  if (CurrentViewPreferences().fitNewViews) {
+    command = kZoomToFitCommand;
+  } else if (!keepZoom) {
+    command = kZoomToScaleCommand;
+  }
+  if (command == 0) return;
+  TMainDocument* d = Document();
+  auto* aux = new TAuxiliarCommand();
+  aux->Configure(command, d, false, false, nullptr);
+  PostOrPerform(d, aux);
+}
+
+// ---- Text editors ------------------------------------------------------------------------
+
+bool TWorkView::TextEditorOpen() const {
+  for (fw::TView* editor : {oneLineEditor, blockEditor}) {
+    if (editor && editor->IsShownOnScreen() && editor->IsActive() && toolHandler &&
+        toolHandler->textEditBusy != 0)
+      return true;
+  }
+  return false;
+}
+
+void TWorkView::CommitTextEditors() {
+  // The in-place editors finish through their text tools once those exist;
+  // until then an open entry is only closed.
+  if (!TextEditorOpen()) return;
+  for (fw::TView* editor : {oneLineEditor, blockEditor})
+    if (editor && editor->IsShownOnScreen()) editor->Show(false, true);
+  if (toolHandler) toolHandler->textEditBusy = 0;
+}
+
+// ---- TLayOutView ----------------------------------------------------------------------------
+
+tb::Point TWorkView::ViewSize() const {
+  const fw::VPoint s = GetSize();
+  return tb::Point{Short(s.v), Short(s.h)};
+}
+
+tb::Point TWorkView::PortOrigin() const {
+  const fw::VPoint o = GetQDOrigin();
+  return tb::Point{Short(o.v), Short(o.h)};
+}
+
+bool TWorkView::HasSuperView() const { return GetSuperView() != nullptr; }
+
+tb::Point TWorkView::SuperViewSize() const {
+  const fw::VPoint s = GetSuperView() ? GetSuperView()->GetSize() : GetSize();
+  return tb::Point{Short(s.v), Short(s.h)};
+}
+
+tb::Point TWorkView::ScrollTranslation() const {
+  const fw::VPoint t = GetSuperView() ? GetSuperView()->GetTranslation() : fw::VPoint{};
+  return tb::Point{Short(t.v), Short(t.h)};
+}
+
+tb::Rect TWorkView::ViewBoundsInWindow() const {
+  const fw::VRect r = GetVisibleRect();
+  return tb::Rect{Short(r.top), Short(r.left), Short(r.bottom), Short(r.right)};
+}
+
+void TWorkView::FocusView() {
+  if (!savedFocus_) savedFocus_ = new fw::FocusSaver();
+  FocusForDrawing();
+}
+
+void TWorkView::RestoreFocus() {
+  delete savedFocus_;
+  savedFocus_ = nullptr;
+}
+
+bool TWorkView::HasScroller() const {
+  return fw::FindScrollerOf(const_cast<TWorkView*>(this)->GetSuperView()) != nullptr;
+}
+
+tb::Point TWorkView::ScrollerSize() const {
+  fw::TScroller* s = fw::FindScrollerOf(const_cast<TWorkView*>(this)->GetSuperView());
+  const fw::VPoint size = s ? s->GetSize() : fw::VPoint{};
+  return tb::Point{Short(size.v), Short(size.h)};
+}
+
+void TWorkView::ResizeExtent(const tb::Rect&, tb::Point, tb::Point) {
+  // On screen the extent stays the fixed square; only its limits are
+  // applied again.
+  ApplyViewSizeRules();
+}
+
+void TWorkView::SetVerticalScroll(std::int32_t value, bool redraw) {
+  if (fw::TScroller* s = fw::FindScrollerOf(GetSuperView()))
+    s->ScrollTo(fw::VPoint{value, s->GetTranslation().h}, redraw);
+}
+
+void TWorkView::SetHorizontalScroll(std::int32_t value, bool redraw) {
+  if (fw::TScroller* s = fw::FindScrollerOf(GetSuperView()))
+    s->ScrollTo(fw::VPoint{s->GetTranslation().v, value}, redraw);
+}
+
+void TWorkView::InvalidateVisible() { InvalidateVRect(GetVisibleRect()); }
+
+// ---- Preview -------------------------------------------------------------------------------
+
+tb::Handle MakeDrawingPreview2D(TWorkView&) {
+  // Stand-in until the offscreen update of the views exists: no preview.
+  return tb::kNoHandle;
+}
