@@ -257,6 +257,9 @@ class TTool : public fw::TObject {
   virtual bool SetElementName(tb::Handle element, const tb::Str255& name);
 
   // ---- Geometry ----
+  // Sets the element's 2D bounds from its geometry. An override that does
+  // not call this base must call NoteElementsChanged, so that the lists'
+  // element indexes do not keep the old bounds.
   virtual void ComputeElementBounds(tb::Handle element);
   virtual bool GetBounds3D(tb::Handle element, RealBox3D& box) const;
   virtual bool IntersectsRect(tb::Handle element, const RealRect& rect) const;

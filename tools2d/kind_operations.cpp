@@ -36,7 +36,7 @@ std::string ElementLineLabel(std::int16_t item) {
 
 void WriteBasePointLines(ElementTextWriter& writer, tb::Handle element, std::int16_t first,
                          std::int16_t last) {
-  const std::string label = ElementLineLabel(3);
+  const std::string label = ElementLineLabel(10);
   for (std::int16_t i = first; i <= last; ++i) {
     const Point2DRecord* v = ElementVertex(element, i);
     writer.WriteLine(label, {std::to_string(i), Decimal(v->first), Decimal(v->second)});

@@ -65,7 +65,7 @@ class ElementTextWriter {
 // Item n of string list 142 (the labels of the element lines).
 std::string ElementLineLabel(std::int16_t item);
 // The base point lines of vertices first..last: one line per vertex with
-// label item 3, the vertex number and its two coordinates, then the
+// label item 10, the vertex number and its two coordinates, then the
 // closing line of item 28. Stand-in until the layout's coordinate
 // formatters exist: coordinates are written as plain decimals.
 void WriteBasePointLines(ElementTextWriter& writer, tb::Handle element, std::int16_t first,

@@ -1,5 +1,7 @@
 #include "tools2d/rectangle_tools.h"
 
+#include "document/element_index.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,6 +24,7 @@ ORB_FW_DEFINE_CLASS(TRectangle2Tool, TRectangle1Tool)
 namespace {
 
 void SetBounds(tb::Handle element, double v1, double h1, double v2, double h2) {
+  NoteElementsChanged();  // the element indexes take the new bounds
   ElementRecord* e = ElementHeader(element);
   e->minV = std::min(v1, v2);
   e->maxV = std::max(v1, v2);

@@ -264,21 +264,21 @@ TEST_F(Tools2DTest, TextExportWritesFigureLinesWithTheirPointsNested) {
   ElementTextWriter w;
   Polyline().WriteTextGeometry(w, h, 1, 5);
   EXPECT_EQ(w.Text(),
-            "Figure\t1\t2\r"
-            "\tPoint\t1\t0\t0\r"
-            "\tPoint\t2\t0\t1.5\r"
-            "\tEnd of points\r"
-            "Figure\t2\t3\r"
-            "\tPoint\t3\t2\t2\r"
-            "\tPoint\t4\t3\t2\r"
-            "\tPoint\t5\t3\t3\r"
-            "\tEnd of points\r");
+            "FIGURE\t1\t2\r"
+            "\tPOINT\t1\t0\t0\r"
+            "\tPOINT\t2\t0\t1.5\r"
+            "\tEND POINTS\r"
+            "FIGURE\t2\t3\r"
+            "\tPOINT\t3\t2\t2\r"
+            "\tPOINT\t4\t3\t2\r"
+            "\tPOINT\t5\t3\t3\r"
+            "\tEND POINTS\r");
   EXPECT_EQ(w.Nesting(), 0);
   // A line writes the base point lines only.
   tb::Handle& line = MakePolyline({{{0, 0}, {0, 1}}}, &Line());
   ElementTextWriter l;
   Line().WriteTextGeometry(l, line, 1, 2);
-  EXPECT_EQ(l.Text(), "Point\t1\t0\t0\rPoint\t2\t0\t1\rEnd of points\r");
+  EXPECT_EQ(l.Text(), "POINT\t1\t0\t0\rPOINT\t2\t0\t1\rEND POINTS\r");
 }
 
 TEST_F(Tools2DTest, MirrorKeepsHolesOrientedAgainstTheirOutline) {
