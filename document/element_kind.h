@@ -402,6 +402,10 @@ class TTool : public fw::TObject {
   // record cut short or naming no tool; *element is none then.
   virtual void ReadElement(tb::Handle* element, std::int16_t file);
   virtual void ReadExtraHandle(tb::Handle element, std::int16_t file);
+  // Whether a record just read has its kind's size for the counts it holds,
+  // the counts read in this machine's order (`foreign`: the record is still
+  // in the other order). Base: 110 + 18n with n the point count.
+  virtual bool StoredSizeFits(tb::Handle element, bool foreign) const;
   virtual tb::Handle UpgradeElement(tb::Handle element);
   virtual void SwapElementByteOrder(tb::Handle element);
   virtual void AfterReadElement(tb::Handle element, std::int16_t file);

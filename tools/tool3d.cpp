@@ -7,6 +7,7 @@
 
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
+#include "core/reading_flags.h"
 #include "document/layer_handler.h"
 
 namespace {
@@ -92,10 +93,33 @@ void TTool3D::SwapElementByteOrder(tb::Handle element) {
   if (size <= 0) return;
   if (!SwapMeshRecord(std::span<std::uint8_t>(tb::Deref(element), std::size_t(size)))) {
     if (ElementRecord* e = ElementHeader(element)) e->pointCount = 0;
+    return;
+  }
+  // The closed-solid check of the upgrade step needs the native record: a
+  // record of the other order gets it here, once swapped.
+  if (ReadingOtherByteOrder()) {
+    ElementRecord* e = ElementHeader(element);
+    if (e && !MeshFacesArePlanar(element, false)) e->closedSolid = 0;
   }
 }
 
+bool TTool3D::StoredSizeFits(tb::Handle element, bool foreign) const {
+  const std::int32_t size = tb::GetHandleSize(element);
+  if (size < kElementRecordSize) return false;
+  // A copy is checked, so that the record itself is swapped once, later.
+  tb::OwnedHandle copy(tb::NewHandle(size));
+  if (!copy.get()) tb::Failure(tb::kMemFullErr);
+  std::memcpy(tb::Deref(copy.get()), tb::Deref(element), std::size_t(size));
+  if (foreign &&
+      !SwapMeshRecord(std::span<std::uint8_t>(tb::Deref(copy.get()), std::size_t(size))))
+    return false;
+  MeshLists lists;
+  if (!::GetMeshLists(copy.get(), lists)) return false;
+  return size == MeshElementSize(lists.vertexCount, lists.faceCount, lists.indexCount);
+}
+
 tb::Handle TTool3D::UpgradeElement(tb::Handle element) {
+  if (ReadingOtherByteOrder()) return element;  // checked after the swap
   ElementRecord* e = ElementHeader(element);
   if (e && !MeshFacesArePlanar(element, false)) e->closedSolid = 0;
   return element;

@@ -39,6 +39,9 @@ class TTool3D : public TTool {
   // A record whose counts do not fit its block is refused unswapped; its
   // point count is then cleared so that the validity test refuses it too.
   void SwapElementByteOrder(tb::Handle element) override;
+  // The block must hold exactly the vertices, faces and index entries its
+  // counts name (read in this machine's order).
+  bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   tb::Handle UpgradeElement(tb::Handle element) override;
   bool CheckMaterialIndex(tb::Handle element) override;
 
