@@ -129,7 +129,7 @@ void TTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
     out = p[clickedCount - 1];
   } else if (p && which == 1 && clickedCount >= 2) {
     out = p[clickedCount - 2];
-  } else if (layout) {
+  } else if (layout && (which == 0 || which == 1)) {
     out = {layout->originPoint[0], layout->originPoint[1]};
   } else {
     out = {};

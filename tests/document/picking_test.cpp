@@ -10,6 +10,7 @@
 #include "core/layout.h"
 #include "core/layout_links.h"
 #include "document/element_list.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/pick_record.h"
 #include "document_test_support.h"
@@ -309,4 +310,26 @@ TEST_F(PickingTest, BoundsCornerPickTakesTheLastCornerAndNeedsASelection) {
   PickRecord miss = PointPick(5, 2, 1);
   EXPECT_FALSE(PickBoundsCorner(line, miss));
   tool.DisposeElement(&line);
+}
+
+TEST_F(PickingTest, SelectedGroupIsPickedAtItsBoundsCorners) {
+  TMainDocument& d = NewDocument();
+  TTool& tool = doc_test::Tool2D(d);
+  TTool& groupTool = *d.toolHandler->ToolOfKind(0);
+  tb::Handle group = d.toolHandler->NewGroupElement(2);
+  SetGroupType(group, kGroupOf2D);
+  SetGroupMember(group, 1, MakeLine(tool, 0, 0, 2, 2));
+  SetGroupMember(group, 2, MakeLine(tool, 5, 1, 6, 8));
+  ElementHeader(group)->pointCount = 2;
+  groupTool.ComputeElementBounds(group);
+  PickRecord r = PointPick(6, 8);
+  r.pass = kHandlePass;
+  tb::Handle h = group;
+  EXPECT_FALSE(groupTool.PickElement(&h, r)) << "not selected";
+  groupTool.SetSelected(group, 1);
+  ASSERT_TRUE(groupTool.PickElement(&h, r));
+  EXPECT_EQ(r.hitIndex, -3);
+  EXPECT_EQ(r.element, group.id);
+  EXPECT_EQ(r.thirdPoint[0], 0);
+  groupTool.DisposeElement(&group);
 }
