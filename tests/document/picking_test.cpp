@@ -333,3 +333,67 @@ TEST_F(PickingTest, SelectedGroupIsPickedAtItsBoundsCorners) {
   EXPECT_EQ(r.thirdPoint[0], 0);
   groupTool.DisposeElement(&group);
 }
+
+TEST_F(PickingTest, RectanglePickModesThroughThePickTable) {
+  TMainDocument& d = NewDocument();
+  TTool& tool = doc_test::Tool2D(d);
+  tb::Handle path = tb::NewHandleClear(tool.ElementHandleSize(3));
+  tool.InitElementStyle(path);
+  ElementHeader(path)->pointCount = 3;
+  const double xs[3][2] = {{0, 0}, {1, 0}, {2, 0}};
+  for (int i = 0; i < 3; ++i) {
+    ElementVertex(path, i + 1)->first = xs[i][0];
+    ElementVertex(path, i + 1)->second = xs[i][1];
+  }
+  tool.ComputeElementBounds(path);
+  auto rectPick = [](std::int16_t pass, std::int16_t mode, RealRect rect) {
+    PickRecord r;
+    ClearPickRecord(r);
+    r.pass = pass;
+    r.mode = mode;
+    r.pickRect = rect;
+    return r;
+  };
+  auto marks = [&] {
+    return std::vector<int>{ElementVertex(path, 1)->flag, ElementVertex(path, 2)->flag,
+                            ElementVertex(path, 3)->flag};
+  };
+  const RealRect all{-1, -1, 3, 1};
+  tb::Handle h = path;
+
+  // Element pass: a rectangle holding the bounds selects; a second time the
+  // element stays selected but does not count as newly picked.
+  PickRecord r = rectPick(kElementPass, kPickRect, all);
+  EXPECT_TRUE(tool.PickElement(&h, r));
+  EXPECT_EQ(ElementHeader(path)->selected, 1);
+  EXPECT_FALSE(tool.PickElement(&h, r));
+  EXPECT_EQ(ElementHeader(path)->selected, 1);
+  PickRecord part = rectPick(kElementPass, kPickRect, RealRect{-1, -1, 1.5, 1});
+  tool.SetSelected(path, 0);
+  EXPECT_FALSE(tool.PickElement(&h, part)) << "bounds not inside";
+
+  // Handle pass: marks follow the rectangle; with Shift, vertices inside
+  // toggle (two marked become unmarked, the unmarked one marked).
+  tool.SetSelected(path, 0);
+  ElementVertex(path, 1)->flag = 1;
+  ElementVertex(path, 2)->flag = 1;
+  gLastEventShiftDown = true;
+  PickRecord marking = rectPick(kHandlePass, kPickRect, all);
+  EXPECT_TRUE(tool.PickElement(&h, marking));
+  EXPECT_EQ(marks(), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(ElementHeader(path)->selected, 1);
+  gLastEventShiftDown = false;
+  PickRecord first = rectPick(kHandlePass, kPickRect, RealRect{-0.5, -1, 0.5, 1});
+  EXPECT_TRUE(tool.PickElement(&h, first));
+  EXPECT_EQ(marks(), (std::vector<int>{1, 0, 0}));
+
+  // Vertex mode adds marks and answers whether any was added.
+  PickRecord adding = rectPick(3, kPickVertices, RealRect{0.5, -1, 1.5, 1});
+  EXPECT_TRUE(tool.PickElement(&h, adding));
+  EXPECT_EQ(marks(), (std::vector<int>{1, 1, 0}));
+  EXPECT_FALSE(tool.PickElement(&h, adding)) << "nothing new";
+
+  PickRecord other = rectPick(3, 3, all);
+  EXPECT_FALSE(tool.PickElement(&h, other));
+  tool.DisposeElement(&path);
+}
