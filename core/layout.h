@@ -218,6 +218,9 @@ struct LayOutPreferences {
   std::uint8_t fixedPrecision = 1;
   std::uint8_t floatingStyle = 0;
   std::int16_t dimensionSuffix = 0;  // 1: dimension texts carry the suffix
+  // Interior points the snap keys add on every segment (bytes 34-35 of the
+  // preferences record).
+  std::int16_t divisionCount = 1;
   // Drawing colours: the contrast switch, the background colour (also the
   // fill of reference-point marks) and the grid colour (also their cross).
   bool useWindowColours = false;

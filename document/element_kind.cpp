@@ -130,7 +130,7 @@ void TTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
     out = p[clickedCount - 1];
   } else if (p && which == 1 && clickedCount >= 2) {
     out = p[clickedCount - 2];
-  } else if (layout) {
+  } else if (layout && (which == 0 || which == 1)) {
     out = {layout->originPoint[0], layout->originPoint[1]};
   } else {
     out = {};
@@ -459,13 +459,14 @@ void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
   if (!owner) Damaged("element kind " + std::to_string(k));
   // The record must have its kind's size for the count it holds, read in
   // this machine's order, before anything walks its vertices or members.
-  std::int16_t count = e->pointCount;
-  if (ForeignByteOrderFlag)
-    count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
-  if (!owner->StoredSizeMatches(block.get(), count, ForeignByteOrderFlag != 0)) {
+  if (!owner->StoredSizeFits(block.get(), ForeignByteOrderFlag != 0)) {
+    std::int16_t count = ElementHeader(block.get())->pointCount;
+    if (ForeignByteOrderFlag)
+      count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
     Damaged("size " + std::to_string(size) + " of kind " + std::to_string(k) + " with count " +
             std::to_string(count));
   }
+  e = ElementHeader(block.get());
   e->tool = owner->GetObjectId();
   tb::Handle read = block.get();
   tb::Handle upgraded = owner->UpgradeElement(read);
@@ -504,8 +505,13 @@ void TTool::ReadExtraHandle(tb::Handle element, std::int16_t file) {
   ElementHeader(element)->extraData = extra.release().id;
 }
 
-bool TTool::StoredSizeMatches(tb::Handle record, std::int16_t count, bool) const {
-  return tb::GetHandleSize(record) == ElementHandleSize(count);
+bool TTool::StoredSizeFits(tb::Handle element, bool foreign) const {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return false;
+  std::int16_t count = e->pointCount;
+  if (foreign)
+    count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
+  return count >= 0 && tb::GetHandleSize(element) == ElementHandleSize(count);
 }
 
 tb::Handle TTool::UpgradeElement(tb::Handle element) { return element; }

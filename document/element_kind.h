@@ -19,6 +19,7 @@
 #include "core/pen_record.h"
 #include "document/element_record.h"
 #include "document/pick_record.h"
+#include "platform/framework/dynamic_array.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/cursors.h"
@@ -448,7 +449,9 @@ class TTool : public fw::TObject {
   virtual bool GetOpenEnds(tb::Handle, ToolPoint&, ToolPoint&, ToolPoint&, ToolPoint&) const {
     return false;
   }
-  virtual bool ShowsVertexHandles(tb::Handle) const { return handleStyle == 3; }
+  // Vertex handles show for handle style 3, bounds of zero width or height,
+  // or in vertex edit mode; otherwise the four bounds corners.
+  virtual bool ShowsVertexHandles(tb::Handle element) const;
   virtual bool IsTextBlock(tb::Handle) const { return false; }
   virtual bool MemberTest(tb::Handle) const { return true; }
   virtual bool ReferenceTest(tb::Handle) const { return false; }
@@ -473,15 +476,182 @@ class TTool : public fw::TObject {
   // record cut short or naming no tool; *element is none then.
   virtual void ReadElement(tb::Handle* element, std::int16_t file);
   virtual void ReadExtraHandle(tb::Handle element, std::int16_t file);
-  // True when a record read from a stream has the size its kind needs for
-  // the `count` points it holds. Kinds with tables after their vertices
-  // read them from the record (still in the file's byte order when
-  // `foreign`). Base: the block size is ElementHandleSize (count).
-  virtual bool StoredSizeMatches(tb::Handle record, std::int16_t count, bool foreign) const;
+  // Whether a record just read has its kind's size for the counts it holds,
+  // the counts read in this machine's order (`foreign`: the record is still
+  // in the other order). Base: 110 + 18n with n the point count.
+  virtual bool StoredSizeFits(tb::Handle element, bool foreign) const;
   virtual tb::Handle UpgradeElement(tb::Handle element);
   virtual void SwapElementByteOrder(tb::Handle element);
   virtual void AfterReadElement(tb::Handle element, std::int16_t file);
+
+  // ---- Element operations: lifetime and storage ----
+  // Base: the same copy as DuplicateElement.
+  virtual void DuplicateElementForTransfer(tb::Handle* element);
+  // The element a pick means: the element itself here; groups name a member.
+  virtual tb::Handle ResolveElement(tb::Handle element) { return element; }
+  // The mesh tables of 3D kinds; none for the others.
+  virtual void GetMeshLists(tb::Handle element, tb::Handle* loops, tb::Handle* indexes,
+                            tb::Handle* vertices) const;
+
+  // ---- Element operations: geometry and vertices ----
+  // The bounds after a scale change of the drawing; base: the plain bounds.
+  virtual void ComputeElementBoundsOf(tb::Handle element) { ComputeElementBounds(element); }
+  // Grows the bounds by the reach of the element's line heads at the
+  // layout's current scale.
+  virtual void AddHeadMarginToBounds(tb::Handle element);
+  // The last vertex index the trim tools use: point count - 1.
+  virtual std::int16_t LastPointIndex(tb::Handle element) const;
+  virtual void ForwardGetVertex(tb::Handle element, std::int16_t index, double point[2]) const {
+    GetVertex(element, index, point);
+  }
+  virtual void ForwardGetVertex2(tb::Handle element, std::int16_t index, double point[2]) const {
+    GetVertex(element, index, point);
+  }
+  virtual void BeginVertexEdit(tb::Handle /*element*/) {}
+  virtual void EndVertexEdit(tb::Handle /*element*/) {}
+  virtual void ForwardBeginVertexEdit(tb::Handle element, std::int32_t, std::int32_t) {
+    BeginVertexEdit(element);
+  }
+  virtual void ForwardBeginVertexEdit2(tb::Handle element, std::int32_t, std::int32_t) {
+    BeginVertexEdit(element);
+  }
+  // First and last vertex.
+  virtual void GetEndPoints(tb::Handle element, double first[2], double last[2]) const;
+  // Kinds with a centre answer it and true; base: (0, 0) and false.
+  virtual bool GetCentre(tb::Handle element, tb::Point screen, double centre[2]) const;
+  // The characteristic points of circles, arcs and ellipses; base: zeros.
+  virtual void GetTwoPoints(tb::Handle element, double a[2], double b[2]) const;
+  // Length (or perimeter) and area; base: zero.
+  virtual double MeasureElement(tb::Handle /*element*/) const { return 0; }
+  virtual double ElementArea(tb::Handle /*element*/) const { return 0; }
+  // The vertex nearer to the point than *distance, which becomes its
+  // distance; the last vertex that improves wins. True when any did.
+  virtual bool NearestVertex(tb::Handle element, const double point[2], double* distance,
+                             double out[2]) const;
+  // Moves the elements so that an anchor of their bounds lands on the point:
+  // vertical and horizontal codes -1 (max), 0 (middle), 1 (min), after the
+  // layout's axis signs; other codes leave that axis.
+  virtual void AlignToPoint(std::int16_t vertical, std::int16_t horizontal, const double point[2],
+                            std::vector<tb::Handle>& elements);
+  // For vertices 1..n: the given tool's AddSegmentDivisionPoints (the add
+  // flag false for vertex 1).
+  virtual void AddDivisionPoints(tb::Handle element, TTool& tool);
+  // Adds the point to the layout's reference points, then, with the flag,
+  // the division points from the previous division point to it.
+  virtual void AddSegmentDivisionPoints(const double point[2], bool add);
+  // Adds the centre and the division points of the arc (degrees).
+  virtual void AddArcDivisionPoints(const double centre[2], double startAngle, double endAngle);
+  double previousDivisionPoint[2] = {0, 0};
+
+  // ---- Element operations: intersections ----
+  // Results go to the shared intersection list; base: none (count 0).
+  // segment: start, end; arc: ArcGeometry (9 doubles); quadratic: three
+  // control points.
+  virtual void IntersectWithSegment(tb::Handle element, const double segment[4],
+                                    std::int16_t& count);
+  virtual void IntersectWithArc(tb::Handle element, double arc[9], std::int16_t& count);
+  virtual void IntersectWithQuadratic(tb::Handle element, const double controls[6],
+                                      std::int16_t& count);
+  // Clears the arc's sweep (a whole ellipse) and intersects with it.
+  virtual void IntersectWithEllipse(tb::Handle element, double arc[9], std::int16_t& count);
+  virtual std::int16_t IntersectionClass(tb::Handle /*element*/) const { return 0; }
+
+  // ---- Element operations: selection and members ----
+  virtual void ApplyIfSelected(tb::Handle* element, ElementProc proc, void* userData);
+  virtual void ForEachMemberEx(tb::Handle* element, ElementProc proc, void* userData) {
+    ForEachMember(element, proc, userData);
+  }
+  virtual void ApplyForProperties(tb::Handle* element, ElementProc proc, void* userData) {
+    if (proc) proc(element, userData);
+  }
+  // Marks every member other than the element itself; nothing for a plain
+  // element.
+  virtual void MarkForRecompute(tb::Handle element);
+
+  // ---- Element operations: conversion ----
+  // Runs ExplodeToLines while the store collects the pieces; answers the
+  // list of the pieces (in no object list). The caller owns both.
+  virtual fw::TDynamicArray* ExplodeCollecting(tb::Handle* element);
+
+  // ---- Element operations: editing ----
+  // Trims or extends an open element at one end. When the element shrinks
+  // below its precision scale it is removed (freed) and *element becomes
+  // none. Sets LastMovedEnd.
+  virtual bool MoveEndToPoint(tb::Handle* element, std::int16_t endIndex, const double pick[2],
+                              const double newPoint[2], bool reverse);
+  // The unit direction out of the end at the point; `out` unchanged when
+  // the point is neither end.
+  virtual void EndDirectionAt(tb::Handle element, const double point[2], double out[2]) const;
+  virtual void ReplaceMatchingVertex(tb::Handle element, const double oldPoint[2],
+                                     const double newPoint[2]);
+
+  // ---- Element operations: attributes ----
+  // Table codes: 2 pen colour, 3 line weight, 4 line type, 5 both heads,
+  // 6 fill colour, 7 fill pattern. Answers whether the element uses the
+  // index (or colour); a new index other than 0 replaces it.
+  virtual bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
+                                   std::int16_t newIndex, const tb::RGBColor* colour);
+  // Lowers by count every field of the table (3, 4, 5, 7) above the index.
+  virtual void ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
+                                     std::int16_t removedIndex, std::int16_t count);
+  virtual void MakeAttributeIndexesPositive(tb::Handle element);
+
+  // ---- Kind-specific values (trivial base answers) ----
+  virtual void GetDimensionText(tb::Handle, tb::Str255& out) const { out = tb::Str255(); }
+  virtual void SetDimensionText(tb::Handle, const tb::Str255&) {}
+  virtual double GetDimensionValue(tb::Handle) const { return 0; }
+  virtual std::int32_t GetPublisherValue(tb::Handle) const { return 0; }
+  virtual std::int32_t GetFaceCount(tb::Handle) const { return 0; }
+  virtual std::int32_t LightOr3DSymbolValue(tb::Handle) const { return 0; }
+  virtual void GetDerivedElements(tb::Handle, tb::Handle* first, tb::Handle* second) const {
+    if (first) *first = tb::kNoHandle;
+    if (second) *second = tb::kNoHandle;
+  }
+  virtual void ReverseSense(tb::Handle) {}
+  virtual void MemberListHook(tb::Handle) {}
+  virtual void LibraryInstanceHook(tb::Handle) {}
+  virtual void MemoryGroupHook(tb::Handle) {}
+  virtual void GroupBatchHook(tb::Handle) {}
+  virtual void GroupMemberHook(tb::Handle) {}
+  virtual void DimensionHook(tb::Handle) {}
 };
+
+// The option key at the last mouse-down in a work view (MoveEndToPoint keeps
+// the cut-off piece with it). The drawing view sets it.
+inline std::uint8_t gOptionKeyAtMouseDown = 0;
+// The coordinates the end that MoveEndToPoint moved had before the move.
+inline double gLastMovedEnd[2] = {0, 0};
+
+// The elliptic-arc geometry the intersection operations and the pick record
+// share: centre, first axis, second axis, start and end angle (degrees).
+struct ArcGeometry {
+  double centre[2];
+  double axisA[2];
+  double axisB[2];
+  double startAngle;
+  double endAngle;
+  double position;  // the pick's place along the geometry; unused by arcs
+};
+static_assert(sizeof(ArcGeometry) == 72);
+
+// Stores the bounds corner of a selected element under the pick rectangle:
+// corners 1 (min, min), 2 (min first, max second), 3 (max, max), 4 (max
+// first, min second); the last hit wins. Hit index = minus the corner, hit
+// point = the corner, third point = the opposite corner, element = it.
+bool PickBoundsCorner(tb::Handle element, PickRecord& record);
+// Draws a handle at the view point when it lies in the context's clip
+// rectangle (bounds included).
+void DrawHandleIfInClip(double x, double y, const TVQuickDraw& context);
+// Maps the point into the frame where the ellipse of axes a and b is the
+// circle of radius |b| about the centre.
+void PointToArcFrame(const double centre[2], const double a[2], const double b[2],
+                     double point[2]);
+// The parameter of the nearest point of the quadratic curve of the
+// geometry's three control points; true when within the curve.
+bool QuadraticParameterOfPoint(const double point[2], const double geometry[9], double* t);
+// The angle (degrees) of a point on the elliptic arc of the geometry and
+// whether it lies within the sweep; a whole ellipse holds every point.
+bool ArcAngleOfPoint(const double point[2], const double geometry[9], double* angle);
 
 // The tool of an element (its header's first word), or null.
 TTool* ToolOfElement(tb::Handle element);

@@ -293,15 +293,6 @@ void TTool::ConvertElementTo3D(tb::Handle* element) {
   DisposeElement(element);
 }
 
-// The base kind has no polyline form: the handle becomes none. The polyline
-// kinds give their own.
-void TTool::ConvertToPolyline(tb::Handle* element) {
-  if (element && *element) DisposeElement(element);
-}
-
-// The base kind has no pieces of its own: the element stays.
-void TTool::ExplodeToLines(tb::Handle*) {}
-
 void TTool::OnMirrored(tb::Handle) {}
 
 bool TTool::HitTest(tb::Handle element, const ToolPoint& p) const {
@@ -402,23 +393,4 @@ bool ElementsOverlap(tb::Handle a, tb::Handle b) {
   const bool hit = tb_->HitTest(b, centre);
   ElementHeader(b)->fillPattern = pattern;
   return hit;
-}
-
-// ---- Handles -------------------------------------------------------------------
-
-void TTool::DrawHandles(tb::Handle element) {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e || !layout) return;
-  const std::int32_t n = StoredVertexCount(element);
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const Point2DRecord* v = ElementVertex(element, i);
-    if (!e->selected && !v->flag) continue;
-    const RealPair s = layout->LayOutWorldToScreenPointF({v->first, v->second});
-    if (std::abs(s.first) > 32000 || std::abs(s.second) > 32000) continue;
-    const auto cv = static_cast<std::int16_t>(std::lround(s.first));
-    const auto ch = static_cast<std::int16_t>(std::lround(s.second));
-    const tb::Rect r{static_cast<std::int16_t>(cv - 2), static_cast<std::int16_t>(ch - 2),
-                     static_cast<std::int16_t>(cv + 3), static_cast<std::int16_t>(ch + 3)};
-    tb::PaintRect(&r);
-  }
 }

@@ -261,8 +261,10 @@ bool TGroupTool::HitTest(tb::Handle element, PickRecord& record) {
   return hit;
 }
 
-// Stand-in: a group shows no handles of its own until its kind draws them.
-bool TGroupTool::PickHandle(tb::Handle*, PickRecord&) { return false; }
+// A selected group is picked at the corners of its bounds.
+bool TGroupTool::PickHandle(tb::Handle* element, PickRecord& record) {
+  return element && *element && PickBoundsCorner(*element, record);
+}
 
 bool TGroupTool::MarkVerticesInRect(tb::Handle element, const RealRect& rect) {
   bool any = false;

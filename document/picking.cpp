@@ -1,10 +1,13 @@
 // The pick record's initialisations and the base pick operations of the
 // element kinds.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/layout.h"
 #include "core/layout_links.h"
+#include "core/angle_helpers.h"
+#include "core/byte_flips.h"
 #include "core/plane_geometry.h"
 #include "core/real_rects.h"
 #include "document/element_kind.h"
@@ -98,23 +101,7 @@ bool TTool::PickHandle(tb::Handle* element, PickRecord& record) {
   if (!element || !*element) return false;
   const ElementRecord* e = ElementHeader(*element);
   if (!e->selected) return false;
-  if (!ShowsVertexHandles(*element)) {
-    // The bounds corners, numbered 1 (min, min), 2 (min first, max
-    // second), 3 (max, max), 4 (max first, min second).
-    const double corners[4][2] = {
-        {e->minV, e->minH}, {e->minV, e->maxH}, {e->maxV, e->maxH}, {e->maxV, e->minH}};
-    for (std::int16_t c = 0; c < 4; ++c) {
-      if (!RealPointInRect3(record.pickRect, corners[c])) continue;
-      const std::int16_t opposite = static_cast<std::int16_t>((c + 2) % 4);
-      record.hitIndex = static_cast<std::int16_t>(-(c + 1));
-      record.hitPoint[0] = corners[c][0];
-      record.hitPoint[1] = corners[c][1];
-      record.thirdPoint[0] = corners[opposite][0];
-      record.thirdPoint[1] = corners[opposite][1];
-      return true;
-    }
-    return false;
-  }
+  if (!ShowsVertexHandles(*element)) return PickBoundsCorner(*element, record);
   bool found = false;
   const std::int32_t n = StoredVertices(*element);
   for (std::int32_t i = 1; i <= n; ++i) {
@@ -175,4 +162,65 @@ bool TTool::AnyVertexSelected(tb::Handle element) const {
     if (ElementVertex(element, i)->flag) return true;
   }
   return false;
+}
+
+bool PickBoundsCorner(tb::Handle element, PickRecord& record) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || !e->selected) return false;
+  const double corners[4][2] = {
+      {e->minV, e->minH}, {e->minV, e->maxH}, {e->maxV, e->maxH}, {e->maxV, e->minH}};
+  bool hit = false;
+  // Every corner is tested; the last one in the rectangle wins.
+  for (std::int16_t c = 0; c < 4; ++c) {
+    if (!RealPointInRect3(record.pickRect, corners[c])) continue;
+    const std::int16_t opposite = static_cast<std::int16_t>((c + 2) % 4);
+    record.hitIndex = static_cast<std::int16_t>(-(c + 1));
+    record.hitPoint[0] = corners[c][0];
+    record.hitPoint[1] = corners[c][1];
+    record.thirdPoint[0] = corners[opposite][0];
+    record.thirdPoint[1] = corners[opposite][1];
+    record.element = element.id;
+    hit = true;
+  }
+  return hit;
+}
+
+// ---- Curve helpers ---------------------------------------------------------------
+
+void PointToArcFrame(const double centre[2], const double a[2], const double b[2],
+                     double point[2]) {
+  const double p[2] = {point[0] - centre[0], point[1] - centre[1]};
+  const double la = std::hypot(a[0], a[1]);
+  const double lb = std::hypot(b[0], b[1]);
+  if (la == 0 || lb == 0) return;  // no frame: the point stays
+  const double x = centre[0] + (p[0] * b[0] + p[1] * b[1]) / lb;
+  const double y = centre[1] + (lb / la) * (p[0] * a[0] + p[1] * a[1]) / la;
+  point[0] = x;
+  point[1] = y;
+}
+
+bool QuadraticParameterOfPoint(const double point[2], const double geometry[9], double* t) {
+  const double* p0 = geometry;
+  const double* p1 = geometry + 2;
+  const double* p2 = geometry + 4;
+  const double s = std::max(PrecisionScaleOfSegment(p0, p1), PrecisionScaleOfSegment(p1, p2));
+  RealPair nearest{point[0], point[1]};
+  const double u = NearestPointOnQuadraticBezier({p0[0], p0[1]}, {p1[0], p1[1]}, {p2[0], p2[1]},
+                                                 nearest);
+  if (t) *t = u;
+  return u >= -s && u <= 1 + s;
+}
+
+bool ArcAngleOfPoint(const double point[2], const double geometry[9], double* angle) {
+  constexpr double kTolerance = 0.0001;
+  const double* centre = geometry;
+  double mapped[2] = {point[0], point[1]};
+  PointToArcFrame(centre, geometry + 2, geometry + 4, mapped);
+  const double start = geometry[6];
+  const double end = geometry[7];
+  double a = SegmentAngle({centre[0], centre[1]}, {mapped[0], mapped[1]});
+  if (a < start - kTolerance) a += 360.0;
+  if (angle) *angle = a;
+  if (start == end) return true;
+  return a >= start - kTolerance && a <= end + kTolerance;
 }

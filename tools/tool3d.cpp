@@ -7,6 +7,7 @@
 
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
+#include "core/reading_flags.h"
 #include "document/layer_handler.h"
 
 namespace {
@@ -67,7 +68,7 @@ std::int32_t TTool3D::ElementHandleSize(std::int32_t vertices, std::int32_t face
 bool TTool3D::IsValidElement(tb::Handle element) const {
   if (tb::GetHandleSize(element) <= 0) return false;
   MeshLists lists;
-  if (!GetMeshLists(element, lists)) return false;
+  if (!::GetMeshLists(element, lists)) return false;
   if (lists.vertexCount < 2 || lists.vertexCount > kMeshMaxVertices) return false;
   if (lists.faceCount < 1) return false;
   if (lists.smallestFirst < 1 || lists.indexCount < 1 || lists.indexCount < lists.smallestFirst)
@@ -92,10 +93,33 @@ void TTool3D::SwapElementByteOrder(tb::Handle element) {
   if (size <= 0) return;
   if (!SwapMeshRecord(std::span<std::uint8_t>(tb::Deref(element), std::size_t(size)))) {
     if (ElementRecord* e = ElementHeader(element)) e->pointCount = 0;
+    return;
+  }
+  // The closed-solid check of the upgrade step needs the native record: a
+  // record of the other order gets it here, once swapped.
+  if (ReadingOtherByteOrder()) {
+    ElementRecord* e = ElementHeader(element);
+    if (e && !MeshFacesArePlanar(element, false)) e->closedSolid = 0;
   }
 }
 
+bool TTool3D::StoredSizeFits(tb::Handle element, bool foreign) const {
+  const std::int32_t size = tb::GetHandleSize(element);
+  if (size < kElementRecordSize) return false;
+  // A copy is checked, so that the record itself is swapped once, later.
+  tb::OwnedHandle copy(tb::NewHandle(size));
+  if (!copy.get()) tb::Failure(tb::kMemFullErr);
+  std::memcpy(tb::Deref(copy.get()), tb::Deref(element), std::size_t(size));
+  if (foreign &&
+      !SwapMeshRecord(std::span<std::uint8_t>(tb::Deref(copy.get()), std::size_t(size))))
+    return false;
+  MeshLists lists;
+  if (!::GetMeshLists(copy.get(), lists)) return false;
+  return size == MeshElementSize(lists.vertexCount, lists.faceCount, lists.indexCount);
+}
+
 tb::Handle TTool3D::UpgradeElement(tb::Handle element) {
+  if (ReadingOtherByteOrder()) return element;  // checked after the swap
   ElementRecord* e = ElementHeader(element);
   if (e && !MeshFacesArePlanar(element, false)) e->closedSolid = 0;
   return element;
@@ -112,7 +136,7 @@ bool TTool3D::CheckMaterialIndex(tb::Handle element) {
 
 void TTool3D::ComputeElementBounds(tb::Handle element) {
   MeshLists lists;
-  if (!GetMeshLists(element, lists) || lists.vertexCount < 1) return;
+  if (!::GetMeshLists(element, lists) || lists.vertexCount < 1) return;
   double box[6];
   for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
     Coord3 p;
@@ -163,7 +187,7 @@ bool TTool3D::IntersectsRect(tb::Handle element, const RealRect& rect) const {
 
 std::int16_t TTool3D::VertexCount(tb::Handle element) const {
   MeshLists lists;
-  return GetMeshLists(element, lists) ? static_cast<std::int16_t>(lists.vertexCount) : 0;
+  return ::GetMeshLists(element, lists) ? static_cast<std::int16_t>(lists.vertexCount) : 0;
 }
 
 std::uint8_t TTool3D::SetSelected(tb::Handle element, std::uint8_t value) {
@@ -185,7 +209,7 @@ std::uint8_t TTool3D::SetSelected(tb::Handle element, std::uint8_t value) {
     if (hi < lower || lo > upper) touchVertices = false;
   }
   MeshLists lists;
-  if (touchVertices && GetMeshLists(element, lists)) {
+  if (touchVertices && ::GetMeshLists(element, lists)) {
     for (std::int32_t i = 0; i < lists.vertexCount; ++i) lists.vertices[i].selected = value;
   }
   return previous;
@@ -195,7 +219,7 @@ bool TTool3D::MemberTest(tb::Handle element) const { return MeshFacesArePlanar(e
 
 std::int32_t TTool3D::GetFaceCount(tb::Handle element) const {
   MeshLists lists;
-  return GetMeshLists(element, lists) ? lists.faceCount : 0;
+  return ::GetMeshLists(element, lists) ? lists.faceCount : 0;
 }
 
 void TTool3D::GetCentre(tb::Handle element, double centre[2]) const {
@@ -207,7 +231,7 @@ void TTool3D::GetCentre(tb::Handle element, double centre[2]) const {
 
 bool TTool3D::AnyVertexSelected(tb::Handle element) const {
   MeshLists lists;
-  if (!GetMeshLists(element, lists)) return false;
+  if (!::GetMeshLists(element, lists)) return false;
   for (std::int32_t i = 0; i < lists.vertexCount; ++i)
     if (lists.vertices[i].selected) return true;
   return false;
@@ -308,7 +332,7 @@ bool TTool3D::TransformVertices(tb::Handle* element, TransformRecord& record,
 bool TTool3D::MoveSelectedVertices(tb::Handle element, TransformRecord& record, BeforeChangeProc,
                                    void*) {
   MeshLists lists;
-  if (!GetMeshLists(element, lists)) return false;
+  if (!::GetMeshLists(element, lists)) return false;
   const Coord3 step{{record.v, record.h, record.z}};
   auto move = [&](Coord3& p) {
     if (layout)
@@ -338,7 +362,7 @@ bool TTool3D::MoveSelectedVertices(tb::Handle element, TransformRecord& record, 
 bool TTool3D::MapSelectedVertices(tb::Handle* element, TransformRecord& r, BeforeChangeProc,
                                   void*) {
   MeshLists lists;
-  if (!GetMeshLists(*element, lists)) return false;
+  if (!::GetMeshLists(*element, lists)) return false;
   // Plane coordinates (u, v) = (first, second): the same map as the 2D kinds.
   const double map[4] = {r.m3, r.m4, r.m1, r.m2};
   const RealPair centre{r.v, r.h};
@@ -377,13 +401,13 @@ void TTool3D::ExplodeToLines(tb::Handle*) {
 
 void TTool3D::ResetFaceCache(tb::Handle element) {
   MeshLists lists;
-  if (!GetMeshLists(element, lists)) return;
+  if (!::GetMeshLists(element, lists)) return;
   for (std::int32_t j = 0; j < lists.faceCount; ++j) lists.faces[j].mark = -1;
 }
 
 void TTool3D::ReverseFaces(tb::Handle element) {
   MeshLists lists;
-  if (!GetMeshLists(element, lists)) return;
+  if (!::GetMeshLists(element, lists)) return;
   for (std::int32_t j = 0; j < lists.faceCount; ++j) {
     const std::int32_t first = lists.faces[j].first;
     const std::int32_t last = lists.faces[j].last;
@@ -448,7 +472,7 @@ bool TTool3D::ApplyMaterial(tb::Handle element, TransformRecord&, BeforeChangePr
 
 void TTool3D::CheckPartialEdit(tb::Handle element) {
   MeshLists lists;
-  if (!GetMeshLists(element, lists)) return;
+  if (!::GetMeshLists(element, lists)) return;
   std::int32_t on = 0, off = 0;
   for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
     if (lists.vertices[i].selected == 1)
@@ -515,7 +539,7 @@ bool MeshFacesArePlanar(tb::Handle element, bool strict) {
   const ElementRecord* e = ElementHeader(element);
   MeshLists lists;
   if (!e || !e->closedSolid) return true;
-  if (!GetMeshLists(element, lists) || lists.faceCount <= 2) return true;
+  if (!::GetMeshLists(element, lists) || lists.faceCount <= 2) return true;
   double box[6];
   std::memcpy(box, MeshFieldsOf(element)->box, sizeof box);
   const double extent = std::max({box[3] - box[0], box[4] - box[1], box[5] - box[2]});

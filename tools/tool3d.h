@@ -39,6 +39,9 @@ class TTool3D : public TTool {
   // A record whose counts do not fit its block is refused unswapped; its
   // point count is then cleared so that the validity test refuses it too.
   void SwapElementByteOrder(tb::Handle element) override;
+  // The block must hold exactly the vertices, faces and index entries its
+  // counts name (read in this machine's order).
+  bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   tb::Handle UpgradeElement(tb::Handle element) override;
   bool CheckMaterialIndex(tb::Handle element) override;
 
@@ -68,16 +71,21 @@ class TTool3D : public TTool {
 
   // ---- Mesh operations the base tool does not have ----
   virtual void ApplyCurrentMaterial(tb::Handle element);
-  virtual std::int32_t GetFaceCount(tb::Handle element) const;
+  std::int32_t GetFaceCount(tb::Handle element) const override;
+  // The middle of the bounds.
   virtual void GetCentre(tb::Handle element, double centre[2]) const;
-  virtual bool AnyVertexSelected(tb::Handle element) const;
-  virtual bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
-                                   std::int16_t newIndex, const tb::RGBColor* colour);
-  virtual void ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
-                                     std::int16_t removedIndex, std::int16_t count);
+  bool GetCentre(tb::Handle element, tb::Point, double centre[2]) const override {
+    GetCentre(element, centre);
+    return ElementHeader(element) != nullptr;
+  }
+  bool AnyVertexSelected(tb::Handle element) const override;
+  bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
+                           std::int16_t newIndex, const tb::RGBColor* colour) override;
+  void ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
+                             std::int16_t count) override;
   // The element itself when the tool allows boolean operands and the mesh
   // is a closed solid, else none.
-  virtual tb::Handle MakeBooleanOperand(tb::Handle element);
+  tb::Handle MakeBooleanOperand(tb::Handle element) override;
 
   // ---- Operations of the 3D kinds ----
   virtual void SpareOperation1() {}

@@ -306,7 +306,12 @@ void TMyPolyLine::SwapElementByteOrder(tb::Handle element) {
   for (std::int32_t i = 0; i < 2 * entries; ++i) tb::SwapTwoBytesAt(p + 2 + 2 * i);
 }
 
-bool TMyPolyLine::StoredSizeMatches(tb::Handle record, std::int16_t count, bool foreign) const {
+bool TMyPolyLine::StoredSizeFits(tb::Handle record, bool foreign) const {
+  const ElementRecord* e = ElementHeader(record);
+  if (!e) return false;
+  std::uint16_t rawCount = static_cast<std::uint16_t>(e->pointCount);
+  if (foreign) rawCount = tb::SwapTwoBytes(rawCount);
+  const std::int16_t count = static_cast<std::int16_t>(rawCount);
   const std::int32_t size = tb::GetHandleSize(record);
   if (count < 0 || size < PolylineRecordSize(count, 0)) return false;
   std::uint16_t raw = 0;

@@ -75,7 +75,7 @@ class TMyPolyLine : public TTool, public TShapeOperations {
   bool IsPolylineFamily() const override { return true; }
   bool IsOpenPath(tb::Handle element) const override;
   void SwapElementByteOrder(tb::Handle element) override;
-  bool StoredSizeMatches(tb::Handle record, std::int16_t count, bool foreign) const override;
+  bool StoredSizeFits(tb::Handle record, bool foreign) const override;
   // A stored first index of 0 reads as 1.
   void AfterReadElement(tb::Handle element, std::int16_t file) override;
   // A polyline is its own polyline form: nothing changes.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "document/element_kind.h"
 #include "document/element_record.h"
@@ -291,6 +293,124 @@ TEST_F(ElementKindTest, GroupTravelsWithItsMembersAndADamagedGroupIsRefused) {
   EXPECT_EQ(tb::LiveHandleCount(), live);
   groupTool.DisposeElement(&group);
   groupTool.DisposeElement(&back);
+}
+
+// The stream bytes as a machine of the other byte order writes them, by
+// this test's own table of the stored fields: point records (kinds other
+// than 0) and group records (kind 0), each followed by its extra data.
+Bytes InOtherOrder(const Bytes& native) {
+  Bytes other = native;
+  auto reverse = [&](std::size_t at, std::size_t size) {
+    std::reverse(other.begin() + at, other.begin() + at + size);
+  };
+  std::size_t at = 0;
+  while (at < native.size()) {
+    const std::int32_t size = Int32At(native, at);
+    const std::int32_t kind = Int32At(native, at + 4);
+    std::int16_t count = 0;
+    std::memcpy(&count, native.data() + at + 4 + 38, 2);
+    const std::size_t r = at + 4;
+    reverse(at, 4);                                            // size
+    reverse(r, 4);                                             // kind
+    for (std::size_t i = 0; i < 4; ++i) reverse(r + 4 + 8 * i, 8);  // bounds
+    reverse(r + 38, 2);                                        // count
+    reverse(r + 48, 2);                                        // layer
+    if (kind == 0) {
+      for (std::size_t i = 0; i < 9; ++i) reverse(r + 86 + 8 * i, 8);  // reals
+      reverse(r + kGroupTypeOffset, 2);
+      reverse(r + kGroupLibraryScaleOffset, 4);
+      reverse(r + kGroupBooleanCountOffset, 2);
+    } else {
+      for (std::size_t i = 0; i < 5; ++i) reverse(r + 86 + 2 * i, 2);  // pen
+      reverse(r + 96, 2);                                              // fill
+      for (std::size_t i = 0; i < 6; ++i) reverse(r + 98 + 2 * i, 2);  // colours
+      for (std::int16_t v = 0; v < count; ++v) {
+        reverse(r + 110 + 18 * v, 8);
+        reverse(r + 118 + 18 * v, 8);
+      }
+    }
+    const std::size_t extraAt = r + std::size_t(size);
+    const std::int32_t extra = Int32At(native, extraAt);
+    reverse(extraAt, 4);
+    at = extraAt + 4 + std::size_t(extra);
+  }
+  return other;
+}
+
+TEST_F(ElementKindTest, RecordTableReadsBackFromBothByteOrders) {
+  struct Case {
+    const char* name;
+    std::function<tb::Handle()> make;
+    std::size_t length;  // bytes written
+    std::vector<std::size_t> unstored;  // record ranges that carry handles
+  };
+  auto plain = [&] {
+    tb::Handle h = Element({1.5, 2.5, -3, 4});
+    ElementHeader(h)->layer = 7;
+    ElementHeader(h)->pen = PenRecord{2, 3, -1, 4, 5};
+    ElementHeader(h)->penColour = {0x1234, 0x5678, 0x9ABC};
+    return h;
+  };
+  auto withExtra = [&] {
+    tb::Handle h = Element({0, 0, 10, 0, 10, 5});
+    tb::Handle extra = tb::NewHandle(64);
+    for (int i = 0; i < 64; ++i) tb::Deref(extra)[i] = std::uint8_t(200 - i);
+    ElementHeader(h)->extraData = extra.id;
+    return h;
+  };
+  auto groupOfTwo = [&] {
+    tb::Handle g = tools_.NewGroupElement(2);
+    SetGroupType(g, kGroupOf2D);
+    SetGroupMember(g, 1, Element({0, 0, 1, 1}));
+    SetGroupMember(g, 2, Element({5, 5, 7, 9}));
+    ElementHeader(g)->pointCount = 2;
+    Tool(0).ComputeElementBounds(g);
+    return g;
+  };
+  const Case cases[] = {
+      {"base element", plain, 4 + 146 + 4, {}},
+      // The extra-data field holds the block's handle of this run.
+      {"64-byte extra block", withExtra, 4 + 164 + 4 + 64, {4 + 40, 4 + 44}},
+      {"group of two", groupOfTwo, 4 + 182 + 4 + 2 * (4 + 146 + 4), {4 + 170, 4 + 178}},
+  };
+  for (const Case& c : cases) {
+    tb::Handle h = c.make();
+    TTool& tool = *ToolOfElement(h);
+    const Bytes native = WriteToBytes([&] { tool.WriteElementTree(0, h); });
+    ASSERT_EQ(native.size(), c.length) << c.name;
+    EXPECT_EQ(std::int32_t{ElementHeader(h)->scratch}, 0) << c.name;
+    for (bool foreign : {false, true}) {
+      const Bytes bytes = foreign ? InOtherOrder(native) : native;
+      if (foreign) {
+        ASSERT_NE(bytes, native) << c.name;
+      }
+      tb::Handle back;
+      std::int32_t taken = 0;
+      {
+        ReadingFlagsScope flags(foreign ? 1 : 0, 0);
+        taken = ReadFromBytes(bytes, [&] { tools_.ReadElement(0, &back); });
+      }
+      ASSERT_TRUE(back) << c.name;
+      EXPECT_EQ(taken, std::int32_t(bytes.size())) << c.name << ": every byte and no more";
+      EXPECT_EQ(ToolOfElement(back), &tool) << c.name;
+      // Written again, the record is the same, apart from the fields that
+      // name handles of this run.
+      Bytes again = WriteToBytes([&] { tool.WriteElementTree(0, back); });
+      Bytes expected = native;
+      for (std::size_t i = 0; i + 1 < c.unstored.size(); i += 2) {
+        std::fill(again.begin() + c.unstored[i], again.begin() + c.unstored[i + 1], 0);
+        std::fill(expected.begin() + c.unstored[i], expected.begin() + c.unstored[i + 1], 0);
+      }
+      EXPECT_EQ(again, expected) << c.name << (foreign ? " (other order)" : "");
+      const tb::Handle extra(ElementHeader(back)->extraData);
+      if (extra) {
+        EXPECT_NE(extra.id, ElementHeader(h)->extraData) << "a block of its own";
+        EXPECT_EQ(tb::Deref(extra)[63], 200 - 63);
+      }
+      tool.DisposeElement(&back);
+    }
+    tool.DisposeElement(&h);
+  }
 }
 
 }  // namespace

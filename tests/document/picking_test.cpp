@@ -2,9 +2,15 @@
 // and the element store's hit test, topmost pick and rectangle selection.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+#include "core/angle_helpers.h"
 #include "core/layout.h"
 #include "core/layout_links.h"
 #include "document/element_list.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/pick_record.h"
 #include "document_test_support.h"
@@ -195,3 +201,199 @@ TEST_F(PickingTest, SelectInRectSelectsEnclosedElementsAndTheModifierToggles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit direction whose angle (SegmentAngle from the origin) is `degrees`.
+std::pair<double, double> DirectionAt(double degrees) {
+  for (int k = 0; k < 360000; ++k) {
+    const double phi = k * std::numbers::pi / 180000.0;
+    const RealPair d{std::cos(phi), std::sin(phi)};
+    double a = SegmentAngle({0, 0}, d);
+    if (std::abs(a - degrees) < 0.0015) return {d.first, d.second};
+  }
+  return {0, 0};
+}
+
+TEST(PickCurveHelpersTest, ArcAngleOfPointWrapsAcross360) {
+  // A circle of radius 3 about (1, 2): axes (0, 3) and (3, 0) map points
+  // onto themselves.
+  struct Case {
+    double start, end, at;
+    bool inside;
+    double angle;
+  };
+  const Case cases[] = {
+      {350, 370, 5, true, 365},     {350, 370, 355, true, 355},  {350, 370, 180, false, 540},
+      {350, 370, 11, false, 371},   {10, 90, 45, true, 45},      {10, 90, 5, false, 365},
+      {0, 0, 123, true, 123},       {200, 200, 10, true, 370},  // a whole circle holds all
+  };
+  for (const Case& c : cases) {
+    const auto d = DirectionAt(c.at);
+    const double geometry[9] = {1, 2, 0, 3, 3, 0, c.start, c.end, 0};
+    const double point[2] = {1 + 3 * d.first, 2 + 3 * d.second};
+    double angle = -1;
+    EXPECT_EQ(ArcAngleOfPoint(point, geometry, &angle), c.inside) << c.start << "-" << c.end
+                                                                  << " at " << c.at;
+    EXPECT_NEAR(angle, c.angle, 0.01) << c.start << "-" << c.end << " at " << c.at;
+    EXPECT_EQ(ArcAngleOfPoint(point, geometry, nullptr), c.inside);
+  }
+}
+
+TEST(PickCurveHelpersTest, ArcFrameTurnsTheEllipseIntoACircle) {
+  const double centre[2] = {5, -1};
+  const double a[2] = {0, 2}, b[2] = {4, 0};  // half axes 2 and 4
+  for (double t : {0.0, 0.7, 2.0, 4.0}) {
+    double p[2] = {centre[0] + 4 * std::cos(t), centre[1] + 2 * std::sin(t)};
+    PointToArcFrame(centre, a, b, p);
+    EXPECT_NEAR(std::hypot(p[0] - centre[0], p[1] - centre[1]), 4, 1e-12) << t;
+  }
+  const double degenerate[2] = {0, 0};
+  double p[2] = {7, 8};
+  PointToArcFrame(centre, degenerate, b, p);
+  EXPECT_EQ(p[0], 7) << "no frame without an axis";
+}
+
+TEST(PickCurveHelpersTest, QuadraticParameterOfPointWithinTheCurve) {
+  const double geometry[9] = {0, 0, 5, 10, 10, 0, 0, 0, 0};
+  struct Case {
+    double first, second;
+    bool inside;
+    double t;
+  };
+  const Case cases[] = {{5, 5, true, 0.5}, {0, 0, true, 0}, {10, 0, true, 1},
+                        {2.5, 3.75, true, 0.25}, {-10, -30, false, -1}};
+  for (const Case& c : cases) {
+    const double point[2] = {c.first, c.second};
+    double t = 99;
+    EXPECT_EQ(QuadraticParameterOfPoint(point, geometry, &t), c.inside) << c.first;
+    if (c.inside) {
+      EXPECT_NEAR(t, c.t, 1e-9) << c.first;
+    } else {
+      EXPECT_LT(t, 0) << c.first;
+    }
+  }
+}
+
+}  // namespace
+
+TEST_F(PickingTest, BoundsCornerPickTakesTheLastCornerAndNeedsASelection) {
+  TMainDocument& d = NewDocument();
+  TTool& tool = doc_test::Tool2D(d);
+  tb::Handle line = MakeLine(tool, 0, 0, 10, 4);
+  tool.ComputeElementBounds(line);
+  struct Case {
+    double first, second, distance;
+    std::int16_t corner;
+    double hit[2], opposite[2];
+  };
+  const Case cases[] = {
+      {0, 0, 1, -1, {0, 0}, {10, 4}},   {0, 4, 1, -2, {0, 4}, {10, 0}},
+      {10, 4, 1, -3, {10, 4}, {0, 0}},  {10, 0, 1, -4, {10, 0}, {0, 4}},
+      {5, 2, 20, -4, {10, 0}, {0, 4}},  // every corner inside: the last wins
+  };
+  PickRecord unselected = PointPick(0, 0);
+  unselected.hitIndex = 77;
+  EXPECT_FALSE(PickBoundsCorner(line, unselected));
+  EXPECT_EQ(unselected.hitIndex, 77) << "nothing changes for an unselected element";
+  tool.SetSelected(line, 1);
+  for (const Case& c : cases) {
+    PickRecord r = PointPick(c.first, c.second, c.distance);
+    ASSERT_TRUE(PickBoundsCorner(line, r)) << c.corner;
+    EXPECT_EQ(r.hitIndex, c.corner);
+    EXPECT_EQ(r.hitPoint[0], c.hit[0]) << c.corner;
+    EXPECT_EQ(r.hitPoint[1], c.hit[1]) << c.corner;
+    EXPECT_EQ(r.thirdPoint[0], c.opposite[0]) << c.corner;
+    EXPECT_EQ(r.thirdPoint[1], c.opposite[1]) << c.corner;
+    EXPECT_EQ(r.element, line.id);
+  }
+  PickRecord miss = PointPick(5, 2, 1);
+  EXPECT_FALSE(PickBoundsCorner(line, miss));
+  tool.DisposeElement(&line);
+}
+
+TEST_F(PickingTest, SelectedGroupIsPickedAtItsBoundsCorners) {
+  TMainDocument& d = NewDocument();
+  TTool& tool = doc_test::Tool2D(d);
+  TTool& groupTool = *d.toolHandler->ToolOfKind(0);
+  tb::Handle group = d.toolHandler->NewGroupElement(2);
+  SetGroupType(group, kGroupOf2D);
+  SetGroupMember(group, 1, MakeLine(tool, 0, 0, 2, 2));
+  SetGroupMember(group, 2, MakeLine(tool, 5, 1, 6, 8));
+  ElementHeader(group)->pointCount = 2;
+  groupTool.ComputeElementBounds(group);
+  PickRecord r = PointPick(6, 8);
+  r.pass = kHandlePass;
+  tb::Handle h = group;
+  EXPECT_FALSE(groupTool.PickElement(&h, r)) << "not selected";
+  groupTool.SetSelected(group, 1);
+  ASSERT_TRUE(groupTool.PickElement(&h, r));
+  EXPECT_EQ(r.hitIndex, -3);
+  EXPECT_EQ(r.element, group.id);
+  EXPECT_EQ(r.thirdPoint[0], 0);
+  groupTool.DisposeElement(&group);
+}
+
+TEST_F(PickingTest, RectanglePickModesThroughThePickTable) {
+  TMainDocument& d = NewDocument();
+  TTool& tool = doc_test::Tool2D(d);
+  tb::Handle path = tb::NewHandleClear(tool.ElementHandleSize(3));
+  tool.InitElementStyle(path);
+  ElementHeader(path)->pointCount = 3;
+  const double xs[3][2] = {{0, 0}, {1, 0}, {2, 0}};
+  for (int i = 0; i < 3; ++i) {
+    ElementVertex(path, i + 1)->first = xs[i][0];
+    ElementVertex(path, i + 1)->second = xs[i][1];
+  }
+  tool.ComputeElementBounds(path);
+  auto rectPick = [](std::int16_t pass, std::int16_t mode, RealRect rect) {
+    PickRecord r;
+    ClearPickRecord(r);
+    r.pass = pass;
+    r.mode = mode;
+    r.pickRect = rect;
+    return r;
+  };
+  auto marks = [&] {
+    return std::vector<int>{ElementVertex(path, 1)->flag, ElementVertex(path, 2)->flag,
+                            ElementVertex(path, 3)->flag};
+  };
+  const RealRect all{-1, -1, 3, 1};
+  tb::Handle h = path;
+
+  // Element pass: a rectangle holding the bounds selects; a second time the
+  // element stays selected but does not count as newly picked.
+  PickRecord r = rectPick(kElementPass, kPickRect, all);
+  EXPECT_TRUE(tool.PickElement(&h, r));
+  EXPECT_EQ(ElementHeader(path)->selected, 1);
+  EXPECT_FALSE(tool.PickElement(&h, r));
+  EXPECT_EQ(ElementHeader(path)->selected, 1);
+  PickRecord part = rectPick(kElementPass, kPickRect, RealRect{-1, -1, 1.5, 1});
+  tool.SetSelected(path, 0);
+  EXPECT_FALSE(tool.PickElement(&h, part)) << "bounds not inside";
+
+  // Handle pass: marks follow the rectangle; with Shift, vertices inside
+  // toggle (two marked become unmarked, the unmarked one marked).
+  tool.SetSelected(path, 0);
+  ElementVertex(path, 1)->flag = 1;
+  ElementVertex(path, 2)->flag = 1;
+  gLastEventShiftDown = true;
+  PickRecord marking = rectPick(kHandlePass, kPickRect, all);
+  EXPECT_TRUE(tool.PickElement(&h, marking));
+  EXPECT_EQ(marks(), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(ElementHeader(path)->selected, 1);
+  gLastEventShiftDown = false;
+  PickRecord first = rectPick(kHandlePass, kPickRect, RealRect{-0.5, -1, 0.5, 1});
+  EXPECT_TRUE(tool.PickElement(&h, first));
+  EXPECT_EQ(marks(), (std::vector<int>{1, 0, 0}));
+
+  // Vertex mode adds marks and answers whether any was added.
+  PickRecord adding = rectPick(3, kPickVertices, RealRect{0.5, -1, 1.5, 1});
+  EXPECT_TRUE(tool.PickElement(&h, adding));
+  EXPECT_EQ(marks(), (std::vector<int>{1, 1, 0}));
+  EXPECT_FALSE(tool.PickElement(&h, adding)) << "nothing new";
+
+  PickRecord other = rectPick(3, 3, all);
+  EXPECT_FALSE(tool.PickElement(&h, other));
+  tool.DisposeElement(&path);
+}
