@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/alerts.h"
@@ -27,6 +28,7 @@ namespace {
 SaveDialogRunner gSaveDialogRunner = nullptr;
 // The file a save command chose in advance, while its save runs.
 const fw::TFile* gChosenTarget = nullptr;
+PreviewMaker gPreviewMaker = nullptr;
 
 constexpr fw::OSType FourCC(const char (&s)[5]) {
   return (fw::OSType(std::uint8_t(s[0])) << 24) | (fw::OSType(std::uint8_t(s[1])) << 16) |
@@ -252,6 +254,8 @@ void TSaveMainDocCommand::PerformAction() {
   d.SaveDrawingFile(kSaveAsTemplateCommand);
 }
 
+PreviewMaker SetPreviewMaker(PreviewMaker maker) { return std::exchange(gPreviewMaker, maker); }
+
 void RunSaveCommand(TMainDocument& d, fw::CommandNumber command, fw::TFile* file) {
   auto* save = new TSaveMainDocCommand();
   save->InitSave(command, &d, file);
@@ -289,8 +293,14 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
     return;
   }
   ShowStatus(kMakingPreviewMessage);
-  // Stand-in until the drawing and 3D views exist: no view makes a
-  // preview, so no 'PICT' block is written.
+  // Stand-in until the drawing and 3D views exist: they install the maker;
+  // without one no 'PICT' block is written.
+  tb::DisposeHandle(previewPicture);
+  previewPicture = gPreviewMaker ? gPreviewMaker(*this) : tb::kNoHandle;
+  tb::ScopeExit dropPreview([this] {
+    tb::DisposeHandle(previewPicture);
+    previewPicture = tb::kNoHandle;
+  });
   ShowStatus(kSavingMessage);
 
   std::vector<HeldBackList> held;
