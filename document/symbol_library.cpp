@@ -307,7 +307,8 @@ tb::Handle ReadDocumentAsSource(TMainDocument& d, const std::filesystem::path& s
     std::memcpy(&header, tb::Deref(block), kViewBlockHeaderSize);
     // Only the references the block holds are read.
     const std::int32_t held = (tb::GetHandleSize(block) - kViewBlockHeaderSize) / 4;
-    count = std::clamp(header.count, 0, held);
+    const std::int32_t stored = header.count;
+    count = std::clamp(stored, 0, held);
   }
   if (count <= 0) {
     if (!blockName.empty() || !block) {
