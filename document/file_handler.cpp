@@ -231,6 +231,20 @@ void TSaveMainDocCommand::PerformAction() {
     if (!chosen.HasSpecification() || chosen.GetFileType() == 0x20202020) return;
   }
   target->SetFileType(kTemplateFileType);
+  // A template is known by its extension: the drawing's becomes the
+  // template's, any other is kept and the template's added.
+  {
+    std::filesystem::path path = target->GetPath();
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::toupper);
+    if (ext == ".OBX") {
+      path.replace_extension(".OBT");
+      target->Specify(path);
+    } else if (ext != ".OBT") {
+      path += ".OBT";
+      target->Specify(path);
+    }
+  }
   // The document's file takes the target for the write and gets its own
   // specification back afterwards: the open document stays attached to
   // its own file.

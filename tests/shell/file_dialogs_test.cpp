@@ -418,3 +418,101 @@ TEST_F(FileDialogsTest, OpenListsDrawingsAndTemplates) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+}
+
+TMainDocument* DrawingWithLines(int lines) {
+  auto* d = new TMainDocument();
+  d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  TTool& tool = *d->toolHandler->ToolOfKind(5);
+  for (int i = 0; i < lines; ++i) {
+    tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+    tool.InitElementStyle(h);
+    ElementHeader(h)->pointCount = 2;
+    ElementVertex(h, 2)->first = i + 1;
+    d->Space(1)->AddElement(h, false, false, false);
+  }
+  return d;
+}
+
+TEST_F(FileDialogsTest, SaveAsTemplateWritesATemplateThatOpensAsAnUntitledCopy) {
+  TVRelApp app;
+  TMainDocument* d = DrawingWithLines(2);
+  tb::ScopeExit freeDocument([&] {
+    app.ForgetDocument(d);
+    d->Free();
+  });
+  const std::filesystem::path own = folder_ / "house.OBX";
+  d->GetFile()->Specify(own);
+  d->SetTitle("house.OBX");
+  d->SaveDrawingFile(kSaveCommand);
+  int step = 0;
+  onIdle_ = [&] {
+    tb::DialogPtr dialog = tb::FrontWindow();
+    if (!dialog || !tb::IsDialog(dialog)) return;
+    if (step++ == 0) {
+      Snapshot("drawing_save_as_template");
+      host_->TypeText("standard");
+      host_->Key(host::kVK_Return);
+    }
+  };
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  tb::ScopeExit back([&] { std::filesystem::current_path(before); });
+  d->RunMenuCommand(kSaveAsTemplateCommand);
+  onIdle_ = nullptr;
+  EXPECT_EQ(step, 1);
+  // The template is written as ".OBT"; the drawing keeps its own file.
+  const std::filesystem::path templ = folder_ / "standard.OBT";
+  ASSERT_TRUE(std::filesystem::exists(templ));
+  EXPECT_EQ(d->GetFile()->GetPath(), own);
+  EXPECT_EQ(d->GetTitle(), "house.OBX");
+  EXPECT_EQ(ReadBytes(templ), ReadBytes(own));
+
+  fw::TDocument* opened = app.OpenOld(20, templ);
+  auto* copy = dynamic_cast<TMainDocument*>(opened);
+  ASSERT_NE(copy, nullptr);
+  tb::ScopeExit freeCopy([&] {
+    app.ForgetDocument(copy);
+    copy->Free();
+  });
+  Snapshot("template_opened_untitled");
+  EXPECT_FALSE(copy->GetFile()->HasSpecification());
+  EXPECT_NE(copy->GetTitle(), "standard.OBT");
+  EXPECT_EQ(copy->Space(1)->list2D->ElementCount(), 2);
+}
+
+TEST_F(FileDialogsTest, AnInvalidElementStopsTheSaveWithItsAlertAndWritesNothing) {
+  TMainDocument* d = DrawingWithLines(1);
+  tb::ScopeExit freeDocument([&] { d->Free(); });
+  const std::filesystem::path path = folder_ / "plan.OBX";
+  d->GetFile()->Specify(path);
+  d->SaveDrawingFile(kSaveCommand);
+  const std::vector<std::uint8_t> before = ReadBytes(path);
+  TTool& tool = *d->toolHandler->ToolOfKind(5);
+  tb::Handle bad = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+  tool.InitElementStyle(bad);
+  ElementHeader(bad)->pointCount = 1;  // a line needs two points
+  d->Space(1)->list2D->ObjectListAppend(bad);
+  std::string shown;
+  onIdle_ = [&] {
+    tb::WindowPtr front = tb::FrontWindow();
+    if (!front || !shown.empty()) return;
+    Snapshot("drawing_save_invalid_element");
+    shown = "alert";
+    host_->Key(host::kVK_Return);
+  };
+  d->RunMenuCommand(kSaveCommand);
+  onIdle_ = nullptr;
+  EXPECT_EQ(shown, "alert");
+  EXPECT_EQ(ReadBytes(path), before);
+  tb::DisposeHandle(bad);
+}
+
+}  // namespace
