@@ -1,5 +1,7 @@
 #include "document/symbol_library.h"
 
+#include "document/symbol_library_dialog.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -29,7 +31,7 @@
 namespace {
 
 LibraryFileChooser gChooser = nullptr;
-LibraryDialogRunner gDialogRunner = nullptr;
+LibraryDialogRunner gDialogRunner = RunLibraryDialog;
 XRefElementBuilder gXRefBuilder = nullptr;
 XRefUpdater gXRefUpdater = nullptr;
 
@@ -245,7 +247,6 @@ void ReadSymbolLibraryEntries(TMainDocument& document, const std::filesystem::pa
   const auto firstNew = std::find(state.isNew.begin(), state.isNew.end(), true);
   if (firstNew != state.isNew.end()) {
     state.selected = std::int32_t(firstNew - state.isNew.begin());
-    // Without a dialog (a run without a user) nothing is taken.
     confirmed = gDialogRunner && gDialogRunner(state);
   }
   if (document.symbolCount2D == before2 && document.symbolCount3D == before3) return;

@@ -20,6 +20,11 @@
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/group_tool.h"
+#include "document/symbol_library.h"
+#include "document/symbol_library_dialog.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/failures/failures.h"
 #include "platform/dialogs/file_dialog.h"
@@ -513,6 +518,87 @@ TEST_F(FileDialogsTest, AnInvalidElementStopsTheSaveWithItsAlertAndWritesNothing
   EXPECT_EQ(shown, "alert");
   EXPECT_EQ(ReadBytes(path), before);
   tb::DisposeHandle(bad);
+}
+
+}  // namespace
+
+namespace {
+
+std::filesystem::path gLibraryPath;
+bool ChooseLibraryForTest(TMainDocument&, std::filesystem::path* path) {
+  *path = gLibraryPath;
+  return true;
+}
+
+tb::Handle NamedGroup(TMainDocument& d, const char* name) {
+  TTool& tool = *d.toolHandler->ToolOfKind(5);
+  tb::Handle line = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+  tool.InitElementStyle(line);
+  ElementHeader(line)->pointCount = 2;
+  ElementVertex(line, 2)->first = 1;
+  tb::Handle g = d.toolHandler->NewGroupElement(1);
+  SetGroupMember(g, 1, line);
+  ElementHeader(g)->pointCount = 1;
+  SetGroupType(g, kGroupOf2D);
+  ToolOfElement(g)->SetElementName(g, tb::Str255(name));
+  return g;
+}
+
+// Shows dialog 2851, keeps a picture, then clicks Add and confirms.
+host::HeadlessHost* gDialogHost = nullptr;
+bool gDialogConfirmed = false;
+bool PictureAndAddFirst(LibraryDialogState& state) {
+  fw::TWindow* window = MakeLibraryDialog(state);
+  tb::ScopeExit close([window] { window->CloseAndRelease(); });
+  window->Open();
+  window->Select();
+  tb::EventRecord ev;
+  while (tb::GetNextEvent(tb::updateMask | tb::activMask, &ev)) {
+    fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
+  }
+  tb::PresentScreen();
+  gDialogHost->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/symbol_library_dialog.png");
+  fw::TView* add = window->FindSubviewById(fw::MakeID("add "));
+  const fw::VRect r = add->LocalToWindow(add->GetExtent());
+  const tb::Rect content = tb::GetWindowContentRect(window->GetWMgrWindow());
+  gDialogHost->Click(content.left + (r.left + r.right) / 2, content.top + (r.top + r.bottom) / 2);
+  gDialogHost->Key(host::kVK_Return);
+  gDialogConfirmed = fw::PoseModally(window) == fw::kOkItem;
+  return gDialogConfirmed;
+}
+
+TEST_F(FileDialogsTest, LibraryDialogAddsTheSelectedSymbol) {
+  {
+    TMainDocument* lib = DrawingWithLines(0);
+    for (const char* name : {"Window", "Door", "Bath"}) {
+      lib->Space(1)->AddElement(NamedGroup(*lib, name), false, false, false);
+    }
+    gLibraryPath = folder_ / "Parts.OBX";
+    lib->GetFile()->Specify(gLibraryPath);
+    lib->SaveDrawingFile(kSaveCommand);
+    lib->Free();
+  }
+  TMainDocument* d = DrawingWithLines(0);
+  tb::ScopeExit freeDocument([d] { d->Free(); });
+  // "Door" is in the drawing already.
+  NamedEntryRecord door;
+  door.definition = NamedGroup(*d, "Door").id;
+  AddNamedEntry(*d, 2, door);
+  const LibraryFileChooser previous = SetLibraryFileChooser(ChooseLibraryForTest);
+  const LibraryDialogRunner previousRunner = SetLibraryDialogRunner(PictureAndAddFirst);
+  tb::ScopeExit restore([&] {
+    SetLibraryFileChooser(previous);
+    SetLibraryDialogRunner(previousRunner);
+  });
+  gDialogHost = host_;
+  OpenSymbolLibrary(*d);
+  EXPECT_TRUE(gDialogConfirmed);
+  // The first new entry (Bath) was selected and added; OK kept it.
+  ASSERT_EQ(d->symbolCount2D, 2u);
+  const tb::Handle added(NamedEntry(*d, 2, 1).definition);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ElementHeader(added)->name + 1),
+                        ElementHeader(added)->name[0]),
+            "Bath");
 }
 
 }  // namespace
