@@ -10,6 +10,7 @@
 #include "core/file_kinds.h"
 #include "document/document_blocks.h"
 #include "document/element_kind.h"
+#include "document/symbol_library.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -373,6 +374,10 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
 void TMainDocument::RunMenuCommand(fw::CommandNumber command) {
   if (command == kSaveCommand || command == kSaveAsCommand || command == kSaveAsTemplateCommand) {
     RunSaveCommand(*this, command, nullptr);
+    return;
+  }
+  if (command == kLibraryCommand) {
+    OpenSymbolLibrary(*this);
     return;
   }
   TEditionDocument::RunMenuCommand(command);

@@ -146,6 +146,9 @@ std::vector<fw::OSType> TVRelApp::OpenableFileTypes(fw::CommandNumber command) {
       return list({"QBDa", "DXF ", "DWG "});
     case 15201:
       return list({"QBDa"});
+    case 777:
+      // Symbol libraries are drawings.
+      return list({"QBDa"});
     case 15202:
     case 15203:
       return list({"DWG ", "DXF "});

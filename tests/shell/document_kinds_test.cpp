@@ -127,6 +127,7 @@ TEST_F(DocumentKindsTest, OpenDialogOffersTheKindsOfTheCommand) {
   EXPECT_EQ(text(20), "QBDa,QBDt,");
   EXPECT_EQ(text(800), "QBDa,QBDt,");
   EXPECT_EQ(text(776), "VLML,");
+  EXPECT_EQ(text(777), "QBDa,");
   EXPECT_EQ(text(15200), "QBDa,DXF ,DWG ,");
   EXPECT_EQ(text(15203), "DWG ,DXF ,");
   EXPECT_EQ(text(209),
