@@ -409,10 +409,26 @@ TEST_F(FileDialogsTest, OpenListsDrawingsAndTemplates) {
   onIdle_ = [&] {
     tb::DialogPtr dialog = tb::FrontWindow();
     if (!dialog || !tb::IsDialog(dialog)) return;
-    if (step++ == 0) {
-      Snapshot("drawing_open");
-      host_->TypeText("form.obt");
-      host_->Key(host::kVK_Return);
+    const tb::Point kind = ItemCentre(tb::kFileDialogKind);
+    switch (step++) {
+      case 0:
+        Snapshot("drawing_open");
+        // The kinds: drawings, templates, then "All Files (*.*)".
+        host_->Click(kind.h, kind.v);
+        host_->Click(kind.h, kind.v + 11 + 2 * 16 + 8);
+        break;
+      case 1:
+        Snapshot("drawing_open_all_files");
+        host_->Click(kind.h, kind.v);
+        host_->Click(kind.h, kind.v + 11 + 16 + 8);
+        break;
+      case 2:
+        Snapshot("drawing_open_templates");
+        host_->TypeText("form.obt");
+        host_->Key(host::kVK_Return);
+        break;
+      default:
+        break;
     }
   };
   std::strncpy(gPreferences.lastOpenPath, folder_.c_str(), sizeof gPreferences.lastOpenPath - 1);
