@@ -12,6 +12,7 @@
 #include "core/layout.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
+#include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -19,7 +20,6 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
-#include "document/document_parts.h"
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
 #include "platform/files/catalog.h"
@@ -360,8 +360,8 @@ tb::Handle ReadDocumentAsSource(TMainDocument& d, const std::filesystem::path& s
   if (!element) return tb::kNoHandle;
   TTool* tool = ToolOfElement(element);
   const std::size_t n = std::min<std::size_t>(header.name[0], 31);
-  tool->SetElementName(element,
-                       tb::Str255(std::string_view(reinterpret_cast<const char*>(header.name + 1), n)));
+  tool->SetElementName(
+      element, tb::Str255(std::string_view(reinterpret_cast<const char*>(header.name + 1), n)));
   tool->ComputeElementBounds(element);
   tool->ProjectBoundsTo2D(element);
   tool->SetSelected(element, 1);

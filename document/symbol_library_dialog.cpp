@@ -39,7 +39,8 @@ void TLibraryDialogView::ShowEntries() {
   auto* list = dynamic_cast<fw::TTextListView*>(FindSubviewById(kListItem));
   if (!list || !state) return;
   std::vector<std::string> texts;
-  for (std::size_t i = 0; i < state->entries.size(); ++i) texts.push_back(LibraryListText(*state, i));
+  for (std::size_t i = 0; i < state->entries.size(); ++i)
+    texts.push_back(LibraryListText(*state, i));
   list->SetItems(texts);
   if (state->selected >= 0) list->SelectCell(fw::GridCell{state->selected + 1, 1}, false, true);
 }
@@ -62,8 +63,8 @@ void TLibraryDialogView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventH
 fw::TWindow* MakeLibraryDialog(LibraryDialogState& state) {
   fw::TView* root = fw::CreateViewsFromTemplate(kLibraryDialogView, nullptr);
   auto* window = dynamic_cast<fw::TWindow*>(root);
-  auto* view = window ? dynamic_cast<TLibraryDialogView*>(window->FindSubviewById(kViewId))
-                      : nullptr;
+  auto* view =
+      window ? dynamic_cast<TLibraryDialogView*>(window->FindSubviewById(kViewId)) : nullptr;
   if (!view) {
     if (root) root->Free();
     tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2851");

@@ -6,8 +6,8 @@
 
 #include "core/file_kinds.h"
 #include "document/document_blocks.h"
-#include "platform/files/file_types.h"
 #include "platform/dialogs/common_dialogs.h"
+#include "platform/files/file_types.h"
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
 
@@ -228,8 +228,7 @@ std::int32_t LibrarySearchHook(std::int32_t code, void* window, void*) {
     const std::filesystem::path chosen(path);
     std::error_code ec;
     const bool file = std::filesystem::is_regular_file(chosen, ec);
-    w32::EnableWindow(ok, file && LibraryNameMatches(chosen.filename().string(),
-                                                     gSearchedLibrary)
+    w32::EnableWindow(ok, file && LibraryNameMatches(chosen.filename().string(), gSearchedLibrary)
                               ? w32::TRUE
                               : w32::FALSE);
   }

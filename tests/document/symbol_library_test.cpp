@@ -113,10 +113,10 @@ class SymbolLibraryTest : public doc_test::DocumentTest {
     TLayerHandler& s = *lib.Space(1);
     s.AddElement(Group(lib, "Window", MakeLine(doc_test::Tool2D(lib), 0, 0, 1, 1), kGroupOf2D),
                  false, false, false);
-    s.AddElement(Group(lib, "Door", MakeLine(doc_test::Tool2D(lib), 0, 0, 2, 0), kGroupOf2D),
-                 false, false, false);
-    s.AddElement(Group(lib, "Door", MakeLine(doc_test::Tool3D(lib), 0, 0, 0, 3), kGroupOf3D),
-                 false, true, false);
+    s.AddElement(Group(lib, "Door", MakeLine(doc_test::Tool2D(lib), 0, 0, 2, 0), kGroupOf2D), false,
+                 false, false);
+    s.AddElement(Group(lib, "Door", MakeLine(doc_test::Tool3D(lib), 0, 0, 0, 3), kGroupOf3D), false,
+                 true, false);
     s.AddElement(Group(lib, "Stair", MakeLine(doc_test::Tool3D(lib), 1, 1, 1, 3), kGroupOf3D),
                  false, true, false);
     const fs::path path = folder_ / "Furniture.OBX";
@@ -302,7 +302,10 @@ TEST_F(SymbolLibraryTest, TableWalksAndReferenceCountsCoverBothTables) {
   AddNamedEntry(d, 3, r);
   std::vector<std::string> order;
   ForEachNamedEntryObject(
-      d, [](tb::Handle h, void* out) { static_cast<std::vector<std::string>*>(out)->push_back(NameOf(h)); },
+      d,
+      [](tb::Handle h, void* out) {
+        static_cast<std::vector<std::string>*>(out)->push_back(NameOf(h));
+      },
       &order);
   EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
   const auto named = [](tb::Handle h, void* data) {
