@@ -22,6 +22,7 @@
 #include "document/main_document.h"
 #include "document/group_tool.h"
 #include "document/symbol_library.h"
+#include "shell/open_dialog.h"
 #include "document/symbol_library_dialog.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/window.h"
@@ -615,6 +616,58 @@ TEST_F(FileDialogsTest, LibraryDialogAddsTheSelectedSymbol) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(ElementHeader(added)->name + 1),
                         ElementHeader(added)->name[0]),
             "Bath");
+}
+
+}  // namespace
+
+namespace {
+
+tb::Handle FourBytePreview(TMainDocument&) {
+  tb::Handle h = tb::NewHandle(4);
+  std::memcpy(tb::Deref(h), "PICT", 4);
+  return h;
+}
+
+TEST_F(FileDialogsTest, SelectingADrawingInTheOpenDialogReadsItsPreview) {
+  {
+    TMainDocument* d = DrawingWithLines(1);
+    d->GetFile()->Specify(folder_ / "house.OBX");
+    const PreviewMaker previous = SetPreviewMaker(FourBytePreview);
+    d->SaveDrawingFile(kSaveCommand);
+    SetPreviewMaker(previous);
+    d->Free();
+  }
+  TVRelApp app;
+  std::vector<std::filesystem::path> files;
+  int step = 0;
+  bool previewed = false;
+  onIdle_ = [&] {
+    tb::DialogPtr dialog = tb::FrontWindow();
+    if (!dialog || !tb::IsDialog(dialog)) return;
+    switch (step++) {
+      case 0: {
+        // The list: "..", house.OBX, plan.obx.
+        tb::Rect box;
+        std::int16_t type = 0;
+        tb::Handle h;
+        tb::GetDialogItem(dialog, tb::kFileDialogList, &type, &h, &box);
+        const tb::Rect content = tb::GetWindowContentRect(dialog);
+        host_->Click(content.left + box.left + 40, content.top + box.top + 9 + 16);
+        break;
+      }
+      case 1:
+        previewed = CurrentDrawingPreview().picture &&
+                    tb::GetHandleSize(CurrentDrawingPreview().picture) == 4;
+        host_->Key(host::kVK_Escape);
+        break;
+      default:
+        break;
+    }
+  };
+  std::strncpy(gPreferences.lastOpenPath, folder_.c_str(), sizeof gPreferences.lastOpenPath - 1);
+  EXPECT_FALSE(app.ChooseDocuments(20, &files));
+  EXPECT_TRUE(previewed);
+  EXPECT_FALSE(CurrentDrawingPreview().picture);  // released with the dialog
 }
 
 }  // namespace
