@@ -188,24 +188,63 @@ std::vector<bool> MarkNewLibraryEntries(const TMainDocument& document, std::int1
   return marks;
 }
 
-tb::Handle ReadElementAtFilePosition(TMainDocument& document, const std::filesystem::path& path,
-                                     std::uint32_t position) {
+std::vector<tb::Handle> ReadElementsAtFilePositions(TMainDocument& document,
+                                                    const std::filesystem::path& path,
+                                                    const std::vector<std::uint32_t>& positions) {
   const std::vector<std::uint8_t> bytes = FileBytes(path);
-  if (position < 12 || position >= bytes.size()) tb::Failure(tb::kMemFullErr);
   ReadingFlagsScope flags(0, 0);
-  if (!CheckDocumentHeaderBytes(bytes.data(), std::int64_t(bytes.size()), false)) {
+  if (bytes.size() < 12 || bytes.size() > 0x7FFFFFFF ||
+      !CheckDocumentHeaderBytes(bytes.data(), std::int64_t(bytes.size()), false)) {
     tb::Failure(tb::kMemFullErr);
   }
-  const std::int32_t length = std::int32_t(bytes.size() - position);
+  std::vector<tb::Handle> elements(positions.size());
+  tb::OnFailure drop([&] {
+    for (tb::Handle h : elements) DisposeElement(h);
+  });
+  // One pass over the file in the order of the positions.
+  std::vector<std::size_t> order(positions.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+  const std::int32_t length = std::int32_t(bytes.size());
   tb::Handle data = tb::NewHandle(length);
   tb::FailNIL(data);
-  std::memcpy(tb::Deref(data), bytes.data() + position, std::size_t(length));
+  std::memcpy(tb::Deref(data), bytes.data(), bytes.size());
   StreamScope scope(0, length, kStreamRead);
   tb::DisposeHandle(StreamAttachHandle(data));
-  tb::Handle element;
-  document.toolHandler->ReadElement(kReadStream, &element);
-  if (!element) tb::Failure(tb::kMemFullErr);
-  return element;
+  std::vector<std::uint8_t> skipped;
+  std::size_t previous = positions.size();
+  for (std::size_t i : order) {
+    const std::uint32_t position = positions[i];
+    if (previous < positions.size() && positions[previous] == position) {
+      // The same element named twice: each member gets its own copy.
+      tb::Handle copy = elements[previous];
+      ToolOfElement(copy)->DuplicateElement(&copy);
+      elements[i] = copy;
+      continue;
+    }
+    previous = i;
+    const std::int32_t at = StreamGetPosition(kReadStream);
+    // A position inside an element already read, or outside the file,
+    // names no element.
+    if (position < 12 || position >= bytes.size() || std::int64_t(position) < at) {
+      tb::Failure(tb::kMemFullErr);
+    }
+    std::int32_t gap = std::int32_t(position) - at;
+    if (gap > 0) {
+      skipped.resize(std::size_t(gap));
+      StreamReadBytes(kReadStream, gap, skipped.data());
+    }
+    document.toolHandler->ReadElement(kReadStream, &elements[i]);
+    if (!elements[i]) tb::Failure(tb::kMemFullErr);
+  }
+  drop.Disarm();
+  return elements;
+}
+
+tb::Handle ReadElementAtFilePosition(TMainDocument& document, const std::filesystem::path& path,
+                                     std::uint32_t position) {
+  return ReadElementsAtFilePositions(document, path, {position}).front();
 }
 
 bool AddLibraryEntryToTable(LibraryDialogState& state, std::int32_t index) {
@@ -329,14 +368,11 @@ tb::Handle ReadDocumentAsSource(TMainDocument& d, const std::filesystem::path& s
     if (d.layout) d.layout->drawingScale = scale;
   });
   if (d.layout) d.layout->drawingScale = header.drawingScale;
-  for (std::int32_t i = 1; i <= count; ++i) {
-    std::uint32_t position;
-    std::memcpy(&position, tb::Deref(block) + kViewBlockHeaderSize + 4 * (i - 1), 4);
-    // The kind's post-read step runs inside the element reader.
-    tb::Handle member = ReadElementAtFilePosition(d, source, position);
-    SetGroupMember(group, i, member);
-    ElementHeader(group)->pointCount = std::int16_t(i);
-  }
+  std::vector<std::uint32_t> positions(std::size_t(count), 0);
+  std::memcpy(positions.data(), tb::Deref(block) + kViewBlockHeaderSize, positions.size() * 4);
+  // The kind's post-read step runs inside the element reader.
+  const std::vector<tb::Handle> members = ReadElementsAtFilePositions(d, source, positions);
+  for (std::int32_t i = 1; i <= count; ++i) SetGroupMember(group, i, members[std::size_t(i - 1)]);
   ElementHeader(group)->pointCount = std::int16_t(count);
   TTool* groupTool = ToolOfElement(group);
   groupTool->ComputeElementBounds(group);

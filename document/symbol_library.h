@@ -77,6 +77,11 @@ std::vector<LibraryIndexEntry> SortedLibraryEntries(tb::Handle block);
 // missing).
 tb::Handle ReadElementAtFilePosition(TMainDocument& document, const std::filesystem::path& path,
                                      std::uint32_t position);
+// The same for several positions in one pass over the file; the elements
+// come back in the order of the positions. On a failure none is kept.
+std::vector<tb::Handle> ReadElementsAtFilePositions(TMainDocument& document,
+                                                    const std::filesystem::path& path,
+                                                    const std::vector<std::uint32_t>& positions);
 
 // ---- Drawings read as sources --------------------------------------------------
 

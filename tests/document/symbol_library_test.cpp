@@ -20,6 +20,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document_test_support.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/file.h"
 #include "platform/resources/resource_strings.h"
 
@@ -323,6 +324,36 @@ TEST_F(SymbolLibraryTest, TableWalksAndReferenceCountsCoverBothTables) {
   EXPECT_EQ(CountMatchingElements(d), 0);
   SetXRefDisplay(d, 2);
   EXPECT_EQ(d.xrefDisplay, 2);
+}
+
+TEST_F(SymbolLibraryTest, ElementsAreReadAtTheirPositionsInAnyOrder) {
+  const fs::path library = SaveLibrary();
+  tb::Handle list = LoadBlockByTypeAndId(library, kBlockLIBL, 3);
+  const std::vector<LibraryIndexEntry> entries = SortedLibraryEntries(list);
+  tb::DisposeHandle(list);
+  ASSERT_EQ(entries.size(), 2u);  // Door, Window
+  TMainDocument& d = NewDocument();
+  const std::uint32_t door = entries[0].position;
+  const std::uint32_t window = entries[1].position;
+  std::vector<tb::Handle> read = ReadElementsAtFilePositions(d, library, {window, door, window});
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(NameOf(read[0]), "Window");
+  EXPECT_EQ(NameOf(read[1]), "Door");
+  EXPECT_EQ(NameOf(read[2]), "Window");
+  EXPECT_NE(read[0], read[2]);  // each its own copy
+  for (tb::Handle h : read) ToolOfElement(h)->DisposeElement(&h);
+  // A position in the header or outside the file names no element: the
+  // memory failure, nothing kept.
+  for (std::uint32_t bad : {std::uint32_t(4), std::uint32_t(fs::file_size(library) + 10)}) {
+    SCOPED_TRACE(bad);
+    try {
+      ReadElementsAtFilePositions(d, library, {door, bad});
+      ADD_FAILURE() << "no failure";
+    } catch (const tb::FailureError& e) {
+      EXPECT_EQ(e.code(), tb::kMemFullErr);
+    }
+  }
+  EXPECT_EQ(OldFormatFlag, 0);
 }
 
 }  // namespace
