@@ -30,6 +30,10 @@ struct Show3DBinding {
   void (*setObjectList)(TShow3D& display, TLayerG* list);
   // Releases the light records and the rendering results, then the display.
   void (*release)(TShow3D* display);
+  // The 3D display section of drawing files; null: the document keeps the
+  // section as read.
+  void (*writeSettings)(const TShow3D& display, std::int16_t file) = nullptr;
+  void (*readSettings)(TShow3D& display, std::int16_t file) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/alerts.h"
 #include "core/file_kinds.h"
 #include "document/document_blocks.h"
 #include "document/element_kind.h"
+#include "document/symbol_library.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -28,6 +30,7 @@ namespace {
 SaveDialogRunner gSaveDialogRunner = nullptr;
 // The file a save command chose in advance, while its save runs.
 const fw::TFile* gChosenTarget = nullptr;
+PreviewMaker gPreviewMaker = nullptr;
 
 constexpr fw::OSType FourCC(const char (&s)[5]) {
   return (fw::OSType(std::uint8_t(s[0])) << 24) | (fw::OSType(std::uint8_t(s[1])) << 16) |
@@ -230,6 +233,20 @@ void TSaveMainDocCommand::PerformAction() {
     if (!chosen.HasSpecification() || chosen.GetFileType() == 0x20202020) return;
   }
   target->SetFileType(kTemplateFileType);
+  // A template is known by its extension: the drawing's becomes the
+  // template's, any other is kept and the template's added.
+  {
+    std::filesystem::path path = target->GetPath();
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), ::toupper);
+    if (ext == ".OBX") {
+      path.replace_extension(".OBT");
+      target->Specify(path);
+    } else if (ext != ".OBT") {
+      path += ".OBT";
+      target->Specify(path);
+    }
+  }
   // The document's file takes the target for the write and gets its own
   // specification back afterwards: the open document stays attached to
   // its own file.
@@ -252,6 +269,8 @@ void TSaveMainDocCommand::PerformAction() {
   own->SetFileType(kTemplateFileType);
   d.SaveDrawingFile(kSaveAsTemplateCommand);
 }
+
+PreviewMaker SetPreviewMaker(PreviewMaker maker) { return std::exchange(gPreviewMaker, maker); }
 
 void RunSaveCommand(TMainDocument& d, fw::CommandNumber command, fw::TFile* file) {
   auto* save = new TSaveMainDocCommand();
@@ -290,8 +309,14 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
     return;
   }
   ShowStatus(kMakingPreviewMessage);
-  // Stand-in until the drawing and 3D views exist: no view makes a
-  // preview, so no 'PICT' block is written.
+  // Stand-in until the drawing and 3D views exist: they install the maker;
+  // without one no 'PICT' block is written.
+  tb::DisposeHandle(previewPicture);
+  previewPicture = gPreviewMaker ? gPreviewMaker(*this) : tb::kNoHandle;
+  tb::ScopeExit dropPreview([this] {
+    tb::DisposeHandle(previewPicture);
+    previewPicture = tb::kNoHandle;
+  });
   ShowStatus(kSavingMessage);
 
   std::vector<HeldBackList> held;
@@ -355,6 +380,10 @@ void TMainDocument::RunMenuCommand(fw::CommandNumber command) {
   // The element edits run as one undoable command class.
   if (IsVrelCommandNumber(command)) {
     PerformVrelCommand(*this, command);
+    return;
+  }
+  if (command == kLibraryCommand) {
+    OpenSymbolLibrary(*this);
     return;
   }
   TEditionDocument::RunMenuCommand(command);

@@ -11,6 +11,7 @@
 #include "platform/framework/command.h"
 #include "platform/framework/document.h"
 #include "platform/framework/file.h"
+#include "platform/memory/memory.h"
 
 class TMainDocument;
 struct ExchangeSettings;
@@ -49,6 +50,12 @@ struct SaveDialogAnswer {
 using SaveDialogRunner = bool (*)(const SaveDialogParameters& parameters,
                                   const std::vector<fw::OSType>& types, SaveDialogAnswer* answer);
 SaveDialogRunner SetSaveDialogRunner(SaveDialogRunner runner);
+
+// Makes the preview picture of a save (written as block 'PICT' 0): of the
+// 3D view in mode 3, otherwise of the drawing view. The views install it;
+// answering none, or none installed, writes no preview.
+using PreviewMaker = tb::Handle (*)(TMainDocument& document);
+PreviewMaker SetPreviewMaker(PreviewMaker maker);
 
 // Keeps the scope the dialog reports when it is confirmed (code -1001).
 std::int32_t KeepSaveScopeHook(std::int32_t code, void* scope, void* settings);

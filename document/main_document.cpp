@@ -339,15 +339,22 @@ fw::TFile* TMainDocument::CreateFileObject() {
 
 void TMainDocument::OpenExistingFile(bool forPrinting) {
   ReadFromFile(forPrinting);
-  if (olderVariant && GetFile()) {
-    SetTitle(GetFile()->GetName());
-    try {
-      SaveDocument(fw::cSaveAs);
-    } catch (const tb::FailureError& e) {
-      if (!e.IsCancel()) throw;
-    }
-  }
+  ConvertOlderVariant();
   // The materials table imports its library once it exists.
+}
+
+void TMainDocument::ConvertOlderVariant() {
+  if (!olderVariant || !GetFile()) return;
+  SetTitle(GetFile()->GetName());
+  try {
+    // Save as chooses the file; the save under it writes the current
+    // variant.
+    SaveDrawingFile(32);
+  } catch (const tb::FailureError& e) {
+    if (!e.IsCancel()) throw;
+    return;
+  }
+  olderVariant = 0;
 }
 
 void TMainDocument::MakeUntitledName() {

@@ -168,6 +168,9 @@ class TMainDocument : public TEditionDocument {
   // at once: its windows take the file's name and it is saved under the
   // name the save-as dialog gives (cancelling keeps it as read).
   void OpenExistingFile(bool forPrinting);
+  // The conversion step of opening, for a document already read (the
+  // application's open runs it): nothing for a current-variant drawing.
+  void ConvertOlderVariant();
   // A document read from an older-variant file keeps its name; others get
   // the framework's next untitled name.
   void MakeUntitledName();

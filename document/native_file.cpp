@@ -11,6 +11,7 @@
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
 #include "document/document_blocks.h"
+#include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -108,7 +109,10 @@ void ReadToolSection(TMainDocument& d) {
 }
 
 void WriteDisplaySection(TMainDocument& d, std::int16_t file) {
-  if (!d.keptDisplaySection.empty()) {
+  const Show3DBinding* binding = GetShow3DBinding();
+  if (binding && binding->writeSettings && d.show3D) {
+    binding->writeSettings(*d.show3D, file);
+  } else if (!d.keptDisplaySection.empty()) {
     sf::WriteRaw(file, d.keptDisplaySection.data(), std::int32_t(d.keptDisplaySection.size()));
   } else {
     sf::Write<std::uint32_t>(file, 0);
@@ -116,6 +120,11 @@ void WriteDisplaySection(TMainDocument& d, std::int16_t file) {
 }
 
 void ReadDisplaySection(TMainDocument& d) {
+  const Show3DBinding* binding = GetShow3DBinding();
+  if (binding && binding->readSettings && d.show3D) {
+    binding->readSettings(*d.show3D, kStream);
+    return;
+  }
   std::vector<std::uint8_t> bytes;
   const std::uint32_t length = TakeNumber<std::uint32_t>(bytes);
   Take(bytes, std::int64_t(length), "3D display settings");

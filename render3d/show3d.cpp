@@ -10,6 +10,7 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "platform/files/file_io.h"
+#include "render3d/show3d_section.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/file_spec.h"
 #include "platform/framework/object.h"
@@ -256,7 +257,11 @@ void ReleaseDisplay(TShow3D* display) {
   display->Free();
 }
 
-constexpr Show3DBinding kBinding{CreateDisplay, BindToolHandler, BindObjectList, ReleaseDisplay};
+void WriteSettings(const TShow3D& display, std::int16_t file) { WriteShow3DSettings(display, file); }
+void ReadSettings(TShow3D& display, std::int16_t file) { ReadShow3DSettings(display, file); }
+
+constexpr Show3DBinding kBinding{CreateDisplay,  BindToolHandler, BindObjectList,
+                                 ReleaseDisplay, WriteSettings,   ReadSettings};
 
 }  // namespace
 

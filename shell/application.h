@@ -87,6 +87,9 @@ class TVRelApp : public fw::TApplication {
   // command; the rest open as documents.
   void HandleOpenEvent(const std::vector<std::filesystem::path>& files) override;
   bool StartupOpenRequested() const { return startupOpenRequested_; }
+  // The kind of the file the open dialog chose last ('TEXT' files take the
+  // offered kind their extension names).
+  fw::OSType ChosenFileType() const { return chosenFileType_; }
 
   PreferencesFile* GetPreferencesFile() const { return preferencesFile_.get(); }
   tb::Handle GetMenuBar(std::int16_t id) const;
@@ -98,6 +101,7 @@ class TVRelApp : public fw::TApplication {
   std::unique_ptr<PreferencesFile> preferencesFile_;
   bool startupWindowsBuilt_ = false;
   bool startupOpenRequested_ = false;
+  fw::OSType chosenFileType_ = 0;
   bool suspended_ = false;
   bool activateFlag_ = true;
   bool documentFlag_ = false;

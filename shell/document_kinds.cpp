@@ -10,6 +10,7 @@
 #include "document/file_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
+#include "document/symbol_library.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_spec.h"
 #include "platform/files/file_types.h"
@@ -17,6 +18,8 @@
 #include "platform/resources/resource_strings.h"
 #include "shell/application.h"
 #include "shell/file_dialogs.h"
+#include "shell/open_dialog.h"
+#include "platform/dialogs/standard_file.h"
 #include "shell/preferences.h"
 
 namespace {
@@ -43,8 +46,20 @@ bool RunProgramSaveDialog(const SaveDialogParameters& p, const std::vector<fw::O
   return true;
 }
 
+// The library command's file: the application's open dialog for it.
+bool ChooseProgramLibraryFile(TMainDocument&, std::filesystem::path* path) {
+  auto* app = dynamic_cast<TVRelApp*>(fw::GetApplication());
+  std::vector<std::filesystem::path> files;
+  if (!app || !app->ChooseDocuments(kLibraryCommand, &files) || files.empty()) return false;
+  *path = files.front();
+  return true;
+}
+
 struct InstallSaveDialog {
-  InstallSaveDialog() { SetSaveDialogRunner(RunProgramSaveDialog); }
+  InstallSaveDialog() {
+    SetSaveDialogRunner(RunProgramSaveDialog);
+    SetLibraryFileChooser(ChooseProgramLibraryFile);
+  }
 } gInstallSaveDialog;
 
 }  // namespace
@@ -131,6 +146,9 @@ std::vector<fw::OSType> TVRelApp::OpenableFileTypes(fw::CommandNumber command) {
       return list({"QBDa", "DXF ", "DWG "});
     case 15201:
       return list({"QBDa"});
+    case 777:
+      // Symbol libraries are drawings.
+      return list({"QBDa"});
     case 15202:
     case 15203:
       return list({"DWG ", "DXF "});
@@ -143,42 +161,42 @@ bool TVRelApp::ChooseDocuments(fw::CommandNumber command,
                                std::vector<std::filesystem::path>* files) {
   files->clear();
   const std::vector<fw::OSType> types = OpenableFileTypes(command);
-  std::int16_t templateId = kImportDialogTemplate;
-  std::int16_t item = 1;
-  switch (command) {
-    case 20:
-    case 800:
-      templateId = kOpenPreviewDialogTemplate;
-      item = command == 800 ? 6 : 1;
-      break;
-    case 15200:
-    case 15201:
-      templateId = kOpenPreviewDialogTemplate;
-      item = 3;
-      break;
-    case 209:
-      item = 2;
-      break;
-    case 779:
-      item = 5;
-      break;
-    case 778:
-      item = 4;
-      break;
-    default:
-      break;
-  }
+  const OpenDialogParameters p = OpenDialogParametersFor(std::int16_t(command));
   tb::Str255 prompt;
-  tb::GetIndString(prompt, kOpenPromptList, item);
+  tb::GetIndString(prompt, kOpenPromptList, p.promptItem);
+  if (command == 777) {
+    prompt = tb::Str255(prompt.Str() + " \"" + SearchedLibraryName() + "\"");
+  }
   FileDialogReply reply;
   const char* lastPath = gPreferences.lastOpenPath[0] ? gPreferences.lastOpenPath : nullptr;
-  // The preview of the drawing dialogs comes with the drawing previews.
-  RunOpenFileDialog(prompt, types.data(), std::int16_t(types.size()), &reply, templateId, nullptr,
-                    nullptr, lastPath);
+  if (p.windowsDialog) {
+    RunOpenFileDialog(prompt, types.data(), std::int16_t(types.size()), &reply, p.templateId,
+                      p.hook, p.hookData, lastPath);
+    CurrentDrawingPreview().Forget();
+  } else {
+    tb::StandardFileReply standard;
+    const OpenFileFilter filter = p.filter;
+    void* filterData = p.filterData;
+    tb::CustomGetFile(
+        [filter, filterData](const tb::CInfoPBRec* pb, void*) {
+          return filter && filter(pb, filterData);
+        },
+        std::int16_t(types.size()), types.empty() ? nullptr : types.data(), &standard,
+        p.templateId, tb::Point{-1, -1},
+        [](std::int16_t item, tb::DialogPtr, void*) { return item; }, nullptr, prompt);
+    reply.chosen = standard.sfGood ? 1 : 0;
+    reply.fileType = standard.sfType;
+    reply.spec = standard.sfFile;
+  }
   if (!reply.chosen) return false;
   std::filesystem::path path;
   if (tb::FSpGetFullPath(reply.spec, &path) != tb::kNoErr) return false;
   const std::string full = path.string();
+  chosenFileType_ = reply.fileType;
+  if (reply.fileType == Type("TEXT")) {
+    chosenFileType_ =
+        OfferedTypeForTextFile(path.filename().string(), types.data(), std::int16_t(types.size()));
+  }
   std::memset(gPreferences.lastOpenPath, 0, sizeof gPreferences.lastOpenPath);
   std::memcpy(gPreferences.lastOpenPath, full.data(),
               std::min(full.size(), sizeof gPreferences.lastOpenPath - 1));
@@ -193,7 +211,13 @@ fw::TDocument* TVRelApp::OpenNew(fw::CommandNumber kind) {
 
 fw::TDocument* TVRelApp::OpenOld(fw::CommandNumber command, const std::filesystem::path& path) {
   if (command != 778 && !startupWindowsBuilt_) startupOpenRequested_ = true;
-  return TApplication::OpenOld(command, path);
+  const bool alreadyOpen = FindDocumentForFile(path) != nullptr;
+  fw::TDocument* document = TApplication::OpenOld(command, path);
+  // A drawing of the older variant is converted as it opens.
+  if (auto* drawing = dynamic_cast<TMainDocument*>(document); drawing && !alreadyOpen) {
+    drawing->ConvertOlderVariant();
+  }
+  return document;
 }
 
 void TVRelApp::HandleOpenEvent(const std::vector<std::filesystem::path>& files) {

@@ -385,6 +385,87 @@ TEST_F(DrawingFileTest, OlderVariantOpensWithoutTheLaterSections) {
   EXPECT_EQ(c.Space(1)->list2D->ElementCount(), 10);
 }
 
+// The save-as dialog of the conversion: answers the path the test sets.
+fs::path gConvertTo;
+bool AnswerConversionDialog(const SaveDialogParameters&, const std::vector<fw::OSType>&,
+                            SaveDialogAnswer* answer) {
+  if (gConvertTo.empty()) return false;
+  answer->type = kDrawingFileType;
+  answer->path = gConvertTo;
+  return true;
+}
+
+TEST_F(DrawingFileTest, OlderVariantIsConvertedAsItOpens) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path native = folder_ / "plan.OBX";
+  Save(a, native);
+  const Bytes written = FileBytes(native);
+  Walk walk;
+  OtherByteOrder(written, &walk);
+  Bytes older(written.begin(), written.begin() + 8);
+  older.insert(older.end(), written.begin() + 12,
+               written.begin() + std::ptrdiff_t(walk.sectionsEnd));
+  const std::uint8_t tag[] = {0x39, 0x2E, 0x34, 0x56};
+  std::memcpy(older.data(), tag, 4);
+  SetField<std::uint32_t>(older, 4, std::uint32_t(older.size()));
+  const fs::path path = folder_ / "old plan.OBX";
+  PutBytes(path, older);
+  const SaveDialogRunner previous = SetSaveDialogRunner(AnswerConversionDialog);
+  tb::ScopeExit restore([&] {
+    SetSaveDialogRunner(previous);
+    gConvertTo.clear();
+  });
+
+  // Cancelled: the drawing stays as read, named after its file.
+  TMainDocument& kept = NewDocument();
+  kept.GetFile()->Specify(path);
+  kept.OpenExistingFile(false);
+  EXPECT_EQ(kept.olderVariant, 1);
+  EXPECT_EQ(kept.GetTitle(), "old plan.OBX");
+  EXPECT_EQ(FileBytes(path), older);
+
+  gConvertTo = folder_ / "new plan.OBX";
+  TMainDocument& b = NewDocument();
+  b.GetFile()->Specify(path);
+  b.OpenExistingFile(false);
+  EXPECT_EQ(b.olderVariant, 0);
+  EXPECT_EQ(b.GetFile()->GetPath(), gConvertTo);
+  EXPECT_EQ(b.GetTitle(), "new plan.OBX");
+  EXPECT_FALSE(b.UnsavedChanges());
+  EXPECT_EQ(FileBytes(path), older);  // the older file is left as it was
+  const Bytes converted = FileBytes(gConvertTo);
+  ASSERT_GE(converted.size(), 4u);
+  EXPECT_EQ(Field<std::uint32_t>(converted, 0), kDrawingFileTag);
+  TMainDocument& c = Open(gConvertTo);
+  EXPECT_EQ(c.Space(1)->list2D->ElementCount(), 10);
+  EXPECT_EQ(c.symbolCount2D, 2u);
+}
+
+// The preview the views would make: a small block of known bytes.
+tb::Handle TestPreview(TMainDocument&) {
+  tb::Handle h = tb::NewHandle(6);
+  std::memcpy(tb::Deref(h), "pictur", 6);
+  return h;
+}
+
+TEST_F(DrawingFileTest, APreviewIsWrittenOnlyWhenAViewMakesOne) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path path = folder_ / "plan.OBX";
+  const PreviewMaker previous = SetPreviewMaker(TestPreview);
+  Save(a, path);
+  SetPreviewMaker(previous);
+  EXPECT_FALSE(a.previewPicture);  // released after the save
+  tb::Handle picture = LoadBlockByTypeAndId(path, kBlockPICT, 0);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(tb::Deref(picture)), 6), "pictur");
+  tb::DisposeHandle(picture);
+  // The next save without a preview writes no 'PICT' block.
+  Save(a, path);
+  EXPECT_EQ(CountBlocksOfType(path, kBlockPICT), 0);
+  TMainDocument& b = Open(path);
+  EXPECT_EQ(b.Space(1)->list2D->ElementCount(), 10);
+}
+
 // ---- Refused files -------------------------------------------------------------
 
 struct Damage {

@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include "platform/framework/file.h"
+#include "document/file_handler.h"
+#include <unistd.h>
+#include <filesystem>
 
 #include <cmath>
 
@@ -208,6 +212,27 @@ TEST_F(DocumentDisplayTest, EveryDocumentHasItsDisplayOverTheShared3DList) {
   EXPECT_EQ(desc->parentName, "TObject");
   EXPECT_NE(fw::FindClassDesc("TVisiLayerG"), nullptr);
   EXPECT_EQ(fw::FindClassDesc("TLightSourceTool")->parentName, "TTool3D");
+}
+
+TEST_F(DocumentDisplayTest, TheDisplaySettingsTravelWithTheDrawingFile) {
+  TMainDocument& d = NewDocument();
+  ASSERT_NE(d.show3D, nullptr);
+  d.show3D->lens = 35.0;
+  d.show3D->viewAzimuth = 1.25;
+  const std::filesystem::path path =
+      std::filesystem::path(::testing::TempDir()) /
+      ("display_" + std::to_string(::getpid()) + ".OBX");
+  d.GetFile()->Specify(path);
+  d.SaveDrawingFile(kSaveCommand);
+  TMainDocument& e = NewDocument();
+  e.GetFile()->Specify(path);
+  e.ReadFromFile(false);
+  std::filesystem::remove(path);
+  const double lens = e.show3D->lens;
+  const double azimuth = e.show3D->viewAzimuth;
+  EXPECT_EQ(lens, 35.0);
+  EXPECT_EQ(azimuth, 1.25);
+  EXPECT_TRUE(e.keptDisplaySection.empty());  // read by the display itself
 }
 
 }  // namespace

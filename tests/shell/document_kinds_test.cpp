@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
+#include <cstring>
 
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -125,6 +127,7 @@ TEST_F(DocumentKindsTest, OpenDialogOffersTheKindsOfTheCommand) {
   EXPECT_EQ(text(20), "QBDa,QBDt,");
   EXPECT_EQ(text(800), "QBDa,QBDt,");
   EXPECT_EQ(text(776), "VLML,");
+  EXPECT_EQ(text(777), "QBDa,");
   EXPECT_EQ(text(15200), "QBDa,DXF ,DWG ,");
   EXPECT_EQ(text(15203), "DWG ,DXF ,");
   EXPECT_EQ(text(209),
@@ -155,6 +158,46 @@ TEST_F(DocumentKindsTest, TemplateOpensAsAnUntitledCopy) {
   EXPECT_FALSE(d->GetFile()->HasSpecification());
   EXPECT_EQ(d->Space(1)->list2D->ElementCount(), 2);
   EXPECT_NE(d->GetTitle(), "form.OBT");
+}
+
+// The save-as dialog of the conversion answers this path.
+fs::path gConvertTo;
+bool AnswerConversion(const SaveDialogParameters&, const std::vector<fw::OSType>&,
+                      SaveDialogAnswer* answer) {
+  answer->type = kDrawingFileType;
+  answer->path = gConvertTo;
+  return !gConvertTo.empty();
+}
+
+TEST_F(DocumentKindsTest, AnOlderDrawingIsConvertedAsItOpens) {
+  SaveDrawing(folder_ / "plan.OBX", 4);
+  // The older variant: its own tag, the length, and no directory offset
+  // (what follows the universes is never read for it).
+  std::ifstream in(folder_ / "plan.OBX", std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> older(bytes.begin(), bytes.begin() + 8);
+  older.insert(older.end(), bytes.begin() + 12, bytes.end());
+  const char tag[] = {0x39, 0x2E, 0x34, 0x56};
+  std::copy(tag, tag + 4, older.begin());
+  const std::uint32_t length = std::uint32_t(older.size());
+  std::memcpy(older.data() + 4, &length, 4);
+  const fs::path path = folder_ / "old plan.OBX";
+  std::ofstream(path, std::ios::binary).write(older.data(), std::streamsize(older.size()));
+  gConvertTo = folder_ / "converted.OBX";
+  const SaveDialogRunner previous = SetSaveDialogRunner(AnswerConversion);
+  fw::TDocument* opened = app_->OpenOld(20, path);
+  SetSaveDialogRunner(previous);
+  auto* d = dynamic_cast<TMainDocument*>(opened);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->olderVariant, 0);
+  EXPECT_EQ(d->GetFile()->GetPath(), gConvertTo);
+  EXPECT_EQ(d->GetTitle(), "converted.OBX");
+  EXPECT_EQ(d->Space(1)->list2D->ElementCount(), 4);
+  std::ifstream converted(gConvertTo, std::ios::binary);
+  char head[4] = {};
+  converted.read(head, 4);
+  EXPECT_EQ(std::string(head, 4), std::string("2.5W"));
+  gConvertTo.clear();
 }
 
 TEST_F(DocumentKindsTest, NoNewDocumentBeforeTheStartUpWindows) {

@@ -20,6 +20,12 @@
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/group_tool.h"
+#include "document/symbol_library.h"
+#include "shell/open_dialog.h"
+#include "document/symbol_library_dialog.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/failures/failures.h"
 #include "platform/dialogs/file_dialog.h"
@@ -404,10 +410,26 @@ TEST_F(FileDialogsTest, OpenListsDrawingsAndTemplates) {
   onIdle_ = [&] {
     tb::DialogPtr dialog = tb::FrontWindow();
     if (!dialog || !tb::IsDialog(dialog)) return;
-    if (step++ == 0) {
-      Snapshot("drawing_open");
-      host_->TypeText("form.obt");
-      host_->Key(host::kVK_Return);
+    const tb::Point kind = ItemCentre(tb::kFileDialogKind);
+    switch (step++) {
+      case 0:
+        Snapshot("drawing_open");
+        // The kinds: drawings, templates, then "All Files (*.*)".
+        host_->Click(kind.h, kind.v);
+        host_->Click(kind.h, kind.v + 11 + 2 * 16 + 8);
+        break;
+      case 1:
+        Snapshot("drawing_open_all_files");
+        host_->Click(kind.h, kind.v);
+        host_->Click(kind.h, kind.v + 11 + 16 + 8);
+        break;
+      case 2:
+        Snapshot("drawing_open_templates");
+        host_->TypeText("form.obt");
+        host_->Key(host::kVK_Return);
+        break;
+      default:
+        break;
     }
   };
   std::strncpy(gPreferences.lastOpenPath, folder_.c_str(), sizeof gPreferences.lastOpenPath - 1);
@@ -415,6 +437,237 @@ TEST_F(FileDialogsTest, OpenListsDrawingsAndTemplates) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].filename(), "form.obt");
   EXPECT_EQ(std::string(gPreferences.lastOpenPath), files[0].string());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+}
+
+TMainDocument* DrawingWithLines(int lines) {
+  auto* d = new TMainDocument();
+  d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  TTool& tool = *d->toolHandler->ToolOfKind(5);
+  for (int i = 0; i < lines; ++i) {
+    tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+    tool.InitElementStyle(h);
+    ElementHeader(h)->pointCount = 2;
+    ElementVertex(h, 2)->first = i + 1;
+    d->Space(1)->AddElement(h, false, false, false);
+  }
+  return d;
+}
+
+TEST_F(FileDialogsTest, SaveAsTemplateWritesATemplateThatOpensAsAnUntitledCopy) {
+  TVRelApp app;
+  TMainDocument* d = DrawingWithLines(2);
+  tb::ScopeExit freeDocument([&] {
+    app.ForgetDocument(d);
+    d->Free();
+  });
+  const std::filesystem::path own = folder_ / "house.OBX";
+  d->GetFile()->Specify(own);
+  d->SetTitle("house.OBX");
+  d->SaveDrawingFile(kSaveCommand);
+  int step = 0;
+  onIdle_ = [&] {
+    tb::DialogPtr dialog = tb::FrontWindow();
+    if (!dialog || !tb::IsDialog(dialog)) return;
+    if (step++ == 0) {
+      Snapshot("drawing_save_as_template");
+      host_->TypeText("standard");
+      host_->Key(host::kVK_Return);
+    }
+  };
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
+  tb::ScopeExit back([&] { std::filesystem::current_path(before); });
+  d->RunMenuCommand(kSaveAsTemplateCommand);
+  onIdle_ = nullptr;
+  EXPECT_EQ(step, 1);
+  // The template is written as ".OBT"; the drawing keeps its own file.
+  const std::filesystem::path templ = folder_ / "standard.OBT";
+  ASSERT_TRUE(std::filesystem::exists(templ));
+  EXPECT_EQ(d->GetFile()->GetPath(), own);
+  EXPECT_EQ(d->GetTitle(), "house.OBX");
+  EXPECT_EQ(ReadBytes(templ), ReadBytes(own));
+
+  fw::TDocument* opened = app.OpenOld(20, templ);
+  auto* copy = dynamic_cast<TMainDocument*>(opened);
+  ASSERT_NE(copy, nullptr);
+  tb::ScopeExit freeCopy([&] {
+    app.ForgetDocument(copy);
+    copy->Free();
+  });
+  Snapshot("template_opened_untitled");
+  EXPECT_FALSE(copy->GetFile()->HasSpecification());
+  EXPECT_NE(copy->GetTitle(), "standard.OBT");
+  EXPECT_EQ(copy->Space(1)->list2D->ElementCount(), 2);
+}
+
+TEST_F(FileDialogsTest, AnInvalidElementStopsTheSaveWithItsAlertAndWritesNothing) {
+  TMainDocument* d = DrawingWithLines(1);
+  tb::ScopeExit freeDocument([&] { d->Free(); });
+  const std::filesystem::path path = folder_ / "plan.OBX";
+  d->GetFile()->Specify(path);
+  d->SaveDrawingFile(kSaveCommand);
+  const std::vector<std::uint8_t> before = ReadBytes(path);
+  TTool& tool = *d->toolHandler->ToolOfKind(5);
+  tb::Handle bad = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+  tool.InitElementStyle(bad);
+  ElementHeader(bad)->pointCount = 1;  // a line needs two points
+  d->Space(1)->list2D->ObjectListAppend(bad);
+  std::string shown;
+  onIdle_ = [&] {
+    tb::WindowPtr front = tb::FrontWindow();
+    if (!front || !shown.empty()) return;
+    Snapshot("drawing_save_invalid_element");
+    shown = "alert";
+    host_->Key(host::kVK_Return);
+  };
+  d->RunMenuCommand(kSaveCommand);
+  onIdle_ = nullptr;
+  EXPECT_EQ(shown, "alert");
+  EXPECT_EQ(ReadBytes(path), before);
+  tb::DisposeHandle(bad);
+}
+
+}  // namespace
+
+namespace {
+
+std::filesystem::path gLibraryPath;
+bool ChooseLibraryForTest(TMainDocument&, std::filesystem::path* path) {
+  *path = gLibraryPath;
+  return true;
+}
+
+tb::Handle NamedGroup(TMainDocument& d, const char* name) {
+  TTool& tool = *d.toolHandler->ToolOfKind(5);
+  tb::Handle line = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+  tool.InitElementStyle(line);
+  ElementHeader(line)->pointCount = 2;
+  ElementVertex(line, 2)->first = 1;
+  tb::Handle g = d.toolHandler->NewGroupElement(1);
+  SetGroupMember(g, 1, line);
+  ElementHeader(g)->pointCount = 1;
+  SetGroupType(g, kGroupOf2D);
+  ToolOfElement(g)->SetElementName(g, tb::Str255(name));
+  return g;
+}
+
+// Shows dialog 2851, keeps a picture, then clicks Add and confirms.
+host::HeadlessHost* gDialogHost = nullptr;
+bool gDialogConfirmed = false;
+bool PictureAndAddFirst(LibraryDialogState& state) {
+  fw::TWindow* window = MakeLibraryDialog(state);
+  tb::ScopeExit close([window] { window->CloseAndRelease(); });
+  window->Open();
+  window->Select();
+  tb::EventRecord ev;
+  while (tb::GetNextEvent(tb::updateMask | tb::activMask, &ev)) {
+    fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
+  }
+  tb::PresentScreen();
+  gDialogHost->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/symbol_library_dialog.png");
+  fw::TView* add = window->FindSubviewById(fw::MakeID("add "));
+  const fw::VRect r = add->LocalToWindow(add->GetExtent());
+  const tb::Rect content = tb::GetWindowContentRect(window->GetWMgrWindow());
+  gDialogHost->Click(content.left + (r.left + r.right) / 2, content.top + (r.top + r.bottom) / 2);
+  gDialogHost->Key(host::kVK_Return);
+  gDialogConfirmed = fw::PoseModally(window) == fw::kOkItem;
+  return gDialogConfirmed;
+}
+
+TEST_F(FileDialogsTest, LibraryDialogAddsTheSelectedSymbol) {
+  {
+    TMainDocument* lib = DrawingWithLines(0);
+    for (const char* name : {"Window", "Door", "Bath"}) {
+      lib->Space(1)->AddElement(NamedGroup(*lib, name), false, false, false);
+    }
+    gLibraryPath = folder_ / "Parts.OBX";
+    lib->GetFile()->Specify(gLibraryPath);
+    lib->SaveDrawingFile(kSaveCommand);
+    lib->Free();
+  }
+  TMainDocument* d = DrawingWithLines(0);
+  tb::ScopeExit freeDocument([d] { d->Free(); });
+  // "Door" is in the drawing already.
+  NamedEntryRecord door;
+  door.definition = NamedGroup(*d, "Door").id;
+  AddNamedEntry(*d, 2, door);
+  const LibraryFileChooser previous = SetLibraryFileChooser(ChooseLibraryForTest);
+  const LibraryDialogRunner previousRunner = SetLibraryDialogRunner(PictureAndAddFirst);
+  tb::ScopeExit restore([&] {
+    SetLibraryFileChooser(previous);
+    SetLibraryDialogRunner(previousRunner);
+  });
+  gDialogHost = host_;
+  OpenSymbolLibrary(*d);
+  EXPECT_TRUE(gDialogConfirmed);
+  // The first new entry (Bath) was selected and added; OK kept it.
+  ASSERT_EQ(d->symbolCount2D, 2u);
+  const tb::Handle added(NamedEntry(*d, 2, 1).definition);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(ElementHeader(added)->name + 1),
+                        ElementHeader(added)->name[0]),
+            "Bath");
+}
+
+}  // namespace
+
+namespace {
+
+tb::Handle FourBytePreview(TMainDocument&) {
+  tb::Handle h = tb::NewHandle(4);
+  std::memcpy(tb::Deref(h), "PICT", 4);
+  return h;
+}
+
+TEST_F(FileDialogsTest, SelectingADrawingInTheOpenDialogReadsItsPreview) {
+  {
+    TMainDocument* d = DrawingWithLines(1);
+    d->GetFile()->Specify(folder_ / "house.OBX");
+    const PreviewMaker previous = SetPreviewMaker(FourBytePreview);
+    d->SaveDrawingFile(kSaveCommand);
+    SetPreviewMaker(previous);
+    d->Free();
+  }
+  TVRelApp app;
+  std::vector<std::filesystem::path> files;
+  int step = 0;
+  bool previewed = false;
+  onIdle_ = [&] {
+    tb::DialogPtr dialog = tb::FrontWindow();
+    if (!dialog || !tb::IsDialog(dialog)) return;
+    switch (step++) {
+      case 0: {
+        // The list: "..", house.OBX, plan.obx.
+        tb::Rect box;
+        std::int16_t type = 0;
+        tb::Handle h;
+        tb::GetDialogItem(dialog, tb::kFileDialogList, &type, &h, &box);
+        const tb::Rect content = tb::GetWindowContentRect(dialog);
+        host_->Click(content.left + box.left + 40, content.top + box.top + 9 + 16);
+        break;
+      }
+      case 1:
+        previewed = CurrentDrawingPreview().picture &&
+                    tb::GetHandleSize(CurrentDrawingPreview().picture) == 4;
+        host_->Key(host::kVK_Escape);
+        break;
+      default:
+        break;
+    }
+  };
+  std::strncpy(gPreferences.lastOpenPath, folder_.c_str(), sizeof gPreferences.lastOpenPath - 1);
+  EXPECT_FALSE(app.ChooseDocuments(20, &files));
+  EXPECT_TRUE(previewed);
+  EXPECT_FALSE(CurrentDrawingPreview().picture);  // released with the dialog
 }
 
 }  // namespace

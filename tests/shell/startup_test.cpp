@@ -39,6 +39,13 @@
 #include "platform/win32/profile.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/file_handler.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/framework/file.h"
 #include "shell/application.h"
 #include "shell/preferences.h"
 #include "shell/program_main.h"
@@ -270,6 +277,46 @@ TEST_F(StartupTest, ARequestFromTheCommandLineAndOneArrivingDuringStartUpAreBoth
   delete gApplicationObject;
   ProgramEnd();
   SetOpenFilesFromWindows(old);
+}
+
+TEST_F(StartupTest, ADrawingNamedAtStartOpensOnceStartUpIsDone) {
+  host::HeadlessHost& h = StartProgram();
+  // A drawing of three lines, saved by a document of this run.
+  const fs::path path = root / "Site Plan.OBX";
+  {
+    auto* d = new TMainDocument();
+    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    TTool& tool = *d->toolHandler->ToolOfKind(5);
+    for (int i = 0; i < 3; ++i) {
+      tb::Handle e = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+      tool.InitElementStyle(e);
+      ElementHeader(e)->pointCount = 2;
+      ElementVertex(e, 2)->first = i + 1;
+      d->Space(1)->AddElement(e, false, false, false);
+    }
+    d->GetFile()->Specify(path);
+    d->SaveDrawingFile(kSaveCommand);
+    d->Free();
+  }
+  gPendingHandOver = InstanceHandOver{-1234, path.string()};
+  EXPECT_EQ(gApplicationObject->GetDocumentList().GetSize(), 0);
+  h.Close();
+  gApplicationObject->Run();
+  for (int i = 0; i < 5; ++i) gApplicationObject->PollEvent(0);
+  fw::TList& docs = gApplicationObject->GetDocumentList();
+  ASSERT_EQ(docs.GetSize(), 1);
+  auto* opened = dynamic_cast<TMainDocument*>(static_cast<fw::TDocument*>(docs.At(1)));
+  ASSERT_NE(opened, nullptr);
+  EXPECT_EQ(opened->GetTitle(), "Site Plan.OBX");
+  EXPECT_EQ(opened->Space(1)->list2D->ElementCount(), 3);
+  EXPECT_TRUE(alerts.empty());
+  while (docs.GetSize() > 0) {
+    auto* d = static_cast<fw::TDocument*>(docs.At(1));
+    gApplicationObject->ForgetDocument(d);
+    d->Free();
+  }
+  delete gApplicationObject;
+  ProgramEnd();
 }
 
 host::HeadlessHost* gHost = nullptr;

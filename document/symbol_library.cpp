@@ -1,0 +1,515 @@
+#include "document/symbol_library.h"
+
+#include "document/symbol_library_dialog.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+#include "core/alerts.h"
+#include "core/layout.h"
+#include "core/reading_flags.h"
+#include "core/stream_stack.h"
+#include "document/document_parts.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/group_tool.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/native_file.h"
+#include "document/update_area.h"
+#include "platform/failures/failures.h"
+#include "platform/files/catalog.h"
+#include "platform/files/file_spec.h"
+#include "platform/framework/file.h"
+#include "platform/resources/resource_strings.h"
+#include "platform/text/byte_order.h"
+
+namespace {
+
+LibraryFileChooser gChooser = nullptr;
+LibraryDialogRunner gDialogRunner = RunLibraryDialog;
+XRefElementBuilder gXRefBuilder = nullptr;
+XRefUpdater gXRefUpdater = nullptr;
+
+constexpr std::int16_t kReadStream = 1;
+
+void ShowMessage(std::int16_t item, std::string_view parameter = {}) {
+  tb::Str255 text;
+  tb::GetIndString(text, kMessageListId, item);
+  if (!parameter.empty()) {
+    SetAlertParams(tb::Str255(parameter.substr(0, 255)), tb::Str255(), tb::Str255());
+  }
+  AlertOk(text);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) < 128) c = char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return s;
+}
+
+std::string ElementName(tb::Handle element) {
+  const ElementRecord* e = element ? ElementHeader(element) : nullptr;
+  if (!e) return {};
+  const std::size_t n = std::min<std::size_t>(e->name[0], 31);
+  return std::string(reinterpret_cast<const char*>(e->name + 1), n);
+}
+
+void DisposeElement(tb::Handle h) {
+  if (!h) return;
+  if (TTool* tool = ToolOfElement(h)) {
+    tool->DisposeElement(&h);
+  } else {
+    tb::DisposeHandle(h);
+  }
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+}
+
+std::uint32_t ModificationDate(const std::filesystem::path& path) {
+  tb::FSSpec spec;
+  if (tb::PathToFSSpec(path, &spec) != tb::kNoErr) return 0;
+  tb::CInfoPBRec pb;
+  tb::Str255 name = spec.name;
+  pb.ioNamePtr = &name;
+  pb.ioVRefNum = spec.vRefNum;
+  pb.ioDirID = spec.parID;
+  if (tb::PBGetCatInfoSync(&pb) != tb::kNoErr) return 0;
+  return pb.ioFlMdDat;
+}
+
+// The table entry of a definition read from a library file.
+NamedEntryRecord LibraryRecord(const std::filesystem::path& library, tb::Handle definition) {
+  NamedEntryRecord record;
+  tb::FSSpec spec;
+  if (tb::PathToFSSpec(library, &spec) == tb::kNoErr) {
+    record.volume = spec.vRefNum;
+    record.directory = std::uint32_t(spec.parID);
+    const std::size_t n = std::min<std::size_t>(spec.name.Length(), 63);
+    record.fileName[0] = std::uint8_t(n);
+    std::memcpy(record.fileName + 1, spec.name.View().data(), n);
+  }
+  record.modificationDate = ModificationDate(library);
+  record.definition = definition.id;
+  return record;
+}
+
+bool NameInTable(const TMainDocument& d, std::int16_t table, std::string_view name) {
+  const std::string wanted = Lower(std::string(name));
+  for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
+    if (Lower(ElementName(tb::Handle(NamedEntry(d, table, i).definition))) == wanted) return true;
+  }
+  return false;
+}
+
+// Drops the entries beyond `count` (a cancelled dialog): their definitions
+// are reachable from nowhere else, so they go with them.
+void CutTableBack(TMainDocument& d, std::int16_t table, std::uint32_t count) {
+  std::uint32_t& current = table == 2 ? d.symbolCount2D : d.symbolCount3D;
+  while (current > count) {
+    const tb::Handle definition(NamedEntry(d, table, current - 1).definition);
+    --current;
+    DisposeElement(definition);
+  }
+}
+
+tb::Handle LoadLibraryList(const std::filesystem::path& library, std::int16_t id) {
+  return LoadBlockByTypeAndId(library, kBlockLIBL, id);
+}
+
+}  // namespace
+
+// ---- Choosing and reading a library ------------------------------------------------
+
+LibraryFileChooser SetLibraryFileChooser(LibraryFileChooser chooser) {
+  return std::exchange(gChooser, chooser);
+}
+
+bool ChooseLibraryFile(TMainDocument& document, std::filesystem::path* path) {
+  path->clear();
+  return gChooser && gChooser(document, path) && !path->empty();
+}
+
+LibraryDialogRunner SetLibraryDialogRunner(LibraryDialogRunner runner) {
+  return std::exchange(gDialogRunner, runner);
+}
+
+void OpenSymbolLibrary(TMainDocument& document) {
+  ClearReadingFlags();
+  std::filesystem::path library;
+  if (!ChooseLibraryFile(document, &library)) return;
+  ReadingFlagsScope flags(0, 0);
+  fw::TFile file;
+  file.Specify(library);
+  if (!CheckDocumentHeader(&file, true)) return;
+  if (OldFormatFlag) {
+    ShowMessage(kOlderLibraryMessage);
+    return;
+  }
+  ClearReadingFlags();
+  ReadSymbolLibraryEntries(document, library);
+}
+
+std::string LibraryEntryName(const LibraryIndexEntry& entry) {
+  const std::size_t n = std::min<std::size_t>(entry.name[0], 31);
+  return std::string(reinterpret_cast<const char*>(entry.name + 1), n);
+}
+
+std::vector<LibraryIndexEntry> SortedLibraryEntries(tb::Handle block) {
+  std::vector<LibraryIndexEntry> entries;
+  if (!block) return entries;
+  const std::int32_t n = tb::GetHandleSize(block) / kLibraryEntrySize;
+  entries.resize(std::size_t(std::max(n, 0)));
+  if (n > 0) std::memcpy(entries.data(), tb::Deref(block), std::size_t(n) * kLibraryEntrySize);
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const LibraryIndexEntry& a, const LibraryIndexEntry& b) {
+                     return Lower(LibraryEntryName(a)) < Lower(LibraryEntryName(b));
+                   });
+  return entries;
+}
+
+std::vector<bool> MarkNewLibraryEntries(const TMainDocument& document, std::int16_t table,
+                                        const std::vector<LibraryIndexEntry>& entries) {
+  std::vector<bool> marks;
+  marks.reserve(entries.size());
+  for (const LibraryIndexEntry& e : entries) {
+    marks.push_back(!NameInTable(document, table, LibraryEntryName(e)));
+  }
+  return marks;
+}
+
+std::vector<tb::Handle> ReadElementsAtFilePositions(TMainDocument& document,
+                                                    const std::filesystem::path& path,
+                                                    const std::vector<std::uint32_t>& positions) {
+  const std::vector<std::uint8_t> bytes = FileBytes(path);
+  ReadingFlagsScope flags(0, 0);
+  if (bytes.size() < 12 || bytes.size() > 0x7FFFFFFF ||
+      !CheckDocumentHeaderBytes(bytes.data(), std::int64_t(bytes.size()), false)) {
+    tb::Failure(tb::kMemFullErr);
+  }
+  std::vector<tb::Handle> elements(positions.size());
+  tb::OnFailure drop([&] {
+    for (tb::Handle h : elements) DisposeElement(h);
+  });
+  // One pass over the file in the order of the positions.
+  std::vector<std::size_t> order(positions.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return positions[a] < positions[b]; });
+  const std::int32_t length = std::int32_t(bytes.size());
+  tb::Handle data = tb::NewHandle(length);
+  tb::FailNIL(data);
+  std::memcpy(tb::Deref(data), bytes.data(), bytes.size());
+  StreamScope scope(0, length, kStreamRead);
+  tb::DisposeHandle(StreamAttachHandle(data));
+  std::vector<std::uint8_t> skipped;
+  std::size_t previous = positions.size();
+  for (std::size_t i : order) {
+    const std::uint32_t position = positions[i];
+    if (previous < positions.size() && positions[previous] == position) {
+      // The same element named twice: each member gets its own copy.
+      tb::Handle copy = elements[previous];
+      ToolOfElement(copy)->DuplicateElement(&copy);
+      elements[i] = copy;
+      continue;
+    }
+    previous = i;
+    const std::int32_t at = StreamGetPosition(kReadStream);
+    // A position inside an element already read, or outside the file,
+    // names no element.
+    if (position < 12 || position >= bytes.size() || std::int64_t(position) < at) {
+      tb::Failure(tb::kMemFullErr);
+    }
+    std::int32_t gap = std::int32_t(position) - at;
+    if (gap > 0) {
+      skipped.resize(std::size_t(gap));
+      StreamReadBytes(kReadStream, gap, skipped.data());
+    }
+    document.toolHandler->ReadElement(kReadStream, &elements[i]);
+    if (!elements[i]) tb::Failure(tb::kMemFullErr);
+  }
+  drop.Disarm();
+  return elements;
+}
+
+tb::Handle ReadElementAtFilePosition(TMainDocument& document, const std::filesystem::path& path,
+                                     std::uint32_t position) {
+  return ReadElementsAtFilePositions(document, path, {position}).front();
+}
+
+bool AddLibraryEntryToTable(LibraryDialogState& state, std::int32_t index) {
+  if (index < 0 || std::size_t(index) >= state.entries.size() || !state.isNew[std::size_t(index)]) {
+    return false;
+  }
+  TMainDocument& d = *state.document;
+  tb::Handle definition =
+      ReadElementAtFilePosition(d, state.library, state.entries[std::size_t(index)].position);
+  tb::OnFailure drop([&] { DisposeElement(definition); });
+  AddNamedEntry(d, state.table, LibraryRecord(state.library, definition));
+  drop.Disarm();
+  d.SetDefinitionMarker(definition, state.table);
+  state.isNew[std::size_t(index)] = false;
+  return true;
+}
+
+void ReadSymbolLibraryEntries(TMainDocument& document, const std::filesystem::path& library) {
+  const bool mode1 = document.IsDrafting2D();
+  tb::Handle block = LoadLibraryList(library, mode1 ? 3 : 4);
+  tb::ScopeExit freeBlock([&] { tb::DisposeHandle(block); });
+  LibraryDialogState state;
+  state.document = &document;
+  state.library = library;
+  state.table = mode1 ? 2 : 3;
+  state.entries = SortedLibraryEntries(block);
+  if (state.entries.empty()) {
+    ShowMessage(kEmptyLibraryMessage);
+    return;
+  }
+  const std::uint32_t before2 = document.symbolCount2D;
+  const std::uint32_t before3 = document.symbolCount3D;
+  // Stand-in until attribute hand-over between documents exists: the
+  // library's attribute block is fetched but its tables are not received,
+  // so the preview draws with the document's own tables.
+  tb::DisposeHandle(LoadBlockByTypeAndId(library, kBlockHASN, 1));
+  state.isNew = MarkNewLibraryEntries(document, state.table, state.entries);
+  bool confirmed = false;
+  const auto firstNew = std::find(state.isNew.begin(), state.isNew.end(), true);
+  if (firstNew != state.isNew.end()) {
+    state.selected = std::int32_t(firstNew - state.isNew.begin());
+    confirmed = gDialogRunner && gDialogRunner(state);
+  }
+  if (document.symbolCount2D == before2 && document.symbolCount3D == before3) return;
+  if (!confirmed) {
+    CutTableBack(document, 2, before2);
+    CutTableBack(document, 3, before3);
+    return;
+  }
+  // A symbol taken in one dimension brings its namesake of the other.
+  const std::int16_t other = state.table == 2 ? 3 : 2;
+  tb::Handle otherBlock = LoadLibraryList(library, mode1 ? 4 : 3);
+  tb::ScopeExit freeOther([&] { tb::DisposeHandle(otherBlock); });
+  LibraryDialogState namesakes;
+  namesakes.document = &document;
+  namesakes.library = library;
+  namesakes.table = other;
+  for (const LibraryIndexEntry& e : SortedLibraryEntries(otherBlock)) {
+    const std::string name = LibraryEntryName(e);
+    if (NameInTable(document, state.table, name) && !NameInTable(document, other, name)) {
+      namesakes.entries.push_back(e);
+      namesakes.isNew.push_back(true);
+    }
+  }
+  for (std::size_t i = 0; i < namesakes.entries.size(); ++i) {
+    AddLibraryEntryToTable(namesakes, std::int32_t(i));
+  }
+  // Stand-in until attribute hand-over between documents exists: the new
+  // definitions keep the attribute numbers they were stored with, and the
+  // library list of the palette is refreshed by its own window.
+  document.SetChangeCount(document.GetChangeCount() + 1);
+}
+
+// ---- Drawings read as sources --------------------------------------------------------
+
+XRefElementBuilder SetXRefElementBuilder(XRefElementBuilder builder) {
+  return std::exchange(gXRefBuilder, builder);
+}
+
+XRefUpdater SetXRefUpdater(XRefUpdater updater) { return std::exchange(gXRefUpdater, updater); }
+
+tb::Handle ReadDocumentAsSource(TMainDocument& d, const std::filesystem::path& source,
+                                std::uint32_t blockType, std::int16_t blockId,
+                                std::string_view blockName) {
+  ReadingFlagsScope flags(0, 0);
+  fw::TFile file;
+  file.Specify(source);
+  if (!CheckDocumentHeader(&file, true)) return tb::kNoHandle;
+  if (OldFormatFlag) {
+    ShowMessage(kOlderSourceMessage);
+    return tb::kNoHandle;
+  }
+  ClearReadingFlags();
+  tb::Handle block = blockName.empty() ? LoadBlockByTypeAndId(source, blockType, blockId)
+                                       : LoadBlockByTypeAndName(source, blockType, blockName);
+  tb::ScopeExit freeBlock([&] { tb::DisposeHandle(block); });
+  ViewListBlockHeader header;
+  std::int32_t count = 0;
+  if (block && tb::GetHandleSize(block) >= kViewBlockHeaderSize) {
+    std::memcpy(&header, tb::Deref(block), kViewBlockHeaderSize);
+    // Only the references the block holds are read.
+    const std::int32_t held = (tb::GetHandleSize(block) - kViewBlockHeaderSize) / 4;
+    const std::int32_t stored = header.count;
+    count = std::clamp(stored, 0, held);
+  }
+  if (count <= 0) {
+    if (!blockName.empty() || !block) {
+      ShowMessage(kMissingSourceBlockMessage,
+                  blockName.empty() ? std::string_view("The view") : blockName);
+    } else {
+      ShowMessage(header.listKind == 1 ? kEmpty2DViewMessage : kEmpty3DViewMessage);
+    }
+    return tb::kNoHandle;
+  }
+  TToolHandler& tools = *d.toolHandler;
+  tb::Handle group = tools.NewGroupElement(count);
+  tb::OnFailure dropGroup([&] { DisposeElement(group); });
+  SetGroupType(group, std::int16_t(header.listKind + 1));
+  const double scale = d.layout ? d.layout->drawingScale : 1.0;
+  tb::ScopeExit restoreScale([&] {
+    if (d.layout) d.layout->drawingScale = scale;
+  });
+  if (d.layout) d.layout->drawingScale = header.drawingScale;
+  std::vector<std::uint32_t> positions(std::size_t(count), 0);
+  std::memcpy(positions.data(), tb::Deref(block) + kViewBlockHeaderSize, positions.size() * 4);
+  // The kind's post-read step runs inside the element reader.
+  const std::vector<tb::Handle> members = ReadElementsAtFilePositions(d, source, positions);
+  for (std::int32_t i = 1; i <= count; ++i) SetGroupMember(group, i, members[std::size_t(i - 1)]);
+  ElementHeader(group)->pointCount = std::int16_t(count);
+  TTool* groupTool = ToolOfElement(group);
+  groupTool->ComputeElementBounds(group);
+  groupTool->ProjectBoundsTo2D(group);
+  if (d.layout) d.layout->drawingScale = scale;
+
+  XRefBuildRequest request;
+  request.group = group;
+  std::memcpy(&request.bounds2D, header.bounds2D, sizeof header.bounds2D);
+  std::memcpy(request.referencePoint, header.referencePoint, sizeof header.referencePoint);
+  request.scale = header.drawingScale;
+  request.source = source;
+  request.modificationDate = ModificationDate(source);
+  request.blockType = blockType;
+  request.listNumber = header.listNumber;
+  request.listKind = header.listKind;
+  // Stand-in until the external-reference kind exists: the source's group
+  // stands for the reference element.
+  tb::Handle element = gXRefBuilder ? gXRefBuilder(d, request) : group;
+  dropGroup.Disarm();
+  if (!element) return tb::kNoHandle;
+  TTool* tool = ToolOfElement(element);
+  const std::size_t n = std::min<std::size_t>(header.name[0], 31);
+  tool->SetElementName(
+      element, tb::Str255(std::string_view(reinterpret_cast<const char*>(header.name + 1), n)));
+  tool->ComputeElementBounds(element);
+  tool->ProjectBoundsTo2D(element);
+  tool->SetSelected(element, 1);
+  return element;
+}
+
+tb::Handle ReloadExternalReference(TMainDocument&, const std::filesystem::path&,
+                                   const XRefDescriptor&) {
+  // Stand-in until the DWG and DXF exchange exists: there is no importer to
+  // read the source into a scratch drawing, so no element is made.
+  return tb::kNoHandle;
+}
+
+// ---- Helpers around the tables and the references ------------------------------------
+
+bool NamedEntriesAnyMatch(const TMainDocument& d, NamedEntryTest test, void* data) {
+  for (std::int16_t table : {2, 3}) {
+    for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
+      if (test(tb::Handle(NamedEntry(d, table, i).definition), data)) return true;
+    }
+  }
+  return false;
+}
+
+void ForEachNamedEntryObject(const TMainDocument& d, NamedEntryProc proc, void* data) {
+  for (std::int16_t table : {2, 3}) {
+    for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
+      proc(tb::Handle(NamedEntry(d, table, i).definition), data);
+    }
+  }
+}
+
+void SetXRefDisplay(TMainDocument& d, std::int16_t value) {
+  if (value == d.xrefDisplay) return;
+  d.xrefDisplay = value;
+  TLayerHandler* space = d.currentSpace;
+  if (!space || !space->list2D) return;
+  UpdateArea area;
+  UpdateAreaInitForView(area, space->ViewIndex());
+  TLayerG& list = *space->list2D;
+  list.ObjectListBeginIteration();
+  tb::Handle h;
+  while (list.ObjectListNextVisible(&h)) {
+    TTool* tool = ToolOfElement(h);
+    if (tool && (tool->IsXRef() || tool->IsSubscriber())) UpdateAreaAddElement(area, h);
+  }
+  if (!UpdateAreaIsEmpty(area)) space->InvalidateArea(area);
+}
+
+void UpdateSelectedXRefs(TMainDocument& d) {
+  TLayerHandler* space = d.currentSpace;
+  if (!space || !space->list2D) return;
+  TLayerG& list = *space->list2D;
+  std::vector<tb::Handle> selected;
+  list.ObjectListBeginIteration();
+  tb::Handle h;
+  while (list.ObjectListNextSelectedVisible(&h)) {
+    TTool* tool = ToolOfElement(h);
+    if (tool && tool->IsXRef()) selected.push_back(h);
+  }
+  // Stand-in until the external-reference kind exists: without its update
+  // operation the elements stay as they are.
+  if (!gXRefUpdater) return;
+  for (tb::Handle element : selected) gXRefUpdater(d, element);
+}
+
+namespace {
+
+// Walks the current space's external references: 2D list then 3D list,
+// only the lists that are active.
+template <class Visit>
+void WalkXRefs(TMainDocument& d, Visit visit) {
+  TLayerHandler* space = d.currentSpace;
+  if (!space) return;
+  for (TLayerG* list : {space->list2D, space->list3D}) {
+    if (!list || !list->active) continue;
+    list->ObjectListBeginIteration();
+    tb::Handle h;
+    while (list->ObjectListNextXRef(&h)) {
+      if (!visit(h)) return;
+    }
+  }
+}
+
+}  // namespace
+
+tb::Handle NthElementInCurrentSpace(TMainDocument& d, std::int32_t n, std::int16_t* space) {
+  if (space) *space = d.layout ? d.layout->currentSpace : 1;
+  if (n < 1) return tb::kNoHandle;
+  tb::Handle found;
+  std::int32_t seen = 0;
+  WalkXRefs(d, [&](tb::Handle h) {
+    if (++seen == n) {
+      found = h;
+      return false;
+    }
+    return true;
+  });
+  return found;
+}
+
+std::int32_t CountMatchingElements(TMainDocument& d) {
+  std::int32_t count = 0;
+  WalkXRefs(d, [&](tb::Handle) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+void ShowXRefSubscriberWindow(TMainDocument&) {
+  // Stand-in until the external-reference subscriber window exists: it is
+  // only marked for its next refresh.
+  DocumentRefreshMarks().subscriberList = true;
+}

@@ -1,0 +1,83 @@
+#include "document/symbol_library_dialog.h"
+
+#include <string>
+#include <vector>
+
+#include "platform/failures/failures.h"
+#include "platform/framework/control.h"
+#include "platform/framework/grid.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/view_server.h"
+#include "platform/framework/window.h"
+
+ORB_FW_DEFINE_CLASS(TLibraryDialogView, TDialogView)
+
+namespace {
+
+constexpr fw::IDType kViewId = fw::MakeID("VW01");
+constexpr fw::IDType kListItem = fw::MakeID("TeLi");
+constexpr fw::IDType kAddItem = fw::MakeID("add ");
+
+struct DialogScope {
+  fw::TWindow* window;
+  fw::TEventHandler* target;
+  ~DialogScope() {
+    if (window) window->CloseAndRelease();
+    fw::SetCurrentTarget(target);
+  }
+};
+
+}  // namespace
+
+std::string LibraryListText(const LibraryDialogState& state, std::size_t index) {
+  std::string text = LibraryEntryName(state.entries[index]);
+  if (!state.isNew[index]) text += "  (in the drawing)";
+  return text;
+}
+
+void TLibraryDialogView::ShowEntries() {
+  auto* list = dynamic_cast<fw::TTextListView*>(FindSubviewById(kListItem));
+  if (!list || !state) return;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < state->entries.size(); ++i)
+    texts.push_back(LibraryListText(*state, i));
+  list->SetItems(texts);
+  if (state->selected >= 0) list->SelectCell(fw::GridCell{state->selected + 1, 1}, false, true);
+}
+
+void TLibraryDialogView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                                        const tb::EventRecord* event) {
+  auto* button = dynamic_cast<fw::TButton*>(source);
+  if (button && button->GetIdentifier() == kAddItem && state) {
+    auto* list = dynamic_cast<fw::TTextListView*>(FindSubviewById(kListItem));
+    if (list && !list->GetSelection().empty()) {
+      state->selected = list->FirstSelectedCell().v - 1;
+      AddLibraryEntryToTable(*state, state->selected);
+      ShowEntries();
+    }
+    return;
+  }
+  fw::TDialogView::RespondToEvent(eventNumber, source, event);
+}
+
+fw::TWindow* MakeLibraryDialog(LibraryDialogState& state) {
+  fw::TView* root = fw::CreateViewsFromTemplate(kLibraryDialogView, nullptr);
+  auto* window = dynamic_cast<fw::TWindow*>(root);
+  auto* view =
+      window ? dynamic_cast<TLibraryDialogView*>(window->FindSubviewById(kViewId)) : nullptr;
+  if (!view) {
+    if (root) root->Free();
+    tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2851");
+  }
+  view->state = &state;
+  view->ShowEntries();
+  // Stand-in until elements draw into preview views: the 'Draw' item stays
+  // an empty frame.
+  return window;
+}
+
+bool RunLibraryDialog(LibraryDialogState& state) {
+  DialogScope scope{nullptr, fw::GetCurrentTarget()};
+  scope.window = MakeLibraryDialog(state);
+  return fw::PoseModally(scope.window) == fw::kOkItem;
+}
