@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "core/alerts.h"
@@ -18,6 +19,7 @@
 #include "platform/scrap/clipboard.h"
 #include "platform/win32/config_paths.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/message_handover.h"
 #include "platform/win32/platform_layer.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/system_info.h"
@@ -202,6 +204,12 @@ void ProgramSetUp() {
     app->LoadMenuBars();
     app->ReadPreferences();
     tb::InstallMenuBarCommandState();
+    // Files dropped on the program's windows open as documents.
+    w32::SetOpenFilesHandler([](const std::vector<std::string>& paths) {
+      if (!gApplicationObject) return;
+      std::vector<std::filesystem::path> files(paths.begin(), paths.end());
+      fw::RunGuarded([&] { gApplicationObject->HandleOpenEvent(files); });
+    });
     tb::SetMenuBar(tb::GetNewMBar(130));
     tb::DrawMenuBar();
     InstallFrameStatusStrip();
@@ -251,6 +259,7 @@ bool ProgramStart(const std::string& commandLine, int* status) {
 
 void ProgramEnd() {
   RemoveFrameStatusStrip();
+  w32::SetOpenFilesHandler(nullptr);
   if (gFrameWindow) w32::DestroyWindow(gFrameWindow);
   gFrameWindow = nullptr;
   if (gMutex) w32::CloseHandle(gMutex);

@@ -417,7 +417,6 @@ void RegisterViewCallbacks() {
   ParseMenuItemNumbers(800, 30, gUnitFactorTable.data());
   ParseMenuItemNumbers(801, 30, gUnitFactorAltTable.data());
   ParseMenuItemNumbers(114, 10, gRenderOptionNumbers.data());
-  gStandardOutputSizes.fill(OutputSize{});
   if (tb::MenuHandle sizes = FindMenu(113)) {
     const int n = tb::CountMItems(sizes);
     for (int item = 3; item <= std::min(n, 12); ++item) {

@@ -984,6 +984,16 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR out, UINT size) {
 
 void DragFinish(HDROP drop) { A().drops.erase(drop); }
 
+HDROP CreateDrop(const std::vector<std::string>& paths) {
+  auto drop = std::make_unique<DropObject>();
+  drop->paths = paths;
+  HDROP hd = drop.get();
+  A().drops[hd] = std::move(drop);
+  return hd;
+}
+
+bool DropIsLive(HDROP drop) { return A().drops.count(drop) != 0; }
+
 tb::WindowPtr ToolboxWindowOf(HWND h) { return Live(h) ? h->toolbox : nullptr; }
 
 HWND NativeWindowOf(tb::WindowPtr w) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/win32_types.h"
@@ -138,6 +139,10 @@ void DragAcceptFiles(HWND hwnd, BOOL accept);
 // (without the zero) is answered, as with a null buffer.
 UINT DragQueryFileA(HDROP drop, UINT index, LPSTR out, UINT size);
 void DragFinish(HDROP drop);
+// A drop of the paths, in order, as the host makes one (and tests do);
+// live until DragFinish.
+HDROP CreateDrop(const std::vector<std::string>& paths);
+bool DropIsLive(HDROP drop);
 
 // The toolbox window of a window (null for plain child windows and the
 // frame), and the window of a toolbox window.
