@@ -204,6 +204,20 @@ void ProgramSetUp() {
     app->LoadMenuBars();
     app->ReadPreferences();
     tb::InstallMenuBarCommandState();
+    // The frame's keyboard commands: Alt+Backspace, Shift+Delete,
+    // Ctrl+Insert and Shift+Insert are Undo, Cut, Copy and Paste.
+    w32::SetFrameCommandHandler([](w32::WORD command) {
+      if (!gApplicationObject) return;
+      fw::CommandNumber number = 0;
+      switch (command) {
+        case 512: number = 101; break;
+        case 514: number = 103; break;
+        case 515: number = 104; break;
+        case 516: number = 105; break;
+        default: return;
+      }
+      fw::RunGuarded([number] { gApplicationObject->DispatchMenuCommand(number); });
+    });
     // Files dropped on the program's windows open as documents.
     w32::SetOpenFilesHandler([](const std::vector<std::string>& paths) {
       if (!gApplicationObject) return;
@@ -260,6 +274,7 @@ bool ProgramStart(const std::string& commandLine, int* status) {
 void ProgramEnd() {
   RemoveFrameStatusStrip();
   w32::SetOpenFilesHandler(nullptr);
+  w32::SetFrameCommandHandler(nullptr);
   if (gFrameWindow) w32::DestroyWindow(gFrameWindow);
   gFrameWindow = nullptr;
   if (gMutex) w32::CloseHandle(gMutex);

@@ -6,6 +6,8 @@
 
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/framework/failure_handling.h"
+#include "platform/framework/window.h"
+#include "platform/windows/window_manager.h"
 #include "platform/menus/native_menus.h"
 #include "platform/scrap/clipboard.h"
 #include "platform/win32/message_handover.h"
@@ -112,6 +114,19 @@ LRESULT FrameFallback(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool) {
   return FrameDefault(hwnd, msg, wParam, lParam);
 }
 
+// The frame moved: every program window takes its place again.
+void ReapplyProgramWindowPositions() {
+  if (!gApplicationObject) return;
+  fw::TList& windows = gApplicationObject->GetWindowList();
+  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
+    auto* window = dynamic_cast<fw::TWindow*>(windows.At(i));
+    tb::WindowPtr w = window ? window->GetWMgrWindow() : nullptr;
+    if (!w) continue;
+    const tb::Rect c = tb::GetWindowContentRect(w);
+    window->ApplyFrameRect(fw::VRect{c.top, c.left, c.bottom, c.right});
+  }
+}
+
 bool IsFloatingPlainWindow(HWND hwnd, bool mdiChild) {
   return !mdiChild && IsFloatingWindowVisible(hwnd);
 }
@@ -142,8 +157,7 @@ LRESULT FrameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 0;
     case w32::WM_MOVE:
       w32::PointerHandOver(hwnd, msg, wParam, lParam);
-      // The program windows keep their places on the screen.
-      ReconstrainDrawingWindows();
+      ReapplyProgramWindowPositions();
       return FrameDefault(hwnd, msg, wParam, lParam);
     case w32::WM_SIZE:
       if (!isFrame) return FrameDefault(hwnd, msg, wParam, lParam);
