@@ -602,8 +602,11 @@ LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO: {
       auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
       if (!mm) return 0;
-      mm->ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-      mm->ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+      // The sender fills the defaults; what the window's procedure set stays.
+      if (mm->ptMinTrackSize.x == 0) mm->ptMinTrackSize.x = GetSystemMetrics(SM_CXMINTRACK);
+      if (mm->ptMinTrackSize.y == 0) mm->ptMinTrackSize.y = GetSystemMetrics(SM_CYMINTRACK);
+      if (mm->ptMaxTrackSize.x == 0) mm->ptMaxTrackSize.x = GetSystemMetrics(SM_CXMAXTRACK);
+      if (mm->ptMaxTrackSize.y == 0) mm->ptMaxTrackSize.y = GetSystemMetrics(SM_CYMAXTRACK);
       return 0;
     }
     case WM_ERASEBKGND:

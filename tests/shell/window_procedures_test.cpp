@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/events/events.h"
+#include "platform/framework/view.h"
+#include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/menus/native_menus.h"
 #include "platform/win32/message_handover.h"
@@ -424,6 +426,35 @@ TEST_F(WindowProceduresTest, SizeMoveFlagFollowsTheModalLoopOfAnyWindow) {
   EXPECT_EQ(gInSizeMove, 0);
   // Both go on to the general handler.
   EXPECT_EQ(CallsOf(HandOverRole::kGeneral).size(), 2u);
+}
+
+TEST_F(WindowProceduresTest, AFloatingWindowsSizeLimitsBoundItsTrackingSize) {
+  auto* palette = new fw::TWindow();
+  palette->IWindow(tb::Rect{100, 500, 250, 700}, "Palette", tb::floatGrowProc, true);
+  palette->SetFloating(true);
+  palette->SetResizeLimits(fw::VPoint{80, 120}, fw::VPoint{300, 400});
+  palette->Open();
+  tb::WindowPtr w = palette->GetWMgrWindow();
+  ASSERT_NE(w, nullptr);
+  HWND h = AttachNativeWindow(w, kPlainClass, gFrameWindow);
+  ASSERT_NE(h, nullptr);
+  tb::Rect in{};
+  tb::GetWindowFrameInsets(w, &in);
+  MINMAXINFO mm{};
+  calls_.clear();
+  SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  ASSERT_EQ(CallsOf(HandOverRole::kSizeLimits).size(), 1u);
+  EXPECT_EQ(CallsOf(HandOverRole::kSizeLimits)[0].text, "120,80,400,300");
+  EXPECT_EQ(mm.ptMinTrackSize.x, 120 + in.left + in.right);
+  EXPECT_EQ(mm.ptMaxTrackSize.y, 300 + in.top + in.bottom);
+  // A window without limits of its own follows the platform's rule.
+  palette->SetResizeLimits(fw::VPoint{}, fw::VPoint{});
+  calls_.clear();
+  SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  EXPECT_TRUE(CallsOf(HandOverRole::kSizeLimits).empty());
+  EXPECT_EQ(CallsOf(HandOverRole::kPlatformSizeLimits).size(), 1u);
+  palette->Close();
+  EXPECT_FALSE(IsWindow(h));  // the native window went with it
 }
 
 }  // namespace
