@@ -565,6 +565,25 @@ LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE:
           ShowWindow(h, SW_RESTORE);
           return 0;
+        case SC_SIZE:
+        case SC_MOVE: {
+          // Sizing from an edge (the low bits name it) or moving, with the
+          // mouse from the press in lParam while the button is still down.
+          tb::WindowPtr w = h->toolbox;
+          if (!w || !tb::StillDown()) return 0;
+          const tb::Point start{static_cast<std::int16_t>(HIWORD(lParam)),
+                                static_cast<std::int16_t>(LOWORD(lParam))};
+          if ((wParam & 0xFFF0) == SC_MOVE) {
+            tb::DragWindow(w, start, nullptr);
+            return 0;
+          }
+          const std::int32_t size = tb::GrowWindow(w, start, nullptr);
+          if (size != 0 && Live(h) && h->toolbox == w) {
+            tb::SizeWindow(w, static_cast<std::int16_t>(size & 0xFFFF),
+                           static_cast<std::int16_t>(size >> 16), true);
+          }
+          return 0;
+        }
         default:
           return 0;
       }

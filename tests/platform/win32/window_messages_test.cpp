@@ -280,5 +280,34 @@ TEST_F(WindowMessagesTest, ProgramWindowsGetNativeWindowsOfTheHandedOverClasses)
     tb::UnregisterObject(id);
 }
 
+TEST_F(WindowMessagesTest, TheSizeSystemCommandSizesFromTheEdgeOfThePress) {
+  const tb::Rect r{100, 400, 250, 600};
+  tb::WindowPtr w = tb::NewCWindow(nullptr, &r, "Palette", true, tb::floatGrowProc, tb::kInFront,
+                                   true, 0);
+  HWND h = AttachNativeWindow(w, "OrbidraftMsgPlain", frame_);
+  ASSERT_NE(h, nullptr);
+  const tb::Rect s = tb::GetWindowStructureRect(w);
+  const int x = s.right - 1, y = s.bottom - 1;
+  ASSERT_EQ(tb::FindWindowEdge(w, tb::Point{static_cast<std::int16_t>(y), static_cast<std::int16_t>(x)}),
+            tb::WindowEdge::kBottomRight);
+  host_->Drag(x, y, x + 40, y + 30);
+  tb::EventRecord ev{};
+  ASSERT_TRUE(tb::GetNextEvent(tb::mDownMask, &ev));
+  messages_.clear();
+  SendMessageA(h, WM_SYSCOMMAND, SC_SIZE + 8,
+               MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  const tb::Rect c = tb::GetWindowContentRect(w);
+  EXPECT_EQ(c.right - c.left, 200 + 40);
+  EXPECT_EQ(c.bottom - c.top, 150 + 30);
+  EXPECT_EQ(MessagesOf(h, {WM_ENTERSIZEMOVE, WM_GETMINMAXINFO, WM_EXITSIZEMOVE, WM_SIZE}),
+            (std::vector<UINT>{WM_ENTERSIZEMOVE, WM_GETMINMAXINFO, WM_EXITSIZEMOVE, WM_SIZE}));
+  // With the button already up nothing happens.
+  messages_.clear();
+  SendMessageA(h, WM_SYSCOMMAND, SC_SIZE + 8,
+               MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  EXPECT_EQ(Count(h, WM_ENTERSIZEMOVE), 0);
+  tb::DisposeWindow(w);
+}
+
 }  // namespace
 }  // namespace w32
