@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/events/events.h"
+#include "platform/dialogs/modal_suppression.h"
+#include "platform/framework/application.h"
 #include "platform/framework/view.h"
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
@@ -455,6 +457,46 @@ TEST_F(WindowProceduresTest, AFloatingWindowsSizeLimitsBoundItsTrackingSize) {
   EXPECT_EQ(CallsOf(HandOverRole::kPlatformSizeLimits).size(), 1u);
   palette->Close();
   EXPECT_FALSE(IsWindow(h));  // the native window went with it
+}
+
+class CountingView : public fw::TView {
+ public:
+  void DrawContents(const fw::VRect&) override { ++draws; }
+  int draws = 0;
+};
+
+TEST_F(WindowProceduresTest, PaintDrawsAtOnceOnlyInTheSizeMoveLoopOrUnderAModalSuppression) {
+  fw::TApplication app;  // the framework runs
+  auto* window = new fw::TWindow();
+  window->IWindow(tb::Rect{120, 120, 320, 420}, "Drawing", tb::zoomDocProc, true);
+  auto* view = new CountingView();
+  view->IView(window, {0, 0}, {200, 300});
+  window->Open();
+  HWND h = AttachNativeWindow(window->GetWMgrWindow(), kMdiClass, gClientWindow);
+  ASSERT_NE(h, nullptr);
+  enum class State { kPlain, kSizeMove, kModal };
+  struct Case {
+    State state;
+    bool drawnAtOnce;
+  };
+  const Case cases[] = {{State::kPlain, false}, {State::kSizeMove, true}, {State::kModal, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    window->Update();  // nothing pending
+    view->draws = 0;
+    view->ForceRedraw();
+    if (c.state == State::kSizeMove) SendMessageA(h, WM_ENTERSIZEMOVE, 0, 0);
+    std::optional<tb::ModalSuppressionScope> modal;
+    if (c.state == State::kModal) modal.emplace();
+    calls_.clear();
+    SendMessageA(h, WM_PAINT, 0, 0);
+    EXPECT_EQ(CallsOf(HandOverRole::kPaint).size(), 1u);
+    EXPECT_EQ(view->draws > 0, c.drawnAtOnce);
+    EXPECT_EQ(gPaintingDepth, 0);
+    modal.reset();
+    if (c.state == State::kSizeMove) SendMessageA(h, WM_EXITSIZEMOVE, 0, 0);
+  }
+  window->Close();
 }
 
 }  // namespace
