@@ -210,11 +210,20 @@ void ProgramSetUp() {
       if (!gApplicationObject) return;
       fw::CommandNumber number = 0;
       switch (command) {
-        case 512: number = 101; break;
-        case 514: number = 103; break;
-        case 515: number = 104; break;
-        case 516: number = 105; break;
-        default: return;
+        case 512:
+          number = 101;
+          break;
+        case 514:
+          number = 103;
+          break;
+        case 515:
+          number = 104;
+          break;
+        case 516:
+          number = 105;
+          break;
+        default:
+          return;
       }
       fw::RunGuarded([number] { gApplicationObject->DispatchMenuCommand(number); });
     });

@@ -11,12 +11,12 @@
 #include "platform/fonts/font_numbers.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/pstring.h"
+#include "platform/win32/platform_layer.h"
 #include "shell/preferences.h"
-#include "shell/windows_drawing.h"
 #include "shell/window_utilities.h"
+#include "shell/windows_drawing.h"
 #include "views/context/drawing_resources.h"
 #include "views/context/output_state.h"
-#include "platform/win32/platform_layer.h"
 
 std::int16_t gDefaultTextFont = 1;
 tb::GWorldPtr gSharedOffscreen = nullptr;

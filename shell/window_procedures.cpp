@@ -7,13 +7,13 @@
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/framework/failure_handling.h"
 #include "platform/framework/window.h"
-#include "platform/windows/window_manager.h"
 #include "platform/menus/native_menus.h"
 #include "platform/scrap/clipboard.h"
 #include "platform/win32/message_handover.h"
 #include "platform/win32/platform_layer.h"
 #include "platform/win32/system_info.h"
 #include "platform/win32/win32_constants.h"
+#include "platform/windows/window_manager.h"
 #include "shell/application.h"
 #include "shell/frame_placement.h"
 #include "shell/single_instance.h"
@@ -45,7 +45,8 @@ std::int32_t gLastMenuSelectHint = 0;
 
 // The frame's default procedure: the MDI frame's when it holds an MDI client.
 LRESULT FrameDefault(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (gPortFlags & kPortFlagMdi) return w32::DefFrameProcA(hwnd, gClientWindow, msg, wParam, lParam);
+  if (gPortFlags & kPortFlagMdi)
+    return w32::DefFrameProcA(hwnd, gClientWindow, msg, wParam, lParam);
   return w32::DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
@@ -75,8 +76,10 @@ LRESULT FrameCommand(HWND hwnd, WPARAM wParam, LPARAM lParam) {
       return FrameDefault(hwnd, w32::WM_COMMAND, wParam, lParam);
     case 129:  // "Show Tooltips"
       if (gApplicationObject) {
-        fw::RunGuarded(
-            [] { gApplicationObject->DispatchMenuCommand(static_cast<fw::CommandNumber>(kShowTooltipsCommand)); });
+        fw::RunGuarded([] {
+          gApplicationObject->DispatchMenuCommand(
+              static_cast<fw::CommandNumber>(kShowTooltipsCommand));
+        });
       }
       return 0;
     case 130:
@@ -104,7 +107,8 @@ LRESULT MenuSelect(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   return w32::MenuSelectHandOver(hwnd, msg, wParam, lParam);
 }
 
-LRESULT General(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT (*fallback)(HWND, UINT, WPARAM, LPARAM, bool), bool mdiChild) {
+LRESULT General(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                LRESULT (*fallback)(HWND, UINT, WPARAM, LPARAM, bool), bool mdiChild) {
   LRESULT cell = 0;
   if (!w32::GeneralMessageHandler(hwnd, msg, wParam, lParam, &cell)) return cell;
   return fallback(hwnd, msg, wParam, lParam, mdiChild);
@@ -551,7 +555,8 @@ bool AppQuitRequest() {
 }
 
 void MenuSelectHint(std::int16_t menuId, std::int16_t item) {
-  gLastMenuSelectHint = (static_cast<std::int32_t>(menuId) << 16) | static_cast<std::uint16_t>(item);
+  gLastMenuSelectHint =
+      (static_cast<std::int32_t>(menuId) << 16) | static_cast<std::uint16_t>(item);
 }
 
 std::int32_t LastMenuSelectHint() { return gLastMenuSelectHint; }

@@ -14,31 +14,29 @@
 #include "platform/win32/windows_api.h"
 
 // State made at start by the entry code.
-extern w32::HWND gFrameWindow;   // cleared when the frame is destroyed
-extern w32::HWND gClientWindow;  // the MDI client
-extern std::string gHelpPath;    // "Orbidraft.HLP" beside the program
-extern std::string gProfilePath; // the profile file the frame placement is saved to
+extern w32::HWND gFrameWindow;    // cleared when the frame is destroyed
+extern w32::HWND gClientWindow;   // the MDI client
+extern std::string gHelpPath;     // "Orbidraft.HLP" beside the program
+extern std::string gProfilePath;  // the profile file the frame placement is saved to
 extern w32::HWND gNextClipboardViewer;
 extern std::uint32_t gPortFlags;  // bit 1: the frame holds an MDI client
 extern w32::DWORD gMainThreadId;
 inline constexpr std::uint32_t kPortFlagMdi = 0x1;
 
 // State of the procedures (all 0 at start).
-extern std::int32_t gInSizeMove;        // 1 from WM_ENTERSIZEMOVE to WM_EXITSIZEMOVE
-extern std::int32_t gApplicationActive; // the last WM_ACTIVATEAPP state
-extern std::uint8_t gKeepFrameCaption;  // a floating window was clicked active
-extern std::int16_t gPaintingDepth;     // immediate window updates in progress
+extern std::int32_t gInSizeMove;         // 1 from WM_ENTERSIZEMOVE to WM_EXITSIZEMOVE
+extern std::int32_t gApplicationActive;  // the last WM_ACTIVATEAPP state
+extern std::uint8_t gKeepFrameCaption;   // a floating window was clicked active
+extern std::int16_t gPaintingDepth;      // immediate window updates in progress
 extern std::int16_t gMDIClientTopMargin;
 extern std::int16_t gMDIClientBottomMargin;
 
-w32::LRESULT FrameWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
-                             w32::LPARAM lParam);
+w32::LRESULT FrameWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam, w32::LPARAM lParam);
 // The shared procedure of plain, dialog and MDI child windows.
 w32::LRESULT DocumentWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
                                 w32::LPARAM lParam, bool mdiChild);
 // "QuenbarWSubWndClass" and "QuenbarWDialogWndClass".
-w32::LRESULT PlainWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
-                             w32::LPARAM lParam);
+w32::LRESULT PlainWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam, w32::LPARAM lParam);
 // "QuenbarWSubMDIWndClass".
 w32::LRESULT MDIChildWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
                                 w32::LPARAM lParam);

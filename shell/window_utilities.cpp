@@ -159,7 +159,9 @@ bool FloatingWindowSizeLimits(w32::HWND hwnd, tb::Rect* limits) {
   const fw::VPoint minSize = window->GetMinSize();
   const fw::VPoint maxSize = window->GetMaxSize();
   if (minSize == fw::VPoint{} && maxSize == fw::VPoint{}) return false;
-  auto c = [](fw::VCoordinate v) { return static_cast<std::int16_t>(std::clamp<fw::VCoordinate>(v, 0, 32767)); };
+  auto c = [](fw::VCoordinate v) {
+    return static_cast<std::int16_t>(std::clamp<fw::VCoordinate>(v, 0, 32767));
+  };
   *limits = tb::Rect{c(minSize.v), c(minSize.h), c(maxSize.v), c(maxSize.h)};
   return true;
 }
@@ -402,8 +404,8 @@ void RegisterViewCallbacks() {
   // and the render and extrude option windows exist: templates that name
   // them get plain views and windows, so that they still open.
   static constexpr const char* kViewClasses[] = {
-      "TdummyControl",         "TESPopUpMDEF_Pict_Cntrl",       "TShowRGBColorView",
-      "TActionBrowserESPopUp", "TAttributesMenuControl",        "TESPopUpMDEF_Grid_Pict_Cntrl"};
+      "TdummyControl",         "TESPopUpMDEF_Pict_Cntrl", "TShowRGBColorView",
+      "TActionBrowserESPopUp", "TAttributesMenuControl",  "TESPopUpMDEF_Grid_Pict_Cntrl"};
   static constexpr const char* kWindowClasses[] = {"TBrowsertWindow", "TRenderOptionsWindow",
                                                    "TExtrudeOptionsWindow", "TToolBarWindow"};
   for (const char* name : kViewClasses) {

@@ -203,8 +203,8 @@ bool ToolboxWindowOfNative(HWND hwnd, tb::WindowPtr* out) {
 
 void SetDesktopRegion(const RECT& r) {
   Note(HandOverRole::kDesktopRegion, nullptr, 0, 0, 0,
-       std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
-           "," + std::to_string(r.bottom));
+       std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+           std::to_string(r.bottom));
   H().desktop = r;
   H().desktopSet = true;
 }

@@ -15,9 +15,9 @@
 #include "platform/events/events.h"
 #include "platform/failures/failures.h"
 #include "platform/host/host.h"
+#include "platform/memory/object_registry.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/regions.h"
-#include "platform/memory/object_registry.h"
 #include "platform/win32/handover.h"
 #include "platform/win32/message_handover.h"
 #include "platform/win32/platform_layer.h"
@@ -1101,8 +1101,9 @@ HWND AttachNativeWindow(tb::WindowPtr w, LPCSTR className, HWND parent) {
     h->parent->children.push_back(h);
   else
     a.topLevel.push_back(h);
-  CREATESTRUCTA cs{nullptr, nullptr, nullptr, parent, 0, 0, 0, 0, static_cast<LONG>(h->style),
-                   h->title.c_str(), className, h->exStyle};
+  CREATESTRUCTA cs{
+      nullptr,          nullptr,   nullptr,   parent, 0, 0, 0, 0, static_cast<LONG>(h->style),
+      h->title.c_str(), className, h->exStyle};
   if (SendMessageA(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 || !Live(h) ||
       SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
     if (Live(h)) DestroyWindow(h);
@@ -1127,8 +1128,7 @@ HWND NativeWindowAt(int x, int y, LRESULT* hit) {
   if (part == tb::inDesk || part == tb::inMenuBar || !w) return nullptr;
   auto* h = static_cast<HWND>(w->nativeWindow);
   if (!Live(h)) return nullptr;
-  *hit = SendMessageA(h, WM_NCHITTEST, 0,
-                      MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  *hit = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
   return Live(h) ? h : nullptr;
 }
 
@@ -1252,8 +1252,9 @@ void SendPlacement(HWND h, UINT msg) {
   if (msg == WM_MOVE) {
     RECT r = ScreenRectOf(h);
     POINT origin = Live(h->parent) ? ClientOrigin(h->parent) : POINT{0, 0};
-    SendMessageA(h, WM_MOVE, 0,
-                 MAKELPARAM(static_cast<WORD>(r.left - origin.x), static_cast<WORD>(r.top - origin.y)));
+    SendMessageA(
+        h, WM_MOVE, 0,
+        MAKELPARAM(static_cast<WORD>(r.left - origin.x), static_cast<WORD>(r.top - origin.y)));
   } else {
     RECT c;
     GetClientRect(h, &c);

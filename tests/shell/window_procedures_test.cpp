@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/events/events.h"
 #include "platform/dialogs/modal_suppression.h"
+#include "platform/events/events.h"
 #include "platform/framework/application.h"
 #include "platform/framework/view.h"
 #include "platform/framework/window.h"
@@ -79,8 +79,8 @@ class WindowProceduresTest : public ::testing::Test {
       wc.lpszClassName = name;
       ASSERT_NE(RegisterClassA(&wc), 0);
     }
-    gFrameWindow = CreateWindowExA(0, kFrameClass, "Orbidraft", 0x06CF0000, 0, 0, 800, 600,
-                                   nullptr, nullptr, nullptr, nullptr);
+    gFrameWindow = CreateWindowExA(0, kFrameClass, "Orbidraft", 0x06CF0000, 0, 0, 800, 600, nullptr,
+                                   nullptr, nullptr, nullptr);
     ASSERT_NE(gFrameWindow, nullptr);
     CLIENTCREATESTRUCT ccs{nullptr, 0};
     gClientWindow = CreateWindowExA(0, "mdiclient", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
@@ -138,9 +138,10 @@ class WindowProceduresTest : public ::testing::Test {
     tb::EventRecord ev{};
     bool posted = false;
     while (tb::GetNextEvent(tb::highLevelEventMask, &ev)) {
-      posted = posted || (ev.message == tb::kCoreEventClass &&
-                          (static_cast<std::uint32_t>(static_cast<std::uint16_t>(ev.where.v)) << 16 |
-                           static_cast<std::uint16_t>(ev.where.h)) == tb::kAEQuitApplication);
+      posted =
+          posted || (ev.message == tb::kCoreEventClass &&
+                     (static_cast<std::uint32_t>(static_cast<std::uint16_t>(ev.where.v)) << 16 |
+                      static_cast<std::uint16_t>(ev.where.h)) == tb::kAEQuitApplication);
     }
     return posted;
   }
@@ -180,11 +181,19 @@ TEST_F(WindowProceduresTest, FrameCommandsGoToHelpTheMenuHandOverOrTheDefaultPro
     std::string help;                   // the help key asked for ("" none)
   };
   const Case cases[] = {
-      {5, std::nullopt, ""},      {127, std::nullopt, ""},   {135, std::nullopt, ""},
-      {137, std::nullopt, ""},    {0xF000, std::nullopt, ""}, {0xF123, std::nullopt, ""},
-      {0xFFFF, std::nullopt, ""}, {128, 0, ""},               {512, 512, ""},
-      {0x0E00, 0x0E00, ""},       {130, std::nullopt, "command"},
-      {132, std::nullopt, "keyboard"},                       {134, std::nullopt, "windows"},
+      {5, std::nullopt, ""},
+      {127, std::nullopt, ""},
+      {135, std::nullopt, ""},
+      {137, std::nullopt, ""},
+      {0xF000, std::nullopt, ""},
+      {0xF123, std::nullopt, ""},
+      {0xFFFF, std::nullopt, ""},
+      {128, 0, ""},
+      {512, 512, ""},
+      {0x0E00, 0x0E00, ""},
+      {130, std::nullopt, "command"},
+      {132, std::nullopt, "keyboard"},
+      {134, std::nullopt, "windows"},
   };
   gHelpPath = "/opt/orbidraft/Orbidraft.HLP";
   for (const Case& c : cases) {
@@ -278,8 +287,7 @@ TEST_F(WindowProceduresTest, CopyDataAnswersOnlyTheThreeCodesWithTextEndedWithin
     if (c.size) std::memcpy(bytes.get(), c.data.data(), c.size);
     COPYDATASTRUCT cds{static_cast<ULONG_PTR>(static_cast<std::intptr_t>(c.code)), c.size,
                        bytes.get()};
-    EXPECT_EQ(SendMessageA(gFrameWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)),
-              c.answer);
+    EXPECT_EQ(SendMessageA(gFrameWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds)), c.answer);
     const auto queued = TakeQueuedHandOver();
     if (c.queued.empty()) {
       EXPECT_FALSE(queued.has_value());
@@ -315,11 +323,10 @@ TEST_F(WindowProceduresTest, MenuSelectionFindsTheToolboxMenuAndItemNumber) {
     std::int16_t itemNumber;
   };
   const Case cases[] = {
-      {1, true, 2},     // the sub-menu at position 1: position + 1
-      {501, true, 1},   // commands by their id
-      {502, true, 4},
-      {999, false, 0},  // no such command
-      {4, false, 0},    // a position past the end that is no command either
+      {1, true, 2},                     // the sub-menu at position 1: position + 1
+      {501, true, 1},                   // commands by their id
+      {502, true, 4}, {999, false, 0},  // no such command
+      {4, false, 0},                    // a position past the end that is no command either
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -333,7 +340,8 @@ TEST_F(WindowProceduresTest, MenuSelectionFindsTheToolboxMenuAndItemNumber) {
   EXPECT_EQ(id, 0);
   EXPECT_EQ(number, 0);
   // The frame's WM_MENUSELECT shows the hint of what it found and hands over.
-  SendMessageA(gFrameWindow, WM_MENUSELECT, static_cast<WPARAM>(MAKELPARAM(1, 0x10)), reinterpret_cast<LPARAM>(menu));
+  SendMessageA(gFrameWindow, WM_MENUSELECT, static_cast<WPARAM>(MAKELPARAM(1, 0x10)),
+               reinterpret_cast<LPARAM>(menu));
   EXPECT_EQ(LastMenuSelectHint(), (140 << 16) | 2);
   EXPECT_EQ(CallsOf(HandOverRole::kMenuSelect).size(), 1u);
   DestroyMenu(menu);
@@ -351,9 +359,9 @@ TEST_F(WindowProceduresTest, ASizingEdgeOfAFloatingWindowStartsSizing) {
     WPARAM sizing;  // the posted system command, 0 for none
   };
   const Case cases[] = {
-      {palette, HTLEFT, 0xF001},       {palette, HTTOP, 0xF003},
+      {palette, HTLEFT, 0xF001},        {palette, HTTOP, 0xF003},
       {palette, HTBOTTOMRIGHT, 0xF008}, {palette, HTCAPTION, 0},
-      {palette, HTCLIENT, 0},          {drawing, HTBOTTOMRIGHT, 0},  // not a plain window
+      {palette, HTCLIENT, 0},           {drawing, HTBOTTOMRIGHT, 0},  // not a plain window
   };
   const LPARAM where = MAKELPARAM(650, 240);
   for (const Case& c : cases) {
@@ -396,7 +404,8 @@ TEST_F(WindowProceduresTest, AFloatingWindowClickKeepsTheFrameCaptionActiveOnce)
   EXPECT_EQ(CallsOf(HandOverRole::kNonClient)[0].wParam, 1u);
 }
 
-TEST_F(WindowProceduresTest, FrameSizeLaysOutTheClientBetweenTheMarginsAndKeepsTheRegionWhenMinimised) {
+TEST_F(WindowProceduresTest,
+       FrameSizeLaysOutTheClientBetweenTheMarginsAndKeepsTheRegionWhenMinimised) {
   SetMDIClientTopMargin(30);
   SetMDIClientBottomMargin(20);
   RECT frame{}, frameClient{}, client{};

@@ -59,9 +59,9 @@ TEST_F(WindowUtilitiesTest, OutputSizesSplitAtTheFirstX) {
     std::int16_t width, height;
   };
   const Case cases[] = {
-      {"640 x 480", true, 640, 480},     {"1024x768", true, 1024, 768},
-      {"800.5 x 600", true, 800, 600},   {"Custom...", false, 320, 200},
-      {"320 x", false, 320, 200},        {"x 200", false, 320, 200},
+      {"640 x 480", true, 640, 480},   {"1024x768", true, 1024, 768},
+      {"800.5 x 600", true, 800, 600}, {"Custom...", false, 320, 200},
+      {"320 x", false, 320, 200},      {"x 200", false, 320, 200},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -253,9 +253,8 @@ TEST_F(WindowMessagesTest, ProgramWindowsGetNativeWindowsOfTheHandedOverClasses)
     std::int16_t procID;
     const char* cls;  // null: no native window
   };
-  const Case cases[] = {{tb::floatGrowProc, kPlain},
-                        {tb::movableDBoxProc, kDialog},
-                        {tb::zoomDocProc, kChild}};
+  const Case cases[] = {
+      {tb::floatGrowProc, kPlain}, {tb::movableDBoxProc, kDialog}, {tb::zoomDocProc, kChild}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.procID);
     messages_.clear();
@@ -273,7 +272,8 @@ TEST_F(WindowMessagesTest, ProgramWindowsGetNativeWindowsOfTheHandedOverClasses)
   }
   // Pop-ups (menus, tooltips of this layer) get none.
   const tb::Rect r{10, 10, 40, 60};
-  tb::WindowPtr popup = tb::NewCWindow(nullptr, &r, "", true, tb::plainDBox, tb::kInFront, false, 0);
+  tb::WindowPtr popup =
+      tb::NewCWindow(nullptr, &r, "", true, tb::plainDBox, tb::kInFront, false, 0);
   tb::SetWindowLayer(popup, tb::WindowLayer::kPopup);
   tb::DisposeWindow(popup);
   for (std::uint32_t id : {block.subClassName, block.dialogClassName, block.subMdiClassName})
@@ -282,14 +282,15 @@ TEST_F(WindowMessagesTest, ProgramWindowsGetNativeWindowsOfTheHandedOverClasses)
 
 TEST_F(WindowMessagesTest, TheSizeSystemCommandSizesFromTheEdgeOfThePress) {
   const tb::Rect r{100, 400, 250, 600};
-  tb::WindowPtr w = tb::NewCWindow(nullptr, &r, "Palette", true, tb::floatGrowProc, tb::kInFront,
-                                   true, 0);
+  tb::WindowPtr w =
+      tb::NewCWindow(nullptr, &r, "Palette", true, tb::floatGrowProc, tb::kInFront, true, 0);
   HWND h = AttachNativeWindow(w, "OrbidraftMsgPlain", frame_);
   ASSERT_NE(h, nullptr);
   const tb::Rect s = tb::GetWindowStructureRect(w);
   const int x = s.right - 1, y = s.bottom - 1;
-  ASSERT_EQ(tb::FindWindowEdge(w, tb::Point{static_cast<std::int16_t>(y), static_cast<std::int16_t>(x)}),
-            tb::WindowEdge::kBottomRight);
+  ASSERT_EQ(
+      tb::FindWindowEdge(w, tb::Point{static_cast<std::int16_t>(y), static_cast<std::int16_t>(x)}),
+      tb::WindowEdge::kBottomRight);
   host_->Drag(x, y, x + 40, y + 30);
   tb::EventRecord ev{};
   ASSERT_TRUE(tb::GetNextEvent(tb::mDownMask, &ev));
