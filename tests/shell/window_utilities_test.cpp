@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "document/update_area.h"
 #include "platform/events/events.h"
 #include "platform/framework/event_handler.h"
 #include "platform/framework/window.h"
@@ -12,8 +14,10 @@
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_resources.h"
+#include "platform/quickdraw/geometry.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
+#include "views/context/output_state.h"
 
 namespace {
 
@@ -188,6 +192,70 @@ TEST_F(WindowUtilitiesTest, ControlTreesDimAndViewTreesEnableWhole) {
   SetViewTreeEnabled(root, true);
   EXPECT_TRUE(inner->IsViewEnabled());
   root->Free();
+}
+
+// A clipboard drawing with lists at fixed bounds, 10 pixels to the metre.
+class FakeClipboard : public ClipboardDrawingSource {
+ public:
+  tb::Rect StoredPictureRect() const override { return tb::Rect{0, 0, 50, 60}; }
+  bool HoldsElementLists() const override { return hasLists; }
+  void AddListBoundsToRunningBounds() override {
+    if (bounds) AddToRunningBounds(*bounds);
+  }
+  double PixelsToWorld(double pixels) const override { return pixels / 10; }
+  void SetWorldClip(const RealRect& c) override { clip = c; }
+  tb::Rect WorldToScreenRect(const RealRect& r) const override {
+    auto px = [](double v) { return static_cast<std::int16_t>(v * 10); };
+    return tb::Rect{px(r.minFirst), px(r.minSecond), px(r.maxFirst), px(r.maxSecond)};
+  }
+  bool ViewExists() const override { return true; }
+  void Draw2DList() override { drawn += PictureRecordingFlag ? "2" : "2!"; }
+  void Draw3DList() override { drawn += PictureRecordingFlag ? "3" : "3!"; }
+  bool hasLists = true;
+  std::optional<RealRect> bounds;
+  std::optional<RealRect> clip;
+  std::string drawn;
+};
+
+TEST_F(WindowUtilitiesTest, TheClipboardPictureCoversItsListsWithTheClipGrownByEightPixels) {
+  FakeClipboard clipboard;
+  SetClipboardDrawingSource(&clipboard);
+  struct Case {
+    const char* what;
+    bool hasLists;
+    std::optional<RealRect> bounds;
+    tb::Rect expected;
+  };
+  const Case cases[] = {
+      {"no lists: the stored picture", false, RealRect{1, 2, 3, 4}, tb::Rect{0, 0, 50, 60}},
+      {"empty lists: the stored picture", true, std::nullopt, tb::Rect{0, 0, 50, 60}},
+      {"the lists' bounds", true, RealRect{1, 2, 3, 5}, tb::Rect{10, 20, 30, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clipboard.hasLists = c.hasLists;
+    clipboard.bounds = c.bounds;
+    clipboard.clip.reset();
+    const tb::Rect r = ClipboardViewRect();
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+    EXPECT_EQ(r.right, c.expected.right);
+    if (c.hasLists && c.bounds) {
+      ASSERT_TRUE(clipboard.clip.has_value());
+      EXPECT_DOUBLE_EQ(clipboard.clip->minFirst, 0.2);
+      EXPECT_DOUBLE_EQ(clipboard.clip->maxSecond, 5.8);
+    } else {
+      EXPECT_FALSE(clipboard.clip.has_value());
+    }
+  }
+  // Rendering draws the 2D list, then the 3D list, as a picture being recorded.
+  RenderClipboardPicture();
+  EXPECT_EQ(clipboard.drawn, "23");
+  EXPECT_FALSE(PictureRecordingFlag);
+  SetClipboardDrawingSource(nullptr);
+  const tb::Rect none = ClipboardViewRect();
+  EXPECT_TRUE(tb::EmptyRect(&none));
 }
 
 }  // namespace
