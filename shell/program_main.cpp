@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "core/alerts.h"
@@ -18,6 +19,7 @@
 #include "platform/scrap/clipboard.h"
 #include "platform/win32/config_paths.h"
 #include "platform/win32/handles.h"
+#include "platform/win32/message_handover.h"
 #include "platform/win32/platform_layer.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/system_info.h"
@@ -33,6 +35,7 @@
 #include "shell/startup_units.h"
 #include "shell/status_strip.h"
 #include "shell/toolbox_globals.h"
+#include "shell/window_procedures.h"
 #include "shell/windows_strings.h"
 
 const char kVersionLine[] = "Version 2.0.2";
@@ -40,11 +43,10 @@ static_assert(sizeof(kVersionLine) - 1 <= 31);
 
 void (*gSplashShownHook)() = nullptr;
 
+std::string gProfilePath = kProfileFileName;
+
 namespace {
 
-w32::HWND gFrameWindow = nullptr;
-w32::HWND gClientWindow = nullptr;
-w32::HWND gNextClipboardViewer = nullptr;
 w32::HANDLE gMutex = nullptr;
 std::string gCommandLine;
 // The current directory at start, at most 256 characters.
@@ -52,9 +54,7 @@ std::string gStartDirectory;
 // The option word handed to the platform layer: bit 0x1 MDI mode, bit
 // 0x100000 the 3D look (the profile's "MDI"/"3D"); the others as they are.
 constexpr std::uint32_t kInitialPortFlags = 0x0002002B;
-constexpr std::uint32_t kPortFlagMdi = 0x1;
 constexpr std::uint32_t kPortFlag3D = 0x100000;
-std::uint32_t gPortFlags = kInitialPortFlags;
 // Stand-in until a Windows accelerator table exists: the program's
 // shortcuts come from its menus (the keyboard-shortcut table), so there is
 // no "ASIAcc" table to load and this stays null.
@@ -66,13 +66,6 @@ constexpr const char* kSubMdiWindowClass = "QuenbarWSubMDIWndClass";
 constexpr const char* kPlatformResourceFile = "ASIPORT.RSR";
 constexpr std::uint32_t kClassStyleBits = 0x1000;
 
-// The hooks the initialisation block carries.
-void* PlatformHookIdentity(void* value) { return value; }
-void PlatformHookNoOp() {}
-bool gPlatformHooksInstalled = false;
-void InstallPlatformHooks() { gPlatformHooksInstalled = true; }
-void ClearPlatformHooks() { gPlatformHooksInstalled = false; }
-
 std::uint32_t IdOf(const void* p) {
   if (!p) return 0;
   const tb::ObjectId known = tb::ObjectIdOf(p);
@@ -80,9 +73,6 @@ std::uint32_t IdOf(const void* p) {
 }
 // The help file beside the program, and the profile file named after it
 // (which the profile calls keep in the configuration folder).
-std::string gHelpPath;
-std::string gProfilePath = kProfileFileName;
-
 void MakeHelpAndProfilePaths() {
   char program[257] = {0};
   w32::GetModuleFileNameA(nullptr, program, sizeof program);
@@ -90,71 +80,6 @@ void MakeHelpAndProfilePaths() {
   LoadStringA(nullptr, kStrHelpFileName, help, sizeof help);
   gHelpPath = MakePathBesideProgram(program, help);
   gProfilePath = ProfilePathFromHelpPath(gHelpPath);
-}
-
-// The frame window's procedure: hand-over requests, close and destroy.
-w32::LRESULT FrameWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
-                             w32::LPARAM lParam) {
-  switch (msg) {
-    case w32::WM_COPYDATA: {
-      const auto* cds = reinterpret_cast<const w32::COPYDATASTRUCT*>(lParam);
-      if (!cds) return 0;
-      const auto code = static_cast<std::int32_t>(static_cast<std::intptr_t>(cds->dwData));
-      if (code == kHandOverPingCode) return AppReadyFlag ? 1 : 0;
-      if (code != kHandOverOpenCode && code != kHandOverPrintCode) return 0;
-      // The data must be a text ended within its stated length.
-      const auto* text = static_cast<const char*>(cds->lpData);
-      if (!text || cds->cbData == 0 || text[cds->cbData - 1] != '\0') return 0;
-      const std::string path(text);
-      // Answered at once, so that the other start can end; the request is
-      // carried out from the event loop (after any modal dialog, and after
-      // a request kept from this instance's own command line).
-      QueueHandOver(InstanceHandOver{static_cast<std::int16_t>(code), path});
-      std::fprintf(stderr, "Orbidraft: %s handed over by another start: %s\n",
-                   code == kHandOverPrintCode ? "print" : "open", path.c_str());
-      return 1;
-    }
-    case w32::WM_CLOSE:
-      if (gApplicationObject) {
-        fw::RunGuarded([] { gApplicationObject->DispatchMenuCommand(fw::cQuit); });
-        return 0;
-      }
-      w32::DestroyWindow(hwnd);
-      return 0;
-    case w32::WM_QUERYENDSESSION:
-      // The session ends: the quit road (preferences written, documents
-      // closed after asking); the answer says whether nothing is left open.
-      if (gApplicationObject) {
-        fw::RunGuarded([] { gApplicationObject->DispatchMenuCommand(fw::cQuit); });
-        return gApplicationObject->GetDocumentList().GetSize() == 0 ? 1 : 0;
-      }
-      return 1;
-    case w32::WM_DESTROY:
-      SaveFramePlacement(hwnd, gProfilePath.c_str());
-      if (hwnd == gFrameWindow) {
-        // Out of the clipboard-viewer chain, the platform layer shut down.
-        if (gNextClipboardViewer || w32::GetClipboardViewer() == hwnd)
-          w32::ChangeClipboardChain(hwnd, gNextClipboardViewer);
-        gNextClipboardViewer = nullptr;
-        w32::ShutDownPlatformLayer();
-        ClearPlatformHooks();
-        gFrameWindow = nullptr;
-        gClientWindow = nullptr;
-      }
-      return 0;
-    default:
-      return w32::DefWindowProcA(hwnd, msg, wParam, lParam);
-  }
-}
-
-w32::LRESULT PlainWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
-                             w32::LPARAM lParam) {
-  return w32::DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-w32::LRESULT MdiChildWindowProc(w32::HWND hwnd, w32::UINT msg, w32::WPARAM wParam,
-                                w32::LPARAM lParam) {
-  return w32::DefMDIChildProcA(hwnd, msg, wParam, lParam);
 }
 
 // The frame's class, the plain and dialog classes and, in MDI mode, the MDI
@@ -174,7 +99,7 @@ bool RegisterWindowClasses(std::uint32_t styleBits) {
       {kMainWindowClass, 0, FrameWindowProc, 0, "D000AppIcon", 6, "ASIMenu"},
       {kSubWindowClass, style, PlainWindowProc, 32, "D000AppIcon", 6, nullptr},
       {kDialogWindowClass, style, PlainWindowProc, 32, "D000AppIcon", 16, nullptr},
-      {kSubMdiWindowClass, style, MdiChildWindowProc, 32, "D001MDIIcon", 6, nullptr},
+      {kSubMdiWindowClass, style, MDIChildWindowProc, 32, "D001MDIIcon", 6, nullptr},
   };
   for (const ClassDef& c : classes) {
     if (c.name == kSubMdiWindowClass && !(gPortFlags & kPortFlagMdi)) continue;
@@ -195,7 +120,6 @@ bool RegisterWindowClasses(std::uint32_t styleBits) {
 
 // The block the platform layer is initialised with.
 void InitializePlatform() {
-  InstallPlatformHooks();
   w32::PlatformInitBlock block{};
   block.size = sizeof(w32::PlatformInitBlock);
   block.version = 0x0103;
@@ -280,6 +204,35 @@ void ProgramSetUp() {
     app->LoadMenuBars();
     app->ReadPreferences();
     tb::InstallMenuBarCommandState();
+    // The frame's keyboard commands: Alt+Backspace, Shift+Delete,
+    // Ctrl+Insert and Shift+Insert are Undo, Cut, Copy and Paste.
+    w32::SetFrameCommandHandler([](w32::WORD command) {
+      if (!gApplicationObject) return;
+      fw::CommandNumber number = 0;
+      switch (command) {
+        case 512:
+          number = 101;
+          break;
+        case 514:
+          number = 103;
+          break;
+        case 515:
+          number = 104;
+          break;
+        case 516:
+          number = 105;
+          break;
+        default:
+          return;
+      }
+      fw::RunGuarded([number] { gApplicationObject->DispatchMenuCommand(number); });
+    });
+    // Files dropped on the program's windows open as documents.
+    w32::SetOpenFilesHandler([](const std::vector<std::string>& paths) {
+      if (!gApplicationObject) return;
+      std::vector<std::filesystem::path> files(paths.begin(), paths.end());
+      fw::RunGuarded([&] { gApplicationObject->HandleOpenEvent(files); });
+    });
     tb::SetMenuBar(tb::GetNewMBar(130));
     tb::DrawMenuBar();
     InstallFrameStatusStrip();
@@ -329,6 +282,8 @@ bool ProgramStart(const std::string& commandLine, int* status) {
 
 void ProgramEnd() {
   RemoveFrameStatusStrip();
+  w32::SetOpenFilesHandler(nullptr);
+  w32::SetFrameCommandHandler(nullptr);
   if (gFrameWindow) w32::DestroyWindow(gFrameWindow);
   gFrameWindow = nullptr;
   if (gMutex) w32::CloseHandle(gMutex);

@@ -11,11 +11,12 @@
 #include "platform/fonts/font_numbers.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/pstring.h"
+#include "platform/win32/platform_layer.h"
 #include "shell/preferences.h"
+#include "shell/window_utilities.h"
 #include "shell/windows_drawing.h"
 #include "views/context/drawing_resources.h"
 #include "views/context/output_state.h"
-#include "platform/win32/platform_layer.h"
 
 std::int16_t gDefaultTextFont = 1;
 tb::GWorldPtr gSharedOffscreen = nullptr;
@@ -80,6 +81,8 @@ void InitializeAllUnits() {
   w32::SetPlatformOptionWord(0, (w32::GetPlatformOptionWord(0) | 0x800) & ~0x20u);
   w32::SetPlatformOptionWord(1, w32::GetPlatformOptionWord(1) | 0x10);
   w32::SetPlatformOption(44, 0);
+  // The view classes templates name, and the number tables menus carry.
+  RegisterViewCallbacks();
   for (UnitInitialiser unit : UpperUnits()) unit();
 }
 

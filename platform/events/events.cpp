@@ -94,6 +94,9 @@ bool Translate(const host::InputEvent& e) {
       else if (e.button != host::MouseButton::kLeft)
         return false;
       bool down = e.kind == host::InputKind::kMouseDown;
+      // The window layer sees a press first (the Windows-call layer asks the
+      // window under it about the cursor and activation) and may eat it.
+      if (down && s.source && s.source->HandleHostEvent(e)) return false;
       ev.what = down ? mouseDown : mouseUp;
       if (!down) ev.modifiers |= btnState;
       Enqueue(ev);
@@ -131,6 +134,8 @@ bool Translate(const host::InputEvent& e) {
       break;
     }
     case host::InputKind::kMouseMove:
+      // Seen by the window layer (the cursor over a window); no event.
+      if (s.source) s.source->HandleHostEvent(e);
       return false;
     default:
       if (s.source && s.source->HandleHostEvent(e)) return false;

@@ -109,8 +109,9 @@ class WindowEventSource {
   virtual bool NextUpdateEvent(EventRecord* ev) = 0;
   // Called before the event loop waits: the screen is brought up to date.
   virtual void BeforeWait() = 0;
-  // A host event the toolbox has no event for (resize, expose, drop, close);
-  // answers true when it was taken care of.
+  // A host event the toolbox has no event for (resize, expose, drop, close),
+  // and presses and moves of the mouse before they become events; answers
+  // true when it was taken care of (a press taken care of is dropped).
   virtual bool HandleHostEvent(const host::InputEvent& e) = 0;
 };
 

@@ -24,7 +24,10 @@ struct Entry {
 
 struct NativeMenu {
   std::vector<Entry> entries;
+  std::int16_t toolboxID = 0;  // the toolbox menu it stands for, when any
 };
+
+int gPopupTracking = 0;
 
 std::map<HMENU, std::unique_ptr<NativeMenu>>& Menus() {
   static std::map<HMENU, std::unique_ptr<NativeMenu>> menus;
@@ -175,8 +178,17 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND, const TPMPARAM
   // A negative id opens the pop-up upward from the point.
   const std::int16_t rootID = (flags & TPM_BOTTOMALIGN) ? -kTrackingMenuID : kTrackingMenuID;
   tb::MenuHandle root = Build(menu, rootID, built, 0);
-  const std::int32_t choice =
-      tb::PopUpMenuSelect(root, static_cast<std::int16_t>(y), static_cast<std::int16_t>(x), 0);
+  ++gPopupTracking;
+  std::int32_t choice = 0;
+  try {
+    choice =
+        tb::PopUpMenuSelect(root, static_cast<std::int16_t>(y), static_cast<std::int16_t>(x), 0);
+  } catch (...) {
+    --gPopupTracking;
+    for (tb::MenuHandle m : built.menus) tb::DisposeMenu(m);
+    throw;
+  }
+  --gPopupTracking;
   UINT command = 0;
   if (choice != 0) {
     auto id = static_cast<std::int16_t>(choice >> 16);
@@ -193,6 +205,23 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND, const TPMPARAM
   if (flags & TPM_RETURNCMD) return static_cast<BOOL>(command);
   return command != 0 ? TRUE : FALSE;
 }
+
+UINT GetMenuItemID(HMENU menu, int position) {
+  Entry* e = position < 0 ? nullptr : EntryOf(menu, static_cast<UINT>(position), true);
+  if (!e || (e->flags & MF_POPUP)) return 0xFFFFFFFFu;
+  return e->id;
+}
+
+void SetMenuToolboxID(HMENU menu, std::int16_t id) {
+  if (NativeMenu* m = Find(menu)) m->toolboxID = id;
+}
+
+std::int16_t GetMenuToolboxID(HMENU menu) {
+  NativeMenu* m = Find(menu);
+  return m ? m->toolboxID : 0;
+}
+
+bool IsPopupMenuTracking() { return gPopupTracking > 0; }
 
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
   return TrackPopupMenuEx(menu, flags, x, y, owner, nullptr);

@@ -63,4 +63,13 @@ BOOL TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND owner, const TP
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
                     const RECT* rect);
 
+// The command id of the entry at the position; 0xFFFFFFFF for a sub-menu
+// entry or no entry.
+UINT GetMenuItemID(HMENU menu, int position);
+// The toolbox menu id a native menu stands for (0: none).
+void SetMenuToolboxID(HMENU menu, std::int16_t id);
+std::int16_t GetMenuToolboxID(HMENU menu);
+// True while TrackPopupMenuEx shows a native pop-up menu.
+bool IsPopupMenuTracking();
+
 }  // namespace w32

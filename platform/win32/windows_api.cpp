@@ -8,17 +8,22 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/events/events.h"
 #include "platform/failures/failures.h"
 #include "platform/host/host.h"
+#include "platform/memory/object_registry.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/win32/handover.h"
+#include "platform/win32/message_handover.h"
+#include "platform/win32/platform_layer.h"
 #include "platform/win32/system_info.h"
 #include "platform/windows/window_manager.h"
+#include "platform/windows/window_notices.h"
 
 struct w32::HWND__ {
   std::string className;
@@ -41,6 +46,7 @@ struct w32::HWND__ {
   bool isMdiChild = false;
   bool remote = false;         // the frame of another instance
   bool hiddenByOwner = false;  // hidden by ShowOwnedPopups
+  bool attached = false;       // the toolbox window belongs to the program, not to this record
   tb::WindowPtr toolbox = nullptr;
   w32::HWND activeChild = nullptr;  // the MDI client's active child
   std::unique_ptr<w32::HandOverServer> handOver;
@@ -69,6 +75,16 @@ struct Api {
   HWND frame = nullptr;
   HWND foreground = nullptr;
   int fetchHook = 0;
+  bool noticeHook = false;
+  // Inside this layer's own placing of a window (its messages are sent by
+  // the call itself) or making of a toolbox window.
+  int placing = 0;
+  bool makingToolbox = false;
+  // Windows told of their pending update by WM_PAINT, until it is drawn.
+  std::set<HWND> paintTold;
+  // WM_MOVE and WM_SIZE being delivered, so that a window that follows its
+  // own move does not hear of it again.
+  std::set<std::pair<HWND, UINT>> delivering;
 };
 
 Api& A() {
@@ -143,11 +159,24 @@ void PlaceMdiClient(HWND h, int y, int height) {
 LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 bool HostEvent(const host::InputEvent& e);
+void OnWindowNotice(tb::WindowPtr w, tb::WindowNotice notice, tb::WindowNoticeData* data);
 
 void InstallHooks() {
   Api& a = A();
   if (a.fetchHook == 0) a.fetchHook = tb::AddEventFetchHook([] { PumpWindowsMessages(); });
+  if (!a.noticeHook) {
+    tb::SetWindowNoticeHook(OnWindowNotice);
+    a.noticeHook = true;
+  }
 }
+
+// This layer's own placing of a window: the messages come from the call.
+struct Placing {
+  Placing() { ++A().placing; }
+  ~Placing() { --A().placing; }
+  Placing(const Placing&) = delete;
+  Placing& operator=(const Placing&) = delete;
+};
 
 void DestroyTree(HWND h);
 
@@ -256,8 +285,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     // The window rect is the outer one; the toolbox window is made by its content.
     tb::Rect s =
         ToRect(client.left + x, client.top + y, client.left + x + width, client.top + y + height);
+    Placing placing;
+    a.makingToolbox = true;
     h->toolbox =
         tb::NewCWindow(nullptr, &s, h->title, false, tb::zoomDocProc, tb::kInFront, true, 0);
+    a.makingToolbox = false;
     h->toolbox->hasMinimize = true;
     h->toolbox->nativeWindow = h;
     tb::Rect in;
@@ -273,8 +305,11 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     if (y == CW_USEDEFAULT) y = 0;
     if (width <= 0 || height <= 0) width = height = 1;
     tb::Rect s = ToRect(x, y, x + width, y + height);
+    Placing placing;
+    a.makingToolbox = true;
     h->toolbox =
         tb::NewCWindow(nullptr, &s, h->title, false, tb::plainDBox, tb::kInFront, false, 0);
+    a.makingToolbox = false;
     h->toolbox->nativeWindow = h;
     tb::SetWindowLayer(h->toolbox, tb::WindowLayer::kPopup);
     tb::SetWindowOwner(h->toolbox, h->owner ? h->owner->toolbox : nullptr);
@@ -317,7 +352,15 @@ void DestroyTree(HWND h) {
     if (Live(p)) DestroyTree(p);
   }
   SendMessageA(h, WM_NCDESTROY, 0, 0);
-  if (h->toolbox) tb::DisposeWindow(h->toolbox);
+  if (h->toolbox && h->attached) {
+    if (tb::IsOurWindow(h->toolbox)) h->toolbox->nativeWindow = nullptr;
+  } else if (h->toolbox) {
+    tb::WindowPtr w = h->toolbox;
+    h->toolbox = nullptr;  // so that its disposal does not come back here
+    w->nativeWindow = nullptr;
+    tb::DisposeWindow(w);
+  }
+  a.paintTold.erase(h);
   if (h->parent && Live(h->parent)) {
     auto& sib = h->parent->children;
     sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
@@ -347,6 +390,7 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL ShowWindow(HWND h, int cmd) {
   if (!Live(h) || h->remote) return FALSE;
+  Placing placing;
   bool was = h->visible;
   bool show = cmd != SW_HIDE;
   h->visible = show;
@@ -521,6 +565,25 @@ LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
         case SC_RESTORE:
           ShowWindow(h, SW_RESTORE);
           return 0;
+        case SC_SIZE:
+        case SC_MOVE: {
+          // Sizing from an edge (the low bits name it) or moving, with the
+          // mouse from the press in lParam while the button is still down.
+          tb::WindowPtr w = h->toolbox;
+          if (!w || !tb::StillDown()) return 0;
+          const tb::Point start{static_cast<std::int16_t>(HIWORD(lParam)),
+                                static_cast<std::int16_t>(LOWORD(lParam))};
+          if ((wParam & 0xFFF0) == SC_MOVE) {
+            tb::DragWindow(w, start, nullptr);
+            return 0;
+          }
+          const std::int32_t size = tb::GrowWindow(w, start, nullptr);
+          if (size != 0 && Live(h) && h->toolbox == w) {
+            tb::SizeWindow(w, static_cast<std::int16_t>(size & 0xFFFF),
+                           static_cast<std::int16_t>(size >> 16), true);
+          }
+          return 0;
+        }
         default:
           return 0;
       }
@@ -558,8 +621,11 @@ LRESULT DefWindowProcA(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETMINMAXINFO: {
       auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
       if (!mm) return 0;
-      mm->ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
-      mm->ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+      // The sender fills the defaults; what the window's procedure set stays.
+      if (mm->ptMinTrackSize.x == 0) mm->ptMinTrackSize.x = GetSystemMetrics(SM_CXMINTRACK);
+      if (mm->ptMinTrackSize.y == 0) mm->ptMinTrackSize.y = GetSystemMetrics(SM_CYMINTRACK);
+      if (mm->ptMaxTrackSize.x == 0) mm->ptMaxTrackSize.x = GetSystemMetrics(SM_CXMAXTRACK);
+      if (mm->ptMaxTrackSize.y == 0) mm->ptMaxTrackSize.y = GetSystemMetrics(SM_CYMAXTRACK);
       return 0;
     }
     case WM_ERASEBKGND:
@@ -629,7 +695,8 @@ LRESULT MdiClientProc(HWND client, UINT msg, WPARAM wParam, LPARAM lParam) {
       if (!Live(child) || child->parent != client) return 0;
       HWND old = Live(client->activeChild) ? client->activeChild : nullptr;
       tb::SelectWindow(child->toolbox);
-      if (old == child) return 0;
+      // Selecting it may have told the children already (the activation notice).
+      if (old == child || client->activeChild == child) return 0;
       client->activeChild = child;
       if (Live(old) && old != child) {
         SendMessageA(old, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old),
@@ -704,6 +771,7 @@ BOOL GetClientRect(HWND h, RECT* r) {
 
 BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
   if (!Live(h) || h->isFrame) return Live(h) ? TRUE : FALSE;
+  Placing placing;
   if (h->isMdiClient) {
     PlaceMdiClient(h, y, height);
   } else if (tb::WindowPtr w = h->toolbox) {
@@ -938,6 +1006,16 @@ UINT DragQueryFileA(HDROP drop, UINT index, LPSTR out, UINT size) {
 
 void DragFinish(HDROP drop) { A().drops.erase(drop); }
 
+HDROP CreateDrop(const std::vector<std::string>& paths) {
+  auto drop = std::make_unique<DropObject>();
+  drop->paths = paths;
+  HDROP hd = drop.get();
+  A().drops[hd] = std::move(drop);
+  return hd;
+}
+
+bool DropIsLive(HDROP drop) { return A().drops.count(drop) != 0; }
+
 tb::WindowPtr ToolboxWindowOf(HWND h) { return Live(h) ? h->toolbox : nullptr; }
 
 HWND NativeWindowOf(tb::WindowPtr w) {
@@ -945,6 +1023,36 @@ HWND NativeWindowOf(tb::WindowPtr w) {
   auto* h = static_cast<HWND>(w->nativeWindow);
   return Live(h) ? h : nullptr;
 }
+
+namespace {
+
+bool HasPendingUpdate(tb::WindowPtr w) {
+  tb::RgnHandle r = tb::NewRgn();
+  tb::GetWindowUpdateRgn(w, r);
+  const bool pending = !tb::EmptyRgn(r);
+  tb::DisposeRgn(r);
+  return pending;
+}
+
+// WM_PAINT once for each window whose update region became non-empty.
+void SendPaintMessages() {
+  Api& a = A();
+  std::vector<HWND> tell;
+  for (tb::WindowPtr w : tb::WindowsFrontToBack()) {
+    auto* h = static_cast<HWND>(w->nativeWindow);
+    if (!Live(h) || h->toolbox != w) continue;
+    if (!w->visible || !HasPendingUpdate(w)) {
+      a.paintTold.erase(h);
+      continue;
+    }
+    if (a.paintTold.insert(h).second) tell.push_back(h);
+  }
+  for (HWND h : tell) {
+    if (Live(h)) SendMessageA(h, WM_PAINT, 0, 0);
+  }
+}
+
+}  // namespace
 
 void PumpWindowsMessages() {
   Api& a = A();
@@ -954,16 +1062,109 @@ void PumpWindowsMessages() {
   for (const Posted& p : now) {
     if (Live(p.hwnd)) SendMessageA(p.hwnd, p.msg, p.wParam, p.lParam);
   }
+  EndOpenFileRequest();
+  if (tb::IsWindowManagerReady()) SendPaintMessages();
   if (Live(a.frame) && a.frame->handOver) a.frame->handOver->Poll();
 }
 
+HWND AttachNativeWindow(tb::WindowPtr w, LPCSTR className, HWND parent) {
+  Api& a = A();
+  if (!w || !tb::IsOurWindow(w) || w->nativeWindow) return nullptr;
+  auto it = a.classes.find(Lower(className));
+  if (it == a.classes.end()) {
+    SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
+    return nullptr;
+  }
+  if (parent && !Live(parent)) parent = nullptr;
+  InstallHooks();
+  auto owned = std::make_unique<HWND__>();
+  HWND h = owned.get();
+  h->className = className;
+  tb::GetWTitle(w, &h->title);
+  h->proc = it->second.lpfnWndProc;
+  h->extra.assign(static_cast<std::size_t>(std::max(0, it->second.cbWndExtra)), 0);
+  h->toolbox = w;
+  h->attached = true;
+  h->visible = w->visible;
+  h->style = w->visible ? WS_VISIBLE : 0;
+  if (parent && parent->isMdiClient) {
+    h->parent = parent;
+    h->isMdiChild = true;
+    h->style |= WS_CHILD;
+    h->exStyle |= WS_EX_MDICHILD;
+  } else {
+    h->owner = parent;
+  }
+  w->nativeWindow = h;
+  a.windows[h] = std::move(owned);
+  if (h->parent)
+    h->parent->children.push_back(h);
+  else
+    a.topLevel.push_back(h);
+  CREATESTRUCTA cs{
+      nullptr,          nullptr,   nullptr,   parent, 0, 0, 0, 0, static_cast<LONG>(h->style),
+      h->title.c_str(), className, h->exStyle};
+  if (SendMessageA(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs)) == 0 || !Live(h) ||
+      SendMessageA(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
+    if (Live(h)) DestroyWindow(h);
+    return nullptr;
+  }
+  return h;
+}
+
+int QueryWindowPlacement(tb::WindowPtr w, bool* placing) {
+  if (placing) *placing = A().placing > 0;
+  if (!w || !tb::IsOurWindow(w)) return 0;
+  return (tb::IsWindowZoomed(w) || tb::IsWindowCollapsed(w)) ? 1 : 0;
+}
+
 namespace {
+
+// The native window under a screen point, and its hit-test code.
+HWND NativeWindowAt(int x, int y, LRESULT* hit) {
+  const tb::Point p{static_cast<std::int16_t>(y), static_cast<std::int16_t>(x)};
+  tb::WindowPtr w = nullptr;
+  const std::int16_t part = tb::FindWindow(p, &w);
+  if (part == tb::inDesk || part == tb::inMenuBar || !w) return nullptr;
+  auto* h = static_cast<HWND>(w->nativeWindow);
+  if (!Live(h)) return nullptr;
+  *hit = SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y)));
+  return Live(h) ? h : nullptr;
+}
+
+// A press over a native window: the cursor message, then, when the window
+// is not the active one, the mouse-activation message. An answer that eats
+// the click keeps it from the toolbox.
+bool PressOverWindow(const host::InputEvent& e) {
+  LRESULT hit = HTNOWHERE;
+  HWND h = NativeWindowAt(e.x, e.y, &hit);
+  if (!h) return false;
+  const UINT mouse = e.button == host::MouseButton::kRight ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
+  const LPARAM both = MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(mouse));
+  SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), both);
+  if (!Live(h) || !h->toolbox) return false;
+  if (h->toolbox->layer != tb::WindowLayer::kFloating && tb::IsWindowHilited(h->toolbox))
+    return false;
+  const LRESULT r = SendMessageA(h, WM_MOUSEACTIVATE,
+                                 reinterpret_cast<WPARAM>(Live(A().frame) ? A().frame : h), both);
+  return r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT;
+}
 
 bool HostEvent(const host::InputEvent& e) {
   Api& a = A();
   HWND frame = a.frame;
   if (!Live(frame)) return false;
   switch (e.kind) {
+    case host::InputKind::kMouseDown:
+      return PressOverWindow(e);
+    case host::InputKind::kMouseMove: {
+      LRESULT hit = HTNOWHERE;
+      if (HWND h = NativeWindowAt(e.x, e.y, &hit)) {
+        SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h),
+                     MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(WM_MOUSEMOVE)));
+      }
+      return false;
+    }
     case host::InputKind::kDropFile: {
       // The front window that takes files, else the frame when it does.
       HWND target = nullptr;
@@ -994,6 +1195,142 @@ bool HostEvent(const host::InputEvent& e) {
 
 }  // namespace
 
+namespace {
+
+// The class a new toolbox window of the program gets its native window of,
+// from the names the program handed over at start (none before that).
+const char* ClassNameFromBlock(std::uint32_t id) {
+  return id ? static_cast<const char*>(tb::ResolveObject(id)) : nullptr;
+}
+
+void AttachByLayer(tb::WindowPtr w) {
+  const PlatformInitBlock* block = PlatformLayerBlock();
+  if (!block || w->layer == tb::WindowLayer::kPopup) return;
+  Api& a = A();
+  HWND client = nullptr;
+  const char* cls = nullptr;
+  switch (w->layer) {
+    case tb::WindowLayer::kDocument:
+      if (!(block->portFlags & 1)) return;
+      for (auto& [k, v] : a.windows)
+        if (v->isMdiClient) client = k;
+      if (!client) return;
+      cls = ClassNameFromBlock(block->subMdiClassName);
+      break;
+    case tb::WindowLayer::kFloating:
+      cls = ClassNameFromBlock(block->subClassName);
+      break;
+    case tb::WindowLayer::kModal:
+      cls = ClassNameFromBlock(block->dialogClassName);
+      break;
+    default:
+      return;
+  }
+  if (!cls || !a.classes.count(Lower(cls))) return;
+  AttachNativeWindow(w, cls, client ? client : a.frame);
+}
+
+// Activation of an MDI child goes through its client, which remembers it
+// and tells the old and the new child.
+void ActivateMdiChild(HWND h) {
+  HWND client = h->parent;
+  HWND old = Live(client->activeChild) ? client->activeChild : nullptr;
+  if (old == h) return;
+  client->activeChild = h;
+  if (old) {
+    SendMessageA(old, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(h));
+  }
+  if (Live(h))
+    SendMessageA(h, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(old), reinterpret_cast<LPARAM>(h));
+}
+
+void SendPlacement(HWND h, UINT msg) {
+  Api& a = A();
+  const auto key = std::make_pair(h, msg);
+  if (a.delivering.count(key)) return;
+  a.delivering.insert(key);
+  if (msg == WM_MOVE) {
+    RECT r = ScreenRectOf(h);
+    POINT origin = Live(h->parent) ? ClientOrigin(h->parent) : POINT{0, 0};
+    SendMessageA(
+        h, WM_MOVE, 0,
+        MAKELPARAM(static_cast<WORD>(r.left - origin.x), static_cast<WORD>(r.top - origin.y)));
+  } else {
+    RECT c;
+    GetClientRect(h, &c);
+    const WPARAM kind = IsZoomed(h) ? SIZE_MAXIMIZED : IsIconic(h) ? SIZE_MINIMIZED : SIZE_RESTORED;
+    SendMessageA(h, WM_SIZE, kind,
+                 MAKELPARAM(static_cast<WORD>(c.right), static_cast<WORD>(c.bottom)));
+  }
+  a.delivering.erase(key);
+}
+
+void OnWindowNotice(tb::WindowPtr w, tb::WindowNotice notice, tb::WindowNoticeData* data) {
+  Api& a = A();
+  if (notice == tb::WindowNotice::kCreated) {
+    if (!a.makingToolbox) AttachByLayer(w);
+    return;
+  }
+  auto* h = static_cast<HWND>(w->nativeWindow);
+  if (!Live(h) || h->toolbox != w) return;
+  switch (notice) {
+    case tb::WindowNotice::kDisposed:
+      // The program disposes of its window: the native one goes with it.
+      if (h->attached)
+        DestroyWindow(h);
+      else
+        h->toolbox = nullptr;
+      return;
+    case tb::WindowNotice::kActivated:
+      SendMessageA(h, WM_NCACTIVATE, TRUE, 0);
+      if (!Live(h)) return;
+      if (h->isMdiChild && Live(h->parent))
+        ActivateMdiChild(h);
+      else
+        SendMessageA(h, WM_ACTIVATE, WA_ACTIVE, 0);
+      return;
+    case tb::WindowNotice::kDeactivated:
+      SendMessageA(h, WM_NCACTIVATE, FALSE, 0);
+      if (Live(h) && !h->isMdiChild) SendMessageA(h, WM_ACTIVATE, WA_INACTIVE, 0);
+      return;
+    case tb::WindowNotice::kEnterSizeMove:
+      SendMessageA(h, WM_ENTERSIZEMOVE, 0, 0);
+      return;
+    case tb::WindowNotice::kExitSizeMove:
+      SendMessageA(h, WM_EXITSIZEMOVE, 0, 0);
+      return;
+    case tb::WindowNotice::kMoved:
+      if (a.placing == 0) SendPlacement(h, WM_MOVE);
+      return;
+    case tb::WindowNotice::kSized:
+      if (a.placing == 0) SendPlacement(h, WM_SIZE);
+      return;
+    case tb::WindowNotice::kSizeLimits: {
+      if (!data) return;
+      tb::Rect in;
+      tb::GetWindowFrameInsets(w, &in);
+      const int dw = in.left + in.right, dh = in.top + in.bottom;
+      const tb::Rect d = tb::GetDesktopClientRect();
+      const int maxW = data->limits.right > 0 ? data->limits.right : d.right - d.left;
+      const int maxH = data->limits.bottom > 0 ? data->limits.bottom : d.bottom - d.top;
+      MINMAXINFO mm{};
+      mm.ptMaxSize = POINT{d.right - d.left, d.bottom - d.top};
+      mm.ptMaxPosition = POINT{0, 0};
+      mm.ptMinTrackSize = POINT{data->limits.left + dw, data->limits.top + dh};
+      mm.ptMaxTrackSize = POINT{maxW + dw, maxH + dh};
+      SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+      auto c16 = [](int v) { return static_cast<std::int16_t>(std::clamp(v, 0, 32767)); };
+      data->limits = tb::Rect{c16(mm.ptMinTrackSize.y - dh), c16(mm.ptMinTrackSize.x - dw),
+                              c16(mm.ptMaxTrackSize.y - dh), c16(mm.ptMaxTrackSize.x - dw)};
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
 void ResetWindowsApi() {
   Api& a = A();
   while (!a.topLevel.empty()) {
@@ -1009,8 +1346,15 @@ void ResetWindowsApi() {
   a.classes.clear();
   a.frame = nullptr;
   a.foreground = nullptr;
+  a.paintTold.clear();
+  a.delivering.clear();
+  a.placing = 0;
+  a.makingToolbox = false;
   if (a.fetchHook) tb::RemoveEventFetchHook(a.fetchHook);
   a.fetchHook = 0;
+  if (a.noticeHook) tb::SetWindowNoticeHook(nullptr);
+  a.noticeHook = false;
+  ResetMessageHandOver();
   tb::SetHostEventFilter(nullptr);
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/win32_types.h"
@@ -138,14 +139,33 @@ void DragAcceptFiles(HWND hwnd, BOOL accept);
 // (without the zero) is answered, as with a null buffer.
 UINT DragQueryFileA(HDROP drop, UINT index, LPSTR out, UINT size);
 void DragFinish(HDROP drop);
+// A drop of the paths, in order, as the host makes one (and tests do);
+// live until DragFinish.
+HDROP CreateDrop(const std::vector<std::string>& paths);
+bool DropIsLive(HDROP drop);
 
 // The toolbox window of a window (null for plain child windows and the
 // frame), and the window of a toolbox window.
 tb::WindowPtr ToolboxWindowOf(HWND hwnd);
 HWND NativeWindowOf(tb::WindowPtr w);
 
-// Delivers posted messages and serves waiting hand-over requests; runs on
-// every event fetch, and tests call it directly.
+// Gives a toolbox window of the program a native window of the class (a
+// registered one); with the MDI client as parent it is an MDI child. The
+// native window goes when the toolbox window is disposed of (and
+// DestroyWindow leaves the toolbox window to its owner). Once the program
+// has handed its class names to the platform layer, every new document,
+// floating and modal window gets one of the MDI child, plain and dialog
+// classes by itself.
+HWND AttachNativeWindow(tb::WindowPtr w, LPCSTR className, HWND parent);
+// What this layer knows of a window being placed: the answer is non-zero
+// when the window is maximised or minimised; *placing is set while this
+// layer is itself moving or sizing a window (its messages then come from
+// that call).
+int QueryWindowPlacement(tb::WindowPtr w, bool* placing);
+
+// Delivers posted messages, ends a batch of dropped files, tells windows
+// with a pending update by WM_PAINT and serves waiting hand-over requests;
+// runs on every event fetch, and tests call it directly.
 void PumpWindowsMessages();
 // Destroys every window and forgets the classes (for a new test).
 void ResetWindowsApi();

@@ -5,6 +5,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/windows/theme.h"
+#include "platform/windows/window_notices.h"
 #include "platform/windows/wm_internal.h"
 
 namespace tb {
@@ -34,6 +35,15 @@ void PlaceContent(WindowRecord& w, const Rect& r) {
   OffsetRgn(w.updateRgn, I16(r.left - before.h), I16(r.top - before.v));
 }
 
+// Tells the Windows-call layer how the content changed from `before`.
+void NoteGeometry(WindowPtr w, const Rect& before) {
+  const Rect& now = w->contentRect;
+  if (now.left != before.left || now.top != before.top) NoteWindow(w, WindowNotice::kMoved);
+  if (now.right - now.left != before.right - before.left ||
+      now.bottom - now.top != before.bottom - before.top)
+    NoteWindow(w, WindowNotice::kSized);
+}
+
 }  // namespace
 
 void MoveWindow(WindowPtr w, std::int16_t h, std::int16_t v, bool front) {
@@ -41,7 +51,9 @@ void MoveWindow(WindowPtr w, std::int16_t h, std::int16_t v, bool front) {
   Rect r = w->contentRect;
   OffsetRect(&r, I16(h - r.left), I16(v - r.top));
   if (!EqualRect(&r, &w->contentRect)) {
+    const Rect before = w->contentRect;
     wm::Relayout([&] { PlaceContent(*w, r); }, {w});
+    NoteGeometry(w, before);
   }
   if (front) SelectWindow(w);
 }
@@ -62,6 +74,7 @@ void SizeWindow(WindowPtr w, std::int16_t width, std::int16_t height, bool updat
     SectRgn(kept, w->contRgn, kept);
     DiffRgn(w->updateRgn, kept, w->updateRgn);
   }
+  NoteGeometry(w, old);
 }
 
 Rect GetWindowContentRect(WindowPtr w) {
@@ -108,12 +121,14 @@ void ZoomWindow(WindowPtr w, std::int16_t part, bool front) {
   } else {
     return;
   }
+  const Rect before = w->contentRect;
   wm::Relayout(
       [&] {
         w->zoomed = part == inZoomOut;
         PlaceContent(*w, target);
       },
       {w});
+  NoteGeometry(w, before);
   if (front) SelectWindow(w);
 }
 

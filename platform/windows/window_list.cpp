@@ -8,6 +8,7 @@
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/windows/theme.h"
+#include "platform/windows/window_notices.h"
 #include "platform/windows/wm_internal.h"
 
 namespace tb {
@@ -185,12 +186,14 @@ WindowPtr NewCWindow(void* wStorage, const Rect* bounds, const std::string& titl
     w->visible = visible;
     Insert(w, behind);
   });
+  NoteWindow(w, WindowNotice::kCreated);
   wm::UpdateActivation();
   return w;
 }
 
 void DisposeWindow(WindowPtr w) {
   wm::CheckWindow(w);
+  NoteWindow(w, WindowNotice::kDisposed);
   wm::State& s = S();
   wm::Relayout([&] { Remove(w); });
   if (s.activeWindow == w) s.activeWindow = nullptr;

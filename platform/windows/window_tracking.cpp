@@ -6,6 +6,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/windows/theme.h"
+#include "platform/windows/window_notices.h"
 #include "platform/windows/wm_internal.h"
 
 namespace tb {
@@ -77,6 +78,7 @@ std::int16_t FindWindow(Point pt, WindowPtr* which) {
 void DragWindow(WindowPtr w, Point start, const Rect* boundsRect) {
   wm::CheckWindow(w);
   if (!(GetCurrentModifiers() & cmdKey)) SelectWindow(w);
+  NoteWindow(w, WindowNotice::kEnterSizeMove);
   Rect limit = boundsRect ? *boundsRect : wm::LayerClipRect(*w);
   Rect outline = wm::StructureRect(*w);
   Point last = start;
@@ -102,6 +104,7 @@ void DragWindow(WindowPtr w, Point start, const Rect* boundsRect) {
   if (dh != 0 || dv != 0) {
     MoveWindow(w, I16(w->contentRect.left + dh), I16(w->contentRect.top + dv), false);
   }
+  NoteWindow(w, WindowNotice::kExitSizeMove);
 }
 
 std::int32_t GrowWindow(WindowPtr w, Point start, const Rect* sizeRect) {
@@ -124,6 +127,15 @@ std::int32_t GrowWindow(WindowPtr w, Point start, const Rect* sizeRect) {
     maxW = sizeRect->right > 0 ? std::min<int>(sizeRect->right, 32767) : maxW;
     maxH = sizeRect->bottom > 0 ? std::min<int>(sizeRect->bottom, 32767) : maxH;
   }
+  // The sizing loop: the Windows-call layer may narrow the limits.
+  NoteWindow(w, WindowNotice::kEnterSizeMove);
+  WindowNoticeData limits;
+  limits.limits = Rect{I16(minH), I16(minW), I16(maxH), I16(maxW)};
+  NoteWindow(w, WindowNotice::kSizeLimits, &limits);
+  minW = limits.limits.left > 0 ? limits.limits.left : minW;
+  minH = limits.limits.top > 0 ? limits.limits.top : minH;
+  maxW = limits.limits.right > 0 ? limits.limits.right : maxW;
+  maxH = limits.limits.bottom > 0 ? limits.limits.bottom : maxH;
   const Rect c0 = w->contentRect;
   auto sized = [&](Point p) {
     int dh = growsH ? p.h - start.h : 0, dv = growsV ? p.v - start.v : 0;
@@ -160,8 +172,12 @@ std::int32_t GrowWindow(WindowPtr w, Point start, const Rect* sizeRect) {
   }
   if (drawn) wm::XorOutline(outline);
   Rect c = sized(GetGlobalMouse());
-  if (EqualRect(&c, &c0)) return 0;
+  if (EqualRect(&c, &c0)) {
+    NoteWindow(w, WindowNotice::kExitSizeMove);
+    return 0;
+  }
   if (moveLeft || moveTop) MoveWindow(w, c.left, c.top, false);
+  NoteWindow(w, WindowNotice::kExitSizeMove);
   return (static_cast<std::int32_t>(c.bottom - c.top) << 16) | (c.right - c.left);
 }
 

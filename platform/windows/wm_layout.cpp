@@ -9,6 +9,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/windows/theme.h"
+#include "platform/windows/window_notices.h"
 #include "platform/windows/wm_internal.h"
 
 namespace tb::wm {
@@ -225,8 +226,11 @@ void UpdateActivation() {
   State& s = S();
   WindowPtr target = FrontNonFloatingWindow();
   std::set<WindowPtr> redraw;
+  WindowPtr deactivated = nullptr;
+  WindowPtr activated = nullptr;
   if (target != s.activeWindow) {
     if (s.activeWindow && std::find(s.list.begin(), s.list.end(), s.activeWindow) != s.list.end()) {
+      deactivated = s.activeWindow;
       s.activates.emplace_back(s.activeWindow->id, false);
       if (s.activeWindow->hilited) {
         s.activeWindow->hilited = false;
@@ -234,6 +238,7 @@ void UpdateActivation() {
       }
     }
     if (target) {
+      activated = target;
       s.activates.emplace_back(target->id, true);
       if (!target->hilited) {
         target->hilited = true;
@@ -253,6 +258,9 @@ void UpdateActivation() {
   for (WindowPtr w : redraw) {
     if (w->visible) DrawFrame(*w, w->visStrucRgn);
   }
+  // The Windows-call layer's windows hear of it after the frames are drawn.
+  if (deactivated) NoteWindow(deactivated, WindowNotice::kDeactivated);
+  if (activated && activated == s.activeWindow) NoteWindow(activated, WindowNotice::kActivated);
 }
 
 }  // namespace tb::wm

@@ -1,0 +1,431 @@
+#include "shell/window_utilities.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+
+#include "document/update_area.h"
+#include "platform/events/events.h"
+#include "platform/framework/application.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/object.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_items.h"
+#include "platform/menus/menu_resources.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/regions.h"
+#include "platform/text/mac_roman.h"
+#include "platform/win32/message_handover.h"
+#include "platform/win32/windows_api.h"
+#include "platform/windows/window_manager.h"
+#include "views/context/output_state.h"
+
+std::array<OutputSize, kStandardOutputSizes> gStandardOutputSizes{};
+std::array<double, 30> gUnitFactorTable{};
+std::array<double, 30> gUnitFactorAltTable{};
+std::array<double, 10> gRenderOptionNumbers{};
+
+namespace {
+
+constexpr fw::IDType kDrawingWindowId = fw::MakeID("WoWd");
+constexpr fw::IDType kFloatingWindowId = fw::MakeID("shfw");
+constexpr std::uint32_t kControlSignature = fw::MakeID("cntl");
+constexpr fw::IDType kFontPopupId = fw::MakeID("Font");
+constexpr fw::IDType kWindowsFontPopupId = fw::MakeID("FonW");
+
+ClipboardDrawingSource* gClipboardSource = nullptr;
+
+fw::TApplication* RunningApplication() {
+  fw::TApplication* app = fw::GetApplication();
+  return app && !app->IsQuitting() ? app : nullptr;
+}
+
+}  // namespace
+
+// ---- Native-window hooks ---------------------------------------------------
+
+fw::TWindow* ProgramWindowOf(tb::WindowPtr w) {
+  if (!w || !tb::IsOurWindow(w)) return nullptr;
+  return fw::TWindow::FromWMgrWindow(w);
+}
+
+fw::TWindow* ProgramWindowOfNative(w32::HWND hwnd) {
+  return ProgramWindowOf(w32::ToolboxWindowOf(hwnd));
+}
+
+void ActivateWindowOfHandle(tb::WindowPtr w) {
+  fw::TWindow* window = ProgramWindowOf(w);
+  if (!window) return;
+  fw::TEventHandler* target = fw::GetCurrentTarget();
+  auto* targetView = dynamic_cast<fw::TView*>(target);
+  if (!targetView || targetView->GetWindow() != window) return;
+  // The current target must let go first (an entry field with a wrong value
+  // keeps the target and says why).
+  if (target->ValidateBeforeLeaving() != 0) return;
+  fw::FocusSaver saved;
+  if (!window->Focus()) return;
+  tb::Point mouse{};
+  tb::GetMouse(&mouse);
+  const fw::VPoint local{mouse.v + window->GetQDOrigin().v, mouse.h + window->GetQDOrigin().h};
+  TakeTargetAtPoint(window, local, target);
+}
+
+void RaiseWindowOfHandle(tb::WindowPtr w) {
+  if (fw::TWindow* window = ProgramWindowOf(w)) window->RaiseToFront();
+}
+
+void ResizeWindowOfHandle(tb::WindowPtr w, const tb::Rect& nativeRect) {
+  if (!RunningApplication()) return;
+  fw::TWindow* window = ProgramWindowOf(w);
+  if (!window) return;
+  bool placing = false;
+  const int changed = w32::QueryWindowPlacement(w, &placing);
+  if (placing) return;
+  tb::Rect in{};
+  tb::GetWindowFrameInsets(w, &in);
+  const int horizontalFrame = in.left + in.right;
+  const int verticalFrame = in.top + in.bottom;
+  const int half = horizontalFrame / 2;
+  fw::VRect frame{nativeRect.top, nativeRect.left, nativeRect.bottom, nativeRect.right};
+  frame.top += verticalFrame - half;
+  frame.left += half;
+  frame.bottom -= half;
+  frame.right -= half;
+  if (frame.IsEmpty()) return;
+  window->ApplyFrameRect(frame);
+  if (changed != 0) window->ForceRedraw();
+}
+
+bool IsDocumentWindow(w32::HWND hwnd) { return ProgramWindowOfNative(hwnd) != nullptr; }
+
+bool WindowKeepsClearOfBars(w32::HWND hwnd, tb::Rect* rect) {
+  fw::TWindow* window = ProgramWindowOfNative(hwnd);
+  if (!window || !rect) return false;
+  // Stand-in until the drawing windows' constrained-window class exists:
+  // every program window keeps within the desktop client area, which lies
+  // between the tool bar and the hint bar.
+  const tb::Rect d = tb::GetDesktopClientRect();
+  rect->top = std::max(rect->top, d.top);
+  rect->left = std::max(rect->left, d.left);
+  rect->bottom = std::min(rect->bottom, d.bottom);
+  rect->right = std::min(rect->right, d.right);
+  return true;
+}
+
+void InvalidateWindowOfHandle(tb::WindowPtr w) {
+  if (!RunningApplication() || ModalWindowInFront()) return;
+  fw::TWindow* window = ProgramWindowOf(w);
+  if (window && window->IsWindowShown()) window->ForceRedraw();
+}
+
+bool ModalWindowInFront() {
+  if (!fw::GetApplication()) return false;
+  tb::WindowPtr front = tb::FrontWindow();
+  if (!front) return false;
+  fw::TWindow* window = ProgramWindowOf(front);
+  if (!window) {
+    return front->procID == tb::dBoxProc || front->procID == tb::plainDBox ||
+           front->procID == tb::altDBoxProc;
+  }
+  if (front->layer != tb::WindowLayer::kModal) return false;
+  const auto* behavior =
+      dynamic_cast<fw::TDialogBehavior*>(window->GetBehaviorWithIdentifier(fw::kDialogBehaviorId));
+  return !behavior || !behavior->IsDismissed();
+}
+
+bool IsModalWindowFrontmost() { return ModalWindowInFront(); }
+
+void ProcessPendingUpdateEvents() {
+  fw::TApplication* app = fw::GetApplication();
+  if (!app || !tb::IsWindowManagerReady()) return;
+  tb::DrawPendingUpdateNow([app](const tb::EventRecord& ev) { app->DispatchEvent(ev); }, 500);
+}
+
+bool IsFloatingWindowVisible(w32::HWND hwnd) {
+  tb::WindowPtr w = w32::ToolboxWindowOf(hwnd);
+  if (!w || !tb::IsWindowVisible(w)) return false;
+  if (fw::TWindow* window = ProgramWindowOf(w)) return window->IsFloating();
+  return tb::GetWindowKind(w) == tb::kFloatingKind;
+}
+
+bool FloatingWindowSizeLimits(w32::HWND hwnd, tb::Rect* limits) {
+  fw::TWindow* window = ProgramWindowOfNative(hwnd);
+  if (!window || !limits) return false;
+  // Stand-in until the floating windows' own size-limit operation exists:
+  // a floating window with resize limits of its own reports them.
+  if (!window->IsFloating()) return false;
+  const fw::VPoint minSize = window->GetMinSize();
+  const fw::VPoint maxSize = window->GetMaxSize();
+  if (minSize == fw::VPoint{} && maxSize == fw::VPoint{}) return false;
+  auto c = [](fw::VCoordinate v) {
+    return static_cast<std::int16_t>(std::clamp<fw::VCoordinate>(v, 0, 32767));
+  };
+  *limits = tb::Rect{c(minSize.v), c(minSize.h), c(maxSize.v), c(maxSize.h)};
+  return true;
+}
+
+void DrawPendingUpdateNow(tb::WindowPtr w) {
+  fw::TApplication* app = RunningApplication();
+  if (!app || app->IsInBackground()) return;
+  fw::TWindow* window = ProgramWindowOf(w);
+  if (!window) return;
+  w32::HWND native = w32::NativeWindowOf(w);
+  if (native && !w32::IsWindowVisible(native)) return;
+  if (!native && !tb::IsWindowVisible(w)) return;
+  window->Update();
+}
+
+// ---- Clipboard rendering ---------------------------------------------------
+
+void SetClipboardDrawingSource(ClipboardDrawingSource* source) { gClipboardSource = source; }
+
+tb::Rect ClipboardViewRect() {
+  if (!gClipboardSource) return tb::Rect{0, 0, 0, 0};
+  tb::Rect result = gClipboardSource->StoredPictureRect();
+  if (!gClipboardSource->HoldsElementLists()) return result;
+  ResetRunningBounds();
+  gClipboardSource->AddListBoundsToRunningBounds();
+  if (RunningBoundsEmpty()) return result;
+  const RealRect bounds = RunningBounds();
+  const double grow = gClipboardSource->PixelsToWorld(8);
+  RealRect clip = bounds;
+  clip.minFirst -= grow;
+  clip.minSecond -= grow;
+  clip.maxFirst += grow;
+  clip.maxSecond += grow;
+  gClipboardSource->SetWorldClip(clip);
+  return gClipboardSource->WorldToScreenRect(bounds);
+}
+
+void RenderClipboardPicture() {
+  if (!gClipboardSource || !gClipboardSource->ViewExists()) return;
+  const tb::Rect r = ClipboardViewRect();
+  if (tb::EmptyRect(&r)) return;
+  PictureRecordingFlag = true;
+  tb::ClipRect(&r);
+  gClipboardSource->Draw2DList();
+  gClipboardSource->Draw3DList();
+  PictureRecordingFlag = false;
+}
+
+// ---- View helpers ------------------------------------------------------------
+
+bool IsToolBarWindow(const fw::TObject* object) {
+  return object && object->GetClassName() == "TToolBarWindow";
+}
+
+tb::Rect FrameInsetsAsRect(fw::TWindow* window) {
+  tb::Rect in{0, 0, 0, 0};
+  if (!window) return in;
+  if (tb::WindowPtr w = window->GetWMgrWindow()) tb::GetWindowFrameInsets(w, &in);
+  const int vertical = in.top + in.bottom;
+  const int horizontal = in.left + in.right;
+  return tb::Rect{in.top, in.left, static_cast<std::int16_t>(vertical - in.top),
+                  static_cast<std::int16_t>(horizontal - in.left)};
+}
+
+namespace {
+
+tb::Rect DrawingRect(fw::TView* view, const fw::VRect& r) {
+  const fw::VPoint o = view->GetQDOrigin();
+  auto c = [](fw::VCoordinate v) {
+    return static_cast<std::int16_t>(std::clamp<fw::VCoordinate>(v, -32767, 32767));
+  };
+  return tb::Rect{c(r.top - o.v), c(r.left - o.h), c(r.bottom - o.v), c(r.right - o.h)};
+}
+
+}  // namespace
+
+void EraseViewNow(fw::TView* view) {
+  if (!view) return;
+  fw::FocusSaver saved;
+  if (!view->Focus()) return;
+  const tb::Rect visible = DrawingRect(view, view->GetVisibleRect());
+  tb::RgnHandle oldClip = tb::NewRgn();
+  tb::GetClip(oldClip);
+  tb::ClipRect(&visible);
+  tb::EraseRect(&visible);
+  tb::SetClip(oldClip);
+  tb::DisposeRgn(oldClip);
+}
+
+void InvalidateViewNow(fw::TView* view) {
+  if (!view) return;
+  // Only what shows of the extent waits for drawing.
+  view->InvalidateVRect(view->GetVisibleRect());
+}
+
+fw::TView* ExchangeFontViews(fw::TView* dialog) {
+  if (!dialog) return nullptr;
+  fw::TView* font = dialog->FindSubviewById(kFontPopupId);
+  fw::TView* windowsFont = dialog->FindSubviewById(kWindowsFontPopupId);
+  if (!font || !windowsFont) return nullptr;
+  windowsFont->SetIdentifier(kFontPopupId);
+  font->Unlink();
+  font->Free();
+  return windowsFont;
+}
+
+fw::TView* TakeTargetAtPoint(fw::TView* view, const fw::VPoint& point,
+                             fw::TEventHandler* currentTarget) {
+  if (!view) return nullptr;
+  const fw::VPoint inWindow = view->LocalToWindow(point);
+  const auto& subviews = view->GetSubViews();
+  // The last subview is the front one.
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    fw::TView* sub = *it;
+    const fw::VPoint local = sub->WindowToLocal(inWindow);
+    if (!sub->ContainsMouse(local)) continue;
+    if (fw::TView* inner = TakeTargetAtPoint(sub, local, currentTarget)) return inner;
+    if (sub->WantsToBeTarget() && sub->IsShownOnScreen() && sub->IsViewEnabled() &&
+        sub != currentTarget && sub->TakeTargetRole()) {
+      return sub;
+    }
+  }
+  return nullptr;
+}
+
+bool IsSkippedDialogEvent(fw::EventNumber eventNumber) {
+  return eventNumber >= 24 && eventNumber <= 27;
+}
+
+void SetControlTreeDimmed(fw::TView* view, bool dimmed, bool redraw) {
+  if (!view) return;
+  if (view->GetSignature() == kControlSignature) view->DimState(dimmed, redraw);
+  for (fw::TView* sub : view->GetSubViews()) SetControlTreeDimmed(sub, dimmed, redraw);
+}
+
+void SetViewTreeEnabled(fw::TView* view, bool enabled) {
+  if (!view) return;
+  view->ViewEnable(enabled, false);
+  for (fw::TView* sub : view->GetSubViews()) SetViewTreeEnabled(sub, enabled);
+}
+
+void ReconstrainDrawingWindows() {
+  fw::TApplication* app = fw::GetApplication();
+  if (!app) return;
+  fw::TList& windows = app->GetWindowList();
+  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
+    auto* window = dynamic_cast<fw::TWindow*>(windows.At(i));
+    if (!window) continue;
+    const fw::IDType id = window->GetIdentifier();
+    if (id != kDrawingWindowId && id != kFloatingWindowId) continue;
+    tb::WindowPtr w = window->GetWMgrWindow();
+    if (!w) continue;
+    // Stand-in until the drawing windows' and floating windows' own limit
+    // steps exist: the frame is applied again where it is, which brings it
+    // back within the window's resize limits (a grow by zero).
+    const tb::Rect c = tb::GetWindowContentRect(w);
+    window->ApplyFrameRect(fw::VRect{c.top, c.left, c.bottom, c.right});
+  }
+}
+
+// ---- Start-up registration ---------------------------------------------------
+
+namespace {
+
+std::string ItemText(tb::MenuHandle menu, std::int16_t item) {
+  tb::Str255 text{};
+  tb::GetMenuItemText(menu, item, &text);
+  return text.Str();
+}
+
+void SetItemText(tb::MenuHandle menu, std::int16_t item, const std::string& text) {
+  tb::SetMenuItemText(menu, item, std::string_view(text));
+}
+
+tb::MenuHandle FindMenu(std::int16_t menuId) {
+  tb::MenuHandle menu = tb::GetMenuHandle(menuId);
+  return menu ? menu : tb::GetMenu(menuId);
+}
+
+// A number written with '.' as the decimal separator, whatever the locale.
+bool ReadNumber(std::string_view text, double* out) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return false;
+  text.remove_prefix(first);
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, *out);
+  return ec == std::errc() && ptr != text.data();
+}
+
+std::string StripMetaCharacters(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == ';' || c == '^' || c == '!' || c == '<' || c == '/' || c == '(') continue;
+    out += c;
+  }
+  return out;
+}
+
+fw::TObject* NewView() { return new fw::TView(); }
+fw::TObject* NewWindow() { return new fw::TWindow(); }
+
+}  // namespace
+
+int ParseMenuItemNumbers(std::int16_t menuId, int count, double* out) {
+  tb::MenuHandle menu = FindMenu(menuId);
+  if (!menu) return 0;
+  const int n = tb::CountMItems(menu);
+  for (int i = 1; i <= std::min(n, count); ++i) {
+    const auto item = static_cast<std::int16_t>(i);
+    std::string text = ItemText(menu, item);
+    const auto star = text.find('*');
+    if (star == std::string::npos) continue;
+    double value = 0;
+    if (!ReadNumber(std::string_view(text).substr(star + 1), &value)) continue;
+    out[i - 1] = value;
+    // The number is cut from the text (and the blanks before the star).
+    const auto keep = text.find_last_not_of(' ', star == 0 ? 0 : star - 1);
+    text.erase(star == 0 || keep == std::string::npos ? 0 : keep + 1);
+    SetItemText(menu, item, text);
+  }
+  return n;
+}
+
+bool ParseOutputSize(const std::string& text, OutputSize* size) {
+  const std::string plain = StripMetaCharacters(text);
+  const auto x = plain.find('x');
+  if (x == std::string::npos) return false;
+  double width = 0, height = 0;
+  if (!ReadNumber(std::string_view(plain).substr(0, x), &width) ||
+      !ReadNumber(std::string_view(plain).substr(x + 1), &height))
+    return false;
+  auto c = [](double v) { return static_cast<std::int16_t>(std::clamp(v, 1.0, 32767.0)); };
+  size->width = c(width);
+  size->height = c(height);
+  return true;
+}
+
+void RegisterViewCallbacks() {
+  // Stand-in until the tool bar and browser windows, their pop-up controls
+  // and the render and extrude option windows exist: templates that name
+  // them get plain views and windows, so that they still open.
+  static constexpr const char* kViewClasses[] = {
+      "TdummyControl",         "TESPopUpMDEF_Pict_Cntrl", "TShowRGBColorView",
+      "TActionBrowserESPopUp", "TAttributesMenuControl",  "TESPopUpMDEF_Grid_Pict_Cntrl"};
+  static constexpr const char* kWindowClasses[] = {"TBrowsertWindow", "TRenderOptionsWindow",
+                                                   "TExtrudeOptionsWindow", "TToolBarWindow"};
+  for (const char* name : kViewClasses) {
+    if (!fw::FindClassDesc(name) || !fw::FindClassDesc(name)->creator)
+      fw::SetClassCreator(name, NewView);
+  }
+  for (const char* name : kWindowClasses) {
+    if (!fw::FindClassDesc(name) || !fw::FindClassDesc(name)->creator)
+      fw::SetClassCreator(name, NewWindow);
+  }
+  ParseMenuItemNumbers(800, 30, gUnitFactorTable.data());
+  ParseMenuItemNumbers(801, 30, gUnitFactorAltTable.data());
+  ParseMenuItemNumbers(114, 10, gRenderOptionNumbers.data());
+  if (tb::MenuHandle sizes = FindMenu(113)) {
+    const int n = tb::CountMItems(sizes);
+    for (int item = 3; item <= std::min(n, 12); ++item) {
+      OutputSize size;
+      if (!ParseOutputSize(ItemText(sizes, static_cast<std::int16_t>(item)), &size))
+        size = OutputSize{};
+      gStandardOutputSizes[static_cast<std::size_t>(item - 3)] = size;
+    }
+  }
+}

@@ -1,0 +1,261 @@
+#include "shell/window_utilities.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "document/update_area.h"
+#include "platform/events/events.h"
+#include "platform/framework/event_handler.h"
+#include "platform/framework/window.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_items.h"
+#include "platform/menus/menu_resources.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/resources/resource_manager.h"
+#include "platform/windows/window_manager.h"
+#include "views/context/output_state.h"
+
+namespace {
+
+class TargetView : public fw::TView {
+ public:
+  bool WantsToBeTarget() const override { return true; }
+  std::int16_t ValidateBeforeLeaving() override { return refuse ? -1 : 0; }
+  bool refuse = false;
+};
+
+class WindowUtilitiesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = static_cast<host::HeadlessHost*>(
+        &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
+    tb::ResetEvents();
+    tb::InitWindows();
+    tb::InitMenus();
+    savedSizes_ = gStandardOutputSizes;
+  }
+  void TearDown() override {
+    gStandardOutputSizes = savedSizes_;
+    fw::SetCurrentTarget(nullptr);
+    fw::ResetFocus();
+    tb::ShutDownWindows();
+    tb::ResetEvents();
+    host::Uninstall();
+  }
+  host::HeadlessHost* host_ = nullptr;
+  std::array<OutputSize, kStandardOutputSizes> savedSizes_{};
+};
+
+TEST_F(WindowUtilitiesTest, DialogEventsTwentyFourToTwentySevenAreSkipped) {
+  for (fw::EventNumber n : {0, 23, 24, 25, 26, 27, 28, 100}) {
+    EXPECT_EQ(IsSkippedDialogEvent(n), n >= 24 && n <= 27) << n;
+  }
+}
+
+TEST_F(WindowUtilitiesTest, OutputSizesSplitAtTheFirstX) {
+  struct Case {
+    const char* text;
+    bool ok;
+    std::int16_t width, height;
+  };
+  const Case cases[] = {
+      {"640 x 480", true, 640, 480},   {"1024x768", true, 1024, 768},
+      {"800.5 x 600", true, 800, 600}, {"Custom...", false, 320, 200},
+      {"320 x", false, 320, 200},      {"x 200", false, 320, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    OutputSize size;
+    EXPECT_EQ(ParseOutputSize(c.text, &size), c.ok);
+    EXPECT_EQ(size.width, c.width);
+    EXPECT_EQ(size.height, c.height);
+  }
+}
+
+TEST_F(WindowUtilitiesTest, AShortSizeMenuFillsOnlyItsEntriesAndItemsWithoutXGiveTheDefault) {
+  tb::MenuHandle menu = tb::NewMenu(113, "Sizes");
+  for (const char* item : {"Custom", "Window", "640 x 480", "Large", "1920 x 1080"})
+    tb::AppendMenu(menu, item);
+  tb::InsertMenu(menu, 0);
+  for (OutputSize& s : gStandardOutputSizes) s = OutputSize{1, 1};
+  RegisterViewCallbacks();
+  EXPECT_EQ(gStandardOutputSizes[0].width, 640);
+  EXPECT_EQ(gStandardOutputSizes[0].height, 480);
+  EXPECT_EQ(gStandardOutputSizes[1].width, 320);  // "Large": no "x"
+  EXPECT_EQ(gStandardOutputSizes[1].height, 200);
+  EXPECT_EQ(gStandardOutputSizes[2].width, 1920);
+  for (int i = 3; i < kStandardOutputSizes; ++i) {
+    EXPECT_EQ(gStandardOutputSizes[static_cast<std::size_t>(i)].width, 1) << i;
+  }
+  tb::DeleteMenu(113);
+  tb::DisposeMenu(menu);
+}
+
+TEST_F(WindowUtilitiesTest, TheProgramsMenusCarryTheirTablesAndLoseTheNumbers) {
+  const std::string file = tb::ResourceDirectory() + "/" + tb::kApplicationResFileName;
+  const std::int16_t ref = tb::OpenResFile(file);
+  ASSERT_NE(ref, tb::kNoResFile) << file;
+  tb::MenuHandle arch = tb::GetMenu(800);
+  ASSERT_TRUE(arch);
+  tb::InsertMenu(arch, 0);
+  tb::MenuHandle sizes = tb::GetMenu(113);
+  ASSERT_TRUE(sizes);
+  tb::InsertMenu(sizes, 0);
+  RegisterViewCallbacks();
+  EXPECT_DOUBLE_EQ(gUnitFactorTable[0], 1);
+  EXPECT_DOUBLE_EQ(gUnitFactorTable[10], 96);  // 1/8" = 1'-0"
+  EXPECT_DOUBLE_EQ(gUnitFactorAltTable[3], 120);
+  EXPECT_DOUBLE_EQ(gRenderOptionNumbers[9], 96);
+  tb::Str255 text;
+  tb::GetMenuItemText(arch, 11, &text);
+  EXPECT_EQ(text.Str(), "1/8\" = 1'-0\"");
+  EXPECT_EQ(gStandardOutputSizes[0].width, 320);
+  EXPECT_EQ(gStandardOutputSizes[0].height, 240);
+  EXPECT_EQ(gStandardOutputSizes[9].width, 3840);
+  // The tool bar's class can be made by name now.
+  fw::TObject* made = fw::NewObjectByClassName("TToolBarWindow");
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(dynamic_cast<fw::TWindow*>(made), nullptr);
+  made->Free();
+  tb::DeleteMenu(800);
+  tb::DeleteMenu(113);
+  tb::CloseResFile(ref);
+}
+
+TEST_F(WindowUtilitiesTest, ExchangeFontViewsPutsTheWindowsFontsInPlace) {
+  auto* dialog = new fw::TView();
+  dialog->IView(nullptr, {0, 0}, {200, 300});
+  auto* font = new fw::TView();
+  font->IView(dialog, {10, 10}, {20, 100});
+  font->SetIdentifier(fw::MakeID("Font"));
+  // Without 'FonW' nothing is removed.
+  EXPECT_EQ(ExchangeFontViews(dialog), nullptr);
+  EXPECT_EQ(dialog->FindSubviewById(fw::MakeID("Font")), font);
+  auto* windowsFont = new fw::TView();
+  windowsFont->IView(dialog, {40, 10}, {20, 100});
+  windowsFont->SetIdentifier(fw::MakeID("FonW"));
+  EXPECT_EQ(ExchangeFontViews(dialog), windowsFont);
+  EXPECT_EQ(dialog->FindSubviewById(fw::MakeID("Font")), windowsFont);
+  EXPECT_EQ(dialog->FindSubviewById(fw::MakeID("FonW")), nullptr);
+  EXPECT_EQ(dialog->CountSubViews(), 1);
+  dialog->Free();
+}
+
+TEST_F(WindowUtilitiesTest, AnActivatingClickMovesTheTargetUnlessTheTargetRefusesToLeave) {
+  auto* window = new fw::TWindow();
+  window->IWindow(tb::Rect{100, 100, 300, 400}, "Drawing", tb::documentProc, true);
+  auto* a = new TargetView();
+  a->IView(window, {20, 20}, {50, 50});
+  auto* b = new TargetView();
+  b->IView(window, {20, 120}, {50, 50});
+  window->Open();
+  tb::WindowPtr w = window->GetWMgrWindow();
+  ASSERT_NE(w, nullptr);
+  const tb::Rect c = tb::GetWindowContentRect(w);
+  for (bool refuse : {true, false}) {
+    SCOPED_TRACE(refuse);
+    ASSERT_TRUE(fw::SetCurrentTarget(a));
+    a->refuse = refuse;
+    host_->MouseMove(c.left + 140, c.top + 40);  // over b
+    tb::EventRecord ev;
+    tb::GetNextEvent(tb::everyEvent, &ev);
+    ActivateWindowOfHandle(w);
+    EXPECT_EQ(fw::GetCurrentTarget(), refuse ? static_cast<fw::TEventHandler*>(a) : b);
+    a->refuse = false;
+  }
+  // Outside every target view nothing changes.
+  ASSERT_TRUE(fw::SetCurrentTarget(a));
+  host_->MouseMove(c.left + 5, c.top + 150);
+  tb::EventRecord ev;
+  tb::GetNextEvent(tb::everyEvent, &ev);
+  ActivateWindowOfHandle(w);
+  EXPECT_EQ(fw::GetCurrentTarget(), a);
+  fw::SetCurrentTarget(nullptr);
+  window->Close();
+}
+
+TEST_F(WindowUtilitiesTest, ControlTreesDimAndViewTreesEnableWhole) {
+  auto* root = new fw::TView();
+  root->IView(nullptr, {0, 0}, {100, 100});
+  auto* control = new fw::TView();
+  control->IView(root, {0, 0}, {10, 10});
+  control->SetSignature(fw::MakeID("cntl"));
+  auto* inner = new fw::TView();
+  inner->IView(control, {0, 0}, {5, 5});
+  SetViewTreeEnabled(root, false);
+  EXPECT_FALSE(root->IsViewEnabled());
+  EXPECT_FALSE(inner->IsViewEnabled());
+  SetViewTreeEnabled(root, true);
+  EXPECT_TRUE(inner->IsViewEnabled());
+  root->Free();
+}
+
+// A clipboard drawing with lists at fixed bounds, 10 pixels to the metre.
+class FakeClipboard : public ClipboardDrawingSource {
+ public:
+  tb::Rect StoredPictureRect() const override { return tb::Rect{0, 0, 50, 60}; }
+  bool HoldsElementLists() const override { return hasLists; }
+  void AddListBoundsToRunningBounds() override {
+    if (bounds) AddToRunningBounds(*bounds);
+  }
+  double PixelsToWorld(double pixels) const override { return pixels / 10; }
+  void SetWorldClip(const RealRect& c) override { clip = c; }
+  tb::Rect WorldToScreenRect(const RealRect& r) const override {
+    auto px = [](double v) { return static_cast<std::int16_t>(v * 10); };
+    return tb::Rect{px(r.minFirst), px(r.minSecond), px(r.maxFirst), px(r.maxSecond)};
+  }
+  bool ViewExists() const override { return true; }
+  void Draw2DList() override { drawn += PictureRecordingFlag ? "2" : "2!"; }
+  void Draw3DList() override { drawn += PictureRecordingFlag ? "3" : "3!"; }
+  bool hasLists = true;
+  std::optional<RealRect> bounds;
+  std::optional<RealRect> clip;
+  std::string drawn;
+};
+
+TEST_F(WindowUtilitiesTest, TheClipboardPictureCoversItsListsWithTheClipGrownByEightPixels) {
+  FakeClipboard clipboard;
+  SetClipboardDrawingSource(&clipboard);
+  struct Case {
+    const char* what;
+    bool hasLists;
+    std::optional<RealRect> bounds;
+    tb::Rect expected;
+  };
+  const Case cases[] = {
+      {"no lists: the stored picture", false, RealRect{1, 2, 3, 4}, tb::Rect{0, 0, 50, 60}},
+      {"empty lists: the stored picture", true, std::nullopt, tb::Rect{0, 0, 50, 60}},
+      {"the lists' bounds", true, RealRect{1, 2, 3, 5}, tb::Rect{10, 20, 30, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clipboard.hasLists = c.hasLists;
+    clipboard.bounds = c.bounds;
+    clipboard.clip.reset();
+    const tb::Rect r = ClipboardViewRect();
+    EXPECT_EQ(r.top, c.expected.top);
+    EXPECT_EQ(r.left, c.expected.left);
+    EXPECT_EQ(r.bottom, c.expected.bottom);
+    EXPECT_EQ(r.right, c.expected.right);
+    if (c.hasLists && c.bounds) {
+      ASSERT_TRUE(clipboard.clip.has_value());
+      EXPECT_DOUBLE_EQ(clipboard.clip->minFirst, 0.2);
+      EXPECT_DOUBLE_EQ(clipboard.clip->maxSecond, 5.8);
+    } else {
+      EXPECT_FALSE(clipboard.clip.has_value());
+    }
+  }
+  // Rendering draws the 2D list, then the 3D list, as a picture being recorded.
+  RenderClipboardPicture();
+  EXPECT_EQ(clipboard.drawn, "23");
+  EXPECT_FALSE(PictureRecordingFlag);
+  SetClipboardDrawingSource(nullptr);
+  const tb::Rect none = ClipboardViewRect();
+  EXPECT_TRUE(tb::EmptyRect(&none));
+}
+
+}  // namespace
