@@ -199,11 +199,14 @@ TEST_F(VrelCommandTest, DispatchedEditsUndoAndRedoFromTheEditMenu) {
          space_->list2D->ObjectListCompact();
        },
        {rect1, line, "kind 93 sel layer 0 (0,0) (4,0) (4,4)", rect2}},
-      // The polyline became two lines; the rectangle has no pieces.
+      // The polyline became two lines and the selected rectangle four, in
+      // place of the sources at the end of the list.
       {"explode",
        kExplodeCommand,
        [] {},
-       {rect1, rect2, line, "kind 93 sel layer 0 (0,0) (4,0)", "kind 93 sel layer 0 (4,0) (4,4)"}},
+       {rect1, line, "kind 93 sel layer 0 (0,0) (4,0)", "kind 93 sel layer 0 (4,0) (4,4)",
+        "kind 93 sel layer 0 (20,20) (22,20)", "kind 93 sel layer 0 (22,20) (22,23)",
+        "kind 93 sel layer 0 (22,23) (20,23)", "kind 93 sel layer 0 (20,23) (20,20)"}},
       // The outline of the rectangle took its place.
       {"convert to polyline",
        kConvertToPolylineCommand,

@@ -109,7 +109,7 @@ TEST_F(WindowUtilitiesTest, TheProgramsMenusCarryTheirTablesAndLoseTheNumbers) {
   EXPECT_DOUBLE_EQ(gUnitFactorTable[0], 1);
   EXPECT_DOUBLE_EQ(gUnitFactorTable[10], 96);  // 1/8" = 1'-0"
   EXPECT_DOUBLE_EQ(gUnitFactorAltTable[3], 120);
-  EXPECT_DOUBLE_EQ(gRenderOptionNumbers[9], 96);
+  EXPECT_DOUBLE_EQ(gRenderOptionNumbers[9], 0.000352777778);  // points
   tb::Str255 text;
   tb::GetMenuItemText(arch, 11, &text);
   EXPECT_EQ(text.Str(), "1/8\" = 1'-0\"");

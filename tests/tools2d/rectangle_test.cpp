@@ -301,7 +301,7 @@ TEST_F(Tools2DTest, RectangleDivisionPointsAndAttributeRemapping) {
   EXPECT_EQ(ElementHeader(h)->fillPattern, 7);
   tb::Handle& line = MakePolyline({{{0, 0}, {1, 1}}});
   ElementHeader(line)->pen.endHead = 2;
-  EXPECT_TRUE(Polyline().RemapAttributeIndex(line, 5, 2, 7));
+  EXPECT_TRUE(static_cast<TShapeOperations&>(Polyline()).RemapAttributeIndex(line, 5, 2, 7));
   EXPECT_EQ(ElementHeader(line)->pen.endHead, 7);
 }
 
