@@ -161,7 +161,7 @@ class TMainDocument : public TEditionDocument {
   void ForgetDrawingWindow(const fw::TWindow* window);
   void ShowWindowsAfterOpening(bool forPrinting) override;
   // 1 save, 2 cancel, 3 do not save (the buttons answer 1, 3 and 2).
-  virtual std::int16_t AskToSaveChanges(bool quitting);
+  std::int16_t AskToSaveChanges(bool quitting) override;
   void ReleaseContents() override;
   fw::TFile* CreateFileObject() override;
   // Reads the document's file; a drawing of the older variant is converted

@@ -80,17 +80,21 @@ void TDocument::SaveForClose() {
   tb::Failure(tb::kWrPermErr, 0, "document without a file cannot be saved");
 }
 
+std::int16_t TDocument::AskToSaveChanges(bool quitting) {
+  return static_cast<std::int16_t>(GetUserInteraction().AskSaveChanges(*this, quitting));
+}
+
 void TDocument::Close(bool quitting) {
   if (UnsavedChanges()) {
     TApplication* app = GetApplication();
     if (app && !app->InteractWithUser()) FailCancelled();
-    switch (GetUserInteraction().AskSaveChanges(*this, quitting)) {
-      case SaveChangesAnswer::kSave:
+    switch (AskToSaveChanges(quitting)) {
+      case 1:
         SaveForClose();
         break;
-      case SaveChangesAnswer::kDontSave:
+      case 3:
         break;
-      case SaveChangesAnswer::kCancel:
+      default:
         FailCancelled();
     }
   }

@@ -69,6 +69,9 @@ class TDocument : public TCommandHandler {
   virtual void Close(bool quitting = false);
   // The save step of closing; the base has nothing to save to and refuses.
   virtual void SaveForClose();
+  // Asks whether to save the changes before closing: 1 save, 2 cancel, 3
+  // don't save. The base asks the installed user interaction.
+  virtual std::int16_t AskToSaveChanges(bool quitting);
 
   void RunMenuCommand(CommandNumber command) override;
   void PrepareMenus() override;

@@ -241,6 +241,30 @@ TEST_F(DocumentTest, AskToSaveChangesMapsTheThreeButtons) {
   d.SetChangeCount(0);
 }
 
+// Closing a changed drawing asks through the drawing's own question: Cancel
+// keeps it open with its changes.
+TEST_F(DocumentTest, ClosingAChangedDrawingAsksAndCancelKeepsIt) {
+  TMainDocument& d = NewDocument();
+  d.SetTitle("Plan B");
+  std::vector<AlertRequest> shown;
+  AlertPresenter old = SetAlertPresenter([&](const AlertRequest& r) {
+    shown.push_back(r);
+    return std::int16_t(3);  // Cancel
+  });
+  d.SetChangeCount(1);
+  try {
+    d.Close(true);
+    ADD_FAILURE() << "closing went on after Cancel";
+  } catch (const tb::FailureError& e) {
+    EXPECT_TRUE(e.IsCancel());
+  }
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].message, "Save the changes to Plan B before quitting?");
+  EXPECT_TRUE(d.UnsavedChanges());
+  SetAlertPresenter(old);
+  d.SetChangeCount(0);
+}
+
 }  // namespace
 
 namespace {
