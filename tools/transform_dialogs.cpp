@@ -65,7 +65,7 @@ bool IsSkippedDialogEvent(fw::EventNumber eventNumber) {
 }
 
 void BeginEditing(fw::TEditText& field) {
-  if (!field.IsEditing()) field.StartEditing();
+  field.SelectAll();
 }
 
 }  // namespace

@@ -180,17 +180,23 @@ void TProcesTool::InitMember(std::int16_t pointCapacity, std::int16_t minimum) {
   ownPointsSnap = 0;
 }
 
+void TProcesTool::NoteSelection() {
+  if (!layerHandler) return;
+  RealRect bounds;
+  const std::int32_t count = layerHandler->BoundsOfSelection(bounds);
+  selectionBounds = count > 0 ? bounds : RealRect{};
+  selectionPresent = count > 0 ? 1 : 0;
+}
+
 bool TProcesTool::CanStart(tb::Point) {
-  if (clickedCount == 0 && layerHandler) {
-    RealRect bounds;
-    const std::int32_t count = layerHandler->BoundsOfSelection(bounds);
-    selectionBounds = count > 0 ? bounds : RealRect{};
-    selectionPresent = count > 0 ? 1 : 0;
-  }
+  if (clickedCount == 0) NoteSelection();
   return true;
 }
 
-bool TProcesTool::RequireSelection() const {
+bool TProcesTool::RequireSelection() {
+  // A run without interaction has no first click: the selection is taken
+  // as it stands.
+  if (gNonInteractiveBuild) NoteSelection();
   if (selectionPresent) return true;
   AlertErrorFromList(kNothingSelectedAlert);
   return false;

@@ -26,10 +26,12 @@ class TProcesTool : public TTool {
   std::uint8_t selectionPresent = 0;
 
  protected:
+  // The bounds of the selection and whether there is one, as they stand.
+  void NoteSelection();
   // The defaults every member shares, with its point capacity and minimum.
   void InitMember(std::int16_t pointCapacity, std::int16_t minimum);
   // Alert 162/97 when nothing was selected at the first click.
-  bool RequireSelection() const;
+  bool RequireSelection();
   UpdateArea ApplyToSelection(TransformRecord& record, bool redraw);
   // The move family's band: the selection bounds following the mouse.
   void DrawMovingBounds(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
