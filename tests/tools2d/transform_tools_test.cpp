@@ -438,5 +438,120 @@ TEST_F(TransformToolsTest, ACancelDuringCopiesKeepsTheCopiesMadeSoFar) {
   ExpectSame(start);
 }
 
+
+// The rubber bands and the drawing after a rotation and a mirror, drawn into
+// an offscreen port through the document's drawing context.
+class TransformPicturesTest : public TransformToolsTest {
+ protected:
+  static constexpr int kWidth = 400, kHeight = 300;
+  void SetUp() override {
+    TransformToolsTest::SetUp();
+    InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
+    const tb::Rect r{0, 0, kHeight, kWidth};
+    ASSERT_EQ(tb::NewGWorld(&world_, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+    tb::GetGWorld(&savedPort_, &savedDevice_);
+    tb::SetGWorld(world_, nullptr);
+    Erase();
+    doc_->drawingContext->SetClipRect(r);
+  }
+  void TearDown() override {
+    tb::SetGWorld(savedPort_, savedDevice_);
+    tb::DisposeGWorld(world_);
+    ResetOutputState();
+    TransformToolsTest::TearDown();
+  }
+  void Erase() {
+    const tb::Rect r{0, 0, kHeight, kWidth};
+    tb::PenNormal();
+    tb::EraseRect(&r);
+  }
+  int Marked() const {
+    const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(world_->portPixMap);
+    int n = 0;
+    for (int v = 0; v < kHeight; ++v) {
+      for (int h = 0; h < kWidth; ++h) {
+        const tb::RGBColor c = tb::PixelValue2Color(
+            pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world_->portPixMap), h, v));
+        n += (c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF) ? 0 : 1;
+      }
+    }
+    return n;
+  }
+  void WritePng(const std::string& name) const {
+    EXPECT_EQ(tb::WritePixMapPNG(world_->portPixMap, std::string(ORB_BUILD_DIR) + "/" + name), 0);
+  }
+  void DrawDrawing() {
+    // A dialog in between leaves its own port current.
+    tb::SetGWorld(world_, nullptr);
+    Erase();
+    for (std::int32_t i = 0; i < store_->list2D->ElementCount(); ++i) {
+      const tb::Handle h = store_->list2D->ElementAt(i);
+      ToolOfElement(h)->DrawElement(h);
+    }
+  }
+
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+};
+
+TEST_F(TransformPicturesTest, RubberBandsOfTheTransformTools) {
+  struct Case {
+    std::int16_t command;
+    const char* file;
+    bool draws;
+  };
+  const Case cases[] = {
+      {kMove, "tools_transform_band_move.png", true},
+      {kCopy, "tools_transform_band_copy.png", true},
+      {kCopyN, "tools_transform_band_copies.png", true},
+      {kReplicate, "tools_transform_band_replicate.png", true},
+      {kMirror, "tools_transform_band_mirror.png", true},
+      {kMirroredCopy, "tools_transform_band_mirrored_copy.png", true},
+      // The rotate family and the scale tool show no band.
+      {kRotate, "tools_transform_band_rotate.png", false},
+      {kScale, "tools_transform_band_scale.png", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Erase();
+    ASSERT_TRUE(handler_->SelectToolById(c.command, 0));
+    TTool& tool = *handler_->CurrentTool();
+    tb::Point first{100, 100}, moving{160, 190};
+    handler_->MouseMoved(first);
+    if (tool.MaxPoints() > 1) {
+      handler_->TrackPoint(first);
+      handler_->MouseMoved(moving);
+    }
+    WritePng(c.file);
+    const int marked = Marked();
+    EXPECT_EQ(marked > 0, c.draws) << marked;
+    // Drawn again in XOR, the band goes away.
+    tool.RedrawFeedback();
+    if (c.draws) {
+      EXPECT_LT(Marked(), marked);
+    }
+    tool.ResetClicks();
+  }
+}
+
+TEST_F(TransformPicturesTest, TheDrawingAfterARotationAndAMirror) {
+  DrawDrawing();
+  WritePng("tools_transform_before.png");
+  const int before = Marked();
+  EXPECT_GT(before, 200);
+  dynamic_cast<TProcesRotate*>(handler_->FindToolById(kRotate))->angle = 30;
+  Run(kRotate, {{100, 100}});
+  DrawDrawing();
+  WritePng("tools_transform_rotated.png");
+  EXPECT_GT(Marked(), 200);
+  EXPECT_EQ(AlertCount(97), 0);
+  Run(kMirror, {{150, 40}, {150, 300}}, nullptr, false);
+  DrawDrawing();
+  WritePng("tools_transform_rotated_mirrored.png");
+  EXPECT_GT(Marked(), 200);
+}
+
 }  // namespace
 }  // namespace tools2d_test
