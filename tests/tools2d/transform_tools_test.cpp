@@ -27,6 +27,7 @@
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools2d/tools2d_test_support.h"
+#include "tools/select_tool.h"
 #include "tools/transform_tools.h"
 #include "views/context/drawing_context.h"
 #include "views/context/output_state.h"
@@ -117,6 +118,10 @@ class TransformToolsTest : public Tools2DTest {
         {3, 9, {{200, 40}, {240, 100}}, false},
         {3, 10, {{220, 180}, {240, 220}}, false},
     };
+    for (std::int16_t i = 1; i <= 3; ++i) {
+      std::int16_t layer = i;
+      store_->list2D->CreateLayer(&layer, true);
+    }
     for (const Item& item : items) {
       ASSERT_TRUE(store_->list2D->SetCurrentLayer(item.layer) ||
                   store_->list2D->CurrentLayer() == item.layer);
@@ -551,6 +556,39 @@ TEST_F(TransformPicturesTest, TheDrawingAfterARotationAndAMirror) {
   DrawDrawing();
   WritePng("tools_transform_rotated_mirrored.png");
   EXPECT_GT(Marked(), 200);
+}
+
+
+TEST_F(TransformPicturesTest, TheArrowToolsDragFeedback) {
+  // Six elements are selected; elements on layer 3 (the current one) can be
+  // picked.
+  struct Case {
+    const char* file;
+    tb::Point press, drag;
+  };
+  const Case cases[] = {
+      // On a selected line of layer 3: its bounds and, grown by a
+      // pixel, those of the whole selection, following the mouse.
+      {"tools_select_band_move.png", {130, 145}, {170, 200}},
+      // From empty space: the selection rectangle.
+      {"tools_select_band_rectangle.png", {20, 250}, {90, 380}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Erase();
+    ASSERT_TRUE(handler_->SelectToolById(2000, 0));
+    TTool& tool = *handler_->CurrentTool();
+    tb::Point press = c.press, drag = c.drag;
+    handler_->MouseMoved(press);
+    handler_->TrackPoint(press);
+    handler_->MouseMoved(drag);
+    WritePng(c.file);
+    const int marked = Marked();
+    EXPECT_GT(marked, 50);
+    tool.RedrawFeedback();
+    EXPECT_LT(Marked(), marked);
+    tool.ResetClicks();
+  }
 }
 
 }  // namespace
