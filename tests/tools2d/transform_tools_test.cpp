@@ -591,5 +591,39 @@ TEST_F(TransformPicturesTest, TheArrowToolsDragFeedback) {
   }
 }
 
+
+TEST(TransformToolHelpers, MeasuredAnglesAndMirrorParts) {
+  // The second direction's turn from the first, v towards h being the
+  // negative direction of the answer.
+  struct AngleCase {
+    ToolPoint p1, p2;
+    double angle;
+  };
+  const double r = std::sqrt(0.5);
+  const AngleCase angles[] = {
+      {{1, 0}, {0, 1}, -270},  // a quarter turn from v towards h
+      {{1, 0}, {0, -1}, -90},  // a quarter turn the other way
+      {{1, 0}, {1, 0}, 0},
+      {{1, 0}, {-2, 0}, -180},
+      {{1, 0}, {r, -r}, -45},
+      {{1, 0}, {-r, r}, -225},
+      {{0, 0}, {1, 1}, 0},  // a direction of no length
+  };
+  for (const AngleCase& c : angles) {
+    EXPECT_NEAR(MeasuredRotationAngle({0, 0}, c.p1, c.p2), c.angle, 1e-9)
+        << c.p2.v << " " << c.p2.h;
+  }
+  // Coincident points mirror across the v axis line; an axis along h
+  // flips v.
+  TransformRecord m;
+  MirrorLinearPart({2, 3}, {2, 3}, m);
+  EXPECT_EQ((std::vector<double>{m.m1, m.m2, m.m3, m.m4}), (std::vector<double>{0, -1, 1, 0}));
+  MirrorLinearPart({0, 0}, {0, 5}, m);
+  EXPECT_NEAR(m.m1, 0, 1e-12);
+  EXPECT_NEAR(m.m2, 1, 1e-12);
+  EXPECT_NEAR(m.m3, -1, 1e-12);
+  EXPECT_NEAR(m.m4, 0, 1e-12);
+}
+
 }  // namespace
 }  // namespace tools2d_test
