@@ -33,7 +33,8 @@ struct Drawing {
     TTool& polyline = *document->toolHandler->ToolOfKind(2);
     for (std::int64_t i = 0; i < count; ++i) {
       const double x = double(i % 1000), y = double(i / 1000);
-      const ToolPoint p[5] = {{x, y}, {x + 0.5, y}, {x + 0.5, y + 0.5}, {x, y + 0.7}, {x + 0.2, y + 0.9}};
+      const ToolPoint p[5] = {
+          {x, y}, {x + 0.5, y}, {x + 0.5, y + 0.5}, {x, y + 0.7}, {x + 0.2, y + 0.9}};
       tb::Handle h = NewPolylineElement(polyline, p, 5);
       store->AddElement(h, true, false, false);
     }

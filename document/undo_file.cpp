@@ -188,7 +188,8 @@ void TUnDo::BeginBatch(std::int32_t mode) {
     // The records collect in a memory block that reaches the file when it
     // is full and when the batch closes: one transfer per block, not one
     // per field. Without the block the records go straight to the file.
-    if (tb::Handle block = tb::NewHandle(kUndoWriteBlock)) tb::DisposeHandle(StreamAttachHandle(block));
+    if (tb::Handle block = tb::NewHandle(kUndoWriteBlock))
+      tb::DisposeHandle(StreamAttachHandle(block));
   }
 }
 

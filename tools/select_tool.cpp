@@ -127,8 +127,7 @@ bool CornerScale(const TTool& tool, const double press[2], const double opposite
 tb::Rect ViewRect(const TTool& t, const RealRect& r) {
   const tb::Point a = ToolViewPoint(t, {r.minFirst, r.minSecond});
   const tb::Point b = ToolViewPoint(t, {r.maxFirst, r.maxSecond});
-  return tb::Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v),
-                  std::max(a.h, b.h)};
+  return tb::Rect{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
 }
 
 void Frame(tb::Rect r) {
@@ -203,7 +202,8 @@ bool TSelectTool::CanStart(tb::Point viewPoint) {
   if (clickedCount == 1) {
     // The release: did the mouse leave the press point?
     const double limit = PixelsToWorld(*this, kMoveThresholdPixels);
-    moved = (std::abs(p.h - pressPoint[1]) > limit || std::abs(p.v - pressPoint[0]) > limit) ? 1 : 0;
+    moved =
+        (std::abs(p.h - pressPoint[1]) > limit || std::abs(p.v - pressPoint[0]) > limit) ? 1 : 0;
     return true;
   }
   if (clickedCount != 0) return true;
@@ -289,7 +289,8 @@ void TSelectTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t
       if (from == to && count < 2) break;
       const double dv = b.v - a.v, dh = b.h - a.h;
       const RealRect& r = elementBounds;
-      Frame(ViewRect(*this, {r.minFirst + dv, r.minSecond + dh, r.maxFirst + dv, r.maxSecond + dh}));
+      Frame(
+          ViewRect(*this, {r.minFirst + dv, r.minSecond + dh, r.maxFirst + dv, r.maxSecond + dh}));
       if (multiple) {
         const RealRect& o = outlineBounds;
         tb::Rect outline =
@@ -417,8 +418,8 @@ tb::Handle TSelectTool::BuildResult() {
       ClearPickRecord(rect);
       rect.mode = kPickRect;
       rect.pass = kElementPass;
-      rect.pickRect = {std::min(p[0].v, p[1].v), std::min(p[0].h, p[1].h),
-                       std::max(p[0].v, p[1].v), std::max(p[0].h, p[1].h)};
+      rect.pickRect = {std::min(p[0].v, p[1].v), std::min(p[0].h, p[1].h), std::max(p[0].v, p[1].v),
+                       std::max(p[0].h, p[1].h)};
       // With Shift the enclosed elements toggle.
       ShiftScope scope(selectMode == 5);
       store.SelectInRect(rect, true);

@@ -361,10 +361,14 @@ ORB_TOOL_CLASS_HEAD(TSetPPageTool, TTool)
 ORB_TOOL_CLASS_HEAD(TSelectPointByArea, TSelectTool)
   void InitDefaults() override;
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-  void ActivateTool(bool resume, std::int16_t command) override { TTool::ActivateTool(resume, command); }
+  void ActivateTool(bool resume, std::int16_t command) override {
+    TTool::ActivateTool(resume, command);
+  }
   void ClearCoordinateDisplay() override { TTool::ClearCoordinateDisplay(); }
   bool CanStart(tb::Point viewPoint) override { return TTool::CanStart(viewPoint); }
-  std::int16_t AddClickPoint(tb::Point& viewPoint) override { return TTool::AddClickPoint(viewPoint); }
+  std::int16_t AddClickPoint(tb::Point& viewPoint) override {
+    return TTool::AddClickPoint(viewPoint);
+  }
   void ConstrainPoint(ToolPoint& point, std::int16_t index) override {
     TTool::ConstrainPoint(point, index);
   }

@@ -54,7 +54,8 @@ fw::TWindow* MakeDialog(std::int16_t templateId) {
 template <class T>
 T& Item(fw::TWindow& window, const char (&id)[5], std::int16_t templateId) {
   auto* item = dynamic_cast<T*>(window.FindSubviewById(fw::MakeID(id)));
-  if (!item) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(templateId) + " " + id);
+  if (!item)
+    tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(templateId) + " " + id);
   return *item;
 }
 
@@ -64,9 +65,7 @@ bool IsSkippedDialogEvent(fw::EventNumber eventNumber) {
   return eventNumber >= 24 && eventNumber <= 27;
 }
 
-void BeginEditing(fw::TEditText& field) {
-  field.SelectAll();
-}
+void BeginEditing(fw::TEditText& field) { field.SelectAll(); }
 
 }  // namespace
 
@@ -144,7 +143,8 @@ bool RunRotatedCopiesDialog(TProcesCopyTransfN& tool, double& angle, std::int16_
   double z = zStep;
   if (step.GetText() != stepShown && !ParseDialogNumber(step.GetText(), z)) return false;
   double a = angle;
-  if (angleField.GetText() != angleText && !ParseDialogNumber(angleField.GetText(), a)) return false;
+  if (angleField.GetText() != angleText && !ParseDialogNumber(angleField.GetText(), a))
+    return false;
   count = static_cast<std::int16_t>(std::max<std::int32_t>(1, number.GetValue()));
   zStep = z;
   angle = a;

@@ -277,9 +277,7 @@ tb::Handle TProcesCopy::BuildResult() {
 
 // ---- Copies n times -----------------------------------------------------------------
 
-void TProcesCopyN::InitDefaults() {
-  TProcesCopy::InitDefaults();
-}
+void TProcesCopyN::InitDefaults() { TProcesCopy::InitDefaults(); }
 
 void TReplicate::InitDefaults() { TProcesCopyN::InitDefaults(); }
 

@@ -139,8 +139,8 @@ class TransformToolsTest : public Tools2DTest {
     std::vector<Snapshot> out;
     for (std::int32_t i = 0; i < store_->list2D->ElementCount(); ++i) {
       const tb::Handle h = store_->list2D->ElementAt(i);
-      Snapshot s{ToolOfElement(h)->kind, ElementHeader(h)->layer, ElementHeader(h)->selected != 0,
-                 {}};
+      Snapshot s{
+          ToolOfElement(h)->kind, ElementHeader(h)->layer, ElementHeader(h)->selected != 0, {}};
       for (int k = 1; k <= ElementHeader(h)->pointCount; ++k) s.vertices.push_back(VertexOf(h, k));
       out.push_back(s);
     }
@@ -241,7 +241,8 @@ class TransformToolsTest : public Tools2DTest {
       EXPECT_EQ(after[i].kind, before[i].kind) << i;
       EXPECT_EQ(after[i].layer, before[i].layer) << i;
       EXPECT_EQ(after[i].vertices.size(), before[i].vertices.size()) << i;
-      for (std::size_t k = 0; k < std::min(after[i].vertices.size(), before[i].vertices.size()); ++k)
+      for (std::size_t k = 0; k < std::min(after[i].vertices.size(), before[i].vertices.size());
+           ++k)
         EXPECT_EQ(after[i].vertices[k], before[i].vertices[k]) << i << " " << k;
     }
   }
@@ -249,7 +250,8 @@ class TransformToolsTest : public Tools2DTest {
   static ToolPoint Rotate(ToolPoint p, ToolPoint pivot, double degrees) {
     const double a = degrees * std::numbers::pi / 180;
     const double dv = p.v - pivot.v, dh = p.h - pivot.h;
-    return {std::cos(a) * dv - std::sin(a) * dh + pivot.v, std::sin(a) * dv + std::cos(a) * dh + pivot.h};
+    return {std::cos(a) * dv - std::sin(a) * dh + pivot.v,
+            std::sin(a) * dv + std::cos(a) * dh + pivot.h};
   }
 
   host::HeadlessHost* host_ = nullptr;
@@ -415,8 +417,11 @@ TEST_F(TransformToolsTest, NothingSelectedOrShortMemoryShowsItsAlertAndChangesNo
   const std::vector<Snapshot> none = Take();
   alerts_.clear();
   const std::pair<std::int16_t, std::vector<tb::Point>> runs[] = {
-      {kMove, {{100, 100}, {130, 150}}}, {kCopy, {{100, 100}, {130, 150}}},
-      {kMirror, {{100, 100}, {130, 150}}}, {kRotate, {{100, 100}}}, {kScale, {{100, 100}}},
+      {kMove, {{100, 100}, {130, 150}}},
+      {kCopy, {{100, 100}, {130, 150}}},
+      {kMirror, {{100, 100}, {130, 150}}},
+      {kRotate, {{100, 100}}},
+      {kScale, {{100, 100}}},
       {kCopyN, {{100, 100}, {130, 150}}}};
   for (const auto& [command, clicks] : runs) Run(command, clicks, nullptr, false);
   EXPECT_EQ(AlertCount(97), 6);
@@ -431,8 +436,8 @@ TEST_F(TransformToolsTest, ACancelDuringCopiesKeepsTheCopiesMadeSoFar) {
   gEscapeAtCount = 10 + 2 * 6;
   gFakeTicks = 1000;
   const TickSource oldTicks = SetTickSource([] { return gFakeTicks += 100; });
-  const KeyDownSource oldKeys = SetEscapeKeySource(
-      [] { return gEscapeStore->list2D->ElementCount() >= gEscapeAtCount; });
+  const KeyDownSource oldKeys =
+      SetEscapeKeySource([] { return gEscapeStore->list2D->ElementCount() >= gEscapeAtCount; });
   Run(kCopyN, {{100, 100}, {120, 140}}, "5");
   SetTickSource(oldTicks);
   SetEscapeKeySource(oldKeys);
@@ -442,7 +447,6 @@ TEST_F(TransformToolsTest, ACancelDuringCopiesKeepsTheCopiesMadeSoFar) {
   doc_->UndoLastCommand();
   ExpectSame(start);
 }
-
 
 // The rubber bands and the drawing after a rotation and a mirror, drawn into
 // an offscreen port through the document's drawing context.
@@ -558,7 +562,6 @@ TEST_F(TransformPicturesTest, TheDrawingAfterARotationAndAMirror) {
   EXPECT_GT(Marked(), 200);
 }
 
-
 TEST_F(TransformPicturesTest, TheArrowToolsDragFeedback) {
   // Six elements are selected; elements on layer 3 (the current one) can be
   // picked.
@@ -591,7 +594,6 @@ TEST_F(TransformPicturesTest, TheArrowToolsDragFeedback) {
   }
 }
 
-
 TEST(TransformToolHelpers, MeasuredAnglesAndMirrorParts) {
   // The second direction's turn from the first, v towards h being the
   // negative direction of the answer.
@@ -603,11 +605,8 @@ TEST(TransformToolHelpers, MeasuredAnglesAndMirrorParts) {
   const AngleCase angles[] = {
       {{1, 0}, {0, 1}, -270},  // a quarter turn from v towards h
       {{1, 0}, {0, -1}, -90},  // a quarter turn the other way
-      {{1, 0}, {1, 0}, 0},
-      {{1, 0}, {-2, 0}, -180},
-      {{1, 0}, {r, -r}, -45},
-      {{1, 0}, {-r, r}, -225},
-      {{0, 0}, {1, 1}, 0},  // a direction of no length
+      {{1, 0}, {1, 0}, 0},     {{1, 0}, {-2, 0}, -180}, {{1, 0}, {r, -r}, -45},
+      {{1, 0}, {-r, r}, -225}, {{0, 0}, {1, 1}, 0},  // a direction of no length
   };
   for (const AngleCase& c : angles) {
     EXPECT_NEAR(MeasuredRotationAngle({0, 0}, c.p1, c.p2), c.angle, 1e-9)
