@@ -624,5 +624,31 @@ TEST(TransformToolHelpers, MeasuredAnglesAndMirrorParts) {
   EXPECT_NEAR(m.m4, 0, 1e-12);
 }
 
+TEST_F(TransformToolsTest, TheCopiesDialogsDivideButtonSpreadsTheOffset) {
+  const std::vector<Snapshot> start = Take();
+  // 4 copies typed, then 'Incl' clicked: the dialog is centred across the
+  // desktop and a third down it, and the button lies at (206, 152) - (230,
+  // 244) of its 360 by 250 content.
+  ASSERT_TRUE(handler_->SelectToolById(kCopyN, 0));
+  host_->TypeText("4");
+  const tb::Rect d = tb::GetDesktopClientRect();
+  const int left = d.left + (d.right - d.left - 360) / 2;
+  const int top = d.top + (d.bottom - d.top - 250) / 3;
+  host_->Click(left + 198, top + 218);
+  const tb::Point clicks[2] = {{100, 100}, {100, 200}};
+  for (tb::Point p : clicks) {
+    handler_->MouseMoved(p);
+    handler_->TrackPoint(p);
+  }
+  app_.PerformQueuedCommands();
+  auto* tool = dynamic_cast<TProcesCopyN*>(handler_->FindToolById(kCopyN));
+  EXPECT_EQ(tool->divide, 1);
+  EXPECT_EQ(tool->copyCount, 4);
+  const double quarter = (At(100, 200).h - At(100, 100).h) / 4;
+  ExpectCopies(start, 4, [&](int k, ToolPoint p) { return ToolPoint{p.v, p.h + k * quarter}; });
+  doc_->UndoLastCommand();
+  ExpectSame(start);
+}
+
 }  // namespace
 }  // namespace tools2d_test
