@@ -224,6 +224,15 @@ void TUnDo::Undo(TLayerHandler* store) {
     BeginBatch(kStreamRead);
     if (toolHandler) toolHandler->vertexMode = 0;
     tb::FailOSErr(tb::SetFPos(file, tb::fsFromStart, 0));
+    // The records are read from memory in one transfer, not field by field
+    // from the file; without room for them they are read from the file.
+    std::int32_t eof = 0;
+    if (streamContext && tb::GetEOF(file, &eof) == 0 && eof > 0) {
+      if (tb::Handle block = tb::NewHandle(eof)) {
+        tb::DisposeHandle(StreamAttachHandle(block));
+        StreamReadWholeFile(file);
+      }
+    }
     const std::int32_t count = recordCount;
     for (std::int32_t r = 0; r < count; ++r) {
       std::int32_t position = 0;
