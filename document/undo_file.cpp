@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/progress.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
 #include "document/document_parts.h"
@@ -168,6 +169,10 @@ void TUnDo::RecordElement(tb::Handle element, bool in3D) {
       StreamAttachHandle(block);
     }
   }
+  // The block's bytes are no steps of a progress run the edit may be part
+  // of.
+  const bool progress = ProgressSetEnabled(false);
+  tb::ScopeExit restoreProgress([progress] { ProgressSetEnabled(progress); });
   stream_fields::WriteRaw(file, &position, 4);
   if (tool) tool->WriteElementTree(file, element);
   ++recordCount;
@@ -222,6 +227,8 @@ void TUnDo::Undo(TLayerHandler* store) {
   UpdateAreaInitForView(undone, store->ViewIndex());
   if (file) {
     BeginBatch(kStreamRead);
+    const bool progress = ProgressSetEnabled(false);
+    tb::ScopeExit restoreProgress([progress] { ProgressSetEnabled(progress); });
     if (toolHandler) toolHandler->vertexMode = 0;
     tb::FailOSErr(tb::SetFPos(file, tb::fsFromStart, 0));
     // The records are read from memory in one transfer, not field by field
