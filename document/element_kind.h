@@ -844,6 +844,9 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   std::uint8_t firstField = 1;
   std::uint8_t attributeChanged[6] = {};
   std::uint8_t problemFlag = 0;
+  // Raised by the library instances a scale run meets; the scale tool sets
+  // it to 1 before the run and warns when it ends above 1.
+  std::int16_t scaleWarningCount = 0;
   std::int32_t groupDirectory[5] = {};
   TextExportState textExport;
 };

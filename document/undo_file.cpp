@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/progress.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
 #include "document/document_parts.h"
@@ -131,6 +132,11 @@ void TUnDo::Begin(TLayerHandler* store) {
   UpdateAreaReset(area, store ? store->ViewIndex() : 1);
 }
 
+namespace {
+// The size of the block in which a batch collects its records.
+constexpr std::int32_t kUndoWriteBlock = 64 * 1024;
+}  // namespace
+
 void TUnDo::RecordElement(tb::Handle element, bool in3D) {
   if (!enabled) return;
   hasRecords = true;
@@ -140,8 +146,35 @@ void TUnDo::RecordElement(tb::Handle element, bool in3D) {
   if (in3D) position = -position;
   // Only records that reach the file count: undo reads exactly these.
   if (!streamContext || batchMode != kStreamWrite || !file) return;
+  TTool* tool = ToolOfElement(element);
+  const StreamContext& batch = StreamCurrentContext();
+  if (batch.buffer) {
+    // The batch's block takes whole records: when this one does not fit,
+    // what is collected goes to the file first, and a record larger than
+    // the block gets a block of its size.
+    std::int32_t size = 4;
+    if (tool) {
+      StreamScope counting(0, 0, kStreamCount, false);
+      tool->WriteElementTree(0, element);
+      size += StreamCurrentContext().position;
+    }
+    if (batch.position + size > batch.length) {
+      StreamFlushToFile(file);
+      tb::Handle block = StreamAttachHandle(tb::kNoHandle);
+      if (tb::GetHandleSize(block) < size) tb::SetHandleSize(block, size);
+      if (tb::MemError() != 0 || tb::GetHandleSize(block) < size) {
+        tb::DisposeHandle(block);
+        tb::Failure(tb::kMemFullErr);
+      }
+      StreamAttachHandle(block);
+    }
+  }
+  // The block's bytes are no steps of a progress run the edit may be part
+  // of.
+  const bool progress = ProgressSetEnabled(false);
+  tb::ScopeExit restoreProgress([progress] { ProgressSetEnabled(progress); });
   stream_fields::WriteRaw(file, &position, 4);
-  if (TTool* tool = ToolOfElement(element)) tool->WriteElementTree(file, element);
+  if (tool) tool->WriteElementTree(file, element);
   ++recordCount;
 }
 
@@ -154,15 +187,32 @@ void RecordElementForUndo(tb::Handle element, void*) {
 void TUnDo::BeginBatch(std::int32_t mode) {
   if (!enabled || !file) return;
   EndBatch();
-  // No buffer: every transfer goes straight to the file, so nothing is left
-  // to flush when a failure unwinds the edit.
   streamContext = StreamPushContext(file, 0, mode);
   batchMode = mode;
+  if (mode == kStreamWrite) {
+    // The records collect in a memory block that reaches the file when it
+    // is full and when the batch closes: one transfer per block, not one
+    // per field. Without the block the records go straight to the file.
+    if (tb::Handle block = tb::NewHandle(kUndoWriteBlock))
+      tb::DisposeHandle(StreamAttachHandle(block));
+  }
 }
 
 void TUnDo::EndBatch() {
   if (!streamContext) return;
   // Contexts opened inside the batch are closed with it.
+  while (StreamDepth() > streamContext) StreamPopContext(false);
+  if (batchMode == kStreamWrite && StreamDepth() == streamContext &&
+      StreamCurrentContext().buffer && StreamCurrentContext().position > 0) {
+    // Also run while a failure unwinds the edit, so it must not raise: when
+    // the records cannot reach the file the edit cannot be undone.
+    try {
+      StreamFlushToFile(file);
+    } catch (const tb::FailureError&) {
+      recordCount = 0;
+      hasRecords = false;
+    }
+  }
   while (StreamDepth() >= streamContext) StreamPopContext(false);
   streamContext = 0;
 }
@@ -177,8 +227,19 @@ void TUnDo::Undo(TLayerHandler* store) {
   UpdateAreaInitForView(undone, store->ViewIndex());
   if (file) {
     BeginBatch(kStreamRead);
+    const bool progress = ProgressSetEnabled(false);
+    tb::ScopeExit restoreProgress([progress] { ProgressSetEnabled(progress); });
     if (toolHandler) toolHandler->vertexMode = 0;
     tb::FailOSErr(tb::SetFPos(file, tb::fsFromStart, 0));
+    // The records are read from memory in one transfer, not field by field
+    // from the file; without room for them they are read from the file.
+    std::int32_t eof = 0;
+    if (streamContext && tb::GetEOF(file, &eof) == 0 && eof > 0) {
+      if (tb::Handle block = tb::NewHandle(eof)) {
+        tb::DisposeHandle(StreamAttachHandle(block));
+        StreamReadWholeFile(file);
+      }
+    }
     const std::int32_t count = recordCount;
     for (std::int32_t r = 0; r < count; ++r) {
       std::int32_t position = 0;

@@ -3,7 +3,9 @@
 #include "document/document_parts.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
+#include "document/undo_file.h"
 #include "document/update_area.h"
+#include "tools/select_tool.h"
 
 ORB_FW_DEFINE_CLASS(TToolActionCommand, TCommand)
 ORB_FW_DEFINE_CLASS(TSelectionToolActionCommand, TToolActionCommand)
@@ -50,18 +52,29 @@ void TToolActionCommand::UndoAction() {
 }
 
 void TSelectionToolActionCommand::PerformAction() {
-  TTool* tool = toolHandler ? toolHandler->ToolOfKind(1) : nullptr;
-  if (!tool) return;
+  auto* tool = toolHandler ? dynamic_cast<TSelectTool*>(toolHandler->ToolOfKind(1)) : nullptr;
+  if (!tool || !layerHandler) return;
+  // The step is whatever the selection edits record: a pure change of the
+  // selection records nothing and cannot be undone.
+  if (layerHandler->undo) layerHandler->undo->Begin(layerHandler);
   const std::int16_t ownCount = tool->clickedCount;
   const tb::Handle ownPoints = tool->pointBuffer;
+  const double ownPress[2] = {tool->pressPoint[0], tool->pressPoint[1]};
+  const std::int16_t ownMode = tool->selectMode;
   tool->clickedCount = pointCount;
   tool->pointBuffer = points;
+  tool->pressPoint[0] = pressPoint[0];
+  tool->pressPoint[1] = pressPoint[1];
+  tool->selectMode = selectMode;
   tb::ScopeExit restore([&] {
     tool->clickedCount = ownCount;
     tool->pointBuffer = ownPoints;
+    tool->pressPoint[0] = ownPress[0];
+    tool->pressPoint[1] = ownPress[1];
+    tool->selectMode = ownMode;
   });
-  // Stand-in until the selection tool exists: its press point and select
-  // mode are not handed over, and selecting builds nothing.
   tb::Handle none = tool->BuildResult();
   if (none) tool->DisposeElement(&none);
+  const bool recorded = layerHandler->undo ? layerHandler->undo->hasRecords : false;
+  SetCanUndo(CanUndo() && recorded);
 }

@@ -29,14 +29,6 @@ void SkipOwnSettings(TTool& tool, std::int16_t file) {
 
 ORB_FW_DEFINE_CLASS(TNotExtudeTool, TTool)
 
-ORB_FW_DEFINE_CLASS(TSelectTool, TTool)
-void TSelectTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 1;
-  completionCode = 4;
-}
-
 ORB_FW_DEFINE_CLASS(TDimmTool, TNotExtudeTool)
 
 ORB_FW_DEFINE_CLASS(TArrowTool, TDimmTool)
@@ -422,86 +414,6 @@ void TXRefSubscriTool::InitDefaults() {
   capacity = 1024;
   minimumPoints = 1;
   completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesMove, TTool)
-void TProcesMove::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 5;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesCopy, TProcesMove)
-void TProcesCopy::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 5;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesCopyN, TProcesCopy)
-void TProcesCopyN::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 5;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesRotate, TTool)
-void TProcesRotate::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 1;
-  completionCode = 5;
-}
-
-ORB_FW_DEFINE_CLASS(TProportionTool, TProcesRotate)
-void TProportionTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 5;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesCopyTransf, TProcesRotate)
-void TProcesCopyTransf::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 1;
-  completionCode = 5;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesCopyTransfN, TProcesCopyTransf)
-void TProcesCopyTransfN::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 1;
-  completionCode = 5;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesFlip, TTool)
-void TProcesFlip::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 5;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesCopyFlip, TProcesFlip)
-void TProcesCopyFlip::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 5;
-}
-
-ORB_FW_DEFINE_CLASS(TReplicate, TProcesCopy)
-void TReplicate::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 5;
 }
 
 ORB_FW_DEFINE_CLASS(TProcesTrim, TTool)

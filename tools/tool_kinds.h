@@ -11,7 +11,9 @@
 
 #include "document/element_kind.h"
 #include "document/group_tool.h"
+#include "tools/select_tool.h"
 #include "tools/tool3d.h"
+#include "tools/transform_tools.h"
 
 // Declares a tool class with its framework class record.
 #define ORB_TOOL_CLASS_HEAD(Class, Parent) \
@@ -24,14 +26,6 @@ ORB_TOOL_CLASS_HEAD(TNotExtudeTool, TTool)
   // disposed.
   bool TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                          void* userData) override;
-};
-
-ORB_TOOL_CLASS_HEAD(TSelectTool, TTool)
-  void InitDefaults() override;
-  bool IsSelectionTool() const override { return true; }
-  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-  // Stand-in until the selection tool exists: selecting builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
 
 // The polyline and line tools (kinds 2 and 4) and the rectangle tools
@@ -324,52 +318,7 @@ ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
   bool IsReferenceSubscriber(tb::Handle element) const override { return element.id != 0; }
 };
 
-ORB_TOOL_CLASS_HEAD(TProcesMove, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesCopy, TProcesMove)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesCopyN, TProcesCopy)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesRotate, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TProportionTool, TProcesRotate)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesCopyTransf, TProcesRotate)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesCopyTransfN, TProcesCopyTransf)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesFlip, TTool)
-  void InitDefaults() override;
-  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesCopyFlip, TProcesFlip)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TReplicate, TProcesCopy)
-  void InitDefaults() override;
-};
+// The transform tools (kinds 60 to 69) are declared in transform_tools.h.
 
 ORB_TOOL_CLASS_HEAD(TProcesTrim, TTool)
   void InitDefaults() override;
@@ -407,8 +356,29 @@ ORB_TOOL_CLASS_HEAD(TSetPPageTool, TTool)
   tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
 
+// Stand-in until the point-by-area tool exists: it collects its points as
+// the base tool does, without the arrow tool's gestures, and builds nothing.
 ORB_TOOL_CLASS_HEAD(TSelectPointByArea, TSelectTool)
   void InitDefaults() override;
+  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
+  void ActivateTool(bool resume, std::int16_t command) override {
+    TTool::ActivateTool(resume, command);
+  }
+  void ClearCoordinateDisplay() override { TTool::ClearCoordinateDisplay(); }
+  bool CanStart(tb::Point viewPoint) override { return TTool::CanStart(viewPoint); }
+  std::int16_t AddClickPoint(tb::Point& viewPoint) override {
+    return TTool::AddClickPoint(viewPoint);
+  }
+  void ConstrainPoint(ToolPoint& point, std::int16_t index) override {
+    TTool::ConstrainPoint(point, index);
+  }
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override {
+    TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
+  }
+  void Finish() override { TTool::Finish(); }
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+  bool WantsSnapMenu() const override { return TTool::WantsSnapMenu(); }
 };
 
 ORB_TOOL_CLASS_HEAD(TSet3DViewPH, TTool)

@@ -36,6 +36,9 @@ void InitToolsUnit() {
   // The classes of the tool list and its commands are created by name.
   (void)TGroupTool::ClassRecord();
   (void)TToolActionCommand::ClassRecord();
+  (void)TSelectionToolActionCommand::ClassRecord();
+  (void)TProcesTool::ClassRecord();
+  (void)TProcesCopyNWidow::ClassRecord();
 }
 
 void ReleaseToolsUnit() {

@@ -1,0 +1,325 @@
+// The arrow tool driven through the tool handler with view points: each
+// gesture's select mode, the selection it leaves and the geometry it
+// changes; moving several elements at once; corner scaling per axis and
+// uniformly; undo of the edits.
+#include <algorithm>
+#include <bitset>
+#include <cmath>
+#include <cstring>
+
+#include "core/layout_links.h"
+#include "tests/tools2d/tools2d_test_support.h"
+#include "tools/select_tool.h"
+
+namespace tools2d_test {
+namespace {
+
+// A base kind whose corners scale uniformly.
+class UniformScaleTool : public TTool {
+ public:
+  void InitDefaults() override {
+    TTool::InitDefaults();
+    handleStyle = 2;
+  }
+};
+
+class SelectionToolTest : public Tools2DTest {
+ protected:
+  void SetUp() override {
+    Tools2DTest::SetUp();
+    store_ = doc_->currentSpace;
+    ASSERT_NE(store_, nullptr);
+    ASSERT_TRUE(handler_->SelectToolById(2000, 0));
+    tool_ = dynamic_cast<TSelectTool*>(handler_->CurrentTool());
+    ASSERT_NE(tool_, nullptr);
+  }
+  void TearDown() override {
+    ShiftKeyFlag = 0;
+    gLastEventShiftDown = false;
+    Tools2DTest::TearDown();
+  }
+
+  ToolPoint At(int v, int h) const {
+    const RealPair w = handler_->layout->LayOutScreenToWorldPoint(
+        tb::Point{static_cast<std::int16_t>(v), static_cast<std::int16_t>(h)});
+    return {w.first, w.second};
+  }
+  // Elements stored in the space, unselected.
+  tb::Handle AddRect(TTool& tool, ToolPoint a, ToolPoint b) {
+    const ToolPoint p[2] = {a, b};
+    tb::Handle h = tool.AddElementFromPoints(p, 2, false, tb::Str31("r"));
+    EXPECT_TRUE(h);
+    return h;
+  }
+  tb::Handle AddPoly(std::initializer_list<ToolPoint> points, TTool* tool = nullptr) {
+    std::vector<ToolPoint> p(points);
+    TTool& t = tool ? *tool : static_cast<TTool&>(Polyline());
+    tb::Handle h = t.AddElementFromPoints(p.data(), static_cast<std::int16_t>(p.size()), false,
+                                          tb::Str31("p"));
+    EXPECT_TRUE(h);
+    return h;
+  }
+  void Select(tb::Handle h) { ToolOfElement(h)->SetSelected(h, 1); }
+  static ToolPoint Vertex(tb::Handle h, int i) {
+    Point2DRecord v;
+    std::memcpy(&v, ElementVertex(h, i), sizeof v);
+    return {v.first, v.second};
+  }
+  static bool Selected(tb::Handle h) { return ElementHeader(h)->selected != 0; }
+  static RealRect Bounds(tb::Handle h) {
+    const ElementRecord* e = ElementHeader(h);
+    return {e->minV, e->minH, e->maxV, e->maxH};
+  }
+
+  // Press, drag and release at view points, with Shift held throughout when
+  // asked; the posted command is performed.
+  void Gesture(tb::Point press, tb::Point release, bool shift = false) {
+    ShiftKeyFlag = shift ? 1 : 0;
+    gLastEventShiftDown = shift;
+    handler_->MouseMoved(press);
+    handler_->TrackPoint(press);
+    const tb::Point mid{static_cast<std::int16_t>((press.v + release.v) / 2),
+                        static_cast<std::int16_t>((press.h + release.h) / 2)};
+    tb::Point m = mid;
+    handler_->MouseMoved(m);
+    m = release;
+    handler_->MouseMoved(m);
+    handler_->TrackPoint(release);
+    app_.PerformQueuedCommands();
+    ShiftKeyFlag = 0;
+    gLastEventShiftDown = false;
+  }
+
+  TLayerHandler* store_ = nullptr;
+  TSelectTool* tool_ = nullptr;
+};
+
+TEST_F(SelectionToolTest, EveryGestureGivesItsModeSelectionAndGeometry) {
+  // R: a rectangle with the pixel corners (50, 50) and (100, 150), handles
+  // at its bounds corners; L: a line from (150, 60) to (200, 150), handles
+  // at its vertices.
+  struct Case {
+    const char* name;
+    std::bitset<2> before;  // bit 0 R, bit 1 L selected
+    bool shift;
+    tb::Point press, release;
+    std::int16_t mode;
+    std::bitset<2> after;
+    int rect[4];     // R's pixel corners afterwards
+    int lineEnd[2];  // L's second vertex afterwards
+  };
+  const Case cases[] = {
+      {"click on R", 0b10, false, {50, 100}, {50, 100}, 2, 0b01, {50, 50, 100, 150}, {200, 150}},
+      {"shift-click adds L",
+       0b01,
+       true,
+       {175, 105},
+       {175, 105},
+       3,
+       0b11,
+       {50, 50, 100, 150},
+       {200, 150}},
+      {"shift-click takes R out",
+       0b11,
+       true,
+       {50, 100},
+       {50, 100},
+       3,
+       0b10,
+       {50, 50, 100, 150},
+       {200, 150}},
+      {"click in empty space",
+       0b11,
+       false,
+       {250, 300},
+       {250, 300},
+       1,
+       0b00,
+       {50, 50, 100, 150},
+       {200, 150}},
+      {"drag a rectangle round R",
+       0b10,
+       false,
+       {40, 40},
+       {110, 160},
+       4,
+       0b01,
+       {50, 50, 100, 150},
+       {200, 150}},
+      {"shift-drag toggles R off and L on",
+       0b01,
+       true,
+       {40, 40},
+       {210, 210},
+       5,
+       0b10,
+       {50, 50, 100, 150},
+       {200, 150}},
+      {"shift-drag from R's side selects by rectangle",
+       0b00,
+       true,
+       {75, 50},
+       {210, 210},
+       5,
+       0b10,
+       {50, 50, 100, 150},
+       {200, 150}},
+      {"vertex drag moves one vertex",
+       0b10,
+       false,
+       {200, 150},
+       {210, 170},
+       6,
+       0b10,
+       {50, 50, 100, 150},
+       {210, 170}},
+      {"corner drag scales per axis",
+       0b01,
+       false,
+       {100, 150},
+       {120, 200},
+       7,
+       0b01,
+       {50, 50, 120, 200},
+       {200, 150}},
+      {"body drag selects and moves",
+       0b00,
+       false,
+       {50, 100},
+       {70, 130},
+       8,
+       0b01,
+       {70, 80, 120, 180},
+       {200, 150}},
+      {"a 1-pixel drag is a click",
+       0b10,
+       false,
+       {50, 100},
+       {51, 101},
+       2,
+       0b01,
+       {50, 50, 100, 150},
+       {200, 150}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& d = NewDocument();
+    doc_ = &d;
+    handler_ = d.toolHandler;
+    store_ = d.currentSpace;
+    ASSERT_TRUE(handler_->SelectToolById(2000, 0));
+    tool_ = dynamic_cast<TSelectTool*>(handler_->CurrentTool());
+    const tb::Handle r = AddRect(Rect1(), At(50, 50), At(100, 150));
+    const tb::Handle l = AddPoly({At(150, 60), At(200, 150)}, &Line());
+    if (c.before[0]) Select(r);
+    if (c.before[1]) Select(l);
+    Gesture(c.press, c.release, c.shift);
+    EXPECT_EQ(tool_->selectMode, c.mode);
+    EXPECT_EQ(Selected(r), c.after[0]);
+    EXPECT_EQ(Selected(l), c.after[1]);
+    const ToolPoint a = At(c.rect[0], c.rect[1]), b = At(c.rect[2], c.rect[3]);
+    const RealRect expected{std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v),
+                            std::max(a.h, b.h)};
+    const RealRect got = Bounds(r);
+    EXPECT_NEAR(got.minFirst, expected.minFirst, 1e-9);
+    EXPECT_NEAR(got.minSecond, expected.minSecond, 1e-9);
+    EXPECT_NEAR(got.maxFirst, expected.maxFirst, 1e-9);
+    EXPECT_NEAR(got.maxSecond, expected.maxSecond, 1e-9);
+    const ToolPoint end = At(c.lineEnd[0], c.lineEnd[1]);
+    EXPECT_NEAR(Vertex(l, 2).v, end.v, 1e-9);
+    EXPECT_NEAR(Vertex(l, 2).h, end.h, 1e-9);
+    // The line's first vertex never moves.
+    EXPECT_EQ(Vertex(l, 1), At(150, 60));
+    EXPECT_EQ(tool_->clickedCount, 0);
+  }
+}
+
+TEST_F(SelectionToolTest, DraggingOneOfTwoSelectedMovesBothAndUndoPutsThemBack) {
+  const tb::Handle r = AddRect(Rect1(), At(50, 50), At(100, 150));
+  const tb::Handle p = AddPoly({At(150, 50), At(150, 150), At(200, 150)});
+  Select(r);
+  Select(p);
+  const RealRect r0 = Bounds(r), p0 = Bounds(p);
+  Gesture({50, 100}, {80, 140});
+  EXPECT_EQ(tool_->selectMode, 8);
+  EXPECT_TRUE(tool_->multiple);
+  // The drag's outline was both elements' common bounds.
+  EXPECT_DOUBLE_EQ(tool_->outlineBounds.maxFirst, std::max(r0.maxFirst, p0.maxFirst));
+  EXPECT_DOUBLE_EQ(tool_->outlineBounds.minFirst, std::min(r0.minFirst, p0.minFirst));
+  const double dv = At(80, 0).v - At(50, 0).v, dh = At(0, 140).h - At(0, 100).h;
+  for (auto [h, before] : {std::pair{r, r0}, std::pair{p, p0}}) {
+    EXPECT_NEAR(Bounds(h).minFirst, before.minFirst + dv, 1e-9);
+    EXPECT_NEAR(Bounds(h).maxSecond, before.maxSecond + dh, 1e-9);
+    EXPECT_TRUE(Selected(h));
+  }
+  ASSERT_NE(doc_->GetLastCommand(), nullptr);
+  doc_->UndoLastCommand();
+  // Undo puts the recorded elements back in their places.
+  EXPECT_EQ(Bounds(store_->list2D->ElementAt(0)), r0);
+  EXPECT_EQ(Bounds(store_->list2D->ElementAt(1)), p0);
+  // A change of the selection alone leaves nothing to undo.
+  Gesture({250, 300}, {250, 300});
+  EXPECT_EQ(tool_->selectMode, 1);
+  EXPECT_EQ(doc_->GetLastCommand(), nullptr);
+}
+
+TEST_F(SelectionToolTest, CornerDragsScalePerAxisOrUniformlyByTheHandleStyle) {
+  auto* uniform = new UniformScaleTool();
+  handler_->AddTool(uniform, 9998);
+  uniform->InitDefaults();
+  // The same corner drag on a rectangle (handle style 1) and on the
+  // uniform kind: factors 1.4 down and 1.5 across.
+  const tb::Handle r = AddRect(Rect1(), At(50, 50), At(100, 150));
+  const tb::Handle u = AddPoly({At(150, 200), At(200, 200), At(200, 300)}, uniform);
+  ASSERT_EQ(ToolOfElement(u), uniform);
+  struct Case {
+    tb::Handle element;
+    tb::Point corner, release;
+    double factorV, factorH;
+  };
+  const Case cases[] = {
+      {r, {100, 150}, {120, 200}, 1.4, 1.5},
+      {u, {200, 300}, {220, 350}, 1.5, 1.5},
+  };
+  for (const Case& c : cases) {
+    store_->DeselectAll(true);
+    Select(c.element);
+    const RealRect before = Bounds(c.element);
+    Gesture(c.corner, c.release);
+    EXPECT_EQ(tool_->selectMode, 7);
+    const RealRect after = Bounds(c.element);
+    // The opposite corner (the top left one on the screen: world v runs
+    // upwards) stays; the extent grows by the factors.
+    EXPECT_NEAR(after.maxFirst, before.maxFirst, 1e-9);
+    EXPECT_NEAR(after.minSecond, before.minSecond, 1e-9);
+    EXPECT_NEAR(after.maxFirst - after.minFirst, c.factorV * (before.maxFirst - before.minFirst),
+                1e-9);
+    EXPECT_NEAR(after.maxSecond - after.minSecond,
+                c.factorH * (before.maxSecond - before.minSecond), 1e-9);
+    EXPECT_EQ(ToolOfElement(c.element)->kind, c.element == r ? 9 : uniform->kind);
+  }
+}
+
+TEST_F(SelectionToolTest, ACornerClickWithoutMovementOrOnTheOppositeAxisChangesNothing) {
+  const tb::Handle r = AddRect(Rect1(), At(50, 50), At(100, 150));
+  Select(r);
+  const RealRect before = Bounds(r);
+  // A click on a corner posts nothing.
+  Gesture({100, 150}, {100, 150});
+  EXPECT_EQ(tool_->selectMode, 0);
+  EXPECT_EQ(app_.QueuedCommandCount(), 0u);
+  EXPECT_EQ(Bounds(r), before);
+  // A corner of a flat element lies on the axis line through its opposite
+  // corner: the scale would divide by zero, so the drag applies nothing.
+  store_->DeselectAll(true);
+  const tb::Handle line = AddRect(Rect1(), At(200, 50), At(200, 150));
+  Select(line);
+  const RealRect lineBefore = Bounds(line);
+  Gesture({200, 150}, {230, 190});
+  EXPECT_EQ(tool_->selectMode, 7);
+  EXPECT_EQ(Bounds(line), lineBefore);
+  EXPECT_EQ(doc_->GetLastCommand(), nullptr) << "nothing was recorded";
+}
+
+}  // namespace
+}  // namespace tools2d_test

@@ -1,0 +1,29 @@
+// The dialogs of the transform tools. Each answers whether it ended with
+// 'ok  ' (or 'Incl' for the copies dialog) and then gives back the values
+// read from its fields; cancelled, the values stay as they were.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class TProcesCopyN;
+class TProcesCopyTransfN;
+
+// View 2005: the angle in degrees in 'TEdi'.
+bool RunAngleDialog(double& angle);
+// View 2030: the horizontal ('PorH') and vertical ('PorV') percentages.
+bool RunPercentagesDialog(double& horizontal, double& vertical);
+// View 2006: the angle in 'Angu' (read back only when the user changed its
+// text), the count in 'Nume', the z step in 'ETDW' (shown in 'STDW').
+bool RunRotatedCopiesDialog(TProcesCopyTransfN& tool, double& angle, std::int16_t& count,
+                            double& zStep);
+// View 2007 in a TProcesCopyNWidow: the count in 'NCop', the unit in
+// 'UsCM', the offset in 'ETDh', 'ETDv', 'ETDw' (shown in 'STDh', 'STDv',
+// 'STDw'). 'Incl' confirms with the offset divided among the copies.
+// Writes the tool's count, offset and divide flag when confirmed.
+bool RunCopiesDialog(TProcesCopyN& tool);
+
+// A number as the dialogs show it, and the parse of a typed one (false
+// for text that is not a number).
+std::string FormatDialogNumber(double value);
+bool ParseDialogNumber(const std::string& text, double& value);
