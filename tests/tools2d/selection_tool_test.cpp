@@ -23,6 +23,12 @@ class UniformScaleTool : public TTool {
   }
 };
 
+// A base kind that shows only its bounds corners, even when flat.
+class CornerHandlesTool : public TTool {
+ public:
+  bool ShowsVertexHandles(tb::Handle) const override { return false; }
+};
+
 class SelectionToolTest : public Tools2DTest {
  protected:
   void SetUp() override {
@@ -312,7 +318,10 @@ TEST_F(SelectionToolTest, ACornerClickWithoutMovementOrOnTheOppositeAxisChangesN
   // A corner of a flat element lies on the axis line through its opposite
   // corner: the scale would divide by zero, so the drag applies nothing.
   store_->DeselectAll(true);
-  const tb::Handle line = AddRect(Rect1(), At(200, 50), At(200, 150));
+  auto* corners = new CornerHandlesTool();
+  handler_->AddTool(corners, 9997);
+  corners->InitDefaults();
+  const tb::Handle line = AddPoly({At(200, 50), At(200, 150)}, corners);
   Select(line);
   const RealRect lineBefore = Bounds(line);
   Gesture({200, 150}, {230, 190});
