@@ -330,9 +330,7 @@ void TSelectTool::Finish() {
   auto* command = new TSelectionToolActionCommand();
   tb::OnFailure freeCommand([command] { command->Free(); });
   TMainDocument* document = toolHandler ? toolHandler->document : nullptr;
-  // Modes 1 to 5 only change the selection, which is not a change of the
-  // drawing; modes 6 to 8 edit it.
-  command->Configure(commandNumber, document, true, selectMode >= 6, nullptr);
+  command->Configure(commandNumber, document, true, true, nullptr);
   command->kind = kind;
   command->pointCount = count;
   command->points = points;

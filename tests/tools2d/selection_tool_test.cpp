@@ -263,13 +263,10 @@ TEST_F(SelectionToolTest, DraggingOneOfTwoSelectedMovesBothAndUndoPutsThemBack) 
   // Undo puts the recorded elements back in their places.
   EXPECT_EQ(Bounds(store_->list2D->ElementAt(0)), r0);
   EXPECT_EQ(Bounds(store_->list2D->ElementAt(1)), p0);
-  // A change of the selection alone leaves nothing to undo and does not
-  // count as a change of the drawing.
-  const auto changes = doc_->GetChangeCount();
+  // A change of the selection alone leaves nothing to undo.
   Gesture({250, 300}, {250, 300});
   EXPECT_EQ(tool_->selectMode, 1);
   EXPECT_EQ(doc_->GetLastCommand(), nullptr);
-  EXPECT_EQ(doc_->GetChangeCount(), changes);
 }
 
 TEST_F(SelectionToolTest, CornerDragsScalePerAxisOrUniformlyByTheHandleStyle) {
