@@ -180,6 +180,9 @@ TEST_F(Tools2DTest, OpenEndsAndIntersectionClass) {
   EXPECT_FALSE(Polyline().IsOpenPath(closed));
   EXPECT_FALSE(Polyline().HasOpenFigure(closed));
   EXPECT_EQ(Polyline().IntersectionClass(closed), kIntersectStraightEdged);
+  // The trim tools' last index is the base one: the point count minus 1.
+  EXPECT_EQ(Polyline().LastPointIndex(line), 1);
+  EXPECT_EQ(Polyline().LastPointIndex(closed), 4);
 
   tb::Handle& two = MakePolyline({{{0, 0}, {0, 10}}, {{5, 5}, {6, 6}}});
   EXPECT_FALSE(Polyline().GetOpenEnds(two, s, sn, e, en));
@@ -253,6 +256,11 @@ TEST_F(Tools2DTest, ArcAndQuadraticIntersectionsKeepTheirRanges) {
   Polyline().IntersectWithArc(h, arc, results, count);
   ASSERT_EQ(count, 1);
   EXPECT_NEAR(results[0].h, 10, 1e-9);
+  // The whole ellipse of the same record: the base clears the sweep and
+  // asks the polyline's own arc intersection.
+  count = 4;
+  Polyline().IntersectWithEllipse(h, arc, results, count);
+  EXPECT_EQ(count, 2);
 
   // The quadratic curve through (5, 5) at t = 0.5.
   PickRecord quad;
