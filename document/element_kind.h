@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/geometry_records.h"
@@ -46,6 +47,25 @@ struct ToolPoint {
   bool operator==(const ToolPoint&) const = default;
 };
 static_assert(sizeof(ToolPoint) == 16);
+
+// One intersection of an element with a segment, an arc or a curve: the
+// point (v, h) and a parameter (along the element's side, or the angle on
+// an arc). 24 bytes, as the callers' result arrays hold them.
+struct IntersectionResult {
+  double v = 0;
+  double h = 0;
+  double parameter = 0;
+};
+static_assert(sizeof(IntersectionResult) == 24);
+
+// The kinds of geometry the break, trim and extend tools tell apart
+// (TTool::IntersectionClass).
+inline constexpr std::int16_t kIntersectNone = 0;
+inline constexpr std::int16_t kIntersectSegment = 1;
+inline constexpr std::int16_t kIntersectEllipticArc = 2;
+inline constexpr std::int16_t kIntersectQuadratic = 3;
+inline constexpr std::int16_t kIntersectStraightEdged = 4;
+inline constexpr std::int16_t kIntersectClosedEllipse = 5;
 
 // The parameter block of every edit applied to elements: an operation code
 // and its data. Built on the stack, cleared by TransformRecordInit, never
@@ -362,9 +382,19 @@ class TTool : public fw::TObject {
   virtual void WriteTextHeader(std::int16_t stream, tb::Handle element, bool header);
   virtual void WriteTextAttributes(std::int16_t stream, tb::Handle element);
   virtual void WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t count);
-  virtual void WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t countFlags);
+  // The point lines of vertices first..last (clamped to the element's
+  // points), then the end-of-points line.
+  virtual void WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,
+                                 std::int16_t last, std::int16_t flags);
   virtual void WriteTextName(std::int16_t stream, tb::Handle element);
   virtual void WriteTextDetails(std::int16_t stream, tb::Handle element);
+  // One line of the element text (label: item of the element labels, list
+  // 142), written at the text writer's current nesting; kinds that write
+  // their own lines use it and the two nesting steps.
+  void WriteElementTextLine(std::int16_t stream, std::int16_t item,
+                            const std::vector<std::string>& values) const;
+  void EnterTextNesting();
+  void LeaveTextNesting();
   virtual void TextImportGroupBegin() {}
   virtual void TextImportGroupEnd() {}
   // Whether report column 1..17 applies to the element; `query` is read by
@@ -521,8 +551,10 @@ class TTool : public fw::TObject {
   virtual bool GetCentre(tb::Handle element, tb::Point screen, double centre[2]) const;
   // The characteristic points of circles, arcs and ellipses; base: zeros.
   virtual void GetTwoPoints(tb::Handle element, double a[2], double b[2]) const;
-  // Length (or perimeter) and area; base: zero.
-  virtual double MeasureElement(tb::Handle /*element*/) const { return 0; }
+  // Length (or perimeter) and area, each filled only when asked for; the
+  // three outputs start at 0. Base: zeros.
+  virtual void MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,
+                              double& area, double& third) const;
   virtual double ElementArea(tb::Handle /*element*/) const { return 0; }
   // The vertex nearer to the point than *distance, which becomes its
   // distance; the last vertex that improves wins. True when any did.
@@ -544,17 +576,21 @@ class TTool : public fw::TObject {
   double previousDivisionPoint[2] = {0, 0};
 
   // ---- Element operations: intersections ----
-  // Results go to the shared intersection list; base: none (count 0).
-  // segment: start, end; arc: ArcGeometry (9 doubles); quadratic: three
-  // control points.
-  virtual void IntersectWithSegment(tb::Handle element, const double segment[4],
-                                    std::int16_t& count);
-  virtual void IntersectWithArc(tb::Handle element, double arc[9], std::int16_t& count);
-  virtual void IntersectWithQuadratic(tb::Handle element, const double controls[6],
-                                      std::int16_t& count);
+  // count: the capacity of `results` on entry, the number found on return;
+  // each operation starts at 0 and stops at the capacity. Base: none.
+  // The arc and the quadratic curve stand in the pick record's geometry
+  // block (ArcGeometry; three control points), with the pick point as the
+  // reference of the intersection routines.
+  virtual void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,
+                                    IntersectionResult* results, std::int16_t& count);
+  virtual void IntersectWithArc(tb::Handle element, const PickRecord& geometry,
+                                IntersectionResult* results, std::int16_t& count);
+  virtual void IntersectWithQuadratic(tb::Handle element, const PickRecord& geometry,
+                                      IntersectionResult* results, std::int16_t& count);
   // Clears the arc's sweep (a whole ellipse) and intersects with it.
-  virtual void IntersectWithEllipse(tb::Handle element, double arc[9], std::int16_t& count);
-  virtual std::int16_t IntersectionClass(tb::Handle /*element*/) const { return 0; }
+  virtual void IntersectWithEllipse(tb::Handle element, PickRecord& geometry,
+                                    IntersectionResult* results, std::int16_t& count);
+  virtual std::int16_t IntersectionClass(tb::Handle /*element*/) const { return kIntersectNone; }
 
   // ---- Element operations: selection and members ----
   virtual void ApplyIfSelected(tb::Handle* element, ElementProc proc, void* userData);
@@ -644,8 +680,7 @@ bool PickBoundsCorner(tb::Handle element, PickRecord& record);
 void DrawHandleIfInClip(double x, double y, const TVQuickDraw& context);
 // Maps the point into the frame where the ellipse of axes a and b is the
 // circle of radius |b| about the centre.
-void PointToArcFrame(const double centre[2], const double a[2], const double b[2],
-                     double point[2]);
+void PointToArcFrame(const double centre[2], const double a[2], const double b[2], double point[2]);
 // The parameter of the nearest point of the quadratic curve of the
 // geometry's three control points; true when within the curve.
 bool QuadraticParameterOfPoint(const double point[2], const double geometry[9], double* t);

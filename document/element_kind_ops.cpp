@@ -86,6 +86,11 @@ bool TTool::GetCentre(tb::Handle, tb::Point, double centre[2]) const {
   return false;
 }
 
+void TTool::MeasureElement(tb::Handle, bool, double& length, bool, double& area,
+                           double& third) const {
+  length = area = third = 0;
+}
+
 void TTool::GetTwoPoints(tb::Handle, double a[2], double b[2]) const {
   a[0] = a[1] = b[0] = b[1] = 0;
 }
@@ -207,17 +212,28 @@ void TTool::AddArcDivisionPoints(const double centre[2], double startAngle, doub
 
 // ---- Intersections -----------------------------------------------------------------
 
-void TTool::IntersectWithSegment(tb::Handle, const double[4], std::int16_t& count) { count = 0; }
-void TTool::IntersectWithArc(tb::Handle, double[9], std::int16_t& count) { count = 0; }
-void TTool::IntersectWithQuadratic(tb::Handle, const double[6], std::int16_t& count) {
+void TTool::IntersectWithSegment(tb::Handle, const ToolPoint&, const ToolPoint&,
+                                 IntersectionResult*, std::int16_t& count) {
+  count = 0;
+}
+void TTool::IntersectWithArc(tb::Handle, const PickRecord&, IntersectionResult*,
+                             std::int16_t& count) {
+  count = 0;
+}
+void TTool::IntersectWithQuadratic(tb::Handle, const PickRecord&, IntersectionResult*,
+                                   std::int16_t& count) {
   count = 0;
 }
 
-void TTool::IntersectWithEllipse(tb::Handle element, double arc[9], std::int16_t& count) {
+void TTool::IntersectWithEllipse(tb::Handle element, PickRecord& geometry,
+                                 IntersectionResult* results, std::int16_t& count) {
   // The sweep block: the two angles; cleared, the arc is the whole ellipse.
-  arc[6] = 0;
-  arc[7] = 0;
-  IntersectWithArc(element, arc, count);
+  ArcGeometry arc;
+  std::memcpy(&arc, geometry.geometry, sizeof arc);
+  arc.startAngle = 0;
+  arc.endAngle = 0;
+  std::memcpy(geometry.geometry, &arc, sizeof arc);
+  IntersectWithArc(element, geometry, results, count);
 }
 
 // ---- Selection and members -----------------------------------------------------------

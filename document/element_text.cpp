@@ -58,12 +58,6 @@ std::string Percent(std::uint16_t component) {
 std::int16_t Level(const TTool& tool) {
   return tool.layerHandler ? tool.layerHandler->textIndent : 0;
 }
-void EnterNesting(TTool& tool) {
-  if (tool.layerHandler) ++tool.layerHandler->textIndent;
-}
-void LeaveNesting(TTool& tool) {
-  if (tool.layerHandler && tool.layerHandler->textIndent > 0) --tool.layerHandler->textIndent;
-}
 
 void WriteLine(std::int16_t stream, const TTool& tool, const std::string& label,
                const std::vector<std::string>& values) {
@@ -140,17 +134,30 @@ void TTool::ExportElementText(std::int16_t stream, tb::Handle element, bool head
   if (!e) return;
   WriteTextDetails(stream, element);
   WriteTextHeader(stream, element, header);
-  EnterNesting(*this);
+  EnterTextNesting();
   struct Leave {
     TTool& tool;
-    ~Leave() { LeaveNesting(tool); }
+    ~Leave() { tool.LeaveTextNesting(); }
   } leave{*this};
   WriteTextName(stream, element);
   WriteTextAttributes(stream, element);
   WriteTextPart(stream, element, ElementHeader(element)->pointCount);
   // Stand-in until the document's text export has its unit switch: the
   // points are written in the drawing's own units, never converted.
-  WriteTextGeometry(stream, element, 0);
+  WriteTextGeometry(stream, element, 1, ElementHeader(element)->pointCount, 0);
+}
+
+void TTool::WriteElementTextLine(std::int16_t stream, std::int16_t item,
+                                 const std::vector<std::string>& values) const {
+  WriteLine(stream, *this, Label(kElementLabels, item), values);
+}
+
+void TTool::EnterTextNesting() {
+  if (layerHandler) ++layerHandler->textIndent;
+}
+
+void TTool::LeaveTextNesting() {
+  if (layerHandler && layerHandler->textIndent > 0) --layerHandler->textIndent;
 }
 
 void TTool::WriteTextHeader(std::int16_t stream, tb::Handle element, bool header) {
@@ -177,15 +184,16 @@ void TTool::WriteTextPart(std::int16_t stream, tb::Handle /*element*/, std::int3
             {Decimal(count)});
 }
 
-void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t /*flags*/) {
+void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,
+                              std::int16_t last, std::int16_t /*flags*/) {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return;
   if (IsSolid3D()) {
     // Solid kinds store 26-byte points (first, second, third, mark).
     const std::int32_t stored =
         (tb::GetHandleSize(element) - kElementRecordSize) / std::int32_t(sizeof(Point3DRecord));
-    const std::int32_t n = std::min<std::int32_t>(e->pointCount, stored);
-    for (std::int32_t i = 1; i <= n; ++i) {
+    const std::int32_t n = std::min<std::int32_t>({e->pointCount, stored, last});
+    for (std::int32_t i = std::max<std::int32_t>(first, 1); i <= n; ++i) {
       Point3DRecord p;
       std::memcpy(&p, tb::Deref(element) + kElementRecordSize + (i - 1) * sizeof p, sizeof p);
       std::vector<std::string> values{Decimal(i)};
@@ -200,18 +208,21 @@ void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int1
       WriteLine(stream, *this, Label(kElementLabels, kPoint3DItem), values);
     }
   } else {
-    const std::int16_t n = VertexCount(element);
+    const std::int16_t n = std::min(VertexCount(element), last);
     RealPair previous;
-    for (std::int16_t i = 1; i <= n; ++i) {
+    // Kinds with other point sets answer their own points here.
+    const std::int16_t start = std::max<std::int16_t>(first, 1);
+    for (std::int16_t i = start; i <= n; ++i) {
       double p[2] = {0, 0};
-      GetVertex(element, i, p);
+      ForwardGetVertex2(element, i, p);
       const RealPair point{p[0], p[1]};
       std::vector<std::string> values{Decimal(i)};
       if (layout) {
-        tb::Str255 first, second;
-        layout->FormatCoordinateTexts2D(i > 1 ? &previous : nullptr, nullptr, point, first, second);
-        values.push_back(first.Str());
-        values.push_back(second.Str());
+        tb::Str255 firstText, secondText;
+        layout->FormatCoordinateTexts2D(i > start ? &previous : nullptr, nullptr, point, firstText,
+                                        secondText);
+        values.push_back(firstText.Str());
+        values.push_back(secondText.Str());
       } else {
         values.push_back(PlainNumber(p[0]));
         values.push_back(PlainNumber(p[1]));

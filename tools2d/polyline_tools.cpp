@@ -332,10 +332,10 @@ void TMyPolyLine::AfterReadElement(tb::Handle element, std::int16_t file) {
 
 void TMyPolyLine::ConvertToPolyline(tb::Handle*) {}
 
-// ---- TMyPolyLine: shape operations -----------------------------------------------
+// ---- TMyPolyLine: measures, centre, intersections, text ----------------------------
 
 void TMyPolyLine::MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,
-                                 double& area, double& third) {
+                                 double& area, double& third) const {
   length = area = third = 0;
   const std::vector<FigureEntry> table = FigureTableCopy(element);
   double l = 0, a = 0;
@@ -347,21 +347,20 @@ void TMyPolyLine::MeasureElement(tb::Handle element, bool wantLength, double& le
   if (wantArea) area = std::fabs(a);
 }
 
-bool TMyPolyLine::GetCentre(tb::Handle element, tb::Point screen, ToolPoint& out) {
+bool TMyPolyLine::GetCentre(tb::Handle element, tb::Point screen, double centre[2]) const {
   if (!layout) return false;
   PickRecord record;
   ClearPickRecord(record);
   InitPickFromMouse(record, *layout, screen);
-  HitTest(element, record);
+  // The hit test changes only the pick record, never the tool.
+  const_cast<TMyPolyLine*>(this)->HitTest(element, record);
   if (!record.hitFlag) return false;
-  out = {(record.geometry[0] + record.geometry[2]) * 0.5,
-         (record.geometry[1] + record.geometry[3]) * 0.5};
+  centre[0] = (record.geometry[0] + record.geometry[2]) * 0.5;
+  centre[1] = (record.geometry[1] + record.geometry[3]) * 0.5;
   return true;
 }
 
-std::int16_t TMyPolyLine::LastPointIndex(tb::Handle element) { return VertexCountOf(element); }
-
-std::int16_t TMyPolyLine::IntersectionClass(tb::Handle element) {
+std::int16_t TMyPolyLine::IntersectionClass(tb::Handle element) const {
   return VertexCountOf(element) == 2 ? kIntersectSegment : kIntersectStraightEdged;
 }
 
@@ -423,20 +422,24 @@ void TMyPolyLine::IntersectWithQuadratic(tb::Handle element, const PickRecord& g
   });
 }
 
-void TMyPolyLine::WriteTextGeometry(ElementTextWriter& writer, tb::Handle element,
-                                    std::int16_t first, std::int16_t last) {
+void TMyPolyLine::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,
+                                    std::int16_t last, std::int16_t flags) {
   if (!IsPolyline()) {
-    TShapeOperations::WriteTextGeometry(writer, element, first, last);
+    TTool::WriteTextGeometry(stream, element, first, last, flags);
     return;
   }
+  constexpr std::int16_t kFigureItem = 12;
   const std::vector<FigureEntry> table = FigureTableCopy(element);
   for (std::int16_t k = 1; k <= std::int16_t(table.size()); ++k) {
     const FigureEntry f = table[k - 1];
-    writer.WriteLine(ElementLineLabel(12),
-                     {std::to_string(k), std::to_string(f.last - f.first + 1)});
-    writer.EnterLevel();
-    WriteBasePointLines(writer, element, f.first, f.last);
-    writer.LeaveLevel();
+    WriteElementTextLine(stream, kFigureItem,
+                         {std::to_string(k), std::to_string(f.last - f.first + 1)});
+    EnterTextNesting();
+    struct Leave {
+      TTool& tool;
+      ~Leave() { tool.LeaveTextNesting(); }
+    } leave{*this};
+    TTool::WriteTextGeometry(stream, element, f.first, f.last, flags);
   }
 }
 

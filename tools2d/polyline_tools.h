@@ -48,7 +48,7 @@ std::int16_t SignOfReal(double x);
 using SegmentProc = bool (*)(std::int16_t j, Point2DRecord* a, Point2DRecord* b,
                              std::int16_t* figure, void* userData);
 
-class TMyPolyLine : public TTool, public TShapeOperations {
+class TMyPolyLine : public TTool {
   ORB_FW_DECLARE_CLASS(TMyPolyLine)
 
  public:
@@ -81,20 +81,21 @@ class TMyPolyLine : public TTool, public TShapeOperations {
   // A polyline is its own polyline form: nothing changes.
   void ConvertToPolyline(tb::Handle* element) override;
 
-  // ---- Shape operations --------------------------------------------------------
   void MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,
-                      double& area, double& third) override;
-  bool GetCentre(tb::Handle element, tb::Point screen, ToolPoint& out) override;
-  std::int16_t LastPointIndex(tb::Handle element) override;
-  std::int16_t IntersectionClass(tb::Handle element) override;
+                      double& area, double& third) const override;
+  // The midpoint of the segment under the screen point.
+  bool GetCentre(tb::Handle element, tb::Point screen, double centre[2]) const override;
+  std::int16_t IntersectionClass(tb::Handle element) const override;
   void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,
                             IntersectionResult* results, std::int16_t& count) override;
   void IntersectWithArc(tb::Handle element, const PickRecord& geometry, IntersectionResult* results,
                         std::int16_t& count) override;
   void IntersectWithQuadratic(tb::Handle element, const PickRecord& geometry,
                               IntersectionResult* results, std::int16_t& count) override;
-  void WriteTextGeometry(ElementTextWriter& writer, tb::Handle element, std::int16_t first,
-                         std::int16_t last) override;
+  // A polyline writes a figure line for each figure, its point lines one
+  // nesting level deeper; a line writes the base point lines.
+  void WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,
+                         std::int16_t last, std::int16_t flags) override;
   // Stand-in until the polyline conversions exist: no head elements.
   virtual void GetDerivedElements(tb::Handle element, tb::Handle* startHead, tb::Handle* endHead);
 

@@ -192,20 +192,21 @@ void TRectangle1Tool::SideCorners(tb::Handle element, ToolPoint q[5]) {
   q[4] = q[0];
 }
 
-void TRectangle1Tool::AddDivisionPoints(tb::Handle element, DivisionPointProc proc,
-                                        void* userData) {
+void TRectangle1Tool::AddDivisionPoints(tb::Handle element, TTool& tool) {
   const ElementRecord* e = ElementHeader(element);
-  if (!e || !proc) return;
-  proc({e->minV, e->minH}, false, userData);
-  proc({e->minV, e->maxH}, true, userData);
-  proc({e->maxV, e->maxH}, true, userData);
-  proc({e->maxV, e->minH}, true, userData);
-  proc({e->minV, e->minH}, true, userData);
-  proc({(e->minV + e->maxV) / 2, (e->minH + e->maxH) / 2}, false, userData);
+  if (!e) return;
+  const double corners[5][2] = {{e->minV, e->minH},
+                                {e->minV, e->maxH},
+                                {e->maxV, e->maxH},
+                                {e->maxV, e->minH},
+                                {e->minV, e->minH}};
+  const double centre[2] = {(e->minV + e->maxV) / 2, (e->minH + e->maxH) / 2};
+  for (int i = 0; i < 5; ++i) tool.AddSegmentDivisionPoints(corners[i], i > 0);
+  tool.AddSegmentDivisionPoints(centre, false);
 }
 
 void TRectangle1Tool::MeasureElement(tb::Handle element, bool wantLength, double& length,
-                                     bool wantArea, double& area, double& third) {
+                                     bool wantArea, double& area, double& third) const {
   length = area = third = 0;
   const ElementRecord* e = ElementHeader(element);
   if (!e) return;
@@ -214,30 +215,33 @@ void TRectangle1Tool::MeasureElement(tb::Handle element, bool wantLength, double
   if (wantArea) area = w * h;
 }
 
-bool TRectangle1Tool::GetCentre(tb::Handle element, tb::Point, ToolPoint& out) {
+bool TRectangle1Tool::GetCentre(tb::Handle element, tb::Point, double centre[2]) const {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return false;
-  out = {(e->minV + e->maxV) * 0.5, (e->minH + e->maxH) * 0.5};
+  centre[0] = (e->minV + e->maxV) * 0.5;
+  centre[1] = (e->minH + e->maxH) * 0.5;
   return true;
 }
 
-bool TRectangle1Tool::RemapAttributeIndex(tb::Handle element, std::int16_t attribute,
-                                          std::int16_t from, std::int16_t to) {
-  if (attribute == 5) return false;  // a closed outline has no heads
-  return TShapeOperations::RemapAttributeIndex(element, attribute, from, to);
+bool TRectangle1Tool::RemapAttributeIndex(tb::Handle element, std::int16_t table,
+                                          std::int16_t oldIndex, std::int16_t newIndex,
+                                          const tb::RGBColor* colour) {
+  if (table == 5) return false;  // a closed outline has no heads
+  return TTool::RemapAttributeIndex(element, table, oldIndex, newIndex, colour);
 }
 
-bool TRectangle1Tool::NearestVertex(tb::Handle element, const ToolPoint& point, double& best,
-                                    ToolPoint& out) {
-  if (!ElementHeader(element)) return false;
+bool TRectangle1Tool::NearestVertex(tb::Handle element, const double point[2], double* distance,
+                                    double out[2]) const {
+  if (!ElementHeader(element) || !distance) return false;
   ToolPoint q[5];
   SideCorners(element, q);
   bool taken = false;
   for (int i = 0; i < 4; ++i) {
-    const double d = std::hypot(q[i].v - point.v, q[i].h - point.h);
-    if (d < best) {
-      best = d;
-      out = q[i];
+    const double d = std::hypot(q[i].v - point[0], q[i].h - point[1]);
+    if (d < *distance) {
+      *distance = d;
+      out[0] = q[i].v;
+      out[1] = q[i].h;
       taken = true;
     }
   }

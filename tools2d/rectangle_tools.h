@@ -13,7 +13,7 @@
 
 inline constexpr std::int32_t kRectangleRecordSize = 146;
 
-class TRectangle1Tool : public TTool, public TShapeOperations {
+class TRectangle1Tool : public TTool {
   ORB_FW_DECLARE_CLASS(TRectangle1Tool)
 
  public:
@@ -34,17 +34,21 @@ class TRectangle1Tool : public TTool, public TShapeOperations {
   bool IsRectangle() const override { return true; }
   void ConvertToPolyline(tb::Handle* element) override;
 
-  // ---- Shape operations ----
-  void AddDivisionPoints(tb::Handle element, DivisionPointProc proc, void* userData) override;
+  // The four sides and the centre, through the given tool's division
+  // points.
+  void AddDivisionPoints(tb::Handle element, TTool& tool) override;
   void MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,
-                      double& area, double& third) override;
-  bool GetCentre(tb::Handle element, tb::Point screen, ToolPoint& out) override;
-  bool RemapAttributeIndex(tb::Handle element, std::int16_t attribute, std::int16_t from,
-                           std::int16_t to) override;
-  bool NearestVertex(tb::Handle element, const ToolPoint& point, double& best,
-                     ToolPoint& out) override;
-  std::int16_t LastPointIndex(tb::Handle) override { return 4; }
-  std::int16_t IntersectionClass(tb::Handle) override { return kIntersectStraightEdged; }
+                      double& area, double& third) const override;
+  bool GetCentre(tb::Handle element, tb::Point screen, double centre[2]) const override;
+  // A closed outline has no heads: table 5 answers false; the rest is the
+  // base remapping.
+  bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
+                           std::int16_t newIndex, const tb::RGBColor* colour) override;
+  // The nearest of the four corners.
+  bool NearestVertex(tb::Handle element, const double point[2], double* distance,
+                     double out[2]) const override;
+  std::int16_t LastPointIndex(tb::Handle) const override { return 4; }
+  std::int16_t IntersectionClass(tb::Handle) const override { return kIntersectStraightEdged; }
   void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,
                             IntersectionResult* results, std::int16_t& count) override;
   void IntersectWithArc(tb::Handle element, const PickRecord& geometry, IntersectionResult* results,

@@ -100,6 +100,23 @@ inline Bytes Capture(const std::function<void(std::int16_t)>& writer) {
   return bytes;
 }
 
+// Text written through the stream's text lines, split at the carriage
+// returns (tabs kept, line feeds dropped).
+inline std::vector<std::string> TextLines(const Bytes& bytes) {
+  std::vector<std::string> out;
+  std::string line;
+  for (std::uint8_t b : bytes) {
+    if (b == '\r') {
+      out.push_back(line);
+      line.clear();
+    } else if (b != '\n') {
+      line += static_cast<char>(b);
+    }
+  }
+  if (!line.empty()) out.push_back(line);
+  return out;
+}
+
 // Runs a reader over the bytes; answers the bytes it consumed.
 inline std::int32_t Replay(const Bytes& bytes, const std::function<void(std::int16_t)>& reader) {
   StreamScope read(1, std::int32_t(bytes.size()), kStreamRead);

@@ -4,6 +4,7 @@
 // handles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -401,11 +402,22 @@ TEST_F(ElementOperationsTest, EndsVerticesAndHandles) {
   EXPECT_FALSE(tool.GetCentre(path, tb::Point{}, centre));
   EXPECT_EQ(centre[0], 0);
   std::int16_t count = 9;
-  double arc[9] = {0, 0, 1, 0, 0, 1, 10, 20, 0};
-  tool.IntersectWithEllipse(path, arc, count);
+  PickRecord arc;
+  ClearPickRecord(arc);
+  const double geometry[9] = {0, 0, 1, 0, 0, 1, 10, 20, 0};
+  std::copy(geometry, geometry + 9, arc.geometry);
+  IntersectionResult results[9];
+  tool.IntersectWithEllipse(path, arc, results, count);
   EXPECT_EQ(count, 0);
-  EXPECT_EQ(arc[6], 0) << "the sweep is cleared";
-  EXPECT_EQ(arc[7], 0);
+  EXPECT_EQ(arc.geometry[6], 0) << "the sweep is cleared";
+  EXPECT_EQ(arc.geometry[7], 0);
+  count = 9;
+  tool.IntersectWithSegment(path, {0, 0}, {10, 10}, results, count);
+  EXPECT_EQ(count, 0) << "the base kind has no intersectable geometry";
+  EXPECT_EQ(tool.IntersectionClass(path), kIntersectNone);
+  double length = -1, area = -1, third = -1;
+  tool.MeasureElement(path, true, length, true, area, third);
+  EXPECT_EQ(length + area + third, 0.0);
 
   // Vertex handles: style 3, a flat bounds, or vertex edit mode.
   const std::int16_t style = tool.handleStyle;

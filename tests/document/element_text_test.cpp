@@ -28,21 +28,7 @@ void SetName(tb::Handle h, const char* name) {
   std::memcpy(e->name + 1, name, std::strlen(name));
 }
 
-// The lines written, split at the carriage returns (tabs kept).
-std::vector<std::string> Lines(const doc_test::Bytes& bytes) {
-  std::vector<std::string> out;
-  std::string line;
-  for (std::uint8_t b : bytes) {
-    if (b == '\r') {
-      out.push_back(line);
-      line.clear();
-    } else if (b != '\n') {
-      line += static_cast<char>(b);
-    }
-  }
-  if (!line.empty()) out.push_back(line);
-  return out;
-}
+using doc_test::TextLines;
 
 class ElementTextTest : public DocumentTest {
  protected:
@@ -74,7 +60,7 @@ TEST_F(ElementTextTest, TwoElementsSharingAPenColourWriteOnePenColourLine) {
     tool.ExportElementTextTree(file, first);
     tool.ExportElementTextTree(file, second);
   });
-  const std::vector<std::string> lines = Lines(bytes);
+  const std::vector<std::string> lines = TextLines(bytes);
   const std::vector<std::string> expected = {
       "LAYER\t0",       "PEN COLOUR\t100\t50\t0", "PEN\t1\t1\t0",
       "HEADS\t0\t0",    "FILL COLOUR\t0\t0\t0",   "FILL PATTERN\t0",
@@ -102,7 +88,7 @@ TEST_F(ElementTextTest, TwoElementsSharingAPenColourWriteOnePenColourLine) {
   // Lines that are not wanted are never written.
   d.toolHandler->textExport.wanted[TextExportState::kLayer] = false;
   d.toolHandler->textExport.wanted[TextExportState::kPenColour] = false;
-  const std::vector<std::string> without = Lines(doc_test::Capture([&](std::int16_t file) {
+  const std::vector<std::string> without = TextLines(doc_test::Capture([&](std::int16_t file) {
     d.toolHandler->textExport.Reset();
     tool.ExportElementTextTree(file, first);
   }));
@@ -226,7 +212,7 @@ TEST_F(ElementTextTest, AGroupCountsItsMembersAndItsTreeWritesTheMembers) {
   s.GroupSelection(true, &g2, &g3);
   ASSERT_TRUE(g2);
   TTool& groupTool = *ToolOfElement(g2);
-  const std::vector<std::string> own = Lines(doc_test::Capture([&](std::int16_t file) {
+  const std::vector<std::string> own = TextLines(doc_test::Capture([&](std::int16_t file) {
     d.toolHandler->textExport.Reset();
     groupTool.ExportElementText(file, g2, true);
   }));
@@ -234,7 +220,7 @@ TEST_F(ElementTextTest, AGroupCountsItsMembersAndItsTreeWritesTheMembers) {
   EXPECT_EQ(own[6], "GROUP\tGroup");
   EXPECT_EQ(own[8], "\tMEMBERS\t2");
   // The tree hands on the members: two point blocks, no group header.
-  const std::vector<std::string> tree = Lines(doc_test::Capture([&](std::int16_t file) {
+  const std::vector<std::string> tree = TextLines(doc_test::Capture([&](std::int16_t file) {
     d.toolHandler->textExport.Reset();
     groupTool.ExportElementTextTree(file, g2);
   }));

@@ -2,8 +2,13 @@
 // outline with a hole, vertex deletion, open ends, intersections, the text
 // export and the re-orientation after a mirror.
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/layout.h"
+#include "document/layer_handler.h"
+#include "tests/document/document_test_support.h"
 #include "tests/tools2d/tools2d_test_support.h"
 
 namespace tools2d_test {
@@ -175,6 +180,9 @@ TEST_F(Tools2DTest, OpenEndsAndIntersectionClass) {
   EXPECT_FALSE(Polyline().IsOpenPath(closed));
   EXPECT_FALSE(Polyline().HasOpenFigure(closed));
   EXPECT_EQ(Polyline().IntersectionClass(closed), kIntersectStraightEdged);
+  // The trim tools' last index is the base one: the point count minus 1.
+  EXPECT_EQ(Polyline().LastPointIndex(line), 1);
+  EXPECT_EQ(Polyline().LastPointIndex(closed), 4);
 
   tb::Handle& two = MakePolyline({{{0, 0}, {0, 10}}, {{5, 5}, {6, 6}}});
   EXPECT_FALSE(Polyline().GetOpenEnds(two, s, sn, e, en));
@@ -189,11 +197,11 @@ TEST_F(Tools2DTest, CentreIsTheMidpointOfTheSegmentUnderTheMouse) {
     return ToolPoint{w.first, w.second};
   };
   tb::Handle& h = MakePolyline({{world(10, 10), world(10, 110), world(60, 110)}});
-  ToolPoint centre;
+  double centre[2] = {0, 0};
   ASSERT_TRUE(Polyline().GetCentre(h, tb::Point{58, 111}, centre));
   const ToolPoint a = world(10, 110), b = world(60, 110);
-  EXPECT_DOUBLE_EQ(centre.v, (a.v + b.v) * 0.5);
-  EXPECT_DOUBLE_EQ(centre.h, (a.h + b.h) * 0.5);
+  EXPECT_DOUBLE_EQ(centre[0], (a.v + b.v) * 0.5);
+  EXPECT_DOUBLE_EQ(centre[1], (a.h + b.h) * 0.5);
   EXPECT_FALSE(Polyline().GetCentre(h, tb::Point{40, 40}, centre));
 }
 
@@ -218,28 +226,41 @@ TEST_F(Tools2DTest, SegmentIntersectionsComeInFigureOrderWithinCapacity) {
 
 TEST_F(Tools2DTest, ArcAndQuadraticIntersectionsKeepTheirRanges) {
   tb::Handle& h = MakePolyline({{{5, -10}, {5, 20}}});
-  // The circle about (5, 5) of radius 5; the line v = 5 meets it at angles
-  // 90 (5, 10) and 270 (5, 0).
+  // The circle about (5, 5) of radius 5; the line v = 5 meets it at (5, 10)
+  // and (5, 0), half a turn apart on the circle.
   PickRecord arc;
   ClearPickRecord(arc);
-  const double g[8] = {5, 5, 5, 0, 0, 5, 0, 360};
-  std::copy(g, g + 8, arc.geometry);
+  ArcGeometry circle{{5, 5}, {5, 0}, {0, 5}, 0, 360, 0};
+  std::memcpy(arc.geometry, &circle, sizeof circle);
   arc.pickPoint[0] = 5;
   arc.pickPoint[1] = 12;
   IntersectionResult results[4];
   std::int16_t count = 4;
   Polyline().IntersectWithArc(h, arc, results, count);
   ASSERT_EQ(count, 2);
+  // The parameters are the angles of the points on the arc.
+  const double top[2] = {5, 10}, bottom[2] = {5, 0};
+  double topAngle = 0, bottomAngle = 0;
+  ArcAngleOfPoint(top, arc.geometry, &topAngle);
+  ArcAngleOfPoint(bottom, arc.geometry, &bottomAngle);
+  EXPECT_NEAR(std::fabs(topAngle - bottomAngle), 180, 1e-9);
   std::vector<double> angles{results[0].parameter, results[1].parameter};
   std::sort(angles.begin(), angles.end());
-  EXPECT_NEAR(angles[0], 90, 1e-9);
-  EXPECT_NEAR(angles[1], 270, 1e-9);
-  // Half the circle: only the point within the sweep.
-  arc.geometry[kArcEndAngle] = 180;
+  EXPECT_NEAR(angles[0], std::min(topAngle, bottomAngle), 1e-9);
+  EXPECT_NEAR(angles[1], std::max(topAngle, bottomAngle), 1e-9);
+  // A quarter of the circle about (5, 10): only the point within the sweep.
+  circle.startAngle = topAngle - 45;
+  circle.endAngle = topAngle + 45;
+  std::memcpy(arc.geometry, &circle, sizeof circle);
   count = 4;
   Polyline().IntersectWithArc(h, arc, results, count);
   ASSERT_EQ(count, 1);
   EXPECT_NEAR(results[0].h, 10, 1e-9);
+  // The whole ellipse of the same record: the base clears the sweep and
+  // asks the polyline's own arc intersection.
+  count = 4;
+  Polyline().IntersectWithEllipse(h, arc, results, count);
+  EXPECT_EQ(count, 2);
 
   // The quadratic curve through (5, 5) at t = 0.5.
   PickRecord quad;
@@ -259,26 +280,65 @@ TEST_F(Tools2DTest, ArcAndQuadraticIntersectionsKeepTheirRanges) {
   EXPECT_EQ(count, 0);
 }
 
+// The lines written; each point line keeps its label, its number and
+// whether it has two coordinate values.
+std::vector<std::string> LinesWithPointShapes(const doc_test::Bytes& bytes) {
+  std::vector<std::string> out = doc_test::TextLines(bytes);
+  for (std::string& l : out) {
+    const std::size_t point = l.find("POINT\t");
+    if (point == std::string::npos) continue;
+    // label, number, then the two coordinate texts
+    std::vector<std::string> fields;
+    for (std::size_t at = point, tab; at != std::string::npos;
+         at = tab == std::string::npos ? tab : tab + 1) {
+      tab = l.find('\t', at);
+      fields.push_back(l.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+    }
+    const bool twoValues = fields.size() == 4 && !fields[2].empty() && !fields[3].empty();
+    l = l.substr(0, point) + fields[0] + "\t" + fields[1] + (twoValues ? "\t<v>\t<h>" : "\t<bad>");
+  }
+  return out;
+}
+
 TEST_F(Tools2DTest, TextExportWritesFigureLinesWithTheirPointsNested) {
   tb::Handle& h = MakePolyline({{{0, 0}, {0, 1.5}}, {{2, 2}, {3, 2}, {3, 3}}});
-  ElementTextWriter w;
-  Polyline().WriteTextGeometry(w, h, 1, 5);
-  EXPECT_EQ(w.Text(),
-            "FIGURE\t1\t2\r"
-            "\tPOINT\t1\t0\t0\r"
-            "\tPOINT\t2\t0\t1.5\r"
-            "\tEND POINTS\r"
-            "FIGURE\t2\t3\r"
-            "\tPOINT\t3\t2\t2\r"
-            "\tPOINT\t4\t3\t2\r"
-            "\tPOINT\t5\t3\t3\r"
-            "\tEND POINTS\r");
-  EXPECT_EQ(w.Nesting(), 0);
+  TLayerHandler& store = *Polyline().layerHandler;
+  const std::vector<std::string> lines = LinesWithPointShapes(doc_test::Capture(
+      [&](std::int16_t stream) { Polyline().WriteTextGeometry(stream, h, 1, 5, 0); }));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "FIGURE\t1\t2",
+                       "\tPOINT\t1\t<v>\t<h>",
+                       "\tPOINT\t2\t<v>\t<h>",
+                       "\tEND POINTS",
+                       "FIGURE\t2\t3",
+                       "\tPOINT\t3\t<v>\t<h>",
+                       "\tPOINT\t4\t<v>\t<h>",
+                       "\tPOINT\t5\t<v>\t<h>",
+                       "\tEND POINTS",
+                   }));
+  EXPECT_EQ(store.textIndent, 0) << "every nesting level entered is left";
   // A line writes the base point lines only.
   tb::Handle& line = MakePolyline({{{0, 0}, {0, 1}}}, &Line());
-  ElementTextWriter l;
-  Line().WriteTextGeometry(l, line, 1, 2);
-  EXPECT_EQ(l.Text(), "POINT\t1\t0\t0\rPOINT\t2\t0\t1\rEND POINTS\r");
+  const std::vector<std::string> lineLines = LinesWithPointShapes(doc_test::Capture(
+      [&](std::int16_t stream) { Line().WriteTextGeometry(stream, line, 1, 2, 0); }));
+  EXPECT_EQ(lineLines,
+            (std::vector<std::string>{"POINT\t1\t<v>\t<h>", "POINT\t2\t<v>\t<h>", "END POINTS"}));
+}
+
+// Without a layout the coordinates are plain decimals: the values of the
+// figure's points are the record's.
+TEST_F(Tools2DTest, TextExportWithoutLayoutWritesPlainCoordinates) {
+  tb::Handle& h = MakePolyline({{{0, 0}, {0, 1.5}}, {{2, 2}, {3, 2}, {3, 3}}});
+  TLayOut* layout = Polyline().layout;
+  Polyline().layout = nullptr;
+  const doc_test::Bytes bytes = doc_test::Capture(
+      [&](std::int16_t stream) { Polyline().WriteTextGeometry(stream, h, 1, 5, 0); });
+  Polyline().layout = layout;
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("FIGURE\t1\t2\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tPOINT\t2\t0\t1.5\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("FIGURE\t2\t3\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tPOINT\t5\t3\t3\r"), std::string::npos) << text;
 }
 
 TEST_F(Tools2DTest, MirrorKeepsHolesOrientedAgainstTheirOutline) {

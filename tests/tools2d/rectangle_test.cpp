@@ -47,9 +47,9 @@ TEST_F(Tools2DTest, RectangleBoundsMeasuresAndCentreOfBothKinds) {
     EXPECT_EQ(third, 0.0);
     tool.MeasureElement(h, false, perimeter, false, area, third);
     EXPECT_EQ(perimeter + area, 0.0);
-    ToolPoint centre;
+    double centre[2] = {-1, -1};
     EXPECT_TRUE(tool.GetCentre(h, tb::Point{}, centre));
-    EXPECT_EQ(centre, c.centre);
+    EXPECT_EQ((ToolPoint{centre[0], centre[1]}), c.centre);
     EXPECT_EQ(tool.LastPointIndex(h), 4);
     EXPECT_EQ(tool.IntersectionClass(h), kIntersectStraightEdged);
   }
@@ -67,16 +67,18 @@ TEST_F(Tools2DTest, NearestCornerOfACentredRectangle) {
                         {{1.9, -0.9}, {2, -1}}};
   for (const Case& c : cases) {
     double best = 1e9;
-    ToolPoint out{99, 99};
-    EXPECT_TRUE(Rect2().NearestVertex(h, c.near, best, out));
-    EXPECT_EQ(out, c.corner);
+    const double near[2] = {c.near.v, c.near.h};
+    double out[2] = {99, 99};
+    EXPECT_TRUE(Rect2().NearestVertex(h, near, &best, out));
+    EXPECT_EQ((ToolPoint{out[0], out[1]}), c.corner);
     EXPECT_NEAR(best, std::hypot(0.1, 0.1), 1e-12);
   }
   // Nothing nearer than the best so far: no corner is taken.
   double best = 0.01;
-  ToolPoint out{99, 99};
-  EXPECT_FALSE(Rect2().NearestVertex(h, {0, 0}, best, out));
-  EXPECT_EQ(out, (ToolPoint{99, 99}));
+  const double origin[2] = {0, 0};
+  double out[2] = {99, 99};
+  EXPECT_FALSE(Rect2().NearestVertex(h, origin, &best, out));
+  EXPECT_EQ((ToolPoint{out[0], out[1]}), (ToolPoint{99, 99}));
 }
 
 TEST_F(Tools2DTest, RectangleIsHitInTheBandAndRecordsTheLaterSide) {
@@ -279,13 +281,15 @@ TEST_F(Tools2DTest, RectangleDivisionPointsAndAttributeRemapping) {
     ToolPoint p;
     bool continues;
   };
-  std::vector<Point> got;
-  Rect1().AddDivisionPoints(
-      h,
-      [](const ToolPoint& p, bool c, void* data) {
-        static_cast<std::vector<Point>*>(data)->push_back({p, c});
-      },
-      &got);
+  // A tool that records the division points handed to it.
+  struct Recorder : TTool {
+    std::vector<Point> got;
+    void AddSegmentDivisionPoints(const double point[2], bool add) override {
+      got.push_back({{point[0], point[1]}, add});
+    }
+  } recorder;
+  Rect1().AddDivisionPoints(h, recorder);
+  const std::vector<Point>& got = recorder.got;
   const Point expected[] = {{{0, 0}, false}, {{0, 2}, true}, {{4, 2}, true},
                             {{4, 0}, true},  {{0, 0}, true}, {{2, 1}, false}};
   ASSERT_EQ(got.size(), 6u);
@@ -295,13 +299,14 @@ TEST_F(Tools2DTest, RectangleDivisionPointsAndAttributeRemapping) {
   }
   ElementHeader(h)->pen.endHead = 2;
   ElementHeader(h)->fillPattern = 2;
-  EXPECT_FALSE(Rect1().RemapAttributeIndex(h, 5, 2, 7));  // no heads on a closed outline
+  // no heads on a closed outline
+  EXPECT_FALSE(Rect1().RemapAttributeIndex(h, 5, 2, 7, nullptr));
   EXPECT_EQ(ElementHeader(h)->pen.endHead, 2);
-  EXPECT_TRUE(Rect1().RemapAttributeIndex(h, 7, 2, 7));
+  EXPECT_TRUE(Rect1().RemapAttributeIndex(h, 7, 2, 7, nullptr));
   EXPECT_EQ(ElementHeader(h)->fillPattern, 7);
   tb::Handle& line = MakePolyline({{{0, 0}, {1, 1}}});
   ElementHeader(line)->pen.endHead = 2;
-  EXPECT_TRUE(static_cast<TShapeOperations&>(Polyline()).RemapAttributeIndex(line, 5, 2, 7));
+  EXPECT_TRUE(Polyline().RemapAttributeIndex(line, 5, 2, 7, nullptr));
   EXPECT_EQ(ElementHeader(line)->pen.endHead, 7);
 }
 
