@@ -107,6 +107,56 @@ bool Remains(const std::vector<std::string>& names, const tb::Str31& name) {
 
 void MarkPlanesMenu() { DocumentRefreshMarks().planesMenu = true; }
 
+// Puts a saved entry into its list: a new name goes last, a saved name is
+// replaced in place. `current` is cleared when it was the replaced entry,
+// whose data the store still pointed at, so that it is selected afresh.
+// Answers the entry's index.
+template <class List, class Entry>
+fw::ArrayIndex PutNamedEntry(List& list, Entry* entry, const std::string& name,
+                             std::int16_t& current) {
+  fw::ArrayIndex index = list.FindByName(name);
+  if (index == 0) {
+    list.InsertLast(entry);
+    return list.GetSize();
+  }
+  Entry* old = list.At(index);
+  list.AtPut(index, entry);
+  old->Free();
+  if (index == fw::ArrayIndex(current)) current = 0;
+  return index;
+}
+
+// Lets the user keep some of the saved entries and deletes the others, last
+// first. A deleted current entry hands its data to the working entry
+// (`takeOver`), which becomes current, with the alert `deletedMessage`.
+// Answers the name of the current entry when it was kept ("" otherwise):
+// its index may have moved.
+template <class List, class TakeOver>
+std::string DeleteUnkeptEntries(List& list, std::int16_t& current, std::int16_t deletedMessage,
+                                TakeOver takeOver) {
+  std::vector<std::string> remaining;
+  if (!PickRemainingNames(list, remaining)) return {};
+  std::int32_t due = list.CountUser(true) - std::int32_t(remaining.size());
+  std::string keptCurrent;
+  for (fw::ArrayIndex i = list.GetSize(); i > kWorkingEntry && due > 0; --i) {
+    auto* entry = list.At(i);
+    const bool isCurrent = i == fw::ArrayIndex(current);
+    if (Remains(remaining, entry->name)) {
+      if (isCurrent) keptCurrent = entry->name.Str();
+      continue;
+    }
+    if (isCurrent) {
+      takeOver(*list.At(kWorkingEntry), *entry);
+      current = kWorkingEntry;
+    }
+    list.AtDelete(i);
+    entry->Free();
+    --due;
+    if (isCurrent) AlertErrorFromList(deletedMessage);
+  }
+  return keptCurrent;
+}
+
 }  // namespace
 
 PlanesAxesDialogs SetPlanesAxesDialogs(PlanesAxesDialogs dialogs) {
@@ -143,17 +193,7 @@ void TLayerHandler::SavePlanesAs() {
   entry->first = new TLimitPlane(*firstPlane);
   entry->second = new TLimitPlane(*secondPlane);
   entry->name.Assign(name);
-  fw::ArrayIndex index = planes->FindByName(name);
-  if (index == 0) {
-    planes->InsertLast(entry);
-    index = planes->GetSize();
-  } else {
-    TPlanes* old = planes->At(index);
-    planes->AtPut(index, entry);
-    old->Free();
-    // The store's planes pointed into the replaced entry: select afresh.
-    if (index == fw::ArrayIndex(currentPlanes)) currentPlanes = 0;
-  }
+  const fw::ArrayIndex index = PutNamedEntry(*planes, entry, name, currentPlanes);
   SelectPlanes(static_cast<std::int16_t>(index));
   MarkPlanesMenu();
 }
@@ -168,53 +208,23 @@ void TLayerHandler::SaveAxisAs() {
   if (name.empty()) return;
   const double data[2] = {viewBlock.axisData[0], viewBlock.axisData[1]};
   auto* entry = new TAxis(data, viewBlock.axisKind, name);
-  fw::ArrayIndex index = axes->FindByName(name);
-  if (index == 0) {
-    axes->InsertLast(entry);
-    index = axes->GetSize();
-  } else {
-    TAxis* old = axes->At(index);
-    axes->AtPut(index, entry);
-    old->Free();
-    if (index == fw::ArrayIndex(currentAxis)) currentAxis = 0;
-  }
+  const fw::ArrayIndex index = PutNamedEntry(*axes, entry, name, currentAxis);
   SelectAxis(static_cast<std::int16_t>(index));
   MarkPlanesMenu();
 }
 
 void TLayerHandler::DeletePlanes() {
   if (!planes || planes->CountUser(true) <= 0) return;
-  std::vector<std::string> remaining;
-  if (!PickRemainingNames(*planes, remaining)) return;
-  std::int32_t due = planes->CountUser(true) - std::int32_t(remaining.size());
-  std::string currentName;
-  bool keepCurrent = false;
-  for (fw::ArrayIndex i = planes->GetSize(); i > kWorkingEntry && due > 0; --i) {
-    TPlanes* entry = planes->At(i);
-    const bool current = i == fw::ArrayIndex(currentPlanes);
-    if (Remains(remaining, entry->name)) {
-      if (current) {
-        currentName = entry->name.Str();
-        keepCurrent = true;
-      }
-      continue;
-    }
-    if (current) {
-      // The working pair takes over the deleted pair's planes.
-      TPlanes* working = planes->At(kWorkingEntry);
-      working->first->SetRecord(entry->first->Record());
-      working->second->SetRecord(entry->second->Record());
-      currentPlanes = kWorkingEntry;
-      firstPlane = working->first;
-      secondPlane = working->second;
-    }
-    planes->AtDelete(i);
-    entry->Free();
-    --due;
-    if (current) AlertErrorFromList(kCurrentPlanesDeletedMessage);
-  }
-  if (keepCurrent) {
-    const fw::ArrayIndex now = planes->FindByName(currentName);
+  const std::string keptCurrent = DeleteUnkeptEntries(
+      *planes, currentPlanes, kCurrentPlanesDeletedMessage, [this](TPlanes& working, TPlanes& gone) {
+        // The working pair takes over the deleted pair's planes.
+        working.first->SetRecord(gone.first->Record());
+        working.second->SetRecord(gone.second->Record());
+        firstPlane = working.first;
+        secondPlane = working.second;
+      });
+  if (!keptCurrent.empty()) {
+    const fw::ArrayIndex now = planes->FindByName(keptCurrent);
     if (now != 0 && now != fw::ArrayIndex(currentPlanes)) {
       TPlanes* entry = planes->At(now);
       currentPlanes = static_cast<std::int16_t>(now);
@@ -227,39 +237,18 @@ void TLayerHandler::DeletePlanes() {
 
 void TLayerHandler::DeleteAxes() {
   if (!axes || axes->CountUser(true) <= 0) return;
-  std::vector<std::string> remaining;
-  if (!PickRemainingNames(*axes, remaining)) return;
-  std::int32_t due = axes->CountUser(true) - std::int32_t(remaining.size());
-  std::string currentName;
-  bool keepCurrent = false;
-  for (fw::ArrayIndex i = axes->GetSize(); i > kWorkingEntry && due > 0; --i) {
-    TAxis* entry = axes->At(i);
-    const bool current = i == fw::ArrayIndex(currentAxis);
-    if (Remains(remaining, entry->name)) {
-      if (current) {
-        currentName = entry->name.Str();
-        keepCurrent = true;
-      }
-      continue;
-    }
-    if (current) {
-      TAxis* working = axes->At(kWorkingEntry);
-      working->data[0] = entry->data[0];
-      working->data[1] = entry->data[1];
-      working->kind = entry->kind;
-      currentAxis = kWorkingEntry;
-      viewBlock.axisData[0] = working->data[0];
-      viewBlock.axisData[1] = working->data[1];
-      viewBlock.axisKind = working->kind;
-    }
-    axes->AtDelete(i);
-    entry->Free();
-    --due;
-    if (current) AlertErrorFromList(kCurrentAxisDeletedMessage);
-  }
-  if (keepCurrent) {
+  const std::string keptCurrent = DeleteUnkeptEntries(
+      *axes, currentAxis, kCurrentAxisDeletedMessage, [this](TAxis& working, TAxis& gone) {
+        working.data[0] = gone.data[0];
+        working.data[1] = gone.data[1];
+        working.kind = gone.kind;
+        viewBlock.axisData[0] = working.data[0];
+        viewBlock.axisData[1] = working.data[1];
+        viewBlock.axisKind = working.kind;
+      });
+  if (!keptCurrent.empty()) {
     // Indices have shifted: the same entry is current under its new number.
-    const fw::ArrayIndex now = axes->FindByName(currentName);
+    const fw::ArrayIndex now = axes->FindByName(keptCurrent);
     if (now != 0) currentAxis = static_cast<std::int16_t>(now);
   }
   MarkPlanesMenu();
