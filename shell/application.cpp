@@ -23,6 +23,7 @@
 #include "shell/program_main.h"
 #include "shell/session_signals.h"
 #include "shell/shortcuts.h"
+#include "shell/window_procedures.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_tracking.h"

@@ -237,6 +237,13 @@ void BuildShortcutsForMenu(tb::MenuHandle menu) {
     tb::SetItemIcon(menu, i, 0);
     if (key > 27 && t.count < kShortcutCapacity) {
       if (!(modifiers & kShortcutFunctionKey) && key >= 'a' && key <= 0xFF) key -= 32;
+      // A menu handled after the table was shrunk gets room again.
+      if (!t.table) t.table = tb::NewHandleClear(kShortcutCapacity * 8);
+      if (!t.table) tb::Failure(tb::kMemFullErr);
+      if (tb::GetHandleSize(t.table) < static_cast<tb::Size>(t.count + 1) * 8) {
+        tb::SetHandleSize(t.table, kShortcutCapacity * 8);
+        if (tb::GetHandleSize(t.table) < kShortcutCapacity * 8) tb::Failure(tb::kMemFullErr);
+      }
       std::uint8_t* p = &tb::Bytes(t.table)[static_cast<std::size_t>(t.count) * 8];
       WriteI16(p, menuId);
       WriteI16(p + 2, i);
@@ -437,10 +444,6 @@ void ShowMenuItemHint(tb::MenuHandle menu, std::int16_t item) {
   }
   h.lastMenu = menuId;
   h.lastItem = item;
-}
-
-void MenuSelectHint(std::int16_t menuId, std::int16_t item) {
-  if (tb::MenuHandle menu = tb::GetMenuHandle(menuId)) ShowMenuItemHint(menu, item);
 }
 
 void ResetMenuItemHint() {

@@ -72,8 +72,8 @@ void BuildHintText(const std::uint8_t* entry, std::size_t length, std::int16_t k
 // The hint of the highlighted item of an open menu (kind 1 of its command)
 // in the status field; menus above 127 and repeats are ignored.
 void ShowMenuItemHint(tb::MenuHandle menu, std::int16_t item);
-// The frame's menu-selection hook: the menu of the id, then ShowMenuItemHint.
-void MenuSelectHint(std::int16_t menuId, std::int16_t item);
+// The frame's menu-selection hook MenuSelectHint (window_procedures.h) finds
+// the menu of the id and calls ShowMenuItemHint.
 // Forgets the last (menu, item) pair shown.
 void ResetMenuItemHint();
 // The kind of a tracking tool's state hint: 2 before the first point, then
