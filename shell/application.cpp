@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -76,7 +77,7 @@ TVRelApp::~TVRelApp() {
   preferencesFile_.reset();
   if (gApplicationObject == this) {
     tb::SetMenuSelectHook(nullptr);
-    DisposeShortcutTable();
+    ReleaseShortcutMenus();
     DisposeHintLists();
     gApplicationObject = nullptr;
     SetAbortPollIdleProc(nullptr);

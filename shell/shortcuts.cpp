@@ -27,6 +27,7 @@ constexpr int kMnemonicItems = 50;
 struct ShortcutState {
   tb::Handle table = tb::kNoHandle;  // 8-byte entries
   std::int32_t count = 0;
+  std::vector<tb::MenuHandle> menus;  // the menus BuildShortcutTable changed
 };
 
 ShortcutState& Table() {
@@ -272,7 +273,11 @@ void BuildShortcutTable() {
   }
   for (std::int16_t barId : {std::int16_t{128}, std::int16_t{130}}) {
     for (std::int16_t id : MenuBarIds(barId))
-      if (tb::MenuHandle menu = MenuOfId(id)) BuildShortcutsForMenu(menu);
+      if (tb::MenuHandle menu = MenuOfId(id)) {
+        BuildShortcutsForMenu(menu);
+        if (std::find(t.menus.begin(), t.menus.end(), menu) == t.menus.end())
+          t.menus.push_back(menu);
+      }
   }
   tb::SetHandleSize(t.table, static_cast<tb::Size>(t.count + 1) * 8);
 }
@@ -316,6 +321,18 @@ ShortcutEntry ShortcutAt(std::int32_t index) {
   if (!t.table || index < 0 || index >= t.count) return {};
   const std::uint8_t* p = &tb::Bytes(t.table)[static_cast<std::size_t>(index) * 8];
   return {ReadI16(p), ReadI16(p + 2), ReadI16(p + 4), ReadI16(p + 6)};
+}
+
+void ReleaseShortcutMenus() {
+  ShortcutState& t = Table();
+  for (tb::MenuHandle menu : t.menus) {
+    if (!tb::IsValidMenu(menu)) continue;
+    const std::int16_t id = tb::GetMenuID(menu);
+    if (tb::GetMenuHandle(id) == menu) tb::DeleteMenu(id);
+    tb::DisposeMenu(menu);
+  }
+  t.menus.clear();
+  DisposeShortcutTable();
 }
 
 void DisposeShortcutTable() {

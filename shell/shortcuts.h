@@ -51,6 +51,10 @@ std::int32_t ShortcutCount();
 ShortcutEntry ShortcutAt(std::int32_t index);
 // Frees the table (the end of the run, and between tests).
 void DisposeShortcutTable();
+// The end of the run: frees the table and takes the menus it changed out of
+// the menu list and disposes them, so that a new start loads them with
+// their key equivalents again.
+void ReleaseShortcutMenus();
 // The key code of function key n (1..15), 0 for other numbers.
 std::int16_t FunctionKeyCode(int n);
 

@@ -72,13 +72,14 @@ class ShortcutsTest : public testing::Test {
     oldState_ = tb::InstallMenuBarCommandState();
   }
   void TearDown() override {
-    DisposeShortcutTable();
+    ReleaseShortcutMenus();
     DisposeHintLists();
     fw::SetMenuCommandState(oldState_);
     tb::ShutDownMenus();
     // The loaded menus lost their key equivalents: the next test loads them
     // again.
-    for (tb::MenuHandle m : made_) tb::DisposeMenu(m);
+    for (tb::MenuHandle m : made_)
+      if (tb::IsValidMenu(m)) tb::DisposeMenu(m);
     for (std::int16_t id : kOurMenus) tb::DisposeMenu(tb::GetMenu(id));
     tb::ClearCommandBindings();
     if (other_ != tb::kNoResFile) tb::CloseResFile(other_);
