@@ -302,6 +302,17 @@ TEST_F(ShortcutsTest, DamagedHintListIsRefusedWhole) {
   EXPECT_EQ(text.Str(), "Layer Setup");
 }
 
+TEST_F(ShortcutsTest, DamagedMenuBarListIsRefusedWhole) {
+  // 'MBAR' 128 counts 40 menus but holds one: it is skipped, never read
+  // past; the menus of 'MBAR' 130 still give their shortcuts.
+  OpenAbove("resource 'MBAR' 128 data {\n  i16 40 130\n}\n");
+  InstallOurMenus();
+  BuildShortcutTable();
+  EXPECT_GT(ShortcutCount(), 0);
+  tb::EnableCommand(fw::cQuit, true);
+  EXPECT_EQ(FindShortcutCommand('q', true, false, false, false), Choice(128, 9));
+}
+
 TEST_F(ShortcutsTest, HighlightedItemShowsItsHint) {
   ASSERT_TRUE(JoinHintLists());
   RecordingHost host;
