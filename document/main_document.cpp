@@ -112,8 +112,7 @@ void TMainDocument::InitMainDocument(fw::OSType dataKind, fw::OSType creator) {
   symbolRecords3D = tb::NewHandle(0);
   if (!symbolRecords2D || !symbolRecords3D) tb::Failure(tb::kMemFullErr);
   CreateDocumentParts();
-  // The tool list is the tool handler's stand-in set (kinds 0..92), filled
-  // by its unit set-up; the drawing windows come with the window code.
+  // The drawing windows come with the window code.
   informationRecord = tb::NewHandleClear(kInformationRecordSize);
   if (!informationRecord) tb::Failure(tb::kMemFullErr);
   std::memcpy(tb::Deref(informationRecord), &kInformationTag, 4);
@@ -130,7 +129,8 @@ void TMainDocument::CreateDocumentParts() {
       dynamic_cast<TToolHandler*>(fw::NewObjectByClassName("TToolHandler", "TToolHandler"));
   if (!toolHandler) tb::Failure(tb::kMemFullErr);
   toolHandler->drawingContext = drawingContext;
-  toolHandler->ToolsUnitSetup(this, layout);
+  toolHandler->document = this;
+  toolHandler->layout = layout;
   // The eight attribute tables come from their unit's maker; the drawing
   // context gets fill patterns, hatches, line heads, line types and line
   // weights (none without a maker).
@@ -142,6 +142,7 @@ void TMainDocument::CreateDocumentParts() {
       TableAccess(attributeTables[2]));
   layout->LayOutUpdateCoordinateDisplay();
   if (const Show3DBinding* b = GetShow3DBinding()) show3D = b->create(layout, attributeTables[7]);
+  BuildToolList();
   undo = new TUnDo();
   undo->InitUnDo(toolHandler);
   undo->OpenFile();
@@ -152,6 +153,16 @@ void TMainDocument::CreateDocumentParts() {
   layout->toolHandler = toolHandler;
   layoutLinks = std::make_unique<TDocumentLayOutLinks>(*this);
   layout->links = layoutLinks.get();
+}
+
+void TMainDocument::BuildToolList() {
+  if (!toolHandler) tb::Failure(tb::kMemFullErr, 0, "no tool handler");
+  // The list is built once: its positions are the element kinds of every
+  // stored element, so a second build would shift them.
+  if (toolHandler->toolCount != 0) return;
+  // The tool framework's list (its unit installs it) or, without that unit,
+  // the handler's base tools in the same places.
+  toolHandler->ToolsUnitSetup(this, layout);
 }
 
 TLayerHandler* TMainDocument::CreateDrawingSpace(std::array<TLayerHandler*, kSpaceCount>& slots,

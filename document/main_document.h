@@ -92,6 +92,9 @@ class TMainDocument : public TEditionDocument {
   // symbol-table blocks, the parts, the tool list and the information record.
   void InitMainDocument(fw::OSType dataKind, fw::OSType creator);
   void CreateDocumentParts();
+  // Creates the document's own 93 tools (kinds 0..92) once, after the tool
+  // handler and the 3D display exist and before the views are built.
+  void BuildToolList();
   // Creates the six spaces into `slots` (sharing `shared3D`, or a new 3D
   // list when none); answers space 1.
   TLayerHandler* CreateDrawingSpace(std::array<TLayerHandler*, kSpaceCount>& slots,

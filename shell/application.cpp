@@ -1,6 +1,7 @@
 #include "shell/application.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -22,6 +23,11 @@
 #include "shell/open_files.h"
 #include "shell/program_main.h"
 #include "shell/session_signals.h"
+#include "shell/shortcuts.h"
+#include "shell/window_procedures.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_tracking.h"
 #include "shell/single_instance.h"
 #include "views/context/output_state.h"
 #include "shell/splash.h"
@@ -70,6 +76,9 @@ TVRelApp::~TVRelApp() {
   for (tb::Handle& h : menuBars_) h = FreeBlock(h);
   preferencesFile_.reset();
   if (gApplicationObject == this) {
+    tb::SetMenuSelectHook(nullptr);
+    ReleaseShortcutMenus();
+    DisposeHintLists();
     gApplicationObject = nullptr;
     SetAbortPollIdleProc(nullptr);
   }
@@ -88,6 +97,8 @@ void TVRelApp::Initialize(fw::OSType mainFileType, fw::OSType creator) {
       tb::FindFolder(0, tb::kTemporaryFolderType, tb::kCreateFolder, &tempVRefNum_, &tempDirID_));
   const std::filesystem::path path = PreferencesFilePath();
   if (!path.empty()) preferencesFile_ = std::make_unique<PreferencesFile>(path);
+  // Without the hint lists every hint falls back to the menu texts.
+  JoinHintLists();
 }
 
 // The program's view classes register themselves with their subsystems;
@@ -145,9 +156,43 @@ fw::TDocument* TVRelApp::FindDocumentByName(const std::string& name) {
   return nullptr;
 }
 
+void TVRelApp::RespondToCommandKey(const tb::EventRecord& event) {
+  if (event.what == tb::autoKey) {
+    fw::TApplication::RespondToCommandKey(event);
+    return;
+  }
+  const auto ch = static_cast<std::uint8_t>(event.message & tb::charCodeMask);
+  const bool shift = (event.modifiers & tb::shiftKey) != 0;
+  const bool alt = (event.modifiers & tb::optionKey) != 0;
+  const bool control = (event.modifiers & tb::controlKey) != 0;
+  const bool functionKey = ch == 16;
+  const std::int16_t key =
+      functionKey ? static_cast<std::int16_t>((event.message & tb::keyCodeMask) >> 8) : ch;
+  UpdateMenusIfNeeded();
+  if (key != 0) {
+    const std::int32_t choice = FindShortcutCommand(key, control, functionKey, alt, shift);
+    if (choice != 0) {
+      const auto menuId = static_cast<std::int16_t>(choice >> 16);
+      const auto item = static_cast<std::int16_t>(choice & 0xFFFF);
+      tb::HiliteMenu(0);
+      const tb::MenuCommand command = tb::LookupMenuItemCommand(menuId, item);
+      if (command > 0) DispatchMenuCommand(command);
+      // The chosen shortcut is not looked up again as a key equivalent, so
+      // it runs exactly once; the key goes on down the handler chain.
+      fw::TCommandHandler::RespondToCommandKey(event);
+      return;
+    }
+  }
+  fw::TApplication::RespondToCommandKey(event);
+}
+
 void TVRelApp::RunEventLoop() {
   if (!startupWindowsBuilt_) {
     startupWindowsBuilt_ = true;  // the start-up windows follow with their subsystems
+    // Stand-in until the start-up windows exist: their first step, the
+    // shortcut table and the menu-selection hint, runs here.
+    BuildShortcutTable();
+    tb::SetMenuSelectHook(MenuSelectHint);
     AppReadyFlag = true;
     if (gPendingHandOver) {
       SetLaunchWithNewDocument(false);

@@ -59,6 +59,9 @@ class TVRelApp : public fw::TApplication {
   // Shift, Command and Option states for the tools.
   bool FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) override;
   void RunMenuCommand(fw::CommandNumber command) override;
+  // Control keys and function keys: the shortcut table's menu choice when
+  // its command is enabled, then the framework's command-key handling.
+  void RespondToCommandKey(const tb::EventRecord& event) override;
   void ShowAboutBox() override;
   // Sets the Undo item's text only when the pair changed since the last
   // call; the commands 0, -1, 120 to 125 and 130 to 135 give the plain text.

@@ -1,5 +1,8 @@
 #include "shell/window_procedures.h"
 
+#include "platform/menus/menu_bar.h"
+#include "shell/shortcuts.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -557,6 +560,7 @@ bool AppQuitRequest() {
 void MenuSelectHint(std::int16_t menuId, std::int16_t item) {
   gLastMenuSelectHint =
       (static_cast<std::int32_t>(menuId) << 16) | static_cast<std::uint16_t>(item);
+  if (tb::MenuHandle menu = tb::GetMenuHandle(menuId)) ShowMenuItemHint(menu, item);
 }
 
 std::int32_t LastMenuSelectHint() { return gLastMenuSelectHint; }

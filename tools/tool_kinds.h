@@ -15,6 +15,8 @@
 #include "tools/tool3d.h"
 #include "tools/transform_tools.h"
 
+class TShow3D;
+
 // Declares a tool class with its framework class record.
 #define ORB_TOOL_CLASS_HEAD(Class, Parent) \
   class Class : public Parent {           \
@@ -146,6 +148,7 @@ ORB_TOOL_CLASS_HEAD(TIndexedLibTool3D, TIndexedLibTool2D)
 };
 
 ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
+  TMainDocument* document = nullptr;  // the owning document, set by the tool list
   void InitDefaults() override;
   bool IsPlaneOrCentreTool() const override { return true; }
 };
@@ -218,6 +221,7 @@ ORB_TOOL_CLASS_HEAD(TNewRectZoom, TTool)
 };
 
 ORB_TOOL_CLASS_HEAD(TWalkThrough, TTool3D)
+  TShow3D* display = nullptr;  // the document's 3D display, set by the tool list
   void InitDefaults() override;
   bool IsWalkPath() const override { return true; }
   bool Is3D(tb::Handle) const override { return false; }
@@ -339,6 +343,7 @@ ORB_TOOL_CLASS_HEAD(TProcesRoundedTrim, TProcesTrim)
 };
 
 ORB_TOOL_CLASS_HEAD(THLimitPlaneTool, TTool)
+  TMainDocument* document = nullptr;  // the owning document, set by the tool list
   void InitDefaults() override;
   bool IsPlaneOrCentreTool() const override { return true; }
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
@@ -382,6 +387,8 @@ ORB_TOOL_CLASS_HEAD(TSelectPointByArea, TSelectTool)
 };
 
 ORB_TOOL_CLASS_HEAD(TSet3DViewPH, TTool)
+  TMainDocument* document = nullptr;  // the owning document, set by the tool list
+  TShow3D* display = nullptr;         // the document's 3D display
   void InitDefaults() override;
   bool ShowsInPalette() const override { return false; }
   bool IsViewpointTool() const override { return true; }

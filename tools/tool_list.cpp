@@ -3,6 +3,7 @@
 // be appended at the end.
 #include "tools/tool_list.h"
 
+#include "document/main_document.h"
 #include "tools/tool_kinds.h"
 
 namespace {
@@ -107,118 +108,185 @@ constexpr char kLineName[] = "TSipleLine";
 constexpr char kRectangle1Name[] = "TRectangle1Tool";
 constexpr char kRectangle2Name[] = "TRectangle2Tool";
 
+// What the list sets on a new tool besides its command and cursor: the
+// document link and the 3D display link, made before or after the tool is
+// added (adding runs the tool's InitDefaults).
+enum LinkSetting : std::uint8_t {
+  kNone,
+  kDocAfter,       // document link after adding
+  kDisplayBefore,  // 3D display link before adding
+  kBothAfter,      // document and 3D display links after adding
+  kBothBefore,     // document and 3D display links before adding
+};
+
 struct ToolRow {
   TTool* (*make)();
   std::int16_t command;
-  std::int16_t cursor;
+  std::int16_t cursor;  // set after adding; 0 keeps the tool's own
+  LinkSetting links;
 };
 
-// Kind = position. After kind 8 come the rectangle and circle tools (9-16),
-// after 17 the arcs (18-19), after 59 the transform tools (60-69).
+void LinkTool(TTool& tool, TToolHandler& handler, bool document, bool display) {
+  TMainDocument* doc = handler.document;
+  TShow3D* show3D = doc ? doc->show3D : nullptr;
+  if (auto* t = dynamic_cast<TSpinCenterTool*>(&tool)) {
+    if (document) t->document = doc;
+  } else if (auto* t = dynamic_cast<THLimitPlaneTool*>(&tool)) {
+    if (document) t->document = doc;
+  } else if (auto* t = dynamic_cast<TSet3DViewPH*>(&tool)) {
+    if (document) t->document = doc;
+    if (display) t->display = show3D;
+  } else if (auto* t = dynamic_cast<TWalkThrough*>(&tool)) {
+    if (display) t->display = show3D;
+  }
+}
+
+void AddRow(TToolHandler& handler, const ToolRow& row) {
+  TTool* tool = row.make();
+  if (!tool) tb::Failure(tb::kMemFullErr);
+  const bool docLink = row.links == kDocAfter || row.links == kBothAfter ||
+                       row.links == kBothBefore;
+  const bool displayLink = row.links == kDisplayBefore || row.links == kBothAfter ||
+                           row.links == kBothBefore;
+  const bool before = row.links == kDisplayBefore || row.links == kBothBefore;
+  if (before) LinkTool(*tool, handler, docLink, displayLink);
+  handler.AddTool(tool, row.command);
+  if (row.cursor != 0) tool->cursorId = row.cursor;
+  if (!before && row.links != kNone) LinkTool(*tool, handler, docLink, displayLink);
+}
+
+// The rectangle and circle family, in its fixed order (kinds 9-16).
+constexpr ToolRow kRectangleCircleRows[] = {
+    {MakeByName<kRectangle1Name>, 1860, 0, kNone},
+    {MakeByName<kRectangle2Name>, 1861, 0, kNone},
+    {TRRectangle1ToolMake, 1862, 0, kNone},
+    {TRRectangle2ToolMake, 1863, 0, kNone},
+    {TCircle1ToolMake, 1880, 0, kNone},
+    {TCircle2ToolMake, 1881, 0, kNone},
+    {TCircle3ToolMake, 1882, 0, kNone},
+    {TCircle4ToolMake, 1883, 0, kNone},
+};
+
+// The arc family (kinds 18 and 19).
+constexpr ToolRow kArcRows[] = {
+    {T3PtsArcToolMake, 1870, 0, kNone},
+    {TPCArcToolMake, 1871, 0, kNone},
+};
+
+// The move, copy, rotate, scale and mirror family (kinds 60-69).
+constexpr ToolRow kTransformRows[] = {
+    {TProcesMoveMake, 2300, 134, kNone},
+    {TProcesCopyMake, 2301, 110, kNone},
+    {TProcesCopyNMake, 2302, 110, kNone},
+    {TProcesRotateMake, 2700, 142, kNone},
+    {TProportionToolMake, 2720, 144, kNone},
+    {TProcesCopyTransfMake, 2701, 143, kNone},
+    {TProcesCopyTransfNMake, 2702, 143, kNone},
+    {TProcesFlipMake, 2710, 114, kNone},
+    {TProcesCopyFlipMake, 2711, 137, kNone},
+    {TReplicateMake, 2303, 110, kNone},
+};
+
+// The rows the list makes itself; a family routine runs after kinds 8, 17
+// and 59, so that its tools take the kinds in between.
 constexpr ToolRow kToolRows[] = {
-    {TGroupToolMake, 0, 2},                       // 0
-    {TSelectToolMake, 2000, 113},                 // 1
-    {MakeByName<kPolyLineName>, 1840, 2},         // 2
-    {TTool3DMake, -128, 2},                       // 3
-    {MakeByName<kLineName>, 1850, 2},             // 4
-    {TArrowToolMake, 1851, 2},                    // 5
-    {TToolMake, -1, 2},                           // 6
-    {TToolMake, -1, 2},                           // 7
-    {TScrCenterToolMake, 2600, 2},                // 8
-    {MakeByName<kRectangle1Name>, 1860, 2},       // 9
-    {MakeByName<kRectangle2Name>, 1861, 2},       // 10
-    {TRRectangle1ToolMake, 1862, 2},              // 11
-    {TRRectangle2ToolMake, 1863, 2},              // 12
-    {TCircle1ToolMake, 1880, 2},                  // 13
-    {TCircle2ToolMake, 1881, 2},                  // 14
-    {TCircle3ToolMake, 1882, 2},                  // 15
-    {TCircle4ToolMake, 1883, 2},                  // 16
-    {TRegPolyTool_1Make, 1890, 2},                // 17
-    {T3PtsArcToolMake, 1870, 2},                  // 18
-    {TPCArcToolMake, 1871, 2},                    // 19
-    {TMultiDimToolMake, 1520, 2},                 // 20
-    {TArrowDimToolMake, 1522, 2},                 // 21
-    {TAngDimToolMake, 1524, 2},                   // 22
-    {T2ArrowsDimToolMake, 1523, 2},               // 23
-    {TIndexedLibTool2DMake, 1900, 2},             // 24
-    {TIndexedLibTool3DMake, 1901, 2},             // 25
-    {TSpinCenterToolMake, 720, 108},              // 26
-    {TTextToolMake, 1270, 133},                   // 27
-    {THashToolMake, 1160, 2},                     // 28
-    {TParallelPolyToolMake, 1841, 2},             // 29
-    {TQuadraticB_splinesMake, 1842, 2},           // 30
-    {TSnapToolMake, -10, 2},                      // 31
-    {TSetOriginToolMake, 3500, 2},                // 32
-    {TDistParalelaMake, 930, 2},                  // 33
-    {TPictureToolMake, 940, 2},                   // 34
-    {TOneLineTextToolMake, 1271, 133},            // 35
-    {TPolyMorfaMake, 1190, 2},                    // 36
-    {TClippingPlanesToolMake, 150, 2},            // 37
-    {TNewRectZoomMake, 2601, 148},                // 38
-    {TWalkThroughMake, 1843, 145},                // 39
-    {TDummyToolMake, 1570, 2},                    // 40
-    {TDummyToolMake, 1571, 2},                    // 41
-    {TDummyToolMake, 2570, 2},                    // 42
-    {TDummyToolMake, 2571, 2},                    // 43
-    {TLightSourceToolMake, 2572, 2},              // 44
-    {TLightSourceToolMake, 2573, 2},              // 45
-    {TPublisherToolMake, 550, 2},                 // 46
-    {TSubcriberToolMake, -551, 2},                // 47
-    {TMemToolMake, -560, 2},                      // 48
-    {TParallMemToolMake, -561, 2},                // 49
-    {TRegPolyTool_2Make, 1891, 2},                // 50
-    {TFreeRectToolMake, 1864, 2},                 // 51
-    {TSweepMemToolMake, -562, 2},                 // 52
-    {TLinkMemToolMake, -563, 2},                  // 53
-    {TBaseLineDimToolMake, 1521, 2},              // 54
-    {TArrow_and_TextToolMake, 1525, 2},           // 55
-    {TFreeOvalToolMake, 1884, 2},                 // 56
-    {TFreeOvalArcToolMake, 1872, 2},              // 57
-    {TXRefPublishToolMake, 18700, 2},             // 58
-    {TXRefSubscriToolMake, 18701, 2},             // 59
-    {TProcesMoveMake, 2300, 134},                 // 60
-    {TProcesCopyMake, 2301, 110},                 // 61
-    {TProcesCopyNMake, 2302, 110},                // 62
-    {TProcesRotateMake, 2700, 142},               // 63
-    {TProportionToolMake, 2720, 144},             // 64
-    {TProcesCopyTransfMake, 2701, 143},           // 65
-    {TProcesCopyTransfNMake, 2702, 143},          // 66
-    {TProcesFlipMake, 2710, 114},                 // 67
-    {TProcesCopyFlipMake, 2711, 137},             // 68
-    {TReplicateMake, 2303, 110},                  // 69
-    {TProcesTrimMake, 2130, 138},                 // 70
-    {TProcesChamferTrimMake, 2131, 139},          // 71
-    {TProcesExtendMake, 2132, 140},               // 72
-    {TProcesRoundedTrimMake, 2133, 139},          // 73
-    {THLimitPlaneToolMake, 10000, 2},             // 74
-    {TVLimitPlaneToolMake, 10001, 2},             // 75
-    {TSetPPageToolMake, 10002, 2},                // 76
-    {TSelectPointByAreaMake, 2001, 112},          // 77
-    {TSet3DViewPHMake, 140, 135},                 // 78
-    {TToolMake, 0, 2},                            // 79
-    {TSet3DViewPVMake, 141, 136},                 // 80
-    {TSet3DViewPHVMake, 142, 135},                // 81
-    {TDummyToolMake, 0, 2},                       // 82
-    {TTangentRestToolMake, -753, 2},              // 83
-    {TPasteSpecialToolMake, 207, 2},              // 84
-    {TSetTextureDirectionMake, -8770, 2},         // 85
-    {TPerpendicularRestToolMake, -790, 2},        // 86
-    {TCirclTang_to_2CirclRestToolMake, -791, 2},  // 87
-    {TSetUniversHeightMake, 350, 150},            // 88
-    {TSetUniversAzimuthMake, 351, 149},           // 89
-    {TSet3DSectionLineMake, 8750, 2},             // 90
-    {THandPanMake, 2602, 9},                      // 91
-    {TBreakToolMake, 2134, 138},                  // 92
+    {TGroupToolMake, 0, 0, kNone},  // 0
+    {TSelectToolMake, 2000, 113, kNone},  // 1
+    {MakeByName<kPolyLineName>, 1840, 0, kNone},  // 2
+    {TTool3DMake, -128, 0, kNone},  // 3
+    {MakeByName<kLineName>, 1850, 0, kNone},  // 4
+    {TArrowToolMake, 1851, 0, kNone},  // 5
+    {TToolMake, -1, 0, kNone},  // 6
+    {TToolMake, -1, 0, kNone},  // 7
+    {TScrCenterToolMake, 2600, 0, kNone},  // 8
+    {TRegPolyTool_1Make, 1890, 0, kNone},  // 17
+    {TMultiDimToolMake, 1520, 0, kNone},  // 20
+    {TArrowDimToolMake, 1522, 0, kNone},  // 21
+    {TAngDimToolMake, 1524, 0, kNone},  // 22
+    {T2ArrowsDimToolMake, 1523, 0, kNone},  // 23
+    {TIndexedLibTool2DMake, 1900, 0, kNone},  // 24
+    {TIndexedLibTool3DMake, 1901, 0, kNone},  // 25
+    {TSpinCenterToolMake, 720, 108, kDocAfter},  // 26
+    {TTextToolMake, 1270, 0, kNone},  // 27
+    {THashToolMake, 1160, 0, kNone},  // 28
+    {TParallelPolyToolMake, 1841, 0, kNone},  // 29
+    {TQuadraticB_splinesMake, 1842, 0, kNone},  // 30
+    {TSnapToolMake, -10, 0, kNone},  // 31
+    {TSetOriginToolMake, 3500, 0, kNone},  // 32
+    {TDistParalelaMake, 930, 0, kNone},  // 33
+    {TPictureToolMake, 940, 0, kNone},  // 34
+    {TOneLineTextToolMake, 1271, 0, kNone},  // 35
+    {TPolyMorfaMake, 1190, 0, kNone},  // 36
+    {TClippingPlanesToolMake, 150, 0, kNone},  // 37
+    {TNewRectZoomMake, 2601, 148, kNone},  // 38
+    {TWalkThroughMake, 1843, 145, kDisplayBefore},  // 39
+    {TDummyToolMake, 1570, 0, kNone},  // 40
+    {TDummyToolMake, 1571, 0, kNone},  // 41
+    {TDummyToolMake, 2570, 0, kNone},  // 42
+    {TDummyToolMake, 2571, 0, kNone},  // 43
+    {TLightSourceToolMake, 2572, 0, kNone},  // 44
+    {TLightSourceToolMake, 2573, 0, kNone},  // 45
+    {TPublisherToolMake, 550, 0, kNone},  // 46
+    {TSubcriberToolMake, -551, 0, kNone},  // 47
+    {TMemToolMake, -560, 0, kNone},  // 48
+    {TParallMemToolMake, -561, 0, kNone},  // 49
+    {TRegPolyTool_2Make, 1891, 0, kNone},  // 50
+    {TFreeRectToolMake, 1864, 0, kNone},  // 51
+    {TSweepMemToolMake, -562, 0, kNone},  // 52
+    {TLinkMemToolMake, -563, 0, kNone},  // 53
+    {TBaseLineDimToolMake, 1521, 0, kNone},  // 54
+    {TArrow_and_TextToolMake, 1525, 0, kNone},  // 55
+    {TFreeOvalToolMake, 1884, 0, kNone},  // 56
+    {TFreeOvalArcToolMake, 1872, 0, kNone},  // 57
+    {TXRefPublishToolMake, 18700, 0, kNone},  // 58
+    {TXRefSubscriToolMake, 18701, 0, kNone},  // 59
+    {TProcesTrimMake, 2130, 138, kNone},  // 70
+    {TProcesChamferTrimMake, 2131, 139, kNone},  // 71
+    {TProcesExtendMake, 2132, 140, kNone},  // 72
+    {TProcesRoundedTrimMake, 2133, 139, kNone},  // 73
+    {THLimitPlaneToolMake, 10000, 0, kDocAfter},  // 74
+    {TVLimitPlaneToolMake, 10001, 0, kDocAfter},  // 75
+    {TSetPPageToolMake, 10002, 0, kNone},  // 76
+    {TSelectPointByAreaMake, 2001, 112, kNone},  // 77
+    {TSet3DViewPHMake, 140, 135, kBothAfter},  // 78
+    {TToolMake, 0, 0, kNone},  // 79
+    {TSet3DViewPVMake, 141, 136, kBothAfter},  // 80
+    {TSet3DViewPHVMake, 142, 135, kBothAfter},  // 81
+    {TDummyToolMake, 0, 0, kNone},  // 82
+    {TTangentRestToolMake, -753, 0, kNone},  // 83
+    {TPasteSpecialToolMake, 207, 0, kNone},  // 84
+    {TSetTextureDirectionMake, -8770, 0, kNone},  // 85
+    {TPerpendicularRestToolMake, -790, 0, kNone},  // 86
+    {TCirclTang_to_2CirclRestToolMake, -791, 0, kNone},  // 87
+    {TSetUniversHeightMake, 350, 150, kBothBefore},  // 88
+    {TSetUniversAzimuthMake, 351, 149, kBothBefore},  // 89
+    {TSet3DSectionLineMake, 8750, 0, kBothBefore},  // 90
+    {THandPanMake, 2602, 9, kNone},  // 91
+    {TBreakToolMake, 2134, 138, kNone},  // 92
 };
 
 }  // namespace
 
+void RegisterRectangleCircleTools(TToolHandler& handler) {
+  for (const ToolRow& row : kRectangleCircleRows) AddRow(handler, row);
+}
+
+void RegisterArcTools(TToolHandler& handler) {
+  for (const ToolRow& row : kArcRows) AddRow(handler, row);
+}
+
+void AddTransformToolsToList(TToolHandler& handler) {
+  for (const ToolRow& row : kTransformRows) AddRow(handler, row);
+}
+
 void BuildToolList(TToolHandler& handler) {
   for (const ToolRow& row : kToolRows) {
-    TTool* tool = row.make();
-    handler.AddTool(tool, row.command);
-    tool->cursorId = row.cursor;
+    AddRow(handler, row);
+    const std::int16_t added = static_cast<std::int16_t>(handler.toolCount - 1);
+    if (added == 8) RegisterRectangleCircleTools(handler);
+    if (added == 17) RegisterArcTools(handler);
+    if (added == 59) AddTransformToolsToList(handler);
   }
-  handler.meshTool = handler.ToolOfKind(3);
-  handler.snapTool = handler.ToolOfKind(31);
+  handler.meshTool = handler.ToolOfKind(TToolHandler::kMeshKind);
+  handler.snapTool = handler.ToolOfKind(TToolHandler::kSnapKind);
 }

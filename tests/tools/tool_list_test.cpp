@@ -3,6 +3,8 @@
 #include <set>
 
 #include "tests/tools/tools_test_support.h"
+#include "tools/tool_kinds.h"
+#include "tools/tool_list.h"
 
 namespace tools_test {
 namespace {
@@ -46,7 +48,7 @@ const ToolRowCase kListCases[] = {
     {24, "TIndexedLibTool2D", 1900, 2, 2, 2, 3},
     {25, "TIndexedLibTool3D", 1901, 2, 2, 2, 3},
     {26, "TSpinCenterTool", 720, 108, 1, 1, 3},
-    {27, "TTextTool", 1270, 133, 2, 2, 3},
+    {27, "TTextTool", 1270, 2, 2, 2, 3},
     {28, "THashTool", 1160, 2, 1024, 2, 3},
     {29, "TParallelPolyTool", 1841, 2, 1024, 2, 3},
     {30, "TQuadraticB_splines", 1842, 2, 1024, 2, 3},
@@ -54,7 +56,7 @@ const ToolRowCase kListCases[] = {
     {32, "TSetOriginTool", 3500, 2, 1, 1, 6},
     {33, "TDistParalela", 930, 2, 1, 1, 6},
     {34, "TPictureTool", 940, 2, 1024, 2, 3},
-    {35, "TOneLineTextTool", 1271, 133, 2, 2, 3},
+    {35, "TOneLineTextTool", 1271, 2, 2, 2, 3},
     {36, "TPolyMorfa", 1190, 2, 1024, 2, 3},
     {37, "TClippingPlanesTool", 150, 2, 2, 2, 6},
     {38, "TNewRectZoom", 2601, 148, 2, 2, 6},
@@ -145,6 +147,83 @@ TEST_F(ToolsTest, NewDocumentHasTheFixedToolList) {
   // Nothing is current yet; the return-to tool is the selection tool.
   EXPECT_EQ(h.CurrentTool(), nullptr);
   EXPECT_EQ(h.returnTo, 1);
+}
+
+TEST_F(ToolsTest, EachDocumentOwnsItsOwnToolsAndLinks) {
+  TMainDocument& a = NewDocument();
+  TMainDocument& b = NewDocument();
+  TToolHandler& ha = *a.toolHandler;
+  TToolHandler& hb = *b.toolHandler;
+  ASSERT_EQ(ha.toolCount, 93);
+  ASSERT_EQ(hb.toolCount, 93);
+  std::set<TTool*> seen;
+  for (std::int16_t k = 0; k < 93; ++k) {
+    SCOPED_TRACE(k);
+    TTool* ta = ha.ToolOfKind(k);
+    TTool* tb = hb.ToolOfKind(k);
+    EXPECT_NE(ta, tb);
+    EXPECT_EQ(ta->commandNumber, tb->commandNumber);
+    EXPECT_EQ(ta->GetClassName(), tb->GetClassName());
+    EXPECT_EQ(ta->toolHandler, &ha);
+    EXPECT_EQ(tb->toolHandler, &hb);
+    EXPECT_TRUE(seen.insert(ta).second);
+    EXPECT_TRUE(seen.insert(tb).second);
+  }
+  EXPECT_NE(ha.meshTool, hb.meshTool);
+  EXPECT_EQ(hb.meshTool, hb.ToolOfKind(3));
+  EXPECT_EQ(hb.snapTool, hb.ToolOfKind(31));
+  // Command 0 finds the group tool, never kinds 79 or 82.
+  EXPECT_EQ(hb.FindToolById(0)->kind, 0);
+  EXPECT_EQ(hb.FindToolById(-128)->kind, 3);
+
+  // The tools that act on their document or its 3D display are linked to
+  // their own document's.
+  for (TMainDocument* d : {&a, &b}) {
+    TToolHandler& h = *d->toolHandler;
+    EXPECT_EQ(dynamic_cast<TSpinCenterTool*>(h.ToolOfKind(26))->document, d);
+    EXPECT_EQ(dynamic_cast<TWalkThrough*>(h.ToolOfKind(39))->display, d->show3D);
+    for (std::int16_t k : {74, 75})
+      EXPECT_EQ(dynamic_cast<THLimitPlaneTool*>(h.ToolOfKind(k))->document, d) << k;
+    for (std::int16_t k : {78, 80, 81, 88, 89, 90}) {
+      auto* view = dynamic_cast<TSet3DViewPH*>(h.ToolOfKind(k));
+      ASSERT_NE(view, nullptr) << k;
+      EXPECT_EQ(view->document, d) << k;
+      EXPECT_EQ(view->display, d->show3D) << k;
+    }
+  }
+}
+
+TEST_F(ToolsTest, ToolListIsBuiltOnceAndFamiliesFillTheirKinds) {
+  TMainDocument& d = NewDocument();
+  TToolHandler& h = *d.toolHandler;
+  TTool* first = h.ToolOfKind(0);
+  // A second build would shift the stored kinds: it leaves the list alone.
+  d.BuildToolList();
+  EXPECT_EQ(h.toolCount, 93);
+  EXPECT_EQ(h.ToolOfKind(0), first);
+
+  // Each family adds its tools at the handler's next kinds, in its order.
+  struct FamilyCase {
+    void (*add)(TToolHandler&);
+    std::vector<std::int16_t> commands;
+  };
+  const FamilyCase families[] = {
+      {RegisterRectangleCircleTools, {1860, 1861, 1862, 1863, 1880, 1881, 1882, 1883}},
+      {RegisterArcTools, {1870, 1871}},
+      {AddTransformToolsToList, {2300, 2301, 2302, 2700, 2720, 2701, 2702, 2710, 2711, 2303}},
+  };
+  for (const FamilyCase& f : families) {
+    TToolHandler* fresh =
+        dynamic_cast<TToolHandler*>(fw::NewObjectByClassName("TToolHandler", "TToolHandler"));
+    ASSERT_NE(fresh, nullptr);
+    f.add(*fresh);
+    ASSERT_EQ(fresh->toolCount, static_cast<std::int16_t>(f.commands.size()));
+    for (std::int16_t k = 0; k < fresh->toolCount; ++k) {
+      EXPECT_EQ(fresh->ToolOfKind(k)->commandNumber, f.commands[k]);
+      EXPECT_EQ(fresh->ToolOfKind(k)->kind, k);
+    }
+    fresh->Free();
+  }
 }
 
 TEST_F(ToolsTest, ClassesDeriveAsTheirKindsNeed) {
