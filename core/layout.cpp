@@ -10,6 +10,7 @@
 
 #include "core/byte_flips.h"
 #include "core/geometry_numerics.h"
+#include "core/menu_item_text.h"
 #include "core/layout_snapping.h"
 #include "core/number_text.h"
 #include "core/reading_flags.h"
@@ -69,27 +70,6 @@ std::int16_t ClampToShort(std::int32_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
 }
 
-// The text of a menu item without its metacharacters: the character after
-// '^', '!', '<' and '/' goes with it; '(', ';' and the mnemonic marker '&'
-// are dropped ("&&" stands for one '&').
-std::string WithoutMenuMetaCharacters(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '^' || c == '!' || c == '<' || c == '/') {
-      ++i;
-      continue;
-    }
-    if (c == '&' && i + 1 < text.size() && text[i + 1] == '&') {
-      out += c;
-      ++i;
-      continue;
-    }
-    if (c == '(' || c == ';' || c == '&') continue;
-    out += c;
-  }
-  return out;
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/layout.h"
+#include "core/menu_item_text.h"
 #include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
@@ -23,15 +24,6 @@ constexpr std::int16_t kModeCommandBase = 1499;
 DrawingWindowHooks& Hooks() {
   if (!gHooks) tb::Failure(tb::kParamErr, 0, "no drawing views installed");
   return *gHooks;
-}
-
-std::string WithoutMetaCharacters(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == ';' || c == '^' || c == '!' || c == '<' || c == '/' || c == '(') continue;
-    out += c;
-  }
-  return out;
 }
 
 // Used while the mode commands have no menu item.
@@ -68,7 +60,7 @@ std::string DocumentWindowTitle(const TMainDocument& document) {
   tb::Str255 text;
   if (tb::GetMenuCommandText(static_cast<tb::MenuCommand>(kModeCommandBase + mode), &text) &&
       text.Length() > 0) {
-    title += WithoutMetaCharacters(text.Str());
+    title += WithoutMenuMetaCharacters(text.View());
   } else {
     title += DefaultModeText(mode);
   }
