@@ -110,14 +110,21 @@ bool ReadDocumentAttributeBlock(TMainDocument& document, tb::Handle block) {
 const AttributeBlockProcs kAttributeBlockProcs = {WriteDocumentAttributeBlock,
                                                   ReadDocumentAttributeBlock};
 
+void ClearDocumentUserEntries(TMainDocument& document) {
+  if (TAttributeTables* tables = DocumentAttributeTables(document))
+    tables->ClearUserAttributeEntries();
+}
+
 }  // namespace
 
 void InstallDocumentAttributeTables() {
   SetAttributeTablesMaker(MakeDocumentTables);
   SetAttributeBlockProcs(&kAttributeBlockProcs);
+  SetUserAttributeEntriesClearer(ClearDocumentUserEntries);
 }
 
 void UninstallDocumentAttributeTables() {
+  SetUserAttributeEntriesClearer(nullptr);
   SetAttributeTablesMaker(nullptr);
   SetAttributeBlockProcs(nullptr);
 }

@@ -355,7 +355,31 @@ Coord3 TLayOut::OriginPoint() const {
 
 // ---- World and screen -------------------------------------------------------
 
+void TLayOut::HoldScreenTransform() { ++transformHolds_; }
+
+void TLayOut::ReleaseScreenTransform() {
+  if (transformHolds_ > 0 && --transformHolds_ == 0) transformKept_ = false;
+}
+
+void TLayOut::KeepTransform() const {
+  transformKept_ = false;
+  keptScreenOrigin_ = ComputeScreenOrigin();
+  keptPlaneOrigin_ = LayOutPointToPlane(OriginPoint());
+  keptFirstFactor_ = firstAxisSign / pixelLengthFirst;
+  keptSecondFactor_ = secondAxisSign / pixelLengthSecond;
+  keptSpace_ = currentSpace;
+  transformKept_ = true;
+}
+
 RealPair TLayOut::LayOutScreenOrigin() const {
+  if (transformHolds_ > 0) {
+    if (!KeptTransformValid()) KeepTransform();
+    return keptScreenOrigin_;
+  }
+  return ComputeScreenOrigin();
+}
+
+RealPair TLayOut::ComputeScreenOrigin() const {
   if (!view) return {};
   const tb::Point size = view->ViewSize();
   RealPair r{static_cast<double>(size.v / 2), static_cast<double>(size.h / 2)};
@@ -370,7 +394,13 @@ RealPair TLayOut::LayOutScreenOrigin() const {
   return r;
 }
 
-RealPair TLayOut::LayOutOriginOnPlane() const { return LayOutPointToPlane(OriginPoint()); }
+RealPair TLayOut::LayOutOriginOnPlane() const {
+  if (transformHolds_ > 0) {
+    if (!KeptTransformValid()) KeepTransform();
+    return keptPlaneOrigin_;
+  }
+  return LayOutPointToPlane(OriginPoint());
+}
 
 RealPair TLayOut::LayOutScreenToWorldPoint(tb::Point screen) const {
   RealPair p{static_cast<double>(screen.v), static_cast<double>(screen.h)};
@@ -405,6 +435,19 @@ tb::Point TLayOut::LayOutWorldToScreenPoint(const RealPair& w) const {
 
 void TLayOut::LayOutWorldPointsToScreenF(std::int32_t count, const Point2DRecord* points,
                                          RealPair* out) const {
+  if (transformHolds_ > 0) {
+    // A redraw converts every vertex here: the kept values, the same sums.
+    if (!KeptTransformValid()) KeepTransform();
+    const RealPair r = keptScreenOrigin_;
+    const RealPair o = keptPlaneOrigin_;
+    const double kFirst = keptFirstFactor_;
+    const double kSecond = keptSecondFactor_;
+    for (std::int32_t i = 0; i < count; ++i) {
+      out[i].first = r.first + (points[i].first - o.first) * kFirst;
+      out[i].second = r.second + (points[i].second - o.second) * kSecond;
+    }
+    return;
+  }
   const RealPair r = LayOutScreenOrigin();
   const RealPair o = LayOutOriginOnPlane();
   const double kFirst = firstAxisSign / pixelLengthFirst;

@@ -342,6 +342,13 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   RealPair LayOutScreenOrigin() const;
   // The origin point on the current plane.
   RealPair LayOutOriginOnPlane() const;
+  // While held, the two origins above (and the world-to-screen factors) are
+  // computed once and kept: a redraw converts every vertex of every element,
+  // and none of them changes while the lists draw (nothing scrolls, zooms or
+  // moves the origin then). A change of the current space drops the kept
+  // values. Holds nest.
+  void HoldScreenTransform();
+  void ReleaseScreenTransform();
 
   RealPair LayOutScreenToWorldPoint(tb::Point screen) const;
   void LayOutScreenToWorldF(RealPair& point) const;
@@ -587,6 +594,36 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   Coord3 ViewCentre() const;
   void SetViewCentre(const Coord3& centre);
   Coord3 OriginPoint() const;
+
+ private:
+  std::int32_t transformHolds_ = 0;
+  mutable bool transformKept_ = false;
+  mutable std::int16_t keptSpace_ = 0;
+  mutable RealPair keptScreenOrigin_;
+  mutable RealPair keptPlaneOrigin_;
+  mutable double keptFirstFactor_ = 0;
+  mutable double keptSecondFactor_ = 0;
+  bool KeptTransformValid() const {
+    return transformKept_ && keptSpace_ == currentSpace;
+  }
+  void KeepTransform() const;
+  RealPair ComputeScreenOrigin() const;
+};
+
+// Holds a layout's screen transform for a scope (see HoldScreenTransform).
+class ScreenTransformHold {
+ public:
+  explicit ScreenTransformHold(TLayOut* layout) : layout_(layout) {
+    if (layout_) layout_->HoldScreenTransform();
+  }
+  ~ScreenTransformHold() {
+    if (layout_) layout_->ReleaseScreenTransform();
+  }
+  ScreenTransformHold(const ScreenTransformHold&) = delete;
+  ScreenTransformHold& operator=(const ScreenTransformHold&) = delete;
+
+ private:
+  TLayOut* layout_;
 };
 
 // The axis signs (first, second) of a space 1..6; another space gives

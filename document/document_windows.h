@@ -91,8 +91,8 @@ DrawingWindowHooks* SetDrawingWindowHooks(DrawingWindowHooks* hooks);
 DrawingWindowHooks* GetDrawingWindowHooks();
 
 // The frame insets (top, left, bottom, right) that tiling uses until it has
-// measured a drawing window. Stand-in until the shell's helpers fill them
-// from the frame window: zero.
+// measured a drawing window. Zero until the drawing views fill them from the
+// first drawing window they place in the frame.
 std::array<std::int32_t, 4>& GlobalFrameInsets();
 
 // The title of a drawing window: name "-" mode text, and for modes 1 and 2

@@ -347,8 +347,11 @@ void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
       tb::Rect elementClip = visible;
       tb::InsetRect(&elementClip, -8, -8);
       const tb::Rect worldClipOnScreen = context ? context->SetClipRect(elementClip) : clip;
-      DrawOneList(first, layerOrder, true);
-      DrawOneList(second, layerOrder, true);
+      {
+        ScreenTransformHold hold(layout);
+        DrawOneList(first, layerOrder, true);
+        DrawOneList(second, layerOrder, true);
+      }
       if (context) context->SetClipRect(worldClipOnScreen);
       gDrawingList = nullptr;
       if (buffered) EndBuffer();
@@ -366,6 +369,7 @@ void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
         if (TTool* tool = toolHandler->CurrentTool()) tool->RedrawFeedback();
       }
     } else {
+      ScreenTransformHold hold(layout);
       DrawOneList(first, layerOrder, false);
       DrawOneList(second, layerOrder, false);
       gDrawingList = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/real_rects.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 
@@ -56,6 +57,8 @@ void ElementIndex::Build(const TLayerG& list) {
   cellSlots_.clear();
   everywhere_.clear();
   seen_.assign(std::size_t(std::max(elementCount_, 0)), 0);
+  bounds_.assign(std::size_t(std::max(elementCount_, 0)), RealRect{});
+  answer_.assign(std::size_t(std::max(elementCount_, 0)), 0);
   query_ = 0;
 
   // The placed elements' union and mean extent size the grid.
@@ -63,8 +66,14 @@ void ElementIndex::Build(const TLayerG& list) {
   double minV = 0, minH = 0, maxV = 0, maxH = 0, extent = 0;
   for (std::int32_t i = 0; i < elementCount_; ++i) {
     const ElementRecord* e = ElementHeader(list.ElementAt(i));
-    if (!e || !Finite(*e)) continue;
+    if (!e) continue;
+    if (!Finite(*e)) {
+      answer_[std::size_t(i)] = 2;
+      continue;
+    }
     const RealRect b = ElementBounds(*e);  // the record is packed: copy out
+    bounds_[std::size_t(i)] = b;
+    answer_[std::size_t(i)] = 1;
     if (placed == 0) {
       minV = b.minFirst, minH = b.minSecond, maxV = b.maxFirst, maxH = b.maxSecond;
     } else {
@@ -116,6 +125,7 @@ void ElementIndex::Build(const TLayerG& list) {
       CellRange(ElementBounds(*e), c0, c1, r0, r1);
       if (std::int64_t(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerElement) {
         if (!fill) everywhere_.push_back(i);
+        answer_[std::size_t(i)] = 2;
         continue;
       }
       for (std::int32_t r = r0; r <= r1; ++r) {
@@ -164,6 +174,16 @@ void ElementIndex::SlotsMeeting(const TLayerG& list, const RealRect& rect,
   if (!outside) {
     std::int32_t c0, c1, r0, r1;
     CellRange(rect, c0, c1, r0, r1);
+    if (std::int64_t(c1 - c0 + 1) * (r1 - r0 + 1) * 4 > std::int64_t(rows_) * cols_) {
+      // A quarter of the grid or more: one sweep over the slots' bounds in
+      // slot order costs less than the cells' lists with their repeats.
+      for (std::int32_t i = 0; i < elementCount_; ++i) {
+        const std::uint8_t answer = answer_[std::size_t(i)];
+        if (answer == 2 || (answer == 1 && RealRectsOverlap(bounds_[std::size_t(i)], rect)))
+          out.push_back(i);
+      }
+      return;
+    }
     for (std::int32_t r = r0; r <= r1; ++r) {
       for (std::int32_t c = c0; c <= c1; ++c) {
         const std::size_t cell = std::size_t(r) * std::size_t(cols_) + std::size_t(c);

@@ -52,5 +52,10 @@ class ElementIndex {
   std::vector<std::int32_t> cellSlots_;
   std::vector<std::int32_t> everywhere_;  // slots answered for every rectangle
   std::vector<std::uint32_t> seen_;       // per slot: the query that saw it last
+  // Per slot: the element's bounds and how it is answered (0 no element,
+  // 1 by its bounds, 2 for every rectangle). A query over much of the grid
+  // sweeps these in slot order instead of walking the cells.
+  std::vector<RealRect> bounds_;
+  std::vector<std::uint8_t> answer_;
   std::uint32_t query_ = 0;
 };

@@ -51,6 +51,14 @@ AttributeTablesMaker SetAttributeTablesMaker(AttributeTablesMaker maker) {
   return std::exchange(gAttributeTablesMaker, maker);
 }
 
+namespace {
+UserAttributeEntriesClearer gUserEntriesClearer = nullptr;
+}  // namespace
+
+UserAttributeEntriesClearer SetUserAttributeEntriesClearer(UserAttributeEntriesClearer clearer) {
+  return std::exchange(gUserEntriesClearer, clearer);
+}
+
 TMainDocument::TMainDocument() {
   // The export defaults; the window code completes them with its own.
   exchangeSettings = ExchangeSettings{};
@@ -60,6 +68,9 @@ TMainDocument::~TMainDocument() {
   // The last command may hold copies of elements that the document's tools
   // free: it goes before the parts do.
   CommitLastCommand();
+  // A revert that failed frees the document from inside the revert: its
+  // contents go for good.
+  reverting = false;
   // A document destroyed in the middle of a read leaves the undo file, the
   // contents and the layout to the reader's own clean-up; the layout loses
   // its links to the document either way.
@@ -330,6 +341,8 @@ std::int16_t TMainDocument::AskToSaveChanges(bool quitting) {
 }
 
 void TMainDocument::ReleaseContents() {
+  TEditionDocument::ReleaseContents();
+  TUnDo* recorder = currentSpace && currentSpace->undo ? currentSpace->undo : undo;
   DisposeUniverseList(*this);
   for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
     TLayerHandler*& handler = spaces[std::size_t(n - 1)];
@@ -341,6 +354,41 @@ void TMainDocument::ReleaseContents() {
   currentSpace = nullptr;
   if (toolHandler) toolHandler->SetLayerHandler(nullptr);
   if (show3D) GetShow3DBinding()->setObjectList(*show3D, nullptr);
+  FreeNamedTables(*this);
+  if (gUserEntriesClearer) gUserEntriesClearer(*this);
+  if (!reverting) return;
+  // The file is read into a document like a new one: six empty spaces
+  // around a new shared 3D list, the undo recorder kept, and a fresh
+  // universe list that adopts them.
+  currentSpace = CreateDrawingSpace(spaces, nullptr, recorder, layout, toolHandler, show3D);
+  if (recorder) recorder->Begin(currentSpace);
+  CreateUniverseList(*this);
+  if (toolHandler) toolHandler->SetLayerHandler(currentSpace);
+}
+
+void TMainDocument::Revert() {
+  // A file that cannot be opened fails before anything is thrown away.
+  GetFileHandler()->CheckCanRevert();
+  selectionObject = nullptr;
+  for (std::int32_t i = 2; i >= 0; --i) {
+    fw::TWindow* window = drawingWindows[std::size_t(i)];
+    if (!window) continue;
+    drawingWindows[std::size_t(i)] = nullptr;
+    if (currentDrawingWindow == window) currentDrawingWindow = nullptr;
+    CloseWindow(window);
+  }
+  // Without the drawing views the drawing shows in a plain window, which a
+  // rebuild would double.
+  if (!GetDrawingWindowHooks()) TEditionDocument::CloseAllWindows();
+  reverting = true;
+  // A file rejected after the contents were released closes and frees the
+  // document (the framework's revert does it) and the failure is passed
+  // on: nothing of this object may be touched then.
+  TEditionDocument::RevertFromFile();
+  reverting = false;
+  if (toolHandler) toolHandler->SetLayerHandler(currentSpace);
+  BuildWindows(false);
+  ShowWindowsAfterOpening(false);
 }
 
 fw::TFile* TMainDocument::CreateFileObject() {

@@ -79,6 +79,11 @@ using AttributeTablesMaker =
     fw::TObject* (*)(TMainDocument& document,
                      std::array<fw::TObject*, kAttributeTableCount>& slots);
 AttributeTablesMaker SetAttributeTablesMaker(AttributeTablesMaker maker);
+// Deletes the user entries of a document's attribute tables when its
+// contents are released; installed with the tables' maker. Answers the
+// procedure installed before.
+using UserAttributeEntriesClearer = void (*)(TMainDocument& document);
+UserAttributeEntriesClearer SetUserAttributeEntriesClearer(UserAttributeEntriesClearer clearer);
 
 class TMainDocument : public TEditionDocument {
   ORB_FW_DECLARE_CLASS(TMainDocument)
@@ -165,7 +170,19 @@ class TMainDocument : public TEditionDocument {
   void ShowWindowsAfterOpening(bool forPrinting) override;
   // 1 save, 2 cancel, 3 do not save (the buttons answer 1, 3 and 2).
   std::int16_t AskToSaveChanges(bool quitting) override;
+  // Frees the spaces, the universes, the symbol definitions and the user
+  // attribute entries. During a revert a fresh universe list and six empty
+  // spaces (with the kept undo recorder) take their place, so that the file
+  // is read into a document like a new one; otherwise no space is left.
   void ReleaseContents() override;
+  // Throws the changes away and reads the file again: a file that cannot be
+  // opened fails before anything is touched; the drawing windows close
+  // (mode 3, 2, 1), the contents are read again and the windows are built
+  // and shown anew. The revert command runs it.
+  void Revert();
+  void RevertFromFile() override { Revert(); }
+  // True only while the framework's revert runs inside Revert.
+  bool reverting = false;
   fw::TFile* CreateFileObject() override;
   // Reads the document's file; a drawing of the older variant is converted
   // at once: its windows take the file's name and it is saved under the

@@ -102,15 +102,16 @@ bool IsDocumentWindow(w32::HWND hwnd) { return ProgramWindowOfNative(hwnd) != nu
 
 bool WindowKeepsClearOfBars(w32::HWND hwnd, tb::Rect* rect) {
   fw::TWindow* window = ProgramWindowOfNative(hwnd);
-  if (!window || !rect) return false;
-  // Stand-in until the drawing windows' constrained-window class exists:
-  // every program window keeps within the desktop client area, which lies
-  // between the tool bar and the hint bar.
-  const tb::Rect d = tb::GetDesktopClientRect();
-  rect->top = std::max(rect->top, d.top);
-  rect->left = std::max(rect->left, d.left);
-  rect->bottom = std::min(rect->bottom, d.bottom);
-  rect->right = std::min(rect->right, d.right);
+  if (!window || !rect || window->GetIdentifier() != kDrawingWindowId) return false;
+  // A drawing window's standard frame is the usable area narrowed to lie
+  // between the tool bar and the hint bar (its keep-clear step): the
+  // rectangle is narrowed vertically to it.
+  const fw::VRect standard = window->ComputeStandardFrame();
+  auto pin = [](fw::VCoordinate v) {
+    return static_cast<std::int16_t>(std::clamp<fw::VCoordinate>(v, -32768, 32767));
+  };
+  rect->top = std::max(rect->top, pin(standard.top));
+  rect->bottom = std::min(rect->bottom, pin(standard.bottom));
   return true;
 }
 
@@ -314,9 +315,10 @@ void ReconstrainDrawingWindows() {
     if (id != kDrawingWindowId && id != kFloatingWindowId) continue;
     tb::WindowPtr w = window->GetWMgrWindow();
     if (!w) continue;
-    // Stand-in until the drawing windows' and floating windows' own limit
-    // steps exist: the frame is applied again where it is, which brings it
-    // back within the window's resize limits (a grow by zero).
+    // A grow step at 0, 0 sets the window's size limits without a drag (a
+    // drawing window's own grow step keeps it between the bars); the frame
+    // is then applied again where it is, which brings it within them.
+    window->GrowWithMouse(tb::Point{0, 0});
     const tb::Rect c = tb::GetWindowContentRect(w);
     window->ApplyFrameRect(fw::VRect{c.top, c.left, c.bottom, c.right});
   }

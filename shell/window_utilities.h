@@ -32,7 +32,8 @@ void RaiseWindowOfHandle(tb::WindowPtr w);
 // the native outer rectangle (top, left, bottom, right), less the frame.
 void ResizeWindowOfHandle(tb::WindowPtr w, const tb::Rect& nativeRect);
 bool IsDocumentWindow(w32::HWND hwnd);
-// The maximise-size query: the window keeps clear of the tool and hint bars.
+// The maximise-size query: a drawing window narrows the rectangle to lie
+// between the tool and hint bars; false for other windows.
 bool WindowKeepsClearOfBars(w32::HWND hwnd, tb::Rect* rect);
 void InvalidateWindowOfHandle(tb::WindowPtr w);
 // True when the application exists and its front window is modal.

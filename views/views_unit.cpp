@@ -1,14 +1,22 @@
 #include "views/views_unit.h"
 
+#include <array>
+#include <cstdint>
+
 #include "core/layout.h"
 #include "document/document_windows.h"
+#include "document/draw_lists.h"
+#include "document/layer_handler.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/view_server.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "shell/preferences.h"
+#include "shell/program_main.h"
 #include "shell/startup_units.h"
 #include "views/app_window.h"
 #include "views/trackers.h"
@@ -100,9 +108,22 @@ class ViewsWindowHooks : public DrawingWindowHooks {
   void SetBackgroundColour(fw::TWindow& window, const tb::RGBColor& colour) override {
     SetWindowBackgroundColour(App(window), colour);
   }
-  void ReparentToMDIClient(fw::TWindow&) override {
-    // Stand-in until the shell's helpers exist: every toolbox window already
-    // lies in the frame's client area, which is the MDI client here.
+  void ReparentToMDIClient(fw::TWindow& window) override {
+    // The native window becomes a child of the frame's MDI client. A window
+    // without a native one (no frame yet, as in a run without the program's
+    // classes) stays where the window manager put it.
+    tb::WindowPtr w = window.GetWMgrWindow();
+    w32::HWND native = w ? w32::NativeWindowOf(w) : nullptr;
+    w32::HWND client = ClientWindow();
+    if (native && client) w32::SetParent(native, client);
+    // The first drawing window placed in the frame gives the frame insets
+    // that tiling uses before it has measured a window of its own.
+    std::array<std::int32_t, 4>& insets = GlobalFrameInsets();
+    if (insets == std::array<std::int32_t, 4>{}) {
+      window.IsOnScreen(true);
+      insets = {window.topInset, window.leftInset, window.verticalFrame - window.topInset,
+                window.horizontalFrame - window.leftInset};
+    }
   }
   void PlaceWindow(fw::TWindow& window, const fw::VRect& content) override {
     App(window).SetFrameWithin(content, fw::VRect{}, true);
@@ -134,6 +155,26 @@ class ViewsWindowHooks : public DrawingWindowHooks {
 ViewsWindowHooks gHooks;
 DrawingWindowHooks* gPreviousHooks = nullptr;
 
+// What the element stores ask of a drawing view while they draw: the part
+// of the work view that shows (in its focused coordinates), and whether the
+// view lies in the active window. Views that are not work views (the
+// benchmarks' and the stores' own) answer as the stores do without views.
+tb::Rect VisibleAreaOfView(TLayOutView* view) {
+  if (auto* work = dynamic_cast<TWorkView*>(view); work && work->GetWindow())
+    return work->ViewToQDRect(work->GetVisibleRect());
+  tb::CGrafPtr port = tb::GetQDPort();
+  return port ? port->portRect : tb::Rect{};
+}
+
+bool ViewInActiveWindow(TLayOutView* view, TLayerHandler& store) {
+  if (auto* work = dynamic_cast<TWorkView*>(view); work && work->GetWindow())
+    return work->GetWindow()->IsActiveWindow();
+  return view && store.layout && store.layout->view == view;
+}
+
+const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow};
+const DrawingViewQueries* gPreviousQueries = nullptr;
+
 }  // namespace
 
 void InitViewsUnit() {
@@ -152,11 +193,15 @@ void InitViewsUnit() {
   (void)TLineTypeDragger::ClassRecord();
   (void)TMyStdPrintHandler::ClassRecord();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
+  gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
 }
 
 void ReleaseViewsUnit() {
   if (GetDrawingWindowHooks() == &gHooks) SetDrawingWindowHooks(gPreviousHooks);
   gPreviousHooks = nullptr;
+  SetDrawingViewQueries(gPreviousQueries);
+  gPreviousQueries = nullptr;
+  GlobalFrameInsets() = {};
   SetCurrentActiveView(nullptr);
   CurrentDrawingModeGlobal() = 0;
   ResetClickCount();

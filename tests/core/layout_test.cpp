@@ -630,6 +630,50 @@ TEST_F(LayOutTest, PointArraysMapAsSinglePoints) {
   layout->view = nullptr;
 }
 
+TEST_F(LayOutTest, AHeldTransformConvertsBitForBitAndFollowsTheSpace) {
+  auto layout = SetUpLayOut(1);
+  FakeView view;
+  view.reference = Coord3{{3, 4, 5}};
+  layout->view = &view;
+  const Point2DRecord points[3] = {{0, 0, 0}, {1.5, -2, 1}, {-1e3, 7.25, 0}};
+  auto convert = [&](RealPair* out) { layout->LayOutWorldPointsToScreenF(3, points, out); };
+  for (const std::int16_t space : {1, 4}) {
+    SCOPED_TRACE(space);
+    layout->LayOutSetSpace(space);
+    RealPair free[3], held[3];
+    convert(free);
+    {
+      ScreenTransformHold hold(layout.get());
+      convert(held);
+      EXPECT_EQ(layout->LayOutScreenOrigin(), layout->LayOutScreenOrigin());
+    }
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(held[i].first, free[i].first) << i;
+      EXPECT_EQ(held[i].second, free[i].second) << i;
+    }
+  }
+  // A change of space while held is not converted with the old plane.
+  layout->LayOutSetSpace(1);
+  RealPair inFour[3], held[3];
+  {
+    ScreenTransformHold hold(layout.get());
+    convert(held);
+    layout->LayOutSetSpace(4);
+    convert(held);
+  }
+  convert(inFour);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(held[i].first, inFour[i].first) << i;
+    EXPECT_EQ(held[i].second, inFour[i].second) << i;
+  }
+  // Released, the view's reference point counts again at once.
+  view.reference = Coord3{{30, -4, 5}};
+  RealPair moved[3];
+  convert(moved);
+  EXPECT_NE(moved[0], inFour[0]);
+  layout->view = nullptr;
+}
+
 TEST_F(LayOutTest, TheSpaceNameIsTheSpaceCommandsTextWithoutMenuMarks) {
   tb::ClearMenuBar();
   tb::ClearCommandBindings();

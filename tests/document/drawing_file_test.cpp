@@ -2,6 +2,7 @@
 // other byte order, the older variant, damaged files and the block loaders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -685,3 +686,106 @@ TEST(FileTypesForCommand, KindListsFollowTheCommandAndMode) {
 }
 
 }  // namespace
+
+// ---- Reverting ---------------------------------------------------------------------
+
+TEST_F(DrawingFileTest, RevertReadsTheSavedDrawingIntoFreshSpaces) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path path = folder_ / "plan.OBX";
+  Save(a, path);
+  const Bytes written = FileBytes(path);
+  TLayerHandler* oldSpace = a.Space(1);
+
+  // Changes after the save: elements in two spaces, a symbol and the
+  // element that menu preparation keeps.
+  a.Space(1)->AddElement(MakeLine(doc_test::Tool2D(a), 7, 7, 9, 9), false, false, false);
+  a.Space(4)->AddElement(MakeLine(doc_test::Tool2D(a), 1, 2, 3, 4), false, false, false);
+  NamedEntryRecord extra;
+  extra.definition = MakeLine(doc_test::Tool2D(a), 0, 0, 1, 1).id;
+  AddNamedEntry(a, 2, extra);
+  a.SetChangeCount(3);
+  int marker = 0;
+  a.selectionObject = &marker;
+
+  a.Revert();
+  EXPECT_FALSE(a.reverting);
+  EXPECT_EQ(a.selectionObject, nullptr);
+  EXPECT_EQ(a.GetChangeCount(), 0);
+  ASSERT_NE(a.currentSpace, nullptr);
+  EXPECT_EQ(a.currentSpace, a.Space(1));
+  EXPECT_EQ(a.toolHandler->layerHandler, a.currentSpace);
+  EXPECT_NE(a.Space(1), oldSpace);
+  EXPECT_EQ(a.Space(1)->list2D->ElementCount(), 10);
+  EXPECT_EQ(a.Space(3)->list2D->ElementCount(), 2);
+  EXPECT_EQ(a.Space(4)->list2D->ElementCount(), 0);
+  EXPECT_EQ(a.Space(1)->list3D->ElementCount(), 1);
+  EXPECT_EQ(a.symbolCount2D, 2u);
+  EXPECT_EQ(a.symbolCount3D, 2u);
+  ASSERT_NE(a.universes, nullptr);
+  EXPECT_EQ(UniverseCount(*a.universes, false), 3);
+
+  // What was read is what was saved: saving again writes the same bytes.
+  const fs::path again = folder_ / "again.OBX";
+  Save(a, again);
+  const Bytes rewritten = FileBytes(again);
+  EXPECT_TRUE(rewritten == written) << "differs at " << FirstDifference(rewritten, written);
+}
+
+TEST_F(DrawingFileTest, RevertOfAMissingFileFailsAndKeepsTheChanges) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path path = folder_ / "plan.OBX";
+  Save(a, path);
+  a.Space(1)->AddElement(MakeLine(doc_test::Tool2D(a), 7, 7, 9, 9), false, false, false);
+  a.SetChangeCount(1);
+  TLayerHandler* space = a.Space(1);
+  fs::remove(path);
+
+  EXPECT_THROW(a.Revert(), tb::FailureError);
+  EXPECT_FALSE(a.reverting);
+  EXPECT_EQ(a.Space(1), space);
+  EXPECT_EQ(a.Space(1)->list2D->ElementCount(), 11);
+  EXPECT_EQ(a.GetChangeCount(), 1);
+}
+
+TEST_F(DrawingFileTest, RevertOfADamagedFileClosesTheDrawingAndPassesTheFailureOn) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path path = folder_ / "plan.OBX";
+  Save(a, path);
+  Bytes damaged = FileBytes(path);
+  SetField<std::uint32_t>(damaged, 4, std::uint32_t(damaged.size() + 1));
+  PutBytes(path, damaged);
+
+  // The framework frees the half-read drawing: the fixture must not.
+  documents_.erase(std::find(documents_.begin(), documents_.end(), &a));
+  EXPECT_THROW(a.Revert(), tb::FailureError);
+  EXPECT_EQ(StreamDepth(), 0);
+}
+
+TEST_F(DrawingFileTest, ReleasingTheContentsLeavesFreshSpacesOnlyDuringARevert) {
+  for (const bool reverting : {false, true}) {
+    SCOPED_TRACE(reverting ? "reverting" : "closing");
+    TMainDocument& d = FixtureDrawing();
+    d.reverting = reverting;
+    d.ReleaseContents();
+    d.reverting = false;
+    EXPECT_EQ(d.symbolCount2D, 0u);
+    EXPECT_EQ(d.symbolCount3D, 0u);
+    if (!reverting) {
+      for (std::int16_t n = 1; n <= kSpaceCount; ++n) EXPECT_EQ(d.Space(n), nullptr) << n;
+      EXPECT_EQ(d.currentSpace, nullptr);
+      EXPECT_EQ(d.universes, nullptr);
+      continue;
+    }
+    for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
+      ASSERT_NE(d.Space(n), nullptr) << n;
+      EXPECT_EQ(d.Space(n)->list2D->ElementCount(), 0) << n;
+      EXPECT_EQ(d.Space(n)->list3D, d.Space(1)->list3D) << n;
+      EXPECT_EQ(d.Space(n)->undo, d.undo) << n;
+    }
+    EXPECT_EQ(d.Space(1)->list3D->ElementCount(), 0);
+    EXPECT_EQ(d.currentSpace, d.Space(1));
+    ASSERT_NE(d.universes, nullptr);
+    EXPECT_EQ(UniverseCount(*d.universes, false), 2);
+    EXPECT_EQ(d.currentUniverse, 1);
+  }
+}

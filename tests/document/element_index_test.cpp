@@ -3,12 +3,15 @@
 // element's bounds leaves the index answering from an older state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
 
+#include "core/real_rects.h"
 #include "document/element_edits.h"
+#include "document/element_list.h"
 #include "draw_test_support.h"
 
 namespace {
@@ -148,6 +151,44 @@ TEST_F(ElementIndexTest, LargeAndUnplaceableElementsAreNeverHidden) {
   NoteElementsChanged();
   // Both are visited; the kind decides whether they meet the rectangle.
   EXPECT_EQ(Probe(), (std::vector<tb::Handle>{across, broken}));
+}
+
+TEST_F(ElementIndexTest, AQueryOverMostOfTheGridAnswersExactlyTheElementsThatMeetIt) {
+  const tb::Handle broken = AddLine(*line2D_, 20, 20, 30, 30);
+  ElementHeader(broken)->minH = std::numeric_limits<double>::infinity();
+  NoteElementsChanged();
+  // The world rectangle of a screen rectangle, whichever way the axes run.
+  auto worldRect = [this](double h0, double v0, double h1, double v1) {
+    const RealPair a = World(h0, v0), b = World(h1, v1);
+    return RealRect{std::min(a.first, b.first), std::min(a.second, b.second),
+                    std::max(a.first, b.first), std::max(a.second, b.second)};
+  };
+  // Over most of the elements (one sweep, exact) and over a corner (the
+  // grid's cells, a superset).
+  const struct {
+    const char* name;
+    RealRect rect;
+    bool exact;
+  } probes[] = {{"most", worldRect(0, 0, 140, 250), true},
+                {"corner", worldRect(0, 0, 20, 20), false}};
+  for (const auto& probe : probes) {
+    SCOPED_TRACE(probe.name);
+    std::vector<std::int32_t> answered;
+    store_->list2D->SlotsMeeting(probe.rect, answered);
+    ASSERT_TRUE(std::is_sorted(answered.begin(), answered.end()));
+    for (std::int32_t i = 0; i < store_->list2D->ElementCount(); ++i) {
+      const tb::Handle e = store_->list2D->ElementAt(i);
+      const bool meets = RealRectsOverlap(ElementBounds(*ElementHeader(e)), probe.rect);
+      const bool found = std::binary_search(answered.begin(), answered.end(), i);
+      // What meets is answered, the unplaceable element always.
+      if (meets || e == broken) {
+        EXPECT_TRUE(found) << i;
+      }
+      if (probe.exact && e != broken) {
+        EXPECT_EQ(found, meets) << i;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,18 @@
 // The drawing window on a headless screen: what it is made of, its title,
 // toggling, tiling and numbering of a document's windows, activation across
 // documents, the minimum size, the view's fixed extent and first display.
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <string>
+
+#include "document/element_list.h"
+#include "document/file_handler.h"
+#include "platform/win32/windows_api.h"
+#include "shell/window_procedures.h"
+#include "shell/window_utilities.h"
 #include "platform/framework/control.h"
 #include "views/view_3d_stand_in.h"
 #include "views/work_scroller.h"
@@ -350,6 +360,126 @@ TEST_F(DrawingWindowTest, ScrollBarsAreSixteenAndTwelvePixelsThick) {
     horizontal->Close();
   }
   window->Free();
+}
+
+
+TEST_F(DrawingWindowTest, RevertClosesTheWindowsAndBuildsTheModeWindowAgain) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) /
+                          ("revert_windows_" + std::to_string(::getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  TMainDocument& d = NewDocument();
+  TTool* lines = d.toolHandler->ToolOfKind(5);
+  ASSERT_NE(lines, nullptr);
+  for (int i = 0; i < 4; ++i) {
+    tb::Handle e = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+    lines->InitElementStyle(e);
+    ElementHeader(e)->pointCount = 2;
+    ElementVertex(e, 1)->first = i;
+    ElementVertex(e, 2)->first = i;
+    ElementVertex(e, 2)->second = 10;
+    d.Space(1)->AddElement(e, false, false, false);
+  }
+  d.GetFile()->Specify(folder / "plan.OBX");
+  d.SaveDrawingFile(kSaveCommand);
+  OpenDrawing(d);
+  d.ToggleDocumentWindow(1);
+  Settle();
+  ASSERT_EQ(d.GetWindowCount(), 2);
+  const TLayerHandler* oldSpace = d.currentSpace;
+  d.Space(1)->list2D->ObjectListDisposeAll();
+  d.SetChangeCount(1);
+
+  d.Revert();
+  Settle();
+  // Only the window of the document's mode comes back, open and tied to
+  // the spaces that were read.
+  EXPECT_EQ(d.GetWindowCount(), 1);
+  auto* window = dynamic_cast<TAppWindow*>(d.drawingWindows[0]);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(d.drawingWindows[1], nullptr);
+  EXPECT_EQ(d.currentDrawingWindow, window);
+  EXPECT_TRUE(window->IsShown());
+  EXPECT_NE(d.currentSpace, oldSpace);
+  EXPECT_EQ(d.toolHandler->layerHandler, d.currentSpace);
+  EXPECT_EQ(d.layout->view, window->workView);
+  EXPECT_EQ(d.Space(1)->list2D->ElementCount(), 4);
+  EXPECT_EQ(window->GetTitle(), DocumentWindowTitle(d));
+  fs::remove_all(folder);
+}
+
+
+TEST_F(DrawingWindowTest, TheFirstPlacedWindowGivesTheFrameInsetsThatTilingStartsFrom) {
+  EXPECT_EQ(GlobalFrameInsets(), (std::array<std::int32_t, 4>{}));
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  w.IsOnScreen(true);
+  const int top = w.topInset, left = w.leftInset;
+  const int bottom = w.verticalFrame - top, right = w.horizontalFrame - left;
+  ASSERT_GT(top + left + bottom + right, 0);
+  EXPECT_EQ(GlobalFrameInsets(), (std::array<std::int32_t, 4>{top, left, bottom, right}));
+  // Tiling for the window itself measures no other window: the global
+  // insets alone keep its frame inside the area.
+  const fw::VRect area = w.ComputeStandardFrame();
+  d.TileDocumentWindows(1);
+  EXPECT_EQ(w.GetFrame(),
+            (fw::VRect{area.top + top, area.left + left, area.bottom - bottom, area.right - right}));
+}
+
+TEST_F(DrawingWindowTest, ReconstrainingGivesDrawingWindowsTheirSizeLimits) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  tb::WindowPtr wm = w.GetWMgrWindow();
+  ASSERT_NE(wm, nullptr);
+  tb::SetWindowSizeLimits(wm, 1, 1, 0, 0);
+  ReconstrainDrawingWindows();
+  const fw::VRect standard = w.ComputeStandardFrame();
+  EXPECT_EQ(wm->minWidth, w.MinimumSize().h);
+  EXPECT_EQ(wm->minHeight, w.MinimumSize().v);
+  EXPECT_EQ(wm->maxHeight, standard.bottom - standard.top);
+}
+
+namespace {
+w32::LRESULT PlainProc(w32::HWND h, w32::UINT m, w32::WPARAM wp, w32::LPARAM lp) {
+  return w32::DefWindowProcA(h, m, wp, lp);
+}
+}  // namespace
+
+TEST_F(DrawingWindowTest, ANativeDrawingWindowGoesIntoTheMDIClientAndKeepsClearOfTheBars) {
+  w32::WNDCLASSA wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.lpszClassName = "OrbidraftViewsTestWindow";
+  w32::RegisterClassA(&wc);  // kept from an earlier run of the test in this process
+  w32::HWND frame = w32::CreateWindowExA(0, wc.lpszClassName, "Frame", 0x06CF0000, 0, 0, 1024,
+                                         768, nullptr, nullptr, nullptr, nullptr);
+  w32::CLIENTCREATESTRUCT ccs{nullptr, 0};
+  w32::HWND client = w32::CreateWindowExA(0, "mdiclient", "", w32::WS_CHILD | w32::WS_VISIBLE, 0,
+                                          0, 0, 0, frame, nullptr, nullptr, &ccs);
+  ASSERT_NE(client, nullptr);
+  const w32::HWND savedClient = gClientWindow;
+  gClientWindow = client;
+  tb::ScopeExit restore([&] {
+    gClientWindow = savedClient;
+    w32::DestroyWindow(frame);
+  });
+
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  w32::HWND native = w32::AttachNativeWindow(w.GetWMgrWindow(), wc.lpszClassName, nullptr);
+  ASSERT_NE(native, nullptr);
+  GetDrawingWindowHooks()->ReparentToMDIClient(w);
+  EXPECT_EQ(w32::GetParent(native), client);
+
+  // The maximise query: narrowed vertically to the drawing window's
+  // standard frame; other windows are not the drawing windows' to answer.
+  const fw::VRect standard = w.ComputeStandardFrame();
+  tb::Rect asked{-500, -40, 5000, 3000};
+  EXPECT_TRUE(WindowKeepsClearOfBars(native, &asked));
+  EXPECT_EQ(asked, (tb::Rect{std::int16_t(standard.top), -40, std::int16_t(standard.bottom),
+                              3000}));
+  tb::Rect other{0, 0, 10, 10};
+  EXPECT_FALSE(WindowKeepsClearOfBars(frame, &other));
 }
 
 }  // namespace
