@@ -1,8 +1,8 @@
 #include "core/menu_item_text.h"
 
 // The text of a menu item without its metacharacters: the character after
-// '^', '!', '<' and '/' goes with it; '(', ';' and the mnemonic marker '&'
-// are dropped ("&&" stands for one '&').
+// '^', '!', '<' and '/' goes with it; '(', ';', the function-key mark '@'
+// and the mnemonic marker '&' are dropped ("&&" stands for one '&').
 std::string WithoutMenuMetaCharacters(std::string_view text) {
   // The shortcut part after a tab is not part of the name.
   text = text.substr(0, text.find('\t'));
@@ -18,7 +18,7 @@ std::string WithoutMenuMetaCharacters(std::string_view text) {
       ++i;
       continue;
     }
-    if (c == '(' || c == ';' || c == '&') continue;
+    if (c == '(' || c == ';' || c == '&' || c == '@') continue;
     out += c;
   }
   return out;
