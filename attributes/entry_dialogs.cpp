@@ -11,7 +11,6 @@
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/template_reader.h"
-#include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 
 namespace {
@@ -29,14 +28,7 @@ EntryDialogHook& DialogHook() {
 // The dialog window of a template; raises when the template gives none.
 class DialogWindow {
  public:
-  explicit DialogWindow(std::int16_t viewId) {
-    fw::TView* root = fw::CreateViewsFromTemplate(viewId, nullptr);
-    window_ = dynamic_cast<fw::TWindow*>(root);
-    if (!window_) {
-      if (root) root->Free();
-      tb::Failure(fw::kTemplateBadFieldErr, 0);
-    }
-  }
+  explicit DialogWindow(std::int16_t viewId) { window_ = fw::MakeDialogWindow(viewId); }
   ~DialogWindow() { window_->CloseAndRelease(); }
   DialogWindow(const DialogWindow&) = delete;
   DialogWindow& operator=(const DialogWindow&) = delete;

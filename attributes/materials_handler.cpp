@@ -16,7 +16,6 @@
 #include "platform/framework/control.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/grid.h"
-#include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_recording.h"
@@ -462,12 +461,8 @@ void TMaterialsHandler::MaterialsAddFromLibrary(const AttributeDocument* doc) {
   if (listed.empty()) return;
   const std::vector<std::string> names(listed.begin(), listed.end());
 
-  fw::TView* root = fw::CreateViewsFromTemplate(kMaterialsDialogView, nullptr);
-  auto* window = dynamic_cast<fw::TWindow*>(root);
-  if (!window) {
-    if (root) root->Free();
-    return;
-  }
+  fw::TWindow* window = fw::NewWindowFromTemplate(kMaterialsDialogView);
+  if (!window) return;
   auto* list = dynamic_cast<fw::TTextListView*>(window->FindSubviewById(fw::MakeID("TeLi")));
   if (list) list->SetItems(names);
   std::vector<std::string> chosen;

@@ -13,7 +13,6 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/failure_handling.h"
 #include "platform/framework/template_reader.h"
-#include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 #include "platform/host/host.h"
 #include "platform/quickdraw/ports.h"
@@ -144,12 +143,8 @@ std::int32_t TAlertText::NeededHeight() {
 }
 
 fw::TWindow* MakeAlertWindow(const AlertRequest& request) {
-  fw::TView* root = fw::CreateViewsFromTemplate(kAlertViewId, nullptr);
-  auto* window = dynamic_cast<fw::TWindow*>(root);
-  if (!window) {
-    if (root) root->Free();
-    return nullptr;
-  }
+  fw::TWindow* window = fw::NewWindowFromTemplate(kAlertViewId);
+  if (!window) return nullptr;
   ScopeExitRelease release{window};
   auto* text = dynamic_cast<TAlertText*>(window->FindSubviewById(kMessageTextId));
   fw::TButton* buttons[3] = {};

@@ -6,8 +6,8 @@
 #include "document/element_list.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/template_reader.h"
-#include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 
 ORB_FW_DEFINE_CLASS(TLayerPasswordView, TDialogView)
@@ -20,26 +20,6 @@ constexpr fw::IDType kPasswordItem = fw::MakeID("TEdi");
 constexpr fw::IDType kNumberItem = fw::MakeID("LNum");
 // Alert 162/19: the password is not correct.
 constexpr std::int16_t kWrongPasswordAlert = 19;
-
-// Closes the dialog window and gives the target back when the scope ends.
-struct DialogScope {
-  fw::TWindow* window;
-  fw::TEventHandler* target;
-  ~DialogScope() {
-    if (window) window->CloseAndRelease();
-    fw::SetCurrentTarget(target);
-  }
-};
-
-fw::TWindow* MakeDialog(std::int16_t templateId) {
-  fw::TView* root = fw::CreateViewsFromTemplate(templateId, nullptr);
-  auto* window = dynamic_cast<fw::TWindow*>(root);
-  if (!window) {
-    if (root) root->Free();
-    tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(templateId));
-  }
-  return window;
-}
 
 }  // namespace
 
@@ -72,7 +52,7 @@ void TLayerPasswordView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventH
 
 bool TLayerG::ConfirmUseOfLockedLayer(std::int16_t layer) {
   if (!ValidLayer(layer) || !LayerHasPassword(layer) || !LayerIsLocked(layer)) return true;
-  DialogScope scope{MakeDialog(kLayerPasswordViewId), fw::GetCurrentTarget()};
+  fw::DialogScope scope{fw::MakeDialogWindow(kLayerPasswordViewId), fw::GetCurrentTarget()};
   fw::TWindow* window = scope.window;
   auto* view = dynamic_cast<TLayerPasswordView*>(window->FindSubviewById(kViewId));
   auto* name = dynamic_cast<fw::TStaticText*>(window->FindSubviewById(kNameItem));
@@ -88,7 +68,7 @@ bool TLayerG::ConfirmUseOfLockedLayer(std::int16_t layer) {
 }
 
 std::int16_t TLayerG::RunLayerNumberDialog() {
-  DialogScope scope{MakeDialog(kLayerNumberViewId), fw::GetCurrentTarget()};
+  fw::DialogScope scope{fw::MakeDialogWindow(kLayerNumberViewId), fw::GetCurrentTarget()};
   fw::TWindow* window = scope.window;
   auto* number = dynamic_cast<fw::TNumberText*>(window->FindSubviewById(kNumberItem));
   if (!number) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 1009");

@@ -5,9 +5,9 @@
 
 #include "platform/failures/failures.h"
 #include "platform/framework/control.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/grid.h"
 #include "platform/framework/template_reader.h"
-#include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 
 ORB_FW_DEFINE_CLASS(TLibraryDialogView, TDialogView)
@@ -17,15 +17,6 @@ namespace {
 constexpr fw::IDType kViewId = fw::MakeID("VW01");
 constexpr fw::IDType kListItem = fw::MakeID("TeLi");
 constexpr fw::IDType kAddItem = fw::MakeID("add ");
-
-struct DialogScope {
-  fw::TWindow* window;
-  fw::TEventHandler* target;
-  ~DialogScope() {
-    if (window) window->CloseAndRelease();
-    fw::SetCurrentTarget(target);
-  }
-};
 
 }  // namespace
 
@@ -61,12 +52,11 @@ void TLibraryDialogView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventH
 }
 
 fw::TWindow* MakeLibraryDialog(LibraryDialogState& state) {
-  fw::TView* root = fw::CreateViewsFromTemplate(kLibraryDialogView, nullptr);
-  auto* window = dynamic_cast<fw::TWindow*>(root);
+  fw::TWindow* window = fw::NewWindowFromTemplate(kLibraryDialogView);
   auto* view =
       window ? dynamic_cast<TLibraryDialogView*>(window->FindSubviewById(kViewId)) : nullptr;
   if (!view) {
-    if (root) root->Free();
+    if (window) window->Free();
     tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2851");
   }
   view->state = &state;
@@ -77,7 +67,7 @@ fw::TWindow* MakeLibraryDialog(LibraryDialogState& state) {
 }
 
 bool RunLibraryDialog(LibraryDialogState& state) {
-  DialogScope scope{nullptr, fw::GetCurrentTarget()};
+  fw::DialogScope scope{nullptr, fw::GetCurrentTarget()};
   scope.window = MakeLibraryDialog(state);
   return fw::PoseModally(scope.window) == fw::kOkItem;
 }

@@ -13,7 +13,6 @@
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/template_reader.h"
-#include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 #include "tools/transform_tools.h"
 
@@ -30,26 +29,6 @@ constexpr fw::IDType kIncludeItem = fw::MakeID("Incl");
 constexpr fw::IDType kUnitPopup = fw::MakeID("UsCM");
 constexpr fw::IDType kEditIds[3] = {fw::MakeID("ETDv"), fw::MakeID("ETDh"), fw::MakeID("ETDw")};
 constexpr fw::IDType kStaticIds[3] = {fw::MakeID("STDv"), fw::MakeID("STDh"), fw::MakeID("STDw")};
-
-// Closes the dialog window and gives the target back when the scope ends.
-struct DialogScope {
-  fw::TWindow* window;
-  fw::TEventHandler* target;
-  ~DialogScope() {
-    if (window) window->CloseAndRelease();
-    fw::SetCurrentTarget(target);
-  }
-};
-
-fw::TWindow* MakeDialog(std::int16_t templateId) {
-  fw::TView* root = fw::CreateViewsFromTemplate(templateId, nullptr);
-  auto* window = dynamic_cast<fw::TWindow*>(root);
-  if (!window) {
-    if (root) root->Free();
-    tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(templateId));
-  }
-  return window;
-}
 
 template <class T>
 T& Item(fw::TWindow& window, const char (&id)[5], std::int16_t templateId) {
@@ -92,7 +71,7 @@ bool ParseDialogNumber(const std::string& text, double& value) {
 }
 
 bool RunAngleDialog(double& angle) {
-  DialogScope scope{MakeDialog(kAngleView), fw::GetCurrentTarget()};
+  fw::DialogScope scope{fw::MakeDialogWindow(kAngleView), fw::GetCurrentTarget()};
   fw::TWindow& window = *scope.window;
   auto& field = Item<fw::TEditText>(window, "TEdi", kAngleView);
   field.SetText(FormatDialogNumber(angle), false);
@@ -106,7 +85,7 @@ bool RunAngleDialog(double& angle) {
 }
 
 bool RunPercentagesDialog(double& horizontal, double& vertical) {
-  DialogScope scope{MakeDialog(kPercentagesView), fw::GetCurrentTarget()};
+  fw::DialogScope scope{fw::MakeDialogWindow(kPercentagesView), fw::GetCurrentTarget()};
   fw::TWindow& window = *scope.window;
   auto& h = Item<fw::TEditText>(window, "PorH", kPercentagesView);
   auto& v = Item<fw::TEditText>(window, "PorV", kPercentagesView);
@@ -123,7 +102,7 @@ bool RunPercentagesDialog(double& horizontal, double& vertical) {
 
 bool RunRotatedCopiesDialog(TProcesCopyTransfN& tool, double& angle, std::int16_t& count,
                             double& zStep) {
-  DialogScope scope{MakeDialog(kRotatedCopiesView), fw::GetCurrentTarget()};
+  fw::DialogScope scope{fw::MakeDialogWindow(kRotatedCopiesView), fw::GetCurrentTarget()};
   fw::TWindow& window = *scope.window;
   auto& angleField = Item<fw::TEditText>(window, "Angu", kRotatedCopiesView);
   auto& number = Item<fw::TNumberText>(window, "Nume", kRotatedCopiesView);
@@ -180,7 +159,7 @@ void TProcesCopyNWidow::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHa
 }
 
 bool RunCopiesDialog(TProcesCopyN& tool) {
-  DialogScope scope{MakeDialog(kCopiesView), fw::GetCurrentTarget()};
+  fw::DialogScope scope{fw::MakeDialogWindow(kCopiesView), fw::GetCurrentTarget()};
   auto* window = dynamic_cast<TProcesCopyNWidow*>(scope.window);
   if (!window) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2007");
   auto& count = Item<fw::TNumberText>(*window, "NCop", kCopiesView);

@@ -5,6 +5,7 @@
 #include "platform/framework/control_look.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/template_reader.h"
+#include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 #include "platform/host/keys.h"
 #include "platform/quickdraw/sound.h"
@@ -240,6 +241,24 @@ IDType PoseModally(TWindow* window) {
   if (tb::EventAvail(tb::mDownMask | tb::mUpMask, &pending))
     tb::GetNextEvent(tb::mDownMask | tb::mUpMask, &pending);
   return behavior->GetDismisser();
+}
+
+TWindow* NewWindowFromTemplate(tb::ResID id) {
+  TView* root = CreateViewsFromTemplate(id, nullptr);
+  auto* window = dynamic_cast<TWindow*>(root);
+  if (!window && root) root->Free();
+  return window;
+}
+
+TWindow* MakeDialogWindow(tb::ResID id) {
+  TWindow* window = NewWindowFromTemplate(id);
+  if (!window) tb::Failure(kTemplateBadFieldErr, 0, "dialog " + std::to_string(id));
+  return window;
+}
+
+DialogScope::~DialogScope() {
+  if (window) window->CloseAndRelease();
+  SetCurrentTarget(target);
 }
 
 }  // namespace fw

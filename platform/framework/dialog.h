@@ -7,6 +7,7 @@
 
 #include "platform/framework/behavior.h"
 #include "platform/framework/view.h"
+#include "platform/resources/res_types.h"
 
 namespace fw {
 
@@ -91,5 +92,20 @@ void CollectEditTexts(TView* root, std::vector<TEditText*>* out);
 // A window without a dialog behaviour raises -20008 "TDialogBehavior".
 // After the loop one pending mouse event is discarded.
 IDType PoseModally(TWindow* window);
+
+// The window a 'View' template builds. When the template's root is not a
+// window, whatever was built is freed and the answer is null.
+TWindow* NewWindowFromTemplate(tb::ResID id);
+// The same for a dialog that cannot do without its window: a template whose
+// root is not a window raises kTemplateBadFieldErr naming the dialog.
+TWindow* MakeDialogWindow(tb::ResID id);
+
+// Closes and releases a dialog's window, and gives the target back, when
+// the scope ends.
+struct DialogScope {
+  TWindow* window;
+  TEventHandler* target;
+  ~DialogScope();
+};
 
 }  // namespace fw
