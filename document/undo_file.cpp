@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include "document/undo_file.h"
 
 #include <sys/stat.h>
@@ -37,10 +38,17 @@ tb::OSErr MakeSpec(std::int16_t volume, std::int32_t folder, std::string_view na
 // tick get different names.
 std::uint32_t gNamesMade = 0;
 
+// Programs running side by side start their numbers apart, so that one does
+// not take the name another has just given up.
+std::uint32_t RunSeed() {
+  static const std::uint32_t seed = static_cast<std::uint32_t>(getpid()) * 7919u;
+  return seed;
+}
+
 // Tries names until one can be created: a name already taken (by another
 // document or another run) takes the next number.
 void CreateUniqueFile(std::int16_t volume, std::int32_t folder, tb::FSSpec& spec) {
-  std::uint32_t number = tb::TickCount() + (++gNamesMade);
+  std::uint32_t number = RunSeed() + tb::TickCount() + (++gNamesMade);
   for (int attempt = 0;; ++attempt, ++number) {
     const std::string name = kUnDoFilePrefix + std::to_string(number);
     tb::FailOSErr(MakeSpec(volume, folder, name, &spec));

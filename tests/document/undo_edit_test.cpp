@@ -340,7 +340,11 @@ TEST_F(UndoEditTest, TheUndoFileIsOwnerOnlyAndGoneAfterClose) {
   TMainDocument& other = NewDocument();
   EXPECT_NE(other.undo->FilePath(), path);
   d->Free();
-  EXPECT_FALSE(std::filesystem::exists(path));
+  // Another program running at the same time may since have made a file of
+  // the same name; this document's own file must be gone.
+  struct stat after {};
+  if (stat(path.c_str(), &after) == 0)
+    EXPECT_FALSE(after.st_ino == st.st_ino && after.st_dev == st.st_dev);
 }
 
 }  // namespace
