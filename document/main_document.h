@@ -221,6 +221,14 @@ class TMainDocument : public TEditionDocument {
   // Save (30), save as (32) and save as template (33) run through the
   // drawing's own save command.
   void RunMenuCommand(fw::CommandNumber command) override;
+  // The switch over the document's command numbers (command_dispatch.cpp);
+  // false when no case, range or tool takes the number.
+  bool DoDocumentCommand(std::int16_t command);
+  // Enables, checks and retitles the menus from the document's state
+  // (menu_enabling.cpp).
+  void PrepareMenus() override;
+  // The drawing and snap keys (drawing_keys.cpp).
+  void RespondToKeyDown(const tb::EventRecord& event) override;
 
   // ---- Fields -----------------------------------------------------------------
   void* auxiliaryView = nullptr;  // not owned
