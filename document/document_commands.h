@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/real_rects.h"
+#include "platform/memory/memory.h"
 
 namespace fw {
 class TEventHandler;
@@ -16,6 +17,7 @@ class TEventHandler;
 class TMainDocument;
 class TLayOut;
 class TVrelCommand;
+struct PickRecord;
 
 // ---- Dispatch (command_dispatch.cpp) ----------------------------------------
 // The second stage of the document switch: may rewrite the command number
@@ -78,4 +80,13 @@ void SetMenuCommandCheck(std::int16_t command, bool flag);
 
 // ---- Keys (drawing_keys.cpp) ------------------------------------------------
 bool HandleDrawingKey(TMainDocument& document, std::int16_t virtualKey);
+// The snap keys' operations, also run by the work view's snap menu: the
+// element's vertices become snap points; its hit part starts or meets the
+// pending construction; a line through the last point parallel or
+// perpendicular to it; a tangent from the last point to a circle.
+void SnapKeyShowElement(TMainDocument& document, tb::Handle element);
+void SnapKeyIntersection(TMainDocument& document, tb::Handle element, const PickRecord& pick);
+void SnapKeyParallel(TMainDocument& document, tb::Handle element, const PickRecord& pick);
+void SnapKeyPerpendicular(TMainDocument& document, tb::Handle element, const PickRecord& pick);
+void SnapKeyTangent(TMainDocument& document, tb::Handle element, const PickRecord& pick);
 

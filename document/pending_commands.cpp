@@ -8,7 +8,6 @@ bool TMainDocument::DoDocumentCommand(std::int16_t) { return false; }
 void FinishDocumentCommand(TMainDocument&, std::int16_t&, bool&) {}
 void PrepareCommandTarget(TMainDocument&, std::int16_t) {}
 void AttributeMenuCommand(std::int16_t) {}
-void PostAuxiliarCommand(TMainDocument&, std::int16_t) {}
 void PostVrelCommandTo(TVrelCommand*, TMainDocument&, std::int16_t) {}
 
 // -- handlers --
@@ -47,9 +46,3 @@ void TMainDocument::PrepareMenus() { TEditionDocument::PrepareMenus(); }
 void UpdateDocumentBarControls(TMainDocument&) {}
 void RebuildUniverseMenu(TMainDocument&) {}
 void SetMenuCommandCheck(std::int16_t, bool) {}
-
-// -- keys --
-void TMainDocument::RespondToKeyDown(const tb::EventRecord& event) {
-  TEditionDocument::RespondToKeyDown(event);
-}
-bool HandleDrawingKey(TMainDocument&, std::int16_t) { return false; }

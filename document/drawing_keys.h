@@ -1,0 +1,153 @@
+// The drawing and snap keys of a drawing document: Enter, Backspace, Tab and
+// Escape, the arrow keys that move the selection by grid steps (or turn the
+// 3D view), and the letter keys that snap the next point of the current
+// tool to an element under the cursor (intersection, parallel,
+// perpendicular, tangent, centre, its vertices).
+//
+// What the keys need of the layers above the document (the work view's text
+// editors, the tool framework's choosing and finishing of tools, the
+// modifier state of the last mouse-down, the preferences' arrow steps) comes
+// through DrawingKeyHooks, which the drawing views install at start-up.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/layout.h"
+#include "document/pick_record.h"
+#include "platform/memory/memory.h"
+
+class TMainDocument;
+class TTool;
+class TToolHandler;
+
+// The toolbox virtual key codes the drawing keys are told apart by.
+inline constexpr std::int16_t kKeyD = 2;
+inline constexpr std::int16_t kKeyX = 7;
+inline constexpr std::int16_t kKeyC = 8;
+inline constexpr std::int16_t kKeyT = 17;
+inline constexpr std::int16_t kKeyI = 34;
+inline constexpr std::int16_t kKeyP = 35;
+inline constexpr std::int16_t kKeyReturn = 36;
+inline constexpr std::int16_t kKeyN = 45;
+inline constexpr std::int16_t kKeySpace = 49;
+inline constexpr std::int16_t kKeyLeft = 123;
+inline constexpr std::int16_t kKeyRight = 124;
+inline constexpr std::int16_t kKeyDown = 125;
+inline constexpr std::int16_t kKeyUp = 126;
+
+// The characters of the command keys.
+inline constexpr std::uint8_t kEnterChar = 3;
+inline constexpr std::uint8_t kBackspaceChar = 8;
+inline constexpr std::uint8_t kTabChar = 9;
+inline constexpr std::uint8_t kEscapeChar = 27;
+inline constexpr std::uint8_t kDeleteChar = 127;
+
+// The commands the keys run.
+inline constexpr std::int16_t kClearCommand = 106;
+inline constexpr std::int16_t kDeselectAllCommand = 111;
+inline constexpr std::int16_t kFinishToolCommand = 749;
+inline constexpr std::int16_t kSelectionTool = 2000;
+inline constexpr std::int16_t kParallelDistanceTool = 930;
+inline constexpr std::int16_t kTangentConstraintTool = -753;
+inline constexpr std::int16_t kPerpendicularConstraintTool = -790;
+inline constexpr std::int16_t kCircleTangentToTwoCirclesTool = -791;
+
+// The snap-kind bits of a pick (PickRecord::hitGeometry) and the primitive
+// kinds of its hit part (PickRecord::hitFlag: 1 a segment A-B, 2 a curve of
+// the ellipse form with centre A, 3 a curve of the quadratic form).
+inline constexpr std::int32_t kSnapIntersection = 1;
+inline constexpr std::int32_t kSnapParallel = 2;
+inline constexpr std::int32_t kSnapPerpendicular = 4;
+inline constexpr std::int32_t kSnapTangent = 8;
+inline constexpr std::int32_t kPrimitiveSegment = 1;
+inline constexpr std::int32_t kPrimitiveEllipse = 2;
+inline constexpr std::int32_t kPrimitiveQuadratic = 3;
+
+// The pick's snap-kind bits, primitive kind and three points A, B, C.
+inline std::int32_t PickSnapKinds(const PickRecord& pick) { return pick.hitGeometry; }
+inline std::int32_t PickPrimitive(const PickRecord& pick) { return pick.hitFlag; }
+inline RealPair PickPointA(const PickRecord& pick) { return {pick.geometry[0], pick.geometry[1]}; }
+inline RealPair PickPointB(const PickRecord& pick) { return {pick.geometry[2], pick.geometry[3]}; }
+inline RealPair PickPointC(const PickRecord& pick) { return {pick.geometry[4], pick.geometry[5]}; }
+
+// Which snaps apply to the elements under the cursor and the current tool
+// (the six that the keys read).
+struct SnapFlags {
+  bool intersection = false;
+  bool parallel = false;
+  bool perpendicular = false;
+  bool tangent = false;
+  bool centre = false;
+  bool secondIntersection = false;
+};
+
+// Stand-in until the snap classification exists: the flags come from the
+// snap-kind bits of the picks; the centre applies to curves of the ellipse
+// form; the second-element intersection needs a second element that admits
+// an intersection as the first does.
+SnapFlags ClassifySnapTargets(tb::Handle first, const PickRecord& firstPick, tb::Handle second,
+                              const PickRecord& secondPick, const TToolHandler* tools);
+
+// What the keys ask of the drawing views and the tool framework. Every
+// operation has a harmless default, so that a document without views (the
+// tests', a document being read) takes its keys without effect there.
+class DrawingKeyHooks {
+ public:
+  virtual ~DrawingKeyHooks() = default;
+  // The document's current work view ends in-place text editing (an open
+  // editor is committed).
+  virtual void EndTextEditing(TMainDocument&) {}
+  // Whether one of the current work view's in-place text editors is open.
+  virtual bool TextEditorOpen(TMainDocument&) { return false; }
+  // TToolHandler::SelectToolById: true when a tool of the command was found
+  // and selected.
+  virtual bool SelectTool(TToolHandler&, std::int16_t /*command*/, std::int16_t /*mode*/) {
+    return false;
+  }
+  // Finishes the current tool's pending action as if it were completed.
+  virtual void FinishTool(TToolHandler&) {}
+  // Acts on a tool's finish code.
+  virtual void DispatchClickResult(TToolHandler&, std::int16_t /*code*/) {}
+  // The Shift and Option (Alt) state of the last mouse-down in a work view.
+  virtual bool ShiftDown() { return false; }
+  virtual bool OptionDown() { return false; }
+  // The preferences' arrow-key steps.
+  virtual std::int16_t ShiftArrowStep() { return 10; }
+  virtual std::int16_t OptionArrowStep() { return 50; }
+  // Whether the current tool palette shows the command as its current item.
+  virtual bool ToolPaletteShowsCurrent(std::int16_t /*command*/) { return false; }
+  // Whether the point lies inside the element's clipping polygon.
+  virtual bool PointInElementPolygon(tb::Handle, const RealPair&) { return true; }
+  // Whether the tool draws circles by points.
+  virtual bool IsCircleByPoints(const TTool&) { return false; }
+};
+
+// Installs the hooks (null: the defaults); answers the previous ones.
+DrawingKeyHooks* SetDrawingKeyHooks(DrawingKeyHooks* hooks);
+DrawingKeyHooks& CurrentDrawingKeyHooks();
+
+// ---- Stand-ins for the construction tools ------------------------------------------------
+// Until the tangent, perpendicular and parallel-distance construction tools
+// exist, what the keys hand them is recorded here, in order.
+struct ConstructionToolCall {
+  enum Kind : std::int16_t {
+    kReferenceLine = 1,    // the parallel-distance tool's reference line (p, q)
+    kTangentSolve = 2,     // TangentCircleSolve (caseNumber, element)
+    kPerpendicularSetup,   // PerpendicularSetup (element, previous tool)
+    kTangentSetup,         // TangentSetup (element)
+    kTangentToolClick,     // the two-circle tool takes the element
+  };
+  Kind kind = kReferenceLine;
+  std::int16_t caseNumber = 0;
+  std::uint32_t element = 0;
+  RealPair p;
+  RealPair q;
+  const TTool* tool = nullptr;
+  const TTool* previous = nullptr;
+};
+std::vector<ConstructionToolCall>& ConstructionToolCalls();
+
+// Stand-in until the circle snaps exist: the centre of a curve of the
+// ellipse form becomes a marked reference point; anything else beeps.
+void SnapKeyCentre(TMainDocument& document, tb::Handle element, const PickRecord& pick);
