@@ -22,8 +22,8 @@ class TMainDocument;
 inline constexpr std::uint16_t kTabKeyCode = 48;
 
 // The document's drawing-key handler (snap keys, Tab, arrows): answers true
-// when it took the key. Stand-in until the document's key handling exists:
-// none is installed and no key is taken.
+// when it took the key. The views unit installs the document's
+// HandleDrawingKey; without it no key is taken.
 using DrawingKeyHandler = bool (*)(TMainDocument& document, const tb::EventRecord& event);
 DrawingKeyHandler SetDrawingKeyHandler(DrawingKeyHandler handler);
 

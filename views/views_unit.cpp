@@ -6,6 +6,8 @@
 #include "core/layout.h"
 #include "document/document_windows.h"
 #include "document/draw_lists.h"
+#include "document/document_commands.h"
+#include "document/drawing_keys.h"
 #include "document/layer_handler.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
@@ -20,6 +22,7 @@
 #include "shell/startup_units.h"
 #include "views/app_window.h"
 #include "views/trackers.h"
+#include "views/view_globals.h"
 #include "views/view_3d_stand_in.h"
 #include "views/work_scroller.h"
 #include "views/work_view.h"
@@ -175,6 +178,46 @@ bool ViewInActiveWindow(TLayOutView* view, TLayerHandler& store) {
 const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow};
 const DrawingViewQueries* gPreviousQueries = nullptr;
 
+// What the document's drawing keys ask of the views and the tool framework.
+TWorkView* CurrentWorkView(TMainDocument& document) {
+  return document.layout ? dynamic_cast<TWorkView*>(document.layout->view) : nullptr;
+}
+
+class ViewsDrawingKeyHooks : public DrawingKeyHooks {
+ public:
+  void EndTextEditing(TMainDocument& document) override {
+    if (TWorkView* work = CurrentWorkView(document)) work->CommitTextEditors();
+  }
+  bool TextEditorOpen(TMainDocument& document) override {
+    TWorkView* work = CurrentWorkView(document);
+    return work && work->TextEditorOpen();
+  }
+  bool SelectTool(TToolHandler& tools, std::int16_t command, std::int16_t mode) override {
+    return tools.SelectToolById(command, mode);
+  }
+  void FinishTool(TToolHandler& tools) override { FinishCurrentTool(tools); }
+  void DispatchClickResult(TToolHandler& tools, std::int16_t code) override {
+    tools.DispatchClickResult(code);
+  }
+  // The copies of the modifiers that the work view took from its last
+  // mouse event.
+  bool ShiftDown() override { return ShiftKeyDown(); }
+  bool OptionDown() override { return OptionKeyDown(); }
+  std::int16_t ShiftArrowStep() override { return gPreferences.shiftArrowStep; }
+  std::int16_t OptionArrowStep() override { return gPreferences.optionArrowStep; }
+};
+
+ViewsDrawingKeyHooks gKeyHooks;
+DrawingKeyHooks* gPreviousKeyHooks = nullptr;
+DrawingKeyHandler gPreviousKeyHandler = nullptr;
+
+// A key typed while a drag tracks goes to the document's drawing keys by
+// its virtual key code.
+bool DrawingKeyWhileTracking(TMainDocument& document, const tb::EventRecord& event) {
+  return HandleDrawingKey(document,
+                          static_cast<std::int16_t>((event.message & tb::keyCodeMask) >> 8));
+}
+
 }  // namespace
 
 void InitViewsUnit() {
@@ -194,6 +237,8 @@ void InitViewsUnit() {
   (void)TMyStdPrintHandler::ClassRecord();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
+  gPreviousKeyHooks = SetDrawingKeyHooks(&gKeyHooks);
+  gPreviousKeyHandler = SetDrawingKeyHandler(DrawingKeyWhileTracking);
 }
 
 void ReleaseViewsUnit() {
@@ -201,6 +246,10 @@ void ReleaseViewsUnit() {
   gPreviousHooks = nullptr;
   SetDrawingViewQueries(gPreviousQueries);
   gPreviousQueries = nullptr;
+  if (&CurrentDrawingKeyHooks() == &gKeyHooks) SetDrawingKeyHooks(gPreviousKeyHooks);
+  gPreviousKeyHooks = nullptr;
+  SetDrawingKeyHandler(gPreviousKeyHandler);
+  gPreviousKeyHandler = nullptr;
   GlobalFrameInsets() = {};
   SetCurrentActiveView(nullptr);
   CurrentDrawingModeGlobal() = 0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/progress.h"
+#include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -40,17 +41,6 @@ ClickState& Clicks() {
   static ClickState state;
   return state;
 }
-
-// A document command posted to run after the present event.
-class TAuxiliarCommand : public fw::TCommand {
-  ORB_FW_DECLARE_CLASS(TAuxiliarCommand)
- public:
-  void PerformAction() override {
-    if (auto* handler = dynamic_cast<fw::TEventHandler*>(GetContext()))
-      handler->RunMenuCommand(GetCommandNumber());
-  }
-};
-ORB_FW_DEFINE_CLASS(TAuxiliarCommand, TCommand)
 
 void PostOrPerform(TMainDocument* document, fw::TCommand* command) {
   if (fw::TApplication* app = fw::GetApplication()) {
@@ -343,10 +333,8 @@ void TWorkView::AfterMode(bool keepZoom) {
     command = kZoomToScaleCommand;
   }
   if (command == 0) return;
-  TMainDocument* d = Document();
-  auto* aux = new TAuxiliarCommand();
-  aux->Configure(command, d, false, false, nullptr);
-  PostOrPerform(d, aux);
+  // The zoom runs after the present event, through the document.
+  if (TMainDocument* d = Document()) PostAuxiliarCommand(*d, static_cast<std::int16_t>(command));
 }
 
 // ---- Text editors ------------------------------------------------------------------------
