@@ -1,0 +1,88 @@
+// Keys typed in a drawing window travel the target chain from the work view
+// through the window to the document's drawing keys; command-key presses
+// stay with the application's shortcuts.
+#include "document/element_record.h"
+#include "platform/host/keys.h"
+#include "views_test_support.h"
+
+namespace views_test {
+namespace {
+
+class DrawingKeysInWindowTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    doc_ = &NewDocument();
+    window_ = &OpenDrawing(*doc_);
+    tool_ = &InstallTool(*doc_);
+    view_ = window_->workView;
+    ResetClickCount();
+  }
+  void Click(int dv, int dh) {
+    const fw::VPoint m = VisibleMiddle(*view_);
+    const fw::VPoint g = Global(*view_, fw::VPoint{m.v + dv, m.h + dh});
+    host_->AdvanceTicks(120);  // never a double click
+    host_->MouseDown(g.h, g.v);
+    host_->MouseUp(g.h, g.v);
+    Settle();
+  }
+  // Types the key as the program's event loop takes it: key events go
+  // through the application to the current target; the posted commands
+  // run after.
+  void TypeKey(std::uint16_t keyCode, std::uint16_t modifiers = 0) {
+    host_->Key(keyCode, modifiers);
+    tb::EventRecord ev;
+    while (tb::GetNextEvent(tb::everyEvent, &ev)) {
+      if (ev.what == tb::keyDown || ev.what == tb::autoKey) app_.DispatchEvent(ev);
+    }
+    while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+  }
+  // A selected two-point element of the line kind in the current space.
+  tb::Handle AddSelectedLine() {
+    TTool& kind = *doc_->toolHandler->ToolOfKind(5);
+    tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+    kind.InitElementStyle(h);
+    ElementHeader(h)->pointCount = 2;
+    ElementVertex(h, 2)->first = 1.0;
+    ElementVertex(h, 2)->second = 2.0;
+    doc_->currentSpace->AddElement(h, true, false, false);
+    return h;
+  }
+
+  TMainDocument* doc_ = nullptr;
+  TAppWindow* window_ = nullptr;
+  TLoggingTool* tool_ = nullptr;
+  TWorkView* view_ = nullptr;
+};
+
+TEST_F(DrawingKeysInWindowTest, TabReachesTheDocumentButNotWithTheCommandKey) {
+  ASSERT_EQ(fw::GetCurrentTarget(), view_);
+  struct Case {
+    std::uint16_t modifiers;
+    int finishes;
+  };
+  for (const Case c : {Case{0, 1}, Case{host::kModCommand, 0}}) {
+    tool_->ResetClicks();
+    tool_->finishes = 0;
+    doc_->toolHandler->SelectToolById(kTestToolCommand, 1);
+    Click(0, 0);
+    Click(30, 40);
+    ASSERT_EQ(tool_->clickedCount, 2);
+    TypeKey(host::kVK_Tab, c.modifiers);
+    EXPECT_EQ(tool_->finishes, c.finishes) << c.modifiers;
+  }
+}
+
+TEST_F(DrawingKeysInWindowTest, AnArrowKeyMovesTheSelectionByOneGridStep) {
+  const tb::Handle line = AddSelectedLine();
+  TLayOut& layout = *doc_->layout;
+  const std::int16_t preset = layout.gridPreset;
+  const double spacing = layout.gridSpacing[preset - 1][1];
+  ASSERT_GT(spacing, 0);
+  TypeKey(host::kVK_RightArrow);
+  EXPECT_DOUBLE_EQ(ElementVertex(line, 1)->second, spacing * layout.secondAxisSign);
+  EXPECT_DOUBLE_EQ(ElementVertex(line, 2)->second, 2.0 + spacing * layout.secondAxisSign);
+}
+
+}  // namespace
+}  // namespace views_test
