@@ -1,0 +1,608 @@
+// The drawing document's keys: Enter, Backspace, Tab and Escape; the arrow
+// keys moving the selection by grid steps with undo; the snap keys (Space,
+// 'P', 'N', 'T'); and the auxiliary command that runs a command after the
+// key event.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/layout.h"
+#include "document/auxiliar_command.h"
+#include "document/document_commands.h"
+#include "document/drawing_keys.h"
+#include "document/element_edits.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document_test_support.h"
+#include "geometry/intersection_snap.h"
+#include "platform/framework/application.h"
+#include "platform/quickdraw/sound.h"
+
+namespace {
+
+using doc_test::DocumentTest;
+using doc_test::MakeLine;
+
+// A drawing document that records the commands it is asked to run.
+class RecordingDocument : public TMainDocument {
+ public:
+  void RunMenuCommand(fw::CommandNumber command) override { commands.push_back(command); }
+  std::vector<fw::CommandNumber> commands;
+};
+
+// What the views and the tool framework would do for the keys, recorded.
+class RecordingKeyHooks : public DrawingKeyHooks {
+ public:
+  void EndTextEditing(TMainDocument&) override {
+    ++endedEditing;
+    editorOpen = false;
+  }
+  bool TextEditorOpen(TMainDocument&) override { return editorOpen; }
+  bool SelectTool(TToolHandler& tools, std::int16_t command, std::int16_t mode) override {
+    selected.emplace_back(command, mode);
+    TTool* tool = tools.FindToolById(command);
+    if (!tool) return false;
+    tools.current = tool->kind;
+    return true;
+  }
+  void FinishTool(TToolHandler&) override { ++finished; }
+  void DispatchClickResult(TToolHandler&, std::int16_t code) override {
+    dispatched.push_back(code);
+  }
+  bool ShiftDown() override { return shift; }
+  bool OptionDown() override { return option; }
+
+  int endedEditing = 0;
+  bool editorOpen = false;
+  std::vector<std::pair<std::int16_t, std::int16_t>> selected;
+  int finished = 0;
+  std::vector<std::int16_t> dispatched;
+  bool shift = false;
+  bool option = false;
+};
+
+class SelectionKindTool : public TTool {
+ public:
+  bool IsSelectionTool() const override { return true; }
+};
+
+// A circle of the given radii around its centre: its two vertices are the
+// corners of its bounds; a pick near the curve answers a curve of the
+// ellipse form with every snap kind.
+class CircleKindTool : public TTool {
+ public:
+  void GetTwoPoints(tb::Handle element, double a[2], double b[2]) const override {
+    const ElementRecord* e = ElementHeader(element);
+    a[0] = (e->maxV - e->minV) / 2;
+    a[1] = (e->maxH - e->minH) / 2;
+    b[0] = b[1] = 0;
+  }
+  bool HitTest(tb::Handle element, PickRecord& record) override {
+    const ElementRecord* e = ElementHeader(element);
+    const double c[2] = {(e->minV + e->maxV) / 2, (e->minH + e->maxH) / 2};
+    const double r = (e->maxV - e->minV) / 2;
+    const double d = std::hypot(record.pickPoint[0] - c[0], record.pickPoint[1] - c[1]);
+    if (std::abs(d - r) > record.pickDistance) return false;
+    record.hitFlag = kPrimitiveEllipse;
+    record.hitGeometry = kSnapIntersection | kSnapPerpendicular | kSnapTangent;
+    record.geometry[0] = c[0];
+    record.geometry[1] = c[1];
+    record.geometry[2] = c[0] + r;
+    record.geometry[3] = c[1];
+    record.geometry[4] = c[0];
+    record.geometry[5] = c[1] + (e->maxH - e->minH) / 2;
+    return true;
+  }
+};
+
+tb::EventRecord KeyEvent(std::uint8_t character, std::int16_t virtualKey) {
+  tb::EventRecord event;
+  event.what = tb::keyDown;
+  event.message = character | (static_cast<std::uint32_t>(virtualKey) << 8);
+  return event;
+}
+
+// An element of the kind with the given vertices (first, second).
+tb::Handle MakePolyline(TTool& tool, const std::vector<RealPair>& points) {
+  tb::Handle h = tb::NewHandleClear(kElementRecordSize +
+                                    std::int32_t(points.size()) * kElementVertexSize);
+  tool.InitElementStyle(h);
+  ElementHeader(h)->pointCount = static_cast<std::int16_t>(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    ElementVertex(h, std::int16_t(i + 1))->first = points[i].first;
+    ElementVertex(h, std::int16_t(i + 1))->second = points[i].second;
+  }
+  return h;
+}
+
+// Gives the tool clicked points (the tracking point after them).
+void SetClickedPoints(TTool& tool, const std::vector<RealPair>& points, RealPair tracking = {}) {
+  tb::DisposeHandle(tool.pointBuffer);
+  tool.pointBuffer =
+      tb::NewHandleClear(std::int32_t(points.size() + 2) * std::int32_t(sizeof(ToolPoint)));
+  ToolPoint* p = tool.Points();
+  for (std::size_t i = 0; i < points.size(); ++i) p[i] = {points[i].first, points[i].second};
+  p[points.size()] = {tracking.first, tracking.second};
+  tool.clickedCount = static_cast<std::int16_t>(points.size());
+}
+
+void ExpectNear(const RealPair& actual, const RealPair& expected) {
+  EXPECT_NEAR(actual.first, expected.first, 1e-12);
+  EXPECT_NEAR(actual.second, expected.second, 1e-12);
+}
+
+class DrawingKeysTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    previousHooks_ = SetDrawingKeyHooks(&hooks_);
+    doc_ = new RecordingDocument();
+    documents_.push_back(doc_);
+    doc_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    space_ = doc_->currentSpace;
+    tools_ = doc_->toolHandler;
+    layout_ = doc_->layout;
+    doc_->documentViews[0] = &view_;
+    tb::ResetBeepCount();
+    ConstructionToolCalls().clear();
+    // The cursor, and the world point under it.
+    tools_->lastMousePoint = tb::Point{100, 120};
+    cursor_ = layout_->LayOutScreenToWorldPoint(tools_->lastMousePoint);
+  }
+  void TearDown() override {
+    for (TMainDocument* d : documents_) d->documentViews[0] = nullptr;
+    ConstructionToolCalls().clear();
+    SetDrawingKeyHooks(previousHooks_);
+    DocumentTest::TearDown();
+  }
+
+  // Adds a tool of the command and makes it current.
+  template <class Tool = TTool>
+  Tool& AddCurrentTool(std::int16_t command) {
+    auto* tool = new Tool();
+    tools_->AddTool(tool, command);
+    tools_->SetLayerHandler(space_);
+    tools_->current = tool->kind;
+    return *tool;
+  }
+  tb::Handle AddLineThroughCursor(bool selected = false) {
+    tb::Handle h = MakeLine(doc_test::Tool2D(*doc_), cursor_.first - 1, cursor_.second - 2,
+                            cursor_.first + 1, cursor_.second + 2);
+    space_->AddElement(h, selected, false, false);
+    return h;
+  }
+  // The one element of the current 2D list (edits with undo replace the
+  // record of an element they change).
+  Point2DRecord Vertex(std::int16_t i) {
+    TLayerG& list = *space_->list2D;
+    tb::Handle found;
+    for (std::int32_t k = 0; k < list.ElementCount(); ++k)
+      if (list.ElementAt(k)) found = list.ElementAt(k);
+    EXPECT_TRUE(found);
+    return found ? *ElementVertex(found, i) : Point2DRecord{};
+  }
+  void Press(std::uint8_t character, std::int16_t virtualKey) {
+    doc_->RespondToKeyDown(KeyEvent(character, virtualKey));
+  }
+
+  RecordingKeyHooks hooks_;
+  DrawingKeyHooks* previousHooks_ = nullptr;
+  DrawingViewStandIn view_;
+  RecordingDocument* doc_ = nullptr;
+  TLayerHandler* space_ = nullptr;
+  TToolHandler* tools_ = nullptr;
+  TLayOut* layout_ = nullptr;
+  RealPair cursor_;
+};
+
+// ---- Command keys -------------------------------------------------------------------------
+
+TEST_F(DrawingKeysTest, CommandKeysRunClearFinishAndEndTextEditing) {
+  struct Case {
+    const char* name;
+    std::uint8_t character;
+    bool viewActive;
+    std::vector<fw::CommandNumber> commands;
+    int endedEditing;
+    int finished;
+  };
+  const Case cases[] = {
+      {"Backspace", kBackspaceChar, true, {kClearCommand}, 0, 0},
+      {"Delete", kDeleteChar, true, {kClearCommand}, 0, 0},
+      {"Enter", kEnterChar, true, {}, 1, 0},
+      {"Enter without a view", kEnterChar, false, {}, 0, 0},
+      {"Tab", kTabChar, true, {}, 1, 1},
+      {"Tab without a view", kTabChar, false, {}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc_->commands.clear();
+    hooks_.endedEditing = hooks_.finished = 0;
+    view_.active = c.viewActive;
+    Press(c.character, 0);
+    EXPECT_EQ(doc_->commands, c.commands);
+    EXPECT_EQ(hooks_.endedEditing, c.endedEditing);
+    EXPECT_EQ(hooks_.finished, c.finished);
+  }
+  // Nothing of this marks the drawing changed.
+  EXPECT_EQ(doc_->GetChangeCount(), 0);
+}
+
+TEST_F(DrawingKeysTest, TabFinishesTheToolAfterTheKeyEvent) {
+  fw::TApplication app;
+  Press(kTabChar, 48);
+  EXPECT_EQ(hooks_.finished, 0);
+  ASSERT_EQ(app.QueuedCommandCount(), 1u);
+  app.PerformQueuedCommands();
+  EXPECT_EQ(hooks_.finished, 1);
+  EXPECT_TRUE(doc_->commands.empty());
+}
+
+TEST_F(DrawingKeysTest, EscapeUndoesAnOpenTextEditOrDeselectsOrPicksTheSelectionTool) {
+  AddLineThroughCursor(true);
+  struct Case {
+    const char* name;
+    bool editorOpen;
+    bool selectionTool;
+    std::int16_t mode;
+    std::vector<fw::CommandNumber> atOnce;
+    std::vector<fw::CommandNumber> afterEvent;
+    bool undone;
+    int paletteRefreshes;
+  };
+  const Case cases[] = {
+      {"text editor open", true, true, 1, {}, {}, true, 0},
+      {"selection tool", false, true, 1, {}, {kDeselectAllCommand}, false, 0},
+      {"selection tool in the 3D view", false, true, 3, {kSelectionTool}, {}, false, 1},
+      {"another tool", false, false, 1, {kSelectionTool}, {}, false, 1},
+  };
+  TTool& selection = AddCurrentTool<SelectionKindTool>(kSelectionTool);
+  TTool& other = AddCurrentTool(3999);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::TApplication app;
+    // An edit to take back: the selected line moved by (5, 5).
+    TransformRecord move;
+    TransformRecordInit(move);
+    move.code = 1;
+    move.v = move.h = 5;
+    space_->ForEachSelectedWithUndo(move, false);
+    const double movedFirst = Vertex(1).first;
+    doc_->commands.clear();
+    doc_->displayState.documentMode = c.mode;
+    hooks_.editorOpen = c.editorOpen;
+    hooks_.endedEditing = 0;
+    tools_->current = c.selectionTool ? selection.kind : other.kind;
+    const std::int32_t palettes = DocumentRefreshMarks().palettes;
+
+    Press(kEscapeChar, 53);
+    EXPECT_EQ(doc_->commands, c.atOnce);
+    EXPECT_EQ(hooks_.endedEditing, c.editorOpen ? 1 : 0);
+    EXPECT_EQ(Vertex(1).first, c.undone ? movedFirst - 5 : movedFirst);
+    EXPECT_EQ(DocumentRefreshMarks().palettes - palettes, c.paletteRefreshes);
+    // What is posted runs after the key event.
+    doc_->commands.clear();
+    app.PerformQueuedCommands();
+    EXPECT_EQ(doc_->commands, c.afterEvent);
+  }
+}
+
+// ---- Arrow keys ---------------------------------------------------------------------------
+
+TEST_F(DrawingKeysTest, ArrowsMoveTheSelectionByGridStepsWithTheAxisSignsAndUndo) {
+  layout_->gridPreset = 2;
+  layout_->gridSpacing[1][0] = 2.0;  // along the first
+  layout_->gridSpacing[1][1] = 3.0;  // along the second
+  space_->AddElement(MakeLine(doc_test::Tool2D(*doc_), 1, 1, 4, 5), true, false, false);
+  struct Case {
+    std::int16_t key;
+    bool shift;
+    bool option;
+    std::int16_t firstSign;
+    std::int16_t secondSign;
+    double first;  // the displacement
+    double second;
+  };
+  const Case cases[] = {
+      {kKeyLeft, false, false, -1, 1, 0, -3},
+      {kKeyRight, false, false, -1, 1, 0, 3},
+      {kKeyDown, false, false, -1, 1, -2, 0},
+      {kKeyUp, false, false, -1, 1, 2, 0},
+      {kKeyRight, true, false, 1, 1, 0, 30},     // Shift: 10 steps
+      {kKeyDown, false, true, 1, 1, 100, 0},     // Option: 50 steps
+      {kKeyLeft, true, true, 1, -1, 0, 150},     // both: Option wins
+      {kKeyUp, true, true, -1, -1, 100, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << " shift " << c.shift << " option "
+                                    << c.option);
+    hooks_.shift = c.shift;
+    hooks_.option = c.option;
+    layout_->firstAxisSign = c.firstSign;
+    layout_->secondAxisSign = c.secondSign;
+    Press(0, c.key);
+    EXPECT_DOUBLE_EQ(Vertex(1).first, 1 + c.first);
+    EXPECT_DOUBLE_EQ(Vertex(1).second, 1 + c.second);
+    EXPECT_DOUBLE_EQ(Vertex(2).first, 4 + c.first);
+    EXPECT_DOUBLE_EQ(Vertex(2).second, 5 + c.second);
+    space_->Undo();
+    EXPECT_DOUBLE_EQ(Vertex(1).first, 1);
+    EXPECT_DOUBLE_EQ(Vertex(1).second, 1);
+  }
+  EXPECT_EQ(tb::BeepCount(), 0);
+}
+
+TEST_F(DrawingKeysTest, ArrowsNeedASelectionAndAnActiveView) {
+  layout_->gridSpacing[layout_->gridPreset - 1][1] = 3.0;
+  const tb::Handle line = MakeLine(doc_test::Tool2D(*doc_), 1, 1, 4, 5);
+  space_->AddElement(line, false, false, false);
+  Press(0, kKeyRight);
+  EXPECT_DOUBLE_EQ(Vertex(1).second, 1);
+  doc_test::Tool2D(*doc_).SetSelected(line, 1);
+  view_.active = false;
+  Press(0, kKeyRight);
+  EXPECT_DOUBLE_EQ(Vertex(1).second, 1);
+  view_.active = true;
+  Press(0, kKeyRight);
+  EXPECT_DOUBLE_EQ(Vertex(1).second, 4);
+}
+
+// ---- Snap keys ----------------------------------------------------------------------------
+
+TEST_F(DrawingKeysTest, ParallelPicksTheParallelDistanceToolOrAddsAConstructionLine) {
+  AddLineThroughCursor();
+  const RealPair a{cursor_.first - 1, cursor_.second - 2};
+  const RealPair b{cursor_.first + 1, cursor_.second + 2};
+  TTool& parallel = *new TTool();
+  tools_->AddTool(&parallel, kParallelDistanceTool);
+  struct Case {
+    const char* name;
+    std::vector<RealPair> clicked;
+    bool picksTool;
+  };
+  const RealPair last{7, 9};
+  const Case cases[] = {
+      {"no tool in progress", {}, true},
+      {"a tool in progress", {{1, 1}, last}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hooks_.selected.clear();
+    ConstructionToolCalls().clear();
+    layout_->LayOutClearState();
+    TTool& drawing = AddCurrentTool(3999);
+    SetClickedPoints(drawing, c.clicked);
+    Press('p', kKeyP);
+    // The line runs through P parallel to the hit segment.
+    const RealPair p = c.clicked.empty() ? a : last;
+    const RealPair q{p.first + a.first - b.first, p.second + a.second - b.second};
+    if (c.picksTool) {
+      ASSERT_EQ(hooks_.selected.size(), 1u);
+      EXPECT_EQ(hooks_.selected[0], std::make_pair(kParallelDistanceTool, std::int16_t(1)));
+      EXPECT_EQ(tools_->CurrentTool(), &parallel);
+      ASSERT_EQ(ConstructionToolCalls().size(), 1u);
+      EXPECT_EQ(ConstructionToolCalls()[0].kind, ConstructionToolCall::kReferenceLine);
+      EXPECT_EQ(ConstructionToolCalls()[0].p, p);
+      ExpectNear(ConstructionToolCalls()[0].q, q);
+      EXPECT_EQ(layout_->snapState, kSnapNone);
+    } else {
+      EXPECT_TRUE(hooks_.selected.empty());
+      EXPECT_EQ(layout_->snapState, kSnapLine);
+      EXPECT_EQ(layout_->constraintPoints[0], p);
+      ExpectNear(layout_->constraintPoints[1], q);
+    }
+  }
+  EXPECT_EQ(tb::BeepCount(), 0);
+}
+
+TEST_F(DrawingKeysTest, SnapKeysBeepWithNothingUnderTheCursor) {
+  for (const std::int16_t key : {kKeySpace, kKeyI, kKeyP, kKeyN, kKeyT, kKeyC, kKeyX}) {
+    tb::ResetBeepCount();
+    Press(0, key);
+    EXPECT_EQ(tb::BeepCount(), 1) << key;
+  }
+  EXPECT_EQ(layout_->snapState, kSnapNone);
+  EXPECT_EQ(layout_->referenceCount, 0);
+}
+
+TEST_F(DrawingKeysTest, PerpendicularFromAPointOnTheLineTurnsTheSegment) {
+  AddLineThroughCursor();
+  const RealPair a{cursor_.first - 1, cursor_.second - 2};
+  TTool& drawing = AddCurrentTool(3999);
+  // The last point lies on the segment's line: the perpendicular through it.
+  SetClickedPoints(drawing, {a});
+  Press('n', kKeyN);
+  EXPECT_EQ(layout_->snapState, kSnapLine);
+  EXPECT_EQ(layout_->constraintPoints[0], a);
+  ExpectNear(layout_->constraintPoints[1], {a.first + 4, a.second - 2});
+}
+
+class TangentKeyTest : public DrawingKeysTest {
+ protected:
+  void SetUp() override {
+    DrawingKeysTest::SetUp();
+    circleKind_ = new CircleKindTool();
+    tools_->AddTool(circleKind_, -1);
+    tools_->SetLayerHandler(space_);
+  }
+  // A circle (or ellipse with radii r1 along the first, r2 along the
+  // second) around c, with a pick at the cursor point on its curve.
+  tb::Handle AddCircle(const RealPair& c, double r1, double r2, PickRecord& pick) {
+    tb::Handle h =
+        MakeLine(*circleKind_, c.first - r1, c.second - r2, c.first + r1, c.second + r2);
+    space_->AddElement(h, false, false, false);
+    ClearPickRecord(pick);
+    pick.pickPoint[0] = c.first;
+    pick.pickPoint[1] = c.second + r2;
+    pick.pickDistance = 10;
+    EXPECT_TRUE(circleKind_->HitTest(h, pick));
+    return h;
+  }
+  CircleKindTool* circleKind_ = nullptr;
+};
+
+TEST_F(TangentKeyTest, TangentFromTheLastPoint) {
+  const double r = 2.0;
+  const RealPair c{10, 20};
+  struct Case {
+    const char* name;
+    RealPair last;
+    double r2;
+    bool beeps;
+    RealPair touch;
+  };
+  const double h = r * std::sqrt(3.0) / 2;
+  const Case cases[] = {
+      {"outside: the touch point nearer the cursor", {c.first + 2 * r, c.second}, r, false,
+       {c.first + r / 2, c.second + h}},
+      {"on the circle", {c.first + r, c.second}, r, true, {}},
+      {"inside", {c.first + r / 2, c.second}, r, true, {}},
+      {"an ellipse", {c.first + 3 * r, c.second}, 2 * r, true, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    tb::ResetBeepCount();
+    layout_->LayOutClearState();
+    layout_->LayOutClearReferencePoints();
+    PickRecord pick;
+    const tb::Handle circle = AddCircle(c, r, k.r2, pick);
+    TTool& drawing = AddCurrentTool(3999);
+    SetClickedPoints(drawing, {k.last});
+    SnapKeyTangent(*doc_, circle, pick);
+    if (k.beeps) {
+      EXPECT_EQ(tb::BeepCount(), 1);
+      EXPECT_EQ(layout_->snapState, kSnapNone);
+      EXPECT_EQ(layout_->referenceCount, 0);
+      continue;
+    }
+    EXPECT_EQ(tb::BeepCount(), 0);
+    EXPECT_EQ(layout_->snapState, kSnapLine);
+    EXPECT_EQ(layout_->constraintPoints[0], k.last);
+    EXPECT_NEAR(layout_->constraintPoints[1].first, k.touch.first, 1e-12);
+    EXPECT_NEAR(layout_->constraintPoints[1].second, k.touch.second, 1e-12);
+    ASSERT_EQ(layout_->referenceCount, 1);
+    EXPECT_NEAR(layout_->ReferencePointAt(0).second, k.touch.second, 1e-12);
+  }
+}
+
+TEST_F(TangentKeyTest, TheKeyOverACircleFromAPointOnItBeeps) {
+  const double r = 3.0;
+  const RealPair c{cursor_.first, cursor_.second - r};  // the cursor on its top
+  PickRecord unused;
+  AddCircle(c, r, r, unused);
+  TTool& drawing = AddCurrentTool(3999);
+  SetClickedPoints(drawing, {{c.first + r, c.second}});
+  Press('t', kKeyT);
+  EXPECT_EQ(tb::BeepCount(), 1);
+  EXPECT_EQ(layout_->snapState, kSnapNone);
+  // From outside the same key adds the tangent.
+  SetClickedPoints(drawing, {{c.first + 2 * r, c.second}});
+  Press('t', kKeyT);
+  EXPECT_EQ(tb::BeepCount(), 1);
+  EXPECT_EQ(layout_->snapState, kSnapLine);
+}
+
+TEST_F(DrawingKeysTest, SpaceRecordsTheVerticesOnceEach) {
+  const RealPair v1{cursor_.first - 1, cursor_.second - 1};
+  const RealPair v2{cursor_.first + 1, cursor_.second + 1};
+  const RealPair v3{cursor_.first + 1, cursor_.second + 5};
+  // The polyline passes through the cursor and comes back to its start.
+  const tb::Handle polyline = MakePolyline(doc_test::Tool2D(*doc_), {v1, v2, v3, v1, v2});
+  space_->AddElement(polyline, false, false, false);
+  Press(' ', kKeySpace);
+  ASSERT_EQ(layout_->referenceCount, 3);
+  EXPECT_EQ(layout_->ReferencePointAt(0), v1);
+  EXPECT_EQ(layout_->ReferencePointAt(1), v2);
+  EXPECT_EQ(layout_->ReferencePointAt(2), v3);
+  // A second time adds nothing.
+  Press(' ', kKeySpace);
+  EXPECT_EQ(layout_->referenceCount, 3);
+  EXPECT_EQ(tb::BeepCount(), 0);
+}
+
+TEST_F(DrawingKeysTest, SpaceStopsAtTheReferencePointCapacity) {
+  const tb::Handle polyline =
+      MakePolyline(doc_test::Tool2D(*doc_), {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}});
+  space_->AddElement(polyline, false, false, false);
+  for (std::int32_t i = 0; i < kReferencePointCapacity - 2; ++i)
+    layout_->LayOutAddReferencePoint({1000.0 + i, 0}, false);
+  SnapKeyShowElement(*doc_, polyline);
+  EXPECT_EQ(layout_->referenceCount, kReferencePointCapacity);
+  EXPECT_EQ(layout_->ReferencePointAt(kReferencePointCapacity - 1), (RealPair{1, 0}));
+  // No element: a beep and nothing recorded.
+  SnapKeyShowElement(*doc_, tb::kNoHandle);
+  EXPECT_EQ(tb::BeepCount(), 1);
+}
+
+TEST_F(DrawingKeysTest, OtherKeysPassOnAndReturnFinishesWithItsPoints) {
+  EXPECT_FALSE(HandleDrawingKey(*doc_, 0));  // 'A'
+  TTool& drawing = AddCurrentTool(3999);
+  drawing.minimumPoints = 2;
+  drawing.completionCode = 4;
+  SetClickedPoints(drawing, {{0, 0}});
+  EXPECT_TRUE(HandleDrawingKey(*doc_, kKeyReturn));
+  EXPECT_TRUE(hooks_.dispatched.empty());
+  SetClickedPoints(drawing, {{0, 0}, {1, 1}});
+  EXPECT_TRUE(HandleDrawingKey(*doc_, kKeyReturn));
+  EXPECT_EQ(hooks_.dispatched, std::vector<std::int16_t>{4});
+}
+
+TEST_F(DrawingKeysTest, DirectionKeyMakesAConstructionLineToTheTrackingPoint) {
+  TTool& drawing = AddCurrentTool(3999);
+  Press('d', kKeyD);
+  EXPECT_EQ(layout_->snapState, kSnapNone);
+  SetClickedPoints(drawing, {{1, 2}}, {4, 6});
+  Press('d', kKeyD);
+  EXPECT_EQ(layout_->snapState, kSnapLine);
+  EXPECT_EQ(layout_->constraintPoints[0], (RealPair{1, 2}));
+  EXPECT_EQ(layout_->constraintPoints[1], (RealPair{4, 6}));
+}
+
+// ---- The auxiliary command ----------------------------------------------------------------
+
+TEST_F(DrawingKeysTest, AuxiliaryCommandFinishesOrRunsWithoutChangingTheDocument) {
+  struct Case {
+    std::int16_t command;
+    int finished;
+    std::vector<fw::CommandNumber> commands;
+  };
+  const Case cases[] = {
+      {kFinishToolCommand, 1, {}},
+      {kDeselectAllCommand, 0, {kDeselectAllCommand}},
+      {kClearCommand, 0, {kClearCommand}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    fw::TApplication app;
+    hooks_.finished = 0;
+    doc_->commands.clear();
+    PostAuxiliarCommand(*doc_, c.command);
+    EXPECT_EQ(hooks_.finished, 0);
+    EXPECT_TRUE(doc_->commands.empty());
+    ASSERT_EQ(app.QueuedCommandCount(), 1u);
+    app.PerformQueuedCommands();
+    EXPECT_EQ(hooks_.finished, c.finished);
+    EXPECT_EQ(doc_->commands, c.commands);
+    EXPECT_EQ(doc_->GetChangeCount(), 0);
+    EXPECT_EQ(doc_->GetLastCommand(), nullptr);
+  }
+}
+
+TEST_F(DrawingKeysTest, AuxiliaryCommandIsRegisteredAndNeverUndoable) {
+  std::unique_ptr<fw::TObject, void (*)(fw::TObject*)> made(
+      fw::NewObjectByClassName("TAuxiliarCommand"), [](fw::TObject* o) { o->Free(); });
+  auto* command = dynamic_cast<TAuxiliarCommand*>(made.get());
+  ASSERT_NE(command, nullptr);
+  command->Configure(std::int16_t{110}, doc_);
+  EXPECT_EQ(command->GetCommandNumber(), 110);
+  EXPECT_EQ(command->GetContext(), doc_);
+  EXPECT_FALSE(command->CanUndo());
+  EXPECT_FALSE(command->CausesChange());
+}
+
+}  // namespace
