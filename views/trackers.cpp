@@ -5,10 +5,13 @@
 #include <cstdlib>
 
 #include "core/layout.h"
+#include "document/document_commands.h"
+#include "document/drawing_keys.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "geometry/intersection_snap.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
 #include "platform/framework/scroller.h"
@@ -257,10 +260,37 @@ void TSnapMenuDragger::Apply(std::int16_t item) {
     case 11:
       if (tool) TrackClick(true, *handler, *tool);
       break;
+    case 8:
+      // The line from the tool's last point to the snapped click point.
+      if (tool && tool->clickedCount > 0 && tool->Points() && handler->layout) {
+        ToolPoint last;
+        tool->GetReferencePoint(last, 0);
+        PickLineForIntersection(*handler->layout, tb::kNoHandle, {last.v, last.h},
+                                handler->layout->LayOutScreenToWorldSnapped(clickPoint), 0);
+      }
+      break;
     default:
-      // The snap keys of the document (show, intersection, parallel,
-      // perpendicular, tangent, line intersection, centre) come with the
-      // snapping subsystem; until then the choice is only recorded.
+      if (first && document_) ApplySnapKey(item);
+      break;
+  }
+}
+
+void TSnapMenuDragger::ApplySnapKey(std::int16_t item) {
+  TMainDocument& d = *document_;
+  switch (item) {
+    case 3: SnapKeyShowElement(d, first); break;
+    case 4: SnapKeyIntersection(d, first, firstPick); break;
+    case 5: SnapKeyParallel(d, first, firstPick); break;
+    case 6: SnapKeyPerpendicular(d, first, firstPick); break;
+    case 7: SnapKeyTangent(d, first, firstPick); break;
+    case 9: SnapKeyCentre(d, first, firstPick); break;
+    case 10:
+      if (second) {
+        SnapKeyIntersection(d, first, firstPick);
+        SnapKeyIntersection(d, second, secondPick);
+      }
+      break;
+    default:
       break;
   }
 }

@@ -98,6 +98,9 @@ class TSnapMenuDragger : public fw::TTracker {
  private:
   void Begin();
   void Apply(std::int16_t item);
+  // Items 3 to 7, 9 and 10: the document's snap-key operations with the
+  // elements under the press and their picks.
+  void ApplySnapKey(std::int16_t item);
   TMainDocument* document_ = nullptr;
 };
 

@@ -37,17 +37,20 @@ class DrawingKeysInWindowTest : public ViewsTest {
     }
     while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
   }
-  // A selected two-point element of the line kind in the current space.
-  tb::Handle AddSelectedLine() {
+  // A two-point element of the line kind in the current space.
+  tb::Handle AddLine(const RealPair& a, const RealPair& b, bool selected) {
     TTool& kind = *doc_->toolHandler->ToolOfKind(5);
     tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
     kind.InitElementStyle(h);
     ElementHeader(h)->pointCount = 2;
-    ElementVertex(h, 2)->first = 1.0;
-    ElementVertex(h, 2)->second = 2.0;
-    doc_->currentSpace->AddElement(h, true, false, false);
+    ElementVertex(h, 1)->first = a.first;
+    ElementVertex(h, 1)->second = a.second;
+    ElementVertex(h, 2)->first = b.first;
+    ElementVertex(h, 2)->second = b.second;
+    doc_->currentSpace->AddElement(h, selected, false, false);
     return h;
   }
+  tb::Handle AddSelectedLine() { return AddLine({0, 0}, {1.0, 2.0}, true); }
 
   TMainDocument* doc_ = nullptr;
   TAppWindow* window_ = nullptr;
@@ -82,6 +85,25 @@ TEST_F(DrawingKeysInWindowTest, AnArrowKeyMovesTheSelectionByOneGridStep) {
   TypeKey(host::kVK_RightArrow);
   EXPECT_DOUBLE_EQ(ElementVertex(line, 1)->second, spacing * layout.secondAxisSign);
   EXPECT_DOUBLE_EQ(ElementVertex(line, 2)->second, 2.0 + spacing * layout.secondAxisSign);
+}
+
+TEST_F(DrawingKeysInWindowTest, TheSnapMenuShowsTheElementUnderThePress) {
+  // A line through the middle of the view; the menu's item 3 shows it.
+  const fw::VPoint m = VisibleMiddle(*view_);
+  const RealPair w = doc_->layout->LayOutScreenToWorldPoint(TWorkView::ToScreen(m));
+  const RealPair a{w.first - 1, w.second - 1}, b{w.first + 1, w.second + 1};
+  AddLine(a, b, false);
+  tool_->snapMenu = true;
+  TSnapMenuDragger::ChoiceSource() = [](const TSnapMenuDragger&) { return std::int16_t{3}; };
+  const fw::VPoint g = Global(*view_, m);
+  host_->AdvanceTicks(120);
+  host_->MouseDown(g.h, g.v, 0, 1, host::MouseButton::kRight);
+  host_->MouseUp(g.h, g.v, 0, host::MouseButton::kRight);
+  Settle();
+  EXPECT_EQ(SnapActionsApplied(), (SnapActionLog{3}));
+  ASSERT_EQ(doc_->layout->referenceCount, 2);
+  EXPECT_EQ(doc_->layout->ReferencePointAt(0), a);
+  EXPECT_EQ(doc_->layout->ReferencePointAt(1), b);
 }
 
 }  // namespace
