@@ -89,4 +89,3 @@ void SnapKeyIntersection(TMainDocument& document, tb::Handle element, const Pick
 void SnapKeyParallel(TMainDocument& document, tb::Handle element, const PickRecord& pick);
 void SnapKeyPerpendicular(TMainDocument& document, tb::Handle element, const PickRecord& pick);
 void SnapKeyTangent(TMainDocument& document, tb::Handle element, const PickRecord& pick);
-

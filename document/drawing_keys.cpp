@@ -43,7 +43,9 @@ RealPair LastClickedPoint(const TTool& tool) {
   return {p.v, p.h};
 }
 
-RealPair Plus(const RealPair& a, const RealPair& b) { return {a.first + b.first, a.second + b.second}; }
+RealPair Plus(const RealPair& a, const RealPair& b) {
+  return {a.first + b.first, a.second + b.second};
+}
 RealPair Minus(const RealPair& a, const RealPair& b) {
   return {a.first - b.first, a.second - b.second};
 }
@@ -130,10 +132,18 @@ void ArrowKey(TMainDocument& document, std::int16_t key) {
     double first = 0, second = 0;
     layout->links->Display3DViewPoint(first, second);
     switch (key) {
-      case kKeyLeft: first += step; break;
-      case kKeyRight: first -= step; break;
-      case kKeyDown: second -= step; break;
-      default: second += step; break;
+      case kKeyLeft:
+        first += step;
+        break;
+      case kKeyRight:
+        first -= step;
+        break;
+      case kKeyDown:
+        second -= step;
+        break;
+      default:
+        second += step;
+        break;
     }
     layout->links->SetViewPoint(first, second);
     layout->links->Redraw3DView();
@@ -147,10 +157,18 @@ void ArrowKey(TMainDocument& document, std::int16_t key) {
   const double spacingSecond = layout->gridSpacing[preset - 1][1];
   double first = 0, second = 0;
   switch (key) {
-    case kKeyLeft: second = -step * spacingSecond; break;
-    case kKeyRight: second = step * spacingSecond; break;
-    case kKeyDown: first = step * spacingFirst; break;
-    default: first = -step * spacingFirst; break;
+    case kKeyLeft:
+      second = -step * spacingSecond;
+      break;
+    case kKeyRight:
+      second = step * spacingSecond;
+      break;
+    case kKeyDown:
+      first = step * spacingFirst;
+      break;
+    default:
+      first = -step * spacingFirst;
+      break;
   }
   TransformRecord move;
   TransformRecordInit(move);

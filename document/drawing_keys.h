@@ -132,11 +132,11 @@ DrawingKeyHooks& CurrentDrawingKeyHooks();
 // exist, what the keys hand them is recorded here, in order.
 struct ConstructionToolCall {
   enum Kind : std::int16_t {
-    kReferenceLine = 1,    // the parallel-distance tool's reference line (p, q)
-    kTangentSolve = 2,     // TangentCircleSolve (caseNumber, element)
-    kPerpendicularSetup,   // PerpendicularSetup (element, previous tool)
-    kTangentSetup,         // TangentSetup (element)
-    kTangentToolClick,     // the two-circle tool takes the element
+    kReferenceLine = 1,   // the parallel-distance tool's reference line (p, q)
+    kTangentSolve = 2,    // TangentCircleSolve (caseNumber, element)
+    kPerpendicularSetup,  // PerpendicularSetup (element, previous tool)
+    kTangentSetup,        // TangentSetup (element)
+    kTangentToolClick,    // the two-circle tool takes the element
   };
   Kind kind = kReferenceLine;
   std::int16_t caseNumber = 0;

@@ -278,12 +278,24 @@ void TSnapMenuDragger::Apply(std::int16_t item) {
 void TSnapMenuDragger::ApplySnapKey(std::int16_t item) {
   TMainDocument& d = *document_;
   switch (item) {
-    case 3: SnapKeyShowElement(d, first); break;
-    case 4: SnapKeyIntersection(d, first, firstPick); break;
-    case 5: SnapKeyParallel(d, first, firstPick); break;
-    case 6: SnapKeyPerpendicular(d, first, firstPick); break;
-    case 7: SnapKeyTangent(d, first, firstPick); break;
-    case 9: SnapKeyCentre(d, first, firstPick); break;
+    case 3:
+      SnapKeyShowElement(d, first);
+      break;
+    case 4:
+      SnapKeyIntersection(d, first, firstPick);
+      break;
+    case 5:
+      SnapKeyParallel(d, first, firstPick);
+      break;
+    case 6:
+      SnapKeyPerpendicular(d, first, firstPick);
+      break;
+    case 7:
+      SnapKeyTangent(d, first, firstPick);
+      break;
+    case 9:
+      SnapKeyCentre(d, first, firstPick);
+      break;
     case 10:
       if (second) {
         SnapKeyIntersection(d, first, firstPick);

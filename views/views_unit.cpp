@@ -4,12 +4,12 @@
 #include <cstdint>
 
 #include "core/layout.h"
+#include "document/document_commands.h"
 #include "document/document_windows.h"
 #include "document/draw_lists.h"
-#include "document/document_commands.h"
 #include "document/drawing_keys.h"
-#include "document/layer_handler.h"
 #include "document/element_kind.h"
+#include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
@@ -22,8 +22,8 @@
 #include "shell/startup_units.h"
 #include "views/app_window.h"
 #include "views/trackers.h"
-#include "views/view_globals.h"
 #include "views/view_3d_stand_in.h"
+#include "views/view_globals.h"
 #include "views/work_scroller.h"
 #include "views/work_view.h"
 

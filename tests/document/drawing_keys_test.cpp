@@ -109,8 +109,8 @@ tb::EventRecord KeyEvent(std::uint8_t character, std::int16_t virtualKey) {
 
 // An element of the kind with the given vertices (first, second).
 tb::Handle MakePolyline(TTool& tool, const std::vector<RealPair>& points) {
-  tb::Handle h = tb::NewHandleClear(kElementRecordSize +
-                                    std::int32_t(points.size()) * kElementVertexSize);
+  tb::Handle h =
+      tb::NewHandleClear(kElementRecordSize + std::int32_t(points.size()) * kElementVertexSize);
   tool.InitElementStyle(h);
   ElementHeader(h)->pointCount = static_cast<std::int16_t>(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -309,18 +309,16 @@ TEST_F(DrawingKeysTest, ArrowsMoveTheSelectionByGridStepsWithTheAxisSignsAndUndo
     double second;
   };
   const Case cases[] = {
-      {kKeyLeft, false, false, -1, 1, 0, -3},
-      {kKeyRight, false, false, -1, 1, 0, 3},
-      {kKeyDown, false, false, -1, 1, -2, 0},
-      {kKeyUp, false, false, -1, 1, 2, 0},
-      {kKeyRight, true, false, 1, 1, 0, 30},     // Shift: 10 steps
-      {kKeyDown, false, true, 1, 1, 100, 0},     // Option: 50 steps
-      {kKeyLeft, true, true, 1, -1, 0, 150},     // both: Option wins
+      {kKeyLeft, false, false, -1, 1, 0, -3}, {kKeyRight, false, false, -1, 1, 0, 3},
+      {kKeyDown, false, false, -1, 1, -2, 0}, {kKeyUp, false, false, -1, 1, 2, 0},
+      {kKeyRight, true, false, 1, 1, 0, 30},  // Shift: 10 steps
+      {kKeyDown, false, true, 1, 1, 100, 0},  // Option: 50 steps
+      {kKeyLeft, true, true, 1, -1, 0, 150},  // both: Option wins
       {kKeyUp, true, true, -1, -1, 100, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key " << c.key << " shift " << c.shift << " option "
-                                    << c.option);
+    SCOPED_TRACE(testing::Message()
+                 << "key " << c.key << " shift " << c.shift << " option " << c.option);
     hooks_.shift = c.shift;
     hooks_.option = c.option;
     layout_->firstAxisSign = c.firstSign;
@@ -433,8 +431,7 @@ class TangentKeyTest : public DrawingKeysTest {
   // A circle (or ellipse with radii r1 along the first, r2 along the
   // second) around c, with a pick at the cursor point on its curve.
   tb::Handle AddCircle(const RealPair& c, double r1, double r2, PickRecord& pick) {
-    tb::Handle h =
-        MakeLine(*circleKind_, c.first - r1, c.second - r2, c.first + r1, c.second + r2);
+    tb::Handle h = MakeLine(*circleKind_, c.first - r1, c.second - r2, c.first + r1, c.second + r2);
     space_->AddElement(h, false, false, false);
     ClearPickRecord(pick);
     pick.pickPoint[0] = c.first;
@@ -458,7 +455,10 @@ TEST_F(TangentKeyTest, TangentFromTheLastPoint) {
   };
   const double h = r * std::sqrt(3.0) / 2;
   const Case cases[] = {
-      {"outside: the touch point nearer the cursor", {c.first + 2 * r, c.second}, r, false,
+      {"outside: the touch point nearer the cursor",
+       {c.first + 2 * r, c.second},
+       r,
+       false,
        {c.first + r / 2, c.second + h}},
       {"on the circle", {c.first + r, c.second}, r, true, {}},
       {"inside", {c.first + r / 2, c.second}, r, true, {}},
