@@ -606,3 +606,93 @@ TEST_F(DrawingKeysTest, AuxiliaryCommandIsRegisteredAndNeverUndoable) {
 }
 
 }  // namespace
+
+namespace {
+
+class TangentConstraintKindTool : public TTool {
+ public:
+  bool IsTangentConstraint() const override { return true; }
+};
+
+// Without a point in progress 'N' and 'T' hand the element to the
+// perpendicular and tangent constraint tools; while the tangent constraint
+// tool runs, 'N', 'T' and 'P' are its cases 1, 2 and 3.
+TEST_F(TangentKeyTest, ConstraintToolsTakeTheSnapKeys) {
+  const double r = 3.0;
+  PickRecord pick;
+  const tb::Handle circle = AddCircle({cursor_.first, cursor_.second - r}, r, r, pick);
+  TTool& perpendicular = *new TTool();
+  tools_->AddTool(&perpendicular, kPerpendicularConstraintTool);
+  TTool& tangent = *new TangentConstraintKindTool();
+  tools_->AddTool(&tangent, kTangentConstraintTool);
+  TTool& drawing = AddCurrentTool(3999);
+  using Snap = void (*)(TMainDocument&, tb::Handle, const PickRecord&);
+  struct Case {
+    const char* name;
+    Snap snap;
+    TTool* current;
+    std::int16_t selects;  // 0: no tool is chosen
+    ConstructionToolCall::Kind call;
+    std::int16_t caseNumber;
+    TTool* callTool;
+  };
+  const Case cases[] = {
+      {"N hands over", SnapKeyPerpendicular, &drawing, kPerpendicularConstraintTool,
+       ConstructionToolCall::kPerpendicularSetup, 0, &perpendicular},
+      {"T hands over", SnapKeyTangent, &drawing, kTangentConstraintTool,
+       ConstructionToolCall::kTangentSetup, 0, &tangent},
+      {"N in the tangent tool", SnapKeyPerpendicular, &tangent, 0,
+       ConstructionToolCall::kTangentSolve, 1, &tangent},
+      {"T in the tangent tool", SnapKeyTangent, &tangent, 0, ConstructionToolCall::kTangentSolve, 2,
+       &tangent},
+      {"P in the tangent tool", SnapKeyParallel, &tangent, 0, ConstructionToolCall::kTangentSolve,
+       3, &tangent},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    hooks_.selected.clear();
+    ConstructionToolCalls().clear();
+    tools_->current = c.current->kind;
+    c.snap(*doc_, circle, pick);
+    if (c.selects != 0) {
+      EXPECT_EQ(hooks_.selected,
+                (std::vector<std::pair<std::int16_t, std::int16_t>>{{c.selects, 1}}));
+    } else {
+      EXPECT_TRUE(hooks_.selected.empty());
+    }
+    ASSERT_EQ(ConstructionToolCalls().size(), 1u);
+    EXPECT_EQ(ConstructionToolCalls()[0].kind, c.call);
+    EXPECT_EQ(ConstructionToolCalls()[0].caseNumber, c.caseNumber);
+    EXPECT_EQ(ConstructionToolCalls()[0].tool, c.callTool);
+    EXPECT_EQ(ConstructionToolCalls()[0].element, circle.id);
+    if (c.call == ConstructionToolCall::kPerpendicularSetup) {
+      EXPECT_EQ(ConstructionToolCalls()[0].previous, &drawing);
+    }
+  }
+  EXPECT_EQ(tb::BeepCount(), 0);
+  EXPECT_EQ(layout_->snapState, kSnapNone);
+}
+
+// 'X' needs a second element under the first: with one nothing happens;
+// with two crossing lines the first is pending and the second meets it.
+TEST_F(DrawingKeysTest, SecondIntersectionNeedsTwoElements) {
+  const tb::Handle under = AddLineThroughCursor();
+  TTool& drawing = AddCurrentTool(3999);
+  SetClickedPoints(drawing, {{0, 0}});
+  Press('x', kKeyX);
+  EXPECT_EQ(layout_->snapState, kSnapNone);
+  EXPECT_EQ(layout_->constraint, 0);
+  EXPECT_EQ(tb::BeepCount(), 0);
+  // A second line crossing the first at the cursor, drawn on top of it.
+  space_->AddElement(MakeLine(doc_test::Tool2D(*doc_), cursor_.first + 1, cursor_.second - 2,
+                              cursor_.first - 1, cursor_.second + 2),
+                     false, false, false);
+  Press('x', kKeyX);
+  // The top line was pending, the one under it met it, and the crossing
+  // was fed to the tool as a click; the layout is back at rest.
+  EXPECT_EQ(layout_->constraint, std::int32_t(under.id));
+  ExpectNear(layout_->constraintPoints[2], cursor_);
+  EXPECT_EQ(layout_->snapState, kSnapNone);
+}
+
+}  // namespace
