@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/layout.h"
+#include "document/document_commands.h"
 #include "document/document_windows.h"
 #include "document/draw_lists.h"
 #include "document/layer_handler.h"
