@@ -8,6 +8,7 @@
 
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "document/native_file.h"
 #include "modes_test_support.h"
@@ -316,27 +317,34 @@ TEST_F(ModesTest, TheElementListCheckFindsElementsOfTheWrongKind) {
   AddLine(d);
   EXPECT_TRUE(ValidateDocumentElementLists(d));
 
+  // An element is planted in a list of its own kind, then turned into one
+  // of the other kind, as a damaged file leaves it.
   struct Case {
     const char* name;
     TLayerG* (*list)(TMainDocument&);
-    TTool& (*tool)(TMainDocument&);
+    TTool& (*planted)(TMainDocument&);
+    TTool& (*becomes)(TMainDocument&);
   } cases[] = {
-      {"2D line in the 3D list", [](TMainDocument& doc) { return doc.Space(1)->list3D; },
-       doc_test::Tool2D},
+      {"2D element in the 3D list", [](TMainDocument& doc) { return doc.Space(1)->list3D; },
+       doc_test::Tool3D, doc_test::Tool2D},
       {"3D element in space 6's 2D list, checked last",
-       [](TMainDocument& doc) { return doc.Space(6)->list2D; }, doc_test::Tool3D},
+       [](TMainDocument& doc) { return doc.Space(6)->list2D; }, doc_test::Tool2D,
+       doc_test::Tool3D},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    tb::Handle stray = doc_test::MakeLine(c.tool(d), 0, 0, 1, 1);
+    tb::Handle stray = doc_test::MakeLine(c.planted(d), 0, 0, 1, 1);
     TLayerG* list = c.list(d);
     list->ObjectListAppend(stray);
+    std::int32_t index = 0;
+    ASSERT_TRUE(list->ObjectListIndexOf(stray, &index));
+    EXPECT_TRUE(ValidateDocumentElementLists(d)) << "still of the list's kind";
+    ElementHeader(stray)->tool = c.becomes(d).GetObjectId();
     EXPECT_FALSE(ValidateDocumentElementLists(d));
     list->ObjectListCompact();
-    std::int32_t index = 0;
     EXPECT_FALSE(list->ObjectListIndexOf(stray, &index)) << "taken out";
     EXPECT_TRUE(tb::IsValidHandle(stray)) << "not disposed";
-    c.tool(d).DisposeElement(&stray);
+    c.becomes(d).DisposeElement(&stray);
     EXPECT_TRUE(ValidateDocumentElementLists(d));
   }
   EXPECT_EQ(CurrentLines(d), 1);
