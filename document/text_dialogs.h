@@ -31,8 +31,8 @@ struct TextDialogRequest {
 using TextDialogPresenter = std::function<bool(const TextDialogRequest&, std::string& text)>;
 // Lets the user remove names; `names` comes back shortened. Answers false
 // when cancelled.
-using ListPickerPresenter = std::function<bool(const std::string& title,
-                                               std::vector<std::string>& names)>;
+using ListPickerPresenter =
+    std::function<bool(const std::string& title, std::vector<std::string>& names)>;
 TextDialogPresenter SetTextDialogPresenter(TextDialogPresenter presenter);
 ListPickerPresenter SetListPickerPresenter(ListPickerPresenter presenter);
 

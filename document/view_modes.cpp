@@ -151,11 +151,12 @@ void ZoomCommand(TMainDocument& document, std::int16_t command) {
         break;
       }
       case 5: {
-        // The plane origin at the current depth.
+        // The plane origin at the current depth; the view's scroll offsets
+        // are cleared and the view is centred on its extent.
         layout->LayOutCentreOnPlanePoint({0, 0});
-        // Stand-in until the work view's scroll offsets are reachable: the
-        // re-centring below puts the view back on its extent.
         if (work) {
+          work->SetVerticalScroll(0, false);
+          work->SetHorizontalScroll(0, false);
           layout->LayOutZoomToFit(work, true, true, true);
           work->InvalidateVisible();
         }

@@ -136,12 +136,12 @@ class ModesTest : public doc_test::DocumentTest {
       if (!typeName) return false;  // cancelled
       return typeName(r, text);
     });
-    oldPicker_ = SetListPickerPresenter([this](const std::string& title,
-                                               std::vector<std::string>& names) {
-      pickerTitles.push_back(title);
-      if (!pick) return false;  // cancelled
-      return pick(names);
-    });
+    oldPicker_ =
+        SetListPickerPresenter([this](const std::string& title, std::vector<std::string>& names) {
+          pickerTitles.push_back(title);
+          if (!pick) return false;  // cancelled
+          return pick(names);
+        });
     oldPoser_ = SetDialogPoser([this](fw::TWindow& window) -> std::uint32_t {
       if (!pose) return fw::kCancelItem;
       return pose(window);

@@ -94,9 +94,9 @@ TEST_F(SavedViewsTest, OriginNamesAreCheckedAndCut) {
     std::string lastName;  // of the last entry
     std::size_t alerts;
   } cases[] = {
-      {"World origin", 1, 1, "O1", 1},    // a fixed origin's name
-      {"O1", 1, 1, "O1", 1},              // replace refused
-      {"O1", 2, 1, "O1", 1},              // replaced in place
+      {"World origin", 1, 1, "O1", 1},  // a fixed origin's name
+      {"O1", 1, 1, "O1", 1},            // replace refused
+      {"O1", 2, 1, "O1", 1},            // replaced in place
       {std::string(40, 'k'), 1, 2, std::string(31, 'k'), 0},
       {std::string(35, 'k'), 2, 2, std::string(31, 'k'), 1},  // the same name once cut
   };
@@ -156,9 +156,9 @@ TEST_F(SavedViewsTest, TheOriginDialogWorksInTheUniversesFrame) {
   std::map<std::string, std::string> typed;
   pose = [&](fw::TWindow& window) -> std::uint32_t {
     const std::pair<fw::IDType, const char*> ids[] = {{fw::MakeID("OrNa"), "OrNa"},
-                                                       {fw::MakeID("OrCX"), "OrCX"},
-                                                       {fw::MakeID("OrCY"), "OrCY"},
-                                                       {fw::MakeID("OrCZ"), "OrCZ"}};
+                                                      {fw::MakeID("OrCX"), "OrCX"},
+                                                      {fw::MakeID("OrCY"), "OrCY"},
+                                                      {fw::MakeID("OrCZ"), "OrCZ"}};
     for (const auto& [item, id] : ids) {
       auto* field = dynamic_cast<fw::TEditText*>(window.FindSubviewById(item));
       if (!field) return fw::kCancelItem;
@@ -211,7 +211,7 @@ TEST_F(SavedViewsTest, TheOriginDialogWorksInTheUniversesFrame) {
 TEST_F(SavedViewsTest, RenamingTheCurrentOriginOverAnotherRemovesIt) {
   TMainDocument& d = NewDocument();
   TOriginMemoryList& origins = *d.layout->originMemories;
-  AddOrigins(d, 3);  // O1 O2 O3
+  AddOrigins(d, 3);                       // O1 O2 O3
   SwitchOriginMemory(d, 5, true, false);  // O3
   pose = [](fw::TWindow& window) -> std::uint32_t {
     auto* name = dynamic_cast<fw::TEditText*>(window.FindSubviewById(fw::MakeID("OrNa")));

@@ -196,11 +196,13 @@ TEST_F(ModesTest, UniverseNamesAreCheckedBeforeSaving) {
     std::string name;
     std::int16_t answer;  // to a question, if one is asked
     bool accepted;
-    const char* alert;    // "" for none
+    const char* alert;  // "" for none
   } cases[] = {
       {"Fresh", 1, true, ""},
-      {"Main universe", 1, false, "The fixed entries cannot be renamed or replaced. Please choose another name."},
-      {"Working universe", 1, false, "The fixed entries cannot be renamed or replaced. Please choose another name."},
+      {"Main universe", 1, false,
+       "The fixed entries cannot be renamed or replaced. Please choose another name."},
+      {"Working universe", 1, false,
+       "The fixed entries cannot be renamed or replaced. Please choose another name."},
       {"main universe", 1, true, ""},  // names compare exactly
       {"U0", 2, true, "An entry with this name already exists. Replace 'U0' ?"},
       {"U0", 1, false, "An entry with this name already exists. Replace 'U0' ?"},
@@ -286,8 +288,12 @@ TEST_F(ModesTest, CancelledDialogsChangeNothing) {
     bool operator==(const State&) const = default;
   };
   auto state = [&] {
-    State s{UniverseCount(*d.universes, false), d.currentUniverse, CurrentLines(d),
-            d.layout->originMemories->Count(), d.layout->savedViews->Count(), {}};
+    State s{UniverseCount(*d.universes, false),
+            d.currentUniverse,
+            CurrentLines(d),
+            d.layout->originMemories->Count(),
+            d.layout->savedViews->Count(),
+            {}};
     std::memcpy(s.shift, d.layout->originShift, sizeof s.shift);
     return s;
   };
@@ -296,10 +302,13 @@ TEST_F(ModesTest, CancelledDialogsChangeNothing) {
     const char* name;
     void (*run)(TMainDocument&);
   } cases[] = {
-      {"angles", RunUniverseAnglesDialog},   {"save universe", RunSaveUniverseDialog},
+      {"angles", RunUniverseAnglesDialog},
+      {"save universe", RunSaveUniverseDialog},
       {"delete universes", RunDeleteUniversesDialog},
-      {"new origin", NewOriginMemory},       {"remove origins", RemoveOriginMemories},
-      {"origin", RunOriginDialog},           {"new view", NewSavedView},
+      {"new origin", NewOriginMemory},
+      {"remove origins", RemoveOriginMemories},
+      {"origin", RunOriginDialog},
+      {"new view", NewSavedView},
       {"remove views", RemoveSavedViews},
   };
   for (const Case& c : cases) {
@@ -328,8 +337,7 @@ TEST_F(ModesTest, TheElementListCheckFindsElementsOfTheWrongKind) {
       {"2D element in the 3D list", [](TMainDocument& doc) { return doc.Space(1)->list3D; },
        doc_test::Tool3D, doc_test::Tool2D},
       {"3D element in space 6's 2D list, checked last",
-       [](TMainDocument& doc) { return doc.Space(6)->list2D; }, doc_test::Tool2D,
-       doc_test::Tool3D},
+       [](TMainDocument& doc) { return doc.Space(6)->list2D; }, doc_test::Tool2D, doc_test::Tool3D},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -363,9 +371,13 @@ TEST_F(ModesTest, NamesAreFoundInANameBlockExactly) {
     std::int32_t count;
     bool found;
   } cases[] = {
-      {"North", 3, true},  {"south", 3, false}, {"South", 1, false},
-      {std::string(31, 'x'), 3, true},  {std::string(35, 'x'), 3, true},  // cut to 31
-      {"", 3, false},      {"North", 9, true},  // a count past the block stops at its end
+      {"North", 3, true},
+      {"south", 3, false},
+      {"South", 1, false},
+      {std::string(31, 'x'), 3, true},
+      {std::string(35, 'x'), 3, true},  // cut to 31
+      {"", 3, false},
+      {"North", 9, true},  // a count past the block stops at its end
   };
   for (const Case& c : cases)
     EXPECT_EQ(NameInList(c.name, block, c.count), c.found) << c.name << " / " << c.count;

@@ -27,13 +27,10 @@ TEST_F(ModesTest, EachDocumentSwitchesByItsOwnMode) {
     std::int16_t mode;
     bool switches;
   } steps[] = {
-      {&a, wa, 2, true},
-      {&b, wb, 2, true},   // the last mode is 2 already, B still switches
-      {&b, wb, 2, false},  // B is in mode 2
-      {&a, wa, 1, true},
-      {&b, wb, 3, true},
-      {&a, wa, 1, false},
-      {&b, wb, 1, true},   // B comes back to the mode A is in
+      {&a, wa, 2, true},  {&b, wb, 2, true},  // the last mode is 2 already, B still switches
+      {&b, wb, 2, false},                     // B is in mode 2
+      {&a, wa, 1, true},  {&b, wb, 3, true},
+      {&a, wa, 1, false}, {&b, wb, 1, true},  // B comes back to the mode A is in
   };
   int i = 0;
   for (const Step& s : steps) {
@@ -89,8 +86,8 @@ TEST_F(ModesTest, DoublingAndHalvingStayWithinTheZoomLimits) {
     std::int16_t command;
     double expected;
   } cases[] = {
-      {100, 15601, 200},       {100, 15602, 50},           {1e15, 15601, 1e15},
-      {6e14, 15601, 1e15},     {minimum, 15602, minimum},  {1.5e-8, 15602, minimum},
+      {100, 15601, 200},      {100, 15602, 50},          {1e15, 15601, 1e15},
+      {6e14, 15601, 1e15},    {minimum, 15602, minimum}, {1.5e-8, 15602, minimum},
       {minimum, 15601, 2e-8},
   };
   for (const Case& c : cases) {
@@ -116,15 +113,15 @@ TEST_F(ModesTest, TheZoomOptionSendsSmallerStepsToTheCentringTool) {
     std::int32_t option;
     std::int16_t command;
     bool activeView;
-    double viewScale;  // after the command
+    double viewScale;       // after the command
     fw::CommandNumber ran;  // 0: none
   } cases[] = {
-      {1, 15400, true, 100, 2600},    // 6.25 < 100: the centring tool
-      {1, 15408, true, 1600, 0},      // larger: at once
-      {0, 15400, true, 6.25, 0},      // option 0: at once
-      {1, 15400, false, 6.25, 0},     // no active view: at once
-      {1, 15600, true, 100, 2601},    // the rectangle zoom tool
-      {1, 15409, true, 100, 0},       // no tenth step: nothing
+      {1, 15400, true, 100, 2600},  // 6.25 < 100: the centring tool
+      {1, 15408, true, 1600, 0},    // larger: at once
+      {0, 15400, true, 6.25, 0},    // option 0: at once
+      {1, 15400, false, 6.25, 0},   // no active view: at once
+      {1, 15600, true, 100, 2601},  // the rectangle zoom tool
+      {1, 15409, true, 100, 0},     // no tenth step: nothing
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.option) + " / " + std::to_string(c.command));
@@ -187,9 +184,9 @@ TEST_F(ModesTest, TheWiderSideGovernsTheFitZoom) {
     RealRect rect;  // first min, second min, first max, second max
     double ratio;
   } cases[] = {
-      {RealRect{0, 0, 1, 2}, 2 / side},   // wide: width governs
-      {RealRect{0, 0, 2, 1}, 2 / side},   // tall: height governs
-      {RealRect{-1, -1, 1, 1}, 2 / side}, // square: the same either way
+      {RealRect{0, 0, 1, 2}, 2 / side},    // wide: width governs
+      {RealRect{0, 0, 2, 1}, 2 / side},    // tall: height governs
+      {RealRect{-1, -1, 1, 1}, 2 / side},  // square: the same either way
   };
   for (const Case& c : cases) {
     const double zoom = FitZoomForRect(d, c.rect, true, square);
