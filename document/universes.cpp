@@ -10,6 +10,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/record_io.h"
+#include "document/undo_file.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/mac_roman_case.h"
@@ -337,6 +338,10 @@ void InstallUniverseParts(TMainDocument& document, const LayerUniverseRecord& re
   const std::int16_t space = document.layout ? document.layout->currentSpace : 1;
   document.currentSpace = document.Space(space);
   if (document.toolHandler) document.toolHandler->SetLayerHandler(document.currentSpace);
+  // The undo record belonged to the spaces shown before: it starts anew on
+  // the new current space.
+  if (document.currentSpace && document.currentSpace->undo)
+    document.currentSpace->undo->Begin(document.currentSpace);
   if (document.layout) {
     document.layout->originMemories = UniverseOrigins(record);
     document.layout->savedViews = UniverseSavedViews(record);

@@ -101,7 +101,8 @@ void SetUniverseName(LayerUniverseRecord& record, std::string_view name);
 std::int32_t FindUniverseByExactName(const TLayersUniverseList& list, std::string_view name);
 // The document shows the record's six spaces (the current space by the
 // layout's space number, also the tool handler's), and the layout its
-// origin memories and saved views.
+// origin memories and saved views. The undo record starts anew on the new
+// current space.
 void InstallUniverseParts(TMainDocument& document, const LayerUniverseRecord& record);
 
 // The universe list of a new document: universe 1 with the document's

@@ -155,6 +155,9 @@ TEST_F(ModesTest, LeavingAWorkingUniverseWithElementsAsksFirst) {
   SwitchLayerUniverse(d, 1, false, true);
   EXPECT_EQ(d.currentUniverse, 1);
   EXPECT_EQ(UniverseSpace(Universe(d, 2), 1), nullptr);
+  // The undo record went with the freed spaces: undoing now is harmless.
+  d.currentSpace->Undo();
+  EXPECT_EQ(CurrentLines(d), 0);
   // A forced switch to the current universe installs it again.
   d.universeMenuStale = false;
   SwitchLayerUniverse(d, 1, true, false);

@@ -201,4 +201,22 @@ TEST_F(ModesTest, TheWiderSideGovernsTheFitZoom) {
   EXPECT_NEAR(zoom, 10 / layout.LayOutScreenToWorldLength(285), 1e-9);
 }
 
+// Every drawing window of the document redraws; its other windows do not.
+TEST_F(ModesTest, RedrawReachesEveryDrawingWindowOfTheDocument) {
+  TMainDocument& d = NewDocument();
+  TMainDocument& other = NewDocument();
+  fw::TWindow* first = OpenWindow(d, 1);
+  fw::TWindow* third = OpenWindow(d, 3);
+  fw::TWindow* elsewhere = OpenWindow(other, 1);
+  auto* plain = new fw::TWindow();
+  plain->IWindow(tb::Rect{60, 40, 200, 200}, "notes", tb::zoomDocProc, true);
+  plain->SetDocument(&d);
+  ResetDocumentRefreshMarks();
+  RedrawDrawingWindows(d);
+  EXPECT_EQ(ViewOf(first)->invalidated, 1);
+  EXPECT_EQ(ViewOf(third)->invalidated, 1);
+  EXPECT_EQ(ViewOf(elsewhere)->invalidated, 0);
+  EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 2);
+}
+
 }  // namespace
