@@ -6,6 +6,8 @@
 
 #include "core/layout_records.h"
 #include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "modes_test_support.h"
 
@@ -217,6 +219,56 @@ TEST_F(ModesTest, RedrawReachesEveryDrawingWindowOfTheDocument) {
   EXPECT_EQ(ViewOf(third)->invalidated, 1);
   EXPECT_EQ(ViewOf(elsewhere)->invalidated, 0);
   EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 2);
+}
+
+// With the other list read-only, switching to a mode deselects that
+// list's elements on locked layers.
+TEST_F(ModesTest, ASwitchDeselectsLockedElementsOfTheReadOnlyList) {
+  TMainDocument& d = NewDocument();
+  OpenWindow(d, 2);
+  TLayerG& list3D = *d.currentSpace->list3D;
+  const std::int16_t layer = list3D.currentLayer;
+  tb::Handle solid = doc_test::MakeLine(doc_test::Tool3D(d), 0, 0, 1, 1, layer);
+  list3D.ObjectListAppend(solid);
+  list3D.LayerSetLocked(layer, true);
+  struct Case {
+    std::uint8_t readOnly;
+    std::uint8_t selectedAfter;
+  } cases[] = {{0, 1}, {1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.readOnly));
+    ElementHeader(solid)->selected = 1;
+    d.displayState.otherListReadOnly = c.readOnly;
+    SwitchDrawingMode(d, 1, true, true);
+    EXPECT_EQ(ElementHeader(solid)->selected, c.selectedAfter);
+    SwitchDrawingMode(d, 2, false, true);
+  }
+}
+
+// Zooming while the centring tool is current returns to the tool the
+// handler goes back to.
+TEST_F(ModesTest, ZoomingLeavesTheCentringTool) {
+  TMainDocument& d = NewDocument();
+  OpenWindow(d, 1);
+  TToolHandler& tools = *d.toolHandler;
+  // Without the tool framework no base tool takes 2600: kind 8 does here.
+  TTool* centring = tools.ToolOfKind(8);
+  const std::int16_t command = centring->commandNumber;
+  centring->commandNumber = kCentringZoomCommand;
+  tools.current = centring->kind;
+  tools.returnTo = 0;
+  ZoomCommand(d, 15601);
+  ASSERT_EQ(hooks_.selections.size(), 1u);
+  EXPECT_EQ(hooks_.selections[0].command, kSelectionToolCommand);
+  TTool* line = tools.ToolOfKind(5);
+  tools.returnTo = line->kind;
+  ZoomCommand(d, 15601);
+  ASSERT_EQ(hooks_.selections.size(), 2u);
+  EXPECT_EQ(hooks_.selections[1].command, line->commandNumber);
+  tools.current = line->kind;
+  ZoomCommand(d, 15601);
+  EXPECT_EQ(hooks_.selections.size(), 2u) << "another tool stays";
+  centring->commandNumber = command;
 }
 
 }  // namespace
