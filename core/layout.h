@@ -562,6 +562,9 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   tb::Str15 spaceName;
   tb::Str15 axisLabels[3];
   double previousViewScale = 1.0;
+  // The zoom the zoom commands asked for last (the centring tool zooms to
+  // it around the point the user clicks).
+  double requestedZoom = 1.0;
   std::int16_t referenceSpace = 0;
   TLayOutView* referenceView = nullptr;  // not owned
   tb::Handle referencePoints;            // room for 4096 pairs of reals; owned

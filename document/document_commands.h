@@ -46,6 +46,20 @@ void ZoomCommand(TMainDocument& document, std::int16_t command);
 void SwitchLayerUniverse(TMainDocument& document, std::int16_t n, bool force, bool redraw);
 // Redraws the drawing views of every window of the document.
 void RedrawDrawingWindows(TMainDocument& document);
+// The drawing mode the application last switched to (0 before any, and
+// after a saved view asks for a fresh switch). It chooses the tool palette
+// of that mode; whether a document switches is decided by its own mode.
+std::int16_t& CurrentDrawingModeGlobal();
+// The mode whose tool palette is current (0 none). Stand-in until the tool
+// palettes exist: only the mode is kept.
+std::int16_t& CurrentPaletteModeGlobal();
+// The zoom option (0 or 1, commands 15622 and 15623): with 1, choosing a
+// zoom step or a user zoom smaller than the current zoom runs the centring
+// tool (2600) instead of zooming at once.
+std::int32_t& ZoomOptionGlobal();
+// The commands of the rectangle-zoom and the centring tools.
+inline constexpr std::int16_t kRectangleZoomCommand = 2601;
+inline constexpr std::int16_t kCentringZoomCommand = 2600;
 
 // ---- Universes, fit zoom, list check (universe_commands.cpp) -----------------
 void RunUniverseAnglesDialog(TMainDocument& document);
@@ -54,9 +68,14 @@ bool ConfirmDiscardWorkingUniverse(TMainDocument& document);
 void RunSaveUniverseDialog(TMainDocument& document);
 bool ValidateUniverseName(std::string_view name, TMainDocument& document);
 void RunDeleteUniversesDialog(TMainDocument& document);
+// `sizeInPixels` is a packed point: the height in the high 16 bits, the
+// width in the low 16 bits (used only with `useGivenSize`).
 double FitZoomForRect(TMainDocument& document, const RealRect& world, bool useGivenSize,
                       std::int32_t sizeInPixels);
 std::int32_t FitZoomForCurrentSpace(TMainDocument& document);
+// Whether one of the `count` 32-byte length-prefixed names of the block
+// equals the name (cut to 31 characters), exactly.
+bool NameInList(std::string_view name, tb::Handle names, std::int32_t count);
 
 // ---- Origin memories and saved views (saved_views.cpp) ----------------------
 void NewOriginMemory(TMainDocument& document);
@@ -68,6 +87,22 @@ void RestoreSavedView(TMainDocument& document, std::int16_t n);
 bool CheckSavedViewName(std::string_view name, TLayOut& layout);
 void RebuildOriginMemoryMenu(TMainDocument& document);
 void RebuildSavedViewMenu(TMainDocument& document);
+// Makes origin memory n of the layout's current list current (unless it
+// already is and not forced): the layout's origin point and shift take its
+// values; with redraw the drawing windows are redrawn.
+void SwitchOriginMemory(TMainDocument& document, std::int16_t n, bool force, bool redraw);
+// The name check of the new-origin dialog: the fixed origins' names are
+// refused (alert 162/45), a user memory's name asks whether to replace it.
+bool ConfirmOriginName(std::string_view name, TLayOut& layout);
+// The menus that list origin memories and saved views, and the first
+// command of each list.
+inline constexpr std::int16_t kOriginMemoryMenu = 48;
+inline constexpr std::int16_t kSavedViewMenu = 62;
+inline constexpr std::int16_t kCurrentOriginCommand = 3505;
+inline constexpr std::int16_t kFirstOriginMemoryCommand = 3506;
+inline constexpr std::int16_t kLastOriginMemoryCommand = 3538;
+inline constexpr std::int16_t kFirstSavedViewCommand = 3402;
+inline constexpr std::int16_t kLastSavedViewCommand = 3434;
 
 // ---- Menu preparation (menu_enabling.cpp) -----------------------------------
 // Sets the controls of the active drawing window and of the mode bar.

@@ -82,6 +82,11 @@ struct RefreshMarks {
   std::int32_t reportWindow = 0;
   std::int32_t pageAreas = 0;
   std::int32_t drawingWindowRedraws = 0;
+  // A mode switch: the application's menu, palette and mode rebuild flags
+  // and the document-state flag; the rendered 3D pictures dropped.
+  std::int32_t applicationMenus = 0;
+  bool documentState = false;
+  std::int32_t renderingsDropped = 0;
 };
 RefreshMarks& DocumentRefreshMarks();
 void ResetDocumentRefreshMarks();

@@ -236,6 +236,9 @@ class TLayerHandler : public fw::TObject {
   bool selectCopies = true;
   RealRect pageRect;
   bool pageBreaksShown = false;
+  // The view option that command 777 inverts; fitting the zoom to the
+  // space's extent sets it.
+  std::uint8_t viewOption = 0;
   RealBox3D feedbackBox;
   double feedbackSegment[2][2] = {{0, 0}, {0, 0}};
   void* feedbackView2D = nullptr;

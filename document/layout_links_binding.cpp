@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/layout.h"
+#include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -162,10 +163,10 @@ void TDocumentLayOutLinks::SetCurrentSpaceHandler(std::int16_t space) {
   if (document_.toolHandler) document_.toolHandler->SetLayerHandler(handler);
 }
 
-// Stand-in until the drawing windows exist: they hold the pending fit and
-// the current drawing mode; the document has neither to reset.
+// Stand-in until the drawing windows exist: they hold the pending fit; the
+// document has none to clear.
 void TDocumentLayOutLinks::ClearPendingFit() {}
-void TDocumentLayOutLinks::ResetDrawingMode() {}
+void TDocumentLayOutLinks::ResetDrawingMode() { CurrentDrawingModeGlobal() = 0; }
 
 bool TDocumentLayOutLinks::PickElement(tb::Handle element, LayOutPick& pick) {
   TTool* tool = element ? ToolOfElement(element) : nullptr;

@@ -269,10 +269,13 @@ bool CheckDocumentHeader(fw::TFile* file, bool showAlert) {
 }
 
 bool ValidateDocumentElementLists(TMainDocument& d) {
-  bool kept = true;
-  if (d.Space(1) && d.Space(1)->list3D) kept = d.Space(1)->list3D->ObjectListValidate() && kept;
+  // All seven checks run, whatever the earlier ones found: the shared 3D
+  // list through space 1, then each space's 2D list. A missing space or
+  // list counts as a failed check.
+  bool kept = d.Space(1) && d.Space(1)->ValidateLists(2);
   for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
-    if (d.Space(n) && d.Space(n)->list2D) kept = d.Space(n)->list2D->ObjectListValidate() && kept;
+    TLayerHandler* space = d.Space(n);
+    if (!space || !space->ValidateLists(1)) kept = false;
   }
   return kept;
 }

@@ -5,10 +5,12 @@
 
 #include "core/layout.h"
 #include "core/layout_records.h"
+#include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/record_io.h"
+#include "document/undo_file.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/mac_roman_case.h"
@@ -311,6 +313,38 @@ void ReadLayerUniverse(LayerUniverseRecord& record, TMainDocument& document, std
     }
     views->currentIndex = value;
     if (document.layout) document.layout->savedViewsChanged = true;
+  }
+}
+
+std::string_view UniverseName(const LayerUniverseRecord& record) { return ViewName(record.view); }
+
+void SetUniverseName(LayerUniverseRecord& record, std::string_view name) {
+  SetViewName(record.view, name);
+}
+
+std::int32_t FindUniverseByExactName(const TLayersUniverseList& list, std::string_view name) {
+  const std::string_view cut = name.substr(0, 31);
+  LayerUniverseRecord record;
+  for (std::int32_t n = 1; n <= list.GetSize(); ++n) {
+    list.AtGet(n, &record);
+    if (ViewName(record.view) == cut) return n;
+  }
+  return 0;
+}
+
+void InstallUniverseParts(TMainDocument& document, const LayerUniverseRecord& record) {
+  for (int n = 1; n <= kSpaceCount; ++n)
+    document.spaces[std::size_t(n - 1)] = UniverseSpace(record, n);
+  const std::int16_t space = document.layout ? document.layout->currentSpace : 1;
+  document.currentSpace = document.Space(space);
+  if (document.toolHandler) document.toolHandler->SetLayerHandler(document.currentSpace);
+  // The undo record belonged to the spaces shown before: it starts anew on
+  // the new current space.
+  if (document.currentSpace && document.currentSpace->undo)
+    document.currentSpace->undo->Begin(document.currentSpace);
+  if (document.layout) {
+    document.layout->originMemories = UniverseOrigins(record);
+    document.layout->savedViews = UniverseSavedViews(record);
   }
 }
 

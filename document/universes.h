@@ -93,6 +93,18 @@ void WriteLayerUniverse(const LayerUniverseRecord& record, TMainDocument& docume
 // the record; the layout's current space is restored in every case.
 void ReadLayerUniverse(LayerUniverseRecord& record, TMainDocument& document, std::int16_t file);
 
+// The universe's name (at most 31 characters), and a new one.
+std::string_view UniverseName(const LayerUniverseRecord& record);
+void SetUniverseName(LayerUniverseRecord& record, std::string_view name);
+// The first universe whose name equals the text exactly (as length-prefixed
+// texts compare, after cutting it to 31 characters); 0 when none.
+std::int32_t FindUniverseByExactName(const TLayersUniverseList& list, std::string_view name);
+// The document shows the record's six spaces (the current space by the
+// layout's space number, also the tool handler's), and the layout its
+// origin memories and saved views. The undo record starts anew on the new
+// current space.
+void InstallUniverseParts(TMainDocument& document, const LayerUniverseRecord& record);
+
 // The universe list of a new document: universe 1 with the document's
 // spaces and fresh lists, the empty working universe 2; universe 1 current.
 void CreateUniverseList(TMainDocument& document);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/layout.h"
+#include "document/document_commands.h"
 #include "document/document_windows.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
@@ -75,11 +76,6 @@ const char* ModeName(std::int16_t mode) {
 }
 
 }  // namespace
-
-std::int16_t& CurrentDrawingModeGlobal() {
-  static std::int16_t mode = 0;
-  return mode;
-}
 
 void SwitchDrawingMode(TMainDocument& document, std::int16_t mode) {
   document.displayState.documentMode = mode;

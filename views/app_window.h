@@ -83,8 +83,8 @@ class TAppWindow : public TContrainedWindow {
 void SetWindowBackgroundColour(TAppWindow& window, const tb::RGBColor& colour);
 // The document's first active drawing window's work view, or null.
 TWorkView* ActiveDrawingWorkView(TMainDocument& document);
-// The drawing mode the application last switched to (0 before any).
-std::int16_t& CurrentDrawingModeGlobal();
+// The drawing mode the application last switched to: CurrentDrawingModeGlobal
+// (document/document_commands.h).
 // Switches the document's drawing mode (1 to 3). Stand-in until the
 // document's mode switching exists: the mode is stored and recorded.
 void SwitchDrawingMode(TMainDocument& document, std::int16_t mode);

@@ -1,0 +1,60 @@
+// The two small dialogs the document's name commands use: the text-entry
+// dialog (a title, a prompt and one name with a check run on OK) and the
+// list picker (the user removes names from a list).
+//
+// Stand-in until the user-interface controls exist: each runs through a
+// presenter that a caller installs (the tests do); without one both answer
+// "cancelled" and change nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/memory/memory.h"
+
+// 'STR#' 161 holds the titles and prompts of the text-entry dialogs, 164
+// the titles of the list picker.
+inline constexpr std::int16_t kTextDialogStringsId = 161;
+inline constexpr std::int16_t kListPickerStringsId = 164;
+
+struct TextDialogRequest {
+  std::string title;
+  std::string prompt;
+  // Run when the user confirms a text; false keeps the dialog open.
+  std::function<bool(std::string_view)> validate;
+};
+// Shows the request with `text` in the field; on OK `text` holds the
+// confirmed text (which passed the check). Answers false when cancelled.
+using TextDialogPresenter = std::function<bool(const TextDialogRequest&, std::string& text)>;
+// Lets the user remove names; `names` comes back shortened. Answers false
+// when cancelled.
+using ListPickerPresenter =
+    std::function<bool(const std::string& title, std::vector<std::string>& names)>;
+TextDialogPresenter SetTextDialogPresenter(TextDialogPresenter presenter);
+ListPickerPresenter SetListPickerPresenter(ListPickerPresenter presenter);
+
+// The text-entry dialog with the title and prompt items of 'STR#' 161 and
+// `text` proposed; true on OK with the confirmed text in `text`.
+bool AskTextDialog(std::int16_t titleItem, std::int16_t promptItem, std::string& text,
+                   const std::function<bool(std::string_view)>& validate);
+// The list picker titled with item `titleItem` of 'STR#' 164 over `count`
+// 32-byte length-prefixed names of the block. On OK the names that remain
+// are written back in order and `count` becomes their number; true then.
+bool RunListPickerDialog(std::int16_t titleItem, tb::Handle names, std::int32_t& count);
+
+// A block of 32-byte length-prefixed names (each cut to 31 characters).
+tb::Handle MakeNameBlock(const std::vector<std::string>& names);
+std::string NameBlockEntry(tb::Handle names, std::int32_t index);  // index from 0
+
+namespace fw {
+class TWindow;
+}
+// Runs a dialog window modally and answers the identifier of the item that
+// dismissed it. The framework's modal loop unless a caller installs another
+// poser (the tests fill the fields and answer OK or Cancel).
+using DialogPoser = std::function<std::uint32_t(fw::TWindow& window)>;
+DialogPoser SetDialogPoser(DialogPoser poser);
+std::uint32_t PoseDocumentDialog(fw::TWindow& window);
