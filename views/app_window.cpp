@@ -77,11 +77,6 @@ const char* ModeName(std::int16_t mode) {
 
 }  // namespace
 
-void SwitchDrawingMode(TMainDocument& document, std::int16_t mode) {
-  document.displayState.documentMode = mode;
-  CurrentDrawingModeGlobal() = mode;
-}
-
 // ---- TContrainedWindow ---------------------------------------------------------------
 
 fw::VPoint TContrainedWindow::MinimumSize() const { return fw::VPoint{Scaled(32), Scaled(285)}; }
@@ -280,12 +275,12 @@ void TAppWindow::Activating(TMainDocument& d) {
     } else if (drawingMode == CurrentDrawingModeGlobal() && tools) {
       tools->RedrawCurrentFeedback();
     }
-    SwitchDrawingMode(d, drawingMode);
+    SwitchDrawingMode(d, drawingMode, false, true);
     SetTarget(workView);
   } else if (view3D) {
     view3D->AfterMode(false);
     view3D->FocusForDrawing();
-    SwitchDrawingMode(d, 3);
+    SwitchDrawingMode(d, 3, false, true);
     SetTarget(view3D);
   }
   d.BuildDocumentWindowTitle(*this);

@@ -85,6 +85,3 @@ void SetWindowBackgroundColour(TAppWindow& window, const tb::RGBColor& colour);
 TWorkView* ActiveDrawingWorkView(TMainDocument& document);
 // The drawing mode the application last switched to: CurrentDrawingModeGlobal
 // (document/document_commands.h).
-// Switches the document's drawing mode (1 to 3). Stand-in until the
-// document's mode switching exists: the mode is stored and recorded.
-void SwitchDrawingMode(TMainDocument& document, std::int16_t mode);

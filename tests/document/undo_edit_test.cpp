@@ -343,8 +343,9 @@ TEST_F(UndoEditTest, TheUndoFileIsOwnerOnlyAndGoneAfterClose) {
   // Another program running at the same time may since have made a file of
   // the same name; this document's own file must be gone.
   struct stat after {};
-  if (stat(path.c_str(), &after) == 0)
+  if (stat(path.c_str(), &after) == 0) {
     EXPECT_FALSE(after.st_ino == st.st_ino && after.st_dev == st.st_dev);
+  }
 }
 
 }  // namespace
