@@ -19,6 +19,7 @@
 #include "shell/program_main.h"
 #include "shell/startup_units.h"
 #include "views/app_window.h"
+#include "views/command_hooks_views.h"
 #include "views/trackers.h"
 #include "views/view_3d_stand_in.h"
 #include "views/work_scroller.h"
@@ -194,9 +195,11 @@ void InitViewsUnit() {
   (void)TMyStdPrintHandler::ClassRecord();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
+  InstallViewsCommandHooks();
 }
 
 void ReleaseViewsUnit() {
+  ReleaseViewsCommandHooks();
   if (GetDrawingWindowHooks() == &gHooks) SetDrawingWindowHooks(gPreviousHooks);
   gPreviousHooks = nullptr;
   SetDrawingViewQueries(gPreviousQueries);
