@@ -225,7 +225,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (InRange(c, 130, 135)) {
     ActivateSpace(static_cast<std::int16_t>(c - 129));
   } else if (c == 143 || c == 150 || InRange(c, 151, 153)) {
-    // The late stage.
+    handled = false;  // the late stage takes them
   } else if (c == 144 || c == 145) {
     // Stand-in until the 3D display exists: the perspective flag, the
     // dropped rendering and the redraw have nowhere to go.
@@ -307,7 +307,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (InRange(c, 870, 872)) {
     ToggleDocumentWindow(static_cast<std::int16_t>(c - 870));
   } else if (InRange(c, 970, 975)) {
-    // The late stage.
+    handled = false;  // the late stage takes them
   } else if (c == 980) {
     if (tools && layout) {
       const std::int32_t mode = layout->coordinateMode;
@@ -342,7 +342,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     ChangeDrawingOrder(*this, static_cast<std::int16_t>(c - 1939));
     Changed(c, this);
   } else if (c == 2076 || c == 2077 || c == 3180 || c == 3181) {
-    // The late stage.
+    handled = false;  // the late stage takes them
   } else if (c == 2100) {
     TileDocumentWindows(0);
   } else if (InRange(c, 2200, 2202)) {
@@ -391,7 +391,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
       }
     }
   } else if (c == 11170) {
-    // The late stage.
+    handled = false;  // the late stage takes them
   } else if (InRange(c, 15400, 15605)) {
     ZoomCommand(*this, c);
   } else if (c == 15620 || c == 15621) {
