@@ -286,16 +286,7 @@ void SetOtherListDisplay(TMainDocument& document, std::int16_t n) {
   if (s.otherListReadOnly) {
     // Nothing stays selected in a list that cannot be edited.
     TLayerG* other = s.documentMode == 1 ? space->list3D : space->list2D;
-    if (other) {
-      other->ForEachSelectedObject(
-          [](tb::Handle* element, void* data) {
-            auto* a = static_cast<UpdateArea*>(data);
-            ElementRecord* e = ElementHeader(*element);
-            e->selected = 0;
-            UpdateAreaAddRect(*a, RealRect{e->minV, e->minH, e->maxV, e->maxH});
-          },
-          &area);
-    }
+    if (other) other->DeselectObjectsOnLockedLayers(&area);
   }
   space->Project3DList();
   space->InvalidateArea(area);
