@@ -248,12 +248,11 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 227 || c == 228) {
     const std::uint8_t on = c == 228 ? 1 : 0;
     if (displayState.documentMode == 3) {
-      // Stand-in until the 3D display exists: its switch is kept in the
-      // view flag.
-      viewFlag = on;
-    } else if (space && space->selectCopies != (on != 0)) {
-      // The space's view switch.
-      space->selectCopies = on != 0;
+      // Stand-in until the 3D display exists: it has no switch to set.
+    } else if (space && space->viewBlock.depthLimitOn != on) {
+      // The space's view switch: its depth limit. What was selected may no
+      // longer show, so nothing stays selected.
+      space->viewBlock.depthLimitOn = on;
       space->DeselectAll(true);
       RedrawWorkView(*this);
     }
@@ -295,7 +294,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     newVrel();
   } else if (c == 777) {
     if (space) {
-      space->pageBreaksShown = !space->pageBreaksShown;
+      space->TogglePageBreaks();
       RedrawWorkView(*this);
     }
   } else if (c == 821) {
@@ -309,10 +308,12 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (InRange(c, 970, 975)) {
     handled = false;  // the late stage takes them
   } else if (c == 980) {
-    if (tools && layout) {
-      const std::int32_t mode = layout->coordinateMode;
+    if (tools) {
+      // Cancelling resets the numeric entry's coordinate mode; the user's
+      // choice is kept.
+      const std::uint8_t mode = tools->absoluteEntry;
       CancelCurrentTool(*this, false);
-      layout->coordinateMode = mode;
+      tools->absoluteEntry = mode;
       FinishCurrentTool(*this);
     }
   } else if (c == 1170 || c == 1173 || c == 1174) {
@@ -334,10 +335,25 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (InRange(c, 1553, 1555)) {
     SetSolidMode(*this, c);
     newVrel();
-  } else if (c == 1620 || c == 1650) {
-    // Stand-in until the plane and axis list dialogs exist: a new plane or
-    // axis and the list dialogs are not made here yet.
-    (void)planesMeant;
+  } else if (c == 1620) {
+    // A new reference plane pair, or a new axis in revolve mode, saved
+    // under a name.
+    if (space) {
+      if (planesMeant) {
+        space->SavePlanesAs();
+      } else {
+        space->SaveAxisAs();
+      }
+    }
+  } else if (c == 1650) {
+    // The list of plane pairs or axes, to remove entries from.
+    if (space) {
+      if (planesMeant) {
+        space->DeletePlanes();
+      } else {
+        space->DeleteAxes();
+      }
+    }
   } else if (InRange(c, 1940, 1943)) {
     ChangeDrawingOrder(*this, static_cast<std::int16_t>(c - 1939));
     Changed(c, this);
@@ -496,6 +512,8 @@ void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool&
     // Stand-in until the 3D view exists: the render mode is taken.
     handled = true;
   } else if (command == 11170) {
+    // Stand-in until the layout keeps pending update rectangles: the
+    // selection's area is redrawn.
     if (document.currentSpace) document.currentSpace->InvalidateSelection();
     handled = true;
   } else if (command == 2076) {
