@@ -4,10 +4,10 @@
 // vertex editing, publishing the selection, the paste-kind and grid
 // dialogs, the 3D display's projection and the export settings.
 #include <cmath>
-#include <cstdlib>
-#include <string>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "core/alerts.h"
 #include "core/layout.h"
@@ -26,10 +26,10 @@
 #include "document/update_area.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
-#include "platform/framework/dialog.h"
 #include "platform/framework/control_text.h"
-#include "platform/framework/window.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/template_reader.h"
+#include "platform/framework/window.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
 
@@ -161,7 +161,8 @@ bool ReadZoomValue(std::string_view text, TLayOut& layout, double& out) {
   const std::string typed(text);
   char* end = nullptr;
   const double value = std::strtod(typed.c_str(), &end);
-  if (end == typed.c_str() || std::string_view(end).find_first_not_of(" \t") != std::string_view::npos)
+  if (end == typed.c_str() ||
+      std::string_view(end).find_first_not_of(" \t") != std::string_view::npos)
     return false;
   if (!std::isfinite(value) || value <= 0) return false;
   out = RoundToDecimals(layout.ToDisplayUnits(value), 17);
@@ -208,9 +209,9 @@ void AddZoomValue(TMainDocument& document) {
   std::string answer(text.View());
   // Stand-in until the text dialog of the palettes exists: the installed
   // asker answers; without one the dialog counts as cancelled.
-  if (!gAskText ||
-      !gAskText(title.View(), prompt.View(), answer,
-                [layout](std::string_view typed) { return CheckZoomValueText(typed, *layout); }))
+  if (!gAskText || !gAskText(title.View(), prompt.View(), answer, [layout](std::string_view typed) {
+        return CheckZoomValueText(typed, *layout);
+      }))
     return;
   double value = 0;
   if (!ReadZoomValue(answer, *layout, value)) return;
@@ -437,9 +438,8 @@ void RunGridDialog(TMainDocument& document) {
   if (!layout) return;
   fw::DialogScope scope{fw::MakeDialogWindow(kGridDialog), fw::GetCurrentTarget()};
   fw::TWindow* window = scope.window;
-  const std::int16_t preset = layout->gridPreset >= 1 && layout->gridPreset <= 5
-                                  ? layout->gridPreset
-                                  : std::int16_t{1};
+  const std::int16_t preset =
+      layout->gridPreset >= 1 && layout->gridPreset <= 5 ? layout->gridPreset : std::int16_t{1};
   auto* first = dynamic_cast<fw::TNumberText*>(window->FindSubviewById(fw::MakeID("GrdV")));
   auto* second = dynamic_cast<fw::TNumberText*>(window->FindSubviewById(fw::MakeID("GrdH")));
   if (!first || !second) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2008");

@@ -58,8 +58,8 @@ class ViewsCommandHooks : public DocumentCommandHooks {
     } else if (T3DView* view = DocumentView3D(d)) {
       // The 3D view shows for the 3D mode and hides for the drawing modes.
       if (command == 1502 && !view->IsShown()) view->EnterMode();
-      const bool drawing = command == 1500 || command == 1501 || command == 140 ||
-                           command == 141 || command == 142 || command == 350 || command == 351;
+      const bool drawing = command == 1500 || command == 1501 || command == 140 || command == 141 ||
+                           command == 142 || command == 350 || command == 351;
       if (drawing && view->IsShown()) view->LeaveMode();
     }
   }

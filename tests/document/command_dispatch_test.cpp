@@ -23,10 +23,10 @@ struct Row {
   std::int16_t command;
   std::int16_t mode;
   State state;
-  bool handled;                       // what DoDocumentCommand answers
+  bool handled;  // what DoDocumentCommand answers
   std::vector<fw::CommandNumber> posted;
-  std::optional<std::int16_t> tool;   // the tool chosen
-  int commits;                        // text editing ended (each time)
+  std::optional<std::int16_t> tool;  // the tool chosen
+  int commits;                       // text editing ended (each time)
   bool propertiesRefresh;
   std::vector<fw::CommandNumber> inherited;
 };
@@ -74,8 +74,7 @@ TEST_F(CommandDispatchTest, TheTableOfCommands) {
       {"text font keeps the editor", 850, 1, State::kEditing, true, {}, {}, 0, true, {}},
       {"justification keeps it", 381, 1, State::kEditing, true, {}, {}, 0, true, {}},
       {"other commands commit it", 310, 1, State::kEditing, true, {}, {}, 1, true, {}},
-      {"publish with nothing to publish", 601, 1, State::kNoSelection, true, {}, 550, 2, true,
-       {}},
+      {"publish with nothing to publish", 601, 1, State::kNoSelection, true, {}, 550, 2, true, {}},
       {"an unknown number", 9999, 1, State::kPlain, false, {}, {}, 1, false, {9999}},
       {"an unknown number in mode 3", 9999, 3, State::kPlain, false, {}, {}, 1, false, {9999}},
   };
@@ -171,16 +170,16 @@ TEST_F(CommandDispatchTest, AttributeRanges) {
   };
   const std::vector<std::string> attributes{"attributes"};
   const Case cases[] = {
-      {28000, 3, 3, {}, false},           {28001, 2, 3, {}, false},
-      {28002, 4, 3, {}, false},           {28003, 1, 3, {}, false},
-      {27996, 1, 3, {}, false},           {27997, 1, 2, {}, false},
-      {27998, 1, 4, {}, false},           {27999, 1, 1, {}, false},
-      {1, 1, 3, attributes, false},       {3997, 1, 3, attributes, false},
-      {3998, 1, 3, attributes, false},    {7999, 1, 3, attributes, false},
-      {9000, 1, 3, attributes, false},    {12001, 1, 3, attributes, false},
-      {27995, 1, 3, attributes, false},   {28004, 1, 3, attributes, false},
-      {32000, 1, 3, attributes, false},   {11170, 1, 3, {}, true},
-      {9001, 1, 3, {}, false},            {-5, 1, 3, {}, false},
+      {28000, 3, 3, {}, false},         {28001, 2, 3, {}, false},
+      {28002, 4, 3, {}, false},         {28003, 1, 3, {}, false},
+      {27996, 1, 3, {}, false},         {27997, 1, 2, {}, false},
+      {27998, 1, 4, {}, false},         {27999, 1, 1, {}, false},
+      {1, 1, 3, attributes, false},     {3997, 1, 3, attributes, false},
+      {3998, 1, 3, attributes, false},  {7999, 1, 3, attributes, false},
+      {9000, 1, 3, attributes, false},  {12001, 1, 3, attributes, false},
+      {27995, 1, 3, attributes, false}, {28004, 1, 3, attributes, false},
+      {32000, 1, 3, attributes, false}, {11170, 1, 3, {}, true},
+      {9001, 1, 3, {}, false},          {-5, 1, 3, {}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);

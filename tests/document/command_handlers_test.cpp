@@ -103,9 +103,9 @@ TEST_F(CommandDialogsTest, CancelledDialogsChangeNothing) {
 
   // Adding one: a cancelled text dialog adds nothing.
   ZoomMenuStale() = false;
-  const AskTextProc previous = SetAskTextProc(
-      [](std::string_view, std::string_view, std::string&,
-         const std::function<bool(std::string_view)>&) { return false; });
+  const AskTextProc previous =
+      SetAskTextProc([](std::string_view, std::string_view, std::string&,
+                        const std::function<bool(std::string_view)>&) { return false; });
   AddZoomValue(*doc_);
   SetAskTextProc(previous);
   EXPECT_EQ(layout.zoomMemories->GetSize(), count - 1);
@@ -164,17 +164,16 @@ TEST_F(CommandDialogsTest, TheZoomValueCheckRefusesBadAndKnownValues) {
 TEST_F(CommandDialogsTest, AnAddedZoomValueIsInsertedAndMarksTheZoomMenu) {
   TLayOut& layout = *doc_->layout;
   const auto count = layout.zoomMemories->GetSize();
-  const AskTextProc previous = SetAskTextProc(
-      [](std::string_view, std::string_view, std::string& text,
-         const std::function<bool(std::string_view)>& check) {
+  const AskTextProc previous =
+      SetAskTextProc([](std::string_view, std::string_view, std::string& text,
+                        const std::function<bool(std::string_view)>& check) {
         text = "4.5";
         return check(text);
       });
   AddZoomValue(*doc_);
   SetAskTextProc(previous);
   EXPECT_EQ(layout.zoomMemories->GetSize(), count + 1);
-  EXPECT_NE(layout.zoomMemories->IndexOfZoom(RoundToDecimals(layout.ToDisplayUnits(4.5), 17)),
-            0);
+  EXPECT_NE(layout.zoomMemories->IndexOfZoom(RoundToDecimals(layout.ToDisplayUnits(4.5), 17)), 0);
   EXPECT_TRUE(ZoomMenuStale());
 }
 
@@ -198,8 +197,11 @@ TEST_F(CommandHandlersTest, GridPresets) {
     bool gridShown;
     int redraws;
   };
-  const Case cases[] = {{96, 1, false, 0}, {100, 5, true, 1}, {5400, 1, true, 1},
-                        {5403, 4, false, 0}, {5404, 5, true, 1}};
+  const Case cases[] = {{96, 1, false, 0},
+                        {100, 5, true, 1},
+                        {5400, 1, true, 1},
+                        {5403, 4, false, 0},
+                        {5404, 5, true, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     ClearRecords();
@@ -280,8 +282,8 @@ TEST_F(CommandHandlersTest, LimitPlaneSpacesPickTheirTool) {
     std::vector<std::int16_t> chosen;
   };
   const Case cases[] = {
-      {1, 1, 3, {10000}}, {1, 3, 1, {10000}}, {1, 4, 6, {10001}}, {3, 3, 4, {}},
-      {3, 5, 2, {10001}}, {2, 1, 5, {720}},
+      {1, 1, 3, {10000}}, {1, 3, 1, {10000}}, {1, 4, 6, {10001}},
+      {3, 3, 4, {}},      {3, 5, 2, {10001}}, {2, 1, 5, {720}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.mode3D << " " << c.space << " " << c.n);
@@ -361,10 +363,8 @@ TEST_F(CommandHandlersTest, TextAttributesGoToTheEditorAndTheDefaults) {
   const double factor = doc_->layout->LayOutZoomFactor();
   const auto size24 = static_cast<std::int32_t>(24 * factor);
   const Case cases[] = {
-      {411, true, false, {{4, size24}}, {}},
-      {370, true, false, {{2, 0}}, {}},
-      {372, true, true, {{34, 2}}, {}},
-      {382, true, false, {}, {-1}},
+      {411, true, false, {{4, size24}}, {}}, {370, true, false, {{2, 0}}, {}},
+      {372, true, true, {{34, 2}}, {}},      {382, true, false, {}, {-1}},
       {380, false, false, {}, {}},
   };
   for (const Case& c : cases) {
