@@ -119,3 +119,4 @@ void SetMenuCommandCheck(std::int16_t command, bool flag);
 
 // ---- Keys (drawing_keys.cpp) ------------------------------------------------
 bool HandleDrawingKey(TMainDocument& document, std::int16_t virtualKey);
+
