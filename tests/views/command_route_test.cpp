@@ -122,6 +122,18 @@ TEST_F(CommandRouteTest, ALineDrawnWithTheChosenToolIsDraggedWithTheSelectionToo
   EXPECT_NEAR(after.minV - before.minV, w1.first - w0.first, 1e-6);
   EXPECT_NEAR(after.minH - before.minH, w1.second - w0.second, 1e-6);
   EXPECT_NEAR(after.maxH - after.minH, before.maxH - before.minH, 1e-6);
+  WriteScreen("command_route_line.png");
+}
+
+TEST_F(CommandRouteTest, TheCommandReachesTheFrontDrawingOnly) {
+  TMainDocument& other = NewDocument("Site");
+  OpenDrawing(other);
+  ASSERT_TRUE(other.drawingWindows[0]->IsActiveWindow());
+  Choose(kLineToolCommand);
+  ASSERT_NE(other.toolHandler->CurrentTool(), nullptr);
+  EXPECT_EQ(other.toolHandler->CurrentTool()->commandNumber, kLineToolCommand);
+  ASSERT_NE(doc_->toolHandler->CurrentTool(), nullptr);
+  EXPECT_EQ(doc_->toolHandler->CurrentTool()->commandNumber, kSelectionTool);
 }
 
 TEST_F(CommandRouteTest, WindowCommandsReachTheDocumentsSwitch) {
