@@ -87,7 +87,7 @@ TEST_F(CommandRouteTest, ALineDrawnWithTheChosenToolIsDraggedWithTheSelectionToo
   EXPECT_EQ(line->commandNumber, kLineToolCommand);
   ASSERT_TRUE(Elements().empty());
 
-  const fw::VPoint a = At(-40, -80), b = At(-40, 60);
+  const fw::VPoint a = At(-40, -80), b = At(30, 60);
   Click(a);
   Click(b);
   std::vector<tb::Handle> elements = Elements();
@@ -105,7 +105,7 @@ TEST_F(CommandRouteTest, ALineDrawnWithTheChosenToolIsDraggedWithTheSelectionToo
   EXPECT_EQ(select->commandNumber, kSelectionTool);
 
   // A click on the line selects it; a drag from it moves it.
-  const fw::VPoint on = At(-40, -10);
+  const fw::VPoint on = At(-5, -10);
   Click(on);
   EXPECT_EQ(ElementHeader(element)->selected, 1);
   const fw::VPoint to = At(20, 30);
@@ -122,7 +122,6 @@ TEST_F(CommandRouteTest, ALineDrawnWithTheChosenToolIsDraggedWithTheSelectionToo
   EXPECT_NEAR(after.minV - before.minV, w1.first - w0.first, 1e-6);
   EXPECT_NEAR(after.minH - before.minH, w1.second - w0.second, 1e-6);
   EXPECT_NEAR(after.maxH - after.minH, before.maxH - before.minH, 1e-6);
-  WriteScreen("command_route_line.png");
 }
 
 TEST_F(CommandRouteTest, TheCommandReachesTheFrontDrawingOnly) {
