@@ -201,7 +201,10 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     if (GetFile() && GetFile()->HasSpecification()) ResetExportSettings(*this);
     handled = false;  // the drawing's save runs
   } else if (c == 31) {
+    // The document may be gone once it has closed: nothing more is done
+    // with it.
     Close();
+    return true;
   } else if (c == 32 || c == 33) {
     saveMode = 33;
     // Stand-in until export dispatch exists: the drawing's save as runs

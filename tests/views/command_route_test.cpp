@@ -141,6 +141,17 @@ TEST_F(CommandRouteTest, WindowCommandsReachTheDocumentsSwitch) {
   EXPECT_NE(doc_->drawingWindows[1], nullptr);
   Choose(871);
   EXPECT_EQ(doc_->drawingWindows[1], nullptr);
+  // The front window's own toggle closes it under the view that took the
+  // command.
+  Choose(870);
+  EXPECT_EQ(doc_->drawingWindows[0], nullptr);
+}
+
+TEST_F(CommandRouteTest, CloseEndsTheUnchangedDrawingThroughItsSwitch) {
+  Choose(fw::cClose);
+  // The drawing freed itself; the fixture no longer owns it.
+  documents_.clear();
+  EXPECT_EQ(tb::FrontWindow(), nullptr);
 }
 
 }  // namespace
