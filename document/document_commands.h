@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <string_view>
 
 #include "core/real_rects.h"
@@ -33,11 +35,50 @@ void PostAuxiliarCommand(TMainDocument& target, std::int16_t command);
 // Sets an element-edit command up for `target` (not undoable) and posts it
 // through the target.
 void PostVrelCommandTo(TVrelCommand* command, TMainDocument& target, std::int16_t number);
+// Sets an element-edit command up for `document` (undoable) and posts it to
+// the application; without a running application it is performed at once
+// through the document.
+void PostVrelCommand(TVrelCommand* command, TMainDocument& document, std::int16_t number);
+// The process-wide options the commands set: how tools are selected from a
+// command (1 keeps the limit-plane tools' own selection), which zoom the
+// zoom commands use, and whether the zoom menu must be rebuilt.
+std::int16_t& GlobalToolSelectionOption();
+std::int16_t& GlobalZoomOption();
+bool& ZoomMenuStale();
+// How scales show in the zoom menu: 0 percent, 1 ratio.
+std::int32_t& GlobalScaleDisplayMode();
 
 // ---- Handlers (command_handlers.cpp) ----------------------------------------
 // Sets which list is drawn and which is editable for the document mode.
 void ApplyListRolesForMode(TMainDocument& document);
 void ResetExportSettings(TMainDocument& document);
+// The application's notice flag (show the note when the other list is
+// shown) and the drawing-order, grid and solid commands.
+bool& OtherListNoticeFlag();
+void ShowOtherListNotice(TMainDocument& document);
+void SetOtherListDisplay(TMainDocument& document, std::int16_t n);
+void SetGridPreset(TMainDocument& document, std::int16_t n);
+void ActivateSpaceWithLimitTool(TMainDocument& document, std::int16_t n);
+void ToggleSolidOption(TMainDocument& document, std::int16_t n);
+void SetSolidMode(TMainDocument& document, std::int16_t command);
+void ChangeDrawingOrder(TMainDocument& document, std::int16_t n);
+void EnterVertexEditing(TMainDocument& document);
+void PublishSelection(TMainDocument& document);
+void RunPasteKindDialog(TMainDocument& document);
+void RunGridDialog(TMainDocument& document);
+void ConvertShow3DIntoDrawing(TMainDocument& document);
+void AddZoomValue(TMainDocument& document);
+void RemoveZoomValue(TMainDocument& document);
+bool CheckZoomValueText(std::string_view text, TLayOut& layout);
+// Asks for a text under a title and a prompt, starting from `text`; the
+// check keeps the dialog open while it refuses. False when cancelled. The
+// palettes' text dialog installs itself here.
+using AskTextProc = bool (*)(std::string_view title, std::string_view prompt, std::string& text,
+                             const std::function<bool(std::string_view)>& check);
+AskTextProc SetAskTextProc(AskTextProc proc);
+// The text commands: size 400-415, style 370-378, font 850, justification
+// 380-382; `selected`: the current space has a selected element.
+void TextAttributeCommand(TMainDocument& document, std::int16_t command, bool selected);
 
 // ---- View modes, zoom and universe switching (view_modes.cpp) ---------------
 void SwitchDrawingMode(TMainDocument& document, std::int16_t mode, bool redraw, bool full);

@@ -882,6 +882,9 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   // Raised by the library instances a scale run meets; the scale tool sets
   // it to 1 before the run and warns when it ends above 1.
   std::int16_t scaleWarningCount = 0;
+  // What the attribute palettes apply to: 1 to 4, set by commands 28000
+  // to 28003.
+  std::int32_t attributeTarget = 1;
   std::int32_t groupDirectory[5] = {};
   TextExportState textExport;
 };

@@ -371,20 +371,3 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
   }
   tb::CompactMem(0);
 }
-
-void TMainDocument::RunMenuCommand(fw::CommandNumber command) {
-  if (command == kSaveCommand || command == kSaveAsCommand || command == kSaveAsTemplateCommand) {
-    RunSaveCommand(*this, command, nullptr);
-    return;
-  }
-  // The element edits run as one undoable command class.
-  if (IsVrelCommandNumber(command)) {
-    PerformVrelCommand(*this, command);
-    return;
-  }
-  if (command == kLibraryCommand) {
-    OpenSymbolLibrary(*this);
-    return;
-  }
-  TEditionDocument::RunMenuCommand(command);
-}

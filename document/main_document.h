@@ -66,6 +66,14 @@ static_assert(sizeof(DisplayStateBlock) == 10);
 struct ExchangeSettings {
   std::int16_t kind = 0;
   std::int16_t saveScope = 1;
+  // The format's options as the export dialogs leave them: a colour
+  // limit, a quality, the resolution in dots per inch, a flag word and a
+  // compression word.
+  std::int16_t colourLimit = 255;
+  std::int16_t quality = 30;
+  std::int16_t resolution = 72;
+  std::int16_t optionFlags = 0;
+  std::int16_t compression = 4;
 };
 
 class TMainDocument;
@@ -262,6 +270,8 @@ class TMainDocument : public TEditionDocument {
   bool universeMenuStale = false;
   void* selectionObject = nullptr;
   ExchangeSettings exchangeSettings;
+  // The command that started the last save: 30 save, 33 save as or export.
+  std::int16_t saveMode = 0;
   // What the element stores record of their redraws, one for each drawing
   // window slot (the drawing window owns it); not owned.
   std::array<DrawingViewStandIn*, 3> documentViews{};

@@ -4,15 +4,7 @@
 #include "document/main_document.h"
 
 // -- dispatch --
-bool TMainDocument::DoDocumentCommand(std::int16_t) { return false; }
-void FinishDocumentCommand(TMainDocument&, std::int16_t&, bool&) {}
-void PrepareCommandTarget(TMainDocument&, std::int16_t) {}
-void AttributeMenuCommand(std::int16_t) {}
-void PostVrelCommandTo(TVrelCommand*, TMainDocument&, std::int16_t) {}
 
-// -- handlers --
-void ApplyListRolesForMode(TMainDocument&) {}
-void ResetExportSettings(TMainDocument&) {}
 
 // -- menus --
 void TMainDocument::PrepareMenus() { TEditionDocument::PrepareMenus(); }

@@ -179,20 +179,8 @@ void TAppWindow::RunMenuCommand(fw::CommandNumber command) {
     d->RunMenuCommand(command);
     return;
   }
-  // The document's window commands: toggling the three windows, tiling and
-  // the window menu's entries.
-  if (d && command >= kToggleWindowCommand && command <= kToggleWindowCommand + 2) {
-    d->ToggleDocumentWindow(static_cast<std::int16_t>(command - kToggleWindowCommand));
-    return;
-  }
-  if (d && command == kTileWindowsCommand) {
-    d->TileDocumentWindows(0);
-    return;
-  }
-  if (d && command >= kFirstWindowNumber && command <= 32000) {
-    d->RaiseDrawingWindowByNumber(static_cast<std::int16_t>(command));
-    return;
-  }
+  // The document's window commands (toggling its three windows, tiling, the
+  // window menu's entries) go down the chain to the document's switch.
   TContrainedWindow::RunMenuCommand(command);
 }
 

@@ -21,6 +21,7 @@
 #include "shell/program_main.h"
 #include "shell/startup_units.h"
 #include "views/app_window.h"
+#include "views/command_hooks_views.h"
 #include "views/trackers.h"
 #include "views/view_3d_stand_in.h"
 #include "views/view_globals.h"
@@ -239,9 +240,11 @@ void InitViewsUnit() {
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
   gPreviousKeyHooks = SetDrawingKeyHooks(&gKeyHooks);
   gPreviousKeyHandler = SetDrawingKeyHandler(DrawingKeyWhileTracking);
+  InstallViewsCommandHooks();
 }
 
 void ReleaseViewsUnit() {
+  ReleaseViewsCommandHooks();
   if (GetDrawingWindowHooks() == &gHooks) SetDrawingWindowHooks(gPreviousHooks);
   gPreviousHooks = nullptr;
   SetDrawingViewQueries(gPreviousQueries);

@@ -275,8 +275,10 @@ void TWorkView::DeactivateView() {
 }
 
 void TWorkView::RunMenuCommand(fw::CommandNumber command) {
+  // The document hands the command to its drawing views (ViewCommand)
+  // before its switch runs; the command may close this view's window, so
+  // nothing here touches the view after passing it on.
   TActiveView::RunMenuCommand(command);
-  ViewCommand(command);
 }
 
 void TWorkView::ViewCommand(fw::CommandNumber command) {

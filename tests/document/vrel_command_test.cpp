@@ -435,23 +435,31 @@ TEST_F(VrelCommandTest, ConversionTo3DRunsUnderItsModeAndSweepsNeedAPath) {
 TEST_F(VrelCommandTest, SettingsCommandsChangeNoElementAndAreNotKept) {
   AddPolyline({{0, 0}, {4, 0}}, true);
   const bool single = gSingleColourDisplayEnabled;
+  // The menu road posts 2260 and 2261 as element-edit commands; 1502 and
+  // 2100 are the mode switch and tiling there, so their element-edit
+  // commands are performed directly.
   struct Case {
     fw::CommandNumber command;
+    bool viaMenu;
     std::function<bool()> changed;
   };
   TMainDocument& d = *doc_;
   const bool weight = d.drawingContext->colourByWeight;
   const Case cases[] = {
-      {kColourByWeightCommand, [&] { return d.drawingContext->colourByWeight != weight; }},
-      {kSingleColourCommand, [&] { return gSingleColourDisplayEnabled != single; }},
-      {kShow3DCommand, [&] { return d.displayState.documentMode == 3; }},
-      {kRebuildMenusCommand, [] { return true; }},
+      {kColourByWeightCommand, true, [&] { return d.drawingContext->colourByWeight != weight; }},
+      {kSingleColourCommand, true, [&] { return gSingleColourDisplayEnabled != single; }},
+      {kShow3DCommand, false, [&] { return d.displayState.documentMode == 3; }},
+      {kRebuildMenusCommand, false, [] { return true; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     ResetDocumentRefreshMarks();
     const std::vector<std::string> before = Describe(*space_->list2D);
-    d.RunMenuCommand(c.command);
+    if (c.viaMenu) {
+      d.RunMenuCommand(c.command);
+    } else {
+      PerformVrelCommand(d, c.command);
+    }
     EXPECT_TRUE(c.changed());
     EXPECT_TRUE(DocumentRefreshMarks().propertiesWindow);
     EXPECT_EQ(d.GetLastCommand(), nullptr) << "nothing to undo: the command is not kept";

@@ -1,0 +1,136 @@
+// What the document's command switch asks of the tools and the drawing
+// views: choosing a tool by its command, finishing and cancelling the
+// current one, the work view and the 3D view of the document's drawing
+// windows with their in-place text editors, and the attribute and tool
+// commands that the switch posts.
+#include "views/command_hooks_views.h"
+
+#include <cstring>
+
+#include "attributes/attribute_tables.h"
+#include "attributes/attributes_command.h"
+#include "attributes/colors_handler.h"
+#include "attributes/document_binding.h"
+#include "core/layout.h"
+#include "document/command_hooks.h"
+#include "document/element_kind.h"
+#include "document/main_document.h"
+#include "platform/framework/application.h"
+#include "tools/tool_action_command.h"
+#include "views/active_view.h"
+#include "views/app_window.h"
+#include "views/view_3d_stand_in.h"
+#include "views/work_view.h"
+
+namespace {
+
+// The layout's current view when it is a work view of the document.
+TWorkView* CurrentWorkView(TMainDocument& d) {
+  if (!d.layout) return nullptr;
+  auto* view = dynamic_cast<TWorkView*>(d.layout->view);
+  return view && view->Document() == &d ? view : nullptr;
+}
+
+T3DView* DocumentView3D(TMainDocument& d) { return static_cast<T3DView*>(d.view3D); }
+
+class ViewsCommandHooks : public DocumentCommandHooks {
+ public:
+  bool SelectToolById(TToolHandler& tools, std::int16_t command, std::int16_t mode) override {
+    return tools.SelectToolById(command, mode);
+  }
+  void FinishTool(TToolHandler& tools) override {
+    if (TTool* tool = tools.CurrentTool()) {
+      tool->Finish();
+      tools.ReturnToTool();
+    }
+  }
+  void CancelTool(TToolHandler& tools, bool flag) override { tools.CancelTool(flag); }
+
+  bool HasCurrentWorkView(TMainDocument& d) override { return CurrentWorkView(d) != nullptr; }
+  bool Has3DView(TMainDocument& d) override { return DocumentView3D(d) != nullptr; }
+  bool Is3DViewShown(TMainDocument& d) override {
+    T3DView* view = DocumentView3D(d);
+    return view && view->GetWindow() && view->IsShown();
+  }
+  void ViewCommand(TMainDocument& d, bool workView, std::int16_t command) override {
+    if (workView) {
+      if (TWorkView* view = CurrentWorkView(d)) view->ViewCommand(command);
+    } else if (T3DView* view = DocumentView3D(d)) {
+      // The 3D view shows for the 3D mode and hides for the drawing modes.
+      if (command == 1502 && !view->IsShown()) view->EnterMode();
+      const bool drawing = command == 1500 || command == 1501 || command == 140 || command == 141 ||
+                           command == 142 || command == 350 || command == 351;
+      if (drawing && view->IsShown()) view->LeaveMode();
+    }
+  }
+  void MakeCurrentView(TMainDocument& d, bool workView) override {
+    if (workView) {
+      if (TWorkView* view = CurrentWorkView(d)) SetCurrentActiveView(view);
+    } else if (T3DView* view = DocumentView3D(d)) {
+      SetCurrentActiveView(view);
+    }
+  }
+  bool TextEditorActive(TMainDocument& d) override {
+    TWorkView* view = CurrentWorkView(d);
+    return view && view->TextEditorOpen();
+  }
+  void CommitTextEditing(TMainDocument& d) override {
+    if (TWorkView* view = CurrentWorkView(d)) view->CommitTextEditors();
+  }
+  void RestyleTextEditor(TMainDocument&, std::int16_t, std::int32_t) override {
+    // Stand-in until the in-place text editors ('ULET', 'TFTV') style their
+    // text: the change is dropped.
+  }
+  void SetTextEditorJustification(TMainDocument&, std::int16_t) override {
+    // Stand-in until the in-place text editors exist (as above).
+  }
+  void RedrawWorkView(TMainDocument& d) override {
+    if (TWorkView* view = CurrentWorkView(d)) view->ForceRedraw();
+  }
+
+  TVrelCommand* NewAttributesCommand(TMainDocument& d, std::int16_t command) override {
+    TDocumentCommandTarget* target = DocumentCommandTarget(d);
+    if (!target) return nullptr;
+    auto* made = new TAttributesCommand();
+    made->InitForTarget(static_cast<fw::CommandNumber>(command), target);
+    return made;
+  }
+  std::int32_t ColourEntryRGB(TMainDocument& d, std::int16_t n) override {
+    TAttributeTables* tables = DocumentAttributeTables(d);
+    if (!tables) return 0;
+    const tb::RGBColor c = tables->Colours().Colour(n);
+    return (std::int32_t(c.red >> 8) << 16) | (std::int32_t(c.green >> 8) << 8) | (c.blue >> 8);
+  }
+  void PostToolAction(TMainDocument& d, std::int16_t toolCommand, const double points[4]) override {
+    TToolHandler* tools = d.toolHandler;
+    TTool* tool = tools ? tools->FindToolById(toolCommand) : nullptr;
+    if (!tool) return;
+    tb::Handle buffer = tb::NewHandleClear(4 * sizeof(double));
+    if (!buffer) tb::Failure(tb::kMemFullErr);
+    std::memcpy(tb::Deref(buffer), points, 4 * sizeof(double));
+    auto* command = new TToolActionCommand();
+    command->Configure(toolCommand, &d, true, true, nullptr);
+    command->kind = tool->kind;
+    command->pointCount = 2;
+    command->points = buffer;
+    command->layerHandler = d.currentSpace;
+    command->toolHandler = tools;
+    if (fw::TApplication* app = fw::GetApplication()) {
+      app->PostCommand(command);
+    } else {
+      d.PerformCommand(command);
+    }
+  }
+};
+
+ViewsCommandHooks gCommandHooks;
+DocumentCommandHooks* gPreviousCommandHooks = nullptr;
+
+}  // namespace
+
+void InstallViewsCommandHooks() { gPreviousCommandHooks = SetDocumentCommandHooks(&gCommandHooks); }
+
+void ReleaseViewsCommandHooks() {
+  if (GetDocumentCommandHooks() == &gCommandHooks) SetDocumentCommandHooks(gPreviousCommandHooks);
+  gPreviousCommandHooks = nullptr;
+}

@@ -1,0 +1,6 @@
+// The drawing views' answers to the document's command switch (tools,
+// views, text editors, posted attribute and tool commands).
+#pragma once
+
+void InstallViewsCommandHooks();
+void ReleaseViewsCommandHooks();
