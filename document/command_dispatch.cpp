@@ -99,11 +99,6 @@ std::int16_t& GlobalToolSelectionOption() {
   return option;
 }
 
-std::int16_t& GlobalZoomOption() {
-  static std::int16_t option = 0;
-  return option;
-}
-
 std::int32_t& GlobalScaleDisplayMode() {
   static std::int32_t mode = 0;
   return mode;
@@ -420,7 +415,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
       ZoomMenuStale() = true;
     }
   } else if (c == 15622 || c == 15623) {
-    GlobalZoomOption() = static_cast<std::int16_t>(c - 15622);
+    ZoomOptionGlobal() = c - 15622;
   } else if (c == 15624) {
     AddZoomValue(*this);
   } else if (c == 15625) {

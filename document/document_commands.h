@@ -40,10 +40,9 @@ void PostVrelCommandTo(TVrelCommand* command, TMainDocument& target, std::int16_
 // through the document.
 void PostVrelCommand(TVrelCommand* command, TMainDocument& document, std::int16_t number);
 // The process-wide options the commands set: how tools are selected from a
-// command (1 keeps the limit-plane tools' own selection), which zoom the
-// zoom commands use, and whether the zoom menu must be rebuilt.
+// command (1 keeps the limit-plane tools' own selection) and whether the
+// zoom menu must be rebuilt. The zoom option is ZoomOptionGlobal below.
 std::int16_t& GlobalToolSelectionOption();
-std::int16_t& GlobalZoomOption();
 bool& ZoomMenuStale();
 // How scales show in the zoom menu: 0 percent, 1 ratio.
 std::int32_t& GlobalScaleDisplayMode();

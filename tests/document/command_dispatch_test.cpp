@@ -133,7 +133,7 @@ TEST_F(CommandDispatchTest, RangesComputeTheirNumber) {
       {973, [&] { return doc_->layout->coordinateMode == 3; }},
       {1551, [&] { return doc_->toolHandler->sideFlags[1] == 0; }},
       {15621, [&] { return GlobalScaleDisplayMode() == 1 && ZoomMenuStale(); }},
-      {15623, [&] { return GlobalZoomOption() == 1; }},
+      {15623, [&] { return ZoomOptionGlobal() == 1; }},
       {15660, [&] { return doc_->displayState.layerOrder == 0; }},
       {15663, [&] { return doc_->displayState.greyLockedLayers == 1; }},
       {5390, [&] { return doc_->layout->snapToGrid == (snap ? 0 : 1); }},

@@ -112,14 +112,14 @@ class CommandTest : public doc_test::DocumentTest {
     fw::SetCurrentTarget(doc_);
     BuildDrawing();
     savedToolOption_ = GlobalToolSelectionOption();
-    savedZoomOption_ = GlobalZoomOption();
+    savedZoomOption_ = ZoomOptionGlobal();
     savedScaleMode_ = GlobalScaleDisplayMode();
     ZoomMenuStale() = false;
   }
   void TearDown() override {
     fw::SetCurrentTarget(nullptr);
     GlobalToolSelectionOption() = savedToolOption_;
-    GlobalZoomOption() = savedZoomOption_;
+    ZoomOptionGlobal() = savedZoomOption_;
     GlobalScaleDisplayMode() = savedScaleMode_;
     ZoomMenuStale() = false;
     SetDocumentCommandHooks(previousHooks_);
@@ -162,7 +162,7 @@ class CommandTest : public doc_test::DocumentTest {
   std::int16_t third_ = 0;
   std::vector<tb::Handle> lines_;
   std::int16_t savedToolOption_ = 0;
-  std::int16_t savedZoomOption_ = 0;
+  std::int32_t savedZoomOption_ = 0;
   std::int32_t savedScaleMode_ = 0;
 };
 
