@@ -45,7 +45,7 @@ bool IsLayoutView(TLayOutView* view, TLayerHandler& store) {
   return view && store.layout && store.layout->view == view;
 }
 
-const DrawingViewQueries kStandInQueries{PortRectOfView, IsLayoutView};
+const DrawingViewQueries kStandInQueries{PortRectOfView, IsLayoutView, nullptr};
 const DrawingViewQueries* gQueries = &kStandInQueries;
 
 bool RectIsEmpty(const tb::Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
@@ -382,13 +382,32 @@ void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
   SetWorldClip(rest, layout->LayOutScreenRectToWorld(visible), 8);
 }
 
+bool RedrawInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler& store,
+                        const RealRect& world) {
+  if (!gQueries->redrawInWindow) return false;
+  gQueries->redrawInWindow(document, slot, store, world);
+  return true;
+}
+
 void TLayerHandler::RedrawWorldRect(const RealRect& rect) {
-  // Stand-in until the drawing windows exist: the document's stand-in views
-  // that show 2D panes record the rectangle as well.
+  // With drawing windows each window showing 2D brings the rectangle up to
+  // date; without them the document's views keep it in their records and
+  // the layout's view is drawn here.
+  bool windows = false;
   if (document) {
-    for (DrawingViewStandIn* shown : document->documentViews)
-      if (shown && shown->shows2D) shown->redrawn2D.push_back(rect);
+    for (std::size_t slot = 0; slot < document->documentViews.size(); ++slot) {
+      DrawingViewStandIn* shown = document->documentViews[slot];
+      if (!shown || !shown->shows2D) continue;
+      if (RedrawInWindowSlot(*document, slot, *this, rect))
+        windows = true;
+      else
+        shown->redrawn2D.push_back(rect);
+    }
   }
+  if (!windows) DrawWorldRectNow(rect);
+}
+
+void TLayerHandler::DrawWorldRectNow(const RealRect& rect) {
   if (!layout || !layout->view) return;
   TLayOutView* view = layout->view;
   view->FocusView();

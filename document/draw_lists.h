@@ -3,6 +3,7 @@
 // redraws, and the marks drawn over the elements.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/geometry_records.h"
@@ -12,6 +13,7 @@
 class TLayerG;
 class TLayerHandler;
 class TLayOutView;
+class TMainDocument;
 
 // The world rectangle every element drawing uses to skip what lies outside
 // (world units). TLayerHandler::SetWorldClip replaces it.
@@ -37,6 +39,12 @@ inline constexpr std::uint32_t kOffscreenCopyInterval = 30;
 // How many times the buffer reached the screen (the throttled copies and
 // the final one); tests read it.
 std::int32_t OffscreenCopyCount();
+// Redraws a world rectangle of the store in the drawing window of the
+// document's slot. False when no drawing views are installed: the caller
+// then keeps the rectangle in the slot's redraw record.
+bool RedrawInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler& store,
+                        const RealRect& world);
+
 // Frees the buffer (it is made again at the next redraw).
 void ReleaseRedrawBuffer();
 
@@ -48,6 +56,11 @@ struct DrawingViewQueries {
   // The view's visible area in its own (focused) coordinates.
   tb::Rect (*visibleArea)(TLayOutView* view);
   bool (*inActiveWindow)(TLayOutView* view, TLayerHandler& store);
+  // Brings a world rectangle of the store up to date in the drawing window
+  // of a slot (0..2) of the document: drawn at once in the current view,
+  // marked for the next paint in another. Null: nothing on screen to do.
+  void (*redrawInWindow)(TMainDocument& document, std::size_t slot, TLayerHandler& store,
+                         const RealRect& world);
 };
 // Installs the queries (null: the stand-ins); answers the previous ones.
 const DrawingViewQueries* SetDrawingViewQueries(const DrawingViewQueries* queries);

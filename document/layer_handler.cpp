@@ -9,6 +9,7 @@
 #include "core/limit_plane.h"
 #include "core/real_rects.h"
 #include "document/document_parts.h"
+#include "document/draw_lists.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -287,14 +288,22 @@ bool HasDrawingViews(const TMainDocument* doc) {
 
 }  // namespace
 
+void TLayerHandler::Redraw2DInSlot(std::size_t slot, DrawingViewStandIn& view,
+                                   const RealRect& rect) {
+  // The drawing window draws the rectangle; without windows the record
+  // keeps it.
+  if (!document || !RedrawInWindowSlot(*document, slot, *this, rect)) view.redrawn2D.push_back(rect);
+}
+
 void TLayerHandler::InvalidateArea(const UpdateArea& area) {
   if (UpdateAreaIsEmpty(area) || !HasDrawingViews(document)) return;
-  for (DrawingViewStandIn* view : document->documentViews) {
+  for (std::size_t slot = 0; slot < document->documentViews.size(); ++slot) {
+    DrawingViewStandIn* view = document->documentViews[slot];
     if (!view) continue;
     if (view->shows2D) {
       ++view->focusCount;
       RealRect rect;
-      if (AreaRectFor2D(area, *this, rect)) view->redrawn2D.push_back(rect);
+      if (AreaRectFor2D(area, *this, rect)) Redraw2DInSlot(slot, *view, rect);
     }
     if (view->shows3D && view->has3DView && area.has3D && area.redraw3DViews) {
       ++view->focusCount;
@@ -305,7 +314,8 @@ void TLayerHandler::InvalidateArea(const UpdateArea& area) {
 
 void TLayerHandler::InvalidateTwoAreas(const UpdateArea& first, const UpdateArea& second) {
   if ((UpdateAreaIsEmpty(first) && UpdateAreaIsEmpty(second)) || !HasDrawingViews(document)) return;
-  for (DrawingViewStandIn* view : document->documentViews) {
+  for (std::size_t slot = 0; slot < document->documentViews.size(); ++slot) {
+    DrawingViewStandIn* view = document->documentViews[slot];
     if (!view) continue;
     if (view->shows2D) {
       ++view->focusCount;
@@ -313,10 +323,10 @@ void TLayerHandler::InvalidateTwoAreas(const UpdateArea& first, const UpdateArea
       const bool hasA = AreaRectFor2D(first, *this, a);
       const bool hasB = AreaRectFor2D(second, *this, b);
       if (hasA && hasB && RealRectsOverlap(a, b)) {
-        view->redrawn2D.push_back(UnionRealRects(a, b, a));
+        Redraw2DInSlot(slot, *view, UnionRealRects(a, b, a));
       } else {
-        if (hasA) view->redrawn2D.push_back(a);
-        if (hasB) view->redrawn2D.push_back(b);
+        if (hasA) Redraw2DInSlot(slot, *view, a);
+        if (hasB) Redraw2DInSlot(slot, *view, b);
       }
     }
     const bool box1 = first.has3D && first.redraw3DViews;

@@ -176,7 +176,26 @@ bool ViewInActiveWindow(TLayOutView* view, TLayerHandler& store) {
   return view && store.layout && store.layout->view == view;
 }
 
-const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow};
+// A world rectangle of a store changed: the work view of the window in the
+// document's slot draws it at once when it is the layout's view and shows
+// that store; another shown work view of the store paints it anew later.
+void RedrawInWindow(TMainDocument& document, std::size_t slot, TLayerHandler& store,
+                    const RealRect& world) {
+  if (slot >= document.drawingWindows.size()) return;
+  auto* window = dynamic_cast<TAppWindow*>(document.drawingWindows[slot]);
+  TWorkView* work = window ? window->workView : nullptr;
+  if (!work || !work->IsShownOnScreen()) return;
+  TLayerHandler* shown = work->toolHandler ? work->toolHandler->layerHandler : nullptr;
+  if (!shown) shown = document.currentSpace;
+  if (shown != &store) return;
+  if (store.layout && store.layout->view == static_cast<TLayOutView*>(work)) {
+    store.DrawWorldRectNow(world);
+  } else {
+    work->ForceRedraw();
+  }
+}
+
+const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow, RedrawInWindow};
 const DrawingViewQueries* gPreviousQueries = nullptr;
 
 // What the document's drawing keys ask of the views and the tool framework.

@@ -69,7 +69,11 @@ void GetWindowUpdateRgn(WindowPtr w, RgnHandle into) {
 void BeginUpdate(WindowPtr w) {
   wm::CheckWindow(w);
   if (w->updatePending) return;
+  // Kept in global coordinates: the port's origin may move before the
+  // update ends (views focus by moving it), and the visible region must
+  // come back in the coordinates the port has then.
   CopyRgn(w->port.visRgn, w->savedVis);
+  wm::OffsetToGlobal(*w, w->savedVis);
   wm::Rgn local;
   CopyRgn(w->updateRgn, local);
   wm::OffsetToLocal(*w, local);
@@ -82,6 +86,7 @@ void EndUpdate(WindowPtr w) {
   wm::CheckWindow(w);
   if (!w->updatePending) return;
   CopyRgn(w->savedVis, w->port.visRgn);
+  wm::OffsetToLocal(*w, w->port.visRgn);
   w->updatePending = false;
 }
 

@@ -92,6 +92,13 @@ TEST_F(CommandRouteTest, ALineDrawnWithTheChosenToolIsDraggedWithTheSelectionToo
   Click(b);
   std::vector<tb::Handle> elements = Elements();
   ASSERT_EQ(elements.size(), 1u) << "two clicks make one line";
+  // The line shows at once, where it was drawn.
+  WriteScreen("command_route_drawn.png");
+  auto dark = [&](const fw::VPoint& local) {
+    const fw::VPoint g = Global(*view_, local);
+    return Pixel(g.h, g.v) != 0xFFFFFF;
+  };
+  EXPECT_TRUE(dark(At(-5, -10))) << "the new line is on the screen";
   const tb::Handle element = elements[0];
   EXPECT_EQ(ToolOfElement(element)->commandNumber, kLineToolCommand);
   const ElementRecord before = *ElementHeader(element);
@@ -114,6 +121,9 @@ TEST_F(CommandRouteTest, ALineDrawnWithTheChosenToolIsDraggedWithTheSelectionToo
     Move(fw::VPoint{on.v + (to.v - on.v) * i / 4, on.h + (to.h - on.h) * i / 4});
   Release(to);
   Settle();
+  WriteScreen("command_route_dragged.png");
+  EXPECT_TRUE(dark(to)) << "the moved line is drawn where it went";
+  EXPECT_FALSE(dark(on)) << "and erased where it was";
 
   elements = Elements();
   ASSERT_EQ(elements.size(), 1u) << "the line moved, it was not copied";

@@ -138,3 +138,34 @@ TEST_F(WindowManagerTest, GetMouseIsLocalToTheCurrentWindowPort) {
 
 }  // namespace
 }  // namespace tb::testing
+
+namespace tb::testing {
+
+// A view that moves the port's origin while an update is being drawn (and
+// leaves it moved) still finds the visible region in the port's
+// coordinates afterwards, so later copies into the window are not clipped
+// away.
+TEST_F(WindowManagerTest, TheVisibleRegionFollowsAnOriginMovedDuringAnUpdate) {
+  WindowPtr w = NewDoc(R(100, 100, 250, 300), 0xFFFFFF);
+  ScopedPort sp(GetWindowPort(w));
+  const Rect before = GetRegionBounds(w->port.visRgn);
+  BeginUpdate(w);
+  SetOrigin(4500, 4600);
+  EndUpdate(w);
+  const Rect after = GetRegionBounds(w->port.visRgn);
+  EXPECT_EQ(after.left - before.left, 4500);
+  EXPECT_EQ(after.top - before.top, 4600);
+  EXPECT_EQ(after.left, w->port.portRect.left);
+  EXPECT_EQ(after.top, w->port.portRect.top);
+  // A copy into the moved port lands.
+  RGBColor black{0, 0, 0};
+  RGBForeColor(&black);
+  Rect dot{4610, 4510, 4612, 4512};
+  PaintRect(&dot);
+  RGBColor c{};
+  GetCPixel(4511, 4611, &c);
+  EXPECT_EQ(c.red, 0);
+  SetOrigin(0, 0);
+}
+
+}  // namespace tb::testing
