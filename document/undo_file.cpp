@@ -260,6 +260,11 @@ void TUnDo::Undo(TLayerHandler* store) {
       std::int32_t position = 0;
       stream_fields::ReadRaw(file, &position, 4);
       TLayerG* list = ListOfPosition(*this, position);
+      // The element the copy replaces is fetched while the copy is read.
+      if (list && position != 0) {
+        const std::int32_t slot = (position < 0 ? -position : position) - 1;
+        if (slot < list->elementCount) PrefetchElement(list->ElementAt(slot));
+      }
       // The copy is read as this run wrote it, whatever drawing is being
       // read around the undo.
       const std::int16_t foreign = ForeignByteOrderFlag;
