@@ -1,5 +1,6 @@
 #include "core/stream_stack.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -51,6 +52,34 @@ std::int32_t AdvancedPosition(std::int32_t count) {
   const std::int64_t next = std::int64_t(gCurrent.position) + count;
   if (count < 0 || next > INT32_MAX) PastLength();
   return std::int32_t(next);
+}
+
+// Brings the bytes a read of `count` at the position needs into the window
+// of a context read a block at a time: the unread rest of the window moves
+// to the front of the buffer, and the file fills the buffer behind it.
+void RefillWindow(std::int32_t count) {
+  const std::int64_t end = std::int64_t(gCurrent.position) + count;
+  if (end > gCurrent.length) PastLength();
+  const std::int32_t keep = std::max(0, gCurrent.windowEnd - gCurrent.position);
+  if (tb::GetHandleSize(gCurrent.buffer) < count) {
+    tb::SetHandleSize(gCurrent.buffer, count);
+    if (tb::MemError() != 0 || tb::GetHandleSize(gCurrent.buffer) < count)
+      tb::Failure(tb::kMemFullErr);
+  }
+  std::span<std::uint8_t> bytes = tb::Bytes(gCurrent.buffer);
+  if (keep > 0)
+    std::memmove(bytes.data(), bytes.data() + (gCurrent.position - gCurrent.windowStart),
+                 std::size_t(keep));
+  const std::int32_t read = std::int32_t(std::min<std::int64_t>(
+      std::int64_t(bytes.size()) - keep, std::int64_t(gCurrent.length) - gCurrent.windowEnd));
+  gCurrent.windowStart = gCurrent.position;
+  gCurrent.windowEnd = gCurrent.position + keep;
+  if (read > 0) {
+    std::int32_t got = read;
+    StreamCheckResult(tb::FSRead(gCurrent.refillFile, &got, bytes.data() + keep));
+    gCurrent.windowEnd += got;
+  }
+  if (end > gCurrent.windowEnd) PastLength();
 }
 
 }  // namespace
@@ -118,9 +147,11 @@ void StreamReadBytes(std::int16_t file, std::int32_t& count, void* destination) 
   if ((gCurrent.buffer || gCurrent.length > 0) && newPosition > gCurrent.length) PastLength();
   if (gCurrent.length > 0) ProgressAdvance(count);
   if (gCurrent.buffer) {
+    if (gCurrent.refillFile != 0 && newPosition > gCurrent.windowEnd) RefillWindow(count);
     std::span<std::uint8_t> bytes = tb::Bytes(gCurrent.buffer);
-    if (std::size_t(newPosition) > bytes.size()) PastLength();
-    if (count > 0) std::memcpy(destination, bytes.data() + gCurrent.position, std::size_t(count));
+    const std::int32_t offset = gCurrent.position - gCurrent.windowStart;
+    if (std::size_t(offset) + std::size_t(count) > bytes.size()) PastLength();
+    if (count > 0) std::memcpy(destination, bytes.data() + offset, std::size_t(count));
   } else {
     StreamCheckResult(tb::FSRead(file, &count, destination));
   }
@@ -139,6 +170,9 @@ void StreamReadWholeFile(std::int16_t file) {
     StreamCheckResult(tb::FSRead(file, &count, tb::Deref(gCurrent.buffer)));
   }
   gCurrent.position = 0;
+  gCurrent.windowStart = 0;
+  gCurrent.windowEnd = gCurrent.length;
+  gCurrent.refillFile = 0;
 }
 
 tb::Handle StreamAttachHandle(tb::Handle block) {
@@ -146,6 +180,20 @@ tb::Handle StreamAttachHandle(tb::Handle block) {
   gCurrent.length = block ? tb::GetHandleSize(block) : 0;
   gCurrent.buffer = block;
   gCurrent.position = 0;
+  gCurrent.windowStart = 0;
+  gCurrent.windowEnd = gCurrent.length;
+  gCurrent.refillFile = 0;
+  return previous;
+}
+
+tb::Handle StreamReadFileInBlocks(std::int16_t file, std::int32_t length, tb::Handle block) {
+  const tb::Handle previous = gCurrent.buffer;
+  gCurrent.buffer = block;
+  gCurrent.length = block ? std::max(0, length) : 0;
+  gCurrent.position = 0;
+  gCurrent.windowStart = 0;
+  gCurrent.windowEnd = 0;
+  gCurrent.refillFile = block ? file : 0;
   return previous;
 }
 

@@ -28,6 +28,13 @@ struct StreamContext {
   tb::Handle buffer;        // none: transfers go straight to the file
   std::int32_t position = 0;
   std::int32_t mode = kStreamClosed;
+  // A read context over a file taken a block at a time: the buffer holds
+  // the bytes [windowStart, windowEnd) of its `length`, and a read beyond
+  // them brings in the next block from `refillFile`. Otherwise the buffer
+  // holds all `length` bytes from position 0.
+  std::int32_t windowStart = 0;
+  std::int32_t windowEnd = 0;
+  std::int16_t refillFile = 0;
 };
 
 inline constexpr std::int16_t kMaxStreamDepth = 128;
@@ -51,6 +58,12 @@ void StreamReadBytes(std::int16_t file, std::int32_t& count, void* destination);
 void StreamFlushToFile(std::int16_t file);
 // Reads `length` bytes of the file into the buffer; position 0.
 void StreamReadWholeFile(std::int16_t file);
+// Makes `block` the buffer of the current read context, over the next
+// `length` bytes of the file from its mark, read a block's size at a time
+// as the reads reach them (a single read larger than the block grows it).
+// Position 0. The previous buffer passes to the caller. Nothing else may
+// move the file's mark while the context reads.
+tb::Handle StreamReadFileInBlocks(std::int16_t file, std::int32_t length, tb::Handle block);
 // Makes the caller's block (or none) the buffer; answers the previous buffer,
 // which passes to the caller.
 tb::Handle StreamAttachHandle(tb::Handle block);

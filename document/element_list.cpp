@@ -460,6 +460,7 @@ void TLayerG::ForEachSelectedObject(ElementProc proc, void* userData) {
   NoteElementsChanged();
   const std::int32_t count = elementCount;
   for (std::int32_t i = 0; i < count && i < elementCount; ++i) {
+    if (i + 1 < elementCount) PrefetchElement(tb::Handle(Slots(elements)[i + 1]));
     tb::Handle h(Slots(elements)[i]);
     if (!IsSelected(h)) continue;
     const tb::Handle before = h;

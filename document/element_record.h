@@ -7,8 +7,10 @@
 // handle id of the extra-data block.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/geometry_records.h"
 #include "core/pen_record.h"
@@ -77,6 +79,15 @@ static_assert(sizeof(Point2DRecord) == kElementVertexSize);
 inline ElementRecord* ElementHeader(tb::Handle element) {
   if (tb::GetHandleSize(element) < kElementRecordSize) return nullptr;
   return tb::DerefAs<ElementRecord>(element);
+}
+
+// Asks the processor to bring the element's first bytes (its header and
+// first vertices) towards its caches, for a walk that reaches the element
+// soon: the walks over many elements then do not wait on each in turn.
+inline void PrefetchElement(tb::Handle element) {
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  const std::size_t n = std::min<std::size_t>(bytes.size(), 256);
+  for (std::size_t offset = 0; offset < n; offset += 64) __builtin_prefetch(bytes.data() + offset);
 }
 
 // Vertex i (counted from 1) of a point element; the caller keeps i within

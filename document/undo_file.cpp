@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -107,6 +108,7 @@ void TUnDo::OpenFile() {
   file = ref;
   fileName = spec.name;
   recordCount = 0;
+  recordedBytes = 0;
   list2D = nullptr;
   list3D = nullptr;
   enabled = true;
@@ -133,6 +135,7 @@ void TUnDo::Begin(TLayerHandler* store) {
   if (!file) return;
   tb::FailOSErr(tb::SetFPos(file, tb::fsFromStart, 0));
   recordCount = 0;
+  recordedBytes = 0;
   list2D = store ? store->list2D : nullptr;
   list3D = store ? store->list3D : nullptr;
   if (list2D) list2D->ObjectListMarkCount();
@@ -155,17 +158,18 @@ void TUnDo::RecordElement(tb::Handle element, bool in3D) {
   // Only records that reach the file count: undo reads exactly these.
   if (!streamContext || batchMode != kStreamWrite || !file) return;
   TTool* tool = ToolOfElement(element);
+  // The record's size: its position word and the element tree.
+  std::int32_t size = 4;
+  if (tool) {
+    StreamScope counting(0, 0, kStreamCount, false);
+    tool->WriteElementTree(0, element);
+    size += StreamCurrentContext().position;
+  }
   const StreamContext& batch = StreamCurrentContext();
   if (batch.buffer) {
     // The batch's block takes whole records: when this one does not fit,
     // what is collected goes to the file first, and a record larger than
     // the block gets a block of its size.
-    std::int32_t size = 4;
-    if (tool) {
-      StreamScope counting(0, 0, kStreamCount, false);
-      tool->WriteElementTree(0, element);
-      size += StreamCurrentContext().position;
-    }
     if (batch.position + size > batch.length) {
       StreamFlushToFile(file);
       tb::Handle block = StreamAttachHandle(tb::kNoHandle);
@@ -184,6 +188,7 @@ void TUnDo::RecordElement(tb::Handle element, bool in3D) {
   stream_fields::WriteRaw(file, &position, 4);
   if (tool) tool->WriteElementTree(file, element);
   ++recordCount;
+  recordedBytes += size;
 }
 
 void RecordElementForUndo(tb::Handle element, void*) {
@@ -218,6 +223,7 @@ void TUnDo::EndBatch() {
       StreamFlushToFile(file);
     } catch (const tb::FailureError&) {
       recordCount = 0;
+      recordedBytes = 0;
       hasRecords = false;
     }
   }
@@ -239,20 +245,26 @@ void TUnDo::Undo(TLayerHandler* store) {
     tb::ScopeExit restoreProgress([progress] { ProgressSetEnabled(progress); });
     if (toolHandler) toolHandler->vertexMode = 0;
     tb::FailOSErr(tb::SetFPos(file, tb::fsFromStart, 0));
-    // The records are read from memory in one transfer, not field by field
-    // from the file; without room for them they are read from the file.
+    // The records are read from memory a block at a time, not field by
+    // field from the file; without room for a block they are read from the
+    // file. Only this edit's records are read: the file keeps the length of
+    // the largest edit it ever held.
     std::int32_t eof = 0;
-    if (streamContext && tb::GetEOF(file, &eof) == 0 && eof > 0) {
-      if (tb::Handle block = tb::NewHandle(eof)) {
-        tb::DisposeHandle(StreamAttachHandle(block));
-        StreamReadWholeFile(file);
-      }
+    if (streamContext && recordedBytes > 0 && tb::GetEOF(file, &eof) == 0 &&
+        recordedBytes <= eof) {
+      if (tb::Handle block = tb::NewHandle(std::min(recordedBytes, kUndoWriteBlock)))
+        tb::DisposeHandle(StreamReadFileInBlocks(file, recordedBytes, block));
     }
     const std::int32_t count = recordCount;
     for (std::int32_t r = 0; r < count; ++r) {
       std::int32_t position = 0;
       stream_fields::ReadRaw(file, &position, 4);
       TLayerG* list = ListOfPosition(*this, position);
+      // The element the copy replaces is fetched while the copy is read.
+      if (list && position != 0) {
+        const std::int32_t slot = (position < 0 ? -position : position) - 1;
+        if (slot < list->elementCount) PrefetchElement(list->ElementAt(slot));
+      }
       // The copy is read as this run wrote it, whatever drawing is being
       // read around the undo.
       const std::int16_t foreign = ForeignByteOrderFlag;
@@ -309,6 +321,7 @@ void TUnDo::Undo(TLayerHandler* store) {
   if (list3D) list3D->ObjectListCompact();
   store->InvalidateArea(undone);
   recordCount = 0;
+  recordedBytes = 0;
   hasRecords = false;
 }
 
@@ -323,6 +336,7 @@ void TUnDo::CloseAndDelete() {
   fileName.Assign("");
   hasRecords = false;
   recordCount = 0;
+  recordedBytes = 0;
   if (closed != tb::kNoErr) tb::Failure(closed);
   if (err != tb::kNoErr) tb::Failure(err);
 }

@@ -63,6 +63,8 @@ class TUnDo : public fw::TObject {
   std::int16_t file = 0;
   tb::Str255 fileName;
   std::int32_t recordCount = 0;
+  // The bytes the counted records take in the file, from its start.
+  std::int32_t recordedBytes = 0;
   bool hasRecords = false;
   TLayerG* list2D = nullptr;
   TLayerG* list3D = nullptr;

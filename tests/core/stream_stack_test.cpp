@@ -212,6 +212,56 @@ TEST_F(StreamStack, NestedReadOfAFileAndAMemoryBlock) {
   EXPECT_EQ(StreamGetPosition(file), bodySize);
 }
 
+// A context read a block at a time gives the file's bytes in order, reads
+// that cross a block's end and reads larger than the block included, and
+// never reads past its length or past the file's end.
+TEST_F(StreamStack, ReadingInBlocksGivesTheBytesInOrderAndStopsAtTheLength) {
+  auto pattern = [](std::int32_t i) { return std::uint8_t((i * 7 + 3) & 0xFF); };
+  const std::int16_t file = Open("blocks.bin");
+  std::vector<std::uint8_t> bytes(1050);
+  for (std::int32_t i = 0; i < 1050; ++i) bytes[i] = pattern(i);
+  std::int32_t all = 1050;
+  ASSERT_EQ(tb::FSWrite(file, &all, bytes.data()), 0);
+  // Each case's last read fails: past the context's length (code 1), or at
+  // the file's end (the file's code).
+  struct Case {
+    const char* name;
+    std::int32_t length;  // of the context; the file holds 1050 bytes
+    std::vector<std::int32_t> reads;
+    std::int32_t readable;  // bytes read before the failure
+    std::int16_t code;
+  } cases[] = {
+      {"all, then one byte more", 1000, {1, 63, 64, 65, 0, 5, 200, 3, 599, 1}, 1000,
+       tb::kStreamPastEnd},
+      {"a read larger than the block past the length", 1000, {500, 400, 101}, 900,
+       tb::kStreamPastEnd},
+      {"a length beyond the file", 2000, {64, 64, 64, 800, 100}, 992, tb::kEofErr},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    ASSERT_EQ(tb::SetFPos(file, tb::fsFromStart, 0), 0);
+    std::int32_t done = 0;
+    try {
+      StreamScope read(file, 0, kStreamRead, false);
+      EXPECT_FALSE(StreamReadFileInBlocks(file, k.length, tb::NewHandle(64)));
+      for (std::int32_t n : k.reads) {
+        std::vector<std::uint8_t> got(std::size_t(n) + 1, 0);
+        std::int32_t count = n;
+        StreamReadBytes(file, count, got.data());
+        for (std::int32_t i = 0; i < n; ++i) ASSERT_EQ(got[i], pattern(done + i)) << done + i;
+        done += n;
+        EXPECT_EQ(StreamGetPosition(file), done);
+        EXPECT_EQ(StreamCurrentContext().length - StreamCurrentContext().position, k.length - done);
+      }
+      ADD_FAILURE() << "no failure";
+    } catch (const tb::FailureError& f) {
+      EXPECT_EQ(f.code(), k.code);
+    }
+    EXPECT_EQ(done, k.readable);
+    EXPECT_EQ(StreamDepth(), 0);
+  }
+}
+
 TEST_F(StreamStack, TransfersPastTheLengthFailWithCodeOneAndStayBalanced) {
   struct Case {
     const char* name;

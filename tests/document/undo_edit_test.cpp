@@ -294,6 +294,42 @@ TEST_F(UndoEditTest, TheEditWarningsSecondButtonRestoresTheDrawing) {
   EXPECT_EQ(one.element, s.list2D->ElementAt(8).id);
 }
 
+// The undo file is read back a block at a time: a move of more elements
+// than one block holds comes back whole and in slot order, records that
+// cross a block's end included. A later, smaller edit leaves the file as
+// long as the larger one made it; its undo reads only its own records.
+TEST_F(UndoEditTest, AMoveOfManyElementsIsUndoneWholeAndInOrder) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& s = *d.Space(1);
+  constexpr int kCount = 3000;
+  for (int i = 0; i < kCount; ++i) {
+    tb::Handle h = MakeLine(doc_test::Tool2D(d), i, -i, i + 0.5, 2 * i + 1);
+    s.AddElement(h, false, false, false);
+    // Every seventh element stays unselected and unchanged.
+    if (i % 7 != 3) Select(h);
+  }
+  const ListState before = StateOf(s);
+  TransformRecord move = Edit(1, 3, -2);
+  s.ForEachSelectedWithUndo(move, false);
+  ASSERT_GT(d.undo->recordCount, 2000);
+  EXPECT_DOUBLE_EQ(ElementVertex(s.list2D->ElementAt(kCount - 2), 1)->first, kCount - 2 + 3);
+  EXPECT_DOUBLE_EQ(ElementVertex(s.list2D->ElementAt(3), 1)->first, 3);
+  s.Undo();
+  EXPECT_EQ(StateOf(s), before);
+  EXPECT_FALSE(d.undo->hasRecords);
+
+  s.ForEachSelectedWithUndo(move, false);
+  s.DeselectAll(false);
+  const ListState moved = StateOf(s);
+  Select(s.list2D->ElementAt(10));
+  TransformRecord small = Edit(1, 100, 100);
+  s.ForEachSelectedWithUndo(small, false);
+  EXPECT_EQ(d.undo->recordCount, 1);
+  s.Undo();
+  s.DeselectAll(false);
+  EXPECT_EQ(StateOf(s), moved);
+}
+
 TEST_F(UndoEditTest, RecordsOnlyWhatReachesTheFileAndSkipsPositionlessRecords) {
   TMainDocument& d = NewDocument();
   TLayerHandler& s = BuildDrawing(d);
