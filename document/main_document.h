@@ -261,6 +261,9 @@ class TMainDocument : public TEditionDocument {
   bool universesReady = true;
   bool universeMenuStale = false;
   void* selectionObject = nullptr;
+  // The selected element the menu preparation found last (the element the
+  // single-element commands act on); none when nothing is selected.
+  tb::Handle selectedElement;
   ExchangeSettings exchangeSettings;
   // What the element stores record of their redraws, one for each drawing
   // window slot (the drawing window owns it); not owned.

@@ -42,12 +42,6 @@ bool CheckSavedViewName(std::string_view, TLayOut&) { return false; }
 void RebuildOriginMemoryMenu(TMainDocument&) {}
 void RebuildSavedViewMenu(TMainDocument&) {}
 
-// -- menus --
-void TMainDocument::PrepareMenus() { TEditionDocument::PrepareMenus(); }
-void UpdateDocumentBarControls(TMainDocument&) {}
-void RebuildUniverseMenu(TMainDocument&) {}
-void SetMenuCommandCheck(std::int16_t, bool) {}
-
 // -- keys --
 void TMainDocument::RespondToKeyDown(const tb::EventRecord& event) {
   TEditionDocument::RespondToKeyDown(event);
