@@ -184,6 +184,18 @@ void MenuPreparationHooks::ChooseShow3DPaletteItem(std::int32_t item, bool on) {
   ++controls_.show3DPaletteChooseCalls;
   if (on) controls_.show3DPaletteChoice = item;
 }
+// Stand-in until the tool framework answers: the current tool's own answer,
+// and the tool handler's current style for every element.
+bool MenuPreparationHooks::CurrentToolIsText(TMainDocument& document) {
+  TTool* tool = document.toolHandler ? document.toolHandler->CurrentTool() : nullptr;
+  return tool && tool->IsText();
+}
+void MenuPreparationHooks::TextStyleOf(TMainDocument& document, tb::Handle, std::int16_t& font,
+                                       std::int16_t& size) {
+  if (!document.toolHandler) return;
+  font = document.toolHandler->textFont;
+  size = static_cast<std::int16_t>(document.toolHandler->textSize);
+}
 bool MenuPreparationHooks::DrawingContextFlag(TMainDocument&) { return false; }
 bool MenuPreparationHooks::OtherListUniformColour() { return false; }
 std::int32_t MenuPreparationHooks::ScaleDisplayPreference() { return 0; }
@@ -376,21 +388,15 @@ void TMainDocument::PrepareMenus() {
   // 7. The text bar follows text editing.
   bool textEditing = false;
   if (mode == 1 && toolHandler) {
-    textEditing = toolHandler->CurrentToolIsText() || toolHandler->textEditBusy != 0 ||
+    textEditing = hooks.CurrentToolIsText(*this) || toolHandler->textEditBusy != 0 ||
                   (selectedTool && selectedTool->IsText());
   }
   if (textEditing && toolHandler) {
-    TextStyleRecord style;
-    if (selectedElement) {
-      toolHandler->GetTextStyleOf(selectedElement, style);
-    } else {
-      style.size = static_cast<std::int16_t>(toolHandler->textSize);
-      style.font = toolHandler->textFont;
-      style.style = toolHandler->textStyle;
-    }
+    std::int16_t font = 1, size = 12;
+    hooks.TextStyleOf(*this, selectedElement, font, size);
     tb::Str255 fontName;
-    tb::GetFontName(style.font, fontName);
-    hooks.ShowTextStyle(fontName.Str(), style.size);
+    tb::GetFontName(font, fontName);
+    hooks.ShowTextStyle(fontName.Str(), size);
   }
   hooks.EnableTextEditFields(textEditing);
   if (hooks.TextBarExists() && toolHandler &&

@@ -121,6 +121,13 @@ class MenuPreparationHooks {
   virtual std::int32_t Show3DPaletteChoice();
   virtual void ChooseShow3DPaletteItem(std::int32_t item, bool on);
 
+  // ---- The tool framework --------------------------------------------------------------
+  // The current tool is a text tool (TToolHandler::CurrentToolIsText).
+  virtual bool CurrentToolIsText(TMainDocument& document);
+  // The text style of an element (none: the tool handler's current style).
+  virtual void TextStyleOf(TMainDocument& document, tb::Handle element, std::int16_t& font,
+                           std::int16_t& size);
+
   // ---- Flags owned elsewhere --------------------------------------------------------
   // The drawing-context flag that command 2260 toggles.
   virtual bool DrawingContextFlag(TMainDocument& document);
