@@ -131,7 +131,7 @@ TEST_F(StartupTest, TheFrameShowsItsTitleAndMenuBar) {
   host::HeadlessHost& h = StartProgram();
   EXPECT_EQ(h.title(), "Orbidraft");
   ASSERT_NE(FrameWindow(), nullptr);
-  EXPECT_EQ(tb::GetBarMenus().size(), 6u);
+  EXPECT_EQ(tb::GetBarMenus().size(), 8u);
   h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
   const std::string png = std::string(ORB_BUILD_DIR) + "/tests/shell/startup_frame.png";
   h.WritePng(png);
@@ -157,13 +157,13 @@ TEST_F(StartupTest, EachWayOfQuittingEndsTheRunAndWritesTheFiles) {
       {"File > Quit",
        [](host::HeadlessHost& h) {
          // Press on "File", move down to "Quit", release.
-         const tb::Rect title = tb::GetMenuTitleRect(128);
-         tb::MenuHandle file = tb::GetMenuHandle(128);
+         const tb::Rect title = tb::GetMenuTitleRect(1);
+         tb::MenuHandle file = tb::GetMenuHandle(1);
          tb::CalcMenuSize(file);
          const tb::Rect menuRect{title.bottom, title.left,
                                  static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(file)),
                                  static_cast<std::int16_t>(title.left + tb::GetMenuWidth(file))};
-         const tb::Rect quit = tb::GetStandardItemRect(file, menuRect, 9);
+         const tb::Rect quit = tb::GetStandardItemRect(file, menuRect, 23);
          const int x = (quit.left + quit.right) / 2, y = (quit.top + quit.bottom) / 2;
          h.MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
          h.MouseMove(x, y);
