@@ -124,6 +124,9 @@ class TVRelApp : public fw::TApplication {
   PreferencesFile* GetPreferencesFile() const { return preferencesFile_.get(); }
   tb::Handle GetMenuBar(std::int16_t id) const;
   bool StartupWindowsBuilt() const { return startupWindowsBuilt_; }
+  // The start-up windows' builder marks them built (the first run of the
+  // event loop does it until they exist).
+  void NoteStartupWindowsBuilt() { startupWindowsBuilt_ = true; }
 
  private:
   // The bars in the order of the fields: 130, 140, 135, 141, 131, 129, 132, 133, 134.
