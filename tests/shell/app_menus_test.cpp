@@ -25,10 +25,15 @@
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_resources.h"
+#include "platform/menus/menu_tracking.h"
+#include "platform/menus/menu_look.h"
+#include "platform/menus/menu_definitions.h"
+#include "platform/events/events.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
 #include "shell/preferences.h"
+#include "shell/shortcuts.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
 
@@ -251,6 +256,126 @@ TEST_F(AppMenusTest, ALogOffWithACancelledSaveAnswersZeroAndKeepsTheDocument) {
   doc->Free();
   // With nothing open the answer is 1.
   EXPECT_TRUE(AppQuitRequest());
+}
+
+}  // namespace
+
+namespace {
+
+// A drawing view for the layout's current view.
+class PlainView : public TLayOutView {
+ public:
+  tb::Point ViewSize() const override { return {400, 600}; }
+  Coord3 ReferencePoint() const override { return {}; }
+  void SetReferencePoint(const Coord3&) override {}
+  tb::Point PortOrigin() const override { return {0, 0}; }
+  bool HasSuperView() const override { return false; }
+  tb::Point SuperViewSize() const override { return {400, 600}; }
+  bool IsShownOnScreen() const override { return false; }
+  void ApplySizeRules() override {}
+  tb::Point ScrollTranslation() const override { return {0, 0}; }
+  tb::Rect ViewBoundsInWindow() const override { return {0, 0, 400, 600}; }
+  void FocusView() override {}
+  void RestoreFocus() override {}
+  bool HasScroller() const override { return false; }
+  tb::Point ScrollerSize() const override { return {0, 0}; }
+  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
+  void SetVerticalScroll(std::int32_t, bool) override {}
+  void SetHorizontalScroll(std::int32_t, bool) override {}
+  void InvalidateVisible() override {}
+};
+
+// The Layer menu open on the screen: its "Current Layer" sub-menu lists the
+// front drawing's layers with the current one checked.
+TEST(AppMenusScreenTest, TheOpenLayerMenuShowsTheCurrentLayerChecked) {
+  auto* h = static_cast<host::HeadlessHost*>(
+      &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
+  const std::string folder =
+      std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
+  const tb::ResFileRef ref = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
+  ASSERT_NE(ref, tb::kNoResFile);
+  tb::ResetEvents();
+  tb::InitWindows();
+  tb::InitMenus();
+  fw::MenuCommandState* old = tb::InstallMenuBarCommandState();
+  tb::Handle bar = tb::GetNewMBar(130);
+  tb::SetMenuBar(bar);
+  tb::DisposeHandle(bar);
+  for (std::int16_t id : {36, 40, 43, 44, 48, 62, 109, 110, 133, 134, 45, 46, 47, 49, 50})
+    if (tb::MenuHandle m = tb::GetMenu(id)) tb::InsertMenu(m, -1);
+  tb::DrawMenuBar();
+  {
+    TVRelApp app;
+    app.LoadMenuBars();
+    // The shortcuts as the start-up builds them: "@" texts become "\tF10".
+    BuildShortcutTable();
+    auto* d = new TMainDocument();
+    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    TLayerG* list = d->currentSpace->list2D;
+    const char* names[] = {"Walls", "Doors", "Furniture", "Dimensions"};
+    for (const char* n : names) {
+      std::int16_t layer = 0;
+      list->CreateLayer(&layer, false);
+      tb::Str31 name;
+      name.Assign(n);
+      list->LayerSetName(layer, name);
+    }
+    list->SetCurrentLayer(static_cast<std::int16_t>(list->LayerOrderAt(3)));
+    DrawingViewStandIn standIn;
+    PlainView view;
+    d->documentViews[0] = &standIn;
+    d->layout->view = &view;
+    gFrontDocument = d;
+    app.AddDocument(d);
+    app.SetTarget(d);
+    app.SetupTheMenus();
+    EXPECT_TRUE(tb::IsCommandChecked(15703));
+    EXPECT_FALSE(tb::IsCommandChecked(15701));
+
+    const std::string path = std::string(ORB_BUILD_DIR) + "/tests/shell/layer_menu_open.png";
+    bool written = false;
+    tb::SetMenuSelectHook([&](std::int16_t menu, std::int16_t item) {
+      if (menu == 43 && item == 1 && !written) {
+        tb::PresentScreen();
+        h->WritePng(path);
+        written = true;
+      }
+    });
+    const tb::Rect title = tb::GetMenuTitleRect(4);
+    tb::MenuHandle layerMenu = tb::GetMenuHandle(4);
+    tb::CalcMenuSize(layerMenu);
+    const tb::Rect menuRect{tb::GetMBarRect().bottom, title.left,
+                            static_cast<std::int16_t>(tb::GetMBarRect().bottom +
+                                                      tb::GetMenuHeight(layerMenu)),
+                            static_cast<std::int16_t>(title.left + tb::GetMenuWidth(layerMenu))};
+    const tb::Rect parent = tb::GetStandardItemRect(layerMenu, menuRect, 1);
+    const int rowV = (parent.top + parent.bottom) / 2;
+    h->MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+    h->MouseMove((parent.left + parent.right) / 2, rowV);
+    h->MouseMove(parent.right + 20, rowV);
+    h->MouseUp(parent.right + 20, rowV);
+    tb::EventRecord ev;
+    ASSERT_TRUE(tb::GetNextEvent(tb::mDownMask, &ev));
+    const std::int32_t choice = tb::MenuSelect(ev.where);
+    tb::SetMenuSelectHook(nullptr);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(choice, (43 << 16) | 1);
+    app.SetTarget(nullptr);
+    app.ForgetDocument(d);
+    gFrontDocument = nullptr;
+    d->documentViews[0] = nullptr;
+    d->layout->view = nullptr;
+    d->Free();
+  }
+  ResetStartupBars();
+  ResetDocumentRefreshMarks();
+  fw::SetMenuCommandState(old);
+  tb::ShutDownMenus();
+  tb::ClearCommandBindings();
+  tb::ShutDownWindows();
+  tb::ResetEvents();
+  tb::CloseResFile(ref);
+  host::Uninstall();
 }
 
 }  // namespace
