@@ -63,20 +63,80 @@ std::optional<ItemPlace> Walk(MenuHandle menu, Visit visit) {
   return ItemPlace{p, 0};
 }
 
+// The items' offsets of a menu, kept between look-ups: menus are read far
+// more often than changed (every menu preparation looks up each bound item),
+// and a long menu would otherwise be walked from its first item each time.
+// An index is taken as current while the record keeps its size, its title
+// length and its end byte: every change that moves an item changes the
+// record's size, and each change starts with a look-up that renews the
+// index.
+struct ItemIndex {
+  std::size_t size = 0;
+  std::uint8_t titleLength = 0;
+  bool damaged = false;
+  std::vector<std::size_t> offsets;
+  std::size_t end = 0;
+};
+
+std::map<std::uint32_t, ItemIndex>& Indexes() {
+  static std::map<std::uint32_t, ItemIndex> indexes;
+  return indexes;
+}
+
+const ItemIndex* IndexOf(MenuHandle menu) {
+  auto first = FirstItemOffset(menu);
+  if (!first) return nullptr;
+  auto b = RecordBytes(menu);
+  ItemIndex& x = Indexes()[menu.id];
+  auto holds = [&] {
+    if (x.size != b.size() || x.size == 0 || x.titleLength != b[kMenuHeaderSize]) return false;
+    if (x.damaged) return true;
+    if (x.end > b.size() || (x.end < b.size() && b[x.end] != 0)) return false;
+    // The first item starts after the title and the last one ends at the
+    // end byte.
+    if (x.offsets.empty()) return x.end == *first;
+    const ItemPlace last{x.offsets.back(), b[x.offsets.back()]};
+    return x.offsets.front() == *first && last.End() == x.end;
+  };
+  if (holds()) return &x;
+  x = ItemIndex();
+  x.size = b.size();
+  x.titleLength = b[kMenuHeaderSize];
+  auto place = Walk(menu, [&](std::int16_t, const ItemPlace& p) {
+    x.offsets.push_back(p.offset);
+    return false;
+  });
+  if (!place) {
+    x.damaged = true;
+    x.offsets.clear();
+  } else {
+    x.end = place->offset;
+  }
+  return &x;
+}
+
 }  // namespace
 
+void ForgetItemIndex(MenuHandle menu) { Indexes().erase(menu.id); }
+
 std::optional<ItemPlace> FindItem(MenuHandle menu, std::int16_t item) {
-  if (item < 1 || !ListEnd(menu)) return std::nullopt;
-  bool found = false;
-  auto place = Walk(menu, [&](std::int16_t n, const ItemPlace&) { return found = n == item; });
-  if (!found) return std::nullopt;
-  return place;
+  if (item < 1) return std::nullopt;
+  const ItemIndex* x = IndexOf(menu);
+  if (!x || x->damaged || static_cast<std::size_t>(item) > x->offsets.size()) return std::nullopt;
+  const std::size_t offset = x->offsets[static_cast<std::size_t>(item - 1)];
+  return ItemPlace{offset, RecordBytes(menu)[offset]};
 }
 
 std::optional<std::size_t> ListEnd(MenuHandle menu) {
-  auto place = Walk(menu, [](std::int16_t, const ItemPlace&) { return false; });
-  if (!place) return std::nullopt;
-  return place->offset;
+  const ItemIndex* x = IndexOf(menu);
+  if (!x || x->damaged) return std::nullopt;
+  return x->end;
+}
+
+std::int16_t ItemCount(MenuHandle menu) {
+  const ItemIndex* x = IndexOf(menu);
+  if (!x || x->damaged) return 0;
+  return static_cast<std::int16_t>(std::min<std::size_t>(x->offsets.size(), 0x7FFF));
 }
 
 void MarkSizeStale(MenuHandle menu) {
@@ -218,6 +278,7 @@ void DisposeMenu(MenuHandle menu) {
   menus::ForgetMenuInList(menu);
   menus::ForgetRefCon(menu);
   menus::HighDisabled().erase(menu.id);
+  menus::ForgetItemIndex(menu);
   DisposeHandle(menu);
 }
 
@@ -269,14 +330,7 @@ void SetMenuTitle(MenuHandle menu, std::string_view title) {
   if (len < oldLen) menus::Grow(menu, static_cast<Size>(newSize));
 }
 
-std::int16_t CountMenuItems(MenuHandle menu) {
-  std::int16_t count = 0;
-  auto place = menus::Walk(menu, [&](std::int16_t n, const menus::ItemPlace&) {
-    count = n;
-    return false;
-  });
-  return place ? count : 0;
-}
+std::int16_t CountMenuItems(MenuHandle menu) { return menus::ItemCount(menu); }
 
 void DeleteMenuItem(MenuHandle menu, std::int16_t item) {
   auto place = FindItem(menu, item);

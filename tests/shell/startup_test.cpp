@@ -27,6 +27,7 @@
 #include "platform/host/keys.h"
 #include "platform/memory/object_registry.h"
 #include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_definitions.h"
 #include "platform/menus/menu_items.h"
 #include "platform/quickdraw/grafprocs.h"
@@ -703,15 +704,18 @@ TEST_F(StartupTest, AFileThatCannotBeOpenedIsReportedInWords) {
 TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {
   host::HeadlessHost& h = StartProgram();
   h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
-  // Help > About by mouse: press on "Help", move to its first item, release.
-  const tb::Rect title = tb::GetMenuTitleRect(133);
-  tb::MenuHandle help = tb::GetMenuHandle(133);
+  // Help > About by mouse: press on "Help", move to its About item, release.
+  const tb::Rect title = tb::GetMenuTitleRect(8);
+  tb::MenuHandle help = tb::GetMenuHandle(8);
   ASSERT_TRUE(help);
   tb::CalcMenuSize(help);
   const tb::Rect menuRect{title.bottom, title.left,
                           static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(help)),
                           static_cast<std::int16_t>(title.left + tb::GetMenuWidth(help))};
-  const tb::Rect about = tb::GetStandardItemRect(help, menuRect, 1);
+  std::int16_t aboutMenu = 0, aboutItem = 0;
+  ASSERT_TRUE(tb::CommandToMenuItem(fw::cAboutApp, &aboutMenu, &aboutItem));
+  ASSERT_EQ(aboutMenu, 8);
+  const tb::Rect about = tb::GetStandardItemRect(help, menuRect, aboutItem);
   h.MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
   h.MouseMove((about.left + about.right) / 2, (about.top + about.bottom) / 2);
   h.MouseUp((about.left + about.right) / 2, (about.top + about.bottom) / 2);
