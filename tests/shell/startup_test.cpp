@@ -164,7 +164,9 @@ TEST_F(StartupTest, EachWayOfQuittingEndsTheRunAndWritesTheFiles) {
          const tb::Rect menuRect{title.bottom, title.left,
                                  static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(file)),
                                  static_cast<std::int16_t>(title.left + tb::GetMenuWidth(file))};
-         const tb::Rect quit = tb::GetStandardItemRect(file, menuRect, 23);
+         std::int16_t quitMenu = 0, quitItem = 0;
+         tb::CommandToMenuItem(fw::cQuit, &quitMenu, &quitItem);
+         const tb::Rect quit = tb::GetStandardItemRect(file, menuRect, quitItem);
          const int x = (quit.left + quit.right) / 2, y = (quit.top + quit.bottom) / 2;
          h.MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
          h.MouseMove(x, y);
