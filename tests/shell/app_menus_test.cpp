@@ -379,3 +379,36 @@ TEST(AppMenusScreenTest, TheOpenLayerMenuShowsTheCurrentLayerChecked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every plain item of our menus carries a command of its own (a command
+// bound twice would leave its first item without one), and the commands
+// the document and the application answer all have an item.
+TEST_F(AppMenusTest, EveryItemHasItsOwnCommandAndEveryCommandAnItem) {
+  for (std::int16_t id : {1, 2, 3, 4, 5, 6, 7, 8, 36, 40, 44, 48, 62, 109, 45, 46, 47, 49, 50}) {
+    tb::MenuHandle m = tb::GetMenuHandle(id);
+    ASSERT_TRUE(m) << id;
+    for (std::int16_t i = 1; i <= tb::CountMenuItems(m); ++i) {
+      tb::Str255 text;
+      tb::GetMenuItemText(m, i, &text);
+      if (text.Str() == "-" || tb::GetItemCmd(m, i) == 0x1B) continue;
+      EXPECT_GT(tb::LookupMenuItemCommand(id, i), 0) << id << "/" << i << " " << text.Str();
+    }
+  }
+  const std::int32_t commands[] = {
+      1,    10,   30,   31,   32,   33,   34,   36,   95,   101,  103,  104,  105,  106,
+      107,  110,  111,  120,  130,  143,  147,  150,  155,  176,  205,  206,  227,  228,
+      302,  310,  320,  324,  345,  370,  380,  390,  400,  551,  553,  601,  640,  641,
+      642,  643,  645,  670,  671,  684,  725,  726,  729,  749,  750,  751,  760,  761,
+      762,  763,  777,  821,  822,  823,  850,  870,  872,  970,  975,  980,  1170, 1175,
+      1320, 1322, 1350, 1410, 1450, 1500, 1502, 1550, 1555, 1620, 1650, 1840, 1850, 1860,
+      1940, 1943, 2000, 2076, 2077, 2100, 2200, 2202, 2209, 2260, 2261, 2511, 2730, 2735,
+      3180, 3181, 3400, 3401, 3501, 3505, 3700, 5390, 5391, 5400, 5404, 5555, 7044, 7133,
+      7134, 8300, 8600, 11010, 11170, 12300, 15600, 15605, 15620, 15625, 15648, 15650,
+      15651, 15657, 15658, 15660, 15663, 15664, 15687, 15689, 15697, 15699, 17211, 18000,
+      18300, 18301, 18702, 18709, 25200, 25205, 27996, 27999, 29990, 29993, 29999};
+  for (std::int32_t c : commands) EXPECT_TRUE(tb::MenusHoldCommand(c)) << c;
+}
+
+}  // namespace
