@@ -105,8 +105,7 @@ void MenuPreparationHooks::SetScaleText(fw::TWindow*, const std::string& text) {
   controls_.scaleText = text;
   ++controls_.scaleTextSets;
 }
-void MenuPreparationHooks::DimLayerStepButtons(fw::TWindow*, bool nextDimmed,
-                                               bool previousDimmed) {
+void MenuPreparationHooks::DimLayerStepButtons(fw::TWindow*, bool nextDimmed, bool previousDimmed) {
   controls_.nextLayerDimmed = nextDimmed;
   controls_.previousLayerDimmed = previousDimmed;
 }
@@ -123,9 +122,7 @@ void MenuPreparationHooks::ShowTextStyle(const std::string& fontName, std::int32
   controls_.fontSize = size;
 }
 void MenuPreparationHooks::EnableTextEditFields(bool on) { controls_.textEditFields = on; }
-std::int32_t MenuPreparationHooks::ConstructionPopupValue() {
-  return controls_.constructionPopup;
-}
+std::int32_t MenuPreparationHooks::ConstructionPopupValue() { return controls_.constructionPopup; }
 void MenuPreparationHooks::SetConstructionPopup(std::int32_t value) {
   controls_.constructionPopup = value;
 }
@@ -333,8 +330,7 @@ void UpdateDocumentBarControls(TMainDocument& d) {
   EnableCheck(15687, true, display == 1);
   EnableCheck(15688, true, display == 2);
   EnableCheck(15689, true, display == 3);
-  const bool switched =
-      mode == 3 ? hooks.DisplaySwitch3D(d) : (space && space->selectCopies);
+  const bool switched = mode == 3 ? hooks.DisplaySwitch3D(d) : (space && space->selectCopies);
   hooks.SetViewSwitchPopup(switched ? 2 : 1);
   if (space) {
     const bool axes = d.toolHandler && d.toolHandler->mode3D == 2;
@@ -473,8 +469,7 @@ void TMainDocument::PrepareMenus() {
   const bool v = ViewSettingState(*this);
   if (layout && layout->view) {
     fw::TWindow* workWindow = currentDrawingWindow;
-    const std::int16_t p =
-        space && list ? space->OrderPositionOfLayer(list->CurrentLayer()) : 0;
+    const std::int16_t p = space && list ? space->OrderPositionOfLayer(list->CurrentLayer()) : 0;
     std::int16_t m = 0;
     const bool copyMove = selected && mode != 3;
     for (std::int16_t c = 15701; c <= 15956 && Exists(c); ++c) {
@@ -535,8 +530,7 @@ void TMainDocument::PrepareMenus() {
     const fw::ArrayIndex memory =
         layout->zoomMemories ? layout->zoomMemories->IndexOfZoom(zoom) : 0;
     k = 0;
-    for (std::int16_t c = 15500; c <= 15599 && Exists(c); ++c)
-      EnableCheck(c, true, ++k == memory);
+    for (std::int16_t c = 15500; c <= 15599 && Exists(c); ++c) EnableCheck(c, true, ++k == memory);
     const bool view3D = hooks.View3DShown(*this);
     const bool flag3D = view3D && hooks.Projection(*this);
     const bool outBlocked = zoom <= layout->LayOutMinimumZoom() || flag3D;

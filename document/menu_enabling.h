@@ -23,9 +23,9 @@ class TWindow;
 // record; a real window or bar shows them instead).
 struct DocumentBarControls {
   // The active drawing window's controls.
-  std::int32_t layerPopup = 0;   // 'VW12'
-  std::int32_t windowMode = 0;   // 'WkMd'
-  std::string scaleText;         // 'VW11'
+  std::int32_t layerPopup = 0;  // 'VW12'
+  std::int32_t windowMode = 0;  // 'WkMd'
+  std::string scaleText;        // 'VW11'
   std::int32_t scaleTextSets = 0;
   bool nextLayerDimmed = false;  // the two layer-step buttons
   bool previousLayerDimmed = false;
@@ -75,8 +75,7 @@ class MenuPreparationHooks {
   // differs from the text shown.
   virtual void SetScaleText(fw::TWindow* window, const std::string& text);
   virtual void DimLayerStepButtons(fw::TWindow* window, bool nextDimmed, bool previousDimmed);
-  virtual void DimZoomButtons(fw::TWindow* window, bool outDimmed, bool inDimmed,
-                              bool thirdDimmed);
+  virtual void DimZoomButtons(fw::TWindow* window, bool outDimmed, bool inDimmed, bool thirdDimmed);
 
   // ---- The text bar ------------------------------------------------------------
   virtual bool TextBarExists();

@@ -25,8 +25,8 @@
 #include "platform/framework/control.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/failure_handling.h"
-#include "platform/framework/template_reader.h"
 #include "platform/framework/menu_command_state.h"
+#include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
@@ -277,7 +277,8 @@ void RebuildPlaneMenus() {
       const fw::ArrayIndex entry = first + k;
       std::string name;
       if (axes) {
-        if (space->axes && entry <= space->axes->GetSize()) name = space->axes->At(entry)->name.Str();
+        if (space->axes && entry <= space->axes->GetSize())
+          name = space->axes->At(entry)->name.Str();
       } else if (space->planes && entry <= space->planes->GetSize()) {
         name = space->planes->At(entry)->name.Str();
       }
@@ -375,7 +376,7 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
 bool TVRelApp::RunBarsDialog() {
   fw::DialogScope scope{fw::MakeDialogWindow(kBarsDialogView), fw::GetCurrentTarget()};
   fw::TWindow* window = scope.window;
-  auto box = [&](const char (&id)[5]) {
+  auto box = [&](const char(&id)[5]) {
     auto* b = dynamic_cast<fw::TCheckBox*>(window->FindSubviewById(fw::MakeID(id)));
     if (!b) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2988");
     return b;
@@ -529,8 +530,7 @@ void TVRelApp::PrepareMenus() {
   // 5-6. The tool-dependent views and the selection window (stand-ins:
   // counted) unless a viewpoint, plane or spin-centre tool is in use.
   TTool* tool = d && d->toolHandler ? d->toolHandler->CurrentTool() : nullptr;
-  if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool()))
-    ++gBars.toolViewRefreshes;
+  if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) ++gBars.toolViewRefreshes;
   // 7-9. The menus that follow the front document.
   RebuildLayerMenus();
   RebuildScaleMenus();

@@ -60,7 +60,7 @@ struct StartupBarGeometry {
   std::int32_t floatingRefreshes = 0;
   std::int32_t paletteItemUpdates = 0;
   std::int32_t tiles = 0;
-  bool frameTooltipItemChecked = false;  // item 129 of the frame's menu
+  bool frameTooltipItemChecked = false;     // item 129 of the frame's menu
   std::int32_t floatingWindowRequests = 0;  // align, sweep sections
 };
 StartupBarGeometry& StartupBars();

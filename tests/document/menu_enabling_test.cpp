@@ -92,9 +92,7 @@ class MenuEnablingTest : public DocumentTest {
   draw_test::TestView view_;
 };
 
-std::string Text(std::int32_t command) {
-  return fw::GetMenuCommandState().GetCommandText(command);
-}
+std::string Text(std::int32_t command) { return fw::GetMenuCommandState().GetCommandText(command); }
 
 TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
   struct Row {
@@ -113,7 +111,7 @@ TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
        {{1500, true, true, nullptr},
         {1501, true, false, nullptr},
         {1502, true, false, nullptr},
-        {104, true, false, nullptr},  // a selection outside the 3D view
+        {104, true, false, nullptr},   // a selection outside the 3D view
         {105, false, false, nullptr},  // nothing to paste
         {205, false, false, nullptr},
         {1850, true, false, nullptr},  // the drafting tools
@@ -244,7 +242,7 @@ TEST_F(MenuEnablingTest, TheUniverseMenuIsRebuiltOnlyWhenStale) {
   ASSERT_TRUE(tb::CommandToMenuItem(1411, &menu, &item));
   EXPECT_EQ(menu, 109);
   EXPECT_TRUE(tb::IsCommandChecked(1411));
-  EXPECT_TRUE(tb::IsCommandEnabled(822));  // the working universe is current
+  EXPECT_TRUE(tb::IsCommandEnabled(822));   // the working universe is current
   EXPECT_FALSE(tb::IsCommandEnabled(823));  // no user universe
   EXPECT_EQ(StandInBarControls().universePopupResets, 1);
   EXPECT_EQ(StandInBarControls().universePopup, 2);
@@ -300,7 +298,7 @@ TEST_F(MenuEnablingTest, BarControlsFollowTheDocument) {
   const std::int32_t sets = bars.scaleTextSets;
   Prepare(d);
   EXPECT_FALSE(DocumentRefreshMarks().planesMenu);  // already showing the mode
-  EXPECT_EQ(bars.scaleTextSets, sets);               // the same text is not set again
+  EXPECT_EQ(bars.scaleTextSets, sets);              // the same text is not set again
   Release(d);
 }
 

@@ -10,25 +10,25 @@
 
 #include "core/layout.h"
 #include "document/document_parts.h"
+#include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/menu_enabling.h"
 #include "document/planes_axes_records.h"
+#include "platform/events/events.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host.h"
 #include "platform/host/keys.h"
-#include "document/element_kind.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_command_binding.h"
 #include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_definitions.h"
 #include "platform/menus/menu_items.h"
+#include "platform/menus/menu_look.h"
 #include "platform/menus/menu_resources.h"
 #include "platform/menus/menu_tracking.h"
-#include "platform/menus/menu_look.h"
-#include "platform/menus/menu_definitions.h"
-#include "platform/events/events.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
@@ -217,8 +217,8 @@ TEST_F(AppMenusTest, TogglesKeepTheirChecksAndTheTopBarsFollow) {
 }
 
 TEST_F(AppMenusTest, TheBarsDialogCancelledOrUnchangedChangesNothing) {
-  host::HeadlessHost* h =
-      static_cast<host::HeadlessHost*>(&host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
+  host::HeadlessHost* h = static_cast<host::HeadlessHost*>(
+      &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
   tb::InitWindows();
   {
     MenuApp app;
@@ -344,10 +344,10 @@ TEST(AppMenusScreenTest, TheOpenLayerMenuShowsTheCurrentLayerChecked) {
     const tb::Rect title = tb::GetMenuTitleRect(4);
     tb::MenuHandle layerMenu = tb::GetMenuHandle(4);
     tb::CalcMenuSize(layerMenu);
-    const tb::Rect menuRect{tb::GetMBarRect().bottom, title.left,
-                            static_cast<std::int16_t>(tb::GetMBarRect().bottom +
-                                                      tb::GetMenuHeight(layerMenu)),
-                            static_cast<std::int16_t>(title.left + tb::GetMenuWidth(layerMenu))};
+    const tb::Rect menuRect{
+        tb::GetMBarRect().bottom, title.left,
+        static_cast<std::int16_t>(tb::GetMBarRect().bottom + tb::GetMenuHeight(layerMenu)),
+        static_cast<std::int16_t>(title.left + tb::GetMenuWidth(layerMenu))};
     const tb::Rect parent = tb::GetStandardItemRect(layerMenu, menuRect, 1);
     const int rowV = (parent.top + parent.bottom) / 2;
     h->MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
@@ -397,17 +397,18 @@ TEST_F(AppMenusTest, EveryItemHasItsOwnCommandAndEveryCommandAnItem) {
     }
   }
   const std::int32_t commands[] = {
-      1,    10,   30,   31,   32,   33,   34,   36,   95,   101,  103,  104,  105,  106,
-      107,  110,  111,  120,  130,  143,  147,  150,  155,  176,  205,  206,  227,  228,
-      302,  310,  320,  324,  345,  370,  380,  390,  400,  551,  553,  601,  640,  641,
-      642,  643,  645,  670,  671,  684,  725,  726,  729,  749,  750,  751,  760,  761,
-      762,  763,  777,  821,  822,  823,  850,  870,  872,  970,  975,  980,  1170, 1175,
-      1320, 1322, 1350, 1410, 1450, 1500, 1502, 1550, 1555, 1620, 1650, 1840, 1850, 1860,
-      1940, 1943, 2000, 2076, 2077, 2100, 2200, 2202, 2209, 2260, 2261, 2511, 2730, 2735,
-      3180, 3181, 3400, 3401, 3501, 3505, 3700, 5390, 5391, 5400, 5404, 5555, 7044, 7133,
-      7134, 8300, 8600, 11010, 11170, 12300, 15600, 15605, 15620, 15625, 15648, 15650,
-      15651, 15657, 15658, 15660, 15663, 15664, 15687, 15689, 15697, 15699, 17211, 18000,
-      18300, 18301, 18702, 18709, 25200, 25205, 27996, 27999, 29990, 29993, 29999};
+      1,     10,    30,    31,    32,    33,    34,    36,    95,    101,   103,   104,   105,
+      106,   107,   110,   111,   120,   130,   143,   147,   150,   155,   176,   205,   206,
+      227,   228,   302,   310,   320,   324,   345,   370,   380,   390,   400,   551,   553,
+      601,   640,   641,   642,   643,   645,   670,   671,   684,   725,   726,   729,   749,
+      750,   751,   760,   761,   762,   763,   777,   821,   822,   823,   850,   870,   872,
+      970,   975,   980,   1170,  1175,  1320,  1322,  1350,  1410,  1450,  1500,  1502,  1550,
+      1555,  1620,  1650,  1840,  1850,  1860,  1940,  1943,  2000,  2076,  2077,  2100,  2200,
+      2202,  2209,  2260,  2261,  2511,  2730,  2735,  3180,  3181,  3400,  3401,  3501,  3505,
+      3700,  5390,  5391,  5400,  5404,  5555,  7044,  7133,  7134,  8300,  8600,  11010, 11170,
+      12300, 15600, 15605, 15620, 15625, 15648, 15650, 15651, 15657, 15658, 15660, 15663, 15664,
+      15687, 15689, 15697, 15699, 17211, 18000, 18300, 18301, 18702, 18709, 25200, 25205, 27996,
+      27999, 29990, 29993, 29999};
   for (std::int32_t c : commands) EXPECT_TRUE(tb::MenusHoldCommand(c)) << c;
 }
 
