@@ -269,6 +269,9 @@ class TMainDocument : public TEditionDocument {
   bool universesReady = true;
   bool universeMenuStale = false;
   void* selectionObject = nullptr;
+  // The selected element the menu preparation found last (the element the
+  // single-element commands act on); none when nothing is selected.
+  tb::Handle selectedElement;
   ExchangeSettings exchangeSettings;
   // The command that started the last save: 30 save, 33 save as or export.
   std::int16_t saveMode = 0;

@@ -1,5 +1,8 @@
 #include "shell/application.h"
 
+#include "document/menu_enabling.h"
+#include "shell/app_menus.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +71,8 @@ std::int32_t OpenFilesFromWindows(const std::string& path, std::int32_t code) {
 
 TVRelApp::TVRelApp() {
   gApplicationObject = this;
+  menuHooks_ = NewShellMenuHooks(*this);
+  previousMenuHooks_ = SetMenuPreparationHooks(menuHooks_.get());
   SetAbortPollIdleProc(AppIdleWindowState);
   AppReadyFlag = false;
 }
@@ -75,6 +80,7 @@ TVRelApp::TVRelApp() {
 TVRelApp::~TVRelApp() {
   for (tb::Handle& h : menuBars_) h = FreeBlock(h);
   preferencesFile_.reset();
+  if (&GetMenuPreparationHooks() == menuHooks_.get()) SetMenuPreparationHooks(previousMenuHooks_);
   if (gApplicationObject == this) {
     tb::SetMenuSelectHook(nullptr);
     ReleaseShortcutMenus();
@@ -247,11 +253,6 @@ bool TVRelApp::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) 
     gOptionKeyDown = (event->modifiers & tb::optionKey) != 0;
   }
   return got;
-}
-
-void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
-  if (command == fw::cQuit) WritePreferences();
-  TApplication::RunMenuCommand(command);
 }
 
 // The About box is the splash dialog, waiting for a click or a key.

@@ -21,6 +21,8 @@ inline constexpr fw::OSType kCreator = 0x51756272;       // 'Qubr'
 // The command number of the drawing document kind.
 inline constexpr fw::CommandNumber kDrawingDocumentKind = 41;
 
+class MenuPreparationHooks;
+
 class TVRelApp : public fw::TApplication {
   ORB_FW_DECLARE_CLASS(TVRelApp)
  public:
@@ -94,9 +96,37 @@ class TVRelApp : public fw::TApplication {
   // offered kind their extension names).
   fw::OSType ChosenFileType() const { return chosenFileType_; }
 
+  // ---- Menus (app_menus.cpp) ----
+  // The application's menu preparation: the standard commands, the menus
+  // that follow the front document (planes, layers, scales, windows), the
+  // top bars and the bars' check marks.
+  void PrepareMenus() override;
+  // The bars dialog (view 2988); true when something changed.
+  bool RunBarsDialog();
+  void SetPalettesVisible(bool visible);
+  // Menus 43, 133, 134 and 36 when their source changed.
+  void RebuildLayerMenus();
+  // The scale items of menu 40 when they are stale.
+  void RebuildScaleMenus();
+  // The window items of menu 7 (30000 and up) when they are stale.
+  void RebuildWindowMenu();
+  void UpdatePaletteItems();
+  void UpdateSymbolLibraryWindow(bool force);
+  void UpdateLayerFloatWindow(bool force);
+  // The stale marks of the code that changes what the menus list.
+  void MarkWindowMenuStale() { windowMenuStale_ = true; }
+  void MarkScaleMenuStale() { scaleMenuStale_ = true; }
+  void MarkToolPaletteStale() { toolPaletteStale_ = true; }
+  // The option that draws the other list in one colour (command 2261).
+  bool OtherListUniformColour() const { return otherListUniformColour_; }
+  void SetOtherListUniformColour(bool on) { otherListUniformColour_ = on; }
+
   PreferencesFile* GetPreferencesFile() const { return preferencesFile_.get(); }
   tb::Handle GetMenuBar(std::int16_t id) const;
   bool StartupWindowsBuilt() const { return startupWindowsBuilt_; }
+  // The start-up windows' builder marks them built (the first run of the
+  // event loop does it until they exist).
+  void NoteStartupWindowsBuilt() { startupWindowsBuilt_ = true; }
 
  private:
   // The bars in the order of the fields: 130, 140, 135, 141, 131, 129, 132, 133, 134.
@@ -113,6 +143,12 @@ class TVRelApp : public fw::TApplication {
   bool undoTextSet_ = false;
   bool lastUndo_ = false;
   fw::CommandNumber lastUndoCommand_ = 0;
+  bool windowMenuStale_ = true;
+  bool scaleMenuStale_ = true;
+  bool toolPaletteStale_ = false;
+  bool otherListUniformColour_ = false;
+  std::unique_ptr<MenuPreparationHooks> menuHooks_;
+  MenuPreparationHooks* previousMenuHooks_ = nullptr;
 };
 
 // Set once the first run of the event loop has built the start-up windows;

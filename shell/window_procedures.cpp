@@ -549,14 +549,6 @@ void SetMDIClientBottomMargin(std::int16_t pixels) {
 void* PlatformHookIdentity(void* value, void*) { return value; }
 void PlatformHookNoOp(void*) {}
 
-bool AppQuitRequest() {
-  if (!gApplicationObject) return true;
-  // The session ends: the quit road (preferences written, documents closed
-  // after asking); the answer says whether nothing is left open.
-  fw::RunGuarded([] { gApplicationObject->DispatchMenuCommand(fw::cQuit); });
-  return gApplicationObject->GetDocumentList().GetSize() == 0;
-}
-
 void MenuSelectHint(std::int16_t menuId, std::int16_t item) {
   gLastMenuSelectHint =
       (static_cast<std::int32_t>(menuId) << 16) | static_cast<std::uint16_t>(item);

@@ -28,6 +28,10 @@ std::optional<std::size_t> FirstItemOffset(MenuHandle menu);
 std::optional<ItemPlace> FindItem(MenuHandle menu, std::int16_t item);
 // The offset of the terminating zero byte (where new items go at the end).
 std::optional<std::size_t> ListEnd(MenuHandle menu);
+// The number of items (0 for a damaged record).
+std::int16_t ItemCount(MenuHandle menu);
+// Drops the kept item offsets of a menu that goes away.
+void ForgetItemIndex(MenuHandle menu);
 
 // One parsed item, ready to be written into a record.
 struct ItemData {

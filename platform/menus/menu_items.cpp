@@ -63,20 +63,80 @@ std::optional<ItemPlace> Walk(MenuHandle menu, Visit visit) {
   return ItemPlace{p, 0};
 }
 
+// The items' offsets of a menu, kept between look-ups: menus are read far
+// more often than changed (every menu preparation looks up each bound item),
+// and a long menu would otherwise be walked from its first item each time.
+// An index is taken as current while the record keeps its size, its title
+// length and its end byte: every change that moves an item changes the
+// record's size, and each change starts with a look-up that renews the
+// index.
+struct ItemIndex {
+  std::size_t size = 0;
+  std::uint8_t titleLength = 0;
+  bool damaged = false;
+  std::vector<std::size_t> offsets;
+  std::size_t end = 0;
+};
+
+std::map<std::uint32_t, ItemIndex>& Indexes() {
+  static std::map<std::uint32_t, ItemIndex> indexes;
+  return indexes;
+}
+
+const ItemIndex* IndexOf(MenuHandle menu) {
+  auto first = FirstItemOffset(menu);
+  if (!first) return nullptr;
+  auto b = RecordBytes(menu);
+  ItemIndex& x = Indexes()[menu.id];
+  auto holds = [&] {
+    if (x.size != b.size() || x.size == 0 || x.titleLength != b[kMenuHeaderSize]) return false;
+    if (x.damaged) return true;
+    if (x.end > b.size() || (x.end < b.size() && b[x.end] != 0)) return false;
+    // The first item starts after the title and the last one ends at the
+    // end byte.
+    if (x.offsets.empty()) return x.end == *first;
+    const ItemPlace last{x.offsets.back(), b[x.offsets.back()]};
+    return x.offsets.front() == *first && last.End() == x.end;
+  };
+  if (holds()) return &x;
+  x = ItemIndex();
+  x.size = b.size();
+  x.titleLength = b[kMenuHeaderSize];
+  auto place = Walk(menu, [&](std::int16_t, const ItemPlace& p) {
+    x.offsets.push_back(p.offset);
+    return false;
+  });
+  if (!place) {
+    x.damaged = true;
+    x.offsets.clear();
+  } else {
+    x.end = place->offset;
+  }
+  return &x;
+}
+
 }  // namespace
 
+void ForgetItemIndex(MenuHandle menu) { Indexes().erase(menu.id); }
+
 std::optional<ItemPlace> FindItem(MenuHandle menu, std::int16_t item) {
-  if (item < 1 || !ListEnd(menu)) return std::nullopt;
-  bool found = false;
-  auto place = Walk(menu, [&](std::int16_t n, const ItemPlace&) { return found = n == item; });
-  if (!found) return std::nullopt;
-  return place;
+  if (item < 1) return std::nullopt;
+  const ItemIndex* x = IndexOf(menu);
+  if (!x || x->damaged || static_cast<std::size_t>(item) > x->offsets.size()) return std::nullopt;
+  const std::size_t offset = x->offsets[static_cast<std::size_t>(item - 1)];
+  return ItemPlace{offset, RecordBytes(menu)[offset]};
 }
 
 std::optional<std::size_t> ListEnd(MenuHandle menu) {
-  auto place = Walk(menu, [](std::int16_t, const ItemPlace&) { return false; });
-  if (!place) return std::nullopt;
-  return place->offset;
+  const ItemIndex* x = IndexOf(menu);
+  if (!x || x->damaged) return std::nullopt;
+  return x->end;
+}
+
+std::int16_t ItemCount(MenuHandle menu) {
+  const ItemIndex* x = IndexOf(menu);
+  if (!x || x->damaged) return 0;
+  return static_cast<std::int16_t>(std::min<std::size_t>(x->offsets.size(), 0x7FFF));
 }
 
 void MarkSizeStale(MenuHandle menu) {
@@ -94,11 +154,64 @@ bool IsSizeStale(MenuHandle menu) {
   return info->menuWidth < 0 || info->menuHeight < 0;
 }
 
+// Items past 31 have no bit in the record's enable flags; their disabled
+// states are kept here, by menu, so that every item of a long menu (a layer
+// menu holds 256) can be disabled.
+std::map<std::uint32_t, std::vector<std::uint8_t>>& HighDisabled() {
+  static std::map<std::uint32_t, std::vector<std::uint8_t>> table;
+  return table;
+}
+
+// The enabled state of items 1..count.
+std::vector<bool> ItemStates(MenuHandle menu, std::int16_t count) {
+  std::vector<bool> states(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
+  auto b = RecordBytes(menu);
+  const std::uint32_t flags =
+      b.size() >= kMenuHeaderSize ? reinterpret_cast<const MenuInfo*>(b.data())->enableFlags : 0;
+  const auto it = HighDisabled().find(menu.id);
+  for (std::int16_t item = 1; item <= count; ++item) {
+    bool on;
+    if (item <= 31) {
+      on = ((flags >> item) & 1u) != 0;
+    } else {
+      const std::size_t k = static_cast<std::size_t>(item - 32);
+      on = it == HighDisabled().end() || k >= it->second.size() || it->second[k] == 0;
+    }
+    states[static_cast<std::size_t>(item - 1)] = on;
+  }
+  return states;
+}
+
+void SetItemStates(MenuHandle menu, const std::vector<bool>& states) {
+  auto b = RecordBytes(menu);
+  if (b.size() < kMenuHeaderSize) return;
+  auto* info = reinterpret_cast<MenuInfo*>(b.data());
+  std::uint32_t flags = info->enableFlags & 1u;  // the whole menu's bit stays
+  std::vector<std::uint8_t> high;
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    const std::size_t item = i + 1;
+    if (item <= 31) {
+      if (states[i]) flags |= 1u << item;
+    } else {
+      high.push_back(states[i] ? 0 : 1);
+    }
+  }
+  // Bits of items that do not exist read as enabled, as a new item is.
+  for (std::size_t item = states.size() + 1; item <= 31; ++item) flags |= 1u << item;
+  info->enableFlags = flags;
+  while (!high.empty() && high.back() == 0) high.pop_back();
+  if (high.empty())
+    HighDisabled().erase(menu.id);
+  else
+    HighDisabled()[menu.id] = std::move(high);
+}
+
 std::int16_t InsertItems(MenuHandle menu, const ItemData* items, std::size_t count,
                          std::int16_t afterItem, bool moveBindings) {
   if (count == 0 || !IsValidMenu(menu)) return 0;
   const std::int16_t existing = CountMenuItems(menu);
   afterItem = std::clamp<std::int16_t>(afterItem, 0, existing);
+  std::vector<bool> states = ItemStates(menu, existing);
   const std::int16_t room = static_cast<std::int16_t>(0x7FFF - existing);
   const auto n = static_cast<std::int16_t>(std::min<std::size_t>(count, room));
   std::vector<std::uint8_t> bytes;
@@ -128,21 +241,13 @@ std::int16_t InsertItems(MenuHandle menu, const ItemData* items, std::size_t cou
   std::memcpy(b.data() + at, bytes.data(), bytes.size());
   if (!hadEnd) b[newSize - 1] = 0;
 
-  // Shift the enable flags of the items that moved down and set the new ones.
-  auto* info = reinterpret_cast<MenuInfo*>(b.data());
-  std::uint32_t flags = info->enableFlags;
-  std::uint32_t out = flags;
-  for (int item = 31; item > afterItem; --item) {
-    const int from = item - n;
-    bool on;
-    if (from > afterItem) {
-      on = ((flags >> from) & 1u) != 0;
-    } else {
-      on = items[item - afterItem - 1].enabled;
-    }
-    out = on ? (out | (1u << item)) : (out & ~(1u << item));
-  }
-  info->enableFlags = out;
+  // The items that moved down take their enabled states along; the new
+  // ones get their own.
+  std::vector<bool> added;
+  for (std::int16_t i = 0; i < n; ++i) added.push_back(items[i].enabled);
+  states.insert(states.begin() + afterItem, added.begin(), added.end());
+  SetItemStates(menu, states);
+  auto* info = reinterpret_cast<MenuInfo*>(Bytes(menu).data());
   MarkSizeStale(menu);
   if (moveBindings) BindingsItemsInserted(info->menuID, afterItem, n);
   return n;
@@ -172,6 +277,8 @@ void DisposeMenu(MenuHandle menu) {
   if (!menu || !IsValidHandle(menu)) return;
   menus::ForgetMenuInList(menu);
   menus::ForgetRefCon(menu);
+  menus::HighDisabled().erase(menu.id);
+  menus::ForgetItemIndex(menu);
   DisposeHandle(menu);
 }
 
@@ -223,33 +330,23 @@ void SetMenuTitle(MenuHandle menu, std::string_view title) {
   if (len < oldLen) menus::Grow(menu, static_cast<Size>(newSize));
 }
 
-std::int16_t CountMenuItems(MenuHandle menu) {
-  std::int16_t count = 0;
-  auto place = menus::Walk(menu, [&](std::int16_t n, const menus::ItemPlace&) {
-    count = n;
-    return false;
-  });
-  return place ? count : 0;
-}
+std::int16_t CountMenuItems(MenuHandle menu) { return menus::ItemCount(menu); }
 
 void DeleteMenuItem(MenuHandle menu, std::int16_t item) {
   auto place = FindItem(menu, item);
   if (!place) return;
+  // Items after the deleted one move up, taking their enabled states along.
+  std::vector<bool> states = menus::ItemStates(menu, CountMenuItems(menu));
+  if (item >= 1 && static_cast<std::size_t>(item) <= states.size())
+    states.erase(states.begin() + (item - 1));
   const std::size_t oldSize = static_cast<std::size_t>(GetHandleSize(menu));
   const std::size_t gap = place->End() - place->offset;
   auto b = Bytes(menu);
   std::memmove(b.data() + place->offset, b.data() + place->End(), oldSize - place->End());
   auto* info = reinterpret_cast<MenuInfo*>(b.data());
-  // Items after the deleted one move up, taking their flags along; the
-  // flag of item 31 now comes from item 32, which is always enabled.
-  if (item <= 31) {
-    const std::uint32_t flags = info->enableFlags;
-    const std::uint32_t below = flags & ((1u << item) - 1u);
-    const std::uint32_t above = item == 31 ? 0 : (flags >> (item + 1)) << item;
-    info->enableFlags = below | above | 0x80000000u;
-  }
   const std::int16_t id = info->menuID;
   menus::Grow(menu, static_cast<Size>(oldSize - gap));
+  menus::SetItemStates(menu, states);
   menus::MarkSizeStale(menu);
   menus::BindingsItemDeleted(id, item);
 }
@@ -281,22 +378,55 @@ void SetMenuItemText(MenuHandle menu, std::int16_t item, std::string_view text) 
   menus::MarkSizeStale(menu);
 }
 
+namespace {
+
+// Sets the disabled state of an item past 31.
+void SetHighItemDisabled(MenuHandle menu, std::int16_t item, bool disabled) {
+  auto& table = menus::HighDisabled();
+  const std::size_t k = static_cast<std::size_t>(item - 32);
+  auto it = table.find(menu.id);
+  if (!disabled) {
+    if (it == table.end() || k >= it->second.size()) return;
+    it->second[k] = 0;
+    while (!it->second.empty() && it->second.back() == 0) it->second.pop_back();
+    if (it->second.empty()) table.erase(it);
+    return;
+  }
+  std::vector<std::uint8_t>& flags = table[menu.id];
+  if (flags.size() <= k) flags.resize(k + 1, 0);
+  flags[k] = 1;
+}
+
+}  // namespace
+
 void EnableItem(MenuHandle menu, std::int16_t item) {
   auto b = menus::RecordBytes(menu);
-  if (b.size() < kMenuHeaderSize || item < 0 || item > 31) return;
+  if (b.size() < kMenuHeaderSize || item < 0) return;
+  if (item > 31) {
+    if (item <= CountMenuItems(menu)) SetHighItemDisabled(menu, item, false);
+    return;
+  }
   reinterpret_cast<MenuInfo*>(b.data())->enableFlags |= 1u << item;
 }
 
 void DisableItem(MenuHandle menu, std::int16_t item) {
   auto b = menus::RecordBytes(menu);
-  if (b.size() < kMenuHeaderSize || item < 0 || item > 31) return;
+  if (b.size() < kMenuHeaderSize || item < 0) return;
+  if (item > 31) {
+    if (item <= CountMenuItems(menu)) SetHighItemDisabled(menu, item, true);
+    return;
+  }
   reinterpret_cast<MenuInfo*>(b.data())->enableFlags &= ~(1u << item);
 }
 
 bool IsMenuItemEnabled(MenuHandle menu, std::int16_t item) {
   auto b = menus::RecordBytes(menu);
   if (b.size() < kMenuHeaderSize || item < 0) return false;
-  if (item > 31) return true;
+  if (item > 31) {
+    const auto it = menus::HighDisabled().find(menu.id);
+    const std::size_t k = static_cast<std::size_t>(item - 32);
+    return it == menus::HighDisabled().end() || k >= it->second.size() || it->second[k] == 0;
+  }
   return (reinterpret_cast<const MenuInfo*>(b.data())->enableFlags >> item) & 1u;
 }
 

@@ -43,8 +43,8 @@ TEST_F(ApplicationTest, TheMenuBarsAreLoadedAndBar130IsRaisedBy7000) {
     std::span<std::uint8_t> b = tb::Bytes(app.GetMenuBar(id));
     return b.size() >= 4 ? (b[2] << 8 | b[3]) : -1;
   };
-  EXPECT_EQ(first(129), 128);
-  EXPECT_EQ(first(130), 7128);
+  EXPECT_EQ(first(129), 110);  // an enable list: command numbers
+  EXPECT_EQ(first(130), 7001);
   EXPECT_FALSE(app.GetMenuBar(136));  // not one of the application's bars
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr std::int16_t kOurMenus[] = {128, 129, 130, 131, 132, 133};
+constexpr std::int16_t kOurMenus[] = {1, 2, 3, 4, 5, 6, 7, 8};
 
 std::string Plain(tb::MenuHandle menu, std::int16_t item) {
   tb::Str255 text;
@@ -124,65 +125,93 @@ std::int32_t Choice(std::int16_t menu, std::int16_t item) {
   return static_cast<std::int32_t>(menu) << 16 | item;
 }
 
+// The menu choice of the item bound to a command.
+std::int32_t ChoiceOf(tb::MenuCommand command) {
+  std::int16_t menu = 0, item = 0;
+  if (!tb::CommandToMenuItem(command, &menu, &item)) return -1;
+  return Choice(menu, item);
+}
+
 TEST_F(ShortcutsTest, OurMenusGiveTheTableAndTheTexts) {
   InstallOurMenus();
   BuildShortcutTable();
   struct Row {
-    std::int16_t menu, item, modifiers, key;
+    tb::MenuCommand command;
+    std::int16_t menu, modifiers, key;
     const char* text;
   };
   const Row rows[] = {
-      {128, 1, 0, 'N', "New\tCtrl+N"},
-      {128, 9, 0, 'Q', "Quit\tCtrl+Q"},
-      {129, 1, 0, 'Z', "Undo\tCtrl+Z"},
-      {130, 1, kShortcutFunctionKey, 0x60, "Plan\tF5"},
-      {130, 9, kShortcutShift, 'E', "Show Palettes\tCtrl+Shift+e"},
+      {10, 1, 0, 'N', "New\tCtrl+N"},
+      {36, 1, 0, 'Q', "Quit\tCtrl+Q"},
+      {101, 2, 0, 'Z', "Undo\tCtrl+Z"},
+      {111, 2, kShortcutShift, 'A', "Deselect All\tCtrl+Shift+A"},
+      {645, 3, kShortcutFunctionKey, 0x60, "Redraw\tF5"},
+      {643, 3, kShortcutShift, 'E', "Show Palettes\tCtrl+Shift+E"},
+      {15657, 4, kShortcutFunctionKey, 0x6D, "Next Layer\tF10"},
+      {2000, 5, 0, '1', "Selection\tCtrl+1"},
+      {1850, 5, 0, 'L', "Line\tCtrl+L"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
+    const std::int32_t choice = ChoiceOf(r.command);
+    ASSERT_GT(choice, 0);
+    const auto menuId = static_cast<std::int16_t>(choice >> 16);
+    const auto item = static_cast<std::int16_t>(choice & 0xFFFF);
+    EXPECT_EQ(menuId, r.menu);
     bool found = false;
     for (std::int32_t i = 0; i < ShortcutCount(); ++i) {
       const ShortcutEntry e = ShortcutAt(i);
-      if (e.menu == r.menu && e.item == r.item) {
+      if (e.menu == menuId && e.item == item) {
         found = true;
         EXPECT_EQ(e.modifiers, r.modifiers);
         EXPECT_EQ(e.key, r.key);
       }
     }
     EXPECT_TRUE(found);
-    tb::MenuHandle menu = tb::GetMenuHandle(r.menu);
-    EXPECT_EQ(Plain(menu, r.item), r.text);
+    tb::MenuHandle menu = tb::GetMenuHandle(menuId);
+    EXPECT_EQ(Plain(menu, item), r.text);
     // The key equivalent and the icon went into the text.
-    EXPECT_EQ(tb::GetItemCmd(menu, r.item), 0);
-    EXPECT_EQ(tb::GetItemIcon(menu, r.item), 0);
+    EXPECT_EQ(tb::GetItemCmd(menu, item), 0);
+    EXPECT_EQ(tb::GetItemIcon(menu, item), 0);
   }
-  // Every entry is one of our items; nothing past the items is recorded.
+  // Every entry is one of our items; nothing past the items is recorded,
+  // and no two entries share a key and modifiers.
+  std::set<std::pair<std::int16_t, std::int16_t>> keys;
   for (std::int32_t i = 0; i < ShortcutCount(); ++i) {
     const ShortcutEntry e = ShortcutAt(i);
     tb::MenuHandle menu = tb::GetMenuHandle(e.menu);
+    if (!menu) menu = tb::GetMenu(e.menu);
     ASSERT_TRUE(menu);
     EXPECT_LE(e.item, tb::CountMenuItems(menu));
+    EXPECT_TRUE(keys.insert({e.modifiers, e.key}).second) << e.menu << "/" << e.item;
   }
+  // The View menu lost its last item (a separator) at the build.
+  tb::Str255 last;
+  tb::MenuHandle view = tb::GetMenuHandle(3);
+  tb::GetMenuItemText(view, tb::CountMenuItems(view), &last);
+  EXPECT_NE(last.Str(), "-");
+  EXPECT_FALSE(tb::MenusHoldCommand(35));
 }
 
 TEST_F(ShortcutsTest, KeysFindEnabledItemsOnly) {
   InstallOurMenus();
   BuildShortcutTable();
   tb::EnableCommand(643, true);
-  tb::EnableCommand(130, true);
+  tb::EnableCommand(645, true);
+  const std::int32_t palettes = ChoiceOf(643), redraw = ChoiceOf(645);
   struct Case {
     std::int16_t key;
     bool control, function, alt, shift;
     std::int32_t choice;
   };
   const Case cases[] = {
-      {'E', true, false, false, true, Choice(130, 9)},  // Ctrl+Shift+E
-      {'e', true, false, false, true, Choice(130, 9)},  // Ctrl+Shift+e
-      {'e', true, false, false, false, 0},              // without Shift
-      {'e', true, false, true, true, 0},                // with Alt too
-      {0x60, false, true, false, false, Choice(130, 1)},  // F5
-      {0x60, true, true, false, false, 0},                // Ctrl+F5
-      {0x61, false, true, false, false, 0},               // F6: none
+      {'E', true, false, false, true, palettes},  // Ctrl+Shift+E
+      {'e', true, false, false, true, palettes},  // Ctrl+Shift+e
+      {'e', true, false, false, false, 0},        // without Shift
+      {'e', true, false, true, true, 0},          // with Alt too
+      {0x60, false, true, false, false, redraw},  // F5
+      {0x60, true, true, false, false, 0},        // Ctrl+F5
+      {0x61, false, true, false, false, 0},       // F6: none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -310,7 +339,7 @@ TEST_F(ShortcutsTest, DamagedMenuBarListIsRefusedWhole) {
   BuildShortcutTable();
   EXPECT_GT(ShortcutCount(), 0);
   tb::EnableCommand(fw::cQuit, true);
-  EXPECT_EQ(FindShortcutCommand('q', true, false, false, false), Choice(128, 9));
+  EXPECT_EQ(FindShortcutCommand('q', true, false, false, false), ChoiceOf(fw::cQuit));
 }
 
 TEST_F(ShortcutsTest, HighlightedItemShowsItsHint) {

@@ -27,6 +27,7 @@
 #include "platform/host/keys.h"
 #include "platform/memory/object_registry.h"
 #include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_definitions.h"
 #include "platform/menus/menu_items.h"
 #include "platform/quickdraw/grafprocs.h"
@@ -131,7 +132,7 @@ TEST_F(StartupTest, TheFrameShowsItsTitleAndMenuBar) {
   host::HeadlessHost& h = StartProgram();
   EXPECT_EQ(h.title(), "Orbidraft");
   ASSERT_NE(FrameWindow(), nullptr);
-  EXPECT_EQ(tb::GetBarMenus().size(), 6u);
+  EXPECT_EQ(tb::GetBarMenus().size(), 8u);
   h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
   const std::string png = std::string(ORB_BUILD_DIR) + "/tests/shell/startup_frame.png";
   h.WritePng(png);
@@ -157,13 +158,15 @@ TEST_F(StartupTest, EachWayOfQuittingEndsTheRunAndWritesTheFiles) {
       {"File > Quit",
        [](host::HeadlessHost& h) {
          // Press on "File", move down to "Quit", release.
-         const tb::Rect title = tb::GetMenuTitleRect(128);
-         tb::MenuHandle file = tb::GetMenuHandle(128);
+         const tb::Rect title = tb::GetMenuTitleRect(1);
+         tb::MenuHandle file = tb::GetMenuHandle(1);
          tb::CalcMenuSize(file);
          const tb::Rect menuRect{title.bottom, title.left,
                                  static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(file)),
                                  static_cast<std::int16_t>(title.left + tb::GetMenuWidth(file))};
-         const tb::Rect quit = tb::GetStandardItemRect(file, menuRect, 9);
+         std::int16_t quitMenu = 0, quitItem = 0;
+         tb::CommandToMenuItem(fw::cQuit, &quitMenu, &quitItem);
+         const tb::Rect quit = tb::GetStandardItemRect(file, menuRect, quitItem);
          const int x = (quit.left + quit.right) / 2, y = (quit.top + quit.bottom) / 2;
          h.MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
          h.MouseMove(x, y);
@@ -703,15 +706,18 @@ TEST_F(StartupTest, AFileThatCannotBeOpenedIsReportedInWords) {
 TEST_F(StartupTest, HelpAboutShowsTheSplashAndWaitsForAKey) {
   host::HeadlessHost& h = StartProgram();
   h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
-  // Help > About by mouse: press on "Help", move to its first item, release.
-  const tb::Rect title = tb::GetMenuTitleRect(133);
-  tb::MenuHandle help = tb::GetMenuHandle(133);
+  // Help > About by mouse: press on "Help", move to its About item, release.
+  const tb::Rect title = tb::GetMenuTitleRect(8);
+  tb::MenuHandle help = tb::GetMenuHandle(8);
   ASSERT_TRUE(help);
   tb::CalcMenuSize(help);
   const tb::Rect menuRect{title.bottom, title.left,
                           static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(help)),
                           static_cast<std::int16_t>(title.left + tb::GetMenuWidth(help))};
-  const tb::Rect about = tb::GetStandardItemRect(help, menuRect, 1);
+  std::int16_t aboutMenu = 0, aboutItem = 0;
+  ASSERT_TRUE(tb::CommandToMenuItem(fw::cAboutApp, &aboutMenu, &aboutItem));
+  ASSERT_EQ(aboutMenu, 8);
+  const tb::Rect about = tb::GetStandardItemRect(help, menuRect, aboutItem);
   h.MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
   h.MouseMove((about.left + about.right) / 2, (about.top + about.bottom) / 2);
   h.MouseUp((about.left + about.right) / 2, (about.top + about.bottom) / 2);

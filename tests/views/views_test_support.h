@@ -88,7 +88,7 @@ class ViewsTest : public testing::Test {
     tb::InitWindows();
     // The menus name the spaces and modes in window titles.
     tb::ClearCommandBindings();
-    tb::Handle bar = tb::GetNewMBar(129);
+    tb::Handle bar = tb::GetNewMBar(130);
     ASSERT_TRUE(bar);
     tb::SetMenuBar(bar);
     tb::DisposeHandle(bar);

@@ -114,27 +114,36 @@ TEST_F(MenuItemsTest, SetTextIsLiteralAndResizesTheRecord) {
   EXPECT_TRUE(IsValidMenu(m));
 }
 
-TEST_F(MenuItemsTest, EnableFlagsFollowItemsAndItemsAbove31StayEnabled) {
+TEST_F(MenuItemsTest, EnableFlagsFollowItemsAboveAndBelow31) {
   MenuHandle m = Make(1, "M");
   for (int i = 1; i <= 40; ++i) AppendMenuItemText(m, "Item " + std::to_string(i));
   DisableItem(m, 3);
   DisableItem(m, 31);
   DisableItem(m, 35);
+  DisableItem(m, 99);  // no such item: nothing
   EXPECT_FALSE(IsMenuItemEnabled(m, 3));
   EXPECT_FALSE(IsMenuItemEnabled(m, 31));
-  EXPECT_TRUE(IsMenuItemEnabled(m, 35));
-  // Deleting item 2 moves item 3's flag to 2 and item 32's (enabled) to 31.
+  // Items past 31 (a long layer menu) can be disabled too.
+  EXPECT_FALSE(IsMenuItemEnabled(m, 35));
+  EXPECT_TRUE(IsMenuItemEnabled(m, 36));
+  // Deleting item 2 moves every item's state up with it, across item 31.
   DeleteMenuItem(m, 2);
   EXPECT_EQ(CountMenuItems(m), 39);
   EXPECT_FALSE(IsMenuItemEnabled(m, 2));
   EXPECT_TRUE(IsMenuItemEnabled(m, 3));
   EXPECT_FALSE(IsMenuItemEnabled(m, 30));
   EXPECT_TRUE(IsMenuItemEnabled(m, 31));
+  EXPECT_FALSE(IsMenuItemEnabled(m, 34));
+  EXPECT_TRUE(IsMenuItemEnabled(m, 35));
   EXPECT_EQ(Text(m, 2), "Item 3");
-  // Inserting moves them down again.
+  // Inserting moves them down again; a new item is enabled.
   InsertMenuItem(m, "New", 1);
+  EXPECT_TRUE(IsMenuItemEnabled(m, 2));
   EXPECT_FALSE(IsMenuItemEnabled(m, 3));
   EXPECT_FALSE(IsMenuItemEnabled(m, 31));
+  EXPECT_FALSE(IsMenuItemEnabled(m, 35));
+  EnableItem(m, 35);
+  EXPECT_TRUE(IsMenuItemEnabled(m, 35));
   // The whole menu.
   DisableItem(m, 0);
   EXPECT_FALSE(IsMenuItemEnabled(m, 0));

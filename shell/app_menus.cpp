@@ -1,0 +1,600 @@
+// The application's menu commands and its menu preparation: the top bars,
+// the hint bar and the palettes, the bars dialog, the preferences, the open
+// dialog, and the menus whose items follow the front document. Each dynamic
+// family is rebuilt only when what it lists changed: the code that changes
+// a list sets a stale mark, and the preparation also compares a short
+// signature of the list with the one it last built from, so that a
+// preparation with nothing changed touches no menu item.
+#include "shell/app_menus.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/layout.h"
+#include "core/layout_records.h"
+#include "document/document_parts.h"
+#include "document/document_windows.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/layer_configurations.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/menu_enabling.h"
+#include "document/planes_axes_records.h"
+#include "platform/framework/control.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/failure_handling.h"
+#include "platform/framework/menu_command_state.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/window.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_items.h"
+#include "platform/resources/resource_strings.h"
+#include "platform/scrap/scrap.h"
+#include "shell/application.h"
+#include "shell/preferences.h"
+#include "shell/startup_units.h"
+#include "shell/window_procedures.h"
+
+namespace {
+
+constexpr std::int16_t kSpaceTextList = 160;
+
+StartupBarGeometry gBars;
+
+void EnableCheck(fw::CommandNumber command, bool enable, bool check) {
+  fw::EnableCheck(command, enable, check);
+}
+
+// Removes the items of a run of commands that exist, from the highest
+// found down to the first.
+void RemoveCommandRun(std::int32_t first, std::int32_t last) {
+  std::int32_t top = first - 1;
+  while (top < last && tb::CommandToMenuItem(top + 1, nullptr, nullptr)) ++top;
+  for (std::int32_t c = top; c >= first; --c) tb::RemoveCommandItem(c);
+}
+
+// FNV-1a over a few bytes: the signature of what a menu lists.
+struct Signature {
+  std::uint64_t value = 1469598103934665603ull;
+  void Add(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    for (std::size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 1099511628211ull;
+  }
+  template <typename T>
+  void AddValue(const T& v) {
+    Add(&v, sizeof v);
+  }
+};
+
+// Stand-in until the drawing views fit their windows between the bars.
+void FitDrawingWindows() { ++gBars.drawingWindowFits; }
+
+// The list whose layers the menus show: the current space's 2D list in
+// the drafting mode, else the shared 3D list.
+TLayerG* LayerMenuList(TMainDocument* d) {
+  if (!d || !d->currentSpace) return nullptr;
+  return d->IsDrafting2D() ? d->currentSpace->list2D : d->currentSpace->list3D;
+}
+
+std::uint64_t LayerMenuSignature(TMainDocument* d, TLayerG* list) {
+  Signature s;
+  s.AddValue(d);
+  s.AddValue(list);
+  if (!list) return s.value;
+  const std::int32_t count = list->LayerOrderCount();
+  s.AddValue(count);
+  for (std::int16_t p = 1; p <= count; ++p) {
+    const std::int32_t layer = list->LayerOrderAt(p);
+    s.AddValue(layer);
+    if (layer >= 0 && layer < kLayerCount) {
+      const tb::Str31& name = list->layers[layer].name;
+      s.Add(&name, 1u + std::min<std::size_t>(name.View().size(), 31));
+    }
+  }
+  if (const TLayerConfigList* configs = list->Configs()) {
+    const fw::ArrayIndex n = configs->Count();
+    s.AddValue(n);
+    for (fw::ArrayIndex i = 2; i <= n; ++i) {
+      const tb::Str31& name = configs->ConfigAt(i)->name;
+      s.Add(&name, 1u + std::min<std::size_t>(name.View().size(), 31));
+    }
+  }
+  return s.value;
+}
+
+std::uint64_t ScaleMenuSignature(TMainDocument* d, std::int32_t displayMode) {
+  Signature s;
+  s.AddValue(d);
+  s.AddValue(displayMode);
+  TLayOut* layout = d ? d->layout : nullptr;
+  s.AddValue(layout);
+  if (!layout) return s.value;
+  for (const TZoomList* list : {layout->zoomSteps, layout->zoomMemories}) {
+    const fw::ArrayIndex n = list ? list->GetSize() : 0;
+    s.AddValue(n);
+    for (fw::ArrayIndex i = 1; i <= n; ++i) s.AddValue(list->RealAt(i));
+  }
+  s.AddValue(layout->unitSystem);
+  return s.value;
+}
+
+std::uint64_t PlaneMenuSignature(TMainDocument* d) {
+  Signature s;
+  s.AddValue(d);
+  TLayerHandler* space = d ? d->currentSpace : nullptr;
+  s.AddValue(space);
+  if (!space) return s.value;
+  const bool axes = d->toolHandler && d->toolHandler->mode3D == 2;
+  s.AddValue(axes);
+  s.AddValue(axes ? space->currentAxis : space->currentPlanes);
+  if (axes && space->axes) {
+    for (fw::ArrayIndex i = 1; i <= space->axes->GetSize(); ++i)
+      s.Add(&space->axes->At(i)->name, 32);
+  } else if (!axes && space->planes) {
+    for (fw::ArrayIndex i = 1; i <= space->planes->GetSize(); ++i)
+      s.Add(&space->planes->At(i)->name, 32);
+  }
+  return s.value;
+}
+
+struct DynamicMenuState {
+  std::uint64_t layers = 0;
+  bool layersBuilt = false;
+  std::uint64_t scales = 0;
+  bool scalesBuilt = false;
+  std::uint64_t planes = 0;
+  bool planesBuilt = false;
+  std::vector<std::pair<const fw::TWindow*, std::string>> windows;
+  bool windowsBuilt = false;
+};
+
+DynamicMenuState gDynamic;
+
+}  // namespace
+
+StartupBarGeometry& StartupBars() { return gBars; }
+
+void ResetStartupBars() {
+  gBars = StartupBarGeometry();
+  gDynamic = DynamicMenuState();
+}
+
+TMainDocument* FrontDrawingDocument() {
+  if (auto* d = dynamic_cast<TMainDocument*>(gFrontDocument)) return d;
+  if (gApplicationObject)
+    return dynamic_cast<TMainDocument*>(gApplicationObject->GetFrontDocument());
+  return nullptr;
+}
+
+bool StripAShown() { return gPreferences.showStripB != 0; }
+bool StripCShown() { return gPreferences.showStripC != 0; }
+bool HintBarShown() { return gPreferences.showHintBar != 0; }
+bool PalettesVisible() { return gPreferences.palettesVisible != 0; }
+bool ShowTooltips() { return gPreferences.showTooltips != 0; }
+
+void CheckFrameMenuItem(std::int16_t item, bool check) {
+  // Stand-in until the frame's native menu exists: its tooltip item is kept.
+  if (item == 129) gBars.frameTooltipItemChecked = check;
+}
+
+// ---- Bars ---------------------------------------------------------------------------
+
+void MarkTopBarsStale() { gBars.topBarsStale = true; }
+
+void LayoutTopBars(bool force) {
+  const bool built = gApplicationObject && gApplicationObject->StartupWindowsBuilt();
+  if (!built || !(force || gBars.topBarsStale)) return;
+  std::int16_t y = static_cast<std::int16_t>(gBars.controlBarTop + gBars.controlBarHeight);
+  gBars.stripBTop = -1;
+  gBars.stripCTop = -1;
+  if (StripAShown()) {
+    gBars.stripBTop = y;
+    y = static_cast<std::int16_t>(y + gBars.stripBHeight + 1);
+  }
+  if (StripCShown()) {
+    gBars.stripCTop = y;
+    y = static_cast<std::int16_t>(y + gBars.stripCHeight + 1);
+  }
+  gBars.topBarHeight = y;
+  SetMDIClientTopMargin(y);
+  ++gBars.layouts;
+  gBars.topBarsStale = false;
+}
+
+void TogglePaletteA() {
+  gPreferences.showStripB = StripAShown() ? 0 : 1;
+  MarkTopBarsStale();
+}
+
+void ToggleStripC() {
+  gPreferences.showStripC = StripCShown() ? 0 : 1;
+  MarkTopBarsStale();
+}
+
+void ToggleTopBarWindow() {
+  if (gBars.topBarShown) {
+    gBars.topBarShown = false;
+  } else {
+    gBars.topBarOpened = true;  // opened the first time, shown afterwards
+    gBars.topBarShown = true;
+  }
+  gPreferences.showTopBar = gBars.topBarShown ? 1 : 0;
+  MarkTopBarsStale();
+}
+
+void ToggleHintBar() {
+  if (HintBarShown()) {
+    gPreferences.showHintBar = 0;
+  } else {
+    // The bar spans the frame's client width at its bottom edge; its
+    // message field ends 10 pixels before the free-memory field.
+    gBars.hintBarOpened = true;
+    gPreferences.showHintBar = 1;
+  }
+  MarkTopBarsStale();
+}
+
+void RefreshHintAndState() {
+  if (gBars.topBarsStale) LayoutTopBars(false);
+  SetMDIClientBottomMargin(HintBarShown() ? gBars.hintBarHeight : 0);
+  FitDrawingWindows();
+  if (gPreferences.autoTile) {
+    if (TMainDocument* d = FrontDrawingDocument()) {
+      d->TileDocumentWindows(0);
+      ++gBars.tiles;
+    }
+  }
+}
+
+void RunAppMenuCommand(fw::CommandNumber command) {
+  if (!gApplicationObject) return;
+  fw::RunGuarded([command] { gApplicationObject->RunMenuCommand(command); });
+}
+
+// ---- Planes ---------------------------------------------------------------------------
+
+void RebuildPlaneMenus() {
+  RemoveCommandRun(11011, 11011);
+  RemoveCommandRun(11012, 11162);
+  tb::MenuHandle popup = tb::GetMenuHandle(kPlanePopupMenu);
+  if (popup)
+    for (std::int16_t i = tb::CountMenuItems(popup); i >= 2; --i) tb::DeleteMenuItem(popup, i);
+  TMainDocument* d = FrontDrawingDocument();
+  TLayerHandler* space = d ? d->currentSpace : nullptr;
+  if (d && popup && space) {
+    const bool axes = d->toolHandler && d->toolHandler->mode3D == 2;
+    const std::int16_t current = axes ? space->currentAxis : space->currentPlanes;
+    const std::int32_t n = axes ? (space->axes ? space->axes->CountUser(true) : 0)
+                                : (space->planes ? space->planes->CountUser(true) : 0);
+    const bool withSecond = current == 2;
+    const std::int32_t first = withSecond ? 2 : 3;
+    const std::int32_t items = withSecond ? n + 1 : n;
+    std::int32_t command = withSecond ? 11011 : 11012;
+    for (std::int32_t k = 0; k < items && command <= 11162; ++k, ++command) {
+      const fw::ArrayIndex entry = first + k;
+      std::string name;
+      if (axes) {
+        if (space->axes && entry <= space->axes->GetSize())
+          name = space->axes->At(entry)->name.Str();
+      } else if (space->planes && entry <= space->planes->GetSize()) {
+        name = space->planes->At(entry)->name.Str();
+      }
+      tb::AddCommandItem(command, name, kPlaneMenu, tb::kMenuItemAtEnd);
+      tb::AppendMenuItemText(popup, "temp");
+      tb::SetMenuItemText(popup, tb::CountMenuItems(popup), name);
+    }
+    const std::int16_t base = axes ? 1 : 0;
+    const std::pair<fw::CommandNumber, std::int16_t> texts[] = {
+        {7044, 8}, {120, 12}, {122, 14}, {124, 16}, {1620, 18}, {1650, 20}, {11010, 22}};
+    for (const auto& [command, item] : texts) {
+      tb::Str255 text;
+      tb::GetIndString(text, kSpaceTextList, static_cast<std::int16_t>(item + base));
+      tb::SetCommandText(command, text.View());
+      if (command == 11010 && tb::CountMenuItems(popup) >= 1)
+        tb::SetMenuItemText(popup, 1, text.View());
+    }
+    MenuPreparationHooks& hooks = GetMenuPreparationHooks();
+    if (hooks.ModeBarExists()) {
+      hooks.SetPlanePopup(0);
+      hooks.SetPlanePopup(current > 2 ? current - 1 : current);
+    }
+  }
+  gDynamic.planes = PlaneMenuSignature(d);
+  gDynamic.planesBuilt = true;
+  DocumentRefreshMarks().planesMenu = false;
+}
+
+// ---- TVRelApp -----------------------------------------------------------------------------
+
+void TVRelApp::SetPalettesVisible(bool visible) {
+  // Stand-in until the floating palettes exist: only the flag follows.
+  gPreferences.palettesVisible = visible ? 1 : 0;
+}
+
+void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
+  if (command == fw::cQuit) {
+    WritePreferences();
+    tb::UnloadScrap();
+  }
+  switch (command) {
+    case kAboutCommand:
+      ShowAboutBox();
+      return;
+    case kToggleStripACommand:
+      TogglePaletteA();
+      FitDrawingWindows();
+      return;
+    case kToggleStripCCommand:
+      ToggleStripC();
+      FitDrawingWindows();
+      return;
+    case kToggleHintBarCommand:
+      ToggleHintBar();
+      SetMDIClientBottomMargin(HintBarShown() ? gBars.hintBarHeight : 0);
+      FitDrawingWindows();
+      return;
+    case kTogglePalettesCommand:
+      SetPalettesVisible(!PalettesVisible());
+      return;
+    case kAlignWindowCommand:
+    case kSweepSectionsCommand:
+      // Stand-in until the floating windows exist: nothing is shown.
+      ++gBars.floatingWindowRequests;
+      return;
+    case 725:
+    case 729:
+    case 8600:
+      OpenNew(command);
+      return;
+    case kOpenDialogCommand: {
+      std::vector<std::filesystem::path> files;
+      if (ChooseDocuments(command, &files) && !files.empty()) {
+        for (const auto& path : files) fw::RunGuarded([&] { OpenOld(command, path); });
+      }
+      return;
+    }
+    case kBarsDialogCommand:
+      RunBarsDialog();
+      return;
+    case kPreferencesCommand:
+      // Stand-in until the preferences window exists: the command shows
+      // nothing.
+      return;
+    case kToggleTooltipsCommand:
+      gPreferences.showTooltips = ShowTooltips() ? 0 : 1;
+      CheckFrameMenuItem(129, ShowTooltips());
+      // The windows' tooltip controls follow once the palettes exist.
+      return;
+    default:
+      TApplication::RunMenuCommand(command);
+  }
+}
+
+bool TVRelApp::RunBarsDialog() {
+  fw::DialogScope scope{fw::MakeDialogWindow(kBarsDialogView), fw::GetCurrentTarget()};
+  fw::TWindow* window = scope.window;
+  auto box = [&](const char(&id)[5]) {
+    auto* b = dynamic_cast<fw::TCheckBox*>(window->FindSubviewById(fw::MakeID(id)));
+    if (!b) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2988");
+    return b;
+  };
+  fw::TCheckBox* palettes = box("ActB");
+  fw::TCheckBox* stripA = box("Info");
+  fw::TCheckBox* stripC = box("Stat");
+  fw::TCheckBox* hint = box("Help");
+  const bool was[4] = {PalettesVisible(), StripAShown(), StripCShown(), HintBarShown()};
+  palettes->SetState(was[0], false);
+  stripA->SetState(was[1], false);
+  stripC->SetState(was[2], false);
+  hint->SetState(was[3], false);
+  if (fw::PoseModally(window) != fw::kOkItem) return false;
+  bool changed = false;
+  if (palettes->IsOn() != was[0]) {
+    SetPalettesVisible(palettes->IsOn());
+    changed = true;
+  }
+  if (stripA->IsOn() != was[1]) {
+    TogglePaletteA();
+    changed = true;
+  }
+  if (stripC->IsOn() != was[2]) {
+    ToggleStripC();
+    changed = true;
+  }
+  if (hint->IsOn() != was[3]) {
+    ToggleHintBar();
+    SetMDIClientBottomMargin(HintBarShown() ? gBars.hintBarHeight : 0);
+    changed = true;
+  }
+  if (changed) RefreshHintAndState();
+  return changed;
+}
+
+void TVRelApp::RebuildLayerMenus() {
+  TMainDocument* d = FrontDrawingDocument();
+  TLayerG* list = LayerMenuList(d);
+  RefreshMarks& marks = DocumentRefreshMarks();
+  const std::uint64_t signature = LayerMenuSignature(d, list);
+  if (!marks.layerMenu && gDynamic.layersBuilt && signature == gDynamic.layers) return;
+  RemoveCommandRun(15701, 15956);
+  RemoveCommandRun(16001, 16256);
+  RemoveCommandRun(16261, 16516);
+  RemoveCommandRun(18001, 18256);
+  if (list) {
+    const std::int32_t count = std::min<std::int32_t>(list->LayerOrderCount(), kLayerCount);
+    for (std::int32_t n = 0; n < count; ++n) {
+      const std::int32_t layer = list->LayerOrderAt(static_cast<std::int16_t>(n + 1));
+      const std::string name =
+          layer >= 0 && layer < kLayerCount ? list->layers[layer].name.Str() : std::string();
+      tb::AddCommandItem(15701 + n, name, kLayerMenu);
+      tb::AddCommandItem(16001 + n, name, kCopyToLayerMenu);
+      tb::AddCommandItem(16261 + n, name, kMoveToLayerMenu);
+    }
+    if (const TLayerConfigList* configs = list->Configs()) {
+      const fw::ArrayIndex n = std::min<fw::ArrayIndex>(configs->Count(), 257);
+      for (fw::ArrayIndex i = 2; i <= n; ++i)
+        tb::AddCommandItem(17999 + i, configs->ConfigAt(i)->name.Str(), kConfigurationMenu);
+    }
+  }
+  // Stand-in until the floating layer window exists: its refresh and the
+  // layer pop-up's update are counted.
+  ++gBars.floatingRefreshes;
+  marks.layerMenu = false;
+  gDynamic.layers = signature;
+  gDynamic.layersBuilt = true;
+  UpdateLayerFloatWindow(false);
+}
+
+void TVRelApp::RebuildScaleMenus() {
+  TMainDocument* d = FrontDrawingDocument();
+  const std::int32_t display = GetMenuPreparationHooks().ScaleDisplayPreference();
+  const std::uint64_t signature = ScaleMenuSignature(d, display);
+  if (!scaleMenuStale_ && gDynamic.scalesBuilt && signature == gDynamic.scales) return;
+  RemoveCommandRun(15400, 15499);
+  RemoveCommandRun(15500, 15599);
+  TLayOut* layout = d ? d->layout : nullptr;
+  tb::MenuHandle menu = tb::GetMenuHandle(kScaleMenu);
+  if (layout && menu) {
+    auto text = [&](double value) {
+      tb::Str255 t;
+      layout->FormatScaleText(layout->FromDisplayUnits(value), t);
+      return t.Str();
+    };
+    if (layout->zoomSteps) {
+      for (fw::ArrayIndex n = 1; n <= layout->zoomSteps->GetSize() && n <= 100; ++n)
+        tb::AddCommandItem(15399 + n, text(layout->zoomSteps->RealAt(n)), kScaleMenu,
+                           tb::CountMenuItems(menu));
+    }
+    if (layout->zoomMemories) {
+      for (fw::ArrayIndex n = 1; n <= layout->zoomMemories->GetSize() && n <= 100; ++n)
+        tb::AddCommandItem(15499 + n, text(layout->zoomMemories->RealAt(n)), kScaleMenu);
+    }
+  }
+  scaleMenuStale_ = false;
+  gDynamic.scales = signature;
+  gDynamic.scalesBuilt = true;
+}
+
+void TVRelApp::RebuildWindowMenu() {
+  std::vector<std::pair<const fw::TWindow*, std::string>> windows;
+  fw::TList& list = GetWindowList();
+  for (fw::ArrayIndex i = 1; i <= list.GetSize(); ++i) {
+    auto* window = dynamic_cast<fw::TWindow*>(list.At(i));
+    if (!window || window->GetIdentifier() != kDrawingWindowId || window->GetTitle().empty())
+      continue;
+    windows.emplace_back(window, window->GetTitle());
+  }
+  if (!windowMenuStale_ && gDynamic.windowsBuilt && windows == gDynamic.windows) return;
+  RemoveCommandRun(30000, 32000);
+  std::int32_t command = 30000;
+  for (const auto& [window, title] : windows) {
+    if (command > 32000) break;
+    tb::AddCommandItem(command, title, kWindowMenu);
+    tb::CheckCommand(command, command == 30000);
+    ++command;
+  }
+  windowMenuStale_ = false;
+  gDynamic.windows = std::move(windows);
+  gDynamic.windowsBuilt = true;
+}
+
+void TVRelApp::UpdatePaletteItems() {
+  // Stand-in until the palettes exist.
+  ++gBars.paletteItemUpdates;
+}
+
+void TVRelApp::UpdateSymbolLibraryWindow(bool) {
+  // Stand-in until the floating symbol-library window exists.
+  toolPaletteStale_ = false;
+}
+
+void TVRelApp::UpdateLayerFloatWindow(bool) {
+  // Stand-in until the floating layer window exists.
+}
+
+void TVRelApp::PrepareMenus() {
+  // 1. The standard commands.
+  TApplication::PrepareMenus();
+  // 2. The scratch document's clipboard link follows the clipboard bridge
+  // once the scratch document exists (it does not yet).
+  // 3. The planes menu.
+  TMainDocument* d = FrontDrawingDocument();
+  if (DocumentRefreshMarks().planesMenu || !gDynamic.planesBuilt ||
+      PlaneMenuSignature(d) != gDynamic.planes)
+    RebuildPlaneMenus();
+  // 4. The top bars.
+  LayoutTopBars(false);
+  // 5-6. The tool-dependent views and the selection window (stand-ins:
+  // counted) unless a viewpoint, plane or spin-centre tool is in use.
+  TTool* tool = d && d->toolHandler ? d->toolHandler->CurrentTool() : nullptr;
+  if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) ++gBars.toolViewRefreshes;
+  // 7-9. The menus that follow the front document.
+  RebuildLayerMenus();
+  RebuildScaleMenus();
+  RebuildWindowMenu();
+  // 10-11. The floating windows and palettes.
+  UpdatePaletteItems();
+  if (toolPaletteStale_) UpdateSymbolLibraryWindow(false);
+  // 12. The application's own commands.
+  EnableCheck(kToggleStripACommand, true, StripAShown());
+  EnableCheck(kToggleStripCCommand, true, StripCShown());
+  EnableCheck(kToggleHintBarCommand, true, HintBarShown());
+  EnableCheck(kTogglePalettesCommand, true, PalettesVisible());
+  CheckFrameMenuItem(129, ShowTooltips());
+  EnableCheck(kToggleTooltipsCommand, true, ShowTooltips());
+  for (fw::CommandNumber c : {fw::CommandNumber{725}, fw::CommandNumber{726}, kBarsDialogCommand,
+                              kPreferencesCommand, kAlignWindowCommand, kSweepSectionsCommand})
+    fw::Enable(c, true);
+  fw::Enable(729, false);   // no material documents yet
+  fw::Enable(8600, false);  // nor text reports
+}
+
+// ---- The end of the session ---------------------------------------------------------------
+
+bool AppQuitRequest() {
+  TVRelApp* app = gApplicationObject;
+  if (!app) return true;
+  app->SetupTheMenus();
+  if (fw::GetMenuCommandState().IsCommandEnabled(fw::cQuit)) {
+    app->WritePreferences();
+    tb::UnloadScrap();
+    // The quit runs now, inside the query: the framework closes the
+    // documents, asking to save the changed ones; a cancel keeps them.
+    fw::RunGuarded([app] { app->TApplication::RunMenuCommand(fw::cQuit); });
+  }
+  return app->GetFrontDocument() == nullptr;
+}
+
+// ---- The shell's part of the document's menu preparation ------------------------------------
+
+namespace {
+
+class ShellMenuHooks : public MenuPreparationHooks {
+ public:
+  explicit ShellMenuHooks(TVRelApp& app) : app_(app) {}
+  bool OtherListUniformColour() override { return app_.OtherListUniformColour(); }
+  std::int32_t ScaleDisplayPreference() override {
+    return static_cast<std::int32_t>(gPreferences.scaleDisplayMode);
+  }
+  std::int32_t ZoomOptionPreference() override {
+    return static_cast<std::int32_t>(gPreferences.zoomOption);
+  }
+  bool DocumentFlag() override { return app_.GetDocumentFlag(); }
+  tb::Handle MenuBarList(std::int16_t id) override {
+    // The lists the application loaded at start; the installed bar 130 is
+    // not one of them.
+    return id == 130 ? tb::kNoHandle : app_.GetMenuBar(id);
+  }
+
+ private:
+  TVRelApp& app_;
+};
+
+}  // namespace
+
+std::unique_ptr<MenuPreparationHooks> NewShellMenuHooks(TVRelApp& app) {
+  return std::make_unique<ShellMenuHooks>(app);
+}

@@ -1,0 +1,307 @@
+// The drawing document's menu preparation against the program's menus.
+#include "document/menu_enabling.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/layout.h"
+#include "document/document_commands.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/universes.h"
+#include "draw_test_support.h"
+#include "platform/framework/menu_command_state.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_command_binding.h"
+#include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_items.h"
+#include "platform/menus/menu_resources.h"
+#include "platform/scrap/scrap.h"
+
+namespace {
+
+using doc_test::DocumentTest;
+
+// A tool that sets the 3D viewpoint.
+class ViewpointTool : public TTool {
+ public:
+  bool IsViewpointTool() const override { return true; }
+};
+
+class MenuEnablingTest : public DocumentTest {
+ protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    tb::InitMenus();
+    old_ = tb::InstallMenuBarCommandState();
+    tb::SetMenuBar(tb::GetNewMBar(130));
+    for (std::int16_t id : {36, 40, 43, 44, 48, 62, 109, 110, 133, 134, 45, 46, 47, 49, 50})
+      if (tb::MenuHandle m = tb::GetMenu(id)) tb::InsertMenu(m, -1);
+    tb::ResetScrap();
+    ResetStandInBarControls();
+  }
+  void TearDown() override {
+    ResetStandInBarControls();
+    tb::ResetScrap();
+    fw::SetMenuCommandState(old_);
+    tb::ShutDownMenus();
+    tb::ClearCommandBindings();
+    DocumentTest::TearDown();
+  }
+
+  // A drafting document with three layers (the middle one current), a
+  // selected line, and optionally an active drawing window.
+  TMainDocument& Fixture(bool active) {
+    TMainDocument& d = NewDocument();
+    TLayerG* list = d.currentSpace->list2D;
+    std::int16_t a = 0, b = 0;
+    list->CreateLayer(&a, false);
+    list->CreateLayer(&b, false);
+    list->LayerSetLocked(b, true);
+    list->SetCurrentLayer(list->LayerOrderAt(2));
+    d.layout->gridShown = 0;
+    d.layout->gridPreset = 1;
+    tb::Handle line = doc_test::MakeLine(doc_test::Tool2D(d), 0, 0, 1, 1);
+    d.currentSpace->AddElement(line, true, false, false);
+    if (active) {
+      d.documentViews[0] = &standIn_;
+      d.layout->view = &view_;
+    }
+    // The layer items as the application's rebuild makes them.
+    for (std::int16_t n = 0; n < list->LayerOrderCount(); ++n) {
+      const std::string name = list->layers[list->LayerOrderAt(n + 1)].name.Str();
+      tb::AddCommandItem(15701 + n, name, 43);
+      tb::AddCommandItem(16001 + n, name, 133);
+      tb::AddCommandItem(16261 + n, name, 134);
+    }
+    return d;
+  }
+  void Prepare(TMainDocument& d) {
+    fw::GetMenuCommandState().BeginPreparation();
+    d.PrepareMenus();
+  }
+  void Release(TMainDocument& d) {
+    d.documentViews[0] = nullptr;
+    d.layout->view = nullptr;
+  }
+
+  fw::MenuCommandState* old_ = nullptr;
+  DrawingViewStandIn standIn_;
+  draw_test::TestView view_;
+};
+
+std::string Text(std::int32_t command) { return fw::GetMenuCommandState().GetCommandText(command); }
+
+TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
+  struct Row {
+    std::int32_t command;
+    bool enabled, checked;
+    const char* text;  // null: not compared
+  };
+  struct Case {
+    std::int16_t mode;
+    bool active;
+    std::vector<Row> rows;
+  };
+  const Case cases[] = {
+      {1,
+       true,
+       {{1500, true, true, nullptr},
+        {1501, true, false, nullptr},
+        {1502, true, false, nullptr},
+        {104, true, false, nullptr},   // a selection outside the 3D view
+        {105, false, false, nullptr},  // nothing to paste
+        {205, false, false, nullptr},
+        {1850, true, false, nullptr},  // the drafting tools
+        {143, false, false, nullptr},  // a 3D view command
+        {1320, true, true, "Hide 3D List"},
+        {1321, true, false, "Show 3D List"},
+        {15701, true, false, nullptr},
+        {15702, true, true, nullptr},  // the current layer
+        {16002, true, true, nullptr},
+        {16262, true, true, nullptr},
+        {15657, true, false, nullptr},
+        {15658, true, false, nullptr},
+        {15697, true, true, nullptr},
+        {310, true, false, "Show Grid"},
+        {870, true, false, "Drafting Window"},
+        {5400, true, true, nullptr},
+        {96, true, true, nullptr},
+        {27996, true, true, nullptr},  // the default mapping, 3
+        {823, false, false, nullptr},
+        {2261, false, false, nullptr},
+        {30000, false, false, nullptr}}},
+      {1,
+       false,
+       {{1500, true, true, nullptr},
+        {104, true, false, nullptr},
+        {15701, false, false, nullptr},  // no work view: the layers are left alone
+        {15702, false, false, nullptr},
+        {15657, false, false, nullptr},
+        {15624, false, false, nullptr},
+        {1320, false, false, nullptr}}},
+      {2,
+       true,
+       {{1501, true, true, nullptr},
+        {1320, true, true, "Hide 2D List"},
+        {1171, false, false, nullptr},  // fillet: not with a selection in the model
+        {761, false, false, nullptr},
+        {2209, true, false, nullptr},
+        {143, false, false, nullptr}}},
+      {3,
+       true,
+       {{1502, true, true, nullptr},
+        {104, true, false, nullptr},
+        {105, false, false, nullptr},  // even with a picture to paste
+        {205, false, false, nullptr},
+        {143, true, false, nullptr},
+        {1850, false, false, nullptr},
+        {1320, false, true, nullptr},  // the 3D view sets no other list
+        {7133, false, false, nullptr},
+        {2076, false, false, nullptr}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.active ? " active" : ""));
+    TMainDocument& d = Fixture(c.active);
+    d.displayState.documentMode = c.mode;
+    if (c.mode == 3) {
+      const std::uint8_t picture[4] = {0, 4, 0, 0};
+      tb::PutScrap(4, tb::kScrapPicture, picture);
+    }
+    Prepare(d);
+    for (const Row& r : c.rows) {
+      SCOPED_TRACE(r.command);
+      EXPECT_EQ(tb::IsCommandEnabled(r.command), r.enabled);
+      EXPECT_EQ(tb::IsCommandChecked(r.command), r.checked);
+      if (r.text) {
+        EXPECT_EQ(Text(r.command), r.text);
+      }
+    }
+    Release(d);
+    tb::ResetScrap();
+    for (std::int32_t c2 = 15701; c2 <= 15703; ++c2) {
+      tb::RemoveCommandItem(c2);
+      tb::RemoveCommandItem(c2 + 300);
+      tb::RemoveCommandItem(c2 + 560);
+    }
+  }
+}
+
+TEST_F(MenuEnablingTest, AViewpointToolDisablesMenusTwoToEightLast) {
+  TMainDocument& d = Fixture(true);
+  ViewpointTool tool;
+  TTool* saved = d.toolHandler->tools[1];
+  d.toolHandler->tools[1] = &tool;
+  const std::int16_t current = d.toolHandler->current;
+  d.toolHandler->current = 1;
+  StandInBarControls().modeBar = StandInBarControls().modeBarShown = true;
+  Prepare(d);
+  d.toolHandler->current = current;
+  d.toolHandler->tools[1] = saved;
+  for (std::int32_t c : {1500, 1501, 1502, 104, 110, 645, 2000})
+    EXPECT_FALSE(tb::IsCommandEnabled(c)) << c;
+  // Every item of menus 2 to 8, whatever enabled it before.
+  for (std::int16_t id = 2; id <= 8; ++id) {
+    tb::MenuHandle m = tb::GetMenuHandle(id);
+    for (std::int16_t i = 1; i <= tb::CountMenuItems(m); ++i)
+      EXPECT_FALSE(tb::IsMenuItemEnabled(m, i)) << id << "/" << i;
+  }
+  // The File menu is not one of them.
+  EXPECT_TRUE(tb::IsCommandEnabled(fw::cClose));
+  EXPECT_EQ(StandInBarControls().modeBarState[0], 1);
+  Release(d);
+}
+
+TEST_F(MenuEnablingTest, ALayerRunStopsAtTheFirstCommandWithoutAnItem) {
+  TMainDocument& d = Fixture(true);
+  // Twelve layer items: the fixture's three and nine more, then a gap at
+  // 15713 and an item bound to 15714.
+  for (std::int16_t n = 3; n < 12; ++n) tb::AddCommandItem(15701 + n, "More", 43);
+  tb::AddCommandItem(15714, "Past the gap", 43);
+  Prepare(d);
+  EXPECT_TRUE(tb::IsCommandEnabled(15712));
+  EXPECT_FALSE(tb::IsCommandEnabled(15714));
+  EXPECT_FALSE(tb::IsCommandChecked(15714));
+  // Position 2 of 12: both steps apply.
+  EXPECT_TRUE(tb::IsCommandEnabled(15657));
+  EXPECT_TRUE(tb::IsCommandEnabled(15658));
+  EXPECT_FALSE(StandInBarControls().nextLayerDimmed);
+  Release(d);
+}
+
+TEST_F(MenuEnablingTest, TheUniverseMenuIsRebuiltOnlyWhenStale) {
+  TMainDocument& d = Fixture(true);
+  d.currentUniverse = 2;
+  d.universeMenuStale = true;
+  StandInBarControls().modeBar = StandInBarControls().modeBarShown = true;
+  d.displayState.documentMode = 2;
+  Prepare(d);
+  EXPECT_FALSE(d.universeMenuStale);
+  // The working universe is listed first, with 1411, and checked.
+  std::int16_t menu = 0, item = 0;
+  ASSERT_TRUE(tb::CommandToMenuItem(1411, &menu, &item));
+  EXPECT_EQ(menu, 109);
+  EXPECT_TRUE(tb::IsCommandChecked(1411));
+  EXPECT_TRUE(tb::IsCommandEnabled(822));   // the working universe is current
+  EXPECT_FALSE(tb::IsCommandEnabled(823));  // no user universe
+  EXPECT_EQ(StandInBarControls().universePopupResets, 1);
+  EXPECT_EQ(StandInBarControls().universePopup, 2);
+  // Nothing stale: the menu is left alone.
+  tb::SetMenuItemText(tb::GetMenuHandle(109), item, "Renamed");
+  Prepare(d);
+  EXPECT_EQ(Text(1411), "Renamed");
+  EXPECT_EQ(StandInBarControls().universePopupResets, 1);
+  Release(d);
+}
+
+TEST_F(MenuEnablingTest, DamagedListsAreRefusedWhole) {
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    bool accepted;
+    std::vector<std::int16_t> commands;
+  };
+  const Case cases[] = {
+      {{0, 2, 0x01, 0x90, 0xFE, 0x70}, true, {400, 400}},  // 400 and -400
+      {{0, 40, 0x01, 0x90}, false, {}},                    // the count passes the length
+      {{0xFF, 0xFF}, false, {}},                           // a negative count
+      {{0}, false, {}},
+      {{0, 0}, true, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ListedCommands(c.bytes), c.commands);
+    fw::GetMenuCommandState().BeginPreparation();
+    EXPECT_EQ(EnableListedCommands(c.bytes), c.accepted);
+    EXPECT_EQ(tb::IsCommandEnabled(400), c.accepted && !c.commands.empty());
+  }
+}
+
+TEST_F(MenuEnablingTest, BarControlsFollowTheDocument) {
+  TMainDocument& d = Fixture(true);
+  DocumentBarControls& bars = StandInBarControls();
+  bars.modeBar = bars.modeBarShown = true;
+  bars.textBar = true;
+  bars.otherListFirstText = "Old text";
+  d.displayState.otherListShown = 1;
+  Prepare(d);
+  EXPECT_EQ(bars.layerPopup, 2 + 2);  // position 2, plus 2
+  EXPECT_EQ(bars.windowMode, 1);
+  EXPECT_FALSE(bars.scaleText.empty());
+  EXPECT_EQ(bars.otherListFirstText, "Hide 3D List");
+  EXPECT_EQ(bars.otherListPopup, 2);
+  EXPECT_TRUE(tb::IsCommandChecked(321));
+  EXPECT_EQ(bars.layerDisplayPopup, 1);
+  EXPECT_EQ(bars.universePopup, 1);
+  // The construction pop-up took the 3D mode and marked the planes menu.
+  EXPECT_EQ(bars.constructionPopup, d.toolHandler->mode3D);
+  EXPECT_TRUE(DocumentRefreshMarks().planesMenu);
+  DocumentRefreshMarks().planesMenu = false;
+  const std::int32_t sets = bars.scaleTextSets;
+  Prepare(d);
+  EXPECT_FALSE(DocumentRefreshMarks().planesMenu);  // already showing the mode
+  EXPECT_EQ(bars.scaleTextSets, sets);              // the same text is not set again
+  Release(d);
+}
+
+}  // namespace
