@@ -61,6 +61,16 @@ class TextDialogsTest : public doc_test::DocumentTest {
   // Shows the window on the screen and writes it as a PNG in the build folder.
   void Picture(fw::TWindow& window, const std::string& png) {
     window.Open();
+    // The window's update and activate events draw it.
+    EXPECT_TRUE(host_->Settle(
+        [] {
+          tb::EventRecord ev;
+          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
+          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
+            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
+          return true;
+        },
+        20000));
     tb::PresentScreen();
     host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + png);
   }
@@ -288,13 +298,15 @@ TEST_F(ListPickerTest, AnEmptyListShowsNothingAndGivesNoNamesBack) {
 }
 
 TEST_F(ListPickerTest, ThePickerOnTheScreen) {
-  const std::vector<std::string> names = {"Plan", "Front elevation", "Side elevation",
-                                          "Roof detail"};
+  // More names than the list shows: the list scrolls.
+  std::vector<std::string> names = {"Plan", "Front elevation", "Side elevation", "Roof detail"};
+  for (int i = 1; i <= 16; ++i) names.push_back("Section " + std::to_string(i));
   tb::Handle block = MakeNameBlock(names);
-  std::int32_t count = 4;
+  std::int32_t count = std::int32_t(names.size());
   AnswerPicker({2, 3}, fw::kCancelItem, "list_picker_dialog.png");
   EXPECT_FALSE(RunListPickerDialog(5, block, count));
-  EXPECT_EQ(count, 4);
+  EXPECT_EQ(count, std::int32_t(names.size()));
+  EXPECT_EQ(shown_, names);
   tb::DisposeHandle(block);
 }
 
