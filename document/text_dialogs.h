@@ -48,8 +48,7 @@ ListPickerPresenter SetListPickerPresenter(ListPickerPresenter presenter);
 // empty text is refused (unless `allowEmpty`), then `validate` runs; while
 // either refuses, the dialog stays open. Cancel leaves `text` as it was.
 bool AskTextDialog(std::int16_t titleItem, std::int16_t promptItem, std::string& text,
-                   const std::function<bool(std::string_view)>& validate,
-                   bool allowEmpty = false);
+                   const std::function<bool(std::string_view)>& validate, bool allowEmpty = false);
 // The list picker titled with item `titleItem` of 'STR#' 164 over `count`
 // 32-byte length-prefixed names of the block. On OK the names that remain
 // are written back in order and `count` becomes their number; true then.
