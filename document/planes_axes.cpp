@@ -235,15 +235,14 @@ void TLayerHandler::SaveAxisAs() {
 
 void TLayerHandler::DeletePlanes() {
   if (!planes || planes->CountUser(true) <= 0) return;
-  const std::string keptCurrent =
-      DeleteUnkeptEntries(*planes, currentPlanes, kCurrentPlanesDeletedMessage,
-                          [this](TPlanes& working, TPlanes& gone) {
-                            // The working pair takes over the deleted pair's planes.
-                            working.first->SetRecord(gone.first->Record());
-                            working.second->SetRecord(gone.second->Record());
-                            firstPlane = working.first;
-                            secondPlane = working.second;
-                          });
+  const std::string keptCurrent = DeleteUnkeptEntries(
+      *planes, currentPlanes, kCurrentPlanesDeletedMessage, [this](TPlanes& working, TPlanes& gone) {
+        // The working pair takes over the deleted pair's planes.
+        working.first->SetRecord(gone.first->Record());
+        working.second->SetRecord(gone.second->Record());
+        firstPlane = working.first;
+        secondPlane = working.second;
+      });
   if (!keptCurrent.empty()) {
     const fw::ArrayIndex now = planes->FindByName(keptCurrent);
     if (now != 0 && now != fw::ArrayIndex(currentPlanes)) {
