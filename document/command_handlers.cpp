@@ -22,6 +22,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
+#include "document/text_dialogs.h"
 #include "document/undo_file.h"
 #include "document/update_area.h"
 #include "platform/framework/control.h"
@@ -36,7 +37,9 @@
 namespace {
 
 constexpr std::int16_t kMessageList = 162;
-constexpr std::int16_t kPromptList = 161;
+// Items 12 and 13 of 'STR#' 161: the title and prompt of the add-zoom dialog.
+constexpr std::int16_t kZoomTitleItem = 12;
+constexpr std::int16_t kZoomPromptItem = 13;
 constexpr std::int16_t kNoticeDialog = 1000;
 constexpr std::int16_t kPasteKindDialog = 1004;
 constexpr std::int16_t kGridDialog = 2008;
@@ -169,15 +172,7 @@ bool ReadZoomValue(std::string_view text, TLayOut& layout, double& out) {
   return true;
 }
 
-AskTextProc gAskText = nullptr;
-
 }  // namespace
-
-AskTextProc SetAskTextProc(AskTextProc proc) {
-  AskTextProc previous = gAskText;
-  gAskText = proc;
-  return previous;
-}
 
 bool CheckZoomValueText(std::string_view text, TLayOut& layout) {
   double value = 0;
@@ -203,15 +198,12 @@ void AddZoomValue(TMainDocument& document) {
   const double shown = layout->FromDisplayUnits(layout->viewScale);
   tb::Str255 text;
   FormatRealTextTrim(shown, 1, layout->DecimalsForScaleValue(shown, true), text);
-  tb::Str255 title, prompt;
-  tb::GetIndString(title, kPromptList, 12);
-  tb::GetIndString(prompt, kPromptList, 13);
   std::string answer(text.View());
-  // Stand-in until the text dialog of the palettes exists: the installed
-  // asker answers; without one the dialog counts as cancelled.
-  if (!gAskText || !gAskText(title.View(), prompt.View(), answer, [layout](std::string_view typed) {
-        return CheckZoomValueText(typed, *layout);
-      }))
+  // The check refuses an empty text with its own message.
+  if (!AskTextDialog(
+          kZoomTitleItem, kZoomPromptItem, answer,
+          [layout](std::string_view typed) { return CheckZoomValueText(typed, *layout); },
+          /*allowEmpty=*/true))
     return;
   double value = 0;
   if (!ReadZoomValue(answer, *layout, value)) return;

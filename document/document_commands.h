@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -69,12 +68,6 @@ void ConvertShow3DIntoDrawing(TMainDocument& document);
 void AddZoomValue(TMainDocument& document);
 void RemoveZoomValue(TMainDocument& document);
 bool CheckZoomValueText(std::string_view text, TLayOut& layout);
-// Asks for a text under a title and a prompt, starting from `text`; the
-// check keeps the dialog open while it refuses. False when cancelled. The
-// palettes' text dialog installs itself here.
-using AskTextProc = bool (*)(std::string_view title, std::string_view prompt, std::string& text,
-                             const std::function<bool(std::string_view)>& check);
-AskTextProc SetAskTextProc(AskTextProc proc);
 // The text commands: size 400-415, style 370-378, font 850, justification
 // 380-382; `selected`: the current space has a selected element.
 void TextAttributeCommand(TMainDocument& document, std::int16_t command, bool selected);

@@ -17,6 +17,7 @@
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/planes_axes_records.h"
+#include "document/text_dialogs.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
@@ -34,6 +35,8 @@ constexpr std::int16_t kSpaceStringsId = 160;
 constexpr std::int16_t kPlanesNameItem = 8;
 constexpr std::int16_t kAxisNameItem = 9;
 constexpr std::int16_t kDialogStringsId = 161;
+// Item 1 of 'STR#' 164: the list picker's title for plane pairs and axes.
+constexpr std::int16_t kPlanesAxesPickerTitle = 1;
 constexpr std::int16_t kReplaceMessage = 13;
 constexpr std::int16_t kBuiltInNameMessage = 45;
 constexpr std::int16_t kPlanesLimitMessage = 46;
@@ -73,13 +76,16 @@ bool AcceptName(const List& list, const std::string& typed) {
 // refused.
 template <class List>
 std::string AskForName(const List& list, std::int16_t titleItem, std::int16_t proposedItem) {
-  if (!gDialogs.askName) return {};
   std::string name =
       StringItem(kSpaceStringsId, proposedItem) + " - " + std::to_string(list.CountUser(true) + 1);
   auto check = [&list](const std::string& typed) { return AcceptName(list, typed); };
-  if (!gDialogs.askName(StringItem(kDialogStringsId, titleItem),
-                        StringItem(kDialogStringsId, std::int16_t(titleItem + 1)), name, check))
-    return {};
+  const bool confirmed =
+      gDialogs.askName
+          ? gDialogs.askName(StringItem(kDialogStringsId, titleItem),
+                             StringItem(kDialogStringsId, std::int16_t(titleItem + 1)), name, check)
+          : AskTextDialog(titleItem, std::int16_t(titleItem + 1), name,
+                          [&check](std::string_view typed) { return check(std::string(typed)); });
+  if (!confirmed) return {};
   name = Cut31(name);
   // A built-in entry is never replaced, whatever the dialog answered.
   const fw::ArrayIndex found = list.FindByName(name);
@@ -95,7 +101,21 @@ bool PickRemainingNames(const List& list, std::vector<std::string>& remaining) {
   for (fw::ArrayIndex i = kWorkingEntry + 1; i <= list.GetSize(); ++i)
     remaining.push_back(list.At(i)->name.Str());
   const std::size_t before = remaining.size();
-  if (!gDialogs.pickNames || !gDialogs.pickNames(remaining)) return false;
+  if (gDialogs.pickNames) {
+    if (!gDialogs.pickNames(remaining)) return false;
+  } else {
+    // The document's list picker, titled with item 1 of its list.
+    tb::Handle block = MakeNameBlock(remaining);
+    if (!block && !remaining.empty()) return false;
+    std::int32_t count = std::int32_t(remaining.size());
+    const bool confirmed = RunListPickerDialog(kPlanesAxesPickerTitle, block, count);
+    if (confirmed) {
+      remaining.clear();
+      for (std::int32_t i = 0; i < count; ++i) remaining.push_back(NameBlockEntry(block, i));
+    }
+    if (block) tb::DisposeHandle(block);
+    if (!confirmed) return false;
+  }
   return remaining.size() < before;
 }
 

@@ -1,5 +1,5 @@
 // The dialogs the element stores use to save and delete plane pairs and
-// axes. Stand-in until the dialog subsystem exists: both answer "cancelled"
+// axes: the document's text-entry dialog and list picker (text_dialogs.h),
 // unless a caller installs its own (the tests do).
 #pragma once
 
@@ -18,5 +18,6 @@ struct PlanesAxesDialogs {
   // place to the names that remain). Answers whether it was confirmed.
   std::function<bool(std::vector<std::string>& names)> pickNames;
 };
-// Installs the dialogs (empty members: cancelled); answers the previous ones.
+// Installs the dialogs (empty members: the document's own); answers the
+// previous ones.
 PlanesAxesDialogs SetPlanesAxesDialogs(PlanesAxesDialogs dialogs);

@@ -2,9 +2,9 @@
 // dialog (a title, a prompt and one name with a check run on OK) and the
 // list picker (the user removes names from a list).
 //
-// Stand-in until the user-interface controls exist: each runs through a
-// presenter that a caller installs (the tests do); without one both answer
-// "cancelled" and change nothing.
+// Both are modal dialogs built from 'View' templates (1005 and 2865). A
+// caller may install a presenter that answers in their place (the tests of
+// the name commands do); without one the dialogs themselves run.
 #pragma once
 
 #include <cstdint>
@@ -13,18 +13,25 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/framework/dialog.h"
+#include "platform/framework/grid.h"
 #include "platform/memory/memory.h"
 
 // 'STR#' 161 holds the titles and prompts of the text-entry dialogs, 164
 // the titles of the list picker.
 inline constexpr std::int16_t kTextDialogStringsId = 161;
 inline constexpr std::int16_t kListPickerStringsId = 164;
+// The dialogs' view templates.
+inline constexpr std::int16_t kTextDialogViewId = 1005;
+inline constexpr std::int16_t kListPickerViewId = 2865;
 
 struct TextDialogRequest {
   std::string title;
   std::string prompt;
   // Run when the user confirms a text; false keeps the dialog open.
   std::function<bool(std::string_view)> validate;
+  // False: an empty text is refused with message 12 before the check runs.
+  bool allowEmpty = false;
 };
 // Shows the request with `text` in the field; on OK `text` holds the
 // confirmed text (which passed the check). Answers false when cancelled.
@@ -37,24 +44,65 @@ TextDialogPresenter SetTextDialogPresenter(TextDialogPresenter presenter);
 ListPickerPresenter SetListPickerPresenter(ListPickerPresenter presenter);
 
 // The text-entry dialog with the title and prompt items of 'STR#' 161 and
-// `text` proposed; true on OK with the confirmed text in `text`.
+// `text` proposed; true on OK with the confirmed text in `text`. On OK an
+// empty text is refused (unless `allowEmpty`), then `validate` runs; while
+// either refuses, the dialog stays open. Cancel leaves `text` as it was.
 bool AskTextDialog(std::int16_t titleItem, std::int16_t promptItem, std::string& text,
-                   const std::function<bool(std::string_view)>& validate);
+                   const std::function<bool(std::string_view)>& validate, bool allowEmpty = false);
 // The list picker titled with item `titleItem` of 'STR#' 164 over `count`
 // 32-byte length-prefixed names of the block. On OK the names that remain
 // are written back in order and `count` becomes their number; true then.
+// Cancel leaves the block and `count` as they were.
 bool RunListPickerDialog(std::int16_t titleItem, tb::Handle names, std::int32_t& count);
 
 // A block of 32-byte length-prefixed names (each cut to 31 characters).
 tb::Handle MakeNameBlock(const std::vector<std::string>& names);
 std::string NameBlockEntry(tb::Handle names, std::int32_t index);  // index from 0
 
-namespace fw {
-class TWindow;
-}
 // Runs a dialog window modally and answers the identifier of the item that
 // dismissed it. The framework's modal loop unless a caller installs another
 // poser (the tests fill the fields and answer OK or Cancel).
 using DialogPoser = std::function<std::uint32_t(fw::TWindow& window)>;
 DialogPoser SetDialogPoser(DialogPoser poser);
 std::uint32_t PoseDocumentDialog(fw::TWindow& window);
+
+// The presenters that run when no other is installed: the dialogs of
+// templates 1005 and 2865, posed through PoseDocumentDialog.
+bool RunTextDialogWindow(const TextDialogRequest& request, std::string& text);
+bool RunListPickerWindow(const std::string& title, std::vector<std::string>& names);
+
+// The text-entry dialog's view: on OK it refuses an empty text (unless
+// allowed) and runs the check before the dialog may end.
+class TSaveNameView : public fw::TDialogView {
+  ORB_FW_DECLARE_CLASS(TSaveNameView)
+ public:
+  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                      const tb::EventRecord* event) override;
+
+  std::function<bool(std::string_view)> validate;
+  bool allowEmpty = false;
+};
+
+// The list of the list picker; several rows may be selected.
+class TDeleteTextListView : public fw::TTextListView {
+  ORB_FW_DECLARE_CLASS(TDeleteTextListView)
+ public:
+  // Removes the selected rows (and their names from `names`).
+  void DeleteSelectedItems(std::vector<std::string>& names);
+  void OnCellClicked(const fw::GridCell& cell, std::int16_t clicks) override;
+};
+
+// The list picker's view: 'Dele' removes the selected names; it is dimmed
+// while nothing is selected.
+class TDeleteListDView : public fw::TDialogView {
+  ORB_FW_DECLARE_CLASS(TDeleteListDView)
+ public:
+  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                      const tb::EventRecord* event) override;
+  void PrepareMenus() override;
+  void UpdateDeleteButton();
+  TDeleteTextListView* List() const;
+
+  // The names shown, shortened by each removal.
+  std::vector<std::string>* names = nullptr;
+};

@@ -9,6 +9,7 @@
 #include "core/layout_records.h"
 #include "core/number_text.h"
 #include "document/object_draw_colours.h"
+#include "document/text_dialogs.h"
 #include "platform/framework/dialog.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
@@ -103,11 +104,10 @@ TEST_F(CommandDialogsTest, CancelledDialogsChangeNothing) {
 
   // Adding one: a cancelled text dialog adds nothing.
   ZoomMenuStale() = false;
-  const AskTextProc previous =
-      SetAskTextProc([](std::string_view, std::string_view, std::string&,
-                        const std::function<bool(std::string_view)>&) { return false; });
+  TextDialogPresenter previous =
+      SetTextDialogPresenter([](const TextDialogRequest&, std::string&) { return false; });
   AddZoomValue(*doc_);
-  SetAskTextProc(previous);
+  SetTextDialogPresenter(std::move(previous));
   EXPECT_EQ(layout.zoomMemories->GetSize(), count - 1);
   EXPECT_FALSE(ZoomMenuStale());
 }
@@ -164,14 +164,21 @@ TEST_F(CommandDialogsTest, TheZoomValueCheckRefusesBadAndKnownValues) {
 TEST_F(CommandDialogsTest, AnAddedZoomValueIsInsertedAndMarksTheZoomMenu) {
   TLayOut& layout = *doc_->layout;
   const auto count = layout.zoomMemories->GetSize();
-  const AskTextProc previous =
-      SetAskTextProc([](std::string_view, std::string_view, std::string& text,
-                        const std::function<bool(std::string_view)>& check) {
+  std::string title, prompt;
+  TextDialogPresenter previous =
+      SetTextDialogPresenter([&](const TextDialogRequest& request, std::string& text) {
+        title = request.title;
+        prompt = request.prompt;
         text = "4.5";
-        return check(text);
+        return request.validate(text);
       });
   AddZoomValue(*doc_);
-  SetAskTextProc(previous);
+  SetTextDialogPresenter(std::move(previous));
+  tb::Str255 expectedTitle, expectedPrompt;
+  tb::GetIndString(expectedTitle, 161, 12);
+  tb::GetIndString(expectedPrompt, 161, 13);
+  EXPECT_EQ(title, expectedTitle.View());
+  EXPECT_EQ(prompt, expectedPrompt.View());
   EXPECT_EQ(layout.zoomMemories->GetSize(), count + 1);
   EXPECT_NE(layout.zoomMemories->IndexOfZoom(RoundToDecimals(layout.ToDisplayUnits(4.5), 17)), 0);
   EXPECT_TRUE(ZoomMenuStale());

@@ -15,6 +15,7 @@
 #include "document/layer_handler.h"
 #include "document/planes_axes.h"
 #include "document/planes_axes_records.h"
+#include "document/text_dialogs.h"
 #include "document_test_support.h"
 #include "platform/resources/resource_strings.h"
 
@@ -206,6 +207,35 @@ TEST_F(PlanesAxesTest, DeletingTheCurrentPairKeepsItsPlanesInTheWorkingPair) {
   removed_ = {"A"};
   s_->DeletePlanes();
   EXPECT_EQ(s_->planes->GetSize(), 3);
+}
+
+TEST_F(PlanesAxesTest, WithoutOwnDialogsTheDocumentsDialogsAsk) {
+  SetPlanesAxesDialogs({});
+  std::vector<std::string> titles;
+  TextDialogPresenter oldText =
+      SetTextDialogPresenter([&](const TextDialogRequest& request, std::string& text) {
+        titles.push_back(request.title);
+        text = "Mezzanine";
+        return request.validate(text);
+      });
+  ListPickerPresenter oldPicker =
+      SetListPickerPresenter([&](const std::string& title, std::vector<std::string>& names) {
+        titles.push_back(title);
+        std::erase(names, "Mezzanine");
+        return true;
+      });
+  const std::int32_t before = s_->planes->GetSize();
+  s_->SavePlanesAs();
+  EXPECT_EQ(s_->planes->GetSize(), before + 1);
+  EXPECT_EQ(PlanesName(s_->planes->GetSize()), "Mezzanine");
+  s_->DeletePlanes();
+  EXPECT_EQ(s_->planes->GetSize(), before);
+  SetTextDialogPresenter(std::move(oldText));
+  SetListPickerPresenter(std::move(oldPicker));
+  tb::Str255 saveTitle, pickerTitle;
+  tb::GetIndString(saveTitle, 161, 1);
+  tb::GetIndString(pickerTitle, 164, 1);
+  EXPECT_EQ(titles, (std::vector<std::string>{saveTitle.Str(), pickerTitle.Str()}));
 }
 
 TEST_F(PlanesAxesTest, DeletingTheCurrentAxisMakesTheWorkingAxisCurrent) {
