@@ -7,6 +7,8 @@
 // preparation with nothing changed touches no menu item.
 #include "shell/app_menus.h"
 
+#include "document/document_commands.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -452,7 +454,8 @@ void TVRelApp::RebuildScaleMenus() {
   TMainDocument* d = FrontDrawingDocument();
   const std::int32_t display = GetMenuPreparationHooks().ScaleDisplayPreference();
   const std::uint64_t signature = ScaleMenuSignature(d, display);
-  if (!scaleMenuStale_ && gDynamic.scalesBuilt && signature == gDynamic.scales) return;
+  if (!scaleMenuStale_ && !ZoomMenuStale() && gDynamic.scalesBuilt && signature == gDynamic.scales)
+    return;
   RemoveCommandRun(15400, 15499);
   RemoveCommandRun(15500, 15599);
   TLayOut* layout = d ? d->layout : nullptr;
@@ -474,6 +477,7 @@ void TVRelApp::RebuildScaleMenus() {
     }
   }
   scaleMenuStale_ = false;
+  ZoomMenuStale() = false;
   gDynamic.scales = signature;
   gDynamic.scalesBuilt = true;
 }
@@ -576,12 +580,8 @@ class ShellMenuHooks : public MenuPreparationHooks {
  public:
   explicit ShellMenuHooks(TVRelApp& app) : app_(app) {}
   bool OtherListUniformColour() override { return app_.OtherListUniformColour(); }
-  std::int32_t ScaleDisplayPreference() override {
-    return static_cast<std::int32_t>(gPreferences.scaleDisplayMode);
-  }
-  std::int32_t ZoomOptionPreference() override {
-    return static_cast<std::int32_t>(gPreferences.zoomOption);
-  }
+  std::int32_t ScaleDisplayPreference() override { return GlobalScaleDisplayMode(); }
+  std::int32_t ZoomOptionPreference() override { return ZoomOptionGlobal(); }
   bool DocumentFlag() override { return app_.GetDocumentFlag(); }
   tb::Handle MenuBarList(std::int16_t id) override {
     // The lists the application loaded at start; the installed bar 130 is

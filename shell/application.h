@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/object_draw_colours.h"
 #include "platform/framework/application.h"
 #include "platform/framework/command.h"
 #include "platform/memory/memory.h"
@@ -118,8 +119,9 @@ class TVRelApp : public fw::TApplication {
   void MarkScaleMenuStale() { scaleMenuStale_ = true; }
   void MarkToolPaletteStale() { toolPaletteStale_ = true; }
   // The option that draws the other list in one colour (command 2261).
-  bool OtherListUniformColour() const { return otherListUniformColour_; }
-  void SetOtherListUniformColour(bool on) { otherListUniformColour_ = on; }
+  // The other list drawn in one colour (command 2261 switches it).
+  bool OtherListUniformColour() const { return gSingleColourDisplayEnabled; }
+  void SetOtherListUniformColour(bool on) { gSingleColourDisplayEnabled = on; }
 
   PreferencesFile* GetPreferencesFile() const { return preferencesFile_.get(); }
   tb::Handle GetMenuBar(std::int16_t id) const;
@@ -146,7 +148,6 @@ class TVRelApp : public fw::TApplication {
   bool windowMenuStale_ = true;
   bool scaleMenuStale_ = true;
   bool toolPaletteStale_ = false;
-  bool otherListUniformColour_ = false;
   std::unique_ptr<MenuPreparationHooks> menuHooks_;
   MenuPreparationHooks* previousMenuHooks_ = nullptr;
 };
