@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/geometry_records.h"
 #include "core/pen_record.h"
@@ -75,8 +76,11 @@ static_assert(sizeof(Point2DRecord) == kElementVertexSize);
 
 // The header of an element handle, or null for none or an empty block.
 inline ElementRecord* ElementHeader(tb::Handle element) {
-  if (tb::GetHandleSize(element) < kElementRecordSize) return nullptr;
-  return tb::DerefAs<ElementRecord>(element);
+  // One look-up of the block: the redraw asks this several times for every
+  // element.
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() < std::size_t(kElementRecordSize)) return nullptr;
+  return reinterpret_cast<ElementRecord*>(bytes.data());
 }
 
 // Vertex i (counted from 1) of a point element; the caller keeps i within
