@@ -1,9 +1,10 @@
 // A table that keeps all its entries, built-in and user, in one relocatable
 // block, entry n at (n - 1) x entry size. Adding grows the block; deleting
-// leaves it as it is. Every change goes through AddEntry, SetEntry or
-// AllocateBuiltIns, which give the entries a new generation (the drawing
-// context keeps pens worked out from them while it stays the same): the
-// block is not written any other way.
+// leaves it as it is. Every change gives the entries a new generation (the
+// drawing context keeps pens worked out from them while it stays the same):
+// AddEntry, SetEntry, RemoveUserEntries and AllocateBuiltIns do it, and a
+// table that writes the block itself (the classes' reading) calls
+// NoteEntriesChanged.
 #pragma once
 
 #include "attributes/attributes_handler.h"

@@ -5,7 +5,8 @@
 
 #include "core/geometry_records.h"
 
-// Inline: the redraw asks it for every element.
+// True when the rectangles share a point (edges included). Inline: the
+// redraw asks it for every element.
 inline bool RealRectsOverlap(const RealRect& a, const RealRect& b) {
   if (a.minFirst > b.maxFirst || a.maxFirst < b.minFirst || a.minSecond > b.maxSecond) return false;
   return a.maxSecond >= b.minSecond;
