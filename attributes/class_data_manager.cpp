@@ -59,6 +59,7 @@ bool TClassDataManager::Read(const AttributeDocument* doc) {
   if (count > 0 && block_) {
     ResizeAttributeBlock(block_, std::int64_t(count + 1) * kRecordSize);
     GetAttributeBytes(doc, tb::Deref(block_) + kRecordSize, count * kRecordSize);
+    NoteEntriesChanged();
     userCount_ = count;
   }
   return true;  // text only: nothing to swap

@@ -10,6 +10,7 @@ TEntryBlockHandler::~TEntryBlockHandler() { tb::DisposeHandle(block_); }
 void TEntryBlockHandler::AllocateBuiltIns() {
   tb::DisposeHandle(block_);
   userCount_ = 0;
+  NoteEntriesChanged();
   block_ = tb::NewHandleClear(builtInCount_ * entrySize_);
   if (!block_) tb::Failure(tb::kMemFullErr, 0);
 }
@@ -21,6 +22,7 @@ void TEntryBlockHandler::AddEntry(const void* entry) {
   const std::int64_t needed = std::int64_t(CountEntries() + 1) * entrySize_;
   const std::int64_t size = tb::GetHandleSize(block_);
   if (needed > size) ResizeAttributeBlock(block_, std::max(needed, size + size / 2));
+  NoteEntriesChanged();
   ++userCount_;
   SetEntry(CountEntries(), entry);
 }
@@ -40,6 +42,12 @@ void TEntryBlockHandler::GetEntry(std::int16_t n, void* buffer) {
 
 void TEntryBlockHandler::SetEntry(std::int16_t n, const void* buffer) {
   if (n < 1 || n > CountEntries() || !block_) return;
+  NoteEntriesChanged();
   std::memcpy(tb::Deref(block_) + std::size_t(n - 1) * entrySize_, buffer,
               static_cast<std::size_t>(entrySize_));
+}
+
+void TEntryBlockHandler::RemoveUserEntries() {
+  NoteEntriesChanged();
+  TAttributesHandler::RemoveUserEntries();
 }

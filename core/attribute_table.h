@@ -7,6 +7,13 @@
 
 #include <cstdint>
 
+// A number for EntriesGeneration that no table of this process has had
+// before (never 0).
+inline std::uint64_t NewAttributeGeneration() {
+  static std::uint64_t last = 0;
+  return ++last;
+}
+
 class TAttributeTableAccess {
  public:
   virtual ~TAttributeTableAccess() = default;
@@ -15,4 +22,10 @@ class TAttributeTableAccess {
   // Copies entry `index` (or the table's default) into `buffer`, which holds
   // at least the table's entry size.
   virtual void GetEntry(std::int16_t index, void* buffer) = 0;
+  // A number that takes a new value (from NewAttributeGeneration) whenever
+  // an entry may have changed, so that a reader can keep what it worked out
+  // from an entry while the table and its number stay the same. 0, the
+  // default, for a table that does not number its changes: its entries are
+  // read afresh every time.
+  virtual std::uint64_t EntriesGeneration() const { return 0; }
 };

@@ -3,11 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-bool RealRectsOverlap(const RealRect& a, const RealRect& b) {
-  if (a.minFirst > b.maxFirst || a.maxFirst < b.minFirst || a.minSecond > b.maxSecond) return false;
-  return a.maxSecond >= b.minSecond;
-}
-
 bool RealRectInside(const RealRect& a, const RealRect& b) {
   return a.minFirst >= b.minFirst && a.minSecond >= b.minSecond && a.maxFirst <= b.maxFirst &&
          a.maxSecond <= b.maxSecond;

@@ -5,7 +5,12 @@
 
 #include "core/geometry_records.h"
 
-bool RealRectsOverlap(const RealRect& a, const RealRect& b);
+// True when the rectangles share a point (edges included). Inline: the
+// redraw asks it for every element.
+inline bool RealRectsOverlap(const RealRect& a, const RealRect& b) {
+  if (a.minFirst > b.maxFirst || a.maxFirst < b.minFirst || a.minSecond > b.maxSecond) return false;
+  return a.maxSecond >= b.minSecond;
+}
 // True when a lies inside b (equal edges allowed).
 bool RealRectInside(const RealRect& a, const RealRect& b);
 // The point lies in the rectangle or on its edge; three argument layouts.

@@ -9,10 +9,15 @@ bool PlatformEscape() { return tb::EscapePressed(); }
 
 TickSource gTicks = PlatformTicks;
 KeyDownSource gEscape = PlatformEscape;
+std::uint32_t gLastReading = 0;
 
 }  // namespace
 
-std::uint32_t CurrentTicks() { return gTicks(); }
+std::uint32_t CurrentTicks() {
+  gLastReading = gTicks();
+  return gLastReading;
+}
+std::uint32_t LastTicksRead() { return gLastReading; }
 bool EscapeKeyDown() { return gEscape(); }
 
 TickSource SetTickSource(TickSource source) {

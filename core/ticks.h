@@ -10,6 +10,9 @@ using KeyDownSource = bool (*)();
 
 // Ticks since the program started.
 std::uint32_t CurrentTicks();
+// What the last CurrentTicks answered (0 before the first), without reading
+// the clock: for checks that run between the reads of a regular poll.
+std::uint32_t LastTicksRead();
 // True when the user holds Escape down while the program is in front.
 bool EscapeKeyDown();
 

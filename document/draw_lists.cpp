@@ -101,9 +101,11 @@ void CopyBuffer() {
   ++gCopies;
 }
 
-// Copies the buffer when more than 30 ticks have passed since the last copy.
+// Copies the buffer when more than 30 ticks have passed since the last copy,
+// by the clock as the stop poll last read it: the list walk polls every few
+// elements, and reading the clock costs about as much as drawing a short line.
 void CopyBufferThrottled() {
-  if (gBufferOpen && CurrentTicks() - gLastCopy > kOffscreenCopyInterval) CopyBuffer();
+  if (gBufferOpen && LastTicksRead() - gLastCopy > kOffscreenCopyInterval) CopyBuffer();
 }
 
 void EndBuffer() {
@@ -240,7 +242,7 @@ void DrawOneList(TLayerG* list, bool layerOrder, bool screen) {
     TTool* tool = lastTool;
     if (!tool || (screen && !tool->IntersectsRect(element, clip))) continue;
     DrawWithHandles(*tool, element);
-    // The clock is read for the copy after every few elements, likewise.
+    // The copy is checked after every few elements, by the poll's reading.
     if (screen && ++drawn % kCopyCheckEvery == 0) CopyBufferThrottled();
   }
 }

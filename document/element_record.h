@@ -77,8 +77,11 @@ static_assert(sizeof(Point2DRecord) == kElementVertexSize);
 
 // The header of an element handle, or null for none or an empty block.
 inline ElementRecord* ElementHeader(tb::Handle element) {
-  if (tb::GetHandleSize(element) < kElementRecordSize) return nullptr;
-  return tb::DerefAs<ElementRecord>(element);
+  // One look-up of the block: the redraw asks this several times for every
+  // element.
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() < std::size_t(kElementRecordSize)) return nullptr;
+  return reinterpret_cast<ElementRecord*>(bytes.data());
 }
 
 // Asks the processor to bring the element's first bytes (its header and

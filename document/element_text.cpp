@@ -238,8 +238,10 @@ void TTool::WriteTextName(std::int16_t stream, tb::Handle element) {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return;
   const std::size_t length = std::min<std::size_t>(e->name[0], sizeof e->name - 1);
-  std::string name(reinterpret_cast<const char*>(e->name + 1), length);
-  if (name.empty()) name = " ";
+  // An element without a name writes one space.
+  const std::string name = length > 0
+                               ? std::string(reinterpret_cast<const char*>(e->name + 1), length)
+                               : std::string(1, ' ');
   WriteLine(stream, *this, Label(kElementLabels, kNameItem), {name});
 }
 

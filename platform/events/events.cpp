@@ -1,5 +1,7 @@
 #include "platform/events/events.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <deque>
 #include <utility>
@@ -394,12 +396,28 @@ std::uint16_t GetCurrentModifiers() { return LiveModifiers(); }
 
 bool IsFrontProcess() { return State().focused; }
 
+namespace {
+
+// Milliseconds of the system's coarse monotonic clock: its steps (a few
+// milliseconds) are well below a tick, and it is read without the cost of
+// the fine clock, which matters to loops that poll the ticks often (the
+// redraw's stop check).
+std::int64_t CoarseMilliseconds() {
+  timespec t{};
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &t) != 0) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  return std::int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+}  // namespace
+
 std::uint32_t TickCount() {
   if (host::Host* h = HostOrNull()) return h->Ticks();
-  static const auto start = std::chrono::steady_clock::now();
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                  start)
-                .count();
+  static const std::int64_t start = CoarseMilliseconds();
+  const std::int64_t ms = CoarseMilliseconds() - start;
   return static_cast<std::uint32_t>(ms * 60 / 1000);
 }
 

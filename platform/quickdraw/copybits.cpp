@@ -95,11 +95,22 @@ void CopyPixels(BitsRef srcBits, BitsRef dstBits, const Rect& srcRect, const Rec
         for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2) {
           const std::int32_t x0 = std::max(band.xs[i], src.fmt.bounds.left - dx);
           const std::int32_t x1 = std::min(band.xs[i + 1], src.fmt.bounds.right - dx);
-          for (std::int32_t x = x0; x < x1; ++x) {
+          if (x0 >= x1) continue;
+          const std::uint8_t* from = srcRow + 4 * (x0 + dx - src.fmt.bounds.left);
+          std::uint8_t* to = dstRow + 4 * (x0 - dst.fmt.bounds.left);
+          std::int32_t n = x1 - x0;
+          // Two pixels at a time, each with its top byte cleared.
+          for (; n >= 2; n -= 2, from += 8, to += 8) {
+            std::uint64_t v;
+            std::memcpy(&v, from, 8);
+            v &= 0x00FFFFFF00FFFFFFull;
+            std::memcpy(to, &v, 8);
+          }
+          if (n == 1) {
             std::uint32_t v;
-            std::memcpy(&v, srcRow + 4 * (x + dx - src.fmt.bounds.left), 4);
+            std::memcpy(&v, from, 4);
             v &= 0xFFFFFF;
-            std::memcpy(dstRow + 4 * (x - dst.fmt.bounds.left), &v, 4);
+            std::memcpy(to, &v, 4);
           }
         }
       }

@@ -133,6 +133,138 @@ TEST_F(PenTest, WidthsOnScreenAndInOutputMode) {
   }
 }
 
+// A table that numbers its changes, as the document's tables do, and counts
+// the reads of its entries.
+template <class Entry>
+class NumberedTable : public TestTable<Entry> {
+ public:
+  std::uint64_t generation = NewAttributeGeneration();
+  int reads = 0;
+  void GetEntry(std::int16_t index, void* buffer) override {
+    ++reads;
+    TestTable<Entry>::GetEntry(index, buffer);
+  }
+  std::uint64_t EntriesGeneration() const override { return generation; }
+  void Change(std::int16_t index, const Entry& entry) {
+    this->entries[static_cast<std::size_t>(index - 1)] = entry;
+    generation = NewAttributeGeneration();
+  }
+};
+
+// The context keeps the pen an entry gave while the table stays the same.
+class KeptPenTest : public PenTest {
+ protected:
+  void SetUp() override {
+    PenTest::SetUp();
+    numberedWeights_.entries = weights_.entries;
+    numberedTypes_.entries = types_.entries;
+    Bind(numberedWeights_, numberedTypes_);
+  }
+  void Bind(TAttributeTableAccess& weights, TAttributeTableAccess& types) {
+    qd.SetAttributeHandlers(&patterns_, &hatches_, &heads_, &types, &weights);
+    qd.ResetPen();
+    numberedWeights_.reads = numberedTypes_.reads = 0;
+  }
+  // The rows a horizontal line at v 100 marks in column 60.
+  int StrokeRows() {
+    Clear();
+    qd.DrawLine(20, 100, 120, 100);
+    int rows = 0;
+    for (int v = 80; v < 120; ++v) rows += Marked(60, v) ? 1 : 0;
+    return rows;
+  }
+  Strokes DashedStrokes() {
+    Clear();
+    qd.DrawLine(10, 20, 50, 20);
+    return recorder_.strokes;
+  }
+
+  NumberedTable<LineWeightEntry> numberedWeights_;
+  NumberedTable<LineTypeEntry> numberedTypes_;
+};
+
+TEST_F(KeptPenTest, ManyElementsOfOnePenReadTheTablesOnce) {
+  for (int element = 0; element < 5; ++element) {
+    Apply(2, 2);
+    EXPECT_EQ(qd.penWidth, 4);
+    EXPECT_EQ(DashedStrokes(), (Strokes{{8, 18, 18, 18}, {23, 18, 33, 18}, {38, 18, 48, 18}}));
+  }
+  EXPECT_EQ(numberedWeights_.reads, 1);
+  EXPECT_EQ(numberedTypes_.reads, 1);
+  // Another index is read, and the first one again after it.
+  Apply(4, 1);
+  Apply(2, 2);
+  EXPECT_EQ(numberedWeights_.reads, 3);
+  EXPECT_EQ(qd.penWidth, 4);
+  EXPECT_EQ(qd.dashCount, 2);
+}
+
+TEST_F(KeptPenTest, AChangedEntryDrawsWithItsNewValues) {
+  Apply(2, 2);
+  ASSERT_EQ(StrokeRows(), 4);
+  // The weight entry in use becomes 6 pixels; the pen follows at the next
+  // element, and so does a line drawn with it.
+  numberedWeights_.Change(2, {6});
+  Apply(2, 1);
+  EXPECT_EQ(qd.penWidth, 6);
+  EXPECT_EQ(qd.halfWidth, 3);
+  EXPECT_EQ(StrokeRows(), 6);
+  // The dashes of type 2 become 4 on, 4 off.
+  Apply(1, 2);
+  ASSERT_EQ(DashedStrokes(), (Strokes{{10, 20, 20, 20}, {25, 20, 35, 20}, {40, 20, 50, 20}}));
+  LineTypeEntry shorter{};
+  shorter.count = 2;
+  shorter.lengths[0] = shorter.lengths[1] = 4;
+  numberedTypes_.Change(2, shorter);
+  Apply(1, 2);
+  EXPECT_EQ(DashedStrokes(), (Strokes{{10, 20, 14, 20}, {18, 20, 22, 20}, {26, 20, 30, 20},
+                                      {34, 20, 38, 20}, {42, 20, 46, 20}}));
+  // A damaged entry in its place draws solid, and a mended one dashed again.
+  LineTypeEntry damaged = shorter;
+  damaged.count = 12;
+  numberedTypes_.Change(2, damaged);
+  Apply(1, 2);
+  EXPECT_EQ(qd.dashCount, 0);
+  numberedTypes_.Change(2, shorter);
+  Apply(1, 2);
+  EXPECT_EQ(qd.dashCount, 2);
+}
+
+TEST_F(KeptPenTest, NothingElseIsTakenForTheKeptPen) {
+  Apply(2, 1);
+  ASSERT_EQ(qd.penWidth, 4);
+  // Another table with other entries at the same index.
+  NumberedTable<LineWeightEntry> other;
+  other.entries = {{1}, {2}};
+  Bind(other, numberedTypes_);
+  Apply(2, 1);
+  EXPECT_EQ(qd.penWidth, 2);
+  // Back to the first table: its own entry again.
+  Bind(numberedWeights_, numberedTypes_);
+  Apply(2, 1);
+  EXPECT_EQ(qd.penWidth, 4);
+  // Output mode makes the even pen odd, on screen it is even again.
+  {
+    OutputStateScope output(OutputModeFlag, true);
+    Apply(2, 1);
+    EXPECT_EQ(qd.penWidth, 3);
+  }
+  Apply(2, 1);
+  EXPECT_EQ(qd.penWidth, 4);
+  // Another zoom scales the weight (and the dashes).
+  qd.SetPixelScale(1, 1, 2, 2);
+  Apply(2, 2);
+  EXPECT_EQ(qd.penWidth, 8);
+  EXPECT_FLOAT_EQ(qd.dashLengths[0], 20);
+  // A table that does not number its changes is read every time: an entry
+  // changed behind the context's back still reaches the pen.
+  Bind(weights_, types_);
+  Apply(2, 1);
+  weights_.entries[1] = {3};
+  Apply(2, 1);
+  EXPECT_EQ(qd.penWidth, 6);
+}
+
 TEST_F(PenTest, ScalesFollowTheZoom) {
   qd.SetPixelScale(0.01, 0.03, 100, 200);
   EXPECT_DOUBLE_EQ(qd.sizeScale, 5000);

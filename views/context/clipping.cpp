@@ -79,6 +79,13 @@ bool BoxOutside(double minV, double minH, double maxV, double maxH, const tb::Re
 }  // namespace
 
 bool ClipSegment(PointVH& a, PointVH& b, const tb::Rect& clip, const ScratchPointList* polygon) {
+  const bool byPolygon = polygon && polygon->count >= 5;
+  // Most segments of a redraw lie wholly inside the clip rectangle: both
+  // ends strictly inside every side leave them as they are, as the edge
+  // passes below would.
+  if (!byPolygon && a.h > clip.left && a.h < clip.right && a.v > clip.top && a.v < clip.bottom &&
+      b.h > clip.left && b.h < clip.right && b.v > clip.top && b.v < clip.bottom)
+    return true;
   if (BoxOutside(std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h),
                  clip))
     return false;

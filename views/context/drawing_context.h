@@ -160,6 +160,30 @@ class TVQuickDraw : public fw::TObject, public TPixelScaleReceiver {
   tb::Point pixelPen{};
 
  private:
+  // What a line-weight or line-type entry gave the pen, kept while the
+  // table, its entries generation, the index and the scale stay the same
+  // (only for tables that number their changes): a redraw applies the same
+  // few pens to many elements.
+  struct KeptWeight {
+    const TAttributeTableAccess* table = nullptr;
+    std::uint64_t generation = 0;
+    std::int16_t index = 0;
+    double scale = 0;
+    bool outputMode = false;
+    std::int16_t width = 1;
+  };
+  struct KeptLineType {
+    const TAttributeTableAccess* table = nullptr;
+    std::uint64_t generation = 0;
+    std::int16_t index = 0;
+    double scale = 0;
+    std::int16_t count = 0;  // the dash count the entry gave
+    bool lengthsSet = false;  // a damaged count leaves the lengths as they were
+    float lengths[9] = {};
+  };
+  KeptWeight keptWeight_;
+  KeptLineType keptLineType_;
+
   void DashAlongSegment(double ha, double va, double hb, double vb);
   void DashStep(float d);
   void AdvanceDash();

@@ -1,6 +1,7 @@
 // The pen: line weights become pen widths, line types dash lengths that run
 // on along consecutive segments, line heads the eight head shapes; and the
 // pixel pen every stroke goes through.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -24,27 +25,44 @@ void TVQuickDraw::SetLineWeightIndex(std::int16_t index) {
   if (!lineWeights || index < 1 || index > lineWeights->CountEntries()) return;
   ResetDash();
   lineWeightIndex = index;
-  LineWeightEntry entry;
-  lineWeights->GetEntry(index, &entry);
-  std::int32_t width = WholePixel32(weightScale * entry.weight);
-  // Output devices centre odd pens on the geometry.
-  if (OutputModeFlag) width = ((width - 1) / 2) * 2 + 1;
-  if (width < 1) width = 1;
-  if (width > 32767) width = 32767;
-  penWidth = static_cast<std::int16_t>(width);
-  halfWidth = static_cast<std::int16_t>(width / 2);
+  const std::uint64_t generation = lineWeights->EntriesGeneration();
+  const bool outputMode = OutputModeFlag;
+  KeptWeight& kept = keptWeight_;
+  if (generation == 0 || kept.table != lineWeights || kept.generation != generation ||
+      kept.index != index || !(kept.scale == weightScale) || kept.outputMode != outputMode) {
+    LineWeightEntry entry;
+    lineWeights->GetEntry(index, &entry);
+    std::int32_t width = WholePixel32(weightScale * entry.weight);
+    // Output devices centre odd pens on the geometry.
+    if (outputMode) width = ((width - 1) / 2) * 2 + 1;
+    if (width < 1) width = 1;
+    if (width > 32767) width = 32767;
+    kept = {lineWeights, generation, index, weightScale, outputMode,
+            static_cast<std::int16_t>(width)};
+  }
+  penWidth = kept.width;
+  halfWidth = static_cast<std::int16_t>(kept.width / 2);
 }
 
 void TVQuickDraw::SetLineTypeIndex(std::int16_t index) {
   if (!lineTypes || index < 1 || index > lineTypes->CountEntries()) return;
   ResetDash();
   lineTypeIndex = index;
+  const std::uint64_t generation = lineTypes->EntriesGeneration();
+  KeptLineType& kept = keptLineType_;
+  if (generation != 0 && kept.table == lineTypes && kept.generation == generation &&
+      kept.index == index && kept.scale == dashScale) {
+    if (kept.lengthsSet) std::copy(kept.lengths, kept.lengths + 9, dashLengths);
+    dashCount = kept.count;
+    return;
+  }
   LineTypeEntry entry;
   lineTypes->GetEntry(index, &entry);
   // A count outside 0..9, or lengths that are negative or not numbers, make
   // a damaged entry: it draws solid.
   if (entry.count < 0 || entry.count > 9) {
     dashCount = 0;
+    kept = {lineTypes, generation, index, dashScale};
     return;
   }
   const float scale = static_cast<float>(dashScale);
@@ -58,6 +76,8 @@ void TVQuickDraw::SetLineTypeIndex(std::int16_t index) {
     }
   }
   dashCount = (damaged || !(sum >= 1.0)) ? 0 : entry.count;
+  kept = {lineTypes, generation, index, dashScale, dashCount, true};
+  std::copy(dashLengths, dashLengths + 9, kept.lengths);
 }
 
 void TVQuickDraw::SetLineHeads(std::int16_t start, std::int16_t end) {
@@ -139,8 +159,15 @@ void TVQuickDraw::DrawDashedSegment(double ha, double va, double hb, double vb) 
   segmentStart[0] = static_cast<float>(ha);
   segmentStart[1] = static_cast<float>(va);
   if (dashCount == 0) {
-    MovePixelPen(ha - halfWidth, va - halfWidth);
-    LinePixelPen(hb - halfWidth, vb - halfWidth);
+    const tb::Point from{WholePixel(va - halfWidth), WholePixel(ha - halfWidth)};
+    const tb::Point to{WholePixel(vb - halfWidth), WholePixel(hb - halfWidth)};
+    pixelPen = to;
+    if (!StrokeAlongHiddenClipEdge(from, to)) {
+      tb::MoveTo(from.h, from.v);
+      tb::LineTo(to.h, to.v);
+      // A pen without a half width is already on the segment's end.
+      if (halfWidth == 0) return;
+    }
   } else {
     segmentTravelled = 0;
     DashAlongSegment(ha, va, hb, vb);
