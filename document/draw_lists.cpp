@@ -10,6 +10,7 @@
 #include "core/ticks.h"
 #include "core/user_abort.h"
 #include "document/element_kind.h"
+#include "document/object_draw_colours.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
@@ -308,6 +309,13 @@ void TLayerHandler::SetWorldClip(RealRect& previous, const RealRect& rect, std::
 void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
   capture = nullptr;
   DrawingStateScope state;
+  // The element kinds take their colours from the document being drawn
+  // (its display options and the background contrast).
+  struct DocumentBeingDrawn {
+    TMainDocument* previous = gDocumentBeingDrawn;
+    explicit DocumentBeingDrawn(TMainDocument* d) { gDocumentBeingDrawn = d; }
+    ~DocumentBeingDrawn() { gDocumentBeingDrawn = previous; }
+  } beingDrawn(document);
   const bool mode1 = !document || document->IsDrafting2D();
   TLayerG* first = mode1 ? list3D : list2D;
   TLayerG* second = mode1 ? list2D : list3D;

@@ -4,6 +4,7 @@
 
 #include "attributes/document_binding.h"
 #include "attributes/materials_folder.h"
+#include "core/layout.h"
 #include "core/number_text.h"
 #include "core/progress.h"
 #include "core/scratch_buffer.h"
@@ -52,6 +53,31 @@ void SetUpperUnitInitialisers(const UnitInitialiser* units, int count) {
   UpperUnits().assign(units, units + (count > 0 ? count : 0));
 }
 
+namespace {
+
+// What the layouts read of the preferences: units, precision, suffixes and
+// the drawing colours with their contrast switch.
+LayOutPreferences LayOutPreferencesFromFile() {
+  LayOutPreferences p;
+  p.unitSuffixes = gPreferences.unitSuffixes != 0;
+  p.scaleDisplayMode = static_cast<std::int32_t>(gPreferences.scaleDisplayMode);
+  p.unitSystem = gPreferences.unitSystem;
+  p.angleStyle = gPreferences.angleStyle;
+  p.preferenceReal = gPreferences.layoutReal;
+  p.coordinateMode = gPreferences.coordinateMode;
+  p.precision = gPreferences.precision;
+  p.fixedPrecision = gPreferences.fixedPrecision;
+  p.floatingStyle = gPreferences.floatingStyle;
+  p.dimensionSuffix = gPreferences.dimensionSuffix;
+  p.divisionCount = gPreferences.toolOption34;
+  p.useWindowColours = gPreferences.useWindowColors != 0;
+  p.backgroundColour = gPreferences.backgroundColor;
+  p.gridColour = gPreferences.gridColor;
+  return p;
+}
+
+}  // namespace
+
 void InitializeAllUnits() {
   gFrontDocument = nullptr;
   SetTextWidthProc(MeasureInCurrentPort);
@@ -69,6 +95,7 @@ void InitializeAllUnits() {
   InitDrawingTables();
   InstallShellDrawingCalls();
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
+  SetLayOutPreferencesProc(&LayOutPreferencesFromFile);
   ProgressInit();
   MaterialsInitFolder();
   // Every drawing made from now on gets its attribute tables.

@@ -3,6 +3,7 @@
 // with and without each output state.
 #include <ostream>
 
+#include "core/layout.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
@@ -37,6 +38,8 @@ enum Setting : unsigned {
 
 constexpr tb::RGBColor kWhite{65535, 65535, 65535};
 constexpr tb::RGBColor kBlack{0, 0, 0};
+// White against the white background, with the contrast switch on.
+constexpr tb::RGBColor kWhiteContrasted{0xBFFF, 0xBFFF, 0xBFFF};
 constexpr tb::RGBColor kOwnPen{100, 200, 300};
 constexpr tb::RGBColor kOwnFill{400, 500, 600};
 constexpr tb::RGBColor kLayerColour{7000, 8000, 9000};
@@ -110,27 +113,45 @@ const Case kCases[] = {
     {"fill 2 only under rule 5", kLayerColours, 2, kOwnPen, kOwnFill, 1, true, 0, kLayerColour,
      kLayerColour},
     // Contrast against the (white) background.
-    {"white on white, contrast", kContrast, 5, kWhite, kWhite, 1, false, 5, kBlack, kBlack},
+    {"white on white, contrast", kContrast, 5, kWhite, kWhite, 1, false, 5, kWhiteContrasted,
+     kWhiteContrasted},
     {"white on white, no contrast", 0, 5, kWhite, kWhite, 1, false, 5, kWhite, kWhite},
     {"contrast in a picture export", kContrast | kPictureExport, 5, kWhite, kWhite, 1, false, 5,
      kWhite, kWhite},
     {"contrast off screen", kContrast | kOffscreen, 5, kWhite, kWhite, 1, false, 5, kWhite, kWhite},
     {"contrast for the clipboard", kContrast | kClipboard, 5, kWhite, kWhite, 1, false, 5, kWhite,
      kWhite},
-    {"background fill is exempt", kContrast, 2, kWhite, kOwnFill, 1, false, 1, kBlack, kWhite},
+    {"background fill is exempt", kContrast, 2, kWhite, kOwnFill, 1, false, 1, kWhiteContrasted,
+     kWhite},
     {"contrast under a display option", kContrast | kLayerColours, 5, kOwnPen, kOwnFill, 1, true, 0,
-     kBlack, kBlack},
+     kWhiteContrasted, kWhiteContrasted},
 };
+
+LayOutPreferences ContrastOn() {
+  LayOutPreferences p;
+  p.useWindowColours = true;
+  return p;
+}
 
 class ObjectDrawColoursTest : public DocumentTest {
  protected:
+  void SetUp() override {
+    DocumentTest::SetUp();
+    previousProc_ = SetLayOutPreferencesProc(&ContrastOn);
+    previousBackground_ = DrawingBackgroundColour();
+    SetDrawingBackgroundColour(kWhite);
+  }
   void TearDown() override {
+    SetLayOutPreferencesProc(previousProc_);
+    SetDrawingBackgroundColour(previousBackground_);
     gDocumentBeingDrawn = nullptr;
     gListBeingDrawn = nullptr;
     gSingleColourDisplayEnabled = false;
     ResetOutputState();
     DocumentTest::TearDown();
   }
+  LayOutPreferencesProc previousProc_ = nullptr;
+  tb::RGBColor previousBackground_{};
 };
 
 TEST_F(ObjectDrawColoursTest, RulesFillAdjustmentAndContrast) {
@@ -209,6 +230,25 @@ TEST_F(ObjectDrawColoursTest, AnotherBackgroundIsContrastedAndFillsTheBackground
   EXPECT_EQ(fill, 1);
   EXPECT_EQ(fillColour, dark);
   EXPECT_NE(pen, dark);
+  tb::DisposeHandle(h);
+}
+
+// On the default black background a black pen draws white, and with the
+// contrast switch off it stays black (and would vanish).
+TEST_F(ObjectDrawColoursTest, BlackOnTheBlackBackgroundDrawsWhiteWhileTheSwitchIsOn) {
+  TMainDocument& d = NewDocument();
+  SetDrawingBackgroundColour(kBlack);
+  tb::Handle h = MakeLine(Tool2D(d), 0, 0, 1, 1, kLayer);
+  ElementHeader(h)->penColour = kBlack;
+  gDocumentBeingDrawn = &d;
+  gListBeingDrawn = d.Space(1)->list2D;
+  std::int16_t fill = 0;
+  tb::RGBColor pen, fillColour;
+  GetObjectDrawColours(h, &fill, &pen, &fillColour, true);
+  EXPECT_EQ(pen, kWhite);
+  SetLayOutPreferencesProc(nullptr);  // the switch off
+  GetObjectDrawColours(h, &fill, &pen, &fillColour, true);
+  EXPECT_EQ(pen, kBlack);
   tb::DisposeHandle(h);
 }
 

@@ -1,5 +1,7 @@
 #include "views/context/context_stand_ins.h"
 
+#include "core/layout.h"
+#include "core/layout_support.h"
 #include "platform/quickdraw/copybits.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "views/context/output_state.h"
@@ -20,22 +22,12 @@ std::int32_t IntersectLines2D(const PointVH& p1, const PointVH& p2, const PointV
   return cross > 0 ? 1 : -1;
 }
 
-// Stand-in until the colour helpers of the units subsystem exist: white
-// turns black; other background colours are darkened when light and
-// brightened when dark, by 0x4000 per component.
+// The layouts' contrast rule against the drawing background in use: on
+// when the preferences' contrast switch is on.
 void ContrastAgainstBackground(tb::RGBColor* colour) {
-  const tb::RGBColor bg = DrawingBackgroundColour();
-  if (!(*colour == bg)) return;
-  if (bg.red == 0xFFFF && bg.green == 0xFFFF && bg.blue == 0xFFFF) {
-    *colour = {0, 0, 0};
-    return;
-  }
-  const bool light = bg.red + bg.green + bg.blue > 3 * 0x8000;
-  auto shift = [light](std::uint16_t c) -> std::uint16_t {
-    if (light) return c > 0x4000 ? static_cast<std::uint16_t>(c - 0x4000) : 0;
-    return c < 0xBFFF ? static_cast<std::uint16_t>(c + 0x4000) : 0xFFFF;
-  };
-  *colour = {shift(bg.red), shift(bg.green), shift(bg.blue)};
+  LayOutPreferences preferences = CurrentLayOutPreferences();
+  preferences.backgroundColour = DrawingBackgroundColour();
+  ::ContrastAgainstBackground(preferences, *colour);
 }
 
 // Stand-in until the picture helpers of the units subsystem exist: the
