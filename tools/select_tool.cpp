@@ -198,7 +198,12 @@ std::int16_t TSelectTool::HitAt(const double point[2], PickRecord& record) {
 
 bool TSelectTool::CanStart(tb::Point viewPoint) {
   TTool::CanStart(viewPoint);
+  // The press picks under the mouse itself: a point snapped to the grid
+  // would miss a line that runs between grid points.
+  const std::uint8_t snapSetting = noSnapping;
+  noSnapping = 1;
   const ToolPoint p = ToolWorldPoint(*this, viewPoint);
+  noSnapping = snapSetting;
   if (clickedCount == 1) {
     // The release: did the mouse leave the press point?
     const double limit = PixelsToWorld(*this, kMoveThresholdPixels);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/layout_snapping.h"
 #include "core/layout_links.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
@@ -328,6 +329,37 @@ TEST_F(SelectionToolTest, ACornerClickWithoutMovementOrOnTheOppositeAxisChangesN
   EXPECT_EQ(tool_->selectMode, 7);
   EXPECT_EQ(Bounds(line), lineBefore);
   EXPECT_EQ(doc_->GetLastCommand(), nullptr) << "nothing was recorded";
+}
+
+// With snapping to the grid on, a click on a line that runs between grid
+// points still picks it: the press is tested where the mouse is, not at
+// the grid point nearest to it.
+TEST_F(SelectionToolTest, AClickBetweenGridPointsPicksTheLineUnderTheMouse) {
+  TLayOut& layout = *handler_->layout;
+  const SnapWorldPointProc previous =
+      SetSnapWorldPointProc([](TLayOut& l, RealPair& p) { SnapWorldPoint(l, p); });
+  layout.snapToGrid = 1;
+  const double spacing = layout.LayOutScreenToWorldLength(20.0);
+  const std::int16_t preset = layout.gridPreset;
+  layout.gridSpacing[preset - 1][0] = spacing;
+  layout.gridSpacing[preset - 1][1] = spacing;
+  const tb::Handle line = AddPoly({At(50, 50), At(150, 131)});
+  const tb::Point on{90, 82};  // on the line, between grid points
+  const RealPair snapped = layout.LayOutScreenToWorldSnapped(on);
+  const RealPair raw = layout.LayOutScreenToWorldPoint(on);
+  // The grid would move the press well off the line.
+  EXPECT_GT(std::hypot(snapped.first - raw.first, snapped.second - raw.second),
+            layout.LayOutScreenToWorldLength(4.0));
+  // The mouse arrives, is pressed and released where it is; the pointer
+  // feedback may snap, the press does not.
+  tb::Point shown = on;
+  handler_->MouseMoved(shown);
+  handler_->TrackPoint(on);
+  handler_->TrackPoint(on);
+  app_.PerformQueuedCommands();
+  EXPECT_TRUE(Selected(line));
+  layout.snapToGrid = 0;
+  SetSnapWorldPointProc(previous);
 }
 
 }  // namespace

@@ -111,10 +111,17 @@ TEST_F(CommandRouteTest, ALineDrawnWithTheChosenToolIsDraggedWithTheSelectionToo
   ASSERT_NE(select, nullptr);
   EXPECT_EQ(select->commandNumber, kSelectionTool);
 
-  // A click on the line selects it; a drag from it moves it.
+  // A click in empty space deselects the line, and its handles go; a click
+  // on the line selects it again and they show at once.
+  const fw::VPoint beside{a.v - 2, a.h - 2};  // inside the handle, off the line
+  Click(At(150, -200));
+  EXPECT_EQ(ElementHeader(element)->selected, 0);
+  EXPECT_FALSE(dark(beside)) << "no handle on an unselected line";
   const fw::VPoint on = At(-5, -10);
   Click(on);
   EXPECT_EQ(ElementHeader(element)->selected, 1);
+  WriteScreen("command_route_selected.png");
+  EXPECT_TRUE(dark(beside)) << "the selected line shows its handles";
   const fw::VPoint to = At(20, 30);
   Press(on);
   for (int i = 1; i <= 4; ++i)
