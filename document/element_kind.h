@@ -244,6 +244,9 @@ class TTool : public fw::TObject {
   virtual std::int16_t MaxPoints() const { return capacity; }
   virtual bool HasClickedPoints() const { return clickedCount > 0; }
   virtual bool AcceptsRepeatedPoint(std::int16_t /*index*/) const { return false; }
+  // True when the tool's feedback stays after a release, so that the
+  // release adds a point even when the mouse did not move.
+  virtual bool KeepsFeedback143(std::int16_t /*pointCount*/) const { return false; }
   // Builds the element from the clicked points (a point element here).
   virtual tb::Handle BuildResult();
   // Builds from the given points, adds it through the layer handler, names it.

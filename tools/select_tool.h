@@ -27,6 +27,9 @@ class TSelectTool : public TTool {
   bool IsSelectionTool() const override { return true; }
   // The release may come back to the press point (a click).
   bool AcceptsRepeatedPoint(std::int16_t index) const override { return index <= 1; }
+  // Each gesture ends at its release, moved or not: a plain click selects
+  // (or deselects) at once instead of waiting for the next press.
+  bool KeepsFeedback143(std::int16_t pointCount) const override { return pointCount == 1; }
   void ActivateTool(bool resume, std::int16_t command) override;
   void ClearCoordinateDisplay() override;
   // The press (no point yet) and the release (one point).

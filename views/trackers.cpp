@@ -58,12 +58,8 @@ void FinishCurrentTool(TToolHandler& handler) {
   if (TTool* t = handler.CurrentTool()) t->finishing = 0;
 }
 
-// The selection tool ends each gesture at the release, moved or not: a
-// plain click selects (or deselects) at once instead of waiting for the
-// next press. Stand-in until the element kinds answer for themselves (the
-// limit-plane tools keep their feedback too): the other tools answer no.
 bool ToolKeepsFeedback(const TTool& tool, std::int16_t pointCount) {
-  return tool.kind == 1 && pointCount == 1;
+  return tool.KeepsFeedback143(pointCount);
 }
 
 void ShowToolStepHint(TTool&) {}
