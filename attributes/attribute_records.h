@@ -7,12 +7,12 @@
 
 #include "platform/quickdraw/qd_types.h"
 #include "platform/text/pstring.h"
-#include "views/context/attribute_entries.h"
+#include "context/attribute_entries.h"
 
 #pragma pack(push, 2)
 
 // The line-head, line-type and hatch entries are the drawing context's
-// records (views/context/attribute_entries.h): one layout for the tables and
+// records (context/attribute_entries.h): one layout for the tables and
 // the context.
 
 // A user colour: the value and its name.

@@ -13,7 +13,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
-#include "views/context/drawing_context.h"
-#include "views/context/drawing_resources.h"
+#include "context/drawing_context.h"
+#include "context/drawing_resources.h"
 
 namespace {
 

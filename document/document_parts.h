@@ -13,7 +13,7 @@
 #include "document/update_area.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 class TLayerG;
 class TLayerHandler;

@@ -21,9 +21,9 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
-#include "views/context/context_stand_ins.h"
-#include "views/context/drawing_context.h"
-#include "views/context/output_state.h"
+#include "context/context_stand_ins.h"
+#include "context/drawing_context.h"
+#include "context/output_state.h"
 
 namespace {
 

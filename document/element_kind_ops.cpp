@@ -18,7 +18,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 namespace {
 

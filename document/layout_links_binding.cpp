@@ -10,7 +10,7 @@
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 TLayerHandler* TDocumentLayOutLinks::CurrentSpace() const {
   if (document_.toolHandler && document_.toolHandler->layerHandler)

@@ -3,9 +3,9 @@
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/main_document.h"
-#include "views/context/context_stand_ins.h"
-#include "views/context/drawing_context.h"
-#include "views/context/output_state.h"
+#include "context/context_stand_ins.h"
+#include "context/drawing_context.h"
+#include "context/output_state.h"
 
 bool DocumentGreysLockedLayers(const TMainDocument& document) {
   return document.displayState.greyLockedLayers != 0;

@@ -24,7 +24,7 @@
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/mac_roman_case.h"
-#include "views/context/output_state.h"
+#include "context/output_state.h"
 
 namespace {
 

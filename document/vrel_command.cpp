@@ -20,7 +20,7 @@
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/resources/resource_strings.h"
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 ORB_FW_DEFINE_CLASS(TVrelCommand, TCommand)
 

@@ -1,6 +1,6 @@
 // The preferences file as the disk holds it: read over the defaults.
 #include "fuzz/fuzz_support.h"
-#include "shell/preferences.h"
+#include "core/preferences.h"
 
 namespace {
 

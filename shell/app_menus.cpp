@@ -36,7 +36,7 @@
 #include "platform/resources/resource_strings.h"
 #include "platform/scrap/scrap.h"
 #include "shell/application.h"
-#include "shell/preferences.h"
+#include "core/preferences.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
 

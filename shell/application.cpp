@@ -34,7 +34,7 @@
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_tracking.h"
 #include "shell/single_instance.h"
-#include "views/context/output_state.h"
+#include "context/output_state.h"
 #include "shell/splash.h"
 #include "shell/startup_units.h"
 

@@ -14,7 +14,7 @@
 #include "platform/framework/application.h"
 #include "platform/framework/command.h"
 #include "platform/memory/memory.h"
-#include "shell/preferences.h"
+#include "core/preferences.h"
 
 inline constexpr fw::OSType kMainFileType = 0x51424461;  // 'QBDa'
 inline constexpr fw::OSType kCreator = 0x51756272;       // 'Qubr'

@@ -20,7 +20,7 @@
 #include "shell/file_dialogs.h"
 #include "shell/open_dialog.h"
 #include "platform/dialogs/standard_file.h"
-#include "shell/preferences.h"
+#include "core/preferences.h"
 
 namespace {
 

@@ -291,7 +291,6 @@ void ProgramEnd() {
 }
 
 w32::HWND FrameWindow() { return gFrameWindow; }
-w32::HWND ClientWindow() { return gClientWindow; }
 std::uint32_t PortFlags() { return gPortFlags; }
 const std::string& StartDirectory() { return gStartDirectory; }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/app_globals.h"
 #include "platform/win32/win32_types.h"
 
 // The version line the splash shows: "Version 2.0.2", at most 31 characters.
@@ -22,9 +23,8 @@ int WinMain(const std::string& commandLine);
 bool ProgramStart(const std::string& commandLine, int* status);
 void ProgramEnd();
 w32::HWND FrameWindow();
-// The frame's client window (the MDI client in MDI mode), the option word
-// handed to the platform layer, and the current directory at start.
-w32::HWND ClientWindow();
+// The option word handed to the platform layer, and the current directory
+// at start. The client window is core/app_globals.h's ClientWindow().
 std::uint32_t PortFlags();
 const std::string& StartDirectory();
 

@@ -13,16 +13,11 @@
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/pstring.h"
 #include "platform/win32/platform_layer.h"
-#include "shell/preferences.h"
+#include "core/preferences.h"
 #include "shell/window_utilities.h"
 #include "shell/windows_drawing.h"
-#include "views/context/drawing_resources.h"
-#include "views/context/output_state.h"
-
-std::int16_t gDefaultTextFont = 1;
-tb::GWorldPtr gSharedOffscreen = nullptr;
-fw::TDocument* gFrontDocument = nullptr;
-fw::TDocument* gScratchDocument = nullptr;
+#include "context/drawing_resources.h"
+#include "context/output_state.h"
 
 void ToolboxStartupSetup() {
   // No double-byte script system here, so the font stays 1; the number is

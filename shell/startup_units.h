@@ -5,20 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/quickdraw/gworld.h"
-
-namespace fw {
-class TDocument;
-}
-
-// The font the units draw their texts in: 1 until ToolboxStartupSetup.
-extern std::int16_t gDefaultTextFont;
-// The shared offscreen image: 260 by 260 pixels at 32 bits, for the whole run.
-extern tb::GWorldPtr gSharedOffscreen;
-// The front drawing document (set by the drawing views) and the document
-// that holds clipped elements; null until those subsystems exist.
-extern fw::TDocument* gFrontDocument;
-extern fw::TDocument* gScratchDocument;
+#include "core/app_globals.h"
 
 // Resets the application's globals, runs the unit initialisers in order and
 // makes the shared offscreen image.

@@ -23,7 +23,6 @@
 #include "shell/window_utilities.h"
 
 w32::HWND gFrameWindow = nullptr;
-w32::HWND gClientWindow = nullptr;
 std::string gHelpPath;
 w32::HWND gNextClipboardViewer = nullptr;
 std::uint32_t gPortFlags = 0;

@@ -10,12 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "core/app_globals.h"  // gClientWindow, the MDI client
 #include "platform/win32/win32_types.h"
 #include "platform/win32/windows_api.h"
 
 // State made at start by the entry code.
 extern w32::HWND gFrameWindow;    // cleared when the frame is destroyed
-extern w32::HWND gClientWindow;   // the MDI client
 extern std::string gHelpPath;     // "Orbidraft.HLP" beside the program
 extern std::string gProfilePath;  // the profile file the frame placement is saved to
 extern w32::HWND gNextClipboardViewer;

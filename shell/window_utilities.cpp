@@ -20,7 +20,7 @@
 #include "platform/win32/message_handover.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
-#include "views/context/output_state.h"
+#include "context/output_state.h"
 
 std::array<OutputSize, kStandardOutputSizes> gStandardOutputSizes{};
 std::array<double, 30> gUnitFactorTable{};

@@ -15,7 +15,7 @@
 #include "platform/quickdraw/scan_convert.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/pstring.h"
-#include "views/context/windows_drawing_calls.h"
+#include "context/windows_drawing_calls.h"
 
 void ShellDrawRotatedText(std::int16_t h, std::int16_t v, const std::uint8_t* text,
                           std::int32_t count, const std::uint8_t* fontName, std::int16_t size,

@@ -8,8 +8,8 @@
 #include "core/layout.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
-#include "shell/preferences.h"
-#include "shell/startup_units.h"
+#include "core/preferences.h"
+#include "core/app_globals.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 

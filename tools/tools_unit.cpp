@@ -2,7 +2,7 @@
 
 #include "attributes/document_binding.h"
 #include "document/element_kind.h"
-#include "shell/preferences.h"
+#include "core/preferences.h"
 #include "document/native_file.h"
 #include "tools/tool_action_command.h"
 #include "tools/tool_kinds.h"

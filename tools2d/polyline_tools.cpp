@@ -14,8 +14,8 @@
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/text/byte_order.h"
-#include "views/context/drawing_context.h"
-#include "views/context/drawing_resources.h"
+#include "context/drawing_context.h"
+#include "context/drawing_resources.h"
 
 ORB_FW_DEFINE_CLASS(TMyPolyLine, TTool)
 ORB_FW_DEFINE_CLASS(TSipleLine, TMyPolyLine)

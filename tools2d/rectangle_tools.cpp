@@ -16,7 +16,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "tools2d/polyline_tools.h"
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 ORB_FW_DEFINE_CLASS(TRectangle1Tool, TTool)
 ORB_FW_DEFINE_CLASS(TRectangle2Tool, TRectangle1Tool)

@@ -13,7 +13,7 @@
 #include "platform/framework/scroller.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/windows/window_manager.h"
-#include "shell/startup_units.h"
+#include "core/app_globals.h"
 #include "views/view_3d_stand_in.h"
 #include "views/view_globals.h"
 #include "views/work_view.h"

@@ -9,7 +9,7 @@
 #include "attributes/attribute_tables.h"
 #include "attributes/pen_tables.h"
 #include "attributes_fixture.h"
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 namespace attrtest {
 namespace {

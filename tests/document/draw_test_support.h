@@ -23,9 +23,9 @@
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
-#include "views/context/drawing_context.h"
-#include "views/context/drawing_resources.h"
-#include "views/context/output_state.h"
+#include "context/drawing_context.h"
+#include "context/drawing_resources.h"
+#include "context/output_state.h"
 
 namespace draw_test {
 

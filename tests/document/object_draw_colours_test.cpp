@@ -8,7 +8,7 @@
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
 #include "document_test_support.h"
-#include "views/context/output_state.h"
+#include "context/output_state.h"
 
 namespace tb {
 // Colours print as their three components in failure messages.

@@ -20,7 +20,7 @@
 #include "document_test_support.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
-#include "shell/preferences.h"
+#include "core/preferences.h"
 #include "shell/shortcuts.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"

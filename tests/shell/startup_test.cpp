@@ -48,7 +48,7 @@
 #include "document/main_document.h"
 #include "platform/framework/file.h"
 #include "shell/application.h"
-#include "shell/preferences.h"
+#include "core/preferences.h"
 #include "shell/program_main.h"
 #include "shell/resource_types.h"
 #include "shell/session_signals.h"

@@ -17,7 +17,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
-#include "views/context/output_state.h"
+#include "context/output_state.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools/tools_test_support.h"
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 namespace {
 

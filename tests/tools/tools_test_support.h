@@ -24,7 +24,7 @@
 #include "document/main_document.h"
 #include "platform/framework/application.h"
 #include "platform/resources/resource_manager.h"
-#include "shell/preferences.h"
+#include "core/preferences.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 #include "tools/tools_unit.h"

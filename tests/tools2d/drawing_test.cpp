@@ -13,8 +13,8 @@
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
 #include "tests/tools2d/tools2d_test_support.h"
-#include "views/context/drawing_context.h"
-#include "views/context/output_state.h"
+#include "context/drawing_context.h"
+#include "context/output_state.h"
 
 namespace tools2d_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tests/tools2d/tools2d_test_support.h"
-#include "views/context/drawing_resources.h"
+#include "context/drawing_resources.h"
 
 namespace tools2d_test {
 namespace {

@@ -29,8 +29,8 @@
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
 #include "tools/transform_tools.h"
-#include "views/context/drawing_context.h"
-#include "views/context/output_state.h"
+#include "context/drawing_context.h"
+#include "context/output_state.h"
 
 namespace tools2d_test {
 namespace {

@@ -31,7 +31,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
-#include "shell/preferences.h"
+#include "core/preferences.h"
 #include "shell/startup_units.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"

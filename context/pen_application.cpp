@@ -7,9 +7,9 @@
 
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
-#include "views/context/drawing_context.h"
-#include "views/context/output_state.h"
-#include "views/context/whole_pixels.h"
+#include "context/drawing_context.h"
+#include "context/output_state.h"
+#include "context/whole_pixels.h"
 
 void TVQuickDraw::ApplyPenRecord(const PenRecord& pen) {
   // Every element starts its dash pattern afresh, even when its indices are

@@ -12,11 +12,11 @@
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/textedit/textedit.h"
-#include "views/context/context_stand_ins.h"
-#include "views/context/drawing_context.h"
-#include "views/context/output_state.h"
-#include "views/context/whole_pixels.h"
-#include "views/context/windows_drawing_calls.h"
+#include "context/context_stand_ins.h"
+#include "context/drawing_context.h"
+#include "context/output_state.h"
+#include "context/whole_pixels.h"
+#include "context/windows_drawing_calls.h"
 
 namespace {
 

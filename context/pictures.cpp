@@ -9,9 +9,9 @@
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
-#include "views/context/context_stand_ins.h"
-#include "views/context/drawing_context.h"
-#include "views/context/whole_pixels.h"
+#include "context/context_stand_ins.h"
+#include "context/drawing_context.h"
+#include "context/whole_pixels.h"
 
 namespace {
 

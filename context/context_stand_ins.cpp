@@ -1,10 +1,10 @@
-#include "views/context/context_stand_ins.h"
+#include "context/context_stand_ins.h"
 
 #include "core/layout.h"
 #include "core/layout_support.h"
 #include "platform/quickdraw/copybits.h"
 #include "platform/quickdraw/picture_recording.h"
-#include "views/context/output_state.h"
+#include "context/output_state.h"
 
 // Stand-in until the geometry helpers of the units subsystem exist: the
 // plain two-line intersection.

@@ -7,8 +7,8 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
-#include "views/context/drawing_context.h"
-#include "views/context/whole_pixels.h"
+#include "context/drawing_context.h"
+#include "context/whole_pixels.h"
 
 namespace {
 

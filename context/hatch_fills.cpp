@@ -5,7 +5,7 @@
 
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 HatchCrossingList HatchCrossings;
 

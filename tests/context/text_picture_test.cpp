@@ -12,7 +12,7 @@
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/textedit/textedit.h"
 #include "shell/windows_drawing.h"
-#include "views/context/windows_drawing_calls.h"
+#include "context/windows_drawing_calls.h"
 
 namespace context_test {
 namespace {

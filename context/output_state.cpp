@@ -1,4 +1,4 @@
-#include "views/context/output_state.h"
+#include "context/output_state.h"
 
 bool OutputModeFlag = false;
 bool PrintingFlag = false;

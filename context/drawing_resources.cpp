@@ -1,4 +1,4 @@
-#include "views/context/drawing_resources.h"
+#include "context/drawing_resources.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "views/context/context_stand_ins.h"
-#include "views/context/drawing_context.h"
+#include "context/context_stand_ins.h"
+#include "context/drawing_context.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "platform/framework/object.h"
 #include "platform/quickdraw/qd_types.h"
 #include "platform/textedit/te_types.h"
-#include "views/context/attribute_entries.h"
-#include "views/context/drawing_resources.h"
+#include "context/attribute_entries.h"
+#include "context/drawing_resources.h"
 
 // A rectangle of view pixels: minFirst is the top, minSecond the left,
 // maxFirst the bottom and maxSecond the right.

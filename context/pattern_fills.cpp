@@ -9,10 +9,10 @@
 #include "platform/quickdraw/region_shape.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/scan_convert.h"
-#include "views/context/drawing_context.h"
-#include "views/context/output_state.h"
-#include "views/context/whole_pixels.h"
-#include "views/context/windows_drawing_calls.h"
+#include "context/drawing_context.h"
+#include "context/output_state.h"
+#include "context/whole_pixels.h"
+#include "context/windows_drawing_calls.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "views/context/attribute_entries.h"
+#include "context/attribute_entries.h"
 
 #include <cstring>
 #include <utility>

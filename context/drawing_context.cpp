@@ -1,9 +1,9 @@
-#include "views/context/drawing_context.h"
+#include "context/drawing_context.h"
 
 #include <cmath>
 #include <new>
 
-#include "views/context/whole_pixels.h"
+#include "context/whole_pixels.h"
 
 ORB_FW_DEFINE_CLASS(TVQuickDraw, TObject)
 

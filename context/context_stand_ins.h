@@ -6,7 +6,7 @@
 
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/qd_types.h"
-#include "views/context/drawing_resources.h"
+#include "context/drawing_resources.h"
 
 // The intersection of line p1 p2 with line p3 p4: +1 or -1 by the sign of
 // (p2 - p1) x (p4 - p3), 0 for parallel lines (no point); the point is

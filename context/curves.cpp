@@ -8,9 +8,9 @@
 #include "core/real_rects.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
-#include "views/context/drawing_context.h"
-#include "views/context/output_state.h"
-#include "views/context/whole_pixels.h"
+#include "context/drawing_context.h"
+#include "context/output_state.h"
+#include "context/whole_pixels.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "views/context/windows_drawing_calls.h"
+#include "context/windows_drawing_calls.h"
 
 #include "platform/quickdraw/text_drawing.h"
 

@@ -23,8 +23,8 @@
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/polygons.h"
 #include "platform/quickdraw/ports.h"
-#include "views/context/drawing_context.h"
-#include "views/context/output_state.h"
+#include "context/drawing_context.h"
+#include "context/output_state.h"
 
 namespace context_test {
 
