@@ -159,6 +159,7 @@ void PlaceMdiClient(HWND h, int y, int height) {
 LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 bool HostEvent(const host::InputEvent& e);
+void SendPlacement(HWND h, UINT msg);
 void OnWindowNotice(tb::WindowPtr w, tb::WindowNotice notice, tb::WindowNoticeData* data);
 
 void InstallHooks() {
@@ -1188,6 +1189,16 @@ bool HostEvent(const host::InputEvent& e) {
     case host::InputKind::kQuit:
       PostMessageA(frame, WM_CLOSE, 0, 0);
       return true;
+    case host::InputKind::kResized: {
+      // The host window is the frame: the screen takes its size (maximised
+      // children fill the new client area), then the frame hears of it and
+      // lays out its client and bars.
+      const host::FrameBuffer& fb = host::Current().Screen();
+      tb::ResizeScreen(fb.width(), fb.height());
+      SendPlacement(frame, WM_SIZE);
+      tb::PresentScreen();
+      return true;
+    }
     default:
       return false;
   }

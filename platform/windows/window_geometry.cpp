@@ -101,20 +101,29 @@ void SetWindowSizeLimits(WindowPtr w, std::int16_t minWidth, std::int16_t minHei
   w->maxHeight = std::max<std::int16_t>(maxHeight, 0);
 }
 
+namespace {
+
+// The content of a maximised window: its frame fills the client area.
+Rect ZoomedContent(const WindowRecord& w) {
+  Rect d = GetDesktopClientRect();
+  Rect in = wm::FrameInsets(w);
+  Rect target{I16(d.top + in.top), I16(d.left + in.left), I16(d.bottom - in.bottom),
+              I16(d.right - in.right)};
+  int cw = target.right - target.left, ch = target.bottom - target.top;
+  ClampSize(w, &cw, &ch);
+  target.right = I16(target.left + cw);
+  target.bottom = I16(target.top + ch);
+  return target;
+}
+
+}  // namespace
+
 void ZoomWindow(WindowPtr w, std::int16_t part, bool front) {
   wm::CheckWindow(w);
   Rect target;
   if (part == inZoomOut) {
     if (!w->zoomed) w->state.userState = w->contentRect;
-    // The frame fills the client area.
-    Rect d = GetDesktopClientRect();
-    Rect in = wm::FrameInsets(*w);
-    target = Rect{I16(d.top + in.top), I16(d.left + in.left), I16(d.bottom - in.bottom),
-                  I16(d.right - in.right)};
-    int cw = target.right - target.left, ch = target.bottom - target.top;
-    ClampSize(*w, &cw, &ch);
-    target.right = I16(target.left + cw);
-    target.bottom = I16(target.top + ch);
+    target = ZoomedContent(*w);
     w->state.stdState = target;
   } else if (part == inZoomIn) {
     target = w->state.userState;
@@ -133,6 +142,24 @@ void ZoomWindow(WindowPtr w, std::int16_t part, bool front) {
 }
 
 bool IsWindowZoomed(WindowPtr w) { return w && w->zoomed; }
+
+namespace wm {
+
+void RefitZoomedWindows() {
+  // A copy: the notices may make the program change the list.
+  const std::vector<WindowPtr> windows = S().list;
+  for (WindowPtr w : windows) {
+    if (!IsOurWindow(w) || !w->zoomed || w->iconic) continue;
+    const Rect target = ZoomedContent(*w);
+    if (EqualRect(&target, &w->contentRect)) continue;
+    const Rect before = w->contentRect;
+    w->state.stdState = target;
+    Relayout([&] { PlaceContent(*w, target); }, {w});
+    NoteGeometry(w, before);
+  }
+}
+
+}  // namespace wm
 
 void CollapseWindow(WindowPtr w, bool collapse) {
   wm::CheckWindow(w);
@@ -177,6 +204,7 @@ void SetFrameMargins(std::int16_t top, std::int16_t bottom) {
     s.topMargin = std::max<std::int16_t>(top, 0);
     s.bottomMargin = std::max<std::int16_t>(bottom, 0);
   });
+  wm::RefitZoomedWindows();
 }
 
 Rect GetDesktopClientRect() {

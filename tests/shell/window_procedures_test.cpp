@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/dialogs/modal_suppression.h"
@@ -506,6 +508,48 @@ TEST_F(WindowProceduresTest, PaintDrawsAtOnceOnlyInTheSizeMoveLoopOrUnderAModalS
     if (c.state == State::kSizeMove) SendMessageA(h, WM_EXITSIZEMOVE, 0, 0);
   }
   window->Close();
+}
+
+TEST_F(WindowProceduresTest, AMaximisedChildFollowsTheClientAreaOnEveryFrameResize) {
+  HWND drawing = NewMdiChild(kMdiClass, "Drawing");
+  HWND other = NewMdiChild(kMdiClass, "Other");
+  ASSERT_NE(drawing, nullptr);
+  ASSERT_NE(other, nullptr);
+  SendMessageA(gClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(drawing), 0);
+  ASSERT_TRUE(IsZoomed(drawing));
+  RECT otherBefore{};
+  GetWindowRect(other, &otherBefore);
+  auto asTuple = [](const RECT& r) { return std::tuple(r.left, r.top, r.right, r.bottom); };
+  // Smaller, larger, and back: the program window shrunk to 600 x 420 and
+  // grown again.
+  const std::pair<int, int> sizes[] = {{600, 420}, {1000, 700}, {800, 600}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(width);
+    log_.clear();
+    host_->ResizeScreen(width, height);
+    tb::EventRecord ev{};
+    tb::GetNextEvent(tb::everyEvent, &ev);
+    // The frame heard of its new size.
+    EXPECT_GE(Logged(gFrameWindow, WM_SIZE), 1);
+    RECT client{}, child{};
+    GetWindowRect(gClientWindow, &client);
+    GetWindowRect(drawing, &child);
+    EXPECT_EQ(client.right, width);
+    EXPECT_LE(client.bottom, height);
+    EXPECT_EQ(asTuple(child), asTuple(client));
+    EXPECT_TRUE(IsZoomed(drawing));
+    // The child's own procedure was told of its maximised size.
+    bool toldMaximised = false;
+    for (const auto& m : log_) {
+      toldMaximised =
+          toldMaximised || (m.hwnd == drawing && m.msg == WM_SIZE && m.wParam == SIZE_MAXIMIZED);
+    }
+    EXPECT_TRUE(toldMaximised);
+    // A window that is not maximised keeps its place.
+    RECT otherNow{};
+    GetWindowRect(other, &otherNow);
+    EXPECT_EQ(asTuple(otherNow), asTuple(otherBefore));
+  }
 }
 
 }  // namespace
