@@ -746,6 +746,37 @@ LRESULT MdiClientProc(HWND client, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+namespace {
+
+// The children an arrangement places: shown, and minimised or not.
+WORD ArrangedChildren(HWND client, bool iconic) {
+  WORD n = 0;
+  for (HWND c : client->children) {
+    if (Live(c) && c->isMdiChild && IsWindowVisible(c) && (IsIconic(c) != FALSE) == iconic) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+WORD TileWindows(HWND parent, UINT how, const RECT*, UINT, const HWND*) {
+  if (!Live(parent) || !parent->isMdiClient) return 0;
+  SendMessageA(parent, WM_MDITILE, how, 0);
+  return ArrangedChildren(parent, false);
+}
+
+WORD CascadeWindows(HWND parent, UINT how, const RECT*, UINT, const HWND*) {
+  if (!Live(parent) || !parent->isMdiClient) return 0;
+  SendMessageA(parent, WM_MDICASCADE, how, 0);
+  return ArrangedChildren(parent, false);
+}
+
+UINT ArrangeIconicWindows(HWND parent) {
+  if (!Live(parent) || !parent->isMdiClient) return 0;
+  SendMessageA(parent, WM_MDIICONARRANGE, 0, 0);
+  return ArrangedChildren(parent, true);
+}
+
 BOOL GetWindowRect(HWND h, RECT* r) {
   if (!Live(h) || !r) return FALSE;
   *r = ScreenRectOf(h);

@@ -1,5 +1,7 @@
 // Moving, sizing, zooming and minimising windows; the frame's layout.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/geometry.h"
@@ -249,7 +251,8 @@ std::vector<WindowPtr> TileableDocuments() {
   return docs;  // front to back
 }
 
-// Places a document window so that its frame fills `frame` (global).
+// Places a document window so that its frame fills `frame` (global); a
+// maximised window is restored first.
 void PlaceFrame(WindowPtr w, const Rect& frame) {
   Rect in = wm::FrameInsets(*w);
   w->zoomed = false;
@@ -262,6 +265,20 @@ void PlaceFrame(WindowPtr w, const Rect& frame) {
   PlaceContent(*w, c);
 }
 
+// Tells the Windows-call layer of every arranged window's new place, once
+// the arrangement is drawn.
+struct Arranged {
+  std::vector<std::pair<WindowPtr, Rect>> before;
+  explicit Arranged(const std::vector<WindowPtr>& docs) {
+    for (WindowPtr w : docs) before.emplace_back(w, w->contentRect);
+  }
+  void Note() {
+    for (auto& [w, r] : before) {
+      if (IsOurWindow(w)) NoteGeometry(w, r);
+    }
+  }
+};
+
 }  // namespace
 
 void TileWindows(bool vertical) {
@@ -269,27 +286,33 @@ void TileWindows(bool vertical) {
   if (docs.empty()) return;
   Rect d = GetDesktopClientRect();
   int n = static_cast<int>(docs.size());
-  // A grid of cols x rows; with `vertical` the windows stand side by side.
-  int cols = 1;
-  while (cols * cols < n) ++cols;
-  int rows = (n + cols - 1) / cols;
-  if (!vertical) std::swap(cols, rows);
-  int width = d.right - d.left, height = d.bottom - d.top;
+  // Lines of windows (columns with `vertical`, where the windows stand side
+  // by side; rows otherwise), `across` windows in a line: up to three
+  // windows make one line each, four a grid of two by two. The last line
+  // may hold fewer windows, which share its length; together they cover
+  // the client area.
+  int across = 1;
+  while ((across + 1) * (across + 1) <= n) ++across;
+  int lines = (n + across - 1) / across;
+  const int along = vertical ? d.right - d.left : d.bottom - d.top;
+  const int side = vertical ? d.bottom - d.top : d.right - d.left;
   std::set<WindowPtr> all(docs.begin(), docs.end());
+  Arranged arranged(docs);
   wm::Relayout(
       [&] {
         for (int i = 0; i < n; ++i) {
-          int col = vertical ? i / rows : i % cols;
-          int row = vertical ? i % rows : i / cols;
-          int inCol = vertical ? std::min(rows, n - col * rows) : rows;
-          int cellH = height / inCol;
-          Rect f{I16(d.top + row * cellH), I16(d.left + col * width / cols),
-                 I16(row == inCol - 1 ? d.bottom : d.top + (row + 1) * cellH),
-                 I16(d.left + (col + 1) * width / cols)};
+          const int line = i / across, k = i % across;
+          const int inLine = std::min(across, n - line * across);
+          const int a0 = line * along / lines, a1 = (line + 1) * along / lines;
+          const int s0 = k * side / inLine, s1 = (k + 1) * side / inLine;
+          const Rect f =
+              vertical ? Rect{I16(d.top + s0), I16(d.left + a0), I16(d.top + s1), I16(d.left + a1)}
+                       : Rect{I16(d.top + a0), I16(d.left + s0), I16(d.top + a1), I16(d.left + s1)};
           PlaceFrame(docs[static_cast<std::size_t>(i)], f);
         }
       },
       all);
+  arranged.Note();
 }
 
 void CascadeWindows() {
@@ -303,6 +326,7 @@ void CascadeWindows() {
   int width = (d.right - d.left) * 2 / 3, height = (d.bottom - d.top) * 2 / 3;
   int perColumn = std::max(1, ((d.bottom - d.top) * 9 / 10 - height) / step + 1);
   std::set<WindowPtr> all(docs.begin(), docs.end());
+  Arranged arranged(docs);
   wm::Relayout(
       [&] {
         for (int i = 0; i < n; ++i) {
@@ -316,6 +340,7 @@ void CascadeWindows() {
         }
       },
       all);
+  arranged.Note();
 }
 
 void ArrangeIcons() {
