@@ -230,11 +230,11 @@ void TAppWindow::Open() {
   // Shown maximised in the frame's client, so that it follows the client's
   // size; a window without a native one (no frame) just fills the area.
   tb::WindowPtr w = GetWMgrWindow();
-  if (w32::HWND native = w ? w32::NativeWindowOf(w) : nullptr) {
+  if (w32::HWND native = w ? w32::NativeWindowOf(w) : nullptr)
     w32::ShowWindow(native, w32::SW_SHOWMAXIMIZED);
-  } else {
-    PlaceForScreen();
-  }
+  // The frame follows (the native call does not tell the window its own
+  // placing).
+  PlaceForScreen();
 }
 
 void TAppWindow::ShowDrawingMode(std::int16_t mode) {

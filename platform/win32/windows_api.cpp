@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -803,10 +804,14 @@ BOOL GetClientRect(HWND h, RECT* r) {
 
 BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
   if (!Live(h) || h->isFrame) return Live(h) ? TRUE : FALSE;
-  Placing placing;
+  // The program places the window itself and hears of it from this call;
+  // but the children of the MDI client hear of their new places (a
+  // maximised one follows the client area) as the program did not move them.
+  std::optional<Placing> placing;
   if (h->isMdiClient) {
     PlaceMdiClient(h, y, height);
-  } else if (tb::WindowPtr w = h->toolbox) {
+    placing.emplace();
+  } else if (placing.emplace(); tb::WindowPtr w = h->toolbox) {
     POINT origin = h->isMdiChild && Live(h->parent) ? ClientOrigin(h->parent) : POINT{0, 0};
     tb::Rect in;
     tb::GetWindowFrameInsets(w, &in);
