@@ -590,6 +590,13 @@ class Tracker {
     Point at{static_cast<std::int16_t>(itemRect.top - menus::kMenuBorder),
              static_cast<std::int16_t>(m.rect.right - 3)};
     Rect r = PopUpRect(sub, at, 0);
+    // No room on the right: it opens to the left of its parent instead.
+    const Rect screen = ScreenBounds();
+    const int width = GetMenuWidth(sub);
+    if (at.h + width > screen.right && m.rect.left + 3 - width >= screen.left) {
+      r.left = static_cast<std::int16_t>(m.rect.left + 3 - width);
+      r.right = static_cast<std::int16_t>(r.left + width);
+    }
     Open(sub, r, false, m.item);
     if (highlightFirst) Step(open_.size() - 1, 1);
   }

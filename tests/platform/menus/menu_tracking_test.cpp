@@ -309,6 +309,31 @@ TEST_F(MenuTrackingTest, HierarchicalItemsOpenTheirSubMenusOnRestClickAndRelease
   }
 }
 
+TEST_F(MenuTrackingTest, ASubMenuWithoutRoomOnTheRightOpensToTheLeft) {
+  MenuHandle pop = NewMenu(301, "");
+  AppendMenu(pop, "Alpha;Layers");
+  SetItemCmd(pop, 2, hMenuCmd);
+  SetItemMark(pop, 2, 140);
+  CalcMenuSize(pop);
+  // The pop-up stands at the right edge of the 640-pixel screen.
+  const std::int16_t left = static_cast<std::int16_t>(640 - GetMenuWidth(pop) - 2);
+  const std::int16_t top = 150;
+  const Point layers{static_cast<std::int16_t>(top + menus::kMenuBorder + menus::kItemHeight +
+                                               menus::kItemHeight / 2),
+                     static_cast<std::int16_t>(left + 20)};
+  const Point leftOfIt{layers.v, static_cast<std::int16_t>(left - 20)};
+  host_->MouseDown(layers.h, layers.v);
+  EventRecord ev;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  host_->MouseMove(layers.h + 2, layers.v);
+  host_->AdvanceTicks(30);
+  host_->MouseMove(layers.h + 2, layers.v);
+  host_->MouseMove(leftOfIt.h, leftOfIt.v);
+  host_->MouseUp(leftOfIt.h, leftOfIt.v);
+  EXPECT_EQ(PopUpMenuSelect(pop, top, left, 0), (140 << 16) | 1);
+  DisposeMenu(pop);
+}
+
 TEST_F(MenuTrackingTest, AMenuTallerThanTheScreenScrollsToEveryItem) {
   // Forty items (720 pixels) under the bar of a 420-pixel screen.
   MenuHandle tall = NewMenu(150, "Tall");
