@@ -321,7 +321,10 @@ TEST_F(MenuTrackingTest, ASubMenuWithoutRoomOnTheRightOpensToTheLeft) {
   const Point layers{static_cast<std::int16_t>(top + menus::kMenuBorder + menus::kItemHeight +
                                                menus::kItemHeight / 2),
                      static_cast<std::int16_t>(left + 20)};
-  const Point leftOfIt{layers.v, static_cast<std::int16_t>(left - 20)};
+  // Near the left end of the sub-menu, which lies left of the pop-up.
+  MenuHandle layerMenu = GetMenuHandle(140);
+  CalcMenuSize(layerMenu);
+  const Point leftOfIt{layers.v, static_cast<std::int16_t>(left + 3 - GetMenuWidth(layerMenu) + 5)};
   host_->MouseDown(layers.h, layers.v);
   EventRecord ev;
   ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
