@@ -235,6 +235,7 @@ class Tracker {
           // the item that opened it again.
           pending_ = Pending{};
           Highlight(d - 1, open_[d].owner);
+          if (d >= open_.size()) return;
         }
         SetItem(d, pt, false);
         const int strip = open_[d].StripAt(pt);
@@ -516,11 +517,10 @@ class Tracker {
     return m.item > 0 && GetItemSubMenuID(m.menu, m.item) != 0;
   }
 
-  // Lets the definition track the point in menu `d`; opens or closes the
-  // sub-menu of the item it highlights.
-  // With `byKey` the highlight moved from the keyboard: sub-menus close at
-  // once and open only on Right or Return. From the pointer, a sub-menu
-  // opens (or the open one closes) once the pointer rested on the item.
+  // Lets the definition track the point in menu `d`. When the highlight
+  // moved from the pointer, the sub-menu of the new item opens (or the open
+  // one closes) once the pointer has rested on it; with `byKey` (the
+  // keyboard) open sub-menus close at once and open only on Right or Return.
   void SetItem(std::size_t d, Point pt, bool outside, bool byKey = false) {
     OpenMenu& m = open_[d];
     // A menu with a sub-menu open, or about to open one, keeps its item
