@@ -337,6 +337,31 @@ TEST_F(MenuTrackingTest, ASubMenuWithoutRoomOnTheRightOpensToTheLeft) {
   DisposeMenu(pop);
 }
 
+TEST_F(MenuTrackingTest, ASubMenuNearTheBottomOpensUpwardOnToTheScreen) {
+  MenuHandle pop = NewMenu(302, "");
+  AppendMenu(pop, "Alpha;Layers");
+  SetItemCmd(pop, 2, hMenuCmd);
+  SetItemMark(pop, 2, 140);
+  // The pop-up's last item ends 8 pixels above the bottom of the 420-pixel
+  // screen; the two-item sub-menu beside it would run 10 pixels past it.
+  const std::int16_t top = 370, left = 200;
+  const std::int16_t layersV = top + menus::kMenuBorder + menus::kItemHeight * 3 / 2;
+  CalcMenuSize(pop);
+  const std::int16_t subH = static_cast<std::int16_t>(left + GetMenuWidth(pop) + 20);
+  // Where its second item lies once it ends at the screen's bottom edge.
+  const std::int16_t secondV = 420 - menus::kMenuBorder - menus::kItemHeight / 2;
+  host_->MouseDown(left + 20, layersV);
+  EventRecord ev;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  host_->MouseMove(left + 22, layersV);
+  host_->AdvanceTicks(30);
+  host_->MouseMove(left + 22, layersV);
+  host_->MouseMove(subH, secondV);
+  host_->MouseUp(subH, secondV);
+  EXPECT_EQ(PopUpMenuSelect(pop, top, left, 0), (140 << 16) | 2);
+  DisposeMenu(pop);
+}
+
 TEST_F(MenuTrackingTest, AMenuTallerThanTheScreenScrollsToEveryItem) {
   // Forty items (720 pixels) under the bar of a 420-pixel screen.
   MenuHandle tall = NewMenu(150, "Tall");
