@@ -103,7 +103,11 @@ bool TApplication::PollEvent(std::uint32_t sleepTicks) {
         Idle(IdlePhase::kIdleEnd);
       }
       DispatchEvent(event);
-      menusStale_ = true;
+      // A move of the mouse (the wait ended because it left the cursor's
+      // point) changes nothing the menus show.
+      const bool mouseMoved =
+          event.what == tb::osEvt && (event.message >> 24) == tb::mouseMovedMessage;
+      if (!mouseMoved) menusStale_ = true;
     } else {
       // The menus are brought up to date while nothing happens, so that the
       // bar shows the right state before the user reaches for it.
