@@ -157,7 +157,9 @@ void RunEventFetchHooks();
 void GetMouse(Point* pt);  // local to the current port
 Point GetGlobalMouse();
 bool Button();
-// True while the button is down and no mouse event waits in the queue.
+// True while the button is down and no mouse event waits in the queue. A
+// loop that follows a press polls it: what the loop drew is shown before
+// the next input is taken, and with no input yet it waits up to a tick.
 bool StillDown();
 // As StillDown, but takes the waiting mouse-up off the queue.
 bool WaitMouseUp();
