@@ -276,6 +276,48 @@ std::int16_t GetDialogKeyboardFocusItem(DialogPtr dialog) {
   return s ? s->editField : 0;
 }
 
+namespace {
+
+// Runs an edit on the edit item that takes keys and draws it again.
+template <class Fn>
+void EditFocusedText(DialogPtr dialog, Fn&& edit) {
+  DialogState* s = dlg::StateOf(dialog);
+  if (!s || s->editField == 0) return;
+  Item& item = s->items[static_cast<std::size_t>(s->editField - 1)];
+  if (!item.te) return;
+  ScopedPort sp(GetWindowPort(dialog));
+  dlg::UseDialogFont();
+  edit(item.te);
+  if (dialog->visible) DrawDialogItem(dialog, s->editField);
+}
+
+}  // namespace
+
+void DialogCut(DialogPtr dialog) {
+  EditFocusedText(dialog, [](TEHandle te) {
+    TECut(te);
+    TEToScrap();
+  });
+}
+
+void DialogCopy(DialogPtr dialog) {
+  EditFocusedText(dialog, [](TEHandle te) {
+    TECopy(te);
+    TEToScrap();
+  });
+}
+
+void DialogPaste(DialogPtr dialog) {
+  EditFocusedText(dialog, [](TEHandle te) {
+    TEFromScrap();
+    TEPaste(te);
+  });
+}
+
+void DialogDelete(DialogPtr dialog) {
+  EditFocusedText(dialog, [](TEHandle te) { TEDelete(te); });
+}
+
 void HideDialogItem(DialogPtr dialog, std::int16_t n) {
   Item* item = dlg::ItemOf(dialog, n);
   if (!item || item->hidden) return;
