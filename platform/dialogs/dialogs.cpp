@@ -12,6 +12,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/scrap/scrap.h"
 #include "platform/textedit/textedit.h"
 #include "platform/windows/window_manager.h"
 
@@ -293,22 +294,26 @@ void EditFocusedText(DialogPtr dialog, Fn&& edit) {
 
 }  // namespace
 
+// Cut and copy reach the system clipboard at once, and paste takes what
+// another program put there: a dialog runs without the application's
+// scrap exchange around it.
 void DialogCut(DialogPtr dialog) {
   EditFocusedText(dialog, [](TEHandle te) {
     TECut(te);
-    TEToScrap();
+    if (TEToScrap() == kNoErr) UnloadScrap();
   });
 }
 
 void DialogCopy(DialogPtr dialog) {
   EditFocusedText(dialog, [](TEHandle te) {
     TECopy(te);
-    TEToScrap();
+    if (TEToScrap() == kNoErr) UnloadScrap();
   });
 }
 
 void DialogPaste(DialogPtr dialog) {
   EditFocusedText(dialog, [](TEHandle te) {
+    LoadScrap();
     TEFromScrap();
     TEPaste(te);
   });

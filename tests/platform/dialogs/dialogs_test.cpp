@@ -110,13 +110,22 @@ TEST_F(DialogManagerTest, TextFieldsTakeTheEditingKeys) {
     std::vector<Key> keys;
     const char* text;
     const char* scrap;  // the scrap's text afterwards; null: not looked at
+    const char* otherProgram = nullptr;  // put on the system clipboard first
+    const char* systemAfter = nullptr;   // the system clipboard afterwards
   };
   const Case cases[] = {
       {"select all, then type", {selectAll, typeX}, "x", nullptr},
       {"end", {end, typeX}, "Layerx", nullptr},
       {"home", {home, typeX}, "xLayer", nullptr},
       {"cut all, paste twice", {selectAll, cut, paste, paste}, "LayerLayer", "Layer"},
-      {"copy all, paste at the end", {selectAll, copy, end, paste}, "LayerLayer", "Layer"},
+      {"copy all, paste at the end",
+       {selectAll, copy, end, paste},
+       "LayerLayer",
+       "Layer",
+       nullptr,
+       "Layer"},
+      {"cut all", {selectAll, cut}, "", "Layer", nullptr, "Layer"},
+      {"paste what another program copied", {selectAll, paste}, "Walls", nullptr, "Walls"},
       {"another Command key types nothing", {save, end}, "Layer", nullptr},
   };
   for (const Case& c : cases) {
@@ -124,6 +133,8 @@ TEST_F(DialogManagerTest, TextFieldsTakeTheEditingKeys) {
     DialogPtr d = MakeForm();
     SelectDialogItemText(d, 3, 2, 2);
     ZeroScrap();
+    UnloadScrap();
+    if (c.otherProgram) host_->SetClipboardText(c.otherProgram);
     for (const Key& k : c.keys) host_->Key(k.code, k.modifiers);
     host_->Key(kVK_Escape);
     std::int16_t hit = 0;
@@ -136,6 +147,9 @@ TEST_F(DialogManagerTest, TextFieldsTakeTheEditingKeys) {
       EXPECT_EQ(std::string(reinterpret_cast<const char*>(Deref(text.get())),
                             static_cast<std::size_t>(length)),
                 c.scrap);
+    }
+    if (c.systemAfter) {
+      EXPECT_EQ(host_->ClipboardText(), c.systemAfter);
     }
     DisposeDialog(d);
   }
