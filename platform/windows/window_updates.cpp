@@ -201,6 +201,7 @@ void ResizeScreen(int width, int height) {
     EraseRect(&local);
     SetClip(saveClip);
   }
+  wm::RefitZoomedWindows();
 }
 
 void SetHostEventFilter(std::function<bool(const host::InputEvent&)> filter) {
