@@ -416,7 +416,8 @@ std::string FileFailureText(const fw::FailureReport& report) {
   // Without words of its own, the developer's detail tells more than nothing.
   if ((message == kCouldNotOpen || message == kCouldNotSave) && !report.detail.empty() &&
       report.detail != report.file) {
-    words += " " + tb::Utf8ToMacRoman(report.detail);
+    if (!words.empty() && words.back() == '.') words.pop_back();
+    words += ": " + tb::Utf8ToMacRoman(report.detail) + ".";
   }
   return Cut255(words + " (error " + std::to_string(report.code) + ")");
 }

@@ -234,6 +234,7 @@ TEST_F(DocumentKindsTest, FileAlertsNameTheFileAndSayWhatWentWrong) {
   fs::create_directory(folder_ / "dir.obx");
   std::ofstream(folder_ / "notes.obx") << "not a drawing";
   std::ofstream(folder_ / "notes.txt") << "not a drawing";
+  std::ofstream(folder_ / "lib.obm") << "a material library";
   // A name that is not a drawing's: the program reads the file to learn its
   // kind before it makes anything (the document's undo file lives in a
   // folder that only this user, here root, may write).
@@ -261,6 +262,9 @@ TEST_F(DocumentKindsTest, FileAlertsNameTheFileAndSayWhatWentWrong) {
       {"notes.obx", false, "\"notes.obx\" is not a drawing that this version can read."},
       {"notes.txt", false, "\"notes.txt\" is not an Orbidraft drawing. (error -1)"},
       {"cut.obx", false, "\"cut.obx\" is damaged and cannot be read; the damage is at ", false},
+      // A kind of document not built yet: the reason is told after the name.
+      {"lib.obm", false,
+       "\"lib.obm\" could not be opened: this kind of document is not available yet. (error -1)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
