@@ -485,6 +485,12 @@ TDocument* TApplication::FindDocumentForFile(const std::filesystem::path& path) 
 }
 
 TDocument* TApplication::OpenOld(CommandNumber command, const std::filesystem::path& path) {
+  // Every failure of the open names the file (unless it names another).
+  return tb::WithFile(path.string(), tb::FileAction::kOpen,
+                      [&] { return OpenOldFile(command, path); });
+}
+
+TDocument* TApplication::OpenOldFile(CommandNumber command, const std::filesystem::path& path) {
   if (TDocument* open = FindDocumentForFile(path)) return open;
   TFile* file = CreateFileObject(path);
   tb::OnFailure freeFile([file] { file->Free(); });
@@ -492,7 +498,8 @@ TDocument* TApplication::OpenOld(CommandNumber command, const std::filesystem::p
   if (exists != tb::kNoErr) tb::Failure(exists, 0, path.string());
   const CommandNumber kind = KindForFile(command, file);
   if (kind == kNoDocumentKind) {
-    tb::Failure(tb::kGenericErr, 0, "this kind of file cannot be opened: " + path.string());
+    tb::Failure(tb::kGenericErr, tb::kUnknownFileKindMessage,
+                "this kind of file cannot be opened: " + path.string());
   }
   freeFile.Disarm();
   TDocument* document = CreateDocumentForKind(kind, file);

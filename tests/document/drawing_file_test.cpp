@@ -529,7 +529,8 @@ TEST_F(DrawingFileTest, DamagedFilesAreRefusedAndLeaveNothingOpen) {
     EXPECT_EQ(code, c.code);
     if (c.code == 0) {
       ASSERT_EQ(alerts_.size(), 1u);
-      EXPECT_EQ(alerts_[0], Message(kNotADrawingMessage));
+      // The alert names the file.
+      EXPECT_EQ(alerts_[0], "\"damaged.OBX\" is not a drawing that this version can read.");
     }
     EXPECT_EQ(ForeignByteOrderFlag + OldFormatFlag, 0);
     EXPECT_EQ(StreamDepth(), 0);
