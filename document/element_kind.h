@@ -333,7 +333,8 @@ class TTool : public fw::TObject {
   virtual bool ConvertCopyTo3D(tb::Handle* element, TransformRecord& record,
                                BeforeChangeProc before, void* userData);
   // Turns the element into 3D by the handler's 3D mode; the handle may be
-  // replaced or cleared.
+  // replaced or cleared. Base: the element stays as drawn (see
+  // ConversionTo3DNoticeGiven).
   virtual void ConvertElementTo3D(tb::Handle* element);
   // Replaces the element by a polyline; base: none is made.
   virtual void ConvertToPolyline(tb::Handle* element);
@@ -693,6 +694,12 @@ bool ArcAngleOfPoint(const double point[2], const double geometry[9], double* an
 
 // The tool of an element (its header's first word), or null.
 TTool* ToolOfElement(tb::Handle element);
+
+// The message shown, once per run, when an element finished in the 3D
+// drawing mode stays 2D because it cannot be converted yet.
+inline constexpr std::int16_t kNoConversionTo3DMessage = 169;
+// Whether that message was shown in this run (tests may clear it).
+bool& ConversionTo3DNoticeGiven();
 
 #pragma pack(push, 2)
 

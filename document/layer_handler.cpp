@@ -292,7 +292,8 @@ void TLayerHandler::Redraw2DInSlot(std::size_t slot, DrawingViewStandIn& view,
                                    const RealRect& rect) {
   // The drawing window draws the rectangle; without windows the record
   // keeps it.
-  if (!document || !RedrawInWindowSlot(*document, slot, *this, rect)) view.redrawn2D.push_back(rect);
+  if (!document || !RedrawInWindowSlot(*document, slot, *this, rect))
+    view.redrawn2D.push_back(rect);
 }
 
 void TLayerHandler::InvalidateArea(const UpdateArea& area) {
@@ -412,14 +413,13 @@ tb::Handle BuildElementWithTool(TLayerHandler& handler, TTool& tool, std::int16_
   if (element) tool.ComputeElementBounds(element);
   if (element && add && !tool.IsValidElement(element)) tool.DisposeElement(&element);
   const bool in3D = handler.toolHandler && handler.toolHandler->drawIn3D;
+  bool into3D = in3D;
   if (completion == 3 && element && in3D && !tool.IsLibraryInstance()) {
-    // Stand-in until the 2D kinds convert themselves to 3D: an element that
-    // is not already of a 3D kind gives no result.
-    if (tool.ElementSpace(element) != 2) {
-      tool.DisposeElement(&element);
-      element = tb::kNoHandle;
-    }
+    tool.ConvertElementTo3D(&element);
+    // Stand-in until the 3D conversion of 2D elements exists: an element
+    // the conversion left 2D is kept as drawn, in the 2D list of its space.
+    if (element && tool.ElementSpace(element) != 2) into3D = false;
   }
-  if (element && add) handler.AddElement(element, select, in3D, drawNow);
+  if (element && add) handler.AddElement(element, select, into3D, drawNow);
   return element;
 }
