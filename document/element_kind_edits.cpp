@@ -280,6 +280,9 @@ bool TTool::MapSelectedVertices(tb::Handle* element, TransformRecord& r, BeforeC
 
 bool TTool::ConvertCopyTo3D(tb::Handle* element, TransformRecord&, BeforeChangeProc, void*) {
   ConvertElementTo3D(element);
+  // A copy that stayed 2D is no solid: it goes, and its source stays as it
+  // is in the drawing.
+  if (*element && !Is3D(*element)) DisposeElement(element);
   if (*element) {
     if (TTool* t = ToolOfElement(*element)) t->ComputeElementBounds(*element);
   }

@@ -447,6 +447,31 @@ TEST_F(VrelCommandTest, ConversionTo3DRunsUnderItsModeAndSweepsNeedAPath) {
   }
 }
 
+TEST_F(VrelCommandTest, ConvertingA2DSelectionTo3DKeepsTheDrawingAsItWas) {
+  // Until 2D elements convert, the copies stay out of the 3D list and the
+  // user is told once.
+  ConversionTo3DNoticeGiven() = false;
+  AddPolyline({{0, 0}, {4, 0}, {4, 4}}, true);
+  AddRectangle(10, 10, 12, 14, true);
+  const std::vector<std::string> before = Describe(*space_->list2D);
+  for (fw::CommandNumber number : {fw::CommandNumber{1553}, fw::CommandNumber{2201}}) {
+    TVrelCommand* command = NewCommand();
+    command->SetCommandNumber(number);
+    command->PerformAction();
+  }
+  // The sources stay, as they were (their selection aside).
+  auto unselected = [](std::vector<std::string> lines) {
+    for (std::string& line : lines)
+      if (const std::size_t at = line.find(" sel"); at != std::string::npos) line.erase(at, 4);
+    return lines;
+  };
+  EXPECT_EQ(unselected(Describe(*space_->list2D)), unselected(before));
+  EXPECT_EQ(Describe(*space_->list3D), std::vector<std::string>{});
+  tb::Str255 notice;
+  tb::GetIndString(notice, kMessageListId, kNoConversionTo3DMessage);
+  EXPECT_EQ(asked_, std::vector<std::string>{notice.Str()});
+}
+
 TEST_F(VrelCommandTest, SettingsCommandsChangeNoElementAndAreNotKept) {
   AddPolyline({{0, 0}, {4, 0}}, true);
   const bool single = gSingleColourDisplayEnabled;
