@@ -399,14 +399,7 @@ tb::Handle BuildElementWithTool(TLayerHandler& handler, TTool& tool, std::int16_
     if (!given.get()) tb::Failure(tb::kMemFullErr);
     auto* p = tb::DerefAs<ToolPoint>(given.get());
     for (std::int16_t i = 0; i < count; ++i) p[i] = {points[i].first, points[i].second};
-    const std::int16_t ownCount = tool.clickedCount;
-    const tb::Handle ownPoints = tool.pointBuffer;
-    tool.clickedCount = count;
-    tool.pointBuffer = given.get();
-    tb::ScopeExit restore([&] {
-      tool.clickedCount = ownCount;
-      tool.pointBuffer = ownPoints;
-    });
+    ToolPointsLoan loan(tool, count, given.get());
     element = tool.BuildResult();
   } else {
     element = tool.BuildResult();
