@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "context/output_state.h"
+#include "core/preferences.h"
 #include "core/progress.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
@@ -12,9 +14,7 @@
 #include "platform/framework/scroller.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/cursors.h"
-#include "core/preferences.h"
 #include "views/app_window.h"
-#include "context/output_state.h"
 #include "views/trackers.h"
 #include "views/view_3d_stand_in.h"
 #include "views/view_globals.h"
@@ -169,7 +169,7 @@ bool TWorkView::DoSetCursor(const fw::VPoint& where) {
   toolHandler->GetCurrentCursor(cursor);
   tb::SetCursor(&cursor);
   if (toolHandler->textEditBusy == 0) {
-    if (TTool* tool = toolHandler->CurrentTool()) ShowToolStepHint(*tool);
+    if (TTool* tool = toolHandler->CurrentTool()) tool->BeforeTrack();
     RefreshModifierCopiesFromQueue();
     fw::TWindow* w = GetWindow();
     if (w && w->IsActiveWindow()) {
