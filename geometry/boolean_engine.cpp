@@ -146,6 +146,11 @@ void MergeShapeEdges(ShapeList& list, std::int32_t k, const PolygonShape& shape,
           break;
         }
         ClassifyCrossings(s.leftSideCounts, s.rightSideCounts, s.keepOutside, operation, a);
+        if (a.size() < 2 && s.intervalMode == kIntervalIntersect) {
+          // No stretch of the edge's line lies inside this shape.
+          b.clear();
+          break;
+        }
         if (a.size() >= 2 && !MergeIntervals(nullptr, a, b)) {
           s.resultCode = kBooleanTraceFailed;
           break;

@@ -70,10 +70,9 @@ struct LineBoxTest {
   // True when every point of the box lies farther than q from the line, all
   // on one side (no boundary edge inside it makes an event), or when the box
   // lies wholly before or beyond the edge along its line, farther than any
-  // tie between positions reaches. The figures of a shape neither cross nor
-  // touch one another, so such a figure adds an even number of entries and
-  // exits (and so of interval ends) before or after the edge: leaving its
-  // events out changes no interval on the edge.
+  // tie between positions reaches. Such a figure crosses each of the lines
+  // ClassifyCrossings reads an even number of times, all before or all after
+  // the edge: leaving its events out changes no interval on the edge.
   bool Skips(const RealRect& box, bool besideCounts) const {
     const double c = s.Cos(), sn = s.Sin();
     const double x0 = box.minFirst - s.edgeStart[0], x1 = box.maxFirst - s.edgeStart[0];
@@ -91,21 +90,6 @@ struct LineBoxTest {
 };
 
 std::int32_t ListRoom() { return std::min(CrossingCapacity(), HalfBufferRecordRoom()); }
-
-bool SamePlace(const BooleanCrossingRecord& a, const BooleanCrossingRecord& b, double tol) {
-  return std::fabs(a.position - b.position) < tol && std::fabs(a.second - b.second) < tol;
-}
-
-void Drop(BooleanCrossingRecord& r) { r.keep = 0; }
-
-void MakeCrossing(BooleanCrossingRecord& r) {
-  r.kind = kCrossingProper;
-  r.side = 0;
-}
-
-std::int32_t OtherSide(std::int32_t side) {
-  return side == kSideLeft ? kSideRight : side == kSideRight ? kSideLeft : side;
-}
 
 }  // namespace
 
@@ -301,133 +285,88 @@ void CompactCrossings(std::vector<BooleanCrossingRecord>& records) {
   std::erase_if(records, [](const BooleanCrossingRecord& r) { return r.keep == 0; });
 }
 
+namespace {
+
+// Sorted positions taken in pairs as intervals; empty ones left out.
+void PairUp(std::vector<double>& positions, std::vector<double>& intervals) {
+  std::sort(positions.begin(), positions.end());
+  intervals.clear();
+  for (size_t i = 0; i + 1 < positions.size(); i += 2)
+    if (positions[i] < positions[i + 1]) {
+      if (!intervals.empty() && intervals.back() >= positions[i])
+        intervals.back() = positions[i + 1];  // abutting: one interval
+      else
+        intervals.push_back(positions[i]), intervals.push_back(positions[i + 1]);
+    }
+}
+
+// The union (or the intersection) of two interval lists.
+void CombineIntervals(const std::vector<double>& a, const std::vector<double>& b, bool unite,
+                      std::vector<double>& out) {
+  out.clear();
+  size_t i = 0, j = 0;
+  if (unite) {
+    while (i < a.size() || j < b.size()) {
+      const std::vector<double>& from = j >= b.size() || (i < a.size() && a[i] <= b[j]) ? a : b;
+      size_t& k = &from == &a ? i : j;
+      const double lo = from[k], hi = from[k + 1];
+      k += 2;
+      if (!out.empty() && out.back() >= lo)
+        out.back() = std::max(out.back(), hi);
+      else
+        out.push_back(lo), out.push_back(hi);
+    }
+    return;
+  }
+  while (i < a.size() && j < b.size()) {
+    const double lo = std::max(a[i], b[j]), hi = std::min(a[i + 1], b[j + 1]);
+    if (lo < hi) out.push_back(lo), out.push_back(hi);
+    if (a[i + 1] < b[j + 1])
+      i += 2;
+    else
+      j += 2;
+  }
+}
+
+}  // namespace
+
+// The events are read against the line moved an infinitesimal step to its
+// left and to its right. A point of the boundary on the line lies below the
+// first and above the second, so a touch whose other end lies on the left
+// crosses only the line moved left, one on the right only the line moved
+// right, and a stretch along the line crosses neither; a proper crossing
+// crosses both. Each moved line meets every closed figure in an even number
+// of crossings, whatever the figures' vertices on the line and wherever
+// figures touch one another, so its crossings in order pair up into the
+// stretches inside the shape. Inside the shape on both moved lines is inside
+// on the line; inside on one only is a stretch along the boundary with the
+// shape on that side, which counts when that side's flag is set.
 void ClassifyCrossings(bool leftSideCounts, bool rightSideCounts, bool keepOutside,
                        std::int16_t operation, std::vector<BooleanCrossingRecord>& a) {
-  const double tol = EngineTolerance();
+  (void)keepOutside, (void)operation;
   if (a.size() < 2) {
     a.clear();
     return;
   }
-  SortCrossings(a);
-
-  // Two overlaps in a row.
-  for (size_t i = 0; i + 1 < a.size(); ++i)
-    if (a[i].kind == kCrossingOverlap && a[i + 1].kind == kCrossingOverlap)
-      Drop(a[i]), Drop(a[i + 1]);
-  CompactCrossings(a);
-
-  // A vertex touching the line from one side.
-  for (size_t i = 0; i + 1 < a.size(); ++i) {
-    BooleanCrossingRecord &r = a[i], &n = a[i + 1];
-    if (r.kind == kCrossingTouch && n.kind == kCrossingTouch && r.side == n.side &&
-        SamePlace(r, n, tol)) {
-      Drop(r), Drop(n);
-      r.kind = n.kind = kCrossingNone;
-    }
+  // Kept between calls: one thread, no reentry.
+  static std::vector<double> left, right, leftInside, rightInside, inside;
+  left.clear(), right.clear();
+  for (const BooleanCrossingRecord& r : a) {
+    if (r.kind == kCrossingProper || (r.kind == kCrossingTouch && r.side == kSideLeft))
+      left.push_back(r.position);
+    if (r.kind == kCrossingProper || (r.kind == kCrossingTouch && r.side == kSideRight))
+      right.push_back(r.position);
   }
-  CompactCrossings(a);
-
-  // The boundary passing through the line at a vertex.
-  for (size_t i = 0; i + 1 < a.size(); ++i) {
-    BooleanCrossingRecord &r = a[i], &n = a[i + 1];
-    if (r.kind == kCrossingTouch && n.kind == kCrossingTouch && r.side != n.side &&
-        SamePlace(r, n, tol)) {
-      Drop(r);
-      r.kind = kCrossingNone;
-      MakeCrossing(n);
-      n.position = (r.position + n.position) / 2;
-      n.second = (r.second + n.second) / 2;
-    }
-  }
-  CompactCrossings(a);
-
-  // Stretches along the line: the boundary arrives on one side, runs along
-  // and leaves on the other.
-  if (a.size() >= 3) {
-    bool inside = a[0].kind == kCrossingProper;
-    for (size_t i = 1; i + 1 < a.size(); ++i) {
-      if (a[i].kind == kCrossingOverlap) {
-        Drop(a[i]);
-        if (a[i - 1].side != a[i + 1].side) {
-          if (leftSideCounts && rightSideCounts) {
-            if (inside) {
-              Drop(a[i - 1]);
-              MakeCrossing(a[i + 1]);
-            } else {
-              Drop(a[i + 1]);
-              MakeCrossing(a[i - 1]);
-              inside = !inside;
-            }
-          } else if (!leftSideCounts && !rightSideCounts) {
-            if (inside) {
-              Drop(a[i + 1]);
-              MakeCrossing(a[i - 1]);
-              inside = !inside;
-            } else {
-              Drop(a[i - 1]);
-              MakeCrossing(a[i + 1]);
-            }
-          }
-        }
-      }
-      if (a[i].kind == kCrossingProper) inside = !inside;
-    }
-  }
-  CompactCrossings(a);
-
-  // Events at one place: two crossings cancel; a crossing next to a touch
-  // turns the touch to the other side.
-  for (size_t i = 0; i + 1 < a.size(); ++i) {
-    BooleanCrossingRecord &r = a[i], &n = a[i + 1];
-    if (!SamePlace(r, n, tol)) continue;
-    if (r.kind == kCrossingProper && n.kind == kCrossingProper) {
-      Drop(r), Drop(n);
-    } else if (r.kind == kCrossingProper && n.kind == kCrossingTouch) {
-      Drop(r);
-      n.side = OtherSide(n.side);
-    } else if (r.kind == kCrossingTouch && n.kind == kCrossingProper) {
-      Drop(n);
-      r.side = OtherSide(r.side);
-    }
-  }
-  CompactCrossings(a);
-
-  // The final filter of the touches left.
-  auto dropBySide = [&]() {
-    for (BooleanCrossingRecord& r : a)
-      if (r.kind == kCrossingTouch &&
-          ((r.side == kSideLeft && !leftSideCounts) || (r.side == kSideRight && !rightSideCounts)))
-        Drop(r);
-  };
-  auto dropOutsideTouches = [&]() {
-    bool inside = false;
-    for (BooleanCrossingRecord& r : a) {
-      if (r.kind == kCrossingProper) inside = !inside;
-      if (r.kind == kCrossingTouch && !inside) Drop(r);
-    }
-  };
-  if (operation == kBooleanIntersection && !keepOutside) {
-    if (leftSideCounts == rightSideCounts)
-      dropOutsideTouches();
-    else
-      dropBySide();
-  } else if (leftSideCounts != rightSideCounts) {
-    dropBySide();
-  } else if (leftSideCounts) {
-    bool inside = false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      BooleanCrossingRecord& r = a[i];
-      if (r.kind == kCrossingProper) inside = !inside;
-      if (r.kind != kCrossingTouch || !inside) continue;
-      const bool before = i > 0 && a[i - 1].kind == kCrossingTouch && a[i - 1].side == r.side;
-      const bool after =
-          i + 1 < a.size() && a[i + 1].kind == kCrossingTouch && a[i + 1].side == r.side;
-      if (before || after) Drop(r);
-    }
-  } else {
-    dropOutsideTouches();
-  }
-  CompactCrossings(a);
+  PairUp(left, leftInside);
+  PairUp(right, rightInside);
+  if (leftSideCounts && rightSideCounts)
+    CombineIntervals(leftInside, rightInside, true, inside);
+  else if (!leftSideCounts && !rightSideCounts)
+    CombineIntervals(leftInside, rightInside, false, inside);
+  else
+    inside = leftSideCounts ? leftInside : rightInside;
+  a.resize(inside.size());
+  for (size_t i = 0; i < inside.size(); ++i) a[i] = {inside[i], 0, kCrossingProper, 0, 1};
 }
 
 bool MergeIntervals(const double* clip, std::vector<BooleanCrossingRecord>& a,

@@ -71,6 +71,9 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
 // coordinates, then sides; else the second coordinates), equal keys in
 // reverse of their order in the list.
 void SortCrossings(std::vector<BooleanCrossingRecord>& records);
+// Replaces the events by the stretches of the line inside the shape, as
+// pairs of crossings in order: stretches along the shape's boundary count when
+// the flag of the side the shape lies on is set.
 void ClassifyCrossings(bool leftSideCounts, bool rightSideCounts, bool keepOutside,
                        std::int16_t operation, std::vector<BooleanCrossingRecord>& list);
 // Merges the pairs of `a` into the intervals `b` by the interval mode. A clip

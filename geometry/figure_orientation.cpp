@@ -35,6 +35,14 @@ bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const P
     if (c == 1) return true;
     if (c == -1) return false;
   }
+  // Every vertex lies on b's boundary (a figure whose corners all touch the
+  // other): the middles of a's edges decide, since the figures do not cross.
+  for (std::int32_t i = 1; i < countA; ++i) {
+    const double mx = (X(a[i - 1]) + X(a[i])) / 2, my = (Y(a[i - 1]) + Y(a[i])) / 2;
+    const std::int16_t c = ClassifyPointInPolygon(mx, my, b, countB);
+    if (c == 1) return true;
+    if (c == -1) return false;
+  }
   return false;
 }
 

@@ -13,7 +13,8 @@
 std::int16_t ClassifyPointInPolygon(double px, double py, const Point2DRecord* v,
                                     std::int32_t count);
 // True at the first vertex of a strictly inside b, false at the first one
-// outside; vertices on b's boundary are skipped; false when all are on it.
+// outside; vertices on b's boundary are skipped. When all are on it, the
+// middles of a's edges are read the same way; false when those are on it too.
 bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
                             std::int32_t countB);
 
