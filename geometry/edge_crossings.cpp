@@ -73,6 +73,23 @@ struct LineBoxTest {
   // tie between positions reaches. Such a figure crosses each of the lines
   // ClassifyCrossings reads an even number of times, all before or all after
   // the edge: leaving its events out changes no interval on the edge.
+  // The smallest and largest position along the line over the box.
+  void AlongRange(const RealRect& box, double& lo, double& hi) const {
+    const double c = s.Cos(), sn = s.Sin();
+    const double x0 = box.minFirst - s.edgeStart[0], x1 = box.maxFirst - s.edgeStart[0];
+    const double y0 = box.minSecond - s.edgeStart[1], y1 = box.maxSecond - s.edgeStart[1];
+    lo = std::min(c * x0, c * x1) + std::min(sn * y0, sn * y1);
+    hi = std::max(c * x0, c * x1) + std::max(sn * y0, sn * y1);
+  }
+
+  // The box lies wholly beyond the edge's end (or before its start), farther
+  // than any tie between positions reaches.
+  bool Past(const RealRect& box, bool beyond) const {
+    double lo, hi;
+    AlongRange(box, lo, hi);
+    return beyond ? lo > s.edgeLength + reach : hi < -reach;
+  }
+
   bool Skips(const RealRect& box, bool besideCounts) const {
     const double c = s.Cos(), sn = s.Sin();
     const double x0 = box.minFirst - s.edgeStart[0], x1 = box.maxFirst - s.edgeStart[0];
@@ -201,9 +218,21 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
         list.push_back(r);
       }
     };
+    // Only the parity of the crossings on one side of the edge matters to
+    // the stretches on it: the edges lying wholly on the side where the
+    // figure reaches farther are left out, and a crossing of each moved line
+    // (see ClassifyCrossings) left odd stands for them just past the reach.
+    double figureLo, figureHi;
+    test.AlongRange(fig.nodes[0].box, figureLo, figureHi);
+    const bool pruneBeyond = figureHi - s.edgeLength >= -figureLo;
+    bool pruned = false;
     auto walk = [&](auto&& self, std::int32_t at) -> void {
       const ShapeLineIndex::Node& node = fig.nodes[size_t(at)];
       if (full || test.Skips(node.box, false)) return;
+      if (test.Past(node.box, pruneBeyond)) {
+        pruned = true;
+        return;
+      }
       if (node.left < 0) {
         edges(node.begin, node.end);
         return;
@@ -212,16 +241,38 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
       self(self, node.right);
     };
     walk(walk, 0);
-    if (full || certain || list.size() == mark) return;
-    // Only vertices lying exactly q from the line made events: the figure
-    // counts only when it has a vertex below q and one above −q.
-    bool below = false, above = false;
-    for (std::int32_t i = fig.first; i <= fig.last; ++i) {
-      const double side = s.Side(X(shape.Vertex(i)), Y(shape.Vertex(i)));
-      below = below || side < q;
-      above = above || side > -q;
+    if (full) return;
+    if (!certain && list.size() > mark) {
+      // Only vertices lying exactly q from the line made events: the figure
+      // counts only when it has a vertex below q and one above −q.
+      bool below = false, above = false;
+      for (std::int32_t i = fig.first; i <= fig.last; ++i) {
+        const double side = s.Side(X(shape.Vertex(i)), Y(shape.Vertex(i)));
+        below = below || side < q;
+        above = above || side > -q;
+      }
+      if (!(below && above)) {
+        list.resize(mark);
+        return;
+      }
     }
-    if (!(below && above)) list.resize(mark);
+    if (!pruned) return;
+    bool leftOdd = false, rightOdd = false;
+    for (size_t i = mark; i < list.size(); ++i) {
+      const BooleanCrossingRecord& r = list[i];
+      leftOdd ^= r.kind == kCrossingProper || (r.kind == kCrossingTouch && r.side == kSideLeft);
+      rightOdd ^= r.kind == kCrossingProper || (r.kind == kCrossingTouch && r.side == kSideRight);
+    }
+    if (!leftOdd && !rightOdd) return;
+    if (list.size() >= room) {
+      full = true;
+      return;
+    }
+    BooleanCrossingRecord r;
+    r.position = pruneBeyond ? s.edgeLength + 2 * test.reach : -2 * test.reach;
+    r.kind = leftOdd && rightOdd ? kCrossingProper : kCrossingTouch;
+    r.side = leftOdd && rightOdd ? 0 : leftOdd ? kSideLeft : kSideRight;
+    list.push_back(r);
   };
 
   // The figures near the line, then their events in table order.

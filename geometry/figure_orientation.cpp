@@ -1,24 +1,34 @@
 #include "geometry/figure_orientation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 #include "geometry/box_grid.h"
 
 namespace {
-constexpr int kMaxCrossings = 255;
-}
 
-std::int16_t ClassifyPointInPolygon(double px, double py, const Point2DRecord* v,
-                                    std::int32_t count) {
+constexpr int kMaxCrossings = 255;
+// Outlines of fewer edges are scanned whole.
+constexpr std::int32_t kIndexedEdges = 64;
+
+// The crossings of the vertical line through px with the edges `edges`
+// yields (edge k runs from vertex k − 1 to vertex k), in ascending edge
+// order, classified as ClassifyPointInPolygon answers.
+template <typename ForEachEdge>
+std::int16_t ClassifyByCrossings(double px, double py, const Point2DRecord* v,
+                                 ForEachEdge&& edges) {
   double crossings[kMaxCrossings];
   int n = 0;
-  for (std::int32_t k = 1; k < count && n < kMaxCrossings; ++k) {
+  edges([&](std::int32_t k) {
+    if (n >= kMaxCrossings) return false;
     const double x1 = X(v[k - 1]), y1 = Y(v[k - 1]), x2 = X(v[k]), y2 = Y(v[k]);
-    if (x1 == x2 && y1 == y2) continue;
+    if (x1 == x2 && y1 == y2) return true;
     if ((x1 > px && x2 < px) || (x2 > px && x1 < px))
       crossings[n++] = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
-  }
+    return true;
+  });
   std::sort(crossings, crossings + n);
   for (int i = 0; i < n; ++i)
     if (std::abs(py - crossings[i]) <= 1e-10) return 0;
@@ -28,22 +38,93 @@ std::int16_t ClassifyPointInPolygon(double px, double py, const Point2DRecord* v
   return -1;
 }
 
-bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
-                            std::int32_t countB) {
+// The point test against one outline, asked many times: the edges are filed
+// in vertical slabs by the x range they cover, so that a vertical line meets
+// only the edges of its own slab, met in the same order as by a scan.
+class OutlinePointTest {
+ public:
+  OutlinePointTest(const Point2DRecord* v, std::int32_t count) : v_(v), count_(count) {}
+
+  std::int16_t Classify(double px, double py) {
+    if (count_ <= kIndexedEdges) return ClassifyPointInPolygon(px, py, v_, count_);
+    if (starts_.empty()) Build();
+    const double slab = std::floor((px - minX_) / width_);
+    if (!(slab >= 0 && slab < double(slabs_)))
+      return ClassifyByCrossings(px, py, v_, [](auto&&) {});
+    const size_t at = size_t(slab);
+    return ClassifyByCrossings(px, py, v_, [&](auto&& visit) {
+      for (std::int32_t i = starts_[at]; i < starts_[at + 1]; ++i)
+        if (!visit(members_[size_t(i)])) break;
+    });
+  }
+
+ private:
+  void Build() {
+    const RealRect box = VertexBounds(v_, count_);
+    minX_ = box.minFirst;
+    slabs_ = std::max<std::int32_t>(1, count_ / 4);
+    width_ = (box.maxFirst - box.minFirst) / slabs_;
+    if (!(width_ > 0)) width_ = 1, slabs_ = 1;
+    auto range = [&](std::int32_t k, std::int32_t& lo, std::int32_t& hi) {
+      const double a = std::min(X(v_[k - 1]), X(v_[k])), b = std::max(X(v_[k - 1]), X(v_[k]));
+      lo = std::clamp(std::int32_t(std::floor((a - minX_) / width_)), 0, slabs_ - 1);
+      hi = std::clamp(std::int32_t(std::floor((b - minX_) / width_)), 0, slabs_ - 1);
+    };
+    starts_.assign(size_t(slabs_) + 1, 0);
+    for (std::int32_t k = 1; k < count_; ++k) {
+      std::int32_t lo, hi;
+      range(k, lo, hi);
+      for (std::int32_t c = lo; c <= hi; ++c) ++starts_[size_t(c) + 1];
+    }
+    for (size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
+    members_.resize(size_t(starts_.back()));
+    std::vector<std::int32_t> fill(starts_.begin(), starts_.end() - 1);
+    for (std::int32_t k = 1; k < count_; ++k) {
+      std::int32_t lo, hi;
+      range(k, lo, hi);
+      for (std::int32_t c = lo; c <= hi; ++c) members_[size_t(fill[size_t(c)]++)] = k;
+    }
+  }
+
+  const Point2DRecord* v_;
+  std::int32_t count_;
+  double minX_ = 0, width_ = 1;
+  std::int32_t slabs_ = 1;
+  std::vector<std::int32_t> starts_, members_;
+};
+
+template <typename Classify>
+bool InsideBy(const Point2DRecord* a, std::int32_t countA, Classify&& classify) {
   for (std::int32_t i = 0; i < countA; ++i) {
-    const std::int16_t c = ClassifyPointInPolygon(X(a[i]), Y(a[i]), b, countB);
+    const std::int16_t c = classify(X(a[i]), Y(a[i]));
     if (c == 1) return true;
     if (c == -1) return false;
   }
-  // Every vertex lies on b's boundary (a figure whose corners all touch the
-  // other): the middles of a's edges decide, since the figures do not cross.
+  // Every vertex lies on the other's boundary (a figure whose corners all
+  // touch the other): the middles of a's edges decide, since the figures do
+  // not cross.
   for (std::int32_t i = 1; i < countA; ++i) {
-    const double mx = (X(a[i - 1]) + X(a[i])) / 2, my = (Y(a[i - 1]) + Y(a[i])) / 2;
-    const std::int16_t c = ClassifyPointInPolygon(mx, my, b, countB);
+    const std::int16_t c = classify((X(a[i - 1]) + X(a[i])) / 2, (Y(a[i - 1]) + Y(a[i])) / 2);
     if (c == 1) return true;
     if (c == -1) return false;
   }
   return false;
+}
+
+}  // namespace
+
+std::int16_t ClassifyPointInPolygon(double px, double py, const Point2DRecord* v,
+                                    std::int32_t count) {
+  return ClassifyByCrossings(px, py, v, [&](auto&& visit) {
+    for (std::int32_t k = 1; k < count; ++k)
+      if (!visit(k)) break;
+  });
+}
+
+bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
+                            std::int32_t countB) {
+  return InsideBy(a, countA,
+                  [&](double x, double y) { return ClassifyPointInPolygon(x, y, b, countB); });
 }
 
 bool PolygonSignedAreaSign(std::int32_t first, std::int32_t last, const PolygonShape& shape) {
@@ -73,6 +154,9 @@ void PreparePolylineElement(PolygonShape& shape, bool outerCounterClockwise) {
     boxes[size_t(f)] = VertexBounds(&shape.Vertex(s.first), s.Count());
   }
   BoxGrid grid(boxes);
+  std::vector<OutlinePointTest> tests;
+  tests.reserve(size_t(m));
+  for (const FigureSpan& s : shape.figures) tests.emplace_back(&shape.Vertex(s.first), s.Count());
   std::vector<bool> isHole(size_t(m), false);
   for (std::int32_t f = 0; f < m; ++f) {
     const FigureSpan& s = shape.figures[size_t(f)];
@@ -80,9 +164,8 @@ void PreparePolylineElement(PolygonShape& shape, bool outerCounterClockwise) {
     int depth = 0;
     grid.ForEachOverlapping(boxes[size_t(f)], [&](std::int32_t g) {
       if (g == f) return;
-      const FigureSpan& t = shape.figures[size_t(g)];
-      if (IsPolygonInsidePolygon(&shape.Vertex(s.first), s.Count(), &shape.Vertex(t.first),
-                                 t.Count()))
+      if (InsideBy(&shape.Vertex(s.first), s.Count(),
+                   [&](double x, double y) { return tests[size_t(g)].Classify(x, y); }))
         ++depth;
     });
     isHole[size_t(f)] = depth % 2 == 1;
