@@ -242,7 +242,8 @@ std::int16_t BooleanOf2DElements(ShapeList& list, std::int32_t count, std::int16
 
   if (consumeInputs)
     for (std::int32_t i = 0; i < shapeCount; ++i) list[size_t(i)].reset();
-  if (result) PreparePolylineElement(*result, true);
+  // TraceRegions has oriented the result already, outer boundaries
+  // counter-clockwise and an outer figure first.
   const bool made = result.has_value();
   list[0] = std::move(result);
   return made ? 1 : 0;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t kFiguresPerLeaf = 4;
 constexpr std::int32_t kEdgesPerLeaf = 8;
 
 RealRect UniteBoxes(const RealRect& a, const RealRect& b) {
@@ -46,7 +45,11 @@ struct LineBoxTest {
   double margin;  // q and the rounding of the vertices' side values
   double reach;   // how far ties between positions reach, with rounding
 
-  RealRect near;  // the edge's box grown by the reach and the margin
+  // The edge's box grown by the reach and the margin. A figure whose box
+  // misses it meets the line, if at all, only wholly before or wholly beyond
+  // the edge (a figure around the edge, or reaching both sides of it, has a
+  // box holding the edge), so it is skipped for the same reason as in Skips.
+  RealRect near;
 
   LineBoxTest(const BooleanState& state, double onLine, double scale)
       : s(state),
@@ -56,15 +59,6 @@ struct LineBoxTest {
     const double g = reach + margin;
     near = {std::min(s.edgeStart[0], s.edgeEnd[0]) - g, std::min(s.edgeStart[1], s.edgeEnd[1]) - g,
             std::max(s.edgeStart[0], s.edgeEnd[0]) + g, std::max(s.edgeStart[1], s.edgeEnd[1]) + g};
-  }
-
-  // A figure whose box misses the edge's box grown by the reach meets the
-  // line, if at all, only wholly before or wholly beyond the edge (a figure
-  // around the edge, or reaching both sides of it, has a box holding the
-  // edge), so it is skipped for the same reason as in Skips.
-  bool Away(const RealRect& box) const {
-    return box.minFirst > near.maxFirst || box.maxFirst < near.minFirst ||
-           box.minSecond > near.maxSecond || box.maxSecond < near.minSecond;
   }
 
   // True when every point of the box lies farther than q from the line, all
@@ -113,6 +107,7 @@ std::int32_t ListRoom() { return std::min(CrossingCapacity(), HalfBufferRecordRo
 ShapeLineIndex::ShapeLineIndex(const PolygonShape& shape)
     : shape_(shape), bounds_(ShapeBounds(shape)) {
   const std::int32_t n = shape.VertexCount();
+  nodes_.reserve(size_t(n / kEdgesPerLeaf) * 2 + shape.figures.size() + 1);
   for (const FigureSpan& f : shape.figures) {
     // Only closed figures of at least four vertices have a boundary to cross.
     if (f.first < 1 || f.last > n || f.Count() < 4) continue;
@@ -120,43 +115,13 @@ ShapeLineIndex::ShapeLineIndex(const PolygonShape& shape)
     FigureTree tree;
     tree.first = f.first;
     tree.last = f.last;
-    BuildTree(tree.nodes, f.first, f.last, kEdgesPerLeaf, [&](std::int32_t b, std::int32_t e) {
-      return VertexBounds(&shape.Vertex(b), e - b + 1);
-    });
-    figures_.push_back(std::move(tree));
+    tree.root = BuildTree(
+        nodes_, f.first, f.last, kEdgesPerLeaf,
+        [&](std::int32_t b, std::int32_t e) { return VertexBounds(&shape.Vertex(b), e - b + 1); });
+    figures_.push_back(tree);
+    figureBoxes_.push_back(nodes_[size_t(tree.root)].box);
   }
-  if (!figures_.empty()) {
-    figureOrder_.resize(figures_.size());
-    std::iota(figureOrder_.begin(), figureOrder_.end(), 0);
-    BuildFigureTree(0, std::int32_t(figures_.size()));
-  }
-}
-
-// Splits the figures at the median of their box centres across the wider
-// side of their common box, so that a line visits only the figures near it.
-std::int32_t ShapeLineIndex::BuildFigureTree(std::int32_t begin, std::int32_t end) {
-  auto boxOf = [&](std::int32_t i) -> const RealRect& {
-    return figures_[size_t(figureOrder_[size_t(i)])].nodes[0].box;
-  };
-  RealRect box = boxOf(begin);
-  for (std::int32_t i = begin + 1; i < end; ++i) box = UniteBoxes(box, boxOf(i));
-  const std::int32_t at = std::int32_t(figureNodes_.size());
-  figureNodes_.push_back({box, begin, end});
-  if (end - begin <= kFiguresPerLeaf) return at;
-  const bool alongX = box.maxFirst - box.minFirst >= box.maxSecond - box.minSecond;
-  const std::int32_t mid = begin + (end - begin) / 2;
-  auto centre = [&](std::int32_t f) {
-    const RealRect& b = figures_[size_t(f)].nodes[0].box;
-    return alongX ? b.minFirst + b.maxFirst : b.minSecond + b.maxSecond;
-  };
-  std::nth_element(figureOrder_.begin() + begin, figureOrder_.begin() + mid,
-                   figureOrder_.begin() + end,
-                   [&](std::int32_t a, std::int32_t b) { return centre(a) < centre(b); });
-  const std::int32_t left = BuildFigureTree(begin, mid);
-  const std::int32_t right = BuildFigureTree(mid, end);
-  figureNodes_[size_t(at)].left = left;
-  figureNodes_[size_t(at)].right = right;
-  return at;
+  grid_ = std::make_unique<BoxGrid>(figureBoxes_);
 }
 
 bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list) {
@@ -223,11 +188,11 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
     // figure reaches farther are left out, and a crossing of each moved line
     // (see ClassifyCrossings) left odd stands for them just past the reach.
     double figureLo, figureHi;
-    test.AlongRange(fig.nodes[0].box, figureLo, figureHi);
+    test.AlongRange(other.Nodes()[size_t(fig.root)].box, figureLo, figureHi);
     const bool pruneBeyond = figureHi - s.edgeLength >= -figureLo;
     bool pruned = false;
     auto walk = [&](auto&& self, std::int32_t at) -> void {
-      const ShapeLineIndex::Node& node = fig.nodes[size_t(at)];
+      const ShapeLineIndex::Node& node = other.Nodes()[size_t(at)];
       if (full || test.Skips(node.box, false)) return;
       if (test.Past(node.box, pruneBeyond)) {
         pruned = true;
@@ -240,7 +205,7 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
       self(self, node.left);
       self(self, node.right);
     };
-    walk(walk, 0);
+    walk(walk, fig.root);
     if (full) return;
     if (!certain && list.size() > mark) {
       // Only vertices lying exactly q from the line made events: the figure
@@ -276,24 +241,11 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
   };
 
   // The figures near the line, then their events in table order.
-  const std::vector<ShapeLineIndex::Node>& nodes = other.FigureNodes();
   static std::vector<std::int32_t> near;  // kept between calls: one thread, no reentry
   near.clear();
-  auto walkFigures = [&](auto&& self, std::int32_t at) -> void {
-    const ShapeLineIndex::Node& node = nodes[size_t(at)];
-    if (test.Away(node.box) || test.Skips(node.box, true)) return;
-    if (node.left < 0) {
-      for (std::int32_t i = node.begin; i < node.end; ++i) {
-        const std::int32_t f = other.FigureOrder()[size_t(i)];
-        const RealRect& box = other.Figures()[size_t(f)].nodes[0].box;
-        if (!test.Away(box) && !test.Skips(box, true)) near.push_back(f);
-      }
-      return;
-    }
-    self(self, node.left);
-    self(self, node.right);
-  };
-  if (!nodes.empty()) walkFigures(walkFigures, 0);
+  other.ForEachFigureMeeting(test.near, [&](std::int32_t f) {
+    if (!test.Skips(other.FigureBoxes()[size_t(f)], true)) near.push_back(f);
+  });
   std::sort(near.begin(), near.end());
   for (std::int32_t f : near) {
     if (full) break;

@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/boolean_state.h"
+#include "geometry/box_grid.h"
 #include "geometry/polygon_shape.h"
 
 inline constexpr std::int32_t kCrossingNone = 0;
@@ -39,27 +41,30 @@ class ShapeLineIndex {
 
   struct Node {
     RealRect box;
-    std::int32_t begin, end;  // items (figures or edges) [begin, end)
+    std::int32_t begin, end;  // edges [begin, end), numbered by their first vertex
     std::int32_t left = -1, right = -1;
   };
   struct FigureTree {
     std::int32_t first = 0, last = 0;  // vertices, from 1
-    std::vector<Node> nodes;           // edges numbered from first
+    std::int32_t root = 0;             // in Nodes()
   };
-  // The figure tree splits space; its leaves list figures through
-  // FigureOrder() (node ranges index it).
-  const std::vector<Node>& FigureNodes() const { return figureNodes_; }
-  const std::vector<std::int32_t>& FigureOrder() const { return figureOrder_; }
+  const std::vector<Node>& Nodes() const { return nodes_; }
+  // The examined figures, in table order, and their boxes.
   const std::vector<FigureTree>& Figures() const { return figures_; }
+  const std::vector<RealRect>& FigureBoxes() const { return figureBoxes_; }
+  // Calls visit(f) for every examined figure whose box meets `query`.
+  template <typename Visit>
+  void ForEachFigureMeeting(const RealRect& query, Visit&& visit) const {
+    grid_->ForEachOverlapping(query, visit);
+  }
 
  private:
   const PolygonShape& shape_;
   RealRect bounds_;
-  std::vector<Node> figureNodes_;
-  std::vector<std::int32_t> figureOrder_;
-  std::vector<FigureTree> figures_;  // examined figures only, in table order
-
-  std::int32_t BuildFigureTree(std::int32_t begin, std::int32_t end);
+  std::vector<Node> nodes_;
+  std::vector<FigureTree> figures_;
+  std::vector<RealRect> figureBoxes_;
+  std::unique_ptr<BoxGrid> grid_;  // over figureBoxes_
 };
 
 // Appends the events of the current edge's line with the shape. Figures lying
