@@ -105,6 +105,12 @@ void MergeShapeEdges(ShapeList& list, std::int32_t k, const PolygonShape& shape,
     if (candidate[size_t(j)])
       index[size_t(j)] = std::make_unique<ShapeLineIndex>(*list[size_t(j - 1)]);
 
+  // Figures of one shape may run along one another; the edges they share
+  // lie inside the shape.
+  std::unique_ptr<ShapeLineIndex> own;
+  if (shape.figures.size() > 1) own = std::make_unique<ShapeLineIndex>(shape);
+
+  s.reversePieces = operation == kBooleanDifference && k > 1;
   std::vector<BooleanCrossingRecord> a;
   std::vector<double> b;
   a.reserve(256);
@@ -160,12 +166,14 @@ void MergeShapeEdges(ShapeList& list, std::int32_t k, const PolygonShape& shape,
       if (s.resultCode != 0) break;
       SetTieFlags(operation, k, n, s.rightSideCounts, s.leftSideCounts, s.keepOutside,
                   s.intervalMode);
+      if (own) RemoveOwnInteriorStretches(*own, f.first, s.keepOutside, b);
       if (s.keepOutside)
         EmitOutsidePieces(b);
       else
         EmitInsidePieces(b);
     }
   }
+  s.reversePieces = false;
 }
 
 std::int16_t UniteSubtrahends(ShapeList& list, std::int32_t& shapeCount, bool consumeInputs) {

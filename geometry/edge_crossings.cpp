@@ -102,6 +102,76 @@ struct LineBoxTest {
 
 std::int32_t ListRoom() { return std::min(CrossingCapacity(), HalfBufferRecordRoom()); }
 
+// The on-line tolerance of the current edge, 0.01 × PrecisionScaleOfSegment.
+// The scale grows with the length in steps, so a length between two that
+// gave the same scale gives it too; working it out costs more than the rest
+// of a short list.
+double OnLineTolerance() {
+  const BooleanState& s = Boolean();
+  static double q = 0, shortest = 1, longest = 0;  // one thread
+  const double length = std::hypot(s.edgeEnd[0] - s.edgeStart[0], s.edgeEnd[1] - s.edgeStart[1]);
+  if (shortest <= length && length <= longest) return q;
+  const double scale = 0.01 * PrecisionScaleOfSegment(s.edgeStart, s.edgeEnd);
+  if (!(length > 0) || !std::isfinite(length)) return scale;
+  if (scale == q) {
+    shortest = std::min(shortest, length), longest = std::max(longest, length);
+  } else {
+    q = scale, shortest = longest = length;
+  }
+  return q;
+}
+
+// The largest coordinate the box tests of the current edge against the shape
+// meet.
+double TestScale(const ShapeLineIndex& other) {
+  const BooleanState& s = Boolean();
+  const RealRect& all = other.Bounds();
+  return std::max({std::fabs(all.minFirst), std::fabs(all.maxFirst), std::fabs(all.minSecond),
+                   std::fabs(all.maxSecond), std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1]),
+                   s.edgeLength});
+}
+
+// Sorted positions taken in pairs as intervals; empty ones left out.
+void PairUp(std::vector<double>& positions, std::vector<double>& intervals) {
+  std::sort(positions.begin(), positions.end());
+  intervals.clear();
+  for (size_t i = 0; i + 1 < positions.size(); i += 2)
+    if (positions[i] < positions[i + 1]) {
+      if (!intervals.empty() && intervals.back() >= positions[i])
+        intervals.back() = positions[i + 1];  // abutting: one interval
+      else
+        intervals.push_back(positions[i]), intervals.push_back(positions[i + 1]);
+    }
+}
+
+// The union (or the intersection) of two interval lists.
+void CombineIntervals(const std::vector<double>& a, const std::vector<double>& b, bool unite,
+                      std::vector<double>& out) {
+  out.clear();
+  size_t i = 0, j = 0;
+  if (unite) {
+    while (i < a.size() || j < b.size()) {
+      const std::vector<double>& from = j >= b.size() || (i < a.size() && a[i] <= b[j]) ? a : b;
+      size_t& k = &from == &a ? i : j;
+      const double lo = from[k], hi = from[k + 1];
+      k += 2;
+      if (!out.empty() && out.back() >= lo)
+        out.back() = std::max(out.back(), hi);
+      else
+        out.push_back(lo), out.push_back(hi);
+    }
+    return;
+  }
+  while (i < a.size() && j < b.size()) {
+    const double lo = std::max(a[i], b[j]), hi = std::min(a[i + 1], b[j + 1]);
+    if (lo < hi) out.push_back(lo), out.push_back(hi);
+    if (a[i + 1] < b[j + 1])
+      i += 2;
+    else
+      j += 2;
+  }
+}
+
 }  // namespace
 
 ShapeLineIndex::ShapeLineIndex(const PolygonShape& shape)
@@ -127,22 +197,9 @@ ShapeLineIndex::ShapeLineIndex(const PolygonShape& shape)
 bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list) {
   const BooleanState& s = Boolean();
   const PolygonShape& shape = other.Shape();
-  // The on-line tolerance of the edge; edges of one length (as on a grid)
-  // share it, and working it out costs more than the rest of a short list.
-  static double lastLength = -1, lastQ = 0;  // one thread
-  const double length = std::hypot(s.edgeEnd[0] - s.edgeStart[0], s.edgeEnd[1] - s.edgeStart[1]);
-  if (length != lastLength) {
-    lastQ = 0.01 * PrecisionScaleOfSegment(s.edgeStart, s.edgeEnd);
-    lastLength = length;
-  }
-  const double q = lastQ;
+  const double q = OnLineTolerance();
   const size_t room = size_t(ListRoom());
-  const RealRect& all = other.Bounds();
-  const LineBoxTest test(
-      s, q,
-      std::max({std::fabs(all.minFirst), std::fabs(all.maxFirst), std::fabs(all.minSecond),
-                std::fabs(all.maxSecond), std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1]),
-                s.edgeLength}));
+  const LineBoxTest test(s, q, TestScale(other));
   bool full = false;
 
   auto figureEvents = [&](const ShapeLineIndex::FigureTree& fig) {
@@ -254,6 +311,67 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
   return !full;
 }
 
+void RemoveOwnInteriorStretches(const ShapeLineIndex& own, std::int32_t figureFirst,
+                                bool keepOutside, std::vector<double>& b) {
+  const BooleanState& s = Boolean();
+  const PolygonShape& shape = own.Shape();
+  const double q = OnLineTolerance();
+  const LineBoxTest test(s, q, TestScale(own));
+  static std::vector<std::pair<double, double>> runs;  // one thread, no reentry
+  runs.clear();
+  own.ForEachFigureMeeting(test.near, [&](std::int32_t f) {
+    const ShapeLineIndex::FigureTree& fig = own.Figures()[size_t(f)];
+    if (fig.first == figureFirst) return;
+    auto walk = [&](auto&& self, std::int32_t at) -> void {
+      const ShapeLineIndex::Node& node = own.Nodes()[size_t(at)];
+      if (test.Skips(node.box, true)) return;
+      if (node.left >= 0) {
+        self(self, node.left);
+        self(self, node.right);
+        return;
+      }
+      for (std::int32_t i = node.begin; i < node.end; ++i) {
+        const Point2DRecord &a = shape.Vertex(i), &b = shape.Vertex(i + 1);
+        if (std::fabs(s.Side(X(a), Y(a))) > q || std::fabs(s.Side(X(b), Y(b))) > q) continue;
+        // Running against the edge: the shape lies on the edge's other side
+        // as well.
+        const double from = s.Along(X(a), Y(a)), to = s.Along(X(b), Y(b));
+        const double lo = std::max(to, 0.0), hi = std::min(from, s.edgeLength);
+        if (to < from && lo < hi) runs.push_back({lo, hi});
+      }
+    };
+    walk(walk, fig.root);
+  });
+  if (runs.empty()) return;
+  std::sort(runs.begin(), runs.end());
+  static std::vector<double> stretches, merged;
+  stretches.clear();
+  for (const auto& [lo, hi] : runs) {
+    if (!stretches.empty() && stretches.back() >= lo)
+      stretches.back() = std::max(stretches.back(), hi);
+    else
+      stretches.push_back(lo), stretches.push_back(hi);
+  }
+  if (keepOutside) {
+    CombineIntervals(b, stretches, true, merged);
+  } else {
+    // b less the stretches.
+    merged.clear();
+    size_t j = 0;
+    for (size_t i = 0; i + 1 < b.size(); i += 2) {
+      double lo = b[i];
+      const double hi = b[i + 1];
+      while (j + 1 < stretches.size() && stretches[j + 1] <= lo) j += 2;
+      for (size_t k = j; k + 1 < stretches.size() && stretches[k] < hi; k += 2) {
+        if (stretches[k] > lo) merged.push_back(lo), merged.push_back(stretches[k]);
+        lo = std::max(lo, stretches[k + 1]);
+      }
+      if (lo < hi) merged.push_back(lo), merged.push_back(hi);
+    }
+  }
+  b.assign(merged.begin(), merged.end());
+}
+
 void SortCrossings(std::vector<BooleanCrossingRecord>& records) {
   const size_t n = records.size();
   if (n < 2) return;
@@ -287,51 +405,6 @@ void SortCrossings(std::vector<BooleanCrossingRecord>& records) {
 void CompactCrossings(std::vector<BooleanCrossingRecord>& records) {
   std::erase_if(records, [](const BooleanCrossingRecord& r) { return r.keep == 0; });
 }
-
-namespace {
-
-// Sorted positions taken in pairs as intervals; empty ones left out.
-void PairUp(std::vector<double>& positions, std::vector<double>& intervals) {
-  std::sort(positions.begin(), positions.end());
-  intervals.clear();
-  for (size_t i = 0; i + 1 < positions.size(); i += 2)
-    if (positions[i] < positions[i + 1]) {
-      if (!intervals.empty() && intervals.back() >= positions[i])
-        intervals.back() = positions[i + 1];  // abutting: one interval
-      else
-        intervals.push_back(positions[i]), intervals.push_back(positions[i + 1]);
-    }
-}
-
-// The union (or the intersection) of two interval lists.
-void CombineIntervals(const std::vector<double>& a, const std::vector<double>& b, bool unite,
-                      std::vector<double>& out) {
-  out.clear();
-  size_t i = 0, j = 0;
-  if (unite) {
-    while (i < a.size() || j < b.size()) {
-      const std::vector<double>& from = j >= b.size() || (i < a.size() && a[i] <= b[j]) ? a : b;
-      size_t& k = &from == &a ? i : j;
-      const double lo = from[k], hi = from[k + 1];
-      k += 2;
-      if (!out.empty() && out.back() >= lo)
-        out.back() = std::max(out.back(), hi);
-      else
-        out.push_back(lo), out.push_back(hi);
-    }
-    return;
-  }
-  while (i < a.size() && j < b.size()) {
-    const double lo = std::max(a[i], b[j]), hi = std::min(a[i + 1], b[j + 1]);
-    if (lo < hi) out.push_back(lo), out.push_back(hi);
-    if (a[i + 1] < b[j + 1])
-      i += 2;
-    else
-      j += 2;
-  }
-}
-
-}  // namespace
 
 // The events are read against the line moved an infinitesimal step to its
 // left and to its right. A point of the boundary on the line lies below the
@@ -469,7 +542,10 @@ void EmitEdgePiece(double t0, double t1) {
   double p[2], q[2];
   at(t0, p);
   at(t1, q);
-  BooleanAddSegment(p, q);
+  if (s.reversePieces)
+    BooleanAddSegment(q, p);
+  else
+    BooleanAddSegment(p, q);
 }
 
 void EmitOutsidePieces(const std::vector<double>& b) {

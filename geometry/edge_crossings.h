@@ -72,6 +72,13 @@ class ShapeLineIndex {
 // that pair up among themselves, and are left out. False when the list
 // reached the crossing capacity (the operation then ends with 123).
 bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list);
+// The stretches of the current edge (of the figure of `own` starting at
+// vertex figureFirst) along which another figure of its own shape runs the
+// other way lie inside that shape, not on its boundary: they join the
+// intervals `b` when the pieces outside them are kept, and leave them when
+// the pieces inside are.
+void RemoveOwnInteriorStretches(const ShapeLineIndex& own, std::int32_t figureFirst,
+                                bool keepOutside, std::vector<double>& b);
 // Key ascending (positions when they spread wider than the second
 // coordinates, then sides; else the second coordinates), equal keys in
 // reverse of their order in the list.

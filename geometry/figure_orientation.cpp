@@ -15,23 +15,40 @@ constexpr std::int32_t kIndexedEdges = 64;
 
 // The crossings of the vertical line through px with the edges `edges`
 // yields (edge k runs from vertex k − 1 to vertex k), in ascending edge
-// order, classified as ClassifyPointInPolygon answers.
+// order, classified as ClassifyPointInPolygon answers. An edge crosses when
+// one end lies right of the line and the other on it or left of it (the
+// line read as moved a step to the right), so that a boundary passing
+// through a vertex on the line crosses it once and one touching it there
+// twice or not at all. A point on a vertical edge or at a vertex is on the
+// boundary. The boundary is 1e-10 wide, relative to the point's coordinates
+// past 1, so that it still holds the crossings worked out from vertices of
+// large coordinates, which are themselves rounded.
 template <typename ForEachEdge>
 std::int16_t ClassifyByCrossings(double px, double py, const Point2DRecord* v,
                                  ForEachEdge&& edges) {
+  const double kOnBoundary = 1e-10 * std::max({1.0, std::abs(px), std::abs(py)});
   double crossings[kMaxCrossings];
   int n = 0;
+  bool onBoundary = false;
   edges([&](std::int32_t k) {
     if (n >= kMaxCrossings) return false;
     const double x1 = X(v[k - 1]), y1 = Y(v[k - 1]), x2 = X(v[k]), y2 = Y(v[k]);
     if (x1 == x2 && y1 == y2) return true;
-    if ((x1 > px && x2 < px) || (x2 > px && x1 < px))
-      crossings[n++] = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
+    if (x1 == x2) {
+      if (x1 == px && py >= std::min(y1, y2) - kOnBoundary && py <= std::max(y1, y2) + kOnBoundary)
+        onBoundary = true;
+      return true;
+    }
+    if ((x1 == px && std::abs(y1 - py) <= kOnBoundary) ||
+        (x2 == px && std::abs(y2 - py) <= kOnBoundary))
+      onBoundary = true;
+    if ((x1 > px) != (x2 > px)) crossings[n++] = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
     return true;
   });
+  if (onBoundary) return 0;
   std::sort(crossings, crossings + n);
   for (int i = 0; i < n; ++i)
-    if (std::abs(py - crossings[i]) <= 1e-10) return 0;
+    if (std::abs(py - crossings[i]) <= kOnBoundary) return 0;
   if (n < 2) return 0;
   for (int i = 0; i + 1 < n; i += 2)
     if (crossings[i] < py && py < crossings[i + 1]) return 1;
@@ -48,9 +65,10 @@ class OutlinePointTest {
   std::int16_t Classify(double px, double py) {
     if (count_ <= kIndexedEdges) return ClassifyPointInPolygon(px, py, v_, count_);
     if (starts_.empty()) Build();
-    const double slab = std::floor((px - minX_) / width_);
-    if (!(slab >= 0 && slab < double(slabs_)))
-      return ClassifyByCrossings(px, py, v_, [](auto&&) {});
+    // A line through the right end of the box meets the edges of the last
+    // slab there.
+    const double slab = std::min(std::floor((px - minX_) / width_), double(slabs_ - 1));
+    if (!(slab >= 0 && px <= maxX_)) return ClassifyByCrossings(px, py, v_, [](auto&&) {});
     const size_t at = size_t(slab);
     return ClassifyByCrossings(px, py, v_, [&](auto&& visit) {
       for (std::int32_t i = starts_[at]; i < starts_[at + 1]; ++i)
@@ -62,6 +80,7 @@ class OutlinePointTest {
   void Build() {
     const RealRect box = VertexBounds(v_, count_);
     minX_ = box.minFirst;
+    maxX_ = box.maxFirst;
     slabs_ = std::max<std::int32_t>(1, count_ / 4);
     width_ = (box.maxFirst - box.minFirst) / slabs_;
     if (!(width_ > 0)) width_ = 1, slabs_ = 1;
@@ -88,7 +107,7 @@ class OutlinePointTest {
 
   const Point2DRecord* v_;
   std::int32_t count_;
-  double minX_ = 0, width_ = 1;
+  double minX_ = 0, maxX_ = 0, width_ = 1;
   std::int32_t slabs_ = 1;
   std::vector<std::int32_t> starts_, members_;
 };

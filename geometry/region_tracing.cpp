@@ -172,18 +172,27 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
   const std::int32_t endCount = 2 * m;
 
   // Ends that coincide pair off in index order (the order of the ends left
-  // is that of all ends, so the index of all ends serves).
+  // is that of all ends, so the index of all ends serves), an end where a
+  // segment arrives with one where a segment leaves when there is one: the
+  // segments of a boolean run with the region on their left, and where
+  // figures touch at a point, the loops then keep that direction.
   std::vector<std::int32_t> link(size_t(endCount), kUnmatched);
   for (std::int32_t e = 0; e < 2 * n; ++e) {
     const std::int32_t pe = place[size_t(e)];
     if (pe < 0 || link[size_t(pe)] != kUnmatched) continue;
-    std::int32_t best = -1;
+    std::int32_t best = -1, bestLeaving = -1;
     index.NearEnd(e, [&](std::int32_t f) {
       const std::int32_t pf = place[size_t(f)];
-      if (pf <= pe || link[size_t(pf)] != kUnmatched || (best >= 0 && pf >= best)) return false;
-      if (Coincide(used[size_t(pe)], used[size_t(pf)], tol)) best = pf;
+      if (pf <= pe || link[size_t(pf)] != kUnmatched) return false;
+      const bool other = (pf ^ pe) & 1;
+      if ((best >= 0 && pf >= best) && (!other || (bestLeaving >= 0 && pf >= bestLeaving)))
+        return false;
+      if (!Coincide(used[size_t(pe)], used[size_t(pf)], tol)) return false;
+      if (best < 0 || pf < best) best = pf;
+      if (other && (bestLeaving < 0 || pf < bestLeaving)) bestLeaving = pf;
       return false;
     });
+    if (bestLeaving >= 0) best = bestLeaving;
     if (best >= 0) link[size_t(pe)] = best, link[size_t(best)] = pe;
   }
   std::int32_t loose = 0;
