@@ -19,14 +19,18 @@ constexpr std::int32_t kIndexedEdges = 64;
 // one end lies right of the line and the other on it or left of it (the
 // line read as moved a step to the right), so that a boundary passing
 // through a vertex on the line crosses it once and one touching it there
-// twice or not at all. A point on a vertical edge or at a vertex is on the
-// boundary. The boundary is 1e-10 wide, relative to the point's coordinates
-// past 1, so that it still holds the crossings worked out from vertices of
-// large coordinates, which are themselves rounded.
+// twice or not at all. A point within 1e-10 of an edge, relative to the
+// point's coordinates past 1, is on the boundary: vertices worked out as
+// crossings are themselves rounded, and an edge between two of them can lean
+// off the vertical by as much.
+double OnBoundaryWidth(double px, double py) {
+  return 1e-10 * std::max({1.0, std::abs(px), std::abs(py)});
+}
+
 template <typename ForEachEdge>
 std::int16_t ClassifyByCrossings(double px, double py, const Point2DRecord* v,
                                  ForEachEdge&& edges) {
-  const double kOnBoundary = 1e-10 * std::max({1.0, std::abs(px), std::abs(py)});
+  const double tol = OnBoundaryWidth(px, py);
   double crossings[kMaxCrossings];
   int n = 0;
   bool onBoundary = false;
@@ -34,21 +38,21 @@ std::int16_t ClassifyByCrossings(double px, double py, const Point2DRecord* v,
     if (n >= kMaxCrossings) return false;
     const double x1 = X(v[k - 1]), y1 = Y(v[k - 1]), x2 = X(v[k]), y2 = Y(v[k]);
     if (x1 == x2 && y1 == y2) return true;
-    if (x1 == x2) {
-      if (x1 == px && py >= std::min(y1, y2) - kOnBoundary && py <= std::max(y1, y2) + kOnBoundary)
-        onBoundary = true;
-      return true;
+    if (!onBoundary && px >= std::min(x1, x2) - tol && px <= std::max(x1, x2) + tol &&
+        py >= std::min(y1, y2) - tol && py <= std::max(y1, y2) + tol) {
+      const double dx = x2 - x1, dy = y2 - y1;
+      const double t =
+          std::clamp(((px - x1) * dx + (py - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      const double ex = x1 + t * dx - px, ey = y1 + t * dy - py;
+      onBoundary = ex * ex + ey * ey <= tol * tol;
     }
-    if ((x1 == px && std::abs(y1 - py) <= kOnBoundary) ||
-        (x2 == px && std::abs(y2 - py) <= kOnBoundary))
-      onBoundary = true;
     if ((x1 > px) != (x2 > px)) crossings[n++] = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
     return true;
   });
   if (onBoundary) return 0;
   std::sort(crossings, crossings + n);
   for (int i = 0; i < n; ++i)
-    if (std::abs(py - crossings[i]) <= kOnBoundary) return 0;
+    if (std::abs(py - crossings[i]) <= tol) return 0;
   if (n < 2) return 0;
   for (int i = 0; i + 1 < n; i += 2)
     if (crossings[i] < py && py < crossings[i + 1]) return 1;
@@ -66,8 +70,15 @@ class OutlinePointTest {
     if (count_ <= kIndexedEdges) return ClassifyPointInPolygon(px, py, v_, count_);
     if (starts_.empty()) Build();
     // A line through the right end of the box meets the edges of the last
-    // slab there.
-    const double slab = std::min(std::floor((px - minX_) / width_), double(slabs_ - 1));
+    // slab there. The edges near enough to hold the point on the boundary
+    // lie in the same slab, or the whole outline is read.
+    const double tol = OnBoundaryWidth(px, py);
+    auto slabOf = [&](double x) {
+      return std::min(std::floor((x - minX_) / width_), double(slabs_ - 1));
+    };
+    const double slab = slabOf(px);
+    if (slabOf(px - tol) != slab || slabOf(px + tol) != slab)
+      return ClassifyPointInPolygon(px, py, v_, count_);
     if (!(slab >= 0 && px <= maxX_)) return ClassifyByCrossings(px, py, v_, [](auto&&) {});
     const size_t at = size_t(slab);
     return ClassifyByCrossings(px, py, v_, [&](auto&& visit) {

@@ -295,6 +295,12 @@ std::vector<TouchingCase> TouchingCases() {
       {"hole touching its outer boundary, the hole's twin",
        {UnitRect(0, 0, 4, 4), Clockwise(UnitRing({{0, 2}, {2, 1}, {2, 3}}))},
        {UnitRing({{0, 2}, {2, 1}, {2, 3}})}},
+      {"triangles meeting at a corner that lies on the other operand's edge",
+       {UnitRing({{4, 6}, {4, 5}, {5, 5}}), UnitRing({{3, 6}, {3, 5}, {4, 5}})},
+       {UnitRing({{6, 2}, {6, 5}, {7, 5}, {7, 6}, {5, 6}, {5, 5}, {4, 5}})}},
+      {"cells sharing an edge, square over the shared edge",
+       {UnitRect(0, 0, 2, 2), UnitRect(2, 0, 4, 2)},
+       {UnitRect(1, 1, 3, 3)}},
       {"two holes touching at a corner, square over them",
        {UnitRect(0, 0, 6, 6), Clockwise(UnitRect(1, 1, 3, 3)), Clockwise(UnitRect(3, 3, 5, 5))},
        {UnitRect(2, 2, 4, 4)}},
@@ -341,4 +347,45 @@ TEST(BooleanAgainstReference, TouchingFigures) {
         EXPECT_EQ(oursSplit.holes, referenceSplit.holes);
       }
     }
+}
+
+// Operands made of cells of one lattice, each cell a figure of its own, so
+// that an operand's figures share edges and corners, against cells of the
+// same size moved by half a cell or not at all: every kind of touch at once.
+IntShape LatticeCells(std::mt19937& rng, long long shiftX, long long shiftY) {
+  constexpr long long kCell = 2LL << 24;
+  std::bernoulli_distribution taken(0.45);
+  IntShape shape;
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 5; ++column)
+      if (taken(rng)) {
+        const long long x = column * kCell + shiftX, y = row * kCell + shiftY;
+        shape.push_back({{x, y}, {x + kCell, y}, {x + kCell, y + kCell}, {x, y + kCell}});
+      }
+  return shape;
+}
+
+TEST(BooleanAgainstReference, SeededLatticeCells) {
+  std::mt19937 rng(28);
+  std::uniform_int_distribution<int> half(0, 1);
+  const struct {
+    std::int16_t ours;
+    ClipperLib::ClipType reference;
+    const char* name;
+  } operations[] = {{kBooleanUnion, ClipperLib::ctUnion, "union"},
+                    {kBooleanDifference, ClipperLib::ctDifference, "difference"},
+                    {kBooleanIntersection, ClipperLib::ctIntersection, "intersection"}};
+  for (int i = 0; i < 150; ++i) {
+    const IntShape a = LatticeCells(rng, 0, 0);
+    const IntShape b = LatticeCells(rng, half(rng) << 24, half(rng) << 24);
+    if (a.empty() || b.empty()) continue;
+    for (const auto& op : operations) {
+      SCOPED_TRACE("pair " + std::to_string(i) + " " + op.name);
+      const Outcome ours = OursOf(a, b, op.ours);
+      const Outcome reference = ReferenceOf(a, b, op.reference);
+      const double scale = std::max({std::fabs(ours.area), std::fabs(reference.area), 1.0});
+      EXPECT_LE(std::fabs(ours.area - reference.area), 1e-9 * scale)
+          << ours.area << " against " << reference.area;
+    }
+  }
 }
