@@ -23,6 +23,29 @@ bool CleanOperand(PolygonShape& shape) {
   return ConvertToClosedPolygon(shape) && shape.VertexCount() >= 3;
 }
 
+// The line indexes of the shapes of the operation under way, built once
+// each: a shape is cut by the edges of every other one and by its own. A
+// shape is known by its place and its vertex block, which stay put while the
+// result is open; the list is emptied when a result opens and when it is
+// handed over.
+struct KnownIndex {
+  const PolygonShape* shape;
+  const Point2DRecord* vertices;
+  size_t count;
+  std::unique_ptr<ShapeLineIndex> index;
+};
+std::vector<KnownIndex> gIndexes;
+
+const ShapeLineIndex& IndexOf(const PolygonShape& shape) {
+  for (const KnownIndex& k : gIndexes)
+    if (k.shape == &shape && k.vertices == shape.vertices.data() &&
+        k.count == shape.vertices.size())
+      return *k.index;
+  gIndexes.push_back({&shape, shape.vertices.data(), shape.vertices.size(),
+                      std::make_unique<ShapeLineIndex>(shape)});
+  return *gIndexes.back().index;
+}
+
 bool BoxesOverlap(const RealRect& a, const RealRect& b) {
   return !(a.minFirst > b.maxFirst || a.maxFirst < b.minFirst || a.minSecond > b.maxSecond ||
            a.maxSecond < b.minSecond);
@@ -58,6 +81,7 @@ void BooleanNewResult(ToolHandlerRef toolHandler) {
   // reserve check); the adapter writes them as a segment element.
   gResult.emplace();
   gResult->vertices.reserve(1024);
+  gIndexes.clear();
 }
 
 bool BooleanResultOpen() { return gResult.has_value(); }
@@ -78,6 +102,7 @@ SegmentElement BooleanFinishResult() {
   SegmentElement out;
   if (gResult) out = std::move(*gResult);
   gResult.reset();
+  gIndexes.clear();
   return out;
 }
 
@@ -100,15 +125,20 @@ void MergeShapeEdges(ShapeList& list, std::int32_t k, const PolygonShape& shape,
   EngineToleranceScope tolerance(PrecisionScaleOfBox(&running.minFirst));
   const double tol = EngineTolerance();
 
-  std::vector<std::unique_ptr<ShapeLineIndex>> index(size_t(n) + 1);
+  // Without an open result the indexes are this call's own.
+  std::vector<std::unique_ptr<ShapeLineIndex>> local;
+  auto indexOf = [&](const PolygonShape& of) -> const ShapeLineIndex* {
+    if (gResult) return &IndexOf(of);
+    local.push_back(std::make_unique<ShapeLineIndex>(of));
+    return local.back().get();
+  };
+  std::vector<const ShapeLineIndex*> index(size_t(n) + 1, nullptr);
   for (std::int32_t j = 1; j <= n; ++j)
-    if (candidate[size_t(j)])
-      index[size_t(j)] = std::make_unique<ShapeLineIndex>(*list[size_t(j - 1)]);
+    if (candidate[size_t(j)]) index[size_t(j)] = indexOf(*list[size_t(j - 1)]);
 
   // Figures of one shape may run along one another; the edges they share
   // lie inside the shape.
-  std::unique_ptr<ShapeLineIndex> own;
-  if (shape.figures.size() > 1) own = std::make_unique<ShapeLineIndex>(shape);
+  const ShapeLineIndex* own = shape.figures.size() > 1 ? indexOf(shape) : nullptr;
 
   s.reversePieces = operation == kBooleanDifference && k > 1;
   std::vector<BooleanCrossingRecord> a;

@@ -176,7 +176,7 @@ void ReverseVertexRun(std::int32_t first, std::int32_t last, PolygonShape& shape
 void PreparePolylineElement(PolygonShape& shape, bool outerCounterClockwise) {
   const std::int32_t m = std::int32_t(shape.figures.size());
   // The nesting depths are all taken before any figure is turned. A figure
-  // can only lie inside another whose box meets its own, so the box grid
+  // can only lie inside another whose box holds its own, so the box grid
   // spares the containment test for every other pair.
   std::vector<RealRect> boxes(static_cast<size_t>(m), RealRect{});
   for (std::int32_t f = 0; f < m; ++f) {
@@ -192,8 +192,18 @@ void PreparePolylineElement(PolygonShape& shape, bool outerCounterClockwise) {
     const FigureSpan& s = shape.figures[size_t(f)];
     if (s.last - s.first < 2) continue;
     int depth = 0;
-    grid.ForEachOverlapping(boxes[size_t(f)], [&](std::int32_t g) {
+    const RealRect& own = boxes[size_t(f)];
+    grid.ForEachOverlapping(own, [&](std::int32_t g) {
       if (g == f) return;
+      // Figures do not cross: one lies inside another only when its box lies
+      // within the other's (up to the width of the boundary).
+      const RealRect& other = boxes[size_t(g)];
+      const double w =
+          OnBoundaryWidth(std::max(std::abs(other.minFirst), std::abs(other.maxFirst)),
+                          std::max(std::abs(other.minSecond), std::abs(other.maxSecond)));
+      if (own.minFirst < other.minFirst - w || own.maxFirst > other.maxFirst + w ||
+          own.minSecond < other.minSecond - w || own.maxSecond > other.maxSecond + w)
+        return;
       if (InsideBy(&shape.Vertex(s.first), s.Count(),
                    [&](double x, double y) { return tests[size_t(g)].Classify(x, y); }))
         ++depth;
