@@ -69,8 +69,12 @@ class ShapeLineIndex {
 
 // Appends the events of the current edge's line with the shape. Figures lying
 // wholly before or beyond the edge along its line add only pairs of events
-// that pair up among themselves, and are left out. False when the list
-// reached the crossing capacity (the operation then ends with 123).
+// that pair up among themselves, and are left out; of the others, the
+// boundary edges lying wholly on the side of the edge where the figure
+// reaches farther are left out, and one event just past the edge on that
+// side stands for them when their crossings of the moved lines (see
+// ClassifyCrossings) are odd in number. False when the list reached the
+// crossing capacity (the operation then ends with 123).
 bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list);
 // The stretches of the current edge (of the figure of `own` starting at
 // vertex figureFirst) along which another figure of its own shape runs the
