@@ -176,20 +176,23 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
   // segment arrives with one where a segment leaves when there is one: the
   // segments of a boolean run with the region on their left, and where
   // figures touch at a point, the loops then keep that direction.
+  // Each end also learns the point it lies at (the first end there), so that
+  // loops meeting themselves at a point can be told.
   std::vector<std::int32_t> link(size_t(endCount), kUnmatched);
+  std::vector<std::int32_t> pointOf(size_t(endCount), -1);
   for (std::int32_t e = 0; e < 2 * n; ++e) {
     const std::int32_t pe = place[size_t(e)];
-    if (pe < 0 || link[size_t(pe)] != kUnmatched) continue;
+    if (pe < 0) continue;
+    if (pointOf[size_t(pe)] < 0) pointOf[size_t(pe)] = pe;
+    if (link[size_t(pe)] != kUnmatched) continue;
     std::int32_t best = -1, bestLeaving = -1;
     index.NearEnd(e, [&](std::int32_t f) {
       const std::int32_t pf = place[size_t(f)];
-      if (pf <= pe || link[size_t(pf)] != kUnmatched) return false;
-      const bool other = (pf ^ pe) & 1;
-      if ((best >= 0 && pf >= best) && (!other || (bestLeaving >= 0 && pf >= bestLeaving)))
-        return false;
-      if (!Coincide(used[size_t(pe)], used[size_t(pf)], tol)) return false;
+      if (pf <= pe || !Coincide(used[size_t(pe)], used[size_t(pf)], tol)) return false;
+      if (pointOf[size_t(pf)] < 0) pointOf[size_t(pf)] = pointOf[size_t(pe)];
+      if (link[size_t(pf)] != kUnmatched) return false;
       if (best < 0 || pf < best) best = pf;
-      if (other && (bestLeaving < 0 || pf < bestLeaving)) bestLeaving = pf;
+      if ((pf ^ pe) & 1 && (bestLeaving < 0 || pf < bestLeaving)) bestLeaving = pf;
       return false;
     });
     if (bestLeaving >= 0) best = bestLeaving;
@@ -203,7 +206,8 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
   }
 
   bool failed = false;
-  std::vector<std::int32_t> path;
+  std::vector<std::int32_t> path, loop;
+  std::vector<std::int32_t> onLoop(size_t(endCount), -1);  // place of each point on `loop`
   std::int32_t nextEven = 0;
   while (!failed) {
     std::int32_t start = -1;
@@ -243,20 +247,46 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
     } while (c >= 0 && c != start && std::int32_t(path.size()) <= n);
     if (failed) break;
 
-    PolygonShape figure;
-    figure.vertices.reserve(path.size());
-    for (std::int32_t e : path)
-      figure.vertices.push_back(MakeVertex(used[size_t(e)].x, used[size_t(e)].y));
-    if (figure.VertexCount() > kMaxElementVertices) {
-      failed = true;
-      break;
+    auto addFigure = [&](auto first, auto last, bool closed) {
+      PolygonShape figure;
+      figure.vertices.reserve(size_t(last - first) + 1);
+      for (auto it = first; it != last; ++it)
+        figure.vertices.push_back(MakeVertex(used[size_t(*it)].x, used[size_t(*it)].y));
+      if (closed) figure.vertices.push_back(figure.vertices.front());
+      if (figure.VertexCount() > kMaxElementVertices) {
+        failed = true;
+        return;
+      }
+      SetSingleFigure(figure);
+      if (!result) {
+        result = std::move(figure);
+      } else if (!AddFigure(*result, figure)) {
+        failed = true;  // the traced polyline would pass the element's vertex limit
+      }
+    };
+    if (path.size() < 2 || path.back() != start) {
+      addFigure(path.begin(), path.end(), false);
+      continue;
     }
-    SetSingleFigure(figure);
-    if (!result) {
-      result = std::move(figure);
-    } else if (!AddFigure(*result, figure)) {
-      failed = true;  // the traced polyline would pass the element's vertex limit
+    // A closed loop that comes back to a point it passed (figures touching
+    // at a corner) is split there into loops that each pass it once.
+    loop.clear();
+    for (size_t i = 0; i + 1 < path.size() && !failed; ++i) {
+      const std::int32_t point = pointOf[size_t(path[i])];
+      const std::int32_t at = point >= 0 ? onLoop[size_t(point)] : -1;
+      if (at < 0) {
+        if (point >= 0) onLoop[size_t(point)] = std::int32_t(loop.size());
+        loop.push_back(path[i]);
+        continue;
+      }
+      addFigure(loop.begin() + at, loop.end(), true);
+      for (size_t k = size_t(at) + 1; k < loop.size(); ++k)
+        if (pointOf[size_t(loop[k])] >= 0) onLoop[size_t(pointOf[size_t(loop[k])])] = -1;
+      loop.resize(size_t(at) + 1);
     }
+    if (!failed) addFigure(loop.begin(), loop.end(), true);
+    for (std::int32_t e : loop)
+      if (pointOf[size_t(e)] >= 0) onLoop[size_t(pointOf[size_t(e)])] = -1;
   }
   if (failed) {
     result.reset();
