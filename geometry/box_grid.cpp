@@ -17,6 +17,7 @@ BoxGrid::BoxGrid(const std::vector<RealRect>& boxes) : boxes_(boxes), seen_(boxe
   const double w = all_.maxFirst - all_.minFirst, h = all_.maxSecond - all_.minSecond;
   cellWidth_ = w > 0 ? w / columns_ : 1;
   cellHeight_ = h > 0 ? h / rows_ : 1;
+  perWidth_ = 1 / cellWidth_, perHeight_ = 1 / cellHeight_;
   const size_t cells = size_t(columns_) * size_t(rows_);
   starts_.assign(cells + 1, 0);
   auto eachCell = [&](auto&& f) {
@@ -42,8 +43,8 @@ void BoxGrid::CellRange(const RealRect& r, int& x0, int& y0, int& x1, int& y1) c
     if (!(c > 0)) return 0;
     return c >= count - 1 ? count - 1 : int(c);
   };
-  x0 = cell(r.minFirst, all_.minFirst, 1 / cellWidth_, columns_);
-  x1 = cell(r.maxFirst, all_.minFirst, 1 / cellWidth_, columns_);
-  y0 = cell(r.minSecond, all_.minSecond, 1 / cellHeight_, rows_);
-  y1 = cell(r.maxSecond, all_.minSecond, 1 / cellHeight_, rows_);
+  x0 = cell(r.minFirst, all_.minFirst, perWidth_, columns_);
+  x1 = cell(r.maxFirst, all_.minFirst, perWidth_, columns_);
+  y0 = cell(r.minSecond, all_.minSecond, perHeight_, rows_);
+  y1 = cell(r.maxSecond, all_.minSecond, perHeight_, rows_);
 }
