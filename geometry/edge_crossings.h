@@ -36,6 +36,9 @@ struct BooleanCrossingRecord {
 class ShapeLineIndex {
  public:
   explicit ShapeLineIndex(const PolygonShape& shape);
+  // The figure grid refers to the index's own boxes: an index stays put.
+  ShapeLineIndex(const ShapeLineIndex&) = delete;
+  ShapeLineIndex& operator=(const ShapeLineIndex&) = delete;
   const PolygonShape& Shape() const { return shape_; }
   const RealRect& Bounds() const { return bounds_; }
 
