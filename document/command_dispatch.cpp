@@ -490,9 +490,11 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
       FinishCurrentTool(*this);
     }
   } else if (InRange(c, 29990, 29993)) {
-    // Stand-in until the frame arranges its MDI children: tiling stands for
-    // the four arrangements.
-    TileDocumentWindows(0);
+    // The frame arranges every drawing window, of all documents.
+    const FrameArrangeCalls& arrange = GetFrameArrangeCalls();
+    void (*const calls[])() = {arrange.tileVertically, arrange.tileHorizontally, arrange.cascade,
+                               arrange.arrangeIcons};
+    if (auto call = calls[c - 29990]) call();
   } else if (InRange(c, 30000, 32000)) {
     RaiseDrawingWindowByNumber(c);
   } else {

@@ -211,6 +211,10 @@ class TTool : public fw::TObject {
   // Stand-in for the document's own kinds: whether the kind's elements are
   // 3D (shown in 3D views).
   bool is3DKind = false;
+  // Set while another owner's points are lent to the tool for a build
+  // (ToolPointsLoan): the tool's rubber band on the screen is not the band
+  // of those points.
+  bool pointsLent = false;
 
   // ---- Interactive protocol (see TToolProtocol) ---------------------------
   virtual void InitDefaults();
@@ -653,6 +657,37 @@ class TTool : public fw::TObject {
   virtual void GroupBatchHook(tb::Handle) {}
   virtual void GroupMemberHook(tb::Handle) {}
   virtual void DimensionHook(tb::Handle) {}
+};
+
+// Lends points to a tool for one build (TTool::BuildResult): the tool
+// counts `count` points from `points` until the end of the scope, when its
+// own clicked points come back. Meanwhile a redraw of the view draws no
+// rubber band for the lent points (TTool::RedrawFeedback does nothing): they
+// were never a band on the screen.
+class ToolPointsLoan {
+ public:
+  ToolPointsLoan(TTool& tool, std::int16_t count, tb::Handle points)
+      : tool_(tool),
+        ownCount_(tool.clickedCount),
+        ownPoints_(tool.pointBuffer),
+        wasLent_(tool.pointsLent) {
+    tool.clickedCount = count;
+    tool.pointBuffer = points;
+    tool.pointsLent = true;
+  }
+  ~ToolPointsLoan() {
+    tool_.clickedCount = ownCount_;
+    tool_.pointBuffer = ownPoints_;
+    tool_.pointsLent = wasLent_;
+  }
+  ToolPointsLoan(const ToolPointsLoan&) = delete;
+  ToolPointsLoan& operator=(const ToolPointsLoan&) = delete;
+
+ private:
+  TTool& tool_;
+  std::int16_t ownCount_;
+  tb::Handle ownPoints_;
+  bool wasLent_;
 };
 
 // The option key at the last mouse-down in a work view (MoveEndToPoint keeps

@@ -292,7 +292,8 @@ void TLayerHandler::Redraw2DInSlot(std::size_t slot, DrawingViewStandIn& view,
                                    const RealRect& rect) {
   // The drawing window draws the rectangle; without windows the record
   // keeps it.
-  if (!document || !RedrawInWindowSlot(*document, slot, *this, rect)) view.redrawn2D.push_back(rect);
+  if (!document || !RedrawInWindowSlot(*document, slot, *this, rect))
+    view.redrawn2D.push_back(rect);
 }
 
 void TLayerHandler::InvalidateArea(const UpdateArea& area) {
@@ -396,14 +397,7 @@ tb::Handle BuildElementWithTool(TLayerHandler& handler, TTool& tool, std::int16_
     if (!given.get()) tb::Failure(tb::kMemFullErr);
     auto* p = tb::DerefAs<ToolPoint>(given.get());
     for (std::int16_t i = 0; i < count; ++i) p[i] = {points[i].first, points[i].second};
-    const std::int16_t ownCount = tool.clickedCount;
-    const tb::Handle ownPoints = tool.pointBuffer;
-    tool.clickedCount = count;
-    tool.pointBuffer = given.get();
-    tb::ScopeExit restore([&] {
-      tool.clickedCount = ownCount;
-      tool.pointBuffer = ownPoints;
-    });
+    ToolPointsLoan loan(tool, count, given.get());
     element = tool.BuildResult();
   } else {
     element = tool.BuildResult();

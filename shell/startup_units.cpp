@@ -89,6 +89,7 @@ void InitializeAllUnits() {
   // The drawing tables and polygon buffers exist before any document.
   InitDrawingTables();
   InstallShellDrawingCalls();
+  InstallFrameArrangeCalls();
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   SetLayOutPreferencesProc(&LayOutPreferencesFromFile);
   ProgressInit();

@@ -6,6 +6,8 @@
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/user_interaction.h"
 #include "platform/framework/window.h"
+#include "platform/quickdraw/cursors.h"
+#include "platform/quickdraw/regions.h"
 #include "platform/windows/window_manager.h"
 
 namespace fw {
@@ -51,6 +53,7 @@ TApplication::~TApplication() {
     queue_.front()->Free();
     queue_.pop_front();
   }
+  if (cursorRgn_) tb::DisposeRgn(cursorRgn_);
   if (gApplication == this) gApplication = nullptr;
 }
 
@@ -80,6 +83,7 @@ void TApplication::RunEventLoop() {
 bool TApplication::PollEvent(std::uint32_t sleepTicks) {
   bool got = false;
   RunGuarded([&] {
+    SetupTheCursor();
     tb::EventRecord event;
     got = FetchNextEvent(&event, sleepTicks);
     if (got) {
@@ -89,7 +93,11 @@ bool TApplication::PollEvent(std::uint32_t sleepTicks) {
         Idle(IdlePhase::kIdleEnd);
       }
       DispatchEvent(event);
-      menusStale_ = true;
+      // A move of the mouse (the wait ended because it left the cursor's
+      // point) changes nothing the menus show.
+      const bool mouseMoved =
+          event.what == tb::osEvt && (event.message >> 24) == tb::mouseMovedMessage;
+      if (!mouseMoved) menusStale_ = true;
     } else {
       // The menus are brought up to date while nothing happens, so that the
       // bar shows the right state before the user reaches for it.
@@ -109,7 +117,23 @@ void TApplication::ProcessPendingEvent(std::int32_t count) {
 }
 
 bool TApplication::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) {
-  return tb::WaitNextEvent(tb::everyEvent, event, sleepTicks);
+  return tb::WaitNextEvent(tb::everyEvent, event, sleepTicks, cursorRgn_);
+}
+
+void TApplication::SetupTheCursor() {
+  if (!tb::IsWindowManagerReady()) return;
+  const tb::Point mouse = tb::GetGlobalMouse();
+  if (!cursorRgn_) cursorRgn_ = tb::NewRgn();
+  tb::SetRectRgn(cursorRgn_, mouse.h, mouse.v, static_cast<std::int16_t>(mouse.h + 1),
+                 static_cast<std::int16_t>(mouse.v + 1));
+  tb::WindowPtr w = nullptr;
+  if (tb::FindWindow(mouse, &w) == tb::inContent) {
+    if (TWindow* window = TWindow::FromWMgrWindow(w)) {
+      const VPoint local = VPoint{mouse.v, mouse.h} - window->GetLocation();
+      if (window->HandleCursor(local)) return;
+    }
+  }
+  tb::SetCursor(&tb::GetArrowCursor());
 }
 
 void TApplication::DispatchEvent(const tb::EventRecord& event) {

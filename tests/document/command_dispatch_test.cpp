@@ -4,8 +4,11 @@
 // what the inherited handler sees — and the attribute palettes' entry.
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "command_test_support.h"
+#include "document/document_windows.h"
 
 namespace {
 
@@ -209,6 +212,31 @@ TEST_F(CommandDispatchTest, AColourWithAnOpenEditorRestylesItsText) {
   hooks_.restyles.clear();
   AttributeMenuCommand(4500);
   EXPECT_TRUE(hooks_.restyles.empty());
+}
+
+// What the frame was asked to arrange, in order.
+std::string gArranged;
+
+TEST_F(CommandDispatchTest, TheWindowMenusArrangementsAreTheFramesForEveryDrawing) {
+  FrameArrangeCalls calls;
+  calls.tileVertically = [] { gArranged += 'v'; };
+  calls.tileHorizontally = [] { gArranged += 'h'; };
+  calls.cascade = [] { gArranged += 'c'; };
+  calls.arrangeIcons = [] { gArranged += 'i'; };
+  SetFrameArrangeCalls(calls);
+  const std::pair<std::int16_t, char> cases[] = {
+      {29990, 'v'}, {29991, 'h'}, {29992, 'c'}, {29993, 'i'}};
+  for (const auto& [command, arrangement] : cases) {
+    SCOPED_TRACE(command);
+    gArranged.clear();
+    EXPECT_TRUE(doc_->DoDocumentCommand(command));
+    EXPECT_EQ(gArranged, std::string(1, arrangement));
+  }
+  // Without a frame the commands do nothing.
+  gArranged.clear();
+  SetFrameArrangeCalls(FrameArrangeCalls{});
+  EXPECT_TRUE(doc_->DoDocumentCommand(29990));
+  EXPECT_EQ(gArranged, "");
 }
 
 }  // namespace
