@@ -90,7 +90,7 @@ class DrawingSessionTest : public testing::Test {
                                                   InitTools2DUnit, Show3DUnitInit, InitViewsUnit};
     SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
     host_ = &static_cast<host::HeadlessHost&>(
-        host::Install(std::make_unique<host::HeadlessHost>(1024, 768)));
+        host::Install(std::make_unique<host::HeadlessHost>(1024, 1200)));
     int status = -1;
     ASSERT_TRUE(ProgramStart("", &status));
     ProgramSetUp();
@@ -168,6 +168,9 @@ class DrawingSessionTest : public testing::Test {
     const tb::Rect menuRect{title.bottom, title.left,
                             static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(menu)),
                             static_cast<std::int16_t>(title.left + tb::GetMenuWidth(menu))};
+    // A menu taller than the room below its title scrolls, and its items
+    // move: the screen is tall enough for the program's menus.
+    ASSERT_LE(menuRect.bottom, host_->Screen().height()) << "menu " << menuId << " scrolls";
     const tb::Rect r = tb::GetStandardItemRect(menu, menuRect, item);
     host_->AdvanceTicks(120);
     host_->MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
