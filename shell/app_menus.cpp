@@ -549,8 +549,10 @@ void TVRelApp::PrepareMenus() {
   EnableCheck(kTogglePalettesCommand, true, PalettesVisible());
   CheckFrameMenuItem(129, ShowTooltips());
   EnableCheck(kToggleTooltipsCommand, true, ShowTooltips());
+  // The align window (670) acts on the selection: the drawing's own
+  // preparation enables it when something is selected.
   for (fw::CommandNumber c : {fw::CommandNumber{725}, fw::CommandNumber{726}, kBarsDialogCommand,
-                              kPreferencesCommand, kAlignWindowCommand, kSweepSectionsCommand})
+                              kPreferencesCommand, kSweepSectionsCommand})
     fw::Enable(c, true);
   // Stand-in until the material library document (TMaterialDocument)
   // exists: a new material cannot be made.
