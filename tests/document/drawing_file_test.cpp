@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <csignal>
+
 #include "core/alerts.h"
 #include "core/reading_flags.h"
 #include "document/document_blocks.h"
@@ -235,7 +238,7 @@ TEST_F(DrawingFileTest, DirectoryListsTheBlocksInOrderWithTheirContents) {
   EXPECT_EQ(Field<std::int16_t>(b, viel3 + 180), 3);
   EXPECT_EQ(Field<std::int32_t>(b, viel3 + 190), 2);
   EXPECT_EQ(Field<std::uint32_t>(b, viel3 + 198), Field<std::uint32_t>(b, lgir + 32 + 8));
-  EXPECT_DOUBLE_EQ(Field<double>(b, viel3 + 76), -5.0);   // bounds of both lines
+  EXPECT_DOUBLE_EQ(Field<double>(b, viel3 + 76), -5.0);  // bounds of both lines
   EXPECT_DOUBLE_EQ(Field<double>(b, viel3 + 100), 5.0);
   EXPECT_NE(entries[6].name.find("Space 3"), std::string::npos) << entries[6].name;
   // The 3D list's view is of list kind 2.
@@ -265,8 +268,8 @@ void SwapElementRecord(Swapper& s) {
   const std::int32_t size = s.I32();
   const std::int16_t points = Field<std::int16_t>(s.b, s.at + 4 + 38);
   s.Fields({4});
-  s.Fields({4, 8, 8, 8, 8, 1, 1, 2, -4, 1, 1, 1, 1, 2, -32, -4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-            2});
+  s.Fields(
+      {4, 8, 8, 8, 8, 1, 1, 2, -4, 1, 1, 1, 1, 2, -32, -4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
   for (std::int16_t p = 0; p < points; ++p) s.Fields({8, 8, 1, 1});
   s.Skip(std::size_t(size - 110 - 18 * points));
   const std::int32_t extra = s.I32();
@@ -323,7 +326,7 @@ Bytes OtherByteOrder(Bytes b, Walk* walk = nullptr) {
   if (walk) walk->sectionsEnd = s.at;
   const std::int32_t toolLength = s.I32();
   s.Fields({4});
-  s.Skip(std::size_t(toolLength));  // dropped by the reader of the other order
+  s.Skip(std::size_t(toolLength));              // dropped by the reader of the other order
   s.Fields({2, 4, 4, 1, 1, 2, 1, 1, 1, 1, 2});  // tool count, 3D section, display state
   while (s.at < directoryAt) SwapTaggedBlock(s);
   const std::uint32_t entries = Field<std::uint32_t>(b, s.at + 8);
@@ -559,6 +562,81 @@ TEST_F(DrawingFileTest, InvalidElementStopsTheSaveAndTheNextSaveWritesTheCleaned
   Save(a, path);
   EXPECT_TRUE(alerts_.empty());
   EXPECT_EQ(FileBytes(path), before);
+}
+
+// The bytes of a save are known from a file written before: how the writer
+// moves its bytes may change, which bytes it writes may not.
+TEST_F(DrawingFileTest, SaveWritesTheKnownBytes) {
+  TMainDocument& a = FixtureDrawing();
+  for (int i = 0; i < 100; ++i) {
+    a.Space(2)->AddElement(MakeLine(doc_test::Tool2D(a), i, 0.25 * i, -i, 1.0 / (i + 1)), false,
+                           false, false);
+  }
+  a.SetTitle("known.OBX");
+  const fs::path path = folder_ / "known.OBX";
+  Save(a, path);
+  ASSERT_TRUE(alerts_.empty());
+  const Bytes known = FileBytes(fs::path(ORB_TEST_FIXTURES) / "drawings" / "known.OBX");
+  ASSERT_GT(known.size(), 200000u);  // several of the blocks handed over
+  const Bytes written = FileBytes(path);
+  EXPECT_TRUE(written == known) << "differs at " << FirstDifference(written, known) << " of "
+                                << known.size();
+  // Saving again, with the document's lengths from the first save, writes
+  // the same bytes.
+  Save(a, path);
+  EXPECT_TRUE(FileBytes(path) == known);
+}
+
+// Writes beyond `limit` bytes of any file fail (as on a full disk) while
+// the object lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit now = old_;
+    now.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &now);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(DrawingFileTest, AWriteFailingMidwayFailsTheSaveAndKeepsTheFile) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path path = folder_ / "plan.OBX";
+  Save(a, path);
+  const Bytes before = FileBytes(path);
+  for (int i = 0; i < 450; ++i) {
+    a.Space(2)->AddElement(MakeLine(doc_test::Tool2D(a), i, i, -i, 1), false, false, false);
+  }
+  a.SetChangeCount(1);
+  std::int16_t code = 0;
+  {
+    // Far into the file, past the first blocks handed over.
+    FileSizeLimit limit(40000);
+    try {
+      Save(a, path);
+    } catch (const tb::FailureError& e) {
+      code = e.code();
+    }
+  }
+  EXPECT_EQ(code, tb::kDskFulErr);
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_TRUE(a.UnsavedChanges());
+  EXPECT_EQ(StreamDepth(), 0);
+  // Nothing is left beside the drawing.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  // With room again the same document saves and reopens whole.
+  Save(a, path);
+  EXPECT_FALSE(a.UnsavedChanges());
+  EXPECT_EQ(Open(path).Space(2)->list2D->ElementCount(), 450);
 }
 
 TEST_F(DrawingFileTest, VisibleObjectsScopeWritesOnlyWhatIsShown) {
