@@ -82,6 +82,45 @@ void RefillWindow(std::int32_t count) {
   if (end > gCurrent.windowEnd) PastLength();
 }
 
+// Hands the bytes gathered in a sink context's buffer to its sink.
+void HandOverToSink() {
+  const std::int32_t gathered = gCurrent.position - gCurrent.windowStart;
+  if (gathered <= 0) return;
+  gCurrent.sink->Put(tb::Deref(gCurrent.buffer), gathered);
+  if (gCurrent.length > 0) ProgressAdvance(gathered);
+  gCurrent.windowStart = gCurrent.position;
+}
+
+// A write in a sink context: into the block, or straight to the sink when it
+// is larger than the block. Answers nothing; the caller moves the position.
+void WriteToSink(std::int32_t count, const void* data) {
+  if (count <= 0) return;
+  const std::span<std::uint8_t> block = tb::Bytes(gCurrent.buffer);
+  if (std::size_t(gCurrent.position - gCurrent.windowStart) + std::size_t(count) > block.size())
+    HandOverToSink();
+  if (std::size_t(count) <= block.size()) {
+    std::uint8_t* at = block.data() + (gCurrent.position - gCurrent.windowStart);
+    if (data) {
+      std::memcpy(at, data, std::size_t(count));
+    } else {
+      std::memset(at, 0, std::size_t(count));
+    }
+    return;
+  }
+  if (data) {
+    gCurrent.sink->Put(data, count);
+  } else {
+    std::memset(block.data(), 0, block.size());
+    for (std::int32_t left = count; left > 0;) {
+      const std::int32_t part = std::min<std::int32_t>(left, std::int32_t(block.size()));
+      gCurrent.sink->Put(block.data(), part);
+      left -= part;
+    }
+  }
+  if (gCurrent.length > 0) ProgressAdvance(count);
+  gCurrent.windowStart = gCurrent.position + count;
+}
+
 }  // namespace
 
 std::int16_t StreamPushContext(std::int16_t file, std::int32_t length, std::int32_t mode) {
@@ -119,7 +158,9 @@ void StreamPopContext(bool endProgress, std::int16_t /*depth*/) {
 void StreamWriteBytes(std::int16_t file, std::int32_t& count, const void* data) {
   const std::int32_t newPosition = AdvancedPosition(count);
   if (gCurrent.mode == kStreamWrite) {
-    if (gCurrent.buffer) {
+    if (gCurrent.sink) {
+      WriteToSink(count, data);
+    } else if (gCurrent.buffer) {
       if (newPosition > gCurrent.length) PastLength();
       if (gCurrent.length > 0) ProgressAdvance(count);
       if (data && count > 0) {
@@ -159,6 +200,10 @@ void StreamReadBytes(std::int16_t file, std::int32_t& count, void* destination) 
 }
 
 void StreamFlushToFile(std::int16_t file) {
+  if (gCurrent.sink) {
+    HandOverToSink();
+    return;
+  }
   if (file == 0 || !gCurrent.buffer) return;
   std::int32_t count = gCurrent.position;
   StreamCheckResult(tb::FSWrite(file, &count, tb::Deref(gCurrent.buffer)));
@@ -175,6 +220,20 @@ void StreamReadWholeFile(std::int16_t file) {
   gCurrent.refillFile = 0;
 }
 
+tb::Handle StreamWriteInBlocks(StreamSink* sink, tb::Handle block, std::int32_t expected) {
+  if (!sink || !block || tb::GetHandleSize(block) <= 0)
+    tb::Failure(tb::kParamErr, 0, "a sink context without its sink or block");
+  const tb::Handle previous = gCurrent.buffer;
+  gCurrent.buffer = block;
+  gCurrent.sink = sink;
+  gCurrent.length = std::max(0, expected);
+  gCurrent.windowStart = gCurrent.position;
+  gCurrent.windowEnd = 0;
+  gCurrent.refillFile = 0;
+  if (gCurrent.length > 0) ProgressBegin(gCurrent.length, kProgressWritingMessage, 0);
+  return previous;
+}
+
 tb::Handle StreamAttachHandle(tb::Handle block) {
   const tb::Handle previous = gCurrent.buffer;
   gCurrent.length = block ? tb::GetHandleSize(block) : 0;
@@ -183,6 +242,7 @@ tb::Handle StreamAttachHandle(tb::Handle block) {
   gCurrent.windowStart = 0;
   gCurrent.windowEnd = gCurrent.length;
   gCurrent.refillFile = 0;
+  gCurrent.sink = nullptr;
   return previous;
 }
 
@@ -194,6 +254,7 @@ tb::Handle StreamReadFileInBlocks(std::int16_t file, std::int32_t length, tb::Ha
   gCurrent.windowStart = 0;
   gCurrent.windowEnd = 0;
   gCurrent.refillFile = block ? file : 0;
+  gCurrent.sink = nullptr;
   return previous;
 }
 

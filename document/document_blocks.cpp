@@ -205,7 +205,7 @@ void WriteBlockDirectory(TMainDocument* document, std::int16_t file, tb::Handle 
                                                                    kDirectoryEntrySize);
   sf::Write<std::uint32_t>(file, size);
   sf::WriteRaw(file, tb::Deref(directory), std::int32_t(size));
-  if (file == 0 && document) document->directoryOffset = std::uint32_t(position);
+  if (document) document->directoryOffset = std::uint32_t(position);
 }
 
 void WriteDocumentBlocks(TMainDocument& d, std::int16_t file) {
@@ -456,6 +456,7 @@ bool RefersBackOrIsXRef(tb::Handle h) {
 
 void BuildViewListBlocks(TMainDocument& d) {
   FreeViewListBlocks(d);
+  d.blockElementsTranslated = false;
   for (std::int16_t n = 1; n <= 7; ++n) {
     TLayerG* list = ListOf(d, n);
     if (!list) continue;
@@ -596,6 +597,7 @@ void FreeLibraryIndexLists(TMainDocument& d) {
 
 void BuildXRefBlocks(TMainDocument& d) {
   FreeXRefBlocks(d);
+  d.blockElementsTranslated = false;
   std::vector<std::pair<tb::Handle, std::int16_t>> found;
   for (std::int16_t n = 1; n <= 6; ++n) {
     TLayerG* list = ListOf(d, n);
@@ -647,6 +649,13 @@ void TranslateXRefBlockElements(TMainDocument& d) {
       std::memcpy(slot, &position, 4);
     }
   }
+}
+
+void TranslateBlockElements(TMainDocument& d) {
+  if (d.blockElementsTranslated) return;
+  TranslateXRefBlockElements(d);
+  TranslateViewListElements(d);
+  d.blockElementsTranslated = true;
 }
 
 void FreeXRefBlocks(TMainDocument& d) {
