@@ -201,8 +201,8 @@ void WriteTaggedBlock(std::int16_t file, tb::Handle data, std::uint32_t type, st
 
 void WriteBlockDirectory(TMainDocument* document, std::int16_t file, tb::Handle directory) {
   const std::int32_t position = StreamGetPosition(file);
-  const std::uint32_t size = std::uint32_t(kDirectoryHeader + DirectoryCount(directory) *
-                                                                   kDirectoryEntrySize);
+  const std::uint32_t size =
+      std::uint32_t(kDirectoryHeader + DirectoryCount(directory) * kDirectoryEntrySize);
   sf::Write<std::uint32_t>(file, size);
   sf::WriteRaw(file, tb::Deref(directory), std::int32_t(size));
   if (document) document->directoryOffset = std::uint32_t(position);
@@ -217,15 +217,16 @@ void WriteDocumentBlocks(TMainDocument& d, std::int16_t file) {
   WriteTaggedBlock(file, d.libraryIndex[1], kBlockLIBL, 4, directory);
   WriteTaggedBlock(file, d.attributeTablesBlock, kBlockHASN, 1, directory);
   {
-    tb::Handle zooms = d.layout && d.layout->zoomMemories ? d.layout->zoomMemories->ToRealsBlock()
-                                                          : tb::kNoHandle;
+    tb::Handle zooms =
+        d.layout && d.layout->zoomMemories ? d.layout->zoomMemories->ToRealsBlock() : tb::kNoHandle;
     tb::ScopeExit freeZooms([&] { tb::DisposeHandle(zooms); });
     WriteTaggedBlock(file, zooms, kBlockHASN, 2, directory);
   }
   for (std::uint32_t i = 0; i < d.xrefBlockCount; ++i) {
     const tb::Handle block(reinterpret_cast<std::uint32_t*>(tb::Deref(d.xrefBlocks))[i]);
     std::string name;
-    if (block && tb::GetHandleSize(block) >= kViewBlockHeaderSize) name = NameOf(BlockBytes(block) + 12, 63);
+    if (block && tb::GetHandleSize(block) >= kViewBlockHeaderSize)
+      name = NameOf(BlockBytes(block) + 12, 63);
     WriteTaggedBlock(file, block, kBlockXR2D, std::int16_t(i + 1), directory, name);
   }
   for (std::int16_t n = 1; n <= 7; ++n) {

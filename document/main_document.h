@@ -210,8 +210,8 @@ class TMainDocument : public TEditionDocument {
   // ---- The native drawing file (native_file.cpp) ------------------------------
   // With no file: the counting pass, which only measures. With a file: one
   // pass that hands the bytes to the file a block at a time and puts the
-  // header's length and directory offset in place at the end. False when the element lists held invalid elements (alert shown,
-  // nothing written).
+  // header's length and directory offset in place at the end. False when the element lists held
+  // invalid elements (alert shown, nothing written).
   bool WriteToFile(fw::TFile* file);
   using TEditionDocument::ReadFromFile;
   // Reads a drawing file into this new document; false when its tag is not
@@ -301,7 +301,7 @@ class TMainDocument : public TEditionDocument {
   tb::Handle attributeTablesBlock;
   // Blocks and sections kept as read until their owners exist; written
   // back in their places.
-  std::vector<std::uint8_t> keptToolSection;    // empty: a new document's
+  std::vector<std::uint8_t> keptToolSection;     // empty: a new document's
   std::vector<std::uint8_t> keptDisplaySection;  // empty: u32 0
   tb::Handle keptAttributeTables;                // 'HASN' 1 as read
   tb::Handle printSettings;                      // 'PRNT' 1, 256 bytes

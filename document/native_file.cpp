@@ -332,7 +332,8 @@ bool TMainDocument::WriteToFile(fw::TFile* file) {
     sink.emplace(*file);
     tb::Handle block = tb::NewHandle(kWriteBlockSize);
     if (!block) tb::Failure(tb::kMemFullErr);
-    StreamWriteInBlocks(&*sink, block, std::int32_t(std::min<std::uint32_t>(totalLength, INT32_MAX)));
+    StreamWriteInBlocks(&*sink, block,
+                        std::int32_t(std::min<std::uint32_t>(totalLength, INT32_MAX)));
   }
   ClearInformationCounts(*this);
   sf::Write<std::uint32_t>(ref, kDrawingFileTag);
@@ -421,9 +422,8 @@ bool TMainDocument::ReadFromFile(fw::TFile& file) {
   std::int32_t blockCount = 0;
   if (!olderVariant) {
     tb::Handle directory;
-    const std::int16_t code =
-        ReadBlockDirectoryFromBytes(reinterpret_cast<const std::uint8_t*>(tb::Deref(whole)),
-                                    length, &directory);
+    const std::int16_t code = ReadBlockDirectoryFromBytes(
+        reinterpret_cast<const std::uint8_t*>(tb::Deref(whole)), length, &directory);
     if (code != 0) {
       tb::DisposeHandle(whole);
       sf::Damaged("block directory (" + std::to_string(code) + ")");
