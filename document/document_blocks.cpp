@@ -464,10 +464,15 @@ void BuildViewListBlocks(TMainDocument& d) {
     const std::uint8_t wasActive = list->active;
     list->active = 1;
     tb::ScopeExit restore([&] { list->active = wasActive; });
-    std::int32_t count = 0;
+    // One walk of the list: the elements' ids are gathered, then the
+    // block is made at its size.
+    std::vector<std::uint32_t> listed;
     tb::Handle h;
     list->ObjectListBeginIteration();
-    while (list->ObjectListNextVisible(&h)) count += !RefersBackOrIsXRef(h);
+    while (list->ObjectListNextVisible(&h)) {
+      if (!RefersBackOrIsXRef(h)) listed.push_back(h.id);
+    }
+    const std::int32_t count = std::int32_t(listed.size());
     tb::Handle block = tb::NewHandleClear(kViewBlockHeaderSize + 4 * count);
     if (!block) continue;  // the list goes without a block
     ViewListBlockHeader header;
@@ -485,15 +490,9 @@ void BuildViewListBlocks(TMainDocument& d) {
     header.count = count;
     UpdateArea area;
     UpdateAreaInit(area);
-    std::int32_t i = 0;
-    list->ObjectListBeginIteration();
-    while (list->ObjectListNextVisible(&h) && i < count) {
-      if (RefersBackOrIsXRef(h)) continue;
-      const std::int32_t id = std::int32_t(h.id);
-      std::memcpy(BlockBytes(block) + kViewBlockHeaderSize + 4 * i, &id, 4);
-      UpdateAreaAddElement(area, h);
-      ++i;
-    }
+    if (count > 0)
+      std::memcpy(BlockBytes(block) + kViewBlockHeaderSize, listed.data(), 4 * listed.size());
+    for (std::uint32_t id : listed) UpdateAreaAddElement(area, tb::Handle(id));
     if (area.has3D) {
       for (int k = 0; k < 3; ++k) {
         header.box3D[k] = area.box3D.min[k];

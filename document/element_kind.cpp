@@ -1,6 +1,7 @@
 #include "document/element_kind.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "document/main_document.h"
 #include "document/stream_fields.h"
 #include "platform/failures/failures.h"
+#include "platform/memory/object_registry_changes.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/byte_order.h"
 
@@ -184,9 +186,36 @@ void TTool::OpenElementPropertiesAlt(tb::Handle) {
   if (toolHandler && toolHandler->document) toolHandler->document->RunMenuCommand(3181);
 }
 
+namespace {
+
+// The tools of the ids resolved last, so that walking a list does not look
+// each element's tool up and test its class again. The entries hold while
+// no object has left the registry.
+struct ResolvedTool {
+  std::uint32_t id = 0;
+  TTool* tool = nullptr;
+};
+std::array<ResolvedTool, 64> gResolvedTools;
+std::uint64_t gResolvedStamp = 0;
+
+TTool* ToolOfId(std::uint32_t id) {
+  if (id == 0) return nullptr;
+  if (const std::uint64_t stamp = tb::UnregisterCount(); stamp != gResolvedStamp) {
+    gResolvedTools.fill({});
+    gResolvedStamp = stamp;
+  }
+  ResolvedTool& entry = gResolvedTools[id % gResolvedTools.size()];
+  if (entry.id == id) return entry.tool;
+  TTool* tool = fw::ResolveObjectId<TTool>(id);
+  if (tool) entry = {id, tool};
+  return tool;
+}
+
+}  // namespace
+
 TTool* ToolOfElement(tb::Handle element) {
   const ElementRecord* e = ElementHeader(element);
-  return e ? fw::ResolveObjectId<TTool>(e->tool) : nullptr;
+  return e ? ToolOfId(e->tool) : nullptr;
 }
 
 void TTool::DuplicateElement(tb::Handle* element) {
@@ -402,7 +431,7 @@ void TTool::WriteElement(std::int16_t file, tb::Handle element) {
   const std::int32_t size = tb::GetHandleSize(element);
   WriteExact(file, &size, 4);
   const std::uint32_t toolWord = e->tool;
-  TTool* owner = fw::ResolveObjectId<TTool>(toolWord);
+  TTool* owner = ToolOfId(toolWord);
   const std::int32_t k = owner ? owner->kind : kind;
   // The record goes out with the kind in its first word; the tool word is
   // put back at once, also when writing fails.

@@ -179,7 +179,9 @@ void ComputeAllBounds(TMainDocument& d) {
   const std::int16_t previous = d.layout->previousSpace;
   for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
     d.layout->LayOutSetSpace(n);
-    d.Space(n)->RecomputeAllBounds(true, false, 0);
+    // The current space's 2D list is computed below, members and all: one
+    // walk over its elements is enough.
+    if (d.Space(n) != d.currentSpace) d.Space(n)->RecomputeAllBounds(true, false, 0);
   }
   d.layout->LayOutSetSpace(current);
   d.layout->previousSpace = previous;
