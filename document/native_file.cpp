@@ -42,11 +42,19 @@ class FileSink final : public StreamSink {
   void Put(const void* bytes, std::int32_t count) override {
     file_.WriteData(at_, bytes, count);
     at_ += count;
+    // The disk starts on what is written while the rest is made, so that
+    // the flush before the file replaces the old one waits for little.
+    if (at_ - writtenBack_ >= kWriteBackRun) {
+      file_.StartWriteBack(writtenBack_, at_ - writtenBack_);
+      writtenBack_ = at_;
+    }
   }
 
  private:
+  static constexpr std::int32_t kWriteBackRun = 1 << 20;
   fw::TFile& file_;
   std::int32_t at_ = 0;
+  std::int32_t writtenBack_ = 0;
 };
 ToolSectionProc gReadToolSection = nullptr;
 
