@@ -27,6 +27,25 @@ StreamContext gCurrent;
 std::array<StreamContext, kMaxStreamDepth> gSaved;
 std::int16_t gDepth = 0;
 
+// Transfers report their progress in runs of this many bytes, not field by
+// field (past its quiet time a report redraws the program's windows), and
+// when they reach the context's length.
+constexpr std::int32_t kProgressRun = 16 * 1024;
+// Bytes of the current context not reported yet.
+std::int32_t gProgressPending = 0;
+
+void ReportPendingProgress() {
+  const std::int32_t run = gProgressPending;
+  gProgressPending = 0;
+  if (run > 0) ProgressAdvance(run);
+}
+
+// `count` more bytes, which bring the context to `position`.
+void ReportProgress(std::int32_t count, std::int64_t position) {
+  gProgressPending += count;
+  if (gProgressPending >= kProgressRun || position >= gCurrent.length) ReportPendingProgress();
+}
+
 std::int16_t NoDocument() { return 0; }
 LineEndSettingProc gLineEnd = NoDocument;
 
@@ -87,7 +106,7 @@ void HandOverToSink() {
   const std::int32_t gathered = gCurrent.position - gCurrent.windowStart;
   if (gathered <= 0) return;
   gCurrent.sink->Put(tb::Deref(gCurrent.buffer), gathered);
-  if (gCurrent.length > 0) ProgressAdvance(gathered);
+  if (gCurrent.length > 0) ReportProgress(gathered, gCurrent.position);
   gCurrent.windowStart = gCurrent.position;
 }
 
@@ -117,7 +136,7 @@ void WriteToSink(std::int32_t count, const void* data) {
       left -= part;
     }
   }
-  if (gCurrent.length > 0) ProgressAdvance(count);
+  if (gCurrent.length > 0) ReportProgress(count, std::int64_t(gCurrent.position) + count);
   gCurrent.windowStart = gCurrent.position + count;
 }
 
@@ -137,6 +156,7 @@ std::int16_t StreamPushContext(std::int16_t file, std::int32_t length, std::int3
         length > std::int64_t(eof) - mark)
       tb::Failure(tb::kEofErr, 0, "stored length runs past the end of the file");
   }
+  ReportPendingProgress();
   gSaved[gDepth++] = gCurrent;
   gCurrent = StreamContext{length, tb::kNoHandle, 0, mode};
   if (length > 0 && (mode == kStreamRead || mode == kStreamWrite)) {
@@ -149,6 +169,8 @@ std::int16_t StreamPushContext(std::int16_t file, std::int32_t length, std::int3
 }
 
 void StreamPopContext(bool endProgress, std::int16_t /*depth*/) {
+  // A context closed before its end leaves the rest of its run unreported.
+  gProgressPending = 0;
   if (endProgress) ProgressEnd(true);
   tb::DisposeHandle(gCurrent.buffer);
   gCurrent = StreamContext{};
@@ -162,14 +184,14 @@ void StreamWriteBytes(std::int16_t file, std::int32_t& count, const void* data) 
       WriteToSink(count, data);
     } else if (gCurrent.buffer) {
       if (newPosition > gCurrent.length) PastLength();
-      if (gCurrent.length > 0) ProgressAdvance(count);
+      if (gCurrent.length > 0) ReportProgress(count, std::int64_t(gCurrent.position) + count);
       if (data && count > 0) {
         std::span<std::uint8_t> bytes = tb::Bytes(gCurrent.buffer);
         if (std::size_t(newPosition) > bytes.size()) PastLength();
         std::memcpy(bytes.data() + gCurrent.position, data, std::size_t(count));
       }
     } else {
-      if (gCurrent.length > 0) ProgressAdvance(count);
+      if (gCurrent.length > 0) ReportProgress(count, std::int64_t(gCurrent.position) + count);
       if (file != 0) {
         if (data)
           StreamCheckResult(tb::FSWrite(file, &count, data));
@@ -186,7 +208,7 @@ void StreamReadBytes(std::int16_t file, std::int32_t& count, void* destination) 
   const std::int32_t newPosition = AdvancedPosition(count);
   // A context that was given a length never reads past it, buffered or not.
   if ((gCurrent.buffer || gCurrent.length > 0) && newPosition > gCurrent.length) PastLength();
-  if (gCurrent.length > 0) ProgressAdvance(count);
+  if (gCurrent.length > 0) ReportProgress(count, std::int64_t(gCurrent.position) + count);
   if (gCurrent.buffer) {
     if (gCurrent.refillFile != 0 && newPosition > gCurrent.windowEnd) RefillWindow(count);
     std::span<std::uint8_t> bytes = tb::Bytes(gCurrent.buffer);

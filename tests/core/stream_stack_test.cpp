@@ -550,4 +550,42 @@ TEST_F(StreamStack, OpensAndClosesDriveTheProgressRun) {
   EXPECT_EQ(progress.host.FilledWidth("Bar1"), 200);
 }
 
+// Each report of progress reads the clock: a body of small fields reports
+// in runs, not field by field, and the bar is full at its end.
+std::int32_t gClockReads = 0;
+
+TEST_F(StreamStack, ProgressOfSmallFieldsIsReportedInRunsAndFillsTheBar) {
+  constexpr std::int32_t kBody = 64 * 1024;
+  const std::int16_t file = Open("fields.bin");
+  std::vector<std::uint8_t> bytes(kBody, 7);
+  std::int32_t all = kBody;
+  ASSERT_EQ(tb::FSWrite(file, &all, bytes.data()), 0);
+  for (const bool reading : {true, false}) {
+    SCOPED_TRACE(reading ? "reading" : "writing");
+    testing_core::ScopedRecordingHost progress;
+    ASSERT_EQ(tb::SetFPos(file, tb::fsFromStart, 0), 0);
+    {
+      StreamScope scope(file, kBody, reading ? kStreamRead : kStreamWrite);
+      if (reading) StreamReadWholeFile(file);
+      testing_core::gTicks += 31;
+      gClockReads = 0;
+      const TickSource recording = SetTickSource([] {
+        ++gClockReads;
+        return testing_core::gTicks;
+      });
+      for (std::int32_t at = 0; at < kBody; at += 4) {
+        if (reading) {
+          GetValue<std::int32_t>(file);
+        } else {
+          PutValue<std::int32_t>(file, at);
+        }
+      }
+      SetTickSource(recording);
+      EXPECT_EQ(progress.host.FilledWidth("Bar1"), 200);
+    }
+    EXPECT_GT(gClockReads, 0);
+    EXPECT_LE(gClockReads, 16);
+  }
+}
+
 }  // namespace
