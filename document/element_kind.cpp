@@ -245,9 +245,10 @@ void TTool::DisposeElement(tb::Handle* element) {
 void TTool::ReleaseElementData(tb::Handle) {}
 
 bool TTool::IsValidElement(tb::Handle element) const {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e) return false;
-  return tb::GetHandleSize(element) == ElementHandleSize(e->pointCount) && e->pointCount >= 2;
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() < std::size_t(kElementRecordSize)) return false;
+  const auto* e = reinterpret_cast<const ElementRecord*>(bytes.data());
+  return std::int32_t(bytes.size()) == ElementHandleSize(e->pointCount) && e->pointCount >= 2;
 }
 
 std::int32_t TTool::ElementHandleSize(std::int32_t points, std::int32_t, std::int32_t) const {
@@ -305,15 +306,23 @@ bool TTool::SetElementName(tb::Handle element, const tb::Str255& text) {
 
 void TTool::ComputeElementBounds(tb::Handle element) {
   NoteElementsChanged();  // the element indexes take the new bounds
-  ElementRecord* e = ElementHeader(element);
-  if (!e || e->pointCount < 1) return;
+  // One look-up of the block for the header and every vertex: a drawing
+  // being opened comes through here for each of its elements.
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() < std::size_t(kElementRecordSize)) return;
+  ElementRecord* e = reinterpret_cast<ElementRecord*>(bytes.data());
+  if (e->pointCount < 1) return;
   const std::int32_t n = std::min<std::int32_t>(
-      e->pointCount, (tb::GetHandleSize(element) - kElementRecordSize) / kElementVertexSize);
+      e->pointCount, (std::int32_t(bytes.size()) - kElementRecordSize) / kElementVertexSize);
   if (n < 1) return;
-  const Point2DRecord* v = ElementVertex(element, 1);
+  auto vertex = [&](std::int32_t i) {
+    return reinterpret_cast<const Point2DRecord*>(bytes.data() + kElementRecordSize +
+                                                  kElementVertexSize * (i - 1));
+  };
+  const Point2DRecord* v = vertex(1);
   double minV = v->first, minH = v->second, maxV = v->first, maxH = v->second;
   for (std::int32_t i = 2; i <= n; ++i) {
-    v = ElementVertex(element, i);
+    v = vertex(i);
     if (v->first < minV) minV = v->first;
     if (v->second < minH) minH = v->second;
     if (v->first > maxV) maxV = v->first;
