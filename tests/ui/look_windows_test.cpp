@@ -15,24 +15,7 @@
 
 namespace {
 
-// A view that records the events that reach it from its subviews.
-class TRecorderView : public fw::TView {
- public:
-  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
-                      const tb::EventRecord*) override {
-    events.push_back({eventNumber, source});
-  }
-  struct Heard {
-    fw::EventNumber number;
-    fw::TEventHandler* source;
-  };
-  std::vector<Heard> events;
-  int Count(fw::EventNumber number) const {
-    int n = 0;
-    for (const Heard& h : events) n += h.number == number ? 1 : 0;
-    return n;
-  }
-};
+using ui_test::TRecorderView;
 
 class LookWindowsTest : public ui_test::UiTest {
  protected:
