@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/framework/control_popup.h"
 #include "platform/quickdraw/drawing.h"
@@ -9,6 +11,7 @@
 #include "ui/look/controls.h"
 #include "ui/look/look_routines.h"
 #include "ui/look/pictures.h"
+#include "ui/look/typing_te_view.h"
 #include "ui/look/windows.h"
 #include "ui_fixture.h"
 
@@ -211,6 +214,40 @@ TEST_F(LookControlsTest, DimmingBlendsInColourAndClearsEveryOtherPixelInBlackAnd
   const std::uint32_t a = Pixel(100 + 15, 100 + 15), b = Pixel(100 + 16, 100 + 15);
   EXPECT_NE(a, b);
   EXPECT_TRUE((a == 0 && b == 0xFFFFFFu) || (a == 0xFFFFFFu && b == 0)) << a << " " << b;
+}
+
+// Records what the typing-pause notice tells it.
+class TPauseRecorder : public TMassage2SuperTEView {
+ public:
+  void TypingPaused(std::int32_t elapsedTicks) override { calls.push_back(elapsedTicks); }
+  std::vector<std::int32_t> calls;
+};
+
+TEST_F(LookControlsTest, TypingPauseIsToldOnceAfterTheDelay) {
+  auto* field = new fw::TEditText();
+  field->IView(recorder_, fw::VPoint{20, 20}, fw::VPoint{22, 120});
+  OpenWindow();
+  auto* view = new TPauseRecorder();
+  view->IDialogTEView(field);
+  ASSERT_EQ(view->GetPauseDelay(), kDefaultTypingPause);
+  tb::EventRecord key{};
+  key.what = tb::keyDown;
+  key.message = 'x';
+  view->RespondToKeyDown(key);
+  // Steps at 0, 29, 30, 31 and 40 ticks after the key.
+  for (std::uint32_t advance : {0u, 29u, 1u, 1u, 9u}) {
+    host_->AdvanceTicks(advance);
+    view->DoIdle(fw::IdlePhase::kIdleContinue);
+  }
+  EXPECT_EQ(view->calls, (std::vector<std::int32_t>{0, 0, 30, 0, 0}));
+  // Without a delay nothing pauses.
+  view->calls.clear();
+  view->SetPauseDelay(0);
+  view->RespondToKeyDown(key);
+  host_->AdvanceTicks(100);
+  view->DoIdle(fw::IdlePhase::kIdleContinue);
+  EXPECT_EQ(view->calls, (std::vector<std::int32_t>{0}));
+  view->Close();
 }
 
 }  // namespace
