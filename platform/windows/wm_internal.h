@@ -31,7 +31,7 @@ class EventSource : public WindowEventSource {
  public:
   bool NextActivateEvent(EventRecord* ev, bool remove) override;
   bool NextUpdateEvent(EventRecord* ev) override;
-  void BeforeWait() override;
+  void BeforeWait(std::uint32_t sleepTicks) override;
   bool HandleHostEvent(const host::InputEvent& e) override;
 };
 
