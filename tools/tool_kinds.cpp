@@ -384,22 +384,6 @@ void TArrow_and_TextTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TFreeOvalTool, TTool)
-void TFreeOvalTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TFreeOvalArcTool, TFreeOvalTool)
-void TFreeOvalArcTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 5;
-  minimumPoints = 5;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TXRefPublishTool, TNotExtudeTool)
 void TXRefPublishTool::InitDefaults() {
   TTool::InitDefaults();
