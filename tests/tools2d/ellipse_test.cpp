@@ -347,8 +347,8 @@ TEST_F(EllipseTest, RecordsWithAZeroAxisStayValidAndDoNothing) {
       EXPECT_EQ(same, h);
     }
     const EllipticalArcElement& stored = *ArcOf(a);
-    EXPECT_EQ(stored.startAngle, 0.0f);
-    EXPECT_EQ(stored.endAngle, 360.0f);
+    EXPECT_EQ(float(stored.startAngle), 0.0f);
+    EXPECT_EQ(float(stored.endAngle), 360.0f);
   }
 }
 
