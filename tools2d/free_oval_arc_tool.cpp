@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "context/drawing_context.h"
 #include "core/angle_helpers.h"
@@ -104,15 +105,13 @@ void TFreeOvalArcTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::in
   }
   const EllipseFrame view = FrameOf(v[0], v[1], v[2]);
   const int steps = std::abs(sweep);
+  std::vector<tb::Point> points;
   for (int i = 0; i <= steps; ++i) {
     double q[2];
     view.PointAt((a0 + (sweep < 0 ? -i : i)) * kRadians, q);
-    if (i == 0) {
-      tb::MoveTo(Pixel(q[1]), Pixel(q[0]));
-    } else {
-      tb::LineTo(Pixel(q[1]), Pixel(q[0]));
-    }
+    points.push_back({Pixel(q[0]), Pixel(q[1])});
   }
+  FrameBand(points);
 }
 
 void TFreeOvalArcTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <vector>
 
 #include "context/drawing_context.h"
 #include "core/angle_helpers.h"
@@ -20,6 +21,7 @@
 #include "geometry/curve_intersections.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/polygons.h"
 #include "platform/quickdraw/ports.h"
 #include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/polyline_tools.h"
@@ -55,6 +57,10 @@ void Extend(double box[4], const double p[2]) {
   box[1] = std::min(box[1], p[1]);
   box[2] = std::max(box[2], p[0]);
   box[3] = std::max(box[3], p[1]);
+}
+
+std::int16_t Pixel(double x) {
+  return static_cast<std::int16_t>(std::clamp(std::lround(x), -32768L, 32767L));
 }
 
 std::int16_t ResolutionOrDefault(std::int16_t value, std::int16_t least) {
@@ -141,17 +147,25 @@ void TFreeOvalTool::FrameViewEllipse(const double p1[2], const double p2[2],
   if (!f.Proper()) return;
   // The closed outline of 361 points at whole degrees, in the pen of the
   // rubber band.
+  std::vector<tb::Point> points;
   for (int i = 0; i <= 360; ++i) {
     double q[2];
     f.PointAt(i / kDegrees, q);
-    const auto h = static_cast<std::int16_t>(std::clamp(std::lround(q[1]), -32768L, 32767L));
-    const auto v = static_cast<std::int16_t>(std::clamp(std::lround(q[0]), -32768L, 32767L));
-    if (i == 0) {
-      tb::MoveTo(h, v);
-    } else {
-      tb::LineTo(h, v);
-    }
+    points.push_back({Pixel(q[0]), Pixel(q[1])});
   }
+  FrameBand(points);
+}
+
+void TFreeOvalTool::FrameBand(const std::vector<tb::Point>& points) {
+  if (points.empty()) return;
+  // As one polygon: its lines meet without their shared pixels being
+  // drawn twice, which the XOR pen of a band would take away again.
+  tb::PolyHandle poly = tb::OpenPoly();
+  tb::MoveTo(points[0].h, points[0].v);
+  for (std::size_t i = 1; i < points.size(); ++i) tb::LineTo(points[i].h, points[i].v);
+  tb::ClosePoly();
+  tb::FramePoly(poly);
+  tb::KillPoly(poly);
 }
 
 void TFreeOvalTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "document/element_record.h"
 #include "tools2d/kind_operations.h"
@@ -110,6 +111,8 @@ class TFreeOvalTool : public TTool {
   // Draws the three points' ellipse in view coordinates (no fill), for the
   // rubber bands.
   void FrameViewEllipse(const double p1[2], const double p2[2], const double p3[2]) const;
+  // Frames the view points as one open polygon in the current pen.
+  static void FrameBand(const std::vector<tb::Point>& points);
 };
 
 // Hit geometry of an elliptic arc in the pick record.
