@@ -55,7 +55,7 @@ tb::Handle BuildResult() override { return tb::kNoHandle; }
 }
 ;
 
-// The rounded rectangle, circle and free rectangle placeholders belong to the
+// The rounded rectangle and free rectangle placeholders belong to the
 // rectangle tool's family (their class records name it as parent). Stand-in
 // until they move to the drawing tools: in code they derive from TTool.
 ORB_TOOL_CLASS_HEAD(TRRectangle1Tool, TTool)
@@ -70,28 +70,8 @@ void InitDefaults() override;
 }
 ;
 
-ORB_TOOL_CLASS_HEAD(TCircle1Tool, TTool)
-void InitDefaults() override;
-bool IsRectangle() const override { return false; }
-bool IsCircleOrArc() const override { return true; }
-}
-;
-
-ORB_TOOL_CLASS_HEAD(TCircle2Tool, TCircle1Tool)
-void InitDefaults() override;
-}
-;
-
-ORB_TOOL_CLASS_HEAD(TCircle3Tool, TCircle1Tool)
-void InitDefaults() override;
-}
-;
-
-ORB_TOOL_CLASS_HEAD(TCircle4Tool, TCircle1Tool)
-void InitDefaults() override;
-bool IsThroughThreePoints() const override { return true; }
-}
-;
+// The circles (kinds 13 to 16) are the drawing tools' own (tools2d/); the
+// tool list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TRegPolyTool_1, TTool)
 void InitDefaults() override;
@@ -100,7 +80,10 @@ bool IsRegularPolygon() const override { return true; }
 }
 ;
 
-ORB_TOOL_CLASS_HEAD(T3PtsArcTool, TCircle1Tool)
+// Stand-in until the arc moves to the drawing tools: its class record names
+// the circle family as parent; in code it derives from TTool.
+ORB_TOOL_CLASS_HEAD(T3PtsArcTool, TTool)
+bool IsCircleOrArc() const override { return true; }
 void InitDefaults() override;
 bool IsCircularArc() const override { return true; }
 bool IsThroughThreePoints() const override { return true; }
@@ -205,12 +188,7 @@ void InitDefaults() override;
 }
 ;
 
-ORB_TOOL_CLASS_HEAD(TSetOriginTool, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+// The origin and page tools (kinds 32 and 76) are the drawing tools' own.
 
 ORB_TOOL_CLASS_HEAD(TDistParalela, TTool)
 void InitDefaults() override;
@@ -398,13 +376,6 @@ tb::Handle BuildResult() override { return tb::kNoHandle; }
 
 ORB_TOOL_CLASS_HEAD(TVLimitPlaneTool, THLimitPlaneTool)
 void InitDefaults() override;
-}
-;
-
-ORB_TOOL_CLASS_HEAD(TSetPPageTool, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
 }
 ;
 

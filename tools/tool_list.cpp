@@ -17,10 +17,6 @@ TTool* TArrow_and_TextToolMake() { return new TArrow_and_TextTool(); }
 TTool* TBaseLineDimToolMake() { return new TBaseLineDimTool(); }
 TTool* TBreakToolMake() { return new TBreakTool(); }
 TTool* TCirclTang_to_2CirclRestToolMake() { return new TCirclTang_to_2CirclRestTool(); }
-TTool* TCircle1ToolMake() { return new TCircle1Tool(); }
-TTool* TCircle2ToolMake() { return new TCircle2Tool(); }
-TTool* TCircle3ToolMake() { return new TCircle3Tool(); }
-TTool* TCircle4ToolMake() { return new TCircle4Tool(); }
 TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
 TTool* TDistParalelaMake() { return new TDistParalela(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
@@ -71,8 +67,6 @@ TTool* TSet3DSectionLineMake() { return new TSet3DSectionLine(); }
 TTool* TSet3DViewPHMake() { return new TSet3DViewPH(); }
 TTool* TSet3DViewPHVMake() { return new TSet3DViewPHV(); }
 TTool* TSet3DViewPVMake() { return new TSet3DViewPV(); }
-TTool* TSetOriginToolMake() { return new TSetOriginTool(); }
-TTool* TSetPPageToolMake() { return new TSetPPageTool(); }
 TTool* TSetTextureDirectionMake() { return new TSetTextureDirection(); }
 TTool* TSetUniversAzimuthMake() { return new TSetUniversAzimuth(); }
 TTool* TSetUniversHeightMake() { return new TSetUniversHeight(); }
@@ -107,6 +101,12 @@ constexpr char kRectangle1Name[] = "TRectangle1Tool";
 constexpr char kRectangle2Name[] = "TRectangle2Tool";
 constexpr char kFreeOvalName[] = "TFreeOvalTool";
 constexpr char kFreeOvalArcName[] = "TFreeOvalArcTool";
+constexpr char kCircle1ToolName[] = "TCircle1Tool";
+constexpr char kCircle2ToolName[] = "TCircle2Tool";
+constexpr char kCircle3ToolName[] = "TCircle3Tool";
+constexpr char kCircle4ToolName[] = "TCircle4Tool";
+constexpr char kSetOriginToolName[] = "TSetOriginTool";
+constexpr char kSetPPageToolName[] = "TSetPPageTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -157,14 +157,10 @@ void AddRow(TToolHandler& handler, const ToolRow& row) {
 
 // The rectangle and circle family, in its fixed order (kinds 9-16).
 constexpr ToolRow kRectangleCircleRows[] = {
-    {MakeByName<kRectangle1Name>, 1860, 0, kNone},
-    {MakeByName<kRectangle2Name>, 1861, 0, kNone},
-    {TRRectangle1ToolMake, 1862, 0, kNone},
-    {TRRectangle2ToolMake, 1863, 0, kNone},
-    {TCircle1ToolMake, 1880, 0, kNone},
-    {TCircle2ToolMake, 1881, 0, kNone},
-    {TCircle3ToolMake, 1882, 0, kNone},
-    {TCircle4ToolMake, 1883, 0, kNone},
+    {MakeByName<kRectangle1Name>, 1860, 0, kNone},  {MakeByName<kRectangle2Name>, 1861, 0, kNone},
+    {TRRectangle1ToolMake, 1862, 0, kNone},         {TRRectangle2ToolMake, 1863, 0, kNone},
+    {MakeByName<kCircle1ToolName>, 1880, 0, kNone}, {MakeByName<kCircle2ToolName>, 1881, 0, kNone},
+    {MakeByName<kCircle3ToolName>, 1882, 0, kNone}, {MakeByName<kCircle4ToolName>, 1883, 0, kNone},
 };
 
 // The arc family (kinds 18 and 19).
@@ -207,7 +203,7 @@ constexpr ToolRow kToolRows[] = {
     {TParallelPolyToolMake, 1841, 0, kNone},             // 29
     {TQuadraticB_splinesMake, 1842, 0, kNone},           // 30
     {TSnapToolMake, -10, 0, kNone},                      // 31
-    {TSetOriginToolMake, 3500, 0, kNone},                // 32
+    {MakeByName<kSetOriginToolName>, 3500, 0, kNone},    // 32
     {TDistParalelaMake, 930, 0, kNone},                  // 33
     {TPictureToolMake, 940, 0, kNone},                   // 34
     {TOneLineTextToolMake, 1271, 0, kNone},              // 35
@@ -241,7 +237,7 @@ constexpr ToolRow kToolRows[] = {
     {TProcesRoundedTrimMake, 2133, 139, kNone},          // 73
     {THLimitPlaneToolMake, 10000, 0, kDocAfter},         // 74
     {TVLimitPlaneToolMake, 10001, 0, kDocAfter},         // 75
-    {TSetPPageToolMake, 10002, 0, kNone},                // 76
+    {MakeByName<kSetPPageToolName>, 10002, 0, kNone},    // 76
     {TSelectPointByAreaMake, 2001, 112, kNone},          // 77
     {TSet3DViewPHMake, 140, 135, kBothAfter},            // 78
     {TToolMake, 0, 0, kNone},                            // 79
