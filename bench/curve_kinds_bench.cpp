@@ -3,7 +3,8 @@
 // window. BM_DrawLines draws the diagonal of each element's box as a line,
 // the baseline of the curve kinds drawn in the same boxes.
 //
-// Ratios to read from one run: DrawCircles / DrawLines at most 3.
+// Ratios to read from one run: DrawCircles / DrawLines at most 3,
+// DrawEllipses / DrawLines at most 4.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -151,5 +152,16 @@ void BM_DrawCircles(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_DrawCircles)->Unit(benchmark::kMillisecond);
+
+void BM_DrawEllipses(benchmark::State& state) {
+  // Centre, first axis end and third point: a slanted ellipse whose
+  // circumscribed rectangle has the box's side as its diagonal length.
+  RunScene(state, 1884, [](const Box& b, const TLayOut& l) {
+    const double r = b.side / 2, cv = b.v + r, ch = b.h + r;
+    return std::vector<ToolPoint>{World(l, cv, ch), World(l, cv - 0.6 * r, ch + 0.6 * r),
+                                  World(l, cv - 0.2 * r, ch + 0.8 * r)};
+  });
+}
+BENCHMARK(BM_DrawEllipses)->Unit(benchmark::kMillisecond);
 
 }  // namespace
