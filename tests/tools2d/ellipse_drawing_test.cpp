@@ -166,6 +166,25 @@ TEST_F(EllipsePictureTest, ArcsFilledAndOpenWithHeads) {
   EXPECT_EQ(MarkedIn(105, 101, 139, 171), 0);
 }
 
+TEST_F(EllipsePictureTest, ArcBoundsMakeRoomForTheHeads) {
+  tb::Handle& h = MakeArc({0, 0}, {2, 0}, {2, 1}, {0, 5}, {-7, 0}, 1);
+  const RealRect plain = Bounds(h);
+  EXPECT_EQ(plain, (RealRect{-7, 0, 2, 5}));
+  ElementHeader(h)->pen = PenRecord{1, 1, 0, 1, 2};
+  Arc().ComputeElementBounds(h);
+  const RealRect grown = Bounds(h);
+  const double d = plain.minFirst - grown.minFirst;
+  EXPECT_GT(d, 0);
+  EXPECT_DOUBLE_EQ(plain.minSecond - grown.minSecond, d);
+  EXPECT_DOUBLE_EQ(grown.maxFirst - plain.maxFirst, d);
+  EXPECT_DOUBLE_EQ(grown.maxSecond - plain.maxSecond, d);
+  // A whole ellipse has no ends: its bounds take no heads.
+  tb::Handle& e = MakeEllipse({0, 0}, {2, 0}, {2, 1});
+  ElementHeader(e)->pen = PenRecord{1, 1, 0, 1, 2};
+  Oval().ComputeElementBounds(e);
+  EXPECT_EQ(Bounds(e), (RealRect{-2, -1, 2, 1}));
+}
+
 // ---- In the headless host: rubber bands, the arc's direction, a file --------
 
 class EllipseClickTest : public EllipseTest {

@@ -297,6 +297,40 @@ TEST_F(EllipseTest, IntersectionsWithSegmentsArcsAndQuadratics) {
   }
 }
 
+// The snap points: the centre, then 4 (s + 1) points round the ellipse or
+// s + 2 points along the arc, s the division count (1).
+TEST_F(EllipseTest, ReferencePointsOfBothKinds) {
+  struct Case {
+    const char* what;
+    bool arc;
+    std::vector<ToolPoint> points;  // after the centre
+  };
+  const double r = std::sqrt(0.5);
+  const Case cases[] = {
+      {"ellipse",
+       false,
+       {{2, 0}, {2 * r, r}, {0, 1}, {-2 * r, r}, {-2, 0}, {-2 * r, -r}, {0, -1}, {2 * r, -r}}},
+      // From C + B over half a quarter to C - A.
+      {"arc", true, {{0, 1}, {-2 * r, r}, {-2, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tb::Handle& h = c.arc ? MakeArc({0, 0}, {2, 0}, {2, 1}, {0, 5}, {-7, 0}, 1)
+                          : MakeEllipse({0, 0}, {2, 0}, {2, 1});
+    TLayOut& layout = *handler_->layout;
+    layout.LayOutClearReferencePoints();
+    TTool& tool = *ToolOfElement(h);
+    tool.AddDivisionPoints(h, tool);
+    ASSERT_EQ(layout.referenceCount, std::int32_t(c.points.size() + 1));
+    EXPECT_EQ(layout.ReferencePointAt(0), (RealPair{0, 0}));
+    for (std::size_t i = 0; i < c.points.size(); ++i) {
+      const RealPair p = layout.ReferencePointAt(std::int32_t(i + 1));
+      EXPECT_NEAR(p.first, c.points[i].v, 1e-12) << i;
+      EXPECT_NEAR(p.second, c.points[i].h, 1e-12) << i;
+    }
+  }
+}
+
 // Records read from a file may have an axis of length 0: they stay valid,
 // their bounds are the box of their points and nothing else runs on them.
 TEST_F(EllipseTest, RecordsWithAZeroAxisStayValidAndDoNothing) {
