@@ -185,6 +185,16 @@ TEST_F(EllipsePictureTest, ArcBoundsMakeRoomForTheHeads) {
   EXPECT_EQ(Bounds(e), (RealRect{-2, -1, 2, 1}));
 }
 
+TEST_F(EllipsePictureTest, RecordsWithAZeroAxisDrawNothing) {
+  tb::Handle& e = MakeEllipse(At(100, 100), At(100, 100), At(50, 150));
+  tb::Handle& a = MakeArc(At(100, 100), At(100, 150), At(100, 180), At(50, 100), At(150, 100), 1);
+  ElementHeader(e)->fillPattern = 1;
+  ElementHeader(a)->fillPattern = 1;
+  Draw(e);
+  Draw(a);
+  EXPECT_EQ(MarkedIn(0, 0, kSize, kSize), 0);
+}
+
 // ---- In the headless host: rubber bands, the arc's direction, a file --------
 
 class EllipseClickTest : public EllipseTest {
