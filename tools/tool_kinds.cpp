@@ -544,5 +544,3 @@ bool TNotExtudeTool::TransformVertices(tb::Handle* element, TransformRecord& rec
   DisposeElement(element);
   return true;
 }
-
-
