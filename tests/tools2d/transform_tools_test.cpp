@@ -8,6 +8,8 @@
 #include <memory>
 #include <numbers>
 
+#include "context/drawing_context.h"
+#include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/attribute_table.h"
 #include "core/progress.h"
@@ -29,8 +31,6 @@
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
 #include "tools/transform_tools.h"
-#include "context/drawing_context.h"
-#include "context/output_state.h"
 
 namespace tools2d_test {
 namespace {
