@@ -3,6 +3,7 @@
 #include "document/layer_handler.h"
 #include "platform/framework/dialog.h"
 #include "tools/tool_kinds.h"
+#include "tools2d/centre_arc.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/rectangle_tools.h"
 #include "tools2d/unit_helpers.h"
