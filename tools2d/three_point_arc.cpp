@@ -362,10 +362,11 @@ void T3PtsArcTool::CircleThroughThreePoints(tb::Handle element) {
 void T3PtsArcTool::FinishArcBounds(tb::Handle element, double box[4]) {
   ArcElementRecord& a = *ArcRecord(element);
   for (const Point2DRecord* v : {&a.first, &a.second, &a.third}) {
-    box[0] = std::min(box[0], v->first);
-    box[1] = std::min(box[1], v->second);
-    box[2] = std::max(box[2], v->first);
-    box[3] = std::max(box[3], v->second);
+    const double x = v->first, y = v->second;  // copies: the record is packed
+    box[0] = std::min(box[0], x);
+    box[1] = std::min(box[1], y);
+    box[2] = std::max(box[2], x);
+    box[3] = std::max(box[3], y);
   }
   NoteElementsChanged();
   a.header.minV = box[0];
@@ -501,6 +502,8 @@ bool T3PtsArcTool::HitTest(tb::Handle element, PickRecord& record) {
   OrderedAngles(a, a1, a2);
   double t = AngleAbout(c, record.pickPoint);
   if (t < a1 - 1) t += 360;
+  // A pick just before a start at 0 reads as just below 360.
+  if (t > a2 + 1) t -= 360;
   if (t < a1 - 1 || t > a2 + 1) return false;
   record.hitFlag = 2;
   record.hitGeometry = 13;
