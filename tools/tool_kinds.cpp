@@ -64,38 +64,6 @@ void TRRectangle2Tool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TCircle1Tool, TRectangle1Tool)
-void TCircle1Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TCircle2Tool, TCircle1Tool)
-void TCircle2Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TCircle3Tool, TCircle1Tool)
-void TCircle3Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TCircle4Tool, TCircle1Tool)
-void TCircle4Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TRegPolyTool_1, TTool)
 void TRegPolyTool_1::InitDefaults() {
   TTool::InitDefaults();
@@ -203,14 +171,6 @@ void TSnapTool::InitDefaults() {
   capacity = 1024;
   minimumPoints = 2;
   completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TSetOriginTool, TTool)
-void TSetOriginTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
 }
 
 ORB_FW_DEFINE_CLASS(TDistParalela, TTool)
@@ -445,14 +405,6 @@ void TVLimitPlaneTool::InitDefaults() {
   TTool::InitDefaults();
   capacity = 4;
   minimumPoints = 4;
-  completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TSetPPageTool, TTool)
-void TSetPPageTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
   completionCode = 6;
 }
 

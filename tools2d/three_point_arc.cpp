@@ -22,6 +22,7 @@
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
+#include "tools/line_head_elements.h"
 #include "tools2d/polyline_tools.h"
 
 ORB_FW_DEFINE_CLASS(T3PtsArcTool, TCircle4Tool)
@@ -70,12 +71,6 @@ void WidenAngleRange(double& u, double& q, double x) {
 }
 
 void NoChange(tb::Handle, void*) {}
-
-// Stand-in until the line-head elements are merged in: no head element.
-tb::Handle HeadElement(TToolHandler*, std::int16_t, const double[2], const double[2],
-                       const tb::RGBColor&) {
-  return tb::kNoHandle;
-}
 
 // Appends the entry while there is room.
 void Append(IntersectionResult* results, std::int16_t& count, std::int16_t capacity, double x,
@@ -152,24 +147,6 @@ void ArcMidPoint(const double c[2], const double a[2], const double b[2], int si
     out[0] = c[0] - r * u[0] / length;
     out[1] = c[1] - r * u[1] / length;
   }
-}
-
-void ThreePointFeedbackCentre(tb::Point a, tb::Point p, tb::Point q, double centre[2]) {
-  // Points as (x, y) = (v, h); bisectors through the midpoints.
-  centre[0] = (a.v + p.v) / 2.0;
-  centre[1] = (a.h + p.h) / 2.0;
-  if (p == q) return;
-  const RealPair m1{(a.v + p.v) / 2.0, (a.h + p.h) / 2.0};
-  const RealPair m1b{m1.first - (a.h - p.h), m1.second + (a.v - p.v)};
-  const RealPair m2{(p.v + q.v) / 2.0, (p.h + q.h) / 2.0};
-  const RealPair m2b{m2.first - (p.h - q.h), m2.second + (p.v - q.v)};
-  RealPair out;
-  double t = 0;
-  const std::int16_t sign = IntersectLines2D(m1, m1b, m2, m2b, out, t);
-  gArcOrientation = sign;
-  if (sign == 0) return;
-  centre[0] = out.first;
-  centre[1] = out.second;
 }
 
 void T3PtsArcTool::InitDefaults() {
@@ -329,36 +306,6 @@ void T3PtsArcTool::ArcBoundingBox(bool includeCentre, const double c[2], double 
   }
 }
 
-void T3PtsArcTool::CircleThroughThreePoints(tb::Handle element) {
-  ArcElementRecord& a = *ArcRecord(element);
-  const double p1[2] = {a.first.first, a.first.second};
-  const double p2[2] = {a.second.first, a.second.second};
-  double c[2] = {(p1[0] + p2[0]) / 2, (p1[1] + p2[1]) / 2};
-  bool crossed = false;
-  if (a.second.first != a.third.first || a.second.second != a.third.second) {
-    const RealPair m12{(p1[0] + p2[0]) / 2, (p1[1] + p2[1]) / 2};
-    const RealPair m12b{m12.first - (p1[1] - p2[1]), m12.second + (p1[0] - p2[0])};
-    const double p3[2] = {a.third.first, a.third.second};
-    const RealPair m13{(p1[0] + p3[0]) / 2, (p1[1] + p3[1]) / 2};
-    const RealPair m13b{m13.first - (p1[1] - p3[1]), m13.second + (p1[0] - p3[0])};
-    RealPair out;
-    double t = 0;
-    if (IntersectLines2D(m12, m12b, m13, m13b, out, t) != 0 && std::isfinite(out.first) &&
-        std::isfinite(out.second)) {
-      c[0] = out.first;
-      c[1] = out.second;
-      crossed = true;
-    }
-  }
-  if (!crossed) a.third = a.second;
-  const double r = Dist(c, p1);
-  NoteElementsChanged();
-  a.header.minV = a.circleMinX = c[0] - r;
-  a.header.minH = a.circleMinY = c[1] - r;
-  a.header.maxV = a.circleMaxX = c[0] + r;
-  a.header.maxH = a.circleMaxY = c[1] + r;
-}
-
 void T3PtsArcTool::FinishArcBounds(tb::Handle element, double box[4]) {
   ArcElementRecord& a = *ArcRecord(element);
   for (const Point2DRecord* v : {&a.first, &a.second, &a.third}) {
@@ -378,8 +325,14 @@ void T3PtsArcTool::FinishArcBounds(tb::Handle element, double box[4]) {
 
 void T3PtsArcTool::ComputeElementBounds(tb::Handle element) {
   if (!IsValidElement(element)) return;
-  CircleThroughThreePoints(element);
-  const ArcElementRecord& a = *ArcRecord(element);
+  // The square of the circle through the three points (collinear points
+  // give the half circle over the first two, the third becoming the second).
+  TCircle4Tool::ComputeElementBounds(element);
+  ArcElementRecord& a = *ArcRecord(element);
+  a.circleMinX = a.header.minV;
+  a.circleMinY = a.header.minH;
+  a.circleMaxX = a.header.maxV;
+  a.circleMaxY = a.header.maxH;
   double c[2];
   CentreOfSquare(a, c);
   const double p1[2] = {a.first.first, a.first.second};
@@ -468,8 +421,18 @@ void T3PtsArcTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_
   drawn = 1;
   const ToolPoint& w = Points()[0];
   const tb::Point a = layout->LayOutWorldToScreenPoint({w.v, w.h});
-  double c[2];
-  ThreePointFeedbackCentre(a, from, to, c);
+  // The centre of the circle through a, from and to; the midpoint of a and
+  // from when there is none.
+  double c[2] = {(a.v + from.v) / 2.0, (a.h + from.h) / 2.0};
+  if (!(from == to)) {
+    const double q[2] = {double(a.v), double(a.h)}, anchor[2] = {double(from.v), double(from.h)},
+                 current[2] = {double(to.v), double(to.h)};
+    double crossing[2];
+    if (ThreePointBandCrossing(q, anchor, current, crossing) != 0) {
+      c[0] = crossing[0];
+      c[1] = crossing[1];
+    }
+  }
   const double radius = std::round(std::hypot(from.v - c[0], from.h - c[1]));
   const tb::Rect square{Pixel(c[0] - radius), Pixel(c[1] - radius), Pixel(c[0] + radius),
                         Pixel(c[1] + radius)};
@@ -727,7 +690,7 @@ void T3PtsArcTool::GetDerivedElements(tb::Handle element, tb::Handle* first,
                                       tb::Handle* second) const {
   if (first) *first = tb::kNoHandle;
   if (second) *second = tb::kNoHandle;
-  if (!IsValidElement(element)) return;
+  if (!IsValidElement(element) || !toolHandler) return;
   const ArcElementRecord a = *ArcRecord(element);
   double c[2];
   CentreOfSquare(a, c);
@@ -748,12 +711,13 @@ void T3PtsArcTool::GetDerivedElements(tb::Handle element, tb::Handle* first,
   const double endAlong[2] = {std::cos(e), -std::sin(e)};
   if (first && a.header.pen.startHead != 0) {
     const double behind[2] = {startPoint[0] + startAlong[0], startPoint[1] + startAlong[1]};
-    *first =
-        HeadElement(toolHandler, a.header.pen.startHead, startPoint, behind, a.header.penColour);
+    *first = CreateLineHeadElements(*toolHandler, a.header.pen.startHead, startPoint, behind,
+                                    a.header.penColour);
   }
   if (second && a.header.pen.endHead != 0) {
     const double behind[2] = {endPoint[0] - endAlong[0], endPoint[1] - endAlong[1]};
-    *second = HeadElement(toolHandler, a.header.pen.endHead, endPoint, behind, a.header.penColour);
+    *second = CreateLineHeadElements(*toolHandler, a.header.pen.endHead, endPoint, behind,
+                                     a.header.penColour);
   }
 }
 

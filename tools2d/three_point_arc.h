@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "document/element_record.h"
-#include "tools2d/rectangle_tools.h"
+#include "tools2d/circle_tools.h"
 #include "tools2d/unit_helpers.h"
 
 #pragma pack(push, 2)
@@ -59,11 +59,6 @@ inline ArcElementRecord* ArcRecord(tb::Handle element) {
   return reinterpret_cast<ArcElementRecord*>(tb::Deref(element));
 }
 
-// The sign of the bisector crossing that the three-point rubber band found
-// last; a build whose third point equals its second reads it to choose the
-// side of the half circle. Written only by ThreePointFeedbackCentre.
-inline double gArcOrientation = 0;
-
 // The point of the circle midway between a and b about c on the side of the
 // chord a→b that `side` names (SideOfChord's answer). When a and b are
 // opposite through c the midpoint direction is the normal of the chord.
@@ -75,9 +70,7 @@ void ArcMidPoint(const double c[2], const double a[2], const double b[2], int si
 int ChooseSplitPiece(const double c[2], const double a[2], const double b[2], const double x[2],
                      const double s[2]);
 
-// Stand-in until the circle through three points of the circle tools is
-// merged in: the arc's class derives from the rectangle family's root.
-class T3PtsArcTool : public TRectangle1Tool {
+class T3PtsArcTool : public TCircle4Tool {
   ORB_FW_DECLARE_CLASS(T3PtsArcTool)
 
  public:
@@ -147,15 +140,6 @@ class T3PtsArcTool : public TRectangle1Tool {
   void ConvertToEllipticArc(tb::Handle* element);
 
  protected:
-  // The circle square, the element bounds and the two angles from the
-  // three points, before the angles' ordering.
-  static void CircleThroughThreePoints(tb::Handle element);
   // Grows the bounds to take each vertex and the line heads.
   void FinishArcBounds(tb::Handle element, double box[4]);
 };
-
-// The centre of the circle through the view points a, p and q (whole
-// pixels): the crossing of the bisectors of a–p and p–q, whose sign becomes
-// gArcOrientation; the midpoint of a and p when they do not cross (the sign
-// stays when p = q).
-void ThreePointFeedbackCentre(tb::Point a, tb::Point p, tb::Point q, double centre[2]);

@@ -4,6 +4,8 @@
 #include "platform/framework/dialog.h"
 #include "tools/tool_kinds.h"
 #include "tools2d/centre_arc.h"
+#include "tools2d/circle_tools.h"
+#include "tools2d/origin_tools.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/rectangle_tools.h"
 #include "tools2d/unit_helpers.h"
