@@ -295,7 +295,10 @@ bool TCircle1Tool::MoveEndToPoint(tb::Handle* element, std::int16_t count, const
   TTool* arcTool = nullptr;
   std::int16_t pointCount = 0;
   int direction = 0;
-  if (a != b) {
+  // Circles through three points or rotated ones may differ in their half
+  // axes by rounding alone; they are still cut into circular arcs.
+  const bool oval = std::fabs(a - b) > 1e-12 * std::max(a, b);
+  if (oval) {
     arcTool = toolHandler->FindToolById(kEllipticalArcCommand);
     points[0] = {c[0], c[1], 0};
     points[1] = {c[0], c[1] + b, 0};
@@ -625,6 +628,15 @@ bool TCircle4Tool::TransformVertices(tb::Handle* element, TransformRecord& recor
     return MoveSelectedVertices(*element, record, before, userData);
   }
   return TRectangle1Tool::TransformVertices(element, record, before, userData);
+}
+
+bool TCircle4Tool::StoredSizeFits(tb::Handle element, bool foreign) const {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return false;
+  std::int16_t count = e->pointCount;
+  if (foreign)
+    count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
+  return count == 3 && tb::GetHandleSize(element) == ElementHandleSize(count);
 }
 
 tb::Handle TCircle4Tool::BuildResult() {

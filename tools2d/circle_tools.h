@@ -133,6 +133,9 @@ class TCircle4Tool : public TCircle1Tool {
   bool TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                          void* userData) override;
   bool IsThroughThreePoints() const override { return true; }
+  // A stored record holds exactly three points: any other count leaves
+  // points unswapped or unread, so such a record is refused.
+  bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   tb::Handle BuildResult() override;
   // Moves the selected points; all three selected: the bounds shift by the
   // displacement, otherwise the circle is rebuilt through the new points.
