@@ -153,6 +153,10 @@ TEST_F(ArcRecordTest, ReaderRefusesAnotherSizeOrPointCount) {
       EXPECT_ANY_THROW(Replay(bytes, [&](std::int16_t f) { handler_->ReadElement(f, &read); }));
       ClearReadingFlags();
       EXPECT_FALSE(read);
+      // The refusal leaves the reader sound: the good record reads after it.
+      const tb::Handle next = Read(foreign ? Foreign(good) : good, foreign);
+      ASSERT_TRUE(next);
+      EXPECT_EQ(std::memcmp(tb::Deref(next) + 4, good.data() + 8, 220), 0);
     }
   }
   // The list refuses what the reader would: the validity rule.
