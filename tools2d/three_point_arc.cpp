@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <span>
 
 #include "context/drawing_context.h"
 #include "core/angle_helpers.h"
@@ -324,20 +325,31 @@ void T3PtsArcTool::FinishArcBounds(tb::Handle element, double box[4]) {
 }
 
 void T3PtsArcTool::ComputeElementBounds(tb::Handle element) {
-  if (!IsValidElement(element)) return;
-  // The square of the circle through the three points (collinear points
-  // give the half circle over the first two, the third becoming the second).
-  TCircle4Tool::ComputeElementBounds(element);
-  ArcElementRecord& a = *ArcRecord(element);
-  a.circleMinX = a.header.minV;
-  a.circleMinY = a.header.minH;
-  a.circleMaxX = a.header.maxV;
-  a.circleMaxY = a.header.maxH;
-  double c[2];
-  CentreOfSquare(a, c);
+  // One look-up of the block: the bounds of every arc are recomputed on
+  // each change of a drawing.
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() != std::size_t(kArcRecordSize)) return;
+  ArcElementRecord& a = *reinterpret_cast<ArcElementRecord*>(bytes.data());
+  if (a.header.pointCount != 3) return;
+  // The circle through the three points, as the three-point circle builds
+  // it (collinear points give the half circle over the first two, the third
+  // becoming the second).
   const double p1[2] = {a.first.first, a.first.second};
   const double p2[2] = {a.second.first, a.second.second};
-  const double p3[2] = {a.third.first, a.third.second};
+  double p3[2] = {a.third.first, a.third.second};
+  double c[2], r = 0;
+  bool collapsed = false;
+  CircleThroughThreePoints(p1, p2, p3, c, r, collapsed);
+  if (collapsed) {
+    a.third = a.second;
+    p3[0] = p2[0];
+    p3[1] = p2[1];
+  }
+  a.circleMinX = c[0] - r;
+  a.circleMinY = c[1] - r;
+  a.circleMaxX = c[0] + r;
+  a.circleMaxY = c[1] + r;
+  CentreOfSquare(a, c);
   double a1 = AngleAbout(c, p1), a2 = AngleAbout(c, p2);
   const double a3 = AngleAbout(c, p3);
   if (a2 < a1) std::swap(a1, a2);
@@ -345,11 +357,10 @@ void T3PtsArcTool::ComputeElementBounds(tb::Handle element) {
     std::swap(a1, a2);
     a2 += 360;
   }
-  const double r = (a.circleMaxY - a.circleMinY) / 2;
   double box[4];
-  ArcBoundingBox(true, c, r, a1, a2, box);
-  ArcRecord(element)->startAngle = static_cast<float>(a1);
-  ArcRecord(element)->endAngle = static_cast<float>(a2);
+  ArcBoundingBox(true, c, (a.circleMaxY - a.circleMinY) / 2, a1, a2, box);
+  a.startAngle = static_cast<float>(a1);
+  a.endAngle = static_cast<float>(a2);
   FinishArcBounds(element, box);
 }
 
