@@ -528,5 +528,3 @@ bool TNotExtudeTool::TransformVertices(tb::Handle* element, TransformRecord& rec
   DisposeElement(element);
   return true;
 }
-
-

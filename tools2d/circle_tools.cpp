@@ -630,6 +630,11 @@ bool TCircle4Tool::TransformVertices(tb::Handle* element, TransformRecord& recor
   return TRectangle1Tool::TransformVertices(element, record, before, userData);
 }
 
+bool TCircle4Tool::IsValidElement(tb::Handle element) const {
+  const ElementRecord* e = ElementHeader(element);
+  return e && e->pointCount == 3 && tb::GetHandleSize(element) == ElementHandleSize(3);
+}
+
 bool TCircle4Tool::StoredSizeFits(tb::Handle element, bool foreign) const {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return false;

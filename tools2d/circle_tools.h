@@ -133,6 +133,9 @@ class TCircle4Tool : public TCircle1Tool {
   bool TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                          void* userData) override;
   bool IsThroughThreePoints() const override { return true; }
+  // Exactly three points in 164 bytes: a record with another count could be
+  // saved but not read back.
+  bool IsValidElement(tb::Handle element) const override;
   // A stored record holds exactly three points: any other count leaves
   // points unswapped or unread, so such a record is refused.
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;

@@ -76,6 +76,11 @@ TEST_F(CircleRecordTest, ThreePointCircleHasItsExactLayout) {
   for (std::size_t flag : {126, 127, 144, 145, 162, 163}) EXPECT_EQ(b[flag], 0) << flag;
   EXPECT_EQ(Circle4().ElementHandleSize(0), 164);
   EXPECT_EQ(Circle4().ElementHandleSize(7), 164);
+  EXPECT_TRUE(Circle4().IsValidElement(h));
+  // Two points in the same 164 bytes would save but not read back.
+  ElementHeader(h)->pointCount = 2;
+  EXPECT_FALSE(Circle4().IsValidElement(h));
+  ElementHeader(h)->pointCount = 3;
 }
 
 TEST_F(CircleRecordTest, EveryKindReadsBackFromEitherByteOrder) {

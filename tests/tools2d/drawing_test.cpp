@@ -22,6 +22,7 @@
 #include "platform/quickdraw/ports.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/circle_tools.h"
+#include "tools2d/origin_tools.h"
 
 namespace tools2d_test {
 namespace {
@@ -262,6 +263,32 @@ TEST_F(DrawingTest, CircleRubberBandsAtTheirLastStep) {
   EXPECT_EQ(MarkedIn(120, 30, 160, 70), 0);
   EXPECT_EQ(MarkedIn(125, 125, 155, 155), 0);
   EXPECT_TRUE(Marked(50, 138) || Marked(50, 142));  // the centre cross of kind 14
+}
+
+TEST_F(DrawingTest, PageAndOriginMarkersFollowTheMouse) {
+  // The page, 60 by 100 pixels, is shown centred on the mouse at (100, 100);
+  // the origin tool shows its pick cross there.
+  TLayerHandler& store = *handler_->layerHandler;
+  const ToolPoint a = At(0, 0), b = At(60, 100);
+  store.pageRect = {std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+  store.pageFeedback = false;
+  std::uint8_t shown = 0, drawn = 0;
+  handler_->FindToolById(10002)->DrawFeedbackSegment({0, 0}, {100, 100}, 0, shown, drawn, 2);
+  EXPECT_EQ(drawn, 1);
+  EXPECT_TRUE(store.pageFeedback);
+  drawn = 0;
+  handler_->FindToolById(3500)->DrawFeedbackSegment({0, 0}, {100, 100}, 0, shown, drawn, 2);
+  EXPECT_EQ(drawn, 1);
+  WritePng("tools2d_page_and_origin_markers.png");
+  auto marked = [this](int v, int h) { return Marked(v, h); };
+  for (auto [v, h] : {std::pair{70, 80}, {130, 120}, {100, 50}, {100, 150}}) {
+    EXPECT_TRUE(NearMark(marked, v, h)) << v << "," << h;
+  }
+  EXPECT_TRUE(Marked(100, 104));             // the cross
+  EXPECT_EQ(MarkedIn(75, 55, 92, 145), 0);   // inside the frame, off the cross
+  EXPECT_EQ(MarkedIn(140, 0, 200, 200), 0);  // nothing below it
+  // The page itself has not moved.
+  EXPECT_EQ(store.pageRect.minFirst, std::min(a.v, b.v));
 }
 
 TEST_F(DrawingTest, PiecesOfACutAreSoundPolylinesThatDrawSaveAndReopenEqual) {
