@@ -24,7 +24,8 @@ std::int16_t Pixel(double x) {
 }
 
 double Sweep(tb::Handle element) {
-  return std::fabs(double(ArcRecord(element)->endAngle) - double(ArcRecord(element)->startAngle));
+  return std::fabs(double(CircularArcRecord(element)->endAngle) -
+                   double(CircularArcRecord(element)->startAngle));
 }
 
 }  // namespace
@@ -98,7 +99,7 @@ void TPCArcTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t 
 tb::Handle TPCArcTool::BuildResult() {
   tb::Handle made = TTool::BuildResult();
   if (!made || ElementHeader(made)->pointCount != 3) return made;
-  ArcElementRecord& a = *ArcRecord(made);
+  ArcElementRecord& a = *CircularArcRecord(made);
   a.fourth = a.first;
   a.direction = directionSetting == 1 ? 1 : 0;
   // The band turns in the view's sense; the record keeps the world's.
@@ -108,7 +109,7 @@ tb::Handle TPCArcTool::BuildResult() {
 
 void TPCArcTool::ComputeElementBounds(tb::Handle element) {
   if (!IsValidElement(element)) return;
-  ArcElementRecord& a = *ArcRecord(element);
+  ArcElementRecord& a = *CircularArcRecord(element);
   const double c[2] = {a.first.first, a.first.second};
   const double r = std::hypot(a.second.first - c[0], a.second.second - c[1]);
   NoteElementsChanged();
@@ -131,7 +132,7 @@ void TPCArcTool::ComputeElementBounds(tb::Handle element) {
 
 void TPCArcTool::AddDivisionPoints(tb::Handle element, TTool& tool) {
   if (!IsValidElement(element)) return;
-  const ArcElementRecord a = *ArcRecord(element);
+  const ArcElementRecord a = *CircularArcRecord(element);
   const double start[2] = {a.second.first, a.second.second};
   const double c[2] = {(a.circleMinX + a.circleMaxX) / 2, (a.circleMinY + a.circleMaxY) / 2};
   double end[2];
@@ -145,7 +146,7 @@ bool TPCArcTool::TransformVertices(tb::Handle* element, TransformRecord& record,
                                    BeforeChangeProc before, void* userData) {
   if (!element || !IsValidElement(*element)) return false;
   if (record.code != 1 && record.code != 2 && record.m3 * record.m2 - record.m4 * record.m1 < 0) {
-    ArcElementRecord& a = *ArcRecord(*element);
+    ArcElementRecord& a = *CircularArcRecord(*element);
     a.direction = a.direction ? 0 : 1;
   }
   return T3PtsArcTool::TransformVertices(element, record, before, userData);
@@ -154,7 +155,7 @@ bool TPCArcTool::TransformVertices(tb::Handle* element, TransformRecord& record,
 bool TPCArcTool::GetOpenEnds(tb::Handle element, ToolPoint& end1, ToolPoint& direction1,
                              ToolPoint& end2, ToolPoint& direction2) const {
   if (!IsValidElement(element)) return false;
-  const ArcElementRecord& a = *ArcRecord(element);
+  const ArcElementRecord& a = *CircularArcRecord(element);
   const double c[2] = {(a.circleMinX + a.circleMaxX) / 2, (a.circleMinY + a.circleMaxY) / 2};
   auto unit = [&](const Point2DRecord& p) {
     const double dx = p.first - c[0], dy = p.second - c[1];
@@ -170,7 +171,7 @@ bool TPCArcTool::GetOpenEnds(tb::Handle element, ToolPoint& end1, ToolPoint& dir
 
 void TPCArcTool::GetEndPoints(tb::Handle element, double first[2], double last[2]) const {
   if (!IsValidElement(element)) return;
-  const ArcElementRecord& a = *ArcRecord(element);
+  const ArcElementRecord& a = *CircularArcRecord(element);
   first[0] = a.second.first;
   first[1] = a.second.second;
   EndOnCircle(a, last);
@@ -197,7 +198,7 @@ bool TPCArcTool::NearestVertex(tb::Handle element, const double point[2], double
 void TPCArcTool::ReplaceMatchingVertex(tb::Handle element, const double oldPoint[2],
                                        const double newPoint[2]) {
   if (!IsValidElement(element)) return;
-  ArcElementRecord& a = *ArcRecord(element);
+  ArcElementRecord& a = *CircularArcRecord(element);
   const Point2DRecord replacement{newPoint[0], newPoint[1], 0};
   for (Point2DRecord* v : {&a.second, &a.third}) {
     if (v->first == oldPoint[0] && v->second == oldPoint[1]) *v = replacement;
@@ -207,14 +208,14 @@ void TPCArcTool::ReplaceMatchingVertex(tb::Handle element, const double oldPoint
 
 void TPCArcTool::ReverseSense(tb::Handle element) {
   if (!IsValidElement(element)) return;
-  ArcElementRecord& a = *ArcRecord(element);
+  ArcElementRecord& a = *CircularArcRecord(element);
   a.direction = a.direction == 0 ? 1 : 0;
 }
 
 bool TPCArcTool::MoveEndToPoint(tb::Handle* element, std::int16_t, const double pick[2],
                                 const double newPoint[2], bool reverse) {
   if (!element || !IsValidElement(*element)) return false;
-  const ArcElementRecord arc = *ArcRecord(*element);
+  const ArcElementRecord arc = *CircularArcRecord(*element);
   const double c[2] = {arc.first.first, arc.first.second};
   const double start[2] = {arc.second.first, arc.second.second};
   double end[2];

@@ -185,20 +185,20 @@ bool T3PtsArcTool::StoredSizeFits(tb::Handle element, bool foreign) const {
 
 bool T3PtsArcTool::IsOpenPath(tb::Handle element) const {
   if (!IsValidElement(element)) return false;
-  const ArcElementRecord& a = *ArcRecord(element);
+  const ArcElementRecord& a = *CircularArcRecord(element);
   const double sweep = std::fabs(double(a.endAngle) - double(a.startAngle));
   return sweep != 0 && sweep != 360;
 }
 
 bool T3PtsArcTool::GetCentre(tb::Handle element, tb::Point, double centre[2]) const {
   if (!IsValidElement(element)) return false;
-  CentreOfSquare(*ArcRecord(element), centre);
+  CentreOfSquare(*CircularArcRecord(element), centre);
   return true;
 }
 
 void T3PtsArcTool::GetTwoPoints(tb::Handle element, double radii[2], double centre[2]) const {
   if (!IsValidElement(element)) return;
-  const ArcElementRecord& a = *ArcRecord(element);
+  const ArcElementRecord& a = *CircularArcRecord(element);
   radii[0] = (a.circleMaxX - a.circleMinX) / 2;
   radii[1] = (a.circleMaxY - a.circleMinY) / 2;
   CentreOfSquare(a, centre);
@@ -206,14 +206,14 @@ void T3PtsArcTool::GetTwoPoints(tb::Handle element, double radii[2], double cent
 
 void T3PtsArcTool::GetEndPoints(tb::Handle element, double first[2], double last[2]) const {
   if (!IsValidElement(element)) return;
-  XY(ArcRecord(element)->first, first);
-  XY(ArcRecord(element)->second, last);
+  XY(CircularArcRecord(element)->first, first);
+  XY(CircularArcRecord(element)->second, last);
 }
 
 bool T3PtsArcTool::GetOpenEnds(tb::Handle element, ToolPoint& end1, ToolPoint& direction1,
                                ToolPoint& end2, ToolPoint& direction2) const {
   if (!IsValidElement(element)) return false;
-  const ArcElementRecord& a = *ArcRecord(element);
+  const ArcElementRecord& a = *CircularArcRecord(element);
   double c[2];
   CentreOfSquare(a, c);
   auto unit = [&](const Point2DRecord& p) {
@@ -232,7 +232,7 @@ void T3PtsArcTool::MeasureElement(tb::Handle element, bool, double& length, bool
                                   double& third) const {
   length = area = third = 0;
   if (!IsValidElement(element)) return;
-  const ArcElementRecord& a = *ArcRecord(element);
+  const ArcElementRecord& a = *CircularArcRecord(element);
   const double r = (a.circleMaxX - a.circleMinX) / 2;
   const double sweep = std::fabs(double(a.endAngle) - double(a.startAngle));
   length = sweep / 360 * 2 * std::numbers::pi * r;
@@ -242,7 +242,7 @@ void T3PtsArcTool::MeasureElement(tb::Handle element, bool, double& length, bool
 bool T3PtsArcTool::NearestVertex(tb::Handle element, const double point[2], double* distance,
                                  double out[2]) const {
   if (!IsValidElement(element) || !distance) return false;
-  const ArcElementRecord& a = *ArcRecord(element);
+  const ArcElementRecord& a = *CircularArcRecord(element);
   if (a.first.first == a.second.first && a.first.second == a.second.second) return false;
   bool taken = false;
   for (const Point2DRecord* v : {&a.first, &a.second}) {
@@ -259,7 +259,7 @@ bool T3PtsArcTool::NearestVertex(tb::Handle element, const double point[2], doub
 
 void T3PtsArcTool::AddDivisionPoints(tb::Handle element, TTool& tool) {
   if (!IsValidElement(element)) return;
-  const ArcElementRecord a = *ArcRecord(element);
+  const ArcElementRecord a = *CircularArcRecord(element);
   double p[2], c[2];
   XY(a.first, p);
   tool.AddSegmentDivisionPoints(p, false);
@@ -308,7 +308,7 @@ void T3PtsArcTool::ArcBoundingBox(bool includeCentre, const double c[2], double 
 }
 
 void T3PtsArcTool::FinishArcBounds(tb::Handle element, double box[4]) {
-  ArcElementRecord& a = *ArcRecord(element);
+  ArcElementRecord& a = *CircularArcRecord(element);
   for (const Point2DRecord* v : {&a.first, &a.second, &a.third}) {
     const double x = v->first, y = v->second;  // copies: the record is packed
     box[0] = std::min(box[0], x);
@@ -367,7 +367,7 @@ void T3PtsArcTool::ComputeElementBounds(tb::Handle element) {
 tb::Handle T3PtsArcTool::BuildResult() {
   tb::Handle made = TTool::BuildResult();
   if (!made || ElementHeader(made)->pointCount != 3) return made;
-  ArcElementRecord& a = *ArcRecord(made);
+  ArcElementRecord& a = *CircularArcRecord(made);
   if (a.third.first == a.second.first && a.third.second == a.second.second) {
     // A third click on the second: the half circle over the chord, on the
     // side the rubber band last turned to.
@@ -389,7 +389,7 @@ tb::Handle T3PtsArcTool::BuildResult() {
 void T3PtsArcTool::DrawElement(tb::Handle element) {
   TTool::DrawElement(element);  // the drawn-elements log
   if (!IsValidElement(element) || !drawingContext || !layout) return;
-  const ArcElementRecord a = *ArcRecord(element);
+  const ArcElementRecord a = *CircularArcRecord(element);
   const RealRect r = layout->LayOutWorldRectToScreenF(
       RealRect{a.circleMinX, a.circleMinY, a.circleMaxX, a.circleMaxY});
   const PixelRect screen{std::min(r.minFirst, r.maxFirst), std::min(r.minSecond, r.maxSecond),
@@ -464,7 +464,7 @@ void T3PtsArcTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_
 
 bool T3PtsArcTool::HitTest(tb::Handle element, PickRecord& record) {
   if (!IsValidElement(element)) return false;
-  const ArcElementRecord& a = *ArcRecord(element);
+  const ArcElementRecord& a = *CircularArcRecord(element);
   double c[2];
   CentreOfSquare(a, c);
   const double r = (a.circleMaxY - a.circleMinY) / 2;
@@ -542,7 +542,7 @@ void T3PtsArcTool::ConvertToEllipticArc(tb::Handle* element) {
   GetCentre(*element, tb::Point{}, c);
   GetEndPoints(*element, p1, p2);
   const double r = Dist(c, p1);
-  const ArcElementRecord& a = *ArcRecord(*element);
+  const ArcElementRecord& a = *CircularArcRecord(*element);
   double points[5][2] = {{c[0], c[1]}, {c[0], c[1] + r}, {c[0] + r, c[1]}, {0, 0}, {0, 0}};
   PointAtAngle(c, r, a.startAngle, points[3]);
   PointAtAngle(c, r, a.endAngle, points[4]);
@@ -560,7 +560,7 @@ bool T3PtsArcTool::MoveEndToPoint(tb::Handle* element, std::int16_t, const doubl
   if (!element || !IsValidElement(*element)) return false;
   double c[2], p1[2], p2[2], p3[2];
   {
-    const ArcElementRecord& a = *ArcRecord(*element);
+    const ArcElementRecord& a = *CircularArcRecord(*element);
     CentreOfSquare(a, c);
     XY(a.first, p1);
     XY(a.second, p2);
@@ -577,7 +577,7 @@ bool T3PtsArcTool::MoveEndToPoint(tb::Handle* element, std::int16_t, const doubl
   end->first = newPoint[0];
   end->second = newPoint[1];
   {
-    ArcElementRecord& a = *ArcRecord(*element);
+    ArcElementRecord& a = *CircularArcRecord(*element);
     XY(a.first, p1);
     XY(a.second, p2);
     double mid[2];
@@ -585,11 +585,11 @@ bool T3PtsArcTool::MoveEndToPoint(tb::Handle* element, std::int16_t, const doubl
     a.third.first = mid[0];
     a.third.second = mid[1];
   }
-  const double before =
-      std::fabs(double(ArcRecord(*element)->endAngle) - double(ArcRecord(*element)->startAngle));
+  const double before = std::fabs(double(CircularArcRecord(*element)->endAngle) -
+                                  double(CircularArcRecord(*element)->startAngle));
   ComputeElementBounds(*element);
-  const double after =
-      std::fabs(double(ArcRecord(*element)->endAngle) - double(ArcRecord(*element)->startAngle));
+  const double after = std::fabs(double(CircularArcRecord(*element)->endAngle) -
+                                 double(CircularArcRecord(*element)->startAngle));
   if (after == 360 || after == 0) {
     TLayerG* list = layerHandler ? layerHandler->CurrentList() : nullptr;
     if (!list || !list->ObjectListRemove(element)) DisposeElement(element);
@@ -613,7 +613,7 @@ bool T3PtsArcTool::MoveEndToPoint(tb::Handle* element, std::int16_t, const doubl
 void T3PtsArcTool::ReplaceMatchingVertex(tb::Handle element, const double oldPoint[2],
                                          const double newPoint[2]) {
   if (!IsValidElement(element)) return;
-  ArcElementRecord& a = *ArcRecord(element);
+  ArcElementRecord& a = *CircularArcRecord(element);
   double c[2], p1[2], p2[2], p3[2];
   XY(a.first, p1);
   XY(a.second, p2);
@@ -642,7 +642,7 @@ void T3PtsArcTool::EndDirectionAt(tb::Handle element, const double point[2], dou
     v[1] /= l;
   }
   const double f = AngleAbout(c, point);
-  const double start = ArcRecord(element)->startAngle;
+  const double start = CircularArcRecord(element)->startAngle;
   const double gap = std::fabs(f - start);
   if (gap < 0.001 || std::fabs(gap - 360) < 0.001) {
     out[0] = v[1];
@@ -658,7 +658,7 @@ void T3PtsArcTool::ConvertToPolyline(tb::Handle* element) {
   ComputeElementBounds(*element);
   auto* polyline = dynamic_cast<TMyPolyLine*>(toolHandler->ToolOfKind(2));
   if (!polyline) return;
-  const ArcElementRecord a = *ArcRecord(*element);
+  const ArcElementRecord a = *CircularArcRecord(*element);
   // A preferences file may hold fewer than the two points an arc needs.
   const std::int16_t setting = std::max<std::int16_t>(gPreferences.arcSegments, 2);
   const bool filled = a.header.fillPattern > 0;
@@ -702,7 +702,7 @@ void T3PtsArcTool::GetDerivedElements(tb::Handle element, tb::Handle* first,
   if (first) *first = tb::kNoHandle;
   if (second) *second = tb::kNoHandle;
   if (!IsValidElement(element) || !toolHandler) return;
-  const ArcElementRecord a = *ArcRecord(element);
+  const ArcElementRecord a = *CircularArcRecord(element);
   double c[2];
   CentreOfSquare(a, c);
   const double r = (a.circleMaxY - a.circleMinY) / 2;
@@ -742,7 +742,7 @@ void T3PtsArcTool::IntersectWithSegment(tb::Handle element, const ToolPoint& a, 
   const std::int16_t capacity = count;
   count = 0;
   if (!IsValidElement(element)) return;
-  const ArcElementRecord& arc = *ArcRecord(element);
+  const ArcElementRecord& arc = *CircularArcRecord(element);
   double a1, a2;
   OrderedAngles(arc, a1, a2);
   a1 -= 1e-10;
@@ -770,7 +770,7 @@ void T3PtsArcTool::IntersectWithArc(tb::Handle element, const PickRecord& geomet
   const std::int16_t capacity = count;
   count = 0;
   if (!IsValidElement(element)) return;
-  const ArcElementRecord& arc = *ArcRecord(element);
+  const ArcElementRecord& arc = *CircularArcRecord(element);
   double a1, a2;
   OrderedAngles(arc, a1, a2);
   a1 -= 1;
@@ -802,7 +802,7 @@ void T3PtsArcTool::IntersectWithQuadratic(tb::Handle element, const PickRecord& 
   const std::int16_t capacity = count;
   count = 0;
   if (!IsValidElement(element)) return;
-  const ArcElementRecord& arc = *ArcRecord(element);
+  const ArcElementRecord& arc = *CircularArcRecord(element);
   double a1, a2;
   OrderedAngles(arc, a1, a2);
   a1 -= 1;

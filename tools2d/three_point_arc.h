@@ -55,7 +55,7 @@ static_assert(offsetof(ArcElementRecord, circleMaxX) == 208);
 static_assert(offsetof(ArcElementRecord, circleMaxY) == 216);
 
 // The record of an arc handle (the caller checks the size).
-inline ArcElementRecord* ArcRecord(tb::Handle element) {
+inline ArcElementRecord* CircularArcRecord(tb::Handle element) {
   return reinterpret_cast<ArcElementRecord*>(tb::Deref(element));
 }
 

@@ -35,12 +35,12 @@ class Table : public TAttributeTableAccess {
   }
 };
 
-class ArcDrawingTest : public ArcTest {
+class CircularArcDrawingTest : public CircularArcTest {
  protected:
   static constexpr int kSize = 200;
 
   void SetUp() override {
-    ArcTest::SetUp();
+    CircularArcTest::SetUp();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
     const tb::Rect r{0, 0, kSize, kSize};
@@ -76,7 +76,7 @@ class ArcDrawingTest : public ArcTest {
     tb::DisposePixPat(black_);
     tb::DisposePixPat(gray_);
     ResetOutputState();
-    ArcTest::TearDown();
+    CircularArcTest::TearDown();
   }
 
   // The world point drawn at the pixel (v, h).
@@ -132,7 +132,7 @@ class ArcDrawingTest : public ArcTest {
   tb::GDHandle savedDevice_ = nullptr;
 };
 
-TEST_F(ArcDrawingTest, ArcsFilledAndOpenWithHeads) {
+TEST_F(CircularArcDrawingTest, ArcsFilledAndOpenWithHeads) {
   // Top row: three-point arcs; bottom row: arcs by centre. Left open with
   // an arrow at each end, right filled with the grey pattern.
   tb::Handle& open3 = MakeArc(Arc3(), At(80, 20), At(80, 80), At(30, 50));
@@ -162,7 +162,7 @@ TEST_F(ArcDrawingTest, ArcsFilledAndOpenWithHeads) {
   EXPECT_FALSE(Marked(145, 165));
 }
 
-TEST_F(ArcDrawingTest, RubberBandsAtTheirLastStep) {
+TEST_F(CircularArcDrawingTest, RubberBandsAtTheirLastStep) {
   // Three points: the ends clicked at (100, 40) and (100, 160), the mouse
   // at (60, 100): the arc over the top of the circle through the three.
   {
@@ -213,7 +213,7 @@ TEST_F(ArcDrawingTest, RubberBandsAtTheirLastStep) {
   }
 }
 
-TEST_F(ArcDrawingTest, RubberBandDirectionFollowsTheLastCrossingOfTheStart) {
+TEST_F(CircularArcDrawingTest, RubberBandDirectionFollowsTheLastCrossingOfTheStart) {
   // Sweeps in whole degrees from the start point, clockwise on the screen.
   struct Case {
     const char* name;
@@ -251,7 +251,7 @@ TEST_F(ArcDrawingTest, RubberBandDirectionFollowsTheLastCrossingOfTheStart) {
   }
 }
 
-TEST_F(ArcDrawingTest, BuiltDirectionByteFollowsTheBandAndTheLayoutsAxes) {
+TEST_F(CircularArcDrawingTest, BuiltDirectionByteFollowsTheBandAndTheLayoutsAxes) {
   struct Case {
     std::int16_t setting;
     std::int16_t firstSign, secondSign;
@@ -269,15 +269,15 @@ TEST_F(ArcDrawingTest, BuiltDirectionByteFollowsTheBandAndTheLayoutsAxes) {
     ToolPointsLoan loan(ArcC(), 3, ClickedPoints({clicks[0], clicks[1], clicks[2]}));
     tb::Handle h = Own(ArcC().BuildResult());
     ASSERT_TRUE(h);
-    EXPECT_EQ(ArcRecord(h)->direction, c.byte);
+    EXPECT_EQ(CircularArcRecord(h)->direction, c.byte);
     // The centre's copy in the fourth slot.
-    EXPECT_EQ(std::memcmp(&ArcRecord(h)->fourth, &ArcRecord(h)->first, 18), 0);
+    EXPECT_EQ(std::memcmp(&CircularArcRecord(h)->fourth, &CircularArcRecord(h)->first, 18), 0);
   }
   layout.firstAxisSign = first;
   layout.secondAxisSign = second;
 }
 
-TEST_F(ArcDrawingTest, ArcHandsOutItsTwoHeadsAtItsEnds) {
+TEST_F(CircularArcDrawingTest, ArcHandsOutItsTwoHeadsAtItsEnds) {
   struct Case {
     const char* name;
     std::int16_t startHead, endHead;

@@ -61,12 +61,12 @@ Bytes Foreign(const Bytes& host) {
   return out;
 }
 
-class ArcRecordTest : public ArcTest {
+class CircularArcRecordTest : public CircularArcTest {
  protected:
   // An arc of the kind with every field of its own set to a telling value.
   tb::Handle& TellingArc(T3PtsArcTool& tool) {
     tb::Handle& h = MakeArc(tool, {1.25, -2.5}, {11.5, 0.75}, {6, 6.5}, 3, 1);
-    ArcElementRecord& a = *ArcRecord(h);
+    ArcElementRecord& a = *CircularArcRecord(h);
     a.fourth = {-7.125, 8.0625, 1};
     a.third.flag = 1;
     a.padding191 = 0x5A;
@@ -85,11 +85,11 @@ class ArcRecordTest : public ArcTest {
   }
 };
 
-TEST_F(ArcRecordTest, StoredLayoutAndReadBackOfBothKinds) {
+TEST_F(CircularArcRecordTest, StoredLayoutAndReadBackOfBothKinds) {
   for (T3PtsArcTool* tool : {&Arc3(), static_cast<T3PtsArcTool*>(&ArcC())}) {
     SCOPED_TRACE(tool->kind);
     tb::Handle& h = TellingArc(*tool);
-    const ArcElementRecord a = *ArcRecord(h);
+    const ArcElementRecord a = *CircularArcRecord(h);
     const Bytes bytes = Capture([&](std::int16_t f) { tool->WriteElement(f, h); });
     ASSERT_EQ(bytes.size(), 4u + 224u + 4u);
     EXPECT_EQ(At<std::int32_t>(bytes, 0), 224);
@@ -127,7 +127,7 @@ TEST_F(ArcRecordTest, StoredLayoutAndReadBackOfBothKinds) {
   }
 }
 
-TEST_F(ArcRecordTest, ReaderRefusesAnotherSizeOrPointCount) {
+TEST_F(CircularArcRecordTest, ReaderRefusesAnotherSizeOrPointCount) {
   tb::Handle& h = TellingArc(Arc3());
   const Bytes good = Capture([&](std::int16_t f) { Arc3().WriteElement(f, h); });
   auto resized = [&](std::int32_t size) {

@@ -13,7 +13,7 @@
 
 namespace tools2d_test {
 
-class ArcTest : public Tools2DTest {
+class CircularArcTest : public Tools2DTest {
  protected:
   T3PtsArcTool& Arc3() { return *dynamic_cast<T3PtsArcTool*>(handler_->ToolOfKind(18)); }
   TPCArcTool& ArcC() { return *dynamic_cast<TPCArcTool*>(handler_->ToolOfKind(19)); }
@@ -26,7 +26,7 @@ class ArcTest : public Tools2DTest {
     tool.InitElementStyle(h.get());
     ElementHeader(h.get())->pointCount = 3;
     ElementHeader(h.get())->fillPattern = fill;
-    ArcElementRecord& a = *ArcRecord(h.get());
+    ArcElementRecord& a = *CircularArcRecord(h.get());
     a.first = {p1.v, p1.h, 0};
     a.second = {p2.v, p2.h, 0};
     a.third = {p3.v, p3.h, 0};

@@ -7,7 +7,7 @@
 namespace tools2d_test {
 namespace {
 
-TEST_F(ArcTest, DirectionByteChoosesWhichWayTheArcRuns) {
+TEST_F(CircularArcTest, DirectionByteChoosesWhichWayTheArcRuns) {
   struct Case {
     std::uint8_t direction;
     double start, end;
@@ -17,7 +17,7 @@ TEST_F(ArcTest, DirectionByteChoosesWhichWayTheArcRuns) {
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.direction));
     tb::Handle& h = MakeArc(ArcC(), {0, 0}, {10, 0}, {0, 5}, 0, c.direction);
-    const ArcElementRecord& a = *ArcRecord(h);
+    const ArcElementRecord& a = *CircularArcRecord(h);
     EXPECT_EQ(double(a.startAngle), c.start);
     EXPECT_EQ(double(a.endAngle), c.end);
     const RealRect b = Bounds(h);
@@ -36,7 +36,7 @@ TEST_F(ArcTest, DirectionByteChoosesWhichWayTheArcRuns) {
   }
 }
 
-TEST_F(ArcTest, MirrorTogglesTheDirectionAndAMoveDoesNot) {
+TEST_F(CircularArcTest, MirrorTogglesTheDirectionAndAMoveDoesNot) {
   struct Case {
     const char* name;
     std::int16_t code;
@@ -58,18 +58,18 @@ TEST_F(ArcTest, MirrorTogglesTheDirectionAndAMoveDoesNot) {
     t.m1 = c.m1, t.m2 = c.m2, t.m3 = c.m3, t.m4 = c.m4;
     EXPECT_TRUE(ArcC().TransformVertices(&h, t, nullptr, nullptr));
     ASSERT_EQ(ToolOfElement(h), &ArcC());
-    EXPECT_EQ(ArcRecord(h)->direction, c.direction);
+    EXPECT_EQ(CircularArcRecord(h)->direction, c.direction);
     // A mirrored arc covers the mirrored range: the sweep stays 270.
-    EXPECT_EQ(ArcRecord(h)->endAngle - ArcRecord(h)->startAngle, 270.0f);
+    EXPECT_EQ(CircularArcRecord(h)->endAngle - CircularArcRecord(h)->startAngle, 270.0f);
   }
   tb::Handle& h = MakeArc(ArcC(), {0, 0}, {10, 0}, {0, 5});
   ArcC().ReverseSense(h);
-  EXPECT_EQ(ArcRecord(h)->direction, 1);
+  EXPECT_EQ(CircularArcRecord(h)->direction, 1);
   ArcC().ReverseSense(h);
-  EXPECT_EQ(ArcRecord(h)->direction, 0);
+  EXPECT_EQ(CircularArcRecord(h)->direction, 0);
 }
 
-TEST_F(ArcTest, ThirdPointOnTheCentreEndsAtTheStartPoint) {
+TEST_F(CircularArcTest, ThirdPointOnTheCentreEndsAtTheStartPoint) {
   tb::Handle& h = MakeArc(ArcC(), {0, 0}, {10, 0}, {0, 0});
   double first[2], last[2];
   ArcC().GetEndPoints(h, first, last);
@@ -78,7 +78,7 @@ TEST_F(ArcTest, ThirdPointOnTheCentreEndsAtTheStartPoint) {
   const double near[2] = {9, 1};
   EXPECT_TRUE(ArcC().NearestVertex(h, near, &best, out));
   EXPECT_EQ((ToolPoint{out[0], out[1]}), (ToolPoint{10, 0}));
-  EXPECT_TRUE(std::isfinite(ArcRecord(h)->endAngle));
+  EXPECT_TRUE(std::isfinite(CircularArcRecord(h)->endAngle));
   const double pick[2] = {0, 9}, cut[2] = {0, 10};
   ArcC().MoveEndToPoint(&h, 1, pick, cut, false);
   if (h) {
@@ -86,12 +86,12 @@ TEST_F(ArcTest, ThirdPointOnTheCentreEndsAtTheStartPoint) {
   }
 }
 
-TEST_F(ArcTest, CentreArcSplitWithTheOptionKeyLeavesTheHandleOnTheCutOffPiece) {
+TEST_F(CircularArcTest, CentreArcSplitWithTheOptionKeyLeavesTheHandleOnTheCutOffPiece) {
   // A quarter from (10, 0) (angle 180) to (0, 10) (angle 90).
   for (bool option : {false, true}) {
     SCOPED_TRACE(option);
     tb::Handle h = AddArc(ArcC(), {0, 0}, {10, 0}, {0, 5});
-    ArcRecord(h)->direction = 1;
+    CircularArcRecord(h)->direction = 1;
     ArcC().ComputeElementBounds(h);
     const tb::Handle changed = h;
     const std::int32_t before = List().ElementCount();
@@ -103,19 +103,19 @@ TEST_F(ArcTest, CentreArcSplitWithTheOptionKeyLeavesTheHandleOnTheCutOffPiece) {
     EXPECT_TRUE(ArcC().MoveEndToPoint(&h, 1, pick, x, false));
     gOptionKeyAtMouseDown = 0;
     EXPECT_EQ((ToolPoint{gLastMovedEnd[0], gLastMovedEnd[1]}), (ToolPoint{10, 0}));
-    EXPECT_NEAR(ArcRecord(changed)->startAngle, 90, 1e-4);
-    EXPECT_NEAR(ArcRecord(changed)->endAngle, 135, 1e-4);
+    EXPECT_NEAR(CircularArcRecord(changed)->startAngle, 90, 1e-4);
+    EXPECT_NEAR(CircularArcRecord(changed)->endAngle, 135, 1e-4);
     ASSERT_EQ(List().ElementCount(), before + (option ? 1 : 0));
     EXPECT_EQ(h == changed, !option);
     if (option) {
       EXPECT_EQ(List().ElementAt(List().ElementCount() - 1), h);
-      EXPECT_NEAR(ArcRecord(h)->startAngle, 135, 1e-4);
-      EXPECT_NEAR(ArcRecord(h)->endAngle, 180, 1e-4);
+      EXPECT_NEAR(CircularArcRecord(h)->startAngle, 135, 1e-4);
+      EXPECT_NEAR(CircularArcRecord(h)->endAngle, 180, 1e-4);
     }
   }
 }
 
-TEST_F(ArcTest, IntersectionsWithASegmentAnArcAndAQuadratic) {
+TEST_F(CircularArcTest, IntersectionsWithASegmentAnArcAndAQuadratic) {
   // The upper half of the circle about (5, 0) of radius 5.
   tb::Handle& arc = MakeArc(Arc3(), {0, 0}, {10, 0}, {5, 5});
   IntersectionResult results[4];

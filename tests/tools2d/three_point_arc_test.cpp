@@ -18,7 +18,7 @@ PickRecord PickAt(ToolPoint p, double distance) {
   return r;
 }
 
-TEST_F(ArcTest, CircleAnglesAndBoundsFollowTheThreePoints) {
+TEST_F(CircularArcTest, CircleAnglesAndBoundsFollowTheThreePoints) {
   const ToolPoint c350{0, 0};
   struct Case {
     const char* name;
@@ -40,7 +40,7 @@ TEST_F(ArcTest, CircleAnglesAndBoundsFollowTheThreePoints) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tb::Handle& h = MakeArc(Arc3(), c.p1, c.p2, c.p3);
-    const ArcElementRecord& a = *ArcRecord(h);
+    const ArcElementRecord& a = *CircularArcRecord(h);
     EXPECT_NEAR(a.startAngle, c.start, 1e-4);
     EXPECT_NEAR(a.endAngle, c.end, 1e-4);
     const RealRect b = Bounds(h);
@@ -54,7 +54,7 @@ TEST_F(ArcTest, CircleAnglesAndBoundsFollowTheThreePoints) {
   }
   // The first case in full: the circle square, centre and measures.
   tb::Handle& h = MakeArc(Arc3(), {0, 0}, {10, 0}, {5, 5});
-  const ArcElementRecord& a = *ArcRecord(h);
+  const ArcElementRecord& a = *CircularArcRecord(h);
   EXPECT_EQ((RealRect{a.circleMinX, a.circleMinY, a.circleMaxX, a.circleMaxY}),
             (RealRect{0, -5, 10, 5}));
   double centre[2];
@@ -67,7 +67,7 @@ TEST_F(ArcTest, CircleAnglesAndBoundsFollowTheThreePoints) {
   EXPECT_EQ(third, 0.0);
 }
 
-TEST_F(ArcTest, ThirdClickOnTheSecondGivesTheHalfCircleOfTheBandsSide) {
+TEST_F(CircularArcTest, ThirdClickOnTheSecondGivesTheHalfCircleOfTheBandsSide) {
   struct Case {
     double orientation;
     ToolPoint third;
@@ -80,14 +80,14 @@ TEST_F(ArcTest, ThirdClickOnTheSecondGivesTheHalfCircleOfTheBandsSide) {
     const ToolPoint clicks[3] = {{0, 0}, {10, 0}, {10, 0}};
     tb::Handle h = Arc3().AddElementFromPoints(clicks, 3, false, tb::Str31("a"));
     ASSERT_TRUE(h);
-    const ArcElementRecord& a = *ArcRecord(h);
+    const ArcElementRecord& a = *CircularArcRecord(h);
     EXPECT_EQ((ToolPoint{a.third.first, a.third.second}), c.third);
     EXPECT_NEAR(a.startAngle, c.start, 1e-4);
     EXPECT_NEAR(a.endAngle, c.end, 1e-4);
   }
 }
 
-TEST_F(ArcTest, HitsInsideTheSectorOrNearTheCircleWithinADegreeOfTheEnds) {
+TEST_F(CircularArcTest, HitsInsideTheSectorOrNearTheCircleWithinADegreeOfTheEnds) {
   const ToolPoint centre{5, 0};
   struct Case {
     const char* name;
@@ -124,7 +124,7 @@ TEST_F(ArcTest, HitsInsideTheSectorOrNearTheCircleWithinADegreeOfTheEnds) {
   }
 }
 
-TEST_F(ArcTest, PolylineFormHasTheArcPointCountWithExactEnds) {
+TEST_F(CircularArcTest, PolylineFormHasTheArcPointCountWithExactEnds) {
   const std::int16_t saved = gPreferences.arcSegments;
   struct Case {
     std::int16_t setting;
@@ -140,7 +140,7 @@ TEST_F(ArcTest, PolylineFormHasTheArcPointCountWithExactEnds) {
     const ToolPoint p1{0.1, 0.3}, p2{10.7, -0.2}, p3{5.2, 5.9};
     tb::Handle& h = MakeArc(Arc3(), p1, p2, p3, c.fill);
     ElementHeader(h)->penColour = {1, 2, 3};
-    const ArcElementRecord arc = *ArcRecord(h);
+    const ArcElementRecord arc = *CircularArcRecord(h);
     Arc3().ConvertToPolyline(&h);
     ASSERT_TRUE(h);
     EXPECT_EQ(ToolOfElement(h), &Polyline());
@@ -171,7 +171,7 @@ TEST_F(ArcTest, PolylineFormHasTheArcPointCountWithExactEnds) {
   gPreferences.arcSegments = saved;
 }
 
-TEST_F(ArcTest, ScaleDifferingAlongTheAxesTurnsTheArcIntoAnEllipticArc) {
+TEST_F(CircularArcTest, ScaleDifferingAlongTheAxesTurnsTheArcIntoAnEllipticArc) {
   // Uniform: stays an arc of the doubled circle.
   tb::Handle& kept = MakeArc(Arc3(), {0, 0}, {10, 0}, {5, 5});
   ElementHeader(kept)->fillPattern = 4;
@@ -216,7 +216,7 @@ TEST_F(ArcTest, ScaleDifferingAlongTheAxesTurnsTheArcIntoAnEllipticArc) {
   EXPECT_EQ(Vertices(h)[2], (ToolPoint{20, 0}));
 }
 
-TEST_F(ArcTest, SplitMovesTheEndOnThePicksSideAndKeepsTheCutOffPieceWithTheOptionKey) {
+TEST_F(CircularArcTest, SplitMovesTheEndOnThePicksSideAndKeepsTheCutOffPieceWithTheOptionKey) {
   const ToolPoint centre{5, 0};
   struct Case {
     const char* name;
@@ -243,20 +243,20 @@ TEST_F(ArcTest, SplitMovesTheEndOnThePicksSideAndKeepsTheCutOffPieceWithTheOptio
     gOptionKeyAtMouseDown = 0;
     ASSERT_TRUE(h);
     EXPECT_EQ((ToolPoint{gLastMovedEnd[0], gLastMovedEnd[1]}), c.movedFrom);
-    EXPECT_NEAR(ArcRecord(h)->startAngle, c.start, 1e-4);
-    EXPECT_NEAR(ArcRecord(h)->endAngle, c.end, 1e-4);
+    EXPECT_NEAR(CircularArcRecord(h)->startAngle, c.start, 1e-4);
+    EXPECT_NEAR(CircularArcRecord(h)->endAngle, c.end, 1e-4);
     ASSERT_EQ(List().ElementCount(), before + (c.option ? 1 : 0));
     if (c.option) {
       // The cut-off piece runs from the old end to the cut, same side.
       const tb::Handle piece = List().ElementAt(List().ElementCount() - 1);
       EXPECT_EQ(ToolOfElement(piece), &Arc3());
-      EXPECT_NEAR(ArcRecord(piece)->startAngle, 0, 1e-4);
-      EXPECT_NEAR(ArcRecord(piece)->endAngle, 90, 1e-4);
+      EXPECT_NEAR(CircularArcRecord(piece)->startAngle, 0, 1e-4);
+      EXPECT_NEAR(CircularArcRecord(piece)->endAngle, 90, 1e-4);
     }
   }
 }
 
-TEST_F(ArcTest, SplitThatLeavesNoSweepRemovesTheArc) {
+TEST_F(CircularArcTest, SplitThatLeavesNoSweepRemovesTheArc) {
   const double pick[2] = {1, 3}, cut[2] = {10, 0};
   tb::Handle h = AddArc(Arc3(), {0, 0}, {10, 0}, {5, 5});
   const std::int32_t slot = List().ElementCount() - 1;
@@ -271,7 +271,7 @@ TEST_F(ArcTest, SplitThatLeavesNoSweepRemovesTheArc) {
   EXPECT_EQ(tb::LiveHandleCount(), live - 1);
 }
 
-TEST_F(ArcTest, MidpointOfOppositeEndsLiesOnTheNamedSide) {
+TEST_F(CircularArcTest, MidpointOfOppositeEndsLiesOnTheNamedSide) {
   const double c[2] = {5, 0}, a[2] = {0, 0}, b[2] = {10, 0};
   for (int side : {1, -1}) {
     double m[2] = {99, 99};
@@ -289,7 +289,7 @@ TEST_F(ArcTest, MidpointOfOppositeEndsLiesOnTheNamedSide) {
     tb::Handle& h = MakeArc(Arc3(), {0, 0}, moved, OnCircle(centre, 5, side == 1 ? 45 : 315));
     const double old[2] = {moved.v, moved.h}, now[2] = {10, 0};
     Arc3().ReplaceMatchingVertex(h, old, now);
-    const ArcElementRecord& arc = *ArcRecord(h);
+    const ArcElementRecord& arc = *CircularArcRecord(h);
     EXPECT_NEAR(arc.third.first, 5, 1e-12);
     EXPECT_NEAR(arc.third.second, 5.0 * side, 1e-12);
     EXPECT_NEAR(arc.startAngle, side == 1 ? 0 : 180, 1e-4);
@@ -297,7 +297,7 @@ TEST_F(ArcTest, MidpointOfOppositeEndsLiesOnTheNamedSide) {
   }
 }
 
-TEST_F(ArcTest, EndsDirectionsAndNearestEnd) {
+TEST_F(CircularArcTest, EndsDirectionsAndNearestEnd) {
   tb::Handle& h = MakeArc(Arc3(), {0, 0}, {10, 0}, {5, 5});
   ToolPoint e1, d1, e2, d2;
   EXPECT_TRUE(Arc3().GetOpenEnds(h, e1, d1, e2, d2));
