@@ -164,4 +164,50 @@ void BM_DrawEllipses(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawEllipses)->Unit(benchmark::kMillisecond);
 
+// Ratios to read from the same run: DrawArcs / DrawLines at most 4;
+// ArcBounds/100000 / ArcBounds/10000 at most 12.
+void BM_DrawArcs(benchmark::State& state) {
+  // Three points: the box's left and right middles and a point a quarter
+  // turn short of the left one, so the arc takes three quarters of the
+  // circle in the box.
+  RunScene(state, 1870, [](const Box& b, const TLayOut& l) {
+    const double r = b.side / 2;
+    return std::vector<ToolPoint>{World(l, b.v + r, b.h), World(l, b.v + r, b.h + b.side),
+                                  World(l, b.v, b.h + r)};
+  });
+}
+BENCHMARK(BM_DrawArcs)->Unit(benchmark::kMillisecond);
+
+// ComputeElementBounds over n arc records of one drawing, none stored.
+void BM_ArcBounds(benchmark::State& state) {
+  InitToolsUnit();
+  InitTools2DUnit();
+  auto* document = new TMainDocument();
+  document->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  TTool& tool = *document->toolHandler->FindToolById(1870);
+  const std::int64_t n = state.range(0);
+  std::mt19937 random(12345);
+  std::uniform_real_distribution<double> at(-1000, 1000), side(1, 40);
+  std::vector<tb::Handle> arcs;
+  arcs.reserve(std::size_t(n));
+  for (std::int64_t i = 0; i < n; ++i) {
+    tb::Handle h = tb::NewHandleClear(tool.ElementHandleSize(3));
+    tool.InitElementStyle(h);
+    ElementHeader(h)->pointCount = 3;
+    const double v = at(random), hh = at(random), s = side(random);
+    const Point2DRecord points[3] = {{v, hh, 0}, {v + s, hh, 0}, {v + s / 2, hh + s / 3, 0}};
+    for (std::int16_t k = 1; k <= 3; ++k) *ElementVertex(h, k) = points[k - 1];
+    arcs.push_back(h);
+  }
+  for (auto _ : state) {
+    for (tb::Handle h : arcs) tool.ComputeElementBounds(h);
+    benchmark::DoNotOptimize(ElementHeader(arcs.back())->maxV);
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  for (tb::Handle& h : arcs) tool.DisposeElement(&h);
+  document->Free();
+  ReleaseToolsUnit();
+}
+BENCHMARK(BM_ArcBounds)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -72,22 +72,6 @@ void TRegPolyTool_1::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(T3PtsArcTool, TCircle1Tool)
-void T3PtsArcTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TPCArcTool, T3PtsArcTool)
-void TPCArcTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TMultiDimTool, TDimmTool)
 void TMultiDimTool::InitDefaults() {
   TTool::InitDefaults();

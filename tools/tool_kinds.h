@@ -80,21 +80,8 @@ bool IsRegularPolygon() const override { return true; }
 }
 ;
 
-// Stand-in until the arc moves to the drawing tools: its class record names
-// the circle family as parent; in code it derives from TTool.
-ORB_TOOL_CLASS_HEAD(T3PtsArcTool, TTool)
-bool IsCircleOrArc() const override { return true; }
-void InitDefaults() override;
-bool IsCircularArc() const override { return true; }
-bool IsThroughThreePoints() const override { return true; }
-}
-;
-
-ORB_TOOL_CLASS_HEAD(TPCArcTool, T3PtsArcTool)
-void InitDefaults() override;
-bool IsThroughThreePoints() const override { return false; }
-}
-;
+// The arcs (kinds 18 and 19) are the drawing tools' own (tools2d/); the tool
+// list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TMultiDimTool, TDimmTool)
 void InitDefaults() override;
@@ -116,8 +103,13 @@ void ReadToolSettings(std::int16_t file) override;
 }
 ;
 
-ORB_TOOL_CLASS_HEAD(TAngDimTool, TPCArcTool)
+// Stand-in until the angular dimension moves to the dimensioning tools: its
+// class record names the arc by centre as parent; in code it derives from
+// TTool and answers the arc's kind questions.
+ORB_TOOL_CLASS_HEAD(TAngDimTool, TTool)
 void InitDefaults() override;
+bool IsCircularArc() const override { return true; }
+bool IsCircleOrArc() const override { return true; }
 bool IsDimension() const override { return true; }
 bool IsMeasuringDimension() const override { return true; }
 void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }

@@ -9,7 +9,6 @@
 namespace {
 
 TTool* T2ArrowsDimToolMake() { return new T2ArrowsDimTool(); }
-TTool* T3PtsArcToolMake() { return new T3PtsArcTool(); }
 TTool* TAngDimToolMake() { return new TAngDimTool(); }
 TTool* TArrowDimToolMake() { return new TArrowDimTool(); }
 TTool* TArrowToolMake() { return new TArrowTool(); }
@@ -33,7 +32,6 @@ TTool* TMemToolMake() { return new TMemTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TOneLineTextToolMake() { return new TOneLineTextTool(); }
-TTool* TPCArcToolMake() { return new TPCArcTool(); }
 TTool* TParallMemToolMake() { return new TParallMemTool(); }
 TTool* TParallelPolyToolMake() { return new TParallelPolyTool(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
@@ -101,6 +99,8 @@ constexpr char kRectangle1Name[] = "TRectangle1Tool";
 constexpr char kRectangle2Name[] = "TRectangle2Tool";
 constexpr char kFreeOvalName[] = "TFreeOvalTool";
 constexpr char kFreeOvalArcName[] = "TFreeOvalArcTool";
+constexpr char kThreePointArcName[] = "T3PtsArcTool";
+constexpr char kCentreArcName[] = "TPCArcTool";
 constexpr char kCircle1ToolName[] = "TCircle1Tool";
 constexpr char kCircle2ToolName[] = "TCircle2Tool";
 constexpr char kCircle3ToolName[] = "TCircle3Tool";
@@ -165,8 +165,8 @@ constexpr ToolRow kRectangleCircleRows[] = {
 
 // The arc family (kinds 18 and 19).
 constexpr ToolRow kArcRows[] = {
-    {T3PtsArcToolMake, 1870, 0, kNone},
-    {TPCArcToolMake, 1871, 0, kNone},
+    {MakeByName<kThreePointArcName>, 1870, 0, kNone},
+    {MakeByName<kCentreArcName>, 1871, 0, kNone},
 };
 
 // The move, copy, rotate, scale and mirror family (kinds 60-69).

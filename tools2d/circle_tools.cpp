@@ -89,6 +89,15 @@ void RingPoint(const double c[2], double a, double b, double theta, double out[2
 
 }  // namespace
 
+double ThreePointBandCrossing(const double q[2], const double anchor[2],
+                              const double current[2], double centre[2]) {
+  double a1[2], a2[2], b1[2], b2[2];
+  PixelBisector(q, anchor, a1, a2);
+  PixelBisector(anchor, current, b1, b2);
+  gArcOrientation = IntersectPixelLines(a1, a2, b1, b2, centre);
+  return gArcOrientation;
+}
+
 void CircleThroughThreePoints(const double p1[2], const double p2[2], const double p3[2],
                               double centre[2], double& radius, bool& collapsed) {
   collapsed = true;
@@ -581,12 +590,7 @@ void TCircle4Tool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_
   double centre[2];
   double radius = 0;
   if (from.v != to.v || from.h != to.h) {
-    double a1[2], a2[2], b1[2], b2[2];
-    PixelBisector(q, anchor, a1, a2);
-    PixelBisector(anchor, current, b1, b2);
-    const double det = IntersectPixelLines(a1, a2, b1, b2, centre);
-    gArcOrientation = det;
-    if (det == 0) return;
+    if (ThreePointBandCrossing(q, anchor, current, centre) == 0) return;
     centre[0] = std::trunc(centre[0]);
     centre[1] = std::trunc(centre[1]);
     radius = std::trunc(Distance2(centre, anchor));

@@ -30,6 +30,11 @@ inline double gArcOrientation = 0;
 // caller then copies p2 over p3). radius = |centre − p1|.
 void CircleThroughThreePoints(const double p1[2], const double p2[2], const double p3[2],
                               double centre[2], double& radius, bool& collapsed);
+// The crossing of the pixel bisectors of q–anchor and anchor–current that
+// the three-point bands (circle and arc) draw from; its determinant becomes
+// gArcOrientation, the value's one writer. 0: parallel, centre untouched.
+double ThreePointBandCrossing(const double q[2], const double anchor[2], const double current[2],
+                              double centre[2]);
 
 class TCircle1Tool : public TRectangle1Tool {
   ORB_FW_DECLARE_CLASS(TCircle1Tool)

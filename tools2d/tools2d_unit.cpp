@@ -3,6 +3,7 @@
 #include "document/layer_handler.h"
 #include "platform/framework/dialog.h"
 #include "tools/tool_kinds.h"
+#include "tools2d/centre_arc.h"
 #include "tools2d/circle_tools.h"
 #include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/origin_tools.h"
