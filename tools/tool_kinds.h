@@ -17,470 +17,414 @@
 
 class TShow3D;
 
+// The class heads open a brace the formatter cannot see: it would flatten
+// the bodies below.
+// clang-format off
 // Declares a tool class with its framework class record.
 #define ORB_TOOL_CLASS_HEAD(Class, Parent) \
-  class Class : public Parent {            \
-    ORB_FW_DECLARE_CLASS(Class)            \
+  class Class : public Parent {           \
+    ORB_FW_DECLARE_CLASS(Class)           \
    public:
 
 ORB_TOOL_CLASS_HEAD(TNotExtudeTool, TTool)
-// Texts and dimensions never turn 3D: a copy made for the conversion is
-// disposed.
-bool TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
-                       void* userData) override;
-}
-;
+  // Texts and dimensions never turn 3D: a copy made for the conversion is
+  // disposed.
+  bool TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                         void* userData) override;
+};
 
 // The polyline and line tools (kinds 2 and 4) and the rectangle tools
 // (kinds 9 and 10) are the drawing tools' own (tools2d/); the tool list makes
 // them by class name.
 
 ORB_TOOL_CLASS_HEAD(TDimmTool, TNotExtudeTool)
-bool IsDimension() const override { return true; }
-}
-;
+  bool IsDimension() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TArrowTool, TDimmTool)
-void InitDefaults() override;
-bool IsDimension() const override { return false; }
-void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-void ReadToolSettings(std::int16_t file) override;
-}
-;
+  void InitDefaults() override;
+  bool IsDimension() const override { return false; }
+  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  void ReadToolSettings(std::int16_t file) override;
+};
 
 ORB_TOOL_CLASS_HEAD(TScrCenterTool, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 // The rounded rectangle and free rectangle placeholders belong to the
 // rectangle tool's family (their class records name it as parent). Stand-in
 // until they move to the drawing tools: in code they derive from TTool.
 ORB_TOOL_CLASS_HEAD(TRRectangle1Tool, TTool)
-void InitDefaults() override;
-bool IsRectangle() const override { return false; }
-bool IsRoundRect() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsRectangle() const override { return false; }
+  bool IsRoundRect() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TRRectangle2Tool, TRRectangle1Tool)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 // The circles (kinds 13 to 16) are the drawing tools' own (tools2d/); the
 // tool list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TRegPolyTool_1, TTool)
-void InitDefaults() override;
-bool HasSideCount() const override { return true; }
-bool IsRegularPolygon() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool HasSideCount() const override { return true; }
+  bool IsRegularPolygon() const override { return true; }
+};
 
 // The arcs (kinds 18 and 19) are the drawing tools' own (tools2d/); the tool
 // list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TMultiDimTool, TDimmTool)
-void InitDefaults() override;
-bool IsMultiDimension() const override { return true; }
-bool IsMeasuringDimension() const override { return true; }
-bool IsChainedDimension() const override { return true; }
-bool IsLinearDimension() const override { return true; }
-void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-void ReadToolSettings(std::int16_t file) override;
-}
-;
+  void InitDefaults() override;
+  bool IsMultiDimension() const override { return true; }
+  bool IsMeasuringDimension() const override { return true; }
+  bool IsChainedDimension() const override { return true; }
+  bool IsLinearDimension() const override { return true; }
+  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  void ReadToolSettings(std::int16_t file) override;
+};
 
 ORB_TOOL_CLASS_HEAD(TArrowDimTool, TDimmTool)
-void InitDefaults() override;
-bool IsMeasuringDimension() const override { return true; }
-bool IsLinearDimension() const override { return true; }
-void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-void ReadToolSettings(std::int16_t file) override;
-}
-;
+  void InitDefaults() override;
+  bool IsMeasuringDimension() const override { return true; }
+  bool IsLinearDimension() const override { return true; }
+  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  void ReadToolSettings(std::int16_t file) override;
+};
 
 // Stand-in until the angular dimension moves to the dimensioning tools: its
 // class record names the arc by centre as parent; in code it derives from
 // TTool and answers the arc's kind questions.
 ORB_TOOL_CLASS_HEAD(TAngDimTool, TTool)
-void InitDefaults() override;
-bool IsCircularArc() const override { return true; }
-bool IsCircleOrArc() const override { return true; }
-bool IsDimension() const override { return true; }
-bool IsMeasuringDimension() const override { return true; }
-void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-void ReadToolSettings(std::int16_t file) override;
-}
-;
+  void InitDefaults() override;
+  bool IsCircularArc() const override { return true; }
+  bool IsCircleOrArc() const override { return true; }
+  bool IsDimension() const override { return true; }
+  bool IsMeasuringDimension() const override { return true; }
+  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  void ReadToolSettings(std::int16_t file) override;
+};
 
 ORB_TOOL_CLASS_HEAD(T2ArrowsDimTool, TDimmTool)
-void InitDefaults() override;
-bool IsMeasuringDimension() const override { return true; }
-bool IsLinearDimension() const override { return true; }
-void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-void ReadToolSettings(std::int16_t file) override;
-}
-;
+  void InitDefaults() override;
+  bool IsMeasuringDimension() const override { return true; }
+  bool IsLinearDimension() const override { return true; }
+  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  void ReadToolSettings(std::int16_t file) override;
+};
 
 ORB_TOOL_CLASS_HEAD(TIndexedLibTool2D, TTool)
-void InitDefaults() override;
-bool IsSimpleKind() const override { return false; }
-bool IsLibraryInstance() const override { return true; }
-bool CarriesClassValues() const override { return false; }
-}
-;
+  void InitDefaults() override;
+  bool IsSimpleKind() const override { return false; }
+  bool IsLibraryInstance() const override { return true; }
+  bool CarriesClassValues() const override { return false; }
+};
 
 ORB_TOOL_CLASS_HEAD(TIndexedLibTool3D, TIndexedLibTool2D)
-void InitDefaults() override;
-bool IsLightOr3DSymbol() const override { return true; }
-bool IsSolid3D() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsLightOr3DSymbol() const override { return true; }
+  bool IsSolid3D() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
-TMainDocument* document = nullptr;  // the owning document, set by the tool list
-void InitDefaults() override;
-bool IsPlaneOrCentreTool() const override { return true; }
-}
-;
+  TMainDocument* document = nullptr;  // the owning document, set by the tool list
+  void InitDefaults() override;
+  bool IsPlaneOrCentreTool() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TTextTool, TNotExtudeTool)
-void InitDefaults() override;
-bool IsText() const override { return true; }
-bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsText() const override { return true; }
+  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(THashTool, TTool)
-void InitDefaults() override;
-bool IsHatch() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsHatch() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TParallelPolyTool, TTool)
-void InitDefaults() override;
-bool IsParallelLine() const override { return true; }
-void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-void ReadToolSettings(std::int16_t file) override;
-}
-;
+  void InitDefaults() override;
+  bool IsParallelLine() const override { return true; }
+  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  void ReadToolSettings(std::int16_t file) override;
+};
 
 ORB_TOOL_CLASS_HEAD(TQuadraticB_splines, TTool)
-void InitDefaults() override;
-bool IsSpline() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsSpline() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TSnapTool, TTool)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 // The origin and page tools (kinds 32 and 76) are the drawing tools' own.
 
 ORB_TOOL_CLASS_HEAD(TDistParalela, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TPictureTool, TTool)
-void InitDefaults() override;
-bool IsPicture() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsPicture() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TOneLineTextTool, TNotExtudeTool)
-void InitDefaults() override;
-bool IsText() const override { return true; }
-bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsText() const override { return true; }
+  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TPolyMorfa, TTool)
-void InitDefaults() override;
-bool IsPolyMorph() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsPolyMorph() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TClippingPlanesTool, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TNewRectZoom, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TWalkThrough, TTool3D)
-TShow3D* display = nullptr;  // the document's 3D display, set by the tool list
-void InitDefaults() override;
-bool IsWalkPath() const override { return true; }
-bool Is3D(tb::Handle) const override { return false; }
-void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-void ReadToolSettings(std::int16_t file) override;
-}
-;
+  TShow3D* display = nullptr;  // the document's 3D display, set by the tool list
+  void InitDefaults() override;
+  bool IsWalkPath() const override { return true; }
+  bool Is3D(tb::Handle) const override { return false; }
+  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  void ReadToolSettings(std::int16_t file) override;
+};
 
 ORB_TOOL_CLASS_HEAD(TDummyTool, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TLightSourceTool, TTool3D)
-void InitDefaults() override;
-bool IsLightOr3DSymbol() const override { return true; }
-bool IsLightSource() const override { return true; }
-void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-void ReadToolSettings(std::int16_t file) override;
-}
-;
+  void InitDefaults() override;
+  bool IsLightOr3DSymbol() const override { return true; }
+  bool IsLightSource() const override { return true; }
+  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  void ReadToolSettings(std::int16_t file) override;
+};
 
 ORB_TOOL_CLASS_HEAD(TPublisherTool, TNotExtudeTool)
-void InitDefaults() override;
-bool IsEdition() const override { return true; }
-bool IsPublishingEdition() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsEdition() const override { return true; }
+  bool IsPublishingEdition() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TSubcriberTool, TPublisherTool)
-void InitDefaults() override;
-bool IsPublishingEdition() const override { return false; }
-bool IsSubscriber() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsPublishingEdition() const override { return false; }
+  bool IsSubscriber() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TMemTool, TGroupTool)
-void InitDefaults() override;
-bool IsPlainGroup() const override { return false; }
-bool IsMemoryGroup() const override { return true; }
-bool IsPlainMemoryGroup() const override { return true; }
-bool IsGroupSubtype1(tb::Handle) const override { return false; }
-bool IsGroupSubtype2(tb::Handle) const override { return false; }
-}
-;
+  void InitDefaults() override;
+  bool IsPlainGroup() const override { return false; }
+  bool IsMemoryGroup() const override { return true; }
+  bool IsPlainMemoryGroup() const override { return true; }
+  bool IsGroupSubtype1(tb::Handle) const override { return false; }
+  bool IsGroupSubtype2(tb::Handle) const override { return false; }
+};
 
 ORB_TOOL_CLASS_HEAD(TParallMemTool, TMemTool)
-void InitDefaults() override;
-bool IsPlainMemoryGroup() const override { return false; }
-bool IsParallelLine() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsPlainMemoryGroup() const override { return false; }
+  bool IsParallelLine() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TRegPolyTool_2, TRegPolyTool_1)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 ORB_TOOL_CLASS_HEAD(TFreeRectTool, TTool)
-void InitDefaults() override;
-bool IsRectangle() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsRectangle() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TSweepMemTool, TMemTool)
-void InitDefaults() override;
-bool IsPlainMemoryGroup() const override { return false; }
-bool IsSweepGroup() const override { return true; }
-bool IsSolid3D() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsPlainMemoryGroup() const override { return false; }
+  bool IsSweepGroup() const override { return true; }
+  bool IsSolid3D() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TLinkMemTool, TMemTool)
-void InitDefaults() override;
-bool IsPlainMemoryGroup() const override { return false; }
-bool IsLinkGroup() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsPlainMemoryGroup() const override { return false; }
+  bool IsLinkGroup() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TBaseLineDimTool, TMultiDimTool)
-void InitDefaults() override;
-void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-void ReadToolSettings(std::int16_t file) override;
-}
-;
+  void InitDefaults() override;
+  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  void ReadToolSettings(std::int16_t file) override;
+};
 
 ORB_TOOL_CLASS_HEAD(TArrow_and_TextTool, TDimmTool)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 // The ellipse and elliptical arc tools (kinds 56 and 57) are the drawing
 // tools' own (tools2d/); the tool list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TXRefPublishTool, TNotExtudeTool)
-void InitDefaults() override;
-bool IsXRef() const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool IsXRef() const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
-void InitDefaults() override;
-bool IsReferenceSubscriber(tb::Handle element) const override { return element.id != 0; }
-}
-;
+  void InitDefaults() override;
+  bool IsReferenceSubscriber(tb::Handle element) const override { return element.id != 0; }
+};
 
 // The transform tools (kinds 60 to 69) are declared in transform_tools.h.
 
 ORB_TOOL_CLASS_HEAD(TProcesTrim, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TProcesChamferTrim, TProcesTrim)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 ORB_TOOL_CLASS_HEAD(TProcesExtend, TProcesTrim)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 ORB_TOOL_CLASS_HEAD(TProcesRoundedTrim, TProcesTrim)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 ORB_TOOL_CLASS_HEAD(THLimitPlaneTool, TTool)
-TMainDocument* document = nullptr;  // the owning document, set by the tool list
-void InitDefaults() override;
-bool IsPlaneOrCentreTool() const override { return true; }
-bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  TMainDocument* document = nullptr;  // the owning document, set by the tool list
+  void InitDefaults() override;
+  bool IsPlaneOrCentreTool() const override { return true; }
+  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TVLimitPlaneTool, THLimitPlaneTool)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 // Stand-in until the point-by-area tool exists: it collects its points as
 // the base tool does, without the arrow tool's gestures, and builds nothing.
 ORB_TOOL_CLASS_HEAD(TSelectPointByArea, TSelectTool)
-void InitDefaults() override;
-bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-void ActivateTool(bool resume, std::int16_t command) override {
-  TTool::ActivateTool(resume, command);
-}
-void ClearCoordinateDisplay() override { TTool::ClearCoordinateDisplay(); }
-bool CanStart(tb::Point viewPoint) override { return TTool::CanStart(viewPoint); }
-std::int16_t AddClickPoint(tb::Point& viewPoint) override {
-  return TTool::AddClickPoint(viewPoint);
-}
-void ConstrainPoint(ToolPoint& point, std::int16_t index) override {
-  TTool::ConstrainPoint(point, index);
-}
-void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
-                         std::uint8_t& drawn, std::int16_t mode) override {
-  TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
-}
-void Finish() override { TTool::Finish(); }
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-bool WantsSnapMenu() const override { return TTool::WantsSnapMenu(); }
-}
-;
+  void InitDefaults() override;
+  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
+  void ActivateTool(bool resume, std::int16_t command) override {
+    TTool::ActivateTool(resume, command);
+  }
+  void ClearCoordinateDisplay() override { TTool::ClearCoordinateDisplay(); }
+  bool CanStart(tb::Point viewPoint) override { return TTool::CanStart(viewPoint); }
+  std::int16_t AddClickPoint(tb::Point& viewPoint) override {
+    return TTool::AddClickPoint(viewPoint);
+  }
+  void ConstrainPoint(ToolPoint& point, std::int16_t index) override {
+    TTool::ConstrainPoint(point, index);
+  }
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override {
+    TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
+  }
+  void Finish() override { TTool::Finish(); }
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+  bool WantsSnapMenu() const override { return TTool::WantsSnapMenu(); }
+};
 
 ORB_TOOL_CLASS_HEAD(TSet3DViewPH, TTool)
-TMainDocument* document = nullptr;  // the owning document, set by the tool list
-TShow3D* display = nullptr;         // the document's 3D display
-void InitDefaults() override;
-bool ShowsInPalette() const override { return false; }
-bool IsViewpointTool() const override { return true; }
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  TMainDocument* document = nullptr;  // the owning document, set by the tool list
+  TShow3D* display = nullptr;         // the document's 3D display
+  void InitDefaults() override;
+  bool ShowsInPalette() const override { return false; }
+  bool IsViewpointTool() const override { return true; }
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TSet3DViewPV, TSet3DViewPH)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 ORB_TOOL_CLASS_HEAD(TSet3DViewPHV, TSet3DViewPH)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 ORB_TOOL_CLASS_HEAD(TTangentRestTool, TTool)
-void InitDefaults() override;
-bool IsTangentConstraint() const override { return true; }
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  bool IsTangentConstraint() const override { return true; }
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TPasteSpecialTool, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TSetTextureDirection, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TPerpendicularRestTool, TTool)
-void InitDefaults() override;
-bool IsPerpendicularConstraint() const override { return true; }
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  bool IsPerpendicularConstraint() const override { return true; }
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TCirclTang_to_2CirclRestTool, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TSetUniversHeight, TSet3DViewPH)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 ORB_TOOL_CLASS_HEAD(TSetUniversAzimuth, TSet3DViewPH)
-void InitDefaults() override;
-}
-;
+  void InitDefaults() override;
+};
 
 ORB_TOOL_CLASS_HEAD(TSet3DSectionLine, TSet3DViewPH)
-void InitDefaults() override;
-bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-}
-;
+  void InitDefaults() override;
+  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
+};
 
 ORB_TOOL_CLASS_HEAD(THandPan, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
 
 ORB_TOOL_CLASS_HEAD(TBreakTool, TTool)
-void InitDefaults() override;
-// Stand-in until the tool's own behaviour exists: it builds no element.
-tb::Handle BuildResult() override { return tb::kNoHandle; }
-}
-;
+  void InitDefaults() override;
+  // Stand-in until the tool's own behaviour exists: it builds no element.
+  tb::Handle BuildResult() override { return tb::kNoHandle; }
+};
+// clang-format on
