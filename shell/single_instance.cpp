@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/events/events.h"
 #include "platform/win32/config_paths.h"
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
@@ -48,7 +49,12 @@ void NameRuntimeFilesAfterProgram() {
   w32::SetRuntimeFileName(kMainWindowClass, kRuntimeFileStem);
 }
 
-void QueueHandOver(InstanceHandOver request) { Queue().push_back(std::move(request)); }
+void QueueHandOver(InstanceHandOver request) {
+  Queue().push_back(std::move(request));
+  // Taken while the loop is about to sleep: it turns at once and carries the
+  // request out.
+  tb::CutNextWait();
+}
 
 std::optional<InstanceHandOver> TakeQueuedHandOver() {
   if (Queue().empty()) return std::nullopt;

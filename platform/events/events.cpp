@@ -24,6 +24,7 @@ struct EventState {
   std::uint16_t systemMask = everyEvent & ~keyUpMask;
   bool focused = true;
   bool sessionEnding = false;
+  bool cutNextWait = false;
   std::vector<std::pair<int, std::function<void()>>> fetchHooks;
   int nextHookId = 1;
 };
@@ -245,6 +246,8 @@ void SetWindowEventSource(WindowEventSource* source) { State().source = source; 
 
 void RunEventFetchHooks() { RunFetchHooks(); }
 
+void CutNextWait() { State().cutNextWait = true; }
+
 bool GetNextEvent(std::uint16_t mask, EventRecord* ev) {
   RunFetchHooks();
   if (Fetch(mask, ev, true)) return true;
@@ -256,6 +259,10 @@ bool WaitNextEvent(std::uint16_t mask, EventRecord* ev, std::uint32_t sleep, Rgn
   RunFetchHooks();
   if (Fetch(mask, ev, true)) return true;
   EventState& s = State();
+  if (s.cutNextWait) {
+    s.cutNextWait = false;
+    sleep = 0;
+  }
   if (s.source) s.source->BeforeWait(sleep);
   if (host::Host* h = HostOrNull()) {
     const bool input = h->WaitInput(sleep);
@@ -453,6 +460,7 @@ void ResetEvents() {
   EventState& s = State();
   s.queue.clear();
   s.sessionEnding = false;
+  s.cutNextWait = false;
   s.focused = true;
   s.systemMask = everyEvent & ~keyUpMask;
 }

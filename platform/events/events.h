@@ -152,6 +152,11 @@ void RemoveEventFetchHook(int id);
 // Runs them now: for loops that take host input without fetching events
 // (menu tracking), so that what the hooks serve is not kept waiting.
 void RunEventFetchHooks();
+// Work was put aside for the program's loop (a command posted, a request
+// taken from another start): the next WaitNextEvent, or the one a fetch hook
+// runs in, returns without sleeping, so the loop carries the work out at once
+// instead of after its idle sleep.
+void CutNextWait();
 
 // Mouse.
 void GetMouse(Point* pt);  // local to the current port

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/events/events.h"
 #include "platform/framework/failure_handling.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/user_interaction.h"
@@ -520,12 +521,18 @@ TEventHandler* TApplication::GetFrontWindow() const {
 
 // ---- The command queue ----------------------------------------------------------------------
 
+// A command posted after the loop chose its sleep (from a fetch hook, or
+// just before the wait) runs without waiting out that sleep.
 void TApplication::QueueEvent(TCommand* command) {
-  if (command) queue_.push_back(command);
+  if (!command) return;
+  queue_.push_back(command);
+  tb::CutNextWait();
 }
 
 void TApplication::QueueEventFirst(TCommand* command) {
-  if (command) queue_.push_front(command);
+  if (!command) return;
+  queue_.push_front(command);
+  tb::CutNextWait();
 }
 
 void TApplication::PerformQueuedCommands() {

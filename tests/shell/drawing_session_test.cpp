@@ -1,8 +1,8 @@
 // A drawing worked on in the running program, on the headless host: keys
 // and menu choices go in as a user gives them, the screen is read back.
 // Deleting a selection and taking it back, the zoom keys and items, the
-// Undo item's text, the align window's item, and a drawing that reopens
-// where it was saved.
+// Undo item's text, the align window's item, a drawing that reopens where it
+// was saved, and one handed over by another start.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -22,6 +22,7 @@
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "platform/events/events.h"
 #include "platform/framework/application.h"
 #include "platform/framework/file.h"
 #include "platform/framework/menu_command_state.h"
@@ -42,6 +43,7 @@
 #include "shell/resource_types.h"
 #include "shell/single_instance.h"
 #include "shell/startup_units.h"
+#include "shell/window_procedures.h"
 #include "tools/tools_unit.h"
 #include "tools2d/tools2d_unit.h"
 #include "ui/look_unit.h"
@@ -491,6 +493,61 @@ TEST_F(DrawingSessionTest, ADrawingReopensAtTheZoomAndCentreItWasSavedAt) {
   EXPECT_NEAR(again.row, shown.row, 1);
   EXPECT_NEAR(again.left, shown.left, 1);
   EXPECT_NEAR(again.length, shown.length, 1);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
+// A second start hands a drawing over while the loop waits for input: the
+// listener's fetch hook takes the request during the wait, as it takes it from
+// the socket. The drawing must be opened and shown on the host's screen
+// without the loop first sleeping out an idle wait (the clock of the headless
+// host moves on by what each wait sleeps), whether the request comes in while
+// the loop is about to wait or in a wait of its own.
+TEST_F(DrawingSessionTest, ADrawingHandedOverDuringAWaitShowsWithoutSleepingFirst) {
+  NewDrawing();
+  Draw(host::kVK_L, At(40, 30), At(40, 110));
+  Key(host::kVK_1, kCtrl);
+  Click(At(-200, -300));
+  const PixelRun drawn = LongestRun();
+  ASSERT_GT(drawn.length, 50);
+  const fs::path path = root_ / "Handed.obx";
+  Front()->GetFile()->Specify(path);
+  Front()->SaveDrawingFile(kSaveCommand);
+  Key(host::kVK_W, kCtrl);
+  ASSERT_EQ(Front(), nullptr);
+
+  // The line shows on the host's screen, as last presented.
+  auto shown = [&] {
+    const std::uint32_t back = host_->Screen().At(drawn.left - 5, drawn.row - 5) & 0xFFFFFF;
+    for (int x = drawn.left; x < drawn.left + drawn.length; ++x)
+      if ((host_->Screen().At(x, drawn.row) & 0xFFFFFF) == back) return false;
+    return true;
+  };
+  ASSERT_FALSE(shown());
+  for (const bool inWaitOfItsOwn : {false, true}) {
+    SCOPED_TRACE(inWaitOfItsOwn ? "request in a wait of its own" : "request before the wait");
+    std::string text = path.string();
+    int fetches = 0;
+    const int hook = tb::AddEventFetchHook([&] {
+      // The wait's first look at the hooks, or the one after its sleep.
+      if (++fetches != (inWaitOfItsOwn ? 2 : 1)) return;
+      w32::COPYDATASTRUCT data{static_cast<w32::ULONG_PTR>(kHandOverOpenCode),
+                               static_cast<w32::DWORD>(text.size() + 1), text.data()};
+      EXPECT_EQ(HandleCopyDataMessage(&data), 1);
+    });
+    if (inWaitOfItsOwn) gApplicationObject->PollEvent(60);  // the wait the request ends
+    const std::uint32_t from = tb::TickCount();
+    for (int turn = 0; turn < 20 && !shown(); ++turn)
+      gApplicationObject->PollEvent(gApplicationObject->GetSleepTime());
+    tb::RemoveEventFetchHook(hook);
+    ASSERT_NE(Front(), nullptr);
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(tb::TickCount(), from) << "slept " << tb::TickCount() - from << " ticks first";
+    WriteScreen(inWaitOfItsOwn ? "drawing_session_handed_over_2.png"
+                               : "drawing_session_handed_over_1.png");
+    Key(host::kVK_W, kCtrl);
+    ASSERT_EQ(Front(), nullptr);
+    ASSERT_FALSE(shown());
+  }
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
 }
 

@@ -262,5 +262,24 @@ TEST_F(EventsTest, WhatArrivesDuringTheWaitIsServedBeforeItReturns) {
   RemoveEventFetchHook(id);
 }
 
+TEST_F(EventsTest, WorkPutAsideForTheLoopCutsOneWaitShort) {
+  // Put aside before the wait, or by a fetch hook at the wait's start: that
+  // wait takes no sleep; the wait after it sleeps as asked.
+  for (const bool fromHook : {false, true}) {
+    SCOPED_TRACE(fromHook ? "from a fetch hook" : "before the wait");
+    host_->SetTicks(100);
+    if (!fromHook) CutNextWait();
+    int id = AddEventFetchHook([&] {
+      if (fromHook) CutNextWait();
+    });
+    EventRecord ev;
+    EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 30));
+    EXPECT_EQ(TickCount(), 100u);
+    RemoveEventFetchHook(id);
+    EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 30));
+    EXPECT_EQ(TickCount(), 130u);
+  }
+}
+
 }  // namespace
 }  // namespace tb
