@@ -105,9 +105,11 @@ std::int16_t KeyPress(dlg::DialogState& s, const EventRecord& ev) {
       return s.cancelItem;
     }
     // A dialog without any button the user could press (a damaged item
-    // list) would never close: Escape closes it, answering cancel.
+    // list) would never close: Escape closes it, answering cancel. A button
+    // with an empty box cannot be pressed.
     const bool anyButton = std::any_of(s.items.begin(), s.items.end(), [](const dlg::Item& item) {
-      return dlg::Kind(item) == ctrlItem + btnCtrl && ItemEnabled(item) && !item.hidden;
+      return dlg::Kind(item) == ctrlItem + btnCtrl && ItemEnabled(item) && !item.hidden &&
+             !EmptyRect(&item.box);
     });
     if (!anyButton) return kCancelItemNumber;
     return 0;
