@@ -104,6 +104,8 @@ TEST_F(DialogManagerTest, EscapeClosesADialogWhoseButtonsNoOneCanPress) {
       {"a button with an empty box", Rect{60, 100, 60, 170}, false, false, kCancelItemNumber},
       {"a button of no width", Rect{60, 100, 82, 100}, false, false, kCancelItemNumber},
       {"a button with an inverted box", Rect{82, 170, 60, 100}, false, false, kCancelItemNumber},
+      {"a button outside the window", Rect{300, 400, 322, 470}, false, false, kCancelItemNumber},
+      {"a button partly inside the window", Rect{90, 280, 112, 350}, false, false, 1},
       {"a dimmed button", Rect{60, 100, 82, 170}, true, false, kCancelItemNumber},
       {"a hidden button", Rect{60, 100, 82, 170}, false, true, kCancelItemNumber},
   };
