@@ -48,6 +48,14 @@ DrawingWindowHooks* SetDrawingWindowHooks(DrawingWindowHooks* hooks) {
 
 DrawingWindowHooks* GetDrawingWindowHooks() { return gHooks; }
 
+namespace {
+FrameArrangeCalls gArrangeCalls;
+}  // namespace
+
+void SetFrameArrangeCalls(const FrameArrangeCalls& calls) { gArrangeCalls = calls; }
+
+const FrameArrangeCalls& GetFrameArrangeCalls() { return gArrangeCalls; }
+
 std::array<std::int32_t, 4>& GlobalFrameInsets() {
   static std::array<std::int32_t, 4> insets{};
   return insets;

@@ -86,6 +86,18 @@ class DrawingWindowHooks {
   virtual void ForgetFrontDocument(TMainDocument& document) = 0;
 };
 
+// The frame's arrangements of every drawing window in its client (the
+// Window menu's commands 29990 to 29993), which the shell installs. An
+// arrangement left null does nothing.
+struct FrameArrangeCalls {
+  void (*tileVertically)() = nullptr;
+  void (*tileHorizontally)() = nullptr;
+  void (*cascade)() = nullptr;
+  void (*arrangeIcons)() = nullptr;
+};
+void SetFrameArrangeCalls(const FrameArrangeCalls& calls);
+const FrameArrangeCalls& GetFrameArrangeCalls();
+
 // Installs the hooks (null: none); answers the previous ones.
 DrawingWindowHooks* SetDrawingWindowHooks(DrawingWindowHooks* hooks);
 DrawingWindowHooks* GetDrawingWindowHooks();

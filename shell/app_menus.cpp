@@ -15,6 +15,7 @@
 
 #include "core/layout.h"
 #include "core/layout_records.h"
+#include "core/preferences.h"
 #include "document/document_parts.h"
 #include "document/document_windows.h"
 #include "document/element_kind.h"
@@ -36,7 +37,6 @@
 #include "platform/resources/resource_strings.h"
 #include "platform/scrap/scrap.h"
 #include "shell/application.h"
-#include "core/preferences.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
 
@@ -549,11 +549,17 @@ void TVRelApp::PrepareMenus() {
   EnableCheck(kTogglePalettesCommand, true, PalettesVisible());
   CheckFrameMenuItem(129, ShowTooltips());
   EnableCheck(kToggleTooltipsCommand, true, ShowTooltips());
+  // The align window (670) acts on the selection: the drawing's own
+  // preparation enables it when something is selected.
   for (fw::CommandNumber c : {fw::CommandNumber{725}, fw::CommandNumber{726}, kBarsDialogCommand,
-                              kPreferencesCommand, kAlignWindowCommand, kSweepSectionsCommand})
+                              kPreferencesCommand, kSweepSectionsCommand})
     fw::Enable(c, true);
-  fw::Enable(729, false);   // no material documents yet
-  fw::Enable(8600, false);  // nor text reports
+  // Stand-in until the material library document (TMaterialDocument)
+  // exists: a new material cannot be made.
+  fw::Enable(729, false);
+  // Stand-in until the text report export document (TExportTextReportDoc)
+  // exists: no text report can be made.
+  fw::Enable(8600, false);
 }
 
 // ---- The end of the session ---------------------------------------------------------------

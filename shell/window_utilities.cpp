@@ -4,6 +4,9 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "context/output_state.h"
+#include "core/app_globals.h"
+#include "document/document_windows.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
@@ -20,7 +23,6 @@
 #include "platform/win32/message_handover.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
-#include "context/output_state.h"
 
 std::array<OutputSize, kStandardOutputSizes> gStandardOutputSizes{};
 std::array<double, 30> gUnitFactorTable{};
@@ -29,7 +31,6 @@ std::array<double, 10> gRenderOptionNumbers{};
 
 namespace {
 
-constexpr fw::IDType kDrawingWindowId = fw::MakeID("WoWd");
 constexpr fw::IDType kFloatingWindowId = fw::MakeID("shfw");
 constexpr std::uint32_t kControlSignature = fw::MakeID("cntl");
 constexpr fw::IDType kFontPopupId = fw::MakeID("Font");
@@ -430,4 +431,29 @@ void RegisterViewCallbacks() {
       gStandardOutputSizes[static_cast<std::size_t>(item - 3)] = size;
     }
   }
+}
+
+void ArrangeMDIIcons() {
+  if (gClientWindow) w32::ArrangeIconicWindows(gClientWindow);
+}
+
+void TileMDIVertically() {
+  if (gClientWindow) w32::TileWindows(gClientWindow, w32::MDITILE_VERTICAL, nullptr, 0, nullptr);
+}
+
+void TileMDIHorizontally() {
+  if (gClientWindow) w32::TileWindows(gClientWindow, w32::MDITILE_HORIZONTAL, nullptr, 0, nullptr);
+}
+
+void CascadeMDI() {
+  if (gClientWindow) w32::CascadeWindows(gClientWindow, 0, nullptr, 0, nullptr);
+}
+
+void InstallFrameArrangeCalls() {
+  FrameArrangeCalls calls;
+  calls.tileVertically = &TileMDIVertically;
+  calls.tileHorizontally = &TileMDIHorizontally;
+  calls.cascade = &CascadeMDI;
+  calls.arrangeIcons = &ArrangeMDIIcons;
+  SetFrameArrangeCalls(calls);
 }

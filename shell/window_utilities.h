@@ -52,6 +52,18 @@ bool FloatingWindowSizeLimits(w32::HWND hwnd, tb::Rect* limits);
 // Draws the window's pending update at once (while the event loop cannot).
 void DrawPendingUpdateNow(tb::WindowPtr w);
 
+// ---- The frame's arrangement of its MDI children --------------------------
+
+// The MDI client's arrangements, with the whole client area and all its
+// children: minimised ones in a row, the others tiled side by side
+// (vertically), one above the other (horizontally) or cascaded.
+void ArrangeMDIIcons();
+void TileMDIVertically();
+void TileMDIHorizontally();
+void CascadeMDI();
+// Hands them to the document's Window menu.
+void InstallFrameArrangeCalls();
+
 // ---- Clipboard rendering --------------------------------------------------
 
 // What the clipboard's drawing offers for its picture. Stand-in until the

@@ -20,14 +20,7 @@ tb::Handle TToolActionCommand::BuildAndAdd() {
   if (!tool || !layerHandler) return tb::kNoHandle;
   // The command's points are installed in the tool for the build and the
   // tool's own put back afterwards.
-  const std::int16_t ownCount = tool->clickedCount;
-  const tb::Handle ownPoints = tool->pointBuffer;
-  tool->clickedCount = pointCount;
-  tool->pointBuffer = points;
-  tb::ScopeExit restore([&] {
-    tool->clickedCount = ownCount;
-    tool->pointBuffer = ownPoints;
-  });
+  ToolPointsLoan loan(*tool, pointCount, points);
   return BuildElementWithTool(*layerHandler, *tool, pointCount, nullptr, true, true, true);
 }
 
@@ -57,18 +50,13 @@ void TSelectionToolActionCommand::PerformAction() {
   // The step is whatever the selection edits record: a pure change of the
   // selection records nothing and cannot be undone.
   if (layerHandler->undo) layerHandler->undo->Begin(layerHandler);
-  const std::int16_t ownCount = tool->clickedCount;
-  const tb::Handle ownPoints = tool->pointBuffer;
   const double ownPress[2] = {tool->pressPoint[0], tool->pressPoint[1]};
   const std::int16_t ownMode = tool->selectMode;
-  tool->clickedCount = pointCount;
-  tool->pointBuffer = points;
+  ToolPointsLoan loan(*tool, pointCount, points);
   tool->pressPoint[0] = pressPoint[0];
   tool->pressPoint[1] = pressPoint[1];
   tool->selectMode = selectMode;
   tb::ScopeExit restore([&] {
-    tool->clickedCount = ownCount;
-    tool->pointBuffer = ownPoints;
     tool->pressPoint[0] = ownPress[0];
     tool->pressPoint[1] = ownPress[1];
     tool->selectMode = ownMode;

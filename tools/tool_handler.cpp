@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/app_globals.h"
 #include "core/layout.h"
+#include "core/preferences.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
-#include "core/preferences.h"
-#include "core/app_globals.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 
@@ -331,16 +331,9 @@ tb::Handle PerformToolWithPoints(TTool& tool, std::int16_t count, const ToolPoin
   if (!given.get()) tb::Failure(tb::kMemFullErr);
   if (count > 0 && points)
     std::memcpy(tb::Deref(given.get()), points, std::size_t(count) * sizeof(ToolPoint));
-  const std::int16_t ownCount = tool.clickedCount;
-  const tb::Handle ownPoints = tool.pointBuffer;
   gNonInteractiveBuild = 1;
-  tool.clickedCount = count;
-  tool.pointBuffer = given.get();
-  tb::ScopeExit restore([&] {
-    tool.clickedCount = ownCount;
-    tool.pointBuffer = ownPoints;
-    gNonInteractiveBuild = 0;
-  });
+  tb::ScopeExit restore([] { gNonInteractiveBuild = 0; });
+  ToolPointsLoan loan(tool, count, given.get());
   tb::Handle element = tool.BuildResult();
   if (element) tool.ComputeElementBounds(element);
   return element;

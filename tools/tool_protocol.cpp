@@ -188,12 +188,38 @@ class TToolFrameworkProtocol final : public TToolProtocol {
     t.ConstrainPoint(world, static_cast<std::int16_t>(t.clickedCount + 1));
     viewPoint = ToolViewPoint(t, world);
     ToolPoint* p = t.Points();
+    if (t.clickedCount > 0) {
+      // The band on the screen ends where the mouse was last followed, and
+      // the press may come from elsewhere (a press with no move before it).
+      // The band is brought to the clicked point, so that the screen holds
+      // the band of the clicked points that RedrawFeedback draws and takes
+      // away again.
+      if (!t.segmentDrawn || !(viewPoint == t.currentPoint)) {
+        FeedbackPen();
+        if (t.segmentDrawn) {
+          t.DrawFeedbackSegment(t.anchorPoint, t.currentPoint, t.clickedCount, t.feedbackShown,
+                                t.segmentDrawn, 1);
+        }
+        t.DrawFeedbackSegment(t.anchorPoint, viewPoint, t.clickedCount, t.feedbackShown,
+                              t.segmentDrawn, 2);
+        NormalPen();
+        t.currentPoint = viewPoint;
+        p[t.clickedCount] = world;
+      }
+      // The handler takes the band away only for code 3; a tool that
+      // finishes with another code takes it away here, before its command
+      // draws anything.
+      if (result != 2 && result != 3) {
+        t.RedrawFeedback();
+        t.segmentDrawn = 0;
+      }
+    }
     const bool repeated = t.clickedCount > 0 && p[t.clickedCount - 1] == world;
     if (!t.finishing) {
       if (t.clickedCount >= t.MaxPoints() ||
           (repeated && !t.AcceptsRepeatedPoint(t.clickedCount))) {
-        t.segmentDrawn = 0;
-        t.feedbackShown = 0;
+        // The click is ignored: the band stays as it is on the screen, and
+        // the next move takes it away.
         return 0;
       }
       p[t.clickedCount] = world;
@@ -232,6 +258,7 @@ class TToolFrameworkProtocol final : public TToolProtocol {
   }
 
   void RedrawFeedback(TTool& t) override {
+    if (t.pointsLent) return;
     if (t.layout && t.layout->view && !t.layout->view->IsShownOnScreen()) return;
     FeedbackScope scope(t);
     const std::int16_t count = t.clickedCount;

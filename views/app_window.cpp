@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/app_globals.h"
 #include "core/layout.h"
 #include "document/document_commands.h"
 #include "document/document_windows.h"
@@ -12,8 +13,8 @@
 #include "platform/framework/control.h"
 #include "platform/framework/scroller.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
-#include "core/app_globals.h"
 #include "views/view_3d_stand_in.h"
 #include "views/view_globals.h"
 #include "views/work_view.h"
@@ -225,7 +226,15 @@ void TAppWindow::Open() {
   }
   TContrainedWindow::Open();
   ReapplySizeLimits();
-  if (maximise) PlaceForScreen();
+  if (!maximise) return;
+  // Shown maximised in the frame's client, so that it follows the client's
+  // size; a window without a native one (no frame) just fills the area.
+  tb::WindowPtr w = GetWMgrWindow();
+  if (w32::HWND native = w ? w32::NativeWindowOf(w) : nullptr)
+    w32::ShowWindow(native, w32::SW_SHOWMAXIMIZED);
+  // The frame follows (the native call does not tell the window its own
+  // placing).
+  PlaceForScreen();
 }
 
 void TAppWindow::ShowDrawingMode(std::int16_t mode) {
@@ -255,7 +264,7 @@ void TAppWindow::Activating(TMainDocument& d) {
   d.view3D = view3D;
   if (layout && workView) layout->view = workView;
   if (Shows2D()) {
-    workView->AfterMode(false);
+    workView->AfterMode(d.keepZoom);
     workView->FocusForDrawing();
     if (layout && layout->currentSpace != rememberedKind) {
       if (tools) tools->SelectToolById(kSelectionToolCommand, 1);
@@ -266,7 +275,7 @@ void TAppWindow::Activating(TMainDocument& d) {
     SwitchDrawingMode(d, drawingMode, false, true);
     SetTarget(workView);
   } else if (view3D) {
-    view3D->AfterMode(false);
+    view3D->AfterMode(d.keepZoom);
     view3D->FocusForDrawing();
     SwitchDrawingMode(d, 3, false, true);
     SetTarget(view3D);

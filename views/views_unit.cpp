@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 
+#include "core/app_globals.h"
 #include "core/layout.h"
+#include "core/preferences.h"
 #include "document/document_commands.h"
 #include "document/document_windows.h"
 #include "document/draw_lists.h"
@@ -17,8 +19,6 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
-#include "core/preferences.h"
-#include "core/app_globals.h"
 #include "views/app_window.h"
 #include "views/command_hooks_views.h"
 #include "views/trackers.h"
@@ -135,8 +135,17 @@ class ViewsWindowHooks : public DrawingWindowHooks {
     return App(window).ComputeStandardFrame();
   }
   void RestoreWindow(fw::TWindow& window) override {
-    if (tb::WindowPtr w = window.GetWMgrWindow(); w && tb::IsWindowCollapsed(w))
-      tb::CollapseWindow(w, false);
+    // Out of the minimised state and out of the maximised one: a maximised
+    // window would otherwise cover the windows tiled beside it.
+    tb::WindowPtr w = window.GetWMgrWindow();
+    if (!w) return;
+    if (w32::HWND native = w32::NativeWindowOf(w)) {
+      if (w32::IsIconic(native)) w32::ShowWindow(native, w32::SW_RESTORE);
+      if (w32::IsZoomed(native)) w32::ShowWindow(native, w32::SW_RESTORE);
+      return;
+    }
+    if (tb::IsWindowCollapsed(w)) tb::CollapseWindow(w, false);
+    if (tb::IsWindowZoomed(w)) tb::ZoomWindow(w, tb::inZoomIn, false);
   }
   std::int32_t CountMDIChildren() override {
     std::int32_t n = 0;

@@ -227,6 +227,18 @@ void RunFetchHooks() {
   for (auto& [id, fn] : hooks) fn();
 }
 
+// A loop that follows a press (a tracker, a control, a scroll bar) polls the
+// button here: what it drew since its last look is shown before the next
+// input is taken, and with no input yet it sleeps a tick instead of
+// spinning.
+void ShowScreenBeforeInput() {
+  EventState& s = State();
+  host::Host* h = HostOrNull();
+  const bool waits = h && !h->HasInput() && h->InputCanCome();
+  if (s.source) s.source->BeforeWait(waits ? 1 : 0);
+  if (waits) h->WaitInput(1);
+}
+
 }  // namespace
 
 void SetWindowEventSource(WindowEventSource* source) { State().source = source; }
@@ -244,7 +256,7 @@ bool WaitNextEvent(std::uint16_t mask, EventRecord* ev, std::uint32_t sleep, Rgn
   RunFetchHooks();
   if (Fetch(mask, ev, true)) return true;
   EventState& s = State();
-  if (s.source) s.source->BeforeWait();
+  if (s.source) s.source->BeforeWait(sleep);
   if (host::Host* h = HostOrNull()) {
     if (h->WaitInput(sleep) && Fetch(mask, ev, true)) return true;
   }
@@ -350,7 +362,10 @@ bool Button() {
 }
 
 bool StillDown() {
-  if (!QueueHasMask(mDownMask | mUpMask)) PullOne();
+  if (!QueueHasMask(mDownMask | mUpMask)) {
+    ShowScreenBeforeInput();
+    PullOne();
+  }
   if (QueueHasMask(mDownMask | mUpMask)) return false;
   host::Host* h = HostOrNull();
   return h && h->IsButtonDown();

@@ -107,8 +107,10 @@ class WindowEventSource {
   // The next pending update event (the window stays pending until its update
   // region is validated).
   virtual bool NextUpdateEvent(EventRecord* ev) = 0;
-  // Called before the event loop waits: the screen is brought up to date.
-  virtual void BeforeWait() = 0;
+  // Called before the event loop waits for input, for at most `sleepTicks`:
+  // the screen is brought up to date (a busy loop that does not sleep, or
+  // that has input waiting, sees it at most once a tick).
+  virtual void BeforeWait(std::uint32_t sleepTicks) = 0;
   // A host event the toolbox has no event for (resize, expose, drop, close),
   // and presses and moves of the mouse before they become events; answers
   // true when it was taken care of (a press taken care of is dropped).
@@ -155,7 +157,9 @@ void RunEventFetchHooks();
 void GetMouse(Point* pt);  // local to the current port
 Point GetGlobalMouse();
 bool Button();
-// True while the button is down and no mouse event waits in the queue.
+// True while the button is down and no mouse event waits in the queue. A
+// loop that follows a press polls it: what the loop drew is shown before
+// the next input is taken, and with no input yet it waits up to a tick.
 bool StillDown();
 // As StillDown, but takes the waiting mouse-up off the queue.
 bool WaitMouseUp();

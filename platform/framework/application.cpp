@@ -6,6 +6,8 @@
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/user_interaction.h"
 #include "platform/framework/window.h"
+#include "platform/quickdraw/cursors.h"
+#include "platform/quickdraw/regions.h"
 #include "platform/windows/window_manager.h"
 
 namespace fw {
@@ -32,16 +34,6 @@ std::string ExtensionOf(const std::filesystem::path& path) {
   return UpperAscii(ext);
 }
 
-// The menu item text without the trailing ellipsis of a dialog command.
-std::string WithoutEllipsis(std::string text) {
-  if (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0) {
-    text.resize(text.size() - 3);
-  } else if (!text.empty() && static_cast<unsigned char>(text.back()) == 0xC9) {
-    text.pop_back();  // the Mac Roman ellipsis
-  }
-  return text;
-}
-
 }  // namespace
 
 TApplication* GetApplication() { return gApplication; }
@@ -61,6 +53,7 @@ TApplication::~TApplication() {
     queue_.front()->Free();
     queue_.pop_front();
   }
+  if (cursorRgn_) tb::DisposeRgn(cursorRgn_);
   if (gApplication == this) gApplication = nullptr;
 }
 
@@ -90,6 +83,7 @@ void TApplication::RunEventLoop() {
 bool TApplication::PollEvent(std::uint32_t sleepTicks) {
   bool got = false;
   RunGuarded([&] {
+    SetupTheCursor();
     tb::EventRecord event;
     got = FetchNextEvent(&event, sleepTicks);
     if (got) {
@@ -99,7 +93,11 @@ bool TApplication::PollEvent(std::uint32_t sleepTicks) {
         Idle(IdlePhase::kIdleEnd);
       }
       DispatchEvent(event);
-      menusStale_ = true;
+      // A move of the mouse (the wait ended because it left the cursor's
+      // point) changes nothing the menus show.
+      const bool mouseMoved =
+          event.what == tb::osEvt && (event.message >> 24) == tb::mouseMovedMessage;
+      if (!mouseMoved) menusStale_ = true;
     } else {
       // The menus are brought up to date while nothing happens, so that the
       // bar shows the right state before the user reaches for it.
@@ -119,7 +117,23 @@ void TApplication::ProcessPendingEvent(std::int32_t count) {
 }
 
 bool TApplication::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) {
-  return tb::WaitNextEvent(tb::everyEvent, event, sleepTicks);
+  return tb::WaitNextEvent(tb::everyEvent, event, sleepTicks, cursorRgn_);
+}
+
+void TApplication::SetupTheCursor() {
+  if (!tb::IsWindowManagerReady()) return;
+  const tb::Point mouse = tb::GetGlobalMouse();
+  if (!cursorRgn_) cursorRgn_ = tb::NewRgn();
+  tb::SetRectRgn(cursorRgn_, mouse.h, mouse.v, static_cast<std::int16_t>(mouse.h + 1),
+                 static_cast<std::int16_t>(mouse.v + 1));
+  tb::WindowPtr w = nullptr;
+  if (tb::FindWindow(mouse, &w) == tb::inContent) {
+    if (TWindow* window = TWindow::FromWMgrWindow(w)) {
+      const VPoint local = VPoint{mouse.v, mouse.h} - window->GetLocation();
+      if (window->HandleCursor(local)) return;
+    }
+  }
+  tb::SetCursor(&tb::GetArrowCursor());
 }
 
 void TApplication::DispatchEvent(const tb::EventRecord& event) {
@@ -274,14 +288,15 @@ bool TApplication::DispatchMenuCommand(CommandNumber command) {
   return true;
 }
 
-// "Undo" or "Redo", followed by the text of the command's menu item.
+// "Undo" or "Redo", followed by the name of the command's menu item; the
+// Undo item keeps its own shortcut.
 std::string StandardUndoItemText(bool undo, CommandNumber command) {
   std::string text = undo ? "Undo" : "Redo";
   if (command != cNoCommand) {
-    std::string name = WithoutEllipsis(GetMenuCommandState().GetCommandText(command));
+    const std::string name = MenuItemName(GetMenuCommandState().GetCommandText(command));
     if (!name.empty()) text += " " + name;
   }
-  return text;
+  return text + MenuItemShortcut(GetMenuCommandState().GetCommandText(cUndo));
 }
 
 void TApplication::SetUndoItemText(bool undo, CommandNumber command) {
@@ -461,6 +476,12 @@ TDocument* TApplication::FindDocumentForFile(const std::filesystem::path& path) 
 }
 
 TDocument* TApplication::OpenOld(CommandNumber command, const std::filesystem::path& path) {
+  // Every failure of the open names the file (unless it names another).
+  return tb::WithFile(path.string(), tb::FileAction::kOpen,
+                      [&] { return OpenOldFile(command, path); });
+}
+
+TDocument* TApplication::OpenOldFile(CommandNumber command, const std::filesystem::path& path) {
   if (TDocument* open = FindDocumentForFile(path)) return open;
   TFile* file = CreateFileObject(path);
   tb::OnFailure freeFile([file] { file->Free(); });
@@ -468,7 +489,8 @@ TDocument* TApplication::OpenOld(CommandNumber command, const std::filesystem::p
   if (exists != tb::kNoErr) tb::Failure(exists, 0, path.string());
   const CommandNumber kind = KindForFile(command, file);
   if (kind == kNoDocumentKind) {
-    tb::Failure(tb::kGenericErr, 0, "this kind of file cannot be opened: " + path.string());
+    tb::Failure(tb::kGenericErr, tb::kUnknownFileKindMessage,
+                "this kind of file cannot be opened: " + path.string());
   }
   freeFile.Disarm();
   TDocument* document = CreateDocumentForKind(kind, file);

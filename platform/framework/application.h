@@ -65,6 +65,12 @@ class TApplication : public TCommandHandler {
   void ProcessPendingEvent(std::int32_t count);
   // Fetches the next event; the base waits through WaitNextEvent.
   virtual bool FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks);
+  // Sets the cursor for the place of the mouse: over the content of one of
+  // the program's windows the deepest view under it decides
+  // (TView::HandleCursor; a drawing view also lets its tool follow the
+  // mouse), elsewhere the arrow. The loop runs it before each wait, and the
+  // wait ends as soon as the mouse leaves that point.
+  void SetupTheCursor();
   virtual void DispatchEvent(const tb::EventRecord& event);
   // A press in the menu bar: prepares the menus, lets the user choose and
   // hands the chosen command to the target chain like a key equivalent.
@@ -181,6 +187,8 @@ class TApplication : public TCommandHandler {
   void ForceQuit() { quitting_ = true; }
 
  private:
+  // OpenOld's work; its failures are given the file.
+  TDocument* OpenOldFile(CommandNumber command, const std::filesystem::path& path);
   TList documents_;
   TList windows_;
   TList palettes_;
@@ -199,6 +207,9 @@ class TApplication : public TCommandHandler {
   bool launchWithNewDocument_ = true;
   bool launched_ = false;
   bool idling_ = false;
+  // The point the cursor was last set for (global); the wait for the next
+  // event ends when the mouse leaves it.
+  tb::RgnHandle cursorRgn_;
 };
 
 // The application object, or null before one exists.

@@ -15,6 +15,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/windows/theme.h"
 #include "platform/windows/window_manager.h"
 
 namespace tb {
@@ -26,6 +27,15 @@ bool gTracking = false;
 
 constexpr std::uint8_t kEnter = 3, kReturn = 13, kEscape = 27, kLeft = 28, kRight = 29, kUp = 30,
                        kDown = 31;
+
+// How long the pointer rests on a hierarchical item before its sub-menu
+// opens, or on another item of the parent before an open sub-menu closes
+// (so that a slanting way into the sub-menu may cross other items).
+constexpr std::uint32_t kSubMenuDelayTicks = 15;
+// A menu taller than the room on the screen shows a strip with an arrow at
+// each end; while the pointer rests on one, the items move one row per step.
+constexpr std::int16_t kScrollStripHeight = 16;
+constexpr std::uint32_t kScrollStepTicks = 4;
 
 std::int32_t Choice(std::int16_t menuID, std::int16_t item) {
   if (item <= 0) return 0;
@@ -39,12 +49,73 @@ std::int32_t Choice(std::int16_t menuID, std::int16_t item) {
 // while the menus are tracked).
 struct OpenMenu {
   MenuHandle menu;
-  Rect rect{};
+  Rect rect{};  // on the screen, the menu's window
+  // Where the definition lays the items out: the rectangle, unless the menu
+  // scrolls; then the whole column, moved by `scroll` under the strips.
+  Rect items{};
   WindowPtr window = nullptr;
-  std::int16_t item = 0;  // highlighted
+  std::int16_t item = 0;   // highlighted
+  std::int16_t owner = 0;  // the parent's item that opened it
+  bool scrolls = false;
+  int scroll = 0;  // pixels of the column above the upper strip
   GWorldPtr behind = nullptr;
   Rect behindRect{};
+
+  Rect UpStrip() const {
+    return Rect{rect.top, rect.left, static_cast<std::int16_t>(rect.top + kScrollStripHeight),
+                rect.right};
+  }
+  Rect DownStrip() const {
+    return Rect{static_cast<std::int16_t>(rect.bottom - kScrollStripHeight), rect.left, rect.bottom,
+                rect.right};
+  }
+  int MaxScroll() const {
+    return std::max(0,
+                    (items.bottom - items.top) - (rect.bottom - rect.top) + 2 * kScrollStripHeight);
+  }
+  // The pointer lies on a strip (-1 the upper, 1 the lower) or on neither.
+  int StripAt(Point pt) const {
+    if (!scrolls) return 0;
+    const Rect up = UpStrip(), down = DownStrip();
+    if (PtInRect(pt, &up)) return -1;
+    if (PtInRect(pt, &down)) return 1;
+    return 0;
+  }
+  void PlaceItems() {
+    if (!scrolls) return;
+    const int height = items.bottom - items.top;
+    items.top = static_cast<std::int16_t>(rect.top + kScrollStripHeight - scroll);
+    items.bottom = static_cast<std::int16_t>(items.top + height);
+  }
 };
+
+// A strip at an end of a scrolling menu, inside the menu's side edges, with
+// the menu's top (or bottom) edge and an arrow pointing its way, grey when
+// the menu cannot move further that way.
+void DrawScrollStrip(const Rect& strip, bool up, bool enabled) {
+  auto fill = [](int top, int left, int bottom, int right, std::uint32_t colour) {
+    menus::FillColor(Rect{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
+                          static_cast<std::int16_t>(bottom), static_cast<std::int16_t>(right)},
+                     colour);
+  };
+  const int b = menus::kMenuBorder;
+  fill(strip.top, strip.left + b, strip.bottom, strip.right - b, theme::kFace);
+  if (up) {
+    fill(strip.top, strip.left, strip.top + 1, strip.right, theme::kLight);
+    fill(strip.top + 1, strip.left + 1, strip.top + 2, strip.right - 1, theme::kHighlight);
+  } else {
+    fill(strip.bottom - 1, strip.left, strip.bottom, strip.right, theme::kDarkShadow);
+    fill(strip.bottom - 2, strip.left + 1, strip.bottom - 1, strip.right - 1, theme::kShadow);
+  }
+  const std::uint32_t ink = enabled ? theme::kWindowText : theme::kGrayText;
+  const int midH = (strip.left + strip.right) / 2, midV = (strip.top + strip.bottom) / 2;
+  for (int row = 0; row < 4; ++row) {
+    const int v = up ? midV - 2 + row : midV + 1 - row;
+    fill(v, midH - row, v + 1, midH + row + 1, ink);
+  }
+}
+
+Rect ScreenBounds() { return IsWindowManagerReady() ? GetPortBounds(GetScreenPort()) : Rect{}; }
 
 // The screen pixels of a rectangle, or null when no offscreen can be made
 // (the windows under the menu are then redrawn by their update events).
@@ -79,13 +150,36 @@ class Tracker {
   Tracker(const Tracker&) = delete;
   Tracker& operator=(const Tracker&) = delete;
 
-  // Shows a menu at the rectangle's top-left (its size from the record).
-  void Open(MenuHandle menu, Rect at) {
+  // Shows a menu at the rectangle's top-left (its size from the record),
+  // kept on the screen: moved left and up where it would run off (not up
+  // when `fixedTop`, as under the bar); a menu taller than the room scrolls.
+  void Open(MenuHandle menu, Rect at, bool fixedTop = false, std::int16_t owner = 0) {
     if (menus::IsSizeStale(menu)) CalcMenuSize(menu);
     const int height = GetMenuHeight(menu), width = GetMenuWidth(menu);
     at.bottom = static_cast<std::int16_t>(at.top + std::max(height, 1));
     at.right = static_cast<std::int16_t>(at.left + std::max(width, 1));
     OpenMenu m{menu, at};
+    m.owner = owner;
+    const Rect screen = ScreenBounds();
+    if (!EmptyRect(&screen)) {
+      if (at.right > screen.right)
+        OffsetRect(
+            &at,
+            static_cast<std::int16_t>(std::max(screen.left - at.left, screen.right - at.right)), 0);
+      if (at.bottom > screen.bottom && !fixedTop)
+        OffsetRect(
+            &at, 0,
+            static_cast<std::int16_t>(std::max(screen.top - at.top, screen.bottom - at.bottom)));
+      m.items = at;
+      if (at.bottom > screen.bottom && screen.bottom - at.top > 3 * kScrollStripHeight) {
+        at.bottom = screen.bottom;
+        m.scrolls = true;
+      }
+      m.rect = at;
+      m.PlaceItems();
+    } else {
+      m.items = at;
+    }
     m.behindRect =
         Rect{static_cast<std::int16_t>(at.top - 1), static_cast<std::int16_t>(at.left - 1),
              static_cast<std::int16_t>(at.bottom + 1), static_cast<std::int16_t>(at.right + 1)};
@@ -99,7 +193,7 @@ class Tracker {
   }
 
   // Positions a menu through its definition's pop-up message.
-  Rect PopUpRect(MenuHandle menu, Point at, std::int16_t item) {
+  Rect PopUpRect(MenuHandle menu, Point at, std::int16_t item) const {
     if (menus::IsSizeStale(menu)) CalcMenuSize(menu);
     Rect r{};
     GetMenuDefProc(menu)(mPopUpMsg, menu, &r, at, &item);
@@ -130,23 +224,90 @@ class Tracker {
         return;
       }
     }
-    // The deepest open menu under the pointer.
+    // The deepest open menu under the pointer. Menus below its sub-menu
+    // close at once; its own sub-menu stays while the pointer is on its way
+    // there (it closes when the pointer rests on another item).
     for (std::size_t d = open_.size(); d-- > 0;) {
       if (PtInRect(pt, &open_[d].rect)) {
-        CloseFrom(d + 1);
+        CloseFrom(d + 2);
+        if (d > 0 && open_[d - 1].item != open_[d].owner) {
+          // Back in a sub-menu whose parent had moved on: the parent shows
+          // the item that opened it again.
+          pending_ = Pending{};
+          Highlight(d - 1, open_[d].owner);
+          if (d >= open_.size()) return;
+        }
         SetItem(d, pt, false);
+        const int strip = open_[d].StripAt(pt);
+        if (strip == 0) {
+          scrollHover_ = ScrollHover{};
+        } else if (!scrollHover_.active || scrollHover_.depth != d || scrollHover_.dir != strip) {
+          scrollHover_ = ScrollHover{true, d, strip, now_};
+        }
         return;
       }
     }
+    scrollHover_ = ScrollHover{};
     // Outside every menu: the innermost loses its highlight unless it has
     // no sub-menu open from it.
     if (!open_.empty()) SetItem(open_.size() - 1, pt, true);
   }
 
+  // The time of the input being followed (ticks).
+  void SetNow(std::uint32_t now) { now_ = now; }
+
+  // Lets time act: a sub-menu opens or closes after the pointer rested, a
+  // scrolling menu moves while the pointer rests on a strip.
+  void Tick() {
+    if (pending_.active && now_ - pending_.since >= kSubMenuDelayTicks) {
+      const Pending p = pending_;
+      pending_ = Pending{};
+      if (p.depth < open_.size() && open_[p.depth].item == p.item) {
+        CloseFrom(p.depth + 1);
+        if (HasSubMenu(p.depth)) OpenSubMenu(p.depth, false);
+      }
+    }
+    if (scrollHover_.active && scrollHover_.depth < open_.size()) {
+      const std::uint32_t steps = (now_ - scrollHover_.since) / kScrollStepTicks;
+      if (steps > 0) {
+        scrollHover_.since += steps * kScrollStepTicks;
+        ScrollBy(scrollHover_.depth,
+                 scrollHover_.dir * static_cast<int>(steps) * menus::kItemHeight);
+      }
+    }
+  }
+
+  // How long the loop may wait for input before time has to act.
+  std::uint32_t WaitTicks(std::uint32_t most) const {
+    std::uint32_t wait = most;
+    auto until = [&](std::uint32_t since, std::uint32_t delay) {
+      const std::uint32_t gone = now_ - since;
+      wait = std::min(wait, gone >= delay ? 1u : delay - gone);
+    };
+    if (pending_.active) until(pending_.since, kSubMenuDelayTicks);
+    if (scrollHover_.active) until(scrollHover_.since, kScrollStepTicks);
+    return wait;
+  }
+
+  // A click or a release on a hierarchical item opens its sub-menu at once;
+  // answers whether the point was on one.
+  bool OpenSubMenuAt(Point pt) {
+    for (std::size_t d = open_.size(); d-- > 0;) {
+      if (!PtInRect(pt, &open_[d].rect)) continue;
+      if (open_[d].StripAt(pt) != 0 || !HasSubMenu(d)) return false;
+      pending_ = Pending{};
+      if (d + 1 < open_.size() && open_[d + 1].owner == open_[d].item) return true;
+      CloseFrom(d + 1);
+      OpenSubMenu(d, false);
+      return true;
+    }
+    return false;
+  }
+
   // The choice for the pointer's position (release or click).
   std::int32_t ChoiceAt(Point pt) const {
     for (std::size_t d = open_.size(); d-- > 0;) {
-      if (PtInRect(pt, &open_[d].rect)) return ChoiceOf(d);
+      if (PtInRect(pt, &open_[d].rect)) return open_[d].StripAt(pt) != 0 ? 0 : ChoiceOf(d);
     }
     return 0;
   }
@@ -167,6 +328,7 @@ class Tracker {
     for (const OpenMenu& m : open_) {
       shown.push_back(GetMenuID(m.menu));
       shown.push_back(m.item);
+      shown.push_back(m.scroll);
     }
     if (shown == lastShown_) return false;
     lastShown_ = std::move(shown);
@@ -260,7 +422,7 @@ class Tracker {
           Str255 text;
           GetMenuItemText(menu, i, &text);
           if (menus::MnemonicOf(text.View()) != want || !Choosable(menu, i)) continue;
-          Highlight(d, i);
+          Highlight(d, i, /*byKey=*/true);
           if (GetItemSubMenuID(menu, i) != 0) {
             OpenSubMenu(d, true);
             return false;
@@ -295,7 +457,7 @@ class Tracker {
     CloseFrom(0);
     barMenu_ = id;
     HiliteMenu(id);
-    Open(t.menu, Rect{GetMBarRect().bottom, t.rect.left, 0, 0});
+    Open(t.menu, Rect{GetMBarRect().bottom, t.rect.left, 0, 0}, /*fixedTop=*/true);
     Notify(id, 0);
   }
 
@@ -314,36 +476,88 @@ class Tracker {
     menus::PortScope scope(GetWindowPort(m.window));
     SetOrigin(m.rect.left, m.rect.top);
     std::int16_t item = m.item;
-    GetMenuDefProc(m.menu)(mDrawMsg, m.menu, &m.rect, Point{}, &item);
+    Rect items = m.items;
+    GetMenuDefProc(m.menu)(mDrawMsg, m.menu, &items, Point{}, &item);
+    DrawStrips(m);
   }
 
-  // Lets the definition track the point in menu `d`; opens or closes the
-  // sub-menu of the item it highlights.
-  void SetItem(std::size_t d, Point pt, bool outside) {
+  void DrawStrips(OpenMenu& m) {
+    if (!m.scrolls) return;
+    menus::PortScope scope(GetWindowPort(m.window));
+    SetOrigin(m.rect.left, m.rect.top);
+    DrawScrollStrip(m.UpStrip(), true, m.scroll > 0);
+    DrawScrollStrip(m.DownStrip(), false, m.scroll < m.MaxScroll());
+  }
+
+  // Moves a scrolling menu's items by `delta` pixels (positive: the later
+  // items come up); its sub-menus close.
+  void ScrollBy(std::size_t d, int delta) {
     OpenMenu& m = open_[d];
-    // A menu with a sub-menu open keeps its item while the pointer is away.
-    if (outside && d + 1 < open_.size()) return;
+    const int to = std::clamp(m.scroll + delta, 0, m.MaxScroll());
+    if (!m.scrolls || to == m.scroll) return;
+    CloseFrom(d + 1);
+    if (pending_.active && pending_.depth >= d) pending_ = Pending{};
+    m.scroll = to;
+    m.PlaceItems();
+    Draw(m);
+  }
+
+  // Scrolls until the item lies between the strips.
+  void Reveal(std::size_t d, std::int16_t item) {
+    OpenMenu& m = open_[d];
+    if (!m.scrolls) return;
+    const Rect r = GetStandardItemRect(m.menu, m.items, item);
+    const int top = m.rect.top + kScrollStripHeight, bottom = m.rect.bottom - kScrollStripHeight;
+    if (r.top < top) ScrollBy(d, r.top - top);
+    if (r.bottom > bottom) ScrollBy(d, r.bottom - bottom);
+  }
+
+  bool HasSubMenu(std::size_t d) const {
+    const OpenMenu& m = open_[d];
+    return m.item > 0 && GetItemSubMenuID(m.menu, m.item) != 0;
+  }
+
+  // Lets the definition track the point in menu `d`. When the highlight
+  // moved from the pointer, the sub-menu of the new item opens (or the open
+  // one closes) once the pointer has rested on it; with `byKey` (the
+  // keyboard) open sub-menus close at once and open only on Right or Return.
+  void SetItem(std::size_t d, Point pt, bool outside, bool byKey = false) {
+    OpenMenu& m = open_[d];
+    // A menu with a sub-menu open, or about to open one, keeps its item
+    // while the pointer is away.
+    if (outside && (d + 1 < open_.size() || (pending_.active && pending_.depth == d &&
+                                             pending_.item == m.item && m.item > 0)))
+      return;
     const std::int16_t before = m.item;
     {
       menus::PortScope scope(GetWindowPort(m.window));
       SetOrigin(m.rect.left, m.rect.top);
-      Point hit = outside ? Point{-32768, -32768} : pt;
-      GetMenuDefProc(m.menu)(mChooseMsg, m.menu, &m.rect, hit, &m.item);
+      Point hit = outside || m.StripAt(pt) != 0 ? Point{-32768, -32768} : pt;
+      Rect items = m.items;
+      GetMenuDefProc(m.menu)(mChooseMsg, m.menu, &items, hit, &m.item);
     }
-    if (m.item != before) {
+    if (m.item == before) return;
+    DrawStrips(m);
+    Notify(GetMenuID(m.menu), m.item);
+    const bool subOpen = d + 1 < open_.size();
+    if (byKey) {
       CloseFrom(d + 1);
-      Notify(GetMenuID(m.menu), m.item);
-      if (m.item > 0 && GetItemSubMenuID(m.menu, m.item) != 0) OpenSubMenu(d, false);
+      pending_ = Pending{};
+    } else if (subOpen ? m.item == open_[d + 1].owner : !HasSubMenu(d)) {
+      pending_ = Pending{};
+    } else {
+      pending_ = Pending{true, d, m.item, now_};
     }
   }
 
-  void Highlight(std::size_t d, std::int16_t item) {
+  void Highlight(std::size_t d, std::int16_t item, bool byKey = false) {
+    Reveal(d, item);
     OpenMenu& m = open_[d];
-    Rect r = GetStandardItemRect(m.menu, m.rect, item);
+    Rect r = GetStandardItemRect(m.menu, m.items, item);
     SetItem(d,
             Point{static_cast<std::int16_t>((r.top + r.bottom) / 2),
                   static_cast<std::int16_t>((r.left + r.right) / 2)},
-            false);
+            false, byKey);
   }
 
   void Step(std::size_t d, int step) {
@@ -356,7 +570,7 @@ class Tracker {
       if (i < 1) i = count;
       if (i > count) i = 1;
       if (Choosable(m.menu, i)) {
-        Highlight(d, i);
+        Highlight(d, i, /*byKey=*/true);
         return;
       }
     }
@@ -372,11 +586,18 @@ class Tracker {
     const OpenMenu& m = open_[d];
     MenuHandle sub = GetMenuHandle(GetItemSubMenuID(m.menu, m.item));
     if (!sub) return;
-    Rect itemRect = GetStandardItemRect(m.menu, m.rect, m.item);
+    Rect itemRect = GetStandardItemRect(m.menu, m.items, m.item);
     Point at{static_cast<std::int16_t>(itemRect.top - menus::kMenuBorder),
              static_cast<std::int16_t>(m.rect.right - 3)};
     Rect r = PopUpRect(sub, at, 0);
-    Open(sub, r);
+    // No room on the right: it opens to the left of its parent instead.
+    const Rect screen = ScreenBounds();
+    const int width = GetMenuWidth(sub);
+    if (at.h + width > screen.right && m.rect.left + 3 - width >= screen.left) {
+      r.left = static_cast<std::int16_t>(m.rect.left + 3 - width);
+      r.right = static_cast<std::int16_t>(r.left + width);
+    }
+    Open(sub, r, false, m.item);
     if (highlightFirst) Step(open_.size() - 1, 1);
   }
 
@@ -384,10 +605,29 @@ class Tracker {
     if (gHook) gHook(menuID, item);
   }
 
+  // A sub-menu to open, or an open one to close, when the pointer has
+  // rested on item `item` of menu `depth` since `since`.
+  struct Pending {
+    bool active = false;
+    std::size_t depth = 0;
+    std::int16_t item = 0;
+    std::uint32_t since = 0;
+  };
+  // The pointer on a strip of a scrolling menu (`dir` -1 up, 1 down).
+  struct ScrollHover {
+    bool active = false;
+    std::size_t depth = 0;
+    int dir = 0;
+    std::uint32_t since = 0;
+  };
+
   bool fromBar_;
   std::int16_t barMenu_ = 0;
   std::vector<OpenMenu> open_;
   std::vector<std::int32_t> lastShown_;
+  std::uint32_t now_ = TickCount();
+  Pending pending_;
+  ScrollHover scrollHover_;
 };
 
 constexpr std::uint16_t kTrackMask = mDownMask | mUpMask | keyDownMask | autoKeyMask;
@@ -397,8 +637,6 @@ enum class Step { kNone, kEvent, kIdleEnd, kCancel };
 // How long one wait for input lasts while nothing happens; input, a signal or
 // another instance's request ends it at once.
 constexpr std::uint32_t kIdleWaitTicks = 30;
-
-Rect ScreenBounds() { return IsWindowManagerReady() ? GetPortBounds(GetScreenPort()) : Rect{}; }
 
 // Takes one host input at a time, so that every move is followed. The
 // screen is shown only when the menus changed, and the loop sleeps in the
@@ -412,9 +650,12 @@ Step NextInput(Tracker& t, EventRecord* ev) {
       // Nobody is at a test's headless screen to end the gesture.
       if (!h.InputCanCome()) return Step::kIdleEnd;
       if (IsWindowManagerReady() && t.TakeChange()) PresentScreen();
-      h.WaitInput(kIdleWaitTicks);
+      h.WaitInput(t.WaitTicks(kIdleWaitTicks));
       RunEventFetchHooks();
     }
+    // Time as the input happened (a test's injected input carries its own).
+    const host::InputEvent* next = h.PeekInput();
+    t.SetNow(next ? next->ticks : TickCount());
     const Rect before = ScreenBounds();
     Button();  // takes one host input and updates the pointer
     if (SessionEnding()) return Step::kCancel;
@@ -450,6 +691,7 @@ std::int32_t Track(Tracker& t, Point start, bool releaseOnTitleKeepsOpen) {
         last = pt;
         t.Follow(pt);
       }
+      t.Tick();
       continue;
     }
     switch (ev.what) {
@@ -459,6 +701,7 @@ std::int32_t Track(Tracker& t, Point start, bool releaseOnTitleKeepsOpen) {
         // A click outside the menus, or on the open title again, closes them.
         if (!t.InsideAny(ev.where) || t.OnOpenTitle(ev.where)) return 0;
         t.Follow(ev.where);
+        t.OpenSubMenuAt(ev.where);
         break;
       case mouseUp: {
         buttonDown = false;
@@ -471,6 +714,12 @@ std::int32_t Track(Tracker& t, Point start, bool releaseOnTitleKeepsOpen) {
           break;
         }
         if (onTitle) break;
+        // A release on a hierarchical item shows its sub-menu and keeps the
+        // menus open for a click in it.
+        if (t.OpenSubMenuAt(ev.where)) {
+          sticky = true;
+          break;
+        }
         const std::int32_t choice = t.ChoiceAt(ev.where);
         if (choice != 0 || !sticky) return choice;
         if (!t.InsideAny(ev.where)) return 0;
@@ -485,6 +734,7 @@ std::int32_t Track(Tracker& t, Point start, bool releaseOnTitleKeepsOpen) {
       default:
         break;
     }
+    t.Tick();
   }
 }
 

@@ -8,7 +8,14 @@
 // keeps the menu open: then moving highlights, a click chooses, a click
 // elsewhere or Escape closes, the arrow keys move and open sub-menus,
 // Return chooses and a letter chooses the item with that '&' mnemonic.
-// Hierarchical items open their sub-menu (from the menu list) beside them.
+// Hierarchical items open their sub-menu (from the menu list) beside them:
+// once the pointer rested on the item for a short pause (a drag goes on
+// into it), at once on a click or a release on the item, or with Right or
+// Return. An open sub-menu stays while the pointer crosses other items of
+// its parent on the way to it, and closes when the pointer rests on one.
+// A menu is kept on the screen; one taller than the room below its top
+// shows a strip with an arrow at each end and scrolls while the pointer
+// rests on a strip (the arrow keys scroll to the item they reach).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -159,6 +160,7 @@ void PlaceMdiClient(HWND h, int y, int height) {
 LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 bool HostEvent(const host::InputEvent& e);
+void SendPlacement(HWND h, UINT msg);
 void OnWindowNotice(tb::WindowPtr w, tb::WindowNotice notice, tb::WindowNoticeData* data);
 
 void InstallHooks() {
@@ -745,6 +747,37 @@ LRESULT MdiClientProc(HWND client, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
+namespace {
+
+// The children an arrangement places: shown, and minimised or not.
+WORD ArrangedChildren(HWND client, bool iconic) {
+  WORD n = 0;
+  for (HWND c : client->children) {
+    if (Live(c) && c->isMdiChild && IsWindowVisible(c) && (IsIconic(c) != FALSE) == iconic) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+WORD TileWindows(HWND parent, UINT how, const RECT*, UINT, const HWND*) {
+  if (!Live(parent) || !parent->isMdiClient) return 0;
+  SendMessageA(parent, WM_MDITILE, how, 0);
+  return ArrangedChildren(parent, false);
+}
+
+WORD CascadeWindows(HWND parent, UINT how, const RECT*, UINT, const HWND*) {
+  if (!Live(parent) || !parent->isMdiClient) return 0;
+  SendMessageA(parent, WM_MDICASCADE, how, 0);
+  return ArrangedChildren(parent, false);
+}
+
+UINT ArrangeIconicWindows(HWND parent) {
+  if (!Live(parent) || !parent->isMdiClient) return 0;
+  SendMessageA(parent, WM_MDIICONARRANGE, 0, 0);
+  return ArrangedChildren(parent, true);
+}
+
 BOOL GetWindowRect(HWND h, RECT* r) {
   if (!Live(h) || !r) return FALSE;
   *r = ScreenRectOf(h);
@@ -771,10 +804,14 @@ BOOL GetClientRect(HWND h, RECT* r) {
 
 BOOL MoveWindow(HWND h, int x, int y, int width, int height, BOOL) {
   if (!Live(h) || h->isFrame) return Live(h) ? TRUE : FALSE;
-  Placing placing;
+  // The program places the window itself and hears of it from this call;
+  // but the children of the MDI client hear of their new places (a
+  // maximised one follows the client area) as the program did not move them.
+  std::optional<Placing> placing;
   if (h->isMdiClient) {
     PlaceMdiClient(h, y, height);
-  } else if (tb::WindowPtr w = h->toolbox) {
+    placing.emplace();
+  } else if (placing.emplace(); tb::WindowPtr w = h->toolbox) {
     POINT origin = h->isMdiChild && Live(h->parent) ? ClientOrigin(h->parent) : POINT{0, 0};
     tb::Rect in;
     tb::GetWindowFrameInsets(w, &in);
@@ -1188,6 +1225,16 @@ bool HostEvent(const host::InputEvent& e) {
     case host::InputKind::kQuit:
       PostMessageA(frame, WM_CLOSE, 0, 0);
       return true;
+    case host::InputKind::kResized: {
+      // The host window is the frame: the screen takes its size (maximised
+      // children fill the new client area), then the frame hears of it and
+      // lays out its client and bars.
+      const host::FrameBuffer& fb = host::Current().Screen();
+      tb::ResizeScreen(fb.width(), fb.height());
+      SendPlacement(frame, WM_SIZE);
+      tb::PresentScreen();
+      return true;
+    }
     default:
       return false;
   }

@@ -124,6 +124,14 @@ HWND GetParent(HWND hwnd);
 HWND SetParent(HWND child, HWND parent);
 DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 BOOL ShowOwnedPopups(HWND owner, BOOL show);
+// The MDI client's arrangements of its children (WM_MDITILE, WM_MDICASCADE,
+// WM_MDIICONARRANGE): maximised children are restored first, minimised
+// ones stay in their row. Only the whole client area and all children are
+// arranged (rect null, no kid list); answers how many children were placed,
+// 0 for a parent that is no MDI client.
+WORD TileWindows(HWND parent, UINT how, const RECT* rect, UINT kidCount, const HWND* kids);
+WORD CascadeWindows(HWND parent, UINT how, const RECT* rect, UINT kidCount, const HWND* kids);
+UINT ArrangeIconicWindows(HWND parent);
 
 // Dialog controls: a child found by its id (GWL_ID), and the check state of
 // a button child (BM_SETCHECK, BM_GETCHECK sent to it).

@@ -1,5 +1,7 @@
 // Moving, sizing, zooming and minimising windows; the frame's layout.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/geometry.h"
@@ -101,20 +103,29 @@ void SetWindowSizeLimits(WindowPtr w, std::int16_t minWidth, std::int16_t minHei
   w->maxHeight = std::max<std::int16_t>(maxHeight, 0);
 }
 
+namespace {
+
+// The content of a maximised window: its frame fills the client area.
+Rect ZoomedContent(const WindowRecord& w) {
+  Rect d = GetDesktopClientRect();
+  Rect in = wm::FrameInsets(w);
+  Rect target{I16(d.top + in.top), I16(d.left + in.left), I16(d.bottom - in.bottom),
+              I16(d.right - in.right)};
+  int cw = target.right - target.left, ch = target.bottom - target.top;
+  ClampSize(w, &cw, &ch);
+  target.right = I16(target.left + cw);
+  target.bottom = I16(target.top + ch);
+  return target;
+}
+
+}  // namespace
+
 void ZoomWindow(WindowPtr w, std::int16_t part, bool front) {
   wm::CheckWindow(w);
   Rect target;
   if (part == inZoomOut) {
     if (!w->zoomed) w->state.userState = w->contentRect;
-    // The frame fills the client area.
-    Rect d = GetDesktopClientRect();
-    Rect in = wm::FrameInsets(*w);
-    target = Rect{I16(d.top + in.top), I16(d.left + in.left), I16(d.bottom - in.bottom),
-                  I16(d.right - in.right)};
-    int cw = target.right - target.left, ch = target.bottom - target.top;
-    ClampSize(*w, &cw, &ch);
-    target.right = I16(target.left + cw);
-    target.bottom = I16(target.top + ch);
+    target = ZoomedContent(*w);
     w->state.stdState = target;
   } else if (part == inZoomIn) {
     target = w->state.userState;
@@ -133,6 +144,24 @@ void ZoomWindow(WindowPtr w, std::int16_t part, bool front) {
 }
 
 bool IsWindowZoomed(WindowPtr w) { return w && w->zoomed; }
+
+namespace wm {
+
+void RefitZoomedWindows() {
+  // A copy: the notices may make the program change the list.
+  const std::vector<WindowPtr> windows = S().list;
+  for (WindowPtr w : windows) {
+    if (!IsOurWindow(w) || !w->zoomed || w->iconic) continue;
+    const Rect target = ZoomedContent(*w);
+    if (EqualRect(&target, &w->contentRect)) continue;
+    const Rect before = w->contentRect;
+    w->state.stdState = target;
+    Relayout([&] { PlaceContent(*w, target); }, {w});
+    NoteGeometry(w, before);
+  }
+}
+
+}  // namespace wm
 
 void CollapseWindow(WindowPtr w, bool collapse) {
   wm::CheckWindow(w);
@@ -177,6 +206,7 @@ void SetFrameMargins(std::int16_t top, std::int16_t bottom) {
     s.topMargin = std::max<std::int16_t>(top, 0);
     s.bottomMargin = std::max<std::int16_t>(bottom, 0);
   });
+  wm::RefitZoomedWindows();
 }
 
 Rect GetDesktopClientRect() {
@@ -221,7 +251,8 @@ std::vector<WindowPtr> TileableDocuments() {
   return docs;  // front to back
 }
 
-// Places a document window so that its frame fills `frame` (global).
+// Places a document window so that its frame fills `frame` (global); a
+// maximised window is restored first.
 void PlaceFrame(WindowPtr w, const Rect& frame) {
   Rect in = wm::FrameInsets(*w);
   w->zoomed = false;
@@ -234,6 +265,20 @@ void PlaceFrame(WindowPtr w, const Rect& frame) {
   PlaceContent(*w, c);
 }
 
+// Tells the Windows-call layer of every arranged window's new place, once
+// the arrangement is drawn.
+struct Arranged {
+  std::vector<std::pair<WindowPtr, Rect>> before;
+  explicit Arranged(const std::vector<WindowPtr>& docs) {
+    for (WindowPtr w : docs) before.emplace_back(w, w->contentRect);
+  }
+  void Note() {
+    for (auto& [w, r] : before) {
+      if (IsOurWindow(w)) NoteGeometry(w, r);
+    }
+  }
+};
+
 }  // namespace
 
 void TileWindows(bool vertical) {
@@ -241,27 +286,33 @@ void TileWindows(bool vertical) {
   if (docs.empty()) return;
   Rect d = GetDesktopClientRect();
   int n = static_cast<int>(docs.size());
-  // A grid of cols x rows; with `vertical` the windows stand side by side.
-  int cols = 1;
-  while (cols * cols < n) ++cols;
-  int rows = (n + cols - 1) / cols;
-  if (!vertical) std::swap(cols, rows);
-  int width = d.right - d.left, height = d.bottom - d.top;
+  // Lines of windows (columns with `vertical`, where the windows stand side
+  // by side; rows otherwise), `across` windows in a line: up to three
+  // windows make one line each, four a grid of two by two. The last line
+  // may hold fewer windows, which share its length; together they cover
+  // the client area.
+  int across = 1;
+  while ((across + 1) * (across + 1) <= n) ++across;
+  int lines = (n + across - 1) / across;
+  const int along = vertical ? d.right - d.left : d.bottom - d.top;
+  const int side = vertical ? d.bottom - d.top : d.right - d.left;
   std::set<WindowPtr> all(docs.begin(), docs.end());
+  Arranged arranged(docs);
   wm::Relayout(
       [&] {
         for (int i = 0; i < n; ++i) {
-          int col = vertical ? i / rows : i % cols;
-          int row = vertical ? i % rows : i / cols;
-          int inCol = vertical ? std::min(rows, n - col * rows) : rows;
-          int cellH = height / inCol;
-          Rect f{I16(d.top + row * cellH), I16(d.left + col * width / cols),
-                 I16(row == inCol - 1 ? d.bottom : d.top + (row + 1) * cellH),
-                 I16(d.left + (col + 1) * width / cols)};
+          const int line = i / across, k = i % across;
+          const int inLine = std::min(across, n - line * across);
+          const int a0 = line * along / lines, a1 = (line + 1) * along / lines;
+          const int s0 = k * side / inLine, s1 = (k + 1) * side / inLine;
+          const Rect f =
+              vertical ? Rect{I16(d.top + s0), I16(d.left + a0), I16(d.top + s1), I16(d.left + a1)}
+                       : Rect{I16(d.top + a0), I16(d.left + s0), I16(d.top + a1), I16(d.left + s1)};
           PlaceFrame(docs[static_cast<std::size_t>(i)], f);
         }
       },
       all);
+  arranged.Note();
 }
 
 void CascadeWindows() {
@@ -275,6 +326,7 @@ void CascadeWindows() {
   int width = (d.right - d.left) * 2 / 3, height = (d.bottom - d.top) * 2 / 3;
   int perColumn = std::max(1, ((d.bottom - d.top) * 9 / 10 - height) / step + 1);
   std::set<WindowPtr> all(docs.begin(), docs.end());
+  Arranged arranged(docs);
   wm::Relayout(
       [&] {
         for (int i = 0; i < n; ++i) {
@@ -288,6 +340,7 @@ void CascadeWindows() {
         }
       },
       all);
+  arranged.Note();
 }
 
 void ArrangeIcons() {

@@ -201,6 +201,7 @@ void ResizeScreen(int width, int height) {
     EraseRect(&local);
     SetClip(saveClip);
   }
+  wm::RefitZoomedWindows();
 }
 
 void SetHostEventFilter(std::function<bool(const host::InputEvent&)> filter) {
@@ -247,13 +248,16 @@ bool EventSource::NextUpdateEvent(EventRecord* ev) {
   return false;
 }
 
-void EventSource::BeforeWait() {
-  // A busy loop shows the screen at most once a tick; the clock of a test's
-  // headless host stands still between waits, so there it is every time.
+void EventSource::BeforeWait(std::uint32_t sleepTicks) {
+  // A busy loop shows the screen at most once a tick; a wait that will
+  // sleep shows it always, or the last change would stay unseen until the
+  // next input. The clock of a test's headless host stands still between
+  // waits, so there it is every time.
   static std::uint32_t lastTick = 0xFFFFFFFF;
   std::uint32_t now = TickCount();
   const bool ownedClock = host::HasCurrent() && !host::Current().InputCanCome();
-  if (now == lastTick && !ownedClock) return;
+  const bool sleeps = sleepTicks > 0 && host::HasCurrent() && !host::Current().HasInput();
+  if (now == lastTick && !ownedClock && !sleeps) return;
   lastTick = now;
   // An idle wait shows the screen only when something was drawn since.
   Present(true);

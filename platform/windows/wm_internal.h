@@ -31,7 +31,7 @@ class EventSource : public WindowEventSource {
  public:
   bool NextActivateEvent(EventRecord* ev, bool remove) override;
   bool NextUpdateEvent(EventRecord* ev) override;
-  void BeforeWait() override;
+  void BeforeWait(std::uint32_t sleepTicks) override;
   bool HandleHostEvent(const host::InputEvent& e) override;
 };
 
@@ -81,6 +81,9 @@ void Relayout(const std::function<void()>& change, const std::set<WindowPtr>& wh
 // Makes the activation follow the front non-floating window and queues the
 // activate events.
 void UpdateActivation();
+// The client area changed (a new screen size or margins): maximised windows
+// fill it again, and the Windows-call layer hears of their new size.
+void RefitZoomedWindows();
 
 // Drawing on the screen port, clipped to `clip` (global).
 void DrawFrame(const WindowRecord& w, RgnHandle clip);

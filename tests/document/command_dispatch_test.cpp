@@ -4,8 +4,11 @@
 // what the inherited handler sees — and the attribute palettes' entry.
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "command_test_support.h"
+#include "document/document_windows.h"
 
 namespace {
 
@@ -64,7 +67,9 @@ TEST_F(CommandDispatchTest, TheTableOfCommands) {
       // The properties window opens; the inherited handler still sees them.
       {"3180 left unhandled", 3180, 1, State::kPlain, false, {}, {}, 1, true, {3180}},
       {"3181 left unhandled", 3181, 1, State::kPlain, false, {}, {}, 1, true, {3181}},
-      {"106 clear", 106, 1, State::kPlain, true, {}, {}, 1, false, {}},
+      {"106 clear posts its command", 106, 1, State::kPlain, true, V{106}, {}, 1, false, {}},
+      {"106 with nothing selected", 106, 1, State::kNoSelection, true, {}, {}, 1, false, {}},
+      {"104 copy posts its command", 104, 1, State::kPlain, true, V{104}, {}, 1, true, {}},
       {"110 select all", 110, 1, State::kPlain, true, {}, {}, 1, true, {}},
       {"107 duplicate posts", 107, 1, State::kPlain, true, V{107}, {}, 1, false, {}},
       {"1171 needs a selection", 1171, 1, State::kNoSelection, true, {}, {}, 1, true, {}},
@@ -207,6 +212,31 @@ TEST_F(CommandDispatchTest, AColourWithAnOpenEditorRestylesItsText) {
   hooks_.restyles.clear();
   AttributeMenuCommand(4500);
   EXPECT_TRUE(hooks_.restyles.empty());
+}
+
+// What the frame was asked to arrange, in order.
+std::string gArranged;
+
+TEST_F(CommandDispatchTest, TheWindowMenusArrangementsAreTheFramesForEveryDrawing) {
+  FrameArrangeCalls calls;
+  calls.tileVertically = [] { gArranged += 'v'; };
+  calls.tileHorizontally = [] { gArranged += 'h'; };
+  calls.cascade = [] { gArranged += 'c'; };
+  calls.arrangeIcons = [] { gArranged += 'i'; };
+  SetFrameArrangeCalls(calls);
+  const std::pair<std::int16_t, char> cases[] = {
+      {29990, 'v'}, {29991, 'h'}, {29992, 'c'}, {29993, 'i'}};
+  for (const auto& [command, arrangement] : cases) {
+    SCOPED_TRACE(command);
+    gArranged.clear();
+    EXPECT_TRUE(doc_->DoDocumentCommand(command));
+    EXPECT_EQ(gArranged, std::string(1, arrangement));
+  }
+  // Without a frame the commands do nothing.
+  gArranged.clear();
+  SetFrameArrangeCalls(FrameArrangeCalls{});
+  EXPECT_TRUE(doc_->DoDocumentCommand(29990));
+  EXPECT_EQ(gArranged, "");
 }
 
 }  // namespace

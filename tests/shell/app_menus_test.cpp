@@ -352,6 +352,9 @@ TEST(AppMenusScreenTest, TheOpenLayerMenuShowsTheCurrentLayerChecked) {
     const int rowV = (parent.top + parent.bottom) / 2;
     h->MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
     h->MouseMove((parent.left + parent.right) / 2, rowV);
+    // The pointer rests on the item: its sub-menu opens.
+    h->AdvanceTicks(30);
+    h->MouseMove((parent.left + parent.right) / 2, rowV);
     h->MouseMove(parent.right + 20, rowV);
     h->MouseUp(parent.right + 20, rowV);
     tb::EventRecord ev;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/dialogs/modal_suppression.h"
@@ -17,9 +19,11 @@
 #include "platform/menus/native_menus.h"
 #include "platform/win32/message_handover.h"
 #include "platform/win32/windows_api.h"
+#include "platform/windows/theme.h"
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
 #include "shell/single_instance.h"
+#include "shell/window_utilities.h"
 #include "tests/platform/win32/temp_env.h"
 
 namespace {
@@ -506,6 +510,140 @@ TEST_F(WindowProceduresTest, PaintDrawsAtOnceOnlyInTheSizeMoveLoopOrUnderAModalS
     if (c.state == State::kSizeMove) SendMessageA(h, WM_EXITSIZEMOVE, 0, 0);
   }
   window->Close();
+}
+
+TEST_F(WindowProceduresTest, AMaximisedChildFollowsTheClientAreaOnEveryFrameResize) {
+  HWND drawing = NewMdiChild(kMdiClass, "Drawing");
+  HWND other = NewMdiChild(kMdiClass, "Other");
+  ASSERT_NE(drawing, nullptr);
+  ASSERT_NE(other, nullptr);
+  SendMessageA(gClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(drawing), 0);
+  ASSERT_TRUE(IsZoomed(drawing));
+  RECT otherBefore{};
+  GetWindowRect(other, &otherBefore);
+  auto asTuple = [](const RECT& r) { return std::tuple(r.left, r.top, r.right, r.bottom); };
+  // Smaller, larger, and back: the program window shrunk to 600 x 420 and
+  // grown again.
+  const std::pair<int, int> sizes[] = {{600, 420}, {1000, 700}, {800, 600}};
+  for (const auto& [width, height] : sizes) {
+    SCOPED_TRACE(width);
+    log_.clear();
+    host_->ResizeScreen(width, height);
+    tb::EventRecord ev{};
+    tb::GetNextEvent(tb::everyEvent, &ev);
+    // The frame heard of its new size.
+    EXPECT_GE(Logged(gFrameWindow, WM_SIZE), 1);
+    RECT client{}, child{};
+    GetWindowRect(gClientWindow, &client);
+    GetWindowRect(drawing, &child);
+    EXPECT_EQ(client.right, width);
+    EXPECT_LE(client.bottom, height);
+    EXPECT_EQ(asTuple(child), asTuple(client));
+    EXPECT_TRUE(IsZoomed(drawing));
+    // The child's own procedure was told of its maximised size.
+    bool toldMaximised = false;
+    for (const auto& m : log_) {
+      toldMaximised =
+          toldMaximised || (m.hwnd == drawing && m.msg == WM_SIZE && m.wParam == SIZE_MAXIMIZED);
+    }
+    EXPECT_TRUE(toldMaximised);
+    // A window that is not maximised keeps its place.
+    RECT otherNow{};
+    GetWindowRect(other, &otherNow);
+    EXPECT_EQ(asTuple(otherNow), asTuple(otherBefore));
+  }
+}
+
+// The structure rectangles of the children, and the client's.
+std::vector<RECT> RectsOf(const std::vector<HWND>& windows) {
+  std::vector<RECT> out;
+  for (HWND h : windows) {
+    RECT r{};
+    GetWindowRect(h, &r);
+    out.push_back(r);
+  }
+  return out;
+}
+
+long Area(const RECT& r) { return (r.right - r.left) * (r.bottom - r.top); }
+
+bool Overlap(const RECT& a, const RECT& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Inside(const RECT& r, const RECT& bounds) {
+  return r.left >= bounds.left && r.top >= bounds.top && r.right <= bounds.right &&
+         r.bottom <= bounds.bottom;
+}
+
+TEST_F(WindowProceduresTest, TilingRestoresTheMaximisedChildAndCoversTheClientWithEveryChild) {
+  struct Case {
+    int children;
+    void (*tile)();
+    bool sideBySide;  // every child as tall as the client
+    bool stacked;     // every child as wide as the client
+  };
+  const Case cases[] = {
+      {2, &TileMDIVertically, true, false},    {3, &TileMDIVertically, false, false},
+      {4, &TileMDIVertically, false, false},   {2, &TileMDIHorizontally, false, true},
+      {3, &TileMDIHorizontally, false, false}, {4, &TileMDIHorizontally, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.children) +
+                 (c.tile == &TileMDIVertically ? " vertical" : " horizontal"));
+    std::vector<HWND> kids;
+    for (int i = 0; i < c.children; ++i) kids.push_back(NewMdiChild(kMdiClass, "Drawing"));
+    // The front one maximised, hiding the others.
+    SendMessageA(gClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(kids.back()), 0);
+    log_.clear();
+    c.tile();
+    RECT client{};
+    GetWindowRect(gClientWindow, &client);
+    const std::vector<RECT> rects = RectsOf(kids);
+    long covered = 0;
+    for (std::size_t i = 0; i < kids.size(); ++i) {
+      EXPECT_FALSE(IsZoomed(kids[i]));
+      EXPECT_TRUE(IsWindowVisible(kids[i]));
+      EXPECT_TRUE(Inside(rects[i], client));
+      covered += Area(rects[i]);
+      for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(Overlap(rects[i], rects[j]));
+      if (c.sideBySide) {
+        EXPECT_EQ(rects[i].bottom - rects[i].top, client.bottom - client.top);
+      }
+      if (c.stacked) {
+        EXPECT_EQ(rects[i].right - rects[i].left, client.right - client.left);
+      }
+      // The child's procedure heard of its new size.
+      EXPECT_GE(Logged(kids[i], WM_SIZE), 1);
+    }
+    EXPECT_EQ(covered, Area(client));
+    for (HWND h : kids) DestroyWindow(h);
+  }
+}
+
+TEST_F(WindowProceduresTest, CascadeStepsEveryChildDownAndRightWithTheFrontOneLast) {
+  std::vector<HWND> kids;
+  for (int i = 0; i < 4; ++i) kids.push_back(NewMdiChild(kMdiClass, "Drawing"));
+  SendMessageA(gClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(kids.back()), 0);
+  CascadeMDI();
+  RECT client{};
+  GetWindowRect(gClientWindow, &client);
+  const std::vector<RECT> rects = RectsOf(kids);
+  // Made first is furthest back: it stands at the client's top left, and
+  // each later one a step down and right, the same size.
+  EXPECT_EQ(rects[0].left, client.left);
+  EXPECT_EQ(rects[0].top, client.top);
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    EXPECT_FALSE(IsZoomed(kids[i]));
+    EXPECT_TRUE(Inside(rects[i], client));
+    if (i == 0) continue;
+    EXPECT_EQ(rects[i].left - rects[i - 1].left, tb::theme::kCascadeStep);
+    EXPECT_EQ(rects[i].top - rects[i - 1].top, tb::theme::kCascadeStep);
+    EXPECT_EQ(Area(rects[i]), Area(rects[0]));
+  }
+  // The front window is still in front, the others' title bars show above it.
+  EXPECT_EQ(GetWindow(gClientWindow, GW_CHILD), kids.back());
+  EXPECT_LT(rects[0].right - rects[0].left, client.right - client.left);
 }
 
 }  // namespace

@@ -282,11 +282,16 @@ TEST_F(DrawingToolsTest, TransientToolHandsTheSuspendedToolBackWithItsPoints) {
   Click(h, {150, 150});
   tb::Point second{180, 200};
   h.MouseMoved(second);
-  // The zoom redraws the view: its band and the suspended one are gone; the
-  // resumed tool draws its band again.
+  // The zoom takes its band away at its last click, before its command
+  // runs; the resumed tool draws its band, which is still on the screen,
+  // once more, taking it away too.
+  h.TrackPoint(second);
+  EXPECT_EQ(Pixels(), blank);
+  // The zoom's command redraws the view, and the redraw ends with the band
+  // of the current tool.
   tb::Rect all{0, 0, 280, 400};
   tb::EraseRect(&all);
-  h.TrackPoint(second);
+  h.RedrawCurrentFeedback();
   EXPECT_EQ(Pixels(), banded);
   EXPECT_EQ(h.current, 2);
   EXPECT_EQ(h.suspended, 0);

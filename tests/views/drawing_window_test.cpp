@@ -210,6 +210,27 @@ TEST_F(DrawingWindowTest, TilingGivesTheRectanglesOfOneTwoAndThreeWindows) {
   EXPECT_EQ(d.drawingWindows[2]->GetFrame(), c);
 }
 
+TEST_F(DrawingWindowTest, TilingRestoresAMaximisedWindowBeforeItPlacesThem) {
+  TMainDocument& d = NewDocument();
+  OpenDrawing(d);
+  d.ToggleDocumentWindow(1);
+  Settle();
+  fw::TWindow* one = d.drawingWindows[0];
+  fw::TWindow* two = d.drawingWindows[1];
+  ASSERT_TRUE(one && two);
+  // The front window maximised over the other.
+  tb::ZoomWindow(two->GetWMgrWindow(), tb::inZoomOut, true);
+  ASSERT_TRUE(tb::IsWindowZoomed(two->GetWMgrWindow()));
+  d.TileDocumentWindows(0);
+  Settle();
+  // Neither stays maximised (a maximised window would follow the next
+  // frame size over its neighbour); they stand side by side.
+  EXPECT_FALSE(tb::IsWindowZoomed(one->GetWMgrWindow()));
+  EXPECT_FALSE(tb::IsWindowZoomed(two->GetWMgrWindow()));
+  EXPECT_LT(one->GetFrame().right, two->GetFrame().left);
+  EXPECT_EQ(one->GetFrame().top, two->GetFrame().top);
+}
+
 TEST_F(DrawingWindowTest, WithAutomaticTilingAToggledWindowIsTiledAndRaised) {
   gPreferences.autoTile = 1;
   TMainDocument& d = NewDocument();

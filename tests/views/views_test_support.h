@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/layout.h"
+#include "core/preferences.h"
 #include "core/reading_flags.h"
 #include "document/document_parts.h"
 #include "document/document_windows.h"
@@ -31,7 +32,6 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
-#include "core/preferences.h"
 #include "shell/startup_units.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
@@ -82,8 +82,7 @@ class ViewsTest : public testing::Test {
         std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
     ref_ = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
     ASSERT_NE(ref_, tb::kNoResFile);
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(1024, 768)));
+    host_ = static_cast<host::HeadlessHost*>(&host::Install(MakeHost()));
     tb::ResetEvents();
     tb::InitWindows();
     // The menus name the spaces and modes in window titles.
@@ -130,6 +129,12 @@ class ViewsTest : public testing::Test {
     tb::ResetEvents();
     host::Uninstall();
     tb::CloseResFile(ref_);
+  }
+
+  // The headless screen the test drives; a test may watch the input as the
+  // program takes it.
+  virtual std::unique_ptr<host::HeadlessHost> MakeHost() {
+    return std::make_unique<host::HeadlessHost>(1024, 768);
   }
 
   TMainDocument& NewDocument(const std::string& title = "Plan") {

@@ -205,7 +205,7 @@ class FakeWindows : public WindowEventSource {
     updatePending = false;  // the test's stand-in for BeginUpdate/EndUpdate
     return true;
   }
-  void BeforeWait() override { ++waits; }
+  void BeforeWait(std::uint32_t) override { ++waits; }
   bool HandleHostEvent(const host::InputEvent& e) override {
     if (e.kind != host::InputKind::kDropFile) return false;
     dropped = e.text;

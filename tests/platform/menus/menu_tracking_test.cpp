@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -191,21 +192,248 @@ TEST_F(MenuTrackingTest, KeyEquivalentAnswersAsTheClick) {
   HiliteMenu(0);
 }
 
-TEST_F(MenuTrackingTest, HierarchicalItemOpensItsSubMenu) {
-  const Rect parent = BarItemRect(128, 5);
-  const Point onParent = Center(parent);
+// A gesture over the menus, step by step: presses, moves, releases, and
+// rests (the pointer stays where it is for a while, as a user pauses).
+struct Gesture {
+  enum What { kPress, kMove, kRelease, kRest } what;
+  Point at;
+};
+
+TEST_F(MenuTrackingTest, HierarchicalItemsOpenTheirSubMenusOnRestClickAndRelease) {
+  const Rect parentRect = BarItemRect(128, 5);
+  const Point parent = Center(parentRect);
+  const Point parentToo{parent.v, static_cast<std::int16_t>(parent.h + 3)};
+  // The item below, near the sub-menu's side (a slanting way crosses it).
+  const Point exitNearSub{static_cast<std::int16_t>(parent.v + 18),
+                          static_cast<std::int16_t>(parentRect.right - 4)};
   // The sub-menu opens beside the item; its first item is level with it.
-  const Point intoSub{static_cast<std::int16_t>(onParent.v),
-                      static_cast<std::int16_t>(parent.right + 20)};
-  const Point secondSub{static_cast<std::int16_t>(onParent.v + 18),
-                        static_cast<std::int16_t>(parent.right + 20)};
-  Drag(TitleCenter(128), {onParent, intoSub, secondSub});
-  EXPECT_EQ(SelectFromPress(), (140 << 16) | 2);
-  EXPECT_NE(std::find(seen_.begin(), seen_.end(), std::pair<std::int16_t, std::int16_t>{140, 1}),
-            seen_.end());
-  // Releasing on the hierarchical item itself chooses nothing.
-  Drag(TitleCenter(128), {onParent});
+  const Point sub1{parent.v, static_cast<std::int16_t>(parentRect.right + 20)};
+  const Point sub2{static_cast<std::int16_t>(parent.v + 18),
+                   static_cast<std::int16_t>(parentRect.right + 20)};
+  const Point title = TitleCenter(128);
+  using G = Gesture;
+  struct Case {
+    const char* what;
+    std::vector<Gesture> steps;
+    std::int32_t expected;
+  };
+  const Case cases[] = {
+      {"a drag moves over the item, rests and goes on into the sub-menu",
+       {{G::kPress, title},
+        {G::kMove, parent},
+        {G::kMove, parentToo},
+        {G::kRest, parentToo},
+        {G::kMove, sub1},
+        {G::kMove, sub2},
+        {G::kRelease, sub2}},
+       (140 << 16) | 2},
+      {"a drag that only passes the item opens nothing",
+       {{G::kPress, title}, {G::kMove, parent}, {G::kMove, sub1}, {G::kRelease, sub1}},
+       0},
+      {"a release on the item opens the sub-menu and a click in it chooses",
+       {{G::kPress, title},
+        {G::kMove, parent},
+        {G::kRelease, parent},
+        {G::kMove, sub2},
+        {G::kPress, sub2},
+        {G::kRelease, sub2}},
+       (140 << 16) | 2},
+      {"a click on the item of an open menu opens the sub-menu at once",
+       {{G::kPress, title},
+        {G::kRelease, title},
+        {G::kMove, parent},
+        {G::kPress, parent},
+        {G::kRelease, parent},
+        {G::kMove, sub1},
+        {G::kPress, sub1},
+        {G::kRelease, sub1}},
+       (140 << 16) | 1},
+      {"hovering over the item of an open menu opens the sub-menu after the pause",
+       {{G::kPress, title},
+        {G::kRelease, title},
+        {G::kMove, parent},
+        {G::kMove, parentToo},
+        {G::kRest, parentToo},
+        {G::kMove, sub1},
+        {G::kPress, sub1},
+        {G::kRelease, sub1}},
+       (140 << 16) | 1},
+      {"a hover without the pause opens nothing and the click beside closes the menus",
+       {{G::kPress, title},
+        {G::kRelease, title},
+        {G::kMove, parent},
+        {G::kMove, sub1},
+        {G::kPress, sub1},
+        {G::kRelease, sub1}},
+       0},
+      {"a slanting way across the next item keeps the open sub-menu",
+       {{G::kPress, title},
+        {G::kMove, parent},
+        {G::kRest, parent},
+        {G::kMove, exitNearSub},
+        {G::kMove, sub2},
+        {G::kRelease, sub2}},
+       (140 << 16) | 2},
+      {"resting on another item of the parent closes the sub-menu",
+       {{G::kPress, title},
+        {G::kMove, parent},
+        {G::kRest, parent},
+        {G::kMove, exitNearSub},
+        {G::kRest, exitNearSub},
+        {G::kMove, sub2},
+        {G::kRelease, sub2}},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const Gesture& g : c.steps) {
+      switch (g.what) {
+        case G::kPress:
+          host_->MouseDown(g.at.h, g.at.v);
+          break;
+        case G::kMove:
+          host_->MouseMove(g.at.h, g.at.v);
+          break;
+        case G::kRelease:
+          host_->MouseUp(g.at.h, g.at.v);
+          break;
+        case G::kRest:
+          // Half a second later the pointer is still there.
+          host_->AdvanceTicks(30);
+          host_->MouseMove(g.at.h, g.at.v);
+          break;
+      }
+    }
+    EXPECT_EQ(SelectFromPress(), c.expected);
+    FlushEvents(everyEvent, 0);
+  }
+}
+
+TEST_F(MenuTrackingTest, ASubMenuWithoutRoomOnTheRightOpensToTheLeft) {
+  MenuHandle pop = NewMenu(301, "");
+  AppendMenu(pop, "Alpha;Layers");
+  SetItemCmd(pop, 2, hMenuCmd);
+  SetItemMark(pop, 2, 140);
+  CalcMenuSize(pop);
+  // The pop-up stands at the right edge of the 640-pixel screen.
+  const std::int16_t left = static_cast<std::int16_t>(640 - GetMenuWidth(pop) - 2);
+  const std::int16_t top = 150;
+  const Point layers{static_cast<std::int16_t>(top + menus::kMenuBorder + menus::kItemHeight +
+                                               menus::kItemHeight / 2),
+                     static_cast<std::int16_t>(left + 20)};
+  // Near the left end of the sub-menu, which lies left of the pop-up.
+  MenuHandle layerMenu = GetMenuHandle(140);
+  CalcMenuSize(layerMenu);
+  const Point leftOfIt{layers.v, static_cast<std::int16_t>(left + 3 - GetMenuWidth(layerMenu) + 5)};
+  host_->MouseDown(layers.h, layers.v);
+  EventRecord ev;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  host_->MouseMove(layers.h + 2, layers.v);
+  host_->AdvanceTicks(30);
+  host_->MouseMove(layers.h + 2, layers.v);
+  host_->MouseMove(leftOfIt.h, leftOfIt.v);
+  host_->MouseUp(leftOfIt.h, leftOfIt.v);
+  EXPECT_EQ(PopUpMenuSelect(pop, top, left, 0), (140 << 16) | 1);
+  DisposeMenu(pop);
+}
+
+TEST_F(MenuTrackingTest, ASubMenuNearTheBottomOpensUpwardOnToTheScreen) {
+  MenuHandle pop = NewMenu(302, "");
+  AppendMenu(pop, "Alpha;Layers");
+  SetItemCmd(pop, 2, hMenuCmd);
+  SetItemMark(pop, 2, 140);
+  // The pop-up's last item ends 8 pixels above the bottom of the 420-pixel
+  // screen; the two-item sub-menu beside it would run 10 pixels past it.
+  const std::int16_t top = 370, left = 200;
+  const std::int16_t layersV = top + menus::kMenuBorder + menus::kItemHeight * 3 / 2;
+  CalcMenuSize(pop);
+  const std::int16_t subH = static_cast<std::int16_t>(left + GetMenuWidth(pop) + 20);
+  // Where its second item lies once it ends at the screen's bottom edge.
+  const std::int16_t secondV = 420 - menus::kMenuBorder - menus::kItemHeight / 2;
+  host_->MouseDown(left + 20, layersV);
+  EventRecord ev;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  host_->MouseMove(left + 22, layersV);
+  host_->AdvanceTicks(30);
+  host_->MouseMove(left + 22, layersV);
+  host_->MouseMove(subH, secondV);
+  host_->MouseUp(subH, secondV);
+  EXPECT_EQ(PopUpMenuSelect(pop, top, left, 0), (140 << 16) | 2);
+  DisposeMenu(pop);
+}
+
+TEST_F(MenuTrackingTest, AMenuTallerThanTheScreenScrollsToEveryItem) {
+  // Forty items (720 pixels) under the bar of a 420-pixel screen.
+  MenuHandle tall = NewMenu(150, "Tall");
+  for (int i = 1; i <= 40; ++i) AppendMenu(tall, "Item " + std::to_string(i));
+  InsertMenu(tall, 0);
+  DrawMenuBar();
+  const Point title = TitleCenter(150);
+  const int height = host_->Screen().height();
+  // The strips at the menu's ends are 16 pixels high; the menu ends at the
+  // screen's bottom edge.
+  constexpr int kStrip = 16;
+  const std::int16_t h = static_cast<std::int16_t>(GetMenuTitleRect(150).left + 20);
+  const Point downStrip{static_cast<std::int16_t>(height - kStrip / 2), h};
+  const Point upStrip{static_cast<std::int16_t>(GetMBarRect().bottom + kStrip / 2), h};
+  const Point lastRow{
+      static_cast<std::int16_t>(height - kStrip - menus::kMenuBorder - menus::kItemHeight / 2), h};
+  const Point firstRow{static_cast<std::int16_t>(GetMBarRect().bottom + kStrip +
+                                                 menus::kMenuBorder + menus::kItemHeight / 2),
+                       h};
+  // Rests on a strip for `ticks`, one step of the clock at a time.
+  auto restOn = [&](Point p, int ticks) {
+    host_->MouseMove(p.h, p.v);
+    for (int t = 0; t < ticks; t += 2) {
+      host_->AdvanceTicks(2);
+      host_->MouseMove(p.h, p.v);
+    }
+  };
+  std::string shotPath;
+  onSelect_ = [&](std::int16_t menu, std::int16_t item) {
+    if (menu == 150 && item == 40 && shotPath.empty()) {
+      PresentScreen();
+      shotPath = testing::OutputPath("menus_tall_scrolled.png");
+      host_->WritePng(shotPath);
+    }
+  };
+  // Without scrolling the first item lies under the upper strip, and a
+  // release on a strip chooses nothing.
+  host_->MouseDown(title.h, title.v);
+  host_->MouseUp(firstRow.h, firstRow.v);
+  EXPECT_EQ(SelectFromPress(), (150 << 16) | 1);
+  host_->MouseDown(title.h, title.v);
+  host_->MouseUp(downStrip.h, downStrip.v);
   EXPECT_EQ(SelectFromPress(), 0);
+  // Resting on the lower strip brings the last item up to the bottom row.
+  host_->MouseDown(title.h, title.v);
+  restOn(downStrip, 300);
+  host_->MouseMove(lastRow.h, lastRow.v);
+  host_->MouseUp(lastRow.h, lastRow.v);
+  EXPECT_EQ(SelectFromPress(), (150 << 16) | 40);
+  EXPECT_FALSE(shotPath.empty());
+  // And back: the upper strip brings the first item down again.
+  host_->MouseDown(title.h, title.v);
+  restOn(downStrip, 300);
+  restOn(upStrip, 300);
+  host_->MouseUp(firstRow.h, firstRow.v);
+  EXPECT_EQ(SelectFromPress(), (150 << 16) | 1);
+  // A short rest moves only a few rows: the bottom row holds an item in
+  // the middle.
+  host_->MouseDown(title.h, title.v);
+  restOn(downStrip, 20);
+  host_->MouseUp(lastRow.h, lastRow.v);
+  const std::int32_t middle = SelectFromPress();
+  EXPECT_GT(middle & 0xFFFF, 20);
+  EXPECT_LT(middle & 0xFFFF, 40);
+  // From the keyboard: Up from the top wraps to the last item, which
+  // scrolls into view and is chosen.
+  host_->Click(title.h, title.v);
+  host_->Key(host::kVK_UpArrow);
+  host_->Key(host::kVK_Return);
+  EXPECT_EQ(SelectFromPress(), (150 << 16) | 40);
+  DeleteMenu(150);
+  DisposeMenu(tall);
 }
 
 TEST_F(MenuTrackingTest, PopUpAnswersIdTimes65536PlusItem) {
@@ -347,7 +575,13 @@ TEST_F(MenuTrackingTest, ScreenshotOfAnOpenMenuOverADocumentWindow) {
   const Rect parent = BarItemRect(128, 5);
   const Point intoSub{static_cast<std::int16_t>((parent.top + parent.bottom) / 2),
                       static_cast<std::int16_t>(parent.right + 20)};
-  Drag(TitleCenter(128), {ItemPoint(128, 1), Center(parent), intoSub});
+  host_->MouseDown(TitleCenter(128).h, TitleCenter(128).v);
+  host_->MouseMove(ItemPoint(128, 1).h, ItemPoint(128, 1).v);
+  host_->MouseMove(Center(parent).h, Center(parent).v);
+  host_->AdvanceTicks(30);  // rests on the item: its sub-menu opens
+  host_->MouseMove(Center(parent).h, Center(parent).v);
+  host_->MouseMove(intoSub.h, intoSub.v);
+  host_->MouseUp(intoSub.h, intoSub.v);
   EXPECT_EQ(SelectFromPress(), (140 << 16) | 1);
   EXPECT_TRUE(written);
   // Black frame corners, the highlight colour through the clear parts.
@@ -443,6 +677,42 @@ TEST_F(MenuTrackingWaitTest, AnOpenMenuShowsTheScreenOnlyWhenItChangesAndWaitsIn
   EXPECT_EQ(presentsWhileIdle, 0);
   // Each wait is a real pause, not a one-tick spin.
   EXPECT_GE(*std::min_element(host_->asked.begin(), host_->asked.end()), 10u);
+}
+
+TEST_F(MenuTrackingWaitTest, APointerRestingOnAHierarchicalItemOpensItsSubMenuAfterThePause) {
+  const Rect parentRect = testing::BarItemRect(128, 5);
+  const Point parent = testing::RectCenter(parentRect);
+  // A point of the sub-menu's first item once it shows beside the parent.
+  const Point sub{parent.v, static_cast<std::int16_t>(parentRect.right + 20)};
+  int movedAt = 0, shownAt = 0;
+  std::uint32_t waitedUntilShown = 0;
+  host_->script = [&](int wait) {
+    if (wait == 1) {
+      host_->MouseMove(parent.h, parent.v);
+      movedAt = wait;
+      return;
+    }
+    // The screen as shown before this wait.
+    if ((host_->Screen().At(sub.h, sub.v) & 0xFFFFFF) == theme::kFace) {
+      shownAt = wait;
+      host_->Key(host::kVK_Escape);
+      host_->Key(host::kVK_Escape);
+      return;
+    }
+    waitedUntilShown += host_->asked.back();
+    if (wait > 30) host_->Key(host::kVK_Escape);
+  };
+  const Point title = testing::TitleCenter(128);
+  host_->Click(title.h, title.v);
+  EventRecord ev;
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+  EXPECT_EQ(MenuSelect(ev.where), 0);
+  HiliteMenu(0);
+  // Not at once, but after a short pause without any further input: the
+  // wait ends when the pause is over.
+  ASSERT_GT(shownAt, movedAt + 1);
+  EXPECT_GE(waitedUntilShown, 10u);
+  EXPECT_LE(waitedUntilShown, 20u);
 }
 
 TEST_F(MenuTrackingWaitTest, AnOpenMenuIsDrawnAgainAfterTheScreenIsResized) {

@@ -53,5 +53,54 @@ TEST(IdlePresent, WaitsShowTheScreenOnlyAfterSomethingWasDrawn) {
   host::Uninstall();
 }
 
+// A screen someone could still touch whose clock stands still: every wait
+// and every look at the button falls in the same tick.
+class StillClockHost : public host::HeadlessHost {
+ public:
+  StillClockHost() : HeadlessHost(320, 240) {}
+  bool InputCanCome() const override { return true; }
+  bool WaitInput(std::uint32_t) override { return HasInput(); }
+};
+
+void PaintOnScreen(const Rect& r) {
+  GrafPtr saved = nullptr;
+  GetPort(&saved);
+  SetPort(GetScreenPort());
+  PaintRect(&r);
+  SetPort(saved);
+}
+
+TEST(PressLoopPresent, WhatALoopDrewShowsBeforeItLooksForTheNextInput) {
+  auto* h = static_cast<StillClockHost*>(&host::Install(std::make_unique<StillClockHost>()));
+  ResetEvents();
+  InitWindows();
+  EventRecord ev;
+  WaitNextEvent(everyEvent, &ev, 1);
+  h->MouseDown(10, 10);
+  ASSERT_TRUE(GetNextEvent(mDownMask, &ev));
+
+  // A drag follows the mouse: each step draws and polls the button. What it
+  // drew is on the host's screen before the next input is taken, although
+  // all of it happens within one tick.
+  const Rect steps[] = {{100, 100, 120, 140}, {150, 20, 160, 60}};
+  for (const Rect& r : steps) {
+    PaintOnScreen(r);
+    EXPECT_TRUE(StillDown());
+    EXPECT_EQ(h->Screen().At(r.left + 1, r.top + 1) & 0xFFFFFF, 0x000000u);
+  }
+  h->MouseUp(10, 10);
+  EXPECT_FALSE(WaitMouseUp());
+
+  // A wait that sleeps shows the last drawing too, in the same tick as the
+  // previous one.
+  const Rect last{200, 200, 210, 230};
+  PaintOnScreen(last);
+  WaitNextEvent(everyEvent, &ev, 30);
+  EXPECT_EQ(h->Screen().At(last.left + 1, last.top + 1) & 0xFFFFFF, 0x000000u);
+  ShutDownWindows();
+  ResetEvents();
+  host::Uninstall();
+}
+
 }  // namespace
 }  // namespace tb
