@@ -70,6 +70,27 @@ std::int16_t ClampToShort(std::int32_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
 }
 
+// A stored view centre or scale the program can work with: a number, and
+// inside the world (a coordinate) or between 0 and the largest zoom (a
+// scale). Outside, the minimum zoom, the pixel sizes and every length shown
+// overflow.
+bool InsideWorld(double coordinate) { return std::fabs(coordinate) <= kLayOutWorldExtent; }
+bool UsableScale(double scale) { return scale > 0 && scale <= kMaximumZoom; }
+
+void CheckStoredLayOutValues(const TLayOutStored& stored) {
+  const auto* b = reinterpret_cast<const std::uint8_t*>(&stored);
+  double centre[3], zoom, scale, reduction;
+  std::memcpy(centre, b + offsetof(TLayOutStored, viewCentre), sizeof centre);
+  std::memcpy(&zoom, b + offsetof(TLayOutStored, viewScale), sizeof zoom);
+  std::memcpy(&scale, b + offsetof(TLayOutStored, drawingScale), sizeof scale);
+  std::memcpy(&reduction, b + offsetof(TLayOutStored, reducePercentage), sizeof reduction);
+  for (double c : centre)
+    if (!InsideWorld(c)) RaiseDamagedRecord(kLayOutRecordName, "view centre outside the world");
+  if (!UsableScale(zoom)) RaiseDamagedRecord(kLayOutRecordName, "zoom out of range");
+  if (!UsableScale(scale)) RaiseDamagedRecord(kLayOutRecordName, "drawing scale out of range");
+  if (!UsableScale(reduction))
+    RaiseDamagedRecord(kLayOutRecordName, "print reduction out of range");
+}
 
 }  // namespace
 
@@ -318,6 +339,8 @@ void TLayOut::Read(std::int16_t file) {
   TLayOutStored stored;
   StreamReadRecordBytes(file, kLayOutBlockLength, &stored, kLayOutRecordName);
   if (ReadingOtherByteOrder()) LayOutFlipStoredBytes(stored);
+  // Checked before any field is taken: a refused block changes nothing.
+  CheckStoredLayOutValues(stored);
   FromStored(stored);
   if (currentSpace < 1 || currentSpace > 6) currentSpace = 1;
   if (document) {

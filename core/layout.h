@@ -38,6 +38,8 @@ inline constexpr double kDegreesPerRadian = 57.29577951308232;
 // 72 pixels per inch of 0.02540005 m.
 inline constexpr double kScreenPixelsPerMetre = 72.0 / 0.02540005;
 inline constexpr double kMaximumZoom = 1e15;
+// The largest coordinate a stored view centre may have.
+inline constexpr double kLayOutWorldExtent = 1e15;
 // The feet mark of length texts.
 inline constexpr std::string_view kFeetMark = "'";
 // The inch mark, and the degree sign of angle texts (Mac Roman 0xA1).

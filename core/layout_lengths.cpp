@@ -33,6 +33,16 @@ std::int32_t Truncated(double x) {
 
 std::int32_t Rounded(double x) { return Truncated(std::round(x)); }
 
+// Adds one, staying at the largest count: a length beyond 32 bits of feet
+// or inches shows as the largest count, never wraps round to a negative.
+void CountUp(std::int32_t& n) {
+  if (n < 2147483647) ++n;
+}
+
+// True when a count of `x` whole units does not fit 32 bits: the text then
+// shows the largest count and no smaller parts.
+bool BeyondCounts(double x) { return !(x < 2147483647.0); }
+
 std::int32_t FractionDenominator(std::int32_t fractionPrecision) {
   const double d = std::pow(2.0, fractionPrecision - 1);
   if (!(d >= 1)) return 1;
@@ -57,13 +67,17 @@ FeetInchesFraction SplitFeetInches(double length, double unitsPerMetre, std::int
   const double d = r.denominator;
   const bool negative = length < 0;
   double x = std::fabs(length) / kSurveyInch / unitsPerMetre;
+  if (BeyondCounts(x / 12)) {
+    r.feet = negative ? -2147483647 : 2147483647;
+    return r;
+  }
   r.feet = Truncated(x / 12);
   const double rest = x - 12.0 * r.feet;
   r.inches = Truncated(rest);
   if (rest > 11.99) {
     x = 0;
     r.inches = 0;
-    r.feet += 1;
+    CountUp(r.feet);
   }
   double phi = x - std::trunc(x);
   if (phi > (d - 1) / d) {
@@ -73,7 +87,7 @@ FeetInchesFraction SplitFeetInches(double length, double unitsPerMetre, std::int
   // An inch part that the fraction carry made 12 is a whole foot.
   if (r.inches >= 12) {
     r.inches -= 12;
-    r.feet += 1;
+    CountUp(r.feet);
   }
   r.numerator = Rounded(phi * d);
   if (negative) {
@@ -94,9 +108,9 @@ std::string FeetDecimalInchesText(double length, double unitsPerMetre, std::int3
   const bool negative = length < 0;
   const double f = std::fabs(length) / unitsPerMetre / kSurveyFoot;
   std::int32_t feet = Truncated(f);
-  double inches = (f - feet) * 12;
+  double inches = BeyondCounts(f) ? 0 : (f - feet) * 12;
   if (12 - inches < 1e-7 || RoundToDecimals(inches, decimals) >= 12) {
-    feet += 1;
+    CountUp(feet);
     inches = 0;
   }
   if (negative) {
@@ -143,10 +157,10 @@ void SplitInches(double length, double unitsPerMetre, std::int32_t precision, bo
   const bool negative = length < 0;
   const double x = std::fabs(length) / kSurveyInch / unitsPerMetre;
   whole = Truncated(x);
-  double phi = x - whole;
+  double phi = BeyondCounts(x) ? 0 : x - whole;
   if (phi > (d - 1) / d) {
     phi = 0;
-    whole += 1;
+    CountUp(whole);
   }
   numerator = Rounded(phi * d);
   if (negative) {

@@ -478,8 +478,19 @@ void TTool::WriteElementTree(std::int16_t file, tb::Handle element) {
       &context);
 }
 
+namespace {
+// Levels of element records being read at this moment (members are read
+// inside their group's record).
+std::int32_t gReadNesting = 0;
+}  // namespace
+
 void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
   *element = tb::kNoHandle;
+  if (gReadNesting >= kMaxElementNesting) {
+    Damaged("members nested deeper than " + std::to_string(kMaxElementNesting) + " levels");
+  }
+  ++gReadNesting;
+  tb::ScopeExit leave([] { --gReadNesting; });
   std::int32_t size = 0;
   ReadExact(file, &size, 4);
   if (ForeignByteOrderFlag) size = tb::ReverseFourBytes(size);
@@ -504,20 +515,21 @@ void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
     Damaged("size " + std::to_string(size) + " of kind " + std::to_string(k) + " with count " +
             std::to_string(count));
   }
+  // The handle words read from the file mean nothing here: they are
+  // cleared before any step that may fail can free the record.
+  owner->ClearStoredHandles(block.get());
   e = ElementHeader(block.get());
   e->tool = owner->GetObjectId();
   tb::Handle read = block.get();
   tb::Handle upgraded = owner->UpgradeElement(read);
   if (upgraded != read) {
     block.reset(upgraded);
+    owner->ClearStoredHandles(block.get());
   }
   tb::Handle h = block.get();
   if (ForeignByteOrderFlag) owner->SwapElementByteOrder(h);
-  // The extra-data field read from the file means nothing: clear it before
-  // anything can free it.
-  ElementHeader(h)->extraData = 0;
-  // Until the extra data is read, a failure frees the record and any block
-  // already attached to it.
+  // From here a failure frees the record with what it owns by then: the
+  // extra-data block and the members already read.
   tb::OnFailure freeRecord([&] {
     tb::Handle dead = block.release();
     owner->DisposeElement(&dead);
@@ -553,6 +565,10 @@ bool TTool::StoredSizeFits(tb::Handle element, bool foreign) const {
 }
 
 tb::Handle TTool::UpgradeElement(tb::Handle element) { return element; }
+
+void TTool::ClearStoredHandles(tb::Handle element) {
+  if (ElementRecord* e = ElementHeader(element)) e->extraData = 0;
+}
 
 void TTool::SwapElementByteOrder(tb::Handle element) {
   if (tb::GetHandleSize(element) < kElementRecordSize) return;

@@ -162,6 +162,11 @@ class TToolProtocol {
 TToolProtocol* SetToolProtocol(TToolProtocol* protocol);
 TToolProtocol& ToolProtocol();
 
+// The most levels of an element tree a stream may hold (an element and
+// the members inside its members ...): far beyond any drawing, and it
+// keeps a damaged file from nesting the reading beyond the stack.
+inline constexpr std::int32_t kMaxElementNesting = 64;
+
 class TTool : public fw::TObject {
   ORB_FW_DECLARE_CLASS(TTool)
 
@@ -539,7 +544,8 @@ class TTool : public fw::TObject {
   // in its scratch word.
   virtual void WriteElementTree(std::int16_t file, tb::Handle element);
   // Reads one record; the record names its kind. Raises failure 1 for a
-  // record cut short or naming no tool; *element is none then.
+  // record cut short, naming no tool, or nested in more than
+  // kMaxElementNesting levels of members; *element is none then.
   virtual void ReadElement(tb::Handle* element, std::int16_t file);
   virtual void ReadExtraHandle(tb::Handle element, std::int16_t file);
   // Whether a record just read has its kind's size for the counts it holds,
@@ -547,6 +553,11 @@ class TTool : public fw::TObject {
   // in the other order). Base: 110 + 18n with n the point count.
   virtual bool StoredSizeFits(tb::Handle element, bool foreign) const;
   virtual tb::Handle UpgradeElement(tb::Handle element);
+  // Clears every word of a record just read that would name a block or an
+  // element of this run (the extra-data word; a group's member words):
+  // what the file holds there is a number of another run, and freeing the
+  // record must never take it for a live handle.
+  virtual void ClearStoredHandles(tb::Handle element);
   virtual void SwapElementByteOrder(tb::Handle element);
   virtual void AfterReadElement(tb::Handle element, std::int16_t file);
 

@@ -316,6 +316,12 @@ void TGroupTool::Hook88(tb::Handle* element) {
   TTool::DisposeElement(element);
 }
 
+void TGroupTool::ClearStoredHandles(tb::Handle element) {
+  TTool::ClearStoredHandles(element);
+  const std::int32_t room = (tb::GetHandleSize(element) - kGroupRecordSize) / 4;
+  for (std::int32_t i = 1; i <= room; ++i) SetGroupMember(element, i, tb::kNoHandle);
+}
+
 void TGroupTool::SwapElementByteOrder(tb::Handle element) {
   if (tb::GetHandleSize(element) < kGroupRecordSize) return;
   std::uint8_t* bytes = tb::Deref(element);
@@ -341,9 +347,8 @@ void TGroupTool::AfterReadElement(tb::Handle element, std::int16_t file) {
   if (e->pointCount < 1 || tb::GetHandleSize(element) != ElementHandleSize(e->pointCount))
     tb::Failure(1, 0, "element record: group of " + std::to_string(e->pointCount) + " members");
   const std::int32_t n = e->pointCount;
-  // The stored member words mean nothing here; slots fill as members are
-  // read, so that a failure frees exactly those.
-  for (std::int32_t i = 1; i <= n; ++i) SetGroupMember(element, i, tb::kNoHandle);
+  // The stored member words were cleared as the record was read; slots fill
+  // as members are read, so that a failure frees exactly those.
   for (std::int32_t i = 1; i <= n; ++i) {
     tb::Handle m;
     if (toolHandler) {

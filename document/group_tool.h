@@ -71,6 +71,8 @@ class TGroupTool : public TTool {
   // group shell is freed; *element becomes none.
   void Hook88(tb::Handle* element) override;
 
+  // The extra-data word and every member word the record has room for.
+  void ClearStoredHandles(tb::Handle element) override;
   void SwapElementByteOrder(tb::Handle element) override;
   // Reads the members, which follow the group's own record.
   void AfterReadElement(tb::Handle element, std::int16_t file) override;

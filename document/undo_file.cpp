@@ -72,6 +72,14 @@ TLayerG* ListOfPosition(TUnDo& undo, std::int32_t position) {
   return position < 0 ? undo.list3D : undo.list2D;
 }
 
+// The 0-based list index of a recorded position (its size less one). The
+// most negative position has no size in 32 bits: computed wider, it lies
+// past the end of any list.
+std::int64_t IndexOfPosition(std::int32_t position) {
+  const std::int64_t p = position;
+  return (p < 0 ? -p : p) - 1;
+}
+
 }  // namespace
 
 TUnDo::TUnDo() {
@@ -270,8 +278,8 @@ void TUnDo::Undo(TLayerHandler* store) {
       TLayerG* list = ListOfPosition(*this, position);
       // The element the copy replaces is fetched while the copy is read.
       if (list && position != 0) {
-        const std::int32_t slot = (position < 0 ? -position : position) - 1;
-        if (slot < list->elementCount) PrefetchElement(list->ElementAt(slot));
+        const std::int64_t slot = IndexOfPosition(position);
+        if (slot < list->elementCount) PrefetchElement(list->ElementAt(std::int32_t(slot)));
       }
       // The copy is read as this run wrote it, whatever drawing is being
       // read around the undo.
@@ -300,13 +308,13 @@ void TUnDo::Undo(TLayerHandler* store) {
         }
         continue;
       }
-      const std::int32_t index = (position < 0 ? -position : position) - 1;
+      const std::int64_t index = IndexOfPosition(position);
       UpdateAreaAddElement(undone, restored);
       tool->SetSelected(restored, 0);
       tool->SetSelected(restored, 1);
       if (index < list->elementCount) {
         tb::Handle current;
-        list->ObjectListGetAt(index, &current);
+        list->ObjectListGetAt(std::int32_t(index), &current);
         if (current) {
           UpdateAreaAddElement(undone, current);
           if (TTool* owner = ToolOfElement(current)) {
@@ -315,7 +323,7 @@ void TUnDo::Undo(TLayerHandler* store) {
             tb::DisposeHandle(current);
           }
         }
-        list->ObjectListSetAt(index, &restored);
+        list->ObjectListSetAt(std::int32_t(index), &restored);
       } else {
         // A position past the list's end: the copy goes at the end rather
         // than being lost.

@@ -1,8 +1,9 @@
 // Dialog resources: an 'ALRT' or 'DLOG' template with its 'DITL' item list.
 // Input: one byte choosing the template kind, a big-endian u16 length and
 // the template's bytes, then the item list's bytes. What parses is run as
-// the alert or dialog it describes, with Return and Escape pressed: it must
-// close (an item list without a button once kept an alert open for ever).
+// the alert or dialog it describes, with Return and Escape pressed, then a
+// click on a button the user can press: it must close (an item list without
+// a button once kept an alert open for ever).
 #include <cstdlib>
 #include <memory>
 
@@ -14,6 +15,8 @@
 #include "platform/failures/failures.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/ports.h"
 #include "platform/windows/window_manager.h"
 
 namespace {
@@ -88,15 +91,39 @@ resource 'DITL' 300 {
   return seeds;
 }
 
+DialogPtr gDialog = nullptr;
+
+// Clicks the middle of the shown part of the first enabled button that
+// shows inside the dialog's window.
+void ClickAPressableButton() {
+  if (!gDialog) return;
+  const Rect window = GetPortBounds(GetWindowPort(gDialog));
+  const Rect content = GetWindowContentRect(gDialog);
+  for (std::int16_t n = 1; n <= CountDITL(gDialog); ++n) {
+    std::int16_t type = 0;
+    Handle h;
+    Rect box;
+    GetDialogItem(gDialog, n, &type, &h, &box);
+    Rect shown;
+    // Items from a resource are neither hidden nor dimmed but by their type.
+    if (type != ctrlItem + btnCtrl || !SectRect(&box, &window, &shown)) continue;
+    gHost->Click(content.left + (shown.left + shown.right) / 2,
+                 content.top + (shown.top + shown.bottom) / 2);
+    return;
+  }
+}
+
 void HostSetup() {
   gHost = static_cast<host::HeadlessHost*>(
       &host::Install(std::make_unique<host::HeadlessHost>(640, 480)));
   ResetEvents();
   InitWindows();
   SetModalIdleHook([] {
-    // A modal loop that no key ends is a finding.
-    if (++gIdles > 300) {
-      std::fprintf(stderr, "the dialog did not close with Return or Escape\n");
+    // When the keys leave it open, the user clicks a button they can press;
+    // a modal loop that neither ends is a finding.
+    if (++gIdles == 100) ClickAPressableButton();
+    if (gIdles > 300) {
+      std::fprintf(stderr, "the dialog did not close with Return, Escape or a click\n");
       std::abort();
     }
   });
@@ -122,10 +149,12 @@ std::int16_t Run(std::vector<DialogItemTemplate> items, const Rect& bounds, bool
   SelectWindow(d);
   DrawDialog(d);
   gIdles = 0;
+  gDialog = d;
   gHost->Key(host::kVK_Return);
   gHost->Key(host::kVK_Escape);
   std::int16_t hit = 0;
   ModalDialog(nullptr, &hit);
+  gDialog = nullptr;
   DisposeDialog(d);
   FlushEvents(everyEvent, 0);
   return hit;

@@ -81,8 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!root) return 0;
   if (auto* w = dynamic_cast<fw::TWindow*>(root)) {
-    w->Open();
-    tb::PresentScreen();
+    try {
+      w->Open();
+      tb::PresentScreen();
+    } catch (const tb::FailureError&) {
+      // refused with its code; the window is closed all the same
+    }
     w->Close();
   } else {
     root->Free();

@@ -105,10 +105,16 @@ std::int16_t KeyPress(dlg::DialogState& s, const EventRecord& ev) {
       return s.cancelItem;
     }
     // A dialog without any button the user could press (a damaged item
-    // list) would never close: Escape closes it, answering cancel.
-    const bool anyButton = std::any_of(s.items.begin(), s.items.end(), [](const dlg::Item& item) {
-      return dlg::Kind(item) == ctrlItem + btnCtrl && ItemEnabled(item) && !item.hidden;
-    });
+    // list) would never close: Escape closes it, answering cancel. A button
+    // whose box is empty, or lies wholly outside the window, cannot be
+    // pressed.
+    const Rect window = GetPortBounds(GetWindowPort(s.window));
+    const bool anyButton =
+        std::any_of(s.items.begin(), s.items.end(), [&window](const dlg::Item& item) {
+          Rect shown;
+          return dlg::Kind(item) == ctrlItem + btnCtrl && ItemEnabled(item) && !item.hidden &&
+                 SectRect(&item.box, &window, &shown);
+        });
     if (!anyButton) return kCancelItemNumber;
     return 0;
   }

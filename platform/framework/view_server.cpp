@@ -39,7 +39,9 @@ TView* ReadView(TemplateReader& r, TView* superView, int depth) {
   const std::uint32_t identifier = r.U32();
   const std::int16_t top = r.I16(), left = r.I16(), bottom = r.I16(), right = r.I16();
   const std::int32_t userValue = r.I32();
-  if (bottom < top || right < left) r.BadField("extent of " + className);
+  // A view without area cannot be shown (a window of no width fails to
+  // open): an empty extent is a damaged template.
+  if (bottom <= top || right <= left) r.BadField("extent of " + className);
   const std::uint16_t fieldLength = r.U16();
   const std::span<const std::uint8_t> fields = r.Bytes(fieldLength);
   r.Align2();

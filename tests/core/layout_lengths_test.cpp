@@ -189,6 +189,35 @@ TEST_P(LayOutLengths, DimensionTexts) {
   EXPECT_EQ(layout->unitSystem, 1);
 }
 
+TEST_P(LayOutLengths, LengthsBeyondThirtyTwoBitsOfFeetOrInchesShowTheLargestCount) {
+  struct Case {
+    std::int32_t system;
+    double length;
+    const char* text;
+    const char* dimension;
+  };
+  const Case cases[] = {
+      {4, 1e30, "2147483647'", "2147483647'"},
+      {4, -1e30, "-2147483647'", "-2147483647'"},
+      {4, 1e164, "2147483647'", "2147483647'"},
+      {5, 1e30, "2147483647'", "2147483647'"},
+      {5, -1e30, "-2147483647'", "-2147483647'"},
+      {7, 1e30, "2147483647\"", "2147483647"},
+      {7, -1e30, "-2147483647\"", "-2147483647"},
+      // Just inside 32 bits the carry of the inch part still counts up.
+      {4, (2147483646.0 + 11.99999 / 12) * kFoot, "2147483647'", "2147483647'"},
+      {7, 2147483646.99 * kInch, "2147483647\"", "2147483647"},
+  };
+  for (const Case& c : cases) {
+    auto layout = LayOutFixture::TextLayOut(c.system);
+    tb::Str255 text;
+    layout->FormatLength(c.length, text);
+    EXPECT_EQ(text.Str(), Local(c.text)) << c.system << " " << c.length;
+    layout->FormatLengthForDimension(c.length, text, 4);
+    EXPECT_EQ(text.Str(), Local(c.dimension)) << c.system << " " << c.length;
+  }
+}
+
 TEST_P(LayOutLengths, PointsAreasVolumesAndTheSmallUnit) {
   auto layout = LayOutFixture::TextLayOut(1);
   tb::Str255 text;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -834,11 +835,36 @@ TEST_F(LayOutTest, DamagedBlocksFailAndLeaveTheLayout) {
     const char* name;
     Bytes bytes;
   };
+  // A stored real changed: offsets from the block's start, the length
+  // included.
+  auto withReal = [&](std::size_t offset, double value) {
+    Bytes b = good;
+    std::memcpy(b.data() + offset, &value, 8);
+    return b;
+  };
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  // Two bytes of a new drawing's block changed: the top byte of the view
+  // centre's second coordinate (1e164) and the fixed-precision switch.
+  Bytes farCentre = good;
+  farCentre[61] = 0x62;
+  farCentre[340] = 0;
   const Case cases[] = {
       {"cut short inside the block", Bytes(good.begin(), good.begin() + 900)},
       {"cut short inside the length", Bytes(good.begin(), good.begin() + 3)},
       {"other length past the data", withLength(5000, 100)},
       {"negative length", withLength(-4, 100)},
+      {"view centre of 1e164", farCentre},
+      {"view centre past the world", withReal(46, -1.5e15)},
+      {"view centre not a number", withReal(62, kNaN)},
+      {"infinite view centre", withReal(54, kInf)},
+      {"zoom 0", withReal(22, 0)},
+      {"negative zoom", withReal(22, -37.5)},
+      {"zoom not a number", withReal(22, kNaN)},
+      {"zoom above the largest", withReal(22, 1e16)},
+      {"drawing scale 0", withReal(30, 0)},
+      {"infinite drawing scale", withReal(30, kInf)},
+      {"print reduction not a number", withReal(38, kNaN)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -329,6 +330,122 @@ TEST_F(ElementKindTest, GroupTravelsWithItsMembersAndADamagedGroupIsRefused) {
   EXPECT_EQ(tb::LiveHandleCount(), live);
   groupTool.DisposeElement(&group);
   groupTool.DisposeElement(&back);
+}
+
+// The stream of `levels` groups, each holding the next as its one member,
+// the innermost holding a line.
+Bytes NestedGroups(TToolHandler& tools, TTool& line, std::int32_t levels) {
+  tb::Handle inner = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+  line.InitElementStyle(inner);
+  ElementHeader(inner)->pointCount = 2;
+  for (std::int32_t i = 0; i < levels; ++i) {
+    tb::Handle g = tools.NewGroupElement(1);
+    SetGroupType(g, kGroupOf2D);
+    SetGroupMember(g, 1, inner);
+    ElementHeader(g)->pointCount = 1;
+    inner = g;
+  }
+  TTool& groupTool = *tools.ToolOfKind(0);
+  const Bytes bytes = WriteToBytes([&] { groupTool.WriteElementTree(0, inner); });
+  groupTool.DisposeElement(&inner);
+  return bytes;
+}
+
+TEST_F(ElementKindTest, AGroupRefusedBeforeItsMembersAreReadFreesNothingItsWordsName) {
+  TTool& groupTool = Tool(0);
+  tb::Handle group = tools_.NewGroupElement(1);
+  SetGroupType(group, kGroupOf2D);
+  SetGroupMember(group, 1, Element({0, 0, 1, 1}));
+  ElementHeader(group)->pointCount = 1;
+  const Bytes written = WriteToBytes([&] { groupTool.WriteElementTree(0, group); });
+  groupTool.DisposeElement(&group);
+  // The group record (174 + 4 bytes) behind its size; its extra-data length
+  // follows at 182, the member's record at 186.
+  constexpr std::size_t kMemberWord = 4 + kGroupMembersOffset;
+  constexpr std::size_t kExtraLength = 4 + 178;
+  ASSERT_EQ(Int32At(written, 0), 178);
+
+  // Elements of this run whose handle numbers a damaged file may hold in
+  // its member and extra-data words.
+  tb::Handle bystander = Element({2, 2, 3, 3});
+  tb::Handle other = Element({4, 4, 5, 5});
+  struct Case {
+    const char* name;
+    std::int32_t extraLength;
+    std::size_t cutAt;  // 0: whole
+  };
+  const Case cases[] = {
+      {"extra length past the data", 1 << 30, 0},
+      {"negative extra length", -8, 0},
+      {"extra length cut short", 0, kExtraLength + 2},
+      {"member record missing", 0, kExtraLength + 4},
+  };
+  for (bool foreign : {false, true}) {
+    for (const Case& c : cases) {
+      Bytes bytes = written;
+      PutInt32At(bytes, kMemberWord, std::int32_t(bystander.id));
+      PutInt32At(bytes, 4 + offsetof(ElementRecord, extraData), std::int32_t(other.id));
+      PutInt32At(bytes, kExtraLength, c.extraLength);
+      if (c.cutAt) bytes.resize(c.cutAt);
+      if (foreign) {
+        // Only the size, the kind, the count and the extra length matter
+        // for the refusal.
+        std::reverse(bytes.begin(), bytes.begin() + 4);
+        std::reverse(bytes.begin() + 4, bytes.begin() + 8);
+        std::reverse(bytes.begin() + 4 + 38, bytes.begin() + 4 + 40);
+        if (bytes.size() >= kExtraLength + 4)
+          std::reverse(bytes.begin() + kExtraLength, bytes.begin() + kExtraLength + 4);
+      }
+      ForeignByteOrderFlag = foreign ? 1 : 0;
+      const std::int64_t live = tb::LiveHandleCount();
+      tb::Handle back(12345);
+      try {
+        ReadFromBytes(bytes, [&] { tools_.ReadElement(0, &back); });
+        ADD_FAILURE() << c.name << ": read";
+      } catch (const tb::FailureError& f) {
+        EXPECT_EQ(f.code(), 1) << c.name;
+      }
+      ForeignByteOrderFlag = 0;
+      EXPECT_FALSE(back) << c.name;
+      EXPECT_EQ(tb::LiveHandleCount(), live) << c.name << (foreign ? " (other order)" : "");
+      ASSERT_TRUE(tb::IsValidHandle(bystander)) << c.name;
+      ASSERT_TRUE(tb::IsValidHandle(other)) << c.name;
+      EXPECT_TRUE(Tool().IsValidElement(bystander)) << c.name;
+    }
+  }
+  Tool().DisposeElement(&bystander);
+  Tool().DisposeElement(&other);
+}
+
+TEST_F(ElementKindTest, GroupsNestedBeyondTheLimitAreRefusedWithNothingKept) {
+  const struct {
+    std::int32_t groups;
+    bool read;
+  } cases[] = {
+      {kMaxElementNesting - 1, true},  // with the line, exactly the limit
+      {kMaxElementNesting, false},
+      {200, false},
+  };
+  for (const auto& c : cases) {
+    const Bytes bytes = NestedGroups(tools_, Tool(), c.groups);
+    const std::int64_t live = tb::LiveHandleCount();
+    tb::Handle back;
+    try {
+      ReadFromBytes(bytes, [&] { tools_.ReadElement(0, &back); });
+      EXPECT_TRUE(c.read) << c.groups << " groups read";
+    } catch (const tb::FailureError& f) {
+      EXPECT_FALSE(c.read) << c.groups << " groups refused";
+      EXPECT_EQ(f.code(), 1) << c.groups;
+    }
+    if (c.read) {
+      ASSERT_TRUE(back) << c.groups;
+      EXPECT_TRUE(Tool(0).IsValidElement(back)) << c.groups;
+      Tool(0).DisposeElement(&back);
+    } else {
+      EXPECT_FALSE(back) << c.groups;
+    }
+    EXPECT_EQ(tb::LiveHandleCount(), live) << c.groups;
+  }
 }
 
 // The stream bytes as a machine of the other byte order writes them, by

@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -361,6 +364,53 @@ TEST_F(UndoEditTest, RecordsOnlyWhatReachesTheFileAndSkipsPositionlessRecords) {
   EXPECT_EQ(StateOf(s), before);
   EXPECT_FALSE(u.hasRecords);
   EXPECT_EQ(u.recordCount, 0);
+}
+
+TEST_F(UndoEditTest, PositionsOfNoListElementNeverReplaceOne) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& s = BuildDrawing(d);
+  TUnDo& u = *d.undo;
+  // The undo file's record of element 1 of the 2D list, its position word
+  // then changed as a damaged file holds it.
+  const struct {
+    std::int32_t position;
+    bool in3D;
+    std::int32_t replaced;  // -1: the copy replaces nothing
+  } cases[] = {
+      {std::numeric_limits<std::int32_t>::min(), true, -1},
+      {std::numeric_limits<std::int32_t>::max(), false, -1},
+      {-3, true, -1},
+      {-2, true, 1},
+      {2, false, 1},
+  };
+  for (const auto& c : cases) {
+    const ListState before = StateOf(s);
+    u.Begin(&s);
+    u.BeginBatch(kStreamWrite);
+    s.list2D->forwardCursor = 2;
+    u.RecordElement(s.list2D->ElementAt(1), false);
+    u.EndBatch();
+    ASSERT_EQ(u.recordCount, 1);
+    {
+      std::fstream file(u.FilePath(), std::ios::in | std::ios::out | std::ios::binary);
+      file.write(reinterpret_cast<const char*>(&c.position), 4);
+    }
+    // The copy comes back selected, every vertex marked.
+    tb::Handle selected = s.list2D->ElementAt(1);
+    TTool& tool = *ToolOfElement(selected);
+    tool.DuplicateElement(&selected);
+    tool.SetSelected(selected, 1);
+    const RecordBytes copy = Comparable(selected);
+    tool.DisposeElement(&selected);
+    s.Undo();
+    ListState expected = before;
+    if (c.replaced >= 0) {
+      auto& records = c.in3D ? expected.records3D : expected.records2D;
+      records[std::size_t(c.replaced)] = copy;
+    }
+    EXPECT_EQ(StateOf(s), expected) << "position " << c.position;
+    EXPECT_FALSE(u.hasRecords);
+  }
 }
 
 TEST_F(UndoEditTest, TheUndoFileIsOwnerOnlyAndGoneAfterClose) {

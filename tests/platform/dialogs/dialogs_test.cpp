@@ -91,6 +91,46 @@ TEST_F(DialogManagerTest, TypingTabbingAndClickingAnswerItems) {
   EXPECT_FALSE(IsDialog(d));
 }
 
+TEST_F(DialogManagerTest, EscapeClosesADialogWhoseButtonsNoOneCanPress) {
+  // One button and a text; Escape is pressed first, then Return, which
+  // presses the button where it can be pressed (it is the default item).
+  const struct {
+    const char* what;
+    Rect box;
+    bool disabled;
+    bool hidden;
+    std::int16_t answer;
+  } cases[] = {
+      {"a button that can be pressed", Rect{60, 100, 82, 170}, false, false, 1},
+      {"a button with an empty box", Rect{60, 100, 60, 170}, false, false, kCancelItemNumber},
+      {"a button of no width", Rect{60, 100, 82, 100}, false, false, kCancelItemNumber},
+      {"a button with an inverted box", Rect{82, 170, 60, 100}, false, false, kCancelItemNumber},
+      {"a button outside the window", Rect{300, 400, 322, 470}, false, false, kCancelItemNumber},
+      {"a button partly inside the window", Rect{90, 280, 112, 350}, false, false, 1},
+      {"a dimmed button", Rect{60, 100, 82, 170}, true, false, kCancelItemNumber},
+      {"a hidden button", Rect{60, 100, 82, 170}, false, true, kCancelItemNumber},
+  };
+  for (const auto& c : cases) {
+    const Rect bounds{100, 100, 200, 390};
+    std::vector<DialogItemTemplate> items{
+        Item(static_cast<std::int16_t>(ctrlItem + btnCtrl + (c.disabled ? itemDisable : 0)), c.box,
+             "OK"),
+        Item(statText, Rect{10, 10, 40, 280}, "Nothing else.")};
+    DialogPtr d =
+        NewDialogFromItems(&bounds, "", true, dBoxProc, kInFront, false, 0, std::move(items));
+    if (c.hidden) HideDialogItem(d, 1);
+    SetDialogDefaultItem(d, 1);
+    DrawDialog(d);
+    host_->Key(kVK_Escape);
+    host_->Key(kVK_Return);
+    std::int16_t hit = 0;
+    ModalDialog(nullptr, &hit);
+    EXPECT_EQ(hit, c.answer) << c.what;
+    DisposeDialog(d);
+    FlushEvents(everyEvent, 0);
+  }
+}
+
 // The editing keys of a text field: select all, line start and end, cut,
 // copy and paste through the scrap. Each case starts from the field holding
 // "Layer" with the caret after its "La".
