@@ -15,6 +15,7 @@
 
 #include "core/layout.h"
 #include "core/layout_records.h"
+#include "core/preferences.h"
 #include "document/document_parts.h"
 #include "document/document_windows.h"
 #include "document/element_kind.h"
@@ -36,9 +37,9 @@
 #include "platform/resources/resource_strings.h"
 #include "platform/scrap/scrap.h"
 #include "shell/application.h"
-#include "core/preferences.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
+#include "ui/dialogs/modal_runner.h"
 
 namespace {
 
@@ -392,7 +393,7 @@ bool TVRelApp::RunBarsDialog() {
   stripA->SetState(was[1], false);
   stripC->SetState(was[2], false);
   hint->SetState(was[3], false);
-  if (fw::PoseModally(window) != fw::kOkItem) return false;
+  if (RunModalDialogView(window) != fw::kOkItem) return false;
   bool changed = false;
   if (palettes->IsOn() != was[0]) {
     SetPalettesVisible(palettes->IsOn());

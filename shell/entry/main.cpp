@@ -10,12 +10,25 @@
 #include "shell/startup_units.h"
 #include "tools/tools_unit.h"
 #include "tools2d/tools2d_unit.h"
+#include "shell/window_utilities.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/look_unit.h"
 #include "views/views_unit.h"
 
+namespace {
+
+// The dialog controls' creators, and the frame a dialog restores.
+void DialogUnitInit() {
+  RegisterDialogControlCreators();
+  SetRestoreFrameProc(&RestoreFrameIfIconic);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit, InitTools2DUnit,
-                                                Show3DUnitInit, InitViewsUnit};
+  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, DialogUnitInit, InitToolsUnit,
+                                                InitTools2DUnit, Show3DUnitInit, InitViewsUnit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

@@ -39,3 +39,7 @@ void RegisterDialogControlCreators() {
   fw::SetClassCreator("T3DTextGridView", &Create<T3DTextGridView>);
   fw::SetClassCreator("TInputGridView", &Create<TInputGridView>);
 }
+
+bool IsSkippedDialogEvent(fw::EventNumber eventNumber) {
+  return eventNumber >= 24 && eventNumber <= 27;
+}
