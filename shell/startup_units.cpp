@@ -14,6 +14,7 @@
 #include "platform/text/pstring.h"
 #include "platform/win32/platform_layer.h"
 #include "core/preferences.h"
+#include "shell/look_services.h"
 #include "shell/window_utilities.h"
 #include "shell/windows_drawing.h"
 #include "context/drawing_resources.h"
@@ -76,8 +77,8 @@ LayOutPreferences LayOutPreferencesFromFile() {
 void InitializeAllUnits() {
   gFrontDocument = nullptr;
   SetTextWidthProc(MeasureInCurrentPort);
-  // The user's decimal and thousands separators. The 3D-look colours unit
-  // takes this over when it exists (it syncs them whenever it runs).
+  // The user's decimal and thousands separators (the 3D-look unit syncs
+  // them again whenever it rereads the system colours).
   SyncDecimalSeparatorsWithLocale();
   // The units of the other subsystems (drawing tables, renderer tables,
   // dialog controls, palettes, dimension styles, the system palette, the
@@ -106,6 +107,7 @@ void InitializeAllUnits() {
   w32::SetPlatformOption(44, 0);
   // The view classes templates name, and the number tables menus carry.
   RegisterViewCallbacks();
+  InstallLookServices();
   for (UnitInitialiser unit : UpperUnits()) unit();
 }
 

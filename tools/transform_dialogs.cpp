@@ -21,7 +21,7 @@
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
 
-ORB_FW_DEFINE_CLASS(TProcesCopyNWidow, TFloatWindow)
+ORB_FW_DEFINE_CLASS(TProcesCopyNWidow, T3DFloatWindow)
 
 namespace {
 
@@ -138,7 +138,7 @@ void TProcesCopyNWidow::FillFields() {
 
 void TProcesCopyNWidow::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                                        const tb::EventRecord* event) {
-  fw::TFloatWindow::RespondToEvent(eventNumber, source, event);
+  T3DFloatWindow::RespondToEvent(eventNumber, source, event);
   auto* popup = dynamic_cast<fw::TPopup*>(source);
   if (popup && popup->GetIdentifier() == kUnitPopup && !IsSkippedDialogEvent(eventNumber))
     FillFields();
