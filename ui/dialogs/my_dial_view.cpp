@@ -11,6 +11,7 @@
 #include "platform/framework/window.h"
 #include "ui/dialogs/clusters.h"
 #include "ui/dialogs/entry_fields.h"
+#include "ui/look/controls.h"
 
 ORB_FW_DEFINE_CLASS(TMyDialView, TDialogView)
 
@@ -262,13 +263,13 @@ void TMyDialView::SetScaledRealById(fw::IDType id, double metres, const TLayOut*
 }
 
 void TMyDialView::SetOriginalTextById(fw::IDType id, const tb::Str255& text) {
-  (void)id, (void)text;
+  if (auto* field = ItemAs<T3DEditText>(id)) field->SetTextAndRemember(text.Str(), true);
 }
 
 bool TMyDialView::GetTextAndChangedById(fw::IDType id, tb::Str255& text) {
-  (void)id;
-  text = tb::Str255();
-  return false;
+  auto* field = ItemAs<T3DEditText>(id);
+  text = tb::Str255(field ? field->GetText() : std::string());
+  return field && field->TextChanged();
 }
 
 void TMyDialView::SelectPictureIndexById(fw::IDType id, std::int16_t n) {
