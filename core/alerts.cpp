@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <string_view>
 
 #include "platform/dialogs/alerts.h"
 #include "platform/dialogs/dialogs.h"
@@ -307,18 +309,137 @@ tb::OSErr CheckPointerValid(const void* p) {
 
 namespace {
 
-// The framework's error alert: the failure's message (from its string list
-// when the program has it), the detail and the code, with one OK button.
+// Messages about files, in the message list; "^1" takes the file's name.
+enum : std::int16_t {
+  kFileNotFound = 166,
+  kNotADrawing = 167,
+  kIsAFolder = 169,
+  kNoReadPermission = 170,
+  kNoWritePermission = 171,
+  kLocked = 172,
+  kDiskFull = 173,
+  kDamagedAt = 174,
+  kDamaged = 175,
+  kInUse = 176,
+  kDiskError = 177,
+  kNoMemoryToOpen = 178,
+  kNoMemoryToSave = 179,
+  kFolderNotFound = 180,
+  kBadName = 181,
+  kTooManyFilesOpen = 182,
+  kCouldNotOpen = 183,
+  kCouldNotSave = 184,
+};
+
+// Which message says what went wrong; 0 for none that fits.
+std::int16_t FileFailureMessage(const fw::FailureReport& report) {
+  const bool saving = report.fileAction == tb::FileAction::kSave;
+  if (report.message == tb::kUnknownFileKindMessage) return kNotADrawing;
+  switch (report.code) {
+    case tb::kFnfErr: {
+      // The file system answers "not found" when a folder is opened as a
+      // file: say which it was.
+      std::error_code ec;
+      return std::filesystem::is_directory(report.file, ec) ? kIsAFolder : kFileNotFound;
+    }
+    case tb::kDirNFErr:
+    case tb::kNsvErr:
+      return kFolderNotFound;
+    case tb::kPermErr:
+      return saving ? kNoWritePermission : kNoReadPermission;
+    case tb::kWrPermErr:
+      return kNoWritePermission;
+    case tb::kWPrErr:
+    case tb::kFLckdErr:
+    case tb::kVLckdErr:
+      return kLocked;
+    case tb::kDskFulErr:
+    case tb::kDirFulErr:
+      return kDiskFull;
+    case tb::kFBsyErr:
+    case tb::kOpWrErr:
+      return kInUse;
+    case tb::kIoErr:
+      return kDiskError;
+    case tb::kMemFullErr:
+      return saving ? kNoMemoryToSave : kNoMemoryToOpen;
+    case tb::kBdNamErr:
+      return kBadName;
+    case tb::kTmfoErr:
+      return kTooManyFilesOpen;
+    case tb::kStreamPastEnd:
+    case tb::kEofErr:
+      // A read that runs out of its record or of the file: damage. A save
+      // that does is the program's own fault, not the file's.
+      if (!saving) return kDamaged;
+      break;
+    default:
+      break;
+  }
+  return saving ? kCouldNotSave : kCouldNotOpen;
+}
+
+// Where a damaged file is damaged, from the failure's detail ("damaged
+// layer list header: length 9"); empty when the detail does not say.
+std::string DamagePlace(const fw::FailureReport& report) {
+  std::string place = report.detail;
+  constexpr std::string_view kPrefix = "damaged ";
+  if (place.rfind(kPrefix, 0) == 0) place.erase(0, kPrefix.size());
+  // A detail that only names the file says nothing more.
+  if (place.find(report.file) != std::string::npos) return {};
+  return place;
+}
+
+}  // namespace
+
+std::string FileFailureText(const fw::FailureReport& report) {
+  if (report.file.empty()) return {};
+  const std::string name =
+      tb::Utf8ToMacRoman(std::filesystem::path(report.file).filename().string());
+  std::int16_t message = FileFailureMessage(report);
+  std::string place;
+  if (message == kDamaged) {
+    place = DamagePlace(report);
+    if (!place.empty()) message = kDamagedAt;
+  }
+  tb::Str255 text = ListString(kMessageListId, message);
+  if (text.Empty()) text = tb::Str255("\"^1\" could not be used.");
+  std::string words = text.Str();
+  // "^1" and "^2" are put in here rather than through the alert's parameters,
+  // which belong to whoever called the alert.
+  auto put = [&words](std::string_view marker, const std::string& value) {
+    const std::size_t at = words.find(marker);
+    if (at != std::string::npos) words.replace(at, marker.size(), value);
+  };
+  put("^1", name);
+  put("^2", place);
+  // Without words of its own, the developer's detail tells more than nothing.
+  if ((message == kCouldNotOpen || message == kCouldNotSave) && !report.detail.empty() &&
+      report.detail != report.file) {
+    if (!words.empty() && words.back() == '.') words.pop_back();
+    words += ": " + tb::Utf8ToMacRoman(report.detail) + ".";
+  }
+  return Cut255(words + " (error " + std::to_string(report.code) + ")");
+}
+
+namespace {
+
+// The framework's error alert: for a failure about a file, the file's name
+// and what went wrong in words; otherwise the failure's message (from its
+// string list when the program has it) and the detail. The code follows in
+// brackets. One OK button.
 class AlertFailureReporter : public fw::FailureReporter {
  public:
   void ShowErrorAlert(const fw::FailureReport& report) override {
     const auto list = static_cast<std::int16_t>(report.message >> 16);
     const auto index = static_cast<std::int16_t>(report.message & 0xFFFF);
-    std::string text;
-    if (list > 0 && index > 0) text = ListString(list, index).Str();
-    if (text.empty()) text = "The operation could not be completed.";
-    if (!report.detail.empty()) text += " " + report.detail;
-    text += " (error " + std::to_string(report.code) + ")";
+    std::string text = FileFailureText(report);
+    if (text.empty()) {
+      if (list > 0 && index > 0) text = ListString(list, index).Str();
+      if (text.empty()) text = "The operation could not be completed.";
+      if (!report.detail.empty()) text += " " + report.detail;
+      text += " (error " + std::to_string(report.code) + ")";
+    }
     tb::Str255 message(Cut255(text));
     try {
       AlertOk(message);

@@ -78,6 +78,14 @@ std::int16_t AlertThreeButtons(tb::Str255& message);
 std::int16_t AlertErrorFromList(std::int16_t n);
 // Message n, then message 40, the kilobytes (byteCount / 1024), message 41.
 std::int16_t AlertNotEnoughMemory(std::int16_t n, std::int32_t byteCount);
+namespace fw {
+struct FailureReport;
+}
+// The words of the error alert for a failure about a file: the file's name
+// and what went wrong (from the message list), then the code in brackets.
+// Mac Roman. Empty when the report names no file.
+std::string FileFailureText(const fw::FailureReport& report);
+
 // The framework's error alert for a code; nothing for 0.
 void ReportErrorIfAny(tb::OSErr code, const tb::Str255& message);
 // The platform's own alert of resource `alertId`, run with the filter; the

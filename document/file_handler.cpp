@@ -178,9 +178,11 @@ void TMDocFileHandler::RunSaveAsDialog(fw::CommandNumber command, fw::TFile& fil
   }
   file.SetFileType(answer.type);
   std::filesystem::path path = answer.path;
-  // A chosen name takes its kind's extension when it lacks it.
+  // A chosen name takes its kind's extension when it lacks it (in lower
+  // case, as the dialog adds it to a name without any).
   if (const tb::FileKindEntry* kind = tb::FileKindForType(answer.type)) {
-    const std::string wanted(kind->extensions.substr(0, kind->extensions.find(';')));
+    std::string wanted(kind->extensions.substr(0, kind->extensions.find(';')));
+    std::transform(wanted.begin(), wanted.end(), wanted.begin(), ::tolower);
     std::string ext = path.extension().string();
     if (!ext.empty()) ext.erase(0, 1);
     std::transform(ext.begin(), ext.end(), ext.begin(), ::toupper);

@@ -24,6 +24,7 @@
 #include "platform/framework/user_interaction.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/byte_order.h"
+#include "platform/text/mac_roman.h"
 
 namespace sf = stream_fields;
 
@@ -33,9 +34,11 @@ constexpr std::int16_t kStream = 1;
 ToolSectionProc gWriteToolSection = nullptr;
 ToolSectionProc gReadToolSection = nullptr;
 
-void ShowMessage(std::int16_t item) {
+// Shows message `item`; `name` (UTF-8) takes the place of its "^1".
+void ShowMessage(std::int16_t item, std::string_view name = {}) {
   tb::Str255 text;
   tb::GetIndString(text, kMessageListId, item);
+  SetAlertParams(tb::Str255(tb::Utf8ToMacRoman(std::string(name))), tb::Str255(), tb::Str255());
   AlertOk(text);
 }
 
@@ -235,7 +238,8 @@ HeaderKind ClassifyDocumentTag(const std::uint8_t* b) {
   return HeaderKind::kNone;
 }
 
-bool CheckDocumentHeaderBytes(const std::uint8_t* bytes, std::int64_t size, bool showAlert) {
+bool CheckDocumentHeaderBytes(const std::uint8_t* bytes, std::int64_t size, bool showAlert,
+                              std::string_view fileName) {
   ClearReadingFlags();
   const HeaderKind kind = size >= 4 ? ClassifyDocumentTag(bytes) : HeaderKind::kNone;
   switch (kind) {
@@ -250,7 +254,7 @@ bool CheckDocumentHeaderBytes(const std::uint8_t* bytes, std::int64_t size, bool
     case HeaderKind::kNone:
       break;
   }
-  if (showAlert) ShowMessage(kNotADrawingMessage);
+  if (showAlert) ShowMessage(kNotADrawingMessage, fileName);
   return false;
 }
 
@@ -265,7 +269,7 @@ bool CheckDocumentHeader(fw::TFile* file, bool showAlert) {
   std::uint8_t tag[4] = {};
   const std::int32_t size = file->GetDataLength();
   if (size >= 4) file->ReadData(0, tag, 4);
-  return CheckDocumentHeaderBytes(tag, size, showAlert);
+  return CheckDocumentHeaderBytes(tag, size, showAlert, file->GetName());
 }
 
 bool ValidateDocumentElementLists(TMainDocument& d) {
@@ -377,7 +381,7 @@ bool TMainDocument::ReadFromFile(fw::TFile& file) {
   const std::int32_t size = file.GetDataLength();
   std::uint8_t head[8] = {};
   if (size >= 4) file.ReadData(0, head, std::min<std::int32_t>(size, 8));
-  if (!CheckDocumentHeaderBytes(head, size, true)) return false;
+  if (!CheckDocumentHeaderBytes(head, size, true, file.GetName())) return false;
   olderVariant = OldFormatFlag;
   tb::DisposeHandle(blockDirectory);
   blockDirectory = tb::kNoHandle;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 class TMainDocument;
 class TToolHandler;
@@ -22,8 +23,10 @@ enum class HeaderKind { kNone, kCurrent, kOlder, kOtherByteOrder };
 // Classifies the first four bytes of a file.
 HeaderKind ClassifyDocumentTag(const std::uint8_t* firstFour);
 // Clears both reading flags, then sets them for the file's first bytes;
-// false (alert 162/29 when asked) when they are not a drawing's.
-bool CheckDocumentHeaderBytes(const std::uint8_t* bytes, std::int64_t size, bool showAlert);
+// false (alert 162/29 naming the file when asked) when they are not a
+// drawing's. `fileName` is UTF-8.
+bool CheckDocumentHeaderBytes(const std::uint8_t* bytes, std::int64_t size, bool showAlert,
+                              std::string_view fileName = {});
 // The same for a file; no file answers true. A file opened here is closed
 // again. File-system errors raise a failure.
 bool CheckDocumentHeader(fw::TFile* file, bool showAlert);

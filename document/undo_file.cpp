@@ -46,6 +46,14 @@ std::uint32_t RunSeed() {
   return seed;
 }
 
+// A failure about the undo file names that file, not the drawing it
+// serves.
+[[noreturn]] void FailUndoFile(tb::OSErr err, const tb::FSSpec& spec) {
+  std::filesystem::path path;
+  tb::FSpGetFullPath(spec, &path);
+  tb::FileFailure(err, path.string(), tb::FileAction::kSave, "undo file");
+}
+
 // Tries names until one can be created: a name already taken (by another
 // document or another run) takes the next number.
 void CreateUniqueFile(std::int16_t volume, std::int32_t folder, tb::FSSpec& spec) {
@@ -55,7 +63,7 @@ void CreateUniqueFile(std::int16_t volume, std::int32_t folder, tb::FSSpec& spec
     tb::FailOSErr(MakeSpec(volume, folder, name, &spec));
     const tb::OSErr err = tb::FSpCreate(spec, kUnDoFileCreator, kUnDoFileType, 0);
     if (err == tb::kNoErr) return;
-    if (err != tb::kDupFNErr || attempt >= 1000) tb::Failure(err);
+    if (err != tb::kDupFNErr || attempt >= 1000) FailUndoFile(err, spec);
   }
 }
 
@@ -96,7 +104,7 @@ void TUnDo::OpenFile() {
   std::int16_t ref = 0;
   if (const tb::OSErr err = tb::FSpOpenDF(spec, tb::fsRdWrPerm, &ref); err != tb::kNoErr) {
     tb::FSpDelete(spec);
-    tb::Failure(err);
+    FailUndoFile(err, spec);
   }
   if (const tb::OSErr err = tb::SetFPos(ref, tb::fsFromStart, 0); err != tb::kNoErr) {
     tb::FSClose(ref);

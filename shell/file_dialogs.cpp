@@ -4,11 +4,16 @@
 #include <cstring>
 #include <filesystem>
 
+#include "core/alerts.h"
+#include "core/preferences.h"
 #include "platform/dialogs/common_dialogs.h"
 #include "platform/dialogs/dialogs.h"
-#include "platform/windows/window_manager.h"
+#include "platform/framework/failure_handling.h"
+#include "platform/resources/resource_strings.h"
+#include "platform/text/mac_roman.h"
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
+#include "platform/windows/window_manager.h"
 #include "shell/program_main.h"
 
 namespace {
@@ -81,6 +86,48 @@ const w32::OFNOTIFYA* NotifyOf(w32::LPARAM lParam) {
   return reinterpret_cast<const w32::OFNOTIFYA*>(lParam);
 }
 
+// Messages of the dialogs.
+constexpr std::int16_t kNameTooLongMessage = 185;
+constexpr std::int16_t kKindNotOfferedMessage = 186;
+
+// Tells the user why a chosen file cannot be used; `name` (UTF-8) takes the
+// place of the message's "^1".
+void TellRefusal(std::int16_t message, const std::string& name) {
+  tb::Str255 text;
+  tb::GetIndString(text, kMessageListId, message);
+  SetAlertParams(tb::Str255(tb::Utf8ToMacRoman(name)), tb::Str255(), tb::Str255());
+  AlertOk(text);
+}
+
+// The folder a dialog starts in: the caller's, else the folder of the file
+// chosen last in any file dialog (kept in the preferences); a path that
+// names a file starts in that file's folder. Empty: the current folder.
+std::string StartFolder(const char* initialDirectory) {
+  std::filesystem::path folder = initialDirectory && *initialDirectory
+                                     ? std::filesystem::path(initialDirectory)
+                                     : std::filesystem::path(gPreferences.lastOpenPath);
+  std::error_code ec;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) folder = folder.parent_path();
+  return folder.string();
+}
+
+// The next dialog starts where this file was chosen.
+void RememberChosenFile(const std::string& path) {
+  if (path.size() >= sizeof gPreferences.lastOpenPath) return;  // would not name the file
+  std::memset(gPreferences.lastOpenPath, 0, sizeof gPreferences.lastOpenPath);
+  std::memcpy(gPreferences.lastOpenPath, path.data(), path.size());
+}
+
+// The type of the kind at a 1-based index of a save dialog's kind list,
+// which lists the types the table knows, in order; 0 when none.
+tb::OSType TypeOfListedKind(const tb::OSType* types, std::int16_t typeCount, w32::DWORD index) {
+  w32::DWORD listed = 0;
+  for (std::int16_t i = 0; i < typeCount; ++i) {
+    if (tb::FileKindForType(types[i]) && ++listed == index) return types[i];
+  }
+  return 0;
+}
+
 }  // namespace
 
 void FileTypeForName(const tb::Str255& name, tb::OSType* type) {
@@ -136,12 +183,15 @@ void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName,
     ~Restore() { CurrentRun() = outer; }
   } restore{outer};
 
+  // The name and folder the dialog shows: the caller's first, then, after a
+  // file was refused, the name chosen and the folder it was chosen in.
+  std::string name(initialName.View().substr(0, kFileBufferSize - 1));
+  std::string folder = StartFolder(initialDirectory);
   for (;;) {
     std::string shownTitle(title.View().substr(0, kTitleLimit));
     if (!shownTitle.empty() && shownTitle.back() == ':') shownTitle.pop_back();
     char file[kFileBufferSize] = {};
-    const std::string_view initial = initialName.View().substr(0, kFileBufferSize - 1);
-    std::memcpy(file, initial.data(), initial.size());
+    std::memcpy(file, name.data(), std::min(name.size(), kFileBufferSize - 1));
 
     w32::OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
@@ -155,7 +205,7 @@ void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName,
     ofn.Flags = w32::OFN_EXPLORER | w32::OFN_PATHMUSTEXIST | w32::OFN_ENABLEHOOK |
                 w32::OFN_HIDEREADONLY | w32::OFN_OVERWRITEPROMPT;
     ofn.lpfnHook = withScope ? SaveScopeDialogHook : GeneralFileDialogHook;
-    if (initialDirectory && *initialDirectory) ofn.lpstrInitialDir = initialDirectory;
+    if (!folder.empty()) ofn.lpstrInitialDir = folder.c_str();
     const bool standard = templateId == 0 || (save && templateId == kStandardSaveDialogId) ||
                           (!save && templateId == kStandardOpenDialogId);
     if (!standard) {
@@ -173,22 +223,48 @@ void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName,
       ofn.Flags |= w32::OFN_FILEMUSTEXIST;
       ok = w32::GetOpenFileNameA(&ofn);
     }
-    if (!ok) return;  // cancelled: the reply stays cleared
+    if (!ok) {
+      // A full name longer than the buffer: the user is told and chooses
+      // again; anything else is a cancel and the reply stays cleared.
+      if (w32::CommDlgExtendedError() != w32::FNERR_BUFFERTOOSMALL) return;
+      TellRefusal(kNameTooLongMessage, {});
+      continue;
+    }
 
+    const std::filesystem::path chosen(file);
+    name = chosen.filename().string();
+    folder = chosen.parent_path().string();
     tb::OSType type = 0;
     FileTypeForPath(file, &type);
     const bool listed = std::find(types, types + std::max<std::int16_t>(typeCount, 0), type) !=
                         types + std::max<std::int16_t>(typeCount, 0);
-    if (!all && !listed) continue;  // refused: the dialog comes again
+    if (!all && !listed) {
+      if (!save) {
+        // Refused: the user is told why and the dialog comes again.
+        TellRefusal(kKindNotOfferedMessage, name);
+        continue;
+      }
+      // A name saves as it is typed, as the kind chosen in the list.
+      type = TypeOfListedKind(types, typeCount, ofn.nFilterIndex);
+    }
     tb::FSSpec spec;
-    const tb::OSErr err = tb::PathToFSSpec(std::filesystem::path(file), &spec);
-    if (err != tb::kNoErr && err != tb::kFnfErr) continue;
+    const tb::OSErr err = tb::PathToFSSpec(chosen, &spec);
+    if (err != tb::kNoErr && err != tb::kFnfErr) {
+      fw::FailureReport report;
+      report.code = err;
+      report.file = chosen.string();
+      report.fileAction = save ? tb::FileAction::kSave : tb::FileAction::kOpen;
+      tb::Str255 text(FileFailureText(report));
+      AlertOk(text);
+      continue;
+    }
     reply->spec = spec;
     reply->chosen = 1;
     reply->fileType = type;
     if (save && withScope && scope.typeText[0] != '\0') {
       reply->fileType = FileTypeForDescription(scope.typeText);
     }
+    RememberChosenFile(chosen.string());
     return;
   }
 }

@@ -1,6 +1,7 @@
 #include "shell/look_services.h"
 
 #include "core/app_globals.h"
+#include "core/preferences.h"
 #include "platform/framework/application.h"
 #include "platform/framework/document.h"
 #include "platform/text/pstring.h"
@@ -17,6 +18,7 @@ constexpr std::int16_t kShortHintKind = 1;
 }  // namespace
 
 void InstallLookServices() {
+  SetToolTipsOn(gPreferences.showTooltips != 0);
   SetHintTextProc([](std::int16_t hint, tb::Str255& text) {
     FindHintText(hint, text, kShortHintKind);
     return !text.Empty();

@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kLongPathLimit = 256;
 constexpr std::int32_t kHandlingFailed = -23;
-// "This file is not a drawing that this version can read."
+// "\"^1\" is not a drawing that this version can read."
 constexpr std::int16_t kCannotReadMessage = 29;
 // "\"^1\" could not be found." and "\"^1\" is not an Orbidraft drawing."
 constexpr std::int16_t kFileNotFoundMessage = 166;
@@ -162,5 +162,7 @@ bool TODWGDocCommand::ReadyToRun() { return !ModalStateUp() && TODocCommand::Rea
 // Stand-in until the DWG and DXF exchange exists: the user is told that the
 // file cannot be opened.
 void TODWGDocCommand::PerformAction() {
-  for (std::size_t i = 0; i < GetFiles().size(); ++i) AlertErrorFromList(kCannotReadMessage);
+  for (const std::filesystem::path& file : GetFiles()) {
+    ReportPath(file.filename().string(), kCannotReadMessage);
+  }
 }

@@ -12,6 +12,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/scrap/scrap.h"
 #include "platform/textedit/textedit.h"
 #include "platform/windows/window_manager.h"
 
@@ -274,6 +275,52 @@ void SelectDialogItemText(DialogPtr dialog, std::int16_t n, std::int16_t start, 
 std::int16_t GetDialogKeyboardFocusItem(DialogPtr dialog) {
   DialogState* s = dlg::StateOf(dialog);
   return s ? s->editField : 0;
+}
+
+namespace {
+
+// Runs an edit on the edit item that takes keys and draws it again.
+template <class Fn>
+void EditFocusedText(DialogPtr dialog, Fn&& edit) {
+  DialogState* s = dlg::StateOf(dialog);
+  if (!s || s->editField == 0) return;
+  Item& item = s->items[static_cast<std::size_t>(s->editField - 1)];
+  if (!item.te) return;
+  ScopedPort sp(GetWindowPort(dialog));
+  dlg::UseDialogFont();
+  edit(item.te);
+  if (dialog->visible) DrawDialogItem(dialog, s->editField);
+}
+
+}  // namespace
+
+// Cut and copy reach the system clipboard at once, and paste takes what
+// another program put there: a dialog runs without the application's
+// scrap exchange around it.
+void DialogCut(DialogPtr dialog) {
+  EditFocusedText(dialog, [](TEHandle te) {
+    TECut(te);
+    if (TEToScrap() == kNoErr) UnloadScrap();
+  });
+}
+
+void DialogCopy(DialogPtr dialog) {
+  EditFocusedText(dialog, [](TEHandle te) {
+    TECopy(te);
+    if (TEToScrap() == kNoErr) UnloadScrap();
+  });
+}
+
+void DialogPaste(DialogPtr dialog) {
+  EditFocusedText(dialog, [](TEHandle te) {
+    LoadScrap();
+    TEFromScrap();
+    TEPaste(te);
+  });
+}
+
+void DialogDelete(DialogPtr dialog) {
+  EditFocusedText(dialog, [](TEHandle te) { TEDelete(te); });
 }
 
 void HideDialogItem(DialogPtr dialog, std::int16_t n) {

@@ -69,13 +69,22 @@ void SelectDialogItemText(DialogPtr dialog, std::int16_t item, std::int16_t star
                           std::int16_t end);
 // The edit item that takes keys (0: none).
 std::int16_t GetDialogKeyboardFocusItem(DialogPtr dialog);
+// Cut, copy, paste and clear in the edit item that takes keys; cut and copy
+// put the text on the scrap, paste takes it from there. Nothing happens
+// without such an item.
+void DialogCut(DialogPtr dialog);
+void DialogCopy(DialogPtr dialog);
+void DialogPaste(DialogPtr dialog);
+void DialogDelete(DialogPtr dialog);
 void HideDialogItem(DialogPtr dialog, std::int16_t item);
 void ShowDialogItem(DialogPtr dialog, std::int16_t item);
 // The item at a point local to the dialog (hidden items do not count); 0 none.
 std::int16_t FindDialogItem(DialogPtr dialog, Point local);
 
 // Return and Enter press the default item, Escape and Command-period the
-// cancel item (0: none). In a dialog without an enabled button, Escape ends
+// cancel item (0: none). In the edit item that takes keys, Command-A selects
+// all of its text and Command-X, -C and -V cut, copy and paste; the other
+// Command keys type nothing. In a dialog without an enabled button, Escape ends
 // ModalDialog with kCancelItemNumber. The default button is drawn with a heavy frame.
 inline constexpr std::int16_t kCancelItemNumber = 2;  // the usual cancel item
 void SetDialogDefaultItem(DialogPtr dialog, std::int16_t item);

@@ -432,7 +432,10 @@ class FileDialog {
         FolderChanged();
         return false;
       case FileDialogModel::Outcome::kRefused:
-        SysBeep(1);
+        // The user is told why; the name stays for mending.
+        ShowNote(Utf8ToMacRoman(model_.refusal()));
+        SelectWindow(dialog_);
+        Redraw();
         return false;
       case FileDialogModel::Outcome::kAccepted:
         break;
@@ -608,7 +611,12 @@ FileDialogResult RunFileDialog(const FileDialogOptions& options) {
   return dialog.Run();
 }
 
-bool AskYesNo(const std::string& macRomanText) {
+namespace {
+
+// A small modal message with one or two buttons; answers the item hit
+// (1 for the first button).
+std::int16_t RunMessage(const std::string& macRomanText, const char* first, const char* second,
+                        std::int16_t icon) {
   if (!IsWindowManagerReady()) InitWindows();
   const Rect screen = GetScreenPort()->portRect;
   const int width = 340, height = 110;
@@ -617,15 +625,16 @@ bool AskYesNo(const std::string& macRomanText) {
                     static_cast<std::int16_t>(top + height),
                     static_cast<std::int16_t>(left + width)};
   std::vector<DialogItemTemplate> items;
-  items.push_back(MakeItem(ctrlItem + btnCtrl, Rect{76, 250, 98, 325}, "&Yes"));
-  items.push_back(MakeItem(ctrlItem + btnCtrl, Rect{76, 165, 98, 240}, "&No"));
+  items.push_back(MakeItem(ctrlItem + btnCtrl, Rect{76, 250, 98, 325}, first));
+  items.push_back(second ? MakeItem(ctrlItem + btnCtrl, Rect{76, 165, 98, 240}, second)
+                         : MakeItem(userItem + itemDisable, Rect{0, 0, 0, 0}));
   items.push_back(MakeItem(statText + itemDisable, Rect{10, 70, 66, 330}, macRomanText));
   DialogPtr d =
       NewDialogFromItems(&bounds, "", false, dBoxProc, kInFront, false, 0, std::move(items));
   ScopeExit dispose([d] { DisposeDialog(d); });
-  SetDialogAlertIcon(d, kCautionIcon);
+  SetDialogAlertIcon(d, icon);
   SetDialogDefaultItem(d, 1);
-  SetDialogCancelItem(d, 2);
+  SetDialogCancelItem(d, second ? 2 : 1);
   ShowWindow(d);
   SelectWindow(d);
   DrawDialog(d);
@@ -633,7 +642,17 @@ bool AskYesNo(const std::string& macRomanText) {
   PresentScreen();
   std::int16_t hit = 0;
   ModalDialog(nullptr, &hit);
-  return hit == 1;
+  return hit;
+}
+
+}  // namespace
+
+bool AskYesNo(const std::string& macRomanText) {
+  return RunMessage(macRomanText, "&Yes", "&No", kCautionIcon) == 1;
+}
+
+void ShowNote(const std::string& macRomanText) {
+  RunMessage(macRomanText, "OK", nullptr, kNoteIcon);
 }
 
 }  // namespace tb

@@ -3,7 +3,8 @@
 // field, the kind pop-up, OK and Cancel. Keys: the up and down arrows (and
 // Page Up and Page Down) move in the list, typing goes to the name field,
 // Return opens the selected folder or accepts the name, Escape cancels. A
-// double click opens a folder or accepts a file. The kind pop-up opens on a
+// double click opens a folder or accepts a file; a name that cannot be used
+// is refused with a message that says why, and stays in the field. The kind pop-up opens on a
 // click and takes a click, the arrows, Return or Escape. Runs inside a
 // ModalSuppressionScope.
 #pragma once
@@ -87,5 +88,8 @@ enum : std::int16_t {
 
 // A question with Yes and No (used for the replace question); true for Yes.
 bool AskYesNo(const std::string& macRomanText);
+// A message with an OK button (why a name cannot be used). The message is
+// item 3 of the dialog.
+void ShowNote(const std::string& macRomanText);
 
 }  // namespace tb

@@ -164,9 +164,11 @@ FileDialogModel::Outcome FileDialogModel::Accept() {
   std::string name = name_;
   if (name.empty()) {
     if (OpenSelectedFolder()) return Outcome::kEnteredFolder;
-    refusal_ = "no name";
+    refusal_ = mode_ == Mode::kSave ? "Please type a name for the file."
+                                    : "Please type a name or choose a file.";
     return Outcome::kRefused;
   }
+  const std::string quoted = "\"" + name + "\"";
   std::filesystem::path path(name);
   if (path.is_relative()) path = folder_ / path;
   std::error_code ec;
@@ -175,20 +177,23 @@ FileDialogModel::Outcome FileDialogModel::Accept() {
       name_.clear();
       return Outcome::kEnteredFolder;
     }
-    refusal_ = "folder cannot be listed";
+    refusal_ = "The folder " + quoted + " cannot be opened.";
     return Outcome::kRefused;
   }
   if (!std::filesystem::is_directory(path.parent_path(), ec)) {
-    refusal_ = "path not found";
+    const std::filesystem::path typed = std::filesystem::path(name).parent_path();
+    refusal_ = "There is no folder \"" + typed.string() + "\" for " + quoted + ".";
     return Outcome::kRefused;
   }
   if (mode_ == Mode::kSave) {
     if (!path.has_extension() && !defaultExt_.empty()) path += "." + defaultExt_;
   } else if (!std::filesystem::is_regular_file(path, ec)) {
-    refusal_ = "file not found";
+    refusal_ = quoted + " could not be found in this folder.";
     return Outcome::kRefused;
   }
-  result_ = path;
+  // "../b/x" names the file in b: the answer is the plain path.
+  result_ = std::filesystem::weakly_canonical(path.parent_path(), ec) / path.filename();
+  if (ec) result_ = path;
   return Outcome::kAccepted;
 }
 

@@ -66,7 +66,8 @@ class FileDialogModel {
   Outcome Accept();
   // The accepted path (after kAccepted).
   const std::filesystem::path& result() const { return result_; }
-  // Why the last Accept refused: empty, or a short message.
+  // Why the last Accept refused, as a sentence for the user naming what was
+  // typed (UTF-8); empty after anything else.
   const std::string& refusal() const { return refusal_; }
   void SetDefaultExtension(std::string ext) { defaultExt_ = std::move(ext); }
   // A caller's filter: answers true to hide an item of the listing (the

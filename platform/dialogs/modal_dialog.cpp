@@ -125,6 +125,27 @@ std::int16_t KeyPress(dlg::DialogState& s, const EventRecord& ev) {
     }
     return 0;
   }
+  const bool letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
+  if (s.editField && (ev.modifiers & cmdKey) && letter) {
+    // The edit keys of the text field; a Command key never types its letter.
+    const dlg::Item& item = s.items[static_cast<std::size_t>(s.editField - 1)];
+    switch (ch | 0x20) {
+      case 'a':
+        SelectDialogItemText(s.window, s.editField, 0, 32767);
+        return 0;
+      case 'c':
+        DialogCopy(s.window);
+        return 0;
+      case 'x':
+        DialogCut(s.window);
+        return ItemEnabled(item) ? s.editField : 0;
+      case 'v':
+        DialogPaste(s.window);
+        return ItemEnabled(item) ? s.editField : 0;
+      default:
+        return 0;
+    }
+  }
   if (s.editField) {
     dlg::Item& item = s.items[static_cast<std::size_t>(s.editField - 1)];
     ScopedPort sp(GetWindowPort(s.window));

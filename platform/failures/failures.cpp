@@ -20,6 +20,12 @@ void Failure(OSErr code, std::int32_t message, std::string detail) {
   throw FailureError(code, message == 0 ? kDefaultFailureMessage : message, std::move(detail));
 }
 
+void FileFailure(OSErr code, const std::string& path, FileAction action, std::string detail) {
+  FailureError failure(code, kDefaultFailureMessage, std::move(detail));
+  failure.AddFile(path, action);
+  throw failure;
+}
+
 void FailMemError() { FailOSErr(MemError()); }
 
 void FailResError() { FailOSErr(ResError()); }

@@ -19,10 +19,29 @@ using OSErr = std::int16_t;
 inline constexpr std::int32_t kDefaultFailureMessage = 0x00820001;
 // "Cancelled": error 0 with this message means the user stopped the operation.
 inline constexpr std::int32_t kCancelledMessage = 0x00820000;
+// A file of a kind that no document of the program takes.
+inline constexpr std::int32_t kUnknownFileKindMessage = 0x00820002;
+
+// What was being done with the file a failure concerns: the alert says the
+// file could not be opened or could not be saved.
+enum class FileAction : std::uint8_t { kNone, kOpen, kSave };
 
 class FailureError : public std::exception {
  public:
   FailureError(OSErr code, std::int32_t message, std::string detail = {});
+
+  // The file the failure concerns (a native path; empty when none) and what
+  // was being done with it. The file operation that sees a failure pass
+  // fills in what is still unknown: the innermost file named stays, so the
+  // alert names the file that actually failed.
+  const std::string& file() const noexcept { return file_; }
+  FileAction fileAction() const noexcept { return fileAction_; }
+  void AddFile(const std::string& path, FileAction action) {
+    if (file_.empty()) file_ = path;
+    if (fileAction_ == FileAction::kNone) fileAction_ = action;
+  }
+  // Names another file (a temporary file stands for the one being saved).
+  void SetFile(const std::string& path) { file_ = path; }
 
   OSErr code() const noexcept { return code_; }
   std::int32_t message() const noexcept { return message_; }
@@ -40,7 +59,25 @@ class FailureError : public std::exception {
   std::int32_t message_;
   std::string detail_;
   std::string what_;
+  std::string file_;
+  FileAction fileAction_ = FileAction::kNone;
 };
+
+// Raises a failure about a file.
+[[noreturn]] void FileFailure(OSErr code, const std::string& path, FileAction action,
+                              std::string detail = {});
+
+// Runs `fn`; a failure that passes is given the file and action it lacks
+// and passes on.
+template <class Fn>
+decltype(auto) WithFile(const std::string& path, FileAction action, Fn&& fn) {
+  try {
+    return std::forward<Fn>(fn)();
+  } catch (FailureError& f) {
+    f.AddFile(path, action);
+    throw;
+  }
+}
 
 // Raises a failure with the code and message (message 0 means the default).
 [[noreturn]] void Failure(OSErr code, std::int32_t message = 0, std::string detail = {});

@@ -34,16 +34,6 @@ std::string ExtensionOf(const std::filesystem::path& path) {
   return UpperAscii(ext);
 }
 
-// The menu item text without the trailing ellipsis of a dialog command.
-std::string WithoutEllipsis(std::string text) {
-  if (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0) {
-    text.resize(text.size() - 3);
-  } else if (!text.empty() && static_cast<unsigned char>(text.back()) == 0xC9) {
-    text.pop_back();  // the Mac Roman ellipsis
-  }
-  return text;
-}
-
 }  // namespace
 
 TApplication* GetApplication() { return gApplication; }
@@ -298,14 +288,15 @@ bool TApplication::DispatchMenuCommand(CommandNumber command) {
   return true;
 }
 
-// "Undo" or "Redo", followed by the text of the command's menu item.
+// "Undo" or "Redo", followed by the name of the command's menu item; the
+// Undo item keeps its own shortcut.
 std::string StandardUndoItemText(bool undo, CommandNumber command) {
   std::string text = undo ? "Undo" : "Redo";
   if (command != cNoCommand) {
-    std::string name = WithoutEllipsis(GetMenuCommandState().GetCommandText(command));
+    const std::string name = MenuItemName(GetMenuCommandState().GetCommandText(command));
     if (!name.empty()) text += " " + name;
   }
-  return text;
+  return text + MenuItemShortcut(GetMenuCommandState().GetCommandText(cUndo));
 }
 
 void TApplication::SetUndoItemText(bool undo, CommandNumber command) {
@@ -485,6 +476,12 @@ TDocument* TApplication::FindDocumentForFile(const std::filesystem::path& path) 
 }
 
 TDocument* TApplication::OpenOld(CommandNumber command, const std::filesystem::path& path) {
+  // Every failure of the open names the file (unless it names another).
+  return tb::WithFile(path.string(), tb::FileAction::kOpen,
+                      [&] { return OpenOldFile(command, path); });
+}
+
+TDocument* TApplication::OpenOldFile(CommandNumber command, const std::filesystem::path& path) {
   if (TDocument* open = FindDocumentForFile(path)) return open;
   TFile* file = CreateFileObject(path);
   tb::OnFailure freeFile([file] { file->Free(); });
@@ -492,7 +489,8 @@ TDocument* TApplication::OpenOld(CommandNumber command, const std::filesystem::p
   if (exists != tb::kNoErr) tb::Failure(exists, 0, path.string());
   const CommandNumber kind = KindForFile(command, file);
   if (kind == kNoDocumentKind) {
-    tb::Failure(tb::kGenericErr, 0, "this kind of file cannot be opened: " + path.string());
+    tb::Failure(tb::kGenericErr, tb::kUnknownFileKindMessage,
+                "this kind of file cannot be opened: " + path.string());
   }
   freeFile.Disarm();
   TDocument* document = CreateDocumentForKind(kind, file);

@@ -187,6 +187,8 @@ class TApplication : public TCommandHandler {
   void ForceQuit() { quitting_ = true; }
 
  private:
+  // OpenOld's work; its failures are given the file.
+  TDocument* OpenOldFile(CommandNumber command, const std::filesystem::path& path);
   TList documents_;
   TList windows_;
   TList palettes_;

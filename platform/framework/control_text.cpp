@@ -50,8 +50,11 @@ void ShowValidationAlert(TEditText& field, std::int16_t code) {
     AlertProc()(field, code);
     return;
   }
-  GetFailureReporter().ShowErrorAlert(
-      FailureReport{tb::kParamErr, code, field.ValidationMessage(code)});
+  FailureReport report;
+  report.code = tb::kParamErr;
+  report.message = code;
+  report.detail = field.ValidationMessage(code);
+  GetFailureReporter().ShowErrorAlert(report);
 }
 
 // ---- TEditText -------------------------------------------------------------------------------

@@ -238,24 +238,35 @@ void TFileHandler::CheckDiskSpace(const TFile& target) {
 void TFileHandler::Read(bool forPrinting) {
   TFile* file = document_->GetFile();
   if (!file || !file->HasSpecification()) tb::Failure(tb::kFnfErr, 0, "document without a file");
-  file->OpenFile(FilePermission::kRead);
-  tb::ScopeExit close([file] {
-    try {
-      file->CloseFile();
-    } catch (const tb::FailureError&) {
-      // Closing a file that was only read loses nothing.
-    }
+  tb::WithFile(file->GetPath().string(), tb::FileAction::kOpen, [&] {
+    file->OpenFile(FilePermission::kRead);
+    tb::ScopeExit close([file] {
+      try {
+        file->CloseFile();
+      } catch (const tb::FailureError&) {
+        // Closing a file that was only read loses nothing.
+      }
+    });
+    document_->DoRead(*file, forPrinting);
   });
-  document_->DoRead(*file, forPrinting);
 }
 
 void TFileHandler::WriteTo(const TFile& target, bool makingCopy) {
-  ReplacementFile replacement(target.GetPath());
-  TFile& temp = replacement.File();
-  temp.IFile(target.GetFileType(), target.GetCreator(), target.UsesDataFork(),
-             target.GetResourceForkUsage(), false);
-  document_->DoWrite(temp, makingCopy);
-  replacement.Commit();
+  const std::string path = target.GetPath().string();
+  tb::WithFile(path, tb::FileAction::kSave, [&] {
+    ReplacementFile replacement(target.GetPath());
+    TFile& temp = replacement.File();
+    try {
+      temp.IFile(target.GetFileType(), target.GetCreator(), target.UsesDataFork(),
+                 target.GetResourceForkUsage(), false);
+      document_->DoWrite(temp, makingCopy);
+      replacement.Commit();
+    } catch (tb::FailureError& f) {
+      // The temporary file stands for the target: the user knows only that.
+      if (f.file() == temp.GetPath().string()) f.SetFile(path);
+      throw;
+    }
+  });
 }
 
 void TFileHandler::Save(CommandNumber command) {
@@ -269,7 +280,7 @@ void TFileHandler::Save(CommandNumber command) {
   if (command == cSaveAs || makingCopy || !own->HasSpecification()) {
     RunSaveAsDialog(command, target);
   }
-  CheckDiskSpace(target);
+  tb::WithFile(target.GetPath().string(), tb::FileAction::kSave, [&] { CheckDiskSpace(target); });
   WriteTo(target, makingCopy);
   if (makingCopy) return;
   const bool renamed = !own->HasSpecification() || own->GetPath() != target.GetPath();
@@ -319,7 +330,8 @@ void TSaveFileDocCommand::PerformAction() {
   }
   // A file chosen in advance: no dialog.
   TFileHandler* handler = document_->GetFileHandler();
-  handler->CheckDiskSpace(*target_);
+  tb::WithFile(target_->GetPath().string(), tb::FileAction::kSave,
+               [&] { handler->CheckDiskSpace(*target_); });
   handler->WriteTo(*target_, GetCommandNumber() == cSaveCopy);
   if (GetCommandNumber() != cSaveCopy) {
     document_->GetFile()->Specify(target_->GetPath());

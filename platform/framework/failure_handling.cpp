@@ -33,6 +33,8 @@ FailureReport MakeFailureReport(const tb::FailureError& failure) {
   report.code = failure.code();
   report.message = failure.message() != 0 ? failure.message() : tb::kDefaultFailureMessage;
   report.detail = failure.detail();
+  report.file = failure.file();
+  report.fileAction = failure.fileAction();
   return report;
 }
 

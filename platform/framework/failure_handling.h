@@ -23,6 +23,8 @@ struct FailureReport {
   tb::OSErr code = 0;
   std::int32_t message = 0;
   std::string detail;
+  std::string file;  // the file concerned (a native path), empty when none
+  tb::FileAction fileAction = tb::FileAction::kNone;
 };
 
 class FailureReporter {

@@ -16,8 +16,10 @@ namespace fw {
 ORB_FW_DEFINE_CLASS(TFile, TObject)
 
 namespace {
-[[noreturn]] void FailErrno(int err, bool writing, const std::string& what) {
-  tb::Failure(tb::OSErrFromErrno(err, writing), 0, what);
+[[noreturn]] void FailErrno(int err, bool writing, const std::filesystem::path& file,
+                            const std::string& what) {
+  tb::FileFailure(tb::OSErrFromErrno(err, writing), file.string(),
+                  writing ? tb::FileAction::kSave : tb::FileAction::kOpen, what);
 }
 }  // namespace
 
@@ -69,11 +71,12 @@ void TFile::OpenFile(FilePermission permission) {
   const bool writing = permission == FilePermission::kReadWrite;
   int flags = writing ? (O_RDWR | O_CREAT) : O_RDONLY;
   int fd = ::open(path_.c_str(), flags | O_CLOEXEC, 0666);
-  if (fd < 0) FailErrno(errno, writing, path_.string());
+  if (fd < 0) FailErrno(errno, writing, path_, path_.string());
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    tb::Failure(tb::kFnfErr, 0, "not a plain file: " + path_.string());
+    tb::FileFailure(tb::kFnfErr, path_.string(), tb::FileAction::kNone,
+                    "not a plain file: " + path_.string());
   }
   fd_ = fd;
   permission_ = permission;
@@ -89,7 +92,7 @@ void TFile::CloseFile() {
   if (fd_ < 0) return;
   int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) FailErrno(errno, true, "close " + path_.string());
+  if (::close(fd) != 0 && errno != EINTR) FailErrno(errno, true, path_, "close " + path_.string());
 }
 
 void TFile::CheckOpen() const {
@@ -99,7 +102,7 @@ void TFile::CheckOpen() const {
 std::int32_t TFile::GetDataLength() const {
   CheckOpen();
   struct stat st;
-  if (::fstat(fd_, &st) != 0) FailErrno(errno, false, path_.string());
+  if (::fstat(fd_, &st) != 0) FailErrno(errno, false, path_, path_.string());
   if (st.st_size > INT32_MAX) tb::Failure(tb::kIoErr, 0, "file too large: " + path_.string());
   return static_cast<std::int32_t>(st.st_size);
 }
@@ -108,7 +111,7 @@ void TFile::SetDataLength(std::int32_t length) {
   CheckOpen();
   if (length < 0) tb::Failure(tb::kParamErr);
   if (permission_ != FilePermission::kReadWrite) tb::Failure(tb::kWrPermErr, 0, path_.string());
-  if (::ftruncate(fd_, length) != 0) FailErrno(errno, true, path_.string());
+  if (::ftruncate(fd_, length) != 0) FailErrno(errno, true, path_, path_.string());
 }
 
 void TFile::ReadData(std::int32_t position, void* buffer, std::int32_t count) const {
@@ -120,7 +123,7 @@ void TFile::ReadData(std::int32_t position, void* buffer, std::int32_t count) co
     ssize_t n = ::pread(fd_, out + done, static_cast<std::size_t>(count - done), position + done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      FailErrno(errno, false, path_.string());
+      FailErrno(errno, false, path_, path_.string());
     }
     if (n == 0) tb::Failure(tb::kEofErr, 0, "read past the end of " + path_.string());
     done += n;
@@ -138,7 +141,7 @@ void TFile::WriteData(std::int32_t position, const void* buffer, std::int32_t co
     ssize_t n = ::pwrite(fd_, in + done, static_cast<std::size_t>(count - done), position + done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      FailErrno(errno, true, path_.string());
+      FailErrno(errno, true, path_, path_.string());
     }
     if (n == 0) tb::Failure(tb::kDskFulErr, 0, path_.string());
     done += n;
@@ -147,13 +150,13 @@ void TFile::WriteData(std::int32_t position, const void* buffer, std::int32_t co
 
 void TFile::Flush() {
   CheckOpen();
-  if (::fsync(fd_) != 0 && errno != EINVAL) FailErrno(errno, true, path_.string());
+  if (::fsync(fd_) != 0 && errno != EINVAL) FailErrno(errno, true, path_, path_.string());
 }
 
 void TFile::DeleteFile() {
   CloseFile();
   if (path_.empty()) tb::Failure(tb::kFnfErr);
-  if (::unlink(path_.c_str()) != 0) FailErrno(errno, true, path_.string());
+  if (::unlink(path_.c_str()) != 0) FailErrno(errno, true, path_, path_.string());
 }
 
 std::int64_t FreeSpaceForFolder(const std::filesystem::path& folder) {
@@ -178,7 +181,7 @@ ReplacementFile::ReplacementFile(const std::filesystem::path& target) : target_(
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) FailErrno(errno, true, "temporary file beside " + target_.string());
+  if (fd < 0) FailErrno(errno, true, target_, "temporary file beside " + target_.string());
   tempPath_ = name.data();
   file_.Specify(tempPath_);
   file_.AdoptOpenFile(fd, FilePermission::kReadWrite);
@@ -208,8 +211,9 @@ void ReplacementFile::Commit() {
     mode = 0666 & ~mask;
   }
   file_.CloseFile();
-  if (::chmod(tempPath_.c_str(), mode) != 0) FailErrno(errno, true, tempPath_.string());
-  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) FailErrno(errno, true, target_.string());
+  if (::chmod(tempPath_.c_str(), mode) != 0) FailErrno(errno, true, target_, tempPath_.string());
+  if (::rename(tempPath_.c_str(), target_.c_str()) != 0)
+    FailErrno(errno, true, target_, target_.string());
   committed_ = true;
 }
 

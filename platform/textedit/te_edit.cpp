@@ -169,6 +169,23 @@ void TEKey(std::uint8_t key, TEHandle hTE) {
       TESelView(hTE);
       return;
     }
+    case 1:  // Home: the start of the caret's line
+    case 4:  // End: the end of it, before the Return that ends it
+    {
+      // The line starts run on past the record's fixed part.
+      const std::int16_t* starts = te->lineStarts;
+      const std::int32_t at = key == 1 ? start : end;
+      std::int32_t line = 0;
+      while (line + 1 < te->nLines && starts[line + 1] <= at) ++line;
+      std::int32_t o = starts[line];
+      if (key == 4) {
+        o = line + 1 <= te->nLines ? starts[line + 1] : len;
+        if (o > starts[line] && te::TextBytes(*te)[o - 1] == '\r') --o;
+      }
+      Select(hTE, o, o, true);
+      TESelView(hTE);
+      return;
+    }
     default:
       break;
   }

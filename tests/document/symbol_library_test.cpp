@@ -228,7 +228,10 @@ TEST_F(SymbolLibraryTest, LibrariesThatCannotServeAreRefusedWithTheirAlert) {
     gChosenLibrary = c.path;
     OpenSymbolLibrary(d);
     ASSERT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(alerts_[0], Message(c.message));
+    std::string expected = Message(c.message);
+    const std::size_t name = expected.find("^1");  // the file's name goes there
+    if (name != std::string::npos) expected.replace(name, 2, c.path.filename().string());
+    EXPECT_EQ(alerts_[0], expected);
     EXPECT_EQ(script_.runs, 0);
     EXPECT_EQ(d.symbolCount2D + d.symbolCount3D, 0u);
     EXPECT_EQ(OldFormatFlag, 0);

@@ -1,8 +1,12 @@
 // The application's document kinds: the kind a file opens as, the drawing
 // documents it makes, the kinds the open dialog offers, and drawings handed
 // over by a second start opening in the running program.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,12 +16,15 @@
 #include <vector>
 #include <cstring>
 
+#include "core/alerts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/framework/file.h"
 #include "platform/resources/resource_manager.h"
 #include "shell/application.h"
@@ -198,6 +205,92 @@ TEST_F(DocumentKindsTest, AnOlderDrawingIsConvertedAsItOpens) {
   converted.read(head, 4);
   EXPECT_EQ(std::string(head, 4), std::string("2.5W"));
   gConvertTo.clear();
+}
+
+// While it lives, this thread's file accesses are checked as those of an
+// ordinary user (nobody), so that a file without read permission cannot be
+// read even when the tests run as root.
+class AsOrdinaryUser {
+ public:
+  AsOrdinaryUser() : uid_(setfsuid(65534)), gid_(setfsgid(65534)) {}
+  ~AsOrdinaryUser() {
+    setfsgid(gid_);
+    setfsuid(uid_);
+  }
+  AsOrdinaryUser(const AsOrdinaryUser&) = delete;
+  AsOrdinaryUser& operator=(const AsOrdinaryUser&) = delete;
+
+ private:
+  int uid_, gid_;
+};
+
+// Every alert about a file that cannot be opened names the file and says in
+// words what went wrong; the code may follow in brackets.
+TEST_F(DocumentKindsTest, FileAlertsNameTheFileAndSayWhatWentWrong) {
+  SaveDrawing(folder_ / "plan.OBX", 3);
+  const auto size = fs::file_size(folder_ / "plan.OBX");
+  fs::copy_file(folder_ / "plan.OBX", folder_ / "cut.obx");
+  fs::resize_file(folder_ / "cut.obx", size / 2);
+  fs::create_directory(folder_ / "dir.obx");
+  std::ofstream(folder_ / "notes.obx") << "not a drawing";
+  std::ofstream(folder_ / "notes.txt") << "not a drawing";
+  std::ofstream(folder_ / "lib.obm") << "a material library";
+  // A name that is not a drawing's: the program reads the file to learn its
+  // kind before it makes anything (the document's undo file lives in a
+  // folder that only this user, here root, may write).
+  fs::copy_file(folder_ / "plan.OBX", folder_ / "locked.dat");
+  fs::permissions(folder_ / "locked.dat", fs::perms::none);
+  fs::permissions(folder_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+
+  std::vector<std::string> alerts;
+  const AlertPresenter previous = SetAlertPresenter([&](const AlertRequest& r) {
+    alerts.push_back(r.message);
+    return std::int16_t{1};
+  });
+  InstallAlerts();
+  struct Case {
+    const char* name;
+    bool asOrdinaryUser;
+    std::string says;  // the whole alert, or its start when `whole` is false
+    bool whole = true;
+  };
+  const Case cases[] = {
+      {"missing.obx", false, "\"missing.obx\" could not be found. (error -43)"},
+      {"dir.obx", false, "\"dir.obx\" is a folder, not a file. (error -43)"},
+      {"locked.dat", true, "You have no permission to read \"locked.dat\". (error -54)"},
+      {"notes.obx", false, "\"notes.obx\" is not a drawing that this version can read."},
+      {"notes.txt", false, "\"notes.txt\" is not an Orbidraft drawing. (error -1)"},
+      {"cut.obx", false, "\"cut.obx\" is damaged and cannot be read; the damage is at ", false},
+      // A kind of document not built yet: the reason is told after the name.
+      {"lib.obm", false,
+       "\"lib.obm\" could not be opened: this kind of document is not available yet. (error -1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts.clear();
+    {
+      std::unique_ptr<AsOrdinaryUser> user;
+      if (c.asOrdinaryUser) {
+        user = std::make_unique<AsOrdinaryUser>();
+        // The file really cannot be read now.
+        const int fd = ::open((folder_ / c.name).c_str(), O_RDONLY);
+        if (fd >= 0) ::close(fd);
+        ASSERT_LT(fd, 0);
+      }
+      fw::RunGuarded([&] { app_->OpenOld(20, folder_ / c.name); });
+    }
+    EXPECT_EQ(app_->GetDocumentList().GetSize(), 0);
+    ASSERT_EQ(alerts.size(), 1u);
+    if (c.whole) {
+      EXPECT_EQ(alerts[0], c.says);
+    } else {
+      EXPECT_EQ(alerts[0].substr(0, c.says.size()), c.says) << alerts[0];
+    }
+  }
+  fw::SetFailureReporter(nullptr);
+  fw::SetValidationAlert(nullptr);
+  SetAlertPresenter(previous);
 }
 
 TEST_F(DocumentKindsTest, NoNewDocumentBeforeTheStartUpWindows) {

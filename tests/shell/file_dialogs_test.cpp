@@ -14,22 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "core/alerts.h"
+#include "core/preferences.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/file_handler.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
-#include "document/group_tool.h"
 #include "document/symbol_library.h"
-#include "shell/open_dialog.h"
 #include "document/symbol_library_dialog.h"
-#include "platform/framework/dialog.h"
-#include "platform/framework/window.h"
 #include "platform/dialogs/dialogs.h"
-#include "platform/failures/failures.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/events/events.h"
+#include "platform/failures/failures.h"
+#include "platform/files/file_spec.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
 #include "platform/resources/resource_manager.h"
@@ -37,6 +39,7 @@
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
+#include "shell/open_dialog.h"
 
 namespace {
 
@@ -147,6 +150,7 @@ class FileDialogsTest : public testing::Test {
         std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
     ref_ = tb::OpenResFile(resources + "/" + tb::kApplicationResFileName);
     ASSERT_NE(ref_, tb::kNoResFile);
+    std::memset(gPreferences.lastOpenPath, 0, sizeof gPreferences.lastOpenPath);
     tb::SetModalIdleHook([this] {
       if (++idles_ == 3000) {
         ADD_FAILURE() << "a modal loop waited for input";
@@ -157,6 +161,8 @@ class FileDialogsTest : public testing::Test {
   }
   void TearDown() override {
     tb::SetModalIdleHook(nullptr);
+    if (capturing_) SetAlertPresenter(oldPresenter_);
+    std::memset(gPreferences.lastOpenPath, 0, sizeof gPreferences.lastOpenPath);
     tb::CloseResFile(ref_);
     tb::ShutDownDialogs();
     tb::ShutDownWindows();
@@ -179,6 +185,28 @@ class FileDialogsTest : public testing::Test {
     tb::PresentScreen();
     host_->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/" + name + ".png");
   }
+  // From now on the program's alerts are kept in alerts_ and answered with
+  // their first button.
+  void CaptureAlerts() {
+    capturing_ = true;
+    oldPresenter_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t{1};
+    });
+  }
+  // The text of the front dialog's name field.
+  static std::string NameField() {
+    tb::Str255 text;
+    tb::Rect box;
+    std::int16_t type = 0;
+    tb::Handle item;
+    tb::GetDialogItem(tb::FrontWindow(), tb::kFileDialogName, &type, &item, &box);
+    tb::GetDialogItemText(item, text);
+    return text.Str();
+  }
+  std::vector<std::string> alerts_;
+  bool capturing_ = false;
+  AlertPresenter oldPresenter_;
   std::filesystem::path folder_;
   host::HeadlessHost* host_ = nullptr;
   tb::ResFileRef ref_ = tb::kNoResFile;
@@ -299,12 +327,15 @@ TEST_F(FileDialogsTest, OpenRefusesAFileOfAnotherKindAndShowsTheDialogAgain) {
   FileDialogReply reply;
   CallbackLog log;  // one kCallbackInitDone each time the dialog comes up
   std::size_t answered = 0;
+  std::string nameShownAgain;
+  CaptureAlerts();
   onIdle_ = [&] {
     const auto shown = static_cast<std::size_t>(
         std::count(log.codes.begin(), log.codes.end(), kCallbackInitDone));
     if (shown == answered) return;
     answered = shown;
     if (shown == 1) Snapshot("file_dialog_open_import");
+    if (shown == 2) nameShownAgain = NameField();
     // The import dialog lists no "All Files": a text file is refused.
     host_->TypeText(shown == 1 ? "notes.txt" : "form.obt");
     host_->Key(host::kVK_Return);
@@ -312,6 +343,10 @@ TEST_F(FileDialogsTest, OpenRefusesAFileOfAnotherKindAndShowsTheDialogAgain) {
   RunOpenFileDialog(tb::Str255("Import"), types, 2, &reply, kImportDialogTemplate, Record, &log,
                     dir.c_str());
   EXPECT_EQ(answered, 2u);
+  // The user is told why, and the dialog comes back with the name chosen.
+  EXPECT_EQ(alerts_,
+            (std::vector<std::string>{"\"notes.txt\" is not of a kind that can be opened here."}));
+  EXPECT_EQ(nameShownAgain, "notes.txt");
   EXPECT_EQ(reply.chosen, 1);
   EXPECT_EQ(reply.fileType, tb::FourCC("QBDt"));
   EXPECT_EQ(reply.spec.name.View(), "form.obt");
@@ -323,6 +358,112 @@ TEST_F(FileDialogsTest, OpenRefusesAFileOfAnotherKindAndShowsTheDialogAgain) {
                     nullptr, dir.c_str());
   EXPECT_EQ(reply.chosen, 0);
   EXPECT_EQ(reply.fileType, 0u);
+}
+
+// A save dialog saves a name as it is typed, as the kind chosen in its list;
+// only a name without an extension takes the kind's.
+TEST_F(FileDialogsTest, SaveKeepsTheTypedNameAndTakesTheChosenKind) {
+  const tb::OSType types[] = {tb::FourCC("QBDa"), tb::FourCC("QBDt"), tb::FourCC("DXF ")};
+  struct Case {
+    std::int16_t templateId;
+    const char* typed;
+    const char* saved;
+    tb::OSType type;
+  };
+  const Case cases[] = {
+      {kSaveAsDialogTemplate, "draw1.obxobx", "draw1.obxobx", tb::FourCC("QBDa")},
+      {kSaveDialogTemplate, "draw1.obxobx", "draw1.obxobx", tb::FourCC("QBDa")},
+      {kSaveDialogTemplate, "draw1", "draw1.obx", tb::FourCC("QBDa")},
+      {kSaveDialogTemplate, "site.dxf", "site.dxf", tb::FourCC("DXF ")},
+      {kSaveAsDialogTemplate, "notes.txt", "notes.txt", tb::FourCC("QBDa")},  // replaced
+  };
+  const std::string dir = folder_.string();
+  CaptureAlerts();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FileDialogReply reply;
+    int shown = 0;
+    onIdle_ = [&] {
+      tb::DialogPtr d = tb::FrontWindow();
+      if (!d || d != tb::CurrentFileDialog()) {
+        // The replace question of an existing file: Yes.
+        if (d && tb::IsDialog(d)) host_->Key(host::kVK_Return);
+        return;
+      }
+      if (shown++ > 0) {
+        host_->Key(host::kVK_Escape);  // the dialog came back: nothing was saved
+        return;
+      }
+      host_->Key(host::kVK_A, host::kModCommand | host::kModControl);
+      host_->TypeText(c.typed);
+      host_->Key(host::kVK_Return);
+    };
+    RunSaveFileDialog(tb::Str255("Save as:"), tb::Str255("Untitled-1"), &reply, c.templateId,
+                      nullptr, nullptr, types, 3, dir.c_str());
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(reply.chosen, 1);
+    EXPECT_EQ(reply.spec.name.View(), c.saved);
+    EXPECT_EQ(reply.fileType, c.type);
+  }
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// Each file dialog starts in the folder where a file was chosen last, in
+// any of them; the preferences keep that file's path.
+TEST_F(FileDialogsTest, EachDialogStartsWhereTheLastFileWasChosen) {
+  namespace fs = std::filesystem;
+  fs::create_directories(folder_ / "a");
+  fs::create_directories(folder_ / "b");
+  std::ofstream(folder_ / "a" / "plan.obx") << "x";
+  std::ofstream(folder_ / "b" / "site.obx") << "x";
+  const tb::OSType types[] = {tb::FourCC("QBDa"), tb::FourCC("QBDt")};
+  struct Step {
+    bool save;
+    const char* typed;  // relative to the folder the dialog starts in
+    fs::path chosen;
+  };
+  const Step steps[] = {
+      {false, "plan.obx", folder_ / "a" / "plan.obx"},  // after a file chosen in a/
+      {true, "copy", folder_ / "a" / "copy.obx"},
+      {true, "../b/other.obx", folder_ / "b" / "other.obx"},
+      {false, "site.obx", folder_ / "b" / "site.obx"},
+  };
+  const std::string start = (folder_ / "a" / "chosen before.obx").string();
+  std::strncpy(gPreferences.lastOpenPath, start.c_str(), sizeof gPreferences.lastOpenPath - 1);
+  CaptureAlerts();
+  // The folder the program runs in is never where the files are.
+  const fs::path before = fs::current_path();
+  fs::current_path(folder_);
+  tb::ScopeExit back([&] { fs::current_path(before); });
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.typed);
+    int shown = 0;
+    onIdle_ = [&] {
+      tb::DialogPtr d = tb::FrontWindow();
+      if (!d || d != tb::CurrentFileDialog()) return;
+      if (shown++ > 0) {
+        host_->Key(host::kVK_Escape);
+        return;
+      }
+      host_->Key(host::kVK_A, host::kModCommand | host::kModControl);
+      host_->TypeText(step.typed);
+      host_->Key(host::kVK_Return);
+    };
+    FileDialogReply reply;
+    if (step.save) {
+      RunSaveFileDialog(tb::Str255("Save as:"), tb::Str255("Untitled-1"), &reply,
+                        kSaveDialogTemplate, nullptr, nullptr, types, 2, nullptr);
+    } else {
+      RunOpenFileDialog(tb::Str255("Open"), types, 2, &reply, kOpenPreviewDialogTemplate, nullptr,
+                        nullptr, nullptr);
+    }
+    ASSERT_EQ(reply.chosen, 1);
+    fs::path path;
+    ASSERT_EQ(tb::FSpGetFullPath(reply.spec, &path), tb::kNoErr);
+    EXPECT_EQ(path, fs::weakly_canonical(step.chosen));
+    EXPECT_EQ(std::string(gPreferences.lastOpenPath), path.string());
+  }
+  EXPECT_TRUE(alerts_.empty());
 }
 
 TEST_F(FileDialogsTest, AllFilesAcceptsAnyFileWithTypeZero) {
@@ -508,6 +649,47 @@ TEST_F(FileDialogsTest, SaveAsTemplateWritesATemplateThatOpensAsAnUntitledCopy) 
   EXPECT_FALSE(copy->GetFile()->HasSpecification());
   EXPECT_NE(copy->GetTitle(), "standard.OBT");
   EXPECT_EQ(copy->Space(1)->list2D->ElementCount(), 2);
+}
+
+// Save As as a user does it: the name field's End and Ctrl+A, a name typed
+// over it, Return; the drawing is saved under that name, with the drawing
+// kind's extension added, in the folder the dialog starts in (where the last
+// file was chosen).
+TEST_F(FileDialogsTest, DrawingSaveAsTakesTheNameTypedOverASelectAll) {
+  std::filesystem::create_directories(folder_ / "plans");
+  const std::string last = (folder_ / "plans" / "older.obx").string();
+  std::strncpy(gPreferences.lastOpenPath, last.c_str(), sizeof gPreferences.lastOpenPath - 1);
+  TMainDocument* d = DrawingWithLines(2);
+  tb::ScopeExit freeDocument([&] { d->Free(); });
+  d->GetFile()->ClearSpecification();
+  d->SetTitle("Untitled-1");
+  std::vector<std::string> field;  // the name field before each step
+  onIdle_ = [&] {
+    tb::DialogPtr dialog = tb::FrontWindow();
+    if (!dialog || dialog != tb::CurrentFileDialog()) return;
+    field.push_back(NameField());
+    switch (field.size()) {
+      case 1:
+        host_->Key(host::kVK_End);
+        host_->Key(host::kVK_A, host::kModCommand | host::kModControl);
+        host_->TypeText("draw1.obxobx");
+        break;
+      case 2:
+        host_->Key(host::kVK_Return);
+        break;
+      default:
+        host_->Key(host::kVK_Escape);  // the dialog came back: nothing was saved
+        break;
+    }
+  };
+  CaptureAlerts();
+  const tb::OSErr result = tb::CatchFailure([&] { d->SaveDrawingFile(kSaveAsCommand); });
+  EXPECT_EQ(result, tb::kNoErr);
+  EXPECT_EQ(field, (std::vector<std::string>{"Untitled-1", "draw1.obxobx"}));
+  const std::filesystem::path saved = folder_ / "plans" / "draw1.obxobx.obx";
+  EXPECT_TRUE(std::filesystem::exists(saved));
+  EXPECT_EQ(d->GetFile()->GetPath(), std::filesystem::weakly_canonical(saved));
+  EXPECT_TRUE(alerts_.empty());
 }
 
 TEST_F(FileDialogsTest, AnInvalidElementStopsTheSaveWithItsAlertAndWritesNothing) {

@@ -96,6 +96,16 @@ TEST_F(OpenFilesTest, PrintAndExchangeFilesGetTheirCommands) {
   EXPECT_EQ(app_->QueuedCommandCount(), 2u);
 }
 
+TEST_F(OpenFilesTest, AnExchangeFileThatCannotBeReadIsNamed) {
+  auto* dwg = new TODWGDocCommand();
+  dwg->IODWGDocCommand(fw::cOpenFromList, {folder_ / "site.dxf"}, true, false);
+  dwg->PerformAction();
+  dwg->Free();
+  EXPECT_EQ(
+      alerts_,
+      (std::vector<std::string>{"\"site.dxf\" is not a drawing that this version can read."}));
+}
+
 TEST_F(OpenFilesTest, NothingHappensBeforeTheApplicationIsReady) {
   AppReadyFlag = false;
   EXPECT_EQ(OpenHandedOverFiles(P("plan.obx"), kHandOverOpenCode), 0);

@@ -6,6 +6,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/scrap/scrap.h"
 #include "tests/platform/dialogs/dialog_test_support.h"
 
 namespace tb {
@@ -88,6 +89,70 @@ TEST_F(DialogManagerTest, TypingTabbingAndClickingAnswerItems) {
   EXPECT_EQ(hit, 2);
   DisposeDialog(d);
   EXPECT_FALSE(IsDialog(d));
+}
+
+// The editing keys of a text field: select all, line start and end, cut,
+// copy and paste through the scrap. Each case starts from the field holding
+// "Layer" with the caret after its "La".
+TEST_F(DialogManagerTest, TextFieldsTakeTheEditingKeys) {
+  using host::kModCommand;
+  using host::kModControl;
+  constexpr std::uint16_t kCtrl = kModCommand | kModControl;  // what the Ctrl key gives
+  struct Key {
+    std::uint16_t code;
+    std::uint16_t modifiers;
+  };
+  const Key selectAll{host::kVK_A, kCtrl}, cut{host::kVK_X, kCtrl}, copy{host::kVK_C, kCtrl},
+      paste{host::kVK_V, kCtrl}, home{host::kVK_Home, 0}, end{host::kVK_End, 0},
+      typeX{host::kVK_X, 0}, save{host::kVK_S, kCtrl};
+  struct Case {
+    const char* name;
+    std::vector<Key> keys;
+    const char* text;
+    const char* scrap;  // the scrap's text afterwards; null: not looked at
+    const char* otherProgram = nullptr;  // put on the system clipboard first
+    const char* systemAfter = nullptr;   // the system clipboard afterwards
+  };
+  const Case cases[] = {
+      {"select all, then type", {selectAll, typeX}, "x", nullptr},
+      {"end", {end, typeX}, "Layerx", nullptr},
+      {"home", {home, typeX}, "xLayer", nullptr},
+      {"cut all, paste twice", {selectAll, cut, paste, paste}, "LayerLayer", "Layer"},
+      {"copy all, paste at the end",
+       {selectAll, copy, end, paste},
+       "LayerLayer",
+       "Layer",
+       nullptr,
+       "Layer"},
+      {"cut all", {selectAll, cut}, "", "Layer", nullptr, "Layer"},
+      {"paste what another program copied", {selectAll, paste}, "Walls", nullptr, "Walls"},
+      {"another Command key types nothing", {save, end}, "Layer", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogPtr d = MakeForm();
+    SelectDialogItemText(d, 3, 2, 2);
+    ZeroScrap();
+    UnloadScrap();
+    if (c.otherProgram) host_->SetClipboardText(c.otherProgram);
+    for (const Key& k : c.keys) host_->Key(k.code, k.modifiers);
+    host_->Key(kVK_Escape);
+    std::int16_t hit = 0;
+    while (hit != 2) ModalDialog(nullptr, &hit);
+    EXPECT_EQ(Text(d, 3), c.text);
+    if (c.scrap) {
+      OwnedHandle text(NewHandle(0));
+      const std::int32_t length = GetScrap(text.get(), kScrapText, nullptr);
+      ASSERT_GT(length, 0);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(Deref(text.get())),
+                            static_cast<std::size_t>(length)),
+                c.scrap);
+    }
+    if (c.systemAfter) {
+      EXPECT_EQ(host_->ClipboardText(), c.systemAfter);
+    }
+    DisposeDialog(d);
+  }
 }
 
 TEST_F(DialogManagerTest, FilterSeesEventsFirstAndMayAnswerAnItem) {

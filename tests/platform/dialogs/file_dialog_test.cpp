@@ -93,7 +93,7 @@ TEST_F(FileDialogTest, ModelAcceptsEntersAndRefuses) {
 
   m.SetName("missing.obx");
   EXPECT_EQ(m.Accept(), FileDialogModel::Outcome::kRefused);
-  EXPECT_EQ(m.refusal(), "file not found");
+  EXPECT_EQ(m.refusal(), "\"missing.obx\" could not be found in this folder.");
   m.SetName("plan.obx");
   EXPECT_EQ(m.Accept(), FileDialogModel::Outcome::kAccepted);
   EXPECT_EQ(m.result(), std::filesystem::weakly_canonical(root_) / "plan.obx");
@@ -141,6 +141,69 @@ TEST_F(FileDialogTest, OpenDialogListsTheChosenKindAndAnswersPathAndIndex) {
   EXPECT_EQ(std::string(file + ofn.nFileOffset), "form.obt");
   EXPECT_EQ(std::string(file + ofn.nFileExtension), "obt");
   EXPECT_EQ(suppression, (std::vector<std::string>{"begin", "end"}));
+}
+
+// A name the dialog cannot use: a message says why, and after it the name
+// is still in the field to be mended.
+TEST_F(FileDialogTest, ARefusedNameIsExplainedAndStays) {
+  struct Case {
+    FileDialogModel::Mode mode;
+    const char* typed;  // replaces the whole field; empty: the field is cleared
+    const char* says;
+  };
+  const Case cases[] = {
+      {FileDialogModel::Mode::kSave, "nofolder/x.obx",
+       "There is no folder \"nofolder\" for \"nofolder/x.obx\"."},
+      {FileDialogModel::Mode::kSave, "", "Please type a name for the file."},
+      {FileDialogModel::Mode::kOpen, "missing.obx",
+       "\"missing.obx\" could not be found in this folder."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    FileDialogOptions o;
+    o.mode = c.mode;
+    o.filters = ParseFilterList(kFilters, sizeof kFilters);
+    o.folder = root_;
+    o.fileName = "Untitled-1";
+    std::string said, fieldAfter;
+    int step = 0;
+    onIdle_ = [&] {
+      DialogPtr front = FrontWindow();
+      if (!front || !IsDialog(front)) return;
+      std::int16_t type = 0;
+      Handle h;
+      Rect box;
+      Str255 text;
+      switch (step++) {
+        case 0:
+          host_->Key(host::kVK_A, host::kModCommand | host::kModControl);
+          host_->Key(host::kVK_ForwardDelete);
+          host_->TypeText(c.typed);
+          host_->Key(kVK_Return);
+          break;
+        case 1:  // the message, in front of the dialog
+          EXPECT_NE(front, CurrentFileDialog());
+          GetDialogItem(front, 3, &type, &h, &box);
+          GetDialogItemText(h, text);
+          said = text.Str();
+          if (&c == &cases[0]) Snapshot("dialogs_file_dialog_refused_name");
+          host_->Key(kVK_Return);
+          break;
+        case 2:
+          EXPECT_EQ(front, CurrentFileDialog());
+          GetDialogItem(front, kFileDialogName, &type, &h, &box);
+          GetDialogItemText(h, text);
+          fieldAfter = text.Str();
+          host_->Key(kVK_Escape);
+          break;
+        default:
+          break;
+      }
+    };
+    EXPECT_FALSE(RunFileDialog(o).ok);
+    EXPECT_EQ(said, c.says);
+    EXPECT_EQ(fieldAfter, c.typed);
+  }
 }
 
 TEST_F(FileDialogTest, EscapeCancelsAndATooSmallBufferIsRefused) {

@@ -30,9 +30,15 @@ TEST_F(TEEditing, KeysEditTheTextAroundTheCaret) {
       {"Hello", 1, 4,
        "\x1d"
        "Z",
-       "HellZo", 5},                                          // right collapses to the end
-      {"ab", 2, 2, "\rc", "ab\rc", 4},                        // Return is a character
-      {"ab", 2, 2, std::string("\x01\x03\x1b", 3), "ab", 2},  // other control codes are not
+       "HellZo", 5},                                        // right collapses to the end
+      {"ab", 2, 2, "\rc", "ab\rc", 4},                      // Return is a character
+      {"ab", 2, 2, std::string("\x03\x1b", 2), "ab", 2},    // other control codes are not
+      {"name.obx", 8, 8, "\x01X", "Xname.obx", 1},          // Home
+      {"name.obx", 0, 8, "\x04X", "name.obxX", 9},          // End after a select-all
+      {"name.obx", 2, 2, "\x04\x08", "name.ob", 7},         // End, then backspace
+      {"one\rtwo", 5, 5, "\x01X", "one\rXtwo", 5},          // Home of the second line
+      {"one\rtwo", 1, 1, "\x04X", "oneX\rtwo", 4},          // End stops before the Return
+      {"one\rtwo", 1, 1, "\x04\x1d\x04X", "one\rtwoX", 8},  // End of the last line
   };
   for (bool styled : {false, true}) {
     for (const Case& c : cases) {
