@@ -281,6 +281,28 @@ TEST_F(ClustersTest, PicturePositionsCountOnlyEnabledPicturesAndAClickHighlights
   EXPECT_EQ(GetPictureIndex(*cluster), 3);
 }
 
+TEST_F(ClustersTest, TheSizeArrowStartsFoldedAndEachClickTogglesTheWindowHeight) {
+  TMyDialView* view = MakeDialog();
+  auto* arrow = Add<TSizeArrowControl>(view, "SiAr", 100, 10, 14, 14);
+  window_->FinishTemplateSetup();
+  const fw::VCoordinate full = 300;
+  EXPECT_EQ(arrow->fullHeight, full);
+  EXPECT_EQ(arrow->GetState(), 0);
+  EXPECT_EQ(window_->GetSize().v, 114) << "folded: the window ends below the arrow";
+  EXPECT_EQ(arrow->GetFrame().left, 8) << "two pixels wider on each side";
+  EXPECT_EQ(arrow->GetFrame().right, 26);
+  struct Case {
+    std::int16_t state;
+    fw::VCoordinate height;
+  };
+  const Case clicks[] = {{1, full}, {0, 114}, {1, full}};
+  for (const Case& c : clicks) {
+    arrow->MouseReleased(fw::VPoint{5, 5}, tb::EventRecord{});
+    EXPECT_EQ(arrow->GetState(), c.state);
+    EXPECT_EQ(window_->GetSize().v, c.height);
+  }
+}
+
 // ---- The input grid -------------------------------------------------------------------------
 
 class TRecordingGrid : public TInputGridView {
