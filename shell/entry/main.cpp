@@ -23,6 +23,8 @@
 namespace {
 
 // The decimals of the current drawing, for new real fields (0: no drawing).
+// Stand-in until the units dialog exists: without a drawing its default
+// decimals are not asked, and new real fields take 16.
 std::int16_t CurrentDrawingDecimals() {
   fw::TApplication* app = fw::GetApplication();
   auto* document = app ? dynamic_cast<TMainDocument*>(app->GetFrontDocument()) : nullptr;
