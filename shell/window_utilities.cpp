@@ -20,10 +20,10 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/text/mac_roman.h"
-#include "shell/program_main.h"
 #include "platform/win32/message_handover.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "shell/program_main.h"
 
 std::array<OutputSize, kStandardOutputSizes> gStandardOutputSizes{};
 std::array<double, 30> gUnitFactorTable{};
