@@ -17,6 +17,7 @@
 #include "core/ticks.h"
 #include "core/user_abort.h"
 #include "platform/events/events.h"
+#include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/view.h"
@@ -698,6 +699,53 @@ TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRef
   ExpectCopies(start, 2, [&](int k, ToolPoint p) { return Rotate(p, pivot, 30.0 * k); });
   doc_->UndoLastCommand();
   ExpectSame(start);
+}
+
+TEST_F(TransformToolsTest, TheCopiesDialogShowsTheOffsetInTheChosenUnitSystem) {
+  // A drawing in millimetres; the pop-up switches the fields to metres and
+  // a length typed there is read in metres.
+  doc_->layout->unitSystem = 3;
+  doc_->layout->decimals = 2;
+  const ToolPoint p0 = At(100, 100), p1 = At(120, 140);
+  std::string inMillimetres, inMetres, unitShown;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+    auto* units = dynamic_cast<fw::TPopup*>(window.FindSubviewById(fw::MakeID("UsCM")));
+    if (!view || !units) return fw::kCancelItem;
+    unitShown = units->GetCurrentItemText();
+    tb::Str255 text;
+    view->GetTextById(fw::MakeID("ETDh"), text);
+    inMillimetres = text.Str();
+    units->SetCurrentItem(2, false);  // item n is unit system n - 1: metres
+    units->DoEvent(fw::mPopupHit, nullptr);
+    view->GetTextById(fw::MakeID("STDh"), text);
+    inMetres = text.Str();
+    view->SetNumberById(fw::MakeID("NCop"), 2);
+    auto* across = dynamic_cast<fw::TEditText*>(view->FindSubviewById(fw::MakeID("ETDh")));
+    across->SelectAll();
+    across->GetFloatingTextView()->SetText("0.5");
+    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
+    behavior->PressItem(fw::kOkItem);
+    return behavior->IsDismissed() ? behavior->GetDismisser() : fw::kCancelItem;
+  });
+  Run(kCopyN, {{100, 100}, {120, 140}}, nullptr, false);
+  SetModalDialogLoop(nullptr);
+  auto* tool = dynamic_cast<TProcesCopyN*>(handler_->FindToolById(kCopyN));
+  tb::Str255 mm, m;
+  doc_->layout->FormatLength(p1.h - p0.h, mm);
+  EXPECT_EQ(unitShown, "Millimetres");
+  EXPECT_EQ(inMillimetres, mm.Str());
+  TLayOut* metres = new TLayOut();
+  static_cast<TLayOutFields&>(*metres) = static_cast<const TLayOutFields&>(*doc_->layout);
+  metres->unitSystem = 1;
+  metres->FormatLength(p1.h - p0.h, m);
+  metres->Free();
+  EXPECT_EQ(inMetres, m.Str());
+  EXPECT_NE(inMetres, inMillimetres);
+  EXPECT_EQ(tool->copyCount, 2);
+  EXPECT_DOUBLE_EQ(tool->offset[1], 0.5);
+  EXPECT_DOUBLE_EQ(tool->offset[0], p1.v - p0.v) << "an untouched field keeps its exact value";
+  doc_->UndoLastCommand();
 }
 
 TEST_F(TransformToolsTest, TheCopiesDialogsDivideButtonSpreadsTheOffset) {
