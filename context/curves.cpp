@@ -43,10 +43,11 @@ PointVH Unit(const PointVH& p) {
 
 PointVH Mid(const PointVH& a, const PointVH& b) { return {(a.v + b.v) / 2, (a.h + b.h) / 2}; }
 
-// Walks the whole degrees from a over the sweep (as the arc and the
-// elliptic arc do), calling add for each new point and the closing point.
+// Walks the whole degrees from a over the sweep in steps of `step` degrees
+// (as the arc and the elliptic arc do), calling add for each new point and
+// the closing point.
 template <class PointAt>
-void WalkDegrees(double a, double sweep, PointAt pointAt) {
+void WalkDegrees(double a, double sweep, PointAt pointAt, int step = 1) {
   PointVH previous = pointAt(a);
   AddPointToList(previous.h, previous.v);
   double t = a, end = a + sweep;
@@ -56,8 +57,8 @@ void WalkDegrees(double a, double sweep, PointAt pointAt) {
     previous = p;
   };
   if (sweep > 0) {
-    while (t + 1 < end) {
-      t += 1;
+    while (t + step < end) {
+      t += step;
       if (t > 360) {
         t -= 360;
         end -= 360;
@@ -65,8 +66,8 @@ void WalkDegrees(double a, double sweep, PointAt pointAt) {
       take(t);
     }
   } else {
-    while (t - 1 > end) {
-      t -= 1;
+    while (t - step > end) {
+      t -= step;
       if (t < 0) {
         t += 360;
         end += 360;
@@ -118,9 +119,16 @@ void TVQuickDraw::DrawArc(PixelRect r, double startAngle, double sweep, std::int
     return PointVH{cy + ry * std::sin(t * kRadiansPerDegree),
                    cx + rx * std::cos(t * kRadiansPerDegree)};
   };
+  // Whole-degree steps whose chords stay within half a pixel of the
+  // curve: small arcs need far fewer points than one a degree.
+  const double radius = std::max(std::fabs(rx), std::fabs(ry));
+  int step = 1;
+  if (radius > 0.5) {
+    step = std::clamp(int(2 * std::acos(1 - 0.5 / radius) / kRadiansPerDegree), 1, 30);
+  }
   PointListScope list;
   if (fillIndex != 0) AddPointToList(cx, cy);
-  WalkDegrees(a, sweep, pointAt);
+  WalkDegrees(a, sweep, pointAt, step);
   if (fillIndex != 0) AddPointToList(cx, cy);
   PointListBounds();
   const PointVH first = list->Points()[0];

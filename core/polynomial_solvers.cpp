@@ -50,7 +50,10 @@ std::int32_t SolveCubic(const PolynomialCoefficients& c, double roots[3]) {
   const double D = q * q + p * p * p;
 
   std::int32_t n;
-  if (InBand(D)) {
+  // D is compared with the size of its own terms: small coefficients make
+  // a small D without any double root.
+  const double scale = std::fmax(q * q, std::fabs(p * p * p));
+  if (std::fabs(D) <= kBand * scale) {
     if (InBand(q)) {
       roots[0] = 0;
       n = 1;
@@ -99,7 +102,12 @@ std::int32_t SolveQuartic(const PolynomialCoefficients& c, double roots[4]) {
     roots[n++] = 0;
   } else {
     double z[3];
-    if (SolveCubic(PolynomialCoefficients{p * r / 2 - q * q / 8, -r, -p / 2, 1}, z) == 0) return 0;
+    const std::int32_t m =
+        SolveCubic(PolynomialCoefficients{p * r / 2 - q * q / 8, -r, -p / 2, 1}, z);
+    if (m == 0) return 0;
+    // The largest root of the resolvent makes both squares below
+    // non-negative whenever the quartic has real roots.
+    for (std::int32_t i = 1; i < m; ++i) z[0] = std::fmax(z[0], z[i]);
     double u2 = z[0] * z[0] - r;
     double v2 = 2 * z[0] - p;
     if (InBand(u2)) u2 = 0;

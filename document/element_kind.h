@@ -972,6 +972,8 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   std::uint8_t vertexMode = 0;
   std::int16_t headMode = 2;    // 1 start head, 2 end head, 3 both
   std::uint8_t boundsMode = 0;  // the member-bounds switch
+  // The 3D point of the printed page's centre that the page tool sets.
+  double pagePoint[3] = {0, 0, 0};
   // Set by element operations when an edited 3D element loses its closed
   // solid mark; the edit walks ask the user whether to keep the result.
   std::uint8_t editWarning = 0;

@@ -245,6 +245,8 @@ class TLayerHandler : public fw::TObject {
   tb::Handle lastPicked;
   bool selectCopies = true;
   RealRect pageRect;
+  // Set while the page tool shows or has moved the page rectangle.
+  bool pageFeedback = false;
   bool pageBreaksShown = false;
   // The view option that command 777 inverts; fitting the zoom to the
   // space's extent sets it.

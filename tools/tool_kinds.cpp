@@ -64,59 +64,11 @@ void TRRectangle2Tool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TCircle1Tool, TRectangle1Tool)
-void TCircle1Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TCircle2Tool, TCircle1Tool)
-void TCircle2Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TCircle3Tool, TCircle1Tool)
-void TCircle3Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TCircle4Tool, TCircle1Tool)
-void TCircle4Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TRegPolyTool_1, TTool)
 void TRegPolyTool_1::InitDefaults() {
   TTool::InitDefaults();
   capacity = 2;
   minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(T3PtsArcTool, TCircle1Tool)
-void T3PtsArcTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TPCArcTool, T3PtsArcTool)
-void TPCArcTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 3;
   completionCode = 3;
 }
 
@@ -219,14 +171,6 @@ void TSnapTool::InitDefaults() {
   capacity = 1024;
   minimumPoints = 2;
   completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TSetOriginTool, TTool)
-void TSetOriginTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
 }
 
 ORB_FW_DEFINE_CLASS(TDistParalela, TTool)
@@ -384,22 +328,6 @@ void TArrow_and_TextTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TFreeOvalTool, TTool)
-void TFreeOvalTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 3;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TFreeOvalArcTool, TFreeOvalTool)
-void TFreeOvalArcTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 5;
-  minimumPoints = 5;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TXRefPublishTool, TNotExtudeTool)
 void TXRefPublishTool::InitDefaults() {
   TTool::InitDefaults();
@@ -461,14 +389,6 @@ void TVLimitPlaneTool::InitDefaults() {
   TTool::InitDefaults();
   capacity = 4;
   minimumPoints = 4;
-  completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TSetPPageTool, TTool)
-void TSetPPageTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
   completionCode = 6;
 }
 
@@ -592,5 +512,3 @@ bool TNotExtudeTool::TransformVertices(tb::Handle* element, TransformRecord& rec
   DisposeElement(element);
   return true;
 }
-
-

@@ -17,6 +17,9 @@
 
 class TShow3D;
 
+// The class heads open a brace the formatter cannot see: it would flatten
+// the bodies below.
+// clang-format off
 // Declares a tool class with its framework class record.
 #define ORB_TOOL_CLASS_HEAD(Class, Parent) \
   class Class : public Parent {           \
@@ -51,7 +54,7 @@ ORB_TOOL_CLASS_HEAD(TScrCenterTool, TTool)
   tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
 
-// The rounded rectangle, circle and free rectangle placeholders belong to the
+// The rounded rectangle and free rectangle placeholders belong to the
 // rectangle tool's family (their class records name it as parent). Stand-in
 // until they move to the drawing tools: in code they derive from TTool.
 ORB_TOOL_CLASS_HEAD(TRRectangle1Tool, TTool)
@@ -64,24 +67,8 @@ ORB_TOOL_CLASS_HEAD(TRRectangle2Tool, TRRectangle1Tool)
   void InitDefaults() override;
 };
 
-ORB_TOOL_CLASS_HEAD(TCircle1Tool, TTool)
-  void InitDefaults() override;
-  bool IsRectangle() const override { return false; }
-  bool IsCircleOrArc() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TCircle2Tool, TCircle1Tool)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TCircle3Tool, TCircle1Tool)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TCircle4Tool, TCircle1Tool)
-  void InitDefaults() override;
-  bool IsThroughThreePoints() const override { return true; }
-};
+// The circles (kinds 13 to 16) are the drawing tools' own (tools2d/); the
+// tool list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TRegPolyTool_1, TTool)
   void InitDefaults() override;
@@ -89,16 +76,8 @@ ORB_TOOL_CLASS_HEAD(TRegPolyTool_1, TTool)
   bool IsRegularPolygon() const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(T3PtsArcTool, TCircle1Tool)
-  void InitDefaults() override;
-  bool IsCircularArc() const override { return true; }
-  bool IsThroughThreePoints() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TPCArcTool, T3PtsArcTool)
-  void InitDefaults() override;
-  bool IsThroughThreePoints() const override { return false; }
-};
+// The arcs (kinds 18 and 19) are the drawing tools' own (tools2d/); the tool
+// list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TMultiDimTool, TDimmTool)
   void InitDefaults() override;
@@ -118,8 +97,13 @@ ORB_TOOL_CLASS_HEAD(TArrowDimTool, TDimmTool)
   void ReadToolSettings(std::int16_t file) override;
 };
 
-ORB_TOOL_CLASS_HEAD(TAngDimTool, TPCArcTool)
+// Stand-in until the angular dimension moves to the dimensioning tools: its
+// class record names the arc by centre as parent; in code it derives from
+// TTool and answers the arc's kind questions.
+ORB_TOOL_CLASS_HEAD(TAngDimTool, TTool)
   void InitDefaults() override;
+  bool IsCircularArc() const override { return true; }
+  bool IsCircleOrArc() const override { return true; }
   bool IsDimension() const override { return true; }
   bool IsMeasuringDimension() const override { return true; }
   void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
@@ -180,11 +164,7 @@ ORB_TOOL_CLASS_HEAD(TSnapTool, TTool)
   void InitDefaults() override;
 };
 
-ORB_TOOL_CLASS_HEAD(TSetOriginTool, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
+// The origin and page tools (kinds 32 and 76) are the drawing tools' own.
 
 ORB_TOOL_CLASS_HEAD(TDistParalela, TTool)
   void InitDefaults() override;
@@ -302,15 +282,8 @@ ORB_TOOL_CLASS_HEAD(TArrow_and_TextTool, TDimmTool)
   void InitDefaults() override;
 };
 
-ORB_TOOL_CLASS_HEAD(TFreeOvalTool, TTool)
-  void InitDefaults() override;
-  bool IsEllipseKind() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TFreeOvalArcTool, TFreeOvalTool)
-  void InitDefaults() override;
-  bool IsEllipticalArc() const override { return true; }
-};
+// The ellipse and elliptical arc tools (kinds 56 and 57) are the drawing
+// tools' own (tools2d/); the tool list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TXRefPublishTool, TNotExtudeTool)
   void InitDefaults() override;
@@ -353,12 +326,6 @@ ORB_TOOL_CLASS_HEAD(THLimitPlaneTool, TTool)
 
 ORB_TOOL_CLASS_HEAD(TVLimitPlaneTool, THLimitPlaneTool)
   void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TSetPPageTool, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
 
 // Stand-in until the point-by-area tool exists: it collects its points as
@@ -460,4 +427,4 @@ ORB_TOOL_CLASS_HEAD(TBreakTool, TTool)
   // Stand-in until the tool's own behaviour exists: it builds no element.
   tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
-
+// clang-format on

@@ -9,7 +9,6 @@
 namespace {
 
 TTool* T2ArrowsDimToolMake() { return new T2ArrowsDimTool(); }
-TTool* T3PtsArcToolMake() { return new T3PtsArcTool(); }
 TTool* TAngDimToolMake() { return new TAngDimTool(); }
 TTool* TArrowDimToolMake() { return new TArrowDimTool(); }
 TTool* TArrowToolMake() { return new TArrowTool(); }
@@ -17,15 +16,9 @@ TTool* TArrow_and_TextToolMake() { return new TArrow_and_TextTool(); }
 TTool* TBaseLineDimToolMake() { return new TBaseLineDimTool(); }
 TTool* TBreakToolMake() { return new TBreakTool(); }
 TTool* TCirclTang_to_2CirclRestToolMake() { return new TCirclTang_to_2CirclRestTool(); }
-TTool* TCircle1ToolMake() { return new TCircle1Tool(); }
-TTool* TCircle2ToolMake() { return new TCircle2Tool(); }
-TTool* TCircle3ToolMake() { return new TCircle3Tool(); }
-TTool* TCircle4ToolMake() { return new TCircle4Tool(); }
 TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
 TTool* TDistParalelaMake() { return new TDistParalela(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
-TTool* TFreeOvalArcToolMake() { return new TFreeOvalArcTool(); }
-TTool* TFreeOvalToolMake() { return new TFreeOvalTool(); }
 TTool* TFreeRectToolMake() { return new TFreeRectTool(); }
 TTool* TGroupToolMake() { return new TGroupTool(); }
 TTool* THLimitPlaneToolMake() { return new THLimitPlaneTool(); }
@@ -39,7 +32,6 @@ TTool* TMemToolMake() { return new TMemTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TOneLineTextToolMake() { return new TOneLineTextTool(); }
-TTool* TPCArcToolMake() { return new TPCArcTool(); }
 TTool* TParallMemToolMake() { return new TParallMemTool(); }
 TTool* TParallelPolyToolMake() { return new TParallelPolyTool(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
@@ -73,8 +65,6 @@ TTool* TSet3DSectionLineMake() { return new TSet3DSectionLine(); }
 TTool* TSet3DViewPHMake() { return new TSet3DViewPH(); }
 TTool* TSet3DViewPHVMake() { return new TSet3DViewPHV(); }
 TTool* TSet3DViewPVMake() { return new TSet3DViewPV(); }
-TTool* TSetOriginToolMake() { return new TSetOriginTool(); }
-TTool* TSetPPageToolMake() { return new TSetPPageTool(); }
 TTool* TSetTextureDirectionMake() { return new TSetTextureDirection(); }
 TTool* TSetUniversAzimuthMake() { return new TSetUniversAzimuth(); }
 TTool* TSetUniversHeightMake() { return new TSetUniversHeight(); }
@@ -107,6 +97,16 @@ constexpr char kPolyLineName[] = "TMyPolyLine";
 constexpr char kLineName[] = "TSipleLine";
 constexpr char kRectangle1Name[] = "TRectangle1Tool";
 constexpr char kRectangle2Name[] = "TRectangle2Tool";
+constexpr char kFreeOvalName[] = "TFreeOvalTool";
+constexpr char kFreeOvalArcName[] = "TFreeOvalArcTool";
+constexpr char kThreePointArcName[] = "T3PtsArcTool";
+constexpr char kCentreArcName[] = "TPCArcTool";
+constexpr char kCircle1ToolName[] = "TCircle1Tool";
+constexpr char kCircle2ToolName[] = "TCircle2Tool";
+constexpr char kCircle3ToolName[] = "TCircle3Tool";
+constexpr char kCircle4ToolName[] = "TCircle4Tool";
+constexpr char kSetOriginToolName[] = "TSetOriginTool";
+constexpr char kSetPPageToolName[] = "TSetPPageTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -144,10 +144,10 @@ void LinkTool(TTool& tool, TToolHandler& handler, bool document, bool display) {
 void AddRow(TToolHandler& handler, const ToolRow& row) {
   TTool* tool = row.make();
   if (!tool) tb::Failure(tb::kMemFullErr);
-  const bool docLink = row.links == kDocAfter || row.links == kBothAfter ||
-                       row.links == kBothBefore;
-  const bool displayLink = row.links == kDisplayBefore || row.links == kBothAfter ||
-                           row.links == kBothBefore;
+  const bool docLink =
+      row.links == kDocAfter || row.links == kBothAfter || row.links == kBothBefore;
+  const bool displayLink =
+      row.links == kDisplayBefore || row.links == kBothAfter || row.links == kBothBefore;
   const bool before = row.links == kDisplayBefore || row.links == kBothBefore;
   if (before) LinkTool(*tool, handler, docLink, displayLink);
   handler.AddTool(tool, row.command);
@@ -157,112 +157,103 @@ void AddRow(TToolHandler& handler, const ToolRow& row) {
 
 // The rectangle and circle family, in its fixed order (kinds 9-16).
 constexpr ToolRow kRectangleCircleRows[] = {
-    {MakeByName<kRectangle1Name>, 1860, 0, kNone},
-    {MakeByName<kRectangle2Name>, 1861, 0, kNone},
-    {TRRectangle1ToolMake, 1862, 0, kNone},
-    {TRRectangle2ToolMake, 1863, 0, kNone},
-    {TCircle1ToolMake, 1880, 0, kNone},
-    {TCircle2ToolMake, 1881, 0, kNone},
-    {TCircle3ToolMake, 1882, 0, kNone},
-    {TCircle4ToolMake, 1883, 0, kNone},
+    {MakeByName<kRectangle1Name>, 1860, 0, kNone},  {MakeByName<kRectangle2Name>, 1861, 0, kNone},
+    {TRRectangle1ToolMake, 1862, 0, kNone},         {TRRectangle2ToolMake, 1863, 0, kNone},
+    {MakeByName<kCircle1ToolName>, 1880, 0, kNone}, {MakeByName<kCircle2ToolName>, 1881, 0, kNone},
+    {MakeByName<kCircle3ToolName>, 1882, 0, kNone}, {MakeByName<kCircle4ToolName>, 1883, 0, kNone},
 };
 
 // The arc family (kinds 18 and 19).
 constexpr ToolRow kArcRows[] = {
-    {T3PtsArcToolMake, 1870, 0, kNone},
-    {TPCArcToolMake, 1871, 0, kNone},
+    {MakeByName<kThreePointArcName>, 1870, 0, kNone},
+    {MakeByName<kCentreArcName>, 1871, 0, kNone},
 };
 
 // The move, copy, rotate, scale and mirror family (kinds 60-69).
 constexpr ToolRow kTransformRows[] = {
-    {TProcesMoveMake, 2300, 134, kNone},
-    {TProcesCopyMake, 2301, 110, kNone},
-    {TProcesCopyNMake, 2302, 110, kNone},
-    {TProcesRotateMake, 2700, 142, kNone},
-    {TProportionToolMake, 2720, 144, kNone},
-    {TProcesCopyTransfMake, 2701, 143, kNone},
-    {TProcesCopyTransfNMake, 2702, 143, kNone},
-    {TProcesFlipMake, 2710, 114, kNone},
-    {TProcesCopyFlipMake, 2711, 137, kNone},
-    {TReplicateMake, 2303, 110, kNone},
+    {TProcesMoveMake, 2300, 134, kNone},        {TProcesCopyMake, 2301, 110, kNone},
+    {TProcesCopyNMake, 2302, 110, kNone},       {TProcesRotateMake, 2700, 142, kNone},
+    {TProportionToolMake, 2720, 144, kNone},    {TProcesCopyTransfMake, 2701, 143, kNone},
+    {TProcesCopyTransfNMake, 2702, 143, kNone}, {TProcesFlipMake, 2710, 114, kNone},
+    {TProcesCopyFlipMake, 2711, 137, kNone},    {TReplicateMake, 2303, 110, kNone},
 };
 
 // The rows the list makes itself; a family routine runs after kinds 8, 17
 // and 59, so that its tools take the kinds in between.
 constexpr ToolRow kToolRows[] = {
-    {TGroupToolMake, 0, 0, kNone},  // 0
-    {TSelectToolMake, 2000, 113, kNone},  // 1
-    {MakeByName<kPolyLineName>, 1840, 0, kNone},  // 2
-    {TTool3DMake, -128, 0, kNone},  // 3
-    {MakeByName<kLineName>, 1850, 0, kNone},  // 4
-    {TArrowToolMake, 1851, 0, kNone},  // 5
-    {TToolMake, -1, 0, kNone},  // 6
-    {TToolMake, -1, 0, kNone},  // 7
-    {TScrCenterToolMake, 2600, 0, kNone},  // 8
-    {TRegPolyTool_1Make, 1890, 0, kNone},  // 17
-    {TMultiDimToolMake, 1520, 0, kNone},  // 20
-    {TArrowDimToolMake, 1522, 0, kNone},  // 21
-    {TAngDimToolMake, 1524, 0, kNone},  // 22
-    {T2ArrowsDimToolMake, 1523, 0, kNone},  // 23
-    {TIndexedLibTool2DMake, 1900, 0, kNone},  // 24
-    {TIndexedLibTool3DMake, 1901, 0, kNone},  // 25
-    {TSpinCenterToolMake, 720, 108, kDocAfter},  // 26
-    {TTextToolMake, 1270, 0, kNone},  // 27
-    {THashToolMake, 1160, 0, kNone},  // 28
-    {TParallelPolyToolMake, 1841, 0, kNone},  // 29
-    {TQuadraticB_splinesMake, 1842, 0, kNone},  // 30
-    {TSnapToolMake, -10, 0, kNone},  // 31
-    {TSetOriginToolMake, 3500, 0, kNone},  // 32
-    {TDistParalelaMake, 930, 0, kNone},  // 33
-    {TPictureToolMake, 940, 0, kNone},  // 34
-    {TOneLineTextToolMake, 1271, 0, kNone},  // 35
-    {TPolyMorfaMake, 1190, 0, kNone},  // 36
-    {TClippingPlanesToolMake, 150, 0, kNone},  // 37
-    {TNewRectZoomMake, 2601, 148, kNone},  // 38
-    {TWalkThroughMake, 1843, 145, kDisplayBefore},  // 39
-    {TDummyToolMake, 1570, 0, kNone},  // 40
-    {TDummyToolMake, 1571, 0, kNone},  // 41
-    {TDummyToolMake, 2570, 0, kNone},  // 42
-    {TDummyToolMake, 2571, 0, kNone},  // 43
-    {TLightSourceToolMake, 2572, 0, kNone},  // 44
-    {TLightSourceToolMake, 2573, 0, kNone},  // 45
-    {TPublisherToolMake, 550, 0, kNone},  // 46
-    {TSubcriberToolMake, -551, 0, kNone},  // 47
-    {TMemToolMake, -560, 0, kNone},  // 48
-    {TParallMemToolMake, -561, 0, kNone},  // 49
-    {TRegPolyTool_2Make, 1891, 0, kNone},  // 50
-    {TFreeRectToolMake, 1864, 0, kNone},  // 51
-    {TSweepMemToolMake, -562, 0, kNone},  // 52
-    {TLinkMemToolMake, -563, 0, kNone},  // 53
-    {TBaseLineDimToolMake, 1521, 0, kNone},  // 54
-    {TArrow_and_TextToolMake, 1525, 0, kNone},  // 55
-    {TFreeOvalToolMake, 1884, 0, kNone},  // 56
-    {TFreeOvalArcToolMake, 1872, 0, kNone},  // 57
-    {TXRefPublishToolMake, 18700, 0, kNone},  // 58
-    {TXRefSubscriToolMake, 18701, 0, kNone},  // 59
-    {TProcesTrimMake, 2130, 138, kNone},  // 70
-    {TProcesChamferTrimMake, 2131, 139, kNone},  // 71
-    {TProcesExtendMake, 2132, 140, kNone},  // 72
-    {TProcesRoundedTrimMake, 2133, 139, kNone},  // 73
-    {THLimitPlaneToolMake, 10000, 0, kDocAfter},  // 74
-    {TVLimitPlaneToolMake, 10001, 0, kDocAfter},  // 75
-    {TSetPPageToolMake, 10002, 0, kNone},  // 76
-    {TSelectPointByAreaMake, 2001, 112, kNone},  // 77
-    {TSet3DViewPHMake, 140, 135, kBothAfter},  // 78
-    {TToolMake, 0, 0, kNone},  // 79
-    {TSet3DViewPVMake, 141, 136, kBothAfter},  // 80
-    {TSet3DViewPHVMake, 142, 135, kBothAfter},  // 81
-    {TDummyToolMake, 0, 0, kNone},  // 82
-    {TTangentRestToolMake, -753, 0, kNone},  // 83
-    {TPasteSpecialToolMake, 207, 0, kNone},  // 84
-    {TSetTextureDirectionMake, -8770, 0, kNone},  // 85
-    {TPerpendicularRestToolMake, -790, 0, kNone},  // 86
+    {TGroupToolMake, 0, 0, kNone},                       // 0
+    {TSelectToolMake, 2000, 113, kNone},                 // 1
+    {MakeByName<kPolyLineName>, 1840, 0, kNone},         // 2
+    {TTool3DMake, -128, 0, kNone},                       // 3
+    {MakeByName<kLineName>, 1850, 0, kNone},             // 4
+    {TArrowToolMake, 1851, 0, kNone},                    // 5
+    {TToolMake, -1, 0, kNone},                           // 6
+    {TToolMake, -1, 0, kNone},                           // 7
+    {TScrCenterToolMake, 2600, 0, kNone},                // 8
+    {TRegPolyTool_1Make, 1890, 0, kNone},                // 17
+    {TMultiDimToolMake, 1520, 0, kNone},                 // 20
+    {TArrowDimToolMake, 1522, 0, kNone},                 // 21
+    {TAngDimToolMake, 1524, 0, kNone},                   // 22
+    {T2ArrowsDimToolMake, 1523, 0, kNone},               // 23
+    {TIndexedLibTool2DMake, 1900, 0, kNone},             // 24
+    {TIndexedLibTool3DMake, 1901, 0, kNone},             // 25
+    {TSpinCenterToolMake, 720, 108, kDocAfter},          // 26
+    {TTextToolMake, 1270, 0, kNone},                     // 27
+    {THashToolMake, 1160, 0, kNone},                     // 28
+    {TParallelPolyToolMake, 1841, 0, kNone},             // 29
+    {TQuadraticB_splinesMake, 1842, 0, kNone},           // 30
+    {TSnapToolMake, -10, 0, kNone},                      // 31
+    {MakeByName<kSetOriginToolName>, 3500, 0, kNone},    // 32
+    {TDistParalelaMake, 930, 0, kNone},                  // 33
+    {TPictureToolMake, 940, 0, kNone},                   // 34
+    {TOneLineTextToolMake, 1271, 0, kNone},              // 35
+    {TPolyMorfaMake, 1190, 0, kNone},                    // 36
+    {TClippingPlanesToolMake, 150, 0, kNone},            // 37
+    {TNewRectZoomMake, 2601, 148, kNone},                // 38
+    {TWalkThroughMake, 1843, 145, kDisplayBefore},       // 39
+    {TDummyToolMake, 1570, 0, kNone},                    // 40
+    {TDummyToolMake, 1571, 0, kNone},                    // 41
+    {TDummyToolMake, 2570, 0, kNone},                    // 42
+    {TDummyToolMake, 2571, 0, kNone},                    // 43
+    {TLightSourceToolMake, 2572, 0, kNone},              // 44
+    {TLightSourceToolMake, 2573, 0, kNone},              // 45
+    {TPublisherToolMake, 550, 0, kNone},                 // 46
+    {TSubcriberToolMake, -551, 0, kNone},                // 47
+    {TMemToolMake, -560, 0, kNone},                      // 48
+    {TParallMemToolMake, -561, 0, kNone},                // 49
+    {TRegPolyTool_2Make, 1891, 0, kNone},                // 50
+    {TFreeRectToolMake, 1864, 0, kNone},                 // 51
+    {TSweepMemToolMake, -562, 0, kNone},                 // 52
+    {TLinkMemToolMake, -563, 0, kNone},                  // 53
+    {TBaseLineDimToolMake, 1521, 0, kNone},              // 54
+    {TArrow_and_TextToolMake, 1525, 0, kNone},           // 55
+    {MakeByName<kFreeOvalName>, 1884, 0, kNone},         // 56
+    {MakeByName<kFreeOvalArcName>, 1872, 0, kNone},      // 57
+    {TXRefPublishToolMake, 18700, 0, kNone},             // 58
+    {TXRefSubscriToolMake, 18701, 0, kNone},             // 59
+    {TProcesTrimMake, 2130, 138, kNone},                 // 70
+    {TProcesChamferTrimMake, 2131, 139, kNone},          // 71
+    {TProcesExtendMake, 2132, 140, kNone},               // 72
+    {TProcesRoundedTrimMake, 2133, 139, kNone},          // 73
+    {THLimitPlaneToolMake, 10000, 0, kDocAfter},         // 74
+    {TVLimitPlaneToolMake, 10001, 0, kDocAfter},         // 75
+    {MakeByName<kSetPPageToolName>, 10002, 0, kNone},    // 76
+    {TSelectPointByAreaMake, 2001, 112, kNone},          // 77
+    {TSet3DViewPHMake, 140, 135, kBothAfter},            // 78
+    {TToolMake, 0, 0, kNone},                            // 79
+    {TSet3DViewPVMake, 141, 136, kBothAfter},            // 80
+    {TSet3DViewPHVMake, 142, 135, kBothAfter},           // 81
+    {TDummyToolMake, 0, 0, kNone},                       // 82
+    {TTangentRestToolMake, -753, 0, kNone},              // 83
+    {TPasteSpecialToolMake, 207, 0, kNone},              // 84
+    {TSetTextureDirectionMake, -8770, 0, kNone},         // 85
+    {TPerpendicularRestToolMake, -790, 0, kNone},        // 86
     {TCirclTang_to_2CirclRestToolMake, -791, 0, kNone},  // 87
-    {TSetUniversHeightMake, 350, 150, kBothBefore},  // 88
-    {TSetUniversAzimuthMake, 351, 149, kBothBefore},  // 89
-    {TSet3DSectionLineMake, 8750, 0, kBothBefore},  // 90
-    {THandPanMake, 2602, 9, kNone},  // 91
-    {TBreakToolMake, 2134, 138, kNone},  // 92
+    {TSetUniversHeightMake, 350, 150, kBothBefore},      // 88
+    {TSetUniversAzimuthMake, 351, 149, kBothBefore},     // 89
+    {TSet3DSectionLineMake, 8750, 0, kBothBefore},       // 90
+    {THandPanMake, 2602, 9, kNone},                      // 91
+    {TBreakToolMake, 2134, 138, kNone},                  // 92
 };
 
 }  // namespace

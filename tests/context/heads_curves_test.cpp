@@ -1,6 +1,7 @@
 // Line heads on polylines, arcs and splines (with a PNG sheet), curves in
 // output mode and on the screen, and the table entries' byte orders.
 #include <cmath>
+#include <numbers>
 #include <cstring>
 
 #include "context_fixture.h"
@@ -93,7 +94,19 @@ TEST_F(HeadsCurvesTest, ArcsRunClockwiseFromTwelveAndPiesFromTheCentre) {
   qd.DrawArc({50, 50, 150, 150}, 0, 450, 0);
   EXPECT_EQ(recorder_.strokes.back().h1, 100);
   EXPECT_EQ(recorder_.strokes.back().v1, 50);
-  EXPECT_EQ(recorder_.strokes.size(), 360u);
+  // Once round: the steps (whole degrees, chords within half a pixel of the
+  // curve) add up to 360 degrees, each end on the circle.
+  double turned = 0;
+  for (const auto& s : recorder_.strokes) {
+    const double a0 = std::atan2(s.h0 - 100.0, 100.0 - s.v0);
+    const double a1 = std::atan2(s.h1 - 100.0, 100.0 - s.v1);
+    double d = (a1 - a0) * 180 / std::numbers::pi;
+    if (d < 0) d += 360;
+    EXPECT_LE(d, 30.5);
+    turned += d;
+    EXPECT_NEAR(std::hypot(s.h1 - 100.0, s.v1 - 100.0), 50, 0.75);
+  }
+  EXPECT_NEAR(turned, 360, 1);
 
   Clear();
   qd.DrawArc({50, 50, 150, 150}, 0, 90, 1);

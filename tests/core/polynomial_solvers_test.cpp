@@ -129,4 +129,36 @@ TEST(Solvers, RandomPolynomialsFromKnownRoots) {
   }
 }
 
+// Small coefficients give a small discriminant without a double root; and
+// a quartic whose resolvent's first root is not its largest.
+TEST(SolveCubicAndQuartic, SmallCoefficientsKeepTheirRealRoots) {
+  struct Case {
+    const char* name;
+    PolynomialCoefficients c;
+    bool quartic;
+    std::vector<double> roots;  // sorted
+  };
+  const Case cases[] = {
+      {"(z - 1/128)(z^2 + 3/256)",
+       {-0.01171875 / 128, 0.01171875, -0.0078125, 1},
+       false,
+       {0.0078125}},
+      {"64t^4 - 128t^3 + 97t^2 - 33t + 3.5",
+       {3.5, -33, 97, -128, 64},
+       true,
+       {0.5 - std::sqrt(0.1007218), 0.5 + std::sqrt(0.1007218)}},
+      {"(t - 0.1)(t - 0.2)(t - 0.3)(t - 0.4)",
+       {0.0024, -0.05, 0.35, -1, 1},
+       true,
+       {0.1, 0.2, 0.3, 0.4}},
+  };
+  for (const Case& k : cases) {
+    double r[4] = {};
+    const int n = k.quartic ? SolveQuartic(k.c, r) : SolveCubic(k.c, r);
+    std::sort(r, r + n);
+    ASSERT_EQ(n, int(k.roots.size())) << k.name;
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(r[i], k.roots[i], 1e-6) << k.name << " root " << i;
+  }
+}
+
 }  // namespace

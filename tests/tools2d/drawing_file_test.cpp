@@ -218,5 +218,58 @@ TEST_F(ClickTest, DrawingWithEveryKindIsSavedAndReopenedElementByElement) {
   EXPECT_DOUBLE_EQ(area, wantArea);
 }
 
+TEST_F(ClickTest, CirclesDrawnByClicksAreSavedAndReopenedUnchanged) {
+  struct Case {
+    std::int16_t command, kind;
+    std::vector<tb::Point> clicks;
+  };
+  const Case cases[] = {
+      {1880, 13, {{40, 40}, {90, 120}}},
+      {1881, 14, {{60, 200}, {90, 260}}},
+      {1882, 15, {{200, 80}, {200, 130}}},
+      {1883, 16, {{180, 250}, {240, 250}, {210, 280}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    tb::Handle h = DrawWith(c.command, c.clicks, false);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(ToolOfElement(h)->kind, c.kind);
+    std::vector<ToolPoint> want;
+    for (tb::Point p : c.clicks) want.push_back(World(p));
+    EXPECT_EQ(Vertices(h), want);
+  }
+  // Kind 15's circle passes through the second click.
+  tb::Handle round = doc_->Space(1)->list2D->ElementAt(2);
+  const RealRect b = ElementBounds(*ElementHeader(round));
+  const ToolPoint centre = World({200, 80}), through = World({200, 130});
+  EXPECT_NEAR(b.maxSecond - centre.h, std::hypot(through.v - centre.v, through.h - centre.h), 1e-9);
+
+  TLayerG& list = *doc_->Space(1)->list2D;
+  const fs::path path = folder_ / "circles.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(path);
+  {
+    tb::OnFailure freeIt([reopened] { reopened->Free(); });
+    reopened->ReadFromFile(false);
+    freeIt.Disarm();
+  }
+  documents_.push_back(reopened);
+  EXPECT_TRUE(alerts_.empty());
+  TLayerG& back = *reopened->Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), 4);
+  for (std::int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = list.ElementAt(i), r = back.ElementAt(i);
+    EXPECT_EQ(ToolOfElement(r), reopened->toolHandler->ToolOfKind(cases[i].kind));
+    ASSERT_EQ(tb::GetHandleSize(r), tb::GetHandleSize(a));
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(a) + 4, tb::Deref(r) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
+  }
+}
+
 }  // namespace
 }  // namespace tools2d_test

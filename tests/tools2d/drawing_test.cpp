@@ -3,6 +3,7 @@
 // folder (tools2d_*.png).
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "context/drawing_context.h"
@@ -20,6 +21,8 @@
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
 #include "tests/tools2d/tools2d_test_support.h"
+#include "tools2d/circle_tools.h"
+#include "tools2d/origin_tools.h"
 
 namespace tools2d_test {
 namespace {
@@ -59,7 +62,7 @@ class DrawingTest : public Tools2DTest {
     qd_.SetAttributeHandlers(&patterns_, &hatches_, &heads_, &types_, &weights_);
     qd_.SetClipRect({0, 0, kSize, kSize});
     qd_.ResetPen();
-    for (std::int16_t kind : {2, 4, 9, 10}) {
+    for (std::int16_t kind : {2, 4, 9, 10, 13, 14, 15, 16}) {
       TTool* t = handler_->ToolOfKind(kind);
       saved_.push_back({t, t->drawingContext});
       t->drawingContext = &qd_;
@@ -178,6 +181,114 @@ TEST_F(DrawingTest, BothRectangleKinds) {
   EXPECT_EQ(MarkedIn(25, 25, 75, 175), 0);           // an outline only
   EXPECT_EQ(MarkedIn(105, 45, 175, 155), 70 * 110);  // the filled one, mirrored about its centre
   EXPECT_FALSE(Marked(140, 30));
+}
+
+bool NearMark(const std::function<bool(int, int)>& marked, int v, int h) {
+  for (int dv = -1; dv <= 1; ++dv)
+    for (int dh = -1; dh <= 1; ++dh)
+      if (marked(v + dv, h + dh)) return true;
+  return false;
+}
+
+TEST_F(DrawingTest, CirclesOfEveryKindFilledAndOpen) {
+  // An open oval in the box (20, 20)-(80, 90); a filled oval about (50, 140)
+  // through the corner (80, 180); a filled circle about (140, 50) of radius
+  // 40; an open circle through three points about (140, 140), radius 30.
+  auto make = [&](std::int16_t kind, Figure points, std::int16_t fill) {
+    TTool& tool = *handler_->ToolOfKind(kind);
+    tb::OwnedHandle h(tb::NewHandleClear(tool.ElementHandleSize(std::int16_t(points.size()))));
+    tool.InitElementStyle(h.get());
+    ElementHeader(h.get())->pointCount = std::int16_t(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+      ElementVertex(h.get(), std::int32_t(i + 1))->first = points[i].v;
+      ElementVertex(h.get(), std::int32_t(i + 1))->second = points[i].h;
+    }
+    tool.ComputeElementBounds(h.get());
+    ElementHeader(h.get())->fillPattern = fill;
+    ElementHeader(h.get())->fillColour = {0, 0x8000, 0};
+    tb::Handle& owned = Own(h.release());
+    Draw(owned);
+  };
+  make(13, Pixels({{20, 20}, {80, 90}}), 0);
+  make(14, Pixels({{50, 140}, {80, 180}}), 2);
+  make(15, Pixels({{140, 50}, {140, 90}}), 1);
+  make(16, Pixels({{110, 140}, {170, 140}, {140, 170}}), 0);
+  WritePng("tools2d_circles.png");
+  auto marked = [this](int v, int h) { return Marked(v, h); };
+  // Open ones: the curve, not the inside.
+  for (auto [v, h] : {std::pair{20, 55}, {80, 55}, {50, 20}, {50, 90}}) {
+    EXPECT_TRUE(NearMark(marked, v, h)) << v << "," << h;
+  }
+  EXPECT_EQ(MarkedIn(35, 35, 65, 75), 0);
+  for (auto [v, h] : {std::pair{110, 140}, {170, 140}, {140, 110}, {140, 170}}) {
+    EXPECT_TRUE(NearMark(marked, v, h)) << v << "," << h;
+  }
+  EXPECT_EQ(MarkedIn(125, 125, 155, 155), 0);
+  // Filled ones: the inside, and nothing outside the curve.
+  EXPECT_EQ(MarkedIn(120, 30, 160, 70), 40 * 40);
+  EXPECT_FALSE(Marked(104, 14));  // the bounds' corner lies outside the circle
+  EXPECT_GT(MarkedIn(40, 120, 60, 160), 0);
+  EXPECT_FALSE(Marked(22, 102));
+}
+
+TEST_F(DrawingTest, CircleRubberBandsAtTheirLastStep) {
+  std::uint8_t shown = 0, drawn = 0;
+  auto band = [&](std::int16_t kind, std::int16_t count, tb::Point from, tb::Point to) {
+    drawn = 0;
+    handler_->ToolOfKind(kind)->DrawFeedbackSegment(from, to, count, shown, drawn, 2);
+    EXPECT_EQ(drawn, 1) << kind;
+  };
+  band(13, 1, {20, 20}, {80, 90});
+  band(14, 1, {50, 140}, {80, 180});
+  band(15, 1, {140, 50}, {140, 90});
+  // Three points: the first clicked point, then the band from the second to
+  // the mouse; all three lie on the circle about (140, 140) of radius 30.
+  const ToolPoint clicked[2] = {At(110, 140), At(170, 140)};
+  const tb::Handle points = tb::NewHandleClear(3 * sizeof(ToolPoint));
+  std::memcpy(tb::Deref(points), clicked, sizeof clicked);
+  {
+    ToolPointsLoan loan(*handler_->ToolOfKind(16), 2, points);
+    gArcOrientation = 0;
+    band(16, 2, {170, 140}, {140, 170});
+    EXPECT_NE(gArcOrientation, 0);
+  }
+  tb::DisposeHandle(points);
+  WritePng("tools2d_circle_bands.png");
+  auto marked = [this](int v, int h) { return Marked(v, h); };
+  const std::pair<int, int> onBands[] = {
+      {20, 55},  {80, 55},  {50, 20},  {50, 90},  {20, 140},  {80, 140},  {50, 100},  {50, 180},
+      {100, 50}, {180, 50}, {140, 10}, {140, 90}, {110, 140}, {170, 140}, {140, 110}, {140, 170}};
+  for (auto [v, h] : onBands) EXPECT_TRUE(NearMark(marked, v, h)) << v << "," << h;
+  EXPECT_EQ(MarkedIn(35, 35, 65, 75), 0);
+  EXPECT_EQ(MarkedIn(120, 30, 160, 70), 0);
+  EXPECT_EQ(MarkedIn(125, 125, 155, 155), 0);
+  EXPECT_TRUE(Marked(50, 138) || Marked(50, 142));  // the centre cross of kind 14
+}
+
+TEST_F(DrawingTest, PageAndOriginMarkersFollowTheMouse) {
+  // The page, 60 by 100 pixels, is shown centred on the mouse at (100, 100);
+  // the origin tool shows its pick cross there.
+  TLayerHandler& store = *handler_->layerHandler;
+  const ToolPoint a = At(0, 0), b = At(60, 100);
+  store.pageRect = {std::min(a.v, b.v), std::min(a.h, b.h), std::max(a.v, b.v), std::max(a.h, b.h)};
+  store.pageFeedback = false;
+  std::uint8_t shown = 0, drawn = 0;
+  handler_->FindToolById(10002)->DrawFeedbackSegment({0, 0}, {100, 100}, 0, shown, drawn, 2);
+  EXPECT_EQ(drawn, 1);
+  EXPECT_TRUE(store.pageFeedback);
+  drawn = 0;
+  handler_->FindToolById(3500)->DrawFeedbackSegment({0, 0}, {100, 100}, 0, shown, drawn, 2);
+  EXPECT_EQ(drawn, 1);
+  WritePng("tools2d_page_and_origin_markers.png");
+  auto marked = [this](int v, int h) { return Marked(v, h); };
+  for (auto [v, h] : {std::pair{70, 80}, {130, 120}, {100, 50}, {100, 150}}) {
+    EXPECT_TRUE(NearMark(marked, v, h)) << v << "," << h;
+  }
+  EXPECT_TRUE(Marked(100, 104));             // the cross
+  EXPECT_EQ(MarkedIn(75, 55, 92, 145), 0);   // inside the frame, off the cross
+  EXPECT_EQ(MarkedIn(140, 0, 200, 200), 0);  // nothing below it
+  // The page itself has not moved.
+  EXPECT_EQ(store.pageRect.minFirst, std::min(a.v, b.v));
 }
 
 TEST_F(DrawingTest, PiecesOfACutAreSoundPolylinesThatDrawSaveAndReopenEqual) {

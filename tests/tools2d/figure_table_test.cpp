@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/tools2d/tools2d_test_support.h"
 #include "context/drawing_resources.h"
+#include "tests/tools2d/tools2d_test_support.h"
 
 namespace tools2d_test {
 namespace {

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/layout_snapping.h"
 #include "core/layout_links.h"
+#include "core/layout_snapping.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
 

@@ -8,6 +8,7 @@
 
 #include "document/element_edits.h"
 #include "tests/tools/tools_test_support.h"
+#include "tools2d/circle_tools.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/rectangle_tools.h"
 
@@ -40,6 +41,7 @@ class Tools2DTest : public tools_test::ToolsTest {
   TSipleLine& Line() { return *dynamic_cast<TSipleLine*>(handler_->ToolOfKind(4)); }
   TRectangle1Tool& Rect1() { return *dynamic_cast<TRectangle1Tool*>(handler_->ToolOfKind(9)); }
   TRectangle2Tool& Rect2() { return *dynamic_cast<TRectangle2Tool*>(handler_->ToolOfKind(10)); }
+  TCircle4Tool& Circle4() { return *dynamic_cast<TCircle4Tool*>(handler_->ToolOfKind(16)); }
 
   // A record owned by the fixture: the handle variable lives in owned_, so
   // operations that replace or clear it are seen at tear-down.

@@ -207,7 +207,7 @@ TEST(UnitHelpers, StartUpFillsConstantsAndRegistersTheUnitClasses) {
       {"TTextTool", "TNotExtudeTool"},
       {"TFloatTEView", "TTEView"},
       {"TSetOriginTool", "TTool"},
-      {"TSetPPageTool", "TTool"},
+      {"TSetPPageTool", "TSetOriginTool"},
       {"TCircle3Tool", "TCircle1Tool"},
       {"TCircle4Tool", "TCircle1Tool"},
       {"TRectangle1Tool", "TTool"},
