@@ -40,6 +40,7 @@
 #include "shell/application.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
+#include "ui/dialogs/modal_runner.h"
 
 namespace {
 
@@ -393,7 +394,7 @@ bool TVRelApp::RunBarsDialog() {
   stripA->SetState(was[1], false);
   stripC->SetState(was[2], false);
   hint->SetState(was[3], false);
-  if (fw::PoseModally(window) != fw::kOkItem) return false;
+  if (RunModalDialogView(window) != fw::kOkItem) return false;
   bool changed = false;
   if (palettes->IsOn() != was[0]) {
     SetPalettesVisible(palettes->IsOn());

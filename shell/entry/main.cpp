@@ -5,17 +5,45 @@
 #include <iterator>
 #include <string>
 
+#include "core/layout.h"
+#include "document/main_document.h"
+#include "platform/framework/application.h"
 #include "render3d/show3d.h"
 #include "shell/program_main.h"
 #include "shell/startup_units.h"
+#include "shell/window_utilities.h"
 #include "tools/tools_unit.h"
 #include "tools2d/tools2d_unit.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/entry_fields.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/look_unit.h"
 #include "views/views_unit.h"
 
+namespace {
+
+// The decimals of the current drawing, for new real fields (0: no drawing).
+// Stand-in until the units dialog exists: without a drawing its default
+// decimals are not asked, and new real fields take 16.
+std::int16_t CurrentDrawingDecimals() {
+  fw::TApplication* app = fw::GetApplication();
+  auto* document = app ? dynamic_cast<TMainDocument*>(app->GetFrontDocument()) : nullptr;
+  return document && document->layout ? document->layout->decimals : 0;
+}
+
+// The dialog controls' creators, the frame a dialog restores and the
+// decimals new real fields take.
+void DialogUnitInit() {
+  RegisterDialogControlCreators();
+  SetRestoreFrameProc(&RestoreFrameIfIconic);
+  SetDefaultRealDecimalsProc(&CurrentDrawingDecimals);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit, InitTools2DUnit,
-                                                Show3DUnitInit, InitViewsUnit};
+  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, DialogUnitInit, InitToolsUnit,
+                                                InitTools2DUnit,    Show3DUnitInit, InitViewsUnit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

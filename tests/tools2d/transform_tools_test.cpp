@@ -17,7 +17,11 @@
 #include "core/ticks.h"
 #include "core/user_abort.h"
 #include "platform/events/events.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/view.h"
+#include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
 #include "platform/quickdraw/drawing.h"
@@ -31,6 +35,8 @@
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
 #include "tools/transform_tools.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
 
 namespace tools2d_test {
 namespace {
@@ -622,6 +628,124 @@ TEST(TransformToolHelpers, MeasuredAnglesAndMirrorParts) {
   EXPECT_NEAR(m.m2, 1, 1e-12);
   EXPECT_NEAR(m.m3, -1, 1e-12);
   EXPECT_NEAR(m.m4, 0, 1e-12);
+}
+
+TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRefusesBadNumbers) {
+  // A drawing in millimetres: the height step shows and reads in them.
+  doc_->layout->unitSystem = 3;
+  doc_->layout->decimals = 1;
+  auto* copies = dynamic_cast<TProcesCopyTransfN*>(handler_->FindToolById(kRotatedCopies));
+  ASSERT_NE(copies, nullptr);
+  copies->angle = 30;
+  copies->zStep = 0.0125;
+  std::vector<std::int16_t> refused;
+  fw::SetValidationAlert([&](fw::TEditText&, std::int16_t code) { refused.push_back(code); });
+  tb::Str255 expected;
+  doc_->layout->FormatLength(0.0125, expected);
+  std::string stepShown, stepTwin;
+  bool stayedOnBadAngle = false;
+  const std::string png = std::string(ORB_BUILD_DIR) + "/rotated_copies_dialog_mm.png";
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+    if (!view) return fw::kCancelItem;
+    window.Open();
+    EXPECT_TRUE(host_->Settle(
+        [] {
+          tb::EventRecord ev;
+          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
+          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
+            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
+          return true;
+        },
+        20000));
+    tb::PresentScreen();
+    host_->WritePng(png);
+    tb::Str255 text;
+    view->GetTextById(fw::MakeID("ETDW"), text);
+    stepShown = text.Str();
+    view->GetTextById(fw::MakeID("STDW"), text);
+    stepTwin = text.Str();
+    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
+    // An angle that is no number: the validation message, the dialog stays.
+    auto* angle = dynamic_cast<fw::TEditText*>(view->FindSubviewById(fw::MakeID("Angu")));
+    const std::string angleShown = angle->GetText();
+    angle->SelectAll();
+    angle->GetFloatingTextView()->SetText("abc");
+    behavior->PressItem(fw::kOkItem);
+    stayedOnBadAngle = !behavior->IsDismissed();
+    // The shown digits put back: the stored angle stays exact.
+    angle->GetFloatingTextView()->SetText(angleShown);
+    auto* step = dynamic_cast<fw::TEditText*>(view->FindSubviewById(fw::MakeID("ETDW")));
+    step->SelectAll();
+    step->GetFloatingTextView()->SetText("25");
+    view->SetNumberById(fw::MakeID("Nume"), 2);
+    behavior->PressItem(fw::kOkItem);
+    return behavior->IsDismissed() ? behavior->GetDismisser() : fw::kCancelItem;
+  });
+  const std::vector<Snapshot> start = Take();
+  Run(kRotatedCopies, {{100, 100}}, nullptr, false);
+  SetModalDialogLoop(nullptr);
+  fw::SetValidationAlert(nullptr);
+  EXPECT_EQ(stepShown, expected.Str());
+  EXPECT_EQ(stepTwin, expected.Str());
+  EXPECT_NE(stepShown.find("12.5"), std::string::npos);
+  EXPECT_TRUE(stayedOnBadAngle);
+  EXPECT_EQ(refused, (std::vector<std::int16_t>{1}))
+      << "letters only are dropped: nothing is left of the number";
+  EXPECT_DOUBLE_EQ(copies->zStep, 0.025);
+  EXPECT_EQ(copies->copyCount, 2);
+  const ToolPoint pivot = At(100, 100);
+  EXPECT_EQ(copies->angle, 30);
+  ExpectCopies(start, 2, [&](int k, ToolPoint p) { return Rotate(p, pivot, 30.0 * k); });
+  doc_->UndoLastCommand();
+  ExpectSame(start);
+}
+
+TEST_F(TransformToolsTest, TheCopiesDialogShowsTheOffsetInTheChosenUnitSystem) {
+  // A drawing in millimetres; the pop-up switches the fields to metres and
+  // a length typed there is read in metres.
+  doc_->layout->unitSystem = 3;
+  doc_->layout->decimals = 2;
+  const ToolPoint p0 = At(100, 100), p1 = At(120, 140);
+  std::string inMillimetres, inMetres, unitShown;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+    auto* units = dynamic_cast<fw::TPopup*>(window.FindSubviewById(fw::MakeID("UsCM")));
+    if (!view || !units) return fw::kCancelItem;
+    unitShown = units->GetCurrentItemText();
+    tb::Str255 text;
+    view->GetTextById(fw::MakeID("ETDh"), text);
+    inMillimetres = text.Str();
+    units->SetCurrentItem(2, false);  // item n is unit system n - 1: metres
+    units->DoEvent(fw::mPopupHit, nullptr);
+    view->GetTextById(fw::MakeID("STDh"), text);
+    inMetres = text.Str();
+    view->SetNumberById(fw::MakeID("NCop"), 2);
+    auto* across = dynamic_cast<fw::TEditText*>(view->FindSubviewById(fw::MakeID("ETDh")));
+    across->SelectAll();
+    across->GetFloatingTextView()->SetText("0.5");
+    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
+    behavior->PressItem(fw::kOkItem);
+    return behavior->IsDismissed() ? behavior->GetDismisser() : fw::kCancelItem;
+  });
+  Run(kCopyN, {{100, 100}, {120, 140}}, nullptr, false);
+  SetModalDialogLoop(nullptr);
+  auto* tool = dynamic_cast<TProcesCopyN*>(handler_->FindToolById(kCopyN));
+  tb::Str255 mm, m;
+  doc_->layout->FormatLength(p1.h - p0.h, mm);
+  EXPECT_EQ(unitShown, "Millimetres");
+  EXPECT_EQ(inMillimetres, mm.Str());
+  TLayOut* metres = new TLayOut();
+  static_cast<TLayOutFields&>(*metres) = static_cast<const TLayOutFields&>(*doc_->layout);
+  metres->unitSystem = 1;
+  metres->FormatLength(p1.h - p0.h, m);
+  metres->Free();
+  EXPECT_EQ(inMetres, m.Str());
+  EXPECT_NE(inMetres, inMillimetres);
+  EXPECT_EQ(tool->copyCount, 2);
+  EXPECT_DOUBLE_EQ(tool->offset[1], 0.5);
+  EXPECT_DOUBLE_EQ(tool->offset[0], p1.v - p0.v) << "an untouched field keeps its exact value";
+  doc_->UndoLastCommand();
 }
 
 TEST_F(TransformToolsTest, TheCopiesDialogsDivideButtonSpreadsTheOffset) {
