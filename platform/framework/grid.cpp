@@ -254,7 +254,7 @@ void TTextGridView::PaintCell(const GridCell& cell, const VRect& rect, bool sele
 }
 
 std::string TTextListView::ItemTextAt(std::int32_t item) const {
-  return IsValidItem(item) && static_cast<std::size_t>(item) <= items_.size()
+  return item >= 1 && static_cast<std::size_t>(item) <= items_.size()
              ? items_[static_cast<std::size_t>(item - 1)]
              : std::string();
 }

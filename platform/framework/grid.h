@@ -64,7 +64,8 @@ class TGridView : public TView {
     SelectCells(cell, cell, extend, redraw);
   }
   void SelectNone(bool redraw);
-  void ReplaceSelection(const std::set<GridCell>& cells, bool redraw);
+  // Every change of the selection goes through here.
+  virtual void ReplaceSelection(const std::set<GridCell>& cells, bool redraw);
   // Scrolls the nearest scroller so that the first selected cell shows.
   void ScrollSelectionIntoView(bool redraw);
   // Redraws the cells (their highlight follows the selection).
@@ -145,8 +146,11 @@ class TTextListView : public TTextGridView {
   ORB_FW_DECLARE_CLASS(TTextListView)
  public:
   std::string GetText(const GridCell& cell) const override { return ItemTextAt(cell.v); }
-  std::string ItemTextAt(std::int32_t item) const;
-  bool IsValidItem(std::int32_t item) const { return item >= 1 && item <= GetNumberOfRows(); }
+  virtual std::string ItemTextAt(std::int32_t item) const;
+  // Whether the row's item is valid (the program's lists draw the others grey).
+  virtual bool IsValidItem(std::int32_t item) const {
+    return item >= 1 && item <= GetNumberOfRows();
+  }
   void InsertItem(std::int32_t before, const std::string& text);
   void DeleteItem(std::int32_t item);
   void SetItems(const std::vector<std::string>& items);
