@@ -75,7 +75,11 @@ class MenuPopUpSession {
         }
       }
     }
+    // The size message reaches this session's definition.
+    MenuPopUpSession* outer = current_;
+    current_ = this;
     tb::CalcMenuSize(native);
+    current_ = outer;
     return id;
   }
 
