@@ -10,12 +10,16 @@
 #include "shell/startup_units.h"
 #include "tools/tools_unit.h"
 #include "tools2d/tools2d_unit.h"
+#include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
+#include "ui/menus/pallete.h"
 #include "views/views_unit.h"
 
 int main(int argc, char** argv) {
-  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit, InitTools2DUnit,
-                                                Show3DUnitInit, InitViewsUnit};
+  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, RegisterPopupControlCreators,
+                                                InitPaletteUnit,    InitToolsUnit,
+                                                InitTools2DUnit,    Show3DUnitInit,
+                                                InitViewsUnit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

@@ -93,6 +93,9 @@ class TPallete : public fw::TObject {
 };
 
 // The palette of the current drawing mode (the one the palette view shows).
+// Stand-in until the drafting, building and 3D display palettes
+// (TDraftPallete, TBuildPallete, TShow3DPallete) and their palette view
+// exist: nothing makes a palette current but the tests' own test palette.
 extern TPallete* gCurrentPallete;
 
 // Registers the creators of the menu control, the picture controls and the
