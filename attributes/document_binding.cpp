@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "attributes/attribute_records.h"
-#include "attributes/element_header.h"
 #include "attributes/attribute_stream.h"
+#include "attributes/element_header.h"
 #include "core/layout_links.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
@@ -110,6 +110,15 @@ bool ReadDocumentAttributeBlock(TMainDocument& document, tb::Handle block) {
 const AttributeBlockProcs kAttributeBlockProcs = {WriteDocumentAttributeBlock,
                                                   ReadDocumentAttributeBlock};
 
+// The report texts name attribute entries through the document's slots.
+void NameDocumentEntry(TMainDocument& document, AttributeSlot slot, std::int16_t index,
+                       tb::Str255& name) {
+  const auto at = static_cast<std::size_t>(slot);
+  if (at >= document.attributeTables.size()) return;
+  if (auto* table = dynamic_cast<TGenericAttributesHandler*>(document.attributeTables[at]))
+    table->GetEntryName(index, name);
+}
+
 void ClearDocumentUserEntries(TMainDocument& document) {
   if (TAttributeTables* tables = DocumentAttributeTables(document))
     tables->ClearUserAttributeEntries();
@@ -121,9 +130,11 @@ void InstallDocumentAttributeTables() {
   SetAttributeTablesMaker(MakeDocumentTables);
   SetAttributeBlockProcs(&kAttributeBlockProcs);
   SetUserAttributeEntriesClearer(ClearDocumentUserEntries);
+  SetAttributeEntryNamer(NameDocumentEntry);
 }
 
 void UninstallDocumentAttributeTables() {
+  SetAttributeEntryNamer(nullptr);
   SetUserAttributeEntriesClearer(nullptr);
   SetAttributeTablesMaker(nullptr);
   SetAttributeBlockProcs(nullptr);

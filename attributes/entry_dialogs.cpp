@@ -12,6 +12,7 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
+#include "ui/dialogs/modal_runner.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void SetEntryDialogHook(EntryDialogHook hook) { DialogHook() = std::move(hook); 
 
 bool RunEntryDialogWindow(fw::TWindow* window) {
   if (DialogHook()) DialogHook()(window);
-  return fw::PoseModally(window) == fw::kOkItem;
+  return RunModalDialogView(window) == fw::kOkItem;
 }
 
 std::string LengthText(double metres, const AttributeLengthUnit& unit) {

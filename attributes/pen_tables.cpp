@@ -146,9 +146,11 @@ TLineTypesHandler::TLineTypesHandler() {
 
 void TLineTypesHandler::InitEntries() {
   AllocateBuiltIns();
+  // Dash lengths in millimetres, turned into metres in double and rounded
+  // once to the entry's float.
   struct Builtin {
     std::int16_t count;
-    float mm[8];
+    double mm[8];
   };
   static constexpr Builtin kTypes[8] = {
       {0, {}},
@@ -158,12 +160,13 @@ void TLineTypesHandler::InitEntries() {
       {8, {5, 2, 0, 2, 0, 2, 0, 2}},
       {2, {1, 1}},
       {2, {2, 2}},
-      {2, {2.5f, 2.5f}},
+      {2, {2.5, 2.5}},
   };
   for (std::int16_t n = 1; n <= 8; ++n) {
     LineTypeEntry e;
     e.count = kTypes[n - 1].count;
-    for (int i = 0; i < e.count; ++i) e.lengths[i] = kTypes[n - 1].mm[i] * 0.001f;
+    for (int i = 0; i < e.count; ++i)
+      e.lengths[i] = static_cast<float>(kTypes[n - 1].mm[i] / 1000.0);
     SetEntry(n, &e);
   }
 }

@@ -58,9 +58,9 @@ struct MenuBench {
   BenchView view;
 
   MenuBench() {
-    const char* dir = std::getenv("ORB_RESOURCE_DIR");
-    const std::string folder = dir ? dir : "build-rel/resources";
-    ref = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
+    // The build's resource file, found as the program finds it
+    // ($ORB_RESOURCE_DIR, else beside the program's folder).
+    ref = tb::OpenResFile(tb::ResourceDirectory() + "/" + tb::kApplicationResFileName);
     tb::InitMenus();
     oldState = tb::InstallMenuBarCommandState();
     tb::SetMenuBar(tb::GetNewMBar(130));

@@ -46,6 +46,8 @@ inline constexpr char kDegreeSignChar = '\xA1';
 // A survey foot and a survey inch in metres.
 inline constexpr double kSurveyFoot = 0.3048006;
 inline constexpr double kSurveyInch = 0.02540005;
+// The survey inch as decimal text, for lengths worked out exactly.
+inline constexpr const char* kSurveyInchText = "0.02540005";
 
 // A pair of reals: a world point on the current plane (first, second), or a
 // screen position in unrounded pixels (vertical, horizontal).
@@ -579,7 +581,7 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // element or the quadratic curve p0 p1 p2, 4 the fixed point p2.
   std::int32_t snapState = 0;
   RealPair constraintPoints[3];
-  std::int32_t constraint = 0;        // the constraint element's handle id, or 0
+  std::int32_t constraint = 0;  // the constraint element's handle id, or 0
   // The code given with the last intersection pick (see geometry/intersection_snap).
   std::int16_t pickCode = 0;
   TMainDocument* document = nullptr;  // the owner; not owned
@@ -606,9 +608,7 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   mutable RealPair keptPlaneOrigin_;
   mutable double keptFirstFactor_ = 0;
   mutable double keptSecondFactor_ = 0;
-  bool KeptTransformValid() const {
-    return transformKept_ && keptSpace_ == currentSpace;
-  }
+  bool KeptTransformValid() const { return transformKept_ && keptSpace_ == currentSpace; }
   void KeepTransform() const;
   RealPair ComputeScreenOrigin() const;
 };

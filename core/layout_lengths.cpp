@@ -217,7 +217,6 @@ std::size_t PositionOf(const std::string& s, char c) {
   return at == std::string::npos ? 0 : at + 1;
 }
 
-double RealOf(const std::string& s) { return ParseRealText(tb::Str255(s)); }
 double WholeOf(const std::string& s) {
   return std::fabs(double(ParseIntegerFromText(tb::Str255(s))));
 }
@@ -232,9 +231,15 @@ double ParseFeetDecimalInches(tb::Str255& text, double unitsPerMetre) {
   const bool negative = m != 0 && (a == 0 || m < a);
   const std::string feetText = a >= 2 ? s.substr(0, a - 1) : "0";
   const std::string inchText = q >= a + 2 ? s.substr(a, q - a - 1) : "0";
+  // (inches ÷ 12 + feet) feet, worked out exactly as feet × 12 + inches
+  // survey inches (a survey foot is twelve of them) and rounded once.
   const double feet = WholeOf(feetText);
-  const double inches = std::fabs(RealOf(inchText));
-  const double r = (inches / 12 + feet) * kSurveyFoot * unitsPerMetre;
+  ExactDecimal inches = ParseExactDecimal(tb::Str255(inchText));
+  inches.negative = false;
+  ExactDecimal feetInInches = ExactDecimalOf(std::to_string(std::int64_t(feet) * 12));
+  const ExactDecimal total = ExactSumOfMagnitudes(inches, feetInInches);
+  const double r =
+      NearestReal(ExactProduct(total, ExactDecimalOf(kSurveyInchText))) * unitsPerMetre;
   return negative ? -r : r;
 }
 
@@ -337,12 +342,19 @@ double TLayOut::ParseLength(tb::Str255& text) const {
     case 1:
     case 2:
     case 3: {
-      static constexpr double kFactor[4] = {1000, 1, 0.01, 0.001};
+      // The unit's factor moves the decimal exponent: the result is the
+      // double nearest the decimal length in metres.
+      static constexpr std::int32_t kShift[4] = {3, 0, -2, -3};
       MetricCleanUp(text);
-      return ParseRealText(text) * kFactor[unitSystem] * modelUnitsPerMetre;
+      ExactDecimal metres = ParseExactDecimal(text);
+      if (metres.digits != "0") metres.exp += kShift[unitSystem];
+      return NearestReal(metres) * modelUnitsPerMetre;
     }
-    case 6:
-      return RealOf(ImperialCleanUp(text.View())) * kSurveyInch * modelUnitsPerMetre;
+    case 6: {
+      const ExactDecimal inches = ParseExactDecimal(tb::Str255(ImperialCleanUp(text.View())));
+      return NearestReal(ExactProduct(inches, ExactDecimalOf(kSurveyInchText))) *
+             modelUnitsPerMetre;
+    }
     case 4:
       return ParseFeetDecimalInches(text, modelUnitsPerMetre);
     case 5:

@@ -1,9 +1,11 @@
 #include "core/number_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "platform/text/decimal_conversion.h"
 
@@ -211,6 +213,121 @@ double ParseRealText(const tb::Str255& text) {
   std::int16_t error = 0;
   const double v = NumberTextToReal(copy, error);
   return error ? 0 : v;
+}
+
+// ---- Exact decimals ------------------------------------------------------------
+
+namespace {
+
+// Beyond 10^±700 every value of at most 255 digits rounds to infinity or 0.
+constexpr std::int32_t kExactExponentLimit = 700;
+
+std::string WithoutLeadingZeros(std::string s) {
+  const std::size_t first = s.find_first_not_of('0');
+  return first == std::string::npos ? "0" : s.substr(first);
+}
+
+// Sum of two whole numbers in decimal digits.
+std::string AddDigits(const std::string& a, const std::string& b) {
+  std::string out;
+  int carry = 0;
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()) || carry; ++i) {
+    const int x = i < a.size() ? a[a.size() - 1 - i] - '0' : 0;
+    const int y = i < b.size() ? b[b.size() - 1 - i] - '0' : 0;
+    const int sum = x + y + carry;
+    out.push_back(char('0' + sum % 10));
+    carry = sum / 10;
+  }
+  return WithoutLeadingZeros(std::string(out.rbegin(), out.rend()));
+}
+
+// Product of two whole numbers in decimal digits.
+std::string MultiplyDigits(const std::string& a, const std::string& b) {
+  std::vector<int> cells(a.size() + b.size(), 0);
+  for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t j = 0; j < b.size(); ++j) cells[i + j + 1] += (a[i] - '0') * (b[j] - '0');
+  for (std::size_t k = cells.size(); k-- > 1;) {
+    cells[k - 1] += cells[k] / 10;
+    cells[k] %= 10;
+  }
+  std::string out;
+  for (int c : cells) out.push_back(char('0' + c));
+  return WithoutLeadingZeros(out);
+}
+
+// The digits scaled to the smaller exponent (zeros appended).
+std::string DigitsAt(const ExactDecimal& d, std::int32_t exp) {
+  return d.digits == "0" ? "0" : d.digits + std::string(std::size_t(d.exp - exp), '0');
+}
+
+}  // namespace
+
+ExactDecimal ParseExactDecimal(const tb::Str255& text) {
+  ExactDecimal out;
+  tb::Str255 copy = text;
+  if (ValidateNumberText(copy, true, true) != 0) return out;
+  const std::string s = WithPoint(copy);
+  tb::DecimalRecord record;
+  if (s.empty() || !ScanWholeText(s, record) || record.sig.empty() ||
+      !(record.sig[0] >= '0' && record.sig[0] <= '9'))
+    return out;
+  out.negative = record.sign != 0;
+  out.digits = WithoutLeadingZeros(record.sig);
+  out.exp = record.exp;
+  // Exponents far outside the doubles are held as the nearest bound
+  // (infinity or zero once rounded), so the exact sums stay small.
+  if (out.exp > kExactExponentLimit) {
+    out.digits = "1";
+    out.exp = kExactExponentLimit;
+  } else if (out.exp < -kExactExponentLimit) {
+    out.digits = "0";
+    out.exp = 0;
+  }
+  return out;
+}
+
+ExactDecimal ExactDecimalOf(std::string_view constant) {
+  ExactDecimal out;
+  std::string digits;
+  std::int32_t exp = 0;
+  bool afterPoint = false;
+  for (char c : constant) {
+    if (c == '-') {
+      out.negative = true;
+    } else if (c == '.') {
+      afterPoint = true;
+    } else if (IsDigit(c)) {
+      digits.push_back(c);
+      if (afterPoint) --exp;
+    }
+  }
+  out.digits = WithoutLeadingZeros(digits);
+  out.exp = exp;
+  return out;
+}
+
+ExactDecimal ExactProduct(const ExactDecimal& a, const ExactDecimal& b) {
+  ExactDecimal out;
+  out.negative = a.negative != b.negative;
+  out.digits = MultiplyDigits(a.digits, b.digits);
+  out.exp = a.exp + b.exp;
+  return out;
+}
+
+ExactDecimal ExactSumOfMagnitudes(const ExactDecimal& a, const ExactDecimal& b) {
+  ExactDecimal out;
+  out.negative = a.negative;
+  out.exp = std::min(a.exp, b.exp);
+  out.digits = AddDigits(DigitsAt(a, out.exp), DigitsAt(b, out.exp));
+  return out;
+}
+
+double NearestReal(const ExactDecimal& d) {
+  tb::DecimalRecord record;
+  record.sign = d.negative ? 1 : 0;
+  record.sig = d.digits;
+  record.exp = d.exp;
+  return tb::DecimalToReal(record);
 }
 
 std::int32_t ParseIntegerFromText(const tb::Str255& text) {

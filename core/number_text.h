@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "platform/text/number_separators.h"
 #include "platform/text/pstring.h"
@@ -63,6 +65,26 @@ std::int32_t ParseIntegerText(const tb::Str255& text, std::int16_t& error);
 // A validated (decimal allowed, lenient) copy of the text converted; 0 when
 // invalid or empty.
 double ParseRealText(const tb::Str255& text);
+// A decimal number held exactly: ±digits × 10^exp, digits a whole number
+// in decimal digits. Sums and products of such numbers are exact, so a
+// length worked out from a text and a decimal factor is rounded to a double
+// once, at the end.
+struct ExactDecimal {
+  bool negative = false;
+  std::string digits = "0";
+  std::int32_t exp = 0;
+};
+// The number of the text as ParseRealText reads it (validated, decimal
+// allowed, lenient), held exactly; zero when invalid or empty.
+ExactDecimal ParseExactDecimal(const tb::Str255& text);
+// A decimal constant written with a point ("0.02540005", "12").
+ExactDecimal ExactDecimalOf(std::string_view constant);
+ExactDecimal ExactProduct(const ExactDecimal& a, const ExactDecimal& b);
+// The sum of two numbers of the same sign (the first one's sign is kept).
+ExactDecimal ExactSumOfMagnitudes(const ExactDecimal& a, const ExactDecimal& b);
+// The double nearest the exact value.
+double NearestReal(const ExactDecimal& d);
+
 // ParseRealText rounded to a 32-bit integer (halves away from zero, clamped).
 std::int32_t ParseIntegerFromText(const tb::Str255& text);
 // The real rounded to `digits` decimals through a fixed decimal record.

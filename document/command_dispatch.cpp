@@ -8,6 +8,7 @@
 
 #include "core/layout.h"
 #include "document/command_hooks.h"
+#include "document/cut_copy_clear_command.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/document_windows.h"
@@ -209,9 +210,17 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     newVrel();
   } else if (InRange(c, 96, 100)) {
     SetGridPreset(*this, static_cast<std::int16_t>(c - 95));
-  } else if (c == 103 || c == 104 || c == 106 || c == 105 || c == 206) {
-    // Stand-in until the clipboard commands exist: cut, copy, clear and
-    // paste are taken and do nothing.
+  } else if (c == fw::cCut || c == fw::cCopy || c == fw::cClear) {
+    // With nothing selected (Delete or Backspace typed in an empty
+    // selection) nothing is posted, so the last command stays undoable.
+    if (selected) {
+      auto* command = new TCutCopyClearCommand();
+      command->ICutCopyClearCommand(c, *this);
+      Post(command, *this);
+    }
+  } else if (c == fw::cPaste || c == 206) {
+    // Stand-in until the clipboard commands exist: paste is taken and does
+    // nothing (its items stay disabled).
   } else if (c == 107) {
     newVrel();
   } else if (c == 110) {

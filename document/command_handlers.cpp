@@ -33,6 +33,7 @@
 #include "platform/framework/window.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
+#include "ui/dialogs/modal_runner.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ void ShowOtherListNotice(TMainDocument&) {
     fw::DialogScope scope{fw::MakeDialogWindow(kNoticeDialog), fw::GetCurrentTarget()};
     auto* box = dynamic_cast<fw::TCheckBox*>(scope.window->FindSubviewById(fw::MakeID("DiAg")));
     if (box) box->SetState(false, false);
-    fw::PoseModally(scope.window);
+    RunModalDialogView(scope.window);
     OtherListNoticeFlag() = !(box && box->IsOn());
   }
   // The other list shows in one colour, so that it stands apart.
@@ -418,7 +419,7 @@ void RunPasteKindDialog(TMainDocument& document) {
   {
     fw::DialogScope scope{fw::MakeDialogWindow(kPasteKindDialog), fw::GetCurrentTarget()};
     auto* popup = dynamic_cast<fw::TPopup*>(scope.window->FindSubviewById(fw::MakeID("PopU")));
-    if (fw::PoseModally(scope.window) != fw::kOkItem) return;
+    if (RunModalDialogView(scope.window) != fw::kOkItem) return;
     const std::int16_t item = popup ? popup->GetCurrentItem() : 0;
     command = item == 1 ? 206 : item == 2 ? 105 : item == 3 ? kPastePlacingCommand : 0;
   }
@@ -439,7 +440,7 @@ void RunGridDialog(TMainDocument& document) {
                   false);
   second->SetValue(static_cast<std::int32_t>(std::lround(layout->gridSpacing[preset - 1][1])),
                    false);
-  if (fw::PoseModally(window) != fw::kOkItem) return;
+  if (RunModalDialogView(window) != fw::kOkItem) return;
   // The grid values of the current preset; a spacing must be positive.
   const std::int32_t v = first->GetValue();
   const std::int32_t h = second->GetValue();

@@ -542,7 +542,9 @@ void AppendSideBox(tb::Handle polyline, const double d[2], const double v[2], bo
   ElementRecord* e = ElementHeader(polyline);
   if (!tool || !e || e->pointCount < 1) return;
   const std::int32_t n = e->pointCount;
-  const std::int32_t size = tool->ElementHandleSize(n + 5);
+  // Sized for one figure: a kind that keeps a figure table after its
+  // vertices has room for its one part record; others ignore the count.
+  const std::int32_t size = tool->ElementHandleSize(n + 5, 1);
   // The vertices must be in the block, and the new size must hold five more.
   if (n > kMaxElementVertices - 5 ||
       tb::GetHandleSize(polyline) < kElementRecordSize + kElementVertexSize * n ||

@@ -360,8 +360,8 @@ bool TTool::ProjectPointOnElement(tb::Handle element, const double point[2], dou
   return found;
 }
 
-bool TTool::IsSnapPoint(tb::Handle element, const double point[2], double* tolerance,
-                        double best[2]) const {
+bool TTool::NearestSnapPoint(tb::Handle element, const double point[2], double* tolerance,
+                             double best[2]) const {
   if (kind != TToolHandler::kSnapKind) return false;
   return TTool::ProjectPointOnElement(element, point, tolerance, best);
 }
@@ -616,4 +616,36 @@ tb::Handle TToolHandler::NewGroupElement(std::int32_t members) {
 void TToolHandler::ReadElement(std::int16_t file, tb::Handle* element) {
   if (toolCount == 0 || !tools[0]) tb::Failure(1, 0, "no element kinds");
   tools[0]->ReadElement(element, file);
+}
+
+void TToolHandler::WriteElementWithMembers(tb::Handle element, std::int16_t file) {
+  if (TTool* tool = ToolOfElement(element)) tool->WriteElementTree(file, element);
+}
+
+void TToolHandler::GetElementMeshLists(tb::Handle element, tb::Handle* loops, tb::Handle* indexes,
+                                       tb::Handle* vertices) const {
+  if (TTool* tool = ToolOfElement(element)) {
+    tool->GetMeshLists(element, loops, indexes, vertices);
+    return;
+  }
+  if (loops) *loops = tb::kNoHandle;
+  if (indexes) *indexes = tb::kNoHandle;
+  if (vertices) *vertices = tb::kNoHandle;
+}
+
+// ---- Tracking --------------------------------------------------------------------
+
+namespace {
+ToolStateHintProc gToolStateHint = nullptr;
+}  // namespace
+
+ToolStateHintProc SetToolStateHintProc(ToolStateHintProc proc) {
+  const ToolStateHintProc previous = gToolStateHint;
+  gToolStateHint = proc;
+  return previous;
+}
+
+bool TTool::BeforeTrack() {
+  if (gToolStateHint) gToolStateHint(*this);
+  return capacity == 1024 && clickedCount >= minimumPoints;
 }

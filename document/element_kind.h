@@ -34,6 +34,9 @@ class TMainDocument;
 class TToolHandler;
 class TTool;
 class TVQuickDraw;
+namespace fw {
+class TView;
+}
 
 // A function called with an element handle by reference.
 using ElementProc = void (*)(tb::Handle* element, void* userData);
@@ -262,6 +265,24 @@ class TTool : public fw::TObject {
   // Sends 3180 / 3181 to the document.
   virtual void OpenElementProperties(tb::Handle element, tb::Point viewPoint);
   virtual void OpenElementPropertiesAlt(tb::Handle element);
+  // Asked while the tool tracks the mouse: shows the tool's state hint (the
+  // hint of its command for no, one or more points clicked, through the
+  // hook the shell installs) and answers whether the tool takes any number
+  // of points (capacity 1024) and has enough of them to finish.
+  virtual bool BeforeTrack();
+  // The parameter view of kinds that have one (their options dialog fits
+  // it in); none here.
+  virtual fw::TView* CreateParamView() { return nullptr; }
+  // Direction 1 shows the element's parameters in the view made by
+  // CreateParamView, direction 2 reads them back; nothing here.
+  virtual void ExchangeParamView(std::int16_t /*direction*/, fw::TView* /*view*/,
+                                 tb::Handle /*element*/) {}
+  // Empty operations of the table; no kind gives them a meaning.
+  virtual void SpareOperation1() {}
+  virtual void SpareOperation2() {}
+  virtual void SpareOperation3() {}
+  virtual void SpareOperation4() {}
+  virtual void SpareOperation5() {}
 
   // The clicked point i (0-based) of the point buffer.
   ToolPoint* Points() const;
@@ -303,8 +324,8 @@ class TTool : public fw::TObject {
                                      double best[2]) const;
   // The same for snap-point elements (the kind of the snap tool) only;
   // false for every other kind.
-  virtual bool IsSnapPoint(tb::Handle element, const double point[2], double* tolerance,
-                           double best[2]) const;
+  virtual bool NearestSnapPoint(tb::Handle element, const double point[2], double* tolerance,
+                                double best[2]) const;
 
   // ---- Selection and visibility ----
   // Sets the selected flag and every vertex mark; answers the previous flag.
@@ -337,7 +358,8 @@ class TTool : public fw::TObject {
   virtual bool ConvertCopyTo3D(tb::Handle* element, TransformRecord& record,
                                BeforeChangeProc before, void* userData);
   // Turns the element into 3D by the handler's 3D mode; the handle may be
-  // replaced or cleared.
+  // replaced or cleared. Base: the element stays as drawn (see
+  // ConversionTo3DNoticeGiven).
   virtual void ConvertElementTo3D(tb::Handle* element);
   // Replaces the element by a polyline; base: none is made.
   virtual void ConvertToPolyline(tb::Handle* element);
@@ -408,6 +430,13 @@ class TTool : public fw::TObject {
   // column 17 only and may be null.
   virtual bool ReportColumnApplies(tb::Handle element, std::int16_t column,
                                    const ReportQuery* query);
+  // The text of report column 1..17 for the element: empty when the column
+  // does not apply (ReportColumnApplies). Colours as "RGB:" and three
+  // percentages, attribute entries by their names, the name, layer, kind,
+  // linked element, note and class field, and the measures formatted by the
+  // layout. The 3D kinds give their material's name for column 8.
+  virtual void GetReportText(tb::Handle element, std::int16_t column, const ReportQuery* query,
+                             tb::Str255& text);
 
   // ---- Stored settings ----
   virtual void WriteToolSettings(std::int16_t file);
@@ -729,6 +758,37 @@ bool ArcAngleOfPoint(const double point[2], const double geometry[9], double* an
 // The tool of an element (its header's first word), or null.
 TTool* ToolOfElement(tb::Handle element);
 
+// The slots of TMainDocument::attributeTables, for AttributeEntryName.
+enum class AttributeSlot : std::int16_t {
+  kMaterials = 0,
+  kColours,
+  kLineWeights,
+  kLineHeads,
+  kLineTypes,
+  kFillPatterns,
+  kHatches,
+  kElementClasses,
+};
+// The name of entry `index` of one of the document's attribute tables. The
+// attribute tables' unit installs it at start-up; without one (or without a
+// table) the name is empty.
+using AttributeEntryNamer = void (*)(TMainDocument& document, AttributeSlot slot,
+                                     std::int16_t index, tb::Str255& name);
+AttributeEntryNamer SetAttributeEntryNamer(AttributeEntryNamer namer);
+void AttributeEntryName(TMainDocument* document, AttributeSlot slot, std::int16_t index,
+                        tb::Str255& name);
+
+// Shows a tool's state hint in the status bar; the shell installs it at
+// start-up (without one no hint is shown).
+using ToolStateHintProc = void (*)(const TTool& tool);
+ToolStateHintProc SetToolStateHintProc(ToolStateHintProc proc);
+
+// The message shown, once per run, when an element finished in the 3D
+// drawing mode stays 2D because it cannot be converted yet.
+inline constexpr std::int16_t kNoConversionTo3DMessage = 187;
+// Whether that message was shown in this run (tests may clear it).
+bool& ConversionTo3DNoticeGiven();
+
 #pragma pack(push, 2)
 
 // The handler's stored settings block (204 bytes; offsets asserted below):
@@ -840,6 +900,13 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   tb::Handle NewGroupElement(std::int32_t members);
   // Reads one element through the first tool.
   void ReadElement(std::int16_t file, tb::Handle* element);
+  // Writes the element with its members through its own tool
+  // (TTool::WriteElementTree); nothing for an element without a tool.
+  void WriteElementWithMembers(tb::Handle element, std::int16_t file);
+  // The mesh tables of the element from its own tool (TTool::GetMeshLists);
+  // all none for an element without a tool.
+  void GetElementMeshLists(tb::Handle element, tb::Handle* loops, tb::Handle* indexes,
+                           tb::Handle* vertices) const;
 
   // Writes the list's 'LG02' block followed by every element record, after
   // compacting the list.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/alerts.h"
 #include "core/layout.h"
 #include "document/element_edits.h"
 #include "platform/failures/failures.h"
@@ -279,18 +280,30 @@ bool TTool::MapSelectedVertices(tb::Handle* element, TransformRecord& r, BeforeC
 
 bool TTool::ConvertCopyTo3D(tb::Handle* element, TransformRecord&, BeforeChangeProc, void*) {
   ConvertElementTo3D(element);
+  // A copy that stayed 2D is no solid: it goes, and its source stays as it
+  // is in the drawing.
+  if (*element && !Is3D(*element)) DisposeElement(element);
   if (*element) {
     if (TTool* t = ToolOfElement(*element)) t->ComputeElementBounds(*element);
   }
   return true;
 }
 
-// Stand-in until 3D construction exists: only an element that is already of
-// a 3D kind stays; any other is disposed (no 3D element results).
+bool& ConversionTo3DNoticeGiven() {
+  static bool given = false;
+  return given;
+}
+
+// Stand-in until the 3D conversion of 2D elements (extrusion, spin, sweep)
+// exists: a 2D element stays as it was drawn, and the user is told once per
+// run that it was not converted. Nothing is ever disposed here.
 void TTool::ConvertElementTo3D(tb::Handle* element) {
   if (!element || !*element) return;
   if (Is3D(*element)) return;
-  DisposeElement(element);
+  if (!ConversionTo3DNoticeGiven()) {
+    ConversionTo3DNoticeGiven() = true;
+    AlertErrorFromList(kNoConversionTo3DMessage);
+  }
 }
 
 void TTool::OnMirrored(tb::Handle) {}

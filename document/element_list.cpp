@@ -653,7 +653,7 @@ static bool SnapScan(TLayerG& list, double point[2], double* tolerance, bool alt
     if (e && !e->hidden && list.LayerIsVisible(LayerOf(h)) &&
         RealRectsOverlap(ElementBounds(*e), box)) {
       if (TTool* t = ToolOfElement(h)) {
-        const bool hit = alt ? t->IsSnapPoint(h, p, tolerance, best)
+        const bool hit = alt ? t->NearestSnapPoint(h, p, tolerance, best)
                              : t->ProjectPointOnElement(h, p, tolerance, best);
         found = found || hit;
       }

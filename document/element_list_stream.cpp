@@ -235,7 +235,7 @@ void TToolHandler::WriteElementList(TLayerG& list, std::int16_t file) {
     const std::uint32_t position = std::uint32_t(StreamGetPosition(file));
     if (i == 0) first = position;
     if (number && tool->IsGroup()) NoteLibraryIndexEntry(*document, h, number, position);
-    tool->WriteElementTree(file, h);
+    WriteElementWithMembers(h, file);
   }
   if (number && document->informationRecord) {
     std::uint8_t* record = reinterpret_cast<std::uint8_t*>(tb::Deref(document->informationRecord));

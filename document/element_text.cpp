@@ -365,3 +365,142 @@ bool TTool::ReportColumnApplies(tb::Handle element, std::int16_t column, const R
       return false;
   }
 }
+
+// ---- Report texts ----------------------------------------------------------------
+
+namespace {
+
+AttributeEntryNamer gAttributeEntryNamer = nullptr;
+
+// "RGB:" and the three components as whole percentages of 65535, three
+// digits each.
+std::string ColourReport(const tb::RGBColor& c) {
+  char text[32];
+  auto percent = [](std::uint16_t v) { return static_cast<int>(std::lround(v * 100.0 / 65535.0)); };
+  std::snprintf(text, sizeof text, "RGB:%03d,%03d,%03d", percent(c.red), percent(c.green),
+                percent(c.blue));
+  return text;
+}
+
+// The 32-byte text of the class block at `offset` (length byte first).
+std::string ClassString(tb::Handle block, std::int32_t offset) {
+  if (!ClassStringSet(block, offset)) return {};
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(tb::Deref(block)) + offset;
+  const std::size_t length = std::min<std::size_t>(bytes[0], kClassStringSize - 1);
+  return std::string(reinterpret_cast<const char*>(bytes + 1), length);
+}
+
+std::string NameOfElement(const ElementRecord& e) {
+  const std::size_t length = std::min<std::size_t>(e.name[0], sizeof e.name - 1);
+  return std::string(reinterpret_cast<const char*>(e.name + 1), length);
+}
+
+}  // namespace
+
+AttributeEntryNamer SetAttributeEntryNamer(AttributeEntryNamer namer) {
+  const AttributeEntryNamer previous = gAttributeEntryNamer;
+  gAttributeEntryNamer = namer;
+  return previous;
+}
+
+void AttributeEntryName(TMainDocument* document, AttributeSlot slot, std::int16_t index,
+                        tb::Str255& name) {
+  name.Assign("");
+  if (document && gAttributeEntryNamer) gAttributeEntryNamer(*document, slot, index, name);
+}
+
+void TTool::GetReportText(tb::Handle element, std::int16_t column, const ReportQuery* query,
+                          tb::Str255& text) {
+  text.Assign("");
+  const ElementRecord* header = ElementHeader(element);
+  if (!header || !ReportColumnApplies(element, column, query)) return;
+  const ElementRecord e = *header;  // the names below may move the block
+  TMainDocument* document = toolHandler ? toolHandler->document : nullptr;
+  auto entryName = [&](AttributeSlot slot, std::int16_t index) {
+    tb::Str255 name;
+    AttributeEntryName(document, slot, index, name);
+    return name.Str();
+  };
+  std::string out;
+  switch (column) {
+    case 2:
+      out = ColourReport(e.penColour);
+      break;
+    case 3:
+      out = entryName(AttributeSlot::kLineWeights, e.pen.lineWeight);
+      break;
+    case 4:
+      out = entryName(AttributeSlot::kLineTypes, e.pen.lineType);
+      break;
+    case 5:
+      out = entryName(AttributeSlot::kLineHeads, e.pen.startHead) + ", " +
+            entryName(AttributeSlot::kLineHeads, e.pen.endHead);
+      break;
+    case 6:
+      out = ColourReport(e.fillColour);
+      break;
+    case 7:
+      if (Is3D(element))
+        out = "N";
+      else if (e.fillPattern > 254)
+        out = entryName(AttributeSlot::kHatches, static_cast<std::int16_t>(e.fillPattern - 255));
+      else
+        out = entryName(AttributeSlot::kFillPatterns, e.fillPattern);
+      break;
+    case 8:
+      // The material belongs to the 3D kinds, which answer this column.
+      if (!Is3D(element)) out = "N";
+      break;
+    case 9:
+      out = NameOfElement(e);
+      break;
+    case 10: {
+      TLayerG* list = nullptr;
+      if (layerHandler) list = Is3D(element) ? layerHandler->list3D : layerHandler->list2D;
+      if (list && e.layer >= 0 && e.layer <= 255) {
+        tb::Str31 name;
+        list->LayerGetNameAndFlags(e.layer, name, nullptr, nullptr);
+        out = name.Str();
+      }
+      break;
+    }
+    case 11: {
+      tb::Str32 name;
+      GetToolName(name);
+      out = name.Str();
+      break;
+    }
+    case 12:
+      if (const ElementRecord* linked =
+              ElementHeader(StoredElementWithId(*this, static_cast<std::uint32_t>(e.scratch))))
+        out = NameOfElement(*linked);
+      break;
+    case 13:
+      out = ClassString(tb::Handle(e.extraData), 0);
+      break;
+    case 14:
+    case 15:
+    case 16: {
+      double measures[3] = {0, 0, 0};
+      MeasureElement(element, true, measures[0], true, measures[1], measures[2]);
+      const std::int16_t power = static_cast<std::int16_t>(column - 13);
+      const double value = measures[power - 1];
+      if (document && layout) {
+        tb::Str255 formatted;
+        layout->FormatAreaOrVolume(value, power, formatted);
+        out = formatted.Str();
+      } else {
+        char plain[64];
+        std::snprintf(plain, sizeof plain, "%.4f", value);
+        out = plain;
+      }
+      break;
+    }
+    case 17:
+      if (query) out = ClassString(tb::Handle(e.extraData), kClassStringSize * query->field);
+      break;
+    default:
+      break;
+  }
+  text.Assign(out.substr(0, 255));
+}

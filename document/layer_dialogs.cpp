@@ -9,6 +9,7 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
+#include "ui/dialogs/modal_runner.h"
 
 ORB_FW_DEFINE_CLASS(TLayerPasswordView, TDialogView)
 
@@ -64,7 +65,7 @@ bool TLayerG::ConfirmUseOfLockedLayer(std::int16_t layer) {
   name->SetText(layers[layer].name.Str(), false);
   field->SetText("", false);
   if (!field->IsEditing()) field->StartEditing();
-  return fw::PoseModally(window) == fw::kOkItem;
+  return RunModalDialogView(window) == fw::kOkItem;
 }
 
 std::int16_t TLayerG::RunLayerNumberDialog() {
@@ -73,6 +74,6 @@ std::int16_t TLayerG::RunLayerNumberDialog() {
   auto* number = dynamic_cast<fw::TNumberText*>(window->FindSubviewById(kNumberItem));
   if (!number) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 1009");
   if (!number->IsEditing()) number->StartEditing();
-  if (fw::PoseModally(window) != fw::kOkItem) return 0;
+  if (RunModalDialogView(window) != fw::kOkItem) return 0;
   return static_cast<std::int16_t>(number->GetValue());
 }

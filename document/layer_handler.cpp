@@ -223,6 +223,19 @@ std::int32_t TLayerHandler::BoundsOfSelection(RealRect& out) {
   return counter.count;
 }
 
+bool TLayerHandler::PassesDepthRule(tb::Handle element) const {
+  if (!viewBlock.depthLimitOn) return true;
+  const double bound1 = viewBlock.depthBounds[0];  // copied out of the packed block
+  const double bound2 = viewBlock.depthBounds[1];
+  const double low = std::min(bound1, bound2);
+  const double high = std::max(bound1, bound2);
+  const int depth = DepthComponent(ViewIndex());
+  RealBox3D box;
+  TTool* tool = ToolOfElement(element);
+  if (!tool || !tool->GetBounds3D(element, box)) return false;
+  return !(box.max[depth] < low || box.min[depth] > high);
+}
+
 void TLayerHandler::BoundsOfVisible(RealRect& out) {
   ResetRunningBounds();
   tb::Handle element;
@@ -232,22 +245,11 @@ void TLayerHandler::BoundsOfVisible(RealRect& out) {
       if (const ElementRecord* e = ElementHeader(element)) AddToRunningBounds(ElementBounds(*e));
   }
   if (list3D) {
-    const int depth = DepthComponent(ViewIndex());
-    const double bound1 = viewBlock.depthBounds[0];  // copied out of the packed block
-    const double bound2 = viewBlock.depthBounds[1];
-    const double low = std::min(bound1, bound2);
-    const double high = std::max(bound1, bound2);
     list3D->ObjectListBeginIteration();
     while (list3D->ObjectListNextVisible(&element)) {
       const ElementRecord* e = ElementHeader(element);
-      if (!e) continue;
-      if (viewBlock.depthLimitOn) {
-        // Only elements whose depth range meets the limits count.
-        RealBox3D box;
-        TTool* tool = ToolOfElement(element);
-        if (!tool || !tool->GetBounds3D(element, box)) continue;
-        if (box.max[depth] < low || box.min[depth] > high) continue;
-      }
+      // Only elements whose depth range meets the limits count.
+      if (!e || !PassesDepthRule(element)) continue;
       AddToRunningBounds(ElementBounds(*e));
     }
   }
@@ -406,14 +408,13 @@ tb::Handle BuildElementWithTool(TLayerHandler& handler, TTool& tool, std::int16_
   if (element) tool.ComputeElementBounds(element);
   if (element && add && !tool.IsValidElement(element)) tool.DisposeElement(&element);
   const bool in3D = handler.toolHandler && handler.toolHandler->drawIn3D;
+  bool into3D = in3D;
   if (completion == 3 && element && in3D && !tool.IsLibraryInstance()) {
-    // Stand-in until the 2D kinds convert themselves to 3D: an element that
-    // is not already of a 3D kind gives no result.
-    if (tool.ElementSpace(element) != 2) {
-      tool.DisposeElement(&element);
-      element = tb::kNoHandle;
-    }
+    tool.ConvertElementTo3D(&element);
+    // Stand-in until the 3D conversion of 2D elements exists: an element
+    // the conversion left 2D is kept as drawn, in the 2D list of its space.
+    if (element && tool.ElementSpace(element) != 2) into3D = false;
   }
-  if (element && add) handler.AddElement(element, select, in3D, drawNow);
+  if (element && add) handler.AddElement(element, select, into3D, drawNow);
   return element;
 }

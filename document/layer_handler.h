@@ -140,6 +140,11 @@ class TLayerHandler : public fw::TObject {
   // left as it was when nothing is selected. Answers the count.
   std::int32_t BoundsOfSelection(RealRect& out);
   void BoundsOfVisible(RealRect& out);
+  // The depth rule of the 3D list: true when the depth limit is off, or when
+  // the element's 3D box reaches into the range between the two depth
+  // bounds along the viewing axis of this space. An element without a 3D
+  // box fails it while the limit is on.
+  bool PassesDepthRule(tb::Handle element) const;
   void InvalidateSelection();
   void InvalidateArea(const UpdateArea& area);
   void InvalidateUndoArea(const UpdateArea& area);

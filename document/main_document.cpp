@@ -266,6 +266,9 @@ void TMainDocument::DoRead(fw::TFile& file, bool forPrinting) {
   // document whose read failed frees everything it holds.
   DocumentReadingScope scope(*this, true);
   ReadDrawing(file, forPrinting);
+  // The layout read carries the zoom and view centre the drawing was saved
+  // at: its windows show them.
+  keepZoom = true;
 }
 
 void TMainDocument::ReadDrawing(fw::TFile& file, bool /*forPrinting*/) {

@@ -258,6 +258,10 @@ class TMainDocument : public TEditionDocument {
   TUnDo* undo = nullptr;
   std::uint32_t totalLength = 0;
   bool reading = false;
+  // The drawing first shows at the zoom and view centre its layout holds
+  // (a drawing read from a file) rather than at its drawing scale around
+  // the origin (a new drawing).
+  bool keepZoom = false;
   std::uint32_t symbolCount2D = 0;
   std::uint32_t symbolCount3D = 0;
   tb::Handle symbolRecords2D;

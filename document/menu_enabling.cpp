@@ -433,6 +433,10 @@ void TMainDocument::PrepareMenus() {
   };
   for (const auto& l : lists)
     if (l.applies) EnableListedCommands(hooks.MenuBarList(l.id));
+  // Stand-in until the clipboard commands exist: cut, copy and the pastes
+  // cannot work yet, so their items stay disabled rather than doing
+  // nothing. Clear (106) works without the clipboard.
+  for (std::int32_t c : {103, 104, 105, 205, 206}) Enable(c, false);
   // 11. The grid item's text.
   SetText(310, ListText(kGridItemList, layout && layout->gridShown ? 2 : 1));
   // 12. Check marks.
@@ -533,11 +537,14 @@ void TMainDocument::PrepareMenus() {
     for (std::int16_t c = 15500; c <= 15599 && Exists(c); ++c) EnableCheck(c, true, ++k == memory);
     const bool view3D = hooks.View3DShown(*this);
     const bool flag3D = view3D && hooks.Projection(*this);
-    const bool outBlocked = zoom <= layout->LayOutMinimumZoom() || flag3D;
-    const bool inBlocked = zoom >= layout->LayOutMaximumZoom() || flag3D;
+    // The zoom is the world extent of a pixel: Zoom In (15602) halves it
+    // and shows the drawing larger, so it stops at the least zoom; Zoom Out
+    // (15601) doubles it and stops at the greatest.
+    const bool zoomInBlocked = zoom <= layout->LayOutMinimumZoom() || flag3D;
+    const bool zoomOutBlocked = zoom >= layout->LayOutMaximumZoom() || flag3D;
     Enable(15600, true);
-    Enable(15601, !inBlocked);
-    Enable(15602, !outBlocked);
+    Enable(15601, !zoomOutBlocked);
+    Enable(15602, !zoomInBlocked);
     Enable(15603, true);
     Enable(15604, true);
     Enable(15605, true);
@@ -548,7 +555,7 @@ void TMainDocument::PrepareMenus() {
         hooks.ChooseShow3DPaletteItem(item, false);
       }
     }
-    hooks.DimZoomButtons(workWindow, outBlocked, inBlocked, flag3D);
+    hooks.DimZoomButtons(workWindow, zoomOutBlocked, zoomInBlocked, flag3D);
     if (!flag3D && view3D) {
       Enable(15603, false);
       Enable(15605, false);

@@ -29,8 +29,8 @@ struct DocumentBarControls {
   std::int32_t scaleTextSets = 0;
   bool nextLayerDimmed = false;  // the two layer-step buttons
   bool previousLayerDimmed = false;
-  bool zoomOutDimmed = false;  // the three zoom buttons
-  bool zoomInDimmed = false;
+  bool zoomOutDimmed = false;  // the three zoom buttons: Zoom Out (15601),
+  bool zoomInDimmed = false;   // Zoom In (15602) and the third
   bool thirdZoomDimmed = false;
   // The text bar.
   bool textBar = false;  // exists
@@ -75,6 +75,8 @@ class MenuPreparationHooks {
   // differs from the text shown.
   virtual void SetScaleText(fw::TWindow* window, const std::string& text);
   virtual void DimLayerStepButtons(fw::TWindow* window, bool nextDimmed, bool previousDimmed);
+  // The Zoom Out button runs 15601 (the drawing shown smaller), the Zoom In
+  // button 15602 (larger).
   virtual void DimZoomButtons(fw::TWindow* window, bool outDimmed, bool inDimmed, bool thirdDimmed);
 
   // ---- The text bar ------------------------------------------------------------

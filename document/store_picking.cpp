@@ -14,7 +14,9 @@
 
 namespace {
 
-inline RealRect BoundsOf(const ElementRecord& e) { return RealRect{e.minV, e.minH, e.maxV, e.maxH}; }
+inline RealRect BoundsOf(const ElementRecord& e) {
+  return RealRect{e.minV, e.minH, e.maxV, e.maxH};
+}
 
 bool LayerOrderWalks(const TLayerHandler& store) {
   return store.document && store.document->displayState.layerOrder;
@@ -65,7 +67,8 @@ tb::Handle TLayerHandler::HitTest(tb::Point screen, PickRecord& record, bool acc
       if (!tool->PickElement(&visited, record)) continue;
       record.in3DList = is3D ? 1 : 0;
       // A later hit replaces an earlier one: the element drawn last wins.
-      result = (acceptAnyHit || record.element == h.id) ? tb::Handle(record.element) : tb::kNoHandle;
+      result =
+          (acceptAnyHit || record.element == h.id) ? tb::Handle(record.element) : tb::kNoHandle;
     }
   }
   return result;
@@ -114,6 +117,9 @@ bool TLayerHandler::SelectInRect(PickRecord& record, bool invalidate) {
       ElementRecord* e = ElementHeader(h);
       TTool* tool = ToolOfElement(h);
       if (!tool) return false;
+      // A 3D element outside the depth limits is not shown: it is not
+      // selected either.
+      if (is3D && !PassesDepthRule(h)) return false;
       if (vertexRule) {
         if (!RealRectsOverlap(BoundsOf(*e), record.pickRect)) return false;
         const bool wasSelected = e->selected != 0;
@@ -162,10 +168,7 @@ void TLayerHandler::SelectAll() {
     WalkEditableBackward(*list, false, [&](tb::Handle h) {
       TTool* tool = ToolOfElement(h);
       if (!tool) return false;
-      if (is3D && viewBlock.depthLimitOn) {
-        // Stand-in until the space's depth rule exists: every 3D element
-        // passes it.
-      }
+      if (is3D && !PassesDepthRule(h)) return false;
       if (tool->SetSelected(h, 1) == 0) DrawSpaceElements(this, h, false, true, is3D);
       return false;
     });

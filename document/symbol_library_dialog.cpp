@@ -9,6 +9,7 @@
 #include "platform/framework/grid.h"
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
+#include "ui/dialogs/modal_runner.h"
 
 ORB_FW_DEFINE_CLASS(TLibraryDialogView, TDialogView)
 
@@ -69,5 +70,5 @@ fw::TWindow* MakeLibraryDialog(LibraryDialogState& state) {
 bool RunLibraryDialog(LibraryDialogState& state) {
   fw::DialogScope scope{nullptr, fw::GetCurrentTarget()};
   scope.window = MakeLibraryDialog(state);
-  return fw::PoseModally(scope.window) == fw::kOkItem;
+  return RunModalDialogView(scope.window) == fw::kOkItem;
 }

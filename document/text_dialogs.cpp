@@ -2,32 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <utility>
 
-#include "core/alerts.h"
-#include "platform/framework/control.h"
-#include "platform/framework/control_text.h"
-#include "platform/framework/window.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/pstring.h"
 
-ORB_FW_DEFINE_CLASS(TSaveNameView, TDialogView)
-ORB_FW_DEFINE_CLASS(TDeleteTextListView, TTextListView)
-ORB_FW_DEFINE_CLASS(TDeleteListDView, TDialogView)
-
 namespace {
-
-constexpr std::int32_t kNameEntrySize = 32;
-// Items of the text-entry dialog (1005) and of the list picker (2865).
-constexpr fw::IDType kSaveNameViewItem = fw::MakeID("VW01");
-constexpr fw::IDType kPromptItem = fw::MakeID("VW02");
-constexpr fw::IDType kTextFieldItem = fw::MakeID("EdTe");
-constexpr fw::IDType kPickerViewItem = fw::MakeID("VW02");
-constexpr fw::IDType kPickerListItem = fw::MakeID("VW08");
-constexpr fw::IDType kDeleteItem = fw::MakeID("Dele");
-// Message 12 of 'STR#' 162: a name is needed.
-constexpr std::int16_t kEmptyNameMessage = 12;
 
 TextDialogPresenter gTextPresenter;
 ListPickerPresenter gPickerPresenter;
@@ -36,6 +16,12 @@ std::string StringItem(std::int16_t list, std::int16_t item) {
   tb::Str255 text;
   tb::GetIndString(text, list, item);
   return text.Str();
+}
+
+// The kit's validator calling the caller's check.
+bool CallCheck(const tb::Str255& text, void* data) {
+  const auto& check = *static_cast<const std::function<bool(std::string_view)>*>(data);
+  return check(text.View());
 }
 
 }  // namespace
@@ -50,13 +36,20 @@ ListPickerPresenter SetListPickerPresenter(ListPickerPresenter presenter) {
 
 bool AskTextDialog(std::int16_t titleItem, std::int16_t promptItem, std::string& text,
                    const std::function<bool(std::string_view)>& validate, bool allowEmpty) {
-  TextDialogRequest request{StringItem(kTextDialogStringsId, titleItem),
-                            StringItem(kTextDialogStringsId, promptItem), validate, allowEmpty};
-  std::string answer = text;
-  const bool confirmed =
-      gTextPresenter ? gTextPresenter(request, answer) : RunTextDialogWindow(request, answer);
-  if (!confirmed) return false;
-  text = answer;
+  if (gTextPresenter) {
+    TextDialogRequest request{StringItem(kTextDialogStringsId, titleItem),
+                              StringItem(kTextDialogStringsId, promptItem), validate, allowEmpty};
+    std::string answer = text;
+    if (!gTextPresenter(request, answer)) return false;
+    text = answer;
+    return true;
+  }
+  tb::Str255 answer(std::string_view(text).substr(0, 255));
+  std::function<bool(std::string_view)> check = validate;
+  if (!AskTextDialog(titleItem, promptItem, answer, allowEmpty, check ? &CallCheck : nullptr,
+                     &check))
+    return false;
+  text = answer.Str();
   return true;
 }
 
@@ -80,13 +73,16 @@ std::string NameBlockEntry(tb::Handle names, std::int32_t index) {
 
 bool RunListPickerDialog(std::int16_t titleItem, tb::Handle names, std::int32_t& count) {
   if (!names) return false;
+  if (!gPickerPresenter) {
+    std::int16_t shown = static_cast<std::int16_t>(std::clamp<std::int32_t>(count, 0, INT16_MAX));
+    if (!RunListPickerDialog(titleItem, names, shown)) return false;
+    count = shown;
+    return true;
+  }
   std::vector<std::string> list;
   for (std::int32_t i = 0; i < count; ++i) list.push_back(NameBlockEntry(names, i));
   const std::size_t before = list.size();
-  const std::string title = StringItem(kListPickerStringsId, titleItem);
-  const bool confirmed =
-      gPickerPresenter ? gPickerPresenter(title, list) : RunListPickerWindow(title, list);
-  if (!confirmed) return false;
+  if (!gPickerPresenter(StringItem(kListPickerStringsId, titleItem), list)) return false;
   // The picker only removes names.
   if (list.size() > before) list.resize(before);
   std::memset(tb::Deref(names), 0, std::size_t(count) * kNameEntrySize);
@@ -98,132 +94,6 @@ bool RunListPickerDialog(std::int16_t titleItem, tb::Handle names, std::int32_t&
   return true;
 }
 
-namespace {
-DialogPoser gPoser;
-}
+DialogPoser SetDialogPoser(DialogPoser poser) { return SetModalDialogLoop(std::move(poser)); }
 
-DialogPoser SetDialogPoser(DialogPoser poser) { return std::exchange(gPoser, std::move(poser)); }
-
-std::uint32_t PoseDocumentDialog(fw::TWindow& window) {
-  if (gPoser) return gPoser(window);
-  return fw::PoseModally(&window);
-}
-
-// ---- The text-entry dialog -------------------------------------------------------------------
-
-void TSaveNameView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
-                                   const tb::EventRecord* event) {
-  auto* button = dynamic_cast<fw::TButton*>(source);
-  const fw::EventNumber buttonEvent =
-      button ? (button->GetEventNumber() ? button->GetEventNumber() : fw::mButtonHit) : 0;
-  if (button && eventNumber == buttonEvent && button->GetIdentifier() == fw::kOkItem) {
-    auto* field = dynamic_cast<fw::TEditText*>(FindSubviewById(kTextFieldItem));
-    const std::string typed = field ? field->GetText() : std::string();
-    bool accepted = true;
-    if (typed.empty() && !allowEmpty) {
-      AlertErrorFromList(kEmptyNameMessage);
-      accepted = false;
-    } else if (validate && !validate(typed)) {
-      accepted = false;  // the check showed its own alert
-    }
-    if (!accepted) {
-      // The dialog stays open with the text selected for retyping.
-      if (field) field->SelectAll();
-      return;
-    }
-  }
-  fw::TDialogView::RespondToEvent(eventNumber, source, event);
-}
-
-bool RunTextDialogWindow(const TextDialogRequest& request, std::string& text) {
-  fw::DialogScope scope{nullptr, fw::GetCurrentTarget()};
-  scope.window = fw::NewWindowFromTemplate(kTextDialogViewId);
-  if (!scope.window) return false;
-  auto* view = dynamic_cast<TSaveNameView*>(scope.window->FindSubviewById(kSaveNameViewItem));
-  auto* field = dynamic_cast<fw::TEditText*>(scope.window->FindSubviewById(kTextFieldItem));
-  if (!view || !field) return false;
-  view->validate = request.validate;
-  view->allowEmpty = request.allowEmpty;
-  scope.window->SetTitle(request.title);
-  if (auto* prompt = dynamic_cast<fw::TStaticText*>(scope.window->FindSubviewById(kPromptItem)))
-    prompt->SetText(request.prompt, false);
-  field->SetText(text, false);
-  field->SelectAll();
-  if (PoseDocumentDialog(*scope.window) != fw::kOkItem) return false;
-  text = field->GetText();
-  return true;
-}
-
-// ---- The list picker ---------------------------------------------------------------------------
-
-void TDeleteTextListView::DeleteSelectedItems(std::vector<std::string>& names) {
-  const std::set<fw::GridCell> selected = GetSelection();
-  SelectNone(false);
-  // Last first, so that the rows still to go keep their numbers.
-  for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
-    if (!IsValidItem(it->v)) continue;
-    DeleteItem(it->v);
-    if (std::size_t(it->v) <= names.size()) names.erase(names.begin() + (it->v - 1));
-  }
-  ForceRedraw();
-}
-
-void TDeleteTextListView::OnCellClicked(const fw::GridCell& cell, std::int16_t clicks) {
-  fw::TTextListView::OnCellClicked(cell, clicks);
-  for (fw::TView* v = GetSuperView(); v; v = v->GetSuperView()) {
-    if (auto* dialog = dynamic_cast<TDeleteListDView*>(v)) {
-      dialog->UpdateDeleteButton();
-      break;
-    }
-  }
-}
-
-TDeleteTextListView* TDeleteListDView::List() const {
-  return dynamic_cast<TDeleteTextListView*>(
-      const_cast<TDeleteListDView*>(this)->FindSubviewById(kPickerListItem));
-}
-
-void TDeleteListDView::UpdateDeleteButton() {
-  auto* button = dynamic_cast<fw::TControl*>(FindSubviewById(kDeleteItem));
-  TDeleteTextListView* list = List();
-  if (!button) return;
-  const bool none = !list || list->GetSelection().empty();
-  if (button->IsDimmed() != none) button->DimState(none, true);
-}
-
-void TDeleteListDView::PrepareMenus() {
-  fw::TDialogView::PrepareMenus();
-  UpdateDeleteButton();
-}
-
-void TDeleteListDView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
-                                      const tb::EventRecord* event) {
-  auto* button = dynamic_cast<fw::TButton*>(source);
-  if (button && button->GetIdentifier() == kDeleteItem) {
-    TDeleteTextListView* list = List();
-    // A press that comes while nothing is selected changes nothing.
-    if (list && names && !list->GetSelection().empty()) list->DeleteSelectedItems(*names);
-    UpdateDeleteButton();
-    return;
-  }
-  fw::TDialogView::RespondToEvent(eventNumber, source, event);
-}
-
-bool RunListPickerWindow(const std::string& title, std::vector<std::string>& names) {
-  fw::DialogScope scope{nullptr, fw::GetCurrentTarget()};
-  scope.window = fw::NewWindowFromTemplate(kListPickerViewId);
-  if (!scope.window) return false;
-  auto* view = dynamic_cast<TDeleteListDView*>(scope.window->FindSubviewById(kPickerViewItem));
-  TDeleteTextListView* list = view ? view->List() : nullptr;
-  if (!view || !list) return false;
-  scope.window->SetTitle(title);
-  // The dialog works on a copy: Cancel leaves the caller's names as they were.
-  std::vector<std::string> remaining = names;
-  view->names = &remaining;
-  list->SetItems(remaining);
-  list->SelectNone(false);
-  view->UpdateDeleteButton();
-  if (PoseDocumentDialog(*scope.window) != fw::kOkItem) return false;
-  names = remaining;
-  return true;
-}
+std::uint32_t PoseDocumentDialog(fw::TWindow& window) { return RunModalDialogView(&window); }

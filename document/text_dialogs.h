@@ -2,9 +2,10 @@
 // dialog (a title, a prompt and one name with a check run on OK) and the
 // list picker (the user removes names from a list).
 //
-// Both are modal dialogs built from 'View' templates (1005 and 2865). A
-// caller may install a presenter that answers in their place (the tests of
-// the name commands do); without one the dialogs themselves run.
+// Both are the kit's modal dialogs on 'View' templates 1005 and 2865 (see
+// ui/dialogs/name_dialogs.h); these forms take and give the document's
+// texts and lists. A caller may install a presenter that answers in their
+// place (the tests of the name commands do); without one the dialogs run.
 #pragma once
 
 #include <cstdint>
@@ -14,16 +15,14 @@
 #include <vector>
 
 #include "platform/framework/dialog.h"
-#include "platform/framework/grid.h"
 #include "platform/memory/memory.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/name_dialogs.h"
 
 // 'STR#' 161 holds the titles and prompts of the text-entry dialogs, 164
 // the titles of the list picker.
-inline constexpr std::int16_t kTextDialogStringsId = 161;
-inline constexpr std::int16_t kListPickerStringsId = 164;
-// The dialogs' view templates.
-inline constexpr std::int16_t kTextDialogViewId = 1005;
-inline constexpr std::int16_t kListPickerViewId = 2865;
+inline constexpr std::int16_t kTextDialogStringsId = kNameDialogStrings;
+inline constexpr std::int16_t kListPickerStringsId = kListPickerStrings;
 
 struct TextDialogRequest {
   std::string title;
@@ -59,50 +58,10 @@ bool RunListPickerDialog(std::int16_t titleItem, tb::Handle names, std::int32_t&
 tb::Handle MakeNameBlock(const std::vector<std::string>& names);
 std::string NameBlockEntry(tb::Handle names, std::int32_t index);  // index from 0
 
-// Runs a dialog window modally and answers the identifier of the item that
-// dismissed it. The framework's modal loop unless a caller installs another
-// poser (the tests fill the fields and answer OK or Cancel).
-using DialogPoser = std::function<std::uint32_t(fw::TWindow& window)>;
+// Runs a dialog window modally through RunModalDialogView and answers the
+// identifier of the item that dismissed it. A caller may install another
+// modal loop (the tests fill the fields and answer OK or Cancel); the
+// dialog is counted either way.
+using DialogPoser = ModalDialogLoop;
 DialogPoser SetDialogPoser(DialogPoser poser);
 std::uint32_t PoseDocumentDialog(fw::TWindow& window);
-
-// The presenters that run when no other is installed: the dialogs of
-// templates 1005 and 2865, posed through PoseDocumentDialog.
-bool RunTextDialogWindow(const TextDialogRequest& request, std::string& text);
-bool RunListPickerWindow(const std::string& title, std::vector<std::string>& names);
-
-// The text-entry dialog's view: on OK it refuses an empty text (unless
-// allowed) and runs the check before the dialog may end.
-class TSaveNameView : public fw::TDialogView {
-  ORB_FW_DECLARE_CLASS(TSaveNameView)
- public:
-  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
-                      const tb::EventRecord* event) override;
-
-  std::function<bool(std::string_view)> validate;
-  bool allowEmpty = false;
-};
-
-// The list of the list picker; several rows may be selected.
-class TDeleteTextListView : public fw::TTextListView {
-  ORB_FW_DECLARE_CLASS(TDeleteTextListView)
- public:
-  // Removes the selected rows (and their names from `names`).
-  void DeleteSelectedItems(std::vector<std::string>& names);
-  void OnCellClicked(const fw::GridCell& cell, std::int16_t clicks) override;
-};
-
-// The list picker's view: 'Dele' removes the selected names; it is dimmed
-// while nothing is selected.
-class TDeleteListDView : public fw::TDialogView {
-  ORB_FW_DECLARE_CLASS(TDeleteListDView)
- public:
-  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
-                      const tb::EventRecord* event) override;
-  void PrepareMenus() override;
-  void UpdateDeleteButton();
-  TDeleteTextListView* List() const;
-
-  // The names shown, shortened by each removal.
-  std::vector<std::string>* names = nullptr;
-};

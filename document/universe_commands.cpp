@@ -32,7 +32,6 @@ namespace {
 constexpr std::int16_t kMainUniverse = 1;
 constexpr std::int16_t kWorkingUniverse = 2;
 constexpr std::int16_t kFirstUserUniverse = 3;
-constexpr std::int32_t kNameEntrySize = 32;
 
 // 'STR#' 160: the proposed name of a saved universe.
 constexpr std::int16_t kSpaceStringsId = 160;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "context/drawing_context.h"
 #include "core/alerts.h"
 #include "core/layout.h"
 #include "core/memory_blocks.h"
@@ -17,10 +18,12 @@
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
 #include "document/undo_file.h"
+#include "geometry/figure_orientation.h"
+#include "geometry/polygon_shape.h"
+#include "geometry/polyline_record.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/resources/resource_strings.h"
-#include "context/drawing_context.h"
 
 ORB_FW_DEFINE_CLASS(TVrelCommand, TCommand)
 
@@ -163,17 +166,22 @@ tb::Handle BuildPolylineFromPointList(const std::vector<ToolPoint>& points, TToo
                                       std::int16_t command) {
   TTool* tool = tools.FindToolById(command);
   if (!tool || points.size() < 2 || points.size() > 32767) return tb::kNoHandle;
-  const auto n = static_cast<std::int32_t>(points.size());
-  tb::Handle h = tb::NewHandleClear(kElementRecordSize + kElementVertexSize * n);
+  // One figure over all the points, cleaned (corners on the line through
+  // their neighbours go) and oriented as every stored polyline is.
+  PolygonShape shape;
+  shape.vertices.reserve(points.size());
+  for (const ToolPoint& p : points) shape.vertices.push_back(MakeVertex(p.v, p.h));
+  SetSingleFigure(shape);
+  if (!ConvertToClosedPolygon(shape) || shape.VertexCount() < 2) return tb::kNoHandle;
+  PreparePolylineElement(shape, true);
+  const std::vector<std::uint8_t> record = WritePolylineRecord(shape);
+  tb::Handle h = tb::NewHandleClear(std::int32_t(record.size()));
   if (!h) tb::Failure(tb::kMemFullErr);
   tool->InitElementStyle(h);
-  ElementHeader(h)->pointCount = static_cast<std::int16_t>(n);
-  for (std::int32_t i = 1; i <= n; ++i) {
-    ElementVertex(h, i)->first = points[std::size_t(i - 1)].v;
-    ElementVertex(h, i)->second = points[std::size_t(i - 1)].h;
-  }
-  // Stand-in until the polyline kind orients and cleans its figures: the
-  // points are kept as given.
+  ElementHeader(h)->pointCount = static_cast<std::int16_t>(shape.VertexCount());
+  std::memcpy(tb::Deref(h) + kElementRecordSize, record.data() + kElementRecordSize,
+              record.size() - kElementRecordSize);
+  tool->ComputeElementBounds(h);
   return h;
 }
 

@@ -23,6 +23,29 @@ bool CleanOperand(PolygonShape& shape) {
   return ConvertToClosedPolygon(shape) && shape.VertexCount() >= 3;
 }
 
+// The line indexes of the shapes of the operation under way, built once
+// each: a shape is cut by the edges of every other one and by its own. A
+// shape is known by its place and its vertex block, which stay put while the
+// result is open; the list is emptied when a result opens and when it is
+// handed over.
+struct KnownIndex {
+  const PolygonShape* shape;
+  const Point2DRecord* vertices;
+  size_t count;
+  std::unique_ptr<ShapeLineIndex> index;
+};
+std::vector<KnownIndex> gIndexes;
+
+const ShapeLineIndex& IndexOf(const PolygonShape& shape) {
+  for (const KnownIndex& k : gIndexes)
+    if (k.shape == &shape && k.vertices == shape.vertices.data() &&
+        k.count == shape.vertices.size())
+      return *k.index;
+  gIndexes.push_back({&shape, shape.vertices.data(), shape.vertices.size(),
+                      std::make_unique<ShapeLineIndex>(shape)});
+  return *gIndexes.back().index;
+}
+
 bool BoxesOverlap(const RealRect& a, const RealRect& b) {
   return !(a.minFirst > b.maxFirst || a.maxFirst < b.minFirst || a.minSecond > b.maxSecond ||
            a.maxSecond < b.minSecond);
@@ -58,6 +81,7 @@ void BooleanNewResult(ToolHandlerRef toolHandler) {
   // reserve check); the adapter writes them as a segment element.
   gResult.emplace();
   gResult->vertices.reserve(1024);
+  gIndexes.clear();
 }
 
 bool BooleanResultOpen() { return gResult.has_value(); }
@@ -78,6 +102,7 @@ SegmentElement BooleanFinishResult() {
   SegmentElement out;
   if (gResult) out = std::move(*gResult);
   gResult.reset();
+  gIndexes.clear();
   return out;
 }
 
@@ -100,11 +125,22 @@ void MergeShapeEdges(ShapeList& list, std::int32_t k, const PolygonShape& shape,
   EngineToleranceScope tolerance(PrecisionScaleOfBox(&running.minFirst));
   const double tol = EngineTolerance();
 
-  std::vector<std::unique_ptr<ShapeLineIndex>> index(size_t(n) + 1);
+  // Without an open result the indexes are this call's own.
+  std::vector<std::unique_ptr<ShapeLineIndex>> local;
+  auto indexOf = [&](const PolygonShape& of) -> const ShapeLineIndex* {
+    if (gResult) return &IndexOf(of);
+    local.push_back(std::make_unique<ShapeLineIndex>(of));
+    return local.back().get();
+  };
+  std::vector<const ShapeLineIndex*> index(size_t(n) + 1, nullptr);
   for (std::int32_t j = 1; j <= n; ++j)
-    if (candidate[size_t(j)])
-      index[size_t(j)] = std::make_unique<ShapeLineIndex>(*list[size_t(j - 1)]);
+    if (candidate[size_t(j)]) index[size_t(j)] = indexOf(*list[size_t(j - 1)]);
 
+  // Figures of one shape may run along one another; the edges they share
+  // lie inside the shape.
+  const ShapeLineIndex* own = shape.figures.size() > 1 ? indexOf(shape) : nullptr;
+
+  s.reversePieces = operation == kBooleanDifference && k > 1;
   std::vector<BooleanCrossingRecord> a;
   std::vector<double> b;
   a.reserve(256);
@@ -146,6 +182,11 @@ void MergeShapeEdges(ShapeList& list, std::int32_t k, const PolygonShape& shape,
           break;
         }
         ClassifyCrossings(s.leftSideCounts, s.rightSideCounts, s.keepOutside, operation, a);
+        if (a.size() < 2 && s.intervalMode == kIntervalIntersect) {
+          // No stretch of the edge's line lies inside this shape.
+          b.clear();
+          break;
+        }
         if (a.size() >= 2 && !MergeIntervals(nullptr, a, b)) {
           s.resultCode = kBooleanTraceFailed;
           break;
@@ -155,12 +196,14 @@ void MergeShapeEdges(ShapeList& list, std::int32_t k, const PolygonShape& shape,
       if (s.resultCode != 0) break;
       SetTieFlags(operation, k, n, s.rightSideCounts, s.leftSideCounts, s.keepOutside,
                   s.intervalMode);
+      if (own) RemoveOwnInteriorStretches(*own, f.first, s.keepOutside, b);
       if (s.keepOutside)
         EmitOutsidePieces(b);
       else
         EmitInsidePieces(b);
     }
   }
+  s.reversePieces = false;
 }
 
 std::int16_t UniteSubtrahends(ShapeList& list, std::int32_t& shapeCount, bool consumeInputs) {
@@ -237,7 +280,8 @@ std::int16_t BooleanOf2DElements(ShapeList& list, std::int32_t count, std::int16
 
   if (consumeInputs)
     for (std::int32_t i = 0; i < shapeCount; ++i) list[size_t(i)].reset();
-  if (result) PreparePolylineElement(*result, true);
+  // TraceRegions has oriented the result already, outer boundaries
+  // counter-clockwise and an outer figure first.
   const bool made = result.has_value();
   list[0] = std::move(result);
   return made ? 1 : 0;

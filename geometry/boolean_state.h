@@ -47,6 +47,10 @@ struct BooleanState {
   bool rightSideCounts = false;
   bool keepOutside = false;
   std::int16_t intervalMode = kIntervalUnite;
+  // The pieces are emitted against the edge's direction: the pieces of the
+  // subtracted shapes, so that every piece of a result runs with the result's
+  // inside on its left.
+  bool reversePieces = false;
 
   double Cos() const { return edgeFrame[0]; }
   double Sin() const { return edgeFrame[2]; }

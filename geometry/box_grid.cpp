@@ -17,6 +17,7 @@ BoxGrid::BoxGrid(const std::vector<RealRect>& boxes) : boxes_(boxes), seen_(boxe
   const double w = all_.maxFirst - all_.minFirst, h = all_.maxSecond - all_.minSecond;
   cellWidth_ = w > 0 ? w / columns_ : 1;
   cellHeight_ = h > 0 ? h / rows_ : 1;
+  perWidth_ = 1 / cellWidth_, perHeight_ = 1 / cellHeight_;
   const size_t cells = size_t(columns_) * size_t(rows_);
   starts_.assign(cells + 1, 0);
   auto eachCell = [&](auto&& f) {
@@ -35,13 +36,15 @@ BoxGrid::BoxGrid(const std::vector<RealRect>& boxes) : boxes_(boxes), seen_(boxe
 }
 
 void BoxGrid::CellRange(const RealRect& r, int& x0, int& y0, int& x1, int& y1) const {
-  auto cell = [](double v, double origin, double size, int count) {
-    const double c = std::floor((v - origin) / size);
+  // Monotonic in v, which is all that the boxes and the queries need to find
+  // the cells they share; past the first cell the truncation is the floor.
+  auto cell = [](double v, double origin, double perCell, int count) {
+    const double c = (v - origin) * perCell;
     if (!(c > 0)) return 0;
     return c >= count - 1 ? count - 1 : int(c);
   };
-  x0 = cell(r.minFirst, all_.minFirst, cellWidth_, columns_);
-  x1 = cell(r.maxFirst, all_.minFirst, cellWidth_, columns_);
-  y0 = cell(r.minSecond, all_.minSecond, cellHeight_, rows_);
-  y1 = cell(r.maxSecond, all_.minSecond, cellHeight_, rows_);
+  x0 = cell(r.minFirst, all_.minFirst, perWidth_, columns_);
+  x1 = cell(r.maxFirst, all_.minFirst, perWidth_, columns_);
+  y0 = cell(r.minSecond, all_.minSecond, perHeight_, rows_);
+  y1 = cell(r.maxSecond, all_.minSecond, perHeight_, rows_);
 }

@@ -41,6 +41,7 @@ class BoxGrid {
   RealRect all_;
   int columns_ = 1, rows_ = 1;
   double cellWidth_ = 1, cellHeight_ = 1;
+  double perWidth_ = 1, perHeight_ = 1;  // cells per unit
   // The boxes of cell c are members_[starts_[c] .. starts_[c + 1]).
   std::vector<std::int32_t> starts_, members_;
   std::vector<std::uint32_t> seen_;

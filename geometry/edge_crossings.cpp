@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr std::int32_t kFiguresPerLeaf = 4;
 constexpr std::int32_t kEdgesPerLeaf = 8;
 
 RealRect UniteBoxes(const RealRect& a, const RealRect& b) {
@@ -46,7 +45,11 @@ struct LineBoxTest {
   double margin;  // q and the rounding of the vertices' side values
   double reach;   // how far ties between positions reach, with rounding
 
-  RealRect near;  // the edge's box grown by the reach and the margin
+  // The edge's box grown by the reach and the margin. A figure whose box
+  // misses it meets the line, if at all, only wholly before or wholly beyond
+  // the edge (a figure around the edge, or reaching both sides of it, has a
+  // box holding the edge), so it is skipped for the same reason as in Skips.
+  RealRect near;
 
   LineBoxTest(const BooleanState& state, double onLine, double scale)
       : s(state),
@@ -58,22 +61,29 @@ struct LineBoxTest {
             std::max(s.edgeStart[0], s.edgeEnd[0]) + g, std::max(s.edgeStart[1], s.edgeEnd[1]) + g};
   }
 
-  // A figure whose box misses the edge's box grown by the reach meets the
-  // line, if at all, only wholly before or wholly beyond the edge (a figure
-  // around the edge, or reaching both sides of it, has a box holding the
-  // edge), so it is skipped for the same reason as in Skips.
-  bool Away(const RealRect& box) const {
-    return box.minFirst > near.maxFirst || box.maxFirst < near.minFirst ||
-           box.minSecond > near.maxSecond || box.maxSecond < near.minSecond;
-  }
-
   // True when every point of the box lies farther than q from the line, all
   // on one side (no boundary edge inside it makes an event), or when the box
   // lies wholly before or beyond the edge along its line, farther than any
-  // tie between positions reaches. The figures of a shape neither cross nor
-  // touch one another, so such a figure adds an even number of entries and
-  // exits (and so of interval ends) before or after the edge: leaving its
-  // events out changes no interval on the edge.
+  // tie between positions reaches. Such a figure crosses each of the lines
+  // ClassifyCrossings reads an even number of times, all before or all after
+  // the edge: leaving its events out changes no interval on the edge.
+  // The smallest and largest position along the line over the box.
+  void AlongRange(const RealRect& box, double& lo, double& hi) const {
+    const double c = s.Cos(), sn = s.Sin();
+    const double x0 = box.minFirst - s.edgeStart[0], x1 = box.maxFirst - s.edgeStart[0];
+    const double y0 = box.minSecond - s.edgeStart[1], y1 = box.maxSecond - s.edgeStart[1];
+    lo = std::min(c * x0, c * x1) + std::min(sn * y0, sn * y1);
+    hi = std::max(c * x0, c * x1) + std::max(sn * y0, sn * y1);
+  }
+
+  // The box lies wholly beyond the edge's end (or before its start), farther
+  // than any tie between positions reaches.
+  bool Past(const RealRect& box, bool beyond) const {
+    double lo, hi;
+    AlongRange(box, lo, hi);
+    return beyond ? lo > s.edgeLength + reach : hi < -reach;
+  }
+
   bool Skips(const RealRect& box, bool besideCounts) const {
     const double c = s.Cos(), sn = s.Sin();
     const double x0 = box.minFirst - s.edgeStart[0], x1 = box.maxFirst - s.edgeStart[0];
@@ -92,19 +102,74 @@ struct LineBoxTest {
 
 std::int32_t ListRoom() { return std::min(CrossingCapacity(), HalfBufferRecordRoom()); }
 
-bool SamePlace(const BooleanCrossingRecord& a, const BooleanCrossingRecord& b, double tol) {
-  return std::fabs(a.position - b.position) < tol && std::fabs(a.second - b.second) < tol;
+// The on-line tolerance of the current edge, 0.01 × PrecisionScaleOfSegment.
+// The scale grows with the length in steps, so a length between two that
+// gave the same scale gives it too; working it out costs more than the rest
+// of a short list.
+double OnLineTolerance() {
+  const BooleanState& s = Boolean();
+  static double q = 0, shortest = 1, longest = 0;  // one thread
+  const double length = std::hypot(s.edgeEnd[0] - s.edgeStart[0], s.edgeEnd[1] - s.edgeStart[1]);
+  if (shortest <= length && length <= longest) return q;
+  const double scale = 0.01 * PrecisionScaleOfSegment(s.edgeStart, s.edgeEnd);
+  if (!(length > 0) || !std::isfinite(length)) return scale;
+  if (scale == q) {
+    shortest = std::min(shortest, length), longest = std::max(longest, length);
+  } else {
+    q = scale, shortest = longest = length;
+  }
+  return q;
 }
 
-void Drop(BooleanCrossingRecord& r) { r.keep = 0; }
-
-void MakeCrossing(BooleanCrossingRecord& r) {
-  r.kind = kCrossingProper;
-  r.side = 0;
+// The largest coordinate the box tests of the current edge against the shape
+// meet.
+double TestScale(const ShapeLineIndex& other) {
+  const BooleanState& s = Boolean();
+  const RealRect& all = other.Bounds();
+  return std::max({std::fabs(all.minFirst), std::fabs(all.maxFirst), std::fabs(all.minSecond),
+                   std::fabs(all.maxSecond), std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1]),
+                   s.edgeLength});
 }
 
-std::int32_t OtherSide(std::int32_t side) {
-  return side == kSideLeft ? kSideRight : side == kSideRight ? kSideLeft : side;
+// Sorted positions taken in pairs as intervals; empty ones left out.
+void PairUp(std::vector<double>& positions, std::vector<double>& intervals) {
+  std::sort(positions.begin(), positions.end());
+  intervals.clear();
+  for (size_t i = 0; i + 1 < positions.size(); i += 2)
+    if (positions[i] < positions[i + 1]) {
+      if (!intervals.empty() && intervals.back() >= positions[i])
+        intervals.back() = positions[i + 1];  // abutting: one interval
+      else
+        intervals.push_back(positions[i]), intervals.push_back(positions[i + 1]);
+    }
+}
+
+// The union (or the intersection) of two interval lists.
+void CombineIntervals(const std::vector<double>& a, const std::vector<double>& b, bool unite,
+                      std::vector<double>& out) {
+  out.clear();
+  size_t i = 0, j = 0;
+  if (unite) {
+    while (i < a.size() || j < b.size()) {
+      const std::vector<double>& from = j >= b.size() || (i < a.size() && a[i] <= b[j]) ? a : b;
+      size_t& k = &from == &a ? i : j;
+      const double lo = from[k], hi = from[k + 1];
+      k += 2;
+      if (!out.empty() && out.back() >= lo)
+        out.back() = std::max(out.back(), hi);
+      else
+        out.push_back(lo), out.push_back(hi);
+    }
+    return;
+  }
+  while (i < a.size() && j < b.size()) {
+    const double lo = std::max(a[i], b[j]), hi = std::min(a[i + 1], b[j + 1]);
+    if (lo < hi) out.push_back(lo), out.push_back(hi);
+    if (a[i + 1] < b[j + 1])
+      i += 2;
+    else
+      j += 2;
+  }
 }
 
 }  // namespace
@@ -112,6 +177,7 @@ std::int32_t OtherSide(std::int32_t side) {
 ShapeLineIndex::ShapeLineIndex(const PolygonShape& shape)
     : shape_(shape), bounds_(ShapeBounds(shape)) {
   const std::int32_t n = shape.VertexCount();
+  nodes_.reserve(size_t(n / kEdgesPerLeaf) * 2 + shape.figures.size() + 1);
   for (const FigureSpan& f : shape.figures) {
     // Only closed figures of at least four vertices have a boundary to cross.
     if (f.first < 1 || f.last > n || f.Count() < 4) continue;
@@ -119,64 +185,21 @@ ShapeLineIndex::ShapeLineIndex(const PolygonShape& shape)
     FigureTree tree;
     tree.first = f.first;
     tree.last = f.last;
-    BuildTree(tree.nodes, f.first, f.last, kEdgesPerLeaf, [&](std::int32_t b, std::int32_t e) {
-      return VertexBounds(&shape.Vertex(b), e - b + 1);
-    });
-    figures_.push_back(std::move(tree));
+    tree.root = BuildTree(
+        nodes_, f.first, f.last, kEdgesPerLeaf,
+        [&](std::int32_t b, std::int32_t e) { return VertexBounds(&shape.Vertex(b), e - b + 1); });
+    figures_.push_back(tree);
+    figureBoxes_.push_back(nodes_[size_t(tree.root)].box);
   }
-  if (!figures_.empty()) {
-    figureOrder_.resize(figures_.size());
-    std::iota(figureOrder_.begin(), figureOrder_.end(), 0);
-    BuildFigureTree(0, std::int32_t(figures_.size()));
-  }
-}
-
-// Splits the figures at the median of their box centres across the wider
-// side of their common box, so that a line visits only the figures near it.
-std::int32_t ShapeLineIndex::BuildFigureTree(std::int32_t begin, std::int32_t end) {
-  auto boxOf = [&](std::int32_t i) -> const RealRect& {
-    return figures_[size_t(figureOrder_[size_t(i)])].nodes[0].box;
-  };
-  RealRect box = boxOf(begin);
-  for (std::int32_t i = begin + 1; i < end; ++i) box = UniteBoxes(box, boxOf(i));
-  const std::int32_t at = std::int32_t(figureNodes_.size());
-  figureNodes_.push_back({box, begin, end});
-  if (end - begin <= kFiguresPerLeaf) return at;
-  const bool alongX = box.maxFirst - box.minFirst >= box.maxSecond - box.minSecond;
-  const std::int32_t mid = begin + (end - begin) / 2;
-  auto centre = [&](std::int32_t f) {
-    const RealRect& b = figures_[size_t(f)].nodes[0].box;
-    return alongX ? b.minFirst + b.maxFirst : b.minSecond + b.maxSecond;
-  };
-  std::nth_element(figureOrder_.begin() + begin, figureOrder_.begin() + mid,
-                   figureOrder_.begin() + end,
-                   [&](std::int32_t a, std::int32_t b) { return centre(a) < centre(b); });
-  const std::int32_t left = BuildFigureTree(begin, mid);
-  const std::int32_t right = BuildFigureTree(mid, end);
-  figureNodes_[size_t(at)].left = left;
-  figureNodes_[size_t(at)].right = right;
-  return at;
+  grid_ = std::make_unique<BoxGrid>(figureBoxes_);
 }
 
 bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list) {
   const BooleanState& s = Boolean();
   const PolygonShape& shape = other.Shape();
-  // The on-line tolerance of the edge; edges of one length (as on a grid)
-  // share it, and working it out costs more than the rest of a short list.
-  static double lastLength = -1, lastQ = 0;  // one thread
-  const double length = std::hypot(s.edgeEnd[0] - s.edgeStart[0], s.edgeEnd[1] - s.edgeStart[1]);
-  if (length != lastLength) {
-    lastQ = 0.01 * PrecisionScaleOfSegment(s.edgeStart, s.edgeEnd);
-    lastLength = length;
-  }
-  const double q = lastQ;
+  const double q = OnLineTolerance();
   const size_t room = size_t(ListRoom());
-  const RealRect& all = other.Bounds();
-  const LineBoxTest test(
-      s, q,
-      std::max({std::fabs(all.minFirst), std::fabs(all.maxFirst), std::fabs(all.minSecond),
-                std::fabs(all.maxSecond), std::fabs(s.edgeStart[0]), std::fabs(s.edgeStart[1]),
-                s.edgeLength}));
+  const LineBoxTest test(s, q, TestScale(other));
   bool full = false;
 
   auto figureEvents = [&](const ShapeLineIndex::FigureTree& fig) {
@@ -217,9 +240,21 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
         list.push_back(r);
       }
     };
+    // Only the parity of the crossings on one side of the edge matters to
+    // the stretches on it: the edges lying wholly on the side where the
+    // figure reaches farther are left out, and a crossing of each moved line
+    // (see ClassifyCrossings) left odd stands for them just past the reach.
+    double figureLo, figureHi;
+    test.AlongRange(other.Nodes()[size_t(fig.root)].box, figureLo, figureHi);
+    const bool pruneBeyond = figureHi - s.edgeLength >= -figureLo;
+    bool pruned = false;
     auto walk = [&](auto&& self, std::int32_t at) -> void {
-      const ShapeLineIndex::Node& node = fig.nodes[size_t(at)];
+      const ShapeLineIndex::Node& node = other.Nodes()[size_t(at)];
       if (full || test.Skips(node.box, false)) return;
+      if (test.Past(node.box, pruneBeyond)) {
+        pruned = true;
+        return;
+      }
       if (node.left < 0) {
         edges(node.begin, node.end);
         return;
@@ -227,44 +262,114 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
       self(self, node.left);
       self(self, node.right);
     };
-    walk(walk, 0);
-    if (full || certain || list.size() == mark) return;
-    // Only vertices lying exactly q from the line made events: the figure
-    // counts only when it has a vertex below q and one above −q.
-    bool below = false, above = false;
-    for (std::int32_t i = fig.first; i <= fig.last; ++i) {
-      const double side = s.Side(X(shape.Vertex(i)), Y(shape.Vertex(i)));
-      below = below || side < q;
-      above = above || side > -q;
+    walk(walk, fig.root);
+    if (full) return;
+    if (!certain && list.size() > mark) {
+      // Only vertices lying exactly q from the line made events: the figure
+      // counts only when it has a vertex below q and one above −q.
+      bool below = false, above = false;
+      for (std::int32_t i = fig.first; i <= fig.last; ++i) {
+        const double side = s.Side(X(shape.Vertex(i)), Y(shape.Vertex(i)));
+        below = below || side < q;
+        above = above || side > -q;
+      }
+      if (!(below && above)) {
+        list.resize(mark);
+        return;
+      }
     }
-    if (!(below && above)) list.resize(mark);
+    if (!pruned) return;
+    bool leftOdd = false, rightOdd = false;
+    for (size_t i = mark; i < list.size(); ++i) {
+      const BooleanCrossingRecord& r = list[i];
+      leftOdd ^= r.kind == kCrossingProper || (r.kind == kCrossingTouch && r.side == kSideLeft);
+      rightOdd ^= r.kind == kCrossingProper || (r.kind == kCrossingTouch && r.side == kSideRight);
+    }
+    if (!leftOdd && !rightOdd) return;
+    if (list.size() >= room) {
+      full = true;
+      return;
+    }
+    BooleanCrossingRecord r;
+    r.position = pruneBeyond ? s.edgeLength + 2 * test.reach : -2 * test.reach;
+    r.kind = leftOdd && rightOdd ? kCrossingProper : kCrossingTouch;
+    r.side = leftOdd && rightOdd ? 0 : leftOdd ? kSideLeft : kSideRight;
+    list.push_back(r);
   };
 
   // The figures near the line, then their events in table order.
-  const std::vector<ShapeLineIndex::Node>& nodes = other.FigureNodes();
   static std::vector<std::int32_t> near;  // kept between calls: one thread, no reentry
   near.clear();
-  auto walkFigures = [&](auto&& self, std::int32_t at) -> void {
-    const ShapeLineIndex::Node& node = nodes[size_t(at)];
-    if (test.Away(node.box) || test.Skips(node.box, true)) return;
-    if (node.left < 0) {
-      for (std::int32_t i = node.begin; i < node.end; ++i) {
-        const std::int32_t f = other.FigureOrder()[size_t(i)];
-        const RealRect& box = other.Figures()[size_t(f)].nodes[0].box;
-        if (!test.Away(box) && !test.Skips(box, true)) near.push_back(f);
-      }
-      return;
-    }
-    self(self, node.left);
-    self(self, node.right);
-  };
-  if (!nodes.empty()) walkFigures(walkFigures, 0);
+  other.ForEachFigureMeeting(test.near, [&](std::int32_t f) {
+    if (!test.Skips(other.FigureBoxes()[size_t(f)], true)) near.push_back(f);
+  });
   std::sort(near.begin(), near.end());
   for (std::int32_t f : near) {
     if (full) break;
     figureEvents(other.Figures()[size_t(f)]);
   }
   return !full;
+}
+
+void RemoveOwnInteriorStretches(const ShapeLineIndex& own, std::int32_t figureFirst,
+                                bool keepOutside, std::vector<double>& b) {
+  const BooleanState& s = Boolean();
+  const PolygonShape& shape = own.Shape();
+  const double q = OnLineTolerance();
+  const LineBoxTest test(s, q, TestScale(own));
+  static std::vector<std::pair<double, double>> runs;  // one thread, no reentry
+  runs.clear();
+  own.ForEachFigureMeeting(test.near, [&](std::int32_t f) {
+    const ShapeLineIndex::FigureTree& fig = own.Figures()[size_t(f)];
+    if (fig.first == figureFirst) return;
+    auto walk = [&](auto&& self, std::int32_t at) -> void {
+      const ShapeLineIndex::Node& node = own.Nodes()[size_t(at)];
+      if (test.Skips(node.box, true)) return;
+      if (node.left >= 0) {
+        self(self, node.left);
+        self(self, node.right);
+        return;
+      }
+      for (std::int32_t i = node.begin; i < node.end; ++i) {
+        const Point2DRecord &a = shape.Vertex(i), &b = shape.Vertex(i + 1);
+        if (std::fabs(s.Side(X(a), Y(a))) > q || std::fabs(s.Side(X(b), Y(b))) > q) continue;
+        // Running against the edge: the shape lies on the edge's other side
+        // as well.
+        const double from = s.Along(X(a), Y(a)), to = s.Along(X(b), Y(b));
+        const double lo = std::max(to, 0.0), hi = std::min(from, s.edgeLength);
+        if (to < from && lo < hi) runs.push_back({lo, hi});
+      }
+    };
+    walk(walk, fig.root);
+  });
+  if (runs.empty()) return;
+  std::sort(runs.begin(), runs.end());
+  static std::vector<double> stretches, merged;
+  stretches.clear();
+  for (const auto& [lo, hi] : runs) {
+    if (!stretches.empty() && stretches.back() >= lo)
+      stretches.back() = std::max(stretches.back(), hi);
+    else
+      stretches.push_back(lo), stretches.push_back(hi);
+  }
+  if (keepOutside) {
+    CombineIntervals(b, stretches, true, merged);
+  } else {
+    // b less the stretches.
+    merged.clear();
+    size_t j = 0;
+    for (size_t i = 0; i + 1 < b.size(); i += 2) {
+      double lo = b[i];
+      const double hi = b[i + 1];
+      while (j + 1 < stretches.size() && stretches[j + 1] <= lo) j += 2;
+      for (size_t k = j; k + 1 < stretches.size() && stretches[k] < hi; k += 2) {
+        if (stretches[k] > lo) merged.push_back(lo), merged.push_back(stretches[k]);
+        lo = std::max(lo, stretches[k + 1]);
+      }
+      if (lo < hi) merged.push_back(lo), merged.push_back(hi);
+    }
+  }
+  b.assign(merged.begin(), merged.end());
 }
 
 void SortCrossings(std::vector<BooleanCrossingRecord>& records) {
@@ -301,133 +406,43 @@ void CompactCrossings(std::vector<BooleanCrossingRecord>& records) {
   std::erase_if(records, [](const BooleanCrossingRecord& r) { return r.keep == 0; });
 }
 
+// The events are read against the line moved an infinitesimal step to its
+// left and to its right. A point of the boundary on the line lies below the
+// first and above the second, so a touch whose other end lies on the left
+// crosses only the line moved left, one on the right only the line moved
+// right, and a stretch along the line crosses neither; a proper crossing
+// crosses both. Each moved line meets every closed figure in an even number
+// of crossings, whatever the figures' vertices on the line and wherever
+// figures touch one another, so its crossings in order pair up into the
+// stretches inside the shape. Inside the shape on both moved lines is inside
+// on the line; inside on one only is a stretch along the boundary with the
+// shape on that side, which counts when that side's flag is set.
 void ClassifyCrossings(bool leftSideCounts, bool rightSideCounts, bool keepOutside,
                        std::int16_t operation, std::vector<BooleanCrossingRecord>& a) {
-  const double tol = EngineTolerance();
+  (void)keepOutside, (void)operation;
   if (a.size() < 2) {
     a.clear();
     return;
   }
-  SortCrossings(a);
-
-  // Two overlaps in a row.
-  for (size_t i = 0; i + 1 < a.size(); ++i)
-    if (a[i].kind == kCrossingOverlap && a[i + 1].kind == kCrossingOverlap)
-      Drop(a[i]), Drop(a[i + 1]);
-  CompactCrossings(a);
-
-  // A vertex touching the line from one side.
-  for (size_t i = 0; i + 1 < a.size(); ++i) {
-    BooleanCrossingRecord &r = a[i], &n = a[i + 1];
-    if (r.kind == kCrossingTouch && n.kind == kCrossingTouch && r.side == n.side &&
-        SamePlace(r, n, tol)) {
-      Drop(r), Drop(n);
-      r.kind = n.kind = kCrossingNone;
-    }
+  // Kept between calls: one thread, no reentry.
+  static std::vector<double> left, right, leftInside, rightInside, inside;
+  left.clear(), right.clear();
+  for (const BooleanCrossingRecord& r : a) {
+    if (r.kind == kCrossingProper || (r.kind == kCrossingTouch && r.side == kSideLeft))
+      left.push_back(r.position);
+    if (r.kind == kCrossingProper || (r.kind == kCrossingTouch && r.side == kSideRight))
+      right.push_back(r.position);
   }
-  CompactCrossings(a);
-
-  // The boundary passing through the line at a vertex.
-  for (size_t i = 0; i + 1 < a.size(); ++i) {
-    BooleanCrossingRecord &r = a[i], &n = a[i + 1];
-    if (r.kind == kCrossingTouch && n.kind == kCrossingTouch && r.side != n.side &&
-        SamePlace(r, n, tol)) {
-      Drop(r);
-      r.kind = kCrossingNone;
-      MakeCrossing(n);
-      n.position = (r.position + n.position) / 2;
-      n.second = (r.second + n.second) / 2;
-    }
-  }
-  CompactCrossings(a);
-
-  // Stretches along the line: the boundary arrives on one side, runs along
-  // and leaves on the other.
-  if (a.size() >= 3) {
-    bool inside = a[0].kind == kCrossingProper;
-    for (size_t i = 1; i + 1 < a.size(); ++i) {
-      if (a[i].kind == kCrossingOverlap) {
-        Drop(a[i]);
-        if (a[i - 1].side != a[i + 1].side) {
-          if (leftSideCounts && rightSideCounts) {
-            if (inside) {
-              Drop(a[i - 1]);
-              MakeCrossing(a[i + 1]);
-            } else {
-              Drop(a[i + 1]);
-              MakeCrossing(a[i - 1]);
-              inside = !inside;
-            }
-          } else if (!leftSideCounts && !rightSideCounts) {
-            if (inside) {
-              Drop(a[i + 1]);
-              MakeCrossing(a[i - 1]);
-              inside = !inside;
-            } else {
-              Drop(a[i - 1]);
-              MakeCrossing(a[i + 1]);
-            }
-          }
-        }
-      }
-      if (a[i].kind == kCrossingProper) inside = !inside;
-    }
-  }
-  CompactCrossings(a);
-
-  // Events at one place: two crossings cancel; a crossing next to a touch
-  // turns the touch to the other side.
-  for (size_t i = 0; i + 1 < a.size(); ++i) {
-    BooleanCrossingRecord &r = a[i], &n = a[i + 1];
-    if (!SamePlace(r, n, tol)) continue;
-    if (r.kind == kCrossingProper && n.kind == kCrossingProper) {
-      Drop(r), Drop(n);
-    } else if (r.kind == kCrossingProper && n.kind == kCrossingTouch) {
-      Drop(r);
-      n.side = OtherSide(n.side);
-    } else if (r.kind == kCrossingTouch && n.kind == kCrossingProper) {
-      Drop(n);
-      r.side = OtherSide(r.side);
-    }
-  }
-  CompactCrossings(a);
-
-  // The final filter of the touches left.
-  auto dropBySide = [&]() {
-    for (BooleanCrossingRecord& r : a)
-      if (r.kind == kCrossingTouch &&
-          ((r.side == kSideLeft && !leftSideCounts) || (r.side == kSideRight && !rightSideCounts)))
-        Drop(r);
-  };
-  auto dropOutsideTouches = [&]() {
-    bool inside = false;
-    for (BooleanCrossingRecord& r : a) {
-      if (r.kind == kCrossingProper) inside = !inside;
-      if (r.kind == kCrossingTouch && !inside) Drop(r);
-    }
-  };
-  if (operation == kBooleanIntersection && !keepOutside) {
-    if (leftSideCounts == rightSideCounts)
-      dropOutsideTouches();
-    else
-      dropBySide();
-  } else if (leftSideCounts != rightSideCounts) {
-    dropBySide();
-  } else if (leftSideCounts) {
-    bool inside = false;
-    for (size_t i = 0; i < a.size(); ++i) {
-      BooleanCrossingRecord& r = a[i];
-      if (r.kind == kCrossingProper) inside = !inside;
-      if (r.kind != kCrossingTouch || !inside) continue;
-      const bool before = i > 0 && a[i - 1].kind == kCrossingTouch && a[i - 1].side == r.side;
-      const bool after =
-          i + 1 < a.size() && a[i + 1].kind == kCrossingTouch && a[i + 1].side == r.side;
-      if (before || after) Drop(r);
-    }
-  } else {
-    dropOutsideTouches();
-  }
-  CompactCrossings(a);
+  PairUp(left, leftInside);
+  PairUp(right, rightInside);
+  if (leftSideCounts && rightSideCounts)
+    CombineIntervals(leftInside, rightInside, true, inside);
+  else if (!leftSideCounts && !rightSideCounts)
+    CombineIntervals(leftInside, rightInside, false, inside);
+  else
+    inside = leftSideCounts ? leftInside : rightInside;
+  a.resize(inside.size());
+  for (size_t i = 0; i < inside.size(); ++i) a[i] = {inside[i], 0, kCrossingProper, 0, 1};
 }
 
 bool MergeIntervals(const double* clip, std::vector<BooleanCrossingRecord>& a,
@@ -527,7 +542,10 @@ void EmitEdgePiece(double t0, double t1) {
   double p[2], q[2];
   at(t0, p);
   at(t1, q);
-  BooleanAddSegment(p, q);
+  if (s.reversePieces)
+    BooleanAddSegment(q, p);
+  else
+    BooleanAddSegment(p, q);
 }
 
 void EmitOutsidePieces(const std::vector<double>& b) {

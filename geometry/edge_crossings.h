@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "geometry/boolean_state.h"
+#include "geometry/box_grid.h"
 #include "geometry/polygon_shape.h"
 
 inline constexpr std::int32_t kCrossingNone = 0;
@@ -34,43 +36,63 @@ struct BooleanCrossingRecord {
 class ShapeLineIndex {
  public:
   explicit ShapeLineIndex(const PolygonShape& shape);
+  // The figure grid refers to the index's own boxes: an index stays put.
+  ShapeLineIndex(const ShapeLineIndex&) = delete;
+  ShapeLineIndex& operator=(const ShapeLineIndex&) = delete;
   const PolygonShape& Shape() const { return shape_; }
   const RealRect& Bounds() const { return bounds_; }
 
   struct Node {
     RealRect box;
-    std::int32_t begin, end;  // items (figures or edges) [begin, end)
+    std::int32_t begin, end;  // edges [begin, end), numbered by their first vertex
     std::int32_t left = -1, right = -1;
   };
   struct FigureTree {
     std::int32_t first = 0, last = 0;  // vertices, from 1
-    std::vector<Node> nodes;           // edges numbered from first
+    std::int32_t root = 0;             // in Nodes()
   };
-  // The figure tree splits space; its leaves list figures through
-  // FigureOrder() (node ranges index it).
-  const std::vector<Node>& FigureNodes() const { return figureNodes_; }
-  const std::vector<std::int32_t>& FigureOrder() const { return figureOrder_; }
+  const std::vector<Node>& Nodes() const { return nodes_; }
+  // The examined figures, in table order, and their boxes.
   const std::vector<FigureTree>& Figures() const { return figures_; }
+  const std::vector<RealRect>& FigureBoxes() const { return figureBoxes_; }
+  // Calls visit(f) for every examined figure whose box meets `query`.
+  template <typename Visit>
+  void ForEachFigureMeeting(const RealRect& query, Visit&& visit) const {
+    grid_->ForEachOverlapping(query, visit);
+  }
 
  private:
   const PolygonShape& shape_;
   RealRect bounds_;
-  std::vector<Node> figureNodes_;
-  std::vector<std::int32_t> figureOrder_;
-  std::vector<FigureTree> figures_;  // examined figures only, in table order
-
-  std::int32_t BuildFigureTree(std::int32_t begin, std::int32_t end);
+  std::vector<Node> nodes_;
+  std::vector<FigureTree> figures_;
+  std::vector<RealRect> figureBoxes_;
+  std::unique_ptr<BoxGrid> grid_;  // over figureBoxes_
 };
 
 // Appends the events of the current edge's line with the shape. Figures lying
 // wholly before or beyond the edge along its line add only pairs of events
-// that pair up among themselves, and are left out. False when the list
-// reached the crossing capacity (the operation then ends with 123).
+// that pair up among themselves, and are left out; of the others, the
+// boundary edges lying wholly on the side of the edge where the figure
+// reaches farther are left out, and one event just past the edge on that
+// side stands for them when their crossings of the moved lines (see
+// ClassifyCrossings) are odd in number. False when the list reached the
+// crossing capacity (the operation then ends with 123).
 bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossingRecord>& list);
+// The stretches of the current edge (of the figure of `own` starting at
+// vertex figureFirst) along which another figure of its own shape runs the
+// other way lie inside that shape, not on its boundary: they join the
+// intervals `b` when the pieces outside them are kept, and leave them when
+// the pieces inside are.
+void RemoveOwnInteriorStretches(const ShapeLineIndex& own, std::int32_t figureFirst,
+                                bool keepOutside, std::vector<double>& b);
 // Key ascending (positions when they spread wider than the second
 // coordinates, then sides; else the second coordinates), equal keys in
 // reverse of their order in the list.
 void SortCrossings(std::vector<BooleanCrossingRecord>& records);
+// Replaces the events by the stretches of the line inside the shape, as
+// pairs of crossings in order: stretches along the shape's boundary count when
+// the flag of the side the shape lies on is set.
 void ClassifyCrossings(bool leftSideCounts, bool rightSideCounts, bool keepOutside,
                        std::int16_t operation, std::vector<BooleanCrossingRecord>& list);
 // Merges the pairs of `a` into the intervals `b` by the interval mode. A clip

@@ -1,41 +1,160 @@
 #include "geometry/figure_orientation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
+#include <vector>
 
 #include "geometry/box_grid.h"
 
 namespace {
+
 constexpr int kMaxCrossings = 255;
+// Outlines of fewer edges are scanned whole.
+constexpr std::int32_t kIndexedEdges = 64;
+
+// The crossings of the vertical line through px with the edges `edges`
+// yields (edge k runs from vertex k − 1 to vertex k), in ascending edge
+// order, classified as ClassifyPointInPolygon answers. An edge crosses when
+// one end lies right of the line and the other on it or left of it (the
+// line read as moved a step to the right), so that a boundary passing
+// through a vertex on the line crosses it once and one touching it there
+// twice or not at all. A point within 1e-10 of an edge, relative to the
+// point's coordinates past 1, is on the boundary: vertices worked out as
+// crossings are themselves rounded, and an edge between two of them can lean
+// off the vertical by as much.
+double OnBoundaryWidth(double px, double py) {
+  return 1e-10 * std::max({1.0, std::abs(px), std::abs(py)});
 }
 
-std::int16_t ClassifyPointInPolygon(double px, double py, const Point2DRecord* v,
-                                    std::int32_t count) {
+template <typename ForEachEdge>
+std::int16_t ClassifyByCrossings(double px, double py, const Point2DRecord* v,
+                                 ForEachEdge&& edges) {
+  const double tol = OnBoundaryWidth(px, py);
   double crossings[kMaxCrossings];
   int n = 0;
-  for (std::int32_t k = 1; k < count && n < kMaxCrossings; ++k) {
+  bool onBoundary = false;
+  edges([&](std::int32_t k) {
+    if (n >= kMaxCrossings) return false;
     const double x1 = X(v[k - 1]), y1 = Y(v[k - 1]), x2 = X(v[k]), y2 = Y(v[k]);
-    if (x1 == x2 && y1 == y2) continue;
-    if ((x1 > px && x2 < px) || (x2 > px && x1 < px))
-      crossings[n++] = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
-  }
+    if (x1 == x2 && y1 == y2) return true;
+    if (!onBoundary && px >= std::min(x1, x2) - tol && px <= std::max(x1, x2) + tol &&
+        py >= std::min(y1, y2) - tol && py <= std::max(y1, y2) + tol) {
+      const double dx = x2 - x1, dy = y2 - y1;
+      const double t =
+          std::clamp(((px - x1) * dx + (py - y1) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      const double ex = x1 + t * dx - px, ey = y1 + t * dy - py;
+      onBoundary = ex * ex + ey * ey <= tol * tol;
+    }
+    if ((x1 > px) != (x2 > px)) crossings[n++] = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
+    return true;
+  });
+  if (onBoundary) return 0;
   std::sort(crossings, crossings + n);
   for (int i = 0; i < n; ++i)
-    if (std::abs(py - crossings[i]) <= 1e-10) return 0;
+    if (std::abs(py - crossings[i]) <= tol) return 0;
   if (n < 2) return 0;
   for (int i = 0; i + 1 < n; i += 2)
     if (crossings[i] < py && py < crossings[i + 1]) return 1;
   return -1;
 }
 
-bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
-                            std::int32_t countB) {
+// The point test against one outline, asked many times: the edges are filed
+// in vertical slabs by the x range they cover, so that a vertical line meets
+// only the edges of its own slab, met in the same order as by a scan.
+class OutlinePointTest {
+ public:
+  OutlinePointTest(const Point2DRecord* v, std::int32_t count) : v_(v), count_(count) {}
+
+  std::int16_t Classify(double px, double py) {
+    if (count_ <= kIndexedEdges) return ClassifyPointInPolygon(px, py, v_, count_);
+    if (starts_.empty()) Build();
+    // A line through the right end of the box meets the edges of the last
+    // slab there. The edges near enough to hold the point on the boundary
+    // lie in the same slab, or the whole outline is read.
+    const double tol = OnBoundaryWidth(px, py);
+    auto slabOf = [&](double x) {
+      return std::min(std::floor((x - minX_) / width_), double(slabs_ - 1));
+    };
+    const double slab = slabOf(px);
+    if (slabOf(px - tol) != slab || slabOf(px + tol) != slab)
+      return ClassifyPointInPolygon(px, py, v_, count_);
+    if (!(slab >= 0 && px <= maxX_)) return ClassifyByCrossings(px, py, v_, [](auto&&) {});
+    const size_t at = size_t(slab);
+    return ClassifyByCrossings(px, py, v_, [&](auto&& visit) {
+      for (std::int32_t i = starts_[at]; i < starts_[at + 1]; ++i)
+        if (!visit(members_[size_t(i)])) break;
+    });
+  }
+
+ private:
+  void Build() {
+    const RealRect box = VertexBounds(v_, count_);
+    minX_ = box.minFirst;
+    maxX_ = box.maxFirst;
+    slabs_ = std::max<std::int32_t>(1, count_ / 4);
+    width_ = (box.maxFirst - box.minFirst) / slabs_;
+    if (!(width_ > 0)) width_ = 1, slabs_ = 1;
+    auto range = [&](std::int32_t k, std::int32_t& lo, std::int32_t& hi) {
+      const double a = std::min(X(v_[k - 1]), X(v_[k])), b = std::max(X(v_[k - 1]), X(v_[k]));
+      lo = std::clamp(std::int32_t(std::floor((a - minX_) / width_)), 0, slabs_ - 1);
+      hi = std::clamp(std::int32_t(std::floor((b - minX_) / width_)), 0, slabs_ - 1);
+    };
+    starts_.assign(size_t(slabs_) + 1, 0);
+    for (std::int32_t k = 1; k < count_; ++k) {
+      std::int32_t lo, hi;
+      range(k, lo, hi);
+      for (std::int32_t c = lo; c <= hi; ++c) ++starts_[size_t(c) + 1];
+    }
+    for (size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
+    members_.resize(size_t(starts_.back()));
+    std::vector<std::int32_t> fill(starts_.begin(), starts_.end() - 1);
+    for (std::int32_t k = 1; k < count_; ++k) {
+      std::int32_t lo, hi;
+      range(k, lo, hi);
+      for (std::int32_t c = lo; c <= hi; ++c) members_[size_t(fill[size_t(c)]++)] = k;
+    }
+  }
+
+  const Point2DRecord* v_;
+  std::int32_t count_;
+  double minX_ = 0, maxX_ = 0, width_ = 1;
+  std::int32_t slabs_ = 1;
+  std::vector<std::int32_t> starts_, members_;
+};
+
+template <typename Classify>
+bool InsideBy(const Point2DRecord* a, std::int32_t countA, Classify&& classify) {
   for (std::int32_t i = 0; i < countA; ++i) {
-    const std::int16_t c = ClassifyPointInPolygon(X(a[i]), Y(a[i]), b, countB);
+    const std::int16_t c = classify(X(a[i]), Y(a[i]));
+    if (c == 1) return true;
+    if (c == -1) return false;
+  }
+  // Every vertex lies on the other's boundary (a figure whose corners all
+  // touch the other): the middles of a's edges decide, since the figures do
+  // not cross.
+  for (std::int32_t i = 1; i < countA; ++i) {
+    const std::int16_t c = classify((X(a[i - 1]) + X(a[i])) / 2, (Y(a[i - 1]) + Y(a[i])) / 2);
     if (c == 1) return true;
     if (c == -1) return false;
   }
   return false;
+}
+
+}  // namespace
+
+std::int16_t ClassifyPointInPolygon(double px, double py, const Point2DRecord* v,
+                                    std::int32_t count) {
+  return ClassifyByCrossings(px, py, v, [&](auto&& visit) {
+    for (std::int32_t k = 1; k < count; ++k)
+      if (!visit(k)) break;
+  });
+}
+
+bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
+                            std::int32_t countB) {
+  return InsideBy(a, countA,
+                  [&](double x, double y) { return ClassifyPointInPolygon(x, y, b, countB); });
 }
 
 bool PolygonSignedAreaSign(std::int32_t first, std::int32_t last, const PolygonShape& shape) {
@@ -57,7 +176,7 @@ void ReverseVertexRun(std::int32_t first, std::int32_t last, PolygonShape& shape
 void PreparePolylineElement(PolygonShape& shape, bool outerCounterClockwise) {
   const std::int32_t m = std::int32_t(shape.figures.size());
   // The nesting depths are all taken before any figure is turned. A figure
-  // can only lie inside another whose box meets its own, so the box grid
+  // can only lie inside another whose box holds its own, so the box grid
   // spares the containment test for every other pair.
   std::vector<RealRect> boxes(static_cast<size_t>(m), RealRect{});
   for (std::int32_t f = 0; f < m; ++f) {
@@ -65,16 +184,28 @@ void PreparePolylineElement(PolygonShape& shape, bool outerCounterClockwise) {
     boxes[size_t(f)] = VertexBounds(&shape.Vertex(s.first), s.Count());
   }
   BoxGrid grid(boxes);
+  std::vector<OutlinePointTest> tests;
+  tests.reserve(size_t(m));
+  for (const FigureSpan& s : shape.figures) tests.emplace_back(&shape.Vertex(s.first), s.Count());
   std::vector<bool> isHole(size_t(m), false);
   for (std::int32_t f = 0; f < m; ++f) {
     const FigureSpan& s = shape.figures[size_t(f)];
     if (s.last - s.first < 2) continue;
     int depth = 0;
-    grid.ForEachOverlapping(boxes[size_t(f)], [&](std::int32_t g) {
+    const RealRect& own = boxes[size_t(f)];
+    grid.ForEachOverlapping(own, [&](std::int32_t g) {
       if (g == f) return;
-      const FigureSpan& t = shape.figures[size_t(g)];
-      if (IsPolygonInsidePolygon(&shape.Vertex(s.first), s.Count(), &shape.Vertex(t.first),
-                                 t.Count()))
+      // Figures do not cross: one lies inside another only when its box lies
+      // within the other's (up to the width of the boundary).
+      const RealRect& other = boxes[size_t(g)];
+      const double w =
+          OnBoundaryWidth(std::max(std::abs(other.minFirst), std::abs(other.maxFirst)),
+                          std::max(std::abs(other.minSecond), std::abs(other.maxSecond)));
+      if (own.minFirst < other.minFirst - w || own.maxFirst > other.maxFirst + w ||
+          own.minSecond < other.minSecond - w || own.maxSecond > other.maxSecond + w)
+        return;
+      if (InsideBy(&shape.Vertex(s.first), s.Count(),
+                   [&](double x, double y) { return tests[size_t(g)].Classify(x, y); }))
         ++depth;
     });
     isHole[size_t(f)] = depth % 2 == 1;

@@ -7,13 +7,16 @@
 
 #include "geometry/polygon_shape.h"
 
-// 1 inside, −1 outside, 0 on the boundary or undecided (the vertical line
-// through the point meets fewer than two edges). The vertices form an open
-// chain; closed outlines repeat their first vertex.
+// 1 inside, −1 outside, 0 on the boundary (within 1e-10, relative to the
+// point's coordinates past 1) or undecided (the vertical line through the
+// point meets fewer than two edges). The vertical line counts an edge that
+// has one end right of it and the other on it or left of it. The vertices
+// form an open chain; closed outlines repeat their first vertex.
 std::int16_t ClassifyPointInPolygon(double px, double py, const Point2DRecord* v,
                                     std::int32_t count);
 // True at the first vertex of a strictly inside b, false at the first one
-// outside; vertices on b's boundary are skipped; false when all are on it.
+// outside; vertices on b's boundary are skipped. When all are on it, the
+// middles of a's edges are read the same way; false when those are on it too.
 bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
                             std::int32_t countB);
 

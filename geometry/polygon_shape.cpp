@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/byte_flips.h"
 
@@ -51,8 +52,12 @@ namespace {
 // Distance of p from the line through a and b (from a when they coincide).
 double DistanceFromLine(const Point2DRecord& p, const Point2DRecord& a, const Point2DRecord& b) {
   const double dx = X(b) - X(a), dy = Y(b) - Y(a);
-  const double len = std::hypot(dx, dy);
-  if (len == 0) return std::hypot(X(p) - X(a), Y(p) - Y(a));
+  const double len = std::sqrt(dx * dx + dy * dy);
+  if (len == 0 || !std::isfinite(len)) {
+    const double exact = std::hypot(dx, dy);
+    if (exact == 0) return std::hypot(X(p) - X(a), Y(p) - Y(a));
+    return std::fabs(dx * (Y(p) - Y(a)) - dy * (X(p) - X(a))) / exact;
+  }
   return std::fabs(dx * (Y(p) - Y(a)) - dy * (X(p) - X(a))) / len;
 }
 
@@ -71,30 +76,48 @@ bool ConvertToClosedPolygon(PolygonShape& shape) {
   std::vector<Point2DRecord> kept;
   std::vector<FigureSpan> figures;
   kept.reserve(shape.vertices.size());
+  // The figure's vertices as a ring linked both ways; a pass visits them in
+  // order, and after a removal looks again at the same place, now holding
+  // the vertex that followed.
+  std::vector<std::int32_t> prev, next;
   for (const FigureSpan& f : shape.figures) {
-    std::vector<Point2DRecord> ring(shape.vertices.begin() + (f.first - 1),
-                                    shape.vertices.begin() + f.last);
-    const bool closed = ring.size() >= 2 && SameXY(ring.front(), ring.back());
-    if (closed) ring.pop_back();
-    const size_t minimum = closed ? 3 : 2;
+    const Point2DRecord* v = &shape.Vertex(f.first);
+    std::int32_t size = f.Count();
+    if (size <= 0) continue;
+    const bool closed = size >= 2 && SameXY(v[0], v[size - 1]);
+    if (closed) --size;
+    const std::int32_t minimum = closed ? 3 : 2;
+    prev.resize(size_t(size));
+    next.resize(size_t(size));
+    for (std::int32_t i = 0; i < size; ++i) prev[size_t(i)] = i - 1, next[size_t(i)] = i + 1;
+    if (closed && size > 0) prev[0] = size - 1, next[size_t(size - 1)] = 0;
+    std::int32_t head = 0, count = size;
     bool removed = true;
-    while (removed && ring.size() > 2) {
+    while (removed && count > 2) {
       removed = false;
-      for (size_t i = closed ? 0 : 1; i < (closed ? ring.size() : ring.size() - 1); ++i) {
-        if (ring.size() <= 2) break;
-        const Point2DRecord& prev = ring[(i + ring.size() - 1) % ring.size()];
-        const Point2DRecord& next = ring[(i + 1) % ring.size()];
-        if (DistanceFromLine(ring[i], prev, next) <= tolerance) {
-          ring.erase(ring.begin() + std::ptrdiff_t(i));
+      // Open figures keep their two ends: the pass runs from the second
+      // vertex to the one before the last. Those visited and kept in this
+      // pass lie before the place looked at.
+      std::int32_t i = closed ? head : next[size_t(head)];
+      std::int32_t visited = 0;
+      while (visited < (closed ? count : count - 2) && count > 2) {
+        const std::int32_t p = prev[size_t(i)], n = next[size_t(i)];
+        if (DistanceFromLine(v[i], v[p], v[n]) <= tolerance) {
+          next[size_t(p)] = n;
+          prev[size_t(n)] = p;
+          if (i == head) head = n;
+          --count;
           removed = true;
-          --i;
+        } else {
+          ++visited;
         }
+        i = n;
       }
     }
-    if (ring.size() < minimum) continue;
+    if (count < minimum) continue;
     const std::int32_t first = std::int32_t(kept.size()) + 1;
-    kept.insert(kept.end(), ring.begin(), ring.end());
-    if (closed) kept.push_back(ring.front());
+    for (std::int32_t k = 0, i = head; k < count; ++k, i = next[size_t(i)]) kept.push_back(v[i]);
+    if (closed) kept.push_back(v[head]);
     figures.push_back({std::int16_t(first), std::int16_t(kept.size())});
   }
   shape.vertices = std::move(kept);

@@ -23,10 +23,10 @@ bool Coincide(const EndPoint& a, const EndPoint& b, double tol) {
   return std::fabs(a.x - b.x) <= tol && std::fabs(a.y - b.y) <= tol;
 }
 
-// Segment ends sorted by grid cell (cells 64 tolerances wide), so that the
-// ends coinciding with a point are found in its own cell, or in the
-// neighbouring ones when it lies within reach of a border. Within a cell the
-// ends keep their index order.
+// Segment ends filed by grid cell (cells 64 tolerances wide) in a hash
+// table, so that the ends coinciding with a point are found in its own cell,
+// or in the neighbouring ones when it lies within reach of a border. Within a
+// cell the ends keep their index order.
 class EndIndex {
  public:
   EndIndex(const std::vector<EndPoint>& ends, double tol) : ends_(ends), reach_(tol * 1.01) {
@@ -39,64 +39,70 @@ class EndIndex {
     // A little more than a third of a cell before the smallest coordinates,
     // so that points on a round grid lie inside cells, not on their borders.
     originX_ = minX - cell_ * 0.377, originY_ = minY - cell_ * 0.377;
-    entries_.resize(ends.size());
-    for (size_t i = 0; i < ends.size(); ++i)
-      entries_[i] = {CellOf(ends[i].x, originX_), CellOf(ends[i].y, originY_), std::int32_t(i)};
-    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-      if (a.cx != b.cx) return a.cx < b.cx;
-      if (a.cy != b.cy) return a.cy < b.cy;
-      return a.index < b.index;
-    });
-    rank_.resize(ends.size());
-    for (size_t r = 0; r < entries_.size(); ++r) rank_[size_t(entries_[r].index)] = std::int32_t(r);
+    size_t slots = 16;
+    while (slots < 2 * ends.size()) slots *= 2;
+    mask_ = slots - 1;
+    slots_.assign(slots, Slot{});
+    cellOf_.resize(ends.size());
+    next_.assign(ends.size(), -1);
+    for (size_t i = 0; i < ends.size(); ++i) {
+      const std::int64_t cx = CellOf(ends[i].x, originX_), cy = CellOf(ends[i].y, originY_);
+      Slot& slot = slots_[Find(cx, cy)];
+      if (slot.head < 0) {
+        slot = {cx, cy, std::int32_t(i), std::int32_t(i)};
+      } else {
+        next_[size_t(slot.tail)] = std::int32_t(i);
+        slot.tail = std::int32_t(i);
+      }
+      cellOf_[i] = {cx, cy};
+    }
   }
 
-  // Near(ends[e], visit), found from e's own place in the sorted entries
-  // when its reach stays inside its cell.
+  // Near(ends[e], visit), found from e's own cell when its reach stays
+  // inside it.
   template <typename Visit>
   void NearEnd(std::int32_t e, Visit&& visit) const {
     const EndPoint& p = ends_[size_t(e)];
-    const std::int32_t r = rank_[size_t(e)];
-    const Entry& own = entries_[size_t(r)];
-    if (CellOf(p.x - reach_, originX_) != own.cx || CellOf(p.x + reach_, originX_) != own.cx ||
-        CellOf(p.y - reach_, originY_) != own.cy || CellOf(p.y + reach_, originY_) != own.cy) {
+    const auto [cx, cy] = cellOf_[size_t(e)];
+    if (CellOf(p.x - reach_, originX_) != cx || CellOf(p.x + reach_, originX_) != cx ||
+        CellOf(p.y - reach_, originY_) != cy || CellOf(p.y + reach_, originY_) != cy) {
       Near(p, visit);
       return;
     }
-    std::int32_t first = r;
-    while (first > 0 && entries_[size_t(first - 1)].cx == own.cx &&
-           entries_[size_t(first - 1)].cy == own.cy)
-      --first;
-    for (size_t i = size_t(first);
-         i < entries_.size() && entries_[i].cx == own.cx && entries_[i].cy == own.cy; ++i)
-      if (visit(entries_[i].index)) break;
+    VisitCell(cx, cy, visit);
   }
 
   // Calls visit(index) for every end in the cells within reach of p, cell
-  // by cell in index order; stops when visit answers true.
+  // by cell in index order; stops a cell when visit answers true.
   template <typename Visit>
   void Near(const EndPoint& p, Visit&& visit) const {
     const std::int64_t x0 = CellOf(p.x - reach_, originX_), x1 = CellOf(p.x + reach_, originX_);
     const std::int64_t y0 = CellOf(p.y - reach_, originY_), y1 = CellOf(p.y + reach_, originY_);
     for (std::int64_t cx = x0; cx <= x1; ++cx)
-      for (std::int64_t cy = y0; cy <= y1; ++cy) {
-        const Entry key{cx, cy, -1};
-        auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
-                                   [](const Entry& a, const Entry& b) {
-                                     if (a.cx != b.cx) return a.cx < b.cx;
-                                     if (a.cy != b.cy) return a.cy < b.cy;
-                                     return a.index < b.index;
-                                   });
-        for (; it != entries_.end() && it->cx == key.cx && it->cy == key.cy; ++it)
-          if (visit(it->index)) break;
-      }
+      for (std::int64_t cy = y0; cy <= y1; ++cy) VisitCell(cx, cy, visit);
   }
 
  private:
-  struct Entry {
-    std::int64_t cx, cy;
-    std::int32_t index;
+  struct Slot {
+    std::int64_t cx = 0, cy = 0;
+    std::int32_t head = -1, tail = -1;
   };
+
+  size_t Find(std::int64_t cx, std::int64_t cy) const {
+    std::uint64_t h =
+        std::uint64_t(cx) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(cy) * 0xC2B2AE3D27D4EB4Full;
+    size_t at = size_t(h ^ (h >> 29)) & mask_;
+    while (slots_[at].head >= 0 && (slots_[at].cx != cx || slots_[at].cy != cy))
+      at = (at + 1) & mask_;
+    return at;
+  }
+
+  template <typename Visit>
+  void VisitCell(std::int64_t cx, std::int64_t cy, Visit&& visit) const {
+    for (std::int32_t i = slots_[Find(cx, cy)].head; i >= 0; i = next_[size_t(i)])
+      if (visit(i)) break;
+  }
+
   std::int64_t CellOf(double v, double origin) const {
     const double c = std::floor((v - origin) / cell_);
     if (!(c > -4e18)) return std::int64_t(-4e18);
@@ -106,9 +112,11 @@ class EndIndex {
 
   const std::vector<EndPoint>& ends_;
   double reach_;
-  std::vector<std::int32_t> rank_;
   double originX_ = 0, originY_ = 0, cell_ = 1;
-  std::vector<Entry> entries_;
+  size_t mask_ = 0;
+  std::vector<Slot> slots_;
+  std::vector<std::pair<std::int64_t, std::int64_t>> cellOf_;
+  std::vector<std::int32_t> next_;
 };
 
 }  // namespace
@@ -130,50 +138,65 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
     ends[size_t(i)] = {X(vertices[size_t(i)]), Y(vertices[size_t(i)])};
 
   // A segment met again later, in either direction, is used once.
+  const EndIndex index(ends, tol);
   std::vector<bool> marked(size_t(n), true);
-  {
-    const EndIndex index(ends, tol);
-    for (std::int32_t i = 0; i < n; ++i) {
-      if (!marked[size_t(i)]) continue;
-      const EndPoint &s = ends[size_t(2 * i)], &e = ends[size_t(2 * i + 1)];
-      std::int32_t found = -1;
-      index.NearEnd(2 * i, [&](std::int32_t f) {
-        const std::int32_t j = f / 2;
-        if (j <= i || (found >= 0 && j >= found)) return false;
-        const bool same =
-            f % 2 == 0 ? Coincide(ends[size_t(f + 1)], e, tol) && Coincide(ends[size_t(f)], s, tol)
-                       : Coincide(ends[size_t(f - 1)], e, tol) && Coincide(ends[size_t(f)], s, tol);
-        if (same) found = j;
-        return false;
-      });
-      if (found >= 0) marked[size_t(found)] = false;
-    }
+  for (std::int32_t i = 0; i < n; ++i) {
+    if (!marked[size_t(i)]) continue;
+    const EndPoint &s = ends[size_t(2 * i)], &e = ends[size_t(2 * i + 1)];
+    std::int32_t found = -1;
+    index.NearEnd(2 * i, [&](std::int32_t f) {
+      const std::int32_t j = f / 2;
+      if (j <= i || (found >= 0 && j >= found)) return false;
+      const bool same =
+          f % 2 == 0 ? Coincide(ends[size_t(f + 1)], e, tol) && Coincide(ends[size_t(f)], s, tol)
+                     : Coincide(ends[size_t(f - 1)], e, tol) && Coincide(ends[size_t(f)], s, tol);
+      if (same) found = j;
+      return false;
+    });
+    if (found >= 0) marked[size_t(found)] = false;
   }
+  // The segments left (neither met before nor of zero length) move to the
+  // front in order; `place` gives each end its number among them.
   std::vector<EndPoint> used;
   used.reserve(ends.size());
+  std::vector<std::int32_t> place(ends.size(), -1);
   for (std::int32_t i = 0; i < n; ++i) {
     if (!marked[size_t(i)]) continue;
     if (Coincide(ends[size_t(2 * i)], ends[size_t(2 * i + 1)], tol)) continue;
+    place[size_t(2 * i)] = std::int32_t(used.size());
     used.push_back(ends[size_t(2 * i)]);
+    place[size_t(2 * i + 1)] = std::int32_t(used.size());
     used.push_back(ends[size_t(2 * i + 1)]);
   }
   const std::int32_t m = std::int32_t(used.size() / 2);
   const std::int32_t endCount = 2 * m;
 
-  // Ends that coincide pair off in index order.
+  // Ends that coincide pair off in index order (the order of the ends left
+  // is that of all ends, so the index of all ends serves), an end where a
+  // segment arrives with one where a segment leaves when there is one: the
+  // segments of a boolean run with the region on their left, and where
+  // figures touch at a point, the loops then keep that direction.
+  // Each end also learns the point it lies at (the first end there), so that
+  // loops meeting themselves at a point can be told.
   std::vector<std::int32_t> link(size_t(endCount), kUnmatched);
-  {
-    const EndIndex index(used, tol);
-    for (std::int32_t e = 0; e < endCount; ++e) {
-      if (link[size_t(e)] != kUnmatched) continue;
-      std::int32_t best = -1;
-      index.NearEnd(e, [&](std::int32_t f) {
-        if (f <= e || link[size_t(f)] != kUnmatched || (best >= 0 && f >= best)) return false;
-        if (Coincide(used[size_t(e)], used[size_t(f)], tol)) best = f;
-        return false;
-      });
-      if (best >= 0) link[size_t(e)] = best, link[size_t(best)] = e;
-    }
+  std::vector<std::int32_t> pointOf(size_t(endCount), -1);
+  for (std::int32_t e = 0; e < 2 * n; ++e) {
+    const std::int32_t pe = place[size_t(e)];
+    if (pe < 0) continue;
+    if (pointOf[size_t(pe)] < 0) pointOf[size_t(pe)] = pe;
+    if (link[size_t(pe)] != kUnmatched) continue;
+    std::int32_t best = -1, bestLeaving = -1;
+    index.NearEnd(e, [&](std::int32_t f) {
+      const std::int32_t pf = place[size_t(f)];
+      if (pf <= pe || !Coincide(used[size_t(pe)], used[size_t(pf)], tol)) return false;
+      if (pointOf[size_t(pf)] < 0) pointOf[size_t(pf)] = pointOf[size_t(pe)];
+      if (link[size_t(pf)] != kUnmatched) return false;
+      if (best < 0 || pf < best) best = pf;
+      if ((pf ^ pe) & 1 && (bestLeaving < 0 || pf < bestLeaving)) bestLeaving = pf;
+      return false;
+    });
+    if (bestLeaving >= 0) best = bestLeaving;
+    if (best >= 0) link[size_t(pe)] = best, link[size_t(best)] = pe;
   }
   std::int32_t loose = 0;
   for (std::int32_t e = 0; e < endCount; ++e) loose += link[size_t(e)] == kUnmatched;
@@ -183,7 +206,8 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
   }
 
   bool failed = false;
-  std::vector<std::int32_t> path;
+  std::vector<std::int32_t> path, loop;
+  std::vector<std::int32_t> onLoop(size_t(endCount), -1);  // place of each point on `loop`
   std::int32_t nextEven = 0;
   while (!failed) {
     std::int32_t start = -1;
@@ -223,20 +247,46 @@ std::int16_t TraceRegions(SegmentElement& segments, std::optional<PolygonShape>&
     } while (c >= 0 && c != start && std::int32_t(path.size()) <= n);
     if (failed) break;
 
-    PolygonShape figure;
-    figure.vertices.reserve(path.size());
-    for (std::int32_t e : path)
-      figure.vertices.push_back(MakeVertex(used[size_t(e)].x, used[size_t(e)].y));
-    if (figure.VertexCount() > kMaxElementVertices) {
-      failed = true;
-      break;
+    auto addFigure = [&](auto first, auto last, bool closed) {
+      PolygonShape figure;
+      figure.vertices.reserve(size_t(last - first) + 1);
+      for (auto it = first; it != last; ++it)
+        figure.vertices.push_back(MakeVertex(used[size_t(*it)].x, used[size_t(*it)].y));
+      if (closed) figure.vertices.push_back(figure.vertices.front());
+      if (figure.VertexCount() > kMaxElementVertices) {
+        failed = true;
+        return;
+      }
+      SetSingleFigure(figure);
+      if (!result) {
+        result = std::move(figure);
+      } else if (!AddFigure(*result, figure)) {
+        failed = true;  // the traced polyline would pass the element's vertex limit
+      }
+    };
+    if (path.size() < 2 || path.back() != start) {
+      addFigure(path.begin(), path.end(), false);
+      continue;
     }
-    SetSingleFigure(figure);
-    if (!result) {
-      result = std::move(figure);
-    } else if (!AddFigure(*result, figure)) {
-      failed = true;  // the traced polyline would pass the element's vertex limit
+    // A closed loop that comes back to a point it passed (figures touching
+    // at a corner) is split there into loops that each pass it once.
+    loop.clear();
+    for (size_t i = 0; i + 1 < path.size() && !failed; ++i) {
+      const std::int32_t point = pointOf[size_t(path[i])];
+      const std::int32_t at = point >= 0 ? onLoop[size_t(point)] : -1;
+      if (at < 0) {
+        if (point >= 0) onLoop[size_t(point)] = std::int32_t(loop.size());
+        loop.push_back(path[i]);
+        continue;
+      }
+      addFigure(loop.begin() + at, loop.end(), true);
+      for (size_t k = size_t(at) + 1; k < loop.size(); ++k)
+        if (pointOf[size_t(loop[k])] >= 0) onLoop[size_t(pointOf[size_t(loop[k])])] = -1;
+      loop.resize(size_t(at) + 1);
     }
+    if (!failed) addFigure(loop.begin(), loop.end(), true);
+    for (std::int32_t e : loop)
+      if (pointOf[size_t(e)] >= 0) onLoop[size_t(pointOf[size_t(e)])] = -1;
   }
   if (failed) {
     result.reset();

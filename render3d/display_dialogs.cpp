@@ -13,15 +13,17 @@
 #include "platform/files/special_folders.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/view.h"
+#include "platform/framework/window.h"
 #include "platform/resources/resource_strings.h"
 #include "render3d/show3d.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
 
 std::int16_t gRenderOptionsPanel = 1;
 
 namespace {
 
 RenderOptionsDialogMaker gDialogMaker = nullptr;
-MovieSettingsRunner gMovieRunner = nullptr;
 ColourPicker gColourPicker = nullptr;
 
 constexpr std::int16_t kUserCancelled = -128;
@@ -140,32 +142,46 @@ std::int16_t ExportRenderedPicture(tb::Handle picture) {
   return err;
 }
 
-MovieSettingsRunner SetMovieSettingsRunner(MovieSettingsRunner runner) {
-  MovieSettingsRunner previous = gMovieRunner;
-  gMovieRunner = runner;
-  return previous;
-}
+namespace {
+
+constexpr fw::IDType kSettingsView = fw::MakeID("VW01");
+constexpr fw::IDType kCompressorCluster = fw::MakeID("StCl");
+constexpr fw::IDType kIntervalField = fw::MakeID("StIn");
+constexpr fw::IDType kWidthField = fw::MakeID("MvZH");
+constexpr fw::IDType kHeightField = fw::MakeID("MvZV");
+constexpr fw::IDType kRangeCheck = fw::MakeID("rfro");
+constexpr fw::IDType kFromField = fw::MakeID("from");
+constexpr fw::IDType kToField = fw::MakeID("to  ");
+
+}  // namespace
 
 tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementList,
                                   MovieSettings& walkTool, const std::string& title) {
-  if (!gMovieRunner) return tb::kNoHandle;
-  MovieSettingsValues values;
-  values.compressor = walkTool.compressor;
-  values.intervalShown = std::round(walkTool.frameInterval / 65536.0 * 3.0 * 100.0) / 100.0;
-  values.width = frameSize[1];
-  values.height = frameSize[0];
-  values.rangeOn = walkTool.firstFrame != 0 || walkTool.lastFrame != 0;
-  values.from = walkTool.firstFrame;
-  values.to = walkTool.lastFrame;
-  if (gMovieRunner(title, elementList, values) != fw::kOkItem) return tb::kNoHandle;
-  walkTool.compressor = values.compressor;
-  walkTool.frameInterval =
-      static_cast<std::int32_t>(std::lround(values.intervalShown / 3.0 * 65536.0));
-  frameSize[1] = values.width;
-  frameSize[0] = values.height;
-  walkTool.firstFrame = values.rangeOn ? values.from : 0;
-  walkTool.lastFrame = values.rangeOn ? values.to : 0;
-  return values.chosenPath;
+  fw::DialogScope scope{fw::NewWindowFromTemplate(kMovieSettingsViewId), fw::GetCurrentTarget()};
+  if (!scope.window) return tb::kNoHandle;
+  scope.window->SetTitle(title);
+  auto* view = dynamic_cast<TMyDialView*>(scope.window->FindSubviewById(kSettingsView));
+  if (!view) return tb::kNoHandle;
+  // Stand-in until the walk-through path list exists: 'TeLi' offers no
+  // path element, so none is chosen.
+  (void)elementList;
+  view->SelectRadioIndexById(kCompressorCluster, walkTool.compressor);
+  view->SetFormatRealById(kIntervalField, walkTool.frameInterval / 65536.0 * 3.0, tb::Str255(), 2);
+  view->SetNumberById(kWidthField, frameSize[1]);
+  view->SetNumberById(kHeightField, frameSize[0]);
+  view->SetCheckById(kRangeCheck, walkTool.firstFrame != 0 || walkTool.lastFrame != 0);
+  view->SetNumberById(kFromField, walkTool.firstFrame);
+  view->SetNumberById(kToField, walkTool.lastFrame);
+  if (RunModalDialogView(scope.window) != fw::kOkItem) return tb::kNoHandle;
+  walkTool.compressor = view->GetRadioIndexById(kCompressorCluster);
+  walkTool.frameInterval = static_cast<std::int32_t>(
+      std::lround(view->GetFormatRealById(kIntervalField) / 3.0 * 65536.0));
+  frameSize[1] = static_cast<std::int16_t>(view->GetNumberById(kWidthField));
+  frameSize[0] = static_cast<std::int16_t>(view->GetNumberById(kHeightField));
+  const bool range = view->GetCheckById(kRangeCheck);
+  walkTool.firstFrame = range ? view->GetNumberById(kFromField) : 0;
+  walkTool.lastFrame = range ? view->GetNumberById(kToField) : 0;
+  return tb::kNoHandle;
 }
 
 ORB_FW_DEFINE_CLASS(TColorButton, TButton)

@@ -74,23 +74,15 @@ struct MovieSettings {
   std::int32_t lastFrame = 0;
 };
 
-// What the movie settings dialog (template 2044) shows and gives back.
-struct MovieSettingsValues {
-  std::int16_t compressor = 0;         // 'StCl'
-  double intervalShown = 0;            // 'StIn': three times the interval
-  std::int16_t width = 0, height = 0;  // 'MvZH', 'MvZV'
-  bool rangeOn = false;                // 'rfro'
-  std::int32_t from = 0, to = 0;       // 'from', 'to  '
-  tb::Handle chosenPath;               // the path element chosen in 'TeLi'
-};
-// Stand-in until the dialog view exists: runs template 2044 with the values
-// shown and answers the dismissing item with the values as left.
-using MovieSettingsRunner = fw::IDType (*)(const std::string& title, TLayerG* paths,
-                                           MovieSettingsValues& values);
-MovieSettingsRunner SetMovieSettingsRunner(MovieSettingsRunner runner);
+// The movie settings dialog's view template.
+inline constexpr std::int16_t kMovieSettingsViewId = 2044;
 
-// `frameSize` is the display's movie height and width. Answers the chosen
-// path element, or none.
+// Runs the movie settings dialog (template 2044): the compressor 'StCl',
+// the frame interval 'StIn' shown three times over, the frame size 'MvZH'
+// and 'MvZV', the frame range 'rfro', 'from' and 'to  ', the path 'TeLi'.
+// `frameSize` is the display's movie height and width; on OK they and the
+// tool's settings take the dialog's values. Answers the chosen path
+// element, or none.
 tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementList,
                                   MovieSettings& walkTool, const std::string& title);
 

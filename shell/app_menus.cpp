@@ -6,6 +6,7 @@
 // signature of the list with the one it last built from, so that a
 // preparation with nothing changed touches no menu item.
 #include "shell/app_menus.h"
+#include "ui/look/look_routines.h"
 
 #include "document/document_commands.h"
 
@@ -15,6 +16,7 @@
 
 #include "core/layout.h"
 #include "core/layout_records.h"
+#include "core/preferences.h"
 #include "document/document_parts.h"
 #include "document/document_windows.h"
 #include "document/element_kind.h"
@@ -36,9 +38,9 @@
 #include "platform/resources/resource_strings.h"
 #include "platform/scrap/scrap.h"
 #include "shell/application.h"
-#include "core/preferences.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
+#include "ui/dialogs/modal_runner.h"
 
 namespace {
 
@@ -368,7 +370,7 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
     case kToggleTooltipsCommand:
       gPreferences.showTooltips = ShowTooltips() ? 0 : 1;
       CheckFrameMenuItem(129, ShowTooltips());
-      // The windows' tooltip controls follow once the palettes exist.
+      BroadcastToFloatingWindows(ShowTooltips());
       return;
     default:
       TApplication::RunMenuCommand(command);
@@ -392,7 +394,7 @@ bool TVRelApp::RunBarsDialog() {
   stripA->SetState(was[1], false);
   stripC->SetState(was[2], false);
   hint->SetState(was[3], false);
-  if (fw::PoseModally(window) != fw::kOkItem) return false;
+  if (RunModalDialogView(window) != fw::kOkItem) return false;
   bool changed = false;
   if (palettes->IsOn() != was[0]) {
     SetPalettesVisible(palettes->IsOn());
@@ -549,11 +551,17 @@ void TVRelApp::PrepareMenus() {
   EnableCheck(kTogglePalettesCommand, true, PalettesVisible());
   CheckFrameMenuItem(129, ShowTooltips());
   EnableCheck(kToggleTooltipsCommand, true, ShowTooltips());
+  // The align window (670) acts on the selection: the drawing's own
+  // preparation enables it when something is selected.
   for (fw::CommandNumber c : {fw::CommandNumber{725}, fw::CommandNumber{726}, kBarsDialogCommand,
-                              kPreferencesCommand, kAlignWindowCommand, kSweepSectionsCommand})
+                              kPreferencesCommand, kSweepSectionsCommand})
     fw::Enable(c, true);
-  fw::Enable(729, false);   // no material documents yet
-  fw::Enable(8600, false);  // nor text reports
+  // Stand-in until the material library document (TMaterialDocument)
+  // exists: a new material cannot be made.
+  fw::Enable(729, false);
+  // Stand-in until the text report export document (TExportTextReportDoc)
+  // exists: no text report can be made.
+  fw::Enable(8600, false);
 }
 
 // ---- The end of the session ---------------------------------------------------------------

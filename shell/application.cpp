@@ -281,12 +281,10 @@ void TVRelApp::SetUndoItemText(bool undo, fw::CommandNumber command) {
     TApplication::SetUndoItemText(undo, plain ? fw::cNoCommand : command);
     return;
   }
+  // The command's name without its shortcut, access key or ellipsis: the
+  // Undo item keeps its own shortcut.
   std::string name;
-  if (!plain) name = fw::GetMenuCommandState().GetCommandText(command);
-  // A dialog command's ellipsis is not part of the undo text.
-  if (name.size() >= 3 && name.compare(name.size() - 3, 3, "...") == 0)
-    name.resize(name.size() - 3);
-  if (!name.empty() && static_cast<unsigned char>(name.back()) == 0xC9) name.pop_back();
+  if (!plain) name = fw::MenuItemName(fw::GetMenuCommandState().GetCommandText(command));
   std::string text = pattern.Str();
   const std::size_t at = text.find("^0");
   if (at != std::string::npos) {
@@ -302,6 +300,7 @@ void TVRelApp::SetUndoItemText(bool undo, fw::CommandNumber command) {
       text.erase(from, to - from);
     }
   }
+  text += fw::MenuItemShortcut(fw::GetMenuCommandState().GetCommandText(fw::cUndo));
   if (text.size() > 255) text.resize(255);
   fw::GetMenuCommandState().SetCommandText(fw::cUndo, text);
 }

@@ -4,20 +4,23 @@
 
 #include "attributes/document_binding.h"
 #include "attributes/materials_folder.h"
+#include "context/drawing_resources.h"
+#include "context/output_state.h"
 #include "core/layout.h"
 #include "core/number_text.h"
+#include "core/preferences.h"
 #include "core/progress.h"
 #include "core/scratch_buffer.h"
 #include "core/text_helpers.h"
+#include "document/element_kind.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/pstring.h"
 #include "platform/win32/platform_layer.h"
-#include "core/preferences.h"
+#include "shell/look_services.h"
+#include "shell/shortcuts.h"
 #include "shell/window_utilities.h"
 #include "shell/windows_drawing.h"
-#include "context/drawing_resources.h"
-#include "context/output_state.h"
 
 void ToolboxStartupSetup() {
   // No double-byte script system here, so the font stays 1; the number is
@@ -76,8 +79,8 @@ LayOutPreferences LayOutPreferencesFromFile() {
 void InitializeAllUnits() {
   gFrontDocument = nullptr;
   SetTextWidthProc(MeasureInCurrentPort);
-  // The user's decimal and thousands separators. The 3D-look colours unit
-  // takes this over when it exists (it syncs them whenever it runs).
+  // The user's decimal and thousands separators (the 3D-look unit syncs
+  // them again whenever it rereads the system colours).
   SyncDecimalSeparatorsWithLocale();
   // The units of the other subsystems (drawing tables, renderer tables,
   // dialog controls, palettes, dimension styles, the system palette, the
@@ -96,6 +99,8 @@ void InitializeAllUnits() {
   MaterialsInitFolder();
   // Every drawing made from now on gets its attribute tables.
   InstallDocumentAttributeTables();
+  // The tools show their state hints in the status bar.
+  SetToolStateHintProc(ShowToolStateHint);
   ReleaseSharedOffscreen();
   const tb::Rect bounds{0, 0, 260, 260};
   tb::NewGWorld(&gSharedOffscreen, 32, &bounds, tb::kNoHandle, nullptr, 0);
@@ -106,11 +111,13 @@ void InitializeAllUnits() {
   w32::SetPlatformOption(44, 0);
   // The view classes templates name, and the number tables menus carry.
   RegisterViewCallbacks();
+  InstallLookServices();
   for (UnitInitialiser unit : UpperUnits()) unit();
 }
 
-// The scratch document is a drawing document of the clipboard unit; until
-// drawings exist there is none, and the clipboard code finds it null.
+// Stand-in until the clipboard document (TClipboardDocument, a drawing
+// document made once and kept for the whole run) exists: there is no
+// scratch document, and the clipboard code finds it null.
 void CreateScratchDocument() { gScratchDocument = nullptr; }
 
 void ReleaseSharedOffscreen() {

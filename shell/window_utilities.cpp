@@ -20,6 +20,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/text/mac_roman.h"
+#include "shell/program_main.h"
 #include "platform/win32/message_handover.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
@@ -289,10 +290,6 @@ fw::TView* TakeTargetAtPoint(fw::TView* view, const fw::VPoint& point,
   return nullptr;
 }
 
-bool IsSkippedDialogEvent(fw::EventNumber eventNumber) {
-  return eventNumber >= 24 && eventNumber <= 27;
-}
-
 void SetControlTreeDimmed(fw::TView* view, bool dimmed, bool redraw) {
   if (!view) return;
   if (view->GetSignature() == kControlSignature) view->DimState(dimmed, redraw);
@@ -456,4 +453,9 @@ void InstallFrameArrangeCalls() {
   calls.cascade = &CascadeMDI;
   calls.arrangeIcons = &ArrangeMDIIcons;
   SetFrameArrangeCalls(calls);
+}
+
+void RestoreFrameIfIconic() {
+  const w32::HWND frame = FrameWindow();
+  if (frame && w32::IsIconic(frame)) w32::ShowWindow(frame, w32::SW_RESTORE);
 }

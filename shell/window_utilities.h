@@ -16,6 +16,7 @@
 #include "platform/framework/window.h"
 #include "platform/win32/win32_types.h"
 #include "platform/windows/window_record.h"
+#include "ui/dialogs/dialog_unit.h"  // IsSkippedDialogEvent
 
 // ---- Native-window hooks (nothing happens without a program window) -------
 
@@ -107,11 +108,11 @@ fw::TView* ExchangeFontViews(fw::TView* dialog);
 // target role, searching inner views first; null when none did.
 fw::TView* TakeTargetAtPoint(fw::TView* view, const fw::VPoint& point,
                              fw::TEventHandler* currentTarget);
-// Framework notifications 24 to 27 that a dialog's own handling must not see.
-bool IsSkippedDialogEvent(fw::EventNumber eventNumber);
 void SetControlTreeDimmed(fw::TView* view, bool dimmed, bool redraw);
 void SetViewTreeEnabled(fw::TView* view, bool enabled);
 void ReconstrainDrawingWindows();
+// Restores the frame window when it is minimised, so that a dialog shows.
+void RestoreFrameIfIconic();
 
 // ---- Start-up registration ------------------------------------------------
 

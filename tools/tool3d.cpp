@@ -110,8 +110,7 @@ bool TTool3D::StoredSizeFits(tb::Handle element, bool foreign) const {
   tb::OwnedHandle copy(tb::NewHandle(size));
   if (!copy.get()) tb::Failure(tb::kMemFullErr);
   std::memcpy(tb::Deref(copy.get()), tb::Deref(element), std::size_t(size));
-  if (foreign &&
-      !SwapMeshRecord(std::span<std::uint8_t>(tb::Deref(copy.get()), std::size_t(size))))
+  if (foreign && !SwapMeshRecord(std::span<std::uint8_t>(tb::Deref(copy.get()), std::size_t(size))))
     return false;
   MeshLists lists;
   if (!::GetMeshLists(copy.get(), lists)) return false;
@@ -183,6 +182,17 @@ bool TTool3D::IntersectsRect(tb::Handle element, const RealRect& rect) const {
   }
   return r.minFirst <= rect.maxFirst && rect.minFirst <= r.maxFirst &&
          r.minSecond <= rect.maxSecond && rect.minSecond <= r.maxSecond;
+}
+
+void TTool3D::GetReportText(tb::Handle element, std::int16_t column, const ReportQuery* query,
+                            tb::Str255& text) {
+  TTool::GetReportText(element, column, query, text);
+  if (column != 8 || !ReportColumnApplies(element, column, query)) return;
+  if (const Mesh3DFields* f = MeshFieldsOf(element)) {
+    const std::int16_t material = f->material;
+    AttributeEntryName(toolHandler ? toolHandler->document : nullptr, AttributeSlot::kMaterials,
+                       material, text);
+  }
 }
 
 std::int16_t TTool3D::VertexCount(tb::Handle element) const {

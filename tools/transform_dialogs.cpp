@@ -1,10 +1,11 @@
 // The transform tools' dialogs, built from their view templates and read
-// field by field by identifier.
+// through the dialog view's item accessors. Angles, percentages and counts
+// sit in number fields and lengths in length fields of the drawing's units:
+// a text that is no number shows the field's validation message and the
+// dialog stays open.
 #include "tools/transform_dialogs.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 
 #include "core/layout.h"
@@ -15,6 +16,10 @@
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
 #include "tools/transform_tools.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/entry_fields.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
 
 ORB_FW_DEFINE_CLASS(TProcesCopyNWidow, T3DFloatWindow)
 
@@ -24,129 +29,110 @@ constexpr std::int16_t kAngleView = 2005;
 constexpr std::int16_t kRotatedCopiesView = 2006;
 constexpr std::int16_t kCopiesView = 2007;
 constexpr std::int16_t kPercentagesView = 2030;
+// Decimals of angles and percentages without a drawing.
+constexpr std::int16_t kPlainDecimals = 2;
 
+constexpr fw::IDType kDialogView = fw::MakeID("VW01");
+constexpr fw::IDType kAngleField = fw::MakeID("TEdi");
+constexpr fw::IDType kHorizontalField = fw::MakeID("PorH");
+constexpr fw::IDType kVerticalField = fw::MakeID("PorV");
+constexpr fw::IDType kCopiesAngle = fw::MakeID("Angu");
+constexpr fw::IDType kCopiesNumber = fw::MakeID("Nume");
+constexpr fw::IDType kStepField = fw::MakeID("ETDW");
+constexpr fw::IDType kStepText = fw::MakeID("STDW");
+constexpr fw::IDType kCopyCount = fw::MakeID("NCop");
 constexpr fw::IDType kIncludeItem = fw::MakeID("Incl");
 constexpr fw::IDType kUnitPopup = fw::MakeID("UsCM");
 constexpr fw::IDType kEditIds[3] = {fw::MakeID("ETDv"), fw::MakeID("ETDh"), fw::MakeID("ETDw")};
 constexpr fw::IDType kStaticIds[3] = {fw::MakeID("STDv"), fw::MakeID("STDh"), fw::MakeID("STDw")};
+constexpr std::int32_t kUnitSystems = 8;
 
-template <class T>
-T& Item(fw::TWindow& window, const char (&id)[5], std::int16_t templateId) {
-  auto* item = dynamic_cast<T*>(window.FindSubviewById(fw::MakeID(id)));
-  if (!item)
-    tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(templateId) + " " + id);
-  return *item;
+// The dialog view of a template's window; a template without one is bad.
+TMyDialView& DialogView(fw::TWindow& window, std::int16_t templateId) {
+  auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(kDialogView));
+  if (!view) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(templateId));
+  return *view;
 }
 
-// Stand-in until the drawing views' dialog helpers exist: the event numbers
-// the dialog views pass over after the inherited handling.
-bool IsSkippedDialogEvent(fw::EventNumber eventNumber) {
-  return eventNumber >= 24 && eventNumber <= 27;
+// A real field showing `value` with the drawing's decimals.
+void ShowReal(TMyDialView& view, fw::IDType id, double value, const TLayOut* layout) {
+  if (auto* field = dynamic_cast<TFormatRealNumberText*>(view.FindSubviewById(id))) {
+    field->SetFormat(1, layout ? layout->decimals : kPlainDecimals);
+    field->SetReal(value, false);
+  }
 }
 
-void BeginEditing(fw::TEditText& field) { field.SelectAll(); }
+void BeginEditing(TMyDialView& view, fw::IDType id) { view.FocusFieldById(id); }
 
 }  // namespace
 
-std::string FormatDialogNumber(double value) {
-  if (std::abs(value) < 1e-12) value = 0;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
-}
-
-bool ParseDialogNumber(const std::string& text, double& value) {
-  std::size_t start = text.find_first_not_of(' ');
-  if (start == std::string::npos) return false;
-  std::string t = text.substr(start);
-  for (char& c : t) {
-    if (c == ',') c = '.';
-  }
-  char* end = nullptr;
-  const double v = std::strtod(t.c_str(), &end);
-  while (end && *end == ' ') ++end;
-  if (!end || *end != '\0' || end == t.c_str() || !std::isfinite(v)) return false;
-  value = v;
-  return true;
-}
-
-bool RunAngleDialog(double& angle) {
+bool RunAngleDialog(double& angle, const TLayOut* layout) {
   fw::DialogScope scope{fw::MakeDialogWindow(kAngleView), fw::GetCurrentTarget()};
-  fw::TWindow& window = *scope.window;
-  auto& field = Item<fw::TEditText>(window, "TEdi", kAngleView);
-  field.SetText(FormatDialogNumber(angle), false);
-  BeginEditing(field);
-  if (fw::PoseModally(&window) != fw::kOkItem) return false;
-  double value = 0;
-  // Text that is no number leaves the angle and applies nothing.
-  if (!ParseDialogNumber(field.GetText(), value)) return false;
-  angle = value;
+  TMyDialView& view = DialogView(*scope.window, kAngleView);
+  ShowReal(view, kAngleField, angle, layout);
+  BeginEditing(view, kAngleField);
+  if (RunModalDialogView(scope.window) != fw::kOkItem) return false;
+  angle = view.GetRealById(kAngleField);
   return true;
 }
 
-bool RunPercentagesDialog(double& horizontal, double& vertical) {
+bool RunPercentagesDialog(double& horizontal, double& vertical, const TLayOut* layout) {
   fw::DialogScope scope{fw::MakeDialogWindow(kPercentagesView), fw::GetCurrentTarget()};
-  fw::TWindow& window = *scope.window;
-  auto& h = Item<fw::TEditText>(window, "PorH", kPercentagesView);
-  auto& v = Item<fw::TEditText>(window, "PorV", kPercentagesView);
-  h.SetText(FormatDialogNumber(horizontal), false);
-  v.SetText(FormatDialogNumber(vertical), false);
-  BeginEditing(h);
-  if (fw::PoseModally(&window) != fw::kOkItem) return false;
-  double hv = 0, vv = 0;
-  if (!ParseDialogNumber(h.GetText(), hv) || !ParseDialogNumber(v.GetText(), vv)) return false;
-  horizontal = hv;
-  vertical = vv;
+  TMyDialView& view = DialogView(*scope.window, kPercentagesView);
+  ShowReal(view, kHorizontalField, horizontal, layout);
+  ShowReal(view, kVerticalField, vertical, layout);
+  BeginEditing(view, kHorizontalField);
+  if (RunModalDialogView(scope.window) != fw::kOkItem) return false;
+  horizontal = view.GetRealById(kHorizontalField);
+  vertical = view.GetRealById(kVerticalField);
   return true;
 }
 
 bool RunRotatedCopiesDialog(TProcesCopyTransfN& tool, double& angle, std::int16_t& count,
                             double& zStep) {
   fw::DialogScope scope{fw::MakeDialogWindow(kRotatedCopiesView), fw::GetCurrentTarget()};
-  fw::TWindow& window = *scope.window;
-  auto& angleField = Item<fw::TEditText>(window, "Angu", kRotatedCopiesView);
-  auto& number = Item<fw::TNumberText>(window, "Nume", kRotatedCopiesView);
-  auto& step = Item<fw::TEditText>(window, "ETDW", kRotatedCopiesView);
-  auto& stepText = Item<fw::TStaticText>(window, "STDW", kRotatedCopiesView);
-  // Stand-in until the layout's unit texts exist: lengths in world units,
-  // angles in degrees.
-  (void)tool;
-  const std::string angleText = FormatDialogNumber(angle);
-  const std::string stepShown = FormatDialogNumber(zStep);
-  angleField.SetText(angleText, false);
-  number.SetValue(count, false);
-  step.SetText(stepShown, false);
-  stepText.SetText(stepShown, false);
-  BeginEditing(number);
-  if (fw::PoseModally(&window) != fw::kOkItem) return false;
-  double z = zStep;
-  if (step.GetText() != stepShown && !ParseDialogNumber(step.GetText(), z)) return false;
-  double a = angle;
-  if (angleField.GetText() != angleText && !ParseDialogNumber(angleField.GetText(), a))
-    return false;
-  count = static_cast<std::int16_t>(std::max<std::int32_t>(1, number.GetValue()));
-  zStep = z;
-  angle = a;
+  TMyDialView& view = DialogView(*scope.window, kRotatedCopiesView);
+  ShowReal(view, kCopiesAngle, angle, tool.layout);
+  view.SetNumberById(kCopiesNumber, count);
+  view.SetRealById(kStepField, zStep, tool.layout);
+  tb::Str255 stepText;
+  if (tool.layout) tool.layout->FormatLength(zStep, stepText);
+  view.SetTextById(kStepText, stepText);
+  BeginEditing(view, kCopiesNumber);
+  if (RunModalDialogView(scope.window) != fw::kOkItem) return false;
+  count = static_cast<std::int16_t>(std::max<std::int32_t>(1, view.GetNumberById(kCopiesNumber)));
+  zStep = view.GetRealById(kStepField);
+  angle = view.GetRealById(kCopiesAngle);
   return true;
 }
 
 // ---- The copies dialog --------------------------------------------------------------
 
-double TProcesCopyNWidow::UnitFactor() const {
-  // Stand-in until the layout's unit systems exist: the pop-up offers the
-  // world unit only.
-  return 1.0;
+TProcesCopyNWidow::~TProcesCopyNWidow() { fw::FreeIfObject(unitLayout); }
+
+std::int32_t TProcesCopyNWidow::UnitSystem() const {
+  auto* popup =
+      dynamic_cast<fw::TPopup*>(const_cast<TProcesCopyNWidow*>(this)->FindSubviewById(kUnitPopup));
+  const std::int32_t item = popup ? popup->GetCurrentItem() : 0;
+  if (item >= 1 && item <= kUnitSystems) return item - 1;
+  return layout ? layout->unitSystem : 1;
 }
 
 void TProcesCopyNWidow::FillFields() {
-  if (!tool) return;
-  const double factor = UnitFactor();
+  if (!tool || !layout) return;
+  // The fields read and show lengths through a copy of the drawing's unit
+  // settings in the chosen system.
+  if (!unitLayout) unitLayout = new TLayOut;
+  static_cast<TLayOutFields&>(*unitLayout) = static_cast<const TLayOutFields&>(*layout);
+  unitLayout->unitSystem = UnitSystem();
   for (int i = 0; i < 3; ++i) {
-    shown[i] = FormatDialogNumber(tool->offset[i] * factor);
-    if (auto* edit = dynamic_cast<fw::TEditText*>(FindSubviewById(kEditIds[i])))
-      edit->SetText(shown[i], true);
-    if (auto* text = dynamic_cast<fw::TStaticText*>(FindSubviewById(kStaticIds[i])))
-      text->SetText(shown[i], true);
+    tb::Str255 text;
+    unitLayout->FormatLength(tool->offset[i], text);
+    shown[i] = text.Str();
+    if (auto* edit = dynamic_cast<TUUEditText*>(FindSubviewById(kEditIds[i])))
+      edit->SetLength(tool->offset[i], unitLayout);
+    if (auto* stat = dynamic_cast<fw::TStaticText*>(FindSubviewById(kStaticIds[i])))
+      stat->SetText(shown[i], true);
   }
 }
 
@@ -162,37 +148,34 @@ bool RunCopiesDialog(TProcesCopyN& tool) {
   fw::DialogScope scope{fw::MakeDialogWindow(kCopiesView), fw::GetCurrentTarget()};
   auto* window = dynamic_cast<TProcesCopyNWidow*>(scope.window);
   if (!window) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2007");
-  auto& count = Item<fw::TNumberText>(*window, "NCop", kCopiesView);
-  auto& units = Item<fw::TPopup>(*window, "UsCM", kCopiesView);
-  units.SetItems({"World units"});
-  units.SetCurrentItem(1, false);
-  count.SetValue(tool.copyCount, false);
+  TMyDialView& view = DialogView(*window, kCopiesView);
+  view.SetNumberById(kCopyCount, tool.copyCount);
   window->layout = tool.layout;
   window->tool = &tool;
+  if (tool.layout) view.SetControlValueById(kUnitPopup, tool.layout->unitSystem + 1);
   window->FillFields();
-  BeginEditing(count);
-  const fw::IDType answer = fw::PoseModally(window);
+  BeginEditing(view, kCopyCount);
+  const fw::IDType answer = RunModalDialogView(window);
   if (answer != fw::kOkItem && answer != kIncludeItem) return false;
   double read[3] = {tool.offset[0], tool.offset[1], tool.offset[2]};
   bool changed[3] = {false, false, false};
   for (int i = 0; i < 3; ++i) {
-    auto* field = dynamic_cast<fw::TEditText*>(window->FindSubviewById(kEditIds[i]));
-    if (!field) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2007");
-    if (field->GetText() == window->shown[i]) continue;
-    double value = 0;
-    if (!ParseDialogNumber(field->GetText(), value)) return false;
-    read[i] = value / window->UnitFactor();
+    tb::Str255 text;
+    view.GetTextById(kEditIds[i], text);
+    if (text.Str() == window->shown[i]) continue;
+    read[i] = view.GetRealById(kEditIds[i]);
     changed[i] = true;
   }
-  // In the unit systems of kinds 1, 2, 3 and 5 the three fields go
-  // together: a change in any of them takes all three.
-  const std::int16_t unitKind = units.GetCurrentItem();
-  const bool together = unitKind == 1 || unitKind == 2 || unitKind == 3 || unitKind == 5;
+  // In the unit systems 1, 2, 3 and 5 the three fields go together: a
+  // change in any of them takes all three.
+  const std::int32_t system = window->UnitSystem();
+  const bool together = system == 1 || system == 2 || system == 3 || system == 5;
   const bool any = changed[0] || changed[1] || changed[2];
   for (int i = 0; i < 3; ++i) {
     if (changed[i] || (together && any)) tool.offset[i] = read[i];
   }
-  tool.copyCount = static_cast<std::int16_t>(std::max<std::int32_t>(1, count.GetValue()));
+  tool.copyCount =
+      static_cast<std::int16_t>(std::max<std::int32_t>(1, view.GetNumberById(kCopyCount)));
   tool.divide = answer == kIncludeItem ? 1 : 0;
   tool.accepted = 1;
   return true;

@@ -404,7 +404,7 @@ void TProcesRotate::SetUpOptions(bool run) {
   if (gNonInteractiveBuild) return;
   const double sign = AxisSignsDiffer() ? -1.0 : 1.0;
   double shown = angle * sign;
-  if (RunAngleDialog(shown)) {
+  if (RunAngleDialog(shown, layout)) {
     accepted = 1;
     angle = shown * sign;
   } else {
@@ -451,7 +451,7 @@ void TProportionTool::InitDefaults() {
 void TProportionTool::SetUpOptions(bool run) {
   TTool::SetUpOptions(run);
   if (!run || gNonInteractiveBuild) return;
-  accepted = RunPercentagesDialog(horizontalPercentage, verticalPercentage) ? 1 : 0;
+  accepted = RunPercentagesDialog(horizontalPercentage, verticalPercentage, layout) ? 1 : 0;
 }
 
 tb::Handle TProportionTool::BuildResult() {

@@ -167,14 +167,18 @@ class TProcesCopyNWidow : public T3DFloatWindow {
  public:
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
-  // Shows the tool's offset in the unit the pop-up selects.
+  ~TProcesCopyNWidow() override;
+  // Shows the tool's offset (components 0 v, 1 h, 2 z in the fields 'ETDv',
+  // 'ETDh', 'ETDw' and the texts 'STDv', 'STDh', 'STDw') in the unit system
+  // the pop-up selects.
   void FillFields();
-  // The offset component i (0 v, 1 h, 2 z) shown in field 'ETDv', 'ETDh',
-  // 'ETDw' in the current unit.
-  double UnitFactor() const;
+  // The unit system chosen in 'UsCM' (item n is system n - 1).
+  std::int32_t UnitSystem() const;
 
   TLayOut* layout = nullptr;
   TProcesCopyN* tool = nullptr;
   void* unitSettings = nullptr;
+  // The drawing's unit settings in the chosen system; owned.
+  TLayOut* unitLayout = nullptr;
   std::string shown[3];  // the texts put into the fields
 };

@@ -9,9 +9,9 @@
 
 namespace {
 
-// Stand-in until the dialog view of the 3D windows and the text editors
-// exist: the unit's four view classes are registered under their names and
-// parents, and view templates that name them get a plain dialog view.
+// Stand-in until the text editors exist: their three view classes are
+// registered under their names and parents, and view templates that name
+// them get a plain dialog view.
 fw::TObject* MakeStandInView() { return new fw::TDialogView(); }
 
 void RegisterViewClass(const char* name, const char* parent) {
@@ -20,10 +20,12 @@ void RegisterViewClass(const char* name, const char* parent) {
 
 }  // namespace
 
+ORB_FW_DEFINE_CLASS(TBDialogVie, TMyDialView)
+
 void InitTools2DUnit() {
   FillDrawingToolsConstants();
   // In the unit's order; a class may come before its parent.
-  RegisterViewClass("TBDialogVie", "TMyDialView");
+  (void)TBDialogVie::ClassRecord();
   RegisterViewClass("TUneLineTEView", "TTEView");
   (void)TOneLineTextTool::ClassRecord();
   (void)TDistParalela::ClassRecord();

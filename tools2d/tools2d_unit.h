@@ -4,4 +4,12 @@
 // framework's unit.
 #pragma once
 
+#include "ui/dialogs/my_dial_view.h"
+
+// The dialog view of the unit's option dialogs: a TMyDialView in every
+// respect, under a class name of its own that view templates name.
+class TBDialogVie : public TMyDialView {
+  ORB_FW_DECLARE_CLASS(TBDialogVie)
+};
+
 void InitTools2DUnit();

@@ -6,6 +6,8 @@
 #include "platform/framework/screen_scale.h"
 #include "ui/look/adorners.h"
 #include "ui/look/controls.h"
+#include "ui/look/icon_controls.h"
+#include "ui/look/pictures.h"
 #include "ui/look/windows.h"
 #include "ui/look_colors.h"
 
@@ -56,8 +58,28 @@ void ThreeDLookUnitInit() {
   Register<T3DPopup>("T3DPopup", "TPopup");
   Register<T3DRadio>("T3DRadio", "TRadio");
   Register<T3DButton>("T3DButton", "TButton");
-  // The icon, picture, line and scroll-bar classes follow here; the
-  // pictures that palettes name are registered by the palette unit.
+  // The icon, tab, picture, line and scroll-bar classes; the picture
+  // buttons of palettes (TMenuCommPicture, TActionPicture) get their
+  // creators from the palette unit, and the dialog text view base is made
+  // by code only.
+  Register<T3DIconAdorner>("T3DIconAdorner", "TAdorner");
+  Register<TIconSuite>("TIconSuite", "TControl");
+  Register<T3DIconButton>("T3DIconButton", "TIconSuite");
+  Register<TTABPicture>("TTABPicture", "TPicture");
+  Register<TTABPicture3>("TTABPicture3", "TTABPicture");
+  Register<TScrollerScrollBarOBDR>("TScrollerScrollBarOBDR", "TScrollerScrollBar");
+  (void)TMenuCommPicture::ClassRecord();
+  (void)TActionPicture::ClassRecord();
+  Register<TColorPicture>("TColorPicture", "TPicture");
+  Register<TColorResizePicture>("TColorResizePicture", "TColorPicture");
+  Register<TStandardPicture>("TStandardPicture", "TPicture");
+  Register<TEmptyPicture>("TEmptyPicture", "TPicture");
+  Register<T3DVerticalLine>("T3DVerticalLine", "TPicture");
+  Register<T3DHorizontalLine>("T3DHorizontalLine", "TPicture");
+  Register<T3DHorHiliteLine>("T3DHorHiliteLine", "TPicture");
+  Register<TColorFramedPicture>("TColorFramedPicture", "TColorPicture");
+  Register<TRadioPicture>("TRadioPicture", "TMenuCommPicture");
+  (void)TMassage2SuperTEView::ClassRecord();
   gScreenScale = 0.0f;
   fw::SetScreenScale(0.0f);
   Init3DLookColors();

@@ -253,7 +253,7 @@ void TAppWindow::Activating(TMainDocument& d) {
   d.view3D = view3D;
   if (layout && workView) layout->view = workView;
   if (Shows2D()) {
-    workView->AfterMode(false);
+    workView->AfterMode(d.keepZoom);
     workView->FocusForDrawing();
     if (layout && layout->currentSpace != rememberedKind) {
       if (tools) tools->SelectToolById(kSelectionToolCommand, 1);
@@ -264,7 +264,7 @@ void TAppWindow::Activating(TMainDocument& d) {
     SwitchDrawingMode(d, drawingMode, false, true);
     SetTarget(workView);
   } else if (view3D) {
-    view3D->AfterMode(false);
+    view3D->AfterMode(d.keepZoom);
     view3D->FocusForDrawing();
     SwitchDrawingMode(d, 3, false, true);
     SetTarget(view3D);

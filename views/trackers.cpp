@@ -67,8 +67,6 @@ bool ToolKeepsFeedback(const TTool& tool, std::int16_t pointCount) {
   return tool.KeepsFeedback143(pointCount);
 }
 
-void ShowToolStepHint(TTool&) {}
-
 // ---- TWorkDragger -----------------------------------------------------------------------
 
 void TWorkDragger::IWorkDragger(TMainDocument* document, TWorkView* view, const fw::VPoint& start,
@@ -98,7 +96,8 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
   const tb::Point a = ToShort(anchor);
   const tb::Point p = ToShort(previous);
   const tb::Point n = ToShort(next);
-  if (current) ShowToolStepHint(*current);
+  // The tool's state hint in the status bar.
+  if (current) current->BeforeTrack();
   const RealPair world = current ? WorldOf(layout, *current, n) : RealPair{};
   // The snap menu takes over on the control modifier (the context press);
   // command presses reach the tool.

@@ -33,8 +33,6 @@ void FinishCurrentTool(TToolHandler& handler);
 // Whether the tool's feedback stays after a release, so that the release
 // adds a point. Stand-in until the tool kinds answer it: no kind does.
 bool ToolKeepsFeedback(const TTool& tool, std::int16_t pointCount);
-// Shows the tool's step hint. Stand-in until the hint bar exists: nothing.
-void ShowToolStepHint(TTool& tool);
 
 class TWorkDragger : public fw::TTracker {
   ORB_FW_DECLARE_CLASS(TWorkDragger)

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
+#include "context/output_state.h"
+#include "core/preferences.h"
 #include "core/progress.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
@@ -12,9 +15,7 @@
 #include "platform/framework/scroller.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/cursors.h"
-#include "core/preferences.h"
 #include "views/app_window.h"
-#include "context/output_state.h"
 #include "views/trackers.h"
 #include "views/view_3d_stand_in.h"
 #include "views/view_globals.h"
@@ -24,6 +25,7 @@ using fw::TObject;
 
 ORB_FW_DEFINE_CLASS(TMyStdPrintHandler, TObject)
 ORB_FW_DEFINE_CLASS(TWorkView, TActiveView)
+ORB_FW_DEFINE_CLASS(TKeptViewCommand, TCommand)
 
 namespace {
 
@@ -169,7 +171,7 @@ bool TWorkView::DoSetCursor(const fw::VPoint& where) {
   toolHandler->GetCurrentCursor(cursor);
   tb::SetCursor(&cursor);
   if (toolHandler->textEditBusy == 0) {
-    if (TTool* tool = toolHandler->CurrentTool()) ShowToolStepHint(*tool);
+    if (TTool* tool = toolHandler->CurrentTool()) tool->BeforeTrack();
     RefreshModifierCopiesFromQueue();
     fw::TWindow* w = GetWindow();
     if (w && w->IsActiveWindow()) {
@@ -328,15 +330,49 @@ void TWorkView::LeaveMode() {
 void TWorkView::AfterMode(bool keepZoom) {
   if (!firstDisplayPending) return;
   firstDisplayPending = false;
+  TMainDocument* d = Document();
+  if (!d) return;
   fw::CommandNumber command = 0;
   if (CurrentViewPreferences().fitNewViews) {
     command = kZoomToFitCommand;
   } else if (!keepZoom) {
     command = kZoomToScaleCommand;
   }
-  if (command == 0) return;
+  if (command == 0) {
+    // The drawing keeps its zoom: the view shows it around the kept centre
+    // once the window has its size, before a paint takes the centre from
+    // what the window shows meanwhile.
+    if (!d->layout) return;
+    auto* kept = new TKeptViewCommand();
+    kept->IKeptViewCommand(*d);
+    if (fw::TApplication* app = fw::GetApplication()) {
+      app->PostCommand(kept);
+    } else {
+      d->PerformCommand(kept);
+    }
+    return;
+  }
   // The zoom runs after the present event, through the document.
-  if (TMainDocument* d = Document()) PostAuxiliarCommand(*d, static_cast<std::int16_t>(command));
+  PostAuxiliarCommand(*d, static_cast<std::int16_t>(command));
+}
+
+// ---- The kept view ----------------------------------------------------------------------
+
+void TKeptViewCommand::IKeptViewCommand(TMainDocument& d) {
+  Configure(fw::cNoCommand, &d, false, false, nullptr);
+  document = &d;
+  if (d.layout) {
+    zoom = d.layout->viewScale;
+    std::copy(std::begin(d.layout->viewCentre), std::end(d.layout->viewCentre), centre);
+  }
+}
+
+void TKeptViewCommand::PerformAction() {
+  TLayOut* layout = document ? document->layout : nullptr;
+  if (!layout) return;
+  std::copy(std::begin(centre), std::end(centre), layout->viewCentre);
+  // Setting the zoom again re-centres the shown view on the view centre.
+  layout->LayOutSetZoomScale(zoom, true);
 }
 
 // ---- Text editors ------------------------------------------------------------------------

@@ -108,6 +108,24 @@ class TWorkView : public TActiveView, public TLayOutView {
   fw::FocusSaver* savedFocus_ = nullptr;
 };
 
+// The first display of a drawing that keeps its zoom (one read from a
+// file): the window takes its final size (maximised, tiled) after the view
+// first shows, so the zoom and view centre the layout held then are applied
+// again once the present event is done. Posted by TWorkView::AfterMode with
+// the document as context; never undoable, changes nothing in the drawing.
+class TKeptViewCommand : public fw::TCommand {
+  ORB_FW_DECLARE_CLASS(TKeptViewCommand)
+ public:
+  TKeptViewCommand() = default;
+  // Takes the document's layout's zoom and view centre as they are now.
+  void IKeptViewCommand(TMainDocument& document);
+  void PerformAction() override;
+
+  TMainDocument* document = nullptr;  // borrowed; the context
+  double zoom = 1.0;
+  double centre[3] = {0, 0, 0};  // the layout's view centre: y, x, z
+};
+
 // The 100 x 100 preview picture of the view, or none.
 tb::Handle MakeDrawingPreview2D(TWorkView& view);
 

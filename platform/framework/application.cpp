@@ -34,16 +34,6 @@ std::string ExtensionOf(const std::filesystem::path& path) {
   return UpperAscii(ext);
 }
 
-// The menu item text without the trailing ellipsis of a dialog command.
-std::string WithoutEllipsis(std::string text) {
-  if (text.size() >= 3 && text.compare(text.size() - 3, 3, "...") == 0) {
-    text.resize(text.size() - 3);
-  } else if (!text.empty() && static_cast<unsigned char>(text.back()) == 0xC9) {
-    text.pop_back();  // the Mac Roman ellipsis
-  }
-  return text;
-}
-
 }  // namespace
 
 TApplication* GetApplication() { return gApplication; }
@@ -298,14 +288,15 @@ bool TApplication::DispatchMenuCommand(CommandNumber command) {
   return true;
 }
 
-// "Undo" or "Redo", followed by the text of the command's menu item.
+// "Undo" or "Redo", followed by the name of the command's menu item; the
+// Undo item keeps its own shortcut.
 std::string StandardUndoItemText(bool undo, CommandNumber command) {
   std::string text = undo ? "Undo" : "Redo";
   if (command != cNoCommand) {
-    std::string name = WithoutEllipsis(GetMenuCommandState().GetCommandText(command));
+    const std::string name = MenuItemName(GetMenuCommandState().GetCommandText(command));
     if (!name.empty()) text += " " + name;
   }
-  return text;
+  return text + MenuItemShortcut(GetMenuCommandState().GetCommandText(cUndo));
 }
 
 void TApplication::SetUndoItemText(bool undo, CommandNumber command) {

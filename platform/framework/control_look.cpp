@@ -1,5 +1,7 @@
 #include "platform/framework/control_look.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "platform/fonts/font_manager.h"
@@ -81,7 +83,34 @@ void Bevel(const tb::Rect& r, bool raised) {
   VLine(right - 1, r.top + 1, bottom - 1);
 }
 
-std::int16_t LabelWidth(std::string_view text) {
+namespace {
+
+// A label's shown text: '&' before a letter or digit marks the mnemonic
+// (underlined, the mark not shown) and "&&" shows one '&'. `mnemonic`
+// receives the shown position of the marked character, or -1.
+std::string ShownLabel(std::string_view text, int* mnemonic) {
+  std::string shown;
+  *mnemonic = -1;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '&' && i + 1 < text.size()) {
+      const auto next = static_cast<unsigned char>(text[i + 1]);
+      if (next == '&') {
+        shown += '&';
+        ++i;
+        continue;
+      }
+      if (std::isalnum(next)) {
+        if (*mnemonic < 0) *mnemonic = static_cast<int>(shown.size());
+        continue;
+      }
+    }
+    shown += c;
+  }
+  return shown;
+}
+
+std::int16_t PlainWidth(std::string_view text) {
   tb::TextFont(kInterfaceFont);
   tb::TextSize(kInterfaceSize);
   tb::TextFace(tb::normal);
@@ -89,9 +118,18 @@ std::int16_t LabelWidth(std::string_view text) {
   return tb::TextWidth(text.data(), 0, n);
 }
 
-void DrawLabel(const tb::Rect& r, std::string_view text, std::int16_t just, std::uint32_t rgb) {
+}  // namespace
+
+std::int16_t LabelWidth(std::string_view text) {
+  int mnemonic = -1;
+  return PlainWidth(ShownLabel(text, &mnemonic));
+}
+
+void DrawLabel(const tb::Rect& r, std::string_view label, std::int16_t just, std::uint32_t rgb) {
   ColourSaver saver;
-  const std::int16_t width = LabelWidth(text);
+  int mnemonic = -1;
+  const std::string text = ShownLabel(label, &mnemonic);
+  const std::int16_t width = PlainWidth(text);
   tb::TextMode(tb::srcOr);
   tb::FontInfo info;
   tb::GetFontInfo(&info);
@@ -103,6 +141,17 @@ void DrawLabel(const tb::Rect& r, std::string_view text, std::int16_t just, std:
   Fore(rgb);
   tb::MoveTo(static_cast<std::int16_t>(h), static_cast<std::int16_t>(v));
   tb::DrawText(text.data(), 0, static_cast<std::int16_t>(std::min<std::size_t>(text.size(), 255)));
+  if (mnemonic >= 0 && static_cast<std::size_t>(mnemonic) < text.size()) {
+    // The mnemonic letter is underlined one pixel below the baseline.
+    const int from = h + tb::TextWidth(text.data(), 0, static_cast<std::int16_t>(mnemonic));
+    const int to = from + tb::TextWidth(text.data(), static_cast<std::int16_t>(mnemonic), 1) - 1;
+    tb::PenState pen{};
+    tb::GetPenState(&pen);
+    tb::PenNormal();
+    tb::MoveTo(static_cast<std::int16_t>(from), static_cast<std::int16_t>(v + 1));
+    tb::LineTo(static_cast<std::int16_t>(to), static_cast<std::int16_t>(v + 1));
+    tb::SetPenState(&pen);
+  }
 }
 
 void DrawCheckMark(const tb::Rect& at, bool on, bool dimmed) {

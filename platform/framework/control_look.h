@@ -26,7 +26,8 @@ void Frame(const tb::Rect& r, std::uint32_t rgb);
 // A two-pixel 3D edge: raised (light top-left) or sunken.
 void Bevel(const tb::Rect& r, bool raised);
 // Text in the interface font, in `r`: justification 0 left, 1 centre, -1 right;
-// vertically centred on one line.
+// vertically centred on one line. '&' before a letter or digit marks the
+// mnemonic, drawn underlined without the mark; "&&" shows one '&'.
 void DrawLabel(const tb::Rect& r, std::string_view text, std::int16_t just, std::uint32_t rgb);
 std::int16_t LabelWidth(std::string_view text);
 // A 13-pixel check box or radio button mark at `box`'s top-left.

@@ -246,7 +246,9 @@ bool TDialogTEView::DoMouseCommand(const VPoint& where, const tb::EventRecord& e
 
 void TDialogTEView::RespondToKeyDown(const tb::EventRecord& event) {
   const auto ch = static_cast<std::uint8_t>(event.message & tb::charCodeMask);
-  if (IsPassedOn(ch) || (event.modifiers & tb::cmdKey) || !EnsureTE()) {
+  // Alt (the option bit) with a key chooses a dialog's mnemonic, so it
+  // goes on along the chain like the command keys.
+  if (IsPassedOn(ch) || (event.modifiers & (tb::cmdKey | tb::optionKey)) || !EnsureTE()) {
     TView::RespondToKeyDown(event);
     return;
   }

@@ -73,4 +73,27 @@ MenuCommandState* SetMenuCommandState(MenuCommandState* state) {
   return previous;
 }
 
+std::string MenuItemName(std::string_view itemText) {
+  const std::string_view name = itemText.substr(0, itemText.find('\t'));
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (name[i] == '&' && i + 1 < name.size()) {
+      ++i;
+      if (name[i] == '&') out.push_back('&');  // a plain '&' stays written as "&&"
+    }
+    out.push_back(name[i]);
+  }
+  if (out.size() >= 3 && out.compare(out.size() - 3, 3, "...") == 0) {
+    out.resize(out.size() - 3);
+  } else if (!out.empty() && static_cast<unsigned char>(out.back()) == 0xC9) {
+    out.pop_back();  // the Mac Roman ellipsis
+  }
+  return out;
+}
+
+std::string MenuItemShortcut(std::string_view itemText) {
+  const std::size_t tab = itemText.find('\t');
+  return tab == std::string_view::npos ? std::string() : std::string(itemText.substr(tab));
+}
+
 }  // namespace fw

@@ -82,4 +82,14 @@ inline void EnableCheck(CommandNumber command, bool enable, bool check) {
   GetMenuCommandState().CheckCommand(command, check);
 }
 
+// An item's text holds its name, may mark the name's access key with '&'
+// ("&&" is a plain '&') and may end in its shortcut after a tab
+// ("&Line\tCtrl+L"). The name alone, as another item quotes it: no access
+// key mark, no shortcut and no trailing ellipsis ("Line"); a plain '&'
+// stays written "&&".
+std::string MenuItemName(std::string_view itemText);
+// The shortcut part of an item's text, tab included ("\tCtrl+L"); empty
+// when it has none.
+std::string MenuItemShortcut(std::string_view itemText);
+
 }  // namespace fw

@@ -8,18 +8,31 @@
 #include "render3d/show3d.h"
 #include "shell/program_main.h"
 #include "shell/startup_units.h"
+#include "shell/window_utilities.h"
 #include "tools/tools_unit.h"
 #include "tools2d/tools2d_unit.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
 #include "ui/menus/pallete.h"
 #include "views/views_unit.h"
 
+namespace {
+
+// The dialog controls' creators, and the frame a dialog restores.
+void DialogUnitInit() {
+  RegisterDialogControlCreators();
+  SetRestoreFrameProc(&RestoreFrameIfIconic);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, RegisterPopupControlCreators,
-                                                InitPaletteUnit,    InitToolsUnit,
-                                                InitTools2DUnit,    Show3DUnitInit,
-                                                InitViewsUnit};
+  static const UnitInitialiser kUpperUnits[] = {
+      ThreeDLookUnitInit, DialogUnitInit, RegisterPopupControlCreators,
+      InitPaletteUnit,    InitToolsUnit,  InitTools2DUnit,
+      Show3DUnitInit,     InitViewsUnit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

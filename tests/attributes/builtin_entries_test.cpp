@@ -1,7 +1,9 @@
 // Built-in entries, numbering, defaults, names and lookups of the tables.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
+#include <functional>
 
 #include "attributes/attribute_tables.h"
 #include "attributes_fixture.h"
@@ -47,6 +49,54 @@ TEST_F(BuiltinEntries, EveryTableHasItsBuiltInEntriesAndStreamFields) {
   EXPECT_EQ(t.LineWeights().Flag(), 0);
 }
 
+// The built-in lengths are decimal millimetres: each stored float is the one
+// nearest the decimal value in metres, byte for byte (little-endian).
+TEST_F(BuiltinEntries, BuiltInLengthsAreTheFloatsNearestTheirDecimals) {
+  TAttributeTables t(nullptr);
+  using Bytes = std::array<std::uint8_t, 4>;
+  auto bytesOf = [](const void* field) {
+    Bytes b;
+    std::memcpy(b.data(), field, 4);
+    return b;
+  };
+  struct Case {
+    const char* label;
+    std::function<Bytes()> stored;
+    Bytes expected;
+  };
+  HatchEntry h2, h9, h15;
+  t.Hatches().GetEntry(2, &h2);
+  t.Hatches().GetEntry(9, &h9);
+  t.Hatches().GetEntry(15, &h15);
+  LineTypeEntry lt3, lt8;
+  t.LineTypes().GetEntry(3, &lt3);
+  t.LineTypes().GetEntry(8, &lt8);
+  LineHeadEntry head1;
+  t.LineHeads().GetEntry(1, &head1);
+  const float weight3 = t.LineWeights().Weight(3);
+  const Case cases[] = {
+      {"hatch 2 family 2 offset 4.3 mm",
+       [&] { return bytesOf(&h2.families[1].offset); },
+       {0x04, 0xE7, 0x8C, 0x3B}},
+      {"hatch 2 family 1 spacing 10.6 mm",
+       [&] { return bytesOf(&h2.families[0].spacing); },
+       {0x9F, 0xAB, 0x2D, 0x3C}},
+      {"hatch 9 family 3 gap 7.4 mm",
+       [&] { return bytesOf(&h9.families[2].groupGap); },
+       {0xB3, 0x7B, 0xF2, 0x3B}},
+      {"hatch 15 family 3 offset 3.2 mm",
+       [&] { return bytesOf(&h15.families[2].offset); },
+       {0x17, 0xB7, 0x51, 0x3B}},
+      {"line type 3 dash 5 mm", [&] { return bytesOf(&lt3.lengths[0]); }, {0x0A, 0xD7, 0xA3, 0x3B}},
+      {"line type 8 dash 2.5 mm",
+       [&] { return bytesOf(&lt8.lengths[1]); },
+       {0x0A, 0xD7, 0x23, 0x3B}},
+      {"head 1 length 1.5 mm", [&] { return bytesOf(&head1.length); }, {0xA6, 0x9B, 0xC4, 0x3A}},
+      {"weight 3, 0.35 mm", [&] { return bytesOf(&weight3); }, {0x34, 0x80, 0xB7, 0x39}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.stored(), c.expected) << c.label;
+}
+
 TEST_F(BuiltinEntries, ChosenEntriesAndOutOfRangeDefaults) {
   TAttributeTables t(nullptr);
   // Colours: built-in n is palette entry n - 1; anything else is black.
@@ -90,14 +140,14 @@ TEST_F(BuiltinEntries, ChosenEntriesAndOutOfRangeDefaults) {
   LineTypeEntry lt;
   t.LineTypes().GetEntry(3, &lt);
   EXPECT_EQ(lt.count, 4);
-  EXPECT_EQ(V(lt.lengths[0]), 5 * 0.001f);
-  EXPECT_EQ(V(lt.lengths[1]), 2 * 0.001f);
+  EXPECT_EQ(V(lt.lengths[0]), 0.005f);
+  EXPECT_EQ(V(lt.lengths[1]), 0.002f);
   EXPECT_EQ(V(lt.lengths[2]), 0.0f);
-  EXPECT_EQ(V(lt.lengths[3]), 2 * 0.001f);
+  EXPECT_EQ(V(lt.lengths[3]), 0.002f);
   EXPECT_EQ(V(lt.lengths[4]), 0.0f);
   t.LineTypes().GetEntry(8, &lt);
   EXPECT_EQ(lt.count, 2);
-  EXPECT_EQ(V(lt.lengths[0]), 2.5f * 0.001f);
+  EXPECT_EQ(V(lt.lengths[0]), 0.0025f);
   for (std::int16_t n : {0, 9}) {
     t.LineTypes().GetEntry(n, &lt);
     EXPECT_EQ(lt.count, 0) << n;
@@ -110,14 +160,14 @@ TEST_F(BuiltinEntries, ChosenEntriesAndOutOfRangeDefaults) {
   EXPECT_EQ(h.families[0].lineType, 8);
   EXPECT_EQ(h.families[0].lineWeight, 1);
   EXPECT_EQ(V(h.families[0].angle), -45.0f);
-  EXPECT_EQ(V(h.families[0].spacing), 5.3f * 0.001f);
-  EXPECT_EQ(V(h.families[1].offset), 1.1f * 0.001f);
+  EXPECT_EQ(V(h.families[0].spacing), 0.0053f);
+  EXPECT_EQ(V(h.families[1].offset), 0.0011f);
   EXPECT_EQ(h.families[2].linesPerGroup, 0);
   t.Hatches().GetEntry(8, &h);
   EXPECT_EQ(h.families[0].linesPerGroup, 0);
   EXPECT_EQ(h.families[1].linesPerGroup, 0);
   EXPECT_EQ(h.families[2].linesPerGroup, 255);
-  EXPECT_EQ(V(h.families[2].spacing), 3.5f * 0.001f);
+  EXPECT_EQ(V(h.families[2].spacing), 0.0035f);
   HatchEntry first;
   t.Hatches().GetEntry(1, &first);
   for (std::int16_t n : {0, 16}) {

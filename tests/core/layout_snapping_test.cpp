@@ -412,3 +412,48 @@ TEST_F(Snapping, ReferencePointsAreLimitedAndFiltered) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the grid off a point is rounded to what the coordinate fields show:
+// the result is the double nearest the shown decimal length, in every unit
+// system. Free points that the fields show as they are stay exactly put.
+TEST(SnapToDisplayedPrecision, GivesTheDoubleNearestTheShownLength) {
+  layout_test::LayOutFixture fixture;
+  struct Case {
+    const char* label;
+    std::int32_t unitSystem;
+    std::int16_t decimals;
+    RealPair point, snapped;
+  };
+  const Case cases[] = {
+      {"metres", 1, 4, {4, 3}, {4, 3}},
+      {"metres, rounded", 1, 2, {0.704, 2.6749}, {0.7, 2.67}},
+      {"millimetres", 3, 4, {0.7, 2.675}, {0.7, 2.675}},
+      {"millimetres, rounded", 3, 1, {1.15004, -3.30004}, {1.15, -3.3}},
+      {"centimetres", 2, 4, {0.7, 1.15}, {0.7, 1.15}},
+      {"kilometres", 0, 6, {0.043, -0.7}, {0.043, -0.7}},
+      // 4 m shows as 13'-1.4800" (157.48 survey inches of 0.02540005 m) and
+      // 3 m as 9'-10.1100": the shown lengths, not the metres, are kept.
+      {"feet and decimal inches", 4, 4, {4, 3}, {3.999999874, 2.9999999055}},
+      {"decimal inches", 6, 2, {4, -3}, {3.999999874, -2.9999999055}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TLayOut layout;
+    layout.InitForDocument(nullptr);
+    layout.unitSystem = c.unitSystem;
+    layout.decimals = c.decimals;
+    layout.snapToGrid = 0;
+    RealPair q = c.point;
+    EXPECT_FALSE(layout.LayOutSnapToGrid(q));
+    EXPECT_EQ(q.first, c.snapped.first);
+    EXPECT_EQ(q.second, c.snapped.second);
+    // Snapping again keeps the point.
+    const RealPair again = q;
+    layout.LayOutSnapToGrid(q);
+    EXPECT_EQ(q, again);
+  }
+}
+
+}  // namespace

@@ -67,7 +67,9 @@ TEST_F(CommandDispatchTest, TheTableOfCommands) {
       // The properties window opens; the inherited handler still sees them.
       {"3180 left unhandled", 3180, 1, State::kPlain, false, {}, {}, 1, true, {3180}},
       {"3181 left unhandled", 3181, 1, State::kPlain, false, {}, {}, 1, true, {3181}},
-      {"106 clear", 106, 1, State::kPlain, true, {}, {}, 1, false, {}},
+      {"106 clear posts its command", 106, 1, State::kPlain, true, V{106}, {}, 1, false, {}},
+      {"106 with nothing selected", 106, 1, State::kNoSelection, true, {}, {}, 1, false, {}},
+      {"104 copy posts its command", 104, 1, State::kPlain, true, V{104}, {}, 1, true, {}},
       {"110 select all", 110, 1, State::kPlain, true, {}, {}, 1, true, {}},
       {"107 duplicate posts", 107, 1, State::kPlain, true, V{107}, {}, 1, false, {}},
       {"1171 needs a selection", 1171, 1, State::kNoSelection, true, {}, {}, 1, true, {}},

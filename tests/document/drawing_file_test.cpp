@@ -235,7 +235,7 @@ TEST_F(DrawingFileTest, DirectoryListsTheBlocksInOrderWithTheirContents) {
   EXPECT_EQ(Field<std::int16_t>(b, viel3 + 180), 3);
   EXPECT_EQ(Field<std::int32_t>(b, viel3 + 190), 2);
   EXPECT_EQ(Field<std::uint32_t>(b, viel3 + 198), Field<std::uint32_t>(b, lgir + 32 + 8));
-  EXPECT_DOUBLE_EQ(Field<double>(b, viel3 + 76), -5.0);   // bounds of both lines
+  EXPECT_DOUBLE_EQ(Field<double>(b, viel3 + 76), -5.0);  // bounds of both lines
   EXPECT_DOUBLE_EQ(Field<double>(b, viel3 + 100), 5.0);
   EXPECT_NE(entries[6].name.find("Space 3"), std::string::npos) << entries[6].name;
   // The 3D list's view is of list kind 2.
@@ -265,8 +265,8 @@ void SwapElementRecord(Swapper& s) {
   const std::int32_t size = s.I32();
   const std::int16_t points = Field<std::int16_t>(s.b, s.at + 4 + 38);
   s.Fields({4});
-  s.Fields({4, 8, 8, 8, 8, 1, 1, 2, -4, 1, 1, 1, 1, 2, -32, -4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-            2});
+  s.Fields(
+      {4, 8, 8, 8, 8, 1, 1, 2, -4, 1, 1, 1, 1, 2, -32, -4, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2});
   for (std::int16_t p = 0; p < points; ++p) s.Fields({8, 8, 1, 1});
   s.Skip(std::size_t(size - 110 - 18 * points));
   const std::int32_t extra = s.I32();
@@ -323,7 +323,7 @@ Bytes OtherByteOrder(Bytes b, Walk* walk = nullptr) {
   if (walk) walk->sectionsEnd = s.at;
   const std::int32_t toolLength = s.I32();
   s.Fields({4});
-  s.Skip(std::size_t(toolLength));  // dropped by the reader of the other order
+  s.Skip(std::size_t(toolLength));              // dropped by the reader of the other order
   s.Fields({2, 4, 4, 1, 1, 2, 1, 1, 1, 1, 2});  // tool count, 3D section, display state
   while (s.at < directoryAt) SwapTaggedBlock(s);
   const std::uint32_t entries = Field<std::uint32_t>(b, s.at + 8);
@@ -790,3 +790,45 @@ TEST_F(DrawingFileTest, ReleasingTheContentsLeavesFreshSpacesOnlyDuringARevert) 
     EXPECT_EQ(d.currentUniverse, 1);
   }
 }
+
+namespace {
+
+// The vertices of every element of a list, in list order.
+std::vector<std::vector<std::pair<double, double>>> ListVertices(const TLayerG& list) {
+  std::vector<std::vector<std::pair<double, double>>> out;
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+    const tb::Handle h = list.ElementAt(i);
+    if (!h) continue;
+    std::vector<std::pair<double, double>> v;
+    for (std::int32_t k = 1; k <= ElementHeader(h)->pointCount; ++k)
+      v.push_back({double(ElementVertex(h, k)->first), double(ElementVertex(h, k)->second)});
+    out.push_back(v);
+  }
+  return out;
+}
+
+TEST_F(DrawingFileTest, ElementsFinishedInThe3DDrawingModeAreKeptAndReopen) {
+  TMainDocument& a = NewDocument();
+  TLayerHandler& s = *a.Space(1);
+  a.toolHandler->drawIn3D = 1;
+  ConversionTo3DNoticeGiven() = false;
+  Point2DRecord first[2] = {{1, 2, 0}, {3, 5, 0}};
+  Point2DRecord second[2] = {{-4, 0.5, 0}, {7, 8, 0}};
+  ASSERT_TRUE(BuildElementWithTool(s, doc_test::Tool2D(a), 2, first, true, false, false));
+  ASSERT_TRUE(BuildElementWithTool(s, doc_test::Tool2D(a), 2, second, true, false, false));
+  a.toolHandler->drawIn3D = 0;
+  // Told once that the conversion is not there, for both elements.
+  EXPECT_EQ(alerts_, std::vector<std::string>{Message(kNoConversionTo3DMessage)});
+  const auto drawn = ListVertices(*s.list2D);
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[1], (std::vector<std::pair<double, double>>{{-4, 0.5}, {7, 8}}));
+  EXPECT_EQ(s.list3D->ElementCount(), 0);
+
+  const fs::path path = folder_ / "drawn_in_3d.OBX";
+  Save(a, path);
+  TMainDocument& b = Open(path);
+  EXPECT_EQ(ListVertices(*b.Space(1)->list2D), drawn);
+  EXPECT_EQ(b.Space(1)->list3D->ElementCount(), 0);
+}
+
+}  // namespace

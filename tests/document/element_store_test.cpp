@@ -141,9 +141,14 @@ TEST_F(ElementStoreTest, BuildElementWithToolAddsWhatTheToolBuilt) {
   EXPECT_EQ(ElementBounds(*ElementHeader(built)), (RealRect{1, 2, 3, 5}));
   // Too few points build nothing.
   EXPECT_FALSE(BuildElementWithTool(s, doc_test::Tool2D(*d), 1, points, true, true, false));
-  // Drawing in 3D: a 2D kind gives no result, a 3D kind goes to the 3D list.
+  // Drawing in 3D: a 2D kind stays 2D in the 2D list, a 3D kind goes to the
+  // 3D list.
   d->toolHandler->drawIn3D = 1;
-  EXPECT_FALSE(BuildElementWithTool(s, doc_test::Tool2D(*d), 2, points, true, true, false));
+  ConversionTo3DNoticeGiven() = true;
+  const tb::Handle kept =
+      BuildElementWithTool(s, doc_test::Tool2D(*d), 2, points, true, true, false);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(Elements(*s.list2D), (std::vector<tb::Handle>{built, kept}));
   const tb::Handle solid =
       BuildElementWithTool(s, doc_test::Tool3D(*d), 2, points, true, false, false);
   ASSERT_TRUE(solid);
@@ -153,7 +158,7 @@ TEST_F(ElementStoreTest, BuildElementWithToolAddsWhatTheToolBuilt) {
   const tb::Handle loose =
       BuildElementWithTool(s, doc_test::Tool2D(*d), 2, points, false, false, false);
   ASSERT_TRUE(loose);
-  EXPECT_EQ(s.list2D->ElementCount(), 1);
+  EXPECT_EQ(s.list2D->ElementCount(), 2);
   tb::DisposeHandle(loose);
 }
 

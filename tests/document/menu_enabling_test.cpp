@@ -111,9 +111,12 @@ TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
        {{1500, true, true, nullptr},
         {1501, true, false, nullptr},
         {1502, true, false, nullptr},
-        {104, true, false, nullptr},   // a selection outside the 3D view
+        {106, true, false, nullptr},   // a selection outside the 3D view
+        {104, false, false, nullptr},  // no clipboard commands yet
+        {103, false, false, nullptr},
         {105, false, false, nullptr},  // nothing to paste
         {205, false, false, nullptr},
+        {670, true, false, nullptr},   // the align window: a selection
         {1850, true, false, nullptr},  // the drafting tools
         {143, false, false, nullptr},  // a 3D view command
         {1320, true, true, "Hide 3D List"},
@@ -136,7 +139,7 @@ TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
       {1,
        false,
        {{1500, true, true, nullptr},
-        {104, true, false, nullptr},
+        {106, true, false, nullptr},
         {15701, false, false, nullptr},  // no work view: the layers are left alone
         {15702, false, false, nullptr},
         {15657, false, false, nullptr},
@@ -153,7 +156,7 @@ TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
       {3,
        true,
        {{1502, true, true, nullptr},
-        {104, true, false, nullptr},
+        {104, false, false, nullptr},  // no clipboard commands yet
         {105, false, false, nullptr},  // even with a picture to paste
         {205, false, false, nullptr},
         {143, true, false, nullptr},
@@ -301,6 +304,36 @@ TEST_F(MenuEnablingTest, BarControlsFollowTheDocument) {
   Prepare(d);
   EXPECT_FALSE(DocumentRefreshMarks().planesMenu);  // already showing the mode
   EXPECT_EQ(bars.scaleTextSets, sets);              // the same text is not set again
+  Release(d);
+}
+
+// The zoom is the world extent of a pixel. Zoom In (15602) halves it, so it
+// stops at the least zoom; Zoom Out (15601) doubles it and stops at the
+// greatest. Each zoom button dims with the item that does what it does.
+TEST_F(MenuEnablingTest, ZoomInAndZoomOutStopEachAtItsOwnEnd) {
+  TMainDocument& d = Fixture(true);
+  DocumentBarControls& bars = StandInBarControls();
+  EXPECT_NE(Text(15602).find("Zoom In"), std::string::npos) << Text(15602);
+  EXPECT_NE(Text(15601).find("Zoom Out"), std::string::npos) << Text(15601);
+  struct Case {
+    const char* label;
+    double zoom;
+    bool zoomIn, zoomOut;
+  };
+  const Case cases[] = {
+      {"between the ends", d.layout->drawingScale, true, true},
+      {"at the least zoom", d.layout->LayOutMinimumZoom(), false, true},
+      {"at the greatest zoom", d.layout->LayOutMaximumZoom(), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    d.layout->viewScale = c.zoom;
+    Prepare(d);
+    EXPECT_EQ(tb::IsCommandEnabled(15602), c.zoomIn);
+    EXPECT_EQ(tb::IsCommandEnabled(15601), c.zoomOut);
+    EXPECT_EQ(bars.zoomInDimmed, !c.zoomIn);
+    EXPECT_EQ(bars.zoomOutDimmed, !c.zoomOut);
+  }
   Release(d);
 }
 

@@ -49,7 +49,8 @@ TEST_F(PickingTest, AperturesFollowTheZoom) {
     r.hitIndex = 7;  // kept
     InitPickApertures(r, *d.layout, point);
     EXPECT_DOUBLE_EQ(r.pickDistance, 4 * pixel);
-    EXPECT_EQ(r.pickRect, (RealRect{10 - 3 * pixel, 20 - 3 * pixel, 10 + 3 * pixel, 20 + 3 * pixel}));
+    EXPECT_EQ(r.pickRect,
+              (RealRect{10 - 3 * pixel, 20 - 3 * pixel, 10 + 3 * pixel, 20 + 3 * pixel}));
     EXPECT_EQ(r.mode, kPickPoint);
     EXPECT_EQ(r.pass, kElementPass);
     EXPECT_EQ(r.hitIndex, 7);
@@ -64,8 +65,8 @@ TEST_F(PickingTest, BaseHitTestFindsTheLastSegmentWithinTheDistance) {
     double first, second;
     bool hit;
   };
-  for (const Case& c : {Case{5, 0.5, true}, Case{5, -0.9, true}, Case{5, 1.5, false},
-                        Case{11.5, 0, false}}) {
+  for (const Case& c :
+       {Case{5, 0.5, true}, Case{5, -0.9, true}, Case{5, 1.5, false}, Case{11.5, 0, false}}) {
     PickRecord r = PointPick(c.first, c.second);
     tb::Handle h = line;
     EXPECT_EQ(tool.PickElement(&h, r), c.hit) << c.first << "," << c.second;
@@ -200,6 +201,51 @@ TEST_F(PickingTest, SelectInRectSelectsEnclosedElementsAndTheModifierToggles) {
   }
 }
 
+TEST_F(PickingTest, DepthLimitsKeepHidden3DElementsOutOfTheSelection) {
+  // The 3D elements of these tests lie at depth 0; space 1 looks along z.
+  struct Case {
+    const char* label;
+    bool limitOn;
+    double bound1, bound2;
+    bool selected;  // the enclosed 3D element
+  };
+  const Case cases[] = {
+      {"limit off", false, 1, 4, true},
+      {"depth 0 within the limits", true, -1, 1, true},
+      {"depth 0 on a limit", true, 0, 4, true},
+      {"limits given the other way round", true, 1, -2, true},
+      {"limits in front", true, 1, 4, false},
+      {"limits behind", true, -3, -0.5, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TMainDocument& d = NewDocument();
+    TLayerHandler& s = *d.Space(1);
+    s.viewBlock.depthLimitOn = c.limitOn ? 1 : 0;
+    s.viewBlock.depthBounds[0] = c.bound1;
+    s.viewBlock.depthBounds[1] = c.bound2;
+    tb::Handle flat = MakeLine(doc_test::Tool2D(d), 1, 1, 2, 2);
+    tb::Handle solid = MakeLine(doc_test::Tool3D(d), 1, 1, 3, 3);
+    doc_test::Tool3D(d).ComputeElementBounds(solid);
+    s.AddElement(flat, false, false, false);
+    s.AddElement(solid, false, true, false);
+    for (std::int16_t pass : {kElementPass, kHandlePass}) {
+      PickRecord r;
+      ClearPickRecord(r);
+      r.mode = kPickRect;
+      r.pass = pass;
+      r.pickRect = RealRect{0, 0, 5, 5};
+      s.SelectInRect(r, false);
+      EXPECT_EQ(ElementHeader(flat)->selected, 1) << pass;
+      EXPECT_EQ(ElementHeader(solid)->selected, c.selected ? 1 : 0) << pass;
+      s.DeselectAll(false);
+    }
+    s.SelectAll();
+    EXPECT_EQ(ElementHeader(flat)->selected, 1);
+    EXPECT_EQ(ElementHeader(solid)->selected, c.selected ? 1 : 0);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -224,17 +270,17 @@ TEST(PickCurveHelpersTest, ArcAngleOfPointWrapsAcross360) {
     double angle;
   };
   const Case cases[] = {
-      {350, 370, 5, true, 365},     {350, 370, 355, true, 355},  {350, 370, 180, false, 540},
-      {350, 370, 11, false, 371},   {10, 90, 45, true, 45},      {10, 90, 5, false, 365},
-      {0, 0, 123, true, 123},       {200, 200, 10, true, 370},  // a whole circle holds all
+      {350, 370, 5, true, 365},   {350, 370, 355, true, 355}, {350, 370, 180, false, 540},
+      {350, 370, 11, false, 371}, {10, 90, 45, true, 45},     {10, 90, 5, false, 365},
+      {0, 0, 123, true, 123},     {200, 200, 10, true, 370},  // a whole circle holds all
   };
   for (const Case& c : cases) {
     const auto d = DirectionAt(c.at);
     const double geometry[9] = {1, 2, 0, 3, 3, 0, c.start, c.end, 0};
     const double point[2] = {1 + 3 * d.first, 2 + 3 * d.second};
     double angle = -1;
-    EXPECT_EQ(ArcAngleOfPoint(point, geometry, &angle), c.inside) << c.start << "-" << c.end
-                                                                  << " at " << c.at;
+    EXPECT_EQ(ArcAngleOfPoint(point, geometry, &angle), c.inside)
+        << c.start << "-" << c.end << " at " << c.at;
     EXPECT_NEAR(angle, c.angle, 0.01) << c.start << "-" << c.end << " at " << c.at;
     EXPECT_EQ(ArcAngleOfPoint(point, geometry, nullptr), c.inside);
   }
@@ -261,8 +307,11 @@ TEST(PickCurveHelpersTest, QuadraticParameterOfPointWithinTheCurve) {
     bool inside;
     double t;
   };
-  const Case cases[] = {{5, 5, true, 0.5}, {0, 0, true, 0}, {10, 0, true, 1},
-                        {2.5, 3.75, true, 0.25}, {-10, -30, false, -1}};
+  const Case cases[] = {{5, 5, true, 0.5},
+                        {0, 0, true, 0},
+                        {10, 0, true, 1},
+                        {2.5, 3.75, true, 0.25},
+                        {-10, -30, false, -1}};
   for (const Case& c : cases) {
     const double point[2] = {c.first, c.second};
     double t = 99;
@@ -288,8 +337,8 @@ TEST_F(PickingTest, BoundsCornerPickTakesTheLastCornerAndNeedsASelection) {
     double hit[2], opposite[2];
   };
   const Case cases[] = {
-      {0, 0, 1, -1, {0, 0}, {10, 4}},   {0, 4, 1, -2, {0, 4}, {10, 0}},
-      {10, 4, 1, -3, {10, 4}, {0, 0}},  {10, 0, 1, -4, {10, 0}, {0, 4}},
+      {0, 0, 1, -1, {0, 0}, {10, 4}},  {0, 4, 1, -2, {0, 4}, {10, 0}},
+      {10, 4, 1, -3, {10, 4}, {0, 0}}, {10, 0, 1, -4, {10, 0}, {0, 4}},
       {5, 2, 20, -4, {10, 0}, {0, 4}},  // every corner inside: the last wins
   };
   PickRecord unselected = PointPick(0, 0);

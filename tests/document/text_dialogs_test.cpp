@@ -21,6 +21,8 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/look_unit.h"
 
 namespace {
 
@@ -43,6 +45,9 @@ class TextDialogsTest : public doc_test::DocumentTest {
         &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
     tb::ResetEvents();
     tb::InitWindows();
+    // The dialogs' 3D-look and kit classes, as the program registers them.
+    ThreeDLookUnitInit();
+    RegisterDialogControlCreators();
     previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
       alerts_.push_back(r.message);
       return std::int16_t(1);

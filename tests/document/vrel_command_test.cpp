@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "context/drawing_context.h"
 #include "core/alerts.h"
 #include "core/memory_blocks.h"
 #include "document/element_list.h"
@@ -20,24 +22,37 @@
 #include "document_test_support.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
-#include "context/drawing_context.h"
 
 namespace {
 
 using doc_test::DocumentTest;
 using doc_test::MakeLine;
 
-// The polyline kind of these tests: a point element that is its own
-// polyline form and explodes into two-point lines of its kind.
+// The polyline kind of these tests: the polyline record (vertices, then the
+// figure count and table), its own polyline form, exploding into two-point
+// polylines of its kind.
 class TestPolylineTool : public TTool {
  public:
   bool IsPolyline() const override { return true; }
+  bool IsPolylineFamily() const override { return true; }
   void ConvertToPolyline(tb::Handle*) override {}
+  bool IsValidElement(tb::Handle element) const override {
+    const ElementRecord* e = ElementHeader(element);
+    if (!e || e->pointCount < 2) return false;
+    const std::int32_t size = tb::GetHandleSize(element);
+    const std::int32_t table = kElementRecordSize + kElementVertexSize * e->pointCount;
+    if (size < table + 2) return false;
+    std::int16_t m = 0;
+    std::memcpy(&m, tb::Deref(element) + table, 2);
+    return m >= 1 && size == table + 2 + 4 * m;
+  }
+  bool StoredSizeFits(tb::Handle element, bool) const override { return IsValidElement(element); }
   void ExplodeToLines(tb::Handle* element) override {
     const std::int16_t n = ElementHeader(*element)->pointCount;
     for (std::int16_t i = 1; i < n; ++i) {
       const Point2DRecord a = *ElementVertex(*element, i), b = *ElementVertex(*element, i + 1);
-      tb::Handle line = MakeLine(*this, a.first, a.second, b.first, b.second);
+      tb::Handle line = BuildPolylineFromPointList({{a.first, a.second}, {b.first, b.second}},
+                                                   *toolHandler, kPolylineToolCommand);
       layerHandler->AddElement(line, true, false, false);
     }
     DisposeElement(element);
@@ -430,6 +445,31 @@ TEST_F(VrelCommandTest, ConversionTo3DRunsUnderItsModeAndSweepsNeedAPath) {
     EXPECT_EQ(tool->modes, c.modes);
     EXPECT_EQ(doc_->toolHandler->mode3D, 1) << "the mode is put back";
   }
+}
+
+TEST_F(VrelCommandTest, ConvertingA2DSelectionTo3DKeepsTheDrawingAsItWas) {
+  // Until 2D elements convert, the copies stay out of the 3D list and the
+  // user is told once.
+  ConversionTo3DNoticeGiven() = false;
+  AddPolyline({{0, 0}, {4, 0}, {4, 4}}, true);
+  AddRectangle(10, 10, 12, 14, true);
+  const std::vector<std::string> before = Describe(*space_->list2D);
+  for (fw::CommandNumber number : {fw::CommandNumber{1553}, fw::CommandNumber{2201}}) {
+    TVrelCommand* command = NewCommand();
+    command->SetCommandNumber(number);
+    command->PerformAction();
+  }
+  // The sources stay, as they were (their selection aside).
+  auto unselected = [](std::vector<std::string> lines) {
+    for (std::string& line : lines)
+      if (const std::size_t at = line.find(" sel"); at != std::string::npos) line.erase(at, 4);
+    return lines;
+  };
+  EXPECT_EQ(unselected(Describe(*space_->list2D)), unselected(before));
+  EXPECT_EQ(Describe(*space_->list3D), std::vector<std::string>{});
+  tb::Str255 notice;
+  tb::GetIndString(notice, kMessageListId, kNoConversionTo3DMessage);
+  EXPECT_EQ(asked_, std::vector<std::string>{notice.Str()});
 }
 
 TEST_F(VrelCommandTest, SettingsCommandsChangeNoElementAndAreNotKept) {

@@ -142,6 +142,7 @@ struct Outcome {
   // area by at most ½·√½·|next − previous|.
   double roundingBound = 0;
   Simplified simplified;
+  ClipperLib::Paths rings;  // in integer units, rounded
 };
 
 Outcome OursOf(const IntShape& a, const IntShape& b, std::int16_t operation) {
@@ -158,6 +159,9 @@ Outcome OursOf(const IntShape& a, const IntShape& b, std::int16_t operation) {
     for (std::int32_t i = f.first; i <= f.last; ++i)
       r.push_back({X(list[0]->Vertex(i)) * unitsPerEngine, Y(list[0]->Vertex(i)) * unitsPerEngine});
     rings.push_back(r);
+    ClipperLib::Path path;
+    for (const auto& [x, y] : r) path.push_back({std::llround(x), std::llround(y)});
+    out.rings.push_back(path);
   }
   out.area = shapes::ShapeArea(*list[0]) * unitsPerEngine * unitsPerEngine;
   out.simplified = Simplify(rings);
@@ -175,6 +179,7 @@ Outcome ReferenceOf(const IntShape& a, const IntShape& b, ClipperLib::ClipType t
   ClipperLib::Paths solution;
   clipper.Execute(type, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
   Outcome out;
+  out.rings = solution;
   std::vector<Ring> rings;
   for (const ClipperLib::Path& p : solution) {
     out.area += ClipperLib::Area(p);
@@ -224,3 +229,163 @@ TEST(BooleanAgainstReference, SeededRandomPairs) {
 }
 
 }  // namespace
+
+// Operands whose boundaries touch: a vertex on an edge, shared corners,
+// collinear stretches, a hole touching its own outer boundary. Coordinates
+// are in whole units of 2^24 integer units (1/16 of a drawing unit).
+struct TouchingCase {
+  const char* name;
+  IntShape a, b;
+};
+
+IntRing UnitRing(std::initializer_list<std::pair<int, int>> corners) {
+  IntRing ring;
+  for (const auto& [x, y] : corners) ring.push_back({(long long)x << 24, (long long)y << 24});
+  return ring;
+}
+
+IntRing UnitRect(int x0, int y0, int x1, int y1) {
+  return UnitRing({{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}});
+}
+
+IntRing Clockwise(IntRing r) {
+  std::reverse(r.begin(), r.end());
+  return r;
+}
+
+std::vector<TouchingCase> TouchingCases() {
+  const IntRing square = UnitRect(-2, -2, 2, 2);
+  return {
+      {"diamond with four corners on the square's edges",
+       {square},
+       {UnitRing({{0, -2}, {2, 0}, {0, 2}, {-2, 0}})}},
+      {"diamond with three corners on the square's edges",
+       {square},
+       {UnitRing({{0, -2}, {2, 0}, {0, 2}, {-1, 0}})}},
+      {"corner-touching squares and a square touching both",
+       {UnitRect(0, 0, 1, 1), UnitRect(1, 1, 2, 2)},
+       {UnitRect(1, 0, 2, 1)}},
+      {"corner-touching squares and a square over the touching point",
+       {UnitRect(0, 0, 2, 2), UnitRect(2, 2, 4, 4)},
+       {UnitRect(1, 1, 3, 3)}},
+      {"corner-touching squares and the other diagonal pair",
+       {UnitRect(0, 0, 1, 1), UnitRect(1, 1, 2, 2)},
+       {UnitRect(1, 0, 2, 1), UnitRect(0, 1, 1, 2)}},
+      {"vertex of a triangle on an edge, outside",
+       {UnitRect(0, 0, 4, 4)},
+       {UnitRing({{2, 4}, {4, 6}, {0, 6}})}},
+      {"vertex of a triangle on an edge, inside",
+       {UnitRect(0, 0, 4, 4)},
+       {UnitRing({{2, 0}, {3, 2}, {1, 2}})}},
+      {"triangle inside with two vertices on one edge",
+       {UnitRect(0, 0, 4, 4)},
+       {UnitRing({{1, 0}, {3, 0}, {2, 2}})}},
+      {"squares sharing a corner", {UnitRect(0, 0, 2, 2)}, {UnitRect(2, 2, 4, 4)}},
+      {"squares sharing a whole edge", {UnitRect(0, 0, 2, 2)}, {UnitRect(2, 0, 4, 2)}},
+      {"collinear overlap of two edges", {UnitRect(0, 0, 2, 2)}, {UnitRect(1, 2, 3, 3)}},
+      {"collinear overlap inside one edge", {UnitRect(0, 0, 4, 2)}, {UnitRect(1, 2, 3, 3)}},
+      {"square inside sharing two edges", {UnitRect(0, 0, 4, 4)}, {UnitRect(0, 0, 2, 2)}},
+      {"equal squares", {UnitRect(0, 0, 2, 2)}, {UnitRect(0, 0, 2, 2)}},
+      {"hole touching its outer boundary, square over the touching point",
+       {UnitRect(0, 0, 4, 4), Clockwise(UnitRing({{0, 2}, {2, 1}, {2, 3}}))},
+       {UnitRect(-1, 1, 1, 3)}},
+      {"hole touching its outer boundary, square over the hole",
+       {UnitRect(0, 0, 4, 4), Clockwise(UnitRing({{0, 2}, {2, 1}, {2, 3}}))},
+       {UnitRect(1, 0, 3, 4)}},
+      {"hole touching its outer boundary, the hole's twin",
+       {UnitRect(0, 0, 4, 4), Clockwise(UnitRing({{0, 2}, {2, 1}, {2, 3}}))},
+       {UnitRing({{0, 2}, {2, 1}, {2, 3}})}},
+      {"triangles meeting at a corner that lies on the other operand's edge",
+       {UnitRing({{4, 6}, {4, 5}, {5, 5}}), UnitRing({{3, 6}, {3, 5}, {4, 5}})},
+       {UnitRing({{6, 2}, {6, 5}, {7, 5}, {7, 6}, {5, 6}, {5, 5}, {4, 5}})}},
+      {"cells sharing an edge, square over the shared edge",
+       {UnitRect(0, 0, 2, 2), UnitRect(2, 0, 4, 2)},
+       {UnitRect(1, 1, 3, 3)}},
+      {"two holes touching at a corner, square over them",
+       {UnitRect(0, 0, 6, 6), Clockwise(UnitRect(1, 1, 3, 3)), Clockwise(UnitRect(3, 3, 5, 5))},
+       {UnitRect(2, 2, 4, 4)}},
+  };
+}
+
+// Rings that touch one another or themselves can describe one region in
+// several ways (a square with a hole touching it at its corners, or one ring
+// running round the four corner pieces). The region is brought to one form,
+// its rings split wherever they touch, before its figures are counted.
+Simplified SplitWhereTouching(const ClipperLib::Paths& rings) {
+  ClipperLib::Clipper clipper;
+  clipper.StrictlySimple(true);
+  clipper.AddPaths(rings, ClipperLib::ptSubject, true);
+  ClipperLib::Paths split;
+  clipper.Execute(ClipperLib::ctUnion, split, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  Simplified out;
+  for (const ClipperLib::Path& p : split) (ClipperLib::Area(p) > 0 ? out.outers : out.holes) += 1;
+  return out;
+}
+
+TEST(BooleanAgainstReference, TouchingFigures) {
+  const struct {
+    std::int16_t ours;
+    ClipperLib::ClipType reference;
+    const char* name;
+  } operations[] = {{kBooleanUnion, ClipperLib::ctUnion, "union"},
+                    {kBooleanDifference, ClipperLib::ctDifference, "difference"},
+                    {kBooleanIntersection, ClipperLib::ctIntersection, "intersection"}};
+  for (const TouchingCase& c : TouchingCases())
+    for (const bool swapped : {false, true}) {
+      const IntShape& a = swapped ? c.b : c.a;
+      const IntShape& b = swapped ? c.a : c.b;
+      for (const auto& op : operations) {
+        SCOPED_TRACE(std::string(c.name) + (swapped ? " (swapped) " : " ") + op.name);
+        const Outcome ours = OursOf(a, b, op.ours);
+        const Outcome reference = ReferenceOf(a, b, op.reference);
+        const double scale = std::max({std::fabs(ours.area), std::fabs(reference.area), 1.0});
+        EXPECT_LE(std::fabs(ours.area - reference.area), 1e-9 * scale)
+            << ours.area << " against " << reference.area;
+        const Simplified oursSplit = SplitWhereTouching(ours.rings);
+        const Simplified referenceSplit = SplitWhereTouching(reference.rings);
+        EXPECT_EQ(oursSplit.outers, referenceSplit.outers);
+        EXPECT_EQ(oursSplit.holes, referenceSplit.holes);
+      }
+    }
+}
+
+// Operands made of cells of one lattice, each cell a figure of its own, so
+// that an operand's figures share edges and corners, against cells of the
+// same size moved by half a cell or not at all: every kind of touch at once.
+IntShape LatticeCells(std::mt19937& rng, long long shiftX, long long shiftY) {
+  constexpr long long kCell = 2LL << 24;
+  std::bernoulli_distribution taken(0.45);
+  IntShape shape;
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 5; ++column)
+      if (taken(rng)) {
+        const long long x = column * kCell + shiftX, y = row * kCell + shiftY;
+        shape.push_back({{x, y}, {x + kCell, y}, {x + kCell, y + kCell}, {x, y + kCell}});
+      }
+  return shape;
+}
+
+TEST(BooleanAgainstReference, SeededLatticeCells) {
+  std::mt19937 rng(28);
+  std::uniform_int_distribution<int> half(0, 1);
+  const struct {
+    std::int16_t ours;
+    ClipperLib::ClipType reference;
+    const char* name;
+  } operations[] = {{kBooleanUnion, ClipperLib::ctUnion, "union"},
+                    {kBooleanDifference, ClipperLib::ctDifference, "difference"},
+                    {kBooleanIntersection, ClipperLib::ctIntersection, "intersection"}};
+  for (int i = 0; i < 150; ++i) {
+    const IntShape a = LatticeCells(rng, 0, 0);
+    const IntShape b = LatticeCells(rng, half(rng) << 24, half(rng) << 24);
+    if (a.empty() || b.empty()) continue;
+    for (const auto& op : operations) {
+      SCOPED_TRACE("pair " + std::to_string(i) + " " + op.name);
+      const Outcome ours = OursOf(a, b, op.ours);
+      const Outcome reference = ReferenceOf(a, b, op.reference);
+      const double scale = std::max({std::fabs(ours.area), std::fabs(reference.area), 1.0});
+      EXPECT_LE(std::fabs(ours.area - reference.area), 1e-9 * scale)
+          << ours.area << " against " << reference.area;
+    }
+  }
+}

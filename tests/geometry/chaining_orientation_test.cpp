@@ -139,6 +139,10 @@ TEST(FigureOrientation, Cases) {
       {"island in a hole",
        FromRings({Rect(0, 0, 10, 10), Rect(1, 1, 9, 9), Rect(3, 3, 4, 4)}),
        {100, -64, 1}},
+      {"hole whose every corner lies on the outer boundary",
+       FromRings({{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, Rect(-1, -1, 1, 1)}),
+       {4, -2}},
+      {"squares sharing a corner", FromRings({Rect(0, 0, 1, 1), Rect(1, 1, 2, 2)}), {1, 1}},
       {"two separate squares, one clockwise",
        FromRings({Reversed(Rect(0, 0, 1, 1)), Rect(5, 5, 7, 7)}),
        {1, 4}},
@@ -190,6 +194,29 @@ TEST(FigureOrientation, PointInPolygonClassification) {
                 {1, 2, 0}, {1, 2 - 5e-11, 0}, {0, 1, 0}};  // on the boundary; on a vertex line
   for (const auto& p : points)
     EXPECT_EQ(ClassifyPointInPolygon(p.x, p.y, v, sq.VertexCount()), p.want) << p.x << "," << p.y;
+  // The vertical line through a vertex: the boundary passing through it
+  // crosses once, a corner touching it from one side twice or not at all.
+  const PolygonShape diamond = FromRings({{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}});
+  // Corners worked out as crossings, at large coordinates: the left side
+  // leans off the vertical by less than the rounding of its ends.
+  const double big = 4194304;
+  const PolygonShape leaning =
+      FromRings({{{big, big}, {2 * big, big}, {2 * big, 2 * big}, {big + 5e-10, 2 * big}}});
+  const struct {
+    const PolygonShape* shape;
+    double x, y;
+    std::int16_t want;
+  } more[] = {{&diamond, 0, 0.5, 1},
+              {&diamond, 0, -0.5, 1},
+              {&diamond, 0, 2, -1},
+              {&diamond, 1, 0, 0},
+              {&diamond, -0.5, 0.5, 0},
+              {&leaning, big, 1.5 * big, 0},
+              {&leaning, 1.5 * big, 1.5 * big, 1}};
+  for (const auto& p : more)
+    EXPECT_EQ(ClassifyPointInPolygon(p.x, p.y, p.shape->vertices.data(), p.shape->VertexCount()),
+              p.want)
+        << p.x << "," << p.y;
   const PolygonShape inner = FromRings({Rect(0.5, 0.5, 1, 1)});
   const PolygonShape onEdge = FromRings({Rect(0, 0, 1, 1)});
   EXPECT_TRUE(IsPolygonInsidePolygon(inner.vertices.data(), 5, v, 5));

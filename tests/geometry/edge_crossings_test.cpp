@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "geometry/engine_tolerance.h"
@@ -93,6 +94,33 @@ TEST_F(EdgeCrossings, EventsOfOneEdgeLine) {
       EXPECT_EQ(list[i].kind, kCrossingProper);
       EXPECT_NEAR(list[i].position, c.positions[i], 1e-12);
     }
+  }
+}
+
+// Two squares touching at a corner, the line running up along the right side
+// of the first (lying to the line's left) and the left side of the second
+// (to its right): each stretch counts by the flag of its side.
+TEST_F(EdgeCrossings, StretchesAlongTheBoundaryCountByTheirSide) {
+  const PolygonShape touching =
+      shapes::FromRings({shapes::Rect(0, 0, 1, 1), shapes::Rect(1, 1, 2, 2)});
+  const ShapeLineIndex index(touching);
+  const struct {
+    bool left, right;
+    std::vector<double> positions;
+  } cases[] = {
+      {true, true, {1, 3}},
+      {true, false, {1, 2}},
+      {false, true, {2, 3}},
+      {false, false, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + " " + std::to_string(c.right));
+    SetEdge(1, -1, 1, 4);
+    std::vector<BooleanCrossingRecord> list;
+    ASSERT_TRUE(CollectEdgeCrossings(index, list));
+    ClassifyCrossings(c.left, c.right, true, kBooleanUnion, list);
+    ASSERT_EQ(list.size(), c.positions.size());
+    for (size_t i = 0; i < list.size(); ++i) EXPECT_NEAR(list[i].position, c.positions[i], 1e-12);
   }
 }
 

@@ -2,13 +2,23 @@
 
 #include <algorithm>
 #include <functional>
+#include <cstdlib>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/files/file_io.h"
 
 #include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/resources/resource_manager.h"
+#include "platform/windows/window_manager.h"
 #include "render3d/display_dialogs.h"
 #include "render3d/show3d.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
 
 namespace {
 
@@ -116,48 +126,84 @@ TEST_F(RenderOptionsTest, CancelAppliesNothing) {
   EXPECT_TRUE(FakeRenderOptions::closed);
 }
 
-fw::IDType gMovieAnswer = fw::kOkItem;
-MovieSettingsValues gShown;
-MovieSettingsValues gLeft;
-fw::IDType FakeMovieRunner(const std::string&, TLayerG*, MovieSettingsValues& values) {
-  gShown = values;
-  values = gLeft;
-  return gMovieAnswer;
-}
+// The movie settings dialog on its template, answered by a modal loop that
+// records what the dialog shows and leaves its own values.
+class MovieSettingsTest : public testing::Test {
+ protected:
+  struct Values {
+    std::int16_t compressor = 0;
+    double interval = 0;
+    std::int32_t width = 0, height = 0;
+    bool rangeOn = false;
+    std::int32_t from = 0, to = 0;
+  };
+  void SetUp() override {
+    const std::string folder =
+        std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
+    ref_ = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
+    ASSERT_NE(ref_, tb::kNoResFile);
+    host::Install(std::make_unique<host::HeadlessHost>(800, 600));
+    tb::ResetEvents();
+    tb::InitWindows();
+    RegisterDialogControlCreators();
+    previous_ = SetModalDialogLoop([this](fw::TWindow& window) -> fw::IDType {
+      auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+      EXPECT_NE(view, nullptr);
+      if (!view) return fw::kCancelItem;
+      shown.compressor = view->GetRadioIndexById(fw::MakeID("StCl"));
+      shown.interval = view->GetFormatRealById(fw::MakeID("StIn"));
+      shown.width = view->GetNumberById(fw::MakeID("MvZH"));
+      shown.height = view->GetNumberById(fw::MakeID("MvZV"));
+      shown.rangeOn = view->GetCheckById(fw::MakeID("rfro"));
+      view->SelectRadioIndexById(fw::MakeID("StCl"), left.compressor);
+      view->SetRealById(fw::MakeID("StIn"), left.interval, nullptr);
+      view->SetNumberById(fw::MakeID("MvZH"), left.width);
+      view->SetNumberById(fw::MakeID("MvZV"), left.height);
+      view->SetCheckById(fw::MakeID("rfro"), left.rangeOn);
+      view->SetNumberById(fw::MakeID("from"), left.from);
+      view->SetNumberById(fw::MakeID("to  "), left.to);
+      return answer;
+    });
+  }
+  void TearDown() override {
+    SetModalDialogLoop(previous_);
+    tb::ShutDownWindows();
+    tb::ResetEvents();
+    host::Uninstall();
+    tb::CloseResFile(ref_);
+  }
+  std::int16_t ref_ = 0;
+  ModalDialogLoop previous_;
+  Values shown, left;
+  fw::IDType answer = fw::kOkItem;
+};
 
-TEST(MovieSettings, IntervalIsShownTimesThreeAndTheRangeFollowsItsCheckBox) {
-  MovieSettingsRunner previous = SetMovieSettingsRunner(FakeMovieRunner);
+TEST_F(MovieSettingsTest, IntervalIsShownTimesThreeAndTheRangeFollowsItsCheckBox) {
   std::int16_t frame[2] = {240, 320};
   MovieSettings walk{2, 0x8000, 5, 9};  // interval 0.5
-  gLeft = MovieSettingsValues{};
-  gLeft.compressor = 3;
-  gLeft.intervalShown = 3.0;
-  gLeft.width = 640;
-  gLeft.height = 480;
-  gLeft.rangeOn = false;
-  gLeft.from = 7;
-  gLeft.to = 8;
-  gMovieAnswer = fw::kOkItem;
+  left = Values{3, 3.0, 640, 480, false, 7, 8};
   EXPECT_FALSE(RunMovieSettingsDialog(frame, nullptr, walk, "Movie"));
-  EXPECT_EQ(gShown.intervalShown, 1.5);
-  EXPECT_EQ(gShown.width, 320);
-  EXPECT_EQ(gShown.height, 240);
+  EXPECT_EQ(shown.compressor, 2);
+  EXPECT_EQ(shown.interval, 1.5);
+  EXPECT_EQ(shown.width, 320);
+  EXPECT_EQ(shown.height, 240);
+  EXPECT_TRUE(shown.rangeOn);
   EXPECT_EQ(walk.compressor, 3);
   EXPECT_EQ(walk.frameInterval, 0x10000);
-  EXPECT_EQ(walk.firstFrame, 0);
+  EXPECT_EQ(walk.firstFrame, 0) << "the range is off";
   EXPECT_EQ(walk.lastFrame, 0);
   EXPECT_EQ(frame[1], 640);
   EXPECT_EQ(frame[0], 480);
 
-  gLeft.rangeOn = true;
-  gMovieAnswer = fw::kCancelItem;
+  left.rangeOn = true;
+  left.compressor = 4;
+  answer = fw::kCancelItem;
   EXPECT_FALSE(RunMovieSettingsDialog(frame, nullptr, walk, "Movie"));
   EXPECT_EQ(walk.compressor, 3) << "cancel keeps the settings";
-  gMovieAnswer = fw::kOkItem;
+  answer = fw::kOkItem;
   RunMovieSettingsDialog(frame, nullptr, walk, "Movie");
   EXPECT_EQ(walk.firstFrame, 7);
   EXPECT_EQ(walk.lastFrame, 8);
-  SetMovieSettingsRunner(previous);
 }
 
 bool PickRed(tb::RGBColor& c) {

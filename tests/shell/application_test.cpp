@@ -101,10 +101,16 @@ TEST_F(ApplicationTest, TheUndoTextIsBuiltFromTheTemplateList) {
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
+  // The items as the shortcut table leaves them: an access key marked with
+  // '&' and the shortcut after a tab. The undo text takes the command's
+  // name only; the Undo item keeps its own shortcut.
   CountingState state;
-  state.DeclareCommand(fw::cUndo, "Undo");
-  state.DeclareCommand(fw::cCut, "Cut");
+  state.DeclareCommand(fw::cUndo, "&Undo\tCtrl+Z");
+  state.DeclareCommand(fw::cCut, "Cu&t\tCtrl+X");
   state.DeclareCommand(fw::cClear, "Clear...");
+  state.DeclareCommand(1850, "&Line\tCtrl+L");
+  state.DeclareCommand(2000, "Selection\tCtrl+1");
+  state.DeclareCommand(324, "&Scale && Pages...\tF9");
   fw::MenuCommandState* old = fw::SetMenuCommandState(&state);
   struct Case {
     bool undo;
@@ -113,11 +119,14 @@ TEST_F(ApplicationTest, TheUndoTextIsBuiltFromTheTemplateList) {
     const char* other;  // with the list opened above it
   };
   const Case cases[] = {
-      {true, fw::cCut, "Undo Cut", "Annuler Cut"},
-      {false, fw::cCut, "Redo Cut", "Cut again"},
-      {true, fw::cClear, "Undo Clear", "Annuler Clear"},  // no ellipsis
-      {true, 122, "Undo", "Annuler"},                     // a command without its own text
-      {false, 0, "Redo", "again"},
+      {true, fw::cCut, "Undo Cut\tCtrl+Z", "Annuler Cut\tCtrl+Z"},
+      {false, fw::cCut, "Redo Cut\tCtrl+Z", "Cut again\tCtrl+Z"},
+      {true, fw::cClear, "Undo Clear\tCtrl+Z", "Annuler Clear\tCtrl+Z"},  // no ellipsis
+      {true, 1850, "Undo Line\tCtrl+Z", "Annuler Line\tCtrl+Z"},
+      {false, 2000, "Redo Selection\tCtrl+Z", "Selection again\tCtrl+Z"},
+      {true, 324, "Undo Scale && Pages\tCtrl+Z", "Annuler Scale && Pages\tCtrl+Z"},
+      {true, 122, "Undo\tCtrl+Z", "Annuler\tCtrl+Z"},  // a command without its own text
+      {false, 0, "Redo\tCtrl+Z", "again\tCtrl+Z"},
   };
   for (int round = 0; round < 2; ++round) {
     tb::ResFileRef other = tb::kNoResFile;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "tests/tools/tools_test_support.h"
 #include "tools/mesh_element.h"
@@ -68,8 +69,7 @@ TEST_F(MeshStreamTest, MeshRecordReadsBackAndDamagedCountsAreRefused) {
     const std::int64_t live = tb::LiveHandleCount();
     tb::Handle refused(12345);
     try {
-      tools_test::Replay(damaged,
-                         [&](std::int16_t f) { d.toolHandler->ReadElement(f, &refused); });
+      tools_test::Replay(damaged, [&](std::int16_t f) { d.toolHandler->ReadElement(f, &refused); });
       ADD_FAILURE() << c.name << ": read";
     } catch (const tb::FailureError& e) {
       EXPECT_EQ(e.code(), 1) << c.name;
@@ -77,6 +77,35 @@ TEST_F(MeshStreamTest, MeshRecordReadsBackAndDamagedCountsAreRefused) {
     EXPECT_FALSE(refused) << c.name;
     EXPECT_EQ(tb::LiveHandleCount(), live) << c.name;
   }
+  mesh.DisposeElement(&h);
+}
+
+}  // namespace
+
+namespace {
+
+void NameBySlot(TMainDocument&, AttributeSlot slot, std::int16_t index, tb::Str255& name) {
+  name.Assign(std::to_string(static_cast<int>(slot)) + ":" + std::to_string(index));
+}
+
+TEST_F(MeshStreamTest, ReportNamesTheMeshsMaterial) {
+  TMainDocument& d = NewDocument();
+  TTool& mesh = *d.toolHandler->meshTool;
+  tb::Handle h = MakeTriangle(mesh);
+  MeshFieldsOf(h)->material = 4;
+  const AttributeEntryNamer previous = SetAttributeEntryNamer(NameBySlot);
+  struct Case {
+    std::int16_t column;
+    std::string text;
+  };
+  // The material column names entry 4 of the materials; the pattern column
+  // does not apply to a 3D element.
+  for (const Case& c : {Case{8, "0:4"}, Case{7, ""}}) {
+    tb::Str255 text("junk");
+    mesh.GetReportText(h, c.column, nullptr, text);
+    EXPECT_EQ(text.Str(), c.text) << c.column;
+  }
+  SetAttributeEntryNamer(previous);
   mesh.DisposeElement(&h);
 }
 

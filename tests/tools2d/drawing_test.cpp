@@ -1,11 +1,18 @@
 // Lines, polylines and rectangles drawn through the drawing context into an
 // offscreen world; each test writes its picture as a PNG into the build
 // folder (tools2d_*.png).
+#include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "context/drawing_context.h"
+#include "context/output_state.h"
 #include "core/attribute_table.h"
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
+#include "document/file_handler.h"
+#include "document/vrel_command.h"
+#include "platform/framework/file.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/patterns.h"
@@ -13,8 +20,6 @@
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
 #include "tests/tools2d/tools2d_test_support.h"
-#include "context/drawing_context.h"
-#include "context/output_state.h"
 
 namespace tools2d_test {
 namespace {
@@ -173,6 +178,80 @@ TEST_F(DrawingTest, BothRectangleKinds) {
   EXPECT_EQ(MarkedIn(25, 25, 75, 175), 0);           // an outline only
   EXPECT_EQ(MarkedIn(105, 45, 175, 155), 70 * 110);  // the filled one, mirrored about its centre
   EXPECT_FALSE(Marked(140, 30));
+}
+
+TEST_F(DrawingTest, PiecesOfACutAreSoundPolylinesThatDrawSaveAndReopenEqual) {
+  // A filled rectangle and an open polyline cut by a vertical line through
+  // pixel column 100: each is split into pieces on both sides of the line.
+  TLayerHandler& space = *doc_->Space(1);
+  tb::Handle rect = MakeRectangle(Rect1(), At(20, 20), At(180, 180));
+  owned_.pop_back();
+  ElementHeader(rect)->fillPattern = 1;
+  space.AddElement(rect, true, false, false);
+  const Figure zigzag = Pixels({{40, 40}, {100, 160}, {160, 40}});
+  tb::Handle open = NewPolylineElement(Polyline(), zigzag.data(), std::int16_t(zigzag.size()));
+  space.AddElement(open, true, false, false);
+  const Figure cut = Pixels({{0, 100}, {199, 100}});
+  space.AddElement(NewPolylineElement(Polyline(), cut.data(), 2), true, false, false);
+  TLayerG& list = *space.list2D;
+  const std::int32_t before = list.ElementCount();
+
+  auto* command = new TVrelCommand();
+  command->InitForDocument(0, *doc_);
+  command->CutSelectionByLine();
+  command->Free();
+
+  // Two halves of the rectangle, three pieces of the zigzag.
+  std::vector<tb::Handle> pieces;
+  for (std::int32_t i = before; i < list.ElementCount(); ++i)
+    if (tb::Handle h = list.ElementAt(i)) pieces.push_back(h);
+  ASSERT_EQ(pieces.size(), 5u);
+  for (tb::Handle h : pieces) {
+    const std::vector<ToolPoint> v = Vertices(h);
+    SCOPED_TRACE(v.size());
+    EXPECT_EQ(ToolOfElement(h), &Polyline());
+    EXPECT_TRUE(Polyline().IsValidElement(h));
+    const std::vector<FigureEntry> figures = Figures(h);
+    ASSERT_EQ(figures.size(), 1u);
+    EXPECT_EQ(figures[0].first, 1);
+    EXPECT_EQ(figures[0].last, ElementHeader(h)->pointCount);
+    // Each piece lies on one side of the line and draws there.
+    const tb::Rect all{0, 0, kSize, kSize};
+    tb::EraseRect(&all);
+    Draw(h);
+    const int left = MarkedIn(0, 0, kSize, 99), right = MarkedIn(0, 102, kSize, kSize);
+    EXPECT_TRUE((left > 0) != (right > 0)) << left << " " << right;
+  }
+  // The halves of the closed rectangle are closed and run counter-clockwise.
+  for (std::size_t i : {0u, 1u}) {
+    const std::vector<ToolPoint> v = Vertices(pieces[i]);
+    EXPECT_EQ(v.front(), v.back());
+    double twiceArea = 0;
+    for (std::size_t k = 0; k + 1 < v.size(); ++k)
+      twiceArea += v[k].v * v[k + 1].h - v[k + 1].v * v[k].h;
+    EXPECT_GT(twiceArea, 0) << i;
+  }
+
+  const std::string path = std::string(ORB_BUILD_DIR) + "/tools2d_cut_pieces.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  TMainDocument& reopened = NewDocument();
+  reopened.GetFile()->Specify(path);
+  reopened.ReadFromFile(false);
+  std::vector<tb::Handle> back;
+  TLayerG& backList = *reopened.Space(1)->list2D;
+  for (std::int32_t i = 0; i < backList.ElementCount(); ++i)
+    if (tb::Handle h = backList.ElementAt(i)) back.push_back(h);
+  ASSERT_EQ(back.size(), pieces.size() + 1);  // the cutting line stays
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = pieces[i], b = back[i + 1];
+    ASSERT_EQ(tb::GetHandleSize(b), tb::GetHandleSize(a));
+    EXPECT_TRUE(ToolOfElement(b)->IsValidElement(b));
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
+  }
+  std::filesystem::remove(path);
 }
 
 }  // namespace

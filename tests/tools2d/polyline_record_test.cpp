@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/reading_flags.h"
+#include "document/element_booleans.h"
 #include "tests/tools2d/tools2d_test_support.h"
 
 namespace tools2d_test {
@@ -296,6 +297,47 @@ TEST_F(Tools2DTest, DamagedPolylineStreamsNeverReadOutsideTheRecord) {
   }
   EXPECT_GT(read, 0);
   EXPECT_GT(valid, 0);
+}
+
+}  // namespace
+}  // namespace tools2d_test
+
+namespace tools2d_test {
+namespace {
+
+TEST_F(Tools2DTest, SidePolygonOfACurveHasOnePartRecordOverAllItsVertices) {
+  // Whatever the curve's figures, the side polygon is one closed outline:
+  // its record ends in one part from vertex 1 to vertex n + 5.
+  const RealRect r{0, 0, 3, 4};
+  struct Case {
+    const char* label;
+    std::initializer_list<Figure> figures;
+    std::int16_t vertices;  // n + 5
+  };
+  const Case cases[] = {
+      {"a two-point chord", {{{0, 0}, {0, 1}}}, 7},
+      {"an open bend", {{{0, 0}, {1, 1}, {0, 2}}}, 8},
+      {"two figures", {{{0, 0}, {1, 1}, {0, 2}}, {{5, 5}, {6, 6}}}, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    tb::Handle curve = MakePolyline(c.figures);
+    for (bool side : {true, false}) {
+      tb::Handle& p = Own(BuildSidePolygon(curve, r, side));
+      ASSERT_TRUE(p);
+      EXPECT_EQ(ElementHeader(p)->pointCount, c.vertices);
+      ASSERT_EQ(tb::GetHandleSize(p), PolylineRecordSize(c.vertices, 1));
+      const std::uint8_t* table =
+          reinterpret_cast<const std::uint8_t*>(tb::Deref(p)) + FigureCountOffset(c.vertices);
+      const std::uint8_t want[6] = {1, 0, 1, 0, std::uint8_t(c.vertices), 0};
+      EXPECT_EQ(std::memcmp(table, want, 6), 0)
+          << int(table[0]) << " " << int(table[1]) << " " << int(table[2]) << " " << int(table[3])
+          << " " << int(table[4]) << " " << int(table[5]);
+      EXPECT_TRUE(Polyline().IsValidElement(p));
+      // The outline closes on the curve's first vertex.
+      EXPECT_EQ(Vertices(p).back(), Vertices(p).front());
+    }
+  }
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <memory>
 #include <numbers>
 
+#include "context/drawing_context.h"
+#include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/attribute_table.h"
 #include "core/progress.h"
@@ -15,7 +17,10 @@
 #include "core/ticks.h"
 #include "core/user_abort.h"
 #include "platform/events/events.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/view.h"
+#include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
 #include "platform/quickdraw/drawing.h"
@@ -29,8 +34,8 @@
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
 #include "tools/transform_tools.h"
-#include "context/drawing_context.h"
-#include "context/output_state.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
 
 namespace tools2d_test {
 namespace {
@@ -622,6 +627,77 @@ TEST(TransformToolHelpers, MeasuredAnglesAndMirrorParts) {
   EXPECT_NEAR(m.m2, 1, 1e-12);
   EXPECT_NEAR(m.m3, -1, 1e-12);
   EXPECT_NEAR(m.m4, 0, 1e-12);
+}
+
+TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRefusesBadNumbers) {
+  // A drawing in millimetres: the height step shows and reads in them.
+  doc_->layout->unitSystem = 3;
+  doc_->layout->decimals = 1;
+  auto* copies = dynamic_cast<TProcesCopyTransfN*>(handler_->FindToolById(kRotatedCopies));
+  ASSERT_NE(copies, nullptr);
+  copies->angle = 30;
+  copies->zStep = 0.0125;
+  std::vector<std::int16_t> refused;
+  fw::SetValidationAlert([&](fw::TEditText&, std::int16_t code) { refused.push_back(code); });
+  tb::Str255 expected;
+  doc_->layout->FormatLength(0.0125, expected);
+  std::string stepShown, stepTwin;
+  bool stayedOnBadAngle = false;
+  const std::string png = std::string(ORB_BUILD_DIR) + "/rotated_copies_dialog_mm.png";
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+    if (!view) return fw::kCancelItem;
+    window.Open();
+    EXPECT_TRUE(host_->Settle(
+        [] {
+          tb::EventRecord ev;
+          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
+          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
+            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
+          return true;
+        },
+        20000));
+    tb::PresentScreen();
+    host_->WritePng(png);
+    tb::Str255 text;
+    view->GetTextById(fw::MakeID("ETDW"), text);
+    stepShown = text.Str();
+    view->GetTextById(fw::MakeID("STDW"), text);
+    stepTwin = text.Str();
+    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
+    // An angle that is no number: the validation message, the dialog stays.
+    auto* angle = dynamic_cast<fw::TEditText*>(view->FindSubviewById(fw::MakeID("Angu")));
+    const std::string angleShown = angle->GetText();
+    angle->SelectAll();
+    angle->GetFloatingTextView()->SetText("abc");
+    behavior->PressItem(fw::kOkItem);
+    stayedOnBadAngle = !behavior->IsDismissed();
+    // The shown digits put back: the stored angle stays exact.
+    angle->GetFloatingTextView()->SetText(angleShown);
+    auto* step = dynamic_cast<fw::TEditText*>(view->FindSubviewById(fw::MakeID("ETDW")));
+    step->SelectAll();
+    step->GetFloatingTextView()->SetText("25");
+    view->SetNumberById(fw::MakeID("Nume"), 2);
+    behavior->PressItem(fw::kOkItem);
+    return behavior->IsDismissed() ? behavior->GetDismisser() : fw::kCancelItem;
+  });
+  const std::vector<Snapshot> start = Take();
+  Run(kRotatedCopies, {{100, 100}}, nullptr, false);
+  SetModalDialogLoop(nullptr);
+  fw::SetValidationAlert(nullptr);
+  EXPECT_EQ(stepShown, expected.Str());
+  EXPECT_EQ(stepTwin, expected.Str());
+  EXPECT_NE(stepShown.find("12.5"), std::string::npos);
+  EXPECT_TRUE(stayedOnBadAngle);
+  EXPECT_EQ(refused, (std::vector<std::int16_t>{1}))
+      << "letters only are dropped: nothing is left of the number";
+  EXPECT_DOUBLE_EQ(copies->zStep, 0.025);
+  EXPECT_EQ(copies->copyCount, 2);
+  const ToolPoint pivot = At(100, 100);
+  EXPECT_EQ(copies->angle, 30);
+  ExpectCopies(start, 2, [&](int k, ToolPoint p) { return Rotate(p, pivot, 30.0 * k); });
+  doc_->UndoLastCommand();
+  ExpectSame(start);
 }
 
 TEST_F(TransformToolsTest, TheCopiesDialogsDivideButtonSpreadsTheOffset) {

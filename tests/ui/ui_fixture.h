@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/events/events.h"
 #include "platform/framework/view.h"
@@ -24,6 +25,25 @@ namespace ui_test {
 inline std::uint32_t Rgb(const tb::RGBColor& c) {
   return static_cast<std::uint32_t>((c.red >> 8) << 16 | (c.green >> 8) << 8 | (c.blue >> 8));
 }
+
+// A view that records the events that reach it from its subviews.
+class TRecorderView : public fw::TView {
+ public:
+  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                      const tb::EventRecord*) override {
+    events.push_back({eventNumber, source});
+  }
+  struct Heard {
+    fw::EventNumber number;
+    fw::TEventHandler* source;
+  };
+  std::vector<Heard> events;
+  int Count(fw::EventNumber number) const {
+    int n = 0;
+    for (const Heard& h : events) n += h.number == number ? 1 : 0;
+    return n;
+  }
+};
 
 class UiTest : public ::testing::Test {
  protected:

@@ -5,6 +5,7 @@
 #include "ui/dialogs/entry_fields.h"
 #include "ui/dialogs/lists.h"
 #include "ui/dialogs/name_dialogs.h"
+#include "ui/look/controls.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ fw::TObject* Create() {
 
 void RegisterDialogControlCreators() {
   fw::SetClassCreator("TUpView", &Create<TUpView>);
+  fw::SetClassCreator("T3DPopup", &Create<T3DPopup>);
   fw::SetClassCreator("TSBNumberTextDialogTEView", &Create<TSBNumberTextDialogTEView>);
   fw::SetClassCreator("TSBNumberText", &Create<TSBNumberText>);
   fw::SetClassCreator("TIdleEditText", &Create<TIdleEditText>);
@@ -38,4 +40,8 @@ void RegisterDialogControlCreators() {
   fw::SetClassCreator("T3DTextListView", &Create<T3DTextListView>);
   fw::SetClassCreator("T3DTextGridView", &Create<T3DTextGridView>);
   fw::SetClassCreator("TInputGridView", &Create<TInputGridView>);
+}
+
+bool IsSkippedDialogEvent(fw::EventNumber eventNumber) {
+  return eventNumber >= 24 && eventNumber <= 27;
 }

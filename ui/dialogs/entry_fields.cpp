@@ -10,16 +10,16 @@
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
 
-ORB_FW_DEFINE_CLASS(TEntryTEView, TDialogTEView)
-ORB_FW_DEFINE_CLASS(TUUEditText, TEditText)
-ORB_FW_DEFINE_CLASS(TFormatNumberText, TNumberText)
+ORB_FW_DEFINE_CLASS(TEntryTEView, T3DEdTDialogTEView)
+ORB_FW_DEFINE_CLASS(TUUEditText, T3DEditText)
+ORB_FW_DEFINE_CLASS(TFormatNumberText, T3DNumberText)
 ORB_FW_DEFINE_CLASS(TFormatRealNumberText, TFormatNumberText)
-ORB_FW_DEFINE_CLASS(TSBNumberText, TNumberText)
-ORB_FW_DEFINE_CLASS(TSBNumberTextDialogTEView, TEntryTEView)
+ORB_FW_DEFINE_CLASS(TSBNumberText, T3DNumberText)
+ORB_FW_DEFINE_CLASS(TSBNumberTextDialogTEView, TMassage2SuperTEView)
 ORB_FW_DEFINE_CLASS(TScrollBarNT, AGASliderMA)
-ORB_FW_DEFINE_CLASS(TEventNumberText, TNumberText)
-ORB_FW_DEFINE_CLASS(TEventDialogTEView, TEntryTEView)
-ORB_FW_DEFINE_CLASS(TIdleEditText, TEditText)
+ORB_FW_DEFINE_CLASS(TEventNumberText, T3DNumberText)
+ORB_FW_DEFINE_CLASS(TEventDialogTEView, TMassage2SuperTEView)
+ORB_FW_DEFINE_CLASS(TIdleEditText, T3DEditText)
 
 namespace {
 
@@ -34,9 +34,14 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-template <class Field>
-TEntryTEView* MakeEntryView(Field* field, TEntryTEView* view) {
+// A floating view configured as the 3D-look field's own: its line count
+// and the handler it reports typing to.
+TEntryTEView* MakeEntryView(fw::TEditText* field, std::int16_t maxLines,
+                            fw::TEventHandler* notifyTarget) {
+  auto* view = new TEntryTEView;
   view->IDialogTEView(field);
+  view->SetMaxLines(maxLines);
+  view->SetNotifyTarget(notifyTarget);
   return view;
 }
 
@@ -47,32 +52,14 @@ TEntryTEView* MakeEntryView(Field* field, TEntryTEView* view) {
 void TEntryTEView::BecameTarget() {
   // A format field shows its value without grouping while it is edited.
   if (auto* format = dynamic_cast<TFormatNumberText*>(GetOwner())) format->SetText({}, false);
-  fw::TDialogTEView::BecameTarget();
+  T3DEdTDialogTEView::BecameTarget();
 }
 
 void TEntryTEView::ResignedTarget() {
   // The base hands the text back and closes this view: only locals after it.
   auto* hook = dynamic_cast<TextEditedHook*>(GetOwner());
-  fw::TDialogTEView::ResignedTarget();
+  T3DEdTDialogTEView::ResignedTarget();
   if (hook) hook->OnTextEdited();
-}
-
-void TEntryTEView::RespondToKeyDown(const tb::EventRecord& event) {
-  lastKey_ = tb::TickCount();
-  keyPending_ = true;
-  fw::TDialogTEView::RespondToKeyDown(event);
-}
-
-bool TEntryTEView::DoIdle(fw::IdlePhase phase) {
-  const bool freed = fw::TDialogTEView::DoIdle(phase);
-  const std::uint32_t elapsed = tb::TickCount() - lastKey_;
-  if (keyPending_ && elapsed >= pauseTicks) {
-    keyPending_ = false;
-    TypingPaused(std::max<std::uint32_t>(elapsed, 1));
-  } else {
-    TypingPaused(0);
-  }
-  return freed;
 }
 
 // ---- TUUEditText -----------------------------------------------------------------------------
@@ -82,7 +69,7 @@ void TUUEditText::SetLength(double value, const TLayOut* layout) {
   value_ = value;
   tb::Str255 text;
   if (layout) layout->FormatLength(value, text);
-  fw::TEditText::SetText(text.Str(), true);
+  T3DEditText::SetText(text.Str(), true);
   shown_ = text;
 }
 
@@ -108,7 +95,7 @@ std::string TUUEditText::ValidationMessage(std::int16_t code) const {
 }
 
 fw::TDialogTEView* TUUEditText::MakeFloatingTextView() {
-  return MakeEntryView(this, new TEntryTEView);
+  return MakeEntryView(this, GetMaxLines(), GetNotifyTarget());
 }
 
 void TUUEditText::OnTextEdited() { SetLength(GetLength(), layout_); }
@@ -126,7 +113,7 @@ std::string TFormatNumberText::ValueText() const {
   return text.Str();
 }
 
-void TFormatNumberText::ReplaceText(bool redraw) { fw::TEditText::SetText(ValueText(), redraw); }
+void TFormatNumberText::ReplaceText(bool redraw) { T3DNumberText::SetText(ValueText(), redraw); }
 
 void TFormatNumberText::SetText(const std::string&, bool redraw) { ReplaceText(redraw); }
 
@@ -154,11 +141,12 @@ std::int16_t TFormatNumberText::Validate() const {
 bool TFormatNumberText::FilterKey(std::uint8_t) const { return true; }
 
 void TFormatNumberText::TextChangedByKey(const tb::EventRecord& event) {
+  // The value is taken when the text is read, not at every key.
   fw::TEditText::TextChangedByKey(event);
 }
 
 fw::TDialogTEView* TFormatNumberText::MakeFloatingTextView() {
-  return MakeEntryView(this, new TEntryTEView);
+  return MakeEntryView(this, static_cast<std::int16_t>(GetUserValue()), this);
 }
 
 void TFormatNumberText::OnTextEdited() {
@@ -168,8 +156,8 @@ void TFormatNumberText::OnTextEdited() {
 }
 
 void TFormatNumberText::ReadFields(fw::TemplateReader& reader) {
-  fw::TNumberText::ReadFields(reader);
-  value_ = std::clamp(fw::TNumberText::GetValue(), GetMinimum(), GetMaximum());
+  T3DNumberText::ReadFields(reader);
+  value_ = std::clamp(T3DNumberText::GetValue(), GetMinimum(), GetMaximum());
   ReplaceText(false);
 }
 
@@ -245,9 +233,8 @@ std::string TFormatRealNumberText::ValidationMessage(std::int16_t code) const {
 bool TFormatRealNumberText::FilterKey(std::uint8_t) const { return true; }
 
 void TFormatRealNumberText::ReadFields(fw::TemplateReader& reader) {
-  fw::TNumberText::ReadFields(reader);
-  real_ =
-      std::clamp(double(fw::TNumberText::GetValue()), double(GetMinimum()), double(GetMaximum()));
+  T3DNumberText::ReadFields(reader);
+  real_ = std::clamp(double(T3DNumberText::GetValue()), double(GetMinimum()), double(GetMaximum()));
   ReplaceText(false);
 }
 
@@ -260,7 +247,7 @@ void SetFormatTextSuffix(TFormatRealNumberText& field, const tb::Str31& suffix) 
 // ---- The slider-coupled number field -------------------------------------------------------
 
 void TSBNumberText::DoPostCreate() {
-  fw::TNumberText::DoPostCreate();
+  T3DNumberText::DoPostCreate();
   fw::TView* super = GetSuperView();
   if (!super) return;
   for (fw::TView* sub : super->GetSubViews()) {
@@ -283,8 +270,8 @@ fw::TDialogTEView* TSBNumberText::MakeFloatingTextView() {
   return view;
 }
 
-void TSBNumberTextDialogTEView::TypingPaused(std::uint32_t elapsedTicks) {
-  TEntryTEView::TypingPaused(elapsedTicks);
+void TSBNumberTextDialogTEView::TypingPaused(std::int32_t elapsedTicks) {
+  TMassage2SuperTEView::TypingPaused(elapsedTicks);
   if (elapsedTicks > 0 && slider && field) SetScrollBarNTValue(*slider, field->GetValue(), true);
 }
 
@@ -305,16 +292,18 @@ std::int32_t GetScrollBarNTValue(const TScrollBarNT& slider) { return slider.Get
 // ---- The key-forwarding number field ---------------------------------------------------------
 
 fw::TDialogTEView* TEventNumberText::MakeFloatingTextView() {
-  return MakeEntryView(this, new TEventDialogTEView);
+  auto* view = new TEventDialogTEView;
+  view->IDialogTEView(this);
+  return view;
 }
 
 void TEventDialogTEView::RespondToKeyDown(const tb::EventRecord& event) {
   lastKey_ = event;
-  TEntryTEView::RespondToKeyDown(event);
+  TMassage2SuperTEView::RespondToKeyDown(event);
 }
 
-void TEventDialogTEView::TypingPaused(std::uint32_t elapsedTicks) {
-  TEntryTEView::TypingPaused(elapsedTicks);
+void TEventDialogTEView::TypingPaused(std::int32_t elapsedTicks) {
+  TMassage2SuperTEView::TypingPaused(elapsedTicks);
   if (elapsedTicks != 0 || !lastKey_) return;
   fw::TView* up = GetSuperView();
   for (int i = 1; i < 3 && up; ++i) up = up->GetSuperView();

@@ -22,6 +22,8 @@
 #include "platform/framework/control_slider.h"
 #include "platform/framework/control_text.h"
 #include "platform/text/pstring.h"
+#include "ui/look/controls.h"
+#include "ui/look/typing_te_view.h"
 
 class TLayOut;
 class TScrollBarNT;
@@ -33,29 +35,18 @@ class TextEditedHook {
   virtual void OnTextEdited() = 0;
 };
 
-// The floating text view of the fields of this unit: it rebuilds its
-// field's text when it becomes the target (a format field drops its
-// grouping) and tells the field when editing ends. Idle steps report a
-// typing pause: once, with the ticks elapsed, when at least `pauseTicks`
-// followed the last key; with 0 on every other idle step.
-class TEntryTEView : public fw::TDialogTEView {
+// The floating text view of the length and format fields: the 3D-look
+// field's view, which also rebuilds its field's text when it becomes the
+// target (a format field drops its grouping) and tells the field when
+// editing ends.
+class TEntryTEView : public T3DEdTDialogTEView {
   ORB_FW_DECLARE_CLASS(TEntryTEView)
  public:
-  TEntryTEView() { SetIdleFreq(1); }
   void BecameTarget() override;
   void ResignedTarget() override;
-  void RespondToKeyDown(const tb::EventRecord& event) override;
-  bool DoIdle(fw::IdlePhase phase) override;
-  // The idle hook; the base does nothing.
-  virtual void TypingPaused(std::uint32_t elapsedTicks) { (void)elapsedTicks; }
-  std::uint32_t pauseTicks = 30;
-
- private:
-  std::uint32_t lastKey_ = 0;
-  bool keyPending_ = false;
 };
 
-class TUUEditText : public fw::TEditText, public TextEditedHook {
+class TUUEditText : public T3DEditText, public TextEditedHook {
   ORB_FW_DECLARE_CLASS(TUUEditText)
  public:
   // Stores the value (metres) and the layout and shows the value in the
@@ -79,7 +70,7 @@ class TUUEditText : public fw::TEditText, public TextEditedHook {
   double value_ = 0.0;
 };
 
-class TFormatNumberText : public fw::TNumberText, public TextEditedHook {
+class TFormatNumberText : public T3DNumberText, public TextEditedHook {
   ORB_FW_DECLARE_CLASS(TFormatNumberText)
  public:
   virtual void SetDropOtherChars(bool drop) { drop_ = drop; }
@@ -152,7 +143,7 @@ using DefaultRealDecimalsProc = std::int16_t (*)();
 void SetDefaultRealDecimalsProc(DefaultRealDecimalsProc proc);
 
 // A number field coupled with the slider beside it.
-class TSBNumberText : public fw::TNumberText {
+class TSBNumberText : public T3DNumberText {
   ORB_FW_DECLARE_CLASS(TSBNumberText)
  public:
   TScrollBarNT* GetSlider() const { return slider_; }
@@ -165,10 +156,10 @@ class TSBNumberText : public fw::TNumberText {
 };
 
 // The edit view of a TSBNumberText: a pause in typing moves the slider.
-class TSBNumberTextDialogTEView : public TEntryTEView {
+class TSBNumberTextDialogTEView : public TMassage2SuperTEView {
   ORB_FW_DECLARE_CLASS(TSBNumberTextDialogTEView)
  public:
-  void TypingPaused(std::uint32_t elapsedTicks) override;
+  void TypingPaused(std::int32_t elapsedTicks) override;
   TScrollBarNT* slider = nullptr;
   TSBNumberText* field = nullptr;
   // How far the view scrolls sideways to keep the insertion point visible.
@@ -191,7 +182,7 @@ void SetScrollBarNTValue(TScrollBarNT& slider, std::int32_t value, bool redraw);
 std::int32_t GetScrollBarNTValue(const TScrollBarNT& slider);
 
 // A number field that forwards its last key to the dialog at idle time.
-class TEventNumberText : public fw::TNumberText {
+class TEventNumberText : public T3DNumberText {
   ORB_FW_DECLARE_CLASS(TEventNumberText)
  public:
   fw::TDialogTEView* MakeFloatingTextView() override;
@@ -199,17 +190,17 @@ class TEventNumberText : public fw::TNumberText {
 
 // Keeps a copy of the last key event and sends event 3 with it to the
 // view three levels up on each idle step that reports no typing pause.
-class TEventDialogTEView : public TEntryTEView {
+class TEventDialogTEView : public TMassage2SuperTEView {
   ORB_FW_DECLARE_CLASS(TEventDialogTEView)
  public:
   void RespondToKeyDown(const tb::EventRecord& event) override;
-  void TypingPaused(std::uint32_t elapsedTicks) override;
+  void TypingPaused(std::int32_t elapsedTicks) override;
   const std::optional<tb::EventRecord>& LastKey() const { return lastKey_; }
 
  private:
   std::optional<tb::EventRecord> lastKey_;
 };
 
-class TIdleEditText : public fw::TEditText {
+class TIdleEditText : public T3DEditText {
   ORB_FW_DECLARE_CLASS(TIdleEditText)
 };

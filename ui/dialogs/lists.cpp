@@ -141,7 +141,26 @@ void T3DTextListView::Draw(const fw::VRect& area) {
   // The painting covers the old outline; it is drawn afresh below.
   outlineCells_.clear();
   tb::SetEmptyRgn(outline_);
-  fw::TTextListView::Draw(area);
+  CDrawPerDevice loop(ViewToQDRect(area));
+  std::int16_t depth = 0;
+  while (loop.NextDevice(depth)) {
+    if (depth >= 4) {
+      fw::TTextListView::Draw(area);
+      continue;
+    }
+    // Black and white: white rows, the selected ones inverted.
+    if (GetNumberOfRows() == 0) continue;
+    const fw::GridCell first = IdentifyPoint(area.TopLeft(), true);
+    const fw::GridCell last = IdentifyPoint(fw::VPoint{area.bottom - 1, area.right - 1}, true);
+    for (std::int32_t v = first.v; v <= last.v; ++v) {
+      const fw::GridCell cell{v, 1};
+      const bool selected = IsCellSelected(cell);
+      tb::Rect r = ViewToQDRect(GetCellRect(cell));
+      fw::look::Fill(r, selected ? 0x000000 : 0xFFFFFF);
+      r.left = static_cast<std::int16_t>(r.left + 3 + GetCellInset().h);
+      fw::look::DrawLabel(r, GetText(cell), 0, selected ? 0xFFFFFF : 0x000000);
+    }
+  }
   if (!clicked_) DrawSelectionOutline(false);
 }
 

@@ -5,12 +5,15 @@
 #include "core/layout.h"
 #include "core/number_text.h"
 #include "platform/framework/control.h"
+#include "platform/framework/control_look.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/scroller.h"
 #include "platform/framework/window.h"
 #include "ui/dialogs/clusters.h"
 #include "ui/dialogs/entry_fields.h"
+#include "ui/draw_state.h"
+#include "ui/look/controls.h"
 
 ORB_FW_DEFINE_CLASS(TMyDialView, TDialogView)
 
@@ -67,6 +70,17 @@ SmallUnit SmallUnitFor(const TLayOut* layout, std::int16_t unitCode) {
   SmallUnit unit;
   unit.factor = layout->SmallUnitForLayOut(unit.suffix, unit.decimals);
   return unit;
+}
+
+void TMyDialView::Draw(const fw::VRect& area) {
+  CDrawPerDevice loop(ViewToQDRect(area));
+  std::int16_t depth = 0;
+  while (loop.NextDevice(depth)) {
+    if (depth >= 4)
+      fw::TDialogView::Draw(area);
+    else
+      fw::look::Fill(ViewToQDRect(area), 0xFFFFFF);
+  }
 }
 
 void TMyDialView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
@@ -262,13 +276,13 @@ void TMyDialView::SetScaledRealById(fw::IDType id, double metres, const TLayOut*
 }
 
 void TMyDialView::SetOriginalTextById(fw::IDType id, const tb::Str255& text) {
-  (void)id, (void)text;
+  if (auto* field = ItemAs<T3DEditText>(id)) field->SetTextAndRemember(text.Str(), true);
 }
 
 bool TMyDialView::GetTextAndChangedById(fw::IDType id, tb::Str255& text) {
-  (void)id;
-  text = tb::Str255();
-  return false;
+  auto* field = ItemAs<T3DEditText>(id);
+  text = tb::Str255(field ? field->GetText() : std::string());
+  return field && field->TextChanged();
 }
 
 void TMyDialView::SelectPictureIndexById(fw::IDType id, std::int16_t n) {

@@ -31,6 +31,8 @@ SmallUnit SmallUnitFor(const TLayOut* layout, std::int16_t unitCode);
 class TMyDialView : public fw::TDialogView {
   ORB_FW_DECLARE_CLASS(TMyDialView)
  public:
+  // The face colour; white on a black-and-white screen.
+  void Draw(const fw::VRect& area) override;
   // Lets the framework handle the event, then records it.
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;

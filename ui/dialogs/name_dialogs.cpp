@@ -30,10 +30,6 @@ constexpr std::int16_t kEmptyNameMessage = 12;
 
 }  // namespace
 
-bool IsSkippedDialogEvent(fw::EventNumber eventNumber) {
-  return eventNumber >= 24 && eventNumber <= 27;
-}
-
 // ---- The text-entry dialog -------------------------------------------------------------------
 
 void TSaveNameView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,

@@ -6,18 +6,17 @@ ORB_FW_DEFINE_CLASS(TMassage2SuperTEView, TDialogTEView)
 
 void TMassage2SuperTEView::RespondToKeyDown(const tb::EventRecord& event) {
   fw::TDialogTEView::RespondToKeyDown(event);
-  // 0 stands for "no key": a key at tick 0 counts from tick 1.
   lastKeyTime_ = tb::TickCount();
-  if (lastKeyTime_ == 0) lastKeyTime_ = 1;
+  keyPending_ = true;
 }
 
 bool TMassage2SuperTEView::DoIdle(fw::IdlePhase phase) {
   const bool result = fw::TDialogTEView::DoIdle(phase);
   const std::uint32_t now = tb::TickCount();
-  if (lastKeyTime_ != 0 && pauseDelay_ > 0 &&
+  if (keyPending_ && pauseDelay_ > 0 &&
       now - lastKeyTime_ >= static_cast<std::uint32_t>(pauseDelay_)) {
     const auto elapsed = static_cast<std::int32_t>(now - lastKeyTime_);
-    lastKeyTime_ = 0;
+    keyPending_ = false;
     TypingPaused(elapsed);
   } else {
     TypingPaused(0);

@@ -27,5 +27,6 @@ class TMassage2SuperTEView : public fw::TDialogTEView {
 
  private:
   std::uint32_t lastKeyTime_ = 0;
+  bool keyPending_ = false;  // a key came and no pause was told yet
   std::int32_t pauseDelay_ = kDefaultTypingPause;
 };

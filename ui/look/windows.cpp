@@ -137,6 +137,11 @@ void T3DWindow::Close() {
   }
 }
 
+void T3DWindow::Draw(const fw::VRect& area) {
+  // Before the set-up gave it its background, the framework's fill.
+  if (!background_) fw::TWindow::Draw(area);
+}
+
 fw::VRect T3DWindow::ComputeStandardFrame() const {
   (void)fw::TWindow::ComputeStandardFrame();
   // No zoomed size of its own.
@@ -214,6 +219,10 @@ fw::VRect T3DFloatWindow::ComputeStandardFrame() const {
   // Our window manager has one screen, the main one.
   ConstrainFrameBetweenBars(const_cast<T3DFloatWindow*>(this), frame);
   return frame;
+}
+
+void T3DFloatWindow::Draw(const fw::VRect& area) {
+  if (!background_) fw::TFloatWindow::Draw(area);
 }
 
 bool T3DFloatWindow::HandleNativeMessage(const void*) { return false; }

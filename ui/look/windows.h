@@ -85,6 +85,8 @@ class T3DWindow : public fw::TWindow {
   void Open() override;
   void Close() override;
   fw::VRect ComputeStandardFrame() const override;
+  // The background adorner paints the window: nothing of its own.
+  void Draw(const fw::VRect& area) override;
 
  private:
   TGrayBackgroundAdorner* background_ = nullptr;
@@ -106,6 +108,7 @@ class T3DFloatWindow : public fw::TFloatWindow {
   void GrowWithMouse(tb::Point globalStart) override;
   bool RequestClose() override;
   fw::VRect ComputeStandardFrame() const override;
+  void Draw(const fw::VRect& area) override;
 
   // Whether the window draws through its offscreen copy.
   virtual bool UsesOffscreen() const { return offscreen_ && offscreenBitmap_ != nullptr; }

@@ -1,0 +1,497 @@
+// A drawing worked on in the running program, on the headless host: keys
+// and menu choices go in as a user gives them, the screen is read back.
+// Deleting a selection and taking it back, the zoom keys and items, the
+// Undo item's text, the align window's item, and a drawing that reopens
+// where it was saved.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/alerts.h"
+#include "core/layout.h"
+#include "core/preferences.h"
+#include "document/document_commands.h"
+#include "document/element_list.h"
+#include "document/file_handler.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/framework/application.h"
+#include "platform/framework/file.h"
+#include "platform/framework/menu_command_state.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/keys.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_definitions.h"
+#include "platform/menus/menu_items.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/resources/resource_flippers.h"
+#include "platform/resources/resource_manager.h"
+#include "platform/win32/windows_api.h"
+#include "platform/windows/window_manager.h"
+#include "render3d/show3d.h"
+#include "shell/application.h"
+#include "shell/program_main.h"
+#include "shell/resource_types.h"
+#include "shell/single_instance.h"
+#include "shell/startup_units.h"
+#include "tools/tools_unit.h"
+#include "tools2d/tools2d_unit.h"
+#include "ui/look_unit.h"
+#include "views/app_window.h"
+#include "views/views_unit.h"
+#include "views/work_view.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint16_t kCtrl = host::kModCommand | host::kModControl;
+constexpr std::int16_t kEditMenu = 2;
+constexpr fw::CommandNumber kZoomOutCommand = 15601;
+constexpr fw::CommandNumber kZoomInCommand = 15602;
+constexpr fw::CommandNumber kFitDrawingCommand = 15605;
+constexpr fw::CommandNumber kAlignWindowCommand = 670;
+
+// A run of pixels of one row: where it starts and how long it is.
+struct PixelRun {
+  int row = -1, left = 0, length = 0;
+};
+
+class DrawingSessionTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ =
+        fs::temp_directory_path() / ("orbds-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "config");
+    fs::create_directories(root_ / "run");
+    fs::permissions(root_ / "run", fs::perms::owner_all, fs::perm_options::replace);
+    SetEnv("XDG_CONFIG_HOME", (root_ / "config").string());
+    SetEnv("XDG_DATA_HOME", (root_ / "data").string());
+    SetEnv("XDG_RUNTIME_DIR", (root_ / "run").string());
+    if (!std::getenv("ORB_RESOURCE_DIR")) SetEnv("ORB_RESOURCE_DIR", ORB_BUILD_DIR "/resources");
+    InitPreferencesDefaults(&gPreferences);
+    oldPresenter_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t{1};
+    });
+    // The units above the shell join the start-up as the program's entry
+    // hands them over.
+    static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit,
+                                                  InitTools2DUnit, Show3DUnitInit, InitViewsUnit};
+    SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
+    host_ = &static_cast<host::HeadlessHost&>(
+        host::Install(std::make_unique<host::HeadlessHost>(1024, 1200)));
+    int status = -1;
+    ASSERT_TRUE(ProgramStart("", &status));
+    ProgramSetUp();
+    // The first run of the event loop sets the shortcuts up and makes the
+    // untitled drawing of the launch; a close of the frame queued before it
+    // ends that run at once (closing the untouched drawing), and the test
+    // then turns the loop itself.
+    host_->Close();
+    gApplicationObject->Run();
+    Settle();
+  }
+  void TearDown() override {
+    if (gApplicationObject) {
+      fw::TList& docs = gApplicationObject->GetDocumentList();
+      while (docs.GetSize() > 0) {
+        auto* d = static_cast<fw::TDocument*>(docs.At(1));
+        gApplicationObject->ForgetDocument(d);
+        d->CloseAllWindows();
+        d->Free();
+      }
+      delete gApplicationObject;
+    }
+    ProgramEnd();
+    // The program's byte-order flips and its resource file end with its
+    // run: later tests load the resources as the file holds them.
+    for (tb::ResType type : kProgramResourceTypes)
+      if (type != 0) tb::RemoveResourceFlipper(type);
+    tb::CloseResFile(tb::OpenResFile(tb::ResourceDirectory() + "/" + tb::kApplicationResFileName));
+    ReleaseViewsUnit();
+    ReleaseToolsUnit();
+    SetUpperUnitInitialisers(nullptr, 0);
+    SetAlertPresenter(oldPresenter_);
+    ClearQueuedHandOvers();
+    w32::ResetWindowsApi();
+    tb::ShutDownMenus();
+    tb::ShutDownWindows();
+    if (host::HasCurrent()) host::Uninstall();
+    for (auto& [name, value] : saved_) {
+      if (value.empty())
+        ::unsetenv(name.c_str());
+      else
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    fs::remove_all(root_);
+  }
+  void SetEnv(const std::string& name, const std::string& value) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old ? old : "");
+    ::setenv(name.c_str(), value.c_str(), 1);
+  }
+
+  // ---- Driving the program ----------------------------------------------------
+  void Settle() {
+    host_->Settle([] { return gApplicationObject->PollEvent(0); }, 2000);
+  }
+  void Key(std::uint16_t code, std::uint16_t modifiers = 0) {
+    host_->Key(code, modifiers);
+    Settle();
+  }
+  void Click(const tb::Point& at) {
+    host_->AdvanceTicks(120);  // never a double click
+    host_->MouseDown(at.h, at.v);
+    host_->MouseUp(at.h, at.v);
+    Settle();
+  }
+  // Chooses the item bound to the command by mouse: a press on its menu's
+  // title, a move onto the item, the release there.
+  void ChooseFromMenu(fw::CommandNumber command) {
+    std::int16_t menuId = 0, item = 0;
+    ASSERT_TRUE(tb::CommandToMenuItem(command, &menuId, &item)) << command;
+    const tb::Rect title = tb::GetMenuTitleRect(menuId);
+    tb::MenuHandle menu = tb::GetMenuHandle(menuId);
+    ASSERT_TRUE(menu);
+    tb::CalcMenuSize(menu);
+    const tb::Rect menuRect{title.bottom, title.left,
+                            static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(menu)),
+                            static_cast<std::int16_t>(title.left + tb::GetMenuWidth(menu))};
+    // A menu taller than the room below its title scrolls, and its items
+    // move: the screen is tall enough for the program's menus.
+    ASSERT_LE(menuRect.bottom, host_->Screen().height()) << "menu " << menuId << " scrolls";
+    const tb::Rect r = tb::GetStandardItemRect(menu, menuRect, item);
+    host_->AdvanceTicks(120);
+    host_->MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+    host_->MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    host_->MouseUp((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Settle();
+  }
+  // The menus as the user would find them on opening one.
+  bool Enabled(fw::CommandNumber command) {
+    gApplicationObject->SetupTheMenus();
+    return fw::GetMenuCommandState().IsCommandEnabled(command);
+  }
+  std::string UndoText() {
+    gApplicationObject->SetupTheMenus();
+    tb::Str255 text;
+    tb::GetMenuItemText(tb::GetMenuHandle(kEditMenu), 1, &text);
+    return text.Str();
+  }
+
+  // ---- The front drawing ------------------------------------------------------
+  TMainDocument* Front() {
+    return dynamic_cast<TMainDocument*>(gApplicationObject->GetFrontDocument());
+  }
+  TWorkView& View() {
+    TMainDocument* d = Front();
+    auto* w = d ? dynamic_cast<TAppWindow*>(d->currentDrawingWindow) : nullptr;
+    EXPECT_TRUE(w && w->workView);
+    return *w->workView;
+  }
+  // The screen rectangle of the part of the work view that shows.
+  tb::Rect ViewRect() {
+    TWorkView& v = View();
+    const fw::VRect r = v.GetVisibleRect();
+    const fw::VPoint at = v.GetWindow()->GetLocation() + v.LocalToWindow(fw::VPoint{r.top, r.left});
+    return tb::Rect{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h),
+                    static_cast<std::int16_t>(at.v + r.bottom - r.top),
+                    static_cast<std::int16_t>(at.h + r.right - r.left)};
+  }
+  // A point of the view, from its middle.
+  tb::Point At(int dv, int dh) {
+    const tb::Rect r = ViewRect();
+    return tb::Point{static_cast<std::int16_t>((r.top + r.bottom) / 2 + dv),
+                     static_cast<std::int16_t>((r.left + r.right) / 2 + dh)};
+  }
+  std::int32_t ElementCount() {
+    TLayerG& list = *Front()->currentSpace->list2D;
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) n += list.ElementAt(i) ? 1 : 0;
+    return n;
+  }
+
+  // ---- The screen -------------------------------------------------------------
+  std::uint32_t Pixel(const tb::Point& p) {
+    tb::PresentScreen();
+    return host_->Screen().At(p.h, p.v) & 0xFFFFFF;
+  }
+  std::uint32_t Background() { return Pixel(At(-5, -5)); }
+  // Drawn there: a pixel of the point or its four neighbours differs from
+  // the background (lines are one pixel wide).
+  bool Inked(const tb::Point& p) {
+    const std::uint32_t back = Background();
+    for (const auto& [dv, dh] : {std::pair{0, 0}, {-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+      if (Pixel(tb::Point{static_cast<std::int16_t>(p.v + dv),
+                          static_cast<std::int16_t>(p.h + dh)}) != back)
+        return true;
+    return false;
+  }
+  // Pixels of lines and handles inside the box: drawn pixels with a drawn
+  // neighbour (the grid's dots stand alone).
+  int InkIn(const tb::Rect& box) {
+    tb::PresentScreen();
+    const std::uint32_t back = Background();
+    auto drawn = [&](int x, int y) { return (host_->Screen().At(x, y) & 0xFFFFFF) != back; };
+    int n = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x)
+        n += drawn(x, y) &&
+             (drawn(x - 1, y) || drawn(x + 1, y) || drawn(x, y - 1) || drawn(x, y + 1));
+    return n;
+  }
+  // The first pixel of a vertical line met going left from the point.
+  tb::Point VerticalLineLeftOf(const tb::Point& from) {
+    tb::PresentScreen();
+    const std::uint32_t back = Background();
+    auto drawn = [&](int x, int y) { return (host_->Screen().At(x, y) & 0xFFFFFF) != back; };
+    for (int x = from.h; x > ViewRect().left; --x)
+      if (drawn(x, from.v) && drawn(x, from.v - 1) && drawn(x, from.v + 1))
+        return tb::Point{from.v, static_cast<std::int16_t>(x)};
+    ADD_FAILURE() << "no line left of " << from.h;
+    return from;
+  }
+  // The longest row of drawn pixels in the view (a horizontal line; the grid
+  // is dots).
+  PixelRun LongestRun() {
+    tb::PresentScreen();
+    const tb::Rect r = ViewRect();
+    const std::uint32_t back = Background();
+    PixelRun best;
+    for (int y = r.top; y < r.bottom; ++y) {
+      int start = -1;
+      for (int x = r.left; x <= r.right; ++x) {
+        const bool ink = x < r.right && (host_->Screen().At(x, y) & 0xFFFFFF) != back;
+        if (ink && start < 0) start = x;
+        if (!ink && start >= 0) {
+          if (x - start > best.length) best = PixelRun{y, start, x - start};
+          start = -1;
+        }
+      }
+    }
+    return best;
+  }
+  void WriteScreen(const std::string& name) {
+    tb::PresentScreen();
+    host_->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/" + name);
+  }
+
+  // A new drawing with nothing in it.
+  void NewDrawing() {
+    Key(host::kVK_N, kCtrl);
+    ASSERT_NE(Front(), nullptr);
+    ASSERT_EQ(ElementCount(), 0);
+  }
+  // Two clicks with the tool of the shortcut.
+  void Draw(std::uint16_t toolKey, const tb::Point& a, const tb::Point& b) {
+    Key(toolKey, kCtrl);
+    Click(a);
+    Click(b);
+  }
+
+  host::HeadlessHost* host_ = nullptr;
+  fs::path root_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+  AlertPresenter oldPresenter_;
+  std::vector<std::string> alerts_;
+};
+
+// Delete, Backspace and Edit > Clear each take the selected rectangle away
+// in one step: Undo brings it back on the screen, Redo takes it away again.
+// The clipboard items stay disabled, so Ctrl+X leaves it.
+TEST_F(DrawingSessionTest, DeleteBackspaceAndClearRemoveTheSelectionInOneUndoableStep) {
+  NewDrawing();
+  struct Case {
+    const char* label;
+    std::uint16_t key;  // 0: Edit > Clear by mouse
+  };
+  const Case cases[] = {
+      {"Delete", host::kVK_ForwardDelete},
+      {"Backspace", host::kVK_Backspace},
+      {"Edit > Clear", 0},
+  };
+  const tb::Point a = At(-60, -100), b = At(60, 100);
+  const tb::Rect around{static_cast<std::int16_t>(a.v - 20), static_cast<std::int16_t>(a.h - 20),
+                        static_cast<std::int16_t>(b.v + 20), static_cast<std::int16_t>(b.h + 20)};
+  const int empty = InkIn(around);  // the mark at the view's centre
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Draw(host::kVK_R, a, b);
+    ASSERT_EQ(ElementCount(), 1);
+    Key(host::kVK_1, kCtrl);  // the selection tool
+    Click(At(150, -250));     // nothing there: nothing selected
+    EXPECT_FALSE(Enabled(fw::cClear));
+    const int outline = InkIn(around);
+    EXPECT_GT(outline, empty + 400) << "the rectangle is on the screen";
+    Click(VerticalLineLeftOf(At(0, 0)));  // on its left side (the corners snap to the grid)
+    ASSERT_TRUE(Enabled(fw::cClear)) << "the rectangle is selected";
+    EXPECT_GT(InkIn(around), outline) << "its handles show";
+    for (fw::CommandNumber clip : {fw::cCut, fw::cCopy, fw::cPaste})
+      EXPECT_FALSE(Enabled(clip)) << clip;
+    Key(host::kVK_X, kCtrl);
+    EXPECT_EQ(ElementCount(), 1) << "Ctrl+X is disabled";
+
+    if (c.key) {
+      Key(c.key);
+    } else {
+      ChooseFromMenu(fw::cClear);
+    }
+    EXPECT_EQ(ElementCount(), 0);
+    EXPECT_EQ(InkIn(around), empty) << "the rectangle and its handles are gone from the screen";
+    EXPECT_TRUE(Enabled(fw::cUndo));
+    EXPECT_EQ(UndoText().rfind("Undo Clear\t", 0), 0u) << UndoText();
+
+    Key(host::kVK_Z, kCtrl);
+    EXPECT_EQ(ElementCount(), 1) << "Undo brings it back";
+    EXPECT_GE(InkIn(around), outline);
+    EXPECT_EQ(UndoText().rfind("Redo Clear\t", 0), 0u) << UndoText();
+
+    Key(host::kVK_Z, kCtrl);
+    EXPECT_EQ(ElementCount(), 0) << "Redo takes it away again";
+    EXPECT_EQ(InkIn(around), empty);
+  }
+  WriteScreen("drawing_session_cleared.png");
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// Delete with nothing selected does nothing: the last drawing step stays
+// the one Undo takes back.
+TEST_F(DrawingSessionTest, DeleteWithNothingSelectedKeepsTheLastStepUndoable) {
+  NewDrawing();
+  Draw(host::kVK_L, At(0, -80), At(0, 80));
+  ASSERT_EQ(ElementCount(), 1);
+  Key(host::kVK_1, kCtrl);
+  Click(At(150, -250));
+  const std::string undo = UndoText();
+  Key(host::kVK_ForwardDelete);
+  EXPECT_EQ(ElementCount(), 1);
+  EXPECT_EQ(UndoText(), undo);
+}
+
+// The zoom is the world extent of a pixel: Zoom In (F7, 15602) halves it and
+// shows the drawing twice as large, Zoom Out (F8, 15601) half as large. The
+// items and the keys agree.
+TEST_F(DrawingSessionTest, ZoomInEnlargesAndZoomOutShrinksTheDrawing) {
+  NewDrawing();
+  Draw(host::kVK_L, At(0, -80), At(0, 80));
+  ASSERT_EQ(ElementCount(), 1);
+  Key(host::kVK_1, kCtrl);
+  Click(At(150, -250));  // no handles on the line
+  struct Case {
+    const char* label;
+    std::uint16_t key;          // 0: the menu item
+    fw::CommandNumber command;  // the item
+    std::uint16_t inverseKey;   // puts the zoom back
+    double factor;              // of the line's length on the screen
+  };
+  const Case cases[] = {
+      {"F7", host::kVK_F7, 0, host::kVK_F8, 2.0},
+      {"F8", host::kVK_F8, 0, host::kVK_F7, 0.5},
+      {"View > Zoom In", 0, kZoomInCommand, host::kVK_F8, 2.0},
+      {"View > Zoom Out", 0, kZoomOutCommand, host::kVK_F7, 0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const PixelRun before = LongestRun();
+    ASSERT_GT(before.length, 100);
+    if (c.key) {
+      Key(c.key);
+    } else {
+      ChooseFromMenu(c.command);
+    }
+    const PixelRun after = LongestRun();
+    EXPECT_NEAR(after.length, before.length * c.factor, 3) << before.length;
+    Key(c.inverseKey);
+    EXPECT_NEAR(LongestRun().length, before.length, 3);
+  }
+  // The items say what they do.
+  std::int16_t menuId = 0, item = 0;
+  ASSERT_TRUE(tb::CommandToMenuItem(kZoomInCommand, &menuId, &item));
+  tb::Str255 text;
+  tb::GetMenuItemText(tb::GetMenuHandle(menuId), item, &text);
+  EXPECT_EQ(fw::MenuItemName(text.Str()).rfind("Zoom In", 0), 0u) << text.Str();
+  EXPECT_NE(text.Str().find("\tF7"), std::string::npos) << text.Str();
+  ASSERT_TRUE(tb::CommandToMenuItem(kZoomOutCommand, &menuId, &item));
+  tb::GetMenuItemText(tb::GetMenuHandle(menuId), item, &text);
+  EXPECT_EQ(fw::MenuItemName(text.Str()).rfind("Zoom Out", 0), 0u) << text.Str();
+  EXPECT_NE(text.Str().find("\tF8"), std::string::npos) << text.Str();
+}
+
+// The Undo item names the command it takes back and keeps its own shortcut,
+// never the command's.
+TEST_F(DrawingSessionTest, TheUndoItemNamesTheCommandWithUndosOwnShortcut) {
+  NewDrawing();
+  Draw(host::kVK_L, At(0, -80), At(0, 80));
+  EXPECT_EQ(UndoText(), "Undo Line\tCtrl+Z");
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(UndoText(), "Redo Line\tCtrl+Z");
+}
+
+// Edit > Align Window works on the selection of a drawing: disabled with no
+// drawing open and with nothing selected, enabled with a selection.
+TEST_F(DrawingSessionTest, AlignWindowNeedsADrawingWithASelection) {
+  EXPECT_FALSE(Enabled(kAlignWindowCommand)) << "no drawing open";
+  NewDrawing();
+  EXPECT_FALSE(Enabled(kAlignWindowCommand)) << "nothing selected";
+  const tb::Point a = At(0, -80), b = At(0, 80);
+  Draw(host::kVK_L, a, b);
+  Key(host::kVK_1, kCtrl);
+  Click(At(0, 0));
+  EXPECT_TRUE(Enabled(kAlignWindowCommand)) << "the line selected";
+}
+
+// A drawing saved at Fit Drawing opens again at that zoom and view centre:
+// the screen shows it as it was.
+TEST_F(DrawingSessionTest, ADrawingReopensAtTheZoomAndCentreItWasSavedAt) {
+  NewDrawing();
+  Draw(host::kVK_L, At(40, 30), At(40, 110));
+  ASSERT_EQ(ElementCount(), 1);
+  // View > Zoom > Fit Drawing, as the application takes the menu's choice.
+  ASSERT_TRUE(gApplicationObject->DispatchMenuCommand(kFitDrawingCommand));
+  Settle();
+  Key(host::kVK_1, kCtrl);
+  Click(At(-200, -300));  // nothing selected: no handles
+  TMainDocument* d = Front();
+  const double zoom = d->layout->viewScale;
+  ASSERT_GT(std::abs(std::log2(zoom / d->layout->drawingScale)), 0.5) << "the fit changed the zoom";
+  const PixelRun shown = LongestRun();
+  ASSERT_GT(shown.length, 100);
+  WriteScreen("drawing_session_saved.png");
+
+  const fs::path path = root_ / "Fitted.obx";
+  d->GetFile()->Specify(path);
+  d->SaveDrawingFile(kSaveCommand);
+  Key(host::kVK_W, kCtrl);
+  ASSERT_EQ(Front(), nullptr);
+
+  OpenFilesFromWindows(path.string(), -1234);
+  Settle();
+  // The window paints on the next event; the pointer moves off the line.
+  host_->AdvanceTicks(60);
+  host_->MouseMove(At(-200, -300).h, At(-200, -300).v);
+  Settle();
+  ASSERT_NE(Front(), nullptr);
+  EXPECT_EQ(ElementCount(), 1);
+  EXPECT_DOUBLE_EQ(Front()->layout->viewScale, zoom);
+  WriteScreen("drawing_session_reopened.png");
+  // The same line at the same place; re-centring a window of an odd size
+  // may round the centre by a pixel.
+  const PixelRun again = LongestRun();
+  EXPECT_NEAR(again.row, shown.row, 1);
+  EXPECT_NEAR(again.left, shown.left, 1);
+  EXPECT_NEAR(again.length, shown.length, 1);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
+}  // namespace
