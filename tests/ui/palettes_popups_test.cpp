@@ -5,9 +5,11 @@
 
 #include "menu_test_support.h"
 #include "platform/events/events.h"
+#include "platform/framework/control_text.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_tracking.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/look_colors.h"
 
 namespace {
@@ -259,6 +261,46 @@ TEST_F(MenuTest, TheKeyboardSends11AndTheMouse32ThenItsOwnNumber) {
   Settle();
   EXPECT_EQ(content_->events, (std::vector<fw::EventNumber>{fw::mPopupHit, fw::mHit}));
   EXPECT_EQ(sizes->size, 12);
+}
+
+}  // namespace
+
+namespace {
+
+using ui_test::MenuTest;
+
+// Items of the size menu set the size; its last item asks for another size
+// in dialog 1037, whose field shows the current size: OK takes the typed
+// size, Cancel leaves it; without the other-size flag the item is refused.
+TEST_F(MenuTest, TheFontSizeMenuAndItsOtherSizeDialog) {
+  auto* sizes = AddControl<TFontSizeMDEFMCntrl>(130, fw::VPoint{40, 40}, {20, 80});
+  EXPECT_TRUE(sizes->AcceptChoice(130 << 16 | 5));  // "18"
+  EXPECT_EQ(PopupCurrentItem(*sizes), 18);
+
+  std::int32_t shown = 0;
+  fw::IDType answer = fw::MakeID("cncl");
+  std::int32_t typed = 0;
+  const ModalDialogLoop saved = SetModalDialogLoop([&](fw::TWindow& window) {
+    auto* field = dynamic_cast<fw::TNumberText*>(window.FindSubviewById(fw::MakeID("FoSi")));
+    if (field) {
+      shown = field->GetValue();
+      if (typed) field->SetValue(typed, false);
+    }
+    return answer;
+  });
+  const std::int32_t last = 130 << 16 | 7;
+  EXPECT_FALSE(sizes->AcceptChoice(last));
+  EXPECT_EQ(shown, 18);
+  EXPECT_EQ(sizes->size, 18);
+  answer = fw::MakeID("ok  ");
+  typed = 27;
+  EXPECT_TRUE(sizes->AcceptChoice(last));
+  EXPECT_EQ(sizes->size, 27);
+  sizes->otherSize = false;
+  shown = 0;
+  EXPECT_FALSE(sizes->AcceptChoice(last));
+  EXPECT_EQ(shown, 0);  // no dialog
+  SetModalDialogLoop(saved);
 }
 
 }  // namespace
