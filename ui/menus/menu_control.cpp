@@ -13,6 +13,7 @@
 #include "ui/draw_state.h"
 #include "ui/hovered_frame.h"
 #include "ui/look/adorners.h"
+#include "ui/look/icon_controls.h"
 #include "ui/menus/pallete.h"
 
 ORB_FW_DEFINE_CLASS(TpelMenuControl, TControl)
@@ -90,7 +91,14 @@ void TpelMenuControl::Draw(const fw::VRect&) {
   const tb::Rect extent = ExtentRect();
   CDrawPerDevice loop(extent);
   std::int16_t depth = 0;
-  while (loop.NextDevice(depth)) PaintContent(extent);
+  while (loop.NextDevice(depth)) {
+    // The icon's bevel goes under the face, except on black-and-white
+    // screens while pressed, where it must stay visible over it.
+    const bool iconLast = depth < 4 && IsHilited();
+    if (iconAdorner_ && !iconLast) iconAdorner_->Draw(this, GetExtent());
+    PaintContent(extent);
+    if (iconAdorner_ && iconLast) iconAdorner_->Draw(this, GetExtent());
+  }
 }
 
 void TpelMenuControl::PaintContent(const tb::Rect& extent) {
@@ -188,8 +196,8 @@ void TpelMenuControl::SetCurrentItem(std::int16_t cell, bool redraw) {
 }
 
 void TpelMenuControl::InstallIconAdorner() {
-  auto* adorner = static_cast<fw::TAdorner*>(fw::NewObjectByClassName("T3DIconAdorner"));
-  adorner->SetFreeWithView(true);
+  auto* adorner = new T3DIconAdorner;
+  adorner->SetUpAdorner(true);
   iconAdorner_ = adorner;
   AddAdorner(adorner, 0, true);
 }

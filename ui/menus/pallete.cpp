@@ -14,6 +14,7 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_manager.h"
+#include "ui/look/pictures.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_control.h"
 #include "ui/menus/menu_object.h"
@@ -45,6 +46,8 @@ fw::TObject* Create() {
 
 void InitPaletteUnit() {
   fw::SetClassCreator("TpelMenuControl", &Create<TpelMenuControl>);
+  fw::SetClassCreator("TMenuCommPicture", &Create<TMenuCommPicture>);
+  fw::SetClassCreator("TActionPicture", &Create<TActionPicture>);
   fw::SetClassCreator("TTextListMenuCObj", &Create<TTextListMenuCObj>);
   fw::SetClassCreator("TPalleteMenuCObj", &Create<TPalleteMenuCObj>);
   CommandList() = std::make_unique<std::vector<PaletteCommandEntry>>();
