@@ -304,3 +304,39 @@ TEST_F(MenuTest, TheFontSizeMenuAndItsOtherSizeDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+using ui_test::MenuTest;
+
+// Editing the items of a pop-up's menu: a text is taken literally (an
+// opening parenthesis does not disable it), positions past the end append,
+// out-of-range items are ignored and DeleteAllItems leaves none.
+TEST_F(MenuTest, PopUpItemsAreEditedLiterally) {
+  tb::MenuHandle menu = tb::NewMenu(170, "Names");
+  for (const char* t : {"One", "Two", "Three", "Four", "Five"}) tb::AppendMenuItemText(menu, t);
+  tb::InsertMenu(menu, tb::hierMenu);
+  auto* names = AddControl<TESPopUpMenuControl>(170, fw::VPoint{10, 10}, {20, 120});
+  names->InsertItem("(Other", 0);
+  names->InsertItem("Last;<B", 99);
+  names->InsertItem("", 2);  // nothing
+  ASSERT_EQ(names->CellCount(), 7);
+  EXPECT_EQ(names->ItemText(1), "(Other");
+  EXPECT_TRUE(tb::IsMenuItemEnabled(menu, 1));
+  EXPECT_EQ(names->ItemText(7), "Last;<B");
+  EXPECT_EQ(names->ItemText(8), "");
+  EXPECT_EQ(names->ItemText(0), "");
+  names->DeleteItem(9);
+  names->DeleteItem(2);  // "One"
+  EXPECT_EQ(names->ItemText(2), "Two");
+  names->SetItemText(2, "Deux");
+  EXPECT_EQ(names->ItemText(2), "Deux");
+  names->SetCurrentItem(4, false);
+  names->SetCurrentItem(40, false);  // ignored
+  EXPECT_EQ(names->CurrentCell(), 4);
+  names->DeleteAllItems();
+  EXPECT_EQ(names->CellCount(), 0);
+  tb::DeleteMenu(170);
+}
+
+}  // namespace
