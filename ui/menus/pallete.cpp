@@ -222,12 +222,12 @@ std::int16_t TPallete::MouseUp() {
   std::int16_t result = 0;
   {
     fw::FocusSaver saver;
-    if (paletteView) paletteView->Focus();
+    const bool focused = paletteView && paletteView->Focus();
     const int i = pressedGroup;
     const std::int16_t command = GroupCommand(i);
     if (command > 0) {
       pressed[static_cast<std::size_t>(i)] = true;
-      DrawButton(i, true);
+      if (focused) DrawButton(i, true);
       TMenuCObj* g = groups[static_cast<std::size_t>(i)];
       if (poppedUp || (g && g->initialised))
         result = command;
@@ -298,6 +298,7 @@ void TPallete::RedrawPressed() {
   if (!paletteView || !paletteView->Focus()) return;
   for (int i = 0; i <= lastGroup; ++i) {
     if (!pressed[static_cast<std::size_t>(i)]) continue;
+    pressed[static_cast<std::size_t>(i)] = false;
     tb::EraseRect(&buttons[static_cast<std::size_t>(i)]);
     DrawButton(i, false);
   }
@@ -319,13 +320,16 @@ void TPallete::LoadButtonTemplate() {
 
 void TPallete::PopUpGroupAt(tb::Point point) {
   fw::FocusSaver saver;
-  if (paletteView) paletteView->Focus();
+  const bool focused = paletteView && paletteView->Focus();
   pressedGroup = GroupIndexAt(point);
   if (pressedGroup < 0) return;
   TMenuCObj* g = groups[static_cast<std::size_t>(pressedGroup)];
   if (!g || g->CellCount() <= 1) return;
-  RedrawPressed();
-  DrawButton(pressedGroup, true);
+  if (focused) {
+    RedrawPressed();
+    paletteView->Focus();
+    DrawButton(pressedGroup, true);
+  }
   g->PopUpAndChoose();
 }
 
