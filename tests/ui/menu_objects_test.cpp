@@ -141,6 +141,49 @@ TEST_F(MenuTest, CellStatesDimMarkAndOpenSubMenus) {
   platform->Free();
 }
 
+// Drawn as a popped-up menu: a disabled cell is grayed (half its black
+// picture cleared), a sub-menu cell carries the mark at its right edge, and
+// a normal cell keeps its picture whole.
+TEST_F(MenuTest, DisabledAndSubMenuCellsDraw) {
+  StatedMenu menu;
+  menu.SetDisplayView(content_);
+  // Columns 0: every cell shows picture 302, a filled square (4..20 by 6..18).
+  menu.Init(4, 0, 302, 500, tb::Rect{100, 20, 124, 44});
+  content_->Focus();
+  menu.DrawCells(tb::Rect{100, 20, 124, 116}, tb::Point{0, 0});
+  auto countBlack = [&](int cell) {
+    int black = 0;
+    for (int v = 108; v < 116; ++v)
+      for (int h = 8; h < 16; ++h) {
+        const tb::Point g = Global({v, 20 + 24 * (cell - 1) + h});
+        if (Pixel(g.h, g.v) == 0x000000) ++black;
+      }
+    return black;
+  };
+  EXPECT_EQ(countBlack(1), 64);
+  EXPECT_EQ(countBlack(2), 32);  // grayed
+  // Cells without a picture (items below 100 show the missing picture 1):
+  // only the sub-menu mark of cell 3 is black, a 4 by 7 arrow ending 4
+  // pixels left of the cell's right edge, vertically centred.
+  StatedMenu bare;
+  bare.SetDisplayView(content_);
+  bare.Init(4, 4, 0, 500, tb::Rect{140, 20, 164, 44});
+  content_->Focus();
+  bare.DrawCells(tb::Rect{140, 20, 164, 116}, tb::Point{0, 0});
+  std::vector<int> blackByCell(4, 0);
+  for (int cell = 0; cell < 4; ++cell)
+    for (int v = 140; v < 164; ++v)
+      for (int h = 1; h < 23; ++h) {
+        const tb::Point g = Global({v, 20 + 24 * cell + h});
+        if (Pixel(g.h, g.v) == 0x000000) ++blackByCell[static_cast<std::size_t>(cell)];
+      }
+  EXPECT_EQ(blackByCell, (std::vector<int>{0, 0, blackByCell[2], 0}));
+  EXPECT_GT(blackByCell[2], 8);
+  const tb::Point tip = Global({140 + 8 + 3, 20 + 48 + 24 - 4 - 4});
+  EXPECT_EQ(Pixel(tip.h, tip.v), 0x000000u);
+  Snapshot("menu_cells.png");
+}
+
 TEST_F(MenuTest, ADisabledCellCannotBeChosen) {
   content_->Focus();
   StatedMenu menu;
