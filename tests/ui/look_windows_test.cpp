@@ -91,6 +91,38 @@ TEST_F(LookWindowsTest, FloatingWindowsOpenWhereTheirNumberRemembers) {
   }
 }
 
+TEST_F(LookWindowsTest, ZoomedFrameStaysBetweenTheBarsOnceStartedUp) {
+  auto* toolBar = new fw::TWindow();
+  toolBar->IWindow(tb::Rect{20, 0, 60, 640}, "Tools", tb::plainDBox, false);
+  toolBar->Open();
+  auto* statusBar = new fw::TWindow();
+  statusBar->IWindow(tb::Rect{440, 0, 470, 640}, "Status", tb::plainDBox, false);
+  statusBar->Open();
+  bool started = false;
+  FloatWindowServices services;
+  services.startupFinished = [&started] { return started; };
+  services.toolBarWindow = [toolBar] { return toolBar; };
+  services.statusBarWindow = [statusBar] { return statusBar; };
+  SetFloatWindowServices(services);
+  T3DFloatWindow* palette = NewPalette(0);
+  palette->Open();
+  const fw::VRect free = palette->ComputeStandardFrame();
+  started = true;
+  const fw::VRect between = palette->ComputeStandardFrame();
+  EXPECT_LT(free.top, 60);
+  EXPECT_GT(free.bottom, 440);
+  const fw::VCoordinate topMargin = palette->topInset;
+  const fw::VCoordinate bottomMargin = palette->verticalFrame - palette->topInset;
+  EXPECT_EQ(between.top, 60 + topMargin);
+  EXPECT_EQ(between.bottom, 440 - bottomMargin);
+  // A hidden bar limits nothing.
+  statusBar->Show(false, false);
+  EXPECT_EQ(palette->ComputeStandardFrame().bottom, free.bottom);
+  palette->Close();
+  toolBar->Close();
+  statusBar->Close();
+}
+
 TEST_F(LookWindowsTest, CloseCommandLeavesAPaletteOpenAndItsCloseBoxKeepsTheDocument) {
   auto* document = new fw::TDocument();
   T3DFloatWindow* palette = NewPalette(3);

@@ -104,6 +104,16 @@ w32::HWND WindowTooltipControl(const fw::TWindow* window) {
   return it->second;
 }
 
+void RemoveWindowTooltipControl(const fw::TWindow* window) {
+  w32::HWND native = NativeOf(window);
+  if (!native) return;
+  auto it = Controls().find(native);
+  if (it == Controls().end()) return;
+  if (w32::IsWindow(it->second)) w32::DestroyWindow(it->second);
+  Controls().erase(it);
+  if (gTooltipRecord.window == window) gTooltipRecord = {};
+}
+
 void ForgetWindowTooltipControls() {
   Controls().clear();
   gTooltipRecord = {};

@@ -50,6 +50,8 @@ void SetToolTipsOn(bool on);
 // (nothing for a window without a native window), or only looked up.
 w32::HWND AddWindowTooltipControl(fw::TWindow* window);
 w32::HWND WindowTooltipControl(const fw::TWindow* window);
+// Destroys the window's tooltip control (when its window closes).
+void RemoveWindowTooltipControl(const fw::TWindow* window);
 // Forgets every window's control (they go with their windows).
 void ForgetWindowTooltipControls();
 

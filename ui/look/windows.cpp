@@ -12,6 +12,7 @@
 #include "platform/framework/document.h"
 #include "platform/windows/window_manager.h"
 #include "ui/look/adorners.h"
+#include "ui/look/look_routines.h"
 
 ORB_FW_DEFINE_CLASS(T3DWindow, TWindow)
 ORB_FW_DEFINE_CLASS(T3DFloatWindow, TFloatWindow)
@@ -121,11 +122,14 @@ void T3DWindow::Activate(bool entering) {
 
 void T3DWindow::Open() {
   fw::TWindow::Open();
+  // Icon and picture buttons show their hints through it.
+  AddWindowTooltipControl(this);
   GrowWithMouse(tb::Point{0, 0});
 }
 
 void T3DWindow::Close() {
   floatingOff_.reset();
+  RemoveWindowTooltipControl(this);
   fw::TWindow::Close();
   // What the window covered is redrawn before anything else happens.
   if (fw::TApplication* app = fw::GetApplication()) {
@@ -185,7 +189,13 @@ void T3DFloatWindow::DoPostCreate() {
 
 void T3DFloatWindow::Open() {
   fw::TFloatWindow::Open();
+  AddWindowTooltipControl(this);
   GrowWithMouse(tb::Point{0, 0});
+}
+
+void T3DFloatWindow::Close() {
+  RemoveWindowTooltipControl(this);
+  fw::TFloatWindow::Close();
 }
 
 void T3DFloatWindow::MoveToPoint(const fw::VPoint& globalPt) {

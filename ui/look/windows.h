@@ -104,6 +104,7 @@ class T3DFloatWindow : public fw::TFloatWindow {
   void RunMenuCommand(fw::CommandNumber command) override;
   void DoPostCreate() override;
   void Open() override;
+  void Close() override;
   void MoveToPoint(const fw::VPoint& globalPt) override;
   void GrowWithMouse(tb::Point globalStart) override;
   bool RequestClose() override;
