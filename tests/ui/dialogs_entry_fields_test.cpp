@@ -156,6 +156,30 @@ TEST_F(EntryFieldsTest, LengthsKeepTheExactValueUntilTheTextChanges) {
   layout->Free();
 }
 
+TEST_F(EntryFieldsTest, TabMovesFromFieldToFieldAndEachRewritesItsText) {
+  // The keys go through the window as the modal loop hands them on; the
+  // field's editing view is gone once Tab has moved the target.
+  window_->Select();
+  number_->SetLimits(0, 100000);
+  number_->SetValue(1000, false);
+  real_->SetFormat(1, 2);
+  ASSERT_TRUE(number_->StartEditing());
+  tb::EventRecord key{};
+  key.what = tb::keyDown;
+  for (char c : std::string("2500")) {
+    key.message = std::uint8_t(c);
+    window_->HandleKeyEvent(key);
+  }
+  key.message = 9;
+  window_->HandleKeyEvent(key);
+  EXPECT_FALSE(number_->IsEditing());
+  EXPECT_TRUE(real_->IsEditing());
+  EXPECT_EQ(number_->GetValue(), 2500);
+  EXPECT_EQ(number_->GetText(), "2,500") << "grouped again once left";
+  window_->HandleKeyEvent(key);
+  EXPECT_TRUE(length_->IsEditing());
+}
+
 TEST_F(EntryFieldsTest, ANumberFieldFindsTheSliderBesideItAndBothShareTheLimits) {
   auto* group = Add<fw::TView>(view_, "Grup", 150, 10, 60, 300);
   auto* slider = Add<TScrollBarNT>(group, "Slid", 0, 0, 20, 200, fw::MakeID("GASL"));

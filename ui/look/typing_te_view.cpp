@@ -5,9 +5,11 @@
 ORB_FW_DEFINE_CLASS(TMassage2SuperTEView, TDialogTEView)
 
 void TMassage2SuperTEView::RespondToKeyDown(const tb::EventRecord& event) {
-  fw::TDialogTEView::RespondToKeyDown(event);
+  // Noted first: a key that leaves the field (Tab, Return) ends the editing,
+  // and this view is gone when the base's handling returns.
   lastKeyTime_ = tb::TickCount();
   keyPending_ = true;
+  fw::TDialogTEView::RespondToKeyDown(event);
 }
 
 bool TMassage2SuperTEView::DoIdle(fw::IdlePhase phase) {
