@@ -12,6 +12,7 @@
 #include "document/main_document.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
+#include "ui/menus/pallete.h"
 
 namespace {
 
@@ -214,8 +215,11 @@ void TToolHandler::ReturnToTool() {
   if (next != current) {
     if (c) c->Deactivate(true);
     current = next;
-    if (TTool* n = CurrentTool()) n->ActivateTool(resume, n->commandNumber);
-    // Stand-in until the tool palette exists: its highlight is not moved.
+    if (TTool* n = CurrentTool()) {
+      n->ActivateTool(resume, n->commandNumber);
+      // The palette shows the new tool in its group, pressed.
+      if (gCurrentPallete) gCurrentPallete->SelectCommand(n->commandNumber, true);
+    }
   } else if (c) {
     c->ResetClicks();
   }

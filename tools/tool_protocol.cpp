@@ -16,6 +16,7 @@
 #include "platform/quickdraw/sound.h"
 #include "tools/tool_action_command.h"
 #include "tools/tool_flags.h"
+#include "ui/menus/pallete.h"
 
 NumericEntryFields& NumericEntryStandIn() {
   static NumericEntryFields fields;
@@ -141,7 +142,8 @@ class TToolFrameworkProtocol final : public TToolProtocol {
 
   void Deactivate(TTool& t, bool release) override {
     t.ClearCoordinateDisplay();
-    // Stand-in until the tool palette exists: its highlight is not changed.
+    // The palette no longer shows the tool's command pressed.
+    if (gCurrentPallete) gCurrentPallete->SelectCommand(t.commandNumber, false);
     if (release) {
       tb::DisposeHandle(t.pointBuffer);
       t.pointBuffer = tb::kNoHandle;

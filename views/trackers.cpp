@@ -16,6 +16,8 @@
 #include "platform/framework/application.h"
 #include "platform/framework/scroller.h"
 #include "platform/quickdraw/ports.h"
+#include "ui/dialogs/popup_controls.h"
+#include "ui/menus/pallete.h"
 #include "views/view_globals.h"
 #include "views/work_view.h"
 
@@ -31,6 +33,9 @@ namespace {
 DrawingKeyHandler gDrawingKeyHandler = nullptr;
 
 tb::Point ToShort(const fw::VPoint& p) { return TWorkView::ToScreen(p); }
+
+// The drawing views' snap menu.
+constexpr std::int16_t kSnapMenuId = 161;
 
 // The world point of a screen point for the tool: plain when the tool
 // tracks unsnapped, else snapped.
@@ -184,11 +189,6 @@ SnapActionLog& SnapActionsApplied() {
   return log;
 }
 
-std::function<std::int16_t(const TSnapMenuDragger&)>& TSnapMenuDragger::ChoiceSource() {
-  static std::function<std::int16_t(const TSnapMenuDragger&)> source;
-  return source;
-}
-
 void TSnapMenuDragger::ISnapMenuDragger(TMainDocument* document, TWorkView* view,
                                         const fw::VPoint& start, const tb::EventRecord& event) {
   Configure(0, document, false, true, nullptr);
@@ -234,8 +234,25 @@ fw::TTracker* TSnapMenuDragger::FollowMouseStep(fw::TrackPhase phase, const fw::
     phase = fw::TrackPhase::kTrackMove;
   }
   if (phase == fw::TrackPhase::kTrackMove && !done) {
+    // The snap menu pops up at the click, its items enabled as they apply.
     std::int16_t item = 0;
-    if (ChoiceSource()) item = ChoiceSource()(*this);
+    {
+      tb::Point global = clickPoint;
+      if (auto* view = dynamic_cast<TWorkView*>(GetView())) {
+        fw::FocusSaver saver;
+        if (view->Focus()) {
+          global = view->ViewToQDPt(GetAnchorPoint());
+          tb::LocalToGlobal(&global);
+        }
+      }
+      TESFreePopup menu(kSnapMenuId, global);
+      menu.runsCommands = false;
+      for (std::int16_t i = 1; i <= 11; ++i)
+        SetPopupItemEnabled(menu, i, (enabledItems & (1 << (i - 1))) != 0);
+      menu.SetCurrentItem(0, false);
+      menu.PopUpMenu();
+      item = menu.CurrentCell();
+    }
     if (item < 1 || item > 11 || !(enabledItems & (1 << (item - 1)))) item = 0;
     done = true;
     if (auto* view = dynamic_cast<TWorkView*>(GetView())) view->FocusForDrawing();
@@ -331,7 +348,7 @@ fw::TTracker* TPalleteDragger::FollowMouseStep(fw::TrackPhase phase, const fw::V
   if (!palette) return this;
   switch (phase) {
     case fw::TrackPhase::kTrackPress:
-      palette->PressAt(anchor);
+      palette->MouseDown(ToShort(anchor));
       pressTime = tb::TickCount();
       if (pressTime == 0) pressTime = 1;
       break;
@@ -339,16 +356,16 @@ fw::TTracker* TPalleteDragger::FollowMouseStep(fw::TrackPhase phase, const fw::V
       if (next == previous && !(pressModifiers & kControlModifier)) {
         if (pressTime == 0) break;
         if (tb::TickCount() - pressTime < static_cast<std::uint32_t>(pressDelay)) break;
-        palette->PressAt(next);
+        palette->MouseHeld(ToShort(next));
         pressTime = 0;
       } else {
-        palette->PressAt(next);
+        palette->MouseHeld(ToShort(next));
         pressTime = 0;
       }
       break;
     case fw::TrackPhase::kTrackRelease: {
-      palette->ReleaseAt(next);
-      const std::int16_t command = palette->ChosenCommand();
+      palette->MouseMoved(ToShort(next));
+      const std::int16_t command = palette->MouseUp();
       if (command != 0 && frontDocument) frontDocument->RunMenuCommand(command);
       break;
     }

@@ -17,6 +17,7 @@ class TTool;
 class TToolHandler;
 class TWorkView;
 class TMainDocument;
+class TPallete;
 
 // The key code of the Tab key.
 inline constexpr std::uint16_t kTabKeyCode = 48;
@@ -81,10 +82,6 @@ class TSnapMenuDragger : public fw::TTracker {
   bool done = false;
   std::int16_t enabledItems = 0;  // bit i - 1: item i enabled
 
-  // The menu choice; tests set it. Stand-in until the pop-up menu object
-  // exists: the choice is taken from here.
-  static std::function<std::int16_t(const TSnapMenuDragger&)>& ChoiceSource();
-
   bool MouseStillDown() override { return !done && fw::TTracker::MouseStillDown(); }
   void TrackFeedback(const fw::VPoint&, const fw::VPoint&, bool) override {}
   TTracker* FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
@@ -102,21 +99,12 @@ class TSnapMenuDragger : public fw::TTracker {
   TMainDocument* document_ = nullptr;
 };
 
-// The palette that a palette press tracks. Stand-in until the palettes
-// exist: any object with these operations.
-class PaletteTarget {
- public:
-  virtual ~PaletteTarget() = default;
-  virtual void PressAt(const fw::VPoint& point) = 0;
-  virtual void ReleaseAt(const fw::VPoint& point) = 0;
-  virtual std::int16_t ChosenCommand() = 0;
-};
-
 class TPalleteDragger : public fw::TTracker {
   ORB_FW_DECLARE_CLASS(TPalleteDragger)
  public:
   TPalleteDragger() = default;
-  PaletteTarget* palette = nullptr;
+  // The palette pressed (the current palette when the tracker is made).
+  TPallete* palette = nullptr;
   std::uint32_t pressTime = 0;
   std::uint16_t pressModifiers = 0;
   std::int16_t pressDelay = 30;  // ticks

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/quickdraw/copybits_internal.h"
+#include "platform/quickdraw/direct_paint.h"
 #include "platform/quickdraw/grafprocs.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
@@ -147,6 +148,67 @@ void CopyPixels(BitsRef srcBits, BitsRef dstBits, const Rect& srcRect, const Rec
       }
     }
   }
+}
+
+bool CopyPixelsDirect(BitsRef srcBits, const Rect& srcRect, const Rect& dstRect, std::int16_t mode,
+                      CGrafPort& port) {
+  if (!DirectPaintEnabled() || NormalizeMode(mode) != srcCopy) return false;
+  if (!IsBlack(port.rgbFgColor) || !IsWhite(port.rgbBkColor)) return false;
+  const auto* pm = DerefAs<PixMap>(port.portPixMap);
+  if (!pm || pm->pixelSize != 32) return false;
+  const RasterView src = ViewOf(srcBits);
+  if (!src.base || src.oneBit || src.fmt.pixelSize != 32) return false;
+  std::uint8_t* base = UsablePixels(*pm);
+  if (!base || base == src.base) return false;
+  if (srcRect.right - srcRect.left != dstRect.right - dstRect.left ||
+      srcRect.bottom - srcRect.top != dstRect.bottom - dstRect.top)
+    return false;
+  std::int32_t l = std::max<std::int32_t>(dstRect.left, pm->bounds.left);
+  std::int32_t t = std::max<std::int32_t>(dstRect.top, pm->bounds.top);
+  std::int32_t r = std::min<std::int32_t>(dstRect.right, pm->bounds.right);
+  std::int32_t b = std::min<std::int32_t>(dstRect.bottom, pm->bounds.bottom);
+  for (RgnHandle rgn : {port.visRgn, port.clipRgn}) {
+    if (!rgn) continue;
+    auto bytes = Bytes(rgn);
+    if (bytes.size() < sizeof(Region)) return false;
+    Region head;
+    std::memcpy(&head, bytes.data(), sizeof head);
+    if (head.rgnSize != kRegionHeaderSize) return false;  // not a rectangle
+    l = std::max<std::int32_t>(l, head.rgnBBox.left);
+    t = std::max<std::int32_t>(t, head.rgnBBox.top);
+    r = std::min<std::int32_t>(r, head.rgnBBox.right);
+    b = std::min<std::int32_t>(b, head.rgnBBox.bottom);
+  }
+  // Only the source's own pixels are copied.
+  const std::int32_t dx = srcRect.left - dstRect.left, dy = srcRect.top - dstRect.top;
+  l = std::max<std::int32_t>(l, src.fmt.bounds.left - dx);
+  r = std::min<std::int32_t>(r, src.fmt.bounds.right - dx);
+  t = std::max<std::int32_t>(t, src.fmt.bounds.top - dy);
+  b = std::min<std::int32_t>(b, src.fmt.bounds.bottom - dy);
+  const std::int32_t srcRowBytes = src.fmt.rowBytes & kRowBytesMask;
+  const std::int32_t dstRowBytes = pm->rowBytes & kRowBytesMask;
+  for (std::int32_t y = t; y < b && l < r; ++y) {
+    const std::uint8_t* from =
+        src.base + static_cast<std::ptrdiff_t>(y + dy - src.fmt.bounds.top) * srcRowBytes +
+        4 * (l + dx - src.fmt.bounds.left);
+    std::uint8_t* to = base + static_cast<std::ptrdiff_t>(y - pm->bounds.top) * dstRowBytes +
+                       4 * (l - pm->bounds.left);
+    // Two pixels at a time, each with its top byte cleared.
+    std::int32_t n = r - l;
+    for (; n >= 2; n -= 2, from += 8, to += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, from, 8);
+      v &= 0x00FFFFFF00FFFFFFull;
+      std::memcpy(to, &v, 8);
+    }
+    if (n == 1) {
+      std::uint32_t v;
+      std::memcpy(&v, from, 4);
+      v &= 0xFFFFFFu;
+      std::memcpy(to, &v, 4);
+    }
+  }
+  return true;
 }
 
 const PixMap* GetPortBitMapForCopyBits(CGrafPort* port) {

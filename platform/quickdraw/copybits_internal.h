@@ -13,6 +13,14 @@ namespace tb {
 void CopyPixels(BitsRef src, BitsRef dst, const Rect& srcRect, const Rect& dstRect,
                 std::int16_t mode, const RegionShape* clip, const CGrafPort* port);
 
+// The direct form of an unscaled copy between 32-bit pixel maps in copy
+// mode, black on white, into a port whose visible and clip regions are
+// rectangles: rows go straight into the port's pixels, clipped to one
+// rectangle, with the pixels the region path writes. False (nothing done)
+// for any other case, which the caller leaves to CopyPixels.
+bool CopyPixelsDirect(BitsRef src, const Rect& srcRect, const Rect& dstRect, std::int16_t mode,
+                      CGrafPort& port);
+
 // A bit map or pixel map seen as pixel storage: a format record (pixel size,
 // row bytes, bounds, colour table) and the address of its pixels.
 struct RasterView {

@@ -263,6 +263,7 @@ void StdBits(BitsRef srcBits, const Rect* srcRect, const Rect* dstRect, std::int
   if (!Drawing(port)) return;
   auto* dst = DerefAs<PixMap>(port.portPixMap);
   if (!dst) return;
+  if (!maskRgn && CopyPixelsDirect(srcBits, *srcRect, *dstRect, mode, port)) return;
   RegionShape clip = PortDrawableShape(port);
   if (maskRgn) {
     auto m = RegionShape::FromHandle(maskRgn);

@@ -17,7 +17,9 @@
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/dialogs/entry_fields.h"
 #include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
+#include "ui/menus/pallete.h"
 #include "views/views_unit.h"
 
 namespace {
@@ -42,8 +44,10 @@ void DialogUnitInit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, DialogUnitInit, InitToolsUnit,
-                                                InitTools2DUnit,    Show3DUnitInit, InitViewsUnit};
+  static const UnitInitialiser kUpperUnits[] = {
+      ThreeDLookUnitInit, DialogUnitInit, RegisterPopupControlCreators,
+      InitPaletteUnit,    InitToolsUnit,  InitTools2DUnit,
+      Show3DUnitInit,     InitViewsUnit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

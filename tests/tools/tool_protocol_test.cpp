@@ -12,6 +12,9 @@
 #include "platform/quickdraw/regions.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools/tools_test_support.h"
+#include "ui/look_colors.h"
+#include "ui/menus/menu_object.h"
+#include "ui/menus/pallete.h"
 
 namespace tools_test {
 namespace {
@@ -462,6 +465,36 @@ TEST_F(DrawingToolsTest, CursorsComeFromTheResourcesAndTheThreeDMode) {
   line.ActivateTool(false, kLineCommand);
   h.GetCurrentCursor(shown);
   EXPECT_TRUE(same(shown, cursorOf(2)));
+}
+
+// The current palette follows the tool: finishing the line without repeat
+// deactivates it (its button rises) and makes the selection tool current
+// (its button is pressed and shows it).
+TEST_F(DrawingToolsTest, ThePaletteShowsTheCurrentToolPressed) {
+  gPreferences.returnToTool = 0;
+  TMainDocument& d = NewDocument();
+  TToolHandler& h = *d.toolHandler;
+  const std::int16_t selection = h.ToolOfKind(1)->commandNumber;
+  const float savedScale = gScreenScale;
+  gScreenScale = 1.0f;
+  TPallete palette;
+  palette.Init();
+  palette.LoadButtonTemplate();
+  palette.AddToolGroup(1, 1, 300, selection, false);
+  palette.AddToolGroup(2, 1, 301, kLineCommand - 1, false);
+  gCurrentPallete = &palette;
+  ASSERT_TRUE(h.SelectToolById(kLineCommand, 0));
+  palette.SelectCommand(kLineCommand, true);
+  EXPECT_EQ(palette.groups[1]->CurrentCell(), 2);
+  EXPECT_TRUE(palette.IsCommandPressed(kLineCommand));
+  Click(h, {10, 10});
+  Click(h, {50, 80});
+  EXPECT_EQ(h.current, 1);
+  EXPECT_FALSE(palette.IsCommandPressed(kLineCommand));
+  EXPECT_TRUE(palette.IsCommandPressed(selection));
+  EXPECT_EQ(palette.groups[1]->CurrentCell(), 2);  // the group keeps the line
+  gCurrentPallete = nullptr;
+  gScreenScale = savedScale;
 }
 
 }  // namespace

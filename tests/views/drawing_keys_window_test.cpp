@@ -94,11 +94,12 @@ TEST_F(DrawingKeysInWindowTest, TheSnapMenuShowsTheElementUnderThePress) {
   const RealPair a{w.first - 1, w.second - 1}, b{w.first + 1, w.second + 1};
   AddLine(a, b, false);
   tool_->snapMenu = true;
-  TSnapMenuDragger::ChoiceSource() = [](const TSnapMenuDragger&) { return std::int16_t{3}; };
   const fw::VPoint g = Global(*view_, m);
   host_->AdvanceTicks(120);
   host_->MouseDown(g.h, g.v, 0, 1, host::MouseButton::kRight);
   host_->MouseUp(g.h, g.v, 0, host::MouseButton::kRight);
+  for (int i = 0; i < 3; ++i) host_->Key(host::kVK_DownArrow);
+  host_->Key(host::kVK_Return);
   Settle();
   EXPECT_EQ(SnapActionsApplied(), (SnapActionLog{3}));
   ASSERT_EQ(doc_->layout->referenceCount, 2);

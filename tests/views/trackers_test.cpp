@@ -2,6 +2,8 @@
 // through the trackers; the snap menu, undo, Tab and the numeric entry;
 // auto-scroll distances; the current view; the dash editor's tracker.
 #include "platform/host/keys.h"
+#include "ui/look_colors.h"
+#include "ui/menus/pallete.h"
 #include "views/view_3d_stand_in.h"
 #include "views/work_scroller.h"
 #include "views_test_support.h"
@@ -118,18 +120,22 @@ TEST_F(TrackersTest, AControlPressOpensTheSnapMenuOnlyForToolsThatWantIt) {
   // the point.
   host_->AdvanceTicks(120);
   tool_->snapMenu = true;
-  TSnapMenuDragger::ChoiceSource() = [](const TSnapMenuDragger&) { return std::int16_t{2}; };
+  // The menu stays open after a click without a move; Down twice and
+  // Return choose its second item.
   Press(p, 0, host::MouseButton::kRight);
   Release(p, 0, host::MouseButton::kRight);
+  host_->Key(host::kVK_DownArrow);
+  host_->Key(host::kVK_DownArrow);
+  host_->Key(host::kVK_Return);
   Settle();
   EXPECT_EQ(SnapActionsApplied(), (SnapActionLog{2}));
   ASSERT_EQ(tool_->log.size(), 1u);
   ExpectLogged(0, p);
   // Choosing nothing applies nothing.
   host_->AdvanceTicks(120);
-  TSnapMenuDragger::ChoiceSource() = [](const TSnapMenuDragger&) { return std::int16_t{0}; };
   Press(At(40, 40), 0, host::MouseButton::kRight);
   Release(At(40, 40), 0, host::MouseButton::kRight);
+  host_->Key(host::kVK_Escape);
   Settle();
   EXPECT_EQ(tool_->log.size(), 1u);
   // A command press (control with the left button) reaches the tool.
@@ -289,6 +295,41 @@ TEST_F(TrackersTest, TheDashEditorNeverGoesBelowItsShortestPatternOrNegative) {
   ASSERT_EQ(editor.count, 4);
   EXPECT_NEAR(editor.lengths[0] + editor.lengths[2], 0.01, 1e-7);
   EXPECT_EQ(editor.lengths[1], 0.0f);
+}
+
+// The palette press: a quick release on a one-tool group runs its tool; a
+// group whose press lasted the delay pops up, and a release without a
+// choice runs the group's current tool; a press beside every button runs
+// nothing.
+TEST_F(TrackersTest, APalettePressRunsTheToolOfTheGroupThroughTheFrontDocument) {
+  struct Recorder : fw::TCommandHandler {
+    std::vector<fw::CommandNumber> commands;
+    void RunMenuCommand(fw::CommandNumber command) override { commands.push_back(command); }
+  } front;
+  const float savedScale = gScreenScale;
+  gScreenScale = 1.0f;  // the look unit's screen scale, 96 dpi
+  TPallete palette;
+  palette.Init();
+  palette.LoadButtonTemplate();
+  palette.AddToolGroup(1, 1, 306, 3101, false);
+  palette.AddToolGroup(3, 1, 300, 3201, false);
+  TPalleteDragger dragger;
+  dragger.palette = &palette;
+  dragger.frontDocument = &front;
+  auto press = [&](fw::VPoint at) {
+    dragger.FollowMouseStep(fw::TrackPhase::kTrackPress, at, at, at, false);
+    dragger.FollowMouseStep(fw::TrackPhase::kTrackRelease, at, at, at, false);
+  };
+  press(fw::VPoint{10, 10});
+  press(fw::VPoint{10, 300});
+  EXPECT_EQ(front.commands, (std::vector<fw::CommandNumber>{3101}));
+  palette.SelectCommand(3202, true);
+  palette.SelectCommand(3202, false);  // raised, still the group's tool
+  EXPECT_FALSE(palette.IsCommandPressed(3202));
+  press(fw::VPoint{10, 40});
+  EXPECT_EQ(front.commands, (std::vector<fw::CommandNumber>{3101, 3202}));
+  EXPECT_TRUE(palette.IsCommandPressed(3202));
+  gScreenScale = savedScale;
 }
 
 }  // namespace

@@ -120,7 +120,6 @@ class ViewsTest : public testing::Test {
     ResetDocumentRefreshMarks();
     CurrentViewPreferences() = ViewPreferences{};
     SnapActionsApplied().clear();
-    TSnapMenuDragger::ChoiceSource() = nullptr;
     gPreferences = savedPreferences_;
     fw::ResetFocus();
     tb::ClearMenuBar();

@@ -10,8 +10,11 @@
 #include <random>
 #include <vector>
 
+#include "platform/quickdraw/copybits.h"
 #include "platform/quickdraw/direct_paint.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/polygons.h"
 #include "platform/quickdraw/regions.h"
@@ -263,6 +266,56 @@ TEST(DirectPaint, HugeShapesAreClippedFirst) {
       EXPECT_FALSE(w.Marked().empty()) << g.name;
     }
     EXPECT_EQ(out[0], out[1]) << g.name;
+  }
+}
+
+}  // namespace
+}  // namespace tb
+
+namespace tb {
+namespace {
+
+// Unscaled 32-bit copies into a port with a rectangular clip, the source
+// rectangle anywhere (partly outside its own pixels too), with the origin
+// moved: the direct rows give the region path's pixels, and the fore and
+// back colours (which colourize the copy) or a scaled copy keep to the
+// region path.
+TEST(DirectPaint, CopiesMatchTheRegionPathPixelForPixel) {
+  std::mt19937 rng(777);
+  auto coord = [&](int lo, int hi) {
+    return static_cast<std::int16_t>(lo +
+                                     static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1)));
+  };
+  World source(40, 30);
+  Scramble(source, 99);
+  for (int i = 0; i < 300; ++i) {
+    Rect from{coord(-5, 20), coord(-5, 30), 0, 0};
+    from.bottom = static_cast<std::int16_t>(from.top + coord(1, 20));
+    from.right = static_cast<std::int16_t>(from.left + coord(1, 25));
+    Rect to = from;
+    const bool scaled = i % 7 == 0;
+    const std::int16_t dv = coord(-10, 50), dh = coord(-10, 70);
+    OffsetRect(&to, dh, dv);
+    if (scaled) to.right = static_cast<std::int16_t>(to.right + 3);
+    const Rect clip{coord(-10, kH / 2), coord(-10, kW / 2), coord(kH / 2, kH + 10),
+                    coord(kW / 2, kW + 10)};
+    const Point origin = i % 3 == 0 ? Point{coord(-20, 20), coord(-20, 20)} : Point{0, 0};
+    const bool tinted = i % 5 == 0;
+    std::vector<std::uint8_t> out[2];
+    for (int d = 0; d < 2; ++d) {
+      DirectPaintScope scope(d == 0);
+      World w(kW, kH);
+      Scramble(w, static_cast<unsigned>(i));
+      SetOrigin(origin.h, origin.v);
+      ClipRect(&clip);
+      const RGBColor fg{0x1234, 0xABCD, 0x5678}, black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+      RGBForeColor(tinted ? &fg : &black);
+      RGBBackColor(&white);
+      CopyBits(GetPortBitMapForCopyBits(source.port()), GetPortBitMapForCopyBits(w.port()), &from,
+               &to, srcCopy, kNoHandle);
+      out[d] = w.Snapshot();
+    }
+    ASSERT_EQ(out[0], out[1]) << "case " << i;
   }
 }
 
