@@ -85,16 +85,20 @@ class TAlertIdle : public fw::TBehavior {
 };
 ORB_FW_DEFINE_CLASS(TAlertIdle, TBehavior)
 
+AlertModalRunner gAlertModalRunner = nullptr;
+
 // The alert: substitution is done, the window is made from the template,
 // run modally and released.
 std::int16_t PresentWithViews(const AlertRequest& request) {
   fw::TWindow* window = MakeAlertWindow(request);
   if (!window) return 1;
   ScopeExitRelease release{window};
-  return ButtonNumber(fw::PoseModally(window));
+  return ButtonNumber(gAlertModalRunner ? gAlertModalRunner(window) : fw::PoseModally(window));
 }
 
 }  // namespace
+
+void SetAlertModalRunner(AlertModalRunner runner) { gAlertModalRunner = runner; }
 
 ORB_FW_DEFINE_CLASS(TAlertText, TStaticText)
 

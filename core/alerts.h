@@ -45,6 +45,13 @@ namespace fw {
 class TWindow;
 }
 
+// Runs an alert window modally and answers the item that dismissed it. The
+// dialog layer above installs its modal runner, so that alerts count among
+// the open dialogs as every other dialog does; until then the framework's
+// own modal loop runs them.
+using AlertModalRunner = fw::IDType (*)(fw::TWindow* window);
+void SetAlertModalRunner(AlertModalRunner runner);
+
 // The alert's message text: a static text laid out in lines across its width.
 class TAlertText : public fw::TStaticText {
   ORB_FW_DECLARE_CLASS(TAlertText)

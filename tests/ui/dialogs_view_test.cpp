@@ -307,5 +307,16 @@ TEST_F(DialogViewTest, MnemonicsGoToDefaultThenCancelThenViewOrderAndAltPressesT
   EXPECT_EQ(view_->DialogEventSource, nullptr);
 }
 
+TEST_F(DialogViewTest, AlertsRunThroughTheRunnerAndAreCounted) {
+  // The real alert window, answered by the test's modal loop.
+  InstallAlerts();
+  SetAlertPresenter(nullptr);
+  SetModalDialogLoop([](fw::TWindow&) -> fw::IDType { return fw::kOkItem; });
+  const std::uint32_t before = ModalDialogCount();
+  tb::Str255 message("The drawing was saved.");
+  EXPECT_EQ(AlertOk(message), 1);
+  EXPECT_EQ(ModalDialogCount(), before + 1);
+}
+
 }  // namespace
 }  // namespace ui_test

@@ -1,9 +1,11 @@
 #include "ui/dialogs/dialog_unit.h"
 
+#include "core/alerts.h"
 #include "platform/framework/object.h"
 #include "ui/dialogs/clusters.h"
 #include "ui/dialogs/entry_fields.h"
 #include "ui/dialogs/lists.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/name_dialogs.h"
 #include "ui/look/controls.h"
 
@@ -17,6 +19,8 @@ fw::TObject* Create() {
 }  // namespace
 
 void RegisterDialogControlCreators() {
+  // Alerts run through the same modal runner as every other dialog.
+  SetAlertModalRunner(&RunModalDialogView);
   fw::SetClassCreator("TUpView", &Create<TUpView>);
   fw::SetClassCreator("T3DPopup", &Create<T3DPopup>);
   fw::SetClassCreator("TSBNumberTextDialogTEView", &Create<TSBNumberTextDialogTEView>);
