@@ -27,6 +27,25 @@ StreamContext gCurrent;
 std::array<StreamContext, kMaxStreamDepth> gSaved;
 std::int16_t gDepth = 0;
 
+// Transfers report their progress in runs of this many bytes, not field by
+// field (past its quiet time a report redraws the program's windows), and
+// when they reach the context's length.
+constexpr std::int32_t kProgressRun = 16 * 1024;
+// Bytes of the current context not reported yet.
+std::int32_t gProgressPending = 0;
+
+void ReportPendingProgress() {
+  const std::int32_t run = gProgressPending;
+  gProgressPending = 0;
+  if (run > 0) ProgressAdvance(run);
+}
+
+// `count` more bytes, which bring the context to `position`.
+void ReportProgress(std::int32_t count, std::int64_t position) {
+  gProgressPending += count;
+  if (gProgressPending >= kProgressRun || position >= gCurrent.length) ReportPendingProgress();
+}
+
 std::int16_t NoDocument() { return 0; }
 LineEndSettingProc gLineEnd = NoDocument;
 
@@ -82,6 +101,45 @@ void RefillWindow(std::int32_t count) {
   if (end > gCurrent.windowEnd) PastLength();
 }
 
+// Hands the bytes gathered in a sink context's buffer to its sink.
+void HandOverToSink() {
+  const std::int32_t gathered = gCurrent.position - gCurrent.windowStart;
+  if (gathered <= 0) return;
+  gCurrent.sink->Put(tb::Deref(gCurrent.buffer), gathered);
+  if (gCurrent.length > 0) ReportProgress(gathered, gCurrent.position);
+  gCurrent.windowStart = gCurrent.position;
+}
+
+// A write in a sink context: into the block, or straight to the sink when it
+// is larger than the block. Answers nothing; the caller moves the position.
+void WriteToSink(std::int32_t count, const void* data) {
+  if (count <= 0) return;
+  const std::span<std::uint8_t> block = tb::Bytes(gCurrent.buffer);
+  if (std::size_t(gCurrent.position - gCurrent.windowStart) + std::size_t(count) > block.size())
+    HandOverToSink();
+  if (std::size_t(count) <= block.size()) {
+    std::uint8_t* at = block.data() + (gCurrent.position - gCurrent.windowStart);
+    if (data) {
+      std::memcpy(at, data, std::size_t(count));
+    } else {
+      std::memset(at, 0, std::size_t(count));
+    }
+    return;
+  }
+  if (data) {
+    gCurrent.sink->Put(data, count);
+  } else {
+    std::memset(block.data(), 0, block.size());
+    for (std::int32_t left = count; left > 0;) {
+      const std::int32_t part = std::min<std::int32_t>(left, std::int32_t(block.size()));
+      gCurrent.sink->Put(block.data(), part);
+      left -= part;
+    }
+  }
+  if (gCurrent.length > 0) ReportProgress(count, std::int64_t(gCurrent.position) + count);
+  gCurrent.windowStart = gCurrent.position + count;
+}
+
 }  // namespace
 
 std::int16_t StreamPushContext(std::int16_t file, std::int32_t length, std::int32_t mode) {
@@ -98,6 +156,7 @@ std::int16_t StreamPushContext(std::int16_t file, std::int32_t length, std::int3
         length > std::int64_t(eof) - mark)
       tb::Failure(tb::kEofErr, 0, "stored length runs past the end of the file");
   }
+  ReportPendingProgress();
   gSaved[gDepth++] = gCurrent;
   gCurrent = StreamContext{length, tb::kNoHandle, 0, mode};
   if (length > 0 && (mode == kStreamRead || mode == kStreamWrite)) {
@@ -110,6 +169,8 @@ std::int16_t StreamPushContext(std::int16_t file, std::int32_t length, std::int3
 }
 
 void StreamPopContext(bool endProgress, std::int16_t /*depth*/) {
+  // A context closed before its end leaves the rest of its run unreported.
+  gProgressPending = 0;
   if (endProgress) ProgressEnd(true);
   tb::DisposeHandle(gCurrent.buffer);
   gCurrent = StreamContext{};
@@ -119,16 +180,18 @@ void StreamPopContext(bool endProgress, std::int16_t /*depth*/) {
 void StreamWriteBytes(std::int16_t file, std::int32_t& count, const void* data) {
   const std::int32_t newPosition = AdvancedPosition(count);
   if (gCurrent.mode == kStreamWrite) {
-    if (gCurrent.buffer) {
+    if (gCurrent.sink) {
+      WriteToSink(count, data);
+    } else if (gCurrent.buffer) {
       if (newPosition > gCurrent.length) PastLength();
-      if (gCurrent.length > 0) ProgressAdvance(count);
+      if (gCurrent.length > 0) ReportProgress(count, std::int64_t(gCurrent.position) + count);
       if (data && count > 0) {
         std::span<std::uint8_t> bytes = tb::Bytes(gCurrent.buffer);
         if (std::size_t(newPosition) > bytes.size()) PastLength();
         std::memcpy(bytes.data() + gCurrent.position, data, std::size_t(count));
       }
     } else {
-      if (gCurrent.length > 0) ProgressAdvance(count);
+      if (gCurrent.length > 0) ReportProgress(count, std::int64_t(gCurrent.position) + count);
       if (file != 0) {
         if (data)
           StreamCheckResult(tb::FSWrite(file, &count, data));
@@ -145,7 +208,7 @@ void StreamReadBytes(std::int16_t file, std::int32_t& count, void* destination) 
   const std::int32_t newPosition = AdvancedPosition(count);
   // A context that was given a length never reads past it, buffered or not.
   if ((gCurrent.buffer || gCurrent.length > 0) && newPosition > gCurrent.length) PastLength();
-  if (gCurrent.length > 0) ProgressAdvance(count);
+  if (gCurrent.length > 0) ReportProgress(count, std::int64_t(gCurrent.position) + count);
   if (gCurrent.buffer) {
     if (gCurrent.refillFile != 0 && newPosition > gCurrent.windowEnd) RefillWindow(count);
     std::span<std::uint8_t> bytes = tb::Bytes(gCurrent.buffer);
@@ -159,6 +222,10 @@ void StreamReadBytes(std::int16_t file, std::int32_t& count, void* destination) 
 }
 
 void StreamFlushToFile(std::int16_t file) {
+  if (gCurrent.sink) {
+    HandOverToSink();
+    return;
+  }
   if (file == 0 || !gCurrent.buffer) return;
   std::int32_t count = gCurrent.position;
   StreamCheckResult(tb::FSWrite(file, &count, tb::Deref(gCurrent.buffer)));
@@ -175,6 +242,20 @@ void StreamReadWholeFile(std::int16_t file) {
   gCurrent.refillFile = 0;
 }
 
+tb::Handle StreamWriteInBlocks(StreamSink* sink, tb::Handle block, std::int32_t expected) {
+  if (!sink || !block || tb::GetHandleSize(block) <= 0)
+    tb::Failure(tb::kParamErr, 0, "a sink context without its sink or block");
+  const tb::Handle previous = gCurrent.buffer;
+  gCurrent.buffer = block;
+  gCurrent.sink = sink;
+  gCurrent.length = std::max(0, expected);
+  gCurrent.windowStart = gCurrent.position;
+  gCurrent.windowEnd = 0;
+  gCurrent.refillFile = 0;
+  if (gCurrent.length > 0) ProgressBegin(gCurrent.length, kProgressWritingMessage, 0);
+  return previous;
+}
+
 tb::Handle StreamAttachHandle(tb::Handle block) {
   const tb::Handle previous = gCurrent.buffer;
   gCurrent.length = block ? tb::GetHandleSize(block) : 0;
@@ -183,6 +264,7 @@ tb::Handle StreamAttachHandle(tb::Handle block) {
   gCurrent.windowStart = 0;
   gCurrent.windowEnd = gCurrent.length;
   gCurrent.refillFile = 0;
+  gCurrent.sink = nullptr;
   return previous;
 }
 
@@ -194,6 +276,7 @@ tb::Handle StreamReadFileInBlocks(std::int16_t file, std::int32_t length, tb::Ha
   gCurrent.windowStart = 0;
   gCurrent.windowEnd = 0;
   gCurrent.refillFile = block ? file : 0;
+  gCurrent.sink = nullptr;
   return previous;
 }
 

@@ -2,10 +2,12 @@
 // contexts over open files and memory buffers, through which every binary
 // reader and writer of the program moves its bytes.
 //
-// Writers run twice: on a counting context that only adds up the bytes, then
-// on a write context whose buffer is allocated at exactly that size. Readers
-// read a file's body into memory in one transfer and take their fields from
-// there. A read or write past a buffered context's length raises failure 1.
+// A writer runs on a counting context that only adds up the bytes, on a
+// write context whose buffer holds the whole output, or on a write context
+// that hands its bytes to a sink a block at a time (the drawing file, written
+// in one pass). Readers read a file's body into memory in one transfer and
+// take their fields from there. A read or write past a buffered context's
+// length raises failure 1.
 //
 // One thread: a reader or writer must not yield to the event loop while its
 // context is open.
@@ -23,6 +25,16 @@ enum StreamMode : std::int32_t {
   kStreamClosed = 3,  // at start and after the outermost close
 };
 
+// Takes the bytes of a write context that passes them on a block at a time
+// (StreamWriteInBlocks). `Put` takes all `count` bytes or raises a failure.
+class StreamSink {
+ public:
+  virtual void Put(const void* bytes, std::int32_t count) = 0;
+
+ protected:
+  ~StreamSink() = default;
+};
+
 struct StreamContext {
   std::int32_t length = 0;  // bytes the context holds or may hold; 0 when counting
   tb::Handle buffer;        // none: transfers go straight to the file
@@ -35,6 +47,10 @@ struct StreamContext {
   std::int32_t windowStart = 0;
   std::int32_t windowEnd = 0;
   std::int16_t refillFile = 0;
+  // A write context passing its bytes to a sink: the buffer holds the bytes
+  // [windowStart, position) not yet handed over, and `length` is only the
+  // size the progress display expects (0: none).
+  StreamSink* sink = nullptr;
 };
 
 inline constexpr std::int16_t kMaxStreamDepth = 128;
@@ -54,7 +70,8 @@ void StreamPopContext(bool endProgress, std::int16_t depth = 0);
 // counts them outside a write context.
 void StreamWriteBytes(std::int16_t file, std::int32_t& count, const void* data);
 void StreamReadBytes(std::int16_t file, std::int32_t& count, void* destination);
-// Writes the buffer's first `position` bytes to the file.
+// Writes the buffer's first `position` bytes to the file; in a context with a
+// sink, hands the bytes not yet handed over to the sink.
 void StreamFlushToFile(std::int16_t file);
 // Reads `length` bytes of the file into the buffer; position 0.
 void StreamReadWholeFile(std::int16_t file);
@@ -64,6 +81,14 @@ void StreamReadWholeFile(std::int16_t file);
 // Position 0. The previous buffer passes to the caller. Nothing else may
 // move the file's mark while the context reads.
 tb::Handle StreamReadFileInBlocks(std::int16_t file, std::int32_t length, tb::Handle block);
+// Makes `block` the buffer of the current write context and `sink` the taker
+// of its bytes: writes gather in the block, and a write that does not fit
+// first hands what is gathered to the sink (a write larger than the block
+// goes to the sink at once; skipped bytes are zeros). StreamFlushToFile hands
+// over the rest. The position counts every byte written. `expected`, when
+// not 0, starts a progress run of that many bytes. The previous buffer passes
+// to the caller.
+tb::Handle StreamWriteInBlocks(StreamSink* sink, tb::Handle block, std::int32_t expected);
 // Makes the caller's block (or none) the buffer; answers the previous buffer,
 // which passes to the caller.
 tb::Handle StreamAttachHandle(tb::Handle block);

@@ -201,11 +201,11 @@ void WriteTaggedBlock(std::int16_t file, tb::Handle data, std::uint32_t type, st
 
 void WriteBlockDirectory(TMainDocument* document, std::int16_t file, tb::Handle directory) {
   const std::int32_t position = StreamGetPosition(file);
-  const std::uint32_t size = std::uint32_t(kDirectoryHeader + DirectoryCount(directory) *
-                                                                   kDirectoryEntrySize);
+  const std::uint32_t size =
+      std::uint32_t(kDirectoryHeader + DirectoryCount(directory) * kDirectoryEntrySize);
   sf::Write<std::uint32_t>(file, size);
   sf::WriteRaw(file, tb::Deref(directory), std::int32_t(size));
-  if (file == 0 && document) document->directoryOffset = std::uint32_t(position);
+  if (document) document->directoryOffset = std::uint32_t(position);
 }
 
 void WriteDocumentBlocks(TMainDocument& d, std::int16_t file) {
@@ -217,15 +217,16 @@ void WriteDocumentBlocks(TMainDocument& d, std::int16_t file) {
   WriteTaggedBlock(file, d.libraryIndex[1], kBlockLIBL, 4, directory);
   WriteTaggedBlock(file, d.attributeTablesBlock, kBlockHASN, 1, directory);
   {
-    tb::Handle zooms = d.layout && d.layout->zoomMemories ? d.layout->zoomMemories->ToRealsBlock()
-                                                          : tb::kNoHandle;
+    tb::Handle zooms =
+        d.layout && d.layout->zoomMemories ? d.layout->zoomMemories->ToRealsBlock() : tb::kNoHandle;
     tb::ScopeExit freeZooms([&] { tb::DisposeHandle(zooms); });
     WriteTaggedBlock(file, zooms, kBlockHASN, 2, directory);
   }
   for (std::uint32_t i = 0; i < d.xrefBlockCount; ++i) {
     const tb::Handle block(reinterpret_cast<std::uint32_t*>(tb::Deref(d.xrefBlocks))[i]);
     std::string name;
-    if (block && tb::GetHandleSize(block) >= kViewBlockHeaderSize) name = NameOf(BlockBytes(block) + 12, 63);
+    if (block && tb::GetHandleSize(block) >= kViewBlockHeaderSize)
+      name = NameOf(BlockBytes(block) + 12, 63);
     WriteTaggedBlock(file, block, kBlockXR2D, std::int16_t(i + 1), directory, name);
   }
   for (std::int16_t n = 1; n <= 7; ++n) {
@@ -456,16 +457,22 @@ bool RefersBackOrIsXRef(tb::Handle h) {
 
 void BuildViewListBlocks(TMainDocument& d) {
   FreeViewListBlocks(d);
+  d.blockElementsTranslated = false;
   for (std::int16_t n = 1; n <= 7; ++n) {
     TLayerG* list = ListOf(d, n);
     if (!list) continue;
     const std::uint8_t wasActive = list->active;
     list->active = 1;
     tb::ScopeExit restore([&] { list->active = wasActive; });
-    std::int32_t count = 0;
+    // One walk of the list: the elements' ids are gathered, then the
+    // block is made at its size.
+    std::vector<std::uint32_t> listed;
     tb::Handle h;
     list->ObjectListBeginIteration();
-    while (list->ObjectListNextVisible(&h)) count += !RefersBackOrIsXRef(h);
+    while (list->ObjectListNextVisible(&h)) {
+      if (!RefersBackOrIsXRef(h)) listed.push_back(h.id);
+    }
+    const std::int32_t count = std::int32_t(listed.size());
     tb::Handle block = tb::NewHandleClear(kViewBlockHeaderSize + 4 * count);
     if (!block) continue;  // the list goes without a block
     ViewListBlockHeader header;
@@ -483,15 +490,9 @@ void BuildViewListBlocks(TMainDocument& d) {
     header.count = count;
     UpdateArea area;
     UpdateAreaInit(area);
-    std::int32_t i = 0;
-    list->ObjectListBeginIteration();
-    while (list->ObjectListNextVisible(&h) && i < count) {
-      if (RefersBackOrIsXRef(h)) continue;
-      const std::int32_t id = std::int32_t(h.id);
-      std::memcpy(BlockBytes(block) + kViewBlockHeaderSize + 4 * i, &id, 4);
-      UpdateAreaAddElement(area, h);
-      ++i;
-    }
+    if (count > 0)
+      std::memcpy(BlockBytes(block) + kViewBlockHeaderSize, listed.data(), 4 * listed.size());
+    for (std::uint32_t id : listed) UpdateAreaAddElement(area, tb::Handle(id));
     if (area.has3D) {
       for (int k = 0; k < 3; ++k) {
         header.box3D[k] = area.box3D.min[k];
@@ -596,6 +597,7 @@ void FreeLibraryIndexLists(TMainDocument& d) {
 
 void BuildXRefBlocks(TMainDocument& d) {
   FreeXRefBlocks(d);
+  d.blockElementsTranslated = false;
   std::vector<std::pair<tb::Handle, std::int16_t>> found;
   for (std::int16_t n = 1; n <= 6; ++n) {
     TLayerG* list = ListOf(d, n);
@@ -647,6 +649,13 @@ void TranslateXRefBlockElements(TMainDocument& d) {
       std::memcpy(slot, &position, 4);
     }
   }
+}
+
+void TranslateBlockElements(TMainDocument& d) {
+  if (d.blockElementsTranslated) return;
+  TranslateXRefBlockElements(d);
+  TranslateViewListElements(d);
+  d.blockElementsTranslated = true;
 }
 
 void FreeXRefBlocks(TMainDocument& d) {

@@ -78,8 +78,7 @@ void WriteDocumentBlocks(TMainDocument& document, std::int16_t file);
 // Adds a directory entry at the current position and writes the block.
 void WriteTaggedBlock(std::int16_t file, tb::Handle data, std::uint32_t type, std::int16_t id,
                       tb::Handle& directory, std::string_view name = {});
-// Writes the directory; in the counting pass notes its offset in the
-// document.
+// Writes the directory and notes its offset in the document.
 void WriteBlockDirectory(TMainDocument* document, std::int16_t file, tb::Handle directory);
 // Grows the directory by ten entries whenever the next would not fit.
 void EnsureDirectoryCapacity(tb::Handle directory);
@@ -128,6 +127,9 @@ void BuildLibraryIndexLists(TMainDocument& document);
 void BuildXRefBlocks(TMainDocument& document);
 void TranslateXRefBlockElements(TMainDocument& document);
 void TranslateViewListElements(TMainDocument& document);
+// Both, reference blocks first, unless they have been turned since the
+// blocks were built; the elements' file positions must be set.
+void TranslateBlockElements(TMainDocument& document);
 void FreeViewListBlocks(TMainDocument& document);
 void FreeLibraryIndexLists(TMainDocument& document);
 void FreeXRefBlocks(TMainDocument& document);

@@ -1,6 +1,7 @@
 #include "document/element_kind.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "document/main_document.h"
 #include "document/stream_fields.h"
 #include "platform/failures/failures.h"
+#include "platform/memory/object_registry_changes.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/byte_order.h"
 
@@ -184,9 +186,36 @@ void TTool::OpenElementPropertiesAlt(tb::Handle) {
   if (toolHandler && toolHandler->document) toolHandler->document->RunMenuCommand(3181);
 }
 
+namespace {
+
+// The tools of the ids resolved last, so that walking a list does not look
+// each element's tool up and test its class again. The entries hold while
+// no object has left the registry.
+struct ResolvedTool {
+  std::uint32_t id = 0;
+  TTool* tool = nullptr;
+};
+std::array<ResolvedTool, 64> gResolvedTools;
+std::uint64_t gResolvedStamp = 0;
+
+TTool* ToolOfId(std::uint32_t id) {
+  if (id == 0) return nullptr;
+  if (const std::uint64_t stamp = tb::UnregisterCount(); stamp != gResolvedStamp) {
+    gResolvedTools.fill({});
+    gResolvedStamp = stamp;
+  }
+  ResolvedTool& entry = gResolvedTools[id % gResolvedTools.size()];
+  if (entry.id == id) return entry.tool;
+  TTool* tool = fw::ResolveObjectId<TTool>(id);
+  if (tool) entry = {id, tool};
+  return tool;
+}
+
+}  // namespace
+
 TTool* ToolOfElement(tb::Handle element) {
   const ElementRecord* e = ElementHeader(element);
-  return e ? fw::ResolveObjectId<TTool>(e->tool) : nullptr;
+  return e ? ToolOfId(e->tool) : nullptr;
 }
 
 void TTool::DuplicateElement(tb::Handle* element) {
@@ -216,9 +245,10 @@ void TTool::DisposeElement(tb::Handle* element) {
 void TTool::ReleaseElementData(tb::Handle) {}
 
 bool TTool::IsValidElement(tb::Handle element) const {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e) return false;
-  return tb::GetHandleSize(element) == ElementHandleSize(e->pointCount) && e->pointCount >= 2;
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() < std::size_t(kElementRecordSize)) return false;
+  const auto* e = reinterpret_cast<const ElementRecord*>(bytes.data());
+  return std::int32_t(bytes.size()) == ElementHandleSize(e->pointCount) && e->pointCount >= 2;
 }
 
 std::int32_t TTool::ElementHandleSize(std::int32_t points, std::int32_t, std::int32_t) const {
@@ -276,15 +306,23 @@ bool TTool::SetElementName(tb::Handle element, const tb::Str255& text) {
 
 void TTool::ComputeElementBounds(tb::Handle element) {
   NoteElementsChanged();  // the element indexes take the new bounds
-  ElementRecord* e = ElementHeader(element);
-  if (!e || e->pointCount < 1) return;
+  // One look-up of the block for the header and every vertex: a drawing
+  // being opened comes through here for each of its elements.
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() < std::size_t(kElementRecordSize)) return;
+  ElementRecord* e = reinterpret_cast<ElementRecord*>(bytes.data());
+  if (e->pointCount < 1) return;
   const std::int32_t n = std::min<std::int32_t>(
-      e->pointCount, (tb::GetHandleSize(element) - kElementRecordSize) / kElementVertexSize);
+      e->pointCount, (std::int32_t(bytes.size()) - kElementRecordSize) / kElementVertexSize);
   if (n < 1) return;
-  const Point2DRecord* v = ElementVertex(element, 1);
+  auto vertex = [&](std::int32_t i) {
+    return reinterpret_cast<const Point2DRecord*>(bytes.data() + kElementRecordSize +
+                                                  kElementVertexSize * (i - 1));
+  };
+  const Point2DRecord* v = vertex(1);
   double minV = v->first, minH = v->second, maxV = v->first, maxH = v->second;
   for (std::int32_t i = 2; i <= n; ++i) {
-    v = ElementVertex(element, i);
+    v = vertex(i);
     if (v->first < minV) minV = v->first;
     if (v->second < minH) minH = v->second;
     if (v->first > maxV) maxV = v->first;
@@ -402,7 +440,7 @@ void TTool::WriteElement(std::int16_t file, tb::Handle element) {
   const std::int32_t size = tb::GetHandleSize(element);
   WriteExact(file, &size, 4);
   const std::uint32_t toolWord = e->tool;
-  TTool* owner = fw::ResolveObjectId<TTool>(toolWord);
+  TTool* owner = ToolOfId(toolWord);
   const std::int32_t k = owner ? owner->kind : kind;
   // The record goes out with the kind in its first word; the tool word is
   // put back at once, also when writing fails.

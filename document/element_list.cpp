@@ -322,11 +322,18 @@ void TLayerG::ObjectSetLayer(tb::Handle* element, std::int16_t layer) {
 void TLayerG::RebuildLayerLists() {
   if (!layerListsStale) return;
   for (LayerRecord& r : layers) r.elementCount = 0;
+  // Each element's record is visited once: the fill below takes the layers
+  // noted here (-1: no element in the slot).
+  std::vector<std::int16_t> layerOf(std::size_t(std::max(elementCount, 0)));
   for (std::int32_t i = 0; i < elementCount; ++i) {
     const tb::Handle h(Slots(elements)[i]);
     ElementRecord* e = Header(h);
-    if (!e) continue;
+    if (!e) {
+      layerOf[std::size_t(i)] = -1;
+      continue;
+    }
     if (e->layer < 0 || e->layer >= kLayerCount) e->layer = 0;
+    layerOf[std::size_t(i)] = e->layer;
     ++layers[e->layer].elementCount;
   }
   for (LayerRecord& r : layers) {
@@ -340,11 +347,11 @@ void TLayerG::RebuildLayerLists() {
     }
   }
   std::int32_t filled[kLayerCount] = {};
+  const std::uint32_t* slots = Slots(elements);
   for (std::int32_t i = 0; i < elementCount; ++i) {
-    const tb::Handle h(Slots(elements)[i]);
-    const ElementRecord* e = Header(h);
-    if (!e) continue;
-    Slots(tb::Handle(layers[e->layer].layerBlock))[filled[e->layer]++] = h.id;
+    const std::int16_t layer = layerOf[std::size_t(i)];
+    if (layer < 0) continue;
+    Slots(tb::Handle(layers[layer].layerBlock))[filled[layer]++] = slots[i];
   }
   layerListsStale = 0;
 }

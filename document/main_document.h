@@ -208,10 +208,10 @@ class TMainDocument : public TEditionDocument {
   virtual void ReadDrawing(fw::TFile& file, bool forPrinting);
 
   // ---- The native drawing file (native_file.cpp) ------------------------------
-  // With no file: the counting pass, which only measures. With a file: the
-  // real pass into a buffer of the counted length, written in one transfer.
-  // False when the element lists held invalid elements (alert shown,
-  // nothing written).
+  // With no file: the counting pass, which only measures. With a file: one
+  // pass that hands the bytes to the file a block at a time and puts the
+  // header's length and directory offset in place at the end. False when the element lists held
+  // invalid elements (alert shown, nothing written).
   bool WriteToFile(fw::TFile* file);
   using TEditionDocument::ReadFromFile;
   // Reads a drawing file into this new document; false when its tag is not
@@ -220,6 +220,7 @@ class TMainDocument : public TEditionDocument {
   // The counting pass: adds the file length to `needed` and turns the
   // trailing blocks' element references into file positions.
   void AddNeededDiskSpace(std::int64_t& needed);
+  // The size last written or read (no pass of its own).
   std::int64_t DoNeedDiskSpace(const fw::TFile& file) override;
   void DoWrite(fw::TFile& file, bool makingCopy) override;
   // The document's save (file_handler.cpp): validation, save scope, block
@@ -298,10 +299,13 @@ class TMainDocument : public TEditionDocument {
   std::array<tb::Handle, 7> viewListBlocks{};
   std::uint32_t xrefBlockCount = 0;
   tb::Handle xrefBlocks;
+  // True once the element references of the view-list and reference blocks
+  // have been turned into file positions, which happens once a build.
+  bool blockElementsTranslated = false;
   tb::Handle attributeTablesBlock;
   // Blocks and sections kept as read until their owners exist; written
   // back in their places.
-  std::vector<std::uint8_t> keptToolSection;    // empty: a new document's
+  std::vector<std::uint8_t> keptToolSection;     // empty: a new document's
   std::vector<std::uint8_t> keptDisplaySection;  // empty: u32 0
   tb::Handle keptAttributeTables;                // 'HASN' 1 as read
   tb::Handle printSettings;                      // 'PRNT' 1, 256 bytes

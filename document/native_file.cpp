@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,30 @@ namespace {
 
 constexpr std::int16_t kStream = 1;
 ToolSectionProc gWriteToolSection = nullptr;
+// The bytes gathered before they go to the file.
+constexpr std::int32_t kWriteBlockSize = 64 * 1024;
+
+// The file being written, taking the blocks one after the other.
+class FileSink final : public StreamSink {
+ public:
+  explicit FileSink(fw::TFile& file) : file_(file) {}
+  void Put(const void* bytes, std::int32_t count) override {
+    file_.WriteData(at_, bytes, count);
+    at_ += count;
+    // The disk starts on what is written while the rest is made, so that
+    // the flush before the file replaces the old one waits for little.
+    if (at_ - writtenBack_ >= kWriteBackRun) {
+      file_.StartWriteBack(writtenBack_, at_ - writtenBack_);
+      writtenBack_ = at_;
+    }
+  }
+
+ private:
+  static constexpr std::int32_t kWriteBackRun = 1 << 20;
+  fw::TFile& file_;
+  std::int32_t at_ = 0;
+  std::int32_t writtenBack_ = 0;
+};
 ToolSectionProc gReadToolSection = nullptr;
 
 // Shows message `item`; `name` (UTF-8) takes the place of its "^1".
@@ -165,7 +190,9 @@ void ComputeAllBounds(TMainDocument& d) {
   const std::int16_t previous = d.layout->previousSpace;
   for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
     d.layout->LayOutSetSpace(n);
-    d.Space(n)->RecomputeAllBounds(true, false, 0);
+    // The current space's 2D list is computed below, members and all: one
+    // walk over its elements is enough.
+    if (d.Space(n) != d.currentSpace) d.Space(n)->RecomputeAllBounds(true, false, 0);
   }
   d.layout->LayOutSetSpace(current);
   d.layout->previousSpace = previous;
@@ -309,9 +336,19 @@ bool TMainDocument::WriteToFile(fw::TFile* file) {
     ShowMessage(kDamagedElementsMessage);
     return false;
   }
+  // One pass: the fields gather in a block that goes to the file whenever
+  // it is full, and the header's length and directory offset, known only at
+  // the end, are put in place last. Without a file the pass only counts.
   const std::int16_t ref = file ? kStream : 0;
-  StreamScope scope(ref, file ? std::int32_t(totalLength) : 0, file ? kStreamWrite : kStreamCount);
-  if (file && !StreamCurrentContext().buffer) tb::Failure(tb::kMemFullErr);
+  StreamScope scope(0, 0, file ? kStreamWrite : kStreamCount);
+  std::optional<FileSink> sink;
+  if (file) {
+    sink.emplace(*file);
+    tb::Handle block = tb::NewHandle(kWriteBlockSize);
+    if (!block) tb::Failure(tb::kMemFullErr);
+    StreamWriteInBlocks(&*sink, block,
+                        std::int32_t(std::min<std::uint32_t>(totalLength, INT32_MAX)));
+  }
   ClearInformationCounts(*this);
   sf::Write<std::uint32_t>(ref, kDrawingFileTag);
   sf::Write<std::uint32_t>(ref, totalLength);
@@ -332,18 +369,17 @@ bool TMainDocument::WriteToFile(fw::TFile* file) {
   WriteDisplaySection(*this, ref);
   sf::Write<std::uint32_t>(ref, kDisplayStateLength);
   sf::WriteRaw(ref, &displayState, kDisplayStateLength);
+  // Every element has its file position now: the blocks that list elements
+  // take those positions before they are written.
+  if (file) TranslateBlockElements(*this);
   WriteDocumentBlocks(*this, ref);
   const std::int32_t end = StreamGetPosition(ref);
-  if (file) {
-    // Both passes write the same bytes: a real pass shorter than the count
-    // would leave a header that lies about the file.
-    if (std::uint32_t(end) != totalLength) {
-      tb::Failure(1, 0, "the drawing wrote " + std::to_string(end) + " bytes of " +
-                            std::to_string(totalLength) + " counted");
-    }
-    file->WriteData(0, tb::Deref(StreamCurrentContext().buffer), end);
-  }
   totalLength = std::uint32_t(end);
+  if (file) {
+    StreamFlushToFile(ref);
+    const std::uint32_t header[2] = {totalLength, directoryOffset};
+    file->WriteData(4, header, sizeof header);
+  }
   return true;
 }
 
@@ -351,24 +387,17 @@ void TMainDocument::AddNeededDiskSpace(std::int64_t& needed) {
   totalLength = 0;
   WriteToFile(nullptr);
   needed += totalLength;
-  TranslateXRefBlockElements(*this);
-  TranslateViewListElements(*this);
+  TranslateBlockElements(*this);
 }
 
 std::int64_t TMainDocument::DoNeedDiskSpace(const fw::TFile&) {
-  std::int64_t needed = 0;
-  AddNeededDiskSpace(needed);
-  if (totalLength == 0) {
-    // Refused by the consistency check (the invalid elements are gone now):
-    // count once more; refused again, nothing is written.
-    AddNeededDiskSpace(needed);
-    if (totalLength == 0) fw::FailCancelled();
-  }
-  return needed;
+  // The drawing is measured as it is written, not by a pass of its own: the
+  // size last written or read stands for it here, and a disk that fills
+  // during the write fails the save with the target left as it was.
+  return totalLength;
 }
 
 void TMainDocument::DoWrite(fw::TFile& file, bool /*makingCopy*/) {
-  if (totalLength == 0) DoNeedDiskSpace(file);
   // The alert has been shown; the failure only stops the save, so that the
   // target keeps what it held.
   if (!WriteToFile(&file)) fw::FailCancelled();
@@ -407,9 +436,8 @@ bool TMainDocument::ReadFromFile(fw::TFile& file) {
   std::int32_t blockCount = 0;
   if (!olderVariant) {
     tb::Handle directory;
-    const std::int16_t code =
-        ReadBlockDirectoryFromBytes(reinterpret_cast<const std::uint8_t*>(tb::Deref(whole)),
-                                    length, &directory);
+    const std::int16_t code = ReadBlockDirectoryFromBytes(
+        reinterpret_cast<const std::uint8_t*>(tb::Deref(whole)), length, &directory);
     if (code != 0) {
       tb::DisposeHandle(whole);
       sf::Damaged("block directory (" + std::to_string(code) + ")");
@@ -459,5 +487,7 @@ bool TMainDocument::ReadFromFile(fw::TFile& file) {
   ComputeAllBounds(*this);
   // Selecting each space in turn is no choice of the user's.
   layout->previousSpace = previousSpace;
+  // What the next save expects to write, until it has measured itself.
+  totalLength = length;
   return true;
 }

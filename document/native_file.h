@@ -1,5 +1,6 @@
-// The native drawing file: its header check, the two passes that write it
-// and the reader, with the sections kept as read until their owners exist.
+// The native drawing file: its header check, the pass that writes it (and
+// the counting pass that only measures it) and the reader, with the
+// sections kept as read until their owners exist.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 // signature of the list with the one it last built from, so that a
 // preparation with nothing changed touches no menu item.
 #include "shell/app_menus.h"
+#include "ui/look/look_routines.h"
 
 #include "document/document_commands.h"
 
@@ -368,7 +369,7 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
     case kToggleTooltipsCommand:
       gPreferences.showTooltips = ShowTooltips() ? 0 : 1;
       CheckFrameMenuItem(129, ShowTooltips());
-      // The windows' tooltip controls follow once the palettes exist.
+      BroadcastToFloatingWindows(ShowTooltips());
       return;
     default:
       TApplication::RunMenuCommand(command);

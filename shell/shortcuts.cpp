@@ -6,14 +6,15 @@
 #include <string>
 
 #include "core/progress.h"
-#include "document/element_kind.h"
 #include "core/progress_host.h"
+#include "document/element_kind.h"
 #include "platform/failures/failures.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_look.h"
 #include "platform/menus/menu_resources.h"
+#include "platform/resources/resource_flippers.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
 
@@ -190,7 +191,7 @@ std::int16_t ParseShortcutText(std::string_view text, std::int16_t* key) {
   if (f != std::string_view::npos && f + 1 < text.size()) {
     auto digit = [&](std::size_t i) {
       return i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) ? text[i] - '0'
-                                                                                 : -1;
+                                                                                  : -1;
     };
     int number = std::max(digit(f + 1), 0);
     if (digit(f + 1) >= 0 && digit(f + 2) >= 0) number = number * 10 + digit(f + 2);
@@ -345,13 +346,19 @@ void DisposeShortcutTable() {
 // ---- Hint texts -------------------------------------------------------------
 
 bool JoinHintLists() {
+  constexpr tb::ResType kHintListType = tb::MakeResType("HLS#");
   DisposeHintLists();
   std::vector<std::uint8_t> joined(2, 0);
   std::int32_t total = 0;
   for (std::int16_t id : {128, 129, 130}) {
-    tb::Handle h = tb::GetResource(tb::MakeResType("HLS#"), id);
+    tb::Handle h = tb::GetResource(kHintListType, id);
     if (!h) return false;
-    const std::span<const std::uint8_t> bytes = tb::Bytes(h);
+    // The joined list keeps the file's byte order. When the program's flip
+    // for the type is installed, the loaded list arrives in host order and
+    // is turned back on a copy; the loaded resource stays as it is.
+    std::vector<std::uint8_t> bytes(tb::Bytes(h).begin(), tb::Bytes(h).end());
+    if (tb::HasResourceFlipper(kHintListType))
+      tb::FlipResourceData(kHintListType, bytes, tb::FlipDirection::kToFile);
     // A damaged list is refused whole: no hints rather than wrong ones.
     if (!CheckHintList(bytes)) return false;
     total += ReadI16(bytes.data());
@@ -478,7 +485,7 @@ std::int16_t ToolStateHintKind(std::int16_t capacity, std::int16_t minimum, std:
 
 void ShowToolStateHint(const TTool& tool) {
   tb::Str255 text;
-  FindHintText(tool.commandNumber,
-               text, ToolStateHintKind(tool.capacity, tool.minimumPoints, tool.clickedCount));
+  FindHintText(tool.commandNumber, text,
+               ToolStateHintKind(tool.capacity, tool.minimumPoints, tool.clickedCount));
   if (!text.View().empty()) StatusShowMessage(text);
 }

@@ -17,6 +17,7 @@
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/pstring.h"
 #include "platform/win32/platform_layer.h"
+#include "shell/look_services.h"
 #include "shell/shortcuts.h"
 #include "shell/window_utilities.h"
 #include "shell/windows_drawing.h"
@@ -78,8 +79,8 @@ LayOutPreferences LayOutPreferencesFromFile() {
 void InitializeAllUnits() {
   gFrontDocument = nullptr;
   SetTextWidthProc(MeasureInCurrentPort);
-  // The user's decimal and thousands separators. The 3D-look colours unit
-  // takes this over when it exists (it syncs them whenever it runs).
+  // The user's decimal and thousands separators (the 3D-look unit syncs
+  // them again whenever it rereads the system colours).
   SyncDecimalSeparatorsWithLocale();
   // The units of the other subsystems (drawing tables, renderer tables,
   // dialog controls, palettes, dimension styles, the system palette, the
@@ -110,6 +111,7 @@ void InitializeAllUnits() {
   w32::SetPlatformOption(44, 0);
   // The view classes templates name, and the number tables menus carry.
   RegisterViewCallbacks();
+  InstallLookServices();
   for (UnitInitialiser unit : UpperUnits()) unit();
 }
 

@@ -16,7 +16,7 @@
 #include "platform/framework/window.h"
 #include "tools/transform_tools.h"
 
-ORB_FW_DEFINE_CLASS(TProcesCopyNWidow, TFloatWindow)
+ORB_FW_DEFINE_CLASS(TProcesCopyNWidow, T3DFloatWindow)
 
 namespace {
 
@@ -152,7 +152,7 @@ void TProcesCopyNWidow::FillFields() {
 
 void TProcesCopyNWidow::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                                        const tb::EventRecord* event) {
-  fw::TFloatWindow::RespondToEvent(eventNumber, source, event);
+  T3DFloatWindow::RespondToEvent(eventNumber, source, event);
   auto* popup = dynamic_cast<fw::TPopup*>(source);
   if (popup && popup->GetIdentifier() == kUnitPopup && !IsSkippedDialogEvent(eventNumber))
     FillFields();

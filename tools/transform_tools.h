@@ -11,6 +11,7 @@
 #include "document/element_kind.h"
 #include "document/update_area.h"
 #include "platform/framework/window.h"
+#include "ui/look/windows.h"
 
 struct TransformRecord;
 
@@ -158,11 +159,10 @@ double MeasuredRotationAngle(const ToolPoint& p0, const ToolPoint& p1, const Too
 // when they coincide).
 void MirrorLinearPart(const ToolPoint& p0, const ToolPoint& p1, TransformRecord& record);
 
-// Stand-in until the program's 3D-look windows exist: the copies dialog's
-// window is a framework floating window. It refills the offset fields when
+// The copies dialog's floating window. It refills the offset fields when
 // the unit pop-up 'UsCM' changes.
 class TLayOut;
-class TProcesCopyNWidow : public fw::TFloatWindow {
+class TProcesCopyNWidow : public T3DFloatWindow {
   ORB_FW_DECLARE_CLASS(TProcesCopyNWidow)
  public:
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,

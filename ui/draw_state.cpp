@@ -100,8 +100,9 @@ bool CDrawPerDevice::NextDevice(std::int16_t& depth) {
     return onePassDone_;
   }
   device_ = device_ ? tb::GetNextDevice(device_) : tb::GetDeviceList();
-  if (device_) {
-    // The device gets the desktop's bounds, as the window system sees them.
+  if (device_ && device_ == tb::GetMainDevice() && !tb::GetNextDevice(device_)) {
+    // A lone screen gets the desktop's bounds, as the window system sees
+    // them; with more than one, each device keeps its own rectangle.
     w32::RECT desktop{};
     w32::GetDesktopRect(&desktop);
     device_->gdRect = {

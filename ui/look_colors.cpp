@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/number_text.h"
 #include "platform/framework/screen_scale.h"
 #include "platform/quickdraw/devices.h"
 #include "platform/win32/system_info.h"
@@ -72,6 +73,9 @@ bool Init3DLookColors() {
     changed |= Store(*e.colour, value);
   }
   changed |= Store(gLightFaceColour, LightFaceFrom(gFaceColour));
+  // The separators of numbers follow the user's locale as the colours
+  // follow the system's.
+  changed |= SyncDecimalSeparatorsWithLocale();
   return changed;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "ui/look/adorners.h"
 #include "views/view_3d_stand_in.h"
 #include "views/view_globals.h"
 #include "views/work_view.h"
@@ -33,23 +34,6 @@ constexpr fw::IDType kModeViewIds[7] = {fw::MakeID("VW11"), fw::MakeID("WkMd"), 
 constexpr fw::IDType kBottomBarId = fw::MakeID("LBCB");
 constexpr fw::IDType kHorizontalStripId = fw::MakeID("CtSH");
 constexpr fw::IDType kVerticalStripId = fw::MakeID("CtSV");
-
-// Stand-in until the 3D-look controls' adorner exists: the grey face behind
-// the bottom bar's subviews.
-class TGrayBackgroundAdorner : public fw::TAdorner {
-  ORB_FW_DECLARE_CLASS(TGrayBackgroundAdorner)
- public:
-  TGrayBackgroundAdorner() : fw::TAdorner(fw::MakeID("gbkg")) {}
-  void Draw(fw::TView* view, const fw::VRect& area) override {
-    const tb::RGBColor face{0xD8D8, 0xD8D8, 0xD8D8};
-    tb::RGBForeColor(&face);
-    tb::Rect r = view->ViewToQDRect(view->GetExtent().Sect(area));
-    tb::PaintRect(&r);
-    const tb::RGBColor black{0, 0, 0};
-    tb::RGBForeColor(&black);
-  }
-};
-ORB_FW_DEFINE_CLASS(TGrayBackgroundAdorner, TAdorner)
 
 void SetViewTreeEnabled(fw::TView* view, bool enabled) {
   view->ViewEnable(enabled, false);
@@ -193,9 +177,14 @@ void TAppWindow::DoPostCreate() {
   if (fw::TView* bar = FindSubviewById(kBottomBarId)) {
     while (bar->RemoveAdorner(fw::kEraseAdornerId)) {
     }
-    for (fw::TView* sub : bar->GetSubViews())
-      sub->AddAdorner(new TGrayBackgroundAdorner(), fw::kBackgroundAdornerPriority);
-    bar->AddAdorner(new TGrayBackgroundAdorner(), fw::kBackgroundAdornerPriority);
+    // The face colour behind the bar and each of its views.
+    auto attachFace = [](fw::TView* view) {
+      auto* face = new TGrayBackgroundAdorner();
+      face->SetUpAdorner(true);
+      AttachLookAdorner(view, face, kLookBackgroundPriority);
+    };
+    for (fw::TView* sub : bar->GetSubViews()) attachFace(sub);
+    attachFace(bar);
     SetViewTreeEnabled(bar, false);
   }
   // The panes follow the window's size.

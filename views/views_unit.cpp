@@ -19,6 +19,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "ui/look/pictures.h"
 #include "views/app_window.h"
 #include "views/command_hooks_views.h"
 #include "views/trackers.h"
@@ -268,9 +269,18 @@ void InitViewsUnit() {
   gPreviousKeyHooks = SetDrawingKeyHooks(&gKeyHooks);
   gPreviousKeyHandler = SetDrawingKeyHandler(DrawingKeyWhileTracking);
   InstallViewsCommandHooks();
+  // A click on the arrow of a drawing window's scroll bar that cannot
+  // scroll further brings the drawing into view along that axis.
+  SetFitDrawingProc([](fw::TWindow* window, bool across, bool down) {
+    auto* work =
+        window ? dynamic_cast<TWorkView*>(window->FindSubviewById(fw::MakeID("Work"))) : nullptr;
+    if (work && work->layout && work->layout->view == work)
+      work->layout->LayOutZoomToFit(work, across, down, true);
+  });
 }
 
 void ReleaseViewsUnit() {
+  SetFitDrawingProc(nullptr);
   ReleaseViewsCommandHooks();
   if (GetDrawingWindowHooks() == &gHooks) SetDrawingWindowHooks(gPreviousHooks);
   gPreviousHooks = nullptr;

@@ -258,7 +258,12 @@ bool WaitNextEvent(std::uint16_t mask, EventRecord* ev, std::uint32_t sleep, Rgn
   EventState& s = State();
   if (s.source) s.source->BeforeWait(sleep);
   if (host::Host* h = HostOrNull()) {
-    if (h->WaitInput(sleep) && Fetch(mask, ev, true)) return true;
+    const bool input = h->WaitInput(sleep);
+    // What arrived during a wait without input (a hand-over request, a
+    // signal) is served now, so that the caller sees its effect when this
+    // returns instead of sleeping through it in its next wait.
+    if (!input && sleep > 0) RunFetchHooks();
+    if (Fetch(mask, ev, true)) return true;
   }
   NullEvent(ev);
   if (mouseRgn && (mask & osMask) && !PtInRgn(ev->where, mouseRgn)) {

@@ -26,11 +26,16 @@ class TAdorner : public TObject {
   explicit TAdorner(IDType identifier) : identifier_(identifier) {}
   IDType GetIdentifier() const { return identifier_; }
   void SetIdentifier(IDType identifier) { identifier_ = identifier; }
+  // Whether the view the adorner is attached to frees it with itself (the
+  // `owned` argument the program's adorners pass to AddAdorner).
+  bool GetFreeWithView() const { return freeWithView_; }
+  void SetFreeWithView(bool freeIt) { freeWithView_ = freeIt; }
   // Draws for `view` (focused) over `area` in the view's coordinates.
   virtual void Draw(TView* view, const VRect& area);
 
  private:
   IDType identifier_ = kNoIdentifier;
+  bool freeWithView_ = true;
 };
 
 // Erases the view's extent in the back colour ('eras').

@@ -153,6 +153,13 @@ void TFile::Flush() {
   if (::fsync(fd_) != 0 && errno != EINVAL) FailErrno(errno, true, path_, path_.string());
 }
 
+void TFile::StartWriteBack(std::int32_t position, std::int32_t count) {
+  if (fd_ < 0 || position < 0 || count <= 0) return;
+#ifdef __linux__
+  ::sync_file_range(fd_, position, count, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 void TFile::DeleteFile() {
   CloseFile();
   if (path_.empty()) tb::Failure(tb::kFnfErr);

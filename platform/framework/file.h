@@ -76,6 +76,10 @@ class TFile : public TObject {
   void WriteData(std::int32_t position, const void* buffer, std::int32_t count);
   // Flushes written data to the disk.
   void Flush();
+  // Asks the system to start writing `count` bytes from `position` to the
+  // disk now, without waiting, so that a later Flush has less left to wait
+  // for. Only a hint: a write error shows at the flush.
+  void StartWriteBack(std::int32_t position, std::int32_t count);
 
   // Removes the file from its folder (it must be closed).
   void DeleteFile();

@@ -278,9 +278,13 @@ bool TWindow::HandleWindowEvent(const tb::EventRecord& event) {
           HandleMouseDown(local, event);
           return true;
         }
-        case tb::inDrag:
+        case tb::inDrag: {
+          const VPoint before = GetLocation();
           tb::DragWindow(wmWindow_, event.where, nullptr);
           SyncFromWMgr();
+          // A window that was dragged somewhere new hears of it as a move.
+          if (GetLocation() != before) MoveToPoint(GetLocation());
+        }
           if (!floating_) Select();
           return true;
         case tb::inGrow:

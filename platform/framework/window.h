@@ -74,8 +74,9 @@ class TWindow : public TView {
   void SuspendResume(bool resume);
 
   // ---- Geometry ----------------------------------------------------------------------
-  // Moves the content's top-left corner to `globalPt`.
-  void MoveToPoint(const VPoint& globalPt);
+  // Moves the content's top-left corner to `globalPt` (also called after
+  // the user dragged the window, with where it went).
+  virtual void MoveToPoint(const VPoint& globalPt);
   void ResizeTo(const VPoint& size);
   // Moves and sizes the content to `globalFrame`, within the resize limits.
   virtual void ApplyFrameRect(const VRect& globalFrame);

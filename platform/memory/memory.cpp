@@ -36,19 +36,29 @@ struct MemoryState {
   std::int64_t liveHandles = 0;
 };
 
+// Made at first use and kept to the end of the process. A plain pointer,
+// not a local static, so that the lookups below need no guard.
+MemoryState* gState = nullptr;
+// The table's slots as the lookups see them; set again whenever it grows.
+MasterPointer* gSlots = nullptr;
+std::uint32_t gSlotCount = 1;  // slot 0 only, until the table is made
+
 MemoryState& State() {
-  static MemoryState* s = new MemoryState;  // lives to the end of the process
-  return *s;
+  if (!gState) [[unlikely]] {
+    gState = new MemoryState;
+    gSlots = gState->table.data();
+    gSlotCount = static_cast<std::uint32_t>(gState->table.size());
+  }
+  return *gState;
 }
 
-MasterPointer* Lookup(Handle h) {
-  if (!h) return nullptr;
-  auto& st = State();
-  std::uint32_t index = h.id & kIndexMask;
-  std::uint8_t gen = static_cast<std::uint8_t>(h.id >> kIndexBits);
-  if (index == 0 || index >= st.table.size()) return nullptr;
-  MasterPointer& mp = st.table[index];
-  if (!mp.live || mp.generation != gen) return nullptr;
+// Every block access goes through here: kept to a few instructions.
+inline MasterPointer* Lookup(Handle h) {
+  const std::uint32_t index = h.id & kIndexMask;
+  // Index 0 (and so the null handle) wraps around to fail the bound.
+  if (index - 1 >= gSlotCount - 1) return nullptr;
+  MasterPointer& mp = gSlots[index];
+  if (!mp.live || mp.generation != static_cast<std::uint8_t>(h.id >> kIndexBits)) return nullptr;
   return &mp;
 }
 
@@ -93,6 +103,8 @@ Handle MakeHandle(Size size, bool clear) {
     }
     index = static_cast<std::uint32_t>(st.table.size());
     st.table.emplace_back();
+    gSlots = st.table.data();
+    gSlotCount = static_cast<std::uint32_t>(st.table.size());
   }
   MasterPointer& mp = st.table[index];
   mp.data = data;

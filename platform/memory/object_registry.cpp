@@ -1,5 +1,7 @@
 #include "platform/memory/object_registry.h"
 
+#include "platform/memory/object_registry_changes.h"
+
 #include <unordered_map>
 
 namespace tb {
@@ -9,6 +11,7 @@ struct Registry {
   std::unordered_map<ObjectId, void*> objects;
   std::unordered_map<const void*, ObjectId> ids;
   ObjectId next = 1;
+  std::uint64_t unregistered = 0;
 };
 
 Registry& TheRegistry() {
@@ -35,7 +38,10 @@ void UnregisterObject(ObjectId id) {
   if (it == r.objects.end()) return;
   r.ids.erase(it->second);
   r.objects.erase(it);
+  ++r.unregistered;
 }
+
+std::uint64_t UnregisterCount() { return TheRegistry().unregistered; }
 
 void* ResolveObject(ObjectId id) {
   if (id == kNoObject) return nullptr;

@@ -14,18 +14,23 @@
 namespace tb {
 namespace {
 
-constexpr IconSelectorValue kMemberSelectors[6] = {kSelectorLarge1Bit, kSelectorLarge4Bit,
-                                                   kSelectorLarge8Bit, kSelectorSmall1Bit,
-                                                   kSelectorSmall4Bit, kSelectorSmall8Bit};
-// The bytes each member must hold.
-constexpr std::int32_t kMemberSizes[6] = {256, 512, 1024, 64, 128, 256};
+constexpr int kMemberCount = 9;
+constexpr IconSelectorValue kMemberSelectors[kMemberCount] = {
+    kSelectorLarge1Bit, kSelectorLarge4Bit, kSelectorLarge8Bit,
+    kSelectorSmall1Bit, kSelectorSmall4Bit, kSelectorSmall8Bit,
+    kSelectorMini1Bit,  kSelectorMini4Bit,  kSelectorMini8Bit};
+// The bytes each member must hold (a one-bit member: image then mask).
+constexpr std::int32_t kMemberSizes[kMemberCount] = {256, 512, 1024, 64, 128, 256, 48, 96, 192};
+// Width and height of each family's images: large, small, mini.
+constexpr std::int32_t kFamilyWidth[3] = {32, 16, 16};
+constexpr std::int32_t kFamilyHeight[3] = {32, 16, 12};
 
 struct SuiteRecord {
-  std::uint32_t member[6];
+  std::uint32_t member[kMemberCount];
 };
 
 int MemberIndex(std::uint32_t type) {
-  for (int i = 0; i < 6; ++i)
+  for (int i = 0; i < kMemberCount; ++i)
     if (kIconTypes[i] == type) return i;
   return -1;
 }
@@ -74,7 +79,7 @@ std::int16_t GetIconSuite(IconSuiteRef* suite, std::int16_t id, IconSelectorValu
   IconSuiteRef s;
   if (NewIconSuite(&s) != kNoErr) return kMemFullErr;
   bool any = false;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < kMemberCount; ++i) {
     if (!(selector & kMemberSelectors[i])) continue;
     auto bytes = LoadQDResource(kIconTypes[i], id);
     if (!bytes) continue;
@@ -104,14 +109,22 @@ std::int16_t PlotIconSuite(const Rect* rect, IconAlignmentType align, IconTransf
                            IconSuiteRef suite) {
   if (!Rec(suite)) return kParamErr;
   std::int32_t rw = rect->right - rect->left, rh = rect->bottom - rect->top;
-  bool haveLarge =
-      !Member(suite, 0).empty() || !Member(suite, 1).empty() || !Member(suite, 2).empty();
-  bool haveSmall =
-      !Member(suite, 3).empty() || !Member(suite, 4).empty() || !Member(suite, 5).empty();
-  bool large = haveLarge && (!haveSmall || (rw >= 32 && rh >= 32));
-  if (!haveLarge && !haveSmall) return kResNotFound;
-  int first = large ? 0 : 3;
-  std::int32_t size = large ? 32 : 16;
+  auto have = [&](int family) {
+    return !Member(suite, family * 3).empty() || !Member(suite, family * 3 + 1).empty() ||
+           !Member(suite, family * 3 + 2).empty();
+  };
+  const bool haveLarge = have(0), haveSmall = have(1), haveMini = have(2);
+  if (!haveLarge && !haveSmall && !haveMini) return kResNotFound;
+  int family = 0;
+  if (haveLarge && ((rw >= 32 && rh >= 32) || (!haveSmall && !haveMini))) {
+    family = 0;
+  } else if (haveSmall && (rh >= 16 || !haveMini)) {
+    family = 1;
+  } else if (haveMini) {
+    family = 2;
+  }
+  const int first = family * 3;
+  const std::int32_t width = kFamilyWidth[family], height = kFamilyHeight[family];
   // The deepest colour member, and the mask from the one-bit member.
   int colour = -1;
   for (int i = first + 2; i >= first; --i)
@@ -120,9 +133,9 @@ std::int16_t PlotIconSuite(const Rect* rect, IconAlignmentType align, IconTransf
       break;
     }
   auto oneBit = Member(suite, first);
-  std::int32_t maskRow = size / 8;
+  std::int32_t maskRow = width / 8;
 
-  Rect bounds{0, 0, static_cast<std::int16_t>(size), static_cast<std::int16_t>(size)};
+  Rect bounds{0, 0, static_cast<std::int16_t>(height), static_cast<std::int16_t>(width)};
   PixMapHandle img = NewPixMapWithPixels(32, bounds, kNoHandle);
   if (!img) return kMemFullErr;
   PixMap* pm = DerefAs<PixMap>(img);
@@ -131,19 +144,20 @@ std::int16_t PlotIconSuite(const Rect* rect, IconAlignmentType align, IconTransf
   PixMap fmt4{}, fmt8{};
   fmt4.pixelSize = 4;
   fmt4.pmTable = table4.id;
-  fmt4.rowBytes = static_cast<std::int16_t>(size / 2);
+  fmt4.rowBytes = static_cast<std::int16_t>(width / 2);
   fmt8.pixelSize = 8;
   fmt8.pmTable = table8.id;
-  fmt8.rowBytes = static_cast<std::int16_t>(size);
+  fmt8.rowBytes = static_cast<std::int16_t>(width);
   auto data = Member(suite, colour);
-  std::vector<std::vector<std::int32_t>> rows(static_cast<std::size_t>(size));
-  for (std::int32_t y = 0; y < size; ++y) {
+  std::vector<std::vector<std::int32_t>> rows(static_cast<std::size_t>(height));
+  for (std::int32_t y = 0; y < height; ++y) {
     bool in = false;
-    for (std::int32_t x = 0; x < size; ++x) {
+    for (std::int32_t x = 0; x < width; ++x) {
       RGBColor c{};
       bool masked = true;
       if (!oneBit.empty()) {
-        std::uint8_t mbyte = oneBit[static_cast<std::size_t>(size * maskRow + y * maskRow + x / 8)];
+        std::uint8_t mbyte =
+            oneBit[static_cast<std::size_t>(height * maskRow + y * maskRow + x / 8)];
         masked = (mbyte >> (7 - x % 8)) & 1;
       }
       int depth = colour - first;
@@ -162,7 +176,7 @@ std::int16_t PlotIconSuite(const Rect* rect, IconAlignmentType align, IconTransf
         in = masked;
       }
     }
-    if (in) rows[static_cast<std::size_t>(y)].push_back(size);
+    if (in) rows[static_cast<std::size_t>(y)].push_back(width);
   }
   DisposeCTable(table4);
   DisposeCTable(table8);
@@ -170,12 +184,12 @@ std::int16_t PlotIconSuite(const Rect* rect, IconAlignmentType align, IconTransf
   // Where the icon goes in the rect.
   std::int32_t left = rect->left, top = rect->top;
   std::int32_t hAlign = align & 0x0C, vAlign = align & 0x03;
-  if (hAlign == kAlignHorizontalCenter) left = rect->left + (rw - size) / 2;
-  if (hAlign == kAlignRight) left = rect->right - size;
-  if (vAlign == kAlignVerticalCenter) top = rect->top + (rh - size) / 2;
-  if (vAlign == kAlignBottom) top = rect->bottom - size;
+  if (hAlign == kAlignHorizontalCenter) left = rect->left + (rw - width) / 2;
+  if (hAlign == kAlignRight) left = rect->right - width;
+  if (vAlign == kAlignVerticalCenter) top = rect->top + (rh - height) / 2;
+  if (vAlign == kAlignBottom) top = rect->bottom - height;
   Rect dst{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
-           static_cast<std::int16_t>(top + size), static_cast<std::int16_t>(left + size)};
+           static_cast<std::int16_t>(top + height), static_cast<std::int16_t>(left + width)};
   RgnHandle mask = NewRgn();
   std::int16_t err = kMemFullErr;
   if (mask && RegionShape::FromRows(0, rows).Offset(left, top).ToHandle(mask) == kNoErr) {

@@ -1,5 +1,6 @@
-// Icon families ('ICN#', 'icl4', 'icl8', 'ics#', 'ics4', 'ics8') loaded by id
-// with a selector, and plotted with alignment and transform.
+// Icon families ('ICN#', 'icl4', 'icl8' 32 by 32; 'ics#', 'ics4', 'ics8' 16
+// by 16; 'icm#', 'icm4', 'icm8' 16 wide and 12 high) loaded by id with a
+// selector, and plotted with alignment and transform.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,9 @@ inline constexpr IconSelectorValue kSelectorLarge8Bit = 0x00000004;
 inline constexpr IconSelectorValue kSelectorSmall1Bit = 0x00000100;
 inline constexpr IconSelectorValue kSelectorSmall4Bit = 0x00000200;
 inline constexpr IconSelectorValue kSelectorSmall8Bit = 0x00000400;
+inline constexpr IconSelectorValue kSelectorMini1Bit = 0x00010000;
+inline constexpr IconSelectorValue kSelectorMini4Bit = 0x00020000;
+inline constexpr IconSelectorValue kSelectorMini8Bit = 0x00040000;
 inline constexpr IconSelectorValue kSelectorAllLargeData = 0x000000FF;
 inline constexpr IconSelectorValue kSelectorAllSmallData = 0x0000FF00;
 inline constexpr IconSelectorValue kSelectorAllMiniData = 0x00FF0000;
@@ -40,9 +44,10 @@ inline constexpr IconTransformType kTransformSelected = 0x4000;
 // asked for.
 using IconSuiteRef = Handle;
 // The resource types of the members, in suite order.
-inline constexpr std::uint32_t kIconTypes[6] = {MakeResType("ICN#"), MakeResType("icl4"),
-                                                MakeResType("icl8"), MakeResType("ics#"),
-                                                MakeResType("ics4"), MakeResType("ics8")};
+inline constexpr std::uint32_t kIconTypes[9] = {
+    MakeResType("ICN#"), MakeResType("icl4"), MakeResType("icl8"),
+    MakeResType("ics#"), MakeResType("ics4"), MakeResType("ics8"),
+    MakeResType("icm#"), MakeResType("icm4"), MakeResType("icm8")};
 
 // Loads the members the selector names from resources with this id.
 // Answers 0, or -192 when none of them exists (suite null).
@@ -53,7 +58,9 @@ std::int16_t NewIconSuite(IconSuiteRef* suite);
 std::int16_t DisposeIconSuite(IconSuiteRef suite, bool disposeData);
 // The member of this type, or null.
 Handle GetIconFromSuite(IconSuiteRef suite, std::uint32_t theType);
-// Draws the best member for the rect's size into the current port,
+// Draws the best member for the rect's size into the current port (large
+// from 32 by 32, small from 16 high, else mini; a family that is missing
+// gives way to one that is there),
 // aligned in the rect and transformed (disabled: lightened; selected:
 // darkened).
 std::int16_t PlotIconSuite(const Rect* theRect, IconAlignmentType align,

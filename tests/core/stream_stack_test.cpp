@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -231,9 +232,15 @@ TEST_F(StreamStack, ReadingInBlocksGivesTheBytesInOrderAndStopsAtTheLength) {
     std::int32_t readable;  // bytes read before the failure
     std::int16_t code;
   } cases[] = {
-      {"all, then one byte more", 1000, {1, 63, 64, 65, 0, 5, 200, 3, 599, 1}, 1000,
+      {"all, then one byte more",
+       1000,
+       {1, 63, 64, 65, 0, 5, 200, 3, 599, 1},
+       1000,
        tb::kStreamPastEnd},
-      {"a read larger than the block past the length", 1000, {500, 400, 101}, 900,
+      {"a read larger than the block past the length",
+       1000,
+       {500, 400, 101},
+       900,
        tb::kStreamPastEnd},
       {"a length beyond the file", 2000, {64, 64, 64, 800, 100}, 992, tb::kEofErr},
   };
@@ -260,6 +267,105 @@ TEST_F(StreamStack, ReadingInBlocksGivesTheBytesInOrderAndStopsAtTheLength) {
     EXPECT_EQ(done, k.readable);
     EXPECT_EQ(StreamDepth(), 0);
   }
+}
+
+// Keeps what a sink context hands over, each hand-over on its own; fails
+// from the hand-over numbered `failAt` (1-based) on, as a full disk does.
+struct RecordingSink final : StreamSink {
+  void Put(const void* bytes, std::int32_t count) override {
+    if (failAt > 0 && std::int32_t(puts.size()) + 1 >= failAt) tb::Failure(tb::kDskFulErr);
+    const auto* b = static_cast<const std::uint8_t*>(bytes);
+    puts.emplace_back(b, b + count);
+  }
+  std::vector<std::uint8_t> All() const {
+    std::vector<std::uint8_t> all;
+    for (const auto& p : puts) all.insert(all.end(), p.begin(), p.end());
+    return all;
+  }
+  std::vector<std::vector<std::uint8_t>> puts;
+  std::int32_t failAt = 0;
+};
+
+TEST_F(StreamStack, WritingInBlocksHandsTheBytesOverInOrderAFullBlockAtATime) {
+  auto pattern = [](std::int32_t i) { return std::uint8_t((i * 5 + 1) & 0xFF); };
+  // Writes of a 64-byte block's context; -n skips n bytes (zeros).
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> writes;
+    std::vector<std::int32_t> handOvers;  // the sizes handed over, flush included
+  } cases[] = {
+      {"small writes filling blocks", {30, 30, 4, 10, 60, 1}, {64, 70 - 60, 61}},
+      {"a write of exactly a block", {64, 64, 0, 64}, {64, 64, 64}},
+      {"a write larger than the block goes over at once", {10, 100, 3}, {10, 100, 3}},
+      {"skipped bytes are zeros, also past a block", {5, -20, -70, 2}, {25, 64, 6, 2}},
+      {"nothing written hands nothing over", {0}, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordingSink sink;
+    std::vector<std::uint8_t> expected;
+    {
+      StreamScope write(0, 0, kStreamWrite, false);
+      EXPECT_FALSE(StreamWriteInBlocks(&sink, tb::NewHandle(64), 0));
+      for (std::int32_t n : k.writes) {
+        std::vector<std::uint8_t> bytes(std::size_t(std::abs(n)));
+        for (std::size_t i = 0; n > 0 && i < bytes.size(); ++i)
+          bytes[i] = pattern(std::int32_t(expected.size() + i));
+        Put(0, std::abs(n), n < 0 ? nullptr : bytes.data());
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+        EXPECT_EQ(StreamGetPosition(0), std::int32_t(expected.size()));
+        // Never more than a block waits.
+        EXPECT_LE(std::int32_t(expected.size() - sink.All().size()), 64);
+      }
+      StreamFlushToFile(0);
+    }
+    EXPECT_EQ(sink.All(), expected);
+    std::vector<std::int32_t> sizes;
+    for (const auto& p : sink.puts) sizes.push_back(std::int32_t(p.size()));
+    EXPECT_EQ(sizes, k.handOvers);
+  }
+}
+
+TEST_F(StreamStack, WritingInBlocksGivesTheBytesOfAWritePassAndPassesFailuresOn) {
+  const std::int32_t size = MeasureSample();
+  std::vector<std::uint8_t> inMemory;
+  {
+    StreamScope write(1, size, kStreamWrite);
+    WriteSample(1, size);
+    const auto* b = reinterpret_cast<const std::uint8_t*>(tb::Deref(StreamCurrentContext().buffer));
+    inMemory.assign(b, b + size);
+  }
+  // A block smaller than the sample: its nested counting context leaves the
+  // bytes gathered around it alone.
+  RecordingSink sink;
+  {
+    StreamScope write(0, 0, kStreamWrite);
+    StreamWriteInBlocks(&sink, tb::NewHandle(16), size);
+    WriteSample(1, size);
+    StreamFlushToFile(1);
+  }
+  // The sample ends in 3 skipped bytes: zeros here, as the buffer had them
+  // in memory.
+  std::vector<std::uint8_t> expected = inMemory;
+  std::fill(expected.end() - 3, expected.end(), 0);
+  EXPECT_EQ(sink.All(), expected);
+  EXPECT_GT(sink.puts.size(), 2u);
+
+  // The sink's failure stops the writer and leaves the stack balanced.
+  RecordingSink failing;
+  failing.failAt = 2;
+  std::int16_t code = 0;
+  try {
+    StreamScope write(0, 0, kStreamWrite);
+    StreamWriteInBlocks(&failing, tb::NewHandle(16), 0);
+    WriteSample(1, size);
+    StreamFlushToFile(1);
+  } catch (const tb::FailureError& f) {
+    code = f.code();
+  }
+  EXPECT_EQ(code, tb::kDskFulErr);
+  EXPECT_EQ(failing.puts.size(), 1u);
+  EXPECT_EQ(StreamDepth(), 0);
 }
 
 TEST_F(StreamStack, TransfersPastTheLengthFailWithCodeOneAndStayBalanced) {
@@ -442,6 +548,44 @@ TEST_F(StreamStack, OpensAndClosesDriveTheProgressRun) {
   EXPECT_FALSE(ProgressIsActive());
   EXPECT_EQ(progress.host.TextsIn("Mesa"), (std::vector<std::string>{"Writing..."}));
   EXPECT_EQ(progress.host.FilledWidth("Bar1"), 200);
+}
+
+// Each report of progress reads the clock: a body of small fields reports
+// in runs, not field by field, and the bar is full at its end.
+std::int32_t gClockReads = 0;
+
+TEST_F(StreamStack, ProgressOfSmallFieldsIsReportedInRunsAndFillsTheBar) {
+  constexpr std::int32_t kBody = 64 * 1024;
+  const std::int16_t file = Open("fields.bin");
+  std::vector<std::uint8_t> bytes(kBody, 7);
+  std::int32_t all = kBody;
+  ASSERT_EQ(tb::FSWrite(file, &all, bytes.data()), 0);
+  for (const bool reading : {true, false}) {
+    SCOPED_TRACE(reading ? "reading" : "writing");
+    testing_core::ScopedRecordingHost progress;
+    ASSERT_EQ(tb::SetFPos(file, tb::fsFromStart, 0), 0);
+    {
+      StreamScope scope(file, kBody, reading ? kStreamRead : kStreamWrite);
+      if (reading) StreamReadWholeFile(file);
+      testing_core::gTicks += 31;
+      gClockReads = 0;
+      const TickSource recording = SetTickSource([] {
+        ++gClockReads;
+        return testing_core::gTicks;
+      });
+      for (std::int32_t at = 0; at < kBody; at += 4) {
+        if (reading) {
+          GetValue<std::int32_t>(file);
+        } else {
+          PutValue<std::int32_t>(file, at);
+        }
+      }
+      SetTickSource(recording);
+      EXPECT_EQ(progress.host.FilledWidth("Bar1"), 200);
+    }
+    EXPECT_GT(gClockReads, 0);
+    EXPECT_LE(gClockReads, 16);
+  }
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <csignal>
+
 #include "core/alerts.h"
 #include "core/reading_flags.h"
 #include "document/document_blocks.h"
@@ -560,6 +563,81 @@ TEST_F(DrawingFileTest, InvalidElementStopsTheSaveAndTheNextSaveWritesTheCleaned
   Save(a, path);
   EXPECT_TRUE(alerts_.empty());
   EXPECT_EQ(FileBytes(path), before);
+}
+
+// The bytes of a save are known from a file written before: how the writer
+// moves its bytes may change, which bytes it writes may not.
+TEST_F(DrawingFileTest, SaveWritesTheKnownBytes) {
+  TMainDocument& a = FixtureDrawing();
+  for (int i = 0; i < 100; ++i) {
+    a.Space(2)->AddElement(MakeLine(doc_test::Tool2D(a), i, 0.25 * i, -i, 1.0 / (i + 1)), false,
+                           false, false);
+  }
+  a.SetTitle("known.OBX");
+  const fs::path path = folder_ / "known.OBX";
+  Save(a, path);
+  ASSERT_TRUE(alerts_.empty());
+  const Bytes known = FileBytes(fs::path(ORB_TEST_FIXTURES) / "drawings" / "known.OBX");
+  ASSERT_GT(known.size(), 200000u);  // several of the blocks handed over
+  const Bytes written = FileBytes(path);
+  EXPECT_TRUE(written == known) << "differs at " << FirstDifference(written, known) << " of "
+                                << known.size();
+  // Saving again, with the document's lengths from the first save, writes
+  // the same bytes.
+  Save(a, path);
+  EXPECT_TRUE(FileBytes(path) == known);
+}
+
+// Writes beyond `limit` bytes of any file fail (as on a full disk) while
+// the object lives.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit now = old_;
+    now.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &now);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST_F(DrawingFileTest, AWriteFailingMidwayFailsTheSaveAndKeepsTheFile) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path path = folder_ / "plan.OBX";
+  Save(a, path);
+  const Bytes before = FileBytes(path);
+  for (int i = 0; i < 450; ++i) {
+    a.Space(2)->AddElement(MakeLine(doc_test::Tool2D(a), i, i, -i, 1), false, false, false);
+  }
+  a.SetChangeCount(1);
+  std::int16_t code = 0;
+  {
+    // Far into the file, past the first blocks handed over.
+    FileSizeLimit limit(40000);
+    try {
+      Save(a, path);
+    } catch (const tb::FailureError& e) {
+      code = e.code();
+    }
+  }
+  EXPECT_EQ(code, tb::kDskFulErr);
+  EXPECT_EQ(FileBytes(path), before);
+  EXPECT_TRUE(a.UnsavedChanges());
+  EXPECT_EQ(StreamDepth(), 0);
+  // Nothing is left beside the drawing.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+  // With room again the same document saves and reopens whole.
+  Save(a, path);
+  EXPECT_FALSE(a.UnsavedChanges());
+  EXPECT_EQ(Open(path).Space(2)->list2D->ElementCount(), 450);
 }
 
 TEST_F(DrawingFileTest, VisibleObjectsScopeWritesOnlyWhatIsShown) {

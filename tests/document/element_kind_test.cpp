@@ -61,6 +61,38 @@ TEST_F(ElementKindTest, ValidityFollowsTheSizeRuleAndBoundsComeFromTheVertices) 
   Tool().DisposeElement(&single);
 }
 
+// An element's tool word names its tool only while the tool lives, however
+// often it was looked up before, and never names an object of another kind.
+TEST_F(ElementKindTest, AToolWordResolvesOnlyToALiveTool) {
+  tb::Handle h = Element({0, 0, 1, 1});
+  const std::uint32_t own = ElementHeader(h)->tool;
+  auto* gone = new TTool();
+  auto* notATool = new fw::TObject();
+  struct Case {
+    const char* name;
+    std::uint32_t word;
+    TTool* tool;  // before the freeing
+  } cases[] = {
+      {"the element's own tool", own, &Tool()},
+      {"a second tool", gone->GetObjectId(), gone},
+      {"an object that is no tool", notATool->GetObjectId(), nullptr},
+      {"no object", 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    ElementHeader(h)->tool = c.word;
+    for (int look = 0; look < 3; ++look) EXPECT_EQ(ToolOfElement(h), c.tool) << c.name;
+  }
+  gone->Free();
+  notATool->Free();
+  const TTool* after[] = {&Tool(), nullptr, nullptr, nullptr};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    ElementHeader(h)->tool = cases[i].word;
+    EXPECT_EQ(ToolOfElement(h), after[i]) << cases[i].name << ", after the freeing";
+  }
+  ElementHeader(h)->tool = own;
+  Tool().DisposeElement(&h);
+}
+
 TEST_F(ElementKindTest, NewHeadersTakeTheHandlersAttributesAndSelectionMarksEveryVertex) {
   tools_.currentPen = PenRecord{3, 4, 1, 6, 7};
   tools_.penColour = {1, 2, 3};
@@ -170,10 +202,14 @@ TEST_F(ElementKindTest, RecordsNamingNoKindOrCutShortAreRefusedWithoutLeaks) {
   const Case cases[] = {
       {"size one byte off its count", oneByteOff},
       {"size below the header", belowHeader},
-      {"kind 200", withKind(200)},      {"kind -1", withKind(-1)},
-      {"kind 93", withKind(93)},        {"cut in the size", cut(3)},
-      {"cut in the record", cut(100)},  {"cut in the extra length", cut(152)},
-      {"size past the data", hugeSize}, {"extra length past the data", hugeExtra},
+      {"kind 200", withKind(200)},
+      {"kind -1", withKind(-1)},
+      {"kind 93", withKind(93)},
+      {"cut in the size", cut(3)},
+      {"cut in the record", cut(100)},
+      {"cut in the extra length", cut(152)},
+      {"size past the data", hugeSize},
+      {"extra length past the data", hugeExtra},
   };
   for (const Case& c : cases) {
     const std::int64_t live = tb::LiveHandleCount();
@@ -310,11 +346,11 @@ Bytes InOtherOrder(const Bytes& native) {
     std::int16_t count = 0;
     std::memcpy(&count, native.data() + at + 4 + 38, 2);
     const std::size_t r = at + 4;
-    reverse(at, 4);                                            // size
-    reverse(r, 4);                                             // kind
+    reverse(at, 4);                                                 // size
+    reverse(r, 4);                                                  // kind
     for (std::size_t i = 0; i < 4; ++i) reverse(r + 4 + 8 * i, 8);  // bounds
-    reverse(r + 38, 2);                                        // count
-    reverse(r + 48, 2);                                        // layer
+    reverse(r + 38, 2);                                             // count
+    reverse(r + 48, 2);                                             // layer
     if (kind == 0) {
       for (std::size_t i = 0; i < 9; ++i) reverse(r + 86 + 8 * i, 8);  // reals
       reverse(r + kGroupTypeOffset, 2);
@@ -341,7 +377,7 @@ TEST_F(ElementKindTest, RecordTableReadsBackFromBothByteOrders) {
   struct Case {
     const char* name;
     std::function<tb::Handle()> make;
-    std::size_t length;  // bytes written
+    std::size_t length;                 // bytes written
     std::vector<std::size_t> unstored;  // record ranges that carry handles
   };
   auto plain = [&] {

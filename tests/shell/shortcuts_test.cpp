@@ -21,8 +21,10 @@
 #include "platform/menus/menu_resources.h"
 #include "platform/resources/res_file_format.h"
 #include "platform/resources/rescomp/compiler.h"
+#include "platform/resources/resource_flippers.h"
 #include "platform/resources/resource_manager.h"
 #include "shell/application.h"
+#include "shell/resource_types.h"
 #include "shell/window_procedures.h"
 
 namespace {
@@ -258,7 +260,7 @@ TEST_F(ShortcutsTest, ShortcutTextsParse) {
       {"Redraw\tCtrl+F12", 12, 0x6F},
       {"Redraw\tShift+F1", 5, 0x7A},
       {"Redraw\tAlt+Shift+F15", 7, 0x71},
-      {"Shift Layer\tF2", 4, 0x78},  // the name's words are not modifiers
+      {"Shift Layer\tF2", 4, 0x78},    // the name's words are not modifiers
       {"Find\tCtrl+Shift+K", 1, 'K'},  // Ctrl is implied for letters
       {"Find\tCtrl+F", 0, 'F'},
       {"Plain", 0, 0},
@@ -281,7 +283,28 @@ TEST_F(ShortcutsTest, ShortcutTextsParse) {
   EXPECT_EQ(FindShortcutCommand('k', true, false, false, true), Choice(22, 1));
 }
 
-TEST_F(ShortcutsTest, HintTextsByKind) {
+// The running program loads 'HLS#' through its byte-order flip, so the lists
+// arrive in host order; without the flip they come as the file holds them.
+// Both give the same texts.
+class HintTextsTest : public ShortcutsTest, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    if (GetParam()) InstallProgramResourceTypes();
+    ShortcutsTest::SetUp();
+  }
+  void TearDown() override {
+    ShortcutsTest::TearDown();
+    for (tb::ResType type : kProgramResourceTypes)
+      if (type != 0) tb::RemoveResourceFlipper(type);
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(ByteOrder, HintTextsTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? std::string("Flipped") : std::string("AsInFile");
+                         });
+
+TEST_P(HintTextsTest, HintTextsByKind) {
   ASSERT_TRUE(JoinHintLists());
   const char* const kLine[] = {
       "Line",

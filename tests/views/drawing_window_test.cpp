@@ -14,6 +14,7 @@
 #include "shell/window_procedures.h"
 #include "shell/window_utilities.h"
 #include "platform/framework/control.h"
+#include "ui/look_colors.h"
 #include "views/view_3d_stand_in.h"
 #include "views/work_scroller.h"
 #include "views_test_support.h"
@@ -61,7 +62,9 @@ TEST_F(DrawingWindowTest, AModeOneWindowHasItsPanesBarsAndTitle) {
   fw::TView* strip = w.FindSubviewById(fw::MakeID("CtSH"));
   ASSERT_TRUE(bar && strip);
   const fw::VPoint at = w.GetLocation();
-  EXPECT_EQ(Pixel(at.h + 3, at.v + bar->GetFrame().top + 3), 0xD8D8D8u);
+  const std::uint32_t face =
+      (gFaceColour.red >> 8) << 16 | (gFaceColour.green >> 8) << 8 | (gFaceColour.blue >> 8);
+  EXPECT_EQ(Pixel(at.h + 3, at.v + bar->GetFrame().top + 3), face);
   const fw::VRect s = strip->GetFrame();
   EXPECT_NE(Pixel(at.h + (s.left + s.right) / 2, at.v + (s.top + s.bottom) / 2), 0xFFFFFFu);
 }

@@ -247,5 +247,20 @@ TEST_F(EventsTest, FetchHooksRunOnEveryFetch) {
   EXPECT_EQ(calls, 2);
 }
 
+TEST_F(EventsTest, WhatArrivesDuringTheWaitIsServedBeforeItReturns) {
+  // A source that becomes ready only while the wait sleeps (as a hand-over
+  // request does): its hook must run before WaitNextEvent returns, or the
+  // caller goes into its next wait without having seen it.
+  host_->SetTicks(500);
+  bool served = false;
+  int id = AddEventFetchHook([&] {
+    if (TickCount() >= 520u) served = true;
+  });
+  EventRecord ev;
+  EXPECT_FALSE(WaitNextEvent(everyEvent, &ev, 20));
+  EXPECT_TRUE(served);
+  RemoveEventFetchHook(id);
+}
+
 }  // namespace
 }  // namespace tb

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/memory/object_registry.h"
+#include "platform/memory/object_registry_changes.h"
 
 namespace tb {
 namespace {
@@ -174,8 +175,11 @@ TEST(Memory, OwnedHandleFreesOnExit) {
 
 TEST(ObjectRegistry, IdsResolveUntilUnregistered) {
   int a = 0, b = 0;
+  const std::uint64_t unregistered = UnregisterCount();
   ObjectId ia = RegisterObject(&a);
   ObjectId ib = RegisterObject(&b);
+  // Registering leaves the ids resolved so far as they were.
+  EXPECT_EQ(UnregisterCount(), unregistered);
   EXPECT_NE(ia, kNoObject);
   EXPECT_NE(ia, ib);
   EXPECT_EQ(RegisterObject(&a), ia);
@@ -184,6 +188,11 @@ TEST(ObjectRegistry, IdsResolveUntilUnregistered) {
   UnregisterObject(ia);
   EXPECT_EQ(ResolveObject(ia), nullptr);
   EXPECT_EQ(ObjectIdOf(&a), kNoObject);
+  EXPECT_NE(UnregisterCount(), unregistered);
+  // A dead id changes nothing.
+  const std::uint64_t once = UnregisterCount();
+  UnregisterObject(ia);
+  EXPECT_EQ(UnregisterCount(), once);
   // Registering again gives a fresh id; the old one stays dead.
   ObjectId ia2 = RegisterObject(&a);
   EXPECT_NE(ia2, ia);

@@ -195,6 +195,41 @@ TEST(Icons, PlotAlignedAndTransformed) {
   EXPECT_EQ(DisposeIconSuite(suite, true), 0);
 }
 
+TEST(Icons, MiniFamilyIsSixteenByTwelveAndGivesWayToLargerOnes) {
+  // A mini family: black, masked in full (16 wide, 12 high).
+  IconSuiteRef suite;
+  ASSERT_EQ(NewIconSuite(&suite), 0);
+  Handle mini = NewHandleClear(48);
+  std::uint8_t* p = Deref(mini);
+  for (int i = 0; i < 48; ++i) p[i] = 0xFF;
+  ASSERT_EQ(AddIconToSuite(mini, suite, kIconTypes[6]), 0);
+  EXPECT_EQ(GetIconFromSuite(suite, MakeResType("icm#")).id, mini.id);
+  {
+    World w(40, 40);
+    Rect box{0, 0, 40, 40};
+    ASSERT_EQ(PlotIconSuite(&box, kAlignAbsoluteCenter, kTransformNone, suite), 0);
+    // The only family there is drawn, centred: (12, 14) to (28, 26).
+    EXPECT_EQ(w.Marked(), testing::RectsSet({{12, 14, 28, 26}}));
+  }
+  // With a small family as well, a 16-high rectangle takes the small one
+  // and a 12-high one the mini one.
+  Handle small = NewHandleClear(64);
+  std::uint8_t* q = Deref(small);
+  for (int i = 0; i < 64; ++i) q[i] = 0xFF;
+  ASSERT_EQ(AddIconToSuite(small, suite, kIconTypes[3]), 0);
+  struct Case {
+    Rect box;
+    std::vector<int> drawn;  // left, top, right, bottom
+  };
+  const Case cases[] = {{{0, 0, 16, 16}, {0, 0, 16, 16}}, {{0, 0, 12, 16}, {0, 0, 16, 12}}};
+  for (const Case& c : cases) {
+    World w(40, 40);
+    ASSERT_EQ(PlotIconSuite(&c.box, kAlignNone, kTransformNone, suite), 0);
+    EXPECT_EQ(w.Marked(), testing::RectsSet({c.drawn})) << c.box.bottom;
+  }
+  EXPECT_EQ(DisposeIconSuite(suite, true), 0);
+}
+
 TEST(Beep, CountsAndCallsTheHost) {
   ResetBeepCount();
   static int flashes = 0;
