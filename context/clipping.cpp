@@ -131,6 +131,18 @@ bool ClipPolygonInPlace(TVQuickDraw* context, ScratchPointList* list) {
   ClipEdge edges[4];
   EdgesOf(clip, context->clipPolygon, edges);
   std::int32_t n = list->count;
+  // A list wholly inside the clip rectangle comes out of the four passes as
+  // it went in: one look at its points does.
+  if (!edges[0].polygon && n <= capacity[0] && n <= capacity[1]) {
+    const PointVH* p = list->Points();
+    const double left = edges[0].at, right = edges[1].at, top = edges[2].at, bottom = edges[3].at;
+    std::int32_t j = 0;
+    while (j < n && p[j].h > left && p[j].h < right && p[j].v > top && p[j].v < bottom) ++j;
+    if (j == n) {
+      ComputeBounds(list);
+      return n >= 2;
+    }
+  }
   for (int pass = 0; pass < 4; ++pass) {
     const PointVH* src = work[pass % 2];
     PointVH* dst = work[1 - pass % 2];

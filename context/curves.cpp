@@ -87,8 +87,17 @@ void AddClosedCurvePoints(int chords, AddPoint add) {
     for (int i = 0; i <= 360; ++i) add(CosTable[i], SinTable[i]);
     return;
   }
+  // Each point is the one before turned by one step: two products per point
+  // in place of a cosine and a sine.
   const double step = 2 * std::numbers::pi / chords;
-  for (int i = 0; i < chords; ++i) add(std::cos(i * step), std::sin(i * step));
+  const double cs = std::cos(step), sn = std::sin(step);
+  double c = 1, s = 0;
+  for (int i = 0; i < chords; ++i) {
+    add(c, s);
+    const double next = c * cs - s * sn;
+    s = s * cs + c * sn;
+    c = next;
+  }
   add(1.0, 0.0);
 }
 

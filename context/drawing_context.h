@@ -85,6 +85,8 @@ class TVQuickDraw : public fw::TObject, public TPixelScaleReceiver {
   double LineHeadInsets(std::int16_t start, std::int16_t end, double factor);
   void MovePixelPen(double h, double v);
   void LinePixelPen(double h, double v);
+  // LinePixelPen to each of the points in turn.
+  void StrokePixelPath(const PointVH* points, std::int32_t count);
   void DrawDashedSegment(double ha, double va, double hb, double vb);
   // Builds the head of the heads-table entry `index` at `tip` on the line to
   // `neighbour`; false when the index is out of range or the points meet.
