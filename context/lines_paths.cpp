@@ -160,7 +160,7 @@ void TVQuickDraw::StrokePixelPath(const PointVH* q, std::int32_t count) {
   bool moved = false;  // the port's pen stands where the run starts
   for (std::int32_t i = 0; i < count; ++i) {
     const tb::Point to{WholePixel(q[i].v - halfWidth), WholePixel(q[i].h - halfWidth)};
-    if (StrokeAlongHiddenClipEdge(pixelPen, to)) {
+    if (clipEdgesHidden && StrokeAlongHiddenClipEdge(pixelPen, to)) {
       moved = false;
     } else {
       if (!moved || inRun == kRun) {

@@ -64,6 +64,7 @@ class DirectPainter {
   std::int32_t ox_ = 0, oy_ = 0;                    // local point of the first pixel
   std::int32_t cl_ = 0, ct_ = 0, cr_ = 0, cb_ = 0;  // clip, local
   Pattern pat_{};
+  bool solid_ = false;  // the pattern is all one bit
   Rule rule_[2]{};
 };
 
