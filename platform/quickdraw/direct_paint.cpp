@@ -1,8 +1,10 @@
 #include "platform/quickdraw/direct_paint.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/pixmaps.h"
@@ -336,6 +338,52 @@ void DirectPainter::ThinLine(Point a, Point b) {
       const Rule& k = bit ? r1 : r0;
       *px = (*px & k.andMask) ^ k.xorValue;
     });
+  }
+}
+
+void DirectPainter::ThinLines(Point from, const Point* points, std::int32_t count) {
+  // A solid pen replacing the pixels paints a line wholly inside the clip
+  // by the bare walk of ThinLine: the same positions, nothing to test.
+  const bool bare = solid_ && rule_[0].andMask == 0 && rule_[1].andMask == 0;
+  const std::uint32_t value = rule_[pat_.pat[0] ? 1 : 0].xorValue;
+  for (std::int32_t n = 0; n < count; ++n) {
+    const Point a = from, b = points[n];
+    from = b;
+    std::int32_t ax = a.h, ay = a.v, bx = b.h, by = b.v;
+    if (by < ay) {
+      std::swap(ax, bx);
+      std::swap(ay, by);
+    }
+    if (!bare || ay < ct_ || by >= cb_ || std::min(ax, bx) < cl_ || std::max(ax, bx) >= cr_) {
+      ThinLine(a, b);
+      continue;
+    }
+    const std::int32_t sx = bx >= ax ? 1 : -1;
+    const std::int32_t adx = std::abs(bx - ax), dy = by - ay;
+    const std::int32_t steps = std::max(adx, dy), den = 2 * std::max(steps, 1);
+    auto* row = reinterpret_cast<std::uint8_t*>(Row(ay));
+    std::int32_t x = ax - ox_, r = steps;
+    if (adx >= dy) {
+      for (std::int32_t i = 0; i <= steps; ++i) {
+        reinterpret_cast<std::uint32_t*>(row)[x] = value;
+        x += sx;
+        r += 2 * dy;
+        if (r >= den) {
+          r -= den;
+          row += rowBytes_;
+        }
+      }
+    } else {
+      for (std::int32_t i = 0; i <= steps; ++i) {
+        reinterpret_cast<std::uint32_t*>(row)[x] = value;
+        row += rowBytes_;
+        r += 2 * adx;
+        if (r >= den) {
+          r -= den;
+          x += sx;
+        }
+      }
+    }
   }
 }
 

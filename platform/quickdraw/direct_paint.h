@@ -41,6 +41,9 @@ class DirectPainter {
   void EvenOddFill(const std::vector<Edge>& edges);
   // Paints a line with a pen of 1 x 1, both ends included.
   void ThinLine(Point a, Point b);
+  // ThinLine from `from` to each point in turn, the next line starting where
+  // one ends.
+  void ThinLines(Point from, const Point* points, std::int32_t count);
 
  private:
   class RowPainter;

@@ -126,12 +126,8 @@ void StdLines(const Point* points, std::int32_t count) {
     }
     return;
   }
-  Point from = port.pnLoc;
-  for (std::int32_t i = 0; i < count; ++i) {
-    direct->ThinLine(from, points[i]);
-    from = points[i];
-  }
-  port.pnLoc = from;
+  direct->ThinLines(port.pnLoc, points, count);
+  port.pnLoc = points[count - 1];
 }
 
 namespace {
