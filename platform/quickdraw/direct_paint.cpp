@@ -368,20 +368,19 @@ void DirectPainter::ThinLines(Point from, const Point* points, std::int32_t coun
         reinterpret_cast<std::uint32_t*>(row)[x] = value;
         x += sx;
         r += 2 * dy;
-        if (r >= den) {
-          r -= den;
-          row += rowBytes_;
-        }
+        // Without a branch: which way it goes follows no pattern.
+        const std::int32_t carry = -static_cast<std::int32_t>(r >= den);
+        r -= den & carry;
+        row += rowBytes_ & carry;
       }
     } else {
       for (std::int32_t i = 0; i <= steps; ++i) {
         reinterpret_cast<std::uint32_t*>(row)[x] = value;
         row += rowBytes_;
         r += 2 * adx;
-        if (r >= den) {
-          r -= den;
-          x += sx;
-        }
+        const std::int32_t carry = -static_cast<std::int32_t>(r >= den);
+        r -= den & carry;
+        x += sx & carry;
       }
     }
   }
