@@ -183,7 +183,17 @@ void TVQuickDraw::DrawOvalInRect(PixelRect& r, std::int16_t fillIndex, int chord
   PointListScope list;
   AddClosedCurvePoints(chords,
                        [&](double c, double s) { AddPointToList(cx + rx * c, cy + ry * s); });
-  PointListBounds();
+  if (fillIndex == 0) {
+    // A frame is clipped before anything else reads the bounds, and the clip
+    // leaves the exact ones: a box sure to hold every point does until then.
+    const double bv = std::fabs(ry) + 1, bh = std::fabs(rx) + 1;
+    list->bounds[0] = cy - bv;
+    list->bounds[1] = cx - bh;
+    list->bounds[2] = cy + bv;
+    list->bounds[3] = cx + bh;
+  } else {
+    PointListBounds();
+  }
   // The rectangle is already shrunk: the path is drawn without offset.
   struct FactorScope {
     float& factor;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "context/whole_pixels.h"
 #include "context_fixture.h"
 #include "platform/quickdraw/direct_paint.h"
 
@@ -418,6 +419,44 @@ TEST_F(PenTest, APolylineDrawnInOnePassEqualsItsSegmentsOneByOne) {
     EXPECT_GT(std::count(oneByOne.first.begin(), oneByOne.first.end(), 0u), 300) << c.what;
   }
   qd.clipEdgesHidden = false;
+}
+
+TEST(WholePixels, AreTheFloorOfXPlusAHalfAndSaturate) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double x;
+    std::int32_t whole;
+    std::int16_t pixel;
+  } cases[] = {
+      {0, 0, 0},
+      {-0.0, 0, 0},
+      {0.5, 1, 1},
+      {-0.5, 0, 0},
+      {0.49999999999999994, 1, 1},  // x + 0.5 rounds up to 1
+      {-0.5000000000000001, -1, -1},
+      {1.4999999, 1, 1},
+      {-1.5, -1, -1},
+      {-1.5000001, -2, -2},
+      {-7.25, -7, -7},
+      {32767.4, 32767, 32767},
+      {32767.5, 32768, 32767},
+      {-32768.5, -32768, -32768},
+      {-32768.6, -32769, -32768},
+      {2147483646.4, 2147483646, 32767},
+      {2147483646.5, 2147483647, 32767},
+      {-2147483647.5, -2147483647, -32768},
+      {-2147483647.6, -2147483647 - 1, -32768},
+      {-2147483648.4, -2147483647 - 1, -32768},
+      {1e300, 2147483647, 32767},
+      {-1e300, -2147483647 - 1, -32768},
+      {inf, 2147483647, 32767},
+      {-inf, -2147483647 - 1, -32768},
+      {std::nan(""), 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WholePixel32(c.x), c.whole) << c.x;
+    EXPECT_EQ(WholePixel(c.x), c.pixel) << c.x;
+  }
 }
 
 }  // namespace
