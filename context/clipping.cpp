@@ -131,6 +131,27 @@ bool ClipPolygonInPlace(TVQuickDraw* context, ScratchPointList* list) {
   ClipEdge edges[4];
   EdgesOf(clip, context->clipPolygon, edges);
   std::int32_t n = list->count;
+  // A list wholly inside the clip rectangle comes out of the four passes as
+  // it went in: one look at its points does.
+  if (!edges[0].polygon && n <= capacity[0] && n <= capacity[1]) {
+    const PointVH* p = list->Points();
+    const double left = edges[0].at, right = edges[1].at, top = edges[2].at, bottom = edges[3].at;
+    double minV = p[0].v, minH = p[0].h, maxV = p[0].v, maxH = p[0].h;
+    std::int32_t j = 0;
+    for (; j < n && p[j].h > left && p[j].h < right && p[j].v > top && p[j].v < bottom; ++j) {
+      minV = std::min(minV, p[j].v);
+      maxV = std::max(maxV, p[j].v);
+      minH = std::min(minH, p[j].h);
+      maxH = std::max(maxH, p[j].h);
+    }
+    if (j == n) {
+      list->bounds[0] = minV;
+      list->bounds[1] = minH;
+      list->bounds[2] = maxV;
+      list->bounds[3] = maxH;
+      return n >= 2;
+    }
+  }
   for (int pass = 0; pass < 4; ++pass) {
     const PointVH* src = work[pass % 2];
     PointVH* dst = work[1 - pass % 2];

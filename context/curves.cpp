@@ -4,13 +4,14 @@
 // toolbox as a true shape.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
-#include "core/real_rects.h"
-#include "platform/quickdraw/drawing.h"
-#include "platform/quickdraw/ports.h"
 #include "context/drawing_context.h"
 #include "context/output_state.h"
 #include "context/whole_pixels.h"
+#include "core/real_rects.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/ports.h"
 
 namespace {
 
@@ -79,7 +80,34 @@ void WalkDegrees(double a, double sweep, PointAt pointAt, int step = 1) {
   AddPointToList(last.h, last.v);
 }
 
+// Adds the points of a closed curve, point(cos t, sin t) for `chords` even
+// steps of t, back to the first point exactly; 360 or more take the tables.
+template <class AddPoint>
+void AddClosedCurvePoints(int chords, AddPoint add) {
+  if (chords >= 360 || chords < 3) {
+    for (int i = 0; i <= 360; ++i) add(CosTable[i], SinTable[i]);
+    return;
+  }
+  // Each point is the one before turned by one step: two products per point
+  // in place of a cosine and a sine.
+  const double step = 2 * std::numbers::pi / chords;
+  const double cs = std::cos(step), sn = std::sin(step);
+  double c = 1, s = 0;
+  for (int i = 0; i < chords; ++i) {
+    add(c, s);
+    const double next = c * cs - s * sn;
+    s = s * cs + c * sn;
+    c = next;
+  }
+  add(1.0, 0.0);
+}
+
 }  // namespace
+
+int CurveChordCount(double perimeter) {
+  if (OutputModeFlag || !(perimeter < 360 * 4)) return 360;
+  return std::clamp(static_cast<int>(std::ceil(perimeter / 4)), 12, 360);
+}
 
 void ArcPoints(const PixelRect& r, std::int32_t firstDegree, std::int32_t lastDegree) {
   const double cx = (r.minSecond + r.maxSecond) * 0.5, cy = (r.minFirst + r.maxFirst) * 0.5;
@@ -142,7 +170,7 @@ void TVQuickDraw::DrawArc(PixelRect r, double startAngle, double sweep, std::int
   DrawCurveHead(endHead, last, alongAt(last), acrossAt(last), true);
 }
 
-void TVQuickDraw::DrawOvalInRect(PixelRect& r, std::int16_t fillIndex) {
+void TVQuickDraw::DrawOvalInRect(PixelRect& r, std::int16_t fillIndex, int chords) {
   if (r.minFirst == r.maxFirst || r.minSecond == r.maxSecond) {
     DrawLine(r.minSecond, r.minFirst, r.maxSecond, r.maxFirst);
     return;
@@ -161,8 +189,19 @@ void TVQuickDraw::DrawOvalInRect(PixelRect& r, std::int16_t fillIndex) {
   const double cx = (r.minSecond + r.maxSecond) * 0.5, cy = (r.minFirst + r.maxFirst) * 0.5;
   const double rx = (r.maxSecond - r.minSecond) * 0.5, ry = (r.maxFirst - r.minFirst) * 0.5;
   PointListScope list;
-  for (int i = 0; i <= 360; ++i) AddPointToList(cx + rx * CosTable[i], cy + ry * SinTable[i]);
-  PointListBounds();
+  AddClosedCurvePoints(chords,
+                       [&](double c, double s) { AddPointToList(cx + rx * c, cy + ry * s); });
+  if (fillIndex == 0) {
+    // A frame is clipped before anything else reads the bounds, and the clip
+    // leaves the exact ones: a box sure to hold every point does until then.
+    const double bv = std::fabs(ry) + 1, bh = std::fabs(rx) + 1;
+    list->bounds[0] = cy - bv;
+    list->bounds[1] = cx - bh;
+    list->bounds[2] = cy + bv;
+    list->bounds[3] = cx + bh;
+  } else {
+    PointListBounds();
+  }
   // The rectangle is already shrunk: the path is drawn without offset.
   struct FactorScope {
     float& factor;
@@ -216,11 +255,11 @@ void TVQuickDraw::DrawRoundRect(PixelRect& r, double cornerWidth, double cornerH
 }
 
 void TVQuickDraw::DrawEllipse(const PointVH& centre, const PointVH& u, const PointVH& v,
-                              std::int16_t fillIndex) {
+                              std::int16_t fillIndex, int chords) {
   PointListScope list;
-  for (int i = 0; i <= 360; ++i)
-    AddPointToList(centre.h + CosTable[i] * u.h + SinTable[i] * v.h,
-                   centre.v + CosTable[i] * u.v + SinTable[i] * v.v);
+  AddClosedCurvePoints(chords, [&](double c, double s) {
+    AddPointToList(centre.h + c * u.h + s * v.h, centre.v + c * u.v + s * v.v);
+  });
   PointListBounds();
   DrawPolylineWithHeads(list.get(), fillIndex);
 }

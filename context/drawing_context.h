@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "context/attribute_entries.h"
+#include "context/drawing_resources.h"
 #include "core/attribute_table.h"
 #include "core/geometry_records.h"
 #include "core/pen_record.h"
@@ -21,8 +23,6 @@
 #include "platform/framework/object.h"
 #include "platform/quickdraw/qd_types.h"
 #include "platform/textedit/te_types.h"
-#include "context/attribute_entries.h"
-#include "context/drawing_resources.h"
 
 // A rectangle of view pixels: minFirst is the top, minSecond the left,
 // maxFirst the bottom and maxSecond the right.
@@ -85,6 +85,8 @@ class TVQuickDraw : public fw::TObject, public TPixelScaleReceiver {
   double LineHeadInsets(std::int16_t start, std::int16_t end, double factor);
   void MovePixelPen(double h, double v);
   void LinePixelPen(double h, double v);
+  // LinePixelPen to each of the points in turn.
+  void StrokePixelPath(const PointVH* points, std::int32_t count);
   void DrawDashedSegment(double ha, double va, double hb, double vb);
   // Builds the head of the heads-table entry `index` at `tip` on the line to
   // `neighbour`; false when the index is out of range or the points meet.
@@ -109,10 +111,12 @@ class TVQuickDraw : public fw::TObject, public TPixelScaleReceiver {
 
   // ---- Curves --------------------------------------------------------------------
   void DrawArc(PixelRect r, double startAngle, double sweep, std::int16_t fillIndex);
-  void DrawOvalInRect(PixelRect& r, std::int16_t fillIndex);
+  // The closed curves below are drawn with `chords` chords (see
+  // CurveChordCount); 360 takes the full 361-point outline.
+  void DrawOvalInRect(PixelRect& r, std::int16_t fillIndex, int chords = 360);
   void DrawRoundRect(PixelRect& r, double cornerWidth, double cornerHeight, std::int16_t fillIndex);
   void DrawEllipse(const PointVH& centre, const PointVH& u, const PointVH& v,
-                   std::int16_t fillIndex);
+                   std::int16_t fillIndex, int chords = 360);
   void DrawEllipticArc(const PointVH& centre, const PointVH& u, const PointVH& v, double startAngle,
                        double sweep, std::int16_t fillIndex);
   void DrawSpline(ScratchPointList* controls, std::int16_t step, std::int16_t fillIndex);
@@ -177,7 +181,7 @@ class TVQuickDraw : public fw::TObject, public TPixelScaleReceiver {
     std::uint64_t generation = 0;
     std::int16_t index = 0;
     double scale = 0;
-    std::int16_t count = 0;  // the dash count the entry gave
+    std::int16_t count = 0;   // the dash count the entry gave
     bool lengthsSet = false;  // a damaged count leaves the lengths as they were
     float lengths[9] = {};
   };
@@ -234,6 +238,12 @@ extern HatchCrossingList HatchCrossings;
 // the list to the innermost point list.
 void OffsetJoint(const ScratchPointList* list, std::int32_t a, std::int32_t b, std::int32_t c,
                  std::int32_t d, double halfWidth, double factor);
+// The chords a closed curve of the given perimeter (pixels) is drawn with.
+// On the screen as many as keep each chord within 4 pixels, at least 12: a
+// chord that short stays within about a quarter pixel of the curve, while a
+// small curve no longer costs 360 segments. Pictures, printing and exports
+// (OutputModeFlag) take the full 360.
+int CurveChordCount(double perimeter);
 // Adds the oval points of r at whole degrees first .. last to the innermost list.
 void ArcPoints(const PixelRect& r, std::int32_t firstDegree, std::int32_t lastDegree);
 // Samples one quadratic piece into the innermost list.

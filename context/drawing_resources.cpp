@@ -71,11 +71,14 @@ void ComputeBounds(ScratchPointList* list) {
   if (list->count <= 0) return;
   const PointVH* p = list->Points();
   double minV = p[0].v, minH = p[0].h, maxV = p[0].v, maxH = p[0].h;
+  // fmin and fmax (a NaN point is passed over) without a library call each.
+  auto lower = [](double m, double x) { return x < m || std::isnan(m) ? x : m; };
+  auto upper = [](double m, double x) { return x > m || std::isnan(m) ? x : m; };
   for (std::int32_t i = 1; i < list->count; ++i) {
-    minV = std::fmin(minV, p[i].v);
-    maxV = std::fmax(maxV, p[i].v);
-    minH = std::fmin(minH, p[i].h);
-    maxH = std::fmax(maxH, p[i].h);
+    minV = lower(minV, p[i].v);
+    maxV = upper(maxV, p[i].v);
+    minH = lower(minH, p[i].h);
+    maxH = upper(maxH, p[i].h);
   }
   list->bounds[0] = minV;
   list->bounds[1] = minH;

@@ -4,11 +4,11 @@
 #include <cmath>
 #include <optional>
 
+#include "context/drawing_context.h"
+#include "context/whole_pixels.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
-#include "context/drawing_context.h"
-#include "context/whole_pixels.h"
 
 namespace {
 
@@ -147,9 +147,33 @@ void TVQuickDraw::FramePath(ScratchPointList* list) {
       DrawDashedSegment(q[i - 1].h, q[i - 1].v, q[i].h, q[i].v);
   } else if (path->count > 0) {
     MovePixelPen(q[0].h - halfWidth, q[0].v - halfWidth);
-    for (std::int32_t i = 1; i < path->count; ++i)
-      LinePixelPen(q[i].h - halfWidth, q[i].v - halfWidth);
+    StrokePixelPath(q + 1, path->count - 1);
   }
+}
+
+// LinePixelPen to each point in turn, the visible runs of segments handed to
+// the port whole, so that a run is set up once rather than per segment.
+void TVQuickDraw::StrokePixelPath(const PointVH* q, std::int32_t count) {
+  constexpr std::int32_t kRun = 64;
+  tb::Point run[kRun];
+  std::int32_t inRun = 0;
+  bool moved = false;  // the port's pen stands where the run starts
+  for (std::int32_t i = 0; i < count; ++i) {
+    const tb::Point to{WholePixel(q[i].v - halfWidth), WholePixel(q[i].h - halfWidth)};
+    if (clipEdgesHidden && StrokeAlongHiddenClipEdge(pixelPen, to)) {
+      moved = false;
+    } else {
+      if (!moved || inRun == kRun) {
+        tb::LinesTo(run, inRun);
+        inRun = 0;
+        if (!moved) tb::MoveTo(pixelPen.h, pixelPen.v);
+        moved = true;
+      }
+      run[inRun++] = to;
+    }
+    pixelPen = to;
+  }
+  tb::LinesTo(run, inRun);
 }
 
 void TVQuickDraw::DrawPolylineWithHeads(ScratchPointList* list, std::int16_t fillIndex) {

@@ -10,10 +10,14 @@
 
 inline std::int32_t WholePixel32(double x) {
   if (std::isnan(x)) return 0;
-  const double r = std::floor(x + 0.5);
-  if (r >= 2147483647.0) return 2147483647;
-  if (r <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<std::int32_t>(r);
+  // floor(y) >= 2^31 - 1 exactly when y is, and floor(y) <= -2^31 exactly
+  // when y < -2^31 + 1; in between floor is the truncation, one less for a
+  // negative fraction (cheaper than a library floor).
+  const double y = x + 0.5;
+  if (y >= 2147483647.0) return 2147483647;
+  if (y < -2147483647.0) return -2147483647 - 1;
+  const std::int32_t t = static_cast<std::int32_t>(y);
+  return t - static_cast<std::int32_t>(static_cast<double>(t) > y);
 }
 
 inline std::int16_t WholePixel(double x) {

@@ -171,14 +171,18 @@ void TCircle1Tool::DrawElement(tb::Handle element) {
   tb::RGBColor penColour = e->penColour, fillColour = e->fillColour;
   GetObjectDrawColours(element, &fill, &penColour, &fillColour, true);
   const PenRecord pen = e->pen;
+  // On the screen the outline takes only the chords its size needs.
+  const int chords =
+      CurveChordCount(std::numbers::pi * 0.5 *
+                      (screen.maxFirst - screen.minFirst + screen.maxSecond - screen.minSecond));
   if (fill > 0) {
     tb::RGBForeColor(&fillColour);
     PixelRect filled = screen;
-    drawingContext->DrawOvalInRect(filled, fill);
+    drawingContext->DrawOvalInRect(filled, fill, chords);
   }
   tb::RGBForeColor(&penColour);
   drawingContext->ApplyPenRecord(pen);
-  drawingContext->DrawOvalInRect(screen, 0);
+  drawingContext->DrawOvalInRect(screen, 0, chords);
 }
 
 void TCircle1Tool::AddDivisionPoints(tb::Handle element, TTool& tool) {

@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "context/drawing_context.h"
-#include "context/drawing_resources.h"
-#include "context/output_state.h"
 #include "core/angle_helpers.h"
 #include "core/byte_flips.h"
 #include "core/layout.h"
@@ -217,25 +215,9 @@ void TFreeOvalTool::DrawElement(tb::Handle element) {
   // A closed outline has no ends to carry heads.
   pen.startHead = pen.endHead = 0;
   const PointVH c{f.centre[0], f.centre[1]}, a{f.a[0], f.a[1]}, b{f.b[0], f.b[1]};
-  // On the screen a small ellipse takes as many chords as its size needs:
-  // chords of at most 4 pixels on a curve this small stay within a quarter
-  // pixel of it. Pictures and printing get the full 361 points.
-  const double perimeter = std::numbers::pi * (f.lengthA + f.lengthB);
-  const int chords = OutputModeFlag ? 360 : std::clamp(int(std::ceil(perimeter / 4)), 12, 360);
-  auto draw = [&](std::int16_t index) {
-    if (chords == 360) {
-      drawingContext->DrawEllipse(c, a, b, index);
-      return;
-    }
-    PointListScope list;
-    for (int i = 0; i <= chords; ++i) {
-      double q[2];
-      f.PointAt(i == chords ? 0 : i * 2 * std::numbers::pi / chords, q);
-      AddPointToList(q[1], q[0]);
-    }
-    PointListBounds();
-    drawingContext->DrawPolylineWithHeads(list.get(), index);
-  };
+  // On the screen the outline takes only the chords its size needs.
+  const int chords = CurveChordCount(std::numbers::pi * (f.lengthA + f.lengthB));
+  auto draw = [&](std::int16_t index) { drawingContext->DrawEllipse(c, a, b, index, chords); };
   if (fill > 0) {
     tb::RGBForeColor(&fillColour);
     draw(fill);

@@ -1,7 +1,10 @@
 #include "platform/quickdraw/direct_paint.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/pixmaps.h"
@@ -54,6 +57,9 @@ DirectPainter::DirectPainter(CGrafPort& port, const PaintSource& src, std::int16
     std::uint32_t x = comb.Bit(0, set != 0);
     rule_[set] = Rule{comb.Bit(0xFFFFFF, set != 0) ^ x, x};
   }
+  solid_ = std::all_of(std::begin(pat_.pat), std::end(pat_.pat),
+                       [&](std::uint8_t b) { return b == pat_.pat[0]; }) &&
+           (pat_.pat[0] == 0 || pat_.pat[0] == 0xFF);
   ready_ = true;
 }
 
@@ -256,6 +262,13 @@ void DirectPainter::ThinLine(Point a, Point b) {
   // pixel: one axis moves at every step.
   const std::int64_t den = 2 * std::max<std::int64_t>(walk.steps, 1);
   auto start = [&](std::int64_t d, std::int64_t* q, std::int64_t* r) {
+    // From the first position the offsets are 0 and the remainders `steps`
+    // (below den): no division for a line that starts inside the clip.
+    if (iBegin == 0) {
+      *q = 0;
+      *r = walk.steps;
+      return;
+    }
     std::int64_t n = walk.steps == 0 ? 0 : 2 * d * iBegin + walk.steps;
     *q = n / den;
     *r = n % den;
@@ -271,13 +284,16 @@ void DirectPainter::ThinLine(Point a, Point b) {
   auto* row = reinterpret_cast<std::uint8_t*>(Row(y + oy_));
   std::uint8_t bits = pat_.pat[y & 7];
   // One walk for each kind of line: the longer axis moves at every step,
-  // only the other one carries a remainder. `put` paints one pixel.
-  auto walkLine = [&](auto&& put) {
+  // only the other one carries a remainder. `put` paints one pixel; a line
+  // whose columns all lie inside the clip tests none of them.
+  const std::int32_t xLast = walk.x0 + walk.sx * static_cast<std::int32_t>(walk.adx);
+  const bool columnsInside = std::min(walk.x0, xLast) >= cl_ && std::max(walk.x0, xLast) < cr_;
+  auto walkClipped = [&](auto&& put, auto clipped) {
     std::int64_t count = iEnd - iBegin;
     if (walk.adx >= walk.dy) {
       // Along x: y moves when its remainder carries.
       for (; count > 0; --count) {
-        if (static_cast<std::uint32_t>(x - left) < static_cast<std::uint32_t>(width))
+        if (!clipped || static_cast<std::uint32_t>(x - left) < static_cast<std::uint32_t>(width))
           put(reinterpret_cast<std::uint32_t*>(row) + x, (bits >> (7 - (x & 7))) & 1);
         x += sx;
         ry += incY;
@@ -290,7 +306,7 @@ void DirectPainter::ThinLine(Point a, Point b) {
     } else {
       // Along y: x moves when its remainder carries.
       for (; count > 0; --count) {
-        if (static_cast<std::uint32_t>(x - left) < static_cast<std::uint32_t>(width))
+        if (!clipped || static_cast<std::uint32_t>(x - left) < static_cast<std::uint32_t>(width))
           put(reinterpret_cast<std::uint32_t*>(row) + x, (bits >> (7 - (x & 7))) & 1);
         rx += incX;
         const std::int64_t cx = -static_cast<std::int64_t>(rx >= den);
@@ -302,11 +318,14 @@ void DirectPainter::ThinLine(Point a, Point b) {
       }
     }
   };
-  const bool solid = std::all_of(std::begin(pat_.pat), std::end(pat_.pat),
-                                 [&](std::uint8_t b) { return b == pat_.pat[0]; }) &&
-                     (pat_.pat[0] == 0 || pat_.pat[0] == 0xFF);
+  auto walkLine = [&](auto&& put) {
+    if (columnsInside)
+      walkClipped(put, std::false_type{});
+    else
+      walkClipped(put, std::true_type{});
+  };
   if (rule_[0].andMask == 0 && rule_[1].andMask == 0) {
-    if (solid) {
+    if (solid_) {
       const std::uint32_t v = rule_[pat_.pat[0] ? 1 : 0].xorValue;
       walkLine([v](std::uint32_t* px, unsigned) { *px = v; });
     } else {
@@ -319,6 +338,51 @@ void DirectPainter::ThinLine(Point a, Point b) {
       const Rule& k = bit ? r1 : r0;
       *px = (*px & k.andMask) ^ k.xorValue;
     });
+  }
+}
+
+void DirectPainter::ThinLines(Point from, const Point* points, std::int32_t count) {
+  // A solid pen replacing the pixels paints a line wholly inside the clip
+  // by the bare walk of ThinLine: the same positions, nothing to test.
+  const bool bare = solid_ && rule_[0].andMask == 0 && rule_[1].andMask == 0;
+  const std::uint32_t value = rule_[pat_.pat[0] ? 1 : 0].xorValue;
+  for (std::int32_t n = 0; n < count; ++n) {
+    const Point a = from, b = points[n];
+    from = b;
+    std::int32_t ax = a.h, ay = a.v, bx = b.h, by = b.v;
+    if (by < ay) {
+      std::swap(ax, bx);
+      std::swap(ay, by);
+    }
+    if (!bare || ay < ct_ || by >= cb_ || std::min(ax, bx) < cl_ || std::max(ax, bx) >= cr_) {
+      ThinLine(a, b);
+      continue;
+    }
+    const std::int32_t sx = bx >= ax ? 1 : -1;
+    const std::int32_t adx = std::abs(bx - ax), dy = by - ay;
+    const std::int32_t steps = std::max(adx, dy), den = 2 * std::max(steps, 1);
+    auto* row = reinterpret_cast<std::uint8_t*>(Row(ay));
+    std::int32_t x = ax - ox_, r = steps;
+    if (adx >= dy) {
+      for (std::int32_t i = 0; i <= steps; ++i) {
+        reinterpret_cast<std::uint32_t*>(row)[x] = value;
+        x += sx;
+        r += 2 * dy;
+        // Without a branch: which way it goes follows no pattern.
+        const std::int32_t carry = -static_cast<std::int32_t>(r >= den);
+        r -= den & carry;
+        row += rowBytes_ & carry;
+      }
+    } else {
+      for (std::int32_t i = 0; i <= steps; ++i) {
+        reinterpret_cast<std::uint32_t*>(row)[x] = value;
+        row += rowBytes_;
+        r += 2 * adx;
+        const std::int32_t carry = -static_cast<std::int32_t>(r >= den);
+        r -= den & carry;
+        x += sx & carry;
+      }
+    }
   }
 }
 

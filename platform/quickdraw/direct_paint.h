@@ -41,6 +41,9 @@ class DirectPainter {
   void EvenOddFill(const std::vector<Edge>& edges);
   // Paints a line with a pen of 1 x 1, both ends included.
   void ThinLine(Point a, Point b);
+  // ThinLine from `from` to each point in turn, the next line starting where
+  // one ends.
+  void ThinLines(Point from, const Point* points, std::int32_t count);
 
  private:
   class RowPainter;
@@ -64,6 +67,7 @@ class DirectPainter {
   std::int32_t ox_ = 0, oy_ = 0;                    // local point of the first pixel
   std::int32_t cl_ = 0, ct_ = 0, cr_ = 0, cb_ = 0;  // clip, local
   Pattern pat_{};
+  bool solid_ = false;  // the pattern is all one bit
   Rule rule_[2]{};
 };
 

@@ -60,6 +60,16 @@ void LineTo(std::int16_t h, std::int16_t v) {
   Port().pnLoc = to;
 }
 
+void LinesTo(const Point* points, std::int32_t count) {
+  QDProcs* procs = Port().grafProcs;
+  if (procs && procs->lineProc) {
+    // A port's own line procedure sees every line by itself.
+    for (std::int32_t i = 0; i < count; ++i) LineTo(points[i].h, points[i].v);
+    return;
+  }
+  StdLines(points, count);
+}
+
 void Line(std::int16_t dh, std::int16_t dv) {
   const Point& p = Port().pnLoc;
   LineTo(Add16(p.h, dh), Add16(p.v, dv));

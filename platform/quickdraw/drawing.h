@@ -16,6 +16,9 @@ namespace tb {
 void MoveTo(std::int16_t h, std::int16_t v);
 void Move(std::int16_t dh, std::int16_t dv);
 void LineTo(std::int16_t h, std::int16_t v);
+// LineTo each of the points in turn: the same pixels, pictures and pen
+// location, with the painting set up once for the whole run.
+void LinesTo(const Point* points, std::int32_t count);
 void Line(std::int16_t dh, std::int16_t dv);
 
 void FrameRect(const Rect* r);

@@ -73,6 +73,9 @@ inline void SetStdProcs(QDProcs* procs) { SetStdCProcs(procs); }
 // The standard procedures. They draw into the current port.
 void StdText(std::int16_t byteCount, const void* textBuf, Point numer, Point denom);
 void StdLine(Point newPt);
+// StdLine to each of the points in turn, the pen moving on to each: a thin
+// pen painting directly sets its painting up once for all of them.
+void StdLines(const Point* points, std::int32_t count);
 void StdRect(GrafVerb verb, const Rect* r);
 void StdRRect(GrafVerb verb, const Rect* r, std::int16_t ovalWidth, std::int16_t ovalHeight);
 void StdOval(GrafVerb verb, const Rect* r);

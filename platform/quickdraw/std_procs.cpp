@@ -1,6 +1,7 @@
 // The standard bottleneck procedures for lines and shapes.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/quickdraw/copybits_internal.h"
@@ -107,6 +108,26 @@ void StdLine(Point newPt) {
   std::int32_t top, bottom;
   DrawableRows(port, &top, &bottom);
   PaintShape(port, PenLineShape(from, newPt, w, h, top, bottom), PenSource(port), port.pnMode);
+}
+
+void StdLines(const Point* points, std::int32_t count) {
+  if (count <= 0) return;
+  CGrafPort& port = *GetQDPort();
+  // Lines recorded into a picture, polygon or region, thick or hidden pens
+  // and ports the direct painting cannot take go line by line.
+  const bool oneByOne = port.picSave || port.polySave || port.rgnSave || !Drawing(port) ||
+                        port.pnSize.h != 1 || port.pnSize.v != 1;
+  std::optional<DirectPainter> direct;
+  if (!oneByOne) direct.emplace(port, PenSource(port), port.pnMode);
+  if (!direct || !direct->Ready()) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      StdLine(points[i]);
+      port.pnLoc = points[i];
+    }
+    return;
+  }
+  direct->ThinLines(port.pnLoc, points, count);
+  port.pnLoc = points[count - 1];
 }
 
 namespace {

@@ -1,8 +1,10 @@
 // Line heads on polylines, arcs and splines (with a PNG sheet), curves in
 // output mode and on the screen, and the table entries' byte orders.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <cstring>
+#include <numbers>
 
 #include "context_fixture.h"
 
@@ -157,6 +159,53 @@ TEST_F(HeadsCurvesTest, OvalsAreToolboxOvalsOnlyWhenSolidFramedAndInsideInOutput
   qd.DrawRoundRect(rr, 500, 500, 0);
   EXPECT_FALSE(MarkedPixels().empty());
   EXPECT_FALSE(Marked(60, 60));
+}
+
+TEST_F(HeadsCurvesTest, ScreenCurvesTakeTheChordsTheirSizeNeeds) {
+  // The chord of a circle of radius r in n chords bows r (1 - cos(pi / n))
+  // away from it: on the screen that stays a fraction of a pixel at every
+  // size, while small curves take far fewer than 360 chords. Output takes
+  // all 360 at any size.
+  for (double r : {2.0, 5.0, 7.5, 8.0, 12.0, 20.0, 60.0, 200.0, 1000.0}) {
+    const double perimeter = 2 * std::numbers::pi * r;
+    const int n = CurveChordCount(perimeter);
+    EXPECT_LE(r * (1 - std::cos(std::numbers::pi / n)), 0.3) << r;
+    EXPECT_GE(n, 12) << r;
+    if (r <= 20) {
+      EXPECT_LE(n, 40) << r;
+    }
+    OutputStateScope output(OutputModeFlag, true);
+    EXPECT_EQ(CurveChordCount(perimeter), 360) << r;
+  }
+  EXPECT_EQ(CurveChordCount(std::nan("")), 360);
+
+  // Drawn, every pixel of the few chords stays within a pixel of the true
+  // circle, as every pixel of the fine 360-point reference does (whole-pixel
+  // ends and line walks alone take a pixel up to about 0.94 away).
+  auto farthest = [&](double cx, double cy, double r) {
+    double worst = 0;
+    for (const auto& [h, v] : MarkedPixels())
+      worst = std::max(worst, std::fabs(std::hypot(h - cx, v - cy) - r));
+    return worst;
+  };
+  Apply(1, 1);
+  for (double d : {10.0, 17.0, 25.0, 40.0, 120.0}) {
+    const double top = 30.25, left = 40.5, cx = left + d / 2, cy = top + d / 2;
+    PixelRect fine{top, left, top + d, left + d};
+    Clear();
+    qd.DrawOvalInRect(fine, 0);
+    EXPECT_LT(farthest(cx, cy, d / 2), 1.0) << d;
+    PixelRect coarse{top, left, top + d, left + d};
+    Clear();
+    qd.DrawOvalInRect(coarse, 0, CurveChordCount(std::numbers::pi * d));
+    EXPECT_LT(recorder_.strokes.size(), 360u) << d;
+    EXPECT_LT(farthest(cx, cy, d / 2), 1.0) << d;
+  }
+  // An ellipse is closed exactly whatever its chords: no heads at its seam.
+  Clear();
+  Apply(1, 1, 0, 3, 3);
+  qd.DrawEllipse({100, 100}, {0, 50}, {30, 0}, 0, 37);
+  EXPECT_FALSE(Marked(150, 96));
 }
 
 TEST_F(HeadsCurvesTest, SplinesEndOnTheirEndPointsAndSampleByLength) {

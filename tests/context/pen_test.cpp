@@ -1,9 +1,15 @@
 // The pen: dash runs in pixels and strokes, the dash state across segments
 // and primitives, pen widths on screen and in output mode, pen offsets.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <utility>
+#include <vector>
 
+#include "context/whole_pixels.h"
 #include "context_fixture.h"
+#include "platform/quickdraw/direct_paint.h"
 
 namespace context_test {
 namespace {
@@ -217,8 +223,11 @@ TEST_F(KeptPenTest, AChangedEntryDrawsWithItsNewValues) {
   shorter.lengths[0] = shorter.lengths[1] = 4;
   numberedTypes_.Change(2, shorter);
   Apply(1, 2);
-  EXPECT_EQ(DashedStrokes(), (Strokes{{10, 20, 14, 20}, {18, 20, 22, 20}, {26, 20, 30, 20},
-                                      {34, 20, 38, 20}, {42, 20, 46, 20}}));
+  EXPECT_EQ(DashedStrokes(), (Strokes{{10, 20, 14, 20},
+                                      {18, 20, 22, 20},
+                                      {26, 20, 30, 20},
+                                      {34, 20, 38, 20},
+                                      {42, 20, 46, 20}}));
   // A damaged entry in its place draws solid, and a mended one dashed again.
   LineTypeEntry damaged = shorter;
   damaged.count = 12;
@@ -344,6 +353,110 @@ TEST_F(PenTest, PixelPenAndLineRules) {
   EXPECT_EQ(qd.pixelPen, (tb::Point{0, 11}));
   qd.MovePixelPen(-10.5, 1e9);
   EXPECT_EQ(qd.pixelPen, (tb::Point{32767, -10}));
+}
+
+TEST_F(PenTest, APolylineDrawnInOnePassEqualsItsSegmentsOneByOne) {
+  // With the recorder on the line bottleneck every segment reaches the port
+  // by itself; without it a thin solid pen hands the port whole runs. Both,
+  // and the runs painted without direct painting, give the same pixels and
+  // leave the port's pen in the same place. The star has more segments
+  // than one run holds, repeats a point, and leaves the clip.
+  std::vector<std::pair<double, double>> star;
+  for (int i = 0; i <= 150; ++i) {
+    const double a = i * 2.39996, r = i % 2 ? 95 : 40 + (i % 7) * 3;
+    star.push_back({100.3 + r * std::cos(a), 99.6 + r * std::sin(a)});
+    if (i == 20) star.push_back(star.back());
+  }
+  struct Case {
+    const char* what;
+    std::int16_t weight, type, offset;
+    std::int16_t mode;
+    const tb::Pattern* pattern;
+    tb::Rect clip;
+    bool hiddenEdges;
+  } cases[] = {
+      {"thin solid", 1, 1, 0, tb::patCopy, nullptr, {0, 0, 200, 200}, false},
+      {"thin solid, inverting", 1, 1, 0, tb::patXor, nullptr, {0, 0, 200, 200}, false},
+      {"thin grey", 1, 1, 0, tb::patCopy, &tb::kGrayPat, {0, 0, 200, 200}, false},
+      {"clipped", 1, 1, 0, tb::patCopy, nullptr, {30, 25, 170, 160}, false},
+      {"clipped, edges hidden", 1, 1, 0, tb::patXor, nullptr, {30, 25, 170, 160}, true},
+      {"offset", 2, 1, 1, tb::patCopy, nullptr, {0, 0, 200, 200}, false},
+      {"dashed", 1, 2, 0, tb::patXor, nullptr, {0, 0, 200, 200}, false},
+      {"thick", 2, 1, 0, tb::patXor, nullptr, {0, 0, 200, 200}, false},
+  };
+  tb::QDProcs* const recorded = world_->grafProcs;
+  for (const Case& c : cases) {
+    auto draw = [&](tb::QDProcs* procs, bool direct) {
+      world_->grafProcs = recorded;
+      Clear();
+      world_->grafProcs = procs;
+      tb::SetDirectPaintEnabled(direct);
+      qd.SetClipRect(c.clip);
+      qd.clipEdgesHidden = c.hiddenEdges;
+      Apply(c.weight, c.type, c.offset);
+      tb::PenMode(c.mode);
+      if (c.pattern) tb::PenPat(c.pattern);
+      Polyline(star);
+      std::vector<std::uint32_t> pixels;
+      for (int v = 0; v < kSize; ++v)
+        for (int h = 0; h < kSize; ++h) {
+          const tb::RGBColor rgb = Colour(h, v);
+          pixels.push_back(std::uint32_t(rgb.red >> 8) << 16 | (rgb.green >> 8) << 8 |
+                           rgb.blue >> 8);
+        }
+      const tb::Point pen = world_->pnLoc;
+      tb::SetDirectPaintEnabled(true);
+      world_->grafProcs = recorded;
+      return std::make_pair(pixels, pen);
+    };
+    const auto oneByOne = draw(recorded, true);
+    const auto onePass = draw(nullptr, true);
+    const auto regions = draw(nullptr, false);
+    EXPECT_TRUE(oneByOne.first == onePass.first) << c.what;
+    EXPECT_TRUE(oneByOne.first == regions.first) << c.what;
+    EXPECT_EQ(oneByOne.second, onePass.second) << c.what;
+    EXPECT_EQ(oneByOne.second, regions.second) << c.what;
+    EXPECT_GT(std::count(oneByOne.first.begin(), oneByOne.first.end(), 0u), 300) << c.what;
+  }
+  qd.clipEdgesHidden = false;
+}
+
+TEST(WholePixels, AreTheFloorOfXPlusAHalfAndSaturate) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double x;
+    std::int32_t whole;
+    std::int16_t pixel;
+  } cases[] = {
+      {0, 0, 0},
+      {-0.0, 0, 0},
+      {0.5, 1, 1},
+      {-0.5, 0, 0},
+      {0.49999999999999994, 1, 1},  // x + 0.5 rounds up to 1
+      {-0.5000000000000001, -1, -1},
+      {1.4999999, 1, 1},
+      {-1.5, -1, -1},
+      {-1.5000001, -2, -2},
+      {-7.25, -7, -7},
+      {32767.4, 32767, 32767},
+      {32767.5, 32768, 32767},
+      {-32768.5, -32768, -32768},
+      {-32768.6, -32769, -32768},
+      {2147483646.4, 2147483646, 32767},
+      {2147483646.5, 2147483647, 32767},
+      {-2147483647.5, -2147483647, -32768},
+      {-2147483647.6, -2147483647 - 1, -32768},
+      {-2147483648.4, -2147483647 - 1, -32768},
+      {1e300, 2147483647, 32767},
+      {-1e300, -2147483647 - 1, -32768},
+      {inf, 2147483647, 32767},
+      {-inf, -2147483647 - 1, -32768},
+      {std::nan(""), 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WholePixel32(c.x), c.whole) << c.x;
+    EXPECT_EQ(WholePixel(c.x), c.pixel) << c.x;
+  }
 }
 
 }  // namespace
