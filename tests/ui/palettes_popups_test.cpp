@@ -10,6 +10,7 @@
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_tracking.h"
 #include "ui/dialogs/modal_runner.h"
+#include "ui/draw_state.h"
 #include "ui/look_colors.h"
 
 namespace {
@@ -46,6 +47,7 @@ TEST_F(PaletteTest, RowsAndGapsPlaceTheButtons) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scale);
     gScreenScale = c.scale;
+    tb::ResetEvents();
     palette_.ReleaseGroups();
     ResetPaletteUnit();
     InitPaletteUnit();
@@ -100,7 +102,18 @@ TEST_F(PaletteTest, ASingleToolGroupRunsOnReleaseWithoutPoppingUp) {
   EXPECT_EQ(palette_.FindGroupAt(tb::Point{200, 200}, true), 0);
 }
 
-TEST_F(PaletteTest, HoldingAGroupPopsItUpAndTheChoiceBecomesCurrent) {
+// At depth 32 and at depth 1 (no colour drawing).
+class PalettePopUpTest : public PaletteTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void TearDown() override {
+    CDrawPerDevice::SetColorDrawingAvailable(true);
+    PaletteTest::TearDown();
+  }
+};
+
+TEST_P(PalettePopUpTest, HoldingAGroupPopsItUpAndTheChoiceBecomesCurrent) {
+  const bool colour = GetParam();
+  CDrawPerDevice::SetColorDrawingAvailable(colour);
   Build();
   const tb::Point button{10, 10};
   const tb::Point origin = Global({0, 0});
@@ -108,8 +121,14 @@ TEST_F(PaletteTest, HoldingAGroupPopsItUpAndTheChoiceBecomesCurrent) {
   // 26..52 vertically, 52..78 horizontally.
   const int x = origin.h + 64, y = origin.v + 38;
   std::string png;
+  std::vector<std::uint32_t> frame;
   tb::SetMenuSelectHook([&](std::int16_t, std::int16_t item) {
-    if (item == 4 && png.empty()) png = Snapshot("palette_popped_up.png");
+    if (item != 4 || !png.empty()) return;
+    png = Snapshot(colour ? "palette_popped_up.png" : "palette_popped_up_1.png");
+    // The group's frame (left, right, bottom), black on the white of the
+    // window on either screen; the cells keep the face colour.
+    auto at = [&](int h, int v) { return Pixel(origin.h + h, origin.v + v); };
+    frame = {at(25, 20), at(80, 20), at(81, 20), at(40, 54), at(40, 55)};
   });
   // The press that the palette view hands over is still down when the
   // group pops up: the tracking takes it from the group's first cell.
@@ -124,7 +143,14 @@ TEST_F(PaletteTest, HoldingAGroupPopsItUpAndTheChoiceBecomesCurrent) {
   EXPECT_EQ(palette_.MouseUp(), 3004);
   EXPECT_EQ(palette_.groups[0]->CurrentCell(), 4);
   EXPECT_FALSE(png.empty());
+  EXPECT_EQ(frame,
+            (std::vector<std::uint32_t>{0x000000u, 0x000000u, 0xFFFFFFu, 0x000000u, 0xFFFFFFu}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, PalettePopUpTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Depth32" : "Depth1";
+                         });
 
 // ---- Pop-ups ------------------------------------------------------------------------
 
