@@ -37,6 +37,8 @@
 #include "tools/transform_tools.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
+#include "ui/draw_state.h"
+#include "ui/look_colors.h"
 
 namespace tools2d_test {
 namespace {
@@ -645,6 +647,8 @@ TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRef
   std::string stepShown, stepTwin;
   bool stayedOnBadAngle = false;
   const std::string png = std::string(ORB_BUILD_DIR) + "/rotated_copies_dialog_mm.png";
+  const std::string png1 = std::string(ORB_BUILD_DIR) + "/rotated_copies_dialog_mm_1.png";
+  std::uint32_t faceAt32 = 0, faceAt1 = 0;
   SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
     auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
     if (!view) return fw::kCancelItem;
@@ -660,6 +664,20 @@ TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRef
         20000));
     tb::PresentScreen();
     host_->WritePng(png);
+    // The same dialog on a 1-bit screen: the face behind the fields turns
+    // white.
+    view->Focus();
+    tb::Point corner = view->ViewToQDPt(fw::VPoint{view->GetExtent().bottom - 4, 4});
+    tb::LocalToGlobal(&corner);
+    tb::PresentScreen();
+    faceAt32 = host_->Screen().At(corner.h, corner.v) & 0xFFFFFF;
+    CDrawPerDevice::SetColorDrawingAvailable(false);
+    window.DrawNow();
+    tb::PresentScreen();
+    host_->WritePng(png1);
+    faceAt1 = host_->Screen().At(corner.h, corner.v) & 0xFFFFFF;
+    CDrawPerDevice::SetColorDrawingAvailable(true);
+    window.DrawNow();
     tb::Str255 text;
     view->GetTextById(fw::MakeID("ETDW"), text);
     stepShown = text.Str();
@@ -686,6 +704,10 @@ TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRef
   Run(kRotatedCopies, {{100, 100}}, nullptr, false);
   SetModalDialogLoop(nullptr);
   fw::SetValidationAlert(nullptr);
+  EXPECT_EQ(faceAt32,
+            static_cast<std::uint32_t>((gFaceColour.red >> 8) << 16 |
+                                       (gFaceColour.green >> 8) << 8 | (gFaceColour.blue >> 8)));
+  EXPECT_EQ(faceAt1, 0xFFFFFFu);
   EXPECT_EQ(stepShown, expected.Str());
   EXPECT_EQ(stepTwin, expected.Str());
   EXPECT_NE(stepShown.find("12.5"), std::string::npos);
