@@ -20,76 +20,21 @@
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
 #include "tests/tools2d/arc_test_support.h"
+#include "tests/tools2d/offscreen_scene.h"
 
 namespace tools2d_test {
 namespace {
 
-template <class Entry>
-class Table : public TAttributeTableAccess {
- public:
-  std::vector<Entry> entries;
-  std::int16_t CountEntries() override { return static_cast<std::int16_t>(entries.size()); }
-  void GetEntry(std::int16_t index, void* buffer) override {
-    if (index < 1 || index > CountEntries()) index = 1;
-    *static_cast<Entry*>(buffer) = entries[static_cast<std::size_t>(index - 1)];
-  }
-};
-
-class CircularArcDrawingTest : public CircularArcTest {
+class CircularArcDrawingTest : public OffscreenDrawingTest<CircularArcTest> {
  protected:
-  static constexpr int kSize = 200;
-
   void SetUp() override {
     CircularArcTest::SetUp();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    const tb::Rect r{0, 0, kSize, kSize};
-    ASSERT_EQ(tb::NewGWorld(&world_, 32, &r, tb::kNoHandle, nullptr, 0), 0);
-    tb::GetGWorld(&savedPort_, &savedDevice_);
-    tb::SetGWorld(world_, nullptr);
-    tb::EraseRect(&r);
-    weights_.entries = {{1}, {2}};
-    types_.entries = {LineTypeEntry{}};
-    for (std::int16_t kind = 1; kind <= 8; ++kind) heads_.entries.push_back({kind, 0, 0, 3, 8});
-    black_ = tb::NewPixPat();
-    tb::PenPatFromPattern(black_, &tb::kBlackPat);
-    gray_ = tb::NewPixPat();
-    tb::PenPatFromPattern(gray_, &tb::kGrayPat);
-    patterns_.entries = {{black_}, {gray_}};
-    qd_.SetAttributeHandlers(&patterns_, &hatches_, &heads_, &types_, &weights_);
-    qd_.SetClipRect({0, 0, kSize, kSize});
-    qd_.ResetPen();
-    for (std::int16_t kind : {2, 15, 18, 19}) {
-      TTool* t = handler_->ToolOfKind(kind);
-      saved_.push_back({t, t->drawingContext});
-      t->drawingContext = &qd_;
-    }
-    savedHandlerContext_ = handler_->drawingContext;
-    handler_->drawingContext = &qd_;
+    OpenScene({{2, 15, 18, 19}, 2, 3, 8, true});
   }
   void TearDown() override {
     DrawnElementsLog().clear();  // later tests count what they draw
-    handler_->drawingContext = savedHandlerContext_;
-    for (auto [tool, context] : saved_) tool->drawingContext = context;
-    tb::SetGWorld(savedPort_, savedDevice_);
-    tb::DisposeGWorld(world_);
-    tb::DisposePixPat(black_);
-    tb::DisposePixPat(gray_);
-    ResetOutputState();
+    CloseScene();
     CircularArcTest::TearDown();
-  }
-
-  // The world point drawn at the pixel (v, h).
-  ToolPoint At(int v, int h) const {
-    const RealPair w = handler_->layout->LayOutScreenToWorldPoint(
-        tb::Point{static_cast<std::int16_t>(v), static_cast<std::int16_t>(h)});
-    return {w.first, w.second};
-  }
-  bool Marked(int v, int h) const {
-    const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(world_->portPixMap);
-    const tb::RGBColor c = tb::PixelValue2Color(
-        pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world_->portPixMap), h, v));
-    return !(c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF);
   }
   // Whether any pixel within one of (v, h) is marked.
   bool Near(int v, int h) const {
@@ -102,9 +47,6 @@ class CircularArcDrawingTest : public CircularArcTest {
     const tb::Rect r{0, 0, kSize, kSize};
     tb::EraseRect(&r);
   }
-  void WritePng(const std::string& name) const {
-    EXPECT_EQ(tb::WritePixMapPNG(world_->portPixMap, std::string(ORB_BUILD_DIR) + "/" + name), 0);
-  }
   // Lends the tool its clicked points (world) for a band drawn by hand.
   tb::Handle ClickedPoints(std::initializer_list<ToolPoint> points) {
     tb::Handle h = tb::NewHandleClear(std::int32_t(sizeof(ToolPoint) * 4));
@@ -115,21 +57,6 @@ class CircularArcDrawingTest : public CircularArcTest {
   tb::Point Pixel(int v, int h) {
     return tb::Point{static_cast<std::int16_t>(v), static_cast<std::int16_t>(h)};
   }
-
-  TVQuickDraw qd_;
-  Table<LineWeightEntry> weights_;
-  Table<LineTypeEntry> types_;
-  Table<LineHeadEntry> heads_;
-  Table<FillPatternEntry> patterns_;
-  Table<HatchEntry> hatches_;
-  tb::PixPatHandle black_, gray_;
-  tb::GWorldPtr world_ = nullptr;
-  std::vector<std::pair<TTool*, TVQuickDraw*>> saved_;
-  TVQuickDraw* savedHandlerContext_ = nullptr;
-
- private:
-  tb::CGrafPtr savedPort_ = nullptr;
-  tb::GDHandle savedDevice_ = nullptr;
 };
 
 TEST_F(CircularArcDrawingTest, ArcsFilledAndOpenWithHeads) {

@@ -20,6 +20,7 @@
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
+#include "tests/tools2d/offscreen_scene.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/circle_tools.h"
 #include "tools2d/origin_tools.h"
@@ -27,99 +28,22 @@
 namespace tools2d_test {
 namespace {
 
-template <class Entry>
-class Table : public TAttributeTableAccess {
- public:
-  std::vector<Entry> entries;
-  std::int16_t CountEntries() override { return static_cast<std::int16_t>(entries.size()); }
-  void GetEntry(std::int16_t index, void* buffer) override {
-    if (index < 1 || index > CountEntries()) index = 1;
-    *static_cast<Entry*>(buffer) = entries[static_cast<std::size_t>(index - 1)];
-  }
-};
-
-class DrawingTest : public Tools2DTest {
+class DrawingTest : public OffscreenDrawingTest<Tools2DTest> {
  protected:
-  static constexpr int kSize = 200;
-
   void SetUp() override {
     Tools2DTest::SetUp();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    const tb::Rect r{0, 0, kSize, kSize};
-    ASSERT_EQ(tb::NewGWorld(&world_, 32, &r, tb::kNoHandle, nullptr, 0), 0);
-    tb::GetGWorld(&savedPort_, &savedDevice_);
-    tb::SetGWorld(world_, nullptr);
-    tb::EraseRect(&r);
-    weights_.entries = {{1}, {3}};
-    types_.entries = {LineTypeEntry{}};
-    for (std::int16_t kind = 1; kind <= 8; ++kind) heads_.entries.push_back({kind, 0, 0, 6, 10});
-    black_ = tb::NewPixPat();
-    tb::PenPatFromPattern(black_, &tb::kBlackPat);
-    gray_ = tb::NewPixPat();
-    tb::PenPatFromPattern(gray_, &tb::kGrayPat);
-    patterns_.entries = {{black_}, {gray_}};
-    qd_.SetAttributeHandlers(&patterns_, &hatches_, &heads_, &types_, &weights_);
-    qd_.SetClipRect({0, 0, kSize, kSize});
-    qd_.ResetPen();
-    for (std::int16_t kind : {2, 4, 9, 10, 13, 14, 15, 16}) {
-      TTool* t = handler_->ToolOfKind(kind);
-      saved_.push_back({t, t->drawingContext});
-      t->drawingContext = &qd_;
-    }
+    OpenScene({{2, 4, 9, 10, 13, 14, 15, 16}, 3, 6, 10, false});
     ASSERT_NE(handler_->layout, nullptr);
   }
   void TearDown() override {
-    for (auto [tool, context] : saved_) tool->drawingContext = context;
-    tb::SetGWorld(savedPort_, savedDevice_);
-    tb::DisposeGWorld(world_);
-    tb::DisposePixPat(black_);
-    tb::DisposePixPat(gray_);
-    ResetOutputState();
+    CloseScene();
     Tools2DTest::TearDown();
-  }
-
-  // The world point drawn at the pixel (v, h).
-  ToolPoint At(int v, int h) const {
-    const RealPair w = handler_->layout->LayOutScreenToWorldPoint(
-        tb::Point{static_cast<std::int16_t>(v), static_cast<std::int16_t>(h)});
-    return {w.first, w.second};
   }
   Figure Pixels(std::initializer_list<std::pair<int, int>> points) const {
     Figure f;
     for (auto [v, h] : points) f.push_back(At(v, h));
     return f;
   }
-  void Draw(tb::Handle h) { ToolOfElement(h)->DrawElement(h); }
-  bool Marked(int v, int h) const {
-    const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(world_->portPixMap);
-    const tb::RGBColor c = tb::PixelValue2Color(
-        pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world_->portPixMap), h, v));
-    return !(c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF);
-  }
-  int MarkedIn(int top, int left, int bottom, int right) const {
-    int n = 0;
-    for (int v = top; v < bottom; ++v)
-      for (int h = left; h < right; ++h) n += Marked(v, h) ? 1 : 0;
-    return n;
-  }
-  void WritePng(const std::string& name) const {
-    EXPECT_EQ(tb::WritePixMapPNG(world_->portPixMap, std::string(ORB_BUILD_DIR) + "/" + name), 0);
-  }
-
-  TVQuickDraw qd_;
-  Table<LineWeightEntry> weights_;
-  Table<LineTypeEntry> types_;
-  Table<LineHeadEntry> heads_;
-  Table<FillPatternEntry> patterns_;
-  Table<HatchEntry> hatches_;
-  tb::PixPatHandle black_, gray_;
-  tb::GWorldPtr world_ = nullptr;
-  std::vector<std::pair<TTool*, TVQuickDraw*>> saved_;
-
- private:
-  tb::CGrafPtr savedPort_ = nullptr;
-  tb::GDHandle savedDevice_ = nullptr;
 };
 
 TEST_F(DrawingTest, LinesAndPolylinesWithHeads) {
