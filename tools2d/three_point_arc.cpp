@@ -87,6 +87,26 @@ void OrderedAngles(const ArcElementRecord& a, double& a1, double& a2) {
   }
 }
 
+// The circle of an arc and its angle range widened by `slack` degrees at
+// both ends, for the intersection routines: whether a crossing found on the
+// whole circle lies on the arc.
+struct ArcSpan {
+  double a1 = 0, a2 = 0, c[2] = {0, 0}, w = 0, h = 0;
+  ArcSpan(const ArcElementRecord& arc, double slack) {
+    OrderedAngles(arc, a1, a2);
+    a1 -= slack;
+    a2 += slack;
+    CentreOfSquare(arc, c);
+    w = (arc.circleMaxX - arc.circleMinX) / 2;
+    h = (arc.circleMaxY - arc.circleMinY) / 2;
+  }
+  bool Holds(const double p[2]) const {
+    double t = AngleAbout(c, p);
+    if (t < a1) t += 360;
+    return t >= a1 - 0.0001 && t <= a2 + 0.0001;
+  }
+};
+
 }  // namespace
 
 // Which end of the arc moves to x (0 the first, 1 the second) so that the
@@ -740,13 +760,9 @@ void T3PtsArcTool::IntersectWithSegment(tb::Handle element, const ToolPoint& a, 
   count = 0;
   if (!IsValidElement(element)) return;
   const ArcElementRecord& arc = *CircularArcRecord(element);
-  double a1, a2;
-  OrderedAngles(arc, a1, a2);
-  a1 -= 1e-10;
-  a2 += 1e-10;
-  double c[2];
-  CentreOfSquare(arc, c);
-  const double w = (arc.circleMaxX - arc.circleMinX) / 2, h = (arc.circleMaxY - arc.circleMinY) / 2;
+  const ArcSpan span(arc, 1e-10);
+  const double* c = span.c;
+  const double w = span.w, h = span.h;
   RealPoint p1{a.v, a.h}, p2{b.v, b.h}, reference{a.v, a.h};
   IntersectEllipseWithLine({c[0], c[1]}, {0, h}, {w, 0}, p1, p2, reference);
   std::int16_t found = 0;
@@ -755,9 +771,7 @@ void T3PtsArcTool::IntersectWithSegment(tb::Handle element, const ToolPoint& a, 
     const IntersectionEntry& x = entries[i];
     if (x.parameter < -0.0001 || x.parameter > 1.0001) continue;
     const double p[2] = {x.x, x.y};
-    double t = AngleAbout(c, p);
-    if (t < a1) t += 360;
-    if (t < a1 - 0.0001 || t > a2 + 0.0001) continue;
+    if (!span.Holds(p)) continue;
     Append(results, count, capacity, x.x, x.y, x.parameter);
   }
 }
@@ -768,13 +782,9 @@ void T3PtsArcTool::IntersectWithArc(tb::Handle element, const PickRecord& geomet
   count = 0;
   if (!IsValidElement(element)) return;
   const ArcElementRecord& arc = *CircularArcRecord(element);
-  double a1, a2;
-  OrderedAngles(arc, a1, a2);
-  a1 -= 1;
-  a2 += 1;
-  double c[2];
-  CentreOfSquare(arc, c);
-  const double w = (arc.circleMaxX - arc.circleMinX) / 2, h = (arc.circleMaxY - arc.circleMinY) / 2;
+  const ArcSpan span(arc, 1);
+  const double* c = span.c;
+  const double w = span.w, h = span.h;
   const double* g = geometry.geometry;
   RealPoint reference{geometry.pickPoint[0], geometry.pickPoint[1]};
   IntersectEllipses({c[0], c[1]}, {0, h}, {w, 0}, {g[0], g[1]}, {g[2], g[3]}, {g[4], g[5]},
@@ -785,9 +795,7 @@ void T3PtsArcTool::IntersectWithArc(tb::Handle element, const PickRecord& geomet
                                                      entries[3]};
   for (std::int16_t i = 0; i < found && i < kIntersectionRoom; ++i) {
     const double p[2] = {copy[i].x, copy[i].y};
-    double t = AngleAbout(c, p);
-    if (t < a1) t += 360;
-    if (t < a1 - 0.0001 || t > a2 + 0.0001) continue;
+    if (!span.Holds(p)) continue;
     double other = 0;
     if (!ArcAngleOfPoint(p, g, &other)) continue;
     Append(results, count, capacity, p[0], p[1], other);
@@ -800,13 +808,9 @@ void T3PtsArcTool::IntersectWithQuadratic(tb::Handle element, const PickRecord& 
   count = 0;
   if (!IsValidElement(element)) return;
   const ArcElementRecord& arc = *CircularArcRecord(element);
-  double a1, a2;
-  OrderedAngles(arc, a1, a2);
-  a1 -= 1;
-  a2 += 1;
-  double c[2];
-  CentreOfSquare(arc, c);
-  const double w = (arc.circleMaxX - arc.circleMinX) / 2, h = (arc.circleMaxY - arc.circleMinY) / 2;
+  const ArcSpan span(arc, 1);
+  const double* c = span.c;
+  const double w = span.w, h = span.h;
   const double* g = geometry.geometry;
   RealPoint q0{g[0], g[1]}, q1{g[2], g[3]}, q2{g[4], g[5]};
   RealPoint reference{geometry.pickPoint[0], geometry.pickPoint[1]};
@@ -817,9 +821,7 @@ void T3PtsArcTool::IntersectWithQuadratic(tb::Handle element, const PickRecord& 
     const IntersectionEntry& x = entries[i];
     if (x.parameter < -0.0001 || x.parameter > 1.0001) continue;
     const double p[2] = {x.x, x.y};
-    double t = AngleAbout(c, p);
-    if (t < a1) t += 360;
-    if (t < a1 - 0.0001 || t > a2 + 0.0001) continue;
+    if (!span.Holds(p)) continue;
     Append(results, count, capacity, x.x, x.y, x.parameter);
   }
 }
