@@ -40,8 +40,26 @@ RegularPolygonElement* Record(tb::Handle element) {
   return reinterpret_cast<RegularPolygonElement*>(tb::Deref(element));
 }
 
-// Vertex k (1-based) of a record; the caller has checked the record.
-Point2DRecord* Vertex(tb::Handle element, std::int16_t k) { return ElementVertex(element, k + 2); }
+// Vertex k (1-based) of a record, at 148 + 18(k - 1); the caller has
+// checked the record.
+Point2DRecord* Vertex(tb::Handle element, std::int32_t k) {
+  return reinterpret_cast<Point2DRecord*>(tb::Deref(element) + RegularPolygonRecordSize(k - 1));
+}
+
+// Even-odd test of the point against the closed polygon of the n vertices.
+bool InsideVertices(tb::Handle element, std::int16_t n, const double point[2]) {
+  bool inside = false;
+  const double pv = point[0], ph = point[1];
+  for (std::int16_t i = 1, j = n; i <= n; j = i++) {
+    const Point2DRecord& a = *Vertex(element, i);
+    const Point2DRecord& b = *Vertex(element, j);
+    if ((a.second > ph) != (b.second > ph)) {
+      const double v = a.first + (ph - a.second) * (b.first - a.first) / (b.second - a.second);
+      if (pv < v) inside = !inside;
+    }
+  }
+  return inside;
+}
 
 // The n vertices of a record when it holds them all; 0 otherwise.
 std::int16_t StoredSides(tb::Handle element) {
@@ -186,17 +204,11 @@ void TRegPolyTool_1::DrawElement(tb::Handle element) {
 }
 
 void TRegPolyTool_1::ComputeElementBounds(tb::Handle element) {
-  // Only a record with two points and at least three sides is brought to
-  // the size of its count: a damaged count never decides how far vertices
-  // are written.
-  const ElementRecord* header = ElementHeader(element);
-  if (!header || tb::GetHandleSize(element) < RegularPolygonRecordSize(0)) return;
-  if (header->pointCount != 2 || Record(element)->sides < 3) return;
-  const std::int32_t wanted = RegularPolygonRecordSize(Record(element)->sides);
-  if (tb::GetHandleSize(element) != wanted) {
-    tb::SetHandleSize(element, wanted);
-    tb::FailMemError();
-  }
+  // Only a record whose block holds its n vertices is computed: a damaged
+  // count never decides how far vertices are written or how large the
+  // block grows. A new count from the parameter view resizes the block
+  // where it is set.
+  if (!IsValidElement(element)) return;
   const std::int16_t n = Record(element)->sides;
   RegularPolygonElement& r = *Record(element);
   const double centre[2] = {r.centre.first, r.centre.second};
@@ -274,9 +286,13 @@ void TRegPolyTool_1::ExchangeParamView(std::int16_t direction, fw::TView* view,
   if (direction == 1) {
     field->SetValue(Record(element)->sides, true);
   } else if (direction == 2) {
-    const std::int32_t n = std::clamp<std::int32_t>(field->GetValue(), 3, INT16_MAX);
-    // The block follows the new count at the next bounds computation.
-    Record(element)->sides = static_cast<std::int16_t>(n);
+    const auto n =
+        static_cast<std::int16_t>(std::clamp<std::int32_t>(field->GetValue(), 3, INT16_MAX));
+    // The block takes the new count's size first: a failed resize leaves
+    // the record as it was. The next bounds computation fills the vertices.
+    tb::SetHandleSize(element, RegularPolygonRecordSize(n));
+    tb::FailMemError();
+    Record(element)->sides = n;
   }
 }
 
@@ -307,7 +323,7 @@ bool TRegPolyTool_1::HitTest(tb::Handle element, PickRecord& record) {
   if (n < 1) return false;
   if (HitTestEdges(element, record)) return true;
   if (ElementHeader(element)->fillPattern == 0) return false;
-  return PointInElementPolygon(element, 3, static_cast<std::int16_t>(n + 2), record.pickPoint);
+  return InsideVertices(element, n, record.pickPoint);
 }
 
 bool TRegPolyTool_1::IsValidElement(tb::Handle element) const {

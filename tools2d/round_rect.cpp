@@ -245,7 +245,7 @@ void TRRectangle1Tool::SetUpOptions(bool fromCommand) {
         tb::GetIndString(title, kTitleList, optionsTitleItem);
         if (fw::TWindow* window = dialog.GetWindow()) window->SetTitle(title.Str());
       },
-      [](TMyDialView& dialog) { FilletRadius() = dialog.GetRealById(kRadiusField); });
+      [](TMyDialView& dialog) { SetFilletRadius(dialog.GetRealById(kRadiusField)); });
 }
 
 tb::Handle TRRectangle1Tool::BuildResult() {

@@ -19,8 +19,10 @@
 #include "tools2d/unit_helpers.h"
 
 // The program-wide corner radius of new rounded rectangles (in the
-// preferences record).
-inline double& FilletRadius() { return gPreferences.roundingRadius; }
+// preferences record, whose packed layout leaves it unaligned: read and
+// written by value).
+inline double FilletRadius() { return gPreferences.roundingRadius; }
+inline void SetFilletRadius(double radius) { gPreferences.roundingRadius = radius; }
 
 #pragma pack(push, 2)
 struct RoundRectElement {
