@@ -133,9 +133,11 @@ void TRegPolyTool_1::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int1
     return;
   }
   shown = 1;
+  if (drawingContext) drawingContext->ResetPen();
   if (mode == 2) previewSides = RegularPolygonSideCount();
-  const std::int16_t n = previewSides;
-  if (layout && n >= 1) {
+  // The band shows what the click would build: at least three sides.
+  const std::int16_t n = std::max<std::int16_t>(3, previewSides);
+  if (layout) {
     const RealPair c = layout->LayOutScreenToWorldPoint(from);
     const RealPair p = layout->LayOutScreenToWorldPoint(to);
     std::vector<Point2DRecord> vertices;

@@ -154,6 +154,12 @@ TEST_F(MonitorTextTest, TheUnitRegistersItsClassesByName) {
   EXPECT_TRUE(fw::IsClassDescendantOf("TMonitorStaticText", "T3DStaticText"));
   EXPECT_TRUE(fw::IsClassDescendantOf("TReplicate", "TProcesCopyN"));
   EXPECT_TRUE(fw::IsClassDescendantOf("TDataControl", "TControl"));
+  // The view server makes the control and the monitor text by name.
+  for (const char* name : {"TDataControl", "TMonitorStaticText"}) {
+    fw::TObject* made = fw::NewObjectByClassName(name, "TView");
+    EXPECT_NE(made, nullptr) << name;
+    if (made) made->Free();
+  }
   // The unit's texts.
   const DrawingToolsConstants& k = DrawingToolsUnitConstants();
   EXPECT_GT(k.versionLabel[0], 0);
