@@ -237,6 +237,9 @@ ORB_TOOL_CLASS_HEAD(TParallMemTool, TMemTool)
   bool IsParallelLine() const override { return true; }
 };
 
+// The free rectangle placeholder belongs to the rectangle tool's family (its
+// class record names it as parent). Stand-in until it moves to the drawing
+// tools: in code it derives from TTool.
 ORB_TOOL_CLASS_HEAD(TFreeRectTool, TTool)
   void InitDefaults() override;
   bool IsRectangle() const override { return true; }

@@ -2,7 +2,6 @@
 // output mode and on the screen, and the table entries' byte orders.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstring>
 #include <numbers>
 

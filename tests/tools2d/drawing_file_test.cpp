@@ -13,6 +13,7 @@
 #include "document/file_handler.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/file.h"
+#include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
@@ -20,7 +21,6 @@
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/regular_polygon.h"
 #include "tools2d/round_rect.h"
-#include "platform/framework/window.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
 
