@@ -73,7 +73,6 @@ TTool* TSpinCenterToolMake() { return new TSpinCenterTool(); }
 TTool* TSubcriberToolMake() { return new TSubcriberTool(); }
 TTool* TSweepMemToolMake() { return new TSweepMemTool(); }
 TTool* TTangentRestToolMake() { return new TTangentRestTool(); }
-TTool* TTextToolMake() { return new TTextTool(); }
 TTool* TToolMake() { return new TTool(); }
 TTool* TTool3DMake() { return new TTool3D(); }
 TTool* TVLimitPlaneToolMake() { return new TVLimitPlaneTool(); }
@@ -94,6 +93,7 @@ TTool* MakeByName() {
   return new TTool();
 }
 constexpr char kPolyLineName[] = "TMyPolyLine";
+constexpr char kTextBlockName[] = "TTextTool";
 constexpr char kLineName[] = "TSipleLine";
 constexpr char kRectangle1Name[] = "TRectangle1Tool";
 constexpr char kRectangle2Name[] = "TRectangle2Tool";
@@ -198,7 +198,7 @@ constexpr ToolRow kToolRows[] = {
     {TIndexedLibTool2DMake, 1900, 0, kNone},             // 24
     {TIndexedLibTool3DMake, 1901, 0, kNone},             // 25
     {TSpinCenterToolMake, 720, 108, kDocAfter},          // 26
-    {TTextToolMake, 1270, 0, kNone},                     // 27
+    {MakeByName<kTextBlockName>, 1270, 0, kNone},        // 27
     {THashToolMake, 1160, 0, kNone},                     // 28
     {TParallelPolyToolMake, 1841, 0, kNone},             // 29
     {TQuadraticB_splinesMake, 1842, 0, kNone},           // 30

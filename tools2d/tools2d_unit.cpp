@@ -9,6 +9,7 @@
 #include "tools2d/origin_tools.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/rectangle_tools.h"
+#include "tools2d/text_block_tool.h"
 #include "tools2d/unit_helpers.h"
 
 namespace {
