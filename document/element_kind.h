@@ -523,7 +523,12 @@ class TTool : public fw::TObject {
   // Vertex handles show for handle style 3, bounds of zero width or height,
   // or in vertex edit mode; otherwise the four bounds corners.
   virtual bool ShowsVertexHandles(tb::Handle element) const;
-  virtual bool IsTextBlock(tb::Handle) const { return false; }
+  // The text kinds answer true and narrow `smallest` and `largest` (which
+  // the caller starts at 30000 and -30000) to the point sizes they hold.
+  virtual bool IsTextBlock(tb::Handle /*element*/, std::int16_t* /*smallest*/,
+                           std::int16_t* /*largest*/) const {
+    return false;
+  }
   virtual bool MemberTest(tb::Handle) const { return true; }
   virtual bool ReferenceTest(tb::Handle) const { return false; }
   virtual bool IsReferenceSubscriber(tb::Handle) const { return false; }
@@ -571,8 +576,12 @@ class TTool : public fw::TObject {
                             tb::Handle* vertices) const;
 
   // ---- Element operations: geometry and vertices ----
-  // The bounds after a scale change of the drawing; base: the plain bounds.
-  virtual void ComputeElementBoundsOf(tb::Handle element) { ComputeElementBounds(element); }
+  // The bounds after the drawing's scale changed by `factor` (the ratio of
+  // the old and new scales); with `rescale` the kinds that keep a size in
+  // points scale it by the factor. Base: the plain bounds.
+  virtual void ComputeElementBoundsOf(tb::Handle element, double /*factor*/, bool /*rescale*/) {
+    ComputeElementBounds(element);
+  }
   // Grows the bounds by the reach of the element's line heads at the
   // layout's current scale.
   virtual void AddHeadMarginToBounds(tb::Handle element);
