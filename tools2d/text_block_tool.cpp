@@ -321,6 +321,15 @@ bool TTextTool::TextSizeRange(tb::Handle element, std::int16_t& smallest,
   return looked;
 }
 
+bool TTextTool::IsTextBlock(tb::Handle element, std::int16_t* smallest,
+                            std::int16_t* largest) const {
+  std::int16_t s = smallest ? *smallest : 30000, l = largest ? *largest : -30000;
+  const bool found = TextSizeRange(element, s, l);
+  if (smallest) *smallest = s;
+  if (largest) *largest = l;
+  return found;
+}
+
 // ---- Drawing -------------------------------------------------------------------------------
 
 void TTextTool::DrawElement(tb::Handle element) {

@@ -112,6 +112,12 @@ class TTextTool : public TNotExtudeTool {
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   void ClearStoredHandles(tb::Handle element) override;
 
+  bool IsTextBlock(tb::Handle element, std::int16_t* smallest,
+                   std::int16_t* largest) const override;
+  void ComputeElementBoundsOf(tb::Handle element, double factor, bool rescale) override {
+    RescaleElement(element, factor, rescale);
+  }
+
   // The drawing-scale change: with `rescale` every style of the text is
   // scaled by the factor; without, the width point and the third point move
   // to first point + (point - first point) / factor. Then the bounds.

@@ -5,6 +5,7 @@
 #include "tools/tool_kinds.h"
 #include "tools2d/centre_arc.h"
 #include "tools2d/circle_tools.h"
+#include "tools2d/float_text_editor.h"
 #include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/origin_tools.h"
 #include "tools2d/polyline_tools.h"
@@ -14,9 +15,9 @@
 
 namespace {
 
-// Stand-in until the text editors exist: their three view classes are
-// registered under their names and parents, and view templates that name
-// them get a plain dialog view.
+// Stand-in until the one-line text editor exists: its view class is
+// registered under its name and parent, and view templates that name it get
+// a plain dialog view.
 fw::TObject* MakeStandInView() { return new fw::TDialogView(); }
 
 void RegisterViewClass(const char* name, const char* parent) {
@@ -34,9 +35,9 @@ void InitTools2DUnit() {
   RegisterViewClass("TUneLineTEView", "TTEView");
   (void)TOneLineTextTool::ClassRecord();
   (void)TDistParalela::ClassRecord();
-  RegisterViewClass("TMyTEView", "TTEView");
+  (void)TMyTEView::ClassRecord();
   (void)TTextTool::ClassRecord();
-  RegisterViewClass("TFloatTEView", "TTEView");
+  (void)TFloatTEView::ClassRecord();
   (void)TSetOriginTool::ClassRecord();
   (void)TSetPPageTool::ClassRecord();
   (void)TCircle3Tool::ClassRecord();

@@ -115,6 +115,24 @@ tb::TEHandle TTEView::GetHTE() {
   return te_;
 }
 
+tb::TEHandle TTEView::ReleaseTE() {
+  const tb::TEHandle te = te_;
+  te_ = tb::kNoHandle;
+  return te;
+}
+
+void TTEView::AdoptTE(tb::TEHandle te) {
+  if (te == te_) return;
+  if (te_) tb::TEDispose(te_);
+  te_ = te;
+  if (!te_) return;
+  tb::TERec* rec = tb::TERecOf(te_);
+  if (TWindow* window = GetWindow(); window && window->GetWMgrWindow() && Focus())
+    rec->inPort = tb::GetQDPort();
+  rec->crOnly = wordWrap_ ? 0 : -1;
+  tb::TESetAlignment(RecordAlignment(just_), te_);
+}
+
 bool TTEView::PrepareTE() {
   if (!GetHTE() || !Focus()) return false;
   tb::TERec* rec = tb::TERecOf(te_);
