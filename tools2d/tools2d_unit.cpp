@@ -6,6 +6,8 @@
 #include "tools2d/centre_arc.h"
 #include "tools2d/circle_tools.h"
 #include "tools2d/free_oval_arc_tool.h"
+#include "tools2d/one_line_text.h"
+#include "tools2d/one_line_text_editor.h"
 #include "tools2d/origin_tools.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/rectangle_tools.h"
@@ -13,7 +15,7 @@
 
 namespace {
 
-// Stand-in until the text editors exist: their three view classes are
+// Stand-in until the text block's editors exist: their two view classes are
 // registered under their names and parents, and view templates that name
 // them get a plain dialog view.
 fw::TObject* MakeStandInView() { return new fw::TDialogView(); }
@@ -30,7 +32,7 @@ void InitTools2DUnit() {
   FillDrawingToolsConstants();
   // In the unit's order; a class may come before its parent.
   (void)TBDialogVie::ClassRecord();
-  RegisterViewClass("TUneLineTEView", "TTEView");
+  (void)TUneLineTEView::ClassRecord();
   (void)TOneLineTextTool::ClassRecord();
   (void)TDistParalela::ClassRecord();
   RegisterViewClass("TMyTEView", "TTEView");

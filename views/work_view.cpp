@@ -15,6 +15,7 @@
 #include "platform/framework/scroller.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/cursors.h"
+#include "tools2d/one_line_text_editor.h"
 #include "views/app_window.h"
 #include "views/trackers.h"
 #include "views/view_3d_stand_in.h"
@@ -387,11 +388,13 @@ bool TWorkView::TextEditorOpen() const {
 }
 
 void TWorkView::CommitTextEditors() {
-  // The in-place editors finish through their text tools once those exist;
-  // until then an open entry is only closed.
+  // The one-line editor writes its text back into its element.
+  if (auto* editor = dynamic_cast<TUneLineTEView*>(oneLineEditor); editor && editor->IsEditing())
+    editor->EndEditing();
+  // Stand-in until the floating text editor finishes through its tool: an
+  // open block entry is only closed.
   if (!TextEditorOpen()) return;
-  for (fw::TView* editor : {oneLineEditor, blockEditor})
-    if (editor && editor->IsShownOnScreen()) editor->Show(false, true);
+  if (blockEditor && blockEditor->IsShownOnScreen()) blockEditor->Show(false, true);
   if (toolHandler) toolHandler->textEditBusy = 0;
 }
 
