@@ -262,6 +262,11 @@ class TTool : public fw::TObject {
   virtual void DisposePointBuffer();
   virtual void GetToolName(tb::Str32& out) const;
   virtual void GetTextStyle(TextStyleRecord& out) const;
+  // The text style of an element of the kind; with none (or for kinds
+  // without text) the handler's current style as above.
+  virtual void GetTextStyle(tb::Handle /*element*/, TextStyleRecord& out) const {
+    GetTextStyle(out);
+  }
   // which 0: the last clicked point (else the origin); 1: the one before.
   virtual void GetReferencePoint(ToolPoint& out, std::int16_t which) const;
   virtual bool HandlesCommand(std::int16_t command) const;

@@ -181,14 +181,6 @@ void TPictureTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TOneLineTextTool, TNotExtudeTool)
-void TOneLineTextTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TPolyMorfa, TTool)
 void TPolyMorfa::InitDefaults() {
   TTool::InitDefaults();

@@ -173,12 +173,6 @@ ORB_TOOL_CLASS_HEAD(TPictureTool, TTool)
   bool IsPicture() const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TOneLineTextTool, TNotExtudeTool)
-  void InitDefaults() override;
-  bool IsText() const override { return true; }
-  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-};
-
 ORB_TOOL_CLASS_HEAD(TPolyMorfa, TTool)
   void InitDefaults() override;
   bool IsPolyMorph() const override { return true; }

@@ -31,7 +31,6 @@ TTool* TLinkMemToolMake() { return new TLinkMemTool(); }
 TTool* TMemToolMake() { return new TMemTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
-TTool* TOneLineTextToolMake() { return new TOneLineTextTool(); }
 TTool* TParallMemToolMake() { return new TParallMemTool(); }
 TTool* TParallelPolyToolMake() { return new TParallelPolyTool(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
@@ -107,6 +106,7 @@ constexpr char kCircle3ToolName[] = "TCircle3Tool";
 constexpr char kCircle4ToolName[] = "TCircle4Tool";
 constexpr char kSetOriginToolName[] = "TSetOriginTool";
 constexpr char kSetPPageToolName[] = "TSetPPageTool";
+constexpr char kOneLineTextName[] = "TOneLineTextTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -206,7 +206,7 @@ constexpr ToolRow kToolRows[] = {
     {MakeByName<kSetOriginToolName>, 3500, 0, kNone},    // 32
     {TDistParalelaMake, 930, 0, kNone},                  // 33
     {TPictureToolMake, 940, 0, kNone},                   // 34
-    {TOneLineTextToolMake, 1271, 0, kNone},              // 35
+    {MakeByName<kOneLineTextName>, 1271, 0, kNone},      // 35
     {TPolyMorfaMake, 1190, 0, kNone},                    // 36
     {TClippingPlanesToolMake, 150, 0, kNone},            // 37
     {TNewRectZoomMake, 2601, 148, kNone},                // 38

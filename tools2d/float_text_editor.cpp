@@ -6,6 +6,7 @@
 #include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/layout.h"
+#include "core/picture_helpers.h"
 #include "core/stream_stack.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -19,13 +20,9 @@
 #include "platform/textedit/textedit.h"
 #include "tools2d/text_block_editing.h"
 #include "tools2d/text_block_tool.h"
-#include "tools2d/text_scaling_stand_in.h"
 
 ORB_FW_DEFINE_CLASS(TFloatTEView, TTEView)
 ORB_FW_DEFINE_CLASS(TMyTEView, TTEView)
-
-using text_scaling_stand_in::ClampScaleFactor;
-using text_scaling_stand_in::ScaleShapeHandle;
 
 namespace {
 

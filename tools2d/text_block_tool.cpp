@@ -8,6 +8,7 @@
 #include "context/drawing_resources.h"
 #include "core/angle_helpers.h"
 #include "core/layout.h"
+#include "core/picture_helpers.h"
 #include "document/element_index.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -19,12 +20,8 @@
 #include "tools/tool_flags.h"
 #include "tools2d/kind_operations.h"
 #include "tools2d/text_block_editing.h"
-#include "tools2d/text_scaling_stand_in.h"
 
 ORB_FW_DEFINE_CLASS(TTextTool, TNotExtudeTool)
-
-using text_scaling_stand_in::MeasureStyledTextLines;
-using text_scaling_stand_in::ScaleShapeHandle;
 
 TextBlockElement* TextBlockRecord(tb::Handle element) {
   if (tb::GetHandleSize(element) != kTextBlockRecordSize) return nullptr;
@@ -212,7 +209,7 @@ void TTextTool::ComputeElementBounds(tb::Handle element) {
   NoteElementsChanged();  // the element indexes take the new bounds
   const tb::TEHandle te = TextBlockTextRecord(element);
   std::int16_t wmin = 0, lineHeight = 0;
-  if (te) MeasureStyledTextLines(te, wmin, lineHeight);
+  if (te) MeasureStyledTextLines(te, &wmin, &lineHeight);
   const double minWidth = PointsToWorld(*layout, wmin);
   const double maxWidth = PointsToWorld(*layout, kTextBlockMaxWidth);
   r = TextBlockRecord(element);

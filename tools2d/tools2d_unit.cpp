@@ -7,24 +7,13 @@
 #include "tools2d/circle_tools.h"
 #include "tools2d/float_text_editor.h"
 #include "tools2d/free_oval_arc_tool.h"
+#include "tools2d/one_line_text.h"
+#include "tools2d/one_line_text_editor.h"
 #include "tools2d/origin_tools.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/rectangle_tools.h"
 #include "tools2d/text_block_tool.h"
 #include "tools2d/unit_helpers.h"
-
-namespace {
-
-// Stand-in until the one-line text editor exists: its view class is
-// registered under its name and parent, and view templates that name it get
-// a plain dialog view.
-fw::TObject* MakeStandInView() { return new fw::TDialogView(); }
-
-void RegisterViewClass(const char* name, const char* parent) {
-  fw::RegisterClass(fw::ClassDesc{name, 0, parent, &MakeStandInView});
-}
-
-}  // namespace
 
 ORB_FW_DEFINE_CLASS(TBDialogVie, TMyDialView)
 
@@ -32,7 +21,7 @@ void InitTools2DUnit() {
   FillDrawingToolsConstants();
   // In the unit's order; a class may come before its parent.
   (void)TBDialogVie::ClassRecord();
-  RegisterViewClass("TUneLineTEView", "TTEView");
+  (void)TUneLineTEView::ClassRecord();
   (void)TOneLineTextTool::ClassRecord();
   (void)TDistParalela::ClassRecord();
   (void)TMyTEView::ClassRecord();
