@@ -150,6 +150,23 @@ TEST_F(TextBlockEditorTest, OneClickBreaksAtReturnAndTheWidthPointEndsAtTheWides
   WriteScreen("text_block_editor_done.png");
 }
 
+TEST_F(TextBlockEditorTest, TwoPressesOnOnePlaceOfTheWindowMakeABlock) {
+  ASSERT_TRUE(handler_->SelectToolById(kTextBlockCommand, 0));
+  const fw::VPoint m = VisibleMiddle(*view_);
+  const fw::VPoint g = Global(*view_, fw::VPoint{m.v - 30, m.h - 30});
+  for (int i = 0; i < 2; ++i) {
+    host_->AdvanceTicks(120);  // never a double click
+    host_->MouseDown(g.h, g.v);
+    host_->MouseUp(g.h, g.v);
+    Run();
+  }
+  ASSERT_EQ(Count(), 1);
+  EXPECT_TRUE(editor_->IsEditing());
+  Type("x");
+  view_->CommitTextEditors();
+  EXPECT_EQ(TextOf(LastElement()), "x");
+}
+
 TEST_F(TextBlockEditorTest, TwoClicksWrapAtTheFrameWidthAndTheFrameGrowsDownward) {
   ToolClicks({ViewPoint(-60, -100), ViewPoint(-60, 20)});
   ASSERT_EQ(Count(), 1);
