@@ -428,7 +428,7 @@ bool TTextTool::HitTest(tb::Handle element, PickRecord& record) {
   return HitTest(element, ToolPoint{record.pickPoint[0], record.pickPoint[1]});
 }
 
-void TTextTool::GetTextStyleOf(tb::Handle element, TextStyleRecord& out) const {
+void TTextTool::GetTextStyle(tb::Handle element, TextStyleRecord& out) const {
   const TextBlockElement* r = element ? TextBlockRecord(element) : nullptr;
   if (!r) {
     TTool::GetTextStyle(out);

@@ -93,7 +93,10 @@ class TTextTool : public TNotExtudeTool {
   std::int32_t ElementHandleSize(std::int32_t points, std::int32_t second = 0,
                                  std::int32_t third = 0) const override;
   void ExportElementText(std::int16_t stream, tb::Handle element, bool header) override;
-  void GetTextStyleOf(tb::Handle element, TextStyleRecord& out) const;
+  using TTool::GetTextStyle;
+  // Justification from the record; size, face and font of the style at the
+  // text's selection start; the colour is left as it was.
+  void GetTextStyle(tb::Handle element, TextStyleRecord& out) const override;
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
   bool HitTest(tb::Handle element, PickRecord& record) override;

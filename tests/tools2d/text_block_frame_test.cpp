@@ -225,25 +225,37 @@ TEST_F(TextBlockFrameTest, StyleEditsChangeTheWholeTextAndSomeCodesDoNotApply) {
 TEST_F(TextBlockFrameTest, SizeQueryNarrowsToTheRunsOrAnswersFalse) {
   tb::Handle& h = MakeBlock({0, 0}, {0, World(300)}, "small BIG",
                             {{0, tb::geneva, 9, 0, kBlack}, {6, tb::geneva, 24, 0, kBlack}});
+  TTool& tool = *ToolOfElement(h);
   std::int16_t smallest = 30000, largest = -30000;
-  EXPECT_TRUE(Text().TextSizeRange(h, smallest, largest));
+  EXPECT_TRUE(tool.IsTextBlock(h, &smallest, &largest));
   EXPECT_EQ(smallest, 9);
   EXPECT_EQ(largest, 24);
   tb::Handle& bare = Build({0, 0}, {0, 1});
   smallest = 30000;
   largest = -30000;
-  EXPECT_FALSE(Text().TextSizeRange(bare, smallest, largest));
+  EXPECT_FALSE(tool.IsTextBlock(bare, &smallest, &largest));
   EXPECT_EQ(smallest, 30000);
   EXPECT_EQ(largest, -30000);
+  // The text style of a block: its justification and the style at the
+  // selection start; the colour stays as it was.
+  TextBlockRecord(h)->justification = 1;
+  tb::TESetSelect(7, 7, TextBlockTextRecord(h));
+  TextStyleRecord style;
+  style.colour = kRed;
+  tool.GetTextStyle(h, style);
+  EXPECT_EQ(style.size, 24);
+  EXPECT_EQ(style.font, tb::geneva);
+  EXPECT_EQ(style.justification, 1);
+  EXPECT_EQ(style.colour, kRed);
 }
 
 TEST_F(TextBlockFrameTest, RescaleScalesTheStylesOrMovesTheWidthPoint) {
   tb::Handle& h = MakeBlock({1, 1}, {1, 1 + World(200)}, "abc", {{0, tb::geneva, 12, 0, kBlack}});
   TextBlockRecord(h)->thirdPoint = Point2DRecord{1, 5, 1};
-  Text().RescaleElement(h, 2.0, true);
+  ToolOfElement(h)->ComputeElementBoundsOf(h, 2.0, true);
   EXPECT_EQ(RunsOf(h)[0].size, 24);
   EXPECT_NEAR(double(TextBlockRecord(h)->widthPoint.second), 1 + World(200), 1e-12);
-  Text().RescaleElement(h, 2.0, false);
+  ToolOfElement(h)->ComputeElementBoundsOf(h, 2.0, false);
   EXPECT_NEAR(double(TextBlockRecord(h)->widthPoint.second), 1 + World(100), 1e-12);
   EXPECT_EQ(double(TextBlockRecord(h)->thirdPoint.second), 3.0);
   EXPECT_EQ(int(TextBlockRecord(h)->thirdPoint.flag), 1);
@@ -273,6 +285,30 @@ TEST_F(TextBlockFrameTest, HitInsideTheFrameOnlyAndTextExportWritesNothing) {
   const tools_test::Bytes written =
       tools_test::Capture([&](std::int16_t f) { Text().ExportElementText(f, h, true); });
   EXPECT_TRUE(written.empty());
+}
+
+TEST_F(TextBlockFrameTest, WidthFromTheTextOrGivenAlongTheLine) {
+  tb::Handle& h = MakeBlock({0, 0}, {World(300), World(300)}, "wide line\rshort",
+                            {{0, tb::geneva, 12, 0, kBlack}});
+  SetTextBlockWidth(Text(), h, 0);
+  const double widest = tb::TEWidestLine(TextBlockTextRecord(h));
+  const TextBlockElement a = *TextBlockRecord(h);
+  EXPECT_NEAR(Points(a.frameWidth), widest + 1, 1e-6);
+  EXPECT_NEAR(a.widthPoint.first, a.widthPoint.second, 1e-9);  // still along the diagonal
+  SetTextBlockWidth(Text(), h, World(150));
+  EXPECT_NEAR(Points(TextBlockRecord(h)->frameWidth), 150, 1e-6);
+}
+
+TEST_F(TextBlockFrameTest, FaceCodesAndAttributeTablesTheTextUses) {
+  const std::uint8_t bits[] = {0, 1, 2, 4, 8, 16, 32, 64, 0};
+  for (std::int32_t code = 0; code <= 8; ++code)
+    EXPECT_EQ(StyleBitForCode(code), bits[code]) << code;
+  tb::Handle& h = MakeBlock({0, 0}, {0, World(100)}, "x", {{0, tb::geneva, 12, 0, kBlack}});
+  ElementHeader(h)->pen = PenRecord{3, 3, 0, 3, 3};
+  for (std::int16_t table : {3, 4, 5})
+    EXPECT_FALSE(Text().RemapAttributeIndex(h, table, 3, 0, nullptr)) << table;
+  ElementHeader(h)->fillPattern = 4;
+  EXPECT_TRUE(Text().RemapAttributeIndex(h, 7, 4, 0, nullptr));
 }
 
 // ---- Drawing ----------------------------------------------------------------------------

@@ -259,5 +259,32 @@ TEST_F(TextBlockEditorTest, AnchorModeOnePutsTheSmallestYEdgeMiddleOnTheAnchor) 
   EXPECT_EQ(editor_->anchorMode, 0);
 }
 
+TEST_F(TextBlockEditorTest, TextViewStandingForABlockTakesItsRecordAndGivesItBack) {
+  ToolClicks({ViewPoint(0, -80), ViewPoint(0, 40)});
+  Type("stands in");
+  view_->CommitTextEditors();
+  const tb::Handle block = LastElement();
+  const tb::TEHandle record = TextBlockTextRecord(block);
+  ASSERT_TRUE(record);
+  auto* stand = new TMyTEView();
+  stand->ITEView(view_, fw::VPoint{10, 10}, fw::VPoint{20, 20});
+  stand->element = block;
+  stand->Activate(true);
+  EXPECT_EQ(TextBlockTextRecord(block), tb::kNoHandle);
+  EXPECT_EQ(stand->GetText(), "stands in");
+  const TextBlockElement r = *TextBlockRecord(block);
+  EXPECT_EQ(stand->GetSize().h, std::lround(r.frameWidth / PointsToWorld(1)));
+  EXPECT_EQ(stand->GetSize().v, std::lround(r.frameHeight / PointsToWorld(1)));
+  stand->Activate(false);
+  EXPECT_EQ(TextBlockTextRecord(block), record);
+  EXPECT_EQ(TextOf(block), "stands in");
+  EXPECT_FALSE(stand->HasTE());
+  // Without an element it is a plain text view.
+  stand->element = tb::kNoHandle;
+  stand->Activate(true);
+  EXPECT_EQ(TextBlockTextRecord(block), record);
+  stand->Free();  // unlinked first
+}
+
 }  // namespace
 }  // namespace views_test
