@@ -12,7 +12,6 @@
 #include "document/layer_handler.h"
 #include "document/undo_file.h"
 #include "document/update_area.h"
-#include "platform/framework/command.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
@@ -309,12 +308,8 @@ void TFloatTEView::EndEditing() {
 }
 
 std::int16_t TFloatTEView::ValidateBeforeLeaving() {
-  for (fw::TEventHandler* h = GetNextHandler(); h; h = h->GetNextHandler()) {
-    if (auto* commands = dynamic_cast<fw::TCommandHandler*>(h)) {
-      commands->DiscardLastCommand();
-      break;
-    }
-  }
+  // The editor's own command context commits its last command.
+  DiscardLastCommand();
   return TTEView::ValidateBeforeLeaving();
 }
 
