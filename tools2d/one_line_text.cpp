@@ -10,6 +10,7 @@
 #include "context/drawing_resources.h"
 #include "core/angle_helpers.h"
 #include "core/layout.h"
+#include "core/picture_helpers.h"
 #include "core/preferences.h"
 #include "core/stream_stack.h"
 #include "document/element_list.h"
@@ -29,14 +30,6 @@
 ORB_FW_DEFINE_CLASS(TOneLineTextTool, TNotExtudeTool)
 
 namespace {
-
-// Stand-in until the styled-text scaling helpers land: a text size rounded
-// to a whole number after clamping, below 1.5 to 2 and above 3000 to 3000.
-double ClampScaleFactor(double size) {
-  if (!(size >= 1.5)) return 2;
-  if (size > 3000) return 3000;
-  return std::round(size);
-}
 
 constexpr std::int16_t kElementLabels = 142;
 constexpr std::int16_t kTextStyleItem = 23;
