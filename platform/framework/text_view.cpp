@@ -12,6 +12,7 @@
 #include "platform/quickdraw/sound.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/textedit/textedit.h"
+#include "platform/windows/window_record.h"
 
 namespace fw {
 
@@ -127,8 +128,10 @@ void TTEView::AdoptTE(tb::TEHandle te) {
   te_ = te;
   if (!te_) return;
   tb::TERec* rec = tb::TERecOf(te_);
-  if (TWindow* window = GetWindow(); window && window->GetWMgrWindow() && Focus())
-    rec->inPort = tb::GetQDPort();
+  // The record draws and measures in the window's port from now on, also
+  // before the view is first focused.
+  if (TWindow* window = GetWindow(); window && window->GetWMgrWindow())
+    rec->inPort = tb::GetWindowPort(window->GetWMgrWindow());
   rec->crOnly = wordWrap_ ? 0 : -1;
   tb::TESetAlignment(RecordAlignment(just_), te_);
 }

@@ -106,6 +106,16 @@ class TextBlockEditorTest : public ViewsTest {
     return std::string(p, p + te->teLength);
   }
 
+  static std::vector<std::int16_t> RunsSizes(tb::Handle h) {
+    std::vector<std::int16_t> out;
+    const tb::TERec* te = tb::TERecOf(TextBlockTextRecord(h));
+    const auto* sr = tb::DerefAs<tb::TEStyleRec>(te->hStyle);
+    const auto* table = tb::DerefAs<tb::STElement>(sr->styleTab);
+    for (std::int16_t i = 0; i < sr->nRuns; ++i)
+      out.push_back(table[sr->runs[i].styleIndex].stSize);
+    return out;
+  }
+
   TMainDocument* doc_ = nullptr;
   TAppWindow* window_ = nullptr;
   TWorkView* view_ = nullptr;
@@ -257,6 +267,49 @@ TEST_F(TextBlockEditorTest, AnchorModeOnePutsTheSmallestYEdgeMiddleOnTheAnchor) 
   SetTextFrameRect(*editor_, anchor, 2);
   SetTextFrameRect(*editor_, nullptr, 0);
   EXPECT_EQ(editor_->anchorMode, 0);
+}
+
+TEST_F(TextBlockEditorTest, ExistingBlockOfTwoFontsOpensOverItselfAtItsZoom) {
+  ToolClicks({ViewPoint(-40, -120), ViewPoint(-40, 60)});
+  Type("Sans and mono, blue");
+  view_->CommitTextEditors();
+  const tb::Handle block = LastElement();
+  const tb::TEHandle te = TextBlockTextRecord(block);
+  tb::TextStyle mono;
+  mono.tsFont = 22;
+  mono.tsSize = 16;
+  mono.tsColor = tb::RGBColor{0, 0, 0xFFFF};
+  tb::TESetSelect(9, 19, te);
+  tb::TESetStyle(tb::doAll, &mono, false, te);
+  tb::TESetSelect(0, 0, te);
+  ToolOfElement(block)->ComputeElementBounds(block);
+  view_->ForceRedraw();
+  WriteScreen("text_block_two_fonts.png");
+  // Zoomed in twice, the editor shows the runs at twice their points.
+  doc_->layout->LayOutSetZoomScale(doc_->layout->drawingScale / 2, true);
+  view_->ForceRedraw();
+  Run();
+  const TextBlockElement r = *TextBlockRecord(block);
+  const RealPair mid{(r.frame[0].first + r.frame[2].first) / 2,
+                     (r.frame[0].second + r.frame[2].second) / 2};
+  const tb::Point inside = doc_->layout->LayOutWorldToScreenPoint(mid);
+  ToolOfElement(block)->OpenElementProperties(block, inside);
+  Run();
+  ASSERT_TRUE(editor_->IsEditing());
+  EXPECT_EQ(editor_->GetStyleAt(12).tsSize, 32);
+  EXPECT_EQ(editor_->GetStyleAt(12).tsFont, 22);
+  EXPECT_EQ(editor_->GetStyleAt(2).tsSize, 24);
+  WriteScreen("text_block_two_fonts_editing.png");
+  // The editor shows over its block, inside the drawing view.
+  const fw::VRect f = editor_->GetFrame();
+  const fw::VPoint topLeft = Global(*view_, f.TopLeft());
+  int ink = 0;
+  for (int y = int(topLeft.v); y < int(topLeft.v + f.Height()); ++y)
+    for (int x = int(topLeft.h); x < int(topLeft.h + f.Width()); ++x)
+      ink += Pixel(x, y) != 0xFFFFFF ? 1 : 0;
+  EXPECT_GT(ink, 100);
+  view_->CommitTextEditors();
+  EXPECT_EQ(RunsSizes(block), (std::vector<std::int16_t>{12, 16}));
 }
 
 TEST_F(TextBlockEditorTest, TextViewStandingForABlockTakesItsRecordAndGivesItBack) {
