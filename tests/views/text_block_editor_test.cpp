@@ -12,6 +12,7 @@
 #include "context/windows_drawing_calls.h"
 #include "core/alerts.h"
 #include "core/scratch_buffer.h"
+#include "document/document_commands.h"
 #include "document/element_list.h"
 #include "document/undo_file.h"
 #include "platform/host/keys.h"
@@ -134,6 +135,7 @@ TEST_F(TextBlockEditorTest, OneClickBreaksAtReturnAndTheWidthPointEndsAtTheWides
   EXPECT_EQ(editor_->element, block);
   EXPECT_EQ(int(TextBlockRecord(block)->inEdit), 1);
   EXPECT_EQ(handler_->textEditBusy, 2);
+  EXPECT_TRUE(view_->TextEditorOpen());  // text style commands go to it
   EXPECT_FALSE(editor_->GetWordWrap());
   Type("Short\rA much longer line of text");
   EXPECT_EQ(editor_->GetText(), "Short\rA much longer line of text");
@@ -310,6 +312,28 @@ TEST_F(TextBlockEditorTest, ExistingBlockOfTwoFontsOpensOverItselfAtItsZoom) {
   EXPECT_GT(ink, 100);
   view_->CommitTextEditors();
   EXPECT_EQ(RunsSizes(block), (std::vector<std::int16_t>{12, 16}));
+}
+
+TEST_F(TextBlockEditorTest, SizeCommandChangesTheOpenEditorOnly) {
+  // A selected block that the command must leave alone.
+  ToolClicks({ViewPoint(60, -80), ViewPoint(60, 40)});
+  Type("selected");
+  view_->CommitTextEditors();
+  const tb::Handle selected = LastElement();
+  ToolClicks({ViewPoint(-60, -80), ViewPoint(-60, 40)});
+  Type("open");
+  ToolOfElement(selected)->SetSelected(selected, 1);
+  editor_->SelectAll(false);
+  TextAttributeCommand(*doc_, 400 + 11, true);  // 24 points
+  EXPECT_EQ(editor_->GetStyleAt(1).tsSize, 24);
+  const tb::Handle open = editor_->element;
+  view_->CommitTextEditors();
+  tb::TextStyle style;
+  std::int16_t height = 0, ascent = 0;
+  tb::TEGetStyle(1, &style, &height, &ascent, TextBlockTextRecord(open));
+  EXPECT_EQ(style.tsSize, 24);
+  tb::TEGetStyle(1, &style, &height, &ascent, TextBlockTextRecord(selected));
+  EXPECT_EQ(style.tsSize, 12);
 }
 
 TEST_F(TextBlockEditorTest, TextViewStandingForABlockTakesItsRecordAndGivesItBack) {
