@@ -124,11 +124,7 @@ ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
   bool IsPlaneOrCentreTool() const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TTextTool, TNotExtudeTool)
-  void InitDefaults() override;
-  bool IsText() const override { return true; }
-  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-};
+// The text block tool (kind 27) is the drawing tools' own (tools2d/).
 
 ORB_TOOL_CLASS_HEAD(THashTool, TTool)
   void InitDefaults() override;
@@ -162,12 +158,6 @@ ORB_TOOL_CLASS_HEAD(TDistParalela, TTool)
 ORB_TOOL_CLASS_HEAD(TPictureTool, TTool)
   void InitDefaults() override;
   bool IsPicture() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TOneLineTextTool, TNotExtudeTool)
-  void InitDefaults() override;
-  bool IsText() const override { return true; }
-  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
 };
 
 ORB_TOOL_CLASS_HEAD(TPolyMorfa, TTool)
