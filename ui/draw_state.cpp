@@ -75,6 +75,7 @@ CDrawPerDevice::CDrawPerDevice(const tb::Rect& localRect) {
   tb::LocalToGlobal(&bottomRight);
   globalRect_ = {topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
   savedClip_ = NewRegionOrFail();
+  smoothing_ = tb::IsAntiAliasedTextEnabled(&smoothingMinSize_);
   focusedView_ = fw::GetFocusedView();
   tb::GetPort(&port_);
   if (port_) {
@@ -84,6 +85,7 @@ CDrawPerDevice::CDrawPerDevice(const tb::Rect& localRect) {
 }
 
 CDrawPerDevice::~CDrawPerDevice() {
+  RestoreSmoothing();
   if (port_) {
     tb::SetPort(port_);
     tb::SetOrigin(origin_.h, origin_.v);
@@ -93,7 +95,29 @@ CDrawPerDevice::~CDrawPerDevice() {
   if (focusedView_ != fw::GetFocusedView()) fw::ResetFocus();
 }
 
+void CDrawPerDevice::RestoreSmoothing() {
+  if (!smoothingChanged_) return;
+  tb::SetAntiAliasedTextEnabled(smoothing_, smoothingMinSize_);
+  smoothingChanged_ = false;
+}
+
+void CDrawPerDevice::SetPassSmoothing(std::int16_t depth) {
+  RestoreSmoothing();
+  if (depth >= 4) return;
+  tb::SetAntiAliasedTextEnabled(false, smoothingMinSize_);
+  smoothingChanged_ = true;
+}
+
 bool CDrawPerDevice::NextDevice(std::int16_t& depth) {
+  const bool more = NextPass(depth);
+  if (more)
+    SetPassSmoothing(depth);
+  else
+    RestoreSmoothing();
+  return more;
+}
+
+bool CDrawPerDevice::NextPass(std::int16_t& depth) {
   if (!ColorDrawingAvailable()) {
     depth = 1;
     onePassDone_ = !onePassDone_;

@@ -50,7 +50,9 @@ class SaveDrawState {
 //   CDrawPerDevice loop(r); std::int16_t depth;
 //   while (loop.NextDevice(depth)) { depth >= 4 ? colour look : black and white }
 // Each pass has the port's clip cut to that device and to the visible region;
-// the focus and the clip in force before are back when the loop object ends.
+// a pass below 4 bits per pixel draws its text unsmoothed, as the device
+// shows it. The focus, the clip and the text smoothing in force before are
+// back when the loop object ends.
 class CDrawPerDevice {
  public:
   explicit CDrawPerDevice(const tb::Rect& localRect);
@@ -73,4 +75,12 @@ class CDrawPerDevice {
   tb::CGrafPort* port_ = nullptr;
   tb::Point origin_;
   bool onePassDone_ = false;
+  // The text smoothing on entry, put back after a black-and-white pass.
+  bool smoothing_ = true;
+  std::int16_t smoothingMinSize_ = 0;
+  bool smoothingChanged_ = false;
+
+  bool NextPass(std::int16_t& depth);
+  void SetPassSmoothing(std::int16_t depth);
+  void RestoreSmoothing();
 };

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "platform/framework/control_look.h"
 #include "platform/framework/object.h"
 #include "platform/framework/screen_scale.h"
+#include "ui/draw_state.h"
 #include "ui/look/adorners.h"
 #include "ui/look/controls.h"
 #include "ui/look/icon_controls.h"
@@ -16,6 +18,16 @@ namespace {
 template <class T>
 fw::TObject* Create() {
   return new T();
+}
+
+// The framework's controls draw through the same device loop and state
+// guard as the program's own, so that they too show the black-and-white
+// look on a screen of few colours.
+void DrawFrameworkControlPerDevice(const tb::Rect& r, const fw::look::DevicePass& pass) {
+  SaveDrawState state;
+  CDrawPerDevice loop(r);
+  std::int16_t depth = 0;
+  while (loop.NextDevice(depth)) pass(depth);
 }
 
 // Registers a class of the unit with its creator, so that view templates
@@ -80,6 +92,7 @@ void ThreeDLookUnitInit() {
   Register<TColorFramedPicture>("TColorFramedPicture", "TColorPicture");
   Register<TRadioPicture>("TRadioPicture", "TMenuCommPicture");
   (void)TMassage2SuperTEView::ClassRecord();
+  fw::look::SetDeviceLoop(&DrawFrameworkControlPerDevice);
   gScreenScale = 0.0f;
   fw::SetScreenScale(0.0f);
   Init3DLookColors();
