@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/quickdraw/devices.h"
 #include "platform/quickdraw/ports.h"
@@ -46,6 +47,27 @@ class SaveDrawState {
   DrawStateRecord record_;
 };
 
+// Text drawn for a device of `depth` bits per pixel: unsmoothed below 4 bits,
+// as such a device shows it; the smoothing in force before is back at the
+// end of the block.
+class TextSmoothingForDepth {
+ public:
+  explicit TextSmoothingForDepth(std::int16_t depth);
+  ~TextSmoothingForDepth();
+  TextSmoothingForDepth(const TextSmoothingForDepth&) = delete;
+  TextSmoothingForDepth& operator=(const TextSmoothingForDepth&) = delete;
+
+ private:
+  bool smoothing_ = true;
+  std::int16_t minSize_ = 0;
+  bool changed_ = false;
+};
+
+// Makes every pixel of `r` (in the current port) black or white, the one
+// nearer in brightness, as a 1-bit device shows a picture or an icon drawn
+// in colour.
+void MapToBlackAndWhite(const tb::Rect& r);
+
 // Walks the screen devices a rectangle of the current port covers:
 //   CDrawPerDevice loop(r); std::int16_t depth;
 //   while (loop.NextDevice(depth)) { depth >= 4 ? colour look : black and white }
@@ -66,7 +88,14 @@ class CDrawPerDevice {
   // black-and-white loop); answers the previous answer.
   static bool SetColorDrawingAvailable(bool available);
 
+  // The depth that drawing is for now: that of the innermost pass in
+  // progress; outside every loop (drawing that pops up on the screen, such
+  // as a menu), the main screen's, 1 without colour drawing.
+  static std::int16_t CurrentDepth();
+
  private:
+  bool NextPass(std::int16_t& depth);
+
   tb::Rect globalRect_;
   tb::GDHandle device_ = nullptr;
   tb::RgnHandle savedClip_;  // the port's clip on entry
@@ -75,12 +104,9 @@ class CDrawPerDevice {
   tb::CGrafPort* port_ = nullptr;
   tb::Point origin_;
   bool onePassDone_ = false;
-  // The text smoothing on entry, put back after a black-and-white pass.
-  bool smoothing_ = true;
-  std::int16_t smoothingMinSize_ = 0;
-  bool smoothingChanged_ = false;
-
-  bool NextPass(std::int16_t& depth);
-  void SetPassSmoothing(std::int16_t depth);
-  void RestoreSmoothing();
+  // The text smoothing of the pass in progress.
+  std::optional<TextSmoothingForDepth> smoothing_;
+  // The loop this one runs inside, and the depth of its pass.
+  CDrawPerDevice* outer_ = nullptr;
+  std::int16_t passDepth_ = 0;
 };

@@ -104,7 +104,8 @@ void TpelMenuControl::Draw(const fw::VRect&) {
 void TpelMenuControl::PaintContent(const tb::Rect& extent) {
   SaveDrawState state;
   if (!showCurrentCell || !menu_) return;
-  if (useImages && !IsHilited() && PrepareImages()) {
+  // The cached images hold the colour look only.
+  if (useImages && !IsHilited() && CDrawPerDevice::CurrentDepth() >= 4 && PrepareImages()) {
     DrawFromImages(extent);
     return;
   }
