@@ -227,12 +227,23 @@ DeviceLoop SetDeviceLoop(DeviceLoop loop) {
 }
 
 void DrawPerDevice(const tb::Rect& r, const DevicePass& pass) {
+  // Below the colour look's depth text is drawn unsmoothed, as such a
+  // device shows it.
+  const DevicePass smoothingPass = [&pass](std::int16_t depth) {
+    struct Smoothing {
+      std::int16_t minSize = 0;
+      bool on = tb::IsAntiAliasedTextEnabled(&minSize);
+      ~Smoothing() { tb::SetAntiAliasedTextEnabled(on, minSize); }
+    } saved;
+    if (depth < kColourLookDepth) tb::SetAntiAliasedTextEnabled(false, saved.minSize);
+    pass(depth);
+  };
   if (gDeviceLoop) {
-    gDeviceLoop(r, pass);
+    gDeviceLoop(r, smoothingPass);
     return;
   }
   tb::GDHandle main = tb::GetMainDevice();
-  pass(main ? tb::GetDeviceDepth(main) : 32);
+  smoothingPass(main ? tb::GetDeviceDepth(main) : 32);
 }
 
 void EraseWhite(const tb::Rect& r) { Fill(r, kWhite); }
@@ -306,7 +317,10 @@ void DrawCheckMarkBW(const tb::Rect& at, bool on, bool dimmed) {
   Fore(kBlack);
   tb::FrameRect(&box);
   if (on) {
-    // A cross from corner to corner inside the box.
+    // A cross from corner to corner inside the box; dimmed, two pixels wide,
+    // so that the gray pattern keeps every other pixel of it (a one-pixel
+    // diagonal lies wholly on pixels of one colour of the pattern).
+    if (dimmed) tb::PenSize(2, 1);
     const auto l = static_cast<std::int16_t>(box.left + 2), t = static_cast<std::int16_t>(box.top + 2);
     const auto r = static_cast<std::int16_t>(box.right - 3), b = static_cast<std::int16_t>(box.bottom - 3);
     Line(l, t, r, b);
