@@ -96,6 +96,7 @@ void StdText(std::int16_t byteCount, const void* textBuf, Point numer, Point den
   TextLayout layout;
   layout.spaceExtra = port->spExtra;
   layout.charExtra = port->chExtra;
+  layout.smoothed = Smoothed(spec);
   const Point pen = port->pnLoc;
   LimitTextToPort(*port, pen, layout);
   TextMask mask = RenderTextMask(spec, text, layout);
@@ -172,6 +173,7 @@ void DrawTextTurned(const void* textBuf, std::int16_t byteCount, double degrees)
   const Point pen = port->pnLoc;
   LimitTextToPort(*port, pen, layout);
   const FontSpec spec = PortFontSpec(*port);
+  layout.smoothed = Smoothed(spec);
   TextMask mask = RenderTextMask(spec, text, layout);
   if (port->pnVis >= 0) CompositeTextMask(*port, mask, pen, srcOr, nullptr, Smoothed(spec));
   port->pnLoc.h = Clamp16(pen.h + mask.advanceH);

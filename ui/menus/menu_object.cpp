@@ -387,8 +387,7 @@ void TMenuCObj::DrawCell(std::int16_t index, const tb::Rect& rect, bool pressed,
   DrawCellPicture(id, rect, dimmed, pressed, bevel, fill);
 }
 
-void TMenuCObj::DrawPopUpMarks(const tb::Rect& r) {
-  tb::PenNormal();
+void SetPopUpMarkColour(const tb::Rect& r) {
   if (BlackAndWhite()) {
     // Black, or white on a pressed (inverted) cell, read next to the marks.
     tb::RGBColor under;
@@ -397,6 +396,11 @@ void TMenuCObj::DrawPopUpMarks(const tb::Rect& r) {
   } else {
     Fore(kRed);
   }
+}
+
+void TMenuCObj::DrawPopUpMarks(const tb::Rect& r) {
+  tb::PenNormal();
+  SetPopUpMarkColour(r);
   if (CellCount() > 1) {
     Line(r.right - 3, r.top + 3, r.right - 4, r.top + 4);
     Line(r.right - 4, r.top + 4, r.right - 4, r.top + 2);
