@@ -321,8 +321,10 @@ void DrawCheckMarkBW(const tb::Rect& at, bool on, bool dimmed) {
     // so that the gray pattern keeps every other pixel of it (a one-pixel
     // diagonal lies wholly on pixels of one colour of the pattern).
     if (dimmed) tb::PenSize(2, 1);
-    const auto l = static_cast<std::int16_t>(box.left + 2), t = static_cast<std::int16_t>(box.top + 2);
-    const auto r = static_cast<std::int16_t>(box.right - 3), b = static_cast<std::int16_t>(box.bottom - 3);
+    const auto l = static_cast<std::int16_t>(box.left + 2),
+               t = static_cast<std::int16_t>(box.top + 2);
+    const auto r = static_cast<std::int16_t>(box.right - 3),
+               b = static_cast<std::int16_t>(box.bottom - 3);
     Line(l, t, r, b);
     Line(l, b, r, t);
   }

@@ -184,11 +184,11 @@ TEST_F(LookSnapshotTest, OnA1BitScreenNoControlHasAGrayPixel) {
     const char* kind;
     bool inverted;
   };
-  const std::vector<StateCase> pressed = {
-      {"button", true}, {"default button", true}, {"pop-up", true},
-      {"icon button", true}, {"check box", false}, {"radio off", false}};
+  const std::vector<StateCase> pressed = {{"button", true},     {"default button", true},
+                                          {"pop-up", true},     {"icon button", true},
+                                          {"check box", false}, {"radio off", false}};
   const std::vector<StateCase> dimmed = {
-      {"button", false},     {"pop-up", false},     {"check box", false}, {"radio on", false},
+      {"button", false},      {"pop-up", false},     {"check box", false},  {"radio on", false},
       {"icon button", false}, {"edit field", false}, {"static text", false}};
   for (bool press : {true, false}) {
     const auto& cases = press ? pressed : dimmed;

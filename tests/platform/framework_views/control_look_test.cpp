@@ -111,10 +111,10 @@ TEST_F(ControlLookTest, EveryControlIsBlackAndWhiteInEveryState) {
     const char* name;
     TControl* control;
   };
-  const Case cases[] = {{"button", button}, {"default button", defaultButton},
-                        {"check box", check}, {"radio", radio},
+  const Case cases[] = {{"button", button},    {"default button", defaultButton},
+                        {"check box", check},  {"radio", radio},
                         {"static text", text}, {"edit field", field},
-                        {"pop-up", popup},    {"cluster", cluster}};
+                        {"pop-up", popup},     {"cluster", cluster}};
   for (int state = 0; state < 3; ++state) {
     const char* stateName = state == 0 ? "normal" : state == 1 ? "pressed" : "dimmed";
     for (const Case& c : cases) {
@@ -156,8 +156,7 @@ TEST_F(ControlLookTest, PressedFacesInvertAndDimmedMarksKeepSomeOfTheirInk) {
     button->Focus();
     tb::RGBColor c;
     const tb::Rect r = button->ViewToQDRect(button->GetExtent());
-    tb::GetCPixel(static_cast<std::int16_t>(r.left + 8), static_cast<std::int16_t>(r.top + 6),
-                  &c);
+    tb::GetCPixel(static_cast<std::int16_t>(r.left + 8), static_cast<std::int16_t>(r.top + 6), &c);
     return c.red;
   };
   EXPECT_EQ(faceAt(), 0xFFFF);
@@ -182,9 +181,9 @@ TEST_F(ControlLookTest, PressedFacesInvertAndDimmedMarksKeepSomeOfTheirInk) {
     check->Focus();
     const tb::Rect r = check->ViewToQDRect(check->GetExtent());
     const auto top = static_cast<std::int16_t>(r.top + (r.bottom - r.top - 13) / 2);
-    const Pass inside =
-        Count(tb::Rect{static_cast<std::int16_t>(top + 1), static_cast<std::int16_t>(r.left + 1),
-                       static_cast<std::int16_t>(top + 12), static_cast<std::int16_t>(r.left + 12)});
+    const Pass inside = Count(
+        tb::Rect{static_cast<std::int16_t>(top + 1), static_cast<std::int16_t>(r.left + 1),
+                 static_cast<std::int16_t>(top + 12), static_cast<std::int16_t>(r.left + 12)});
     return inside.black;
   };
   const int plain = crossInk(false);

@@ -207,8 +207,8 @@ TEST(TextDraw, UnsmoothedTextHasNoGrayPixels) {
       {true, 12, 14, srcOr, true, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << c.enable << " " << c.minSize << " " << c.size << " "
-                                    << c.mode);
+    SCOPED_TRACE(::testing::Message()
+                 << c.enable << " " << c.minSize << " " << c.size << " " << c.mode);
     SetAntiAliasedTextEnabled(c.enable, c.minSize);
     World w(160, 40);
     TextFont(geneva);
