@@ -78,6 +78,18 @@ TextSmoothingForDepth::~TextSmoothingForDepth() {
   if (changed_) tb::SetAntiAliasedTextEnabled(smoothing_, minSize_);
 }
 
+void DrawFrameworkControlPerDevice(const tb::Rect& r, const fw::look::DevicePass& pass) {
+  SaveDrawState state;
+  CDrawPerDevice loop(r);
+  std::int16_t depth = 0;
+  while (loop.NextDevice(depth)) pass(depth);
+}
+
+namespace {
+[[maybe_unused]] const bool gFrameworkLoopInstalled =
+    (fw::look::SetDeviceLoop(&DrawFrameworkControlPerDevice), true);
+}  // namespace
+
 void MapToBlackAndWhite(const tb::Rect& r) {
   static constexpr tb::RGBColor kBlack{0, 0, 0};
   static constexpr tb::RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/framework/control_look.h"
 #include "platform/quickdraw/devices.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/qd_types.h"
@@ -62,6 +63,12 @@ class TextSmoothingForDepth {
   std::int16_t minSize_ = 0;
   bool changed_ = false;
 };
+
+// The device loop of the framework's controls: the same guard and loop as
+// the program's own controls, so that they too draw the black-and-white look
+// on a screen of few colours. Installed before the program starts (and again
+// by the 3D-look unit's set-up).
+void DrawFrameworkControlPerDevice(const tb::Rect& r, const fw::look::DevicePass& pass);
 
 // Makes every pixel of `r` (in the current port) black or white, the one
 // nearer in brightness, as a 1-bit device shows a picture or an icon drawn

@@ -20,16 +20,6 @@ fw::TObject* Create() {
   return new T();
 }
 
-// The framework's controls draw through the same device loop and state
-// guard as the program's own, so that they too show the black-and-white
-// look on a screen of few colours.
-void DrawFrameworkControlPerDevice(const tb::Rect& r, const fw::look::DevicePass& pass) {
-  SaveDrawState state;
-  CDrawPerDevice loop(r);
-  std::int16_t depth = 0;
-  while (loop.NextDevice(depth)) pass(depth);
-}
-
 // Registers a class of the unit with its creator, so that view templates
 // can name it. The full record is written, because some names are the
 // framework's too (the program's class then answers to the name).
