@@ -212,6 +212,13 @@ void DrawRadioMark(const tb::Rect& at, bool on, bool dimmed) {
 namespace {
 
 DeviceLoop gDeviceLoop = nullptr;
+// The depth of the pass in progress; 0 outside every pass.
+std::int16_t gPassDepth = 0;
+
+std::int16_t MainScreenDepth() {
+  tb::GDHandle main = tb::GetMainDevice();
+  return main ? tb::GetDeviceDepth(main) : 32;
+}
 
 void Line(std::int16_t h0, std::int16_t v0, std::int16_t h1, std::int16_t v1) {
   tb::MoveTo(h0, v0);
@@ -230,21 +237,27 @@ void DrawPerDevice(const tb::Rect& r, const DevicePass& pass) {
   // Below the colour look's depth text is drawn unsmoothed, as such a
   // device shows it.
   const DevicePass smoothingPass = [&pass](std::int16_t depth) {
-    struct Smoothing {
+    struct Saved {
       std::int16_t minSize = 0;
       bool on = tb::IsAntiAliasedTextEnabled(&minSize);
-      ~Smoothing() { tb::SetAntiAliasedTextEnabled(on, minSize); }
+      std::int16_t depth = gPassDepth;
+      ~Saved() {
+        tb::SetAntiAliasedTextEnabled(on, minSize);
+        gPassDepth = depth;
+      }
     } saved;
     if (depth < kColourLookDepth) tb::SetAntiAliasedTextEnabled(false, saved.minSize);
+    gPassDepth = depth;
     pass(depth);
   };
   if (gDeviceLoop) {
     gDeviceLoop(r, smoothingPass);
     return;
   }
-  tb::GDHandle main = tb::GetMainDevice();
-  smoothingPass(main ? tb::GetDeviceDepth(main) : 32);
+  smoothingPass(MainScreenDepth());
 }
+
+std::int16_t CurrentPassDepth() { return gPassDepth > 0 ? gPassDepth : MainScreenDepth(); }
 
 void EraseWhite(const tb::Rect& r) { Fill(r, kWhite); }
 

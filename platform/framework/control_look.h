@@ -49,6 +49,9 @@ using DeviceLoop = void (*)(const tb::Rect& r, const DevicePass& pass);
 DeviceLoop SetDeviceLoop(DeviceLoop loop);
 // Runs `pass` for each device that `r` (in the current port) covers.
 void DrawPerDevice(const tb::Rect& r, const DevicePass& pass);
+// The depth of the pass in progress (for drawing called from inside one);
+// outside every pass, the main screen's.
+std::int16_t CurrentPassDepth();
 
 // The black-and-white look's pieces.
 void EraseWhite(const tb::Rect& r);

@@ -10,7 +10,10 @@
 #include "platform/framework/control.h"
 #include "platform/framework/control_look.h"
 #include "platform/framework/control_popup.h"
+#include "platform/framework/control_slider.h"
 #include "platform/framework/control_text.h"
+#include "platform/framework/grid.h"
+#include "platform/framework/scroller.h"
 #include "platform/framework/view_server.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
@@ -107,6 +110,13 @@ TEST_F(ControlLookTest, EveryControlIsBlackAndWhiteInEveryState) {
   ASSERT_NE(cluster, nullptr);
   ASSERT_EQ(cluster->GetTitle(), "Units");
 
+  auto* bar = Add(new TScrollBar(), {10, 300}, {160, 16});
+  bar->SetLimits(0, 100, false);
+  bar->SetValue(40, false);
+  auto* slider = Add(new AGASliderMA(), {250, 10}, {20, 160});
+  slider->SetLimits(0, 10, false);
+  slider->SetValue(3, false);
+
   struct Case {
     const char* name;
     TControl* control;
@@ -114,7 +124,8 @@ TEST_F(ControlLookTest, EveryControlIsBlackAndWhiteInEveryState) {
   const Case cases[] = {{"button", button},    {"default button", defaultButton},
                         {"check box", check},  {"radio", radio},
                         {"static text", text}, {"edit field", field},
-                        {"pop-up", popup},     {"cluster", cluster}};
+                        {"pop-up", popup},     {"cluster", cluster},
+                        {"scroll bar", bar},   {"slider", slider}};
   for (int state = 0; state < 3; ++state) {
     const char* stateName = state == 0 ? "normal" : state == 1 ? "pressed" : "dimmed";
     for (const Case& c : cases) {
@@ -131,6 +142,18 @@ TEST_F(ControlLookTest, EveryControlIsBlackAndWhiteInEveryState) {
     }
   }
 
+  // A list's selected row is black, its text white.
+  auto* list = new TTextListView();
+  list->IGridView(window_, {10, 220}, 0, 1, 16, 70, true);
+  list->SetItems({"Ground", "First", "Roof"});
+  list->SelectCell(GridCell{2, 1}, false, false);
+  const std::vector<Pass> rows = DrawAndCount(list);
+  ASSERT_FALSE(rows.empty());
+  for (const Pass& p : rows) {
+    EXPECT_EQ(p.gray, 0) << "list";
+    EXPECT_GT(p.black, 16 * 70 / 2) << "list";
+  }
+
   // The window's own background is white too.
   gPasses.clear();
   window_->DrawNow();
@@ -142,6 +165,8 @@ TEST_F(ControlLookTest, EveryControlIsBlackAndWhiteInEveryState) {
   gDepth = 32;
   EXPECT_GT(DrawAndCount(button).front().gray, 0);
   EXPECT_GT(DrawAndCount(popup).front().gray, 0);
+  EXPECT_GT(DrawAndCount(bar).front().gray, 0);
+  EXPECT_GT(DrawAndCount(slider).front().gray, 0);
 }
 
 TEST_F(ControlLookTest, PressedFacesInvertAndDimmedMarksKeepSomeOfTheirInk) {
