@@ -324,6 +324,8 @@ TEST_F(MenuTest, OnA1BitScreenMenuObjectsHaveNoGrayPixel) {
     SaveDrawState state;
     TextSmoothingForDepth text(CDrawPerDevice::CurrentDepth());
     const tb::Rect r{180, 20, 198, 100};
+    // Either look gives back the rectangle inside the black frame.
+    EXPECT_EQ(DrawTextFieldFrame(r), (tb::Rect{181, 21, 197, 99}));
     list.DrawCell(-1, r, false, false);
     return r;
   };

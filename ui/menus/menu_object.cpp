@@ -653,11 +653,11 @@ tb::Rect DrawTextFieldFrame(const tb::Rect& rect) {
   tb::FrameRect(&r);
   tb::InsetRect(&r, 1, 1);
   if (BlackAndWhite()) {
-    // The closed field in black and white: white inside the black frame.
+    // The closed field in black and white: white inside the black frame
+    // (the same rectangle back as the colour look gives).
     Fore(kWhite);
     tb::PaintRect(&r);
     Fore(kBlack);
-    tb::InsetRect(&r, -1, -1);
     return r;
   }
   Fore(kMiddleGray);
