@@ -1,9 +1,11 @@
 #include "tools/tools_unit.h"
 
 #include "attributes/document_binding.h"
-#include "document/element_kind.h"
 #include "core/preferences.h"
+#include "document/element_kind.h"
 #include "document/native_file.h"
+#include "document/vrel_command.h"
+#include "tools/snap_tool.h"
 #include "tools/tool_action_command.h"
 #include "tools/tool_kinds.h"
 #include "tools/tool_list.h"
@@ -30,6 +32,7 @@ void InitToolsUnit() {
   InstallToolProtocol();
   SetToolListBuilder(SetUpToolHandler);
   SetDocumentToolSelector(SelectDocumentTool);
+  SetSnapPointsBuilder(CreateSnapPointsElement);
   // The drawing file's tool section goes through the handler from now on.
   SetToolSectionProcs([](TToolHandler& h, std::int16_t file) { h.Write(file); },
                       [](TToolHandler& h, std::int16_t file) { h.Read(file); });
@@ -45,5 +48,6 @@ void ReleaseToolsUnit() {
   SetToolProtocol(nullptr);
   SetToolListBuilder(nullptr);
   SetDocumentToolSelector(nullptr);
+  SetSnapPointsBuilder(nullptr);
   SetToolSectionProcs(nullptr, nullptr);
 }

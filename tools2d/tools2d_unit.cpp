@@ -7,7 +7,6 @@
 #include "tools2d/circle_tools.h"
 #include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/origin_tools.h"
-#include "tools2d/polyline_tools.h"
 #include "tools2d/rectangle_tools.h"
 #include "tools2d/unit_helpers.h"
 
@@ -52,8 +51,4 @@ void InitTools2DUnit() {
   (void)TSetTextureDirection::ClassRecord();
   (void)TFreeOvalTool::ClassRecord();
   (void)TFreeOvalArcTool::ClassRecord();
-  // The lines and polylines belong to the polyline unit, which starts here
-  // until it has a start-up of its own.
-  (void)TMyPolyLine::ClassRecord();
-  (void)TSipleLine::ClassRecord();
 }
