@@ -289,6 +289,13 @@ void TQuadraticB_splines::ConvertToPolyline(tb::Handle* element) {
     previous[0] = x;
     previous[1] = y;
   }
+  // The polyline ends where the curve does: a last point dropped as too
+  // close to the one before it takes that one's place.
+  if (kept > 0 && count > 1 &&
+      (points[2 * (kept - 1)] != previous[0] || points[2 * (kept - 1) + 1] != previous[1])) {
+    points[2 * (kept - 1)] = previous[0];
+    points[2 * (kept - 1) + 1] = previous[1];
+  }
   const std::int32_t n = HeldVertices(*element);
   const Point2DRecord* P = Controls(*element);
   if (kept > 0 && n > 1 && SameXY(P[0], P[n - 1])) {
@@ -539,17 +546,17 @@ bool TQuadraticB_splines::HitTest(tb::Handle element, PickRecord& record) {
   }
   if (filled) {
     // The straight closing line from P1 to Pn.
-    const Point2DRecord& a = P[0];
-    const Point2DRecord& b = P[n - 1];
-    const double minX = std::min(a.first, b.first), maxX = std::max(a.first, b.first);
-    const double minY = std::min(a.second, b.second), maxY = std::max(a.second, b.second);
+    const double a[2] = {P[0].first, P[0].second};
+    const double b[2] = {P[n - 1].first, P[n - 1].second};
+    const double minX = std::min(a[0], b[0]), maxX = std::max(a[0], b[0]);
+    const double minY = std::min(a[1], b[1]), maxY = std::max(a[1], b[1]);
     if (minX < pick[0] && pick[0] <= maxX) {
-      const double f = (pick[0] - a.first) / (b.first - a.first);
-      alongY.Add(a.second + f * (b.second - a.second));
+      const double f = (pick[0] - a[0]) / (b[0] - a[0]);
+      alongY.Add(a[1] + f * (b[1] - a[1]));
     }
     if (minY < pick[1] && pick[1] <= maxY) {
-      const double f = (pick[1] - a.second) / (b.second - a.second);
-      alongX.Add(a.first + f * (b.first - a.first));
+      const double f = (pick[1] - a[1]) / (b[1] - a[1]);
+      alongX.Add(a[0] + f * (b[0] - a[0]));
     }
     hit = alongY.PairHolds(pick[1], savedDistance) || alongX.PairHolds(pick[0], savedDistance);
   }
