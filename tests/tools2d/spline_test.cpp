@@ -34,8 +34,8 @@ class SplineTest : public Tools2DTest {
     ElementHeader(h.get())->pointCount = static_cast<std::int16_t>(n);
     ElementHeader(h.get())->fillPattern = fill;
     for (std::int32_t i = 0; i < n; ++i) {
-      *ElementVertex(h.get(), i + 1) = Point2DRecord{points[std::size_t(i)].v,
-                                                     points[std::size_t(i)].h, 0};
+      *ElementVertex(h.get(), i + 1) =
+          Point2DRecord{points[std::size_t(i)].v, points[std::size_t(i)].h, 0};
     }
     t.ComputeElementBounds(h.get());
     return Own(h.release());
@@ -409,8 +409,7 @@ TEST_F(SplineTest, RecordReadsBackFromEitherByteOrder) {
   std::memcpy(shortBlock.data(), &size, 4);
   shortBlock.insert(shortBlock.end(), 4, 0);
   tb::Handle refused;
-  EXPECT_ANY_THROW(
-      Replay(shortBlock, [&](std::int16_t f) { handler_->ReadElement(f, &refused); }));
+  EXPECT_ANY_THROW(Replay(shortBlock, [&](std::int16_t f) { handler_->ReadElement(f, &refused); }));
   EXPECT_FALSE(refused);
 }
 
