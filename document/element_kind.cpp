@@ -320,14 +320,19 @@ void TTool::ComputeElementBounds(tb::Handle element) {
                                                   kElementVertexSize * (i - 1));
   };
   const Point2DRecord* v = vertex(1);
-  double minV = v->first, minH = v->second, maxV = v->first, maxH = v->second;
+  // The box as two running pairs (min v, min h) and (max v, max h), without
+  // branches: the vertices of a curve's polyline swing back and forth,
+  // which a branch per comparison would keep guessing wrong.
+  using Pair = double __attribute__((vector_size(16)));
+  Pair lo = {v->first, v->second};
+  Pair hi = lo;
   for (std::int32_t i = 2; i <= n; ++i) {
-    v = vertex(i);
-    if (v->first < minV) minV = v->first;
-    if (v->second < minH) minH = v->second;
-    if (v->first > maxV) maxV = v->first;
-    if (v->second > maxH) maxH = v->second;
+    Pair p;
+    std::memcpy(&p, vertex(i), 16);
+    lo = p < lo ? p : lo;
+    hi = p > hi ? p : hi;
   }
+  const double minV = lo[0], minH = lo[1], maxV = hi[0], maxH = hi[1];
   e->minV = minV;
   e->minH = minH;
   e->maxV = maxV;

@@ -200,56 +200,121 @@ void TQuadraticB_splines::InitDefaults() {
   completionCode = 3;
 }
 
-std::int32_t TQuadraticB_splines::SplineCurvePoints(tb::Handle element, double steps, bool store,
-                                                    double* out) {
-  const std::int32_t n = HeldVertices(element);
-  if (n < 1) return 0;
-  if (!(steps > 0)) steps = 1;
-  const Point2DRecord* P = Controls(element);
+namespace {
+
+// The parameters every span is evaluated at: 0, then the steps summed one by
+// one while the sum stays at most 1. The sums are the same for every span,
+// so they are taken once; a table that fills up is continued from its last
+// sum, which gives the same values.
+struct ParameterTable {
+  static constexpr int kRoom = 256;
+  double t[kRoom];
+  int count = 0;
+  bool complete = false;
+  explicit ParameterTable(double step) {
+    double sum = 0;
+    while (sum <= 1 && count < kRoom) {
+      t[count++] = sum;
+      sum += step;
+    }
+    complete = !(sum <= 1);
+  }
+};
+
+// Emits the points of the curve (see SplineCurvePoints): each point that
+// does not repeat the one before goes to the sink, called with its index,
+// x and y. Answers the number of points; `lastPoint` holds the last one
+// emitted before and after.
+template <class Sink>
+std::int32_t EvaluateCurve(const Point2DRecord* P, std::int32_t n, double steps,
+                           double lastPoint[2], Sink&& sink) {
   std::int32_t count = 0;
   double first[2] = {0, 0};
-  double last[2] = {lastEmitted[0], lastEmitted[1]};
+  // Kept in locals: the sink's stores must not make the compiler read them
+  // back from memory for every point.
+  double lastX = lastPoint[0], lastY = lastPoint[1];
   auto emit = [&](double x, double y) {
-    if (count != 0 && x == last[0] && y == last[1]) return;
-    if (store) {
-      out[2 * count] = x;
-      out[2 * count + 1] = y;
-    }
+    if (count != 0 && x == lastX && y == lastY) return;
+    sink(count, x, y);
     if (count == 0) {
       first[0] = x;
       first[1] = y;
     }
     ++count;
-    last[0] = x;
-    last[1] = y;
+    lastX = x;
+    lastY = y;
   };
-  if (n == 1) return 0;
+  struct Finish {
+    double* point;
+    double& x;
+    double& y;
+    ~Finish() {
+      point[0] = x;
+      point[1] = y;
+    }
+  } finish{lastPoint, lastX, lastY};
+  if (n < 2) return 0;
   if (n == 2) {
     emit(P[0].first, P[0].second);
     emit(P[1].first, P[1].second);
-  } else {
-    const std::int32_t spans = SplineSpanCount(P, n);
-    const double step = 1.0 / steps;
-    for (std::int32_t k = 0; k < spans; ++k) {
-      const SplineSpan sp = SplineSpanAt(P, n, k);
-      if (sp.s[0] == sp.c[0] && sp.s[1] == sp.c[1] && sp.c[0] == sp.e[0] && sp.c[1] == sp.e[1]) {
-        emit(sp.c[0], sp.c[1]);
-        continue;
-      }
-      const double bx = 2 * sp.c[0] - 2 * sp.s[0], by = 2 * sp.c[1] - 2 * sp.s[1];
-      const double ax = sp.s[0] - 2 * sp.c[0] + sp.e[0], ay = sp.s[1] - 2 * sp.c[1] + sp.e[1];
-      for (double t = 0; t <= 1; t += step)
+    return count;
+  }
+  const double step = 1.0 / steps;
+  const ParameterTable table(step);
+  const std::int32_t spans = SplineSpanCount(P, n);
+  for (std::int32_t k = 0; k < spans; ++k) {
+    const SplineSpan sp = SplineSpanAt(P, n, k);
+    if (sp.s[0] == sp.c[0] && sp.s[1] == sp.c[1] && sp.c[0] == sp.e[0] && sp.c[1] == sp.e[1]) {
+      emit(sp.c[0], sp.c[1]);
+      continue;
+    }
+    const double bx = 2 * sp.c[0] - 2 * sp.s[0], by = 2 * sp.c[1] - 2 * sp.s[1];
+    const double ax = sp.s[0] - 2 * sp.c[0] + sp.e[0], ay = sp.s[1] - 2 * sp.c[1] + sp.e[1];
+    for (int i = 0; i < table.count; ++i) {
+      const double t = table.t[i];
+      emit(sp.s[0] + t * bx + t * t * ax, sp.s[1] + t * by + t * t * ay);
+    }
+    if (!table.complete) {
+      for (double t = table.t[table.count - 1] + step; t <= 1; t += step)
         emit(sp.s[0] + t * bx + t * t * ax, sp.s[1] + t * by + t * t * ay);
     }
-    if (SplineIsClosed(P, n)) {
-      emit(first[0], first[1]);
-    } else {
-      emit(P[n - 1].first, P[n - 1].second);
-    }
   }
-  lastEmitted[0] = last[0];
-  lastEmitted[1] = last[1];
+  if (SplineIsClosed(P, n)) {
+    emit(first[0], first[1]);
+  } else {
+    emit(P[n - 1].first, P[n - 1].second);
+  }
   return count;
+}
+
+// At most how many points the curve gives at the steps per span, or -1
+// when the parameters do not fit the table (the caller counts then).
+std::int32_t SplinePointBound(tb::Handle element, double steps) {
+  const std::int32_t n = HeldVertices(element);
+  if (n < 2) return 0;
+  if (n == 2) return 2;
+  if (!(steps > 0)) steps = 1;
+  const ParameterTable table(1.0 / steps);
+  if (!table.complete) return -1;
+  const std::int64_t bound = std::int64_t(SplineSpanCount(Controls(element), n)) * table.count + 1;
+  return bound > kMostPoints * 2 ? -1 : std::int32_t(bound);
+}
+
+}  // namespace
+
+std::int32_t TQuadraticB_splines::SplineCurvePoints(tb::Handle element, double steps, bool store,
+                                                    double* out) {
+  const std::int32_t n = HeldVertices(element);
+  if (n < 2) return 0;
+  if (!(steps > 0)) steps = 1;
+  const Point2DRecord* P = Controls(element);
+  if (store) {
+    return EvaluateCurve(P, n, steps, lastEmitted, [out](std::int32_t i, double x, double y) {
+      out[2 * i] = x;
+      out[2 * i + 1] = y;
+    });
+  }
+  return EvaluateCurve(P, n, steps, lastEmitted, [](std::int32_t, double, double) {});
 }
 
 void TQuadraticB_splines::ConvertToPolyline(tb::Handle* element) {
@@ -257,7 +322,12 @@ void TQuadraticB_splines::ConvertToPolyline(tb::Handle* element) {
   auto* polyline = dynamic_cast<TMyPolyLine*>(toolHandler->FindToolById(kPolylineCommand));
   if (!polyline) return;
   double steps = SplineStepsPerSpan();
-  std::int32_t count = SplineCurvePoints(*element, steps, false, nullptr);
+  // Every span gives at most one point per parameter, and the curve one
+  // more at its end: when that bound stays within the points aimed at, it
+  // decides nothing that the exact count would decide otherwise, and the
+  // counting pass is spared (the record is cut to the points kept anyway).
+  std::int32_t count = SplinePointBound(*element, steps);
+  if (count < 0 || count > kAimedPoints) count = SplineCurvePoints(*element, steps, false, nullptr);
   if (count > kAimedPoints) {
     steps = kAimedPoints * steps / count;
     count = SplineCurvePoints(*element, steps, false, nullptr);
@@ -267,52 +337,67 @@ void TQuadraticB_splines::ConvertToPolyline(tb::Handle* element) {
     *element = tb::kNoHandle;
     return;
   }
+  // One block for the points counted, filled in one pass.
   tb::OwnedHandle block(tb::NewHandle(count * 16 + 256));
   if (!block.get()) tb::Failure(tb::kMemFullErr, 0, "no memory for the spline's points");
-  double* points = reinterpret_cast<double*>(tb::Deref(block.get()));
-  count = SplineCurvePoints(*element, steps, true, points);
+  const std::int32_t evaluated =
+      SplineCurvePoints(*element, steps, true, reinterpret_cast<double*>(tb::Deref(block.get())));
   ComputeElementBounds(*element);
   const ElementRecord& e = *ElementHeader(*element);
   const double tx = ThinningTolerance(e.maxV - e.minV);
   const double ty = ThinningTolerance(e.maxH - e.minH);
-  // Each point is compared with the one before it in the evaluated run,
-  // kept or not.
-  std::int32_t kept = count > 0 ? 1 : 0;
-  double previous[2] = {points[0], points[1]};
-  for (std::int32_t j = 1; j < count; ++j) {
-    const double x = points[2 * j], y = points[2 * j + 1];
-    if (std::fabs(y - previous[1]) > ty || std::fabs(x - previous[0]) > tx) {
-      points[2 * kept] = x;
-      points[2 * kept + 1] = y;
-      ++kept;
-    }
-    previous[0] = x;
-    previous[1] = y;
-  }
-  // The polyline ends where the curve does: a last point dropped as too
-  // close to the one before it takes that one's place.
-  if (kept > 0 && count > 1 &&
-      (points[2 * (kept - 1)] != previous[0] || points[2 * (kept - 1) + 1] != previous[1])) {
-    points[2 * (kept - 1)] = previous[0];
-    points[2 * (kept - 1) + 1] = previous[1];
-  }
-  const std::int32_t n = HeldVertices(*element);
-  const Point2DRecord* P = Controls(*element);
-  if (kept > 0 && n > 1 && SameXY(P[0], P[n - 1])) {
-    points[0] = points[2 * (kept - 1)];
-    points[1] = points[2 * (kept - 1) + 1];
-  }
-  tb::OwnedHandle made(tb::NewHandleClear(kElementRecordSize + kElementVertexSize * kept));
+  // The polyline's record takes every point evaluated and is cut to the
+  // points kept; thinning and copying are one pass.
+  tb::OwnedHandle made(tb::NewHandleClear(kElementRecordSize + kElementVertexSize * evaluated));
   if (!made.get()) tb::Failure(tb::kMemFullErr, 0, "no memory for the spline's polyline");
   toolHandler->InitElementStyleByKind(made.get(), kPolylineCommand);
-  ElementHeader(made.get())->pointCount = static_cast<std::int16_t>(kept);
   CopyElementAttributes(*element, made.get());
-  points = reinterpret_cast<double*>(tb::Deref(block.get()));
-  for (std::int32_t i = 0; i < kept; ++i) {
-    *ElementVertex(made.get(), i + 1) = Point2DRecord{points[2 * i], points[2 * i + 1], 0};
+  const double* points = reinterpret_cast<const double*>(tb::Deref(block.get()));
+  std::uint8_t* const out = tb::Deref(made.get()) + kElementRecordSize;
+  // Each point is compared with the one before it in the evaluated run,
+  // kept or not. Every point is written at the cursor, which moves on only
+  // for a point kept.
+  std::uint8_t* cursor = out;
+  double previous[2] = {0, 0};
+  if (evaluated > 0) {
+    previous[0] = points[0];
+    previous[1] = points[1];
+    std::memcpy(cursor, points, 16);
+    cursor += kElementVertexSize;
   }
-  DisposeElement(element);
+  double beforeX = previous[0], beforeY = previous[1];
+  for (std::int32_t j = 1; j < evaluated; ++j) {
+    const double x = points[2 * j], y = points[2 * j + 1];
+    const bool keep = (std::fabs(y - beforeY) > ty) | (std::fabs(x - beforeX) > tx);
+    std::memcpy(cursor, &x, 8);
+    std::memcpy(cursor + 8, &y, 8);
+    cursor += keep ? kElementVertexSize : 0;
+    beforeX = x;
+    beforeY = y;
+  }
+  previous[0] = beforeX;
+  previous[1] = beforeY;
+  // The last write may have gone one vertex past the points kept, into
+  // room the record has (it holds every point evaluated); it is cleared.
+  const std::int32_t keptCount = static_cast<std::int32_t>((cursor - out) / kElementVertexSize);
+  if (keptCount < evaluated) std::memset(cursor, 0, 16);
+  const std::int32_t n = HeldVertices(*element);
+  const Point2DRecord* P = Controls(*element);
+  auto* kept = reinterpret_cast<Point2DRecord*>(out);
+  if (keptCount > 0) {
+    // The polyline ends where the curve does: a last point dropped as too
+    // close to the one before it takes that one's place.
+    const Point2DRecord end = kept[keptCount - 1];
+    if (evaluated > 1 && (end.first != previous[0] || end.second != previous[1])) {
+      kept[keptCount - 1] = Point2DRecord{previous[0], previous[1], 0};
+    }
+    // A closed spline closes exactly.
+    if (n > 1 && SameXY(P[0], P[n - 1])) kept[0] = kept[keptCount - 1];
+  }
   block.reset();
+  ElementHeader(made.get())->pointCount = static_cast<std::int16_t>(keptCount);
+  tb::SetHandleSize(made.get(), kElementRecordSize + kElementVertexSize * keptCount);
+  DisposeElement(element);
   *element = made.release();
   polyline->MakeSingleFigure(element);
   polyline->ComputeElementBounds(*element);

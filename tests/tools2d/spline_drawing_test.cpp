@@ -33,8 +33,7 @@ class SplineDrawingTest : public OffscreenDrawingTest<Tools2DTest> {
     CloseScene();
     Tools2DTest::TearDown();
   }
-  tb::Handle& SplineOfPixels(std::initializer_list<std::pair<int, int>> pixels,
-                             std::int16_t fill) {
+  tb::Handle& SplineOfPixels(std::initializer_list<std::pair<int, int>> pixels, std::int16_t fill) {
     TTool& t = *handler_->ToolOfKind(30);
     const auto n = static_cast<std::int32_t>(pixels.size());
     tb::OwnedHandle h(tb::NewHandleClear(t.ElementHandleSize(n)));
@@ -57,17 +56,16 @@ TEST_F(SplineDrawingTest, OpenAndFilledSplines) {
   tb::Handle& arch = SplineOfPixels({{90, 20}, {10, 100}, {90, 180}}, 0);
   // A closed spline of a square's corners: a loop through the edges'
   // midpoints, filled with the black pattern.
-  tb::Handle& loop =
-      SplineOfPixels({{120, 40}, {120, 160}, {190, 160}, {190, 40}, {120, 40}}, 1);
+  tb::Handle& loop = SplineOfPixels({{120, 40}, {120, 160}, {190, 160}, {190, 40}, {120, 40}}, 1);
   Draw(arch);
   Draw(loop);
   WritePng("tools2d_spline_curves.png");
   auto near = [this](int v, int h) { return MarkedIn(v - 1, h - 1, v + 2, h + 2) > 0; };
-  EXPECT_TRUE(near(50, 100));   // the arch's middle
-  EXPECT_TRUE(near(90, 20));    // it starts at the first point
-  EXPECT_TRUE(near(90, 180));   // and ends at the last
-  EXPECT_FALSE(near(10, 100));  // the control point stays off the curve
-  EXPECT_FALSE(near(70, 100));  // inside the open arch: not filled
+  EXPECT_TRUE(near(50, 100));     // the arch's middle
+  EXPECT_TRUE(near(90, 20));      // it starts at the first point
+  EXPECT_TRUE(near(90, 180));     // and ends at the last
+  EXPECT_FALSE(near(10, 100));    // the control point stays off the curve
+  EXPECT_FALSE(near(70, 100));    // inside the open arch: not filled
   EXPECT_TRUE(Marked(155, 100));  // inside the loop: filled
   EXPECT_TRUE(near(120, 100));    // the loop passes the top edge's midpoint
   EXPECT_FALSE(near(121, 41));    // and cuts the corners
@@ -164,8 +162,8 @@ TEST_F(SplineClickTest, FourClicksAndADoubleClickMakeASplineThatIsSavedAndReopen
   EXPECT_EQ(std::memcmp(tb::Deref(r) + 48, before.data() + 48, 34), 0);
   EXPECT_EQ(std::memcmp(tb::Deref(r) + 86, before.data() + 86, 24), 0);
   for (std::int16_t i = 1; i <= 4; ++i) {
-    EXPECT_EQ(std::memcmp(tb::Deref(r) + 110 + 18 * (i - 1), before.data() + 110 + 18 * (i - 1), 16),
-              0);
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(r) + 110 + 18 * (i - 1), before.data() + 110 + 18 * (i - 1), 16), 0);
   }
 }
 
