@@ -358,6 +358,57 @@ TEST_F(SplineTest, IntersectionsWithASegment) {
   EXPECT_EQ(count, 0);
 }
 
+TEST_F(SplineTest, IntersectionsWithAnArcAndAQuadraticCurve) {
+  // The arch y = x - x²/20 over 0..20.
+  tb::Handle& arch = MakeSpline({{0, 0}, {10, 10}, {20, 0}});
+  auto onArch = [](const IntersectionResult& r) {
+    return std::fabs(r.h - (r.v - r.v * r.v / 20)) < 1e-6 && r.v >= -1e-9 && r.v <= 20 + 1e-9;
+  };
+  // A whole circle about (10, 0) of radius 6 meets it twice; a half circle
+  // of angles 0 to 180 only where its sweep holds the point.
+  PickRecord circle;
+  ClearPickRecord(circle);
+  const double geometry[9] = {10, 0, 0, 6, 6, 0, 0, 0, 0};
+  std::memcpy(circle.geometry, geometry, sizeof geometry);
+  circle.pickPoint[0] = 4;
+  IntersectionResult results[4];
+  std::int16_t count = 4;
+  Spline().IntersectWithArc(arch, circle, results, count);
+  ASSERT_EQ(count, 2);
+  for (std::int16_t i = 0; i < count; ++i) {
+    EXPECT_TRUE(onArch(results[i])) << i;
+    EXPECT_NEAR(std::hypot(results[i].v - 10, results[i].h), 6, 1e-6) << i;
+    double angle = 0;
+    const double p[2] = {results[i].v, results[i].h};
+    EXPECT_TRUE(ArcAngleOfPoint(p, circle.geometry, &angle));
+    EXPECT_NEAR(results[i].parameter, angle, 1e-9);
+  }
+  double firstAngle = 0;
+  const double p0[2] = {results[0].v, results[0].h};
+  ArcAngleOfPoint(p0, circle.geometry, &firstAngle);
+  circle.geometry[6] = firstAngle - 1;
+  circle.geometry[7] = firstAngle + 1;
+  count = 4;
+  Spline().IntersectWithArc(arch, circle, results, count);
+  EXPECT_EQ(count, 1);
+
+  // A valley through (0, 6), (10, 1) and (20, 6) crosses the arch twice.
+  PickRecord valley;
+  ClearPickRecord(valley);
+  const double controls[9] = {0, 6, 10, -4, 20, 6, 0, 0, 0};
+  std::memcpy(valley.geometry, controls, sizeof controls);
+  count = 4;
+  Spline().IntersectWithQuadratic(arch, valley, results, count);
+  ASSERT_EQ(count, 2);
+  for (std::int16_t i = 0; i < count; ++i) {
+    EXPECT_TRUE(onArch(results[i])) << i;
+    // On the valley: y = 6 - x + x²/20.
+    EXPECT_NEAR(results[i].h, 6 - results[i].v + results[i].v * results[i].v / 20, 1e-6) << i;
+    EXPECT_GE(results[i].parameter, 0);
+    EXPECT_LE(results[i].parameter, 1);
+  }
+}
+
 // The stream of the record as a machine of the other byte order writes it.
 Bytes Foreign(const Bytes& host, std::int32_t n) {
   Bytes out = host;
