@@ -1,6 +1,7 @@
 // Quadratic B-splines on the screen: open and filled splines drawn into an
 // offscreen world, the rubber band of the control polygon, and a spline
-// clicked point by point in a window, saved into a drawing and reopened.
+// clicked point by point in a window, saved into a drawing with a snap-point
+// element and reopened.
 // Each picture is written into the build folder (tools2d_spline_*.png).
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "tests/tools2d/tools2d_test_support.h"
 // The scene uses the fixture's types.
 #include "tests/tools2d/offscreen_scene.h"
+#include "tools/snap_tool.h"
 #include "tools2d/spline_tool.h"
 
 namespace tools2d_test {
@@ -120,7 +122,7 @@ class SplineClickTest : public Tools2DTest {
   fs::path folder_;
 };
 
-TEST_F(SplineClickTest, FourClicksAndADoubleClickMakeASplineThatIsSavedAndReopened) {
+TEST_F(SplineClickTest, FourClicksAndADoubleClickMakeASplineSavedAndReopenedWithSnapPoints) {
   ASSERT_TRUE(handler_->SelectToolById(1842, 0));
   const std::vector<tb::Point> clicks = {{40, 40}, {200, 80}, {40, 160}, {200, 240}};
   for (const tb::Point& p : clicks) Click(p);
@@ -137,6 +139,18 @@ TEST_F(SplineClickTest, FourClicksAndADoubleClickMakeASplineThatIsSavedAndReopen
     EXPECT_EQ((ToolPoint{v.first, v.second}), World(clicks[std::size_t(i - 1)]));
   }
   const std::vector<std::uint8_t> before(tb::Deref(e), tb::Deref(e) + tb::GetHandleSize(e));
+  // A snap-point element of three points goes into the same drawing.
+  TTool& snap = *handler_->snapTool;
+  doc_->layout->LayOutClearReferencePoints();
+  for (tb::Point p : {tb::Point{60, 300}, tb::Point{100, 320}, tb::Point{140, 340}}) {
+    const ToolPoint w = World(p);
+    doc_->layout->LayOutAddReferencePoint({w.v, w.h}, false);
+  }
+  CreateSnapPointsElement(snap);
+  ASSERT_EQ(list.ElementCount(), 2);
+  const tb::Handle markers = list.ElementAt(1);
+  const std::vector<std::uint8_t> markerBytes(tb::Deref(markers),
+                                              tb::Deref(markers) + tb::GetHandleSize(markers));
 
   const fs::path path = folder_ / "spline.OBX";
   doc_->GetFile()->Specify(path);
@@ -151,7 +165,12 @@ TEST_F(SplineClickTest, FourClicksAndADoubleClickMakeASplineThatIsSavedAndReopen
   }
   documents_.push_back(reopened);
   TLayerG& read = *reopened->Space(1)->list2D;
-  ASSERT_EQ(read.ElementCount(), 1);
+  ASSERT_EQ(read.ElementCount(), 2);
+  const tb::Handle m = read.ElementAt(1);
+  EXPECT_EQ(ToolOfElement(m), reopened->toolHandler->snapTool);
+  ASSERT_EQ(tb::GetHandleSize(m), 164);
+  EXPECT_EQ(std::memcmp(tb::Deref(m) + 4, markerBytes.data() + 4, 32), 0);
+  EXPECT_EQ(std::memcmp(tb::Deref(m) + 110, markerBytes.data() + 110, 54), 0);
   const tb::Handle r = read.ElementAt(0);
   EXPECT_EQ(ToolOfElement(r), reopened->toolHandler->ToolOfKind(30));
   ASSERT_EQ(tb::GetHandleSize(r), tb::GetHandleSize(e));
