@@ -327,8 +327,8 @@ void TTool::ComputeElementBounds(tb::Handle element) {
   Pair lo = {v->first, v->second};
   Pair hi = lo;
   for (std::int32_t i = 2; i <= n; ++i) {
-    Pair p;
-    std::memcpy(&p, vertex(i), 16);
+    const Point2DRecord* q = vertex(i);
+    const Pair p = {q->first, q->second};
     lo = p < lo ? p : lo;
     hi = p > hi ? p : hi;
   }

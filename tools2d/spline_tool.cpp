@@ -226,8 +226,9 @@ struct ParameterTable {
 // x and y. Answers the number of points; `lastPoint` holds the last one
 // emitted before and after.
 template <class Sink>
-std::int32_t EvaluateCurve(const Point2DRecord* P, std::int32_t n, double steps,
-                           double lastPoint[2], Sink&& sink) {
+[[gnu::always_inline]] inline std::int32_t EvaluateCurve(const Point2DRecord* P, std::int32_t n,
+                                                         double steps, double lastPoint[2],
+                                                         Sink&& sink) {
   std::int32_t count = 0;
   double first[2] = {0, 0};
   // Kept in locals: the sink's stores must not make the compiler read them
@@ -337,52 +338,44 @@ void TQuadraticB_splines::ConvertToPolyline(tb::Handle* element) {
     *element = tb::kNoHandle;
     return;
   }
-  // One block for the points counted, filled in one pass.
-  tb::OwnedHandle block(tb::NewHandle(count * 16 + 256));
-  if (!block.get()) tb::Failure(tb::kMemFullErr, 0, "no memory for the spline's points");
-  const std::int32_t evaluated =
-      SplineCurvePoints(*element, steps, true, reinterpret_cast<double*>(tb::Deref(block.get())));
+  // The bounds depend on the control points only, so the thinning
+  // tolerances are known before any point is made. The polyline's record is
+  // taken once, with room for every point counted, filled in one pass that
+  // evaluates, thins and copies, and cut to the points kept.
   ComputeElementBounds(*element);
   const ElementRecord& e = *ElementHeader(*element);
   const double tx = ThinningTolerance(e.maxV - e.minV);
   const double ty = ThinningTolerance(e.maxH - e.minH);
-  // The polyline's record takes every point evaluated and is cut to the
-  // points kept; thinning and copying are one pass.
-  tb::OwnedHandle made(tb::NewHandleClear(kElementRecordSize + kElementVertexSize * evaluated));
+  tb::OwnedHandle made(tb::NewHandleClear(kElementRecordSize + kElementVertexSize * count));
   if (!made.get()) tb::Failure(tb::kMemFullErr, 0, "no memory for the spline's polyline");
   toolHandler->InitElementStyleByKind(made.get(), kPolylineCommand);
   CopyElementAttributes(*element, made.get());
-  const double* points = reinterpret_cast<const double*>(tb::Deref(block.get()));
   std::uint8_t* const out = tb::Deref(made.get()) + kElementRecordSize;
   // Each point is compared with the one before it in the evaluated run,
   // kept or not. Every point is written at the cursor, which moves on only
-  // for a point kept.
-  std::uint8_t* cursor = out;
-  double previous[2] = {0, 0};
-  if (evaluated > 0) {
-    previous[0] = points[0];
-    previous[1] = points[1];
-    std::memcpy(cursor, points, 16);
-    cursor += kElementVertexSize;
-  }
-  double beforeX = previous[0], beforeY = previous[1];
-  for (std::int32_t j = 1; j < evaluated; ++j) {
-    const double x = points[2 * j], y = points[2 * j + 1];
-    const bool keep = (std::fabs(y - beforeY) > ty) | (std::fabs(x - beforeX) > tx);
-    std::memcpy(cursor, &x, 8);
-    std::memcpy(cursor + 8, &y, 8);
-    cursor += keep ? kElementVertexSize : 0;
-    beforeX = x;
-    beforeY = y;
-  }
-  previous[0] = beforeX;
-  previous[1] = beforeY;
-  // The last write may have gone one vertex past the points kept, into
-  // room the record has (it holds every point evaluated); it is cleared.
-  const std::int32_t keptCount = static_cast<std::int32_t>((cursor - out) / kElementVertexSize);
-  if (keptCount < evaluated) std::memset(cursor, 0, 16);
+  // for a point kept; the cursor never passes the points evaluated, which
+  // the record has room for.
+  struct Thinning {
+    std::uint8_t* cursor;
+    double beforeX, beforeY, tx, ty;
+    void operator()(std::int32_t i, double x, double y) {
+      const bool keep = (i == 0) | (std::fabs(y - beforeY) > ty) | (std::fabs(x - beforeX) > tx);
+      std::memcpy(cursor, &x, 8);
+      std::memcpy(cursor + 8, &y, 8);
+      cursor += keep ? kElementVertexSize : 0;
+      beforeX = x;
+      beforeY = y;
+    }
+  } thin{out, 0, 0, tx, ty};
   const std::int32_t n = HeldVertices(*element);
   const Point2DRecord* P = Controls(*element);
+  const std::int32_t evaluated = EvaluateCurve(P, n, steps, lastEmitted, thin);
+  const double previous[2] = {thin.beforeX, thin.beforeY};
+  // The last write may have gone one vertex past the points kept; it is
+  // cleared.
+  const std::int32_t keptCount =
+      static_cast<std::int32_t>((thin.cursor - out) / kElementVertexSize);
+  if (keptCount < count) std::memset(thin.cursor, 0, 16);
   auto* kept = reinterpret_cast<Point2DRecord*>(out);
   if (keptCount > 0) {
     // The polyline ends where the curve does: a last point dropped as too
@@ -394,7 +387,6 @@ void TQuadraticB_splines::ConvertToPolyline(tb::Handle* element) {
     // A closed spline closes exactly.
     if (n > 1 && SameXY(P[0], P[n - 1])) kept[0] = kept[keptCount - 1];
   }
-  block.reset();
   ElementHeader(made.get())->pointCount = static_cast<std::int16_t>(keptCount);
   tb::SetHandleSize(made.get(), kElementRecordSize + kElementVertexSize * keptCount);
   DisposeElement(element);

@@ -52,6 +52,14 @@ class SplineTest : public Tools2DTest {
     if (!h) return {};
     EXPECT_EQ(ToolOfElement(h), &Polyline());
     EXPECT_TRUE(Polyline().IsValidElement(h));
+    const std::int16_t n = ElementHeader(h)->pointCount;
+    EXPECT_EQ(tb::GetHandleSize(h), PolylineRecordSize(n, 1));
+    EXPECT_EQ(Figures(h), (std::vector<FigureEntry>{{1, n}}));
+    for (std::int16_t i = 1; i <= n; ++i) {
+      // The mark and the reserved byte after it.
+      EXPECT_EQ(tb::Deref(h)[110 + 18 * (i - 1) + 16], 0) << i;
+      EXPECT_EQ(tb::Deref(h)[110 + 18 * (i - 1) + 17], 0) << i;
+    }
     return Vertices(h);
   }
 };
