@@ -1,11 +1,13 @@
 #include "document/object_draw_colours.h"
 
-#include "document/element_list.h"
-#include "document/element_record.h"
-#include "document/main_document.h"
+#include "core/picture_helpers.h"
+
 #include "context/context_stand_ins.h"
 #include "context/drawing_context.h"
 #include "context/output_state.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/main_document.h"
 
 bool DocumentGreysLockedLayers(const TMainDocument& document) {
   return document.displayState.greyLockedLayers != 0;
@@ -25,38 +27,6 @@ void SetDocumentDrawsLayerColours(TMainDocument& document, bool on) {
 
 void SetDocumentShowsSingleColour(TMainDocument& document, bool on) {
   document.displayState.reserved = on ? 1 : 0;
-}
-
-// Stand-in until the units subsystem's colour helpers exist: the preset
-// table itself.
-void PresetColourByIndex(std::int32_t index, tb::RGBColor& colour) {
-  static constexpr tb::RGBColor kPresets[22] = {
-      {0, 0, 0},
-      {6000, 6000, 6000},
-      {65535, 6000, 6000},
-      {6000, 65535, 6000},
-      {6000, 6000, 65535},
-      {65535, 65535, 6000},
-      {35000, 35000, 35000},
-      {35000, 6000, 6000},
-      {6000, 35000, 6000},
-      {35000, 35000, 6000},
-      {65535, 35000, 6000},
-      {6000, 6000, 35000},
-      {35000, 6000, 35000},
-      {65535, 6000, 35000},
-      {6000, 35000, 35000},
-      {65535, 35000, 35000},
-      {35000, 6000, 65535},
-      {65535, 6000, 65535},
-      {6000, 35000, 65535},
-      {35000, 35000, 65535},
-      {65535, 35000, 65535},
-      {6000, 65535, 65535},
-  };
-  const std::int32_t n = index % 22;
-  if (n <= 0) return;
-  colour = kPresets[n];
 }
 
 namespace {

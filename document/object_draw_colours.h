@@ -33,10 +33,6 @@ bool DocumentShowsSingleColour(const TMainDocument& document);
 void SetDocumentDrawsLayerColours(TMainDocument& document, bool on);
 void SetDocumentShowsSingleColour(TMainDocument& document, bool on);
 
-// One of 22 built-in colours by the index taken modulo 22; remainders 0 and
-// negative leave the colour as it is.
-void PresetColourByIndex(std::int32_t index, tb::RGBColor& colour);
-
 // The fill value, pen colour and fill colour to draw `element` with (of the
 // list gListBeingDrawn, in gDocumentBeingDrawn). Answers true when a display
 // option replaced the element's colours or no document is being drawn (the

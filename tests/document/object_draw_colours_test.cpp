@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "core/layout.h"
+#include "core/picture_helpers.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
