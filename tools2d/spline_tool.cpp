@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "context/drawing_context.h"
 #include "context/drawing_resources.h"
