@@ -125,22 +125,6 @@ void TParallelPolyTool::InitDefaults() {
 }
 void TParallelPolyTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
 
-ORB_FW_DEFINE_CLASS(TQuadraticB_splines, TTool)
-void TQuadraticB_splines::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TSnapTool, TTool)
-void TSnapTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TDistParalela, TTool)
 void TDistParalela::InitDefaults() {
   TTool::InitDefaults();

@@ -138,14 +138,9 @@ ORB_TOOL_CLASS_HEAD(TParallelPolyTool, TTool)
   void ReadToolSettings(std::int16_t file) override;
 };
 
-ORB_TOOL_CLASS_HEAD(TQuadraticB_splines, TTool)
-  void InitDefaults() override;
-  bool IsSpline() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TSnapTool, TTool)
-  void InitDefaults() override;
-};
+// The quadratic B-spline (kind 30) is the drawing tools' own (tools2d/);
+// the tool list makes it by class name. The snap-point kind (31) is
+// tools/snap_tool.h.
 
 // The origin and page tools (kinds 32 and 76) are the drawing tools' own.
 

@@ -4,6 +4,7 @@
 #include "tools/tool_list.h"
 
 #include "document/main_document.h"
+#include "tools/snap_tool.h"
 #include "tools/tool_kinds.h"
 
 namespace {
@@ -51,7 +52,6 @@ TTool* TProcesRoundedTrimMake() { return new TProcesRoundedTrim(); }
 TTool* TProcesTrimMake() { return new TProcesTrim(); }
 TTool* TProportionToolMake() { return new TProportionTool(); }
 TTool* TPublisherToolMake() { return new TPublisherTool(); }
-TTool* TQuadraticB_splinesMake() { return new TQuadraticB_splines(); }
 TTool* TReplicateMake() { return new TReplicate(); }
 TTool* TScrCenterToolMake() { return new TScrCenterTool(); }
 TTool* TSelectPointByAreaMake() { return new TSelectPointByArea(); }
@@ -107,6 +107,7 @@ constexpr char kRRectangle2Name[] = "TRRectangle2Tool";
 constexpr char kRegPoly1Name[] = "TRegPolyTool_1";
 constexpr char kRegPoly2Name[] = "TRegPolyTool_2";
 constexpr char kOneLineTextName[] = "TOneLineTextTool";
+constexpr char kSplineToolName[] = "TQuadraticB_splines";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -201,7 +202,7 @@ constexpr ToolRow kToolRows[] = {
     {MakeByName<kTextBlockName>, 1270, 0, kNone},        // 27
     {THashToolMake, 1160, 0, kNone},                     // 28
     {TParallelPolyToolMake, 1841, 0, kNone},             // 29
-    {TQuadraticB_splinesMake, 1842, 0, kNone},           // 30
+    {MakeByName<kSplineToolName>, 1842, 0, kNone},       // 30
     {TSnapToolMake, -10, 0, kNone},                      // 31
     {MakeByName<kSetOriginToolName>, 3500, 0, kNone},    // 32
     {TDistParalelaMake, 930, 0, kNone},                  // 33
