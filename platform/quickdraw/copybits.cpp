@@ -136,10 +136,17 @@ void CopyPixels(BitsRef srcBits, BitsRef dstBits, const Rect& srcRect, const Rec
             out = sv;
           } else {
             RGBColor c = PixelValue2Color(src.fmt, sv);
+            // The "or" modes leave the destination where the source is
+            // white (black for the inverted one), colourized or not.
+            if (colorize && ((m == srcOr && IsWhite(c)) || (m == notSrcOr && IsBlack(c)))) {
+              continue;
+            }
             if (colorize) {
-              c = RGBColor{static_cast<std::uint16_t>((c.red & fg.red) | (~c.red & bk.red)),
-                           static_cast<std::uint16_t>((c.green & fg.green) | (~c.green & bk.green)),
-                           static_cast<std::uint16_t>((c.blue & fg.blue) | (~c.blue & bk.blue))};
+              // Black takes the fore colour and white the back colour; the
+              // shades between mix the two.
+              c = RGBColor{static_cast<std::uint16_t>((~c.red & fg.red) | (c.red & bk.red)),
+                           static_cast<std::uint16_t>((~c.green & fg.green) | (c.green & bk.green)),
+                           static_cast<std::uint16_t>((~c.blue & fg.blue) | (c.blue & bk.blue))};
             }
             out = comb.Color(d, c);
           }
