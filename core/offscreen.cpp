@@ -247,24 +247,59 @@ constexpr std::int32_t kUpdateInterval = 30;  // ticks
 
 void SetOffscreenUpdateCalls(const OffscreenUpdateCalls& calls) { gUpdateCalls = calls; }
 
-std::int16_t BeginOffscreenUpdateOfView(OffscreenRecord* record, const tb::Rect& rect) {
-  record->lastUpdateTick = static_cast<std::int32_t>(CurrentTicks());
-  // Stand-in until the shell installs its offscreen update of the windows
-  // layer: without it the view draws straight into its window.
-  if (!gUpdateCalls.begin) return 0;
-  tb::GrafPtr port = nullptr;
-  tb::GetPort(&port);
-  const tb::Point origin = port ? tb::Point{port->portRect.top, port->portRect.left} : tb::Point{};
-  return gUpdateCalls.begin(rect, origin);
+namespace {
+
+// Without the windows layer's calls the record itself is the buffer: the
+// copy goes to the port that was current when drawing into it began, and
+// only while drawing into it goes on.
+void CopyRecordToItsWindow(OffscreenRecord* record) {
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  if (!Usable(*record) || !record->savedPort || port != record->world) return;
+  tb::SetGWorld(record->savedPort, record->savedDevice);
+  CopyOffscreenToWindow(record);
+  tb::SetGWorld(port, device);
 }
 
-void EndOffscreenUpdateOfView(OffscreenRecord*) {
-  if (gUpdateCalls.end) gUpdateCalls.end();
+}  // namespace
+
+std::int16_t BeginOffscreenUpdateOfView(OffscreenRecord* record, const tb::Rect& rect) {
+  const auto now = static_cast<std::int32_t>(CurrentTicks());
+  record->lastUpdateTick = now;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  if (gUpdateCalls.begin) {
+    const tb::Point origin =
+        port ? tb::Point{port->portRect.top, port->portRect.left} : tb::Point{};
+    return gUpdateCalls.begin(rect, origin);
+  }
+  if (!record->world || !(record->bounds == rect)) {
+    DisposeOffscreen(record);
+    NewOffscreen(record, 32, rect);
+    record->lastUpdateTick = now;
+  }
+  if (record->error != 0) return record->error;
+  BeginOffscreenDrawing(record);
+  return 0;
+}
+
+void EndOffscreenUpdateOfView(OffscreenRecord* record) {
+  if (gUpdateCalls.end) {
+    gUpdateCalls.end();
+    return;
+  }
+  CopyRecordToItsWindow(record);
+  EndOffscreenDrawing(record);
+  record->savedPort = nullptr;
 }
 
 void BlitOffscreenUpdateThrottled(OffscreenRecord* record) {
   const auto now = static_cast<std::int32_t>(CurrentTicks());
   if (now - record->lastUpdateTick <= kUpdateInterval) return;
   record->lastUpdateTick = now;
-  if (gUpdateCalls.blit) gUpdateCalls.blit();
+  if (gUpdateCalls.blit)
+    gUpdateCalls.blit();
+  else
+    CopyRecordToItsWindow(record);
 }

@@ -87,16 +87,21 @@ const std::int32_t* OffscreenRowTable(OffscreenRecord* record);
 
 // ---- Offscreen update of a view
 
-// What the windows layer above does for an offscreen update of a view:
-// begin drawing offscreen over a rectangle (with the port's top-left as the
-// origin), copy what was drawn so far to the window, and end (copying the
-// rest). The shell installs them at start-up.
+// The offscreen update of a view: drawing goes into an offscreen image over
+// the view's rectangle and reaches the window in copies. Without calls of
+// the windows layer installed, the record is that image: begin makes it
+// over the rectangle (again when the rectangle changed) and makes it
+// current, the throttled blit copies it to the port that was current before
+// while drawing into it goes on, and end copies it a last time and makes
+// that port current again. The windows layer may install its own update
+// (begun with the current port's top-left as the origin).
 struct OffscreenUpdateCalls {
   std::int16_t (*begin)(const tb::Rect& rect, tb::Point origin) = nullptr;
   void (*blit)() = nullptr;
   void (*end)() = nullptr;
 };
 void SetOffscreenUpdateCalls(const OffscreenUpdateCalls& calls);
+// 0, or the offscreen's error (drawing then goes to the port itself).
 std::int16_t BeginOffscreenUpdateOfView(OffscreenRecord* record, const tb::Rect& rect);
 void EndOffscreenUpdateOfView(OffscreenRecord* record);
 // Copies to the window when more than 30 ticks passed since the last copy.

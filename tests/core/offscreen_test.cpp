@@ -381,4 +381,39 @@ TEST_F(OffscreenTest, ThrottledUpdateCopiesAtMostEvery30Ticks) {
   SetOffscreenUpdateCalls({});
 }
 
+TEST_F(OffscreenTest, UpdateOfViewWithoutTheWindowsLayerBuffersInTheRecord) {
+  TickSource old = SetTickSource([] { return gNow; });
+  gNow = 500;
+  tb::EraseRect(&canvas_->portRect);
+  OffscreenRecord r;
+  const tb::Rect area{10, 10, 50, 60};
+  ASSERT_EQ(BeginOffscreenUpdateOfView(&r, area), 0);
+  ASSERT_EQ(Current(), r.world);
+  tb::RGBForeColor(&kRed);
+  tb::PaintRect(&area);
+  // Nothing reaches the window until 30 ticks have passed.
+  gNow = 520;
+  BlitOffscreenUpdateThrottled(&r);
+  EXPECT_EQ(At(20, 20), kWhite);
+  gNow = 531;
+  BlitOffscreenUpdateThrottled(&r);
+  EXPECT_EQ(At(20, 20), kRed);
+  EXPECT_EQ(Current(), r.world);
+
+  const tb::Rect second{12, 12, 20, 20};
+  tb::RGBForeColor(&kBlack);
+  tb::PaintRect(&second);
+  EndOffscreenUpdateOfView(&r);
+  EXPECT_EQ(Current(), canvas_);
+  EXPECT_EQ(At(15, 15), kBlack);
+  EXPECT_EQ(At(5, 5), kWhite);
+  // After the end, a late blit finds no drawing going on and copies nothing.
+  tb::EraseRect(&canvas_->portRect);
+  gNow = 600;
+  BlitOffscreenUpdateThrottled(&r);
+  EXPECT_EQ(At(15, 15), kWhite);
+  DisposeOffscreen(&r);
+  SetTickSource(old);
+}
+
 }  // namespace
