@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "context/drawing_context.h"
 #include "context/output_state.h"
 #include "core/offscreen.h"
 #include "core/preferences.h"
@@ -524,11 +525,16 @@ tb::Handle MakeDrawingPreview2D(TWorkView& view) {
       }
       FillOffscreen(&image, tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
       BeginOffscreenDrawing(&image);
+      // The drawing context clips to the preview's square while it paints.
+      TMainDocument* document = view.Document();
+      TVQuickDraw* context = document ? document->drawingContext : nullptr;
+      const tb::Rect previousClip = context ? context->SetClipRect(square) : tb::Rect{};
       OutputModeFlag = true;
       const fw::VPoint topLeft = view.QDToViewPt(tb::Point{square.top, square.left});
       const fw::VPoint botRight = view.QDToViewPt(tb::Point{square.bottom, square.right});
       view.PaintContent(fw::VRect{topLeft.v, topLeft.h, botRight.v, botRight.h});
       OutputModeFlag = false;
+      if (context) context->SetClipRect(previousClip);
       EndOffscreenDrawing(&image);
       picture = BlitOffscreenToPort(&image);
       DisposeOffscreen(&image);
