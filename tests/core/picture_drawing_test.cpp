@@ -17,6 +17,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/file_spec.h"
 #include "platform/framework/application.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/media/media_library.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/drawing.h"
@@ -327,6 +328,66 @@ TEST_F(PictureFiles, ReadsAWrittenPictureAndRefusesShortFiles) {
   tb::PathToFSSpec(folder_ / "missing.pct", &missing);
   tb::PicHandle none;
   EXPECT_EQ(ReadPictureFile(tb::ToFileSpecRecord(missing), &none, false), -43);
+}
+
+// An application whose choose-document dialog answers a fixed file, or
+// nothing for a cancel.
+class ChoosingApplication : public fw::TApplication {
+ public:
+  bool ChooseDocuments(fw::CommandNumber command,
+                       std::vector<std::filesystem::path>* files) override {
+    commands.push_back(command);
+    if (chosen.empty()) return false;
+    files->assign(1, chosen);
+    return true;
+  }
+  std::filesystem::path chosen;
+  std::vector<fw::CommandNumber> commands;
+};
+
+TEST_F(PictureFiles, ImportChoosesReadsAndRefuses) {
+  ChoosingApplication app;
+  fw::RecordingFailureReporter reporter;
+  fw::ScopedFailureReporter scope(&reporter);
+  tb::Str63 name;
+
+  // Cancelled: 0 and no picture.
+  tb::PicHandle pic(0x4444);
+  EXPECT_EQ(ImportImageAsPicture(&pic, &name), 0);
+  EXPECT_FALSE(pic);
+  ASSERT_EQ(app.commands.size(), 1u);
+  EXPECT_EQ(app.commands[0], 779);
+
+  // A picture file.
+  tb::PicHandle bar = BarPicture();
+  app.chosen = folder_ / "Bar.PICT";
+  ASSERT_EQ(tb::WritePictureFile(app.chosen.string(), bar), 0);
+  EXPECT_EQ(ImportImageAsPicture(&pic, &name), 0);
+  ASSERT_TRUE(pic);
+  EXPECT_EQ(name.View(), "Bar.PICT");
+  EXPECT_EQ(tb::GetPictureFrame(pic), tb::GetPictureFrame(bar));
+  EXPECT_TRUE(std::filesystem::exists(app.chosen));  // not deleted
+  tb::KillPicture(pic);
+  tb::KillPicture(bar);
+  EXPECT_TRUE(reporter.reports.empty());
+
+  // A cut-short picture file is refused with an alert; nothing stays.
+  app.chosen = folder_ / "Short.PICT";
+  std::ofstream(app.chosen, std::ios::binary) << std::string(515, '\0');
+  const std::int64_t before = tb::LiveHandleCount();
+  EXPECT_EQ(ImportImageAsPicture(&pic, nullptr), -39);
+  EXPECT_FALSE(pic);
+  EXPECT_EQ(tb::LiveHandleCount(), before);
+  ASSERT_EQ(reporter.reports.size(), 1u);
+  EXPECT_EQ(reporter.reports[0].code, -39);
+  EXPECT_EQ(reporter.reports[0].detail, "Short.PICT");
+
+  // An image of another kind: no converter gives a picture.
+  app.chosen = folder_ / "photo.png";
+  std::ofstream(app.chosen, std::ios::binary) << "not really";
+  EXPECT_EQ(ImportImageAsPicture(&pic, &name), -1);
+  EXPECT_FALSE(pic);
+  EXPECT_EQ(name.View(), "photo.png");
 }
 
 TEST(MediaChecks, PresentAndHidden) {
