@@ -135,6 +135,7 @@ std::int16_t QuickTimeVersionHigh(std::int16_t* version);
 std::int16_t QuickTimeVRAvailableFor(std::int32_t* value);
 // Whether the program's own 3DMF exchange registered itself at start-up.
 bool QuickDraw3DAvailable();
+inline bool QuickDraw3DInstalled() { return QuickDraw3DAvailable(); }
 void SetQuickDraw3DExchangeRegistered(bool registered);
 
 // The unit's start-up: empties the alert parameters, sets the scratch buffer
