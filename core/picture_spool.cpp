@@ -212,17 +212,19 @@ std::int16_t EndPictureSpool() {
     result = tb::FSClose(s.fileRef);
     s.fileRef = -1;
     if (s.status == 1) result = tb::FSpDelete(tb::ToFSSpec(s.spec));
-  } else if (s.picture && s.port.picSave) {
-    tb::SetPort(&s.port);
-    tb::ClosePicture();
+  } else {
+    if (s.picture && s.port.picSave) {
+      tb::SetPort(&s.port);
+      tb::ClosePicture();
+    }
+    // A file made but never opened goes too when the spool is abandoned.
+    if (s.status == 1 && s.createdFile) result = tb::FSpDelete(tb::ToFSSpec(s.spec));
   }
   s.port.grafProcs = s.savedProcs;
   s.putRoutine = nullptr;
   if (s.picture) tb::KillPicture(s.picture);
   s.picture = tb::kNoHandle;
-  tb::CGrafPtr current = nullptr;
-  tb::GetPort(&current);
-  if (current == &s.port || s.savedPort) tb::SetPort(s.savedPort);
+  if (s.savedPort) tb::SetPort(s.savedPort);
   tb::CloseCPort(&s.port);
   FreeSpool();
   return result;
