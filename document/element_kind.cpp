@@ -43,6 +43,22 @@ void WriteExact(std::int16_t file, const void* from, std::int32_t count) {
 
 std::int64_t BytesLeft() { return stream_fields::BytesLeft(); }
 
+// Reads past the extra data that follows a record: its length and its
+// bytes. A length that is negative or runs past the data is damaged.
+void SkipExtraData(std::int16_t file) {
+  std::int32_t m = 0;
+  ReadExact(file, &m, 4);
+  if (ForeignByteOrderFlag) m = tb::ReverseFourBytes(m);
+  const std::int64_t left = BytesLeft();
+  if (m < 0 || (left >= 0 && m > left)) Damaged("extra data length " + std::to_string(m));
+  std::uint8_t chunk[4096];
+  while (m > 0) {
+    const std::int32_t n = std::min<std::int32_t>(m, std::int32_t(sizeof chunk));
+    ReadExact(file, chunk, n);
+    m -= n;
+  }
+}
+
 }  // namespace
 
 std::vector<tb::Handle>& DrawnElementsLog() {
@@ -512,8 +528,15 @@ void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
     std::int16_t count = ElementHeader(block.get())->pointCount;
     if (ForeignByteOrderFlag)
       count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
-    Damaged("size " + std::to_string(size) + " of kind " + std::to_string(k) + " with count " +
-            std::to_string(count));
+    const std::string what = "size " + std::to_string(size) + " of kind " + std::to_string(k) +
+                             " with count " + std::to_string(count);
+    // A group's members follow its record, as many as its damaged count
+    // does not say: nothing after it can be found.
+    if (owner->IsGroup()) Damaged(what);
+    // Any other record ends with its extra data: once that is read past,
+    // the stream stands at the next record and the record alone is refused.
+    SkipExtraData(file);
+    throw ElementRecordRefused("damaged element record: " + what);
   }
   // The handle words read from the file mean nothing here: they are
   // cleared before any step that may fail can free the record.

@@ -14,12 +14,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/geometry_records.h"
 #include "core/pen_record.h"
 #include "document/element_record.h"
 #include "document/pick_record.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/dynamic_array.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
@@ -166,6 +168,16 @@ TToolProtocol& ToolProtocol();
 // the members inside its members ...): far beyond any drawing, and it
 // keeps a damaged file from nesting the reading beyond the stack.
 inline constexpr std::int32_t kMaxElementNesting = 64;
+
+// The failure of a record that is whole (its size word, its bytes and its
+// extra data were all there and have been read past) but whose content its
+// kind does not take: a size that does not fit the counts it holds. The
+// stream stands at the next record, so a list reader may leave the record
+// out and read on. Code 1, as every damaged record.
+class ElementRecordRefused : public tb::FailureError {
+ public:
+  explicit ElementRecordRefused(std::string detail) : tb::FailureError(1, 0, std::move(detail)) {}
+};
 
 class TTool : public fw::TObject {
   ORB_FW_DECLARE_CLASS(TTool)
@@ -545,7 +557,9 @@ class TTool : public fw::TObject {
   virtual void WriteElementTree(std::int16_t file, tb::Handle element);
   // Reads one record; the record names its kind. Raises failure 1 for a
   // record cut short, naming no tool, or nested in more than
-  // kMaxElementNesting levels of members; *element is none then.
+  // kMaxElementNesting levels of members; *element is none then. A whole
+  // record of a kind without members whose size does not fit its counts
+  // raises ElementRecordRefused once its extra data has been read past.
   virtual void ReadElement(tb::Handle* element, std::int16_t file);
   virtual void ReadExtraHandle(tb::Handle element, std::int16_t file);
   // Whether a record just read has its kind's size for the counts it holds,
@@ -924,7 +938,8 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   void WriteElementList(TLayerG& list, std::int16_t file);
   // Reads an 'LG02' block and the element records into the list. Raises
   // failure 1 naming the record for damaged data; the list is unchanged
-  // then.
+  // then. A whole record that its kind refuses (ElementRecordRefused) is
+  // left out, counted in refusedRecords, and the list reads on.
   void ReadElementList(TLayerG& list, std::int16_t file, bool is3D);
 
   // ---- Built by the tool framework (tools/) --------------------------------
@@ -976,6 +991,9 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   TLayOut* layout = nullptr;
   TLayerHandler* layerHandler = nullptr;
   TVQuickDraw* drawingContext = nullptr;
+  // Records the list reader and the group reader have left out since the
+  // document reader last cleared the count (one message per file).
+  std::int32_t refusedRecords = 0;
   std::int16_t current = 0;    // kind of the current tool; 0 none
   std::int16_t suspended = 0;  // kind of the suspended tool; 0 none
   std::int16_t returnTo = 1;   // tool after a finished one (repeat preference on)

@@ -266,7 +266,14 @@ void TToolHandler::ReadElementList(TLayerG& list, std::int16_t file, bool is3D) 
   });
   for (std::int32_t i = 0; i < count; ++i) {
     tb::Handle h;
-    ReadElement(file, &h);
+    try {
+      ReadElement(file, &h);
+    } catch (const ElementRecordRefused&) {
+      // The record was read past and freed: the list goes on without it,
+      // and the document reader tells the user once.
+      ++refusedRecords;
+      continue;
+    }
     read.push_back(h);
   }
   list.CommitStoredBlock(*block, &read);

@@ -348,14 +348,29 @@ void TGroupTool::AfterReadElement(tb::Handle element, std::int16_t file) {
     tb::Failure(1, 0, "element record: group of " + std::to_string(e->pointCount) + " members");
   const std::int32_t n = e->pointCount;
   // The stored member words were cleared as the record was read; slots fill
-  // as members are read, so that a failure frees exactly those.
+  // as members are read, so that a failure frees exactly those. A member
+  // its kind refuses has been read past: it is left out and the members
+  // after it move up.
+  std::int32_t kept = 0;
   for (std::int32_t i = 1; i <= n; ++i) {
     tb::Handle m;
-    if (toolHandler) {
-      toolHandler->ReadElement(file, &m);
-    } else {
-      ReadElement(&m, file);
+    try {
+      if (toolHandler) {
+        toolHandler->ReadElement(file, &m);
+      } else {
+        ReadElement(&m, file);
+      }
+    } catch (const ElementRecordRefused&) {
+      if (toolHandler) ++toolHandler->refusedRecords;
+      continue;
     }
-    SetGroupMember(element, i, m);
+    SetGroupMember(element, ++kept, m);
   }
+  if (kept == n) return;
+  // Every member has been read past, so the group is whole: with no member
+  // left it is refused in turn, else it shrinks to the members it kept.
+  if (kept == 0)
+    throw ElementRecordRefused("damaged element record: group without a readable member");
+  ElementHeader(element)->pointCount = static_cast<std::int16_t>(kept);
+  tb::SetHandleSize(element, ElementHandleSize(kept));
 }

@@ -74,6 +74,8 @@ class TGroupTool : public TTool {
   // The extra-data word and every member word the record has room for.
   void ClearStoredHandles(tb::Handle element) override;
   void SwapElementByteOrder(tb::Handle element) override;
-  // Reads the members, which follow the group's own record.
+  // Reads the members, which follow the group's own record. A member its
+  // kind refuses (ElementRecordRefused) is left out and the group shrinks;
+  // a group left without members is refused in turn.
   void AfterReadElement(tb::Handle element, std::int16_t file) override;
 };

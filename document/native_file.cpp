@@ -412,6 +412,7 @@ bool TMainDocument::ReadFromFile(fw::TFile& file) {
   if (size >= 4) file.ReadData(0, head, std::min<std::int32_t>(size, 8));
   if (!CheckDocumentHeaderBytes(head, size, true, file.GetName())) return false;
   olderVariant = OldFormatFlag;
+  if (toolHandler) toolHandler->refusedRecords = 0;
   tb::DisposeHandle(blockDirectory);
   blockDirectory = tb::kNoHandle;
   if (size < 12) sf::Damaged("drawing header: file of " + std::to_string(size) + " bytes");
@@ -483,7 +484,12 @@ bool TMainDocument::ReadFromFile(fw::TFile& file) {
   }
   currentSpace = Space(layout->currentSpace);
   if (toolHandler) toolHandler->SetLayerHandler(currentSpace);
-  if (!ValidateDocumentElementLists(*this)) ShowMessage(kDamagedElementsMessage);
+  // Records the readers left out and elements the check drops are told
+  // once, together.
+  const bool listsKept = ValidateDocumentElementLists(*this);
+  const bool refused = toolHandler && toolHandler->refusedRecords > 0;
+  if (toolHandler) toolHandler->refusedRecords = 0;
+  if (!listsKept || refused) ShowMessage(kDamagedElementsMessage);
   ComputeAllBounds(*this);
   // Selecting each space in turn is no choice of the user's.
   layout->previousSpace = previousSpace;

@@ -424,10 +424,13 @@ void T3PtsArcTool::DrawElement(tb::Handle element) {
   tb::RGBColor penColour = a.header.penColour, fillColour = a.header.fillColour;
   GetObjectDrawColours(element, &fill, &penColour, &fillColour, true);
   tb::RGBForeColor(&fillColour);
-  if (fill > 0) drawingContext->DrawArc(screen, e, s - e, fill);
+  // Drawn from s over e - s: the context puts the pen's start head on the
+  // first point of the arc it draws, so the start head sits at the start
+  // angle, where the arc's polyline and its head elements start too.
+  if (fill > 0) drawingContext->DrawArc(screen, s, e - s, fill);
   tb::RGBForeColor(&penColour);
   drawingContext->ApplyPenRecord(a.header.pen);
-  drawingContext->DrawArc(screen, e, s - e, 0);
+  drawingContext->DrawArc(screen, s, e - s, 0);
 }
 
 void T3PtsArcTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,

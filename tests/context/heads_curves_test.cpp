@@ -2,7 +2,6 @@
 // output mode and on the screen, and the table entries' byte orders.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstring>
 #include <numbers>
 
@@ -119,6 +118,38 @@ TEST_F(HeadsCurvesTest, ArcsRunClockwiseFromTwelveAndPiesFromTheCentre) {
   EXPECT_FALSE(Marked(90, 110));
 }
 
+// The start head stands on the arc's first point and the end head on its
+// last, each with its tip there and its base back on the arc, whichever way
+// the arc turns. Heads of 4 by 6: the solid arrow's base is 12 from its tip.
+TEST_F(HeadsCurvesTest, ArcHeadsStandOnTheirOwnEndsPointingAwayFromTheArc) {
+  struct Case {
+    const char* name;
+    double sweep;
+    bool startHead;
+    tb::Point tip, base;  // (v, h)
+  };
+  const Case cases[] = {
+      {"clockwise, start at 12", 90, true, {50, 100}, {50, 112}},
+      {"clockwise, end at 3", 90, false, {100, 150}, {88, 150}},
+      {"anticlockwise, start at 12", -90, true, {50, 100}, {50, 88}},
+      {"anticlockwise, end at 9", -90, false, {100, 50}, {88, 50}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Clear();
+    Apply(1, 1, 0, c.startHead ? 1 : 0, c.startHead ? 0 : 1);
+    qd.DrawArc({50, 50, 150, 150}, 0, c.sweep, 0);
+    ASSERT_EQ(recorder_.polygons.size(), 1u);
+    const std::vector<tb::Point>& arrow = recorder_.polygons[0];
+    ASSERT_EQ(arrow.size(), 4u);
+    EXPECT_EQ(arrow.front(), c.tip);
+    EXPECT_EQ(arrow.back(), c.tip);
+    EXPECT_EQ((tb::Point{std::int16_t((arrow[1].v + arrow[2].v) / 2),
+                         std::int16_t((arrow[1].h + arrow[2].h) / 2)}),
+              c.base);
+  }
+}
+
 TEST_F(HeadsCurvesTest, OvalsAreToolboxOvalsOnlyWhenSolidFramedAndInsideInOutputMode) {
   const struct {
     const char* what;
@@ -206,6 +237,29 @@ TEST_F(HeadsCurvesTest, ScreenCurvesTakeTheChordsTheirSizeNeeds) {
   Apply(1, 1, 0, 3, 3);
   qd.DrawEllipse({100, 100}, {0, 50}, {30, 0}, 0, 37);
   EXPECT_FALSE(Marked(150, 96));
+}
+
+TEST_F(HeadsCurvesTest, ScreenRoundedCornersTakeTheChordsTheirSizeNeeds) {
+  // Each corner takes a quarter of the chords its oval needs: far fewer
+  // strokes than whole degrees, and every pixel of the top left corner
+  // within a pixel of its circle.
+  Apply(1, 1);
+  for (double d : {4.0, 10.0, 24.0, 60.0}) {
+    PixelRect r{30, 40, 130, 200};
+    Clear();
+    qd.DrawRoundRect(r, d, d, 0);
+    EXPECT_LT(recorder_.strokes.size(), 100u) << d;
+    const double cx = 40 + d / 2, cy = 30 + d / 2;
+    double worst = 0;
+    int inCorner = 0;
+    for (const auto& [h, v] : MarkedPixels()) {
+      if (h >= cx || v >= cy) continue;
+      ++inCorner;
+      worst = std::max(worst, std::fabs(std::hypot(h - cx, v - cy) - d / 2));
+    }
+    EXPECT_GT(inCorner, 0) << d;
+    EXPECT_LT(worst, 1.0) << d;
+  }
 }
 
 TEST_F(HeadsCurvesTest, SplinesEndOnTheirEndPointsAndSampleByLength) {

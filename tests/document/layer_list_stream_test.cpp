@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "document/group_tool.h"
+#include "platform/failures/failures.h"
 #include "tests/document/list_test_support.h"
 
 namespace {
@@ -299,6 +302,55 @@ TEST_F(LayerListStreamTest, UnusualButReadableBlocks) {
   TLayerG& d = NewList();
   Read(d, undefinedCurrent);
   EXPECT_EQ(d.CurrentLayer(), 0);
+  fixture.ObjectListDisposeAll();
+}
+
+// A record whose frame is whole but whose size its kind refuses is left out
+// and counted; the list reads on. A group whose own size is refused leaves
+// its members unfound: the list is refused.
+TEST_F(LayerListStreamTest, ARecordItsKindRefusesIsLeftOutAndTheListReadsOn) {
+  TLayerG& fixture = Fixture();
+  const Bytes good = Written(fixture);
+  std::size_t fourth = Parse(good).elementsAt;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t size = std::size_t(I32(good, fourth));
+    fourth += 4 + size + 4 + std::size_t(I32(good, fourth + 4 + size));
+  }
+  Bytes damaged = good;
+  PutI16(damaged, fourth + 4 + 38, 1);  // one point in the room of two
+  for (bool foreign : {false, true}) {
+    SCOPED_TRACE(foreign ? "other byte order" : "this byte order");
+    tools_.refusedRecords = 0;
+    TLayerG& back = NewList();
+    Read(back, foreign ? OtherByteOrder(damaged) : damaged, foreign);
+    EXPECT_EQ(tools_.refusedRecords, 1);
+    ASSERT_EQ(back.ElementCount(), 9);
+    std::vector<std::int16_t> weights;
+    for (std::int32_t i = 0; i < back.ElementCount(); ++i)
+      weights.push_back(ElementHeader(back.ElementAt(i))->pen.lineWeight);
+    EXPECT_EQ(weights, (std::vector<std::int16_t>{0, 1, 2, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(back.LayerElementCount(1), 4);
+    back.ObjectListDisposeAll();
+  }
+
+  // The same damage to a group's own record.
+  TLayerG& grouped = NewList();
+  tb::Handle group = tools_.NewGroupElement(1);
+  SetGroupType(group, kGroupOf2D);
+  SetGroupMember(group, 1, Element({0, 0, 1, 1}));
+  ElementHeader(group)->pointCount = 1;
+  grouped.ObjectListAppend(group);
+  AddLine(grouped, 0, 5, 5);
+  Bytes bytes = Written(grouped);
+  const std::size_t groupAt = Parse(bytes).elementsAt;
+  ASSERT_EQ(I32(bytes, groupAt + 4), 0);
+  PutI16(bytes, groupAt + 4 + 38, 2);
+  tools_.refusedRecords = 0;
+  TLayerG& target = NewList();
+  EXPECT_THROW(Read(target, bytes), tb::FailureError);
+  EXPECT_EQ(target.ElementCount(), 0);
+  EXPECT_EQ(tools_.refusedRecords, 0);
+  grouped.ObjectListDisposeAll();
   fixture.ObjectListDisposeAll();
 }
 

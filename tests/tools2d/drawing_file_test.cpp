@@ -1,23 +1,35 @@
 // A drawing holding lines, polylines (one figure, two figures, a filled
 // outline with a hole) and rectangles of both kinds, drawn by clicks, saved
-// and reopened element by element; and the clicking itself.
+// and reopened element by element; the clicking itself; and drawings with
+// damaged curve records, which open without them.
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "core/alerts.h"
 #include "core/layout.h"
 #include "document/file_handler.h"
+#include "document/group_tool.h"
+#include "document/native_file.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/file.h"
+#include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools2d/tools2d_test_support.h"
+#include "tools/tool_protocol.h"
+#include "tools2d/regular_polygon.h"
+#include "tools2d/round_rect.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
 
 namespace tools2d_test {
 namespace {
@@ -268,6 +280,393 @@ TEST_F(ClickTest, CirclesDrawnByClicksAreSavedAndReopenedUnchanged) {
     ASSERT_EQ(tb::GetHandleSize(r), tb::GetHandleSize(a));
     EXPECT_EQ(
         std::memcmp(tb::Deref(a) + 4, tb::Deref(r) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
+  }
+}
+
+TEST_F(ClickTest, PolygonsAndRoundedRectanglesDrawnByClicksAreSavedAndReopenedUnchanged) {
+  // Each tool asks for its setting when chosen: 5 sides, then a radius.
+  std::vector<std::string> titles;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+    titles.push_back(window.GetTitle());
+    if (view->FindSubviewById(fw::MakeID("NumT"))) view->SetNumberById(fw::MakeID("NumT"), 5);
+    return fw::MakeID("ok  ");
+  });
+  SetFilletRadius(std::fabs(World({0, 0}).h - World({0, 12}).h));
+  struct Case {
+    std::int16_t command, kind;
+    std::vector<tb::Point> clicks;
+    std::int32_t size;
+  };
+  const Case cases[] = {
+      {1890, 17, {{60, 60}, {60, 110}}, 238},
+      {1891, 50, {{200, 80}, {230, 80}}, 238},
+      {1862, 11, {{40, 200}, {120, 380}}, 154},
+      {1863, 12, {{200, 260}, {250, 330}}, 154},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    tb::Handle h = DrawWith(c.command, c.clicks, false);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(ToolOfElement(h)->kind, c.kind);
+    EXPECT_EQ(tb::GetHandleSize(h), c.size);
+    EXPECT_EQ(Vertices(h).front(), World(c.clicks[0]));
+  }
+  SetModalDialogLoop(nullptr);
+  EXPECT_EQ(titles.size(), 4u);
+  ElementHeader(doc_->Space(1)->list2D->ElementAt(1))->fillPattern = 1;
+  // The pentagon's first vertex is the second click.
+  const tb::Handle pentagon = doc_->Space(1)->list2D->ElementAt(0);
+  const auto* r = reinterpret_cast<const RegularPolygonElement*>(tb::Deref(pentagon));
+  Point2DRecord first;
+  std::memcpy(&first, r->vertices, sizeof first);
+  EXPECT_NEAR(first.first, World({60, 110}).v, 1e-9);
+  EXPECT_NEAR(first.second, World({60, 110}).h, 1e-9);
+
+  TLayerG& list = *doc_->Space(1)->list2D;
+  const fs::path path = folder_ / "shapes.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(path);
+  {
+    tb::OnFailure freeIt([reopened] { reopened->Free(); });
+    reopened->ReadFromFile(false);
+    freeIt.Disarm();
+  }
+  documents_.push_back(reopened);
+  EXPECT_TRUE(alerts_.empty());
+  TLayerG& back = *reopened->Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), 4);
+  for (std::int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = list.ElementAt(i), b = back.ElementAt(i);
+    EXPECT_EQ(ToolOfElement(b), reopened->toolHandler->ToolOfKind(cases[i].kind));
+    ASSERT_EQ(tb::GetHandleSize(b), tb::GetHandleSize(a));
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
+  }
+}
+
+TEST_F(ClickTest, PolygonAndRoundedRectangleRubberBandsFollowTheMouse) {
+  SetModalDialogLoop([](fw::TWindow&) { return fw::MakeID("CA__"); });
+  auto pixel = [&](int v, int h) {
+    tb::PresentScreen();
+    return host_->Screen().At(h, v + 20) & 0xFFFFFF;
+  };
+  // Whether anything is drawn within a pixel of (v, h).
+  auto near = [&](int v, int h) {
+    for (int dv = -1; dv <= 1; ++dv)
+      for (int dh = -1; dh <= 1; ++dh)
+        if (pixel(v + dv, h + dh) != 0xFFFFFFu) return true;
+    return false;
+  };
+  const tb::Rect all{0, 0, 280, 400};
+  tb::EraseRect(&all);
+  RegularPolygonSideCount() = 4;
+  ASSERT_TRUE(handler_->SelectToolById(1890, 0));
+  Click({100, 100});
+  tb::Point to{100, 150};
+  handler_->MouseMoved(to);  // a square with a vertex here
+  EXPECT_TRUE(near(100, 150));
+  EXPECT_TRUE(near(75, 125));  // the middle of the edge to the next vertex
+  EXPECT_EQ(pixel(100, 100), 0xFFFFFFu);
+  // Moving on erases the old square exactly.
+  to = {100, 130};
+  handler_->MouseMoved(to);
+  EXPECT_FALSE(near(100, 150));
+  EXPECT_TRUE(near(100, 130));
+  host_->WritePng(std::string(ORB_BUILD_DIR) + "/tools2d_polygon_band.png");
+  handler_->CancelTool(true);
+  tb::EraseRect(&all);
+  SetFilletRadius(std::fabs(World({0, 0}).h - World({0, 10}).h));
+  ASSERT_TRUE(handler_->SelectToolById(1862, 0));
+  tb::EraseRect(&all);
+  Click({150, 40});
+  to = {230, 200};
+  handler_->MouseMoved(to);
+  EXPECT_TRUE(near(150, 120));  // the top side
+  EXPECT_FALSE(near(151, 41));  // the rounded corner
+  host_->WritePng(std::string(ORB_BUILD_DIR) + "/tools2d_round_rect_band.png");
+  handler_->CancelTool(true);
+  SetModalDialogLoop(nullptr);
+}
+
+// A record damaged inside a whole frame (its size word, its bytes and its
+// extra data all there) is left out when the drawing opens; the other
+// elements open, the user is told once, and nothing is kept of it.
+class DamagedRecordFileTest : public ClickTest {
+ protected:
+  using Bytes = std::vector<std::uint8_t>;
+
+  // A curve of the kind, as its tool builds it, carrying 32 bytes of extra
+  // data: room for the frame to stay whole when the record's size changes.
+  static tb::Handle Curve(TMainDocument& d, std::int16_t kind) {
+    std::vector<ToolPoint> p;
+    switch (kind) {
+      case 16:
+        p = {{0, 0}, {2, 0}, {1, 1}};
+        break;
+      case 18:
+        p = {{0, 0}, {10, 0}, {5, 5}};
+        break;
+      case 19:
+        p = {{0, 0}, {0, 4}, {4, 0}};
+        break;
+      default:
+        p = {{1, 2}, {4, 2}, {4, 3.5}, {1, 9}, {-6, 2}};
+        break;  // 57
+    }
+    tb::Handle h =
+        PerformToolWithPoints(*d.toolHandler->ToolOfKind(kind), std::int16_t(p.size()), p.data());
+    EXPECT_TRUE(h);
+    tb::Handle extra = tb::NewHandleClear(32);
+    ElementHeader(h)->extraData = extra.id;
+    return h;
+  }
+  static tb::Handle Line(TMainDocument& d, double at) {
+    const ToolPoint p[2] = {{at, -5}, {at, 5}};
+    return PerformToolWithPoints(*d.toolHandler->ToolOfKind(4), 2, p);
+  }
+  static tb::Handle Circle(TMainDocument& d) {
+    const ToolPoint p[2] = {{20, 20}, {20, 25}};
+    return PerformToolWithPoints(*d.toolHandler->ToolOfKind(15), 2, p);
+  }
+  static tb::Handle Group(TMainDocument& d, std::initializer_list<tb::Handle> members) {
+    tb::Handle g = d.toolHandler->NewGroupElement(std::int32_t(members.size()));
+    SetGroupType(g, kGroupOf2D);
+    std::int32_t i = 0;
+    for (tb::Handle m : members) SetGroupMember(g, ++i, m);
+    ElementHeader(g)->pointCount = std::int16_t(i);
+    return g;
+  }
+  static std::int32_t Int32At(const Bytes& b, std::size_t at) {
+    std::int32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+  }
+  static void PutInt32At(Bytes& b, std::size_t at, std::int32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+  }
+  // Gives the record written at `at` the size and point count, keeping
+  // its frame's length: the extra data takes up what the record gives up.
+  static void Damage(Bytes& file, std::size_t at, std::int32_t size, std::int16_t count) {
+    const std::int32_t old = Int32At(file, at);
+    const std::int32_t extra = Int32At(file, at + 4 + std::size_t(old));
+    ASSERT_EQ(extra, 32);
+    Bytes record(file.begin() + std::ptrdiff_t(at + 4),
+                 file.begin() + std::ptrdiff_t(at + 4 + old));
+    record.resize(std::size_t(size), 0);
+    std::memcpy(record.data() + 38, &count, 2);
+    Bytes frame(4, 0);
+    PutInt32At(frame, 0, size);
+    frame.insert(frame.end(), record.begin(), record.end());
+    frame.resize(frame.size() + 4 + std::size_t(extra + old - size), 0x5A);
+    PutInt32At(frame, 4 + std::size_t(size), extra + old - size);
+    ASSERT_EQ(frame.size(), std::size_t(4 + old + 4 + extra));
+    std::copy(frame.begin(), frame.end(), file.begin() + std::ptrdiff_t(at));
+  }
+  static Bytes Read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  static void Write(const fs::path& path, const Bytes& b) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
+  void Save(TMainDocument& d, const fs::path& path) {
+    d.GetFile()->Specify(path);
+    d.SaveDrawingFile(kSaveCommand);
+    ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  }
+  // Opens the file into a new drawing; the caller frees it.
+  TMainDocument* Open(const fs::path& path) {
+    auto* d = new TMainDocument();
+    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    d->GetFile()->Specify(path);
+    tb::OnFailure freeIt([d] { d->Free(); });
+    d->ReadFromFile(false);
+    freeIt.Disarm();
+    return d;
+  }
+  static bool SameRecord(tb::Handle a, tb::Handle b) {
+    return tb::GetHandleSize(a) == tb::GetHandleSize(b) &&
+           std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)) ==
+               0;
+  }
+  static std::string DamagedMessage() {
+    return "Damaged elements were found and removed from the drawing.";
+  }
+};
+
+struct RecordDamage {
+  const char* name;
+  std::int16_t kind;
+  std::int32_t size;
+  std::int16_t count;
+};
+constexpr RecordDamage kDamages[] = {
+    {"arc of 223 bytes", 18, 223, 3},
+    {"arc of 225 bytes", 18, 225, 3},
+    {"arc with point count 2", 18, 224, 2},
+    {"arc by centre of 225 bytes", 19, 225, 3},
+    {"elliptical arc of 209 bytes", 57, 209, 5},
+    {"three-point circle of 146 bytes", 16, 146, 3},
+    {"three-point circle counting 4 points", 16, 164, 4},
+};
+
+TEST_F(DamagedRecordFileTest, DamagedCurveIsLeftOutAndTheOtherElementsOpen) {
+  // Where the damaged record stands: in the list itself, in a group beside
+  // a line (the group keeps the line), or alone in a group (the group goes
+  // too).
+  enum class Place { kList, kGroupWithLine, kGroupAlone };
+  // The message's first showing loads what every later one uses: shown
+  // once here, before handles are counted.
+  {
+    tb::Str255 text;
+    tb::GetIndString(text, kMessageListId, kDamagedElementsMessage);
+    AlertOk(text);
+    alerts_.clear();
+  }
+  for (const RecordDamage& damage : kDamages) {
+    for (Place place : {Place::kList, Place::kGroupWithLine, Place::kGroupAlone}) {
+      SCOPED_TRACE(std::string(damage.name) + " " + std::to_string(int(place)));
+      TMainDocument& d = NewDocument();
+      TLayerHandler& space = *d.Space(1);
+      const tb::Handle line = Line(d, 0), curve = Curve(d, damage.kind), circle = Circle(d);
+      const tb::Handle grouped = Line(d, 3);
+      space.AddElement(line, false, false, false);
+      if (place == Place::kList) {
+        space.AddElement(curve, false, false, false);
+        tb::DisposeHandle(grouped);
+      } else if (place == Place::kGroupWithLine) {
+        space.AddElement(Group(d, {grouped, curve}), false, false, false);
+      } else {
+        space.AddElement(Group(d, {curve}), false, false, false);
+        tb::DisposeHandle(grouped);
+      }
+      space.AddElement(circle, false, false, false);
+      const fs::path path = folder_ / "damaged.OBX";
+      Save(d, path);
+      // The sound drawing opens once first: what opening leaves behind for
+      // good (a first run's tables) is not counted against the damaged one.
+      Open(path)->Free();
+      ASSERT_TRUE(alerts_.empty());
+      Bytes bytes = Read(path);
+      const std::size_t at = std::size_t(ElementHeader(curve)->scratch);
+      ASSERT_EQ(Int32At(bytes, at), tb::GetHandleSize(curve));
+      ASSERT_EQ(Int32At(bytes, at + 4), damage.kind);
+      Damage(bytes, at, damage.size, damage.count);
+      Write(path, bytes);
+
+      const std::int64_t live = tb::LiveHandleCount();
+      TMainDocument* back = Open(path);
+      EXPECT_EQ(alerts_, std::vector<std::string>{DamagedMessage()});
+      alerts_.clear();
+      TLayerG& list = *back->Space(1)->list2D;
+      const bool groupKept = place == Place::kGroupWithLine;
+      ASSERT_EQ(list.ElementCount(), groupKept ? 3 : 2);
+      EXPECT_TRUE(SameRecord(list.ElementAt(0), line));
+      EXPECT_TRUE(SameRecord(list.ElementAt(list.ElementCount() - 1), circle));
+      if (groupKept) {
+        const tb::Handle g = list.ElementAt(1);
+        EXPECT_EQ(ToolOfElement(g)->kind, 0);
+        ASSERT_EQ(GroupMemberCount(g), 1);
+        EXPECT_EQ(tb::GetHandleSize(g), kGroupRecordSize + 4);
+        EXPECT_TRUE(SameRecord(GroupMember(g, 1), grouped));
+        EXPECT_TRUE(ToolOfElement(g)->IsValidElement(g));
+      }
+      for (std::int32_t i = 0; i < list.ElementCount(); ++i)
+        EXPECT_TRUE(ToolOfElement(list.ElementAt(i))->IsValidElement(list.ElementAt(i))) << i;
+      back->Free();
+      // Nothing of the refused records stays behind.
+      EXPECT_EQ(tb::LiveHandleCount(), live);
+    }
+  }
+}
+
+TEST_F(DamagedRecordFileTest, EveryDamagedRecordOfAFileIsToldInOneMessage) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& space = *d.Space(1);
+  const tb::Handle line = Line(d, 0);
+  space.AddElement(line, false, false, false);
+  std::vector<tb::Handle> curves;
+  for (const RecordDamage& damage : kDamages) {
+    curves.push_back(Curve(d, damage.kind));
+    space.AddElement(curves.back(), false, false, false);
+  }
+  const tb::Handle circle = Circle(d);
+  space.AddElement(circle, false, false, false);
+  const fs::path path = folder_ / "damaged.OBX";
+  Save(d, path);
+  Bytes bytes = Read(path);
+  for (std::size_t i = 0; i < curves.size(); ++i)
+    Damage(bytes, std::size_t(ElementHeader(curves[i])->scratch), kDamages[i].size,
+           kDamages[i].count);
+  Write(path, bytes);
+  TMainDocument* back = Open(path);
+  EXPECT_EQ(alerts_, std::vector<std::string>{DamagedMessage()});
+  TLayerG& list = *back->Space(1)->list2D;
+  ASSERT_EQ(list.ElementCount(), 2);
+  EXPECT_TRUE(SameRecord(list.ElementAt(0), line));
+  EXPECT_TRUE(SameRecord(list.ElementAt(1), circle));
+  back->Free();
+
+  // The drawing as it opened saves and opens again without a message.
+  alerts_.clear();
+  TMainDocument* again = Open(path);
+  documents_.push_back(again);
+  const fs::path clean = folder_ / "clean.OBX";
+  again->GetFile()->Specify(clean);
+  again->SaveDrawingFile(kSaveCommand);
+  EXPECT_EQ(alerts_.size(), 1u);  // the message of the damaged file only
+  alerts_.clear();
+  TMainDocument* last = Open(clean);
+  documents_.push_back(last);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(last->Space(1)->list2D->ElementCount(), 2);
+}
+
+// Damage to the frame itself still refuses the file: what follows the
+// record cannot be found.
+TEST_F(DamagedRecordFileTest, BrokenFrameStillRefusesTheFile) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& space = *d.Space(1);
+  space.AddElement(Line(d, 0), false, false, false);
+  const tb::Handle arc = Curve(d, 18);
+  space.AddElement(arc, false, false, false);
+  space.AddElement(Circle(d), false, false, false);
+  const fs::path path = folder_ / "broken.OBX";
+  Save(d, path);
+  const Bytes good = Read(path);
+  const std::size_t at = std::size_t(ElementHeader(arc)->scratch);
+  struct Case {
+    const char* name;
+    std::size_t offset;
+    std::int32_t value;
+  };
+  const Case cases[] = {
+      {"record size past the data", at, 1 << 29},
+      {"record size below the header", at, 40},
+      {"extra data length past the data", at + 4 + 224, 1 << 29},
+      {"negative extra data length", at + 4 + 224, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes bytes = good;
+    PutInt32At(bytes, c.offset, c.value);
+    Write(path, bytes);
+    std::int16_t code = 0;
+    try {
+      TMainDocument* back = Open(path);
+      back->Free();
+    } catch (const tb::FailureError& e) {
+      code = e.code();
+    }
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(alerts_.empty());
   }
 }
 
