@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace w32 {
 namespace {
@@ -10,6 +11,7 @@ struct LayerState {
   std::optional<PlatformInitBlock> block;
   std::uint32_t words[2] = {0, 0};
   std::map<int, std::int32_t> options;
+  std::optional<NextWindowStyleRecord> nextStyle;
 };
 
 LayerState& S() {
@@ -38,7 +40,24 @@ std::int32_t GetPlatformOption(int number) {
   return it == S().options.end() ? 0 : it->second;
 }
 
-void SetPlatformOption(int number, std::int32_t value) { S().options[number] = value; }
+std::int32_t SetPlatformOption(int number, std::int32_t value) {
+  return std::exchange(S().options[number], value);
+}
+
+void SetNextWindowStyle(const NextWindowStyleRecord& record) {
+  S().nextStyle = record;
+  S().options[86] = 1;
+}
+
+const NextWindowStyleRecord* GetNextWindowStyle() {
+  return S().nextStyle ? &*S().nextStyle : nullptr;
+}
+
+const NextWindowStyleRecord* TakeNextWindowStyle() {
+  if (GetPlatformOption(53) != 1 || !S().nextStyle) return nullptr;
+  S().options[53] = 0;
+  return &*S().nextStyle;
+}
 
 void ResetPlatformLayer() { S() = LayerState{}; }
 
