@@ -15,6 +15,7 @@
 #include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 #include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_resources.h"
 #include "platform/quickdraw/copybits.h"
@@ -363,6 +364,22 @@ bool AssignMenuLetters(tb::MenuHandle menu) {
     if (GiveMnemonic(text, sets)) tb::SetMenuItemText(menu, static_cast<std::int16_t>(i), text);
   }
   return true;
+}
+
+bool SetMenuCommandText(std::int16_t command, std::string_view text) {
+  std::int16_t menuId = 0, item = 0;
+  if (!tb::CommandToMenuItem(command, &menuId, &item)) return false;
+  tb::MenuHandle menu = tb::GetMenuHandle(menuId);
+  if (!menu) return false;
+  std::string newText(text);
+  StripMenuMetaChars(newText);
+  tb::Str255 current;
+  tb::GetMenuItemText(menu, item, &current);
+  const std::string_view now = current.View();
+  const std::size_t tab = now.find('\t');
+  if (tab != std::string_view::npos) newText += std::string(now.substr(tab));
+  tb::SetMenuItemText(menu, item, newText);
+  return AssignMenuLetters(menu);
 }
 
 bool IsTitledControl(const fw::TView* view) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/framework/view.h"
 #include "platform/menus/menu_types.h"
@@ -103,6 +104,11 @@ void RemoveMnemonicAmpersands(std::string& text, bool pad);
 void ParseMenuItemNumbers(std::int16_t menuId, std::int16_t maximum, double* out);
 // Gives the menu's first 50 items their '&' letters; false for no menu.
 bool AssignMenuLetters(tb::MenuHandle menu);
+// Gives the item bound to the command a new text (its metacharacters
+// removed, the current shortcut text after a tab kept) and the menu its
+// letters again; false, with nothing changed, when no item carries the
+// command.
+bool SetMenuCommandText(std::int16_t command, std::string_view text);
 // Gives the dialog's titled controls (buttons, check boxes, radio buttons)
 // their '&' letters: the default item first, then the cancel item, then the
 // rest in view order.

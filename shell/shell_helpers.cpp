@@ -7,6 +7,7 @@
 #include "core/view_helpers.h"
 #include "document/document_windows.h"
 #include "platform/dialogs/common_dialogs.h"
+#include "platform/framework/window.h"
 #include "platform/dialogs/file_dialog_model.h"
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/dialogs/tooltip_control.h"
@@ -38,8 +39,6 @@
 #include "ui/look_colors.h"
 
 std::int16_t ModalSuppressionCounter = 0;
-std::int16_t TahomaFontNumber = -1;
-std::int16_t TahomaFontSize = 12;
 std::int32_t NativePopupTracking = 0;
 
 namespace {
@@ -207,12 +206,7 @@ void MakeUIFontNumber(float scale) {
   TahomaFontSize = static_cast<std::int16_t>(scale * 12.0f);
 }
 
-std::int16_t InterfaceFontNumber() {
-  if (!IsDBCSSystem()) return tb::systemFont;
-  const w32::WORD language = w32::PRIMARYLANGID(w32::GetUserDefaultLangID());
-  const char* lang = language == 0x11 ? "ja" : language == 0x12 ? "ko" : "zh-cn";
-  return tb::FontNumberOf(tb::FamilyForLanguage(lang));
-}
+std::int16_t InterfaceFontNumber() { return w32::InterfaceFontNumber(); }
 
 w32::HFONT CreateRotatedFont(w32::HDC dc, const char* face, std::int32_t size, std::uint32_t style,
                              double degrees) {
@@ -409,35 +403,13 @@ void ShowWaitCursor() { w32::SetCursor(w32::LoadCursorA(nullptr, w32::IDC_WAIT))
 
 // ---- Next window style -------------------------------------------------
 
-namespace {
-
-void SetNextStyle(std::uint32_t style, std::uint32_t exStyle, bool nonModal, bool resizable,
-                  bool useForNext) {
-  w32::NextWindowStyleRecord record{};
-  record.owner = 0;
-  // The owner is the frame; our layer keeps windows of one frame only.
-  record.style = style;
-  record.exStyle = exStyle;
-  record.nonModal = nonModal ? 1 : 0;
-  record.resizable = resizable ? 1 : 0;
-  w32::SetNextWindowStyle(record);
-  if (useForNext) w32::SetPlatformOption(53, 1);
-}
-
-}  // namespace
-
-void UseToolBarWindowStyle() { SetNextStyle(0x40000100, 0x8, true, false, true); }
-
+// The frame owns every window of our layer, so the record's owner stays 0.
+void UseToolBarWindowStyle() { w32::UseToolBarWindowStyle(); }
 void UseFloatingWindowStyle(bool closeBox, bool resizable) {
-  std::uint32_t style = 0x80C00000;
-  if (closeBox) style |= 0x80000;
-  if (resizable) style |= 0x40100;
-  SetNextStyle(style, 0x188, true, resizable, true);
+  w32::UseFloatingWindowStyle(closeBox, resizable);
 }
-
-void UseModalWindowStyle() { SetNextStyle(0x80C00000, 0x8, false, false, true); }
-
-void UsePopupBorderStyle() { SetNextStyle(0x80800000, 0x8, true, false, false); }
+void UseModalWindowStyle() { w32::UseModalWindowStyle(); }
+void UsePopupBorderStyle() { w32::UsePopupBorderStyle(); }
 
 // ---- Modal suppression and floating palettes ----------------------------
 
@@ -872,6 +844,12 @@ bool HintPaletteTop(std::int16_t* top) {
 
 }  // namespace
 
+namespace {
+void CenterToolboxWindow(tb::WindowPtr w, bool horizontally, bool vertically, bool relative) {
+  CenterNativeWindow(w32::NativeWindowOf(w), horizontally, vertically, relative);
+}
+}  // namespace
+
 void InstallShellHelpers() {
   InstallModalSuppression();
   InstallFileDialogFilter();
@@ -883,6 +861,7 @@ void InstallShellHelpers() {
   calls.runColourDialog = &RunColorDialog;
   SetViewHelperCalls(calls);
   SetUIFontRebuild(&MakeUIFontNumber);
+  fw::SetNativeCenteringProc(&CenterToolboxWindow);
 }
 
 void ResetShellHelpers() {

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/framework/screen_scale.h"
 #include "platform/menus/menu_types.h"
 #include "platform/quickdraw/qd_types.h"
 #include "platform/scrap/global_memory.h"
@@ -26,10 +27,8 @@
 // ---- Globals -----------------------------------------------------------
 
 extern std::int16_t ModalSuppressionCounter;
-// Tahoma at the interface size; -1 until MakeUIFontNumber runs.
-extern std::int16_t TahomaFontNumber;
-// The interface size that goes with it: trunc(12 × the view scale).
-extern std::int16_t TahomaFontSize;
+// TahomaFontNumber and TahomaFontSize (the framework's, which gives them
+// to native controls) are made by MakeUIFontNumber.
 // 1 while TrackToolboxMenuAsPopup is inside TrackPopupMenuEx.
 extern std::int32_t NativePopupTracking;
 // The colour chooser's 16 custom colours, kept for the run.

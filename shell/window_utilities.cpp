@@ -334,10 +334,6 @@ std::string ItemText(tb::MenuHandle menu, std::int16_t item) {
   return text.Str();
 }
 
-void SetItemText(tb::MenuHandle menu, std::int16_t item, const std::string& text) {
-  tb::SetMenuItemText(menu, item, std::string_view(text));
-}
-
 tb::MenuHandle FindMenu(std::int16_t menuId) {
   tb::MenuHandle menu = tb::GetMenuHandle(menuId);
   return menu ? menu : tb::GetMenu(menuId);

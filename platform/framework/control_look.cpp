@@ -110,9 +110,9 @@ std::string ShownLabel(std::string_view text, int* mnemonic) {
   return shown;
 }
 
-std::int16_t PlainWidth(std::string_view text) {
-  tb::TextFont(kInterfaceFont);
-  tb::TextSize(kInterfaceSize);
+std::int16_t PlainWidth(std::string_view text, const LabelFont& font = LabelFont{}) {
+  tb::TextFont(font.font);
+  tb::TextSize(font.size);
   tb::TextFace(tb::normal);
   const auto n = static_cast<std::int16_t>(std::min<std::size_t>(text.size(), 255));
   return tb::TextWidth(text.data(), 0, n);
@@ -120,16 +120,23 @@ std::int16_t PlainWidth(std::string_view text) {
 
 }  // namespace
 
-std::int16_t LabelWidth(std::string_view text) {
+std::int16_t LabelWidth(std::string_view text) { return LabelWidth(text, LabelFont{}); }
+
+std::int16_t LabelWidth(std::string_view text, const LabelFont& font) {
   int mnemonic = -1;
-  return PlainWidth(ShownLabel(text, &mnemonic));
+  return PlainWidth(ShownLabel(text, &mnemonic), font);
 }
 
 void DrawLabel(const tb::Rect& r, std::string_view label, std::int16_t just, std::uint32_t rgb) {
+  DrawLabel(r, label, just, rgb, LabelFont{});
+}
+
+void DrawLabel(const tb::Rect& r, std::string_view label, std::int16_t just, std::uint32_t rgb,
+               const LabelFont& font) {
   ColourSaver saver;
   int mnemonic = -1;
   const std::string text = ShownLabel(label, &mnemonic);
-  const std::int16_t width = PlainWidth(text);
+  const std::int16_t width = PlainWidth(text, font);
   tb::TextMode(tb::srcOr);
   tb::FontInfo info;
   tb::GetFontInfo(&info);

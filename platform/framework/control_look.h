@@ -30,6 +30,14 @@ void Bevel(const tb::Rect& r, bool raised);
 // mnemonic, drawn underlined without the mark; "&&" shows one '&'.
 void DrawLabel(const tb::Rect& r, std::string_view text, std::int16_t just, std::uint32_t rgb);
 std::int16_t LabelWidth(std::string_view text);
+// The same in another font and size (a native control's, a static text's).
+struct LabelFont {
+  std::int16_t font = kInterfaceFont;
+  std::int16_t size = kInterfaceSize;
+};
+void DrawLabel(const tb::Rect& r, std::string_view text, std::int16_t just, std::uint32_t rgb,
+               const LabelFont& font);
+std::int16_t LabelWidth(std::string_view text, const LabelFont& font);
 // A 13-pixel check box or radio button mark at `box`'s top-left.
 void DrawCheckMark(const tb::Rect& box, bool on, bool dimmed);
 void DrawRadioMark(const tb::Rect& box, bool on, bool dimmed);

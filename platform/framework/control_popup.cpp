@@ -1,5 +1,8 @@
 #include "platform/framework/control_popup.h"
 
+#include "platform/framework/activation_behaviors.h"
+#include "platform/framework/screen_scale.h"
+
 #include "platform/events/events.h"
 #include "platform/framework/control_look.h"
 #include "platform/framework/template_reader.h"
@@ -84,7 +87,8 @@ void TPopup::Draw(const VRect&) {
   text.left = static_cast<std::int16_t>(text.left + 6);
   text.right = static_cast<std::int16_t>(text.right - 18);
   look::DrawLabel(text, GetCurrentItemText(), 0,
-                  IsDimmed() ? theme::kGrayText : theme::kWindowText);
+                  IsDimmed() ? theme::kGrayText : theme::kWindowText,
+                  look::LabelFont{LabelFontNumber(), LabelFontSize()});
   // The arrow: a small triangle pointing down.
   const tb::RGBColor black = theme::ToRGB(IsDimmed() ? theme::kGrayText : theme::kWindowText);
   tb::RGBForeColor(&black);
@@ -167,6 +171,15 @@ void TPopup::ReadFields(TemplateReader& reader) {
   items_.clear();
   for (std::int16_t i = 0; i < count; ++i) AppendItem(reader.PString());
   if (count > 0 && (current_ < 1 || current_ > count)) reader.BadField("current item");
+  // The native pop-up takes the interface font, except on a double-byte
+  // system, where it keeps the system's.
+  if (!IsDoubleByteSystem()) SetNativeControlFont(TahomaFontNumber, TahomaFontSize);
+  AttachActivationBehaviour();
+}
+
+void TPopup::AttachActivationBehaviour() {
+  firstTargetFlag = true;
+  if (!GetBehaviorWithIdentifier(kActivationBehaviorId)) AddBehavior(new PopupActivationBehavior);
 }
 
 }  // namespace fw

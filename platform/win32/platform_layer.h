@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace w32 {
 
@@ -59,6 +60,10 @@ std::int32_t GetPlatformOption(int number);
 // Answers the previous value.
 std::int32_t SetPlatformOption(int number, std::int32_t value);
 
+// The 16-bit values the program hands over at start (kept as given).
+void SetPlatformValues(const std::uint16_t* values, int count);
+std::vector<std::uint16_t> GetPlatformValues();
+
 // The native style of the next window: the record option 86 takes. While
 // option 53 is 1, the next toolbox window made takes the record's style and
 // option 53 falls back to 0: a topmost window that is not modal goes to the
@@ -86,6 +91,13 @@ static_assert(offsetof(NextWindowStyleRecord, resizable) == 26);
 void SetNextWindowStyle(const NextWindowStyleRecord& record);
 // The record kept, or null.
 const NextWindowStyleRecord* GetNextWindowStyle();
+// The four native styles a window of the program takes: each sets option
+// 86 to its record; all but the pop-up border style then set option 53 to 1
+// so that the next window made takes it.
+void UseToolBarWindowStyle();
+void UseFloatingWindowStyle(bool closeBox, bool resizable);
+void UseModalWindowStyle();
+void UsePopupBorderStyle();
 // Takes the record for a window being made when option 53 is 1 (and sets
 // option 53 back to 0); null otherwise.
 const NextWindowStyleRecord* TakeNextWindowStyle();

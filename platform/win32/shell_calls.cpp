@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fonts/font_languages.h"
+#include "platform/fonts/font_numbers.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/cursors.h"
 #include "platform/text/number_separators.h"
@@ -203,6 +205,14 @@ int GetLocaleInfoA(DWORD, DWORD type, LPSTR out, int size) {
   out[0] = c;
   out[needed - 1] = '\0';
   return needed;
+}
+
+std::int16_t InterfaceFontNumber() {
+  const WORD language = PRIMARYLANGID(GetUserDefaultLangID());
+  const bool doubleByte = language == 0x11 || language == 0x12 || language == 0x04;
+  if (!doubleByte) return tb::systemFont;
+  const char* lang = language == 0x11 ? "ja" : language == 0x12 ? "ko" : "zh-cn";
+  return tb::FontNumberOf(tb::FamilyForLanguage(lang));
 }
 
 HCURSOR LoadCursorA(HINSTANCE, std::uintptr_t id) {

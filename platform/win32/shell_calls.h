@@ -10,6 +10,7 @@
 // those languages, so that tables keyed by Windows ids stay exact.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/win32/win32_types.h"
@@ -60,6 +61,11 @@ inline constexpr DWORD LOCALE_STHOUSAND = 0x000F;
 // The locale's decimal or thousands separator as a zero-terminated text;
 // answers the characters written with the zero, 0 on failure.
 int GetLocaleInfoA(DWORD locale, DWORD type, LPSTR out, int size);
+
+// The platform's interface font number: on a double-byte system
+// (GetSystemMetrics SM_DBCSENABLED) fontconfig's match for the user's
+// language, otherwise the system font.
+std::int16_t InterfaceFontNumber();
 
 // The system's cursors: only the wait cursor and the arrow.
 inline constexpr std::uintptr_t IDC_ARROW = 32512;

@@ -35,11 +35,6 @@ std::string GetTitle(fw::TView* view) {
   return {};
 }
 
-void SetTitle(fw::TView* view, const std::string& title) {
-  if (auto* b = dynamic_cast<fw::TButton*>(view)) b->SetTitle(title, false);
-  if (auto* c = dynamic_cast<fw::TCheckBox*>(view)) c->SetTitle(title, false);
-}
-
 // The letter after the title's '&' mark (upper case), or 0; "&&" is a
 // plain '&'.
 char MarkedMnemonic(const std::string& title) {
