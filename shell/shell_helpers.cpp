@@ -7,12 +7,12 @@
 #include "core/view_helpers.h"
 #include "document/document_windows.h"
 #include "platform/dialogs/common_dialogs.h"
-#include "platform/framework/window.h"
 #include "platform/dialogs/file_dialog_model.h"
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/dialogs/tooltip_control.h"
 #include "platform/fonts/font_languages.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/framework/window.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
@@ -104,7 +104,8 @@ char* FindFileLongName(const char* path) {
   if (!search) return nullptr;
   w32::FindClose(search);
   std::string result = path;
-  const auto slash = result.find_last_of('\\');
+  // Either separator ends the folder part (our paths use '/').
+  const auto slash = result.find_last_of("/\\");
   if (slash != std::string::npos && result.size() - slash > 1)
     result = result.substr(0, slash + 1) + found.cFileName;
   // The block is sized from the result (a long name may be longer than the

@@ -1,13 +1,10 @@
 #include "platform/framework/control.h"
 
 #include "platform/events/events.h"
+#include "platform/fonts/font_numbers.h"
 #include "platform/framework/activation_behaviors.h"
 #include "platform/framework/control_look.h"
 #include "platform/framework/screen_scale.h"
-#include "platform/fonts/font_numbers.h"
-#include "platform/win32/shell_calls.h"
-#include "platform/win32/system_info.h"
-#include "platform/win32/win32_constants.h"
 #include "platform/framework/template_reader.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
@@ -15,6 +12,9 @@
 #include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/win32/shell_calls.h"
+#include "platform/win32/system_info.h"
+#include "platform/win32/win32_constants.h"
 #include "platform/windows/theme.h"
 
 namespace fw {

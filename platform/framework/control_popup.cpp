@@ -86,8 +86,7 @@ void TPopup::Draw(const VRect&) {
   tb::Rect text = r;
   text.left = static_cast<std::int16_t>(text.left + 6);
   text.right = static_cast<std::int16_t>(text.right - 18);
-  look::DrawLabel(text, GetCurrentItemText(), 0,
-                  IsDimmed() ? theme::kGrayText : theme::kWindowText,
+  look::DrawLabel(text, GetCurrentItemText(), 0, IsDimmed() ? theme::kGrayText : theme::kWindowText,
                   look::LabelFont{LabelFontNumber(), LabelFontSize()});
   // The arrow: a small triangle pointing down.
   const tb::RGBColor black = theme::ToRGB(IsDimmed() ? theme::kGrayText : theme::kWindowText);

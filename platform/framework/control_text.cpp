@@ -2,10 +2,10 @@
 
 #include <charconv>
 
-#include "platform/framework/control_look.h"
-#include "platform/framework/screen_scale.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/framework/control_look.h"
 #include "platform/framework/failure_handling.h"
+#include "platform/framework/screen_scale.h"
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
 #include "platform/host/keys.h"

@@ -66,7 +66,8 @@ namespace {
 // the previous value comes back afterwards.
 class FileSystemOptionScope {
  public:
-  explicit FileSystemOptionScope(bool forks) : previous_(w32::SetPlatformOption(75, forks ? 1 : 0)) {}
+  explicit FileSystemOptionScope(bool forks)
+      : previous_(w32::SetPlatformOption(75, forks ? 1 : 0)) {}
   ~FileSystemOptionScope() { w32::SetPlatformOption(75, previous_); }
   FileSystemOptionScope(const FileSystemOptionScope&) = delete;
   FileSystemOptionScope& operator=(const FileSystemOptionScope&) = delete;

@@ -60,8 +60,7 @@ TView* ReadView(TemplateReader& r, TView* superView, int depth) {
     view->SetUserValue(userValue);
     // Location and size grow by the view scale factor each on its own, so
     // that dialogs keep their proportions on screens above 96 dpi.
-    view->IView(nullptr,
-                VPoint{ScaleByViewFactor(Scaled(top)), ScaleByViewFactor(Scaled(left))},
+    view->IView(nullptr, VPoint{ScaleByViewFactor(Scaled(top)), ScaleByViewFactor(Scaled(left))},
                 VPoint{ScaleByViewFactor(Scaled(bottom) - Scaled(top)),
                        ScaleByViewFactor(Scaled(right) - Scaled(left))});
     TemplateReader fieldReader(fields, className);

@@ -423,8 +423,8 @@ void TWindow::ApplyNativeStyle() const {
       break;
     case NativeStyle::kFloating:
       // Resizable: a floating frame with a grow box.
-      w32::UseFloatingWindowStyle(closeBox_, procID_ == tb::floatGrowProc ||
-                                                 procID_ == tb::floatZoomGrowProc);
+      w32::UseFloatingWindowStyle(closeBox_,
+                                  procID_ == tb::floatGrowProc || procID_ == tb::floatZoomGrowProc);
       break;
     case NativeStyle::kNone:
       break;

@@ -111,6 +111,8 @@ namespace {
 
 bool NextMatch(FindSearch* s, WIN32_FIND_DATAA* found) {
   while (dirent* e = ::readdir(s->dir)) {
+    // The folder's own entries are no files to find.
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     if (!MatchesPattern(s->pattern.c_str(), e->d_name)) continue;
     const std::size_t n = std::strlen(e->d_name);
     if (n >= MAX_PATH) continue;
