@@ -64,6 +64,22 @@ GdiObject* NullBrush() {
   return &brush;
 }
 
+// The font a DC starts with: no face of its own, the port's font draws.
+GdiObject* SystemFont() {
+  static GdiObject font{GdiKind::kFont};
+  font.stock = true;
+  return &font;
+}
+
+// Swaps a selected object; the one taken out is no longer in use there.
+HGDIOBJ Swap(HGDIOBJ& slot, HGDIOBJ object, HGDIOBJ none) {
+  HGDIOBJ previous = slot ? slot : none;
+  if (slot && !slot->stock) --slot->selections;
+  slot = object;
+  if (!object->stock) ++object->selections;
+  return previous;
+}
+
 }  // namespace
 
 struct DeviceContext {
@@ -100,6 +116,8 @@ HDC GetDC(HWND hwnd) {
 
 int ReleaseDC(HWND, HDC dc) {
   if (!dc || !dc->owned || dc->memory || dc->printer) return 0;
+  for (HGDIOBJ o : {dc->state.font, dc->state.brush})
+    if (o && !o->stock) --o->selections;
   --R().live;
   delete dc;
   return 1;
@@ -131,6 +149,8 @@ HDC CreatePrinterDC(int dpi, int widthPixels, int heightPixels) {
 BOOL DeleteDC(HDC dc) {
   if (!dc || !dc->owned) return FALSE;
   if (dc->bitmap) --dc->bitmap->selections;
+  for (HGDIOBJ o : {dc->state.font, dc->state.brush})
+    if (o && !o->stock) --o->selections;
   if (dc->blank) tb::DisposeGWorld(dc->blank);
   --R().live;
   delete dc;
@@ -143,13 +163,10 @@ HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
   if (!dc || !object) return nullptr;
   switch (object->kind) {
     case GdiKind::kFont:
-      return std::exchange(dc->state.font, object);
+      return Swap(dc->state.font, object, SystemFont());
     case GdiKind::kBrush:
-    case GdiKind::kNullBrush: {
-      HGDIOBJ previous = dc->state.brush ? dc->state.brush : NullBrush();
-      dc->state.brush = object;
-      return previous;
-    }
+    case GdiKind::kNullBrush:
+      return Swap(dc->state.brush, object, NullBrush());
     case GdiKind::kBitmap: {
       if (!dc->memory) return nullptr;
       HBITMAP previous = dc->bitmap;
@@ -171,7 +188,11 @@ BOOL DeleteObject(HGDIOBJ object) {
   return TRUE;
 }
 
-HGDIOBJ GetStockObject(int index) { return index == NULL_BRUSH ? NullBrush() : nullptr; }
+HGDIOBJ GetStockObject(int index) {
+  if (index == NULL_BRUSH) return NullBrush();
+  if (index == SYSTEM_FONT) return SystemFont();
+  return nullptr;
+}
 
 int GetObjectA(HGDIOBJ object, int size, void* out) {
   if (!object || !out) return 0;
@@ -239,7 +260,12 @@ BOOL RestoreDC(HDC dc, int saved) {
   const int n = static_cast<int>(dc->saved.size());
   const int index = saved < 0 ? n + saved : saved - 1;
   if (index < 0 || index >= n) return FALSE;
+  // The objects of the restored state are the ones selected now.
+  for (HGDIOBJ o : {dc->state.font, dc->state.brush})
+    if (o && !o->stock) --o->selections;
   dc->state = dc->saved[static_cast<std::size_t>(index)];
+  for (HGDIOBJ o : {dc->state.font, dc->state.brush})
+    if (o && !o->stock) ++o->selections;
   dc->saved.resize(static_cast<std::size_t>(index));
   return TRUE;
 }
@@ -372,7 +398,7 @@ UINT SetTextAlign(HDC dc, UINT align) { return dc ? std::exchange(dc->state.text
 BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
   if (!dc || !dc->port || !text || count < 0) return FALSE;
   if (count == 0) return TRUE;
-  const LOGFONTA* f = dc->state.font ? &dc->state.font->font : nullptr;
+  const LOGFONTA* f = dc->state.font && !dc->state.font->stock ? &dc->state.font->font : nullptr;
   tb::ScopedPort scoped(dc->port);
   tb::GrafPtr port = dc->port;
   const std::int16_t oldFont = port->txFont, oldSize = port->txSize;
@@ -411,7 +437,7 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
 DWORD GetFontLanguageInfo(HDC dc) {
   if (!dc) return GCP_ERROR;
   std::string face;
-  if (dc->state.font)
+  if (dc->state.font && !dc->state.font->stock)
     face = dc->state.font->font.lfFaceName;
   else if (dc->port)
     face = tb::FontNameOf(dc->port->txFont);

@@ -81,6 +81,7 @@ inline constexpr int OPAQUE = 2;
 inline constexpr UINT TA_BASELINE = 24;
 inline constexpr DWORD SRCCOPY = 0x00CC0020;
 inline constexpr int NULL_BRUSH = 5;
+inline constexpr int SYSTEM_FONT = 13;
 inline constexpr DWORD GCP_DBCS = 0x0001;
 inline constexpr DWORD GCP_ERROR = 0x8000;
 
@@ -105,7 +106,10 @@ BOOL DeleteDC(HDC dc);
 // The port a DC draws into (null for a printer DC).
 tb::CGrafPort* PortOfDC(HDC dc);
 
+// Answers the object taken out (a DC starts with the stock system font,
+// which draws in its port's font, and the null brush).
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
+// False for a stock object and for one still selected into a DC.
 BOOL DeleteObject(HGDIOBJ object);
 HGDIOBJ GetStockObject(int index);
 int GetObjectA(HGDIOBJ object, int size, void* out);
