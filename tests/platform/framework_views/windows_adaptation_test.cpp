@@ -9,12 +9,14 @@
 #include "platform/framework/activation_behaviors.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
+#include "platform/framework/control_slider.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/grid.h"
 #include "platform/framework/screen_scale.h"
 #include "platform/framework/scroller.h"
 #include "platform/framework/toolbox_start.h"
 #include "platform/framework/view_server.h"
+#include "platform/quickdraw/regions.h"
 #include "platform/win32/platform_layer.h"
 #include "platform/win32/windows_api.h"
 #include "tests/platform/framework_views/views_fixture.h"
@@ -319,6 +321,22 @@ TEST_F(AdaptationTest, ScrollBarsHandTheirRangePageAndPositionToTheNativeControl
   }
   scroller->Free();
   bar->Free();
+}
+
+TEST_F(AdaptationTest, TheAppearancesDeviceLoopGivesEachDeviceTheDesktopsBounds) {
+  tb::RgnHandle rgn = tb::NewRgn();
+  const tb::Rect r{10, 10, 50, 50};
+  tb::RectRgn(rgn, &r);
+  std::vector<tb::Rect> bounds;
+  KitDeviceLoopDesktopBounds(rgn, [&](std::int16_t depth, const tb::Rect& b) {
+    EXPECT_EQ(depth, 32);
+    bounds.push_back(b);
+  });
+  ASSERT_EQ(bounds.size(), 1u);
+  EXPECT_EQ(bounds[0], tb::GetDesktopClientRect());
+  tb::DisposeRgn(rgn);
+  // Without the appearance's pictures the slider draws its own thumb.
+  EXPECT_FALSE(KitSliderDrawPicture(r, true));
 }
 
 TEST_F(AdaptationTest, TheToolboxStartSetsItsOptionsAndValues) {
