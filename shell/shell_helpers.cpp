@@ -462,7 +462,8 @@ w32::HWND CreateToolTipWindow(w32::HWND hwnd) {
                                        w32::CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
   if (!tip) return nullptr;
   w32::TOOLINFOA info{};
-  info.cbSize = 40;
+  // The record without its last field, as the 40-byte form of 32 bits.
+  info.cbSize = sizeof(w32::TOOLINFOA) - sizeof(w32::LPARAM);
   info.uFlags = w32::TTF_SUBCLASS;
   info.hwnd = hwnd;
   info.uId = 0;
@@ -481,7 +482,8 @@ void SetWindowToolTip(w32::HWND hwnd, w32::HWND tooltip, const std::string& text
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
   w32::TOOLINFOA info{};
-  info.cbSize = 40;
+  // The record without its last field, as the 40-byte form of 32 bits.
+  info.cbSize = sizeof(w32::TOOLINFOA) - sizeof(w32::LPARAM);
   info.uFlags = w32::TTF_SUBCLASS;
   info.hwnd = hwnd;
   info.uId = 0;

@@ -14,7 +14,9 @@
 #include "platform/events/events.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/memory/memory.h"
+#include "platform/dialogs/tooltips.h"
 #include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/native_menus.h"
 #include "platform/quickdraw/gworld.h"
@@ -425,6 +427,57 @@ TEST_F(ShellWindowsTest, GetFrameContentRectIsTheFrameLessItsSizingBorders) {
   gFrameWindow = nullptr;
   GetFrameContentRect(&r);
   EXPECT_EQ(r, (tb::Rect{0, 0, 0, 0}));
+}
+
+TEST_F(ShellWindowsTest, AWindowsToolTipFollowsItsTextAndRectangleAndCanBeSwitchedOff) {
+  tb::ResetTooltips();
+  w32::HWND tip = CreateToolTipWindow(gFrameWindow);
+  ASSERT_NE(tip, nullptr);
+  w32::RECT frame{};
+  w32::GetWindowRect(gFrameWindow, &frame);
+  auto restAt = [&](int x, int y, std::uint32_t ticks) {
+    host_->MouseMove(frame.left + x, frame.top + y);
+    tb::EventRecord ev;
+    while (tb::GetNextEvent(tb::everyEvent, &ev)) {
+    }
+    tb::GetNextEvent(tb::everyEvent, &ev);
+    host_->AdvanceTicks(ticks);
+    tb::GetNextEvent(tb::everyEvent, &ev);
+  };
+  // The one tool of the window takes the text and rectangle of the view
+  // under the mouse.
+  SetWindowToolTip(gFrameWindow, tip, "Line", tb::Rect{20, 10, 40, 60});
+  restAt(30, 30, tb::kTooltipDelay);
+  EXPECT_EQ(tb::ShownTooltipText(), "Line");
+  SetWindowToolTip(gFrameWindow, tip, "Circle", tb::Rect{20, 70, 40, 120});
+  restAt(31, 30, tb::kTooltipDelay + 5);
+  EXPECT_EQ(tb::ShownTooltipText(), "");  // the rectangle moved away
+  restAt(100, 30, tb::kTooltipDelay);
+  EXPECT_EQ(tb::ShownTooltipText(), "Circle");
+  ActivateToolTips(tip, false);
+  restAt(101, 30, tb::kTooltipDelay + 5);
+  EXPECT_EQ(tb::ShownTooltipText(), "");
+  // A text of 300 characters is cut to the 255 of the buffer.
+  ActivateToolTips(tip, true);
+  SetWindowToolTip(gFrameWindow, tip, std::string(300, 'x'), tb::Rect{20, 70, 40, 120});
+  restAt(102, 30, tb::kTooltipDelay);
+  EXPECT_EQ(tb::ShownTooltipText(), std::string(255, 'x'));
+  w32::DestroyWindow(tip);
+  tb::ResetTooltips();
+}
+
+TEST_F(ShellWindowsTest, TheTooltipItemOfTheMenuBarFollowsItsCommand) {
+  tb::MenuHandle menu = tb::NewMenu(129, "Window");
+  tb::AppendMenuItemText(menu, "Show Tooltips");
+  tb::InsertMenu(menu, 0);
+  tb::BindCommandToItem(29999, 129, 1);
+  CheckFrameMenuItem(29999, true);
+  EXPECT_EQ(tb::GetItemMark(menu, 1), tb::checkMark);
+  CheckFrameMenuItem(29999, false);
+  EXPECT_EQ(tb::GetItemMark(menu, 1), tb::noMark);
+  CheckFrameMenuItem(12345, true);  // a command no item carries: nothing
+  tb::ClearCommandBindings();
+  tb::DeleteMenu(129);
 }
 
 // ---- Native pop-up menus --------------------------------------------------
