@@ -193,6 +193,7 @@ int CollectTahomaWeight(const w32::LOGFONTA* font, const void*, w32::DWORD, w32:
 
 std::uint32_t TahomaWeights() {
   std::uint32_t bits = 0;
+  if (!Frame()) return 0;
   w32::HDC dc = w32::GetDC(Frame());
   if (!dc) return 0;
   w32::EnumFontFamiliesA(dc, "Tahoma", &CollectTahomaWeight, reinterpret_cast<w32::LPARAM>(&bits));

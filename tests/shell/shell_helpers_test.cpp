@@ -11,15 +11,19 @@
 #include <vector>
 
 #include "platform/dialogs/modal_suppression.h"
+#include "platform/dialogs/tooltips.h"
 #include "platform/events/events.h"
+#include "platform/fonts/font_numbers.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/memory/memory.h"
-#include "platform/dialogs/tooltips.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/native_menus.h"
+#include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/scrap/global_memory.h"
 #include "platform/win32/gdi.h"
@@ -478,6 +482,104 @@ TEST_F(ShellWindowsTest, TheTooltipItemOfTheMenuBarFollowsItsCommand) {
   CheckFrameMenuItem(12345, true);  // a command no item carries: nothing
   tb::ClearCommandBindings();
   tb::DeleteMenu(129);
+}
+
+TEST_F(ShellWindowsTest, TheInterfaceFontIsTahomaAtTwelvePointsTimesTheScale) {
+  MakeUIFontNumber(1.5f);
+  EXPECT_EQ(TahomaFontNumber, tb::FontNumberOf("Tahoma"));
+  EXPECT_EQ(TahomaFontSize, 18);
+  MakeUIFontNumber(1.25f);
+  EXPECT_EQ(TahomaFontSize, 15);
+  // Tahoma is drawn by DejaVu Sans: a regular and a bold face, no double
+  // bytes.
+  EXPECT_EQ(TahomaWeights(), 2u | 4u);
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect r{0, 0, 10, 10};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  EXPECT_FALSE(IsDoubleByteFont(tb::FontNumberOf("Tahoma")));
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(world);
+  // Without a frame window nothing is made.
+  ResetShellHelpers();
+  TahomaFontNumber = -1;
+  gFrameWindow = nullptr;
+  MakeUIFontNumber(2.0f);
+  EXPECT_EQ(TahomaFontNumber, -1);
+  EXPECT_EQ(TahomaWeights(), 0u);
+  TahomaFontSize = 12;
+}
+
+TEST_F(ShellWindowsTest, AnOffscreenUpdateIsCopiedToTheWindowOnlyWhenBlitted) {
+  const tb::Rect bounds{100, 100, 200, 300};
+  tb::WindowPtr w =
+      tb::NewCWindow(nullptr, &bounds, "W", true, tb::noGrowDocProc, tb::kInFront, false, 0);
+  tb::SetPort(tb::GetWindowPort(w));
+  const tb::Rect all = tb::GetWindowPort(w)->portRect;
+  tb::EraseRect(&all);
+  auto colourAt = [&](int h, int v) {
+    tb::RGBColor c;
+    tb::GetCPixel(static_cast<std::int16_t>(h), static_cast<std::int16_t>(v), &c);
+    return c.red >> 8 << 16 | c.green >> 8 << 8 | c.blue >> 8;
+  };
+  const tb::Rect area{10, 20, 50, 80};
+  ASSERT_EQ(BeginOffscreenUpdate(area, tb::Point{0, 0}), 0);
+  EXPECT_NE(tb::GetQDPort(), tb::GetWindowPort(w));  // drawing goes offscreen
+  tb::PaintRect(&area);
+  const tb::Rect red{20, 30, 30, 40};
+  const tb::RGBColor redColour{0xFFFF, 0, 0};
+  tb::RGBForeColor(&redColour);
+  tb::PaintRect(&red);
+  const tb::RGBColor black{0, 0, 0};
+  tb::RGBForeColor(&black);
+  BlitOffscreenUpdate();
+  EndOffscreenUpdate();
+  EXPECT_EQ(tb::GetQDPort(), tb::GetWindowPort(w));
+  EXPECT_EQ(colourAt(25, 15), 0x000000);  // the area, painted black
+  EXPECT_EQ(colourAt(35, 25), 0xFF0000);  // the red square at its place
+  EXPECT_EQ(colourAt(5, 5), 0xFFFFFF);    // outside the area: untouched
+  // Ended without a blit: the window keeps what it had.
+  ASSERT_EQ(BeginOffscreenUpdate(area, tb::Point{0, 0}), 0);
+  tb::EraseRect(&area);
+  EndOffscreenUpdate();
+  EXPECT_EQ(colourAt(35, 25), 0xFF0000);
+  BlitOffscreenUpdate();  // nothing begun: nothing happens
+  tb::DisposeWindow(w);
+}
+
+TEST_F(ShellWindowsTest, ABitmapBecomesAPictureOfItsSizeAndPixels) {
+  EXPECT_EQ(BitmapToPicture(nullptr), tb::kNoHandle);
+  w32::HBITMAP bitmap = w32::CreateCompatibleBitmap(nullptr, 30, 20);
+  ASSERT_NE(bitmap, nullptr);
+  {
+    tb::ScopedPort port(w32::PortOfBitmap(bitmap));
+    const tb::Rect all{0, 0, 20, 30};
+    const tb::RGBColor green{0, 0xFFFF, 0};
+    tb::RGBForeColor(&green);
+    tb::PaintRect(&all);
+    tb::ForeColor(tb::blackColor);
+  }
+  tb::PicHandle picture = BitmapToPicture(bitmap);
+  ASSERT_NE(picture, tb::kNoHandle);
+  EXPECT_EQ(tb::GetPictureFrame(picture), (tb::Rect{0, 0, 20, 30}));
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect r{0, 0, 20, 30};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  {
+    tb::ScopedPort port(world);
+    tb::EraseRect(&r);
+    tb::DrawPicture(picture, &r);
+    tb::RGBColor c;
+    tb::GetCPixel(15, 10, &c);
+    EXPECT_EQ(c.green, 0xFFFF);
+    EXPECT_EQ(c.red, 0);
+  }
+  tb::DisposeGWorld(world);
+  tb::KillPicture(picture);
+  EXPECT_TRUE(w32::DeleteObject(bitmap));
 }
 
 // ---- Native pop-up menus --------------------------------------------------
