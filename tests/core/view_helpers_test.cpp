@@ -140,6 +140,79 @@ TEST(ViewHelpersTest, PointSeparatorsAreSetAndTheSavedOnesComeBack) {
   tb::SetNumberSeparators(tb::kPointSeparators);
 }
 
+// What the layers above supply, for one test.
+class CallsScope {
+ public:
+  explicit CallsScope(const ViewHelperCalls& calls) : saved_(GetViewHelperCalls()) {
+    SetViewHelperCalls(calls);
+  }
+  ~CallsScope() { SetViewHelperCalls(saved_); }
+
+ private:
+  ViewHelperCalls saved_;
+};
+
+TEST(ViewHelpersTest, LimitRectBetweenPalettesKeepsClearOfShownPalettesByTheMargin) {
+  static bool topShown = false, hintShown = false;
+  ViewHelperCalls calls;
+  calls.topPaletteBottom = [](std::int16_t* bottom) {
+    *bottom = 60;
+    return topShown;
+  };
+  calls.hintPaletteTop = [](std::int16_t* top) {
+    *top = 700;
+    return hintShown;
+  };
+  CallsScope scope(calls);
+  struct Case {
+    bool top, hint;
+    tb::Rect in, out;
+  };
+  const Case cases[] = {
+      {false, false, {20, 0, 750, 100}, {24, 0, 746, 100}},  // the margin only
+      {true, false, {20, 0, 750, 100}, {64, 0, 746, 100}},
+      {true, true, {20, 0, 750, 100}, {64, 0, 696, 100}},
+      {true, true, {100, 0, 500, 100}, {104, 0, 496, 100}},  // already clear
+  };
+  for (const Case& c : cases) {
+    topShown = c.top;
+    hintShown = c.hint;
+    tb::Rect r = c.in;
+    LimitRectBetweenPalettes(&r, 4);
+    EXPECT_EQ(r, c.out);
+  }
+}
+
+TEST(ViewHelpersTest, PinPointToScreenFillsAnEmptyRectangleAndMovesOthersOntoTheScreen) {
+  ViewHelperCalls calls;
+  calls.frameContentRect = [] { return tb::Rect{30, 10, 530, 810}; };
+  CallsScope scope(calls);
+  tb::Rect empty{0, 0, 0, 0};
+  PinPointToScreen(&empty, true);
+  EXPECT_EQ(empty, (tb::Rect{30, 10, 530, 810}));
+  tb::Rect off{600, 900, 700, 1000};
+  PinPointToScreen(&off, true);
+  EXPECT_EQ(off, (tb::Rect{430, 710, 530, 810}));
+}
+
+TEST(ViewHelpersTest, PickColourTakesTheChosenColourOnlyWhenConfirmed) {
+  static bool confirm = false;
+  ViewHelperCalls calls;
+  calls.runColourDialog = [](tb::RGBColor* c) {
+    *c = tb::RGBColor{0x1200, 0x3400, 0x5600};
+    return confirm;
+  };
+  CallsScope scope(calls);
+  tb::RGBColor colour{1, 2, 3};
+  EXPECT_FALSE(PickColour(&colour));
+  EXPECT_EQ(colour, (tb::RGBColor{1, 2, 3}));
+  confirm = true;
+  EXPECT_TRUE(PickColour(&colour));
+  EXPECT_EQ(colour, (tb::RGBColor{0x1200, 0x3400, 0x5600}));
+  SetViewHelperCalls(ViewHelperCalls{});
+  EXPECT_FALSE(PickColour(&colour));  // no dialog installed
+}
+
 // ---- Menu letters ---------------------------------------------------------
 
 TEST_F(MenuFixture, AssignMenuLettersKeepsMarksAndTakesFreeCapitalsFirst) {
@@ -276,6 +349,30 @@ TEST_F(OffscreenFixture, TheSmallMarkIsCopiedInTheModeOfThePortsPen) {
     EXPECT_EQ(Black(2 + 10, 3 + 6), true);  // beyond the 9 columns: untouched
     EXPECT_EQ(Black(1, 3), true);           // left of the mark: untouched
     tb::EraseRect(&all);
+  }
+}
+
+TEST_F(OffscreenFixture, BevelFramesLightTheEdgesThePressStateSays) {
+  auto colour = [](int h, int v) {
+    tb::RGBColor c;
+    tb::GetCPixel(static_cast<std::int16_t>(h), static_cast<std::int16_t>(v), &c);
+    return c.red;
+  };
+  const LookBevelColours look;  // white light, grey dark
+  const tb::Rect r{2, 2, 12, 12};
+  struct Case {
+    bool pressed, draw;
+    std::uint16_t topLeft, bottomRight;
+  };
+  for (const Case c :
+       {Case{false, true, look.light.red, look.dark.red},
+        Case{true, false, look.dark.red, look.light.red}, Case{false, false, 0, 0}}) {
+    const tb::Rect all{0, 0, 20, 20};
+    tb::PaintRect(&all);  // black underneath
+    DrawBevelFrame(r, c.pressed, c.draw);
+    EXPECT_EQ(colour(2, 5), c.topLeft);       // left edge
+    EXPECT_EQ(colour(11, 5), c.bottomRight);  // right edge, one pixel in
+    EXPECT_EQ(colour(12, 5), 0);              // the last column is left alone
   }
 }
 
