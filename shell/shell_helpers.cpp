@@ -429,7 +429,10 @@ void EndModalSuppression() {
     w32::SetActiveWindow(gRememberedForeground);
 }
 
-bool ModalSuppressionActive() { return ModalSuppressionCounter != 0; }
+// A modal dialog of the platform layer counts too before the hooks are in.
+bool ModalSuppressionActive() {
+  return ModalSuppressionCounter != 0 || tb::ModalSuppressionDepth() != 0;
+}
 
 namespace {
 bool FrameShownAndNotIconic() {
