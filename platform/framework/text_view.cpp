@@ -116,7 +116,10 @@ tb::TEHandle TTEView::GetHTE() {
 }
 
 bool TTEView::PrepareTE() {
-  if (!GetHTE() || !Focus()) return false;
+  if (!GetHTE()) return false;
+  // A view outside its window's visible part still lays its text out and
+  // edits it; only its drawing is clipped away.
+  Focus();
   tb::TERec* rec = tb::TERecOf(te_);
   rec->destRect = DestRect();
   rec->viewRect = ViewToQDRect(GetExtent());

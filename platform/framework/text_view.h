@@ -131,7 +131,7 @@ class TTEView : public TView {
  protected:
   void FrameChanged() override;
   // Focuses the view and puts the record's rectangles on its extent; false
-  // when there is no record or the view cannot be focused.
+  // when there is no record (the view is in no window).
   bool PrepareTE();
 
  private:
