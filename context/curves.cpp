@@ -236,17 +236,37 @@ void TVQuickDraw::DrawRoundRect(PixelRect& r, double cornerWidth, double cornerH
   const double top = r.minFirst, left = r.minSecond, bottom = r.maxFirst, right = r.maxSecond;
   const double cw = std::min(cornerWidth, right - left), ch = std::min(cornerHeight, bottom - top);
   const double rw = cw * 0.5, rh = ch * 0.5;
+  // On the screen each corner takes a quarter of the chords its oval needs;
+  // output takes every whole degree.
+  const int steps = std::max(1, CurveChordCount(std::numbers::pi * (rw + rh)) / 4);
+  const double turn = std::numbers::pi / 2 / steps;
+  const double cs = std::cos(turn), sn = std::sin(turn);
+  auto corner = [&](const PixelRect& oval, std::int32_t firstDegree) {
+    if (steps >= 90) {
+      ArcPoints(oval, firstDegree, firstDegree + 90);
+      return;
+    }
+    const double cx = (oval.minSecond + oval.maxSecond) * 0.5;
+    const double cy = (oval.minFirst + oval.maxFirst) * 0.5;
+    double c = CosTable[firstDegree], s = SinTable[firstDegree];
+    for (int k = 0; k <= steps; ++k) {
+      AddPointToList(cx + rw * c, cy + rh * s);
+      const double next = c * cs - s * sn;
+      s = s * cs + c * sn;
+      c = next;
+    }
+  };
   PointListScope list;
-  ArcPoints({top, left, top + ch, left + cw}, 180, 270);
+  corner({top, left, top + ch, left + cw}, 180);
   AddPointToList(left + rw, top);
   AddPointToList(right - rw, top);
-  ArcPoints({top, right - cw, top + ch, right}, 270, 360);
+  corner({top, right - cw, top + ch, right}, 270);
   AddPointToList(right, top + rh);
   AddPointToList(right, bottom - rh);
-  ArcPoints({bottom - ch, right - cw, bottom, right}, 0, 90);
+  corner({bottom - ch, right - cw, bottom, right}, 0);
   AddPointToList(right - rw, bottom);
   AddPointToList(left + rw, bottom);
-  ArcPoints({bottom - ch, left, bottom, left + cw}, 90, 180);
+  corner({bottom - ch, left, bottom, left + cw}, 90);
   AddPointToList(left, bottom - rh);
   AddPointToList(left, top + rh);
   if (list->count >= 2) AddPointToList(list->Points()[1].h, list->Points()[1].v);

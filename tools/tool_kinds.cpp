@@ -48,30 +48,6 @@ void TScrCenterTool::InitDefaults() {
   completionCode = 6;
 }
 
-ORB_FW_DEFINE_CLASS(TRRectangle1Tool, TRectangle1Tool)
-void TRRectangle1Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TRRectangle2Tool, TRRectangle1Tool)
-void TRRectangle2Tool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TRegPolyTool_1, TTool)
-void TRegPolyTool_1::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TMultiDimTool, TDimmTool)
 void TMultiDimTool::InitDefaults() {
   TTool::InitDefaults();
@@ -267,14 +243,6 @@ ORB_FW_DEFINE_CLASS(TParallMemTool, TMemTool)
 void TParallMemTool::InitDefaults() {
   TTool::InitDefaults();
   capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TRegPolyTool_2, TRegPolyTool_1)
-void TRegPolyTool_2::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
   minimumPoints = 2;
   completionCode = 3;
 }

@@ -54,27 +54,14 @@ ORB_TOOL_CLASS_HEAD(TScrCenterTool, TTool)
   tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
 
-// The rounded rectangle and free rectangle placeholders belong to the
-// rectangle tool's family (their class records name it as parent). Stand-in
-// until they move to the drawing tools: in code they derive from TTool.
-ORB_TOOL_CLASS_HEAD(TRRectangle1Tool, TTool)
-  void InitDefaults() override;
-  bool IsRectangle() const override { return false; }
-  bool IsRoundRect() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TRRectangle2Tool, TRRectangle1Tool)
-  void InitDefaults() override;
-};
+// The rounded rectangles (kinds 11 and 12) are the drawing tools' own
+// (tools2d/); the tool list makes them by class name.
 
 // The circles (kinds 13 to 16) are the drawing tools' own (tools2d/); the
 // tool list makes them by class name.
 
-ORB_TOOL_CLASS_HEAD(TRegPolyTool_1, TTool)
-  void InitDefaults() override;
-  bool HasSideCount() const override { return true; }
-  bool IsRegularPolygon() const override { return true; }
-};
+// The regular polygons (kinds 17 and 50) are the drawing tools' own
+// (tools2d/); the tool list makes them by class name.
 
 // The arcs (kinds 18 and 19) are the drawing tools' own (tools2d/); the tool
 // list makes them by class name.
@@ -244,10 +231,9 @@ ORB_TOOL_CLASS_HEAD(TParallMemTool, TMemTool)
   bool IsParallelLine() const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TRegPolyTool_2, TRegPolyTool_1)
-  void InitDefaults() override;
-};
-
+// The free rectangle placeholder belongs to the rectangle tool's family (its
+// class record names it as parent). Stand-in until it moves to the drawing
+// tools: in code it derives from TTool.
 ORB_TOOL_CLASS_HEAD(TFreeRectTool, TTool)
   void InitDefaults() override;
   bool IsRectangle() const override { return true; }

@@ -52,10 +52,6 @@ TTool* TProcesTrimMake() { return new TProcesTrim(); }
 TTool* TProportionToolMake() { return new TProportionTool(); }
 TTool* TPublisherToolMake() { return new TPublisherTool(); }
 TTool* TQuadraticB_splinesMake() { return new TQuadraticB_splines(); }
-TTool* TRRectangle1ToolMake() { return new TRRectangle1Tool(); }
-TTool* TRRectangle2ToolMake() { return new TRRectangle2Tool(); }
-TTool* TRegPolyTool_1Make() { return new TRegPolyTool_1(); }
-TTool* TRegPolyTool_2Make() { return new TRegPolyTool_2(); }
 TTool* TReplicateMake() { return new TReplicate(); }
 TTool* TScrCenterToolMake() { return new TScrCenterTool(); }
 TTool* TSelectPointByAreaMake() { return new TSelectPointByArea(); }
@@ -107,6 +103,10 @@ constexpr char kCircle4ToolName[] = "TCircle4Tool";
 constexpr char kSetOriginToolName[] = "TSetOriginTool";
 constexpr char kSetPPageToolName[] = "TSetPPageTool";
 constexpr char kOneLineTextName[] = "TOneLineTextTool";
+constexpr char kRRectangle1Name[] = "TRRectangle1Tool";
+constexpr char kRRectangle2Name[] = "TRRectangle2Tool";
+constexpr char kRegPoly1Name[] = "TRegPolyTool_1";
+constexpr char kRegPoly2Name[] = "TRegPolyTool_2";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -158,7 +158,7 @@ void AddRow(TToolHandler& handler, const ToolRow& row) {
 // The rectangle and circle family, in its fixed order (kinds 9-16).
 constexpr ToolRow kRectangleCircleRows[] = {
     {MakeByName<kRectangle1Name>, 1860, 0, kNone},  {MakeByName<kRectangle2Name>, 1861, 0, kNone},
-    {TRRectangle1ToolMake, 1862, 0, kNone},         {TRRectangle2ToolMake, 1863, 0, kNone},
+    {MakeByName<kRRectangle1Name>, 1862, 0, kNone}, {MakeByName<kRRectangle2Name>, 1863, 0, kNone},
     {MakeByName<kCircle1ToolName>, 1880, 0, kNone}, {MakeByName<kCircle2ToolName>, 1881, 0, kNone},
     {MakeByName<kCircle3ToolName>, 1882, 0, kNone}, {MakeByName<kCircle4ToolName>, 1883, 0, kNone},
 };
@@ -190,7 +190,7 @@ constexpr ToolRow kToolRows[] = {
     {TToolMake, -1, 0, kNone},                           // 6
     {TToolMake, -1, 0, kNone},                           // 7
     {TScrCenterToolMake, 2600, 0, kNone},                // 8
-    {TRegPolyTool_1Make, 1890, 0, kNone},                // 17
+    {MakeByName<kRegPoly1Name>, 1890, 0, kNone},         // 17
     {TMultiDimToolMake, 1520, 0, kNone},                 // 20
     {TArrowDimToolMake, 1522, 0, kNone},                 // 21
     {TAngDimToolMake, 1524, 0, kNone},                   // 22
@@ -221,7 +221,7 @@ constexpr ToolRow kToolRows[] = {
     {TSubcriberToolMake, -551, 0, kNone},                // 47
     {TMemToolMake, -560, 0, kNone},                      // 48
     {TParallMemToolMake, -561, 0, kNone},                // 49
-    {TRegPolyTool_2Make, 1891, 0, kNone},                // 50
+    {MakeByName<kRegPoly2Name>, 1891, 0, kNone},         // 50
     {TFreeRectToolMake, 1864, 0, kNone},                 // 51
     {TSweepMemToolMake, -562, 0, kNone},                 // 52
     {TLinkMemToolMake, -563, 0, kNone},                  // 53

@@ -1,13 +1,19 @@
 #include "tools/tools_unit.h"
 
 #include "attributes/document_binding.h"
-#include "document/element_kind.h"
 #include "core/preferences.h"
+#include "document/element_kind.h"
 #include "document/native_file.h"
+#include "platform/framework/object.h"
+#include "tools/data_control.h"
+#include "tools/monitor_text.h"
+#include "tools/select_tool.h"
 #include "tools/tool_action_command.h"
 #include "tools/tool_kinds.h"
 #include "tools/tool_list.h"
 #include "tools/tool_protocol.h"
+#include "tools/transform_tools.h"
+#include "tools/unit_constants.h"
 
 namespace {
 
@@ -17,6 +23,12 @@ void SetUpToolHandler(TToolHandler& handler) {
   const double radius = gPreferences.roundingRadius > 0 ? gPreferences.roundingRadius : 0.3048006;
   for (double& d : handler.chamferDistances) d = radius;
   BuildToolList(handler);
+}
+
+// A class record of a higher unit's class, by name and parent only: the
+// unit that defines the class keeps its own record when it made it first.
+void RegisterNameOnly(const char* name, const char* parent) {
+  if (!fw::FindClassDesc(name)) fw::RegisterClass(fw::ClassDesc{name, 0, parent, nullptr});
 }
 
 // The apply-attributes command chooses a tool through this.
@@ -33,12 +45,43 @@ void InitToolsUnit() {
   // The drawing file's tool section goes through the handler from now on.
   SetToolSectionProcs([](TToolHandler& h, std::int16_t file) { h.Write(file); },
                       [](TToolHandler& h, std::int16_t file) { h.Read(file); });
-  // The classes of the tool list and its commands are created by name.
-  (void)TGroupTool::ClassRecord();
+  // The unit's texts: the version label, the line break and the tab of the
+  // text export and the other shared strings.
+  FillDrawingToolsConstants();
+  // The classes of the unit, parents first, so that views, commands and
+  // tools can be created by class name.
   (void)TToolActionCommand::ClassRecord();
   (void)TSelectionToolActionCommand::ClassRecord();
+  (void)TNotExtudeTool::ClassRecord();
+  (void)TDataControl::ClassRecord();
+  (void)TGroupTool::ClassRecord();
+  (void)TMonitorStaticTextCommand::ClassRecord();
+  (void)TMonitorStaticText::ClassRecord();
+  (void)TToolHandler::ClassRecord();
+  (void)TSnapTool::ClassRecord();
+  (void)TScrCenterTool::ClassRecord();
+  (void)TNewRectZoom::ClassRecord();
+  (void)TSelectTool::ClassRecord();
   (void)TProcesTool::ClassRecord();
+  (void)TProcesMove::ClassRecord();
+  (void)TProcesCopy::ClassRecord();
+  (void)TProcesCopyN::ClassRecord();
+  (void)TReplicate::ClassRecord();
   (void)TProcesCopyNWidow::ClassRecord();
+  (void)TProcesFlip::ClassRecord();
+  (void)TProcesCopyFlip::ClassRecord();
+  // The 3D builders live in the modelling unit above this one.
+  RegisterNameOnly("TCreateComp3DElement", "TObject");
+  (void)TProcesRotate::ClassRecord();
+  (void)TProportionTool::ClassRecord();
+  (void)TProcesCopyTransf::ClassRecord();
+  (void)TProcesCopyTransfN::ClassRecord();
+  // Stand-in until the in-dialog numeric entry view exists: TInDialView
+  // (a TMyDialView) joins the list with it.
+  (void)THandPan::ClassRecord();
+  // Stand-in until the spin element builder exists: its class record by
+  // name and parent.
+  RegisterNameOnly("TCreateSpinElement", "TObject");
 }
 
 void ReleaseToolsUnit() {

@@ -9,8 +9,11 @@
 #include "tools2d/one_line_text.h"
 #include "tools2d/one_line_text_editor.h"
 #include "tools2d/origin_tools.h"
+#include "tools2d/po_step_view.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/rectangle_tools.h"
+#include "tools2d/regular_polygon.h"
+#include "tools2d/round_rect.h"
 #include "tools2d/unit_helpers.h"
 
 namespace {
@@ -50,6 +53,10 @@ void InitTools2DUnit() {
   (void)TCircle2Tool::ClassRecord();
   (void)T3PtsArcTool::ClassRecord();
   (void)TPCArcTool::ClassRecord();
+  // The regular polygons and their side-count view.
+  (void)TRegPolyTool_1::ClassRecord();
+  (void)TRegPolyTool_2::ClassRecord();
+  (void)TPoStepView::ClassRecord();
   (void)TSelectPointByArea::ClassRecord();
   (void)TSetTextureDirection::ClassRecord();
   (void)TFreeOvalTool::ClassRecord();

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/geometry_records.h"
+#include "tools/unit_constants.h"
 
 // 1 when c lies to the left of a→b (world y upwards) or on the line within
 // the precision of the segment; −1 to the right, and when no direction
@@ -35,17 +36,3 @@ void SwapRoundRectElement(void* record);
 void SwapTextBlockElement(void* record);
 void SwapMemGroupElement(void* record);
 void SwapSweepElement(void* record);
-
-// The unit's copies of program-wide constants, filled by its start-up.
-struct DrawingToolsConstants {
-  double log10Of2 = 0;
-  std::uint8_t productLabel[32] = {};  // length byte and text
-  std::uint8_t versionLabel[32] = {};
-  std::uint8_t carriageReturn[2] = {};
-  std::uint8_t tab[2] = {};
-  std::uint8_t incrementSign[2] = {};
-  std::uint8_t apostrophe[2] = {};
-  std::uint16_t greys[7] = {};  // each grey's three components are equal
-};
-const DrawingToolsConstants& DrawingToolsUnitConstants();
-void FillDrawingToolsConstants();

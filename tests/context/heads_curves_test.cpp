@@ -239,6 +239,29 @@ TEST_F(HeadsCurvesTest, ScreenCurvesTakeTheChordsTheirSizeNeeds) {
   EXPECT_FALSE(Marked(150, 96));
 }
 
+TEST_F(HeadsCurvesTest, ScreenRoundedCornersTakeTheChordsTheirSizeNeeds) {
+  // Each corner takes a quarter of the chords its oval needs: far fewer
+  // strokes than whole degrees, and every pixel of the top left corner
+  // within a pixel of its circle.
+  Apply(1, 1);
+  for (double d : {4.0, 10.0, 24.0, 60.0}) {
+    PixelRect r{30, 40, 130, 200};
+    Clear();
+    qd.DrawRoundRect(r, d, d, 0);
+    EXPECT_LT(recorder_.strokes.size(), 100u) << d;
+    const double cx = 40 + d / 2, cy = 30 + d / 2;
+    double worst = 0;
+    int inCorner = 0;
+    for (const auto& [h, v] : MarkedPixels()) {
+      if (h >= cx || v >= cy) continue;
+      ++inCorner;
+      worst = std::max(worst, std::fabs(std::hypot(h - cx, v - cy) - d / 2));
+    }
+    EXPECT_GT(inCorner, 0) << d;
+    EXPECT_LT(worst, 1.0) << d;
+  }
+}
+
 TEST_F(HeadsCurvesTest, SplinesEndOnTheirEndPointsAndSampleByLength) {
   // One piece of length estimate 100, step 2: t = 0, 0.02 ... 0.98, then
   // the end point; its start is kept twice (two points may be equal).

@@ -18,6 +18,7 @@
 #include "document/native_file.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/file.h"
+#include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
@@ -25,6 +26,10 @@
 #include "platform/windows/window_manager.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/tool_protocol.h"
+#include "tools2d/regular_polygon.h"
+#include "tools2d/round_rect.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
 
 namespace tools2d_test {
 namespace {
@@ -276,6 +281,117 @@ TEST_F(ClickTest, CirclesDrawnByClicksAreSavedAndReopenedUnchanged) {
     EXPECT_EQ(
         std::memcmp(tb::Deref(a) + 4, tb::Deref(r) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
   }
+}
+
+TEST_F(ClickTest, PolygonsAndRoundedRectanglesDrawnByClicksAreSavedAndReopenedUnchanged) {
+  // Each tool asks for its setting when chosen: 5 sides, then a radius.
+  std::vector<std::string> titles;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+    titles.push_back(window.GetTitle());
+    if (view->FindSubviewById(fw::MakeID("NumT"))) view->SetNumberById(fw::MakeID("NumT"), 5);
+    return fw::MakeID("ok  ");
+  });
+  SetFilletRadius(std::fabs(World({0, 0}).h - World({0, 12}).h));
+  struct Case {
+    std::int16_t command, kind;
+    std::vector<tb::Point> clicks;
+    std::int32_t size;
+  };
+  const Case cases[] = {
+      {1890, 17, {{60, 60}, {60, 110}}, 238},
+      {1891, 50, {{200, 80}, {230, 80}}, 238},
+      {1862, 11, {{40, 200}, {120, 380}}, 154},
+      {1863, 12, {{200, 260}, {250, 330}}, 154},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    tb::Handle h = DrawWith(c.command, c.clicks, false);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(ToolOfElement(h)->kind, c.kind);
+    EXPECT_EQ(tb::GetHandleSize(h), c.size);
+    EXPECT_EQ(Vertices(h).front(), World(c.clicks[0]));
+  }
+  SetModalDialogLoop(nullptr);
+  EXPECT_EQ(titles.size(), 4u);
+  ElementHeader(doc_->Space(1)->list2D->ElementAt(1))->fillPattern = 1;
+  // The pentagon's first vertex is the second click.
+  const tb::Handle pentagon = doc_->Space(1)->list2D->ElementAt(0);
+  const auto* r = reinterpret_cast<const RegularPolygonElement*>(tb::Deref(pentagon));
+  Point2DRecord first;
+  std::memcpy(&first, r->vertices, sizeof first);
+  EXPECT_NEAR(first.first, World({60, 110}).v, 1e-9);
+  EXPECT_NEAR(first.second, World({60, 110}).h, 1e-9);
+
+  TLayerG& list = *doc_->Space(1)->list2D;
+  const fs::path path = folder_ / "shapes.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(path);
+  {
+    tb::OnFailure freeIt([reopened] { reopened->Free(); });
+    reopened->ReadFromFile(false);
+    freeIt.Disarm();
+  }
+  documents_.push_back(reopened);
+  EXPECT_TRUE(alerts_.empty());
+  TLayerG& back = *reopened->Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), 4);
+  for (std::int32_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = list.ElementAt(i), b = back.ElementAt(i);
+    EXPECT_EQ(ToolOfElement(b), reopened->toolHandler->ToolOfKind(cases[i].kind));
+    ASSERT_EQ(tb::GetHandleSize(b), tb::GetHandleSize(a));
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
+  }
+}
+
+TEST_F(ClickTest, PolygonAndRoundedRectangleRubberBandsFollowTheMouse) {
+  SetModalDialogLoop([](fw::TWindow&) { return fw::MakeID("CA__"); });
+  auto pixel = [&](int v, int h) {
+    tb::PresentScreen();
+    return host_->Screen().At(h, v + 20) & 0xFFFFFF;
+  };
+  // Whether anything is drawn within a pixel of (v, h).
+  auto near = [&](int v, int h) {
+    for (int dv = -1; dv <= 1; ++dv)
+      for (int dh = -1; dh <= 1; ++dh)
+        if (pixel(v + dv, h + dh) != 0xFFFFFFu) return true;
+    return false;
+  };
+  const tb::Rect all{0, 0, 280, 400};
+  tb::EraseRect(&all);
+  RegularPolygonSideCount() = 4;
+  ASSERT_TRUE(handler_->SelectToolById(1890, 0));
+  Click({100, 100});
+  tb::Point to{100, 150};
+  handler_->MouseMoved(to);  // a square with a vertex here
+  EXPECT_TRUE(near(100, 150));
+  EXPECT_TRUE(near(75, 125));  // the middle of the edge to the next vertex
+  EXPECT_EQ(pixel(100, 100), 0xFFFFFFu);
+  // Moving on erases the old square exactly.
+  to = {100, 130};
+  handler_->MouseMoved(to);
+  EXPECT_FALSE(near(100, 150));
+  EXPECT_TRUE(near(100, 130));
+  host_->WritePng(std::string(ORB_BUILD_DIR) + "/tools2d_polygon_band.png");
+  handler_->CancelTool(true);
+  tb::EraseRect(&all);
+  SetFilletRadius(std::fabs(World({0, 0}).h - World({0, 10}).h));
+  ASSERT_TRUE(handler_->SelectToolById(1862, 0));
+  tb::EraseRect(&all);
+  Click({150, 40});
+  to = {230, 200};
+  handler_->MouseMoved(to);
+  EXPECT_TRUE(near(150, 120));  // the top side
+  EXPECT_FALSE(near(151, 41));  // the rounded corner
+  host_->WritePng(std::string(ORB_BUILD_DIR) + "/tools2d_round_rect_band.png");
+  handler_->CancelTool(true);
+  SetModalDialogLoop(nullptr);
 }
 
 // A record damaged inside a whole frame (its size word, its bytes and its

@@ -86,11 +86,18 @@ std::int16_t TUUEditText::Validate() const {
   if (SameIgnoringCase(text, shown_.View())) return fw::kValidValue;
   if (text.find_first_not_of(' ') == std::string::npos) return fw::kValueEmpty;
   if (std::none_of(text.begin(), text.end(), IsDigit)) return fw::kNotANumber;
+  if (minimum_ && GetLength() < *minimum_) return fw::kValueTooSmall;
   return fw::kValidValue;
 }
 
 std::string TUUEditText::ValidationMessage(std::int16_t code) const {
   if (code == fw::kValueEmpty) return "Please enter a length.";
+  if (code == fw::kValueTooSmall) {
+    if (minimum_ && *minimum_ == 0.0) return "The length must not be negative.";
+    tb::Str255 least;
+    if (layout_ && minimum_) layout_->FormatLength(*minimum_, least);
+    return "Please enter a length of at least " + least.Str() + ".";
+  }
   return "This is not a length: please enter a number in the drawing's units.";
 }
 

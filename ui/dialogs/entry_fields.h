@@ -56,8 +56,11 @@ class TUUEditText : public T3DEditText, public TextEditedHook {
   // else the text read in the layout's unit system (0.0 without one).
   virtual double GetLength() const;
   const TLayOut* GetLayOut() const { return layout_; }
+  // The smallest length the field takes; none by default.
+  void SetMinimumLength(std::optional<double> minimum) { minimum_ = minimum; }
 
-  // A changed text must hold a number: empty gives 1, no digit at all 4.
+  // A changed text must hold a number: empty gives 1, no digit at all 4, a
+  // length below the minimum 2.
   std::int16_t Validate() const override;
   std::string ValidationMessage(std::int16_t code) const override;
   fw::TDialogTEView* MakeFloatingTextView() override;
@@ -68,6 +71,7 @@ class TUUEditText : public T3DEditText, public TextEditedHook {
   const TLayOut* layout_ = nullptr;
   tb::Str255 shown_;
   double value_ = 0.0;
+  std::optional<double> minimum_;
 };
 
 class TFormatNumberText : public T3DNumberText, public TextEditedHook {

@@ -1,0 +1,138 @@
+// Drawing rounded rectangles: 100,000 elements of 10 to 40 pixels each,
+// spread over one space and drawn through the store into an offscreen
+// world, no window. BM_DrawRectangles draws plain rectangles of the same
+// boxes, the baseline; the rounded ones have corners of 4 pixels.
+//
+// Ratio to read from one run: DrawRoundRects / DrawRectangles at most 3.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+
+#include "context/drawing_context.h"
+#include "core/layout.h"
+#include "core/preferences.h"
+#include "core/scratch_buffer.h"
+#include "core/ticks.h"
+#include "core/user_abort.h"
+#include "document/element_kind.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/ports.h"
+#include "tools/tools_unit.h"
+#include "tools2d/tools2d_unit.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr std::int64_t kCount = 100000;
+constexpr double kCornerPixels = 4;
+
+class BoxBenchView : public TLayOutView {
+ public:
+  tb::Point ViewSize() const override { return {kHeight, kWidth}; }
+  Coord3 ReferencePoint() const override { return {}; }
+  void SetReferencePoint(const Coord3&) override {}
+  tb::Point PortOrigin() const override { return {0, 0}; }
+  bool HasSuperView() const override { return false; }
+  tb::Point SuperViewSize() const override { return {kHeight, kWidth}; }
+  bool IsShownOnScreen() const override { return true; }
+  void ApplySizeRules() override {}
+  tb::Point ScrollTranslation() const override { return {0, 0}; }
+  tb::Rect ViewBoundsInWindow() const override { return {0, 0, kHeight, kWidth}; }
+  void FocusView() override {}
+  void RestoreFocus() override {}
+  bool HasScroller() const override { return false; }
+  tb::Point ScrollerSize() const override { return {0, 0}; }
+  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
+  void SetVerticalScroll(std::int32_t, bool) override {}
+  void SetHorizontalScroll(std::int32_t, bool) override {}
+  void InvalidateVisible() override {}
+};
+
+bool NoEscape() { return false; }
+
+Point2DRecord World(const TLayOut& layout, double v, double h) {
+  RealPair p{v, h};
+  layout.LayOutScreenToWorldF(p);
+  return {p.first, p.second, 0};
+}
+
+// One space holding kCount boxes built by the tool of the command from two
+// opposite corners of a random box of 10 to 40 pixels.
+class BoxScene {
+ public:
+  explicit BoxScene(std::int16_t command) {
+    InitToolsUnit();
+    InitTools2DUnit();
+    InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
+    SetEscapeKeySource(NoEscape);
+    const tb::Rect bounds{0, 0, kHeight, kWidth};
+    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
+    tb::GetGWorld(&savedPort_, &savedDevice_);
+    tb::SetGWorld(world_, nullptr);
+    document_ = new TMainDocument();
+    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    store_ = document_->Space(1);
+    layout_ = document_->layout;
+    layout_->view = &view_;
+    layout_->gridShown = 0;
+    savedRadius_ = gPreferences.roundingRadius;
+    gPreferences.roundingRadius = layout_->LayOutScreenToWorldLength(kCornerPixels);
+    TTool& tool = *document_->toolHandler->FindToolById(command);
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> side(10, 40);
+    std::uniform_real_distribution<double> across(0, kWidth - 40);
+    std::uniform_real_distribution<double> down(0, kHeight - 40);
+    for (std::int64_t i = 0; i < kCount; ++i) {
+      const double v = down(random), h = across(random), s = side(random);
+      Point2DRecord p[2] = {World(*layout_, v, h), World(*layout_, v + s, h + s)};
+      BuildElementWithTool(*store_, tool, 2, p, true, false, false);
+    }
+  }
+  ~BoxScene() {
+    gPreferences.roundingRadius = savedRadius_;
+    layout_->view = nullptr;
+    document_->Free();
+    ReleaseToolsUnit();
+    tb::SetGWorld(savedPort_, savedDevice_);
+    tb::DisposeGWorld(world_);
+    SetEscapeKeySource(nullptr);
+  }
+  BoxScene(const BoxScene&) = delete;
+  BoxScene& operator=(const BoxScene&) = delete;
+
+  void Draw() {
+    NoteEventFetched();
+    const tb::Rect whole{0, 0, kHeight, kWidth};
+    tb::ClipRect(&whole);
+    store_->DrawElementList(whole);
+  }
+
+ private:
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+  TMainDocument* document_ = nullptr;
+  TLayerHandler* store_ = nullptr;
+  TLayOut* layout_ = nullptr;
+  BoxBenchView view_;
+  double savedRadius_ = 0;
+};
+
+void RunScene(benchmark::State& state, std::int16_t command) {
+  BoxScene scene(command);
+  for (auto _ : state) scene.Draw();
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void BM_DrawRectangles(benchmark::State& state) { RunScene(state, 1860); }
+BENCHMARK(BM_DrawRectangles)->Unit(benchmark::kMillisecond);
+
+void BM_DrawRoundRects(benchmark::State& state) { RunScene(state, 1862); }
+BENCHMARK(BM_DrawRoundRects)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,314 @@
+// The shared options dialog of the drawing tools: how a parameter view is
+// fitted into it, its title, and the side-count and corner-radius dialogs
+// the polygon and rounded rectangle tools run when they are chosen (OK,
+// Cancel, a refused radius). The side-count view of the palettes: what it
+// takes, what it shows and the tool it chooses. PNGs of the dialogs and the
+// view are written to the build folder (tools2d_options_*.png).
+#include <memory>
+
+#include "core/alerts.h"
+#include "core/app_globals.h"
+#include "document/command_hooks.h"
+#include "platform/events/events.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/view_server.h"
+#include "platform/framework/window.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/resources/resource_strings.h"
+#include "platform/windows/window_manager.h"
+#include "tests/tools2d/tools2d_test_support.h"
+#include "tools/options_dialog.h"
+#include "tools2d/po_step_view.h"
+#include "tools2d/regular_polygon.h"
+#include "tools2d/round_rect.h"
+#include "ui/dialogs/entry_fields.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
+#include "ui/look/look_routines.h"
+#include "ui/menus/pallete.h"
+
+namespace tools2d_test {
+namespace {
+
+constexpr fw::IDType kCancel = fw::MakeID("CA__");
+constexpr fw::IDType kOk = fw::MakeID("ok  ");
+
+// Tools are chosen through the tool handler, as the drawing views do.
+class ChoosingHooks : public DocumentCommandHooks {
+ public:
+  bool SelectToolById(TToolHandler& tools, std::int16_t command, std::int16_t mode) override {
+    return tools.SelectToolById(command, mode);
+  }
+  void FinishTool(TToolHandler&) override {}
+  void CancelTool(TToolHandler&, bool) override {}
+  bool HasCurrentWorkView(TMainDocument&) override { return true; }
+  bool Has3DView(TMainDocument&) override { return false; }
+  bool Is3DViewShown(TMainDocument&) override { return false; }
+  void ViewCommand(TMainDocument&, bool, std::int16_t) override {}
+  void MakeCurrentView(TMainDocument&, bool) override {}
+  bool TextEditorActive(TMainDocument&) override { return false; }
+  void CommitTextEditing(TMainDocument&) override {}
+  void RestyleTextEditor(TMainDocument&, std::int16_t, std::int32_t) override {}
+  void SetTextEditorJustification(TMainDocument&, std::int16_t) override {}
+  void RedrawWorkView(TMainDocument&) override {}
+  TVrelCommand* NewAttributesCommand(TMainDocument&, std::int16_t) override { return nullptr; }
+  std::int32_t ColourEntryRGB(TMainDocument&, std::int16_t) override { return 0; }
+  void PostToolAction(TMainDocument&, std::int16_t, const double[4]) override {}
+};
+
+class ToolOptionsTest : public Tools2DTest {
+ protected:
+  void SetUp() override {
+    Tools2DTest::SetUp();
+    host_ = static_cast<host::HeadlessHost*>(
+        &host::Install(std::make_unique<host::HeadlessHost>(640, 400)));
+    tb::ResetEvents();
+    tb::InitWindows();
+    previousHooks_ = SetDocumentCommandHooks(&hooks_);
+    SetHintTextProc([](std::int16_t hint, tb::Str255& text) {
+      if (hint == 1890) text.Assign("Regular Polygon");
+      return !text.Empty();
+    });
+    fw::SetValidationAlert([this](fw::TEditText&, std::int16_t code) { refused_.push_back(code); });
+  }
+  void TearDown() override {
+    SetModalDialogLoop(nullptr);
+    fw::SetValidationAlert(nullptr);
+    SetHintTextProc(nullptr);
+    SetDocumentCommandHooks(previousHooks_);
+    gFrontDocument = nullptr;
+    fw::ResetFocus();
+    tb::ShutDownWindows();
+    tb::ResetEvents();
+    host::Uninstall();
+    Tools2DTest::TearDown();
+  }
+
+  // Opens the dialog's window and lets it draw, then writes the screen.
+  void Show(fw::TWindow& window, const std::string& png) {
+    window.Open();
+    host_->Settle(
+        [] {
+          tb::EventRecord ev;
+          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
+          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
+            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
+          return true;
+        },
+        20000);
+    window.DrawNow();
+    tb::PresentScreen();
+    host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + png);
+  }
+
+  // Types into an edit field as the user would.
+  static void Type(fw::TWindow& window, fw::IDType id, const std::string& text) {
+    auto* field = dynamic_cast<fw::TEditText*>(window.FindSubviewById(id));
+    ASSERT_TRUE(field);
+    field->SelectAll();
+    field->GetFloatingTextView()->SetText(text);
+  }
+  static fw::IDType Press(fw::TWindow& window, fw::IDType item) {
+    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
+    behavior->PressItem(item);
+    return behavior->IsDismissed() ? behavior->GetDismisser() : fw::IDType(0);
+  }
+
+  tb::Handle& BuildPolygon() {
+    TTool& tool = *handler_->ToolOfKind(17);
+    const ToolPoint clicks[3] = {{0, 0}, {1, 0}, {}};
+    const tb::Handle loaned = tb::NewHandleClear(sizeof clicks);
+    std::memcpy(tb::Deref(loaned), clicks, sizeof clicks);
+    tb::Handle h;
+    {
+      ToolPointsLoan loan(tool, 2, loaned);
+      h = tool.BuildResult();
+    }
+    tb::DisposeHandle(loaned);
+    return Own(h);
+  }
+
+  host::HeadlessHost* host_ = nullptr;
+  ChoosingHooks hooks_;
+  DocumentCommandHooks* previousHooks_ = nullptr;
+  std::vector<std::int16_t> refused_;
+};
+
+TEST_F(ToolOptionsTest, AssemblingFitsTheDialogToTheParameterView) {
+  struct Case {
+    fw::VCoordinate placeholder, parameters;
+  };
+  const Case cases[] = {{100, 40}, {100, 100}, {100, 130}, {60, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.placeholder << " / " << c.parameters);
+    fw::DialogScope scope{fw::MakeDialogWindow(kToolOptionsView), fw::GetCurrentTarget()};
+    fw::TWindow& window = *scope.window;
+    fw::TView* util = window.FindSubviewById(fw::MakeID("util"));
+    ASSERT_TRUE(util);
+    util->Resize({c.placeholder, util->GetSize().h}, false);
+    const fw::VPoint windowSize = window.GetSize();
+    const fw::VPoint ok = window.FindSubviewById(kOk)->GetLocation();
+    const fw::VPoint cancel = window.FindSubviewById(kCancel)->GetLocation();
+    const std::string title = window.GetTitle();
+    auto* parameters = new fw::TView();
+    parameters->Resize({c.parameters, 200}, false);
+    AssembleOptionsDialog(&window, util, parameters, nullptr);
+    const fw::VCoordinate d = c.placeholder - c.parameters;
+    EXPECT_EQ(parameters->GetSuperView(), util);
+    EXPECT_EQ(window.GetSize(), (fw::VPoint{windowSize.v - d, windowSize.h}));
+    EXPECT_EQ(util->GetSize().v, c.parameters);
+    EXPECT_EQ(window.FindSubviewById(kOk)->GetLocation(), (fw::VPoint{ok.v - d, ok.h}));
+    EXPECT_EQ(window.FindSubviewById(kCancel)->GetLocation(), (fw::VPoint{cancel.v - d, cancel.h}));
+    EXPECT_EQ(window.GetTitle(), title);  // no tool: the title stays
+  }
+  // With a tool the title is the hint of its command.
+  fw::DialogScope scope{fw::MakeDialogWindow(kToolOptionsView), fw::GetCurrentTarget()};
+  AssembleOptionsDialog(scope.window, scope.window->FindSubviewById(fw::MakeID("util")),
+                        new fw::TView(), handler_->ToolOfKind(17));
+  EXPECT_EQ(scope.window->GetTitle(), "Regular Polygon");
+}
+
+TEST_F(ToolOptionsTest, ChoosingAPolygonToolAsksForTheSideCountEveryTime) {
+  std::vector<std::string> titles;
+  std::vector<std::int32_t> shown;
+  std::size_t run = 0;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+    titles.push_back(window.GetTitle());
+    shown.push_back(view->GetNumberById(fw::MakeID("NumT")));
+    if (run++ == 0) {
+      Show(window, "tools2d_options_sides.png");
+      Type(window, fw::MakeID("NumT"), "8");
+      return Press(window, kOk);
+    }
+    Type(window, fw::MakeID("NumT"), "9");
+    return Press(window, kCancel);
+  });
+  ASSERT_TRUE(handler_->SelectToolById(1890, 0));
+  EXPECT_EQ(RegularPolygonSideCount(), 8);
+  EXPECT_EQ(TRegPolyTool_1::SideCount(BuildPolygon()), 8);
+  // Chosen again, by the other construction: the dialog again; cancelled,
+  // the count stays.
+  ASSERT_TRUE(handler_->SelectToolById(1891, 0));
+  EXPECT_EQ(run, 2u);
+  EXPECT_EQ(RegularPolygonSideCount(), 8);
+  EXPECT_EQ(shown, (std::vector<std::int32_t>{6, 8}));
+  EXPECT_EQ(titles[0], "Regular Polygon");
+
+  // The field takes 3 to 99: other counts keep the dialog open with the
+  // field's message.
+  refused_.clear();
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    for (const char* typed : {"250", "2"}) {
+      Type(window, fw::MakeID("NumT"), typed);
+      EXPECT_EQ(Press(window, kOk), fw::IDType(0)) << typed;
+    }
+    return Press(window, kCancel);
+  });
+  ASSERT_TRUE(handler_->SelectToolById(1890, 0));
+  EXPECT_EQ(refused_, (std::vector<std::int16_t>{fw::kValueTooLarge, fw::kValueTooSmall}));
+  EXPECT_EQ(RegularPolygonSideCount(), 8);
+
+  // A dialog that ends with 'ok  ' while the field holds 2 stores 2 as
+  // entered; the next polygon still has 3 sides.
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    Type(window, fw::MakeID("NumT"), "2");
+    return kOk;
+  });
+  ASSERT_TRUE(handler_->SelectToolById(1890, 0));
+  EXPECT_EQ(RegularPolygonSideCount(), 2);
+  EXPECT_EQ(TRegPolyTool_1::SideCount(BuildPolygon()), 3);
+}
+
+TEST_F(ToolOptionsTest, ChoosingARoundedRectangleToolAsksForTheRadiusAndRefusesNegativeOnes) {
+  SetFilletRadius(0.5);
+  std::string title, shown;
+  bool stayedOpen = false;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+    title = window.GetTitle();
+    tb::Str255 text;
+    view->GetTextById(fw::MakeID("Radi"), text);
+    shown = text.Str();
+    Show(window, "tools2d_options_radius.png");
+    Type(window, fw::MakeID("Radi"), "-1");
+    stayedOpen = Press(window, kOk) == fw::IDType(0);
+    Type(window, fw::MakeID("Radi"), "0.25");
+    return Press(window, kOk);
+  });
+  ASSERT_TRUE(handler_->SelectToolById(1862, 0));
+  tb::Str255 expected, title33;
+  doc_->layout->FormatLength(0.5, expected);
+  tb::GetIndString(title33, 160, 33);
+  EXPECT_EQ(shown, expected.Str());
+  EXPECT_EQ(title, title33.Str());
+  EXPECT_FALSE(title.empty());
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(refused_, (std::vector<std::int16_t>{fw::kValueTooSmall}));
+  tb::Str255 typed("0.25");
+  EXPECT_DOUBLE_EQ(FilletRadius(), doc_->layout->ParseLength(typed));
+  // Cancelled: the radius stays; the centred tool titles with item 34.
+  const double kept = FilletRadius();
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    title = window.GetTitle();
+    Type(window, fw::MakeID("Radi"), "7");
+    return Press(window, kCancel);
+  });
+  ASSERT_TRUE(handler_->SelectToolById(1863, 0));
+  tb::Str255 title34;
+  tb::GetIndString(title34, 160, 34);
+  EXPECT_EQ(title, title34.Str());
+  EXPECT_EQ(FilletRadius(), kept);
+}
+
+TEST_F(ToolOptionsTest, TheSideCountViewTakesTheCountAndChoosesThePolygonTool) {
+  int dialogs = 0;
+  SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+    ++dialogs;
+    return kCancel;
+  });
+  gFrontDocument = doc_;
+  TPallete palette;
+  palette.Init();
+  palette.LoadButtonTemplate();
+  palette.AddToolGroup(1, 1, 300, handler_->ToolOfKind(1)->commandNumber, false);
+  palette.AddToolGroup(2, 1, 301, 1890, false);
+  gCurrentPallete = &palette;
+  fw::TView* root = fw::CreateViewsFromTemplate(kSideCountViewTemplate, nullptr);
+  auto* window = dynamic_cast<fw::TWindow*>(root);
+  ASSERT_TRUE(window);
+  auto* view = dynamic_cast<TPoStepView*>(window->FindSubviewById(fw::MakeID("VW01")));
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(view->numberField);
+  TPoStepView* kept = view;
+  view->owner = &kept;
+
+  ASSERT_TRUE(handler_->SelectToolById(1860, 0));  // another tool is current
+  RegularPolygonSideCount() = 5;
+  view->ChangeActivation(true);
+  EXPECT_EQ(view->numberField->GetValue(), 5);
+  EXPECT_EQ(handler_->current, 17);
+  EXPECT_EQ(dialogs, 0);  // chosen from the view: no dialog
+  EXPECT_TRUE(palette.IsCommandPressed(1890));
+  Show(*window, "tools2d_options_side_count_view.png");
+  struct Entry {
+    std::int32_t typed;
+    std::int16_t stored, built;
+  };
+  for (const Entry e : {Entry{8, 8, 8}, Entry{2, 2, 3}}) {
+    SCOPED_TRACE(e.typed);
+    view->numberField->SetValue(e.typed, false);
+    view->ChangeActivation(false);
+    EXPECT_EQ(RegularPolygonSideCount(), e.stored);
+    EXPECT_EQ(TRegPolyTool_1::SideCount(BuildPolygon()), e.built);
+  }
+  view->Close();
+  EXPECT_EQ(kept, nullptr);
+  window->Close();
+  gCurrentPallete = nullptr;
+}
+
+}  // namespace
+}  // namespace tools2d_test
