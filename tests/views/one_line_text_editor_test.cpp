@@ -14,6 +14,7 @@
 #include "core/scratch_buffer.h"
 #include "document/element_list.h"
 #include "document/undo_file.h"
+#include "platform/framework/menu_command_state.h"
 #include "platform/host/keys.h"
 #include "platform/resources/resource_strings.h"
 #include "shell/windows_drawing.h"
@@ -332,6 +333,59 @@ TEST_F(OneLineEditorTest, TextsAtFourAnglesAreDrawnTurned) {
   }
   EXPECT_NEAR(TextRecord(texts[1])->angle, -30.0f, 1e-3);
   WriteScreen("one_line_texts_angles.png");
+}
+
+TEST_F(OneLineEditorTest, AClickElsewhereOrAMenuCommandCommitsTheEdit) {
+  EXPECT_TRUE(doc_->toolHandler->SelectToolById(1271, 0));
+  const fw::VPoint m = Middle();
+  Click({m.v, m.h - 120});
+  Click({m.v, m.h + 120});
+  tb::Handle first = editor_->GetElement();
+  Type("First");
+  // A press in the drawing ends the edit before the tool takes the click.
+  Click({m.v + 100, m.h - 120});
+  EXPECT_EQ(TextOf(first), "First");
+  EXPECT_EQ(TextRecord(first)->inEdit, 0);
+  EXPECT_FALSE(editor_->IsEditing());
+  EXPECT_TRUE(doc_->toolHandler->SelectToolById(1271, 0));
+  Click({m.v + 100, m.h - 120});
+  Click({m.v + 100, m.h + 120});
+  ASSERT_TRUE(editor_->IsEditing());
+  tb::Handle second = editor_->GetElement();
+  Type("Second");
+  // A menu command that is no text style ends it too.
+  doc_->HandleMenuCommand(fw::cSelectAll);
+  Settle();
+  EXPECT_FALSE(editor_->IsEditing());
+  EXPECT_EQ(TextOf(second), "Second");
+  EXPECT_EQ(doc_->toolHandler->textEditBusy, 0);
+}
+
+TEST_F(OneLineEditorTest, MenusOfTheOpenEditorAndTheStyleItShows) {
+  EXPECT_TRUE(doc_->toolHandler->SelectToolById(1271, 0));
+  const fw::VPoint m = Middle();
+  doc_->toolHandler->textSize = 18;
+  Click({m.v, m.h - 120});
+  Click({m.v, m.h + 120});
+  ASSERT_TRUE(editor_->IsEditing());
+  Type("Menus");
+  doc_->toolHandler->textSize = 40;  // changed elsewhere meanwhile
+  struct Case {
+    std::int32_t from, to;
+    bool copy, cut;
+  };
+  for (const Case& c : {Case{5, 5, false, false}, Case{1, 3, true, true}}) {
+    SCOPED_TRACE(c.to - c.from);
+    editor_->SetSelection(c.from, c.to, false);
+    fw::GetMenuCommandState().BeginPreparation();
+    editor_->HandleSetupMenus();
+    EXPECT_EQ(fw::GetMenuCommandState().IsCommandEnabled(fw::cCopy), c.copy);
+    EXPECT_EQ(fw::GetMenuCommandState().IsCommandEnabled(fw::cCut), c.cut);
+    EXPECT_TRUE(fw::GetMenuCommandState().IsCommandEnabled(fw::cSelectAll));
+    // The current text style is the editor's, in points.
+    EXPECT_EQ(doc_->toolHandler->textSize, 18.0f);
+  }
+  Key(host::kVK_PadEnter);
 }
 
 }  // namespace
