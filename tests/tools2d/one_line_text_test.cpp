@@ -632,7 +632,15 @@ TEST_F(OneLineTextDrawingTest, NothingWhileInEditAndOnlyTheBoxWhenTooSmall) {
   TextRecord(open)->header.fillPattern = 1;
   TextRecord(open)->inEdit = 1;
   Draw(open);
+  tool_->SetSelected(open, 1);
+  tool_->DrawHandles(open);
   EXPECT_EQ(MarkedIn(0, 0, kSize, kSize), 0);
+  // Out of the editor its handles show.
+  TextRecord(open)->inEdit = 0;
+  tool_->DrawHandles(open);
+  EXPECT_GT(MarkedIn(0, 0, kSize, kSize), 0);
+  const tb::Rect whole{0, 0, kSize, kSize};
+  tb::EraseRect(&whole);
   // A size below half a screen unit: the box is filled, no glyph drawn.
   tb::Handle& tiny = MakeText(a, b, "Orbidraft", 12);
   TextElement& t = *TextRecord(tiny);
