@@ -388,5 +388,32 @@ TEST_F(OneLineEditorTest, MenusOfTheOpenEditorAndTheStyleItShows) {
   Key(host::kVK_PadEnter);
 }
 
+// An undoable command of the editor's own, which says when it is made final.
+class TCountedCommand : public fw::TCommand {
+ public:
+  explicit TCountedCommand(int* committed) : committed_(committed) {}
+  void OnCommitted() override { ++*committed_; }
+
+ private:
+  int* committed_;
+};
+
+TEST_F(OneLineEditorTest, LeavingTheEditorMakesItsLastCommandFinal) {
+  EXPECT_TRUE(doc_->toolHandler->SelectToolById(1271, 0));
+  const fw::VPoint m = Middle();
+  Click({m.v, m.h - 120});
+  Click({m.v, m.h + 120});
+  ASSERT_TRUE(editor_->IsEditing());
+  int committed = 0;
+  auto* command = new TCountedCommand(&committed);
+  command->Configure(9999, editor_, true, false, nullptr);
+  editor_->PerformCommand(command);
+  ASSERT_EQ(editor_->GetLastCommand(), command);
+  Type("x");
+  Key(host::kVK_PadEnter);
+  EXPECT_EQ(editor_->GetLastCommand(), nullptr);
+  EXPECT_EQ(committed, 1);
+}
+
 }  // namespace
 }  // namespace views_test
