@@ -108,14 +108,6 @@ void TSpinCenterTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TTextTool, TNotExtudeTool)
-void TTextTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(THashTool, TTool)
 void THashTool::InitDefaults() {
   TTool::InitDefaults();

@@ -124,11 +124,7 @@ ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
   bool IsPlaneOrCentreTool() const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TTextTool, TNotExtudeTool)
-  void InitDefaults() override;
-  bool IsText() const override { return true; }
-  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-};
+// The text block tool (kind 27) is the drawing tools' own (tools2d/).
 
 ORB_TOOL_CLASS_HEAD(THashTool, TTool)
   void InitDefaults() override;

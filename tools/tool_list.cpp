@@ -68,7 +68,6 @@ TTool* TSpinCenterToolMake() { return new TSpinCenterTool(); }
 TTool* TSubcriberToolMake() { return new TSubcriberTool(); }
 TTool* TSweepMemToolMake() { return new TSweepMemTool(); }
 TTool* TTangentRestToolMake() { return new TTangentRestTool(); }
-TTool* TTextToolMake() { return new TTextTool(); }
 TTool* TToolMake() { return new TTool(); }
 TTool* TTool3DMake() { return new TTool3D(); }
 TTool* TVLimitPlaneToolMake() { return new TVLimitPlaneTool(); }
@@ -89,6 +88,7 @@ TTool* MakeByName() {
   return new TTool();
 }
 constexpr char kPolyLineName[] = "TMyPolyLine";
+constexpr char kTextBlockName[] = "TTextTool";
 constexpr char kLineName[] = "TSipleLine";
 constexpr char kRectangle1Name[] = "TRectangle1Tool";
 constexpr char kRectangle2Name[] = "TRectangle2Tool";
@@ -102,11 +102,11 @@ constexpr char kCircle3ToolName[] = "TCircle3Tool";
 constexpr char kCircle4ToolName[] = "TCircle4Tool";
 constexpr char kSetOriginToolName[] = "TSetOriginTool";
 constexpr char kSetPPageToolName[] = "TSetPPageTool";
-constexpr char kOneLineTextName[] = "TOneLineTextTool";
 constexpr char kRRectangle1Name[] = "TRRectangle1Tool";
 constexpr char kRRectangle2Name[] = "TRRectangle2Tool";
 constexpr char kRegPoly1Name[] = "TRegPolyTool_1";
 constexpr char kRegPoly2Name[] = "TRegPolyTool_2";
+constexpr char kOneLineTextName[] = "TOneLineTextTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -198,7 +198,7 @@ constexpr ToolRow kToolRows[] = {
     {TIndexedLibTool2DMake, 1900, 0, kNone},             // 24
     {TIndexedLibTool3DMake, 1901, 0, kNone},             // 25
     {TSpinCenterToolMake, 720, 108, kDocAfter},          // 26
-    {TTextToolMake, 1270, 0, kNone},                     // 27
+    {MakeByName<kTextBlockName>, 1270, 0, kNone},        // 27
     {THashToolMake, 1160, 0, kNone},                     // 28
     {TParallelPolyToolMake, 1841, 0, kNone},             // 29
     {TQuadraticB_splinesMake, 1842, 0, kNone},           // 30

@@ -5,6 +5,7 @@
 #include "tools/tool_kinds.h"
 #include "tools2d/centre_arc.h"
 #include "tools2d/circle_tools.h"
+#include "tools2d/float_text_editor.h"
 #include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/one_line_text_editor.h"
@@ -14,20 +15,8 @@
 #include "tools2d/rectangle_tools.h"
 #include "tools2d/regular_polygon.h"
 #include "tools2d/round_rect.h"
+#include "tools2d/text_block_tool.h"
 #include "tools2d/unit_helpers.h"
-
-namespace {
-
-// Stand-in until the text block's editors exist: their two view classes are
-// registered under their names and parents, and view templates that name
-// them get a plain dialog view.
-fw::TObject* MakeStandInView() { return new fw::TDialogView(); }
-
-void RegisterViewClass(const char* name, const char* parent) {
-  fw::RegisterClass(fw::ClassDesc{name, 0, parent, &MakeStandInView});
-}
-
-}  // namespace
 
 ORB_FW_DEFINE_CLASS(TBDialogVie, TMyDialView)
 
@@ -38,9 +27,9 @@ void InitTools2DUnit() {
   (void)TUneLineTEView::ClassRecord();
   (void)TOneLineTextTool::ClassRecord();
   (void)TDistParalela::ClassRecord();
-  RegisterViewClass("TMyTEView", "TTEView");
+  (void)TMyTEView::ClassRecord();
   (void)TTextTool::ClassRecord();
-  RegisterViewClass("TFloatTEView", "TTEView");
+  (void)TFloatTEView::ClassRecord();
   (void)TSetOriginTool::ClassRecord();
   (void)TSetPPageTool::ClassRecord();
   (void)TCircle3Tool::ClassRecord();

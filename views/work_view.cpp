@@ -15,6 +15,7 @@
 #include "platform/framework/scroller.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/cursors.h"
+#include "tools2d/float_text_editor.h"
 #include "tools2d/one_line_text_editor.h"
 #include "views/app_window.h"
 #include "views/trackers.h"
@@ -388,13 +389,15 @@ bool TWorkView::TextEditorOpen() const {
 }
 
 void TWorkView::CommitTextEditors() {
-  // The one-line editor writes its text back into its element.
+  // The one-line editor writes its text back into its element; the
+  // floating editor of text blocks ends its edit when it is shown and has
+  // an element open.
   if (auto* editor = dynamic_cast<TUneLineTEView*>(oneLineEditor); editor && editor->IsEditing())
     editor->EndEditing();
-  // Stand-in until the floating text editor finishes through its tool: an
-  // open block entry is only closed.
+  if (auto* block = dynamic_cast<TFloatTEView*>(blockEditor);
+      block && block->IsShown() && block->IsEditing() && block->element)
+    block->EndEditing();
   if (!TextEditorOpen()) return;
-  if (blockEditor && blockEditor->IsShownOnScreen()) blockEditor->Show(false, true);
   if (toolHandler) toolHandler->textEditBusy = 0;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/quickdraw/sound.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/textedit/textedit.h"
+#include "platform/windows/window_record.h"
 
 namespace fw {
 
@@ -113,6 +114,26 @@ tb::TEHandle TTEView::GetHTE() {
   tb::TESetStyle(tb::doAll, &style_, false, te_);
   tb::TESetSelect(length, length, te_);
   return te_;
+}
+
+tb::TEHandle TTEView::ReleaseTE() {
+  const tb::TEHandle te = te_;
+  te_ = tb::kNoHandle;
+  return te;
+}
+
+void TTEView::AdoptTE(tb::TEHandle te) {
+  if (te == te_) return;
+  if (te_) tb::TEDispose(te_);
+  te_ = te;
+  if (!te_) return;
+  tb::TERec* rec = tb::TERecOf(te_);
+  // The record draws and measures in the window's port from now on, also
+  // before the view is first focused.
+  if (TWindow* window = GetWindow(); window && window->GetWMgrWindow())
+    rec->inPort = tb::GetWindowPort(window->GetWMgrWindow());
+  rec->crOnly = wordWrap_ ? 0 : -1;
+  tb::TESetAlignment(RecordAlignment(just_), te_);
 }
 
 bool TTEView::PrepareTE() {

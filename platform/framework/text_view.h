@@ -52,6 +52,13 @@ class TTEView : public TView {
   // the view is in no window.
   tb::TEHandle GetHTE();
   bool HasTE() const { return static_cast<bool>(te_); }
+  // Hands the record over to the caller, who owns it from then on; the view
+  // makes a fresh one when it needs one again.
+  tb::TEHandle ReleaseTE();
+  // Takes a record as the view's own (the present one is freed): its text
+  // and styles stay; it is attached to the view's port and follows the
+  // view's word wrap and alignment.
+  void AdoptTE(tb::TEHandle te);
 
   // ---- Text -------------------------------------------------------------------------
   std::string GetText() const;
