@@ -211,6 +211,9 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
                       static_cast<fw::VCoordinate>(std::ceil(std::max(a.second, b.second)))};
   const double anchorV = where ? where->v : (box.top + box.bottom) / 2.0;
   const double anchorH = where ? where->h : (box.left + box.right) / 2.0;
+  // The editor stands over the box first, so that it lays its text out
+  // where it is seen (an idle editor has an empty frame).
+  SetFrame(box, false);
   fw::VRect frame = box;
   if (hasText) frame = fw::VRect::FromPointSize(box.TopLeft(), TextExtent());
   double frameV = (frame.top + frame.bottom) / 2.0;

@@ -137,10 +137,7 @@ void TTEView::AdoptTE(tb::TEHandle te) {
 }
 
 bool TTEView::PrepareTE() {
-  if (!GetHTE()) return false;
-  // A view outside its window's visible part still lays its text out and
-  // edits it; only its drawing is clipped away.
-  Focus();
+  if (!GetHTE() || !Focus()) return false;
   tb::TERec* rec = tb::TERecOf(te_);
   rec->destRect = DestRect();
   rec->viewRect = ViewToQDRect(GetExtent());

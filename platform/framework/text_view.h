@@ -138,7 +138,7 @@ class TTEView : public TView {
  protected:
   void FrameChanged() override;
   // Focuses the view and puts the record's rectangles on its extent; false
-  // when there is no record (the view is in no window).
+  // when there is no record or the view cannot be focused.
   bool PrepareTE();
 
  private:
