@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "context/drawing_context.h"
+#include "context/drawing_resources.h"
 #include "core/byte_flips.h"
 #include "core/layout.h"
 #include "core/plane_geometry.h"
@@ -14,8 +16,6 @@
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/text/byte_order.h"
-#include "context/drawing_context.h"
-#include "context/drawing_resources.h"
 
 ORB_FW_DEFINE_CLASS(TMyPolyLine, TTool)
 ORB_FW_DEFINE_CLASS(TSipleLine, TMyPolyLine)
