@@ -123,5 +123,33 @@ TEST_F(MeshDrawingTest, AMeshWhollyOutsideTheLimitsDrawsNothing) {
   }
 }
 
+TEST_F(MeshDrawingTest, VertexHandlesAtTheSelectedProjectedVertices) {
+  handler_->layout->LayOutSetSpace(1);
+  tb::Handle& h = Pyramid();
+  const std::int16_t style = tool_->handleStyle;
+  tool_->handleStyle = 3;  // vertex handles
+  MeshLists l;
+  ASSERT_TRUE(GetMeshLists(h, l));
+  ElementHeader(h)->selected = 1;
+  l.vertices[0].selected = 1;  // the base corner at (160, 40)
+  l.vertices[4].selected = 1;  // the apex at (100, 100)
+  Erase();
+  tool_->DrawHandles(h);
+  EXPECT_TRUE(Near(160, 40));
+  EXPECT_TRUE(Near(100, 100));
+  EXPECT_FALSE(Near(40, 160)) << "an unselected vertex";
+  EXPECT_EQ(MarkedIn(0, 0, kSize, kSize), 2 * 25) << "two 5 by 5 handles";
+  WritePng("tools_mesh_handles.png");
+  // Outside the depth limits: no handles.
+  handler_->layerHandler->viewBlock.depthLimitOn = 1;
+  const double top = std::max(First(160), First(40));
+  handler_->layerHandler->viewBlock.depthBounds[0] = top + 1;
+  handler_->layerHandler->viewBlock.depthBounds[1] = top + 2;
+  Erase();
+  tool_->DrawHandles(h);
+  EXPECT_EQ(MarkedIn(0, 0, kSize, kSize), 0);
+  tool_->handleStyle = style;
+}
+
 }  // namespace
 }  // namespace mesh_views_test

@@ -174,6 +174,43 @@ TEST_F(MeshViewsTest, VertexOperationsSkipAMeshOutsideTheLimits) {
   tool_->handleStyle = style;
 }
 
+TEST_F(MeshViewsTest, DivisionPointsFollowTheDepthTest) {
+  // A pyramid on a 3 by 3 base with its apex at height 3 over the middle.
+  const std::vector<Coord3> v = {
+      {{0, 0, 0}}, {{3, 0, 0}}, {{3, 3, 0}}, {{0, 3, 0}}, {{1.5, 1.5, 3}}};
+  tb::Handle h = Own(MakeMesh(
+      *tool_, v,
+      {{{1, 4, 3, 2, 1}}, {{1, 2, 5, 1}}, {{2, 3, 5, 2}}, {{3, 4, 5, 3}}, {{4, 1, 5, 4}}}));
+  TLayOut& layout = *doc_->layout;
+  const auto points = [&] {
+    std::vector<RealPair> out;
+    for (std::int32_t i = 0; i < layout.referenceCount; ++i)
+      out.push_back(layout.ReferencePointAt(i));
+    return out;
+  };
+  // Wholly inside: the projected vertices of every face, the apex included.
+  Limits(true, -1, 4);
+  layout.LayOutClearReferencePoints();
+  tool_->AddDivisionPoints(h, *tool_);
+  EXPECT_EQ(points().size(), 5u);
+  // Crossing: only points of the sloping edges between heights 1 and 2,
+  // which lie between 0.5 and 1 times the corner distance from the middle.
+  Limits(true, 1, 2);
+  layout.LayOutClearReferencePoints();
+  tool_->AddDivisionPoints(h, *tool_);
+  ASSERT_GE(points().size(), 8u);
+  for (const RealPair& p : points()) {
+    const double r = std::hypot(p.first - 1.5, p.second - 1.5) / std::hypot(1.5, 1.5);
+    EXPECT_GE(r, 1.0 / 3 - 1e-9) << p.first << "," << p.second;
+    EXPECT_LE(r, 2.0 / 3 + 1e-9) << p.first << "," << p.second;
+  }
+  // Outside: none.
+  Limits(true, 5, 6);
+  layout.LayOutClearReferencePoints();
+  tool_->AddDivisionPoints(h, *tool_);
+  EXPECT_TRUE(points().empty());
+}
+
 TEST_F(MeshViewsTest, AreaAndVolume) {
   // A square of side 4 at height 2 with a centred square hole of side 2.
   const std::vector<Coord3> square = {{{0, 0, 2}}, {{4, 0, 2}}, {{4, 4, 2}}, {{0, 4, 2}},
