@@ -1,5 +1,10 @@
 // TTool3D: the handler of the 3D mesh kind and the base of the 3D tools.
-// It overrides the element operations for the mesh layout (mesh_element.h).
+// It overrides the element operations for the mesh layout (mesh_element.h)
+// and shows meshes in 2D views (tool3d_views.cpp): an element wholly
+// outside the space's depth limits is neither drawn nor picked, one that
+// crosses a limit is drawn and picked by its edges cut to the limits. Every
+// walk over the faces takes only faces whose range lies in the index list
+// and whose entries name vertices of the mesh.
 #pragma once
 
 #include <cstdint>
