@@ -126,6 +126,26 @@ TEST_F(MeshViewsTest, PickingFollowsTheDepthTest) {
   EXPECT_TRUE(tool_->HitTest(crossing, q)) << "without the limit every edge counts";
 }
 
+TEST_F(MeshViewsTest, TheStorePicksAndSelectsOnlyMeshesThatMeetTheLimits) {
+  // Two boxes over the same square, one between the limits and one above.
+  Limits(true);
+  TLayerHandler& space = *doc_->currentSpace;
+  tb::Handle inside = MakeBox(*tool_, {{0, 0, 1.2}}, {{1, 1, 1.8}});
+  tb::Handle outside = MakeBox(*tool_, {{0, 0, 5}}, {{1, 1, 6}});
+  space.AddElement(inside, false, true, false);
+  space.AddElement(outside, false, true, false);  // drawn last: it would win a pick
+  const RealPair s = doc_->layout->LayOutWorldToScreenPointF({0.0, 0.5});
+  const tb::Point screen{std::int16_t(std::lround(s.first)), std::int16_t(std::lround(s.second))};
+  PickRecord r;
+  EXPECT_EQ(space.HitTest(screen, r, true, true, false).id, inside.id);
+  space.SelectAll();
+  EXPECT_EQ(ElementHeader(inside)->selected, 1);
+  EXPECT_EQ(ElementHeader(outside)->selected, 0);
+  Limits(false);
+  PickRecord q;
+  EXPECT_EQ(space.HitTest(screen, q, true, true, false).id, outside.id);
+}
+
 TEST_F(MeshViewsTest, VertexOperationsSkipAMeshOutsideTheLimits) {
   Limits(true);
   tb::Handle inside = Own(MakeBox(*tool_, {{0, 0, 1.2}}, {{1, 1, 1.8}}));
