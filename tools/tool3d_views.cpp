@@ -47,16 +47,21 @@ bool FaceIsSound(const MeshLists& lists, std::int32_t j) {
   return true;
 }
 
-// The distance from p to the segment a-b (to its nearer end when the foot
-// of the perpendicular lies outside it).
+// Stand-in until the snap tool's DistanceToSegment is merged: the same
+// rule. The distance from p to the foot of its perpendicular on the segment
+// a-b, or -1 when the foot lies outside the segment (judged along the
+// segment's larger extent); a segment of one point answers |pa|.
 double SegmentDistance(const RealPair& p, const RealPair& a, const RealPair& b) {
-  if (a.first == b.first && a.second == b.second) return Distance2D(p, a);
+  const double dFirst = b.first - a.first, dSecond = b.second - a.second;
+  if (dFirst == 0 && dSecond == 0) return Distance2D(p, a);
   RealPair foot;
-  double t = 0;
-  ProjectPointOntoLine2D(a, b, p, foot, &t);
-  if (t <= 0) return Distance2D(p, a);
-  if (t >= 1) return Distance2D(p, b);
-  return Distance2D(p, foot);
+  ProjectPointOntoLine2D(a, b, p, foot, nullptr);
+  const bool onSegment =
+      std::fabs(dSecond) > std::fabs(dFirst)
+          ? std::min(a.second, b.second) <= foot.second &&
+                foot.second <= std::max(a.second, b.second)
+          : std::min(a.first, b.first) <= foot.first && foot.first <= std::max(a.first, b.first);
+  return onSegment ? Distance2D(p, foot) : -1.0;
 }
 
 // The distance test of one projected edge against the pick record; a hit

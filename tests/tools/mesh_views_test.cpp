@@ -126,6 +126,25 @@ TEST_F(MeshViewsTest, PickingFollowsTheDepthTest) {
   EXPECT_TRUE(tool_->HitTest(crossing, q)) << "without the limit every edge counts";
 }
 
+TEST_F(MeshViewsTest, AHitNeedsThePerpendicularFootOnTheEdge) {
+  // One edge from (0, 0) to (1, 0) in plan; picks within 0.05.
+  const std::vector<Coord3> v = {{{0, 0, 0}}, {{1, 0, 0}}};
+  tb::Handle h = Own(MakeMesh(*tool_, v, {{{1, 2}}}));
+  struct Case {
+    const char* name;
+    double v, h;
+    bool hit;
+  } cases[] = {
+      {"beside the middle", 0.5, 0.03, true},         {"on the end", 1.0, 0.0, true},
+      {"past the end on its line", 1.03, 0.0, false}, {"beside, past the end", 1.02, 0.02, false},
+      {"too far beside", 0.5, 0.06, false},
+  };
+  for (const Case& c : cases) {
+    PickRecord p = PickAt(c.v, c.h);
+    EXPECT_EQ(tool_->HitTest(h, p), c.hit) << c.name;
+  }
+}
+
 TEST_F(MeshViewsTest, TheStorePicksAndSelectsOnlyMeshesThatMeetTheLimits) {
   // Two boxes over the same square, one between the limits and one above.
   Limits(true);
