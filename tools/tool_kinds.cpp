@@ -173,14 +173,6 @@ void TOneLineTextTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TPolyMorfa, TTool)
-void TPolyMorfa::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TClippingPlanesTool, TTool)
 void TClippingPlanesTool::InitDefaults() {
   TTool::InitDefaults();

@@ -170,10 +170,7 @@ ORB_TOOL_CLASS_HEAD(TOneLineTextTool, TNotExtudeTool)
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TPolyMorfa, TTool)
-  void InitDefaults() override;
-  bool IsPolyMorph() const override { return true; }
-};
+// The poly-morph (kind 36) is the drawing tools' own (tools2d/).
 
 ORB_TOOL_CLASS_HEAD(TClippingPlanesTool, TTool)
   void InitDefaults() override;

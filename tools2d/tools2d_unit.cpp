@@ -8,6 +8,7 @@
 #include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/origin_tools.h"
 #include "tools2d/po_step_view.h"
+#include "tools2d/poly_morph.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/rectangle_tools.h"
 #include "tools2d/regular_polygon.h"
@@ -63,4 +64,5 @@ void InitTools2DUnit() {
   // until it has a start-up of its own.
   (void)TMyPolyLine::ClassRecord();
   (void)TSipleLine::ClassRecord();
+  (void)TPolyMorfa::ClassRecord();
 }
