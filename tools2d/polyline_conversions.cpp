@@ -55,8 +55,20 @@ bool ShapeCorners(tb::Handle* element, std::int16_t type, double a, double b,
   return true;
 }
 
-double* WalkPoint(tb::Handle walk, std::int32_t k) {
-  return reinterpret_cast<double*>(tb::Deref(walk) + kWalkPathHeaderSize + 26 * (k - 1));
+// Path point k's place: 26-byte points, so their doubles are copied, never
+// loaded in place.
+std::uint8_t* WalkPoint(tb::Handle walk, std::int32_t k) {
+  return reinterpret_cast<std::uint8_t*>(tb::Deref(walk)) + kWalkPathHeaderSize + 26 * (k - 1);
+}
+
+struct Point3 {
+  double c[3];
+};
+
+Point3 WalkPointAt(tb::Handle walk, std::int32_t k) {
+  Point3 p;
+  std::memcpy(p.c, WalkPoint(walk, k), sizeof p.c);
+  return p;
 }
 
 }  // namespace
@@ -209,31 +221,26 @@ void TMyPolyLine::GetDerivedElements(tb::Handle element, tb::Handle* startHead,
 // ---- Walk paths --------------------------------------------------------------------------
 
 void WalkPathLookAtPoint(double out[3], std::int32_t k, tb::Handle walk, std::int32_t n) {
-  const double* p = WalkPoint(walk, k);
-  double s[3] = {0, 0, 0};
-  auto addUnit = [&](const double* from, const double* to) {
-    double d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+  const Point3 p = WalkPointAt(walk, k);
+  auto unit = [&](const Point3& from, const Point3& to, double d[3]) {
+    for (int c = 0; c < 3; ++c) d[c] = to.c[c] - from.c[c];
     const double len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-    for (int c = 0; c < 3; ++c) s[c] += len > 0 ? d[c] / len : d[c];
-    return len;
+    if (len > 0)
+      for (int c = 0; c < 3; ++c) d[c] /= len;
   };
-  double incoming[3] = {0, 0, 0};
-  if (k > 1) {
-    const double* q = WalkPoint(walk, k - 1);
-    addUnit(q, p);
-    const double len = std::sqrt((p[0] - q[0]) * (p[0] - q[0]) + (p[1] - q[1]) * (p[1] - q[1]) +
-                                 (p[2] - q[2]) * (p[2] - q[2]));
-    for (int c = 0; c < 3; ++c) incoming[c] = len > 0 ? (p[c] - q[c]) / len : 0;
-  }
-  if (k < n) addUnit(p, WalkPoint(walk, k + 1));
+  double incoming[3] = {0, 0, 0}, outgoing[3] = {0, 0, 0};
+  if (k > 1) unit(WalkPointAt(walk, k - 1), p, incoming);
+  if (k < n) unit(p, WalkPointAt(walk, k + 1), outgoing);
+  double s[3];
+  for (int c = 0; c < 3; ++c) s[c] = incoming[c] + outgoing[c];
   double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
   if (len == 0) {
-    // The directions cancel (a path that turns straight back): look along
-    // the incoming direction.
+    // The directions cancel (the path turns straight back): look along the
+    // way in.
     for (int c = 0; c < 3; ++c) s[c] = incoming[c];
     len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
   }
-  for (int c = 0; c < 3; ++c) out[c] = p[c] + (len > 0 ? 0.5 * s[c] / len : 0);
+  for (int c = 0; c < 3; ++c) out[c] = p.c[c] + (len > 0 ? 0.5 * s[c] / len : 0);
 }
 
 tb::Handle TMyPolyLine::MakeWalkPath(tb::Handle element) {
@@ -272,6 +279,11 @@ tb::Handle TMyPolyLine::MakeWalkPath(tb::Handle element) {
 bool TMyPolyLine::AddWalkPath(tb::Handle element) {
   tb::Handle walk = MakeWalkPath(element);
   if (!walk) return false;
+  TTool* walkTool = ToolOfElement(walk);
+  if (!walkTool->IsValidElement(walk)) {
+    walkTool->DisposeElement(&walk);  // a list would refuse it
+    return false;
+  }
   layerHandler->AddElement(walk, true, true, false);
   return true;
 }
