@@ -327,7 +327,14 @@ void TMyPolyLine::AfterReadElement(tb::Handle element, std::int16_t file) {
   }
 }
 
-void TMyPolyLine::ConvertToPolyline(tb::Handle*) {}
+void TMyPolyLine::ConvertToPolyline(tb::Handle* element) {
+  // A record of vertices only (as the generic split into lines builds it)
+  // gets its single figure; a whole polyline is its own polyline form.
+  if (!element || !*element || ToolOfElement(*element) != this) return;
+  const std::int16_t n = VertexCountOf(*element);
+  if (n >= 2 && tb::GetHandleSize(*element) == 110 + 18 * std::int32_t(n))
+    MakeSingleFigure(element);
+}
 
 // ---- TMyPolyLine: measures, centre, intersections, text ----------------------------
 

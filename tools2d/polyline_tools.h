@@ -102,7 +102,8 @@ class TMyPolyLine : public TTool {
   bool StoredSizeFits(tb::Handle record, bool foreign) const override;
   // A stored first index of 0 reads as 1.
   void AfterReadElement(tb::Handle element, std::int16_t file) override;
-  // A polyline is its own polyline form: nothing changes.
+  // A polyline is its own polyline form; a record of vertices without its
+  // figure table gets its single figure.
   void ConvertToPolyline(tb::Handle* element) override;
 
   void MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,

@@ -195,6 +195,36 @@ TEST_F(Tools2DTest, ExplodingGivesOneNamedLinePerSegmentAndALineComesBack) {
   EXPECT_EQ(Figures(back), (std::vector<FigureEntry>{{1, 2}}));
 }
 
+TEST_F(Tools2DTest, KindsWithoutTheirOwnExplosionGiveOneFigureLines) {
+  // A hatch (kind 28) splits through the base: each piece is a line of the
+  // polyline kind with its single figure.
+  TTool& hatch = *handler_->ToolOfKind(28);
+  tb::OwnedHandle made(tb::NewHandleClear(hatch.ElementHandleSize(3)));
+  hatch.InitElementStyle(made.get());
+  ElementHeader(made.get())->pointCount = 3;
+  const double points[3][2] = {{0, 0}, {0, 4}, {3, 4}};
+  for (std::int16_t i = 1; i <= 3; ++i) {
+    ElementVertex(made.get(), i)->first = points[i - 1][0];
+    ElementVertex(made.get(), i)->second = points[i - 1][1];
+  }
+  hatch.ComputeElementBounds(made.get());
+  tb::Handle h = made.release();
+  fw::TDynamicArray* pieces = hatch.ExplodeCollecting(&h);
+  EXPECT_FALSE(h);
+  ASSERT_NE(pieces, nullptr);
+  ASSERT_EQ(pieces->GetSize(), 2);
+  for (fw::ArrayIndex i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(i);
+    tb::Handle piece;
+    pieces->AtGet(i, &piece);
+    Own(piece);
+    EXPECT_EQ(ToolOfElement(piece), &Polyline());
+    EXPECT_TRUE(Polyline().IsValidElement(piece));
+    EXPECT_EQ(Figures(piece), (std::vector<FigureEntry>{{1, 2}}));
+  }
+  pieces->Free();
+}
+
 // A split that makes a group of one copy per figure, as the parallel kind
 // would with parallels.
 tb::Handle SplitForTest(TTool& parallel, tb::Handle* polyline) {
