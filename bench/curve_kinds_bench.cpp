@@ -23,6 +23,7 @@
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
 #include "tools/tools_unit.h"
+#include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 
 namespace {
@@ -77,6 +78,7 @@ class CurveScene {
   CurveScene(std::int16_t command, const PointsOfBox& points) {
     InitToolsUnit();
     InitTools2DUnit();
+    InitPolylineUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
     SetEscapeKeySource(NoEscape);
@@ -182,6 +184,7 @@ BENCHMARK(BM_DrawArcs)->Unit(benchmark::kMillisecond);
 void BM_ArcBounds(benchmark::State& state) {
   InitToolsUnit();
   InitTools2DUnit();
+  InitPolylineUnit();
   auto* document = new TMainDocument();
   document->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   TTool& tool = *document->toolHandler->FindToolById(1870);

@@ -16,6 +16,7 @@
 #include "document/undo_file.h"
 #include "tools/tools_unit.h"
 #include "tools2d/polyline_tools.h"
+#include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 
 namespace {
@@ -27,6 +28,7 @@ struct Drawing {
   explicit Drawing(std::int64_t count) {
     InitToolsUnit();
     InitTools2DUnit();
+    InitPolylineUnit();
     document = new TMainDocument();
     document->InitMainDocument(kDrawingDataKind, kDrawingCreator);
     store = document->Space(1);

@@ -335,15 +335,35 @@ void TTool::ComputeElementBounds(tb::Handle element) {
     return reinterpret_cast<const Point2DRecord*>(bytes.data() + kElementRecordSize +
                                                   kElementVertexSize * (i - 1));
   };
-  const Point2DRecord* v = vertex(1);
-  double minV = v->first, minH = v->second, maxV = v->first, maxH = v->second;
-  for (std::int32_t i = 2; i <= n; ++i) {
-    v = vertex(i);
-    if (v->first < minV) minV = v->first;
-    if (v->second < minH) minH = v->second;
-    if (v->first > maxV) maxV = v->first;
-    if (v->second > maxH) maxH = v->second;
+  // The box as running pairs (min v, min h) and (max v, max h), without
+  // branches: the vertices of a curve's polyline swing back and forth, which
+  // a branch per comparison would keep guessing wrong. Four boxes of every
+  // fourth vertex keep each comparison from waiting on the one before.
+  using Pair = double __attribute__((vector_size(16)));
+  auto load = [&](std::int32_t i) {
+    const Point2DRecord* q = vertex(i);
+    return Pair{q->first, q->second};
+  };
+  Pair lo[4], hi[4];
+  for (int k = 0; k < 4; ++k) lo[k] = hi[k] = load(1);
+  std::int32_t i = 2;
+  for (; i + 3 <= n; i += 4) {
+    for (int k = 0; k < 4; ++k) {
+      const Pair p = load(i + k);
+      lo[k] = p < lo[k] ? p : lo[k];
+      hi[k] = p > hi[k] ? p : hi[k];
+    }
   }
+  for (; i <= n; ++i) {
+    const Pair p = load(i);
+    lo[0] = p < lo[0] ? p : lo[0];
+    hi[0] = p > hi[0] ? p : hi[0];
+  }
+  for (int k = 1; k < 4; ++k) {
+    lo[0] = lo[k] < lo[0] ? lo[k] : lo[0];
+    hi[0] = hi[k] > hi[0] ? hi[k] : hi[0];
+  }
+  const double minV = lo[0][0], minH = lo[0][1], maxV = hi[0][0], maxH = hi[0][1];
   e->minV = minV;
   e->minH = minH;
   e->maxV = maxV;

@@ -262,6 +262,11 @@ class TTool : public fw::TObject {
   virtual void DisposePointBuffer();
   virtual void GetToolName(tb::Str32& out) const;
   virtual void GetTextStyle(TextStyleRecord& out) const;
+  // The text style of an element of the kind; with none (or for kinds
+  // without text) the handler's current style as above.
+  virtual void GetTextStyle(tb::Handle /*element*/, TextStyleRecord& out) const {
+    GetTextStyle(out);
+  }
   // which 0: the last clicked point (else the origin); 1: the one before.
   virtual void GetReferencePoint(ToolPoint& out, std::int16_t which) const;
   virtual bool HandlesCommand(std::int16_t command) const;
@@ -535,7 +540,12 @@ class TTool : public fw::TObject {
   // Vertex handles show for handle style 3, bounds of zero width or height,
   // or in vertex edit mode; otherwise the four bounds corners.
   virtual bool ShowsVertexHandles(tb::Handle element) const;
-  virtual bool IsTextBlock(tb::Handle) const { return false; }
+  // The text kinds answer true and narrow `smallest` and `largest` (which
+  // the caller starts at 30000 and -30000) to the point sizes they hold.
+  virtual bool IsTextBlock(tb::Handle /*element*/, std::int16_t* /*smallest*/,
+                           std::int16_t* /*largest*/) const {
+    return false;
+  }
   virtual bool MemberTest(tb::Handle) const { return true; }
   virtual bool ReferenceTest(tb::Handle) const { return false; }
   virtual bool IsReferenceSubscriber(tb::Handle) const { return false; }
@@ -585,8 +595,12 @@ class TTool : public fw::TObject {
                             tb::Handle* vertices) const;
 
   // ---- Element operations: geometry and vertices ----
-  // The bounds after a scale change of the drawing; base: the plain bounds.
-  virtual void ComputeElementBoundsOf(tb::Handle element) { ComputeElementBounds(element); }
+  // The bounds after the drawing's scale changed by `factor` (the ratio of
+  // the old and new scales); with `rescale` the kinds that keep a size in
+  // points scale it by the factor. Base: the plain bounds.
+  virtual void ComputeElementBoundsOf(tb::Handle element, double /*factor*/, bool /*rescale*/) {
+    ComputeElementBounds(element);
+  }
   // Grows the bounds by the reach of the element's line heads at the
   // layout's current scale.
   virtual void AddHeadMarginToBounds(tb::Handle element);

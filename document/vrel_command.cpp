@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "context/drawing_context.h"
 #include "core/alerts.h"
@@ -23,7 +24,9 @@
 #include "geometry/polyline_record.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
+#include "platform/framework/dialog.h"
 #include "platform/resources/resource_strings.h"
+#include "ui/dialogs/modal_runner.h"
 
 ORB_FW_DEFINE_CLASS(TVrelCommand, TCommand)
 
@@ -385,9 +388,28 @@ void TVrelCommand::TransformSelection(std::int16_t kind) {
   space->ForEachSelectedWithUndo(record, true);
 }
 
+namespace {
+SnapPointsBuilder gSnapPointsBuilder = nullptr;
+}  // namespace
+
+SnapPointsBuilder SetSnapPointsBuilder(SnapPointsBuilder builder) {
+  return std::exchange(gSnapPointsBuilder, builder);
+}
+
 void TVrelCommand::RunDialogOperation() {
-  // Stand-in until dialog view 2017 and the snap-point element exist: the
-  // dialog is not shown and no snap points are built.
+  if (!tools || !tools->snapTool || !space) return;
+  if (RunDialogByResourceId(kSnapPointsViewId) != fw::kOkItem) return;
+  TTool& snapTool = *tools->snapTool;
+  for (TLayerG* list : {space->list2D, space->list3D}) {
+    if (!list) continue;
+    for (std::int32_t i = 0; i < list->elementCount; ++i) {
+      const tb::Handle h = list->ElementAt(i);
+      const ElementRecord* e = ElementHeader(h);
+      if (!e || !e->selected) continue;
+      if (TTool* t = ToolOfElement(h)) t->AddDivisionPoints(h, snapTool);
+    }
+  }
+  if (gSnapPointsBuilder) gSnapPointsBuilder(snapTool);
 }
 
 void TVrelCommand::ConvertSelectionTo3D(std::int16_t mode) {

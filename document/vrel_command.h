@@ -49,6 +49,15 @@ inline constexpr std::int16_t kPolygonToolCommand = 1850;
 // Whether the number is one that TVrelCommand dispatches.
 bool IsVrelCommandNumber(fw::CommandNumber number);
 
+// The confirmation dialog of the snap-points command.
+inline constexpr std::int16_t kSnapPointsViewId = 2017;
+// Makes the snap-point element of the layout's reference points with the
+// snap tool. The tool framework installs it at start-up; without it the
+// snap-points command collects the points and builds nothing. Answers the
+// previous builder.
+using SnapPointsBuilder = void (*)(TTool& snapTool);
+SnapPointsBuilder SetSnapPointsBuilder(SnapPointsBuilder builder);
+
 class TVrelCommand : public fw::TCommand {
   ORB_FW_DECLARE_CLASS(TVrelCommand)
  public:
@@ -70,6 +79,9 @@ class TVrelCommand : public fw::TCommand {
   void UndoAction() override;
 
   // ---- The command's own operations ----------------------------------------
+  // The snap-points command: after dialog 2017 is confirmed, every selected
+  // element of the space's two lists hands its points to the snap tool as
+  // reference points, then the snap-point element is built of them all.
   virtual void RunDialogOperation();
   virtual void ConvertSelectionTo3D(std::int16_t mode);
   virtual void TransformKind11();

@@ -37,6 +37,7 @@
 #include "tools/mesh_element.h"
 #include "tools/tools_unit.h"
 #include "tools2d/polyline_tools.h"
+#include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 
 namespace orbfuzz {
@@ -56,6 +57,7 @@ void SetUpDrawingUnits() {
   (void)application;
   InitToolsUnit();
   InitTools2DUnit();
+  InitPolylineUnit();
   Show3DUnitInit();
   InstallDocumentAttributeTables();
 }

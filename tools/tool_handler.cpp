@@ -319,7 +319,7 @@ bool TToolHandler::IsClosedPolyline(tb::Handle element) const {
 
 void TToolHandler::GetTextStyleOf(tb::Handle element, TextStyleRecord& out) const {
   if (TTool* t = element ? ToolOfElement(element) : nullptr) {
-    t->GetTextStyle(out);
+    t->GetTextStyle(element, out);
     return;
   }
   out.size = static_cast<std::int16_t>(textSize);

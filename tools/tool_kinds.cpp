@@ -108,14 +108,6 @@ void TSpinCenterTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TTextTool, TNotExtudeTool)
-void TTextTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(THashTool, TTool)
 void THashTool::InitDefaults() {
   TTool::InitDefaults();
@@ -133,22 +125,6 @@ void TParallelPolyTool::InitDefaults() {
 }
 void TParallelPolyTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
 
-ORB_FW_DEFINE_CLASS(TQuadraticB_splines, TTool)
-void TQuadraticB_splines::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TSnapTool, TTool)
-void TSnapTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TDistParalela, TTool)
 void TDistParalela::InitDefaults() {
   TTool::InitDefaults();
@@ -161,14 +137,6 @@ ORB_FW_DEFINE_CLASS(TPictureTool, TTool)
 void TPictureTool::InitDefaults() {
   TTool::InitDefaults();
   capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TOneLineTextTool, TNotExtudeTool)
-void TOneLineTextTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
   minimumPoints = 2;
   completionCode = 3;
 }

@@ -124,11 +124,7 @@ ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
   bool IsPlaneOrCentreTool() const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TTextTool, TNotExtudeTool)
-  void InitDefaults() override;
-  bool IsText() const override { return true; }
-  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-};
+// The text block tool (kind 27) is the drawing tools' own (tools2d/).
 
 ORB_TOOL_CLASS_HEAD(THashTool, TTool)
   void InitDefaults() override;
@@ -142,14 +138,9 @@ ORB_TOOL_CLASS_HEAD(TParallelPolyTool, TTool)
   void ReadToolSettings(std::int16_t file) override;
 };
 
-ORB_TOOL_CLASS_HEAD(TQuadraticB_splines, TTool)
-  void InitDefaults() override;
-  bool IsSpline() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TSnapTool, TTool)
-  void InitDefaults() override;
-};
+// The quadratic B-spline (kind 30) is the drawing tools' own (tools2d/);
+// the tool list makes it by class name. The snap-point kind (31) is
+// tools/snap_tool.h.
 
 // The origin and page tools (kinds 32 and 76) are the drawing tools' own.
 
@@ -162,12 +153,6 @@ ORB_TOOL_CLASS_HEAD(TDistParalela, TTool)
 ORB_TOOL_CLASS_HEAD(TPictureTool, TTool)
   void InitDefaults() override;
   bool IsPicture() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TOneLineTextTool, TNotExtudeTool)
-  void InitDefaults() override;
-  bool IsText() const override { return true; }
-  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
 };
 
 // The poly-morph (kind 36) is the drawing tools' own (tools2d/).

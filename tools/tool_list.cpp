@@ -4,6 +4,7 @@
 #include "tools/tool_list.h"
 
 #include "document/main_document.h"
+#include "tools/snap_tool.h"
 #include "tools/tool_kinds.h"
 
 namespace {
@@ -31,7 +32,6 @@ TTool* TLinkMemToolMake() { return new TLinkMemTool(); }
 TTool* TMemToolMake() { return new TMemTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
-TTool* TOneLineTextToolMake() { return new TOneLineTextTool(); }
 TTool* TParallMemToolMake() { return new TParallMemTool(); }
 TTool* TParallelPolyToolMake() { return new TParallelPolyTool(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
@@ -51,7 +51,6 @@ TTool* TProcesRoundedTrimMake() { return new TProcesRoundedTrim(); }
 TTool* TProcesTrimMake() { return new TProcesTrim(); }
 TTool* TProportionToolMake() { return new TProportionTool(); }
 TTool* TPublisherToolMake() { return new TPublisherTool(); }
-TTool* TQuadraticB_splinesMake() { return new TQuadraticB_splines(); }
 TTool* TReplicateMake() { return new TReplicate(); }
 TTool* TScrCenterToolMake() { return new TScrCenterTool(); }
 TTool* TSelectPointByAreaMake() { return new TSelectPointByArea(); }
@@ -68,7 +67,6 @@ TTool* TSpinCenterToolMake() { return new TSpinCenterTool(); }
 TTool* TSubcriberToolMake() { return new TSubcriberTool(); }
 TTool* TSweepMemToolMake() { return new TSweepMemTool(); }
 TTool* TTangentRestToolMake() { return new TTangentRestTool(); }
-TTool* TTextToolMake() { return new TTextTool(); }
 TTool* TToolMake() { return new TTool(); }
 TTool* TTool3DMake() { return new TTool3D(); }
 TTool* TVLimitPlaneToolMake() { return new TVLimitPlaneTool(); }
@@ -89,6 +87,7 @@ TTool* MakeByName() {
   return new TTool();
 }
 constexpr char kPolyLineName[] = "TMyPolyLine";
+constexpr char kTextBlockName[] = "TTextTool";
 constexpr char kLineName[] = "TSipleLine";
 constexpr char kRectangle1Name[] = "TRectangle1Tool";
 constexpr char kRectangle2Name[] = "TRectangle2Tool";
@@ -106,6 +105,8 @@ constexpr char kRRectangle1Name[] = "TRRectangle1Tool";
 constexpr char kRRectangle2Name[] = "TRRectangle2Tool";
 constexpr char kRegPoly1Name[] = "TRegPolyTool_1";
 constexpr char kRegPoly2Name[] = "TRegPolyTool_2";
+constexpr char kOneLineTextName[] = "TOneLineTextTool";
+constexpr char kSplineToolName[] = "TQuadraticB_splines";
 constexpr char kPolyMorphName[] = "TPolyMorfa";
 
 // What the list sets on a new tool besides its command and cursor: the
@@ -198,15 +199,15 @@ constexpr ToolRow kToolRows[] = {
     {TIndexedLibTool2DMake, 1900, 0, kNone},             // 24
     {TIndexedLibTool3DMake, 1901, 0, kNone},             // 25
     {TSpinCenterToolMake, 720, 108, kDocAfter},          // 26
-    {TTextToolMake, 1270, 0, kNone},                     // 27
+    {MakeByName<kTextBlockName>, 1270, 0, kNone},        // 27
     {THashToolMake, 1160, 0, kNone},                     // 28
     {TParallelPolyToolMake, 1841, 0, kNone},             // 29
-    {TQuadraticB_splinesMake, 1842, 0, kNone},           // 30
+    {MakeByName<kSplineToolName>, 1842, 0, kNone},       // 30
     {TSnapToolMake, -10, 0, kNone},                      // 31
     {MakeByName<kSetOriginToolName>, 3500, 0, kNone},    // 32
     {TDistParalelaMake, 930, 0, kNone},                  // 33
     {TPictureToolMake, 940, 0, kNone},                   // 34
-    {TOneLineTextToolMake, 1271, 0, kNone},              // 35
+    {MakeByName<kOneLineTextName>, 1271, 0, kNone},      // 35
     {MakeByName<kPolyMorphName>, 1190, 0, kNone},        // 36
     {TClippingPlanesToolMake, 150, 0, kNone},            // 37
     {TNewRectZoomMake, 2601, 148, kNone},                // 38

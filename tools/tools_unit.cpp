@@ -8,6 +8,8 @@
 #include "tools/data_control.h"
 #include "tools/monitor_text.h"
 #include "tools/select_tool.h"
+#include "document/vrel_command.h"
+#include "tools/snap_tool.h"
 #include "tools/tool_action_command.h"
 #include "tools/tool_kinds.h"
 #include "tools/tool_list.h"
@@ -42,6 +44,7 @@ void InitToolsUnit() {
   InstallToolProtocol();
   SetToolListBuilder(SetUpToolHandler);
   SetDocumentToolSelector(SelectDocumentTool);
+  SetSnapPointsBuilder(CreateSnapPointsElement);
   // The drawing file's tool section goes through the handler from now on.
   SetToolSectionProcs([](TToolHandler& h, std::int16_t file) { h.Write(file); },
                       [](TToolHandler& h, std::int16_t file) { h.Read(file); });
@@ -88,5 +91,6 @@ void ReleaseToolsUnit() {
   SetToolProtocol(nullptr);
   SetToolListBuilder(nullptr);
   SetDocumentToolSelector(nullptr);
+  SetSnapPointsBuilder(nullptr);
   SetToolSectionProcs(nullptr, nullptr);
 }

@@ -76,7 +76,7 @@ class TPolyMorfa : public TTool {
   bool NearestVertex(tb::Handle element, const double point[2], double* distance,
                      double out[2]) const override;
   bool IsOpenPath(tb::Handle element) const override;
-  void ComputeElementBoundsOf(tb::Handle) override {}
+  void ComputeElementBoundsOf(tb::Handle, double, bool) override {}
   void SwapElementByteOrder(tb::Handle element) override;
   void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,
                             IntersectionResult* results, std::int16_t& count) override;

@@ -5,28 +5,15 @@
 #include "tools/tool_kinds.h"
 #include "tools2d/centre_arc.h"
 #include "tools2d/circle_tools.h"
+#include "tools2d/float_text_editor.h"
 #include "tools2d/free_oval_arc_tool.h"
+#include "tools2d/one_line_text.h"
+#include "tools2d/one_line_text_editor.h"
 #include "tools2d/origin_tools.h"
-#include "tools2d/po_step_view.h"
-#include "tools2d/poly_morph.h"
-#include "tools2d/polyline_tools.h"
 #include "tools2d/rectangle_tools.h"
-#include "tools2d/regular_polygon.h"
 #include "tools2d/round_rect.h"
+#include "tools2d/text_block_tool.h"
 #include "tools2d/unit_helpers.h"
-
-namespace {
-
-// Stand-in until the text editors exist: their three view classes are
-// registered under their names and parents, and view templates that name
-// them get a plain dialog view.
-fw::TObject* MakeStandInView() { return new fw::TDialogView(); }
-
-void RegisterViewClass(const char* name, const char* parent) {
-  fw::RegisterClass(fw::ClassDesc{name, 0, parent, &MakeStandInView});
-}
-
-}  // namespace
 
 ORB_FW_DEFINE_CLASS(TBDialogVie, TMyDialView)
 
@@ -34,12 +21,12 @@ void InitTools2DUnit() {
   FillDrawingToolsConstants();
   // In the unit's order; a class may come before its parent.
   (void)TBDialogVie::ClassRecord();
-  RegisterViewClass("TUneLineTEView", "TTEView");
+  (void)TUneLineTEView::ClassRecord();
   (void)TOneLineTextTool::ClassRecord();
   (void)TDistParalela::ClassRecord();
-  RegisterViewClass("TMyTEView", "TTEView");
+  (void)TMyTEView::ClassRecord();
   (void)TTextTool::ClassRecord();
-  RegisterViewClass("TFloatTEView", "TTEView");
+  (void)TFloatTEView::ClassRecord();
   (void)TSetOriginTool::ClassRecord();
   (void)TSetPPageTool::ClassRecord();
   (void)TCircle3Tool::ClassRecord();
@@ -52,17 +39,8 @@ void InitTools2DUnit() {
   (void)TCircle2Tool::ClassRecord();
   (void)T3PtsArcTool::ClassRecord();
   (void)TPCArcTool::ClassRecord();
-  // The regular polygons and their side-count view.
-  (void)TRegPolyTool_1::ClassRecord();
-  (void)TRegPolyTool_2::ClassRecord();
-  (void)TPoStepView::ClassRecord();
   (void)TSelectPointByArea::ClassRecord();
   (void)TSetTextureDirection::ClassRecord();
   (void)TFreeOvalTool::ClassRecord();
   (void)TFreeOvalArcTool::ClassRecord();
-  // The lines and polylines belong to the polyline unit, which starts here
-  // until it has a start-up of its own.
-  (void)TMyPolyLine::ClassRecord();
-  (void)TSipleLine::ClassRecord();
-  (void)TPolyMorfa::ClassRecord();
 }

@@ -4,6 +4,7 @@
 
 #include "platform/failures/failures.h"
 #include "platform/framework/view.h"
+#include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/regions.h"
@@ -12,6 +13,10 @@
 #include "platform/win32/win32_types.h"
 
 namespace {
+
+// The loop whose passes are drawing now (loops nest: a control's loop
+// inside its window's).
+CDrawPerDevice* gInnermostLoop = nullptr;
 
 // The colour-drawing query, asked once.
 int gColorDrawing = -1;
@@ -62,6 +67,46 @@ void DrawStateRecord::Restore() const {
   tb::RGBForeColor(&textColour);
 }
 
+TextSmoothingForDepth::TextSmoothingForDepth(std::int16_t depth) {
+  smoothing_ = tb::IsAntiAliasedTextEnabled(&minSize_);
+  if (depth >= 4) return;
+  tb::SetAntiAliasedTextEnabled(false, minSize_);
+  changed_ = true;
+}
+
+TextSmoothingForDepth::~TextSmoothingForDepth() {
+  if (changed_) tb::SetAntiAliasedTextEnabled(smoothing_, minSize_);
+}
+
+void DrawFrameworkControlPerDevice(const tb::Rect& r, const fw::look::DevicePass& pass) {
+  SaveDrawState state;
+  CDrawPerDevice loop(r);
+  std::int16_t depth = 0;
+  while (loop.NextDevice(depth)) pass(depth);
+}
+
+namespace {
+[[maybe_unused]] const bool gFrameworkLoopInstalled =
+    (fw::look::SetDeviceLoop(&DrawFrameworkControlPerDevice), true);
+}  // namespace
+
+void MapToBlackAndWhite(const tb::Rect& r) {
+  static constexpr tb::RGBColor kBlack{0, 0, 0};
+  static constexpr tb::RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+  for (std::int16_t v = r.top; v < r.bottom; ++v) {
+    for (std::int16_t h = r.left; h < r.right; ++h) {
+      tb::RGBColor c;
+      tb::GetCPixel(h, v, &c);
+      // Brightness with the usual weights of red, green and blue.
+      const std::uint32_t y = (c.red * 30u + c.green * 59u + c.blue * 11u) / 100u;
+      const bool white = y >= 0x8000;
+      if (white && c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF) continue;
+      if (!white && c.red == 0 && c.green == 0 && c.blue == 0) continue;
+      tb::SetCPixel(h, v, white ? &kWhite : &kBlack);
+    }
+  }
+}
+
 bool CDrawPerDevice::SetColorDrawingAvailable(bool available) {
   const bool previous = ColorDrawingAvailable();
   gColorDrawing = available ? 1 : 0;
@@ -75,6 +120,8 @@ CDrawPerDevice::CDrawPerDevice(const tb::Rect& localRect) {
   tb::LocalToGlobal(&bottomRight);
   globalRect_ = {topLeft.v, topLeft.h, bottomRight.v, bottomRight.h};
   savedClip_ = NewRegionOrFail();
+  outer_ = gInnermostLoop;
+  gInnermostLoop = this;
   focusedView_ = fw::GetFocusedView();
   tb::GetPort(&port_);
   if (port_) {
@@ -84,6 +131,8 @@ CDrawPerDevice::CDrawPerDevice(const tb::Rect& localRect) {
 }
 
 CDrawPerDevice::~CDrawPerDevice() {
+  smoothing_.reset();
+  gInnermostLoop = outer_;
   if (port_) {
     tb::SetPort(port_);
     tb::SetOrigin(origin_.h, origin_.v);
@@ -94,6 +143,22 @@ CDrawPerDevice::~CDrawPerDevice() {
 }
 
 bool CDrawPerDevice::NextDevice(std::int16_t& depth) {
+  smoothing_.reset();
+  const bool more = NextPass(depth);
+  passDepth_ = more ? depth : 0;
+  if (more) smoothing_.emplace(depth);
+  return more;
+}
+
+std::int16_t CDrawPerDevice::CurrentDepth() {
+  for (const CDrawPerDevice* loop = gInnermostLoop; loop; loop = loop->outer_)
+    if (loop->passDepth_ > 0) return loop->passDepth_;
+  if (!ColorDrawingAvailable()) return 1;
+  tb::GDHandle main = tb::GetMainDevice();
+  return main ? tb::GetDeviceDepth(main) : 32;
+}
+
+bool CDrawPerDevice::NextPass(std::int16_t& depth) {
   if (!ColorDrawingAvailable()) {
     depth = 1;
     onePassDone_ = !onePassDone_;

@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "platform/framework/control_look.h"
 #include "platform/framework/object.h"
 #include "platform/framework/screen_scale.h"
+#include "ui/draw_state.h"
 #include "ui/look/adorners.h"
 #include "ui/look/controls.h"
 #include "ui/look/icon_controls.h"
@@ -80,6 +82,7 @@ void ThreeDLookUnitInit() {
   Register<TColorFramedPicture>("TColorFramedPicture", "TColorPicture");
   Register<TRadioPicture>("TRadioPicture", "TMenuCommPicture");
   (void)TMassage2SuperTEView::ClassRecord();
+  fw::look::SetDeviceLoop(&DrawFrameworkControlPerDevice);
   gScreenScale = 0.0f;
   fw::SetScreenScale(0.0f);
   Init3DLookColors();

@@ -5,6 +5,7 @@
 // commands that the switch posts.
 #include "views/command_hooks_views.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "attributes/attribute_tables.h"
@@ -16,7 +17,10 @@
 #include "document/element_kind.h"
 #include "document/main_document.h"
 #include "platform/framework/application.h"
+#include "platform/framework/text_view.h"
+#include "platform/textedit/te_types.h"
 #include "tools/tool_action_command.h"
+#include "tools2d/one_line_text_editor.h"
 #include "views/active_view.h"
 #include "views/app_window.h"
 #include "views/view_3d_stand_in.h"
@@ -29,6 +33,16 @@ TWorkView* CurrentWorkView(TMainDocument& d) {
   if (!d.layout) return nullptr;
   auto* view = dynamic_cast<TWorkView*>(d.layout->view);
   return view && view->Document() == &d ? view : nullptr;
+}
+
+// The drawing view's text editor that is open: the one-line editor while it
+// edits an element, else the floating editor while it is shown.
+fw::TTEView* OpenTextEditor(TWorkView* view) {
+  if (!view) return nullptr;
+  if (auto* one = dynamic_cast<TUneLineTEView*>(view->oneLineEditor); one && one->IsEditing())
+    return one;
+  auto* block = dynamic_cast<fw::TTEView*>(view->blockEditor);
+  return block && block->IsShownOnScreen() ? block : nullptr;
 }
 
 T3DView* DocumentView3D(TMainDocument& d) { return static_cast<T3DView*>(d.view3D); }
@@ -77,12 +91,25 @@ class ViewsCommandHooks : public DocumentCommandHooks {
   void CommitTextEditing(TMainDocument& d) override {
     if (TWorkView* view = CurrentWorkView(d)) view->CommitTextEditors();
   }
-  void RestyleTextEditor(TMainDocument&, std::int16_t, std::int32_t) override {
-    // Stand-in until the in-place text editors ('ULET', 'TFTV') style their
-    // text: the change is dropped.
+  void RestyleTextEditor(TMainDocument& d, std::int16_t mode, std::int32_t value) override {
+    fw::TTEView* editor = OpenTextEditor(CurrentWorkView(d));
+    if (!editor) return;
+    // The parts the mode names take the value; the editor's class decides
+    // what they apply to (the one-line editor: its whole text).
+    tb::TextStyle style = editor->GetStyleAt(editor->GetSelStart());
+    const auto v = static_cast<std::int16_t>(std::clamp<std::int32_t>(value, -32768, 32767));
+    if (mode & tb::doFont) style.tsFont = v;
+    if (mode & tb::doFace) style.tsFace = static_cast<tb::Style>(v);
+    if (mode & tb::doSize) style.tsSize = static_cast<std::int16_t>(std::max<std::int16_t>(v, 1));
+    editor->RedrawText(editor->GetSelStart(), editor->GetSelEnd(), mode, style, true);
   }
-  void SetTextEditorJustification(TMainDocument&, std::int16_t) override {
-    // Stand-in until the in-place text editors exist (as above).
+  void SetTextEditorJustification(TMainDocument& d, std::int16_t just) override {
+    fw::TTEView* editor = OpenTextEditor(CurrentWorkView(d));
+    if (!editor) return;
+    editor->SetJustification(just, true);
+    // A change of no style part: the editor hands its state on (the
+    // one-line editor to its element).
+    editor->RedrawText(editor->GetSelStart(), editor->GetSelEnd(), 0, editor->GetTextStyle(), true);
   }
   void RedrawWorkView(TMainDocument& d) override {
     if (TWorkView* view = CurrentWorkView(d)) view->ForceRedraw();

@@ -121,7 +121,10 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
       bool repeats = false;
       if (current->clickedCount > 0 && !ReleaseAddsPoint(*current)) {
         const ToolPoint& last = current->Points()[current->clickedCount - 1];
-        repeats = last.v == world.first && last.h == world.second;
+        // A press on the last point adds nothing, unless the tool takes a
+        // point twice (a text block's second click on its first point).
+        repeats = last.v == world.first && last.h == world.second &&
+                  !current->AcceptsRepeatedPoint(current->clickedCount);
       }
       if (!snapDrag && !repeats) {
         handler.TrackPoint(a);

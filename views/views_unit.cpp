@@ -62,8 +62,6 @@ class ViewsWindowHooks : public DrawingWindowHooks {
     if (TWorkView* work = w.workView) {
       work->oneLineEditor = work->FindSubviewById(fw::MakeID("ULET"));
       work->blockEditor = work->FindSubviewById(fw::MakeID("TFTV"));
-      if (auto* field = dynamic_cast<fw::TEditText*>(work->oneLineEditor))
-        field->SetText(field->GetText() + " ", false);
       // The editors show only while a text tool edits in place.
       if (work->oneLineEditor) work->oneLineEditor->Show(false, false);
       if (work->blockEditor) work->blockEditor->Show(false, false);

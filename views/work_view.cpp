@@ -15,6 +15,8 @@
 #include "platform/framework/scroller.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/cursors.h"
+#include "tools2d/float_text_editor.h"
+#include "tools2d/one_line_text_editor.h"
 #include "views/app_window.h"
 #include "views/trackers.h"
 #include "views/view_3d_stand_in.h"
@@ -387,11 +389,15 @@ bool TWorkView::TextEditorOpen() const {
 }
 
 void TWorkView::CommitTextEditors() {
-  // The in-place editors finish through their text tools once those exist;
-  // until then an open entry is only closed.
+  // The one-line editor writes its text back into its element; the
+  // floating editor of text blocks ends its edit when it is shown and has
+  // an element open.
+  if (auto* editor = dynamic_cast<TUneLineTEView*>(oneLineEditor); editor && editor->IsEditing())
+    editor->EndEditing();
+  if (auto* block = dynamic_cast<TFloatTEView*>(blockEditor);
+      block && block->IsShown() && block->IsEditing() && block->element)
+    block->EndEditing();
   if (!TextEditorOpen()) return;
-  for (fw::TView* editor : {oneLineEditor, blockEditor})
-    if (editor && editor->IsShownOnScreen()) editor->Show(false, true);
   if (toolHandler) toolHandler->textEditBusy = 0;
 }
 

@@ -27,6 +27,7 @@ struct Key {
   Style face;
   std::uint8_t code;
   std::int32_t width26, height26;
+  bool mono;
   bool operator==(const Key&) const = default;
 };
 struct KeyHash {
@@ -36,7 +37,7 @@ struct KeyHash {
     h = h * 257 + k.code;
     h = h * 1000003 + static_cast<std::uint32_t>(k.width26);
     h = h * 1000003 + static_cast<std::uint32_t>(k.height26);
-    return h;
+    return h * 2 + (k.mono ? 1 : 0);
   }
 };
 
@@ -57,7 +58,7 @@ std::int32_t ClampSize26(double px) {
   return static_cast<std::int32_t>(std::clamp(v, 64.0, kMaxPixelSize * 64.0));
 }
 
-Glyph Render(const FaceSelection& sel, const PixelSize& ps, char32_t ch) {
+Glyph Render(const FaceSelection& sel, const PixelSize& ps, char32_t ch, bool mono) {
   Glyph g;
   if (ch == 0) return g;
   FT_Face face = sel.face;
@@ -85,7 +86,7 @@ Glyph Render(const FaceSelection& sel, const PixelSize& ps, char32_t ch) {
       advance26 += 64;
     }
   }
-  if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) return g;
+  if (FT_Render_Glyph(slot, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return g;
   const FT_Bitmap& bm = slot->bitmap;
   g.left = slot->bitmap_left;
   g.top = slot->bitmap_top;
@@ -95,7 +96,14 @@ Glyph Render(const FaceSelection& sel, const PixelSize& ps, char32_t ch) {
   g.alpha.resize(static_cast<std::size_t>(g.width) * g.height);
   for (std::int32_t y = 0; y < g.height; ++y) {
     const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-    std::copy(row, row + g.width, g.alpha.begin() + static_cast<std::ptrdiff_t>(y) * g.width);
+    auto out = g.alpha.begin() + static_cast<std::ptrdiff_t>(y) * g.width;
+    if (bm.pixel_mode == FT_PIXEL_MODE_MONO) {
+      // One bit a pixel, the leftmost in the high bit.
+      for (std::int32_t x = 0; x < g.width; ++x)
+        out[x] = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+    } else {
+      std::copy(row, row + g.width, out);
+    }
   }
   return g;
 }
@@ -124,15 +132,15 @@ char32_t GlyphCharacter(std::uint8_t code) {
   return MacRomanToUnicode(code);
 }
 
-const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code) {
+const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code, bool mono) {
   PixelSize ps = ScaledPixelSize(spec);
   Style face = spec.face & (kFaceBold | kFaceItalic);
-  Key key{spec.font, face, code, ps.width26, ps.height26};
+  Key key{spec.font, face, code, ps.width26, ps.height26, mono};
   auto& cache = Cache();
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   const FaceSelection& sel = SelectFace(spec.font, face);
-  Glyph g = Render(sel, ps, GlyphCharacter(code));
+  Glyph g = Render(sel, ps, GlyphCharacter(code), mono);
   const std::size_t bytes = g.alpha.size() + sizeof(Glyph);
   if (bytes > kMaxCachedGlyphBytes) {
     Uncached() = std::move(g);

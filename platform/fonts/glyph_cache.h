@@ -1,4 +1,5 @@
-// Rendered glyphs, cached by font, bold/italic bits, pixel size and code.
+// Rendered glyphs, cached by font, bold/italic bits, pixel size, code and
+// rendering (smoothed or 1-bit).
 #pragma once
 
 #include <cstdint>
@@ -27,7 +28,9 @@ struct PixelSize {
 };
 PixelSize ScaledPixelSize(const FontSpec& spec);
 
-const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code);
+// `mono`: the glyph rendered for a 1-bit device, each pixel ink (255) or
+// none (0), thin strokes kept; the same placement and advance.
+const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code, bool mono = false);
 
 void FlushGlyphCache();
 

@@ -220,7 +220,7 @@ TextMask RenderTextMask(const FontSpec& spec, std::span<const std::uint8_t> text
   pos = 0;
   for (std::uint8_t c : text) {
     if (GlyphCharacter(c) != 0) {
-      const Glyph& g = GetGlyph(spec, c);
+      const Glyph& g = GetGlyph(spec, c, !layout.smoothed);
       std::int32_t ox = static_cast<std::int32_t>(FloorPx(pos)) + g.left - m.left;
       std::int32_t oy = -g.top - m.top;
       // Only the part of the glyph inside the mask (the mask may be limited).

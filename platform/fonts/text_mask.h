@@ -40,6 +40,8 @@ struct TextLayout {
   // drawn, and huge zoomed text stays cheap.
   bool hasLimit = false;
   std::int32_t limitLeft = 0, limitTop = 0, limitRight = 0, limitBottom = 0;
+  // False: the glyphs as a 1-bit device shows them (coverage 0 or 255).
+  bool smoothed = true;
 };
 
 // Renders the bytes (Mac Roman). Control codes draw nothing and take no

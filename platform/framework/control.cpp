@@ -101,14 +101,21 @@ void TButton::SetDefault(bool on, bool redraw) {
 }
 
 void TButton::Draw(const VRect&) {
-  tb::Rect r = ViewToQDRect(GetExtent());
-  if (default_) {
-    look::Frame(r, theme::kDarkShadow);
-    tb::InsetRect(&r, 1, 1);
-  }
-  look::Fill(r, IsHilited() ? theme::kShadow : theme::kFace);
-  look::Bevel(r, !IsHilited());
-  look::DrawLabel(r, title_, 1, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  const tb::Rect extent = ViewToQDRect(GetExtent());
+  look::DrawPerDevice(extent, [&](std::int16_t depth) {
+    if (depth < look::kColourLookDepth) {
+      look::DrawButtonBW(extent, title_, IsHilited(), IsDimmed(), default_);
+      return;
+    }
+    tb::Rect r = extent;
+    if (default_) {
+      look::Frame(r, theme::kDarkShadow);
+      tb::InsetRect(&r, 1, 1);
+    }
+    look::Fill(r, IsHilited() ? theme::kShadow : theme::kFace);
+    look::Bevel(r, !IsHilited());
+    look::DrawLabel(r, title_, 1, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  });
 }
 
 void TButton::ReadFields(TemplateReader& reader) {
@@ -141,10 +148,17 @@ void TCheckBox::MouseReleased(const VPoint& where, const tb::EventRecord& event)
 void TCheckBox::Draw(const VRect&) {
   const tb::Rect r = ViewToQDRect(GetExtent());
   const auto top = static_cast<std::int16_t>(r.top + (r.bottom - r.top - 13) / 2);
-  look::DrawCheckMark(tb::Rect{top, r.left, 0, 0}, on_ || IsHilited(), IsDimmed());
   tb::Rect text = r;
   text.left = static_cast<std::int16_t>(r.left + 18);
-  look::DrawLabel(text, title_, 0, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  look::DrawPerDevice(r, [&](std::int16_t depth) {
+    if (depth < look::kColourLookDepth) {
+      look::DrawCheckMarkBW(tb::Rect{top, r.left, 0, 0}, on_ || IsHilited(), IsDimmed());
+      look::DrawLabelBW(text, title_, 0, IsDimmed());
+      return;
+    }
+    look::DrawCheckMark(tb::Rect{top, r.left, 0, 0}, on_ || IsHilited(), IsDimmed());
+    look::DrawLabel(text, title_, 0, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  });
 }
 
 void TCheckBox::ReadFields(TemplateReader& reader) {
@@ -191,10 +205,17 @@ void TRadio::MouseReleased(const VPoint& where, const tb::EventRecord& event) {
 void TRadio::Draw(const VRect&) {
   const tb::Rect r = ViewToQDRect(GetExtent());
   const auto top = static_cast<std::int16_t>(r.top + (r.bottom - r.top - 13) / 2);
-  look::DrawRadioMark(tb::Rect{top, r.left, 0, 0}, on_ || IsHilited(), IsDimmed());
   tb::Rect text = r;
   text.left = static_cast<std::int16_t>(r.left + 18);
-  look::DrawLabel(text, title_, 0, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  look::DrawPerDevice(r, [&](std::int16_t depth) {
+    if (depth < look::kColourLookDepth) {
+      look::DrawRadioMarkBW(tb::Rect{top, r.left, 0, 0}, on_ || IsHilited(), IsDimmed());
+      look::DrawLabelBW(text, title_, 0, IsDimmed());
+      return;
+    }
+    look::DrawRadioMark(tb::Rect{top, r.left, 0, 0}, on_ || IsHilited(), IsDimmed());
+    look::DrawLabel(text, title_, 0, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  });
 }
 
 // ---- TCluster -----------------------------------------------------------------------------
@@ -227,22 +248,36 @@ void TCluster::SetCurrentIdentifier(IDType identifier, bool redraw) {
 }
 
 void TCluster::Draw(const VRect&) {
-  tb::Rect r = ViewToQDRect(GetExtent());
-  r.top = static_cast<std::int16_t>(r.top + 7);
-  tb::Rect outer = r;
-  outer.right = static_cast<std::int16_t>(outer.right - 1);
-  outer.bottom = static_cast<std::int16_t>(outer.bottom - 1);
-  look::Frame(outer, theme::kShadow);
-  tb::OffsetRect(&outer, 1, 1);
-  look::Frame(outer, theme::kHighlight);
-  if (title_.empty()) return;
-  const std::int16_t width = look::LabelWidth(title_);
-  tb::Rect label{static_cast<std::int16_t>(r.top - 7), static_cast<std::int16_t>(r.left + 6),
-                 static_cast<std::int16_t>(r.top + 8),
-                 static_cast<std::int16_t>(r.left + 10 + width)};
-  look::Fill(label, theme::kFace);
-  label.left = static_cast<std::int16_t>(label.left + 2);
-  look::DrawLabel(label, title_, 0, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  const tb::Rect extent = ViewToQDRect(GetExtent());
+  look::DrawPerDevice(extent, [&](std::int16_t depth) {
+    const bool colour = depth >= look::kColourLookDepth;
+    tb::Rect r = extent;
+    r.top = static_cast<std::int16_t>(r.top + 7);
+    tb::Rect outer = r;
+    outer.right = static_cast<std::int16_t>(outer.right - 1);
+    outer.bottom = static_cast<std::int16_t>(outer.bottom - 1);
+    if (colour) {
+      look::Frame(outer, theme::kShadow);
+      tb::OffsetRect(&outer, 1, 1);
+      look::Frame(outer, theme::kHighlight);
+    } else {
+      look::FrameBlack(outer);
+    }
+    if (title_.empty()) return;
+    const std::int16_t width = look::LabelWidth(title_);
+    tb::Rect label{static_cast<std::int16_t>(r.top - 7), static_cast<std::int16_t>(r.left + 6),
+                   static_cast<std::int16_t>(r.top + 8),
+                   static_cast<std::int16_t>(r.left + 10 + width)};
+    if (!colour) {
+      look::EraseWhite(label);
+      label.left = static_cast<std::int16_t>(label.left + 2);
+      look::DrawLabelBW(label, title_, 0, IsDimmed());
+      return;
+    }
+    look::Fill(label, theme::kFace);
+    label.left = static_cast<std::int16_t>(label.left + 2);
+    look::DrawLabel(label, title_, 0, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  });
 }
 
 void TCluster::ReadFields(TemplateReader& reader) {
@@ -263,8 +298,13 @@ void TStaticText::SetJustification(std::int16_t just, bool redraw) {
 }
 
 void TStaticText::Draw(const VRect&) {
-  look::DrawLabel(ViewToQDRect(GetExtent()), text_, just_,
-                  IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  const tb::Rect r = ViewToQDRect(GetExtent());
+  look::DrawPerDevice(r, [&](std::int16_t depth) {
+    if (depth < look::kColourLookDepth)
+      look::DrawLabelBW(r, text_, just_, IsDimmed());
+    else
+      look::DrawLabel(r, text_, just_, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  });
 }
 
 void TStaticText::ReadFields(TemplateReader& reader) {

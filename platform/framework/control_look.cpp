@@ -5,7 +5,10 @@
 #include <string>
 
 #include "platform/fonts/font_manager.h"
+#include "platform/quickdraw/devices.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/windows/theme.h"
@@ -20,17 +23,23 @@ class ColourSaver {
  public:
   ColourSaver() {
     tb::GetForeColor(&fore_);
+    tb::GetBackColor(&back_);
     tb::GetPenState(&pen_);
   }
   ~ColourSaver() {
     tb::RGBForeColor(&fore_);
+    tb::RGBBackColor(&back_);
     tb::SetPenState(&pen_);
   }
 
  private:
   tb::RGBColor fore_;
+  tb::RGBColor back_;
   tb::PenState pen_;
 };
+
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 void Fore(std::uint32_t rgb) {
   const tb::RGBColor c = theme::ToRGB(rgb);
@@ -125,7 +134,11 @@ std::int16_t LabelWidth(std::string_view text) {
   return PlainWidth(ShownLabel(text, &mnemonic));
 }
 
-void DrawLabel(const tb::Rect& r, std::string_view label, std::int16_t just, std::uint32_t rgb) {
+namespace {
+
+// Draws the label and answers the box its line takes (for dimming).
+tb::Rect DrawLabelIn(const tb::Rect& r, std::string_view label, std::int16_t just,
+                     std::uint32_t rgb) {
   ColourSaver saver;
   int mnemonic = -1;
   const std::string text = ShownLabel(label, &mnemonic);
@@ -152,6 +165,15 @@ void DrawLabel(const tb::Rect& r, std::string_view label, std::int16_t just, std
     tb::LineTo(static_cast<std::int16_t>(to), static_cast<std::int16_t>(v + 1));
     tb::SetPenState(&pen);
   }
+  return tb::Rect{static_cast<std::int16_t>(v - info.ascent), static_cast<std::int16_t>(h),
+                  static_cast<std::int16_t>(v + info.descent + 2),
+                  static_cast<std::int16_t>(h + width)};
+}
+
+}  // namespace
+
+void DrawLabel(const tb::Rect& r, std::string_view label, std::int16_t just, std::uint32_t rgb) {
+  DrawLabelIn(r, label, just, rgb);
 }
 
 void DrawCheckMark(const tb::Rect& at, bool on, bool dimmed) {
@@ -183,6 +205,160 @@ void DrawRadioMark(const tb::Rect& at, bool on, bool dimmed) {
                static_cast<std::int16_t>(box.top + 9), static_cast<std::int16_t>(box.left + 9)};
   Fore(dimmed ? theme::kGrayText : theme::kWindowText);
   tb::PaintOval(&dot);
+}
+
+// ---- Screens of few colours ----------------------------------------------------------
+
+namespace {
+
+DeviceLoop gDeviceLoop = nullptr;
+// The depth of the pass in progress; 0 outside every pass.
+std::int16_t gPassDepth = 0;
+
+std::int16_t MainScreenDepth() {
+  tb::GDHandle main = tb::GetMainDevice();
+  return main ? tb::GetDeviceDepth(main) : 32;
+}
+
+void Line(std::int16_t h0, std::int16_t v0, std::int16_t h1, std::int16_t v1) {
+  tb::MoveTo(h0, v0);
+  tb::LineTo(h1, v1);
+}
+
+}  // namespace
+
+DeviceLoop SetDeviceLoop(DeviceLoop loop) {
+  const DeviceLoop previous = gDeviceLoop;
+  gDeviceLoop = loop;
+  return previous;
+}
+
+void DrawPerDevice(const tb::Rect& r, const DevicePass& pass) {
+  // Below the colour look's depth text is drawn unsmoothed, as such a
+  // device shows it.
+  const DevicePass smoothingPass = [&pass](std::int16_t depth) {
+    struct Saved {
+      std::int16_t minSize = 0;
+      bool on = tb::IsAntiAliasedTextEnabled(&minSize);
+      std::int16_t depth = gPassDepth;
+      ~Saved() {
+        tb::SetAntiAliasedTextEnabled(on, minSize);
+        gPassDepth = depth;
+      }
+    } saved;
+    if (depth < kColourLookDepth) tb::SetAntiAliasedTextEnabled(false, saved.minSize);
+    gPassDepth = depth;
+    pass(depth);
+  };
+  if (gDeviceLoop) {
+    gDeviceLoop(r, smoothingPass);
+    return;
+  }
+  smoothingPass(MainScreenDepth());
+}
+
+std::int16_t CurrentPassDepth() { return gPassDepth > 0 ? gPassDepth : MainScreenDepth(); }
+
+void EraseWhite(const tb::Rect& r) { Fill(r, kWhite); }
+
+void FrameBlack(const tb::Rect& r) { Frame(r, kBlack); }
+
+void DimWithGrayPattern(const tb::Rect& r) {
+  ColourSaver saver;
+  tb::PenNormal();
+  const tb::RGBColor white = theme::ToRGB(kWhite);
+  tb::RGBBackColor(&white);
+  tb::PenPat(&tb::kGrayPat);
+  tb::PenMode(tb::patBic);
+  tb::PaintRect(&r);
+}
+
+void DrawLabelBW(const tb::Rect& r, std::string_view text, std::int16_t just, bool dimmed,
+                 bool inverted) {
+  const tb::Rect box = DrawLabelIn(r, text, just, inverted ? kWhite : kBlack);
+  if (!dimmed) return;
+  tb::Rect inside;
+  if (tb::SectRect(&box, &r, &inside)) {
+    if (inverted) {
+      // White text on black: the pattern sets every other pixel back to black.
+      ColourSaver saver;
+      tb::PenNormal();
+      Fore(kBlack);
+      tb::PenPat(&tb::kGrayPat);
+      tb::PenMode(tb::patOr);
+      tb::PaintRect(&inside);
+    } else {
+      DimWithGrayPattern(inside);
+    }
+  }
+}
+
+void DrawButtonBW(const tb::Rect& r, std::string_view title, bool pressed, bool dimmed,
+                  bool isDefault) {
+  ColourSaver saver;
+  tb::PenNormal();
+  tb::Rect face = r;
+  Fore(kWhite);
+  tb::PaintRect(&face);
+  Fore(kBlack);
+  if (isDefault) {
+    // The default button's outer ring, two pixels wide, one pixel off the
+    // button.
+    tb::PenSize(2, 2);
+    tb::FrameRoundRect(&face, 12, 12);
+    tb::PenSize(1, 1);
+    tb::InsetRect(&face, 3, 3);
+  }
+  if (face.bottom - face.top < 2 || face.right - face.left < 2) return;
+  tb::FrameRoundRect(&face, 8, 8);
+  tb::Rect inside = face;
+  tb::InsetRect(&inside, 1, 1);
+  if (pressed && !dimmed) {
+    Fore(kBlack);
+    tb::PaintRoundRect(&inside, 6, 6);
+  }
+  DrawLabelBW(inside, title, 1, dimmed, pressed && !dimmed);
+}
+
+void DrawCheckMarkBW(const tb::Rect& at, bool on, bool dimmed) {
+  tb::Rect box{at.top, at.left, static_cast<std::int16_t>(at.top + 13),
+               static_cast<std::int16_t>(at.left + 13)};
+  ColourSaver saver;
+  tb::PenNormal();
+  Fore(kWhite);
+  tb::PaintRect(&box);
+  Fore(kBlack);
+  tb::FrameRect(&box);
+  if (on) {
+    // A cross from corner to corner inside the box; dimmed, two pixels wide,
+    // so that the gray pattern keeps every other pixel of it (a one-pixel
+    // diagonal lies wholly on pixels of one colour of the pattern).
+    if (dimmed) tb::PenSize(2, 1);
+    const auto l = static_cast<std::int16_t>(box.left + 2),
+               t = static_cast<std::int16_t>(box.top + 2);
+    const auto r = static_cast<std::int16_t>(box.right - 3),
+               b = static_cast<std::int16_t>(box.bottom - 3);
+    Line(l, t, r, b);
+    Line(l, b, r, t);
+  }
+  if (dimmed) DimWithGrayPattern(box);
+}
+
+void DrawRadioMarkBW(const tb::Rect& at, bool on, bool dimmed) {
+  tb::Rect box{at.top, at.left, static_cast<std::int16_t>(at.top + 13),
+               static_cast<std::int16_t>(at.left + 13)};
+  ColourSaver saver;
+  tb::PenNormal();
+  Fore(kWhite);
+  tb::PaintOval(&box);
+  Fore(kBlack);
+  tb::FrameOval(&box);
+  if (on) {
+    tb::Rect dot = box;
+    tb::InsetRect(&dot, 3, 3);
+    tb::PaintOval(&dot);
+  }
+  if (dimmed) DimWithGrayPattern(box);
 }
 
 }  // namespace fw::look

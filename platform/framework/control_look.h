@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/quickdraw/qd_types.h"
@@ -33,5 +34,40 @@ std::int16_t LabelWidth(std::string_view text);
 // A 13-pixel check box or radio button mark at `box`'s top-left.
 void DrawCheckMark(const tb::Rect& box, bool on, bool dimmed);
 void DrawRadioMark(const tb::Rect& box, bool on, bool dimmed);
+
+// ---- Screens of few colours ----------------------------------------------------------
+// Every control draws once per screen device its rectangle covers: the look
+// above on devices of kColourLookDepth bits per pixel or more, the
+// black-and-white look below (black lines and text on white, pressed parts
+// inverted, dimmed parts thinned with the 50 % gray pattern: no gray pixel).
+// The program installs the device loop its own controls use; without one
+// there is one pass at the main screen's depth.
+inline constexpr std::int16_t kColourLookDepth = 4;
+using DevicePass = std::function<void(std::int16_t depth)>;
+using DeviceLoop = void (*)(const tb::Rect& r, const DevicePass& pass);
+// Installs a loop (none for the single pass); answers the previous one.
+DeviceLoop SetDeviceLoop(DeviceLoop loop);
+// Runs `pass` for each device that `r` (in the current port) covers.
+void DrawPerDevice(const tb::Rect& r, const DevicePass& pass);
+// The depth of the pass in progress (for drawing called from inside one);
+// outside every pass, the main screen's.
+std::int16_t CurrentPassDepth();
+
+// The black-and-white look's pieces.
+void EraseWhite(const tb::Rect& r);
+void FrameBlack(const tb::Rect& r);
+// Clears every other pixel of `r` (the 50 % gray pattern in bit-clear mode):
+// what is drawn there reads as dimmed.
+void DimWithGrayPattern(const tb::Rect& r);
+// The label in black; dimmed, thinned with the gray pattern; `inverted`
+// draws it white (on a black face).
+void DrawLabelBW(const tb::Rect& r, std::string_view text, std::int16_t just, bool dimmed,
+                 bool inverted = false);
+// A push button: black frame with rounded corners on white, inverted while
+// pressed; a default button gets a second, outer frame.
+void DrawButtonBW(const tb::Rect& r, std::string_view title, bool pressed, bool dimmed,
+                  bool isDefault);
+void DrawCheckMarkBW(const tb::Rect& box, bool on, bool dimmed);
+void DrawRadioMarkBW(const tb::Rect& box, bool on, bool dimmed);
 
 }  // namespace fw::look

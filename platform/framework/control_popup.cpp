@@ -5,6 +5,7 @@
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/windows/theme.h"
 
@@ -76,24 +77,64 @@ VRect TPopup::ItemRect(std::int16_t item) const {
   return VRect{top, 0, top + kPopupRowHeight, GetSize().h};
 }
 
-void TPopup::Draw(const VRect&) {
-  const tb::Rect r = ViewToQDRect(GetExtent());
-  look::Fill(r, IsHilited() ? theme::kLight : theme::kFace);
-  look::Bevel(r, true);
-  tb::Rect text = r;
-  text.left = static_cast<std::int16_t>(text.left + 6);
-  text.right = static_cast<std::int16_t>(text.right - 18);
-  look::DrawLabel(text, GetCurrentItemText(), 0,
-                  IsDimmed() ? theme::kGrayText : theme::kWindowText);
-  // The arrow: a small triangle pointing down.
-  const tb::RGBColor black = theme::ToRGB(IsDimmed() ? theme::kGrayText : theme::kWindowText);
-  tb::RGBForeColor(&black);
+namespace {
+
+// The pop-up's arrow: a small triangle pointing down, at the right end.
+tb::Rect DrawPopupArrow(const tb::Rect& r, std::uint32_t rgb) {
+  tb::RGBColor fore;
+  tb::GetForeColor(&fore);
+  const tb::RGBColor ink = theme::ToRGB(rgb);
+  tb::RGBForeColor(&ink);
   const int cx = r.right - 11;
   const int cy = (r.top + r.bottom) / 2 - 2;
   for (int i = 0; i < 4; ++i) {
     tb::MoveTo(static_cast<std::int16_t>(cx - 3 + i), static_cast<std::int16_t>(cy + i));
     tb::LineTo(static_cast<std::int16_t>(cx + 3 - i), static_cast<std::int16_t>(cy + i));
   }
+  tb::RGBForeColor(&fore);
+  return tb::Rect{static_cast<std::int16_t>(cy), static_cast<std::int16_t>(cx - 3),
+                  static_cast<std::int16_t>(cy + 4), static_cast<std::int16_t>(cx + 4)};
+}
+
+}  // namespace
+
+void TPopup::Draw(const VRect&) {
+  const tb::Rect r = ViewToQDRect(GetExtent());
+  tb::Rect text = r;
+  text.left = static_cast<std::int16_t>(text.left + 6);
+  text.right = static_cast<std::int16_t>(text.right - 18);
+  look::DrawPerDevice(r, [&](std::int16_t depth) {
+    if (depth < look::kColourLookDepth) {
+      // A white box in a black frame with a drop shadow, as a pop-up
+      // shows on a 1-bit screen; pressed, its inside is inverted.
+      tb::Rect box = r;
+      box.right = static_cast<std::int16_t>(box.right - 1);
+      box.bottom = static_cast<std::int16_t>(box.bottom - 1);
+      look::EraseWhite(r);
+      look::FrameBlack(box);
+      look::Fill(tb::Rect{static_cast<std::int16_t>(r.bottom - 1),
+                          static_cast<std::int16_t>(r.left + 2), r.bottom, r.right},
+                 0x000000);
+      look::Fill(tb::Rect{static_cast<std::int16_t>(r.top + 2),
+                          static_cast<std::int16_t>(r.right - 1), r.bottom, r.right},
+                 0x000000);
+      const bool pressed = IsHilited() && !IsDimmed();
+      if (pressed) {
+        tb::Rect inside = box;
+        tb::InsetRect(&inside, 1, 1);
+        look::Fill(inside, 0x000000);
+      }
+      look::DrawLabelBW(text, GetCurrentItemText(), 0, IsDimmed(), pressed);
+      const tb::Rect arrow = DrawPopupArrow(r, pressed ? 0xFFFFFF : 0x000000);
+      if (IsDimmed()) look::DimWithGrayPattern(arrow);
+      return;
+    }
+    look::Fill(r, IsHilited() ? theme::kLight : theme::kFace);
+    look::Bevel(r, true);
+    look::DrawLabel(text, GetCurrentItemText(), 0,
+                    IsDimmed() ? theme::kGrayText : theme::kWindowText);
+    DrawPopupArrow(r, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  });
 }
 
 void TPopup::DrawList(std::int16_t hilited) {
@@ -101,19 +142,28 @@ void TPopup::DrawList(std::int16_t hilited) {
   // window's clip instead of the view's.
   tb::Rect clip{-32000, -32000, 32000, 32000};
   tb::ClipRect(&clip);
-  for (std::int16_t i = 1; i <= CountItems(); ++i) {
-    const tb::Rect row = ViewToQDRect(ItemRect(i));
-    const bool on = i == hilited && IsItemEnabled(i);
-    look::Fill(row, on ? theme::kHighlightFill : theme::kWindow);
-    tb::Rect text = row;
-    text.left = static_cast<std::int16_t>(text.left + 6);
-    look::DrawLabel(text, GetItemText(i), 0,
-                    !IsItemEnabled(i) ? theme::kGrayText
-                    : on              ? theme::kHighlightText
-                                      : theme::kWindowText);
-  }
   const VRect all{GetSize().v, 0, GetSize().v + CountItems() * kPopupRowHeight, GetSize().h};
-  look::Frame(ViewToQDRect(all), theme::kDarkShadow);
+  look::DrawPerDevice(ViewToQDRect(all), [&](std::int16_t depth) {
+    const bool colour = depth >= look::kColourLookDepth;
+    for (std::int16_t i = 1; i <= CountItems(); ++i) {
+      const tb::Rect row = ViewToQDRect(ItemRect(i));
+      const bool on = i == hilited && IsItemEnabled(i);
+      tb::Rect text = row;
+      text.left = static_cast<std::int16_t>(text.left + 6);
+      if (!colour) {
+        // Black on white; the chosen row inverted, disabled rows dimmed.
+        look::Fill(row, on ? 0x000000 : 0xFFFFFF);
+        look::DrawLabelBW(text, GetItemText(i), 0, !IsItemEnabled(i), on);
+        continue;
+      }
+      look::Fill(row, on ? theme::kHighlightFill : theme::kWindow);
+      look::DrawLabel(text, GetItemText(i), 0,
+                      !IsItemEnabled(i) ? theme::kGrayText
+                      : on              ? theme::kHighlightText
+                                        : theme::kWindowText);
+    }
+    look::Frame(ViewToQDRect(all), colour ? theme::kDarkShadow : 0x000000);
+  });
 }
 
 bool TPopup::DoMouseCommand(const VPoint&, const tb::EventRecord& event) {

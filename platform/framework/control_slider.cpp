@@ -76,12 +76,24 @@ void AGASliderMA::Draw(const VRect&) {
   const VRect extent = GetExtent();
   VRect track = IsVertical() ? VRect{0, extent.right / 2 - 2, extent.bottom, extent.right / 2 + 2}
                              : VRect{extent.bottom / 2 - 2, 0, extent.bottom / 2 + 2, extent.right};
-  look::Fill(ViewToQDRect(extent), theme::kFace);
   const tb::Rect tr = ViewToQDRect(track);
-  look::Fill(tr, theme::kShadow);
   const tb::Rect thumb = ViewToQDRect(ThumbRect());
-  look::Fill(thumb, IsHilited() ? theme::kLight : theme::kFace);
-  look::Bevel(thumb, true);
+  look::DrawPerDevice(ViewToQDRect(extent), [&](std::int16_t depth) {
+    if (depth < look::kColourLookDepth) {
+      // A black-framed track and a white thumb in a black frame, black
+      // while pressed; dimmed, thinned with the gray pattern.
+      look::EraseWhite(ViewToQDRect(extent));
+      look::FrameBlack(tr);
+      look::Fill(thumb, IsHilited() ? 0x000000 : 0xFFFFFF);
+      look::FrameBlack(thumb);
+      if (IsDimmed()) look::DimWithGrayPattern(ViewToQDRect(extent));
+      return;
+    }
+    look::Fill(ViewToQDRect(extent), theme::kFace);
+    look::Fill(tr, theme::kShadow);
+    look::Fill(thumb, IsHilited() ? theme::kLight : theme::kFace);
+    look::Bevel(thumb, true);
+  });
 }
 
 void AGASliderMA::ReadFields(TemplateReader& reader) {

@@ -154,11 +154,21 @@ bool TEditText::DoSetCursor(const VPoint&) {
 
 void TEditText::Draw(const VRect&) {
   const tb::Rect r = ViewToQDRect(GetExtent());
-  look::Fill(r, IsDimmed() ? theme::kFace : theme::kWindow);
-  look::Bevel(r, false);
-  if (!floating_)
-    look::DrawLabel(ViewToQDRect(TextArea()), text_, just_,
-                    IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  look::DrawPerDevice(r, [&](std::int16_t depth) {
+    if (depth < look::kColourLookDepth) {
+      // White in a black frame; a dimmed field's frame and text dimmed.
+      look::EraseWhite(r);
+      look::FrameBlack(r);
+      if (!floating_) look::DrawLabelBW(ViewToQDRect(TextArea()), text_, just_, IsDimmed());
+      if (IsDimmed()) look::DimWithGrayPattern(r);
+      return;
+    }
+    look::Fill(r, IsDimmed() ? theme::kFace : theme::kWindow);
+    look::Bevel(r, false);
+    if (!floating_)
+      look::DrawLabel(ViewToQDRect(TextArea()), text_, just_,
+                      IsDimmed() ? theme::kGrayText : theme::kWindowText);
+  });
 }
 
 void TEditText::ReadFields(TemplateReader& reader) {
@@ -294,11 +304,14 @@ bool TDialogTEView::DoSetCursor(const VPoint& where) {
 
 void TDialogTEView::Draw(const VRect&) {
   const tb::Rect r = ViewToQDRect(GetExtent());
-  look::Fill(r, theme::kWindow);
-  if (!te_) return;
-  tb::TextFont(look::kInterfaceFont);
-  tb::TextSize(look::kInterfaceSize);
-  tb::TEUpdate(&r, te_);
+  look::DrawPerDevice(r, [&](std::int16_t) {
+    // White on every screen; the text keeps the port's colours.
+    look::Fill(r, theme::kWindow);
+    if (!te_) return;
+    tb::TextFont(look::kInterfaceFont);
+    tb::TextSize(look::kInterfaceSize);
+    tb::TEUpdate(&r, te_);
+  });
 }
 
 // ---- TNumberText --------------------------------------------------------------------------

@@ -176,7 +176,12 @@ void TDialogView::DoPostCreate() {
   if (!fields.empty() && !window->GetTargetView()) fields.front()->StartEditing();
 }
 
-void TDialogView::Draw(const VRect& area) { look::Fill(ViewToQDRect(area), tb::theme::kFace); }
+void TDialogView::Draw(const VRect& area) {
+  const tb::Rect r = ViewToQDRect(area);
+  look::DrawPerDevice(r, [&](std::int16_t depth) {
+    look::Fill(r, depth >= look::kColourLookDepth ? tb::theme::kFace : tb::theme::kWindow);
+  });
+}
 
 // ---- The modal loop ------------------------------------------------------------------------
 

@@ -146,22 +146,31 @@ void TGridView::ScrollSelectionIntoView(bool redraw) {
 }
 
 void TGridView::PaintCell(const GridCell&, const VRect& rect, bool selected) {
-  look::Fill(ViewToQDRect(rect), selected ? theme::kHighlightFill : theme::kWindow);
+  const bool colour = look::CurrentPassDepth() >= look::kColourLookDepth;
+  look::Fill(ViewToQDRect(rect), !selected ? theme::kWindow
+                                 : colour  ? theme::kHighlightFill
+                                           : 0x000000);
 }
 
 void TGridView::Draw(const VRect& area) {
   if (rows_ == 0 || cols_ == 0) return;
   const GridCell first = IdentifyPoint(area.TopLeft(), true);
   const GridCell last = IdentifyPoint(VPoint{area.bottom - 1, area.right - 1}, true);
-  for (std::int32_t v = first.v; v <= last.v; ++v) {
-    for (std::int32_t h = first.h; h <= last.h; ++h) {
-      const GridCell cell{v, h};
-      const bool selected = IsCellSelected(cell);
-      const VRect r = GetCellRect(cell);
-      look::Fill(ViewToQDRect(r), selected ? theme::kHighlightFill : theme::kWindow);
-      PaintCell(cell, r.Inset(cellInset_.h, cellInset_.v), selected);
+  look::DrawPerDevice(ViewToQDRect(area), [&](std::int16_t depth) {
+    // Selected cells are black below the colour look's depth (their text
+    // is drawn in the highlight text colour, white).
+    const std::uint32_t selectedFill =
+        depth >= look::kColourLookDepth ? theme::kHighlightFill : 0x000000;
+    for (std::int32_t v = first.v; v <= last.v; ++v) {
+      for (std::int32_t h = first.h; h <= last.h; ++h) {
+        const GridCell cell{v, h};
+        const bool selected = IsCellSelected(cell);
+        const VRect r = GetCellRect(cell);
+        look::Fill(ViewToQDRect(r), selected ? selectedFill : theme::kWindow);
+        PaintCell(cell, r.Inset(cellInset_.h, cellInset_.v), selected);
+      }
     }
-  }
+  });
 }
 
 TTracker* TGridView::MakeSelectTracker(const tb::EventRecord& event) {

@@ -7,6 +7,8 @@
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/windows/theme.h"
 
@@ -306,7 +308,33 @@ bool TScrollBar::DoMouseCommand(const VPoint& where, const tb::EventRecord& even
 
 void TScrollBar::Draw(const VRect&) {
   const tb::Rect r = ViewToQDRect(GetExtent());
-  look::Fill(r, theme::kLight);
+  look::DrawPerDevice(r, [&](std::int16_t depth) { DrawScrollBar(r, depth); });
+}
+
+void TScrollBar::DrawScrollBar(const tb::Rect& r, std::int16_t depth) {
+  // Below the colour look's depth: a black frame, the track in the 50 %
+  // gray pattern (white while dimmed), white arrow boxes and thumb in black
+  // frames, black arrows (dimmed, thinned with the pattern).
+  const bool colour = depth >= look::kColourLookDepth;
+  if (colour) {
+    look::Fill(r, theme::kLight);
+  } else {
+    look::EraseWhite(r);
+    if (!IsDimmed()) {
+      tb::PenState pen;
+      tb::GetPenState(&pen);
+      tb::RGBColor fore;
+      tb::GetForeColor(&fore);
+      const tb::RGBColor black{0, 0, 0};
+      tb::RGBForeColor(&black);
+      tb::PenNormal();
+      tb::PenPat(&tb::kGrayPat);
+      tb::PaintRect(&r);
+      tb::SetPenState(&pen);
+      tb::RGBForeColor(&fore);
+    }
+    look::FrameBlack(r);
+  }
   const VCoordinate arrow = ArrowLength();
   const VRect first =
       IsVertical() ? VRect{0, 0, arrow, GetSize().h} : VRect{0, 0, GetSize().v, arrow};
@@ -315,10 +343,16 @@ void TScrollBar::Draw(const VRect&) {
   bool towardsEnd = false;
   for (const VRect& a : {first, first.Offset(shift)}) {
     const tb::Rect ar = ViewToQDRect(a);
-    look::Fill(ar, theme::kFace);
-    look::Bevel(ar, true);
+    if (colour) {
+      look::Fill(ar, theme::kFace);
+      look::Bevel(ar, true);
+    } else {
+      look::EraseWhite(ar);
+      look::FrameBlack(ar);
+    }
     // A small triangle pointing up/left on the first arrow, down/right on the second.
-    const tb::RGBColor ink = theme::ToRGB(IsDimmed() ? theme::kGrayText : theme::kWindowText);
+    const tb::RGBColor ink =
+        theme::ToRGB(colour && IsDimmed() ? theme::kGrayText : theme::kWindowText);
     tb::RGBForeColor(&ink);
     const int ch = (ar.left + ar.right) / 2, cv = (ar.top + ar.bottom) / 2;
     for (int i = 0; i < 4; ++i) {
@@ -331,14 +365,24 @@ void TScrollBar::Draw(const VRect&) {
         tb::LineTo(static_cast<std::int16_t>(ch + d), static_cast<std::int16_t>(cv + i));
       }
     }
+    if (!colour && IsDimmed()) {
+      tb::Rect inside = ar;
+      tb::InsetRect(&inside, 1, 1);
+      look::DimWithGrayPattern(inside);
+    }
     towardsEnd = true;
   }
   if (!IsDimmed()) {
     const VRect thumb = ThumbRect();
     if (!thumb.IsEmpty()) {
       const tb::Rect tr = ViewToQDRect(thumb);
-      look::Fill(tr, theme::kFace);
-      look::Bevel(tr, true);
+      if (colour) {
+        look::Fill(tr, theme::kFace);
+        look::Bevel(tr, true);
+      } else {
+        look::EraseWhite(tr);
+        look::FrameBlack(tr);
+      }
     }
   }
 }

@@ -131,6 +131,7 @@ class TScrollBar : public TControl {
   virtual void ValueChangedByUser(const tb::EventRecord& event);
 
  private:
+  void DrawScrollBar(const tb::Rect& r, std::int16_t depth);
   friend class TScroller;
   VCoordinate ArrowLength() const;
   std::int32_t min_ = 0;

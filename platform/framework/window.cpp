@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/framework/application.h"
+#include "platform/framework/control_look.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/document.h"
 #include "platform/framework/template_reader.h"
@@ -395,12 +396,17 @@ void TWindow::ReadFields(TemplateReader& reader) {
 }
 
 void TWindow::Draw(const VRect& area) {
-  tb::RGBColor old;
-  tb::GetForeColor(&old);
-  tb::RGBForeColor(&background_);
-  tb::Rect r = ViewToQDRect(area);
-  tb::PaintRect(&r);
-  tb::RGBForeColor(&old);
+  const tb::Rect r = ViewToQDRect(area);
+  look::DrawPerDevice(r, [&](std::int16_t depth) {
+    // Below the colour look's depth the background is white, as the
+    // controls' black-and-white look expects.
+    static constexpr tb::RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+    tb::RGBColor old;
+    tb::GetForeColor(&old);
+    tb::RGBForeColor(depth >= look::kColourLookDepth ? &background_ : &kWhite);
+    tb::PaintRect(&r);
+    tb::RGBForeColor(&old);
+  });
 }
 
 TFloatWindow::TFloatWindow() {

@@ -42,7 +42,7 @@ void LimitTextToPort(const CGrafPort& port, Point pen, TextLayout& layout) {
 }
 
 void CompositeTextMask(CGrafPort& port, const TextMask& mask, Point pen, std::int16_t mode,
-                       const Rect* cell) {
+                       const Rect* cell, bool smoothed) {
   PixMap* pm = DerefAs<PixMap>(port.portPixMap);
   Ptr base = GetPixBaseAddr(port.portPixMap);
   if (!pm || !base) return;
@@ -50,9 +50,12 @@ void CompositeTextMask(CGrafPort& port, const TextMask& mask, Point pen, std::in
   std::int16_t m = mode;
   RGBColor fg = port.rgbFgColor, bg = port.rgbBkColor;
   if (m >= patCopy && m <= notPatBic) m = static_cast<std::int16_t>(m - patCopy);
+  // Dimmed unsmoothed text inks the pixels of a 50 % checkerboard (those
+  // whose coordinates add up to an even number), aligned to the port.
+  const bool grayPattern = m == grayishTextOr && !smoothed;
   if (m == grayishTextOr) {
-    // Dimmed text: the fore colour halfway to the back colour.
-    fg = Mix(fg, bg, 128);
+    // Dimmed smoothed text: the fore colour halfway to the back colour.
+    if (smoothed) fg = Mix(fg, bg, 128);
     m = srcOr;
   }
   if (m < 0 || m > notSrcBic) m = srcOr;  // arithmetic modes draw text as srcOr
@@ -96,6 +99,8 @@ void CompositeTextMask(CGrafPort& port, const TextMask& mask, Point pen, std::in
       std::int32_t mx = x - pen.h - mask.left, my = y - pen.v - mask.top;
       std::uint32_t a =
           (mx >= 0 && my >= 0 && mx < mask.width && my < mask.height) ? mask.At(mx, my) : 0;
+      if (!smoothed) a = a >= 128 ? 255 : 0;
+      if (grayPattern && ((x + y) & 1) != 0) a = 0;
       if (inverse) a = 255 - a;
       if (a == 0 && m != srcCopy) continue;
       const std::int32_t px = x - pm->bounds.left, py = y - pm->bounds.top;

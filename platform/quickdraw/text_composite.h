@@ -13,7 +13,9 @@ namespace tb {
 // map's bounds, visible and clip regions, relative to the pen.
 void LimitTextToPort(const CGrafPort& port, Point pen, TextLayout& layout);
 
+// smoothed false: the mask's coverage is read as ink (128 and more) or none,
+// and grayishTextOr inks the pixels of the 50 % gray pattern only.
 void CompositeTextMask(CGrafPort& port, const TextMask& mask, Point pen, std::int16_t mode,
-                       const Rect* cell);
+                       const Rect* cell, bool smoothed = true);
 
 }  // namespace tb

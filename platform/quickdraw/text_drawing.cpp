@@ -13,6 +13,12 @@ namespace {
 
 CGrafPort* Port() { return GetQDPort(); }
 
+bool gAntiAliasedText = true;
+std::int16_t gAntiAliasMinSize = 0;
+
+// Whether text of this port's size is drawn smoothed.
+bool Smoothed(const FontSpec& spec) { return gAntiAliasedText && spec.size >= gAntiAliasMinSize; }
+
 std::int16_t Clamp16(double v) {
   return static_cast<std::int16_t>(std::clamp(std::lround(v), -32767L, 32767L));
 }
@@ -90,6 +96,7 @@ void StdText(std::int16_t byteCount, const void* textBuf, Point numer, Point den
   TextLayout layout;
   layout.spaceExtra = port->spExtra;
   layout.charExtra = port->chExtra;
+  layout.smoothed = Smoothed(spec);
   const Point pen = port->pnLoc;
   LimitTextToPort(*port, pen, layout);
   TextMask mask = RenderTextMask(spec, text, layout);
@@ -97,7 +104,7 @@ void StdText(std::int16_t byteCount, const void* textBuf, Point numer, Point den
     FontInfo fi = FontMetrics(spec);
     Rect cell{Clamp16(pen.v - fi.ascent), pen.h, Clamp16(pen.v + fi.descent),
               Clamp16(pen.h + mask.advanceH)};
-    CompositeTextMask(*port, mask, pen, port->txMode, &cell);
+    CompositeTextMask(*port, mask, pen, port->txMode, &cell, Smoothed(spec));
   }
   port->pnLoc.h = Clamp16(pen.h + std::floor(mask.advanceH));
 }
@@ -145,6 +152,16 @@ void GetFontInfo(FontInfo* info) {
   *info = FontMetrics(PortFontSpec(*port));
 }
 
+void SetAntiAliasedTextEnabled(bool enable, std::int16_t minFontSize) {
+  gAntiAliasedText = enable;
+  gAntiAliasMinSize = minFontSize;
+}
+
+bool IsAntiAliasedTextEnabled(std::int16_t* minFontSize) {
+  if (minFontSize) *minFontSize = gAntiAliasMinSize;
+  return gAntiAliasedText;
+}
+
 void DrawTextTurned(const void* textBuf, std::int16_t byteCount, double degrees) {
   CGrafPort* port = Port();
   auto text = Span(textBuf, byteCount);
@@ -155,8 +172,10 @@ void DrawTextTurned(const void* textBuf, std::int16_t byteCount, double degrees)
   layout.charExtra = port->chExtra;
   const Point pen = port->pnLoc;
   LimitTextToPort(*port, pen, layout);
-  TextMask mask = RenderTextMask(PortFontSpec(*port), text, layout);
-  if (port->pnVis >= 0) CompositeTextMask(*port, mask, pen, srcOr, nullptr);
+  const FontSpec spec = PortFontSpec(*port);
+  layout.smoothed = Smoothed(spec);
+  TextMask mask = RenderTextMask(spec, text, layout);
+  if (port->pnVis >= 0) CompositeTextMask(*port, mask, pen, srcOr, nullptr, Smoothed(spec));
   port->pnLoc.h = Clamp16(pen.h + mask.advanceH);
   port->pnLoc.v = Clamp16(pen.v + mask.advanceV);
 }

@@ -33,6 +33,14 @@ std::int16_t TextWidth(const void* textBuf, std::int16_t firstByte, std::int16_t
 
 void GetFontInfo(FontInfo* info);
 
+// Smoothed (anti-aliased) text, on by default for every size. Text drawn
+// unsmoothed, or smaller than `minFontSize` points, covers each pixel fully
+// or not at all, as on a 1-bit screen; dimmed text (grayishTextOr) then inks
+// every other pixel of its strokes, the 50 % gray pattern, instead of a
+// lighter colour.
+void SetAntiAliasedTextEnabled(bool enable, std::int16_t minFontSize);
+bool IsAntiAliasedTextEnabled(std::int16_t* minFontSize);
+
 // The font selection of a port (size 0 reads as the default size).
 FontSpec PortFontSpec(const CGrafPort& port);
 

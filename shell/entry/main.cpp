@@ -13,6 +13,7 @@
 #include "shell/startup_units.h"
 #include "shell/window_utilities.h"
 #include "tools/tools_unit.h"
+#include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/dialogs/entry_fields.h"
@@ -47,7 +48,7 @@ int main(int argc, char** argv) {
   static const UnitInitialiser kUpperUnits[] = {
       ThreeDLookUnitInit, DialogUnitInit, RegisterPopupControlCreators,
       InitPaletteUnit,    InitToolsUnit,  InitTools2DUnit,
-      Show3DUnitInit,     InitViewsUnit};
+      InitPolylineUnit,   Show3DUnitInit, InitViewsUnit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

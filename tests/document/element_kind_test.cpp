@@ -62,6 +62,28 @@ TEST_F(ElementKindTest, ValidityFollowsTheSizeRuleAndBoundsComeFromTheVertices) 
   Tool().DisposeElement(&single);
 }
 
+// The bounds take every vertex, whichever place in the run holds the
+// extremes and however many vertices there are.
+TEST_F(ElementKindTest, BoundsTakeTheExtremesFromAnyPlaceInTheRun) {
+  for (int n = 1; n <= 9; ++n) {
+    for (int k = 0; k < n; ++k) {
+      SCOPED_TRACE(std::to_string(n) + " vertices, extremes at " + std::to_string(k));
+      tb::Handle h = tb::NewHandleClear(kElementRecordSize + n * kElementVertexSize);
+      Tool().InitElementStyle(h);
+      ElementHeader(h)->pointCount = static_cast<std::int16_t>(n);
+      for (int i = 0; i < n; ++i) {
+        const bool high = i == k, low = i == (k + 1) % n && n > 1;
+        ElementVertex(h, i + 1)->first = high ? 100.0 : low ? -100.0 : double(i);
+        ElementVertex(h, i + 1)->second = high ? -50.0 : low ? 50.0 : double(-i);
+      }
+      Tool().ComputeElementBounds(h);
+      const RealRect want = n == 1 ? RealRect{100, -50, 100, -50} : RealRect{-100, -50, 100, 50};
+      EXPECT_EQ(ElementBounds(*ElementHeader(h)), want);
+      Tool().DisposeElement(&h);
+    }
+  }
+}
+
 // An element's tool word names its tool only while the tool lives, however
 // often it was looked up before, and never names an object of another kind.
 TEST_F(ElementKindTest, AToolWordResolvesOnlyToALiveTool) {

@@ -45,6 +45,7 @@
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
 #include "tools/tools_unit.h"
+#include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 #include "ui/look_unit.h"
 #include "views/app_window.h"
@@ -89,7 +90,8 @@ class DrawingSessionTest : public testing::Test {
     // The units above the shell join the start-up as the program's entry
     // hands them over.
     static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit,
-                                                  InitTools2DUnit, Show3DUnitInit, InitViewsUnit};
+                                                  InitTools2DUnit,    InitPolylineUnit,
+                                                  Show3DUnitInit,     InitViewsUnit};
     SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
     host_ = &static_cast<host::HeadlessHost&>(
         host::Install(std::make_unique<host::HeadlessHost>(1024, 1200)));

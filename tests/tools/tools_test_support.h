@@ -28,6 +28,7 @@
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 #include "tools/tools_unit.h"
+#include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 
 namespace tools_test {
@@ -47,6 +48,7 @@ class ToolsTest : public testing::Test {
     ResetToolFlags();
     InitToolsUnit();
     InitTools2DUnit();
+    InitPolylineUnit();
     // Points are converted without the snapping chain unless a test installs
     // a snap of its own.
     oldSnap_ = SetSnapWorldPointProc(nullptr);

@@ -17,17 +17,21 @@
 #include "document/group_tool.h"
 #include "document/native_file.h"
 #include "platform/failures/failures.h"
+#include "platform/fonts/font_numbers.h"
 #include "platform/framework/file.h"
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/textedit/textedit.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools2d/tools2d_test_support.h"
+#include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 #include "tools2d/regular_polygon.h"
 #include "tools2d/round_rect.h"
+#include "tools2d/text_block_tool.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
 
@@ -280,6 +284,78 @@ TEST_F(ClickTest, CirclesDrawnByClicksAreSavedAndReopenedUnchanged) {
     ASSERT_EQ(tb::GetHandleSize(r), tb::GetHandleSize(a));
     EXPECT_EQ(
         std::memcmp(tb::Deref(a) + 4, tb::Deref(r) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
+  }
+}
+
+TEST_F(ClickTest, TextBlocksAreSavedAndReopenedWithTheirTextRunsAndFrame) {
+  TTool& tool = *handler_->FindToolById(1270);
+  struct Block {
+    std::string text;
+    std::int16_t justification;
+  };
+  const Block blocks[] = {{"Two runs\rand two lines", -1}, {"", 0}};
+  for (const Block& b : blocks) {
+    Point2DRecord points[2] = {{0.5, 1.5, 0}, {0.5, 4.5, 0}};
+    gNonInteractiveBuild = 1;
+    tb::Handle h = BuildElementWithTool(*doc_->Space(1), tool, 2, points, true, false, false);
+    gNonInteractiveBuild = 0;
+    ASSERT_TRUE(h);
+    const tb::TEHandle te = AttachNewTextRecord(tool, h);
+    tb::TESetText(b.text.data(), std::int32_t(b.text.size()), te);
+    tb::TextStyle style;
+    style.tsFont = tb::courier;
+    style.tsSize = 18;
+    style.tsFace = 1;
+    style.tsColor = {0, 0, 0xFFFF};
+    tb::TESetSelect(4, 9, te);
+    tb::TESetStyle(tb::doAll, &style, false, te);
+    TextBlockRecord(h)->justification = b.justification;
+    tool.ComputeElementBounds(h);
+  }
+  TLayerG& list = *doc_->Space(1)->list2D;
+  const fs::path path = folder_ / "blocks.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(path);
+  {
+    tb::OnFailure freeIt([reopened] { reopened->Free(); });
+    reopened->ReadFromFile(false);
+    freeIt.Disarm();
+  }
+  documents_.push_back(reopened);
+  EXPECT_TRUE(alerts_.empty());
+  TLayerG& back = *reopened->Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), 2);
+  auto styles = [](tb::Handle h) {
+    std::vector<std::string> out;
+    const tb::TERec* te = tb::TERecOf(TextBlockTextRecord(h));
+    for (std::int16_t at = 0; at <= te->teLength; ++at) {
+      tb::TextStyle st;
+      std::int16_t height = 0, ascent = 0;
+      tb::TEGetStyle(at, &st, &height, &ascent, TextBlockTextRecord(h));
+      out.push_back(std::to_string(st.tsFont) + "/" + std::to_string(st.tsSize) + "/" +
+                    std::to_string(st.tsFace) + "/" + std::to_string(st.tsColor.blue));
+    }
+    return out;
+  };
+  for (std::int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = list.ElementAt(i), r = back.ElementAt(i);
+    EXPECT_EQ(ToolOfElement(r), reopened->toolHandler->ToolOfKind(27));
+    const tb::TERec* ta = tb::TERecOf(TextBlockTextRecord(a));
+    const tb::TERec* tr = tb::TERecOf(TextBlockTextRecord(r));
+    ASSERT_TRUE(tr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(tb::Deref(tr->hText)), tr->teLength),
+              blocks[i].text);
+    EXPECT_EQ(tr->viewRect, ta->viewRect);
+    EXPECT_EQ(tr->just, blocks[i].justification);
+    EXPECT_EQ(styles(r), styles(a));
+    // The record itself, but for the tool word and the text record's word.
+    EXPECT_EQ(std::memcmp(tb::Deref(a) + 4, tb::Deref(r) + 4, 256 - 4), 0);
+    EXPECT_EQ(std::memcmp(tb::Deref(a) + 260, tb::Deref(r) + 260, 4), 0);
   }
 }
 

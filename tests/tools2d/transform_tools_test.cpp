@@ -649,6 +649,9 @@ TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRef
   const std::string png = std::string(ORB_BUILD_DIR) + "/rotated_copies_dialog_mm.png";
   const std::string png1 = std::string(ORB_BUILD_DIR) + "/rotated_copies_dialog_mm_1.png";
   std::uint32_t faceAt32 = 0, faceAt1 = 0;
+  // The dialog's pixels that are neither black nor white, on the 1-bit
+  // screen (its fields, texts and buttons included).
+  int graysAt1 = -1;
   SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
     auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
     if (!view) return fw::kCancelItem;
@@ -676,6 +679,18 @@ TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRef
     tb::PresentScreen();
     host_->WritePng(png1);
     faceAt1 = host_->Screen().At(corner.h, corner.v) & 0xFFFFFF;
+    view->Focus();
+    const tb::Rect extent = view->ViewToQDRect(view->GetExtent());
+    tb::Point from{extent.top, extent.left}, to{extent.bottom, extent.right};
+    tb::LocalToGlobal(&from);
+    tb::LocalToGlobal(&to);
+    graysAt1 = 0;
+    for (int y = from.v; y < to.v; ++y) {
+      for (int x = from.h; x < to.h; ++x) {
+        const std::uint32_t p = host_->Screen().At(x, y) & 0xFFFFFF;
+        if (p != 0 && p != 0xFFFFFF) ++graysAt1;
+      }
+    }
     CDrawPerDevice::SetColorDrawingAvailable(true);
     window.DrawNow();
     tb::Str255 text;
@@ -708,6 +723,7 @@ TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRef
             static_cast<std::uint32_t>((gFaceColour.red >> 8) << 16 |
                                        (gFaceColour.green >> 8) << 8 | (gFaceColour.blue >> 8)));
   EXPECT_EQ(faceAt1, 0xFFFFFFu);
+  EXPECT_EQ(graysAt1, 0);
   EXPECT_EQ(stepShown, expected.Str());
   EXPECT_EQ(stepTwin, expected.Str());
   EXPECT_NE(stepShown.find("12.5"), std::string::npos);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/framework/object.h"
+#include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 #include "tools2d/unit_helpers.h"
 
@@ -232,6 +233,33 @@ TEST(UnitHelpers, StartUpFillsConstantsAndRegistersTheUnitClasses) {
   fw::TObject* view = fw::NewObjectByClassName("TFloatTEView");
   ASSERT_NE(view, nullptr);
   view->Free();
+}
+
+TEST(UnitHelpers, PolylineUnitStartUpRegistersItsClasses) {
+  InitPolylineUnit();
+  EXPECT_EQ(DrawingToolsUnitConstants().tab[1], '\t');
+  struct Case {
+    const char* name;
+    const char* parent;
+  };
+  const Case cases[] = {
+      {"TMyPolyLine", "TTool"},
+      {"TPolyMorfa", "TTool"},
+      {"TSipleLine", "TMyPolyLine"},
+      {"TRegPolyTool_1", "TTool"},
+      {"TRegPolyTool_2", "TRegPolyTool_1"},
+      {"TParallelPolyTool", "TTool"},
+      {"TQuadraticB_splines", "TTool"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(fw::FindClassDesc(c.name), nullptr);
+    EXPECT_TRUE(fw::IsClassDescendantOf(c.name, c.parent));
+  }
+  // The spline tool is made by its name, as the tool list makes it.
+  fw::TObject* spline = fw::NewObjectByClassName("TQuadraticB_splines", "TTool");
+  ASSERT_NE(spline, nullptr);
+  spline->Free();
 }
 
 }  // namespace

@@ -161,6 +161,50 @@ TEST_F(LookTest, WithoutColourDrawingEachLoopMakesOnePassAtDepthOne) {
   CDrawPerDevice::SetColorDrawingAvailable(previous);
 }
 
+// A pass's depth is the drawing's depth for what it calls (a nested loop's
+// pass wins while it runs); black-and-white passes draw text unsmoothed, and
+// the smoothing in force before is back after every loop.
+TEST_F(LookTest, PassDepthAndTextSmoothingFollowTheLoops) {
+  struct Case {
+    bool colour;
+    std::int16_t passDepth;
+    bool smoothedInPass;
+  };
+  const Case cases[] = {{true, 32, true}, {false, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.colour);
+    const bool previous = CDrawPerDevice::SetColorDrawingAvailable(c.colour);
+    tb::SetAntiAliasedTextEnabled(true, 7);
+    EXPECT_EQ(CDrawPerDevice::CurrentDepth(), c.passDepth);  // outside: the screen's
+    {
+      CDrawPerDevice outer(tb::Rect{0, 0, 10, 10});
+      std::int16_t depth = 0;
+      int passes = 0;
+      while (outer.NextDevice(depth)) {
+        ++passes;
+        EXPECT_EQ(CDrawPerDevice::CurrentDepth(), c.passDepth);
+        EXPECT_EQ(tb::IsAntiAliasedTextEnabled(nullptr), c.smoothedInPass);
+        {
+          CDrawPerDevice inner(tb::Rect{2, 2, 6, 6});
+          std::int16_t innerDepth = 0;
+          while (inner.NextDevice(innerDepth)) {
+            EXPECT_EQ(CDrawPerDevice::CurrentDepth(), innerDepth);
+          }
+          // The finished inner loop hands the depth back to the outer pass.
+          EXPECT_EQ(CDrawPerDevice::CurrentDepth(), depth);
+        }
+        EXPECT_EQ(tb::IsAntiAliasedTextEnabled(nullptr), c.smoothedInPass);
+      }
+      EXPECT_EQ(passes, 1);
+    }
+    std::int16_t minSize = 0;
+    EXPECT_TRUE(tb::IsAntiAliasedTextEnabled(&minSize));
+    EXPECT_EQ(minSize, 7);
+    tb::SetAntiAliasedTextEnabled(true, 0);
+    CDrawPerDevice::SetColorDrawingAvailable(previous);
+  }
+}
+
 TEST_F(LookTest, LightFaceColourFollowsItsRule) {
   struct Case {
     tb::RGBColor face, light;

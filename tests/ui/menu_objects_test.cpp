@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "menu_test_support.h"
 #include "platform/events/events.h"
 #include "platform/menus/menu_tracking.h"
+#include "ui/draw_state.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
 
@@ -268,6 +271,100 @@ TEST_F(MenuTest, ADimmedControlTakesNoPress) {
   Settle();
   EXPECT_TRUE(document_.commands.empty());
   EXPECT_TRUE(content_->events.empty());
+}
+
+// On a 1-bit screen the menu objects draw black on white: the menu
+// control's face (normal, pressed, dimmed, with and without the icon bevel),
+// popped-up cells with a disabled and a sub-menu cell, palette buttons with
+// their pop-up marks, the closed text field and the snap cell's face. At
+// depth 32 each has gray, which the same count sees.
+TEST_F(MenuTest, OnA1BitScreenMenuObjectsHaveNoGrayPixel) {
+  struct Case {
+    std::string name;
+    // Draws the object; answers the content view's rectangle it covers.
+    std::function<tb::Rect()> draw;
+  };
+  auto control = [this](bool icon, bool pressed, bool dimmed) {
+    return [=, this] {
+      auto* c = AddControl(300, fw::VPoint{40, 40});
+      c->SetCurrentItem(2, false);
+      if (icon) c->InstallIconAdorner();
+      c->SetHilite(pressed, false);
+      c->DimState(dimmed, false);
+      c->DrawNow();
+      const tb::Rect r{40, 40, 64, 64};
+      c->Free();
+      return r;
+    };
+  };
+  auto cells = [this] {
+    StatedMenu menu;
+    menu.SetDisplayView(content_);
+    menu.Init(4, 0, 302, 500, tb::Rect{100, 20, 124, 44});
+    content_->Focus();
+    menu.DrawCells(tb::Rect{100, 20, 124, 116}, tb::Point{0, 0});
+    return tb::Rect{100, 20, 124, 116};
+  };
+  auto paletteButton = [this](bool pressed) {
+    return [=, this] {
+      TPalleteMenuCObj group;
+      group.SetDisplayView(content_);
+      group.Init(4, 2, 300, 3001, tb::Rect{140, 20, 166, 46});
+      content_->Focus();
+      SaveDrawState state;
+      const tb::Rect r{140, 150, 166, 176};
+      group.DrawCell(-1, r, pressed, false);
+      group.DrawPopUpMarks(r);
+      return r;
+    };
+  };
+  auto textField = [this] {
+    TTextListMenuCObj list;
+    content_->Focus();
+    SaveDrawState state;
+    TextSmoothingForDepth text(CDrawPerDevice::CurrentDepth());
+    const tb::Rect r{180, 20, 198, 100};
+    // Either look gives back the rectangle inside the black frame.
+    EXPECT_EQ(DrawTextFieldFrame(r), (tb::Rect{181, 21, 197, 99}));
+    list.DrawCell(-1, r, false, false);
+    return r;
+  };
+  auto snapCell = [this] {
+    content_->Focus();
+    SaveDrawState state;
+    const tb::Rect r{200, 20, 216, 80};
+    DrawSnapCellBevel(r);
+    return r;
+  };
+  const std::vector<Case> cases = {
+      {"menu control", control(false, false, false)},
+      {"menu control pressed", control(false, true, false)},
+      {"menu control dimmed", control(false, false, true)},
+      {"menu control with icon bevel", control(true, false, false)},
+      {"menu control with icon bevel pressed", control(true, true, false)},
+      {"popped-up cells", cells},
+      {"palette button", paletteButton(false)},
+      {"palette button pressed", paletteButton(true)},
+      {"closed text field", textField},
+      {"snap cell", snapCell},
+  };
+  auto grays = [this](const tb::Rect& r) {
+    const tb::Point tl = Global({r.top, r.left}), br = Global({r.bottom, r.right});
+    return GrayPixels(tb::Rect{tl.v, tl.h, br.v, br.h});
+  };
+  for (bool colour : {true, false}) {
+    CDrawPerDevice::SetColorDrawingAvailable(colour);
+    for (const Case& c : cases) {
+      const tb::Rect r = c.draw();
+      if (colour) {
+        EXPECT_GT(grays(r), 0) << c.name << " at depth 32";
+      } else {
+        EXPECT_EQ(grays(r), 0) << c.name;
+      }
+    }
+    Snapshot(colour ? "menu_objects_32.png" : "menu_objects_1.png");
+  }
+  CDrawPerDevice::SetColorDrawingAvailable(true);
 }
 
 }  // namespace

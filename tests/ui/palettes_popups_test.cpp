@@ -122,6 +122,7 @@ TEST_P(PalettePopUpTest, HoldingAGroupPopsItUpAndTheChoiceBecomesCurrent) {
   const int x = origin.h + 64, y = origin.v + 38;
   std::string png;
   std::vector<std::uint32_t> frame;
+  int grays = -1;
   tb::SetMenuSelectHook([&](std::int16_t, std::int16_t item) {
     if (item != 4 || !png.empty()) return;
     png = Snapshot(colour ? "palette_popped_up.png" : "palette_popped_up_1.png");
@@ -129,6 +130,10 @@ TEST_P(PalettePopUpTest, HoldingAGroupPopsItUpAndTheChoiceBecomesCurrent) {
     // window on either screen; the cells keep the face colour.
     auto at = [&](int h, int v) { return Pixel(origin.h + h, origin.v + v); };
     frame = {at(25, 20), at(80, 20), at(81, 20), at(40, 54), at(40, 55)};
+    // The pressed button, the group's cells, frame and shadow: gray only
+    // in the colour look.
+    grays = GrayPixels(tb::Rect{origin.v, origin.h, static_cast<std::int16_t>(origin.v + 57),
+                                static_cast<std::int16_t>(origin.h + 83)});
   });
   // The press that the palette view hands over is still down when the
   // group pops up: the tracking takes it from the group's first cell.
@@ -145,6 +150,11 @@ TEST_P(PalettePopUpTest, HoldingAGroupPopsItUpAndTheChoiceBecomesCurrent) {
   EXPECT_FALSE(png.empty());
   EXPECT_EQ(frame,
             (std::vector<std::uint32_t>{0x000000u, 0x000000u, 0xFFFFFFu, 0x000000u, 0xFFFFFFu}));
+  if (colour) {
+    EXPECT_GT(grays, 0);
+  } else {
+    EXPECT_EQ(grays, 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PalettePopUpTest, ::testing::Values(true, false),

@@ -82,6 +82,27 @@ class UiTest : public ::testing::Test {
     tb::PresentScreen();
     return host_->Screen().At(x, y) & 0xFFFFFF;
   }
+  // The pixels of a screen rectangle that are neither black nor white.
+  int GrayPixels(const tb::Rect& r) {
+    tb::PresentScreen();
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y) {
+      for (int x = r.left; x < r.right; ++x) {
+        const std::uint32_t p = host_->Screen().At(x, y) & 0xFFFFFF;
+        if (p != 0 && p != 0xFFFFFF) ++n;
+      }
+    }
+    return n;
+  }
+  // A view's extent in screen coordinates.
+  static tb::Rect GlobalExtent(fw::TView* view) {
+    view->Focus();
+    const tb::Rect local = view->ViewToQDRect(view->GetExtent());
+    tb::Point tl{local.top, local.left}, br{local.bottom, local.right};
+    tb::LocalToGlobal(&tl);
+    tb::LocalToGlobal(&br);
+    return {tl.v, tl.h, br.v, br.h};
+  }
   // Writes the screen under the build folder; answers the path.
   std::string Snapshot(const std::string& name) {
     tb::PresentScreen();

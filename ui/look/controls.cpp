@@ -65,9 +65,17 @@ void SwitchFieldBackground(fw::TView* field, bool enabled) {
 // The field's text only: its background and frame are adorners.
 void DrawFieldText(const fw::TEditText& field) {
   if (field.IsEditing()) return;
-  fw::look::DrawLabel(field.ViewToQDRect(field.TextArea()), field.GetText(),
-                      field.GetJustification(),
-                      field.IsDimmed() ? tb::theme::kGrayText : tb::theme::kWindowText);
+  const tb::Rect area = field.ViewToQDRect(field.TextArea());
+  SaveDrawState state;
+  CDrawPerDevice loop(area);
+  std::int16_t depth = 0;
+  while (loop.NextDevice(depth)) {
+    if (depth >= 4)
+      fw::look::DrawLabel(area, field.GetText(), field.GetJustification(),
+                          field.IsDimmed() ? tb::theme::kGrayText : tb::theme::kWindowText);
+    else
+      fw::look::DrawLabelBW(area, field.GetText(), field.GetJustification(), field.IsDimmed());
+  }
 }
 
 }  // namespace
@@ -198,6 +206,13 @@ void TDeltaStaticText::Draw(const fw::VRect& area) {
     return;
   }
   SaveDrawState state;
+  const tb::Rect r = ViewToQDRect(GetExtent());
+  CDrawPerDevice loop(r);
+  std::int16_t depth = 0;
+  while (loop.NextDevice(depth)) DrawDeltaText(r, text.substr(1), depth);
+}
+
+void TDeltaStaticText::DrawDeltaText(const tb::Rect& r, std::string rest, std::int16_t depth) {
   std::int16_t tahoma = 0;
   tb::GetFNum(tb::Str255("Tahoma"), &tahoma);
   tb::TextFont(tahoma);
@@ -205,9 +220,7 @@ void TDeltaStaticText::Draw(const fw::VRect& area) {
   tb::TextFace(tb::normal);
   tb::FontInfo info{};
   tb::GetFontInfo(&info);
-  const tb::Rect r = ViewToQDRect(GetExtent());
 
-  std::string rest = text.substr(1);
   const int w = static_cast<int>(gScreenScale * 8.0f);
   const int h = w - static_cast<int>(gScreenScale * 2.0f);
   const int baseline = r.top + info.ascent;
@@ -219,7 +232,8 @@ void TDeltaStaticText::Draw(const fw::VRect& area) {
     if (GetJustification() == -1) start += width - needed;
   }
 
-  tb::RGBForeColor(&gWindowTextColour);
+  const tb::RGBColor black{0, 0, 0};
+  tb::RGBForeColor(depth >= 4 ? &gWindowTextColour : &black);
   tb::MoveTo(static_cast<std::int16_t>(start + 1), static_cast<std::int16_t>(baseline));
   tb::Line(static_cast<std::int16_t>(h - 1), 0);
   tb::Line(static_cast<std::int16_t>(-(h - 1) / 2), static_cast<std::int16_t>(-h));

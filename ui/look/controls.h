@@ -104,6 +104,9 @@ class TDeltaStaticText : public fw::TStaticText {
   ORB_FW_DECLARE_CLASS(TDeltaStaticText)
  public:
   void Draw(const fw::VRect& area) override;
+
+ private:
+  void DrawDeltaText(const tb::Rect& r, std::string rest, std::int16_t depth);
 };
 
 // Return and Enter open the pop-up (event 11).

@@ -10,6 +10,7 @@
 #include "platform/resources/resource_manager.h"
 #include "ui/draw_state.h"
 #include "ui/look/adorners.h"
+#include "ui/look/look_routines.h"
 #include "ui/look_colors.h"
 
 ORB_FW_DEFINE_CLASS(T3DIconAdorner, TAdorner)
@@ -45,13 +46,33 @@ void T3DIconAdorner::SetUpAdorner(bool freeIt) {
 
 void T3DIconAdorner::DrawBevel(fw::TView* view, bool pressed) {
   SaveDrawState state;
-  tb::Rect r = view->ViewToQDRect(view->GetExtent());
-  tb::RGBForeColor(&gFaceColour);
-  tb::PaintRect(&r);
-  Ring(r, pressed ? gHighlightColour : gDarkShadowColour,
-       pressed ? gShadowColour : gHighlightColour);
-  tb::InsetRect(&r, 1, 1);
-  Ring(r, pressed ? gLightColour : gShadowColour, pressed ? gDarkShadowColour : gLightColour);
+  const tb::Rect extent = view->ViewToQDRect(view->GetExtent());
+  CDrawPerDevice loop(extent);
+  std::int16_t depth = 0;
+  while (loop.NextDevice(depth)) {
+    tb::Rect r = extent;
+    if (depth < 4) {
+      DrawBevelBlackAndWhite(r, pressed);
+      continue;
+    }
+    tb::RGBForeColor(&gFaceColour);
+    tb::PaintRect(&r);
+    Ring(r, pressed ? gHighlightColour : gDarkShadowColour,
+         pressed ? gShadowColour : gHighlightColour);
+    tb::InsetRect(&r, 1, 1);
+    Ring(r, pressed ? gLightColour : gShadowColour, pressed ? gDarkShadowColour : gLightColour);
+  }
+}
+
+void T3DIconAdorner::DrawBevelBlackAndWhite(const tb::Rect& r, bool pressed) {
+  // A black frame; not pressed, a white face; pressed, whatever lies inside
+  // is inverted (so this is drawn after the content then).
+  tb::Rect inside = r;
+  tb::InsetRect(&inside, 1, 1);
+  tb::ForeColor(tb::blackColor);
+  if (!pressed) tb::EraseRect(&inside);
+  tb::FrameRect(&r);
+  if (pressed) tb::InvertRect(&inside);
 }
 
 void T3DIconAdorner::Draw(fw::TView* view, const fw::VRect&) {
@@ -141,11 +162,31 @@ void TIconSuite::PlotIcon(tb::IconTransformType transform) {
 }
 
 void TIconSuite::Draw(const fw::VRect&) {
-  if (IsDimmed()) {
-    PlotIcon(tb::kTransformDisabled);
-  } else {
-    PlotIcon(IsHilited() ? tb::kTransformSelected : tb::kTransformNone);
+  SaveDrawState state;
+  const tb::Rect extent = ViewToQDRect(GetExtent());
+  CDrawPerDevice loop(extent);
+  std::int16_t depth = 0;
+  while (loop.NextDevice(depth)) {
+    if (depth < 4) {
+      DrawBlackAndWhite(extent, depth);
+    } else if (IsDimmed()) {
+      PlotIcon(tb::kTransformDisabled);
+    } else {
+      PlotIcon(IsHilited() ? tb::kTransformSelected : tb::kTransformNone);
+    }
   }
+}
+
+void TIconSuite::DrawBlackAndWhite(const tb::Rect& extent, std::int16_t depth) {
+  // The icon as the device shows it; selected, inverted; dimmed, thinned
+  // with the gray pattern.
+  const tb::Rect icon = IconRect(extent);
+  PlotIcon(tb::kTransformNone);
+  MapToBlackAndWhite(icon);
+  if (IsDimmed())
+    DimRectangle(icon, depth);
+  else if (IsHilited())
+    tb::InvertRect(&icon);
 }
 
 // ---- T3DIconButton -------------------------------------------------------------------
@@ -213,6 +254,23 @@ void T3DIconButton::SetIconSuiteById(std::int16_t id, tb::IconSelectorValue sele
 void T3DIconButton::SetIconSuiteHandle(tb::IconSuiteRef suite, bool redraw) {
   TIconSuite::SetIconSuiteHandle(suite, redraw);
   SetAlignment(kButtonAlignment, false);
+}
+
+void T3DIconButton::DrawBlackAndWhite(const tb::Rect& extent, std::int16_t depth) {
+  // The button's face inside its frame, white, then the icon; pressed, the
+  // whole face is inverted, as the bevel shows a pressed button on such a
+  // screen.
+  tb::Rect inside = extent;
+  tb::InsetRect(&inside, 1, 1);
+  tb::EraseRect(&inside);
+  const tb::Rect icon = IconRect(extent);
+  PlotIcon(tb::kTransformNone);
+  MapToBlackAndWhite(icon);
+  if (IsDimmed()) {
+    DimRectangle(icon, depth);
+  } else if (IsHilited()) {
+    tb::InvertRect(&inside);
+  }
 }
 
 tb::Rect T3DIconButton::IconRect(const tb::Rect& area) const {

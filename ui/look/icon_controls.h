@@ -28,6 +28,9 @@ class T3DIconAdorner : public fw::TAdorner {
   virtual void SetUpAdorner(bool freeIt);
   // Draws the bevel on `view`'s extent, pressed or not.
   static void DrawBevel(fw::TView* view, bool pressed);
+
+ private:
+  static void DrawBevelBlackAndWhite(const tb::Rect& r, bool pressed);
 };
 
 class TIconSuite : public fw::TControl {
@@ -60,6 +63,10 @@ class TIconSuite : public fw::TControl {
   void ReadFields(fw::TemplateReader& reader) override;
   void Draw(const fw::VRect& area) override;
   fw::EventNumber DefaultEventNumber() const override { return kIconSuiteEvent; }
+
+ protected:
+  // The look on a device below 4 bits per pixel (`extent` in the port).
+  virtual void DrawBlackAndWhite(const tb::Rect& extent, std::int16_t depth);
 
  private:
   std::int16_t suiteId_ = -1;
@@ -100,6 +107,9 @@ class T3DIconButton : public TIconSuite {
   void TrackMove(const fw::VPoint& where, bool inside) override;
   void TrackRelease(const fw::VPoint& where, bool inside) override;
   void MouseReleased(const fw::VPoint& where, const tb::EventRecord& event) override;
+
+ protected:
+  void DrawBlackAndWhite(const tb::Rect& extent, std::int16_t depth) override;
 
  private:
   T3DIconAdorner* adorner_ = nullptr;

@@ -96,6 +96,13 @@ void TpelMenuControl::Draw(const fw::VRect&) {
     // screens while pressed, where it must stay visible over it.
     const bool iconLast = depth < 4 && IsHilited();
     if (iconAdorner_ && !iconLast) iconAdorner_->Draw(this, GetExtent());
+    if (iconAdorner_ && iconLast) {
+      // The face starts white under the content, whatever the bevel drawn
+      // as the view's adorner left there: the bevel after it inverts it.
+      tb::Rect inside = extent;
+      tb::InsetRect(&inside, 1, 1);
+      tb::EraseRect(&inside);
+    }
     PaintContent(extent);
     if (iconAdorner_ && iconLast) iconAdorner_->Draw(this, GetExtent());
   }
@@ -104,7 +111,8 @@ void TpelMenuControl::Draw(const fw::VRect&) {
 void TpelMenuControl::PaintContent(const tb::Rect& extent) {
   SaveDrawState state;
   if (!showCurrentCell || !menu_) return;
-  if (useImages && !IsHilited() && PrepareImages()) {
+  // The cached images hold the colour look only.
+  if (useImages && !IsHilited() && CDrawPerDevice::CurrentDepth() >= 4 && PrepareImages()) {
     DrawFromImages(extent);
     return;
   }
@@ -160,9 +168,9 @@ void TpelMenuControl::DrawFromImages(const tb::Rect& extent) {
 }
 
 void TpelMenuControl::DrawPopUpMarks(const tb::Rect& r) {
-  const tb::RGBColor red{0xFFFF, 0, 0}, black{0, 0, 0};
+  const tb::RGBColor black{0, 0, 0};
   tb::PenNormal();
-  tb::RGBForeColor(&red);
+  SetPopUpMarkColour(r);
   if (CellCount() > 1) {
     tb::MoveTo(S16(r.right - 3), S16(r.top + 3));
     tb::LineTo(S16(r.right - 4), S16(r.top + 4));

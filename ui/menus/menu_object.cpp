@@ -163,6 +163,42 @@ void DrawPictureInRect(std::int16_t pictureId, const tb::Rect& rect, bool dimmed
   if (bevel) DrawBevelFrame(rect, !pressed);
 }
 
+namespace {
+
+// Whether the drawing now is for a device below 4 bits per pixel.
+bool BlackAndWhite() { return CDrawPerDevice::CurrentDepth() < 4; }
+
+// A picture cell on a device below 4 bits per pixel: white where the colour
+// look fills the face, the picture in black and white (dimmed, thinned with
+// the gray pattern), a black frame where the colour look has a bevel, and
+// the inside inverted while pressed.
+void DrawPictureCellBlackAndWhite(std::int16_t pictureId, const tb::Rect& rect, bool dimmed,
+                                  bool pressed, bool bevel, bool fill) {
+  SaveDrawState state;
+  if (fill) tb::EraseRect(&rect);
+  DrawPictureInRect(pictureId, rect, dimmed, false, true, false, false);
+  MapToBlackAndWhite(rect);
+  if (!bevel) return;
+  Fore(kBlack);
+  tb::FrameRect(&rect);
+  if (pressed) {
+    tb::Rect inside = rect;
+    tb::InsetRect(&inside, 1, 1);
+    tb::InvertRect(&inside);
+  }
+}
+
+// The cell's picture in the look of the device drawn for.
+void DrawCellPicture(std::int16_t pictureId, const tb::Rect& rect, bool dimmed, bool pressed,
+                     bool bevel, bool fill) {
+  if (BlackAndWhite())
+    DrawPictureCellBlackAndWhite(pictureId, rect, dimmed, pressed, bevel, fill);
+  else
+    DrawPictureInRect(pictureId, rect, dimmed, pressed, true, bevel, fill);
+}
+
+}  // namespace
+
 // ---- TMenuCObj --------------------------------------------------------------------
 
 void TMenuCObj::Init(std::int16_t count, std::int16_t columns, std::int16_t firstItem,
@@ -280,6 +316,7 @@ void TMenuCObj::DrawSubMenuMark(const tb::Rect& rect) {
   to.top = S16(rect.top + (rect.bottom - rect.top - h) / 2);
   to.bottom = S16(to.top + h);
   tb::DrawPicture(pic, &to);
+  if (BlackAndWhite()) MapToBlackAndWhite(to);
 }
 
 std::int16_t TMenuCObj::FindCellAt(tb::Point point, tb::Rect* cellRect) const {
@@ -302,6 +339,7 @@ std::int16_t TMenuCObj::FindCellWithState(std::int16_t bits) const {
 
 void TMenuCObj::DrawCells(const tb::Rect&, tb::Point origin) {
   SaveDrawState state;
+  TextSmoothingForDepth text(CDrawPerDevice::CurrentDepth());
   LayoutCells();
   UpdateCellStates();
   tb::PenNormal();
@@ -346,12 +384,23 @@ void TMenuCObj::DrawCell(std::int16_t index, const tb::Rect& rect, bool pressed,
       bevel = false;
     }
   }
-  DrawPictureInRect(id, rect, dimmed, pressed, true, bevel, fill);
+  DrawCellPicture(id, rect, dimmed, pressed, bevel, fill);
+}
+
+void SetPopUpMarkColour(const tb::Rect& r) {
+  if (BlackAndWhite()) {
+    // Black, or white on a pressed (inverted) cell, read next to the marks.
+    tb::RGBColor under;
+    tb::GetCPixel(S16(r.right - 2), S16(r.top + 2), &under);
+    Fore(under.red < 0x8000 ? kWhite : kBlack);
+  } else {
+    Fore(kRed);
+  }
 }
 
 void TMenuCObj::DrawPopUpMarks(const tb::Rect& r) {
   tb::PenNormal();
-  Fore(kRed);
+  SetPopUpMarkColour(r);
   if (CellCount() > 1) {
     Line(r.right - 3, r.top + 3, r.right - 4, r.top + 4);
     Line(r.right - 4, r.top + 4, r.right - 4, r.top + 2);
@@ -561,7 +610,7 @@ void TPalleteMenuCObj::DrawCell(std::int16_t index, const tb::Rect& rect, bool p
   } else {
     bevel = false;
   }
-  DrawPictureInRect(id, rect, dimmed, pressed, true, bevel, true);
+  DrawCellPicture(id, rect, dimmed, pressed, bevel, true);
 }
 
 // ---- TTextListMenuCObj ----------------------------------------------------------
@@ -603,6 +652,14 @@ tb::Rect DrawTextFieldFrame(const tb::Rect& rect) {
   Fore(kBlack);
   tb::FrameRect(&r);
   tb::InsetRect(&r, 1, 1);
+  if (BlackAndWhite()) {
+    // The closed field in black and white: white inside the black frame
+    // (the same rectangle back as the colour look gives).
+    Fore(kWhite);
+    tb::PaintRect(&r);
+    Fore(kBlack);
+    return r;
+  }
   Fore(kMiddleGray);
   tb::PaintRect(&r);
   for (int pass = 0; pass < 2; ++pass) {
@@ -620,6 +677,14 @@ tb::Rect DrawTextFieldFrame(const tb::Rect& rect) {
 }
 
 void DrawSnapCellBevel(const tb::Rect& r) {
+  if (BlackAndWhite()) {
+    // White in a black frame.
+    Fore(kWhite);
+    tb::PaintRect(&r);
+    Fore(kBlack);
+    tb::FrameRect(&r);
+    return;
+  }
   Fore(kMiddleGray);
   tb::PaintRect(&r);
   Fore(kLightGray);

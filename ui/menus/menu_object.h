@@ -208,6 +208,9 @@ bool ReadMenuTemplate(std::int16_t templateId, MenuTemplate& out);
 // box alone.
 void DrawPictureInRect(std::int16_t pictureId, const tb::Rect& rect, bool dimmed, bool pressed,
                        bool centred, bool bevel, bool fill);
+// The pen colour of the pop-up marks of a cell: red; on a device below 4
+// bits per pixel black, or white on a pressed (inverted) cell.
+void SetPopUpMarkColour(const tb::Rect& cell);
 // A raised (or sunken) one-pixel bevel around the rectangle.
 void DrawBevelFrame(const tb::Rect& rect, bool raised);
 

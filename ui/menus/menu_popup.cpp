@@ -122,6 +122,7 @@ class MenuPopUpSession {
     tb::Rect r = object.Cells()[static_cast<std::size_t>(cell - 1)].rect;
     tb::OffsetRect(&r, origin.h, origin.v);
     SaveDrawState state;
+    TextSmoothingForDepth text(CDrawPerDevice::CurrentDepth());
     if (object.drawHighlightByCell) {
       object.DrawCell(cell, r, on, false);
       const std::int16_t s = object.Cells()[static_cast<std::size_t>(cell - 1)].state;

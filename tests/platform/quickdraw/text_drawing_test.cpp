@@ -190,6 +190,51 @@ TEST(TextDraw, XorTwiceRestoresAndGrayishIsLighter) {
   EXPECT_LT(darkest, 0xC000);
 }
 
+// Unsmoothed text leaves only ink and paper; dimmed, it inks only the pixels
+// of the gray pattern; the size limit keeps big text smoothed.
+TEST(TextDraw, UnsmoothedTextHasNoGrayPixels) {
+  struct Case {
+    bool enable;
+    std::int16_t minSize, size, mode;
+    bool grays;        // some pixels between black and white
+    bool patternOnly;  // ink only where h + v is even
+  };
+  const Case cases[] = {
+      {true, 0, 14, srcOr, true, false},
+      {false, 0, 14, srcOr, false, false},
+      {false, 0, 14, grayishTextOr, false, true},
+      {true, 12, 9, srcOr, false, false},  // below the smoothing size
+      {true, 12, 14, srcOr, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.enable << " " << c.minSize << " " << c.size << " " << c.mode);
+    SetAntiAliasedTextEnabled(c.enable, c.minSize);
+    World w(160, 40);
+    TextFont(geneva);
+    TextSize(c.size);
+    TextMode(c.mode);
+    MoveTo(4, 28);
+    DrawString(Str255("Dimmed Wg"));
+    SetAntiAliasedTextEnabled(true, 0);
+    bool grays = false, offPattern = false;
+    const auto marked = w.Marked();
+    ASSERT_GT(marked.size(), 20u);
+    for (auto [h, v] : marked) {
+      const RGBColor px = w.Color(h, v);
+      if (px.red != 0 || px.green != 0 || px.blue != 0) grays = true;
+      if ((h + v) % 2 != 0) offPattern = true;
+    }
+    EXPECT_EQ(grays, c.grays);
+    if (c.patternOnly) {
+      EXPECT_FALSE(offPattern);
+    }
+  }
+  std::int16_t minSize = -1;
+  EXPECT_TRUE(IsAntiAliasedTextEnabled(&minSize));
+  EXPECT_EQ(minSize, 0);
+}
+
 TEST(TextDraw, StaysInsideTheClip) {
   World w(200, 40);
   Rect clip{0, 0, 40, 30};

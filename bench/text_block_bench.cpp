@@ -1,0 +1,147 @@
+// Drawing text blocks: 40 blocks of 5 or of 50 lines (each line about 40
+// characters in two runs, two fonts), drawn through the store into an
+// offscreen world at the drawing scale, no window. Each line is drawn as a
+// turned run by the shell's text call, as in the program.
+//
+// Ratio to read from one run: DrawTextBlocks/50 / DrawTextBlocks/5 at most
+// 12 (ten times the lines).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+#include "context/drawing_context.h"
+#include "context/windows_drawing_calls.h"
+#include "core/layout.h"
+#include "core/scratch_buffer.h"
+#include "core/ticks.h"
+#include "core/user_abort.h"
+#include "document/element_kind.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/textedit/textedit.h"
+#include "shell/windows_drawing.h"
+#include "tools/tool_flags.h"
+#include "tools/tools_unit.h"
+#include "tools2d/text_block_tool.h"
+#include "tools2d/tools2d_unit.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr int kBlocks = 40;
+
+class BlockBenchView : public TLayOutView {
+ public:
+  tb::Point ViewSize() const override { return {kHeight, kWidth}; }
+  Coord3 ReferencePoint() const override { return {}; }
+  void SetReferencePoint(const Coord3&) override {}
+  tb::Point PortOrigin() const override { return {0, 0}; }
+  bool HasSuperView() const override { return false; }
+  tb::Point SuperViewSize() const override { return {kHeight, kWidth}; }
+  bool IsShownOnScreen() const override { return true; }
+  void ApplySizeRules() override {}
+  tb::Point ScrollTranslation() const override { return {0, 0}; }
+  tb::Rect ViewBoundsInWindow() const override { return {0, 0, kHeight, kWidth}; }
+  void FocusView() override {}
+  void RestoreFocus() override {}
+  bool HasScroller() const override { return false; }
+  tb::Point ScrollerSize() const override { return {0, 0}; }
+  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
+  void SetVerticalScroll(std::int32_t, bool) override {}
+  void SetHorizontalScroll(std::int32_t, bool) override {}
+  void InvalidateVisible() override {}
+};
+
+bool NoEscape() { return false; }
+
+class BlockScene {
+ public:
+  explicit BlockScene(int lines) {
+    InitToolsUnit();
+    InitTools2DUnit();
+    InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
+    InstallShellDrawingCalls();
+    SetEscapeKeySource(NoEscape);
+    const tb::Rect bounds{0, 0, kHeight, kWidth};
+    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
+    tb::GetGWorld(&savedPort_, &savedDevice_);
+    tb::SetGWorld(world_, nullptr);
+    document_ = new TMainDocument();
+    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    store_ = document_->Space(1);
+    layout_ = document_->layout;
+    layout_->view = &view_;
+    layout_->gridShown = 0;
+    layout_->LayOutSetZoomScale(layout_->drawingScale, false);
+    TTool& tool = *document_->toolHandler->FindToolById(1270);
+    std::string text;
+    for (int i = 0; i < lines; ++i) {
+      if (i) text += '\r';
+      text += "Line " + std::to_string(i) + " of a block, in two runs";
+    }
+    gNonInteractiveBuild = 1;
+    for (int b = 0; b < kBlocks; ++b) {
+      const double v = 20 + (b / 8) * 200, h = 20 + (b % 8) * 235;
+      RealPair a{v, h}, c{v, h + 220};
+      layout_->LayOutScreenToWorldF(a);
+      layout_->LayOutScreenToWorldF(c);
+      Point2DRecord points[2] = {{a.first, a.second, 0}, {c.first, c.second, 0}};
+      tb::Handle block = BuildElementWithTool(*store_, tool, 2, points, true, false, false);
+      const tb::TEHandle te = AttachNewTextRecord(tool, block);
+      tb::TESetText(text.data(), std::int32_t(text.size()), te);
+      tb::TextStyle style;
+      style.tsFont = tb::geneva;
+      style.tsSize = 10;
+      tb::TESetSelect(0, 32767, te);
+      tb::TESetStyle(tb::doAll, &style, false, te);
+      style.tsFont = tb::courier;
+      tb::TESetSelect(5, 12, te);
+      tb::TESetStyle(tb::doFont, &style, false, te);
+      tool.ComputeElementBounds(block);
+    }
+    gNonInteractiveBuild = 0;
+  }
+  ~BlockScene() {
+    layout_->view = nullptr;
+    document_->Free();
+    ReleaseToolsUnit();
+    tb::SetGWorld(savedPort_, savedDevice_);
+    tb::DisposeGWorld(world_);
+    SetEscapeKeySource(nullptr);
+    InstallWindowsDrawingCalls(WindowsDrawingCalls{});
+  }
+  BlockScene(const BlockScene&) = delete;
+  BlockScene& operator=(const BlockScene&) = delete;
+
+  void Draw() {
+    NoteEventFetched();
+    const tb::Rect whole{0, 0, kHeight, kWidth};
+    tb::ClipRect(&whole);
+    store_->DrawElementList(whole);
+  }
+
+ private:
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+  TMainDocument* document_ = nullptr;
+  TLayerHandler* store_ = nullptr;
+  TLayOut* layout_ = nullptr;
+  BlockBenchView view_;
+};
+
+void BM_DrawTextBlocks(benchmark::State& state) {
+  const int lines = static_cast<int>(state.range(0));
+  BlockScene scene(lines);
+  for (auto _ : state) scene.Draw();
+  state.SetItemsProcessed(state.iterations() * kBlocks * lines);
+}
+BENCHMARK(BM_DrawTextBlocks)->Arg(5)->Arg(50)->Unit(benchmark::kMillisecond);
+
+}  // namespace
