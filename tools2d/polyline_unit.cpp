@@ -1,5 +1,6 @@
 #include "tools2d/polyline_unit.h"
 
+#include "document/vrel_command.h"
 #include "tools/tool_kinds.h"
 #include "tools2d/po_step_view.h"
 #include "tools2d/poly_morph.h"
@@ -21,4 +22,5 @@ void InitPolylineUnit() {
   // list here when it is built.
   (void)TParallelPolyTool::ClassRecord();
   (void)TQuadraticB_splines::ClassRecord();
+  InstallCollinearVertexRemover(&RemoveCollinearVertices);
 }

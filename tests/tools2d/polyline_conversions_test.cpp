@@ -10,6 +10,7 @@
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/text_dialogs.h"
+#include "document/vrel_command.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/poly_morph.h"
 
@@ -59,6 +60,18 @@ TEST_F(Tools2DTest, CollinearVerticesGoAndAClosedFigureRestartsAtTheCornerBefore
   tb::Handle none = tb::kNoHandle;
   RemoveCollinearVertices(&none);
   EXPECT_FALSE(none);
+}
+
+TEST_F(Tools2DTest, PolylinesBuiltFromPointListsAreCleanAndUnselected) {
+  const std::vector<ToolPoint> square{{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}, {5, 0}};
+  tb::Handle& h = Own(BuildPolylineFromPointList(square, *handler_, 1840));
+  ASSERT_TRUE(h);
+  EXPECT_EQ(ElementHeader(h)->pointCount, 5);
+  const std::vector<ToolPoint> v = Vertices(h);
+  EXPECT_EQ(v.front(), v.back());
+  for (const ToolPoint& p : v) EXPECT_TRUE(p.v != 5 && p.h != 5) << "a corner, not mid-side";
+  EXPECT_EQ(ElementHeader(h)->selected, 0);
+  for (std::int16_t i = 1; i <= 5; ++i) EXPECT_EQ(ElementVertex(h, i)->flag, 0);
 }
 
 TEST_F(Tools2DTest, LongRunsLoseTheirCollinearHalf) {
@@ -283,8 +296,9 @@ class WalkPathTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    previous_ = SetTextDialogPresenter([this](const TextDialogRequest&, std::string& text) {
+    previous_ = SetTextDialogPresenter([this](const TextDialogRequest& request, std::string& text) {
       asked_ = text;
+      title_ = request.title + " / " + request.prompt;
       if (!answer_) return false;
       text = *answer_;
       return true;
@@ -302,6 +316,7 @@ class WalkPathTest : public Tools2DTest {
   TextDialogPresenter previous_;
   std::optional<std::string> answer_;
   std::string asked_;
+  std::string title_;
 };
 
 TEST_F(WalkPathTest, PathOfNVerticesHasNPointsAndNLookAtPointsHalfAUnitAhead) {
@@ -315,6 +330,7 @@ TEST_F(WalkPathTest, PathOfNVerticesHasNPointsAndNLookAtPointsHalfAUnitAhead) {
   ASSERT_TRUE(walk);
   Own(walk);
   EXPECT_EQ(asked_, "Street") << "the dialog proposes the polyline's name";
+  EXPECT_EQ(title_, "New Walk Path / Name of the walk path:");
   EXPECT_EQ(handler_->walkPathCounter, counter + 1);
   EXPECT_EQ(ToolOfElement(walk), handler_->FindToolById(1843));
   EXPECT_EQ(ElementHeader(walk)->pointCount, 6);
