@@ -436,6 +436,79 @@ TEST_F(PolyMorphTest, SegmentCrossesTheFilletOnlyOnItsArc) {
   EXPECT_EQ(count, 0);
 }
 
+// Records the points a division walk hands over.
+class DivisionRecorder : public TTool {
+ public:
+  void AddSegmentDivisionPoints(const double point[2], bool add) override {
+    calls.push_back({{point[0], point[1]}, add});
+  }
+  std::vector<std::pair<ToolPoint, bool>> calls;
+};
+
+TEST_F(PolyMorphTest, CharacteristicPointsOfEachCornerKind) {
+  // A fillet at vertex 2, a chamfer at vertex 3, plain ends.
+  tb::Handle& h = MakeMorph({{0, 0}, {10, 0}, {10, 10}, {20, 10}}, {2}, 1, 2, 0);
+  Mark(h, {3});
+  SetPolyMorphCorners(h, 3, 1, 1, Morph());
+  Mark(h, {});
+  Morph().ComputeElementBounds(h);
+  // Nearest points: vertices of plain corners and a fillet's two tangent
+  // points; a chamfer offers none.
+  struct Case {
+    ToolPoint near;
+    bool found;
+    ToolPoint at;
+  };
+  const Case cases[] = {
+      {{0.2, 0.1}, true, {0, 0}}, {{7.9, 0.2}, true, {8, 0}},     {{10.2, 2.1}, true, {10, 2}},
+      {{10, 9.2}, false, {}},     {{19.8, 10.1}, true, {20, 10}}, {{10.2, 0.1}, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.near.v << ", " << c.near.h);
+    double distance = 0.5, out[2] = {-1, -1};
+    const double point[2] = {c.near.v, c.near.h};
+    EXPECT_EQ(Morph().NearestVertex(h, point, &distance, out), c.found);
+    if (c.found) ExpectNear({out[0], out[1]}, c.at);
+  }
+  // Division points: the fillet's far end adds none, the chamfer's does.
+  DivisionRecorder recorder;
+  Morph().AddDivisionPoints(h, recorder);
+  const std::vector<std::pair<ToolPoint, bool>> want{{{0, 0}, false},  {{8, 0}, true},
+                                                     {{10, 2}, false}, {{10, 9}, true},
+                                                     {{11, 10}, true}, {{20, 10}, true}};
+  ASSERT_EQ(recorder.calls.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectNear(recorder.calls[i].first, want[i].first);
+    EXPECT_EQ(recorder.calls[i].second, want[i].second);
+  }
+}
+
+TEST_F(PolyMorphTest, CircleCrossesTheFilletOnlyOnItsArc) {
+  tb::Handle& h = MakeMorph({{0, 0}, {10, 0}, {10, 10}}, {2}, 1, 2, 0);
+  // A whole circle of radius 1 about the corner vertex crosses the arc; it
+  // meets the straight pieces' lines only at (9, 0) and (10, 1), beyond the
+  // tangent points where the pieces end.
+  PickRecord g;
+  ClearPickRecord(g);
+  ArcGeometry arc{};
+  arc.centre[0] = 10, arc.centre[1] = 0;
+  arc.axisA[0] = 0, arc.axisA[1] = 1;
+  arc.axisB[0] = 1, arc.axisB[1] = 0;
+  std::memcpy(g.geometry, &arc, sizeof arc);
+  g.pickPoint[0] = 9, g.pickPoint[1] = 1;
+  IntersectionResult results[8];
+  std::int16_t count = 8;
+  Morph().IntersectWithArc(h, g, results, count);
+  ASSERT_GE(count, 1);
+  for (std::int16_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    // Every crossing lies on the fillet's circle and the picked circle.
+    EXPECT_NEAR(std::hypot(results[i].v - 8, results[i].h - 2), 2, 1e-6);
+    EXPECT_NEAR(std::hypot(results[i].v - 10, results[i].h), 1, 1e-6);
+  }
+}
+
 TEST_F(PolyMorphTest, ConvertingPolylinesTakesOneFigureOfThreeOrMoreVertices) {
   tb::Handle& two = MakePolyline({{{0, 0}, {1, 0}, {1, 1}}, {{5, 5}, {6, 5}, {6, 6}}});
   tb::Handle& shortOne = MakePolyline({{{0, 0}, {1, 0}}});
