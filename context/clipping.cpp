@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "context/context_stand_ins.h"
 #include "context/drawing_context.h"
+#include "core/layout.h"
+#include "core/plane_geometry.h"
 
 namespace {
 
@@ -33,10 +34,10 @@ struct ClipEdge {
   // Where segment p q crosses the edge's line (p and q on different sides).
   PointVH Crossing(const PointVH& p, const PointVH& q) const {
     if (polygon) {
-      PointVH x;
+      RealPair x;
       double s = 0;
-      if (IntersectLines2D(e0, e1, p, q, &x, &s) == 0) return q;
-      return x;
+      if (IntersectLines2D({e0.v, e0.h}, {e1.v, e1.h}, {p.v, p.h}, {q.v, q.h}, x, s) == 0) return q;
+      return {x.first, x.second};
     }
     if (side <= 1) {
       const double t = (at - p.h) / (q.h - p.h);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "context/drawing_context.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
-#include "context/drawing_context.h"
 
 HatchCrossingList HatchCrossings;
 

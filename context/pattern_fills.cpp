@@ -2,6 +2,10 @@
 // and filled even-odd, so that holes stay empty.
 #include <cstring>
 
+#include "context/drawing_context.h"
+#include "context/output_state.h"
+#include "context/whole_pixels.h"
+#include "context/windows_drawing_calls.h"
 #include "core/memory_blocks.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/patterns.h"
@@ -9,10 +13,6 @@
 #include "platform/quickdraw/region_shape.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/scan_convert.h"
-#include "context/drawing_context.h"
-#include "context/output_state.h"
-#include "context/whole_pixels.h"
-#include "context/windows_drawing_calls.h"
 
 namespace {
 

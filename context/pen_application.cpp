@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/quickdraw/drawing.h"
-#include "platform/quickdraw/ports.h"
 #include "context/drawing_context.h"
 #include "context/output_state.h"
 #include "context/whole_pixels.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/ports.h"
 
 void TVQuickDraw::ApplyPenRecord(const PenRecord& pen) {
   // Every element starts its dash pattern afresh, even when its indices are
@@ -37,8 +37,8 @@ void TVQuickDraw::SetLineWeightIndex(std::int16_t index) {
     if (outputMode) width = ((width - 1) / 2) * 2 + 1;
     if (width < 1) width = 1;
     if (width > 32767) width = 32767;
-    kept = {lineWeights, generation, index, weightScale, outputMode,
-            static_cast<std::int16_t>(width)};
+    kept = {lineWeights, generation, index,
+            weightScale, outputMode, static_cast<std::int16_t>(width)};
   }
   penWidth = kept.width;
   halfWidth = static_cast<std::int16_t>(kept.width / 2);

@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "context/drawing_context.h"
+#include "context/whole_pixels.h"
+#include "core/offscreen.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
-#include "context/context_stand_ins.h"
-#include "context/drawing_context.h"
-#include "context/whole_pixels.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ std::int32_t CeilPixel(double x) { return WholePixel32(std::ceil(x)); }
 void TVQuickDraw::DrawPicture(const PixelRect& d, tb::PicHandle picture) {
   if (!picture || !(d.minSecond < d.maxSecond) || !(d.minFirst < d.maxFirst)) return;
   tb::PenNormal();
-  tb::Rect frame = ReadPictureHeader(picture);
+  tb::OpenCPicParams header;
+  ReadPictureHeader(picture, &header);
+  tb::Rect frame = header.srcRect;
   frame = {0, 0, static_cast<std::int16_t>(frame.bottom - frame.top),
            static_cast<std::int16_t>(frame.right - frame.left)};
   if (frame.bottom <= 0 || frame.right <= 0) return;
@@ -50,8 +52,9 @@ void TVQuickDraw::DrawPicture(const PixelRect& d, tb::PicHandle picture) {
   if (bottom - top <= 8 || right - left <= 8) return;
   const tb::Rect bounds{static_cast<std::int16_t>(top), static_cast<std::int16_t>(left),
                         static_cast<std::int16_t>(bottom), static_cast<std::int16_t>(right)};
-  OffscreenImage image;
-  if (!NewOffscreen(&image, 32, bounds)) return;
+  OffscreenRecord image;
+  NewOffscreen(&image, 32, bounds);
+  if (image.error != 0) return;
   BeginOffscreenDrawing(&image);
   tb::ClipRect(&bounds);
   tb::EraseRect(&bounds);

@@ -4,7 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "context/background_contrast.h"
+#include "context/drawing_context.h"
+#include "context/output_state.h"
+#include "context/whole_pixels.h"
+#include "context/windows_drawing_calls.h"
 #include "core/memory_blocks.h"
+#include "core/offscreen.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/patterns.h"
@@ -12,11 +18,6 @@
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/textedit/textedit.h"
-#include "context/context_stand_ins.h"
-#include "context/drawing_context.h"
-#include "context/output_state.h"
-#include "context/whole_pixels.h"
-#include "context/windows_drawing_calls.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ void DrawTextRun(double h, double v, double angle, const std::uint8_t* text, std
   tb::GetFontName(font, name);
 
   // A port that records a picture receives the text as an image.
-  OffscreenImage image;
+  OffscreenRecord image;
   bool throughImage = false;
   if (port->picSave) {
     tb::FontInfo info{};
@@ -111,7 +112,8 @@ void DrawTextRun(double h, double v, double angle, const std::uint8_t* text, std
                           static_cast<std::int16_t>(WholePixel(minH) - 1),
                           static_cast<std::int16_t>(WholePixel(maxV) + 2),
                           static_cast<std::int16_t>(WholePixel(maxH) + 2)};
-    if (NewOffscreen(&image, 1, bounds)) {
+    NewOffscreen(&image, 1, bounds);
+    if (image.error == 0) {
       throughImage = true;
       BeginOffscreenDrawing(&image);
       tb::TextFont(font);
@@ -156,8 +158,10 @@ void DrawTextRun(double h, double v, double angle, const std::uint8_t* text, std
 
   if (throughImage) {
     EndOffscreenDrawing(&image);
+    // The text's set bits, in its colour.
     tb::RGBForeColor(&colour);
-    CopyOffscreenToWindow(&image, tb::srcOr);
+    image.transferMode = tb::srcOr;
+    CopyOffscreenRect(&image, image.bounds, image.bounds);
     DisposeOffscreen(&image);
   }
 }

@@ -1,7 +1,7 @@
 #include "core/app_globals.h"
 
 std::int16_t gDefaultTextFont = 1;
-tb::GWorldPtr gSharedOffscreen = nullptr;
+OffscreenRecord gSharedOffscreen;
 fw::TDocument* gFrontDocument = nullptr;
 fw::TDocument* gScratchDocument = nullptr;
 w32::HWND gClientWindow = nullptr;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/quickdraw/gworld.h"
+#include "core/offscreen.h"
 #include "platform/win32/win32_types.h"
 
 namespace fw {
@@ -16,8 +16,9 @@ class TDocument;
 
 // The font the units draw their texts in: 1 until ToolboxStartupSetup.
 extern std::int16_t gDefaultTextFont;
-// The shared offscreen image: 260 by 260 pixels at 32 bits, for the whole run.
-extern tb::GWorldPtr gSharedOffscreen;
+// The shared offscreen image: 260 by 260 pixels at 32 bits, for the whole run
+// (made during start-up; the picture helpers draw every picture through it).
+extern OffscreenRecord gSharedOffscreen;
 // The front drawing document (set by the drawing views) and the document
 // that holds clipped elements; null until those subsystems exist.
 extern fw::TDocument* gFrontDocument;

@@ -10,8 +10,8 @@
 
 #include "core/byte_flips.h"
 #include "core/geometry_numerics.h"
-#include "core/menu_item_text.h"
 #include "core/layout_snapping.h"
+#include "core/menu_item_text.h"
 #include "core/number_text.h"
 #include "core/reading_flags.h"
 #include "core/real_rects.h"

@@ -5,25 +5,25 @@
 #include <cmath>
 #include <vector>
 
+#include "context/drawing_context.h"
+#include "context/output_state.h"
 #include "core/layout.h"
+#include "core/offscreen.h"
 #include "core/real_rects.h"
 #include "core/ticks.h"
 #include "core/user_abort.h"
 #include "document/element_kind.h"
-#include "document/object_draw_colours.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/object_draw_colours.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
-#include "context/context_stand_ins.h"
-#include "context/drawing_context.h"
-#include "context/output_state.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ RealRect gWorldClip{-1e300, -1e300, 1e300, 1e300};
 TLayerG* gDrawingList = nullptr;
 
 // The one offscreen buffer of every redraw and the tick of its last copy.
-OffscreenImage gBuffer;
+OffscreenRecord gBuffer;
 bool gBufferOpen = false;
 std::uint32_t gLastCopy = 0;
 std::int32_t gCopies = 0;
@@ -87,17 +87,34 @@ class DrawingStateScope {
 // made again when the rectangle changes. False when none can be made (the
 // redraw then draws on the port itself).
 bool BeginBuffer(const tb::Rect& bounds) {
-  if (gBuffer.world && !(gBuffer.world->portRect == bounds)) DisposeOffscreen(&gBuffer);
-  if (!gBuffer.world && !NewOffscreen(&gBuffer, 32, bounds)) return false;
+  if (gBuffer.world && !(gBuffer.bounds == bounds)) DisposeOffscreen(&gBuffer);
+  if (!gBuffer.world) {
+    NewOffscreen(&gBuffer, 32, bounds);
+    if (gBuffer.error != 0) {
+      DisposeOffscreen(&gBuffer);
+      return false;
+    }
+  }
   BeginOffscreenDrawing(&gBuffer);
   gBufferOpen = true;
   gLastCopy = CurrentTicks();
+  gBuffer.lastUpdateTick = static_cast<std::int32_t>(gLastCopy);
   return true;
 }
 
 void CopyBuffer() {
-  if (!gBufferOpen) return;
-  CopyOffscreenToWindow(&gBuffer, tb::srcCopy);
+  if (!gBufferOpen || !gBuffer.savedPort) return;
+  // Into the window's port, whose drawing state stays as it was.
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(gBuffer.savedPort, gBuffer.savedDevice);
+  {
+    DrawingStateScope window;
+    gBuffer.transferMode = tb::srcCopy;
+    CopyOffscreenToWindow(&gBuffer);
+  }
+  tb::SetGWorld(port, device);
   gLastCopy = CurrentTicks();
   ++gCopies;
 }
@@ -107,6 +124,16 @@ void CopyBuffer() {
 // elements, and reading the clock costs about as much as drawing a short line.
 void CopyBufferThrottled() {
   if (gBufferOpen && LastTicksRead() - gLastCopy > kOffscreenCopyInterval) CopyBuffer();
+}
+
+void BlitBuffer() {
+  if (!gBufferOpen) return;
+  const std::int32_t before = gBuffer.lastUpdateTick;
+  BlitOffscreenUpdateThrottled(&gBuffer);
+  if (gBuffer.lastUpdateTick != before) {
+    gLastCopy = static_cast<std::uint32_t>(gBuffer.lastUpdateTick);
+    ++gCopies;
+  }
 }
 
 void EndBuffer() {
@@ -255,6 +282,8 @@ const RealRect& WorldClipRect() { return gWorldClip; }
 TLayerG* CurrentDrawingList() { return gDrawingList; }
 
 std::int32_t OffscreenCopyCount() { return gCopies; }
+
+void BlitRedrawBufferThrottled() { BlitBuffer(); }
 
 void ReleaseRedrawBuffer() {
   if (gBufferOpen) EndOffscreenDrawing(&gBuffer);

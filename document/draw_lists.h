@@ -39,6 +39,9 @@ inline constexpr std::uint32_t kOffscreenCopyInterval = 30;
 // How many times the buffer reached the screen (the throttled copies and
 // the final one); tests read it.
 std::int32_t OffscreenCopyCount();
+// While a redraw draws into the buffer: lets what was drawn so far reach the
+// window, at most every 30 ticks (the layers' element walks call it).
+void BlitRedrawBufferThrottled();
 // Redraws a world rectangle of the store in the drawing window of the
 // document's slot. False when no drawing views are installed: the caller
 // then keeps the rectangle in the slot's redraw record.

@@ -3,6 +3,7 @@
 #include "core/alerts.h"
 #include "core/user_abort.h"
 #include "document/document_parts.h"
+#include "document/draw_lists.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -180,9 +181,7 @@ void TLayerG::DrawLayerElements(std::int16_t layer, UpdateArea* area) {
     TTool* t = ToolOfElement(h);
     if (!t || !t->IntersectsRect(h, rect)) continue;
     DrawElementNow(nullptr, h, kind == 2);
-    // Stand-in until offscreen images exist: the window update after each
-    // drawn element (BlitOffscreenUpdateThrottled) has nothing to copy.
-    (void)area;
+    if (area) BlitRedrawBufferThrottled();
   }
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/picture_helpers.h"
 
-#include "context/context_stand_ins.h"
+#include "context/background_contrast.h"
 #include "context/drawing_context.h"
 #include "context/output_state.h"
 #include "document/element_list.h"

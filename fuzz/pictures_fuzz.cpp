@@ -4,8 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "core/offscreen.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/failures/failures.h"
+#include "platform/files/file_ops.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/copybits.h"
 #include "platform/quickdraw/drawing.h"
@@ -23,7 +29,6 @@ namespace {
 
 using namespace tb;
 
-
 // A picture recorded by the drawing calls in `draw`, in file order.
 template <class Draw>
 orbfuzz::Bytes Record(const Rect& frame, Draw draw) {
@@ -35,6 +40,33 @@ orbfuzz::Bytes Record(const Rect& frame, Draw draw) {
   auto bytes = tb::Bytes(pic);
   orbfuzz::Bytes out(bytes.begin(), bytes.end());
   KillPicture(pic);
+  return out;
+}
+
+// A picture spooled into a picture file by the drawing calls in `draw`: the
+// file's bytes after its 512-byte header. Empty when the spool fails.
+template <class Draw>
+orbfuzz::Bytes Spooled(const Rect& frame, Draw draw) {
+  orbfuzz::SmallWorld world;
+  FileSpecRecord spec;
+  CGrafPtr port = nullptr;
+  if (OpenSwapFile(&spec, &port, frame) != 0) return {};
+  CGrafPtr old = nullptr;
+  GDHandle device = nullptr;
+  GetGWorld(&old, &device);
+  SetPort(port);
+  draw();
+  SetGWorld(old, device);
+  const std::int16_t err = EndPictureSpool();
+  std::filesystem::path path;
+  orbfuzz::Bytes out;
+  if (FSpGetFullPath(ToFSSpec(spec), &path) == 0) {
+    std::ifstream in(path, std::ios::binary);
+    const orbfuzz::Bytes file{std::istreambuf_iterator<char>(in), {}};
+    if (err == 0 && file.size() > kPictFileHeaderSize)
+      out.assign(file.begin() + kPictFileHeaderSize, file.end());
+  }
+  FSpDelete(ToFSSpec(spec));
   return out;
 }
 
@@ -97,6 +129,28 @@ orbfuzz::Seeds MakeSeeds() {
     const PixMap* pm = GetPortBitMapForCopyBits(port);
     CopyBits(BitsRef(pm), BitsRef(pm), &src, &dst, srcCopy, kNoHandle);
   }));
+  // Spooled pictures: many lines and a text, and a bit copy of an offscreen
+  // image, as the large-picture conversion records it.
+  for (auto spooled : {Spooled(frame,
+                               [] {
+                                 for (int i = 0; i < 400; ++i) {
+                                   MoveTo(static_cast<std::int16_t>(i % 100), 0);
+                                   LineTo(static_cast<std::int16_t>(99 - i % 100), 79);
+                                 }
+                                 MoveTo(5, 40);
+                                 DrawString(Str255("Spooled"));
+                               }),
+                       Spooled(frame, [] {
+                         OffscreenRecord image;
+                         NewOffscreen(&image, 32, Rect{0, 0, 80, 100});
+                         const RGBColor grey{0x8000, 0x8000, 0x8000};
+                         FillOffscreen(&image, grey);
+                         image.transferMode = transparent;
+                         CopyOffscreenToWindow(&image);
+                         DisposeOffscreen(&image);
+                       })}) {
+    if (!spooled.empty()) seeds.push_back(std::move(spooled));
+  }
   return seeds;
 }
 

@@ -8,6 +8,7 @@
 #include "context/output_state.h"
 #include "core/layout.h"
 #include "core/number_text.h"
+#include "core/picture_helpers.h"
 #include "core/preferences.h"
 #include "core/progress.h"
 #include "core/scratch_buffer.h"
@@ -88,7 +89,7 @@ void InitializeAllUnits() {
   // appearance classes) join this list, in their fixed order, as they are
   // built; these are the ones that exist.
   ToolboxStartupSetup();
-  InitScratchBuffer(&GlobalScratchBuffer());
+  InitPictureHelpersUnit();
   // The drawing tables and polygon buffers exist before any document.
   InitDrawingTables();
   InstallShellDrawingCalls();
@@ -103,7 +104,7 @@ void InitializeAllUnits() {
   SetToolStateHintProc(ShowToolStateHint);
   ReleaseSharedOffscreen();
   const tb::Rect bounds{0, 0, 260, 260};
-  tb::NewGWorld(&gSharedOffscreen, 32, &bounds, tb::kNoHandle, nullptr, 0);
+  NewOffscreen(&gSharedOffscreen, 32, bounds);
   // The platform layer's option words and option 44, as the program hands
   // them over.
   w32::SetPlatformOptionWord(0, (w32::GetPlatformOptionWord(0) | 0x800) & ~0x20u);
@@ -121,6 +122,6 @@ void InitializeAllUnits() {
 void CreateScratchDocument() { gScratchDocument = nullptr; }
 
 void ReleaseSharedOffscreen() {
-  if (gSharedOffscreen) tb::DisposeGWorld(gSharedOffscreen);
-  gSharedOffscreen = nullptr;
+  DisposeOffscreen(&gSharedOffscreen);
+  InitOffscreen(&gSharedOffscreen);
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/number_text.h"
+#include "core/picture_helpers.h"
 #include "platform/framework/screen_scale.h"
 #include "platform/quickdraw/devices.h"
 #include "platform/win32/system_info.h"
@@ -85,3 +86,15 @@ void Reset3DLookColors() {
   gScreenScale = 0.0f;
   fw::SetScreenScale(0.0f);
 }
+
+namespace {
+
+// Stand-in until the 3D-look colours live below the user interface: the
+// interface hands its colours to the picture buttons of the core helpers.
+PictureButtonColours LookButtonColours() {
+  return {gFaceColour, gLightFaceColour, gHighlightColour, gShadowColour};
+}
+[[maybe_unused]] const bool kButtonColoursInstalled =
+    (SetPictureButtonColoursProc(&LookButtonColours), true);
+
+}  // namespace

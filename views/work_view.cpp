@@ -4,13 +4,16 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "context/drawing_context.h"
 #include "context/output_state.h"
+#include "core/offscreen.h"
 #include "core/preferences.h"
 #include "core/progress.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/scroller.h"
 #include "platform/framework/window.h"
@@ -470,7 +473,79 @@ void TWorkView::InvalidateVisible() { InvalidateVRect(GetVisibleRect()); }
 
 // ---- Preview -------------------------------------------------------------------------------
 
-tb::Handle MakeDrawingPreview2D(TWorkView&) {
-  // Stand-in until the offscreen update of the views exists: no preview.
-  return tb::kNoHandle;
+namespace {
+
+constexpr std::int16_t kPreviewSize = 100;
+
+// The layout's zoom and size pair, put back (size pair first, recomputing
+// its factors, then the zoom without a refresh) when the scope ends.
+class PreviewScaleScope {
+ public:
+  explicit PreviewScaleScope(TLayOut& layout) : layout_(layout) {
+    zoom_ = layout.viewScale;
+    pair_ = layout.LayOutSetResolution(RealPair{}, false);
+    layout.LayOutSetResolution(pair_, false);
+  }
+  ~PreviewScaleScope() {
+    layout_.LayOutSetResolution(pair_, true);
+    layout_.LayOutSetZoomScale(zoom_, false);
+  }
+  PreviewScaleScope(const PreviewScaleScope&) = delete;
+  PreviewScaleScope& operator=(const PreviewScaleScope&) = delete;
+  double Zoom() const { return zoom_; }
+  const RealPair& Pair() const { return pair_; }
+
+ private:
+  TLayOut& layout_;
+  double zoom_ = 1.0;
+  RealPair pair_;
+};
+
+}  // namespace
+
+tb::Handle MakeDrawingPreview2D(TWorkView& view) {
+  TLayOut* layout = view.layout;
+  if (!layout) return tb::kNoHandle;
+  view.FocusView();
+  tb::PicHandle picture;
+  {
+    const tb::Point size = view.ViewSize();
+    const std::int32_t m = std::max<std::int32_t>(size.h, size.v);
+    PreviewScaleScope scales(*layout);
+    if (m > 0) {
+      // What the view shows is fitted into the preview's square.
+      layout->LayOutSetZoomScale(scales.Zoom() * m / kPreviewSize, false);
+      layout->LayOutSetResolution(scales.Pair(), true);
+      const tb::Point centre =
+          layout->LayOutWorldToScreenPoint(layout->LayOutCurrentPointOnPlane());
+      const tb::Rect square{static_cast<std::int16_t>(centre.v - kPreviewSize / 2),
+                            static_cast<std::int16_t>(centre.h - kPreviewSize / 2),
+                            static_cast<std::int16_t>(centre.v + kPreviewSize / 2),
+                            static_cast<std::int16_t>(centre.h + kPreviewSize / 2)};
+      OffscreenRecord image;
+      NewOffscreen(&image, 32, square);
+      if (image.error != 0) {
+        DisposeOffscreen(&image);
+        view.RestoreFocus();
+        tb::Failure(tb::kMemFullErr);
+      }
+      FillOffscreen(&image, tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+      BeginOffscreenDrawing(&image);
+      // The drawing context clips to the preview's square while it paints.
+      TMainDocument* document = view.Document();
+      TVQuickDraw* context = document ? document->drawingContext : nullptr;
+      const tb::Rect previousClip = context ? context->SetClipRect(square) : tb::Rect{};
+      OutputModeFlag = true;
+      const fw::VPoint topLeft = view.QDToViewPt(tb::Point{square.top, square.left});
+      const fw::VPoint botRight = view.QDToViewPt(tb::Point{square.bottom, square.right});
+      view.PaintContent(fw::VRect{topLeft.v, topLeft.h, botRight.v, botRight.h});
+      OutputModeFlag = false;
+      if (context) context->SetClipRect(previousClip);
+      EndOffscreenDrawing(&image);
+      picture = BlitOffscreenToPort(&image);
+      DisposeOffscreen(&image);
+    }
+  }
+  view.RestoreFocus();
+  return picture;
 }

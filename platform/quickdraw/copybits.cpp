@@ -13,6 +13,23 @@
 #include "platform/quickdraw/regions.h"
 
 namespace tb {
+
+namespace {
+
+// A 32-bit pixel colourized: black takes the fore colour and white the back
+// colour, each 8-bit channel widened to 16 bits as the colour conversion
+// does.
+std::uint32_t Colourized32(std::uint32_t pixel, const RGBColor& fg, const RGBColor& bk) {
+  auto channel = [](std::uint32_t c8, std::uint16_t f, std::uint16_t b) -> std::uint32_t {
+    const std::uint32_t c = c8 * 0x101;
+    return (((~c & f) | (c & b)) & 0xFFFF) >> 8;
+  };
+  return (channel((pixel >> 16) & 0xFF, fg.red, bk.red) << 16) |
+         (channel((pixel >> 8) & 0xFF, fg.green, bk.green) << 8) |
+         channel(pixel & 0xFF, fg.blue, bk.blue);
+}
+
+}  // namespace
 namespace {
 
 bool IsBlack(const RGBColor& c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
@@ -134,12 +151,25 @@ void CopyPixels(BitsRef srcBits, BitsRef dstBits, const Rect& srcRect, const Rec
             out = comb.Bit(d, sv != 0);
           } else if (sameFormat32 && m == srcCopy && !colorize) {
             out = sv;
+          } else if (sameFormat32 && colorize && (m == srcCopy || m == srcOr)) {
+            // The colourized copy and "or" between 32-bit pixels, channel by
+            // channel: the same values as the general path below.
+            if (m == srcOr && (sv & 0xFFFFFF) == 0xFFFFFF) continue;
+            out = Colourized32(sv, fg, bk);
+            if (m == srcOr && out == 0xFFFFFF) continue;
           } else {
             RGBColor c = PixelValue2Color(src.fmt, sv);
+            // The "or" modes leave the destination where the source is
+            // white (black for the inverted one), colourized or not.
+            if (colorize && ((m == srcOr && IsWhite(c)) || (m == notSrcOr && IsBlack(c)))) {
+              continue;
+            }
             if (colorize) {
-              c = RGBColor{static_cast<std::uint16_t>((c.red & fg.red) | (~c.red & bk.red)),
-                           static_cast<std::uint16_t>((c.green & fg.green) | (~c.green & bk.green)),
-                           static_cast<std::uint16_t>((c.blue & fg.blue) | (~c.blue & bk.blue))};
+              // Black takes the fore colour and white the back colour; the
+              // shades between mix the two.
+              c = RGBColor{static_cast<std::uint16_t>((~c.red & fg.red) | (c.red & bk.red)),
+                           static_cast<std::uint16_t>((~c.green & fg.green) | (c.green & bk.green)),
+                           static_cast<std::uint16_t>((~c.blue & fg.blue) | (c.blue & bk.blue))};
             }
             out = comb.Color(d, c);
           }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/picture_helpers.h"
 #include "core/text_in_box.h"
 #include "platform/events/events.h"
 #include "platform/failures/error_codes.h"

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/picture_helpers.h"
 #include "core/progress.h"
 #include "platform/framework/application.h"
 #include "platform/framework/document.h"
@@ -67,20 +68,6 @@ void DrawPictureResource(std::int16_t id, const tb::Rect& dst) {
   tb::HLock(pic);
   tb::DrawPicture(pic, &dst);
   tb::HSetState(pic, state);
-}
-
-// Stand-in until the picture unit's DrawPictureInRect exists: the picture
-// centred at its own size, on a raised bevel while hovered, sunken while
-// highlighted, dimmed when the view is dimmed.
-void DrawPictureInRect(fw::TControl& view, std::int16_t id, const tb::Rect& r, std::int16_t depth,
-                       bool hovered, bool enabled) {
-  if (view.IsHilited() || (hovered && enabled)) T3DIconAdorner::DrawBevel(&view, view.IsHilited());
-  if (tb::PicHandle pic = tb::GetPicture(id)) {
-    tb::LoadResource(pic);
-    const tb::Rect dst = CentredFrame(pic, r);
-    DrawPictureResource(id, dst);
-  }
-  if (view.IsDimmed()) DimRectangle(r, depth);
 }
 
 void RunViewCommand(fw::TView& view) {
@@ -179,10 +166,10 @@ void TMenuCommPicture::Draw(const fw::VRect&) {
   const tb::Rect r = ViewToQDRect(GetExtent());
   bool hovered = false, enabled = false;
   IsHoveredView(*this, hovered, enabled);
-  CDrawPerDevice loop(r);
-  std::int16_t depth = 0;
-  while (loop.NextDevice(depth))
-    DrawPictureInRect(*this, GetPictureId(), r, depth, hovered, enabled);
+  // Sunken while highlighted, raised while hovered, engraved when dimmed.
+  const bool pressed = IsHilited();
+  DrawPictureInRect(GetPictureId(), r, IsDimmed(), pressed, true, pressed || (hovered && enabled),
+                    false);
 }
 
 void TMenuCommPicture::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/picture_helpers.h"
 #include "platform/failures/error_codes.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/control.h"
@@ -128,39 +129,6 @@ void DrawBevelFrame(const tb::Rect& r, bool raised) {
   Line(r.right - 1, r.top + 1, r.right - 1, r.bottom - 1);
   Line(r.right - 1, r.bottom - 1, r.left + 1, r.bottom - 1);
   Fore(kBlack);
-}
-
-void DrawPictureInRect(std::int16_t pictureId, const tb::Rect& rect, bool dimmed, bool pressed,
-                       bool centred, bool bevel, bool fill) {
-  SaveDrawState state;
-  if (fill) {
-    Fore(pressed ? gLightFaceColour : gFaceColour);
-    tb::PaintRect(&rect);
-    Fore(kBlack);
-  }
-  if (pictureId != 0) {
-    if (tb::PicHandle pic = tb::GetPicture(pictureId)) {
-      tb::Rect frame = tb::GetPictureFrame(pic);
-      const std::int16_t w = S16(frame.right - frame.left), h = S16(frame.bottom - frame.top);
-      tb::Rect to{rect.top, rect.left, S16(rect.top + h), S16(rect.left + w)};
-      if (centred) {
-        to.top = S16(rect.top + (rect.bottom - rect.top - h) / 2);
-        to.left = S16(rect.left + (rect.right - rect.left - w) / 2);
-        to.bottom = S16(to.top + h);
-        to.right = S16(to.left + w);
-      }
-      if (pressed && bevel) tb::OffsetRect(&to, 1, 1);
-      tb::DrawPicture(pic, &to);
-      if (dimmed) {
-        tb::PenPat(&tb::kGrayPat);
-        tb::PenMode(tb::patBic);
-        Fore(kBlack);
-        tb::PaintRect(&to);
-        tb::PenNormal();
-      }
-    }
-  }
-  if (bevel) DrawBevelFrame(rect, !pressed);
 }
 
 namespace {

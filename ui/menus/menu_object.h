@@ -202,12 +202,6 @@ struct MenuTemplate {
 // False when the resource is missing or too short.
 bool ReadMenuTemplate(std::int16_t templateId, MenuTemplate& out);
 
-// Draws picture `pictureId` centred in `rect` with the 3D look: `fill`
-// paints the face colour first, `bevel` raises (or, pressed, sinks) a
-// one-pixel bevel, `dimmed` grays the picture. A missing picture draws the
-// box alone.
-void DrawPictureInRect(std::int16_t pictureId, const tb::Rect& rect, bool dimmed, bool pressed,
-                       bool centred, bool bevel, bool fill);
 // The pen colour of the pop-up marks of a cell: red; on a device below 4
 // bits per pixel black, or white on a pressed (inverted) cell.
 void SetPopUpMarkColour(const tb::Rect& cell);

@@ -189,6 +189,35 @@ TEST(Modes, TransparentCopySkipsTheBackColour) {
   EXPECT_EQ(w.Color(3, 0), blue);
 }
 
+// A colour source copied with fore and back colours other than black on
+// white: black takes the fore colour, white the back colour; the "or" modes
+// leave the destination where the source is white.
+TEST(Modes, ColourizedCopyMapsBlackToForeAndWhiteToBack) {
+  World src(4, 1);
+  const RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF};
+  RGBForeColor(&black);
+  Rect half{0, 0, 1, 2};
+  PaintRect(&half);  // black, black, white, white
+  PixMap srcMap = src.map();
+  const RGBColor red{0xFFFF, 0, 0}, blue{0, 0, 0xFFFF}, green{0, 0xFFFF, 0};
+  struct Case {
+    std::int16_t mode;
+    RGBColor left, right;
+  };
+  for (const Case c : {Case{srcCopy, blue, red}, Case{srcOr, blue, green}}) {
+    World w(4, 1);
+    Rect all{0, 0, 1, 4};
+    RGBForeColor(&green);
+    PaintRect(&all);
+    RGBForeColor(&blue);
+    RGBBackColor(&red);
+    CopyBits(srcMap, *GetPortBitMapForCopyBits(w.port()), &all, &all, c.mode, kNoHandle);
+    EXPECT_EQ(w.Color(0, 0), c.left) << c.mode;
+    EXPECT_EQ(w.Color(3, 0), c.right) << c.mode;
+    RGBBackColor(&white);
+  }
+}
+
 TEST(Modes, BlendDimsWithTheStandardWeight) {
   World w(2, 1);
   // Black blended over white with the weight 0x9088 gives a grey of weight

@@ -1,0 +1,101 @@
+// The preview picture a saved drawing carries: 100 × 100 pixels around the
+// layout's current point, the whole view fitted into it, with the layout's
+// zoom and resolution as they were afterwards.
+#include <cstring>
+
+#include "context/drawing_resources.h"
+#include "context/output_state.h"
+#include "core/scratch_buffer.h"
+#include "document/element_record.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/pixmaps.h"
+#include "platform/quickdraw/png_writer.h"
+#include "tools2d/tools2d_unit.h"
+#include "views_test_support.h"
+
+namespace views_test {
+namespace {
+
+class DrawingPreviewTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    InitTools2DUnit();
+    // The drawing context's buffers, which the program makes at start-up.
+    InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
+  }
+};
+
+TEST_F(DrawingPreviewTest, ThePreviewShowsTheDrawingAroundTheCurrentPoint) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  ASSERT_NE(w.workView, nullptr);
+  TLayOut& layout = *d.layout;
+  // Two lines across the visible part of the view, drawn with the line tool.
+  app_.GetTarget()->HandleMenuCommand(1850);
+  Settle();
+  const fw::VRect seen = w.workView->GetVisibleRect();
+  auto click = [&](fw::VCoordinate v, fw::VCoordinate h) {
+    const fw::VPoint g = Global(*w.workView, fw::VPoint{v, h});
+    host_->AdvanceTicks(120);
+    host_->MouseDown(g.h, g.v);
+    host_->MouseUp(g.h, g.v);
+    Settle();
+  };
+  click(seen.top + 10, seen.left + 10);
+  click(seen.bottom - 10, seen.right - 10);
+  click(seen.top + 10, seen.right - 10);
+  click(seen.bottom - 10, seen.left + 10);
+  const double zoom = layout.viewScale;
+  const RealPair resolution = layout.LayOutSetResolution(RealPair{}, false);
+  layout.LayOutSetResolution(resolution, false);
+
+  tb::Handle picture = MakeDrawingPreview2D(*w.workView);
+  ASSERT_TRUE(picture);
+  const tb::Rect frame = tb::GetPictureFrame(picture);
+  EXPECT_EQ(frame.bottom - frame.top, 100);
+  EXPECT_EQ(frame.right - frame.left, 100);
+  EXPECT_EQ(layout.viewScale, zoom);
+  const RealPair after = layout.LayOutSetResolution(resolution, false);
+  EXPECT_EQ(after, resolution);
+  EXPECT_FALSE(OutputModeFlag);
+
+  // Played back: white, with the crossing lines through the middle.
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect r{0, 0, 100, 100};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  tb::DrawPicture(picture, &r);
+  tb::SetGWorld(port, device);
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+  const tb::PixMap& map = *tb::DerefAs<tb::PixMap>(pm);
+  auto white = [&](int h, int v) {
+    const tb::RGBColor k =
+        tb::PixelValue2Color(map, tb::ReadPixelValue(map, tb::GetPixBaseAddr(pm), h, v));
+    return k.red == 0xFFFF && k.green == 0xFFFF && k.blue == 0xFFFF;
+  };
+  // The whole view (10,000 pixels across) fits into the 100 pixels, so the
+  // lines across its visible part shrink to a small cross in the middle.
+  int ink = 0, inkOutside = 0;
+  for (int v = 0; v < 100; ++v)
+    for (int h = 0; h < 100; ++h)
+      if (!white(h, v)) {
+        ++ink;
+        if (std::abs(h - 50) > 10 || std::abs(v - 50) > 10) ++inkOutside;
+      }
+  EXPECT_GT(ink, 5);
+  EXPECT_EQ(inkOutside, 0);
+  EXPECT_EQ(tb::WritePixMapPNG(pm, std::string(ORB_BUILD_DIR) + "/tests/views/drawing_preview.png"),
+            0);
+  tb::DisposeGWorld(world);
+  tb::KillPicture(picture);
+}
+
+}  // namespace
+}  // namespace views_test
