@@ -240,6 +240,19 @@ TEST_F(PolyMorphTest, CornerOperationsOnAPolyMorph) {
   ExpectNear(A(h, 2), {10, 0});
 }
 
+TEST_F(PolyMorphTest, MirrorTurnsTheFilletTheOtherWay) {
+  tb::Handle& h = MakeMorph({{0, 0}, {10, 0}, {10, 10}}, {2}, 1, 2, 0);
+  EXPECT_EQ(+PolyMorphCorner(h, 2)->value, 2.0f);
+  Mark(h, {1, 2, 3});
+  TransformRecord mirror;  // second coordinate negated
+  mirror.code = 3;
+  mirror.m1 = 0, mirror.m2 = -1, mirror.m3 = 1, mirror.m4 = 0;
+  ASSERT_TRUE(Morph().ApplyTransform(&h, mirror, nullptr, nullptr));
+  EXPECT_EQ(+PolyMorphCorner(h, 2)->value, -2.0f);
+  ExpectNear(A(h, 2), {8, 0});
+  ExpectNear(B(h, 2), {10, -2});
+}
+
 TEST_F(PolyMorphTest, DeletingVerticesKeepsTheirCornersAndDisposesBelowTwo) {
   tb::Handle& h = MakeMorph({{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}}, {3}, 1, 2, 0);
   TransformRecord del;
