@@ -522,6 +522,26 @@ TEST_F(PolyMorphTest, CircleCrossesTheFilletOnlyOnItsArc) {
   }
 }
 
+TEST_F(PolyMorphTest, QuadraticCurveCrossesTheStraightPieces) {
+  tb::Handle& h = MakeMorph({{0, 0}, {10, 0}, {10, 10}}, {2}, 1, 2, 0);
+  // A bow from (3, -1) over (4, 2) to (5, -1) crosses the first piece twice.
+  PickRecord g;
+  ClearPickRecord(g);
+  const double control[6] = {3, -1, 4, 2, 5, -1};
+  std::copy(control, control + 6, g.geometry);
+  g.pickPoint[0] = 4, g.pickPoint[1] = 0;
+  IntersectionResult results[8];
+  std::int16_t count = 8;
+  Morph().IntersectWithQuadratic(h, g, results, count);
+  ASSERT_EQ(count, 2);
+  for (std::int16_t i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(results[i].h, 0, 1e-6);
+    EXPECT_GT(results[i].v, 3);
+    EXPECT_LT(results[i].v, 5);
+  }
+}
+
 TEST_F(PolyMorphTest, ConvertingPolylinesTakesOneFigureOfThreeOrMoreVertices) {
   tb::Handle& two = MakePolyline({{{0, 0}, {1, 0}, {1, 1}}, {{5, 5}, {6, 5}, {6, 6}}});
   tb::Handle& shortOne = MakePolyline({{{0, 0}, {1, 0}}});
