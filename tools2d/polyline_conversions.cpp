@@ -49,6 +49,10 @@ TPolyMorfa* PolyMorphTool(TToolHandler* handler) {
 bool ShapeCorners(tb::Handle* element, std::int16_t type, double a, double b,
                   BeforeChangeProc before, void* userData, TPolyMorfa* tool) {
   if (!tool || VertexCountOf(*element) < 3) return false;
+  // Only a single figure becomes a poly-morph: another polyline would be
+  // left as it is, so nothing is reported as changed.
+  TTool* own = ToolOfElement(*element);
+  if (own != tool && PolylineFigureCount(*element) != 1) return false;
   Before(before, *element, userData);
   SetPolyMorphCorners(*element, type, a, b, *tool);
   if (TTool* now = ToolOfElement(*element)) now->ComputeElementBounds(*element);

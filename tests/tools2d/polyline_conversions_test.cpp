@@ -157,9 +157,18 @@ TEST_F(Tools2DTest, ChamferSettingsChooseTheCornerOfAPolyline) {
   ASSERT_TRUE(Polyline().ApplyTransform(&h, round, nullptr, nullptr));
   EXPECT_EQ(+PolyMorphCorner(h, 2)->type, 1);
   EXPECT_NEAR(+PolyMorphCorner(h, 2)->a[0], 8, 1e-9);
+  // Two vertices are too few; two figures cannot become one poly-morph.
   tb::Handle& shortOne = MakePolyline({{{0, 0}, {10, 0}}});
-  EXPECT_FALSE(Polyline().ApplyTransform(&shortOne, round, nullptr, nullptr));
-  EXPECT_EQ(ToolOfElement(shortOne), &Polyline());
+  tb::Handle& twoFigures = MakePolyline({{{0, 0}, {10, 0}, {10, 10}}, {{20, 0}, {30, 0}}});
+  int calls = 0;
+  auto count = [](tb::Handle, void* data) { ++*static_cast<int*>(data); };
+  for (tb::Handle* p : {&shortOne, &twoFigures}) {
+    SetSelectedAll(*p);
+    const Bytes before = BytesOf(*p);
+    EXPECT_FALSE(Polyline().ApplyTransform(p, round, count, &calls));
+    EXPECT_EQ(BytesOf(*p), before);
+  }
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(Tools2DTest, ExplodingGivesOneNamedLinePerSegmentAndALineComesBack) {
