@@ -107,7 +107,7 @@ class PolylineScene {
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> across(0, kWidth - 40);
     std::uniform_real_distribution<double> down(0, kHeight - 10);
-    const double wave[8][2] = {{0, 0},  {0, 10},  {10, 10}, {10, 20},
+    const double wave[8][2] = {{0, 0},  {0, 10}, {10, 10}, {10, 20},
                                {0, 20}, {0, 30}, {10, 30}, {10, 40}};
     const double radius = layout_->LayOutScreenToWorldLength(3);
     for (std::int64_t i = 0; i < kCount; ++i) {
