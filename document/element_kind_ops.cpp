@@ -6,7 +6,6 @@
 #include <cstring>
 #include <numbers>
 
-#include "context/drawing_context.h"
 #include "core/byte_flips.h"
 #include "core/layout.h"
 #include "core/real_rects.h"
@@ -19,6 +18,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "context/drawing_context.h"
 
 namespace {
 
@@ -202,8 +202,8 @@ void TTool::AddArcDivisionPoints(const double centre[2], double startAngle, doub
     const double step = (a2 - a1) / (n + 1);
     for (std::int16_t i = 1; i <= n; ++i) {
       const double phi = a1 + i * step;
-      layout->LayOutAddReferencePoint(
-          {centre[0] - r * std::cos(phi), centre[1] + r * std::sin(phi)}, true);
+      layout->LayOutAddReferencePoint({centre[0] - r * std::cos(phi), centre[1] + r * std::sin(phi)},
+                                      true);
     }
   }
   previousDivisionPoint[0] = centre[0];
@@ -468,8 +468,8 @@ bool TTool::RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int
   }
 }
 
-void TTool::ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
-                                  std::int16_t count) {
+void TTool::ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
+                                  std::int16_t removedIndex, std::int16_t count) {
   ElementRecord* e = ElementHeader(element);
   if (!e) return;
   auto shift = [&](std::int16_t& field) {
@@ -497,8 +497,8 @@ void TTool::ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::i
 void TTool::MakeAttributeIndexesPositive(tb::Handle element) {
   ElementRecord* e = ElementHeader(element);
   if (!e) return;
-  for (std::int16_t* field :
-       {&e->pen.lineWeight, &e->pen.lineType, &e->pen.startHead, &e->pen.endHead, &e->fillPattern})
+  for (std::int16_t* field : {&e->pen.lineWeight, &e->pen.lineType, &e->pen.startHead,
+                              &e->pen.endHead, &e->fillPattern})
     *field = static_cast<std::int16_t>(std::abs(*field));
 }
 
