@@ -534,6 +534,11 @@ class TTool : public fw::TObject {
   virtual bool HasConstructionData(tb::Handle) const { return false; }
   virtual bool IsSingleFigure(tb::Handle) const { return false; }
   virtual bool IsOpenPath(tb::Handle) const { return false; }
+  // Where the element's depth range lies against the depth limits of the
+  // tool's space: 2 with the limit off or wholly inside, 1 crossing a limit,
+  // 0 wholly outside (then it is neither drawn nor picked). Base: from the
+  // element's 3D box; an element without one answers 0 under the limit.
+  virtual std::int16_t DepthRangeTest(tb::Handle element) const;
   virtual bool GetOpenEnds(tb::Handle, ToolPoint&, ToolPoint&, ToolPoint&, ToolPoint&) const {
     return false;
   }

@@ -225,6 +225,9 @@ std::int32_t TLayerHandler::BoundsOfSelection(RealRect& out) {
 
 bool TLayerHandler::PassesDepthRule(tb::Handle element) const {
   if (!viewBlock.depthLimitOn) return true;
+  TTool* kind = ToolOfElement(element);
+  // The kind answers for the space it serves.
+  if (kind && kind->layerHandler == this) return kind->DepthRangeTest(element) != 0;
   const double bound1 = viewBlock.depthBounds[0];  // copied out of the packed block
   const double bound2 = viewBlock.depthBounds[1];
   const double low = std::min(bound1, bound2);

@@ -12,6 +12,7 @@
 #include "core/real_rects.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
+#include "document/layer_handler.h"
 #include "document/pick_record.h"
 
 namespace {
@@ -162,6 +163,23 @@ bool TTool::AnyVertexSelected(tb::Handle element) const {
     if (ElementVertex(element, i)->flag) return true;
   }
   return false;
+}
+
+std::int16_t TTool::DepthRangeTest(tb::Handle element) const {
+  if (!layerHandler || !layerHandler->viewBlock.depthLimitOn) return 2;
+  RealBox3D box;
+  if (!GetBounds3D(element, box)) return 0;
+  const std::int16_t kind = layout ? layout->currentSpace : layerHandler->ViewIndex();
+  // The depth axis of the plane kind: z for 1 and 2, x for 3 and 4, y for 5 and 6.
+  const int axis = (kind == 3 || kind == 4) ? 0 : (kind == 5 || kind == 6) ? 1 : 2;
+  const double a = layerHandler->viewBlock.depthBounds[0];  // copied out of the packed block
+  const double b = layerHandler->viewBlock.depthBounds[1];
+  const double lower = std::min(a, b), upper = std::max(a, b);
+  const double lo = std::min(box.min[axis], box.max[axis]);
+  const double hi = std::max(box.min[axis], box.max[axis]);
+  if (hi < lower || lo > upper) return 0;
+  if (lo < lower || hi > upper) return 1;
+  return 2;
 }
 
 bool PickBoundsCorner(tb::Handle element, PickRecord& record) {

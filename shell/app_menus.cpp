@@ -9,6 +9,7 @@
 #include "ui/look/look_routines.h"
 
 #include "document/document_commands.h"
+#include "shell/shell_helpers.h"
 
 #include <algorithm>
 #include <string>
@@ -178,11 +179,6 @@ bool StripCShown() { return gPreferences.showStripC != 0; }
 bool HintBarShown() { return gPreferences.showHintBar != 0; }
 bool PalettesVisible() { return gPreferences.palettesVisible != 0; }
 bool ShowTooltips() { return gPreferences.showTooltips != 0; }
-
-void CheckFrameMenuItem(std::int16_t item, bool check) {
-  // Stand-in until the frame's native menu exists: its tooltip item is kept.
-  if (item == 129) gBars.frameTooltipItemChecked = check;
-}
 
 // ---- Bars ---------------------------------------------------------------------------
 
@@ -369,7 +365,7 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
       return;
     case kToggleTooltipsCommand:
       gPreferences.showTooltips = ShowTooltips() ? 0 : 1;
-      CheckFrameMenuItem(129, ShowTooltips());
+      CheckFrameMenuItem(29999, ShowTooltips());
       BroadcastToFloatingWindows(ShowTooltips());
       return;
     default:
@@ -549,7 +545,7 @@ void TVRelApp::PrepareMenus() {
   EnableCheck(kToggleStripCCommand, true, StripCShown());
   EnableCheck(kToggleHintBarCommand, true, HintBarShown());
   EnableCheck(kTogglePalettesCommand, true, PalettesVisible());
-  CheckFrameMenuItem(129, ShowTooltips());
+  CheckFrameMenuItem(29999, ShowTooltips());
   EnableCheck(kToggleTooltipsCommand, true, ShowTooltips());
   // The align window (670) acts on the selection: the drawing's own
   // preparation enables it when something is selected.

@@ -60,7 +60,6 @@ struct StartupBarGeometry {
   std::int32_t floatingRefreshes = 0;
   std::int32_t paletteItemUpdates = 0;
   std::int32_t tiles = 0;
-  bool frameTooltipItemChecked = false;     // item 129 of the frame's menu
   std::int32_t floatingWindowRequests = 0;  // align, sweep sections
 };
 StartupBarGeometry& StartupBars();
@@ -82,7 +81,6 @@ void ToggleHintBar();
 // current space.
 void RebuildPlaneMenus();
 // The frame's native menu item (stand-in: only item 129 is kept).
-void CheckFrameMenuItem(std::int16_t item, bool check);
 // The shown states of the bars (the preferences hold them).
 bool StripAShown();
 bool StripCShown();

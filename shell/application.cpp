@@ -1,4 +1,5 @@
 #include "shell/application.h"
+#include "shell/shell_helpers.h"
 
 #include "document/document_commands.h"
 
@@ -16,11 +17,15 @@
 #include "platform/framework/failure_handling.h"
 #include "platform/windows/window_manager.h"
 
+#include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/layout_links.h"
 #include "core/memory_blocks.h"
 #include "core/user_abort.h"
 #include "platform/framework/menu_command_state.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_tracking.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/mac_roman.h"
@@ -29,14 +34,10 @@
 #include "shell/program_main.h"
 #include "shell/session_signals.h"
 #include "shell/shortcuts.h"
-#include "shell/window_procedures.h"
-#include "platform/menus/menu_bar.h"
-#include "platform/menus/menu_commands.h"
-#include "platform/menus/menu_tracking.h"
 #include "shell/single_instance.h"
-#include "context/output_state.h"
 #include "shell/splash.h"
 #include "shell/startup_units.h"
+#include "shell/window_procedures.h"
 
 ORB_FW_DEFINE_CLASS(TVRelApp, TApplication)
 
@@ -311,13 +312,13 @@ void TVRelApp::HandleScriptingRequest(std::uint32_t eventClass, std::uint32_t ev
 }
 
 void TVRelApp::Suspend() {
-  if (w32::HWND frame = FrameWindow()) w32::ShowOwnedPopups(frame, w32::FALSE);
+  HideOwnedPopupWindows();
   TApplication::Suspend();
   suspended_ = true;
 }
 
 void TVRelApp::Resume() {
-  if (w32::HWND frame = FrameWindow()) w32::ShowOwnedPopups(frame, w32::TRUE);
+  ShowOwnedPopupWindows();
   TApplication::Resume();
   suspended_ = false;
 }

@@ -1,5 +1,7 @@
 #include "shell/program_main.h"
 
+#include "platform/framework/toolbox_start.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -194,6 +196,7 @@ void ShowFrameWindow() {
 void ProgramSetUp() {
   // The platform layer's first option word gets bit 0x1000 for the run.
   w32::SetPlatformOptionWord(0, w32::GetPlatformOptionWord(0) | 0x1000);
+  fw::InitToolboxForPort();
   InstallAlerts();
   tb::DialogPtr splash = ShowSplashDialog(false);
   fw::RunStartupStep([&] {

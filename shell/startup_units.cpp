@@ -1,5 +1,7 @@
 #include "shell/startup_units.h"
 
+#include "shell/shell_helpers.h"
+
 #include <vector>
 
 #include "attributes/document_binding.h"
@@ -93,7 +95,7 @@ void InitializeAllUnits() {
   // The drawing tables and polygon buffers exist before any document.
   InitDrawingTables();
   InstallShellDrawingCalls();
-  InstallFrameArrangeCalls();
+  InstallShellHelpers();
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   SetLayOutPreferencesProc(&LayOutPreferencesFromFile);
   ProgressInit();

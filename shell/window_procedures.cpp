@@ -508,8 +508,6 @@ bool StartFloatingWindowSizing(HWND hwnd, UINT, LRESULT hitTest, LPARAM lParam, 
   return true;
 }
 
-bool ModalSuppressionActive() { return tb::ModalSuppressionDepth() != 0; }
-
 bool IsForegroundProcess() {
   HWND front = w32::GetForegroundWindow();
   return front && w32::GetWindowThreadProcessId(front, nullptr) == gMainThreadId;

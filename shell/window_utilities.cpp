@@ -1,5 +1,7 @@
 #include "shell/window_utilities.h"
 
+#include "core/view_helpers.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
@@ -332,10 +334,6 @@ std::string ItemText(tb::MenuHandle menu, std::int16_t item) {
   return text.Str();
 }
 
-void SetItemText(tb::MenuHandle menu, std::int16_t item, const std::string& text) {
-  tb::SetMenuItemText(menu, item, std::string_view(text));
-}
-
 tb::MenuHandle FindMenu(std::int16_t menuId) {
   tb::MenuHandle menu = tb::GetMenuHandle(menuId);
   return menu ? menu : tb::GetMenu(menuId);
@@ -364,26 +362,6 @@ fw::TObject* NewView() { return new fw::TView(); }
 fw::TObject* NewWindow() { return new fw::TWindow(); }
 
 }  // namespace
-
-int ParseMenuItemNumbers(std::int16_t menuId, int count, double* out) {
-  tb::MenuHandle menu = FindMenu(menuId);
-  if (!menu) return 0;
-  const int n = tb::CountMItems(menu);
-  for (int i = 1; i <= std::min(n, count); ++i) {
-    const auto item = static_cast<std::int16_t>(i);
-    std::string text = ItemText(menu, item);
-    const auto star = text.find('*');
-    if (star == std::string::npos) continue;
-    double value = 0;
-    if (!ReadNumber(std::string_view(text).substr(star + 1), &value)) continue;
-    out[i - 1] = value;
-    // The number is cut from the text (and the blanks before the star).
-    const auto keep = text.find_last_not_of(' ', star == 0 ? 0 : star - 1);
-    text.erase(star == 0 || keep == std::string::npos ? 0 : keep + 1);
-    SetItemText(menu, item, text);
-  }
-  return n;
-}
 
 bool ParseOutputSize(const std::string& text, OutputSize* size) {
   const std::string plain = StripMetaCharacters(text);
@@ -428,34 +406,4 @@ void RegisterViewCallbacks() {
       gStandardOutputSizes[static_cast<std::size_t>(item - 3)] = size;
     }
   }
-}
-
-void ArrangeMDIIcons() {
-  if (gClientWindow) w32::ArrangeIconicWindows(gClientWindow);
-}
-
-void TileMDIVertically() {
-  if (gClientWindow) w32::TileWindows(gClientWindow, w32::MDITILE_VERTICAL, nullptr, 0, nullptr);
-}
-
-void TileMDIHorizontally() {
-  if (gClientWindow) w32::TileWindows(gClientWindow, w32::MDITILE_HORIZONTAL, nullptr, 0, nullptr);
-}
-
-void CascadeMDI() {
-  if (gClientWindow) w32::CascadeWindows(gClientWindow, 0, nullptr, 0, nullptr);
-}
-
-void InstallFrameArrangeCalls() {
-  FrameArrangeCalls calls;
-  calls.tileVertically = &TileMDIVertically;
-  calls.tileHorizontally = &TileMDIHorizontally;
-  calls.cascade = &CascadeMDI;
-  calls.arrangeIcons = &ArrangeMDIIcons;
-  SetFrameArrangeCalls(calls);
-}
-
-void RestoreFrameIfIconic() {
-  const w32::HWND frame = FrameWindow();
-  if (frame && w32::IsIconic(frame)) w32::ShowWindow(frame, w32::SW_RESTORE);
 }

@@ -53,18 +53,6 @@ bool FloatingWindowSizeLimits(w32::HWND hwnd, tb::Rect* limits);
 // Draws the window's pending update at once (while the event loop cannot).
 void DrawPendingUpdateNow(tb::WindowPtr w);
 
-// ---- The frame's arrangement of its MDI children --------------------------
-
-// The MDI client's arrangements, with the whole client area and all its
-// children: minimised ones in a row, the others tiled side by side
-// (vertically), one above the other (horizontally) or cascaded.
-void ArrangeMDIIcons();
-void TileMDIVertically();
-void TileMDIHorizontally();
-void CascadeMDI();
-// Hands them to the document's Window menu.
-void InstallFrameArrangeCalls();
-
 // ---- Clipboard rendering --------------------------------------------------
 
 // What the clipboard's drawing offers for its picture. Stand-in until the
@@ -111,8 +99,6 @@ fw::TView* TakeTargetAtPoint(fw::TView* view, const fw::VPoint& point,
 void SetControlTreeDimmed(fw::TView* view, bool dimmed, bool redraw);
 void SetViewTreeEnabled(fw::TView* view, bool enabled);
 void ReconstrainDrawingWindows();
-// Restores the frame window when it is minimised, so that a dialog shows.
-void RestoreFrameIfIconic();
 
 // ---- Start-up registration ------------------------------------------------
 
@@ -129,10 +115,6 @@ extern std::array<double, 30> gUnitFactorTable;
 extern std::array<double, 30> gUnitFactorAltTable;
 extern std::array<double, 10> gRenderOptionNumbers;
 
-// For each of the first `count` items of the menu whose text holds "*" and a
-// number: the number goes into `out` at the item's place and is cut from the
-// text. Answers how many items the menu has.
-int ParseMenuItemNumbers(std::int16_t menuId, int count, double* out);
 // Splits an output size text at its first "x"; false without one.
 bool ParseOutputSize(const std::string& text, OutputSize* size);
 // Registers the view classes' creators and reads the menu tables.

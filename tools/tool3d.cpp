@@ -29,13 +29,6 @@ void Before(BeforeChangeProc before, tb::Handle element, void* userData) {
   if (before) before(element, userData);
 }
 
-// The depth axis of a plane kind: z for 1 and 2, x for 3 and 4, y for 5 and 6.
-int DepthAxis(std::int16_t planeKind) {
-  if (planeKind == 3 || planeKind == 4) return 0;
-  if (planeKind == 5 || planeKind == 6) return 1;
-  return 2;
-}
-
 double ToleranceOfExtent(double extent) {
   if (!(extent > 0) || !std::isfinite(extent)) return 0.0;
   return std::pow(10.0, std::round(std::log10(extent)) - 9.0);
@@ -205,19 +198,9 @@ std::uint8_t TTool3D::SetSelected(tb::Handle element, std::uint8_t value) {
   if (!e) return 0;
   const std::uint8_t previous = e->selected;
   e->selected = value;
-  bool touchVertices = true;
-  const Mesh3DFields* f = MeshFieldsOf(element);
-  if (value && f && layerHandler && layerHandler->viewBlock.depthLimitOn) {
-    // A mesh wholly outside the depth limits keeps its vertex marks.
-    const std::int16_t kind = layout ? layout->currentSpace : 1;
-    const int axis = DepthAxis(kind);
-    const double lo = std::min(f->box[axis], f->box[axis + 3]);
-    const double hi = std::max(f->box[axis], f->box[axis + 3]);
-    const double* limits = layerHandler->viewBlock.depthBounds;
-    const double lower = std::min(limits[0], limits[1]);
-    const double upper = std::max(limits[0], limits[1]);
-    if (hi < lower || lo > upper) touchVertices = false;
-  }
+  // A mesh wholly outside the depth limits keeps its vertex marks when it
+  // is selected.
+  const bool touchVertices = !value || DepthRangeTest(element) != 0;
   MeshLists lists;
   if (touchVertices && ::GetMeshLists(element, lists)) {
     for (std::int32_t i = 0; i < lists.vertexCount; ++i) lists.vertices[i].selected = value;

@@ -1,10 +1,17 @@
 // TTool3D: the handler of the 3D mesh kind and the base of the 3D tools.
-// It overrides the element operations for the mesh layout (mesh_element.h).
+// It overrides the element operations for the mesh layout (mesh_element.h)
+// and shows meshes in 2D views (tool3d_views.cpp): an element wholly
+// outside the space's depth limits is neither drawn nor picked, one that
+// crosses a limit is drawn and picked by its edges cut to the limits. Every
+// walk over the faces takes only faces whose range lies in the index list
+// and whose entries name vertices of the mesh.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "document/element_kind.h"
+#include "document/pick_record.h"
 #include "tools/mesh_element.h"
 
 // Stand-in until the attribute tables exist: the number of materials of the
@@ -15,6 +22,33 @@ struct StandInMaterials {
   std::int16_t current = 0;  // 0: no current material
 };
 StandInMaterials& MeshMaterialsStandIn();
+
+// A segment in view coordinates with the depth of each end: v, h, depth.
+struct DepthSegment {
+  double from[3] = {0, 0, 0};
+  double to[3] = {0, 0, 0};
+};
+
+// The mesh lists of the compact layout: a 126-byte header whose int16 at
+// offset 22 is the vertex count n, n vertices of 14 bytes, then the face
+// count, 8-byte faces and the index list as in the full layout.
+inline constexpr std::int32_t kCompactMeshHeaderSize = 126;
+inline constexpr std::int32_t kCompactMeshCountOffset = 22;
+inline constexpr std::int32_t kCompactMeshVertexSize = 14;
+struct CompactMeshLists {
+  std::uint8_t* vertices = nullptr;  // vertex k at vertices + 14 (k - 1)
+  std::int32_t vertexCount = 0;
+  MeshLoopRecord* faces = nullptr;
+  std::int32_t faceCount = 0;
+  std::int16_t* indices = nullptr;
+  std::int32_t indexCount = 0;  // L, the largest last of the faces
+};
+
+// The capacity of the program-wide clip point list.
+inline constexpr std::int32_t kClipPointCapacity = 1024;
+// The clip point list that AppendClipPoint fills while a clipped outline is
+// built: 18-byte points (v, h, two bytes).
+std::vector<Point2DRecord>& ClipPointList();
 
 class TTool3D : public TTool {
   ORB_FW_DECLARE_CLASS(TTool3D)
@@ -101,7 +135,76 @@ class TTool3D : public TTool {
   // After every transform: a partial edit that breaks a closed solid clears
   // its flag and raises the tool handler's problem flag.
   virtual void CheckPartialEdit(tb::Handle element);
+
+  // ---- The mesh in 2D views (tool3d_views.cpp) ----
+  // Draws face `face` (1-based) as a closed outline in the current view.
+  virtual void DrawFaceOutline(tb::Handle element, std::int32_t face);
+  // DepthRangeTest (0 outside, 1 crossing, 2 inside the depth limits) is
+  // the base's: the mesh's 3D box answers it.
+  // The value at depth t on the line through (d1, a) and (d2, b); a when
+  // the two depths are equal.
+  virtual double InterpolateAtDepth(double d1, double a, double d2, double b, double t) const;
+  // Keeps the part of the segment at or above the limit (keepAbove) or at
+  // or below it. An end that is cut is moved onto the limit and its flag
+  // set. False when nothing remains.
+  virtual bool ClipSegmentToDepth(DepthSegment& segment, double limit, bool keepAbove,
+                                  bool& fromCut, bool& toCut) const;
+  // Appends the point to the clip point list while there is room; `count`
+  // becomes the list's count.
+  virtual void AppendClipPoint(const Point2DRecord& point, std::int32_t& count);
+  // The view point (v, h) of a 3D vertex and its depth; the flag is cleared.
+  virtual void ProjectVertex(const MeshVertex& vertex, bool& outside, double point[3]) const;
+  // Clips the segment to the lower and then the upper limit and draws what
+  // remains.
+  virtual void DrawClippedSegment(DepthSegment segment, double lower, double upper, bool& fromCut,
+                                  bool& toCut);
+  // The distance test on the edge pieces inside the limit range.
+  virtual bool HitClippedEdges(tb::Handle element, PickRecord& record);
+  // The distance test on every face edge.
+  virtual bool HitFaceEdges(tb::Handle element, PickRecord& record);
+  // A new element: the mesh with every face that has holes split into
+  // faces without holes, or a plain duplicate when the split holds at most
+  // 4 vertices. The source is never changed; the caller disposes the result.
+  virtual tb::Handle SplitFacesForExport(tb::Handle element);
+  // The lists of a record of the compact layout, checked against its block;
+  // false (out untouched) when any part lies past it.
+  virtual bool GetCompactMeshLists(tb::Handle element, CompactMeshLists& out) const;
+  // True when every edge of every face (the closing edge not included) is
+  // also an edge of another face, in either direction.
+  virtual bool AllEdgesShared(tb::Handle element) const;
+
+  // ---- TTool operations for the mesh in 2D views ----
+  void DrawElement(tb::Handle element) override;
+  void DrawHandles(tb::Handle element) override;
+  bool PickHandle(tb::Handle* element, PickRecord& record) override;
+  bool MarkVerticesInRect(tb::Handle element, const RealRect& rect) override;
+  using TTool::HitTest;
+  bool HitTest(tb::Handle element, PickRecord& record) override;
+  bool BoundsInsideRect(tb::Handle element, const RealRect& rect) const override;
+  bool SelectVerticesInRect(tb::Handle element, PickRecord& record) override;
+  bool NearestVertex(tb::Handle element, const double point[2], double* distance,
+                     double out[2]) const override;
+  void AddDivisionPoints(tb::Handle element, TTool& tool) override;
+  // Area: the faces' areas, holes counted negative; third: the volume of a
+  // closed solid (0 for an open mesh).
+  void MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,
+                      double& area, double& third) const override;
+  // The vertex lines, then one line per face: its number (negative for a
+  // hole), its entry count and its vertex numbers, ten to a line.
+  void WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,
+                         std::int16_t last, std::int16_t flags) override;
+  // A single face whose first and last entries name different points.
+  bool IsOpenPath(tb::Handle element) const override;
+
+ private:
+  // The depth limits (lower, upper) of the tool's space.
+  void DepthLimits(double& lower, double& upper) const;
 };
+
+// A new 2D segment element holding the projected edges of the mesh (a pair
+// of vertices per edge whose two ends differ), or none for a kind that is
+// not 3D or when fewer than two points result. The caller disposes it.
+tb::Handle ProjectMeshEdges(TTool& tool, tb::Handle element);
 
 // The closed-solid check: true for a mesh not marked closed or with at most
 // two faces; otherwise every outer face with its holes must be planar within

@@ -89,8 +89,8 @@ void RingPoint(const double c[2], double a, double b, double theta, double out[2
 
 }  // namespace
 
-double ThreePointBandCrossing(const double q[2], const double anchor[2],
-                              const double current[2], double centre[2]) {
+double ThreePointBandCrossing(const double q[2], const double anchor[2], const double current[2],
+                              double centre[2]) {
   double a1[2], a2[2], b1[2], b2[2];
   PixelBisector(q, anchor, a1, a2);
   PixelBisector(anchor, current, b1, b2);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "context/output_state.h"
@@ -10,6 +11,7 @@
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/update_area.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/window.h"
 #include "platform/host/keys.h"
 #include "platform/quickdraw/ports.h"
@@ -47,6 +49,12 @@ TUneLineTEView::TUneLineTEView() {
   SetSizeDeterminer(fw::SizeDeterminer::kSizeVariable, fw::SizeDeterminer::kSizeVariable);
 }
 
+void TUneLineTEView::DoPostCreate() {
+  TTEView::DoPostCreate();
+  SetWordWrap(false, false);
+  SetSizeDeterminer(fw::SizeDeterminer::kSizeVariable, fw::SizeDeterminer::kSizeVariable);
+}
+
 double TUneLineTEView::ScaleRatio() const {
   const TLayOut* layout = tool_ ? tool_->layout : nullptr;
   const double r = layout ? layout->LayOutZoomFactor() : 1.0;
@@ -60,11 +68,12 @@ void TUneLineTEView::GetTextString(tb::Str255& out) const {
 }
 
 void TUneLineTEView::WriteBack() {
-  if (!element_ || tb::GetHandleSize(element_) != static_cast<std::int32_t>(sizeof(TextElement)))
+  if (placing_ || !element_ ||
+      tb::GetHandleSize(element_) != static_cast<std::int32_t>(sizeof(TextElement)))
     return;
   const tb::TextStyle& style = GetTextStyle();
   const auto size =
-      RoundDisplaySize(static_cast<std::int32_t>(std::trunc(style.tsSize / ScaleRatio())));
+      RoundDisplaySize(static_cast<std::int32_t>(std::lround(style.tsSize / ScaleRatio())));
   tb::Str255 text;
   GetTextString(text);
   TextElement& t = *TextRecord(element_);
@@ -102,7 +111,7 @@ void TUneLineTEView::PrepareMenus() {
   if (element_) size /= ScaleRatio();
   handler->textFont = style.tsFont;
   handler->textStyle = style.tsFace;
-  handler->textSize = static_cast<float>(std::trunc(size));
+  handler->textSize = static_cast<float>(std::lround(size));
   handler->textJustification = GetJustification();
 }
 
@@ -169,13 +178,16 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
     return false;
   }
 
-  // The editor shows the element's text in its style at its size on screen.
-  const TextElement& t = *TextRecord(*element);
+  // The editor shows the element's text in its style at its size on screen;
+  // the element takes nothing back while the editor is being set up.
+  const TextElement t = *TextRecord(*element);
+  placing_ = true;
+  tb::ScopeExit placed([this] { placing_ = false; });
   tb::TextStyle style;
   style.tsFont = t.font;
   style.tsFace = t.face;
   style.tsSize = static_cast<std::int16_t>(
-      RoundDisplaySize(static_cast<std::int32_t>(std::trunc(r * t.pointSize))));
+      RoundDisplaySize(static_cast<std::int32_t>(std::lround(r * t.pointSize))));
   style.tsColor = t.header.penColour;
   SetJustification(t.justification, false);
   SetTextStyle(style, false);
@@ -199,6 +211,9 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
                       static_cast<fw::VCoordinate>(std::ceil(std::max(a.second, b.second)))};
   const double anchorV = where ? where->v : (box.top + box.bottom) / 2.0;
   const double anchorH = where ? where->h : (box.left + box.right) / 2.0;
+  // The editor stands over the box first, so that it lays its text out
+  // where it is seen (an idle editor has an empty frame).
+  SetFrame(box, false);
   fw::VRect frame = box;
   if (hasText) frame = fw::VRect::FromPointSize(box.TopLeft(), TextExtent());
   double frameV = (frame.top + frame.bottom) / 2.0;

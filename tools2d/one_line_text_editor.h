@@ -36,6 +36,8 @@ class TUneLineTEView : public fw::TTEView {
   void RedrawText(std::int32_t start, std::int32_t end, std::int16_t mode,
                   const tb::TextStyle& style, bool redraw) override;
   void Draw(const fw::VRect& area) override;
+  // One line that grows with its text, whatever the template gave.
+  void DoPostCreate() override;
 
   // Opens the editor on *element at the screen point (null: none). When the
   // editor refuses a new element, the element is disposed and *element
@@ -62,5 +64,7 @@ class TUneLineTEView : public fw::TTEView {
 
   tb::Handle element_;
   TOneLineTextTool* tool_ = nullptr;
-  bool whitened_ = false;  // the drawing's black background shows white while editing
+  bool whitened_ = false;
+  bool placing_ = false;  // PlaceOverElement is setting the editor up  // the drawing's black
+                          // background shows white while editing
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "context/drawing_context.h"
 #include "core/byte_flips.h"
 #include "core/layout.h"
 #include "core/plane_geometry.h"
@@ -16,7 +17,6 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "tools2d/polyline_tools.h"
-#include "context/drawing_context.h"
 
 ORB_FW_DEFINE_CLASS(TRectangle1Tool, TTool)
 ORB_FW_DEFINE_CLASS(TRectangle2Tool, TRectangle1Tool)

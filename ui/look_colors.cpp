@@ -5,6 +5,7 @@
 
 #include "core/number_text.h"
 #include "core/picture_helpers.h"
+#include "core/view_helpers.h"
 #include "platform/framework/screen_scale.h"
 #include "platform/quickdraw/devices.h"
 #include "platform/win32/system_info.h"
@@ -26,6 +27,8 @@ const LookEntry kLookTable[] = {
     {&gHighlightColour, Gray(0xFFFF), 20}, {&gLightColour, Gray(0xDFDF), 22},
     {&gDarkShadowColour, Gray(0), 21},     {&gSelectionColour, {0, 0, 0x8080}, 13},
 };
+
+void (*gUIFontRebuild)(float) = nullptr;
 
 bool Store(tb::RGBColor& into, const tb::RGBColor& value) {
   if (into == value) return false;
@@ -54,6 +57,23 @@ tb::RGBColor LightFaceFrom(const tb::RGBColor& face) {
   return {half(face.red), half(face.green), half(face.blue)};
 }
 
+void SetUIFontRebuild(void (*rebuild)(float scale)) { gUIFontRebuild = rebuild; }
+
+LookBevelColours BevelColoursOfLook() {
+  LookBevelColours c;
+  c.light = gHighlightColour;
+  c.dark = gShadowColour;
+  c.light2 = gLightColour;
+  c.dark2 = gDarkShadowColour;
+  return c;
+}
+
+void InstallLookColoursForViewHelpers() {
+  ViewHelperCalls calls = GetViewHelperCalls();
+  calls.bevelColours = &BevelColoursOfLook;
+  SetViewHelperCalls(calls);
+}
+
 bool Init3DLookColors() {
   bool changed = false;
   std::int16_t hDpi = 0, vDpi = 0;
@@ -62,8 +82,8 @@ bool Init3DLookColors() {
   if (scale != gScreenScale) {
     gScreenScale = scale;
     fw::SetScreenScale(scale);
-    // The user-interface font follows the scale once the shell offers its
-    // rebuild here.
+    // The user-interface font follows the scale.
+    if (gUIFontRebuild) gUIFontRebuild(scale);
     changed = true;
   }
   for (const LookEntry& e : kLookTable) {

@@ -28,5 +28,13 @@ tb::RGBColor LightFaceFrom(const tb::RGBColor& face);
 // colours; answers whether anything changed.
 bool Init3DLookColors();
 
+// What remakes the interface font when the scale changes (the shell's);
+// null: nothing.
+void SetUIFontRebuild(void (*rebuild)(float scale));
+
+// The light, dark and second light and dark colours of bevels and sunken
+// fields, handed to the view helpers.
+void InstallLookColoursForViewHelpers();
+
 // Puts the colour table back to its initial values and the scale to 0.
 void Reset3DLookColors();

@@ -31,6 +31,7 @@ void Register(const char* name, const char* parent) {
 }  // namespace
 
 void ThreeDLookUnitInit() {
+  InstallLookColoursForViewHelpers();
   // The adorners.
   Register<TWhiteBackgroundAdorner>("TWhiteBackgroundAdorner", "TAdorner");
   Register<TRRectAdornerOBDR>("TRRectAdornerOBDR", "TRRectAdorner");

@@ -1,5 +1,7 @@
 #include "platform/dialogs/alerts.h"
 
+#include "platform/win32/platform_layer.h"
+
 #include "platform/dialogs/dialog_internal.h"
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/dialogs/param_text.h"
@@ -40,6 +42,8 @@ std::int16_t RunAlert(std::int16_t alertID, std::int16_t icon, const ModalFilter
   if (!IsWindowManagerReady()) InitWindows();
   const Rect bounds = PlaceAlert(t);
   ModalSuppressionScope suppress;
+  // The alert takes the native modal style.
+  w32::UseModalWindowStyle();
   DialogPtr d =
       NewDialogFromItems(&bounds, "", false, dBoxProc, kInFront, false, 0, std::move(items));
   if (!d) return -1;

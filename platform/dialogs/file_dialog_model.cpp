@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstring>
 #include <system_error>
+#include <utility>
 
 namespace tb {
 namespace {
@@ -111,6 +112,24 @@ bool FileDialogModel::SetFolder(const std::filesystem::path& folder) {
   return true;
 }
 
+namespace {
+FileListFilterProc gFileListFilter = nullptr;
+
+// Whether the program's file-list filter hides the entry.
+bool HiddenByListFilter(bool isFolder) {
+  if (!gFileListFilter) return false;
+  FileListDialogRecord dialog;
+  FileListEntryRecord entry;
+  entry.attributes = isFolder ? 0x10 : 0x80;
+  return gFileListFilter(1, 0, &dialog, &entry) != 0;
+}
+}  // namespace
+
+FileListFilterProc SetFileListFilter(FileListFilterProc filter) {
+  return std::exchange(gFileListFilter, filter);
+}
+FileListFilterProc GetFileListFilter() { return gFileListFilter; }
+
 void FileDialogModel::Refresh() {
   entries_.clear();
   selection_ = -1;
@@ -122,8 +141,10 @@ void FileDialogModel::Refresh() {
     if (name.empty() || name[0] == '.') continue;  // hidden items
     std::error_code typeEc;
     if (it->is_directory(typeEc)) {
+      if (HiddenByListFilter(true)) continue;
       if (!hide_ || !hide_(it->path(), true)) folders.push_back({name, true});
     } else if (it->is_regular_file(typeEc) && Matches(name)) {
+      if (HiddenByListFilter(false)) continue;
       if (!hide_ || !hide_(it->path(), false)) files.push_back({name, false});
     }
   }

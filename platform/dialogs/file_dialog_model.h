@@ -27,6 +27,25 @@ std::vector<FileFilter> ParseFilterList(const char* list, std::size_t maxBytes =
 // A name against a pattern with '*' and '?', letters compared without case.
 bool MatchesPattern(std::string_view name, std::string_view pattern);
 
+// The program's filter of every file list: it gets a flag, a spare
+// argument, the dialog's record and each entry's record, and answers
+// non-zero to hide the entry. An entry's attribute word holds 0x10 for a
+// folder and 0x80 for a plain file (0x40 and 0x400, devices and links that
+// lead nowhere, never reach a list).
+struct FileListDialogRecord {
+  std::int16_t value = 0;
+};
+struct FileListEntryRecord {
+  std::uint32_t attributes = 0;
+  std::int16_t value = 0;
+};
+using FileListFilterProc = std::uint32_t (*)(std::int32_t flag, std::int32_t spare,
+                                             FileListDialogRecord* dialog,
+                                             FileListEntryRecord* entry);
+// Installs the filter (null: none); answers the previous one.
+FileListFilterProc SetFileListFilter(FileListFilterProc filter);
+FileListFilterProc GetFileListFilter();
+
 struct FileEntry {
   std::string name;  // native (UTF-8); ".." for the parent folder
   bool isFolder = false;

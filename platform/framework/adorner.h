@@ -81,4 +81,9 @@ class TDimAdorner : public TAdorner {
 // The one dimming adorner that all views share (attach it with owned = false).
 TDimAdorner* GetSharedDimAdorner();
 
+// A two-pixel frame in the Windows system colours (points horizontal,
+// vertical): raised shows highlight top-left and shadow bottom-right, sunken
+// the reverse; the inner ring is the dark shadow and the face.
+void Draw3DFrameSystemColours(const tb::Rect& rect, bool raised);
+
 }  // namespace fw

@@ -1,7 +1,10 @@
 #include "platform/framework/control.h"
 
 #include "platform/events/events.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/framework/activation_behaviors.h"
 #include "platform/framework/control_look.h"
+#include "platform/framework/screen_scale.h"
 #include "platform/framework/template_reader.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
@@ -9,6 +12,9 @@
 #include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/win32/shell_calls.h"
+#include "platform/win32/system_info.h"
+#include "platform/win32/win32_constants.h"
 #include "platform/windows/theme.h"
 
 namespace fw {
@@ -81,6 +87,44 @@ void TControl::ReadFields(TemplateReader& reader) {
   if (dimmed > 1) reader.BadField("dimmed");
   TView::DimState(dimmed != 0, false);
   hysteresis_ = reader.U8();
+  // The inset rectangle grows with the view scale factor, as the extent did.
+  inset_ = VRect{ScaleByViewFactor(inset_.top), ScaleByViewFactor(inset_.left),
+                 ScaleByViewFactor(inset_.bottom), ScaleByViewFactor(inset_.right)};
+}
+
+void TControl::SetNativeControlFont(std::int16_t font, std::int16_t size) {
+  if (NativeControl* n = GetNativeControl()) {
+    n->font = font;
+    n->size = size;
+  }
+}
+
+void TControl::SetNativeControlActive(bool active) {
+  if (NativeControl* n = GetNativeControl()) n->active = active ? 1 : 0;
+}
+
+bool TControl::ShowOrHideNativeControl(bool show) {
+  NativeControl* n = GetNativeControl();
+  if (!n) return false;
+  const bool was = n->visible == 255;
+  n->visible = show ? 255 : 0;
+  return was;
+}
+
+std::int16_t TControl::LabelFontNumber() const {
+  const NativeControl* n = GetNativeControl();
+  return n && n->font >= 0 ? n->font : look::kInterfaceFont;
+}
+
+std::int16_t TControl::LabelFontSize() const {
+  const NativeControl* n = GetNativeControl();
+  return n && n->font >= 0 && n->size > 0 ? n->size : look::kInterfaceSize;
+}
+
+void TControl::AttachActivationBehaviour() {
+  insetFlag = true;
+  firstTargetFlag = true;
+  if (!GetBehaviorWithIdentifier(kActivationBehaviorId)) AddBehavior(new ControlActivationBehavior);
 }
 
 void TControl::DimState(bool state, bool redraw) {
@@ -102,9 +146,10 @@ void TButton::SetDefault(bool on, bool redraw) {
 
 void TButton::Draw(const VRect&) {
   const tb::Rect extent = ViewToQDRect(GetExtent());
+  const look::LabelFont font{LabelFontNumber(), LabelFontSize()};
   look::DrawPerDevice(extent, [&](std::int16_t depth) {
     if (depth < look::kColourLookDepth) {
-      look::DrawButtonBW(extent, title_, IsHilited(), IsDimmed(), default_);
+      look::DrawButtonBW(extent, title_, IsHilited(), IsDimmed(), default_, font);
       return;
     }
     tb::Rect r = extent;
@@ -114,7 +159,7 @@ void TButton::Draw(const VRect&) {
     }
     look::Fill(r, IsHilited() ? theme::kShadow : theme::kFace);
     look::Bevel(r, !IsHilited());
-    look::DrawLabel(r, title_, 1, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+    look::DrawLabel(r, title_, 1, IsDimmed() ? theme::kGrayText : theme::kWindowText, font);
   });
 }
 
@@ -125,6 +170,9 @@ void TButton::ReadFields(TemplateReader& reader) {
   default_ = (flags & 1) != 0;
   dismisses_ = (flags & 2) != 0;
   title_ = reader.PString();
+  // The native control takes the interface font.
+  SetNativeControlFont(TahomaFontNumber, TahomaFontSize);
+  AttachActivationBehaviour();
 }
 
 // ---- TCheckBox ------------------------------------------------------------------------------
@@ -150,14 +198,15 @@ void TCheckBox::Draw(const VRect&) {
   const auto top = static_cast<std::int16_t>(r.top + (r.bottom - r.top - 13) / 2);
   tb::Rect text = r;
   text.left = static_cast<std::int16_t>(r.left + 18);
+  const look::LabelFont font{LabelFontNumber(), LabelFontSize()};
   look::DrawPerDevice(r, [&](std::int16_t depth) {
     if (depth < look::kColourLookDepth) {
       look::DrawCheckMarkBW(tb::Rect{top, r.left, 0, 0}, on_ || IsHilited(), IsDimmed());
-      look::DrawLabelBW(text, title_, 0, IsDimmed());
+      look::DrawLabelBW(text, title_, 0, IsDimmed(), false, font);
       return;
     }
     look::DrawCheckMark(tb::Rect{top, r.left, 0, 0}, on_ || IsHilited(), IsDimmed());
-    look::DrawLabel(text, title_, 0, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+    look::DrawLabel(text, title_, 0, IsDimmed() ? theme::kGrayText : theme::kWindowText, font);
   });
 }
 
@@ -165,6 +214,8 @@ void TCheckBox::ReadFields(TemplateReader& reader) {
   TControl::ReadFields(reader);
   on_ = reader.Bool();
   title_ = reader.PString();
+  SetNativeControlFont(TahomaFontNumber, TahomaFontSize);
+  AttachActivationBehaviour();
 }
 
 // ---- TRadio ------------------------------------------------------------------------------
@@ -207,14 +258,15 @@ void TRadio::Draw(const VRect&) {
   const auto top = static_cast<std::int16_t>(r.top + (r.bottom - r.top - 13) / 2);
   tb::Rect text = r;
   text.left = static_cast<std::int16_t>(r.left + 18);
+  const look::LabelFont font{LabelFontNumber(), LabelFontSize()};
   look::DrawPerDevice(r, [&](std::int16_t depth) {
     if (depth < look::kColourLookDepth) {
       look::DrawRadioMarkBW(tb::Rect{top, r.left, 0, 0}, on_ || IsHilited(), IsDimmed());
-      look::DrawLabelBW(text, title_, 0, IsDimmed());
+      look::DrawLabelBW(text, title_, 0, IsDimmed(), false, font);
       return;
     }
     look::DrawRadioMark(tb::Rect{top, r.left, 0, 0}, on_ || IsHilited(), IsDimmed());
-    look::DrawLabel(text, title_, 0, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+    look::DrawLabel(text, title_, 0, IsDimmed() ? theme::kGrayText : theme::kWindowText, font);
   });
 }
 
@@ -299,11 +351,12 @@ void TStaticText::SetJustification(std::int16_t just, bool redraw) {
 
 void TStaticText::Draw(const VRect&) {
   const tb::Rect r = ViewToQDRect(GetExtent());
+  const look::LabelFont font{style_.font, style_.size};
   look::DrawPerDevice(r, [&](std::int16_t depth) {
     if (depth < look::kColourLookDepth)
-      look::DrawLabelBW(r, text_, just_, IsDimmed());
+      look::DrawLabelBW(r, text_, just_, IsDimmed(), false, font);
     else
-      look::DrawLabel(r, text_, just_, IsDimmed() ? theme::kGrayText : theme::kWindowText);
+      look::DrawLabel(r, text_, just_, IsDimmed() ? theme::kGrayText : theme::kWindowText, font);
   });
 }
 
@@ -311,11 +364,20 @@ void TStaticText::ReadFields(TemplateReader& reader) {
   TControl::ReadFields(reader);
   just_ = reader.I16In(-1, 1);
   text_ = reader.PString();
+  // Texts of dialogs are in the interface font, Tahoma at 10 points times
+  // the view scale factor, plain; the colour stays.
+  style_.font = tb::FontNumberOf("Tahoma");
+  style_.size = ScaleByViewFactor16(10);
+  style_.face = tb::normal;
 }
+
+bool IsDoubleByteSystem() { return w32::GetSystemMetrics(w32::SM_DBCSENABLED) != 0; }
+
+std::int16_t PlatformInterfaceFont() { return w32::InterfaceFontNumber(); }
 
 VRect TStaticText::CalcMinFrame() const {
   VRect frame = GetFrame();
-  frame.right = frame.left + look::LabelWidth(text_) + 2;
+  frame.right = frame.left + look::LabelWidth(text_, look::LabelFont{style_.font, style_.size}) + 2;
   return frame;
 }
 

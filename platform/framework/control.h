@@ -65,17 +65,58 @@ class TControl : public TView {
   void ReadFields(TemplateReader& reader) override;
   void DimState(bool state, bool redraw) override;
 
+  // ---- The native control ----------------------------------------------------------
+  // Buttons, check boxes, radio buttons, pop-ups and scroll bars stand for
+  // native controls: their look keeps a font (-1: the interface font) and
+  // size, a visibility byte (255 shown, 0 hidden) and an active state.
+  struct NativeControl {
+    std::int16_t font = -1;
+    std::int16_t size = 0;
+    std::uint8_t visible = 255;
+    std::uint8_t active = 1;
+  };
+  virtual bool HasNativeControl() const { return false; }
+  // Null for a control without one.
+  NativeControl* GetNativeControl() { return HasNativeControl() ? &native_ : nullptr; }
+  const NativeControl* GetNativeControl() const { return HasNativeControl() ? &native_ : nullptr; }
+  void SetNativeControlFont(std::int16_t font, std::int16_t size);
+  void SetNativeControlActive(bool active);
+  // Shows or hides the native control; answers whether it was visible.
+  bool ShowOrHideNativeControl(bool show);
+  // The look's font of the label: the native control's when set.
+  std::int16_t LabelFontNumber() const;
+  std::int16_t LabelFontSize() const;
+
+  // The inset rectangle (scaled with the template) and the flags under
+  // which the inset may be set and the dialog may pick the control as its
+  // first target.
+  VRect GetInset() const { return inset_; }
+  void SetInset(const VRect& inset) { inset_ = inset; }
+  bool insetFlag = false;
+  bool firstTargetFlag = false;
+  // Gives the control its activation behaviour (buttons, check boxes,
+  // radio buttons): the inset and first-target flags are set.
+  void AttachActivationBehaviour();
+
  private:
+  NativeControl native_;
+  VRect inset_;
   EventNumber eventNumber_ = 0;
   std::int16_t hysteresis_ = 0;
   bool hilite_ = false;
 };
+
+// Whether the system is double-byte (Japanese, Korean, Chinese), and the
+// platform's interface font for it.
+bool IsDoubleByteSystem();
+std::int16_t PlatformInterfaceFont();
 
 // A push button; the default button has a heavy frame; a dismissing button
 // ends its modal dialog. Fields: u8 flags (1 default, 2 dismisses), pstring title.
 class TButton : public TControl {
   ORB_FW_DECLARE_CLASS(TButton)
  public:
+  bool HasNativeControl() const override { return true; }
   const std::string& GetTitle() const { return title_; }
   void SetTitle(const std::string& title, bool redraw);
   bool IsDefault() const { return default_; }
@@ -96,6 +137,7 @@ class TButton : public TControl {
 class TCheckBox : public TControl {
   ORB_FW_DECLARE_CLASS(TCheckBox)
  public:
+  bool HasNativeControl() const override { return true; }
   bool IsOn() const { return on_; }
   void SetState(bool on, bool redraw);
   std::int32_t GetValue() const override { return on_ ? 1 : 0; }
@@ -158,6 +200,17 @@ class TStaticText : public TControl {
   void ReadFields(TemplateReader& reader) override;
   // Fits the width to the text (kSizeVariable).
   VRect CalcMinFrame() const override;
+  // The text's font, face and size (the interface font until read).
+  struct TextStyle {
+    std::int16_t font = 0;
+    tb::Style face = 0;
+    std::int16_t size = 12;
+  };
+  const TextStyle& GetTextStyle() const { return style_; }
+  void SetTextStyle(const TextStyle& style) { style_ = style; }
+
+ protected:
+  TextStyle style_;
 
  protected:
   std::string text_;

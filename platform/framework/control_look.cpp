@@ -119,9 +119,9 @@ std::string ShownLabel(std::string_view text, int* mnemonic) {
   return shown;
 }
 
-std::int16_t PlainWidth(std::string_view text) {
-  tb::TextFont(kInterfaceFont);
-  tb::TextSize(kInterfaceSize);
+std::int16_t PlainWidth(std::string_view text, const LabelFont& font = LabelFont{}) {
+  tb::TextFont(font.font);
+  tb::TextSize(font.size);
   tb::TextFace(tb::normal);
   const auto n = static_cast<std::int16_t>(std::min<std::size_t>(text.size(), 255));
   return tb::TextWidth(text.data(), 0, n);
@@ -129,20 +129,22 @@ std::int16_t PlainWidth(std::string_view text) {
 
 }  // namespace
 
-std::int16_t LabelWidth(std::string_view text) {
+std::int16_t LabelWidth(std::string_view text) { return LabelWidth(text, LabelFont{}); }
+
+std::int16_t LabelWidth(std::string_view text, const LabelFont& font) {
   int mnemonic = -1;
-  return PlainWidth(ShownLabel(text, &mnemonic));
+  return PlainWidth(ShownLabel(text, &mnemonic), font);
 }
 
 namespace {
 
 // Draws the label and answers the box its line takes (for dimming).
 tb::Rect DrawLabelIn(const tb::Rect& r, std::string_view label, std::int16_t just,
-                     std::uint32_t rgb) {
+                     std::uint32_t rgb, const LabelFont& font) {
   ColourSaver saver;
   int mnemonic = -1;
   const std::string text = ShownLabel(label, &mnemonic);
-  const std::int16_t width = PlainWidth(text);
+  const std::int16_t width = PlainWidth(text, font);
   tb::TextMode(tb::srcOr);
   tb::FontInfo info;
   tb::GetFontInfo(&info);
@@ -173,7 +175,12 @@ tb::Rect DrawLabelIn(const tb::Rect& r, std::string_view label, std::int16_t jus
 }  // namespace
 
 void DrawLabel(const tb::Rect& r, std::string_view label, std::int16_t just, std::uint32_t rgb) {
-  DrawLabelIn(r, label, just, rgb);
+  DrawLabelIn(r, label, just, rgb, LabelFont{});
+}
+
+void DrawLabel(const tb::Rect& r, std::string_view label, std::int16_t just, std::uint32_t rgb,
+               const LabelFont& font) {
+  DrawLabelIn(r, label, just, rgb, font);
 }
 
 void DrawCheckMark(const tb::Rect& at, bool on, bool dimmed) {
@@ -274,8 +281,8 @@ void DimWithGrayPattern(const tb::Rect& r) {
 }
 
 void DrawLabelBW(const tb::Rect& r, std::string_view text, std::int16_t just, bool dimmed,
-                 bool inverted) {
-  const tb::Rect box = DrawLabelIn(r, text, just, inverted ? kWhite : kBlack);
+                 bool inverted, const LabelFont& font) {
+  const tb::Rect box = DrawLabelIn(r, text, just, inverted ? kWhite : kBlack, font);
   if (!dimmed) return;
   tb::Rect inside;
   if (tb::SectRect(&box, &r, &inside)) {
@@ -294,7 +301,7 @@ void DrawLabelBW(const tb::Rect& r, std::string_view text, std::int16_t just, bo
 }
 
 void DrawButtonBW(const tb::Rect& r, std::string_view title, bool pressed, bool dimmed,
-                  bool isDefault) {
+                  bool isDefault, const LabelFont& font) {
   ColourSaver saver;
   tb::PenNormal();
   tb::Rect face = r;
@@ -317,7 +324,7 @@ void DrawButtonBW(const tb::Rect& r, std::string_view title, bool pressed, bool 
     Fore(kBlack);
     tb::PaintRoundRect(&inside, 6, 6);
   }
-  DrawLabelBW(inside, title, 1, dimmed, pressed && !dimmed);
+  DrawLabelBW(inside, title, 1, dimmed, pressed && !dimmed, font);
 }
 
 void DrawCheckMarkBW(const tb::Rect& at, bool on, bool dimmed) {

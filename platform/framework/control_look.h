@@ -31,6 +31,14 @@ void Bevel(const tb::Rect& r, bool raised);
 // mnemonic, drawn underlined without the mark; "&&" shows one '&'.
 void DrawLabel(const tb::Rect& r, std::string_view text, std::int16_t just, std::uint32_t rgb);
 std::int16_t LabelWidth(std::string_view text);
+// The same in another font and size (a native control's, a static text's).
+struct LabelFont {
+  std::int16_t font = kInterfaceFont;
+  std::int16_t size = kInterfaceSize;
+};
+void DrawLabel(const tb::Rect& r, std::string_view text, std::int16_t just, std::uint32_t rgb,
+               const LabelFont& font);
+std::int16_t LabelWidth(std::string_view text, const LabelFont& font);
 // A 13-pixel check box or radio button mark at `box`'s top-left.
 void DrawCheckMark(const tb::Rect& box, bool on, bool dimmed);
 void DrawRadioMark(const tb::Rect& box, bool on, bool dimmed);
@@ -62,11 +70,11 @@ void DimWithGrayPattern(const tb::Rect& r);
 // The label in black; dimmed, thinned with the gray pattern; `inverted`
 // draws it white (on a black face).
 void DrawLabelBW(const tb::Rect& r, std::string_view text, std::int16_t just, bool dimmed,
-                 bool inverted = false);
+                 bool inverted = false, const LabelFont& font = LabelFont{});
 // A push button: black frame with rounded corners on white, inverted while
 // pressed; a default button gets a second, outer frame.
 void DrawButtonBW(const tb::Rect& r, std::string_view title, bool pressed, bool dimmed,
-                  bool isDefault);
+                  bool isDefault, const LabelFont& font = LabelFont{});
 void DrawCheckMarkBW(const tb::Rect& box, bool on, bool dimmed);
 void DrawRadioMarkBW(const tb::Rect& box, bool on, bool dimmed);
 

@@ -1,5 +1,8 @@
 #include "platform/framework/control_popup.h"
 
+#include "platform/framework/activation_behaviors.h"
+#include "platform/framework/screen_scale.h"
+
 #include "platform/events/events.h"
 #include "platform/framework/control_look.h"
 #include "platform/framework/template_reader.h"
@@ -103,6 +106,7 @@ void TPopup::Draw(const VRect&) {
   tb::Rect text = r;
   text.left = static_cast<std::int16_t>(text.left + 6);
   text.right = static_cast<std::int16_t>(text.right - 18);
+  const look::LabelFont font{LabelFontNumber(), LabelFontSize()};
   look::DrawPerDevice(r, [&](std::int16_t depth) {
     if (depth < look::kColourLookDepth) {
       // A white box in a black frame with a drop shadow, as a pop-up
@@ -124,7 +128,7 @@ void TPopup::Draw(const VRect&) {
         tb::InsetRect(&inside, 1, 1);
         look::Fill(inside, 0x000000);
       }
-      look::DrawLabelBW(text, GetCurrentItemText(), 0, IsDimmed(), pressed);
+      look::DrawLabelBW(text, GetCurrentItemText(), 0, IsDimmed(), pressed, font);
       const tb::Rect arrow = DrawPopupArrow(r, pressed ? 0xFFFFFF : 0x000000);
       if (IsDimmed()) look::DimWithGrayPattern(arrow);
       return;
@@ -132,7 +136,7 @@ void TPopup::Draw(const VRect&) {
     look::Fill(r, IsHilited() ? theme::kLight : theme::kFace);
     look::Bevel(r, true);
     look::DrawLabel(text, GetCurrentItemText(), 0,
-                    IsDimmed() ? theme::kGrayText : theme::kWindowText);
+                    IsDimmed() ? theme::kGrayText : theme::kWindowText, font);
     DrawPopupArrow(r, IsDimmed() ? theme::kGrayText : theme::kWindowText);
   });
 }
@@ -217,6 +221,15 @@ void TPopup::ReadFields(TemplateReader& reader) {
   items_.clear();
   for (std::int16_t i = 0; i < count; ++i) AppendItem(reader.PString());
   if (count > 0 && (current_ < 1 || current_ > count)) reader.BadField("current item");
+  // The native pop-up takes the interface font, except on a double-byte
+  // system, where it keeps the system's.
+  if (!IsDoubleByteSystem()) SetNativeControlFont(TahomaFontNumber, TahomaFontSize);
+  AttachActivationBehaviour();
+}
+
+void TPopup::AttachActivationBehaviour() {
+  firstTargetFlag = true;
+  if (!GetBehaviorWithIdentifier(kActivationBehaviorId)) AddBehavior(new PopupActivationBehavior);
 }
 
 }  // namespace fw

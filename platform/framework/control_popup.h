@@ -16,6 +16,9 @@ namespace fw {
 class TPopup : public TControl {
   ORB_FW_DECLARE_CLASS(TPopup)
  public:
+  bool HasNativeControl() const override { return true; }
+  // Sets the first-target flag and adds the pop-up's activation behaviour.
+  void AttachActivationBehaviour();
   std::int16_t GetCurrentItem() const { return current_; }
   void SetCurrentItem(std::int16_t item, bool redraw);
   std::int32_t GetValue() const override { return current_; }

@@ -5,7 +5,13 @@
 #include "platform/events/events.h"
 #include "platform/framework/control_look.h"
 #include "platform/framework/template_reader.h"
+#include "platform/quickdraw/devices.h"
+#include "platform/quickdraw/picture_files.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/regions.h"
 #include "platform/windows/theme.h"
+#include "platform/windows/window_manager.h"
 
 namespace fw {
 
@@ -72,6 +78,43 @@ bool AGASliderMA::DoMouseCommand(const VPoint& where, const tb::EventRecord& eve
   return true;
 }
 
+void KitDeviceLoopDesktopBounds(tb::RgnHandle rgn, const KitDeviceDrawer& draw) {
+  struct Data {
+    const KitDeviceDrawer* draw;
+    tb::Rect desk;
+  } data{&draw, tb::GetDesktopClientRect()};
+  // Every screen device the loop yields is taken with the desktop's client
+  // rectangle as its bounds.
+  tb::DeviceLoop(
+      rgn,
+      [](std::int16_t depth, std::int16_t, tb::GDHandle, std::intptr_t user) {
+        const auto* d = reinterpret_cast<const Data*>(user);
+        (*d->draw)(depth, d->desk);
+      },
+      reinterpret_cast<std::intptr_t>(&data), 0);
+}
+
+bool KitSliderDrawPicture(const tb::Rect& rect, bool enabled) {
+  const tb::PicHandle picture = tb::GetPicture(enabled ? 1011 : 1010);
+  if (!picture) return false;
+  // The framework lies below the program's picture helpers, so it draws the
+  // picture as they draw a plain face: centred in the rectangle at its own
+  // size, neither framed nor filled.
+  const tb::Rect frame = tb::GetPictureFrame(picture);
+  const int w = frame.right - frame.left, h = frame.bottom - frame.top;
+  const auto left = static_cast<std::int16_t>(rect.left + (rect.right - rect.left - w) / 2);
+  const auto top = static_cast<std::int16_t>(rect.top + (rect.bottom - rect.top - h) / 2);
+  const tb::Rect dst{top, left, static_cast<std::int16_t>(top + h),
+                     static_cast<std::int16_t>(left + w)};
+  tb::RgnHandle rgn = tb::NewRgn();
+  if (!rgn) return false;
+  tb::RectRgn(rgn, &rect);
+  KitDeviceLoopDesktopBounds(
+      rgn, [&](std::int16_t, const tb::Rect&) { tb::DrawPicture(picture, &dst); });
+  tb::DisposeRgn(rgn);
+  return true;
+}
+
 void AGASliderMA::Draw(const VRect&) {
   const VRect extent = GetExtent();
   VRect track = IsVertical() ? VRect{0, extent.right / 2 - 2, extent.bottom, extent.right / 2 + 2}
@@ -91,6 +134,8 @@ void AGASliderMA::Draw(const VRect&) {
     }
     look::Fill(ViewToQDRect(extent), theme::kFace);
     look::Fill(tr, theme::kShadow);
+    // The thumb is the appearance's picture when the resources hold one.
+    if (KitSliderDrawPicture(thumb, !IsDimmed())) return;
     look::Fill(thumb, IsHilited() ? theme::kLight : theme::kFace);
     look::Bevel(thumb, true);
   });

@@ -5,6 +5,8 @@
 // minimum, i32 maximum, i32 value.
 #pragma once
 
+#include <functional>
+
 #include "platform/framework/control.h"
 
 namespace fw {
@@ -34,5 +36,14 @@ class AGASliderMA : public TControl {
 
 // The thumb's length along the track.
 inline constexpr VCoordinate kSliderThumb = 11;
+
+// The appearance's loop over the screen devices that meet the region: each
+// is drawn with its depth and, as its bounds, the desktop's client
+// rectangle.
+using KitDeviceDrawer = std::function<void(std::int16_t depth, const tb::Rect& deviceBounds)>;
+void KitDeviceLoopDesktopBounds(tb::RgnHandle rgn, const KitDeviceDrawer& draw);
+// The slider's part drawn in each device as picture 1011 (enabled) or 1010,
+// centred in the rectangle; false when the picture is missing.
+bool KitSliderDrawPicture(const tb::Rect& rect, bool enabled);
 
 }  // namespace fw

@@ -2,8 +2,10 @@
 
 #include <charconv>
 
+#include "platform/fonts/font_numbers.h"
 #include "platform/framework/control_look.h"
 #include "platform/framework/failure_handling.h"
+#include "platform/framework/screen_scale.h"
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
 #include "platform/host/keys.h"
@@ -154,12 +156,14 @@ bool TEditText::DoSetCursor(const VPoint&) {
 
 void TEditText::Draw(const VRect&) {
   const tb::Rect r = ViewToQDRect(GetExtent());
+  const look::LabelFont font{style_.font, style_.size};
   look::DrawPerDevice(r, [&](std::int16_t depth) {
     if (depth < look::kColourLookDepth) {
       // White in a black frame; a dimmed field's frame and text dimmed.
       look::EraseWhite(r);
       look::FrameBlack(r);
-      if (!floating_) look::DrawLabelBW(ViewToQDRect(TextArea()), text_, just_, IsDimmed());
+      if (!floating_)
+        look::DrawLabelBW(ViewToQDRect(TextArea()), text_, just_, IsDimmed(), false, font);
       if (IsDimmed()) look::DimWithGrayPattern(r);
       return;
     }
@@ -167,7 +171,7 @@ void TEditText::Draw(const VRect&) {
     look::Bevel(r, false);
     if (!floating_)
       look::DrawLabel(ViewToQDRect(TextArea()), text_, just_,
-                      IsDimmed() ? theme::kGrayText : theme::kWindowText);
+                      IsDimmed() ? theme::kGrayText : theme::kWindowText, font);
   });
 }
 
@@ -178,6 +182,11 @@ void TEditText::ReadFields(TemplateReader& reader) {
   just_ = reader.I16In(-1, 1);
   text_ = reader.PString();
   if (static_cast<int>(text_.size()) > maxChars_) reader.BadField("text longer than its maximum");
+  // As a static text: Tahoma at 10 points times the view scale factor; on
+  // a double-byte system the platform's interface font.
+  style_.font = IsDoubleByteSystem() ? PlatformInterfaceFont() : tb::FontNumberOf("Tahoma");
+  style_.size = ScaleByViewFactor16(10);
+  style_.face = tb::normal;
 }
 
 void TEditText::FrameChanged() {
@@ -203,8 +212,8 @@ tb::TEHandle TDialogTEView::EnsureTE() {
   if (te_) return te_;
   if (!GetWindow() || !GetWindow()->GetWMgrWindow()) return te_;
   Focus();
-  tb::TextFont(look::kInterfaceFont);
-  tb::TextSize(look::kInterfaceSize);
+  tb::TextFont(owner_ ? owner_->GetTextStyle().font : look::kInterfaceFont);
+  tb::TextSize(owner_ ? owner_->GetTextStyle().size : look::kInterfaceSize);
   tb::TextFace(tb::normal);
   // The record lives in the view's coordinates (the view draws at its own origin).
   const tb::Rect r = ToRect(GetExtent());
@@ -308,8 +317,8 @@ void TDialogTEView::Draw(const VRect&) {
     // White on every screen; the text keeps the port's colours.
     look::Fill(r, theme::kWindow);
     if (!te_) return;
-    tb::TextFont(look::kInterfaceFont);
-    tb::TextSize(look::kInterfaceSize);
+    tb::TextFont(owner_ ? owner_->GetTextStyle().font : look::kInterfaceFont);
+    tb::TextSize(owner_ ? owner_->GetTextStyle().size : look::kInterfaceSize);
     tb::TEUpdate(&r, te_);
   });
 }

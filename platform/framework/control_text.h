@@ -75,8 +75,12 @@ class TEditText : public TControl {
   void ReadFields(TemplateReader& reader) override;
   void FrameChanged() override;
   EventNumber DefaultEventNumber() const override { return mTextMayHaveChanged; }
+  // The text's font, face and size (the interface font until read).
+  const TStaticText::TextStyle& GetTextStyle() const { return style_; }
+  void SetTextStyle(const TStaticText::TextStyle& style) { style_ = style; }
 
  private:
+  TStaticText::TextStyle style_;
   friend class TDialogTEView;
   std::string text_;
   std::int16_t maxChars_ = 255;

@@ -1,5 +1,7 @@
 #include "platform/framework/file.h"
 
+#include "platform/win32/platform_layer.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -57,7 +59,31 @@ void TFile::ClearSpecification() {
   path_.clear();
 }
 
+namespace {
+
+// Every call of a file into the file system runs with the platform's option
+// 75 set: 1 for a file that uses its data fork and a resource fork, else 0;
+// the previous value comes back afterwards.
+class FileSystemOptionScope {
+ public:
+  explicit FileSystemOptionScope(bool forks)
+      : previous_(w32::SetPlatformOption(75, forks ? 1 : 0)) {}
+  ~FileSystemOptionScope() { w32::SetPlatformOption(75, previous_); }
+  FileSystemOptionScope(const FileSystemOptionScope&) = delete;
+  FileSystemOptionScope& operator=(const FileSystemOptionScope&) = delete;
+
+ private:
+  std::int32_t previous_;
+};
+
+}  // namespace
+
+bool TFile::UsesBothForks() const {
+  return usesDataFork_ && rsrcUsage_ != ResourceForkUsage::kNotUsed;
+}
+
 std::int16_t TFile::CheckExists() const {
+  FileSystemOptionScope option(UsesBothForks());
   if (path_.empty()) return tb::kFnfErr;
   struct stat st;
   if (::stat(path_.c_str(), &st) != 0) return tb::OSErrFromErrno(errno);
@@ -66,6 +92,7 @@ std::int16_t TFile::CheckExists() const {
 }
 
 void TFile::OpenFile(FilePermission permission) {
+  FileSystemOptionScope option(UsesBothForks());
   if (path_.empty()) tb::Failure(tb::kFnfErr, 0, "file without a name");
   CloseFile();
   const bool writing = permission == FilePermission::kReadWrite;
@@ -90,6 +117,7 @@ void TFile::AdoptOpenFile(int fd, FilePermission permission) {
 
 void TFile::CloseFile() {
   if (fd_ < 0) return;
+  FileSystemOptionScope option(UsesBothForks());
   int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 && errno != EINTR) FailErrno(errno, true, path_, "close " + path_.string());
@@ -162,6 +190,7 @@ void TFile::StartWriteBack(std::int32_t position, std::int32_t count) {
 
 void TFile::DeleteFile() {
   CloseFile();
+  FileSystemOptionScope option(UsesBothForks());
   if (path_.empty()) tb::Failure(tb::kFnfErr);
   if (::unlink(path_.c_str()) != 0) FailErrno(errno, true, path_, path_.string());
 }

@@ -32,6 +32,8 @@ class TFile : public TObject {
   TFile& operator=(const TFile&) = delete;
   ~TFile() override;
 
+  // Whether the file uses its data fork and a resource fork.
+  bool UsesBothForks() const;
   void IFile(OSType fileType, OSType creator, bool usesDataFork, ResourceForkUsage rsrcUsage,
              bool keepDataOpen);
 

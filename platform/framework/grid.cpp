@@ -1,5 +1,8 @@
 #include "platform/framework/grid.h"
 
+#include "platform/framework/screen_scale.h"
+#include "platform/win32/system_info.h"
+
 #include <algorithm>
 
 #include "platform/framework/control_look.h"
@@ -102,6 +105,14 @@ GridCell TGridView::FirstSelectedCell() const {
 
 void TGridView::HighlightCells(const std::set<GridCell>& cells) {
   if (cells.empty()) return;
+  // The cells are highlighted over the Windows window colour.
+  if (Focus()) {
+    const w32::COLORREF c = w32::GetSysColor(5);
+    const tb::RGBColor back{static_cast<std::uint16_t>(w32::GetRValue(c) * 0x101),
+                            static_cast<std::uint16_t>(w32::GetGValue(c) * 0x101),
+                            static_cast<std::uint16_t>(w32::GetBValue(c) * 0x101)};
+    tb::RGBBackColor(&back);
+  }
   VRect bounds;
   for (const GridCell& c : cells) bounds = bounds.Union(GetCellRect(c));
   InvalidateVRect(bounds);
@@ -201,6 +212,17 @@ void TGridView::ReadFields(TemplateReader& reader) {
   cellInset_.v = reader.I16();
   single_ = reader.Bool();
   if (rows_ < 0 || cols_ < 0 || rowHeight_ <= 0 || colWidth_ <= 0) reader.BadField("grid size");
+  // The cell sizes and insets grow with the view scale factor (the counts
+  // do not); an inset that comes out odd is made even, so that the cell's
+  // content stays centred. A factor of 1.0 keeps the template's values.
+  if (ViewScaleFactor() != 1.0f) {
+    rowHeight_ = std::max<std::int16_t>(1, ScaleByViewFactor16(rowHeight_));
+    colWidth_ = std::max<std::int16_t>(1, ScaleByViewFactor16(colWidth_));
+    for (std::int32_t* inset : {&cellInset_.h, &cellInset_.v}) {
+      *inset = ScaleByViewFactor16(static_cast<std::int16_t>(*inset));
+      if (*inset % 2 != 0) *inset += 1;
+    }
+  }
 }
 
 // ---- Selection trackers ---------------------------------------------------------------

@@ -1,5 +1,7 @@
 #include "platform/framework/scroller.h"
 
+#include "platform/win32/windows_api.h"
+
 #include <algorithm>
 
 #include "platform/events/events.h"
@@ -63,6 +65,23 @@ void TScroller::ChangeScrollLimits(const VPoint& contentSize, bool redraw) {
   SetScrollLimits(VPoint{static_cast<VCoordinate>(std::clamp<std::int64_t>(v, 0, INT32_MAX)),
                          static_cast<VCoordinate>(std::clamp<std::int64_t>(h, 0, INT32_MAX))},
                   redraw);
+  // Each native scroll bar with room to scroll gets its range, page and
+  // position: the page is the scroller's size in the bar's native units.
+  for (int dir : {vSel, hSel}) {
+    TScrollBar* bar = bars_[dir];
+    const VCoordinate maximum = dir == vSel ? maxTranslation_.v : maxTranslation_.h;
+    if (!bar || maximum <= 0) continue;
+    const VCoordinate size = dir == vSel ? GetSize().v : GetSize().h;
+    const int page = size >> bar->NativeShift();
+    w32::SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = w32::SIF_RANGE | w32::SIF_PAGE | w32::SIF_POS;
+    info.nMin = 0;
+    info.nMax = bar->NativeMaximum() + page - 1;
+    info.nPage = static_cast<w32::UINT>(page);
+    info.nPos = bar->NativeValue();
+    w32::SetScrollInfo(w32::NativeControlWindow(bar), w32::SB_CTL, &info, w32::TRUE);
+  }
 }
 
 bool TScroller::ScrollTo(const VPoint& translation, bool redraw) {
@@ -174,6 +193,7 @@ void TScroller::DoPostCreate() {
 // ---- TScrollBar -----------------------------------------------------------------------------
 
 TScrollBar::~TScrollBar() {
+  w32::ForgetNativeControlWindow(this);
   if (scroller_ && scroller_->GetScrollBar(Direction()) == this)
     scroller_->bars_[Direction()] = nullptr;
 }
@@ -190,6 +210,16 @@ void TScrollBar::SetLimits(std::int32_t minimum, std::int32_t maximum, bool redr
   max_ = std::max(minimum, maximum);
   value_ = std::clamp(value_, min_, max_);
   if (redraw) ForceRedraw();
+}
+
+int TScrollBar::NativeShift() const {
+  std::int64_t range = std::int64_t{max_} - min_;
+  int shift = 0;
+  while (range > 32767) {
+    range >>= 1;
+    ++shift;
+  }
+  return shift;
 }
 
 std::int16_t TScrollBar::NativeMaximum() const {

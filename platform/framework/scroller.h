@@ -117,6 +117,9 @@ class TScrollBar : public TControl {
   // scaled into it. The ends stay exact.
   std::int16_t NativeMaximum() const;
   std::int16_t NativeValue() const;
+  // The right shift that brings the bar's range into 16 bits.
+  int NativeShift() const;
+  bool HasNativeControl() const override { return true; }
   std::int32_t ValueFromNative(std::int32_t native) const;
 
   ScrollBarPart PartAt(const VPoint& where) const;

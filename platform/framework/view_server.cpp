@@ -1,5 +1,7 @@
 #include "platform/framework/view_server.h"
 
+#include "platform/framework/screen_scale.h"
+
 #include <vector>
 
 #include "platform/failures/failures.h"
@@ -56,8 +58,11 @@ TView* ReadView(TemplateReader& r, TView* superView, int depth) {
     view->SetSignature(signature);
     view->SetIdentifier(identifier);
     view->SetUserValue(userValue);
-    view->IView(nullptr, VPoint{Scaled(top), Scaled(left)},
-                VPoint{Scaled(bottom) - Scaled(top), Scaled(right) - Scaled(left)});
+    // Location and size grow by the view scale factor each on its own, so
+    // that dialogs keep their proportions on screens above 96 dpi.
+    view->IView(nullptr, VPoint{ScaleByViewFactor(Scaled(top)), ScaleByViewFactor(Scaled(left))},
+                VPoint{ScaleByViewFactor(Scaled(bottom) - Scaled(top)),
+                       ScaleByViewFactor(Scaled(right) - Scaled(left))});
     TemplateReader fieldReader(fields, className);
     view->ReadFields(fieldReader);
     if (!fieldReader.AtEnd()) fieldReader.BadField("length of the fields");

@@ -1,5 +1,7 @@
 #include "platform/framework/window.h"
 
+#include "platform/win32/platform_layer.h"
+
 #include <algorithm>
 
 #include "platform/framework/application.h"
@@ -51,6 +53,9 @@ tb::WindowPtr TWindow::EnsureWMgrWindow() {
   const VPoint size = GetSize();
   tb::Rect bounds{PinToShort(loc.v), PinToShort(loc.h), PinToShort(loc.v + size.v),
                   PinToShort(loc.h + size.h)};
+  // The native style chosen when the template was read goes with the
+  // window made now.
+  ApplyNativeStyle();
   wmWindow_ = tb::NewCWindow(nullptr, &bounds, title_, false, procID_, tb::kInFront, closeBox_,
                              static_cast<std::int32_t>(GetObjectId()));
   if (minSize_.h > 0 || maxSize_.h > 0) {
@@ -227,9 +232,7 @@ void TWindow::Center(bool horizontally, bool vertically, bool forDialog) {
 
 void TWindow::GrowWithMouse(tb::Point globalStart) {
   if (!wmWindow_) return;
-  tb::Rect limits{PinToShort(minSize_.v), PinToShort(minSize_.h),
-                  PinToShort(maxSize_.v > 0 ? maxSize_.v : 0x7FFF),
-                  PinToShort(maxSize_.h > 0 ? maxSize_.h : 0x7FFF)};
+  tb::Rect limits = ResizeLimits();
   // Limits set by the window: 0 keeps the resize limit (or the screen's).
   if (growLimits.top > 0) limits.top = PinToShort(growLimits.top);
   if (growLimits.left > 0) limits.left = PinToShort(growLimits.left);
@@ -383,6 +386,8 @@ void TWindow::HandleKeyEvent(const tb::EventRecord& event) {
 }
 
 void TWindow::ReadFields(TemplateReader& reader) {
+  // Windows made from templates run with the platform's option 31 at 128.
+  w32::SetPlatformOption(31, 128);
   procID_ = reader.I16();
   const std::uint16_t flags = reader.U16();
   if (flags & ~0x1Fu) reader.BadField("window flags");
@@ -393,6 +398,75 @@ void TWindow::ReadFields(TemplateReader& reader) {
   centerV_ = (flags & 16) != 0;
   centerForDialog_ = centerV_;
   title_ = reader.PString();
+  // A fixed dialog frame becomes a movable one with a close box.
+  if (procID_ == tb::dBoxProc) {
+    procID_ = tb::movableDBoxProc;
+    closeBox_ = true;
+  }
+  nativeStyle_ = ChooseNativeStyle();
+}
+
+TWindow::NativeStyle TWindow::ChooseNativeStyle() const {
+  if (procID_ == tb::dBoxProc || procID_ == tb::movableDBoxProc || procID_ == tb::altDBoxProc)
+    return NativeStyle::kModal;
+  if (!floating_) return NativeStyle::kNone;
+  if (GetClassDesc().name == "TToolBarWindow") return NativeStyle::kToolBar;
+  return NativeStyle::kFloating;
+}
+
+void TWindow::ApplyNativeStyle() const {
+  switch (nativeStyle_) {
+    case NativeStyle::kModal:
+      w32::UseModalWindowStyle();
+      break;
+    case NativeStyle::kToolBar:
+      w32::UseToolBarWindowStyle();
+      break;
+    case NativeStyle::kFloating:
+      // Resizable: a floating frame with a grow box.
+      w32::UseFloatingWindowStyle(closeBox_,
+                                  procID_ == tb::floatGrowProc || procID_ == tb::floatZoomGrowProc);
+      break;
+    case NativeStyle::kNone:
+      break;
+  }
+}
+
+tb::Rect TWindow::ResizeLimits() {
+  const tb::Rect desk = tb::GetDesktopClientRect();
+  const int deskHeight = desk.bottom - desk.top, deskWidth = desk.right - desk.left;
+  tb::Rect out{PinToShort(minSize_.v), PinToShort(minSize_.h), PinToShort(maxSize_.v),
+               PinToShort(maxSize_.h)};
+  if (maxSize_.v == 0) out.bottom = PinToShort(deskHeight - 8);
+  if (maxSize_.h == 0) out.right = PinToShort(deskWidth);
+  const VPoint size = GetSize();
+  if (minSize_.v == 0) {
+    out.top = std::min<std::int16_t>(out.bottom, 64);
+    if (size.v < out.top) {
+      minSize_.v = size.v;
+      out.top = PinToShort(size.v);
+    }
+  }
+  if (minSize_.h == 0) {
+    out.left = std::min<std::int16_t>(out.right, 64);
+    if (size.h < out.left) {
+      minSize_.h = size.h;
+      out.left = PinToShort(size.h);
+    }
+  }
+  return out;
+}
+
+namespace {
+NativeCenteringProc gNativeCentering = nullptr;
+}
+
+void SetNativeCenteringProc(NativeCenteringProc proc) { gNativeCentering = proc; }
+
+void CenterWindow(TWindow* window, bool horizontally, bool vertically, bool relativeToFrame) {
+  if (!window || !window->GetWMgrWindow() || !gNativeCentering) return;
+  gNativeCentering(window->GetWMgrWindow(), horizontally, vertically, relativeToFrame);
+  window->SyncPlacementFromWMgr();
 }
 
 void TWindow::Draw(const VRect& area) {

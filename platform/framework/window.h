@@ -137,6 +137,19 @@ class TWindow : public TView {
   // vertically), pstring title.
   void ReadFields(TemplateReader& reader) override;
 
+  // The native style of the window (chosen by ReadFields from the frame
+  // and the floating flag, and set just before the window manager's
+  // window is made): modal, tool bar, floating palette, or none.
+  enum class NativeStyle { kNone, kModal, kToolBar, kFloating };
+  NativeStyle GetNativeStyle() const { return nativeStyle_; }
+  // The resize limits (minimum height, minimum width, maximum height,
+  // maximum width): stored limits of 0 come from the desktop's client area
+  // (the height less 8; a minimum of 64, or the current size when smaller,
+  // which then becomes the stored minimum).
+  tb::Rect ResizeLimits();
+  // Takes location and size from the window manager's window.
+  void SyncPlacementFromWMgr() { SyncFromWMgr(); }
+
   // The colour the window's Draw fills its background with.
   void SetBackground(const tb::RGBColor& colour) { background_ = colour; }
   tb::RGBColor GetBackground() const { return background_; }
@@ -151,6 +164,10 @@ class TWindow : public TView {
   void SyncFromWMgr();
   friend class TView;
 
+  NativeStyle ChooseNativeStyle() const;
+  void ApplyNativeStyle() const;
+
+  NativeStyle nativeStyle_ = NativeStyle::kNone;
   tb::RGBColor background_{0xFFFF, 0xFFFF, 0xFFFF};
   tb::WindowPtr wmWindow_ = nullptr;
   std::string title_;
@@ -191,5 +208,13 @@ void SuspendResumeWindows(bool resume);
 // The window that an event concerns (update and activate: its message; mouse
 // events: the window under the mouse), or null.
 TWindow* WindowOfEvent(const tb::EventRecord& event);
+
+// Centres the window's native window on the screen or the frame (the
+// shell installs how); nothing for a window without a window manager's
+// window or while nothing is installed.
+using NativeCenteringProc = void (*)(tb::WindowPtr w, bool horizontally, bool vertically,
+                                     bool relativeToFrame);
+void SetNativeCenteringProc(NativeCenteringProc proc);
+void CenterWindow(TWindow* window, bool horizontally, bool vertically, bool relativeToFrame);
 
 }  // namespace fw

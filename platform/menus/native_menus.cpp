@@ -1,5 +1,7 @@
 #include "platform/menus/native_menus.h"
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -161,6 +163,18 @@ BOOL GetMenuItemInfoA(HMENU menu, UINT item, BOOL byPosition, MENUITEMINFOA* inf
   if (!e || !info) return FALSE;
   if (info->fMask & MIIM_DATA) info->dwItemData = e->data;
   if (info->fMask & MIIM_ID) info->wID = e->id;
+  if (info->fMask & MIIM_STATE) info->fState = e->flags & (MF_CHECKED | MF_GRAYED | MF_DISABLED);
+  if (info->fMask & MIIM_FTYPE) info->fType = e->flags & (MF_SEPARATOR | MF_MENUBARBREAK);
+  if (info->fMask & MIIM_SUBMENU) info->hSubMenu = e->sub;
+  if (info->fMask & MIIM_STRING) {
+    // The text, cut to the buffer (cch counts the zero); cch becomes its length.
+    if (info->dwTypeData && info->cch > 0) {
+      const std::size_t n = std::min<std::size_t>(e->text.size(), info->cch - 1);
+      std::memcpy(info->dwTypeData, e->text.data(), n);
+      info->dwTypeData[n] = '\0';
+    }
+    info->cch = static_cast<UINT>(e->text.size());
+  }
   return TRUE;
 }
 

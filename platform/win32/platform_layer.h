@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace w32 {
 
@@ -56,7 +57,50 @@ void ShutDownPlatformLayer();
 std::uint32_t GetPlatformOptionWord(int index);
 void SetPlatformOptionWord(int index, std::uint32_t value);
 std::int32_t GetPlatformOption(int number);
-void SetPlatformOption(int number, std::int32_t value);
+// Answers the previous value.
+std::int32_t SetPlatformOption(int number, std::int32_t value);
+
+// The 16-bit values the program hands over at start (kept as given).
+void SetPlatformValues(const std::uint16_t* values, int count);
+std::vector<std::uint16_t> GetPlatformValues();
+
+// The native style of the next window: the record option 86 takes. While
+// option 53 is 1, the next toolbox window made takes the record's style and
+// option 53 falls back to 0: a topmost window that is not modal goes to the
+// floating layer, a modal one (non-modal flag 0) to the modal layer; a thick
+// frame makes it resizable; a tool window gets the small caption of the
+// floating layer; a pop-up with a border and no caption a 1-pixel frame.
+#pragma pack(push, 1)
+struct NextWindowStyleRecord {
+  std::uint32_t owner;
+  std::uint32_t style;
+  std::uint32_t exStyle;
+  std::uint16_t zero12;
+  std::uint16_t zero14;
+  std::uint16_t zero16;
+  std::uint32_t zero18;
+  std::uint32_t nonModal;
+  std::uint32_t resizable;
+  std::uint32_t zero30;
+};
+#pragma pack(pop)
+static_assert(sizeof(NextWindowStyleRecord) == 34);
+static_assert(offsetof(NextWindowStyleRecord, nonModal) == 22);
+static_assert(offsetof(NextWindowStyleRecord, resizable) == 26);
+// Option 86: keeps a copy of the record (and sets the option to 1).
+void SetNextWindowStyle(const NextWindowStyleRecord& record);
+// The record kept, or null.
+const NextWindowStyleRecord* GetNextWindowStyle();
+// The four native styles a window of the program takes: each sets option
+// 86 to its record; all but the pop-up border style then set option 53 to 1
+// so that the next window made takes it.
+void UseToolBarWindowStyle();
+void UseFloatingWindowStyle(bool closeBox, bool resizable);
+void UseModalWindowStyle();
+void UsePopupBorderStyle();
+// Takes the record for a window being made when option 53 is 1 (and sets
+// option 53 back to 0); null otherwise.
+const NextWindowStyleRecord* TakeNextWindowStyle();
 // Back to the state before any start (tests).
 void ResetPlatformLayer();
 

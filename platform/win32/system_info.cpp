@@ -11,6 +11,7 @@
 #include "platform/events/events.h"
 #include "platform/host/host.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/win32/shell_calls.h"
 #include "platform/win32/win32_constants.h"
 #include "platform/windows/theme.h"
 #include "platform/windows/window_manager.h"
@@ -87,8 +88,11 @@ int GetSystemMetrics(int index) {
       return 4;
     case SM_MOUSEPRESENT:
       return 1;
-    case SM_DBCSENABLED:
-      return 0;
+    case SM_DBCSENABLED: {
+      // Double-byte systems: Japanese, Korean and Chinese.
+      const WORD language = PRIMARYLANGID(GetUserDefaultLangID());
+      return language == 0x11 || language == 0x12 || language == 0x04 ? 1 : 0;
+    }
     default:
       return 0;
   }

@@ -86,6 +86,10 @@ struct Api {
   // WM_MOVE and WM_SIZE being delivered, so that a window that follows its
   // own move does not hear of it again.
   std::set<std::pair<HWND, UINT>> delivering;
+  // The native windows of toolbox controls, and the scroll-bar state of
+  // native windows.
+  std::map<const void*, HWND> controlWindows;
+  std::map<HWND, SCROLLINFO> scrollInfo;
 };
 
 Api& A() {
@@ -161,6 +165,21 @@ LRESULT MdiClientProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 bool HostEvent(const host::InputEvent& e);
 void SendPlacement(HWND h, UINT msg);
+// The native style chosen for the window (see NextWindowStyleRecord).
+void ApplyWindowStyle(tb::WindowPtr w, const NextWindowStyleRecord& style) {
+  if ((style.exStyle & WS_EX_TOPMOST) && style.nonModal)
+    tb::SetWindowLayer(w, tb::WindowLayer::kFloating);
+  else if (!style.nonModal)
+    tb::SetWindowLayer(w, tb::WindowLayer::kModal);
+  if (style.style & WS_THICKFRAME)
+    w->hasGrow = true;
+  else if (style.style & WS_CAPTION)
+    w->hasGrow = false;
+  if ((style.style & WS_POPUP) && (style.style & WS_BORDER) &&
+      (style.style & WS_CAPTION) != WS_CAPTION)
+    w->procID = tb::plainDBox;
+}
+
 void OnWindowNotice(tb::WindowPtr w, tb::WindowNotice notice, tb::WindowNoticeData* data);
 
 void InstallHooks() {
@@ -1315,6 +1334,7 @@ void SendPlacement(HWND h, UINT msg) {
 void OnWindowNotice(tb::WindowPtr w, tb::WindowNotice notice, tb::WindowNoticeData* data) {
   Api& a = A();
   if (notice == tb::WindowNotice::kCreated) {
+    if (const NextWindowStyleRecord* style = TakeNextWindowStyle()) ApplyWindowStyle(w, *style);
     if (!a.makingToolbox) AttachByLayer(w);
     return;
   }
@@ -1388,6 +1408,8 @@ void ResetWindowsApi() {
       a.topLevel.pop_back();
   }
   a.windows.clear();
+  a.controlWindows.clear();
+  a.scrollInfo.clear();
   a.posted.clear();
   a.drops.clear();
   a.classes.clear();
@@ -1403,6 +1425,58 @@ void ResetWindowsApi() {
   a.noticeHook = false;
   ResetMessageHandOver();
   tb::SetHostEventFilter(nullptr);
+}
+
+HWND NativeControlWindow(const void* control) {
+  if (!control) return nullptr;
+  Api& a = A();
+  auto it = a.controlWindows.find(control);
+  if (it != a.controlWindows.end() && Live(it->second)) return it->second;
+  auto owned = std::make_unique<HWND__>();
+  owned->className = "control";
+  owned->visible = true;
+  HWND h = owned.get();
+  a.windows[h] = std::move(owned);
+  a.controlWindows[control] = h;
+  return h;
+}
+
+void ForgetNativeControlWindow(const void* control) {
+  Api& a = A();
+  auto it = a.controlWindows.find(control);
+  if (it == a.controlWindows.end()) return;
+  a.scrollInfo.erase(it->second);
+  a.windows.erase(it->second);
+  a.controlWindows.erase(it);
+}
+
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL) {
+  if (!Live(hwnd) || !info || info->cbSize != sizeof(SCROLLINFO) || bar < SB_HORZ || bar > SB_CTL)
+    return 0;
+  SCROLLINFO& kept = A().scrollInfo[hwnd];
+  kept.cbSize = sizeof(SCROLLINFO);
+  if (info->fMask & SIF_RANGE) {
+    kept.nMin = info->nMin;
+    kept.nMax = info->nMax;
+  }
+  if (info->fMask & SIF_PAGE) kept.nPage = info->nPage;
+  if (info->fMask & SIF_POS) kept.nPos = info->nPos;
+  return kept.nPos;
+}
+
+BOOL GetScrollInfo(HWND hwnd, int, SCROLLINFO* info) {
+  if (!Live(hwnd) || !info) return FALSE;
+  auto it = A().scrollInfo.find(hwnd);
+  if (it == A().scrollInfo.end()) return FALSE;
+  const UINT mask = info->fMask;
+  *info = it->second;
+  info->fMask = mask;
+  return TRUE;
+}
+
+int QueryMDIClient(HWND client) {
+  if (!Live(client) || !client->isMdiClient) return 0;
+  return client->children.empty() ? 297 : 1;
 }
 
 }  // namespace w32

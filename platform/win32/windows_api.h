@@ -132,6 +132,9 @@ BOOL ShowOwnedPopups(HWND owner, BOOL show);
 WORD TileWindows(HWND parent, UINT how, const RECT* rect, UINT kidCount, const HWND* kids);
 WORD CascadeWindows(HWND parent, UINT how, const RECT* rect, UINT kidCount, const HWND* kids);
 UINT ArrangeIconicWindows(HWND parent);
+// The state of an MDI client: 0 for a window that is no MDI client, 297
+// while it holds no child, 1 otherwise.
+int QueryMDIClient(HWND client);
 
 // Dialog controls: a child found by its id (GWL_ID), and the check state of
 // a button child (BM_SETCHECK, BM_GETCHECK sent to it).
@@ -170,6 +173,32 @@ HWND AttachNativeWindow(tb::WindowPtr w, LPCSTR className, HWND parent);
 // layer is itself moving or sizing a window (its messages then come from
 // that call).
 int QueryWindowPlacement(tb::WindowPtr w, bool* placing);
+
+// The native window of a toolbox control (made on first use, a child of
+// no window), and its end when the control goes.
+HWND NativeControlWindow(const void* control);
+void ForgetNativeControlWindow(const void* control);
+
+// The scroll-bar state of a native window: range, page and position.
+struct SCROLLINFO {
+  UINT cbSize;  // 28
+  UINT fMask;
+  int nMin;
+  int nMax;
+  UINT nPage;
+  int nPos;
+  int nTrackPos;
+};
+static_assert(sizeof(SCROLLINFO) == 28);
+inline constexpr int SB_HORZ = 0;
+inline constexpr int SB_VERT = 1;
+inline constexpr int SB_CTL = 2;
+inline constexpr UINT SIF_RANGE = 1;
+inline constexpr UINT SIF_PAGE = 2;
+inline constexpr UINT SIF_POS = 4;
+// Keeps the parts the mask names; answers the position (0 for a bad call).
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw);
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 
 // Delivers posted messages, ends a batch of dropped files, tells windows
 // with a pending update by WM_PAINT and serves waiting hand-over requests;

@@ -10,6 +10,7 @@
 #include "platform/framework/application.h"
 #include "render3d/show3d.h"
 #include "shell/program_main.h"
+#include "shell/shell_helpers.h"
 #include "shell/startup_units.h"
 #include "shell/window_utilities.h"
 #include "tools/tools_unit.h"

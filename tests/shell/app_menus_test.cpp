@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/layout.h"
+#include "core/preferences.h"
 #include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -32,7 +33,6 @@
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
-#include "core/preferences.h"
 #include "shell/shortcuts.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
@@ -213,7 +213,7 @@ TEST_F(AppMenusTest, TogglesKeepTheirChecksAndTheTopBarsFollow) {
   const bool tips = ShowTooltips();
   app.RunMenuCommand(29999);
   EXPECT_EQ(ShowTooltips(), !tips);
-  EXPECT_EQ(bars.frameTooltipItemChecked, !tips);
+  EXPECT_EQ(tb::IsCommandChecked(29999), !tips);
 }
 
 TEST_F(AppMenusTest, TheBarsDialogCancelledOrUnchangedChangesNothing) {

@@ -1,4 +1,5 @@
 #include "shell/window_procedures.h"
+#include "shell/shell_helpers.h"
 
 #include <gtest/gtest.h>
 

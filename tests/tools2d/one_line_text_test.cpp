@@ -5,16 +5,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
+#include "context/windows_drawing_calls.h"
 #include "core/byte_flips.h"
 #include "core/reading_flags.h"
+#include "document/file_handler.h"
+#include "document/native_file.h"
+#include "platform/framework/file.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/windows/window_manager.h"
+#include "shell/windows_drawing.h"
 #include "tests/tools2d/tools2d_test_support.h"
+// After the support header: the scene draws with its tools.
+#include "tests/tools2d/offscreen_scene.h"
 #include "tools2d/one_line_text.h"
 
 namespace tools2d_test {
@@ -496,6 +504,155 @@ TEST_F(OneLineTextTest, ToolSettingsAndAttributeUse) {
   EXPECT_EQ(style.size, 12);
   tool_->GetTextStyle(tb::kNoHandle, style);
   EXPECT_EQ(style.size, 40);
+}
+
+TEST_F(OneLineTextTest, SavedAndReopenedUnchanged) {
+  SetPointSize(0.1);
+  TLayerHandler& store = *doc_->Space(1);
+  const ToolPoint starts[2] = {{1, 2}, {-3, 4}};
+  for (int i = 0; i < 2; ++i) {
+    tb::OwnedHandle h(tb::NewHandleClear(510));
+    tool_->InitElementStyle(h.get());
+    TextElement& t = *TextRecord(h.get());
+    t.header.pointCount = 2;
+    t.start = Point2DRecord{starts[i].v, starts[i].h, 0};
+    t.direction = Point2DRecord{starts[i].v + i, starts[i].h + 5, 0};
+    t.pointSize = static_cast<std::int16_t>(10 + 8 * i);
+    t.font = 1;
+    t.face = static_cast<std::uint8_t>(i);
+    t.justification = static_cast<std::int16_t>(-i);
+    t.verticalAlignment = 1;
+    SetOneLineTextString(*tool_, h.get(), tb::Str255(i ? "second text" : "Orbidraft"));
+    store.AddElement(h.release(), false, false, false);
+  }
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / "one_line_text_file";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path path = folder / "texts.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(path);
+  {
+    tb::OnFailure freeIt([reopened] { reopened->Free(); });
+    reopened->ReadFromFile(false);
+    freeIt.Disarm();
+  }
+  documents_.push_back(reopened);
+  TLayerG& list = *store.list2D;
+  TLayerG& back = *reopened->Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), 2);
+  for (std::int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = list.ElementAt(i), r = back.ElementAt(i);
+    EXPECT_EQ(ToolOfElement(r), reopened->toolHandler->ToolOfKind(35));
+    ASSERT_EQ(tb::GetHandleSize(r), 510);
+    EXPECT_EQ(std::memcmp(tb::Deref(a) + 4, tb::Deref(r) + 4, 506), 0);
+  }
+  fs::remove_all(folder);
+}
+
+// Texts drawn into an offscreen world through the program's rotated-text
+// call: four directions, each over its filled box.
+class OneLineTextDrawingTest : public OffscreenDrawingTest<OneLineTextTest> {
+ protected:
+  void SetUp() override {
+    OneLineTextTest::SetUp();
+    InstallShellDrawingCalls();
+    OpenScene({{35}});
+  }
+  void TearDown() override {
+    CloseScene();
+    InstallWindowsDrawingCalls(WindowsDrawingCalls{});
+    OneLineTextTest::TearDown();
+  }
+  bool IsFill(int v, int h) const {
+    const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(world_->portPixMap);
+    const tb::RGBColor c = tb::PixelValue2Color(
+        pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world_->portPixMap), h, v));
+    return c.red > 0xE000 && c.green > 0xA000 && c.green < 0xE000 && c.blue < 0x8000;
+  }
+  bool IsInk(int v, int h) const {
+    const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(world_->portPixMap);
+    const tb::RGBColor c = tb::PixelValue2Color(
+        pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world_->portPixMap), h, v));
+    return c.red < 0x6000 && c.green < 0x6000;
+  }
+};
+
+TEST_F(OneLineTextDrawingTest, TextsAtFourAnglesOverTheirFilledBoxes) {
+  // 14 screen units high at this zoom.
+  const double ratio = doc_->layout->LayOutZoomFactor();
+  const auto size = static_cast<std::int16_t>(std::lround(14 / ratio));
+  struct Case {
+    double angle;
+    int v, h;  // the start point's pixel
+  };
+  const Case cases[] = {{0, 40, 20}, {30, 110, 20}, {90, 190, 150}, {180, 75, 195}};
+  std::vector<tb::Handle> texts;
+  for (const Case& c : cases) {
+    const ToolPoint a = At(c.v, c.h);
+    const double rad = c.angle * 3.14159265358979 / 180;
+    // Turned counter-clockwise on the screen: up the screen is +first.
+    const ToolPoint b = At(static_cast<int>(std::lround(c.v - 80 * std::sin(rad))),
+                           static_cast<int>(std::lround(c.h + 80 * std::cos(rad))));
+    tb::Handle& h = MakeText(a, b, "Orbidraft", size);
+    TextElement& t = *TextRecord(h);
+    t.header.fillPattern = 1;
+    t.header.fillColour = tb::RGBColor{0xFFFF, 0xC000, 0x4000};
+    t.header.penColour = tb::RGBColor{0, 0, 0x8000};
+    tool_->ComputeElementBounds(h);
+    Draw(h);
+    texts.push_back(h);
+  }
+  WritePng("tools2d_one_line_texts.png");
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(cases[i].angle);
+    const TextElement& t = *TextRecord(texts[i]);
+    // The box's middle on the screen, and the pixels around it.
+    const RealPair m = doc_->layout->LayOutWorldToScreenPointF(
+        {(t.box[0].first + t.box[2].first) / 2, (t.box[0].second + t.box[2].second) / 2});
+    int fill = 0, ink = 0;
+    for (int v = int(m.first) - 4; v <= int(m.first) + 4; ++v)
+      for (int h = int(m.second) - 20; h <= int(m.second) + 20; ++h) {
+        if (v < 0 || h < 0 || v >= kSize || h >= kSize) continue;
+        fill += IsFill(v, h) ? 1 : 0;
+        ink += IsInk(v, h) ? 1 : 0;
+      }
+    EXPECT_GT(fill, 20);
+    EXPECT_GT(ink, 5);
+  }
+}
+
+TEST_F(OneLineTextDrawingTest, NothingWhileInEditAndOnlyTheBoxWhenTooSmall) {
+  const ToolPoint a = At(100, 20), b = At(100, 180);
+  tb::Handle& open = MakeText(a, b, "Orbidraft", 12);
+  TextRecord(open)->header.fillPattern = 1;
+  TextRecord(open)->inEdit = 1;
+  Draw(open);
+  tool_->SetSelected(open, 1);
+  tool_->DrawHandles(open);
+  EXPECT_EQ(MarkedIn(0, 0, kSize, kSize), 0);
+  // Out of the editor its handles show.
+  TextRecord(open)->inEdit = 0;
+  tool_->DrawHandles(open);
+  EXPECT_GT(MarkedIn(0, 0, kSize, kSize), 0);
+  const tb::Rect whole{0, 0, kSize, kSize};
+  tb::EraseRect(&whole);
+  // A size below half a screen unit: the box is filled, no glyph drawn.
+  tb::Handle& tiny = MakeText(a, b, "Orbidraft", 12);
+  TextElement& t = *TextRecord(tiny);
+  t.header.fillPattern = 1;
+  t.header.fillColour = tb::RGBColor{0xFFFF, 0xC000, 0x4000};
+  t.header.penColour = tb::RGBColor{0, 0, 0};
+  t.worldHeight = static_cast<float>(doc_->layout->LayOutScreenToWorldLength(0.4));
+  Draw(tiny);
+  int ink = 0;
+  for (int v = 0; v < kSize; ++v)
+    for (int h = 0; h < kSize; ++h) ink += IsInk(v, h) ? 1 : 0;
+  EXPECT_EQ(ink, 0);
 }
 
 }  // namespace

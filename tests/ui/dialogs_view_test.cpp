@@ -281,6 +281,7 @@ TEST_F(DialogViewTest, MnemonicsGoToDefaultThenCancelThenViewOrderAndAltPressesT
     auto* b = new fw::TButton();
     b->IView(view_, fw::VPoint{top, 260}, fw::VPoint{22, 100});
     b->SetIdentifier(fw::MakeID(*reinterpret_cast<const char(*)[5]>(item.id)));
+    b->SetSignature(fw::MakeID("butn"));
     b->SetTitle(item.title, false);
     buttons.push_back(b);
     top += 26;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/view_helpers.h"
 #include "platform/events/events.h"
 #include "platform/framework/behavior.h"
 #include "platform/framework/control.h"
@@ -32,11 +33,6 @@ std::string GetTitle(fw::TView* view) {
   if (auto* b = dynamic_cast<fw::TButton*>(view)) return b->GetTitle();
   if (auto* c = dynamic_cast<fw::TCheckBox*>(view)) return c->GetTitle();
   return {};
-}
-
-void SetTitle(fw::TView* view, const std::string& title) {
-  if (auto* b = dynamic_cast<fw::TButton*>(view)) b->SetTitle(title, false);
-  if (auto* c = dynamic_cast<fw::TCheckBox*>(view)) c->SetTitle(title, false);
 }
 
 // The letter after the title's '&' mark (upper case), or 0; "&&" is a
@@ -90,38 +86,7 @@ class TMnemonicBehavior : public fw::TBehavior {
 ORB_FW_DEFINE_CLASS(TMnemonicBehavior, TBehavior)
 
 void AssignDialogMnemonics(fw::TWindow& window) {
-  std::vector<fw::TView*> controls;
-  CollectTitled(&window, controls);
-  std::set<char> taken;
-  for (fw::TView* view : controls) {
-    if (const char m = MarkedMnemonic(GetTitle(view))) taken.insert(m);
-  }
-  // The default item first, then the cancel item, then the rest in view order.
-  std::vector<fw::TView*> order;
-  if (fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window)) {
-    for (fw::IDType id : {behavior->GetDefaultItem(), behavior->GetCancelItem()}) {
-      if (id == fw::kNoIdentifier) continue;
-      fw::TView* item = window.FindSubviewById(id);
-      if (item && HasTitle(item)) order.push_back(item);
-    }
-  }
-  for (fw::TView* view : controls) {
-    if (std::find(order.begin(), order.end(), view) == order.end()) order.push_back(view);
-  }
-  for (fw::TView* view : order) {
-    std::string title = GetTitle(view);
-    if (MarkedMnemonic(title) || title.find('&') != std::string::npos) continue;
-    for (std::size_t i = 0; i < title.size(); ++i) {
-      const auto c = static_cast<unsigned char>(title[i]);
-      if (c >= 0x80 || !std::isalnum(c)) continue;
-      const char upper = static_cast<char>(std::toupper(c));
-      if (taken.count(upper)) continue;
-      taken.insert(upper);
-      title.insert(i, 1, '&');
-      SetTitle(view, title);
-      break;
-    }
-  }
+  CollectUsedMnemonics(&window);
   if (!window.GetBehaviorWithIdentifier(kMnemonicBehaviorId))
     window.AddBehavior(new TMnemonicBehavior);
 }

@@ -1,0 +1,885 @@
+#include "shell/shell_helpers.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/view_helpers.h"
+#include "document/document_windows.h"
+#include "platform/dialogs/common_dialogs.h"
+#include "platform/dialogs/file_dialog_model.h"
+#include "platform/dialogs/modal_suppression.h"
+#include "platform/dialogs/tooltip_control.h"
+#include "platform/fonts/font_languages.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/framework/window.h"
+#include "platform/memory/memory.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_items.h"
+#include "platform/menus/native_menus.h"
+#include "platform/quickdraw/copybits.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/patterns.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
+#include "platform/win32/platform_layer.h"
+#include "platform/win32/shell_calls.h"
+#include "platform/win32/system_info.h"
+#include "platform/win32/win32_constants.h"
+#include "platform/win32/windows_api.h"
+#include "platform/windows/window_manager.h"
+#include "shell/app_menus.h"
+#include "shell/program_main.h"
+#include "shell/window_procedures.h"
+#include "shell/window_utilities.h"
+#include "ui/look_colors.h"
+
+std::int16_t ModalSuppressionCounter = 0;
+std::int32_t NativePopupTracking = 0;
+
+namespace {
+
+constexpr w32::WPARAM kMkLButton = 0x0001;
+w32::HWND gRememberedForeground = nullptr;
+w32::COLORREF gCustomColours[16] = {};
+std::uint32_t gNativeMenuCounter = 0;
+bool gQuickDraw3DRegistered = false;
+
+// The offscreen update of a window: the window's DC, the offscreen one and
+// the rectangle (moved by minus the origin).
+struct OffscreenUpdate {
+  w32::HDC windowDC = nullptr;
+  w32::HDC offscreenDC = nullptr;
+  tb::Rect rect{};
+  tb::GWorldPtr world = nullptr;
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+};
+OffscreenUpdate gOffscreen;
+
+w32::HDC gScreenPageDC = nullptr;
+w32::HDC gPrinterPageDC = nullptr;
+w32::SIZE gPageInPoints{0, 0};
+
+w32::HWND Frame() { return FrameWindow(); }
+
+w32::RECT DesktopRect() {
+  w32::RECT r{};
+  w32::GetDesktopRect(&r);
+  return r;
+}
+
+}  // namespace
+
+const w32::COLORREF* CustomColours() { return gCustomColours; }
+
+// ---- Files and paths ---------------------------------------------------
+
+std::uint32_t MakeTempFileName(char* out, const char* prefix) {
+  if (!out) return 0;
+  char folder[250];
+  const w32::DWORD length = w32::GetTempPathA(sizeof folder, folder);
+  if (length == 0 || length >= sizeof folder) return 0;
+  // The name is made in a buffer of its own: a name of 256 characters or
+  // more never reaches the caller's 256 bytes.
+  char name[w32::MAX_PATH];
+  if (w32::GetTempFileNameA(folder, prefix, 0, name) == 0) return 0;
+  const std::size_t n = std::strlen(name);
+  if (n >= 256) {
+    std::remove(name);
+    return 0;
+  }
+  std::memcpy(out, name, n + 1);
+  return length;
+}
+
+char* FindFileLongName(const char* path) {
+  if (!path) return nullptr;
+  w32::WIN32_FIND_DATAA found;
+  w32::HFINDFILE search = w32::FindFirstFileA(path, &found);
+  if (!search) return nullptr;
+  w32::FindClose(search);
+  std::string result = path;
+  // Either separator ends the folder part (our paths use '/').
+  const auto slash = result.find_last_of("/\\");
+  if (slash != std::string::npos && result.size() - slash > 1)
+    result = result.substr(0, slash + 1) + found.cFileName;
+  // The block is sized from the result (a long name may be longer than the
+  // path and the found name together allow for) and zero-terminated.
+  tb::Ptr block = tb::NewPtr(static_cast<tb::Size>(result.size() + 1));
+  if (!block) return nullptr;
+  std::memcpy(block, result.c_str(), result.size() + 1);
+  return reinterpret_cast<char*>(block);
+}
+
+bool QuickDraw3DInstalled() { return gQuickDraw3DRegistered; }
+void SetQuickDraw3DRegistered(bool registered) { gQuickDraw3DRegistered = registered; }
+
+namespace {
+
+std::uint32_t FileListFilter(std::int32_t flag, std::int32_t, tb::FileListDialogRecord* dialog,
+                             tb::FileListEntryRecord* entry) {
+  if (!entry) return 0;
+  const std::uint32_t hidden = entry->attributes & 0x440;
+  if (hidden == 0 && flag && dialog) entry->value = dialog->value;
+  return hidden;
+}
+
+}  // namespace
+
+void InstallFileDialogFilter() { tb::SetFileListFilter(&FileListFilter); }
+
+// ---- Locale and fonts --------------------------------------------------
+
+std::uint8_t CharsetForUserLanguage() {
+  switch (w32::GetUserDefaultLangID()) {
+    case 1025:
+      return 178;
+    case 1028:
+      return 136;
+    case 1032:
+      return 161;
+    case 1037:
+      return 177;
+    case 1041:
+      return 128;
+    case 1042:
+      return 129;
+    case 1049:
+      return 204;
+    case 1055:
+      return 162;
+    case 1066:
+      return 163;
+    case 2052:
+      return 134;
+    case 4126:
+      return 222;
+    default:
+      return 1;
+  }
+}
+
+void GetLocaleSeparators(char* decimal, char* thousands) {
+  char text[8];
+  if (decimal && w32::GetLocaleInfoA(w32::LOCALE_USER_DEFAULT, w32::LOCALE_SDECIMAL, text, 8))
+    *decimal = text[0];
+  if (thousands && w32::GetLocaleInfoA(w32::LOCALE_USER_DEFAULT, w32::LOCALE_STHOUSAND, text, 8))
+    *thousands = text[0];
+}
+
+bool IsDBCSSystem() { return w32::GetSystemMetrics(w32::SM_DBCSENABLED) != 0; }
+
+bool IsDoubleByteFont(std::int16_t fontNumber) {
+  tb::TextFont(fontNumber);
+  w32::HDC dc = w32::CurrentPortDC();
+  // The DC follows the port's font while none is selected into it.
+  const w32::DWORD info = w32::GetFontLanguageInfo(dc);
+  return info != 0 && info != w32::GCP_ERROR && (info & w32::GCP_DBCS) != 0;
+}
+
+namespace {
+int CollectTahomaWeight(const w32::LOGFONTA* font, const void*, w32::DWORD, w32::LPARAM data) {
+  auto* bits = reinterpret_cast<std::uint32_t*>(data);
+  if (font->lfWeight == 400) *bits |= 2;
+  if (font->lfWeight == 700) *bits |= 4;
+  return 1;
+}
+}  // namespace
+
+std::uint32_t TahomaWeights() {
+  std::uint32_t bits = 0;
+  if (!Frame()) return 0;
+  w32::HDC dc = w32::GetDC(Frame());
+  if (!dc) return 0;
+  w32::EnumFontFamiliesA(dc, "Tahoma", &CollectTahomaWeight, reinterpret_cast<w32::LPARAM>(&bits));
+  w32::ReleaseDC(Frame(), dc);
+  return bits;
+}
+
+void MakeUIFontNumber(float scale) {
+  if (!Frame()) return;
+  // Our font numbers name a family; the interface size goes beside it.
+  TahomaFontNumber = tb::FontNumberOf("Tahoma");
+  TahomaFontSize = static_cast<std::int16_t>(scale * 12.0f);
+}
+
+std::int16_t InterfaceFontNumber() { return w32::InterfaceFontNumber(); }
+
+w32::HFONT CreateRotatedFont(w32::HDC dc, const char* face, std::int32_t size, std::uint32_t style,
+                             double degrees) {
+  if (!dc) return nullptr;
+  const int saved = w32::SaveDC(dc);
+  w32::SetGraphicsMode(dc, w32::GM_ADVANCED);
+  w32::ModifyWorldTransform(dc, nullptr, w32::MWT_IDENTITY);
+  w32::SetWindowOrgEx(dc, 0, 0, nullptr);
+  w32::SetViewportOrgEx(dc, 0, 0, nullptr);
+  w32::POINT p{size, size};
+  w32::DPtoLP(dc, &p, 1);
+  w32::LOGFONTA f{};
+  f.lfHeight = -p.y;
+  f.lfWidth = 0;
+  f.lfEscapement = f.lfOrientation = static_cast<w32::LONG>(degrees * 10.0);
+  f.lfWeight = (style & 1) ? 700 : 0;
+  f.lfItalic = (style & 2) ? 1 : 0;
+  f.lfUnderline = (style & 4) ? 1 : 0;
+  f.lfStrikeOut = (style & 8) ? 1 : 0;
+  f.lfCharSet = CharsetForUserLanguage();
+  f.lfOutPrecision = w32::OUT_TT_PRECIS;
+  f.lfClipPrecision = w32::CLIP_DEFAULT_PRECIS;
+  f.lfQuality = w32::DEFAULT_QUALITY;
+  f.lfPitchAndFamily = w32::DEFAULT_PITCH;
+  if (face) std::strncpy(f.lfFaceName, face, sizeof f.lfFaceName - 1);
+  w32::HFONT font = w32::CreateFontIndirectA(&f);
+  w32::RestoreDC(dc, saved);
+  return font;
+}
+
+void DrawRotatedText(std::int16_t x, std::int16_t y, const std::uint8_t* text, std::int32_t length,
+                     std::uint8_t* faceName, std::int16_t size, std::uint32_t style,
+                     const tb::RGBColor* colour, float degrees, char* work) {
+  if (!text || !work || length <= 0) return;
+  if (text[length - 1] == 13) --length;
+  if (length <= 0) return;
+  // The face name becomes a zero-terminated text in place.
+  char face[256] = {};
+  if (faceName) {
+    const std::uint8_t n = faceName[0];
+    std::memmove(faceName, faceName + 1, n);
+    faceName[n] = 0;
+    std::memcpy(face, faceName, n + 1u);
+  }
+  w32::HDC dc = w32::CurrentPortDC();
+  w32::HFONT font = CreateRotatedFont(dc, face, size, style, degrees);
+  if (!font) return;
+  w32::HGDIOBJ previous = w32::SelectObject(dc, font);
+  if (colour)
+    w32::SetTextColor(dc, w32::RGB(static_cast<w32::BYTE>(colour->red >> 8),
+                                   static_cast<w32::BYTE>(colour->green >> 8),
+                                   static_cast<w32::BYTE>(colour->blue >> 8)));
+  w32::SetTextAlign(dc, w32::TA_BASELINE);
+  w32::SetBkMode(dc, w32::TRANSPARENT);
+  // Texts are Mac Roman on both sides of our layer.
+  std::memcpy(work, text, static_cast<std::size_t>(length));
+  w32::TextOutA(dc, x, y, work, length);
+  w32::SetBkMode(dc, w32::OPAQUE);
+  w32::SelectObject(dc, previous);
+  w32::DeleteObject(font);
+  w32::SetTextAlign(dc, w32::TA_BASELINE);
+  w32::SetTextColor(dc, 0xFFFFFF);
+}
+
+// ---- Windows, frame and MDI --------------------------------------------
+
+std::int32_t GetDesktopClientRect(tb::Rect* out) {
+  const w32::RECT r = DesktopRect();
+  if (out)
+    *out = tb::Rect{static_cast<std::int16_t>(r.top), static_cast<std::int16_t>(r.left),
+                    static_cast<std::int16_t>(r.bottom), static_cast<std::int16_t>(r.right)};
+  return 1;
+}
+
+void GetFrameContentRect(tb::Rect* out) {
+  if (!out) return;
+  *out = tb::Rect{0, 0, 0, 0};
+  w32::RECT client{}, window{};
+  if (!Frame() || !w32::GetClientRect(Frame(), &client) || client.right <= client.left ||
+      client.bottom <= client.top || !w32::GetWindowRect(Frame(), &window))
+    return;
+  const int cx = w32::GetSystemMetrics(w32::SM_CXFRAME);
+  const int cy = w32::GetSystemMetrics(w32::SM_CYFRAME);
+  const int windowHeight = window.bottom - window.top;
+  const int clientHeight = client.bottom - client.top;
+  out->left = static_cast<std::int16_t>(window.left + cx);
+  out->right = static_cast<std::int16_t>(window.right - cx);
+  out->bottom = static_cast<std::int16_t>(window.bottom - cy);
+  out->top = static_cast<std::int16_t>(window.top + (windowHeight - clientHeight - cy));
+}
+
+void ReparentToMDIClient(tb::WindowPtr w) {
+  if (w32::HWND h = w32::NativeWindowOf(w)) w32::SetParent(h, gClientWindow);
+}
+
+void MaximizeWindow(tb::WindowPtr w) {
+  if (w32::HWND h = w32::NativeWindowOf(w)) w32::ShowWindow(h, w32::SW_SHOWMAXIMIZED);
+}
+
+void RestoreWindow(tb::WindowPtr w) {
+  w32::HWND h = w32::NativeWindowOf(w);
+  if (!h) return;
+  if (w32::IsIconic(h)) w32::ShowWindow(h, w32::SW_RESTORE);
+  w32::ShowWindow(h, w32::SW_RESTORE);
+}
+
+bool IsWindowMaximized(tb::WindowPtr w) {
+  w32::HWND h = w32::NativeWindowOf(w);
+  return h && w32::IsZoomed(h);
+}
+
+void RestoreFrameIfIconic() {
+  if (Frame() && w32::IsIconic(Frame())) w32::ShowWindow(Frame(), w32::SW_RESTORE);
+}
+
+void ArrangeMDIIcons() {
+  if (gClientWindow) w32::ArrangeIconicWindows(gClientWindow);
+}
+
+void TileMDIVertically() {
+  if (gClientWindow) w32::TileWindows(gClientWindow, w32::MDITILE_VERTICAL, nullptr, 0, nullptr);
+}
+
+void TileMDIHorizontally() {
+  if (gClientWindow) w32::TileWindows(gClientWindow, w32::MDITILE_HORIZONTAL, nullptr, 0, nullptr);
+}
+
+void CascadeMDI() {
+  if (gClientWindow) w32::CascadeWindows(gClientWindow, 0, nullptr, 0, nullptr);
+}
+
+void InstallFrameArrangeCalls() {
+  FrameArrangeCalls calls;
+  calls.tileVertically = &TileMDIVertically;
+  calls.tileHorizontally = &TileMDIHorizontally;
+  calls.cascade = &CascadeMDI;
+  calls.arrangeIcons = &ArrangeMDIIcons;
+  SetFrameArrangeCalls(calls);
+}
+
+bool QueryMDIClientState() {
+  const int answer = w32::QueryMDIClient(gClientWindow);
+  return answer != 0 && answer != 297;
+}
+
+void KeepRectInside(w32::RECT* rect, const w32::RECT& bounds) {
+  if (!rect) return;
+  if (rect->bottom > bounds.bottom) {
+    rect->top -= rect->bottom - bounds.bottom;
+    rect->bottom = bounds.bottom;
+  }
+  if (rect->top < bounds.top) rect->top = bounds.top;
+  if (rect->right > bounds.right) {
+    rect->left -= rect->right - bounds.right;
+    rect->right = bounds.right;
+  }
+  if (rect->left < bounds.left) rect->left = bounds.left;
+}
+
+void CenterNativeWindow(w32::HWND hwnd, bool horizontally, bool vertically, bool relativeToFrame) {
+  w32::RECT window{};
+  if (!hwnd || !w32::GetWindowRect(hwnd, &window)) return;
+  w32::RECT reference = DesktopRect();
+  if (relativeToFrame && Frame()) w32::GetWindowRect(Frame(), &reference);
+  const int width = window.right - window.left, height = window.bottom - window.top;
+  w32::RECT placed = window;
+  if (horizontally) {
+    placed.left = reference.left + (reference.right - reference.left) / 2 - width / 2;
+    placed.right = placed.left + width;
+  }
+  if (vertically) {
+    placed.top = reference.top + (reference.bottom - reference.top) / 2 - height / 2;
+    placed.bottom = placed.top + height;
+  }
+  KeepRectInside(&placed, DesktopRect());
+  // Only the top-left corner counts: a window larger than the desktop
+  // starts at the desktop's top-left.
+  w32::SetWindowPos(hwnd, nullptr, placed.left, placed.top, 0, 0,
+                    w32::SWP_NOSIZE | w32::SWP_NOZORDER | w32::SWP_NOACTIVATE);
+}
+
+void PostFrameClick(std::int16_t x, std::int16_t y, bool send) {
+  if (!Frame()) return;
+  const w32::LPARAM point = w32::MAKELPARAM(static_cast<w32::WORD>(x), static_cast<w32::WORD>(y));
+  if (send)
+    w32::SendMessageA(Frame(), w32::WM_LBUTTONDOWN, kMkLButton, point);
+  else
+    w32::PostMessageA(Frame(), w32::WM_LBUTTONDOWN, kMkLButton, point);
+}
+
+bool EscapePressed() { return IsForegroundProcess() && w32::GetAsyncKeyState(w32::VK_ESCAPE) != 0; }
+
+void ShowWaitCursor() { w32::SetCursor(w32::LoadCursorA(nullptr, w32::IDC_WAIT)); }
+
+// ---- Next window style -------------------------------------------------
+
+// The frame owns every window of our layer, so the record's owner stays 0.
+void UseToolBarWindowStyle() { w32::UseToolBarWindowStyle(); }
+void UseFloatingWindowStyle(bool closeBox, bool resizable) {
+  w32::UseFloatingWindowStyle(closeBox, resizable);
+}
+void UseModalWindowStyle() { w32::UseModalWindowStyle(); }
+void UsePopupBorderStyle() { w32::UsePopupBorderStyle(); }
+
+// ---- Modal suppression and floating palettes ----------------------------
+
+void BeginModalSuppression() {
+  gRememberedForeground = w32::GetForegroundWindow();
+  if (ModalSuppressionCounter == 0 && Frame()) w32::ShowOwnedPopups(Frame(), w32::FALSE);
+  ++ModalSuppressionCounter;
+}
+
+void EndModalSuppression() {
+  if (ModalSuppressionCounter <= 0) return;
+  if (--ModalSuppressionCounter != 0) return;
+  if (Frame()) w32::ShowOwnedPopups(Frame(), w32::TRUE);
+  if (gRememberedForeground && w32::IsWindow(gRememberedForeground))
+    w32::SetActiveWindow(gRememberedForeground);
+}
+
+// A modal dialog of the platform layer counts too before the hooks are in.
+bool ModalSuppressionActive() {
+  return ModalSuppressionCounter != 0 || tb::ModalSuppressionDepth() != 0;
+}
+
+namespace {
+bool FrameShownAndNotIconic() {
+  return Frame() && !w32::IsIconic(Frame()) && w32::IsWindowVisible(Frame());
+}
+}  // namespace
+
+void ShowOwnedPopupWindows() {
+  if (!FrameShownAndNotIconic()) return;
+  if (ModalSuppressionActive())
+    ProcessPendingUpdateEvents();
+  else
+    w32::ShowOwnedPopups(Frame(), w32::TRUE);
+}
+
+void HideOwnedPopupWindows() {
+  if (!FrameShownAndNotIconic() || ModalSuppressionActive()) return;
+  w32::ShowOwnedPopups(Frame(), w32::FALSE);
+}
+
+void InstallModalSuppression() {
+  tb::SetModalSuppressionHooks(&BeginModalSuppression, &EndModalSuppression);
+}
+
+// ---- Tooltips ----------------------------------------------------------
+
+w32::HWND CreateToolTipWindow(w32::HWND hwnd) {
+  w32::InitCommonControls();
+  w32::HWND tip = w32::CreateWindowExA(0, w32::TOOLTIPS_CLASSA, nullptr, w32::TTS_ALWAYSTIP,
+                                       w32::CW_USEDEFAULT, w32::CW_USEDEFAULT, w32::CW_USEDEFAULT,
+                                       w32::CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
+  if (!tip) return nullptr;
+  w32::TOOLINFOA info{};
+  // The record without its last field, as the 40-byte form of 32 bits.
+  info.cbSize = sizeof(w32::TOOLINFOA) - sizeof(w32::LPARAM);
+  info.uFlags = w32::TTF_SUBCLASS;
+  info.hwnd = hwnd;
+  info.uId = 0;
+  if (!w32::SendMessageA(tip, w32::TTM_ADDTOOLA, 0, reinterpret_cast<w32::LPARAM>(&info))) {
+    w32::DestroyWindow(tip);
+    return nullptr;
+  }
+  return tip;
+}
+
+void SetWindowToolTip(w32::HWND hwnd, w32::HWND tooltip, const std::string& text,
+                      const tb::Rect& rect) {
+  if (!tooltip) return;
+  char buffer[256];
+  const std::size_t n = std::min<std::size_t>(text.size(), sizeof buffer - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+  w32::TOOLINFOA info{};
+  // The record without its last field, as the 40-byte form of 32 bits.
+  info.cbSize = sizeof(w32::TOOLINFOA) - sizeof(w32::LPARAM);
+  info.uFlags = w32::TTF_SUBCLASS;
+  info.hwnd = hwnd;
+  info.uId = 0;
+  info.rect = w32::RECT{rect.left, rect.top, rect.right, rect.bottom};
+  info.lpszText = buffer;
+  w32::SendMessageA(tooltip, w32::TTM_SETTOOLINFOA, 0, reinterpret_cast<w32::LPARAM>(&info));
+  w32::SetWindowPos(tooltip, reinterpret_cast<w32::HWND>(-1), 0, 0, 0, 0,
+                    w32::SWP_NOSIZE | w32::SWP_NOMOVE | w32::SWP_NOACTIVATE);
+}
+
+void ActivateToolTips(w32::HWND tooltip, bool on) {
+  if (tooltip) w32::SendMessageA(tooltip, w32::TTM_ACTIVATE, on ? 1 : 0, 0);
+}
+
+void CheckFrameMenuItem(std::int16_t command, bool checked) {
+  std::int16_t menuId = 0, item = 0;
+  if (!tb::CommandToMenuItem(command, &menuId, &item)) return;
+  if (tb::MenuHandle menu = tb::GetMenuHandle(menuId)) tb::CheckItem(menu, item, checked);
+}
+
+// ---- Native pop-up menus -----------------------------------------------
+
+bool MenuItemEnabled(tb::MenuHandle menu, std::int16_t item) {
+  const auto* info = tb::DerefAs<tb::MenuInfo>(menu);
+  if (!info) return false;
+  if (item < 1 || item > 31) return true;
+  return (info->enableFlags >> item) & 1;
+}
+
+std::uint32_t NativeMenuCommandCounter() { return gNativeMenuCounter; }
+void ResetNativeMenuCommandCounter() { gNativeMenuCounter = 0; }
+
+w32::HMENU BuildNativePopupMenu(tb::MenuHandle menu, std::int32_t rows, std::int16_t firstItem) {
+  const std::int16_t n = menu ? tb::CountMItems(menu) : 0;
+  const std::int16_t menuId = menu ? tb::GetMenuID(menu) : 0;
+  w32::HMENU popup = w32::CreatePopupMenu();
+  if (!popup || n <= 0 || rows <= 0) return popup;
+  std::int32_t row = 1, column = 1;
+  std::uint32_t position = 0;
+  for (std::int16_t item = firstItem; item <= n && row <= rows; ++item) {
+    w32::UINT flags = w32::MF_STRING;
+    w32::ULONG_PTR id = 0;
+    std::string text;
+    if (row >= rows && column > 1) {
+      // The last row of a later column: "More" takes this item and the rest.
+      flags = w32::MF_POPUP;
+      id = reinterpret_cast<w32::ULONG_PTR>(BuildNativePopupMenu(menu, rows, item));
+      text = "More";
+      ++row;
+      w32::AppendMenuA(popup, flags, id, text.c_str());
+      w32::MENUITEMINFOA data{};
+      data.cbSize = sizeof data;
+      data.fMask = w32::MIIM_DATA;
+      data.dwItemData = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(menuId)) << 16) |
+                        static_cast<std::uint16_t>(item);
+      w32::SetMenuItemInfoA(popup, position, w32::TRUE, &data);
+      break;
+    }
+    ++gNativeMenuCounter;
+    id = gNativeMenuCounter;
+    tb::Str255 itemText;
+    tb::GetMenuItemText(menu, item, &itemText);
+    text = std::string(itemText.View());
+    if (text == "-") {
+      flags = w32::MF_SEPARATOR;
+    } else {
+      if (tb::GetItemCmd(menu, item) == tb::hMenuCmd) {
+        const auto subId = static_cast<std::int16_t>(tb::GetItemMark(menu, item));
+        flags |= w32::MF_POPUP;
+        id = reinterpret_cast<w32::ULONG_PTR>(
+            BuildNativePopupMenu(tb::GetMenuHandle(subId), rows, 1));
+      } else if (tb::GetItemMark(menu, item) == tb::checkMark) {
+        flags |= w32::MF_CHECKED;
+      }
+      if (!MenuItemEnabled(menu, item)) flags |= w32::MF_GRAYED;
+    }
+    if (row >= rows && column == 1) {
+      row = 1;
+      column = 2;
+    } else {
+      if (row == 1 && column > 1) flags |= w32::MF_MENUBARBREAK;
+      ++row;
+    }
+    w32::AppendMenuA(popup, flags, id, text.c_str());
+    w32::MENUITEMINFOA data{};
+    data.cbSize = sizeof data;
+    data.fMask = w32::MIIM_DATA;
+    data.dwItemData = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(menuId)) << 16) |
+                      static_cast<std::uint16_t>(item);
+    w32::SetMenuItemInfoA(popup, position, w32::TRUE, &data);
+    ++position;
+  }
+  return popup;
+}
+
+w32::ULONG_PTR FindMenuItemData(w32::HMENU menu, std::uint32_t command) {
+  if (!menu) return 0;
+  const int n = w32::GetMenuItemCount(menu);
+  for (int i = 0; i < n; ++i) {
+    if (w32::HMENU sub = w32::GetSubMenu(menu, i)) {
+      if (w32::ULONG_PTR found = FindMenuItemData(sub, command)) return found;
+    }
+    w32::MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = w32::MIIM_ID | w32::MIIM_DATA;
+    if (!w32::GetMenuItemInfoA(menu, static_cast<w32::UINT>(i), w32::TRUE, &info)) continue;
+    if (!w32::GetSubMenu(menu, i) &&
+        static_cast<std::uint16_t>(info.wID) == static_cast<std::uint16_t>(command))
+      return info.dwItemData;
+  }
+  return 0;
+}
+
+void DestroyMenuTree(w32::HMENU menu) {
+  if (!menu) return;
+  const int n = w32::GetMenuItemCount(menu);
+  for (int i = 0; i < n; ++i) DestroyMenuTree(w32::GetSubMenu(menu, i));
+  w32::DestroyMenu(menu);
+}
+
+std::int32_t TrackToolboxMenuAsPopup(tb::MenuHandle menu, std::int16_t v, std::int16_t h,
+                                     std::int16_t, std::int16_t alignment) {
+  tb::Rect desk;
+  GetDesktopClientRect(&desk);
+  const int menuHeight = std::max(1, w32::GetSystemMetrics(w32::SM_CYMENU));
+  const std::int32_t rows = (desk.bottom - desk.top) / menuHeight - 2;
+  gNativeMenuCounter = 0;
+  w32::HMENU popup = BuildNativePopupMenu(menu, rows, 1);
+  if (!popup) return 0;
+  w32::TPMPARAMS params{};
+  params.cbSize = sizeof params;
+  params.rcExclude = w32::RECT{desk.left, desk.top, desk.right, desk.bottom};
+  w32::UINT flags = w32::TPM_RETURNCMD;
+  if (alignment == -1) flags |= w32::TPM_BOTTOMALIGN;
+  NativePopupTracking = 1;
+  const auto command =
+      static_cast<std::uint32_t>(w32::TrackPopupMenuEx(popup, flags, h, v, Frame(), &params));
+  NativePopupTracking = 0;
+  const std::int32_t choice =
+      command ? static_cast<std::int32_t>(FindMenuItemData(popup, command)) : 0;
+  DestroyMenuTree(popup);
+  return choice;
+}
+
+// ---- Colour chooser ----------------------------------------------------
+
+namespace {
+std::uintptr_t CentreColourDialog(w32::HWND dialog, w32::UINT msg, w32::WPARAM, w32::LPARAM) {
+  if (msg == w32::WM_INITDIALOG) CenterNativeWindow(dialog, true, true, true);
+  return 0;
+}
+}  // namespace
+
+bool RunColorDialog(tb::RGBColor* colour) {
+  if (!colour) return false;
+  BeginModalSuppression();
+  w32::CHOOSECOLORA cc{};
+  cc.lStructSize = 36;
+  cc.hwndOwner = Frame();
+  cc.rgbResult =
+      w32::RGB(static_cast<w32::BYTE>(colour->red >> 8), static_cast<w32::BYTE>(colour->green >> 8),
+               static_cast<w32::BYTE>(colour->blue >> 8));
+  cc.lpCustColors = gCustomColours;
+  cc.Flags = 0x113;
+  cc.lpfnHook = &CentreColourDialog;
+  const bool ok = w32::ChooseColorA(&cc) != 0;
+  EndModalSuppression();
+  if (ok) {
+    colour->red = static_cast<std::uint16_t>(w32::GetRValue(cc.rgbResult) * 256);
+    colour->green = static_cast<std::uint16_t>(w32::GetGValue(cc.rgbResult) * 256);
+    colour->blue = static_cast<std::uint16_t>(w32::GetBValue(cc.rgbResult) * 256);
+  }
+  return ok;
+}
+
+// ---- Bitmaps, patterns, printing and offscreen updates ------------------
+
+void BlitBitmap(w32::HDC dc, w32::HBITMAP bitmap, std::int32_t x, std::int32_t y) {
+  if (!dc || !bitmap) return;
+  w32::HDC memory = w32::CreateCompatibleDC(dc);
+  if (!memory) return;
+  w32::HGDIOBJ previous = w32::SelectObject(memory, bitmap);
+  w32::SetMapMode(memory, w32::GetMapMode(dc));
+  w32::BITMAP info{};
+  w32::GetObjectA(bitmap, sizeof info, &info);
+  w32::POINT size{info.bmWidth, info.bmHeight};
+  w32::DPtoLP(dc, &size, 1);
+  w32::POINT origin{0, 0};
+  w32::DPtoLP(memory, &origin, 1);
+  w32::BitBlt(dc, x, y, size.x, size.y, memory, origin.x, origin.y, w32::SRCCOPY);
+  if (previous != bitmap) w32::SelectObject(memory, previous);
+  w32::DeleteDC(memory);
+}
+
+tb::PicHandle BitmapToPicture(w32::HBITMAP bitmap) {
+  if (!bitmap) return tb::kNoHandle;
+  w32::BITMAP info{};
+  if (!w32::GetObjectA(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0)
+    return tb::kNoHandle;
+  const tb::Rect r{0, 0, static_cast<std::int16_t>(info.bmHeight),
+                   static_cast<std::int16_t>(info.bmWidth)};
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0) != 0 || !world) return tb::kNoHandle;
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  tb::SetGWorld(world, nullptr);
+  tb::EraseRect(&r);
+  BlitBitmap(w32::PortDC(world), bitmap, 0, 0);
+  tb::PicHandle picture = tb::OpenPicture(&r);
+  if (picture)
+    tb::CopyBits(tb::GetPortBitMapForCopyBits(world), tb::GetPortBitMapForCopyBits(world), &r, &r,
+                 tb::srcCopy, tb::kNoHandle);
+  if (picture) tb::ClosePicture();
+  tb::SetGWorld(savedPort, savedDevice);
+  tb::DisposeGWorld(world);
+  return picture;
+}
+
+w32::HGLOBAL CopyPackedDibToGlobal(const std::uint8_t* packedDib) {
+  if (!packedDib) return nullptr;
+  std::uint32_t headerSize = 0, imageSize = 0;
+  std::memcpy(&headerSize, packedDib, 4);
+  std::memcpy(&imageSize, packedDib + 20, 4);
+  const std::int64_t size = static_cast<std::int32_t>(headerSize) +
+                            static_cast<std::int64_t>(static_cast<std::int32_t>(imageSize));
+  if (size <= 0) return nullptr;
+  w32::HGLOBAL block =
+      w32::GlobalAlloc(w32::GMEM_MOVEABLE | w32::GMEM_ZEROINIT, static_cast<std::size_t>(size));
+  if (!block) return nullptr;
+  if (void* bytes = w32::GlobalLock(block)) {
+    std::memcpy(bytes, packedDib, static_cast<std::size_t>(size));
+    w32::GlobalUnlock(block);
+  }
+  return block;
+}
+
+void FillPolygonsWithPattern(const w32::POINT* points, tb::PixPatHandle pattern,
+                             const std::int32_t* counts, std::int32_t polygons) {
+  const auto* pp = tb::DerefAs<tb::PixPat>(pattern);
+  if (!pp || !points || !counts || polygons <= 0) return;
+  const auto* map = tb::DerefAs<tb::PixMap>(tb::Handle{pp->patMap});
+  tb::Rect bounds = map ? map->bounds : tb::Rect{0, 0, 8, 8};
+  if (bounds.right - bounds.left <= 0 || bounds.bottom - bounds.top <= 0) bounds = {0, 0, 8, 8};
+  w32::HDC dc = w32::CurrentPortDC();
+  w32::HBITMAP tile =
+      w32::CreateCompatibleBitmap(dc, bounds.right - bounds.left, bounds.bottom - bounds.top);
+  if (!tile) return;
+  {
+    tb::ScopedPort port(w32::PortOfBitmap(tile));
+    const tb::Rect r = w32::PortOfBitmap(tile)->portRect;
+    if (pp->patType == tb::kOneBitPatType)
+      tb::FillRect(&r, &pp->pat1Data);
+    else
+      tb::FillCRect(&r, pattern);
+  }
+  w32::HGDIBRUSH brush = w32::CreatePatternBrush(tile);
+  w32::HGDIOBJ previous = w32::SelectObject(dc, brush);
+  if (polygons == 1)
+    w32::Polygon(dc, points, counts[0]);
+  else
+    w32::PolyPolygon(dc, points, reinterpret_cast<const int*>(counts), polygons);
+  w32::SelectObject(dc, w32::GetStockObject(w32::NULL_BRUSH));
+  (void)previous;
+  w32::DeleteObject(brush);
+  w32::DeleteObject(tile);
+}
+
+void SetPrinterPageDCs(w32::HDC screen, w32::HDC printer) {
+  gScreenPageDC = screen;
+  gPrinterPageDC = printer;
+}
+
+void SetPrinterPageMapping() {
+  if (!gScreenPageDC || !gPrinterPageDC) return;
+  const int dpiX = w32::GetDeviceCaps(gPrinterPageDC, w32::LOGPIXELSX);
+  const int dpiY = w32::GetDeviceCaps(gPrinterPageDC, w32::LOGPIXELSY);
+  if (dpiX <= 0 || dpiY <= 0) return;
+  const int width = static_cast<int>(
+      static_cast<double>(w32::GetDeviceCaps(gPrinterPageDC, w32::PHYSICALWIDTH)) / dpiX * 72);
+  const int height = static_cast<int>(
+      static_cast<double>(w32::GetDeviceCaps(gPrinterPageDC, w32::PHYSICALHEIGHT)) / dpiY * 72);
+  gPageInPoints = w32::SIZE{width, height};
+  w32::SetMapMode(gScreenPageDC, w32::MM_ISOTROPIC);
+  w32::SetWindowExtEx(gScreenPageDC, width, -height, nullptr);
+}
+
+w32::SIZE PrinterPageSizeInPoints() { return gPageInPoints; }
+
+std::int32_t BeginOffscreenUpdate(const tb::Rect& rect, tb::Point origin) {
+  EndOffscreenUpdate();
+  gOffscreen.windowDC = w32::CurrentPortDC();
+  // The platform's offscreen drawing: a world over the rectangle in the
+  // port's own coordinates becomes the current port.
+  tb::GetGWorld(&gOffscreen.savedPort, &gOffscreen.savedDevice);
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &rect, tb::kNoHandle, nullptr, 0) != 0 || !world) {
+    gOffscreen = OffscreenUpdate{};
+    return -10000;
+  }
+  gOffscreen.world = world;
+  tb::SetGWorld(world, nullptr);
+  gOffscreen.offscreenDC = w32::CurrentPortDC();
+  gOffscreen.rect = rect;
+  tb::OffsetRect(&gOffscreen.rect, static_cast<std::int16_t>(-origin.h),
+                 static_cast<std::int16_t>(-origin.v));
+  // The offscreen DC takes the window's coordinates of the rectangle.
+  w32::SetWindowOrgEx(gOffscreen.offscreenDC, gOffscreen.rect.left, gOffscreen.rect.top, nullptr);
+  return 0;
+}
+
+void BlitOffscreenUpdate() {
+  if (!gOffscreen.windowDC || !gOffscreen.offscreenDC ||
+      gOffscreen.windowDC == gOffscreen.offscreenDC)
+    return;
+  const tb::Rect& r = gOffscreen.rect;
+  w32::BitBlt(gOffscreen.windowDC, r.left, r.top, r.right - r.left, r.bottom - r.top,
+              gOffscreen.offscreenDC, r.left, r.top, w32::SRCCOPY);
+}
+
+void EndOffscreenUpdate() {
+  if (!gOffscreen.world) return;
+  w32::SetWindowOrgEx(gOffscreen.offscreenDC, 0, 0, nullptr);
+  tb::SetGWorld(gOffscreen.savedPort, gOffscreen.savedDevice);
+  tb::DisposeGWorld(gOffscreen.world);
+  gOffscreen = OffscreenUpdate{};
+}
+
+// ---- Dialog controls ---------------------------------------------------
+
+void EnableDialogItem(w32::HWND hookDialog, std::int32_t id, bool enable) {
+  if (!hookDialog) return;
+  w32::HWND parent = w32::GetParent(hookDialog);
+  if (!parent) return;
+  if (w32::HWND item = w32::GetDlgItem(parent, id)) w32::EnableWindow(item, enable);
+}
+
+namespace {
+
+tb::Rect FrameContent() {
+  tb::Rect r;
+  GetFrameContentRect(&r);
+  if (r.bottom <= r.top) return tb::GetDesktopClientRect();
+  return r;
+}
+
+bool TopPaletteBottom(std::int16_t* bottom) {
+  const StartupBarGeometry& bars = StartupBars();
+  if (!bars.topBarShown) return false;
+  *bottom = static_cast<std::int16_t>(bars.controlBarTop + bars.topBarHeight);
+  return true;
+}
+
+bool HintPaletteTop(std::int16_t* top) {
+  if (!HintBarShown()) return false;
+  const tb::Rect r = tb::GetHintBarRect();
+  if (r.bottom <= r.top) return false;
+  *top = r.top;
+  return true;
+}
+
+}  // namespace
+
+namespace {
+void CenterToolboxWindow(tb::WindowPtr w, bool horizontally, bool vertically, bool relative) {
+  CenterNativeWindow(w32::NativeWindowOf(w), horizontally, vertically, relative);
+}
+}  // namespace
+
+void InstallShellHelpers() {
+  InstallModalSuppression();
+  InstallFileDialogFilter();
+  InstallFrameArrangeCalls();
+  ViewHelperCalls calls = GetViewHelperCalls();
+  calls.frameContentRect = &FrameContent;
+  calls.topPaletteBottom = &TopPaletteBottom;
+  calls.hintPaletteTop = &HintPaletteTop;
+  calls.runColourDialog = &RunColorDialog;
+  SetViewHelperCalls(calls);
+  SetUIFontRebuild(&MakeUIFontNumber);
+  fw::SetNativeCenteringProc(&CenterToolboxWindow);
+}
+
+void ResetShellHelpers() {
+  EndOffscreenUpdate();
+  ModalSuppressionCounter = 0;
+  TahomaFontNumber = -1;
+  TahomaFontSize = 12;
+  NativePopupTracking = 0;
+  gRememberedForeground = nullptr;
+  for (auto& c : gCustomColours) c = 0;
+  gNativeMenuCounter = 0;
+  gScreenPageDC = gPrinterPageDC = nullptr;
+  gPageInPoints = w32::SIZE{0, 0};
+}

@@ -1,0 +1,164 @@
+// Small Windows operations the rest of the program calls where the toolbox
+// offers none: temporary names and file look-up, the user's character set
+// and separators, the interface font, rotated text, window placement and
+// the MDI arrangements, the native style of the next window, the hiding of
+// floating palettes while a modal dialog is up, tooltips, native pop-up
+// menus built from toolbox menus, the colour chooser, bitmaps and pattern
+// fills on the current port's device context, the printer page mapping and
+// the offscreen update of a window.
+//
+// Everything runs on the program's one thread. The modal-suppression
+// counter returns to 0 after every modal dialog; the foreground window
+// remembered is that of the innermost begin. None of these operations
+// raises: a failing call leaves its neutral answer (0, null, false).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/framework/screen_scale.h"
+#include "platform/menus/menu_types.h"
+#include "platform/quickdraw/qd_types.h"
+#include "platform/scrap/global_memory.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/win32_types.h"
+#include "platform/windows/window_record.h"
+
+// ---- Globals -----------------------------------------------------------
+
+extern std::int16_t ModalSuppressionCounter;
+// TahomaFontNumber and TahomaFontSize (the framework's, which gives them
+// to native controls) are made by MakeUIFontNumber.
+// 1 while TrackToolboxMenuAsPopup is inside TrackPopupMenuEx.
+extern std::int32_t NativePopupTracking;
+// The colour chooser's 16 custom colours, kept for the run.
+const w32::COLORREF* CustomColours();
+
+// ---- Files and paths ---------------------------------------------------
+
+// A new temporary file's name into `out` (at least 256 bytes): answers the
+// length of the temporary folder, 0 when it cannot be read or the name would
+// be 256 characters or longer (then nothing is left behind).
+std::uint32_t MakeTempFileName(char* out, const char* prefix);
+// The path with its last part replaced by the long name of the first file it
+// matches (wildcards allowed), as a new block (free with
+// tb::DisposePtr); null when nothing matches.
+char* FindFileLongName(const char* path);
+// Whether the 3DMF exchange registered itself at start.
+bool QuickDraw3DInstalled();
+void SetQuickDraw3DRegistered(bool registered);
+// Installs FileListFilter as the filter of every file list.
+void InstallFileDialogFilter();
+
+// ---- Locale and fonts --------------------------------------------------
+
+std::uint8_t CharsetForUserLanguage();
+void GetLocaleSeparators(char* decimal, char* thousands);
+bool IsDBCSSystem();
+bool IsDoubleByteFont(std::int16_t fontNumber);
+// Bit 2: a face of weight 400; bit 4: one of weight 700.
+std::uint32_t TahomaWeights();
+void MakeUIFontNumber(float scale);
+// The platform's interface font: fontconfig's match for the user's language
+// on a double-byte system, the system font otherwise.
+std::int16_t InterfaceFontNumber();
+w32::HFONT CreateRotatedFont(w32::HDC dc, const char* face, std::int32_t size, std::uint32_t style,
+                             double degrees);
+void DrawRotatedText(std::int16_t x, std::int16_t y, const std::uint8_t* text, std::int32_t length,
+                     std::uint8_t* faceName, std::int16_t size, std::uint32_t style,
+                     const tb::RGBColor* colour, float degrees, char* work);
+
+// ---- Windows, frame and MDI --------------------------------------------
+
+std::int32_t GetDesktopClientRect(tb::Rect* out);
+void GetFrameContentRect(tb::Rect* out);
+void ReparentToMDIClient(tb::WindowPtr w);
+void MaximizeWindow(tb::WindowPtr w);
+void RestoreWindow(tb::WindowPtr w);
+bool IsWindowMaximized(tb::WindowPtr w);
+void RestoreFrameIfIconic();
+void ArrangeMDIIcons();
+void TileMDIVertically();
+void TileMDIHorizontally();
+void CascadeMDI();
+// Hands the four arrangements to the document's Window menu.
+void InstallFrameArrangeCalls();
+bool QueryMDIClientState();
+void CenterNativeWindow(w32::HWND hwnd, bool horizontally, bool vertically, bool relativeToFrame);
+void KeepRectInside(w32::RECT* rect, const w32::RECT& bounds);
+void PostFrameClick(std::int16_t x, std::int16_t y, bool send);
+bool EscapePressed();
+void ShowWaitCursor();
+
+// ---- Next window style -------------------------------------------------
+
+void UseToolBarWindowStyle();
+void UseFloatingWindowStyle(bool closeBox, bool resizable);
+void UseModalWindowStyle();
+void UsePopupBorderStyle();
+
+// ---- Modal suppression and floating palettes ----------------------------
+
+void BeginModalSuppression();
+void EndModalSuppression();
+bool ModalSuppressionActive();
+void ShowOwnedPopupWindows();
+void HideOwnedPopupWindows();
+// Makes every modal dialog of the platform layer run between the two.
+void InstallModalSuppression();
+
+// ---- Tooltips ----------------------------------------------------------
+
+w32::HWND CreateToolTipWindow(w32::HWND hwnd);
+void SetWindowToolTip(w32::HWND hwnd, w32::HWND tooltip, const std::string& text,
+                      const tb::Rect& rect);
+void ActivateToolTips(w32::HWND tooltip, bool on);
+// Checks or unchecks the item of the menu bar bound to the command.
+void CheckFrameMenuItem(std::int16_t command, bool checked);
+
+// ---- Native pop-up menus -----------------------------------------------
+
+std::int32_t TrackToolboxMenuAsPopup(tb::MenuHandle menu, std::int16_t v, std::int16_t h,
+                                     std::int16_t spare, std::int16_t alignment);
+w32::HMENU BuildNativePopupMenu(tb::MenuHandle menu, std::int32_t rows, std::int16_t firstItem);
+w32::ULONG_PTR FindMenuItemData(w32::HMENU menu, std::uint32_t command);
+void DestroyMenuTree(w32::HMENU menu);
+bool MenuItemEnabled(tb::MenuHandle menu, std::int16_t item);
+// The next command id while a native menu is built (reset by tracking).
+std::uint32_t NativeMenuCommandCounter();
+void ResetNativeMenuCommandCounter();
+
+// ---- Colour chooser ----------------------------------------------------
+
+bool RunColorDialog(tb::RGBColor* colour);
+
+// ---- Bitmaps, patterns, printing and offscreen updates ------------------
+
+void BlitBitmap(w32::HDC dc, w32::HBITMAP bitmap, std::int32_t x, std::int32_t y);
+tb::PicHandle BitmapToPicture(w32::HBITMAP bitmap);
+// A packed DIB (BITMAPINFOHEADER, then the pixels) copied into a new
+// movable global block; null for a null DIB or a size that is not positive.
+w32::HGLOBAL CopyPackedDibToGlobal(const std::uint8_t* packedDib);
+void FillPolygonsWithPattern(const w32::POINT* points, tb::PixPatHandle pattern,
+                             const std::int32_t* counts, std::int32_t polygons);
+// The printer's page in points, and the screen DC's isotropic mapping of it.
+// Stand-in until printing hands over its DCs: the two DCs installed here.
+void SetPrinterPageDCs(w32::HDC screen, w32::HDC printer);
+void SetPrinterPageMapping();
+// The page size in points the last mapping found (0, 0 before).
+w32::SIZE PrinterPageSizeInPoints();
+std::int32_t BeginOffscreenUpdate(const tb::Rect& rect, tb::Point origin);
+void BlitOffscreenUpdate();
+void EndOffscreenUpdate();
+
+// ---- Dialog controls ---------------------------------------------------
+
+void EnableDialogItem(w32::HWND hookDialog, std::int32_t id, bool enable);
+
+// Installs the helpers where the layers below reach them: modal
+// suppression, the file-list filter, the Window menu's arrangements, the
+// view helpers' frame, palettes and colour dialog, the interface font.
+void InstallShellHelpers();
+
+// The whole state back to its start (tests).
+void ResetShellHelpers();

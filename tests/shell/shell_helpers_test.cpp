@@ -1,0 +1,786 @@
+#include "shell/shell_helpers.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/modal_suppression.h"
+#include "platform/dialogs/tooltips.h"
+#include "platform/events/events.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/memory/memory.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_items.h"
+#include "platform/menus/native_menus.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/scrap/global_memory.h"
+#include "platform/win32/gdi.h"
+#include "platform/win32/platform_layer.h"
+#include "platform/win32/shell_calls.h"
+#include "platform/win32/system_info.h"
+#include "platform/win32/win32_constants.h"
+#include "platform/win32/windows_api.h"
+#include "platform/windows/window_manager.h"
+#include "shell/window_procedures.h"
+
+namespace {
+
+// Sets an environment variable for the life of a test.
+class EnvScope {
+ public:
+  EnvScope(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvScope() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& name = "orb-shell-helpers") {
+    path_ = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// ---- Temporary names ------------------------------------------------------
+
+TEST(ShellHelpersTest, TempNamesOf255CharactersAreMadeAnd256AreRefusedLeavingNothing) {
+  // The name is the folder (with its '/'), three prefix characters, four hex
+  // digits and ".tmp": the folder's length plus 11.
+  struct Case {
+    std::size_t nameLength;
+    bool made;
+  };
+  for (const Case c : {Case{255, true}, Case{256, false}}) {
+    SCOPED_TRACE(c.nameLength);
+    TempFolder base("orb-tmp-len");
+    std::string folder = base.path().string() + "/";
+    folder += std::string(c.nameLength - 11 - folder.size() - 1, 'd');
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(folder.size() + 1 + 11, c.nameLength);
+    EnvScope tmp("TMPDIR", folder);
+    char out[256];
+    std::memset(out, 'x', sizeof out);
+    const std::uint32_t length = MakeTempFileName(out, "VRELTempBuff");
+    const auto files = std::distance(std::filesystem::directory_iterator(folder),
+                                     std::filesystem::directory_iterator{});
+    if (c.made) {
+      EXPECT_EQ(length, folder.size() + 1);
+      EXPECT_EQ(std::strlen(out), c.nameLength);
+      EXPECT_EQ(std::string(out).substr(folder.size() + 1, 3), "VRE");
+      struct stat st {};
+      ASSERT_EQ(::stat(out, &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);  // owner only, made exclusively
+      EXPECT_EQ(files, 1);
+    } else {
+      EXPECT_EQ(length, 0u);
+      EXPECT_EQ(files, 0);  // the refused name leaves no file behind
+    }
+  }
+}
+
+TEST(ShellHelpersTest, TwoTempNamesDifferAndAnUnreadableFolderGivesZero) {
+  TempFolder folder;
+  EnvScope tmp("TMPDIR", folder.path().string());
+  char a[256], b[256];
+  ASSERT_NE(MakeTempFileName(a, "ab"), 0u);
+  ASSERT_NE(MakeTempFileName(b, "ab"), 0u);
+  EXPECT_STRNE(a, b);
+  // A temporary folder longer than the 250 bytes the path is read into.
+  EnvScope longTmp("TMPDIR", "/" + std::string(260, 'q'));
+  EXPECT_EQ(MakeTempFileName(a, "ab"), 0u);
+}
+
+// ---- File look-up ---------------------------------------------------------
+
+TEST(ShellHelpersTest, FindFileLongNamePutsTheFoundNameBehindTheLastSeparator) {
+  TempFolder folder;
+  const std::string dir = folder.path().string();
+  {
+    std::FILE* f = std::fopen((dir + "/ALongDrawingName.obx").c_str(), "w");
+    std::fclose(f);
+  }
+  struct Case {
+    std::string path;
+    const char* expected;  // null: nothing found
+  };
+  const std::string found = dir + "/ALongDrawingName.obx";
+  const Case cases[] = {
+      {dir + "/along*.OBX", found.c_str()},            // a wildcard, any case
+      {dir + "/alongdrawingname.obx", found.c_str()},  // a name in another case
+      {dir + "\\ALONG?RAWINGNAME.OBX", nullptr},       // replaced below
+      {dir + "/missing*.obx", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    char* result = FindFileLongName(c.path.c_str());
+    if (c.path.find('\\') != std::string::npos) {
+      // A backslash separates too: the long name replaces what follows it.
+      ASSERT_NE(result, nullptr);
+      EXPECT_EQ(std::string(result), dir + "\\ALongDrawingName.obx");
+    } else if (c.expected) {
+      ASSERT_NE(result, nullptr);
+      EXPECT_STREQ(result, c.expected);
+    } else {
+      EXPECT_EQ(result, nullptr);
+    }
+    if (result) tb::DisposePtr(reinterpret_cast<tb::Ptr>(result));
+  }
+}
+
+TEST(ShellHelpersTest, FindFileLongNameOfALongNameBehindAShortPatternHoldsAllOfIt) {
+  // The long name is longer than the pattern and the found name allow for
+  // together in a block of length(path) + length(found) + 1: the block is
+  // sized from the result (an overflow under the sanitizer otherwise).
+  TempFolder folder;
+  const std::string dir = folder.path().string() + "/" + std::string(120, 'f');
+  std::filesystem::create_directories(dir);
+  {
+    std::FILE* f = std::fopen((dir + "/x.obx").c_str(), "w");
+    std::fclose(f);
+  }
+  char* result = FindFileLongName((dir + "/*").c_str());
+  ASSERT_NE(result, nullptr);
+  EXPECT_EQ(std::string(result), dir + "/x.obx");
+  tb::DisposePtr(reinterpret_cast<tb::Ptr>(result));
+  // A path without any separator is searched in the current folder.
+  EXPECT_EQ(FindFileLongName("no-such-file-here-*.zzz"), nullptr);
+  EXPECT_EQ(FindFileLongName(nullptr), nullptr);
+}
+
+// ---- Locale ---------------------------------------------------------------
+
+TEST(ShellHelpersTest, CharsetForUserLanguageFollowsTheTable) {
+  struct Case {
+    const char* locale;
+    int langId;
+    int charset;
+  };
+  const Case cases[] = {
+      {"ar_SA.UTF-8", 1025, 178}, {"zh_TW.UTF-8", 1028, 136},
+      {"el_GR.UTF-8", 1032, 161}, {"he_IL.UTF-8", 1037, 177},
+      {"ja_JP.UTF-8", 1041, 128}, {"ko_KR.UTF-8", 1042, 129},
+      {"ru_RU.UTF-8", 1049, 204}, {"tr_TR.UTF-8", 1055, 162},
+      {"vi_VN.UTF-8", 1066, 163}, {"zh_CN.UTF-8", 2052, 134},
+      {"en_US.UTF-8", 1033, 1},   {"th_TH.UTF-8", 1054, 1},
+      {"de_DE.UTF-8", 1031, 1},   {"C", 1033, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.locale);
+    EnvScope all("LC_ALL", c.locale);
+    EXPECT_EQ(w32::GetUserDefaultLangID(), c.langId);
+    EXPECT_EQ(CharsetForUserLanguage(), c.charset);
+  }
+}
+
+TEST(ShellHelpersTest, DoubleByteSystemsAreJapaneseKoreanAndChinese) {
+  for (const auto& [locale, dbcs] :
+       std::vector<std::pair<const char*, bool>>{{"ja_JP.UTF-8", true},
+                                                 {"ko_KR.UTF-8", true},
+                                                 {"zh_CN.UTF-8", true},
+                                                 {"zh_TW.UTF-8", true},
+                                                 {"en_GB.UTF-8", false},
+                                                 {"ru_RU.UTF-8", false}}) {
+    SCOPED_TRACE(locale);
+    EnvScope all("LC_ALL", locale);
+    EXPECT_EQ(IsDBCSSystem(), dbcs);
+  }
+}
+
+TEST(ShellHelpersTest, LocaleSeparatorsAreTheLocalesFirstCharacters) {
+  EnvScope numeric("LC_ALL", "C");
+  char decimal = '?', thousands = '?';
+  GetLocaleSeparators(&decimal, &thousands);
+  EXPECT_EQ(decimal, '.');
+  // The C locale has no grouping: the empty text's first character.
+  EXPECT_EQ(thousands, '\0');
+}
+
+// ---- Windows --------------------------------------------------------------
+
+class ShellWindowsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host_ = static_cast<host::HeadlessHost*>(
+        &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
+    tb::ResetEvents();
+    tb::InitWindows();
+    tb::InitMenus();
+    w32::WNDCLASSA wc{};
+    wc.lpfnWndProc = &w32::DefWindowProcA;
+    wc.lpszClassName = "ShellHelpersFrame";
+    ASSERT_NE(w32::RegisterClassA(&wc), 0);
+    wc.lpszClassName = "ShellHelpersPlain";
+    ASSERT_NE(w32::RegisterClassA(&wc), 0);
+    gFrameWindow = w32::CreateWindowExA(0, "ShellHelpersFrame", "Orbidraft", 0x06CF0000, 0, 0, 800,
+                                        600, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(gFrameWindow, nullptr);
+    w32::ShowWindow(gFrameWindow, w32::SW_SHOW);
+    ResetShellHelpers();
+  }
+  void TearDown() override {
+    ResetShellHelpers();
+    gFrameWindow = nullptr;
+    w32::ResetWindowsApi();
+    w32::ResetPlatformLayer();
+    tb::ShutDownMenus();
+    tb::ShutDownWindows();
+    tb::ResetEvents();
+    host::Uninstall();
+  }
+  // A toolbox window of the given content size with a plain native window.
+  w32::HWND NewNativeWindow(std::int16_t width, std::int16_t height) {
+    const tb::Rect r{40, 40, static_cast<std::int16_t>(40 + height),
+                     static_cast<std::int16_t>(40 + width)};
+    tb::WindowPtr w =
+        tb::NewCWindow(nullptr, &r, "W", true, tb::noGrowDocProc, tb::kInFront, false, 0);
+    return w32::AttachNativeWindow(w, "ShellHelpersPlain", gFrameWindow);
+  }
+  host::HeadlessHost* host_ = nullptr;
+};
+
+TEST_F(ShellWindowsTest, KeepRectInsideMovesBottomThenTopThenRightThenLeft) {
+  const w32::RECT bounds{0, 0, 800, 600};
+  struct Case {
+    w32::RECT in;
+    w32::LONG left, top;
+  };
+  const Case cases[] = {
+      {{100, 100, 300, 200}, 100, 100},  // inside: unchanged
+      {{700, 550, 900, 650}, 600, 500},  // below and right: moved back
+      {{-50, -20, 100, 80}, 0, 0},       // above and left: onto the edges
+      {{-100, -100, 1000, 900}, 0, 0},   // larger than the bounds: top-left
+  };
+  for (const Case& c : cases) {
+    w32::RECT r = c.in;
+    KeepRectInside(&r, bounds);
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.top, c.top);
+  }
+}
+
+TEST_F(ShellWindowsTest, CenterNativeWindowCentresAndPutsAWindowLargerThanTheDesktopTopLeft) {
+  w32::RECT desk{};
+  w32::GetDesktopRect(&desk);
+  struct Case {
+    std::int16_t width, height;
+    bool h, v;
+  };
+  for (const Case c :
+       {Case{200, 100, true, true}, Case{200, 100, true, false}, Case{2000, 1500, true, true}}) {
+    SCOPED_TRACE(c.width);
+    w32::HWND hwnd = NewNativeWindow(c.width, c.height);
+    ASSERT_NE(hwnd, nullptr);
+    w32::RECT before{};
+    w32::GetWindowRect(hwnd, &before);
+    CenterNativeWindow(hwnd, c.h, c.v, false);
+    w32::RECT after{};
+    w32::GetWindowRect(hwnd, &after);
+    const int w = before.right - before.left, h = before.bottom - before.top;
+    if (w > desk.right - desk.left) {
+      // Only the top-left corner is used: the desktop's.
+      EXPECT_EQ(after.left, desk.left);
+      EXPECT_EQ(after.top, desk.top);
+    } else {
+      EXPECT_EQ(after.right - after.left, w);  // the size stays
+      EXPECT_EQ(after.left, desk.left + (desk.right - desk.left) / 2 - w / 2);
+      EXPECT_EQ(after.top, c.v ? desk.top + (desk.bottom - desk.top) / 2 - h / 2 : before.top);
+    }
+    w32::DestroyWindow(hwnd);
+  }
+}
+
+TEST_F(ShellWindowsTest, ModalSuppressionHidesPalettesUntilTheOutermostEnd) {
+  // A floating palette owned by the frame.
+  const tb::Rect r{100, 500, 250, 700};
+  tb::WindowPtr palette =
+      tb::NewCWindow(nullptr, &r, "Palette", true, tb::floatGrowProc, tb::kInFront, true, 0);
+  w32::HWND hwnd = w32::AttachNativeWindow(palette, "ShellHelpersPlain", gFrameWindow);
+  ASSERT_NE(hwnd, nullptr);
+  struct Step {
+    char op;  // 'b' begin, 'e' end
+    int counter;
+    bool shown;
+  };
+  // Nested begins show the palettes only when the outermost ends; an
+  // unmatched end does nothing.
+  const Step steps[] = {{'e', 0, true},  {'b', 1, false}, {'b', 2, false},
+                        {'e', 1, false}, {'e', 0, true},  {'e', 0, true}};
+  for (const Step& s : steps) {
+    if (s.op == 'b')
+      BeginModalSuppression();
+    else
+      EndModalSuppression();
+    EXPECT_EQ(ModalSuppressionCounter, s.counter);
+    EXPECT_EQ(ModalSuppressionActive(), s.counter != 0);
+    EXPECT_EQ(w32::IsWindowVisible(hwnd) != 0, s.shown);
+  }
+  // The platform's modal dialogs run between the two once installed.
+  InstallModalSuppression();
+  {
+    tb::ModalSuppressionScope scope;
+    EXPECT_EQ(ModalSuppressionCounter, 1);
+    EXPECT_FALSE(w32::IsWindowVisible(hwnd));
+  }
+  EXPECT_EQ(ModalSuppressionCounter, 0);
+  EXPECT_TRUE(w32::IsWindowVisible(hwnd));
+  tb::SetModalSuppressionHooks(nullptr, nullptr);
+}
+
+TEST_F(ShellWindowsTest, EachWindowStyleFillsTheRecordAndOnlyThreeUseItForTheNextWindow) {
+  struct Case {
+    const char* name;
+    void (*use)();
+    std::uint32_t style, exStyle, nonModal, resizable;
+    bool forNext;
+  };
+  const Case cases[] = {
+      {"tool bar", &UseToolBarWindowStyle, 0x40000100, 0x8, 1, 0, true},
+      {"floating", [] { UseFloatingWindowStyle(false, false); }, 0x80C00000, 0x188, 1, 0, true},
+      {"floating, close box", [] { UseFloatingWindowStyle(true, false); }, 0x80C80000, 0x188, 1, 0,
+       true},
+      {"floating, resizable", [] { UseFloatingWindowStyle(true, true); }, 0x80CC0100, 0x188, 1, 1,
+       true},
+      {"modal", &UseModalWindowStyle, 0x80C00000, 0x8, 0, 0, true},
+      {"pop-up border", &UsePopupBorderStyle, 0x80800000, 0x8, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w32::SetPlatformOption(53, 0);
+    c.use();
+    const w32::NextWindowStyleRecord* r = w32::GetNextWindowStyle();
+    ASSERT_NE(r, nullptr);
+    // The record is packed: its fields are read by value.
+    const std::uint32_t style = r->style, exStyle = r->exStyle, nonModal = r->nonModal,
+                        resizable = r->resizable;
+    EXPECT_EQ(style, c.style);
+    EXPECT_EQ(exStyle, c.exStyle);
+    EXPECT_EQ(nonModal, c.nonModal);
+    EXPECT_EQ(resizable, c.resizable);
+    EXPECT_EQ(w32::GetPlatformOption(86), 1);
+    EXPECT_EQ(w32::GetPlatformOption(53), c.forNext ? 1 : 0);
+  }
+}
+
+TEST_F(ShellWindowsTest, TheNextWindowTakesTheStyleOnceAndTheOneAfterItDoesNot) {
+  const tb::Rect r{60, 60, 160, 260};
+  UseFloatingWindowStyle(true, true);
+  tb::WindowPtr first =
+      tb::NewCWindow(nullptr, &r, "First", true, tb::noGrowDocProc, tb::kInFront, true, 0);
+  EXPECT_EQ(first->layer, tb::WindowLayer::kFloating);
+  EXPECT_TRUE(first->hasGrow);
+  EXPECT_EQ(w32::GetPlatformOption(53), 0);
+  tb::WindowPtr second =
+      tb::NewCWindow(nullptr, &r, "Second", true, tb::noGrowDocProc, tb::kInFront, true, 0);
+  EXPECT_EQ(second->layer, tb::WindowLayer::kDocument);
+  UseModalWindowStyle();
+  tb::WindowPtr modal =
+      tb::NewCWindow(nullptr, &r, "Modal", true, tb::noGrowDocProc, tb::kInFront, true, 0);
+  EXPECT_EQ(modal->layer, tb::WindowLayer::kModal);
+  UsePopupBorderStyle();  // recorded, not used by the next window
+  tb::WindowPtr plain =
+      tb::NewCWindow(nullptr, &r, "Plain", true, tb::documentProc, tb::kInFront, true, 0);
+  EXPECT_EQ(plain->procID, tb::documentProc);
+  for (tb::WindowPtr w : {first, second, modal, plain}) tb::DisposeWindow(w);
+}
+
+TEST_F(ShellWindowsTest, GetFrameContentRectIsTheFrameLessItsSizingBorders) {
+  tb::Rect r;
+  GetFrameContentRect(&r);
+  w32::RECT window{}, client{};
+  w32::GetWindowRect(gFrameWindow, &window);
+  w32::GetClientRect(gFrameWindow, &client);
+  const int cx = w32::GetSystemMetrics(w32::SM_CXFRAME),
+            cy = w32::GetSystemMetrics(w32::SM_CYFRAME);
+  EXPECT_EQ(r.left, window.left + cx);
+  EXPECT_EQ(r.right, window.right - cx);
+  EXPECT_EQ(r.bottom, window.bottom - cy);
+  EXPECT_EQ(r.top, window.top + ((window.bottom - window.top) - (client.bottom - client.top) - cy));
+  // Without a frame: all zero.
+  gFrameWindow = nullptr;
+  GetFrameContentRect(&r);
+  EXPECT_EQ(r, (tb::Rect{0, 0, 0, 0}));
+}
+
+TEST_F(ShellWindowsTest, AWindowsToolTipFollowsItsTextAndRectangleAndCanBeSwitchedOff) {
+  tb::ResetTooltips();
+  w32::HWND tip = CreateToolTipWindow(gFrameWindow);
+  ASSERT_NE(tip, nullptr);
+  w32::RECT frame{};
+  w32::GetWindowRect(gFrameWindow, &frame);
+  auto restAt = [&](int x, int y, std::uint32_t ticks) {
+    host_->MouseMove(frame.left + x, frame.top + y);
+    tb::EventRecord ev;
+    while (tb::GetNextEvent(tb::everyEvent, &ev)) {
+    }
+    tb::GetNextEvent(tb::everyEvent, &ev);
+    host_->AdvanceTicks(ticks);
+    tb::GetNextEvent(tb::everyEvent, &ev);
+  };
+  // The one tool of the window takes the text and rectangle of the view
+  // under the mouse.
+  SetWindowToolTip(gFrameWindow, tip, "Line", tb::Rect{20, 10, 40, 60});
+  restAt(30, 30, tb::kTooltipDelay);
+  EXPECT_EQ(tb::ShownTooltipText(), "Line");
+  SetWindowToolTip(gFrameWindow, tip, "Circle", tb::Rect{20, 70, 40, 120});
+  restAt(31, 30, tb::kTooltipDelay + 5);
+  EXPECT_EQ(tb::ShownTooltipText(), "");  // the rectangle moved away
+  restAt(100, 30, tb::kTooltipDelay);
+  EXPECT_EQ(tb::ShownTooltipText(), "Circle");
+  ActivateToolTips(tip, false);
+  restAt(101, 30, tb::kTooltipDelay + 5);
+  EXPECT_EQ(tb::ShownTooltipText(), "");
+  // A text of 300 characters is cut to the 255 of the buffer.
+  ActivateToolTips(tip, true);
+  SetWindowToolTip(gFrameWindow, tip, std::string(300, 'x'), tb::Rect{20, 70, 40, 120});
+  restAt(102, 30, tb::kTooltipDelay);
+  EXPECT_EQ(tb::ShownTooltipText(), std::string(255, 'x'));
+  w32::DestroyWindow(tip);
+  tb::ResetTooltips();
+}
+
+TEST_F(ShellWindowsTest, TheTooltipItemOfTheMenuBarFollowsItsCommand) {
+  tb::MenuHandle menu = tb::NewMenu(129, "Window");
+  tb::AppendMenuItemText(menu, "Show Tooltips");
+  tb::InsertMenu(menu, 0);
+  tb::BindCommandToItem(29999, 129, 1);
+  CheckFrameMenuItem(29999, true);
+  EXPECT_EQ(tb::GetItemMark(menu, 1), tb::checkMark);
+  CheckFrameMenuItem(29999, false);
+  EXPECT_EQ(tb::GetItemMark(menu, 1), tb::noMark);
+  CheckFrameMenuItem(12345, true);  // a command no item carries: nothing
+  tb::ClearCommandBindings();
+  tb::DeleteMenu(129);
+}
+
+TEST_F(ShellWindowsTest, TheInterfaceFontIsTahomaAtTwelvePointsTimesTheScale) {
+  MakeUIFontNumber(1.5f);
+  EXPECT_EQ(TahomaFontNumber, tb::FontNumberOf("Tahoma"));
+  EXPECT_EQ(TahomaFontSize, 18);
+  MakeUIFontNumber(1.25f);
+  EXPECT_EQ(TahomaFontSize, 15);
+  // Tahoma is drawn by DejaVu Sans: a regular and a bold face, no double
+  // bytes.
+  EXPECT_EQ(TahomaWeights(), 2u | 4u);
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect r{0, 0, 10, 10};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  EXPECT_FALSE(IsDoubleByteFont(tb::FontNumberOf("Tahoma")));
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(world);
+  // Without a frame window nothing is made.
+  ResetShellHelpers();
+  TahomaFontNumber = -1;
+  gFrameWindow = nullptr;
+  MakeUIFontNumber(2.0f);
+  EXPECT_EQ(TahomaFontNumber, -1);
+  EXPECT_EQ(TahomaWeights(), 0u);
+  TahomaFontSize = 12;
+}
+
+TEST_F(ShellWindowsTest, AnOffscreenUpdateIsCopiedToTheWindowOnlyWhenBlitted) {
+  const tb::Rect bounds{100, 100, 200, 300};
+  tb::WindowPtr w =
+      tb::NewCWindow(nullptr, &bounds, "W", true, tb::noGrowDocProc, tb::kInFront, false, 0);
+  tb::SetPort(tb::GetWindowPort(w));
+  const tb::Rect all = tb::GetWindowPort(w)->portRect;
+  tb::EraseRect(&all);
+  auto colourAt = [&](int h, int v) {
+    tb::RGBColor c;
+    tb::GetCPixel(static_cast<std::int16_t>(h), static_cast<std::int16_t>(v), &c);
+    return c.red >> 8 << 16 | c.green >> 8 << 8 | c.blue >> 8;
+  };
+  const tb::Rect area{10, 20, 50, 80};
+  ASSERT_EQ(BeginOffscreenUpdate(area, tb::Point{0, 0}), 0);
+  EXPECT_NE(tb::GetQDPort(), tb::GetWindowPort(w));  // drawing goes offscreen
+  tb::PaintRect(&area);
+  const tb::Rect red{20, 30, 30, 40};
+  const tb::RGBColor redColour{0xFFFF, 0, 0};
+  tb::RGBForeColor(&redColour);
+  tb::PaintRect(&red);
+  const tb::RGBColor black{0, 0, 0};
+  tb::RGBForeColor(&black);
+  BlitOffscreenUpdate();
+  EndOffscreenUpdate();
+  EXPECT_EQ(tb::GetQDPort(), tb::GetWindowPort(w));
+  EXPECT_EQ(colourAt(25, 15), 0x000000);  // the area, painted black
+  EXPECT_EQ(colourAt(35, 25), 0xFF0000);  // the red square at its place
+  EXPECT_EQ(colourAt(5, 5), 0xFFFFFF);    // outside the area: untouched
+  // Ended without a blit: the window keeps what it had.
+  ASSERT_EQ(BeginOffscreenUpdate(area, tb::Point{0, 0}), 0);
+  tb::EraseRect(&area);
+  EndOffscreenUpdate();
+  EXPECT_EQ(colourAt(35, 25), 0xFF0000);
+  BlitOffscreenUpdate();  // nothing begun: nothing happens
+  tb::DisposeWindow(w);
+}
+
+TEST_F(ShellWindowsTest, ABitmapBecomesAPictureOfItsSizeAndPixels) {
+  EXPECT_EQ(BitmapToPicture(nullptr), tb::kNoHandle);
+  w32::HBITMAP bitmap = w32::CreateCompatibleBitmap(nullptr, 30, 20);
+  ASSERT_NE(bitmap, nullptr);
+  {
+    tb::ScopedPort port(w32::PortOfBitmap(bitmap));
+    const tb::Rect all{0, 0, 20, 30};
+    const tb::RGBColor green{0, 0xFFFF, 0};
+    tb::RGBForeColor(&green);
+    tb::PaintRect(&all);
+    tb::ForeColor(tb::blackColor);
+  }
+  tb::PicHandle picture = BitmapToPicture(bitmap);
+  ASSERT_NE(picture, tb::kNoHandle);
+  EXPECT_EQ(tb::GetPictureFrame(picture), (tb::Rect{0, 0, 20, 30}));
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect r{0, 0, 20, 30};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  {
+    tb::ScopedPort port(world);
+    tb::EraseRect(&r);
+    tb::DrawPicture(picture, &r);
+    tb::RGBColor c;
+    tb::GetCPixel(15, 10, &c);
+    EXPECT_EQ(c.green, 0xFFFF);
+    EXPECT_EQ(c.red, 0);
+  }
+  tb::DisposeGWorld(world);
+  tb::KillPicture(picture);
+  EXPECT_TRUE(w32::DeleteObject(bitmap));
+}
+
+// ---- Native pop-up menus --------------------------------------------------
+
+class NativePopupTest : public ShellWindowsTest {
+ protected:
+  // A toolbox menu of `count` items named "Item n".
+  tb::MenuHandle MakeMenu(std::int16_t id, int count) {
+    tb::MenuHandle m = tb::NewMenu(id, "M");
+    for (int i = 1; i <= count; ++i) tb::AppendMenuItemText(m, "Item " + std::to_string(i));
+    menus_.push_back(m);
+    return m;
+  }
+  void TearDown() override {
+    for (tb::MenuHandle m : menus_) tb::DisposeMenu(m);
+    ShellWindowsTest::TearDown();
+  }
+  static std::string TextAt(w32::HMENU menu, int position) {
+    char text[64] = {};
+    w32::MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = w32::MIIM_STRING;
+    info.dwTypeData = text;
+    info.cch = sizeof text;
+    w32::GetMenuItemInfoA(menu, static_cast<w32::UINT>(position), w32::TRUE, &info);
+    return text;
+  }
+  static w32::UINT TypeAt(w32::HMENU menu, int position) {
+    w32::MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = w32::MIIM_FTYPE | w32::MIIM_STATE;
+    w32::GetMenuItemInfoA(menu, static_cast<w32::UINT>(position), w32::TRUE, &info);
+    return info.fType | info.fState;
+  }
+  std::vector<tb::MenuHandle> menus_;
+};
+
+TEST_F(NativePopupTest, ColumnsOfRRowsEndInAMoreSubMenuWithTheRest) {
+  constexpr std::int32_t R = 3;
+  // The algorithm: R entries, R - 1 entries and "More" with the rest; so 2R
+  // items leave one item in "More" and 3R items leave R + 1.
+  struct Case {
+    int items;
+    int topEntries;
+    int moreItems;
+  };
+  for (const Case c : {Case{2 * R, 2 * R, 1}, Case{3 * R, 2 * R, R + 1}, Case{R, R, 0}}) {
+    SCOPED_TRACE(c.items);
+    ResetNativeMenuCommandCounter();
+    tb::MenuHandle menu = MakeMenu(static_cast<std::int16_t>(300 + c.items), c.items);
+    w32::HMENU native = BuildNativePopupMenu(menu, R, 1);
+    ASSERT_NE(native, nullptr);
+    EXPECT_EQ(w32::GetMenuItemCount(native), c.topEntries);
+    // The first entry of the second column breaks the column.
+    if (c.items > R) {
+      EXPECT_NE(TypeAt(native, R) & w32::MF_MENUBARBREAK, 0u);
+    }
+    w32::HMENU more = w32::GetSubMenu(native, c.topEntries - 1);
+    if (c.moreItems == 0) {
+      EXPECT_EQ(more, nullptr);
+    } else {
+      ASSERT_NE(more, nullptr);
+      EXPECT_EQ(TextAt(native, c.topEntries - 1), "More");
+      EXPECT_EQ(w32::GetMenuItemCount(more), c.moreItems);
+      EXPECT_EQ(TextAt(more, 0), "Item " + std::to_string(2 * R));
+    }
+    // Every entry carries the toolbox menu id and item number.
+    const std::uint32_t last = NativeMenuCommandCounter();
+    EXPECT_EQ(last, static_cast<std::uint32_t>(c.items));
+    EXPECT_EQ(FindMenuItemData(native, last),
+              (static_cast<w32::ULONG_PTR>(300 + c.items) << 16) | static_cast<unsigned>(c.items));
+    DestroyMenuTree(native);
+  }
+}
+
+TEST_F(NativePopupTest, SeparatorsSubMenusChecksAndDisabledItems) {
+  tb::MenuHandle sub = MakeMenu(211, 2);
+  tb::InsertMenu(sub, tb::hierMenu);
+  tb::MenuHandle menu = MakeMenu(210, 0);
+  for (const char* text : {"Open", "-", "Recent", "Checked", "Dimmed"})
+    tb::AppendMenuItemText(menu, text);
+  tb::SetItemCmd(menu, 3, tb::hMenuCmd);
+  tb::SetItemMark(menu, 3, 211);
+  tb::SetItemMark(menu, 4, tb::checkMark);
+  tb::DisableItem(menu, 5);
+  ResetNativeMenuCommandCounter();
+  w32::HMENU native = BuildNativePopupMenu(menu, 20, 1);
+  ASSERT_EQ(w32::GetMenuItemCount(native), 5);
+  // The separator takes a command id and a position.
+  EXPECT_NE(TypeAt(native, 1) & w32::MF_SEPARATOR, 0u);
+  EXPECT_EQ(FindMenuItemData(native, 2), (210u << 16) | 2u);
+  w32::HMENU recent = w32::GetSubMenu(native, 2);
+  ASSERT_NE(recent, nullptr);
+  EXPECT_EQ(w32::GetMenuItemCount(recent), 2);
+  EXPECT_EQ(FindMenuItemData(native, 4), (211u << 16) | 1u);  // the sub-menu's first item
+  EXPECT_NE(TypeAt(native, 3) & w32::MF_CHECKED, 0u);
+  EXPECT_NE(TypeAt(native, 4) & w32::MF_GRAYED, 0u);
+  EXPECT_EQ(FindMenuItemData(native, 999), 0u);
+  DestroyMenuTree(native);
+  DestroyMenuTree(nullptr);  // ignored
+  tb::DeleteMenu(211);
+}
+
+TEST_F(NativePopupTest, MenuItemEnabledReadsTheFlagsOfItemsOneTo31Only) {
+  tb::MenuHandle menu = MakeMenu(220, 40);
+  tb::DisableItem(menu, 2);
+  tb::DisableItem(menu, 35);  // beyond the flags: stays enabled
+  struct Case {
+    std::int16_t item;
+    bool enabled;
+  };
+  for (const Case c : {Case{0, true}, Case{1, true}, Case{2, false}, Case{31, true}, Case{35, true},
+                       Case{-1, true}}) {
+    EXPECT_EQ(MenuItemEnabled(menu, c.item), c.enabled) << c.item;
+  }
+  EXPECT_FALSE(MenuItemEnabled(tb::MenuHandle{}, 1));
+}
+
+// ---- Bitmaps, printing ----------------------------------------------------
+
+TEST(ShellHelpersBitmapTest, CopyPackedDibToGlobalTakesHeaderAndImageSizes) {
+  std::vector<std::uint8_t> dib(40 + 16, 0);
+  const std::uint32_t header = 40, image = 16;
+  std::memcpy(dib.data(), &header, 4);
+  std::memcpy(dib.data() + 20, &image, 4);
+  for (std::size_t i = 40; i < dib.size(); ++i) dib[i] = static_cast<std::uint8_t>(i);
+  w32::HGLOBAL block = CopyPackedDibToGlobal(dib.data());
+  ASSERT_NE(block, nullptr);
+  EXPECT_EQ(w32::GlobalSize(block), dib.size());
+  const auto* bytes = static_cast<const std::uint8_t*>(w32::GlobalLock(block));
+  EXPECT_EQ(std::memcmp(bytes, dib.data(), dib.size()), 0);
+  w32::GlobalUnlock(block);
+  w32::GlobalFree(block);
+  // A null bitmap and a size that is not positive give nothing.
+  EXPECT_EQ(CopyPackedDibToGlobal(nullptr), nullptr);
+  const std::int32_t negative = -100;
+  std::memcpy(dib.data() + 20, &negative, 4);
+  EXPECT_EQ(CopyPackedDibToGlobal(dib.data()), nullptr);
+}
+
+TEST(ShellHelpersBitmapTest, PrinterPageMappingOfA600DpiLetterPage) {
+  ResetShellHelpers();
+  SetPrinterPageMapping();  // no DCs: nothing
+  EXPECT_EQ(PrinterPageSizeInPoints().cx, 0);
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect r{0, 0, 10, 10};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  w32::HDC screen = w32::PortDC(world);
+  // Stand-in printer: 8.5 × 11 inches at 600 dpi.
+  w32::HDC printer = w32::CreatePrinterDC(600, 5100, 6600);
+  SetPrinterPageDCs(screen, printer);
+  SetPrinterPageMapping();
+  EXPECT_EQ(PrinterPageSizeInPoints().cx, 612);
+  EXPECT_EQ(PrinterPageSizeInPoints().cy, 792);
+  EXPECT_EQ(w32::GetMapMode(screen), w32::MM_ISOTROPIC);
+  w32::SIZE ext{};
+  w32::GetWindowExtEx(screen, &ext);
+  EXPECT_EQ(ext.cx, 612);
+  EXPECT_EQ(ext.cy, -792);
+  w32::DeleteDC(printer);
+  ResetShellHelpers();
+  tb::DisposeGWorld(world);
+}
+
+TEST(ShellHelpersBitmapTest, RotatedFontFieldsFollowSizeStyleAndAngle) {
+  EnvScope all("LC_ALL", "ru_RU.UTF-8");
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect r{0, 0, 10, 10};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  w32::HDC dc = w32::PortDC(world);
+  w32::SetWindowOrgEx(dc, 5, 7, nullptr);
+  struct Case {
+    std::uint32_t style;
+    double degrees;
+    w32::LONG weight, escapement;
+    int italic, underline, strike;
+  };
+  for (const Case c : {Case{0, 0.0, 0, 0, 0, 0, 0}, Case{1, 45.26, 700, 452, 0, 0, 0},
+                       Case{2 | 4 | 8, -90.0, 0, -900, 1, 1, 1}}) {
+    w32::HFONT font = CreateRotatedFont(dc, "Tahoma", 14, c.style, c.degrees);
+    ASSERT_NE(font, nullptr);
+    w32::LOGFONTA f{};
+    ASSERT_EQ(w32::GetObjectA(font, sizeof f, &f), static_cast<int>(sizeof f));
+    EXPECT_EQ(f.lfHeight, -14);  // from the origin-free state, whatever the DC's origin
+    EXPECT_EQ(f.lfWeight, c.weight);
+    EXPECT_EQ(f.lfEscapement, c.escapement);
+    EXPECT_EQ(f.lfOrientation, c.escapement);
+    EXPECT_EQ(f.lfItalic, c.italic);
+    EXPECT_EQ(f.lfUnderline, c.underline);
+    EXPECT_EQ(f.lfStrikeOut, c.strike);
+    EXPECT_EQ(f.lfCharSet, 204);  // the user's character set
+    EXPECT_STREQ(f.lfFaceName, "Tahoma");
+    w32::DeleteObject(font);
+  }
+  // The DC's own state came back.
+  w32::POINT p{0, 0};
+  w32::LPtoDP(dc, &p, 1);
+  EXPECT_EQ(p.x, -5);
+  EXPECT_EQ(p.y, -7);
+  w32::SetWindowOrgEx(dc, 0, 0, nullptr);
+  tb::DisposeGWorld(world);
+}
+
+}  // namespace
