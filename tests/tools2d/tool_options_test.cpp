@@ -9,6 +9,7 @@
 #include "core/alerts.h"
 #include "core/app_globals.h"
 #include "document/command_hooks.h"
+#include "document/tool_option_dialogs.h"
 #include "platform/events/events.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
@@ -308,6 +309,40 @@ TEST_F(ToolOptionsTest, TheSideCountViewTakesTheCountAndChoosesThePolygonTool) {
   EXPECT_EQ(kept, nullptr);
   window->Close();
   gCurrentPallete = nullptr;
+}
+
+TEST_F(ToolOptionsTest, SettingUpTheFilletAndParallelToolsAsksTheirOptions) {
+  // The fillet radius and the parallel line's width: the dialog runs once
+  // for each, and what it confirms is stored; another tool asks nothing.
+  SetFilletRadius(0.5);
+  std::vector<std::int16_t> shown;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    if (window.FindSubviewById(fw::MakeID("Radi"))) {
+      shown.push_back(kFilletRadiusView);
+      Type(window, fw::MakeID("Radi"), "0.25");
+    } else if (window.FindSubviewById(fw::MakeID("Anch"))) {
+      shown.push_back(kParallelLineView);
+      Type(window, fw::MakeID("Anch"), "2");
+      Type(window, fw::MakeID("Exen"), "0");
+    }
+    return Press(window, kOk);
+  });
+  struct Case {
+    std::int16_t command;
+    bool asked;
+  };
+  for (const Case c : {Case{1171, true}, Case{1172, true}, Case{1860, false}}) {
+    SCOPED_TRACE(c.command);
+    shown.clear();
+    EXPECT_EQ(handler_->SetUpToolForCommand(c.command), c.asked);
+    EXPECT_EQ(shown.size(), c.asked ? 1u : 0u);
+  }
+  tb::Str255 radius("0.25"), width("2");
+  EXPECT_DOUBLE_EQ(FilletRadius(), doc_->layout->ParseLength(radius));
+  TTool* parallel = handler_->FindToolById(kParallelPolyCommand);
+  ASSERT_TRUE(parallel);
+  EXPECT_FLOAT_EQ(static_cast<float>(CurrentParallelPolyAccess().widthSum(*parallel)),
+                  static_cast<float>(doc_->layout->ParseLength(width)));
 }
 
 }  // namespace
