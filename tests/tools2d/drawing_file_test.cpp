@@ -27,6 +27,7 @@
 #include "platform/textedit/textedit.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools2d/tools2d_test_support.h"
+#include "tools/snap_tool.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 #include "tools2d/regular_polygon.h"
@@ -424,6 +425,56 @@ TEST_F(ClickTest, PolygonsAndRoundedRectanglesDrawnByClicksAreSavedAndReopenedUn
     EXPECT_EQ(
         std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
   }
+}
+
+TEST_F(ClickTest, SplinesAndSnapPointsAreSavedAndReopenedUnchanged) {
+  // An open spline and a closed filled one, clicked point by point.
+  const tb::Handle open = DrawWith(1842, {{40, 40}, {100, 150}, {160, 40}, {220, 150}}, true);
+  ASSERT_TRUE(open);
+  const tb::Handle closed =
+      DrawWith(1842, {{260, 60}, {360, 60}, {360, 160}, {260, 160}, {260, 60}}, true);
+  ASSERT_TRUE(closed);
+  ElementHeader(closed)->fillPattern = 1;
+  // Snap points made of three reference points.
+  doc_->layout->LayOutClearReferencePoints();
+  for (const tb::Point p : {tb::Point{300, 40}, tb::Point{320, 200}, tb::Point{340, 90}}) {
+    const ToolPoint w = World(p);
+    doc_->layout->LayOutAddReferencePoint({w.v, w.h}, false);
+  }
+  ASSERT_TRUE(handler_->snapTool);
+  CreateSnapPointsElement(*handler_->snapTool);
+
+  TLayerG& list = *doc_->Space(1)->list2D;
+  ASSERT_EQ(list.ElementCount(), 3);
+  const std::int16_t kinds[] = {30, 30, 31};
+  const fs::path path = folder_ / "splines.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(path);
+  {
+    tb::OnFailure freeIt([reopened] { reopened->Free(); });
+    reopened->ReadFromFile(false);
+    freeIt.Disarm();
+  }
+  documents_.push_back(reopened);
+  EXPECT_TRUE(alerts_.empty());
+  TLayerG& back = *reopened->Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), 3);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = list.ElementAt(i), b = back.ElementAt(i);
+    EXPECT_EQ(ToolOfElement(a)->kind, kinds[i]);
+    EXPECT_EQ(ToolOfElement(b), reopened->toolHandler->ToolOfKind(kinds[i]));
+    EXPECT_TRUE(ToolOfElement(b)->IsValidElement(b));
+    ASSERT_EQ(tb::GetHandleSize(b), tb::GetHandleSize(a));
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
+  }
+  EXPECT_FALSE(ToolOfElement(back.ElementAt(1))->IsOpenPath(back.ElementAt(1)));
+  EXPECT_EQ(ElementHeader(back.ElementAt(2))->pointCount, 3);
 }
 
 TEST_F(ClickTest, PolygonAndRoundedRectangleRubberBandsFollowTheMouse) {
