@@ -226,6 +226,22 @@ TEST_F(OneLineEditorTest, AnEditThatEndsEmptyRemovesTheTextAndUndoBringsItBack) 
   EXPECT_EQ(TextOf(List().ElementAt(0)), "Orbi");
 }
 
+TEST_F(OneLineEditorTest, ANewTextLeftEmptyIsRemovedAndUndoOfItsPlacingFreesNothingTwice) {
+  EXPECT_TRUE(doc_->toolHandler->SelectToolById(1271, 0));
+  const fw::VPoint m = Middle();
+  Click({m.v, m.h - 120});
+  Click({m.v, m.h + 120});
+  ASSERT_TRUE(editor_->IsEditing());
+  Key(host::kVK_PadEnter);
+  EXPECT_FALSE(editor_->IsEditing());
+  for (std::int32_t i = 0; i < List().ElementCount(); ++i) EXPECT_FALSE(List().ElementAt(i));
+  // Undoing the placing finds the element already gone: nothing comes back
+  // and nothing is freed again (the sanitizer watches).
+  doc_->currentSpace->Undo();
+  for (std::int32_t i = 0; i < List().ElementCount(); ++i) EXPECT_FALSE(List().ElementAt(i));
+  EXPECT_EQ(doc_->toolHandler->textEditBusy, 0);
+}
+
 TEST_F(OneLineEditorTest, SizesTheEditorCannotShowAreRefusedWithTheirAlert) {
   tb::Str255 tooSmall, tooLarge;
   tb::GetIndString(tooSmall, kMessageListId, 160);

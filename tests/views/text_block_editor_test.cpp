@@ -254,6 +254,18 @@ TEST_F(TextBlockEditorTest, EditThatEndsEmptyRemovesTheBlockAndUndoBringsItBack)
   EXPECT_EQ(TextOf(LastElement()), "gone");
 }
 
+TEST_F(TextBlockEditorTest, ANewBlockLeftEmptyIsRemovedAndUndoOfItsPlacingFreesNothingTwice) {
+  const tb::Point at = ViewPoint(-20, -20);
+  ToolClicks({at, at});
+  ASSERT_TRUE(editor_->IsEditing());
+  view_->CommitTextEditors();
+  EXPECT_FALSE(editor_->IsEditing());
+  EXPECT_EQ(Count(), 0);
+  doc_->undo->Undo(doc_->currentSpace);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(handler_->textEditBusy, 0);
+}
+
 TEST_F(TextBlockEditorTest, AnchorModeOnePutsTheSmallestYEdgeMiddleOnTheAnchor) {
   ToolClicks({ViewPoint(30, -80), ViewPoint(30, 40)});
   const tb::Handle block = LastElement();
