@@ -152,7 +152,8 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
   const double r = ScaleRatio();
   tool_->ComputeElementBounds(*element);
 
-  // The sizes the editor would show.
+  // The sizes the editor would show. Stand-in until the text style palette
+  // exists: its size control shows the tool handler's current size.
   const bool hasText = TextRecord(*element)->text[0] > 0;
   std::int16_t smallest = tool_->toolHandler
                               ? static_cast<std::int16_t>(std::trunc(tool_->toolHandler->textSize))
