@@ -173,7 +173,12 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
     refused = true;
   }
   if (refused) {
-    if (!hasText) tool_->DisposeElement(element);
+    // A new text is disposed; one that stands in the drawing (an import may
+    // leave one without characters) belongs to the list and stays.
+    TLayerG* list = tool_->layerHandler ? tool_->layerHandler->list2D : nullptr;
+    std::int32_t index = -1;
+    if (!hasText && !(list && list->ObjectListIndexOf(*element, &index)))
+      tool_->DisposeElement(element);
     element_ = tb::kNoHandle;
     tool_ = nullptr;
     return false;
