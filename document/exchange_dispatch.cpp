@@ -440,6 +440,8 @@ bool RunImportScaleDialog(ExchangeSettings& s, std::int16_t message, TMainDocume
   }
   v.SetFormatRealById(kTypedScaleItem, 1.0, tb::Str255(), layout ? layout->decimals : 2);
   v.SetCheckById(kBlackItem, s.dwgBlack != 0);
+  // The number field refuses a text that is no finite number ("abc",
+  // or "1e999", which overflows) with its alert and keeps the dialog open.
   if (!dialog.Run()) return false;
   const auto newVersion = static_cast<std::int16_t>(v.GetControlValueById(kVersionItem));
   if (newVersion != versionItem) s.dwgVersion = DwgVersionCodeForItem(newVersion);
@@ -454,9 +456,6 @@ bool RunImportScaleDialog(ExchangeSettings& s, std::int16_t message, TMainDocume
     scale = gScaleListFactor(true, engineering);
   } else {
     scale = v.GetFormatRealById(kTypedScaleItem);
-    // A value the field could not hold (an overflow typed as "1e999")
-    // keeps the drawing's scale as it is.
-    if (!std::isfinite(scale)) scale = layout ? layout->drawingScale : 1.0;
     if (scale < kSmallestScale) scale = kSmallestScale;
   }
   if (layout) {

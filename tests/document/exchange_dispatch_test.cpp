@@ -25,6 +25,8 @@
 #include "platform/failures/failures.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/user_interaction.h"
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
@@ -597,6 +599,38 @@ TEST_F(ExchangeDispatchTest, TheImportScaleDialogSetsTheScaleAndTheLayoutChoices
   answer_ = [](fw::TWindow&) { return fw::kCancelItem; };
   EXPECT_FALSE(RunImportScaleDialog(s, 0, *doc_));
   EXPECT_DOUBLE_EQ(doc_->layout->drawingScale, 20.0);
+}
+
+TEST_F(ExchangeDispatchTest, AnUnreadableTypedScaleKeepsTheImportScaleDialogOpen) {
+  doc_->layout->drawingScale = 20.0;
+  std::vector<bool> stillOpen;
+  std::vector<std::int16_t> refusals;  // the field's alerts, by validation code
+  fw::SetValidationAlert([&](fw::TEditText&, std::int16_t code) { refusals.push_back(code); });
+  tb::ScopeExit restore([] { fw::SetValidationAlert(nullptr); });
+  answer_ = [&](fw::TWindow& w) -> fw::IDType {
+    auto* field = dynamic_cast<fw::TEditText*>(w.FindSubviewById(fw::MakeID("EsRe")));
+    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&w);
+    EXPECT_NE(field, nullptr);
+    EXPECT_NE(behavior, nullptr);
+    if (!field || !behavior) return fw::kCancelItem;
+    w.Open();
+    // The texts as typed: the edit text's own text, not a value.
+    for (const char* typed : {"1e999", "abc", "", "250"}) {
+      field->fw::TEditText::SetText(typed, false);
+      behavior->PressItem(fw::kOkItem);
+      stillOpen.push_back(!behavior->IsDismissed());
+      if (behavior->IsDismissed()) return behavior->GetDismisser();
+    }
+    return fw::kCancelItem;
+  };
+  ExchangeSettings s;
+  EXPECT_TRUE(RunImportScaleDialog(s, 0, *doc_));
+  // Each refused text showed the field's alert and left the dialog open.
+  EXPECT_EQ(stillOpen, (std::vector<bool>{true, true, true, false}));
+  // "abc" holds no digits at all: the field asks for a number.
+  EXPECT_EQ(refusals,
+            (std::vector<std::int16_t>{fw::kNotANumber, fw::kValueEmpty, fw::kValueEmpty}));
+  EXPECT_DOUBLE_EQ(doc_->layout->drawingScale, 250.0);
 }
 
 // ---- The walk-through movie ---------------------------------------------------------------
