@@ -31,6 +31,7 @@
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/media/media_library.h"
+#include "platform/menus/popup_menu_loader.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
@@ -103,6 +104,8 @@ class ExchangeDispatchTest : public CommandTest {
     tb::InitWindows();
     ThreeDLookUnitInit();
     RegisterDialogControlCreators();
+    // The scale pop-ups take their items from the program's menus.
+    tb::InstallPopupMenuLoader();
     previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
       alerts_.push_back(r.message);
       return std::int16_t(1);
@@ -129,6 +132,7 @@ class ExchangeDispatchTest : public CommandTest {
     }
     SetWalkMovieSource(nullptr);
     SetModalDialogLoop(previousLoop_);
+    fw::SetPopupMenuLoader(nullptr);
     fw::SetUserInteraction(previousInteraction_);
     SetSaveDialogRunner(previousRunner_);
     SetAlertPresenter(previousAlerts_);
@@ -482,6 +486,12 @@ TEST_F(ExchangeDispatchTest, EachOptionDialogWritesBackOnOkAndKeepsAllOnCancel) 
   const DialogCase cases[] = {
       {"exchange_text_export_1041.png", RunTextExportDialog,
        [&](TMyDialView& v) {
+         // Only the first two coordinate choices are offered.
+         auto* coordinates = dynamic_cast<fw::TPopup*>(v.FindSubviewById(fw::MakeID("Coor")));
+         ASSERT_NE(coordinates, nullptr);
+         for (std::int16_t item = 1; item <= 6; ++item) {
+           EXPECT_EQ(coordinates->IsItemEnabled(item), item <= 2) << item;
+         }
          v.SetCheckById(flip, false);
          v.SetCheckById(fw::MakeID("AbRe"), false);
          v.SetControlValueById(fw::MakeID("Coor"), 2);
@@ -567,30 +577,49 @@ TEST_F(ExchangeDispatchTest, AnUnchangedDwgPopupKeepsACodeNoItemStandsFor) {
   EXPECT_EQ(s.dwgVersion, 4);
 }
 
+double TestScaleFactor(bool engineering, std::int16_t item) {
+  return (engineering ? 100 : 10) * item;
+}
+
 TEST_F(ExchangeDispatchTest, TheImportScaleDialogSetsTheScaleAndTheLayoutChoices) {
+  const ScaleListFactor previous = SetScaleListFactor(TestScaleFactor);
+  tb::ScopeExit restore([previous] { SetScaleListFactor(previous); });
   struct Case {
     const char* label;
-    const char* typed;  // into 'EsRe'
+    std::int16_t source;  // the 'RaCl' choice
+    std::int16_t architectural;
+    std::int16_t engineering;
+    double typed;  // into 'EsRe'
     double scale;
   };
-  const Case cases[] = {{"typed 50", "50", 50.0}, {"typed 0", "0", 1e-7}};
+  const Case cases[] = {
+      {"typed 50", 3, 3, 8, 50.0, 50.0},
+      {"typed 0", 3, 3, 8, 0.0, 1e-7},
+      {"architectural item 4", 1, 4, 8, 1.0, 40.0},
+      {"engineering item 2", 2, 3, 2, 1.0, 200.0},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     ExchangeSettings s;
     s.dwgBlack = 1;
     answer_ = [&](fw::TWindow& w) {
-      if (std::string(c.label) == "typed 50") Picture(w, "exchange_import_scale_1036.png");
+      if (c.source == 3 && c.typed > 0) Picture(w, "exchange_import_scale_1036.png");
       auto* view = dynamic_cast<TMyDialView*>(w.FindSubviewById(fw::MakeID("VW01")));
       EXPECT_NE(view, nullptr);
       if (!view) return fw::kCancelItem;
       EXPECT_EQ(view->GetRadioIndexById(fw::MakeID("RaCl")), 3);
-      view->SetFormatRealById(fw::MakeID("EsRe"), std::atof(c.typed), tb::Str255(), 2);
+      view->SelectRadioIndexById(fw::MakeID("RaCl"), c.source);
+      view->SetControlValueById(fw::MakeID("Arch"), c.architectural);
+      view->SetControlValueById(fw::MakeID("Inge"), c.engineering);
+      view->SetFormatRealById(fw::MakeID("EsRe"), c.typed, tb::Str255(), 2);
       view->SetCheckById(fw::MakeID("Blac"), false);
       return fw::kOkItem;
     };
     EXPECT_TRUE(RunImportScaleDialog(s, 1, *doc_));
     EXPECT_DOUBLE_EQ(doc_->layout->drawingScale, c.scale);
-    EXPECT_EQ(doc_->layout->scaleKind, 3);
+    EXPECT_EQ(doc_->layout->scaleKind, c.source);
+    EXPECT_EQ(doc_->layout->architecturalScale, c.architectural);
+    EXPECT_EQ(doc_->layout->engineeringScale, c.engineering);
     EXPECT_EQ(s.dwgBlack, 0);
   }
   // Cancel: the drawing keeps its scale.
