@@ -395,6 +395,20 @@ TEST_F(ExchangeDispatchTest, AFailingWriterLeavesNoPartialFileAndReportsItsError
   EXPECT_EQ(fs::file_size(kept), std::string("the old picture").size());
 }
 
+TEST_F(ExchangeDispatchTest, AnExportCancelledWithEscapeDeletesItsFileSilently) {
+  // The raster EPS export stopped by the user after it began writing.
+  RegisterWriter(ExchangeRoute::kRasterEps, "%!PS partial", tb::kUserCanceledErr);
+  ChooseForSave(T("EPSF"), "plan.eps");
+  try {
+    doc_->DoDocumentCommand(32);
+    ADD_FAILURE() << "the cancel did not reach the framework";
+  } catch (const tb::FailureError& e) {
+    EXPECT_TRUE(e.IsCancel());  // the framework shows nothing for it
+  }
+  EXPECT_FALSE(fs::exists(folder_ / "plan.eps"));
+  EXPECT_TRUE(alerts_.empty());
+}
+
 TEST_F(ExchangeDispatchTest, ThreeDExportWithoutTheExchangeShowsItsAlert) {
   SetQuickDraw3DExchangeRegistered(false);
   RegisterWriter(ExchangeRoute::k3dmf);
