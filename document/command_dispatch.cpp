@@ -19,6 +19,7 @@
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
 #include "document/symbol_library.h"
+#include "document/tool_option_dialogs.h"
 #include "document/vrel_command.h"
 #include "platform/framework/application.h"
 
@@ -330,10 +331,11 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     }
   } else if (c == 1170 || c == 1173 || c == 1174) {
     newVrel();
-  } else if (c == 1171 || c == 1172) {
-    // Stand-in until the fillet and parallel-line option dialogs exist:
-    // their stored values are taken as confirmed.
-    if (selected) newVrel();
+  } else if (c == 1171) {
+    // The radius is asked first; the fillet itself runs as the command.
+    if (selected && RunFilletRadiusDialog(*this)) newVrel();
+  } else if (c == 1172) {
+    if (selected && RunParallelLineOptionsDialog(*this)) newVrel();
   } else if (c == 1175) {
     if (selected) newVrel();
   } else if (InRange(c, 1410, 1444)) {

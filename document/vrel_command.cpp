@@ -18,6 +18,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
+#include "document/tool_option_dialogs.h"
 #include "document/undo_file.h"
 #include "geometry/figure_orientation.h"
 #include "geometry/polygon_shape.h"
@@ -165,6 +166,16 @@ bool AreSegmentIndicesAdjacent(std::int32_t a, std::int32_t b, std::int32_t n) {
   return b == a - 1 || b == a + 1;
 }
 
+namespace {
+CollinearVertexRemover gCollinearVertexRemover = nullptr;
+}  // namespace
+
+CollinearVertexRemover InstallCollinearVertexRemover(CollinearVertexRemover remover) {
+  CollinearVertexRemover previous = gCollinearVertexRemover;
+  gCollinearVertexRemover = remover;
+  return previous;
+}
+
 tb::Handle BuildPolylineFromPointList(const std::vector<ToolPoint>& points, TToolHandler& tools,
                                       std::int16_t command) {
   TTool* tool = tools.FindToolById(command);
@@ -185,6 +196,11 @@ tb::Handle BuildPolylineFromPointList(const std::vector<ToolPoint>& points, TToo
   std::memcpy(tb::Deref(h) + kElementRecordSize, record.data() + kElementRecordSize,
               record.size() - kElementRecordSize);
   tool->ComputeElementBounds(h);
+  if (gCollinearVertexRemover) {
+    gCollinearVertexRemover(&h);
+    // The removal leaves the element selected; a new one is not.
+    if (h) ToolOfElement(h)->SetSelected(h, 0);
+  }
   return h;
 }
 
@@ -327,7 +343,7 @@ void TVrelCommand::Dispatch() {
       TransformKind10();
       break;
     case 1171:
-      TransformSelection(0);
+      ApplyFilletToSelection(*document);
       break;
     case 1172:
       TransformKind11();
@@ -339,9 +355,8 @@ void TVrelCommand::Dispatch() {
       TransformKind12Or34(false);
       break;
     case 1175:
-      // Stand-in until the document prepares the selection for it (the
-      // drawing windows' part): the kind-0 transform runs at once.
-      TransformSelection(0);
+      // The chamfer asks its options here; cancelled, nothing changes.
+      ApplyChamferToSelection(*document);
       break;
     case 1502:
       // Stand-in until the drawing windows exist: the document switches to
