@@ -13,6 +13,7 @@
 #include "document/document_parts.h"
 #include "document/document_windows.h"
 #include "document/element_kind.h"
+#include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -204,9 +205,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     return true;
   } else if (c == 32 || c == 33) {
     saveMode = 33;
-    // Stand-in until export dispatch exists: the drawing's save as runs
-    // (the native format is the only one written).
-    RunSaveCommand(*this, c, nullptr);
+    ExportDocumentAs(*this, c);
   } else if (c == 95) {
     newVrel();
   } else if (InRange(c, 96, 100)) {
@@ -238,8 +237,12 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     // Stand-in until the 3D display exists: the perspective flag, the
     // dropped rendering and the redraw have nowhere to go.
   } else if (c == 147) {
-  } else if (c == 155 || c == 159 || c == 160) {
-    // Stand-in until the 3D display window and movie export exist.
+  } else if (c == 155) {
+    // Stand-in until the 3D display window exists.
+  } else if (c == 159) {
+    ExportWalkMovie(*this);
+  } else if (c == 160) {
+    RunMovieCompressionSettings(*this);
   } else if (c == 158) {
     // Stand-in until the walk-through tool plays previews: it is found and
     // nothing plays.
@@ -253,6 +256,8 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     }
   } else if (c == 205) {
     RunPasteKindDialog(*this);
+  } else if (c == 209) {
+    ImportFileInto(*this, c);
   } else if (c == 227 || c == 228) {
     const std::uint8_t on = c == 228 ? 1 : 0;
     if (displayState.documentMode == 3) {
