@@ -47,7 +47,6 @@ constexpr w32::WPARAM kMkLButton = 0x0001;
 w32::HWND gRememberedForeground = nullptr;
 w32::COLORREF gCustomColours[16] = {};
 std::uint32_t gNativeMenuCounter = 0;
-bool gQuickDraw3DRegistered = false;
 
 // The offscreen update of a window: the window's DC, the offscreen one and
 // the rectangle (moved by minus the origin).
@@ -115,9 +114,6 @@ char* FindFileLongName(const char* path) {
   std::memcpy(block, result.c_str(), result.size() + 1);
   return reinterpret_cast<char*>(block);
 }
-
-bool QuickDraw3DInstalled() { return gQuickDraw3DRegistered; }
-void SetQuickDraw3DRegistered(bool registered) { gQuickDraw3DRegistered = registered; }
 
 namespace {
 
