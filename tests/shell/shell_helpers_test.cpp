@@ -14,6 +14,7 @@
 #include "platform/dialogs/tooltips.h"
 #include "platform/events/events.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/framework/screen_scale.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menu_bar.h"
@@ -25,6 +26,7 @@
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "platform/scrap/global_memory.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/platform_layer.h"
@@ -34,6 +36,7 @@
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "shell/window_procedures.h"
+#include "shell/windows_drawing.h"
 
 namespace {
 
@@ -511,6 +514,41 @@ TEST_F(ShellWindowsTest, TheInterfaceFontIsTahomaAtTwelvePointsTimesTheScale) {
   EXPECT_EQ(TahomaFontNumber, -1);
   EXPECT_EQ(TahomaWeights(), 0u);
   TahomaFontSize = 12;
+}
+
+TEST_F(ShellWindowsTest, TahomasTextBoxGrowsDownwardByTheViewScaleFactor) {
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect r{0, 0, 10, 10};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  const float screenScale = fw::GetScreenScale();
+  // The face that draws Tahoma, under its own name, keeps its box.
+  for (const char* face : {"Tahoma", "DejaVu Sans"}) {
+    for (const float factor : {1.0f, 1.25f, 1.5f, 2.0f}) {
+      SCOPED_TRACE(std::string(face) + " " + std::to_string(factor));
+      fw::SetScreenScale(factor);
+      ASSERT_FLOAT_EQ(fw::ViewScaleFactor(), factor);
+      tb::TextFont(tb::FontNumberOf(face));
+      tb::TextSize(12);
+      tb::FontInfo plain{};
+      tb::GetFontInfo(&plain);
+      tb::FontInfo info{};
+      const std::int16_t height = ShellAdjustTextBoxForTahoma(&info);
+      const bool tahoma = std::string(face) == "Tahoma";
+      EXPECT_EQ(info.ascent,
+                tahoma ? static_cast<std::int16_t>(plain.ascent - factor) : plain.ascent);
+      EXPECT_EQ(info.descent,
+                tahoma ? static_cast<std::int16_t>(plain.descent + factor) : plain.descent);
+      EXPECT_EQ(info.leading, plain.leading);
+      EXPECT_EQ(height, info.ascent + info.descent + info.leading);
+    }
+  }
+  fw::SetScreenScale(screenScale);
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(world);
 }
 
 TEST_F(ShellWindowsTest, AnOffscreenUpdateIsCopiedToTheWindowOnlyWhenBlitted) {
