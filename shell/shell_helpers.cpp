@@ -641,7 +641,9 @@ bool RunColorDialog(tb::RGBColor* colour) {
   if (!colour) return false;
   BeginModalSuppression();
   w32::CHOOSECOLORA cc{};
-  cc.lStructSize = 36;
+  // The record's size on this platform (36 bytes only with 32-bit pointers):
+  // a smaller one makes the chooser refuse to open.
+  cc.lStructSize = sizeof cc;
   cc.hwndOwner = Frame();
   cc.rgbResult =
       w32::RGB(static_cast<w32::BYTE>(colour->red >> 8), static_cast<w32::BYTE>(colour->green >> 8),

@@ -6,16 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/dialogs/tooltips.h"
 #include "platform/events/events.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/framework/screen_scale.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/host/keys.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
@@ -549,6 +552,57 @@ TEST_F(ShellWindowsTest, TahomasTextBoxGrowsDownwardByTheViewScaleFactor) {
   fw::SetScreenScale(screenScale);
   tb::SetGWorld(port, device);
   tb::DisposeGWorld(world);
+}
+
+TEST_F(ShellWindowsTest, TheColourChooserKeepsItsCustomColoursForTheRun) {
+  // Each run of the chooser does `act` with the dialog's content rectangle,
+  // once it is up; a loop left waiting is cancelled.
+  int idles = 0;
+  std::function<void(const tb::Rect&)> act;
+  tb::SetModalIdleHook([&] {
+    if (++idles == 2000) {
+      ADD_FAILURE() << "the colour chooser waited for input";
+      host_->Key(host::kVK_Escape);
+    }
+    tb::WindowPtr d = tb::FrontWindow();
+    if (!act || !d || !tb::IsDialog(d)) return;
+    const tb::Rect c = tb::GetWindowContentRect(d);
+    auto now = std::move(act);
+    act = nullptr;
+    now(c);
+  });
+  const tb::RGBColor start{65535, 0, 0};
+  const tb::RGBColor chosen{10 * 256, 200 * 256, 40 * 256};
+  // Typed 10, 200, 40, added to the first custom well, then OK: each 8-bit
+  // component comes back times 256.
+  tb::RGBColor colour = start;
+  act = [&](const tb::Rect& c) {
+    host_->TypeText("10");
+    host_->Key(host::kVK_Tab);
+    host_->TypeText("200");
+    host_->Key(host::kVK_Tab);
+    host_->TypeText("40");
+    host_->Click(c.left + 343, c.top + 196);  // "Add to custom"
+    host_->Key(host::kVK_Return);
+  };
+  EXPECT_TRUE(RunColorDialog(&colour));
+  EXPECT_EQ(colour, chosen);
+  EXPECT_FALSE(ModalSuppressionActive());
+  // Cancelled: the colour stays.
+  colour = start;
+  act = [&](const tb::Rect&) { host_->Key(host::kVK_Escape); };
+  EXPECT_FALSE(RunColorDialog(&colour));
+  EXPECT_EQ(colour, start);
+  EXPECT_FALSE(ModalSuppressionActive());
+  // A later run still offers the custom colour: its first well, then OK.
+  act = [&](const tb::Rect& c) {
+    host_->Click(c.left + 26, c.top + 186);
+    host_->Key(host::kVK_Return);
+  };
+  EXPECT_TRUE(RunColorDialog(&colour));
+  EXPECT_EQ(colour, chosen);
+  tb::SetModalIdleHook(nullptr);
+  tb::ShutDownDialogs();
 }
 
 TEST_F(ShellWindowsTest, AnOffscreenUpdateIsCopiedToTheWindowOnlyWhenBlitted) {
