@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/layout.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
@@ -374,6 +375,45 @@ TEST_F(OffscreenFixture, BevelFramesLightTheEdgesThePressStateSays) {
     EXPECT_EQ(colour(11, 5), c.bottomRight);  // right edge, one pixel in
     EXPECT_EQ(colour(12, 5), 0);              // the last column is left alone
   }
+}
+
+TEST_F(OffscreenFixture, ASwatchOfTheBackgroundColourShowsItsContrastInTheLowerLeftHalf) {
+  // The drawing background is black and its colours are in use.
+  static const auto kPreferences = [] {
+    LayOutPreferences p;
+    p.useWindowColours = true;
+    p.backgroundColour = tb::RGBColor{0, 0, 0};
+    return p;
+  };
+  const LayOutPreferencesProc previous = SetLayOutPreferencesProc(kPreferences);
+  auto at = [](int h, int v) {
+    tb::RGBColor c;
+    tb::GetCPixel(static_cast<std::int16_t>(h), static_cast<std::int16_t>(v), &c);
+    return c;
+  };
+  const tb::RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF}, red{0xFFFF, 0, 0};
+  const tb::RGBColor green{0, 0xFFFF, 0}, pen{0, 0, 0xFFFF};
+  struct Case {
+    tb::RGBColor colour;
+    bool contrast;
+    tb::RGBColor lowerLeft;
+  };
+  for (const Case& c :
+       {Case{black, true, white}, Case{black, false, black}, Case{red, true, red}}) {
+    SCOPED_TRACE(std::to_string(c.colour.red) + (c.contrast ? " contrast" : ""));
+    const tb::Rect all{0, 0, 20, 20};
+    tb::RGBForeColor(&green);
+    tb::PaintRect(&all);
+    tb::RGBForeColor(&pen);
+    DrawColourSwatch(tb::Rect{2, 2, 12, 12}, c.colour, c.contrast);
+    EXPECT_EQ(at(3, 10), c.lowerLeft);  // below the diagonal
+    EXPECT_EQ(at(10, 3), c.colour);     // above it
+    EXPECT_EQ(at(13, 6), green);        // outside the swatch
+    tb::RGBColor after;
+    tb::GetForeColor(&after);
+    EXPECT_EQ(after, pen);
+  }
+  SetLayOutPreferencesProc(previous);
 }
 
 TEST_F(OffscreenFixture, RestorePortAndClipLeavesTheBoundingRectangleOfTheSavedClip) {
