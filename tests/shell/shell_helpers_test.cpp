@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -873,6 +874,35 @@ TEST(ShellHelpersBitmapTest, RotatedFontFieldsFollowSizeStyleAndAngle) {
   EXPECT_EQ(p.y, -7);
   w32::SetWindowOrgEx(dc, 0, 0, nullptr);
   tb::DisposeGWorld(world);
+}
+
+TEST_F(NativePopupTest, TrackingAToolboxMenuAnswersItsIdAndItemOrNothing) {
+  tb::MenuHandle menu = MakeMenu(320, 3);
+  const int x = 100, y = 100;
+  // The pop-up opens from a click; the keyboard then picks the entry.
+  auto track = [&](std::initializer_list<std::uint16_t> keys) {
+    host_->MouseDown(x, y);
+    tb::EventRecord ev;
+    EXPECT_TRUE(tb::GetNextEvent(tb::mDownMask, &ev));
+    host_->MouseUp(x, y);
+    for (std::uint16_t k : keys) host_->Key(k);
+    return TrackToolboxMenuAsPopup(menu, static_cast<std::int16_t>(y), static_cast<std::int16_t>(x),
+                                   0, 0);
+  };
+  struct Case {
+    std::initializer_list<std::uint16_t> keys;
+    std::int32_t choice;
+  };
+  const Case cases[] = {
+      {{host::kVK_DownArrow, host::kVK_DownArrow, host::kVK_Return}, (320 << 16) | 2},
+      {{host::kVK_DownArrow, host::kVK_Return}, (320 << 16) | 1},
+      {{host::kVK_DownArrow, host::kVK_Escape}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    EXPECT_EQ(track(c.keys), c.choice);
+    EXPECT_EQ(NativePopupTracking, 0);
+  }
 }
 
 }  // namespace
