@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/layout.h"
+#include "platform/events/events.h"
+#include "platform/host/headless/headless_host.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
@@ -15,6 +18,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/text/number_separators.h"
+#include "platform/windows/window_manager.h"
 
 namespace {
 
@@ -215,6 +219,41 @@ TEST(ViewHelpersTest, PickColourTakesTheChosenColourOnlyWhenConfirmed) {
 }
 
 // ---- Menu letters ---------------------------------------------------------
+
+TEST(ViewHelpersTest, CentreDialogOnScreenMovesTheChosenAxesWithoutRaisingTheWindow) {
+  host::Install(std::make_unique<host::HeadlessHost>(800, 600));
+  tb::ResetEvents();
+  tb::InitWindows();
+  const tb::Rect screen = tb::GetScreenPort()->portRect;
+  const int middleH = (screen.left + screen.right) / 2, middleV = (screen.top + screen.bottom) / 2;
+  struct Case {
+    bool horizontally, vertically;
+  };
+  for (const Case c :
+       {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(std::to_string(c.horizontally) + std::to_string(c.vertically));
+    // A content of 201 by 101 pixels: the halves are cut toward zero.
+    const tb::Rect bounds{60, 30, 161, 231};
+    tb::WindowPtr dialog =
+        tb::NewCWindow(nullptr, &bounds, "D", true, tb::noGrowDocProc, tb::kInFront, false, 0);
+    const tb::Rect otherBounds{300, 500, 340, 560};
+    tb::WindowPtr front =
+        tb::NewCWindow(nullptr, &otherBounds, "F", true, tb::noGrowDocProc, tb::kInFront, false, 0);
+    CentreDialogOnScreen(dialog, c.horizontally, c.vertically);
+    const tb::Rect now = tb::GetWindowContentRect(dialog);
+    EXPECT_EQ(now.left, c.horizontally ? middleH - 100 : bounds.left);
+    EXPECT_EQ(now.top, c.vertically ? middleV - 50 : bounds.top);
+    EXPECT_EQ(now.right - now.left, 201);
+    EXPECT_EQ(now.bottom - now.top, 101);
+    EXPECT_EQ(tb::FrontWindow(), front);
+    tb::DisposeWindow(front);
+    tb::DisposeWindow(dialog);
+  }
+  CentreDialogOnScreen(nullptr, true, true);  // no window: nothing
+  tb::ShutDownWindows();
+  tb::ResetEvents();
+  host::Uninstall();
+}
 
 TEST_F(MenuFixture, AssignMenuLettersKeepsMarksAndTakesFreeCapitalsFirst) {
   struct Case {
