@@ -365,6 +365,34 @@ TEST_F(ShellWindowsTest, ModalSuppressionHidesPalettesUntilTheOutermostEnd) {
   tb::SetModalSuppressionHooks(nullptr, nullptr);
 }
 
+TEST_F(ShellWindowsTest, PalettesHideInTheBackgroundButNeverShowDuringAModalDialog) {
+  const tb::Rect r{100, 500, 250, 700};
+  tb::WindowPtr palette =
+      tb::NewCWindow(nullptr, &r, "Palette", true, tb::floatGrowProc, tb::kInFront, true, 0);
+  w32::HWND hwnd = w32::AttachNativeWindow(palette, "ShellHelpersPlain", gFrameWindow);
+  ASSERT_NE(hwnd, nullptr);
+  auto shown = [&] { return w32::IsWindowVisible(hwnd) != 0; };
+  HideOwnedPopupWindows();
+  EXPECT_FALSE(shown());
+  ShowOwnedPopupWindows();
+  EXPECT_TRUE(shown());
+  // While a modal dialog is up the application's return does not bring them
+  // back; the end of the dialog does.
+  BeginModalSuppression();
+  ShowOwnedPopupWindows();
+  EXPECT_FALSE(shown());
+  HideOwnedPopupWindows();
+  EXPECT_FALSE(shown());
+  EndModalSuppression();
+  EXPECT_TRUE(shown());
+  // A hidden frame leaves them as they are.
+  w32::ShowWindow(gFrameWindow, w32::SW_HIDE);
+  ASSERT_TRUE(shown());
+  HideOwnedPopupWindows();
+  EXPECT_TRUE(shown());
+  w32::ShowWindow(gFrameWindow, w32::SW_SHOW);
+}
+
 TEST_F(ShellWindowsTest, EachWindowStyleFillsTheRecordAndOnlyThreeUseItForTheNextWindow) {
   struct Case {
     const char* name;
