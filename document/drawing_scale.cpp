@@ -113,7 +113,7 @@ void RecordCurrentSpaceForUndo(TMainDocument& document) {
   for (std::int32_t i = 0; i < count; ++i) {
     const tb::Handle h = list.ElementAt(i);
     if (!h) continue;
-    list.forwardCursor = i;
+    list.forwardCursor = i + 1;
     undo->RecordElement(h, false);
   }
 }
