@@ -350,4 +350,48 @@ TEST_F(SavedViewsTest, EachUniverseKeepsItsOwnOriginsAndViews) {
   EXPECT_EQ(d.layout->savedViews->Count(), 1);
 }
 
+// The origin menu's commands 3504.. switch to memory (command - 3503): the
+// memory already current stays unless forced; a command past the list
+// changes nothing.
+TEST_F(SavedViewsTest, TheOriginMenuCommandsSwitchMemories) {
+  TMainDocument& d = NewDocument();
+  TOriginMemoryList& origins = *d.layout->originMemories;
+  AddOrigins(d, 3);  // O1 O2 O3 (entries 3..5), O3 current
+  for (fw::ArrayIndex i = 3; i <= 5; ++i) {
+    OriginRecord record;
+    origins.GetAt(i, record);
+    record.originShift[0] = double(i);
+    origins.ReplaceAt(i, record);
+  }
+  struct Case {
+    const char* what;
+    std::int16_t command;
+    bool forced;  // SwitchOriginMemory itself, forced
+    fw::ArrayIndex current;
+    double shift;  // the layout's origin shift (first component)
+  } cases[] = {
+      {"another memory", 3504 + 2, false, 3, 3},
+      {"already current: nothing", 3504 + 2, false, 3, 3},
+      {"the last", 3504 + 4, false, 5, 5},
+      {"past the list: nothing", 3504 + 10, false, 5, 5},
+      {"the last command of the range, past the list", 3538, false, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(d.DoDocumentCommand(c.command));
+    EXPECT_EQ(origins.currentIndex, c.current);
+    EXPECT_EQ(d.layout->originShift[0], c.shift);
+  }
+  // Forced, the current memory is read again: a shift changed by hand goes.
+  d.layout->originShift[0] = 99;
+  SwitchOriginMemory(d, 5, false, false);
+  EXPECT_EQ(d.layout->originShift[0], 99);
+  SwitchOriginMemory(d, 5, true, false);
+  EXPECT_EQ(d.layout->originShift[0], 5);
+  for (std::int16_t n : {std::int16_t(0), std::int16_t(-1), std::int16_t(6)}) {
+    SwitchOriginMemory(d, n, true, false);
+    EXPECT_EQ(origins.currentIndex, 5) << n;
+  }
+}
+
 }  // namespace
