@@ -6,10 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/stream_stack.h"
 #include "document/command_hooks.h"
 #include "document/element_list.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/undo_file.h"
 #include "geometry/engine_tolerance.h"
 #include "geometry/polyline_chainer.h"
 #include "platform/failures/failures.h"
@@ -155,6 +158,62 @@ void LinkElementsIntoPolyline(TMainDocument& document, const tb::Handle* element
       if (h) out.push_back(h);
     }
   }
+}
+
+tb::Handle GroupSelectedElements(TMainDocument& document) {
+  TLayerHandler* space = document.currentSpace;
+  TToolHandler* tools = document.toolHandler;
+  TTool* linkTool = tools ? tools->FindLinkMemberTool() : nullptr;
+  TLayerG* list = space ? space->list2D : nullptr;
+  if (!list || !linkTool) return tb::kNoHandle;
+
+  // The open paths: a copy of each selected element is turned into its
+  // polyline form and asked for its ends.
+  std::vector<std::int32_t> marked;
+  for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
+    const tb::Handle h = list->ElementAt(i);
+    const ElementRecord* e = ElementHeader(h);
+    TTool* tool = e && e->selected ? ToolOfElement(h) : nullptr;
+    if (!tool) continue;
+    tb::Handle copy = h;
+    tool->DuplicateElement(&copy);
+    if (!copy || copy == h) continue;
+    if (TTool* copyTool = ToolOfElement(copy)) copyTool->ConvertToPolyline(&copy);
+    const bool open = copy && IsOpenChain(VerticesOf(copy));
+    Dispose(copy);
+    if (open) marked.push_back(i);
+  }
+  if (marked.size() < 2) return tb::kNoHandle;
+
+  const std::int32_t n = std::int32_t(marked.size());
+  tb::OwnedHandle group(tb::NewHandleClear(linkTool->ElementHandleSize(n)));
+  tb::FailNIL(group.get());
+  linkTool->InitElementStyle(group.get());
+  if (document.undo) {
+    document.undo->Begin(space);
+    document.undo->BeginBatch(kStreamWrite);
+  }
+  struct Closer {
+    TUnDo* undo;
+    ~Closer() {
+      if (undo) undo->EndBatch();
+    }
+  } closer{document.undo};
+  std::int32_t m = 0;
+  for (std::int32_t i : marked) {
+    tb::Handle h = list->ElementAt(i);
+    list->forwardCursor = i + 1;
+    if (document.undo) document.undo->RecordElement(h, false);
+    tb::Handle none;
+    list->ObjectListSetAt(i, &none);
+    ElementHeader(h)->selected = 0;
+    SetGroupMember(group.get(), ++m, h);
+    ElementHeader(group.get())->pointCount = static_cast<std::int16_t>(m);
+  }
+  tb::Handle result = group.release();
+  linkTool->ComputeElementBounds(result);
+  space->AddElement(result, true, false, false);
+  return result;
 }
 
 void FinishToolWithOptions(TMainDocument& document, std::int16_t action) {

@@ -26,6 +26,12 @@ inline bool gKeepOtherLineHead = false;
 
 class TMainDocument;
 
+// Gathers the selected elements of the current space's 2D list whose
+// polyline form is an open path into one linked element (the link-member
+// kind), selected in their place, as one undoable edit. None (and nothing
+// changed) with fewer than two such elements.
+tb::Handle GroupSelectedElements(TMainDocument& document);
+
 // Turns the elements (which the call takes over) into their polyline form
 // and chains the open ones whose ends meet within 1e-6 into polylines,
 // appended to `out`; every other element is disposed. The engine tolerance

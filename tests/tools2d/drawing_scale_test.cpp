@@ -16,6 +16,7 @@
 #include "document/drawing_scale.h"
 #include "document/element_edits.h"
 #include "document/element_list.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "geometry/engine_tolerance.h"
@@ -410,6 +411,54 @@ TEST_F(DrawingScaleTest, OpenPathsWhoseEndsMeetAreLinkedIntoOnePolyline) {
     EXPECT_EQ(EngineTolerance(), 2e-9);  // the tolerance in force before
   }
   SetTolerance(tolerance);
+}
+
+// The selected open paths become one linked element in one undoable edit;
+// a closed outline among them stays out, and a single open path is left
+// alone.
+TEST_F(DrawingScaleTest, SelectedOpenPathsAreGroupedIntoOneLinkedElement) {
+  struct Case {
+    int open;
+    std::int32_t members;  // 0: no group
+  } cases[] = {{1, 0}, {2, 2}, {3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.open);
+    TMainDocument& d = NewDocument();
+    TLayerG& list = *d.currentSpace->list2D;
+    TTool& polyline = *d.toolHandler->ToolOfKind(2);
+    const Figure closed = {{0, 0}, {5, 0}, {5, 5}, {0, 0}};
+    d.currentSpace->AddElement(
+        NewPolylineElement(polyline, closed.data(), std::int16_t(closed.size())), true, false,
+        false);
+    for (int i = 0; i < c.open; ++i) {
+      const Figure f = {{double(i), 10}, {double(i), 20}};
+      d.currentSpace->AddElement(NewPolylineElement(polyline, f.data(), 2), true, false, false);
+    }
+    const std::int32_t before = list.ElementCount();
+    const tb::Handle group = GroupSelectedElements(d);
+    if (c.members == 0) {
+      EXPECT_FALSE(group);
+      EXPECT_EQ(list.ElementCount(), before);
+      continue;
+    }
+    ASSERT_TRUE(group);
+    EXPECT_EQ(ToolOfElement(group), d.toolHandler->FindLinkMemberTool());
+    EXPECT_EQ(GroupMemberCount(group), c.members);
+    EXPECT_EQ(ElementHeader(group)->selected, 1);
+    std::int32_t shown = 0;
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) shown += list.ElementAt(i) ? 1 : 0;
+    EXPECT_EQ(shown, 2);  // the closed outline and the group
+
+    d.currentSpace->Undo();
+    shown = 0;
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+      const tb::Handle h = list.ElementAt(i);
+      if (!h) continue;
+      ++shown;
+      EXPECT_EQ(ToolOfElement(h), &polyline);
+    }
+    EXPECT_EQ(shown, before);
+  }
 }
 
 TEST_F(DrawingScaleTest, FinishingAToolWithOptions) {
