@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/layout_records.h"
+#include "document/origin_view.h"
 #include "modes_test_support.h"
 #include "platform/framework/control_text.h"
 
@@ -392,6 +393,70 @@ TEST_F(SavedViewsTest, TheOriginMenuCommandsSwitchMemories) {
     SwitchOriginMemory(d, n, true, false);
     EXPECT_EQ(origins.currentIndex, 5) << n;
   }
+}
+
+// The origin-naming view: an unchanged name is taken as it is, an empty one
+// is refused with alert 162/12, a fixed origin's name with 162/45, another
+// memory's name asks before replacing it; 'SRCo' shows the current point.
+TEST_F(SavedViewsTest, TheOriginViewChecksTheNameAndShowsTheCurrentPoint) {
+  TMainDocument& d = NewDocument();
+  AddOrigins(d, 1);  // O1
+  auto* view = new TOrigCoordView();
+  for (fw::IDType id :
+       {fw::MakeID("OrNa"), fw::MakeID("OrCX"), fw::MakeID("OrCY"), fw::MakeID("OrCZ")}) {
+    auto* field = new fw::TEditText();
+    field->SetIdentifier(id);
+    view->AddSubView(field);
+  }
+  std::vector<std::string> stored;
+  view->IOrigCoordView("Mine", d.layout, [&](const std::string& n) { stored.push_back(n); });
+  struct Case {
+    std::string typed;
+    std::int16_t answer;
+    bool accepted;
+    std::string alert;  // the start of the alert, "" for none
+  } cases[] = {
+      {"Mine", 1, true, ""},
+      {"", 1, false, "Please enter a name."},
+      {"World origin", 1, false, "The fixed entries"},
+      {"O1", 1, false, "An entry with this name"},
+      {"O1", 2, true, "An entry with this name"},
+      {"Other", 1, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + "/" + std::to_string(c.answer));
+    alerts.clear();
+    stored.clear();
+    answers = {c.answer};
+    view->SetTextById(fw::MakeID("OrNa"), tb::Str255(c.typed));
+    EXPECT_EQ(view->AcceptName(), c.accepted);
+    EXPECT_EQ(stored, c.accepted ? std::vector<std::string>{c.typed} : std::vector<std::string>{});
+    if (c.alert.empty()) {
+      EXPECT_TRUE(alerts.empty());
+    } else {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_EQ(alerts[0].rfind(c.alert, 0), 0u) << alerts[0];
+    }
+  }
+
+  d.layout->originPoint[0] = 2;  // y
+  d.layout->originPoint[1] = 1;  // x
+  d.layout->originPoint[2] = 3;
+  view->ShowCurrentPoint();
+  const auto shown = [&](fw::IDType id) {
+    tb::Str255 text;
+    view->GetTextById(id, text);
+    return text.Str();
+  };
+  const auto length = [&](double v) {
+    tb::Str255 text;
+    d.layout->FormatLength(v, text);
+    return text.Str();
+  };
+  EXPECT_EQ(shown(fw::MakeID("OrCX")), length(1));
+  EXPECT_EQ(shown(fw::MakeID("OrCY")), length(2));
+  EXPECT_EQ(shown(fw::MakeID("OrCZ")), length(3));
+  delete view;
 }
 
 }  // namespace
