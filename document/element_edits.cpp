@@ -254,3 +254,49 @@ tb::Handle FindElementByName(TMainDocument& document, tb::Handle excluded, std::
   if (found) position = seen;
   return found;
 }
+
+tb::Handle FindOtherElementWithName(TMainDocument& document, tb::Handle excluded,
+                                    std::string_view name, bool in3D) {
+  std::vector<TLayerG*> lists;
+  if (in3D) {
+    if (document.currentSpace && document.currentSpace->list3D)
+      lists.push_back(document.currentSpace->list3D);
+  } else {
+    for (std::int16_t n = 1; n <= kSpaceCount; ++n)
+      if (TLayerHandler* space = document.Space(n); space && space->list2D)
+        lists.push_back(space->list2D);
+  }
+  for (TLayerG* list : lists) {
+    const TLayerG::IterationState saved = list->SaveIteration();
+    list->ObjectListBeginIteration();
+    tb::Handle h, found;
+    while (list->ObjectListNextGroup1(&h)) {
+      const ElementRecord* e = ElementHeader(h);
+      if (h && h != excluded && e && SameNameIgnoringCase(e->name, name)) {
+        found = h;
+        break;
+      }
+    }
+    list->RestoreIteration(saved);
+    if (found) return found;
+  }
+  return tb::kNoHandle;
+}
+
+void MarkOverlapsOfFlaggedElements(TMainDocument& document) {
+  TLayerHandler* space = document.currentSpace;
+  if (!space || !space->list2D) return;
+  for (TLayerG* list : {space->list2D, space->list3D})
+    if (list) list->ClearElementScratch();
+  TLayerG& list = *space->list2D;
+  std::vector<tb::Handle> flagged;
+  const TLayerG::IterationState saved = list.SaveIteration();
+  list.ObjectListBeginIteration();
+  tb::Handle h;
+  while (list.ObjectListNextVisible(&h)) {
+    const ElementRecord* e = ElementHeader(h);
+    if (e && e->attributeFlag) flagged.push_back(h);
+  }
+  list.RestoreIteration(saved);
+  for (tb::Handle f : flagged) list.MarkOverlappingElements(f);
+}

@@ -54,3 +54,14 @@ std::int32_t CountElementsInSpaces(TMainDocument& document);
 // `position`. None when there is none.
 tb::Handle FindElementByName(TMainDocument& document, tb::Handle excluded, std::int32_t& position,
                              std::string_view name);
+
+// The first group of the first kind (IsGroupType1) other than `excluded`
+// whose name equals `name` ignoring case: in the current space's 3D list
+// with `in3D`, else in the six 2D lists. None when there is none.
+tb::Handle FindOtherElementWithName(TMainDocument& document, tb::Handle excluded,
+                                    std::string_view name, bool in3D);
+
+// Clears the overlap marks of the current space's two lists, then marks
+// (in their scratch value) the shown elements that overlap a shown element
+// of the 2D list whose flag byte is set.
+void MarkOverlapsOfFlaggedElements(TMainDocument& document);

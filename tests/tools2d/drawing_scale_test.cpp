@@ -461,6 +461,68 @@ TEST_F(DrawingScaleTest, SelectedOpenPathsAreGroupedIntoOneLinkedElement) {
   }
 }
 
+// The searches over the spaces walk the 2D groups; names compare ignoring
+// case and an excluded element is passed over.
+TEST_F(DrawingScaleTest, TheGroupSearchesFindByPositionAndName) {
+  auto addGroup = [&](const char* name, std::int16_t type) {
+    tb::Handle g = handler_->NewGroupElement(0);
+    SetGroupType(g, type);
+    const tb::Str31 n(name);
+    std::memcpy(ElementHeader(g)->name, n.bytes, sizeof ElementHeader(g)->name);
+    doc_->currentSpace->list2D->ObjectListAppend(g);
+    return g;
+  };
+  const tb::Handle kitchen = addGroup("Kitchen", kGroupOf2D);
+  const tb::Handle other = addGroup("Kitchen", 1);
+  const tb::Handle hall = addGroup("Hall", kGroupOf2D);
+  EXPECT_EQ(CountElementsInSpaces(*doc_), 2);
+  struct ByPosition {
+    std::int32_t n;
+    tb::Handle found;
+  } positions[] = {{1, kitchen}, {2, hall}, {0, tb::kNoHandle}, {3, tb::kNoHandle}};
+  for (const ByPosition& c : positions) EXPECT_EQ(FindElementInSpaces(*doc_, c.n), c.found) << c.n;
+  struct ByName {
+    const char* name;
+    tb::Handle excluded, found;
+    std::int32_t position;
+  } names[] = {{"kitchen", tb::kNoHandle, kitchen, 1},
+               {"HALL", tb::kNoHandle, hall, 2},
+               {"kitchen", kitchen, tb::kNoHandle, 0},
+               {"Attic", tb::kNoHandle, tb::kNoHandle, 0}};
+  for (const ByName& c : names) {
+    SCOPED_TRACE(c.name);
+    std::int32_t position = -1;
+    EXPECT_EQ(FindElementByName(*doc_, c.excluded, position, c.name), c.found);
+    EXPECT_EQ(position, c.position);
+  }
+  EXPECT_EQ(FindOtherElementWithName(*doc_, tb::kNoHandle, "KITCHEN", false), other);
+  EXPECT_EQ(FindOtherElementWithName(*doc_, other, "kitchen", false), tb::kNoHandle);
+}
+
+// Only the shown elements under a flagged element's centre are marked, with
+// the flagged element's number; earlier marks are cleared.
+TEST_F(DrawingScaleTest, OverlapsOfFlaggedElementsAreMarked) {
+  auto add = [&](Figure f) {
+    tb::Handle h = NewPolylineElement(Polyline(), f.data(), std::int16_t(f.size()));
+    doc_->currentSpace->AddElement(h, false, false, false);
+    return h;
+  };
+  const tb::Handle flagged = add({{1000, 1000}, {1002, 1002}});
+  const tb::Handle around = add({{990, 990}, {990, 1010}, {1010, 1010}, {1010, 990}, {990, 990}});
+  const tb::Handle hidden = add({{990, 990}, {990, 1010}, {1010, 1010}, {1010, 990}, {990, 990}});
+  const tb::Handle far = add({{2000, 2000}, {2000, 2010}, {2010, 2010}, {2000, 2000}});
+  ElementHeader(flagged)->attributeFlag = 1;
+  ElementHeader(hidden)->hidden = 1;
+  ElementHeader(far)->scratch = 7;
+  MarkOverlapsOfFlaggedElements(*doc_);
+  // The record is packed: its scratch value is read by copy.
+  auto mark = [](tb::Handle h) { return std::int32_t{ElementHeader(h)->scratch}; };
+  EXPECT_EQ(mark(around), std::int32_t(flagged.id));
+  EXPECT_EQ(mark(hidden), 0);
+  EXPECT_EQ(mark(far), 0);
+  EXPECT_EQ(mark(small_), 0);
+}
+
 TEST_F(DrawingScaleTest, FinishingAToolWithOptions) {
   FinishHooks hooks;
   DocumentCommandHooks* old = SetDocumentCommandHooks(&hooks);
