@@ -252,7 +252,11 @@ TEST_F(DrawingScaleTest, ChangingTheScaleScalesTextsAndUserHeadsWhenAsked) {
     heads_ = HeadsTable();
     for (tb::Handle h : {small_, large_}) TextRecord(h)->pointSize = h == small_ ? 4 : 12;
     const std::int32_t changes = doc_->GetChangeCount();
+    doc_->layout->LayOutSetZoomScale(1.0, false);
+    const double zoom = doc_->layout->viewScale;
     EXPECT_TRUE(ChangeDrawingScale(*doc_, 50, c.scaleTexts, false));
+    // The zoom follows the ratio (2): the drawing keeps its size on screen.
+    EXPECT_DOUBLE_EQ(doc_->layout->viewScale, zoom / 2);
     EXPECT_EQ(doc_->layout->drawingScale, 50);
     EXPECT_EQ(TextSizes(), c.sizes);
     EXPECT_FLOAT_EQ(heads_.heads[2].length, c.userHeadLength);
