@@ -57,6 +57,15 @@ class HeadsTable : public fw::TObject, public TAttributeTableAccess {
   LineHeadEntry heads[3];
 };
 
+// A polyline kind whose build fails for want of memory.
+class FailingPolyline : public TMyPolyLine {
+ public:
+  tb::Handle BuildResult() override {
+    tb::Failure(tb::kMemFullErr);
+    return tb::kNoHandle;
+  }
+};
+
 // Records what the document asks of the tool framework.
 class FinishHooks : public DocumentCommandHooks {
  public:
@@ -414,6 +423,20 @@ TEST_F(DrawingScaleTest, OpenPathsWhoseEndsMeetAreLinkedIntoOnePolyline) {
     EXPECT_EQ(counts, c.pointCounts);
     EXPECT_EQ(EngineTolerance(), 2e-9);  // the tolerance in force before
   }
+
+  // A failure while the polyline is built: the tolerance in force before
+  // is back and the pieces are freed.
+  auto* failing = new FailingPolyline();
+  handler_->AddTool(failing, -30001);
+  std::vector<tb::Handle> in;
+  for (const Figure& f : {Figure{{0, 0}, {10, 0}}, Figure{{10, 0}, {10, 10}}})
+    in.push_back(NewPolylineElement(*failing, f.data(), 2));
+  const std::int64_t handles = tb::LiveHandleCount();
+  std::vector<tb::Handle> out;
+  EXPECT_ANY_THROW(LinkElementsIntoPolyline(*doc_, in.data(), 2, out));
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(EngineTolerance(), 2e-9);
+  EXPECT_EQ(tb::LiveHandleCount(), handles - 2);
   SetTolerance(tolerance);
 }
 
