@@ -12,6 +12,7 @@
 #include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/document_windows.h"
+#include "document/drawing_scale.h"
 #include "document/element_kind.h"
 #include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
@@ -276,8 +277,11 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     RedrawDrawingWindows(*this);
   } else if (InRange(c, 320, 322) || InRange(c, 1320, 1322)) {
     SetOtherListDisplay(*this, static_cast<std::int16_t>(c > 1000 ? c - 1000 : c));
-  } else if (c == 324 || c == 345 || c == 2209) {
-    // Stand-in until the drawing-scale, units and extrusion dialogs exist.
+  } else if (c == 324) {
+    DrawingScaleDialog(*this);
+  } else if (c == 345 || c == 2209) {
+    // Stand-in until the units window and the extrusion options window
+    // exist: the commands are taken and nothing changes.
   } else if (InRange(c, 370, 378) || InRange(c, 380, 382) || InRange(c, 400, 415) || c == 850) {
     TextAttributeCommand(*this, c, selected);
   } else if (c == 390) {
@@ -396,8 +400,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 3503) {
     RemoveOriginMemories(*this);
   } else if (InRange(c, 3504, 3538)) {
-    // Stand-in until switching origin memories exists: the command is
-    // taken and the origin stays.
+    SwitchOriginMemory(*this, static_cast<std::int16_t>(c - 3503), false, true);
   } else if (c == 5390) {
     if (layout) {
       layout->snapToGrid = layout->snapToGrid ? 0 : 1;

@@ -13,6 +13,7 @@
 
 #include "core/alerts.h"
 #include "core/layout.h"
+#include "document/drawing_scale.h"
 #include "document/file_handler.h"
 #include "document/group_tool.h"
 #include "document/native_file.h"
@@ -30,6 +31,7 @@
 #include "tools/snap_tool.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
+#include "tools2d/one_line_text.h"
 #include "tools2d/regular_polygon.h"
 #include "tools2d/round_rect.h"
 #include "tools2d/text_block_tool.h"
@@ -233,6 +235,72 @@ TEST_F(ClickTest, DrawingWithEveryKindIsSavedAndReopenedElementByElement) {
   double wantLength, wantArea;
   Polyline().MeasureElement(list.ElementAt(3), false, wantLength, true, wantArea, third);
   EXPECT_DOUBLE_EQ(area, wantArea);
+}
+
+// A drawing whose scale changed with its texts following, and whose open
+// lines were linked into polylines, is saved and reopened: the scale and
+// every element come back as they were.
+TEST_F(ClickTest, ADrawingAfterAScaleChangeAndALinkIsSavedAndReopenedUnchanged) {
+  auto& text = *dynamic_cast<TOneLineTextTool*>(handler_->ToolOfKind(35));
+  doc_->layout->drawingScale = 100;
+  for (std::int16_t size : {std::int16_t(4), std::int16_t(12)}) {
+    tb::OwnedHandle h(tb::NewHandleClear(510));
+    text.InitElementStyle(h.get());
+    TextElement& t = *TextRecord(h.get());
+    t.header.pointCount = 2;
+    t.start = Point2DRecord{double(size), 0, 0};
+    t.direction = Point2DRecord{0, 1, 0};
+    t.pointSize = size;
+    t.font = 1;
+    t.verticalAlignment = 1;
+    SetOneLineTextString(text, h.get(), tb::Str255("Hall"));
+    doc_->Space(1)->AddElement(h.release(), false, false, false);
+  }
+  const std::vector<Figure> lines = {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{40, 40}, {50, 50}}};
+  std::vector<tb::Handle> pieces, linked;
+  for (const Figure& f : lines)
+    pieces.push_back(NewPolylineElement(Polyline(), f.data(), std::int16_t(f.size())));
+  LinkElementsIntoPolyline(*doc_, pieces.data(), std::int32_t(pieces.size()), linked);
+  ASSERT_EQ(linked.size(), 2u);
+  for (tb::Handle h : linked) doc_->Space(1)->AddElement(h, false, false, false);
+  ASSERT_TRUE(ChangeDrawingScale(*doc_, 50, true, false));
+
+  TLayerG& list = *doc_->Space(1)->list2D;
+  ASSERT_EQ(list.ElementCount(), 4);
+  EXPECT_EQ(TextRecord(list.ElementAt(0))->pointSize, 8);
+  const fs::path path = folder_ / "scaled.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(path);
+  {
+    tb::OnFailure freeIt([reopened] { reopened->Free(); });
+    reopened->ReadFromFile(false);
+    freeIt.Disarm();
+  }
+  documents_.push_back(reopened);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(reopened->layout->drawingScale, 50);
+  TLayerG& back = *reopened->Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), list.ElementCount());
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = list.ElementAt(i), b = back.ElementAt(i);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(ToolOfElement(b)->kind, ToolOfElement(a)->kind);
+    if (ToolOfElement(a) == &text) {
+      EXPECT_EQ(TextRecord(b)->pointSize, TextRecord(a)->pointSize);
+      continue;
+    }
+    ASSERT_EQ(tb::GetHandleSize(b), tb::GetHandleSize(a));
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
+  }
+  EXPECT_EQ(ElementHeader(back.ElementAt(2))->pointCount, 3);
+  EXPECT_EQ(ElementHeader(back.ElementAt(3))->pointCount, 2);
 }
 
 TEST_F(ClickTest, CirclesDrawnByClicksAreSavedAndReopenedUnchanged) {
