@@ -12,6 +12,7 @@
 #include "core/user_abort.h"
 #include "document/document_commands.h"
 #include "document/document_windows.h"
+#include "document/drawing_scale.h"
 #include "document/file_handler.h"
 #include "document/main_document.h"
 #include "platform/failures/failures.h"
@@ -466,10 +467,10 @@ bool RunImportScaleDialog(ExchangeSettings& s, std::int16_t message, TMainDocume
     layout->scaleKind = source;
     layout->architecturalScale = architectural;
     layout->engineeringScale = engineering;
-    // Stand-in until changing the drawing scale rescales the drawing: the
-    // layout takes the new scale.
-    layout->drawingScale = scale;
   }
+  // The drawing takes the scale the file is read at, its texts and symbols
+  // following.
+  ChangeDrawingScale(document, scale, true, true);
   return true;
 }
 
