@@ -12,6 +12,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/screen_view.h"
 #include "context/drawing_context.h"
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
@@ -31,30 +32,6 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr std::int64_t kCount = 100000;
-
-class CurveBenchView : public TLayOutView {
- public:
-  tb::Point ViewSize() const override { return {kHeight, kWidth}; }
-  Coord3 ReferencePoint() const override { return {}; }
-  void SetReferencePoint(const Coord3&) override {}
-  tb::Point PortOrigin() const override { return {0, 0}; }
-  bool HasSuperView() const override { return false; }
-  tb::Point SuperViewSize() const override { return {kHeight, kWidth}; }
-  bool IsShownOnScreen() const override { return true; }
-  void ApplySizeRules() override {}
-  tb::Point ScrollTranslation() const override { return {0, 0}; }
-  tb::Rect ViewBoundsInWindow() const override { return {0, 0, kHeight, kWidth}; }
-  void FocusView() override {}
-  void RestoreFocus() override {}
-  bool HasScroller() const override { return false; }
-  tb::Point ScrollerSize() const override { return {0, 0}; }
-  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
-  void SetVerticalScroll(std::int32_t, bool) override {}
-  void SetHorizontalScroll(std::int32_t, bool) override {}
-  void InvalidateVisible() override {}
-};
-
-bool NoEscape() { return false; }
 
 // The view box of one element: top left corner and side, in pixels.
 struct Box {
@@ -81,7 +58,7 @@ class CurveScene {
     InitPolylineUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
-    SetEscapeKeySource(NoEscape);
+    SetEscapeKeySource(bench::NoEscape);
     const tb::Rect bounds{0, 0, kHeight, kWidth};
     tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
     tb::GetGWorld(&savedPort_, &savedDevice_);
@@ -130,7 +107,7 @@ class CurveScene {
   TMainDocument* document_ = nullptr;
   TLayerHandler* store_ = nullptr;
   TLayOut* layout_ = nullptr;
-  CurveBenchView view_;
+  bench::ScreenView view_;
 };
 
 void RunScene(benchmark::State& state, std::int16_t command, const PointsOfBox& points) {

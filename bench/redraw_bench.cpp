@@ -15,6 +15,9 @@
 #include <random>
 #include <vector>
 
+#include "bench/screen_view.h"
+#include "context/drawing_context.h"
+#include "context/drawing_resources.h"
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
 #include "core/ticks.h"
@@ -28,8 +31,6 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
-#include "context/drawing_context.h"
-#include "context/drawing_resources.h"
 
 namespace {
 
@@ -52,30 +53,6 @@ class BenchLineTool : public TTool {
   }
 };
 
-class BenchView : public TLayOutView {
- public:
-  tb::Point ViewSize() const override { return {kHeight, kWidth}; }
-  Coord3 ReferencePoint() const override { return {}; }
-  void SetReferencePoint(const Coord3&) override {}
-  tb::Point PortOrigin() const override { return {0, 0}; }
-  bool HasSuperView() const override { return false; }
-  tb::Point SuperViewSize() const override { return {kHeight, kWidth}; }
-  bool IsShownOnScreen() const override { return true; }
-  void ApplySizeRules() override {}
-  tb::Point ScrollTranslation() const override { return {0, 0}; }
-  tb::Rect ViewBoundsInWindow() const override { return {0, 0, kHeight, kWidth}; }
-  void FocusView() override {}
-  void RestoreFocus() override {}
-  bool HasScroller() const override { return false; }
-  tb::Point ScrollerSize() const override { return {0, 0}; }
-  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
-  void SetVerticalScroll(std::int32_t, bool) override {}
-  void SetHorizontalScroll(std::int32_t, bool) override {}
-  void InvalidateVisible() override {}
-};
-
-bool NoEscape() { return false; }
-
 struct Segment {
   std::int16_t h0, v0, h1, v1;
 };
@@ -87,7 +64,7 @@ class RedrawScene {
   RedrawScene(std::int64_t count, double scale) {
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
-    SetEscapeKeySource(NoEscape);
+    SetEscapeKeySource(bench::NoEscape);
     const tb::Rect bounds{0, 0, kHeight, kWidth};
     tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
     tb::GetGWorld(&savedPort_, &savedDevice_);
@@ -159,7 +136,7 @@ class RedrawScene {
   TMainDocument* document_ = nullptr;
   TLayerHandler* store_ = nullptr;
   TLayOut* layout_ = nullptr;
-  BenchView view_;
+  bench::ScreenView view_;
   std::unique_ptr<BenchLineTool> tool_;
   std::vector<Segment> segments_;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <random>
 
+#include "bench/screen_view.h"
 #include "context/drawing_context.h"
 #include "core/layout.h"
 #include "core/preferences.h"
@@ -30,30 +31,6 @@ constexpr int kHeight = 1080;
 constexpr std::int64_t kCount = 100000;
 constexpr double kCornerPixels = 4;
 
-class BoxBenchView : public TLayOutView {
- public:
-  tb::Point ViewSize() const override { return {kHeight, kWidth}; }
-  Coord3 ReferencePoint() const override { return {}; }
-  void SetReferencePoint(const Coord3&) override {}
-  tb::Point PortOrigin() const override { return {0, 0}; }
-  bool HasSuperView() const override { return false; }
-  tb::Point SuperViewSize() const override { return {kHeight, kWidth}; }
-  bool IsShownOnScreen() const override { return true; }
-  void ApplySizeRules() override {}
-  tb::Point ScrollTranslation() const override { return {0, 0}; }
-  tb::Rect ViewBoundsInWindow() const override { return {0, 0, kHeight, kWidth}; }
-  void FocusView() override {}
-  void RestoreFocus() override {}
-  bool HasScroller() const override { return false; }
-  tb::Point ScrollerSize() const override { return {0, 0}; }
-  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
-  void SetVerticalScroll(std::int32_t, bool) override {}
-  void SetHorizontalScroll(std::int32_t, bool) override {}
-  void InvalidateVisible() override {}
-};
-
-bool NoEscape() { return false; }
-
 Point2DRecord World(const TLayOut& layout, double v, double h) {
   RealPair p{v, h};
   layout.LayOutScreenToWorldF(p);
@@ -69,7 +46,7 @@ class BoxScene {
     InitTools2DUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
-    SetEscapeKeySource(NoEscape);
+    SetEscapeKeySource(bench::NoEscape);
     const tb::Rect bounds{0, 0, kHeight, kWidth};
     tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
     tb::GetGWorld(&savedPort_, &savedDevice_);
@@ -119,7 +96,7 @@ class BoxScene {
   TMainDocument* document_ = nullptr;
   TLayerHandler* store_ = nullptr;
   TLayOut* layout_ = nullptr;
-  BoxBenchView view_;
+  bench::ScreenView view_;
   double savedRadius_ = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "bench/screen_view.h"
 #include "context/drawing_context.h"
 #include "context/windows_drawing_calls.h"
 #include "core/layout.h"
@@ -35,30 +36,6 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kBlocks = 40;
 
-class BlockBenchView : public TLayOutView {
- public:
-  tb::Point ViewSize() const override { return {kHeight, kWidth}; }
-  Coord3 ReferencePoint() const override { return {}; }
-  void SetReferencePoint(const Coord3&) override {}
-  tb::Point PortOrigin() const override { return {0, 0}; }
-  bool HasSuperView() const override { return false; }
-  tb::Point SuperViewSize() const override { return {kHeight, kWidth}; }
-  bool IsShownOnScreen() const override { return true; }
-  void ApplySizeRules() override {}
-  tb::Point ScrollTranslation() const override { return {0, 0}; }
-  tb::Rect ViewBoundsInWindow() const override { return {0, 0, kHeight, kWidth}; }
-  void FocusView() override {}
-  void RestoreFocus() override {}
-  bool HasScroller() const override { return false; }
-  tb::Point ScrollerSize() const override { return {0, 0}; }
-  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
-  void SetVerticalScroll(std::int32_t, bool) override {}
-  void SetHorizontalScroll(std::int32_t, bool) override {}
-  void InvalidateVisible() override {}
-};
-
-bool NoEscape() { return false; }
-
 class BlockScene {
  public:
   explicit BlockScene(int lines) {
@@ -67,7 +44,7 @@ class BlockScene {
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
     InstallShellDrawingCalls();
-    SetEscapeKeySource(NoEscape);
+    SetEscapeKeySource(bench::NoEscape);
     const tb::Rect bounds{0, 0, kHeight, kWidth};
     tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
     tb::GetGWorld(&savedPort_, &savedDevice_);
@@ -133,7 +110,7 @@ class BlockScene {
   TMainDocument* document_ = nullptr;
   TLayerHandler* store_ = nullptr;
   TLayOut* layout_ = nullptr;
-  BlockBenchView view_;
+  bench::ScreenView view_;
 };
 
 void BM_DrawTextBlocks(benchmark::State& state) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/screen_view.h"
 #include "context/drawing_context.h"
 #include "context/drawing_resources.h"
 #include "context/windows_drawing_calls.h"
@@ -40,30 +41,6 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-class TextBenchView : public TLayOutView {
- public:
-  tb::Point ViewSize() const override { return {kHeight, kWidth}; }
-  Coord3 ReferencePoint() const override { return {}; }
-  void SetReferencePoint(const Coord3&) override {}
-  tb::Point PortOrigin() const override { return {0, 0}; }
-  bool HasSuperView() const override { return false; }
-  tb::Point SuperViewSize() const override { return {kHeight, kWidth}; }
-  bool IsShownOnScreen() const override { return true; }
-  void ApplySizeRules() override {}
-  tb::Point ScrollTranslation() const override { return {0, 0}; }
-  tb::Rect ViewBoundsInWindow() const override { return {0, 0, kHeight, kWidth}; }
-  void FocusView() override {}
-  void RestoreFocus() override {}
-  bool HasScroller() const override { return false; }
-  tb::Point ScrollerSize() const override { return {0, 0}; }
-  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
-  void SetVerticalScroll(std::int32_t, bool) override {}
-  void SetHorizontalScroll(std::int32_t, bool) override {}
-  void InvalidateVisible() override {}
-};
-
-bool NoEscape() { return false; }
-
 // The 12-character strings the texts hold, varied so that no cache of
 // whole strings helps.
 std::string TextNumber(std::int64_t i) {
@@ -84,7 +61,7 @@ class TextScene {
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
     InstallShellDrawingCalls();
-    SetEscapeKeySource(NoEscape);
+    SetEscapeKeySource(bench::NoEscape);
     const tb::Rect bounds{0, 0, kHeight, kWidth};
     tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
     tb::GetGWorld(&savedPort_, &savedDevice_);
@@ -143,7 +120,7 @@ class TextScene {
   TLayOut* layout_ = nullptr;
   TOneLineTextTool* tool_ = nullptr;
   std::vector<tb::Handle> texts_;
-  TextBenchView view_;
+  bench::ScreenView view_;
 };
 
 void BM_DrawOneLineTexts(benchmark::State& state) {
