@@ -125,14 +125,6 @@ void TParallelPolyTool::InitDefaults() {
 }
 void TParallelPolyTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
 
-ORB_FW_DEFINE_CLASS(TDistParalela, TTool)
-void TDistParalela::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
-}
-
 ORB_FW_DEFINE_CLASS(TPictureTool, TTool)
 void TPictureTool::InitDefaults() {
   TTool::InitDefaults();
@@ -328,14 +320,6 @@ void TVLimitPlaneTool::InitDefaults() {
   completionCode = 6;
 }
 
-ORB_FW_DEFINE_CLASS(TSelectPointByArea, TSelectTool)
-void TSelectPointByArea::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 4;
-}
-
 ORB_FW_DEFINE_CLASS(TSet3DViewPH, TTool)
 void TSet3DViewPH::InitDefaults() {
   TTool::InitDefaults();
@@ -374,14 +358,6 @@ void TPasteSpecialTool::InitDefaults() {
   capacity = 1;
   minimumPoints = 1;
   completionCode = 4;
-}
-
-ORB_FW_DEFINE_CLASS(TSetTextureDirection, TTool)
-void TSetTextureDirection::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 6;
 }
 
 ORB_FW_DEFINE_CLASS(TPerpendicularRestTool, TTool)
