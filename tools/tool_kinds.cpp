@@ -116,15 +116,6 @@ void THashTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TParallelPolyTool, TTool)
-void TParallelPolyTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-void TParallelPolyTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-
 ORB_FW_DEFINE_CLASS(TPictureTool, TTool)
 void TPictureTool::InitDefaults() {
   TTool::InitDefaults();

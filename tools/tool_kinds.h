@@ -131,12 +131,8 @@ ORB_TOOL_CLASS_HEAD(THashTool, TTool)
   bool IsHatch() const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TParallelPolyTool, TTool)
-  void InitDefaults() override;
-  bool IsParallelLine() const override { return true; }
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-  void ReadToolSettings(std::int16_t file) override;
-};
+// The parallel polyline (kind 29) is the drawing tools' own (tools2d/).
+
 
 // The quadratic B-spline (kind 30) is the drawing tools' own (tools2d/);
 // the tool list makes it by class name. The snap-point kind (31) is

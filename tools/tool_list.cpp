@@ -32,7 +32,6 @@ TTool* TMemToolMake() { return new TMemTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TParallMemToolMake() { return new TParallMemTool(); }
-TTool* TParallelPolyToolMake() { return new TParallelPolyTool(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
 TTool* TPerpendicularRestToolMake() { return new TPerpendicularRestTool(); }
 TTool* TPictureToolMake() { return new TPictureTool(); }
@@ -106,6 +105,7 @@ constexpr char kRegPoly2Name[] = "TRegPolyTool_2";
 constexpr char kOneLineTextName[] = "TOneLineTextTool";
 constexpr char kSplineToolName[] = "TQuadraticB_splines";
 constexpr char kDistParalelaName[] = "TDistParalela";
+constexpr char kParallelPolyName[] = "TParallelPolyTool";
 constexpr char kSelectPointByAreaName[] = "TSelectPointByArea";
 constexpr char kSetTextureDirectionName[] = "TSetTextureDirection";
 
@@ -201,7 +201,7 @@ constexpr ToolRow kToolRows[] = {
     {TSpinCenterToolMake, 720, 108, kDocAfter},          // 26
     {MakeByName<kTextBlockName>, 1270, 0, kNone},        // 27
     {THashToolMake, 1160, 0, kNone},                     // 28
-    {TParallelPolyToolMake, 1841, 0, kNone},             // 29
+    {MakeByName<kParallelPolyName>, 1841, 0, kNone},     // 29
     {MakeByName<kSplineToolName>, 1842, 0, kNone},       // 30
     {TSnapToolMake, -10, 0, kNone},                      // 31
     {MakeByName<kSetOriginToolName>, 3500, 0, kNone},    // 32

@@ -1,6 +1,7 @@
 #include "tools2d/polyline_unit.h"
 
 #include "tools/tool_kinds.h"
+#include "tools2d/parallel_poly.h"
 #include "tools2d/po_step_view.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/regular_polygon.h"
