@@ -77,9 +77,9 @@ bool InsideRing(const std::vector<RealPair>& ring, const RealPair& p) {
 std::vector<RealPair> Ring(const ParallelTail& tail, const ParallelSideRecord* sides) {
   std::vector<RealPair> ring;
   const std::int32_t m = tail.sideCount;
-  if (tail.startCap && tail.endCap) ring.push_back(sides[0].side2);
-  for (std::int32_t i = 0; i < m; ++i) ring.push_back(sides[i].side1);
-  for (std::int32_t i = m - 1; i >= 0; --i) ring.push_back(sides[i].side2);
+  if (tail.startCap && tail.endCap) ring.push_back(sides[0].Side2());
+  for (std::int32_t i = 0; i < m; ++i) ring.push_back(sides[i].Side1());
+  for (std::int32_t i = m - 1; i >= 0; --i) ring.push_back(sides[i].Side2());
   return ring;
 }
 
@@ -125,20 +125,20 @@ void ComputeParallelSides(const RealPair* c, std::int32_t k, const ParallelTail&
   const double h = tail.halfWidth;
   const bool closed = SamePoint(c[0], c[k - 1], tolerant);
   for (std::int32_t i = 1; i + 1 < k; ++i) {
-    s[i].side1 = Join(c[i - 1], c[i], c[i + 1], s[i].shift + h, s[i + 1].shift + h);
-    s[i].side2 = Join(c[i - 1], c[i], c[i + 1], s[i].shift - h, s[i + 1].shift - h);
+    s[i].SetSide1(Join(c[i - 1], c[i], c[i + 1], s[i].shift + h, s[i + 1].shift + h));
+    s[i].SetSide2(Join(c[i - 1], c[i], c[i + 1], s[i].shift - h, s[i + 1].shift - h));
   }
   if (closed && k > 2) {
-    s[k - 1].side1 = Join(c[k - 2], c[k - 1], c[1], s[k - 1].shift + h, s[0].shift + h);
-    s[k - 1].side2 = Join(c[k - 2], c[k - 1], c[1], s[k - 1].shift - h, s[0].shift - h);
-    s[0].side1 = s[k - 1].side1;
-    s[0].side2 = s[k - 1].side2;
+    s[k - 1].SetSide1(Join(c[k - 2], c[k - 1], c[1], s[k - 1].shift + h, s[0].shift + h));
+    s[k - 1].SetSide2(Join(c[k - 2], c[k - 1], c[1], s[k - 1].shift - h, s[0].shift - h));
+    s[0].SetSide1(s[k - 1].Side1());
+    s[0].SetSide2(s[k - 1].Side2());
     return;
   }
-  s[0].side1 = OffsetEnd(c[0], c[1], s[0].shift + h, false);
-  s[0].side2 = OffsetEnd(c[0], c[1], s[0].shift - h, false);
-  s[k - 1].side1 = OffsetEnd(c[k - 2], c[k - 1], s[k - 1].shift + h, true);
-  s[k - 1].side2 = OffsetEnd(c[k - 2], c[k - 1], s[k - 1].shift - h, true);
+  s[0].SetSide1(OffsetEnd(c[0], c[1], s[0].shift + h, false));
+  s[0].SetSide2(OffsetEnd(c[0], c[1], s[0].shift - h, false));
+  s[k - 1].SetSide1(OffsetEnd(c[k - 2], c[k - 1], s[k - 1].shift + h, true));
+  s[k - 1].SetSide2(OffsetEnd(c[k - 2], c[k - 1], s[k - 1].shift - h, true));
 }
 
 // ---- The tool ------------------------------------------------------------------------
@@ -328,8 +328,8 @@ void TParallelPolyTool::ComputeElementBounds(tb::Handle element) {
   ElementRecord* e = ElementHeader(element);
   RealRect bounds{e->minV, e->minH, e->maxV, e->maxH};
   for (std::int32_t i = 0; i < k; ++i) {
-    ExtendRealRectByPoint(sides[i].side1.second, sides[i].side1.first, bounds);
-    ExtendRealRectByPoint(sides[i].side2.second, sides[i].side2.first, bounds);
+    ExtendRealRectByPoint(sides[i].Side1().second, sides[i].Side1().first, bounds);
+    ExtendRealRectByPoint(sides[i].Side2().second, sides[i].Side2().first, bounds);
   }
   e->minV = bounds.minFirst;
   e->minH = bounds.minSecond;
@@ -372,18 +372,18 @@ void TParallelPolyTool::AddParallelOutlineToList(const ParallelTail& tail,
           }
         }
       };
-      line([&](std::int32_t i) { return sides[i].side1; });
-      line([&](std::int32_t i) { return sides[m - 1 - i].side2; });
+      line([&](std::int32_t i) { return sides[i].Side1(); });
+      line([&](std::int32_t i) { return sides[m - 1 - i].Side2(); });
       break;
     }
     case 1:
       for (const RealPair& p : Ring(tail, sides)) add(p);
       break;
     case 2:
-      for (std::int32_t i = 0; i < m; ++i) add(sides[i].side1);
+      for (std::int32_t i = 0; i < m; ++i) add(sides[i].Side1());
       break;
     case 3:
-      for (std::int32_t i = m - 1; i >= 0; --i) add(sides[i].side2);
+      for (std::int32_t i = m - 1; i >= 0; --i) add(sides[i].Side2());
       break;
     default:
       break;
@@ -392,12 +392,14 @@ void TParallelPolyTool::AddParallelOutlineToList(const ParallelTail& tail,
 
 void TParallelPolyTool::DrawElement(tb::Handle element) {
   TTool::DrawElement(element);  // the drawn-elements log
-  if (!drawingContext || !layout || !IsValidElement(element)) return;
+  if (!IsValidElement(element)) return;
   const std::int32_t k = (ElementHeader(element)->pointCount + 1) / 2;
   ParallelTail& tail = *ParallelTailOf(element);
   const bool closed =
       SamePoint(Pair(*ElementVertex(element, 1)), Pair(*ElementVertex(element, k)), true);
+  // A closed band has no ends: its record loses the cap flags.
   if (closed) tail.startCap = tail.endCap = 0;
+  if (!drawingContext || !layout) return;
   const ElementRecord* e = ElementHeader(element);
   std::int16_t fill = e->fillPattern;
   tb::RGBColor penColour = e->penColour, fillColour = e->fillColour;
@@ -478,10 +480,10 @@ bool TParallelPolyTool::HitTest(tb::Handle element, PickRecord& record) {
     record.geometry[3] = to.second;
     record.geometry[8] = position;
   };
-  for (std::int32_t i = 1; i < m; ++i) test(sides[i - 1].side2, sides[i].side2);
-  for (std::int32_t i = 1; i < m; ++i) test(sides[i - 1].side1, sides[i].side1);
-  if (tail.startCap) test(sides[0].side1, sides[0].side2);
-  if (tail.endCap) test(sides[m - 1].side1, sides[m - 1].side2);
+  for (std::int32_t i = 1; i < m; ++i) test(sides[i - 1].Side2(), sides[i].Side2());
+  for (std::int32_t i = 1; i < m; ++i) test(sides[i - 1].Side1(), sides[i].Side1());
+  if (tail.startCap) test(sides[0].Side1(), sides[0].Side2());
+  if (tail.endCap) test(sides[m - 1].Side1(), sides[m - 1].Side2());
   if (hit || ElementHeader(element)->fillPattern == 0) return hit;
   return InsideRing(Ring(tail, sides), p);
 }
@@ -512,10 +514,10 @@ void TParallelPolyTool::SwapElementByteOrder(tb::Handle element) {
   const std::int32_t m = std::min<std::int32_t>(tail->sideCount, (n + 1) / 2);
   auto* sides = reinterpret_cast<ParallelSideRecord*>(at + sizeof(ParallelTail));
   for (std::int32_t i = 0; i < m; ++i) {
-    tb::ReverseEightBytesAt(&sides[i].side1.first);
-    tb::ReverseEightBytesAt(&sides[i].side1.second);
-    tb::ReverseEightBytesAt(&sides[i].side2.first);
-    tb::ReverseEightBytesAt(&sides[i].side2.second);
+    tb::ReverseEightBytesAt(&sides[i].side1First);
+    tb::ReverseEightBytesAt(&sides[i].side1Second);
+    tb::ReverseEightBytesAt(&sides[i].side2First);
+    tb::ReverseEightBytesAt(&sides[i].side2Second);
     tb::ReverseFourBytesAt(&sides[i].shift);
   }
 }

@@ -38,10 +38,21 @@ struct ParallelTail {
 };
 static_assert(sizeof(ParallelTail) == 20);
 
+// Packed: its points are read and written by value.
 struct ParallelSideRecord {
-  RealPair side1;
-  RealPair side2;
+  double side1First = 0, side1Second = 0;
+  double side2First = 0, side2Second = 0;
   float shift = 0;  // of the centre segment ending at this point
+  RealPair Side1() const { return {side1First, side1Second}; }
+  RealPair Side2() const { return {side2First, side2Second}; }
+  void SetSide1(RealPair p) {
+    side1First = p.first;
+    side1Second = p.second;
+  }
+  void SetSide2(RealPair p) {
+    side2First = p.first;
+    side2Second = p.second;
+  }
 };
 static_assert(sizeof(ParallelSideRecord) == 36);
 
