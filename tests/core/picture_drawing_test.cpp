@@ -148,7 +148,8 @@ TEST_F(PictureButtons, FillAndBevelByFlags) {
   };
   for (const Case c :
        {Case{false, false, false, kGrey, kGrey, kGrey}, Case{false, false, true, face, face, face},
-        Case{true, false, true, pressedFace, pressedFace, pressedFace},
+        // Pressed alone sinks the face: the bevel is drawn for either flag.
+        Case{true, false, true, pressedFace, shadow, kWhite},
         Case{false, true, false, face, kWhite, shadow},
         Case{true, true, false, face, shadow, kWhite}}) {
     tb::RGBForeColor(&kGrey);
