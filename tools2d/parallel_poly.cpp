@@ -8,11 +8,15 @@
 #include "context/drawing_context.h"
 #include "context/drawing_resources.h"
 #include "core/plane_geometry.h"
+#include "document/element_edits.h"
+#include "document/group_tool.h"
 #include "document/object_draw_colours.h"
+#include "document/pick_record.h"
 #include "document/stream_fields.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/text/byte_order.h"
+#include "tools2d/polyline_tools.h"
 
 ORB_FW_DEFINE_CLASS(TParallelPolyTool, TTool)
 
@@ -597,4 +601,147 @@ bool TParallelPolyTool::DeleteCentrePoints(tb::Handle* element, BeforeChangeProc
   ComputeElementBounds(*element);
   SetSelected(*element, 1);
   return true;
+}
+
+// ---- Measures and points ---------------------------------------------------------------
+
+void TParallelPolyTool::AddDivisionPoints(tb::Handle element, TTool& tool) {
+  if (!IsValidElement(element)) return;
+  const std::int32_t k = ParallelTailOf(element)->sideCount;
+  const ParallelSideRecord* sides = ParallelSideRecords(element);
+  auto run = [&](auto point) {
+    for (std::int32_t i = 0; i < k; ++i) {
+      const RealPair p = point(i);
+      const double at[2] = {p.first, p.second};
+      tool.AddSegmentDivisionPoints(at, i != 0);
+    }
+  };
+  run([&](std::int32_t i) { return sides[i].Side1(); });
+  run([&](std::int32_t i) { return sides[i].Side2(); });
+  run([&](std::int32_t i) { return Pair(*ElementVertex(element, i + 1)); });
+  for (std::int32_t j = 1; j < k; ++j) {
+    const Point2DRecord* v = ElementVertex(element, k + j);
+    const double at[2] = {v->first, v->second};
+    tool.AddSegmentDivisionPoints(at, false);
+  }
+}
+
+void TParallelPolyTool::MeasureElement(tb::Handle element, bool wantLength, double& length,
+                                       bool wantArea, double& area, double& third) const {
+  length = area = third = 0;
+  if (!IsValidElement(element)) return;
+  const std::int32_t m = ParallelTailOf(element)->sideCount;
+  const ParallelSideRecord* sides = ParallelSideRecords(element);
+  if (wantLength) {
+    for (std::int32_t i = 1; i < m; ++i) {
+      length += Distance2D(sides[i - 1].Side1(), sides[i].Side1());
+      length += Distance2D(sides[i - 1].Side2(), sides[i].Side2());
+    }
+    length += Distance2D(sides[0].Side1(), sides[0].Side2());
+    length += Distance2D(sides[m - 1].Side1(), sides[m - 1].Side2());
+  }
+  if (wantArea) area = ElementArea(element);
+}
+
+double TParallelPolyTool::ElementArea(tb::Handle element) const {
+  if (!IsValidElement(element)) return 0;
+  const std::int32_t m = ParallelTailOf(element)->sideCount;
+  const ParallelSideRecord* sides = ParallelSideRecords(element);
+  const ElementRecord* e = ElementHeader(element);
+  // The ring: start cap, side 2 forward, end cap, side 1 back.
+  std::vector<RealPair> ring;
+  ring.push_back(sides[0].Side1());
+  for (std::int32_t i = 0; i < m; ++i) ring.push_back(sides[i].Side2());
+  for (std::int32_t i = m - 1; i >= 0; --i) ring.push_back(sides[i].Side1());
+  double sum = 0;
+  for (std::size_t i = 1; i < ring.size(); ++i) {
+    const double x0 = ring[i - 1].second - e->minH, y0 = ring[i - 1].first - e->minV;
+    const double x1 = ring[i].second - e->minH, y1 = ring[i].first - e->minV;
+    sum += (x1 - x0) * (y1 + y0) / 2;
+  }
+  return std::fabs(sum);
+}
+
+bool TParallelPolyTool::NearestVertex(tb::Handle element, const double point[2], double* distance,
+                                      double out[2]) const {
+  if (!distance || !IsValidElement(element)) return false;
+  const std::int32_t m = ParallelTailOf(element)->sideCount;
+  const ParallelSideRecord* sides = ParallelSideRecords(element);
+  bool found = false;
+  const RealPair p{point[0], point[1]};
+  for (std::int32_t i = 0; i < m; ++i) {
+    for (const RealPair& q : {sides[i].Side1(), sides[i].Side2()}) {
+      const double d = Distance2D(p, q);
+      if (d < *distance) {
+        *distance = d;
+        out[0] = q.first;
+        out[1] = q.second;
+        found = true;
+      }
+    }
+  }
+  return found;
+}
+
+bool TParallelPolyTool::GetCentre(tb::Handle element, tb::Point screen, double centre[2]) const {
+  centre[0] = centre[1] = 0;
+  if (!layout) return false;
+  PickRecord record;
+  ClearPickRecord(record);
+  InitPickFromMouse(record, *layout, screen);
+  auto* self = const_cast<TParallelPolyTool*>(this);
+  if (!self->HitTest(element, record) || record.hitGeometry != kHitSegment) return false;
+  centre[0] = (record.geometry[0] + record.geometry[2]) / 2;
+  centre[1] = (record.geometry[1] + record.geometry[3]) / 2;
+  return true;
+}
+
+// ---- Groups of bands -------------------------------------------------------------------
+
+tb::Handle GroupElement(std::int32_t count, TToolHandler& handler) {
+  if (count <= 0) return tb::kNoHandle;
+  tb::Handle group = handler.NewGroupElement(count);
+  ElementHeader(group)->pointCount = static_cast<std::int16_t>(count);
+  for (std::int32_t i = 1; i <= count; ++i) SetGroupMember(group, i, tb::kNoHandle);
+  SetGroupType(group, kGroupOf2D);
+  return group;
+}
+
+tb::Handle SplitFiguresIntoGroup(TTool& parallelTool, tb::Handle* polyline) {
+  if (!polyline || !*polyline || !parallelTool.toolHandler) return tb::kNoHandle;
+  TTool* source = ToolOfElement(*polyline);
+  if (!source || !source->IsPolyline()) return tb::kNoHandle;
+  const std::int16_t m = PolylineFigureCount(*polyline);
+  if (m < 1) return tb::kNoHandle;
+  tb::OwnedHandle group(GroupElement(m, *parallelTool.toolHandler));
+  for (std::int16_t f = 1; f <= m; ++f) {
+    const FigureEntry figure = *PolylineFigure(*polyline, f);
+    const std::int32_t count = figure.last - figure.first + 1;
+    if (count < 1) continue;
+    tb::OwnedHandle points(tb::NewHandleClear(std::int32_t(sizeof(ToolPoint)) * (count + 2)));
+    tb::FailNIL(points.get());
+    auto* p = reinterpret_cast<ToolPoint*>(tb::Deref(points.get()));
+    for (std::int32_t i = 0; i < count; ++i) {
+      const Point2DRecord* v = ElementVertex(*polyline, figure.first + i);
+      p[i] = {v->first, v->second};
+    }
+    tb::Handle band = tb::kNoHandle;
+    {
+      ToolPointsLoan loan(parallelTool, static_cast<std::int16_t>(count), points.get());
+      band = parallelTool.BuildResult();
+    }
+    if (!band) continue;
+    // The band takes the polyline's attributes but keeps its own new name.
+    std::uint8_t name[32];
+    std::memcpy(name, ElementHeader(band)->name, sizeof name);
+    CopyElementAttributes(*polyline, band);
+    std::memcpy(ElementHeader(band)->name, name, sizeof name);
+    ElementHeader(band)->extraData = 0;
+    parallelTool.ComputeElementBounds(band);
+    SetGroupMember(group.get(), f, band);
+  }
+  source->DisposeElement(polyline);
+  *polyline = tb::kNoHandle;
+  if (TTool* groupTool = ToolOfElement(group.get())) groupTool->ComputeElementBounds(group.get());
+  return group.release();
 }

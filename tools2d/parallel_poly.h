@@ -74,6 +74,17 @@ void ComputeParallelSides(const RealPair* centre, std::int32_t k, const Parallel
 // The right normal of q - p scaled to d added to both points.
 void OffsetSegmentRight(RealPair& p, RealPair& q, double d);
 
+class TToolHandler;
+
+// A group record of `count` empty members (the group kind's header, type
+// 2); none for a count below 1.
+tb::Handle GroupElement(std::int32_t count, TToolHandler& handler);
+// Every figure of a polyline becomes a parallel polyline of the tool's
+// settings with the polyline's attributes, gathered in a new group; the
+// polyline is disposed (*polyline becomes empty). Anything else: none, and
+// nothing changes.
+tb::Handle SplitFiguresIntoGroup(TTool& parallelTool, tb::Handle* polyline);
+
 class TParallelPolyTool : public TTool {
   ORB_FW_DECLARE_CLASS(TParallelPolyTool)
 
@@ -105,6 +116,16 @@ class TParallelPolyTool : public TTool {
   void ComputeElementBoundsOf(tb::Handle, double, bool) override {}
   void SwapElementByteOrder(tb::Handle element) override;
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;
+  void AddDivisionPoints(tb::Handle element, TTool& tool) override;
+  // Length: both side lines and both cap lines; area: ElementArea.
+  void MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,
+                      double& area, double& third) const override;
+  double ElementArea(tb::Handle element) const override;
+  // Every side point is a candidate.
+  bool NearestVertex(tb::Handle element, const double point[2], double* distance,
+                     double out[2]) const override;
+  // The midpoint of the side or cap piece under the screen point.
+  bool GetCentre(tb::Handle element, tb::Point screen, double centre[2]) const override;
 
   // Width w = o1 + o2, shift s = (o1 - o2) / 2; setting them computes the
   // offsets in float32.

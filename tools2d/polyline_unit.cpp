@@ -19,9 +19,8 @@ void InitPolylineUnit() {
   (void)TRegPolyTool_1::ClassRecord();
   (void)TRegPolyTool_2::ClassRecord();
   (void)TPoStepView::ClassRecord();
-  // Stand-in until the parallel polyline window exists: its class joins the
-  // list here when it is built.
   (void)TParallelPolyTool::ClassRecord();
   (void)TQuadraticB_splines::ClassRecord();
   InstallCollinearVertexRemover(&RemoveCollinearVertices);
+  InstallSplitFiguresIntoGroup(&SplitFiguresIntoGroup);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/reading_flags.h"
+#include "document/group_tool.h"
 #include "platform/text/byte_order.h"
 #include "tests/tools2d/tools2d_test_support.h"
 // after the support header
@@ -202,6 +203,56 @@ TEST_F(ParallelPolyTest, TheHitTestTestsTheCapsItsFlagsName) {
   r.pickDistance = 0.05;
   EXPECT_TRUE(Tool().HitTest(h, r));
   EXPECT_FALSE(Tool().RemapAttributeIndex(h, 5, 0, 2, nullptr)) << "no line heads";
+}
+
+TEST_F(ParallelPolyTest, SplittingAPolylinesFiguresGivesBandsWithItsAttributes) {
+  Tool().ParallelPolySetWidthAndShift(1.0f, 0.0f);
+  TransformRecord r;
+  r.code = 11;
+  tb::Handle& three =
+      MakePolyline({{{0, 0}, {0, 5}}, {{1, 1}, {1, 5}, {2, 5}}, {{3, 3}, {4, 4}, {5, 3}}});
+  ElementHeader(three)->penColour = tb::RGBColor{0x1111, 0x2222, 0x3333};
+  ASSERT_TRUE(Polyline().ApplyTransform(&three, r, nullptr, nullptr));
+  ASSERT_TRUE(three);
+  ASSERT_TRUE(ToolOfElement(three)->IsGroup());
+  ASSERT_EQ(GroupMemberCount(three), 3);
+  const int counts[3] = {2, 3, 3};
+  for (int i = 1; i <= 3; ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle band = GroupMember(three, i);
+    EXPECT_EQ(ToolOfElement(band), &Tool());
+    EXPECT_EQ(Tool().VertexCount(band), counts[i - 1]);
+    EXPECT_TRUE(Tool().IsValidElement(band));
+    EXPECT_EQ(ElementHeader(band)->penColour.green, 0x2222);
+    EXPECT_FLOAT_EQ(+ParallelTailOf(band)->halfWidth, 0.5f);
+  }
+  // One figure: the single band itself.
+  tb::Handle& one = MakePolyline({{{0, 0}, {0, 5}, {5, 5}}});
+  ASSERT_TRUE(Polyline().ApplyTransform(&one, r, nullptr, nullptr));
+  ASSERT_TRUE(one);
+  EXPECT_EQ(ToolOfElement(one), &Tool());
+  // Anything but a polyline: none, unchanged.
+  tb::Handle& band = Band({{0, 0}, {0, 10}});
+  EXPECT_FALSE(SplitFiguresIntoGroup(Tool(), &band));
+  EXPECT_TRUE(band);
+  EXPECT_FALSE(GroupElement(0, *handler_));
+}
+
+TEST_F(ParallelPolyTest, LengthAreaAndNearestSidePoint) {
+  Tool().ParallelPolySetWidthAndShift(1.0f, 0.0f);
+  tb::Handle h = Band({{0, 0}, {0, 10}});
+  double length = 0, area = 0, third = 0;
+  Tool().MeasureElement(h, true, length, true, area, third);
+  EXPECT_NEAR(length, 22, 1e-9) << "two sides and both caps";
+  EXPECT_NEAR(area, 10, 1e-9);
+  ParallelTailOf(h)->startCap = 0;
+  Tool().MeasureElement(h, true, length, false, area, third);
+  EXPECT_NEAR(length, 22, 1e-9) << "the caps count whatever the flags";
+  double distance = 100, out[2] = {0, 0};
+  const double near[2] = {-0.4, 9.8};
+  EXPECT_TRUE(Tool().NearestVertex(h, near, &distance, out));
+  EXPECT_DOUBLE_EQ(out[0], -0.5);
+  EXPECT_DOUBLE_EQ(out[1], 10);
 }
 
 // ---- Stored settings and records ---------------------------------------------------------
