@@ -12,6 +12,7 @@
 #include "core/geometry_records.h"
 #include "core/layout.h"
 #include "document/element_kind.h"
+#include "ui/look/windows.h"
 
 #pragma pack(push, 1)
 
@@ -117,6 +118,20 @@ class TParallelPolyTool : public TTool {
   void SwapElementByteOrder(tb::Handle element) override;
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   void AddDivisionPoints(tb::Handle element, TTool& tool) override;
+  // The options dialog (1021 around the parameter view 1017): width and
+  // shift; on OK, with a selection, asks whether to apply them to it.
+  void SetUpOptions(bool fromCommand) override;
+  // 'View' 1017: 'Anch' the width, 'Exen' the shift.
+  fw::TView* CreateParamView() override;
+  void ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) override;
+  void WriteTextAttributes(std::int16_t stream, tb::Handle element) override;
+  void WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t count) override;
+  void WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,
+                         std::int16_t last, std::int16_t flags) override;
+  // The cap mode of the text export: 1 closed, 2 none, 3 start, 4 end, 5 both.
+  static std::int16_t CapMode(tb::Handle element);
+  // Applies the tool's width and shift to the selected bands, with undo.
+  void ApplySettingsToSelection();
   // Length: both side lines and both cap lines; area: ElementArea.
   void MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,
                       double& area, double& third) const override;
@@ -144,3 +159,23 @@ class TParallelPolyTool : public TTool {
   void AddParallelOutlineToList(const ParallelTail& tail, const ParallelSideRecord* sides,
                                 std::int16_t mode) const;
 };
+
+// The tool's floating window: 'VW01' with the width 'Anch', the shift
+// 'Exen' and the button 'Modi' that applies them to the selected bands.
+class TParallelPolyWindow : public T3DWindow {
+  ORB_FW_DECLARE_CLASS(TParallelPolyWindow)
+
+ public:
+  void Activate(bool entering) override;
+  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                      const tb::EventRecord* event) override;
+  void Close() override;
+  void ShowSettings();
+  void ReadSettings();
+
+  TParallelPolyTool* tool = nullptr;
+};
+
+inline constexpr std::int16_t kParallelPolyWindowView = 1041;
+// Opens the tool's floating window (or brings its open one forward).
+TParallelPolyWindow* OpenParallelPolyWindow(TParallelPolyTool& tool);

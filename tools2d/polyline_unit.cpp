@@ -20,6 +20,7 @@ void InitPolylineUnit() {
   (void)TRegPolyTool_2::ClassRecord();
   (void)TPoStepView::ClassRecord();
   (void)TParallelPolyTool::ClassRecord();
+  (void)TParallelPolyWindow::ClassRecord();
   (void)TQuadraticB_splines::ClassRecord();
   InstallCollinearVertexRemover(&RemoveCollinearVertices);
   InstallSplitFiguresIntoGroup(&SplitFiguresIntoGroup);
