@@ -745,3 +745,53 @@ tb::Handle SplitFiguresIntoGroup(TTool& parallelTool, tb::Handle* polyline) {
   if (TTool* groupTool = ToolOfElement(group.get())) groupTool->ComputeElementBounds(group.get());
   return group.release();
 }
+
+// ---- Conversion ------------------------------------------------------------------------
+
+void TParallelPolyTool::ConvertToPolyline(tb::Handle* element) {
+  if (!element || !IsValidElement(*element) || !toolHandler) return;
+  auto* polyline = dynamic_cast<TMyPolyLine*>(toolHandler->ToolOfKind(2));
+  if (!polyline) return;
+  ComputeElementBounds(*element);
+  const std::int32_t k = ParallelTailOf(*element)->sideCount;
+  const ParallelSideRecord* sides = ParallelSideRecords(*element);
+  const bool closed =
+      SamePoint(Pair(*ElementVertex(*element, 1)), Pair(*ElementVertex(*element, k)), true);
+  auto make = [&](const std::vector<ToolPoint>& points) {
+    tb::OwnedHandle made(
+        NewPolylineElement(*polyline, points.data(), static_cast<std::int16_t>(points.size())));
+    CopyElementAttributes(*element, made.get());
+    polyline->ComputeElementBounds(made.get());
+    return made;
+  };
+  auto point = [](const RealPair& p) { return ToolPoint{p.first, p.second}; };
+  std::vector<ToolPoint> side1, side2;
+  for (std::int32_t i = 0; i < k; ++i) side1.push_back(point(sides[i].Side1()));
+  for (std::int32_t i = k - 1; i >= 0; --i) side2.push_back(point(sides[i].Side2()));
+  tb::Handle result = tb::kNoHandle;
+  if (!closed) {
+    std::vector<ToolPoint> ring = side1;
+    ring.insert(ring.end(), side2.begin(), side2.end());
+    ring.push_back(side1.front());
+    result = make(ring).release();
+  } else {
+    tb::OwnedHandle a = make(side1), b = make(side2);
+    double length = 0, areaA = 0, areaB = 0, third = 0;
+    polyline->MeasureElement(a.get(), false, length, true, areaA, third);
+    polyline->MeasureElement(b.get(), false, length, true, areaB, third);
+    tb::OwnedHandle& larger = areaA >= areaB ? a : b;
+    tb::OwnedHandle& smaller = areaA >= areaB ? b : a;
+    const std::int16_t n = ElementHeader(smaller.get())->pointCount;
+    std::vector<Point2DRecord> absorbed(static_cast<std::size_t>(n));
+    for (std::int16_t i = 1; i <= n; ++i)
+      absorbed[std::size_t(i - 1)] = *ElementVertex(smaller.get(), i);
+    tb::Handle grown = larger.release();
+    polyline->AppendPointsAsFigure(&grown, n, absorbed.data());
+    tb::Handle gone = smaller.release();
+    polyline->DisposeElement(&gone);
+    polyline->ComputeElementBounds(grown);
+    result = grown;
+  }
+  DisposeElement(element);
+  *element = result;
+}

@@ -118,6 +118,9 @@ class TParallelPolyTool : public TTool {
   void SwapElementByteOrder(tb::Handle element) override;
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   void AddDivisionPoints(tb::Handle element, TTool& tool) override;
+  // Open: one polyline around the band; closed: one polyline of the two
+  // rings, the larger first. Replaces the element.
+  void ConvertToPolyline(tb::Handle* element) override;
   // The options dialog (1021 around the parameter view 1017): width and
   // shift; on OK, with a selection, asks whether to apply them to it.
   void SetUpOptions(bool fromCommand) override;

@@ -255,6 +255,32 @@ TEST_F(ParallelPolyTest, LengthAreaAndNearestSidePoint) {
   EXPECT_DOUBLE_EQ(out[1], 10);
 }
 
+TEST_F(ParallelPolyTest, ConvertingGivesOnePolylineOpenOrTwoFiguresClosed) {
+  Tool().ParallelPolySetWidthAndShift(1.0f, 0.0f);
+  tb::Handle& open = Band({{0, 0}, {0, 10}, {10, 10}});
+  Tool().ConvertToPolyline(&open);
+  ASSERT_TRUE(open);
+  EXPECT_EQ(ToolOfElement(open), &Polyline());
+  // Side 1 forward, side 2 back and the first point again.
+  EXPECT_EQ(ElementHeader(open)->pointCount, 7);
+  EXPECT_EQ(PolylineFigureCount(open), 1);
+  const std::vector<ToolPoint> v = Vertices(open);
+  EXPECT_EQ(v.front(), v.back());
+  EXPECT_NEAR(v[0].v, 0.5, 1e-9);
+
+  tb::Handle& closed = Band({{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}});
+  Tool().ConvertToPolyline(&closed);
+  ASSERT_TRUE(closed);
+  EXPECT_EQ(ToolOfElement(closed), &Polyline());
+  ASSERT_EQ(PolylineFigureCount(closed), 2);
+  // The larger ring (the outer one, 11 by 11) comes first.
+  const FigureEntry first = *PolylineFigure(closed, 1);
+  double minFirst = 1e9;
+  for (std::int16_t i = first.first; i <= first.last; ++i)
+    minFirst = std::min(minFirst, double{ElementVertex(closed, i)->first});
+  EXPECT_NEAR(minFirst, -0.5, 1e-9);
+}
+
 // ---- Stored settings and records ---------------------------------------------------------
 
 TEST_F(ParallelPolyTest, TheSettingsRecordInBothByteOrders) {
