@@ -133,7 +133,10 @@ void TSelectPointByArea::DrawFeedbackSegment(tb::Point from, tb::Point to, std::
                    static_cast<std::int16_t>(std::max(from.h, to.h) + 1)};
   tb::FrameRect(&r);
   tb::PenPat(&tb::qd.black);
-  shown = 1;
+  // Only the segment flag: the shown flag belongs to the cross mark of the
+  // phase before the first point, and set here it made the protocol draw
+  // the frame once more at the second click, leaving it on the screen.
+  (void)shown;
   drawn = 1;
 }
 
