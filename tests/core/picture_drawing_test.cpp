@@ -413,9 +413,12 @@ TEST(MediaChecks, PresentAndHidden) {
   std::int32_t vr = -1;
   EXPECT_NE(QuickTimeVRAvailableFor(&vr), 0);
   EXPECT_EQ(vr, 0);
+  // The shell's file check and the media check answer from one flag.
   EXPECT_FALSE(QuickDraw3DAvailable());
+  EXPECT_FALSE(QuickDraw3DInstalled());
   SetQuickDraw3DExchangeRegistered(true);
   EXPECT_TRUE(QuickDraw3DAvailable());
+  EXPECT_TRUE(QuickDraw3DInstalled());
   SetQuickDraw3DExchangeRegistered(false);
 }
 
