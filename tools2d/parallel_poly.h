@@ -179,6 +179,6 @@ class TParallelPolyWindow : public T3DWindow {
   TParallelPolyTool* tool = nullptr;
 };
 
-inline constexpr std::int16_t kParallelPolyWindowView = 1041;
+inline constexpr std::int16_t kParallelPolyWindowView = 1016;
 // Opens the tool's floating window (or brings its open one forward).
 TParallelPolyWindow* OpenParallelPolyWindow(TParallelPolyTool& tool);
