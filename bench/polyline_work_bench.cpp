@@ -8,9 +8,13 @@
 // vertices (a 16-bit count), so the large run is 30,000 vertices against
 // the 3,000 of the small one (and 10,000 for reference).
 //
+// BM_ParallelRecompute recomputes (ComputeElementBounds) 10,000 and
+// 100,000 double lines of 6 centre points each.
+//
 // Ratios to read from one run: DrawPolyMorphs / DrawTheirPolylines at most
 // 2; RemoveCollinear/30000 / RemoveCollinear/3000 at most 12 (ten times the
-// vertices: the deletion must not be quadratic).
+// vertices: the deletion must not be quadratic); ParallelRecompute/100000 /
+// ParallelRecompute/10000 at most 12.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -27,7 +31,9 @@
 #include "document/main_document.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
+#include "tools/tool_protocol.h"
 #include "tools/tools_unit.h"
+#include "tools2d/parallel_poly.h"
 #include "tools2d/poly_morph.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/tools2d_unit.h"
@@ -181,5 +187,27 @@ void BM_RemoveCollinear(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * n);
 }
 BENCHMARK(BM_RemoveCollinear)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+void BM_ParallelRecompute(benchmark::State& state) {
+  PolylineScene scene;
+  auto* parallel = dynamic_cast<TParallelPolyTool*>(scene.polyline_->toolHandler->ToolOfKind(29));
+  const std::int64_t count = state.range(0);
+  std::mt19937 random(777);
+  std::uniform_real_distribution<double> at(0, 1000);
+  std::vector<tb::Handle> bands;
+  bands.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = 0; i < count; ++i) {
+    const double v = at(random), h = at(random);
+    const ToolPoint points[6] = {{v, h},           {v, h + 10},      {v + 10, h + 10},
+                                 {v + 10, h + 20}, {v + 20, h + 20}, {v + 20, h + 30}};
+    bands.push_back(PerformToolWithPoints(*parallel, 6, points));
+  }
+  for (auto _ : state) {
+    for (tb::Handle b : bands) parallel->ComputeElementBounds(b);
+  }
+  for (tb::Handle& b : bands) parallel->DisposeElement(&b);
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ParallelRecompute)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

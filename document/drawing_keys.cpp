@@ -101,14 +101,6 @@ void TangentToolClick(TTool& tool, tb::Handle element) {
   RecordToolCall(ConstructionToolCall::kTangentToolClick, &tool, element);
 }
 
-// Stand-in until the parallel-distance tool exists: its reference line is
-// recorded.
-void SetReferenceLine(TTool& tool, const RealPair& p, const RealPair& q) {
-  RecordToolCall(ConstructionToolCall::kReferenceLine, &tool, tb::kNoHandle);
-  ConstructionToolCalls().back().p = p;
-  ConstructionToolCalls().back().q = q;
-}
-
 // ---- Keys ------------------------------------------------------------------------------
 
 // 'D': the segment from the last clicked point to the tracking point
@@ -484,7 +476,7 @@ void SnapKeyParallel(TMainDocument& document, tb::Handle element, const PickReco
   if (!HasClickedPoints(tool) && !ConstructionPending(layout)) {
     TToolHandler* tools = document.toolHandler;
     if (tools && CurrentDrawingKeyHooks().SelectTool(*tools, kParallelDistanceTool, 1)) {
-      if (TTool* chosen = tools->CurrentTool()) SetReferenceLine(*chosen, p, q);
+      if (TTool* chosen = tools->CurrentTool()) chosen->SetReferenceLine(p, q);
     }
     return;
   }

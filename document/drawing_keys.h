@@ -140,7 +140,7 @@ DrawingKeyHooks& CurrentDrawingKeyHooks();
 // exist, what the keys hand them is recorded here, in order.
 struct ConstructionToolCall {
   enum Kind : std::int16_t {
-    kReferenceLine = 1,   // the parallel-distance tool's reference line (p, q)
+    kReferenceLine = 1,   // no longer recorded: the tool takes its line (TTool::SetReferenceLine)
     kTangentSolve = 2,    // TangentCircleSolve (caseNumber, element)
     kPerpendicularSetup,  // PerpendicularSetup (element, previous tool)
     kTangentSetup,        // TangentSetup (element)

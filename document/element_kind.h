@@ -35,6 +35,7 @@ class TLayerG;
 class TMainDocument;
 class TToolHandler;
 class TTool;
+struct RealPair;
 class TVQuickDraw;
 namespace fw {
 class TView;
@@ -478,6 +479,9 @@ class TTool : public fw::TObject {
   virtual bool ShowsInPalette() const { return true; }
   virtual bool IsViewpointTool() const { return false; }
   virtual bool IsTangentConstraint() const { return false; }
+  // The parallel snap key hands the parallel-distance tool its reference
+  // line through the two points; other tools ignore it.
+  virtual void SetReferenceLine(const RealPair& /*a*/, const RealPair& /*b*/) {}
   virtual bool IsPerpendicularConstraint() const { return false; }
   virtual bool IsCircularArc() const { return false; }
   virtual bool IsParallelLine() const { return false; }

@@ -116,23 +116,6 @@ void THashTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TParallelPolyTool, TTool)
-void TParallelPolyTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-void TParallelPolyTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-
-ORB_FW_DEFINE_CLASS(TDistParalela, TTool)
-void TDistParalela::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
-}
-
 ORB_FW_DEFINE_CLASS(TPictureTool, TTool)
 void TPictureTool::InitDefaults() {
   TTool::InitDefaults();
@@ -332,14 +315,6 @@ void TVLimitPlaneTool::InitDefaults() {
   completionCode = 6;
 }
 
-ORB_FW_DEFINE_CLASS(TSelectPointByArea, TSelectTool)
-void TSelectPointByArea::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 4;
-}
-
 ORB_FW_DEFINE_CLASS(TSet3DViewPH, TTool)
 void TSet3DViewPH::InitDefaults() {
   TTool::InitDefaults();
@@ -378,14 +353,6 @@ void TPasteSpecialTool::InitDefaults() {
   capacity = 1;
   minimumPoints = 1;
   completionCode = 4;
-}
-
-ORB_FW_DEFINE_CLASS(TSetTextureDirection, TTool)
-void TSetTextureDirection::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 6;
 }
 
 ORB_FW_DEFINE_CLASS(TPerpendicularRestTool, TTool)

@@ -131,24 +131,15 @@ ORB_TOOL_CLASS_HEAD(THashTool, TTool)
   bool IsHatch() const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TParallelPolyTool, TTool)
-  void InitDefaults() override;
-  bool IsParallelLine() const override { return true; }
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-  void ReadToolSettings(std::int16_t file) override;
-};
+// The parallel polyline (kind 29) is the drawing tools' own (tools2d/).
+
 
 // The quadratic B-spline (kind 30) is the drawing tools' own (tools2d/);
 // the tool list makes it by class name. The snap-point kind (31) is
 // tools/snap_tool.h.
 
-// The origin and page tools (kinds 32 and 76) are the drawing tools' own.
-
-ORB_TOOL_CLASS_HEAD(TDistParalela, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
+// The origin and page tools (kinds 32 and 76) and the parallel-distance tool
+// (33) are the drawing tools' own.
 
 ORB_TOOL_CLASS_HEAD(TPictureTool, TTool)
   void InitDefaults() override;
@@ -307,31 +298,6 @@ ORB_TOOL_CLASS_HEAD(TVLimitPlaneTool, THLimitPlaneTool)
   void InitDefaults() override;
 };
 
-// Stand-in until the point-by-area tool exists: it collects its points as
-// the base tool does, without the arrow tool's gestures, and builds nothing.
-ORB_TOOL_CLASS_HEAD(TSelectPointByArea, TSelectTool)
-  void InitDefaults() override;
-  bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-  void ActivateTool(bool resume, std::int16_t command) override {
-    TTool::ActivateTool(resume, command);
-  }
-  void ClearCoordinateDisplay() override { TTool::ClearCoordinateDisplay(); }
-  bool CanStart(tb::Point viewPoint) override { return TTool::CanStart(viewPoint); }
-  std::int16_t AddClickPoint(tb::Point& viewPoint) override {
-    return TTool::AddClickPoint(viewPoint);
-  }
-  void ConstrainPoint(ToolPoint& point, std::int16_t index) override {
-    TTool::ConstrainPoint(point, index);
-  }
-  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
-                           std::uint8_t& drawn, std::int16_t mode) override {
-    TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
-  }
-  void Finish() override { TTool::Finish(); }
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-  bool WantsSnapMenu() const override { return TTool::WantsSnapMenu(); }
-};
-
 ORB_TOOL_CLASS_HEAD(TSet3DViewPH, TTool)
   TMainDocument* document = nullptr;  // the owning document, set by the tool list
   TShow3D* display = nullptr;         // the document's 3D display
@@ -358,12 +324,6 @@ ORB_TOOL_CLASS_HEAD(TTangentRestTool, TTool)
 };
 
 ORB_TOOL_CLASS_HEAD(TPasteSpecialTool, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TSetTextureDirection, TTool)
   void InitDefaults() override;
   // Stand-in until the tool's own behaviour exists: it builds no element.
   tb::Handle BuildResult() override { return tb::kNoHandle; }

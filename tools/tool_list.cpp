@@ -18,7 +18,6 @@ TTool* TBaseLineDimToolMake() { return new TBaseLineDimTool(); }
 TTool* TBreakToolMake() { return new TBreakTool(); }
 TTool* TCirclTang_to_2CirclRestToolMake() { return new TCirclTang_to_2CirclRestTool(); }
 TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
-TTool* TDistParalelaMake() { return new TDistParalela(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
 TTool* TFreeRectToolMake() { return new TFreeRectTool(); }
 TTool* TGroupToolMake() { return new TGroupTool(); }
@@ -33,7 +32,6 @@ TTool* TMemToolMake() { return new TMemTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TParallMemToolMake() { return new TParallMemTool(); }
-TTool* TParallelPolyToolMake() { return new TParallelPolyTool(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
 TTool* TPerpendicularRestToolMake() { return new TPerpendicularRestTool(); }
 TTool* TPictureToolMake() { return new TPictureTool(); }
@@ -53,13 +51,11 @@ TTool* TProportionToolMake() { return new TProportionTool(); }
 TTool* TPublisherToolMake() { return new TPublisherTool(); }
 TTool* TReplicateMake() { return new TReplicate(); }
 TTool* TScrCenterToolMake() { return new TScrCenterTool(); }
-TTool* TSelectPointByAreaMake() { return new TSelectPointByArea(); }
 TTool* TSelectToolMake() { return new TSelectTool(); }
 TTool* TSet3DSectionLineMake() { return new TSet3DSectionLine(); }
 TTool* TSet3DViewPHMake() { return new TSet3DViewPH(); }
 TTool* TSet3DViewPHVMake() { return new TSet3DViewPHV(); }
 TTool* TSet3DViewPVMake() { return new TSet3DViewPV(); }
-TTool* TSetTextureDirectionMake() { return new TSetTextureDirection(); }
 TTool* TSetUniversAzimuthMake() { return new TSetUniversAzimuth(); }
 TTool* TSetUniversHeightMake() { return new TSetUniversHeight(); }
 TTool* TSnapToolMake() { return new TSnapTool(); }
@@ -107,6 +103,10 @@ constexpr char kRegPoly1Name[] = "TRegPolyTool_1";
 constexpr char kRegPoly2Name[] = "TRegPolyTool_2";
 constexpr char kOneLineTextName[] = "TOneLineTextTool";
 constexpr char kSplineToolName[] = "TQuadraticB_splines";
+constexpr char kDistParalelaName[] = "TDistParalela";
+constexpr char kParallelPolyName[] = "TParallelPolyTool";
+constexpr char kSelectPointByAreaName[] = "TSelectPointByArea";
+constexpr char kSetTextureDirectionName[] = "TSetTextureDirection";
 constexpr char kPolyMorphName[] = "TPolyMorfa";
 
 // What the list sets on a new tool besides its command and cursor: the
@@ -201,11 +201,11 @@ constexpr ToolRow kToolRows[] = {
     {TSpinCenterToolMake, 720, 108, kDocAfter},          // 26
     {MakeByName<kTextBlockName>, 1270, 0, kNone},        // 27
     {THashToolMake, 1160, 0, kNone},                     // 28
-    {TParallelPolyToolMake, 1841, 0, kNone},             // 29
+    {MakeByName<kParallelPolyName>, 1841, 0, kNone},     // 29
     {MakeByName<kSplineToolName>, 1842, 0, kNone},       // 30
     {TSnapToolMake, -10, 0, kNone},                      // 31
     {MakeByName<kSetOriginToolName>, 3500, 0, kNone},    // 32
-    {TDistParalelaMake, 930, 0, kNone},                  // 33
+    {MakeByName<kDistParalelaName>, 930, 0, kNone},      // 33
     {TPictureToolMake, 940, 0, kNone},                   // 34
     {MakeByName<kOneLineTextName>, 1271, 0, kNone},      // 35
     {MakeByName<kPolyMorphName>, 1190, 0, kNone},        // 36
@@ -239,7 +239,7 @@ constexpr ToolRow kToolRows[] = {
     {THLimitPlaneToolMake, 10000, 0, kDocAfter},         // 74
     {TVLimitPlaneToolMake, 10001, 0, kDocAfter},         // 75
     {MakeByName<kSetPPageToolName>, 10002, 0, kNone},    // 76
-    {TSelectPointByAreaMake, 2001, 112, kNone},          // 77
+    {MakeByName<kSelectPointByAreaName>, 2001, 112, kNone},  // 77
     {TSet3DViewPHMake, 140, 135, kBothAfter},            // 78
     {TToolMake, 0, 0, kNone},                            // 79
     {TSet3DViewPVMake, 141, 136, kBothAfter},            // 80
@@ -247,7 +247,7 @@ constexpr ToolRow kToolRows[] = {
     {TDummyToolMake, 0, 0, kNone},                       // 82
     {TTangentRestToolMake, -753, 0, kNone},              // 83
     {TPasteSpecialToolMake, 207, 0, kNone},              // 84
-    {TSetTextureDirectionMake, -8770, 0, kNone},         // 85
+    {MakeByName<kSetTextureDirectionName>, -8770, 0, kNone},  // 85
     {TPerpendicularRestToolMake, -790, 0, kNone},        // 86
     {TCirclTang_to_2CirclRestToolMake, -791, 0, kNone},  // 87
     {TSetUniversHeightMake, 350, 150, kBothBefore},      // 88

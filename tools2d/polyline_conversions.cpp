@@ -92,8 +92,8 @@ bool TMyPolyLine::SplitIntoParallels(tb::Handle* element, BeforeChangeProc befor
   own = ToolOfElement(*element);
   if (!own || !own->IsPolyline()) return WrapInParallelGroup(element, before, userData);
   TTool* parallel = toolHandler ? toolHandler->FindToolById(kParallelCommand) : nullptr;
-  // Stand-in until the parallel polyline kind lands: the split is the
-  // procedure that kind installs; without it the polyline stays.
+  // The split is the procedure the parallel polyline kind installs;
+  // without it the polyline stays.
   if (!parallel || !parallel->IsParallelLine() || !gSplitFigures) return false;
   Before(before, *element, userData);
   tb::Handle group = gSplitFigures(*parallel, element);

@@ -2,6 +2,7 @@
 
 #include "document/vrel_command.h"
 #include "tools/tool_kinds.h"
+#include "tools2d/parallel_poly.h"
 #include "tools2d/po_step_view.h"
 #include "tools2d/poly_morph.h"
 #include "tools2d/polyline_tools.h"
@@ -18,9 +19,9 @@ void InitPolylineUnit() {
   (void)TRegPolyTool_1::ClassRecord();
   (void)TRegPolyTool_2::ClassRecord();
   (void)TPoStepView::ClassRecord();
-  // Stand-in until the parallel polyline window exists: its class joins the
-  // list here when it is built.
   (void)TParallelPolyTool::ClassRecord();
+  (void)TParallelPolyWindow::ClassRecord();
   (void)TQuadraticB_splines::ClassRecord();
   InstallCollinearVertexRemover(&RemoveCollinearVertices);
+  InstallSplitFiguresIntoGroup(&SplitFiguresIntoGroup);
 }

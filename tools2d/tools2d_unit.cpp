@@ -5,6 +5,7 @@
 #include "tools/tool_kinds.h"
 #include "tools2d/centre_arc.h"
 #include "tools2d/circle_tools.h"
+#include "tools2d/construction_tools.h"
 #include "tools2d/float_text_editor.h"
 #include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/one_line_text.h"

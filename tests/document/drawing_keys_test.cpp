@@ -358,11 +358,22 @@ TEST_F(DrawingKeysTest, ArrowsNeedASelectionAndAnActiveView) {
 
 // ---- Snap keys ----------------------------------------------------------------------------
 
+// Takes the reference line as the parallel-distance tool does.
+struct ReferenceLineTool : TTool {
+  void SetReferenceLine(const RealPair& a, const RealPair& b) override {
+    ++calls;
+    lineA = a;
+    lineB = b;
+  }
+  int calls = 0;
+  RealPair lineA, lineB;
+};
+
 TEST_F(DrawingKeysTest, ParallelPicksTheParallelDistanceToolOrAddsAConstructionLine) {
   AddLineThroughCursor();
   const RealPair a{cursor_.first - 1, cursor_.second - 2};
   const RealPair b{cursor_.first + 1, cursor_.second + 2};
-  TTool& parallel = *new TTool();
+  ReferenceLineTool& parallel = *new ReferenceLineTool();
   tools_->AddTool(&parallel, kParallelDistanceTool);
   struct Case {
     const char* name;
@@ -377,7 +388,7 @@ TEST_F(DrawingKeysTest, ParallelPicksTheParallelDistanceToolOrAddsAConstructionL
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     hooks_.selected.clear();
-    ConstructionToolCalls().clear();
+    parallel.calls = 0;
     layout_->LayOutClearState();
     TTool& drawing = AddCurrentTool(3999);
     SetClickedPoints(drawing, c.clicked);
@@ -389,13 +400,13 @@ TEST_F(DrawingKeysTest, ParallelPicksTheParallelDistanceToolOrAddsAConstructionL
       ASSERT_EQ(hooks_.selected.size(), 1u);
       EXPECT_EQ(hooks_.selected[0], std::make_pair(kParallelDistanceTool, std::int16_t(1)));
       EXPECT_EQ(tools_->CurrentTool(), &parallel);
-      ASSERT_EQ(ConstructionToolCalls().size(), 1u);
-      EXPECT_EQ(ConstructionToolCalls()[0].kind, ConstructionToolCall::kReferenceLine);
-      EXPECT_EQ(ConstructionToolCalls()[0].p, p);
-      ExpectNear(ConstructionToolCalls()[0].q, q);
+      ASSERT_EQ(parallel.calls, 1);
+      EXPECT_EQ(parallel.lineA, p);
+      ExpectNear(parallel.lineB, q);
       EXPECT_EQ(layout_->snapState, kSnapNone);
     } else {
       EXPECT_TRUE(hooks_.selected.empty());
+      EXPECT_EQ(parallel.calls, 0);
       EXPECT_EQ(layout_->snapState, kSnapLine);
       EXPECT_EQ(layout_->constraintPoints[0], p);
       ExpectNear(layout_->constraintPoints[1], q);

@@ -32,7 +32,9 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
   gPreferences.roundingRadius = 0.25;
   TMainDocument& d = NewDocument();
   const Bytes b = Section(*d.toolHandler);
-  ASSERT_EQ(b.size(), 4u + 204 + 2 + 92 * 12);
+  // Every tool's record is 12 bytes; the parallel polyline's (kind 29)
+  // carries its 18 bytes of band settings behind.
+  ASSERT_EQ(b.size(), 4u + 204 + 2 + 92 * 12 + 18);
   EXPECT_EQ(Field<std::int32_t>(b, 0), 204);
   const std::size_t k = 4;  // the block
   struct FieldCase {
@@ -73,11 +75,12 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
     }
   }
   EXPECT_EQ(Field<std::int16_t>(b, 208), 93);
+  constexpr int kParallelRecord = 28;  // kind 29
   for (int i = 0; i < 92; ++i) {
-    const std::size_t r = 210 + 12 * std::size_t(i);
+    const std::size_t r = 210 + 12 * std::size_t(i) + (i > kParallelRecord ? 18 : 0);
     EXPECT_EQ(Field<std::uint32_t>(b, r), kTagTV01) << "record " << i;
     EXPECT_EQ(Field<std::int32_t>(b, r + 4), 0);
-    EXPECT_EQ(Field<std::int32_t>(b, r + 8), 0);
+    EXPECT_EQ(Field<std::int32_t>(b, r + 8), i == kParallelRecord ? 18 : 0) << "record " << i;
   }
 }
 
