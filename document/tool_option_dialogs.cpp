@@ -72,9 +72,10 @@ void TransformSelectionWithRadius(TMainDocument& document, std::int16_t kind) {
 
 // ---- Parallel polyline offsets --------------------------------------------------------
 
-// Stand-in until the parallel polyline tool lands: its two side offsets are
-// kept here per tool (0.0508 each at first), so that the dialog shows and
-// stores width and shift with the tool's own arithmetic.
+// The polyline unit installs the parallel polyline tool's own accessors.
+// Without that unit (a document on its own, as in its tests) the two side
+// offsets are kept here per tool (0.0508 each at first, as the tool's), so
+// that the dialog shows and stores width and shift with the same arithmetic.
 struct SideOffsets {
   float right = 0.0508f;
   float left = 0.0508f;
