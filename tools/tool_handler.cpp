@@ -10,6 +10,7 @@
 #include "core/preferences.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "tools/in_dial_view.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 #include "ui/menus/pallete.h"
@@ -143,7 +144,16 @@ void TToolHandler::MouseMoved(tb::Point& viewPoint) {
     p[t->clickedCount + 1] = p[t->clickedCount];
     p[t->clickedCount] = world;
   }
-  if (t->TrackFeedback(viewPoint)) UpdateCoordinateMonitor(2, world);
+  if (t->TrackFeedback(viewPoint)) {
+    // The numeric entry panel, when it shows this drawing, follows the
+    // mouse in place of the coordinate monitor.
+    TInDialView* panel = ShownInDialView();
+    if (panel && panel->toolHandler == this) {
+      panel->Refresh();
+    } else {
+      UpdateCoordinateMonitor(2, world);
+    }
+  }
 }
 
 void TToolHandler::DoubleClick(tb::Point viewPoint) {
