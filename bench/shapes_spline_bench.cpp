@@ -1,6 +1,7 @@
 // Converting quadratic B-splines to polylines at the default step setting
 // (36: 35 steps a span). BM_SplineToPolyline converts open splines of 10 and
-// 100 spans (a copy each time, converted and freed); BM_SplineBaseline
+// 100 spans (a copy each time, converted and freed; only the conversion is
+// timed); BM_SplineBaseline
 // evaluates the same spans into a preallocated array in a plain loop, the
 // floor of any conversion.
 //
@@ -10,6 +11,7 @@
 // and never grows it point by point).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -68,16 +70,21 @@ class SplineScene {
 void BM_SplineToPolyline(benchmark::State& state) {
   SplineScene scene(state.range(0));
   std::int64_t points = 0;
+  // Only the conversion is timed: the copy it works on and the freeing of
+  // its result are the benchmark's own set-up.
   for (auto _ : state) {
     tb::Handle copy = scene.Spline();
     scene.Tool().DuplicateElement(&copy);
+    const auto start = std::chrono::steady_clock::now();
     scene.Tool().ConvertToPolyline(&copy);
+    const auto end = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     points += ElementHeader(copy)->pointCount;
     ToolOfElement(copy)->DisposeElement(&copy);
   }
   state.counters["points"] = benchmark::Counter(double(points), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SplineToPolyline)->Arg(10)->Arg(100);
+BENCHMARK(BM_SplineToPolyline)->Arg(10)->Arg(100)->UseManualTime();
 
 void BM_SplineBaseline(benchmark::State& state) {
   const std::vector<Point2DRecord> p = Controls(state.range(0));
@@ -99,6 +106,6 @@ void BM_SplineBaseline(benchmark::State& state) {
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_SplineBaseline)->Arg(10)->Arg(100);
+BENCHMARK(BM_SplineBaseline)->Arg(10)->Arg(100)->UseRealTime();
 
 }  // namespace

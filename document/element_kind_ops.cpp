@@ -297,8 +297,13 @@ void TTool::ExplodeToLines(tb::Handle* element) {
       ElementHeader(piece)->extraData = 0;
       *ElementVertex(piece, 1) = *ElementVertex(*element, i);
       *ElementVertex(piece, 2) = *ElementVertex(*element, i + 1);
-      // Stand-in until the line kind's completion step exists: the piece is
-      // complete as built.
+      // The line kind completes the piece as it completes a line it drew
+      // (a polyline gives it its single figure).
+      pieceTool->ConvertToPolyline(&piece);
+      if (!piece) {
+        guard.release();
+        continue;
+      }
       pieceTool->ComputeElementBounds(piece);
       guard.release();
     }

@@ -165,6 +165,16 @@ bool AreSegmentIndicesAdjacent(std::int32_t a, std::int32_t b, std::int32_t n) {
   return b == a - 1 || b == a + 1;
 }
 
+namespace {
+CollinearVertexRemover gCollinearVertexRemover = nullptr;
+}  // namespace
+
+CollinearVertexRemover InstallCollinearVertexRemover(CollinearVertexRemover remover) {
+  CollinearVertexRemover previous = gCollinearVertexRemover;
+  gCollinearVertexRemover = remover;
+  return previous;
+}
+
 tb::Handle BuildPolylineFromPointList(const std::vector<ToolPoint>& points, TToolHandler& tools,
                                       std::int16_t command) {
   TTool* tool = tools.FindToolById(command);
@@ -185,6 +195,11 @@ tb::Handle BuildPolylineFromPointList(const std::vector<ToolPoint>& points, TToo
   std::memcpy(tb::Deref(h) + kElementRecordSize, record.data() + kElementRecordSize,
               record.size() - kElementRecordSize);
   tool->ComputeElementBounds(h);
+  if (gCollinearVertexRemover) {
+    gCollinearVertexRemover(&h);
+    // The removal leaves the element selected; a new one is not.
+    if (h) ToolOfElement(h)->SetSelected(h, 0);
+  }
   return h;
 }
 

@@ -127,11 +127,17 @@ TVrelCommand* PerformVrelCommand(TMainDocument& document, fw::CommandNumber numb
 // neighbours; 1 and n count as neighbours.
 bool AreSegmentIndicesAdjacent(std::int32_t a, std::int32_t b, std::int32_t n);
 
+// The polyline kind's removal of collinear vertices (it may dispose the
+// element), installed by the drawing tools; answers the previous one.
+using CollinearVertexRemover = void (*)(tb::Handle* element);
+CollinearVertexRemover InstallCollinearVertexRemover(CollinearVertexRemover remover);
+
 // A new polyline record of the tool that handles the command: the points
 // (v, h) in order as one figure (first vertex 1, last n), cleaned of corners
 // that lie on the line through their neighbours and oriented as stored
-// polylines are, with its bounds. None without such a tool or with fewer
-// than 2 points left. The caller owns it.
+// polylines are, then cleaned again by the polyline kind's removal of
+// collinear vertices (when installed), with its bounds. None without such a
+// tool or with fewer than 2 points left. The caller owns it.
 tb::Handle BuildPolylineFromPointList(const std::vector<ToolPoint>& points, TToolHandler& tools,
                                       std::int16_t command);
 

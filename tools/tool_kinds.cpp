@@ -133,14 +133,6 @@ void TPictureTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TPolyMorfa, TTool)
-void TPolyMorfa::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TClippingPlanesTool, TTool)
 void TClippingPlanesTool::InitDefaults() {
   TTool::InitDefaults();
@@ -157,6 +149,18 @@ void TWalkThrough::InitDefaults() {
   completionCode = 3;
 }
 void TWalkThrough::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
+bool TWalkThrough::IsValidElement(tb::Handle element) const {
+  const ElementRecord* e = ElementHeader(element);
+  return e && e->pointCount >= 2 && tb::GetHandleSize(element) == ElementHandleSize(e->pointCount);
+}
+bool TWalkThrough::StoredSizeFits(tb::Handle element, bool foreign) const {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return false;
+  std::uint16_t raw = static_cast<std::uint16_t>(e->pointCount);
+  if (foreign) raw = static_cast<std::uint16_t>((raw >> 8) | (raw << 8));
+  const std::int16_t n = static_cast<std::int16_t>(raw);
+  return n >= 0 && tb::GetHandleSize(element) == ElementHandleSize(n);
+}
 
 ORB_FW_DEFINE_CLASS(TDummyTool, TTool)
 void TDummyTool::InitDefaults() {

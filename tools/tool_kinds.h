@@ -152,10 +152,7 @@ ORB_TOOL_CLASS_HEAD(TPictureTool, TTool)
   bool IsPicture() const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TPolyMorfa, TTool)
-  void InitDefaults() override;
-  bool IsPolyMorph() const override { return true; }
-};
+// The poly-morph (kind 36) is the drawing tools' own (tools2d/).
 
 ORB_TOOL_CLASS_HEAD(TClippingPlanesTool, TTool)
   void InitDefaults() override;
@@ -168,6 +165,17 @@ ORB_TOOL_CLASS_HEAD(TWalkThrough, TTool3D)
   void InitDefaults() override;
   bool IsWalkPath() const override { return true; }
   bool Is3D(tb::Handle) const override { return false; }
+  // Stand-in until the walk-path kind has its own record: the record the
+  // polyline's walk-path conversion builds, 230 bytes of header and 26
+  // bytes per point (three doubles and an int16).
+  std::int32_t ElementHandleSize(std::int32_t points, std::int32_t = 0,
+                                 std::int32_t = 0) const override {
+    return 230 + 26 * points;
+  }
+  bool IsValidElement(tb::Handle element) const override;
+  bool StoredSizeFits(tb::Handle element, bool foreign) const override;
+  // Walk paths live in the 3D list.
+  std::int16_t ElementSpace(tb::Handle) const override { return 2; }
   void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
   void ReadToolSettings(std::int16_t file) override;
 };

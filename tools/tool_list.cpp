@@ -37,7 +37,6 @@ TTool* TParallelPolyToolMake() { return new TParallelPolyTool(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
 TTool* TPerpendicularRestToolMake() { return new TPerpendicularRestTool(); }
 TTool* TPictureToolMake() { return new TPictureTool(); }
-TTool* TPolyMorfaMake() { return new TPolyMorfa(); }
 TTool* TProcesChamferTrimMake() { return new TProcesChamferTrim(); }
 TTool* TProcesCopyMake() { return new TProcesCopy(); }
 TTool* TProcesCopyFlipMake() { return new TProcesCopyFlip(); }
@@ -108,6 +107,7 @@ constexpr char kRegPoly1Name[] = "TRegPolyTool_1";
 constexpr char kRegPoly2Name[] = "TRegPolyTool_2";
 constexpr char kOneLineTextName[] = "TOneLineTextTool";
 constexpr char kSplineToolName[] = "TQuadraticB_splines";
+constexpr char kPolyMorphName[] = "TPolyMorfa";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -208,7 +208,7 @@ constexpr ToolRow kToolRows[] = {
     {TDistParalelaMake, 930, 0, kNone},                  // 33
     {TPictureToolMake, 940, 0, kNone},                   // 34
     {MakeByName<kOneLineTextName>, 1271, 0, kNone},      // 35
-    {TPolyMorfaMake, 1190, 0, kNone},                    // 36
+    {MakeByName<kPolyMorphName>, 1190, 0, kNone},        // 36
     {TClippingPlanesToolMake, 150, 0, kNone},            // 37
     {TNewRectZoomMake, 2601, 148, kNone},                // 38
     {TWalkThroughMake, 1843, 145, kDisplayBefore},       // 39

@@ -125,8 +125,6 @@ void TMyPolyLine::InitDefaults() {
   splittable = 1;
 }
 
-void TMyPolyLine::ExplodeToLines(tb::Handle*) {}
-
 void TMyPolyLine::DrawElement(tb::Handle element) {
   TTool::DrawElement(element);  // the drawn-elements log
   const ElementRecord* e = ElementHeader(element);
@@ -175,9 +173,8 @@ void TMyPolyLine::DrawElement(tb::Handle element) {
 }
 
 void TMyPolyLine::ComputeElementBounds(tb::Handle element) {
-  // Stand-in until the base head margin exists: the bounds are those of the
-  // vertices, without room for line heads.
   TTool::ComputeElementBounds(element);
+  AddHeadMarginToBounds(element);
 }
 
 std::int32_t TMyPolyLine::ElementHandleSize(std::int32_t points, std::int32_t figures,
@@ -192,7 +189,7 @@ bool TMyPolyLine::ApplyTransform(tb::Handle* element, TransformRecord& record,
     case 5:
       return DeleteSelectedVertices(element, before, userData);
     case 11:
-      return WrapInParallelGroup(element, before, userData);
+      return SplitIntoParallels(element, before, userData);
     case 12:
       return ConvertToSpline(element, before, userData);
     case 13:
@@ -330,7 +327,14 @@ void TMyPolyLine::AfterReadElement(tb::Handle element, std::int16_t file) {
   }
 }
 
-void TMyPolyLine::ConvertToPolyline(tb::Handle*) {}
+void TMyPolyLine::ConvertToPolyline(tb::Handle* element) {
+  // A record of vertices only (as the generic split into lines builds it)
+  // gets its single figure; a whole polyline is its own polyline form.
+  if (!element || !*element || ToolOfElement(*element) != this) return;
+  const std::int16_t n = VertexCountOf(*element);
+  if (n >= 2 && tb::GetHandleSize(*element) == 110 + 18 * std::int32_t(n))
+    MakeSingleFigure(element);
+}
 
 // ---- TMyPolyLine: measures, centre, intersections, text ----------------------------
 
@@ -443,11 +447,6 @@ void TMyPolyLine::WriteTextGeometry(std::int16_t stream, tb::Handle element, std
   }
 }
 
-void TMyPolyLine::GetDerivedElements(tb::Handle, tb::Handle* startHead, tb::Handle* endHead) {
-  if (startHead) *startHead = tb::kNoHandle;
-  if (endHead) *endHead = tb::kNoHandle;
-}
-
 // ---- TMyPolyLine: own operations ---------------------------------------------------
 
 void TMyPolyLine::AppendElementAsFigure(tb::Handle* element, tb::Handle* other) {
@@ -544,8 +543,6 @@ void TMyPolyLine::CompactFigure(std::int16_t k, tb::Handle element, FigureEntry*
   f.last = static_cast<std::int16_t>(kept);
 }
 
-void TMyPolyLine::MakeSegmentLine(std::int16_t, tb::Handle) {}
-
 void TMyPolyLine::AddFigurePoints(std::int16_t k, bool close, const FigureEntry* table,
                                   const PointVH* points) {
   const FigureEntry f = table[k - 1];
@@ -614,17 +611,6 @@ bool TMyPolyLine::DeleteSelectedVertices(tb::Handle* element, BeforeChangeProc b
   ComputeElementBounds(*element);
   return hadFigures;
 }
-
-bool TMyPolyLine::MorphCorners(tb::Handle*, TransformRecord&, BeforeChangeProc, void*) {
-  return false;
-}
-bool TMyPolyLine::WrapInParallelGroup(tb::Handle*, BeforeChangeProc, void*) { return false; }
-bool TMyPolyLine::AddWalkPath(tb::Handle) { return false; }
-bool TMyPolyLine::ConvertToSpline(tb::Handle*, BeforeChangeProc, void*) { return false; }
-bool TMyPolyLine::ChamferCorners(tb::Handle*, TransformRecord&, BeforeChangeProc, void*) {
-  return false;
-}
-tb::Handle TMyPolyLine::MakeWalkPath(tb::Handle) { return tb::kNoHandle; }
 
 bool TMyPolyLine::HasOpenFigure(tb::Handle element) const {
   const std::vector<FigureEntry> table = FigureTableCopy(element);

@@ -48,6 +48,29 @@ std::int16_t SignOfReal(double x);
 using SegmentProc = bool (*)(std::int16_t j, Point2DRecord* a, Point2DRecord* b,
                              std::int16_t* figure, void* userData);
 
+// Turns every figure of the polyline into a parallel polyline of the given
+// tool, collected in a new group, and disposes the source (*polyline
+// becomes none); answers the group. The parallel polyline kind installs it;
+// answers the previous one.
+using SplitFiguresIntoGroupProc = tb::Handle (*)(TTool& parallelTool, tb::Handle* polyline);
+SplitFiguresIntoGroupProc InstallSplitFiguresIntoGroup(SplitFiguresIntoGroupProc proc);
+
+// Removes the interior vertices of a polyline that lie within 100 ×
+// PrecisionScaleOfBox of its bounds from the line through their neighbours;
+// a closed figure whose first vertex is such a corner then starts and ends
+// at the last vertex kept before it. The element is left selected; it is
+// disposed (*element none) when too few vertices remain. Nothing happens to
+// other kinds or below three vertices.
+void RemoveCollinearVertices(tb::Handle* element);
+
+// A walk path's record: the walk-path kind's header, then 2n points of
+// three doubles and an int16 (26 bytes): the n path points, then their n
+// look-at points.
+inline constexpr std::int32_t kWalkPathHeaderSize = 230;
+// The look-at point of path point k (1..n): half a world unit ahead along
+// the bisector of the incoming and outgoing directions.
+void WalkPathLookAtPoint(double out[3], std::int32_t k, tb::Handle walk, std::int32_t n);
+
 class TMyPolyLine : public TTool {
   ORB_FW_DECLARE_CLASS(TMyPolyLine)
 
@@ -56,7 +79,8 @@ class TMyPolyLine : public TTool {
 
   // ---- Base tool operations ------------------------------------------------
   void InitDefaults() override;
-  // Stand-in until the polyline conversions exist: nothing is exploded.
+  // One two-vertex line per segment of every figure (the element goes); a
+  // kind that converts to another one is added back as it converted.
   void ExplodeToLines(tb::Handle* element) override;
   void DrawElement(tb::Handle element) override;
   void ComputeElementBounds(tb::Handle element) override;
@@ -78,7 +102,8 @@ class TMyPolyLine : public TTool {
   bool StoredSizeFits(tb::Handle record, bool foreign) const override;
   // A stored first index of 0 reads as 1.
   void AfterReadElement(tb::Handle element, std::int16_t file) override;
-  // A polyline is its own polyline form: nothing changes.
+  // A polyline is its own polyline form; a record of vertices without its
+  // figure table gets its single figure.
   void ConvertToPolyline(tb::Handle* element) override;
 
   void MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,
@@ -96,8 +121,9 @@ class TMyPolyLine : public TTool {
   // nesting level deeper; a line writes the base point lines.
   void WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,
                          std::int16_t last, std::int16_t flags) override;
-  // Stand-in until the polyline conversions exist: no head elements.
-  virtual void GetDerivedElements(tb::Handle element, tb::Handle* startHead, tb::Handle* endHead);
+  // The line heads of an open one-figure polyline as elements.
+  void GetDerivedElements(tb::Handle element, tb::Handle* startHead,
+                          tb::Handle* endHead) const override;
 
   // ---- Own operations ----------------------------------------------------------
   virtual void AppendElementAsFigure(tb::Handle* element, tb::Handle* other);
@@ -108,7 +134,8 @@ class TMyPolyLine : public TTool {
                                       std::int16_t count, tb::Handle* table);
   virtual void CompactFigure(std::int16_t k, tb::Handle element, FigureEntry* table,
                              std::int32_t& kept);
-  // Stand-in until the polyline conversions exist: makes no element.
+  // Adds the line of vertices j and j + 1 of the source, with its
+  // attributes, to the drawing.
   virtual void MakeSegmentLine(std::int16_t j, tb::Handle source);
   virtual void AddFigurePoints(std::int16_t k, bool close, const FigureEntry* table,
                                const PointVH* points);
@@ -117,7 +144,11 @@ class TMyPolyLine : public TTool {
   virtual void AppendPointsAsFigure(tb::Handle* element, std::int16_t count,
                                     const Point2DRecord* vertices);
   virtual bool DeleteSelectedVertices(tb::Handle* element, BeforeChangeProc before, void* userData);
-  // Stand-ins until the polyline conversions exist: they change nothing.
+  // Code 11: a line becomes a polyline, then every figure a parallel
+  // polyline (one: a duplicate of it; more: a group), selected.
+  virtual bool SplitIntoParallels(tb::Handle* element, BeforeChangeProc before, void* userData);
+  // Codes 14 and 13: the marked vertices rounded (radius from the record) or
+  // chamfered (from the chamfer settings), making the element a poly-morph.
   virtual bool MorphCorners(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                             void* userData);
   virtual bool WrapInParallelGroup(tb::Handle* element, BeforeChangeProc before, void* userData);
@@ -127,6 +158,8 @@ class TMyPolyLine : public TTool {
                               void* userData);
   virtual bool HasOpenFigure(tb::Handle element) const;
   virtual double FigureLength(std::int16_t k, tb::Handle element, const FigureEntry* table) const;
+  // Asks for a name and builds the walk path of the vertices; none when the
+  // name is cancelled. AddWalkPath adds it to the 3D list.
   virtual tb::Handle MakeWalkPath(tb::Handle element);
 };
 

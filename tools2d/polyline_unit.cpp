@@ -1,7 +1,9 @@
 #include "tools2d/polyline_unit.h"
 
+#include "document/vrel_command.h"
 #include "tools/tool_kinds.h"
 #include "tools2d/po_step_view.h"
+#include "tools2d/poly_morph.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/regular_polygon.h"
 #include "tools2d/spline_tool.h"
@@ -20,4 +22,5 @@ void InitPolylineUnit() {
   // list here when it is built.
   (void)TParallelPolyTool::ClassRecord();
   (void)TQuadraticB_splines::ClassRecord();
+  InstallCollinearVertexRemover(&RemoveCollinearVertices);
 }

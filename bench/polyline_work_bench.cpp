@@ -1,0 +1,185 @@
+// Work on polylines and their derived kinds, headless.
+//
+// BM_DrawPolyMorphs draws 10,000 poly-morphs of 8 vertices with 4 rounded
+// corners each through the store into an offscreen world;
+// BM_DrawTheirPolylines draws the polylines they convert to, the baseline.
+// BM_RemoveCollinear cleans one polyline whose every other vertex lies on
+// the line through its neighbours. A polyline holds at most 32,767
+// vertices (a 16-bit count), so the large run is 30,000 vertices against
+// the 3,000 of the small one (and 10,000 for reference).
+//
+// Ratios to read from one run: DrawPolyMorphs / DrawTheirPolylines at most
+// 2; RemoveCollinear/30000 / RemoveCollinear/3000 at most 12 (ten times the
+// vertices: the deletion must not be quadratic).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "context/drawing_context.h"
+#include "core/layout.h"
+#include "core/scratch_buffer.h"
+#include "core/ticks.h"
+#include "core/user_abort.h"
+#include "document/element_kind.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/ports.h"
+#include "tools/tools_unit.h"
+#include "tools2d/poly_morph.h"
+#include "tools2d/polyline_tools.h"
+#include "tools2d/tools2d_unit.h"
+
+namespace {
+
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+constexpr std::int64_t kCount = 10000;
+
+class PolylineBenchView : public TLayOutView {
+ public:
+  tb::Point ViewSize() const override { return {kHeight, kWidth}; }
+  Coord3 ReferencePoint() const override { return {}; }
+  void SetReferencePoint(const Coord3&) override {}
+  tb::Point PortOrigin() const override { return {0, 0}; }
+  bool HasSuperView() const override { return false; }
+  tb::Point SuperViewSize() const override { return {kHeight, kWidth}; }
+  bool IsShownOnScreen() const override { return true; }
+  void ApplySizeRules() override {}
+  tb::Point ScrollTranslation() const override { return {0, 0}; }
+  tb::Rect ViewBoundsInWindow() const override { return {0, 0, kHeight, kWidth}; }
+  void FocusView() override {}
+  void RestoreFocus() override {}
+  bool HasScroller() const override { return false; }
+  tb::Point ScrollerSize() const override { return {0, 0}; }
+  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
+  void SetVerticalScroll(std::int32_t, bool) override {}
+  void SetHorizontalScroll(std::int32_t, bool) override {}
+  void InvalidateVisible() override {}
+};
+
+bool NoEscape() { return false; }
+
+ToolPoint World(const TLayOut& layout, double v, double h) {
+  RealPair p{v, h};
+  layout.LayOutScreenToWorldF(p);
+  return {p.first, p.second};
+}
+
+// A document with an offscreen world to draw into.
+class PolylineScene {
+ public:
+  PolylineScene() {
+    InitToolsUnit();
+    InitTools2DUnit();
+    InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
+    SetEscapeKeySource(NoEscape);
+    const tb::Rect bounds{0, 0, kHeight, kWidth};
+    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
+    tb::GetGWorld(&savedPort_, &savedDevice_);
+    tb::SetGWorld(world_, nullptr);
+    document_ = new TMainDocument();
+    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    store_ = document_->Space(1);
+    layout_ = document_->layout;
+    layout_->view = &view_;
+    layout_->gridShown = 0;
+    polyline_ = dynamic_cast<TMyPolyLine*>(document_->toolHandler->ToolOfKind(2));
+    morph_ = dynamic_cast<TPolyMorfa*>(document_->toolHandler->ToolOfKind(36));
+  }
+  ~PolylineScene() {
+    layout_->view = nullptr;
+    document_->Free();
+    ReleaseToolsUnit();
+    tb::SetGWorld(savedPort_, savedDevice_);
+    tb::DisposeGWorld(world_);
+    SetEscapeKeySource(nullptr);
+  }
+  PolylineScene(const PolylineScene&) = delete;
+  PolylineScene& operator=(const PolylineScene&) = delete;
+
+  // kCount square waves of 8 vertices and 40 by 10 pixels with their four
+  // inner corners rounded (3 pixels); converted to polylines when asked.
+  void AddPolyMorphs(bool converted) {
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<double> across(0, kWidth - 40);
+    std::uniform_real_distribution<double> down(0, kHeight - 10);
+    const double wave[8][2] = {{0, 0},  {0, 10}, {10, 10}, {10, 20},
+                               {0, 20}, {0, 30}, {10, 30}, {10, 40}};
+    const double radius = layout_->LayOutScreenToWorldLength(3);
+    for (std::int64_t i = 0; i < kCount; ++i) {
+      const double v = down(random), h = across(random);
+      ToolPoint points[8];
+      for (int k = 0; k < 8; ++k) points[k] = World(*layout_, v + wave[k][0], h + wave[k][1]);
+      tb::Handle e = NewPolylineElement(*polyline_, points, 8);
+      for (std::int16_t k = 2; k <= 5; ++k) ElementVertex(e, k)->flag = 1;
+      SetPolyMorphCorners(e, 1, radius, 0, *morph_);
+      for (std::int16_t k = 1; k <= 8; ++k) ElementVertex(e, k)->flag = 0;
+      morph_->ComputeElementBounds(e);
+      if (converted) morph_->ConvertToPolyline(&e);
+      store_->AddElement(e, false, false, false);
+    }
+  }
+
+  void Draw() {
+    NoteEventFetched();
+    const tb::Rect whole{0, 0, kHeight, kWidth};
+    tb::ClipRect(&whole);
+    store_->DrawElementList(whole);
+  }
+
+  TMyPolyLine* polyline_ = nullptr;
+  TPolyMorfa* morph_ = nullptr;
+
+ private:
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+  TMainDocument* document_ = nullptr;
+  TLayerHandler* store_ = nullptr;
+  TLayOut* layout_ = nullptr;
+  PolylineBenchView view_;
+};
+
+void RunDraw(benchmark::State& state, bool converted) {
+  PolylineScene scene;
+  scene.AddPolyMorphs(converted);
+  for (auto _ : state) scene.Draw();
+  state.SetItemsProcessed(state.iterations() * kCount);
+}
+
+void BM_DrawPolyMorphs(benchmark::State& state) { RunDraw(state, false); }
+BENCHMARK(BM_DrawPolyMorphs)->Unit(benchmark::kMillisecond);
+
+void BM_DrawTheirPolylines(benchmark::State& state) { RunDraw(state, true); }
+BENCHMARK(BM_DrawTheirPolylines)->Unit(benchmark::kMillisecond);
+
+void BM_RemoveCollinear(benchmark::State& state) {
+  PolylineScene scene;
+  const auto n = static_cast<std::int16_t>(state.range(0));
+  // A zigzag whose every other vertex halves a segment.
+  std::vector<ToolPoint> points;
+  for (std::int16_t i = 0; i < n; ++i) {
+    const double corner = (i / 2) % 2 ? 2 : 0;
+    points.push_back(i % 2 ? ToolPoint{double(i), 1} : ToolPoint{double(i), corner});
+  }
+  tb::Handle source = NewPolylineElement(*scene.polyline_, points.data(), n);
+  for (auto _ : state) {
+    state.PauseTiming();
+    tb::Handle h = source;
+    scene.polyline_->DuplicateElement(&h);
+    state.ResumeTiming();
+    RemoveCollinearVertices(&h);
+    state.PauseTiming();
+    if (h) scene.polyline_->DisposeElement(&h);
+    state.ResumeTiming();
+  }
+  scene.polyline_->DisposeElement(&source);
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_RemoveCollinear)->Arg(3000)->Arg(10000)->Arg(30000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
