@@ -240,8 +240,11 @@ TEST_F(InDialViewTest, ShowsTheSegmentAsComponentsOrLengthAndAngle) {
 }
 
 TEST_F(InDialViewTest, ControlsChangeTheFormAndModeAndTheMouseRefreshesTheFields) {
-  ToggleInDialView(doc_->toolHandler);
+  // The View menu's command shows the panel for the front drawing.
+  app_.GetTarget()->HandleMenuCommand(kNumericEntryPanelCommand);
+  Settle();
   ASSERT_EQ(ShownInDialView(), panel_);
+  EXPECT_EQ(panel_->toolHandler, doc_->toolHandler);
   SetPoints({{1, 1}}, {4, 5}, false);
   panel_->SelectRadioIndexById(fw::MakeID("AbRe"), 2);
   panel_->SetCheckById(fw::MakeID("CaPo"), true);
