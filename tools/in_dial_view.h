@@ -88,9 +88,9 @@ class TInDialView : public TMyDialView {
 };
 
 // The one panel of the program and its window, made from template 2993 on
-// first use and kept until ReleaseInDialView. Stand-in until the tool bar
-// window holds the panel: it sits in a floating window of its own, which the
-// View menu's command shows and hides.
+// first use and kept until ReleaseInDialView.
+// Stand-in until the tool bar window holds the panel: it sits in a floating
+// window of its own, which the View menu's command shows and hides.
 TInDialView* TheInDialView();
 TInDialView* MakeInDialView();
 // Shows or hides the panel's window; answers whether it is shown now.
