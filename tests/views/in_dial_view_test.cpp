@@ -11,6 +11,7 @@
 #include "document/element_list.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
+#include "platform/host/keys.h"
 #include "tools/in_dial_view.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
@@ -408,6 +409,34 @@ TEST_F(InDialViewTest, APanelWhoseDrawingClosedHasNoTool) {
   Type(kField2, "1");
   EXPECT_FALSE(panel_->EnterPoint());
   EXPECT_EQ(panel_->toolHandler, nullptr);
+}
+
+}  // namespace
+}  // namespace views_test
+
+namespace views_test {
+namespace {
+
+// Return typed into the panel's field, as the program's event loop takes
+// it, enters the point.
+TEST_F(InDialViewTest, ReturnTypedInTheFieldEntersThePoint) {
+  app_.GetTarget()->HandleMenuCommand(kNumericEntryPanelCommand);
+  Settle();
+  ASSERT_EQ(ShownInDialView(), panel_);
+  SetPoints({{1, 1}}, {5, 5}, false);
+  panel_->referenceMode = TInDialView::kRelative;
+  Type(kField1, "4");
+  Type(kField2, "2");
+  // The field is the target, as after a click into it.
+  panel_->FocusFieldById(kField1);
+  host_->Key(host::kVK_Return);
+  tb::EventRecord ev;
+  for (int i = 0; i < 20 && tb::GetNextEvent(tb::everyEvent, &ev); ++i) {
+    if (ev.what == tb::keyDown || ev.what == tb::autoKey) app_.DispatchEvent(ev);
+  }
+  for (int i = 0; i < 5 && app_.QueuedCommandCount() > 0; ++i) app_.PerformQueuedCommands();
+  // Two points: the polyline has its minimum and finishes.
+  EXPECT_EQ(doc_->currentSpace->list2D->ElementCount(), 1);
 }
 
 }  // namespace
