@@ -62,7 +62,8 @@ class TGenericAttributesHandler : public fw::TObject, public TAttributeTableAcce
   // Runs the entry dialog on a user entry and stores the result on OK.
   virtual void EditEntry(std::int16_t n);
   void GetEntry(std::int16_t n, void* buffer) override = 0;
-  virtual void SetEntry(std::int16_t n, const void* buffer) = 0;
+  void SetEntry(std::int16_t n, const void* buffer) override = 0;
+  std::int16_t BuiltInEntryCount() override { return builtInCount_; }
   virtual void GetEntryName(std::int16_t n, tb::Str255& name);
   virtual void SpareHook() {}
   // Reads the table's block; false when the block was not understood (an

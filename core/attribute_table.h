@@ -28,4 +28,9 @@ class TAttributeTableAccess {
   // default, for a table that does not number its changes: its entries are
   // read afresh every time.
   virtual std::uint64_t EntriesGeneration() const { return 0; }
+  // The number of built-in entries (the user's come after them); 0 for a
+  // table that has none.
+  virtual std::int16_t BuiltInEntryCount() { return 0; }
+  // Stores entry `index`; a table that cannot be written ignores it.
+  virtual void SetEntry(std::int16_t /*index*/, const void* /*buffer*/) {}
 };

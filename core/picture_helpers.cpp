@@ -10,6 +10,7 @@
 #include "core/app_globals.h"
 #include "core/file_kinds.h"
 #include "core/scratch_buffer.h"
+#include "core/view_helpers.h"
 #include "platform/failures/error_codes.h"
 #include "platform/files/file_io.h"
 #include "platform/files/file_ops.h"
@@ -270,23 +271,6 @@ tb::Rect Moved(const tb::Rect& r, int dh, int dv) {
   return {Clamp16(r.top + dv), Clamp16(r.left + dh), Clamp16(r.bottom + dv), Clamp16(r.right + dh)};
 }
 
-// Stand-in until the view helpers' DrawBevelFrame is built: the same
-// one-pixel bevel, the light colour top and left and the shadow colour
-// bottom and right, swapped when pressed; nothing without the bevel.
-void DrawButtonBevel(const tb::Rect& r, bool pressed, bool bevel,
-                     const PictureButtonColours& colours) {
-  if (!bevel || r.right <= r.left || r.bottom <= r.top) return;
-  tb::PenNormal();
-  tb::RGBForeColor(pressed ? &colours.shadow : &colours.light);
-  tb::MoveTo(r.left, Clamp16(r.bottom - 1));
-  tb::LineTo(r.left, r.top);
-  tb::LineTo(Clamp16(r.right - 1), r.top);
-  tb::RGBForeColor(pressed ? &colours.light : &colours.shadow);
-  tb::MoveTo(Clamp16(r.right - 1), Clamp16(r.top + 1));
-  tb::LineTo(Clamp16(r.right - 1), Clamp16(r.bottom - 1));
-  tb::LineTo(Clamp16(r.left + 1), Clamp16(r.bottom - 1));
-}
-
 }  // namespace
 
 void DrawPictureWithMode(tb::PicHandle picture, const tb::Rect& destination,
@@ -370,7 +354,7 @@ void DrawPictureInRect(std::int16_t pictureId, const tb::Rect& rect, bool engrav
     }
     tb::HSetState(picture, state);
   }
-  DrawButtonBevel(rect, pressed, framed, colours);
+  DrawBevelFrame(rect, pressed, framed);
 }
 
 w32::HGLOBAL RenderPictureToGlobalBitmap(tb::PicHandle picture) {

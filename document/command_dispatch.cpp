@@ -12,12 +12,15 @@
 #include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/document_windows.h"
+#include "document/drawing_scale.h"
 #include "document/element_kind.h"
+#include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
 #include "document/symbol_library.h"
+#include "document/tool_option_dialogs.h"
 #include "document/vrel_command.h"
 #include "platform/framework/application.h"
 
@@ -203,9 +206,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     return true;
   } else if (c == 32 || c == 33) {
     saveMode = 33;
-    // Stand-in until export dispatch exists: the drawing's save as runs
-    // (the native format is the only one written).
-    RunSaveCommand(*this, c, nullptr);
+    ExportDocumentAs(*this, c);
   } else if (c == 95) {
     newVrel();
   } else if (InRange(c, 96, 100)) {
@@ -237,8 +238,12 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     // Stand-in until the 3D display exists: the perspective flag, the
     // dropped rendering and the redraw have nowhere to go.
   } else if (c == 147) {
-  } else if (c == 155 || c == 159 || c == 160) {
-    // Stand-in until the 3D display window and movie export exist.
+  } else if (c == 155) {
+    // Stand-in until the 3D display window exists.
+  } else if (c == 159) {
+    ExportWalkMovie(*this);
+  } else if (c == 160) {
+    RunMovieCompressionSettings(*this);
   } else if (c == 158) {
     // Stand-in until the walk-through tool plays previews: it is found and
     // nothing plays.
@@ -252,6 +257,8 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     }
   } else if (c == 205) {
     RunPasteKindDialog(*this);
+  } else if (c == 209) {
+    ImportFileInto(*this, c);
   } else if (c == 227 || c == 228) {
     const std::uint8_t on = c == 228 ? 1 : 0;
     if (displayState.documentMode == 3) {
@@ -270,8 +277,11 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     RedrawDrawingWindows(*this);
   } else if (InRange(c, 320, 322) || InRange(c, 1320, 1322)) {
     SetOtherListDisplay(*this, static_cast<std::int16_t>(c > 1000 ? c - 1000 : c));
-  } else if (c == 324 || c == 345 || c == 2209) {
-    // Stand-in until the drawing-scale, units and extrusion dialogs exist.
+  } else if (c == 324) {
+    DrawingScaleDialog(*this);
+  } else if (c == 345 || c == 2209) {
+    // Stand-in until the units window and the extrusion options window
+    // exist: the commands are taken and nothing changes.
   } else if (InRange(c, 370, 378) || InRange(c, 380, 382) || InRange(c, 400, 415) || c == 850) {
     TextAttributeCommand(*this, c, selected);
   } else if (c == 390) {
@@ -325,10 +335,11 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     }
   } else if (c == 1170 || c == 1173 || c == 1174) {
     newVrel();
-  } else if (c == 1171 || c == 1172) {
-    // Stand-in until the fillet and parallel-line option dialogs exist:
-    // their stored values are taken as confirmed.
-    if (selected) newVrel();
+  } else if (c == 1171) {
+    // The radius is asked first; the fillet itself runs as the command.
+    if (selected && RunFilletRadiusDialog(*this)) newVrel();
+  } else if (c == 1172) {
+    if (selected && RunParallelLineOptionsDialog(*this)) newVrel();
   } else if (c == 1175) {
     if (selected) newVrel();
   } else if (InRange(c, 1410, 1444)) {
@@ -389,8 +400,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 3503) {
     RemoveOriginMemories(*this);
   } else if (InRange(c, 3504, 3538)) {
-    // Stand-in until switching origin memories exists: the command is
-    // taken and the origin stays.
+    SwitchOriginMemory(*this, static_cast<std::int16_t>(c - 3503), false, true);
   } else if (c == 5390) {
     if (layout) {
       layout->snapToGrid = layout->snapToGrid ? 0 : 1;

@@ -74,6 +74,9 @@ void RecordToolCall(ConstructionToolCall::Kind kind, const TTool* tool, tb::Hand
   ConstructionToolCalls().push_back(call);
 }
 
+// Stand-in until the tangent constraint tool exists: it offers one case.
+std::int16_t TangentCaseCount(const TTool&) { return 1; }
+
 // Stand-in until the tangent constraint tool exists: the case is recorded.
 void TangentCircleSolve(TTool& tool, std::int16_t caseNumber, tb::Handle element) {
   RecordToolCall(ConstructionToolCall::kTangentSolve, &tool, element, caseNumber);
@@ -244,7 +247,8 @@ void SnapKey(TMainDocument& document, std::int16_t key) {
     HiddenForScope hidden(first);
     second = space->HitTest(tools->lastMousePoint, secondPick, true, true, false);
   }
-  const SnapFlags flags = ClassifySnapTargets(first, firstPick, second, secondPick, tools);
+  const SnapTargetFlags flags =
+      ClassifySnapTargets(first, firstPick, bool(second), secondPick, tools);
 
   switch (key) {
     case kKeySpace: {
@@ -259,23 +263,23 @@ void SnapKey(TMainDocument& document, std::int16_t key) {
       break;
     }
     case kKeyI:
-      if (flags.intersection) SnapKeyIntersection(document, first, firstPick);
+      if (flags[kSnapTargetIntersection]) SnapKeyIntersection(document, first, firstPick);
       break;
     case kKeyP:
-      if (flags.parallel) SnapKeyParallel(document, first, firstPick);
+      if (flags[kSnapTargetParallel]) SnapKeyParallel(document, first, firstPick);
       break;
     case kKeyN:
-      if (flags.perpendicular) SnapKeyPerpendicular(document, first, firstPick);
+      if (flags[kSnapTargetPerpendicular]) SnapKeyPerpendicular(document, first, firstPick);
       break;
     case kKeyT:
-      if (flags.tangent) SnapKeyTangent(document, first, firstPick);
+      if (flags[kSnapTargetTangent]) SnapKeyTangent(document, first, firstPick);
       break;
     case kKeyC:
-      if (flags.centre) SnapKeyCentre(document, first, firstPick);
+      if (flags[kSnapTargetCentre]) SnapKeyCentre(document, first, firstPick);
       break;
     case kKeyX:
       // The first defines the pending construction, the second meets it.
-      if (flags.secondIntersection && second) {
+      if (flags[kSnapTargetSecond] && second) {
         SnapKeyIntersection(document, first, firstPick);
         SnapKeyIntersection(document, second, secondPick);
       }
@@ -296,18 +300,40 @@ std::vector<ConstructionToolCall>& ConstructionToolCalls() {
   return calls;
 }
 
-SnapFlags ClassifySnapTargets(tb::Handle first, const PickRecord& firstPick, tb::Handle second,
-                              const PickRecord& secondPick, const TToolHandler*) {
-  SnapFlags flags;
-  if (!first) return flags;
-  const std::int32_t kinds = PickSnapKinds(firstPick);
-  flags.intersection = (kinds & kSnapIntersection) != 0;
-  flags.parallel = (kinds & kSnapParallel) != 0;
-  flags.perpendicular = (kinds & kSnapPerpendicular) != 0;
-  flags.tangent = (kinds & kSnapTangent) != 0;
-  flags.centre = PickPrimitive(firstPick) == kPrimitiveEllipse;
-  flags.secondIntersection =
-      flags.intersection && second && (PickSnapKinds(secondPick) & kSnapIntersection) != 0;
+SnapTargetFlags ClassifySnapTargets(tb::Handle picked, const PickRecord& pickedPick, bool second,
+                                    const PickRecord& secondPick, const TToolHandler* tools) {
+  SnapTargetFlags flags{};
+  const TLayOut* layout = tools ? tools->layout : nullptr;
+  const TTool* current = tools ? tools->CurrentTool() : nullptr;
+  flags[kSnapTargetReset] = layout && layout->snapState != kSnapNone;
+  flags[kSnapTargetTrack] = true;
+  flags[kSnapTargetLineFromLast] = current && current->clickedCount > 0;
+  flags[kSnapTargetTrackCommand] = true;
+  if (!picked) return flags;
+
+  const std::int32_t bits = PickSnapKinds(pickedPick);
+  flags[kSnapTargetShow] = true;
+  flags[kSnapTargetIntersection] = (bits & kSnapIntersection) != 0;
+  if (PickPrimitive(pickedPick) == kPrimitiveEllipse)
+    flags[kSnapTargetTangent] = (bits & kSnapTangent) != 0;
+  // A tangent constraint without a solution, or with solutions for another
+  // kind of pick than a segment, takes neither parallels nor perpendiculars.
+  bool constrained = false;
+  if (current && current->IsTangentConstraint()) {
+    const std::int16_t cases = TangentCaseCount(*current);
+    constrained = cases == 0 || PickPrimitive(pickedPick) != kPrimitiveSegment;
+  }
+  if (!constrained && !(current && current->IsPerpendicularConstraint())) {
+    flags[kSnapTargetParallel] = (bits & kSnapParallel) != 0;
+    flags[kSnapTargetPerpendicular] = (bits & kSnapPerpendicular) != 0;
+  }
+  if (const TTool* tool = ToolOfElement(picked)) {
+    double centre[2];
+    flags[kSnapTargetCentre] =
+        tool->GetCentre(picked, tools ? tools->lastMousePoint : tb::Point{}, centre);
+  }
+  if (!layout || layout->snapState == kSnapNone)
+    flags[kSnapTargetSecond] = second && (PickSnapKinds(secondPick) & kSnapIntersection) != 0;
   return flags;
 }
 
@@ -589,12 +615,14 @@ void SnapKeyTangent(TMainDocument& document, tb::Handle element, const PickRecor
   document.layout->LayOutAddReferencePoint(touch, true);
 }
 
-void SnapKeyCentre(TMainDocument& document, tb::Handle element, const PickRecord& pick) {
-  // Stand-in until the circle snaps exist: the centre of a curve of the
-  // ellipse form becomes a marked reference point.
-  if (!element || PickPrimitive(pick) != kPrimitiveEllipse) {
+void SnapKeyCentre(TMainDocument& document, tb::Handle element, const PickRecord&) {
+  TTool* tool = element ? ToolOfElement(element) : nullptr;
+  TToolHandler* tools = document.toolHandler;
+  double centre[2];
+  if (!tool || !tools || !document.layout ||
+      !tool->GetCentre(element, tools->lastMousePoint, centre)) {
     Beep();
     return;
   }
-  if (document.layout) document.layout->LayOutAddReferencePoint(PickPointA(pick), true);
+  ClickAtWorldPoint(*document.layout, RealPair{centre[0], centre[1]});
 }

@@ -10,6 +10,7 @@
 // through DrawingKeyHooks, which the drawing views install at start-up.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -71,23 +72,30 @@ inline RealPair PickPointA(const PickRecord& pick) { return {pick.geometry[0], p
 inline RealPair PickPointB(const PickRecord& pick) { return {pick.geometry[2], pick.geometry[3]}; }
 inline RealPair PickPointC(const PickRecord& pick) { return {pick.geometry[4], pick.geometry[5]}; }
 
-// Which snaps apply to the elements under the cursor and the current tool
-// (the six that the keys read).
-struct SnapFlags {
-  bool intersection = false;
-  bool parallel = false;
-  bool perpendicular = false;
-  bool tangent = false;
-  bool centre = false;
-  bool secondIntersection = false;
+// The snap targets: one flag per item of the snap menu (items 1 to 11) for
+// the element under the cursor and the current tool. The keys read six of
+// them.
+inline constexpr int kSnapTargetCount = 11;
+enum SnapTarget : int {
+  kSnapTargetReset = 0,  // the layout has a pending construction
+  kSnapTargetTrack = 1,
+  kSnapTargetShow = 2,  // an element is picked
+  kSnapTargetIntersection = 3,
+  kSnapTargetParallel = 4,
+  kSnapTargetPerpendicular = 5,
+  kSnapTargetTangent = 6,       // circles and free ovals only
+  kSnapTargetLineFromLast = 7,  // the current tool has a point
+  kSnapTargetCentre = 8,        // the element has a centre at the cursor
+  kSnapTargetSecond = 9,        // a second element to intersect with
+  kSnapTargetTrackCommand = 10,
 };
+using SnapTargetFlags = std::array<bool, kSnapTargetCount>;
 
-// Stand-in until the snap classification exists: the flags come from the
-// snap-kind bits of the picks; the centre applies to curves of the ellipse
-// form; the second-element intersection needs a second element that admits
-// an intersection as the first does.
-SnapFlags ClassifySnapTargets(tb::Handle first, const PickRecord& firstPick, tb::Handle second,
-                              const PickRecord& secondPick, const TToolHandler* tools);
+// Fills the flags for the picked element (none allowed) and its pick, whether
+// a second element is under it (`second`) and that element's pick, and the
+// tool handler's current tool and mouse position.
+SnapTargetFlags ClassifySnapTargets(tb::Handle picked, const PickRecord& pickedPick, bool second,
+                                    const PickRecord& secondPick, const TToolHandler* tools);
 
 // What the keys ask of the drawing views and the tool framework. Every
 // operation has a harmless default, so that a document without views (the
@@ -148,6 +156,6 @@ struct ConstructionToolCall {
 };
 std::vector<ConstructionToolCall>& ConstructionToolCalls();
 
-// Stand-in until the circle snaps exist: the centre of a curve of the
-// ellipse form becomes a marked reference point; anything else beeps.
+// The element's centre at the tool handler's mouse position is fed to the
+// current tool as a click; an element without one beeps.
 void SnapKeyCentre(TMainDocument& document, tb::Handle element, const PickRecord& pick);

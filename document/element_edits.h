@@ -2,6 +2,9 @@
 // attribute copy and the overlap test.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "document/element_kind.h"
 
 // ---- Edits shared by every kind -----------------------------------------------
@@ -18,3 +21,47 @@ bool ElementsOverlap(tb::Handle a, tb::Handle b);
 
 // Keeps the other line head when a head command sets one end only.
 inline bool gKeepOtherLineHead = false;
+
+// ---- Edits of several elements and the element searches ----------------------
+
+class TMainDocument;
+
+// Gathers the selected elements of the current space's 2D list whose
+// polyline form is an open path into one linked element (the link-member
+// kind), selected in their place, as one undoable edit. None (and nothing
+// changed) with fewer than two such elements.
+tb::Handle GroupSelectedElements(TMainDocument& document);
+
+// Turns the elements (which the call takes over) into their polyline form
+// and chains the open ones whose ends meet within 1e-6 into polylines,
+// appended to `out`; every other element is disposed. The engine tolerance
+// in force before is back on every way out, a failure included.
+void LinkElementsIntoPolyline(TMainDocument& document, const tb::Handle* elements,
+                              std::int32_t count, std::vector<tb::Handle>& out);
+
+// Actions 1 to 4 finish the current tool with its two finishing options
+// (the first on for 1 and 2, the second for 1 and 3), closing an open
+// numeric entry first; other actions do nothing.
+void FinishToolWithOptions(TMainDocument& document, std::int16_t action);
+
+// The groups of the second kind (IsGroupType2) of the six 2D lists, in
+// space and list order: the n-th (1-based; none when out of range) and
+// their number.
+tb::Handle FindElementInSpaces(TMainDocument& document, std::int32_t n);
+std::int32_t CountElementsInSpaces(TMainDocument& document);
+// The first of those groups other than `excluded` whose
+// name equals `name` ignoring case; its running position (1-based) in
+// `position`. None when there is none.
+tb::Handle FindElementByName(TMainDocument& document, tb::Handle excluded, std::int32_t& position,
+                             std::string_view name);
+
+// The first group of the first kind (IsGroupType1) other than `excluded`
+// whose name equals `name` ignoring case: in the current space's 3D list
+// with `in3D`, else in the six 2D lists. None when there is none.
+tb::Handle FindOtherElementWithName(TMainDocument& document, tb::Handle excluded,
+                                    std::string_view name, bool in3D);
+
+// Clears the overlap marks of the current space's two lists, then marks
+// (in their scratch value) the shown elements that overlap a shown element
+// of the 2D list whose flag byte is set.
+void MarkOverlapsOfFlaggedElements(TMainDocument& document);

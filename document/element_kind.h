@@ -1046,6 +1046,12 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   std::int32_t attributeTarget = 1;
   std::int32_t groupDirectory[5] = {};
   TextExportState textExport;
+  // The element switch of a drawing-scale change, set while the elements
+  // adapt to the new scale and cleared after.
+  std::uint8_t rescaleSwitch = 0;
+  // The two finishing options FinishToolWithOptions hands the current tool:
+  // [0] for actions 1 and 2, [1] for actions 1 and 3.
+  std::uint8_t finishOptions[2] = {};
 };
 
 // The stored block of a handler (its first 204 bytes in file order).

@@ -94,6 +94,8 @@ SaveDialogRunner SetSaveDialogRunner(SaveDialogRunner runner) {
   return previous;
 }
 
+SaveDialogRunner CurrentSaveDialogRunner() { return gSaveDialogRunner; }
+
 std::int32_t KeepSaveScopeHook(std::int32_t code, void* scope, void* settings) {
   if (code == -1001 && scope && settings) {
     static_cast<ExchangeSettings*>(settings)->saveScope = *static_cast<std::int16_t*>(scope);

@@ -50,6 +50,7 @@ struct SaveDialogAnswer {
 using SaveDialogRunner = bool (*)(const SaveDialogParameters& parameters,
                                   const std::vector<fw::OSType>& types, SaveDialogAnswer* answer);
 SaveDialogRunner SetSaveDialogRunner(SaveDialogRunner runner);
+SaveDialogRunner CurrentSaveDialogRunner();
 
 // Makes the preview picture of a save (written as block 'PICT' 0): of the
 // 3D view in mode 3, otherwise of the drawing view. The views install it;

@@ -1,5 +1,7 @@
 #include "document/main_document.h"
 
+#include "core/preferences.h"
+
 #include "document/document_windows.h"
 
 #include "platform/framework/window.h"
@@ -62,6 +64,7 @@ UserAttributeEntriesClearer SetUserAttributeEntriesClearer(UserAttributeEntriesC
 TMainDocument::TMainDocument() {
   // The export defaults; the window code completes them with its own.
   exchangeSettings = ExchangeSettings{};
+  exchangeSettings.textCoordinates = gPreferences.coordinateMode;
 }
 
 TMainDocument::~TMainDocument() {

@@ -74,6 +74,28 @@ struct ExchangeSettings {
   std::int16_t resolution = 72;
   std::int16_t optionFlags = 0;
   std::int16_t compression = 4;
+  // The last import's format index.
+  std::int16_t importFormat = 14;
+  // The text export's check boxes 'Flip', 'Inde' and 'AbRe', its
+  // coordinates choice (the pop-up's item - 1; the preferences give the
+  // first value), libraries and platform items.
+  std::uint8_t textFlip = 1;
+  std::uint8_t textIndex = 1;
+  std::uint8_t textAbsolute = 1;
+  std::int32_t textCoordinates = 0;
+  std::int16_t textLibraries = 1;
+  std::int16_t textPlatform = 2;
+  // The text import's check boxes 'Flip' and 'Laye'.
+  std::uint8_t importFlip = 0;
+  std::uint8_t importLayers = 1;
+  // The DWG/DXF exchange's codes: the version (1, 2, 3 or 6) and the
+  // second code (4 to 7), the export's flip and the import's black choice.
+  std::int32_t dwgVersion = 6;
+  std::int16_t dwgSecond = 7;
+  std::uint8_t dwgFlip = 1;
+  std::uint8_t dwgBlack = 1;
+
+  bool operator==(const ExchangeSettings&) const = default;
 };
 
 class TMainDocument;

@@ -18,6 +18,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
+#include "document/tool_option_dialogs.h"
 #include "document/undo_file.h"
 #include "geometry/figure_orientation.h"
 #include "geometry/polygon_shape.h"
@@ -342,7 +343,7 @@ void TVrelCommand::Dispatch() {
       TransformKind10();
       break;
     case 1171:
-      TransformSelection(0);
+      ApplyFilletToSelection(*document);
       break;
     case 1172:
       TransformKind11();
@@ -354,9 +355,8 @@ void TVrelCommand::Dispatch() {
       TransformKind12Or34(false);
       break;
     case 1175:
-      // Stand-in until the document prepares the selection for it (the
-      // drawing windows' part): the kind-0 transform runs at once.
-      TransformSelection(0);
+      // The chamfer asks its options here; cancelled, nothing changes.
+      ApplyChamferToSelection(*document);
       break;
     case 1502:
       // Stand-in until the drawing windows exist: the document switches to

@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/preferences.h"
 #include "core/reading_flags.h"
+#include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
 #include "document/symbol_library.h"
+#include "platform/dialogs/standard_file.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_spec.h"
 #include "platform/files/file_types.h"
@@ -19,8 +22,7 @@
 #include "shell/application.h"
 #include "shell/file_dialogs.h"
 #include "shell/open_dialog.h"
-#include "platform/dialogs/standard_file.h"
-#include "core/preferences.h"
+#include "shell/window_utilities.h"
 
 namespace {
 
@@ -55,10 +57,19 @@ bool ChooseProgramLibraryFile(TMainDocument&, std::filesystem::path* path) {
   return true;
 }
 
+// The factor of an item of the architectural (menu 800) or engineering
+// (menu 801) scale list, as the menus' tables hold them.
+double ScaleMenuFactor(bool engineering, std::int16_t item) {
+  const auto& table = engineering ? gUnitFactorAltTable : gUnitFactorTable;
+  if (item < 1 || static_cast<std::size_t>(item) > table.size()) return 1.0;
+  return table[static_cast<std::size_t>(item - 1)];
+}
+
 struct InstallSaveDialog {
   InstallSaveDialog() {
     SetSaveDialogRunner(RunProgramSaveDialog);
     SetLibraryFileChooser(ChooseProgramLibraryFile);
+    SetScaleListFactor(ScaleMenuFactor);
   }
 } gInstallSaveDialog;
 
@@ -119,7 +130,8 @@ std::vector<fw::OSType> TVRelApp::OpenableFileTypes(fw::CommandNumber command) {
   auto list = [](std::initializer_list<const char*> names) {
     std::vector<fw::OSType> types;
     for (const char* n : names) {
-      types.push_back((fw::OSType(std::uint8_t(n[0])) << 24) | (fw::OSType(std::uint8_t(n[1])) << 16) |
+      types.push_back((fw::OSType(std::uint8_t(n[0])) << 24) |
+                      (fw::OSType(std::uint8_t(n[1])) << 16) |
                       (fw::OSType(std::uint8_t(n[2])) << 8) | fw::OSType(std::uint8_t(n[3])));
     }
     return types;
@@ -130,16 +142,15 @@ std::vector<fw::OSType> TVRelApp::OpenableFileTypes(fw::CommandNumber command) {
       if (front && front->displayState.documentMode != 1) {
         return list({"3DMF", "DWG ", "DXF ", "TEXT"});
       }
-      return list({"AI  ", "BMP ", "CGM ", "DWG ", "DXF ", "EPSF", "HPGL", "IGES", "JPEG",
-                   "PICT", "TEXT", "TIFF", "WMF "});
+      return list({"AI  ", "BMP ", "CGM ", "DWG ", "DXF ", "EPSF", "HPGL", "IGES", "JPEG", "PICT",
+                   "TEXT", "TIFF", "WMF "});
     }
     case 729:
     case 776:
     case 778:
       return list({"VLML"});
     case 779:
-      return list({"AI  ", "BMP ", "CGM ", "EPSF", "HPGL", "IGES", "JPEG", "PICT", "TIFF",
-                   "WMF "});
+      return list({"AI  ", "BMP ", "CGM ", "EPSF", "HPGL", "IGES", "JPEG", "PICT", "TIFF", "WMF "});
     case 8600:
       return list({"TEXT"});
     case 15200:
@@ -177,13 +188,12 @@ bool TVRelApp::ChooseDocuments(fw::CommandNumber command,
     tb::StandardFileReply standard;
     const OpenFileFilter filter = p.filter;
     void* filterData = p.filterData;
-    tb::CustomGetFile(
-        [filter, filterData](const tb::CInfoPBRec* pb, void*) {
-          return filter && filter(pb, filterData);
-        },
-        std::int16_t(types.size()), types.empty() ? nullptr : types.data(), &standard,
-        p.templateId, tb::Point{-1, -1},
-        [](std::int16_t item, tb::DialogPtr, void*) { return item; }, nullptr, prompt);
+    tb::CustomGetFile([filter, filterData](const tb::CInfoPBRec* pb,
+                                           void*) { return filter && filter(pb, filterData); },
+                      std::int16_t(types.size()), types.empty() ? nullptr : types.data(), &standard,
+                      p.templateId, tb::Point{-1, -1},
+                      [](std::int16_t item, tb::DialogPtr, void*) { return item; }, nullptr,
+                      prompt);
     reply.chosen = standard.sfGood ? 1 : 0;
     reply.fileType = standard.sfType;
     reply.spec = standard.sfFile;

@@ -47,7 +47,6 @@ constexpr w32::WPARAM kMkLButton = 0x0001;
 w32::HWND gRememberedForeground = nullptr;
 w32::COLORREF gCustomColours[16] = {};
 std::uint32_t gNativeMenuCounter = 0;
-bool gQuickDraw3DRegistered = false;
 
 // The offscreen update of a window: the window's DC, the offscreen one and
 // the rectangle (moved by minus the origin).
@@ -115,9 +114,6 @@ char* FindFileLongName(const char* path) {
   std::memcpy(block, result.c_str(), result.size() + 1);
   return reinterpret_cast<char*>(block);
 }
-
-bool QuickDraw3DInstalled() { return gQuickDraw3DRegistered; }
-void SetQuickDraw3DRegistered(bool registered) { gQuickDraw3DRegistered = registered; }
 
 namespace {
 
@@ -645,7 +641,9 @@ bool RunColorDialog(tb::RGBColor* colour) {
   if (!colour) return false;
   BeginModalSuppression();
   w32::CHOOSECOLORA cc{};
-  cc.lStructSize = 36;
+  // The record's size on this platform (36 bytes only with 32-bit pointers):
+  // a smaller one makes the chooser refuse to open.
+  cc.lStructSize = sizeof cc;
   cc.hwndOwner = Frame();
   cc.rgbResult =
       w32::RGB(static_cast<w32::BYTE>(colour->red >> 8), static_cast<w32::BYTE>(colour->green >> 8),

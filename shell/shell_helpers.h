@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/picture_helpers.h"
 #include "platform/framework/screen_scale.h"
 #include "platform/menus/menu_types.h"
 #include "platform/quickdraw/qd_types.h"
@@ -44,9 +45,8 @@ std::uint32_t MakeTempFileName(char* out, const char* prefix);
 // matches (wildcards allowed), as a new block (free with
 // tb::DisposePtr); null when nothing matches.
 char* FindFileLongName(const char* path);
-// Whether the 3DMF exchange registered itself at start.
-bool QuickDraw3DInstalled();
-void SetQuickDraw3DRegistered(bool registered);
+// Whether the 3DMF exchange registered itself at start: QuickDraw3DInstalled
+// of core/picture_helpers.h, the one flag the media checks read too.
 // Installs FileListFilter as the filter of every file list.
 void InstallFileDialogFilter();
 

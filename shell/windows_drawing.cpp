@@ -8,6 +8,7 @@
 
 #include "context/windows_drawing_calls.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/framework/screen_scale.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
@@ -45,9 +46,11 @@ std::int16_t ShellAdjustTextBoxForTahoma(tb::FontInfo* info) {
   tb::GetFontInfo(info);
   tb::Str255 name;
   tb::GetFontName(tb::GetQDPort()->txFont, name);
+  // Tahoma's box grows downward by the view scale factor (cut toward zero).
   if (name.View() == "Tahoma") {
-    info->ascent = static_cast<std::int16_t>(info->ascent - 1);
-    info->descent = static_cast<std::int16_t>(info->descent + 1);
+    const float factor = fw::ViewScaleFactor();
+    info->ascent = static_cast<std::int16_t>(info->ascent - factor);
+    info->descent = static_cast<std::int16_t>(info->descent + factor);
   }
   return static_cast<std::int16_t>(info->ascent + info->descent + info->leading);
 }

@@ -10,9 +10,11 @@
 #include "core/preferences.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/tool_option_dialogs.h"
 #include "tools/in_dial_view.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/menus/pallete.h"
 
 namespace {
@@ -97,11 +99,19 @@ void TToolHandler::ResetTools(std::int16_t command) {
 }
 
 bool TToolHandler::SetUpToolForCommand(std::int16_t command) {
-  // Stand-in until the option dialogs exist (extrude, revolve, sweep,
-  // parallel line, fillet radius): none runs, so the dialog count stays.
+  const std::uint32_t dialogs = ModalDialogCount();
+  // Stand-in until the extrude, revolve and sweep option dialogs exist:
+  // commands 1553 to 1555 ask nothing.
+  if (document) {
+    if (command == 1172) {
+      RunParallelLineOptionsDialog(*document);
+    } else if (command == 1171) {
+      RunFilletRadiusDialog(*document);
+    }
+  }
   if (command == 1554) command = 720;
   if (TTool* t = FindToolById(command)) t->SetUpOptions(true);
-  return false;
+  return ModalDialogCount() != dialogs;
 }
 
 bool TToolHandler::CurrentToolIsText() const {

@@ -120,7 +120,11 @@ void TFloatTEView::BeginEditing(tb::Handle* elementHandle, const tb::Point* clic
     refused = true;
   }
   if (refused || (isNew && !GetHTE())) {
-    if (isNew) {
+    // A new block is disposed; one that stands in the drawing without a
+    // text record belongs to the list and stays.
+    TLayerG* list = tool->layerHandler ? tool->layerHandler->list2D : nullptr;
+    std::int32_t index = -1;
+    if (isNew && !(list && list->ObjectListIndexOf(element, &index))) {
       tool->DisposeElement(elementHandle);
       element = tb::kNoHandle;
     }

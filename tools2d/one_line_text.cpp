@@ -329,7 +329,9 @@ bool TOneLineTextTool::ApplyTransform(tb::Handle* element, TransformRecord& reco
     return TNotExtudeTool::ApplyTransform(element, record, before, userData);
   if (before) before(*element, userData);
   TextElement& t = *TextRecord(*element);
-  const auto value = static_cast<std::int32_t>(std::trunc(record.parameter));
+  // Truncated toward zero, within what the int16 fields hold.
+  const auto value =
+      static_cast<std::int32_t>(std::clamp(std::trunc(record.parameter), -32768.0, 32767.0));
   switch (code) {
     case 27:
       t.pointSize = static_cast<std::int16_t>(value);

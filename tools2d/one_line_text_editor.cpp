@@ -152,7 +152,8 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
   const double r = ScaleRatio();
   tool_->ComputeElementBounds(*element);
 
-  // The sizes the editor would show.
+  // The sizes the editor would show. Stand-in until the text style palette
+  // exists: its size control shows the tool handler's current size.
   const bool hasText = TextRecord(*element)->text[0] > 0;
   std::int16_t smallest = tool_->toolHandler
                               ? static_cast<std::int16_t>(std::trunc(tool_->toolHandler->textSize))
@@ -172,7 +173,12 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
     refused = true;
   }
   if (refused) {
-    if (!hasText) tool_->DisposeElement(element);
+    // A new text is disposed; one that stands in the drawing (an import may
+    // leave one without characters) belongs to the list and stays.
+    TLayerG* list = tool_->layerHandler ? tool_->layerHandler->list2D : nullptr;
+    std::int32_t index = -1;
+    if (!hasText && !(list && list->ObjectListIndexOf(*element, &index)))
+      tool_->DisposeElement(element);
     element_ = tb::kNoHandle;
     tool_ = nullptr;
     return false;

@@ -64,7 +64,6 @@ class TUneLineTEView : public fw::TTEView {
 
   tb::Handle element_;
   TOneLineTextTool* tool_ = nullptr;
-  bool whitened_ = false;
-  bool placing_ = false;  // PlaceOverElement is setting the editor up  // the drawing's black
-                          // background shows white while editing
+  bool whitened_ = false;  // the drawing's black background shows white while editing
+  bool placing_ = false;   // PlaceOverElement is setting the editor up
 };

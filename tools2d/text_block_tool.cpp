@@ -125,8 +125,10 @@ tb::Handle TTextTool::BuildResult() {
   tb::OwnedHandle block(tb::NewHandleClear(kTextBlockRecordSize));
   tb::FailNIL(block.get());
   InitElementStyle(block.get());
+  // Built by code (given points, an import): no editor, the points as given.
+  const bool byHand = !gNonInteractiveBuild && !NonInteractiveFlag;
   ToolPoint first = points[0], second = points[1];
-  if (!gNonInteractiveBuild) second.v = first.v;  // the lines run along y
+  if (byHand) second.v = first.v;  // the lines run along y
   TextBlockElement* r = TextBlockRecord(block.get());
   r->header.pointCount = 2;
   r->frameWidth = 0;
@@ -143,7 +145,7 @@ tb::Handle TTextTool::BuildResult() {
   r->angle = 0;
   r->inEdit = 0;
   tb::Handle element = block.release();
-  if (!gNonInteractiveBuild) BeginNewTextBlockEdit(*this, &element);
+  if (byHand) BeginNewTextBlockEdit(*this, &element);
   return element;
 }
 

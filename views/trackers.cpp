@@ -218,12 +218,12 @@ void TSnapMenuDragger::Begin() {
       ElementHeader(first)->hidden = hidden;
     }
   }
-  // Which snaps apply: the elements' kinds decide once the snap keys exist.
-  // Stand-in for the classification: the plain snaps always, those of an
-  // element when one is under the press, item 10 with two.
-  enabledItems = 0x1 | 0x2 | 0x400;
-  if (first) enabledItems |= 0x4 | 0x8 | 0x10 | 0x20 | 0x40 | 0x100;
-  if (first && second) enabledItems |= 0x200;
+  // Which of the eleven snap actions apply to the elements and the tool.
+  const SnapTargetFlags flags = ClassifySnapTargets(first, firstPick, bool(second), secondPick,
+                                                    view ? view->toolHandler : nullptr);
+  enabledItems = 0;
+  for (int i = 0; i < kSnapTargetCount; ++i)
+    if (flags[std::size_t(i)]) enabledItems = std::int16_t(enabledItems | (1 << i));
   menuMade = true;
 }
 

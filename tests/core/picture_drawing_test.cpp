@@ -148,7 +148,8 @@ TEST_F(PictureButtons, FillAndBevelByFlags) {
   };
   for (const Case c :
        {Case{false, false, false, kGrey, kGrey, kGrey}, Case{false, false, true, face, face, face},
-        Case{true, false, true, pressedFace, pressedFace, pressedFace},
+        // Pressed alone sinks the face: the bevel is drawn for either flag.
+        Case{true, false, true, pressedFace, shadow, kWhite},
         Case{false, true, false, face, kWhite, shadow},
         Case{true, true, false, face, shadow, kWhite}}) {
     tb::RGBForeColor(&kGrey);
@@ -412,9 +413,12 @@ TEST(MediaChecks, PresentAndHidden) {
   std::int32_t vr = -1;
   EXPECT_NE(QuickTimeVRAvailableFor(&vr), 0);
   EXPECT_EQ(vr, 0);
+  // The shell's file check and the media check answer from one flag.
   EXPECT_FALSE(QuickDraw3DAvailable());
+  EXPECT_FALSE(QuickDraw3DInstalled());
   SetQuickDraw3DExchangeRegistered(true);
   EXPECT_TRUE(QuickDraw3DAvailable());
+  EXPECT_TRUE(QuickDraw3DInstalled());
   SetQuickDraw3DExchangeRegistered(false);
 }
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/layout.h"
+#include "platform/events/events.h"
+#include "platform/host/headless/headless_host.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
@@ -14,6 +18,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/text/number_separators.h"
+#include "platform/windows/window_manager.h"
 
 namespace {
 
@@ -215,6 +220,41 @@ TEST(ViewHelpersTest, PickColourTakesTheChosenColourOnlyWhenConfirmed) {
 
 // ---- Menu letters ---------------------------------------------------------
 
+TEST(ViewHelpersTest, CentreDialogOnScreenMovesTheChosenAxesWithoutRaisingTheWindow) {
+  host::Install(std::make_unique<host::HeadlessHost>(800, 600));
+  tb::ResetEvents();
+  tb::InitWindows();
+  const tb::Rect screen = tb::GetScreenPort()->portRect;
+  const int middleH = (screen.left + screen.right) / 2, middleV = (screen.top + screen.bottom) / 2;
+  struct Case {
+    bool horizontally, vertically;
+  };
+  for (const Case c :
+       {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
+    SCOPED_TRACE(std::to_string(c.horizontally) + std::to_string(c.vertically));
+    // A content of 201 by 101 pixels: the halves are cut toward zero.
+    const tb::Rect bounds{60, 30, 161, 231};
+    tb::WindowPtr dialog =
+        tb::NewCWindow(nullptr, &bounds, "D", true, tb::noGrowDocProc, tb::kInFront, false, 0);
+    const tb::Rect otherBounds{300, 500, 340, 560};
+    tb::WindowPtr front =
+        tb::NewCWindow(nullptr, &otherBounds, "F", true, tb::noGrowDocProc, tb::kInFront, false, 0);
+    CentreDialogOnScreen(dialog, c.horizontally, c.vertically);
+    const tb::Rect now = tb::GetWindowContentRect(dialog);
+    EXPECT_EQ(now.left, c.horizontally ? middleH - 100 : bounds.left);
+    EXPECT_EQ(now.top, c.vertically ? middleV - 50 : bounds.top);
+    EXPECT_EQ(now.right - now.left, 201);
+    EXPECT_EQ(now.bottom - now.top, 101);
+    EXPECT_EQ(tb::FrontWindow(), front);
+    tb::DisposeWindow(front);
+    tb::DisposeWindow(dialog);
+  }
+  CentreDialogOnScreen(nullptr, true, true);  // no window: nothing
+  tb::ShutDownWindows();
+  tb::ResetEvents();
+  host::Uninstall();
+}
+
 TEST_F(MenuFixture, AssignMenuLettersKeepsMarksAndTakesFreeCapitalsFirst) {
   struct Case {
     std::vector<std::string> items;
@@ -374,6 +414,45 @@ TEST_F(OffscreenFixture, BevelFramesLightTheEdgesThePressStateSays) {
     EXPECT_EQ(colour(11, 5), c.bottomRight);  // right edge, one pixel in
     EXPECT_EQ(colour(12, 5), 0);              // the last column is left alone
   }
+}
+
+TEST_F(OffscreenFixture, ASwatchOfTheBackgroundColourShowsItsContrastInTheLowerLeftHalf) {
+  // The drawing background is black and its colours are in use.
+  static const auto kPreferences = [] {
+    LayOutPreferences p;
+    p.useWindowColours = true;
+    p.backgroundColour = tb::RGBColor{0, 0, 0};
+    return p;
+  };
+  const LayOutPreferencesProc previous = SetLayOutPreferencesProc(kPreferences);
+  auto at = [](int h, int v) {
+    tb::RGBColor c;
+    tb::GetCPixel(static_cast<std::int16_t>(h), static_cast<std::int16_t>(v), &c);
+    return c;
+  };
+  const tb::RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF}, red{0xFFFF, 0, 0};
+  const tb::RGBColor green{0, 0xFFFF, 0}, pen{0, 0, 0xFFFF};
+  struct Case {
+    tb::RGBColor colour;
+    bool contrast;
+    tb::RGBColor lowerLeft;
+  };
+  for (const Case& c :
+       {Case{black, true, white}, Case{black, false, black}, Case{red, true, red}}) {
+    SCOPED_TRACE(std::to_string(c.colour.red) + (c.contrast ? " contrast" : ""));
+    const tb::Rect all{0, 0, 20, 20};
+    tb::RGBForeColor(&green);
+    tb::PaintRect(&all);
+    tb::RGBForeColor(&pen);
+    DrawColourSwatch(tb::Rect{2, 2, 12, 12}, c.colour, c.contrast);
+    EXPECT_EQ(at(3, 10), c.lowerLeft);  // below the diagonal
+    EXPECT_EQ(at(10, 3), c.colour);     // above it
+    EXPECT_EQ(at(13, 6), green);        // outside the swatch
+    tb::RGBColor after;
+    tb::GetForeColor(&after);
+    EXPECT_EQ(after, pen);
+  }
+  SetLayOutPreferencesProc(previous);
 }
 
 TEST_F(OffscreenFixture, RestorePortAndClipLeavesTheBoundingRectangleOfTheSavedClip) {

@@ -3,12 +3,21 @@
 // chosen, the text editor committed or kept, the properties refresh and
 // what the inherited handler sees — and the attribute palettes' entry.
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "command_test_support.h"
 #include "document/document_windows.h"
+#include "platform/events/events.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/windows/window_manager.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/look_unit.h"
 
 namespace {
 
@@ -46,7 +55,31 @@ class CommandDispatchTest : public CommandTest {
   }
 };
 
+// The fillet command asks its radius first: the dialog is built on a
+// headless screen and confirmed at once, keeping the radius shown.
+class ConfirmedDialogs {
+ public:
+  ConfirmedDialogs() {
+    host::Install(std::make_unique<host::HeadlessHost>(640, 480));
+    tb::ResetEvents();
+    tb::InitWindows();
+    ThreeDLookUnitInit();
+    RegisterDialogControlCreators();
+    SetModalDialogLoop([](fw::TWindow&) { return fw::kOkItem; });
+  }
+  ~ConfirmedDialogs() {
+    SetModalDialogLoop(nullptr);
+    fw::ResetFocus();
+    tb::ShutDownWindows();
+    tb::ResetEvents();
+    host::Uninstall();
+  }
+  ConfirmedDialogs(const ConfirmedDialogs&) = delete;
+  ConfirmedDialogs& operator=(const ConfirmedDialogs&) = delete;
+};
+
 TEST_F(CommandDispatchTest, TheTableOfCommands) {
+  const ConfirmedDialogs dialogs;
   using V = std::vector<fw::CommandNumber>;
   const Row rows[] = {
       // The tool of 142 is chosen; the views see 140 (checked below).

@@ -98,6 +98,12 @@ class CircleKindTool : public TTool {
     record.geometry[5] = c[1] + (e->maxH - e->minH) / 2;
     return true;
   }
+  bool GetCentre(tb::Handle element, tb::Point, double centre[2]) const override {
+    const ElementRecord* e = ElementHeader(element);
+    centre[0] = (e->minV + e->maxV) / 2;
+    centre[1] = (e->minH + e->maxH) / 2;
+    return true;
+  }
 };
 
 tb::EventRecord KeyEvent(std::uint8_t character, std::int16_t virtualKey) {
@@ -693,6 +699,52 @@ TEST_F(DrawingKeysTest, SecondIntersectionNeedsTwoElements) {
   EXPECT_EQ(layout_->constraint, std::int32_t(under.id));
   ExpectNear(layout_->constraintPoints[2], cursor_);
   EXPECT_EQ(layout_->snapState, kSnapNone);
+}
+
+// The snap targets: without an element only the plain items (the reset
+// with a pending construction, the line from the tool's last point); over
+// a circle its intersection, perpendicular, tangent and centre, and the
+// second element only with no construction pending.
+TEST_F(TangentKeyTest, SnapTargetsFollowThePickTheToolAndThePendingConstruction) {
+  PickRecord circlePick, none, crossing;
+  ClearPickRecord(none);
+  ClearPickRecord(crossing);
+  crossing.hitGeometry = kSnapIntersection;
+  const tb::Handle circle = AddCircle({cursor_.first, cursor_.second - 3}, 3, 3, circlePick);
+  TTool& drawing = AddCurrentTool(3999);
+  struct Case {
+    const char* name;
+    bool picked, second, pending, toolHasPoint;
+    const char* flags;  // items 1..11
+  } cases[] = {
+      {"nothing picked", false, false, false, false, "01000000001"},
+      {"nothing picked, a point and a pending construction", false, false, true, true,
+       "11000001001"},
+      {"a circle", true, false, false, false, "01110110101"},
+      {"a circle over a line", true, true, false, false, "01110110111"},
+      {"a circle over a line, construction pending", true, true, true, false, "11110110101"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    layout_->snapState = c.pending ? kSnapLine : kSnapNone;
+    SetClickedPoints(drawing,
+                     c.toolHasPoint ? std::vector<RealPair>{{1, 1}} : std::vector<RealPair>{});
+    const SnapTargetFlags flags =
+        ClassifySnapTargets(c.picked ? circle : tb::kNoHandle, c.picked ? circlePick : none,
+                            c.second, crossing, tools_);
+    std::string got;
+    for (bool f : flags) got += f ? '1' : '0';
+    EXPECT_EQ(got, c.flags);
+  }
+  layout_->snapState = kSnapNone;
+
+  // 'C' over the circle takes its centre without a beep; over a line,
+  // which has none, it beeps.
+  tb::ResetBeepCount();
+  SnapKeyCentre(*doc_, circle, circlePick);
+  EXPECT_EQ(tb::BeepCount(), 0);
+  SnapKeyCentre(*doc_, AddLineThroughCursor(), none);
+  EXPECT_EQ(tb::BeepCount(), 1);
 }
 
 }  // namespace

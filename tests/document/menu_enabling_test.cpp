@@ -117,6 +117,8 @@ TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
         {105, false, false, nullptr},  // nothing to paste
         {205, false, false, nullptr},
         {670, true, false, nullptr},   // the align window: a selection
+        {1171, true, false, nullptr},  // fillet and chamfer of the selection
+        {1175, true, false, nullptr},
         {1850, true, false, nullptr},  // the drafting tools
         {143, false, false, nullptr},  // a 3D view command
         {1320, true, true, "Hide 3D List"},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/layout_records.h"
+#include "document/origin_view.h"
 #include "modes_test_support.h"
 #include "platform/framework/control_text.h"
 
@@ -348,6 +349,114 @@ TEST_F(SavedViewsTest, EachUniverseKeepsItsOwnOriginsAndViews) {
   EXPECT_EQ(d.layout->originMemories->CountWithoutFixed(true), 2);
   EXPECT_EQ(d.layout->originMemories->currentIndex, 4);
   EXPECT_EQ(d.layout->savedViews->Count(), 1);
+}
+
+// The origin menu's commands 3504.. switch to memory (command - 3503): the
+// memory already current stays unless forced; a command past the list
+// changes nothing.
+TEST_F(SavedViewsTest, TheOriginMenuCommandsSwitchMemories) {
+  TMainDocument& d = NewDocument();
+  TOriginMemoryList& origins = *d.layout->originMemories;
+  AddOrigins(d, 3);  // O1 O2 O3 (entries 3..5), O3 current
+  for (fw::ArrayIndex i = 3; i <= 5; ++i) {
+    OriginRecord record;
+    origins.GetAt(i, record);
+    record.originShift[0] = double(i);
+    origins.ReplaceAt(i, record);
+  }
+  struct Case {
+    const char* what;
+    std::int16_t command;
+    bool forced;  // SwitchOriginMemory itself, forced
+    fw::ArrayIndex current;
+    double shift;  // the layout's origin shift (first component)
+  } cases[] = {
+      {"another memory", 3504 + 2, false, 3, 3},
+      {"already current: nothing", 3504 + 2, false, 3, 3},
+      {"the last", 3504 + 4, false, 5, 5},
+      {"past the list: nothing", 3504 + 10, false, 5, 5},
+      {"the last command of the range, past the list", 3538, false, 5, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_TRUE(d.DoDocumentCommand(c.command));
+    EXPECT_EQ(origins.currentIndex, c.current);
+    EXPECT_EQ(d.layout->originShift[0], c.shift);
+  }
+  // Forced, the current memory is read again: a shift changed by hand goes.
+  d.layout->originShift[0] = 99;
+  SwitchOriginMemory(d, 5, false, false);
+  EXPECT_EQ(d.layout->originShift[0], 99);
+  SwitchOriginMemory(d, 5, true, false);
+  EXPECT_EQ(d.layout->originShift[0], 5);
+  for (std::int16_t n : {std::int16_t(0), std::int16_t(-1), std::int16_t(6)}) {
+    SwitchOriginMemory(d, n, true, false);
+    EXPECT_EQ(origins.currentIndex, 5) << n;
+  }
+}
+
+// The origin-naming view: an unchanged name is taken as it is, an empty one
+// is refused with alert 162/12, a fixed origin's name with 162/45, another
+// memory's name asks before replacing it; 'SRCo' shows the current point.
+TEST_F(SavedViewsTest, TheOriginViewChecksTheNameAndShowsTheCurrentPoint) {
+  TMainDocument& d = NewDocument();
+  AddOrigins(d, 1);  // O1
+  auto* view = new TOrigCoordView();
+  for (fw::IDType id :
+       {fw::MakeID("OrNa"), fw::MakeID("OrCX"), fw::MakeID("OrCY"), fw::MakeID("OrCZ")}) {
+    auto* field = new fw::TEditText();
+    field->SetIdentifier(id);
+    view->AddSubView(field);
+  }
+  std::vector<std::string> stored;
+  view->IOrigCoordView("Mine", d.layout, [&](const std::string& n) { stored.push_back(n); });
+  struct Case {
+    std::string typed;
+    std::int16_t answer;
+    bool accepted;
+    std::string alert;  // the start of the alert, "" for none
+  } cases[] = {
+      {"Mine", 1, true, ""},
+      {"", 1, false, "Please enter a name."},
+      {"World origin", 1, false, "The fixed entries"},
+      {"O1", 1, false, "An entry with this name"},
+      {"O1", 2, true, "An entry with this name"},
+      {"Other", 1, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + "/" + std::to_string(c.answer));
+    alerts.clear();
+    stored.clear();
+    answers = {c.answer};
+    view->SetTextById(fw::MakeID("OrNa"), tb::Str255(c.typed));
+    EXPECT_EQ(view->AcceptName(), c.accepted);
+    EXPECT_EQ(stored, c.accepted ? std::vector<std::string>{c.typed} : std::vector<std::string>{});
+    if (c.alert.empty()) {
+      EXPECT_TRUE(alerts.empty());
+    } else {
+      ASSERT_EQ(alerts.size(), 1u);
+      EXPECT_EQ(alerts[0].rfind(c.alert, 0), 0u) << alerts[0];
+    }
+  }
+
+  d.layout->originPoint[0] = 2;  // y
+  d.layout->originPoint[1] = 1;  // x
+  d.layout->originPoint[2] = 3;
+  view->ShowCurrentPoint();
+  const auto shown = [&](fw::IDType id) {
+    tb::Str255 text;
+    view->GetTextById(id, text);
+    return text.Str();
+  };
+  const auto length = [&](double v) {
+    tb::Str255 text;
+    d.layout->FormatLength(v, text);
+    return text.Str();
+  };
+  EXPECT_EQ(shown(fw::MakeID("OrCX")), length(1));
+  EXPECT_EQ(shown(fw::MakeID("OrCY")), length(2));
+  EXPECT_EQ(shown(fw::MakeID("OrCZ")), length(3));
+  delete view;
 }
 
 }  // namespace

@@ -6,15 +6,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/dialogs/tooltips.h"
 #include "platform/events/events.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/framework/screen_scale.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/host/keys.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
@@ -25,6 +30,7 @@
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "platform/scrap/global_memory.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/platform_layer.h"
@@ -34,6 +40,7 @@
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "shell/window_procedures.h"
+#include "shell/windows_drawing.h"
 
 namespace {
 
@@ -358,6 +365,34 @@ TEST_F(ShellWindowsTest, ModalSuppressionHidesPalettesUntilTheOutermostEnd) {
   tb::SetModalSuppressionHooks(nullptr, nullptr);
 }
 
+TEST_F(ShellWindowsTest, PalettesHideInTheBackgroundButNeverShowDuringAModalDialog) {
+  const tb::Rect r{100, 500, 250, 700};
+  tb::WindowPtr palette =
+      tb::NewCWindow(nullptr, &r, "Palette", true, tb::floatGrowProc, tb::kInFront, true, 0);
+  w32::HWND hwnd = w32::AttachNativeWindow(palette, "ShellHelpersPlain", gFrameWindow);
+  ASSERT_NE(hwnd, nullptr);
+  auto shown = [&] { return w32::IsWindowVisible(hwnd) != 0; };
+  HideOwnedPopupWindows();
+  EXPECT_FALSE(shown());
+  ShowOwnedPopupWindows();
+  EXPECT_TRUE(shown());
+  // While a modal dialog is up the application's return does not bring them
+  // back; the end of the dialog does.
+  BeginModalSuppression();
+  ShowOwnedPopupWindows();
+  EXPECT_FALSE(shown());
+  HideOwnedPopupWindows();
+  EXPECT_FALSE(shown());
+  EndModalSuppression();
+  EXPECT_TRUE(shown());
+  // A hidden frame leaves them as they are.
+  w32::ShowWindow(gFrameWindow, w32::SW_HIDE);
+  ASSERT_TRUE(shown());
+  HideOwnedPopupWindows();
+  EXPECT_TRUE(shown());
+  w32::ShowWindow(gFrameWindow, w32::SW_SHOW);
+}
+
 TEST_F(ShellWindowsTest, EachWindowStyleFillsTheRecordAndOnlyThreeUseItForTheNextWindow) {
   struct Case {
     const char* name;
@@ -511,6 +546,92 @@ TEST_F(ShellWindowsTest, TheInterfaceFontIsTahomaAtTwelvePointsTimesTheScale) {
   EXPECT_EQ(TahomaFontNumber, -1);
   EXPECT_EQ(TahomaWeights(), 0u);
   TahomaFontSize = 12;
+}
+
+TEST_F(ShellWindowsTest, TahomasTextBoxGrowsDownwardByTheViewScaleFactor) {
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect r{0, 0, 10, 10};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  const float screenScale = fw::GetScreenScale();
+  // The face that draws Tahoma, under its own name, keeps its box.
+  for (const char* face : {"Tahoma", "DejaVu Sans"}) {
+    for (const float factor : {1.0f, 1.25f, 1.5f, 2.0f}) {
+      SCOPED_TRACE(std::string(face) + " " + std::to_string(factor));
+      fw::SetScreenScale(factor);
+      ASSERT_FLOAT_EQ(fw::ViewScaleFactor(), factor);
+      tb::TextFont(tb::FontNumberOf(face));
+      tb::TextSize(12);
+      tb::FontInfo plain{};
+      tb::GetFontInfo(&plain);
+      tb::FontInfo info{};
+      const std::int16_t height = ShellAdjustTextBoxForTahoma(&info);
+      const bool tahoma = std::string(face) == "Tahoma";
+      EXPECT_EQ(info.ascent,
+                tahoma ? static_cast<std::int16_t>(plain.ascent - factor) : plain.ascent);
+      EXPECT_EQ(info.descent,
+                tahoma ? static_cast<std::int16_t>(plain.descent + factor) : plain.descent);
+      EXPECT_EQ(info.leading, plain.leading);
+      EXPECT_EQ(height, info.ascent + info.descent + info.leading);
+    }
+  }
+  fw::SetScreenScale(screenScale);
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(world);
+}
+
+TEST_F(ShellWindowsTest, TheColourChooserKeepsItsCustomColoursForTheRun) {
+  // Each run of the chooser does `act` with the dialog's content rectangle,
+  // once it is up; a loop left waiting is cancelled.
+  int idles = 0;
+  std::function<void(const tb::Rect&)> act;
+  tb::SetModalIdleHook([&] {
+    if (++idles == 2000) {
+      ADD_FAILURE() << "the colour chooser waited for input";
+      host_->Key(host::kVK_Escape);
+    }
+    tb::WindowPtr d = tb::FrontWindow();
+    if (!act || !d || !tb::IsDialog(d)) return;
+    const tb::Rect c = tb::GetWindowContentRect(d);
+    auto now = std::move(act);
+    act = nullptr;
+    now(c);
+  });
+  const tb::RGBColor start{65535, 0, 0};
+  const tb::RGBColor chosen{10 * 256, 200 * 256, 40 * 256};
+  // Typed 10, 200, 40, added to the first custom well, then OK: each 8-bit
+  // component comes back times 256.
+  tb::RGBColor colour = start;
+  act = [&](const tb::Rect& c) {
+    host_->TypeText("10");
+    host_->Key(host::kVK_Tab);
+    host_->TypeText("200");
+    host_->Key(host::kVK_Tab);
+    host_->TypeText("40");
+    host_->Click(c.left + 343, c.top + 196);  // "Add to custom"
+    host_->Key(host::kVK_Return);
+  };
+  EXPECT_TRUE(RunColorDialog(&colour));
+  EXPECT_EQ(colour, chosen);
+  EXPECT_FALSE(ModalSuppressionActive());
+  // Cancelled: the colour stays.
+  colour = start;
+  act = [&](const tb::Rect&) { host_->Key(host::kVK_Escape); };
+  EXPECT_FALSE(RunColorDialog(&colour));
+  EXPECT_EQ(colour, start);
+  EXPECT_FALSE(ModalSuppressionActive());
+  // A later run still offers the custom colour: its first well, then OK.
+  act = [&](const tb::Rect& c) {
+    host_->Click(c.left + 26, c.top + 186);
+    host_->Key(host::kVK_Return);
+  };
+  EXPECT_TRUE(RunColorDialog(&colour));
+  EXPECT_EQ(colour, chosen);
+  tb::SetModalIdleHook(nullptr);
+  tb::ShutDownDialogs();
 }
 
 TEST_F(ShellWindowsTest, AnOffscreenUpdateIsCopiedToTheWindowOnlyWhenBlitted) {
@@ -781,6 +902,35 @@ TEST(ShellHelpersBitmapTest, RotatedFontFieldsFollowSizeStyleAndAngle) {
   EXPECT_EQ(p.y, -7);
   w32::SetWindowOrgEx(dc, 0, 0, nullptr);
   tb::DisposeGWorld(world);
+}
+
+TEST_F(NativePopupTest, TrackingAToolboxMenuAnswersItsIdAndItemOrNothing) {
+  tb::MenuHandle menu = MakeMenu(320, 3);
+  const int x = 100, y = 100;
+  // The pop-up opens from a click; the keyboard then picks the entry.
+  auto track = [&](std::initializer_list<std::uint16_t> keys) {
+    host_->MouseDown(x, y);
+    tb::EventRecord ev;
+    EXPECT_TRUE(tb::GetNextEvent(tb::mDownMask, &ev));
+    host_->MouseUp(x, y);
+    for (std::uint16_t k : keys) host_->Key(k);
+    return TrackToolboxMenuAsPopup(menu, static_cast<std::int16_t>(y), static_cast<std::int16_t>(x),
+                                   0, 0);
+  };
+  struct Case {
+    std::initializer_list<std::uint16_t> keys;
+    std::int32_t choice;
+  };
+  const Case cases[] = {
+      {{host::kVK_DownArrow, host::kVK_DownArrow, host::kVK_Return}, (320 << 16) | 2},
+      {{host::kVK_DownArrow, host::kVK_Return}, (320 << 16) | 1},
+      {{host::kVK_DownArrow, host::kVK_Escape}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    EXPECT_EQ(track(c.keys), c.choice);
+    EXPECT_EQ(NativePopupTracking, 0);
+  }
 }
 
 }  // namespace

@@ -697,7 +697,13 @@ TEST_F(StartupTest, AFileThatCannotBeOpenedIsReportedInWords) {
     OpenFilesFromWindows(c.path.string(), -1234);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0], c.says);
-    EXPECT_EQ(alerts[0].find("-43"), std::string::npos);
+    // No error code besides the words (the test folder's own name, which
+    // may hold "-43", does not count).
+    std::string words = alerts[0];
+    if (const std::size_t at = words.find(c.path.string()); at != std::string::npos) {
+      words.erase(at, c.path.string().size());
+    }
+    EXPECT_EQ(words.find("-43"), std::string::npos) << alerts[0];
   }
   delete gApplicationObject;
   ProgramEnd();

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/document_windows.h"
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
@@ -645,6 +646,28 @@ TEST_F(WindowProceduresTest, CascadeStepsEveryChildDownAndRightWithTheFrontOneLa
   // The front window is still in front, the others' title bars show above it.
   EXPECT_EQ(GetWindow(gClientWindow, GW_CHILD), kids.back());
   EXPECT_LT(rects[0].right - rects[0].left, client.right - client.left);
+}
+
+TEST_F(WindowProceduresTest, TheDrawingsWindowMenuCascadesTheFramesDrawings) {
+  // The drawing document's Window menu reaches the frame through the calls
+  // the shell installs.
+  InstallFrameArrangeCalls();
+  const FrameArrangeCalls& arrange = GetFrameArrangeCalls();
+  ASSERT_TRUE(arrange.cascade);
+  const std::vector<HWND> kids = {NewMdiChild(kMdiClass, "Drawing 1"),
+                                  NewMdiChild(kMdiClass, "Drawing 2")};
+  SendMessageA(gClientWindow, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(kids.back()), 0);
+  arrange.cascade();
+  RECT client{};
+  GetWindowRect(gClientWindow, &client);
+  const std::vector<RECT> rects = RectsOf(kids);
+  EXPECT_EQ(rects[0].left, client.left);
+  EXPECT_EQ(rects[0].top, client.top);
+  EXPECT_EQ(rects[1].left - rects[0].left, tb::theme::kCascadeStep);
+  EXPECT_EQ(rects[1].top - rects[0].top, tb::theme::kCascadeStep);
+  EXPECT_FALSE(IsZoomed(kids[1]));
+  SetFrameArrangeCalls(FrameArrangeCalls{});
+  for (HWND h : kids) DestroyWindow(h);
 }
 
 }  // namespace

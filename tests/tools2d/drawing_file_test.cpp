@@ -13,6 +13,7 @@
 
 #include "core/alerts.h"
 #include "core/layout.h"
+#include "document/drawing_scale.h"
 #include "document/file_handler.h"
 #include "document/group_tool.h"
 #include "document/native_file.h"
@@ -27,8 +28,10 @@
 #include "platform/textedit/textedit.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools2d/tools2d_test_support.h"
+#include "tools/snap_tool.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
+#include "tools2d/one_line_text.h"
 #include "tools2d/regular_polygon.h"
 #include "tools2d/round_rect.h"
 #include "tools2d/text_block_tool.h"
@@ -234,6 +237,72 @@ TEST_F(ClickTest, DrawingWithEveryKindIsSavedAndReopenedElementByElement) {
   EXPECT_DOUBLE_EQ(area, wantArea);
 }
 
+// A drawing whose scale changed with its texts following, and whose open
+// lines were linked into polylines, is saved and reopened: the scale and
+// every element come back as they were.
+TEST_F(ClickTest, ADrawingAfterAScaleChangeAndALinkIsSavedAndReopenedUnchanged) {
+  auto& text = *dynamic_cast<TOneLineTextTool*>(handler_->ToolOfKind(35));
+  doc_->layout->drawingScale = 100;
+  for (std::int16_t size : {std::int16_t(4), std::int16_t(12)}) {
+    tb::OwnedHandle h(tb::NewHandleClear(510));
+    text.InitElementStyle(h.get());
+    TextElement& t = *TextRecord(h.get());
+    t.header.pointCount = 2;
+    t.start = Point2DRecord{double(size), 0, 0};
+    t.direction = Point2DRecord{0, 1, 0};
+    t.pointSize = size;
+    t.font = 1;
+    t.verticalAlignment = 1;
+    SetOneLineTextString(text, h.get(), tb::Str255("Hall"));
+    doc_->Space(1)->AddElement(h.release(), false, false, false);
+  }
+  const std::vector<Figure> lines = {{{0, 0}, {10, 0}}, {{10, 0}, {10, 10}}, {{40, 40}, {50, 50}}};
+  std::vector<tb::Handle> pieces, linked;
+  for (const Figure& f : lines)
+    pieces.push_back(NewPolylineElement(Polyline(), f.data(), std::int16_t(f.size())));
+  LinkElementsIntoPolyline(*doc_, pieces.data(), std::int32_t(pieces.size()), linked);
+  ASSERT_EQ(linked.size(), 2u);
+  for (tb::Handle h : linked) doc_->Space(1)->AddElement(h, false, false, false);
+  ASSERT_TRUE(ChangeDrawingScale(*doc_, 50, true, false));
+
+  TLayerG& list = *doc_->Space(1)->list2D;
+  ASSERT_EQ(list.ElementCount(), 4);
+  EXPECT_EQ(TextRecord(list.ElementAt(0))->pointSize, 8);
+  const fs::path path = folder_ / "scaled.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(path);
+  {
+    tb::OnFailure freeIt([reopened] { reopened->Free(); });
+    reopened->ReadFromFile(false);
+    freeIt.Disarm();
+  }
+  documents_.push_back(reopened);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(reopened->layout->drawingScale, 50);
+  TLayerG& back = *reopened->Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), list.ElementCount());
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = list.ElementAt(i), b = back.ElementAt(i);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(ToolOfElement(b)->kind, ToolOfElement(a)->kind);
+    if (ToolOfElement(a) == &text) {
+      EXPECT_EQ(TextRecord(b)->pointSize, TextRecord(a)->pointSize);
+      continue;
+    }
+    ASSERT_EQ(tb::GetHandleSize(b), tb::GetHandleSize(a));
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
+  }
+  EXPECT_EQ(ElementHeader(back.ElementAt(2))->pointCount, 3);
+  EXPECT_EQ(ElementHeader(back.ElementAt(3))->pointCount, 2);
+}
+
 TEST_F(ClickTest, CirclesDrawnByClicksAreSavedAndReopenedUnchanged) {
   struct Case {
     std::int16_t command, kind;
@@ -424,6 +493,56 @@ TEST_F(ClickTest, PolygonsAndRoundedRectanglesDrawnByClicksAreSavedAndReopenedUn
     EXPECT_EQ(
         std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
   }
+}
+
+TEST_F(ClickTest, SplinesAndSnapPointsAreSavedAndReopenedUnchanged) {
+  // An open spline and a closed filled one, clicked point by point.
+  const tb::Handle open = DrawWith(1842, {{40, 40}, {100, 150}, {160, 40}, {220, 150}}, true);
+  ASSERT_TRUE(open);
+  const tb::Handle closed =
+      DrawWith(1842, {{260, 60}, {360, 60}, {360, 160}, {260, 160}, {260, 60}}, true);
+  ASSERT_TRUE(closed);
+  ElementHeader(closed)->fillPattern = 1;
+  // Snap points made of three reference points.
+  doc_->layout->LayOutClearReferencePoints();
+  for (const tb::Point p : {tb::Point{300, 40}, tb::Point{320, 200}, tb::Point{340, 90}}) {
+    const ToolPoint w = World(p);
+    doc_->layout->LayOutAddReferencePoint({w.v, w.h}, false);
+  }
+  ASSERT_TRUE(handler_->snapTool);
+  CreateSnapPointsElement(*handler_->snapTool);
+
+  TLayerG& list = *doc_->Space(1)->list2D;
+  ASSERT_EQ(list.ElementCount(), 3);
+  const std::int16_t kinds[] = {30, 30, 31};
+  const fs::path path = folder_ / "splines.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(path);
+  {
+    tb::OnFailure freeIt([reopened] { reopened->Free(); });
+    reopened->ReadFromFile(false);
+    freeIt.Disarm();
+  }
+  documents_.push_back(reopened);
+  EXPECT_TRUE(alerts_.empty());
+  TLayerG& back = *reopened->Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), 3);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle a = list.ElementAt(i), b = back.ElementAt(i);
+    EXPECT_EQ(ToolOfElement(a)->kind, kinds[i]);
+    EXPECT_EQ(ToolOfElement(b), reopened->toolHandler->ToolOfKind(kinds[i]));
+    EXPECT_TRUE(ToolOfElement(b)->IsValidElement(b));
+    ASSERT_EQ(tb::GetHandleSize(b), tb::GetHandleSize(a));
+    EXPECT_EQ(
+        std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
+  }
+  EXPECT_FALSE(ToolOfElement(back.ElementAt(1))->IsOpenPath(back.ElementAt(1)));
+  EXPECT_EQ(ElementHeader(back.ElementAt(2))->pointCount, 3);
 }
 
 TEST_F(ClickTest, PolygonAndRoundedRectangleRubberBandsFollowTheMouse) {

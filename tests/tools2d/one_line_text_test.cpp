@@ -274,9 +274,18 @@ TEST_F(OneLineTextTest, TextOperationsOfTheTransformRecord) {
     std::int16_t just;
   };
   const Case cases[] = {
-      {27, 18.7, true, 18, 1, 3, 0}, {-28, 22, true, 12, 22, 3, 0}, {29, 0, true, 12, 1, 0, 0},
-      {29, 1, true, 12, 1, 2, 0},    {29, 3, true, 12, 1, 7, 0},    {30, -1, true, 12, 1, 3, -1},
-      {10, 5, false, 12, 1, 3, 0},   {18, 5, false, 12, 1, 3, 0},   {-34, 5, false, 12, 1, 3, 0},
+      {27, 18.7, true, 18, 1, 3, 0},
+      {-28, 22, true, 12, 22, 3, 0},
+      {29, 0, true, 12, 1, 0, 0},
+      {29, 1, true, 12, 1, 2, 0},
+      {29, 3, true, 12, 1, 7, 0},
+      {30, -1, true, 12, 1, 3, -1},
+      {10, 5, false, 12, 1, 3, 0},
+      {18, 5, false, 12, 1, 3, 0},
+      {-34, 5, false, 12, 1, 3, 0},
+      // Values past what the record holds stop at its limit, never wrap.
+      {27, 70000, true, 32767, 1, 3, 0},
+      {28, -40000, true, 12, -32768, 3, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "code " << c.code << " value " << c.parameter);

@@ -118,6 +118,11 @@ TEST_F(RegularPolygonTest, BothConstructionsGiveTheirVerticesBoundsAndMeasures) 
     double centre[2] = {9, 9};
     EXPECT_TRUE(tool.GetCentre(h, tb::Point{}, centre));
     EXPECT_EQ(centre[0] + centre[1], 0.0);
+    // The kind predicates the element operations ask.
+    EXPECT_TRUE(tool.IsRegularPolygon());
+    EXPECT_TRUE(tool.HasSideCount());
+    EXPECT_EQ(tool.IntersectionClass(h), 4);
+    EXPECT_EQ(tool.UpgradeElement(h), h);
   }
   // The edge construction puts the through point at the middle of the edge
   // from vertex n to vertex 1.

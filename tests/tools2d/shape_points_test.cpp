@@ -137,6 +137,26 @@ TEST_F(ShapePointsTest, TextExportEndsWithTheSideCountOrTheRadius) {
   EXPECT_EQ(radius, 1u);
 }
 
+// A closed outline has no line heads: the line-head table leaves every
+// kind of the two shapes alone and says so, while the fill table still
+// reaches them through the common remapping.
+TEST_F(ShapePointsTest, LineHeadRemappingLeavesTheShapesAlone) {
+  SetFilletRadius(1);
+  for (const std::int16_t kind : {17, 50, 11, 12}) {
+    SCOPED_TRACE(kind);
+    tb::Handle& h = Build(kind, {0, 0}, {5, 2});
+    TTool& tool = *ToolOfElement(h);
+    ElementHeader(h)->pen.endHead = 2;
+    ElementHeader(h)->fillPattern = 2;
+    const std::vector<std::uint8_t> before(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h));
+    EXPECT_FALSE(tool.RemapAttributeIndex(h, 5, 2, 7, nullptr));
+    EXPECT_EQ(std::vector<std::uint8_t>(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h)), before);
+    EXPECT_TRUE(tool.RemapAttributeIndex(h, 7, 2, 7, nullptr));
+    EXPECT_EQ(ElementHeader(h)->fillPattern, 7);
+    EXPECT_EQ(ElementHeader(h)->pen.endHead, 2);
+  }
+}
+
 // The picked full circle about c of radius r, as a pick record's geometry.
 PickRecord Circle(double cv, double ch, double r) {
   PickRecord p;

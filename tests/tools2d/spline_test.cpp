@@ -297,6 +297,20 @@ TEST_F(SplineTest, ExplodeGivesOneSpanSplinesWithTheAttributes) {
   const tb::Handle line = list.ElementAt(before + 2);
   EXPECT_EQ(ToolOfElement(line), &Polyline());
   EXPECT_EQ(Vertices(line), (std::vector<ToolPoint>{{0, 0}, {4, 4}}));
+  // A closed spline gives one piece per edge, the first wrapping round from
+  // the midpoint of the last edge.
+  tb::Handle loop = MakeSpline({{0, 0}, {10, 0}, {10, 10}, {0, 0}});
+  owned_.pop_back();
+  Spline().ExplodeToLines(&loop);
+  EXPECT_FALSE(loop);
+  ASSERT_EQ(list.ElementCount(), before + 6);
+  const std::vector<std::vector<ToolPoint>> loopSpans = {
+      {{5, 5}, {0, 0}, {5, 0}}, {{5, 0}, {10, 0}, {10, 5}}, {{10, 5}, {10, 10}, {5, 5}}};
+  for (std::size_t k = 0; k < loopSpans.size(); ++k) {
+    const tb::Handle piece = list.ElementAt(before + 3 + std::int32_t(k));
+    EXPECT_EQ(ToolOfElement(piece), &Spline());
+    EXPECT_EQ(Vertices(piece), loopSpans[k]);
+  }
 }
 
 TEST_F(SplineTest, EndsAndNearestVertex) {

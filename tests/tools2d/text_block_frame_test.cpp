@@ -72,6 +72,37 @@ TEST_F(TextBlockFrameTest, OneClickRunsAlongYAndTwoClicksWrapAtTheFrameWidth) {
   EXPECT_NEAR(e.maxH - e.minH, w.frameWidth, 1e-12);
 }
 
+TEST_F(TextBlockFrameTest, OnlyAPlacingByHandPutsTheWidthPointOnTheFirstPointsX) {
+  // By hand the second click gives only the width along y; a block built by
+  // code (with given points, or by an import) keeps its second point.
+  struct Case {
+    std::uint8_t withPoints;
+    bool importing;
+    double widthPointV;
+  };
+  const Case cases[] = {{0, false, 1.0}, {1, false, 4.0}, {0, true, 4.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.withPoints) << " " << c.importing);
+    const tb::Handle loaned = tb::NewHandleClear(std::int32_t(sizeof(ToolPoint) * 3));
+    tb::DerefAs<ToolPoint>(loaned)[0] = ToolPoint{1, 2};
+    tb::DerefAs<ToolPoint>(loaned)[1] = ToolPoint{4, 9};
+    gNonInteractiveBuild = c.withPoints;
+    NonInteractiveFlag = c.importing;
+    tb::Handle h;
+    {
+      ToolPointsLoan loan(Text(), 2, loaned);
+      h = Text().BuildResult();
+    }
+    gNonInteractiveBuild = 0;
+    NonInteractiveFlag = false;
+    tb::DisposeHandle(loaned);
+    ASSERT_TRUE(h);
+    Own(h);
+    EXPECT_EQ(double(TextBlockRecord(h)->widthPoint.first), c.widthPointV);
+    EXPECT_EQ(double(TextBlockRecord(h)->widthPoint.second), 9.0);
+  }
+}
+
 TEST_F(TextBlockFrameTest, FrameWidthStaysBetweenTheWidestCharacterAndTwentyThousand) {
   const std::vector<RunSpec> big{{0, tb::geneva, 24, 0, kBlack}};
   struct Case {

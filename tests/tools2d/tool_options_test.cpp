@@ -5,11 +5,15 @@
 // takes, what it shows and the tool it chooses. PNGs of the dialogs and the
 // view are written to the build folder (tools2d_options_*.png).
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/alerts.h"
 #include "core/app_globals.h"
 #include "document/command_hooks.h"
+#include "document/tool_option_dialogs.h"
 #include "platform/events/events.h"
+#include "platform/framework/application.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/view_server.h"
@@ -308,6 +312,92 @@ TEST_F(ToolOptionsTest, TheSideCountViewTakesTheCountAndChoosesThePolygonTool) {
   EXPECT_EQ(kept, nullptr);
   window->Close();
   gCurrentPallete = nullptr;
+}
+
+TEST_F(ToolOptionsTest, SettingUpTheFilletAndParallelToolsAsksTheirOptions) {
+  // The fillet radius and the parallel line's width: the dialog runs once
+  // for each, and what it confirms is stored; another tool asks nothing.
+  SetFilletRadius(0.5);
+  std::vector<std::int16_t> shown;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    if (window.FindSubviewById(fw::MakeID("Radi"))) {
+      shown.push_back(kFilletRadiusView);
+      Type(window, fw::MakeID("Radi"), "0.25");
+    } else if (window.FindSubviewById(fw::MakeID("Anch"))) {
+      shown.push_back(kParallelLineView);
+      Type(window, fw::MakeID("Anch"), "2");
+      Type(window, fw::MakeID("Exen"), "0");
+    }
+    return Press(window, kOk);
+  });
+  struct Case {
+    std::int16_t command;
+    bool asked;
+  };
+  for (const Case c : {Case{1171, true}, Case{1172, true}, Case{1860, false}}) {
+    SCOPED_TRACE(c.command);
+    shown.clear();
+    EXPECT_EQ(handler_->SetUpToolForCommand(c.command), c.asked);
+    EXPECT_EQ(shown.size(), c.asked ? 1u : 0u);
+  }
+  tb::Str255 radius("0.25"), width("2");
+  EXPECT_DOUBLE_EQ(FilletRadius(), doc_->layout->ParseLength(radius));
+  TTool* parallel = handler_->FindToolById(kParallelPolyCommand);
+  ASSERT_TRUE(parallel);
+  EXPECT_FLOAT_EQ(static_cast<float>(CurrentParallelPolyAccess().widthSum(*parallel)),
+                  static_cast<float>(doc_->layout->ParseLength(width)));
+}
+
+// The elements of space 1 in list order: kind, point count and points.
+std::vector<std::string> DescribeSpace(TMainDocument& d) {
+  std::vector<std::string> out;
+  TLayerG& list = *d.Space(1)->list2D;
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+    const tb::Handle h = list.ElementAt(i);
+    if (!h) continue;
+    std::string line = "kind " + std::to_string(ToolOfElement(h)->kind);
+    for (std::int16_t p = 1; p <= ElementHeader(h)->pointCount; ++p) {
+      const Point2DRecord v = *ElementVertex(h, p);
+      line += " (" + std::to_string(v.first) + "," + std::to_string(v.second) + ")";
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST_F(ToolOptionsTest, FilletAndChamferCommandsShapeTheSelectedCornerAsOneUndoableEdit) {
+  struct Case {
+    fw::CommandNumber command;
+    fw::IDType button;
+  };
+  // The document's chamfer takes 'draw' as 'ok  ': both give the same edit.
+  const Case cases[] = {{1171, kOk}, {1175, kOk}, {1175, fw::MakeID("draw")}};
+  std::vector<std::vector<std::string>> results;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << " " << (c.button == kOk ? "ok" : "draw"));
+    TearDown();
+    SetUp();
+    gFrontDocument = doc_;
+    SetFilletRadius(0.5);
+    const ToolPoint corner[3] = {{0, 0}, {4, 0}, {4, 4}};
+    doc_->Space(1)->AddElement(NewPolylineElement(Polyline(), corner, 3), true, false, false);
+    const std::vector<std::string> before = DescribeSpace(*doc_);
+    SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+      if (window.FindSubviewById(fw::MakeID("Radi"))) Type(window, fw::MakeID("Radi"), "1");
+      return Press(window, c.button);
+    });
+    const std::uint32_t dialogs = ModalDialogCount();
+    doc_->RunMenuCommand(c.command);
+    // The command was posted; the application performs it.
+    if (fw::TApplication* app = fw::GetApplication()) app->PerformQueuedCommands();
+    EXPECT_EQ(ModalDialogCount() - dialogs, 1u);
+    const std::vector<std::string> after = DescribeSpace(*doc_);
+    EXPECT_NE(after, before);
+    results.push_back(after);
+    doc_->RunMenuCommand(fw::cUndo);
+    EXPECT_EQ(DescribeSpace(*doc_), before);
+  }
+  EXPECT_EQ(results[1], results[2]);
 }
 
 }  // namespace

@@ -248,6 +248,7 @@ TEST(UnitHelpers, PolylineUnitStartUpRegistersItsClasses) {
       {"TSipleLine", "TMyPolyLine"},
       {"TRegPolyTool_1", "TTool"},
       {"TRegPolyTool_2", "TRegPolyTool_1"},
+      {"TPoStepView", "TMyDialView"},
       {"TParallelPolyTool", "TTool"},
       {"TQuadraticB_splines", "TTool"},
   };

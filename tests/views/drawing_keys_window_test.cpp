@@ -98,7 +98,9 @@ TEST_F(DrawingKeysInWindowTest, TheSnapMenuShowsTheElementUnderThePress) {
   host_->AdvanceTicks(120);
   host_->MouseDown(g.h, g.v, 0, 1, host::MouseButton::kRight);
   host_->MouseUp(g.h, g.v, 0, host::MouseButton::kRight);
-  for (int i = 0; i < 3; ++i) host_->Key(host::kVK_DownArrow);
+  // Item 1 (end the pending construction) is off with none pending: two
+  // steps down reach item 3.
+  for (int i = 0; i < 2; ++i) host_->Key(host::kVK_DownArrow);
   host_->Key(host::kVK_Return);
   Settle();
   EXPECT_EQ(SnapActionsApplied(), (SnapActionLog{3}));

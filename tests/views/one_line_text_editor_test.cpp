@@ -226,6 +226,22 @@ TEST_F(OneLineEditorTest, AnEditThatEndsEmptyRemovesTheTextAndUndoBringsItBack) 
   EXPECT_EQ(TextOf(List().ElementAt(0)), "Orbi");
 }
 
+TEST_F(OneLineEditorTest, ANewTextLeftEmptyIsRemovedAndUndoOfItsPlacingFreesNothingTwice) {
+  EXPECT_TRUE(doc_->toolHandler->SelectToolById(1271, 0));
+  const fw::VPoint m = Middle();
+  Click({m.v, m.h - 120});
+  Click({m.v, m.h + 120});
+  ASSERT_TRUE(editor_->IsEditing());
+  Key(host::kVK_PadEnter);
+  EXPECT_FALSE(editor_->IsEditing());
+  for (std::int32_t i = 0; i < List().ElementCount(); ++i) EXPECT_FALSE(List().ElementAt(i));
+  // Undoing the placing finds the element already gone: nothing comes back
+  // and nothing is freed again (the sanitizer watches).
+  doc_->currentSpace->Undo();
+  for (std::int32_t i = 0; i < List().ElementCount(); ++i) EXPECT_FALSE(List().ElementAt(i));
+  EXPECT_EQ(doc_->toolHandler->textEditBusy, 0);
+}
+
 TEST_F(OneLineEditorTest, SizesTheEditorCannotShowAreRefusedWithTheirAlert) {
   tb::Str255 tooSmall, tooLarge;
   tb::GetIndString(tooSmall, kMessageListId, 160);
@@ -251,6 +267,36 @@ TEST_F(OneLineEditorTest, SizesTheEditorCannotShowAreRefusedWithTheirAlert) {
     EXPECT_FALSE(editor_->IsEditing());
     EXPECT_EQ(doc_->toolHandler->textEditBusy, 0);
   }
+}
+
+TEST_F(OneLineEditorTest, AnEmptyTextInTheDrawingThatTheEditorRefusesStaysInIt) {
+  // An import may leave a text with no characters in the drawing; opened at
+  // a size the editor cannot show, it is refused but not freed.
+  tb::OwnedHandle made(tb::NewHandleClear(510));
+  tool_->InitElementStyle(made.get());
+  TextElement& t = *TextRecord(made.get());
+  t.header.pointCount = 2;
+  t.direction.second = 10;
+  t.pointSize = 12;
+  t.font = 1;
+  t.verticalAlignment = 1;
+  const tb::Handle h = made.release();
+  doc_->currentSpace->AddElement(h, false, false, false);
+  ASSERT_EQ(List().ElementAt(List().ElementCount() - 1), h);
+  doc_->toolHandler->textSize = 5;
+  alerts_.clear();
+  tool_->OpenElementProperties(
+      h, tb::Point{static_cast<std::int16_t>(Middle().v), static_cast<std::int16_t>(Middle().h)});
+  Settle();
+  tb::Str255 tooSmall;
+  tb::GetIndString(tooSmall, kMessageListId, 160);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], tooSmall.Str());
+  EXPECT_FALSE(editor_->IsEditing());
+  ASSERT_EQ(List().ElementAt(List().ElementCount() - 1), h);
+  EXPECT_EQ(tb::GetHandleSize(h), 510);
+  EXPECT_EQ(TextRecord(h)->inEdit, 0);
+  EXPECT_EQ(TextRecord(h)->pointSize, 12);
 }
 
 TEST_F(OneLineEditorTest, KeysPastTheLimitAreRefusedSoTheShownTextIsStored) {

@@ -224,6 +224,30 @@ TEST_F(TextBlockEditorTest, SizesTheEditorCannotShowAreRefusedAndTheNewBlockDisp
   }
 }
 
+TEST_F(TextBlockEditorTest, ABlockWithoutTextInTheDrawingThatTheEditorRefusesStaysInIt) {
+  // A block whose text record could not be made stands in the drawing
+  // without one; opened at a size the editor cannot show, it is refused but
+  // not freed.
+  const tb::Point at = ViewPoint(0, 0);
+  ToolClicks({at, at});
+  Type("kept");
+  view_->CommitTextEditors();
+  const tb::Handle block = LastElement();
+  ASSERT_TRUE(block);
+  TextBlockElement* r = TextBlockRecord(block);
+  tb::TEDispose(tb::TEHandle(r->textRecord));
+  r->textRecord = 0;
+  handler_->textSize = 5;
+  alerts_.clear();
+  handler_->ToolOfKind(27)->OpenElementProperties(block, at);
+  Run();
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_FALSE(editor_->IsEditing());
+  EXPECT_EQ(LastElement(), block);
+  EXPECT_EQ(tb::GetHandleSize(block), kTextBlockRecordSize);
+  EXPECT_EQ(TextBlockRecord(block)->inEdit, 0);
+}
+
 TEST_F(TextBlockEditorTest, EditThatEndsEmptyRemovesTheBlockAndUndoBringsItBack) {
   const tb::Point at = ViewPoint(-20, -20);
   ToolClicks({at, at});
@@ -252,6 +276,18 @@ TEST_F(TextBlockEditorTest, EditThatEndsEmptyRemovesTheBlockAndUndoBringsItBack)
   doc_->undo->Undo(doc_->currentSpace);
   ASSERT_EQ(Count(), 1);
   EXPECT_EQ(TextOf(LastElement()), "gone");
+}
+
+TEST_F(TextBlockEditorTest, ANewBlockLeftEmptyIsRemovedAndUndoOfItsPlacingFreesNothingTwice) {
+  const tb::Point at = ViewPoint(-20, -20);
+  ToolClicks({at, at});
+  ASSERT_TRUE(editor_->IsEditing());
+  view_->CommitTextEditors();
+  EXPECT_FALSE(editor_->IsEditing());
+  EXPECT_EQ(Count(), 0);
+  doc_->undo->Undo(doc_->currentSpace);
+  EXPECT_EQ(Count(), 0);
+  EXPECT_EQ(handler_->textEditBusy, 0);
 }
 
 TEST_F(TextBlockEditorTest, AnchorModeOnePutsTheSmallestYEdgeMiddleOnTheAnchor) {

@@ -120,11 +120,11 @@ TEST_F(TrackersTest, AControlPressOpensTheSnapMenuOnlyForToolsThatWantIt) {
   // the point.
   host_->AdvanceTicks(120);
   tool_->snapMenu = true;
-  // The menu stays open after a click without a move; Down twice and
-  // Return choose its second item.
+  // The menu stays open after a click without a move; with no pending
+  // construction its first item is off, so Down once and Return choose
+  // its second item.
   Press(p, 0, host::MouseButton::kRight);
   Release(p, 0, host::MouseButton::kRight);
-  host_->Key(host::kVK_DownArrow);
   host_->Key(host::kVK_DownArrow);
   host_->Key(host::kVK_Return);
   Settle();

@@ -7,6 +7,7 @@
 
 #include "platform/fonts/font_numbers.h"
 #include "platform/framework/activation_behaviors.h"
+#include "platform/framework/adorner.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_slider.h"
@@ -16,8 +17,12 @@
 #include "platform/framework/scroller.h"
 #include "platform/framework/toolbox_start.h"
 #include "platform/framework/view_server.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/win32/platform_layer.h"
+#include "platform/win32/system_info.h"
 #include "platform/win32/windows_api.h"
 #include "tests/platform/framework_views/views_fixture.h"
 
@@ -337,6 +342,51 @@ TEST_F(AdaptationTest, TheAppearancesDeviceLoopGivesEachDeviceTheDesktopsBounds)
   tb::DisposeRgn(rgn);
   // Without the appearance's pictures the slider draws its own thumb.
   EXPECT_FALSE(KitSliderDrawPicture(r, true));
+}
+
+TEST_F(AdaptationTest, TheSystemColourFrameDrawsItsFourLinesInTheirColours) {
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect bounds{0, 0, 16, 16};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &bounds, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  auto system = [](int index) {
+    const w32::COLORREF c = w32::GetSysColor(index);
+    return tb::RGBColor{static_cast<std::uint16_t>(w32::GetRValue(c) * 0x101),
+                        static_cast<std::uint16_t>(w32::GetGValue(c) * 0x101),
+                        static_cast<std::uint16_t>(w32::GetBValue(c) * 0x101)};
+  };
+  // The frame of (2, 2, 12, 12): outer top-left, outer bottom-right, inner
+  // top-left, inner bottom-right, each probed on both of its edges.
+  struct Probe {
+    std::int16_t h, v;
+    int raised, sunken;  // system colour indexes, -1 for untouched
+  };
+  const Probe probes[] = {{2, 6, 20, 16},  {6, 2, 20, 16}, {11, 6, 16, 20}, {6, 11, 16, 20},
+                          {11, 2, 16, 20}, {3, 6, 21, 21}, {6, 3, 21, 21},  {10, 6, 15, 15},
+                          {6, 10, 15, 15}, {6, 6, -1, -1}, {1, 6, -1, -1}};
+  const tb::RGBColor paper{0xFFFF, 0, 0}, pen{0, 0, 0xFFFF};
+  for (const bool raised : {true, false}) {
+    SCOPED_TRACE(raised ? "raised" : "sunken");
+    tb::RGBForeColor(&paper);
+    tb::PaintRect(&bounds);
+    tb::RGBForeColor(&pen);
+    Draw3DFrameSystemColours(tb::Rect{2, 2, 12, 12}, raised);
+    tb::RGBColor after;
+    tb::GetForeColor(&after);
+    EXPECT_EQ(after, pen);
+    for (const Probe& p : probes) {
+      SCOPED_TRACE(std::to_string(p.h) + "," + std::to_string(p.v));
+      const int index = raised ? p.raised : p.sunken;
+      tb::RGBColor got;
+      tb::GetCPixel(p.h, p.v, &got);
+      EXPECT_EQ(got, index < 0 ? paper : system(index));
+    }
+  }
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(world);
 }
 
 TEST_F(AdaptationTest, TheToolboxStartSetsItsOptionsAndValues) {

@@ -1,0 +1,302 @@
+// Edits of several elements at once and the searches over the spaces.
+#include "document/element_edits.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "core/stream_stack.h"
+#include "document/command_hooks.h"
+#include "document/element_list.h"
+#include "document/group_tool.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/undo_file.h"
+#include "geometry/engine_tolerance.h"
+#include "geometry/polyline_chainer.h"
+#include "platform/failures/failures.h"
+
+namespace {
+
+constexpr double kLinkTolerance = 1e-6;
+
+void Dispose(tb::Handle& h) {
+  if (!h) return;
+  if (TTool* tool = ToolOfElement(h))
+    tool->DisposeElement(&h);
+  else
+    tb::DisposeHandle(h);
+  h = tb::kNoHandle;
+}
+
+// The element's vertices, in order.
+std::vector<Point2DRecord> VerticesOf(tb::Handle h) {
+  std::vector<Point2DRecord> out;
+  const ElementRecord* e = ElementHeader(h);
+  if (!e) return out;
+  for (std::int32_t i = 1; i <= e->pointCount; ++i) out.push_back(*ElementVertex(h, i));
+  return out;
+}
+
+bool IsOpenChain(const std::vector<Point2DRecord>& v) {
+  return v.size() >= 2 && !SameXY(v.front(), v.back());
+}
+
+// A new element of the tool's kind through the points (its own build from
+// clicked points); the tool's point buffer is left as it was.
+tb::Handle BuildFromVertices(TTool& tool, const std::vector<Point2DRecord>& vertices) {
+  const std::int32_t n = std::int32_t(vertices.size());
+  if (n < 2 || n > kMaxElementVertices) return tb::kNoHandle;
+  tb::OwnedHandle points(tb::NewHandleClear(std::int32_t(n + 1) * std::int32_t(sizeof(ToolPoint))));
+  tb::FailNIL(points.get());
+  auto* p = reinterpret_cast<ToolPoint*>(tb::Deref(points.get()));
+  for (std::int32_t i = 0; i < n; ++i)
+    p[i] = ToolPoint{vertices[size_t(i)].first, vertices[size_t(i)].second};
+  tb::Handle h;
+  {
+    ToolPointsLoan loan(tool, static_cast<std::int16_t>(n), points.get());
+    h = tool.BuildResult();
+  }
+  if (h) tool.ComputeElementBounds(h);
+  return h;
+}
+
+bool SameNameIgnoringCase(const std::uint8_t* stored, std::string_view name) {
+  const std::size_t length = std::min<std::size_t>(stored[0], 31);
+  if (length != name.size()) return false;
+  for (std::size_t i = 0; i < length; ++i)
+    if (std::tolower(stored[1 + i]) != std::tolower(static_cast<unsigned char>(name[i])))
+      return false;
+  return true;
+}
+
+// Calls `visit` on every group of the second kind of the six 2D lists until
+// it answers true; answers that element.
+template <class Visit>
+tb::Handle WalkGroupsOfSpaces(TMainDocument& document, Visit visit) {
+  for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
+    TLayerHandler* space = document.Space(n);
+    TLayerG* list = space ? space->list2D : nullptr;
+    if (!list) continue;
+    const TLayerG::IterationState saved = list->SaveIteration();
+    list->ObjectListBeginIteration();
+    tb::Handle h;
+    tb::Handle found;
+    while (list->ObjectListNextGroup2(&h)) {
+      if (h && visit(h)) {
+        found = h;
+        break;
+      }
+    }
+    list->RestoreIteration(saved);
+    if (found) return found;
+  }
+  return tb::kNoHandle;
+}
+
+}  // namespace
+
+void LinkElementsIntoPolyline(TMainDocument& document, const tb::Handle* elements,
+                              std::int32_t count, std::vector<tb::Handle>& out) {
+  // Step 1: the polyline forms; the open ones that can grow are the pieces.
+  struct Piece {
+    tb::Handle element;
+    std::vector<Point2DRecord> vertices;
+  };
+  std::vector<Piece> pieces;
+  struct Cleanup {
+    std::vector<Piece>& pieces;
+    ~Cleanup() {
+      for (Piece& p : pieces) Dispose(p.element);
+    }
+  } cleanup{pieces};
+  for (std::int32_t i = 0; i < count; ++i) {
+    tb::Handle h = elements[i];
+    TTool* tool = h ? ToolOfElement(h) : nullptr;
+    if (!tool) continue;
+    tool->ConvertToPolyline(&h);
+    std::vector<Point2DRecord> v = VerticesOf(h);
+    for (Point2DRecord& p : v) p.flag = 0;
+    TTool* converted = h ? ToolOfElement(h) : nullptr;
+    if (converted && converted->IsPolylineFamily() && IsOpenChain(v) &&
+        std::int32_t(v.size()) < kMaxElementVertices) {
+      pieces.push_back({h, std::move(v)});
+    } else {
+      Dispose(h);
+    }
+  }
+  if (pieces.empty()) return;
+
+  // Steps 2 to 4: chain within the link tolerance; the tolerance in force
+  // before comes back however the chaining ends.
+  EngineToleranceScope tolerance(kLinkTolerance);
+  TLinkGIPtsArr chainer;
+  ToolHandlerRef ref{document.toolHandler};
+  chainer.SetDocument(ref);
+  SetTolerance(kLinkTolerance);
+  while (!pieces.empty()) {
+    TTool* tool = ToolOfElement(pieces.front().element);
+    chainer.Begin();
+    bool added = true;
+    while (added) {
+      added = false;
+      for (std::size_t i = 0; i < pieces.size();) {
+        Piece& p = pieces[i];
+        if (chainer.AddPiece(p.vertices.data(), std::int32_t(p.vertices.size()))) {
+          Dispose(p.element);
+          pieces.erase(pieces.begin() + std::ptrdiff_t(i));
+          added = true;
+        } else {
+          ++i;
+        }
+      }
+    }
+    std::optional<PolygonShape> chain = chainer.Finish();
+    if (chain && tool) {
+      tb::Handle h = BuildFromVertices(*tool, chain->vertices);
+      if (h) out.push_back(h);
+    }
+  }
+}
+
+tb::Handle GroupSelectedElements(TMainDocument& document) {
+  TLayerHandler* space = document.currentSpace;
+  TToolHandler* tools = document.toolHandler;
+  TTool* linkTool = tools ? tools->FindLinkMemberTool() : nullptr;
+  TLayerG* list = space ? space->list2D : nullptr;
+  if (!list || !linkTool) return tb::kNoHandle;
+
+  // The open paths: a copy of each selected element is turned into its
+  // polyline form and asked for its ends.
+  std::vector<std::int32_t> marked;
+  for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
+    const tb::Handle h = list->ElementAt(i);
+    const ElementRecord* e = ElementHeader(h);
+    TTool* tool = e && e->selected ? ToolOfElement(h) : nullptr;
+    if (!tool) continue;
+    tb::Handle copy = h;
+    tool->DuplicateElement(&copy);
+    if (!copy || copy == h) continue;
+    if (TTool* copyTool = ToolOfElement(copy)) copyTool->ConvertToPolyline(&copy);
+    const bool open = copy && IsOpenChain(VerticesOf(copy));
+    Dispose(copy);
+    if (open) marked.push_back(i);
+  }
+  if (marked.size() < 2) return tb::kNoHandle;
+
+  const std::int32_t n = std::int32_t(marked.size());
+  tb::OwnedHandle group(tb::NewHandleClear(linkTool->ElementHandleSize(n)));
+  tb::FailNIL(group.get());
+  linkTool->InitElementStyle(group.get());
+  if (document.undo) {
+    document.undo->Begin(space);
+    document.undo->BeginBatch(kStreamWrite);
+  }
+  struct Closer {
+    TUnDo* undo;
+    ~Closer() {
+      if (undo) undo->EndBatch();
+    }
+  } closer{document.undo};
+  std::int32_t m = 0;
+  for (std::int32_t i : marked) {
+    tb::Handle h = list->ElementAt(i);
+    list->forwardCursor = i + 1;
+    if (document.undo) document.undo->RecordElement(h, false);
+    tb::Handle none;
+    list->ObjectListSetAt(i, &none);
+    ElementHeader(h)->selected = 0;
+    SetGroupMember(group.get(), ++m, h);
+    ElementHeader(group.get())->pointCount = static_cast<std::int16_t>(m);
+  }
+  tb::Handle result = group.release();
+  linkTool->ComputeElementBounds(result);
+  space->AddElement(result, true, false, false);
+  return result;
+}
+
+void FinishToolWithOptions(TMainDocument& document, std::int16_t action) {
+  if (action < 1 || action > 4) return;
+  TToolHandler* tools = document.toolHandler;
+  DocumentCommandHooks* hooks = GetDocumentCommandHooks();
+  if (!tools) return;
+  if (tools->numericEntryOpen && hooks) hooks->CancelTool(*tools, true);
+  tools->finishOptions[0] = (action == 1 || action == 2) ? 1 : 0;
+  tools->finishOptions[1] = (action == 1 || action == 3) ? 1 : 0;
+  if (hooks) hooks->FinishTool(*tools);
+}
+
+tb::Handle FindElementInSpaces(TMainDocument& document, std::int32_t n) {
+  if (n < 1) return tb::kNoHandle;
+  std::int32_t seen = 0;
+  return WalkGroupsOfSpaces(document, [&](tb::Handle) { return ++seen == n; });
+}
+
+std::int32_t CountElementsInSpaces(TMainDocument& document) {
+  std::int32_t seen = 0;
+  WalkGroupsOfSpaces(document, [&](tb::Handle) {
+    ++seen;
+    return false;
+  });
+  return seen;
+}
+
+tb::Handle FindElementByName(TMainDocument& document, tb::Handle excluded, std::int32_t& position,
+                             std::string_view name) {
+  std::int32_t seen = 0;
+  position = 0;
+  const tb::Handle found = WalkGroupsOfSpaces(document, [&](tb::Handle h) {
+    ++seen;
+    const ElementRecord* e = ElementHeader(h);
+    return h != excluded && e && SameNameIgnoringCase(e->name, name);
+  });
+  if (found) position = seen;
+  return found;
+}
+
+tb::Handle FindOtherElementWithName(TMainDocument& document, tb::Handle excluded,
+                                    std::string_view name, bool in3D) {
+  std::vector<TLayerG*> lists;
+  if (in3D) {
+    if (document.currentSpace && document.currentSpace->list3D)
+      lists.push_back(document.currentSpace->list3D);
+  } else {
+    for (std::int16_t n = 1; n <= kSpaceCount; ++n)
+      if (TLayerHandler* space = document.Space(n); space && space->list2D)
+        lists.push_back(space->list2D);
+  }
+  for (TLayerG* list : lists) {
+    const TLayerG::IterationState saved = list->SaveIteration();
+    list->ObjectListBeginIteration();
+    tb::Handle h, found;
+    while (list->ObjectListNextGroup1(&h)) {
+      const ElementRecord* e = ElementHeader(h);
+      if (h && h != excluded && e && SameNameIgnoringCase(e->name, name)) {
+        found = h;
+        break;
+      }
+    }
+    list->RestoreIteration(saved);
+    if (found) return found;
+  }
+  return tb::kNoHandle;
+}
+
+void MarkOverlapsOfFlaggedElements(TMainDocument& document) {
+  TLayerHandler* space = document.currentSpace;
+  if (!space || !space->list2D) return;
+  for (TLayerG* list : {space->list2D, space->list3D})
+    if (list) list->ClearElementScratch();
+  TLayerG& list = *space->list2D;
+  std::vector<tb::Handle> flagged;
+  const TLayerG::IterationState saved = list.SaveIteration();
+  list.ObjectListBeginIteration();
+  tb::Handle h;
+  while (list.ObjectListNextVisible(&h)) {
+    const ElementRecord* e = ElementHeader(h);
+    if (e && e->attributeFlag) flagged.push_back(h);
+  }
+  list.RestoreIteration(saved);
+  for (tb::Handle f : flagged) list.MarkOverlappingElements(f);
+}

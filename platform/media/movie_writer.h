@@ -1,0 +1,47 @@
+// Writes a QuickTime movie (MOV container) from frames handed in one by one.
+//
+// The video track is H.264 when libavcodec has an H.264 encoder and Motion
+// JPEG otherwise. Frames come from a callback as 32-bit pixels (one 0xAARRGGBB
+// word per pixel, rows top to bottom) of exactly the movie's size; they are
+// converted to the encoder's pixel format with libswscale. A frame callback
+// that answers false ends the movie with kNoFrameErr. On any error the partly
+// written file is removed, so a failed movie never leaves a file behind.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace media {
+
+// The frame callback gave no picture.
+inline constexpr std::int16_t kNoFrameErr = -2019;
+// The media library cannot write movies (no muxer or encoder, or hidden).
+inline constexpr std::int16_t kNoMovieWriterErr = -5551;
+// The file could not be created or written.
+inline constexpr std::int16_t kMovieFileErr = -36;
+// Bad parameters: empty size, odd range, no frames.
+inline constexpr std::int16_t kMovieParamErr = -50;
+// The user cancelled: the callback answered cancel.
+inline constexpr std::int16_t kMovieCancelled = -128;
+
+struct MovieParameters {
+  std::int32_t width = 320;
+  std::int32_t height = 240;
+  std::int32_t framesPerSecond = 15;
+  std::int32_t firstFrame = 1;
+  std::int32_t lastFrame = 1;  // inclusive
+};
+
+enum class FrameAnswer { kFrame, kNone, kCancel };
+// Fills `pixels` (width × height words) with frame `n`.
+using MovieFrameProc =
+    std::function<FrameAnswer(std::int32_t n, std::vector<std::uint32_t>& pixels)>;
+
+// Writes the frames firstFrame..lastFrame to `path`. Answers 0 or one of the
+// codes above (an FFmpeg failure while encoding answers kMovieFileErr).
+std::int16_t WriteMovie(const std::string& path, const MovieParameters& parameters,
+                        const MovieFrameProc& frame);
+
+}  // namespace media
