@@ -300,6 +300,13 @@ class TLayOutView {
   virtual void ResizeExtent(const tb::Rect& extent, tb::Point frameSize, tb::Point barMaxima) = 0;
   virtual void SetVerticalScroll(std::int32_t value, bool redraw) = 0;
   virtual void SetHorizontalScroll(std::int32_t value, bool redraw) = 0;
+  // Scrolls the scroller by (dv, dh) pixels, each axis stopping at 0 and at
+  // its scroll limit. Views without a scroller do nothing.
+  virtual void ScrollBy(std::int32_t dv, std::int32_t dh, bool redraw) {
+    (void)dv;
+    (void)dh;
+    (void)redraw;
+  }
   // Asks for a redraw of the visible area.
   virtual void InvalidateVisible() = 0;
 

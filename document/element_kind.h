@@ -1036,6 +1036,10 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   std::uint8_t numericEntryOpen = 0;
   std::uint8_t absoluteEntry = 0;
   std::uint8_t firstField = 1;
+  // Set while the last clicked point of the current tool is the one the
+  // numeric entry put there: the numeric entry panel then replaces it
+  // instead of adding a point.
+  std::uint8_t provisionalPoint = 0;
   std::uint8_t attributeChanged[6] = {};
   std::uint8_t problemFlag = 0;
   // Raised by the library instances a scale run meets; the scale tool sets

@@ -11,6 +11,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/tool_option_dialogs.h"
+#include "tools/in_dial_view.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 #include "ui/dialogs/modal_runner.h"
@@ -153,7 +154,16 @@ void TToolHandler::MouseMoved(tb::Point& viewPoint) {
     p[t->clickedCount + 1] = p[t->clickedCount];
     p[t->clickedCount] = world;
   }
-  if (t->TrackFeedback(viewPoint)) UpdateCoordinateMonitor(2, world);
+  if (t->TrackFeedback(viewPoint)) {
+    // The numeric entry panel, when it shows this drawing, follows the
+    // mouse in place of the coordinate monitor.
+    TInDialView* panel = ShownInDialView();
+    if (panel && panel->toolHandler == this) {
+      panel->Refresh();
+    } else {
+      UpdateCoordinateMonitor(2, world);
+    }
+  }
 }
 
 void TToolHandler::DoubleClick(tb::Point viewPoint) {

@@ -40,14 +40,6 @@ void TArrowTool::InitDefaults() {
 }
 void TArrowTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
 
-ORB_FW_DEFINE_CLASS(TScrCenterTool, TTool)
-void TScrCenterTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
-}
-
 ORB_FW_DEFINE_CLASS(TMultiDimTool, TDimmTool)
 void TMultiDimTool::InitDefaults() {
   TTool::InitDefaults();
@@ -126,14 +118,6 @@ void TPictureTool::InitDefaults() {
 
 ORB_FW_DEFINE_CLASS(TClippingPlanesTool, TTool)
 void TClippingPlanesTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TNewRectZoom, TTool)
-void TNewRectZoom::InitDefaults() {
   TTool::InitDefaults();
   capacity = 2;
   minimumPoints = 2;
@@ -389,14 +373,6 @@ void TSetUniversAzimuth::InitDefaults() {
 
 ORB_FW_DEFINE_CLASS(TSet3DSectionLine, TSet3DViewPH)
 void TSet3DSectionLine::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(THandPan, TTool)
-void THandPan::InitDefaults() {
   TTool::InitDefaults();
   capacity = 2;
   minimumPoints = 2;

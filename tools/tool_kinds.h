@@ -14,6 +14,7 @@
 #include "tools/select_tool.h"
 #include "tools/tool3d.h"
 #include "tools/transform_tools.h"
+#include "tools/view_tools.h"
 
 class TShow3D;
 
@@ -48,11 +49,7 @@ ORB_TOOL_CLASS_HEAD(TArrowTool, TDimmTool)
   void ReadToolSettings(std::int16_t file) override;
 };
 
-ORB_TOOL_CLASS_HEAD(TScrCenterTool, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
+// The view tools (kinds 8, 38 and 91) are declared in view_tools.h.
 
 // The rounded rectangles (kinds 11 and 12) are the drawing tools' own
 // (tools2d/); the tool list makes them by class name.
@@ -149,12 +146,6 @@ ORB_TOOL_CLASS_HEAD(TPictureTool, TTool)
 // The poly-morph (kind 36) is the drawing tools' own (tools2d/).
 
 ORB_TOOL_CLASS_HEAD(TClippingPlanesTool, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TNewRectZoom, TTool)
   void InitDefaults() override;
   // Stand-in until the tool's own behaviour exists: it builds no element.
   tb::Handle BuildResult() override { return tb::kNoHandle; }
@@ -353,12 +344,6 @@ ORB_TOOL_CLASS_HEAD(TSetUniversAzimuth, TSet3DViewPH)
 ORB_TOOL_CLASS_HEAD(TSet3DSectionLine, TSet3DViewPH)
   void InitDefaults() override;
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(THandPan, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
 
 ORB_TOOL_CLASS_HEAD(TBreakTool, TTool)

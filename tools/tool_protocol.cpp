@@ -145,6 +145,7 @@ class TToolFrameworkProtocol final : public TToolProtocol {
     // The palette no longer shows the tool's command pressed.
     if (gCurrentPallete) gCurrentPallete->SelectCommand(t.commandNumber, false);
     if (release) {
+      if (t.toolHandler) t.toolHandler->provisionalPoint = 0;
       tb::DisposeHandle(t.pointBuffer);
       t.pointBuffer = tb::kNoHandle;
       t.clickedCount = 0;
@@ -155,6 +156,7 @@ class TToolFrameworkProtocol final : public TToolProtocol {
 
   void ResetClicks(TTool& t) override {
     t.ClearCoordinateDisplay();
+    if (t.toolHandler) t.toolHandler->provisionalPoint = 0;
     t.clickedCount = 0;
     t.feedbackShown = 0;
     t.segmentDrawn = 0;
@@ -228,6 +230,8 @@ class TToolFrameworkProtocol final : public TToolProtocol {
       ++t.clickedCount;
       p[t.clickedCount] = world;
       t.anchorPoint = viewPoint;
+      // The last point is a click now, not the numeric entry's.
+      if (t.toolHandler) t.toolHandler->provisionalPoint = 0;
     } else if (t.MaxPoints() == 1024 && t.clickedCount > 0) {
       const double near = t.layout ? t.layout->LayOutScreenToWorldLength(4) : 4.0;
       const double d = std::max(std::abs(world.v - p[0].v), std::abs(world.h - p[0].h));
@@ -322,6 +326,7 @@ class TToolFrameworkProtocol final : public TToolProtocol {
     if (t.layerHandler) t.layerHandler->ResetFeedback();
     t.RedrawFeedback();
     --t.clickedCount;
+    if (t.toolHandler) t.toolHandler->provisionalPoint = 0;
     t.segmentDrawn = 0;
     t.feedbackShown = 0;
     if (t.clickedCount > 0) {
@@ -382,6 +387,7 @@ class TToolFrameworkProtocol final : public TToolProtocol {
       p[t.clickedCount] = world;
       t.anchorPoint = ToolViewPoint(t, world);
       t.currentPoint = t.anchorPoint;
+      h->provisionalPoint = 1;
     }
     t.RedrawFeedback();
     if (t.clickedCount >= t.MaxPoints()) {

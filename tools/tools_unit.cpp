@@ -4,11 +4,12 @@
 #include "core/preferences.h"
 #include "document/element_kind.h"
 #include "document/native_file.h"
+#include "document/vrel_command.h"
 #include "platform/framework/object.h"
 #include "tools/data_control.h"
+#include "tools/in_dial_view.h"
 #include "tools/monitor_text.h"
 #include "tools/select_tool.h"
-#include "document/vrel_command.h"
 #include "tools/snap_tool.h"
 #include "tools/tool_action_command.h"
 #include "tools/tool_kinds.h"
@@ -79,8 +80,7 @@ void InitToolsUnit() {
   (void)TProportionTool::ClassRecord();
   (void)TProcesCopyTransf::ClassRecord();
   (void)TProcesCopyTransfN::ClassRecord();
-  // Stand-in until the in-dialog numeric entry view exists: TInDialView
-  // (a TMyDialView) joins the list with it.
+  (void)TInDialView::ClassRecord();
   (void)THandPan::ClassRecord();
   // Stand-in until the spin element builder exists: its class record by
   // name and parent.
@@ -88,6 +88,7 @@ void InitToolsUnit() {
 }
 
 void ReleaseToolsUnit() {
+  ReleaseInDialView();
   SetToolProtocol(nullptr);
   SetToolListBuilder(nullptr);
   SetDocumentToolSelector(nullptr);

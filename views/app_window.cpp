@@ -15,6 +15,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "tools/in_dial_view.h"
 #include "ui/look/adorners.h"
 #include "views/view_3d_stand_in.h"
 #include "views/view_globals.h"
@@ -164,6 +165,12 @@ void TAppWindow::RunMenuCommand(fw::CommandNumber command) {
     d->RunMenuCommand(command);
     return;
   }
+  // Stand-in until the tool bar window holds the numeric entry panel: the
+  // View menu's command shows and hides the panel's own floating window.
+  if (command == kNumericEntryPanelCommand) {
+    ToggleInDialView(d ? d->toolHandler : nullptr);
+    return;
+  }
   // The document's window commands (toggling its three windows, tiling, the
   // window menu's entries) go down the chain to the document's switch.
   TContrainedWindow::RunMenuCommand(command);
@@ -252,6 +259,8 @@ void TAppWindow::Activating(TMainDocument& d) {
   RefreshMarks& marks = DocumentRefreshMarks();
   d.view3D = view3D;
   if (layout && workView) layout->view = workView;
+  // The numeric entry panel works on the front drawing.
+  if (TInDialView* panel = TheInDialView()) panel->FollowToolHandler(tools);
   if (Shows2D()) {
     workView->AfterMode(d.keepZoom);
     workView->FocusForDrawing();

@@ -469,6 +469,11 @@ void TWorkView::SetHorizontalScroll(std::int32_t value, bool redraw) {
     s->ScrollTo(fw::VPoint{s->GetTranslation().v, value}, redraw);
 }
 
+void TWorkView::ScrollBy(std::int32_t dv, std::int32_t dh, bool redraw) {
+  if (fw::TScroller* s = fw::FindScrollerOf(GetSuperView()))
+    s->ScrollBy(fw::VPoint{dv, dh}, redraw);
+}
+
 void TWorkView::InvalidateVisible() { InvalidateVRect(GetVisibleRect()); }
 
 // ---- Preview -------------------------------------------------------------------------------

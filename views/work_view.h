@@ -102,6 +102,7 @@ class TWorkView : public TActiveView, public TLayOutView {
   void ResizeExtent(const tb::Rect& extent, tb::Point frameSize, tb::Point barMaxima) override;
   void SetVerticalScroll(std::int32_t value, bool redraw) override;
   void SetHorizontalScroll(std::int32_t value, bool redraw) override;
+  void ScrollBy(std::int32_t dv, std::int32_t dh, bool redraw) override;
   void InvalidateVisible() override;
 
  private:
