@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core/layout.h"
+#include "core/preferences.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
 #include "document/document_parts.h"
@@ -22,9 +24,9 @@
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/resources/resource_manager.h"
-#include "core/preferences.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 #include "tools/tools_unit.h"
@@ -72,6 +74,21 @@ class ToolsTest : public testing::Test {
     auto* d = new TMainDocument();
     documents_.push_back(d);
     d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    return *d;
+  }
+
+  // Reads the drawing file at `path` into a new document, freed with the
+  // others; a refused file frees it and fails as the reader does.
+  TMainDocument& OpenDrawing(const std::filesystem::path& path) {
+    auto* d = new TMainDocument();
+    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    d->GetFile()->Specify(path);
+    {
+      tb::OnFailure freeIt([d] { d->Free(); });
+      d->ReadFromFile(false);
+      freeIt.Disarm();
+    }
+    documents_.push_back(d);
     return *d;
   }
 

@@ -203,15 +203,7 @@ TEST_F(ClickTest, DrawingWithEveryKindIsSavedAndReopenedElementByElement) {
   doc_->SaveDrawingFile(kSaveCommand);
   ASSERT_TRUE(alerts_.empty()) << alerts_.front();
 
-  auto* reopened = new TMainDocument();
-  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  reopened->GetFile()->Specify(path);
-  {
-    tb::OnFailure freeIt([reopened] { reopened->Free(); });
-    reopened->ReadFromFile(false);
-    freeIt.Disarm();
-  }
-  documents_.push_back(reopened);
+  TMainDocument* reopened = &OpenDrawing(path);
   EXPECT_TRUE(alerts_.empty());
   TLayerG& back = *reopened->Space(1)->list2D;
   ASSERT_EQ(back.ElementCount(), list.ElementCount());
@@ -273,15 +265,7 @@ TEST_F(ClickTest, ADrawingAfterAScaleChangeAndALinkIsSavedAndReopenedUnchanged) 
   doc_->SaveDrawingFile(kSaveCommand);
   ASSERT_TRUE(alerts_.empty()) << alerts_.front();
 
-  auto* reopened = new TMainDocument();
-  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  reopened->GetFile()->Specify(path);
-  {
-    tb::OnFailure freeIt([reopened] { reopened->Free(); });
-    reopened->ReadFromFile(false);
-    freeIt.Disarm();
-  }
-  documents_.push_back(reopened);
+  TMainDocument* reopened = &OpenDrawing(path);
   EXPECT_TRUE(alerts_.empty());
   EXPECT_EQ(reopened->layout->drawingScale, 50);
   TLayerG& back = *reopened->Space(1)->list2D;
@@ -334,15 +318,7 @@ TEST_F(ClickTest, CirclesDrawnByClicksAreSavedAndReopenedUnchanged) {
   doc_->GetFile()->Specify(path);
   doc_->SaveDrawingFile(kSaveCommand);
   ASSERT_TRUE(alerts_.empty()) << alerts_.front();
-  auto* reopened = new TMainDocument();
-  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  reopened->GetFile()->Specify(path);
-  {
-    tb::OnFailure freeIt([reopened] { reopened->Free(); });
-    reopened->ReadFromFile(false);
-    freeIt.Disarm();
-  }
-  documents_.push_back(reopened);
+  TMainDocument* reopened = &OpenDrawing(path);
   EXPECT_TRUE(alerts_.empty());
   TLayerG& back = *reopened->Space(1)->list2D;
   ASSERT_EQ(back.ElementCount(), 4);
@@ -386,15 +362,7 @@ TEST_F(ClickTest, TextBlocksAreSavedAndReopenedWithTheirTextRunsAndFrame) {
   doc_->GetFile()->Specify(path);
   doc_->SaveDrawingFile(kSaveCommand);
   ASSERT_TRUE(alerts_.empty()) << alerts_.front();
-  auto* reopened = new TMainDocument();
-  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  reopened->GetFile()->Specify(path);
-  {
-    tb::OnFailure freeIt([reopened] { reopened->Free(); });
-    reopened->ReadFromFile(false);
-    freeIt.Disarm();
-  }
-  documents_.push_back(reopened);
+  TMainDocument* reopened = &OpenDrawing(path);
   EXPECT_TRUE(alerts_.empty());
   TLayerG& back = *reopened->Space(1)->list2D;
   ASSERT_EQ(back.ElementCount(), 2);
@@ -473,15 +441,7 @@ TEST_F(ClickTest, PolygonsAndRoundedRectanglesDrawnByClicksAreSavedAndReopenedUn
   doc_->GetFile()->Specify(path);
   doc_->SaveDrawingFile(kSaveCommand);
   ASSERT_TRUE(alerts_.empty()) << alerts_.front();
-  auto* reopened = new TMainDocument();
-  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  reopened->GetFile()->Specify(path);
-  {
-    tb::OnFailure freeIt([reopened] { reopened->Free(); });
-    reopened->ReadFromFile(false);
-    freeIt.Disarm();
-  }
-  documents_.push_back(reopened);
+  TMainDocument* reopened = &OpenDrawing(path);
   EXPECT_TRUE(alerts_.empty());
   TLayerG& back = *reopened->Space(1)->list2D;
   ASSERT_EQ(back.ElementCount(), 4);
@@ -519,15 +479,7 @@ TEST_F(ClickTest, SplinesAndSnapPointsAreSavedAndReopenedUnchanged) {
   doc_->GetFile()->Specify(path);
   doc_->SaveDrawingFile(kSaveCommand);
   ASSERT_TRUE(alerts_.empty()) << alerts_.front();
-  auto* reopened = new TMainDocument();
-  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  reopened->GetFile()->Specify(path);
-  {
-    tb::OnFailure freeIt([reopened] { reopened->Free(); });
-    reopened->ReadFromFile(false);
-    freeIt.Disarm();
-  }
-  documents_.push_back(reopened);
+  TMainDocument* reopened = &OpenDrawing(path);
   EXPECT_TRUE(alerts_.empty());
   TLayerG& back = *reopened->Space(1)->list2D;
   ASSERT_EQ(back.ElementCount(), 3);

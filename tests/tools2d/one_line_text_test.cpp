@@ -541,15 +541,7 @@ TEST_F(OneLineTextTest, SavedAndReopenedUnchanged) {
   const fs::path path = folder / "texts.OBX";
   doc_->GetFile()->Specify(path);
   doc_->SaveDrawingFile(kSaveCommand);
-  auto* reopened = new TMainDocument();
-  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  reopened->GetFile()->Specify(path);
-  {
-    tb::OnFailure freeIt([reopened] { reopened->Free(); });
-    reopened->ReadFromFile(false);
-    freeIt.Disarm();
-  }
-  documents_.push_back(reopened);
+  TMainDocument* reopened = &OpenDrawing(path);
   TLayerG& list = *store.list2D;
   TLayerG& back = *reopened->Space(1)->list2D;
   ASSERT_EQ(back.ElementCount(), 2);

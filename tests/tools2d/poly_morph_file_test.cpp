@@ -78,15 +78,7 @@ TEST_F(PolyMorphFileTest, DrawingOfPolyMorphsReopensUnchanged) {
   doc_->GetFile()->Specify(path);
   doc_->SaveDrawingFile(kSaveCommand);
   ASSERT_TRUE(alerts_.empty()) << alerts_.front();
-  auto* reopened = new TMainDocument();
-  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  reopened->GetFile()->Specify(path);
-  {
-    tb::OnFailure freeIt([reopened] { reopened->Free(); });
-    reopened->ReadFromFile(false);
-    freeIt.Disarm();
-  }
-  documents_.push_back(reopened);
+  TMainDocument* reopened = &OpenDrawing(path);
   EXPECT_TRUE(alerts_.empty());
   TLayerG& back = *reopened->Space(1)->list2D;
   ASSERT_EQ(back.ElementCount(), 3);

@@ -155,15 +155,7 @@ TEST_F(SplineClickTest, FourClicksAndADoubleClickMakeASplineSavedAndReopenedWith
   const fs::path path = folder_ / "spline.OBX";
   doc_->GetFile()->Specify(path);
   doc_->SaveDrawingFile(kSaveCommand);
-  auto* reopened = new TMainDocument();
-  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  reopened->GetFile()->Specify(path);
-  {
-    tb::OnFailure freeIt([reopened] { reopened->Free(); });
-    reopened->ReadFromFile(false);
-    freeIt.Disarm();
-  }
-  documents_.push_back(reopened);
+  TMainDocument* reopened = &OpenDrawing(path);
   TLayerG& read = *reopened->Space(1)->list2D;
   ASSERT_EQ(read.ElementCount(), 2);
   const tb::Handle m = read.ElementAt(1);
