@@ -23,37 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ParallelFileTest : public Tools2DTest {
+class ParallelFileTest : public SavedDrawingTest {
  protected:
-  void SetUp() override {
-    Tools2DTest::SetUp();
-    host::Install(std::make_unique<host::HeadlessHost>(400, 300));
-    tb::InitWindows();
-    tb::Rect bounds{20, 0, 300, 400};
-    window_ = tb::NewCWindow(nullptr, &bounds, "Drawing", true, 2, tb::kInFront, false, 0xFFFFFF);
-    tb::SetPort(tb::GetWindowPort(window_));
-    folder_ = fs::path(::testing::TempDir()) / ("parallel_poly_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    previous_ = SetAlertPresenter([this](const AlertRequest& r) {
-      alerts_.push_back(r.message);
-      return std::int16_t(1);
-    });
-  }
-  void TearDown() override {
-    SetAlertPresenter(previous_);
-    Tools2DTest::TearDown();
-    tb::DisposeWindow(window_);
-    tb::ShutDownWindows();
-    host::Uninstall();
-    fs::remove_all(folder_);
-  }
   TParallelPolyTool& Tool() { return *dynamic_cast<TParallelPolyTool*>(handler_->ToolOfKind(29)); }
-
-  tb::WindowPtr window_ = nullptr;
-  fs::path folder_;
-  std::vector<std::string> alerts_;
-  AlertPresenter previous_;
 };
 
 TEST_F(ParallelFileTest, DrawingOfDoubleLinesReopensUnchanged) {

@@ -2,11 +2,20 @@
 // a drawing document, and builders of polyline and rectangle records.
 #pragma once
 
+#include <unistd.h>
+
 #include <deque>
+#include <filesystem>
 #include <initializer_list>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "core/alerts.h"
 #include "document/element_edits.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/windows/window_manager.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools2d/circle_tools.h"
 #include "tools2d/polyline_tools.h"
@@ -97,6 +106,41 @@ class Tools2DTest : public tools_test::ToolsTest {
   TMainDocument* doc_ = nullptr;
   TToolHandler* handler_ = nullptr;
   std::deque<tb::Handle> owned_;  // stable references
+};
+
+// A drawing tool fixture with a headless window to draw in, a folder of the
+// test's own for drawing files, and the alerts shown collected.
+class SavedDrawingTest : public Tools2DTest {
+ protected:
+  void SetUp() override {
+    Tools2DTest::SetUp();
+    host::Install(std::make_unique<host::HeadlessHost>(400, 300));
+    tb::InitWindows();
+    tb::Rect bounds{20, 0, 300, 400};
+    window_ = tb::NewCWindow(nullptr, &bounds, "Drawing", true, 2, tb::kInFront, false, 0xFFFFFF);
+    tb::SetPort(tb::GetWindowPort(window_));
+    folder_ = std::filesystem::path(::testing::TempDir()) /
+              (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(::getpid()));
+    std::filesystem::remove_all(folder_);
+    std::filesystem::create_directories(folder_);
+    previous_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t(1);
+    });
+  }
+  void TearDown() override {
+    SetAlertPresenter(previous_);
+    Tools2DTest::TearDown();
+    tb::DisposeWindow(window_);
+    tb::ShutDownWindows();
+    host::Uninstall();
+    std::filesystem::remove_all(folder_);
+  }
+  tb::WindowPtr window_ = nullptr;
+  std::filesystem::path folder_;
+  std::vector<std::string> alerts_;
+  AlertPresenter previous_;
 };
 
 }  // namespace tools2d_test
