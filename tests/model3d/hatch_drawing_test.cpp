@@ -2,6 +2,7 @@
 // offscreen world with the element's pen and no heads, the centre of the
 // segment under a screen point, and a boolean result drawn as its hatch.
 // The pictures are written into the build folder (model3d_hatch_*.png).
+#include <cstdlib>
 #include <vector>
 
 #include "document/element_booleans.h"
@@ -59,10 +60,16 @@ TEST_F(HatchDrawingTest, OnlyCompleteSegmentsAreDrawn) {
   EXPECT_TRUE(Marked(130, 90));  // the slanted segment's middle
   // Nothing joins the end of one segment to the start of the next.
   EXPECT_FALSE(Marked(30, 180) || Marked(50, 20) || Marked(70, 100));
-  // The odd vertex is no segment: nothing runs from (180, 140) to it, and
-  // no head sits at the slanted segment's end.
+  // The odd vertex is no segment: nothing runs from (180, 140) to it.
   EXPECT_EQ(MarkedIn(150, 141, 178, 160), 0);
   EXPECT_EQ(MarkedIn(183, 136, 195, 150), 0);
+  // No head sits at the slanted segment's end: near it only the line's own
+  // pixels (v - h = 40) are marked.
+  int offLine = 0;
+  for (int v = 160; v <= 182; ++v)
+    for (int h = 118; h <= 142; ++h)
+      if (std::abs(v - h - 40) >= 2 && Marked(v, h)) ++offLine;
+  EXPECT_EQ(offLine, 0);
 }
 
 TEST_F(HatchDrawingTest, TheCentreIsThatOfTheSegmentUnderThePoint) {
