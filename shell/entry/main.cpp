@@ -48,9 +48,10 @@ void DialogUnitInit() {
 
 int main(int argc, char** argv) {
   static const UnitInitialiser kUpperUnits[] = {
-      ThreeDLookUnitInit, DialogUnitInit, RegisterPopupControlCreators,
-      InitPaletteUnit,    InitToolsUnit,  InitTools2DUnit,
-      InitPolylineUnit,   InitModel3DUnit, Show3DUnitInit, InitViewsUnit};
+      ThreeDLookUnitInit, DialogUnitInit,  RegisterPopupControlCreators,
+      InitPaletteUnit,    InitToolsUnit,   InitTools2DUnit,
+      InitPolylineUnit,   InitModel3DUnit, Show3DUnitInit,
+      InitViewsUnit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
