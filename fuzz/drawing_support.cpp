@@ -24,6 +24,7 @@
 #include "document/planes_axes_records.h"
 #include "document/symbol_tables.h"
 #include "document/universes.h"
+#include "editing/editing_unit.h"
 #include "model3d/comp3d_builder.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
@@ -57,6 +58,7 @@ void SetUpDrawingUnits() {
   (void)application;
   InitToolsUnit();
   InitTools2DUnit();
+  InitEditingUnit();
   InitPolylineUnit();
   Show3DUnitInit();
   InstallDocumentAttributeTables();
