@@ -404,15 +404,16 @@ void TGroupTool::CollectIntersections(tb::Handle element, IntersectionResult* re
   const std::int16_t capacity = count;
   count = 0;
   if (capacity <= 0) return;
-  // Each member answers into a scratch list of 256 entries.
-  std::vector<IntersectionResult> scratch(256);
+  // Each member answers into a scratch list of 256 entries (6 KB, on the
+  // stack: nothing is allocated).
+  IntersectionResult scratch[256];
   const std::int32_t drawn = GroupDrawnMemberCount(element);
   for (std::int32_t i = 1; i <= drawn && count < capacity; ++i) {
     const tb::Handle m = GroupMember(element, i);
     TTool* tool = ToolOfElement(m);
     if (!tool) continue;
     std::int16_t found = 256;
-    query(*tool, m, scratch.data(), found);
+    query(*tool, m, scratch, found);
     for (std::int16_t k = 0; k < found && count < capacity; ++k) results[count++] = scratch[k];
   }
 }
