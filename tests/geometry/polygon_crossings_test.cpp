@@ -2,6 +2,8 @@
 // the three tests, nesting, and a check that a test allocates nothing.
 #include "geometry/polygon_crossings.h"
 
+#include "geometry/figure_orientation.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -110,6 +112,16 @@ TEST(PolygonCrossings, OpenChainIgnoresTheClosingEdgeOnlyForClassify) {
   const double p[2] = {5, 3};
   EXPECT_EQ(ClassifyPointInPolygon(p, twoSides.data(), 3), 0) << "one crossing is undecided";
   EXPECT_TRUE(PointInElementPolygon(p, twoSides.data(), 3)) << "closed back to the first vertex";
+}
+
+TEST(PolygonCrossings, TheKernelsOutlineTestCountsEveryCrossingToo) {
+  // The boolean engine's own test (edges ending on the line count once)
+  // judges the comb's 300 crossings alike.
+  const Ring comb = Comb();
+  const std::int32_t n = std::int32_t(comb.size());
+  EXPECT_EQ(ClassifyPointAgainstOutline(0.5, 254.5, comb.data(), n), 1);
+  EXPECT_EQ(ClassifyPointAgainstOutline(0.5, 255.5, comb.data(), n), -1);
+  EXPECT_EQ(ClassifyPointAgainstOutline(0.5, 298.5, comb.data(), n), 1);
 }
 
 struct NestingCase {
