@@ -258,8 +258,11 @@ tb::Handle BooleanOfTwoElements(TToolHandler& tools, tb::Handle a, tb::Handle b,
 
 tb::Handle NewBooleanGroup(std::int32_t count, TMainDocument& document) {
   // Stand-in until the boolean memory kind exists: the element is a group
-  // of the group kind carrying the memory group's fields.
+  // carrying the memory group's fields, of the boolean memory kind's
+  // placeholder when the tool list has it (else of the group kind).
   tb::Handle group = document.toolHandler->NewGroupElement(count);
+  if (TTool* memory = document.toolHandler->FindToolById(-560); memory && memory->IsMemoryGroup())
+    ElementHeader(group)->tool = memory->GetObjectId();
   std::memset(tb::Deref(group) + 82, 0, 163 - 82);
   tb::Deref(group)[163] = 255;
   PutField<std::int16_t>(group, kGroupBooleanCountOffset, 0);

@@ -734,6 +734,29 @@ class TTool : public fw::TObject {
   virtual void GroupBatchHook(tb::Handle) {}
   virtual void GroupMemberHook(tb::Handle) {}
   virtual void DimensionHook(tb::Handle) {}
+
+  // ---- Group operations (the group kind and the kinds built on it) ----
+  // Of one element: a library part (Flag146) or a sweep section (Flag151).
+  // Base: the kind's answer.
+  virtual bool Flag146(tb::Handle /*element*/) const { return Flag146(); }
+  virtual bool Flag151(tb::Handle /*element*/) const { return Flag151(); }
+  // Whether the element takes part as a whole where the framework asks it
+  // (true for groups, except a 3D boolean group, which answers as its
+  // last member). Base: false.
+  virtual bool Flag230(tb::Handle /*element*/) const { return false; }
+  // A step the framework runs over elements and their members; nothing in
+  // the base.
+  virtual void Hook233(tb::Handle /*element*/) {}
+  // Hands the element to the builder when the tool's build flag is set;
+  // nothing in the base.
+  virtual void CreateWhenEnabled(tb::Handle /*element*/) {}
+  // The text reader's values for a group: its boolean count (77), its role
+  // and library type (78). Nothing for other kinds.
+  virtual void TextImportHook77(tb::Handle /*element*/, std::int16_t /*booleanCount*/) {}
+  virtual void TextImportHook78(tb::Handle /*element*/, std::uint8_t /*role*/,
+                                std::uint8_t /*libraryType*/) {}
+  // The flag CreateWhenEnabled asks.
+  std::uint8_t buildEnabled = 0;
 };
 
 // Lends points to a tool for one build (TTool::BuildResult): the tool
@@ -770,6 +793,9 @@ class ToolPointsLoan {
 // The option key at the last mouse-down in a work view (MoveEndToPoint keeps
 // the cut-off piece with it). The drawing view sets it.
 inline std::uint8_t gOptionKeyAtMouseDown = 0;
+// Set while the selection is copied out to the clipboard or an edition:
+// group copies made then keep their role.
+inline std::uint8_t CopyOutFlag = 0;
 // The coordinates the end that MoveEndToPoint moved had before the move.
 inline double gLastMovedEnd[2] = {0, 0};
 

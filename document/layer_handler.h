@@ -256,6 +256,9 @@ class TLayerHandler : public fw::TObject {
   void* feedbackView2D = nullptr;
   void* feedbackView3D = nullptr;
   std::int16_t textIndent = 0;
+  // Set when a group copy made inside the drawing loses its library or
+  // section role (a copy made for the clipboard keeps it).
+  std::uint8_t roleDropped = 0;
   tb::Handle lastEdited;
   TPlanesList* planes = nullptr;
   std::int16_t currentPlanes = 0;
