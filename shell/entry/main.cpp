@@ -7,6 +7,7 @@
 
 #include "core/layout.h"
 #include "document/main_document.h"
+#include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
 #include "render3d/show3d.h"
 #include "shell/program_main.h"
@@ -49,7 +50,8 @@ int main(int argc, char** argv) {
   static const UnitInitialiser kUpperUnits[] = {
       ThreeDLookUnitInit, DialogUnitInit, RegisterPopupControlCreators,
       InitPaletteUnit,    InitToolsUnit,  InitTools2DUnit,
-      InitPolylineUnit,   Show3DUnitInit, InitViewsUnit};
+      InitPolylineUnit,   Show3DUnitInit, InitViewsUnit,
+      InstallSolidBooleans};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
