@@ -157,12 +157,18 @@ inline P3 LoopNormal(const std::vector<P3>& p) {
   return n;
 }
 
-// Every edge of every loop, split where other loops' vertices lie on it,
-// meets its reverse exactly once: the surface is closed and consistently
-// turned. Vertices closer than `weld` are one.
-inline bool ClosedAndConsistent(tb::Handle h, double weld = 1e-7) {
-  const std::vector<Loop3> loops = LoopsOf(h);
+// The loops welded (points closer than `weld` are one) and with every point
+// that lies inside one of their edges put into that edge: each loop as
+// point numbers, the closing repetition left out.
+struct WeldedLoops {
   std::vector<P3> points;
+  std::vector<std::vector<int>> loops;
+  std::vector<bool> holes;
+};
+inline WeldedLoops Weld(tb::Handle h, double weld = 1e-7) {
+  WeldedLoops out;
+  const std::vector<Loop3> loops = LoopsOf(h);
+  auto& points = out.points;
   auto id = [&](const P3& p) {
     for (size_t i = 0; i < points.size(); ++i)
       if (std::fabs(points[i][0] - p[0]) <= weld && std::fabs(points[i][1] - p[1]) <= weld &&
@@ -176,12 +182,14 @@ inline bool ClosedAndConsistent(tb::Handle h, double weld = 1e-7) {
     std::vector<int> l;
     for (const P3& p : loop.points) l.push_back(id(p));
     ids.push_back(l);
+    out.holes.push_back(loop.hole);
   }
-  std::map<std::pair<int, int>, int> directed;
-  for (const auto& l : ids)
+  for (const auto& l : ids) {
+    std::vector<int> split;
     for (size_t i = 0; i < l.size(); ++i) {
       const int a = l[i], b = l[(i + 1) % l.size()];
       if (a == b) continue;
+      split.push_back(a);
       // The welded points lying inside the edge, in order along it.
       std::vector<std::pair<double, int>> inner;
       const P3 &pa = points[size_t(a)], &pb = points[size_t(b)];
@@ -198,13 +206,20 @@ inline bool ClosedAndConsistent(tb::Handle h, double weld = 1e-7) {
         if (off <= weld) inner.push_back({t, int(k)});
       }
       std::sort(inner.begin(), inner.end());
-      int from = a;
-      for (auto [t, k] : inner) {
-        ++directed[{from, k}];
-        from = k;
-      }
-      ++directed[{from, b}];
+      for (auto [t, k] : inner) split.push_back(k);
     }
+    out.loops.push_back(split);
+  }
+  return out;
+}
+
+// Every edge of the welded loops meets its reverse exactly once: the
+// surface is closed and consistently turned.
+inline bool ClosedAndConsistent(tb::Handle h, double weld = 1e-7) {
+  const WeldedLoops w = Weld(h, weld);
+  std::map<std::pair<int, int>, int> directed;
+  for (const auto& l : w.loops)
+    for (size_t i = 0; i < l.size(); ++i) ++directed[{l[i], l[(i + 1) % l.size()]}];
   for (const auto& [edge, count] : directed) {
     if (count != 1) return false;
     auto back = directed.find({edge.second, edge.first});
