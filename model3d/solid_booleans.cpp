@@ -46,6 +46,22 @@ bool LoopUsable(const SolidMesh& solid, std::int32_t f) {
          loop.first <= loop.last;
 }
 
+// Adds a closed loop (its last vertex repeating its first, or not) as its
+// distinct vertices and a face that comes back to the first of them.
+void AddClosedLoop(TCreateComp3DElement& builder, std::vector<MeshVertex>& loop,
+                   std::uint8_t hole) {
+  if (loop.size() > 1 && loop.front().x == loop.back().x && loop.front().y == loop.back().y &&
+      loop.front().z == loop.back().z)
+    loop.pop_back();
+  if (loop.empty()) return;
+  const std::int32_t base = builder.VertexCount() + 1;
+  builder.Comp3DAddVertices(loop.data(), std::int32_t(loop.size()), false);
+  std::vector<std::int32_t> numbers;
+  for (std::int32_t i = 0; i < std::int32_t(loop.size()); ++i) numbers.push_back(base + i);
+  numbers.push_back(base);
+  builder.Comp3DAddFace(numbers.data(), std::int32_t(numbers.size()), hole, false);
+}
+
 // Disposes what the shapes hold (they are values): nothing to do but drop.
 using Shapes = ShapeList;
 
@@ -202,7 +218,7 @@ void EmitFacesInPlane(PolygonShape& polyline) {
     }
     if (!(s3.facingSign > 0)) std::reverse(lifted.begin(), lifted.end());
     const bool hole = !PolygonSignedAreaSign(f.first, f.last, polyline);
-    s3.builder->Comp3DAddPolygon(lifted.data(), std::int32_t(lifted.size()), hole ? 1 : 0);
+    AddClosedLoop(*s3.builder, lifted, hole ? 1 : 0);
   }
 }
 
@@ -426,7 +442,7 @@ void AddFaceLoopsToBuilder(tb::Handle element, std::int32_t loop, TCreateComp3DE
       if (const MeshVertex* v = VertexAtIndex(lists, i)) vertices.push_back(*v);
     if (vertices.empty()) continue;
     // Adding may move the element's block: the loops are read afresh.
-    builder.Comp3DAddPolygon(vertices.data(), std::int32_t(vertices.size()), g > loop ? 1 : 0);
+    AddClosedLoop(builder, vertices, g > loop ? 1 : 0);
     if (!GetMeshLists(element, lists)) return;
   }
 }
