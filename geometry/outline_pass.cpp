@@ -134,6 +134,7 @@ struct Pass {
   std::vector<RealRect> boxes;
   std::unique_ptr<BoxGrid> grid;
   std::vector<char> candidate;
+  std::vector<std::int32_t> marked;  // the faces whose candidate flag is set
   OpenSegments open;
   std::int32_t results = 0;  // results produced so far
   FaceDepthRecord* current = nullptr;
@@ -543,12 +544,17 @@ std::int16_t OutlinePass(tb::Handle faces, std::int32_t& count) {
         }
         const std::int32_t before = pass.open.VertexCount();
         // The occluder candidates: faces whose depth reaches in front.
-        std::fill(pass.candidate.begin(), pass.candidate.end(), 0);
+        // Only the flags set for the face before are cleared.
+        for (std::int32_t j : pass.marked) pass.candidate[size_t(j)] = 0;
+        pass.marked.clear();
         pass.grid->ForEachOverlapping(face.bounds, [&](std::int32_t j) {
           if (j != k && pass.faces[size_t(j)].hasRecord &&
-              face.depth.bound1 > pass.faces[size_t(j)].depth.bound2)
+              face.depth.bound1 > pass.faces[size_t(j)].depth.bound2) {
             pass.candidate[size_t(j)] = 1;
+            pass.marked.push_back(j);
+          }
         });
+        std::sort(pass.marked.begin(), pass.marked.end());
         SetTieFlags(kBooleanOuterPieces, 1, 1, s.rightSideCounts, s.leftSideCounts, s.keepOutside,
                     s.intervalMode);
         const PolygonShape& shape = face.shape;
@@ -568,8 +574,8 @@ std::int16_t OutlinePass(tb::Handle faces, std::int32_t& count) {
         }
         const bool grew = pass.open.VertexCount() > before;
         if (grew && s.resultCode == 0) {
-          for (std::int32_t j = k + 1; j < n && s.resultCode == 0; ++j) {
-            if (!pass.candidate[size_t(j)]) continue;
+          for (std::int32_t j : pass.marked) {
+            if (j <= k || s.resultCode != 0 || !pass.candidate[size_t(j)]) continue;
             IntersectionLinesOfFaces(pass, k, j, kIntersectionRoom, points);
             pass.candidate[size_t(j)] = 0;
             for (size_t i = 0; i + 3 < points.size() && s.resultCode == 0; i += 4) {
