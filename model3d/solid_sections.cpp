@@ -109,7 +109,8 @@ void LoopBoxTree::LoopsNearPlane(const double normal[3], const double centroid[3
     const double margin = q + 64 * DBL_EPSILON * scale;
     return lo > margin || hi < -margin;
   };
-  std::vector<std::int32_t> stack{root_};
+  static std::vector<std::int32_t> stack;  // one thread, no reentry
+  stack.assign(1, root_);
   while (!stack.empty()) {
     const Node& node = nodes_[size_t(stack.back())];
     stack.pop_back();
