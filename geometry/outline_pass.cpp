@@ -343,6 +343,9 @@ std::int32_t IntersectionLinesOfFaces(Pass& pass, std::int32_t k, std::int32_t j
   return std::int32_t(points.size()) / 2;
 }
 
+// Stand-in until the hatch element kind exists: a result is the engine's
+// segment record (the header and the vertex pairs), which takes the group's
+// pen colour.
 void FinishGroup(Pass& pass, tb::Handle faces, std::int32_t& count, const Face& first) {
   SegmentElement segments = BooleanFinishResult();
   pass.open.Clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "core/progress.h"
@@ -10,11 +11,13 @@
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
+#include "document/object_draw_colours.h"
 #include "geometry/boolean_engine.h"
 #include "geometry/boolean_state.h"
 #include "geometry/boolean_state_3d.h"
 #include "geometry/engine_tolerance.h"
 #include "geometry/figure_orientation.h"
+#include "geometry/outline_pass.h"
 #include "model3d/comp3d_builder.h"
 #include "platform/failures/failures.h"
 #include "tools/tool3d.h"
@@ -471,7 +474,21 @@ void Explode3DElementFaces(tb::Handle element) {
   }
 }
 
+namespace {
+
+// The drawing colour of the outline pass's segments: the element's own pen
+// colour unless the document's colour options replace it.
+void SegmentDrawColour(tb::Handle segments, tb::RGBColor* colour) {
+  std::memcpy(colour, tb::Deref(segments) + kPenColourOffset, sizeof *colour);
+  std::int16_t fill = 0;
+  tb::RGBColor fillColour{};
+  GetObjectDrawColours(segments, &fill, colour, &fillColour, true);
+}
+
+}  // namespace
+
 void InstallSolidBooleans() {
   SetSolidBooleanProc(&BooleanOf3DElements);
   SetExplodeFacesProc(&Explode3DElementFaces);
+  SetSegmentColourProc(&SegmentDrawColour);
 }
