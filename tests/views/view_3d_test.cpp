@@ -3,6 +3,7 @@
 // picture saved with drawings in 3D mode.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "core/alerts.h"
@@ -10,6 +11,7 @@
 #include "document/document_parts.h"
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
+#include "model3d/comp3d_builder.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "render3d/show3d.h"
 #include "ui/dialogs/modal_runner.h"
@@ -177,6 +179,51 @@ TEST_F(View3DTest, AFreshViewKeepsItsAnglesWithNothingToFit) {
   const double azimuth = d.show3D->viewAzimuth, elevation = d.show3D->viewElevation;
   EXPECT_EQ(azimuth, 15);
   EXPECT_EQ(elevation, 25);
+}
+
+TEST_F(View3DTest, AFreshViewFitsTheModelUnlessItHasNoExtent) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  CurrentViewPreferences().fitNewViews = true;
+  // A box from (1, 2, 3) to (2, 6, 7) in the 3D list.
+  TCreateComp3DElement b;
+  b.Comp3DBegin(d.toolHandler, 8, 6);
+  std::vector<MeshVertex> v;
+  for (int k = 0; k < 8; ++k)
+    v.push_back({1.0 + (k & 1), 2.0 + 4 * ((k >> 1) & 1), 3.0 + 4 * ((k >> 2) & 1), 0, 0});
+  b.Comp3DAddVertices(v.data(), 8, false);
+  const std::int32_t faces[6][5] = {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
+                                    {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
+  for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
+  tb::Handle box = b.Comp3DFinish(false, false);
+  ASSERT_TRUE(box);
+  d.Space(1)->AddElement(box, false, true, false);
+  ASSERT_EQ(d.show3D->objectList, d.Space(1)->list3D);
+
+  // A view without an extent keeps the camera.
+  const fw::VPoint size = view.GetExtent().Size();
+  view.Resize(fw::VPoint{0, 0}, false);
+  SetViewPoint(*d.show3D, 15, 25);
+  view.firstDisplayPending = true;
+  view.AfterMode(false);
+  double azimuth = d.show3D->viewAzimuth, elevation = d.show3D->viewElevation;
+  EXPECT_EQ(azimuth, 15);
+  EXPECT_EQ(elevation, 25);
+  for (double e : {d.show3D->eyePoint[0], d.show3D->eyePoint[1], d.show3D->eyePoint[2]})
+    EXPECT_TRUE(std::isfinite(e));
+
+  view.Resize(size, false);
+  view.firstDisplayPending = true;
+  view.AfterMode(false);
+  azimuth = d.show3D->viewAzimuth, elevation = d.show3D->viewElevation;
+  EXPECT_EQ(azimuth, -90);
+  EXPECT_EQ(elevation, 0);
+  const double s = (size.v + size.h) * 0.25, w = (4 + 4) * 0.25;
+  const double eye[3] = {d.show3D->eyePoint[0], d.show3D->eyePoint[1], d.show3D->eyePoint[2]};
+  EXPECT_DOUBLE_EQ(eye[0], 1 - w * d.show3D->pictureScale / s);
+  EXPECT_DOUBLE_EQ(eye[1], 4);
+  EXPECT_DOUBLE_EQ(eye[2], 5);
 }
 
 TEST_F(View3DTest, HidingThePaneDropsItsRendering) {
