@@ -65,7 +65,7 @@ void AddClosedLoop(TCreateComp3DElement& builder, std::vector<MeshVertex>& loop,
   builder.Comp3DAddFace(numbers.data(), std::int32_t(numbers.size()), hole, false);
 }
 
-// Disposes what the shapes hold (they are values): nothing to do but drop.
+// The polylines of one face's step; they are values and go with the list.
 using Shapes = ShapeList;
 
 // The union of the shapes (consumed), or their only entry.

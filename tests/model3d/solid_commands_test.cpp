@@ -1,11 +1,17 @@
-// Splitting a mesh into one element per face, stored and read back with the
-// drawing.
+// The solids through the document: a mesh split into one element per face,
+// stored and read back with the drawing, and the boolean command on
+// selected solids.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "context/drawing_resources.h"
+#include "document/element_booleans.h"
 #include "document/file_handler.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
+#include "document/update_area.h"
+#include "geometry/outline_pass.h"
 #include "model3d/solid_booleans.h"
 #include "solid_fixtures.h"
 #include "tests/tools2d/tools2d_test_support.h"
@@ -16,15 +22,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExplodeFacesTest : public SavedDrawingTest {
+class SolidCommandsTest : public SavedDrawingTest {
  protected:
   void SetUp() override {
     SavedDrawingTest::SetUp();
+    InitDrawingTables();
     InstallSolidBooleans();
+  }
+  void TearDown() override {
+    SetSolidBooleanProc(nullptr);
+    SetExplodeFacesProc(nullptr);
+    SetSegmentColourProc(nullptr);
+    SavedDrawingTest::TearDown();
   }
 };
 
-TEST_F(ExplodeFacesTest, ABoxBecomesSixFaceElementsThatReopen) {
+TEST_F(SolidCommandsTest, ABoxBecomesSixFaceElementsThatReopen) {
   TLayerHandler& store = *doc_->Space(1);
   tb::Handle box = solid_test::BuildMesh(handler_, solid_test::BoxSpec({0, 0, 0}, {1, 2, 3}));
   ASSERT_TRUE(box);
@@ -63,6 +76,26 @@ TEST_F(ExplodeFacesTest, ABoxBecomesSixFaceElementsThatReopen) {
     EXPECT_EQ(
         std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(tb::GetHandleSize(a) - 4)), 0);
   }
+}
+
+TEST_F(SolidCommandsTest, TheBooleanCommandCombinesSelectedSolids) {
+  TLayerHandler& store = *doc_->Space(1);
+  for (auto [lo, hi] :
+       {std::pair<solid_test::P3, solid_test::P3>{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}})
+    store.AddElement(solid_test::BuildMesh(handler_, solid_test::BoxSpec(lo, hi)), true, true,
+                     false);
+  UpdateArea area;
+  UpdateAreaInit(area);
+  tb::Handle made;
+  BooleanOperation(*doc_, 1, 3, false, &made, 2730, area);
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(alerts_.empty());
+  // Members 1 and 2 are the operands, member 3 the new solid.
+  tb::Handle result = GroupMember(made, 3);
+  ASSERT_TRUE(result);
+  EXPECT_NEAR(solid_test::Volume(result), 15, 1e-9);
+  EXPECT_TRUE(solid_test::ClosedAndConsistent(result));
+  EXPECT_NEAR(solid_test::Volume(GroupMember(made, 1)), 8, 1e-12) << "the operands stay whole";
 }
 
 }  // namespace
