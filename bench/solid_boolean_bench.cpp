@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "context/drawing_resources.h"
+#include "document/element_kind.h"
 #include "geometry/boolean_state.h"
 #include "geometry/outline_pass.h"
 #include "geometry/polyline_record.h"
 #include "model3d/solid_booleans.h"
 #include "tests/model3d/solid_fixtures.h"
-#include "document/element_kind.h"
 #include "tools/tools_unit.h"
 
 namespace {
@@ -75,9 +75,8 @@ MeshSpec UvSphere(P3 c, double r, int stacks, int slices) {
   for (int i = 1; i < stacks; ++i)
     for (int j = 0; j < slices; ++j) {
       const double t = M_PI * i / stacks, p = 2 * M_PI * (j + 0.5 * (i % 2)) / slices;
-      m.vertices.push_back(
-          {c[0] + r * std::sin(t) * std::cos(p), c[1] + r * std::sin(t) * std::sin(p),
-           c[2] + r * std::cos(t)});
+      m.vertices.push_back({c[0] + r * std::sin(t) * std::cos(p),
+                            c[1] + r * std::sin(t) * std::sin(p), c[2] + r * std::cos(t)});
     }
   for (int j = 0; j < slices; ++j) {
     m.loops.push_back({{at(0, 0), at(1, j), at(1, j + 1)}, false});
@@ -93,8 +92,8 @@ MeshSpec UvSphere(P3 c, double r, int stacks, int slices) {
 
 void BM_UnionSubdividedBoxes(benchmark::State& state) {
   const int k = int(state.range(0));
-  Solids s({solid_test::BoxSpec({0, 0, 0}, {2, 2, 2}, k),
-            solid_test::BoxSpec({1, 1, 1}, {3, 3, 3}, k)});
+  Solids s(
+      {solid_test::BoxSpec({0, 0, 0}, {2, 2, 2}, k), solid_test::BoxSpec({1, 1, 1}, {3, 3, 3}, k)});
   s.Run(state, 1);
 }
 BENCHMARK(BM_UnionSubdividedBoxes)->Arg(10)->Arg(32)->Unit(benchmark::kMillisecond);
@@ -193,12 +192,11 @@ void BM_PlainProjection(benchmark::State& state) {
       std::memcpy(&face.id, tb::Deref(array) + 4 * i, 4);
       PolygonShape s;
       ReadPolylineRecord(tb::Bytes(face), s);
-      const tb::Handle depthHandle(
-          [&] {
-            std::uint32_t id;
-            std::memcpy(&id, tb::Deref(face) + kFaceDepthHandleOffset, 4);
-            return id;
-          }());
+      const tb::Handle depthHandle([&] {
+        std::uint32_t id;
+        std::memcpy(&id, tb::Deref(face) + kFaceDepthHandleOffset, 4);
+        return id;
+      }());
       FaceDepthRecord r;
       ReadFaceDepthRecord(depthHandle, r);
       if (r.sourceId != source && !group.vertices.empty()) {

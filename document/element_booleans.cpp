@@ -211,8 +211,8 @@ SolidBooleanProc gSolidBoolean = nullptr;
 
 void SetSolidBooleanProc(SolidBooleanProc proc) { gSolidBoolean = proc; }
 
-std::int16_t SolidBoolean(std::vector<tb::Handle>& list, std::int32_t count,
-                          std::int16_t operation, bool consumeInputs) {
+std::int16_t SolidBoolean(std::vector<tb::Handle>& list, std::int32_t count, std::int16_t operation,
+                          bool consumeInputs) {
   return gSolidBoolean ? gSolidBoolean(list, count, operation, consumeInputs) : 0;
 }
 

@@ -104,8 +104,8 @@ using SolidBooleanProc = std::int16_t (*)(std::vector<tb::Handle>& list, std::in
                                           std::int16_t operation, bool consumeInputs);
 void SetSolidBooleanProc(SolidBooleanProc proc);
 // The installed operation, or 0 (no result) before it is installed.
-std::int16_t SolidBoolean(std::vector<tb::Handle>& list, std::int32_t count,
-                          std::int16_t operation, bool consumeInputs);
+std::int16_t SolidBoolean(std::vector<tb::Handle>& list, std::int32_t count, std::int16_t operation,
+                          bool consumeInputs);
 
 // ---- Elements as the engine's shapes -----------------------------------------
 

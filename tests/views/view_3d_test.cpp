@@ -157,6 +157,21 @@ TEST_F(View3DTest, OutputSizesPastTheLimitAreRefused) {
       EXPECT_EQ(display.renderMode, 1) << "the rendering is dropped";
     }
   }
+  // Kind 3 and above take the standard sizes, entry kind - 3.
+  SetStandardOutputSizeProc([](std::int32_t entry, std::int32_t& w, std::int32_t& h) {
+    if (entry != 1) return false;
+    w = 800, h = 600;
+    return true;
+  });
+  display.renderSizeKind = 4;
+  display.resolution = 72;
+  display.antiAliasing = 1;
+  Show3DRenders() = Show3DRenderStandIn{};
+  view.SetOutputRenderMode(3);
+  view.DrawNow();
+  SetStandardOutputSizeProc(nullptr);
+  EXPECT_EQ(Show3DRenders().lastRect.right, 400);
+  EXPECT_EQ(Show3DRenders().lastRect.bottom, 300);
   // Wireframe and hidden lines render into the view's rectangle.
   Show3DRenders() = Show3DRenderStandIn{};
   view.SetOutputRenderMode(2);
