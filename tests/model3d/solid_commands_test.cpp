@@ -11,6 +11,7 @@
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/update_area.h"
+#include "geometry/boolean_state.h"
 #include "geometry/outline_pass.h"
 #include "model3d/solid_booleans.h"
 #include "solid_fixtures.h"
@@ -96,6 +97,42 @@ TEST_F(SolidCommandsTest, TheBooleanCommandCombinesSelectedSolids) {
   EXPECT_NEAR(solid_test::Volume(result), 15, 1e-9);
   EXPECT_TRUE(solid_test::ClosedAndConsistent(result));
   EXPECT_NEAR(solid_test::Volume(GroupMember(made, 1)), 8, 1e-12) << "the operands stay whole";
+}
+
+TEST_F(SolidCommandsTest, AFailedSolidBooleanAlertsAndChangesNothing) {
+  TLayerHandler& store = *doc_->Space(1);
+  std::vector<std::vector<std::uint8_t>> before;
+  for (auto [lo, hi] :
+       {std::pair<solid_test::P3, solid_test::P3>{{0, 0, 0}, {2, 2, 2}}, {{1, 1, 1}, {3, 3, 3}}}) {
+    tb::Handle h = solid_test::BuildMesh(handler_, solid_test::BoxSpec(lo, hi, 2));
+    store.AddElement(h, true, true, false);
+  }
+  TLayerG& list = *store.list3D;
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+    tb::Handle h = list.ElementAt(i);
+    before.emplace_back(tb::Deref(h) + 4, tb::Deref(h) + tb::GetHandleSize(h));
+  }
+  // Room for two section events only: the sections overflow. The Union
+  // command of the modelling mode combines the selected solids.
+  SetScratchPointCapacity(4 * 28);
+  doc_->displayState.documentMode = 2;
+  doc_->DoDocumentCommand(2730);
+  while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+  SetScratchPointCapacity();
+  ASSERT_EQ(alerts_.size(), 1u);
+  list.RebuildLayerLists();
+  std::vector<std::vector<std::uint8_t>> after;
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i)
+    if (tb::Handle h = list.ElementAt(i))
+      after.emplace_back(tb::Deref(h) + 4, tb::Deref(h) + tb::GetHandleSize(h));
+  ASSERT_EQ(after.size(), before.size());
+  for (size_t i = 0; i < after.size(); ++i) {
+    ASSERT_EQ(after[i].size(), before[i].size());
+    // The list's scratch field (offsets 82 to 85) is the list's own.
+    for (size_t k = 0; k < after[i].size(); ++k)
+      if (after[i][k] != before[i][k] && (k + 4 < 82 || k + 4 > 85))
+        ADD_FAILURE() << "element " << i << " byte " << k + 4;
+  }
 }
 
 }  // namespace
