@@ -525,10 +525,12 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
 void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool& handled) {
   TLayOut* layout = document.layout;
   if (command == 143) {
-    // Stand-in until the 3D view exists: its altitude and azimuth dialog.
+    if (DrawingWindowHooks* hooks = GetDrawingWindowHooks())
+      hooks->RunLightDirectionDialog(document);
     handled = true;
   } else if (command >= 151 && command <= 153) {
-    // Stand-in until the 3D view exists: the render mode is taken.
+    if (DrawingWindowHooks* hooks = GetDrawingWindowHooks())
+      hooks->SetOutputRenderMode(document, std::int16_t(command - 150));
     handled = true;
   } else if (command == 11170) {
     // Stand-in until the layout keeps pending update rectangles: the

@@ -4,7 +4,7 @@
 #include "platform/host/keys.h"
 #include "ui/look_colors.h"
 #include "ui/menus/pallete.h"
-#include "views/view_3d_stand_in.h"
+#include "views/view_3d.h"
 #include "views/work_scroller.h"
 #include "views_test_support.h"
 
@@ -250,13 +250,13 @@ TEST_F(TrackersTest, FocusingMakesTheCurrentViewOnceAndHiddenViewsStayOut) {
   EXPECT_EQ(CurrentActiveView(), view_);
   // Focusing the current view again runs no deactivation.
   EXPECT_TRUE(view_->FocusForDrawing());
-  EXPECT_EQ(pane3D->deactivations, 0);
+  EXPECT_FALSE(pane3D->snapshotValid) << "not deactivated";
   // Shown, the 3D view takes over; the work view is deactivated first.
   pane3D->Show(true, false);
   pane3D->FocusForDrawing();
   EXPECT_EQ(CurrentActiveView(), pane3D);
   view_->FocusForDrawing();
-  EXPECT_EQ(pane3D->deactivations, 1);
+  EXPECT_TRUE(pane3D->snapshotValid) << "deactivated: the zoom is kept";
   // Hiding a view hides its scroller.
   view_->Show(false, false);
   EXPECT_FALSE(view_->GetSuperView()->IsShown());
