@@ -343,17 +343,20 @@ std::int32_t IntersectionLinesOfFaces(Pass& pass, std::int32_t k, std::int32_t j
   return std::int32_t(points.size()) / 2;
 }
 
-// Stand-in until the hatch element kind exists: a result is the engine's
-// segment record (the header and the vertex pairs), which takes the group's
-// pen colour.
+// A result is the engine's result element (a hatch element once the element
+// kinds are installed), which takes the group's pen colour. One with no whole
+// segment is dropped.
 void FinishGroup(Pass& pass, tb::Handle faces, std::int32_t& count, const Face& first) {
-  SegmentElement segments = BooleanFinishResult();
+  tb::Handle record = BooleanFinishResult();
   pass.open.Clear();
-  if (segments.vertices.size() < 2) return;
-  const std::vector<std::uint8_t> bytes = WriteSegmentRecord(segments);
-  tb::Handle record;
-  if (tb::PtrToHand(bytes.data(), &record, tb::Size(bytes.size())) != 0 || !record)
-    tb::Failure(tb::kMemFullErr);
+  if (!record) return;
+  std::int16_t vertices = 0;
+  if (tb::GetHandleSize(record) >= tb::Size(kVertexesOffset))
+    std::memcpy(&vertices, tb::Deref(record) + kPointCountOffset, 2);
+  if (vertices < 2) {
+    tb::DisposeHandle(record);
+    return;
+  }
   std::memcpy(tb::Deref(record) + kPenColourOffset, first.pen, 6);
   DrawSegments(record);
   const std::uint32_t id = record.id;

@@ -523,7 +523,7 @@ std::optional<PolygonShape> SectionOfSolid(const SolidMesh& solid, bool sectionL
     const double r[2] = {bList[i + 1].u, bList[i + 1].v};
     BooleanAddSegment(p, r);
   }
-  SegmentElement segments = BooleanFinishResult();
+  SegmentElement segments = ConsumeResultElement(BooleanFinishResult());
   if (s.resultCode != 0) return std::nullopt;
   CancelCollinearOverlaps(segments);
   std::optional<PolygonShape> traced;
