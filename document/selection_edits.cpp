@@ -420,6 +420,20 @@ void TLayerHandler::EditSelectedDimensions() {
   ForEachSelectedWithUndo(record, true);
 }
 
+void TLayerHandler::OfferDimensionUpdate() {
+  if (!list2D) return;
+  bool found = false;
+  for (std::int32_t i = 0; i < list2D->ElementCount() && !found; ++i) {
+    const tb::Handle h = list2D->ElementAt(i);
+    if (TTool* t = h ? ToolOfElement(h) : nullptr; t && t->IsLinearDimension()) found = true;
+  }
+  if (!found || AskTwoButtons(kApplyToKindMessage) != 1) return;
+  TransformRecord record;
+  TransformRecordInit(record);
+  record.code = 35;
+  ForEachSelectedWithUndo(record, true);
+}
+
 void TLayerHandler::WarnIfGroupsSelected() {
   if (NonInteractiveFlag) return;
   for (TLayerG* list : {list2D, list3D}) {

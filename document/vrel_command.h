@@ -83,20 +83,20 @@ class TVrelCommand : public fw::TCommand {
   // element of the space's two lists hands its points to the snap tool as
   // reference points, then the snap-point element is built of them all.
   virtual void RunDialogOperation();
-  virtual void ConvertSelectionTo3D(std::int16_t mode);
-  virtual void TransformKind11();
-  virtual void TransformKind10();
-  virtual void TransformKind12Or34(bool flag);
+  virtual void MakeSolidsFromSelection(std::int16_t mode);
+  virtual void ApplyKind11();
+  virtual void ApplyKind10();
+  virtual void ApplyKind12Or34(bool flag);
   virtual void DuplicateInPlace();
-  virtual void TransformKind16();
-  virtual void TransformKind18();
+  virtual void ApplyKind16();
+  virtual void ApplyKind18();
   // Cuts the selected elements of the 2D list by the last selected one, a
   // two-point line that stays; each side becomes new polyline elements.
   virtual void CutSelectionByLine();
   virtual void GroupSelectionWithUndo();
   // Operation 1 union, 2 difference, 3 intersection.
   virtual void CombineSelection(std::int16_t operation, bool in3D);
-  virtual void ToggleColourByWeight();
+  virtual void ToggleFillDisplay();
 
   // ---- Fields ---------------------------------------------------------------
   TUnDo* undo = nullptr;
