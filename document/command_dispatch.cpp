@@ -14,7 +14,6 @@
 #include "document/document_windows.h"
 #include "document/drawing_scale.h"
 #include "document/element_edits.h"
-#include "document/units_dialog.h"
 #include "document/element_kind.h"
 #include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
@@ -23,6 +22,7 @@
 #include "document/object_draw_colours.h"
 #include "document/symbol_library.h"
 #include "document/tool_option_dialogs.h"
+#include "document/units_dialog.h"
 #include "document/vrel_command.h"
 #include "platform/framework/application.h"
 

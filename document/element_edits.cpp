@@ -5,25 +5,25 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
-#include <utility>
 #include <string>
+#include <utility>
 
+#include "core/layout.h"
+#include "core/layout_links.h"
 #include "core/stream_stack.h"
 #include "document/command_hooks.h"
 #include "document/document_commands.h"
 #include "document/document_windows.h"
-#include "document/update_area.h"
-#include "core/layout.h"
-#include "core/layout_links.h"
-#include "platform/framework/window.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/undo_file.h"
+#include "document/update_area.h"
 #include "geometry/engine_tolerance.h"
 #include "geometry/polyline_chainer.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/window.h"
 
 namespace {
 
@@ -460,8 +460,8 @@ tb::Handle PlaceRenderedView(TMainDocument& document) {
   if (document.undo) document.undo->Begin(space);
   tb::Handle element = gStandardViewRenderer(document, space->ViewIndex(), corners);
   if (!element || !ToolOfElement(element)) return tb::kNoHandle;
-  CentreElementOn(element, {(world.minFirst + world.maxFirst) / 2,
-                            (world.minSecond + world.maxSecond) / 2});
+  CentreElementOn(element,
+                  {(world.minFirst + world.maxFirst) / 2, (world.minSecond + world.maxSecond) / 2});
   if (!element) return tb::kNoHandle;
   space->AddElement(element, true, false, true);
   return element;

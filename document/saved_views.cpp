@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/alerts.h"
-#include "document/origin_view.h"
 #include "core/layout.h"
 #include "core/layout_records.h"
 #include "core/view_transform.h"
 #include "document/document_commands.h"
 #include "document/main_document.h"
+#include "document/origin_view.h"
 #include "document/text_dialogs.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
@@ -263,8 +263,7 @@ void RunOriginDialog(TMainDocument& document) {
   const fw::ArrayIndex named = origins->FindByName(name);
   // The proposed name of a new origin, kept as shown, may still name one
   // that exists.
-  if (!userMemory && named != 0 && name == shownName && !ConfirmOriginName(name, *layout))
-    return;
+  if (!userMemory && named != 0 && name == shownName && !ConfirmOriginName(name, *layout)) return;
   if (!userMemory && named == 0 && origins->CountWithoutFixed(true) >= kMaxUserOrigins) {
     AlertErrorFromList(kOriginLimitMessage);
     return;

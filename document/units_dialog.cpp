@@ -81,24 +81,23 @@ void ApplyUnitRules(TMyDialView& view, std::int16_t family, std::int32_t system)
   if (!unitsFree) view.SetCheckById(kShowUnits, true);
 }
 
-// Whether the text is an angle in the layout's style: numbers for degrees
-// and radians; digits, signs and the degree, minute and second marks for
-// degrees-minutes-seconds. An empty text is 0.
-bool IsAngleText(std::int32_t angleStyle, const tb::Str255& text) {
-  if (angleStyle == 1) {
-    const std::string s = text.Str();
-    for (unsigned char c : s) {
-      const bool allowed = (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '+' ||
-                           c == '.' || c == '\'' || c == static_cast<unsigned char>(kDegreeSignChar) ||
-                           c == static_cast<unsigned char>(kInchMarkChar);
-      if (!allowed) return false;
-    }
-    return true;
+// Whether the text is an angle as the layout's styles write them: digits,
+// signs, decimal points and the degree, minute and second marks, nothing
+// else (no letters, no exponents), and a finite value. An empty text is 0.
+bool IsAngleText(TLayOut& layout, std::int32_t angleStyle, const tb::Str255& text) {
+  for (unsigned char c : text.Str()) {
+    const bool allowed = (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '+' || c == '.' ||
+                         c == ',' || c == '\'' ||
+                         c == static_cast<unsigned char>(kDegreeSignChar) ||
+                         c == static_cast<unsigned char>(kInchMarkChar);
+    if (!allowed) return false;
   }
-  tb::Str255 copy = text;
-  std::int16_t error = 0;
-  const double value = NumberTextToReal(copy, error);
-  return error == 0 && std::isfinite(value);
+  if (angleStyle < 0 || angleStyle > 2) return false;
+  const std::int32_t saved = layout.angleStyle;
+  layout.angleStyle = angleStyle;
+  const double value = layout.ParseAngleByStyle(text);
+  layout.angleStyle = saved;
+  return std::isfinite(value);
 }
 
 TMainDocument* FrontDocument() {
@@ -184,7 +183,7 @@ bool UnitsDialog(TMainDocument& document) {
     }
     tb::Str255 origin;
     view.GetTextById(kAngleOrigin, origin);
-    if (!IsAngleText(view.GetControlValueById(kAngleStyle) - 1, origin)) {
+    if (!IsAngleText(*layout, view.GetControlValueById(kAngleStyle) - 1, origin)) {
       AlertErrorFromList(kBadAngleMessage);
       continue;
     }
