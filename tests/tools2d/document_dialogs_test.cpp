@@ -9,13 +9,19 @@
 #include <unordered_map>
 #include <vector>
 
+#include "context/attribute_entries.h"
+#include "context/drawing_context.h"
+#include "context/drawing_resources.h"
 #include "core/alerts.h"
+#include "core/attribute_table.h"
 #include "core/layout.h"
 #include "core/layout_links.h"
+#include "core/scratch_buffer.h"
 #include "document/document_parts.h"
 #include "document/element_edits.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
+#include "document/kind_defaults.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/units_dialog.h"
@@ -26,6 +32,7 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/menus/popup_menu_loader.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/ports.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "ui/dialogs/entry_fields.h"
@@ -452,6 +459,72 @@ TEST_F(DocumentDialogsTest, AnElementIsShownInItsSpace) {
   const Coord3 c = doc_->layout->ViewCentre();
   EXPECT_DOUBLE_EQ(c[0], 110);
   EXPECT_DOUBLE_EQ(c[1], 320);
+}
+
+// ---- The line-head menu --------------------------------------------------------------
+
+// A line-head table of n heads.
+class HeadsTable : public fw::TObject, public TAttributeTableAccess {
+ public:
+  explicit HeadsTable(std::int16_t n) : count(n) {}
+  std::int16_t CountEntries() override { return count; }
+  void GetEntry(std::int16_t, void* buffer) override { std::memcpy(buffer, &head, sizeof head); }
+  std::int16_t count;
+  LineHeadEntry head{4, 0, 0, 0, 0};  // a ring
+};
+
+// The menu has a cell per line head of the document (its own count without
+// one); a cell shows a line, inverted when pressed, with a raised frame
+// when highlighted.
+TEST_F(DocumentDialogsTest, TheLineHeadMenuShowsTheDocumentsHeads) {
+  auto* menu = new TDimmHeadsClusterObj();
+  menu->Init(4, 1, 0, 0, tb::Rect{0, 0, 20, 60});
+  HeadsTable heads(6);
+  fw::TObject* saved = doc_->attributeTables[3];
+  doc_->attributeTables[3] = &heads;
+  // The heads are drawn as paths.
+  InitScratchBuffer(&GlobalScratchBuffer());
+  InitDrawingTables();
+  TVQuickDraw& context = *doc_->drawingContext;
+  TAttributeTableAccess* savedHeads = context.lineHeads;
+  context.lineHeads = &heads;
+  // A head of 8 by 4 pixels at the context's scale.
+  heads.head.length = static_cast<float>(8 / context.sizeScale);
+  heads.head.width = static_cast<float>(4 / context.sizeScale);
+  EXPECT_EQ(menu->CellCount(), 4);  // no document: its own count
+  menu->document = doc_;
+  EXPECT_EQ(menu->CellCount(), 6);
+
+  fw::DialogScope scope{fw::MakeDialogWindow(2989), fw::GetCurrentTarget()};
+  Show(*scope.window, "line_head_menu_before.png");
+  TMyDialView& content = Main(*scope.window);
+  const tb::Rect cells[3] = {{20, 20, 44, 120}, {50, 20, 74, 120}, {80, 20, 104, 120}};
+  content.Focus();
+  menu->DrawCell(2, cells[0], false, false);
+  menu->DrawCell(2, cells[1], true, false);
+  menu->DrawCell(2, cells[2], false, true);
+  tb::PresentScreen();
+  host_->WritePng(std::string(ORB_BUILD_DIR) + "/line_head_menu.png");
+  auto pixel = [&](std::int16_t v, std::int16_t h) {
+    content.Focus();
+    tb::Point q{v, h};
+    tb::LocalToGlobal(&q);
+    return host_->Screen().At(q.h, q.v) & 0xFFFFFF;
+  };
+  auto dark = [&](const tb::Rect& r) {
+    int n = 0;
+    for (std::int16_t v = r.top; v < r.bottom; ++v)
+      for (std::int16_t h = r.left; h < r.right; ++h) n += pixel(v, h) == 0 ? 1 : 0;
+    return n;
+  };
+  const int plain = dark(cells[0]);
+  EXPECT_GT(plain, 60);                     // the line across the cell
+  EXPECT_GT(dark(cells[1]), 24 * 100 / 2);  // inverted
+  EXPECT_NE(pixel(cells[2].top + 1, cells[2].left + 10),
+            pixel(cells[0].top + 1, cells[0].left + 10));  // the frame
+  menu->Free();
+  context.lineHeads = savedHeads;
+  doc_->attributeTables[3] = saved;
 }
 
 }  // namespace
