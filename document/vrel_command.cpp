@@ -317,7 +317,7 @@ void TVrelCommand::Dispatch() {
   }
   switch (n) {
     case 95:
-      RunDialogOperation();
+      SnapPointsFromSelection();
       break;
     case 107:
       DuplicateInPlace();
@@ -412,7 +412,7 @@ SnapPointsBuilder SetSnapPointsBuilder(SnapPointsBuilder builder) {
   return std::exchange(gSnapPointsBuilder, builder);
 }
 
-void TVrelCommand::RunDialogOperation() {
+void TVrelCommand::SnapPointsFromSelection() {
   if (!tools || !tools->snapTool || !space) return;
   if (RunDialogByResourceId(kSnapPointsViewId) != fw::kOkItem) return;
   TTool& snapTool = *tools->snapTool;
