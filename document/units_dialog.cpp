@@ -160,6 +160,10 @@ bool UnitsDialog(TMainDocument& document) {
   if (!layout) return false;
   const std::int32_t openingSystem = layout->unitSystem;
   fw::DialogScope scope{fw::MakeDialogWindow(kUnitsDialog), fw::GetCurrentTarget()};
+  // Stand-in until the units window exists: the dialog runs on the plain
+  // dialog view, so the family's units pop-up and the items that follow the
+  // unit system are placed when it opens, not again while it runs, and it
+  // has no button that stores the choices as the defaults of new drawings.
   TMyDialView& view = MainViewOf(scope.window, kUnitsDialog);
   auto* precision = dynamic_cast<TFormatNumberText*>(view.FindSubviewById(kPrecision));
   UnitsWindowShow(view, *layout);
