@@ -280,6 +280,30 @@ TEST_F(DocumentDialogsTest, CancelledExtrusionOptionsChangeNothingButTheKindIsRe
   EXPECT_EQ(ExtrudeOptionsPage(), 3);
 }
 
+// The document's commands open the dialogs: 345 the units, 2209 the
+// extrusion options on the page shown last.
+TEST_F(DocumentDialogsTest, TheDocumentCommandsOpenTheDialogs) {
+  struct Case {
+    std::int16_t command;
+    fw::IDType item;  // an item only that dialog has
+    std::int16_t kind;
+  } cases[] = {{345, Id("UnSy"), 0}, {2209, Id("Stps"), 3}};
+  ExtrudeOptionsPage() = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    bool shown = false;
+    std::int16_t kind = 0;
+    SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+      shown = window.FindSubviewById(c.item) != nullptr;
+      if (c.kind) kind = Main(window).GetRadioIndexById(Id("Kind"));
+      return Press(window, fw::kCancelItem);
+    });
+    EXPECT_TRUE(doc_->DoDocumentCommand(c.command));
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(kind, c.kind);
+  }
+}
+
 // ---- Placing elements ------------------------------------------------------------------
 
 // A polyline kind whose placement frame turns a quarter (its first axis
