@@ -483,6 +483,23 @@ class TTool : public fw::TObject {
   // line through the two points; other tools ignore it.
   virtual void SetReferenceLine(const RealPair& /*a*/, const RealPair& /*b*/) {}
   virtual bool IsPerpendicularConstraint() const { return false; }
+  // The element a constraint tool was given (the circle a perpendicular
+  // constraint started from); none for other tools.
+  virtual tb::Handle ConstraintElement() const { return tb::kNoHandle; }
+  // The points where the element meets the line through a and b (at most
+  // `capacity`), their number in `count`. The base meets nothing.
+  virtual void IntersectWithGivenLine(tb::Handle element, const RealPair& a, const RealPair& b,
+                                      RealPair* points, std::int16_t capacity,
+                                      std::int16_t& count) const;
+  // The element's placement frame: its origin and two axes (first and
+  // second coordinates each). The base answers the low corner of its
+  // bounds with the drawing's own axes.
+  virtual void GetFrameVectors(tb::Handle element, RealPair& origin, RealPair& firstAxis,
+                               RealPair& secondAxis) const;
+  // The subscription a placed element stands for (0 none); the subscriber
+  // kinds keep it, the base keeps none.
+  virtual void SetSubscriptionId(tb::Handle /*element*/, std::int32_t /*id*/) {}
+  virtual std::int32_t SubscriptionId(tb::Handle /*element*/) const { return 0; }
   virtual bool IsCircularArc() const { return false; }
   virtual bool IsParallelLine() const { return false; }
   virtual bool IsSimpleKind() const { return true; }

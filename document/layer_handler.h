@@ -129,6 +129,10 @@ class TLayerHandler : public fw::TObject {
   void UngroupSelection();
   void EditSelectedOfKind(TTool* tool, std::int16_t editKind);
   void EditSelectedDimensions();
+  // After a change of units: when the 2D list holds a linear dimension, asks
+  // (alert 162/75) whether to bring the dimensions up to date and, on the
+  // first button, applies the update (kind 35) to the selection with undo.
+  void OfferDimensionUpdate();
   void WarnIfGroupsSelected();
   // The byte size of the stream records of every selected element.
   std::int32_t SelectionStreamSize();
