@@ -1530,6 +1530,10 @@ void Reader::Finish() {
       if (auto* m = std::get_if<MLineData>(&e.data); m && m->style == 0)
         if (MLineStyleObject* s = d_.MLineStyleByName(m->styleName)) m->style = s->handle;
   if (!d_.LayerByName("0")) LayerHandle("0");
+  // Handles below the file's seed may belong to records the file's writer
+  // made and this reader does not keep: new ones start at the seed.
+  const Handle seed = d_.header.GetHandle("$HANDSEED");
+  if (seed > 0) d_.NoteHandle(seed - 1);
 }
 
 }  // namespace

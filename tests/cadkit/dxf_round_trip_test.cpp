@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/cadkit/drawing_fixture.h"
+#include "tests/cadkit/kit_fixture.h"
+
+using namespace cad;
+
+namespace {
+
+struct Form {
+  const char* name;
+  std::int16_t version;
+  std::int16_t fileType;
+};
+constexpr Form kForms[] = {{"AC1009", kVersionAC1009, kSaveDxf},
+                           {"AC1012", kVersionAC1012, kSaveDxf},
+                           {"AC1014", kVersionAC1014, kSaveDxf},
+                           {"AC1015", kVersionAC1015, kSaveDxf},
+                           {"AC1015 binary", kVersionAC1015, kSaveBinaryDxf}};
+
+// What a version holds of the fixture: kinds it lacks are left out, and
+// before AC1014 the light polyline comes back as a heavy one.
+bool VersionHolds(const Drawing& d, std::int16_t type, std::int16_t version) {
+  if (version == kVersionAC1009 && (type == kEntEllipse || type == kEntSpline || type == kEntMText ||
+                                    type == kEntLeader || type == kEntMLine))
+    return false;
+  if (version < kVersionAC1014 && (type == d.hatchType || type == d.lwPolylineType)) return false;
+  return true;
+}
+
+class DxfRoundTrip : public KitTest {};
+
+TEST_F(DxfRoundTrip, EveryEntityComesBackFieldByField) {
+  auto original = MakeEveryEntityDrawing();
+  ASSERT_TRUE(original);
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    std::string bytes;
+    ASSERT_TRUE(DwgSaveMemory(*original, form.fileType, form.version, bytes));
+    auto back = DwgLoadMemory(bytes);
+    ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+    EXPECT_EQ(back->header.GetString("$ACADVER"), VersionName(form.version));
+    std::vector<std::string> want, got;
+    for (const auto& e : original->ModelSpace().entities)
+      if (VersionHolds(*original, e.header.type, form.version)) want.push_back(DescribeEntity(*original, e));
+    std::size_t heavy = 0;
+    for (const auto& e : back->ModelSpace().entities) {
+      got.push_back(DescribeEntity(*back, e));
+      EXPECT_EQ(e.header.owner, back->ModelSpace().handle);
+    }
+    if (form.version < kVersionAC1014) {
+      // The light polyline's heavy form: POLYLINE, three VERTEX, SEQEND,
+      // after the mesh's SEQEND; its bulges come with the vertices.
+      auto it = std::find_if(got.begin(), got.end(), [](const std::string& s) { return s.find("-1.00000") != std::string::npos && s.rfind("VERTEX", 0) == 0; });
+      ASSERT_NE(it, got.end());
+      const auto at = it - got.begin() - 3;
+      EXPECT_EQ(got[static_cast<std::size_t>(at)].substr(0, 8), "POLYLINE");
+      got.erase(got.begin() + at, got.begin() + at + 5);
+      heavy = 5;
+    }
+    EXPECT_EQ(got, want) << "heavy polyline entities taken out: " << heavy;
+    // The block and its attribute definition.
+    BlockRecord* door = back->BlockByName("DOOR");
+    ASSERT_NE(door, nullptr);
+    ASSERT_EQ(door->entities.size(), 2u);
+    EXPECT_EQ(DescribeEntity(*back, door->entities[1]),
+              DescribeEntity(*original, original->BlockByName("DOOR")->entities[1]));
+    // Tables: the dashed line type and the locked layer.
+    LineTypeRecord* dashed = back->LineTypeByName("DASHED");
+    ASSERT_NE(dashed, nullptr);
+    EXPECT_EQ(dashed->dashes, (std::vector<double>{0.5, -0.25}));
+    bool on = false, frozen = true, frozenNew = true, locked = false;
+    ASSERT_TRUE(DwgLayerState(*back, back->LayerByName("WALLS")->handle, on, frozen, frozenNew, locked));
+    EXPECT_TRUE(on && locked && !frozen);
+    EXPECT_EQ(back->LayerByName("WALLS")->lineType, dashed->handle);
+    if (form.version >= kVersionAC1012) {
+      EXPECT_NE(back->MLineStyleByName("STANDARD"), nullptr);
+    }
+  }
+}
+
+TEST_F(DxfRoundTrip, HandlesSurviveAndNewOnesComeAfterThem) {
+  auto original = MakeEveryEntityDrawing();
+  std::string bytes;
+  ASSERT_TRUE(DwgSaveMemory(*original, kSaveDxf, kVersionAC1015, bytes));
+  auto back = DwgLoadMemory(bytes);
+  ASSERT_TRUE(back);
+  ASSERT_EQ(back->ModelSpace().entities.size(), original->ModelSpace().entities.size());
+  for (std::size_t i = 0; i < original->ModelSpace().entities.size(); ++i)
+    EXPECT_EQ(back->ModelSpace().entities[i].header.handle, original->ModelSpace().entities[i].header.handle);
+  const Handle fresh = DwgNextHandle(*back);
+  EXPECT_FALSE(back->HasHandle(fresh));
+  EXPECT_GE(fresh, static_cast<Handle>(back->header.GetHandle("$HANDSEED")));
+}
+
+TEST_F(DxfRoundTrip, SaveFileWritesAndFailsCleanly) {
+  auto d = MakeEveryEntityDrawing();
+  const auto dir = std::filesystem::temp_directory_path() / ("cadkit_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / "out.dxf").string();
+  ASSERT_TRUE(DwgSaveFile(*d, path, kSaveDxf, kVersionAC1014));
+  auto back = DwgLoadFile(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->header.GetString("$ACADVER"), "AC1014");
+  // A folder that does not exist: refused, with the cannot-write error.
+  EXPECT_FALSE(DwgSaveFile(*d, (dir / "no" / "x.dxf").string(), kSaveDxf, kVersionAC1015));
+  EXPECT_EQ(DwgKitLastError(), kKitCannotWrite);
+  // Versions the writer lacks and DWG are refused.
+  std::string bytes;
+  EXPECT_FALSE(DwgSaveMemory(*d, kSaveDxf, 8, bytes));
+  EXPECT_EQ(DwgKitLastError(), kKitVersionNotSupported);
+  EXPECT_FALSE(DwgLoadFile((dir / "missing.dxf").string()));
+  EXPECT_EQ(DwgKitLastError(), kKitFileNotFound);
+  std::filesystem::remove_all(dir);
+}
+
+// The peer: every form written is audited by ezdxf without an error, and
+// ezdxf counts the same entities and layers.
+TEST_F(DxfRoundTrip, EzdxfAuditsEveryForm) {
+  if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) GTEST_SKIP() << "ezdxf missing";
+  auto d = MakeEveryEntityDrawing();
+  const auto dir = std::filesystem::temp_directory_path() / ("cadkit_ez_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (const Form& form : kForms) {
+    SCOPED_TRACE(form.name);
+    const std::string path = (dir / (std::string(form.name[6] ? "bin" : form.name) + ".dxf")).string();
+    ASSERT_TRUE(DwgSaveFile(*d, path, form.fileType, form.version));
+    std::size_t expected = 0;
+    auto back = DwgLoadFile(path);
+    ASSERT_TRUE(back);
+    for (const auto& e : back->ModelSpace().entities)
+      if (e.header.type != kEntVertex && e.header.type != kEntSeqend && e.header.type != kEntAttrib) ++expected;
+    const std::string script =
+        "import ezdxf,sys\n"
+        "doc=ezdxf.readfile(sys.argv[1])\n"
+        "a=doc.audit()\n"
+        "n=len(doc.modelspace())\n"
+        "print(len(a.errors), n, 'WALLS' in doc.layers)\n";
+    const std::string scriptPath = (dir / "audit.py").string();
+    std::ofstream(scriptPath) << script;
+    const std::string out = (dir / "audit.txt").string();
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + scriptPath + " " + path + " > " + out + " 2>&1").c_str()), 0);
+    std::ifstream in(out);
+    std::string result((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(result, "0 " + std::to_string(expected) + " True\n");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
