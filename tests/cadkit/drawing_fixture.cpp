@@ -1,9 +1,8 @@
 #include "tests/cadkit/drawing_fixture.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace cad;
 
@@ -19,7 +18,7 @@ void Add(Drawing& d, EntityList& list, std::int16_t type, auto fill, std::vector
   h.xdata = std::move(xdata);
   fill(h, body);
   h.handle = DwgNextHandle(d);
-  ASSERT_TRUE(DwgEntityListAppend(d, list, h, body));
+  if (!DwgEntityListAppend(d, list, h, body)) std::abort();  // the fixture itself is wrong
 }
 
 std::string F(double v) {
