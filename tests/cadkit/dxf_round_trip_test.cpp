@@ -152,3 +152,19 @@ TEST_F(DxfRoundTrip, EzdxfAuditsEveryForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// Writes the fixture in every form into $ORB_CADKIT_OUT for scripts/interop;
+// does nothing without it.
+TEST_F(DxfRoundTrip, WritesInteropFiles) {
+  const char* dir = std::getenv("ORB_CADKIT_OUT");
+  if (!dir) GTEST_SKIP() << "ORB_CADKIT_OUT not set";
+  auto d = MakeEveryEntityDrawing();
+  for (const Form& form : kForms) {
+    const std::string name = form.fileType == kSaveBinaryDxf ? "AC1015-binary" : form.name;
+    EXPECT_TRUE(DwgSaveFile(*d, std::string(dir) + "/" + name + ".dxf", form.fileType, form.version));
+  }
+}
+
+}  // namespace
