@@ -41,14 +41,19 @@ std::unique_ptr<Drawing> MakeDrawing(int n) {
   for (int i = 0; i < n; ++i) {
     const int k = i % 20;
     EntityHeader h;
-    h.type = k < 8 ? kEntLine : k < 12 ? d->lwPolylineType : k < 15 ? kEntCircle : k < 18 ? kEntArc : kEntText;
+    h.type = k < 8    ? kEntLine
+             : k < 12 ? d->lwPolylineType
+             : k < 15 ? kEntCircle
+             : k < 18 ? kEntArc
+                      : kEntText;
     EntityBody b;
     DwgEntityDefaults(*d, h, b);
     h.layer = layers[static_cast<std::size_t>(i % 8)];
     const double x = i * 0.37, y = i * 0.11;
     if (auto* l = std::get_if<LineData>(&b)) *l = {{x, y, 0}, {x + 3, y + 1, 0}};
     if (auto* p = std::get_if<LwPolylineData>(&b))
-      for (int v = 0; v < 5; ++v) p->vertices.push_back({x + v, y + (v % 2), 0, 0, v == 2 ? 0.5 : 0});
+      for (int v = 0; v < 5; ++v)
+        p->vertices.push_back({x + v, y + (v % 2), 0, 0, v == 2 ? 0.5 : 0});
     if (auto* c = std::get_if<CircleData>(&b)) *c = {{x, y, 0}, 1.25};
     if (auto* a = std::get_if<ArcData>(&b)) *a = {{x, y, 0}, 2.5, 0.5, 2.0};
     if (auto* t = std::get_if<TextData>(&b)) {
@@ -72,7 +77,8 @@ const std::string& File(int n, bool binary) {
 }
 
 std::string FilePath(int n) {
-  const auto path = std::filesystem::temp_directory_path() / ("orb_dxf_bench_" + std::to_string(n) + ".dxf");
+  const auto path =
+      std::filesystem::temp_directory_path() / ("orb_dxf_bench_" + std::to_string(n) + ".dxf");
   if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary) << File(n, false);
   return path.string();
 }
@@ -154,7 +160,8 @@ void RunPython(benchmark::State& state, const char* code) {
     return;
   }
   const std::string path = FilePath(static_cast<int>(state.range(0)));
-  const std::string cmd = std::string("/usr/bin/python3 -c \"import ezdxf,sys; ") + code + "\" " + path;
+  const std::string cmd =
+      std::string("/usr/bin/python3 -c \"import ezdxf,sys; ") + code + "\" " + path;
   for (auto _ : state)
     if (std::system(cmd.c_str()) != 0) state.SkipWithError("ezdxf failed");
 }

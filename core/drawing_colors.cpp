@@ -86,7 +86,8 @@ std::int16_t ColorToDrawingIndex(const tb::RGBColor& colour) {
   tb::HSVColor hsv;
   tb::RGB2HSV(&colour, &hsv);
   const std::int32_t huePart = ((static_cast<std::int32_t>(hsv.hue) * 239 / 65535) + 10) / 10 * 10;
-  const std::int32_t shadePart = ((65535 - static_cast<std::int32_t>(hsv.value)) * 10 / 65535) / 2 * 2;
+  const std::int32_t shadePart =
+      ((65535 - static_cast<std::int32_t>(hsv.value)) * 10 / 65535) / 2 * 2;
   const std::int32_t palePart = hsv.saturation <= 32767 ? 1 : 0;
   return static_cast<std::int16_t>(huePart + shadePart + palePart);
 }

@@ -28,8 +28,9 @@ constexpr std::size_t kStyleNameMax = 31;
 }  // namespace
 
 fw::ArrayIndex TADLayerList::FindLayerEntryByName(std::string_view name) const {
-  return FindFirst<TADLayerEntry>(
-      *this, [&](const TADLayerEntry& e) { return tb::EqualString(e.name.View(), name, false, true); });
+  return FindFirst<TADLayerEntry>(*this, [&](const TADLayerEntry& e) {
+    return tb::EqualString(e.name.View(), name, false, true);
+  });
 }
 
 fw::ArrayIndex TADLayerList::FindLayerEntryByLayer(std::int16_t layer, bool is3D) const {
@@ -38,21 +39,25 @@ fw::ArrayIndex TADLayerList::FindLayerEntryByLayer(std::int16_t layer, bool is3D
 }
 
 fw::ArrayIndex TADLineTypeList::FindLineTypeEntryByName(std::string_view name) const {
-  return FindFirst<TADLineTypeEntry>(
-      *this, [&](const TADLineTypeEntry& e) { return tb::EqualString(e.name.View(), name, false, true); });
+  return FindFirst<TADLineTypeEntry>(*this, [&](const TADLineTypeEntry& e) {
+    return tb::EqualString(e.name.View(), name, false, true);
+  });
 }
 
 fw::ArrayIndex TADLineTypeList::FindLineTypeEntryByOrdinal(std::int16_t ordinal) const {
-  return FindFirst<TADLineTypeEntry>(*this, [&](const TADLineTypeEntry& e) { return e.ordinal == ordinal; });
+  return FindFirst<TADLineTypeEntry>(
+      *this, [&](const TADLineTypeEntry& e) { return e.ordinal == ordinal; });
 }
 
 fw::ArrayIndex TADLineTypeList::FindLineTypeEntryByIndex(std::int16_t lineType) const {
-  return FindFirst<TADLineTypeEntry>(*this, [&](const TADLineTypeEntry& e) { return e.lineType == lineType; });
+  return FindFirst<TADLineTypeEntry>(
+      *this, [&](const TADLineTypeEntry& e) { return e.lineType == lineType; });
 }
 
-fw::ArrayIndex TADShapeFileList::FindOrAddShapeFile(std::int16_t font, bool create, TExpImpAD& transfer) {
-  const fw::ArrayIndex found =
-      FindFirst<TADShapeFileEntry>(*this, [&](const TADShapeFileEntry& e) { return e.font == font; });
+fw::ArrayIndex TADShapeFileList::FindOrAddShapeFile(std::int16_t font, bool create,
+                                                    TExpImpAD& transfer) {
+  const fw::ArrayIndex found = FindFirst<TADShapeFileEntry>(
+      *this, [&](const TADShapeFileEntry& e) { return e.font == font; });
   if (found != 0 || !create) return found;
   const std::string fontName = tb::FontNameOf(font);
   if (fontName.empty() || !transfer.drawing) return 0;
@@ -89,11 +94,13 @@ fw::ArrayIndex TADShapeFileList::FindOrAddShapeFile(std::int16_t font, bool crea
 }
 
 fw::ArrayIndex TADBlockHdrList::FindBlockEntryByHandle(const cad::HandleBytes& handle) const {
-  return FindFirst<TADBlockHdrEntry>(*this, [&](const TADBlockHdrEntry& e) { return e.handle == handle; });
+  return FindFirst<TADBlockHdrEntry>(*this,
+                                     [&](const TADBlockHdrEntry& e) { return e.handle == handle; });
 }
 
 fw::ArrayIndex TADBlockHdrList::FindBlockEntryBySymbol(std::int32_t symbol) const {
-  return FindFirst<TADBlockHdrEntry>(*this, [&](const TADBlockHdrEntry& e) { return e.symbol == symbol; });
+  return FindFirst<TADBlockHdrEntry>(*this,
+                                     [&](const TADBlockHdrEntry& e) { return e.symbol == symbol; });
 }
 
 void TADBlockHdrList::ReleaseReferenceLists() {
@@ -116,15 +123,18 @@ bool TADTextStyleList::PopTextStyle(TADTextStyle& style) {
 }
 
 bool IsDwgNameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' || c == '_';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '$' ||
+         c == '_';
 }
 
 void NormalizeDwgName(tb::Str255& name, bool upperCase) {
   const std::size_t n = name.Length();
   for (std::size_t i = 1; i <= n; ++i) {
     char c = static_cast<char>(name.bytes[i]);
-    if (!IsDwgNameChar(c)) c = '_';
-    else if (upperCase && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!IsDwgNameChar(c))
+      c = '_';
+    else if (upperCase && c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
     name.bytes[i] = static_cast<std::uint8_t>(c);
   }
 }

@@ -56,8 +56,10 @@ struct TADBlockHdrEntry {
   std::uint8_t pad = 0;
 };
 static_assert(sizeof(TADBlockHdrEntry) == 278);
-static_assert(offsetof(TADBlockHdrEntry, symbol) == 256 && offsetof(TADBlockHdrEntry, references) == 264 &&
-              offsetof(TADBlockHdrEntry, handle) == 268 && offsetof(TADBlockHdrEntry, converted) == 276);
+static_assert(offsetof(TADBlockHdrEntry, symbol) == 256 &&
+              offsetof(TADBlockHdrEntry, references) == 264 &&
+              offsetof(TADBlockHdrEntry, handle) == 268 &&
+              offsetof(TADBlockHdrEntry, converted) == 276);
 
 struct TADTextStyle {
   std::int16_t font = 1;
@@ -77,7 +79,9 @@ class TADLayerList : public fw::TSortedDynamicArray {
   // The first entry whose name equals `name` ignoring case (diacritical
   // marks count).
   fw::ArrayIndex FindLayerEntryByName(std::string_view name) const;
-  void GetLayerEntry(fw::ArrayIndex position, TADLayerEntry& entry) const { AtGet(position, &entry); }
+  void GetLayerEntry(fw::ArrayIndex position, TADLayerEntry& entry) const {
+    AtGet(position, &entry);
+  }
   // The first entry whose 2D (or 3D) layer index is `layer`.
   fw::ArrayIndex FindLayerEntryByLayer(std::int16_t layer, bool is3D) const;
 };
@@ -88,7 +92,9 @@ class TADLineTypeList : public fw::TSortedDynamicArray {
   void IADLineTypeList() { IDynamicArray(8, sizeof(TADLineTypeEntry)); }
   void AppendLineTypeEntry(const TADLineTypeEntry& entry) { InsertLast(&entry); }
   fw::ArrayIndex FindLineTypeEntryByName(std::string_view name) const;
-  void GetLineTypeEntry(fw::ArrayIndex position, TADLineTypeEntry& entry) const { AtGet(position, &entry); }
+  void GetLineTypeEntry(fw::ArrayIndex position, TADLineTypeEntry& entry) const {
+    AtGet(position, &entry);
+  }
   fw::ArrayIndex FindLineTypeEntryByOrdinal(std::int16_t ordinal) const;
   fw::ArrayIndex FindLineTypeEntryByIndex(std::int16_t lineType) const;
 };
@@ -98,7 +104,9 @@ class TADShapeFileList : public fw::TSortedDynamicArray {
  public:
   void IADShapeFileList() { IDynamicArray(4, sizeof(TADShapeFileEntry)); }
   void AppendShapeFileEntry(const TADShapeFileEntry& entry) { InsertLast(&entry); }
-  void GetShapeFileEntry(fw::ArrayIndex position, TADShapeFileEntry& entry) const { AtGet(position, &entry); }
+  void GetShapeFileEntry(fw::ArrayIndex position, TADShapeFileEntry& entry) const {
+    AtGet(position, &entry);
+  }
   // The position of the font's entry. When the font has none and `create`
   // is set, a text style "OBDR_" + the font's name (normalised) is added to
   // the transfer object's drawing and an entry for it appended; 0 when the
@@ -115,7 +123,9 @@ class TADBlockHdrList : public fw::TSortedDynamicArray {
   }
   TExpImpAD* GetOwner() const { return owner_; }
   void AppendBlockEntry(const TADBlockHdrEntry& entry) { InsertLast(&entry); }
-  void GetBlockEntry(fw::ArrayIndex position, TADBlockHdrEntry& entry) const { AtGet(position, &entry); }
+  void GetBlockEntry(fw::ArrayIndex position, TADBlockHdrEntry& entry) const {
+    AtGet(position, &entry);
+  }
   fw::ArrayIndex FindBlockEntryByHandle(const cad::HandleBytes& handle) const;
   fw::ArrayIndex FindBlockEntryBySymbol(std::int32_t symbol) const;
   // Frees every entry's reference list and writes the entry back.

@@ -16,10 +16,12 @@ void StartKit() {
 orbfuzz::Seeds MakeSeeds() {
   orbfuzz::Seeds seeds;
   auto d = MakeEveryEntityDrawing();
-  for (std::int16_t version : {cad::kVersionAC1009, cad::kVersionAC1012, cad::kVersionAC1014, cad::kVersionAC1015})
+  for (std::int16_t version :
+       {cad::kVersionAC1009, cad::kVersionAC1012, cad::kVersionAC1014, cad::kVersionAC1015})
     for (std::int16_t type : {cad::kSaveDxf, cad::kSaveBinaryDxf}) {
       std::string bytes;
-      if (cad::DwgSaveMemory(*d, type, version, bytes)) seeds.emplace_back(bytes.begin(), bytes.end());
+      if (cad::DwgSaveMemory(*d, type, version, bytes))
+        seeds.emplace_back(bytes.begin(), bytes.end());
     }
   return seeds;
 }

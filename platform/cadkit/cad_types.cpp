@@ -19,11 +19,13 @@ Handle BytesToHandle(const HandleBytes& bytes) {
 
 GroupKind KindOfGroup(int code) {
   auto in = [code](int lo, int hi) { return code >= lo && code <= hi; };
-  if (in(0, 4) || in(6, 9) || code == 100 || code == 102 || code == 999 || in(300, 309) || in(410, 419) ||
-      in(430, 439) || in(470, 479) || in(1000, 1003) || code == 1005 || code == 999)
+  if (in(0, 4) || in(6, 9) || code == 100 || code == 102 || code == 999 || in(300, 309) ||
+      in(410, 419) || in(430, 439) || in(470, 479) || in(1000, 1003) || code == 1005 || code == 999)
     return GroupKind::kString;
-  if (code == 5 || code == 105 || in(320, 369) || in(390, 399) || in(480, 481)) return GroupKind::kHandle;
-  if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059)) return GroupKind::kReal;
+  if (code == 5 || code == 105 || in(320, 369) || in(390, 399) || in(480, 481))
+    return GroupKind::kHandle;
+  if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059))
+    return GroupKind::kReal;
   if (in(60, 79) || in(170, 179) || in(270, 289) || in(370, 389) || in(400, 409) || in(1060, 1070))
     return GroupKind::kInt16;
   if (in(90, 99) || in(420, 429) || in(440, 449) || code == 1071) return GroupKind::kInt32;

@@ -46,7 +46,16 @@ struct XDataItem {
 
 // The kind of value a group code carries, by the ranges of the exchange
 // format.
-enum class GroupKind : std::uint8_t { kString, kReal, kInt16, kInt32, kInt64, kBool, kHandle, kBinary };
+enum class GroupKind : std::uint8_t {
+  kString,
+  kReal,
+  kInt16,
+  kInt32,
+  kInt64,
+  kBool,
+  kHandle,
+  kBinary
+};
 GroupKind KindOfGroup(int code);
 
 // A chunk list: packed little-endian values written in order and read back in

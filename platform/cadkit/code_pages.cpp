@@ -40,7 +40,8 @@ Converters* ConvertersOf(std::int16_t page) {
     c.fromCode = iconv_open(cp->iconvName.c_str(), "UTF-32LE");
     it = open.emplace(page, c).first;
   }
-  if (it->second.toCode == reinterpret_cast<iconv_t>(-1) || it->second.fromCode == reinterpret_cast<iconv_t>(-1))
+  if (it->second.toCode == reinterpret_cast<iconv_t>(-1) ||
+      it->second.fromCode == reinterpret_cast<iconv_t>(-1))
     return nullptr;
   return &it->second;
 }
@@ -126,7 +127,8 @@ bool DwgCodePageCharToCode(std::int16_t page, std::string_view ch, std::uint32_t
   std::uint32_t out32 = 0;
   char* op = reinterpret_cast<char*>(&out32);
   std::size_t ol = 4;
-  if (iconv(c->toCode, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 || ol != 0) return false;
+  if (iconv(c->toCode, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 || ol != 0)
+    return false;
   code = out32;
   return true;
 }
@@ -141,7 +143,8 @@ bool DwgCodeToCodePageChar(std::int16_t page, std::uint32_t code, std::string& o
   char buf[8];
   char* op = buf;
   std::size_t ol = sizeof buf;
-  if (iconv(c->fromCode, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return false;
+  if (iconv(c->fromCode, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0)
+    return false;
   out.assign(buf, sizeof buf - ol);
   return !out.empty();
 }
@@ -163,7 +166,8 @@ std::string DwgCodePageToUtf8(std::int16_t page, std::string_view text) {
       ++i;
       continue;
     }
-    if (cp && cp->multiByte && i + 1 < text.size() && DwgCodePageCharToCode(page, text.substr(i, 2), code)) {
+    if (cp && cp->multiByte && i + 1 < text.size() &&
+        DwgCodePageCharToCode(page, text.substr(i, 2), code)) {
       AppendUtf8(out, code);
       i += 2;
       continue;
@@ -194,7 +198,8 @@ std::string DwgUtf8ToCodePage(std::int16_t page, std::string_view text) {
       out += ch;
     } else {
       char buf[12];
-      std::snprintf(buf, sizeof buf, "\\U+%04X", static_cast<unsigned>(code > 0xFFFF ? 0xFFFD : code));
+      std::snprintf(buf, sizeof buf, "\\U+%04X",
+                    static_cast<unsigned>(code > 0xFFFF ? 0xFFFD : code));
       out += buf;
     }
   }

@@ -26,10 +26,13 @@ template <class T>
 bool AddRecord(Drawing& d, std::vector<T>& table, const T& rec, const char* what) {
   if (rec.name.empty()) return Fail(kKitBadArgument, std::string(what) + " without a name");
   for (const auto& r : table)
-    if (SameName(r.name, rec.name)) return Fail(kKitDuplicateName, std::string(what) + " " + rec.name);
+    if (SameName(r.name, rec.name))
+      return Fail(kKitDuplicateName, std::string(what) + " " + rec.name);
   T copy = rec;
-  if (copy.handle == 0) copy.handle = d.NewHandle();
-  else if (d.HasHandle(copy.handle)) return Fail(kKitBadArgument, "handle in use");
+  if (copy.handle == 0)
+    copy.handle = d.NewHandle();
+  else if (d.HasHandle(copy.handle))
+    return Fail(kKitBadArgument, "handle in use");
   d.NoteHandle(copy.handle);
   table.push_back(std::move(copy));
   return true;
@@ -50,7 +53,9 @@ bool DwgLinetypeRewind(Drawing& d) {
   d.lineTypeCursor = 0;
   return true;
 }
-bool DwgLinetypeNext(Drawing& d, LineTypeRecord& out) { return Next(d.lineTypes, d.lineTypeCursor, out); }
+bool DwgLinetypeNext(Drawing& d, LineTypeRecord& out) {
+  return Next(d.lineTypes, d.lineTypeCursor, out);
+}
 bool DwgLayerRewind(Drawing& d) {
   d.layerCursor = 0;
   return true;
@@ -60,12 +65,16 @@ bool DwgTextStyleRewind(Drawing& d) {
   d.textStyleCursor = 0;
   return true;
 }
-bool DwgTextStyleNext(Drawing& d, TextStyleRecord& out) { return Next(d.textStyles, d.textStyleCursor, out); }
+bool DwgTextStyleNext(Drawing& d, TextStyleRecord& out) {
+  return Next(d.textStyles, d.textStyleCursor, out);
+}
 bool DwgDimStyleRewind(Drawing& d) {
   d.dimStyleCursor = 0;
   return true;
 }
-bool DwgDimStyleNext(Drawing& d, DimStyleRecord& out) { return Next(d.dimStyles, d.dimStyleCursor, out); }
+bool DwgDimStyleNext(Drawing& d, DimStyleRecord& out) {
+  return Next(d.dimStyles, d.dimStyleCursor, out);
+}
 bool DwgAppIdRewind(Drawing& d) {
   d.appIdCursor = 0;
   return true;
@@ -84,9 +93,15 @@ std::int32_t DwgBlockCount(const Drawing& d) { return static_cast<std::int32_t>(
 bool DwgTextStyleByHandle(Drawing& d, Handle h, TextStyleRecord& out) {
   return FetchByHandle(d.TextStyleByHandle(h), out);
 }
-bool DwgDimStyleByHandle(Drawing& d, Handle h, DimStyleRecord& out) { return FetchByHandle(d.DimStyleByHandle(h), out); }
-bool DwgBlockByHandle(Drawing& d, Handle h, BlockRecord& out) { return FetchByHandle(d.BlockByHandle(h), out); }
-bool DwgLayerByHandle(Drawing& d, Handle h, LayerRecord& out) { return FetchByHandle(d.LayerByHandle(h), out); }
+bool DwgDimStyleByHandle(Drawing& d, Handle h, DimStyleRecord& out) {
+  return FetchByHandle(d.DimStyleByHandle(h), out);
+}
+bool DwgBlockByHandle(Drawing& d, Handle h, BlockRecord& out) {
+  return FetchByHandle(d.BlockByHandle(h), out);
+}
+bool DwgLayerByHandle(Drawing& d, Handle h, LayerRecord& out) {
+  return FetchByHandle(d.LayerByHandle(h), out);
+}
 bool DwgLinetypeByHandle(Drawing& d, Handle h, LineTypeRecord& out) {
   return FetchByHandle(d.LineTypeByHandle(h), out);
 }
@@ -137,12 +152,18 @@ void DwgEntityDefaults(Drawing& d, EntityHeader& header, EntityBody& data) {
   header.type = type;
   if (LayerRecord* zero = d.LayerByName("0")) header.layer = zero->handle;
   const std::string name = d.EntityName(type);
-  if (type == kEntLine || type == kEnt3dLine) data = LineData{};
-  else if (type == kEntPoint) data = PointData{};
-  else if (type == kEntCircle) data = CircleData{};
-  else if (type == kEntArc) data = ArcData{};
-  else if (type == kEntEllipse) data = EllipseData{};
-  else if (type == kEntSpline) data = SplineData{};
+  if (type == kEntLine || type == kEnt3dLine)
+    data = LineData{};
+  else if (type == kEntPoint)
+    data = PointData{};
+  else if (type == kEntCircle)
+    data = CircleData{};
+  else if (type == kEntArc)
+    data = ArcData{};
+  else if (type == kEntEllipse)
+    data = EllipseData{};
+  else if (type == kEntSpline)
+    data = SplineData{};
   else if (type == kEntText || type == kEntAttdef || type == kEntAttrib) {
     TextData t;
     if (TextStyleRecord* s = d.TextStyleByName("STANDARD")) t.style = s->handle;
@@ -151,16 +172,22 @@ void DwgEntityDefaults(Drawing& d, EntityHeader& header, EntityBody& data) {
     MTextData t;
     if (TextStyleRecord* s = d.TextStyleByName("STANDARD")) t.style = s->handle;
     data = t;
-  } else if (type == kEntSolid || type == kEntTrace || type == kEnt3dFace) data = FaceData{};
-  else if (type == kEntPolyline) data = PolylineData{};
-  else if (type == kEntVertex) data = VertexData{};
-  else if (name == "LWPOLYLINE") data = LwPolylineData{};
+  } else if (type == kEntSolid || type == kEntTrace || type == kEnt3dFace)
+    data = FaceData{};
+  else if (type == kEntPolyline)
+    data = PolylineData{};
+  else if (type == kEntVertex)
+    data = VertexData{};
+  else if (name == "LWPOLYLINE")
+    data = LwPolylineData{};
   else if (type == kEntLeader) {
     LeaderData l;
     if (DimStyleRecord* s = d.DimStyleByName("STANDARD")) l.dimStyle = s->handle;
     data = l;
-  } else if (name == "HATCH") data = HatchData{};
-  else if (type == kEntInsert) data = InsertData{};
+  } else if (name == "HATCH")
+    data = HatchData{};
+  else if (type == kEntInsert)
+    data = InsertData{};
   else if (type == kEntDimension) {
     DimensionData dim;
     if (DimStyleRecord* s = d.DimStyleByName("STANDARD")) dim.style = s->handle;
@@ -172,17 +199,29 @@ void DwgEntityDefaults(Drawing& d, EntityHeader& header, EntityBody& data) {
       m.styleElements = static_cast<std::int16_t>(s->elements.size());
     }
     data = m;
-  } else if (type == kEntBlock) data = BlockData{};
-  else data = EmptyData{};
+  } else if (type == kEntBlock)
+    data = BlockData{};
+  else
+    data = EmptyData{};
 }
 
 // --- adds, replacement, deletion ------------------------------------------------
 
-bool DwgAddLinetype(Drawing& d, const LineTypeRecord& rec) { return AddRecord(d, d.lineTypes, rec, "line type"); }
-bool DwgAddLayer(Drawing& d, const LayerRecord& rec) { return AddRecord(d, d.layers, rec, "layer"); }
-bool DwgAddTextStyle(Drawing& d, const TextStyleRecord& rec) { return AddRecord(d, d.textStyles, rec, "text style"); }
-bool DwgAddDimStyle(Drawing& d, const DimStyleRecord& rec) { return AddRecord(d, d.dimStyles, rec, "dimension style"); }
-bool DwgAddAppId(Drawing& d, const AppIdRecord& rec) { return AddRecord(d, d.appIds, rec, "application"); }
+bool DwgAddLinetype(Drawing& d, const LineTypeRecord& rec) {
+  return AddRecord(d, d.lineTypes, rec, "line type");
+}
+bool DwgAddLayer(Drawing& d, const LayerRecord& rec) {
+  return AddRecord(d, d.layers, rec, "layer");
+}
+bool DwgAddTextStyle(Drawing& d, const TextStyleRecord& rec) {
+  return AddRecord(d, d.textStyles, rec, "text style");
+}
+bool DwgAddDimStyle(Drawing& d, const DimStyleRecord& rec) {
+  return AddRecord(d, d.dimStyles, rec, "dimension style");
+}
+bool DwgAddAppId(Drawing& d, const AppIdRecord& rec) {
+  return AddRecord(d, d.appIds, rec, "application");
+}
 
 bool DwgAddBlock(Drawing& d, const BlockRecord& rec) {
   if (!AddRecord(d, d.blocks, rec, "block")) return false;
@@ -204,7 +243,8 @@ bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec) {
   if (!b) return Fail(kKitNoSuchRecord);
   if (rec.name.empty()) return Fail(kKitBadArgument, "block without a name");
   for (const auto& other : d.blocks)
-    if (other.handle != rec.handle && SameName(other.name, rec.name)) return Fail(kKitDuplicateName, rec.name);
+    if (other.handle != rec.handle && SameName(other.name, rec.name))
+      return Fail(kKitDuplicateName, rec.name);
   std::vector<Entity> keep;
   if (rec.entities.empty()) keep = std::move(b->entities);
   const Handle begin = b->beginHandle, end = b->endHandle;
@@ -238,7 +278,8 @@ Handle DwgSpaceBlockHandle(Drawing& d, std::int16_t index) {
 std::int16_t DwgHatchTypeCode(const Drawing& d) { return d.hatchType; }
 std::int16_t DwgLwPolylineTypeCode(const Drawing& d) { return d.lwPolylineType; }
 
-bool DwgLayerState(Drawing& d, Handle layer, bool& on, bool& frozen, bool& frozenNew, bool& locked) {
+bool DwgLayerState(Drawing& d, Handle layer, bool& on, bool& frozen, bool& frozenNew,
+                   bool& locked) {
   LayerRecord* l = d.LayerByHandle(layer);
   if (!l) return Fail(kKitNoSuchRecord);
   on = l->colour >= 0;
@@ -254,7 +295,8 @@ bool DwgSetLayerState(Drawing& d, Handle layer, bool on, bool frozen, bool froze
   std::int16_t colour = static_cast<std::int16_t>(std::abs(l->colour));
   if (colour == 0) colour = 7;
   l->colour = on ? colour : static_cast<std::int16_t>(-colour);
-  l->flags = static_cast<std::int16_t>((l->flags & ~7) | (frozen ? 1 : 0) | (frozenNew ? 2 : 0) | (locked ? 4 : 0));
+  l->flags = static_cast<std::int16_t>((l->flags & ~7) | (frozen ? 1 : 0) | (frozenNew ? 2 : 0) |
+                                       (locked ? 4 : 0));
   return true;
 }
 
@@ -279,8 +321,10 @@ bool DwgEntityListNext(Drawing& d, EntityList& list, EntityHeader& header, Entit
     header.handle = at == 0 ? b->beginHandle : b->endHandle;
     header.owner = b->handle;
     header.layer = b->layer;
-    if (at == 0) data = BlockData{b->name, b->flags, b->base, b->xrefPath, b->description};
-    else data = EmptyData{};
+    if (at == 0)
+      data = BlockData{b->name, b->flags, b->base, b->xrefPath, b->description};
+    else
+      data = EmptyData{};
     return true;
   }
   header = b->entities[at - 1].header;
@@ -288,10 +332,12 @@ bool DwgEntityListNext(Drawing& d, EntityList& list, EntityHeader& header, Entit
   return true;
 }
 
-bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& header, const EntityBody& data) {
+bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& header,
+                         const EntityBody& data) {
   BlockRecord* b = d.BlockByHandle(list.block);
   if (!b) return Fail(kKitNoSuchRecord);
-  if (header.handle != 0 && d.HasHandle(header.handle)) return Fail(kKitBadArgument, "handle in use");
+  if (header.handle != 0 && d.HasHandle(header.handle))
+    return Fail(kKitBadArgument, "handle in use");
   if (header.type == kEntBlock) {
     if (const auto* bd = std::get_if<BlockData>(&data)) b->base = bd->base;
     if (header.handle) b->beginHandle = header.handle;
@@ -344,7 +390,8 @@ std::string DwgBytesToHex(const std::uint8_t* bytes, std::size_t count) {
   return s;
 }
 
-bool DwgHexToBytes(std::string_view hex, std::uint8_t* out, std::size_t capacity, std::size_t& count) {
+bool DwgHexToBytes(std::string_view hex, std::uint8_t* out, std::size_t capacity,
+                   std::size_t& count) {
   count = 0;
   if (hex.size() % 2 != 0 || hex.size() / 2 > capacity) return false;
   auto digit = [](char c) -> int {

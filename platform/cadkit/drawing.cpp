@@ -100,7 +100,8 @@ double HeaderVars::GetReal(std::string_view name, double fallback) const {
 
 std::int32_t HeaderVars::GetInt(std::string_view name, std::int32_t fallback) const {
   const HeaderVar* v = Find(name);
-  return v && !v->groups.empty() ? static_cast<std::int32_t>(ParseInt(v->groups[0].value, fallback)) : fallback;
+  return v && !v->groups.empty() ? static_cast<std::int32_t>(ParseInt(v->groups[0].value, fallback))
+                                 : fallback;
 }
 
 std::string HeaderVars::GetString(std::string_view name, std::string_view fallback) const {
@@ -113,9 +114,12 @@ Point3 HeaderVars::GetPoint(std::string_view name) const {
   const HeaderVar* v = Find(name);
   if (!v) return p;
   for (const auto& g : v->groups) {
-    if (g.code >= 10 && g.code < 20) p.x = ParseReal(g.value, 0);
-    else if (g.code >= 20 && g.code < 30) p.y = ParseReal(g.value, 0);
-    else if (g.code >= 30 && g.code < 40) p.z = ParseReal(g.value, 0);
+    if (g.code >= 10 && g.code < 20)
+      p.x = ParseReal(g.value, 0);
+    else if (g.code >= 20 && g.code < 30)
+      p.y = ParseReal(g.value, 0);
+    else if (g.code >= 30 && g.code < 40)
+      p.z = ParseReal(g.value, 0);
   }
   return p;
 }
@@ -202,10 +206,14 @@ DictionaryObject* Drawing::DictionaryByHandle(Handle h) { return ByHandle(dictio
 BlockRecord* Drawing::BlockByName(std::string_view name) { return ByName(blocks, name); }
 LayerRecord* Drawing::LayerByName(std::string_view name) { return ByName(layers, name); }
 LineTypeRecord* Drawing::LineTypeByName(std::string_view name) { return ByName(lineTypes, name); }
-TextStyleRecord* Drawing::TextStyleByName(std::string_view name) { return ByName(textStyles, name); }
+TextStyleRecord* Drawing::TextStyleByName(std::string_view name) {
+  return ByName(textStyles, name);
+}
 DimStyleRecord* Drawing::DimStyleByName(std::string_view name) { return ByName(dimStyles, name); }
 AppIdRecord* Drawing::AppIdByName(std::string_view name) { return ByName(appIds, name); }
-MLineStyleObject* Drawing::MLineStyleByName(std::string_view name) { return ByName(mlineStyles, name); }
+MLineStyleObject* Drawing::MLineStyleByName(std::string_view name) {
+  return ByName(mlineStyles, name);
+}
 
 bool Drawing::HasHandle(Handle h) const {
   if (h == 0) return false;
@@ -215,7 +223,8 @@ bool Drawing::HasHandle(Handle h) const {
     return false;
   };
   if (in(lineTypes) || in(layers) || in(textStyles) || in(dimStyles) || in(appIds) || in(blocks) ||
-      in(viewports) || in(views) || in(ucss) || in(dictionaries) || in(mlineStyles) || in(otherObjects))
+      in(viewports) || in(views) || in(ucss) || in(dictionaries) || in(mlineStyles) ||
+      in(otherObjects))
     return true;
   for (const auto& b : blocks) {
     if (b.beginHandle == h || b.endHandle == h) return true;
@@ -231,14 +240,37 @@ struct NamedType {
   const char* name;
 };
 constexpr NamedType kEntityNames[] = {
-    {kEntLine, "LINE"},         {kEntPoint, "POINT"},       {kEntCircle, "CIRCLE"},     {kEntShape, "SHAPE"},
-    {kEntEllipse, "ELLIPSE"},   {kEntSpline, "SPLINE"},     {kEntText, "TEXT"},         {kEntArc, "ARC"},
-    {kEntTrace, "TRACE"},       {kEntRegion, "REGION"},     {kEntSolid, "SOLID"},       {kEntBlock, "BLOCK"},
-    {kEntEndBlk, "ENDBLK"},     {kEntInsert, "INSERT"},     {kEntAttdef, "ATTDEF"},     {kEntAttrib, "ATTRIB"},
-    {kEntSeqend, "SEQEND"},     {kEntPolyline, "POLYLINE"}, {kEntVertex, "VERTEX"},     {kEnt3dLine, "3DLINE"},
-    {kEnt3dFace, "3DFACE"},     {kEntDimension, "DIMENSION"}, {kEntViewport, "VIEWPORT"}, {kEnt3dSolid, "3DSOLID"},
-    {kEntRay, "RAY"},           {kEntXline, "XLINE"},       {kEntMText, "MTEXT"},       {kEntLeader, "LEADER"},
-    {kEntTolerance, "TOLERANCE"}, {kEntMLine, "MLINE"},     {kEntBody, "BODY"},
+    {kEntLine, "LINE"},
+    {kEntPoint, "POINT"},
+    {kEntCircle, "CIRCLE"},
+    {kEntShape, "SHAPE"},
+    {kEntEllipse, "ELLIPSE"},
+    {kEntSpline, "SPLINE"},
+    {kEntText, "TEXT"},
+    {kEntArc, "ARC"},
+    {kEntTrace, "TRACE"},
+    {kEntRegion, "REGION"},
+    {kEntSolid, "SOLID"},
+    {kEntBlock, "BLOCK"},
+    {kEntEndBlk, "ENDBLK"},
+    {kEntInsert, "INSERT"},
+    {kEntAttdef, "ATTDEF"},
+    {kEntAttrib, "ATTRIB"},
+    {kEntSeqend, "SEQEND"},
+    {kEntPolyline, "POLYLINE"},
+    {kEntVertex, "VERTEX"},
+    {kEnt3dLine, "3DLINE"},
+    {kEnt3dFace, "3DFACE"},
+    {kEntDimension, "DIMENSION"},
+    {kEntViewport, "VIEWPORT"},
+    {kEnt3dSolid, "3DSOLID"},
+    {kEntRay, "RAY"},
+    {kEntXline, "XLINE"},
+    {kEntMText, "MTEXT"},
+    {kEntLeader, "LEADER"},
+    {kEntTolerance, "TOLERANCE"},
+    {kEntMLine, "MLINE"},
+    {kEntBody, "BODY"},
 };
 }  // namespace
 

@@ -78,7 +78,7 @@ struct LineTypeRecord {
 struct LayerRecord {
   Handle handle = 0;
   std::string name;
-  std::int16_t flags = 0;  // 1 frozen, 2 frozen in new viewports, 4 locked
+  std::int16_t flags = 0;   // 1 frozen, 2 frozen in new viewports, 4 locked
   std::int16_t colour = 7;  // negative when the layer is off
   Handle lineType = 0;
   bool plot = true;
@@ -90,7 +90,7 @@ struct LayerRecord {
 struct TextStyleRecord {
   Handle handle = 0;
   std::string name;
-  std::int16_t flags = 0;  // 1 shape file, 4 vertical
+  std::int16_t flags = 0;                                             // 1 shape file, 4 vertical
   double height = 0, widthFactor = 1, oblique = 0, lastHeight = 0.2;  // oblique in radians
   std::int16_t generation = 0;
   std::string fontFile, bigFontFile;
@@ -142,7 +142,7 @@ struct BlockRecord {
   std::string description, xrefPath;
   Handle layout = 0;
   Handle beginHandle = 0, endHandle = 0;  // of the BLOCK and ENDBLK entities
-  Handle layer = 0;  // layer of the BLOCK entity
+  Handle layer = 0;                       // layer of the BLOCK entity
   std::vector<Entity> entities;
   bool purged = false;
   bool operator==(const BlockRecord&) const = default;

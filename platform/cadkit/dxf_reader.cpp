@@ -179,7 +179,8 @@ void Reader::Run() {
     if (name == "HEADER") {
       ReadHeader();
       // The header's groups were the SECTION record's; its ENDSEC follows.
-      if (!ReadRecord() || recName_ != "ENDSEC") Fail(sectionWhere, "the section HEADER has no ENDSEC");
+      if (!ReadRecord() || recName_ != "ENDSEC")
+        Fail(sectionWhere, "the section HEADER has no ENDSEC");
     } else if (name == "TABLES") {
       ReadTables();
     } else if (name == "BLOCKS") {
@@ -268,9 +269,12 @@ void Reader::ReadTableEntry(std::string_view) {
   std::string name;
   std::int16_t flags = 0;
   for (const auto& g : rec_) {
-    if ((g.code == 5 || g.code == 105) && handle == 0) handle = static_cast<Handle>(g.integer);
-    else if (g.code == 2 && name.empty()) name = Str(g);
-    else if (g.code == 70) flags = static_cast<std::int16_t>(g.integer);
+    if ((g.code == 5 || g.code == 105) && handle == 0)
+      handle = static_cast<Handle>(g.integer);
+    else if (g.code == 2 && name.empty())
+      name = Str(g);
+    else if (g.code == 70)
+      flags = static_cast<std::int16_t>(g.integer);
   }
   handle = TakeHandle(handle);
   if (recName_ == "LTYPE") {
@@ -301,8 +305,8 @@ void Reader::ReadTableEntry(std::string_view) {
       }
     }
     if (count >= 0 && count != static_cast<std::int64_t>(r.dashes.size()))
-      Fail(recWhere_, "the line type " + name + " claims " + std::to_string(count) + " dashes and holds " +
-                          std::to_string(r.dashes.size()));
+      Fail(recWhere_, "the line type " + name + " claims " + std::to_string(count) +
+                          " dashes and holds " + std::to_string(r.dashes.size()));
     d_.lineTypes.push_back(std::move(r));
   } else if (recName_ == "LAYER") {
     LayerRecord r;
@@ -310,10 +314,14 @@ void Reader::ReadTableEntry(std::string_view) {
     r.name = name;
     r.flags = flags;
     for (const auto& g : rec_) {
-      if (g.code == 62) r.colour = static_cast<std::int16_t>(g.integer);
-      else if (g.code == 6) r.lineType = LineTypeHandle(Str(g));
-      else if (g.code == 290) r.plot = g.integer != 0;
-      else if (g.code == 370) r.lineWeight = static_cast<std::int16_t>(g.integer);
+      if (g.code == 62)
+        r.colour = static_cast<std::int16_t>(g.integer);
+      else if (g.code == 6)
+        r.lineType = LineTypeHandle(Str(g));
+      else if (g.code == 290)
+        r.plot = g.integer != 0;
+      else if (g.code == 370)
+        r.lineWeight = static_cast<std::int16_t>(g.integer);
     }
     d_.layers.push_back(std::move(r));
   } else if (recName_ == "STYLE") {
@@ -361,7 +369,9 @@ void Reader::ReadTableEntry(std::string_view) {
         depth += !g.text.empty() && g.text[0] == '{' ? 1 : -1;
         continue;
       }
-      if (depth > 0 || g.code == 5 || g.code == 105 || g.code == 100 || g.code == 70 || g.code == 330) continue;
+      if (depth > 0 || g.code == 5 || g.code == 105 || g.code == 100 || g.code == 70 ||
+          g.code == 330)
+        continue;
       if (g.code == 2 && !sawName) {
         sawName = true;
         continue;
@@ -383,10 +393,14 @@ void Reader::ReadTableEntry(std::string_view) {
     r.handle = handle;
     r.name = name;
     for (const auto& g : rec_)
-      if (g.code != 5 && g.code != 105 && g.code != 330 && g.code != 100) r.groups.push_back({g.code, ValueText(g)});
-    if (recName_ == "VPORT") d_.viewports.push_back(std::move(r));
-    else if (recName_ == "VIEW") d_.views.push_back(std::move(r));
-    else if (recName_ == "UCS") d_.ucss.push_back(std::move(r));
+      if (g.code != 5 && g.code != 105 && g.code != 330 && g.code != 100)
+        r.groups.push_back({g.code, ValueText(g)});
+    if (recName_ == "VPORT")
+      d_.viewports.push_back(std::move(r));
+    else if (recName_ == "VIEW")
+      d_.views.push_back(std::move(r));
+    else if (recName_ == "UCS")
+      d_.ucss.push_back(std::move(r));
   }
 }
 
@@ -632,7 +646,8 @@ void Reader::ParseEntity(Entity& e) {
 // must hold is asked for by code, and a missing group fails the read.
 class Groups {
  public:
-  Groups(const std::vector<DxfToken>& g, std::size_t from, std::uint32_t recordWhere, const DxfTokenizer& tk)
+  Groups(const std::vector<DxfToken>& g, std::size_t from, std::uint32_t recordWhere,
+         const DxfTokenizer& tk)
       : g_(g), i_(from), recordWhere_(recordWhere), tk_(tk) {}
   bool AtEnd() const { return i_ >= g_.size() || g_[i_].code >= 1000; }
   int PeekCode() const { return AtEnd() ? -1 : g_[i_].code; }
@@ -680,16 +695,20 @@ class Groups {
 };
 
 void SetX(Point3& p, int code, int base, double v) {
-  if (code == base) p.x = v;
-  else if (code == base + 10) p.y = v;
-  else if (code == base + 20) p.z = v;
+  if (code == base)
+    p.x = v;
+  else if (code == base + 10)
+    p.y = v;
+  else if (code == base + 20)
+    p.z = v;
 }
 
 void Reader::ParseTyped(Entity& e) {
   const std::int16_t type = e.header.type;
   const std::string& name = recName_;
   auto countMismatch = [&](const char* what, std::int64_t claimed, std::size_t held) {
-    Fail(recWhere_, std::string(what) + " claims " + std::to_string(claimed) + " and holds " + std::to_string(held));
+    Fail(recWhere_, std::string(what) + " claims " + std::to_string(claimed) + " and holds " +
+                        std::to_string(held));
   };
   // Groups that every kind reads by code alone.
   auto each = [&](auto&& fn) {
@@ -716,20 +735,28 @@ void Reader::ParseTyped(Entity& e) {
     ArcData d;
     each([&](const DxfToken& g) {
       SetX(d.centre, g.code, 10, g.real);
-      if (g.code == 40) d.radius = g.real;
-      else if (g.code == 50) d.startAngle = g.real * kDegToRad;
-      else if (g.code == 51) d.endAngle = g.real * kDegToRad;
+      if (g.code == 40)
+        d.radius = g.real;
+      else if (g.code == 50)
+        d.startAngle = g.real * kDegToRad;
+      else if (g.code == 51)
+        d.endAngle = g.real * kDegToRad;
     });
-    if (type == kEntCircle) e.data = CircleData{d.centre, d.radius};
-    else e.data = d;
+    if (type == kEntCircle)
+      e.data = CircleData{d.centre, d.radius};
+    else
+      e.data = d;
   } else if (type == kEntEllipse) {
     EllipseData d;
     each([&](const DxfToken& g) {
       SetX(d.centre, g.code, 10, g.real);
       SetX(d.majorAxis, g.code, 11, g.real);
-      if (g.code == 40) d.ratio = g.real;
-      else if (g.code == 41) d.startParam = g.real;
-      else if (g.code == 42) d.endParam = g.real;
+      if (g.code == 40)
+        d.ratio = g.real;
+      else if (g.code == 41)
+        d.startParam = g.real;
+      else if (g.code == 42)
+        d.endParam = g.real;
     });
     e.data = d;
   } else if (type == kEntSpline) {
@@ -780,12 +807,15 @@ void Reader::ParseTyped(Entity& e) {
           break;
       }
     });
-    if (nk >= 0 && nk != static_cast<std::int64_t>(d.knots.size())) countMismatch("the spline's knot count", nk, d.knots.size());
+    if (nk >= 0 && nk != static_cast<std::int64_t>(d.knots.size()))
+      countMismatch("the spline's knot count", nk, d.knots.size());
     if (nc >= 0 && nc != static_cast<std::int64_t>(d.controls.size()))
       countMismatch("the spline's control-point count", nc, d.controls.size());
-    if (nf >= 0 && nf != static_cast<std::int64_t>(d.fits.size())) countMismatch("the spline's fit-point count", nf, d.fits.size());
+    if (nf >= 0 && nf != static_cast<std::int64_t>(d.fits.size()))
+      countMismatch("the spline's fit-point count", nf, d.fits.size());
     if (!d.weights.empty() && d.weights.size() != d.controls.size())
-      countMismatch("the spline's weights", static_cast<std::int64_t>(d.weights.size()), d.controls.size());
+      countMismatch("the spline's weights", static_cast<std::int64_t>(d.weights.size()),
+                    d.controls.size());
     e.data = std::move(d);
   } else if (type == kEntText || type == kEntAttdef || type == kEntAttrib) {
     TextData d;
@@ -891,14 +921,17 @@ void Reader::ParseTyped(Entity& e) {
           break;
       }
     });
-    if (sawDirection) d.rotation = std::atan2(d.direction.y, d.direction.x);
-    else d.direction = {std::cos(d.rotation), std::sin(d.rotation), 0};
+    if (sawDirection)
+      d.rotation = std::atan2(d.direction.y, d.direction.x);
+    else
+      d.direction = {std::cos(d.rotation), std::sin(d.rotation), 0};
     d.text = chunks + last;
     e.data = std::move(d);
   } else if (type == kEntSolid || type == kEntTrace || type == kEnt3dFace) {
     FaceData d;
     each([&](const DxfToken& g) {
-      for (int k = 0; k < 4; ++k) SetX(d.corners[static_cast<std::size_t>(k)], g.code, 10 + k, g.real);
+      for (int k = 0; k < 4; ++k)
+        SetX(d.corners[static_cast<std::size_t>(k)], g.code, 10 + k, g.real);
       if (g.code == 70) d.invisibleEdges = static_cast<std::int16_t>(g.integer);
     });
     e.data = d;
@@ -975,7 +1008,8 @@ void Reader::ParseTyped(Entity& e) {
         case 90:
           count = g.integer;
           if (count < 0 || static_cast<std::uint64_t>(count) > rec_.size())
-            Fail(g.where, "the polyline claims " + std::to_string(count) + " vertices and holds fewer");
+            Fail(g.where,
+                 "the polyline claims " + std::to_string(count) + " vertices and holds fewer");
           d.vertices.reserve(static_cast<std::size_t>(count));
           break;
         case 70:
@@ -995,10 +1029,14 @@ void Reader::ParseTyped(Entity& e) {
         case 41:
         case 42:
           if (d.vertices.empty()) Fail(g.where, "a vertex value before its vertex");
-          if (g.code == 20) d.vertices.back().y = g.real;
-          else if (g.code == 40) d.vertices.back().startWidth = g.real;
-          else if (g.code == 41) d.vertices.back().endWidth = g.real;
-          else d.vertices.back().bulge = g.real;
+          if (g.code == 20)
+            d.vertices.back().y = g.real;
+          else if (g.code == 40)
+            d.vertices.back().startWidth = g.real;
+          else if (g.code == 41)
+            d.vertices.back().endWidth = g.real;
+          else
+            d.vertices.back().bulge = g.real;
           break;
         default:
           break;
@@ -1100,7 +1138,8 @@ void Reader::ParseTyped(Entity& e) {
       }
     });
     e.data = d;
-    const std::size_t index = currentBlock_ == SIZE_MAX ? pending_.size() : d_.blocks[currentBlock_].entities.size();
+    const std::size_t index =
+        currentBlock_ == SIZE_MAX ? pending_.size() : d_.blocks[currentBlock_].entities.size();
     insertRefs_.push_back({currentBlock_, index, where, blockName});
   } else if (type == kEntDimension) {
     DimensionData d;
@@ -1172,13 +1211,17 @@ void Reader::ParseHatch(Entity& e) {
   while (start < rec_.size() && rec_[start].code != 91) {
     const DxfToken& g = rec_[start];
     SetX(d.elevation, g.code, 10, g.real);
-    if (g.code == 2) d.patternName = Str(g);
-    else if (g.code == 70) d.solidFill = static_cast<std::int16_t>(g.integer);
-    else if (g.code == 71) d.associative = static_cast<std::int16_t>(g.integer);
+    if (g.code == 2)
+      d.patternName = Str(g);
+    else if (g.code == 70)
+      d.solidFill = static_cast<std::int16_t>(g.integer);
+    else if (g.code == 71)
+      d.associative = static_cast<std::int16_t>(g.integer);
     if (g.code >= 1000) break;
     ++start;
   }
-  if (start >= rec_.size() || rec_[start].code != 91) Fail(recWhere_, "the hatch has no boundary count");
+  if (start >= rec_.size() || rec_[start].code != 91)
+    Fail(recWhere_, "the hatch has no boundary count");
   Groups in(rec_, start, recWhere_, tk_);
   const char* what = "a hatch boundary";
   d.pathCount = in.Count(91, what, 2);
@@ -1232,7 +1275,8 @@ void Reader::ParseHatch(Entity& e) {
             const std::int32_t nc = in.Count(96, what, 0);
             w.Write4(nk);
             for (std::int32_t i = 0; i < nk; ++i) w.Write8(in.Real(40, what));
-            if (static_cast<std::uint64_t>(nc) * 2 > rec_.size()) Fail(recWhere_, "a hatch spline claims too many controls");
+            if (static_cast<std::uint64_t>(nc) * 2 > rec_.size())
+              Fail(recWhere_, "a hatch spline claims too many controls");
             w.Write4(nc);
             std::vector<double> weights;
             for (std::int32_t i = 0; i < nc; ++i) {
@@ -1256,7 +1300,8 @@ void Reader::ParseHatch(Entity& e) {
     }
     const std::int32_t sources = in.PeekCode() == 97 ? in.Count(97, what, 1) : 0;
     w.Write4(sources);
-    for (std::int32_t k = 0; k < sources; ++k) w.WriteHandle(static_cast<Handle>(in.Int(330, what)));
+    for (std::int32_t k = 0; k < sources; ++k)
+      w.WriteHandle(static_cast<Handle>(in.Int(330, what)));
   }
   while (!in.AtEnd()) {
     const DxfToken& g = in.Current();
@@ -1301,7 +1346,8 @@ void Reader::ParseHatch(Entity& e) {
       }
       case 98: {
         const std::int32_t ns = in.Count(98, "the hatch's seed points", 2);
-        for (std::int32_t k = 0; k < ns; ++k) d.seeds.push_back(in.P2(10, "the hatch's seed points"));
+        for (std::int32_t k = 0; k < ns; ++k)
+          d.seeds.push_back(in.P2(10, "the hatch's seed points"));
         break;
       }
       default:
@@ -1351,7 +1397,8 @@ void Reader::ParseMLine(Entity& e) {
   if (nv < 0 || ne < 0) Fail(recWhere_, "the multiline has no vertex or element count");
   d.styleElements = static_cast<std::int16_t>(ne);
   Groups in(rec_, i, recWhere_, tk_);
-  if (static_cast<std::uint64_t>(nv) * 9 > rec_.size() - i) Fail(recWhere_, "the multiline claims more vertices than it holds");
+  if (static_cast<std::uint64_t>(nv) * 9 > rec_.size() - i)
+    Fail(recWhere_, "the multiline claims more vertices than it holds");
   if (static_cast<std::uint64_t>(nv) * static_cast<std::uint64_t>(ne) * 2 > rec_.size() - i)
     Fail(recWhere_, "the multiline claims more elements than it holds");
   for (std::int32_t v = 0; v < nv; ++v) {
@@ -1381,9 +1428,12 @@ void Reader::ReadObjects() {
     Handle handle = 0, owner = 0;
     int depth = 0;
     for (const auto& g : rec_) {
-      if (g.code == 102) depth += !g.text.empty() && g.text[0] == '{' ? 1 : -1;
-      else if (g.code == 5 && handle == 0) handle = static_cast<Handle>(g.integer);
-      else if (g.code == 330 && depth == 0 && owner == 0) owner = static_cast<Handle>(g.integer);
+      if (g.code == 102)
+        depth += !g.text.empty() && g.text[0] == '{' ? 1 : -1;
+      else if (g.code == 5 && handle == 0)
+        handle = static_cast<Handle>(g.integer);
+      else if (g.code == 330 && depth == 0 && owner == 0)
+        owner = static_cast<Handle>(g.integer);
     }
     handle = TakeHandle(handle);
     if (recName_ == "DICTIONARY") {
@@ -1451,8 +1501,8 @@ void Reader::ReadObjects() {
         }
       }
       if (count >= 0 && count != static_cast<std::int64_t>(m.elements.size()))
-        Fail(recWhere_, "the multiline style claims " + std::to_string(count) + " elements and holds " +
-                            std::to_string(m.elements.size()));
+        Fail(recWhere_, "the multiline style claims " + std::to_string(count) +
+                            " elements and holds " + std::to_string(m.elements.size()));
       d_.mlineStyles.push_back(std::move(m));
     } else {
       OtherObject o;
@@ -1479,7 +1529,8 @@ void Reader::Finish() {
     std::get<InsertData>(entityAt(r).data).block = b->handle;
   }
   for (const auto& r : dimBlocks_)
-    if (BlockRecord* b = d_.BlockByName(r.name)) std::get<DimensionData>(entityAt(r).data).block = b->handle;
+    if (BlockRecord* b = d_.BlockByName(r.name))
+      std::get<DimensionData>(entityAt(r).data).block = b->handle;
   for (const auto& r : refs_)
     if (!handles_.count(r.handle)) {
       char buf[24];

@@ -55,13 +55,15 @@ bool ParseInt(std::string_view s, std::int64_t& v) {
 }  // namespace
 
 DxfTokenizer::DxfTokenizer(std::string_view bytes) : data_(bytes) {
-  if (data_.size() >= kBinarySentinel.size() && data_.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
+  if (data_.size() >= kBinarySentinel.size() &&
+      data_.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
     binary_ = true;
     pos_ = kBinarySentinel.size();
     // R12 files give the first code 0 in one byte, followed by "SECTION".
     shortCodes_ = data_.size() > pos_ + 1 && data_[pos_] == 0 && data_[pos_ + 1] != 0;
   } else if (data_.size() >= 3 && static_cast<unsigned char>(data_[0]) == 0xEF &&
-             static_cast<unsigned char>(data_[1]) == 0xBB && static_cast<unsigned char>(data_[2]) == 0xBF) {
+             static_cast<unsigned char>(data_[1]) == 0xBB &&
+             static_cast<unsigned char>(data_[2]) == 0xBF) {
     pos_ = 3;  // a byte-order mark
   }
 }
@@ -85,7 +87,8 @@ bool DxfTokenizer::ReadLine(std::string_view& line) {
   if (pos_ >= data_.size()) return false;
   const char* begin = data_.data() + pos_;
   const void* nl = std::memchr(begin, '\n', data_.size() - pos_);
-  std::size_t len = nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) : data_.size() - pos_;
+  std::size_t len =
+      nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) : data_.size() - pos_;
   pos_ += len + (nl ? 1 : 0);
   if (len > 0 && begin[len - 1] == '\r') --len;
   line = std::string_view(begin, len);
@@ -99,7 +102,9 @@ bool DxfTokenizer::NextAscii(DxfToken& token) {
   if (!ReadLine(codeLine)) return false;
   if (TrimSpaces(codeLine).empty()) {
     std::size_t p = pos_;
-    while (p < data_.size() && (data_[p] == '\r' || data_[p] == '\n' || data_[p] == ' ' || data_[p] == '\t')) ++p;
+    while (p < data_.size() &&
+           (data_[p] == '\r' || data_[p] == '\n' || data_[p] == ' ' || data_[p] == '\t'))
+      ++p;
     if (p == data_.size()) {
       pos_ = p;
       return false;
@@ -112,7 +117,8 @@ bool DxfTokenizer::NextAscii(DxfToken& token) {
   if (c.empty() || ec != std::errc() || p != c.data() + c.size() || code < -32768 || code > 32767)
     return Fail("line " + std::to_string(line_) + ": the group code is not a number");
   std::string_view value;
-  if (!ReadLine(value)) return Fail("line " + std::to_string(line_) + ": a group code without its value");
+  if (!ReadLine(value))
+    return Fail("line " + std::to_string(line_) + ": a group code without its value");
   token.code = static_cast<std::int16_t>(code);
   token.kind = Kind(token.code);
   token.text = value;
@@ -151,7 +157,9 @@ bool DxfTokenizer::NextBinary(DxfToken& token) {
   const std::size_t start = pos_;
   token.where = static_cast<std::uint32_t>(start);
   auto need = [&](std::size_t n) { return data_.size() - pos_ >= n; };
-  auto cut = [&] { return Fail("byte offset " + std::to_string(start) + ": the data ends inside a value"); };
+  auto cut = [&] {
+    return Fail("byte offset " + std::to_string(start) + ": the data ends inside a value");
+  };
   std::int32_t code = 0;
   if (shortCodes_) {
     const auto b = static_cast<unsigned char>(data_[pos_++]);
@@ -179,7 +187,8 @@ bool DxfTokenizer::NextBinary(DxfToken& token) {
   auto readString = [&]() -> bool {
     const void* z = std::memchr(data_.data() + pos_, 0, data_.size() - pos_);
     if (!z) return false;
-    const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(z) - (data_.data() + pos_));
+    const std::size_t len =
+        static_cast<std::size_t>(static_cast<const char*>(z) - (data_.data() + pos_));
     token.text = data_.substr(pos_, len);
     pos_ += len + 1;
     return true;
@@ -236,8 +245,10 @@ bool DxfTokenizer::NextBinary(DxfToken& token) {
     case GroupKind::kHandle: {
       if (!readString()) return cut();
       std::uint64_t v = 0;
-      auto [hp, hec] = std::from_chars(token.text.data(), token.text.data() + token.text.size(), v, 16);
-      if (!token.text.empty() && (hec != std::errc() || hp != token.text.data() + token.text.size()))
+      auto [hp, hec] =
+          std::from_chars(token.text.data(), token.text.data() + token.text.size(), v, 16);
+      if (!token.text.empty() &&
+          (hec != std::errc() || hp != token.text.data() + token.text.size()))
         return Fail("byte offset " + std::to_string(start) + ": the handle is not hexadecimal");
       token.integer = static_cast<std::int64_t>(v);
       break;

@@ -20,7 +20,8 @@ constexpr double kRadToDeg = 180.0 / M_PI;
 
 class Out {
  public:
-  Out(std::string& buf, bool binary, bool shortCodes) : buf_(buf), binary_(binary), shortCodes_(shortCodes) {
+  Out(std::string& buf, bool binary, bool shortCodes)
+      : buf_(buf), binary_(binary), shortCodes_(shortCodes) {
     if (binary_) buf_.append("AutoCAD Binary DXF\r\n\x1a\0", 22);
   }
 
@@ -157,7 +158,8 @@ class Out {
 
 class Writer {
  public:
-  Writer(Drawing& d, std::int16_t version, Out& out) : d_(d), v_(version), o_(out), next_(d.nextHandle) {}
+  Writer(Drawing& d, std::int16_t version, Out& out)
+      : d_(d), v_(version), o_(out), next_(d.nextHandle) {}
   void Run();
 
  private:
@@ -167,7 +169,8 @@ class Writer {
   void Header();
   void Tables();
   void TableHead(const char* name, Handle h, std::size_t count);
-  void RecordHead(const char* kind, Handle h, Handle table, const char* subclass, bool dimstyle = false);
+  void RecordHead(const char* kind, Handle h, Handle table, const char* subclass,
+                  bool dimstyle = false);
   void Blocks();
   void Entities();
   void Objects();
@@ -256,8 +259,8 @@ void Writer::Header() {
         if (const auto* lw = std::get_if<LwPolylineData>(&e.data)) extra += lw->vertices.size() + 2;
   o_.Hex(5, next_ + extra);
   for (const auto& v : d_.header.vars) {
-    if (SameName(v.name, "$ACADVER") || SameName(v.name, "$DWGCODEPAGE") || SameName(v.name, "$HANDSEED") ||
-        SameName(v.name, "$HANDLING"))
+    if (SameName(v.name, "$ACADVER") || SameName(v.name, "$DWGCODEPAGE") ||
+        SameName(v.name, "$HANDSEED") || SameName(v.name, "$HANDLING"))
       continue;
     o_.Str(9, v.name);
     for (const auto& g : v.groups) o_.Raw(g);
@@ -277,7 +280,8 @@ void Writer::TableHead(const char* name, Handle h, std::size_t count) {
   if (!R12() && std::strcmp(name, "DIMSTYLE") == 0) o_.Str(100, "AcDbDimStyleTable");
 }
 
-void Writer::RecordHead(const char* kind, Handle h, Handle table, const char* subclass, bool dimstyle) {
+void Writer::RecordHead(const char* kind, Handle h, Handle table, const char* subclass,
+                        bool dimstyle) {
   o_.Str(0, kind);
   o_.Hex(dimstyle && !R12() ? 105 : 5, h);
   if (!R12()) {
@@ -288,8 +292,9 @@ void Writer::RecordHead(const char* kind, Handle h, Handle table, const char* su
 }
 
 bool DimVarInVersion(int code, std::int16_t v) {
-  const bool r12 = (code >= 3 && code <= 7) || (code >= 40 && code <= 48) || (code >= 140 && code <= 147) ||
-                   (code >= 71 && code <= 78) || (code >= 170 && code <= 178);
+  const bool r12 = (code >= 3 && code <= 7) || (code >= 40 && code <= 48) ||
+                   (code >= 140 && code <= 147) || (code >= 71 && code <= 78) ||
+                   (code >= 170 && code <= 178);
   if (v == kVersionAC1009) return r12;
   if (v < kVersionAC1015) return r12 || (code >= 270 && code <= 289) || code == 340;
   if (code >= 5 && code <= 7) return false;  // arrow blocks go by handle (342 to 344)
@@ -351,7 +356,9 @@ void Writer::Tables() {
       o_.Int(70, r.flags & 7);
       o_.Int(62, r.colour == 0 ? 7 : r.colour);
       LineTypeRecord* lt = d_.LineTypeByHandle(r.lineType);
-      o_.Str(6, lt && !SameName(lt->name, "BYLAYER") && !SameName(lt->name, "BYBLOCK") ? lt->name : "CONTINUOUS");
+      o_.Str(6, lt && !SameName(lt->name, "BYLAYER") && !SameName(lt->name, "BYBLOCK")
+                    ? lt->name
+                    : "CONTINUOUS");
       if (R2000()) {
         if (!r.plot) o_.Int(290, 0);
         o_.Int(370, r.lineWeight);
@@ -485,7 +492,8 @@ void Writer::Entities() {
 void Writer::Objects() {
   o_.Str(0, "SECTION");
   o_.Str(2, "OBJECTS");
-  auto dictionary = [&](Handle h, Handle owner, const std::vector<std::pair<std::string, Handle>>& entries) {
+  auto dictionary = [&](Handle h, Handle owner,
+                        const std::vector<std::pair<std::string, Handle>>& entries) {
     o_.Str(0, "DICTIONARY");
     o_.Hex(5, h);
     o_.Hex(330, owner);
@@ -700,7 +708,10 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
     }
   } else if (const auto* d = std::get_if<PolylineData>(&e.data)) {
     Common("POLYLINE", h, owner);
-    Sub(d->flags & 64 ? "AcDbPolyFaceMesh" : d->flags & 16 ? "AcDbPolygonMesh" : d->flags & 8 ? "AcDb3dPolyline" : "AcDb2dPolyline");
+    Sub(d->flags & 64   ? "AcDbPolyFaceMesh"
+        : d->flags & 16 ? "AcDbPolygonMesh"
+        : d->flags & 8  ? "AcDb3dPolyline"
+                        : "AcDb2dPolyline");
     o_.Int(66, 1);
     o_.P3(10, d->elevation);
     thickness();
@@ -720,7 +731,10 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
       Sub("AcDbFaceRecord");
     } else {
       Sub("AcDbVertex");
-      Sub(d->flags & 128 ? "AcDbPolyFaceMeshVertex" : d->flags & 64 ? "AcDbPolygonMeshVertex" : d->flags & 32 ? "AcDb3dPolylineVertex" : "AcDb2dVertex");
+      Sub(d->flags & 128  ? "AcDbPolyFaceMeshVertex"
+          : d->flags & 64 ? "AcDbPolygonMeshVertex"
+          : d->flags & 32 ? "AcDb3dPolylineVertex"
+                          : "AcDb2dVertex");
     }
     o_.P3(10, d->location);
     if (d->startWidth) o_.Real(40, d->startWidth);
@@ -730,7 +744,8 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
     if (d->tangent) o_.Real(50, d->tangent * kRadToDeg);
     if (d->flags & 128)
       for (int k = 0; k < 4; ++k)
-        if (d->indices[static_cast<std::size_t>(k)]) o_.Int(71 + k, d->indices[static_cast<std::size_t>(k)]);
+        if (d->indices[static_cast<std::size_t>(k)])
+          o_.Int(71 + k, d->indices[static_cast<std::size_t>(k)]);
   } else if (const auto* d = std::get_if<LwPolylineData>(&e.data)) {
     if (v_ < kVersionAC1014) {
       // Older versions have only the heavy polyline.
@@ -1068,7 +1083,8 @@ void Writer::Hatch(const HatchData& d) {
 
 }  // namespace
 
-bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode, std::string& out) {
+bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode,
+                   std::string& out) {
   out.clear();
   if (!kit::Get().started) {
     DwgKitSetError(kKitNotStarted);
@@ -1100,8 +1116,8 @@ bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t version
   return true;
 }
 
-bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileType, std::int16_t versionCode,
-                 std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
+bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileType,
+                 std::int16_t versionCode, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
   std::string bytes;
   if (!DwgSaveMemory(drawing, fileType, versionCode, bytes)) return false;
   // Written beside the target and renamed over it, so a failed write leaves

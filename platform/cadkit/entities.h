@@ -101,7 +101,7 @@ struct TextData {
   double oblique = 0;  // radians
   Handle style = 0;
   std::int16_t generation = 0, hAlign = 0, vAlign = 0;
-  std::string text;  // the value; the default value of an ATTDEF
+  std::string text;         // the value; the default value of an ATTDEF
   std::string tag, prompt;  // ATTDEF and ATTRIB
   std::int16_t attributeFlags = 0;
   bool operator==(const TextData&) const = default;
@@ -124,7 +124,8 @@ struct FaceData {
   bool operator==(const FaceData&) const = default;
 };
 struct PolylineData {
-  std::int16_t flags = 0;  // 1 closed, 2 curve fit, 4 spline fit, 8 3D, 16 mesh, 32 closed N, 64 polyface
+  std::int16_t flags =
+      0;  // 1 closed, 2 curve fit, 4 spline fit, 8 3D, 16 mesh, 32 closed N, 64 polyface
   Point3 elevation;
   double startWidth = 0, endWidth = 0;
   std::int16_t meshM = 0, meshN = 0, smoothM = 0, smoothN = 0, curveType = 0;
@@ -133,7 +134,7 @@ struct PolylineData {
 struct VertexData {
   Point3 location;
   double startWidth = 0, endWidth = 0, bulge = 0, tangent = 0;
-  std::int16_t flags = 0;  // 32 3D, 64 mesh, 128 polyface, 16 spline frame, ...
+  std::int16_t flags = 0;                 // 32 3D, 64 mesh, 128 polyface, 16 spline frame, ...
   std::array<std::int16_t, 4> indices{};  // polyface face records
   bool operator==(const VertexData&) const = default;
 };
@@ -180,7 +181,9 @@ struct InsertData {
 struct DimensionData {
   Handle block = 0;  // the anonymous block of the picture, when any
   Handle style = 0;
-  std::int16_t dimType = 0;  // 0 rotated, 1 aligned, 2 angular, 3 diameter, 4 radius, 5 3-point angular, 6 ordinate; +32 block own, +64 ordinate X, +128 user text position
+  std::int16_t dimType =
+      0;  // 0 rotated, 1 aligned, 2 angular, 3 diameter, 4 radius, 5 3-point angular, 6 ordinate;
+          // +32 block own, +64 ordinate X, +128 user text position
   Point3 definition, textMid, p13, p14, p15, p16;
   double rotation = 0, oblique = 0, textRotation = 0, leaderLength = 0;  // angles in radians
   std::int16_t attachment = 5;
@@ -224,16 +227,17 @@ struct OtherData {
   bool operator==(const OtherData&) const = default;
 };
 
-using EntityBody = std::variant<EmptyData, LineData, PointData, CircleData, ArcData, EllipseData, SplineData,
-                                TextData, MTextData, FaceData, PolylineData, VertexData, LwPolylineData, LeaderData,
-                                HatchData, InsertData, DimensionData, MLineData, BlockData, OtherData>;
+using EntityBody =
+    std::variant<EmptyData, LineData, PointData, CircleData, ArcData, EllipseData, SplineData,
+                 TextData, MTextData, FaceData, PolylineData, VertexData, LwPolylineData,
+                 LeaderData, HatchData, InsertData, DimensionData, MLineData, BlockData, OtherData>;
 
 struct EntityHeader {
   std::int16_t type = kEntNone;
   Handle handle = 0;
   Handle owner = 0;
   Handle layer = 0;
-  Handle lineType = 0;  // 0 is BYLAYER
+  Handle lineType = 0;        // 0 is BYLAYER
   std::int16_t colour = 256;  // 256 by layer, 0 by block, negative: layer off
   double thickness = 0;
   double lineTypeScale = 1;

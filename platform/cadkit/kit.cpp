@@ -72,7 +72,8 @@ bool DwgKitInit(const std::string& initPath) {
       kit::CodePage cp;
       std::string mb;
       words >> cp.dwgName >> cp.iconvName >> mb;
-      if (cp.dwgName.empty() || cp.iconvName.empty()) return bad("a code page needs its name and converter");
+      if (cp.dwgName.empty() || cp.iconvName.empty())
+        return bad("a code page needs its name and converter");
       cp.multiByte = mb == "multibyte";
       st.codePages.push_back(cp);
     } else if (key == "textfont") {
@@ -87,7 +88,8 @@ bool DwgKitInit(const std::string& initPath) {
       std::getline(words, value);
       value = Trim(value);
       if (!words.eof() && words.fail()) return bad("a dimension variable needs a group code");
-      if (code <= 0 || code > 369 || value.empty()) return bad("a dimension variable needs a code and a value");
+      if (code <= 0 || code > 369 || value.empty())
+        return bad("a dimension variable needs a code and a value");
       st.dimDefaults.push_back({static_cast<std::int16_t>(code), value});
     } else {
       return bad("unknown entry");

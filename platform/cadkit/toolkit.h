@@ -69,7 +69,8 @@ void DwgKitSetLoadFlag(bool loadEntities);
 
 // Loads a DXF file (ASCII or binary, R12 to AC1032, or without header and
 // tables). Null on failure with the error set. `tablesOnly` 0 reads it all.
-std::unique_ptr<Drawing> DwgLoadFile(const std::string& path, std::int16_t a = 1, std::int16_t b = 1);
+std::unique_ptr<Drawing> DwgLoadFile(const std::string& path, std::int16_t a = 1,
+                                     std::int16_t b = 1);
 // Loads from memory (what DwgLoadFile does after reading the file).
 std::unique_ptr<Drawing> DwgLoadMemory(std::string_view bytes);
 // A new drawing with the defaults of "adinit.dat": the tables' standard
@@ -81,10 +82,12 @@ enum SaveFileType : std::int16_t { kSaveDwg = 0, kSaveDxf = 1, kSaveBinaryDxf = 
 // Writes the drawing; the options after the version are kept for the
 // callers' sake (0, 6, 1, 1): the sixth argument is the decimals of reals
 // beyond the six always written and is otherwise unused.
-bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileType, std::int16_t versionCode,
-                 std::int16_t o1 = 0, std::int16_t o2 = 6, std::int16_t o3 = 1, std::int16_t o4 = 1);
+bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileType,
+                 std::int16_t versionCode, std::int16_t o1 = 0, std::int16_t o2 = 6,
+                 std::int16_t o3 = 1, std::int16_t o4 = 1);
 // Writes into memory (what DwgSaveFile writes to the file).
-bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode, std::string& out);
+bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode,
+                   std::string& out);
 
 HeaderVars& DwgHeaderVars(Drawing& d);
 
@@ -161,7 +164,8 @@ bool DwgBlockEntityList(Drawing& d, Handle block, EntityList& out);
 bool DwgEntityListNext(Drawing& d, EntityList& list, EntityHeader& header, EntityBody& data);
 // Appends an entity; BLOCK and ENDBLK set the block's base point and end
 // handle instead of joining the list. False when the block is gone.
-bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& header, const EntityBody& data);
+bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& header,
+                         const EntityBody& data);
 
 // --- geometry, chunks, handles as bytes -------------------------------------
 
@@ -180,7 +184,8 @@ void DwgChunkWriterClose(ChunkWriter& w);
 // Hexadecimal text of bytes (upper case) and back; DwgHexToBytes is false for
 // an odd length or a character that is not a hexadecimal digit.
 std::string DwgBytesToHex(const std::uint8_t* bytes, std::size_t count);
-bool DwgHexToBytes(std::string_view hex, std::uint8_t* out, std::size_t capacity, std::size_t& count);
+bool DwgHexToBytes(std::string_view hex, std::uint8_t* out, std::size_t capacity,
+                   std::size_t& count);
 
 // --- code pages -------------------------------------------------------------
 

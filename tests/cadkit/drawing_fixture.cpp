@@ -8,7 +8,8 @@ using namespace cad;
 
 namespace {
 
-void Add(Drawing& d, EntityList& list, std::int16_t type, auto fill, std::vector<XDataItem> xdata = {}) {
+void Add(Drawing& d, EntityList& list, std::int16_t type, auto fill,
+         std::vector<XDataItem> xdata = {}) {
   EntityHeader h;
   h.type = type;
   EntityBody body;
@@ -74,8 +75,12 @@ std::unique_ptr<Drawing> MakeEveryEntityDrawing() {
     h.thickness = 2.5;
     std::get<LineData>(b) = {{1, 2, 3}, {4.5, -6.25, 0}};
   });
-  Add(dr, ms, kEntPoint, [](EntityHeader&, EntityBody& b) { std::get<PointData>(b).location = {7, 8, 0}; });
-  Add(dr, ms, kEntCircle, [](EntityHeader&, EntityBody& b) { std::get<CircleData>(b) = {{1, 1, 0}, 2.5}; });
+  Add(dr, ms, kEntPoint, [](EntityHeader&, EntityBody& b) {
+    std::get<PointData>(b).location = {7, 8, 0};
+  });
+  Add(dr, ms, kEntCircle, [](EntityHeader&, EntityBody& b) {
+    std::get<CircleData>(b) = {{1, 1, 0}, 2.5};
+  });
   Add(dr, ms, kEntArc, [](EntityHeader&, EntityBody& b) {
     std::get<ArcData>(b) = {{2, 3, 0}, 1.5, M_PI / 6, M_PI * 1.25};
   });
@@ -110,10 +115,12 @@ std::unique_ptr<Drawing> MakeEveryEntityDrawing() {
     t.text += "\\Pend";
   });
   Add(dr, ms, kEntSolid, [](EntityHeader&, EntityBody& b) {
-    std::get<FaceData>(b).corners = {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{0, 1, 0}, Point3{1, 1, 0}};
+    std::get<FaceData>(b).corners = {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{0, 1, 0},
+                                     Point3{1, 1, 0}};
   });
   Add(dr, ms, kEntTrace, [](EntityHeader&, EntityBody& b) {
-    std::get<FaceData>(b).corners = {Point3{0, 0, 0}, Point3{2, 0, 0}, Point3{0, 2, 0}, Point3{2, 2, 0}};
+    std::get<FaceData>(b).corners = {Point3{0, 0, 0}, Point3{2, 0, 0}, Point3{0, 2, 0},
+                                     Point3{2, 2, 0}};
   });
   Add(dr, ms, kEnt3dFace, [](EntityHeader&, EntityBody& b) {
     auto& f = std::get<FaceData>(b);
@@ -122,7 +129,8 @@ std::unique_ptr<Drawing> MakeEveryEntityDrawing() {
   });
   // Polylines: 2D with a bulge, 3D, polyface (two vertices and a face) and a
   // 2 by 2 polygon mesh.
-  auto polyline = [&](std::int16_t flags, std::vector<VertexData> vertices, std::int16_t m = 0, std::int16_t n = 0) {
+  auto polyline = [&](std::int16_t flags, std::vector<VertexData> vertices, std::int16_t m = 0,
+                      std::int16_t n = 0) {
     Add(dr, ms, kEntPolyline, [&](EntityHeader&, EntityBody& b) {
       auto& p = std::get<PolylineData>(b);
       p.flags = flags;
@@ -149,7 +157,8 @@ std::unique_ptr<Drawing> MakeEveryEntityDrawing() {
   polyline(64, {v1, v2, v3}, 2, 1);
   std::vector<VertexData> mesh(4);
   for (int i = 0; i < 4; ++i) {
-    mesh[static_cast<std::size_t>(i)].location = {static_cast<double>(i / 2), static_cast<double>(i % 2), 1};
+    mesh[static_cast<std::size_t>(i)].location = {static_cast<double>(i / 2),
+                                                  static_cast<double>(i % 2), 1};
     mesh[static_cast<std::size_t>(i)].flags = 64;
   }
   polyline(16, mesh, 2, 2);
@@ -231,9 +240,9 @@ std::unique_ptr<Drawing> MakeEveryEntityDrawing() {
     x.integer = integer;
     return x;
   };
-  const std::vector<XDataItem> dstyle = {item(1001, "ACAD"),         item(1000, "DSTYLE"), item(1002, "{"),
-                                         item(1070, "", 0, 173),     item(1070, "", 0, 1), item(1070, "", 0, 41),
-                                         item(1040, "", 0.125),      item(1002, "}")};
+  const std::vector<XDataItem> dstyle = {
+      item(1001, "ACAD"),   item(1000, "DSTYLE"),  item(1002, "{"),       item(1070, "", 0, 173),
+      item(1070, "", 0, 1), item(1070, "", 0, 41), item(1040, "", 0.125), item(1002, "}")};
   for (std::int16_t type : {0, 1, 2, 3, 4, 5, 6}) {
     Add(
         dr, ms, kEntDimension,
@@ -271,17 +280,23 @@ std::unique_ptr<Drawing> MakeEveryEntityDrawing() {
 std::string DescribeEntity(const Drawing& dc, const Entity& e) {
   Drawing& d = const_cast<Drawing&>(dc);
   const EntityHeader& h = e.header;
-  std::string s = d.EntityName(h.type) + " layer=" + (d.LayerByHandle(h.layer) ? d.LayerByHandle(h.layer)->name : "?") +
+  std::string s = d.EntityName(h.type) +
+                  " layer=" + (d.LayerByHandle(h.layer) ? d.LayerByHandle(h.layer)->name : "?") +
                   " colour=" + std::to_string(h.colour) + " thick=" + F(h.thickness) + " xdata=";
-  for (const auto& x : h.xdata) s += std::to_string(x.code) + ":" + x.text + F(x.real) + std::to_string(x.integer) + ",";
+  for (const auto& x : h.xdata)
+    s += std::to_string(x.code) + ":" + x.text + F(x.real) + std::to_string(x.integer) + ",";
   s += " | ";
   std::visit(
       [&](const auto& v) {
         using T = std::decay_t<decltype(v)>;
-        if constexpr (std::is_same_v<T, LineData>) s += P(v.start) + P(v.end);
-        else if constexpr (std::is_same_v<T, PointData>) s += P(v.location) + F(v.xAxisAngle);
-        else if constexpr (std::is_same_v<T, CircleData>) s += P(v.centre) + F(v.radius);
-        else if constexpr (std::is_same_v<T, ArcData>) s += P(v.centre) + F(v.radius) + F(v.startAngle) + F(v.endAngle);
+        if constexpr (std::is_same_v<T, LineData>)
+          s += P(v.start) + P(v.end);
+        else if constexpr (std::is_same_v<T, PointData>)
+          s += P(v.location) + F(v.xAxisAngle);
+        else if constexpr (std::is_same_v<T, CircleData>)
+          s += P(v.centre) + F(v.radius);
+        else if constexpr (std::is_same_v<T, ArcData>)
+          s += P(v.centre) + F(v.radius) + F(v.startAngle) + F(v.endAngle);
         else if constexpr (std::is_same_v<T, EllipseData>)
           s += P(v.centre) + P(v.majorAxis) + F(v.ratio) + F(v.startParam) + F(v.endParam);
         else if constexpr (std::is_same_v<T, SplineData>) {
@@ -289,16 +304,19 @@ std::string DescribeEntity(const Drawing& dc, const Entity& e) {
           for (double k : v.knots) s += F(k);
           for (const auto& p : v.controls) s += P(p);
         } else if constexpr (std::is_same_v<T, TextData>) {
-          s += P(v.insertion) + P(v.alignment) + F(v.height) + F(v.rotation) + F(v.widthFactor) + v.text + "|" + v.tag +
-               "|" + v.prompt + "|" + std::to_string(v.hAlign) + std::to_string(v.vAlign) +
+          s += P(v.insertion) + P(v.alignment) + F(v.height) + F(v.rotation) + F(v.widthFactor) +
+               v.text + "|" + v.tag + "|" + v.prompt + "|" + std::to_string(v.hAlign) +
+               std::to_string(v.vAlign) +
                (d.TextStyleByHandle(v.style) ? d.TextStyleByHandle(v.style)->name : "?");
         } else if constexpr (std::is_same_v<T, MTextData>) {
-          s += P(v.insertion) + F(v.height) + F(v.referenceWidth) + std::to_string(v.attachment) + v.text;
+          s += P(v.insertion) + F(v.height) + F(v.referenceWidth) + std::to_string(v.attachment) +
+               v.text;
         } else if constexpr (std::is_same_v<T, FaceData>) {
           for (const auto& p : v.corners) s += P(p);
           s += std::to_string(v.invisibleEdges);
         } else if constexpr (std::is_same_v<T, PolylineData>) {
-          s += std::to_string(v.flags) + " " + std::to_string(v.meshM) + " " + std::to_string(v.meshN);
+          s += std::to_string(v.flags) + " " + std::to_string(v.meshM) + " " +
+               std::to_string(v.meshN);
         } else if constexpr (std::is_same_v<T, VertexData>) {
           s += P(v.location) + F(v.bulge) + std::to_string(v.flags);
           for (auto i : v.indices) s += " " + std::to_string(i);
@@ -308,19 +326,20 @@ std::string DescribeEntity(const Drawing& dc, const Entity& e) {
         } else if constexpr (std::is_same_v<T, LeaderData>) {
           for (const auto& p : v.vertices) s += P(p);
         } else if constexpr (std::is_same_v<T, HatchData>) {
-          s += v.patternName + " " + std::to_string(v.solidFill) + F(v.patternAngle) + F(v.patternScale) +
-               std::to_string(v.pathCount) + " " + std::to_string(v.patternLineCount) + " b" +
-               std::to_string(v.boundary.bytes.size()) + " p" + std::to_string(v.pattern.bytes.size());
+          s += v.patternName + " " + std::to_string(v.solidFill) + F(v.patternAngle) +
+               F(v.patternScale) + std::to_string(v.pathCount) + " " +
+               std::to_string(v.patternLineCount) + " b" + std::to_string(v.boundary.bytes.size()) +
+               " p" + std::to_string(v.pattern.bytes.size());
           ChunkReader r(v.boundary);
           double x;
           while (r.Read8(x)) s += F(x);  // the chunks as reals: any change shows
         } else if constexpr (std::is_same_v<T, InsertData>) {
-          s += (d.BlockByHandle(v.block) ? d.BlockByHandle(v.block)->name : "?") + P(v.insertion) + P(v.scale) +
-               F(v.rotation) + std::to_string(v.columns) + std::to_string(v.rows) + F(v.columnSpacing) +
-               F(v.rowSpacing) + std::to_string(v.attributesFollow);
+          s += (d.BlockByHandle(v.block) ? d.BlockByHandle(v.block)->name : "?") + P(v.insertion) +
+               P(v.scale) + F(v.rotation) + std::to_string(v.columns) + std::to_string(v.rows) +
+               F(v.columnSpacing) + F(v.rowSpacing) + std::to_string(v.attributesFollow);
         } else if constexpr (std::is_same_v<T, DimensionData>) {
-          s += std::to_string(v.dimType) + P(v.definition) + P(v.textMid) + P(v.p13) + P(v.p14) + P(v.p15) + P(v.p16) +
-               F(v.rotation) + F(v.leaderLength) + v.text;
+          s += std::to_string(v.dimType) + P(v.definition) + P(v.textMid) + P(v.p13) + P(v.p14) +
+               P(v.p15) + P(v.p16) + F(v.rotation) + F(v.leaderLength) + v.text;
         } else if constexpr (std::is_same_v<T, MLineData>) {
           MLineStyleObject* st = d.MLineStyleByHandle(v.style);
           s += (st ? st->name : "?") + F(v.scale) + std::to_string(v.styleElements) + P(v.start);

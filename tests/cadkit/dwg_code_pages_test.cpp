@@ -13,9 +13,10 @@ class DwgCodePages : public KitTest {};
 TEST_F(DwgCodePages, Ansi1251FileReadsItsCyrillicLayerName) {
   // "Стены" in code page 1251.
   const std::string name = "\xD1\xF2\xE5\xED\xFB";
-  const std::string file = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1251\n0\nENDSEC\n"
-                           "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n" + name +
-                           "\n70\n0\n62\n1\n0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
+  const std::string file =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1015\n9\n$DWGCODEPAGE\n3\nANSI_1251\n0\nENDSEC\n"
+      "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n0\nLAYER\n2\n" +
+      name + "\n70\n0\n62\n1\n0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
   auto d = DwgLoadMemory(file);
   ASSERT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
   ASSERT_NE(d->LayerByName(name), nullptr);
@@ -24,8 +25,9 @@ TEST_F(DwgCodePages, Ansi1251FileReadsItsCyrillicLayerName) {
 }
 
 TEST_F(DwgCodePages, NewerFilesAreUtf8AndHeldInTheDrawingsPage) {
-  const std::string file = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1024\n9\n$DWGCODEPAGE\n3\nANSI_1252\n0\nENDSEC\n"
-                           "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n1\nÄ Ж\n0\nENDSEC\n0\nEOF\n";
+  const std::string file =
+      "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1024\n9\n$DWGCODEPAGE\n3\nANSI_1252\n0\nENDSEC\n"
+      "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n1\nÄ Ж\n0\nENDSEC\n0\nEOF\n";
   auto d = DwgLoadMemory(file);
   ASSERT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
   // Ä has a 1252 form; Ж has none and is kept as its code.
@@ -59,9 +61,9 @@ TEST(DwgGeometry, ArcBulge) {
     Point2 start, end, centre;
     double bulge;
   } cases[] = {
-      {{1, 0}, {0, 1}, {0, 0}, std::tan(M_PI / 8)},    // a quarter, counter-clockwise
-      {{0, 1}, {1, 0}, {0, 0}, -std::tan(M_PI / 8)},   // clockwise
-      {{1, 0}, {-1, 0}, {0, 0}, 1.0},                  // a half circle
+      {{1, 0}, {0, 1}, {0, 0}, std::tan(M_PI / 8)},   // a quarter, counter-clockwise
+      {{0, 1}, {1, 0}, {0, 0}, -std::tan(M_PI / 8)},  // clockwise
+      {{1, 0}, {-1, 0}, {0, 0}, 1.0},                 // a half circle
   };
   for (const auto& c : cases) {
     double b = 0;

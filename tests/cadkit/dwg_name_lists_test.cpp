@@ -23,7 +23,9 @@ TEST(DwgNameLists, NormaliseNames) {
       {"wall-north 2", true, "WALL_NORTH_2"},
       {"wall-north 2", false, "wall_north_2"},
       {"$ref_9", true, "$REF_9"},
-      {"\x8A" "b", true, "_B"},  // a Mac Roman a-umlaut is not a name character
+      {"\x8A"
+       "b",
+       true, "_B"},  // a Mac Roman a-umlaut is not a name character
       {"", true, ""},
   };
   for (const auto& c : cases) {
@@ -118,7 +120,8 @@ TEST_F(DwgShapeFiles, FontAddedOnceAndLikeNamesKeepTheirOwnStyles) {
   TADShapeFileEntry entry;
   list.GetShapeFileEntry(1, entry);
   cad::TextStyleRecord style;
-  ASSERT_TRUE(cad::DwgTextStyleByHandle(*transfer.drawing, cad::BytesToHandle(entry.handle), style));
+  ASSERT_TRUE(
+      cad::DwgTextStyleByHandle(*transfer.drawing, cad::BytesToHandle(entry.handle), style));
   tb::Str255 expected("OBDR_" + name);
   NormalizeDwgName(expected, false);
   EXPECT_EQ(style.name, expected.Str().substr(0, 31));
@@ -139,7 +142,8 @@ TEST_F(DwgShapeFiles, FontAddedOnceAndLikeNamesKeepTheirOwnStyles) {
   const fw::ArrayIndex second = list.FindOrAddShapeFile(other, true, transfer);
   ASSERT_EQ(second, 2);
   list.GetShapeFileEntry(2, entry);
-  ASSERT_TRUE(cad::DwgTextStyleByHandle(*transfer.drawing, cad::BytesToHandle(entry.handle), style));
+  ASSERT_TRUE(
+      cad::DwgTextStyleByHandle(*transfer.drawing, cad::BytesToHandle(entry.handle), style));
   EXPECT_LE(style.name.size(), 31u);
   EXPECT_EQ(style.name.substr(style.name.size() - 2), "_2");
 }

@@ -16,7 +16,8 @@ std::string Ascii(std::initializer_list<std::pair<int, const char*>> pairs) {
 class DxfDamagedInput : public KitTest {};
 
 TEST_F(DxfDamagedInput, EachDamageIsRefusedWithItsPlace) {
-  const std::string header = Ascii({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"}});
+  const std::string header =
+      Ascii({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"}});
   const std::string entities = "0\nSECTION\n2\nENTITIES\n";
   std::string binaryCut;
   {
@@ -41,22 +42,30 @@ TEST_F(DxfDamagedInput, EachDamageIsRefusedWithItsPlace) {
     std::string bytes;
     const char* place;  // in the error text
   } cases[] = {
-      {"odd line count", header + entities + "0\nLINE\n8", "line 17: a group code without its value"},
-      {"code not a number", header + entities + "0\nLINE\nxx\n0\n", "line 17: the group code is not a number"},
-      {"SECTION without ENDSEC", header + entities + Ascii({{0, "LINE"}, {8, "0"}}), "has no ENDSEC"},
+      {"odd line count", header + entities + "0\nLINE\n8",
+       "line 17: a group code without its value"},
+      {"code not a number", header + entities + "0\nLINE\nxx\n0\n",
+       "line 17: the group code is not a number"},
+      {"SECTION without ENDSEC", header + entities + Ascii({{0, "LINE"}, {8, "0"}}),
+       "has no ENDSEC"},
       {"LWPOLYLINE claiming 2^31 vertices",
-       header + entities + Ascii({{0, "LWPOLYLINE"}, {8, "0"}, {90, "2147483648"}, {10, "0"}, {20, "0"}}),
+       header + entities +
+           Ascii({{0, "LWPOLYLINE"}, {8, "0"}, {90, "2147483648"}, {10, "0"}, {20, "0"}}),
        "claims 2147483648 vertices"},
       {"LWPOLYLINE claiming more than it holds",
-       header + entities + Ascii({{0, "LWPOLYLINE"}, {90, "3"}, {10, "0"}, {20, "0"}, {0, "ENDSEC"}}),
+       header + entities +
+           Ascii({{0, "LWPOLYLINE"}, {90, "3"}, {10, "0"}, {20, "0"}, {0, "ENDSEC"}}),
        "claims 3"},
       {"handle reference to nothing",
-       header + entities + Ascii({{0, "LINE"}, {5, "20"}, {330, "FFFF"}, {8, "0"}, {0, "ENDSEC"}, {0, "EOF"}}),
+       header + entities +
+           Ascii({{0, "LINE"}, {5, "20"}, {330, "FFFF"}, {8, "0"}, {0, "ENDSEC"}, {0, "EOF"}}),
        "handle FFFF refers to nothing"},
       {"insert of a missing block",
-       header + entities + Ascii({{0, "INSERT"}, {8, "0"}, {2, "NOPE"}, {0, "ENDSEC"}, {0, "EOF"}}), "NOPE"},
+       header + entities + Ascii({{0, "INSERT"}, {8, "0"}, {2, "NOPE"}, {0, "ENDSEC"}, {0, "EOF"}}),
+       "NOPE"},
       {"hatch path count beyond its groups",
-       header + entities + Ascii({{0, "HATCH"}, {8, "0"}, {91, "1000000"}, {92, "2"}, {0, "ENDSEC"}}),
+       header + entities +
+           Ascii({{0, "HATCH"}, {8, "0"}, {91, "1000000"}, {92, "2"}, {0, "ENDSEC"}}),
        "claims 1000000"},
       {"binary DXF cut inside a real", binaryCut, "byte offset"},
   };
@@ -64,7 +73,8 @@ TEST_F(DxfDamagedInput, EachDamageIsRefusedWithItsPlace) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(DwgLoadMemory(c.bytes), nullptr);
     EXPECT_EQ(DwgKitLastError(), kKitDamagedFile);
-    EXPECT_NE(DwgKitErrorText(kKitDamagedFile).find(c.place), std::string::npos) << DwgKitErrorText(kKitDamagedFile);
+    EXPECT_NE(DwgKitErrorText(kKitDamagedFile).find(c.place), std::string::npos)
+        << DwgKitErrorText(kKitDamagedFile);
   }
 }
 
@@ -75,7 +85,8 @@ TEST_F(DxfDamagedInput, OtherRefusals) {
   } cases[] = {
       {"\x89PNG\r\n", kKitNotDrawingFile},
       {"AC1015\0\0\0", kKitVersionNotSupported},  // a DWG file
-      {"0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1040\n0\nENDSEC\n0\nEOF\n", kKitVersionNotSupported},
+      {"0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1040\n0\nENDSEC\n0\nEOF\n",
+       kKitVersionNotSupported},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(DwgLoadMemory(c.bytes), nullptr);
@@ -84,9 +95,16 @@ TEST_F(DxfDamagedInput, OtherRefusals) {
 }
 
 TEST_F(DxfDamagedInput, OldFilesWithoutHeaderOrTablesRead) {
-  const std::string bytes =
-      Ascii({{0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"}, {8, "PLAN"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"},
-             {0, "ENDSEC"}, {0, "EOF"}});
+  const std::string bytes = Ascii({{0, "SECTION"},
+                                   {2, "ENTITIES"},
+                                   {0, "LINE"},
+                                   {8, "PLAN"},
+                                   {10, "1"},
+                                   {20, "2"},
+                                   {11, "3"},
+                                   {21, "4"},
+                                   {0, "ENDSEC"},
+                                   {0, "EOF"}});
   auto d = DwgLoadMemory(bytes);
   ASSERT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
   ASSERT_EQ(d->ModelSpace().entities.size(), 1u);
@@ -99,7 +117,8 @@ TEST(DwgKitStart, AdinitMissingOrMalformedFailsTheStart) {
   EXPECT_FALSE(DwgKitInit("/nonexistent/adinit.dat"));
   EXPECT_EQ(DwgKitLastError(), kKitFileNotFound);
   const std::string path = testing::TempDir() + "adinit_bad.dat";
-  for (const char* text : {"something else\n", "orbidraft-cadkit 1\ncodepage ANSI_1252\n", "orbidraft-cadkit 1\n"}) {
+  for (const char* text :
+       {"something else\n", "orbidraft-cadkit 1\ncodepage ANSI_1252\n", "orbidraft-cadkit 1\n"}) {
     { std::ofstream(path) << text; }
     EXPECT_FALSE(DwgKitInit(path)) << text;
     EXPECT_EQ(DwgKitLastError(), kKitBadInitFile);

@@ -25,8 +25,8 @@ constexpr Form kForms[] = {{"AC1009", kVersionAC1009, kSaveDxf},
 // What a version holds of the fixture: kinds it lacks are left out, and
 // before AC1014 the light polyline comes back as a heavy one.
 bool VersionHolds(const Drawing& d, std::int16_t type, std::int16_t version) {
-  if (version == kVersionAC1009 && (type == kEntEllipse || type == kEntSpline || type == kEntMText ||
-                                    type == kEntLeader || type == kEntMLine))
+  if (version == kVersionAC1009 && (type == kEntEllipse || type == kEntSpline ||
+                                    type == kEntMText || type == kEntLeader || type == kEntMLine))
     return false;
   if (version < kVersionAC1014 && (type == d.hatchType || type == d.lwPolylineType)) return false;
   return true;
@@ -46,7 +46,8 @@ TEST_F(DxfRoundTrip, EveryEntityComesBackFieldByField) {
     EXPECT_EQ(back->header.GetString("$ACADVER"), VersionName(form.version));
     std::vector<std::string> want, got;
     for (const auto& e : original->ModelSpace().entities)
-      if (VersionHolds(*original, e.header.type, form.version)) want.push_back(DescribeEntity(*original, e));
+      if (VersionHolds(*original, e.header.type, form.version))
+        want.push_back(DescribeEntity(*original, e));
     std::size_t heavy = 0;
     for (const auto& e : back->ModelSpace().entities) {
       got.push_back(DescribeEntity(*back, e));
@@ -55,7 +56,9 @@ TEST_F(DxfRoundTrip, EveryEntityComesBackFieldByField) {
     if (form.version < kVersionAC1014) {
       // The light polyline's heavy form: POLYLINE, three VERTEX, SEQEND,
       // after the mesh's SEQEND; its bulges come with the vertices.
-      auto it = std::find_if(got.begin(), got.end(), [](const std::string& s) { return s.find("-1.00000") != std::string::npos && s.rfind("VERTEX", 0) == 0; });
+      auto it = std::find_if(got.begin(), got.end(), [](const std::string& s) {
+        return s.find("-1.00000") != std::string::npos && s.rfind("VERTEX", 0) == 0;
+      });
       ASSERT_NE(it, got.end());
       const auto at = it - got.begin() - 3;
       EXPECT_EQ(got[static_cast<std::size_t>(at)].substr(0, 8), "POLYLINE");
@@ -74,7 +77,8 @@ TEST_F(DxfRoundTrip, EveryEntityComesBackFieldByField) {
     ASSERT_NE(dashed, nullptr);
     EXPECT_EQ(dashed->dashes, (std::vector<double>{0.5, -0.25}));
     bool on = false, frozen = true, frozenNew = true, locked = false;
-    ASSERT_TRUE(DwgLayerState(*back, back->LayerByName("WALLS")->handle, on, frozen, frozenNew, locked));
+    ASSERT_TRUE(
+        DwgLayerState(*back, back->LayerByName("WALLS")->handle, on, frozen, frozenNew, locked));
     EXPECT_TRUE(on && locked && !frozen);
     EXPECT_EQ(back->LayerByName("WALLS")->lineType, dashed->handle);
     if (form.version >= kVersionAC1012) {
@@ -91,7 +95,8 @@ TEST_F(DxfRoundTrip, HandlesSurviveAndNewOnesComeAfterThem) {
   ASSERT_TRUE(back);
   ASSERT_EQ(back->ModelSpace().entities.size(), original->ModelSpace().entities.size());
   for (std::size_t i = 0; i < original->ModelSpace().entities.size(); ++i)
-    EXPECT_EQ(back->ModelSpace().entities[i].header.handle, original->ModelSpace().entities[i].header.handle);
+    EXPECT_EQ(back->ModelSpace().entities[i].header.handle,
+              original->ModelSpace().entities[i].header.handle);
   const Handle fresh = DwgNextHandle(*back);
   EXPECT_FALSE(back->HasHandle(fresh));
   EXPECT_GE(fresh, static_cast<Handle>(back->header.GetHandle("$HANDSEED")));
@@ -99,7 +104,8 @@ TEST_F(DxfRoundTrip, HandlesSurviveAndNewOnesComeAfterThem) {
 
 TEST_F(DxfRoundTrip, SaveFileWritesAndFailsCleanly) {
   auto d = MakeEveryEntityDrawing();
-  const auto dir = std::filesystem::temp_directory_path() / ("cadkit_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("cadkit_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "out.dxf").string();
   ASSERT_TRUE(DwgSaveFile(*d, path, kSaveDxf, kVersionAC1014));
@@ -121,19 +127,23 @@ TEST_F(DxfRoundTrip, SaveFileWritesAndFailsCleanly) {
 // The peer: every form written is audited by ezdxf without an error, and
 // ezdxf counts the same entities and layers.
 TEST_F(DxfRoundTrip, EzdxfAuditsEveryForm) {
-  if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) GTEST_SKIP() << "ezdxf missing";
+  if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "ezdxf missing";
   auto d = MakeEveryEntityDrawing();
-  const auto dir = std::filesystem::temp_directory_path() / ("cadkit_ez_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("cadkit_ez_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   for (const Form& form : kForms) {
     SCOPED_TRACE(form.name);
-    const std::string path = (dir / (std::string(form.name[6] ? "bin" : form.name) + ".dxf")).string();
+    const std::string path =
+        (dir / (std::string(form.name[6] ? "bin" : form.name) + ".dxf")).string();
     ASSERT_TRUE(DwgSaveFile(*d, path, form.fileType, form.version));
     std::size_t expected = 0;
     auto back = DwgLoadFile(path);
     ASSERT_TRUE(back);
     for (const auto& e : back->ModelSpace().entities)
-      if (e.header.type != kEntVertex && e.header.type != kEntSeqend && e.header.type != kEntAttrib) ++expected;
+      if (e.header.type != kEntVertex && e.header.type != kEntSeqend && e.header.type != kEntAttrib)
+        ++expected;
     const std::string script =
         "import ezdxf,sys\n"
         "doc=ezdxf.readfile(sys.argv[1])\n"
@@ -143,7 +153,9 @@ TEST_F(DxfRoundTrip, EzdxfAuditsEveryForm) {
     const std::string scriptPath = (dir / "audit.py").string();
     std::ofstream(scriptPath) << script;
     const std::string out = (dir / "audit.txt").string();
-    ASSERT_EQ(std::system(("/usr/bin/python3 " + scriptPath + " " + path + " > " + out + " 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(
+                  ("/usr/bin/python3 " + scriptPath + " " + path + " > " + out + " 2>&1").c_str()),
+              0);
     std::ifstream in(out);
     std::string result((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(result, "0 " + std::to_string(expected) + " True\n");
@@ -163,7 +175,8 @@ TEST_F(DxfRoundTrip, WritesInteropFiles) {
   auto d = MakeEveryEntityDrawing();
   for (const Form& form : kForms) {
     const std::string name = form.fileType == kSaveBinaryDxf ? "AC1015-binary" : form.name;
-    EXPECT_TRUE(DwgSaveFile(*d, std::string(dir) + "/" + name + ".dxf", form.fileType, form.version));
+    EXPECT_TRUE(
+        DwgSaveFile(*d, std::string(dir) + "/" + name + ".dxf", form.fileType, form.version));
   }
 }
 

@@ -7,6 +7,8 @@
 
 class KitTest : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(cad::DwgKitInit(ORB_CADKIT_INIT)) << cad::DwgKitErrorText(cad::DwgKitLastError()); }
+  void SetUp() override {
+    ASSERT_TRUE(cad::DwgKitInit(ORB_CADKIT_INIT)) << cad::DwgKitErrorText(cad::DwgKitLastError());
+  }
   void TearDown() override { cad::DwgKitShutdown(); }
 };
