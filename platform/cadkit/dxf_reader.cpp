@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/cadkit/dxf_tokenizer.h"
@@ -80,19 +81,27 @@ class Reader {
   std::int32_t lastProgress_ = -1;
   std::vector<PendingRef> refs_;
   std::unordered_set<Handle> handles_;
-  // Entities of the ENTITIES section, placed in their space at the end.
-  std::vector<Entity> pending_;
-  // INSERT entities by block name, resolved at the end: block, entity
-  // index, line, name.
-  struct InsertRef {
-    std::size_t block;  // SIZE_MAX: pending_
+  // Entities whose references are resolved at the end (INSERT and
+  // DIMENSION blocks by name, MLINE styles by name): the block record that
+  // holds the entity, its index there, its line and the name.
+  struct EntityRef {
+    Handle block;
     std::size_t index;
     std::uint32_t where;
     std::string name;
   };
-  std::vector<InsertRef> insertRefs_;
-  std::vector<InsertRef> dimBlocks_;
+  std::vector<EntityRef> insertRefs_, dimBlocks_, mlineRefs_;
+  // The block being read in the BLOCKS section, SIZE_MAX outside one.
   std::size_t currentBlock_ = SIZE_MAX;
+  // The block the entity being parsed goes to.
+  std::size_t target_ = 0;
+  Handle lastOwner_ = 0;
+  std::size_t lastOwnerIndex_ = 0;
+  void EnsureSpaces();
+  std::size_t SpaceFor(const EntityHeader& h);
+  EntityRef RefHere(std::uint32_t where, std::string name) const {
+    return {d_.blocks[target_].handle, d_.blocks[target_].entities.size(), where, std::move(name)};
+  }
   Handle lastLayerHandle_ = 0;
   std::string lastLayerName_;
 };
@@ -533,6 +542,7 @@ void Reader::ReadBlocks() {
     }
     if (currentBlock_ == SIZE_MAX) Fail(recWhere_, "an entity outside a block");
     Entity e;
+    target_ = currentBlock_;
     ParseEntity(e);
     BlockRecord& b = d_.blocks[currentBlock_];
     e.header.owner = b.handle;
@@ -544,13 +554,57 @@ void Reader::ReadBlocks() {
 
 void Reader::ReadEntities() {
   currentBlock_ = SIZE_MAX;
+  EnsureSpaces();
+  handles_.reserve(handles_.size() + (tk_.Size() - tk_.Position()) / 128);
   while (ReadRecord()) {
     if (recName_ == "ENDSEC") return;
     Entity e;
     ParseEntity(e);
-    pending_.push_back(std::move(e));
+    BlockRecord& b = d_.blocks[target_];
+    e.header.owner = b.handle;
+    b.entities.push_back(std::move(e));
   }
   recName_.clear();
+}
+
+// The space of an entity of the ENTITIES section: the block record its owner
+// names, else paper or model space by its paper-space flag.
+std::size_t Reader::SpaceFor(const EntityHeader& h) {
+  if (h.owner != 0) {
+    if (h.owner == lastOwner_) return lastOwnerIndex_;
+    for (std::size_t i = 0; i < d_.blocks.size(); ++i)
+      if (d_.blocks[i].handle == h.owner) {
+        lastOwner_ = h.owner;
+        lastOwnerIndex_ = i;
+        return i;
+      }
+  }
+  return h.paperSpace ? 1 : 0;
+}
+
+// Model space first, paper space second; made when the file has none.
+void Reader::EnsureSpaces() {
+  auto bring = [&](std::size_t to, std::string_view a, std::string_view b) {
+    std::size_t at = SIZE_MAX;
+    for (std::size_t i = to; i < d_.blocks.size(); ++i)
+      if (SameName(d_.blocks[i].name, a) || SameName(d_.blocks[i].name, b)) {
+        at = i;
+        break;
+      }
+    if (at == SIZE_MAX) {
+      BlockRecord r;
+      r.name = std::string(a);
+      r.handle = TakeHandle(0);
+      d_.blocks.insert(d_.blocks.begin() + static_cast<std::ptrdiff_t>(to), std::move(r));
+    } else if (at != to) {
+      BlockRecord r = std::move(d_.blocks[at]);
+      d_.blocks.erase(d_.blocks.begin() + static_cast<std::ptrdiff_t>(at));
+      d_.blocks.insert(d_.blocks.begin() + static_cast<std::ptrdiff_t>(to), std::move(r));
+    }
+  };
+  bring(0, "*Model_Space", "$MODEL_SPACE");
+  bring(1, "*Paper_Space", "$PAPER_SPACE");
+  lastOwner_ = 0;
 }
 
 void Reader::ParseEntity(Entity& e) {
@@ -618,6 +672,7 @@ void Reader::ParseEntity(Entity& e) {
   }
   if (h.layer == 0) h.layer = LayerHandle("0");
   h.handle = TakeHandle(handle);
+  if (currentBlock_ == SIZE_MAX) target_ = SpaceFor(h);
   for (std::size_t i = xdataFrom; i < rec_.size(); ++i) {
     const DxfToken& g = rec_[i];
     if (g.code < 1000) continue;
@@ -1138,9 +1193,7 @@ void Reader::ParseTyped(Entity& e) {
       }
     });
     e.data = d;
-    const std::size_t index =
-        currentBlock_ == SIZE_MAX ? pending_.size() : d_.blocks[currentBlock_].entities.size();
-    insertRefs_.push_back({currentBlock_, index, where, blockName});
+    insertRefs_.push_back(RefHere(where, blockName));
   } else if (type == kEntDimension) {
     DimensionData d;
     d.style = DimStyleHandle("STANDARD");
@@ -1186,11 +1239,7 @@ void Reader::ParseTyped(Entity& e) {
     });
     e.data = d;
     // The picture block is optional; a name the drawing lacks is dropped.
-    if (!blockName.empty()) {
-      const std::size_t index =
-          currentBlock_ == SIZE_MAX ? pending_.size() : d_.blocks[currentBlock_].entities.size();
-      dimBlocks_.push_back({currentBlock_, index, recWhere_, blockName});
-    }
+    if (!blockName.empty()) dimBlocks_.push_back(RefHere(recWhere_, blockName));
   } else if (type == kEntMLine) {
     ParseMLine(e);
   } else if (type == kEntSeqend || type == kEntEndBlk) {
@@ -1417,6 +1466,7 @@ void Reader::ParseMLine(Entity& e) {
     }
     d.vertices.push_back(std::move(mv));
   }
+  if (d.style == 0) mlineRefs_.push_back(RefHere(recWhere_, d.styleName));
   e.data = std::move(d);
 }
 
@@ -1520,8 +1570,12 @@ void Reader::ReadObjects() {
 // --- the end of the read ----------------------------------------------------------
 
 void Reader::Finish() {
-  auto entityAt = [&](const InsertRef& r) -> Entity& {
-    return r.block == SIZE_MAX ? pending_[r.index] : d_.blocks[r.block].entities[r.index];
+  EnsureSpaces();
+  std::unordered_map<Handle, std::size_t> blockAt;
+  blockAt.reserve(d_.blocks.size());
+  for (std::size_t i = 0; i < d_.blocks.size(); ++i) blockAt.emplace(d_.blocks[i].handle, i);
+  auto entityAt = [&](const EntityRef& r) -> Entity& {
+    return d_.blocks[blockAt.at(r.block)].entities[r.index];
   };
   for (const auto& r : insertRefs_) {
     BlockRecord* b = d_.BlockByName(r.name);
@@ -1529,57 +1583,20 @@ void Reader::Finish() {
     std::get<InsertData>(entityAt(r).data).block = b->handle;
   }
   for (const auto& r : dimBlocks_)
-    if (BlockRecord* b = d_.BlockByName(r.name))
-      std::get<DimensionData>(entityAt(r).data).block = b->handle;
+    if (BlockRecord* b = d_.BlockByName(r.name)) std::get<DimensionData>(entityAt(r).data).block = b->handle;
+  for (const auto& r : mlineRefs_)
+    if (MLineStyleObject* s = d_.MLineStyleByName(r.name)) std::get<MLineData>(entityAt(r).data).style = s->handle;
   for (const auto& r : refs_)
     if (!handles_.count(r.handle)) {
       char buf[24];
       std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(r.handle));
       Fail(r.where, std::string("the ") + r.what + " handle " + buf + " refers to nothing");
     }
-  // Model space first, paper space second.
-  auto bring = [&](std::size_t to, std::string_view a, std::string_view b) {
-    std::size_t at = SIZE_MAX;
-    for (std::size_t i = to; i < d_.blocks.size(); ++i)
-      if (SameName(d_.blocks[i].name, a) || SameName(d_.blocks[i].name, b)) {
-        at = i;
-        break;
-      }
-    if (at == SIZE_MAX) {
-      BlockRecord r;
-      r.name = std::string(a);
-      r.handle = TakeHandle(0);
-      r.beginHandle = TakeHandle(0);
-      r.endHandle = TakeHandle(0);
-      r.layer = LayerHandle("0");
-      d_.blocks.insert(d_.blocks.begin() + static_cast<std::ptrdiff_t>(to), std::move(r));
-    } else if (at != to) {
-      BlockRecord r = std::move(d_.blocks[at]);
-      d_.blocks.erase(d_.blocks.begin() + static_cast<std::ptrdiff_t>(at));
-      d_.blocks.insert(d_.blocks.begin() + static_cast<std::ptrdiff_t>(to), std::move(r));
-    }
-  };
-  bring(0, "*Model_Space", "$MODEL_SPACE");
-  bring(1, "*Paper_Space", "$PAPER_SPACE");
   for (auto& b : d_.blocks) {
     if (b.beginHandle == 0) b.beginHandle = TakeHandle(0);
     if (b.endHandle == 0) b.endHandle = TakeHandle(0);
     if (b.layer == 0) b.layer = LayerHandle("0");
   }
-  const Handle model = d_.blocks[0].handle, paper = d_.blocks[1].handle;
-  for (auto& e : pending_) {
-    BlockRecord* target = nullptr;
-    if (e.header.owner != 0 && e.header.owner != model && e.header.owner != paper)
-      target = d_.BlockByHandle(e.header.owner);
-    if (!target) target = e.header.paperSpace ? &d_.blocks[1] : &d_.blocks[0];
-    e.header.owner = target->handle;
-    target->entities.push_back(std::move(e));
-  }
-  pending_.clear();
-  for (auto& b : d_.blocks)
-    for (auto& e : b.entities)
-      if (auto* m = std::get_if<MLineData>(&e.data); m && m->style == 0)
-        if (MLineStyleObject* s = d_.MLineStyleByName(m->styleName)) m->style = s->handle;
   if (!d_.LayerByName("0")) LayerHandle("0");
   // Handles below the file's seed may belong to records the file's writer
   // made and this reader does not keep: new ones start at the seed.
