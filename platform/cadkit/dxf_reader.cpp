@@ -27,6 +27,36 @@ struct Damaged {
   std::string message;
 };
 
+// The handles a read has met. Files give handles mostly from 1 upwards, so
+// those below a bound live in a bitmap; the few others in a hash set.
+class HandleSet {
+ public:
+  // True when the handle was not in the set.
+  bool Insert(Handle h) {
+    if (h < kDenseLimit) {
+      const std::size_t word = static_cast<std::size_t>(h >> 6);
+      if (word >= bits_.size()) bits_.resize(std::max(word + 1, bits_.size() * 2), 0);
+      const std::uint64_t bit = std::uint64_t{1} << (h & 63);
+      if (bits_[word] & bit) return false;
+      bits_[word] |= bit;
+      return true;
+    }
+    return sparse_.insert(h).second;
+  }
+  bool Contains(Handle h) const {
+    if (h < kDenseLimit) {
+      const std::size_t word = static_cast<std::size_t>(h >> 6);
+      return word < bits_.size() && (bits_[word] >> (h & 63) & 1) != 0;
+    }
+    return sparse_.count(h) != 0;
+  }
+
+ private:
+  static constexpr Handle kDenseLimit = Handle{1} << 26;
+  std::vector<std::uint64_t> bits_;
+  std::unordered_set<Handle> sparse_;
+};
+
 struct PendingRef {
   Handle handle;
   std::uint32_t where;
@@ -80,7 +110,7 @@ class Reader {
   std::int16_t page_ = -1;
   std::int32_t lastProgress_ = -1;
   std::vector<PendingRef> refs_;
-  std::unordered_set<Handle> handles_;
+  HandleSet handles_;
   // Entities whose references are resolved at the end (INSERT and
   // DIMENSION blocks by name, MLINE styles by name): the block record that
   // holds the entity, its index there, its line and the name.
@@ -102,8 +132,12 @@ class Reader {
   EntityRef RefHere(std::uint32_t where, std::string name) const {
     return {d_.blocks[target_].handle, d_.blocks[target_].entities.size(), where, std::move(name)};
   }
-  Handle lastLayerHandle_ = 0;
-  std::string lastLayerName_;
+  // Layer handles by the names as entities spell them.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  std::unordered_map<std::string, Handle, NameHash, std::equal_to<>> layerCache_;
 };
 
 void Reader::Progress() {
@@ -416,16 +450,17 @@ void Reader::ReadTableEntry(std::string_view) {
 // A handle of the file, or a fresh one for a record without one or with a
 // handle an earlier record has.
 Handle Reader::TakeHandle(Handle h) {
-  if (h == 0 || !handles_.insert(h).second) {
+  if (h == 0 || !handles_.Insert(h)) {
     h = d_.NewHandle();
-    handles_.insert(h);
+    handles_.Insert(h);
   }
   d_.NoteHandle(h);
   return h;
 }
 
 Handle Reader::LayerHandle(std::string_view name) {
-  if (!lastLayerName_.empty() && lastLayerName_ == name) return lastLayerHandle_;
+  if (auto it = layerCache_.find(name); it != layerCache_.end()) return it->second;
+  const std::string spelled(name);
   if (name.empty()) name = "0";
   LayerRecord* l = d_.LayerByName(name);
   if (!l) {
@@ -436,8 +471,7 @@ Handle Reader::LayerHandle(std::string_view name) {
     d_.layers.push_back(std::move(r));
     l = &d_.layers.back();
   }
-  lastLayerName_ = std::string(name);
-  lastLayerHandle_ = l->handle;
+  layerCache_.emplace(spelled, l->handle);
   return l->handle;
 }
 
@@ -555,7 +589,11 @@ void Reader::ReadBlocks() {
 void Reader::ReadEntities() {
   currentBlock_ = SIZE_MAX;
   EnsureSpaces();
-  handles_.reserve(handles_.size() + (tk_.Size() - tk_.Position()) / 128);
+  const std::size_t rest = tk_.Size() - tk_.Position();
+  // Model space gets room for about as many entities as the rest of the
+  // file holds (a short entity takes some 200 bytes), so that it seldom
+  // moves while it grows.
+  d_.blocks[0].entities.reserve(d_.blocks[0].entities.size() + rest / 256);
   while (ReadRecord()) {
     if (recName_ == "ENDSEC") return;
     Entity e;
@@ -637,7 +675,7 @@ void Reader::ParseEntity(Entity& e) {
         }
         break;
       case 8:
-        h.layer = LayerHandle(Str(g));
+        h.layer = utf8_ ? LayerHandle(Str(g)) : LayerHandle(g.text);
         break;
       case 6:
         h.lineType = LineTypeHandle(Str(g));
@@ -1587,7 +1625,7 @@ void Reader::Finish() {
   for (const auto& r : mlineRefs_)
     if (MLineStyleObject* s = d_.MLineStyleByName(r.name)) std::get<MLineData>(entityAt(r).data).style = s->handle;
   for (const auto& r : refs_)
-    if (!handles_.count(r.handle)) {
+    if (!handles_.Contains(r.handle)) {
       char buf[24];
       std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(r.handle));
       Fail(r.where, std::string("the ") + r.what + " handle " + buf + " refers to nothing");
