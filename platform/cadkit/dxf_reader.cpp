@@ -215,9 +215,10 @@ void Reader::Run() {
     }
     if (recName_ != "SECTION") Fail(recWhere_, "\"" + recName_ + "\" outside a section");
     sawSection = true;
+    // The section's name is its first group; the header's variables follow
+    // it in the same record and may hold code 2 themselves ($DIMSTYLE).
     std::string name;
-    for (const auto& g : rec_)
-      if (g.code == 2) name = std::string(g.text);
+    if (!rec_.empty() && rec_[0].code == 2) name = std::string(rec_[0].text);
     const std::uint32_t sectionWhere = recWhere_;
     if (name == "HEADER") {
       ReadHeader();
@@ -249,16 +250,15 @@ void Reader::SkipSection() {
 }
 
 void Reader::ReadHeader() {
-  HeaderVar* current = nullptr;
-  for (const auto& g : rec_) {
-    if (g.code == 2 && !current) continue;
+  bool inVar = false;
+  for (std::size_t i = 1; i < rec_.size(); ++i) {
+    const DxfToken& g = rec_[i];
     if (g.code == 9) {
       d_.header.vars.push_back({std::string(g.text), {}});
-      current = &d_.header.vars.back();
+      inVar = true;
       continue;
     }
-    if (!current) continue;
-    current->groups.push_back({g.code, ValueText(g)});
+    if (inVar) d_.header.vars.back().groups.push_back({g.code, ValueText(g)});
   }
   const std::string ver = d_.header.GetString("$ACADVER");
   if (!ver.empty()) {
