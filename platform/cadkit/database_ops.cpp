@@ -224,6 +224,16 @@ bool DwgAddAppId(Drawing& d, const AppIdRecord& rec) {
 }
 
 bool DwgAddBlock(Drawing& d, const BlockRecord& rec) {
+  if ((rec.flags & 1) && !rec.name.empty() && d.BlockByName(rec.name)) {
+    // Anonymous blocks may share a name ("*OBDR" for every dimension
+    // picture); the drawing numbers them, keeping the anonymous flag.
+    BlockRecord numbered = rec;
+    for (std::uint32_t n = 1;; ++n) {
+      numbered.name = rec.name + std::to_string(n);
+      if (!d.BlockByName(numbered.name)) break;
+    }
+    return DwgAddBlock(d, numbered);
+  }
   if (!AddRecord(d, d.blocks, rec, "block")) return false;
   BlockRecord& b = d.blocks.back();
   if (b.beginHandle == 0) b.beginHandle = d.NewHandle();

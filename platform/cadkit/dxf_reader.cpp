@@ -1165,6 +1165,9 @@ void Reader::ParseTyped(Entity& e) {
         case 41:
           d.textWidth = g.real;
           break;
+        case 77:
+          d.colour = static_cast<std::int16_t>(g.integer);
+          break;
         case 76:
           count = g.integer;
           break;
@@ -1243,6 +1246,10 @@ void Reader::ParseTyped(Entity& e) {
       SetX(d.p14, g.code, 14, g.real);
       SetX(d.p15, g.code, 15, g.real);
       SetX(d.p16, g.code, 16, g.real);
+      if (g.code == 12 || g.code == 22 || g.code == 32) {
+        d.hasInsertion = true;
+        SetX(d.insertion, g.code, 12, g.real);
+      }
       switch (g.code) {
         case 2:
           blockName = Str(g);

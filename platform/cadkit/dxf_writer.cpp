@@ -1,9 +1,10 @@
 // The DXF writer: a cad::Drawing to ASCII DXF of AC1009, AC1012, AC1014 or
-// AC1015, or binary DXF, through one group writer. Reals are written with six
-// decimals, angles in degrees. Kinds a version lacks are written in the
+// AC1015, or binary DXF, through one group writer. Reals are written with the
+// decimals asked for (six by default), angles in degrees. Kinds a version lacks are written in the
 // version's own form where one exists (LWPOLYLINE as POLYLINE before AC1014)
 // and left out otherwise (HATCH before AC1014; MTEXT, ELLIPSE, SPLINE,
 // LEADER, MLINE and kept kinds in AC1009).
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,8 +21,8 @@ constexpr double kRadToDeg = 180.0 / M_PI;
 
 class Out {
  public:
-  Out(std::string& buf, bool binary, bool shortCodes)
-      : buf_(buf), binary_(binary), shortCodes_(shortCodes) {
+  Out(std::string& buf, bool binary, bool shortCodes, int decimals)
+      : buf_(buf), binary_(binary), shortCodes_(shortCodes), decimals_(decimals) {
     if (binary_) buf_.append("AutoCAD Binary DXF\r\n\x1a\0", 22);
   }
 
@@ -64,7 +65,7 @@ class Out {
     }
     if (!std::isfinite(v)) v = 0;
     char tmp[64];
-    auto [p, ec] = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, 6);
+    auto [p, ec] = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::fixed, decimals_);
     if (ec != std::errc()) {
       p = tmp + std::snprintf(tmp, sizeof tmp, "%.6e", v);
     }
@@ -154,6 +155,7 @@ class Out {
   std::string& buf_;
   bool binary_;
   bool shortCodes_;
+  int decimals_;
 };
 
 class Writer {
@@ -192,7 +194,7 @@ class Writer {
   Out& o_;
   Handle next_;
   Handle blockRecordTable_ = 0;
-  Handle root_ = 0, mlineDict_ = 0;
+  std::vector<std::string> missingApps_;
   Handle lastLayer_ = ~Handle{0};
   std::string lastLayerName_;
 };
@@ -222,8 +224,16 @@ std::string Writer::BlockName(Handle h) {
 }
 
 void Writer::Run() {
-  // Handles the file needs beyond the drawing's own: table heads and the
-  // objects a drawing without them gets.
+  // Applications that extended data names and the APPID table lacks are
+  // registered in the file, as readers require.
+  for (const auto& b : d_.blocks)
+    for (const auto& e : b.entities)
+      for (const auto& x : e.header.xdata)
+        if (x.code == 1001 && !x.text.empty() && !d_.AppIdByName(x.text)) {
+          bool known = false;
+          for (const auto& m : missingApps_) known = known || SameName(m, x.text);
+          if (!known) missingApps_.push_back(x.text);
+        }
   Header();
   if (!R12()) {
     o_.Str(0, "SECTION");
@@ -252,7 +262,7 @@ void Writer::Header() {
   // The writer's own handles (table heads, the objects of a drawing that has
   // none, the vertices of polylines written in the heavy form) follow the
   // drawing's; the seed passes all of them.
-  Handle extra = 32;
+  Handle extra = 32 + missingApps_.size();
   if (v_ < kVersionAC1014)
     for (const auto& b : d_.blocks)
       for (const auto& e : b.entities)
@@ -403,11 +413,16 @@ void Writer::Tables() {
   }
   {
     const Handle t = Fresh();
-    TableHead("APPID", t, d_.appIds.size());
+    TableHead("APPID", t, d_.appIds.size() + missingApps_.size());
     for (const auto& r : d_.appIds) {
       RecordHead("APPID", r.handle, t, "AcDbRegAppTableRecord");
       o_.Str(2, r.name);
       o_.Int(70, r.flags);
+    }
+    for (const auto& name : missingApps_) {
+      RecordHead("APPID", Fresh(), t, "AcDbRegAppTableRecord");
+      o_.Str(2, name);
+      o_.Int(70, 0);
     }
     o_.Str(0, "ENDTAB");
   }
@@ -806,6 +821,7 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
     o_.Real(40, d->textHeight);
     o_.Real(41, d->textWidth);
     o_.Int(76, static_cast<std::int64_t>(d->vertices.size()));
+    if (d->colour != 256) o_.Int(77, d->colour);
     for (const auto& p : d->vertices) o_.P3(10, p);
     if (d->annotation && d_.HasHandle(d->annotation)) o_.Hex(340, d->annotation);
     extrusion();
@@ -840,6 +856,7 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
     if (!block.empty()) o_.Str(2, block);
     o_.P3(10, d->definition);
     o_.P3(11, d->textMid);
+    if (d->hasInsertion) o_.P3(12, d->insertion);
     o_.Int(70, d->dimType);
     if (!R12()) o_.Int(71, d->attachment);
     if (!d->text.empty()) o_.Str(1, d->text);
@@ -1083,8 +1100,8 @@ void Writer::Hatch(const HatchData& d) {
 
 }  // namespace
 
-bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode,
-                   std::string& out) {
+bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode, std::string& out,
+                   std::int16_t decimals) {
   out.clear();
   if (!kit::Get().started) {
     DwgKitSetError(kKitNotStarted);
@@ -1105,7 +1122,7 @@ bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t version
   }
   try {
     out.reserve(1 << 16);
-    Out o(out, fileType == kSaveBinaryDxf, versionCode == kVersionAC1009);
+    Out o(out, fileType == kSaveBinaryDxf, versionCode == kVersionAC1009, std::clamp<int>(decimals, 0, 16));
     Writer w(drawing, versionCode, o);
     w.Run();
   } catch (const std::bad_alloc&) {
@@ -1117,9 +1134,10 @@ bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t version
 }
 
 bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileType,
-                 std::int16_t versionCode, std::int16_t, std::int16_t, std::int16_t, std::int16_t) {
+                 std::int16_t versionCode, std::int16_t, std::int16_t decimals, std::int16_t,
+                 std::int16_t) {
   std::string bytes;
-  if (!DwgSaveMemory(drawing, fileType, versionCode, bytes)) return false;
+  if (!DwgSaveMemory(drawing, fileType, versionCode, bytes, decimals)) return false;
   // Written beside the target and renamed over it, so a failed write leaves
   // an existing file as it was.
   const std::string temp = path + ".tmp";

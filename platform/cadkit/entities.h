@@ -114,6 +114,8 @@ struct MTextData {
   std::int16_t attachment = 1, drawingDirection = 1, lineSpacingStyle = 1;
   double lineSpacing = 1;
   Handle style = 0;
+  // The extents of the text as laid out; kept in DWG files, not in DXF.
+  double extentsHeight = 0, extentsWidth = 0;
   std::string text;  // whole text; files cut it into 250-character chunks
   bool operator==(const MTextData&) const = default;
 };
@@ -152,6 +154,7 @@ struct LeaderData {
   Handle dimStyle = 0;
   std::int16_t arrowHead = 1, pathType = 0, creation = 3, hookline = 0;
   double textHeight = 0, textWidth = 0;
+  std::int16_t colour = 256;  // the leader's colour when its style draws it by block
   std::vector<Point3> vertices;
   Handle annotation = 0;
   bool operator==(const LeaderData&) const = default;
@@ -188,6 +191,10 @@ struct DimensionData {
   double rotation = 0, oblique = 0, textRotation = 0, leaderLength = 0;  // angles in radians
   std::int16_t attachment = 5;
   std::string text;
+  // The insertion point of the block (DXF 12), with the mark that the entity
+  // stores one.
+  Point3 insertion;
+  bool hasInsertion = false;
   bool operator==(const DimensionData&) const = default;
 };
 struct MLineVertex {

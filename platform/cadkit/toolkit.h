@@ -79,15 +79,16 @@ std::unique_ptr<Drawing> DwgNewDrawing(std::int16_t versionCode);
 void DwgFreeDrawing(std::unique_ptr<Drawing>& drawing);
 
 enum SaveFileType : std::int16_t { kSaveDwg = 0, kSaveDxf = 1, kSaveBinaryDxf = 2 };
-// Writes the drawing; the options after the version are kept for the
-// callers' sake (0, 6, 1, 1): the sixth argument is the decimals of reals
-// beyond the six always written and is otherwise unused.
-bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileType,
-                 std::int16_t versionCode, std::int16_t o1 = 0, std::int16_t o2 = 6,
-                 std::int16_t o3 = 1, std::int16_t o4 = 1);
+// Writes the drawing. Of the options after the version (0, 6, 1, 1 from
+// the export) the second is the number of decimals of the reals of an ASCII
+// file (0 to 16); the others are kept for the callers' sake. The file is
+// written beside the target and renamed over it, so a failed write leaves
+// an existing file as it was.
+bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileType, std::int16_t versionCode,
+                 std::int16_t o1 = 0, std::int16_t decimals = 6, std::int16_t o3 = 1, std::int16_t o4 = 1);
 // Writes into memory (what DwgSaveFile writes to the file).
-bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode,
-                   std::string& out);
+bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode, std::string& out,
+                   std::int16_t decimals = 6);
 
 HeaderVars& DwgHeaderVars(Drawing& d);
 
@@ -135,6 +136,8 @@ bool DwgAddLayer(Drawing& d, const LayerRecord& rec);
 bool DwgAddTextStyle(Drawing& d, const TextStyleRecord& rec);
 bool DwgAddDimStyle(Drawing& d, const DimStyleRecord& rec);
 bool DwgAddAppId(Drawing& d, const AppIdRecord& rec);
+// An anonymous block (flag 1) whose name is taken gets the name followed by
+// the first number that makes it unique ("*OBDR1", "*OBDR2", ...).
 bool DwgAddBlock(Drawing& d, const BlockRecord& rec);
 // Replaces the block record with the same handle (its name and flags, its
 // entity list when `rec` brings one); refuses a name another block has.

@@ -169,6 +169,7 @@ std::unique_ptr<Drawing> MakeEveryEntityDrawing() {
   });
   Add(dr, ms, kEntLeader, [](EntityHeader&, EntityBody& b) {
     std::get<LeaderData>(b).vertices = {{0, 0, 0}, {2, 2, 0}, {4, 2, 0}};
+    std::get<LeaderData>(b).colour = 4;
   });
   Add(dr, ms, DwgHatchTypeCode(dr), [](EntityHeader&, EntityBody& b) {
     auto& hd = std::get<HatchData>(b);
@@ -244,11 +245,28 @@ std::unique_ptr<Drawing> MakeEveryEntityDrawing() {
       item(1001, "ACAD"),   item(1000, "DSTYLE"),  item(1002, "{"),       item(1070, "", 0, 173),
       item(1070, "", 0, 1), item(1070, "", 0, 41), item(1040, "", 0.125), item(1002, "}")};
   for (std::int16_t type : {0, 1, 2, 3, 4, 5, 6}) {
+    // Each dimension's picture is an anonymous block; they all ask for the
+    // same name and the drawing numbers them.
+    BlockRecord picture;
+    picture.name = "*OBDR";
+    picture.flags = 1;
+    picture.handle = DwgNextHandle(dr);
+    DwgAddBlock(dr, picture);
+    EntityList pictureList;
+    DwgBlockEntityList(dr, picture.handle, pictureList);
+    Add(dr, pictureList, kEntLine, [&](EntityHeader&, EntityBody& b) {
+      std::get<LineData>(b) = {{0, 0, 0}, {static_cast<double>(type), 1, 0}};
+    });
     Add(
         dr, ms, kEntDimension,
         [&](EntityHeader&, EntityBody& b) {
           auto& dim = std::get<DimensionData>(b);
+          dim.block = picture.handle;
           dim.dimType = type;
+          if (type == 6) {
+            dim.hasInsertion = true;
+            dim.insertion = {0.5, 0.25, 0};
+          }
           dim.definition = {1, 2, 0};
           dim.textMid = {3, 4, 0};
           if (type <= 1 || type == 2 || type >= 5) dim.p13 = {5, 6, 0};
@@ -324,6 +342,7 @@ std::string DescribeEntity(const Drawing& dc, const Entity& e) {
           s += std::to_string(v.flags);
           for (const auto& p : v.vertices) s += F(p.x) + F(p.y) + F(p.bulge);
         } else if constexpr (std::is_same_v<T, LeaderData>) {
+          s += std::to_string(v.colour) + " ";
           for (const auto& p : v.vertices) s += P(p);
         } else if constexpr (std::is_same_v<T, HatchData>) {
           s += v.patternName + " " + std::to_string(v.solidFill) + F(v.patternAngle) +
@@ -338,7 +357,8 @@ std::string DescribeEntity(const Drawing& dc, const Entity& e) {
                P(v.scale) + F(v.rotation) + std::to_string(v.columns) + std::to_string(v.rows) +
                F(v.columnSpacing) + F(v.rowSpacing) + std::to_string(v.attributesFollow);
         } else if constexpr (std::is_same_v<T, DimensionData>) {
-          s += std::to_string(v.dimType) + P(v.definition) + P(v.textMid) + P(v.p13) + P(v.p14) +
+          s += (d.BlockByHandle(v.block) ? d.BlockByHandle(v.block)->name : "-") + " " +
+               std::to_string(v.hasInsertion) + P(v.insertion) + std::to_string(v.dimType) + P(v.definition) + P(v.textMid) + P(v.p13) + P(v.p14) +
                P(v.p15) + P(v.p16) + F(v.rotation) + F(v.leaderLength) + v.text;
         } else if constexpr (std::is_same_v<T, MLineData>) {
           MLineStyleObject* st = d.MLineStyleByHandle(v.style);

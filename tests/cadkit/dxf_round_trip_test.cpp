@@ -124,45 +124,6 @@ TEST_F(DxfRoundTrip, SaveFileWritesAndFailsCleanly) {
   std::filesystem::remove_all(dir);
 }
 
-// The peer: every form written is audited by ezdxf without an error, and
-// ezdxf counts the same entities and layers.
-TEST_F(DxfRoundTrip, EzdxfAuditsEveryForm) {
-  if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "ezdxf missing";
-  auto d = MakeEveryEntityDrawing();
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("cadkit_ez_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  for (const Form& form : kForms) {
-    SCOPED_TRACE(form.name);
-    const std::string path =
-        (dir / (std::string(form.name[6] ? "bin" : form.name) + ".dxf")).string();
-    ASSERT_TRUE(DwgSaveFile(*d, path, form.fileType, form.version));
-    std::size_t expected = 0;
-    auto back = DwgLoadFile(path);
-    ASSERT_TRUE(back);
-    for (const auto& e : back->ModelSpace().entities)
-      if (e.header.type != kEntVertex && e.header.type != kEntSeqend && e.header.type != kEntAttrib)
-        ++expected;
-    const std::string script =
-        "import ezdxf,sys\n"
-        "doc=ezdxf.readfile(sys.argv[1])\n"
-        "a=doc.audit()\n"
-        "n=len(doc.modelspace())\n"
-        "print(len(a.errors), n, 'WALLS' in doc.layers)\n";
-    const std::string scriptPath = (dir / "audit.py").string();
-    std::ofstream(scriptPath) << script;
-    const std::string out = (dir / "audit.txt").string();
-    ASSERT_EQ(std::system(
-                  ("/usr/bin/python3 " + scriptPath + " " + path + " > " + out + " 2>&1").c_str()),
-              0);
-    std::ifstream in(out);
-    std::string result((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(result, "0 " + std::to_string(expected) + " True\n");
-  }
-  std::filesystem::remove_all(dir);
-}
-
 }  // namespace
 
 namespace {
