@@ -30,6 +30,7 @@ TEST_F(DxfPeerFixtures, EzdxfFilesReadWithTheirValues) {
       {"ezdxf_r2000.dxf", "AC1015", true, "Hello"},
       {"ezdxf_r2010_cyrillic.dxf", "AC1024", true, "\\U+0421\\U+0442\\U+0435\\U+043D\\U+0430"},
       {"ezdxf_r2000_binary.dxf", "AC1015", true, "Hello"},
+      {"ezdxf_r12_binary.dxf", "AC1009", false, "Hello"},  // one-byte group codes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -131,7 +131,8 @@ TEST_F(DxfPeers, EzdxfAuditsAndAgreesOnEveryForm) {
 // oldest form, pass ezdxf's audit with what they held.
 TEST_F(DxfPeers, EzdxfFilesWrittenAgainStayWhole) {
   if (!HaveEzdxf()) GTEST_SKIP() << "ezdxf missing";
-  for (const char* file : {"ezdxf_r12.dxf", "ezdxf_r2000.dxf", "ezdxf_r2010_cyrillic.dxf", "ezdxf_r2000_binary.dxf"}) {
+  for (const char* file : {"ezdxf_r12.dxf", "ezdxf_r2000.dxf", "ezdxf_r2010_cyrillic.dxf", "ezdxf_r2000_binary.dxf",
+                           "ezdxf_r12_binary.dxf"}) {
     auto d = DwgLoadFile(std::string(ORB_TEST_FIXTURES) + "/cadkit/" + file);
     ASSERT_TRUE(d) << file;
     for (std::int16_t version : {kVersionAC1015, kVersionAC1009}) {
@@ -159,6 +160,23 @@ TEST_F(DxfPeers, OgrinfoCountsTheSameFeaturesPerLayer) {
     EXPECT_FALSE(counts.empty());
     EXPECT_EQ(counts, OgrLayerCounts(theirs));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(DxfPeers, LibreCadLoadsTheNewestForm) {
+  if (std::system("command -v librecad >/dev/null && command -v xvfb-run >/dev/null") != 0)
+    GTEST_SKIP() << "librecad or xvfb-run missing";
+  auto d = MakeEveryEntityDrawing();
+  const std::string path = (dir_ / "AC1015.dxf").string();
+  ASSERT_TRUE(DwgSaveFile(*d, path, kSaveDxf, kVersionAC1015));
+  RunCommand("cd '" + dir_.string() + "' && timeout 120 xvfb-run -a librecad dxf2pdf -o '" + dir_.string() +
+             "' AC1015.dxf 2>&1");
+  const auto pdf = dir_ / "AC1015.pdf";
+  ASSERT_TRUE(std::filesystem::exists(pdf));
+  EXPECT_GT(std::filesystem::file_size(pdf), 1000u);
 }
 
 }  // namespace

@@ -142,3 +142,22 @@ TEST_F(DxfRoundTrip, WritesInteropFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Binary files of R12 give group codes in one byte (255 and two bytes for
+// the larger ones); they read as the ASCII file of the same version does.
+TEST_F(DxfRoundTrip, BinaryR12ReadsLikeItsAsciiForm) {
+  auto d = MakeEveryEntityDrawing();
+  std::string ascii, binary;
+  ASSERT_TRUE(DwgSaveMemory(*d, kSaveDxf, kVersionAC1009, ascii));
+  ASSERT_TRUE(DwgSaveMemory(*d, kSaveBinaryDxf, kVersionAC1009, binary));
+  auto a = DwgLoadMemory(ascii);
+  auto b = DwgLoadMemory(binary);
+  ASSERT_TRUE(a && b) << DwgKitErrorText(DwgKitLastError());
+  ASSERT_EQ(a->ModelSpace().entities.size(), b->ModelSpace().entities.size());
+  for (std::size_t i = 0; i < a->ModelSpace().entities.size(); ++i)
+    EXPECT_EQ(DescribeEntity(*a, a->ModelSpace().entities[i]), DescribeEntity(*b, b->ModelSpace().entities[i]));
+}
+
+}  // namespace
