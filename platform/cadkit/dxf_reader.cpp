@@ -589,6 +589,7 @@ void Reader::ReadBlocks() {
 void Reader::ReadEntities() {
   currentBlock_ = SIZE_MAX;
   EnsureSpaces();
+  target_ = 0;
   const std::size_t rest = tk_.Size() - tk_.Position();
   // Model space gets room for about as many entities as the rest of the
   // file holds (a short entity takes some 200 bytes), so that it seldom
@@ -608,6 +609,9 @@ void Reader::ReadEntities() {
 // The space of an entity of the ENTITIES section: the block record its owner
 // names, else paper or model space by its paper-space flag.
 std::size_t Reader::SpaceFor(const EntityHeader& h) {
+  // Vertices, attributes and sequence ends go where their POLYLINE or INSERT
+  // went, whatever their own flags say.
+  if (h.type == kEntVertex || h.type == kEntAttrib || h.type == kEntSeqend) return target_;
   if (h.owner != 0) {
     if (h.owner == lastOwner_) return lastOwnerIndex_;
     for (std::size_t i = 0; i < d_.blocks.size(); ++i)
@@ -1290,9 +1294,11 @@ void Reader::ParseTyped(Entity& e) {
   } else if (type == kEntSeqend || type == kEntEndBlk) {
     e.data = EmptyData{};
   } else {
+    // Kinds the program does not convert keep their number (REGION,
+    // 3DSOLID, BODY, VIEWPORT, RAY, XLINE, TOLERANCE, SHAPE); others are
+    // kEntOther. Either way the groups are kept as read.
     OtherData d;
     d.dxfName = name;
-    e.header.type = kEntOther;
     for (const auto& g : rec_)
       if (g.code != 5 && g.code < 1000) d.groups.push_back({g.code, ValueText(g)});
     e.data = std::move(d);

@@ -177,6 +177,9 @@ class Writer {
   void Entities();
   void Objects();
   void Entity(const cad::Entity& e, Handle owner);
+  // A block's entities: VERTEX and SEQEND belong to their POLYLINE, ATTRIB
+  // and SEQEND to their INSERT, everything else to the block.
+  void List(const std::vector<cad::Entity>& entities, Handle block);
   void Common(const char* name, const EntityHeader& h, Handle owner);
   void Sub(const char* subclass) {
     if (!R12()) o_.Str(100, subclass);
@@ -482,7 +485,7 @@ void Writer::Blocks() {
     o_.Str(1, b.xrefPath);
     if (R2000() && !b.description.empty()) o_.Str(4, b.description);
     if (i >= 2)
-      for (const auto& e : b.entities) Entity(e, b.handle);
+      List(b.entities, b.handle);
     o_.Str(0, "ENDBLK");
     o_.Hex(5, b.endHandle);
     if (!R12()) {
@@ -500,7 +503,7 @@ void Writer::Entities() {
   o_.Str(0, "SECTION");
   o_.Str(2, "ENTITIES");
   for (std::size_t i = 0; i < 2 && i < d_.blocks.size(); ++i)
-    for (const auto& e : d_.blocks[i].entities) Entity(e, d_.blocks[i].handle);
+    List(d_.blocks[i].entities, d_.blocks[i].handle);
   o_.Str(0, "ENDSEC");
 }
 
@@ -556,6 +559,18 @@ void Writer::Objects() {
     }
   }
   o_.Str(0, "ENDSEC");
+}
+
+void Writer::List(const std::vector<cad::Entity>& entities, Handle block) {
+  Handle parent = 0;
+  for (const auto& e : entities) {
+    const std::int16_t t = e.header.type;
+    const bool sub = t == kEntVertex || t == kEntAttrib || t == kEntSeqend;
+    Entity(e, sub && parent ? parent : block);
+    if (t == kEntPolyline) parent = e.header.handle;
+    else if (const auto* in = std::get_if<InsertData>(&e.data)) parent = in->attributesFollow ? e.header.handle : 0;
+    else if (t == kEntSeqend || !sub) parent = 0;
+  }
 }
 
 void Writer::Common(const char* name, const EntityHeader& h, Handle owner) {
@@ -782,14 +797,14 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
         vd.startWidth = v.startWidth;
         vd.endWidth = v.endWidth;
         vd.bulge = v.bulge;
-        Entity(cad::Entity{xh, vd}, owner);
+        Entity(cad::Entity{xh, vd}, h.handle);
         vh = Fresh();
       }
       EntityHeader sh = h;
       sh.type = kEntSeqend;
       sh.handle = vh;
       sh.xdata.clear();
-      Common("SEQEND", sh, owner);
+      Common("SEQEND", sh, h.handle);
       return;
     }
     Common("LWPOLYLINE", h, owner);

@@ -161,3 +161,43 @@ TEST_F(DxfRoundTrip, BinaryR12ReadsLikeItsAsciiForm) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string Pairs(std::initializer_list<std::pair<int, const char*>> pairs) {
+  std::string s;
+  for (const auto& [code, value] : pairs) s += std::to_string(code) + "\n" + value + "\n";
+  return s;
+}
+
+// Kinds the program does not convert keep their number and their groups and
+// are written back; the vertices of a paper-space polyline stay with it even
+// without their own paper-space flag.
+TEST_F(DxfRoundTrip, KeptKindsAndSubEntitiesFollowTheirOwners) {
+  const std::string file =
+      Pairs({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"}, {0, "SECTION"},
+             {2, "ENTITIES"}, {0, "XLINE"}, {5, "A0"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbXline"},
+             {10, "1.5"}, {20, "2.5"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {0, "ACAD_PROXY_ENTITY"},
+             {5, "A1"}, {8, "0"}, {90, "498"}, {0, "POLYLINE"}, {5, "A2"}, {67, "1"}, {8, "0"}, {66, "1"},
+             {70, "0"}, {0, "VERTEX"}, {5, "A3"}, {8, "0"}, {10, "1"}, {20, "1"}, {0, "VERTEX"}, {5, "A4"}, {8, "0"},
+             {10, "2"}, {20, "2"}, {0, "SEQEND"}, {5, "A5"}, {8, "0"}, {0, "ENDSEC"}, {0, "EOF"}});
+  auto d = DwgLoadMemory(file);
+  ASSERT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
+  ASSERT_EQ(d->ModelSpace().entities.size(), 2u);
+  EXPECT_EQ(d->ModelSpace().entities[0].header.type, kEntXline);
+  EXPECT_EQ(std::get<OtherData>(d->ModelSpace().entities[0].data).dxfName, "XLINE");
+  EXPECT_EQ(d->ModelSpace().entities[1].header.type, kEntOther);
+  ASSERT_EQ(d->PaperSpace().entities.size(), 4u);
+  EXPECT_EQ(d->PaperSpace().entities[3].header.type, kEntSeqend);
+  std::string out;
+  ASSERT_TRUE(DwgSaveMemory(*d, kSaveDxf, kVersionAC1015, out));
+  auto back = DwgLoadMemory(out);
+  ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+  ASSERT_EQ(back->ModelSpace().entities.size(), 2u);
+  EXPECT_EQ(back->ModelSpace().entities[0].header.type, kEntXline);
+  EXPECT_EQ(back->PaperSpace().entities.size(), 4u);
+  // The xline's point survives among its kept groups.
+  EXPECT_NE(out.find(" 10\n1.5"), std::string::npos);
+}
+
+}  // namespace
