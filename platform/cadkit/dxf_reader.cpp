@@ -109,6 +109,7 @@ class Reader {
   bool utf8_ = false;
   std::int16_t page_ = -1;
   std::int32_t lastProgress_ = -1;
+  std::uint32_t records_ = 0;
   std::vector<PendingRef> refs_;
   HandleSet handles_;
   // Entities whose references are resolved at the end (INSERT and
@@ -174,7 +175,7 @@ bool Reader::ReadRecord() {
     rec_.push_back(t);
   }
   if (tk_.Failed()) throw Damaged{tk_.Error()};
-  if ((rec_.size() & 1023) == 0) Progress();
+  if ((++records_ & 255) == 0) Progress();
   return true;
 }
 
@@ -918,16 +919,10 @@ void Reader::ParseTyped(Entity& e) {
     TextData d;
     d.style = TextStyleHandle("STANDARD");
     const bool attribute = type != kEntText;
-    bool sawTextSubclass = false;
     each([&](const DxfToken& g) {
       SetX(d.insertion, g.code, 10, g.real);
       SetX(d.alignment, g.code, 11, g.real);
       switch (g.code) {
-        case 100:
-          // ATTRIB and ATTDEF repeat the text's vertical alignment under
-          // their own subclass with code 74.
-          sawTextSubclass = g.text == "AcDbText" || sawTextSubclass;
-          break;
         case 40:
           d.height = g.real;
           break;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "tests/cadkit/kit_fixture.h"
 
@@ -82,13 +83,28 @@ TEST_F(DxfPeerFixtures, EzdxfFilesReadWithTheirValues) {
 }
 
 TEST_F(DxfPeerFixtures, ProgressRunsFromZeroToHundred) {
+  // A file of some thousand lines reports its way through, not only its
+  // ends.
+  auto d = DwgNewDrawing(kVersionAC1015);
+  EntityList ms;
+  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+  for (int i = 0; i < 3000; ++i) {
+    EntityHeader h;
+    h.type = kEntPoint;
+    EntityBody b;
+    DwgEntityDefaults(*d, h, b);
+    DwgEntityListAppend(*d, ms, h, b);
+  }
+  const std::string path = testing::TempDir() + "cadkit_progress.dxf";
+  ASSERT_TRUE(DwgSaveFile(*d, path, kSaveDxf, kVersionAC1015));
   std::vector<std::int32_t> steps;
   int starts = 0, ends = 0;
   DwgKitSetHooks({[&] { ++starts; }, [&] { ++ends; }, [&](std::int32_t p) { steps.push_back(p); }, nullptr});
-  ASSERT_TRUE(DwgLoadFile(std::string(ORB_TEST_FIXTURES) + "/cadkit/ezdxf_r2000.dxf"));
+  ASSERT_TRUE(DwgLoadFile(path));
+  std::remove(path.c_str());
   EXPECT_EQ(starts, 1);
   EXPECT_EQ(ends, 1);
-  ASSERT_FALSE(steps.empty());
+  ASSERT_GT(steps.size(), 5u);
   EXPECT_EQ(steps.front(), 0);
   EXPECT_EQ(steps.back(), 100);
   EXPECT_TRUE(std::is_sorted(steps.begin(), steps.end()));
