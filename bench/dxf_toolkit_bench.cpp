@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 #include "platform/cadkit/dxf_tokenizer.h"
 #include "platform/cadkit/toolkit.h"
@@ -81,7 +82,8 @@ const std::string& File(int n, bool binary) {
 std::string FilePath(int n) {
   const auto path =
       std::filesystem::temp_directory_path() / ("orb_dxf_bench_" + std::to_string(n) + ".dxf");
-  if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary) << File(n, false);
+  static std::set<int> written;
+  if (written.insert(n).second) std::ofstream(path, std::ios::binary) << File(n, false);
   return path.string();
 }
 
@@ -128,13 +130,13 @@ void BM_DxfReadBinary(benchmark::State& state) {
 }
 BENCHMARK(BM_DxfReadBinary)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The toolkit's write of the ASCII AC1015 file, formatted in memory and
+// written in one call.
 void BM_DxfWrite(benchmark::State& state) {
   auto d = MakeDrawing(static_cast<int>(state.range(0)));
-  std::string out;
-  for (auto _ : state) {
-    DwgSaveMemory(*d, kSaveDxf, kVersionAC1015, out);
-    benchmark::DoNotOptimize(out.data());
-  }
+  const auto path = std::filesystem::temp_directory_path() / "orb_dxf_write.dxf";
+  for (auto _ : state) DwgSaveFile(*d, path.string(), kSaveDxf, kVersionAC1015);
+  std::filesystem::remove(path);
 }
 BENCHMARK(BM_DxfWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -164,31 +166,36 @@ void BM_DxfWriteBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_DxfWriteBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_DxfWriteFile(benchmark::State& state) {
-  auto d = MakeDrawing(static_cast<int>(state.range(0)));
-  const auto path = std::filesystem::temp_directory_path() / "orb_dxf_write.dxf";
-  for (auto _ : state) DwgSaveFile(*d, path.string(), kSaveDxf, kVersionAC1015);
-  std::filesystem::remove(path);
-}
-BENCHMARK(BM_DxfWriteFile)->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// The peer, one python3 child per run; skipped when ezdxf is missing.
-void RunPython(benchmark::State& state, const char* code) {
+// The peer on the same 100k file, one python3 child per run; the child
+// times its own call (without starting Python and importing ezdxf) and the
+// benchmark takes that time. Skipped when ezdxf is missing.
+void RunPython(benchmark::State& state, const char* setup, const char* timed) {
   if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
     state.SkipWithError("ezdxf missing");
     return;
   }
   const std::string path = FilePath(static_cast<int>(state.range(0)));
-  const std::string cmd =
-      std::string("/usr/bin/python3 -c \"import ezdxf,sys; ") + code + "\" " + path;
-  for (auto _ : state)
-    if (std::system(cmd.c_str()) != 0) state.SkipWithError("ezdxf failed");
+  const std::string cmd = std::string("/usr/bin/python3 -c \"import ezdxf,sys,time; ") + setup +
+                          "; t=time.perf_counter(); " + timed + "; print(time.perf_counter()-t)\" " + path;
+  for (auto _ : state) {
+    double seconds = -1;
+    if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
+      if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
+      ::pclose(p);
+    }
+    if (seconds < 0) {
+      state.SkipWithError("ezdxf failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  std::filesystem::remove(path + ".out.dxf");
 }
-void BM_EzdxfReadfile(benchmark::State& state) { RunPython(state, "ezdxf.readfile(sys.argv[1])"); }
-BENCHMARK(BM_EzdxfReadfile)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_EzdxfReadfile(benchmark::State& state) { RunPython(state, "p=sys.argv[1]", "ezdxf.readfile(p)"); }
+BENCHMARK(BM_EzdxfReadfile)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 void BM_EzdxfSaveas(benchmark::State& state) {
-  RunPython(state, "d=ezdxf.readfile(sys.argv[1]); d.saveas(sys.argv[1]+'.out.dxf')");
+  RunPython(state, "d=ezdxf.readfile(sys.argv[1])", "d.saveas(sys.argv[1]+'.out.dxf')");
 }
-BENCHMARK(BM_EzdxfSaveas)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_EzdxfSaveas)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 }  // namespace
