@@ -593,9 +593,9 @@ void Reader::ReadEntities() {
   target_ = 0;
   const std::size_t rest = tk_.Size() - tk_.Position();
   // Model space gets room for about as many entities as the rest of the
-  // file holds (a short entity takes some 200 bytes), so that it seldom
+  // file holds (a short entity takes some 160 bytes), so that it seldom
   // moves while it grows.
-  d_.blocks[0].entities.reserve(d_.blocks[0].entities.size() + rest / 256);
+  d_.blocks[0].entities.reserve(d_.blocks[0].entities.size() + rest / 160);
   while (ReadRecord()) {
     if (recName_ == "ENDSEC") return;
     Entity e;
@@ -1644,6 +1644,10 @@ void Reader::Finish() {
     if (b.layer == 0) b.layer = LayerHandle("0");
   }
   if (!d_.LayerByName("0")) LayerHandle("0");
+  // Room reserved for entities the file turned out not to hold (large ones,
+  // such as hatches, take more bytes each) is given back.
+  auto& model = d_.blocks[0].entities;
+  if (model.capacity() > 1024 && model.capacity() > 2 * model.size()) model.shrink_to_fit();
   // Handles below the file's seed may belong to records the file's writer
   // made and this reader does not keep: new ones start at the seed.
   const Handle seed = d_.header.GetHandle("$HANDSEED");
