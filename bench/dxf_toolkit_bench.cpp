@@ -176,7 +176,8 @@ void RunPython(benchmark::State& state, const char* setup, const char* timed) {
   }
   const std::string path = FilePath(static_cast<int>(state.range(0)));
   const std::string cmd = std::string("/usr/bin/python3 -c \"import ezdxf,sys,time; ") + setup +
-                          "; t=time.perf_counter(); " + timed + "; print(time.perf_counter()-t)\" " + path;
+                          "; t=time.perf_counter(); " + timed +
+                          "; print(time.perf_counter()-t)\" " + path;
   for (auto _ : state) {
     double seconds = -1;
     if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
@@ -191,11 +192,21 @@ void RunPython(benchmark::State& state, const char* setup, const char* timed) {
   }
   std::filesystem::remove(path + ".out.dxf");
 }
-void BM_EzdxfReadfile(benchmark::State& state) { RunPython(state, "p=sys.argv[1]", "ezdxf.readfile(p)"); }
-BENCHMARK(BM_EzdxfReadfile)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+void BM_EzdxfReadfile(benchmark::State& state) {
+  RunPython(state, "p=sys.argv[1]", "ezdxf.readfile(p)");
+}
+BENCHMARK(BM_EzdxfReadfile)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 void BM_EzdxfSaveas(benchmark::State& state) {
   RunPython(state, "d=ezdxf.readfile(sys.argv[1])", "d.saveas(sys.argv[1]+'.out.dxf')");
 }
-BENCHMARK(BM_EzdxfSaveas)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_EzdxfSaveas)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
 
 }  // namespace

@@ -1629,9 +1629,11 @@ void Reader::Finish() {
     std::get<InsertData>(entityAt(r).data).block = b->handle;
   }
   for (const auto& r : dimBlocks_)
-    if (BlockRecord* b = d_.BlockByName(r.name)) std::get<DimensionData>(entityAt(r).data).block = b->handle;
+    if (BlockRecord* b = d_.BlockByName(r.name))
+      std::get<DimensionData>(entityAt(r).data).block = b->handle;
   for (const auto& r : mlineRefs_)
-    if (MLineStyleObject* s = d_.MLineStyleByName(r.name)) std::get<MLineData>(entityAt(r).data).style = s->handle;
+    if (MLineStyleObject* s = d_.MLineStyleByName(r.name))
+      std::get<MLineData>(entityAt(r).data).style = s->handle;
   for (const auto& r : refs_)
     if (!handles_.Contains(r.handle)) {
       char buf[24];

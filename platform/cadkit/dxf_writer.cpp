@@ -484,8 +484,7 @@ void Writer::Blocks() {
     o_.Str(3, name);
     o_.Str(1, b.xrefPath);
     if (R2000() && !b.description.empty()) o_.Str(4, b.description);
-    if (i >= 2)
-      List(b.entities, b.handle);
+    if (i >= 2) List(b.entities, b.handle);
     o_.Str(0, "ENDBLK");
     o_.Hex(5, b.endHandle);
     if (!R12()) {
@@ -567,9 +566,12 @@ void Writer::List(const std::vector<cad::Entity>& entities, Handle block) {
     const std::int16_t t = e.header.type;
     const bool sub = t == kEntVertex || t == kEntAttrib || t == kEntSeqend;
     Entity(e, sub && parent ? parent : block);
-    if (t == kEntPolyline) parent = e.header.handle;
-    else if (const auto* in = std::get_if<InsertData>(&e.data)) parent = in->attributesFollow ? e.header.handle : 0;
-    else if (t == kEntSeqend || !sub) parent = 0;
+    if (t == kEntPolyline)
+      parent = e.header.handle;
+    else if (const auto* in = std::get_if<InsertData>(&e.data))
+      parent = in->attributesFollow ? e.header.handle : 0;
+    else if (t == kEntSeqend || !sub)
+      parent = 0;
   }
 }
 
@@ -1115,8 +1117,8 @@ void Writer::Hatch(const HatchData& d) {
 
 }  // namespace
 
-bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode, std::string& out,
-                   std::int16_t decimals) {
+bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode,
+                   std::string& out, std::int16_t decimals) {
   out.clear();
   if (!kit::Get().started) {
     DwgKitSetError(kKitNotStarted);
@@ -1137,7 +1139,8 @@ bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t version
   }
   try {
     out.reserve(1 << 16);
-    Out o(out, fileType == kSaveBinaryDxf, versionCode == kVersionAC1009, std::clamp<int>(decimals, 0, 16));
+    Out o(out, fileType == kSaveBinaryDxf, versionCode == kVersionAC1009,
+          std::clamp<int>(decimals, 0, 16));
     Writer w(drawing, versionCode, o);
     w.Run();
   } catch (const std::bad_alloc&) {

@@ -84,11 +84,12 @@ enum SaveFileType : std::int16_t { kSaveDwg = 0, kSaveDxf = 1, kSaveBinaryDxf = 
 // file (0 to 16); the others are kept for the callers' sake. The file is
 // written beside the target and renamed over it, so a failed write leaves
 // an existing file as it was.
-bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileType, std::int16_t versionCode,
-                 std::int16_t o1 = 0, std::int16_t decimals = 6, std::int16_t o3 = 1, std::int16_t o4 = 1);
+bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileType,
+                 std::int16_t versionCode, std::int16_t o1 = 0, std::int16_t decimals = 6,
+                 std::int16_t o3 = 1, std::int16_t o4 = 1);
 // Writes into memory (what DwgSaveFile writes to the file).
-bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode, std::string& out,
-                   std::int16_t decimals = 6);
+bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode,
+                   std::string& out, std::int16_t decimals = 6);
 
 HeaderVars& DwgHeaderVars(Drawing& d);
 

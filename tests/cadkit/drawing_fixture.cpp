@@ -358,8 +358,9 @@ std::string DescribeEntity(const Drawing& dc, const Entity& e) {
                F(v.columnSpacing) + F(v.rowSpacing) + std::to_string(v.attributesFollow);
         } else if constexpr (std::is_same_v<T, DimensionData>) {
           s += (d.BlockByHandle(v.block) ? d.BlockByHandle(v.block)->name : "-") + " " +
-               std::to_string(v.hasInsertion) + P(v.insertion) + std::to_string(v.dimType) + P(v.definition) + P(v.textMid) + P(v.p13) + P(v.p14) +
-               P(v.p15) + P(v.p16) + F(v.rotation) + F(v.leaderLength) + v.text;
+               std::to_string(v.hasInsertion) + P(v.insertion) + std::to_string(v.dimType) +
+               P(v.definition) + P(v.textMid) + P(v.p13) + P(v.p14) + P(v.p15) + P(v.p16) +
+               F(v.rotation) + F(v.leaderLength) + v.text;
         } else if constexpr (std::is_same_v<T, MLineData>) {
           MLineStyleObject* st = d.MLineStyleByHandle(v.style);
           s += (st ? st->name : "?") + F(v.scale) + std::to_string(v.styleElements) + P(v.start);

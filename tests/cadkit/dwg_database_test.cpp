@@ -12,7 +12,8 @@ class DwgDatabase : public KitTest {};
 TEST_F(DwgDatabase, NewDrawingHoldsTheStandardRecords) {
   auto d = DwgNewDrawing(kVersionAC1015);
   ASSERT_TRUE(d);
-  for (const char* name : {"BYBLOCK", "BYLAYER", "CONTINUOUS"}) EXPECT_NE(d->LineTypeByName(name), nullptr) << name;
+  for (const char* name : {"BYBLOCK", "BYLAYER", "CONTINUOUS"})
+    EXPECT_NE(d->LineTypeByName(name), nullptr) << name;
   ASSERT_NE(d->LayerByName("0"), nullptr);
   EXPECT_EQ(d->LayerByName("0")->lineType, d->LineTypeByName("CONTINUOUS")->handle);
   TextStyleRecord standard;
@@ -21,7 +22,7 @@ TEST_F(DwgDatabase, NewDrawingHoldsTheStandardRecords) {
   EXPECT_EQ(standard.fontFile, "txt");  // from adinit.dat
   DimStyleRecord dim;
   ASSERT_TRUE(DwgDimStyleRewind(*d) && DwgDimStyleNext(*d, dim));
-  EXPECT_EQ(dim.GetReal(41), 0.18);  // DIMASZ of adinit.dat
+  EXPECT_EQ(dim.GetReal(41), 0.18);                // DIMASZ of adinit.dat
   EXPECT_EQ(dim.GetHandle(340), standard.handle);  // DIMTXSTY
   AppIdRecord app;
   ASSERT_TRUE(DwgAppIdRewind(*d) && DwgAppIdNext(*d, app));
@@ -135,9 +136,11 @@ TEST_F(DwgDatabase, SaveWritesTheDecimalsAskedFor) {
   DwgEntityDefaults(*d, h, body);
   std::get<CircleData>(body).radius = 1.0 / 3;
   DwgEntityListAppend(*d, ms, h, body);
-  for (const auto& [decimals, text] : {std::pair{6, " 40\n0.333333\n"}, std::pair{2, " 40\n0.33\n"}}) {
+  for (const auto& [decimals, text] :
+       {std::pair{6, " 40\n0.333333\n"}, std::pair{2, " 40\n0.33\n"}}) {
     std::string out;
-    ASSERT_TRUE(DwgSaveMemory(*d, kSaveDxf, kVersionAC1015, out, static_cast<std::int16_t>(decimals)));
+    ASSERT_TRUE(
+        DwgSaveMemory(*d, kSaveDxf, kVersionAC1015, out, static_cast<std::int16_t>(decimals)));
     EXPECT_NE(out.find(text), std::string::npos) << decimals;
   }
 }

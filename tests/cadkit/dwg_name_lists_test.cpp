@@ -43,7 +43,11 @@ TEST(DwgNameLists, LayerAndLineTypeLookups) {
   transfer.layerList->AppendLayerEntry(Layer("WALLS", 4, 2));
   transfer.layerList->AppendLayerEntry(Layer("Doors", -1, 3));
   EXPECT_EQ(transfer.layerList->FindLayerEntryByName("walls"), 1);  // case-blind, the first
-  EXPECT_EQ(transfer.layerList->FindLayerEntryByName("Dóors"), 0);  // marks count
+  EXPECT_EQ(transfer.layerList->FindLayerEntryByName("D\x97ors"),
+            0);  // marks count (Mac Roman o-acute)
+  EXPECT_EQ(transfer.layerList->FindLayerEntryByName("DOORS"), 3);
+  transfer.layerList->AppendLayerEntry(Layer("\x8Arger", -1, 4));      // a-umlaut, Mac Roman
+  EXPECT_EQ(transfer.layerList->FindLayerEntryByName("\x80RGER"), 4);  // its capital matches
   EXPECT_EQ(transfer.layerList->FindLayerEntryByName("none"), 0);
   EXPECT_EQ(transfer.layerList->FindLayerEntryByLayer(4, false), 2);
   EXPECT_EQ(transfer.layerList->FindLayerEntryByLayer(4, true), 0);

@@ -99,7 +99,8 @@ TEST_F(DxfPeerFixtures, ProgressRunsFromZeroToHundred) {
   ASSERT_TRUE(DwgSaveFile(*d, path, kSaveDxf, kVersionAC1015));
   std::vector<std::int32_t> steps;
   int starts = 0, ends = 0;
-  DwgKitSetHooks({[&] { ++starts; }, [&] { ++ends; }, [&](std::int32_t p) { steps.push_back(p); }, nullptr});
+  DwgKitSetHooks(
+      {[&] { ++starts; }, [&] { ++ends; }, [&](std::int32_t p) { steps.push_back(p); }, nullptr});
   ASSERT_TRUE(DwgLoadFile(path));
   std::remove(path.c_str());
   EXPECT_EQ(starts, 1);

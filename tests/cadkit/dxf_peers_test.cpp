@@ -55,7 +55,8 @@ std::string OurSummary(Drawing& d) {
     defpoints = defpoints || l.name == "Defpoints";
   }
   bool hasDimension = false;
-  for (const auto& e : d.ModelSpace().entities) hasDimension = hasDimension || e.header.type == kEntDimension;
+  for (const auto& e : d.ModelSpace().entities)
+    hasDimension = hasDimension || e.header.type == kEntDimension;
   if (hasDimension && !defpoints) layers.push_back("Defpoints");
   std::sort(layers.begin(), layers.end());
   s += "\nlayers ";
@@ -64,13 +65,15 @@ std::string OurSummary(Drawing& d) {
   char buf[160];
   for (const auto& e : d.ModelSpace().entities)
     if (const auto* l = std::get_if<LineData>(&e.data)) {
-      std::snprintf(buf, sizeof buf, "line %.4f %.4f %.4f %.4f\n", l->start.x, l->start.y, l->end.x, l->end.y);
+      std::snprintf(buf, sizeof buf, "line %.4f %.4f %.4f %.4f\n", l->start.x, l->start.y, l->end.x,
+                    l->end.y);
       s += buf;
       break;
     }
   for (const auto& e : d.ModelSpace().entities)
     if (const auto* c = std::get_if<CircleData>(&e.data)) {
-      std::snprintf(buf, sizeof buf, "circle %.4f %.4f %.4f\n", c->centre.x, c->centre.y, c->radius);
+      std::snprintf(buf, sizeof buf, "circle %.4f %.4f %.4f\n", c->centre.x, c->centre.y,
+                    c->radius);
       s += buf;
       break;
     }
@@ -131,8 +134,8 @@ TEST_F(DxfPeers, EzdxfAuditsAndAgreesOnEveryForm) {
 // oldest form, pass ezdxf's audit with what they held.
 TEST_F(DxfPeers, EzdxfFilesWrittenAgainStayWhole) {
   if (!HaveEzdxf()) GTEST_SKIP() << "ezdxf missing";
-  for (const char* file : {"ezdxf_r12.dxf", "ezdxf_r2000.dxf", "ezdxf_r2010_cyrillic.dxf", "ezdxf_r2000_binary.dxf",
-                           "ezdxf_r12_binary.dxf"}) {
+  for (const char* file : {"ezdxf_r12.dxf", "ezdxf_r2000.dxf", "ezdxf_r2010_cyrillic.dxf",
+                           "ezdxf_r2000_binary.dxf", "ezdxf_r12_binary.dxf"}) {
     auto d = DwgLoadFile(std::string(ORB_TEST_FIXTURES) + "/cadkit/" + file);
     ASSERT_TRUE(d) << file;
     for (std::int16_t version : {kVersionAC1015, kVersionAC1009}) {
@@ -141,7 +144,8 @@ TEST_F(DxfPeers, EzdxfFilesWrittenAgainStayWhole) {
       ASSERT_TRUE(DwgSaveFile(*d, path, kSaveDxf, version));
       auto back = DwgLoadFile(path);
       ASSERT_TRUE(back);
-      EXPECT_EQ(RunCommand("/usr/bin/python3 " + kScript + " " + path + " 2>&1"), OurSummary(*back));
+      EXPECT_EQ(RunCommand("/usr/bin/python3 " + kScript + " " + path + " 2>&1"),
+                OurSummary(*back));
     }
   }
 }
@@ -172,8 +176,8 @@ TEST_F(DxfPeers, LibreCadLoadsTheNewestForm) {
   auto d = MakeEveryEntityDrawing();
   const std::string path = (dir_ / "AC1015.dxf").string();
   ASSERT_TRUE(DwgSaveFile(*d, path, kSaveDxf, kVersionAC1015));
-  RunCommand("cd '" + dir_.string() + "' && timeout 120 xvfb-run -a librecad dxf2pdf -o '" + dir_.string() +
-             "' AC1015.dxf 2>&1");
+  RunCommand("cd '" + dir_.string() + "' && timeout 120 xvfb-run -a librecad dxf2pdf -o '" +
+             dir_.string() + "' AC1015.dxf 2>&1");
   const auto pdf = dir_ / "AC1015.pdf";
   ASSERT_TRUE(std::filesystem::exists(pdf));
   EXPECT_GT(std::filesystem::file_size(pdf), 1000u);

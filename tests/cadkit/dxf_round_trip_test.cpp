@@ -157,7 +157,8 @@ TEST_F(DxfRoundTrip, BinaryR12ReadsLikeItsAsciiForm) {
   ASSERT_TRUE(a && b) << DwgKitErrorText(DwgKitLastError());
   ASSERT_EQ(a->ModelSpace().entities.size(), b->ModelSpace().entities.size());
   for (std::size_t i = 0; i < a->ModelSpace().entities.size(); ++i)
-    EXPECT_EQ(DescribeEntity(*a, a->ModelSpace().entities[i]), DescribeEntity(*b, b->ModelSpace().entities[i]));
+    EXPECT_EQ(DescribeEntity(*a, a->ModelSpace().entities[i]),
+              DescribeEntity(*b, b->ModelSpace().entities[i]));
 }
 
 }  // namespace
@@ -174,13 +175,49 @@ std::string Pairs(std::initializer_list<std::pair<int, const char*>> pairs) {
 // are written back; the vertices of a paper-space polyline stay with it even
 // without their own paper-space flag.
 TEST_F(DxfRoundTrip, KeptKindsAndSubEntitiesFollowTheirOwners) {
-  const std::string file =
-      Pairs({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"}, {0, "SECTION"},
-             {2, "ENTITIES"}, {0, "XLINE"}, {5, "A0"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbXline"},
-             {10, "1.5"}, {20, "2.5"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {0, "ACAD_PROXY_ENTITY"},
-             {5, "A1"}, {8, "0"}, {90, "498"}, {0, "POLYLINE"}, {5, "A2"}, {67, "1"}, {8, "0"}, {66, "1"},
-             {70, "0"}, {0, "VERTEX"}, {5, "A3"}, {8, "0"}, {10, "1"}, {20, "1"}, {0, "VERTEX"}, {5, "A4"}, {8, "0"},
-             {10, "2"}, {20, "2"}, {0, "SEQEND"}, {5, "A5"}, {8, "0"}, {0, "ENDSEC"}, {0, "EOF"}});
+  const std::string file = Pairs({{0, "SECTION"},
+                                  {2, "HEADER"},
+                                  {9, "$ACADVER"},
+                                  {1, "AC1015"},
+                                  {0, "ENDSEC"},
+                                  {0, "SECTION"},
+                                  {2, "ENTITIES"},
+                                  {0, "XLINE"},
+                                  {5, "A0"},
+                                  {100, "AcDbEntity"},
+                                  {8, "0"},
+                                  {100, "AcDbXline"},
+                                  {10, "1.5"},
+                                  {20, "2.5"},
+                                  {30, "0"},
+                                  {11, "1"},
+                                  {21, "0"},
+                                  {31, "0"},
+                                  {0, "ACAD_PROXY_ENTITY"},
+                                  {5, "A1"},
+                                  {8, "0"},
+                                  {90, "498"},
+                                  {0, "POLYLINE"},
+                                  {5, "A2"},
+                                  {67, "1"},
+                                  {8, "0"},
+                                  {66, "1"},
+                                  {70, "0"},
+                                  {0, "VERTEX"},
+                                  {5, "A3"},
+                                  {8, "0"},
+                                  {10, "1"},
+                                  {20, "1"},
+                                  {0, "VERTEX"},
+                                  {5, "A4"},
+                                  {8, "0"},
+                                  {10, "2"},
+                                  {20, "2"},
+                                  {0, "SEQEND"},
+                                  {5, "A5"},
+                                  {8, "0"},
+                                  {0, "ENDSEC"},
+                                  {0, "EOF"}});
   auto d = DwgLoadMemory(file);
   ASSERT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
   ASSERT_EQ(d->ModelSpace().entities.size(), 2u);
