@@ -44,11 +44,9 @@ std::unique_ptr<Drawing> MakeDrawing(int n) {
   for (int i = 0; i < n; ++i) {
     const int k = i % 20;
     EntityHeader h;
-    h.type = k < 8    ? kEntLine
-             : k < 12 ? d->lwPolylineType
-             : k < 15 ? kEntCircle
-             : k < 18 ? kEntArc
-                      : kEntText;
+    const std::int16_t lw = d->lwPolylineType;
+    const std::int16_t line = kEntLine, circle = kEntCircle, arc = kEntArc, text = kEntText;
+    h.type = k < 8 ? line : k < 12 ? lw : k < 15 ? circle : k < 18 ? arc : text;
     EntityBody b;
     DwgEntityDefaults(*d, h, b);
     h.layer = layers[static_cast<std::size_t>(i % 8)];
