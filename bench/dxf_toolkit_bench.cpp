@@ -62,6 +62,8 @@ std::unique_ptr<Drawing> MakeDrawing(int n) {
       t->height = 0.25;
       t->text = "Label " + std::to_string(i);
     }
+    // As the export writes entities: a fresh handle, then the append.
+    h.handle = DwgNextHandle(*d);
     DwgEntityListAppend(*d, ms, h, b);
   }
   return d;

@@ -31,7 +31,7 @@ bool AddRecord(Drawing& d, std::vector<T>& table, const T& rec, const char* what
   T copy = rec;
   if (copy.handle == 0)
     copy.handle = d.NewHandle();
-  else if (d.HasHandle(copy.handle))
+  else if (!d.issued.erase(copy.handle) && d.HasHandle(copy.handle))
     return Fail(kKitBadArgument, "handle in use");
   d.NoteHandle(copy.handle);
   table.push_back(std::move(copy));
@@ -275,7 +275,11 @@ bool DwgDeleteBlock(Drawing& d, Handle h) {
   return Fail(kKitNoSuchRecord);
 }
 
-Handle DwgNextHandle(Drawing& d) { return d.NewHandle(); }
+Handle DwgNextHandle(Drawing& d) {
+  const Handle h = d.NewHandle();
+  d.issued.insert(h);
+  return h;
+}
 
 Handle DwgSpaceBlockHandle(Drawing& d, std::int16_t index) {
   if (d.blocks.size() < 2 || index < 0 || index > 1) {
@@ -346,7 +350,7 @@ bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& heade
                          const EntityBody& data) {
   BlockRecord* b = d.BlockByHandle(list.block);
   if (!b) return Fail(kKitNoSuchRecord);
-  if (header.handle != 0 && d.HasHandle(header.handle))
+  if (header.handle != 0 && !d.issued.erase(header.handle) && d.HasHandle(header.handle))
     return Fail(kKitBadArgument, "handle in use");
   if (header.type == kEntBlock) {
     if (const auto* bd = std::get_if<BlockData>(&data)) b->base = bd->base;

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/cadkit/entities.h"
@@ -202,6 +203,9 @@ struct Drawing {
   std::size_t appIdCursor = 0, blockCursor = 0;
 
   Handle nextHandle = 1;
+  // Handles DwgNextHandle gave out that no record holds yet: an add that
+  // brings one of them needs no search for a record holding it.
+  std::unordered_set<Handle> issued;
   // The version the drawing was read from (0 for a new one).
   std::int16_t versionRead = 0;
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <unordered_set>
 
 #include "platform/cadkit/kit_state.h"
 
@@ -198,6 +199,36 @@ class Writer {
   Handle next_;
   Handle blockRecordTable_ = 0;
   std::vector<std::string> missingApps_;
+  // Whether a record or entity of the drawing has the handle; the set is
+  // made on first use, so that a file's references cost one pass in all.
+  bool Exists(Handle h) {
+    if (!handlesMade_) {
+      handlesMade_ = true;
+      auto add = [&](const auto& v) {
+        for (const auto& r : v) handles_.insert(r.handle);
+      };
+      add(d_.lineTypes);
+      add(d_.layers);
+      add(d_.textStyles);
+      add(d_.dimStyles);
+      add(d_.appIds);
+      add(d_.blocks);
+      add(d_.viewports);
+      add(d_.views);
+      add(d_.ucss);
+      add(d_.dictionaries);
+      add(d_.mlineStyles);
+      add(d_.otherObjects);
+      for (const auto& b : d_.blocks) {
+        handles_.insert(b.beginHandle);
+        handles_.insert(b.endHandle);
+        for (const auto& e : b.entities) handles_.insert(e.header.handle);
+      }
+    }
+    return h != 0 && handles_.count(h) != 0;
+  }
+  bool handlesMade_ = false;
+  std::unordered_set<Handle> handles_;
   Handle lastLayer_ = ~Handle{0};
   std::string lastLayerName_;
 };
@@ -454,7 +485,7 @@ void Writer::Tables() {
     for (const auto& b : d_.blocks) {
       RecordHead("BLOCK_RECORD", b.handle, blockRecordTable_, "AcDbBlockTableRecord");
       o_.Str(2, b.name);
-      if (R2000() && b.layout != 0 && d_.HasHandle(b.layout)) o_.Hex(340, b.layout);
+      if (R2000() && b.layout != 0 && Exists(b.layout)) o_.Hex(340, b.layout);
     }
     o_.Str(0, "ENDTAB");
   }
@@ -840,7 +871,7 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
     o_.Int(76, static_cast<std::int64_t>(d->vertices.size()));
     if (d->colour != 256) o_.Int(77, d->colour);
     for (const auto& p : d->vertices) o_.P3(10, p);
-    if (d->annotation && d_.HasHandle(d->annotation)) o_.Hex(340, d->annotation);
+    if (d->annotation && Exists(d->annotation)) o_.Hex(340, d->annotation);
     extrusion();
   } else if (const auto* d = std::get_if<HatchData>(&e.data)) {
     if (v_ < kVersionAC1014) return;
@@ -1077,7 +1108,7 @@ void Writer::Hatch(const HatchData& d) {
     for (std::int32_t k = 0; k < sources; ++k) {
       Handle sh = 0;
       r.ReadHandle(sh);
-      if (d_.HasHandle(sh)) handles.push_back(sh);
+      if (Exists(sh)) handles.push_back(sh);
     }
     o_.Int(97, static_cast<std::int64_t>(handles.size()));
     for (Handle sh : handles) o_.Hex(330, sh);
