@@ -24,7 +24,10 @@ using namespace cad;
 
 void Start() {
   static bool started = false;
-  if (!started) started = DwgKitInit(ORB_CADKIT_INIT);
+  if (!started) {
+    started = DwgKitInit(ORB_CADKIT_INIT);
+    DwgKitSetupReaderA();
+  }
 }
 
 std::unique_ptr<Drawing> MakeDrawing(int n) {

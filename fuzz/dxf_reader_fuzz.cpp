@@ -11,6 +11,8 @@ namespace {
 
 void StartKit() {
   if (!cad::DwgKitInit(ORB_CADKIT_INIT)) std::abort();
+  cad::DwgKitSetupReaderA();
+  cad::DwgKitSetupReaderB();
 }
 
 orbfuzz::Seeds MakeSeeds() {

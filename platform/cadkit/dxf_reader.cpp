@@ -110,6 +110,8 @@ class Reader {
   std::int16_t page_ = -1;
   std::int32_t lastProgress_ = -1;
   std::uint32_t records_ = 0;
+  // Without the load flag only the header, tables and objects are read.
+  bool loadEntities_ = kit::Get().loadEntities;
   std::vector<PendingRef> refs_;
   HandleSet handles_;
   // Entities whose references are resolved at the end (INSERT and
@@ -576,6 +578,7 @@ void Reader::ReadBlocks() {
       continue;
     }
     if (currentBlock_ == SIZE_MAX) Fail(recWhere_, "an entity outside a block");
+    if (!loadEntities_) continue;
     Entity e;
     target_ = currentBlock_;
     ParseEntity(e);
@@ -595,9 +598,10 @@ void Reader::ReadEntities() {
   // Model space gets room for about as many entities as the rest of the
   // file holds (a short entity takes some 160 bytes), so that it seldom
   // moves while it grows.
-  d_.blocks[0].entities.reserve(d_.blocks[0].entities.size() + rest / 160);
+  if (loadEntities_) d_.blocks[0].entities.reserve(d_.blocks[0].entities.size() + rest / 160);
   while (ReadRecord()) {
     if (recName_ == "ENDSEC") return;
+    if (!loadEntities_) continue;
     Entity e;
     ParseEntity(e);
     BlockRecord& b = d_.blocks[target_];
@@ -1664,6 +1668,10 @@ std::unique_ptr<Drawing> DwgLoadMemory(std::string_view bytes) {
     return nullptr;
   }
   if (bytes.size() >= 6 && bytes.substr(0, 4) == "AC10") {
+    if (!kit::Get().dwgReader) {
+      DwgKitSetError(kKitNotStarted, "the DWG reader is not set up");
+      return nullptr;
+    }
     // Stand-in until the DWG codec reads drawings: DWG files are refused as
     // a version this toolkit does not read yet.
     DwgKitSetError(kKitVersionNotSupported, "DWG " + std::string(bytes.substr(0, 6)));
@@ -1678,6 +1686,10 @@ std::unique_ptr<Drawing> DwgLoadMemory(std::string_view bytes) {
     const bool ascii = bytes.substr(p, 1) == "0" || bytes.substr(p, 3) == "999";
     if (!binary && !ascii) {
       DwgKitSetError(kKitNotDrawingFile);
+      return nullptr;
+    }
+    if (!kit::Get().dxfReader) {
+      DwgKitSetError(kKitNotStarted, "the DXF reader is not set up");
       return nullptr;
     }
   }

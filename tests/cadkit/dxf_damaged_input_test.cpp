@@ -130,3 +130,32 @@ TEST(DwgKitStart, AdinitMissingOrMalformedFailsTheStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DwgKitStart, ReadersAndTheLoadFlag) {
+  ASSERT_TRUE(DwgKitInit(ORB_CADKIT_INIT));
+  const std::string file = std::string(ORB_TEST_FIXTURES) + "/cadkit/ezdxf_r2000.dxf";
+  // Without the reader set-up, nothing is read.
+  EXPECT_EQ(DwgLoadFile(file), nullptr);
+  EXPECT_EQ(DwgKitLastError(), kKitNotStarted);
+  EXPECT_EQ(DwgLoadMemory("AC1015\0\0"), nullptr);
+  EXPECT_EQ(DwgKitLastError(), kKitNotStarted);
+  DwgKitSetupReaderA();
+  DwgKitSetupReaderB();
+  // Without the load flag, the tables and blocks come without entities.
+  DwgKitSetLoadFlag(false);
+  auto tablesOnly = DwgLoadFile(file);
+  ASSERT_TRUE(tablesOnly) << DwgKitErrorText(DwgKitLastError());
+  EXPECT_NE(tablesOnly->LayerByName("Walls"), nullptr);
+  EXPECT_NE(tablesOnly->BlockByName("B1"), nullptr);
+  EXPECT_TRUE(tablesOnly->ModelSpace().entities.empty());
+  EXPECT_TRUE(tablesOnly->BlockByName("B1")->entities.empty());
+  DwgKitSetLoadFlag(true);
+  auto whole = DwgLoadFile(file);
+  ASSERT_TRUE(whole);
+  EXPECT_FALSE(whole->ModelSpace().entities.empty());
+  DwgKitShutdown();
+}
+
+}  // namespace

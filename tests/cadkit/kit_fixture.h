@@ -7,8 +7,13 @@
 
 class KitTest : public ::testing::Test {
  protected:
+  // Started as an exchange starts it: the readers set up and entities
+  // loaded.
   void SetUp() override {
     ASSERT_TRUE(cad::DwgKitInit(ORB_CADKIT_INIT)) << cad::DwgKitErrorText(cad::DwgKitLastError());
+    cad::DwgKitSetupReaderA();
+    cad::DwgKitSetupReaderB();
+    cad::DwgKitSetLoadFlag(true);
   }
   void TearDown() override { cad::DwgKitShutdown(); }
 };
