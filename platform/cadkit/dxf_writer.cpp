@@ -199,6 +199,8 @@ class Writer {
   Handle next_;
   Handle blockRecordTable_ = 0;
   std::vector<std::string> missingApps_;
+  // The drawing's code page has two-byte characters.
+  bool twoBytePage_ = false;
   // Whether a record or entity of the drawing has the handle; the set is
   // made on first use, so that a file's references cost one pass in all.
   bool Exists(Handle h) {
@@ -258,6 +260,8 @@ std::string Writer::BlockName(Handle h) {
 }
 
 void Writer::Run() {
+  const std::int16_t page = DwgCodePageIndex(d_.header.GetString("$DWGCODEPAGE", "ANSI_1252"));
+  twoBytePage_ = page >= 0 && kit::Get().codePages[static_cast<std::size_t>(page)].multiByte;
   // Applications that extended data names and the APPID table lacks are
   // registered in the file, as readers require.
   for (const auto& b : d_.blocks)
@@ -748,7 +752,16 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
     std::string_view rest = d->text;
     while (rest.size() > 250) {
       std::size_t cut = 250;
-      if (rest[cut - 1] == '\\' && cut > 1) --cut;
+      if (twoBytePage_) {
+        // Lead bytes (0x81 and up) take the next byte with them.
+        std::size_t i = 0;
+        while (i < 250) {
+          const std::size_t step = static_cast<unsigned char>(rest[i]) >= 0x81 ? 2 : 1;
+          if (i + step > 250) break;
+          i += step;
+        }
+        cut = i;
+      }
       o_.Str(3, rest.substr(0, cut));
       rest.remove_prefix(cut);
     }

@@ -73,3 +73,43 @@ TEST(DwgGeometry, ArcBulge) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long text of a two-byte page is cut into chunks between characters, and
+// reads back whole.
+TEST_F(DwgCodePages, LongTextOfATwoBytePageKeepsItsCharacters) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  d->header.SetString("$DWGCODEPAGE", "ANSI_932", 3);
+  EntityList ms;
+  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+  EntityHeader h;
+  h.type = kEntMText;
+  EntityBody body;
+  DwgEntityDefaults(*d, h, body);
+  // One byte first, so that a cut every 250 bytes would split a character.
+  std::string text = "x";
+  for (int i = 0; i < 300; ++i) text += "\x82\xA0";
+  std::get<MTextData>(body).text = text;
+  DwgEntityListAppend(*d, ms, h, body);
+  std::string out;
+  ASSERT_TRUE(DwgSaveMemory(*d, kSaveDxf, kVersionAC1015, out));
+  // Every chunk ends after a whole character: an odd number of bytes with
+  // the leading "x", an even one after.
+  std::size_t at = out.find("\nMTEXT\n"), chunks = 0;
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t last = out.find("\n  1\n", at);  // the final chunk
+  while ((at = out.find("\n  3\n", at)) < last) {
+    at += 5;
+    const std::size_t end = out.find('\n', at);
+    const std::string chunk = out.substr(at, end - at);
+    EXPECT_EQ(chunk.size() % 2, chunks == 0 ? 1u : 0u);
+    ++chunks;
+  }
+  EXPECT_GE(chunks, 2u);
+  auto back = DwgLoadMemory(out);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(std::get<MTextData>(back->ModelSpace().entities.at(0).data).text, text);
+}
+
+}  // namespace
