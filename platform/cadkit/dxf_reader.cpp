@@ -23,6 +23,13 @@ namespace {
 
 constexpr double kDegToRad = M_PI / 180.0;
 
+// A name with its ASCII letters upper-cased: the key of case-blind maps.
+std::string UpperName(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return name;
+}
+
 struct Damaged {
   std::string message;
 };
@@ -499,6 +506,14 @@ Handle Reader::DimStyleHandle(std::string_view name) {
 void Reader::ReadBlocks() {
   std::uint32_t blockWhere = 0;
   currentBlock_ = SIZE_MAX;
+  // The block records of the table by handle and by name (case-blind), so
+  // that each BLOCK finds its record at once.
+  std::unordered_map<Handle, std::size_t> recordAt;
+  std::unordered_map<std::string, std::size_t> recordNamed;
+  for (std::size_t i = 0; i < d_.blocks.size(); ++i) {
+    recordAt.emplace(d_.blocks[i].handle, i);
+    recordNamed.emplace(UpperName(d_.blocks[i].name), i);
+  }
   while (ReadRecord()) {
     if (recName_ == "ENDSEC") {
       if (currentBlock_ != SIZE_MAX) Fail(blockWhere, "a block has no ENDBLK");
@@ -546,19 +561,23 @@ void Reader::ReadBlocks() {
             break;
         }
       }
-      BlockRecord* b = owner ? d_.BlockByHandle(owner) : nullptr;
-      if (!b) b = d_.BlockByName(bd.name);
-      if (!b) {
+      std::size_t index = SIZE_MAX;
+      if (auto it = recordAt.find(owner); owner != 0 && it != recordAt.end())
+        index = it->second;
+      else if (auto nt = recordNamed.find(UpperName(bd.name)); nt != recordNamed.end())
+        index = nt->second;
+      if (index == SIZE_MAX) {
         // Files of R12 have no block records: the block makes its own.
         BlockRecord r;
         r.name = bd.name;
         r.handle = TakeHandle(0);
+        index = d_.blocks.size();
+        recordAt.emplace(r.handle, index);
+        recordNamed.emplace(UpperName(r.name), index);
         d_.blocks.push_back(std::move(r));
-        b = &d_.blocks.back();
       }
-      const std::size_t index = static_cast<std::size_t>(b - d_.blocks.data());
       const Handle layerHandle = LayerHandle(layer);
-      b = &d_.blocks[index];
+      BlockRecord* b = &d_.blocks[index];
       b->beginHandle = TakeHandle(h);
       b->flags = bd.flags;
       b->base = bd.base;
@@ -1627,14 +1646,20 @@ void Reader::Finish() {
   auto entityAt = [&](const EntityRef& r) -> Entity& {
     return d_.blocks[blockAt.at(r.block)].entities[r.index];
   };
+  // Block names, case-blind (the first block of a name wins, as the
+  // look-ups by name do).
+  std::unordered_map<std::string, Handle> blockNamed;
+  blockNamed.reserve(d_.blocks.size());
+  for (const auto& b : d_.blocks) blockNamed.emplace(UpperName(b.name), b.handle);
   for (const auto& r : insertRefs_) {
-    BlockRecord* b = d_.BlockByName(r.name);
-    if (!b) Fail(r.where, "the insert names the block \"" + r.name + "\", which does not exist");
-    std::get<InsertData>(entityAt(r).data).block = b->handle;
+    auto it = blockNamed.find(UpperName(r.name));
+    if (it == blockNamed.end())
+      Fail(r.where, "the insert names the block \"" + r.name + "\", which does not exist");
+    std::get<InsertData>(entityAt(r).data).block = it->second;
   }
   for (const auto& r : dimBlocks_)
-    if (BlockRecord* b = d_.BlockByName(r.name))
-      std::get<DimensionData>(entityAt(r).data).block = b->handle;
+    if (auto it = blockNamed.find(UpperName(r.name)); it != blockNamed.end())
+      std::get<DimensionData>(entityAt(r).data).block = it->second;
   for (const auto& r : mlineRefs_)
     if (MLineStyleObject* s = d_.MLineStyleByName(r.name))
       std::get<MLineData>(entityAt(r).data).style = s->handle;
