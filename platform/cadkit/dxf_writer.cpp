@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/cadkit/kit_state.h"
@@ -231,32 +232,46 @@ class Writer {
   }
   bool handlesMade_ = false;
   std::unordered_set<Handle> handles_;
-  Handle lastLayer_ = ~Handle{0};
-  std::string lastLayerName_;
+  enum class RecordKind { kLayer, kLineType, kTextStyle, kDimStyle, kBlock };
+  const std::string* NameOf(Handle h, RecordKind kind);
+  std::unordered_map<Handle, std::pair<RecordKind, const std::string*>> names_;
 };
 
+// Names of the records entities refer to, by handle, from one map made on
+// first use; a handle of a record of another table gives no name.
+const std::string* Writer::NameOf(Handle h, RecordKind kind) {
+  if (names_.empty()) {
+    auto add = [&](const auto& v, RecordKind k) {
+      for (const auto& r : v) names_.emplace(r.handle, std::pair{k, &r.name});
+    };
+    add(d_.layers, RecordKind::kLayer);
+    add(d_.lineTypes, RecordKind::kLineType);
+    add(d_.textStyles, RecordKind::kTextStyle);
+    add(d_.dimStyles, RecordKind::kDimStyle);
+    add(d_.blocks, RecordKind::kBlock);
+  }
+  auto it = names_.find(h);
+  return it == names_.end() || it->second.first != kind ? nullptr : it->second.second;
+}
 std::string Writer::LayerName(Handle h) {
-  if (h == lastLayer_) return lastLayerName_;
-  LayerRecord* l = d_.LayerByHandle(h);
-  lastLayer_ = h;
-  lastLayerName_ = l ? l->name : "0";
-  return lastLayerName_;
+  const std::string* n = NameOf(h, RecordKind::kLayer);
+  return n ? *n : "0";
 }
 std::string Writer::LineTypeName(Handle h) {
-  LineTypeRecord* l = d_.LineTypeByHandle(h);
-  return l ? l->name : "BYLAYER";
+  const std::string* n = NameOf(h, RecordKind::kLineType);
+  return n ? *n : "BYLAYER";
 }
 std::string Writer::StyleName(Handle h) {
-  TextStyleRecord* s = d_.TextStyleByHandle(h);
-  return s ? s->name : "STANDARD";
+  const std::string* n = NameOf(h, RecordKind::kTextStyle);
+  return n ? *n : "STANDARD";
 }
 std::string Writer::DimStyleName(Handle h) {
-  DimStyleRecord* s = d_.DimStyleByHandle(h);
-  return s ? s->name : "STANDARD";
+  const std::string* n = NameOf(h, RecordKind::kDimStyle);
+  return n ? *n : "STANDARD";
 }
 std::string Writer::BlockName(Handle h) {
-  BlockRecord* b = d_.BlockByHandle(h);
-  return b ? b->name : std::string();
+  const std::string* n = NameOf(h, RecordKind::kBlock);
+  return n ? *n : std::string();
 }
 
 void Writer::Run() {
