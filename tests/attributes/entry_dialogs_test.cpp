@@ -8,6 +8,7 @@
 #include <map>
 
 #include "attributes/attribute_tables.h"
+#include "attributes/dash_editor.h"
 #include "attributes/entry_dialogs.h"
 #include "attributes/materials_folder.h"
 #include "attributes_fixture.h"
@@ -64,6 +65,7 @@ class EntryDialogs : public fw::testing::ViewsTest {
         fw::TView* v = w->FindSubviewById(Id(id));
         if (auto* e = dynamic_cast<fw::TEditText*>(v)) shownTexts_[id] = e->GetText();
         if (auto* s = dynamic_cast<fw::TStaticText*>(v)) shownTexts_[id] = s->GetText();
+        if (auto* h = dynamic_cast<THashInView*>(v)) shownPattern_ = h->pattern;
       }
       for (const auto& [id, text] : texts) {
         auto* field = dynamic_cast<fw::TEditText*>(w->FindSubviewById(Id(id)));
@@ -87,6 +89,7 @@ class EntryDialogs : public fw::testing::ViewsTest {
   tb::ResFileRef ref_ = tb::kNoResFile;
   fs::path dir_;
   std::map<std::string, std::string> shownTexts_;
+  LineTypeEntry shownPattern_{};
 };
 
 TEST_F(EntryDialogs, WeightDialogStoresMillimetresCappedAtTenAndCancelKeepsTheEntry) {
@@ -182,11 +185,11 @@ TEST_F(EntryDialogs, LineTypeDialogConfirmsOnlyPatternsWithSomethingToDraw) {
     t.LineTypes().EditEntry(n);
     std::vector<std::uint8_t> after = t.LineTypes().EntryBuffer();
     t.LineTypes().GetEntry(n, after.data());
-    EXPECT_EQ(after, before) << c.name;  // the stand-in editor gives the pattern back
+    EXPECT_EQ(after, before) << c.name;  // nothing edited: the pattern comes back as it was
     EXPECT_EQ(IsValidDashPattern(wanted), c.accepted) << c.name;
-    if (c.accepted) {
-      EXPECT_EQ(shownTexts_["VW03"], "0.00 mm, 1.00 mm");
-    }
+    // The editor showed the entry's pattern.
+    EXPECT_EQ(shownPattern_.count, c.count) << c.name;
+    EXPECT_EQ(V(shownPattern_.lengths[1]), c.lengths[1]) << c.name;
   }
 }
 
