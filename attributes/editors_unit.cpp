@@ -1,5 +1,9 @@
 #include "attributes/editors_unit.h"
 
 #include "attributes/dash_editor.h"
+#include "attributes/pixpat_editor.h"
 
-void InitAttributeEditorsUnit() { InitDashEditorClasses(); }
+void InitAttributeEditorsUnit() {
+  InitDashEditorClasses();
+  InitPixPatEditorClasses();
+}
