@@ -1,9 +1,11 @@
 #include "attributes/editors_unit.h"
 
 #include "attributes/dash_editor.h"
+#include "attributes/hatch_editor.h"
 #include "attributes/pixpat_editor.h"
 
 void InitAttributeEditorsUnit() {
   InitDashEditorClasses();
   InitPixPatEditorClasses();
+  InitHatchEditorClasses();
 }

@@ -103,17 +103,17 @@ rows = [("NLin", "Lines per group:"), ("Off1", "First offset:"), ("Off2", "Gap a
 for k, (ident, label) in enumerate(rows):
     t = 32 + 28 * k
     pane += static(J, "Lab%d" % k, (t + 3, 0, t + 19, 120), label)
-    pane += edit(J, ident, (t, 124, t + 22, 214))
+    pane += edit(J, ident, (t, 124, t + 22, 254))
 t = 32 + 28 * len(rows)
 pane += static(J, "Lab7", (t + 3, 0, t + 19, 120), "Line type:")
-pane += popup(J, "LiTy", (t, 124, t + 22, 214), ["1"])
+pane += popup(J, "LiTy", (t, 124, t + 22, 254), ["1"])
 t += 28
 pane += static(J, "Lab8", (t + 3, 0, t + 19, 120), "Line weight:")
-pane += popup(J, "LiWe", (t, 124, t + 22, 214), ["Thinnest", "-", "-", "1"])
-body = ctl(I, "TView", None, "VW02", (12, 12, 252, 226), None, pane)
-body += ctl(I, "THatchView", None, "HatV", (12, 238, 252, 448), None)
-body += buttons(I, 300, 460)
-resource("View", 2872, "Hatch", window("THatchEditorWindow", "Hatch", 300, 460, body))
+pane += popup(J, "LiWe", (t, 124, t + 22, 254), ["Thinnest", "-", "-", "1"])
+body = ctl(I, "TView", None, "VW02", (12, 12, 252, 266), None, pane)
+body += ctl(I, "THatchView", None, "HatV", (12, 278, 252, 488), None)
+body += buttons(I, 300, 500)
+resource("View", 2872, "Hatch", window("THatchEditorWindow", "Hatch", 300, 500, body))
 
 # ---- the colour picker: a control of other dialogs, shown here in a small
 # window of its own; its swatch 'FBVW' and its tear-off menu control 'CMPC'
