@@ -1,6 +1,7 @@
 #include "attributes/editors_unit.h"
 
 #include "attributes/dash_editor.h"
+#include "attributes/feedback_controls.h"
 #include "attributes/hatch_editor.h"
 #include "attributes/pixpat_editor.h"
 
@@ -8,4 +9,5 @@ void InitAttributeEditorsUnit() {
   InitDashEditorClasses();
   InitPixPatEditorClasses();
   InitHatchEditorClasses();
+  InitFeedBackControlClasses();
 }
