@@ -1,5 +1,6 @@
 #include "attributes/editors_unit.h"
 
+#include "attributes/colour_picker.h"
 #include "attributes/dash_editor.h"
 #include "attributes/feedback_controls.h"
 #include "attributes/hatch_editor.h"
@@ -10,4 +11,5 @@ void InitAttributeEditorsUnit() {
   InitPixPatEditorClasses();
   InitHatchEditorClasses();
   InitFeedBackControlClasses();
+  InitColourPickerClasses();
 }

@@ -123,7 +123,7 @@ body = static(I, "Lab1", (14, 12, 30, 100), "Colour:")
 body += ctl(I, "TVRELColorPicker", "pict", "Colr", (12, 104, 32, 164), ["i16 0", "u8 0 0", "i16 0"], pick)
 body += buttons(I, 84, 260)
 resource("View", 2879, "Colour", window("T3DWindow", "Colour", 84, 260, body))
-resource("NMtd", 130, "Colour cells", ["  count 193", "  columns 16", "  first-item 1", "  first-command 0",
+resource("NMtd", 130, "Colour cells", ["  count 193", "  columns 16", "  first-item 1", "  first-command 1",
                                          "  height 14", "  width 14", "  show-current 0", "  spare 0",
                                          '  class "TVRELColorPickerMenuCObj"'])
 
