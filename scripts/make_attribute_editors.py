@@ -129,8 +129,11 @@ resource("NMtd", 130, "Colour cells", ["  count 193", "  columns 16", "  first-i
 
 # ---- the class manager
 body = static(I, "Lab1", (12, 12, 28, 300), "Element classes of the drawing:")
-body += ctl(I, "TClassTextListView", "list", "TCTL", (34, 12, 234, 228),
-            ["i32 0", "i16 1", "i16 18", "i16 216", "i16 4", "i16 2", "u8 1", "i16 0"])
+body += ctl(I, "TScroller", None, "SCLR", (34, 12, 234, 212),
+            ["i32 0 0", "i16 18 18", "u32 'VBar' '    '"],
+            ctl(I + "  ", "TClassTextListView", "list", "TCTL", (0, 0, 200, 200),
+                ["i32 0", "i16 1", "i16 18", "i16 200", "i16 4", "i16 2", "u8 1", "i16 0"]))
+body += ctl(I, "TScrollBar", "sbar", "VBar", (34, 212, 234, 228), ["i16 0", "u8 0 0", "i32 0 0 0"])
 body += popup(I, "BrPo", (34, 240, 56, 368), ["New...", "Edit...", "-", "Remove"], "T3DPopup")
 body += buttons(I, 290, 380)
 resource("View", 2877, "Element classes", window("TClassManagerWindow", "Element classes", 290, 380, body))
