@@ -4,11 +4,15 @@
 
 #include "attributes/entry_dialogs.h"
 #include "attributes/pixpats_handler.h"
+#include "platform/dialogs/common_dialogs.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/command.h"
 #include "platform/framework/control.h"
 #include "platform/framework/dialog.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/window.h"
+#include "platform/images/image_picture.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
@@ -156,7 +160,31 @@ void TEditPixPat3DWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEvent
 
 void SetImportImageAsPicture(ImportImageProc proc) { ImportProc() = std::move(proc); }
 
-tb::PicHandle ImportImageAsPicture() { return ImportProc() ? ImportProc()() : tb::PicHandle(); }
+tb::PicHandle ImportImageFile(const std::string& path) {
+  try {
+    return img::ReadImageFileAsPicture(path);
+  } catch (const tb::FailureError& failure) {
+    fw::ReportFailure(failure);
+    return {};
+  }
+}
+
+tb::PicHandle ImportImageAsPicture() {
+  if (ImportProc()) return ImportProc()();
+  static constexpr char kFilters[] =
+      "Images (PNG, JPEG, TIFF, GIF)\0*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.gif\0All files\0*.*\0";
+  char file[1024] = {};
+  w32::OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = kFilters;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrTitle = "Import an image";
+  ofn.Flags = w32::OFN_EXPLORER | w32::OFN_FILEMUSTEXIST | w32::OFN_HIDEREADONLY;
+  if (!w32::GetOpenFileNameA(&ofn)) return {};
+  return ImportImageFile(file);
+}
 
 bool RunFillPatternDialog(void* buffer, const std::function<void(void*)>& prepare) {
   fw::TWindow* window = fw::MakeDialogWindow(kFillPatternDialogView);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/framework/view.h"
 #include "platform/quickdraw/qd_types.h"
@@ -58,12 +59,16 @@ class TEditPixPat3DWindow : public T3DWindow {
 };
 
 // Asks the user for an image file and answers it as a picture (null when
-// cancelled or unreadable; the caller frees it). Stand-in until the image
-// import exists: the tests and the program install the reader; without one
-// nothing is imported.
+// cancelled or unreadable; the caller frees it). Stand-in until the
+// program's picture import exists: the platform's open dialog lists PNG,
+// JPEG, TIFF and GIF files and the image reader decodes the one chosen.
+// Tests install their own answer (null restores the dialog).
 using ImportImageProc = std::function<tb::PicHandle()>;
 void SetImportImageAsPicture(ImportImageProc proc);
 tb::PicHandle ImportImageAsPicture();
+// The image file as a picture; a file the reader cannot decode is reported
+// to the user (the failure's alert) and answers none.
+tb::PicHandle ImportImageFile(const std::string& path);
 
 // The dialog on a buffer holding a pattern reference (4 bytes): once the
 // window is made, `prepare` replaces the reference by an independent copy,

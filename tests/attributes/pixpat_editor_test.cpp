@@ -2,11 +2,15 @@
 // from an imported image, and the dialog's answer to the table.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "attributes/attribute_tables.h"
 #include "attributes/pixpat_editor.h"
 #include "editors_fixture.h"
 #include "platform/framework/command.h"
 #include "platform/framework/control.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/host/keys.h"
 #include "platform/quickdraw/drawing.h"
@@ -125,6 +129,42 @@ TEST_F(PixPatEditor, ImportMakesAPatternAndCancelLeavesTheTableAsItWas) {
   });
   t.FillPatterns().NewEntry();
   EXPECT_EQ(t.FillPatterns().CountEntries(), before);
+}
+
+TEST_F(PixPatEditor, AnImportedImageFileBecomesThePatternAndADamagedOneIsReported) {
+  fw::RecordingFailureReporter reporter;
+  fw::ScopedFailureReporter scope(&reporter);
+  const std::string damaged = std::string(ORB_BUILD_DIR) + "/attributes_damaged_image.png";
+  {
+    std::ofstream out(damaged, std::ios::binary);
+    out << "\x89PNG\r\n\x1a\nthis is no image";
+  }
+  struct Case {
+    std::string path;
+    bool made;
+  };
+  const Case cases[] = {
+      {std::string(ORB_TEST_FIXTURES) + "/images/alpha.png", true},
+      {std::string(ORB_TEST_FIXTURES) + "/images/photo.jpg", true},
+      {damaged, false},
+      {std::string(ORB_BUILD_DIR) + "/no-such-image.png", false},
+  };
+  for (const Case& c : cases) {
+    SetImportImageAsPicture([&] { return ImportImageFile(c.path); });
+    bool made = false;
+    OnDialog([&](fw::TWindow* w) {
+      auto* view = Find<TPixPatView>(w, "PatV");
+      const tb::PixPatHandle start = view->Pattern();
+      w->RespondToEvent(fw::mButtonHit, w->FindSubviewById(Id4("Impo")), nullptr);
+      made = view->Pattern() && !(view->Pattern() == start);
+      host_->Key(host::kVK_Escape);
+    });
+    TAttributeTables t(nullptr);
+    t.FillPatterns().NewEntry();
+    EXPECT_EQ(made, c.made) << c.path;
+  }
+  EXPECT_EQ(reporter.reports.size(), 2u);  // the damaged file and the missing one
+  std::remove(damaged.c_str());
 }
 
 }  // namespace
