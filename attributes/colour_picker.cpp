@@ -32,10 +32,6 @@ PickColourProc& ChooserProc() {
   return proc;
 }
 
-bool RunChooser(tb::RGBColor& colour) {
-  return ChooserProc() ? ChooserProc()(colour) : PickColour(colour);
-}
-
 bool PassedOver(fw::EventNumber n) { return n >= 24 && n <= 27; }
 
 // Palette entry `index` (from 0); false without the palette.
@@ -68,6 +64,10 @@ void FillColourSwatch(const tb::Rect& r, const tb::RGBColor& colour, bool contra
 }
 
 void SetPickColourProc(PickColourProc proc) { ChooserProc() = std::move(proc); }
+
+bool RunColourChooser(tb::RGBColor& colour) {
+  return ChooserProc() ? ChooserProc()(colour) : PickColour(colour);
+}
 
 void SetPickedColour(TVRELColorPicker* picker, const tb::RGBColor& colour, bool redraw) {
   if (!picker || picker->colour == colour) return;
@@ -102,7 +102,7 @@ void TVRELColorPicker::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHan
       SetPickedColour(this, chosen, true);
   } else if (c == kOtherColourCell) {
     tb::RGBColor chosen = colour;
-    if (RunChooser(chosen)) SetPickedColour(this, chosen, true);
+    if (RunColourChooser(chosen)) SetPickedColour(this, chosen, true);
   }
 }
 

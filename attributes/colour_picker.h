@@ -61,6 +61,7 @@ tb::RGBColor ColorPickerResult(const TVRELColorPicker* picker);
 // is installed (the tests install one); null restores it.
 using PickColourProc = std::function<bool(tb::RGBColor& colour)>;
 void SetPickColourProc(PickColourProc proc);
+bool RunColourChooser(tb::RGBColor& colour);
 
 // Draws a swatch of the colour filling the rectangle; with `contrast` a
 // colour equal to the drawing background is outlined in a contrasting one.
