@@ -171,15 +171,24 @@ TEST_F(FeedBack, OnlyTheComparedValuesOrAnotherDrawingRedrawTheControls) {
     EXPECT_EQ(fill_->redrawRequests - fills, c.fillRedraws ? 1 : 0) << c.what;
     Settle();
   }
-  // A new drawing, even one made where the closed one lay, redraws them.
+  // Another drawing with the very values shown still redraws them: the
+  // drawing is told by its serial number, never by its address, which a
+  // new drawing may reuse.
+  pen_->DrawNow();
+  fill_->DrawNow();
   gFrontDocument = nullptr;
   a->Free();
   documents_.clear();
   TMainDocument* b = NewDrawing();
-  b->toolHandler->currentPen = a == b ? PenRecord{} : b->toolHandler->currentPen;
-  const std::int32_t pens = pen_->redrawRequests;
+  b->toolHandler->penColour = pen_->penColour;
+  b->toolHandler->currentPen = pen_->pen;
+  b->toolHandler->fillColour = fill_->fillColour;
+  b->toolHandler->currentFill = fill_->fillIndex;
+  const std::int32_t pens = pen_->redrawRequests, fills = fill_->redrawRequests;
   pen_->UpdateFromDocument();
+  fill_->UpdateFromDocument();
   EXPECT_EQ(pen_->redrawRequests, pens + 1);
+  EXPECT_EQ(fill_->redrawRequests, fills + 1);
   // The text feedback takes the text colour at every refresh; setting an
   // equal colour changes nothing.
   b->toolHandler->textColour = {0, 0, 0xFFFF};
