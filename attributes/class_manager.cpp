@@ -30,12 +30,9 @@ TClassDataManager* CurrentClassTable() {
 }
 
 std::string TClassTextListView::ItemTextAt(std::int32_t item) const {
-  TClassDataManager* table = CurrentClassTable();
-  if (!table) {
-    // A manager on a table of no drawing lists that table.
-    auto* w = dynamic_cast<TClassManagerWindow*>(GetWindow());
-    table = w ? w->table : nullptr;
-  }
+  // The table the manager manages; without one, the current drawing's.
+  auto* w = dynamic_cast<TClassManagerWindow*>(GetWindow());
+  TClassDataManager* table = w && w->table ? w->table : CurrentClassTable();
   if (!table || item < 1 || item > table->CountEntries()) return {};
   tb::Str255 name;
   table->GetEntryName(static_cast<std::int16_t>(item), name);
