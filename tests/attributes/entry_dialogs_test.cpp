@@ -12,6 +12,7 @@
 #include "attributes/entry_dialogs.h"
 #include "attributes/materials_folder.h"
 #include "attributes_fixture.h"
+#include "core/layout.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
@@ -149,6 +150,34 @@ TEST_F(EntryDialogs, HeadDialogTakesLengthWidthAndKindAndKeepsTheWorkFields) {
   t.LineHeads().EditEntry(9);
   t.LineHeads().GetEntry(9, &head);
   EXPECT_EQ(V(head.length), 0.003f);
+}
+
+// With a drawing, the head's lengths show and are read in the drawing
+// layout's units.
+TEST_F(EntryDialogs, HeadDialogLengthsFollowTheDrawingsUnits) {
+  TLayOut* layout = new TLayOut();
+  layout->unitSystem = 2;  // centimetres
+  {
+    TAttributeTables t(layout);
+    LineHeadEntry head;
+    t.LineHeads().GetEntry(2, &head);
+    t.LineHeads().AddEntry(&head);
+    const std::int16_t n = t.LineHeads().CountEntries();
+    tb::Str255 length;
+    layout->FormatLength(V(head.length), length);
+    Answer({{"EdT1", "2"}}, host::kVK_Return);
+    t.LineHeads().EditEntry(n);
+    EXPECT_EQ(shownTexts_["EdT1"], length.Str());
+    EXPECT_NE(shownTexts_["EdT1"].find("cm"), std::string::npos) << shownTexts_["EdT1"];
+    t.LineHeads().GetEntry(n, &head);
+    EXPECT_FLOAT_EQ(V(head.length), 0.02f);  // 2 cm
+    // Text that is no length is not confirmed.
+    Answer({{"EdT1", "wide"}}, host::kVK_Return);
+    t.LineHeads().EditEntry(n);
+    t.LineHeads().GetEntry(n, &head);
+    EXPECT_FLOAT_EQ(V(head.length), 0.02f);
+  }
+  layout->Free();
 }
 
 TEST_F(EntryDialogs, LineTypeDialogConfirmsOnlyPatternsWithSomethingToDraw) {
