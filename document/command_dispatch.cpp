@@ -8,6 +8,7 @@
 
 #include "core/layout.h"
 #include "document/command_hooks.h"
+#include "document/element_classes_command.h"
 #include "document/cut_copy_clear_command.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
@@ -549,7 +550,7 @@ void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool&
     // refresh; the command stays for the inherited handler.
     DocumentRefreshMarks().propertiesWindow = true;
   } else if (command == 2077) {
-    // Stand-in until the element-classes dialog exists.
+    RunElementClassesCommand(document);
     handled = true;
   } else if (command >= 970 && command <= 975) {
     if (layout) layout->LayOutSetCoordinateMode(static_cast<std::int16_t>(command - 969));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "attributes/document_binding.h"
+#include "attributes/editors_unit.h"
 #include "attributes/materials_folder.h"
 #include "context/drawing_resources.h"
 #include "context/output_state.h"
@@ -102,6 +103,8 @@ void InitializeAllUnits() {
   MaterialsInitFolder();
   // Every drawing made from now on gets its attribute tables.
   InstallDocumentAttributeTables();
+  // The attribute editors' classes, which their templates make by name.
+  InitAttributeEditorsUnit();
   // The tools show their state hints in the status bar.
   SetToolStateHintProc(ShowToolStateHint);
   ReleaseSharedOffscreen();

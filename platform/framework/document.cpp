@@ -19,6 +19,8 @@ std::int32_t gUntitledCount = 0;
 // ---- TDocument ------------------------------------------------------------------
 
 TDocument::TDocument() {
+  static std::uint64_t lastSerial = 0;
+  serial_ = ++lastSerial;
   if (TApplication* app = GetApplication()) SetNextHandler(app);
 }
 

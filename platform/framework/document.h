@@ -26,6 +26,9 @@ class TDocument : public TCommandHandler {
   void IDocument(OSType fileType, OSType creator);
   OSType GetFileType() const { return fileType_; }
   OSType GetCreator() const { return creator_; }
+  // A number unique to this document within the run (never reused, unlike
+  // the document's address), from 1.
+  std::uint64_t GetSerial() const { return serial_; }
 
   // ---- Contents -----------------------------------------------------------
   // The contents of a new, untitled document.
@@ -90,6 +93,7 @@ class TDocument : public TCommandHandler {
   std::string title_;
   std::int32_t changeCount_ = 0;
   std::int32_t untitledNumber_ = 0;
+  std::uint64_t serial_ = 0;
   OSType fileType_ = 0;
   OSType creator_ = 0;
 };
