@@ -79,6 +79,14 @@ std::string StripExtension(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
+// A name a new material's file may take: not empty, no folder part, not
+// starting with a dot, with or without its extension.
+bool IsValidMaterialName(const std::string& typed) {
+  const std::string base = StripExtension(typed);
+  return !base.empty() && base.front() != '.' && IsSafeMaterialFileName(base) &&
+         IsSafeMaterialFileName(base + ".OBM");
+}
+
 void ShowMessage(std::int16_t item, const std::string& p1 = {}, const std::string& p2 = {}) {
   tb::Str255 message;
   tb::GetIndString(message, kMessageListId, item);
@@ -416,7 +424,7 @@ std::int16_t AskMaterialNameAndPlace(TMainDocument* drawing, std::string& name) 
   while (true) {
     if (RunModalDialogView(window) != fw::kOkItem) return 0;
     const std::string typed = field ? field->GetText() : name;
-    if (IsSafeMaterialFileName(WithMaterialExtension(typed)) && !StripExtension(typed).empty()) {
+    if (IsValidMaterialName(typed)) {
       const std::int16_t choice = dial ? dial->GetRadioIndexById(kPlaceCluster) : 2;
       if (choice == 1 && !besidePath.empty()) {
         if (MakeDrawingMaterialsFolder(drawingFile).empty()) tb::Failure(tb::kDirNFErr);
@@ -437,7 +445,7 @@ MaterialTargetSpec MakeMaterialTargetSpec(bool besideDrawing, TMainDocument* dra
                                           const std::string& name) {
   MaterialTargetSpec out;
   const std::string base = StripExtension(name);
-  if (!IsSafeMaterialFileName(base) || !IsSafeMaterialFileName(base + ".OBM")) {
+  if (!IsValidMaterialName(name)) {
     out.result = tb::kBdNamErr;
     return out;
   }

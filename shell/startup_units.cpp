@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "attributes/document_binding.h"
+#include "attributes/material_library_dialogs.h"
 #include "attributes/materials_folder.h"
 #include "context/drawing_resources.h"
 #include "context/output_state.h"
@@ -99,7 +100,8 @@ void InitializeAllUnits() {
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   SetLayOutPreferencesProc(&LayOutPreferencesFromFile);
   ProgressInit();
-  MaterialsInitFolder();
+  // The material classes and the program's materials folder.
+  InitMaterialsUnit();
   // Every drawing made from now on gets its attribute tables.
   InstallDocumentAttributeTables();
   // The tools show their state hints in the status bar.
