@@ -420,7 +420,7 @@ std::int16_t AskMaterialNameAndPlace(TMainDocument* drawing, std::string& name) 
     dial->SetDimmedById(fw::MakeID("Pla1"), besidePath.empty());
   }
   if (auto* ok = dynamic_cast<fw::TControl*>(window->FindSubviewById(fw::kOkItem)))
-    ok->ViewEnable(!name.empty(), false);
+    ok->DimState(name.empty(), false);
   while (true) {
     if (RunModalDialogView(window) != fw::kOkItem) return 0;
     const std::string typed = field ? field->GetText() : name;

@@ -349,10 +349,11 @@ void TSDinamArrTextListView::ReplaceSelection(const std::set<fw::GridCell>& cell
     return;
   }
   const std::string name = ItemTextAt(FirstSelectedCell().v);
-  const MaterialResolution found =
-      ResolveLibraryMaterial(name, DrawingFileOnDisk(CurrentMaterialDrawing()));
-  if (found.result != 0) return;
-  const MaterialPreviewResult read = ReadMaterialLibraryFile(found.path);
+  const MaterialResolution found = ResolveLibraryMaterial(
+      name, DrawingFileOnDisk(drawing_ ? drawing_ : CurrentMaterialDrawing()));
+  // A file that cannot be found any more shows no preview.
+  MaterialPreviewResult read;
+  if (found.result == 0) read = ReadMaterialLibraryFile(found.path);
   if (draw_) {
     draw_->SetPicture(read.preview);
   } else {
@@ -436,7 +437,7 @@ void TSaveMaterialWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEvent
     text = field->GetText();
   }
   if (auto* ok = dynamic_cast<fw::TControl*>(FindSubviewById(fw::kOkItem)))
-    ok->ViewEnable(!text.empty(), true);
+    ok->DimState(text.empty(), true);
 }
 
 // ---- The unit -----------------------------------------------------------------------------------

@@ -103,6 +103,9 @@ class TSDinamArrTextListView : public T3DTextListView {
   // Shows the names (not adopted), one row each, and selects row 1.
   void SetList(TNames63SortedList* names);
   TNames63SortedList* GetList() const { return names_; }
+  // The drawing whose folders the names resolve in (none set: the current
+  // drawing).
+  void SetDrawing(const TMainDocument* drawing) { drawing_ = drawing; }
   // The names chosen for adding (owned by the list view).
   TNames63SortedList* ChosenNames() const { return chosen_; }
 
@@ -117,6 +120,7 @@ class TSDinamArrTextListView : public T3DTextListView {
   TAddMaterialShowView* draw_ = nullptr;
   fw::TEditText* find_ = nullptr;
   fw::TControl* add_ = nullptr;
+  const TMainDocument* drawing_ = nullptr;
 };
 
 class TAddMaterialsWindow : public T3DWindow {

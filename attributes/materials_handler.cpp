@@ -486,7 +486,10 @@ void TMaterialsHandler::MaterialsAddFromLibrary(const AttributeDocument* doc) {
   fw::TWindow* window = fw::NewWindowFromTemplate(kMaterialsDialogView);
   if (!window) return;
   auto* list = dynamic_cast<TSDinamArrTextListView*>(window->FindSubviewById(fw::MakeID("TeLi")));
-  if (list) list->SetList(listed);
+  if (list) {
+    list->SetDrawing(current);
+    list->SetList(listed);
+  }
   std::vector<std::string> chosen;
   if (RunEntryDialogWindow(window) && list) {
     // The names moved with 'add ' or brought in with 'find', and the rows
