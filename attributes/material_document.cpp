@@ -433,7 +433,10 @@ void TMaterialDocument::Save(fw::CommandNumber) {
       TMaterialsHandler& materials = tables->Materials();
       materials.SetDrawingFile(DrawingFileOnDisk(drawing));
       const fs::path path = GetFile()->GetPath();
+      const std::int16_t before = materials.CountEntries();
       materials.MaterialsAddLibraryFile(new TMaterialFile(path.filename().string(), path), true);
+      // The new entry is a change of the drawing, saved with it.
+      if (materials.CountEntries() > before) drawing->SetChangeCount(drawing->GetChangeCount() + 1);
     }
   }
 }

@@ -11,9 +11,11 @@
 #include "material_test_support.h"
 #include "platform/framework/control_slider.h"
 #include "platform/framework/stream.h"
+#include "platform/host/keys.h"
 #include "platform/images/image_picture.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/png_writer.h"
+#include "platform/quickdraw/ports.h"
 
 namespace attrtest {
 namespace {
@@ -254,5 +256,41 @@ TEST_F(MaterialEditor, CopyAndPasteCarryTheTextureThroughTheScrap) {
   EXPECT_TRUE(to.UnsavedChanges());
 }
 
+}  // namespace
+}  // namespace attrtest
+namespace attrtest {
+namespace {
+
+// A view's extent on the screen.
+tb::Rect GlobalExtentOf(fw::TView* view) {
+  view->Focus();
+  const tb::Rect local = view->ViewToQDRect(view->GetExtent());
+  tb::Point tl{local.top, local.left}, br{local.bottom, local.right};
+  tb::LocalToGlobal(&tl);
+  tb::LocalToGlobal(&br);
+  return {tl.v, tl.h, br.v, br.h};
+}
+// The import's file dialog over the editor takes the target from the
+// field being edited; the editor goes on working afterwards.
+TEST_F(MaterialEditor, AFileDialogOverTheEditorLeavesItWorking) {
+  SetModalDialogLoop(nullptr);
+  SetMaterialImageChooser([this](fs::path*) {
+    host_->Key(host::kVK_Escape);
+    RunDialogByResourceId(1045);
+    return false;
+  });
+  SetMaterialEditorHook([this](fw::TWindow* w) {
+    w->Open();
+    Settle();
+    const tb::Rect r = GlobalExtentOf(w->FindSubviewById(Id("Impo")));
+    host_->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    host_->Key(host::kVK_Escape);
+  });
+  TMaterialDocument doc;
+  const std::uint32_t before = ModalDialogCount();
+  EXPECT_FALSE(RunMaterialEditor(doc));
+  EXPECT_EQ(ModalDialogCount(), before + 2);  // the editor and the dialog over it
+  SetMaterialEditorHook(nullptr);
+}
 }  // namespace
 }  // namespace attrtest
