@@ -25,6 +25,7 @@
 #include <string>
 
 #include "attributes/material_library.h"
+#include "document/file_handler.h"
 #include "platform/framework/document.h"
 #include "platform/framework/stream.h"
 
@@ -82,6 +83,9 @@ class TMaterialDocument : public fw::TFileBasedDocument {
   void SaveForClose() override;
   fw::TFile* CreateFileObject() override;
   std::int64_t DoNeedDiskSpace(const fw::TFile& file) override;
+  // The save dialog's parameters: the document's title as the name, dialog
+  // 2862.
+  void GetSaveDialogParameters(fw::CommandNumber command, SaveDialogParameters* parameters);
   void DoRead(fw::TFile& file, bool forPrinting) override;
   void DoWrite(fw::TFile& file, bool makingCopy) override;
 

@@ -10,6 +10,8 @@
 #include "attributes/document_binding.h"
 #include "attributes/material_document.h"
 #include "attributes/material_library_dialogs.h"
+#include "attributes/materials_handler.h"
+#include "attributes_fixture.h"
 #include "document/main_document.h"
 #include "material_dialogs_fixture.h"
 #include "material_test_support.h"
@@ -269,6 +271,61 @@ TEST_F(MaterialLibrary, AFailedCopyKeepsTheOldFile) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(MaterialsDir())) left.push_back(e.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"Ash.OBM"});
+}
+
+TEST_F(MaterialLibrary, FindElsewhereAndLocatingAMissingFileImportTheChosenFile) {
+  const fs::path elsewhere = dir_ / "downloads" / "Ash.OBM";
+  WriteLibraryFile(elsewhere, Rgb{10, 20, 30});
+  SetMaterialFileChooser([&](fs::path* file) {
+    *file = elsewhere;
+    return true;
+  });
+  // 'find' in the add-materials dialog: the copy's name is chosen.
+  AddDialog d;
+  OpenAddDialog(d);
+  Then([](fw::TWindow& w) { Press(w, "ok  "); });
+  dynamic_cast<TAddMaterialsWindow*>(d.window)->FindElsewhere();
+  EXPECT_EQ(Names(*d.list->ChosenNames()), std::vector<std::string>{"ASH"});
+  EXPECT_TRUE(fs::is_regular_file(MaterialsDir() / "Ash.OBM"));
+  // Locating a missing file: the first button, then the import.
+  const fs::path other = dir_ / "downloads" / "Elm.OBM";
+  WriteLibraryFile(other, Rgb{1, 1, 1});
+  SetMaterialFileChooser([&](fs::path* file) {
+    *file = other;
+    return true;
+  });
+  alertAnswers_ = {1};
+  Then([](fw::TWindow& w) { Press(w, "ok  "); });
+  EXPECT_TRUE(MaterialsAskToLocate("Elm.OBM", nullptr));
+  EXPECT_TRUE(fs::is_regular_file(MaterialsDir() / "Elm.OBM"));
+  alertAnswers_ = {2};  // the second button: not looked for
+  EXPECT_FALSE(MaterialsAskToLocate("Oak.OBM", nullptr));
+}
+
+TEST_F(MaterialLibrary, ATableReadForADrawingFindsTheFilesBesideIt) {
+  WriteLibraryFile(BesideDir() / "brick.OBM", Rgb{150, 60, 30});
+  TMaterialsHandler written;
+  written.MaterialsScanLibraryFolder(nullptr);
+  ASSERT_EQ(written.MaterialsAddLibraryFile(
+                new TMaterialFile("brick.OBM", BesideDir() / "brick.OBM"), true),
+            0);
+  const std::vector<std::uint8_t> bytes = WriteToMemory([&] { written.Write(nullptr); });
+  struct Case {
+    bool withDrawing;
+    fs::path found;
+  };
+  for (const Case& c : {Case{true, BesideDir() / "brick.OBM"}, Case{false, fs::path()}}) {
+    SCOPED_TRACE(c.withDrawing);
+    AttributeDocument doc;
+    if (c.withDrawing) doc.drawingFile = DrawingFileOnDisk(Drawing());
+    TMaterialsHandler read;
+    read.MaterialsScanLibraryFolder(nullptr);
+    EXPECT_TRUE(ReadFromMemory(bytes, [&] { return read.Read(&doc); }));
+    ASSERT_EQ(read.CountEntries(), 2);
+    ASSERT_NE(read.File(2), nullptr);
+    EXPECT_EQ(read.File(2)->Name(), "brick.OBM");
+    EXPECT_EQ(read.File(2)->Path(), c.found);
+  }
 }
 
 }  // namespace
