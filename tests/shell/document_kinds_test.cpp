@@ -95,6 +95,11 @@ TEST_F(DocumentKindsTest, FilesOpenAsTheirKind) {
   fs::copy_file(folder_ / "plan.OBX", folder_ / "renamed.dat");
   std::ofstream(folder_ / "notes.PTF") << "text";
   std::ofstream(folder_ / "lib.OBM") << "x";
+  // Library files without an extension, known by their version in either
+  // byte order; a file without an extension that is none.
+  std::ofstream(folder_ / "oak") << "2.1V" << std::string(348, '\0');
+  std::ofstream(folder_ / "elm") << "V1.0" << std::string(348, '\0');
+  std::ofstream(folder_ / "readme") << "V2.0 of the notes";
   struct Case {
     const char* name;
     fw::CommandNumber command;
@@ -108,6 +113,9 @@ TEST_F(DocumentKindsTest, FilesOpenAsTheirKind) {
       {"lib.OBM", 20, 729, false},
       {"renamed.dat", 20, 41, false},  // a drawing by its header
       {"notes.PTF", 20, 0, false},
+      {"oak", 20, 729, false},
+      {"elm", 20, 729, false},
+      {"readme", 20, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
