@@ -66,13 +66,14 @@ bool MaterialTextureUsable(tb::PicHandle texture) {
   return f.right >= 2 && f.bottom >= 2;
 }
 
-void CopyScaledRect(const tb::Rect& source, const tb::Rect& target, tb::CGrafPtr port) {
+void CopyScaledRect(const tb::Rect& source, const tb::Rect& target, tb::CGrafPtr from,
+                    tb::CGrafPtr port) {
   tb::ForeColor(tb::blackColor);
   tb::BackColor(tb::whiteColor);
   const tb::Rect clip{target.top, target.left, I16(target.bottom + 1), I16(target.right + 1)};
   tb::ClipRect(&clip);
-  const tb::PixMap* bits = tb::GetPortBitMapForCopyBits(port);
-  tb::CopyBits(bits, bits, &source, &target, tb::srcCopy, tb::kNoHandle);
+  tb::CopyBits(tb::GetPortBitMapForCopyBits(from), tb::GetPortBitMapForCopyBits(port), &source,
+               &target, tb::srcCopy, tb::kNoHandle);
   const tb::Rect wide{-32767, -32767, 32767, 32767};
   tb::ClipRect(&wide);
 }
@@ -91,55 +92,78 @@ tb::PicHandle MakeMaterialPreview(tb::CGrafPtr port, const tb::Rect& textureFram
     square.bottom = I16(centre + w / 2);
   }
   const tb::Rect previewArea{0, 0, kMaterialPreviewSize, kMaterialPreviewSize};
-  // The scaled copy is recorded, so that the square's pixels are taken
-  // before the copy overwrites the corner they share with the preview area.
-  tb::PicHandle scaled = tb::OpenPicture(&previewArea);
-  if (!scaled) tb::Failure(tb::kMemFullErr, 0);
-  CopyScaledRect(square, previewArea, port);
-  tb::ClosePicture();
-  tb::EraseRect(&square);
-  tb::DrawPicture(scaled, &previewArea);
-  tb::KillPicture(scaled);
-  return RecordArea(port, previewArea);
+  // The square is scaled into an image of its own and the preview recorded
+  // from there, so the texture in `port` stays as it is.
+  WorldOwner scaled;
+  if (tb::NewGWorld(&scaled.world, 32, &previewArea, tb::kNoHandle, nullptr, 0) != 0 ||
+      !scaled.world)
+    tb::Failure(tb::kMemFullErr, 0, "no offscreen image for the material's preview");
+  OffscreenScope scope(scaled.world);
+  CopyScaledRect(square, previewArea, port, scaled.world);
+  return RecordArea(scaled.world, previewArea);
 }
 
-void AverageTextureLevel(const tb::Rect& level, std::int32_t factor, std::uint8_t* base,
-                         std::int32_t rowBytes) {
-  const std::int32_t width = level.right - level.left;
-  const std::int32_t height = level.bottom - level.top;
-  if (width <= 0 || height <= 0 || factor <= 0) return;
-  const std::uint64_t area = static_cast<std::uint64_t>(factor) * factor;
-  // One row of block sums (B, G, R per output column), filled from the f
-  // texture rows of a block row read in order.
-  std::vector<std::uint64_t> sums(static_cast<std::size_t>(width) * 3);
-  const std::int32_t span = width * factor;  // texture columns covered
-  for (std::int32_t i = 0; i < height; ++i) {
-    std::fill(sums.begin(), sums.end(), 0);
+namespace {
+
+// Averages each f x f block of the texture into one pixel of the level: the
+// f rows of a block row are first added column by column (one plain pass
+// over the texture, which the compiler vectorises), then each run of f
+// columns is added up. The fourth byte of each pixel is added along and
+// never used.
+template <class Column, class Sum>
+void AverageBlockRows(std::int32_t width, std::int32_t first, std::int32_t last,
+                      std::int32_t factor, const tb::Rect& level, std::uint8_t* base,
+                      std::int32_t rowBytes) {
+  const Sum area = static_cast<Sum>(factor) * static_cast<Sum>(factor);
+  const std::size_t span = static_cast<std::size_t>(width) * factor * 4;  // bytes of a block row
+  std::vector<Column> columns(span);
+  for (std::int32_t i = first; i < last; ++i) {
+    std::fill(columns.begin(), columns.end(), Column{0});
+    Column* col = columns.data();
     for (std::int32_t r = 0; r < factor; ++r) {
-      const std::uint8_t* src = base + static_cast<std::size_t>(i * factor + r) * rowBytes;
-      std::uint64_t* sum = sums.data();
-      for (std::int32_t x = 0; x < span; x += factor, sum += 3) {
-        std::uint32_t b = 0, g = 0, rd = 0;
-        const std::uint8_t* p = src + static_cast<std::size_t>(x) * 4;
-        for (std::int32_t k = 0; k < factor; ++k, p += 4) {
-          b += p[0];
-          g += p[1];
-          rd += p[2];
-        }
-        sum[0] += b;
-        sum[1] += g;
-        sum[2] += rd;
-      }
+      const std::uint8_t* p = base + static_cast<std::size_t>(i * factor + r) * rowBytes;
+      for (std::size_t k = 0; k < span; ++k) col[k] = static_cast<Column>(col[k] + p[k]);
     }
     std::uint8_t* dst = base + static_cast<std::size_t>(level.top + i) * rowBytes +
                         static_cast<std::size_t>(level.left) * 4;
     for (std::int32_t j = 0; j < width; ++j, dst += 4) {
-      const std::uint64_t* sum = &sums[static_cast<std::size_t>(j) * 3];
-      dst[0] = static_cast<std::uint8_t>(sum[0] / area);
-      dst[1] = static_cast<std::uint8_t>(sum[1] / area);
-      dst[2] = static_cast<std::uint8_t>(sum[2] / area);
+      Sum sum[4] = {0, 0, 0, 0};
+      const Column* block = col + static_cast<std::size_t>(j) * factor * 4;
+      for (std::int32_t k = 0; k < factor; ++k, block += 4)
+        for (int c = 0; c < 4; ++c) sum[c] += block[c];
+      for (int c = 0; c < 3; ++c) dst[c] = static_cast<std::uint8_t>(sum[c] / area);
     }
   }
+}
+
+// Block rows first..last-1 of a level.
+void AverageLevelRows(const tb::Rect& level, std::int32_t factor, std::uint8_t* base,
+                      std::int32_t rowBytes, std::int32_t first, std::int32_t last) {
+  const std::int32_t width = level.right - level.left;
+  if (width <= 0 || first >= last || factor <= 0) return;
+  // A column of f components of 255 fits 16 bits up to f = 257, a block of
+  // f x f of them 32 bits up to f = 4104.
+  if (factor <= 256) {
+    AverageBlockRows<std::uint16_t, std::uint32_t>(width, first, last, factor, level, base,
+                                                   rowBytes);
+  } else if (factor <= 4096) {
+    AverageBlockRows<std::uint32_t, std::uint32_t>(width, first, last, factor, level, base,
+                                                   rowBytes);
+  } else {
+    AverageBlockRows<std::uint32_t, std::uint64_t>(width, first, last, factor, level, base,
+                                                   rowBytes);
+  }
+}
+
+// Levels up to this factor are made together, band by band of this many
+// texture rows, while the band is in the cache; larger ones level by level.
+constexpr std::int32_t kBandRows = 64;
+
+}  // namespace
+
+void AverageTextureLevel(const tb::Rect& level, std::int32_t factor, std::uint8_t* base,
+                         std::int32_t rowBytes) {
+  AverageLevelRows(level, factor, base, rowBytes, 0, level.bottom - level.top);
 }
 
 tb::PicHandle BuildTextureLevels(tb::CGrafPtr port, const tb::Rect& textureFrame,
@@ -156,7 +180,6 @@ tb::PicHandle BuildTextureLevels(tb::CGrafPtr port, const tb::Rect& textureFrame
   tb::Rect r{0, I16(w), I16(h / 2), I16(w + w / 2)};
   std::int32_t factor = 2;
   for (std::int16_t k = 1; k <= kLastMaterialLevel; ++k) {
-    AverageTextureLevel(r, factor, base, rowBytes);
     const std::int32_t width = r.right - r.left, height = r.bottom - r.top;
     record.levelCount = k;
     record.levelRects[k] = r;
@@ -169,6 +192,20 @@ tb::PicHandle BuildTextureLevels(tb::CGrafPtr port, const tb::Rect& textureFrame
     r.right = I16(r.left + width / 2);
     factor *= 2;
   }
+  // Each level is averaged from the full-size texture (the levels lie beside
+  // it and never overlap it), so the order of the work does not matter.
+  for (std::int32_t y = 0; y < h; y += kBandRows) {
+    for (std::int16_t k = 1; k <= record.levelCount; ++k) {
+      const std::int32_t f = record.levelSizes[k][0];
+      if (f > kBandRows) break;
+      const std::int32_t height = record.levelSizes[k][2];
+      AverageLevelRows(record.levelRects[k], f, base, rowBytes, y / f,
+                       std::min(height, (y + kBandRows) / f));
+    }
+  }
+  for (std::int16_t k = 1; k <= record.levelCount; ++k)
+    if (record.levelSizes[k][0] > kBandRows)
+      AverageTextureLevel(record.levelRects[k], record.levelSizes[k][0], base, rowBytes);
   const tb::Rect levelsFrame{0, I16(w), imageFrame.bottom, imageFrame.right};
   return RecordArea(port, levelsFrame);
 }
@@ -181,10 +218,9 @@ MaterialPictures BuildMaterialPictures(tb::PicHandle texture, MaterialRecord& re
   const tb::Rect imageFrame{0, 0, I16(h), I16(w + w / 2)};
   record.textureFrame = textureFrame;
   record.imageFrame = imageFrame;
-  // The offscreen image holds the texture, its levels and (in its corner)
-  // the 40 x 40 preview while that is made, with a margin of 8 pixels.
-  const tb::Rect bounds{0, 0, I16(std::max<std::int32_t>(h + 8, kMaterialPreviewSize)),
-                        I16(std::max<std::int32_t>(w + w / 2 + 8, kMaterialPreviewSize))};
+  // The offscreen image holds the texture and its levels, with a margin of
+  // 8 pixels.
+  const tb::Rect bounds{0, 0, I16(h + 8), I16(w + w / 2 + 8)};
   WorldOwner owner;
   if (tb::NewGWorld(&owner.world, 32, &bounds, tb::kNoHandle, nullptr, 0) != 0 || !owner.world)
     tb::Failure(tb::kMemFullErr, 0, "no offscreen image for the material's pictures");
@@ -192,16 +228,11 @@ MaterialPictures BuildMaterialPictures(tb::PicHandle texture, MaterialRecord& re
   tb::CGrafPtr port = owner.world;
   tb::ForeColor(tb::blackColor);
   tb::BackColor(tb::whiteColor);
-  const tb::Rect erase{-2, -2, I16(bounds.bottom + 2), I16(bounds.right + 2)};
-  tb::EraseRect(&erase);
+  // A new offscreen image is white already: the texture goes straight in.
   tb::DrawPicture(texture, &textureFrame);
   MaterialPictures out;
   out.preview = MakeMaterialPreview(port, textureFrame);
   try {
-    // The preview's corner is cleared with the rest, so that the strip
-    // holds nothing but its levels.
-    tb::EraseRect(&erase);
-    tb::DrawPicture(texture, &textureFrame);
     out.levels = BuildTextureLevels(port, textureFrame, imageFrame, record);
   } catch (...) {
     tb::KillPicture(out.preview);

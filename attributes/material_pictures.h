@@ -38,7 +38,8 @@ bool MaterialTextureUsable(tb::PicHandle texture);
 MaterialPictures BuildMaterialPictures(tb::PicHandle texture, MaterialRecord& record);
 
 // The preview: the largest centred square of the texture frame in the
-// current offscreen port, scaled to 40 x 40, as a picture of that area.
+// offscreen port, scaled to 40 x 40 in an image of its own (the port is left
+// as it is), as a picture of frame {0, 0, 40, 40}.
 tb::PicHandle MakeMaterialPreview(tb::CGrafPtr port, const tb::Rect& textureFrame);
 // Fills the levels strip of the current offscreen port and the record's level
 // tables; answers the picture of the strip.
@@ -49,6 +50,8 @@ tb::PicHandle BuildTextureLevels(tb::CGrafPtr port, const tb::Rect& textureFrame
 // left of the same rows.
 void AverageTextureLevel(const tb::Rect& level, std::int32_t factor, std::uint8_t* base,
                          std::int32_t rowBytes);
-// Copies one rectangle of the port's pixels into another, scaled, black on
-// white, clipped to the target grown by one pixel at the bottom and right.
-void CopyScaledRect(const tb::Rect& source, const tb::Rect& target, tb::CGrafPtr port);
+// Copies a rectangle of `from`'s pixels into a rectangle of the current
+// port (`port`), scaled, black on white, clipped to the target grown by one
+// pixel at the bottom and right.
+void CopyScaledRect(const tb::Rect& source, const tb::Rect& target, tb::CGrafPtr from,
+                    tb::CGrafPtr port);

@@ -88,12 +88,20 @@ void ForEachLevelPixel(const MaterialRecord& record, tb::PicHandle levels, F f) 
   }
 }
 
+// A colour that changes from pixel to pixel without a pattern.
+Rgb Scattered(int x, int y) {
+  const std::uint32_t v =
+      (static_cast<std::uint32_t>(x) * 73856093u) ^ (static_cast<std::uint32_t>(y) * 19349663u);
+  return Rgb{static_cast<std::uint8_t>(v >> 3), static_cast<std::uint8_t>(v >> 11),
+             static_cast<std::uint8_t>(v >> 19)};
+}
+
 TEST(MaterialPyramid, LevelsAverageTheFullSizeTexture) {
   struct PixelCase {
     const char* name;
     int w, h;
     std::function<Rgb(int, int)> texture;
-    // The wanted colour of pixel (i, j) of level k.
+    // The wanted colour of pixel (i, j) of level k (i across, j down).
     std::function<Rgb(int k, int i, int j)> level;
   };
   const PixelCase cases[] = {
@@ -112,18 +120,38 @@ TEST(MaterialPyramid, LevelsAverageTheFullSizeTexture) {
          const int width = 16 >> (k - 1);
          return i < width / 2 ? kRed : kBlue;
        }},
+      {"a scattered texture: every pixel of every level is its block's average, "
+       "small factors and large alike",
+       512, 256, Scattered,
+       [](int k, int i, int j) {
+         const int f = 1 << k;
+         std::uint32_t sum[3] = {0, 0, 0};
+         for (int y = j * f; y < (j + 1) * f; ++y)
+           for (int x = i * f; x < (i + 1) * f; ++x) {
+             const Rgb c = Scattered(x, y);
+             sum[0] += c.r;
+             sum[1] += c.g;
+             sum[2] += c.b;
+           }
+         const std::uint32_t area = static_cast<std::uint32_t>(f * f);
+         return Rgb{static_cast<std::uint8_t>(sum[0] / area),
+                    static_cast<std::uint8_t>(sum[1] / area),
+                    static_cast<std::uint8_t>(sum[2] / area)};
+       }},
   };
   for (const PixelCase& c : cases) {
     SCOPED_TRACE(c.name);
     tb::PicHandle texture = MakeTexture(c.w, c.h, c.texture);
     MaterialRecord record;
     const MaterialPictures made = BuildMaterialPictures(texture, record);
-    int checked = 0;
+    int checked = 0, maxLevel = 0;
     ForEachLevelPixel(record, made.levels, [&](int k, int i, int j, Rgb got) {
       ASSERT_EQ(got, c.level(k, i, j)) << "level " << k << " pixel " << i << "," << j;
+      maxLevel = std::max(maxLevel, k);
       ++checked;
     });
     EXPECT_GT(checked, 0);
+    EXPECT_EQ(maxLevel, record.levelCount);
     tb::KillPicture(made.preview);
     tb::KillPicture(made.levels);
     tb::KillPicture(texture);
