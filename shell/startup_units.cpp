@@ -6,6 +6,7 @@
 
 #include "attributes/document_binding.h"
 #include "attributes/editors_unit.h"
+#include "attributes/material_library_dialogs.h"
 #include "attributes/materials_folder.h"
 #include "context/drawing_resources.h"
 #include "context/output_state.h"
@@ -100,7 +101,8 @@ void InitializeAllUnits() {
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   SetLayOutPreferencesProc(&LayOutPreferencesFromFile);
   ProgressInit();
-  MaterialsInitFolder();
+  // The material classes and the program's materials folder.
+  InitMaterialsUnit();
   // Every drawing made from now on gets its attribute tables.
   InstallDocumentAttributeTables();
   // The attribute editors' classes, which their templates make by name.

@@ -39,8 +39,11 @@ class TDocument : public TCommandHandler {
   // ---- Title ------------------------------------------------------------------
   const std::string& GetTitle() const { return title_; }
   virtual void SetTitle(const std::string& title);
-  // Gives the document the next "Untitled-n" title of the run.
+  // Gives the document the title NewUntitledTitle answers.
   void MakeUntitledTitle();
+  // The title of a new document: "Untitled-" and the next running number of
+  // the run (shared by every kind of document, from 1).
+  virtual std::string NewUntitledTitle();
   std::int32_t GetUntitledNumber() const { return untitledNumber_; }
 
   // ---- Changes ------------------------------------------------------------------
@@ -86,6 +89,8 @@ class TDocument : public TCommandHandler {
 
  protected:
   void CommandChangedContext(TCommand* command, CommandPhase phase) override;
+  // Takes the next running number for untitled documents.
+  std::int32_t TakeUntitledNumber();
 
  private:
   TApplication* owner_ = nullptr;

@@ -299,7 +299,7 @@ TEST_F(EntryDialogs, MaterialsFromTheLibraryListTheFilesNotYetInTheTable) {
     host_->Key(host::kVK_Return);
   });
   t.Materials().MaterialsAddFromLibrary(nullptr);
-  EXPECT_EQ(listed, (std::vector<std::string>{"Birch.OBM", "Cedar.OBM"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"BIRCH", "CEDAR"}));
   ASSERT_EQ(t.Materials().CountEntries(), 3);
   tb::Str255 name;
   t.Materials().GetEntryName(3, name);
