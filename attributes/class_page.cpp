@@ -22,8 +22,6 @@ ORB_FW_DEFINE_CLASS(TElementClassView, TView)
 
 namespace {
 
-constexpr std::int32_t kGroupCentreOffset = 134;
-constexpr std::uint8_t kNoLibraryType = 255;
 
 bool PassedOver(fw::EventNumber n) { return n >= 24 && n <= 27; }
 
@@ -67,7 +65,7 @@ void WriteRoles(tb::Handle g, const GroupRoles& r) {
 // The group's reference point from the middle of its bounds.
 void CentreGroup(tb::Handle g) {
   const ElementRecord* e = ElementHeader(g);
-  std::uint8_t* at = GroupByte(g, kGroupCentreOffset);
+  std::uint8_t* at = GroupByte(g, kGroupReferencePointOffset);
   if (!e || !at) return;
   const double centre[3] = {(e->minH + e->maxH) / 2, (e->minV + e->maxV) / 2, 0};
   std::memcpy(at, centre, sizeof centre);

@@ -137,7 +137,9 @@ TEST_F(DashEditor, ClearJoinsTheSelectedBoundaryAwayWithoutReadingPastTheLengths
     ASSERT_EQ(editor->pattern.count, static_cast<std::int16_t>(c.after.size()));
     for (std::size_t i = 0; i < c.after.size(); ++i)
       EXPECT_EQ(V(editor->pattern.lengths[i]), c.after[i]);
-    if (c.after != c.before) EXPECT_EQ(editor->selectedHandle, 0);
+    if (c.after != c.before) {
+      EXPECT_EQ(editor->selectedHandle, 0);
+    }
   }
   // The editor offers Clear while a handle is selected; its window always.
   struct Enabling {

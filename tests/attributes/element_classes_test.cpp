@@ -21,6 +21,7 @@
 #include "document/element_record.h"
 #include "document/file_handler.h"
 #include "document/group_tool.h"
+#include "editing/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "editors_fixture.h"

@@ -433,6 +433,7 @@ TEST_F(VrelCommandTest, ConversionTo3DRunsUnderItsModeAndSweepsStopAtTheViewName
   doc_->toolHandler->mode3D = 1;
   tb::Handle named = doc_->toolHandler->NewGroupElement(0);
   SetGroupType(named, kGroupOf2D);
+  SetGroupRole(named, kSweepSection);
   const tb::Str31 n("Section");
   std::memcpy(ElementHeader(named)->name, n.bytes, sizeof ElementHeader(named)->name);
   space_->list2D->ObjectListAppend(named);

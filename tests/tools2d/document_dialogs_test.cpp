@@ -456,6 +456,7 @@ TEST_F(DocumentDialogsTest, AGroupIsBuiltFromAListOfElements) {
 TEST_F(DocumentDialogsTest, TheElementCarryingTheDocumentsViewNameIsFound) {
   tb::Handle g = handler_->NewGroupElement(0);
   SetGroupType(g, kGroupOf2D);
+  SetGroupRole(g, kSweepSection);
   const tb::Str31 n("Plan");
   std::memcpy(ElementHeader(g)->name, n.bytes, sizeof ElementHeader(g)->name);
   doc_->currentSpace->list2D->ObjectListAppend(g);
