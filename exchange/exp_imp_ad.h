@@ -1,30 +1,78 @@
 // TExpImpAD: the transfer object of one DWG or DXF import or export. It
-// carries the toolkit drawing being read or written and the four name lists
-// that tie the file's table entries to the drawing's own layers, line types,
-// fonts and symbols; the block list knows it as its owner. One object serves
-// one file and is released when the exchange is over.
+// carries the target document and its exchange settings, the toolkit drawing
+// being read or written, the unit conversion chosen for the file, the four
+// name lists that tie the file's table entries to the drawing's own layers,
+// line types, fonts and symbols (the block list knows it as its owner) and
+// the small state the entity conversions share. One object serves one file
+// and is released when the exchange is over.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "exchange/dwg_name_lists.h"
 #include "platform/cadkit/drawing.h"
+#include "platform/cadkit/entities.h"
 #include "platform/framework/object.h"
+
+class TMainDocument;
+struct ExchangeSettings;
 
 class TExpImpAD : public fw::TObject {
   ORB_FW_DECLARE_CLASS(TExpImpAD)
  public:
-  // Creates the four lists empty.
+  // Creates the four lists empty, without a document.
   TExpImpAD();
+  // For one file and one document: the unit code comes from the settings
+  // (the document's own when `settings` is null).
+  TExpImpAD(ExchangeSettings* settings, std::filesystem::path file, TMainDocument* document);
   // Releases the lists and every block entry's reference list.
   ~TExpImpAD() override;
   TExpImpAD(const TExpImpAD&) = delete;
   TExpImpAD& operator=(const TExpImpAD&) = delete;
 
+  // Lengths and points of the file in metres (x horizontal, y vertical).
+  double DwgLengthToMetres(double length) const;
+  // The drawing's point record keeps the vertical coordinate first.
+  void DwgPoint2DToDrawing(double x, double y, double out[2]) const;
+  void DwgPoint3DToDrawing(const cad::Point3& p, double out[3]) const;
+  double DwgTextHeightToDrawing(double height) const;
+
+  TMainDocument* document = nullptr;     // not owned
+  ExchangeSettings* settings = nullptr;  // not owned
+  std::filesystem::path file;
   // The toolkit drawing: null until a file is loaded or a drawing created.
   std::unique_ptr<cad::Drawing> drawing;
+  // 1 metres, 2 centimetres, 3 millimetres, 6 inches; others: no conversion.
+  std::int32_t unitCode = 6;
   TADLayerList* layerList = nullptr;
   TADLineTypeList* lineTypeList = nullptr;
   TADShapeFileList* shapeFileList = nullptr;
   TADBlockHdrList* blockList = nullptr;
+  // The elevation of the entity being converted, in metres.
+  double elevation = 0;
+  // The POLYLINE whose VERTEX entities are being collected: kind 0 none,
+  // 2 a polyline, 3 a polygon or polyface mesh.
+  struct PolylineContext {
+    std::int16_t kind = 0;
+    cad::EntityHeader header;
+    cad::PolylineData data;
+    std::vector<cad::Point3> vertices;  // in file units
+    std::vector<double> bulges;
+    std::vector<std::array<std::int32_t, 4>> faces;  // polyface faces, 1-based
+    void Clear() { *this = PolylineContext(); }
+  } polyline;
+  // Set once the user's abort check reported an abort: every loop stops.
+  bool aborted = false;
+  // 2 when the document draws in 2D (drawing mode 1), else 3.
+  std::int16_t dimension = 3;
+  // A file's text height divided by it gives the drawing's text size.
+  double textHeightFactor = 0.7;
 };
+
+// Unit conversion of a unit code: 0.01 (2), 0.001 (3), 0.0254 (6), else 1.
+double DwgUnitsToMetres(std::int32_t unitCode, double value);
+double MetresToDwgUnits(std::int32_t unitCode, double value);

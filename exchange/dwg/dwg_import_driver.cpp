@@ -1,0 +1,205 @@
+// The start of a toolkit run and the import driver: the file is loaded
+// whole by the toolkit, then its line types and layers, its entities of
+// paper space and model space are converted into the current drawing space
+// of the document, every new element added selected.
+#include <system_error>
+
+#include "core/alerts.h"
+#include "core/file_kinds.h"
+#include "core/progress.h"
+#include "core/user_abort.h"
+#include "document/element_kind.h"
+#include "document/exchange_dispatch.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "exchange/dwg/dwg_import.h"
+#include "platform/cadkit/toolkit.h"
+#include "platform/failures/failures.h"
+#include "platform/files/file_spec.h"
+#include "platform/resources/resource_strings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The last position the toolkit's step hook reported.
+std::int32_t gLastKitPosition = 0;
+
+void ShowListAlert(std::int16_t list, std::int16_t item) {
+  tb::Str255 text;
+  tb::GetIndString(text, list, item);
+  AlertOk(text);
+}
+
+void StepTo(std::int32_t position) {
+  ProgressAdvance(position - gLastKitPosition);
+  gLastKitPosition = position;
+}
+
+}  // namespace
+
+std::int16_t LocateKitInitFile(fs::path* out, bool showAlerts) {
+  FileSpecRecord support;
+  tb::OSErr err = OpenNamedSupportFile(&support);
+  std::error_code ec;
+  fs::path folder;
+  if (err == tb::kNoErr) err = tb::FSpGetFullPath(tb::ToFSSpec(support), &folder);
+  if (err != tb::kNoErr || !fs::is_directory(folder, ec)) {
+    if (showAlerts) ShowListAlert(kSupportStringsId, kMissingSupportFolderItem);
+    return err != tb::kNoErr ? err : tb::kFnfErr;
+  }
+  const fs::path init = folder / "adinit.dat";
+  if (!fs::is_regular_file(init, ec)) {
+    if (showAlerts) ShowListAlert(kSupportStringsId, kMissingKitInitItem);
+    return tb::kFnfErr;
+  }
+  *out = init;
+  return 0;
+}
+
+std::int16_t StartDwgKit(const fs::path& initFile, bool withHooks) {
+  if (!cad::DwgKitInit(initFile.string())) {
+    const std::int16_t error = cad::DwgKitLastError();
+    ShowDwgKitError(error);
+    return error;
+  }
+  if (withHooks) {
+    cad::KitHooks hooks;
+    hooks.start = [] {};
+    hooks.end = [] {};
+    hooks.dxfStep = [](std::int32_t p) { StepTo(p); };
+    hooks.dwgStep = [](std::int32_t p) { StepTo(p + 100); };
+    cad::DwgKitSetHooks(std::move(hooks));
+  }
+  cad::DwgKitSetupReaderA();
+  cad::DwgKitSetupReaderB();
+  cad::DwgKitSetLoadFlag(true);
+  return 0;
+}
+
+void ShowDwgKitError(std::int16_t error) {
+  if (error == 0 || error == cad::kKitUserAbort) return;
+  tb::Str255 first, second;
+  tb::GetIndString(first, kMessageListId, kKitErrorItem);
+  tb::GetIndString(second, kMessageListId, kKitErrorDetailItem);
+  std::string text = first.Str() + second.Str() + cad::DwgKitErrorText(error);
+  tb::Str255 message(text);
+  AlertOk(message);
+}
+
+// The toolkit keeps its records in its own drawing; no buffers of ours
+// outlive a run, so this only clears the progress position.
+void FreeDwgWorkBuffers() { gLastKitPosition = 0; }
+
+namespace {
+
+void ConvertEntityList(TExpImpAD& t, cad::Handle block) {
+  cad::Drawing& d = *t.drawing;
+  cad::EntityList list;
+  if (block == 0 || !cad::DwgBlockEntityList(d, block, list)) return;
+  cad::EntityHeader header;
+  cad::EntityBody data;
+  while (!t.aborted) {
+    ProgressAdvance(1);
+    if (!cad::DwgEntityListNext(d, list, header, data)) break;
+    ConvertDwgEntity(t, header, data);
+    t.aborted = UserAbortRequested();
+  }
+  if (!t.aborted) FinishOpenDwgSequences(t);
+  t.polyline.Clear();
+}
+
+std::int32_t CountEntities(cad::Drawing& d, cad::Handle block) {
+  const cad::BlockRecord* rec = block ? d.BlockByHandle(block) : nullptr;
+  return rec ? static_cast<std::int32_t>(rec->entities.size()) : 0;
+}
+
+}  // namespace
+
+void ImportDwgSpaces(TExpImpAD& t) {
+  ConvertEntityList(t, cad::DwgSpaceBlockHandle(*t.drawing, 0));
+  if (t.aborted) return;
+  ConvertEntityList(t, cad::DwgFindBlockByName(*t.drawing, "*MODEL_SPACE"));
+}
+
+std::int16_t ImportDwgDrawing(TExpImpAD& t) {
+  fs::path init;
+  if (const std::int16_t err = LocateKitInitFile(&init, true)) return err;
+  if (const std::int16_t err = StartDwgKit(init, true)) return err;
+  auto endRun = [] {
+    cad::DwgKitShutdown();
+    FreeDwgWorkBuffers();
+  };
+
+  gLastKitPosition = 0;
+  ProgressBegin(200, kDwgLoadProgressItem, 0);
+  t.drawing = cad::DwgLoadFile(t.file.string(), 1, 1);
+  ProgressEnd(true);
+  if (!t.drawing) {
+    const std::int16_t error = cad::DwgKitLastError();
+    ShowDwgKitError(error);
+    endRun();
+    return error != 0 ? error : std::int16_t(cad::kKitNotDrawingFile);
+  }
+  cad::Drawing& d = *t.drawing;
+  std::int32_t work = static_cast<std::int32_t>(d.layers.size() + d.lineTypes.size());
+  work += cad::DwgBlockCount(d) - 2;
+  work += CountEntities(d, cad::DwgSpaceBlockHandle(d, 0));
+  work += CountEntities(d, cad::DwgFindBlockByName(d, "*MODEL_SPACE"));
+
+  TMainDocument& doc = *t.document;
+  TLayerHandler& store = *doc.currentSpace;
+  TToolHandler& tools = *store.toolHandler;
+  const ToolSettingsBlock savedSettings = SettingsBlockOf(tools);
+  store.DeselectAll(true);
+  t.aborted = false;
+
+  auto restore = [&] {
+    cad::DwgFreeDrawing(t.drawing);
+    ProgressEnd(true);
+    // The text style the import changed goes back to the user's.
+    tools.textSize = savedSettings.textSize;
+    tools.textFont = savedSettings.textFont;
+    tools.textStyle = savedSettings.textStyle;
+    tools.textJustification = savedSettings.textJustification;
+    tools.textColour = savedSettings.textColour;
+  };
+  try {
+    ProgressBegin(work, kDwgConvertProgressItem, 0);
+    ImportDwgLineTypesAndLayers(t);
+    if (!t.aborted) ImportDwgSpaces(t);
+    ApplyDwgLayerStates(t, false);
+    ApplyDwgLayerStates(t, true);
+    restore();
+  } catch (const tb::FailureError& f) {
+    restore();
+    if (f.code() < 0) {
+      endRun();
+      throw;
+    }
+    // A failure that is not the toolkit's leaves no error there: its own
+    // code and message are reported, so it never counts as a success.
+    std::int16_t error = cad::DwgKitLastError();
+    if (error != 0) {
+      ShowDwgKitError(error);
+    } else {
+      error = f.code() != 0 ? std::int16_t(f.code()) : std::int16_t(cad::kKitDamagedFile);
+      tb::Str255 message{std::string(f.what())};
+      AlertOk(message);
+    }
+    endRun();
+    return error;
+  }
+  endRun();
+  return 0;
+}
+
+void RegisterDwgImport() {
+  RegisterExchangeReader(ExchangeRoute::kDwgDxf, [](const ExchangeRequest& r) -> std::int16_t {
+    if (!r.document) return 0;
+    auto* transfer = new TExpImpAD(r.settings, r.path, r.document);
+    const std::int16_t result = ImportDwgDrawing(*transfer);
+    transfer->Free();
+    return result;
+  });
+}

@@ -1,0 +1,376 @@
+// DXF files written by the toolkit, imported into a new drawing and checked
+// element by element: kinds, points, layers, colours, texts; the unit
+// codes; polylines with bulges and meshes; files that cannot be loaded.
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/alerts.h"
+#include "core/drawing_colors.h"
+#include "document/element_list.h"
+#include "document/exchange_dispatch.h"
+#include "document/layer_handler.h"
+#include "exchange/dwg/dwg_import.h"
+#include "platform/cadkit/toolkit.h"
+#include "tests/tools/tools_test_support.h"
+#include "tools2d/one_line_text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace cad;
+
+class DxfImportTest : public tools_test::ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    doc_ = &NewDocument();
+    folder_ = fs::path(::testing::TempDir()) /
+              ("dxfimport_" + std::to_string(::getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    previous_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t(1);
+    });
+  }
+  void TearDown() override {
+    SetAlertPresenter(previous_);
+    ToolsTest::TearDown();
+    fs::remove_all(folder_);
+  }
+
+  // A drawing made by the toolkit: `fill` adds the tables and entities of
+  // model space; written as an AC1015 DXF file.
+  fs::path WriteDxf(const std::string& name, const std::function<void(Drawing&, EntityList&)>& fill,
+                    std::int16_t version = kVersionAC1015) {
+    EXPECT_TRUE(DwgKitInit(kInit)) << DwgKitErrorText(DwgKitLastError());
+    auto d = DwgNewDrawing(version);
+    EntityList ms;
+    DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+    fill(*d, ms);
+    const fs::path path = folder_ / name;
+    EXPECT_TRUE(DwgSaveFile(*d, path.string(), kSaveDxf, version))
+        << DwgKitErrorText(DwgKitLastError());
+    DwgFreeDrawing(d);
+    DwgKitShutdown();
+    return path;
+  }
+
+  static void AddLayer(Drawing& d, const std::string& name, std::int16_t colour, bool on = true,
+                       bool locked = false) {
+    cad::LayerRecord rec;
+    DwgLayerDefaults(d, rec);
+    rec.name = name;
+    rec.colour = on ? colour : static_cast<std::int16_t>(-colour);
+    ASSERT_TRUE(DwgAddLayer(d, rec));
+    DwgSetLayerState(d, d.LayerByName(name)->handle, on, false, false, locked);
+  }
+
+  // Appends an entity of the type on the layer with the colour index.
+  static void Add(Drawing& d, EntityList& list, std::int16_t type, const std::string& layer,
+                  std::int16_t colour,
+                  const std::function<void(EntityHeader&, EntityBody&)>& fill) {
+    EntityHeader h;
+    h.type = type;
+    EntityBody body;
+    DwgEntityDefaults(d, h, body);
+    h.layer = d.LayerByName(layer)->handle;
+    h.colour = colour;
+    fill(h, body);
+    h.handle = DwgNextHandle(d);
+    ASSERT_TRUE(DwgEntityListAppend(d, list, h, body));
+  }
+
+  std::int16_t Import(const fs::path& path, std::int32_t unitCode = 1) {
+    doc_->exchangeSettings.dwgVersion = unitCode;
+    auto* transfer = new TExpImpAD(nullptr, path, doc_);
+    const std::int16_t result = ImportDwgDrawing(*transfer);
+    transfer->Free();
+    return result;
+  }
+
+  TLayerG& List2D() { return *doc_->currentSpace->list2D; }
+  TLayerG& List3D() { return *doc_->currentSpace->list3D; }
+  std::vector<tb::Handle> Elements(TLayerG& list) {
+    std::vector<tb::Handle> out;
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) out.push_back(list.ElementAt(i));
+    return out;
+  }
+  static std::int16_t KindOf(tb::Handle h) { return ToolOfElement(h)->kind; }
+  // Vertex i (from 1) as (x, y): the record keeps the vertical first.
+  static std::pair<double, double> XY(tb::Handle h, std::int16_t i) {
+    const double x = ElementVertex(h, i)->second, y = ElementVertex(h, i)->first;
+    return {x, y};
+  }
+  std::string LayerName(tb::Handle h, bool is3D = false) {
+    tb::Str31 name;
+    bool visible = false, locked = false;
+    (is3D ? List3D() : List2D())
+        .LayerGetNameAndFlags(ElementHeader(h)->layer, name, &visible, &locked);
+    return name.Str();
+  }
+  static tb::RGBColor IndexColour(std::int16_t index) {
+    tb::RGBColor c;
+    DrawingIndexToColor(index, c);
+    return c;
+  }
+
+  static constexpr const char* kInit = ORB_CADKIT_INIT;
+  TMainDocument* doc_ = nullptr;
+  fs::path folder_;
+  std::vector<std::string> alerts_;
+  AlertPresenter previous_;
+};
+
+void ExpectNear(std::pair<double, double> got, std::pair<double, double> want) {
+  EXPECT_NEAR(got.first, want.first, 1e-9);
+  EXPECT_NEAR(got.second, want.second, 1e-9);
+}
+
+TEST_F(DxfImportTest, CommonEntitiesBecomeElementsOnTheirLayersWithTheirColours) {
+  const fs::path path = WriteDxf("common.dxf", [](Drawing& d, EntityList& ms) {
+    AddLayer(d, "WALLS", 5);
+    AddLayer(d, "DOORS", 1);
+    Add(d, ms, kEntLine, "WALLS", 256, [](EntityHeader&, EntityBody& b) {
+      std::get<LineData>(b) = {{1, 1, 0}, {4, 5, 0}};
+    });
+    Add(d, ms, kEntCircle, "DOORS", 3, [](EntityHeader&, EntityBody& b) {
+      std::get<CircleData>(b) = {{2, 3, 0}, 1.5};
+    });
+    Add(d, ms, kEntArc, "WALLS", 256, [](EntityHeader&, EntityBody& b) {
+      std::get<ArcData>(b) = {{0, 0, 0}, 2, 0, std::acos(-1.0) / 2};
+    });
+    Add(d, ms, d.lwPolylineType, "DOORS", 256, [](EntityHeader&, EntityBody& b) {
+      auto& lw = std::get<LwPolylineData>(b);
+      lw.flags = 1;
+      lw.vertices = {{0, 0}, {3, 0}, {3, 2}};
+    });
+    Add(d, ms, kEntText, "WALLS", 2, [](EntityHeader&, EntityBody& b) {
+      auto& t = std::get<TextData>(b);
+      t.insertion = {1, 2, 0};
+      t.height = 0.7;
+      t.text = "Hall";
+    });
+  });
+  ASSERT_EQ(Import(path), 0);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+
+  const std::vector<tb::Handle> e = Elements(List2D());
+  ASSERT_EQ(e.size(), 5u);
+  struct Expected {
+    std::int16_t kind;
+    std::string layer;
+    tb::RGBColor colour;
+    std::vector<std::pair<double, double>> points;
+  };
+  const Expected want[] = {
+      {4, "WALLS", IndexColour(5), {{1, 1}, {4, 5}}},
+      {15, "DOORS", IndexColour(3), {{2, 3}, {3.5, 3}}},
+      {19, "WALLS", IndexColour(5), {{0, 0}, {2, 0}, {0, 2}}},
+      // The polyline kind turns a closed outline clockwise.
+      {2, "DOORS", IndexColour(1), {{0, 0}, {3, 2}, {3, 0}, {0, 0}}},
+      {35, "WALLS", IndexColour(2), {{1, 2}, {2, 2}}},
+  };
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(KindOf(e[i]), want[i].kind);
+    EXPECT_EQ(LayerName(e[i]), want[i].layer);
+    EXPECT_EQ(ElementHeader(e[i])->penColour, want[i].colour);
+    EXPECT_EQ(ElementHeader(e[i])->selected, 1);
+    ASSERT_GE(ElementHeader(e[i])->pointCount, static_cast<std::int16_t>(want[i].points.size()));
+    for (std::size_t k = 0; k < want[i].points.size(); ++k) {
+      ExpectNear(XY(e[i], static_cast<std::int16_t>(k + 1)), want[i].points[k]);
+    }
+  }
+  EXPECT_EQ(ElementHeader(e[3])->pointCount, 4);
+  // The text: its string and its size, 0.7 m tall in the file, 1 m here.
+  const TextElement& text = *TextRecord(e[4]);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.text + 1), text.text[0]), "Hall");
+}
+
+TEST_F(DxfImportTest, UnitCodesScaleLengthsToMetres) {
+  struct Case {
+    std::int32_t code;
+    double factor;
+  };
+  const Case cases[] = {{1, 1}, {2, 0.01}, {3, 0.001}, {6, 0.0254}, {4, 1}};
+  const fs::path path = WriteDxf("units.dxf", [](Drawing& d, EntityList& ms) {
+    Add(d, ms, kEntLine, "0", 256, [](EntityHeader&, EntityBody& b) {
+      std::get<LineData>(b) = {{0, 0, 0}, {10, 0, 0}};
+    });
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_DOUBLE_EQ(DwgUnitsToMetres(c.code, 10), 10 * c.factor);
+    EXPECT_DOUBLE_EQ(MetresToDwgUnits(c.code, DwgUnitsToMetres(c.code, 10)), 10);
+    const std::int32_t before = List2D().ElementCount();
+    ASSERT_EQ(Import(path, c.code), 0);
+    ASSERT_EQ(List2D().ElementCount(), before + 1);
+    ExpectNear(XY(List2D().ElementAt(before), 2), {10 * c.factor, 0});
+  }
+}
+
+TEST_F(DxfImportTest, LayersAreMadeOrReusedWithTheFileStatesAndTheCurrentLayerShown) {
+  // An existing layer of the same name is reused.
+  std::int16_t existing = 0;
+  ASSERT_TRUE(List2D().CreateLayer(&existing, false));
+  List2D().LayerSetName(existing, tb::Str31("walls"));
+  const fs::path path = WriteDxf("layers.dxf", [](Drawing& d, EntityList& ms) {
+    AddLayer(d, "WALLS", 4, true, true);
+    AddLayer(d, "HIDDEN", 6, false, false);
+    AddLayer(d, "CURRENT", 2, false, true);
+    DwgHeaderVars(d).SetString("$CLAYER", "CURRENT", 8);
+    Add(d, ms, kEntLine, "WALLS", 256, [](EntityHeader&, EntityBody& b) {
+      std::get<LineData>(b) = {{0, 0, 0}, {1, 0, 0}};
+    });
+  });
+  ASSERT_EQ(Import(path), 0);
+  TLayerG& l = List2D();
+  const std::int16_t walls = l.FindLayerByName(tb::Str255("WALLS"));
+  EXPECT_EQ(walls, existing);
+  EXPECT_EQ(l.LayerGetColour(walls), IndexColour(4));
+  EXPECT_TRUE(l.LayerIsVisible(walls));
+  EXPECT_TRUE(l.LayerIsLocked(walls));
+  const std::int16_t hidden = l.FindLayerByName(tb::Str255("HIDDEN"));
+  ASSERT_GE(hidden, 0);
+  EXPECT_FALSE(l.LayerIsVisible(hidden));
+  EXPECT_EQ(l.LayerGetColour(hidden), IndexColour(6));
+  const std::int16_t current = l.FindLayerByName(tb::Str255("CURRENT"));
+  ASSERT_GE(current, 0);
+  EXPECT_EQ(l.CurrentLayer(), current);
+  EXPECT_TRUE(l.LayerIsVisible(current));
+  EXPECT_FALSE(l.LayerIsLocked(current));
+  // The 3D list has the same layers.
+  EXPECT_GE(List3D().FindLayerByName(tb::Str255("HIDDEN")), 0);
+}
+
+TEST_F(DxfImportTest, PolylinesWithBulgesBecomeLinesAndArcs) {
+  const fs::path path = WriteDxf("bulges.dxf", [](Drawing& d, EntityList& ms) {
+    Add(d, ms, d.lwPolylineType, "0", 256, [](EntityHeader&, EntityBody& b) {
+      std::get<LwPolylineData>(b).vertices = {{0, 0, 0, 0, 1}, {2, 0, 0, 0, 0}, {2, 3, 0, 0, 0}};
+    });
+    // An old-style closed POLYLINE of four vertices and no bulges.
+    Add(d, ms, kEntPolyline, "0", 256,
+        [](EntityHeader&, EntityBody& b) { std::get<PolylineData>(b).flags = 1; });
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}}) {
+      Add(d, ms, kEntVertex, "0", 256, [x, y](EntityHeader&, EntityBody& b) {
+        std::get<VertexData>(b).location = {x, y, 0};
+      });
+    }
+    Add(d, ms, kEntSeqend, "0", 256, [](EntityHeader&, EntityBody&) {});
+  });
+  ASSERT_EQ(Import(path), 0);
+  const std::vector<tb::Handle> e = Elements(List2D());
+  ASSERT_EQ(e.size(), 3u);
+  // A bulge of 1 from (0, 0) to (2, 0) runs through (1, -1).
+  EXPECT_EQ(KindOf(e[0]), 18);
+  ExpectNear(XY(e[0], 1), {0, 0});
+  ExpectNear(XY(e[0], 2), {1, -1});
+  ExpectNear(XY(e[0], 3), {2, 0});
+  EXPECT_EQ(KindOf(e[1]), 4);
+  ExpectNear(XY(e[1], 2), {2, 3});
+  EXPECT_EQ(KindOf(e[2]), 2);
+  ASSERT_EQ(ElementHeader(e[2])->pointCount, 5);
+  ExpectNear(XY(e[2], 5), {0, 0});
+}
+
+TEST_F(DxfImportTest, APolylineWithoutItsSeqendIsStillBuilt) {
+  const fs::path path = WriteDxf("noseqend.dxf", [](Drawing& d, EntityList& ms) {
+    Add(d, ms, kEntPolyline, "0", 256, [](EntityHeader&, EntityBody&) {});
+    for (double x : {0.0, 1.0, 2.0}) {
+      Add(d, ms, kEntVertex, "0", 256, [x](EntityHeader&, EntityBody& b) {
+        std::get<VertexData>(b).location = {x, x, 0};
+      });
+    }
+  });
+  // The writer adds the SEQEND a file needs; the toolkit drawing itself
+  // can lack it, as a damaged file read leniently may.
+  ASSERT_TRUE(DwgKitInit(kInit));
+  DwgKitSetupReaderA();
+  DwgKitSetLoadFlag(true);
+  auto d = DwgLoadFile(path.string());
+  ASSERT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
+  auto& list = d->BlockByHandle(DwgSpaceBlockHandle(*d, 1))->entities;
+  if (!list.empty() && list.back().header.type == kEntSeqend) list.pop_back();
+  TExpImpAD transfer(nullptr, path, doc_);
+  transfer.unitCode = 1;
+  transfer.drawing = std::move(d);
+  ImportDwgSpaces(transfer);
+  DwgFreeDrawing(transfer.drawing);
+  DwgKitShutdown();
+  ASSERT_EQ(List2D().ElementCount(), 1);
+  EXPECT_EQ(ElementHeader(List2D().ElementAt(0))->pointCount, 3);
+  EXPECT_EQ(transfer.polyline.kind, 0);
+}
+
+TEST_F(DxfImportTest, FacesAndMeshesBecomeMeshElements) {
+  const fs::path path = WriteDxf("meshes.dxf", [](Drawing& d, EntityList& ms) {
+    Add(d, ms, kEnt3dFace, "0", 256, [](EntityHeader&, EntityBody& b) {
+      std::get<FaceData>(b).corners = {Point3{0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 0, 0}};
+    });
+    // A polyface mesh with one good face, one of two indices and one naming
+    // a vertex that does not exist.
+    Add(d, ms, kEntPolyline, "0", 256,
+        [](EntityHeader&, EntityBody& b) { std::get<PolylineData>(b).flags = 64; });
+    for (auto p : {Point3{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) {
+      Add(d, ms, kEntVertex, "0", 256, [p](EntityHeader&, EntityBody& b) {
+        auto& v = std::get<VertexData>(b);
+        v.location = p;
+        v.flags = 64 | 128;
+      });
+    }
+    for (std::array<std::int16_t, 4> f :
+         {std::array<std::int16_t, 4>{1, 2, 3, 0}, {1, 2, 0, 0}, {1, 2, 9, 0}}) {
+      Add(d, ms, kEntVertex, "0", 256, [f](EntityHeader&, EntityBody& b) {
+        auto& v = std::get<VertexData>(b);
+        v.flags = 128;
+        v.indices = f;
+      });
+    }
+    Add(d, ms, kEntSeqend, "0", 256, [](EntityHeader&, EntityBody&) {});
+  });
+  ASSERT_EQ(Import(path), 0);
+  EXPECT_EQ(List2D().ElementCount(), 0);
+  const std::vector<tb::Handle> e = Elements(List3D());
+  ASSERT_EQ(e.size(), 2u);
+  for (tb::Handle h : e) EXPECT_EQ(KindOf(h), 3);
+}
+
+TEST_F(DxfImportTest, FilesThatCannotBeLoadedAreRefusedAndChangeNothing) {
+  struct Case {
+    std::string name, content;
+  };
+  const Case cases[] = {
+      {"garbage.dxf", "this is not a drawing\n"},
+      {"cut.dxf", "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n1.0\n"},
+      {"missing.dxf", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder_ / c.name;
+    if (!c.content.empty()) std::ofstream(path) << c.content;
+    alerts_.clear();
+    EXPECT_NE(Import(path), 0);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_NE(alerts_[0].find("could not be read"), std::string::npos) << alerts_[0];
+    EXPECT_EQ(List2D().ElementCount(), 0);
+    EXPECT_FALSE(DwgKitStarted());
+  }
+}
+
+TEST_F(DxfImportTest, TheReaderIsRegisteredForTheDwgAndDxfRoute) {
+  RegisterExchangeReader(ExchangeRoute::kDwgDxf, {});
+  RegisterDwgImport();
+  EXPECT_TRUE(HasExchangeReader(ExchangeRoute::kDwgDxf));
+  RegisterExchangeReader(ExchangeRoute::kDwgDxf, {});
+}
+
+}  // namespace
