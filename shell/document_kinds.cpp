@@ -15,6 +15,7 @@
 #include "document/main_document.h"
 #include "document/native_file.h"
 #include "document/symbol_library.h"
+#include "exchange/dwg/dwg_import.h"
 #include "platform/dialogs/standard_file.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_spec.h"
@@ -24,6 +25,7 @@
 #include "shell/application.h"
 #include "shell/file_dialogs.h"
 #include "shell/open_dialog.h"
+#include "shell/open_files.h"
 #include "shell/window_utilities.h"
 
 namespace {
@@ -227,6 +229,14 @@ fw::TDocument* TVRelApp::OpenNew(fw::CommandNumber kind) {
 
 fw::TDocument* TVRelApp::OpenOld(fw::CommandNumber command, const std::filesystem::path& path) {
   if (command != 778 && !startupWindowsBuilt_) startupOpenRequested_ = true;
+  // A DWG or DXF file is imported into a new drawing.
+  if (IsDwgOrDxfFile(path)) {
+    auto* dwg = new TODWGDocCommand();
+    dwg->IODWGDocCommand(fw::cOpenFromList, {path}, true, false);
+    tb::ScopeExit release([dwg] { dwg->Free(); });
+    dwg->PerformAction();
+    return GetFrontDocument();
+  }
   const bool alreadyOpen = FindDocumentForFile(path) != nullptr;
   fw::TDocument* document = TApplication::OpenOld(command, path);
   // A drawing of the older variant is converted as it opens.

@@ -3,12 +3,16 @@
 #include <filesystem>
 
 #include "core/alerts.h"
-#include "platform/text/mac_roman.h"
+#include "document/exchange_dispatch.h"
+#include "document/main_document.h"
+#include "exchange/dwg/dwg_import.h"
 #include "platform/dialogs/modal_suppression.h"
+#include "platform/failures/failures.h"
 #include "platform/files/file_spec.h"
 #include "platform/files/file_types.h"
 #include "platform/framework/application.h"
 #include "platform/framework/failure_handling.h"
+#include "platform/text/mac_roman.h"
 #include "platform/windows/window_manager.h"
 #include "platform/windows/window_record.h"
 #include "shell/application.h"
@@ -20,6 +24,8 @@ ORB_FW_DEFINE_CLASS(TODWGDocCommand, TODocCommand)
 namespace {
 
 constexpr std::size_t kLongPathLimit = 256;
+// The application's open-new command that makes the drawing of a file.
+constexpr fw::CommandNumber kOpenNewCommand = 725;
 constexpr std::int32_t kHandlingFailed = -23;
 // "\"^1\" is not a drawing that this version can read."
 constexpr std::int16_t kCannotReadMessage = 29;
@@ -70,8 +76,8 @@ void SplitWindowsLine(std::string line, std::vector<std::string>* out) {
   std::size_t start = 0;
   while (start <= line.size()) {
     const std::size_t end = line.find('\n', start);
-    std::string piece = line.substr(start, end == std::string::npos ? std::string::npos
-                                                                     : end - start);
+    std::string piece =
+        line.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!piece.empty()) out->push_back(std::move(piece));
     if (end == std::string::npos) break;
     start = end + 1;
@@ -118,8 +124,7 @@ std::int32_t OpenHandedOverFiles(const std::string& text, std::int32_t code) {
     const tb::OSType type = tb::FileTypeForName(full.filename().string());
     const tb::OSErr err = tb::CatchFailure([&] {
       const bool open = code == kHandOverOpenCode;
-      if (type == tb::FourCC("QBDa") || type == tb::FourCC("QBDt") ||
-          type == tb::FourCC("VLML")) {
+      if (type == tb::FourCC("QBDa") || type == tb::FourCC("QBDt") || type == tb::FourCC("VLML")) {
         if (open) {
           auto* command = new TODocCommandFromWind();
           command->IODocCommand(fw::cOpenFromList, {full});
@@ -159,10 +164,36 @@ void TODWGDocCommand::IODWGDocCommand(fw::CommandNumber number,
 
 bool TODWGDocCommand::ReadyToRun() { return !ModalStateUp() && TODocCommand::ReadyToRun(); }
 
-// Stand-in until the DWG and DXF exchange exists: the user is told that the
-// file cannot be opened.
+// Imports each file into a new document (or the front one), after the
+// import-scale dialog; a print request follows a successful import. A
+// document opened for a file whose import failed is closed again, so no
+// empty window is left behind.
 void TODWGDocCommand::PerformAction() {
+  fw::TApplication* app = fw::GetApplication();
+  if (!app) return;
   for (const std::filesystem::path& file : GetFiles()) {
-    ReportPath(file.filename().string(), kCannotReadMessage);
+    fw::TDocument* target = fromWindows_ ? app->OpenNew(kOpenNewCommand) : app->GetFrontDocument();
+    auto* document = dynamic_cast<TMainDocument*>(target);
+    if (!document) continue;
+    app->SetTarget(document);
+    app->SetupTheMenus();
+    if (!RunImportScaleDialog(document->exchangeSettings, 0, *document)) {
+      if (fromWindows_) document->Close();
+      continue;
+    }
+    auto* transfer = new TExpImpAD(&document->exchangeSettings, file, document);
+    std::int16_t result = 0;
+    {
+      tb::OnFailure release([transfer] { transfer->Free(); });
+      result = ImportDwgDrawing(*transfer);
+    }
+    transfer->Free();
+    if (result != 0) {
+      if (fromWindows_) document->Close();
+      continue;
+    }
+    // Stand-in until the print handler exists: the print request of a
+    // handed-over file shows nothing after the import.
+    if (print_) ++printRequests_;
   }
 }

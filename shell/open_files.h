@@ -53,8 +53,11 @@ class TODWGDocCommand : public fw::TODocCommand {
   bool ReadyToRun() override;
   void PerformAction() override;
   bool IsPrint() const { return print_; }
+  // Print requests that followed a successful import.
+  std::int32_t PrintRequests() const { return printRequests_; }
 
  private:
   bool fromWindows_ = false;
   bool print_ = false;
+  std::int32_t printRequests_ = 0;
 };

@@ -52,5 +52,10 @@ void ApplyDwgEntityAttributes(TExpImpAD& transfer, const cad::EntityHeader& head
 void SetPenColourFromIndex(TExpImpAD& transfer, std::int16_t index);
 void ApplyDwgLayerStates(TExpImpAD& transfer, bool is3D);
 
+// True for a file named ".dxf" or ".dwg" (any case), or whose content
+// opens as a DXF file's (a group code 0 and "SECTION") or a DWG file's
+// ("AC10").
+bool IsDwgOrDxfFile(const std::filesystem::path& path);
+
 // Installs the DWG/DXF reader in the exchange registry.
 void RegisterDwgImport();

@@ -2,6 +2,9 @@
 // whole by the toolkit, then its line types and layers, its entities of
 // paper space and model space are converted into the current drawing space
 // of the document, every new element added selected.
+#include <cctype>
+#include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "core/alerts.h"
@@ -194,12 +197,39 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
   return 0;
 }
 
+bool IsDwgOrDxfFile(const fs::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".dxf" || ext == ".dwg") return true;
+  std::ifstream in(path, std::ios::binary);
+  char head[64] = {};
+  in.read(head, sizeof head);
+  const std::string_view text(head, static_cast<std::size_t>(in.gcount()));
+  if (text.starts_with("AC10")) return true;
+  // The first group: code 0 (blanks around it allowed), then "SECTION".
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  if (i >= text.size() || text[i] != '0') return false;
+  ++i;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r')) ++i;
+  if (i >= text.size() || text[i] != '\n') return false;
+  ++i;
+  while (i < text.size() && text[i] == ' ') ++i;
+  return text.substr(i).starts_with("SECTION");
+}
+
 void RegisterDwgImport() {
   RegisterExchangeReader(ExchangeRoute::kDwgDxf, [](const ExchangeRequest& r) -> std::int16_t {
     if (!r.document) return 0;
     auto* transfer = new TExpImpAD(r.settings, r.path, r.document);
-    const std::int16_t result = ImportDwgDrawing(*transfer);
+    std::int16_t result = 0;
+    {
+      tb::OnFailure release([transfer] { transfer->Free(); });
+      result = ImportDwgDrawing(*transfer);
+    }
     transfer->Free();
-    return result;
+    // The import has told the user why it failed; the dispatch ends the
+    // command quietly instead of a second alert about the same file.
+    return result == 0 ? std::int16_t(0) : std::int16_t(tb::kUserCanceledErr);
   });
 }

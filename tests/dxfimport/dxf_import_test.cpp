@@ -374,3 +374,36 @@ TEST_F(DxfImportTest, TheReaderIsRegisteredForTheDwgAndDxfRoute) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DxfRecognition, FilesAreKnownByNameOrByContent) {
+  const fs::path folder =
+      fs::path(::testing::TempDir()) / ("dxfsniff_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  struct Case {
+    const char* name;
+    std::string content;
+    bool expected;
+  };
+  const Case cases[] = {
+      {"plan.DXF", "anything", true},
+      {"plan.dwg", "", true},
+      {"drawing", "  0\r\nSECTION\r\n  2\r\nHEADER\r\n", true},
+      {"drawing2", "0\nSECTION\n", true},
+      {"old", std::string("AC1015\0\0", 8), true},
+      {"notes.txt", "0\nSECTIONS are not tables\n", true},
+      {"plain.txt", "hello\n", false},
+      {"zero", "0\nEOF\n", false},
+      {"empty", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder / c.name;
+    std::ofstream(path, std::ios::binary) << c.content;
+    EXPECT_EQ(IsDwgOrDxfFile(path), c.expected);
+  }
+  fs::remove_all(folder);
+}
+
+}  // namespace

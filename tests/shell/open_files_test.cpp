@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialogs/modal_suppression.h"
 #include "core/alerts.h"
+#include "platform/dialogs/modal_suppression.h"
 #include "platform/resources/resource_manager.h"
 #include "shell/application.h"
 
@@ -47,8 +47,8 @@ class OpenFilesTest : public testing::Test {
     std::string pattern = (std::filesystem::temp_directory_path() / "orbopen-XXXXXX").string();
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     folder_ = pattern;
-    for (const char* name : {"plan.obx", "form.OBT", "lib.obm", "notes.txt", "site.dxf",
-                             "With Blank.obx"}) {
+    for (const char* name :
+         {"plan.obx", "form.OBT", "lib.obm", "notes.txt", "site.dxf", "With Blank.obx"}) {
       std::ofstream(folder_ / name) << "x";
     }
     const std::string resources =
@@ -80,8 +80,8 @@ class OpenFilesTest : public testing::Test {
 };
 
 TEST_F(OpenFilesTest, EachFileOfAKindTheProgramOpensPostsOneCommand) {
-  const std::string text = P("plan.obx") + "\n" + P("notes.txt") + "\n" + P("missing.obx") +
-                           "\n" + P("With Blank.obx") + "\n" + P("lib.obm");
+  const std::string text = P("plan.obx") + "\n" + P("notes.txt") + "\n" + P("missing.obx") + "\n" +
+                           P("With Blank.obx") + "\n" + P("lib.obm");
   EXPECT_EQ(OpenHandedOverFiles(text, kHandOverOpenCode), tb::kNoErr);
   // The text file and the missing one open nothing; the user is told why.
   EXPECT_EQ(app_->QueuedCommandCount(), 3u);
@@ -96,14 +96,16 @@ TEST_F(OpenFilesTest, PrintAndExchangeFilesGetTheirCommands) {
   EXPECT_EQ(app_->QueuedCommandCount(), 2u);
 }
 
-TEST_F(OpenFilesTest, AnExchangeFileThatCannotBeReadIsNamed) {
+TEST_F(OpenFilesTest, AnExchangeFileHandedOverBeforeTheFirstWindowOpensNothing) {
+  // The new drawing of the file cannot be made before the program's
+  // windows exist: the file is skipped, no document is left behind.
   auto* dwg = new TODWGDocCommand();
-  dwg->IODWGDocCommand(fw::cOpenFromList, {folder_ / "site.dxf"}, true, false);
+  dwg->IODWGDocCommand(fw::cOpenFromList, {folder_ / "site.dxf"}, true, true);
   dwg->PerformAction();
+  EXPECT_EQ(dwg->PrintRequests(), 0);
   dwg->Free();
-  EXPECT_EQ(
-      alerts_,
-      (std::vector<std::string>{"\"site.dxf\" is not a drawing that this version can read."}));
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(app_->GetFrontDocument(), nullptr);
 }
 
 TEST_F(OpenFilesTest, NothingHappensBeforeTheApplicationIsReady) {
