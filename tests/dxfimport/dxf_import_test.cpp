@@ -19,6 +19,7 @@
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "tests/tools/tools_test_support.h"
+#include "tests/tools2d/offscreen_scene.h"
 #include "tools2d/one_line_text.h"
 
 namespace {
@@ -31,6 +32,7 @@ class DxfImportTest : public tools_test::ToolsTest {
   void SetUp() override {
     ToolsTest::SetUp();
     doc_ = &NewDocument();
+    handler_ = doc_->toolHandler;
     folder_ = fs::path(::testing::TempDir()) /
               ("dxfimport_" + std::to_string(::getpid()) + "_" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -125,6 +127,7 @@ class DxfImportTest : public tools_test::ToolsTest {
 
   static constexpr const char* kInit = ORB_CADKIT_INIT;
   TMainDocument* doc_ = nullptr;
+  TToolHandler* handler_ = nullptr;
   fs::path folder_;
   std::vector<std::string> alerts_;
   AlertPresenter previous_;
@@ -364,6 +367,75 @@ TEST_F(DxfImportTest, FilesThatCannotBeLoadedAreRefusedAndChangeNothing) {
     EXPECT_EQ(List2D().ElementCount(), 0);
     EXPECT_FALSE(DwgKitStarted());
   }
+}
+
+class DxfPictureTest : public tools2d_test::OffscreenDrawingTest<DxfImportTest> {
+ protected:
+  void SetUp() override {
+    DxfImportTest::SetUp();
+    OpenScene({{2, 3, 4, 15, 18, 19, 35}, 2, 6, 10, false});
+  }
+  void TearDown() override {
+    DrawnElementsLog().clear();
+    CloseScene();
+    DxfImportTest::TearDown();
+  }
+  // The file point (metres) drawn at pixel (v, h).
+  Point3 FileAt(int v, int h) const {
+    const ToolPoint w = At(v, h);
+    return {w.h, w.v, 0};
+  }
+};
+
+TEST_F(DxfPictureTest, AnImportedDrawingDrawsEveryConvertedKind) {
+  const fs::path path = WriteDxf("picture.dxf", [this](Drawing& d, EntityList& ms) {
+    AddLayer(d, "RED", 1);
+    AddLayer(d, "BLUE", 5);
+    Add(d, ms, kEntLine, "RED", 256, [this](EntityHeader&, EntityBody& b) {
+      std::get<LineData>(b) = {FileAt(20, 20), FileAt(20, 180)};
+    });
+    Add(d, ms, kEntCircle, "BLUE", 256, [this](EntityHeader&, EntityBody& b) {
+      const Point3 c = FileAt(70, 50), r = FileAt(70, 80);
+      std::get<CircleData>(b) = {c, std::fabs(r.x - c.x)};
+    });
+    Add(d, ms, kEntArc, "RED", 3, [this](EntityHeader&, EntityBody& b) {
+      const Point3 c = FileAt(70, 140), r = FileAt(70, 170);
+      std::get<ArcData>(b) = {c, std::fabs(r.x - c.x), 0, std::acos(-1.0)};
+    });
+    Add(d, ms, d.lwPolylineType, "BLUE", 256, [this](EntityHeader&, EntityBody& b) {
+      auto& lw = std::get<LwPolylineData>(b);
+      for (auto [v, h, bulge] : {std::tuple{120, 20, 0.0}, {120, 80, 1.0}, {160, 80, 0.0}}) {
+        const Point3 p = FileAt(v, h);
+        lw.vertices.push_back({p.x, p.y, 0, 0, bulge});
+      }
+    });
+    Add(d, ms, d.lwPolylineType, "RED", 256, [this](EntityHeader&, EntityBody& b) {
+      auto& lw = std::get<LwPolylineData>(b);
+      lw.flags = 1;
+      for (auto [v, h] : {std::pair{120, 110}, {120, 180}, {170, 180}, {170, 110}}) {
+        const Point3 p = FileAt(v, h);
+        lw.vertices.push_back({p.x, p.y, 0, 0, 0});
+      }
+    });
+    Add(d, ms, kEntText, "RED", 256, [this](EntityHeader&, EntityBody& b) {
+      auto& t = std::get<TextData>(b);
+      t.insertion = FileAt(190, 20);
+      const Point3 top = FileAt(178, 20);
+      t.height = std::fabs(top.y - t.insertion.y) * 0.7;
+      t.text = "Imported";
+    });
+  });
+  ASSERT_EQ(Import(path), 0);
+  ASSERT_EQ(List2D().ElementCount(), 7);
+  for (tb::Handle h : Elements(List2D())) Draw(h);
+  WritePng("dxfimport_every_kind.png");
+  // The text, 0.7 × 12 pixels tall in the file, is 12 pixels tall here.
+  const TextElement& text = *TextRecord(List2D().ElementAt(6));
+  EXPECT_NEAR(handler_->layout->LayOutWorldToScreenLengthF(text.worldHeight), 12, 0.5);
+  // The line along the top, the circle's rim, the closed rectangle's edge.
+  EXPECT_GT(MarkedIn(18, 40, 23, 160), 100);
+  EXPECT_GT(MarkedIn(38, 45, 43, 55), 0);
+  EXPECT_GT(MarkedIn(118, 130, 123, 160), 20);
 }
 
 TEST_F(DxfImportTest, TheReaderIsRegisteredForTheDwgAndDxfRoute) {
