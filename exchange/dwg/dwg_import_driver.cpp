@@ -15,6 +15,7 @@
 #include "document/exchange_dispatch.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/undo_file.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/failures/failures.h"
@@ -154,6 +155,19 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
   TLayerHandler& store = *doc.currentSpace;
   TToolHandler& tools = *store.toolHandler;
   const ToolSettingsBlock savedSettings = SettingsBlockOf(tools);
+  // The text style starts from the default for the import.
+  tools.textSize = ToolSettingsBlock().textSize;
+  tools.textFont = 1;
+  tools.textStyle = 0;
+  tools.textJustification = 0;
+  // One undo record marks where the import began; nothing is recorded
+  // element by element while it runs.
+  TUnDo* undo = store.undo;
+  const bool recording = undo ? undo->enabled : false;
+  if (undo) {
+    undo->Begin(&store);
+    undo->enabled = false;
+  }
   store.DeselectAll(true);
   t.aborted = false;
 
@@ -166,6 +180,7 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
     tools.textStyle = savedSettings.textStyle;
     tools.textJustification = savedSettings.textJustification;
     tools.textColour = savedSettings.textColour;
+    if (undo) undo->enabled = recording;
   };
   try {
     ProgressBegin(work, kDwgConvertProgressItem, 0);

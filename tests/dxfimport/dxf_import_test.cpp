@@ -20,6 +20,7 @@
 #include "platform/cadkit/toolkit.h"
 #include "tests/tools/tools_test_support.h"
 #include "tests/tools2d/offscreen_scene.h"
+#include "tools/tool_flags.h"
 #include "tools2d/one_line_text.h"
 
 namespace {
@@ -367,6 +368,27 @@ TEST_F(DxfImportTest, FilesThatCannotBeLoadedAreRefusedAndChangeNothing) {
     EXPECT_EQ(List2D().ElementCount(), 0);
     EXPECT_FALSE(DwgKitStarted());
   }
+}
+
+TEST_F(DxfImportTest, TheEarlierSelectionGivesWayToTheImportedElements) {
+  Point2DRecord points[2] = {{0, 0, 0}, {1, 1, 0}};
+  gNonInteractiveBuild = 1;
+  tb::Handle before = BuildElementWithTool(*doc_->currentSpace, *handler_->ToolOfKind(4), 2, points,
+                                           true, true, false);
+  gNonInteractiveBuild = 0;
+  ASSERT_TRUE(before);
+  ASSERT_EQ(ElementHeader(before)->selected, 1);
+  const fs::path path = WriteDxf("selection.dxf", [](Drawing& d, EntityList& ms) {
+    Add(d, ms, kEntCircle, "0", 256, [](EntityHeader&, EntityBody& b) {
+      std::get<CircleData>(b) = {{5, 5, 0}, 1};
+    });
+  });
+  ASSERT_EQ(Import(path), 0);
+  ASSERT_EQ(List2D().ElementCount(), 2);
+  EXPECT_EQ(ElementHeader(List2D().ElementAt(0))->selected, 0);
+  EXPECT_EQ(ElementHeader(List2D().ElementAt(1))->selected, 1);
+  // The user's text style comes back after the import.
+  EXPECT_EQ(handler_->textFont, ToolSettingsBlock().textFont);
 }
 
 class DxfPictureTest : public tools2d_test::OffscreenDrawingTest<DxfImportTest> {

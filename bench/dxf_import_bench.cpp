@@ -1,0 +1,208 @@
+// The DXF import into a new document's space 1, on the toolkit benchmark's
+// drawings of 10,000 and 100,000 entities (40 % LINE, 20 % five-vertex
+// LWPOLYLINE with one bulge, 15 % CIRCLE, 15 % ARC, 10 % TEXT, on 8
+// layers). BM_BuildBaseline builds the same elements with their kinds from
+// prepared points and adds them to the store: the floor of the conversion.
+//
+// Ratios to read from one run: ImportDxf/100000 at most 12 × ImportDxf/10000;
+// ImportDxf/100000 at most 2 × (DxfRead/100000 + BuildBaseline/100000); and
+// no slower than EzdxfReadfile/100000.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "bench/screen_view.h"
+#include "core/geometry_records.h"
+#include "core/ticks.h"
+#include "core/user_abort.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "editing/editing_unit.h"
+#include "exchange/dwg/dwg_import.h"
+#include "platform/cadkit/toolkit.h"
+#include "platform/resources/resource_manager.h"
+#include "tools/tool_flags.h"
+#include "tools/tools_unit.h"
+#include "tools2d/one_line_text.h"
+#include "tools2d/polyline_unit.h"
+#include "tools2d/tools2d_unit.h"
+
+namespace {
+
+using namespace cad;
+
+std::unique_ptr<Drawing> MakeDrawing(int n) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  std::vector<Handle> layers;
+  for (int i = 0; i < 8; ++i) {
+    cad::LayerRecord l;
+    DwgLayerDefaults(*d, l);
+    l.name = "LAYER" + std::to_string(i);
+    l.colour = static_cast<std::int16_t>(i + 1);
+    DwgAddLayer(*d, l);
+    layers.push_back(d->LayerByName(l.name)->handle);
+  }
+  EntityList ms;
+  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+  for (int i = 0; i < n; ++i) {
+    const int k = i % 20;
+    EntityHeader h;
+    const std::int16_t lw = d->lwPolylineType;
+    const std::int16_t line = kEntLine, circle = kEntCircle, arc = kEntArc, text = kEntText;
+    h.type = k < 8 ? line : k < 12 ? lw : k < 15 ? circle : k < 18 ? arc : text;
+    EntityBody b;
+    DwgEntityDefaults(*d, h, b);
+    h.layer = layers[static_cast<std::size_t>(i % 8)];
+    const double x = i * 0.37, y = i * 0.11;
+    if (auto* l = std::get_if<LineData>(&b)) *l = {{x, y, 0}, {x + 3, y + 1, 0}};
+    if (auto* p = std::get_if<LwPolylineData>(&b))
+      for (int v = 0; v < 5; ++v)
+        p->vertices.push_back({x + v, y + (v % 2), 0, 0, v == 2 ? 0.5 : 0});
+    if (auto* c = std::get_if<CircleData>(&b)) *c = {{x, y, 0}, 1.25};
+    if (auto* a = std::get_if<ArcData>(&b)) *a = {{x, y, 0}, 2.5, 0.5, 2.0};
+    if (auto* t = std::get_if<TextData>(&b)) {
+      t->insertion = {x, y, 0};
+      t->height = 0.25;
+      t->text = "Label " + std::to_string(i);
+    }
+    h.handle = DwgNextHandle(*d);
+    DwgEntityListAppend(*d, ms, h, b);
+  }
+  return d;
+}
+
+// The file of n entities, written once in the temporary folder.
+const std::filesystem::path& FileOf(int n) {
+  static std::map<int, std::filesystem::path> files;
+  auto& path = files[n];
+  if (path.empty()) {
+    DwgKitInit(ORB_CADKIT_INIT);
+    auto d = MakeDrawing(n);
+    path = std::filesystem::temp_directory_path() /
+           ("orb_dxf_import_bench_" + std::to_string(n) + ".dxf");
+    DwgSaveFile(*d, path.string(), kSaveDxf, kVersionAC1015);
+    DwgFreeDrawing(d);
+    DwgKitShutdown();
+  }
+  return path;
+}
+
+void StartUnits() {
+  static bool started = false;
+  if (started) return;
+  started = true;
+  // The import names its support folder through the program's strings.
+  tb::OpenResFile(std::string(ORB_BUILD_DIR) + "/resources/" + tb::kApplicationResFileName);
+  InitToolsUnit();
+  InitTools2DUnit();
+  InitEditingUnit();
+  InitPolylineUnit();
+  SetEscapeKeySource(bench::NoEscape);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+TMainDocument* NewDocument() {
+  auto* d = new TMainDocument();
+  d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  d->exchangeSettings.dwgVersion = 1;
+  return d;
+}
+
+void BM_ImportDxf(benchmark::State& state) {
+  StartUnits();
+  const std::filesystem::path& path = FileOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TMainDocument* d = NewDocument();
+    auto* transfer = new TExpImpAD(nullptr, path, d);
+    state.ResumeTiming();
+    const std::int16_t result = ImportDwgDrawing(*transfer);
+    state.PauseTiming();
+    if (result != 0) state.SkipWithError("import failed");
+    state.counters["elements"] = d->Space(1)->list2D->ElementCount();
+    transfer->Free();
+    d->Free();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportDxf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same elements from points prepared before the timing: lines, the
+// LWPOLYLINE's four segments (one an arc of three points), circles, arcs
+// and one-line texts with their strings.
+struct Prepared {
+  std::int16_t kind;
+  std::vector<Point2DRecord> points;
+  std::string text;
+};
+
+std::vector<Prepared> PrepareElements(int n) {
+  std::vector<Prepared> out;
+  auto p = [](double x, double y) { return Point2DRecord{y, x, 0}; };
+  for (int i = 0; i < n; ++i) {
+    const int k = i % 20;
+    const double x = i * 0.37, y = i * 0.11;
+    if (k < 8) {
+      out.push_back({4, {p(x, y), p(x + 3, y + 1)}, {}});
+    } else if (k < 12) {
+      for (int v = 0; v < 4; ++v) {
+        const Point2DRecord a = p(x + v, y + (v % 2)), b = p(x + v + 1, y + ((v + 1) % 2));
+        if (v == 2) {
+          out.push_back({18, {a, p(x + v + 0.5, y + 0.5), b}, {}});
+        } else {
+          out.push_back({4, {a, b}, {}});
+        }
+      }
+    } else if (k < 15) {
+      out.push_back({15, {p(x, y), p(x + 1.25, y)}, {}});
+    } else if (k < 18) {
+      out.push_back({19,
+                     {p(x, y), p(x + 2.5 * std::cos(0.5), y + 2.5 * std::sin(0.5)),
+                      p(x + 2.5 * std::cos(2.0), y + 2.5 * std::sin(2.0))},
+                     {}});
+    } else {
+      out.push_back({35, {p(x, y), p(x + 1, y)}, "Label " + std::to_string(i)});
+    }
+  }
+  return out;
+}
+
+void BM_BuildBaseline(benchmark::State& state) {
+  StartUnits();
+  const std::vector<Prepared> elements = PrepareElements(static_cast<int>(state.range(0)));
+  gNonInteractiveBuild = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TMainDocument* d = NewDocument();
+    TLayerHandler& store = *d->Space(1);
+    auto* text = dynamic_cast<TOneLineTextTool*>(store.toolHandler->ToolOfKind(35));
+    state.ResumeTiming();
+    for (const Prepared& e : elements) {
+      TTool& tool = *store.toolHandler->ToolOfKind(e.kind);
+      std::vector<Point2DRecord> points = e.points;
+      tb::Handle h = BuildElementWithTool(store, tool, static_cast<std::int16_t>(points.size()),
+                                          points.data(), true, true, false);
+      if (h && !e.text.empty()) {
+        SetOneLineTextString(*text, h, tb::Str255(e.text));
+        SetTextElementScaledSize(*text, h, 0.25 / 0.7);
+      }
+    }
+    state.PauseTiming();
+    state.counters["elements"] = store.list2D->ElementCount();
+    d->Free();
+    state.ResumeTiming();
+  }
+  gNonInteractiveBuild = 0;
+}
+BENCHMARK(BM_BuildBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
