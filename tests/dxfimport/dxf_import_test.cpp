@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "attributes/attribute_tables.h"
+#include "attributes/document_binding.h"
+#include "context/attribute_entries.h"
 #include "core/alerts.h"
 #include "core/drawing_colors.h"
+#include "core/ticks.h"
+#include "core/user_abort.h"
 #include "document/element_list.h"
 #include "document/exchange_dispatch.h"
 #include "document/layer_handler.h"
@@ -32,6 +37,7 @@ class DxfImportTest : public tools_test::ToolsTest {
  protected:
   void SetUp() override {
     ToolsTest::SetUp();
+    InstallDocumentAttributeTables();
     doc_ = &NewDocument();
     handler_ = doc_->toolHandler;
     folder_ = fs::path(::testing::TempDir()) /
@@ -47,6 +53,7 @@ class DxfImportTest : public tools_test::ToolsTest {
   void TearDown() override {
     SetAlertPresenter(previous_);
     ToolsTest::TearDown();
+    UninstallDocumentAttributeTables();
     fs::remove_all(folder_);
   }
 
@@ -389,6 +396,105 @@ TEST_F(DxfImportTest, TheEarlierSelectionGivesWayToTheImportedElements) {
   EXPECT_EQ(ElementHeader(List2D().ElementAt(1))->selected, 1);
   // The user's text style comes back after the import.
   EXPECT_EQ(handler_->textFont, ToolSettingsBlock().textFont);
+}
+
+TEST_F(DxfImportTest, LineTypePatternsBecomeTableEntriesWithinEightLengths) {
+  struct Case {
+    const char* name;
+    std::vector<double> dashes;
+    std::vector<float> lengths;  // empty: not imported
+  };
+  // Inches: 0.5 is 0.0127 m, 0.25 is 0.00635 m.
+  const Case cases[] = {
+      {"DASHED", {0.5, -0.25}, {0.0127f, 0.00635f}},
+      {"GAPFIRST", {-0.25, 0.5}, {0, 0.00635f, 0.0127f}},
+      {"EIGHTDASH",
+       {1, -1, 1, -1, 1, -1, 1, -1},
+       {0.0254f, 0.0254f, 0.0254f, 0.0254f, 0.0254f, 0.0254f, 0.0254f, 0.0254f}},
+      {"EIGHTGAP", {-1, 1, -1, 1, -1, 1, -1, 1}, {}},
+      {"NINE", {1, -1, 1, -1, 1, -1, 1, -1, 1}, {}},
+  };
+  const fs::path path = WriteDxf("linetypes.dxf", [&](Drawing& d, EntityList& ms) {
+    for (const Case& c : cases) {
+      LineTypeRecord rec;
+      DwgLinetypeDefaults(d, rec);
+      rec.name = c.name;
+      rec.dashes = c.dashes;
+      ASSERT_TRUE(DwgAddLinetype(d, rec));
+    }
+    Add(d, ms, kEntLine, "0", 256, [&d](EntityHeader& h, EntityBody& b) {
+      h.lineType = d.LineTypeByName("GAPFIRST")->handle;
+      std::get<LineData>(b) = {{0, 0, 0}, {1, 0, 0}};
+    });
+  });
+  TAttributeTables& tables = *DocumentAttributeTables(*doc_);
+  ASSERT_EQ(Import(path, 6), 0);
+  std::int16_t gapFirstIndex = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int16_t found = 0;
+    if (!c.lengths.empty()) {
+      LineTypeEntry want{};
+      want.count = static_cast<std::int16_t>(c.lengths.size());
+      for (std::size_t i = 0; i < c.lengths.size(); ++i) want.lengths[i] = c.lengths[i];
+      found = tables.FindOrAddAttributeEntry(kLineTypesTable, &want, false);
+      EXPECT_GT(found, 0);
+      if (std::string(c.name) == "GAPFIRST") gapFirstIndex = found;
+    }
+  }
+  // The line drawn with the gap-first pattern takes its table entry.
+  ASSERT_EQ(List2D().ElementCount(), 1);
+  EXPECT_EQ(ElementHeader(List2D().ElementAt(0))->pen.lineType, gapFirstIndex);
+}
+
+TEST_F(DxfImportTest, TextFacesFollowObliquingAndWidthFactor) {
+  struct Case {
+    double obliqueDegrees, widthFactor;
+    std::uint8_t face;
+  };
+  const Case cases[] = {
+      {15, 1, 2}, {14.9, 1, 0}, {0, 0.8, 32}, {0, 1.2, 64}, {20, 1.5, 2 | 64},
+  };
+  const fs::path path = WriteDxf("faces.dxf", [&](Drawing& d, EntityList& ms) {
+    for (const Case& c : cases) {
+      Add(d, ms, kEntText, "0", 256, [&c](EntityHeader&, EntityBody& b) {
+        auto& t = std::get<TextData>(b);
+        t.height = 0.7;
+        t.oblique = c.obliqueDegrees * std::acos(-1.0) / 180;
+        t.widthFactor = c.widthFactor;
+        t.text = "Face";
+      });
+    }
+  });
+  ASSERT_EQ(Import(path), 0);
+  ASSERT_EQ(List2D().ElementCount(), static_cast<std::int32_t>(std::size(cases)));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(TextRecord(List2D().ElementAt(static_cast<std::int32_t>(i)))->face, cases[i].face);
+  }
+}
+
+TEST_F(DxfImportTest, EscapeStopsTheImportWhichStillEndsCleanly) {
+  const fs::path path = WriteDxf("abort.dxf", [](Drawing& d, EntityList& ms) {
+    for (int i = 0; i < 50; ++i) {
+      Add(d, ms, kEntLine, "0", 256, [i](EntityHeader&, EntityBody& b) {
+        std::get<LineData>(b) = {{0, double(i), 0}, {1, double(i), 0}};
+      });
+    }
+  });
+  // Escape is down, and a poll's worth of time passes at every look.
+  static std::uint32_t ticks = 0;
+  const TickSource previousTicks = SetTickSource([] { return ticks += 100; });
+  const KeyDownSource previous = SetEscapeKeySource([] { return true; });
+  NoteEventFetched();
+  const std::int16_t result = Import(path);
+  SetEscapeKeySource(previous);
+  SetTickSource(previousTicks);
+  NoteEventFetched();
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_LT(List2D().ElementCount(), 50);
+  EXPECT_FALSE(DwgKitStarted());
 }
 
 class DxfPictureTest : public tools2d_test::OffscreenDrawingTest<DxfImportTest> {
