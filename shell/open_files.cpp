@@ -135,7 +135,7 @@ std::int32_t OpenHandedOverFiles(const std::string& text, std::int32_t code) {
           command->IPDocCommand(fw::cPrintFromList, {full});
           if (app) app->PostCommand(command);
         }
-      } else if (type == tb::FourCC("DWG ") || type == tb::FourCC("DXF ")) {
+      } else if (type == tb::FourCC("DWG ") || type == tb::FourCC("DXF ") || IsDwgOrDxfFile(full)) {
         if (open || code == kHandOverPrintCode) {
           auto* command = new TODWGDocCommand();
           command->IODWGDocCommand(fw::cOpenFromList, {full}, true, !open);

@@ -96,6 +96,13 @@ TEST_F(OpenFilesTest, PrintAndExchangeFilesGetTheirCommands) {
   EXPECT_EQ(app_->QueuedCommandCount(), 2u);
 }
 
+TEST_F(OpenFilesTest, ADxfFileIsKnownByItsContentWhateverItsName) {
+  std::ofstream(folder_ / "survey.txt") << "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
+  EXPECT_EQ(OpenHandedOverFiles(P("survey.txt"), kHandOverOpenCode), tb::kNoErr);
+  EXPECT_EQ(app_->QueuedCommandCount(), 1u);
+  EXPECT_TRUE(alerts_.empty());
+}
+
 TEST_F(OpenFilesTest, AnExchangeFileHandedOverBeforeTheFirstWindowOpensNothing) {
   // The new drawing of the file cannot be made before the program's
   // windows exist: the file is skipped, no document is left behind.
