@@ -368,6 +368,8 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     ApplyDwgEntityAttributes(t, header);
     ConvertLwPolyline(t, std::get<cad::LwPolylineData>(data));
   }
-  // Stand-in until symbols, hatches, multilines, leaders, block texts and
-  // dimensions are converted: the other types are passed over.
+  // Stand-in until dimension entities are imported: DIMENSION is passed
+  // over. POINT, INSERT, ATTRIB, MTEXT, LEADER, HATCH and MLINE are not
+  // converted yet and are passed over too, as VIEWPORT, RAY, XLINE,
+  // TOLERANCE, REGION, solids and unknown kinds always are.
 }
