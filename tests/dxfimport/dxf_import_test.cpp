@@ -20,9 +20,11 @@
 #include "core/user_abort.h"
 #include "document/element_list.h"
 #include "document/exchange_dispatch.h"
+#include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
+#include "platform/framework/file.h"
 #include "tests/tools/tools_test_support.h"
 #include "tests/tools2d/offscreen_scene.h"
 #include "tools/tool_flags.h"
@@ -495,6 +497,53 @@ TEST_F(DxfImportTest, EscapeStopsTheImportWhichStillEndsCleanly) {
   EXPECT_TRUE(alerts_.empty());
   EXPECT_LT(List2D().ElementCount(), 50);
   EXPECT_FALSE(DwgKitStarted());
+}
+
+TEST_F(DxfImportTest, AnImportedDrawingSavedAndReopenedIsTheSame) {
+  const fs::path path = WriteDxf("saved.dxf", [](Drawing& d, EntityList& ms) {
+    AddLayer(d, "WALLS", 5);
+    Add(d, ms, kEntLine, "WALLS", 256, [](EntityHeader&, EntityBody& b) {
+      std::get<LineData>(b) = {{1, 1, 0}, {4, 5, 0}};
+    });
+    Add(d, ms, kEntCircle, "WALLS", 3, [](EntityHeader&, EntityBody& b) {
+      std::get<CircleData>(b) = {{2, 3, 0}, 1.5};
+    });
+    Add(d, ms, d.lwPolylineType, "0", 256, [](EntityHeader&, EntityBody& b) {
+      std::get<LwPolylineData>(b).vertices = {{0, 0, 0, 0, 0.5}, {2, 0, 0, 0, 0}, {2, 3, 0, 0, 0}};
+    });
+    Add(d, ms, kEntText, "WALLS", 2, [](EntityHeader&, EntityBody& b) {
+      auto& t = std::get<TextData>(b);
+      t.insertion = {1, 2, 0};
+      t.height = 0.7;
+      t.text = "Hall";
+    });
+  });
+  ASSERT_EQ(Import(path), 0);
+  const fs::path drawing = folder_ / "saved.OBX";
+  doc_->GetFile()->Specify(drawing);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  TMainDocument& back = OpenDrawing(drawing);
+  TLayerG& a = List2D();
+  TLayerG& b = *back.Space(1)->list2D;
+  ASSERT_EQ(a.ElementCount(), 5);
+  ASSERT_EQ(b.ElementCount(), a.ElementCount());
+  for (std::int32_t i = 0; i < a.ElementCount(); ++i) {
+    SCOPED_TRACE(i);
+    const tb::Handle x = a.ElementAt(i), y = b.ElementAt(i);
+    EXPECT_EQ(KindOf(y), KindOf(x));
+    ASSERT_EQ(tb::GetHandleSize(y), tb::GetHandleSize(x));
+    // Past the kind's pointer, and with the selection mark, which a
+    // drawing does not keep.
+    std::vector<std::uint8_t> p(tb::Deref(x) + 4, tb::Deref(x) + tb::GetHandleSize(x));
+    std::vector<std::uint8_t> q(tb::Deref(y) + 4, tb::Deref(y) + tb::GetHandleSize(y));
+    p[offsetof(ElementRecord, selected) - 4] = q[offsetof(ElementRecord, selected) - 4] = 0;
+    EXPECT_EQ(p, q);
+  }
+  tb::Str31 name;
+  bool visible = false, locked = false;
+  b.LayerGetNameAndFlags(ElementHeader(b.ElementAt(0))->layer, name, &visible, &locked);
+  EXPECT_EQ(name.Str(), "WALLS");
 }
 
 class DxfPictureTest : public tools2d_test::OffscreenDrawingTest<DxfImportTest> {
