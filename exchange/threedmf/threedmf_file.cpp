@@ -206,10 +206,13 @@ class TextParser {
   }
 
   void ParseOne(std::size_t& pos, Q3Node& node, std::uint32_t& type, int depth) {
-    const std::string_view name = w_[pos];
-    if (!Is(pos + 1, "(")) throw Damaged{};
-    pos += 2;
-    type = ThreeDMFTypeOfName(name);
+    // Names of custom objects may hold spaces ("Apple Computer,
+    // Inc.:NameElement"): the name is every word up to the parenthesis.
+    std::size_t open = pos;
+    while (open < w_.size() && open - pos < 8 && w_[open] != "(" && w_[open] != ")") ++open;
+    if (!Is(open, "(") || open == pos) throw Damaged{};
+    type = open == pos + 1 ? ThreeDMFTypeOfName(w_[pos]) : 0;
+    pos = open + 1;
     node.type = type;
     if (type == q3t::kContainer || type == q3t::kBeginGroup) {
       std::vector<Q3Node> inner;

@@ -426,7 +426,7 @@ TEST_F(ThreeDMFImport, EscapeStopsALongImportAndKeepsWhatWasAdded) {
 }
 
 // The files of another 3DMF implementation either import or are skipped
-// with "nothing imported"; none is damaged.
+// with "nothing imported"; only the one that is malformed is damaged.
 TEST_F(ThreeDMFImport, TheFilesOfAnotherImplementationImport) {
   fs::path folder;
   for (const char* up : {"/../../../shared/fixtures/3dmf", "/../../../../shared/fixtures/3dmf"}) {
@@ -443,6 +443,11 @@ TEST_F(ThreeDMFImport, TheFilesOfAnotherImplementationImport) {
     TearDown();
     SetUp();
     const std::int32_t result = Import(entry.path());
+    // This one's last container is never closed.
+    if (entry.path().filename() == "WriteSwitchStyle.3dmf") {
+      EXPECT_EQ(result, kThreeDMFDamaged);
+      continue;
+    }
     EXPECT_TRUE(result == 0 || result == kThreeDMFNothingImported)
         << entry.path().filename() << " gave " << result;
     if (result == 0) ++imported;
