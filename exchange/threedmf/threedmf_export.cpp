@@ -398,7 +398,8 @@ void Build3DMFScene(Export3DMFContext& context) {
   WriteLightData(w, true, ambient);
   w.End();
   if (display.artificialLights != 0) {
-    const double* d = display.sunDirection;
+    double d[3];
+    std::memcpy(d, display.sunDirection, sizeof d);
     w.Begin(q3t::kContainer);
     w.Begin(q3t::kDirectionalLight);
     w.Point(Swapped(d[0], d[1], d[2]));
