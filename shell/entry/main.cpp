@@ -7,6 +7,7 @@
 
 #include "core/layout.h"
 #include "document/main_document.h"
+#include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "platform/framework/application.h"
 #include "render3d/show3d.h"
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
       ThreeDLookUnitInit, DialogUnitInit,  RegisterPopupControlCreators,
       InitPaletteUnit,    InitToolsUnit,   InitTools2DUnit,
       InitPolylineUnit,   InitModel3DUnit, Show3DUnitInit,
-      InitViewsUnit};
+      InitViewsUnit,      InitThreeDMFUnit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
