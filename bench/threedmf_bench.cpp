@@ -10,11 +10,11 @@
 // 3 × WriteMeshBaseline.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "core/alerts.h"
@@ -66,7 +66,8 @@ const fs::path& BinaryFile() {
       w.Index(points, k);
     });
     for (std::uint32_t r = 0; r < kRows; ++r)
-      for (std::uint32_t c = 0; c < kColumns; ++c) w.Point({float(c), float(r), float((r + c) % 7)});
+      for (std::uint32_t c = 0; c < kColumns; ++c)
+        w.Point({float(c), float(r), float((r + c) % 7)});
     w.Point({0, 0, 0});
     w.Point({float(kColumns), float(kRows), 7});
     w.U32(0);
@@ -158,7 +159,8 @@ struct ExportScene {
     for (std::int32_t r = 0; r + 1 < rows; ++r)
       for (std::int32_t c = 0; c + 1 < columns; ++c) {
         const std::int32_t a = r * columns + c + 1;
-        for (std::int32_t i : {a, a + 1, a + columns, a, a + 1, a + columns + 1, a + columns, a + 1})
+        for (std::int32_t i :
+             {a, a + 1, a + columns, a, a + 1, a + columns + 1, a + columns, a + 1})
           indices.push_back(i);
       }
     for (int m = 0; m < 100; ++m) {

@@ -2,9 +2,9 @@
 // objects, walked and turned into mesh elements of a new drawing. Seeds:
 // the program's own export of a drawing with a box and a holed face, and
 // small text files of every geometry the import takes.
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "core/alerts.h"
 #include "document/element_kind.h"
@@ -48,7 +48,8 @@ orbfuzz::Seeds MakeSeeds() {
     const std::int32_t outer[5] = {1, 2, 3, 4, 1}, hole[4] = {5, 6, 7, 5};
     b.Comp3DAddFace(outer, 5, 0, false);
     b.Comp3DAddFace(hole, 4, 1, false);
-    if (tb::Handle h = b.Comp3DFinish(false, false)) d->currentSpace->AddElement(h, false, true, false);
+    if (tb::Handle h = b.Comp3DFinish(false, false))
+      d->currentSpace->AddElement(h, false, true, false);
     if (Export3DMFFile(*d, ScratchFile()) == 0) seeds.push_back(orbfuzz::ReadFile(ScratchFile()));
   }
   const char* const texts[] = {

@@ -1,5 +1,7 @@
 #include "exchange/threedmf/threedmf_document.h"
 
+#include "core/file_kinds.h"
+#include "core/memory_blocks.h"
 #include "core/picture_helpers.h"
 #include "document/exchange_dispatch.h"
 #include "document/main_document.h"
@@ -40,12 +42,22 @@ std::int16_t Export3DMFForDispatch(TMainDocument& document, const std::filesyste
     throw;
   }
   exchange->Free();
+  if (result == 0) {
+    auto* destination = new fw::TFile();
+    destination->IFile(kThreeDMFFileType, kThreeDMFCreator, true, fw::ResourceForkUsage::kNotUsed,
+                       false);
+    destination->Specify(path);
+    MarkFileHookStub(destination, 1, 512, 0);
+    destination->Free();
+  }
+  LargestFreeBlock();
   return std::int16_t(result);
 }
 
 std::int16_t Import3DMFForDispatch(TMainDocument& document, const std::filesystem::path& path) {
   // The import shows its own alerts; the dispatch has nothing to add.
   Import3DMFFile(document, path);
+  LargestFreeBlock();
   return 0;
 }
 

@@ -40,7 +40,7 @@ class TExpImp3DMF : public T3DMFExchangeBase {
   std::int64_t DoNeedDiskSpace(const fw::TFile&) override { return 0; }
   void DoWrite(fw::TFile&, bool) override {}
 
-  TToolHandler* toolHandler = nullptr;   // not owned
+  TToolHandler* toolHandler = nullptr;    // not owned
   TLayerHandler* layerHandler = nullptr;  // not owned
   TLayOut* layout = nullptr;              // not owned
   std::int32_t value = 0;

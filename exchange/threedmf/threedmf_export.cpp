@@ -21,8 +21,8 @@
 #include "document/update_area.h"
 #include "exchange/threedmf/threedmf_file.h"
 #include "platform/files/os_errors.h"
-#include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
@@ -71,7 +71,8 @@ void MeasureMeshVertexCount(tb::Handle* element, void* data) {
 }
 
 void ForEachMemberMeasure(tb::Handle* element, void* data) {
-  if (TTool* tool = ToolOfElement(*element)) tool->ForEachMemberEx(element, MeasureMeshVertexCount, data);
+  if (TTool* tool = ToolOfElement(*element))
+    tool->ForEachMemberEx(element, MeasureMeshVertexCount, data);
 }
 
 void BuildMeshProc(tb::Handle* element, void* data) {
@@ -390,8 +391,9 @@ void Build3DMFScene(Export3DMFContext& context) {
   context.sceneBuilt = true;
   ForEachVisible3D(context, ForEachMemberBuildMesh);
   const Show3DSettings display = DisplayOf(*context.document);
-  const float ambient =
-      display.ambientLight >= 0 && display.ambientLight <= 255 ? display.ambientLight / 255.0f : 1.0f;
+  const float ambient = display.ambientLight >= 0 && display.ambientLight <= 255
+                            ? display.ambientLight / 255.0f
+                            : 1.0f;
   Q3BinaryWriter& w = context.lights;
   w.Begin(q3t::kContainer);
   w.Empty(q3t::kAmbientLight);

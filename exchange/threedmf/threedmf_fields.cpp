@@ -23,11 +23,24 @@ std::uint32_t WordValue(std::string_view w) {
   static constexpr struct {
     const char* name;
     std::uint32_t value;
-  } kWords[] = {{"true", 1},        {"false", 0},     {"exclude", 1}, {"include", 0},
-                {"none", 0},        {"both", 0},      {"remove", 1},  {"flip", 2},
-                {"filled", 0},      {"edges", 1},     {"points", 2},  {"empty", 3},
-                {"vertex", 1},      {"pixel", 2},     {"on", 1},      {"off", 0},
-                {"inversedistance", 1}, {"inversedistancesquared", 2}};
+  } kWords[] = {{"true", 1},
+                {"false", 0},
+                {"exclude", 1},
+                {"include", 0},
+                {"none", 0},
+                {"both", 0},
+                {"remove", 1},
+                {"flip", 2},
+                {"filled", 0},
+                {"edges", 1},
+                {"points", 2},
+                {"empty", 3},
+                {"vertex", 1},
+                {"pixel", 2},
+                {"on", 1},
+                {"off", 0},
+                {"inversedistance", 1},
+                {"inversedistancesquared", 2}};
   for (const auto& k : kWords) {
     if (EqualNoCase(w, k.name)) return k.value;
   }

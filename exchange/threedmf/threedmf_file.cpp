@@ -140,8 +140,8 @@ bool Tokenize(const std::string& s, std::vector<std::string_view>& words) {
       words.emplace_back(s.data() + start, i - start);
     } else {
       const std::size_t start = i;
-      while (i < n && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n' &&
-             s[i] != '(' && s[i] != ')' && s[i] != '#' && s[i] != '|' && s[i] != '"')
+      while (i < n && s[i] != ' ' && s[i] != '\t' && s[i] != '\r' && s[i] != '\n' && s[i] != '(' &&
+             s[i] != ')' && s[i] != '#' && s[i] != '|' && s[i] != '"')
         ++i;
       words.emplace_back(s.data() + start, i - start);
     }
@@ -301,8 +301,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
 
 bool IsThreeDMFGroupType(std::uint32_t type) {
   return type == q3t::kGroup || type == q3t::kDisplayGroup || type == q3t::kOrderedDisplayGroup ||
-         type == q3t::kIOProxyDisplayGroup || type == q3t::kInfoGroup ||
-         type == q3t::kLightGroup;
+         type == q3t::kIOProxyDisplayGroup || type == q3t::kInfoGroup || type == q3t::kLightGroup;
 }
 
 std::uint32_t ThreeDMFTypeOfName(std::string_view name) {
@@ -391,8 +390,7 @@ void Q3FileObjects::Clear() {
 const Q3Node* Q3FileObjects::Resolve(const Q3Node& node) const {
   if (node.type != q3t::kReference) return &node;
   auto it = references.find(node.referenceId);
-  if (it == references.end() || !it->second || it->second->type == q3t::kReference)
-    return nullptr;
+  if (it == references.end() || !it->second || it->second->type == q3t::kReference) return nullptr;
   return it->second;
 }
 

@@ -109,10 +109,10 @@ struct Q3FileObjects {
   std::uint16_t majorVersion = 0;
   std::uint16_t minorVersion = 0;
   std::uint32_t flags = 0;
-  std::vector<std::uint8_t> bytes;       // the binary file
-  std::vector<std::string_view> words;   // the text file's words (views into `source`)
-  std::string source;                    // the text file
-  std::vector<Q3Node> objects;           // the file's objects in order
+  std::vector<std::uint8_t> bytes;      // the binary file
+  std::vector<std::string_view> words;  // the text file's words (views into `source`)
+  std::string source;                   // the text file
+  std::vector<Q3Node> objects;          // the file's objects in order
   // Reference number to object, from the table of contents.
   std::map<std::uint32_t, const Q3Node*> references;
 

@@ -97,17 +97,39 @@ void Import3DMFShape(Import3DMFState& state, const Q3Node& geometry) {
 
 void HandleLeaf(Import3DMFState& state, const Q3Node& node) {
   switch (node.type) {
-    case q3t::kDisk: Import3DMFDisk(state, node); break;
-    case q3t::kBox: Import3DMFBox(state, node); break;
-    case q3t::kTriangle: Import3DMFTriangle(state, node); break;
-    case q3t::kTriGrid: Import3DMFTriGrid(state, node); break;
-    case q3t::kTriMesh: Import3DMFTriMesh(state, node); break;
-    case q3t::kPolyhedron: Import3DMFPolyhedron(state, node); break;
-    case q3t::kPolygon: Import3DMFPolygon(state, node); break;
-    case q3t::kGeneralPolygon: Import3DMFGeneralPolygon(state, node); break;
-    case q3t::kMesh: Import3DMFMesh(state, node); break;
-    case q3t::kAttributeSet: Read3DMFAttributeColour(state, node); break;
-    case q3t::kMatrixTransform: Apply3DMFMatrixTransform(state, node); break;
+    case q3t::kDisk:
+      Import3DMFDisk(state, node);
+      break;
+    case q3t::kBox:
+      Import3DMFBox(state, node);
+      break;
+    case q3t::kTriangle:
+      Import3DMFTriangle(state, node);
+      break;
+    case q3t::kTriGrid:
+      Import3DMFTriGrid(state, node);
+      break;
+    case q3t::kTriMesh:
+      Import3DMFTriMesh(state, node);
+      break;
+    case q3t::kPolyhedron:
+      Import3DMFPolyhedron(state, node);
+      break;
+    case q3t::kPolygon:
+      Import3DMFPolygon(state, node);
+      break;
+    case q3t::kGeneralPolygon:
+      Import3DMFGeneralPolygon(state, node);
+      break;
+    case q3t::kMesh:
+      Import3DMFMesh(state, node);
+      break;
+    case q3t::kAttributeSet:
+      Read3DMFAttributeColour(state, node);
+      break;
+    case q3t::kMatrixTransform:
+      Apply3DMFMatrixTransform(state, node);
+      break;
     case q3t::kResetTransform: {
       const Import3DMFState identity;
       std::copy(std::begin(identity.matrix), std::end(identity.matrix), state.matrix);
@@ -124,11 +146,16 @@ std::int16_t AlertItemFor(std::int32_t error) {
     case kThreeDMFCancelled:
     case 15001:
       return 0;
-    case -23: return kNoCodecAlert;
-    case kThreeDMFNothingImported: return kNothingAlert;
-    case kThreeDMFNotThreeDMF: return kNotThreeDMFAlert;
-    case -108: return kMemoryAlert;
-    default: return kFailedAlert;
+    case -23:
+      return kNoCodecAlert;
+    case kThreeDMFNothingImported:
+      return kNothingAlert;
+    case kThreeDMFNotThreeDMF:
+      return kNotThreeDMFAlert;
+    case -108:
+      return kMemoryAlert;
+    default:
+      return kFailedAlert;
   }
 }
 

@@ -65,8 +65,8 @@ Q3ShapeResult ReadBox(Reader& r, Q3Shape& s) {
   if (!r.f.AtEnd() && !(r.f.Point(a) && r.f.Point(m) && r.f.Point(n) && r.f.Point(o)))
     return Q3ShapeResult::kDamaged;
   const Q3Point an = Add(a, n);
-  s.points = {o,          Add(o, n), Add(Add(o, n), m), Add(o, m),
-              Add(o, a),  Add(o, an), Add(Add(o, an), m), Add(Add(o, a), m)};
+  s.points = {o,         Add(o, n),  Add(Add(o, n), m),  Add(o, m),
+              Add(o, a), Add(o, an), Add(Add(o, an), m), Add(Add(o, a), m)};
   s.AddLoop({1, 4, 8, 5, 1});
   s.AddLoop({2, 3, 7, 6, 2});
   s.AddLoop({3, 4, 8, 7, 3});
@@ -128,8 +128,8 @@ Q3ShapeResult ReadTriGrid(Reader& r, Q3Shape& s) {
 Q3ShapeResult ReadTriMesh(Reader& r, Q3Shape& s) {
   std::uint32_t triangles = 0, triangleTypes = 0, edges = 0, edgeTypes = 0, points = 0,
                 pointTypes = 0;
-  if (!r.f.U32(triangles) || !r.f.U32(triangleTypes) || !r.f.U32(edges) ||
-      !r.f.U32(edgeTypes) || !r.f.U32(points) || !r.f.U32(pointTypes))
+  if (!r.f.U32(triangles) || !r.f.U32(triangleTypes) || !r.f.U32(edges) || !r.f.U32(edgeTypes) ||
+      !r.f.U32(points) || !r.f.U32(pointTypes))
     return Q3ShapeResult::kDamaged;
   const std::uint32_t ib = Q3Fields::IndexBytes(points), tb = Q3Fields::IndexBytes(triangles);
   if (!r.f.Fits(triangles, 3 * ib, 3) || !r.f.Fits(points, kPointBytes, kPointWords))
@@ -149,7 +149,8 @@ Q3ShapeResult ReadTriMesh(Reader& r, Q3Shape& s) {
   if (points < 3) return Q3ShapeResult::kSkipped;
   s.indices.reserve(std::size_t(triangles) * 4);
   for (std::uint32_t t = 0; t < triangles; ++t) {
-    const std::int32_t i0 = std::int32_t(corners[3 * t]) + 1, i1 = std::int32_t(corners[3 * t + 1]) + 1,
+    const std::int32_t i0 = std::int32_t(corners[3 * t]) + 1,
+                       i1 = std::int32_t(corners[3 * t + 1]) + 1,
                        i2 = std::int32_t(corners[3 * t + 2]) + 1;
     s.AddLoop({i0, i1, i2, i0});
   }
@@ -280,16 +281,35 @@ Q3ShapeResult ReadThreeDMFShape(const Q3FileObjects& file, const Q3Node& node, Q
   Reader r{file, Q3Fields(file, node)};
   Q3ShapeResult result = Q3ShapeResult::kSkipped;
   switch (node.type) {
-    case q3t::kBox: result = ReadBox(r, shape); break;
-    case q3t::kDisk: result = ReadDisk(r, shape); break;
-    case q3t::kTriangle: result = ReadTriangle(r, shape); break;
-    case q3t::kTriGrid: result = ReadTriGrid(r, shape); break;
-    case q3t::kTriMesh: result = ReadTriMesh(r, shape); break;
-    case q3t::kPolyhedron: result = ReadPolyhedron(r, shape); break;
-    case q3t::kPolygon: result = ReadPolygon(r, shape); break;
-    case q3t::kGeneralPolygon: result = ReadGeneralPolygon(r, shape); break;
-    case q3t::kMesh: result = ReadMesh(r, shape); break;
-    default: break;
+    case q3t::kBox:
+      result = ReadBox(r, shape);
+      break;
+    case q3t::kDisk:
+      result = ReadDisk(r, shape);
+      break;
+    case q3t::kTriangle:
+      result = ReadTriangle(r, shape);
+      break;
+    case q3t::kTriGrid:
+      result = ReadTriGrid(r, shape);
+      break;
+    case q3t::kTriMesh:
+      result = ReadTriMesh(r, shape);
+      break;
+    case q3t::kPolyhedron:
+      result = ReadPolyhedron(r, shape);
+      break;
+    case q3t::kPolygon:
+      result = ReadPolygon(r, shape);
+      break;
+    case q3t::kGeneralPolygon:
+      result = ReadGeneralPolygon(r, shape);
+      break;
+    case q3t::kMesh:
+      result = ReadMesh(r, shape);
+      break;
+    default:
+      break;
   }
   if (result != Q3ShapeResult::kMade) {
     shape = Q3Shape{};

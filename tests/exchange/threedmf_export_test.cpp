@@ -15,10 +15,13 @@
 #include "attributes/attribute_tables.h"
 #include "attributes/material_library.h"
 #include "attributes/materials_handler.h"
+#include "core/picture_helpers.h"
+#include "document/exchange_dispatch.h"
 #include "exchange/threedmf/threedmf_export.h"
 #include "exchange/threedmf/threedmf_fields.h"
 #include "exchange/threedmf/threedmf_file.h"
 #include "model3d/comp3d_builder.h"
+#include "platform/framework/file.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_files.h"
@@ -113,9 +116,14 @@ class ThreeDMFExport : public ThreeDMFTest {
 
   tb::Handle AddCube(tb::RGBColor colour) {
     std::vector<MeshVertex> v;
-    for (int k = 0; k < 8; ++k) v.push_back({double(k & 1), double((k >> 1) & 1), double((k >> 2) & 1)});
-    tb::Handle h = AddMesh(v, {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
-                               {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}});
+    for (int k = 0; k < 8; ++k)
+      v.push_back({double(k & 1), double((k >> 1) & 1), double((k >> 2) & 1)});
+    tb::Handle h = AddMesh(v, {{1, 3, 4, 2, 1},
+                               {5, 6, 8, 7, 5},
+                               {1, 2, 6, 5, 1},
+                               {3, 7, 8, 4, 3},
+                               {1, 5, 7, 3, 1},
+                               {2, 4, 8, 6, 2}});
     MeshFieldsOf(h)->penColour = colour;
     return h;
   }
@@ -198,14 +206,13 @@ TEST_F(ThreeDMFExport, TheFileHoldsTheSceneInItsOrder) {
   const auto bytes = ReadAll(out);
   ASSERT_GE(bytes.size(), 24u);
   const std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + 24);
-  EXPECT_EQ(header, (std::vector<std::uint8_t>{'3', 'D', 'M', 'F', 0, 0, 0, 16, 0, 1, 0, 6, 0, 0,
-                                               0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(header, (std::vector<std::uint8_t>{'3', 'D', 'M', 'F', 0, 0, 0, 16, 0, 1, 0, 6,
+                                               0,   0,   0,   0,   0, 0, 0, 0,  0, 0, 0, 0}));
   Q3FileObjects f;
   ASSERT_EQ(ReadThreeDMFFile(out.string(), f), 0);
-  ASSERT_EQ(Types(f, f.objects),
-            (std::vector<std::uint32_t>{q3t::kViewHints, q3t::kInterpolationStyle,
-                                        q3t::kBackfacingStyle, q3t::kFillStyle,
-                                        q3t::kDisplayGroup}));
+  ASSERT_EQ(Types(f, f.objects), (std::vector<std::uint32_t>{
+                                     q3t::kViewHints, q3t::kInterpolationStyle,
+                                     q3t::kBackfacingStyle, q3t::kFillStyle, q3t::kDisplayGroup}));
   for (int style = 1; style <= 3; ++style)
     EXPECT_EQ(Words(f, f.objects[std::size_t(style)], 1)[0], 0u) << style;
   const Q3Node& display = f.objects[4];
@@ -265,8 +272,7 @@ TEST_F(ThreeDMFExport, TheFileHoldsTheSceneInItsOrder) {
   const Q3Node* faces = Sub(display.subs[4], q3t::kFaceAttributeSetList);
   ASSERT_NE(faces, nullptr);
   EXPECT_EQ(faces->subs.size(), 6u);
-  EXPECT_EQ(Floats(f, *Sub(faces->subs[0], q3t::kDiffuseColour), 3),
-            (std::vector<float>{1, 0, 0}));
+  EXPECT_EQ(Floats(f, *Sub(faces->subs[0], q3t::kDiffuseColour), 3), (std::vector<float>{1, 0, 0}));
   EXPECT_EQ(Sub(display.subs[4], q3t::kMeshCorners), nullptr);
 }
 
@@ -337,9 +343,9 @@ TEST_F(ThreeDMFExport, AFailedWriteLeavesTheOldFileAsItWas) {
 
 TEST_F(ThreeDMFExport, ARoundTripComesBackTurned) {
   AddCube({65535, 0, 0});
-  tb::Handle mesh = AddMesh({{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {2, 1, 0},
-                             {1, 2, 0}, {1, 2, 3}},
-                            {{1, 2, 3, 4, 1}, {5, 6, 7, 5}, {1, 2, 8, 1}}, {false, true, false});
+  tb::Handle mesh = AddMesh(
+      {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 2, 3}},
+      {{1, 2, 3, 4, 1}, {5, 6, 7, 5}, {1, 2, 8, 1}}, {false, true, false});
   (void)mesh;
   const fs::path out = folder_ / "trip.3dmf";
   ASSERT_EQ(Export3DMFFile(Doc(), out), 0);
@@ -356,6 +362,46 @@ TEST_F(ThreeDMFExport, ARoundTripComesBackTurned) {
   EXPECT_EQ(Lists(e[1]).faceCount, 3);
   EXPECT_EQ(HoleFlag(e[1], 1), 1);
   EXPECT_EQ(Loops(e[1])[1], (std::vector<int>{5, 6, 7, 5}));
+}
+
+}  // namespace
+}  // namespace threedmf_test
+
+namespace threedmf_test {
+namespace {
+
+class ThreeDMFDispatch : public ThreeDMFTest {};
+
+TEST_F(ThreeDMFDispatch, TheUnitServesExchangeKindFive) {
+  ASSERT_TRUE(QuickDraw3DAvailable());
+  ASSERT_TRUE(HasExchangeWriter(ExchangeRoute::k3dmf));
+  ASSERT_TRUE(HasExchangeReader(ExchangeRoute::k3dmf));
+  TCreateComp3DElement b;
+  b.Comp3DBegin(doc_->toolHandler, 3, 1);
+  const MeshVertex v[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  b.Comp3DAddVertices(v, 3, false);
+  const std::int32_t loop[4] = {1, 2, 3, 1};
+  b.Comp3DAddFace(loop, 4, 0, false);
+  doc_->currentSpace->AddElement(b.Comp3DFinish(false, false), false, true, false);
+  ExchangeRequest request{doc_, folder_ / "kind5.3dmf", 5, &doc_->exchangeSettings};
+  EXPECT_EQ(Export3DMFForDispatch(*doc_, request.path), 0);
+  // The exchange document stands for a '3DMF' file of creator 'ttxt' and
+  // is bound to the drawing.
+  auto* exchange = new TExpImp3DMF(*doc_);
+  EXPECT_EQ(exchange->boundDocument, doc_);
+  EXPECT_EQ(exchange->layerHandler, doc_->currentSpace);
+  EXPECT_EQ(exchange->toolHandler, doc_->toolHandler);
+  fw::TFile* file = exchange->CreateFileObject();
+  EXPECT_EQ(file->GetFileType(), kThreeDMFFileType);
+  EXPECT_EQ(file->GetCreator(), kThreeDMFCreator);
+  file->Free();
+  exchange->Free();
+  // The import reports for itself: the dispatch gets 0 even for a bad file.
+  WriteFile("bad.3dmf", std::string("not a model"));
+  EXPECT_EQ(Import3DMFForDispatch(*doc_, folder_ / "bad.3dmf"), 0);
+  EXPECT_EQ(alerts_, (std::vector<std::string>{MessageText(106)}));
+  EXPECT_EQ(Import3DMFForDispatch(*doc_, request.path), 0);
+  EXPECT_EQ(Elements3D().size(), 2u);
 }
 
 }  // namespace

@@ -53,8 +53,7 @@ class ThreeDMFImport : public ThreeDMFTest {};
 
 TEST_F(ThreeDMFImport, EachGeometryInBothFormsGivesItsMesh) {
   const ShapeCase cases[] = {
-      {"unit box",
-       "Box ( 0 1 0  1 0 0  0 0 1  0 0 0 )",
+      {"unit box", "Box ( 0 1 0  1 0 0  0 0 1  0 0 0 )",
        [](Q3BinaryWriter& w) {
          w.Begin(q3t::kBox);
          Points(w, {0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0});
@@ -70,8 +69,7 @@ TEST_F(ThreeDMFImport, EachGeometryInBothFormsGivesItsMesh) {
          }
          EXPECT_EQ(Loops(h)[0], (std::vector<int>{1, 4, 8, 5, 1}));
        }},
-      {"disk with u and v limits",
-       "Disk ( 2 0 0  0 2 0  0 0 0  0.25 0.5 0 1 )",
+      {"disk with u and v limits", "Disk ( 2 0 0  0 2 0  0 0 0  0.25 0.5 0 1 )",
        [](Q3BinaryWriter& w) {
          w.Begin(q3t::kDisk);
          Points(w, {2, 0, 0, 0, 2, 0, 0, 0, 0, 0.25f, 0.5f, 0, 1});
@@ -84,8 +82,7 @@ TEST_F(ThreeDMFImport, EachGeometryInBothFormsGivesItsMesh) {
          // Rim point 3 lies at a = 90°: the file's (0, 2, 0).
          EXPECT_NEAR(Vertex(h, 3)[2], 2.0, 1e-6);
        }},
-      {"3 × 3 trigrid",
-       "TriGrid ( 3 3  0 0 0 1 0 0 2 0 0  0 1 0 1 1 0 2 1 0  0 2 0 1 2 0 2 2 0 )",
+      {"3 × 3 trigrid", "TriGrid ( 3 3  0 0 0 1 0 0 2 0 0  0 1 0 1 1 0 2 1 0  0 2 0 1 2 0 2 2 0 )",
        [](Q3BinaryWriter& w) {
          w.Begin(q3t::kTriGrid);
          w.U32(3);
@@ -113,7 +110,9 @@ TEST_F(ThreeDMFImport, EachGeometryInBothFormsGivesItsMesh) {
          w.End();
        },
        1, 4, 2,
-       [](tb::Handle h) { EXPECT_EQ(Loops(h)[1], (std::vector<int>{1, 3, 4, 1})); }},
+       [](tb::Handle h) {
+         EXPECT_EQ(Loops(h)[1], (std::vector<int>{1, 3, 4, 1}));
+       }},
       {"trimesh of two points is ignored",
        "TriMesh ( 0 0 0 0 2 0  0 0 0 1 0 0  0 0 0 1 0 0 False )",
        [](Q3BinaryWriter& w) {
@@ -124,8 +123,7 @@ TEST_F(ThreeDMFImport, EachGeometryInBothFormsGivesItsMesh) {
          w.End();
        },
        0, 0, 0, nullptr},
-      {"polyhedron",
-       "Polyhedron ( 4  0 0 0 1 0 0 0 1 0 0 0 1  0 2  0 1 2 0  0 1 3 0 )",
+      {"polyhedron", "Polyhedron ( 4  0 0 0 1 0 0 0 1 0 0 0 1  0 2  0 1 2 0  0 1 3 0 )",
        [](Q3BinaryWriter& w) {
          w.Begin(q3t::kPolyhedron);
          w.U32(4);
@@ -139,7 +137,9 @@ TEST_F(ThreeDMFImport, EachGeometryInBothFormsGivesItsMesh) {
          w.End();
        },
        1, 4, 2,
-       [](tb::Handle h) { EXPECT_EQ(Loops(h)[1], (std::vector<int>{1, 2, 4, 1})); }},
+       [](tb::Handle h) {
+         EXPECT_EQ(Loops(h)[1], (std::vector<int>{1, 2, 4, 1}));
+       }},
       {"triangle and polygon",
        "Triangle ( 0 0 0 1 0 0 0 1 0 ) Polygon ( 4 0 0 0 1 0 0 1 1 0 0 1 0 )",
        [](Q3BinaryWriter& w) {
@@ -152,7 +152,9 @@ TEST_F(ThreeDMFImport, EachGeometryInBothFormsGivesItsMesh) {
          w.End();
        },
        2, 3, 1,
-       [](tb::Handle h) { EXPECT_EQ(Loops(h)[0], (std::vector<int>{1, 2, 3, 1})); }},
+       [](tb::Handle h) {
+         EXPECT_EQ(Loops(h)[0], (std::vector<int>{1, 2, 3, 1}));
+       }},
       {"general polygon with an inner contour",
        "GeneralPolygon ( 2  4 0 0 0 4 0 0 4 4 0 0 4 0  3 1 1 0 2 1 0 1 2 0 )",
        [](Q3BinaryWriter& w) {
@@ -368,13 +370,17 @@ TEST_F(ThreeDMFImport, BadFilesGiveTheirResultAndAlert) {
   } cases[] = {
       {"lines, points and NURB curves only",
        [&] {
-         const std::string s = text + "Line ( 0 0 0 1 1 1 ) Point ( 1 2 3 )"
-                                      " NURBCurve ( 2 2 0 0 0 1 1 1 1 1 0 0 1 1 )";
+         const std::string s = text +
+                               "Line ( 0 0 0 1 1 1 ) Point ( 1 2 3 )"
+                               " NURBCurve ( 2 2 0 0 0 1 1 1 1 1 0 0 1 1 )";
          return std::vector<std::uint8_t>(s.begin(), s.end());
        }(),
        kThreeDMFNothingImported, 105, 0},
-      {"not a 3DMF file", {'P', 'K', 3, 4, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
-       kThreeDMFNotThreeDMF, 106, 0},
+      {"not a 3DMF file",
+       {'P', 'K', 3, 4, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16},
+       kThreeDMFNotThreeDMF,
+       106,
+       0},
       {"cut in the middle", cut(), kThreeDMFDamaged, 107, 1},
       {"index past the point count", pastTheEnd, kThreeDMFDamaged, 107, 1},
       {"a count larger than the object", hugeCount, kThreeDMFDamaged, 107, 0},

@@ -77,9 +77,9 @@ class ThreeDMFTest : public testing::Test {
       alerts_.push_back(r.message);
       return std::int16_t(1);
     });
-    folder_ = fs::temp_directory_path() /
-              ("orb-3dmf-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ =
+        fs::temp_directory_path() / ("orb-3dmf-" + std::to_string(::getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder_);
     fs::create_directories(folder_);
   }
