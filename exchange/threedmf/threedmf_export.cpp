@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <span>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
@@ -301,6 +302,8 @@ void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context) {
   if (shader) context.display.Bytes(*shader);
   Q3BinaryWriter& w = context.display;
   const std::uint32_t nv = std::uint32_t(lists.vertexCount);
+  w.Reserve(std::size_t(lists.vertexCount) * 12 + std::size_t(lists.indexCount) * 4 +
+            std::size_t(faces) * 44 + 64);
   w.Begin(q3t::kContainer);
   w.Begin(q3t::kMesh);
   w.U32(nv);
@@ -325,16 +328,18 @@ void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context) {
   w.U32(1);  // exclude: every face has a set
   w.U32(0);
   w.End();
-  for (std::int32_t i = 0; i < faces; ++i) {
-    w.Begin(q3t::kContainer);
-    w.Empty(q3t::kAttributeSet);
-    w.Begin(q3t::kDiffuseColour);
-    w.F32(rgb[0]);
-    w.F32(rgb[1]);
-    w.F32(rgb[2]);
-    w.End();
-    w.End();
-  }
+  // The same set for every face, built once.
+  Q3BinaryWriter set(false);
+  set.Begin(q3t::kContainer);
+  set.Empty(q3t::kAttributeSet);
+  set.Begin(q3t::kDiffuseColour);
+  set.F32(rgb[0]);
+  set.F32(rgb[1]);
+  set.F32(rgb[2]);
+  set.End();
+  set.End();
+  w.Reserve(set.Data().size() * std::size_t(faces));
+  for (std::int32_t i = 0; i < faces; ++i) w.Bytes(set.Data());
   w.End();
   if (shader) {
     // Stand-in until the renderer's face texture frame exists: every face
@@ -412,7 +417,10 @@ void Build3DMFScene(Export3DMFContext& context) {
   }
 }
 
-std::vector<std::uint8_t> Compose3DMFFile(const Export3DMFContext& context) {
+namespace {
+
+// Everything before the display group's objects.
+std::vector<std::uint8_t> FileHead(const Export3DMFContext& context) {
   Q3BinaryWriter w;
   // View hints holding the light group.
   w.Begin(q3t::kContainer);
@@ -429,34 +437,53 @@ std::vector<std::uint8_t> Compose3DMFFile(const Export3DMFContext& context) {
     w.U32(0);
     w.End();
   }
-  // The display group.
+  // The display group, its objects following.
   w.Begin(q3t::kBeginGroup);
   w.Empty(q3t::kDisplayGroup);
   w.End();
-  w.Bytes(context.display.Data());
+  return w.Finish();
+}
+
+std::vector<std::uint8_t> FileTail() {
+  Q3BinaryWriter w(false);
   w.Empty(q3t::kEndGroup);
   return w.Finish();
 }
 
+}  // namespace
+
+std::vector<std::uint8_t> Compose3DMFFile(const Export3DMFContext& context) {
+  std::vector<std::uint8_t> bytes = FileHead(context);
+  bytes.insert(bytes.end(), context.display.Data().begin(), context.display.Data().end());
+  const std::vector<std::uint8_t> tail = FileTail();
+  bytes.insert(bytes.end(), tail.begin(), tail.end());
+  return bytes;
+}
+
 std::int32_t Write3DMFViewFile(Export3DMFContext& context,
                                const std::filesystem::path& destination) {
-  const std::vector<std::uint8_t> bytes = Compose3DMFFile(context);
+  const std::vector<std::uint8_t> head = FileHead(context), tail = FileTail();
+  const std::span<const std::uint8_t> parts[] = {head, context.display.Data(), tail};
   // A temporary file beside the destination, renamed over it once whole.
   const std::filesystem::path folder =
       destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
-  std::string pattern = (folder / ("." + destination.filename().string() + ".XXXXXX")).string();
+  std::string name = ".";
+  name += destination.filename().string();
+  name += ".XXXXXX";
+  std::string pattern = (folder / name).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return tb::OSErrFromErrno(errno, true);
-  std::size_t done = 0;
   int failure = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      failure = errno;
-      break;
+  for (const auto& bytes : parts) {
+    std::size_t done = 0;
+    while (failure == 0 && done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno != EINTR) failure = errno;
+        continue;
+      }
+      done += std::size_t(n);
     }
-    done += std::size_t(n);
   }
   if (failure == 0 && ::fsync(fd) != 0) failure = errno;
   if (::close(fd) != 0 && failure == 0) failure = errno;

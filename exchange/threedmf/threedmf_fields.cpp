@@ -56,10 +56,11 @@ bool ParseNumber(std::string_view w, double& out) {
     out = double(v);
     return true;
   }
-  std::string s(w);
-  char* endp = nullptr;
-  out = std::strtod(s.c_str(), &endp);
-  return endp && *endp == '\0' && endp != s.c_str();
+  const char* first = w.data();
+  const char* last = w.data() + w.size();
+  if (*first == '+') ++first;
+  auto r = std::from_chars(first, last, out);
+  return r.ec == std::errc() && r.ptr == last;
 }
 
 }  // namespace

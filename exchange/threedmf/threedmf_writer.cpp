@@ -34,9 +34,13 @@ void Q3BinaryWriter::End() {
 }
 
 void Q3BinaryWriter::U32(std::uint32_t v) {
-  const std::uint8_t b[4] = {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8),
-                             std::uint8_t(v)};
-  out_.insert(out_.end(), b, b + 4);
+  const std::size_t at = out_.size();
+  out_.resize(at + 4);
+  std::uint8_t* b = out_.data() + at;
+  b[0] = std::uint8_t(v >> 24);
+  b[1] = std::uint8_t(v >> 16);
+  b[2] = std::uint8_t(v >> 8);
+  b[3] = std::uint8_t(v);
 }
 
 void Q3BinaryWriter::F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }

@@ -37,6 +37,7 @@ class Q3BinaryWriter {
 
   const std::vector<std::uint8_t>& Finish();
   const std::vector<std::uint8_t>& Data() const { return out_; }
+  void Reserve(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
 
  private:
   std::vector<std::uint8_t> out_;
