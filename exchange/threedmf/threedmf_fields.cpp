@@ -1,7 +1,9 @@
 #include "exchange/threedmf/threedmf_fields.h"
 
 #include <bit>
+#include <cfloat>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -99,7 +101,9 @@ bool Q3Fields::U32(std::uint32_t& v) {
   if (!Word(w)) return false;
   double d = 0;
   if (ParseNumber(w, d)) {
-    v = d < 0 ? std::uint32_t(std::int64_t(d)) : std::uint32_t(std::uint64_t(d));
+    // A number outside the 32-bit range is no count or index of any file.
+    if (!(d >= -2147483648.0 && d <= 4294967295.0)) return false;
+    v = d < 0 ? std::uint32_t(std::int32_t(d)) : std::uint32_t(d);
     return true;
   }
   if (w == "(" || w == ")") return false;
@@ -124,11 +128,13 @@ bool Q3Fields::F32(float& v) {
     std::uint32_t u = 0;
     if (!U32(u)) return false;
     v = std::bit_cast<float>(u);
-    return true;
+    return std::isfinite(v);
   }
   std::string_view w;
   double d = 0;
-  if (!Word(w) || !ParseNumber(w, d)) return false;
+  // Coordinates beyond the single-precision range, infinities and NaNs are
+  // not readable values.
+  if (!Word(w) || !ParseNumber(w, d) || !(std::fabs(d) <= double(FLT_MAX))) return false;
   v = float(d);
   return true;
 }

@@ -1,6 +1,7 @@
 #include "exchange/threedmf/threedmf_import.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -41,6 +42,9 @@ void Make3DMFElements(Import3DMFState& state, const Q3Shape& shape) {
     std::vector<MeshVertex> vertices(shape.points.size());
     for (std::size_t i = 0; i < shape.points.size(); ++i) {
       const Q3Point p = TransformThreeDMFPoint(shape.points[i], state.matrix);
+      // A matrix may carry a point out of range: such a geometry is damaged.
+      if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        tb::Failure(kThreeDMFDamaged);
       vertices[i] = MeshVertex{-double(p.z), double(p.x), double(p.y), 0, 0};
     }
     TCreateComp3DElement builder;

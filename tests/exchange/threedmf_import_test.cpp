@@ -384,6 +384,26 @@ TEST_F(ThreeDMFImport, BadFilesGiveTheirResultAndAlert) {
       {"cut in the middle", cut(), kThreeDMFDamaged, 107, 1},
       {"index past the point count", pastTheEnd, kThreeDMFDamaged, 107, 1},
       {"a count larger than the object", hugeCount, kThreeDMFDamaged, 107, 0},
+      {"a text count past 32 bits",
+       [&] {
+         const std::string s = text + "Box ( ) TriGrid ( 66666666666666666666666666 2 0 0 0 )";
+         return std::vector<std::uint8_t>(s.begin(), s.end());
+       }(),
+       kThreeDMFDamaged, 107, 1},
+      {"a text coordinate past the single-precision range",
+       [&] {
+         const std::string s = text + "Triangle ( 1e39 0 0 1 0 0 0 1 0 )";
+         return std::vector<std::uint8_t>(s.begin(), s.end());
+       }(),
+       kThreeDMFDamaged, 107, 0},
+      {"a matrix that carries points out of range",
+       [&] {
+         const std::string s = text +
+                               "MatrixTransform ( 3e38 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1 )"
+                               " Triangle ( 10 0 0 1 0 0 0 1 0 )";
+         return std::vector<std::uint8_t>(s.begin(), s.end());
+       }(),
+       kThreeDMFDamaged, 107, 0},
       {"text cut inside an object",
        [&] {
          const std::string s = text + "Box ( ) Polygon ( 4 0 0 0 1 0";
