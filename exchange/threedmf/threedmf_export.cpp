@@ -15,6 +15,7 @@
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
 #include "attributes/material_library.h"
+#include "core/alerts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -27,6 +28,7 @@
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
+#include "platform/resources/resource_strings.h"
 #include "render3d/show3d.h"
 #include "tools/mesh_element.h"
 
@@ -505,6 +507,13 @@ std::int32_t Write3DMFViewFile(Export3DMFContext& context,
     return tb::OSErrFromErrno(failure, true);
   }
   return 0;
+}
+
+void Report3DMFExportError(std::int32_t code) {
+  if (code != -101) return;
+  tb::Str255 text;
+  tb::GetIndString(text, kMessageListId, 104);
+  AlertOk(text);
 }
 
 std::int32_t Export3DMFFile(TMainDocument& document, const std::filesystem::path& destination) {
