@@ -305,7 +305,7 @@ void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context) {
   Q3BinaryWriter& w = context.display;
   const std::uint32_t nv = std::uint32_t(lists.vertexCount);
   w.Reserve(std::size_t(lists.vertexCount) * 12 + std::size_t(lists.indexCount) * 4 +
-            std::size_t(faces) * 44 + 64);
+            std::size_t(faces) * 4 + 64);
   w.Begin(q3t::kContainer);
   w.Begin(q3t::kMesh);
   w.U32(nv);
@@ -321,27 +321,15 @@ void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context) {
       w.Index(nv, std::uint32_t(lists.indices[loop.first + k] - 1));
   }
   w.End();
-  // Every face carries the element's colour.
-  const float rgb[3] = {f.penColour.red / 65535.0f, f.penColour.green / 65535.0f,
-                        f.penColour.blue / 65535.0f};
+  // Every face carries the element's colour: one attribute set, written
+  // once as the mesh's own, holds it for all of them.
   w.Begin(q3t::kContainer);
-  w.Begin(q3t::kFaceAttributeSetList);
-  w.U32(std::uint32_t(faces));
-  w.U32(1);  // exclude: every face has a set
-  w.U32(0);
+  w.Empty(q3t::kAttributeSet);
+  w.Begin(q3t::kDiffuseColour);
+  w.F32(f.penColour.red / 65535.0f);
+  w.F32(f.penColour.green / 65535.0f);
+  w.F32(f.penColour.blue / 65535.0f);
   w.End();
-  // The same set for every face, built once.
-  Q3BinaryWriter set(false);
-  set.Begin(q3t::kContainer);
-  set.Empty(q3t::kAttributeSet);
-  set.Begin(q3t::kDiffuseColour);
-  set.F32(rgb[0]);
-  set.F32(rgb[1]);
-  set.F32(rgb[2]);
-  set.End();
-  set.End();
-  w.Reserve(set.Data().size() * std::size_t(faces));
-  for (std::int32_t i = 0; i < faces; ++i) w.Bytes(set.Data());
   w.End();
   if (shader) {
     // Stand-in until the renderer's face texture frame exists: every face

@@ -4,7 +4,8 @@
 // 3D display's directional light when its light switch is on, and a point
 // or spot light for every light-source element), the interpolation (none),
 // backfacing (both sides) and fill (filled) styles, and the display group:
-// one mesh per element with its colour on every face, its holes as
+// one mesh per element with its colour for every face (the mesh's own
+// attribute set), its holes as
 // contours, and, when its material has a texture, the texture shader
 // (written in full before each mesh that uses it) and per-corner texture
 // coordinates. A drawing point (x, y, z) is written as (y, x, z).

@@ -4,6 +4,7 @@
 // groups are objects holding objects. Finish answers the whole file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,7 +38,12 @@ class Q3BinaryWriter {
 
   const std::vector<std::uint8_t>& Finish();
   const std::vector<std::uint8_t>& Data() const { return out_; }
-  void Reserve(std::size_t bytes) { out_.reserve(out_.size() + bytes); }
+  // Room for `bytes` more, growing geometrically (repeated calls stay
+  // linear overall).
+  void Reserve(std::size_t bytes) {
+    const std::size_t needed = out_.size() + bytes;
+    if (needed > out_.capacity()) out_.reserve(std::max(needed, 2 * out_.capacity()));
+  }
 
  private:
   std::vector<std::uint8_t> out_;

@@ -268,11 +268,10 @@ TEST_F(ThreeDMFExport, TheFileHoldsTheSceneInItsOrder) {
   ASSERT_NE(pixmap, nullptr);
   EXPECT_EQ(Words(f, *pixmap, 7), (std::vector<std::uint32_t>{4, 2, 16, 32, 0, 0, 0}));
   EXPECT_EQ(Words(f, *pixmap, 8)[7], 0xFF0000FFu);
-  // The cube: every face carries its red as floats.
-  const Q3Node* faces = Sub(display.subs[4], q3t::kFaceAttributeSetList);
-  ASSERT_NE(faces, nullptr);
-  EXPECT_EQ(faces->subs.size(), 6u);
-  EXPECT_EQ(Floats(f, *Sub(faces->subs[0], q3t::kDiffuseColour), 3), (std::vector<float>{1, 0, 0}));
+  // The cube: its faces carry its red as floats, through the mesh's set.
+  const Q3Node* set = Sub(display.subs[4], q3t::kAttributeSet);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(Floats(f, *Sub(*set, q3t::kDiffuseColour), 3), (std::vector<float>{1, 0, 0}));
   EXPECT_EQ(Sub(display.subs[4], q3t::kMeshCorners), nullptr);
 }
 
@@ -323,13 +322,13 @@ TEST_F(ThreeDMFExport, AFailedWriteLeavesTheOldFileAsItWas) {
   AddCube({0, 65535, 0});
   AddCube({0, 0, 65535});
   const fs::path out = folder_ / "keep.3dmf";
-  const std::vector<std::uint8_t> old(2000, 0x5A);
+  const std::vector<std::uint8_t> old(200, 0x5A);
   WriteFile("keep.3dmf", old);
-  // Files may not grow past 1 kB while the export writes.
+  // Files may not grow past 300 bytes while the export writes.
   rlimit saved{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
   rlimit small = saved;
-  small.rlim_cur = 1024;
+  small.rlim_cur = 300;
   auto* previous = signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::int32_t result = Export3DMFFile(Doc(), out);
