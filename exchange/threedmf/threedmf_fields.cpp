@@ -99,6 +99,13 @@ bool Q3Fields::U32(std::uint32_t& v) {
   }
   std::string_view w;
   if (!Word(w)) return false;
+  // Counts and indices are mostly plain whole numbers.
+  std::uint32_t whole = 0;
+  const auto r = std::from_chars(w.data(), w.data() + w.size(), whole);
+  if (r.ec == std::errc() && r.ptr == w.data() + w.size()) {
+    v = whole;
+    return true;
+  }
   double d = 0;
   if (ParseNumber(w, d)) {
     // A number outside the 32-bit range is no count or index of any file.

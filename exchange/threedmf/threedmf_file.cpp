@@ -123,6 +123,7 @@ class BinaryParser {
 bool Tokenize(const std::string& s, std::vector<std::string_view>& words) {
   std::size_t i = 0;
   const std::size_t n = s.size();
+  words.reserve(n / 4);
   while (i < n) {
     const char c = s[i];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
