@@ -297,10 +297,13 @@ TEST_F(ThreeDMFImport, ColoursComeFromTheOwnSetOrTheLastAttributeSet) {
                        "Container ( Box ( ) Container ( AttributeSet ( ) Normal ( 0 0 1 ) ) )\n"
                        "Container ( Box ( ) Container ( AttributeSet ( ) SpecularColor ( 0 1 0 )"
                        " TransparencyColor ( 0 0 1 ) ) )\n"
-                       "Box ( )\n"),
+                       "Box ( )\n"
+                       "Container ( Mesh ( 3  0 0 0 1 0 0 0 1 0  1 0  3 0 1 2 )\n"
+                       "  Container ( FaceAttributeSetList ( 1 Exclude 0 )\n"
+                       "    Container ( AttributeSet ( ) DiffuseColor ( 0 0 1 ) ) ) )\n"),
             0);
   const auto e = Elements3D();
-  ASSERT_EQ(e.size(), 5u);
+  ASSERT_EQ(e.size(), 6u);
   const tb::RGBColor initial = MeshFieldsOf(e[0])->penColour;
   const tb::RGBColor pink{65535, 0, 32767};  // 0.5 × 65535 truncated
   auto colour = [&](int i) { return MeshFieldsOf(e[std::size_t(i)])->penColour; };
@@ -308,9 +311,11 @@ TEST_F(ThreeDMFImport, ColoursComeFromTheOwnSetOrTheLastAttributeSet) {
   EXPECT_EQ(colour(2), initial) << "a set holding only a normal changes nothing";
   EXPECT_EQ(colour(3), (tb::RGBColor{0, 65535, 0})) << "specular before transparency";
   EXPECT_EQ(colour(4), pink) << "the current colour still holds";
-  // Pink (taken twice) and green entered the colour table once each.
+  EXPECT_EQ(colour(5), (tb::RGBColor{0, 0, 65535}))
+      << "a mesh without a set takes its first face's";
+  // Pink (taken twice), green and blue entered the colour table once each.
   EXPECT_NE(tables->FindOrAddAttributeEntry(kColoursTable, &pink, false), 0);
-  EXPECT_EQ(tables->Colours().CountEntries(), before + 2);
+  EXPECT_EQ(tables->Colours().CountEntries(), before + 3);
 }
 
 TEST_F(ThreeDMFImport, ReferencesReachTheObjectsTheTableNames) {
