@@ -8,6 +8,7 @@
 #include "core/layout.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
+#include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
       ThreeDLookUnitInit, DialogUnitInit,   RegisterPopupControlCreators,
       InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
       InitEditingUnit,    InitPolylineUnit, InitModel3DUnit,
-      Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit};
+      Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
+      InitThreeDMFUnit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
