@@ -136,6 +136,15 @@ class TLayerHandler : public fw::TObject {
   void WarnIfGroupsSelected();
   // The byte size of the stream records of every selected element.
   std::int32_t SelectionStreamSize();
+  // Aligns or distributes the selected visible elements of the current list
+  // along the vertical, then the horizontal direction (codes 1..7, 0 leaves
+  // a direction alone) as one undoable edit. Fewer than two elements: alert
+  // 162/97 and nothing changes.
+  void AlignAndDistribute(std::int16_t vertical, std::int16_t horizontal);
+  // The selected visible elements of the current list, in list order; each
+  // one's scratch field gets its signed 1-based list position (negative in
+  // the 3D list). Answers the count.
+  std::int32_t CollectSelectedForAlign(std::vector<tb::Handle>& out);
   // Clears the layout's temporary reference points and redraws their box.
   void ClearReferencePoints();
 
