@@ -8,11 +8,13 @@
 
 #include "core/alerts.h"
 #include "core/layout.h"
+#include "core/print_page_source.h"
 #include "document/align_distribute.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/undo_file.h"
 #include "document_test_support.h"
+#include "draw_test_support.h"
 #include "platform/resources/resource_strings.h"
 
 namespace {
@@ -202,6 +204,70 @@ TEST(SortByKeyTest, EqualKeysKeepTheirOrder) {
   SortByKey(sorted, true, -1);
   EXPECT_EQ(sorted, (std::vector<tb::Handle>{handles[2], handles[0], handles[1]}));
   for (tb::Handle h : handles) tb::DisposeHandle(h);
+}
+
+// A printer of the tests: a page of 600 by 800 dots at its resolution.
+class StubPrinter : public PrintPageSource {
+ public:
+  tb::Point PageResolution() const override { return resolution; }
+  tb::Point PrintableArea() const override { return {800, 600}; }
+  tb::Point resolution{72, 72};
+};
+
+class PrintingView : public draw_test::TestView {
+ public:
+  PrintPageSource* PagePrintHandler() override { return printer; }
+  PrintPageSource* printer = nullptr;
+};
+
+TEST_F(AlignTest, PageAreaCoversThePagesAroundThePagePoint) {
+  StubPrinter printer;
+  PrintingView view;
+  view.printer = &printer;
+  TLayOut& layout = *doc_->layout;
+  layout.pagesDown = 1;
+  layout.pagesAcross = 2;
+  struct Case {
+    double scale;
+    bool reduceOn;
+    double percentage;
+    double metresPerInch;  // of paper
+  };
+  const Case cases[] = {
+      {1, false, 50, 0.02540005},
+      {100, false, 50, 2.540005},
+      {100, true, 50, 5.08001},  // printed at half size: twice the area
+  };
+  for (const Case& c : cases) {
+    layout.drawingScale = c.scale;
+    layout.reduceOn = c.reduceOn;
+    layout.reducePercentage = c.percentage;
+    space_->ComputePageArea(&view);
+    // One page down of (800 - 2) / 72 inches, two across of (600 - 2) / 72.
+    const double v = c.metresPerInch * 798.0 / 72.0;
+    const double h = c.metresPerInch * 598.0 / 72.0 * 2;
+    EXPECT_NEAR(space_->pageRect.minFirst, -v / 2, 1e-9) << c.scale;
+    EXPECT_NEAR(space_->pageRect.maxFirst, v / 2, 1e-9) << c.scale;
+    EXPECT_NEAR(space_->pageRect.minSecond, -h / 2, 1e-9) << c.scale;
+    EXPECT_NEAR(space_->pageRect.maxSecond, h / 2, 1e-9) << c.scale;
+  }
+}
+
+TEST_F(AlignTest, PageAreaStaysWithoutAPrinterOrAResolution) {
+  const RealRect before{1, 2, 3, 4};
+  StubPrinter printer;
+  PrintingView view;
+  for (tb::Point resolution : {tb::Point{0, 72}, tb::Point{72, 0}}) {
+    printer.resolution = resolution;
+    view.printer = &printer;
+    space_->pageRect = before;
+    space_->ComputePageArea(&view);
+    EXPECT_EQ(space_->pageRect, before);
+  }
+  view.printer = nullptr;
+  space_->ComputePageArea(&view);
+  EXPECT_EQ(space_->pageRect, before);
+  EXPECT_EQ(space_->printHandler, nullptr);
 }
 
 }  // namespace
