@@ -23,6 +23,7 @@
 #include "views/app_window.h"
 #include "views/command_hooks_views.h"
 #include "views/grid_view.h"
+#include "views/new_zoom_view.h"
 #include "views/trackers.h"
 #include "views/view_3d.h"
 #include "views/view_globals.h"
@@ -278,6 +279,7 @@ void InitViewsUnit() {
   (void)TMyStdPrintHandler::ClassRecord();
   (void)TMyGridView::ClassRecord();
   (void)TGridDialVEditT::ClassRecord();
+  (void)TNewZoomView::ClassRecord();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
   gPreviousKeyHooks = SetDrawingKeyHooks(&gKeyHooks);
