@@ -48,7 +48,7 @@ void BM_DistributeGaps(benchmark::State& state) {
 }
 BENCHMARK(BM_DistributeGaps)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void BM_MoveSelectionWithUndo(benchmark::State& state) {
+void BM_MoveSameSelectionWithUndo(benchmark::State& state) {
   TMainDocument* d = MakeSelection(state.range(0));
   TLayerHandler& store = *d->Space(1);
   for (auto _ : state) {
@@ -62,6 +62,6 @@ void BM_MoveSelectionWithUndo(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
   d->Free();
 }
-BENCHMARK(BM_MoveSelectionWithUndo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MoveSameSelectionWithUndo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

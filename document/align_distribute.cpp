@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 #include "core/alerts.h"
 #include "core/layout.h"
@@ -147,16 +148,22 @@ void DistributeGaps(AlignRun& run, std::vector<tb::Handle>& elements, const Real
                     bool vertical) {
   if (elements.size() < 2) return;
   SortByKey(elements, vertical, 0);
+  // Each element's extent is read once.
+  std::vector<std::pair<double, double>> spans;  // min, size
+  spans.reserve(elements.size());
   double sizes = 0;
-  for (const tb::Handle h : elements) sizes += AlignKey(h, vertical, 1) - AlignKey(h, vertical, -1);
+  for (const tb::Handle h : elements) {
+    const ElementRecord* e = ElementHeader(h);
+    const double min = vertical ? e->minV : e->minH;
+    spans.emplace_back(min, (vertical ? e->maxV : e->maxH) - min);
+    sizes += spans.back().second;
+  }
   const double extent = MaxOf(unionRect, vertical) - MinOf(unionRect, vertical);
   const double gap = (extent - sizes) / static_cast<double>(elements.size() - 1);
   double position = MinOf(unionRect, vertical);
-  for (tb::Handle& h : elements) {
-    const double min = AlignKey(h, vertical, -1);
-    const double size = AlignKey(h, vertical, 1) - min;
-    MoveElement(run, h, position - min, vertical);
-    position += size + gap;
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    MoveElement(run, elements[i], position - spans[i].first, vertical);
+    position += spans[i].second + gap;
   }
 }
 
