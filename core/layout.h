@@ -28,6 +28,7 @@
 class TMainDocument;
 class TToolHandler;
 class TLayOutView;
+class PrintPageSource;
 class TLayOutLinks;
 
 inline constexpr std::uint32_t kLayOutTag = 0x4C563031;  // 'LV01'
@@ -314,6 +315,8 @@ class TLayOutView {
   // offsets (v, h). Views that do not print keep the defaults.
   virtual void SetPrintOrigin(const Coord3& origin) { (void)origin; }
   virtual tb::Point PageOffsets() const { return {0, 0}; }
+  // The printer the view prints with; none for views that do not print.
+  virtual PrintPageSource* PagePrintHandler() { return nullptr; }
 };
 
 class TLayOut : public fw::TObject, public TLayOutFields {

@@ -431,21 +431,10 @@ void RunGridDialog(TMainDocument& document) {
   if (!layout) return;
   fw::DialogScope scope{fw::MakeDialogWindow(kGridDialog), fw::GetCurrentTarget()};
   fw::TWindow* window = scope.window;
-  const std::int16_t preset =
-      layout->gridPreset >= 1 && layout->gridPreset <= 5 ? layout->gridPreset : std::int16_t{1};
-  auto* first = dynamic_cast<fw::TNumberText*>(window->FindSubviewById(fw::MakeID("GrdV")));
-  auto* second = dynamic_cast<fw::TNumberText*>(window->FindSubviewById(fw::MakeID("GrdH")));
-  if (!first || !second) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2008");
-  first->SetValue(static_cast<std::int32_t>(std::lround(layout->gridSpacing[preset - 1][0])),
-                  false);
-  second->SetValue(static_cast<std::int32_t>(std::lround(layout->gridSpacing[preset - 1][1])),
-                   false);
+  auto* view = dynamic_cast<GridSettingsView*>(window->FindSubviewById(fw::MakeID("VW03")));
+  if (!view) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2008");
   if (RunModalDialogView(window) != fw::kOkItem) return;
-  // The grid values of the current preset; a spacing must be positive.
-  const std::int32_t v = first->GetValue();
-  const std::int32_t h = second->GetValue();
-  if (v > 0) layout->gridSpacing[preset - 1][0] = v;
-  if (h > 0) layout->gridSpacing[preset - 1][1] = h;
+  view->ApplyGridSettings();
   RedrawWorkView(document);
 }
 

@@ -20,6 +20,14 @@ class TLayOut;
 class TVrelCommand;
 struct PickRecord;
 
+// What the grid command asks of the view of the grid settings dialog
+// (view 2008) once the dialog ends with OK.
+class GridSettingsView {
+ public:
+  virtual ~GridSettingsView() = default;
+  virtual void ApplyGridSettings() = 0;
+};
+
 // ---- Dispatch (command_dispatch.cpp) ----------------------------------------
 // The second stage of the document switch: may rewrite the command number
 // (150 becomes 8750 in mode 3) and sets `handled`.

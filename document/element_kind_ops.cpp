@@ -6,19 +6,20 @@
 #include <cstring>
 #include <numbers>
 
+#include "context/drawing_context.h"
 #include "core/byte_flips.h"
 #include "core/layout.h"
 #include "core/real_rects.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/element_placement.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
-#include "context/drawing_context.h"
 
 namespace {
 
@@ -149,21 +150,9 @@ void TTool::AlignToPoint(std::int16_t vertical, std::int16_t horizontal, const d
         return 0.0;
     }
   };
-  TransformRecord move;
-  TransformRecordInit(move);
-  move.code = 1;
-  move.v = displacement(v, box.minFirst, box.maxFirst, point[0]);
-  move.h = displacement(h, box.minSecond, box.maxSecond, point[1]);
-  // Stand-in until the store's MoveElements exists: each element is moved
-  // whole through its tool (every vertex marked for the move), then its
-  // selection is put back as it was.
-  for (tb::Handle& element : elements) {
-    TTool* tool = ToolOfElement(element);
-    if (!tool) continue;
-    const std::uint8_t was = tool->SetSelected(element, 1);
-    tool->ApplyTransform(&element, move, nullptr, nullptr);
-    if (element) tool->SetSelected(element, was);
-  }
+  const double move[3] = {displacement(v, box.minFirst, box.maxFirst, point[0]),
+                          displacement(h, box.minSecond, box.maxSecond, point[1]), 0};
+  for (tb::Handle& element : elements) MoveElements(element, move);
 }
 
 void TTool::AddDivisionPoints(tb::Handle element, TTool& tool) {
@@ -202,8 +191,8 @@ void TTool::AddArcDivisionPoints(const double centre[2], double startAngle, doub
     const double step = (a2 - a1) / (n + 1);
     for (std::int16_t i = 1; i <= n; ++i) {
       const double phi = a1 + i * step;
-      layout->LayOutAddReferencePoint({centre[0] - r * std::cos(phi), centre[1] + r * std::sin(phi)},
-                                      true);
+      layout->LayOutAddReferencePoint(
+          {centre[0] - r * std::cos(phi), centre[1] + r * std::sin(phi)}, true);
     }
   }
   previousDivisionPoint[0] = centre[0];
@@ -468,8 +457,8 @@ bool TTool::RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int
   }
 }
 
-void TTool::ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
-                                  std::int16_t removedIndex, std::int16_t count) {
+void TTool::ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
+                                  std::int16_t count) {
   ElementRecord* e = ElementHeader(element);
   if (!e) return;
   auto shift = [&](std::int16_t& field) {
@@ -497,8 +486,8 @@ void TTool::ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
 void TTool::MakeAttributeIndexesPositive(tb::Handle element) {
   ElementRecord* e = ElementHeader(element);
   if (!e) return;
-  for (std::int16_t* field : {&e->pen.lineWeight, &e->pen.lineType, &e->pen.startHead,
-                              &e->pen.endHead, &e->fillPattern})
+  for (std::int16_t* field :
+       {&e->pen.lineWeight, &e->pen.lineType, &e->pen.startHead, &e->pen.endHead, &e->fillPattern})
     *field = static_cast<std::int16_t>(std::abs(*field));
 }
 

@@ -18,6 +18,7 @@
 #include "platform/text/pstring.h"
 
 class TLayOut;
+class PrintPageSource;
 class TLayerG;
 class TLimitPlane;
 class TMainDocument;
@@ -136,6 +137,15 @@ class TLayerHandler : public fw::TObject {
   void WarnIfGroupsSelected();
   // The byte size of the stream records of every selected element.
   std::int32_t SelectionStreamSize();
+  // Aligns or distributes the selected visible elements of the current list
+  // along the vertical, then the horizontal direction (codes 1..7, 0 leaves
+  // a direction alone) as one undoable edit. Fewer than two elements: alert
+  // 162/97 and nothing changes.
+  void AlignAndDistribute(std::int16_t vertical, std::int16_t horizontal);
+  // The selected visible elements of the current list, in list order; each
+  // one's scratch field gets its signed 1-based list position (negative in
+  // the 3D list). Answers the count.
+  std::int32_t CollectSelectedForAlign(std::vector<tb::Handle>& out);
   // Clears the layout's temporary reference points and redraws their box.
   void ClearReferencePoints();
 
@@ -230,7 +240,11 @@ class TLayerHandler : public fw::TObject {
   void Project3DList();
   // Resets the pending feedback marks to their resting values.
   void ResetFeedback();
-  // Stand-in until page layout exists: counts the computation.
+  // The page rectangle: the world area the printer's pages cover, centred
+  // on the tool handler's page point. Takes the view's print handler;
+  // without one, or with a zero resolution, the rectangle stays. The form
+  // without a view uses the layout's.
+  void ComputePageArea(TLayOutView* view);
   void ComputePageArea();
 
   // ---- Fields -------------------------------------------------------------
@@ -239,12 +253,12 @@ class TLayerHandler : public fw::TObject {
   TLayOut* layout = nullptr;
   TToolHandler* toolHandler = nullptr;
   TMainDocument* document = nullptr;
-  TLimitPlane* firstPlane = nullptr;   // borrowed from the current plane pair
-  TLimitPlane* secondPlane = nullptr;  // borrowed from the current plane pair
-  TUnDo* undo = nullptr;               // the document's, shared
-  TLayerG* list2D = nullptr;           // owned
-  TLayerG* list3D = nullptr;           // shared by the six stores
-  fw::TObject* printHandler = nullptr;
+  TLimitPlane* firstPlane = nullptr;        // borrowed from the current plane pair
+  TLimitPlane* secondPlane = nullptr;       // borrowed from the current plane pair
+  TUnDo* undo = nullptr;                    // the document's, shared
+  TLayerG* list2D = nullptr;                // owned
+  TLayerG* list3D = nullptr;                // shared by the six stores
+  PrintPageSource* printHandler = nullptr;  // the view's, borrowed
   StoreViewBlock viewBlock;
   tb::Handle lastPicked;
   bool selectCopies = true;

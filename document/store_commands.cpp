@@ -1,7 +1,9 @@
 // Layer, order and list commands of an element store: the store passes them
 // to its current list (or to both lists for orders of drawing) and redraws
 // the area they changed.
+#include "core/geometry_numerics.h"
 #include "core/layout.h"
+#include "core/print_page_source.h"
 #include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -177,4 +179,31 @@ void TLayerHandler::ResetFeedback() {
   feedbackView3D = nullptr;
 }
 
-void TLayerHandler::ComputePageArea() { ++DocumentRefreshMarks().pageAreas; }
+void TLayerHandler::ComputePageArea() { ComputePageArea(layout ? layout->view : nullptr); }
+
+void TLayerHandler::ComputePageArea(TLayOutView* view) {
+  ++DocumentRefreshMarks().pageAreas;
+  printHandler = view ? view->PagePrintHandler() : nullptr;
+  if (!printHandler || !layout) return;
+  const tb::Point resolution = printHandler->PageResolution();
+  if (resolution.v == 0 || resolution.h == 0) return;
+  // World metres per inch of paper: the reference value, inches to metres,
+  // the drawing scale and the output percentage when it is on.
+  constexpr double kReferenceValue = 1.0;
+  const double output =
+      layout->reduceOn && layout->reducePercentage != 0 ? 100.0 / layout->reducePercentage : 1.0;
+  const double factor = kReferenceValue * 0.02540005 * layout->drawingScale * output;
+  const tb::Point printable = printHandler->PrintableArea();
+  const double pageV = (printable.v - 2.0) / resolution.v;
+  const double pageH = (printable.h - 2.0) / resolution.h;
+  const double extentV = factor * pageV * layout->pagesDown;
+  const double extentH = factor * pageH * layout->pagesAcross;
+  Coord3 centre;
+  Coord3 pagePoint;
+  if (toolHandler) {
+    for (int i = 0; i < 3; ++i) pagePoint[i] = toolHandler->pagePoint[i];
+  }
+  Point3DToPlane(pagePoint, centre, ViewIndex());
+  pageRect = {centre[0] - extentV / 2, centre[1] - extentH / 2, centre[0] + extentV / 2,
+              centre[1] + extentH / 2};
+}

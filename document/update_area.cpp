@@ -58,6 +58,14 @@ void UpdateAreaMerge(UpdateArea& destination, const UpdateArea& source) {
   if (source.has3D) UpdateAreaAddBox(destination, source.box3D);
 }
 
+void OffsetRunningBounds(double dv, double dh) {
+  if (gRunningBoundsEmpty) return;
+  gRunningBounds.minFirst += dv;
+  gRunningBounds.maxFirst += dv;
+  gRunningBounds.minSecond += dh;
+  gRunningBounds.maxSecond += dh;
+}
+
 void ResetRunningBounds() {
   gRunningBounds = RealRect{};
   gRunningBoundsEmpty = true;

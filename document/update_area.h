@@ -41,4 +41,6 @@ void ResetRunningBounds();
 // The first rectangle after a reset is copied; later ones are united with it.
 void AddToRunningBounds(const RealRect& rect);
 bool RunningBoundsEmpty();
+// Moves the running bounds by (dv, dh); empty bounds stay empty.
+void OffsetRunningBounds(double dv, double dh);
 const RealRect& RunningBounds();

@@ -302,8 +302,7 @@ void TVrelCommand::Dispatch() {
     alignKind = 0;
   }
   if (n >= 670 && n <= 684) {
-    // Stand-in until align and distribute exist: the selection stays where
-    // it is; the type and kind are kept in the command.
+    space->AlignAndDistribute(alignType, alignKind);
     return;
   }
   if (n >= 18704 && n <= 18709) {

@@ -22,6 +22,8 @@
 #include "ui/look/pictures.h"
 #include "views/app_window.h"
 #include "views/command_hooks_views.h"
+#include "views/grid_view.h"
+#include "views/new_zoom_view.h"
 #include "views/trackers.h"
 #include "views/view_3d.h"
 #include "views/view_globals.h"
@@ -275,6 +277,9 @@ void InitViewsUnit() {
   (void)TPalleteDragger::ClassRecord();
   (void)TLineTypeDragger::ClassRecord();
   (void)TMyStdPrintHandler::ClassRecord();
+  (void)TMyGridView::ClassRecord();
+  (void)TGridDialVEditT::ClassRecord();
+  (void)TNewZoomView::ClassRecord();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
   gPreviousKeyHooks = SetDrawingKeyHooks(&gKeyHooks);

@@ -11,6 +11,7 @@
 
 #include "core/layout.h"
 #include "core/layout_records.h"
+#include "core/print_page_source.h"
 #include "views/active_view.h"
 
 class TToolHandler;
@@ -24,12 +25,17 @@ inline constexpr fw::CommandNumber kZoomToFitCommand = 15603;
 inline constexpr fw::CommandNumber kZoomToScaleCommand = 15604;
 
 // Stand-in until printing exists: the print handler a drawing view keeps,
-// with its printer resolution.
-class TMyStdPrintHandler : public fw::TObject {
+// with its printer resolution and a letter page less half-inch margins at
+// 72 dots per inch as its printable area.
+class TMyStdPrintHandler : public fw::TObject, public PrintPageSource {
   ORB_FW_DECLARE_CLASS(TMyStdPrintHandler)
  public:
+  tb::Point PageResolution() const override { return {resolutionV, resolutionH}; }
+  tb::Point PrintableArea() const override { return {printableV, printableH}; }
   std::int16_t resolutionV = 72;
   std::int16_t resolutionH = 72;
+  std::int16_t printableV = 720;
+  std::int16_t printableH = 540;
   std::int32_t viewChanges = 0;  // page set-up notifications
 };
 
@@ -104,6 +110,7 @@ class TWorkView : public TActiveView, public TLayOutView {
   void SetHorizontalScroll(std::int32_t value, bool redraw) override;
   void ScrollBy(std::int32_t dv, std::int32_t dh, bool redraw) override;
   void InvalidateVisible() override;
+  PrintPageSource* PagePrintHandler() override { return printHandler; }
 
  private:
   fw::FocusSaver* savedFocus_ = nullptr;

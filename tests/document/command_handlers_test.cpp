@@ -71,18 +71,8 @@ class CommandDialogsTest : public CommandHandlersTest {
 
 TEST_F(CommandDialogsTest, CancelledDialogsChangeNothing) {
   TLayOut& layout = *doc_->layout;
-  layout.gridSpacing[0][0] = 10;
-  layout.gridSpacing[0][1] = 20;
-  layout.gridPreset = 1;
-
-  host_->TypeText("55");
-  host_->Key(host::kVK_Escape);
-  RunGridDialog(*doc_);
-  EXPECT_EQ(layout.gridSpacing[0][0], 10);
-  EXPECT_EQ(layout.gridSpacing[0][1], 20);
-  EXPECT_EQ(tb::FrontWindow(), nullptr);
-
-  ClearRecords();
+  // The grid dialog's view belongs to the drawing views: its cancelling is
+  // tested with them.
   host_->Key(host::kVK_Escape);
   RunPasteKindDialog(*doc_);
   EXPECT_TRUE(app_.inherited.empty());
@@ -112,19 +102,9 @@ TEST_F(CommandDialogsTest, CancelledDialogsChangeNothing) {
   EXPECT_FALSE(ZoomMenuStale());
 }
 
-TEST_F(CommandDialogsTest, TheGridDialogKeepsThePresetsSpacingAndThePasteDialogRunsItsCommand) {
-  TLayOut& layout = *doc_->layout;
-  layout.gridSpacing[1][0] = 10;
-  layout.gridSpacing[1][1] = 20;
-  layout.gridPreset = 2;
-  host_->Key(host::kVK_Return);
-  RunGridDialog(*doc_);
-  EXPECT_EQ(layout.gridSpacing[1][0], 10);
-  EXPECT_EQ(layout.gridSpacing[1][1], 20);
-  EXPECT_EQ(hooks_.redraws, 1);
-
+TEST_F(CommandDialogsTest, ThePasteDialogRunsItsCommand) {
   // The first kind (paste in place, 206) reaches the document's switch.
-  ClearRecords();
+  // (The grid dialog's confirming is tested with the drawing views.)
   host_->Key(host::kVK_Return);
   RunPasteKindDialog(*doc_);
   EXPECT_TRUE(DocumentRefreshMarks().propertiesWindow);

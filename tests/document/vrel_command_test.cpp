@@ -522,6 +522,22 @@ TEST_F(VrelCommandTest, SettingsCommandsChangeNoElementAndAreNotKept) {
   gSingleColourDisplayEnabled = single;
 }
 
+TEST_F(VrelCommandTest, PolylinesFromPointListsHoldTheirFigureTable) {
+  EXPECT_FALSE(BuildPolylineFromPointList({{1, 1}}, *doc_->toolHandler, kPolylineToolCommand));
+  EXPECT_FALSE(BuildPolylineFromPointList({{1, 1}, {2, 2}}, *doc_->toolHandler, 9999))
+      << "no tool for the command";
+  tb::Handle h = BuildPolylineFromPointList({{0, 0}, {4, 1}, {5, 5}, {1, 6}, {-1, 3}},
+                                            *doc_->toolHandler, kPolylineToolCommand);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(ElementHeader(h)->pointCount, 5);
+  EXPECT_EQ(tb::GetHandleSize(h), 206) << "110 + 18 x 5 + one figure's count and entry";
+  EXPECT_TRUE(polyline_->IsValidElement(h));
+  std::int16_t figures = 0;
+  std::memcpy(&figures, tb::Deref(h) + 200, 2);
+  EXPECT_EQ(figures, 1);
+  polyline_->DisposeElement(&h);
+}
+
 TEST_F(VrelCommandTest, AlignCommandsCarryTheirTypeAndKind) {
   struct Case {
     fw::CommandNumber command;

@@ -1,0 +1,31 @@
+// Moving, centring and mirroring whole elements (a group often holds a
+// whole pasted or imported drawing) through their kind's own transform, so
+// that every kind moves or mirrors as it should.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/memory/memory.h"
+
+class TLayOut;
+
+// Moves the element by (v, h, z) with its selected flag set for the move;
+// the flag is put back afterwards.
+void MoveElements(tb::Handle element, const double displacement[3]);
+// The same move; then the element is left unselected with its bounds
+// computed again.
+void OffsetElementsBy(tb::Handle element, const double displacement[3]);
+// Moves the element so that its reference corner (per axis its minimum
+// where the layout's sign is positive, else its maximum) lands on the
+// target (v, h), and the running bounds by the same amount.
+void OffsetPastedElements(tb::Handle element, const double target[2]);
+// Moves the element so that the centre of its bounds lies at the centre of
+// the visible part of its layout's view (nothing without a view).
+void CentreElementsInView(tb::Handle element);
+// Scales the element in place about the origin by a factor per axis
+// (first, second), keeping its selected flag.
+void ScaleElementAxes(tb::Handle element, std::int16_t firstFactor, std::int16_t secondFactor);
+// Mirrors the element from orientation 1 to orientation `code` (1..6).
+void ReorientElement(tb::Handle element, std::int16_t code);
+// Mirrors the element from orientation 1 to the layout's current one.
+void ReorientElementToLayout(tb::Handle element, const TLayOut& layout);
