@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/layout.h"
 #include "core/progress.h"
 #include "core/real_rects.h"
 #include "document/element_booleans.h"
@@ -17,6 +18,7 @@
 #include "geometry/boolean_state.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
+#include "tools2d/parallel_poly.h"
 
 ORB_FW_DEFINE_CLASS(TMemTool, TGroupTool)
 ORB_FW_DEFINE_CLASS(TParallMemTool, TMemTool)
@@ -694,11 +696,18 @@ bool TMemTool::ApplyTransform(tb::Handle* element, TransformRecord& record, Befo
           Hook234(element, record);
         }
         break;
-      case 11:
-        // Stand-in until the parallel memory kind wraps closed boolean
-        // elements: nothing changes.
-        answer = false;
+      case 11: {
+        // A closed 2D element is wrapped into a parallel memory element.
+        auto* parallel =
+            toolHandler ? dynamic_cast<TParallMemTool*>(toolHandler->FindToolById(-561)) : nullptr;
+        if (open || GroupType(*element) != kGroupOf2D || !parallel) {
+          answer = false;
+          break;
+        }
+        call();
+        WrapInParallelMemoryGroup(*parallel, element);
         break;
+      }
       case 16:
         if (open) {
           answer = false;
@@ -838,6 +847,15 @@ void TMemTool::WriteTextAttributes(std::int16_t stream, tb::Handle element) {
     tb::Str255 name;
     tb::GetIndString(name, 140, std::int16_t(MemoryOperation(element) + 1));
     WriteElementTextLine(stream, 3, {name.Str()});
+  }
+  if (IsParallelLine() && GroupMemberCount(element) >= 2 && GroupMember(element, 2)) {
+    // The width (twice the stored half width) and the shift.
+    if (const ParallelTail* tail = ParallelTailOf(GroupMember(element, 2)); tail && layout) {
+      tb::Str255 width, shift;
+      layout->FormatLength(2.0 * double(tail->halfWidth), width);
+      layout->FormatLength(double(tail->baseShift), shift);
+      WriteElementTextLine(stream, 14, {width.Str(), shift.Str()});
+    }
   }
   TTool::WriteTextAttributes(stream, element);
 }

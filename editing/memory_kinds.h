@@ -133,8 +133,9 @@ class TMemTool : public TGroupTool {
   bool Suspended() const;
 };
 
-// Stand-in until the parallel memory kind exists: a memory group that keeps
-// its members as they are (no recomputation).
+// The parallel memory kind: one operand (a 2D element) and, as results, the
+// parallel polylines (kind 29) the parallel polyline tool builds on the
+// operand's outline with the width and shift stored in the first result.
 class TParallMemTool : public TMemTool {
   ORB_FW_DECLARE_CLASS(TParallMemTool)
  public:
@@ -143,7 +144,13 @@ class TParallMemTool : public TMemTool {
   bool IsParallelLine() const override { return true; }
   bool IsMemberGroup() const override { return false; }
   bool Flag230(tb::Handle) const override { return true; }
-  void Hook203(tb::Handle, bool) override {}
+  // An open element is computed again first (not forced).
+  void ComputeElementBounds(tb::Handle element) override;
+  bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                      void* userData) override;
+  std::uint8_t SetSelected(tb::Handle element, std::uint8_t value) override;
+  void Hook203(tb::Handle element, bool force) override;
+  bool AcceptsOperandTransform(const TransformRecord& record) const override;
 };
 
 // Stand-in until the sweep memory kind exists: it answers as a memory group
@@ -180,3 +187,8 @@ tb::Handle BooleanOfOperands(TToolHandler& tools, const tb::Handle* operands, st
                              std::int16_t operation, bool in3D);
 // A new boolean memory record of `count` null members (none below 1).
 tb::Handle NewMemoryGroup(std::int32_t count, TToolHandler& tools);
+
+// Wraps the element (a line, a polyline or a closed boolean element) into a
+// new parallel memory element, computed at once and selected; *element
+// becomes the new element.
+void WrapInParallelMemoryGroup(TParallMemTool& tool, tb::Handle* element);
