@@ -774,6 +774,9 @@ class TTool : public fw::TObject {
                                 std::uint8_t /*libraryType*/) {}
   // The flag CreateWhenEnabled asks.
   std::uint8_t buildEnabled = 0;
+  // Whether the kind's elements take part in a linked polyline: set for
+  // every kind but the closed shapes and the tools that make none.
+  std::uint8_t linkable = 1;
 };
 
 // Lends points to a tool for one build (TTool::BuildResult): the tool

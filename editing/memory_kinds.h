@@ -166,8 +166,9 @@ class TSweepMemTool : public TMemTool {
   void Hook203(tb::Handle, bool) override {}
 };
 
-// Stand-in until the link memory kind exists: a memory group that keeps its
-// members as they are (no rebuild).
+// The link memory kind: its operands chained end to end into one polyline,
+// rebuilt after an operand was edited. Only operands of a linkable kind
+// take part.
 class TLinkMemTool : public TMemTool {
   ORB_FW_DECLARE_CLASS(TLinkMemTool)
  public:
@@ -177,7 +178,27 @@ class TLinkMemTool : public TMemTool {
   bool IsMemberGroup() const override { return false; }
   bool Flag187() const override { return true; }
   bool Flag230(tb::Handle) const override { return true; }
-  void Hook203(tb::Handle, bool) override {}
+  // Every operand goes back to the store on its own; the results go.
+  void ExplodeToLines(tb::Handle* element) override;
+  bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                      void* userData) override;
+  // A copy of the single result when it is closed, else none.
+  tb::Handle PlainResult(tb::Handle element) override;
+  void Hook203(tb::Handle element, bool force) override;
+  // With exactly one result a copy of it takes the element's place; with
+  // any other count the element stays as it is.
+  void ConvertToPolyline(tb::Handle* element) override;
+  void DisposeResults(tb::Handle element) override;
+
+  // Chains the elements (which stay the caller's) into polylines appended
+  // to `out`.
+  virtual void LinkIntoPolylines(const tb::Handle* elements, std::int32_t count,
+                                 std::vector<tb::Handle>& out);
+  // The open single-figure polyline form of an element of a linkable kind
+  // (a copy the caller owns), or none.
+  virtual tb::Handle PrepareLinkPiece(tb::Handle element);
+  // A new record of `count` null members, type 2.
+  virtual tb::Handle NewLinkGroup(std::int32_t count);
 };
 
 // The boolean combination of the operands (which stay the caller's) as a new
