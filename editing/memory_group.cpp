@@ -19,6 +19,7 @@
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
 #include "tools2d/parallel_poly.h"
+#include "tools2d/unit_helpers.h"
 
 ORB_FW_DEFINE_CLASS(TMemTool, TGroupTool)
 ORB_FW_DEFINE_CLASS(TParallMemTool, TMemTool)
@@ -157,6 +158,11 @@ void TMemTool::InitElementStyle(tb::Handle element) {
 bool TMemTool::SetElementName(tb::Handle element, const tb::Str255& name) {
   // Any name: a memory group is neither a library part nor a sweep section.
   return TTool::SetElementName(element, name);
+}
+
+void TMemTool::SwapElementByteOrder(tb::Handle element) {
+  if (tb::GetHandleSize(element) < kGroupRecordSize) return;
+  SwapMemGroupElement(tb::Deref(element));
 }
 
 bool TMemTool::Flag230(tb::Handle element) const {

@@ -66,6 +66,8 @@ class TMemTool : public TGroupTool {
   // the boolean count 0.
   void InitElementStyle(tb::Handle element) override;
   bool SetElementName(tb::Handle element, const tb::Str255& name) override;
+  // The memory fields in place of the group's reference point and role.
+  void SwapElementByteOrder(tb::Handle element) override;
 
   // ---- Members by display state ----
   void ConvertElementTo3D(tb::Handle* element) override;
