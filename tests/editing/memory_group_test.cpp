@@ -8,6 +8,8 @@
 #include "document/element_booleans.h"
 #include "document/layer_handler.h"
 #include "editing/memory_kinds.h"
+#include "platform/resources/resource_strings.h"
+#include "tests/document/document_test_support.h"
 #include "tests/editing/editing_test_support.h"
 
 namespace editing_test {
@@ -192,6 +194,25 @@ TEST_F(MemoryGroupTest, UngroupingAndBreakingByKind16) {
   Memory().Hook88(&g);
   EXPECT_FALSE(g);
   EXPECT_EQ(space.list2D->ElementCount(), before + 2);
+}
+
+TEST_F(MemoryGroupTest, TextExportNamesTheOperationAndLeavesOutTheResult) {
+  tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 2);
+  std::vector<tb::Handle> walked;
+  Memory().ApplyForTextExport(
+      g, [](tb::Handle h, void* all) { static_cast<std::vector<tb::Handle>*>(all)->push_back(h); },
+      &walked);
+  EXPECT_EQ(walked, (std::vector<tb::Handle>{g, GroupMember(g, 1), GroupMember(g, 2)}));
+  EXPECT_EQ(ElementHeader(g)->pointCount, 3) << "the member count comes back";
+  // The first line: the element label and the operation's name (item
+  // code + 1 of the operation names).
+  tb::Str255 label, operation;
+  tb::GetIndString(label, 142, 3);
+  tb::GetIndString(operation, 140, 3);
+  const std::vector<std::string> lines = doc_test::TextLines(
+      doc_test::Capture([&](std::int16_t stream) { Memory().WriteTextAttributes(stream, g); }));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), label.Str() + "\t" + operation.Str());
 }
 
 }  // namespace
