@@ -693,6 +693,21 @@ bool TMemTool::ApplyTransform(tb::Handle* element, TransformRecord& record, Befo
           answer = TGroupTool::ApplyTransform(element, record, before, userData);
         }
         break;
+      case 9:
+        if (GroupType(*element) != kGroupOf2D) {
+          // Any other type breaks into parts as kind 16 does.
+          if (open) {
+            answer = false;
+            break;
+          }
+          call();
+          ExplodeToLines(element);
+          answer = !*element;
+          break;
+        }
+        call();
+        *element = CopyInto3D(*element, record);
+        break;
       case 10:
         call();
         if (!open) {
@@ -745,6 +760,39 @@ bool TMemTool::ApplyTransform(tb::Handle* element, TransformRecord& record, Befo
     }
   }
   return answer;
+}
+
+namespace {
+// Raised while the members of a copy into 3D are converted: a memory
+// group among them is computed again only by the outermost copy.
+int gCopyInto3DNesting = 0;
+}  // namespace
+
+tb::Handle TMemTool::CopyInto3D(tb::Handle element, TransformRecord& record) {
+  tb::Handle copy = Copy(element);
+  if (!copy) return tb::kNoHandle;
+  tb::OnFailure freeCopy([&] { Dispose(&copy); });
+  if (tb::Handle first = GroupMember(copy, 1)) {
+    if (TTool* tool = ToolOfElement(first)) tool->ConvertToPolyline(&first);
+    SetGroupMember(copy, 1, first);
+  }
+  ++gCopyInto3DNesting;
+  struct Lower {
+    ~Lower() { --gCopyInto3DNesting; }
+  } lower;
+  for (std::int32_t i = 1; i <= GroupMemberCount(copy); ++i) {
+    tb::Handle old = GroupMember(copy, i);
+    TTool* tool = ToolOfElement(old);
+    if (!tool) continue;
+    tb::Handle converted = old;
+    tool->ApplyTransform(&converted, record, nullptr, nullptr);
+    if (converted != old) Dispose(&old);
+    SetGroupMember(copy, i, converted);
+  }
+  SetGroupType(copy, kGroupOf3D);
+  if (gCopyInto3DNesting == 1) Hook203(copy, true);
+  freeCopy.Disarm();
+  return copy;
 }
 
 void TMemTool::Hook234(tb::Handle* element, TransformRecord& record) {

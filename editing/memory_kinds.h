@@ -127,6 +127,10 @@ class TMemTool : public TGroupTool {
   virtual void CountUpdateSteps(tb::Handle element, std::int32_t& count);
   virtual bool AcceptsOperandTransform(const TransformRecord&) const { return true; }
   virtual bool NeedsChordBoolean(tb::Handle element) const;
+  // The copy into 3D (edit kind 9) of a 2D group: a copy whose members are
+  // each converted by the record, type 3, computed again. The caller owns
+  // it.
+  tb::Handle CopyInto3D(tb::Handle element, TransformRecord& record);
 
  protected:
   // The range of members the display state shows: results when closed,
