@@ -196,16 +196,25 @@ TEST_F(MemoryGroupTest, UngroupingAndBreakingByKind16) {
   EXPECT_EQ(space.list2D->ElementCount(), before + 2);
 }
 
-// A member's own conversion into 3D that fails (here: no window system to
-// ask the user) frees the half-made copy and leaves the original as it was.
+// A member's own conversion into 3D that fails (memory runs out once the
+// copy is made) frees the half-made copy and leaves the original as it was.
 TEST_F(MemoryGroupTest, FailedCopyInto3DLeavesTheOriginal) {
   tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
   const tb::Handle original = g;
   const std::vector<tb::Handle> members{GroupMember(g, 1), GroupMember(g, 2), GroupMember(g, 3)};
   TransformRecord into3D;
   into3D.code = 9;
+  // Room for the copy of the tree and little more.
+  const std::int64_t before = tb::BytesInUse();
+  tb::Handle probe = g;
+  Memory().DuplicateElement(&probe);
+  const std::int64_t treeBytes = tb::BytesInUse() - before;
+  Memory().DisposeElement(&probe);
   tb::Handle copy = g;
-  EXPECT_ANY_THROW(Memory().ApplyTransform(&copy, into3D, nullptr, nullptr));
+  {
+    tb::ScopedMemoryLimit limit(treeBytes + 16);
+    EXPECT_ANY_THROW(Memory().ApplyTransform(&copy, into3D, nullptr, nullptr));
+  }
   EXPECT_EQ(GroupType(original), kGroupOf2D);
   for (std::int32_t i = 1; i <= 3; ++i) EXPECT_EQ(GroupMember(original, i), members[i - 1]);
 }
