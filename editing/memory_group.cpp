@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "context/drawing_context.h"
 #include "core/layout.h"
 #include "core/progress.h"
 #include "core/real_rects.h"
@@ -193,8 +194,18 @@ void TMemTool::ShownRange(tb::Handle element, std::int32_t& first, std::int32_t&
 // ---- Members by display state -------------------------------------------------------
 
 void TMemTool::DrawElement(tb::Handle element) {
-  // Stand-in until the drawing context has its fill switch: the closed
-  // group draws its results, the open one its operands, without the switch.
+  // Fills show while the group is closed (its results) and not while it is
+  // open (its operands); the context's switch comes back at the end.
+  TVQuickDraw* context = toolHandler ? toolHandler->drawingContext : nullptr;
+  const bool fillsAtEntry = context ? context->fillsEnabled : true;
+  struct RestoreFills {
+    TVQuickDraw* context;
+    bool value;
+    ~RestoreFills() {
+      if (context) context->fillsEnabled = value;
+    }
+  } restoreFills{context, fillsAtEntry};
+  if (context) context->fillsEnabled = MemoryDisplayState(element) == kMemoryClosed;
   std::int32_t first, last;
   ShownRange(element, first, last);
   for (std::int32_t i = first; i <= last; ++i) {
@@ -206,7 +217,8 @@ void TMemTool::DrawElement(tb::Handle element) {
     const tb::Handle m = GroupMember(element, i);
     if (ToolOfElement(m) == this) DrawNestedMembers(m);
   }
-  if (MemoryDisplayState(element) == kMemoryClosed || !MemoryResultOverlayOption) return;
+  if (MemoryDisplayState(element) == kMemoryClosed || !fillsAtEntry || !MemoryResultOverlayOption)
+    return;
   // The results once more in red over the operands, with a thin plain pen.
   const std::int32_t n = GroupMemberCount(element);
   for (std::int32_t i = std::max(n - MemoryResultCount(element) + 1, 1); i <= n; ++i) {
