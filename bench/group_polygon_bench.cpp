@@ -1,7 +1,9 @@
 // The point-in-polygon test on closed outlines of 1,000 and 10,000 vertices,
-// and a body pick in a group of 1,000 and 10,000 lines. Both walk their
-// edges or members once, so the 10k runs should cost at most 12 times the
-// 1k runs; the polygon test allocates nothing (a test checks it).
+// a body pick in a group of 1,000 and 10,000 lines, and the recomputation
+// of a boolean memory element of two 1,000-vertex outlines against the
+// engine's call alone (at most 1.5 times). The first two walk their edges
+// or members once, so the 10k runs should cost at most 12 times the 1k
+// runs; the polygon test allocates nothing (a test checks it).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,14 +11,19 @@
 #include <numbers>
 #include <vector>
 
+#include "document/element_booleans.h"
 #include "document/element_kind.h"
 #include "document/group_tool.h"
 #include "document/main_document.h"
 #include "document/pick_record.h"
 #include "editing/editing_unit.h"
+#include "editing/memory_kinds.h"
+#include "geometry/boolean_engine.h"
+#include "geometry/boolean_state.h"
 #include "geometry/polygon_crossings.h"
 #include "tools/tool_protocol.h"
 #include "tools/tools_unit.h"
+#include "tools2d/polyline_tools.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 
@@ -103,5 +110,66 @@ void BM_PickInGroup(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PickInGroup)->Arg(1000)->Arg(10000);
+
+// Two overlapping closed stars of n vertices as polylines, combined into a
+// boolean memory element (union) whose result is computed again.
+struct BooleanMemory {
+  TMainDocument* document = nullptr;
+  tb::Handle group;
+  TMemTool* tool = nullptr;
+
+  explicit BooleanMemory(std::int64_t n) {
+    InitToolsUnit();
+    InitTools2DUnit();
+    InitEditingUnit();
+    InitPolylineUnit();
+    document = new TMainDocument();
+    document->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    TToolHandler& h = *document->toolHandler;
+    TTool& polyline = *h.ToolOfKind(2);
+    group = NewMemoryGroup(3, h);
+    for (std::int32_t k = 0; k < 2; ++k) {
+      std::vector<ToolPoint> points;
+      for (const Point2DRecord& p : Star(n)) points.push_back({p.first + 0.3 * k, p.second});
+      tb::Handle e = NewPolylineElement(polyline, points.data(), std::int16_t(points.size()));
+      polyline.ComputeElementBounds(e);
+      SetGroupMember(group, k + 1, e);
+    }
+    SetGroupType(group, kGroupOf2D);
+    SetMemoryOperation(group, 1);
+    SetMemoryOperandCount(group, 2);
+    SetMemoryResultCount(group, 1);
+    tool = dynamic_cast<TMemTool*>(ToolOfElement(group));
+    tool->Hook203(group, true);
+  }
+  ~BooleanMemory() {
+    tool->DisposeElement(&group);
+    document->Free();
+    ReleaseToolsUnit();
+  }
+  BooleanMemory(const BooleanMemory&) = delete;
+  BooleanMemory& operator=(const BooleanMemory&) = delete;
+};
+
+void BM_RecomputeBooleanMemory(benchmark::State& state) {
+  BooleanMemory m(state.range(0));
+  for (auto _ : state) m.tool->Hook203(m.group, true);
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RecomputeBooleanMemory)->Arg(1000);
+
+// The engine call alone on the same two outlines, for comparison.
+void BM_BareBooleanOf2DElements(benchmark::State& state) {
+  BooleanMemory m(state.range(0));
+  const std::optional<PolygonShape> a = RegionOfElement(GroupMember(m.group, 1));
+  const std::optional<PolygonShape> b = RegionOfElement(GroupMember(m.group, 2));
+  for (auto _ : state) {
+    BooleanResetState(ToolHandlerRef{m.document->toolHandler});
+    ShapeList list{a, b};
+    benchmark::DoNotOptimize(BooleanOf2DElements(list, 2, 1, true, false));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BareBooleanOf2DElements)->Arg(1000);
 
 }  // namespace

@@ -272,15 +272,13 @@ tb::Handle BooleanOfTwoElements(TToolHandler& tools, tb::Handle a, tb::Handle b,
 }
 
 tb::Handle NewBooleanGroup(std::int32_t count, TMainDocument& document) {
-  // Stand-in until the boolean memory kind exists: the element is a group
-  // carrying the memory group's fields, of the boolean memory kind's
-  // placeholder when the tool list has it (else of the group kind).
-  tb::Handle group = document.toolHandler->NewGroupElement(count);
-  if (TTool* memory = document.toolHandler->FindToolById(-560); memory && memory->IsMemoryGroup())
-    ElementHeader(group)->tool = memory->GetObjectId();
-  std::memset(tb::Deref(group) + 82, 0, 163 - 82);
-  tb::Deref(group)[163] = 255;
-  PutField<std::int16_t>(group, kGroupBooleanCountOffset, 0);
+  // A boolean memory record from its own handler (command -560), marked as
+  // made by the document and closed.
+  TTool* memory = document.toolHandler->FindToolById(-560);
+  if (!memory || !memory->IsMemoryGroup() || count < 1) tb::Failure(tb::kMemFullErr);
+  tb::Handle group = tb::NewHandleClear(memory->ElementHandleSize(count));
+  tb::FailNIL(group);
+  memory->InitElementStyle(group);
   ElementHeader(group)->pointCount = static_cast<std::int16_t>(count);
   PutField<std::uint8_t>(group, kBooleanMadeByDocumentOffset, 1);
   PutField<std::int16_t>(group, kBooleanDisplayStateOffset, 0);

@@ -168,6 +168,13 @@ void LinkElementsIntoPolyline(TMainDocument& document, const tb::Handle* element
   }
 }
 
+namespace {
+// The link element's fields (a memory group record).
+constexpr std::int32_t kLinkOperandCountOffset = 136;
+constexpr std::int32_t kLinkDisplayStateOffset = 158;
+constexpr std::int16_t kLinkOpen = 1;
+}  // namespace
+
 tb::Handle GroupSelectedElements(TMainDocument& document) {
   TLayerHandler* space = document.currentSpace;
   TToolHandler* tools = document.toolHandler;
@@ -182,7 +189,7 @@ tb::Handle GroupSelectedElements(TMainDocument& document) {
     const tb::Handle h = list->ElementAt(i);
     const ElementRecord* e = ElementHeader(h);
     TTool* tool = e && e->selected ? ToolOfElement(h) : nullptr;
-    if (!tool) continue;
+    if (!tool || !tool->linkable) continue;
     tb::Handle copy = h;
     tool->DuplicateElement(&copy);
     if (!copy || copy == h) continue;
@@ -219,6 +226,12 @@ tb::Handle GroupSelectedElements(TMainDocument& document) {
     ElementHeader(group.get())->pointCount = static_cast<std::int16_t>(m);
   }
   tb::Handle result = group.release();
+  // Operands only, open: the forced rebuild chains them into the result.
+  SetGroupType(result, kGroupOf2D);
+  std::memcpy(tb::Deref(result) + kLinkDisplayStateOffset, &kLinkOpen, sizeof kLinkOpen);
+  const std::int16_t operands = static_cast<std::int16_t>(m);
+  std::memcpy(tb::Deref(result) + kLinkOperandCountOffset, &operands, sizeof operands);
+  linkTool->Hook203(result, true);
   linkTool->ComputeElementBounds(result);
   space->AddElement(result, true, false, false);
   return result;

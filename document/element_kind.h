@@ -774,6 +774,9 @@ class TTool : public fw::TObject {
                                 std::uint8_t /*libraryType*/) {}
   // The flag CreateWhenEnabled asks.
   std::uint8_t buildEnabled = 0;
+  // Whether the kind's elements take part in a linked polyline: set for
+  // every kind but the closed shapes and the tools that make none.
+  std::uint8_t linkable = 1;
 };
 
 // Lends points to a tool for one build (TTool::BuildResult): the tool
@@ -1065,6 +1068,9 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   std::int16_t returnTo = 1;   // tool after a finished one (repeat preference on)
   tb::Point lastMousePoint;
   std::uint8_t vertexMode = 0;
+  // Memory groups compute their results again only while this is clear (or
+  // when forced); set from the start, cleared while a space deselects all.
+  std::uint8_t memoryRecomputeSuspended = 1;
   std::int16_t headMode = 2;    // 1 start head, 2 end head, 3 both
   std::uint8_t boundsMode = 0;  // the member-bounds switch
   // The 3D point of the printed page's centre that the page tool sets.

@@ -197,6 +197,15 @@ void TLayerHandler::DeselectAll(bool resetModes) {
   UpdateArea area;
   UpdateAreaInitForView(area, ViewIndex());
   DocumentRefreshMarks().propertiesWindow = true;
+  // Deselected memory groups compute their results again meanwhile; the
+  // flag is set again however the loop ends.
+  struct Resume {
+    TToolHandler* tools;
+    ~Resume() {
+      if (tools) tools->memoryRecomputeSuspended = 1;
+    }
+  } resume{toolHandler};
+  if (toolHandler) toolHandler->memoryRecomputeSuspended = 0;
   for (TLayerG* list : {list2D, list3D}) {
     if (!list) continue;
     for (std::int32_t i = 0; i < list->ElementCount(); ++i) {

@@ -157,6 +157,7 @@ TSelectTool::TSelectTool() {
 
 void TSelectTool::InitDefaults() {
   TTool::InitDefaults();
+  linkable = 0;  // never chained into a linked polyline
   capacity = 2;
   minimumPoints = 1;
   completionCode = 4;

@@ -173,6 +173,7 @@ void TSubcriberTool::InitDefaults() {
 ORB_FW_DEFINE_CLASS(TFreeRectTool, TRectangle1Tool)
 void TFreeRectTool::InitDefaults() {
   TTool::InitDefaults();
+  linkable = 0;  // never chained into a linked polyline
   capacity = 3;
   minimumPoints = 3;
   completionCode = 3;

@@ -54,6 +54,7 @@ void DrawPointMarker(TLayerHandler* handler, const RealRect& page, bool exclusiv
 
 void TSetOriginTool::InitDefaults() {
   TTool::InitDefaults();
+  linkable = 0;  // never chained into a linked polyline
   capacity = 1;
   minimumPoints = 1;
   completionCode = 6;

@@ -30,6 +30,7 @@ constexpr std::int16_t kWalkNameTitle = 7;
 constexpr std::int16_t kWalkNamePrompt = 8;
 
 SplitFiguresIntoGroupProc gSplitFigures = nullptr;
+WrapInParallelMemoryProc gWrapInParallel = nullptr;
 
 std::int16_t VertexCountOf(tb::Handle element) {
   const ElementRecord* e = ElementHeader(element);
@@ -113,10 +114,18 @@ bool TMyPolyLine::SplitIntoParallels(tb::Handle* element, BeforeChangeProc befor
   return true;
 }
 
-bool TMyPolyLine::WrapInParallelGroup(tb::Handle*, BeforeChangeProc, void*) {
-  // Stand-in until the parallel memory group can wrap an element: nothing
-  // is wrapped and nothing changes.
-  return false;
+WrapInParallelMemoryProc InstallWrapInParallelMemory(WrapInParallelMemoryProc proc) {
+  WrapInParallelMemoryProc previous = gWrapInParallel;
+  gWrapInParallel = proc;
+  return previous;
+}
+
+bool TMyPolyLine::WrapInParallelGroup(tb::Handle* element, BeforeChangeProc before,
+                                      void* userData) {
+  if (!element || !*element || !toolHandler || !gWrapInParallel) return false;
+  Before(before, *element, userData);
+  gWrapInParallel(*toolHandler, element);
+  return true;
 }
 
 // ---- Spline, rounded and chamfered corners ------------------------------------------

@@ -55,6 +55,11 @@ using SegmentProc = bool (*)(std::int16_t j, Point2DRecord* a, Point2DRecord* b,
 using SplitFiguresIntoGroupProc = tb::Handle (*)(TTool& parallelTool, tb::Handle* polyline);
 SplitFiguresIntoGroupProc InstallSplitFiguresIntoGroup(SplitFiguresIntoGroupProc proc);
 
+// Wraps the element into a new parallel memory element (*element becomes
+// it). The editing unit installs it; answers the previous one.
+using WrapInParallelMemoryProc = void (*)(TToolHandler& handler, tb::Handle* element);
+WrapInParallelMemoryProc InstallWrapInParallelMemory(WrapInParallelMemoryProc proc);
+
 // Removes the interior vertices of a polyline that lie within 100 ×
 // PrecisionScaleOfBox of its bounds from the line through their neighbours;
 // a closed figure whose first vertex is such a corner then starts and ends

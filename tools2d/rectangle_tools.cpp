@@ -51,6 +51,7 @@ void FrameSpan(tb::Point a, tb::Point b) {
 
 void TRectangle1Tool::InitDefaults() {
   TTool::InitDefaults();
+  linkable = 0;  // never chained into a linked polyline
   capacity = 2;
   minimumPoints = 2;
   completionCode = 3;

@@ -109,6 +109,7 @@ void TRegPolyTool_1::ComputePolygonVertices(const double centre[2], const double
 
 void TRegPolyTool_1::InitDefaults() {
   TTool::InitDefaults();
+  linkable = 0;  // never chained into a linked polyline
   capacity = 2;
   minimumPoints = 2;
   completionCode = 3;

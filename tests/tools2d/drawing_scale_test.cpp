@@ -470,7 +470,8 @@ TEST_F(DrawingScaleTest, SelectedOpenPathsAreGroupedIntoOneLinkedElement) {
     }
     ASSERT_TRUE(group);
     EXPECT_EQ(ToolOfElement(group), d.toolHandler->FindLinkMemberTool());
-    EXPECT_EQ(GroupMemberCount(group), c.members);
+    // The operands, then the polyline they are linked into.
+    EXPECT_EQ(GroupMemberCount(group), c.members + 1);
     EXPECT_EQ(ElementHeader(group)->selected, 1);
     std::int32_t shown = 0;
     for (std::int32_t i = 0; i < list.ElementCount(); ++i) shown += list.ElementAt(i) ? 1 : 0;

@@ -1,0 +1,242 @@
+// Boolean memory elements: the record, recomputation after an operand is
+// edited (the new result keeping the old result's attributes), a failed
+// recomputation keeping the old result, the operations, the open and closed
+// states, removing operands and the text export.
+#include <gtest/gtest.h>
+
+#include "core/real_rects.h"
+#include "document/element_booleans.h"
+#include "document/layer_handler.h"
+#include "editing/memory_kinds.h"
+#include "platform/resources/resource_strings.h"
+#include "tests/document/document_test_support.h"
+#include "tests/editing/editing_test_support.h"
+
+namespace editing_test {
+namespace {
+
+using tools2d_test::Figure;
+
+class MemoryGroupTest : public GroupTest {
+ protected:
+  TMemTool& Memory() { return *dynamic_cast<TMemTool*>(handler_->FindToolById(-560)); }
+
+  // A closed square polyline with its low corner at (v, h).
+  tb::Handle Square(double v, double h, double side) {
+    tb::Handle& s =
+        MakePolyline({Figure{{v, h}, {v + side, h}, {v + side, h + side}, {v, h + side}, {v, h}}});
+    const tb::Handle out = s;
+    s = tb::kNoHandle;  // the memory group takes it
+    Polyline().ComputeElementBounds(out);
+    return out;
+  }
+
+  // A boolean memory element of the operands (taken over) with its first
+  // result computed, as the document builds one.
+  tb::Handle& Boolean(std::initializer_list<tb::Handle> operands, std::int32_t operation) {
+    const std::int32_t c = std::int32_t(operands.size());
+    tb::Handle g = NewMemoryGroup(c + 1, *handler_);
+    std::int32_t i = 0;
+    for (tb::Handle m : operands) SetGroupMember(g, ++i, m);
+    SetGroupType(g, kGroupOf2D);
+    SetMemoryOperation(g, operation);
+    SetMemoryOperandCount(g, std::int16_t(c));
+    SetMemoryResultCount(g, 1);
+    std::vector<tb::Handle> list(operands);
+    tb::Handle r = BooleanOfOperands(*handler_, list.data(), c, std::int16_t(operation), false);
+    EXPECT_TRUE(r);
+    SetGroupMember(g, c + 1, r);
+    Memory().ComputeElementBounds(g);
+    return Own(g);
+  }
+  static tb::Handle Result(tb::Handle g) { return GroupMember(g, GroupMemberCount(g)); }
+  static RealRect ResultBounds(tb::Handle g) {
+    const tb::Handle r = Result(g);
+    ToolOfElement(r)->ComputeElementBounds(r);
+    return Bounds(r);
+  }
+};
+
+TEST_F(MemoryGroupTest, NewRecordHasTheMemoryDefaults) {
+  tb::Handle& g = Own(NewMemoryGroup(3, *handler_));
+  ASSERT_TRUE(g);
+  EXPECT_EQ(tb::GetHandleSize(g), 174 + 4 * 3);
+  EXPECT_EQ(ElementHeader(g)->tool, Memory().GetObjectId());
+  const std::uint8_t* b = tb::Deref(g);
+  for (int i = 82; i < 163; ++i) EXPECT_EQ(b[i], 0) << i;
+  EXPECT_EQ(b[163], 255);
+  for (int i = 164; i < 170; ++i) EXPECT_EQ(b[i], 0) << i;
+  EXPECT_FALSE(NewMemoryGroup(0, *handler_));
+}
+
+TEST_F(MemoryGroupTest, OperationsCombineTheOperands) {
+  struct Case {
+    std::int32_t operation;
+    double left, top, right, bottom;
+  } cases[] = {{1, 0, 0, 3, 3}, {3, 1, 1, 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.operation);
+    tb::Handle g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, c.operation);
+    const RealRect r = ResultBounds(g);
+    EXPECT_NEAR(r.maxFirst - r.minFirst, c.right - c.left, 1e-9);
+    EXPECT_NEAR(r.maxSecond - r.minSecond, c.bottom - c.top, 1e-9);
+  }
+}
+
+TEST_F(MemoryGroupTest, IntersectionOfThreeOperandsGoesPairwise) {
+  // The first two overlap in 1..2 by 1..2; the third cuts that to 1.5..2.
+  tb::Handle g = Boolean({Square(0, 0, 2), Square(1, 1, 2), Square(1.5, 1.5, 4)}, 3);
+  const RealRect r = ResultBounds(g);
+  EXPECT_NEAR(r.maxFirst - r.minFirst, 0.5, 1e-9);
+  EXPECT_NEAR(r.maxSecond - r.minSecond, 0.5, 1e-9);
+}
+
+TEST_F(MemoryGroupTest, EditedOperandGivesANewResultWithTheOldAttributes) {
+  tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+  ElementRecord* old = ElementHeader(Result(g));
+  old->layer = 3;
+  old->pen.lineWeight = 4;
+  old->penColour = tb::RGBColor{1, 2, 3};
+  const tb::Handle oldResult = Result(g);
+  // Opened, the operands show and are picked.
+  EXPECT_TRUE(Memory().IsGroupLike(g, true));
+  EXPECT_EQ(MemoryDisplayState(g), kMemoryOpen);
+  // The second square's far corner moves from (3, 3) to (5, 3).
+  const tb::Handle second = GroupMember(g, 2);
+  for (std::int16_t i = 1; i <= ElementHeader(second)->pointCount; ++i)
+    if (ElementVertex(second, i)->first == 3) ElementVertex(second, i)->first = 5;
+  Polyline().ComputeElementBounds(second);
+  // Suspended recomputation changes nothing unless forced.
+  Memory().Hook203(g, false);
+  EXPECT_EQ(Result(g), oldResult);
+  Memory().Hook203(g, true);
+  EXPECT_EQ(MemoryDisplayState(g), kMemoryClosed);
+  ASSERT_NE(Result(g), oldResult);
+  const RealRect r = ResultBounds(g);
+  EXPECT_NEAR(r.maxFirst - r.minFirst, 5, 1e-9);
+  const ElementRecord* now = ElementHeader(Result(g));
+  EXPECT_EQ(now->layer, 3);
+  EXPECT_EQ(now->pen.lineWeight, 4);
+  EXPECT_EQ(now->penColour.green, 2);
+}
+
+TEST_F(MemoryGroupTest, FailedRecomputationKeepsTheOldResult) {
+  tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+  const tb::Handle oldResult = Result(g);
+  const RealRect before = ResultBounds(g);
+  // Out of memory on the way: the failure goes up, the old result stays.
+  {
+    tb::ScopedMemoryLimit limit(64);
+    EXPECT_ANY_THROW(Memory().Hook203(g, true));
+  }
+  EXPECT_EQ(Result(g), oldResult);
+  // An operand without a closed outline gives no result.
+  const tb::Handle second = GroupMember(g, 2);
+  ElementVertex(second, 1)->first = 9;
+  Memory().Hook203(g, true);
+  EXPECT_EQ(Result(g), oldResult);
+  EXPECT_EQ(ResultBounds(g).maxFirst, before.maxFirst);
+}
+
+TEST_F(MemoryGroupTest, ClosedShowsResultsOpenShowsOperands) {
+  tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 3);
+  double length = 0, area = 0, third = 0;
+  Memory().MeasureElement(g, false, length, true, area, third);
+  const double closedArea = area;
+  Memory().IsGroupLike(g, true);
+  Memory().MeasureElement(g, false, length, true, area, third);
+  EXPECT_GT(area, closedArea);  // both squares against their overlap
+  Memory().IsGroupLike(g, false);
+  EXPECT_EQ(MemoryDisplayState(g), kMemoryClosed);
+}
+
+TEST_F(MemoryGroupTest, RemovingOperandsWhileOpen) {
+  // Three operands, one removed: two stay, the counts follow.
+  tb::Handle& three = Boolean({Square(0, 0, 2), Square(1, 1, 2), Square(1.5, 1.5, 2)}, 1);
+  Memory().IsGroupLike(three, true);
+  Polyline().SetSelected(GroupMember(three, 3), 1);
+  TransformRecord remove;
+  remove.code = 5;
+  EXPECT_TRUE(Memory().ApplyTransform(&three, remove, nullptr, nullptr));
+  ASSERT_TRUE(three);
+  EXPECT_EQ(MemoryOperandCount(three), 2);
+  EXPECT_EQ(GroupMemberCount(three), 3);
+  EXPECT_EQ(tb::GetHandleSize(three), 174 + 4 * 3);
+  // Two operands, one removed: a plain copy of the other is left.
+  tb::Handle& two = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+  Memory().IsGroupLike(two, true);
+  Polyline().SetSelected(GroupMember(two, 1), 1);
+  Memory().ApplyTransform(&two, remove, nullptr, nullptr);
+  ASSERT_TRUE(two);
+  EXPECT_EQ(ToolOfElement(two), &Polyline());
+  EXPECT_EQ(Bounds(two).minFirst, 1);
+}
+
+TEST_F(MemoryGroupTest, OpenGroupIgnoresCopyingEdits) {
+  tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+  Memory().IsGroupLike(g, true);
+  for (std::int16_t code : {2, 4}) {
+    TransformRecord copy;
+    copy.code = code;
+    copy.v = 1;
+    const tb::Handle before = g;
+    EXPECT_FALSE(Memory().ApplyTransform(&g, copy, nullptr, nullptr));
+    EXPECT_EQ(g, before);
+  }
+}
+
+TEST_F(MemoryGroupTest, UngroupingAndBreakingByKind16) {
+  tb::Handle g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+  owned_.back() = tb::kNoHandle;
+  TLayerHandler& space = *doc_->Space(1);
+  Memory().layerHandler = &space;
+  const std::int32_t before = space.list2D->ElementCount();
+  Memory().Hook88(&g);
+  EXPECT_FALSE(g);
+  EXPECT_EQ(space.list2D->ElementCount(), before + 2);
+}
+
+// A member's own conversion into 3D that fails (memory runs out once the
+// copy is made) frees the half-made copy and leaves the original as it was.
+TEST_F(MemoryGroupTest, FailedCopyInto3DLeavesTheOriginal) {
+  tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+  const tb::Handle original = g;
+  const std::vector<tb::Handle> members{GroupMember(g, 1), GroupMember(g, 2), GroupMember(g, 3)};
+  TransformRecord into3D;
+  into3D.code = 9;
+  // Room for the copy of the tree and little more.
+  const std::int64_t before = tb::BytesInUse();
+  tb::Handle probe = g;
+  Memory().DuplicateElement(&probe);
+  const std::int64_t treeBytes = tb::BytesInUse() - before;
+  Memory().DisposeElement(&probe);
+  tb::Handle copy = g;
+  {
+    tb::ScopedMemoryLimit limit(treeBytes + 16);
+    EXPECT_ANY_THROW(Memory().ApplyTransform(&copy, into3D, nullptr, nullptr));
+  }
+  EXPECT_EQ(GroupType(original), kGroupOf2D);
+  for (std::int32_t i = 1; i <= 3; ++i) EXPECT_EQ(GroupMember(original, i), members[i - 1]);
+}
+
+TEST_F(MemoryGroupTest, TextExportNamesTheOperationAndLeavesOutTheResult) {
+  tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 2);
+  std::vector<tb::Handle> walked;
+  Memory().ApplyForTextExport(
+      g, [](tb::Handle h, void* all) { static_cast<std::vector<tb::Handle>*>(all)->push_back(h); },
+      &walked);
+  EXPECT_EQ(walked, (std::vector<tb::Handle>{g, GroupMember(g, 1), GroupMember(g, 2)}));
+  EXPECT_EQ(ElementHeader(g)->pointCount, 3) << "the member count comes back";
+  // The first line: the element label and the operation's name (item
+  // code + 1 of the operation names).
+  tb::Str255 label, operation;
+  tb::GetIndString(label, 142, 3);
+  tb::GetIndString(operation, 140, 3);
+  const std::vector<std::string> lines = doc_test::TextLines(
+      doc_test::Capture([&](std::int16_t stream) { Memory().WriteTextAttributes(stream, g); }));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), label.Str() + "\t" + operation.Str());
+}
+
+}  // namespace
+}  // namespace editing_test
