@@ -20,6 +20,7 @@
 #include "core/real_rects.h"
 #include "core/stream_stack.h"
 #include "document/layer_handler.h"
+#include "document/object_draw_colours.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/resources/resource_strings.h"
 #include "tools/snap_tool.h"
@@ -193,7 +194,11 @@ void TTool3D::DrawElement(tb::Handle element) {
   if (!fields || !drawingContext || !layout || !::GetMeshLists(element, lists)) return;
   const std::int16_t test = DepthRangeTest(element);
   if (test == 0) return;
-  tb::RGBColor pen = fields->penColour;
+  // The display options may replace the colour, and on screen a pen of the
+  // background's colour (black on a black drawing) is made one that shows.
+  std::int16_t fill = 0;
+  tb::RGBColor pen = fields->penColour, fillColour = pen;
+  GetObjectDrawColours(element, &fill, &pen, &fillColour, true);
   tb::PenNormal();
   tb::RGBForeColor(&pen);
   // Stand-in until the 3D display's projected-wireframe routine exists: each

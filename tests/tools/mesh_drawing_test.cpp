@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <array>
 
+#include "context/output_state.h"
+#include "core/layout.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/object_draw_colours.h"
 #include "tests/tools/mesh_support.h"
 #include "tests/tools2d/offscreen_scene.h"
 #include "tests/tools2d/tools2d_test_support.h"
@@ -149,6 +155,66 @@ TEST_F(MeshDrawingTest, VertexHandlesAtTheSelectedProjectedVertices) {
   tool_->DrawHandles(h);
   EXPECT_EQ(MarkedIn(0, 0, kSize, kSize), 0);
   tool_->handleStyle = style;
+}
+
+// A mesh is drawn in the colours the drawing's display options give it, and
+// on screen a pen of the background's colour (the black of an imported mesh
+// without colours on a black drawing) is made one that shows.
+TEST_F(MeshDrawingTest, ColoursFollowTheDisplayOptionsAndShowOnTheBackground) {
+  constexpr tb::RGBColor kBlack{0, 0, 0}, kWhite{0xFFFF, 0xFFFF, 0xFFFF};
+  constexpr tb::RGBColor kRed{0xFFFF, 0, 0}, kBlue{0, 0, 0xFFFF};
+  struct Case {
+    const char* name;
+    tb::RGBColor pen;
+    bool layerColours;
+    tb::RGBColor want;
+  } cases[] = {
+      {"own colour", kBlue, false, kBlue},
+      {"black on black", kBlack, false, kWhite},
+      {"layer colour", kBlack, true, kRed},
+  };
+  const LayOutPreferencesProc previousProc = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.useWindowColours = true;  // the contrast switch
+    return p;
+  });
+  const tb::RGBColor previousBackground = DrawingBackgroundColour();
+  SetDrawingBackgroundColour(kBlack);
+  TLayerG& list = *doc_->Space(1)->list3D;
+  const tb::RGBColor previousLayerColour = list.LayerGetColour(0);
+  list.LayerSetColour(0, kRed);
+  handler_->layout->LayOutSetSpace(1);
+  tb::Handle& h = Pyramid();
+  ElementHeader(h)->layer = 0;
+  gDocumentBeingDrawn = doc_;
+  gListBeingDrawn = &list;
+  const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(world_->portPixMap);
+  const auto pixel = [&](int v, int hh) {
+    return tb::PixelValue2Color(
+        pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world_->portPixMap), hh, v));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MeshFieldsOf(h)->penColour = c.pen;
+    SetDocumentDrawsLayerColours(*doc_, c.layerColours);
+    const tb::Rect all{0, 0, kSize, kSize};
+    tb::RGBForeColor(&kBlack);
+    tb::PaintRect(&all);
+    Draw(h);
+    // Along the base's bottom edge (row 160, columns 40..160).
+    int inColour = 0;
+    for (int v = 159; v <= 161; ++v)
+      for (int col = 60; col < 140; ++col) inColour += pixel(v, col) == c.want ? 1 : 0;
+    EXPECT_GT(inColour, 60);
+    EXPECT_EQ(MeshFieldsOf(h)->penColour, c.pen) << "the element keeps its own colour";
+  }
+  tb::ForeColor(tb::blackColor);
+  gDocumentBeingDrawn = nullptr;
+  gListBeingDrawn = nullptr;
+  SetDocumentDrawsLayerColours(*doc_, false);
+  list.LayerSetColour(0, previousLayerColour);
+  SetDrawingBackgroundColour(previousBackground);
+  SetLayOutPreferencesProc(previousProc);
 }
 
 }  // namespace
