@@ -27,6 +27,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "render3d/display/wireframe.h"
 #include "render3d/show3d.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
@@ -48,15 +49,6 @@ PreviewMaker gPreviousPreviewMaker = nullptr;
 std::int16_t Clamp16(double v) {
   if (!(v == v)) return 0;
   return std::int16_t(std::clamp(v, -32768.0, 32767.0));
-}
-
-// Stand-in until the 3D display renders on screen: the pane is filled with
-// the 3D-look grey.
-void RenderShow3D(TShow3D&, const tb::Rect& rect) {
-  ++Show3DRenders().screenRenders;
-  tb::RGBForeColor(&gFaceColour);
-  tb::PaintRect(&rect);
-  tb::ForeColor(tb::blackColor);
 }
 
 // Stand-in until the 3D display renders into a rectangle: counted.
@@ -232,6 +224,7 @@ void T3DView::Draw(const fw::VRect& area) {
     tb::GetClip(saved);
     tb::ClipRect(&both);
     tb::InsetRect(&both, -2, -2);
+    ++Show3DRenders().screenRenders;
     RenderShow3D(*display, both);
     tb::SetClip(saved);
     tb::DisposeRgn(saved);
