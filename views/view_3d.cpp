@@ -222,10 +222,20 @@ void T3DView::Draw(const fw::VRect& area) {
   if (display && tb::SectRect(&visible, &update, &both)) {
     tb::RgnHandle saved = tb::NewRgn();
     tb::GetClip(saved);
+    // The display draws around the projection centre: the pane's middle
+    // becomes the origin while it draws.
+    tb::GrafPtr port = nullptr;
+    tb::GetPort(&port);
+    const tb::Point origin{port->portRect.top, port->portRect.left};
+    const std::int16_t dv = std::int16_t((visible.top + visible.bottom) / 2);
+    const std::int16_t dh = std::int16_t((visible.left + visible.right) / 2);
+    tb::SetOrigin(std::int16_t(origin.h - dh), std::int16_t(origin.v - dv));
+    tb::OffsetRect(&both, std::int16_t(-dh), std::int16_t(-dv));
     tb::ClipRect(&both);
     tb::InsetRect(&both, -2, -2);
     ++Show3DRenders().screenRenders;
     RenderShow3D(*display, both);
+    tb::SetOrigin(origin.h, origin.v);
     tb::SetClip(saved);
     tb::DisposeRgn(saved);
   }
