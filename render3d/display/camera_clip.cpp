@@ -159,6 +159,76 @@ void ClipPolygonToDepth(const std::vector<ScreenVertex>& src, std::vector<Screen
   }
   if (out.empty()) return;
   if (!(out.front() == out.back())) out.push_back(out.front());
+  if (keepFar && SectionOutlineOpen())
+    for (std::size_t k = 0; k + 1 < out.size(); ++k)
+      if (out[k].depth == plane && out[k + 1].depth == plane && !(out[k] == out[k + 1]))
+        AddSectionSegment(out[k], out[k + 1]);
+}
+
+namespace {
+
+struct SectionState {
+  bool open = false;
+  std::vector<std::pair<ScreenVertex, ScreenVertex>> segments;
+};
+
+SectionState& Section() {
+  static SectionState s;
+  return s;
+}
+
+bool Near(const ScreenVertex& a, const ScreenVertex& b) {
+  const double tol = 1e-9 * (1 + std::abs(a.row) + std::abs(a.column));
+  return std::abs(a.row - b.row) <= tol && std::abs(a.column - b.column) <= tol;
+}
+
+}  // namespace
+
+void BeginSectionOutline() {
+  Section().open = true;
+  Section().segments.clear();
+}
+
+bool SectionOutlineOpen() { return Section().open; }
+
+void AddSectionSegment(const ScreenVertex& a, const ScreenVertex& b) {
+  if (Section().open) Section().segments.emplace_back(a, b);
+}
+
+std::size_t SectionSegmentCount() { return Section().segments.size(); }
+
+std::vector<std::vector<ScreenVertex>> EndSectionOutline() {
+  SectionState& s = Section();
+  s.open = false;
+  std::vector<std::vector<ScreenVertex>> loops;
+  std::vector<bool> used(s.segments.size(), false);
+  for (std::size_t i = 0; i < s.segments.size(); ++i) {
+    if (used[i]) continue;
+    used[i] = true;
+    std::vector<ScreenVertex> loop{s.segments[i].first, s.segments[i].second};
+    for (bool grown = true; grown && !Near(loop.back(), loop.front());) {
+      grown = false;
+      for (std::size_t j = 0; j < s.segments.size(); ++j) {
+        if (used[j]) continue;
+        const auto& [a, b] = s.segments[j];
+        if (Near(a, loop.back()))
+          loop.push_back(b);
+        else if (Near(b, loop.back()))
+          loop.push_back(a);
+        else
+          continue;
+        used[j] = grown = true;
+        break;
+      }
+    }
+    if (Near(loop.back(), loop.front()))
+      loop.back() = loop.front();
+    else
+      loop.push_back(loop.front());
+    if (loop.size() >= 4) loops.push_back(std::move(loop));
+  }
+  s.segments.clear();
+  return loops;
 }
 
 bool PolygonPlaneEquation(const std::vector<ScreenVertex>& poly, double& a, double& b, double& c) {

@@ -61,6 +61,16 @@ void ClipPolygonToRect(std::vector<ScreenVertex>& polygon, const ClipRect& rect)
 // camera space; the result is closed, or empty.
 void ClipPolygonToDepth(const std::vector<ScreenVertex>& source, std::vector<ScreenVertex>& out,
                         double plane, bool keepFar);
+// The section outline: while one is open, the near clip hands every cut
+// edge (both ends on the plane) to it, in camera coordinates. Ending it
+// chains the edges into closed loops (last point repeats the first); loose
+// ends close on themselves.
+void BeginSectionOutline();
+bool SectionOutlineOpen();
+void AddSectionSegment(const ScreenVertex& a, const ScreenVertex& b);
+std::size_t SectionSegmentCount();
+std::vector<std::vector<ScreenVertex>> EndSectionOutline();
+
 // Plane of a closed screen polygon: depth = -(A row + B column + C). False
 // when it is seen edge-on.
 bool PolygonPlaneEquation(const std::vector<ScreenVertex>& polygon, double& a, double& b,

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include "platform/framework/file.h"
-#include "document/file_handler.h"
 #include <unistd.h>
 #include <filesystem>
+#include "document/file_handler.h"
+#include "platform/framework/file.h"
 
 #include <cmath>
 
@@ -219,9 +219,8 @@ TEST_F(DocumentDisplayTest, TheDisplaySettingsTravelWithTheDrawingFile) {
   ASSERT_NE(d.show3D, nullptr);
   d.show3D->lens = 35.0;
   d.show3D->viewAzimuth = 1.25;
-  const std::filesystem::path path =
-      std::filesystem::path(::testing::TempDir()) /
-      ("display_" + std::to_string(::getpid()) + ".OBX");
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                     ("display_" + std::to_string(::getpid()) + ".OBX");
   d.GetFile()->Specify(path);
   d.SaveDrawingFile(kSaveCommand);
   TMainDocument& e = NewDocument();
