@@ -89,6 +89,9 @@ class T3DView : public TActiveView {
 
  private:
   void PaintOutput();
+  // Runs `draw` with the display's rectangle of the area, the pane's middle
+  // being the origin meanwhile.
+  void DrawCentred(const fw::VRect& area, void (*draw)(TShow3D&, const tb::Rect&));
 };
 
 // The 100 x 100 preview of what the view shows; null without a display.

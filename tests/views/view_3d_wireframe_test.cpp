@@ -121,6 +121,65 @@ TEST_F(View3DWireframeTest, TheSolidPairInPerspective) {
     }
   EXPECT_GT(black, 0);
   WriteScreen("view_3d_wireframe_pair.png");
+  // The same as hidden lines: fewer lines, none added.
+  view.SetOutputRenderMode(2);
+  Settle();
+  int hiddenBlack = 0;
+  for (int h = -60; h <= 60; ++h)
+    for (int v : {-10, 0, 10}) {
+      const fw::VPoint p = PaneGlobal(view, v, h);
+      hiddenBlack += Pixel(int(p.h), int(p.v)) == 0 ? 1 : 0;
+    }
+  EXPECT_GT(hiddenBlack, 0);
+  EXPECT_LT(hiddenBlack, black);
+  WriteScreen("view_3d_hidden_lines_pair.png");
+}
+
+// Hidden lines: a box in front of a taller one hides part of the far box's
+// edge, which the wireframe draws and the hidden-line display leaves out;
+// a later redraw shows the kept visible segments.
+TEST_F(View3DWireframeTest, HiddenLinesLeaveOutTheCoveredEdge) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  TShow3D& display = *d.show3D;
+  UpdateShow3DInverseScale(display);
+  const double u = 40 / gShow3DInverseScale;  // 40 pixels
+  const double lo1[3] = {0, 1, 0}, hi1[3] = {1, 2, 1};
+  const double lo2[3] = {2, -0.5, 0}, hi2[3] = {3, 1.5, 2};
+  AddBox(d, lo1, hi1, u);
+  AddBox(d, lo2, hi2, u);
+  SetViewPoint(display, -90, 0);
+  display.perspective = 0;
+  const double eye[3] = {-10 * u, 0.75 * u, 1 * u};
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  // Rows grow downwards from z = 1, columns from y = 0.75, 40 pixels a unit.
+  auto at = [&](double y, double z) {
+    const fw::VPoint p =
+        PaneGlobal(view, int(std::lround(-(z - 1) * 40)), int(std::lround((y - 0.75) * 40)));
+    return Pixel(int(p.h), int(p.v));
+  };
+  view.ForceRedraw();
+  Settle();
+  const std::uint32_t background = at(0.5, 1.5);
+  ASSERT_NE(background, 0u);
+  EXPECT_EQ(at(1.5, 0.5), 0u) << "the far box's edge behind the near box, in wireframe";
+  WriteScreen("view_3d_pair_wireframe.png");
+
+  view.SetOutputRenderMode(2);
+  Settle();
+  EXPECT_EQ(display.renderMode, 2);
+  EXPECT_TRUE(display.segmentLists);
+  EXPECT_FALSE(display.segmentListsIncomplete);
+  EXPECT_EQ(at(1.5, 0.5), background) << "the covered edge is hidden";
+  EXPECT_EQ(at(1.5, 1.5), 0u) << "its uncovered part stays";
+  EXPECT_EQ(at(2, 0.5), 0u) << "the near box's far side";
+  WriteScreen("view_3d_pair_hidden_lines.png");
+
+  view.ForceRedraw();
+  Settle();
+  EXPECT_EQ(at(1.5, 0.5), background);
+  EXPECT_EQ(at(2, 0.5), 0u);
 }
 
 }  // namespace
