@@ -1,5 +1,6 @@
 #include "render3d/show3d.h"
 
+#include "render3d/display/conversion.h"
 #include "render3d/display/face_outlines.h"
 
 #include <cmath>
@@ -270,8 +271,13 @@ void WriteSettings(const TShow3D& display, std::int16_t file) {
 }
 void ReadSettings(TShow3D& display, std::int16_t file) { ReadShow3DSettings(display, file); }
 
-constexpr Show3DBinding kBinding{CreateDisplay,  BindToolHandler, BindObjectList,
-                                 ReleaseDisplay, WriteSettings,   ReadSettings};
+tb::Handle ConvertToDrawing(TShow3D& display, std::int16_t view, const double eye[3],
+                            const double rect[4]) {
+  return ConvertShow3DToDrawing(display, view, eye, ClipRect{rect[0], rect[1], rect[2], rect[3]});
+}
+
+constexpr Show3DBinding kBinding{CreateDisplay, BindToolHandler, BindObjectList,  ReleaseDisplay,
+                                 WriteSettings, ReadSettings,    ConvertToDrawing};
 
 }  // namespace
 
