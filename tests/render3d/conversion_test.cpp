@@ -144,9 +144,9 @@ TEST_F(ConversionTest, ConversionKeepsTheCamera) {
   EXPECT_EQ(display.projectionKind, before.projectionKind);
   // Seen from above (space 1) the lower box shows only where the upper one
   // leaves it: the result lies within the union of both squares.
-  const ElementRecord* h = ElementHeader(g);
-  EXPECT_GE(h->minV, -1e-9);
-  EXPECT_LE(h->maxV, 2 + 1e-9);
+  const double minV = ElementHeader(g)->minV, maxV = ElementHeader(g)->maxV;
+  EXPECT_GE(minV, -1e-9);
+  EXPECT_LE(maxV, 2 + 1e-9);
   Dispose(g);
   EXPECT_TRUE(alerts_.empty());
 }

@@ -140,7 +140,8 @@ TEST_F(FaceOutlinesTest, NearCutYieldsASectionOutline) {
     EXPECT_DOUBLE_EQ(r.plane[2], -screen);
     // The cut square at depth 10 is 40 pixels wide.
     const ElementRecord* h = ElementHeader(ElementHandleAt(list_, i));
-    EXPECT_NEAR(h->maxH - h->minH, 40, 1e-6);
+    const double width = h->maxH - h->minH;
+    EXPECT_NEAR(width, 40, 1e-6);
   }
   EXPECT_EQ(sections, 1);
   const std::int32_t all = Build(box, 1, true, 1, 10.0, 10.0);
@@ -189,8 +190,9 @@ TEST_F(FaceOutlinesTest, ClipOutlineListCutsOrDisposes) {
   ASSERT_TRUE(outline);
   ClipOutlineList(&outline, ClipRect{-5, -5, 5, 5});
   ASSERT_TRUE(outline);
-  EXPECT_DOUBLE_EQ(ElementHeader(outline)->maxH, 5);
-  EXPECT_DOUBLE_EQ(ElementHeader(outline)->maxV, 5);
+  const double maxH = ElementHeader(outline)->maxH, maxV = ElementHeader(outline)->maxV;
+  EXPECT_DOUBLE_EQ(maxH, 5);
+  EXPECT_DOUBLE_EQ(maxV, 5);
   ClipOutlineList(&outline, ClipRect{100, 100, 200, 200});
   EXPECT_FALSE(outline);
 }
