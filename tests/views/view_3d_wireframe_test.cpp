@@ -5,8 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "document/element_list.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
+#include "geometry/boolean_state.h"
 #include "model3d/comp3d_builder.h"
+#include "model3d/hatch_element.h"
 #include "render3d/show3d.h"
 #include "views/view_3d.h"
 #include "views_test_support.h"
@@ -180,6 +184,36 @@ TEST_F(View3DWireframeTest, HiddenLinesLeaveOutTheCoveredEdge) {
   Settle();
   EXPECT_EQ(at(1.5, 0.5), background);
   EXPECT_EQ(at(2, 0.5), 0u);
+}
+
+// Command 18300 turns the display into a group of 2D elements of the
+// current space, seen from its standard view; the camera stays.
+TEST_F(View3DWireframeTest, ConvertingTheDisplayAddsAGroup) {
+  const BooleanResultKind previous = InstallBooleanResultKind({});
+  InstallHatchResultKind();
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  TShow3D& display = *d.show3D;
+  const double lo1[3] = {0, 1, 0}, hi1[3] = {1, 2, 1};
+  const double lo2[3] = {2, -0.5, 0}, hi2[3] = {3, 1.5, 2};
+  AddBox(d, lo1, hi1, 1);
+  AddBox(d, lo2, hi2, 1);
+  three.view3D->SetOutputRenderMode(2);
+  Settle();
+  const double azimuth = display.viewAzimuth, elevation = display.viewElevation;
+  TLayerG* list = d.currentSpace->list2D;
+  const std::int32_t before = list->elementCount;
+  three.RunMenuCommand(18300);
+  Settle();
+  ASSERT_EQ(list->elementCount, before + 1);
+  tb::Handle added;
+  list->ObjectListGetAt(list->elementCount - 1, &added);
+  EXPECT_EQ(ToolOfElement(added), d.toolHandler->ToolOfKind(0));
+  EXPECT_GT(GroupMemberCount(added), 0);
+  const double azimuthAfter = display.viewAzimuth, elevationAfter = display.viewElevation;
+  EXPECT_EQ(azimuthAfter, azimuth);
+  EXPECT_EQ(elevationAfter, elevation);
+  InstallBooleanResultKind(previous);
 }
 
 }  // namespace
