@@ -125,7 +125,8 @@ void BM_BuildFaceOutlines(benchmark::State& state) {
   const ClipRect rect{double(d.windowRect.top), double(d.windowRect.left),
                       double(d.windowRect.bottom), double(d.windowRect.right)};
   for (auto _ : state) {
-    tb::Handle outlines = tb::NewHandle(0);
+    // Room for every face, as the hidden-line build reserves it.
+    tb::Handle outlines = tb::NewHandle(tb::Size(4 * (state.range(0) + 100)));
     std::int32_t count = 0;
     for (tb::Handle e : elements)
       BuildFaceOutlines(e, d, rect, d.lens, gShow3DInverseScale, count, outlines, polyline,

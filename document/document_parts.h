@@ -39,6 +39,10 @@ struct Show3DBinding {
   // (top, left, bottom, right); none when nothing was built.
   tb::Handle (*convertToDrawing)(TShow3D& display, std::int16_t view, const double eye[3],
                                  const double rect[4]) = nullptr;
+  // The perspective flag: set drops the rendering and redraws the display.
+  bool (*perspective)(const TShow3D& display) = nullptr;
+  void (*setPerspective)(TShow3D& display, bool on) = nullptr;
+  bool (*stereo)(const TShow3D& display) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

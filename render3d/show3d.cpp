@@ -276,8 +276,17 @@ tb::Handle ConvertToDrawing(TShow3D& display, std::int16_t view, const double ey
   return ConvertShow3DToDrawing(display, view, eye, ClipRect{rect[0], rect[1], rect[2], rect[3]});
 }
 
-constexpr Show3DBinding kBinding{CreateDisplay, BindToolHandler, BindObjectList,  ReleaseDisplay,
-                                 WriteSettings, ReadSettings,    ConvertToDrawing};
+bool Perspective(const TShow3D& display) { return display.perspective != 0; }
+void SetPerspective(TShow3D& display, bool on) {
+  display.perspective = on ? 1 : 0;
+  InvalidateRendering(display);
+  RefreshDisplayWindows();
+}
+bool Stereo(const TShow3D& display) { return display.stereo != 0; }
+
+constexpr Show3DBinding kBinding{CreateDisplay,  BindToolHandler, BindObjectList,   ReleaseDisplay,
+                                 WriteSettings,  ReadSettings,    ConvertToDrawing, Perspective,
+                                 SetPerspective, Stereo};
 
 }  // namespace
 

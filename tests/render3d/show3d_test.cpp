@@ -235,3 +235,29 @@ TEST_F(DocumentDisplayTest, TheDisplaySettingsTravelWithTheDrawingFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Commands 144 and 145 set the display's perspective flag and drop its
+// rendering; the menus read the flags back.
+TEST_F(DocumentDisplayTest, ProjectionCommandsSetThePerspectiveFlag) {
+  TMainDocument& d = NewDocument();
+  ASSERT_NE(d.show3D, nullptr);
+  const Show3DBinding* b = GetShow3DBinding();
+  ASSERT_TRUE(b && b->setPerspective && b->perspective && b->stereo);
+  struct Case {
+    std::int16_t command;
+    bool perspective;
+  } cases[] = {{145, false}, {144, true}, {145, false}};
+  for (const Case& c : cases) {
+    d.show3D->renderMode = 3;
+    d.RunMenuCommand(c.command);
+    EXPECT_EQ(d.show3D->perspective != 0, c.perspective) << c.command;
+    EXPECT_EQ(b->perspective(*d.show3D), c.perspective) << c.command;
+    EXPECT_EQ(d.show3D->renderMode, 1) << "the rendering is dropped";
+  }
+  d.show3D->stereo = 1;
+  EXPECT_TRUE(b->stereo(*d.show3D));
+}
+
+}  // namespace
