@@ -8,12 +8,12 @@
 
 #include "core/layout.h"
 #include "document/command_hooks.h"
-#include "document/element_classes_command.h"
 #include "document/cut_copy_clear_command.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/document_windows.h"
 #include "document/drawing_scale.h"
+#include "document/element_classes_command.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/exchange_dispatch.h"
@@ -238,8 +238,8 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 143 || c == 150 || InRange(c, 151, 153)) {
     handled = false;  // the late stage takes them
   } else if (c == 144 || c == 145) {
-    // Stand-in until the 3D display exists: the perspective flag, the
-    // dropped rendering and the redraw have nowhere to go.
+    const Show3DBinding* binding = GetShow3DBinding();
+    if (show3D && binding && binding->setPerspective) binding->setPerspective(*show3D, c == 144);
   } else if (c == 147) {
   } else if (c == 155) {
     // Stand-in until the 3D display window exists.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/alerts.h"
+#include "core/geometry_numerics.h"
 #include "core/layout.h"
 #include "core/layout_records.h"
 #include "core/number_text.h"
@@ -441,9 +442,24 @@ void RunGridDialog(TMainDocument& document) {
 // ---- The 3D display and exports --------------------------------------------------------------
 
 void ConvertShow3DIntoDrawing(TMainDocument& document) {
-  // Stand-in until the 3D display converts its picture into elements: it
-  // gives no element, so nothing is added.
   if (!HasWorkView(document)) return;
+  const Show3DBinding* binding = GetShow3DBinding();
+  TLayerHandler* space = document.currentSpace;
+  if (!binding || !binding->convertToDrawing || !document.show3D || !document.layout || !space)
+    return;
+  // The eye: the drawing's origin moved onto the current space's plane at
+  // depth 0.
+  const std::int16_t view = document.layout->currentSpace;
+  const double* o = document.layout->originPoint;  // y, x, z
+  Coord3 origin, uvd, onPlane;
+  origin[0] = o[1], origin[1] = o[0], origin[2] = o[2];
+  Point3DToPlane(origin, uvd, view);
+  PlanePointTo3D(uvd[0], uvd[1], onPlane, view, 0.0);
+  const double eye[3] = {onPlane[0], onPlane[1], onPlane[2]};
+  const double rect[4] = {-1e100, -1e100, 1e100, 1e100};
+  if (space->undo) space->undo->Begin(space);
+  tb::Handle group = binding->convertToDrawing(*document.show3D, view, eye, rect);
+  if (group) space->AddElement(group, true, false, true);
 }
 
 void ResetExportSettings(TMainDocument& document) {

@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "context/drawing_context.h"
 #include "core/geometry_records.h"
 #include "document/undo_file.h"
 #include "document/update_area.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
-#include "context/drawing_context.h"
 
 class TLayerG;
 class TLayerHandler;
@@ -34,6 +34,15 @@ struct Show3DBinding {
   // section as read.
   void (*writeSettings)(const TShow3D& display, std::int16_t file) = nullptr;
   void (*readSettings)(TShow3D& display, std::int16_t file) = nullptr;
+  // The display seen from standard view `view` with the eye at `eye` (x, y,
+  // z) as a group of 2D elements clipped to `rect`
+  // (top, left, bottom, right); none when nothing was built.
+  tb::Handle (*convertToDrawing)(TShow3D& display, std::int16_t view, const double eye[3],
+                                 const double rect[4]) = nullptr;
+  // The perspective flag: set drops the rendering and redraws the display.
+  bool (*perspective)(const TShow3D& display) = nullptr;
+  void (*setPerspective)(TShow3D& display, bool on) = nullptr;
+  bool (*stereo)(const TShow3D& display) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

@@ -166,10 +166,15 @@ void MenuPreparationHooks::SetModeBarState(std::int32_t a, std::int32_t b) {
   controls_.modeBarState[0] = a;
   controls_.modeBarState[1] = b;
 }
-// Stand-in until the 3D display reports its flags: none is set, and its
-// view switch is kept in the document's view flag.
-bool MenuPreparationHooks::Stereo(TMainDocument&) { return false; }
-bool MenuPreparationHooks::Projection(TMainDocument&) { return false; }
+// The display's flags; its view switch is kept in the document's view flag.
+bool MenuPreparationHooks::Stereo(TMainDocument& document) {
+  const Show3DBinding* b = GetShow3DBinding();
+  return document.show3D && b && b->stereo && b->stereo(*document.show3D);
+}
+bool MenuPreparationHooks::Projection(TMainDocument& document) {
+  const Show3DBinding* b = GetShow3DBinding();
+  return document.show3D && b && b->perspective && b->perspective(*document.show3D);
+}
 bool MenuPreparationHooks::DisplaySwitch3D(TMainDocument& document) {
   return document.viewFlag != 0;
 }

@@ -1,5 +1,8 @@
 #include "render3d/show3d.h"
 
+#include "render3d/display/conversion.h"
+#include "render3d/display/face_outlines.h"
+
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -10,10 +13,10 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "platform/files/file_io.h"
-#include "render3d/show3d_section.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/file_spec.h"
 #include "platform/framework/object.h"
+#include "render3d/show3d_section.h"
 
 double gShow3DInverseScale = 1.0;
 TShow3D* gCurrentShow3D = nullptr;
@@ -63,6 +66,7 @@ void TShow3D::AttachToDocument(TLayOut* layout, TLayerG* list, fw::TObject* mate
   tileColumns = 0;
   tileRows = 0;
   segmentListCount = 0;
+  segmentListsIncomplete = false;
 }
 
 void TShow3D::SetEyePoint(const double* y, const double* x, const double* z) {
@@ -79,6 +83,11 @@ void TShow3D::FreeSegmentLists() {
       std::uint32_t id;
       std::memcpy(&id, tb::Deref(segmentLists) + 4 * i, 4);
       tb::Handle element(id);
+      // A face outline still holds its depth record.
+      if (tb::Handle record = FaceDepthRecordOf(element)) {
+        tb::DisposeHandle(record);
+        std::memset(tb::Deref(element) + 82, 0, 4);
+      }
       if (TTool* tool = ToolOfElement(element))
         tool->DisposeElement(&element);
       else
@@ -257,11 +266,27 @@ void ReleaseDisplay(TShow3D* display) {
   display->Free();
 }
 
-void WriteSettings(const TShow3D& display, std::int16_t file) { WriteShow3DSettings(display, file); }
+void WriteSettings(const TShow3D& display, std::int16_t file) {
+  WriteShow3DSettings(display, file);
+}
 void ReadSettings(TShow3D& display, std::int16_t file) { ReadShow3DSettings(display, file); }
 
-constexpr Show3DBinding kBinding{CreateDisplay,  BindToolHandler, BindObjectList,
-                                 ReleaseDisplay, WriteSettings,   ReadSettings};
+tb::Handle ConvertToDrawing(TShow3D& display, std::int16_t view, const double eye[3],
+                            const double rect[4]) {
+  return ConvertShow3DToDrawing(display, view, eye, ClipRect{rect[0], rect[1], rect[2], rect[3]});
+}
+
+bool Perspective(const TShow3D& display) { return display.perspective != 0; }
+void SetPerspective(TShow3D& display, bool on) {
+  display.perspective = on ? 1 : 0;
+  InvalidateRendering(display);
+  RefreshDisplayWindows();
+}
+bool Stereo(const TShow3D& display) { return display.stereo != 0; }
+
+constexpr Show3DBinding kBinding{CreateDisplay,  BindToolHandler, BindObjectList,   ReleaseDisplay,
+                                 WriteSettings,  ReadSettings,    ConvertToDrawing, Perspective,
+                                 SetPerspective, Stereo};
 
 }  // namespace
 

@@ -74,6 +74,9 @@ class TShow3D : public fw::TObject, public Show3DSettings {
   tb::Rect windowRect;
   std::uint8_t drawingOffWindow = 0;
   std::int32_t segmentListCount = 0;
+  // The segment lists hold what a stopped hidden-line build left: shown,
+  // but built again before they are converted or copied.
+  bool segmentListsIncomplete = false;
   tb::Handle textureFrames;
   std::int32_t lightCount = 0;
   std::int32_t lightRasterCount = 0;

@@ -27,6 +27,8 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "render3d/display/hidden_lines.h"
+#include "render3d/display/wireframe.h"
 #include "render3d/show3d.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
@@ -48,15 +50,6 @@ PreviewMaker gPreviousPreviewMaker = nullptr;
 std::int16_t Clamp16(double v) {
   if (!(v == v)) return 0;
   return std::int16_t(std::clamp(v, -32768.0, 32767.0));
-}
-
-// Stand-in until the 3D display renders on screen: the pane is filled with
-// the 3D-look grey.
-void RenderShow3D(TShow3D&, const tb::Rect& rect) {
-  ++Show3DRenders().screenRenders;
-  tb::RGBForeColor(&gFaceColour);
-  tb::PaintRect(&rect);
-  tb::ForeColor(tb::blackColor);
 }
 
 // Stand-in until the 3D display renders into a rectangle: counted.
@@ -224,20 +217,43 @@ void T3DView::Draw(const fw::VRect& area) {
     firstDisplayPending = false;
     return;
   }
-  tb::Rect visible = ViewToQDRect(GetExtent());
-  const tb::Rect update = ViewToQDRect(area);
-  tb::Rect both;
-  if (display && tb::SectRect(&visible, &update, &both)) {
-    tb::RgnHandle saved = tb::NewRgn();
-    tb::GetClip(saved);
-    tb::ClipRect(&both);
-    tb::InsetRect(&both, -2, -2);
-    RenderShow3D(*display, both);
-    tb::SetClip(saved);
-    tb::DisposeRgn(saved);
+  if (display) {
+    ++Show3DRenders().screenRenders;
+    DrawCentred(area, RenderShow3D);
   }
   StatusShowFreeMemory();
   firstDisplayPending = false;
+}
+
+void T3DView::DrawCentred(const fw::VRect& area, void (*draw)(TShow3D&, const tb::Rect&)) {
+  tb::Rect visible = ViewToQDRect(GetExtent());
+  const tb::Rect update = ViewToQDRect(area);
+  tb::Rect both;
+  if (!display || !tb::SectRect(&visible, &update, &both)) return;
+  tb::RgnHandle saved = tb::NewRgn();
+  tb::GetClip(saved);
+  // The display draws around the projection centre: the pane's middle
+  // becomes the origin while it draws.
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  const tb::Point origin{port->portRect.top, port->portRect.left};
+  const std::int16_t dv = std::int16_t((visible.top + visible.bottom) / 2);
+  const std::int16_t dh = std::int16_t((visible.left + visible.right) / 2);
+  tb::SetOrigin(std::int16_t(origin.h - dh), std::int16_t(origin.v - dv));
+  tb::OffsetRect(&both, std::int16_t(-dh), std::int16_t(-dv));
+  tb::ClipRect(&both);
+  tb::InsetRect(&both, -2, -2);
+  try {
+    draw(*display, both);
+  } catch (...) {
+    tb::SetOrigin(origin.h, origin.v);
+    tb::SetClip(saved);
+    tb::DisposeRgn(saved);
+    throw;
+  }
+  tb::SetOrigin(origin.h, origin.v);
+  tb::SetClip(saved);
+  tb::DisposeRgn(saved);
 }
 
 void T3DView::PaintOutput() {
@@ -249,6 +265,14 @@ void T3DView::PaintOutput() {
   outputRenderMode = 0;
   if (d.renderMode == 1 || d.renderMode == 2) {
     RenderShow3DInRect(d, std::int16_t(d.renderMode), r0, true);
+    // Stand-in until the 3D display renders into a rectangle: the hidden
+    // lines are computed in the pane (mode 2), the wireframe drawn (mode 1).
+    DrawCentred(GetExtent(), [](TShow3D& display, const tb::Rect& rect) {
+      if (display.renderMode != 2) return RenderShow3D(display, rect);
+      UpdateShow3DInverseScale(display);
+      display.windowRect = rect;
+      ComputeHiddenLines(display);
+    });
     return;
   }
   if (d.renderMode != 3) return;

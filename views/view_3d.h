@@ -5,9 +5,9 @@
 // exporting (refusing sizes past 30000 pixels at the display's resolution)
 // and makes the 100 x 100 preview picture of drawings saved in 3D mode.
 //
-// The pane's shown state is the window's 3D mode. The rendering itself
-// belongs to the 3D display; until it renders, a screen paint fills the
-// pane with the 3D-look grey and renderings are counted (Show3DRenders).
+// The pane's shown state is the window's 3D mode. The pane draws the 3D
+// display around its middle (wireframe, kept hidden lines or picture);
+// renderings are counted (Show3DRenders).
 #pragma once
 
 #include <cstdint>
@@ -89,6 +89,9 @@ class T3DView : public TActiveView {
 
  private:
   void PaintOutput();
+  // Runs `draw` with the display's rectangle of the area, the pane's middle
+  // being the origin meanwhile.
+  void DrawCentred(const fw::VRect& area, void (*draw)(TShow3D&, const tb::Rect&));
 };
 
 // The 100 x 100 preview of what the view shows; null without a display.

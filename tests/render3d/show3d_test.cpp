@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
-#include "platform/framework/file.h"
-#include "document/file_handler.h"
 #include <unistd.h>
 #include <filesystem>
+#include "document/file_handler.h"
+#include "platform/framework/file.h"
 
 #include <cmath>
 
@@ -219,9 +219,8 @@ TEST_F(DocumentDisplayTest, TheDisplaySettingsTravelWithTheDrawingFile) {
   ASSERT_NE(d.show3D, nullptr);
   d.show3D->lens = 35.0;
   d.show3D->viewAzimuth = 1.25;
-  const std::filesystem::path path =
-      std::filesystem::path(::testing::TempDir()) /
-      ("display_" + std::to_string(::getpid()) + ".OBX");
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                     ("display_" + std::to_string(::getpid()) + ".OBX");
   d.GetFile()->Specify(path);
   d.SaveDrawingFile(kSaveCommand);
   TMainDocument& e = NewDocument();
@@ -233,6 +232,32 @@ TEST_F(DocumentDisplayTest, TheDisplaySettingsTravelWithTheDrawingFile) {
   EXPECT_EQ(lens, 35.0);
   EXPECT_EQ(azimuth, 1.25);
   EXPECT_TRUE(e.keptDisplaySection.empty());  // read by the display itself
+}
+
+}  // namespace
+
+namespace {
+
+// Commands 144 and 145 set the display's perspective flag and drop its
+// rendering; the menus read the flags back.
+TEST_F(DocumentDisplayTest, ProjectionCommandsSetThePerspectiveFlag) {
+  TMainDocument& d = NewDocument();
+  ASSERT_NE(d.show3D, nullptr);
+  const Show3DBinding* b = GetShow3DBinding();
+  ASSERT_TRUE(b && b->setPerspective && b->perspective && b->stereo);
+  struct Case {
+    std::int16_t command;
+    bool perspective;
+  } cases[] = {{145, false}, {144, true}, {145, false}};
+  for (const Case& c : cases) {
+    d.show3D->renderMode = 3;
+    d.RunMenuCommand(c.command);
+    EXPECT_EQ(d.show3D->perspective != 0, c.perspective) << c.command;
+    EXPECT_EQ(b->perspective(*d.show3D), c.perspective) << c.command;
+    EXPECT_EQ(d.show3D->renderMode, 1) << "the rendering is dropped";
+  }
+  d.show3D->stereo = 1;
+  EXPECT_TRUE(b->stereo(*d.show3D));
 }
 
 }  // namespace

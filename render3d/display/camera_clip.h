@@ -1,0 +1,88 @@
+// The camera transform, projection and clipping steps shared by the
+// wireframe, the face outlines and the scan conversion of the 3D display.
+// Screen coordinates: a row (growing downwards) and a column, centred on the
+// camera axis, and a screen depth (smaller is nearer).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/quickdraw/qd_types.h"
+#include "tools/mesh_element.h"
+
+class TShow3D;
+
+struct ScreenVertex {
+  double row = 0;
+  double column = 0;
+  double depth = 0;
+  bool operator==(const ScreenVertex&) const = default;
+};
+
+// Top, left, bottom, right.
+struct ClipRect {
+  double top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// Raised when the shared vertex tables are asked for while already in use.
+inline constexpr std::int16_t kVertexTablesInUse = -7201;
+
+// The process-wide vertex tables (three of them) shared by the wireframe,
+// the face outlines and the scan conversion. A `VertexTablesUse` holds them
+// for one operation; asking again while held fails with kVertexTablesInUse
+// and leaves the holder's contents as they are.
+class VertexTablesUse {
+ public:
+  VertexTablesUse();
+  ~VertexTablesUse();
+  VertexTablesUse(const VertexTablesUse&) = delete;
+  VertexTablesUse& operator=(const VertexTablesUse&) = delete;
+  std::vector<ScreenVertex>& Table(int n);  // n = 1, 2 or 3
+};
+
+// Camera coordinates (vertical, horizontal, depth) of every vertex, with
+// the smallest and largest depth (+1e300 and -1e300 without vertices).
+void TransformToCamera(const MeshVertex* vertices, std::int32_t count,
+                       std::vector<ScreenVertex>& out, double& zmin, double& zmax,
+                       const TShow3D& display);
+
+// Screen position of a camera-space point: perspective with focal factor
+// `focal`, or parallel with `scale` (pixels per unit).
+ScreenVertex ProjectToScreen(const ScreenVertex& camera, bool perspective, double focal,
+                             double scale);
+// The screen depth of a plane at camera depth d.
+double PlaneScreenDepth(double d, const TShow3D& display, double lens, double scale);
+
+// Clips a closed polygon (last entry repeats the first) to the rectangle;
+// a point on a side counts as outside. Leaves a closed polygon, or nothing
+// when fewer than 3 entries remain.
+void ClipPolygonToRect(std::vector<ScreenVertex>& polygon, const ClipRect& rect);
+// Keeps the part beyond `plane` (keepFar) or before it of a closed loop in
+// camera space; the result is closed, or empty.
+void ClipPolygonToDepth(const std::vector<ScreenVertex>& source, std::vector<ScreenVertex>& out,
+                        double plane, bool keepFar);
+// The section outline: while one is open, the near clip hands every cut
+// edge (both ends on the plane) to it, in camera coordinates. Ending it
+// chains the edges into closed loops (last point repeats the first); loose
+// ends close on themselves.
+void BeginSectionOutline();
+bool SectionOutlineOpen();
+void AddSectionSegment(const ScreenVertex& a, const ScreenVertex& b);
+std::size_t SectionSegmentCount();
+std::vector<std::vector<ScreenVertex>> EndSectionOutline();
+
+// Plane of a closed screen polygon: depth = -(A row + B column + C). False
+// when it is seen edge-on.
+bool PolygonPlaneEquation(const std::vector<ScreenVertex>& polygon, double& a, double& b,
+                          double& c);
+// -1 or +1 by the polygon's turning sense on screen.
+int PolygonFacing(const std::vector<ScreenVertex>& polygon);
+// Orders points along their line: by column when points 0 and 1 differ more
+// in column than in row, else by row.
+void SortPointsAlongLine(std::vector<ScreenVertex>& points);
+// 0 left, 1 right, 2 top, 3 bottom, other 0.
+double RectSide(const ClipRect& rect, std::int16_t side);
+// +1 for plane kinds 2, 3 and 5, -1 for 1, 4 and 6, 0 otherwise.
+double ViewKindDepthSign(std::int16_t kind);
+// A screen coordinate as a pixel coordinate (nearest, limited to 16 bits).
+std::int16_t ScreenToPixel(double v);

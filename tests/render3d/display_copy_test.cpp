@@ -1,0 +1,131 @@
+// The clipboard contents of the display by render mode.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/alerts.h"
+#include "document/group_tool.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "geometry/boolean_state.h"
+#include "model3d/comp3d_builder.h"
+#include "model3d/hatch_element.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/ports.h"
+#include "render3d/display/display_copy.h"
+#include "render3d/display/hidden_lines.h"
+#include "render3d/show3d.h"
+#include "tests/tools/tools_test_support.h"
+
+namespace {
+
+class DisplayCopyTest : public tools_test::ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    previousBinding_ = GetShow3DBinding();
+    Show3DUnitInit();
+    previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t(2);
+    });
+    previousResultKind_ = InstallBooleanResultKind({});
+    InstallHatchResultKind();
+    tb::GetGWorld(&savedPort_, &savedDevice_);
+    const tb::Rect bounds{-100, -100, 100, 100};
+    ASSERT_EQ(tb::NewGWorld(&world_, 32, &bounds, tb::CTabHandle{}, nullptr, 0), 0);
+    tb::SetGWorld(world_, nullptr);
+  }
+  void TearDown() override {
+    tb::SetGWorld(savedPort_, savedDevice_);
+    tb::DisposeGWorld(world_);
+    InstallBooleanResultKind(previousResultKind_);
+    SetAlertPresenter(previousAlerts_);
+    ToolsTest::TearDown();
+    SetShow3DBinding(previousBinding_);
+  }
+  // A closed box 40 pixels wide in front of the display's camera.
+  static void AddBox(TMainDocument& d) {
+    TShow3D& display = *d.show3D;
+    UpdateShow3DInverseScale(display);
+    const double u = 40 / gShow3DInverseScale;
+    TCreateComp3DElement b;
+    b.Comp3DBegin(d.toolHandler, 8, 6);
+    std::vector<MeshVertex> v;
+    for (int k = 0; k < 8; ++k)
+      v.push_back({u * (k & 1), u * ((k >> 1) & 1), u * ((k >> 2) & 1), 0, 0});
+    b.Comp3DAddVertices(v.data(), 8, false);
+    const std::int32_t faces[6][5] = {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
+                                      {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
+    for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
+    tb::Handle box = b.Comp3DFinish(false, false);
+    ASSERT_TRUE(box);
+    ElementHeader(box)->closedSolid = 1;
+    d.Space(1)->AddElement(box, false, true, false);
+    SetViewPoint(display, -60, 25);
+    display.perspective = 0;
+    for (int k = 0; k < 3; ++k) display.eyePoint[k] = 0.5 * u - 10 * u * display.viewDirection[k];
+    display.windowRect = tb::Rect{-100, -100, 100, 100};
+  }
+  static void Dispose(tb::Handle g) {
+    if (TTool* tool = ToolOfElement(g)) tool->DisposeElement(&g);
+  }
+
+  const Show3DBinding* previousBinding_ = nullptr;
+  BooleanResultKind previousResultKind_;
+  AlertPresenter previousAlerts_;
+  std::vector<std::string> alerts_;
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+};
+
+// Wireframe: all six faces of the box in world units, and the display
+// keeps no lists; hidden lines: the visible segments of the kept lists.
+TEST_F(DisplayCopyTest, EachModeCopiesItsElements) {
+  TMainDocument& d = NewDocument();
+  AddBox(d);
+  TShow3D& display = *d.show3D;
+  std::uint32_t scrap = 0;
+  tb::Handle wire = CopyShow3DContents(display, scrap);
+  EXPECT_EQ(scrap, kElementScrapType);
+  ASSERT_TRUE(wire);
+  EXPECT_EQ(GroupMemberCount(wire), 6) << "every face, the hidden ones too";
+  EXPECT_FALSE(display.segmentLists);
+  const double width =
+      ElementHeader(GroupMember(wire, 1))->maxH - ElementHeader(GroupMember(wire, 1))->minH;
+  EXPECT_LT(width, 2 * 40 / gShow3DInverseScale) << "world units, not pixels";
+  Dispose(wire);
+
+  display.renderMode = 2;
+  ComputeHiddenLines(display);
+  ASSERT_GT(display.segmentListCount, 0);
+  tb::Handle hidden = CopyShow3DContents(display, scrap);
+  ASSERT_TRUE(hidden);
+  EXPECT_EQ(GroupMemberCount(hidden), display.segmentListCount);
+  Dispose(hidden);
+  display.segmentListsIncomplete = true;
+  EXPECT_FALSE(CopyShow3DContents(display, scrap)) << "an incomplete build is not copied";
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// Without 3D elements nothing is copied; a large picture asks first.
+TEST_F(DisplayCopyTest, NothingToCopyAndTooLargePictures) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  std::uint32_t scrap = 0;
+  for (std::int32_t mode : {1, 2, 3}) {
+    display.renderMode = mode;
+    EXPECT_FALSE(CopyShow3DContents(display, scrap)) << mode;
+    EXPECT_EQ(scrap, kElementScrapType);
+  }
+  display.renderMode = 3;
+  display.renderedPicture = tb::NewHandle(tb::Size(kLargestCopiedPicture + 1));
+  ASSERT_TRUE(display.renderedPicture);
+  EXPECT_FALSE(CopyShow3DContents(display, scrap));
+  ASSERT_EQ(alerts_.size(), 1u);
+  display.renderMode = 1;
+  InvalidateRendering(display);
+}
+
+}  // namespace

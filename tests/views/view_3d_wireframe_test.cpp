@@ -1,0 +1,220 @@
+// The 3D pane shows the document's 3D elements as wireframe through the
+// display's camera.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "document/element_list.h"
+#include "document/group_tool.h"
+#include "document/layer_handler.h"
+#include "geometry/boolean_state.h"
+#include "model3d/comp3d_builder.h"
+#include "model3d/hatch_element.h"
+#include "render3d/show3d.h"
+#include "views/view_3d.h"
+#include "views_test_support.h"
+
+namespace views_test {
+namespace {
+
+class View3DWireframeTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    previousBinding_ = GetShow3DBinding();
+    Show3DUnitInit();
+  }
+  void TearDown() override {
+    ViewsTest::TearDown();
+    SetShow3DBinding(previousBinding_);
+  }
+  TAppWindow& ThreeDWindow(TMainDocument& d) {
+    OpenDrawing(d);
+    d.ToggleDocumentWindow(2);
+    Settle();
+    auto* three = dynamic_cast<TAppWindow*>(d.drawingWindows[2]);
+    EXPECT_TRUE(three && three->view3D->IsShown());
+    return *three;
+  }
+  // A closed box from `lo` to `hi` added to the document's 3D list.
+  // Coordinates are in units of `u` world units.
+  static void AddBox(TMainDocument& d, const double lo[3], const double hi[3], double u) {
+    TCreateComp3DElement b;
+    b.Comp3DBegin(d.toolHandler, 8, 6);
+    std::vector<MeshVertex> v;
+    for (int k = 0; k < 8; ++k)
+      v.push_back({u * ((k & 1) ? hi[0] : lo[0]), u * (((k >> 1) & 1) ? hi[1] : lo[1]),
+                   u * (((k >> 2) & 1) ? hi[2] : lo[2]), 0, 0});
+    b.Comp3DAddVertices(v.data(), 8, false);
+    const std::int32_t faces[6][5] = {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
+                                      {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
+    for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
+    tb::Handle box = b.Comp3DFinish(false, false);
+    ASSERT_TRUE(box);
+    ElementHeader(box)->closedSolid = 1;
+    d.Space(1)->AddElement(box, false, true, false);
+  }
+  // The screen position of a point of the pane given relative to the
+  // projection centre.
+  static fw::VPoint PaneGlobal(T3DView& view, int v, int h) {
+    const fw::VRect e = view.GetExtent();
+    const fw::VPoint centre{(e.top + e.bottom) / 2 + v, (e.left + e.right) / 2 + h};
+    return view.GetWindow()->GetLocation() + view.LocalToWindow(centre);
+  }
+  const Show3DBinding* previousBinding_ = nullptr;
+};
+
+// A box 80 pixels wide seen straight along +x in parallel projection: its
+// outline is drawn in black, its middle and the space around it keep the
+// background.
+TEST_F(View3DWireframeTest, ThePaneDrawsTheBoxOutline) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  TShow3D& display = *d.show3D;
+  UpdateShow3DInverseScale(display);
+  const double u = 80 / gShow3DInverseScale;
+  const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+  AddBox(d, lo, hi, u);
+  SetViewPoint(display, -90, 0);
+  display.perspective = 0;
+  const double eye[3] = {-10 * u, 0.5 * u, 0.5 * u};
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  const double half = 40;
+  view.ForceRedraw();
+  Settle();
+  const int e = int(std::lround(half));
+  const fw::VPoint edge = PaneGlobal(view, 0, e);
+  const fw::VPoint middle = PaneGlobal(view, 0, e / 2);
+  const fw::VPoint outside = PaneGlobal(view, 0, e + 6);
+  EXPECT_EQ(Pixel(int(edge.h), int(edge.v)), 0x000000u) << "the right edge";
+  const std::uint32_t background = Pixel(int(outside.h), int(outside.v));
+  EXPECT_NE(background, 0x000000u);
+  EXPECT_EQ(Pixel(int(middle.h), int(middle.v)), background);
+  WriteScreen("view_3d_wireframe_box.png");
+}
+
+// Two boxes, one behind the other, seen from above and aside in
+// perspective: every edge draws (hidden lines stay in the wireframe).
+TEST_F(View3DWireframeTest, TheSolidPairInPerspective) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  TShow3D& display = *d.show3D;
+  UpdateShow3DInverseScale(display);
+  const double u = 1;
+  const double lo1[3] = {0, 0, 0}, hi1[3] = {1, 1, 1};
+  const double lo2[3] = {2, -0.5, 0}, hi2[3] = {3, 1.5, 2};
+  AddBox(d, lo1, hi1, u);
+  AddBox(d, lo2, hi2, u);
+  SetViewPoint(display, -60, 25);
+  display.perspective = 1;
+  display.lens = 300;
+  const double* dir = display.viewDirection;
+  const double eye[3] = {1.5 - 8 * dir[0], 0.5 - 8 * dir[1], 1 - 8 * dir[2]};
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  view.ForceRedraw();
+  Settle();
+  // Some black lines near the projection centre, nothing far off it.
+  int black = 0;
+  for (int h = -60; h <= 60; ++h)
+    for (int v : {-10, 0, 10}) {
+      const fw::VPoint p = PaneGlobal(view, v, h);
+      black += Pixel(int(p.h), int(p.v)) == 0 ? 1 : 0;
+    }
+  EXPECT_GT(black, 0);
+  WriteScreen("view_3d_wireframe_pair.png");
+  // The same as hidden lines: fewer lines, none added.
+  view.SetOutputRenderMode(2);
+  Settle();
+  int hiddenBlack = 0;
+  for (int h = -60; h <= 60; ++h)
+    for (int v : {-10, 0, 10}) {
+      const fw::VPoint p = PaneGlobal(view, v, h);
+      hiddenBlack += Pixel(int(p.h), int(p.v)) == 0 ? 1 : 0;
+    }
+  EXPECT_GT(hiddenBlack, 0);
+  EXPECT_LT(hiddenBlack, black);
+  WriteScreen("view_3d_hidden_lines_pair.png");
+}
+
+// Hidden lines: a box in front of a taller one hides part of the far box's
+// edge, which the wireframe draws and the hidden-line display leaves out;
+// a later redraw shows the kept visible segments.
+TEST_F(View3DWireframeTest, HiddenLinesLeaveOutTheCoveredEdge) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  TShow3D& display = *d.show3D;
+  UpdateShow3DInverseScale(display);
+  const double u = 40 / gShow3DInverseScale;  // 40 pixels
+  const double lo1[3] = {0, 1, 0}, hi1[3] = {1, 2, 1};
+  const double lo2[3] = {2, -0.5, 0}, hi2[3] = {3, 1.5, 2};
+  AddBox(d, lo1, hi1, u);
+  AddBox(d, lo2, hi2, u);
+  SetViewPoint(display, -90, 0);
+  display.perspective = 0;
+  const double eye[3] = {-10 * u, 0.75 * u, 1 * u};
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  // Rows grow downwards from z = 1, columns from y = 0.75, 40 pixels a unit.
+  auto at = [&](double y, double z) {
+    const fw::VPoint p =
+        PaneGlobal(view, int(std::lround(-(z - 1) * 40)), int(std::lround((y - 0.75) * 40)));
+    return Pixel(int(p.h), int(p.v));
+  };
+  view.ForceRedraw();
+  Settle();
+  const std::uint32_t background = at(0.5, 1.5);
+  ASSERT_NE(background, 0u);
+  EXPECT_EQ(at(1.5, 0.5), 0u) << "the far box's edge behind the near box, in wireframe";
+  WriteScreen("view_3d_pair_wireframe.png");
+
+  view.SetOutputRenderMode(2);
+  Settle();
+  EXPECT_EQ(display.renderMode, 2);
+  EXPECT_TRUE(display.segmentLists);
+  EXPECT_FALSE(display.segmentListsIncomplete);
+  EXPECT_EQ(at(1.5, 0.5), background) << "the covered edge is hidden";
+  EXPECT_EQ(at(1.5, 1.5), 0u) << "its uncovered part stays";
+  EXPECT_EQ(at(2, 0.5), 0u) << "the near box's far side";
+  WriteScreen("view_3d_pair_hidden_lines.png");
+
+  view.ForceRedraw();
+  Settle();
+  EXPECT_EQ(at(1.5, 0.5), background);
+  EXPECT_EQ(at(2, 0.5), 0u);
+}
+
+// Command 18300 turns the display into a group of 2D elements of the
+// current space, seen from its standard view; the camera stays.
+TEST_F(View3DWireframeTest, ConvertingTheDisplayAddsAGroup) {
+  const BooleanResultKind previous = InstallBooleanResultKind({});
+  InstallHatchResultKind();
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  TShow3D& display = *d.show3D;
+  const double lo1[3] = {0, 1, 0}, hi1[3] = {1, 2, 1};
+  const double lo2[3] = {2, -0.5, 0}, hi2[3] = {3, 1.5, 2};
+  AddBox(d, lo1, hi1, 1);
+  AddBox(d, lo2, hi2, 1);
+  three.view3D->SetOutputRenderMode(2);
+  Settle();
+  const double azimuth = display.viewAzimuth, elevation = display.viewElevation;
+  TLayerG* list = d.currentSpace->list2D;
+  const std::int32_t before = list->elementCount;
+  three.RunMenuCommand(18300);
+  Settle();
+  ASSERT_EQ(list->elementCount, before + 1);
+  tb::Handle added;
+  list->ObjectListGetAt(list->elementCount - 1, &added);
+  EXPECT_EQ(ToolOfElement(added), d.toolHandler->ToolOfKind(0));
+  EXPECT_GT(GroupMemberCount(added), 0);
+  const double azimuthAfter = display.viewAzimuth, elevationAfter = display.viewElevation;
+  EXPECT_EQ(azimuthAfter, azimuth);
+  EXPECT_EQ(elevationAfter, elevation);
+  InstallBooleanResultKind(previous);
+}
+
+}  // namespace
+}  // namespace views_test
