@@ -21,6 +21,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/look_unit.h"
 
@@ -67,15 +68,7 @@ class TextDialogsTest : public doc_test::DocumentTest {
   void Picture(fw::TWindow& window, const std::string& png) {
     window.Open();
     // The window's update and activate events draw it.
-    EXPECT_TRUE(host_->Settle(
-        [] {
-          tb::EventRecord ev;
-          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-          return true;
-        },
-        20000));
+    EXPECT_TRUE(fw_test::SettleWindows(*host_));
     tb::PresentScreen();
     host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + png);
   }

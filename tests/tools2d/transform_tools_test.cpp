@@ -32,6 +32,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
 #include "tools/transform_tools.h"
@@ -656,15 +657,7 @@ TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRef
     auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
     if (!view) return fw::kCancelItem;
     window.Open();
-    EXPECT_TRUE(host_->Settle(
-        [] {
-          tb::EventRecord ev;
-          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-          return true;
-        },
-        20000));
+    EXPECT_TRUE(fw_test::SettleWindows(*host_));
     tb::PresentScreen();
     host_->WritePng(png);
     // The same dialog on a 1-bit screen: the face behind the fields turns
