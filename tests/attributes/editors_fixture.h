@@ -46,6 +46,17 @@ class ProgramResourcesTest : public fw::testing::ViewsTest {
     ViewsTest::TearDown();
   }
 
+  // A view's extent on the screen.
+  static tb::Rect GlobalExtent(fw::TView* view) {
+    fw::FocusSaver saver;
+    view->Focus();
+    const tb::Rect local = view->ViewToQDRect(view->GetExtent());
+    tb::Point tl{local.top, local.left}, br{local.bottom, local.right};
+    tb::LocalToGlobal(&tl);
+    tb::LocalToGlobal(&br);
+    return {tl.v, tl.h, br.v, br.h};
+  }
+
   tb::ResFileRef ref_ = tb::kNoResFile;
 };
 
@@ -66,16 +77,6 @@ class EditorsTest : public ProgramResourcesTest {
   template <class T>
   static T* Find(fw::TView* root, const char* id) {
     return dynamic_cast<T*>(root->FindSubviewById(Id4(id)));
-  }
-  // A view's extent on the screen.
-  static tb::Rect GlobalExtent(fw::TView* view) {
-    fw::FocusSaver saver;
-    view->Focus();
-    const tb::Rect local = view->ViewToQDRect(view->GetExtent());
-    tb::Point tl{local.top, local.left}, br{local.bottom, local.right};
-    tb::LocalToGlobal(&tl);
-    tb::LocalToGlobal(&br);
-    return {tl.v, tl.h, br.v, br.h};
   }
   // The next entry dialog gets `act` with its window before it runs.
   void OnDialog(std::function<void(fw::TWindow*)> act) { SetEntryDialogHook(std::move(act)); }
