@@ -42,10 +42,7 @@ class TextDialogsTest : public doc_test::DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(800, 600);
     // The dialogs' 3D-look and kit classes, as the program registers them.
     ThreeDLookUnitInit();
     RegisterDialogControlCreators();
@@ -57,10 +54,7 @@ class TextDialogsTest : public doc_test::DocumentTest {
   void TearDown() override {
     SetDialogPoser(nullptr);
     SetAlertPresenter(previousAlerts_);
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     DocumentTest::TearDown();
   }
 

@@ -81,10 +81,7 @@ class ToolOptionDialogsTest : public DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(800, 600);
     ThreeDLookUnitInit();
     RegisterDialogControlCreators();
     previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
@@ -109,10 +106,7 @@ class ToolOptionDialogsTest : public DocumentTest {
     SetParallelPolyAccess({});
     ::gPreferences.roundingRadius = savedRadius_;
     gFrontDocument = nullptr;
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     DocumentTest::TearDown();
   }
 

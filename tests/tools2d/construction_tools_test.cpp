@@ -38,19 +38,13 @@ class ConstructionToolsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 400)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(640, 400);
     gLastEventShiftDown = false;
   }
   void TearDown() override {
     SetModalDialogLoop(nullptr);
     gLastEventShiftDown = false;
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
 

@@ -49,10 +49,7 @@ class DocumentDialogsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 480)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(640, 480);
     oldAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
       alerts.push_back(r.message);
       return std::int16_t(answer);
@@ -66,10 +63,7 @@ class DocumentDialogsTest : public Tools2DTest {
     fw::SetValidationAlert(nullptr);
     fw::SetPopupMenuLoader(nullptr);
     SetAlertPresenter(oldAlerts_);
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
 

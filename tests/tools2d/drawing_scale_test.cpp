@@ -102,10 +102,7 @@ class DrawingScaleTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 480)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(640, 480);
     oldAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
       alerts.push_back(r.message);
       if (answers.empty()) return std::int16_t(1);
@@ -130,10 +127,7 @@ class DrawingScaleTest : public Tools2DTest {
     fw::SetValidationAlert(nullptr);
     fw::SetPopupMenuLoader(nullptr);
     SetAlertPresenter(oldAlerts_);
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
 

@@ -26,10 +26,7 @@ class ParallelViewsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 400)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(640, 400);
     handler_->layout->unitSystem = 1;  // metres
     SetAlertPresenter([this](const AlertRequest& r) {
       alerts_.push_back(r);
@@ -39,10 +36,7 @@ class ParallelViewsTest : public Tools2DTest {
   void TearDown() override {
     SetAlertPresenter({});
     SetModalDialogLoop(nullptr);
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
   TParallelPolyTool& Tool() { return *dynamic_cast<TParallelPolyTool*>(handler_->ToolOfKind(29)); }

@@ -67,10 +67,7 @@ class ToolOptionsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 400)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(640, 400);
     previousHooks_ = SetDocumentCommandHooks(&hooks_);
     SetHintTextProc([](std::int16_t hint, tb::Str255& text) {
       if (hint == 1890) text.Assign("Regular Polygon");
@@ -84,10 +81,7 @@ class ToolOptionsTest : public Tools2DTest {
     SetHintTextProc(nullptr);
     SetDocumentCommandHooks(previousHooks_);
     gFrontDocument = nullptr;
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
 

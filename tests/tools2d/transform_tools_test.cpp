@@ -80,10 +80,7 @@ class TransformToolsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(800, 600);
     SetAlertPresenter([this](const AlertRequest& r) {
       alerts_.push_back(r.message);
       return std::int16_t{1};
@@ -93,10 +90,7 @@ class TransformToolsTest : public Tools2DTest {
   }
   void TearDown() override {
     SetAlertPresenter({});
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
 

@@ -5,16 +5,37 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/events/events.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
+#include "platform/framework/view.h"
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/windows/window_manager.h"
 
 namespace fw_test {
+
+// Puts a headless screen of the size in place and starts the window manager
+// on it; answers the host.
+inline host::HeadlessHost* StartHeadlessWindows(int width, int height) {
+  auto* host = static_cast<host::HeadlessHost*>(
+      &host::Install(std::make_unique<host::HeadlessHost>(width, height)));
+  tb::ResetEvents();
+  tb::InitWindows();
+  return host;
+}
+
+// Ends what StartHeadlessWindows began: the focus dropped, the windows shut
+// down, the events cleared and the host removed.
+inline void StopHeadlessWindows() {
+  fw::ResetFocus();
+  tb::ShutDownWindows();
+  tb::ResetEvents();
+  host::Uninstall();
+}
 
 // Hands update and activate events to the windows until none is left or
 // `turns` events have been taken; answers whether the events ran out. A
