@@ -43,6 +43,35 @@ void EraseWhite(const tb::Rect& r) {
   tb::EraseRect(&r);
 }
 
+// Starts the paint of a pen or fill feedback: frames the extent, notes the
+// drawing shown and answers the drawing to paint from with `inside` the
+// framed inside; without a showable drawing the inside is left white and
+// null answered.
+TMainDocument* BeginPaint(TFeedBackControl& control, const tb::Rect& extent, tb::Rect& inside) {
+  inside = FrameAndInset(extent);
+  TMainDocument* d = ShowableDrawing();
+  control.shownDocument = SerialOf(CurrentDrawing());
+  if (!d) EraseWhite(inside);
+  return d;
+}
+
+// The tool handler of the front drawing, whose settings a feedback compares
+// with what it shows; without one, a control that showed a drawing redraws
+// and null is answered.
+const TToolHandler* HandlerToCompare(TFeedBackControl& control) {
+  TMainDocument* d = CurrentDrawing();
+  if (!d || !d->toolHandler) {
+    if (control.shownDocument != 0) control.RequestRedraw();
+    return nullptr;
+  }
+  return d->toolHandler;
+}
+
+// Whether the control last drew for the front drawing.
+bool ShowsFrontDrawing(const TFeedBackControl& control) {
+  return control.shownDocument == SerialOf(CurrentDrawing());
+}
+
 // Points the drawing context at the box grown by 10 pixels for the scope.
 class ContextClip {
  public:
@@ -70,13 +99,9 @@ tb::RGBColor ContrastedColour(tb::RGBColor colour) {
 }
 
 void TPenFeedBackControl::PaintContent(const tb::Rect& extent) {
-  const tb::Rect r = FrameAndInset(extent);
-  TMainDocument* d = ShowableDrawing();
-  shownDocument = SerialOf(CurrentDrawing());
-  if (!d) {
-    EraseWhite(r);
-    return;
-  }
+  tb::Rect r;
+  TMainDocument* d = BeginPaint(*this, extent, r);
+  if (!d) return;
   penColour = d->toolHandler->penColour;
   pen = d->toolHandler->currentPen;
   TVQuickDraw* context = d->drawingContext;
@@ -98,13 +123,10 @@ void TPenFeedBackControl::PaintContent(const tb::Rect& extent) {
 }
 
 void TPenFeedBackControl::UpdateFromDocument() {
-  TMainDocument* d = CurrentDrawing();
-  if (!d || !d->toolHandler) {
-    if (shownDocument != 0) RequestRedraw();
-    return;
-  }
-  const TToolHandler& h = *d->toolHandler;
-  if (shownDocument == d->GetSerial() && penColour == h.penColour &&
+  const TToolHandler* handler = HandlerToCompare(*this);
+  if (!handler) return;
+  const TToolHandler& h = *handler;
+  if (ShowsFrontDrawing(*this) && penColour == h.penColour &&
       pen.lineWeight == h.currentPen.lineWeight && pen.lineType == h.currentPen.lineType &&
       pen.lineAlignment == h.currentPen.lineAlignment)
     return;
@@ -112,13 +134,9 @@ void TPenFeedBackControl::UpdateFromDocument() {
 }
 
 void TFillFeedBackControl::PaintContent(const tb::Rect& extent) {
-  const tb::Rect r = FrameAndInset(extent);
-  TMainDocument* d = ShowableDrawing();
-  shownDocument = SerialOf(CurrentDrawing());
-  if (!d) {
-    EraseWhite(r);
-    return;
-  }
+  tb::Rect r;
+  TMainDocument* d = BeginPaint(*this, extent, r);
+  if (!d) return;
   fillColour = d->toolHandler->fillColour;
   fillIndex = d->toolHandler->currentFill;
   TLayOut* layout = d->layout;
@@ -147,14 +165,10 @@ void TFillFeedBackControl::PaintContent(const tb::Rect& extent) {
 }
 
 void TFillFeedBackControl::UpdateFromDocument() {
-  TMainDocument* d = CurrentDrawing();
-  if (!d || !d->toolHandler) {
-    if (shownDocument != 0) RequestRedraw();
-    return;
-  }
-  const TToolHandler& h = *d->toolHandler;
-  if (shownDocument == d->GetSerial() && fillColour == h.fillColour && fillIndex == h.currentFill)
-    return;
+  const TToolHandler* handler = HandlerToCompare(*this);
+  if (!handler) return;
+  const TToolHandler& h = *handler;
+  if (ShowsFrontDrawing(*this) && fillColour == h.fillColour && fillIndex == h.currentFill) return;
   RequestRedraw();
 }
 

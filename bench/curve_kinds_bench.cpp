@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/screen_view.h"
+#include "bench/tools_drawing.h"
 #include "context/drawing_context.h"
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
@@ -161,12 +162,7 @@ BENCHMARK(BM_DrawArcs)->Unit(benchmark::kMillisecond);
 
 // ComputeElementBounds over n arc records of one drawing, none stored.
 void BM_ArcBounds(benchmark::State& state) {
-  InitToolsUnit();
-  InitTools2DUnit();
-  InitEditingUnit();
-  InitPolylineUnit();
-  auto* document = new TMainDocument();
-  document->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  TMainDocument* document = bench::NewToolsDrawing();
   TTool& tool = *document->toolHandler->FindToolById(1870);
   const std::int64_t n = state.range(0);
   std::mt19937 random(12345);

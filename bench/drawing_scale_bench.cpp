@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "bench/tools_drawing.h"
 #include "core/layout.h"
 #include "document/drawing_scale.h"
 #include "document/element_edits.h"
@@ -32,12 +33,7 @@ struct ScaleDrawing {
   TLayerHandler* store = nullptr;
 
   explicit ScaleDrawing(std::int64_t count) {
-    InitToolsUnit();
-    InitTools2DUnit();
-    InitEditingUnit();
-    InitPolylineUnit();
-    document = new TMainDocument();
-    document->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    document = bench::NewToolsDrawing();
     document->layout->drawingScale = 100;
     store = document->Space(1);
     auto& text = *dynamic_cast<TOneLineTextTool*>(document->toolHandler->ToolOfKind(35));

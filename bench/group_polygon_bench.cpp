@@ -11,6 +11,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/tools_drawing.h"
 #include "document/element_booleans.h"
 #include "document/element_kind.h"
 #include "document/group_tool.h"
@@ -62,12 +63,7 @@ struct LineGroup {
   TTool* tool = nullptr;
 
   explicit LineGroup(std::int64_t count) {
-    InitToolsUnit();
-    InitTools2DUnit();
-    InitEditingUnit();
-    InitPolylineUnit();
-    document = new TMainDocument();
-    document->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    document = bench::NewToolsDrawing();
     TToolHandler& h = *document->toolHandler;
     TTool& line = *h.ToolOfKind(4);
     group = h.NewGroupElement(std::int32_t(count));

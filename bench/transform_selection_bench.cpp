@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/tools_drawing.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -27,12 +28,7 @@ struct Drawing {
   TLayerHandler* store = nullptr;
 
   explicit Drawing(std::int64_t count) {
-    InitToolsUnit();
-    InitTools2DUnit();
-    InitEditingUnit();
-    InitPolylineUnit();
-    document = new TMainDocument();
-    document->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    document = bench::NewToolsDrawing();
     store = document->Space(1);
     TTool& polyline = *document->toolHandler->ToolOfKind(2);
     for (std::int64_t i = 0; i < count; ++i) {

@@ -266,59 +266,78 @@ void THashTool::IntersectWithSegment(tb::Handle element, const ToolPoint& a, con
   }
 }
 
-void THashTool::IntersectWithArc(tb::Handle element, const PickRecord& geometry,
-                                 IntersectionResult* results, std::int16_t& count) {
+namespace {
+
+// Crossings of the hatch's segments with a curve. `intersect` runs the
+// curve's intersection with one segment (its ends and the pick point as
+// reference), leaving its crossings in the shared intersection results;
+// `keep` takes a crossing that lies within the segment's parameter range
+// (the bounds' precision `e` as slack), fills in the result and answers
+// whether it counts. At most `count` results are kept; `count` answers how
+// many were.
+template <class Intersect, class Keep>
+void IntersectSegmentsWithCurve(tb::Handle element, const PickRecord& geometry,
+                                IntersectionResult* results, std::int16_t& count,
+                                Intersect intersect, Keep keep) {
   const std::int16_t capacity = count;
   count = 0;
   const std::int32_t segments = HatchSegmentCount(element);
   if (segments == 0) return;
   const double e = BoundsPrecision(element);
-  ArcGeometry arc;
-  std::memcpy(&arc, geometry.geometry, sizeof arc);
   for (std::int32_t k = 1; k <= segments && count < capacity; ++k) {
     const Point2DRecord& s = *ElementVertex(element, 2 * k - 1);
     const Point2DRecord& t = *ElementVertex(element, 2 * k);
-    RealPoint p1{s.first, s.second}, p2{t.first, t.second};
     RealPoint reference{geometry.pickPoint[0], geometry.pickPoint[1]};
-    IntersectEllipseWithLine({arc.centre[0], arc.centre[1]}, {arc.axisA[0], arc.axisA[1]},
-                             {arc.axisB[0], arc.axisB[1]}, p1, p2, reference);
+    intersect(s, t, reference);
     std::int16_t found = 0;
     const IntersectionEntry* entries = GetIntersectionResults(found);
     for (std::int16_t i = 0; i < found && count < capacity; ++i) {
       // The crossing must lie on the segment, not only on its line.
       if (entries[i].parameter < -e || entries[i].parameter > 1 + e) continue;
-      const double point[2] = {entries[i].x, entries[i].y};
-      double angle = 0;
-      if (!ArcAngleOfPoint(point, geometry.geometry, &angle)) continue;
-      results[count++] = {point[0], point[1], angle};
+      if (keep(entries[i], s, t, e, results[count])) ++count;
     }
   }
 }
 
+}  // namespace
+
+void THashTool::IntersectWithArc(tb::Handle element, const PickRecord& geometry,
+                                 IntersectionResult* results, std::int16_t& count) {
+  ArcGeometry arc;
+  std::memcpy(&arc, geometry.geometry, sizeof arc);
+  IntersectSegmentsWithCurve(
+      element, geometry, results, count,
+      [&](const Point2DRecord& s, const Point2DRecord& t, RealPoint& reference) {
+        RealPoint p1{s.first, s.second}, p2{t.first, t.second};
+        IntersectEllipseWithLine({arc.centre[0], arc.centre[1]}, {arc.axisA[0], arc.axisA[1]},
+                                 {arc.axisB[0], arc.axisB[1]}, p1, p2, reference);
+      },
+      [&](const IntersectionEntry& x, const Point2DRecord&, const Point2DRecord&, double,
+          IntersectionResult& result) {
+        const double point[2] = {x.x, x.y};
+        double angle = 0;
+        if (!ArcAngleOfPoint(point, geometry.geometry, &angle)) return false;
+        result = {point[0], point[1], angle};
+        return true;
+      });
+}
+
 void THashTool::IntersectWithQuadratic(tb::Handle element, const PickRecord& geometry,
                                        IntersectionResult* results, std::int16_t& count) {
-  const std::int16_t capacity = count;
-  count = 0;
-  const std::int32_t segments = HatchSegmentCount(element);
-  if (segments == 0) return;
-  const double e = BoundsPrecision(element);
   const double* g = geometry.geometry;
-  for (std::int32_t k = 1; k <= segments && count < capacity; ++k) {
-    const Point2DRecord& s = *ElementVertex(element, 2 * k - 1);
-    const Point2DRecord& t = *ElementVertex(element, 2 * k);
-    RealPoint reference{geometry.pickPoint[0], geometry.pickPoint[1]};
-    IntersectLineWithQuadratic({s.first, s.second}, {t.first, t.second}, {g[0], g[1]}, {g[2], g[3]},
-                               {g[4], g[5]}, reference);
-    std::int16_t found = 0;
-    const IntersectionEntry* entries = GetIntersectionResults(found);
-    for (std::int16_t i = 0; i < found && count < capacity; ++i) {
-      const IntersectionEntry& x = entries[i];
-      if (x.parameter < -e || x.parameter > 1 + e) continue;
-      double limit = e, along = 0;
-      if (!PointNearSegment2D({x.x, x.y}, PairOf(s), PairOf(t), limit, along)) continue;
-      results[count++] = {x.x, x.y, x.parameter};
-    }
-  }
+  IntersectSegmentsWithCurve(
+      element, geometry, results, count,
+      [&](const Point2DRecord& s, const Point2DRecord& t, RealPoint& reference) {
+        IntersectLineWithQuadratic({s.first, s.second}, {t.first, t.second}, {g[0], g[1]},
+                                   {g[2], g[3]}, {g[4], g[5]}, reference);
+      },
+      [&](const IntersectionEntry& x, const Point2DRecord& s, const Point2DRecord& t, double e,
+          IntersectionResult& result) {
+        double limit = e, along = 0;
+        if (!PointNearSegment2D({x.x, x.y}, PairOf(s), PairOf(t), limit, along)) return false;
+        result = {x.x, x.y, x.parameter};
+        return true;
+      });
 }
 
 void THashTool::ConvertToPolyline(tb::Handle* element) {

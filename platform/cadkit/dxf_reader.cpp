@@ -34,6 +34,54 @@ struct Damaged {
   std::string message;
 };
 
+void SetX(Point3& p, int code, int base, double v) {
+  if (code == base)
+    p.x = v;
+  else if (code == base + 10)
+    p.y = v;
+  else if (code == base + 20)
+    p.z = v;
+}
+
+// Where a group goes in a record's data, by its code: a real (an angle the
+// file gives in degrees is kept in radians), a short, a flag, a text, or a
+// point whose x, y and z are the code and the codes 10 and 20 above it.
+// Records read most of their groups through a table of these.
+template <class D>
+struct Field {
+  int code;
+  double D::*real = nullptr;
+  bool degrees = false;
+  std::int16_t D::*shortInt = nullptr;
+  bool D::*flag = nullptr;
+  std::string D::*text = nullptr;
+  Point3 D::*point = nullptr;
+};
+template <class D>
+constexpr Field<D> RealAt(int code, double D::*m) {
+  return {.code = code, .real = m};
+}
+template <class D>
+constexpr Field<D> AngleAt(int code, double D::*m) {
+  return {.code = code, .real = m, .degrees = true};
+}
+template <class D>
+constexpr Field<D> ShortAt(int code, std::int16_t D::*m) {
+  return {.code = code, .shortInt = m};
+}
+template <class D>
+constexpr Field<D> FlagAt(int code, bool D::*m) {
+  return {.code = code, .flag = m};
+}
+template <class D>
+constexpr Field<D> TextAt(int code, std::string D::*m) {
+  return {.code = code, .text = m};
+}
+template <class D>
+constexpr Field<D> PointAt(int code, Point3 D::*m) {
+  return {.code = code, .point = m};
+}
+
 // The handles a read has met. Files give handles mostly from 1 upwards, so
 // those below a bound live in a bitmap; the few others in a hash set.
 class HandleSet {
@@ -98,6 +146,40 @@ class Reader {
   void ParseMLine(Entity& e);
   Handle TakeHandle(Handle h);
   std::string Str(const DxfToken& t) const;
+  // Stores the group in the field of the table its code names; false when
+  // no field takes it.
+  template <class D, std::size_t N>
+  bool Store(D& d, const DxfToken& g, const Field<D> (&fields)[N]) const {
+    for (const Field<D>& f : fields) {
+      if (f.point) {
+        const int above = g.code - f.code;
+        if (above != 0 && above != 10 && above != 20) continue;
+        SetX(d.*f.point, g.code, f.code, g.real);
+        return true;
+      }
+      if (g.code != f.code) continue;
+      if (f.real)
+        d.*f.real = f.degrees ? g.real * kDegToRad : g.real;
+      else if (f.shortInt)
+        d.*f.shortInt = static_cast<std::int16_t>(g.integer);
+      else if (f.flag)
+        d.*f.flag = g.integer != 0;
+      else if (f.text)
+        d.*f.text = Str(g);
+      return true;
+    }
+    return false;
+  }
+  // The data of a record whose groups all go through the table.
+  template <class D, std::size_t N>
+  D Fill(const Field<D> (&fields)[N]) const {
+    D d;
+    for (const auto& g : rec_) {
+      if (g.code >= 1000) break;
+      Store(d, g, fields);
+    }
+    return d;
+  }
   std::string ValueText(const DxfToken& t) const;
   Handle LayerHandle(std::string_view name);
   Handle LineTypeHandle(std::string_view name);
@@ -336,26 +418,16 @@ void Reader::ReadTableEntry(std::string_view) {
     r.name = name;
     r.flags = flags;
     std::int64_t count = -1;
+    static constexpr Field<LineTypeRecord> kFields[] = {TextAt(3, &LineTypeRecord::description),
+                                                        ShortAt(72, &LineTypeRecord::alignment),
+                                                        RealAt(40, &LineTypeRecord::patternLength)};
     for (const auto& g : rec_) {
-      switch (g.code) {
-        case 3:
-          r.description = Str(g);
-          break;
-        case 72:
-          r.alignment = static_cast<std::int16_t>(g.integer);
-          break;
-        case 73:
-          count = g.integer;
-          break;
-        case 40:
-          r.patternLength = g.real;
-          break;
-        case 49:
-          r.dashes.push_back(g.real);
-          break;
-        default:
-          break;
-      }
+      if (g.code == 73)
+        count = g.integer;
+      else if (g.code == 49)
+        r.dashes.push_back(g.real);
+      else
+        Store(r, g, kFields);
     }
     if (count >= 0 && count != static_cast<std::int64_t>(r.dashes.size()))
       Fail(recWhere_, "the line type " + name + " claims " + std::to_string(count) +
@@ -366,15 +438,14 @@ void Reader::ReadTableEntry(std::string_view) {
     r.handle = handle;
     r.name = name;
     r.flags = flags;
+    static constexpr Field<LayerRecord> kFields[] = {ShortAt(62, &LayerRecord::colour),
+                                                     FlagAt(290, &LayerRecord::plot),
+                                                     ShortAt(370, &LayerRecord::lineWeight)};
     for (const auto& g : rec_) {
-      if (g.code == 62)
-        r.colour = static_cast<std::int16_t>(g.integer);
-      else if (g.code == 6)
+      if (g.code == 6)
         r.lineType = LineTypeHandle(Str(g));
-      else if (g.code == 290)
-        r.plot = g.integer != 0;
-      else if (g.code == 370)
-        r.lineWeight = static_cast<std::int16_t>(g.integer);
+      else
+        Store(r, g, kFields);
     }
     d_.layers.push_back(std::move(r));
   } else if (recName_ == "STYLE") {
@@ -382,33 +453,12 @@ void Reader::ReadTableEntry(std::string_view) {
     r.handle = handle;
     r.name = name;
     r.flags = flags;
-    for (const auto& g : rec_) {
-      switch (g.code) {
-        case 40:
-          r.height = g.real;
-          break;
-        case 41:
-          r.widthFactor = g.real;
-          break;
-        case 50:
-          r.oblique = g.real * kDegToRad;
-          break;
-        case 71:
-          r.generation = static_cast<std::int16_t>(g.integer);
-          break;
-        case 42:
-          r.lastHeight = g.real;
-          break;
-        case 3:
-          r.fontFile = Str(g);
-          break;
-        case 4:
-          r.bigFontFile = Str(g);
-          break;
-        default:
-          break;
-      }
-    }
+    static constexpr Field<TextStyleRecord> kFields[] = {
+        RealAt(40, &TextStyleRecord::height),     RealAt(41, &TextStyleRecord::widthFactor),
+        AngleAt(50, &TextStyleRecord::oblique),   ShortAt(71, &TextStyleRecord::generation),
+        RealAt(42, &TextStyleRecord::lastHeight), TextAt(3, &TextStyleRecord::fontFile),
+        TextAt(4, &TextStyleRecord::bigFontFile)};
+    for (const auto& g : rec_) Store(r, g, kFields);
     d_.textStyles.push_back(std::move(r));
   } else if (recName_ == "DIMSTYLE") {
     DimStyleRecord r;
@@ -525,41 +575,19 @@ void Reader::ReadBlocks() {
       BlockData bd;
       Handle h = 0, owner = 0;
       std::string layer;
+      static constexpr Field<BlockData> kFields[] = {
+          TextAt(2, &BlockData::name), ShortAt(70, &BlockData::flags),
+          PointAt(10, &BlockData::base), TextAt(1, &BlockData::xrefPath),
+          TextAt(4, &BlockData::description)};
       for (const auto& g : rec_) {
-        switch (g.code) {
-          case 5:
-            h = static_cast<Handle>(g.integer);
-            break;
-          case 330:
-            owner = static_cast<Handle>(g.integer);
-            break;
-          case 8:
-            layer = Str(g);
-            break;
-          case 2:
-            bd.name = Str(g);
-            break;
-          case 70:
-            bd.flags = static_cast<std::int16_t>(g.integer);
-            break;
-          case 10:
-            bd.base.x = g.real;
-            break;
-          case 20:
-            bd.base.y = g.real;
-            break;
-          case 30:
-            bd.base.z = g.real;
-            break;
-          case 1:
-            bd.xrefPath = Str(g);
-            break;
-          case 4:
-            bd.description = Str(g);
-            break;
-          default:
-            break;
-        }
+        if (g.code == 5)
+          h = static_cast<Handle>(g.integer);
+        else if (g.code == 330)
+          owner = static_cast<Handle>(g.integer);
+        else if (g.code == 8)
+          layer = Str(g);
+        else
+          Store(bd, g, kFields);
       }
       std::size_t index = SIZE_MAX;
       if (auto it = recordAt.find(owner); owner != 0 && it != recordAt.end())
@@ -674,6 +702,10 @@ void Reader::EnsureSpaces() {
 }
 
 void Reader::ParseEntity(Entity& e) {
+  static constexpr Field<EntityHeader> kHeaderFields[] = {
+      ShortAt(62, &EntityHeader::colour),       RealAt(39, &EntityHeader::thickness),
+      RealAt(48, &EntityHeader::lineTypeScale), FlagAt(60, &EntityHeader::invisible),
+      FlagAt(67, &EntityHeader::paperSpace),    PointAt(210, &EntityHeader::extrusion)};
   EntityHeader& h = e.header;
   h.type = d_.EntityTypeOf(recName_);
   int depth = 0;
@@ -708,31 +740,8 @@ void Reader::ParseEntity(Entity& e) {
       case 6:
         h.lineType = LineTypeHandle(Str(g));
         break;
-      case 62:
-        h.colour = static_cast<std::int16_t>(g.integer);
-        break;
-      case 39:
-        h.thickness = g.real;
-        break;
-      case 48:
-        h.lineTypeScale = g.real;
-        break;
-      case 60:
-        h.invisible = g.integer != 0;
-        break;
-      case 67:
-        h.paperSpace = g.integer != 0;
-        break;
-      case 210:
-        h.extrusion.x = g.real;
-        break;
-      case 220:
-        h.extrusion.y = g.real;
-        break;
-      case 230:
-        h.extrusion.z = g.real;
-        break;
       default:
+        Store(h, g, kHeaderFields);
         break;
     }
   }
@@ -815,15 +824,6 @@ class Groups {
   const DxfTokenizer& tk_;
 };
 
-void SetX(Point3& p, int code, int base, double v) {
-  if (code == base)
-    p.x = v;
-  else if (code == base + 10)
-    p.y = v;
-  else if (code == base + 20)
-    p.z = v;
-}
-
 void Reader::ParseTyped(Entity& e) {
   const std::int16_t type = e.header.type;
   const std::string& name = recName_;
@@ -839,58 +839,36 @@ void Reader::ParseTyped(Entity& e) {
     }
   };
   if (type == kEntLine || type == kEnt3dLine) {
-    LineData d;
-    each([&](const DxfToken& g) {
-      SetX(d.start, g.code, 10, g.real);
-      SetX(d.end, g.code, 11, g.real);
-    });
-    e.data = d;
+    static constexpr Field<LineData> kFields[] = {PointAt(10, &LineData::start),
+                                                  PointAt(11, &LineData::end)};
+    e.data = Fill<LineData>(kFields);
   } else if (type == kEntPoint) {
-    PointData d;
-    each([&](const DxfToken& g) {
-      SetX(d.location, g.code, 10, g.real);
-      if (g.code == 50) d.xAxisAngle = g.real * kDegToRad;
-    });
-    e.data = d;
+    static constexpr Field<PointData> kFields[] = {PointAt(10, &PointData::location),
+                                                   AngleAt(50, &PointData::xAxisAngle)};
+    e.data = Fill<PointData>(kFields);
   } else if (type == kEntCircle || type == kEntArc) {
-    ArcData d;
-    each([&](const DxfToken& g) {
-      SetX(d.centre, g.code, 10, g.real);
-      if (g.code == 40)
-        d.radius = g.real;
-      else if (g.code == 50)
-        d.startAngle = g.real * kDegToRad;
-      else if (g.code == 51)
-        d.endAngle = g.real * kDegToRad;
-    });
+    static constexpr Field<ArcData> kFields[] = {
+        PointAt(10, &ArcData::centre), RealAt(40, &ArcData::radius),
+        AngleAt(50, &ArcData::startAngle), AngleAt(51, &ArcData::endAngle)};
+    const ArcData d = Fill<ArcData>(kFields);
     if (type == kEntCircle)
       e.data = CircleData{d.centre, d.radius};
     else
       e.data = d;
   } else if (type == kEntEllipse) {
-    EllipseData d;
-    each([&](const DxfToken& g) {
-      SetX(d.centre, g.code, 10, g.real);
-      SetX(d.majorAxis, g.code, 11, g.real);
-      if (g.code == 40)
-        d.ratio = g.real;
-      else if (g.code == 41)
-        d.startParam = g.real;
-      else if (g.code == 42)
-        d.endParam = g.real;
-    });
-    e.data = d;
+    static constexpr Field<EllipseData> kFields[] = {
+        PointAt(10, &EllipseData::centre), PointAt(11, &EllipseData::majorAxis),
+        RealAt(40, &EllipseData::ratio), RealAt(41, &EllipseData::startParam),
+        RealAt(42, &EllipseData::endParam)};
+    e.data = Fill<EllipseData>(kFields);
   } else if (type == kEntSpline) {
+    static constexpr Field<SplineData> kFields[] = {
+        ShortAt(70, &SplineData::flags), ShortAt(71, &SplineData::degree),
+        PointAt(12, &SplineData::startTangent), PointAt(13, &SplineData::endTangent)};
     SplineData d;
     std::int64_t nk = -1, nc = -1, nf = -1;
     each([&](const DxfToken& g) {
       switch (g.code) {
-        case 70:
-          d.flags = static_cast<std::int16_t>(g.integer);
-          break;
-        case 71:
-          d.degree = static_cast<std::int16_t>(g.integer);
-          break;
         case 72:
           nk = g.integer;
           break;
@@ -923,8 +901,7 @@ void Reader::ParseTyped(Entity& e) {
           (g.code == 21 ? d.fits.back().y : d.fits.back().z) = g.real;
           break;
         default:
-          SetX(d.startTangent, g.code, 12, g.real);
-          SetX(d.endTangent, g.code, 13, g.real);
+          Store(d, g, kFields);
           break;
       }
     });
@@ -939,36 +916,19 @@ void Reader::ParseTyped(Entity& e) {
                     d.controls.size());
     e.data = std::move(d);
   } else if (type == kEntText || type == kEntAttdef || type == kEntAttrib) {
+    static constexpr Field<TextData> kFields[] = {
+        PointAt(10, &TextData::insertion), PointAt(11, &TextData::alignment),
+        RealAt(40, &TextData::height),     TextAt(1, &TextData::text),
+        AngleAt(50, &TextData::rotation),  RealAt(41, &TextData::widthFactor),
+        AngleAt(51, &TextData::oblique),   ShortAt(71, &TextData::generation),
+        ShortAt(72, &TextData::hAlign)};
     TextData d;
     d.style = TextStyleHandle("STANDARD");
     const bool attribute = type != kEntText;
     each([&](const DxfToken& g) {
-      SetX(d.insertion, g.code, 10, g.real);
-      SetX(d.alignment, g.code, 11, g.real);
       switch (g.code) {
-        case 40:
-          d.height = g.real;
-          break;
-        case 1:
-          d.text = Str(g);
-          break;
-        case 50:
-          d.rotation = g.real * kDegToRad;
-          break;
-        case 41:
-          d.widthFactor = g.real;
-          break;
-        case 51:
-          d.oblique = g.real * kDegToRad;
-          break;
         case 7:
           d.style = TextStyleHandle(Str(g));
-          break;
-        case 71:
-          d.generation = static_cast<std::int16_t>(g.integer);
-          break;
-        case 72:
-          d.hAlign = static_cast<std::int16_t>(g.integer);
           break;
         case 73:
           if (!attribute) d.vAlign = static_cast<std::int16_t>(g.integer);
@@ -986,43 +946,27 @@ void Reader::ParseTyped(Entity& e) {
           if (attribute) d.attributeFlags = static_cast<std::int16_t>(g.integer);
           break;
         default:
+          Store(d, g, kFields);
           break;
       }
     });
     e.data = std::move(d);
   } else if (type == kEntMText) {
+    static constexpr Field<MTextData> kFields[] = {
+        PointAt(10, &MTextData::insertion),        RealAt(40, &MTextData::height),
+        RealAt(41, &MTextData::referenceWidth),    ShortAt(71, &MTextData::attachment),
+        ShortAt(72, &MTextData::drawingDirection), ShortAt(73, &MTextData::lineSpacingStyle),
+        RealAt(44, &MTextData::lineSpacing),       AngleAt(50, &MTextData::rotation)};
     MTextData d;
     d.style = TextStyleHandle("STANDARD");
     std::string chunks, last;
     bool sawDirection = false;
     each([&](const DxfToken& g) {
-      SetX(d.insertion, g.code, 10, g.real);
       if (g.code >= 11 && g.code <= 31 && (g.code - 11) % 10 == 0) {
         sawDirection = true;
         SetX(d.direction, g.code, 11, g.real);
       }
       switch (g.code) {
-        case 40:
-          d.height = g.real;
-          break;
-        case 41:
-          d.referenceWidth = g.real;
-          break;
-        case 71:
-          d.attachment = static_cast<std::int16_t>(g.integer);
-          break;
-        case 72:
-          d.drawingDirection = static_cast<std::int16_t>(g.integer);
-          break;
-        case 73:
-          d.lineSpacingStyle = static_cast<std::int16_t>(g.integer);
-          break;
-        case 44:
-          d.lineSpacing = g.real;
-          break;
-        case 50:
-          d.rotation = g.real * kDegToRad;
-          break;
         case 7:
           d.style = TextStyleHandle(Str(g));
           break;
@@ -1033,6 +977,7 @@ void Reader::ParseTyped(Entity& e) {
           last = Str(g);
           break;
         default:
+          Store(d, g, kFields);
           break;
       }
     });
@@ -1051,71 +996,30 @@ void Reader::ParseTyped(Entity& e) {
     });
     e.data = d;
   } else if (type == kEntPolyline) {
-    PolylineData d;
-    each([&](const DxfToken& g) {
-      SetX(d.elevation, g.code, 10, g.real);
-      switch (g.code) {
-        case 70:
-          d.flags = static_cast<std::int16_t>(g.integer);
-          break;
-        case 40:
-          d.startWidth = g.real;
-          break;
-        case 41:
-          d.endWidth = g.real;
-          break;
-        case 71:
-          d.meshM = static_cast<std::int16_t>(g.integer);
-          break;
-        case 72:
-          d.meshN = static_cast<std::int16_t>(g.integer);
-          break;
-        case 73:
-          d.smoothM = static_cast<std::int16_t>(g.integer);
-          break;
-        case 74:
-          d.smoothN = static_cast<std::int16_t>(g.integer);
-          break;
-        case 75:
-          d.curveType = static_cast<std::int16_t>(g.integer);
-          break;
-        default:
-          break;
-      }
-    });
-    e.data = d;
+    static constexpr Field<PolylineData> kFields[] = {
+        PointAt(10, &PolylineData::elevation), ShortAt(70, &PolylineData::flags),
+        RealAt(40, &PolylineData::startWidth), RealAt(41, &PolylineData::endWidth),
+        ShortAt(71, &PolylineData::meshM),     ShortAt(72, &PolylineData::meshN),
+        ShortAt(73, &PolylineData::smoothM),   ShortAt(74, &PolylineData::smoothN),
+        ShortAt(75, &PolylineData::curveType)};
+    e.data = Fill<PolylineData>(kFields);
   } else if (type == kEntVertex) {
+    static constexpr Field<VertexData> kFields[] = {
+        PointAt(10, &VertexData::location), RealAt(40, &VertexData::startWidth),
+        RealAt(41, &VertexData::endWidth),  RealAt(42, &VertexData::bulge),
+        AngleAt(50, &VertexData::tangent),  ShortAt(70, &VertexData::flags)};
     VertexData d;
     each([&](const DxfToken& g) {
-      SetX(d.location, g.code, 10, g.real);
-      switch (g.code) {
-        case 40:
-          d.startWidth = g.real;
-          break;
-        case 41:
-          d.endWidth = g.real;
-          break;
-        case 42:
-          d.bulge = g.real;
-          break;
-        case 50:
-          d.tangent = g.real * kDegToRad;
-          break;
-        case 70:
-          d.flags = static_cast<std::int16_t>(g.integer);
-          break;
-        case 71:
-        case 72:
-        case 73:
-        case 74:
-          d.indices[static_cast<std::size_t>(g.code - 71)] = static_cast<std::int16_t>(g.integer);
-          break;
-        default:
-          break;
-      }
+      if (g.code >= 71 && g.code <= 74)
+        d.indices[static_cast<std::size_t>(g.code - 71)] = static_cast<std::int16_t>(g.integer);
+      else
+        Store(d, g, kFields);
     });
     e.data = d;
   } else if (name == "LWPOLYLINE") {
+    static constexpr Field<LwPolylineData> kFields[] = {ShortAt(70, &LwPolylineData::flags),
+                                                        RealAt(43, &LwPolylineData::constantWidth),
+                                                        RealAt(38, &LwPolylineData::elevation)};
     LwPolylineData d;
     std::int64_t count = -1;
     each([&](const DxfToken& g) {
@@ -1126,15 +1030,6 @@ void Reader::ParseTyped(Entity& e) {
             Fail(g.where,
                  "the polyline claims " + std::to_string(count) + " vertices and holds fewer");
           d.vertices.reserve(static_cast<std::size_t>(count));
-          break;
-        case 70:
-          d.flags = static_cast<std::int16_t>(g.integer);
-          break;
-        case 43:
-          d.constantWidth = g.real;
-          break;
-        case 38:
-          d.elevation = g.real;
           break;
         case 10:
           d.vertices.push_back({g.real, 0, 0, 0, 0});
@@ -1154,6 +1049,7 @@ void Reader::ParseTyped(Entity& e) {
             d.vertices.back().bulge = g.real;
           break;
         default:
+          Store(d, g, kFields);
           break;
       }
     });
@@ -1161,6 +1057,11 @@ void Reader::ParseTyped(Entity& e) {
       countMismatch("the polyline's vertex count", count, d.vertices.size());
     e.data = std::move(d);
   } else if (type == kEntLeader) {
+    static constexpr Field<LeaderData> kFields[] = {
+        ShortAt(71, &LeaderData::arrowHead), ShortAt(72, &LeaderData::pathType),
+        ShortAt(73, &LeaderData::creation),  ShortAt(75, &LeaderData::hookline),
+        RealAt(40, &LeaderData::textHeight), RealAt(41, &LeaderData::textWidth),
+        ShortAt(77, &LeaderData::colour)};
     LeaderData d;
     d.dimStyle = DimStyleHandle("STANDARD");
     std::int64_t count = -1;
@@ -1168,27 +1069,6 @@ void Reader::ParseTyped(Entity& e) {
       switch (g.code) {
         case 3:
           d.dimStyle = DimStyleHandle(Str(g));
-          break;
-        case 71:
-          d.arrowHead = static_cast<std::int16_t>(g.integer);
-          break;
-        case 72:
-          d.pathType = static_cast<std::int16_t>(g.integer);
-          break;
-        case 73:
-          d.creation = static_cast<std::int16_t>(g.integer);
-          break;
-        case 75:
-          d.hookline = static_cast<std::int16_t>(g.integer);
-          break;
-        case 40:
-          d.textHeight = g.real;
-          break;
-        case 41:
-          d.textWidth = g.real;
-          break;
-        case 77:
-          d.colour = static_cast<std::int16_t>(g.integer);
           break;
         case 76:
           count = g.integer;
@@ -1205,6 +1085,7 @@ void Reader::ParseTyped(Entity& e) {
           d.annotation = static_cast<Handle>(g.integer);
           break;
         default:
+          Store(d, g, kFields);
           break;
       }
     });
@@ -1214,94 +1095,49 @@ void Reader::ParseTyped(Entity& e) {
   } else if (name == "HATCH") {
     ParseHatch(e);
   } else if (type == kEntInsert) {
+    static constexpr Field<InsertData> kFields[] = {
+        PointAt(10, &InsertData::insertion), FlagAt(66, &InsertData::attributesFollow),
+        AngleAt(50, &InsertData::rotation),  ShortAt(70, &InsertData::columns),
+        ShortAt(71, &InsertData::rows),      RealAt(44, &InsertData::columnSpacing),
+        RealAt(45, &InsertData::rowSpacing)};
     InsertData d;
     std::string blockName;
     std::uint32_t where = recWhere_;
     each([&](const DxfToken& g) {
-      SetX(d.insertion, g.code, 10, g.real);
-      switch (g.code) {
-        case 2:
-          blockName = Str(g);
-          where = g.where;
-          break;
-        case 66:
-          d.attributesFollow = g.integer != 0;
-          break;
-        case 41:
-          d.scale.x = g.real;
-          break;
-        case 42:
-          d.scale.y = g.real;
-          break;
-        case 43:
-          d.scale.z = g.real;
-          break;
-        case 50:
-          d.rotation = g.real * kDegToRad;
-          break;
-        case 70:
-          d.columns = static_cast<std::int16_t>(g.integer);
-          break;
-        case 71:
-          d.rows = static_cast<std::int16_t>(g.integer);
-          break;
-        case 44:
-          d.columnSpacing = g.real;
-          break;
-        case 45:
-          d.rowSpacing = g.real;
-          break;
-        default:
-          break;
+      if (g.code == 2) {
+        blockName = Str(g);
+        where = g.where;
+      } else if (g.code >= 41 && g.code <= 43) {
+        // The scales of x, y and z are three codes in a row.
+        (g.code == 41 ? d.scale.x : g.code == 42 ? d.scale.y : d.scale.z) = g.real;
+      } else {
+        Store(d, g, kFields);
       }
     });
     e.data = d;
     insertRefs_.push_back(RefHere(where, blockName));
   } else if (type == kEntDimension) {
+    static constexpr Field<DimensionData> kFields[] = {
+        PointAt(10, &DimensionData::definition), PointAt(11, &DimensionData::textMid),
+        PointAt(13, &DimensionData::p13),        PointAt(14, &DimensionData::p14),
+        PointAt(15, &DimensionData::p15),        PointAt(16, &DimensionData::p16),
+        ShortAt(70, &DimensionData::dimType),    ShortAt(71, &DimensionData::attachment),
+        TextAt(1, &DimensionData::text),         AngleAt(50, &DimensionData::rotation),
+        AngleAt(52, &DimensionData::oblique),    AngleAt(53, &DimensionData::textRotation),
+        RealAt(40, &DimensionData::leaderLength)};
     DimensionData d;
     d.style = DimStyleHandle("STANDARD");
     std::string blockName;
     each([&](const DxfToken& g) {
-      SetX(d.definition, g.code, 10, g.real);
-      SetX(d.textMid, g.code, 11, g.real);
-      SetX(d.p13, g.code, 13, g.real);
-      SetX(d.p14, g.code, 14, g.real);
-      SetX(d.p15, g.code, 15, g.real);
-      SetX(d.p16, g.code, 16, g.real);
       if (g.code == 12 || g.code == 22 || g.code == 32) {
         d.hasInsertion = true;
         SetX(d.insertion, g.code, 12, g.real);
-      }
-      switch (g.code) {
-        case 2:
-          blockName = Str(g);
-          break;
-        case 3:
-          d.style = DimStyleHandle(Str(g));
-          break;
-        case 70:
-          d.dimType = static_cast<std::int16_t>(g.integer);
-          break;
-        case 71:
-          d.attachment = static_cast<std::int16_t>(g.integer);
-          break;
-        case 1:
-          d.text = Str(g);
-          break;
-        case 50:
-          d.rotation = g.real * kDegToRad;
-          break;
-        case 52:
-          d.oblique = g.real * kDegToRad;
-          break;
-        case 53:
-          d.textRotation = g.real * kDegToRad;
-          break;
-        case 40:
-          d.leaderLength = g.real;
-          break;
-        default:
-          break;
+      } else if (g.code == 2) {
+        blockName = Str(g);
+      } else if (g.code == 3) {
+        d.style = DimStyleHandle(Str(g));
+      } else {
+        Store(d, g, kFields);
       }
     });
     e.data = d;
@@ -1324,17 +1160,19 @@ void Reader::ParseTyped(Entity& e) {
 }
 
 void Reader::ParseHatch(Entity& e) {
+  // The groups before the boundaries, and the style and pattern after them.
+  static constexpr Field<HatchData> kHeadFields[] = {
+      PointAt(10, &HatchData::elevation), TextAt(2, &HatchData::patternName),
+      ShortAt(70, &HatchData::solidFill), ShortAt(71, &HatchData::associative)};
+  static constexpr Field<HatchData> kTailFields[] = {
+      ShortAt(75, &HatchData::style), ShortAt(76, &HatchData::patternType),
+      AngleAt(52, &HatchData::patternAngle), RealAt(41, &HatchData::patternScale),
+      ShortAt(77, &HatchData::doubleHatch)};
   HatchData d;
   std::size_t start = 0;
   while (start < rec_.size() && rec_[start].code != 91) {
     const DxfToken& g = rec_[start];
-    SetX(d.elevation, g.code, 10, g.real);
-    if (g.code == 2)
-      d.patternName = Str(g);
-    else if (g.code == 70)
-      d.solidFill = static_cast<std::int16_t>(g.integer);
-    else if (g.code == 71)
-      d.associative = static_cast<std::int16_t>(g.integer);
+    Store(d, g, kHeadFields);
     if (g.code >= 1000) break;
     ++start;
   }
@@ -1424,26 +1262,6 @@ void Reader::ParseHatch(Entity& e) {
   while (!in.AtEnd()) {
     const DxfToken& g = in.Current();
     switch (g.code) {
-      case 75:
-        d.style = static_cast<std::int16_t>(g.integer);
-        in.Skip();
-        break;
-      case 76:
-        d.patternType = static_cast<std::int16_t>(g.integer);
-        in.Skip();
-        break;
-      case 52:
-        d.patternAngle = g.real * kDegToRad;
-        in.Skip();
-        break;
-      case 41:
-        d.patternScale = g.real;
-        in.Skip();
-        break;
-      case 77:
-        d.doubleHatch = static_cast<std::int16_t>(g.integer);
-        in.Skip();
-        break;
       case 78: {
         const char* pw = "a hatch pattern line";
         d.patternLineCount = in.Count(78, pw, 6);
@@ -1469,6 +1287,7 @@ void Reader::ParseHatch(Entity& e) {
         break;
       }
       default:
+        Store(d, g, kTailFields);
         in.Skip();
         break;
     }
@@ -1477,29 +1296,20 @@ void Reader::ParseHatch(Entity& e) {
 }
 
 void Reader::ParseMLine(Entity& e) {
+  static constexpr Field<MLineData> kFields[] = {
+      PointAt(10, &MLineData::start), TextAt(2, &MLineData::styleName),
+      RealAt(40, &MLineData::scale), ShortAt(70, &MLineData::justification),
+      ShortAt(71, &MLineData::flags)};
   MLineData d;
   std::size_t i = 0;
   std::int32_t nv = -1, ne = -1;
   for (; i < rec_.size(); ++i) {
     const DxfToken& g = rec_[i];
     if (g.code >= 1000 || g.code == 11) break;
-    SetX(d.start, g.code, 10, g.real);
     switch (g.code) {
       case 340:
         d.style = static_cast<Handle>(g.integer);
         if (d.style) refs_.push_back({d.style, g.where, "multiline style"});
-        break;
-      case 2:
-        d.styleName = Str(g);
-        break;
-      case 40:
-        d.scale = g.real;
-        break;
-      case 70:
-        d.justification = static_cast<std::int16_t>(g.integer);
-        break;
-      case 71:
-        d.flags = static_cast<std::int16_t>(g.integer);
         break;
       case 72:
         nv = static_cast<std::int32_t>(std::clamp<std::int64_t>(g.integer, -1, INT32_MAX));
@@ -1508,6 +1318,7 @@ void Reader::ParseMLine(Entity& e) {
         ne = static_cast<std::int32_t>(std::clamp<std::int64_t>(g.integer, -1, INT32_MAX));
         break;
       default:
+        Store(d, g, kFields);
         break;
     }
   }
@@ -1573,6 +1384,10 @@ void Reader::ReadObjects() {
       if (d_.rootDictionary == 0) d_.rootDictionary = handle;
       d_.dictionaries.push_back(std::move(dict));
     } else if (recName_ == "MLINESTYLE") {
+      static constexpr Field<MLineStyleObject> kFields[] = {
+          TextAt(2, &MLineStyleObject::name), ShortAt(70, &MLineStyleObject::flags),
+          TextAt(3, &MLineStyleObject::description), AngleAt(51, &MLineStyleObject::startAngle),
+          AngleAt(52, &MLineStyleObject::endAngle)};
       MLineStyleObject m;
       m.handle = handle;
       m.owner = owner;
@@ -1581,15 +1396,6 @@ void Reader::ReadObjects() {
       for (const auto& g : rec_) {
         if (g.code >= 1000) break;
         switch (g.code) {
-          case 2:
-            m.name = Str(g);
-            break;
-          case 70:
-            m.flags = static_cast<std::int16_t>(g.integer);
-            break;
-          case 3:
-            m.description = Str(g);
-            break;
           case 62:
             if (inElements) {
               if (m.elements.empty()) Fail(g.where, "an element colour before its offset");
@@ -1597,12 +1403,6 @@ void Reader::ReadObjects() {
             } else {
               m.fillColour = static_cast<std::int16_t>(g.integer);
             }
-            break;
-          case 51:
-            m.startAngle = g.real * kDegToRad;
-            break;
-          case 52:
-            m.endAngle = g.real * kDegToRad;
             break;
           case 71:
             count = g.integer;
@@ -1616,6 +1416,7 @@ void Reader::ReadObjects() {
             m.elements.back().lineType = Str(g);
             break;
           default:
+            Store(m, g, kFields);
             break;
         }
       }

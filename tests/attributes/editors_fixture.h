@@ -27,7 +27,9 @@ inline fw::IDType Id4(const char* code) {
   return fw::MakeID(c);
 }
 
-class EditorsTest : public fw::testing::ViewsTest {
+// A headless screen with the program's resources open; the entry-dialog
+// and modal idle hooks and the dialogs are reset after each test.
+class ProgramResourcesTest : public fw::testing::ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
@@ -35,7 +37,6 @@ class EditorsTest : public fw::testing::ViewsTest {
         std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
     ref_ = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
     ASSERT_NE(ref_, tb::kNoResFile);
-    InitAttributeEditorsUnit();
   }
   void TearDown() override {
     SetEntryDialogHook(nullptr);
@@ -43,6 +44,27 @@ class EditorsTest : public fw::testing::ViewsTest {
     tb::ShutDownDialogs();
     if (ref_ != tb::kNoResFile) tb::CloseResFile(ref_);
     ViewsTest::TearDown();
+  }
+
+  // A view's extent on the screen.
+  static tb::Rect GlobalExtent(fw::TView* view) {
+    fw::FocusSaver saver;
+    view->Focus();
+    const tb::Rect local = view->ViewToQDRect(view->GetExtent());
+    tb::Point tl{local.top, local.left}, br{local.bottom, local.right};
+    tb::LocalToGlobal(&tl);
+    tb::LocalToGlobal(&br);
+    return {tl.v, tl.h, br.v, br.h};
+  }
+
+  tb::ResFileRef ref_ = tb::kNoResFile;
+};
+
+class EditorsTest : public ProgramResourcesTest {
+ protected:
+  void SetUp() override {
+    ProgramResourcesTest::SetUp();
+    InitAttributeEditorsUnit();
   }
 
   // The window of a template, opened and drawn; closed by the test.
@@ -56,21 +78,9 @@ class EditorsTest : public fw::testing::ViewsTest {
   static T* Find(fw::TView* root, const char* id) {
     return dynamic_cast<T*>(root->FindSubviewById(Id4(id)));
   }
-  // A view's extent on the screen.
-  static tb::Rect GlobalExtent(fw::TView* view) {
-    fw::FocusSaver saver;
-    view->Focus();
-    const tb::Rect local = view->ViewToQDRect(view->GetExtent());
-    tb::Point tl{local.top, local.left}, br{local.bottom, local.right};
-    tb::LocalToGlobal(&tl);
-    tb::LocalToGlobal(&br);
-    return {tl.v, tl.h, br.v, br.h};
-  }
   // The next entry dialog gets `act` with its window before it runs.
   void OnDialog(std::function<void(fw::TWindow*)> act) { SetEntryDialogHook(std::move(act)); }
   void Png(const std::string& name) { Snapshot(std::string(ORB_BUILD_DIR) + "/" + name); }
-
-  tb::ResFileRef ref_ = tb::kNoResFile;
 };
 
 }  // namespace attrtest

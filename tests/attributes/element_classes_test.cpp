@@ -21,10 +21,10 @@
 #include "document/element_record.h"
 #include "document/file_handler.h"
 #include "document/group_tool.h"
-#include "editing/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
-#include "editors_fixture.h"
+#include "drawing_editors_fixture.h"
+#include "editing/group_tool.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
@@ -42,17 +42,11 @@ ORB_FW_DEFINE_CLASS(TRefusingGroupTool, TGroupTool)
 namespace attrtest {
 namespace {
 
-class ElementClasses : public EditorsTest {
+class ElementClasses : public DrawingEditorsTest {
  protected:
   void SetUp() override {
-    EditorsTest::SetUp();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    previous_ = SetAttributeTablesMaker(nullptr);
-    InstallDocumentAttributeTables();
-    doc_ = new TMainDocument();
-    doc_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-    gFrontDocument = doc_;
+    DrawingEditorsTest::SetUp();
+    doc_ = NewDrawing();
     oldPresenter_ = SetAlertPresenter([this](const AlertRequest& r) {
       alerts_.push_back(r.message);
       return std::int16_t{1};
@@ -61,10 +55,7 @@ class ElementClasses : public EditorsTest {
   void TearDown() override {
     if (window_) window_->Close();
     SetAlertPresenter(oldPresenter_);
-    gFrontDocument = nullptr;
-    doc_->Free();
-    SetAttributeTablesMaker(previous_);
-    EditorsTest::TearDown();
+    DrawingEditorsTest::TearDown();
   }
   TClassDataManager& Classes() { return DocumentAttributeTables(*doc_)->ElementClasses(); }
   void AddClass(const std::string& name, const std::string& firstField = "Cost") {
@@ -141,7 +132,6 @@ class ElementClasses : public EditorsTest {
 
   TMainDocument* doc_ = nullptr;
   fw::TWindow* window_ = nullptr;
-  AttributeTablesMaker previous_ = nullptr;
   AlertPresenter oldPresenter_;
   std::vector<std::string> alerts_;
 };

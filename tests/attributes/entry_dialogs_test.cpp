@@ -13,6 +13,7 @@
 #include "attributes/materials_folder.h"
 #include "attributes_fixture.h"
 #include "core/layout.h"
+#include "editors_fixture.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
@@ -24,35 +25,21 @@
 namespace attrtest {
 namespace {
 
-// The identifier of a four-character text.
-fw::IDType Id(const char* code) {
-  char c[5] = {};
-  std::memcpy(c, code, 4);
-  return fw::MakeID(c);
-}
-
-class EntryDialogs : public fw::testing::ViewsTest {
+class EntryDialogs : public ProgramResourcesTest {
  protected:
   void SetUp() override {
-    ViewsTest::SetUp();
-    const std::string folder =
-        std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
-    ref_ = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
-    ASSERT_NE(ref_, tb::kNoResFile);
+    ProgramResourcesTest::SetUp();
+    if (HasFatalFailure()) return;
     char pattern[] = "/tmp/orb-attrdlg-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
     setenv("XDG_DATA_HOME", dir_.c_str(), 1);
   }
   void TearDown() override {
-    SetEntryDialogHook(nullptr);
-    tb::SetModalIdleHook(nullptr);
-    tb::ShutDownDialogs();
-    if (ref_ != tb::kNoResFile) tb::CloseResFile(ref_);
     unsetenv("XDG_DATA_HOME");
     std::error_code ec;
     fs::remove_all(dir_, ec);
-    ViewsTest::TearDown();
+    ProgramResourcesTest::TearDown();
   }
 
   // The next dialog gets these field texts (and control values), is shown
@@ -63,18 +50,18 @@ class EntryDialogs : public fw::testing::ViewsTest {
       // What the dialog shows before the test's input.
       shownTexts_.clear();
       for (const char* id : {"Weig", "EdT0", "EdT1", "EdT2", "VW03"}) {
-        fw::TView* v = w->FindSubviewById(Id(id));
+        fw::TView* v = w->FindSubviewById(Id4(id));
         if (auto* e = dynamic_cast<fw::TEditText*>(v)) shownTexts_[id] = e->GetText();
         if (auto* s = dynamic_cast<fw::TStaticText*>(v)) shownTexts_[id] = s->GetText();
         if (auto* h = dynamic_cast<THashInView*>(v)) shownPattern_ = h->pattern;
       }
       for (const auto& [id, text] : texts) {
-        auto* field = dynamic_cast<fw::TEditText*>(w->FindSubviewById(Id(id)));
+        auto* field = dynamic_cast<fw::TEditText*>(w->FindSubviewById(Id4(id)));
         ASSERT_NE(field, nullptr) << id;
         field->SetText(text, false);
       }
       for (const auto& [id, value] : values) {
-        auto* control = dynamic_cast<fw::TControl*>(w->FindSubviewById(Id(id)));
+        auto* control = dynamic_cast<fw::TControl*>(w->FindSubviewById(Id4(id)));
         ASSERT_NE(control, nullptr) << id;
         control->SetValue(value, false);
       }
@@ -87,7 +74,6 @@ class EntryDialogs : public fw::testing::ViewsTest {
     });
   }
 
-  tb::ResFileRef ref_ = tb::kNoResFile;
   fs::path dir_;
   std::map<std::string, std::string> shownTexts_;
   LineTypeEntry shownPattern_{};

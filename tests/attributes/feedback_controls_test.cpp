@@ -12,19 +12,15 @@
 #include "document/element_kind.h"
 #include "document/file_handler.h"
 #include "document/main_document.h"
-#include "editors_fixture.h"
+#include "drawing_editors_fixture.h"
 
 namespace attrtest {
 namespace {
 
-class FeedBack : public EditorsTest {
+class FeedBack : public DrawingEditorsTest {
  protected:
   void SetUp() override {
-    EditorsTest::SetUp();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    previous_ = SetAttributeTablesMaker(nullptr);
-    InstallDocumentAttributeTables();
+    DrawingEditorsTest::SetUp();
     window_ = new fw::TWindow();
     window_->IWindow(tb::Rect{60, 60, 160, 360}, "Attributes", 1, false);
     pen_ = Add<TPenFeedBackControl>(10);
@@ -34,10 +30,7 @@ class FeedBack : public EditorsTest {
   }
   void TearDown() override {
     window_->Close();
-    gFrontDocument = nullptr;
-    for (TMainDocument* d : documents_) d->Free();
-    SetAttributeTablesMaker(previous_);
-    EditorsTest::TearDown();
+    DrawingEditorsTest::TearDown();
   }
   template <class T>
   T* Add(fw::VCoordinate left) {
@@ -45,13 +38,6 @@ class FeedBack : public EditorsTest {
     c->IView(window_, fw::VPoint{20, left}, fw::VPoint{24, 80});
     c->DoPostCreate();
     return c;
-  }
-  TMainDocument* NewDrawing() {
-    auto* d = new TMainDocument();
-    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-    documents_.push_back(d);
-    gFrontDocument = d;
-    return d;
   }
   void Redraw() {
     window_->ForceRedraw();
@@ -76,8 +62,6 @@ class FeedBack : public EditorsTest {
   TPenFeedBackControl* pen_ = nullptr;
   TFillFeedBackControl* fill_ = nullptr;
   TTextFeedBackControl* text_ = nullptr;
-  std::vector<TMainDocument*> documents_;
-  AttributeTablesMaker previous_ = nullptr;
 };
 
 const std::set<std::uint32_t> kWhite = {0xFFFFFF};

@@ -13,7 +13,7 @@
 #include "core/scratch_buffer.h"
 #include "document/file_handler.h"
 #include "document/main_document.h"
-#include "editors_fixture.h"
+#include "drawing_editors_fixture.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
@@ -22,24 +22,15 @@
 namespace attrtest {
 namespace {
 
-class HatchEditor : public EditorsTest {
+class HatchEditor : public DrawingEditorsTest {
  protected:
   void SetUp() override {
-    EditorsTest::SetUp();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    previous_ = SetAttributeTablesMaker(nullptr);
-    InstallDocumentAttributeTables();
-    doc_ = new TMainDocument();
-    doc_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-    gFrontDocument = doc_;
+    DrawingEditorsTest::SetUp();
+    doc_ = NewDrawing();
   }
   void TearDown() override {
     if (window_) window_->Close();
-    gFrontDocument = nullptr;
-    doc_->Free();
-    SetAttributeTablesMaker(previous_);
-    EditorsTest::TearDown();
+    DrawingEditorsTest::TearDown();
   }
   THatchsHandler& Hatches() { return DocumentAttributeTables(*doc_)->Hatches(); }
   // The dialog on the working copy, shown.
@@ -79,7 +70,6 @@ class HatchEditor : public EditorsTest {
 
   TMainDocument* doc_ = nullptr;
   fw::TWindow* window_ = nullptr;
-  AttributeTablesMaker previous_ = nullptr;
 };
 
 TEST_F(HatchEditor, SwitchingFamiliesKeepsWhatWasTypedIntoEach) {

@@ -17,6 +17,7 @@
 #include "attributes/materials_folder.h"
 #include "core/alerts.h"
 #include "core/layout.h"
+#include "editors_fixture.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
@@ -30,11 +31,7 @@ namespace attrtest {
 
 namespace fs = std::filesystem;
 
-inline fw::IDType Id(const char* code) {
-  char c[5] = {};
-  std::memcpy(c, code, 4);
-  return fw::MakeID(c);
-}
+inline fw::IDType Id(const char* code) { return Id4(code); }
 
 // The unit system the layout's preferences give new drawings.
 inline std::int32_t& TestUnitSystem() {
@@ -42,16 +39,13 @@ inline std::int32_t& TestUnitSystem() {
   return system;
 }
 
-class MaterialDialogsTest : public fw::testing::ViewsTest {
+class MaterialDialogsTest : public ProgramResourcesTest {
  protected:
   using Step = std::function<void(fw::TWindow& window)>;
 
   void SetUp() override {
-    ViewsTest::SetUp();
-    const std::string folder =
-        std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
-    ref_ = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
-    ASSERT_NE(ref_, tb::kNoResFile);
+    ProgramResourcesTest::SetUp();
+    if (HasFatalFailure()) return;
     char pattern[] = "/tmp/orb-materials-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
@@ -84,14 +78,12 @@ class MaterialDialogsTest : public fw::testing::ViewsTest {
     SetModalDialogLoop(oldLoop_);
     SetAlertPresenter(oldPresenter_);
     SetLayOutPreferencesProc(oldPrefs_);
-    tb::ShutDownDialogs();
-    if (ref_ != tb::kNoResFile) tb::CloseResFile(ref_);
     unsetenv("XDG_DATA_HOME");
     std::error_code ec;
     fs::permissions(MaterialsDir(), fs::perms::owner_all, ec);
     fs::remove_all(dir_, ec);
     EXPECT_TRUE(steps_.empty()) << steps_.size() << " steps of the script were not used";
-    ViewsTest::TearDown();
+    ProgramResourcesTest::TearDown();
   }
 
   static std::int16_t Pop(std::deque<std::int16_t>& q) {
@@ -123,7 +115,6 @@ class MaterialDialogsTest : public fw::testing::ViewsTest {
     Snapshot(std::string(ORB_BUILD_DIR) + "/" + name);
   }
 
-  tb::ResFileRef ref_ = tb::kNoResFile;
   fs::path dir_;
   std::deque<Step> steps_;
   std::deque<std::int16_t> alertAnswers_;

@@ -261,15 +261,6 @@ TEST_F(MaterialEditor, CopyAndPasteCarryTheTextureThroughTheScrap) {
 namespace attrtest {
 namespace {
 
-// A view's extent on the screen.
-tb::Rect GlobalExtentOf(fw::TView* view) {
-  view->Focus();
-  const tb::Rect local = view->ViewToQDRect(view->GetExtent());
-  tb::Point tl{local.top, local.left}, br{local.bottom, local.right};
-  tb::LocalToGlobal(&tl);
-  tb::LocalToGlobal(&br);
-  return {tl.v, tl.h, br.v, br.h};
-}
 // The import's file dialog over the editor takes the target from the
 // field being edited; the editor goes on working afterwards.
 TEST_F(MaterialEditor, AFileDialogOverTheEditorLeavesItWorking) {
@@ -282,7 +273,7 @@ TEST_F(MaterialEditor, AFileDialogOverTheEditorLeavesItWorking) {
   SetMaterialEditorHook([this](fw::TWindow* w) {
     w->Open();
     Settle();
-    const tb::Rect r = GlobalExtentOf(w->FindSubviewById(Id("Impo")));
+    const tb::Rect r = GlobalExtent(w->FindSubviewById(Id("Impo")));
     host_->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
     host_->Key(host::kVK_Escape);
   });

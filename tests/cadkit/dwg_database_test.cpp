@@ -9,6 +9,19 @@ namespace {
 
 class DwgDatabase : public KitTest {};
 
+// An entity of a kind with the drawing's defaults, and the list of model
+// space it goes to.
+struct NewEntity {
+  NewEntity(Drawing& d, std::int16_t type) {
+    DwgBlockEntityList(d, DwgSpaceBlockHandle(d, 1), ms);
+    h.type = type;
+    DwgEntityDefaults(d, h, body);
+  }
+  EntityList ms;
+  EntityHeader h;
+  EntityBody body;
+};
+
 TEST_F(DwgDatabase, NewDrawingHoldsTheStandardRecords) {
   auto d = DwgNewDrawing(kVersionAC1015);
   ASSERT_TRUE(d);
@@ -111,12 +124,8 @@ TEST_F(DwgDatabase, BlocksAddReplaceDeleteAndWalk) {
 
 TEST_F(DwgDatabase, AppendRefusesAHandleInUse) {
   auto d = DwgNewDrawing(kVersionAC1015);
-  EntityList ms;
-  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
-  EntityHeader h;
-  h.type = kEntLine;
-  EntityBody body;
-  DwgEntityDefaults(*d, h, body);
+  NewEntity entity(*d, kEntLine);
+  auto& [ms, h, body] = entity;
   h.handle = d->LayerByName("0")->handle;
   EXPECT_FALSE(DwgEntityListAppend(*d, ms, h, body));
   EXPECT_EQ(DwgKitLastError(), kKitBadArgument);
@@ -128,12 +137,8 @@ TEST_F(DwgDatabase, AppendRefusesAHandleInUse) {
 
 TEST_F(DwgDatabase, SaveWritesTheDecimalsAskedFor) {
   auto d = DwgNewDrawing(kVersionAC1015);
-  EntityList ms;
-  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
-  EntityHeader h;
-  h.type = kEntCircle;
-  EntityBody body;
-  DwgEntityDefaults(*d, h, body);
+  NewEntity entity(*d, kEntCircle);
+  auto& [ms, h, body] = entity;
   std::get<CircleData>(body).radius = 1.0 / 3;
   DwgEntityListAppend(*d, ms, h, body);
   for (const auto& [decimals, text] :
@@ -147,12 +152,8 @@ TEST_F(DwgDatabase, SaveWritesTheDecimalsAskedFor) {
 
 TEST_F(DwgDatabase, ExtendedDataApplicationsAreRegisteredInTheFile) {
   auto d = DwgNewDrawing(kVersionAC1015);
-  EntityList ms;
-  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
-  EntityHeader h;
-  h.type = kEntLine;
-  EntityBody body;
-  DwgEntityDefaults(*d, h, body);
+  NewEntity entity(*d, kEntLine);
+  auto& [ms, h, body] = entity;
   XDataItem app, value;
   app.code = 1001;
   app.text = "ORBIDRAFT";

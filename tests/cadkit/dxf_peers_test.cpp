@@ -106,21 +106,10 @@ class DxfPeers : public KitTest {
   std::filesystem::path dir_;
 };
 
-struct Form {
-  const char* name;
-  std::int16_t version;
-  std::int16_t fileType;
-};
-constexpr Form kForms[] = {{"AC1009", kVersionAC1009, kSaveDxf},
-                           {"AC1012", kVersionAC1012, kSaveDxf},
-                           {"AC1014", kVersionAC1014, kSaveDxf},
-                           {"AC1015", kVersionAC1015, kSaveDxf},
-                           {"AC1015-binary", kVersionAC1015, kSaveBinaryDxf}};
-
 TEST_F(DxfPeers, EzdxfAuditsAndAgreesOnEveryForm) {
   if (!HaveEzdxf()) GTEST_SKIP() << "ezdxf missing";
   auto d = MakeEveryEntityDrawing();
-  for (const Form& form : kForms) {
+  for (const DxfForm& form : kDxfForms) {
     SCOPED_TRACE(form.name);
     const std::string path = (dir_ / (std::string(form.name) + ".dxf")).string();
     ASSERT_TRUE(DwgSaveFile(*d, path, form.fileType, form.version));
@@ -153,7 +142,7 @@ TEST_F(DxfPeers, EzdxfFilesWrittenAgainStayWhole) {
 TEST_F(DxfPeers, OgrinfoCountsTheSameFeaturesPerLayer) {
   if (!HaveEzdxf() || !HaveOgrinfo()) GTEST_SKIP() << "ezdxf or ogrinfo missing";
   auto d = MakeEveryEntityDrawing();
-  for (const Form& form : kForms) {
+  for (const DxfForm& form : kDxfForms) {
     if (form.fileType == kSaveBinaryDxf) continue;  // GDAL reads ASCII DXF only
     SCOPED_TRACE(form.name);
     const std::string ours = (dir_ / (std::string(form.name) + ".dxf")).string();

@@ -11,17 +11,6 @@ using namespace cad;
 
 namespace {
 
-struct Form {
-  const char* name;
-  std::int16_t version;
-  std::int16_t fileType;
-};
-constexpr Form kForms[] = {{"AC1009", kVersionAC1009, kSaveDxf},
-                           {"AC1012", kVersionAC1012, kSaveDxf},
-                           {"AC1014", kVersionAC1014, kSaveDxf},
-                           {"AC1015", kVersionAC1015, kSaveDxf},
-                           {"AC1015 binary", kVersionAC1015, kSaveBinaryDxf}};
-
 // What a version holds of the fixture: kinds it lacks are left out, and
 // before AC1014 the light polyline comes back as a heavy one.
 bool VersionHolds(const Drawing& d, std::int16_t type, std::int16_t version) {
@@ -37,7 +26,7 @@ class DxfRoundTrip : public KitTest {};
 TEST_F(DxfRoundTrip, EveryEntityComesBackFieldByField) {
   auto original = MakeEveryEntityDrawing();
   ASSERT_TRUE(original);
-  for (const Form& form : kForms) {
+  for (const DxfForm& form : kDxfForms) {
     SCOPED_TRACE(form.name);
     std::string bytes;
     ASSERT_TRUE(DwgSaveMemory(*original, form.fileType, form.version, bytes));
@@ -134,8 +123,8 @@ TEST_F(DxfRoundTrip, WritesInteropFiles) {
   const char* dir = std::getenv("ORB_CADKIT_OUT");
   if (!dir) GTEST_SKIP() << "ORB_CADKIT_OUT not set";
   auto d = MakeEveryEntityDrawing();
-  for (const Form& form : kForms) {
-    const std::string name = form.fileType == kSaveBinaryDxf ? "AC1015-binary" : form.name;
+  for (const DxfForm& form : kDxfForms) {
+    const std::string name = form.name;
     EXPECT_TRUE(
         DwgSaveFile(*d, std::string(dir) + "/" + name + ".dxf", form.fileType, form.version));
   }

@@ -21,6 +21,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/look_unit.h"
 
@@ -41,10 +42,7 @@ class TextDialogsTest : public doc_test::DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(800, 600);
     // The dialogs' 3D-look and kit classes, as the program registers them.
     ThreeDLookUnitInit();
     RegisterDialogControlCreators();
@@ -56,10 +54,7 @@ class TextDialogsTest : public doc_test::DocumentTest {
   void TearDown() override {
     SetDialogPoser(nullptr);
     SetAlertPresenter(previousAlerts_);
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     DocumentTest::TearDown();
   }
 
@@ -67,15 +62,7 @@ class TextDialogsTest : public doc_test::DocumentTest {
   void Picture(fw::TWindow& window, const std::string& png) {
     window.Open();
     // The window's update and activate events draw it.
-    EXPECT_TRUE(host_->Settle(
-        [] {
-          tb::EventRecord ev;
-          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-          return true;
-        },
-        20000));
+    EXPECT_TRUE(fw_test::SettleWindows(*host_));
     tb::PresentScreen();
     host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + png);
   }

@@ -29,6 +29,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
@@ -80,10 +81,7 @@ class ToolOptionDialogsTest : public DocumentTest {
  protected:
   void SetUp() override {
     DocumentTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(800, 600);
     ThreeDLookUnitInit();
     RegisterDialogControlCreators();
     previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
@@ -108,28 +106,13 @@ class ToolOptionDialogsTest : public DocumentTest {
     SetParallelPolyAccess({});
     ::gPreferences.roundingRadius = savedRadius_;
     gFrontDocument = nullptr;
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     DocumentTest::TearDown();
   }
 
   // Opens the dialog's window, lets it draw and writes the screen.
   void Show(fw::TWindow& window, const std::string& png) {
-    window.Open();
-    host_->Settle(
-        [] {
-          tb::EventRecord ev;
-          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-          return true;
-        },
-        20000);
-    window.DrawNow();
-    tb::PresentScreen();
-    host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + png);
+    fw_test::ShowWindow(*host_, window, png);
   }
 
   static fw::TEditText* Field(fw::TWindow& window, fw::IDType id) {
@@ -141,18 +124,11 @@ class ToolOptionDialogsTest : public DocumentTest {
   }
   // Types into an edit field as the user would.
   static void Type(fw::TWindow& window, fw::IDType id, const std::string& text) {
-    fw::TEditText* field = Field(window, id);
-    ASSERT_TRUE(field);
-    field->SelectAll();
-    field->GetFloatingTextView()->SetText(text);
+    fw_test::TypeInto(window, id, text);
   }
   // Presses an item; answers the dismissing item, or 0 while still open.
   static fw::IDType Press(fw::TWindow& window, fw::IDType item) {
-    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
-    EXPECT_NE(behavior, nullptr);
-    if (!behavior) return kCancel;
-    behavior->PressItem(item);
-    return behavior->IsDismissed() ? behavior->GetDismisser() : fw::IDType(0);
+    return fw_test::PressItem(window, item);
   }
   // The item pressed by a user: the control's own press, as a mouse click.
   static void Click(fw::TWindow& window, fw::IDType item) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "context/output_state.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
 #include "platform/framework/event_handler.h"
@@ -17,7 +18,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
-#include "context/output_state.h"
+#include "tests/platform/framework/window_pictures.h"
 
 namespace {
 
@@ -31,20 +32,14 @@ class TargetView : public fw::TView {
 class WindowUtilitiesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(800, 600);
     tb::InitMenus();
     savedSizes_ = gStandardOutputSizes;
   }
   void TearDown() override {
     gStandardOutputSizes = savedSizes_;
     fw::SetCurrentTarget(nullptr);
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
   }
   host::HeadlessHost* host_ = nullptr;
   std::array<OutputSize, kStandardOutputSizes> savedSizes_{};

@@ -21,6 +21,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/snap_tool.h"
 #include "ui/dialogs/modal_runner.h"
@@ -174,21 +175,9 @@ TEST_F(SnapPointsTest, CommandBuildsOneSelectedElementOfTheReferencePoints) {
 TEST_F(SnapPointsTest, ConfirmationDialogAsksWithOkAndCancel) {
   std::string title;
   SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
-    window.Open();
     // The drawing window below keeps asking for updates that nothing here
     // answers: the events are taken for a while, then the screen is read.
-    host_->Settle(
-        [] {
-          tb::EventRecord ev;
-          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-          return true;
-        },
-        2000);
-    window.DrawNow();
-    tb::PresentScreen();
-    host_->WritePng(std::string(ORB_BUILD_DIR) + "/snap_points_dialog.png");
+    fw_test::ShowWindow(*host_, window, "snap_points_dialog.png", 2000);
     title = window.GetTitle();
     fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
     EXPECT_NE(behavior, nullptr);

@@ -20,6 +20,7 @@
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/construction_tools.h"
 #include "ui/dialogs/modal_runner.h"
@@ -37,19 +38,13 @@ class ConstructionToolsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 400)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(640, 400);
     gLastEventShiftDown = false;
   }
   void TearDown() override {
     SetModalDialogLoop(nullptr);
     gLastEventShiftDown = false;
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
 
@@ -184,19 +179,7 @@ TEST_F(ConstructionToolsTest, TheDistanceDialogShowsItsField) {
   auto* view = dynamic_cast<TMyDialView*>(scope.window->FindSubviewById(fw::MakeID("VW01")));
   ASSERT_TRUE(view);
   view->SetRealById(fw::MakeID("Dist"), 5, handler_->layout);
-  scope.window->Open();
-  host_->Settle(
-      [] {
-        tb::EventRecord ev;
-        if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-        if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-          fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-        return true;
-      },
-      20000);
-  scope.window->DrawNow();
-  tb::PresentScreen();
-  host_->WritePng(std::string(ORB_BUILD_DIR) + "/tools2d_parallel_distance_dialog.png");
+  fw_test::ShowWindow(*host_, *scope.window, "tools2d_parallel_distance_dialog.png");
   EXPECT_TRUE(scope.window->FindSubviewById(fw::MakeID("ok  ")));
 }
 

@@ -34,6 +34,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "ui/dialogs/entry_fields.h"
 #include "ui/dialogs/modal_runner.h"
@@ -48,10 +49,7 @@ class DocumentDialogsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 480)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(640, 480);
     oldAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
       alerts.push_back(r.message);
       return std::int16_t(answer);
@@ -65,38 +63,18 @@ class DocumentDialogsTest : public Tools2DTest {
     fw::SetValidationAlert(nullptr);
     fw::SetPopupMenuLoader(nullptr);
     SetAlertPresenter(oldAlerts_);
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
 
   void Show(fw::TWindow& window, const std::string& png) {
-    window.Open();
-    host_->Settle(
-        [] {
-          tb::EventRecord ev;
-          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-          return true;
-        },
-        20000);
-    window.DrawNow();
-    tb::PresentScreen();
-    host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + png);
+    fw_test::ShowWindow(*host_, window, png);
   }
   static void Type(fw::TWindow& window, const char (&id)[5], const std::string& text) {
-    auto* field = dynamic_cast<fw::TEditText*>(window.FindSubviewById(Id(id)));
-    ASSERT_TRUE(field) << id;
-    field->SelectAll();
-    field->GetFloatingTextView()->SetText(text);
+    fw_test::TypeInto(window, Id(id), text);
   }
   static fw::IDType Press(fw::TWindow& window, fw::IDType item) {
-    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
-    behavior->PressItem(item);
-    return behavior->IsDismissed() ? behavior->GetDismisser() : fw::IDType(0);
+    return fw_test::PressItem(window, item);
   }
   static TMyDialView& Main(fw::TWindow& window) {
     return *dynamic_cast<TMyDialView*>(window.FindSubviewById(Id("VW01")));

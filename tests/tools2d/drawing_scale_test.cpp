@@ -29,6 +29,7 @@
 #include "platform/menus/popup_menu_loader.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/one_line_text.h"
 #include "ui/dialogs/entry_fields.h"
@@ -101,10 +102,7 @@ class DrawingScaleTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 480)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(640, 480);
     oldAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
       alerts.push_back(r.message);
       if (answers.empty()) return std::int16_t(1);
@@ -129,10 +127,7 @@ class DrawingScaleTest : public Tools2DTest {
     fw::SetValidationAlert(nullptr);
     fw::SetPopupMenuLoader(nullptr);
     SetAlertPresenter(oldAlerts_);
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
 
@@ -165,30 +160,13 @@ class DrawingScaleTest : public Tools2DTest {
 
   // Opens the dialog's window and lets it draw, then writes the screen.
   void Show(fw::TWindow& window, const std::string& png) {
-    window.Open();
-    host_->Settle(
-        [] {
-          tb::EventRecord ev;
-          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-          return true;
-        },
-        20000);
-    window.DrawNow();
-    tb::PresentScreen();
-    host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + png);
+    fw_test::ShowWindow(*host_, window, png);
   }
   static void Type(fw::TWindow& window, const char (&id)[5], const std::string& text) {
-    auto* field = dynamic_cast<fw::TEditText*>(window.FindSubviewById(fw::MakeID(id)));
-    ASSERT_TRUE(field);
-    field->SelectAll();
-    field->GetFloatingTextView()->SetText(text);
+    fw_test::TypeInto(window, fw::MakeID(id), text);
   }
   static fw::IDType Press(fw::TWindow& window, fw::IDType item) {
-    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
-    behavior->PressItem(item);
-    return behavior->IsDismissed() ? behavior->GetDismisser() : fw::IDType(0);
+    return fw_test::PressItem(window, item);
   }
   static TMyDialView& Main(fw::TWindow& window) {
     return *dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));

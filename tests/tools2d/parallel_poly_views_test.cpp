@@ -12,6 +12,7 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/parallel_poly.h"
 #include "ui/dialogs/entry_fields.h"
@@ -25,10 +26,7 @@ class ParallelViewsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 400)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(640, 400);
     handler_->layout->unitSystem = 1;  // metres
     SetAlertPresenter([this](const AlertRequest& r) {
       alerts_.push_back(r);
@@ -38,32 +36,15 @@ class ParallelViewsTest : public Tools2DTest {
   void TearDown() override {
     SetAlertPresenter({});
     SetModalDialogLoop(nullptr);
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
   TParallelPolyTool& Tool() { return *dynamic_cast<TParallelPolyTool*>(handler_->ToolOfKind(29)); }
   void Show(fw::TWindow& window, const std::string& png) {
-    host_->Settle(
-        [] {
-          tb::EventRecord ev;
-          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-          return true;
-        },
-        20000);
-    window.DrawNow();
-    tb::PresentScreen();
-    host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + png);
+    fw_test::DrawAndWrite(*host_, window, png);
   }
   static void Type(fw::TWindow& window, fw::IDType id, const std::string& text) {
-    auto* field = dynamic_cast<fw::TEditText*>(window.FindSubviewById(id));
-    ASSERT_TRUE(field);
-    field->SelectAll();
-    field->GetFloatingTextView()->SetText(text);
+    fw_test::TypeInto(window, id, text);
   }
   // A band of the current settings in the drawing, selected or not.
   tb::Handle AddBand(bool selected) {

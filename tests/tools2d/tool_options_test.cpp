@@ -22,6 +22,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/options_dialog.h"
 #include "tools2d/po_step_view.h"
@@ -66,10 +67,7 @@ class ToolOptionsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(640, 400)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(640, 400);
     previousHooks_ = SetDocumentCommandHooks(&hooks_);
     SetHintTextProc([](std::int16_t hint, tb::Str255& text) {
       if (hint == 1890) text.Assign("Regular Polygon");
@@ -83,41 +81,21 @@ class ToolOptionsTest : public Tools2DTest {
     SetHintTextProc(nullptr);
     SetDocumentCommandHooks(previousHooks_);
     gFrontDocument = nullptr;
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
 
   // Opens the dialog's window and lets it draw, then writes the screen.
   void Show(fw::TWindow& window, const std::string& png) {
-    window.Open();
-    host_->Settle(
-        [] {
-          tb::EventRecord ev;
-          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-          return true;
-        },
-        20000);
-    window.DrawNow();
-    tb::PresentScreen();
-    host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + png);
+    fw_test::ShowWindow(*host_, window, png);
   }
 
   // Types into an edit field as the user would.
   static void Type(fw::TWindow& window, fw::IDType id, const std::string& text) {
-    auto* field = dynamic_cast<fw::TEditText*>(window.FindSubviewById(id));
-    ASSERT_TRUE(field);
-    field->SelectAll();
-    field->GetFloatingTextView()->SetText(text);
+    fw_test::TypeInto(window, id, text);
   }
   static fw::IDType Press(fw::TWindow& window, fw::IDType item) {
-    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
-    behavior->PressItem(item);
-    return behavior->IsDismissed() ? behavior->GetDismisser() : fw::IDType(0);
+    return fw_test::PressItem(window, item);
   }
 
   tb::Handle& BuildPolygon() {

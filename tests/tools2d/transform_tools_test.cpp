@@ -32,6 +32,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
+#include "tests/platform/framework/window_pictures.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
 #include "tools/transform_tools.h"
@@ -79,10 +80,7 @@ class TransformToolsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
-    host_ = static_cast<host::HeadlessHost*>(
-        &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
-    tb::ResetEvents();
-    tb::InitWindows();
+    host_ = fw_test::StartHeadlessWindows(800, 600);
     SetAlertPresenter([this](const AlertRequest& r) {
       alerts_.push_back(r.message);
       return std::int16_t{1};
@@ -92,10 +90,7 @@ class TransformToolsTest : public Tools2DTest {
   }
   void TearDown() override {
     SetAlertPresenter({});
-    fw::ResetFocus();
-    tb::ShutDownWindows();
-    tb::ResetEvents();
-    host::Uninstall();
+    fw_test::StopHeadlessWindows();
     Tools2DTest::TearDown();
   }
 
@@ -656,15 +651,7 @@ TEST_F(TransformToolsTest, TheRotatedCopiesDialogTakesLengthsInMillimetresAndRef
     auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
     if (!view) return fw::kCancelItem;
     window.Open();
-    EXPECT_TRUE(host_->Settle(
-        [] {
-          tb::EventRecord ev;
-          if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
-          if (ev.what == tb::updateEvt || ev.what == tb::activateEvt)
-            fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-          return true;
-        },
-        20000));
+    EXPECT_TRUE(fw_test::SettleWindows(*host_));
     tb::PresentScreen();
     host_->WritePng(png);
     // The same dialog on a 1-bit screen: the face behind the fields turns
