@@ -10,12 +10,14 @@
 #include "core/layout_links.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
+#include "document/attribute_handover.h"
 #include "document/document_blocks.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/symbol_tables.h"
 #include "platform/failures/failures.h"
 
 ORB_FW_DEFINE_CLASS(TDocumentAttributeTables, TObject)
@@ -124,6 +126,88 @@ void ClearDocumentUserEntries(TMainDocument& document) {
     tables->ClearUserAttributeEntries();
 }
 
+// The attribute test and renumbering of one element, on its common header
+// and its class block; the hand-over walks the members itself.
+class THandOverSpace : public TAttributeSpace {
+ public:
+  bool ForEachElement(const ElementVisitor&) override { return false; }
+  bool ForEachNamedEntryElement(const ElementVisitor&) override { return false; }
+  void ForEachVisibleEditableBackward(const ElementVisitor&) override {}
+  bool SetSelected(tb::Handle, bool) override { return false; }
+  void BeginUpdateArea() override {}
+  void AddToUpdateArea(tb::Handle) override {}
+  void InvalidateUpdateArea() override {}
+  bool ReadElementClassBlock(tb::Handle element, ElementClassBlock* block) override {
+    const ElementRecord* e = ElementHeader(element);
+    if (!e || !e->extraData) return false;
+    const tb::Handle extra(e->extraData);
+    if (tb::GetHandleSize(extra) < static_cast<tb::Size>(sizeof(ElementClassBlock))) return false;
+    std::memcpy(block, tb::Deref(extra), sizeof(ElementClassBlock));
+    return true;
+  }
+};
+
+// The document's tables as the hand-over between documents sees them.
+class TDocumentHandOverTables : public AttributeHandOverTables {
+ public:
+  bool HasTables(TMainDocument& d) override { return DocumentAttributeTables(d) != nullptr; }
+  bool ReadTables(TMainDocument& d, std::int32_t, bool) override {
+    TAttributeTables* tables = DocumentAttributeTables(d);
+    if (!tables) return false;
+    AttributeDocument doc{};
+    try {
+      return tables->ReadAttributeTables(&doc);
+    } catch (const tb::FailureError&) {
+      // A block cut short: the caller refuses the tables.
+      return false;
+    }
+  }
+  void ClearUserEntries(TMainDocument& d) override { ClearDocumentUserEntries(d); }
+  std::int16_t BuiltInCount(TMainDocument& d, std::int16_t k) override {
+    return Table(d, k)->BuiltInCount();
+  }
+  std::int16_t EntryCount(TMainDocument& d, std::int16_t k) override {
+    return Table(d, k)->CountEntries();
+  }
+  std::vector<std::uint8_t> GetEntry(TMainDocument& d, std::int16_t k, std::int16_t n) override {
+    TAttributesHandler* t = Table(d, k);
+    std::vector<std::uint8_t> entry = t->EntryBuffer();
+    t->GetEntry(n, entry.data());
+    return entry;
+  }
+  std::int16_t FindEntry(TMainDocument& d, std::int16_t k, const void* entry) override {
+    return Table(d, k)->FindEntry(entry);
+  }
+  bool IsFull(TMainDocument& d, std::int16_t k) override { return Table(d, k)->IsFull(); }
+  void AddEntry(TMainDocument& d, std::int16_t k, const void* entry) override {
+    Table(d, k)->AddEntry(entry);
+  }
+  void PrepareTransferredEntry(TMainDocument& d, std::int16_t k, void* entry) override {
+    Table(d, k)->PrepareTransferredEntry(entry);
+  }
+  void EntriesTransferred(TMainDocument& d, std::int16_t k, TMainDocument& receiving) override {
+    AttributeDocument doc{};
+    if (fw::TFile* file = receiving.GetFile()) doc.drawingFile = file->GetPath();
+    Table(d, k)->EntriesTransferred(&doc);
+  }
+  bool ElementUsesEntry(TMainDocument& d, std::int16_t k, tb::Handle element, std::int16_t n,
+                        const void* entry) override {
+    return Table(d, k)->ElementUsesEntry(space_, element, n, entry);
+  }
+  void RemapInElement(TMainDocument& d, std::int16_t k, tb::Handle element, std::int16_t oldIndex,
+                      std::int16_t newIndex) override {
+    Table(d, k)->ReplaceInElement(space_, element, oldIndex, newIndex);
+  }
+
+ private:
+  static TAttributesHandler* Table(TMainDocument& d, std::int16_t k) {
+    return DocumentAttributeTables(d)->Table(k);
+  }
+  THandOverSpace space_;
+};
+
+TDocumentHandOverTables gHandOverTables;
+
 }  // namespace
 
 void InstallDocumentAttributeTables() {
@@ -131,9 +215,11 @@ void InstallDocumentAttributeTables() {
   SetAttributeBlockProcs(&kAttributeBlockProcs);
   SetUserAttributeEntriesClearer(ClearDocumentUserEntries);
   SetAttributeEntryNamer(NameDocumentEntry);
+  SetAttributeHandOverTables(&gHandOverTables);
 }
 
 void UninstallDocumentAttributeTables() {
+  SetAttributeHandOverTables(nullptr);
   SetAttributeEntryNamer(nullptr);
   SetUserAttributeEntriesClearer(nullptr);
   SetAttributeTablesMaker(nullptr);
@@ -337,7 +423,30 @@ bool TDocumentAttributeSpace::ForEachElement(const ElementVisitor& visit) {
   return false;
 }
 
-bool TDocumentAttributeSpace::ForEachNamedEntryElement(const ElementVisitor& /*visit*/) {
+bool TDocumentAttributeSpace::ForEachNamedEntryElement(const ElementVisitor& visit) {
+  // The symbol definitions of both tables, with their members: an entry
+  // that a symbol uses is in use.
+  TMainDocument* d = space_.document;
+  if (!d) return false;
+  for (std::int16_t table : {2, 3}) {
+    for (std::uint32_t i = 0; i < NamedEntryCount(*d, table); ++i) {
+      tb::Handle definition(NamedEntry(*d, table, i).definition);
+      TTool* tool = ToolOfElement(definition);
+      if (!tool) continue;
+      struct Walk {
+        const ElementVisitor* visit;
+        bool stopped = false;
+      } walk{&visit};
+      tool->ForEachMember(
+          &definition,
+          [](tb::Handle* node, void* data) {
+            auto* w = static_cast<Walk*>(data);
+            if (!w->stopped && node && *node) w->stopped = (*w->visit)(*node);
+          },
+          &walk);
+      if (walk.stopped) return true;
+    }
+  }
   return false;
 }
 
