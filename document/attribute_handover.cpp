@@ -113,7 +113,7 @@ void FinishRemapInElements(std::span<const tb::Handle> elements) {
   }
 }
 
-void HandOverAttributeTables(TMainDocument& receiving, tb::Handle tables,
+bool HandOverAttributeTables(TMainDocument& receiving, tb::Handle tables,
                              std::span<const tb::Handle> elements) {
   TMainDocument* scratch = ScratchDrawingDocument();
   const bool usable = gTables && scratch && scratch != &receiving && gTables->HasTables(*scratch) &&
@@ -212,6 +212,7 @@ void HandOverAttributeTables(TMainDocument& receiving, tb::Handle tables,
   FinishRemapInElements(elements);
   if (receiving.layout) receiving.layout->LayOutUpdateCoordinateDisplay();
   ++DocumentRefreshMarks().palettes;
+  return readWhole;
 }
 
 void RebindMembersToDocument(tb::Handle element, TMainDocument& document) {

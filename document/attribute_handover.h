@@ -85,8 +85,9 @@ TMainDocument* SetScratchDrawingDocument(TMainDocument* document);
 // Hands the scratch document's user entries that the elements use over to
 // `receiving` (see the top of this file). With a tables handle, the scratch
 // tables are first read from it and emptied of user entries afterwards;
-// without one the caller filled them and keeps them.
-void HandOverAttributeTables(TMainDocument& receiving, tb::Handle tables,
+// without one the caller filled them and keeps them. False when a handle
+// was refused because it could not be read whole.
+bool HandOverAttributeTables(TMainDocument& receiving, tb::Handle tables,
                              std::span<const tb::Handle> elements);
 
 // Reads the document's tables from the current input stream in hand-over

@@ -531,6 +531,18 @@ class TTool : public fw::TObject {
   virtual void Hook88(tb::Handle* /*element*/) {}
   virtual bool CheckMaterialIndex(tb::Handle) { return true; }
 
+  // ---- Library instances and member groups ----
+  // The definition an instance places (none for other kinds).
+  virtual tb::Handle InstanceDefinition(tb::Handle /*instance*/) const { return tb::kNoHandle; }
+  // Records the definition and replaces the instance's private copy by a
+  // duplicate of it.
+  virtual void SetInstanceDefinition(tb::Handle /*instance*/, tb::Handle /*definition*/) {}
+  // Rebuilds the instance from its definition after the definition changed.
+  virtual void RebuildInstanceFromDefinition(tb::Handle /*instance*/) {}
+  virtual bool IsMemberGroup(tb::Handle /*element*/) const { return false; }
+  // Rebuilds a member group from its members.
+  virtual void RefreshMemberGroup(tb::Handle /*element*/, bool /*all*/, std::uint8_t /*flag*/) {}
+
   // ---- Kind predicates (of an element) ----
   virtual bool IsGroupLike(tb::Handle) const { return false; }
   virtual bool IsGroupSubtype1(tb::Handle) const { return false; }
@@ -1022,8 +1034,10 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   std::int16_t returnTo = 1;   // tool after a finished one (repeat preference on)
   tb::Point lastMousePoint;
   std::uint8_t vertexMode = 0;
-  std::int16_t headMode = 2;    // 1 start head, 2 end head, 3 both
-  std::uint8_t boundsMode = 0;  // the member-bounds switch
+  std::int16_t headMode = 2;        // 1 start head, 2 end head, 3 both
+  std::uint8_t boundsMode = 0;      // the member-bounds switch
+  std::uint8_t memberFlag = 0;      // passed to the member-group refresh
+  std::uint8_t libraryLoading = 0;  // set while symbols are read from a library
   // The 3D point of the printed page's centre that the page tool sets.
   double pagePoint[3] = {0, 0, 0};
   // Set by element operations when an edited 3D element loses its closed

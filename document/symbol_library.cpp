@@ -12,6 +12,7 @@
 #include "core/layout.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
+#include "document/attribute_handover.h"
 #include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -20,6 +21,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
+#include "document/symbol_entries.h"
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
 #include "platform/files/catalog.h"
@@ -86,22 +88,6 @@ std::uint32_t ModificationDate(const std::filesystem::path& path) {
   pb.ioDirID = spec.parID;
   if (tb::PBGetCatInfoSync(&pb) != tb::kNoErr) return 0;
   return pb.ioFlMdDat;
-}
-
-// The table entry of a definition read from a library file.
-NamedEntryRecord LibraryRecord(const std::filesystem::path& library, tb::Handle definition) {
-  NamedEntryRecord record;
-  tb::FSSpec spec;
-  if (tb::PathToFSSpec(library, &spec) == tb::kNoErr) {
-    record.volume = spec.vRefNum;
-    record.directory = std::uint32_t(spec.parID);
-    const std::size_t n = std::min<std::size_t>(spec.name.Length(), 63);
-    record.fileName[0] = std::uint8_t(n);
-    std::memcpy(record.fileName + 1, spec.name.View().data(), n);
-  }
-  record.modificationDate = ModificationDate(library);
-  record.definition = definition.id;
-  return record;
 }
 
 bool NameInTable(const TMainDocument& d, std::int16_t table, std::string_view name) {
@@ -252,12 +238,14 @@ bool AddLibraryEntryToTable(LibraryDialogState& state, std::int32_t index) {
     return false;
   }
   TMainDocument& d = *state.document;
-  tb::Handle definition =
-      ReadElementAtFilePosition(d, state.library, state.entries[std::size_t(index)].position);
+  const LibraryIndexEntry& entry = state.entries[std::size_t(index)];
+  tb::Handle definition = ReadElementAtFilePosition(d, state.library, entry.position);
   tb::OnFailure drop([&] { DisposeElement(definition); });
-  AddNamedEntry(d, state.table, LibraryRecord(state.library, definition));
+  if (entry.list != 7) MirrorElementsBetweenAxes(d, definition, entry.list);
+  AddNamedEntry(d, definition, state.table, state.library, ModificationDate(state.library), false);
   drop.Disarm();
   d.SetDefinitionMarker(definition, state.table);
+  state.added.push_back(definition.id);
   state.isNew[std::size_t(index)] = false;
   return true;
 }
@@ -277,10 +265,21 @@ void ReadSymbolLibraryEntries(TMainDocument& document, const std::filesystem::pa
   }
   const std::uint32_t before2 = document.symbolCount2D;
   const std::uint32_t before3 = document.symbolCount3D;
-  // Stand-in until attribute hand-over between documents exists: the
-  // library's attribute block is fetched but its tables are not received,
-  // so the preview draws with the document's own tables.
-  tb::DisposeHandle(LoadBlockByTypeAndId(library, kBlockHASN, 1));
+  // The library's tables go into the scratch document, which the preview
+  // draws with; they are emptied again whatever the dialog's answer.
+  tb::Handle attributes = LoadBlockByTypeAndId(library, kBlockHASN, 1);
+  tb::ScopeExit freeAttributes([&] { tb::DisposeHandle(attributes); });
+  TMainDocument* scratch = ScratchDrawingDocument();
+  tb::ScopeExit clearScratch([&] {
+    if (scratch) ClearUserAttributeEntries(*scratch);
+  });
+  if (scratch && attributes) {
+    tb::Handle copy = attributes;
+    if (tb::HandToHand(&copy) != tb::kNoErr) tb::Failure(tb::kMemFullErr);
+    StreamScope scope(0, 0, kStreamRead, false);
+    StreamAttachHandle(copy);
+    ReadAttributeTables(*scratch, 0, false);
+  }
   state.isNew = MarkNewLibraryEntries(document, state.table, state.entries);
   bool confirmed = false;
   const auto firstNew = std::find(state.isNew.begin(), state.isNew.end(), true);
@@ -294,6 +293,7 @@ void ReadSymbolLibraryEntries(TMainDocument& document, const std::filesystem::pa
     CutTableBack(document, 3, before3);
     return;
   }
+  if (scratch) ClearUserAttributeEntries(*scratch);
   // A symbol taken in one dimension brings its namesake of the other.
   const std::int16_t other = state.table == 2 ? 3 : 2;
   tb::Handle otherBlock = LoadLibraryList(library, mode1 ? 4 : 3);
@@ -312,9 +312,14 @@ void ReadSymbolLibraryEntries(TMainDocument& document, const std::filesystem::pa
   for (std::size_t i = 0; i < namesakes.entries.size(); ++i) {
     AddLibraryEntryToTable(namesakes, std::int32_t(i));
   }
-  // Stand-in until attribute hand-over between documents exists: the new
-  // definitions keep the attribute numbers they were stored with, and the
-  // library list of the palette is refreshed by its own window.
+  // The new definitions of both tables take the library's attribute
+  // entries.
+  std::vector<tb::Handle> added;
+  for (std::uint32_t id : state.added) added.emplace_back(id);
+  for (std::uint32_t id : namesakes.added) added.emplace_back(id);
+  HandOverAttributeTables(document, attributes, added);
+  // The palette's library list follows through its refresh mark.
+  ++DocumentRefreshMarks().palettes;
   document.SetChangeCount(document.GetChangeCount() + 1);
 }
 

@@ -622,9 +622,19 @@ void TVrelCommand::CombineSelection(std::int16_t operation, bool in3D) {
           impossible = true;
         }
       } else if (tool->IsLibraryInstance()) {
-        // Stand-in until the symbol tables resolve an instance's element:
-        // an instance is not known to be a closed container.
-        impossible = true;
+        // An instance counts as the element it places.
+        const tb::Handle definition = tool->InstanceDefinition(element);
+        const TTool* placed = ToolOfElement(definition);
+        const ElementRecord* d = ElementHeader(definition);
+        if (placed && d && (placed->IsContainer(definition) || placed->IsGroup()) &&
+            d->closedSolid) {
+          ++closedContainers;
+        } else if (placed && d && !placed->IsContainer(definition) && !placed->IsGroup() &&
+                   !placed->IsLibraryInstance()) {
+          ++combinable;
+        } else {
+          impossible = true;
+        }
       } else {
         ++combinable;
       }
