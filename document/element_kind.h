@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -530,6 +531,33 @@ class TTool : public fw::TObject {
   // and free the group shell (*element becomes none). Nothing for others.
   virtual void Hook88(tb::Handle* /*element*/) {}
   virtual bool CheckMaterialIndex(tb::Handle) { return true; }
+
+  // ---- External references ----
+  // Stand-in until the external-reference kinds exist: the base answers as
+  // for an element that is no reference (no source, nothing reloaded).
+  struct XRefScale {
+    double scale = 1.0;        // the reference's drawing scale
+    double sourceScale = 1.0;  // the scale of its source
+    double factor = 1.0;       // its own enlargement factor
+    bool textSwitch = false;   // texts keep their size
+  };
+  // 1 when the reference's source file is found.
+  virtual std::int16_t FindXRefSource(tb::Handle /*element*/) { return 0; }
+  // Reloads the reference from its source; false when that failed.
+  virtual bool RefreshXRef(tb::Handle /*element*/) { return false; }
+  // Stores the source links of references just reloaded.
+  virtual void StoreXRefLinks(const std::vector<tb::Handle>& /*elements*/) {}
+  // Detaches a subscriber element from its publisher.
+  virtual void DetachSubscriber(tb::Handle /*element*/) {}
+  // The source's kind: 1 DWG or DXF drawing, 2 published view, 3 reference
+  // block of a drawing; 0 none.
+  virtual std::int16_t XRefSourceKind(tb::Handle /*element*/) const { return 0; }
+  virtual std::filesystem::path XRefSource(tb::Handle /*element*/) const { return {}; }
+  virtual void SetXRefSource(tb::Handle /*element*/, const std::filesystem::path& /*source*/) {}
+  virtual XRefScale GetXRefScale(tb::Handle /*element*/) const { return {}; }
+  virtual void SetXRefScale(tb::Handle /*element*/, const XRefScale& /*scale*/) {}
+  // Scales the reference about itself by the ratio.
+  virtual void RescaleXRef(tb::Handle /*element*/, double /*ratio*/) {}
 
   // ---- Library instances and member groups ----
   // The definition an instance places (none for other kinds).
