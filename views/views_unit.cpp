@@ -22,6 +22,7 @@
 #include "ui/look/pictures.h"
 #include "views/app_window.h"
 #include "views/command_hooks_views.h"
+#include "views/element_preview.h"
 #include "views/trackers.h"
 #include "views/view_3d_stand_in.h"
 #include "views/view_globals.h"
@@ -262,6 +263,7 @@ void InitViewsUnit() {
   (void)TPalleteDragger::ClassRecord();
   (void)TLineTypeDragger::ClassRecord();
   (void)TMyStdPrintHandler::ClassRecord();
+  InstallElementPreviews();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
   gPreviousKeyHooks = SetDrawingKeyHooks(&gKeyHooks);
