@@ -7,6 +7,7 @@
 #include "attributes/attribute_records.h"
 #include "attributes/attribute_stream.h"
 #include "attributes/element_header.h"
+#include "attributes/hatchs_handler.h"
 #include "core/layout_links.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
@@ -194,15 +195,66 @@ class TDocumentHandOverTables : public AttributeHandOverTables {
                         const void* entry) override {
     return Table(d, k)->ElementUsesEntry(space_, element, n, entry);
   }
+  // The tables whose numbers sit in the common header change it in one
+  // read and one write per element; the others go entry by entry.
+  void RemapEntriesInElement(TMainDocument& d, std::int16_t k, tb::Handle element,
+                             const IndexMap& map) override {
+    if (k < kLineWeightsTable || k > kHatchesTable || !ElementHeader(element)) {
+      AttributeHandOverTables::RemapEntriesInElement(d, k, element, map);
+      return;
+    }
+    ElementAttributes a = ReadElementAttributes(element);
+    const auto value = [k](std::int16_t n) -> std::int16_t {
+      if (k != kHatchesTable) return n;
+      return static_cast<std::int16_t>(n < 0 ? -(-n + kHatchFillBase) : n + kHatchFillBase);
+    };
+    bool changed = false;
+    const auto apply = [&](std::int16_t& field) {
+      for (const auto& [from, to] : map) {
+        if (field == value(from)) {
+          field = value(to);
+          changed = true;
+          return;
+        }
+      }
+    };
+    switch (k) {
+      case kLineWeightsTable:
+        apply(a.pen.lineWeight);
+        break;
+      case kLineHeadsTable:
+        apply(a.pen.startHead);
+        apply(a.pen.endHead);
+        break;
+      case kLineTypesTable:
+        apply(a.pen.lineType);
+        break;
+      default:  // fill patterns and hatches share the fill value
+        apply(a.fillValue);
+        break;
+    }
+    if (changed) WriteElementAttributes(element, a);
+  }
+  bool ElementsHoldNumbers(TMainDocument&, std::int16_t k) override { return k != kColoursTable; }
   void RemapInElement(TMainDocument& d, std::int16_t k, tb::Handle element, std::int16_t oldIndex,
                       std::int16_t newIndex) override {
     Table(d, k)->ReplaceInElement(space_, element, oldIndex, newIndex);
   }
 
  private:
-  static TAttributesHandler* Table(TMainDocument& d, std::int16_t k) {
-    return DocumentAttributeTables(d)->Table(k);
+  // The last document's tables are kept: the hand-over asks for them once
+  // per element and entry.
+  // The key is the table set's object id, which no later set reuses.
+  TAttributesHandler* Table(TMainDocument& d, std::int16_t k) {
+    const std::uint32_t id = d.attributeTableSet ? d.attributeTableSet->GetObjectId() : 0;
+    if (id != lastSet_ || !lastTables_) {
+      lastSet_ = id;
+      lastTables_ = DocumentAttributeTables(d);
+    }
+    return lastTables_->Table(k);
   }
+  std::uint32_t lastSet_ = 0;
+  TAttributeTables* lastTables_ = nullptr;
   THandOverSpace space_;
 };
 

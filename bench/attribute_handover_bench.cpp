@@ -1,10 +1,11 @@
 // Handing attribute entries over from the scratch document to a drawing for
 // 10,000 and 100,000 incoming two-point lines that use 40 user entries of
 // the scratch tables (colours, line weights, line heads, line types,
-// hatches and element classes; the lines use all but the classes). Each
-// run empties the receiving drawing's user entries first (untimed), so
-// that every run finds and adds the same entries and the elements keep
-// the same numbers. The baseline duplicates every element once.
+// hatches and element classes; the lines use all but the classes). The
+// receiving drawing holds three entries of its own in each numbered table,
+// so every used entry gets a new number. Each run puts the receiving
+// tables and the elements' numbers back first (untimed). The baseline
+// duplicates every element once.
 //
 // Ratios to read from one run: HandOverAttributeTables/100000 at most 12
 // times HandOverAttributeTables/10000, and at most 4 times
@@ -90,6 +91,35 @@ struct HandOverDrawing {
       elements.push_back(h);
     }
   }
+  // The receiving drawing's own entries, and the elements' scratch numbers.
+  void Reset() {
+    TAttributeTables& r = *DocumentAttributeTables(*receiving);
+    r.ClearUserAttributeEntries();
+    for (std::int16_t i = 0; i < 3; ++i) {
+      const float w = 2.5f + 0.01f * float(i);
+      r.LineWeights().AddEntry(&w);
+      std::vector<std::uint8_t> head = r.LineHeads().EntryBuffer();
+      r.LineHeads().GetEntry(3, head.data());
+      head[head.size() - 1] = std::uint8_t(200 + i);
+      r.LineHeads().AddEntry(head.data());
+      std::vector<std::uint8_t> type = r.LineTypes().EntryBuffer();
+      r.LineTypes().GetEntry(3, type.data());
+      type[type.size() - 1] = std::uint8_t(200 + i);
+      r.LineTypes().AddEntry(type.data());
+      HatchEntry hatch;
+      r.Hatches().GetEntry(3, &hatch);
+      hatch.families[0].angle = 70.0f + float(i);
+      r.Hatches().AddEntry(&hatch);
+    }
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      ElementRecord& e = *ElementHeader(elements[i]);
+      const auto k = std::int16_t(i % kPerTable);
+      e.pen.lineWeight = std::int16_t(9 + k);
+      e.pen.startHead = std::int16_t(9 + k);
+      e.pen.lineType = std::int16_t(9 + k);
+      e.fillPattern = std::int16_t(kHatchFillBase + 16 + k);
+    }
+  }
   ~HandOverDrawing() {
     for (tb::Handle h : elements) ToolOfElement(h)->DisposeElement(&h);
     SetScratchDrawingDocument(nullptr);
@@ -109,7 +139,7 @@ void HandOverAttributeTables(benchmark::State& state) {
   HandOverDrawing drawing(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    DocumentAttributeTables(*drawing.receiving)->ClearUserAttributeEntries();
+    drawing.Reset();
     state.ResumeTiming();
     ::HandOverAttributeTables(*drawing.receiving, tb::kNoHandle, drawing.elements);
   }

@@ -50,7 +50,7 @@ struct TableWork {
   std::vector<std::vector<std::uint8_t>> entries;  // index j - first
   std::vector<bool> used;
   std::int32_t unflagged = 0;
-  std::vector<std::pair<std::int16_t, std::int16_t>> map;  // old, -new
+  AttributeHandOverTables::IndexMap map;  // old, -new
 };
 
 }  // namespace
@@ -190,19 +190,20 @@ bool HandOverAttributeTables(TMainDocument& receiving, tb::Handle tables,
             added = true;
           }
         }
-        w.map.emplace_back(j, std::int16_t(-n));
+        // An entry that keeps its number needs no renumbering: no other
+        // entry's old number equals it.
+        if (n != j && gTables->ElementsHoldNumbers(receiving, w.table))
+          w.map.emplace_back(j, std::int16_t(-n));
       }
       if (added) gTables->EntriesTransferred(*scratch, w.table, receiving);
     }
     // One pass renumbers every use. The new numbers are negative and the old
     // ones positive, so no use is renumbered twice.
-    for (tb::Handle element : elements) {
-      ForEachNode(element, [&](tb::Handle node) {
-        for (const TableWork& w : work) {
-          for (const auto& [from, to] : w.map) {
-            gTables->RemapInElement(*scratch, w.table, node, from, to);
-          }
-        }
+    std::erase_if(work, [](const TableWork& w) { return w.map.empty(); });
+    for (std::size_t i = 0; i < elements.size() && !work.empty(); ++i) {
+      ForEachNode(elements[i], [&](tb::Handle node) {
+        for (const TableWork& w : work)
+          gTables->RemapEntriesInElement(*scratch, w.table, node, w.map);
       });
     }
   }

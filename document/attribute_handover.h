@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/memory/memory.h"
@@ -69,9 +70,20 @@ class AttributeHandOverTables {
   // Whether this one element (members are walked by the caller) uses entry n.
   virtual bool ElementUsesEntry(TMainDocument& document, std::int16_t table, tb::Handle element,
                                 std::int16_t n, const void* entry) = 0;
+  // Whether elements refer to the table's entries by number (false when
+  // they hold the entry's value itself, as colours do: then nothing in the
+  // element is renumbered).
+  virtual bool ElementsHoldNumbers(TMainDocument& document, std::int16_t table) = 0;
   // Turns this one element's uses of `oldIndex` into `newIndex`.
   virtual void RemapInElement(TMainDocument& document, std::int16_t table, tb::Handle element,
                               std::int16_t oldIndex, std::int16_t newIndex) = 0;
+  // Every (old, new) pair of the table at once on this one element; by
+  // default one RemapInElement per pair.
+  using IndexMap = std::vector<std::pair<std::int16_t, std::int16_t>>;
+  virtual void RemapEntriesInElement(TMainDocument& document, std::int16_t table,
+                                     tb::Handle element, const IndexMap& map) {
+    for (const auto& [from, to] : map) RemapInElement(document, table, element, from, to);
+  }
 };
 AttributeHandOverTables* SetAttributeHandOverTables(AttributeHandOverTables* tables);
 AttributeHandOverTables* AttributeHandOverTablesInstalled();

@@ -108,9 +108,26 @@ TEST_F(AttributeHandOver, UsedEntriesAreFoundOrAddedAndEachUseRenumberedOnce) {
   const float w201 = s.LineWeights().Weight(201);
   r.LineWeights().SetEntry(195, &w201);
   // An unused scratch entry stays out of the receiver.
+  // Hatches and heads: the scratch's hatch 16 and head 9 are new to a
+  // receiver that has a hatch 16 and a head 9 of its own.
+  HatchEntry hatch;
+  s.Hatches().GetEntry(2, &hatch);
+  hatch.families[0].angle = 33.0f;
+  s.Hatches().AddEntry(&hatch);
+  hatch.families[0].angle = 12.0f;
+  r.Hatches().AddEntry(&hatch);
+  std::vector<std::uint8_t> head = s.LineHeads().EntryBuffer();
+  s.LineHeads().GetEntry(2, head.data());
+  head.back() = 77;
+  s.LineHeads().AddEntry(head.data());
+  head.back() = 78;
+  r.LineHeads().AddEntry(head.data());
   const float w200 = s.LineWeights().Weight(200);
   const tb::Handle a = Incoming(200, s.Colours().Colour(200));
   const tb::Handle b = Incoming(201, s.Colours().Colour(201));
+  ElementHeader(a)->fillPattern = kHatchFillBase + 16;
+  ElementHeader(b)->pen.startHead = 9;
+  ElementHeader(b)->pen.endHead = 9;
 
   HandOverAttributeTables(*receiving_, SerialisedScratchTables(), incoming_);
 
@@ -118,6 +135,9 @@ TEST_F(AttributeHandOver, UsedEntriesAreFoundOrAddedAndEachUseRenumberedOnce) {
   EXPECT_EQ(Weight(b), 195) << "201 found at 195, and not taken for the new 201";
   EXPECT_EQ(r.LineWeights().CountEntries(), 201);
   EXPECT_EQ(r.LineWeights().Weight(201), w200);
+  EXPECT_EQ(ElementHeader(a)->fillPattern, kHatchFillBase + 17);
+  EXPECT_EQ(ElementHeader(b)->pen.startHead, 10);
+  EXPECT_EQ(ElementHeader(b)->pen.endHead, 10);
   EXPECT_EQ(r.Colours().CountEntries(), 196);
   EXPECT_EQ(r.Colours().Colour(196), (tb::RGBColor{20000, 7, 7}));
   for (std::int16_t k = kMaterialsTable; k <= kElementClassesTable; ++k)
