@@ -384,6 +384,57 @@ TEST_F(SymbolEntriesTest, AMissingLibraryIsLocatedOnceAndBothTablesFollow) {
   EXPECT_EQ(ReloadNamedEntryFromFile(d, 2, 2), kReloadNoFile);
 }
 
+TEST_F(SymbolEntriesTest, PlacedSymbolsOfTwoLibrariesAreSavedAndReopenedWhole) {
+  const fs::path furniture = SaveLibrary("Furniture.OBX", 2);
+  const fs::path doors = SaveLibrary("Doors.OBX", 5);
+  TMainDocument& d = NewDrawing();
+  TakeLibrary(d, furniture);
+  // The second library's Door comes in under its own name.
+  tb::Handle special = Symbol2D(d, "Special door", 5);
+  Add(d, 2, special, doors, LibraryModificationDate(doors));
+  TLayerHandler& space = *d.Space(1);
+  for (std::int32_t n = 1; n <= 3; ++n)
+    space.AddElement(Instance(d, 2, NamedEntryObject(d, 1, n)), false, false, false);
+  space.AddElement(Instance(d, 3, NamedEntryObject(d, 2, 1)), false, true, false);
+  const fs::path path = folder_ / "placed.OBX";
+  d.GetFile()->Specify(path);
+  d.SaveDrawingFile(kSaveCommand);
+
+  auto* reopened = new TMainDocument();
+  documents_.push_back(reopened);
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  InstallInstanceKinds(*reopened);
+  reopened->GetFile()->Specify(path);
+  reopened->ReadFromFile(false);
+  TMainDocument& r = *reopened;
+
+  for (std::int16_t table : {2, 3}) {
+    SCOPED_TRACE(table);
+    ASSERT_EQ(TableNames(r, table), TableNames(d, table));
+    for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
+      const NamedEntryRecord a = NamedEntry(d, table, i), b = NamedEntry(r, table, i);
+      EXPECT_EQ(NamedEntryPath(b), NamedEntryPath(a));
+      EXPECT_EQ(DateOf(r, table, i), DateOf(d, table, i));
+      EXPECT_EQ(Right(tb::Handle(b.definition)), Right(tb::Handle(a.definition)));
+    }
+  }
+  // Each instance names the reopened definition at its own table position.
+  for (const bool in3D : {false, true}) {
+    const TLayerG& before = in3D ? *d.Space(1)->list3D : *d.Space(1)->list2D;
+    const TLayerG& after = in3D ? *r.Space(1)->list3D : *r.Space(1)->list2D;
+    ASSERT_EQ(after.ElementCount(), before.ElementCount());
+    for (std::int32_t i = 0; i < before.ElementCount(); ++i) {
+      const tb::Handle x = before.ElementAt(i), y = after.ElementAt(i);
+      const tb::Handle dx = ToolOfElement(x)->InstanceDefinition(x);
+      const tb::Handle dy = ToolOfElement(y)->InstanceDefinition(y);
+      ASSERT_TRUE(dy) << i;
+      EXPECT_EQ(NameOf(dy), NameOf(dx));
+      EXPECT_EQ(FindNamedEntry(r, NameOf(dy), in3D), FindNamedEntry(d, NameOf(dx), in3D));
+      EXPECT_EQ(Right(y), Right(x));
+    }
+  }
+}
+
 TEST_F(SymbolEntriesTest, DamagedLibrariesLeaveTheDefinitionAsItWas) {
   const fs::path library = SaveLibrary("Furniture.OBX", 2);
   TMainDocument& d = NewDrawing();
