@@ -28,7 +28,9 @@
 #include "document/document_blocks.h"
 #include "document/element_kind.h"
 #include "document/symbol_tables.h"
+#include "platform/framework/command.h"
 #include "platform/memory/memory.h"
+#include "platform/text/four_char_code.h"
 
 class TMainDocument;
 class TLayerG;
@@ -135,6 +137,25 @@ void AddNamedEntry(TMainDocument& document, tb::Handle definition, std::int16_t 
                    const std::filesystem::path& library, std::uint32_t date, bool lookUp);
 // The records of a table, as a copy.
 std::vector<NamedEntryRecord> NamedEntryRecords(const TMainDocument& document, std::int16_t table);
+
+// ---- Document helpers ------------------------------------------------------------------
+
+inline constexpr fw::CommandNumber kExportFileCommand = 33;
+inline constexpr fw::CommandNumber kExportDialogCommand = 4321;
+inline constexpr tb::OSType kNoFileType = 0x20202020;  // four blanks
+// What the exporters get from ChooseExportDestination.
+struct ExportDestination {
+  tb::OSType fileType = kNoFileType;
+  std::int16_t format = -1;  // ExportFormatNumber of the chosen kind
+  std::filesystem::path path;
+  std::int16_t extra = 0;
+};
+// The export format number of a file-kind index: 1 for 17, 2 for 11, 3 for
+// 27, 4 for 4, 5 for 28, -1 otherwise.
+std::int16_t ExportFormatNumber(std::int16_t kindIndex);
+// Asks the front drawing document's save dialog for an export file: 0 when
+// one was chosen, -128 when cancelled, else the failure's code.
+std::int16_t ChooseExportDestination(ExportDestination* out);
 
 // ---- Instances -------------------------------------------------------------------------
 

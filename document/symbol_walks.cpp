@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/app_globals.h"
+#include "core/file_kinds.h"
 #include "core/layout.h"
 #include "core/stream_stack.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
+#include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/symbol_entries.h"
@@ -17,6 +20,7 @@
 #include "document/undo_file.h"
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/file.h"
 #include "platform/resources/resource_strings.h"
 
 namespace {
@@ -464,4 +468,58 @@ tb::Handle NewLibraryInstance(TTool& tool, tb::Handle definition) {
   tool.InitElementStyle(h);
   tool.SetInstanceDefinition(h, definition);
   return h;
+}
+
+// ---- Export destination ------------------------------------------------------------------------
+
+std::int16_t ExportFormatNumber(std::int16_t kindIndex) {
+  switch (kindIndex) {
+    case 17:
+      return 1;
+    case 11:
+      return 2;
+    case 27:
+      return 3;
+    case 4:
+      return 4;
+    case 28:
+      return 5;
+    default:
+      return -1;
+  }
+}
+
+std::int16_t ChooseExportDestination(ExportDestination* out) {
+  ExportDestination chosen;
+  auto* front = dynamic_cast<TMainDocument*>(gFrontDocument);
+  fw::TFile* file = front ? front->CreateFileObject() : nullptr;
+  if (!file) {
+    if (out) *out = chosen;
+    return tb::kMemFullErr;
+  }
+  tb::ScopeExit release([&] { file->Free(); });
+  std::int16_t result = 0;
+  try {
+    front->GetFileHandler()->RunSaveAsDialog(kExportDialogCommand, *file);
+    if (file->GetFileType() == kNoFileType) {
+      result = -128;
+    } else {
+      front->exportKind = ImportKindIndex(*file, false);
+    }
+  } catch (const tb::FailureError& failure) {
+    const bool cancelled = failure.code() == 0 && (failure.message() >> 16) == 130 &&
+                           (failure.message() & 0xFFFF) == 0;
+    result = cancelled || failure.IsCancel() ? std::int16_t(-128) : failure.code();
+  }
+  if (result == 0) {
+    // Stand-in until the 3D exporters name the file type of each export
+    // format: the chosen file's own type stands for it.
+    chosen.fileType = file->GetFileType();
+    chosen.format = ExportFormatNumber(front->exportKind);
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(file->GetPath(), ec);
+    chosen.path = ec ? file->GetPath() : canonical;
+  }
+  if (out) *out = chosen;
+  return result;
 }

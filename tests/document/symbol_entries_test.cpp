@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/app_globals.h"
+#include "core/file_kinds.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/file_handler.h"
@@ -482,6 +484,40 @@ TEST_F(SymbolEntriesTest, DamagedLibrariesLeaveTheDefinitionAsItWas) {
     EXPECT_TRUE(result == kReloadSymbolNotInLibrary || result == kReloadDone) << result;
     EXPECT_EQ(BytesOf(door), before);
   }
+}
+
+bool gAnswerSave = false;
+fs::path gSavePath;
+bool ScriptedSave(const SaveDialogParameters&, const std::vector<fw::OSType>&,
+                  SaveDialogAnswer* answer) {
+  if (!gAnswerSave) return false;
+  answer->type = tb::FourCC("DXF ");
+  answer->path = gSavePath;
+  return true;
+}
+
+TEST_F(SymbolEntriesTest, TheExportFileComesFromTheFrontDocumentsSaveDialog) {
+  TMainDocument& d = NewDrawing();
+  const SaveDialogRunner previous = SetSaveDialogRunner(ScriptedSave);
+  fw::TDocument* front = gFrontDocument;
+  gFrontDocument = &d;
+  ExportDestination out;
+  gAnswerSave = false;
+  EXPECT_EQ(ChooseExportDestination(&out), -128);
+  EXPECT_EQ(out.fileType, kNoFileType);
+  gAnswerSave = true;
+  gSavePath = folder_ / "plan.dxf";
+  EXPECT_EQ(ChooseExportDestination(&out), 0);
+  EXPECT_EQ(out.fileType, tb::FourCC("DXF "));
+  EXPECT_EQ(out.path.filename(), "plan.dxf");
+  EXPECT_EQ(d.exportKind, ImportKindForType(tb::FourCC("DXF "), false));
+  gFrontDocument = nullptr;
+  EXPECT_EQ(ChooseExportDestination(&out), tb::kMemFullErr) << "no front document";
+  gFrontDocument = front;
+  SetSaveDialogRunner(previous);
+
+  const std::int16_t kinds[][2] = {{17, 1}, {11, 2}, {27, 3}, {4, 4}, {28, 5}, {3, -1}};
+  for (const auto& k : kinds) EXPECT_EQ(ExportFormatNumber(k[0]), k[1]) << k[0];
 }
 
 }  // namespace
