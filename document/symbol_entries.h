@@ -30,9 +30,13 @@
 #include "document/symbol_tables.h"
 #include "platform/framework/command.h"
 #include "platform/memory/memory.h"
+#include "platform/quickdraw/qd_types.h"
 #include "platform/text/four_char_code.h"
 
 class TMainDocument;
+namespace fw {
+class TWindow;
+}
 class TLayerG;
 
 inline constexpr std::int16_t kLibraryInstanceCommand2D = 1900;
@@ -139,6 +143,15 @@ void AddNamedEntry(TMainDocument& document, tb::Handle definition, std::int16_t 
 std::vector<NamedEntryRecord> NamedEntryRecords(const TMainDocument& document, std::int16_t table);
 
 // ---- Document helpers ------------------------------------------------------------------
+
+inline constexpr std::int16_t kTearOffView1 = 2867;  // attribute kinds 1 to 4
+inline constexpr std::int16_t kTearOffView2 = 2868;  // attribute kinds 5 to 8
+// Opens (or brings forward) the tear-off window of the attribute kind (1
+// to 8) at the point (global, v at least 20; the window 10 pixels below
+// it), its kind's button the only one on. Answers the window.
+fw::TWindow* PlaceTearOffWindow(TMainDocument& document, std::int16_t kind, tb::Point point);
+// The kind whose button is on in an open tear-off window, 0 when none.
+std::int16_t TearOffWindowKind(fw::TWindow& window);
 
 inline constexpr fw::CommandNumber kExportFileCommand = 33;
 inline constexpr fw::CommandNumber kExportDialogCommand = 4321;

@@ -2,6 +2,7 @@
 // delete) and the library-index entry lists of library files.
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/alerts.h"
@@ -20,8 +21,13 @@
 #include "document/undo_file.h"
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/control.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/file.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/window.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/windows/window_manager.h"
 
 namespace {
 
@@ -522,4 +528,66 @@ std::int16_t ChooseExportDestination(ExportDestination* out) {
   }
   if (out) *out = chosen;
   return result;
+}
+
+// ---- Tear-off attribute windows ----------------------------------------------------------------
+
+namespace {
+
+constexpr fw::IDType kTearOffViewId = fw::MakeID("BrVi");
+
+fw::IDType TearOffButtonId(std::int16_t kind) {
+  // 'Bt01' .. 'Bt08'
+  return (fw::IDType(fw::MakeID("Bt00")) & ~fw::IDType(0xFF)) | fw::IDType('0' + kind);
+}
+
+fw::TCheckBox* TearOffButton(fw::TWindow& window, std::int16_t kind) {
+  return dynamic_cast<fw::TCheckBox*>(window.FindSubviewById(TearOffButtonId(kind)));
+}
+
+// The open tear-off window of the half that starts with `first`.
+fw::TWindow* FindTearOffWindow(TMainDocument& d, std::int16_t first) {
+  for (std::int16_t k = first; k < first + 4; ++k) {
+    if (fw::TWindow* w = d.FindFloatWindowByKind(k)) return w;
+  }
+  // Stand-in until the floating windows are kept by kind: the window list
+  // is searched for a tear-off view with the half's first button.
+  for (tb::WindowPtr p = tb::GetWindowList(); p; p = tb::GetNextWindow(p)) {
+    fw::TWindow* w = fw::TWindow::FromWMgrWindow(p);
+    if (w && w->FindSubviewById(kTearOffViewId) && TearOffButton(*w, first)) return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::int16_t TearOffWindowKind(fw::TWindow& window) {
+  for (std::int16_t k = 1; k <= 8; ++k) {
+    if (fw::TCheckBox* b = TearOffButton(window, k); b && b->IsOn()) return k;
+  }
+  return 0;
+}
+
+fw::TWindow* PlaceTearOffWindow(TMainDocument& d, std::int16_t kind, tb::Point point) {
+  if (kind < 1 || kind > 8) return nullptr;
+  point.v = std::max<std::int16_t>(point.v, 20);
+  const std::int16_t first = kind > 4 ? 5 : 1;
+  fw::TWindow* window = FindTearOffWindow(d, first);
+  const bool made = window == nullptr;
+  if (made) {
+    // Stand-in until the attribute tear-off views exist: the templates are
+    // plain floating windows whose 'BrVi' view holds one check box per kind.
+    window = fw::NewWindowFromTemplate(kind > 4 ? kTearOffView2 : kTearOffView1);
+    if (!window) return nullptr;
+  }
+  for (std::int16_t k = first; k < first + 4; ++k) {
+    if (fw::TCheckBox* b = TearOffButton(*window, k)) b->SetState(k == kind, !made);
+  }
+  window->MoveToPoint(fw::VPoint{point.v + 10, point.h});
+  if (made) {
+    window->Open();
+  } else {
+    window->Select();
+  }
+  return window;
 }
