@@ -150,11 +150,15 @@ void DrawElementsInView(tb::Handle element, TDrawElementInView& view, const tb::
   if (!tool) return;
 
   TMainDocument* current = PreviewCurrentDocument();
-  TMainDocument* chosen = fromScratch ? ScratchDrawingDocument() : current;
-  if (!chosen && !fromScratch) chosen = tool->toolHandler ? tool->toolHandler->document : nullptr;
+  TMainDocument* owner = tool->toolHandler ? tool->toolHandler->document : nullptr;
+  if (!current) current = owner;
+  // Without a scratch document the element's own (or the current)
+  // document lends its layout.
+  TMainDocument* scratch = fromScratch ? ScratchDrawingDocument() : nullptr;
+  TMainDocument* chosen = scratch ? scratch : current;
   if (!chosen || !chosen->layout) return;
   TLayOut& layout = *chosen->layout;
-  if (fromScratch && current && current->layout)
+  if (scratch && current && current->layout && scratch != current)
     layout.LayOutSetSpace(current->layout->currentSpace);
 
   ViewTransformRecord savedTransform;
@@ -199,7 +203,7 @@ void DrawElementsInView(tb::Handle element, TDrawElementInView& view, const tb::
         Short(target.bottom + kPreviewCullMargin), Short(target.right + kPreviewCullMargin)};
     context->SetClipRect(grown);
   }
-  if (fromScratch && current) {
+  if (scratch && current && scratch != current) {
     RebindMembersToDocument(element, *chosen);
     tool = ToolOfElement(element);
     tool->DrawElement(element);

@@ -7,15 +7,22 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "context/drawing_context.h"
 #include "context/drawing_resources.h"
 #include "core/app_globals.h"
 #include "core/scratch_buffer.h"
+#include "document/document_blocks.h"
 #include "document/element_kind.h"
+#include "document/element_list.h"
 #include "document/element_record.h"
+#include "document/file_handler.h"
 #include "document/group_tool.h"
+#include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
+#include "document/symbol_library.h"
+#include "document/symbol_library_dialog.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/window.h"
 #include "tools2d/tools2d_unit.h"
@@ -189,6 +196,69 @@ TEST_F(ElementPreviewTest, AFailingDrawingStillFreesTheElementAndRestoresTheLayo
   EXPECT_TRUE(Freed(element));
   EXPECT_EQ(layout.viewScale, zoom);
   EXPECT_EQ(layout.view, work);
+}
+
+}  // namespace
+}  // namespace views_test
+
+namespace views_test {
+namespace {
+
+TEST_F(ElementPreviewTest, TheLibraryDialogShowsTheSelectedSymbol) {
+  // A library of two 2D symbols, saved by our writer.
+  TMainDocument& lib = NewDocument("Parts");
+  for (const char* name : {"Door", "Bath"}) {
+    tb::Handle g = lib.toolHandler->NewGroupElement(1);
+    TTool& line = *lib.toolHandler->ToolOfKind(5);
+    tb::Handle member = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+    line.InitElementStyle(member);
+    ElementHeader(member)->pointCount = 2;
+    ElementVertex(member, 2)->first = 4;
+    ElementVertex(member, 2)->second = 9;
+    SetGroupMember(g, 1, member);
+    ElementHeader(g)->pointCount = 1;
+    SetGroupType(g, kGroupOf2D);
+    ToolOfElement(g)->SetElementName(g, tb::Str255(name));
+    lib.Space(1)->AddElement(g, false, false, false);
+  }
+  const std::filesystem::path path =
+      std::filesystem::path(ORB_BUILD_DIR) / "tests/views/preview_library.OBX";
+  lib.GetFile()->Specify(path);
+  lib.SaveDrawingFile(kSaveCommand);
+  ASSERT_EQ(lib.Space(1)->list2D->ElementCount(), 2);
+
+  LibraryDialogState state;
+  state.document = d_;
+  state.library = path;
+  tb::Handle block = LoadBlockByTypeAndId(path, kBlockLIBL, 3);
+  state.entries = SortedLibraryEntries(block);
+  tb::DisposeHandle(block);
+  ASSERT_EQ(state.entries.size(), 2u);
+  state.isNew = {true, true};
+  state.selected = 0;
+  fw::TWindow* dialog = MakeLibraryDialog(state);
+  ASSERT_NE(dialog, nullptr);
+  dialog->Open();
+  WriteScreen("library_dialog_preview.png");
+  fw::TView* frame = dialog->FindSubviewById(fw::MakeID("Draw"));
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->CountSubViews(), 1);
+  auto* preview = dynamic_cast<TDrawElementInView*>(frame->GetSubViews().front());
+  ASSERT_NE(preview, nullptr);
+  const fw::VPoint at = dialog->GetLocation() + preview->LocalToWindow(fw::VPoint{0, 0});
+  const fw::VPoint size = preview->GetSize();
+  tb::PresentScreen();
+  const host::FrameBuffer& fb = host_->Screen();
+  const tb::RGBColor c = gHighlightedObjectColour;
+  const std::uint32_t mark =
+      (std::uint32_t(c.red >> 8) << 16) | (std::uint32_t(c.green >> 8) << 8) | (c.blue >> 8);
+  int marked = 0;
+  for (int y = at.v; y < at.v + size.v; ++y)
+    for (int x = at.h; x < at.h + size.h; ++x)
+      marked += (fb.data()[y * fb.width() + x] & 0xFFFFFF) == mark;
+  EXPECT_GT(marked, 20) << "the symbol's reference mark";
+  dialog->Close();
+  std::filesystem::remove(path);
 }
 
 }  // namespace
