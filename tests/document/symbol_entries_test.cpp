@@ -437,6 +437,19 @@ TEST_F(SymbolEntriesTest, PlacedSymbolsOfTwoLibrariesAreSavedAndReopenedWhole) {
   }
 }
 
+TEST_F(SymbolEntriesTest, TheLibraryIndexListsHaveRoomForEveryGroup) {
+  TMainDocument& d = NewDrawing();
+  EXPECT_EQ(BuildLibraryIndexLists(d), 0);
+  d.Space(1)->AddElement(Symbol2D(d, "A", 1), false, false, false);
+  d.Space(2)->AddElement(Symbol2D(d, "B", 1), false, false, false);
+  d.Space(1)->AddElement(MakeLine(doc_test::Tool2D(d), 0, 0, 1, 1), false, false, false);
+  d.Space(1)->AddElement(Group(d, "C", MakeLine(doc_test::Tool3D(d), 0, 0, 0, 1), kGroupOf3D),
+                         false, true, false);
+  EXPECT_EQ(BuildLibraryIndexLists(d), 3 * kLibraryEntrySize);
+  EXPECT_EQ(d.libraryIndexCount[0], 0);
+  EXPECT_EQ(d.libraryIndexCount[1], 0);
+}
+
 TEST_F(SymbolEntriesTest, DamagedLibrariesLeaveTheDefinitionAsItWas) {
   const fs::path library = SaveLibrary("Furniture.OBX", 2);
   TMainDocument& d = NewDrawing();
