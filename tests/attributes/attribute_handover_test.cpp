@@ -5,14 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "attributes/document_binding.h"
 #include "attributes_fixture.h"
 #include "core/stream_stack.h"
+#include "document/document_blocks.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
+#include "document/file_handler.h"
+#include "document/group_tool.h"
+#include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/symbol_entries.h"
+#include "platform/framework/file.h"
 
 namespace attrtest {
 namespace {
@@ -230,6 +239,70 @@ TEST_F(AttributeHandOver, FirstUserAndFindOrAddAnswerByPosition) {
   EXPECT_EQ(FindOrAddAttributeEntry(*receiving_, kLineWeightsTable, &fresh, true), 9);
   EXPECT_EQ(FindOrAddAttributeEntry(*receiving_, kLineWeightsTable, &fresh, true), 9);
   EXPECT_EQ(FindOrAddAttributeEntry(*receiving_, 8, &fresh, true), 0) << "no table 8";
+}
+
+TEST_F(AttributeHandOver, AReloadedSymbolBringsItsEntriesAndADamagedBlockIsRefused) {
+  // A library whose Door uses its own line weight 9.
+  TMainDocument& lib = NewDocument();
+  const float w9 = 0.0123f;
+  Tables(lib).LineWeights().AddEntry(&w9);
+  auto door = [](TMainDocument& d, std::int16_t weight) {
+    TTool& tool = *d.toolHandler->ToolOfKind(5);
+    tb::Handle line = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+    tool.InitElementStyle(line);
+    ElementHeader(line)->pointCount = 2;
+    ElementVertex(line, 2)->first = 1;
+    ElementHeader(line)->pen.lineWeight = weight;
+    tb::Handle g = d.toolHandler->NewGroupElement(1);
+    SetGroupMember(g, 1, line);
+    ElementHeader(g)->pointCount = 1;
+    SetGroupType(g, kGroupOf2D);
+    ToolOfElement(g)->SetElementName(g, tb::Str255("Door"));
+    return g;
+  };
+  lib.Space(1)->AddElement(door(lib, 9), false, false, false);
+  const fs::path path = dir_ / "Doors.OBX";
+  lib.GetFile()->Specify(path);
+  lib.SaveDrawingFile(kSaveCommand);
+  std::ifstream in(path, std::ios::binary);
+  const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  tb::Handle hasn = LoadBlockByTypeAndId(path, kBlockHASN, 1);
+  ASSERT_TRUE(hasn);
+  const std::string block(reinterpret_cast<const char*>(tb::Deref(hasn)),
+                          std::size_t(tb::GetHandleSize(hasn)));
+  tb::DisposeHandle(hasn);
+  const std::size_t at = good.find(block);
+  ASSERT_NE(at, std::string::npos);
+
+  struct Case {
+    const char* name;
+    bool damaged;
+    std::int32_t result;
+    std::int16_t memberWeight, weights;
+  };
+  const Case cases[] = {{"whole", false, kReloadDone, 9, 9},
+                        {"attribute block cut short", true, kReloadSymbolNotInLibrary, 3, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = good;
+    if (c.damaged) {
+      // The colours' count (after their tag) far beyond the block.
+      const std::int16_t count = 30000;
+      std::memcpy(bytes.data() + at + 4, &count, 2);
+    }
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), std::streamsize(bytes.size()));
+    TMainDocument& d = NewDocument();
+    AddNamedEntry(d, door(d, 3), 2, path, 1, false);
+    const tb::Handle definition(NamedEntry(d, 2, 0).definition);
+    EXPECT_EQ(ReloadNamedEntryFromFile(d, 2, 0), c.result);
+    const std::uint32_t kept = NamedEntry(d, 2, 0).definition;
+    EXPECT_EQ(kept, definition.id);
+    EXPECT_EQ(Weight(GroupMember(definition, 1)), c.memberWeight);
+    EXPECT_EQ(Tables(d).LineWeights().CountEntries(), c.weights);
+    for (std::int16_t k = kMaterialsTable; k <= kElementClassesTable; ++k)
+      EXPECT_EQ(Tables(*scratch_).Table(k)->UserCount(), 0) << k;
+  }
 }
 
 }  // namespace
