@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/alerts.h"
+#include "core/layout.h"
 #include "core/reading_flags.h"
 #include "document/attribute_handover.h"
 #include "document/document_commands.h"
@@ -314,16 +315,23 @@ void RefreshSymbolInstances(TMainDocument& d, std::int16_t table) {
   current->DeselectAll(false);
   // Stand-in until the 3D display keeps light records: there are none to
   // release.
-  std::vector<TLayerG*> lists;
+  // The six spaces' 2D lists, each with the layout switched to its space,
+  // or the shared 3D list.
+  std::vector<std::pair<std::int16_t, TLayerG*>> lists;
   if (table == 2) {
-    // The six spaces' 2D lists, each in turn.
     for (std::int16_t s = 1; s <= kSpaceCount; ++s) {
-      if (TLayerHandler* space = d.Space(s); space && space->list2D) lists.push_back(space->list2D);
+      if (TLayerHandler* space = d.Space(s); space && space->list2D)
+        lists.emplace_back(s, space->list2D);
     }
   } else if (current->list3D) {
-    lists.push_back(current->list3D);
+    lists.emplace_back(0, current->list3D);
   }
-  for (TLayerG* list : lists) {
+  const std::int16_t wasSpace = d.layout ? d.layout->currentSpace : 1;
+  tb::ScopeExit backToSpace([&] {
+    if (d.layout && table == 2) d.layout->LayOutSetSpace(wasSpace);
+  });
+  for (const auto& [spaceNumber, list] : lists) {
+    if (d.layout && spaceNumber != 0) d.layout->LayOutSetSpace(spaceNumber);
     for (std::int32_t slot = 0; slot < list->ElementCount(); ++slot) {
       const tb::Handle element = list->ElementAt(slot);
       TTool* tool = ToolOfElement(element);

@@ -117,6 +117,11 @@ void InvalidateSymbolInstances(TMainDocument& d, tb::Handle definition) {
   if (!space || !d.toolHandler || !definition) return;
   UpdateArea area;
   UpdateAreaInitForView(area, space->ViewIndex());
+  TLayOutView* view = d.layout ? d.layout->view : nullptr;
+  if (view) view->FocusView();
+  tb::ScopeExit unfocus([&] {
+    if (view) view->RestoreFocus();
+  });
   const struct {
     std::int16_t command;
     TLayerG* list;

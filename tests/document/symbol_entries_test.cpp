@@ -316,6 +316,31 @@ TEST_F(SymbolEntriesTest, ReplacingNeedsASelectedInstanceAndReachesIntoGroups) {
   EXPECT_EQ(ToolOfElement(back)->InstanceDefinition(back), door);
 }
 
+TEST_F(SymbolEntriesTest, InvalidatingADefinitionSelectsItsInstancesAndTheirGroups) {
+  TMainDocument& d = NewDrawing();
+  Add(d, 2, Symbol2D(d, "Door", 2));
+  Add(d, 2, Symbol2D(d, "Window", 4));
+  const tb::Handle door = NamedEntryObject(d, 1, 1);
+  TLayerHandler& space = *d.Space(1);
+  tb::Handle nested = Instance(d, 2, door);
+  tb::Handle group = d.toolHandler->NewGroupElement(1);
+  SetGroupMember(group, 1, nested);
+  ElementHeader(group)->pointCount = 1;
+  ToolOfElement(group)->ComputeElementBounds(group);
+  space.AddElement(group, false, false, false);
+  tb::Handle loose = Instance(d, 2, door);
+  space.AddElement(loose, false, false, false);
+  tb::Handle window = Instance(d, 2, NamedEntryObject(d, 1, 2));
+  space.AddElement(window, false, false, false);
+
+  InvalidateSymbolInstances(d, door);
+  auto selected = [](tb::Handle h) { return ElementHeader(h)->selected != 0; };
+  EXPECT_TRUE(selected(space.list2D->ElementAt(0))) << "the group holding one";
+  EXPECT_TRUE(selected(GroupMember(space.list2D->ElementAt(0), 1)));
+  EXPECT_TRUE(selected(loose));
+  EXPECT_FALSE(selected(window));
+}
+
 TEST_F(SymbolEntriesTest, AChangedLibraryReloadsItsSymbolAndOnlyMarkedInstancesAreRebuilt) {
   const fs::path library = SaveLibrary("Furniture.OBX", 2);
   TMainDocument& d = NewDrawing();
