@@ -510,6 +510,12 @@ TEST_F(SymbolEntriesTest, DamagedLibrariesLeaveTheDefinitionAsItWas) {
          std::memcpy(b.data() + at + offsetof(LibraryIndexEntry, position), &inside, 4);
        }},
       {"file cut after the list", [&](std::vector<char>& b) { b.resize(at + sizeof first); }},
+      {"list longer than the file",
+       [&](std::vector<char>& b) {
+         // The block's length word sits right before its data.
+         const std::int32_t huge = 0x7FFFFF00;
+         std::memcpy(b.data() + at - 4, &huge, 4);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
