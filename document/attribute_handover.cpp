@@ -11,7 +11,9 @@
 #include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
+#include "document/file_handler.h"
 #include "document/main_document.h"
+#include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
 
 namespace {
@@ -55,7 +57,24 @@ struct TableWork {
 
 }  // namespace
 
+namespace {
+
+// Stand-in until the start-up makes the scratch document (the clipboard
+// document): with tables installed and no scratch document, the hand-over
+// makes a drawing of its own on first need, in no application list, freed
+// when the tables are taken out again.
+TMainDocument* gOwnScratch = nullptr;
+
+void FreeOwnScratch() {
+  if (!gOwnScratch) return;
+  TMainDocument* d = std::exchange(gOwnScratch, nullptr);
+  d->Free();
+}
+
+}  // namespace
+
 AttributeHandOverTables* SetAttributeHandOverTables(AttributeHandOverTables* tables) {
+  if (tables != gTables) FreeOwnScratch();
   return std::exchange(gTables, tables);
 }
 
@@ -63,7 +82,16 @@ AttributeHandOverTables* AttributeHandOverTablesInstalled() { return gTables; }
 
 TMainDocument* ScratchDrawingDocument() {
   if (gScratch) return gScratch;
-  return dynamic_cast<TMainDocument*>(gScratchDocument);
+  if (auto* d = dynamic_cast<TMainDocument*>(gScratchDocument)) return d;
+  if (!gTables) return nullptr;
+  if (!gOwnScratch) {
+    auto* d = new TMainDocument();
+    tb::OnFailure freeIt([d] { d->Free(); });
+    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    freeIt.Disarm();
+    gOwnScratch = d;
+  }
+  return gOwnScratch;
 }
 
 TMainDocument* SetScratchDrawingDocument(TMainDocument* document) {

@@ -89,8 +89,9 @@ AttributeHandOverTables* SetAttributeHandOverTables(AttributeHandOverTables* tab
 AttributeHandOverTables* AttributeHandOverTablesInstalled();
 
 // The document that holds the elements read from elsewhere and their
-// tables: the application's scratch document. A test or a tool may install
-// another; none when neither exists.
+// tables: the one installed (tests), else the application's scratch
+// document, else, with tables installed, a drawing the hand-over makes for
+// itself on first need; none without tables.
 TMainDocument* ScratchDrawingDocument();
 TMainDocument* SetScratchDrawingDocument(TMainDocument* document);
 
