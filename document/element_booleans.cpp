@@ -19,6 +19,7 @@
 #include "geometry/boolean_engine.h"
 #include "geometry/boolean_state.h"
 #include "geometry/polyline_record.h"
+#include "geometry/region_tracing.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
 
@@ -68,36 +69,29 @@ TLayerG* ListOf(TLayerHandler& space, std::int16_t dimension) {
 
 // ---- Element records as the engine's shapes --------------------------------
 
-// Stand-in until the hatch kind exists: a result element is a point record
-// of that kind (header, n vertices) whose figure table (i16 count m, then m
-// pairs of first and last vertex) is kept in its extra-data block, so that
-// the record itself stays a plain point record every kind can check, copy
-// and store.
+// A result element is a hatch element: its segments (vertex pairs; an odd
+// last vertex belongs to none) are traced into the closed regions they
+// bound. A count past the block, or segments that leave loose ends, give no
+// region.
 bool ReadResultRecord(tb::Handle element, PolygonShape& out) {
   const ElementRecord* e = ElementHeader(element);
-  if (!e || e->extraData == 0) return false;
+  if (!e) return false;
   const std::int32_t n = e->pointCount;
-  if (n < 2 || tb::GetHandleSize(element) != kElementRecordSize + kElementVertexSize * n)
+  if (n < 2 || tb::GetHandleSize(element) < kElementRecordSize + kElementVertexSize * n)
     return false;
-  const tb::Handle table(e->extraData);
-  const std::int32_t tableSize = tb::GetHandleSize(table);
-  if (tableSize < 2) return false;
-  std::int16_t m = 0;
-  std::memcpy(&m, tb::Deref(table), 2);
-  if (m < 1 || tableSize != 2 + 4 * std::int32_t(m)) return false;
-  PolygonShape shape;
-  std::memcpy(shape.header.data(), tb::Deref(element), shape.header.size());
-  shape.vertices.resize(std::size_t(n));
-  std::memcpy(shape.vertices.data(), tb::Deref(element) + kElementRecordSize,
-              std::size_t(kElementVertexSize) * std::size_t(n));
-  shape.figures.resize(std::size_t(m));
-  for (std::int32_t i = 0; i < m; ++i) {
-    std::memcpy(&shape.figures[std::size_t(i)].first, tb::Deref(table) + 2 + 4 * i, 2);
-    std::memcpy(&shape.figures[std::size_t(i)].last, tb::Deref(table) + 4 + 4 * i, 2);
-  }
-  if (!FigureTableIsSound(shape)) return false;
-  out = std::move(shape);
+  SegmentElement segments;
+  segments.vertices.resize(std::size_t(n - n % 2));
+  std::memcpy(segments.vertices.data(), tb::Deref(element) + kElementRecordSize,
+              std::size_t(kElementVertexSize) * segments.vertices.size());
+  std::optional<PolygonShape> traced;
+  if (TraceRegions(segments, traced, false) != 0 || !traced) return false;
+  std::memcpy(traced->header.data(), tb::Deref(element), traced->header.size());
+  out = std::move(*traced);
   return true;
+}
+
+bool IsResultElement(const TTool& tool) {
+  return tool.IsHatch() || tool.kind == kBooleanResultKind;
 }
 
 // A record of the element's bytes: a polyline record with its figure table,
@@ -163,15 +157,15 @@ std::optional<PolygonShape> RegionOfElement(tb::Handle element) {
     if (ToolOfElement(result) && !ToolOfElement(result)->IsGroup()) return RegionOfElement(result);
     return std::nullopt;
   }
-  if (tb::Handle copy = tool->MakeBooleanOperand(element); copy) {
-    const bool read = ReadResultRecord(copy, shape) || ReadClosedRecord(copy, shape);
-    DisposeAny(&copy);
-    if (read) return shape;
+  // A result element is read through its segments or not at all.
+  if (IsResultElement(*tool)) {
+    if (ReadResultRecord(element, shape)) return shape;
     return std::nullopt;
   }
-  // A result element is read with its figure table or not at all.
-  if (tool->kind == kBooleanResultKind && ElementHeader(element)->extraData != 0) {
-    if (ReadResultRecord(element, shape)) return shape;
+  if (tb::Handle copy = tool->MakeBooleanOperand(element); copy) {
+    const bool read = ReadClosedRecord(copy, shape);
+    DisposeAny(&copy);
+    if (read) return shape;
     return std::nullopt;
   }
   if (ReadClosedRecord(element, shape)) return shape;
@@ -180,24 +174,21 @@ std::optional<PolygonShape> RegionOfElement(tb::Handle element) {
 
 tb::Handle MakeResultElement(TToolHandler& tools, const PolygonShape& shape) {
   TTool* tool = tools.ToolOfKind(kBooleanResultKind);
-  const std::int32_t n = shape.VertexCount();
-  if (!tool || n < 2 || n > kMaxElementVertices || shape.figures.empty()) return tb::kNoHandle;
+  std::int32_t n = 0;
+  for (const FigureSpan& f : shape.figures) n += 2 * std::max(0, f.last - f.first);
+  if (!tool || n < 2 || n > kResultVertexRoom) return tb::kNoHandle;
   tb::Handle h = tb::NewHandleClear(tool->ElementHandleSize(n));
   tb::FailNIL(h);
   tb::OnFailure freeResult([&] { DisposeAny(&h); });
   tool->InitElementStyle(h);
   ElementHeader(h)->pointCount = static_cast<std::int16_t>(n);
-  std::memcpy(tb::Deref(h) + kElementRecordSize, shape.vertices.data(),
-              std::size_t(kElementVertexSize) * std::size_t(n));
-  const std::int16_t m = static_cast<std::int16_t>(shape.figures.size());
-  tb::Handle table = tb::NewHandleClear(2 + 4 * std::int32_t(m));
-  tb::FailNIL(table);
-  std::memcpy(tb::Deref(table), &m, 2);
-  for (std::int32_t i = 0; i < m; ++i) {
-    std::memcpy(tb::Deref(table) + 2 + 4 * i, &shape.figures[std::size_t(i)].first, 2);
-    std::memcpy(tb::Deref(table) + 4 + 4 * i, &shape.figures[std::size_t(i)].last, 2);
-  }
-  ElementHeader(h)->extraData = table.id;
+  // One segment per edge of every figure, in the figure's direction.
+  std::int32_t at = 1;
+  for (const FigureSpan& f : shape.figures)
+    for (std::int32_t i = f.first; i < f.last; ++i) {
+      *ElementVertex(h, at++) = MakeVertex(X(shape.Vertex(i)), Y(shape.Vertex(i)));
+      *ElementVertex(h, at++) = MakeVertex(X(shape.Vertex(i + 1)), Y(shape.Vertex(i + 1)));
+    }
   tool->ComputeElementBounds(h);
   freeResult.Disarm();
   return h;

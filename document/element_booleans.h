@@ -97,9 +97,12 @@ void CutElementBySides(tb::Handle* element, void* context);
 
 // ---- Elements as the engine's shapes -----------------------------------------
 
-// The closed region of an element: the kind's closed polyline copy, a
-// result element, a boolean element's result, or a point element whose
-// last vertex closes on its first. Damaged records are refused (none).
+// The closed region of an element: the regions a result (hatch) element's
+// segments bound, the kind's closed polyline copy, a boolean element's
+// result, or a point element whose last vertex closes on its first.
+// Damaged records are refused (none).
 std::optional<PolygonShape> RegionOfElement(tb::Handle element);
-// A new result element holding the shape, or none for an empty one.
+// A new result element (a hatch element: one segment per edge of every
+// figure of the shape), or none for an empty shape or one past the result
+// element's room.
 tb::Handle MakeResultElement(TToolHandler& tools, const PolygonShape& shape);

@@ -25,6 +25,7 @@
 #include "document/symbol_tables.h"
 #include "document/universes.h"
 #include "model3d/comp3d_builder.h"
+#include "model3d/model3d_unit.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
 #include "platform/host/headless/headless_host.h"
@@ -58,6 +59,7 @@ void SetUpDrawingUnits() {
   InitToolsUnit();
   InitTools2DUnit();
   InitPolylineUnit();
+  InitModel3DUnit();
   Show3DUnitInit();
   InstallDocumentAttributeTables();
 }

@@ -2,20 +2,50 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "core/byte_flips.h"
+#include "core/memory_blocks.h"
 #include "geometry/edge_crossings.h"
 #include "geometry/engine_tolerance.h"
 #include "geometry/figure_orientation.h"
 #include "geometry/region_tracing.h"
+#include "platform/failures/failures.h"
 
 namespace {
 
 BooleanState gState;
 std::int32_t gCrossingCapacity = 781250 / 28 - 1;
 std::int32_t gHalfBufferRoom = 781250 / 2 / 28;
-std::optional<SegmentElement> gResult;
+// The open result element and the vertices it holds.
+tb::Handle gResult;
+std::int32_t gResultVertices = 0;
+BooleanResultKind gResultKind;
+
+constexpr std::int32_t kHeaderSize = 110;
+constexpr std::int32_t kVertexBytes = 18;
+constexpr std::int32_t kCountOffset = 38;
+constexpr std::int32_t kBoundsOffset = 4;
+static_assert(sizeof(Point2DRecord) == kVertexBytes);
+
+// The header's bounds (minimum first, minimum second, maximum first,
+// maximum second) of the record's vertices.
+void StoreResultBounds(tb::Handle h, std::int32_t n) {
+  double box[4] = {0, 0, 0, 0};
+  for (std::int32_t i = 0; i < n; ++i) {
+    Point2DRecord v;
+    std::memcpy(&v, tb::Deref(h) + kHeaderSize + kVertexBytes * i, sizeof v);
+    if (i == 0) {
+      box[0] = box[2] = X(v);
+      box[1] = box[3] = Y(v);
+      continue;
+    }
+    box[0] = std::min(box[0], X(v)), box[1] = std::min(box[1], Y(v));
+    box[2] = std::max(box[2], X(v)), box[3] = std::max(box[3], Y(v));
+  }
+  std::memcpy(tb::Deref(h) + kBoundsOffset, box, sizeof box);
+}
 
 // Cleans an operand in place; false when nothing that can enclose an area is
 // left (the cleaning leaves shapes of fewer than three vertices as they are).
@@ -74,35 +104,75 @@ void SetScratchPointCapacity(std::int32_t polygonBufferSize) {
 std::int32_t CrossingCapacity() { return gCrossingCapacity; }
 std::int32_t HalfBufferRecordRoom() { return gHalfBufferRoom; }
 
-void BooleanNewResult(ToolHandlerRef toolHandler) {
-  gState.toolHandler = toolHandler;
-  // Stand-in until the hatch element kind exists: the segments are kept in
-  // the kernel's working form (no styling by the tool handler, no memory
-  // reserve check); the adapter writes them as a segment element.
-  gResult.emplace();
-  gResult->vertices.reserve(1024);
-  gIndexes.clear();
+BooleanResultKind InstallBooleanResultKind(BooleanResultKind kind) {
+  const BooleanResultKind previous = gResultKind;
+  gResultKind = kind;
+  return previous;
 }
 
-bool BooleanResultOpen() { return gResult.has_value(); }
+tb::Handle BooleanNewResult(ToolHandlerRef toolHandler) {
+  gState.toolHandler = toolHandler;
+  if (gResult) tb::DisposeHandle(gResult);
+  gResult = tb::kNoHandle;
+  gResultVertices = 0;
+  gIndexes.clear();
+  tb::Handle h;
+  if (gResultKind.allocate) {
+    h = gResultKind.allocate(toolHandler, kResultVertexRoom);
+  } else {
+    h = AllocBlockWithReserve(kHeaderSize + kVertexBytes * kResultVertexRoom);
+    std::memset(tb::Deref(h), 0, kHeaderSize);
+  }
+  if (!h) tb::Failure(tb::kMemFullErr);
+  const std::int16_t none = 0;
+  std::memcpy(tb::Deref(h) + kCountOffset, &none, 2);
+  gResult = h;
+  return h;
+}
+
+bool BooleanResultOpen() { return bool(gResult); }
 
 void BooleanAddSegment(const double p[2], const double q[2]) {
   if (!gResult) return;
   if (p[0] == q[0] && p[1] == q[1]) return;
-  if (std::int32_t(gResult->vertices.size()) + 2 > kResultVertexRoom) {
+  if (gResultVertices + 2 > kResultVertexRoom) {
     // The result element is full: the operation cannot be completed.
     if (gState.resultCode == 0) gState.resultCode = kBooleanTraceFailed;
     return;
   }
-  gResult->vertices.push_back(MakeVertex(p[0], p[1]));
-  gResult->vertices.push_back(MakeVertex(q[0], q[1]));
+  const Point2DRecord pair[2] = {MakeVertex(p[0], p[1]), MakeVertex(q[0], q[1])};
+  std::memcpy(tb::Deref(gResult) + kHeaderSize + kVertexBytes * gResultVertices, pair, sizeof pair);
+  gResultVertices += 2;
 }
 
-SegmentElement BooleanFinishResult() {
-  SegmentElement out;
-  if (gResult) out = std::move(*gResult);
-  gResult.reset();
+tb::Handle BooleanFinishResult() {
+  tb::Handle h = gResult;
+  const std::int32_t n = gResultVertices;
+  gResult = tb::kNoHandle;
+  gResultVertices = 0;
   gIndexes.clear();
+  if (!h) return h;
+  // Shrinking cannot fail.
+  tb::SetHandleSize(h, kHeaderSize + kVertexBytes * n);
+  const std::int16_t count = static_cast<std::int16_t>(n);
+  std::memcpy(tb::Deref(h) + kCountOffset, &count, 2);
+  StoreResultBounds(h, n);
+  if (gResultKind.finish) gResultKind.finish(h);
+  return h;
+}
+
+SegmentElement ConsumeResultElement(tb::Handle element) {
+  SegmentElement out;
+  if (!element) return out;
+  const std::int32_t size = tb::GetHandleSize(element);
+  std::int16_t n = 0;
+  if (size >= kHeaderSize) std::memcpy(&n, tb::Deref(element) + kCountOffset, 2);
+  if (n > 0 && size >= kHeaderSize + kVertexBytes * std::int32_t(n)) {
+    out.vertices.resize(std::size_t(n - n % 2));
+    std::memcpy(out.vertices.data(), tb::Deref(element) + kHeaderSize,
+                kVertexBytes * out.vertices.size());
+  }
+  tb::DisposeHandle(element);
   return out;
 }
 
@@ -128,7 +198,7 @@ void MergeShapeEdges(ShapeList& list, std::int32_t k, const PolygonShape& shape,
   // Without an open result the indexes are this call's own.
   std::vector<std::unique_ptr<ShapeLineIndex>> local;
   auto indexOf = [&](const PolygonShape& of) -> const ShapeLineIndex* {
-    if (gResult) return &IndexOf(of);
+    if (BooleanResultOpen()) return &IndexOf(of);
     local.push_back(std::make_unique<ShapeLineIndex>(of));
     return local.back().get();
   };
@@ -216,7 +286,7 @@ std::int16_t UniteSubtrahends(ShapeList& list, std::int32_t& shapeCount, bool co
   BooleanNewResult(s.toolHandler);
   for (std::int32_t k = 1; k <= n && s.resultCode == 0; ++k)
     MergeShapeEdges(others, k, *others[size_t(k - 1)], kBooleanUnion);
-  SegmentElement segments = BooleanFinishResult();
+  SegmentElement segments = ConsumeResultElement(BooleanFinishResult());
   std::optional<PolygonShape> united;
   if (s.resultCode == 0) s.resultCode = TraceRegions(segments, united, false);
   if (s.resultCode != 0) {
@@ -273,7 +343,7 @@ std::int16_t BooleanOf2DElements(ShapeList& list, std::int32_t count, std::int16
   BooleanNewResult(s.toolHandler);
   for (std::int32_t k = 1; k <= shapeCount && s.resultCode == 0; ++k)
     MergeShapeEdges(list, k, *list[size_t(k - 1)], operation);
-  SegmentElement segments = BooleanFinishResult();
+  SegmentElement segments = ConsumeResultElement(BooleanFinishResult());
   std::optional<PolygonShape> result;
   if (s.resultCode == 0) s.resultCode = TraceRegions(segments, result, openChainsAllowed);
   if (s.resultCode != 0) return 0;  // the inputs stay with the caller

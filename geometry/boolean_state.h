@@ -8,6 +8,7 @@
 
 #include "core/geometry_records.h"
 #include "geometry/polyline_chainer.h"
+#include "platform/memory/memory.h"
 
 // Operation codes, as boolean elements store them and every caller passes them.
 inline constexpr std::int16_t kBooleanUnion = 1;
@@ -24,9 +25,13 @@ inline constexpr std::int16_t kIntervalUnite = 1;
 inline constexpr std::int16_t kIntervalSubtract = 2;
 inline constexpr std::int16_t kIntervalIntersect = 3;
 
-// The result element: a segment element (110-byte header, vertices in pairs
-// 2i−1, 2i forming segment i) with room for 32,000 vertices.
+// The result element: a hatch element of the drawing (110-byte header,
+// vertices in pairs 2i−1, 2i forming segment i) with room for 32,000
+// vertices, made through the tool handler's hatch tool (command 1160).
 inline constexpr std::int32_t kResultVertexRoom = 32000;
+inline constexpr std::int16_t kBooleanResultCommand = 1160;
+
+// The segments of a result element, as the tracing works on them.
 
 struct SegmentElement {
   std::vector<Point2DRecord> vertices;
@@ -77,11 +82,29 @@ std::int32_t CrossingCapacity();
 // Records a list of one half buffer can hold (28 bytes each).
 std::int32_t HalfBufferRecordRoom();
 
-// Opens the engine's result element (any open one is discarded).
-void BooleanNewResult(ToolHandlerRef toolHandler);
+// How result elements are made. The kernel knows the record's layout but not
+// the element kinds, which live above it: the element kinds' unit installs
+// `allocate` (a record of the given vertex room, its header styled as a
+// hatch element by the tool handler; raises on a shortage of memory) and
+// `finish` (the kind's own bounds of the finished record). Without them a
+// result is a bare record of the same layout whose header names no kind.
+struct BooleanResultKind {
+  tb::Handle (*allocate)(ToolHandlerRef toolHandler, std::int32_t vertexRoom) = nullptr;
+  void (*finish)(tb::Handle element) = nullptr;
+};
+// Installs the maker; answers the one installed before.
+BooleanResultKind InstallBooleanResultKind(BooleanResultKind kind);
+
+// Opens the engine's result element (any open one is freed) and answers it.
+// The memory reserve is checked: raises -108 when it is short.
+tb::Handle BooleanNewResult(ToolHandlerRef toolHandler);
 // Appends p and q as one segment when they differ; nothing when no result is
 // open. A result at its room takes no more: the operation ends with 123.
 void BooleanAddSegment(const double p[2], const double q[2]);
-// Hands the result over and forgets it.
-SegmentElement BooleanFinishResult();
+// Shrinks the result to its vertices, stores their count and its bounds and
+// hands it over (the caller holds it); none when no result is open.
+tb::Handle BooleanFinishResult();
 bool BooleanResultOpen();
+// The segments of a finished result element (an odd last vertex belongs to
+// no segment); frees the element. A record cut short gives no segments.
+SegmentElement ConsumeResultElement(tb::Handle element);

@@ -349,7 +349,7 @@ void RetraceElementRegions(std::optional<PolygonShape>& element) {
       const double q[2] = {X(shape.Vertex(i + 1)), Y(shape.Vertex(i + 1))};
       BooleanAddSegment(p, q);
     }
-  SegmentElement segments = BooleanFinishResult();
+  SegmentElement segments = ConsumeResultElement(BooleanFinishResult());
   CancelCollinearOverlaps(segments);
   std::optional<PolygonShape> result;
   TraceRegions(segments, result, false);

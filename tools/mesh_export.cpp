@@ -324,11 +324,14 @@ tb::Handle ProjectMeshEdges(TTool& tool, tb::Handle element) {
       BooleanAddSegment(p, q);  // only when the two ends differ
     }
   }
-  const SegmentElement result = BooleanFinishResult();
-  if (result.vertices.size() < 2) return tb::kNoHandle;
-  const std::vector<std::uint8_t> bytes = WriteSegmentRecord(result);
-  tb::Handle h = tb::NewHandle(tb::Size(bytes.size()));
-  if (!h) tb::Failure(tb::kMemFullErr);
-  std::memcpy(tb::Deref(h), bytes.data(), bytes.size());
+  tb::Handle h = BooleanFinishResult();
+  if (h && ElementHeader(h)->pointCount < 2) {
+    if (TTool* kind = ToolOfElement(h)) {
+      kind->DisposeElement(&h);
+    } else {
+      tb::DisposeHandle(h);
+    }
+    h = tb::kNoHandle;
+  }
   return h;
 }

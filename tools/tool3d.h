@@ -201,9 +201,10 @@ class TTool3D : public TTool {
   void DepthLimits(double& lower, double& upper) const;
 };
 
-// A new 2D segment element holding the projected edges of the mesh (a pair
-// of vertices per edge whose two ends differ), or none for a kind that is
-// not 3D or when fewer than two points result. The caller disposes it.
+// A new hatch element (the boolean engine's result element) holding the
+// projected edges of the mesh (a pair of vertices per edge whose two ends
+// differ), or none for a kind that is not 3D or when fewer than two points
+// result. The caller disposes it.
 tb::Handle ProjectMeshEdges(TTool& tool, tb::Handle element);
 
 // The closed-solid check: true for a mesh not marked closed or with at most

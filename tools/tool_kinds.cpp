@@ -100,14 +100,6 @@ void TSpinCenterTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(THashTool, TTool)
-void THashTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TPictureTool, TTool)
 void TPictureTool::InitDefaults() {
   TTool::InitDefaults();

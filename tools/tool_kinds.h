@@ -123,10 +123,8 @@ ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
 
 // The text block tool (kind 27) is the drawing tools' own (tools2d/).
 
-ORB_TOOL_CLASS_HEAD(THashTool, TTool)
-  void InitDefaults() override;
-  bool IsHatch() const override { return true; }
-};
+// The hatch kind (28) is the 3D modelling unit's own (model3d/); the tool
+// list makes it by class name.
 
 // The parallel polyline (kind 29) is the drawing tools' own (tools2d/).
 

@@ -23,7 +23,6 @@ TTool* TFreeRectToolMake() { return new TFreeRectTool(); }
 TTool* TGroupToolMake() { return new TGroupTool(); }
 TTool* THLimitPlaneToolMake() { return new THLimitPlaneTool(); }
 TTool* THandPanMake() { return new THandPan(); }
-TTool* THashToolMake() { return new THashTool(); }
 TTool* TIndexedLibTool2DMake() { return new TIndexedLibTool2D(); }
 TTool* TIndexedLibTool3DMake() { return new TIndexedLibTool3D(); }
 TTool* TLightSourceToolMake() { return new TLightSourceTool(); }
@@ -70,9 +69,9 @@ TTool* TWalkThroughMake() { return new TWalkThrough(); }
 TTool* TXRefPublishToolMake() { return new TXRefPublishTool(); }
 TTool* TXRefSubscriToolMake() { return new TXRefSubscriTool(); }
 
-// The kinds of the drawing tools (tools2d/) are made by class name: their
-// unit registers the classes at start-up. Without it the base tool holds
-// their place.
+// The kinds of the drawing tools (tools2d/) and of the 3D modelling unit
+// (model3d/) are made by class name: their units register the classes at
+// start-up. Without them the base tool holds their place.
 template <const char* kClassName>
 TTool* MakeByName() {
   if (fw::FindClassDesc(kClassName)) {
@@ -108,6 +107,7 @@ constexpr char kParallelPolyName[] = "TParallelPolyTool";
 constexpr char kSelectPointByAreaName[] = "TSelectPointByArea";
 constexpr char kSetTextureDirectionName[] = "TSetTextureDirection";
 constexpr char kPolyMorphName[] = "TPolyMorfa";
+constexpr char kHashToolName[] = "THashTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -200,7 +200,7 @@ constexpr ToolRow kToolRows[] = {
     {TIndexedLibTool3DMake, 1901, 0, kNone},             // 25
     {TSpinCenterToolMake, 720, 108, kDocAfter},          // 26
     {MakeByName<kTextBlockName>, 1270, 0, kNone},        // 27
-    {THashToolMake, 1160, 0, kNone},                     // 28
+    {MakeByName<kHashToolName>, 1160, 0, kNone},         // 28
     {MakeByName<kParallelPolyName>, 1841, 0, kNone},     // 29
     {MakeByName<kSplineToolName>, 1842, 0, kNone},       // 30
     {TSnapToolMake, -10, 0, kNone},                      // 31

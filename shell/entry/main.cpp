@@ -7,6 +7,7 @@
 
 #include "core/layout.h"
 #include "document/main_document.h"
+#include "model3d/model3d_unit.h"
 #include "platform/framework/application.h"
 #include "render3d/show3d.h"
 #include "shell/program_main.h"
@@ -47,9 +48,10 @@ void DialogUnitInit() {
 
 int main(int argc, char** argv) {
   static const UnitInitialiser kUpperUnits[] = {
-      ThreeDLookUnitInit, DialogUnitInit, RegisterPopupControlCreators,
-      InitPaletteUnit,    InitToolsUnit,  InitTools2DUnit,
-      InitPolylineUnit,   Show3DUnitInit, InitViewsUnit};
+      ThreeDLookUnitInit, DialogUnitInit,  RegisterPopupControlCreators,
+      InitPaletteUnit,    InitToolsUnit,   InitTools2DUnit,
+      InitPolylineUnit,   InitModel3DUnit, Show3DUnitInit,
+      InitViewsUnit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

@@ -449,33 +449,74 @@ TEST_F(ElementBooleansTest, SidePolygonsReachBeyondTheCurvesEnds) {
   ToolOfElement(chord)->DisposeElement(&chord);
 }
 
-TEST_F(ElementBooleansTest, DamagedRecordsGiveNoRegion) {
-  tb::Handle result;
-  {
-    PolygonShape square;
-    for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}, {0.0, 1.0}, {0.0, 0.0}})
-      square.vertices.push_back(MakeVertex(x, y));
-    SetSingleFigure(square);
-    result = MakeResultElement(*d_->toolHandler, square);
-  }
+TEST_F(ElementBooleansTest, AResultIsAHatchOfTheRegionsEdges) {
+  // A square with a square hole: one segment per edge, in figure order.
+  PolygonShape shape;
+  for (auto [x, y] : {std::pair{0.0, 0.0},
+                      {4.0, 0.0},
+                      {4.0, 4.0},
+                      {0.0, 4.0},
+                      {0.0, 0.0},
+                      {1.0, 1.0},
+                      {1.0, 2.0},
+                      {2.0, 2.0},
+                      {2.0, 1.0},
+                      {1.0, 1.0}})
+    shape.vertices.push_back(MakeVertex(x, y));
+  shape.figures = {{1, 5}, {6, 10}};
+  tb::Handle result = MakeResultElement(*d_->toolHandler, shape);
   ASSERT_TRUE(result);
-  ASSERT_TRUE(RegionOfElement(result));
-  // A figure table that names vertices past the count.
-  const tb::Handle table(ElementHeader(result)->extraData);
-  std::int16_t last = 6;
-  std::memcpy(tb::Deref(table) + 4, &last, 2);
-  EXPECT_FALSE(RegionOfElement(result));
-  // A point count past the block.
-  last = 5;
-  std::memcpy(tb::Deref(table) + 4, &last, 2);
-  ElementHeader(result)->pointCount = 9;
-  EXPECT_FALSE(RegionOfElement(result));
-  ElementHeader(result)->pointCount = 5;
+  EXPECT_EQ(ToolOfElement(result), d_->toolHandler->ToolOfKind(kBooleanResultKind));
+  ASSERT_EQ(ElementHeader(result)->pointCount, 16);
+  EXPECT_EQ(tb::GetHandleSize(result), kElementRecordSize + 16 * kElementVertexSize);
+  EXPECT_EQ(ElementHeader(result)->extraData, 0u);
+  EXPECT_EQ(double(ElementVertex(result, 2)->first), 4.0);    // segment 1 ends at (4, 0)
+  EXPECT_EQ(double(ElementVertex(result, 3)->first), 4.0);    // segment 2 starts there
+  EXPECT_EQ(double(ElementVertex(result, 10)->second), 2.0);  // segment 5 ends at (1, 2)
+  // Read back, the segments bound the same region.
+  const std::optional<PolygonShape> back = RegionOfElement(result);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->figures.size(), 2u);
+  EXPECT_DOUBLE_EQ(ShapeArea(*back), 15.0);
+  // An empty shape gives none.
+  EXPECT_FALSE(MakeResultElement(*d_->toolHandler, PolygonShape{}));
+  ToolOfElement(result)->DisposeElement(&result);
+}
+
+TEST_F(ElementBooleansTest, DamagedResultsGiveNoRegion) {
+  // The result of the unit square, as the engine leaves it: four segments.
+  const std::vector<Point2DRecord> square = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0},
+                                             {1, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 0, 0}};
+  TTool& hatch = *d_->toolHandler->ToolOfKind(kBooleanResultKind);
+  struct Case {
+    const char* name;
+    std::vector<Point2DRecord> vertices;
+    std::int16_t count;  // stored over the vertices' own count when not 0
+    bool region;
+  } cases[] = {
+      {"four segments", square, 0, true},
+      {"an odd last vertex belongs to no segment",
+       [&] {
+         auto v = square;
+         v.push_back({9, 9, 0});
+         return v;
+       }(),
+       0, true},
+      {"a count past the block", square, 10, false},
+      {"a missing segment leaves loose ends", {square.begin(), square.end() - 2}, 0, false},
+      {"one vertex", {{0, 0, 0}}, 0, false},
+  };
+  for (const Case& c : cases) {
+    tb::Handle h = MakePoints(hatch, c.vertices);
+    if (c.count) ElementHeader(h)->pointCount = c.count;
+    EXPECT_EQ(RegionOfElement(h).has_value(), c.region) << c.name;
+    ElementHeader(h)->pointCount = std::int16_t(c.vertices.size());
+    hatch.DisposeElement(&h);
+  }
   // An open outline is no region.
   tb::Handle open = MakePoints(doc_test::Tool2D(*d_), {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
   EXPECT_FALSE(RegionOfElement(open));
   ToolOfElement(open)->DisposeElement(&open);
-  ToolOfElement(result)->DisposeElement(&result);
 }
 
 // A kind whose elements are polyline records (vertices, then the figure

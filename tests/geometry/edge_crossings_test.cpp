@@ -211,7 +211,7 @@ TEST_F(EdgeCrossings, EmittedPieces) {
       EmitOutsidePieces(c.intervals);
     else
       EmitInsidePieces(c.intervals);
-    const SegmentElement result = BooleanFinishResult();
+    const SegmentElement result = ConsumeResultElement(BooleanFinishResult());
     ASSERT_EQ(result.vertices.size(), c.pieces.size());
     for (size_t i = 0; i < c.pieces.size(); ++i) {
       EXPECT_DOUBLE_EQ(X(result.vertices[i]), c.pieces[i]);

@@ -2,6 +2,7 @@
 // and the kind questions of every kind.
 #include <set>
 
+#include "model3d/model3d_unit.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
 #include "tools/tool_list.h"
@@ -117,6 +118,7 @@ const ToolRowCase kListCases[] = {
 };
 
 TEST_F(ToolsTest, NewDocumentHasTheFixedToolList) {
+  InitModel3DUnit();  // the hatch kind is made by its class name
   TMainDocument& d = NewDocument();
   TToolHandler& h = *d.toolHandler;
   ASSERT_EQ(h.toolCount, 93);
@@ -227,6 +229,7 @@ TEST_F(ToolsTest, ToolListIsBuiltOnceAndFamiliesFillTheirKinds) {
 }
 
 TEST_F(ToolsTest, ClassesDeriveAsTheirKindsNeed) {
+  InitModel3DUnit();
   struct ParentCase {
     const char* className;
     const char* ancestor;
@@ -300,6 +303,7 @@ TEST_F(ToolsTest, FindAndSelectFollowTheirOwnRulesForSharedCommands) {
 // The kind questions: every kind against every question, as one table of
 // the kinds whose answer is not the base answer.
 TEST_F(ToolsTest, KindPredicatesAnswerPerKind) {
+  InitModel3DUnit();
   TMainDocument& d = NewDocument();
   TToolHandler& h = *d.toolHandler;
   struct PredicateCase {

@@ -218,20 +218,20 @@ TEST_F(Tools2DTest, ExplodingGivesOneNamedLinePerSegmentAndALineComesBack) {
 }
 
 TEST_F(Tools2DTest, KindsWithoutTheirOwnExplosionGiveOneFigureLines) {
-  // A hatch (kind 28) splits through the base: each piece is a line of the
-  // polyline kind with its single figure.
-  TTool& hatch = *handler_->ToolOfKind(28);
-  tb::OwnedHandle made(tb::NewHandleClear(hatch.ElementHandleSize(3)));
-  hatch.InitElementStyle(made.get());
+  // A kind of the base tool (kind 6) splits through the base: each piece is
+  // a line of the polyline kind with its single figure.
+  TTool& plain = *handler_->ToolOfKind(6);
+  tb::OwnedHandle made(tb::NewHandleClear(plain.ElementHandleSize(3)));
+  plain.InitElementStyle(made.get());
   ElementHeader(made.get())->pointCount = 3;
   const double points[3][2] = {{0, 0}, {0, 4}, {3, 4}};
   for (std::int16_t i = 1; i <= 3; ++i) {
     ElementVertex(made.get(), i)->first = points[i - 1][0];
     ElementVertex(made.get(), i)->second = points[i - 1][1];
   }
-  hatch.ComputeElementBounds(made.get());
+  plain.ComputeElementBounds(made.get());
   tb::Handle h = made.release();
-  fw::TDynamicArray* pieces = hatch.ExplodeCollecting(&h);
+  fw::TDynamicArray* pieces = plain.ExplodeCollecting(&h);
   EXPECT_FALSE(h);
   ASSERT_NE(pieces, nullptr);
   ASSERT_EQ(pieces->GetSize(), 2);
