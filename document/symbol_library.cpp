@@ -98,14 +98,25 @@ bool NameInTable(const TMainDocument& d, std::int16_t table, std::string_view na
   return false;
 }
 
-// Drops the entries beyond `count` (a cancelled dialog): their definitions
-// are reachable from nowhere else, so they go with them.
-void CutTableBack(TMainDocument& d, std::int16_t table, std::uint32_t count) {
-  std::uint32_t& current = table == 2 ? d.symbolCount2D : d.symbolCount3D;
-  while (current > count) {
-    const tb::Handle definition(NamedEntry(d, table, current - 1).definition);
-    --current;
-    DisposeElement(definition);
+// Drops the entries a cancelled dialog added, wherever sorting put them:
+// their definitions are reachable from nowhere else, so they go with them.
+void DropAddedEntries(TMainDocument& d, const std::vector<std::uint32_t>& added) {
+  for (std::int16_t table : {2, 3}) {
+    std::uint32_t& count = table == 2 ? d.symbolCount2D : d.symbolCount3D;
+    tb::Handle block = table == 2 ? d.symbolRecords2D : d.symbolRecords3D;
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const NamedEntryRecord r = NamedEntry(d, table, i);
+      const std::uint32_t definition = r.definition;
+      if (std::find(added.begin(), added.end(), definition) != added.end()) {
+        DisposeElement(tb::Handle(definition));
+        continue;
+      }
+      if (kept != i)
+        std::memcpy(tb::Deref(block) + std::size_t(kept) * kNamedRecordSize, &r, sizeof r);
+      ++kept;
+    }
+    count = kept;
   }
 }
 
@@ -289,8 +300,7 @@ void ReadSymbolLibraryEntries(TMainDocument& document, const std::filesystem::pa
   }
   if (document.symbolCount2D == before2 && document.symbolCount3D == before3) return;
   if (!confirmed) {
-    CutTableBack(document, 2, before2);
-    CutTableBack(document, 3, before3);
+    DropAddedEntries(document, state.added);
     return;
   }
   if (scratch) ClearUserAttributeEntries(*scratch);

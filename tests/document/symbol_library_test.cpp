@@ -191,6 +191,16 @@ TEST_F(SymbolLibraryTest, CancellingTheDialogLeavesBothTablesAsTheyWere) {
   OpenSymbolLibrary(d);
   EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Window"}));
   EXPECT_EQ(d.symbolCount3D, 0u);
+  // A symbol that sorts before one already there, taken and cancelled: the
+  // one already there stays.
+  const tb::Handle window(NamedEntry(d, 2, 0).definition);
+  script_ = DialogScript{};
+  script_.take = {"Door"};
+  script_.confirm = false;
+  OpenSymbolLibrary(d);
+  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Window"}));
+  const std::uint32_t kept = NamedEntry(d, 2, 0).definition;
+  EXPECT_EQ(kept, window.id);
 }
 
 TEST_F(SymbolLibraryTest, LibrariesThatCannotServeAreRefusedWithTheirAlert) {
