@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "attributes/class_manager.h"
 #include "attributes/entry_dialogs.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/mac_roman_case.h"
@@ -72,6 +73,8 @@ bool TClassDataManager::RunEntryDialog(void* record) {
   std::memcpy(record, &r, sizeof r);
   return true;
 }
+
+bool TClassDataManager::ManageElementClasses() { return RunClassManager(*this); }
 
 void TClassDataManager::RemoveUserEntries() {
   TEntryBlockHandler::RemoveUserEntries();

@@ -28,9 +28,8 @@ class TClassDataManager : public TEntryBlockHandler {
                         const void* entry) override;
   // Out of range: nothing is copied.
   void GetEntry(std::int16_t n, void* buffer) override;
-  // The class manager dialog on this table. Stand-in until the class
-  // manager exists: nothing is shown.
-  void ManageElementClasses() {}
+  // The class manager dialog on this table; true when it ended with OK.
+  bool ManageElementClasses();
 
  protected:
   // Entry 1 from 'STR#' 151: item 1 the class name, items 2..9 the field

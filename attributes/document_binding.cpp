@@ -8,6 +8,7 @@
 #include "attributes/attribute_stream.h"
 #include "attributes/element_header.h"
 #include "attributes/hatchs_handler.h"
+#include "attributes/material_document.h"
 #include "core/layout_links.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
@@ -102,6 +103,8 @@ bool ReadDocumentAttributeBlock(TMainDocument& document, tb::Handle block) {
   AttributeDocument doc{};
   doc.otherByteOrder = ReadingOtherByteOrder();
   doc.oldFormat = OldFormatFlag != 0;
+  // Material names resolve in the materials folder beside the drawing too.
+  doc.drawingFile = DrawingFileOnDisk(&document);
   StreamScope scope(0, 0, kStreamRead, false);
   StreamAttachHandle(copy);
   // A table block that is not understood ends the block: the tables after

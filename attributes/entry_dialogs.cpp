@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "attributes/dash_editor.h"
+#include "core/layout.h"
 #include "core/number_text.h"
 #include "platform/dialogs/colour_model.h"
 #include "platform/dialogs/common_dialogs.h"
@@ -15,11 +17,6 @@
 #include "ui/dialogs/modal_runner.h"
 
 namespace {
-
-LengthUnitProc& UnitProc() {
-  static LengthUnitProc proc;
-  return proc;
-}
 
 EntryDialogHook& DialogHook() {
   static EntryDialogHook hook;
@@ -54,10 +51,25 @@ std::string FieldText(fw::TEditText* field) { return field ? field->GetText() : 
 
 }  // namespace
 
-void SetAttributeLengthUnitProc(LengthUnitProc proc) { UnitProc() = std::move(proc); }
+std::string LayOutLengthText(const TLayOut* owner, double metres) {
+  if (!owner) return LengthText(metres, AttributeLengthUnit{});
+  tb::Str255 text;
+  owner->FormatLength(metres, text);
+  return text.Str();
+}
 
-AttributeLengthUnit AttributeLengthUnitFor(TLayOut* owner) {
-  return UnitProc() ? UnitProc()(owner) : AttributeLengthUnit{};
+bool ParseLayOutLength(const TLayOut* owner, const std::string& text, double* metres) {
+  if (!owner) return ParseLengthText(text, AttributeLengthUnit{}, metres);
+  std::string trimmed = text;
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
+  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.erase(trimmed.begin());
+  // The layout reads text without a digit as 0: such text is no length.
+  if (trimmed.find_first_of("0123456789") == std::string::npos) return false;
+  tb::Str255 field(trimmed);
+  const double value = owner->ParseLength(field);
+  if (!std::isfinite(value)) return false;
+  *metres = value;
+  return true;
 }
 
 void SetEntryDialogHook(EntryDialogHook hook) { DialogHook() = std::move(hook); }
@@ -107,17 +119,16 @@ bool RunWeightDialog(TLayOut*, float& width) {
 
 bool RunHeadDialog(TLayOut* owner, LineHeadEntry& head) {
   DialogWindow dialog(kHeadDialogView);
-  const AttributeLengthUnit unit = AttributeLengthUnitFor(owner);
   auto* lengthField = dialog.Item<fw::TEditText>("EdT1");
   auto* widthField = dialog.Item<fw::TEditText>("EdT2");
   auto* kind = dialog.Item<fw::TControl>("TiMa");
-  SetFieldText(lengthField, LengthText(head.length, unit));
-  SetFieldText(widthField, LengthText(head.width, unit));
+  SetFieldText(lengthField, LayOutLengthText(owner, head.length));
+  SetFieldText(widthField, LayOutLengthText(owner, head.width));
   if (kind) kind->SetValue(head.kind, false);
   if (!dialog.Run()) return false;
   double length = 0, width = 0;
-  if (!ParseLengthText(FieldText(lengthField), unit, &length) ||
-      !ParseLengthText(FieldText(widthField), unit, &width))
+  if (!ParseLayOutLength(owner, FieldText(lengthField), &length) ||
+      !ParseLayOutLength(owner, FieldText(widthField), &width))
     return false;
   head.length = static_cast<float>(length);
   head.width = static_cast<float>(width);
@@ -127,15 +138,14 @@ bool RunHeadDialog(TLayOut* owner, LineHeadEntry& head) {
 
 bool RunLineTypeDialog(TLayOut* owner, LineTypeEntry& pattern) {
   DialogWindow dialog(kLineTypeDialogView);
-  // Stand-in until the dash editor exists: 'VW03' shows the lengths.
-  if (auto* editor = dialog.Item<fw::TStaticText>("VW03")) {
-    const AttributeLengthUnit unit = AttributeLengthUnitFor(owner);
-    std::string text;
-    const int used = std::clamp<int>(pattern.count, 0, 9);
-    for (int i = 0; i < used; ++i) text += (i ? ", " : "") + LengthText(pattern.lengths[i], unit);
-    editor->SetText(used == 0 ? std::string("Solid line") : text, false);
-  }
-  return dialog.Run();
+  auto* editor = dialog.Item<THashInView>("VW03");
+  if (!editor) return false;
+  editor->SetLayOut(owner);
+  editor->ChooseRuler();
+  editor->SetPattern(pattern);
+  if (!dialog.Run()) return false;
+  editor->GetPattern(pattern);
+  return true;
 }
 
 bool RunClassDialog(ElementClassRecord& record) {

@@ -29,11 +29,12 @@ struct AttributeLengthUnit {
   std::string suffix = " mm";
   std::int16_t decimals = 2;
 };
-// The drawing's unit for its length fields. Stand-in until the layout's
-// units exist: millimetres, whatever the owner.
-using LengthUnitProc = std::function<AttributeLengthUnit(TLayOut* owner)>;
-void SetAttributeLengthUnitProc(LengthUnitProc proc);
-AttributeLengthUnit AttributeLengthUnitFor(TLayOut* owner);
+// A length field's text in the drawing layout's unit system (its unit
+// texts and decimals); without a layout, millimetres with 2 decimals.
+std::string LayOutLengthText(const TLayOut* owner, double metres);
+// The metres a length field's text stands for; false for text that is no
+// length.
+bool ParseLayOutLength(const TLayOut* owner, const std::string& text, double* metres);
 
 // Called with each entry dialog's window once its fields are filled and
 // before it runs modally (the tests look at it and queue their input).
@@ -54,8 +55,8 @@ bool RunWeightDialog(TLayOut* owner, float& width);
 // Length 'EdT1', width 'EdT2' (drawing units) and kind 'TiMa'; the work
 // fields keep their values.
 bool RunHeadDialog(TLayOut* owner, LineHeadEntry& head);
-// Stand-in until the dash editor exists: the dialog shows the pattern it is
-// given in 'VW03' and gives it back unchanged.
+// The dash editor 'VW03' on the pattern; on OK the edited pattern (count
+// cut to 9) comes back, valid or not (the table checks it).
 bool RunLineTypeDialog(TLayOut* owner, LineTypeEntry& pattern);
 // The class name in 'EdT0' and the field names in 'EdT1'..'EdT8', each cut
 // to 31 characters.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "attributes/attribute_stream.h"
+#include "attributes/hatch_editor.h"
 #include "platform/resources/resource_strings.h"
 
 ORB_FW_DEFINE_CLASS(THatchsHandler, TEntryBlockHandler)
@@ -96,9 +97,12 @@ void THatchsHandler::SwapEntries(std::int16_t first, std::int16_t last) {
   }
 }
 
-bool THatchsHandler::RunEntryDialog(void*) {
-  // Stand-in until the hatch editor exists: nothing is confirmed.
-  return false;
+bool THatchsHandler::RunEntryDialog(void* buffer) {
+  HatchEntry e;
+  std::memcpy(&e, buffer, sizeof e);
+  const bool ok = RunHatchDialog(owner_, e);
+  std::memcpy(buffer, &e, sizeof e);
+  return ok;
 }
 
 namespace {

@@ -17,7 +17,8 @@ class THatchsHandler : public TEntryBlockHandler {
   // 'STR#' 324 item n + 1; the base name when that is empty or n < 1.
   void GetEntryName(std::int16_t n, tb::Str255& name) override;
   void SwapEntries(std::int16_t first, std::int16_t last) override;
-  // The hatch editor is not built yet: no entry is made or changed.
+  // The hatch editor on the entry; the buffer holds the edited hatch,
+  // which the table stores only when the answer is true (OK).
   bool RunEntryDialog(void* buffer) override;
   bool ElementUsesEntry(TAttributeSpace& space, tb::Handle element, std::int16_t n,
                         const void* entry) override;

@@ -69,6 +69,28 @@ fs::path DrawingMaterialsFolder(const fs::path& drawingFile) {
   return folder;
 }
 
+fs::path DrawingMaterialsFolderPath(const fs::path& drawingFile) {
+  if (drawingFile.empty()) return {};
+  const fs::path folder = drawingFile.parent_path() / FolderName();
+  const fs::path own = MaterialsFolder();
+  std::error_code ec;
+  if (SameFolder(folder, own) || fs::weakly_canonical(folder, ec) == fs::weakly_canonical(own, ec))
+    return {};
+  return folder;
+}
+
+fs::path MakeDrawingMaterialsFolder(const fs::path& drawingFile) {
+  const fs::path folder = DrawingMaterialsFolderPath(drawingFile);
+  if (folder.empty()) return {};
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  return fs::is_directory(folder, ec) ? folder : fs::path();
+}
+
+bool IsSafeMaterialFileName(const std::string& name) {
+  return IsSafeMaterialName(name) && name.find('/') == std::string::npos;
+}
+
 bool IsSafeMaterialName(const std::string& name) {
   if (name.empty() || name.front() == '/') return false;
   if (name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;

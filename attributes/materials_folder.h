@@ -19,10 +19,19 @@ std::filesystem::path MaterialsInitFolder();
 // The materials folder beside a drawing file, when the drawing has a file
 // and that folder exists and is not the program's own; else empty.
 std::filesystem::path DrawingMaterialsFolder(const std::filesystem::path& drawingFile);
+// Where the materials folder beside a drawing file is or would be made;
+// empty without a drawing file or when it is the program's own folder.
+std::filesystem::path DrawingMaterialsFolderPath(const std::filesystem::path& drawingFile);
+// Makes the materials folder beside the drawing when it is missing;
+// answers it, empty when it cannot be made.
+std::filesystem::path MakeDrawingMaterialsFolder(const std::filesystem::path& drawingFile);
 
 // True for a name that may be looked for inside a folder: not empty, not
 // absolute, no drive letter, no backslash, no ".." or "." part, no NUL.
 bool IsSafeMaterialName(const std::string& name);
+// True for a name a new library file may take: a safe name without any
+// folder part.
+bool IsSafeMaterialFileName(const std::string& name);
 // The name with ".OBM" taken off (compared in upper case) or put on.
 std::string ToggleMaterialExtension(const std::string& name);
 // The name with its extension replaced by ".OBM" (added when missing).

@@ -9,12 +9,16 @@
 
 #include "attributes/attribute_stream.h"
 #include "attributes/entry_dialogs.h"
+#include "attributes/material_document.h"
+#include "attributes/material_library_dialogs.h"
 #include "attributes/materials_folder.h"
 #include "core/alerts.h"
 #include "core/progress.h"
 #include "platform/files/file_spec.h"
+#include "platform/framework/application.h"
 #include "platform/framework/control.h"
 #include "platform/framework/dialog.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/framework/grid.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/picture_files.h"
@@ -73,10 +77,13 @@ bool MaterialsAskToLocate(const std::string& name, const AttributeDocument*) {
   tb::GetIndString(before, kMessageListId, kMissingMaterialBefore);
   tb::GetIndString(after, kMessageListId, kMissingMaterialAfter);
   tb::Str255 message(before.Str() + name + after.Str());
-  // Stand-in until the library dialogs exist: the answer is taken, but
-  // picking and importing a library file is not offered yet.
-  AlertTwoButtons(message);
-  return false;
+  if (AlertTwoButtons(message) != 1) return false;
+  fs::path file;
+  if (!ChooseMaterialFile(&file)) return false;
+  std::int16_t place = 0;
+  const tb::OSErr err =
+      fw::RunGuarded([&] { place = ImportMaterialFile(CurrentMaterialDrawing(), file); });
+  return err == 0 && place != 0;
 }
 
 // ---- The table -----------------------------------------------------------------
@@ -137,6 +144,28 @@ void TMaterialsHandler::GetEntry(std::int16_t n, void* buffer) {
 
 void TMaterialsHandler::SetEntry(std::int16_t n, const void* buffer) {
   if (MaterialEntry* e = Slot(n)) std::memcpy(e, buffer, kEntrySize);
+}
+
+std::int16_t TMaterialsHandler::NewEntry() {
+  if (fw::TApplication* app = fw::GetApplication())
+    fw::RunGuarded([&] { app->OpenNew(kNewMaterialCommand); });
+  return CountEntries();
+}
+
+void TMaterialsHandler::EditEntry(std::int16_t n) {
+  TMaterialFile* file = n > 1 ? File(n) : nullptr;
+  if (!file) return;
+  Reresolve(file);
+  if (file->Path().empty()) {
+    if (!MaterialsAskToLocate(file->Name(), nullptr)) return;
+    Reresolve(file);
+    if (file->Path().empty()) return;
+  }
+  fw::TApplication* app = fw::GetApplication();
+  if (!app) return;
+  const fs::path path = file->Path();
+  fw::RunGuarded([&] { app->OpenOld(kEditMaterialCommand, path); });
+  MaterialsReadPreview(n);
 }
 
 void TMaterialsHandler::GetEntryName(std::int16_t n, tb::Str255& name) {
@@ -438,43 +467,47 @@ bool TMaterialsHandler::Read(const AttributeDocument* doc) {
 // ---- Adding from the library folders -------------------------------------------------
 
 void TMaterialsHandler::MaterialsAddFromLibrary(const AttributeDocument* doc) {
-  std::set<std::string> present;
+  TNames63SortedList present;
   const std::int16_t count = CountEntries();
   for (std::int16_t n = 1; n <= count; ++n) {
     tb::Str255 name;
     GetEntryName(n, name);
-    present.insert(tb::UppercaseText(name.View()));
+    present.AddName(tb::UppercaseText(name.View()));
   }
-  // Stand-in until the library listing exists: the ".OBM" files of the two
-  // materials folders, sorted, without the names the table holds.
-  std::set<std::string> listed;
   const fs::path drawing = doc ? doc->drawingFile : drawingFile_;
-  for (const fs::path& folder : {DrawingMaterialsFolder(drawing), MaterialsFolder()}) {
-    std::error_code ec;
-    if (folder.empty() || !fs::is_directory(folder, ec)) continue;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
-      const std::string fileName = entry.path().filename().string();
-      if (!entry.is_regular_file(ec) || !tb::UppercaseText(fileName).ends_with(".OBM")) continue;
-      if (!present.count(MaterialKey(fileName))) listed.insert(fileName);
-    }
-  }
-  if (listed.empty()) return;
-  const std::vector<std::string> names(listed.begin(), listed.end());
+  TMainDocument* current = CurrentMaterialDrawing();
+  TNames63SortedList* listed = ListLibraryMaterials(current, &present);
+  struct FreeList {
+    TNames63SortedList* list;
+    ~FreeList() { fw::FreeIfObject(list); }
+  } freeList{listed};
+  if (!listed) return;
 
   fw::TWindow* window = fw::NewWindowFromTemplate(kMaterialsDialogView);
   if (!window) return;
-  auto* list = dynamic_cast<fw::TTextListView*>(window->FindSubviewById(fw::MakeID("TeLi")));
-  if (list) list->SetItems(names);
+  auto* list = dynamic_cast<TSDinamArrTextListView*>(window->FindSubviewById(fw::MakeID("TeLi")));
+  if (list) {
+    list->SetDrawing(current);
+    list->SetList(listed);
+  }
   std::vector<std::string> chosen;
   if (RunEntryDialogWindow(window) && list) {
-    for (std::int32_t row = 1; row <= static_cast<std::int32_t>(names.size()); ++row)
-      if (list->IsCellSelected(fw::GridCell{row, 1})) chosen.push_back(names[std::size_t(row - 1)]);
+    // The names moved with 'add ' or brought in with 'find', and the rows
+    // still selected when the dialog ended.
+    if (TNames63SortedList* names = list->ChosenNames())
+      for (fw::ArrayIndex i = 1; i <= names->GetSize(); ++i) chosen.push_back(names->NameAt(i));
+    for (const fw::GridCell& cell : list->GetSelection()) {
+      const std::string name = list->ItemTextAt(cell.v);
+      if (!name.empty() && std::find(chosen.begin(), chosen.end(), name) == chosen.end())
+        chosen.push_back(name);
+    }
   }
   window->CloseAndRelease();
   if (chosen.empty()) return;
   ProgressBegin(static_cast<std::int32_t>(chosen.size()), 0, 0);
   for (const std::string& name : chosen) {
-    const MaterialResolution found = ResolveMaterialFile(name, drawing);
+    // A chosen name whose file cannot be found any more is skipped.
+    const MaterialResolution found = ResolveLibraryMaterial(name, drawing);
     if (found.result == 0)
       MaterialsAddLibraryFile(new TMaterialFile(found.path.filename().string(), found.path), true);
     ProgressAdvance(1);

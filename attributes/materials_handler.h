@@ -68,10 +68,11 @@ class TMaterialsHandler : public TAttributesHandler {
   // A new file object for the same file and an own copy of the preview.
   void PrepareTransferredEntry(void* entry) override;
   void EntriesTransferred(const AttributeDocument* receiving) override;
-  // Stand-in until material documents exist: no material is made or
-  // opened for editing (NewEntry answers the count, EditEntry does nothing).
-  std::int16_t NewEntry() override { return CountEntries(); }
-  void EditEntry(std::int16_t) override {}
+  // Opens a new material (command 729); answers the count.
+  std::int16_t NewEntry() override;
+  // Finds entry n's file again (asking the user when it is missing), edits
+  // it (command 778) and reads its preview again.
+  void EditEntry(std::int16_t n) override;
   bool ElementUsesEntry(TAttributeSpace& space, tb::Handle element, std::int16_t n,
                         const void* entry) override;
   void ReplaceInElement(TAttributeSpace& space, tb::Handle element, std::int16_t oldIndex,
@@ -122,6 +123,6 @@ std::string MaterialKey(const std::string& fileName);
 // there is none, " w/border" is removed.
 std::string MendOldMaterialName(const std::string& name);
 // Asks the user to look for a missing library file (messages 162/33 and
-// 34). Stand-in until the library dialogs exist: locating a file is not
-// offered, so nothing is found.
+// 34); with the first button a library file chosen anywhere is brought into
+// a materials folder, which counts as found.
 bool MaterialsAskToLocate(const std::string& name, const AttributeDocument* doc);

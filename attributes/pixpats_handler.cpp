@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "attributes/attribute_stream.h"
+#include "attributes/pixpat_editor.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/patterns.h"
@@ -308,9 +309,19 @@ void TPixPatsHandler::PrepareTransferredEntry(void* entry) {
   std::memcpy(entry, &copy.id, 4);
 }
 
-bool TPixPatsHandler::RunEntryDialog(void*) {
-  // Stand-in until the fill-pattern editor exists: nothing is confirmed.
-  return false;
+void TPixPatsHandler::EditEntry(std::int16_t n) {
+  if (!IsUserEntry(n)) return;
+  // The dialog edits a copy; the confirmed pattern replaces the old one,
+  // which is freed.
+  const tb::PixPatHandle old = Pattern(n);
+  std::uint32_t buffer = old.id;
+  if (!RunEntryDialog(&buffer)) return;
+  SetEntry(n, &buffer);
+  if (old && old.id != buffer) tb::DisposePixPat(old);
+}
+
+bool TPixPatsHandler::RunEntryDialog(void* buffer) {
+  return RunFillPatternDialog(buffer, [this](void* entry) { PrepareTransferredEntry(entry); });
 }
 
 bool TPixPatsHandler::ElementUsesEntry(TAttributeSpace& space, tb::Handle element, std::int16_t n,

@@ -32,7 +32,10 @@ class TPixPatsHandler : public TEntryBlockHandler {
   bool EntriesEqual(const void* a, const void* b) override;
   // Replaces the reference by an independent copy of the pattern.
   void PrepareTransferredEntry(void* entry) override;
-  // The pattern editor is not built yet: no entry is made or changed.
+  // On OK the edited copy replaces the pattern, which is freed.
+  void EditEntry(std::int16_t n) override;
+  // The fill-pattern editor on an independent copy of the buffer's
+  // pattern; on OK the buffer holds the new pattern, otherwise none.
   bool RunEntryDialog(void* buffer) override;
   bool ElementUsesEntry(TAttributeSpace& space, tb::Handle element, std::int16_t n,
                         const void* entry) override;

@@ -21,6 +21,7 @@
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "editing/editing_unit.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
 #include "tools/tools_unit.h"
@@ -55,6 +56,7 @@ class CurveScene {
   CurveScene(std::int16_t command, const PointsOfBox& points) {
     InitToolsUnit();
     InitTools2DUnit();
+    InitEditingUnit();
     InitPolylineUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
@@ -161,6 +163,7 @@ BENCHMARK(BM_DrawArcs)->Unit(benchmark::kMillisecond);
 void BM_ArcBounds(benchmark::State& state) {
   InitToolsUnit();
   InitTools2DUnit();
+  InitEditingUnit();
   InitPolylineUnit();
   auto* document = new TMainDocument();
   document->InitMainDocument(kDrawingDataKind, kDrawingCreator);

@@ -18,6 +18,7 @@
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "editing/editing_unit.h"
 #include "tools/tools_unit.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/polyline_tools.h"
@@ -33,6 +34,7 @@ struct ScaleDrawing {
   explicit ScaleDrawing(std::int64_t count) {
     InitToolsUnit();
     InitTools2DUnit();
+    InitEditingUnit();
     InitPolylineUnit();
     document = new TMainDocument();
     document->InitMainDocument(kDrawingDataKind, kDrawingCreator);

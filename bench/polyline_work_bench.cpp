@@ -29,6 +29,7 @@
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "editing/editing_unit.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
 #include "tools/tool_protocol.h"
@@ -80,6 +81,7 @@ class PolylineScene {
   PolylineScene() {
     InitToolsUnit();
     InitTools2DUnit();
+    InitEditingUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
     SetEscapeKeySource(NoEscape);

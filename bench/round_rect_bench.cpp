@@ -19,6 +19,7 @@
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "editing/editing_unit.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
 #include "tools/tools_unit.h"
@@ -44,6 +45,7 @@ class BoxScene {
   explicit BoxScene(std::int16_t command) {
     InitToolsUnit();
     InitTools2DUnit();
+    InitEditingUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
     SetEscapeKeySource(bench::NoEscape);

@@ -18,6 +18,7 @@
 #include "core/preferences.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
+#include "editing/editing_unit.h"
 #include "tools/tools_unit.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/spline_tool.h"
@@ -37,6 +38,7 @@ class SplineScene {
   explicit SplineScene(std::int64_t spans) {
     InitToolsUnit();
     InitTools2DUnit();
+    InitEditingUnit();
     InitPolylineUnit();
     gPreferences.curveSegments = 36;
     document_ = new TMainDocument();

@@ -20,6 +20,7 @@
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "editing/editing_unit.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
@@ -41,6 +42,7 @@ class BlockScene {
   explicit BlockScene(int lines) {
     InitToolsUnit();
     InitTools2DUnit();
+    InitEditingUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
     InstallShellDrawingCalls();

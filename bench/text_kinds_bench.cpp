@@ -28,6 +28,7 @@
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "editing/editing_unit.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
@@ -58,6 +59,7 @@ class TextScene {
   explicit TextScene(std::int64_t n) {
     InitToolsUnit();
     InitTools2DUnit();
+    InitEditingUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
     InstallShellDrawingCalls();

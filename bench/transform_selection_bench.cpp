@@ -14,6 +14,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/undo_file.h"
+#include "editing/editing_unit.h"
 #include "tools/tools_unit.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/polyline_unit.h"
@@ -28,6 +29,7 @@ struct Drawing {
   explicit Drawing(std::int64_t count) {
     InitToolsUnit();
     InitTools2DUnit();
+    InitEditingUnit();
     InitPolylineUnit();
     document = new TMainDocument();
     document->InitMainDocument(kDrawingDataKind, kDrawingCreator);

@@ -8,11 +8,13 @@
 
 #include "core/layout.h"
 #include "document/command_hooks.h"
+#include "document/element_classes_command.h"
 #include "document/cut_copy_clear_command.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/document_windows.h"
 #include "document/drawing_scale.h"
+#include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
@@ -21,6 +23,7 @@
 #include "document/object_draw_colours.h"
 #include "document/symbol_library.h"
 #include "document/tool_option_dialogs.h"
+#include "document/units_dialog.h"
 #include "document/vrel_command.h"
 #include "platform/framework/application.h"
 
@@ -279,9 +282,10 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     SetOtherListDisplay(*this, static_cast<std::int16_t>(c > 1000 ? c - 1000 : c));
   } else if (c == 324) {
     DrawingScaleDialog(*this);
-  } else if (c == 345 || c == 2209) {
-    // Stand-in until the units window and the extrusion options window
-    // exist: the commands are taken and nothing changes.
+  } else if (c == 345) {
+    UnitsDialog(*this);
+  } else if (c == 2209) {
+    RunExtrudeOptionsDialog(*this, ExtrudeOptionsPage());
   } else if (InRange(c, 370, 378) || InRange(c, 380, 382) || InRange(c, 400, 415) || c == 850) {
     TextAttributeCommand(*this, c, selected);
   } else if (c == 390) {
@@ -483,7 +487,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 18300) {
     if (HasActiveDrawingView()) ConvertShow3DIntoDrawing(*this);
   } else if (c == 18301) {
-    // Stand-in until rendered standard views exist: nothing is placed.
+    PlaceRenderedView(*this);
   } else if (c == 18702) {
     xrefDisplay = xrefDisplay ? 0 : 1;
   } else if (c == 18703) {
@@ -525,10 +529,12 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
 void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool& handled) {
   TLayOut* layout = document.layout;
   if (command == 143) {
-    // Stand-in until the 3D view exists: its altitude and azimuth dialog.
+    if (DrawingWindowHooks* hooks = GetDrawingWindowHooks())
+      hooks->RunLightDirectionDialog(document);
     handled = true;
   } else if (command >= 151 && command <= 153) {
-    // Stand-in until the 3D view exists: the render mode is taken.
+    if (DrawingWindowHooks* hooks = GetDrawingWindowHooks())
+      hooks->SetOutputRenderMode(document, std::int16_t(command - 150));
     handled = true;
   } else if (command == 11170) {
     // Stand-in until the layout keeps pending update rectangles: the
@@ -544,7 +550,7 @@ void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool&
     // refresh; the command stays for the inherited handler.
     DocumentRefreshMarks().propertiesWindow = true;
   } else if (command == 2077) {
-    // Stand-in until the element-classes dialog exists.
+    RunElementClassesCommand(document);
     handled = true;
   } else if (command >= 970 && command <= 975) {
     if (layout) layout->LayOutSetCoordinateMode(static_cast<std::int16_t>(command - 969));

@@ -79,6 +79,9 @@ void ZoomCommand(TMainDocument& document, std::int16_t command);
 void SwitchLayerUniverse(TMainDocument& document, std::int16_t n, bool force, bool redraw);
 // Redraws the drawing views of every window of the document.
 void RedrawDrawingWindows(TMainDocument& document);
+// Every drawing window of the document that shows its 3D pane gets the
+// 3D-look grey background and redraws the pane.
+void Refresh3DWindowBackgrounds(TMainDocument& document);
 // The drawing mode the application last switched to (0 before any, and
 // after a saved view asks for a fresh switch). It chooses the tool palette
 // of that mode; whether a document switches is decided by its own mode.

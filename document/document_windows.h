@@ -65,6 +65,18 @@ class DrawingWindowHooks {
   // Shows the 3D pane (true) or the 2D pane.
   virtual void ShowPane(fw::TWindow& window, bool show3D) = 0;
   virtual void SetBackgroundColour(fw::TWindow& window, const tb::RGBColor& colour) = 0;
+  // Whether the window shows its 3D pane, and the pane's redraw.
+  virtual bool Shows3DPane(fw::TWindow& window) {
+    (void)window;
+    return false;
+  }
+  virtual void Redraw3DPane(fw::TWindow& window) { (void)window; }
+  // The 3D pane's light-direction dialog and its render mode for the next
+  // paint (1 wireframe, 2 hidden lines, 3 shaded).
+  virtual void RunLightDirectionDialog(TMainDocument& document) { (void)document; }
+  virtual void SetOutputRenderMode(TMainDocument& document, std::int16_t mode) {
+    (void)document, (void)mode;
+  }
   // The window's native window goes into the frame's MDI client.
   virtual void ReparentToMDIClient(fw::TWindow& window) = 0;
   // Gives the window a content frame of at least its minimum size.

@@ -60,9 +60,24 @@ bool ConstructionPending(const TLayOut& layout) { return layout.snapState != kSn
 
 // ---- Stand-ins until the circle snaps and the construction tools exist ---------------------
 
-// Stand-in until the two-circle step of the circle snaps exists: it never
-// takes the key.
-bool TwoCircleStep(TMainDocument&, tb::Handle, const PickRecord&) { return false; }
+// Whether the element is a circle: its two radii equal within the
+// drawing's precision for its bounds.
+bool IsRoundCircle(tb::Handle element) {
+  const TTool* owner = element ? ToolOfElement(element) : nullptr;
+  const ElementRecord* e = ElementHeader(element);
+  if (!owner || !e) return false;
+  double radii[2] = {0, 0}, other[2] = {0, 0};
+  owner->GetTwoPoints(element, radii, other);
+  const double bounds[4] = {e->minV, e->minH, e->maxV, e->maxH};
+  return radii[0] > 0 && radii[1] > 0 &&
+         std::abs(radii[0] - radii[1]) < PrecisionScaleOfBox(bounds);
+}
+
+void TangentToolClick(TTool& tool, tb::Handle element);
+
+bool TwoCircleStep(TMainDocument& document, tb::Handle element, const PickRecord&) {
+  return SwitchToTangentCircleTool(document, element);
+}
 
 void RecordToolCall(ConstructionToolCall::Kind kind, const TTool* tool, tb::Handle element,
                     std::int16_t caseNumber = 0) {
@@ -617,4 +632,23 @@ void SnapKeyCentre(TMainDocument& document, tb::Handle element, const PickRecord
     return;
   }
   ClickAtWorldPoint(*document.layout, RealPair{centre[0], centre[1]});
+}
+
+bool SwitchToTangentCircleTool(TMainDocument& document, tb::Handle element) {
+  TToolHandler* tools = document.toolHandler;
+  TTool* current = tools ? tools->CurrentTool() : nullptr;
+  if (!current || !current->IsPerpendicularConstraint() || !IsRoundCircle(element)) return false;
+  DrawingKeyHooks& hooks = CurrentDrawingKeyHooks();
+  const TTool* previous = tools->PreviousTool();
+  if (!previous || !hooks.IsCircleByPoints(*previous)) return false;
+  const tb::Handle reference = current->ConstraintElement();
+  if (!IsRoundCircle(reference)) return false;
+  // A document without the two-circle tool goes on with the key's own step.
+  if (!tools->FindToolById(kCircleTangentToTwoCirclesTool)) return false;
+  if (!hooks.SelectTool(*tools, kCircleTangentToTwoCirclesTool, 1)) return false;
+  TTool* tangent = tools->CurrentTool();
+  if (!tangent) return false;
+  TangentToolClick(*tangent, reference);
+  TangentToolClick(*tangent, element);
+  return true;
 }

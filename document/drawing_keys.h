@@ -156,6 +156,13 @@ struct ConstructionToolCall {
 };
 std::vector<ConstructionToolCall>& ConstructionToolCalls();
 
+// The circle key on a circle while a perpendicular constraint started from
+// another circle (after a circle-by-points tool) runs: the tangent circle to
+// two circles (command -791) becomes the current tool and takes both
+// circles. False, and nothing changed, when a condition fails or the
+// document has no such tool.
+bool SwitchToTangentCircleTool(TMainDocument& document, tb::Handle element);
+
 // The element's centre at the tool handler's mouse position is fed to the
 // current tool as a click; an element without one beeps.
 void SnapKeyCentre(TMainDocument& document, tb::Handle element, const PickRecord& pick);

@@ -97,24 +97,30 @@ void ScaleUserLineHeads(TMainDocument& document, double ratio) {
   }
 }
 
-// Records the current space's 2D elements before they change, as one edit.
-void RecordCurrentSpaceForUndo(TMainDocument& document) {
-  TLayerHandler* space = document.currentSpace;
-  TUnDo* undo = document.undo;
-  if (!space || !undo || !space->list2D) return;
-  undo->Begin(space);
-  TLayerG& list = *space->list2D;
-  undo->BeginBatch(kStreamWrite);
+// Asks every element of the list to adapt to the ratio; with `undo` each
+// element is recorded just before it changes (one walk: the record is
+// still in the cache when it is adapted), all of it as one edit.
+void AdaptListElements(TLayerG& list, double ratio, bool scaleTexts, TUnDo* undo,
+                       TLayerHandler* space) {
+  if (undo && space) {
+    undo->Begin(space);
+    undo->BeginBatch(kStreamWrite);
+  }
   struct Closer {
     TUnDo* u;
-    ~Closer() { u->EndBatch(); }
-  } closer{undo};
+    ~Closer() {
+      if (u) u->EndBatch();
+    }
+  } closer{undo && space ? undo : nullptr};
   const std::int32_t count = list.ElementCount();
   for (std::int32_t i = 0; i < count; ++i) {
     const tb::Handle h = list.ElementAt(i);
     if (!h) continue;
-    list.forwardCursor = i + 1;
-    undo->RecordElement(h, false);
+    if (closer.u) {
+      list.forwardCursor = i + 1;
+      closer.u->RecordElement(h, false);
+    }
+    if (TTool* tool = ToolOfElement(h)) tool->ComputeElementBoundsOf(h, ratio, scaleTexts);
   }
 }
 
@@ -148,12 +154,7 @@ bool ConfirmScaleChange(TMainDocument& document, double scale) {
 void ScaleListElements(TLayerG& list, double ratio, bool scaleTexts, std::int32_t* lowered,
                        std::int32_t* raised) {
   ResetFontCounters();
-  const std::int32_t count = list.ElementCount();
-  for (std::int32_t i = 0; i < count; ++i) {
-    const tb::Handle h = list.ElementAt(i);
-    if (TTool* tool = h ? ToolOfElement(h) : nullptr)
-      tool->ComputeElementBoundsOf(h, ratio, scaleTexts);
-  }
+  AdaptListElements(list, ratio, scaleTexts, nullptr, nullptr);
   std::int32_t low = 0, high = 0;
   GetFontCounters(&low, &high);
   if (lowered) *lowered += low;
@@ -167,7 +168,6 @@ bool ChangeDrawingScale(TMainDocument& document, double scale, bool scaleTexts,
   scale = std::max(scale, kMinimumDrawingScale);
   if (scale == layout->drawingScale) return false;
   const double ratio = layout->drawingScale / scale;
-  RecordCurrentSpaceForUndo(document);
   layout->drawingScale = scale;
   document.SetChangeCount(document.GetChangeCount() + 1);
 
@@ -180,11 +180,14 @@ bool ChangeDrawingScale(TMainDocument& document, double scale, bool scaleTexts,
 
   TToolHandler* tools = document.toolHandler;
   if (tools) tools->rescaleSwitch = elementSwitch ? 1 : 0;
-  std::int32_t lowered = 0, raised = 0;
+  // The current space's elements are recorded for undo as they adapt.
+  ResetFontCounters();
   for (std::int16_t n = 1; n <= kSpaceCount; ++n) {
     TLayerHandler* space = document.Space(n);
-    if (space && space->list2D)
-      ScaleListElements(*space->list2D, ratio, scaleTexts, &lowered, &raised);
+    if (!space || !space->list2D) continue;
+    const bool current = space == document.currentSpace;
+    AdaptListElements(*space->list2D, ratio, scaleTexts, current ? document.undo : nullptr,
+                      current ? space : nullptr);
   }
   if (tools) tools->rescaleSwitch = 0;
 

@@ -194,6 +194,19 @@ tb::Handle MakeResultElement(TToolHandler& tools, const PolygonShape& shape) {
   return h;
 }
 
+// ---- Solids --------------------------------------------------------------------
+
+namespace {
+SolidBooleanProc gSolidBoolean = nullptr;
+}
+
+void SetSolidBooleanProc(SolidBooleanProc proc) { gSolidBoolean = proc; }
+
+std::int16_t SolidBoolean(std::vector<tb::Handle>& list, std::int32_t count, std::int16_t operation,
+                          bool consumeInputs) {
+  return gSolidBoolean ? gSolidBoolean(list, count, operation, consumeInputs) : 0;
+}
+
 // ---- The steps ---------------------------------------------------------------
 
 bool CollectBooleanOperands(TMainDocument& document, std::int16_t dimension, UpdateArea& area,
@@ -248,8 +261,10 @@ bool CollectBooleanOperands(TMainDocument& document, std::int16_t dimension, Upd
 tb::Handle BooleanOfTwoElements(TToolHandler& tools, tb::Handle a, tb::Handle b,
                                 std::int16_t operation, std::int16_t dimension) {
   BooleanResetAll(EngineRef(tools));
-  // Stand-in until the solid booleans exist: 3D elements give no result.
-  if (dimension == 3) return tb::kNoHandle;
+  if (dimension == 3) {
+    std::vector<tb::Handle> solids{a, b};
+    return SolidBoolean(solids, 2, operation, false) == 1 ? solids[0] : tb::kNoHandle;
+  }
   ShapeList list{RegionOfElement(a), RegionOfElement(b)};
   if (!list[0] || !list[1]) return tb::kNoHandle;
   if (BooleanOf2DElements(list, 2, operation, false, false) < 1 || !list[0]) return tb::kNoHandle;
@@ -258,8 +273,11 @@ tb::Handle BooleanOfTwoElements(TToolHandler& tools, tb::Handle a, tb::Handle b,
 
 tb::Handle NewBooleanGroup(std::int32_t count, TMainDocument& document) {
   // Stand-in until the boolean memory kind exists: the element is a group
-  // of the group kind carrying the memory group's fields.
+  // carrying the memory group's fields, of the boolean memory kind's
+  // placeholder when the tool list has it (else of the group kind).
   tb::Handle group = document.toolHandler->NewGroupElement(count);
+  if (TTool* memory = document.toolHandler->FindToolById(-560); memory && memory->IsMemoryGroup())
+    ElementHeader(group)->tool = memory->GetObjectId();
   std::memset(tb::Deref(group) + 82, 0, 163 - 82);
   tb::Deref(group)[163] = 255;
   PutField<std::int16_t>(group, kGroupBooleanCountOffset, 0);
@@ -468,11 +486,17 @@ void AllAtOnce(Combination& c, tb::Handle* out, std::int16_t command, bool retai
     results = BooleanOf2DElements(list, n, c.operation, true, false);
     if (results == 1) shape = std::move(list[0]);
   }
-  // Stand-in until the solid booleans exist: 3D operands give no result.
+  tb::Handle solid;
+  if (c.dimension == 3 && n >= 2) {
+    // The operands are copies the combination frees; the result is new.
+    std::vector<tb::Handle> solids = c.operands;
+    if (SolidBoolean(solids, n, c.operation, false) == 1) solid = solids[0];
+  }
   if (restricted) ProgressEnd(false);
   if (BooleanResultCode() == kBooleanTraceFailed) AlertErrorFromList(kBooleanFailedMessage);
   tb::Handle result;
   if (results == 1 && shape) result = MakeResultElement(c.tools, *shape);
+  if (solid) result = solid;
   if (!result) {
     c.Restore();
     return;

@@ -95,6 +95,18 @@ struct CutContext {
 // context is a CutContext).
 void CutElementBySides(tb::Handle* element, void* context);
 
+// ---- Solids ------------------------------------------------------------------
+
+// The booleans of closed mesh elements, installed by the 3D modelling unit:
+// combines the first `count` elements of the list; answers 1 with the new
+// solid in the first entry, else 0 (the list as it was after a failure).
+using SolidBooleanProc = std::int16_t (*)(std::vector<tb::Handle>& list, std::int32_t count,
+                                          std::int16_t operation, bool consumeInputs);
+void SetSolidBooleanProc(SolidBooleanProc proc);
+// The installed operation, or 0 (no result) before it is installed.
+std::int16_t SolidBoolean(std::vector<tb::Handle>& list, std::int32_t count, std::int16_t operation,
+                          bool consumeInputs);
+
 // ---- Elements as the engine's shapes -----------------------------------------
 
 // The closed region of an element: the regions a result (hatch) element's

@@ -3,19 +3,27 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "core/layout.h"
+#include "core/layout_links.h"
 #include "core/stream_stack.h"
 #include "document/command_hooks.h"
+#include "document/document_commands.h"
+#include "document/document_windows.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/undo_file.h"
+#include "document/update_area.h"
 #include "geometry/engine_tolerance.h"
 #include "geometry/polyline_chainer.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/window.h"
 
 namespace {
 
@@ -299,4 +307,202 @@ void MarkOverlapsOfFlaggedElements(TMainDocument& document) {
   }
   list.RestoreIteration(saved);
   for (tb::Handle f : flagged) list.MarkOverlappingElements(f);
+}
+
+// ---- Placing elements ---------------------------------------------------------
+
+namespace {
+
+StandardViewRenderer gStandardViewRenderer = nullptr;
+
+// Applies a move or map to every vertex of the element, its selection put
+// back afterwards.
+void TransformWhole(tb::Handle& element, TransformRecord& record) {
+  TTool* tool = ToolOfElement(element);
+  if (!tool) return;
+  const std::uint8_t was = tool->SetSelected(element, 1);
+  tool->ApplyTransform(&element, record, nullptr, nullptr);
+  if (element) tool->SetSelected(element, was);
+}
+
+void MoveWhole(tb::Handle& element, double dv, double dh) {
+  TransformRecord move;
+  TransformRecordInit(move);
+  move.code = 1;
+  move.v = dv;
+  move.h = dh;
+  TransformWhole(element, move);
+}
+
+// Moves the element so that the centre of its bounds lies on the point.
+void CentreElementOn(tb::Handle& element, const RealPair& centre) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  MoveWhole(element, centre.first - (e->minV + e->maxV) / 2,
+            centre.second - (e->minH + e->maxH) / 2);
+}
+
+RealPair ViewCentreOf(const TMainDocument& document) {
+  if (!document.layout) return {0, 0};
+  const Coord3 c = document.layout->ViewCentre();
+  return {c[0], c[1]};
+}
+
+bool IsClosedElement(tb::Handle h) {
+  const ElementRecord* e = ElementHeader(h);
+  TTool* tool = e ? ToolOfElement(h) : nullptr;
+  if (!tool) return false;
+  if (e->closedSolid) return true;
+  tb::Handle copy = h;
+  tool->DuplicateElement(&copy);
+  if (!copy || copy == h) return false;
+  if (TTool* copyTool = ToolOfElement(copy)) copyTool->ConvertToPolyline(&copy);
+  const std::vector<Point2DRecord> v = copy ? VerticesOf(copy) : std::vector<Point2DRecord>{};
+  Dispose(copy);
+  return v.size() >= 3 && SameXY(v.front(), v.back());
+}
+
+}  // namespace
+
+void PlaceSubscribedElement(TMainDocument& document, std::int32_t id, tb::Handle newElement,
+                            tb::Handle oldElement, std::int16_t spaceNumber) {
+  if (!newElement || spaceNumber < 1 || spaceNumber > kSpaceCount) return;
+  TLayerHandler* space = document.Space(spaceNumber);
+  TTool* tool = ToolOfElement(newElement);
+  if (!space || !space->list2D || !tool) return;
+  const bool current = space == document.currentSpace;
+  if (current) space->DeselectAll(true);
+
+  if (!oldElement) {
+    CentreElementOn(newElement, ViewCentreOf(document));
+    if (TTool* placed = ToolOfElement(newElement)) placed->SetSubscriptionId(newElement, id);
+    space->AddElement(newElement, false, false, current);
+    return;
+  }
+
+  TTool* oldTool = ToolOfElement(oldElement);
+  if (!oldTool) return;
+  RealPair origin, first, second;
+  oldTool->GetFrameVectors(oldElement, origin, first, second);
+  const double firstLength = std::hypot(first.first, first.second);
+  const double secondLength = std::hypot(second.first, second.second);
+  if (firstLength > 0 && secondLength > 0) {
+    // Local (v, h) coordinates of the new element are taken along the old
+    // element's second and first axes.
+    const RealPair a{first.first / firstLength, first.second / firstLength};
+    const RealPair b{second.first / secondLength, second.second / secondLength};
+    TransformRecord map;
+    TransformRecordInit(map);
+    map.code = 3;
+    map.m1 = b.second;
+    map.m2 = a.second;
+    map.m3 = b.first;
+    map.m4 = a.first;
+    TransformWhole(newElement, map);
+  }
+  if (!newElement) return;
+  RealPair newOrigin, unusedFirst, unusedSecond;
+  ToolOfElement(newElement)->GetFrameVectors(newElement, newOrigin, unusedFirst, unusedSecond);
+  MoveWhole(newElement, origin.first - newOrigin.first, origin.second - newOrigin.second);
+  if (!newElement) return;
+  TTool* placed = ToolOfElement(newElement);
+  placed->ComputeElementBounds(newElement);
+
+  UpdateArea area;
+  UpdateAreaInitForView(area, space->ViewIndex());
+  UpdateAreaAddElement(area, oldElement);
+  UpdateAreaAddElement(area, newElement);
+  oldTool->SetSubscriptionId(oldElement, 0);
+  placed->SetSubscriptionId(newElement, id);
+  tb::Handle old = oldElement;
+  if (!space->list2D->ObjectListReplaceElement(&old, newElement)) {
+    // The old element is not in the space: the new one is added instead.
+    space->AddElement(newElement, false, false, false);
+  }
+  if (current) space->InvalidateArea(area);
+}
+
+void ShowElementInItsSpace(TMainDocument& document, tb::Handle element, std::int16_t space) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || space < 1 || space > kSpaceCount) return;
+  document.ActivateSpace(space);
+  TLayOut* layout = document.layout;
+  if (!layout) return;
+  // The centre of the window's frame (inset alike on every side) is the
+  // view centre: the element's centre goes there.
+  Coord3 centre = layout->ViewCentre();
+  centre[0] = (e->minV + e->maxV) / 2;
+  centre[1] = (e->minH + e->maxH) / 2;
+  layout->SetViewCentre(centre);
+  if (layout->view) layout->view->InvalidateVisible();
+  RedrawDrawingWindows(document);
+}
+
+StandardViewRenderer SetStandardViewRenderer(StandardViewRenderer renderer) {
+  return std::exchange(gStandardViewRenderer, renderer);
+}
+
+tb::Handle PlaceRenderedView(TMainDocument& document) {
+  TLayerHandler* space = document.currentSpace;
+  TLayOut* layout = document.layout;
+  if (!space || !layout || !document.HasActiveDrawingView()) return tb::kNoHandle;
+  // Stand-in until the 3D display renders standard views: without an
+  // installed renderer nothing is placed.
+  if (!gStandardViewRenderer) return tb::kNoHandle;
+  // The view's world rectangle; around the view centre when the view
+  // cannot say.
+  RealRect world;
+  if (!layout->links || !layout->links->VisibleWorldRect(world)) {
+    const RealPair c = ViewCentreOf(document);
+    world = {c.first, c.second, c.first, c.second};
+  }
+  const double corners[4] = {world.minFirst, world.minSecond, world.maxFirst, world.maxSecond};
+  if (document.undo) document.undo->Begin(space);
+  tb::Handle element = gStandardViewRenderer(document, space->ViewIndex(), corners);
+  if (!element || !ToolOfElement(element)) return tb::kNoHandle;
+  CentreElementOn(element,
+                  {(world.minFirst + world.maxFirst) / 2, (world.minSecond + world.maxSecond) / 2});
+  if (!element) return tb::kNoHandle;
+  space->AddElement(element, true, false, true);
+  return element;
+}
+
+tb::Handle BuildGroupFromElementList(TMainDocument& document,
+                                     const std::vector<tb::Handle>& elements) {
+  if (elements.empty()) return tb::kNoHandle;
+  if (elements.size() == 1) return elements.front();
+  TToolHandler* tools = document.toolHandler;
+  TTool* linkTool = tools ? tools->FindLinkMemberTool() : nullptr;
+  if (!linkTool) return tb::kNoHandle;
+  const std::int32_t n = std::int32_t(elements.size());
+  tb::OwnedHandle group(tb::NewHandleClear(linkTool->ElementHandleSize(n)));
+  tb::FailNIL(group.get());
+  linkTool->InitElementStyle(group.get());
+  bool allClosed = true;
+  std::int32_t m = 0;
+  for (tb::Handle h : elements) {
+    if (!IsClosedElement(h)) allClosed = false;
+    SetGroupMember(group.get(), ++m, h);
+  }
+  ElementHeader(group.get())->pointCount = static_cast<std::int16_t>(m);
+  tb::Handle result = group.release();
+  linkTool->ComputeElementBounds(result);
+  if (allClosed) ElementHeader(result)->closedSolid = 1;
+  return result;
+}
+
+void ResetViewWindowFrames(TMainDocument& document) {
+  DrawingWindowHooks* hooks = GetDrawingWindowHooks();
+  for (fw::TWindow* window : document.drawingWindows) {
+    if (!window || !window->IsShown()) continue;
+    if (hooks) hooks->PlaceWindow(*window, hooks->AvailableArea(*window));
+    window->ForceRedraw();
+  }
+}
+
+tb::Handle FindElementByViewName(TMainDocument& document) {
+  const std::string name = document.name.Str();
+  if (name.empty()) return tb::kNoHandle;
+  std::int32_t position = 0;
+  return FindElementByName(document, tb::kNoHandle, position, name);
 }

@@ -65,3 +65,47 @@ tb::Handle FindOtherElementWithName(TMainDocument& document, tb::Handle excluded
 // (in their scratch value) the shown elements that overlap a shown element
 // of the 2D list whose flag byte is set.
 void MarkOverlapsOfFlaggedElements(TMainDocument& document);
+
+// ---- Placing elements ---------------------------------------------------------
+
+struct RealRect;
+
+// Places a subscribed element in space `space` (1..6); the space's
+// selection is cleared first when it is the current one. Without an old
+// element the new one is centred in the view, takes the subscription id and
+// is added. With one, the new element takes the old one's frame (its axes
+// turn it, its origin places it) and replaces it in the list, the
+// subscription id passing from the old element to the new; the old element
+// is disposed.
+void PlaceSubscribedElement(TMainDocument& document, std::int32_t id, tb::Handle newElement,
+                            tb::Handle oldElement, std::int16_t space);
+
+// Makes space `space` current and centres the element's bounds in the
+// drawing window.
+void ShowElementInItsSpace(TMainDocument& document, tb::Handle element, std::int16_t space);
+
+// What renders the 3D display seen in a standard direction (1..6, the
+// current space's view) into a world rectangle, as a new picture element,
+// or none. The 3D display installs it; answers the previous one.
+using StandardViewRenderer = tb::Handle (*)(TMainDocument& document, std::int16_t direction,
+                                            const double world[4]);
+StandardViewRenderer SetStandardViewRenderer(StandardViewRenderer renderer);
+
+// With a drawing view: the rendering of the 3D display in the current
+// space's standard direction, centred on the view and added selected as one
+// undoable edit. Answers the element, or none.
+tb::Handle PlaceRenderedView(TMainDocument& document);
+
+// One element is its own result; several become the members of one linked
+// element (the link-member kind), made a closed figure when every member
+// is closed. The elements are taken over. None for an empty list.
+tb::Handle BuildGroupFromElementList(TMainDocument& document,
+                                     const std::vector<tb::Handle>& elements);
+
+// Every shown drawing window of the document takes its default frame (the
+// whole area it may fill) and redraws.
+void ResetViewWindowFrames(TMainDocument& document);
+
+// The group of the six spaces that carries the document's view name, or
+// none.
+tb::Handle FindElementByViewName(TMainDocument& document);

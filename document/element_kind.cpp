@@ -666,6 +666,23 @@ void TToolHandler::AddTool(TTool* tool, std::int16_t command) {
   tool->name.Assign(text.View().substr(0, 32));
 }
 
+namespace {
+
+TTool* MakeToolByClassName(const char* className) {
+  if (fw::FindClassDesc(className)) {
+    fw::TObject* made = fw::NewObjectByClassName(className, "TTool");
+    if (TTool* tool = dynamic_cast<TTool*>(made)) return tool;
+    if (made) made->Free();
+  }
+  return new TTool();
+}
+
+// The boolean memory kind, which the document's booleans build.
+constexpr std::int16_t kBooleanMemoryKind = 48;
+constexpr std::int16_t kBooleanMemoryCommand = -560;
+
+}  // namespace
+
 void TToolHandler::ToolsUnitSetup(TMainDocument* doc, TLayOut* lay) {
   document = doc;
   layout = lay;
@@ -674,9 +691,15 @@ void TToolHandler::ToolsUnitSetup(TMainDocument* doc, TLayOut* lay) {
     return;
   }
   for (std::int16_t k = toolCount; k < kStandInToolCount; ++k) {
-    TTool* tool = k == 0 ? new TGroupTool() : new TTool();
+    // The group kinds the document builds itself (groups and boolean
+    // memory elements) are the editing unit's: made by their class names
+    // when that unit has registered them, else the base tool holds their
+    // place.
+    TTool* tool = k == 0                    ? MakeToolByClassName("TGroupTool")
+                  : k == kBooleanMemoryKind ? MakeToolByClassName("TMemTool")
+                                            : new TTool();
     tool->is3DKind = (k == kMeshKind);
-    AddTool(tool, -1);
+    AddTool(tool, k == kBooleanMemoryKind && tool->IsMemoryGroup() ? kBooleanMemoryCommand : -1);
   }
   meshTool = tools[kMeshKind];
   snapTool = tools[kSnapKind];

@@ -484,6 +484,23 @@ class TTool : public fw::TObject {
   // line through the two points; other tools ignore it.
   virtual void SetReferenceLine(const RealPair& /*a*/, const RealPair& /*b*/) {}
   virtual bool IsPerpendicularConstraint() const { return false; }
+  // The element a constraint tool was given (the circle a perpendicular
+  // constraint started from); none for other tools.
+  virtual tb::Handle ConstraintElement() const { return tb::kNoHandle; }
+  // The points where the element meets the line through a and b (at most
+  // `capacity`), their number in `count`. The base meets nothing.
+  virtual void IntersectWithGivenLine(tb::Handle element, const RealPair& a, const RealPair& b,
+                                      RealPair* points, std::int16_t capacity,
+                                      std::int16_t& count) const;
+  // The element's placement frame: its origin and two axes (first and
+  // second coordinates each). The base answers the low corner of its
+  // bounds with the drawing's own axes.
+  virtual void GetFrameVectors(tb::Handle element, RealPair& origin, RealPair& firstAxis,
+                               RealPair& secondAxis) const;
+  // The subscription a placed element stands for (0 none); the subscriber
+  // kinds keep it, the base keeps none.
+  virtual void SetSubscriptionId(tb::Handle /*element*/, std::int32_t /*id*/) {}
+  virtual std::int32_t SubscriptionId(tb::Handle /*element*/) const { return 0; }
   virtual bool IsCircularArc() const { return false; }
   virtual bool IsParallelLine() const { return false; }
   virtual bool IsSimpleKind() const { return true; }
@@ -774,6 +791,29 @@ class TTool : public fw::TObject {
   virtual void GroupBatchHook(tb::Handle) {}
   virtual void GroupMemberHook(tb::Handle) {}
   virtual void DimensionHook(tb::Handle) {}
+
+  // ---- Group operations (the group kind and the kinds built on it) ----
+  // Of one element: a library part (Flag146) or a sweep section (Flag151).
+  // Base: the kind's answer.
+  virtual bool Flag146(tb::Handle /*element*/) const { return Flag146(); }
+  virtual bool Flag151(tb::Handle /*element*/) const { return Flag151(); }
+  // Whether the element takes part as a whole where the framework asks it
+  // (true for groups, except a 3D boolean group, which answers as its
+  // last member). Base: false.
+  virtual bool Flag230(tb::Handle /*element*/) const { return false; }
+  // A step the framework runs over elements and their members; nothing in
+  // the base.
+  virtual void Hook233(tb::Handle /*element*/) {}
+  // Hands the element to the builder when the tool's build flag is set;
+  // nothing in the base.
+  virtual void CreateWhenEnabled(tb::Handle /*element*/) {}
+  // The text reader's values for a group: its boolean count (77), its role
+  // and library type (78). Nothing for other kinds.
+  virtual void TextImportHook77(tb::Handle /*element*/, std::int16_t /*booleanCount*/) {}
+  virtual void TextImportHook78(tb::Handle /*element*/, std::uint8_t /*role*/,
+                                std::uint8_t /*libraryType*/) {}
+  // The flag CreateWhenEnabled asks.
+  std::uint8_t buildEnabled = 0;
 };
 
 // Lends points to a tool for one build (TTool::BuildResult): the tool
@@ -810,6 +850,9 @@ class ToolPointsLoan {
 // The option key at the last mouse-down in a work view (MoveEndToPoint keeps
 // the cut-off piece with it). The drawing view sets it.
 inline std::uint8_t gOptionKeyAtMouseDown = 0;
+// Set while the selection is copied out to the clipboard or an edition:
+// group copies made then keep their role.
+inline std::uint8_t CopyOutFlag = 0;
 // The coordinates the end that MoveEndToPoint moved had before the move.
 inline double gLastMovedEnd[2] = {0, 0};
 

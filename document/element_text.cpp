@@ -121,14 +121,6 @@ void TTool::ApplyForTextExport(tb::Handle element, TextExportProc callback, void
   if (callback) callback(element, userData);
 }
 
-void TGroupTool::ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData) {
-  const std::int32_t count = GroupMemberCount(element);
-  for (std::int32_t i = 1; i <= count; ++i) {
-    const tb::Handle member = GroupMember(element, i);
-    if (TTool* tool = ToolOfElement(member)) tool->ApplyForTextExport(member, callback, userData);
-  }
-}
-
 void TTool::ExportElementText(std::int16_t stream, tb::Handle element, bool header) {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return;

@@ -313,8 +313,8 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
     return;
   }
   ShowStatus(kMakingPreviewMessage);
-  // Stand-in until the drawing and 3D views exist: they install the maker;
-  // without one no 'PICT' block is written.
+  // Stand-in until the drawing view makes its preview: the 3D view's maker
+  // answers for drawings in 3D mode; without one no 'PICT' block is written.
   tb::DisposeHandle(previewPicture);
   previewPicture = gPreviewMaker ? gPreviewMaker(*this) : tb::kNoHandle;
   tb::ScopeExit dropPreview([this] {

@@ -4,6 +4,17 @@
 #include <cctype>
 #include <string>
 
+#include "context/attribute_entries.h"
+#include "context/drawing_context.h"
+#include "core/attribute_table.h"
+#include "core/layout.h"
+#include "document/element_kind.h"
+#include "document/main_document.h"
+#include "platform/framework/application.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/ports.h"
+
 namespace {
 
 constexpr std::size_t kComparedNameLength = 63;
@@ -20,4 +31,84 @@ std::string ComparedName(const tb::Str255& name) {
 bool SameFileSpecification(const tb::FSSpec& a, const tb::FSSpec& b) {
   return a.vRefNum == b.vRefNum && a.parID == b.parID &&
          ComparedName(a.name) == ComparedName(b.name);
+}
+
+void TTool::IntersectWithGivenLine(tb::Handle, const RealPair&, const RealPair&, RealPair*,
+                                   std::int16_t, std::int16_t& count) const {
+  count = 0;
+}
+
+void TTool::GetFrameVectors(tb::Handle element, RealPair& origin, RealPair& firstAxis,
+                            RealPair& secondAxis) const {
+  const ElementRecord* e = ElementHeader(element);
+  origin = e ? RealPair{e->minV, e->minH} : RealPair{0, 0};
+  firstAxis = {0, 1};
+  secondAxis = {1, 0};
+}
+
+// ---- The line-head menu -----------------------------------------------------------
+
+ORB_FW_DEFINE_CLASS(TDimmHeadsClusterObj, TMenuCObj)
+
+namespace {
+
+constexpr std::size_t kLineHeadsSlot = 3;
+constexpr std::int16_t kHeadLineMargin = 6;
+
+TAttributeTableAccess* LineHeadsOf(const TMainDocument* document) {
+  return document ? dynamic_cast<TAttributeTableAccess*>(document->attributeTables[kLineHeadsSlot])
+                  : nullptr;
+}
+
+}  // namespace
+
+TMainDocument* TDimmHeadsClusterObj::CurrentDocument() const {
+  if (document) return document;
+  if (fw::TApplication* app = fw::GetApplication())
+    for (fw::TEventHandler* h = app->GetTarget(); h; h = h->GetNextHandler())
+      if (auto* d = dynamic_cast<TMainDocument*>(h)) return d;
+  return nullptr;
+}
+
+std::int16_t TDimmHeadsClusterObj::CellCount() const {
+  if (TAttributeTableAccess* heads = LineHeadsOf(CurrentDocument())) return heads->CountEntries();
+  return cellCount_;
+}
+
+void TDimmHeadsClusterObj::DrawCell(std::int16_t index, const tb::Rect& rect, bool pressed,
+                                    bool highlighted) {
+  TMainDocument* doc = CurrentDocument();
+  if (index < 1) index = currentCell_;
+  tb::Rect r = rect;
+  tb::EraseRect(&r);
+  if (doc && doc->drawingContext && index >= 1 && index <= CellCount()) {
+    const tb::RGBColor black{0, 0, 0};
+    tb::RGBForeColor(&black);
+    PenRecord pen;
+    pen.lineWeight = 1;
+    pen.lineType = 1;
+    pen.endHead = index;
+    TVQuickDraw& context = *doc->drawingContext;
+    // The context draws into the cell for the duration, with its pen put
+    // back afterwards.
+    const tb::Rect oldClip = context.SetClipRect(r);
+    context.ApplyPenRecord(pen);
+    // The head may reach past the line's end by its length: both ends keep
+    // that much room, so that line and head sit centred in the cell.
+    LineHeadEntry head;
+    context.GetLineHead(index, &head);
+    const double room =
+        kHeadLineMargin + std::clamp<double>(head.pixelLength, 0, (r.right - r.left) / 4.0);
+    const double v = (r.top + r.bottom) / 2.0;
+    context.DrawSegmentWithHeads(r.left + room, v, r.right - room, v);
+    context.ResetPen();
+    context.SetClipRect(oldClip);
+    tb::PenNormal();
+  }
+  if (pressed) tb::InvertRect(&r);
+  if (highlighted) {
+    tb::Rect inner = r;
+    tb::InsetRect(&inner, 1, 1);
+    DrawBevelFrame(inner, true);
+  }
 }

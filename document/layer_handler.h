@@ -129,6 +129,10 @@ class TLayerHandler : public fw::TObject {
   void UngroupSelection();
   void EditSelectedOfKind(TTool* tool, std::int16_t editKind);
   void EditSelectedDimensions();
+  // After a change of units: when the 2D list holds a linear dimension, asks
+  // (alert 162/75) whether to bring the dimensions up to date and, on the
+  // first button, applies the update (kind 35) to the selection with undo.
+  void OfferDimensionUpdate();
   void WarnIfGroupsSelected();
   // The byte size of the stream records of every selected element.
   std::int32_t SelectionStreamSize();
@@ -256,6 +260,9 @@ class TLayerHandler : public fw::TObject {
   void* feedbackView2D = nullptr;
   void* feedbackView3D = nullptr;
   std::int16_t textIndent = 0;
+  // Set when a group copy made inside the drawing loses its library or
+  // section role (a copy made for the clipboard keeps it).
+  std::uint8_t roleDropped = 0;
   tb::Handle lastEdited;
   TPlanesList* planes = nullptr;
   std::int16_t currentPlanes = 0;

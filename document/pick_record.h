@@ -41,6 +41,9 @@ struct PickRecord {
   std::int32_t hitFlag = 0;
   std::int16_t hitGeometry = 0;
   double geometry[9] = {};
+  // The group whose member answered a pick outside vertex editing (the
+  // hit element is then that member), or 0.
+  std::uint32_t containingGroup = 0;
 };
 
 // Zeroes every field.

@@ -2,6 +2,7 @@
 // commands that create, edit and remove entries, switching to an origin,
 // and the two menus (48 and 62) that list the entries.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "core/view_transform.h"
 #include "document/document_commands.h"
 #include "document/main_document.h"
+#include "document/origin_view.h"
 #include "document/text_dialogs.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
@@ -240,8 +242,13 @@ void RunOriginDialog(TMainDocument& document) {
 
   fw::DialogScope scope{nullptr, fw::GetCurrentTarget()};
   scope.window = fw::MakeDialogWindow(kOriginDialog);
-  fw::TView* container = scope.window->FindSubviewById(kContainerId);
+  auto* container = dynamic_cast<TOrigCoordView*>(scope.window->FindSubviewById(kContainerId));
   if (!container) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 1022");
+  // The view checks the name when OK is pressed (a refused name keeps the
+  // dialog open) and hands an accepted one over.
+  std::optional<std::string> accepted;
+  container->IOrigCoordView(shownName, layout,
+                            [&accepted](const std::string& name) { accepted = name; });
   ShowText(container, kNameField, shownName);
   ShowText(container, kXField, LengthText(*layout, shift.c[1]));
   ShowText(container, kYField, LengthText(*layout, shift.c[0]));
@@ -250,14 +257,13 @@ void RunOriginDialog(TMainDocument& document) {
 
   // The name is checked before anything changes: an empty name, a fixed
   // origin's name or a refused replacement leave everything as it was.
-  const std::string name = Cut31(FieldText(container, kNameField));
-  if (name.empty()) {
-    AlertErrorFromList(kEmptyNameMessage);
-    return;
-  }
+  // A dialog confirmed without the press is checked here.
+  if (!accepted && !container->AcceptName()) return;
+  const std::string name = Cut31(*accepted);
   const fw::ArrayIndex named = origins->FindByName(name);
-  const bool renamed = !userMemory || named != current;
-  if (renamed && named != 0 && !ConfirmOriginName(name, *layout)) return;
+  // The proposed name of a new origin, kept as shown, may still name one
+  // that exists.
+  if (!userMemory && named != 0 && name == shownName && !ConfirmOriginName(name, *layout)) return;
   if (!userMemory && named == 0 && origins->CountWithoutFixed(true) >= kMaxUserOrigins) {
     AlertErrorFromList(kOriginLimitMessage);
     return;

@@ -266,8 +266,8 @@ tb::Handle TLayerHandler::CollectSelectedIntoGroup(TLayerG* list, std::int16_t p
   tb::Handle single;
   std::size_t next = 0;
   for (std::int64_t g = 1; g <= groups; ++g) {
-    const std::int32_t size =
-        static_cast<std::int32_t>(std::min<std::int64_t>(kMaxGroupMembers, count - (g - 1) * kMaxGroupMembers));
+    const std::int32_t size = static_cast<std::int32_t>(
+        std::min<std::int64_t>(kMaxGroupMembers, count - (g - 1) * kMaxGroupMembers));
     tb::Handle group = toolHandler->NewGroupElement(size);
     SetGroupType(group, type);
     // Placed at once, so that a failure frees it with what it holds.
@@ -360,7 +360,8 @@ void TLayerHandler::UngroupSelection() {
       TTool* tool = ToolOfElement(h);
       if (!e || !tool || !e->selected || !tool->IsGroup()) continue;
       tool->ForEachMember(
-          &h, [](tb::Handle* m, void* a) { UpdateAreaAddElement(*static_cast<UpdateArea*>(a), *m); },
+          &h,
+          [](tb::Handle* m, void* a) { UpdateAreaAddElement(*static_cast<UpdateArea*>(a), *m); },
           &area);
       list->forwardCursor = i + 1;
       if (undo) {
@@ -412,6 +413,20 @@ void TLayerHandler::EditSelectedDimensions() {
   list2D->ObjectListBeginIteration();
   while (list2D->ObjectListNextSelectedVisible(&h)) {
     if (TTool* t = ToolOfElement(h); t && t->IsLinearDimension()) found = true;
+  }
+  if (!found || AskTwoButtons(kApplyToKindMessage) != 1) return;
+  TransformRecord record;
+  TransformRecordInit(record);
+  record.code = 35;
+  ForEachSelectedWithUndo(record, true);
+}
+
+void TLayerHandler::OfferDimensionUpdate() {
+  if (!list2D) return;
+  bool found = false;
+  for (std::int32_t i = 0; i < list2D->ElementCount() && !found; ++i) {
+    const tb::Handle h = list2D->ElementAt(i);
+    if (TTool* t = h ? ToolOfElement(h) : nullptr; t && t->IsLinearDimension()) found = true;
   }
   if (!found || AskTwoButtons(kApplyToKindMessage) != 1) return;
   TransformRecord record;

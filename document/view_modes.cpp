@@ -18,6 +18,7 @@
 #include "document/universes.h"
 #include "document/update_area.h"
 #include "platform/framework/window.h"
+#include "ui/look_colors.h"
 
 namespace {
 
@@ -33,11 +34,11 @@ TLayOutView* WorkViewOf(fw::TWindow* window) {
   return hooks && window ? hooks->WorkViewOf(*window) : nullptr;
 }
 
-// Stand-in until the 3D view exists: a redraw of a shown 3D view is what
-// the element stores record in the window's stand-in view.
 void Redraw3DViews(TMainDocument& document) {
+  // The record the element stores keep of their redraws notes it too.
   for (DrawingViewStandIn* view : document.documentViews)
     if (view && view->shows3D) view->redrawn3D.push_back(RealBox3D{});
+  Refresh3DWindowBackgrounds(document);
 }
 
 }  // namespace
@@ -240,6 +241,19 @@ void SwitchLayerUniverse(TMainDocument& document, std::int16_t n, bool force, bo
   if (layout) {
     layout->originsChanged = true;
     layout->savedViewsChanged = true;
+  }
+}
+
+void Refresh3DWindowBackgrounds(TMainDocument& document) {
+  DrawingWindowHooks* hooks = GetDrawingWindowHooks();
+  if (!hooks) return;
+  fw::TList& windows = document.GetWindowList();
+  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
+    auto* window = dynamic_cast<fw::TWindow*>(windows.At(i));
+    if (!window || window->GetIdentifier() != kDrawingWindowId || !hooks->Shows3DPane(*window))
+      continue;
+    hooks->SetBackgroundColour(*window, gFaceColour);
+    hooks->Redraw3DPane(*window);
   }
 }
 

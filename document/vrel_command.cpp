@@ -27,6 +27,7 @@
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
 #include "platform/resources/resource_strings.h"
 #include "ui/dialogs/modal_runner.h"
 
@@ -316,7 +317,7 @@ void TVrelCommand::Dispatch() {
   }
   switch (n) {
     case 95:
-      RunDialogOperation();
+      SnapPointsFromSelection();
       break;
     case 107:
       DuplicateInPlace();
@@ -334,25 +335,25 @@ void TVrelCommand::Dispatch() {
       break;
     }
     case 762:
-      TransformKind16();
+      ApplyKind16();
       break;
     case 763:
       GroupSelectionWithUndo();
       break;
     case 1170:
-      TransformKind10();
+      ApplyKind10();
       break;
     case 1171:
       ApplyFilletToSelection(*document);
       break;
     case 1172:
-      TransformKind11();
+      ApplyKind11();
       break;
     case 1173:
-      TransformKind12Or34(true);
+      ApplyKind12Or34(true);
       break;
     case 1174:
-      TransformKind12Or34(false);
+      ApplyKind12Or34(false);
       break;
     case 1175:
       // The chamfer asks its options here; cancelled, nothing changes.
@@ -365,21 +366,21 @@ void TVrelCommand::Dispatch() {
       break;
     case 1553:
     case 2200:
-      ConvertSelectionTo3D(1);
+      MakeSolidsFromSelection(1);
       break;
     case 1554:
     case 2201:
-      ConvertSelectionTo3D(2);
+      MakeSolidsFromSelection(2);
       break;
     case 1555:
     case 2202:
-      ConvertSelectionTo3D(3);
+      MakeSolidsFromSelection(3);
       break;
     case 2100:
       if (fw::TApplication* app = fw::GetApplication()) app->InvalidateMenus();
       break;
     case 2260:
-      ToggleColourByWeight();
+      ToggleFillDisplay();
       break;
     case 2261:
       gSingleColourDisplayEnabled = !gSingleColourDisplayEnabled;
@@ -411,7 +412,7 @@ SnapPointsBuilder SetSnapPointsBuilder(SnapPointsBuilder builder) {
   return std::exchange(gSnapPointsBuilder, builder);
 }
 
-void TVrelCommand::RunDialogOperation() {
+void TVrelCommand::SnapPointsFromSelection() {
   if (!tools || !tools->snapTool || !space) return;
   if (RunDialogByResourceId(kSnapPointsViewId) != fw::kOkItem) return;
   TTool& snapTool = *tools->snapTool;
@@ -427,12 +428,10 @@ void TVrelCommand::RunDialogOperation() {
   if (gSnapPointsBuilder) gSnapPointsBuilder(snapTool);
 }
 
-void TVrelCommand::ConvertSelectionTo3D(std::int16_t mode) {
-  if (mode == 3) {
-    // Stand-in until the document keeps a named path element (the sweep
-    // tools): without one a sweep does nothing.
-    return;
-  }
+void TVrelCommand::MakeSolidsFromSelection(std::int16_t mode) {
+  // A sweep leaves the selection alone while an element carries the
+  // document's view name.
+  if (mode == 3 && FindElementByViewName(*document)) return;
   const std::int16_t saved = tools->mode3D;
   tools->mode3D = mode;
   struct Restore {
@@ -443,11 +442,11 @@ void TVrelCommand::ConvertSelectionTo3D(std::int16_t mode) {
   TransformSelection(9);
 }
 
-void TVrelCommand::TransformKind11() { TransformSelection(11); }
-void TVrelCommand::TransformKind10() { TransformSelection(10); }
-void TVrelCommand::TransformKind12Or34(bool flag) { TransformSelection(flag ? 12 : 34); }
-void TVrelCommand::TransformKind16() { TransformSelection(16); }
-void TVrelCommand::TransformKind18() { TransformSelection(18); }
+void TVrelCommand::ApplyKind11() { TransformSelection(11); }
+void TVrelCommand::ApplyKind10() { TransformSelection(10); }
+void TVrelCommand::ApplyKind12Or34(bool flag) { TransformSelection(flag ? 12 : 34); }
+void TVrelCommand::ApplyKind16() { TransformSelection(16); }
+void TVrelCommand::ApplyKind18() { TransformSelection(18); }
 
 void TVrelCommand::DuplicateInPlace() {
   RealRect bounds{};
@@ -468,9 +467,10 @@ void TVrelCommand::GroupSelectionWithUndo() {
   space->GroupSelection(true, &group2D, &group3D);
 }
 
-void TVrelCommand::ToggleColourByWeight() {
+void TVrelCommand::ToggleFillDisplay() {
   drawingContext->colourByWeight = !drawingContext->colourByWeight;
   DocumentRefreshMarks().drawingWindowRedraws += 1;
+  if (fw::TWindow* floating = document->FindFloatWindowByKind(2)) floating->ForceRedraw();
 }
 
 void TVrelCommand::CutSelectionByLine() {

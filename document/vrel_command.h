@@ -82,21 +82,27 @@ class TVrelCommand : public fw::TCommand {
   // The snap-points command: after dialog 2017 is confirmed, every selected
   // element of the space's two lists hands its points to the snap tool as
   // reference points, then the snap-point element is built of them all.
-  virtual void RunDialogOperation();
-  virtual void ConvertSelectionTo3D(std::int16_t mode);
-  virtual void TransformKind11();
-  virtual void TransformKind10();
-  virtual void TransformKind12Or34(bool flag);
+  virtual void SnapPointsFromSelection();
+  // Runs the 3D conversion (transform kind 9) over the selection under the
+  // 3D mode (1 extrude, 2 revolve, 3 sweep), the handler's own mode put back
+  // afterwards; a sweep is held back while an element carries the
+  // document's view name.
+  virtual void MakeSolidsFromSelection(std::int16_t mode);
+  virtual void ApplyKind11();
+  virtual void ApplyKind10();
+  virtual void ApplyKind12Or34(bool flag);
   virtual void DuplicateInPlace();
-  virtual void TransformKind16();
-  virtual void TransformKind18();
+  virtual void ApplyKind16();
+  virtual void ApplyKind18();
   // Cuts the selected elements of the 2D list by the last selected one, a
   // two-point line that stays; each side becomes new polyline elements.
   virtual void CutSelectionByLine();
   virtual void GroupSelectionWithUndo();
   // Operation 1 union, 2 difference, 3 intersection.
   virtual void CombineSelection(std::int16_t operation, bool in3D);
-  virtual void ToggleColourByWeight();
+  // Toggles the document's fill display (kept with the drawing context),
+  // redraws the drawing windows and the floating window of kind 2.
+  virtual void ToggleFillDisplay();
 
   // ---- Fields ---------------------------------------------------------------
   TUnDo* undo = nullptr;

@@ -24,6 +24,7 @@
 #include "document/planes_axes_records.h"
 #include "document/symbol_tables.h"
 #include "document/universes.h"
+#include "editing/editing_unit.h"
 #include "model3d/comp3d_builder.h"
 #include "model3d/model3d_unit.h"
 #include "platform/events/events.h"
@@ -58,6 +59,7 @@ void SetUpDrawingUnits() {
   (void)application;
   InitToolsUnit();
   InitTools2DUnit();
+  InitEditingUnit();
   InitPolylineUnit();
   InitModel3DUnit();
   Show3DUnitInit();

@@ -7,6 +7,7 @@
 
 #include "core/byte_flips.h"
 #include "core/memory_blocks.h"
+#include "geometry/boolean_state_3d.h"
 #include "geometry/edge_crossings.h"
 #include "geometry/engine_tolerance.h"
 #include "geometry/figure_orientation.h"
@@ -90,9 +91,10 @@ void BooleanResetState(ToolHandlerRef toolHandler) {
   gState.toolHandler = toolHandler;
 }
 
-// Stand-in until the booleans of 3D elements exist: they clear their own
-// state here as well.
-void BooleanResetAll(ToolHandlerRef toolHandler) { BooleanResetState(toolHandler); }
+void BooleanResetAll(ToolHandlerRef toolHandler) {
+  BooleanResetState(toolHandler);
+  ResetBoolean3DState();
+}
 
 std::int16_t BooleanResultCode() { return gState.resultCode; }
 

@@ -71,7 +71,7 @@ struct BooleanState {
 BooleanState& Boolean();
 
 void BooleanResetState(ToolHandlerRef toolHandler);
-// BooleanResetState; the solids' own state belongs to the 3D booleans.
+// BooleanResetState and the solid booleans' state (Boolean3D).
 void BooleanResetAll(ToolHandlerRef toolHandler);
 std::int16_t BooleanResultCode();
 

@@ -9,13 +9,12 @@
 
 namespace {
 
-constexpr int kMaxCrossings = 255;
 // Outlines of fewer edges are scanned whole.
 constexpr std::int32_t kIndexedEdges = 64;
 
 // The crossings of the vertical line through px with the edges `edges`
 // yields (edge k runs from vertex k − 1 to vertex k), in ascending edge
-// order, classified as ClassifyPointInPolygon answers. An edge crosses when
+// order, classified as ClassifyPointAgainstOutline answers. An edge crosses when
 // one end lies right of the line and the other on it or left of it (the
 // line read as moved a step to the right), so that a boundary passing
 // through a vertex on the line crosses it once and one touching it there
@@ -31,11 +30,12 @@ template <typename ForEachEdge>
 std::int16_t ClassifyByCrossings(double px, double py, const Point2DRecord* v,
                                  ForEachEdge&& edges) {
   const double tol = OnBoundaryWidth(px, py);
-  double crossings[kMaxCrossings];
-  int n = 0;
+  // Every crossing is judged as it is found: how many lie below the point,
+  // and whether one lies on it. No list is kept, so no number of crossings
+  // is too many.
+  std::int64_t n = 0, below = 0;
   bool onBoundary = false;
   edges([&](std::int32_t k) {
-    if (n >= kMaxCrossings) return false;
     const double x1 = X(v[k - 1]), y1 = Y(v[k - 1]), x2 = X(v[k]), y2 = Y(v[k]);
     if (x1 == x2 && y1 == y2) return true;
     if (!onBoundary && px >= std::min(x1, x2) - tol && px <= std::max(x1, x2) + tol &&
@@ -46,17 +46,21 @@ std::int16_t ClassifyByCrossings(double px, double py, const Point2DRecord* v,
       const double ex = x1 + t * dx - px, ey = y1 + t * dy - py;
       onBoundary = ex * ex + ey * ey <= tol * tol;
     }
-    if ((x1 > px) != (x2 > px)) crossings[n++] = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
+    if ((x1 > px) != (x2 > px)) {
+      const double y = y1 + (y2 - y1) * (px - x1) / (x2 - x1);
+      ++n;
+      if (std::abs(py - y) <= tol) {
+        onBoundary = true;
+      } else if (y < py) {
+        ++below;
+      }
+    }
     return true;
   });
-  if (onBoundary) return 0;
-  std::sort(crossings, crossings + n);
-  for (int i = 0; i < n; ++i)
-    if (std::abs(py - crossings[i]) <= tol) return 0;
-  if (n < 2) return 0;
-  for (int i = 0; i + 1 < n; i += 2)
-    if (crossings[i] < py && py < crossings[i + 1]) return 1;
-  return -1;
+  if (onBoundary || n < 2) return 0;
+  // Taken in pairs from the lowest, the point lies inside a pair when an odd
+  // number of crossings lie below it and one more above.
+  return (below & 1) != 0 && below < n ? 1 : -1;
 }
 
 // The point test against one outline, asked many times: the edges are filed
@@ -67,7 +71,7 @@ class OutlinePointTest {
   OutlinePointTest(const Point2DRecord* v, std::int32_t count) : v_(v), count_(count) {}
 
   std::int16_t Classify(double px, double py) {
-    if (count_ <= kIndexedEdges) return ClassifyPointInPolygon(px, py, v_, count_);
+    if (count_ <= kIndexedEdges) return ClassifyPointAgainstOutline(px, py, v_, count_);
     if (starts_.empty()) Build();
     // A line through the right end of the box meets the edges of the last
     // slab there. The edges near enough to hold the point on the boundary
@@ -78,7 +82,7 @@ class OutlinePointTest {
     };
     const double slab = slabOf(px);
     if (slabOf(px - tol) != slab || slabOf(px + tol) != slab)
-      return ClassifyPointInPolygon(px, py, v_, count_);
+      return ClassifyPointAgainstOutline(px, py, v_, count_);
     if (!(slab >= 0 && px <= maxX_)) return ClassifyByCrossings(px, py, v_, [](auto&&) {});
     const size_t at = size_t(slab);
     return ClassifyByCrossings(px, py, v_, [&](auto&& visit) {
@@ -143,18 +147,18 @@ bool InsideBy(const Point2DRecord* a, std::int32_t countA, Classify&& classify) 
 
 }  // namespace
 
-std::int16_t ClassifyPointInPolygon(double px, double py, const Point2DRecord* v,
-                                    std::int32_t count) {
+std::int16_t ClassifyPointAgainstOutline(double px, double py, const Point2DRecord* v,
+                                         std::int32_t count) {
   return ClassifyByCrossings(px, py, v, [&](auto&& visit) {
     for (std::int32_t k = 1; k < count; ++k)
       if (!visit(k)) break;
   });
 }
 
-bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
+bool IsOutlineInsideOutline(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
                             std::int32_t countB) {
   return InsideBy(a, countA,
-                  [&](double x, double y) { return ClassifyPointInPolygon(x, y, b, countB); });
+                  [&](double x, double y) { return ClassifyPointAgainstOutline(x, y, b, countB); });
 }
 
 bool PolygonSignedAreaSign(std::int32_t first, std::int32_t last, const PolygonShape& shape) {

@@ -12,12 +12,12 @@
 // point meets fewer than two edges). The vertical line counts an edge that
 // has one end right of it and the other on it or left of it. The vertices
 // form an open chain; closed outlines repeat their first vertex.
-std::int16_t ClassifyPointInPolygon(double px, double py, const Point2DRecord* v,
-                                    std::int32_t count);
+std::int16_t ClassifyPointAgainstOutline(double px, double py, const Point2DRecord* v,
+                                         std::int32_t count);
 // True at the first vertex of a strictly inside b, false at the first one
 // outside; vertices on b's boundary are skipped. When all are on it, the
 // middles of a's edges are read the same way; false when those are on it too.
-bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
+bool IsOutlineInsideOutline(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
                             std::int32_t countB);
 
 // Vertices first..last (from 1) enclose a positive signed area; a run whose

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "core/memory_blocks.h"
@@ -185,20 +186,47 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
     }
     const double t[3] = {AxisTolerance(lo[0], hi[0]), AxisTolerance(lo[1], hi[1]),
                          AxisTolerance(lo[2], hi[2])};
+    // Each vertex joins the last earlier vertex within the tolerances that
+    // joined none itself. The representatives so far sit in a hash of
+    // cells one tolerance wide on each axis, so that only the 27 cells round
+    // a vertex are searched.
     std::vector<std::int32_t> rep(std::size_t(v) + 1, 0);
     if (progress) ProgressBegin(v - 1, kMergeProgressMessage, 1);
-    for (std::int32_t p = 1; p <= v - 1; ++p) {
-      if (rep[p] == 0) {
-        const double* vp = Vertex(p);
-        for (std::int32_t i = p + 1; i <= v; ++i) {
-          const double* vi = Vertex(i);
-          if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
-              std::fabs(vi[2] - vp[2]) < t[2]) {
-            rep[i] = p;
-          }
-        }
+    if (t[0] > 0 && t[1] > 0 && t[2] > 0) {
+      // Cells a little wider than the tolerances: two vertices within them
+      // lie in neighbouring cells whatever the rounding of the division.
+      auto cell = [&](const double* p, int a) {
+        return std::int64_t(std::floor((p[a] - lo[a]) / (t[a] * (1 + 1e-7))));
+      };
+      auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
+        return std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
+               std::uint64_t(z);
+      };
+      std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells;
+      cells.reserve(std::size_t(v));
+      for (std::int32_t i = 1; i <= v; ++i) {
+        const double* vi = Vertex(i);
+        const std::int64_t cx = cell(vi, 0), cy = cell(vi, 1), cz = cell(vi, 2);
+        std::int32_t best = 0;
+        for (std::int64_t x = cx - 1; x <= cx + 1; ++x)
+          for (std::int64_t y = cy - 1; y <= cy + 1; ++y)
+            for (std::int64_t z = cz - 1; z <= cz + 1; ++z) {
+              auto it = cells.find(key(x, y, z));
+              if (it == cells.end()) continue;
+              for (std::int32_t p : it->second) {
+                if (p <= best) continue;
+                const double* vp = Vertex(p);
+                if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
+                    std::fabs(vi[2] - vp[2]) < t[2])
+                  best = p;
+              }
+            }
+        rep[i] = best;
+        if (best == 0) cells[key(cx, cy, cz)].push_back(i);
+        if (progress && i > 1) ProgressAdvance(1);
       }
-      if (progress) ProgressAdvance(1);
+    } else if (progress) {
+      ProgressAdvance(v - 1);
     }
     if (progress) ProgressEnd(false);
     std::int32_t removed = 0;

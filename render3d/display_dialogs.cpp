@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "attributes/colour_picker.h"
 #include "core/memory_blocks.h"
 #include "core/progress.h"
 #include "document/element_list.h"
@@ -24,7 +25,6 @@ std::int16_t gRenderOptionsPanel = 1;
 namespace {
 
 RenderOptionsDialogMaker gDialogMaker = nullptr;
-ColourPicker gColourPicker = nullptr;
 
 constexpr std::int16_t kUserCancelled = -128;
 constexpr std::int32_t kPlaceholderPictureSize = 12800;
@@ -186,16 +186,10 @@ tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementLis
 
 ORB_FW_DEFINE_CLASS(TColorButton, TButton)
 
-ColourPicker SetColourPicker(ColourPicker picker) {
-  ColourPicker previous = gColourPicker;
-  gColourPicker = picker;
-  return previous;
-}
-
 void TColorButton::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                                   const tb::EventRecord* event) {
   fw::TButton::RespondToEvent(eventNumber, source, event);
-  if (eventNumber != fw::mButtonHit || !gColourPicker) return;
+  if (eventNumber != fw::mButtonHit) return;
   tb::RGBColor picked = colour;
-  if (gColourPicker(picked)) colour = picked;
+  if (RunColourChooser(picked)) colour = picked;
 }

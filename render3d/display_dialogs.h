@@ -86,7 +86,7 @@ inline constexpr std::int16_t kMovieSettingsViewId = 2044;
 tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementList,
                                   MovieSettings& walkTool, const std::string& title);
 
-// A push button holding a colour the user picks.
+// A push button holding a colour the user picks with the colour chooser.
 class TColorButton : public fw::TButton {
   ORB_FW_DECLARE_CLASS(TColorButton)
 
@@ -95,6 +95,3 @@ class TColorButton : public fw::TButton {
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
 };
-// Stand-in until the colour picker exists: picks a colour (true confirms).
-using ColourPicker = bool (*)(tb::RGBColor& colour);
-ColourPicker SetColourPicker(ColourPicker picker);

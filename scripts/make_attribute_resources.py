@@ -213,10 +213,7 @@ body += ['        view "TPopup" {', "          signature 'popu'", "          id 
 body += ['            pstring "%s"' % k for k in kinds]
 body += ["          }", "        }", "      }"]
 resource(2870, "Line head", window("Line head", 168, 320, body + buttons(168, 320)))
-# line type
-body = static("Lab1", 12, 12, 28, 300, "Dashes and gaps:")
-body += static("VW03", 36, 12, 76, 380, "")
-resource(2028, "Line type", window("Line type", 130, 400, body + buttons(130, 400)))
+# The line-type dialog (2028) lives in attribute_editors.rdef with the other editors.
 # class
 body = static("Lab0", 14, 12, 30, 130, "Class name:")
 body += edit("EdT0", 12, 140, 34, 380)

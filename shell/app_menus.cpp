@@ -552,9 +552,7 @@ void TVRelApp::PrepareMenus() {
   for (fw::CommandNumber c : {fw::CommandNumber{725}, fw::CommandNumber{726}, kBarsDialogCommand,
                               kPreferencesCommand, kSweepSectionsCommand})
     fw::Enable(c, true);
-  // Stand-in until the material library document (TMaterialDocument)
-  // exists: a new material cannot be made.
-  fw::Enable(729, false);
+  fw::Enable(729, true);
   // Stand-in until the text report export document (TExportTextReportDoc)
   // exists: no text report can be made.
   fw::Enable(8600, false);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "attributes/material_document.h"
+#include "attributes/material_library_dialogs.h"
 #include "core/preferences.h"
 #include "core/reading_flags.h"
 #include "document/exchange_dispatch.h"
@@ -113,6 +115,8 @@ fw::CommandNumber TVRelApp::KindForFile(fw::CommandNumber command, fw::TFile* fi
     return kDrawingKind;
   }
   if (type == Type("VLML")) return kMaterialKind;
+  // A library file without an extension is known by its first bytes.
+  if (type == 0 && IsMaterialLibraryFile(file->GetPath())) return kMaterialKind;
   if (CheckDocumentHeader(file, false)) {
     ClearReadingFlags();
     file->SetFileType(Type("QBDa"));
@@ -128,13 +132,14 @@ fw::TDocument* TVRelApp::CreateDocumentForKind(fw::CommandNumber kind, fw::TFile
       fw::FreeIfObject(file);
       freeFile.Disarm();
       return nullptr;
+    case kMaterialKind:
+      freeFile.Disarm();
+      return NewMaterialDocument(file);
     case 724:
-    case 729:
     case 8600:
     case 208:
     case 209:
-      // Stand-in until the classification, material-library, report and
-      // text documents exist.
+      // Stand-in until the classification, report and text documents exist.
       tb::Failure(tb::kGenericErr, 0, "this kind of document is not available yet");
     default:
       break;
@@ -176,7 +181,8 @@ std::vector<fw::OSType> TVRelApp::OpenableFileTypes(fw::CommandNumber command) {
     case 778:
       return list({"VLML"});
     case 779:
-      return list({"AI  ", "BMP ", "CGM ", "EPSF", "HPGL", "IGES", "JPEG", "PICT", "TIFF", "WMF "});
+      return list({"AI  ", "BMP ", "CGM ", "EPSF", "GIF ", "HPGL", "IGES", "JPEG", "PICT", "PNG ",
+                   "TIFF", "WMF "});
     case 8600:
       return list({"TEXT"});
     case 15200:

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "attributes/document_binding.h"
+#include "attributes/editors_unit.h"
+#include "attributes/material_library_dialogs.h"
 #include "attributes/materials_folder.h"
 #include "context/drawing_resources.h"
 #include "context/output_state.h"
@@ -99,9 +101,12 @@ void InitializeAllUnits() {
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   SetLayOutPreferencesProc(&LayOutPreferencesFromFile);
   ProgressInit();
-  MaterialsInitFolder();
+  // The material classes and the program's materials folder.
+  InitMaterialsUnit();
   // Every drawing made from now on gets its attribute tables.
   InstallDocumentAttributeTables();
+  // The attribute editors' classes, which their templates make by name.
+  InitAttributeEditorsUnit();
   // The tools show their state hints in the status bar.
   SetToolStateHintProc(ShowToolStateHint);
   ReleaseSharedOffscreen();

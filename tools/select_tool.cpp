@@ -44,15 +44,17 @@ bool Contains(tb::Handle element, tb::Handle target) {
   TTool* tool = ToolOfElement(element);
   if (!tool || !tool->IsGroupLike(element)) return false;
   struct Search {
+    tb::Handle self;
     tb::Handle target;
     bool found = false;
-  } search{target};
+  } search{element, target};
   tb::Handle h = element;
+  // The walk reports the element itself first, then its members.
   tool->ForEachMember(
       &h,
       [](tb::Handle* m, void* data) {
         auto* s = static_cast<Search*>(data);
-        if (!s->found && m && *m && Contains(*m, s->target)) s->found = true;
+        if (!s->found && m && *m && *m != s->self && Contains(*m, s->target)) s->found = true;
       },
       &search);
   return search.found;

@@ -387,9 +387,16 @@ bool TTool3D::MapSelectedVertices(tb::Handle* element, TransformRecord& r, Befor
   return true;
 }
 
-void TTool3D::ExplodeToLines(tb::Handle*) {
-  // Stand-in until the boolean engine's face explosion exists: the mesh is
-  // kept as it is (no polylines are made, nothing is disposed).
+namespace {
+ExplodeFacesProc gExplodeFaces = nullptr;
+}
+
+void SetExplodeFacesProc(ExplodeFacesProc proc) { gExplodeFaces = proc; }
+
+void TTool3D::ExplodeToLines(tb::Handle* element) {
+  if (!element || !*element || !gExplodeFaces) return;
+  gExplodeFaces(*element);
+  DisposeElement(element);
 }
 
 void TTool3D::ResetFaceCache(tb::Handle element) {

@@ -23,6 +23,11 @@ struct StandInMaterials {
 };
 StandInMaterials& MeshMaterialsStandIn();
 
+// The split of a mesh into one element per face, installed by the 3D
+// modelling unit: adds the face elements to the mesh's store.
+using ExplodeFacesProc = void (*)(tb::Handle element);
+void SetExplodeFacesProc(ExplodeFacesProc proc);
+
 // A segment in view coordinates with the depth of each end: v, h, depth.
 struct DepthSegment {
   double from[3] = {0, 0, 0};
@@ -104,6 +109,8 @@ class TTool3D : public TTool {
   bool ConvertCopyTo3D(tb::Handle*, TransformRecord&, BeforeChangeProc, void*) override {
     return false;
   }
+  // Splits the mesh into one element per face (the installed explosion)
+  // and disposes of it; without the explosion the mesh stays.
   void ExplodeToLines(tb::Handle* element) override;
 
   // ---- Mesh operations the base tool does not have ----

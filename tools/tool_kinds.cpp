@@ -170,43 +170,11 @@ void TSubcriberTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TMemTool, TGroupTool)
-void TMemTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TParallMemTool, TMemTool)
-void TParallMemTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TFreeRectTool, TRectangle1Tool)
 void TFreeRectTool::InitDefaults() {
   TTool::InitDefaults();
   capacity = 3;
   minimumPoints = 3;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TSweepMemTool, TMemTool)
-void TSweepMemTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TLinkMemTool, TMemTool)
-void TLinkMemTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
   completionCode = 3;
 }
 

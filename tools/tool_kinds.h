@@ -128,7 +128,6 @@ ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
 
 // The parallel polyline (kind 29) is the drawing tools' own (tools2d/).
 
-
 // The quadratic B-spline (kind 30) is the drawing tools' own (tools2d/);
 // the tool list makes it by class name. The snap-point kind (31) is
 // tools/snap_tool.h.
@@ -195,40 +194,12 @@ ORB_TOOL_CLASS_HEAD(TSubcriberTool, TPublisherTool)
   bool IsSubscriber() const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TMemTool, TGroupTool)
-  void InitDefaults() override;
-  bool IsPlainGroup() const override { return false; }
-  bool IsMemoryGroup() const override { return true; }
-  bool IsPlainMemoryGroup() const override { return true; }
-  bool IsGroupSubtype1(tb::Handle) const override { return false; }
-  bool IsGroupSubtype2(tb::Handle) const override { return false; }
-};
-
-ORB_TOOL_CLASS_HEAD(TParallMemTool, TMemTool)
-  void InitDefaults() override;
-  bool IsPlainMemoryGroup() const override { return false; }
-  bool IsParallelLine() const override { return true; }
-};
-
 // The free rectangle placeholder belongs to the rectangle tool's family (its
 // class record names it as parent). Stand-in until it moves to the drawing
 // tools: in code it derives from TTool.
 ORB_TOOL_CLASS_HEAD(TFreeRectTool, TTool)
   void InitDefaults() override;
   bool IsRectangle() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TSweepMemTool, TMemTool)
-  void InitDefaults() override;
-  bool IsPlainMemoryGroup() const override { return false; }
-  bool IsSweepGroup() const override { return true; }
-  bool IsSolid3D() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TLinkMemTool, TMemTool)
-  void InitDefaults() override;
-  bool IsPlainMemoryGroup() const override { return false; }
-  bool IsLinkGroup() const override { return true; }
 };
 
 ORB_TOOL_CLASS_HEAD(TBaseLineDimTool, TMultiDimTool)

@@ -20,17 +20,13 @@ TTool* TCirclTang_to_2CirclRestToolMake() { return new TCirclTang_to_2CirclRestT
 TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
 TTool* TFreeRectToolMake() { return new TFreeRectTool(); }
-TTool* TGroupToolMake() { return new TGroupTool(); }
 TTool* THLimitPlaneToolMake() { return new THLimitPlaneTool(); }
 TTool* THandPanMake() { return new THandPan(); }
 TTool* TIndexedLibTool2DMake() { return new TIndexedLibTool2D(); }
 TTool* TIndexedLibTool3DMake() { return new TIndexedLibTool3D(); }
 TTool* TLightSourceToolMake() { return new TLightSourceTool(); }
-TTool* TLinkMemToolMake() { return new TLinkMemTool(); }
-TTool* TMemToolMake() { return new TMemTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
-TTool* TParallMemToolMake() { return new TParallMemTool(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
 TTool* TPerpendicularRestToolMake() { return new TPerpendicularRestTool(); }
 TTool* TPictureToolMake() { return new TPictureTool(); }
@@ -60,7 +56,6 @@ TTool* TSetUniversHeightMake() { return new TSetUniversHeight(); }
 TTool* TSnapToolMake() { return new TSnapTool(); }
 TTool* TSpinCenterToolMake() { return new TSpinCenterTool(); }
 TTool* TSubcriberToolMake() { return new TSubcriberTool(); }
-TTool* TSweepMemToolMake() { return new TSweepMemTool(); }
 TTool* TTangentRestToolMake() { return new TTangentRestTool(); }
 TTool* TToolMake() { return new TTool(); }
 TTool* TTool3DMake() { return new TTool3D(); }
@@ -69,9 +64,9 @@ TTool* TWalkThroughMake() { return new TWalkThrough(); }
 TTool* TXRefPublishToolMake() { return new TXRefPublishTool(); }
 TTool* TXRefSubscriToolMake() { return new TXRefSubscriTool(); }
 
-// The kinds of the drawing tools (tools2d/) and of the 3D modelling unit
-// (model3d/) are made by class name: their units register the classes at
-// start-up. Without them the base tool holds their place.
+// The kinds of the drawing, editing and 3D modelling tools (tools2d/,
+// editing/, model3d/) are made by class name: their units register the
+// classes at start-up. Without them the base tool holds their place.
 template <const char* kClassName>
 TTool* MakeByName() {
   if (fw::FindClassDesc(kClassName)) {
@@ -81,6 +76,11 @@ TTool* MakeByName() {
   }
   return new TTool();
 }
+constexpr char kGroupKind[] = "TGroupTool";
+constexpr char kMemKind[] = "TMemTool";
+constexpr char kParMemKind[] = "TParallMemTool";
+constexpr char kSweepKind[] = "TSweepMemTool";
+constexpr char kLinkKind[] = "TLinkMemTool";
 constexpr char kPolyLineName[] = "TMyPolyLine";
 constexpr char kTextBlockName[] = "TTextTool";
 constexpr char kLineName[] = "TSipleLine";
@@ -182,7 +182,7 @@ constexpr ToolRow kTransformRows[] = {
 // The rows the list makes itself; a family routine runs after kinds 8, 17
 // and 59, so that its tools take the kinds in between.
 constexpr ToolRow kToolRows[] = {
-    {TGroupToolMake, 0, 0, kNone},                       // 0
+    {MakeByName<kGroupKind>, 0, 0, kNone},               // 0
     {TSelectToolMake, 2000, 113, kNone},                 // 1
     {MakeByName<kPolyLineName>, 1840, 0, kNone},         // 2
     {TTool3DMake, -128, 0, kNone},                       // 3
@@ -220,12 +220,12 @@ constexpr ToolRow kToolRows[] = {
     {TLightSourceToolMake, 2573, 0, kNone},              // 45
     {TPublisherToolMake, 550, 0, kNone},                 // 46
     {TSubcriberToolMake, -551, 0, kNone},                // 47
-    {TMemToolMake, -560, 0, kNone},                      // 48
-    {TParallMemToolMake, -561, 0, kNone},                // 49
+    {MakeByName<kMemKind>, -560, 0, kNone},              // 48
+    {MakeByName<kParMemKind>, -561, 0, kNone},           // 49
     {MakeByName<kRegPoly2Name>, 1891, 0, kNone},         // 50
     {TFreeRectToolMake, 1864, 0, kNone},                 // 51
-    {TSweepMemToolMake, -562, 0, kNone},                 // 52
-    {TLinkMemToolMake, -563, 0, kNone},                  // 53
+    {MakeByName<kSweepKind>, -562, 0, kNone},            // 52
+    {MakeByName<kLinkKind>, -563, 0, kNone},             // 53
     {TBaseLineDimToolMake, 1521, 0, kNone},              // 54
     {TArrow_and_TextToolMake, 1525, 0, kNone},           // 55
     {MakeByName<kFreeOvalName>, 1884, 0, kNone},         // 56

@@ -58,7 +58,6 @@ void InitToolsUnit() {
   (void)TSelectionToolActionCommand::ClassRecord();
   (void)TNotExtudeTool::ClassRecord();
   (void)TDataControl::ClassRecord();
-  (void)TGroupTool::ClassRecord();
   (void)TMonitorStaticTextCommand::ClassRecord();
   (void)TMonitorStaticText::ClassRecord();
   (void)TToolHandler::ClassRecord();

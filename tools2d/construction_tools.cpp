@@ -6,6 +6,7 @@
 
 #include "core/layout_links.h"
 #include "core/plane_geometry.h"
+#include "document/document_commands.h"
 #include "document/layer_handler.h"
 #include "document/pick_record.h"
 #include "geometry/intersection_snap.h"
@@ -111,6 +112,12 @@ void TSelectPointByArea::InitDefaults() {
   completionCode = 4;
   showMeasurement = 0;
   measurementMode = 0;
+}
+
+void TSelectPointByArea::ActivateTool(bool resume, std::int16_t command) {
+  TTool::ActivateTool(resume, command);
+  if (toolHandler && !toolHandler->VertexEditMode() && toolHandler->document)
+    EnterVertexEditing(*toolHandler->document);
 }
 
 bool TSelectPointByArea::CanStart(tb::Point) {

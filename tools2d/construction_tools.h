@@ -44,6 +44,9 @@ class TSelectPointByArea : public TTool {
 
  public:
   void InitDefaults() override;
+  // The tool's activation, then vertex editing for the document unless the
+  // handler is editing vertices already.
+  void ActivateTool(bool resume, std::int16_t command) override;
   // Without Shift the selection is cleared first and the vertex edit mode
   // switched on, so only the new rectangle's vertices end up selected.
   bool CanStart(tb::Point viewPoint) override;

@@ -6,24 +6,28 @@
 #include "core/layout.h"
 #include "core/plane_geometry.h"
 #include "geometry/curve_intersections.h"
+#include "geometry/polygon_crossings.h"
 
 bool PointInElementPolygon(tb::Handle element, std::int16_t first, std::int16_t last,
                            const double point[2]) {
-  if (last - first < 2) return false;
-  bool inside = false;
-  const double pv = point[0], ph = point[1];
-  // The run taken as a closed polygon: the edge from last back to first is
-  // included (it has zero length for a closed figure).
-  for (std::int32_t i = first, j = last; i <= last; j = i++) {
-    const Point2DRecord* a = ElementVertex(element, i);
-    const Point2DRecord* b = ElementVertex(element, j);
-    if ((a->second > ph) != (b->second > ph)) {
-      const double v =
-          a->first + (ph - a->second) * (b->first - a->first) / (b->second - a->second);
-      if (pv < v) inside = !inside;
-    }
+  if (!element || first < 1 || last - first < 2) return false;
+  // The run must lie inside the record (some kinds keep frame vertices past
+  // their point count).
+  if (tb::GetHandleSize(element) < kElementRecordSize + kElementVertexSize * last) return false;
+  return PointInElementPolygon(point, ElementVertex(element, first), last - first + 1);
+}
+
+bool PointInPointListPolygon(const double point[2], const ScratchPointList& list) {
+  const std::int32_t n = list.count;
+  if (n < 1) return false;
+  const PointVH* p = list.Points();
+  ClosedPolygonCrossings crossings(point[0], point[1]);
+  for (std::int32_t k = 0; k < n; ++k) {
+    const PointVH& a = p[k];
+    const PointVH& b = p[k + 1 < n ? k + 1 : 0];
+    crossings.Edge(a.v, a.h, b.v, b.h);
   }
-  return inside;
+  return crossings.Inside();
 }
 
 void AppendSegmentArcResults(const ToolPoint& p, const ToolPoint& q, const PickRecord& g, double t,

@@ -1,19 +1,25 @@
-// Geometry the 2D kinds share in their element operations: the polygon test
+// Geometry the 2D kinds share in their element operations: the polygon tests
 // of filled outlines and the intersections of one straight side with the
 // picked arc or quadratic curve of a pick record.
 #pragma once
 
 #include <cstdint>
 
+#include "context/drawing_resources.h"
 #include "document/element_kind.h"
 #include "document/pick_record.h"
 
 // ---- Shared geometry of the 2D kinds ------------------------------------------
 
-// Stand-in until the editing tools' polygon test exists: whether the
-// closed polygon of vertices first..last holds the point (even-odd rule).
+// Whether the closed polygon of the element's vertices first..last (from 1)
+// holds the point, by the crossings of the vertical line through it
+// (geometry/polygon_crossings.h). A run of fewer than three vertices holds
+// nothing.
 bool PointInElementPolygon(tb::Handle element, std::int16_t first, std::int16_t last,
                            const double point[2]);
+// The same test for a polygon given as a point list, its points read as
+// (x, y) = (v, h); the edge from the last point back to the first included.
+bool PointInPointListPolygon(const double point[2], const ScratchPointList& list);
 // Intersections of one segment p-q with the picked curve of the record
 // (an elliptic arc in the ArcGeometry layout, or the three control points of
 // a quadratic curve), appended to the results while count < capacity.

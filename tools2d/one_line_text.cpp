@@ -315,7 +315,7 @@ bool TOneLineTextTool::HitTest(tb::Handle element, PickRecord& record) {
   const TextElement& t = *TextRecord(element);
   Point2DRecord ring[5];
   for (int i = 0; i < 5; ++i) ring[i] = t.box[i % 4];
-  return ClassifyPointInPolygon(record.pickPoint[0], record.pickPoint[1], ring, 5) == 1;
+  return ClassifyPointAgainstOutline(record.pickPoint[0], record.pickPoint[1], ring, 5) == 1;
 }
 
 // ---- Edits ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "document/object_draw_colours.h"
 #include "document/pick_record.h"
 #include "document/stream_fields.h"
+#include "geometry/polygon_crossings.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/text/byte_order.h"
@@ -63,18 +64,17 @@ void Before(BeforeChangeProc before, tb::Handle element, void* userData) {
   if (before) before(element, userData);
 }
 
-// Stand-in until the point-list polygon test exists: even-odd over the ring.
+// Whether the closed ring holds the point: the crossings test of the
+// closed kinds (the closing edge included).
 bool InsideRing(const std::vector<RealPair>& ring, const RealPair& p) {
-  bool inside = false;
+  ClosedPolygonCrossings crossings(p.first, p.second);
   const std::size_t n = ring.size();
-  for (std::size_t i = 0, j = n - 1; i < n; j = i++) {
+  for (std::size_t i = 0; i < n; ++i) {
     const RealPair& a = ring[i];
-    const RealPair& b = ring[j];
-    if ((a.second > p.second) != (b.second > p.second) &&
-        p.first < (b.first - a.first) * (p.second - a.second) / (b.second - a.second) + a.first)
-      inside = !inside;
+    const RealPair& b = ring[i + 1 < n ? i + 1 : 0];
+    crossings.Edge(a.first, a.second, b.first, b.second);
   }
-  return inside;
+  return crossings.Inside();
 }
 
 // The mode-1 ring in world points.

@@ -19,6 +19,7 @@
 #include "document/object_draw_colours.h"
 #include "geometry/conic_helpers.h"
 #include "geometry/curve_intersections.h"
+#include "geometry/polygon_crossings.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/text/byte_order.h"
@@ -691,8 +692,7 @@ bool TPolyMorfa::HitTest(tb::Handle element, PickRecord& record) {
     }
   }
   if (hit || !filled) return hit;
-  // Stand-in until the editing tools' point list polygon test exists: the
-  // even-odd test over A, (fillets) C and B of every corner.
+  // The crossings test over A, (fillets) C and B of every corner.
   std::vector<RealPair> polygon;
   for (std::int32_t i = 1; i <= n; ++i) {
     const Corner c = CornerAt(element, i);
@@ -707,16 +707,13 @@ bool TPolyMorfa::HitTest(tb::Handle element, PickRecord& record) {
     if (t == 1) polygon.push_back(PairOf(c.c));
     polygon.push_back(PairOf(c.b));
   }
-  bool inside = false;
-  for (std::size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+  ClosedPolygonCrossings crossings(pick.first, pick.second);
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
     const RealPair& a = polygon[i];
-    const RealPair& b = polygon[j];
-    if ((a.second > pick.second) != (b.second > pick.second) &&
-        pick.first <
-            (b.first - a.first) * (pick.second - a.second) / (b.second - a.second) + a.first)
-      inside = !inside;
+    const RealPair& b = polygon[i + 1 < polygon.size() ? i + 1 : 0];
+    crossings.Edge(a.first, a.second, b.first, b.second);
   }
-  return inside;
+  return crossings.Inside();
 }
 
 void TPolyMorfa::SwapElementByteOrder(tb::Handle element) {

@@ -6,6 +6,7 @@
 #include "platform/framework/object.h"
 #include "platform/framework/screen_scale.h"
 #include "ui/draw_state.h"
+#include "ui/feedback_views.h"
 #include "ui/look/adorners.h"
 #include "ui/look/controls.h"
 #include "ui/look/icon_controls.h"
@@ -77,6 +78,8 @@ void ThreeDLookUnitInit() {
   Register<TColorResizePicture>("TColorResizePicture", "TColorPicture");
   Register<TStandardPicture>("TStandardPicture", "TPicture");
   Register<TEmptyPicture>("TEmptyPicture", "TPicture");
+  // The feedback control and view the attribute bar and the previews use.
+  InitFeedBackViewClasses();
   Register<T3DVerticalLine>("T3DVerticalLine", "TPicture");
   Register<T3DHorizontalLine>("T3DHorizontalLine", "TPicture");
   Register<T3DHorHiliteLine>("T3DHorHiliteLine", "TPicture");

@@ -17,7 +17,7 @@
 #include "platform/windows/window_manager.h"
 #include "tools/in_dial_view.h"
 #include "ui/look/adorners.h"
-#include "views/view_3d_stand_in.h"
+#include "views/view_3d.h"
 #include "views/view_globals.h"
 #include "views/work_view.h"
 

@@ -23,7 +23,7 @@
 #include "tools2d/one_line_text_editor.h"
 #include "views/active_view.h"
 #include "views/app_window.h"
-#include "views/view_3d_stand_in.h"
+#include "views/view_3d.h"
 #include "views/work_view.h"
 
 namespace {
@@ -70,11 +70,7 @@ class ViewsCommandHooks : public DocumentCommandHooks {
     if (workView) {
       if (TWorkView* view = CurrentWorkView(d)) view->ViewCommand(command);
     } else if (T3DView* view = DocumentView3D(d)) {
-      // The 3D view shows for the 3D mode and hides for the drawing modes.
-      if (command == 1502 && !view->IsShown()) view->EnterMode();
-      const bool drawing = command == 1500 || command == 1501 || command == 140 || command == 141 ||
-                           command == 142 || command == 350 || command == 351;
-      if (drawing && view->IsShown()) view->LeaveMode();
+      view->ViewCommand(command);
     }
   }
   void MakeCurrentView(TMainDocument& d, bool workView) override {

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "attributes/dash_editor.h"
 #include "core/layout.h"
 #include "document/document_commands.h"
 #include "document/drawing_keys.h"
@@ -15,6 +17,7 @@
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
 #include "platform/framework/scroller.h"
+#include "platform/quickdraw/cursors.h"
 #include "platform/quickdraw/ports.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/menus/pallete.h"
@@ -378,16 +381,29 @@ fw::TTracker* TPalleteDragger::FollowMouseStep(fw::TrackPhase phase, const fw::V
 
 // ---- TLineTypeDragger -------------------------------------------------------------------
 
-std::int16_t DashEditorState::FindHandle(std::int32_t x) const {
-  const double pixels = metric ? 50.0 : 160.0;
-  const double metres = metric ? 0.01 : 0.02540005;
-  double at = metric ? 9 : 7;
-  for (std::int16_t k = 0; k < count; ++k) {
-    at += lengths[k] * pixels / metres;
-    if (std::abs(at - x) <= 2) return static_cast<std::int16_t>(k + 1);
+namespace {
+
+// The editor shows the new pattern at once.
+void RedrawEditor(THashInView& editor) {
+  if (editor.IsShownOnScreen()) {
+    editor.DrawNow();
+  } else {
+    editor.ForceRedraw();
   }
-  return 0;
 }
+
+void ShowHandleCursor() {
+  tb::CursHandle h = tb::GetCursor(kDashHandleCursor);
+  if (!h || tb::GetHandleSize(h) < std::int32_t(sizeof(tb::Cursor))) return;
+  tb::Cursor cursor;
+  std::memcpy(&cursor, tb::Deref(h), sizeof cursor);
+  tb::DisposeHandle(h);
+  tb::SetCursor(&cursor);
+}
+
+}  // namespace
+
+bool TLineTypeDragger::IsMetric() const { return editor && editor->UsesMetricUnits(); }
 
 fw::VPoint TLineTypeDragger::ConstrainPoint(const fw::VPoint& point) const {
   const std::int32_t x0 = Origin();
@@ -395,8 +411,8 @@ fw::VPoint TLineTypeDragger::ConstrainPoint(const fw::VPoint& point) const {
   return fw::VPoint{point.v, x0 + steps * 5};
 }
 
-void TLineTypeDragger::InsertEntryAt(std::int32_t x, DashEditorState& pattern) {
-  const DashEditorState before = pattern;
+void TLineTypeDragger::InsertEntryAt(std::int32_t x, LineTypeEntry& pattern) {
+  const LineTypeEntry before = pattern;
   const double scale = PixelsPerUnit() / MetresPerUnit();
   double start = Origin();
   std::int16_t k = 0;
@@ -428,36 +444,42 @@ void TLineTypeDragger::InsertEntryAt(std::int32_t x, DashEditorState& pattern) {
     pattern = before;
     selected = 0;
   }
-  pattern.selectedHandle = selected;
-  ++pattern.redraws;
+  if (editor) {
+    editor->selectedHandle = selected;
+    RedrawEditor(*editor);
+  }
 }
 
 fw::TTracker* TLineTypeDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
                                                 const fw::VPoint&, const fw::VPoint& next, bool) {
+  if (!editor) editor = dynamic_cast<THashInView*>(GetView());
   if (!editor) return this;
+  LineTypeEntry& pattern = editor->pattern;
+  const std::int16_t used = std::clamp<std::int16_t>(pattern.count, 0, 9);
   switch (phase) {
     case fw::TrackPhase::kTrackPress: {
       const fw::VPoint p = ConstrainPoint(anchor);
       pressX = p.h;
-      selected = editor->FindHandle(p.h);
+      selected = editor->FindHandle(p);
       editor->selectedHandle = selected;
-      startLength = selected ? editor->lengths[selected - 1] : 0;
-      if (!selected && editor->count <= 6 && p.h > Origin()) InsertEntryAt(p.h, *editor);
-      ++editor->redraws;
+      startLength = selected ? pattern.lengths[selected - 1] : 0;
+      if (!selected && used <= 6 && p.h > Origin()) InsertEntryAt(p.h, pattern);
+      RedrawEditor(*editor);
       lastX = -10;
       break;
     }
     case fw::TrackPhase::kTrackMove: {
       const fw::VPoint p = ConstrainPoint(next);
-      if (p.h == lastX || selected == 0) break;
-      const float previous = editor->lengths[selected - 1];
+      if (p.h == lastX || selected == 0 || selected > used) break;
+      const float previous = pattern.lengths[selected - 1];
       double length = startLength - (pressX - p.h) * MetresPerUnit() / PixelsPerUnit();
       if (length < 0) length = 0;
-      editor->lengths[selected - 1] = static_cast<float>(length);
+      pattern.lengths[selected - 1] = static_cast<float>(length);
       double sum = 0;
-      for (std::int16_t i = 0; i < editor->count; ++i) sum += editor->lengths[i];
-      if (sum < 0.0001) editor->lengths[selected - 1] = previous;
-      ++editor->redraws;
+      for (std::int16_t i = 0; i < used; ++i) sum += pattern.lengths[i];
+      if (sum < 0.0001) pattern.lengths[selected - 1] = previous;
+      RedrawEditor(*editor);
+      ShowHandleCursor();
       lastX = static_cast<std::int16_t>(p.h);
       break;
     }

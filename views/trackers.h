@@ -10,9 +10,11 @@
 #include <functional>
 #include <vector>
 
+#include "context/attribute_entries.h"
 #include "document/pick_record.h"
 #include "platform/framework/tracker.h"
 
+class THashInView;
 class TTool;
 class TToolHandler;
 class TWorkView;
@@ -116,34 +118,23 @@ class TPalleteDragger : public fw::TTracker {
                             bool moved) override;
 };
 
-// The dash pattern the dash editor shows: at most 9 lengths (metres), dash
-// and gap alternately. Stand-in for the editor view until it exists.
-struct DashEditorState {
-  std::int16_t count = 0;
-  float lengths[9] = {};
-  bool metric = true;
-  std::int16_t selectedHandle = 0;
-  std::int32_t redraws = 0;
-  // The entry whose end handle lies at x (within 2 pixels), 0 when none.
-  std::int16_t FindHandle(std::int32_t x) const;
-};
-
+// Works on the dash editor it tracks in (its view), or on `editor` when set.
 class TLineTypeDragger : public fw::TTracker {
   ORB_FW_DECLARE_CLASS(TLineTypeDragger)
  public:
   TLineTypeDragger() = default;
-  DashEditorState* editor = nullptr;
+  THashInView* editor = nullptr;
   std::int16_t selected = 0;
   double startLength = 0;
   std::int16_t lastX = -10;
   std::int32_t pressX = 0;
 
-  bool IsMetric() const { return editor && editor->metric; }
+  bool IsMetric() const;
   double PixelsPerUnit() const { return IsMetric() ? 50.0 : 160.0; }
   double MetresPerUnit() const { return IsMetric() ? 0.01 : 0.02540005; }
   std::int32_t Origin() const { return IsMetric() ? 9 : 7; }
   fw::VPoint ConstrainPoint(const fw::VPoint& point) const;
-  void InsertEntryAt(std::int32_t x, DashEditorState& pattern);
+  void InsertEntryAt(std::int32_t x, LineTypeEntry& pattern);
 
   void TrackFeedback(const fw::VPoint&, const fw::VPoint&, bool) override {}
   TTracker* FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,

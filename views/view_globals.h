@@ -37,5 +37,7 @@ struct ViewPreferences {
   bool fitNewViews = false;
   bool keepWindowsUnmaximised = false;
   bool snapMenuByDrag = false;
+  // Shaded output of the 3D view goes to the 3D display window.
+  bool open3DWindow = false;
 };
 ViewPreferences& CurrentViewPreferences();

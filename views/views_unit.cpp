@@ -24,7 +24,7 @@
 #include "views/command_hooks_views.h"
 #include "views/element_preview.h"
 #include "views/trackers.h"
-#include "views/view_3d_stand_in.h"
+#include "views/view_3d.h"
 #include "views/view_globals.h"
 #include "views/work_scroller.h"
 #include "views/work_view.h"
@@ -110,6 +110,19 @@ class ViewsWindowHooks : public DrawingWindowHooks {
   }
   void SetBackgroundColour(fw::TWindow& window, const tb::RGBColor& colour) override {
     SetWindowBackgroundColour(App(window), colour);
+  }
+  bool Shows3DPane(fw::TWindow& window) override {
+    T3DView* view = App(window).view3D;
+    return view && view->IsShown();
+  }
+  void Redraw3DPane(fw::TWindow& window) override {
+    if (T3DView* view = App(window).view3D) view->ForceRedraw();
+  }
+  void RunLightDirectionDialog(TMainDocument& document) override {
+    if (auto* view = static_cast<T3DView*>(document.view3D)) view->RunLightDirectionDialog();
+  }
+  void SetOutputRenderMode(TMainDocument& document, std::int16_t mode) override {
+    if (auto* view = static_cast<T3DView*>(document.view3D)) view->SetOutputRenderMode(mode);
   }
   void ReparentToMDIClient(fw::TWindow& window) override {
     // The native window becomes a child of the frame's MDI client. A window
@@ -269,6 +282,7 @@ void InitViewsUnit() {
   gPreviousKeyHooks = SetDrawingKeyHooks(&gKeyHooks);
   gPreviousKeyHandler = SetDrawingKeyHandler(DrawingKeyWhileTracking);
   InstallViewsCommandHooks();
+  Install3DPreviewMaker();
   // A click on the arrow of a drawing window's scroll bar that cannot
   // scroll further brings the drawing into view along that axis.
   SetFitDrawingProc([](fw::TWindow* window, bool across, bool down) {
@@ -281,6 +295,7 @@ void InitViewsUnit() {
 
 void ReleaseViewsUnit() {
   SetFitDrawingProc(nullptr);
+  Release3DPreviewMaker();
   ReleaseViewsCommandHooks();
   if (GetDrawingWindowHooks() == &gHooks) SetDrawingWindowHooks(gPreviousHooks);
   gPreviousHooks = nullptr;

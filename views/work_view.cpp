@@ -22,7 +22,7 @@
 #include "tools2d/one_line_text_editor.h"
 #include "views/app_window.h"
 #include "views/trackers.h"
-#include "views/view_3d_stand_in.h"
+#include "views/view_3d.h"
 #include "views/view_globals.h"
 
 using fw::TCommand;

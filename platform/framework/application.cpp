@@ -462,7 +462,8 @@ TDocument* TApplication::OpenNew(CommandNumber kind) {
   AddDocument(document);
   document->ShowWindowsAfterOpening(false);
   freeDocument.Disarm();
-  return document;
+  // A document that closes itself once shown (a modal editor) is gone.
+  return documents_.Contains(document) ? document : nullptr;
 }
 
 TDocument* TApplication::FindDocumentForFile(const std::filesystem::path& path) const {
@@ -512,7 +513,7 @@ TDocument* TApplication::OpenOldFile(CommandNumber command, const std::filesyste
   AddDocument(fileBased);
   fileBased->ShowWindowsAfterOpening(false);
   freeDocument.Disarm();
-  return fileBased;
+  return documents_.Contains(fileBased) ? fileBased : nullptr;
 }
 
 TEventHandler* TApplication::GetFrontWindow() const {

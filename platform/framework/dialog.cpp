@@ -263,7 +263,7 @@ TWindow* MakeDialogWindow(tb::ResID id) {
 
 DialogScope::~DialogScope() {
   if (window) window->CloseAndRelease();
-  SetCurrentTarget(target);
+  SetCurrentTarget(targetId != tb::kNoObject ? ResolveObjectId<TEventHandler>(targetId) : target);
 }
 
 }  // namespace fw

@@ -102,9 +102,13 @@ TWindow* MakeDialogWindow(tb::ResID id);
 
 // Closes and releases a dialog's window, and gives the target back, when
 // the scope ends.
+// A target that went away while the dialog ran (a field's floating text
+// view, whose editing ends when the dialog takes the target) is not given
+// the target back.
 struct DialogScope {
   TWindow* window;
   TEventHandler* target;
+  tb::ObjectId targetId = target ? target->GetObjectId() : tb::kNoObject;
   ~DialogScope();
 };
 

@@ -19,6 +19,8 @@ std::int32_t gUntitledCount = 0;
 // ---- TDocument ------------------------------------------------------------------
 
 TDocument::TDocument() {
+  static std::uint64_t lastSerial = 0;
+  serial_ = ++lastSerial;
   if (TApplication* app = GetApplication()) SetNextHandler(app);
 }
 
@@ -35,9 +37,15 @@ void TDocument::IDocument(OSType fileType, OSType creator) {
 
 void TDocument::SetTitle(const std::string& title) { title_ = title; }
 
-void TDocument::MakeUntitledTitle() {
+void TDocument::MakeUntitledTitle() { SetTitle(NewUntitledTitle()); }
+
+std::string TDocument::NewUntitledTitle() {
+  return "Untitled-" + std::to_string(TakeUntitledNumber());
+}
+
+std::int32_t TDocument::TakeUntitledNumber() {
   untitledNumber_ = ++gUntitledCount;
-  SetTitle("Untitled-" + std::to_string(untitledNumber_));
+  return untitledNumber_;
 }
 
 void TDocument::SetChangeCount(std::int32_t count) {

@@ -26,6 +26,9 @@ class TDocument : public TCommandHandler {
   void IDocument(OSType fileType, OSType creator);
   OSType GetFileType() const { return fileType_; }
   OSType GetCreator() const { return creator_; }
+  // A number unique to this document within the run (never reused, unlike
+  // the document's address), from 1.
+  std::uint64_t GetSerial() const { return serial_; }
 
   // ---- Contents -----------------------------------------------------------
   // The contents of a new, untitled document.
@@ -36,8 +39,11 @@ class TDocument : public TCommandHandler {
   // ---- Title ------------------------------------------------------------------
   const std::string& GetTitle() const { return title_; }
   virtual void SetTitle(const std::string& title);
-  // Gives the document the next "Untitled-n" title of the run.
+  // Gives the document the title NewUntitledTitle answers.
   void MakeUntitledTitle();
+  // The title of a new document: "Untitled-" and the next running number of
+  // the run (shared by every kind of document, from 1).
+  virtual std::string NewUntitledTitle();
   std::int32_t GetUntitledNumber() const { return untitledNumber_; }
 
   // ---- Changes ------------------------------------------------------------------
@@ -83,6 +89,8 @@ class TDocument : public TCommandHandler {
 
  protected:
   void CommandChangedContext(TCommand* command, CommandPhase phase) override;
+  // Takes the next running number for untitled documents.
+  std::int32_t TakeUntitledNumber();
 
  private:
   TApplication* owner_ = nullptr;
@@ -90,6 +98,7 @@ class TDocument : public TCommandHandler {
   std::string title_;
   std::int32_t changeCount_ = 0;
   std::int32_t untitledNumber_ = 0;
+  std::uint64_t serial_ = 0;
   OSType fileType_ = 0;
   OSType creator_ = 0;
 };

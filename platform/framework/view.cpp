@@ -407,6 +407,9 @@ TAdorner* TView::FindAdorner(IDType identifier) const {
 void TView::Close() {
   if (IsCurrentTarget()) SetCurrentTarget(GetWindow() != this ? GetWindow() : nullptr);
   ForceRedraw();
+  // Once unlinked the view no longer knows its window: the window forgets
+  // it as its target now, or would keep a view that is gone.
+  if (TWindow* window = GetWindow(); window && window != this) window->ForgetTarget(this);
   Unlink();
   Free();
 }

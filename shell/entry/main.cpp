@@ -7,7 +7,9 @@
 
 #include "core/layout.h"
 #include "document/main_document.h"
+#include "editing/editing_unit.h"
 #include "model3d/model3d_unit.h"
+#include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
 #include "render3d/show3d.h"
 #include "shell/program_main.h"
@@ -23,6 +25,7 @@
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
 #include "ui/menus/pallete.h"
+#include "views/view_3d.h"
 #include "views/views_unit.h"
 
 namespace {
@@ -44,14 +47,28 @@ void DialogUnitInit() {
   SetDefaultRealDecimalsProc(&CurrentDrawingDecimals);
 }
 
+// The 3D view's output sizes are the ones read from the sizes menu.
+bool StandardOutputSize(std::int32_t entry, std::int32_t& width, std::int32_t& height) {
+  if (entry < 0 || entry >= kStandardOutputSizes) return false;
+  width = gStandardOutputSizes[std::size_t(entry)].width;
+  height = gStandardOutputSizes[std::size_t(entry)].height;
+  return true;
+}
+
+// The solid booleans and the 3D view's output sizes join the program.
+void ThreeDModellingUnitInit() {
+  InstallSolidBooleans();
+  SetStandardOutputSizeProc(StandardOutputSize);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   static const UnitInitialiser kUpperUnits[] = {
-      ThreeDLookUnitInit, DialogUnitInit,  RegisterPopupControlCreators,
-      InitPaletteUnit,    InitToolsUnit,   InitTools2DUnit,
-      InitPolylineUnit,   InitModel3DUnit, Show3DUnitInit,
-      InitViewsUnit};
+      ThreeDLookUnitInit, DialogUnitInit,   RegisterPopupControlCreators,
+      InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
+      InitEditingUnit,    InitPolylineUnit, InitModel3DUnit,
+      Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

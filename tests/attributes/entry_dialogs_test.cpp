@@ -8,9 +8,11 @@
 #include <map>
 
 #include "attributes/attribute_tables.h"
+#include "attributes/dash_editor.h"
 #include "attributes/entry_dialogs.h"
 #include "attributes/materials_folder.h"
 #include "attributes_fixture.h"
+#include "core/layout.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
@@ -64,6 +66,7 @@ class EntryDialogs : public fw::testing::ViewsTest {
         fw::TView* v = w->FindSubviewById(Id(id));
         if (auto* e = dynamic_cast<fw::TEditText*>(v)) shownTexts_[id] = e->GetText();
         if (auto* s = dynamic_cast<fw::TStaticText*>(v)) shownTexts_[id] = s->GetText();
+        if (auto* h = dynamic_cast<THashInView*>(v)) shownPattern_ = h->pattern;
       }
       for (const auto& [id, text] : texts) {
         auto* field = dynamic_cast<fw::TEditText*>(w->FindSubviewById(Id(id)));
@@ -87,6 +90,7 @@ class EntryDialogs : public fw::testing::ViewsTest {
   tb::ResFileRef ref_ = tb::kNoResFile;
   fs::path dir_;
   std::map<std::string, std::string> shownTexts_;
+  LineTypeEntry shownPattern_{};
 };
 
 TEST_F(EntryDialogs, WeightDialogStoresMillimetresCappedAtTenAndCancelKeepsTheEntry) {
@@ -148,6 +152,34 @@ TEST_F(EntryDialogs, HeadDialogTakesLengthWidthAndKindAndKeepsTheWorkFields) {
   EXPECT_EQ(V(head.length), 0.003f);
 }
 
+// With a drawing, the head's lengths show and are read in the drawing
+// layout's units.
+TEST_F(EntryDialogs, HeadDialogLengthsFollowTheDrawingsUnits) {
+  TLayOut* layout = new TLayOut();
+  layout->unitSystem = 2;  // centimetres
+  {
+    TAttributeTables t(layout);
+    LineHeadEntry head;
+    t.LineHeads().GetEntry(2, &head);
+    t.LineHeads().AddEntry(&head);
+    const std::int16_t n = t.LineHeads().CountEntries();
+    tb::Str255 length;
+    layout->FormatLength(V(head.length), length);
+    Answer({{"EdT1", "2"}}, host::kVK_Return);
+    t.LineHeads().EditEntry(n);
+    EXPECT_EQ(shownTexts_["EdT1"], length.Str());
+    EXPECT_NE(shownTexts_["EdT1"].find("cm"), std::string::npos) << shownTexts_["EdT1"];
+    t.LineHeads().GetEntry(n, &head);
+    EXPECT_FLOAT_EQ(V(head.length), 0.02f);  // 2 cm
+    // Text that is no length is not confirmed.
+    Answer({{"EdT1", "wide"}}, host::kVK_Return);
+    t.LineHeads().EditEntry(n);
+    t.LineHeads().GetEntry(n, &head);
+    EXPECT_FLOAT_EQ(V(head.length), 0.02f);
+  }
+  layout->Free();
+}
+
 TEST_F(EntryDialogs, LineTypeDialogConfirmsOnlyPatternsWithSomethingToDraw) {
   TAttributeTables t(nullptr);
   // A new entry starts from the solid line, which can never be confirmed.
@@ -182,11 +214,11 @@ TEST_F(EntryDialogs, LineTypeDialogConfirmsOnlyPatternsWithSomethingToDraw) {
     t.LineTypes().EditEntry(n);
     std::vector<std::uint8_t> after = t.LineTypes().EntryBuffer();
     t.LineTypes().GetEntry(n, after.data());
-    EXPECT_EQ(after, before) << c.name;  // the stand-in editor gives the pattern back
+    EXPECT_EQ(after, before) << c.name;  // nothing edited: the pattern comes back as it was
     EXPECT_EQ(IsValidDashPattern(wanted), c.accepted) << c.name;
-    if (c.accepted) {
-      EXPECT_EQ(shownTexts_["VW03"], "0.00 mm, 1.00 mm");
-    }
+    // The editor showed the entry's pattern.
+    EXPECT_EQ(shownPattern_.count, c.count) << c.name;
+    EXPECT_EQ(V(shownPattern_.lengths[1]), c.lengths[1]) << c.name;
   }
 }
 
@@ -267,7 +299,7 @@ TEST_F(EntryDialogs, MaterialsFromTheLibraryListTheFilesNotYetInTheTable) {
     host_->Key(host::kVK_Return);
   });
   t.Materials().MaterialsAddFromLibrary(nullptr);
-  EXPECT_EQ(listed, (std::vector<std::string>{"Birch.OBM", "Cedar.OBM"}));
+  EXPECT_EQ(listed, (std::vector<std::string>{"BIRCH", "CEDAR"}));
   ASSERT_EQ(t.Materials().CountEntries(), 3);
   tb::Str255 name;
   t.Materials().GetEntryName(3, name);

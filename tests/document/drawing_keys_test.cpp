@@ -56,6 +56,7 @@ class RecordingKeyHooks : public DrawingKeyHooks {
   }
   bool ShiftDown() override { return shift; }
   bool OptionDown() override { return option; }
+  bool IsCircleByPoints(const TTool& tool) override { return &tool == circleByPoints; }
 
   int endedEditing = 0;
   bool editorOpen = false;
@@ -64,6 +65,7 @@ class RecordingKeyHooks : public DrawingKeyHooks {
   std::vector<std::int16_t> dispatched;
   bool shift = false;
   bool option = false;
+  const TTool* circleByPoints = nullptr;
 };
 
 class SelectionKindTool : public TTool {
@@ -688,6 +690,70 @@ TEST_F(TangentKeyTest, ConstraintToolsTakeTheSnapKeys) {
   }
   EXPECT_EQ(tb::BeepCount(), 0);
   EXPECT_EQ(layout_->snapState, kSnapNone);
+}
+
+// A perpendicular constraint started from a circle.
+class CirclePerpendicularTool : public TTool {
+ public:
+  bool IsPerpendicularConstraint() const override { return true; }
+  tb::Handle ConstraintElement() const override { return from; }
+  tb::Handle from;
+};
+
+// A second circle while a perpendicular constraint from a first circle runs
+// after a circle-by-points tool: the two-circle tangent tool takes over with
+// both circles. Any condition missing, or no such tool, leaves the tools
+// as they were.
+TEST_F(TangentKeyTest, ASecondCircleSwitchesToTheTangentCircleTool) {
+  PickRecord pick;
+  const tb::Handle first = AddCircle({0, 0}, 3, 3, pick);
+  const tb::Handle second = AddCircle({20, 0}, 2, 2, pick);
+  const tb::Handle oval = AddCircle({40, 0}, 2, 5, pick);
+  auto& perpendicular = *new CirclePerpendicularTool();
+  tools_->AddTool(&perpendicular, kPerpendicularConstraintTool);
+  TTool& byPoints = AddCurrentTool(3998);
+  TTool& other = AddCurrentTool(3997);
+  struct Case {
+    const char* name;
+    tb::Handle picked, from;
+    TTool* previous;
+    bool tangentTool;
+    bool switched;
+  } cases[] = {
+      {"two circles", second, first, &byPoints, true, true},
+      {"picked oval", oval, first, &byPoints, true, false},
+      {"started from an oval", second, oval, &byPoints, true, false},
+      {"another tool before", second, first, &other, true, false},
+      {"no tangent circle tool", second, first, &byPoints, false, false},
+  };
+  hooks_.circleByPoints = &byPoints;
+  TTool* tangentCircle = nullptr;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.tangentTool && !tangentCircle) {
+      tangentCircle = new TTool();
+      tools_->AddTool(tangentCircle, kCircleTangentToTwoCirclesTool);
+    }
+    if (!c.tangentTool && tangentCircle) tangentCircle->commandNumber = 0;
+    hooks_.selected.clear();
+    ConstructionToolCalls().clear();
+    perpendicular.from = c.from;
+    tools_->current = perpendicular.kind;
+    tools_->suspended = c.previous->kind;
+    EXPECT_EQ(SwitchToTangentCircleTool(*doc_, c.picked), c.switched);
+    if (!c.switched) {
+      EXPECT_EQ(tools_->current, perpendicular.kind);
+      EXPECT_TRUE(ConstructionToolCalls().empty());
+      continue;
+    }
+    EXPECT_EQ(
+        hooks_.selected,
+        (std::vector<std::pair<std::int16_t, std::int16_t>>{{kCircleTangentToTwoCirclesTool, 1}}));
+    EXPECT_EQ(tools_->CurrentTool(), tangentCircle);
+    ASSERT_EQ(ConstructionToolCalls().size(), 2u);
+    EXPECT_EQ(ConstructionToolCalls()[0].element, first.id);
+    EXPECT_EQ(ConstructionToolCalls()[1].element, second.id);
+  }
 }
 
 // 'X' needs a second element under the first: with one nothing happens;

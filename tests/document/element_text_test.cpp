@@ -219,12 +219,14 @@ TEST_F(ElementTextTest, AGroupCountsItsMembersAndItsTreeWritesTheMembers) {
   ASSERT_GE(own.size(), 9u);
   EXPECT_EQ(own[6], "GROUP\tGroup");
   EXPECT_EQ(own[8], "\tMEMBERS\t2");
-  // The tree hands on the members: two point blocks, no group header.
+  // The tree writes the group's own block (no group header), then the
+  // members' point blocks one level deeper.
   const std::vector<std::string> tree = TextLines(doc_test::Capture([&](std::int16_t file) {
     d.toolHandler->textExport.Reset();
     groupTool.ExportElementTextTree(file, g2);
   }));
-  EXPECT_EQ(std::count(tree.begin(), tree.end(), std::string("ELEMENT\tArrow")), 2);
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), std::string("ELEMENT\tGroup")), 1);
+  EXPECT_EQ(std::count(tree.begin(), tree.end(), std::string("\tELEMENT\tArrow")), 2);
   EXPECT_EQ(std::count(tree.begin(), tree.end(), std::string("GROUP\tGroup")), 0);
 }
 

@@ -93,7 +93,10 @@ class FakeHooks : public DrawingWindowHooks {
   void ShowPane(fw::TWindow&, bool) override {}
   void SetBackgroundColour(fw::TWindow&, const tb::RGBColor&) override {}
   void ReparentToMDIClient(fw::TWindow&) override {}
-  void PlaceWindow(fw::TWindow&, const fw::VRect&) override {}
+  void PlaceWindow(fw::TWindow& w, const fw::VRect& frame) override {
+    placed.emplace_back(&w, frame);
+  }
+  std::vector<std::pair<const fw::TWindow*, fw::VRect>> placed;
   fw::VRect AvailableArea(fw::TWindow&) override { return {}; }
   void RestoreWindow(fw::TWindow&) override {}
   std::int32_t CountMDIChildren() override { return 0; }

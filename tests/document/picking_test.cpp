@@ -370,6 +370,8 @@ TEST_F(PickingTest, SelectedGroupIsPickedAtItsBoundsCorners) {
   SetGroupMember(group, 1, MakeLine(tool, 0, 0, 2, 2));
   SetGroupMember(group, 2, MakeLine(tool, 5, 1, 6, 8));
   ElementHeader(group)->pointCount = 2;
+  // Members come with their bounds; the group unites them.
+  for (std::int32_t i = 1; i <= 2; ++i) tool.ComputeElementBounds(GroupMember(group, i));
   groupTool.ComputeElementBounds(group);
   PickRecord r = PointPick(6, 8);
   r.pass = kHandlePass;
@@ -381,6 +383,58 @@ TEST_F(PickingTest, SelectedGroupIsPickedAtItsBoundsCorners) {
   EXPECT_EQ(r.element, group.id);
   EXPECT_EQ(r.thirdPoint[0], 0);
   groupTool.DisposeElement(&group);
+}
+
+TEST_F(PickingTest, BoundsCornerPickTable) {
+  TMainDocument& d = NewDocument();
+  TTool& tool = doc_test::Tool2D(d);
+  // Bounds from (0, 0) to (10, 4): corners 1 (0, 0), 2 (0, 4), 3 (10, 4),
+  // 4 (10, 0).
+  tb::Handle h = MakeLine(tool, 0, 0, 10, 4);
+  tool.ComputeElementBounds(h);
+  ElementHeader(h)->selected = 1;
+  struct Case {
+    const char* what;
+    RealRect rect;
+    std::int16_t hitIndex;
+    double hit[2], opposite[2];
+  };
+  const Case cases[] = {
+      {"corner 1", {-1, -1, 1, 1}, -1, {0, 0}, {10, 4}},
+      {"corner 2", {-1, 3, 1, 5}, -2, {0, 4}, {10, 0}},
+      {"corner 3", {9, 3, 11, 5}, -3, {10, 4}, {0, 0}},
+      {"corner 4", {9, -1, 11, 1}, -4, {10, 0}, {0, 4}},
+      {"edges inclusive", {10, 4, 12, 6}, -3, {10, 4}, {0, 0}},
+      {"corners 1 and 2: the last wins", {-1, -1, 1, 5}, -2, {0, 4}, {10, 0}},
+      {"all four: corner 4", {-1, -1, 11, 5}, -4, {10, 0}, {0, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PickRecord r;
+    ClearPickRecord(r);
+    r.pickRect = c.rect;
+    ASSERT_TRUE(PickBoundsCorner(h, r));
+    EXPECT_EQ(r.hitIndex, c.hitIndex);
+    EXPECT_EQ(r.hitPoint[0], c.hit[0]);
+    EXPECT_EQ(r.hitPoint[1], c.hit[1]);
+    EXPECT_EQ(r.thirdPoint[0], c.opposite[0]);
+    EXPECT_EQ(r.thirdPoint[1], c.opposite[1]);
+    EXPECT_EQ(r.element, h.id);
+  }
+  // No corner in the rectangle, or an element not selected: nothing is
+  // picked and the record keeps what it held.
+  for (bool selected : {true, false}) {
+    ElementHeader(h)->selected = selected ? 1 : 0;
+    PickRecord r;
+    ClearPickRecord(r);
+    r.pickRect = selected ? RealRect{4, 1, 6, 3} : RealRect{-1, -1, 11, 5};
+    r.hitIndex = 7;
+    r.element = 99;
+    EXPECT_FALSE(PickBoundsCorner(h, r));
+    EXPECT_EQ(r.hitIndex, 7);
+    EXPECT_EQ(r.element, 99u);
+  }
+  tool.DisposeElement(&h);
 }
 
 TEST_F(PickingTest, RectanglePickModesThroughThePickTable) {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "core/layout_records.h"
+#include "document/element_edits.h"
 #include "document/origin_view.h"
 #include "modes_test_support.h"
 #include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
 
 namespace {
 
@@ -393,6 +395,58 @@ TEST_F(SavedViewsTest, TheOriginMenuCommandsSwitchMemories) {
     SwitchOriginMemory(d, n, true, false);
     EXPECT_EQ(origins.currentIndex, 5) << n;
   }
+}
+
+// Dialog 1022 runs on the origin-naming view: OK pressed on a fixed
+// origin's name is refused there and the dialog stays open; Cancel then
+// changes nothing. A name it accepts is stored.
+TEST_F(SavedViewsTest, TheOriginDialogChecksTheNameWhenOKIsPressed) {
+  TMainDocument& d = NewDocument();
+  TOriginMemoryList& origins = *d.layout->originMemories;
+  struct Case {
+    const char* typed;
+    bool dismissed;
+    std::size_t alerts;
+    std::int32_t userOrigins;
+  } cases[] = {{"World origin", false, 1, 0}, {"", false, 1, 0}, {"Kitchen", true, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    alerts.clear();
+    bool isOriginView = false;
+    pose = [&](fw::TWindow& window) -> std::uint32_t {
+      isOriginView = dynamic_cast<TOrigCoordView*>(window.FindSubviewById(fw::MakeID("VW01")));
+      auto* name = dynamic_cast<fw::TEditText*>(window.FindSubviewById(fw::MakeID("OrNa")));
+      if (!name) return fw::kCancelItem;
+      name->SetText(c.typed, false);
+      fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
+      behavior->PressItem(fw::kOkItem);
+      EXPECT_EQ(behavior->IsDismissed(), c.dismissed);
+      if (behavior->IsDismissed()) return behavior->GetDismisser();
+      return fw::kCancelItem;
+    };
+    RunOriginDialog(d);
+    EXPECT_TRUE(isOriginView);
+    EXPECT_EQ(alerts.size(), c.alerts);
+    EXPECT_EQ(origins.CountWithoutFixed(true), c.userOrigins);
+  }
+  EXPECT_EQ(OriginName(d, 3), "Kitchen");
+}
+
+// Every shown drawing window takes the area it may fill; a hidden one is
+// left alone.
+TEST_F(SavedViewsTest, ResettingTheViewWindowsPlacesEveryShownWindow) {
+  TMainDocument& d = NewDocument();
+  fw::TWindow* first = OpenWindow(d, 1);
+  fw::TWindow* second = OpenWindow(d, 2);
+  fw::TWindow* third = OpenWindow(d, 3);
+  first->Show(true, false);
+  second->Show(false, false);
+  third->Show(true, false);
+  hooks_.placed.clear();
+  ResetViewWindowFrames(d);
+  ASSERT_EQ(hooks_.placed.size(), 2u);
+  EXPECT_EQ(hooks_.placed[0].first, first);
+  EXPECT_EQ(hooks_.placed[1].first, third);
 }
 
 // The origin-naming view: an unchanged name is taken as it is, an empty one

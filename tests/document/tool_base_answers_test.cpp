@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/layout.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -90,6 +91,28 @@ TEST_F(ToolBaseAnswersTest, ParameterViewIsNoneAndTheExchangeChangesNothing) {
   tool.SpareOperation1();
   tool.SpareOperation5();
   EXPECT_EQ(Bytes(tb::Deref(line), tb::Deref(line) + tb::GetHandleSize(line)), before);
+}
+
+// The base kind meets no line (even one through the element, the count
+// cleared from whatever it held), keeps no subscription and places the
+// element by the low corner of its bounds on the drawing's own axes.
+TEST_F(ToolBaseAnswersTest, BaseKindMeetsNoLineAndIsFramedByItsBounds) {
+  TTool& tool = doc_test::Tool2D(*d_);
+  const tb::Handle line = Own(MakeLine(tool, 1, 2, 3, 4));
+  tool.ComputeElementBounds(line);
+  RealPair points[2] = {{9, 9}, {9, 9}};
+  std::int16_t count = 7;
+  tool.IntersectWithGivenLine(line, {0, 0}, {5, 5}, points, 2, count);
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(points[0].first, 9);
+  tool.SetSubscriptionId(line, 5);
+  EXPECT_EQ(tool.SubscriptionId(line), 0);
+  RealPair origin, first, second;
+  tool.GetFrameVectors(line, origin, first, second);
+  EXPECT_EQ(origin.first, 1);
+  EXPECT_EQ(origin.second, 2);
+  EXPECT_EQ(first.second, 1);
+  EXPECT_EQ(second.first, 1);
 }
 
 TEST_F(ToolBaseAnswersTest, OnlySnapPointElementsAnswerTheNearestSnapPoint) {

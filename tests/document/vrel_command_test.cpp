@@ -424,18 +424,32 @@ class ModeNotingTool : public TTool {
   std::vector<std::int16_t> modes;
 };
 
-TEST_F(VrelCommandTest, ConversionTo3DRunsUnderItsModeAndSweepsNeedAPath) {
+// Each conversion runs under its own mode; a sweep is held back while an
+// element carries the document's view name.
+TEST_F(VrelCommandTest, ConversionTo3DRunsUnderItsModeAndSweepsStopAtTheViewNamedElement) {
   auto* tool = new ModeNotingTool();
   doc_->toolHandler->AddTool(tool, -1);
   tb::Handle source = Add(MakeLine(*tool, 0, 0, 1, 1), true);
   doc_->toolHandler->mode3D = 1;
+  tb::Handle named = doc_->toolHandler->NewGroupElement(0);
+  SetGroupType(named, kGroupOf2D);
+  SetGroupRole(named, kSweepSection);
+  const tb::Str31 n("Section");
+  std::memcpy(ElementHeader(named)->name, n.bytes, sizeof ElementHeader(named)->name);
+  space_->list2D->ObjectListAppend(named);
   struct Case {
     fw::CommandNumber command;
+    const char* documentName;
     std::vector<std::int16_t> modes;
   };
-  const Case cases[] = {{1553, {1}}, {2201, {1, 2}}, {1555, {1, 2}}, {2202, {1, 2}}};
+  const Case cases[] = {{1553, "", {1}},
+                        {2201, "", {1, 2}},
+                        {1555, "", {1, 2, 3}},
+                        {2202, "section", {1, 2, 3}},
+                        {2202, "Plan", {1, 2, 3, 3}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
+    doc_->name.Assign(c.documentName);
     // Each conversion selects its copies; the source is selected again.
     space_->DeselectAll(false);
     tool->SetSelected(source, 1);

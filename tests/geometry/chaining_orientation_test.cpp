@@ -193,7 +193,8 @@ TEST(FigureOrientation, PointInPolygonClassification) {
   } points[] = {{1, 1, 1}, {1, 3, -1},        {5, 1, 0},   // the vertical line misses it
                 {1, 2, 0}, {1, 2 - 5e-11, 0}, {0, 1, 0}};  // on the boundary; on a vertex line
   for (const auto& p : points)
-    EXPECT_EQ(ClassifyPointInPolygon(p.x, p.y, v, sq.VertexCount()), p.want) << p.x << "," << p.y;
+    EXPECT_EQ(ClassifyPointAgainstOutline(p.x, p.y, v, sq.VertexCount()), p.want)
+        << p.x << "," << p.y;
   // The vertical line through a vertex: the boundary passing through it
   // crosses once, a corner touching it from one side twice or not at all.
   const PolygonShape diamond = FromRings({{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}});
@@ -214,15 +215,16 @@ TEST(FigureOrientation, PointInPolygonClassification) {
               {&leaning, big, 1.5 * big, 0},
               {&leaning, 1.5 * big, 1.5 * big, 1}};
   for (const auto& p : more)
-    EXPECT_EQ(ClassifyPointInPolygon(p.x, p.y, p.shape->vertices.data(), p.shape->VertexCount()),
-              p.want)
+    EXPECT_EQ(
+        ClassifyPointAgainstOutline(p.x, p.y, p.shape->vertices.data(), p.shape->VertexCount()),
+        p.want)
         << p.x << "," << p.y;
   const PolygonShape inner = FromRings({Rect(0.5, 0.5, 1, 1)});
   const PolygonShape onEdge = FromRings({Rect(0, 0, 1, 1)});
-  EXPECT_TRUE(IsPolygonInsidePolygon(inner.vertices.data(), 5, v, 5));
-  EXPECT_FALSE(IsPolygonInsidePolygon(v, 5, inner.vertices.data(), 5));
-  EXPECT_FALSE(IsPolygonInsidePolygon(v, 5, v, 5)) << "every vertex on the boundary";
-  EXPECT_TRUE(IsPolygonInsidePolygon(onEdge.vertices.data(), 5, v, 5))
+  EXPECT_TRUE(IsOutlineInsideOutline(inner.vertices.data(), 5, v, 5));
+  EXPECT_FALSE(IsOutlineInsideOutline(v, 5, inner.vertices.data(), 5));
+  EXPECT_FALSE(IsOutlineInsideOutline(v, 5, v, 5)) << "every vertex on the boundary";
+  EXPECT_TRUE(IsOutlineInsideOutline(onEdge.vertices.data(), 5, v, 5))
       << "vertices on the boundary are skipped until one is clearly inside";
 }
 

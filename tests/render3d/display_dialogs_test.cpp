@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes/colour_picker.h"
 #include "platform/files/file_io.h"
 
 #include "platform/framework/dialog.h"
@@ -218,15 +219,15 @@ bool Decline(tb::RGBColor& c) {
 TEST(ColorButton, ConfirmedPickBecomesTheColour) {
   auto* button = new TColorButton();
   button->colour = {1, 1, 1};
-  ColourPicker previous = SetColourPicker(Decline);
+  SetPickColourProc(Decline);
   button->RespondToEvent(fw::mButtonHit, nullptr, nullptr);
   EXPECT_EQ(button->colour, (tb::RGBColor{1, 1, 1}));
-  SetColourPicker(PickRed);
+  SetPickColourProc(PickRed);
   button->RespondToEvent(fw::mButtonHit + 100, nullptr, nullptr);
   EXPECT_EQ(button->colour, (tb::RGBColor{1, 1, 1})) << "other events pick nothing";
   button->RespondToEvent(fw::mButtonHit, nullptr, nullptr);
   EXPECT_EQ(button->colour, (tb::RGBColor{0xFFFF, 0, 0}));
-  SetColourPicker(previous);
+  SetPickColourProc(nullptr);
   button->Free();
 }
 

@@ -95,6 +95,11 @@ TEST_F(DocumentKindsTest, FilesOpenAsTheirKind) {
   fs::copy_file(folder_ / "plan.OBX", folder_ / "renamed.dat");
   std::ofstream(folder_ / "notes.PTF") << "text";
   std::ofstream(folder_ / "lib.OBM") << "x";
+  // Library files without an extension, known by their version in either
+  // byte order; a file without an extension that is none.
+  std::ofstream(folder_ / "oak") << "2.1V" << std::string(348, '\0');
+  std::ofstream(folder_ / "elm") << "V1.0" << std::string(348, '\0');
+  std::ofstream(folder_ / "readme") << "V2.0 of the notes";
   struct Case {
     const char* name;
     fw::CommandNumber command;
@@ -108,6 +113,9 @@ TEST_F(DocumentKindsTest, FilesOpenAsTheirKind) {
       {"lib.OBM", 20, 729, false},
       {"renamed.dat", 20, 41, false},  // a drawing by its header
       {"notes.PTF", 20, 0, false},
+      {"oak", 20, 729, false},
+      {"elm", 20, 729, false},
+      {"readme", 20, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -234,7 +242,8 @@ TEST_F(DocumentKindsTest, FileAlertsNameTheFileAndSayWhatWentWrong) {
   fs::create_directory(folder_ / "dir.obx");
   std::ofstream(folder_ / "notes.obx") << "not a drawing";
   std::ofstream(folder_ / "notes.txt") << "not a drawing";
-  std::ofstream(folder_ / "lib.obm") << "a material library";
+  // A material library file cut short inside its version.
+  std::ofstream(folder_ / "lib.obm") << "2.";
   // A name that is not a drawing's: the program reads the file to learn its
   // kind before it makes anything (the document's undo file lives in a
   // folder that only this user, here root, may write).
@@ -262,9 +271,8 @@ TEST_F(DocumentKindsTest, FileAlertsNameTheFileAndSayWhatWentWrong) {
       {"notes.obx", false, "\"notes.obx\" is not a drawing that this version can read."},
       {"notes.txt", false, "\"notes.txt\" is not an Orbidraft drawing. (error -1)"},
       {"cut.obx", false, "\"cut.obx\" is damaged and cannot be read; the damage is at ", false},
-      // A kind of document not built yet: the reason is told after the name.
-      {"lib.obm", false,
-       "\"lib.obm\" could not be opened: this kind of document is not available yet. (error -1)"},
+      // A material library file opens as a material, and says where it is cut.
+      {"lib.obm", false, "\"lib.obm\" is damaged and cannot be read", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

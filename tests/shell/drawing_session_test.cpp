@@ -22,6 +22,7 @@
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "editing/editing_unit.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
 #include "platform/framework/file.h"
@@ -89,9 +90,9 @@ class DrawingSessionTest : public testing::Test {
     });
     // The units above the shell join the start-up as the program's entry
     // hands them over.
-    static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit, InitToolsUnit,
-                                                  InitTools2DUnit,    InitPolylineUnit,
-                                                  Show3DUnitInit,     InitViewsUnit};
+    static const UnitInitialiser kUpperUnits[] = {
+        ThreeDLookUnitInit, InitToolsUnit,  InitTools2DUnit, InitEditingUnit,
+        InitPolylineUnit,   Show3DUnitInit, InitViewsUnit};
     SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
     host_ = &static_cast<host::HeadlessHost&>(
         host::Install(std::make_unique<host::HeadlessHost>(1024, 1200)));

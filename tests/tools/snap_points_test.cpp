@@ -103,7 +103,7 @@ class SnapPointsTest : public ToolsTest {
     });
     auto* command = new TVrelCommand();
     command->InitForDocument(kSnapPointsDialogCommand, *doc_);
-    command->RunDialogOperation();
+    command->SnapPointsFromSelection();
     command->Free();
     SetModalDialogLoop(nullptr);
   }

@@ -418,9 +418,13 @@ TEST_F(ToolsTest, GroupSubtypeComesFromTheGroupRecord) {
   TToolHandler& h = *d.toolHandler;
   TTool& group = *h.ToolOfKind(0);
   tb::OwnedHandle record(tb::NewHandleClear(182));
-  const std::int16_t subtypes[] = {1, 2, 0};
-  for (std::int16_t s : subtypes) {
-    std::memcpy(tb::Deref(record.get()) + 160, &s, 2);
+  // The role byte tells them: 1 library part, 2 sweep section; the group
+  // type beside it (2 for every 2D group) does not.
+  const std::int16_t type = 2;
+  std::memcpy(tb::Deref(record.get()) + 160, &type, 2);
+  const std::uint8_t subtypes[] = {1, 2, 0};
+  for (std::uint8_t s : subtypes) {
+    tb::Deref(record.get())[162] = s;
     EXPECT_EQ(group.IsGroupSubtype1(record.get()), s == 1);
     EXPECT_EQ(group.IsGroupSubtype2(record.get()), s == 2);
     EXPECT_FALSE(h.ToolOfKind(48)->IsGroupSubtype1(record.get()));

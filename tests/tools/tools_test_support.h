@@ -24,6 +24,7 @@
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "editing/editing_unit.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/resources/resource_manager.h"
@@ -50,6 +51,7 @@ class ToolsTest : public testing::Test {
     ResetToolFlags();
     InitToolsUnit();
     InitTools2DUnit();
+    InitEditingUnit();
     InitPolylineUnit();
     // Points are converted without the snapping chain unless a test installs
     // a snap of its own.

@@ -254,6 +254,16 @@ TEST_F(ConstructionToolsTest, PointByAreaSelectsTheRectanglesVerticesShiftToggle
   }
 }
 
+// Choosing the tool enters vertex editing, which stays on once it is on.
+TEST_F(ConstructionToolsTest, PointByAreaEntersVertexEditingWhenChosen) {
+  for (std::uint8_t before : {0, 1}) {
+    SCOPED_TRACE(int(before));
+    handler_->vertexMode = before;
+    ASSERT_TRUE(handler_->SelectToolById(kPointByArea, 0));
+    EXPECT_TRUE(handler_->VertexEditMode());
+  }
+}
+
 TEST_F(ConstructionToolsTest, PointByAreaFramesItsRectangle) {
   tb::GWorldPtr world = nullptr;
   const tb::Rect r{0, 0, 200, 200};

@@ -491,17 +491,20 @@ TEST_F(DrawingScaleTest, SelectedOpenPathsAreGroupedIntoOneLinkedElement) {
 // The searches over the spaces walk the 2D groups; names compare ignoring
 // case and an excluded element is passed over.
 TEST_F(DrawingScaleTest, TheGroupSearchesFindByPositionAndName) {
-  auto addGroup = [&](const char* name, std::int16_t type) {
+  // Sweep sections (role 2) are found by position and name, library parts
+  // (role 1) by name among themselves.
+  auto addGroup = [&](const char* name, std::uint8_t role) {
     tb::Handle g = handler_->NewGroupElement(0);
-    SetGroupType(g, type);
+    SetGroupType(g, kGroupOf2D);
+    SetGroupRole(g, role);
     const tb::Str31 n(name);
     std::memcpy(ElementHeader(g)->name, n.bytes, sizeof ElementHeader(g)->name);
     doc_->currentSpace->list2D->ObjectListAppend(g);
     return g;
   };
-  const tb::Handle kitchen = addGroup("Kitchen", kGroupOf2D);
-  const tb::Handle other = addGroup("Kitchen", 1);
-  const tb::Handle hall = addGroup("Hall", kGroupOf2D);
+  const tb::Handle kitchen = addGroup("Kitchen", kSweepSection);
+  const tb::Handle other = addGroup("Kitchen", kLibraryPart);
+  const tb::Handle hall = addGroup("Hall", kSweepSection);
   EXPECT_EQ(CountElementsInSpaces(*doc_), 2);
   struct ByPosition {
     std::int32_t n;

@@ -62,6 +62,11 @@ TEST_F(Tools2DTest, FilledOutlineWithHoleIsHitBetweenTheOutlinesOnly) {
       {"between, unfilled", 1.5, 5, false, false},
       {"on the outer outline", 0.05, 5, false, true},
       {"on the hole's outline", 3.02, 4.5, true, true},
+      // The vertical line through the hole's corners: the corners on it
+      // count once each, so the point between the outlines is still hit.
+      {"level with the hole's corners, below it", 3, 1.5, true, true},
+      {"level with the hole's corners, above it", 3, 8.5, true, true},
+      {"past the outer outline's corner", 10.5, 5, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);

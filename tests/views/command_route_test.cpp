@@ -7,6 +7,7 @@
 #include "document/command_hooks.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
+#include "editing/editing_unit.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 #include "views_test_support.h"
@@ -22,6 +23,7 @@ class CommandRouteTest : public ViewsTest {
   void SetUp() override {
     ViewsTest::SetUp();
     InitTools2DUnit();
+    InitEditingUnit();
     InitPolylineUnit();
     doc_ = &NewDocument();
     window_ = &OpenDrawing(*doc_);

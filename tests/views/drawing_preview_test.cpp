@@ -7,6 +7,7 @@
 #include "context/output_state.h"
 #include "core/scratch_buffer.h"
 #include "document/element_record.h"
+#include "editing/editing_unit.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
@@ -23,6 +24,7 @@ class DrawingPreviewTest : public ViewsTest {
   void SetUp() override {
     ViewsTest::SetUp();
     InitTools2DUnit();
+    InitEditingUnit();
     // The drawing context's buffers, which the program makes at start-up.
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();

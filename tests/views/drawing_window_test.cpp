@@ -15,7 +15,7 @@
 #include "shell/window_utilities.h"
 #include "platform/framework/control.h"
 #include "ui/look_colors.h"
-#include "views/view_3d_stand_in.h"
+#include "views/view_3d.h"
 #include "views/work_scroller.h"
 #include "views_test_support.h"
 

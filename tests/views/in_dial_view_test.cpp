@@ -9,6 +9,7 @@
 #include "context/drawing_resources.h"
 #include "core/scratch_buffer.h"
 #include "document/element_list.h"
+#include "editing/editing_unit.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
 #include "platform/host/keys.h"
@@ -33,6 +34,7 @@ class InDialViewTest : public ViewsTest {
   void SetUp() override {
     ViewsTest::SetUp();
     InitTools2DUnit();
+    InitEditingUnit();
     InitPolylineUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();

@@ -15,6 +15,7 @@
 #include "document/document_commands.h"
 #include "document/element_list.h"
 #include "document/undo_file.h"
+#include "editing/editing_unit.h"
 #include "platform/host/keys.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/textedit/textedit.h"
@@ -34,6 +35,7 @@ class TextBlockEditorTest : public ViewsTest {
   void SetUp() override {
     ViewsTest::SetUp();
     InitTools2DUnit();
+    InitEditingUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
     InstallShellDrawingCalls();  // texts turned by an angle

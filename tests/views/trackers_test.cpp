@@ -1,10 +1,12 @@
 // Presses in the 2D drawing view reach the current tool as world points
 // through the trackers; the snap menu, undo, Tab and the numeric entry;
 // auto-scroll distances; the current view; the dash editor's tracker.
+#include "attributes/dash_editor.h"
+#include "core/layout.h"
 #include "platform/host/keys.h"
 #include "ui/look_colors.h"
 #include "ui/menus/pallete.h"
-#include "views/view_3d_stand_in.h"
+#include "views/view_3d.h"
 #include "views/work_scroller.h"
 #include "views_test_support.h"
 
@@ -250,13 +252,13 @@ TEST_F(TrackersTest, FocusingMakesTheCurrentViewOnceAndHiddenViewsStayOut) {
   EXPECT_EQ(CurrentActiveView(), view_);
   // Focusing the current view again runs no deactivation.
   EXPECT_TRUE(view_->FocusForDrawing());
-  EXPECT_EQ(pane3D->deactivations, 0);
+  EXPECT_FALSE(pane3D->snapshotValid) << "not deactivated";
   // Shown, the 3D view takes over; the work view is deactivated first.
   pane3D->Show(true, false);
   pane3D->FocusForDrawing();
   EXPECT_EQ(CurrentActiveView(), pane3D);
   view_->FocusForDrawing();
-  EXPECT_EQ(pane3D->deactivations, 1);
+  EXPECT_TRUE(pane3D->snapshotValid) << "deactivated: the zoom is kept";
   // Hiding a view hides its scroller.
   view_->Show(false, false);
   EXPECT_FALSE(view_->GetSuperView()->IsShown());
@@ -271,30 +273,34 @@ TEST_F(TrackersTest, FocusingMakesTheCurrentViewOnceAndHiddenViewsStayOut) {
 }
 
 TEST_F(TrackersTest, TheDashEditorNeverGoesBelowItsShortestPatternOrNegative) {
-  DashEditorState editor;
-  editor.metric = true;  // 50 pixels for 0.01 m from x = 9
+  TLayOut* metric = new TLayOut();
+  metric->unitSystem = 1;  // 50 pixels for 0.01 m from x = 9
+  THashInView editor;
+  editor.SetLayOut(metric);
   TLineTypeDragger dragger;
   dragger.editor = &editor;
   EXPECT_EQ(dragger.ConstrainPoint({3, 33}).h, 29);
   EXPECT_EQ(dragger.ConstrainPoint({3, 2}).h, 9);
   // A press in an empty pattern appends a dash and a zero gap.
   dragger.FollowMouseStep(fw::TrackPhase::kTrackPress, {5, 59}, {5, 59}, {5, 59}, false);
-  ASSERT_EQ(editor.count, 2);
-  EXPECT_NEAR(editor.lengths[0], 0.01, 1e-7);
-  EXPECT_EQ(editor.lengths[1], 0.0f);
+  ASSERT_EQ(editor.pattern.count, 2);
+  EXPECT_NEAR(editor.pattern.lengths[0], 0.01, 1e-7);
+  EXPECT_EQ(float(editor.pattern.lengths[1]), 0.0f);
   EXPECT_EQ(dragger.selected, 2);
+  EXPECT_EQ(editor.selectedHandle, 2);
   // Dragging right opens the gap; dragging far left never makes it negative.
   dragger.FollowMouseStep(fw::TrackPhase::kTrackMove, {5, 59}, {5, 59}, {5, 84}, true);
-  EXPECT_NEAR(editor.lengths[1], 0.005, 1e-7);
+  EXPECT_NEAR(editor.pattern.lengths[1], 0.005, 1e-7);
   dragger.FollowMouseStep(fw::TrackPhase::kTrackMove, {5, 59}, {5, 84}, {5, -200}, true);
-  EXPECT_EQ(editor.lengths[1], 0.0f);
+  EXPECT_EQ(float(editor.pattern.lengths[1]), 0.0f);
   // A press inside the dash splits it.
   TLineTypeDragger second;
   second.editor = &editor;
   second.FollowMouseStep(fw::TrackPhase::kTrackPress, {5, 34}, {5, 34}, {5, 34}, false);
-  ASSERT_EQ(editor.count, 4);
-  EXPECT_NEAR(editor.lengths[0] + editor.lengths[2], 0.01, 1e-7);
-  EXPECT_EQ(editor.lengths[1], 0.0f);
+  ASSERT_EQ(editor.pattern.count, 4);
+  EXPECT_NEAR(editor.pattern.lengths[0] + editor.pattern.lengths[2], 0.01, 1e-7);
+  EXPECT_EQ(float(editor.pattern.lengths[1]), 0.0f);
+  metric->Free();
 }
 
 // The palette press: a quick release on a one-tool group runs its tool; a

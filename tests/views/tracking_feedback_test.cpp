@@ -11,6 +11,7 @@
 
 #include "context/drawing_resources.h"
 #include "core/scratch_buffer.h"
+#include "editing/editing_unit.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 #include "views_test_support.h"
@@ -174,6 +175,7 @@ class TrackingFeedbackTest : public ViewsTest, public testing::WithParamInterfac
   void SetUp() override {
     ViewsTest::SetUp();
     InitTools2DUnit();
+    InitEditingUnit();
     InitPolylineUnit();
     // The drawing context's buffers, which the program makes at start-up.
     InitScratchBuffer(&GlobalScratchBuffer());

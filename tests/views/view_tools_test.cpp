@@ -8,6 +8,7 @@
 #include "context/drawing_resources.h"
 #include "core/scratch_buffer.h"
 #include "document/element_list.h"
+#include "editing/editing_unit.h"
 #include "tools/view_tools.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
@@ -26,6 +27,7 @@ class ViewToolsTest : public ViewsTest {
   void SetUp() override {
     ViewsTest::SetUp();
     InitTools2DUnit();
+    InitEditingUnit();
     InitPolylineUnit();
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();

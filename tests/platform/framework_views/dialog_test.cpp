@@ -212,3 +212,34 @@ TEST_F(DialogTest, WindowWithoutDialogBehaviourCannotBePosed) {
 
 }  // namespace
 }  // namespace fw::testing
+
+namespace fw::testing {
+namespace {
+
+// A second dialog over one whose field is being edited takes the target:
+// the field's editing ends and its floating text view goes. Neither the
+// first window nor the scope that gives the target back may keep that view.
+TEST_F(DialogTest, ADialogOverAnEditedFieldLeavesNoTargetBehindThatIsGone) {
+  window_->Open();
+  Settle();
+  ASSERT_TRUE(Item<TEditText>("name")->IsEditing());
+  ASSERT_NE(GetCurrentTarget(), nullptr);
+  {
+    auto* second = dynamic_cast<TWindow*>(CreateViewsFromBytes(SettingsDialog(), nullptr));
+    ASSERT_NE(second, nullptr);
+    DialogScope scope{second, GetCurrentTarget()};
+    second->Open();
+    Settle();
+    ASSERT_TRUE(second->SetTarget(nullptr));
+    EXPECT_FALSE(Item<TEditText>("name")->IsEditing());
+    EXPECT_EQ(window_->GetTargetView(), nullptr);
+  }
+  EXPECT_EQ(GetCurrentTarget(), nullptr);
+  // The first dialog still takes keys and ends with Escape.
+  window_->Activate(true);
+  host_->Key(host::kVK_Escape);
+  EXPECT_EQ(PoseModally(window_), MakeID("cncl"));
+}
+
+}  // namespace
+}  // namespace fw::testing

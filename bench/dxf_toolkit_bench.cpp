@@ -1,0 +1,215 @@
+// The exchange toolkit's DXF reading and writing against their floors (the
+// file split into pairs; the same pairs formatted into one buffer) and
+// against ezdxf on the same file. Drawings of 10,000 and 100,000 entities:
+// 40 % LINE, 20 % five-vertex LWPOLYLINE, 15 % CIRCLE, 15 % ARC, 10 % TEXT,
+// on 8 layers.
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "platform/cadkit/dxf_tokenizer.h"
+#include "platform/cadkit/toolkit.h"
+
+namespace {
+
+using namespace cad;
+
+void Start() {
+  static bool started = false;
+  if (!started) {
+    started = DwgKitInit(ORB_CADKIT_INIT);
+    DwgKitSetupReaderA();
+  }
+}
+
+std::unique_ptr<Drawing> MakeDrawing(int n) {
+  Start();
+  auto d = DwgNewDrawing(kVersionAC1015);
+  std::vector<Handle> layers;
+  for (int i = 0; i < 8; ++i) {
+    LayerRecord l;
+    DwgLayerDefaults(*d, l);
+    l.name = "LAYER" + std::to_string(i);
+    l.colour = static_cast<std::int16_t>(i + 1);
+    DwgAddLayer(*d, l);
+    layers.push_back(d->LayerByName(l.name)->handle);
+  }
+  EntityList ms;
+  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+  for (int i = 0; i < n; ++i) {
+    const int k = i % 20;
+    EntityHeader h;
+    const std::int16_t lw = d->lwPolylineType;
+    const std::int16_t line = kEntLine, circle = kEntCircle, arc = kEntArc, text = kEntText;
+    h.type = k < 8 ? line : k < 12 ? lw : k < 15 ? circle : k < 18 ? arc : text;
+    EntityBody b;
+    DwgEntityDefaults(*d, h, b);
+    h.layer = layers[static_cast<std::size_t>(i % 8)];
+    const double x = i * 0.37, y = i * 0.11;
+    if (auto* l = std::get_if<LineData>(&b)) *l = {{x, y, 0}, {x + 3, y + 1, 0}};
+    if (auto* p = std::get_if<LwPolylineData>(&b))
+      for (int v = 0; v < 5; ++v)
+        p->vertices.push_back({x + v, y + (v % 2), 0, 0, v == 2 ? 0.5 : 0});
+    if (auto* c = std::get_if<CircleData>(&b)) *c = {{x, y, 0}, 1.25};
+    if (auto* a = std::get_if<ArcData>(&b)) *a = {{x, y, 0}, 2.5, 0.5, 2.0};
+    if (auto* t = std::get_if<TextData>(&b)) {
+      t->insertion = {x, y, 0};
+      t->height = 0.25;
+      t->text = "Label " + std::to_string(i);
+    }
+    // As the export writes entities: a fresh handle, then the append.
+    h.handle = DwgNextHandle(*d);
+    DwgEntityListAppend(*d, ms, h, b);
+  }
+  return d;
+}
+
+const std::string& File(int n, bool binary) {
+  static std::map<std::pair<int, bool>, std::string> files;
+  auto& f = files[{n, binary}];
+  if (f.empty()) {
+    auto d = MakeDrawing(n);
+    DwgSaveMemory(*d, binary ? kSaveBinaryDxf : kSaveDxf, kVersionAC1015, f);
+  }
+  return f;
+}
+
+std::string FilePath(int n) {
+  const auto path =
+      std::filesystem::temp_directory_path() / ("orb_dxf_bench_" + std::to_string(n) + ".dxf");
+  static std::set<int> written;
+  if (written.insert(n).second) std::ofstream(path, std::ios::binary) << File(n, false);
+  return path.string();
+}
+
+void BM_DxfTokenize(benchmark::State& state) {
+  const std::string& f = File(static_cast<int>(state.range(0)), false);
+  for (auto _ : state) {
+    DxfTokenizer tk(f);
+    DxfToken t;
+    std::size_t n = 0;
+    while (tk.Next(t)) ++n;
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.size()));
+}
+BENCHMARK(BM_DxfTokenize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The drawing read is freed outside the timing: the read's cost is the
+// loading alone. The allocator keeps freed memory, so that both sizes run
+// on memory the process already has (a small drawing otherwise reuses its
+// predecessor's pages while a large one gets fresh pages from the system
+// each time, which measures the system's page clearing, not the reader).
+void Load(benchmark::State& state, const std::string& f) {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  for (auto _ : state) {
+    auto d = DwgLoadMemory(f);
+    benchmark::DoNotOptimize(d.get());
+    state.PauseTiming();
+    d.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_DxfRead(benchmark::State& state) {
+  const std::string& f = File(static_cast<int>(state.range(0)), false);
+  Load(state, f);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.size()));
+}
+BENCHMARK(BM_DxfRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_DxfReadBinary(benchmark::State& state) {
+  const std::string& f = File(static_cast<int>(state.range(0)), true);
+  Load(state, f);
+}
+BENCHMARK(BM_DxfReadBinary)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The toolkit's write of the ASCII AC1015 file, formatted in memory and
+// written in one call.
+void BM_DxfWrite(benchmark::State& state) {
+  auto d = MakeDrawing(static_cast<int>(state.range(0)));
+  const auto path = std::filesystem::temp_directory_path() / "orb_dxf_write.dxf";
+  for (auto _ : state) DwgSaveFile(*d, path.string(), kSaveDxf, kVersionAC1015);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_DxfWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The floor of writing: the same number of pairs (codes and numbers)
+// formatted into one buffer and written in one call.
+void BM_DxfWriteBaseline(benchmark::State& state) {
+  const std::string& f = File(static_cast<int>(state.range(0)), false);
+  std::size_t pairs = 0;
+  for (char c : f) pairs += c == '\n';
+  pairs /= 2;
+  const auto path = std::filesystem::temp_directory_path() / "orb_dxf_baseline.dxf";
+  std::string buf;
+  for (auto _ : state) {
+    buf.clear();
+    char tmp[64];
+    for (std::size_t i = 0; i < pairs; ++i) {
+      buf += " 10\n";
+      auto [p, ec] = std::to_chars(tmp, tmp + sizeof tmp, i * 0.37, std::chars_format::fixed, 6);
+      buf.append(tmp, static_cast<std::size_t>(p - tmp));
+      buf += '\n';
+    }
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    std::fwrite(buf.data(), 1, buf.size(), out);
+    std::fclose(out);
+  }
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_DxfWriteBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The peer on the same 100k file, one python3 child per run; the child
+// times its own call (without starting Python and importing ezdxf) and the
+// benchmark takes that time. Skipped when ezdxf is missing.
+void RunPython(benchmark::State& state, const char* setup, const char* timed) {
+  if (std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") != 0) {
+    state.SkipWithError("ezdxf missing");
+    return;
+  }
+  const std::string path = FilePath(static_cast<int>(state.range(0)));
+  const std::string cmd = std::string("/usr/bin/python3 -c \"import ezdxf,sys,time; ") + setup +
+                          "; t=time.perf_counter(); " + timed +
+                          "; print(time.perf_counter()-t)\" " + path;
+  for (auto _ : state) {
+    double seconds = -1;
+    if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
+      if (std::fscanf(p, "%lf", &seconds) != 1) seconds = -1;
+      ::pclose(p);
+    }
+    if (seconds < 0) {
+      state.SkipWithError("ezdxf failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  std::filesystem::remove(path + ".out.dxf");
+}
+void BM_EzdxfReadfile(benchmark::State& state) {
+  RunPython(state, "p=sys.argv[1]", "ezdxf.readfile(p)");
+}
+BENCHMARK(BM_EzdxfReadfile)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+void BM_EzdxfSaveas(benchmark::State& state) {
+  RunPython(state, "d=ezdxf.readfile(sys.argv[1])", "d.saveas(sys.argv[1]+'.out.dxf')");
+}
+BENCHMARK(BM_EzdxfSaveas)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseManualTime();
+
+}  // namespace

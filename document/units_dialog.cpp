@@ -1,0 +1,318 @@
+#include "document/units_dialog.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/alerts.h"
+#include "core/layout.h"
+#include "core/limit_plane.h"
+#include "core/number_text.h"
+#include "document/document_commands.h"
+#include "document/element_kind.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/text_dialogs.h"
+#include "platform/framework/application.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/window.h"
+#include "platform/resources/resource_strings.h"
+#include "ui/dialogs/entry_fields.h"
+#include "ui/dialogs/my_dial_view.h"
+
+namespace {
+
+constexpr std::int16_t kUnitsDialog = 2989;
+constexpr std::int16_t kExtrudeDialog = 1031;
+constexpr std::int16_t kBadAngleMessage = 201;
+
+constexpr fw::IDType kMainView = fw::MakeID("VW01");
+constexpr fw::IDType kFamily = fw::MakeID("UnSy");
+constexpr fw::IDType kMetricUnits = fw::MakeID("DecP");
+constexpr fw::IDType kImperialUnits = fw::MakeID("InGP");
+constexpr fw::IDType kAngleStyle = fw::MakeID("AngU");
+constexpr fw::IDType kAngleOrigin = fw::MakeID("AnOr");
+constexpr fw::IDType kPrecision = fw::MakeID("Pres");
+constexpr fw::IDType kFloating = fw::MakeID("Floa");
+constexpr fw::IDType kFixedDecimals = fw::MakeID("FixD");
+constexpr fw::IDType kShowUnits = fw::MakeID("ShUn");
+constexpr fw::IDType kFractionPrecision = fw::MakeID("PrFr");
+
+constexpr std::int16_t kImperialFamily = 1;
+constexpr std::int16_t kMetricFamily = 2;
+constexpr fw::VCoordinate kUnitsPopupHeight = 18;
+
+bool IsMetric(std::int32_t system) { return system >= 0 && system <= 3; }
+
+// The unit system the family's pop-up shows.
+std::int32_t SystemFromPopups(TMyDialView& view, std::int16_t family) {
+  if (family == kImperialFamily) return view.GetControlValueById(kImperialUnits) + 3;
+  return view.GetControlValueById(kMetricUnits) - 1;
+}
+
+// The pop-up of the chosen family takes its place in the window; the other
+// goes above the window's top edge, out of sight and out of reach.
+void PlaceUnitsPopups(TMyDialView& view, std::int16_t family, std::int32_t system) {
+  const fw::IDType chosen = family == kImperialFamily ? kImperialUnits : kMetricUnits;
+  for (fw::IDType id : {kImperialUnits, kMetricUnits}) {
+    fw::TView* popup = view.FindSubviewById(id);
+    if (!popup) continue;
+    fw::VRect frame = popup->GetFrame();
+    const fw::VCoordinate v = std::abs(frame.top);
+    frame.top = id == chosen ? v : -v;
+    frame.bottom = frame.top + kUnitsPopupHeight;
+    popup->SetFrame(frame, true);
+  }
+  view.SetControlValueById(chosen, system % 4 + 1);
+}
+
+// The items whose state follows the unit system: the decimals items for the
+// systems written with decimals, the fraction precision for the others; the
+// show-units switch is forced on (and dimmed) except for metric systems and
+// the inch systems 6 and 7.
+void ApplyUnitRules(TMyDialView& view, std::int16_t family, std::int32_t system) {
+  const bool fractions = IsImperialUnitSystem(system);
+  view.SetShownById(kPrecision, !fractions);
+  view.SetDimmedById(kFixedDecimals, fractions);
+  view.SetShownById(kFractionPrecision, fractions);
+  const bool unitsFree = family == kMetricFamily || system == 6 || system == 7;
+  view.SetDimmedById(kShowUnits, !unitsFree);
+  if (!unitsFree) view.SetCheckById(kShowUnits, true);
+}
+
+// Whether the text is an angle as the layout's styles write them: digits,
+// signs, decimal points and the degree, minute and second marks, nothing
+// else (no letters, no exponents), and a finite value. An empty text is 0.
+bool IsAngleText(TLayOut& layout, std::int32_t angleStyle, const tb::Str255& text) {
+  for (unsigned char c : text.Str()) {
+    const bool allowed = (c >= '0' && c <= '9') || c == ' ' || c == '-' || c == '+' || c == '.' ||
+                         c == ',' || c == '\'' ||
+                         c == static_cast<unsigned char>(kDegreeSignChar) ||
+                         c == static_cast<unsigned char>(kInchMarkChar);
+    if (!allowed) return false;
+  }
+  if (angleStyle < 0 || angleStyle > 2) return false;
+  const std::int32_t saved = layout.angleStyle;
+  layout.angleStyle = angleStyle;
+  const double value = layout.ParseAngleByStyle(text);
+  layout.angleStyle = saved;
+  return std::isfinite(value);
+}
+
+TMainDocument* FrontDocument() {
+  if (fw::TApplication* app = fw::GetApplication())
+    for (fw::TEventHandler* h = app->GetTarget(); h; h = h->GetNextHandler())
+      if (auto* d = dynamic_cast<TMainDocument*>(h)) return d;
+  return nullptr;
+}
+
+TMyDialView& MainViewOf(fw::TWindow* window, std::int16_t id) {
+  auto* view = window ? dynamic_cast<TMyDialView*>(window->FindSubviewById(kMainView)) : nullptr;
+  if (!view) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(id));
+  return *view;
+}
+
+}  // namespace
+
+void UnitsWindowShow(TMyDialView& view, const TLayOut& layout) {
+  const std::int32_t system = layout.unitSystem;
+  const std::int16_t family = IsMetric(system) ? kMetricFamily : kImperialFamily;
+  view.SetControlValueById(kFamily, family);
+  view.SetControlValueById(kImperialUnits, IsMetric(system) ? 1 : system - 3);
+  view.SetControlValueById(kMetricUnits, IsMetric(system) ? system + 1 : 1);
+  PlaceUnitsPopups(view, family, system);
+  view.SetControlValueById(kAngleStyle, layout.angleStyle + 1);
+  tb::Str255 origin;
+  layout.FormatAngleByStyle(layout.preferenceReal, origin, layout.decimals);
+  view.SetTextById(kAngleOrigin, origin);
+  view.SetNumberById(kPrecision, layout.preferredDecimals);
+  view.SetControlValueById(kFractionPrecision, layout.fractionPrecision);
+  view.SetCheckById(kFixedDecimals, layout.fixedPrecision != 0);
+  view.SetCheckById(kFloating, layout.numberStyle == 0);
+  view.SetCheckById(kShowUnits, layout.dimensionSuffix != 0);
+  ApplyUnitRules(view, family, system);
+}
+
+void UnitsWindowApply(TMyDialView& view, TLayOut& layout) {
+  const auto family = static_cast<std::int16_t>(view.GetControlValueById(kFamily));
+  const std::int32_t system = SystemFromPopups(view, family);
+  if (system >= 0 && system <= 7) {
+    const bool crossed = IsMetric(system) != IsMetric(layout.unitSystem);
+    layout.unitSystem = system;
+    if (crossed) layout.LayOutInitGridPresets();
+  }
+  const std::int32_t style = view.GetControlValueById(kAngleStyle) - 1;
+  if (style >= 0 && style <= 2) layout.angleStyle = style;
+  tb::Str255 origin;
+  view.GetTextById(kAngleOrigin, origin);
+  layout.preferenceReal = layout.ParseAngleByStyle(origin);
+  layout.preferredDecimals = static_cast<std::int16_t>(view.GetNumberById(kPrecision));
+  layout.fractionPrecision = view.GetControlValueById(kFractionPrecision);
+  layout.fixedPrecision = view.GetCheckById(kFixedDecimals) ? 1 : 0;
+  layout.numberStyle = view.GetCheckById(kFloating) ? 0 : 1;
+  layout.dimensionSuffix = view.GetCheckById(kShowUnits) ? 1 : 0;
+  layout.LayOutFitDisplayPrecision();
+}
+
+bool UnitsDialog(TMainDocument& document) {
+  TLayOut* layout = document.layout;
+  if (!layout) return false;
+  const std::int32_t openingSystem = layout->unitSystem;
+  fw::DialogScope scope{fw::MakeDialogWindow(kUnitsDialog), fw::GetCurrentTarget()};
+  // Stand-in until the units window exists: the dialog runs on the plain
+  // dialog view, so the family's units pop-up and the items that follow the
+  // unit system are placed when it opens, not again while it runs, and it
+  // has no button that stores the choices as the defaults of new drawings.
+  TMyDialView& view = MainViewOf(scope.window, kUnitsDialog);
+  auto* precision = dynamic_cast<TFormatNumberText*>(view.FindSubviewById(kPrecision));
+  UnitsWindowShow(view, *layout);
+
+  // Only a confirmed dialog with valid entries goes on; a bad entry shows
+  // its alert and the dialog stays open.
+  for (;;) {
+    if (PoseDocumentDialog(*scope.window) != fw::kOkItem) {
+      layout->unitSystem = openingSystem;
+      return false;
+    }
+    // The precision counts only where it is shown (systems with decimals).
+    const std::int32_t system =
+        SystemFromPopups(view, static_cast<std::int16_t>(view.GetControlValueById(kFamily)));
+    if (precision && !IsImperialUnitSystem(system)) {
+      const std::int16_t code = precision->Validate();
+      if (code != fw::kValidValue) {
+        fw::ShowValidationAlert(*precision, code);
+        continue;
+      }
+    }
+    tb::Str255 origin;
+    view.GetTextById(kAngleOrigin, origin);
+    if (!IsAngleText(*layout, view.GetControlValueById(kAngleStyle) - 1, origin)) {
+      AlertErrorFromList(kBadAngleMessage);
+      continue;
+    }
+    break;
+  }
+  UnitsWindowApply(view, *layout);
+  document.SetChangeCount(document.GetChangeCount() + 1);
+  if (layout->view) layout->view->InvalidateVisible();
+  RedrawDrawingWindows(document);
+  if (document.currentSpace) document.currentSpace->OfferDimensionUpdate();
+  return true;
+}
+
+// ---- Extrusion options -----------------------------------------------------------
+
+namespace {
+
+constexpr fw::IDType kKindCluster = fw::MakeID("Kind");
+constexpr fw::IDType kSides = fw::MakeID("Side");
+constexpr fw::IDType kFront = fw::MakeID("Frnt");
+constexpr fw::IDType kBack = fw::MakeID("Back");
+constexpr fw::IDType kFrontPlane = fw::MakeID("FrPl");
+constexpr fw::IDType kBackPlane = fw::MakeID("BkPl");
+constexpr fw::IDType kSteps = fw::MakeID("Stps");
+constexpr fw::IDType kStepAngle = fw::MakeID("Angl");
+constexpr fw::IDType kAxialStep = fw::MakeID("DelZ");
+constexpr fw::IDType kSpiralStep = fw::MakeID("Spir");
+constexpr fw::IDType kEndScaleH = fw::MakeID("SclH");
+constexpr fw::IDType kEndScaleV = fw::MakeID("SclV");
+constexpr fw::IDType kSectionMode = fw::MakeID("SeMo");
+
+// Where the settings sit in the tool handler's block: the three part
+// switches (sides, front, back), the revolution's step count and its step
+// angle, axial and spiral steps, the sweep's end scales and section mode.
+constexpr int kSideSwitch = 0, kFrontSwitch = 1, kBackSwitch = 2;
+constexpr int kSpiralSlot = 0, kAxialSlot = 1, kAngleSlot = 2;
+
+void SetRealField(TMyDialView& view, fw::IDType id, double value) {
+  if (auto* field = dynamic_cast<TFormatRealNumberText*>(view.FindSubviewById(id))) {
+    field->SetFormat(1, 4);
+    field->SetReal(value, false);
+  }
+}
+
+}  // namespace
+
+std::int16_t& ExtrudeOptionsPage() {
+  static std::int16_t page = 1;
+  return page;
+}
+
+bool RunExtrudeOptionsDialog(std::int16_t kind) {
+  TMainDocument* document = FrontDocument();
+  if (!document) return false;
+  return RunExtrudeOptionsDialog(*document, kind);
+}
+
+bool RunExtrudeOptionsDialog(TMainDocument& document, std::int16_t kind) {
+  TToolHandler* tools = document.toolHandler;
+  if (!tools) return false;
+  if (kind < 1 || kind > 3) kind = 1;
+  fw::DialogScope scope{fw::MakeDialogWindow(kExtrudeDialog), fw::GetCurrentTarget()};
+  TMyDialView& view = MainViewOf(scope.window, kExtrudeDialog);
+  TLayerHandler* space = document.currentSpace;
+  const bool planes = space && space->firstPlane && space->secondPlane;
+
+  // Stand-in until the extrusion options window with its three pages
+  // exists: every setting shows at once and the kind is a radio choice.
+  view.SelectRadioIndexById(kKindCluster, kind);
+  view.SetCheckById(kSides, tools->sideFlags[kSideSwitch] != 0);
+  view.SetCheckById(kFront, tools->sideFlags[kFrontSwitch] != 0);
+  view.SetCheckById(kBack, tools->sideFlags[kBackSwitch] != 0);
+  SetRealField(view, kFrontPlane, planes ? PlaneHeightAt(0, 0, space->firstPlane->Record()) : 0);
+  SetRealField(view, kBackPlane, planes ? PlaneHeightAt(0, 0, space->secondPlane->Record()) : 0);
+  view.SetDimmedById(kFrontPlane, !planes);
+  view.SetDimmedById(kBackPlane, !planes);
+  view.SetNumberById(kSteps, tools->revolveSegments);
+  SetRealField(view, kStepAngle, tools->revolveValues[kAngleSlot]);
+  SetRealField(view, kAxialStep, tools->revolveValues[kAxialSlot]);
+  SetRealField(view, kSpiralStep, tools->revolveValues[kSpiralSlot]);
+  SetRealField(view, kEndScaleH, tools->extrudeValues[0] * 100.0);
+  SetRealField(view, kEndScaleV, tools->extrudeValues[1] * 100.0);
+  view.SetControlValueById(kSectionMode, tools->extrudeFlag ? 1 : 2);
+
+  // A field that does not hold a valid number shows its alert and the
+  // dialog stays open.
+  bool confirmed = false;
+  for (;;) {
+    if (PoseDocumentDialog(*scope.window) != fw::kOkItem) break;
+    bool valid = true;
+    for (fw::IDType id : {kFrontPlane, kBackPlane, kSteps, kStepAngle, kAxialStep, kSpiralStep,
+                          kEndScaleH, kEndScaleV}) {
+      auto* field = dynamic_cast<TFormatNumberText*>(view.FindSubviewById(id));
+      if (!field || ((id == kFrontPlane || id == kBackPlane) && !planes)) continue;
+      const std::int16_t code = field->Validate();
+      if (code != fw::kValidValue) {
+        fw::ShowValidationAlert(*field, code);
+        valid = false;
+        break;
+      }
+    }
+    if (valid) {
+      confirmed = true;
+      break;
+    }
+  }
+  const std::int16_t page = view.GetRadioIndexById(kKindCluster);
+  ExtrudeOptionsPage() = page >= 1 && page <= 3 ? page : kind;
+  if (!confirmed) return false;
+
+  tools->sideFlags[kSideSwitch] = view.GetCheckById(kSides) ? 1 : 0;
+  tools->sideFlags[kFrontSwitch] = view.GetCheckById(kFront) ? 1 : 0;
+  tools->sideFlags[kBackSwitch] = view.GetCheckById(kBack) ? 1 : 0;
+  tools->revolveSegments = static_cast<std::int16_t>(view.GetNumberById(kSteps));
+  tools->revolveValues[kAngleSlot] = view.GetFormatRealById(kStepAngle);
+  tools->revolveValues[kAxialSlot] = view.GetFormatRealById(kAxialStep);
+  tools->revolveValues[kSpiralSlot] = view.GetFormatRealById(kSpiralStep);
+  tools->extrudeValues[0] = view.GetFormatRealById(kEndScaleH) * 0.01;
+  tools->extrudeValues[1] = view.GetFormatRealById(kEndScaleV) * 0.01;
+  tools->extrudeFlag = view.GetControlValueById(kSectionMode) == 1 ? 1 : 0;
+  if (planes) {
+    const double front = view.GetFormatRealById(kFrontPlane);
+    const double back = view.GetFormatRealById(kBackPlane);
+    space->SetPlaneHeight(1, back);
+    space->SetPlaneHeight(0, front);
+  }
+  return true;
+}

@@ -1,0 +1,302 @@
+// The element class manager and the element class page: the manager's
+// pop-up follows the list and the table, a class in use is not removed,
+// and the page writes names, class data and group roles into an element,
+// all or nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "attributes/attribute_tables.h"
+#include "attributes/class_manager.h"
+#include "attributes/class_page.h"
+#include "attributes/document_binding.h"
+#include "attributes_fixture.h"
+#include "context/drawing_resources.h"
+#include "core/alerts.h"
+#include "core/app_globals.h"
+#include "core/scratch_buffer.h"
+#include "document/element_classes_command.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/file_handler.h"
+#include "document/group_tool.h"
+#include "editing/group_tool.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "editors_fixture.h"
+#include "platform/framework/control.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/view_server.h"
+#include "platform/host/keys.h"
+
+// A group kind that refuses every name.
+class TRefusingGroupTool : public TGroupTool {
+  ORB_FW_DECLARE_CLASS(TRefusingGroupTool)
+ public:
+  bool SetElementName(tb::Handle, const tb::Str255&) override { return false; }
+};
+ORB_FW_DEFINE_CLASS(TRefusingGroupTool, TGroupTool)
+
+namespace attrtest {
+namespace {
+
+class ElementClasses : public EditorsTest {
+ protected:
+  void SetUp() override {
+    EditorsTest::SetUp();
+    InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
+    previous_ = SetAttributeTablesMaker(nullptr);
+    InstallDocumentAttributeTables();
+    doc_ = new TMainDocument();
+    doc_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    gFrontDocument = doc_;
+    oldPresenter_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t{1};
+    });
+  }
+  void TearDown() override {
+    if (window_) window_->Close();
+    SetAlertPresenter(oldPresenter_);
+    gFrontDocument = nullptr;
+    doc_->Free();
+    SetAttributeTablesMaker(previous_);
+    EditorsTest::TearDown();
+  }
+  TClassDataManager& Classes() { return DocumentAttributeTables(*doc_)->ElementClasses(); }
+  void AddClass(const std::string& name, const std::string& firstField = "Cost") {
+    ElementClassRecord r{};
+    r.name.Assign(name);
+    r.fieldNames[0].Assign(firstField);
+    Classes().AddEntry(&r);
+  }
+  // A line in space 1, with class data naming the class when given.
+  tb::Handle AddLine(const std::string& className = {}) {
+    TTool& tool = *doc_->toolHandler->ToolOfKind(5);
+    tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+    tool.InitElementStyle(h);
+    ElementRecord* e = ElementHeader(h);
+    e->pointCount = 2;
+    ElementVertex(h, 2)->first = 1;
+    ElementVertex(h, 2)->second = 2;
+    if (!className.empty()) {
+      tb::Handle extra = tb::NewHandleClear(sizeof(ElementClassBlock));
+      ElementClassBlock block{};
+      block.className.Assign(className);
+      block.values[0].Assign("12");
+      std::memcpy(tb::Deref(extra), &block, sizeof block);
+      ElementHeader(h)->extraData = extra.id;
+    }
+    doc_->Space(1)->AddElement(h, false, false, false);
+    return h;
+  }
+  TClassManagerWindow* OpenManager() {
+    window_ = fw::MakeDialogWindow(kClassManagerView);
+    auto* manager = dynamic_cast<TClassManagerWindow*>(window_);
+    manager->SetTable(&Classes());
+    window_->Open();
+    Settle();
+    return manager;
+  }
+  void Pop(TClassManagerWindow* m, std::int16_t item) {
+    m->popup->SetCurrentItem(item, false);
+    m->RespondToEvent(fw::mPopupHit, m->popup, nullptr);
+  }
+  void SelectRow(TClassManagerWindow* m, std::int32_t row) {
+    m->list->SelectCell({row, 1}, false, true);
+    m->RespondToEvent(0, m->list, nullptr);
+  }
+  TElementClassView* OpenPage(tb::Handle element) {
+    window_ = new fw::TWindow();
+    window_->IWindow(tb::Rect{40, 40, 560, 400}, "Properties", 1, false);
+    auto* page =
+        dynamic_cast<TElementClassView*>(fw::CreateViewsFromTemplate(kClassPageView, window_));
+    EXPECT_NE(page, nullptr);
+    page->SetShownElement(element);
+    page->Attach();
+    window_->Open();
+    Settle();
+    return page;
+  }
+  void Type(TElementClassView* page, fw::IDType id, const std::string& text) {
+    dynamic_cast<fw::TEditText*>(page->FindSubviewById(id))->SetText(text, false);
+  }
+  void Click(TElementClassView* page, const char (&id)[5], bool on) {
+    auto* c = dynamic_cast<fw::TControl*>(page->FindSubviewById(fw::MakeID(id)));
+    c->SetValue(on ? 1 : 0, false);
+    page->RespondToEvent(fw::mCheckBoxHit, c, nullptr);
+  }
+  bool On(TElementClassView* page, const char (&id)[5]) {
+    return dynamic_cast<fw::TControl*>(page->FindSubviewById(fw::MakeID(id)))->GetValue() != 0;
+  }
+  static bool ClassBlock(tb::Handle h, ElementClassBlock* block) {
+    const ElementRecord* e = ElementHeader(h);
+    if (!e->extraData) return false;
+    std::memcpy(block, tb::Deref(tb::Handle(e->extraData)), sizeof *block);
+    return true;
+  }
+
+  TMainDocument* doc_ = nullptr;
+  fw::TWindow* window_ = nullptr;
+  AttributeTablesMaker previous_ = nullptr;
+  AlertPresenter oldPresenter_;
+  std::vector<std::string> alerts_;
+};
+
+TEST_F(ElementClasses,
+       NewIsOfferedBelowThirtyTwoClassesAndTheBuiltInClassIsNeitherEditedNorRemoved) {
+  for (int i = 2; i <= 31; ++i) AddClass("Class " + std::to_string(i));
+  TClassManagerWindow* m = OpenManager();
+  EXPECT_EQ(m->list->GetNumberOfRows(), 31);
+  EXPECT_TRUE(m->popup->IsItemEnabled(1));
+  AddClass("Class 32");
+  m->RespondToEvent(0, nullptr, nullptr);
+  EXPECT_EQ(m->list->GetNumberOfRows(), 32);
+  EXPECT_FALSE(m->popup->IsItemEnabled(1));
+  struct Case {
+    std::int32_t row;
+    bool editable;
+  };
+  for (const Case& c : {Case{1, false}, Case{2, true}, Case{32, true}}) {
+    SelectRow(m, c.row);
+    EXPECT_EQ(m->popup->IsItemEnabled(2), c.editable) << c.row;
+    EXPECT_EQ(m->popup->IsItemEnabled(4), c.editable) << c.row;
+  }
+  SelectRow(m, 1);
+  Settle();
+  Png("attributes_class_manager.png");
+}
+
+TEST_F(ElementClasses, AClassInUseIsNotRemovedAndAnUnusedOneIs) {
+  AddClass("Doors");
+  AddClass("Walls");
+  AddLine("Doors");
+  TClassManagerWindow* m = OpenManager();
+  SelectRow(m, 2);
+  Pop(m, 4);
+  EXPECT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(Classes().CountEntries(), 3);
+  SelectRow(m, 3);
+  Pop(m, 4);
+  EXPECT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(Classes().CountEntries(), 2);
+  EXPECT_EQ(m->list->GetNumberOfRows(), 2);
+  EXPECT_EQ(m->list->ItemTextAt(2), "Doors");
+}
+
+TEST_F(ElementClasses, TheCommandAddsAClassThroughTheManagerAndOkMarksTheDrawing) {
+  const std::int32_t changes = doc_->GetChangeCount();
+  int dialogs = 0;
+  OnDialog([&](fw::TWindow* w) {
+    ++dialogs;
+    if (auto* m = dynamic_cast<TClassManagerWindow*>(w)) {
+      // New: the class dialog gets a name and two named fields.
+      OnDialog([&](fw::TWindow* d) {
+        ++dialogs;
+        dynamic_cast<fw::TEditText*>(d->FindSubviewById(Id4("EdT0")))->SetText("Windows", false);
+        dynamic_cast<fw::TEditText*>(d->FindSubviewById(Id4("EdT1")))->SetText("Width", false);
+        dynamic_cast<fw::TEditText*>(d->FindSubviewById(Id4("EdT2")))->SetText("Glass", false);
+        host_->Key(host::kVK_Return);
+      });
+      Pop(m, 1);
+      EXPECT_EQ(m->list->GetNumberOfRows(), 2);
+      host_->Key(host::kVK_Return);
+    }
+  });
+  RunElementClassesCommand(*doc_);
+  EXPECT_EQ(dialogs, 2);
+  ASSERT_EQ(Classes().CountEntries(), 2);
+  ElementClassRecord r;
+  Classes().GetEntry(2, &r);
+  EXPECT_EQ(r.name.Str(), "Windows");
+  EXPECT_EQ(r.fieldNames[1].Str(), "Glass");
+  EXPECT_GT(doc_->GetChangeCount(), changes);
+}
+
+TEST_F(ElementClasses, ThePageStoresClassDataCutToItsFieldsAndEmptyFieldsRemoveIt) {
+  AddClass("Doors", "Width");
+  tb::Handle line = AddLine();
+  TElementClassView* page = OpenPage(line);
+  EXPECT_EQ(page->classIndex, 1);  // an element without class data shows class 1
+  // Choosing the class shows its field names.
+  auto* chooser = dynamic_cast<fw::TPopup*>(page->FindSubviewById(fw::MakeID("UsCM")));
+  chooser->SetCurrentItem(2, false);
+  Type(page, EditItemId(1), "90 cm");
+  page->RespondToEvent(fw::mPopupHit, chooser, nullptr);
+  EXPECT_EQ(dynamic_cast<fw::TStaticText*>(page->FindSubviewById(LabelItemId(1)))->GetText(),
+            "Width");
+  Type(page, EditItemId(0), "Front door");
+  Type(page, EditItemId(2), std::string(40, 'v'));
+  Type(page, EditItemId(9), std::string(300, 'n'));
+  Click(page, "Cont", true);
+  page->RespondToEvent(fw::mButtonHit, page->FindSubviewById(fw::MakeID("Appl")), nullptr);
+  window_->ForceRedraw();
+  Settle();
+  Png("attributes_class_page.png");
+  ElementClassBlock block;
+  ASSERT_TRUE(ClassBlock(line, &block));
+  EXPECT_EQ(block.className.Str(), "Doors");
+  EXPECT_EQ(block.values[0].Str(), "90 cm");
+  EXPECT_EQ(block.values[1].Str(), std::string(31, 'v'));
+  EXPECT_EQ(block.note.Str(), std::string(255, 'n'));
+  EXPECT_EQ(ElementHeader(line)->closedSolid, 1);
+  std::string name(reinterpret_cast<const char*>(ElementHeader(line)->name + 1),
+                   ElementHeader(line)->name[0]);
+  EXPECT_EQ(name, "Front door");
+  // Clearing all nine fields removes the class block.
+  for (std::int16_t i = 1; i <= 9; ++i) Type(page, EditItemId(i), "");
+  page->Apply();
+  EXPECT_EQ(ElementHeader(line)->extraData, 0u);
+}
+
+TEST_F(ElementClasses, SectionAndLibraryExcludeEachOtherAndARoleWrapsTheElementInAGroup) {
+  tb::Handle line = AddLine();
+  TElementClassView* page = OpenPage(line);
+  Click(page, "Libr", true);
+  // The element became a library group holding the line, in its place.
+  tb::Handle group = page->element;
+  ASSERT_FALSE(group == line);
+  EXPECT_TRUE(ToolOfElement(group)->IsGroup());
+  EXPECT_TRUE(GroupMember(group, 1) == line);
+  std::int32_t index = -1;
+  EXPECT_TRUE(doc_->Space(1)->list2D->ObjectListIndexOf(group, &index) && index >= 0);
+  EXPECT_EQ(tb::Deref(group)[kGroupRoleOffset], 1);
+  EXPECT_EQ(tb::Deref(group)[kGroupLibraryTypeOffset], 0);  // symbol
+  EXPECT_TRUE(On(page, "Libr"));
+  Click(page, "Sect", true);
+  EXPECT_FALSE(On(page, "Libr"));
+  EXPECT_EQ(tb::Deref(group)[kGroupRoleOffset], 2);
+  Click(page, "Libr", true);
+  EXPECT_FALSE(On(page, "Sect"));
+  EXPECT_EQ(tb::Deref(group)[kGroupRoleOffset], 1);
+  // No role left on a one-member group: a copy of the member takes its place.
+  Click(page, "Libr", false);
+  EXPECT_FALSE(ToolOfElement(page->element)->IsGroup());
+  EXPECT_TRUE(doc_->Space(1)->list2D->ObjectListIndexOf(page->element, &index) && index >= 0);
+}
+
+TEST_F(ElementClasses, ARefusedRenameLeavesTheElementAsItWas) {
+  AddClass("Doors");
+  tb::Handle line = AddLine("Doors");
+  auto* refusing = new TRefusingGroupTool();
+  TTool* groups = doc_->toolHandler->tools[0];
+  doc_->toolHandler->tools[0] = refusing;
+  TElementClassView* page = OpenPage(line);
+  Type(page, EditItemId(1), "changed");
+  Click(page, "Bool", true);  // wraps the line in a group whose kind refuses the name
+  doc_->toolHandler->tools[0] = groups;
+  refusing->Free();
+  EXPECT_TRUE(page->element == line);
+  std::int32_t index = -1;
+  EXPECT_TRUE(doc_->Space(1)->list2D->ObjectListIndexOf(line, &index) && index >= 0);
+  ElementClassBlock block;
+  ASSERT_TRUE(ClassBlock(line, &block));
+  EXPECT_EQ(block.values[0].Str(), "12");
+  EXPECT_EQ(block.className.Str(), "Doors");
+}
+
+}  // namespace
+}  // namespace attrtest

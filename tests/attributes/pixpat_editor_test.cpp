@@ -1,0 +1,171 @@
+// The fill-pattern editor: patterns made from the clipboard's picture and
+// from an imported image, and the dialog's answer to the table.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "attributes/attribute_tables.h"
+#include "attributes/pixpat_editor.h"
+#include "editors_fixture.h"
+#include "platform/framework/command.h"
+#include "platform/framework/control.h"
+#include "platform/framework/failure_handling.h"
+#include "platform/framework/menu_command_state.h"
+#include "platform/host/keys.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/scrap/scrap.h"
+
+namespace attrtest {
+namespace {
+
+class PixPatEditor : public EditorsTest {
+ protected:
+  void SetUp() override {
+    EditorsTest::SetUp();
+    tb::ZeroScrap();
+  }
+  void TearDown() override {
+    SetImportImageAsPicture(nullptr);
+    tb::ZeroScrap();
+    EditorsTest::TearDown();
+  }
+  // A picture of the size: a red square on blue.
+  static tb::PicHandle Picture(std::int16_t height, std::int16_t width) {
+    tb::GrafPtr port = tb::GetScreenPort();
+    tb::SetPort(port);
+    const tb::Rect frame{0, 0, height, width};
+    tb::PicHandle pic = tb::OpenPicture(&frame);
+    tb::RGBColor blue{0, 0, 0xFFFF}, red{0xFFFF, 0, 0};
+    tb::RGBForeColor(&blue);
+    tb::PaintRect(&frame);
+    const tb::Rect inner{0, 0, static_cast<std::int16_t>(height / 2),
+                         static_cast<std::int16_t>(width / 2)};
+    tb::RGBForeColor(&red);
+    tb::PaintRect(&inner);
+    tb::ClosePicture();
+    tb::ForeColor(tb::blackColor);
+    return pic;
+  }
+  static void PutPicture(tb::PicHandle pic) {
+    tb::PutScrap(tb::GetHandleSize(pic), tb::kScrapPicture, tb::Deref(pic));
+  }
+  static bool PasteEnabled(fw::TEventHandler* view) {
+    fw::CommandStateTable state;
+    fw::MenuCommandState* previous = fw::SetMenuCommandState(&state);
+    view->PrepareMenus();
+    const bool on = state.IsCommandEnabled(fw::cPaste);
+    fw::SetMenuCommandState(previous);
+    return on;
+  }
+  static std::pair<int, int> SizeOf(tb::PixPatHandle p) {
+    const auto* rec = reinterpret_cast<const tb::PixPat*>(tb::Deref(p));
+    const auto* pm = reinterpret_cast<const tb::PixMap*>(tb::Deref(tb::Handle(rec->patMap)));
+    return {pm->bounds.bottom - pm->bounds.top, pm->bounds.right - pm->bounds.left};
+  }
+};
+
+TEST_F(PixPatEditor, PasteMakesASixtyFourPixelPatternFromAHundredPixelPictureAndOkAddsIt) {
+  TAttributeTables t(nullptr);
+  const std::int16_t before = t.FillPatterns().CountEntries();
+  tb::PicHandle pic = Picture(100, 100);
+  std::pair<int, int> shown{};
+  OnDialog([&](fw::TWindow* w) {
+    auto* view = Find<TPixPatView>(w, "PatV");
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(PasteEnabled(view));  // nothing on the clipboard yet
+    PutPicture(pic);
+    EXPECT_TRUE(PasteEnabled(view));
+    view->RunMenuCommand(fw::cPaste);
+    shown = SizeOf(view->Pattern());
+    w->Open();
+    Settle();
+    Png("attributes_fill_pattern_editor.png");
+    host_->Key(host::kVK_Return);
+  });
+  const std::int16_t n = t.FillPatterns().NewEntry();
+  EXPECT_EQ(shown, std::make_pair(64, 64));
+  ASSERT_EQ(n, before + 1);
+  std::int16_t height = 0, width = 0, depth = 0;
+  t.FillPatterns().PixPatSize(n, &height, &width, &depth);
+  EXPECT_EQ(height, 64);
+  EXPECT_EQ(width, 64);
+  tb::KillPicture(pic);
+}
+
+TEST_F(PixPatEditor, ImportMakesAPatternAndCancelLeavesTheTableAsItWas) {
+  TAttributeTables t(nullptr);
+  const std::int16_t before = t.FillPatterns().CountEntries();
+  int imports = 0;
+  SetImportImageAsPicture([&] {
+    ++imports;
+    return Picture(40, 20);
+  });
+  std::pair<int, int> shown{};
+  OnDialog([&](fw::TWindow* w) {
+    auto* view = Find<TPixPatView>(w, "PatV");
+    w->Open();
+    Settle();
+    fw::TView* import = w->FindSubviewById(Id4("Impo"));
+    const tb::Rect r = GlobalExtent(import);
+    host_->Click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    Settle();
+    shown = view->Pattern() ? SizeOf(view->Pattern()) : std::make_pair(0, 0);
+    host_->Key(host::kVK_Escape);
+  });
+  t.FillPatterns().NewEntry();
+  EXPECT_EQ(imports, 1);
+  EXPECT_EQ(shown, std::make_pair(32, 16));  // powers of two not above 40 by 20
+  EXPECT_EQ(t.FillPatterns().CountEntries(), before);
+  // An import that is cancelled keeps the pattern shown.
+  SetImportImageAsPicture([] { return tb::PicHandle(); });
+  OnDialog([&](fw::TWindow* w) {
+    auto* view = Find<TPixPatView>(w, "PatV");
+    const tb::PixPatHandle start = view->Pattern();
+    w->RespondToEvent(fw::mButtonHit, w->FindSubviewById(Id4("Impo")), nullptr);
+    EXPECT_EQ(view->Pattern(), start);
+    host_->Key(host::kVK_Escape);
+  });
+  t.FillPatterns().NewEntry();
+  EXPECT_EQ(t.FillPatterns().CountEntries(), before);
+}
+
+TEST_F(PixPatEditor, AnImportedImageFileBecomesThePatternAndADamagedOneIsReported) {
+  fw::RecordingFailureReporter reporter;
+  fw::ScopedFailureReporter scope(&reporter);
+  const std::string damaged = std::string(ORB_BUILD_DIR) + "/attributes_damaged_image.png";
+  {
+    std::ofstream out(damaged, std::ios::binary);
+    out << "\x89PNG\r\n\x1a\nthis is no image";
+  }
+  struct Case {
+    std::string path;
+    bool made;
+  };
+  const Case cases[] = {
+      {std::string(ORB_TEST_FIXTURES) + "/images/alpha.png", true},
+      {std::string(ORB_TEST_FIXTURES) + "/images/photo.jpg", true},
+      {damaged, false},
+      {std::string(ORB_BUILD_DIR) + "/no-such-image.png", false},
+  };
+  for (const Case& c : cases) {
+    SetImportImageAsPicture([&] { return ImportImageFile(c.path); });
+    bool made = false;
+    OnDialog([&](fw::TWindow* w) {
+      auto* view = Find<TPixPatView>(w, "PatV");
+      const tb::PixPatHandle start = view->Pattern();
+      w->RespondToEvent(fw::mButtonHit, w->FindSubviewById(Id4("Impo")), nullptr);
+      made = view->Pattern() && !(view->Pattern() == start);
+      host_->Key(host::kVK_Escape);
+    });
+    TAttributeTables t(nullptr);
+    t.FillPatterns().NewEntry();
+    EXPECT_EQ(made, c.made) << c.path;
+  }
+  EXPECT_EQ(reporter.reports.size(), 2u);  // the damaged file and the missing one
+  std::remove(damaged.c_str());
+}
+
+}  // namespace
+}  // namespace attrtest

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "tests/cadkit/drawing_fixture.h"
+#include "tests/cadkit/kit_fixture.h"
+
+using namespace cad;
+
+namespace {
+
+class DwgDatabase : public KitTest {};
+
+TEST_F(DwgDatabase, NewDrawingHoldsTheStandardRecords) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  ASSERT_TRUE(d);
+  for (const char* name : {"BYBLOCK", "BYLAYER", "CONTINUOUS"})
+    EXPECT_NE(d->LineTypeByName(name), nullptr) << name;
+  ASSERT_NE(d->LayerByName("0"), nullptr);
+  EXPECT_EQ(d->LayerByName("0")->lineType, d->LineTypeByName("CONTINUOUS")->handle);
+  TextStyleRecord standard;
+  ASSERT_TRUE(DwgTextStyleRewind(*d) && DwgTextStyleNext(*d, standard));
+  EXPECT_EQ(standard.name, "STANDARD");
+  EXPECT_EQ(standard.fontFile, "txt");  // from adinit.dat
+  DimStyleRecord dim;
+  ASSERT_TRUE(DwgDimStyleRewind(*d) && DwgDimStyleNext(*d, dim));
+  EXPECT_EQ(dim.GetReal(41), 0.18);                // DIMASZ of adinit.dat
+  EXPECT_EQ(dim.GetHandle(340), standard.handle);  // DIMTXSTY
+  AppIdRecord app;
+  ASSERT_TRUE(DwgAppIdRewind(*d) && DwgAppIdNext(*d, app));
+  EXPECT_EQ(app.name, "ACAD");
+  EXPECT_FALSE(DwgAppIdNext(*d, app));
+  EXPECT_EQ(d->blocks[0].name, "*Model_Space");
+  EXPECT_EQ(DwgSpaceBlockHandle(*d, 0), d->blocks[1].handle);  // 0 is paper space
+  EXPECT_EQ(DwgSpaceBlockHandle(*d, 1), d->blocks[0].handle);
+  EXPECT_EQ(DwgSpaceBlockHandle(*d, 2), 0u);
+  MLineStyleObject ml;
+  ASSERT_TRUE(DwgObjectByHandle(*d, d->MLineStyleByName("STANDARD")->handle, ml));
+  EXPECT_EQ(ml.elements.size(), 2u);
+  EXPECT_EQ(DwgNewDrawing(3), nullptr);
+  EXPECT_EQ(DwgKitLastError(), kKitVersionNotSupported);
+}
+
+TEST_F(DwgDatabase, BlocksAddReplaceDeleteAndWalk) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  BlockRecord b;
+  DwgBlockHeaderDefaults(*d, b);
+  b.name = "CHAIR";
+  ASSERT_TRUE(DwgAddBlock(*d, b));
+  const Handle chair = DwgFindBlockByName(*d, "chair");  // case-blind
+  ASSERT_NE(chair, 0u);
+  EXPECT_FALSE(DwgAddBlock(*d, b));  // a named block's name is refused twice
+  // Anonymous blocks of one name are numbered.
+  BlockRecord anon;
+  anon.name = "*OBDR";
+  anon.flags = 1;
+  for (int i = 0; i < 3; ++i) {
+    anon.handle = 0;
+    ASSERT_TRUE(DwgAddBlock(*d, anon));
+  }
+  EXPECT_NE(d->BlockByName("*OBDR"), nullptr);
+  EXPECT_NE(d->BlockByName("*OBDR1"), nullptr);
+  EXPECT_NE(d->BlockByName("*OBDR2"), nullptr);
+  EXPECT_EQ(d->BlockByName("*OBDR2")->flags & 1, 1);
+
+  // The walk hands out BLOCK, the entities, ENDBLK.
+  EntityList list;
+  ASSERT_TRUE(DwgBlockEntityList(*d, chair, list));
+  EntityHeader h;
+  EntityBody body;
+  h.type = kEntBlock;
+  body = BlockData{"CHAIR", 0, {1, 2, 0}, "", ""};
+  ASSERT_TRUE(DwgEntityListAppend(*d, list, h, body));  // sets the base point
+  h.type = kEntCircle;
+  DwgEntityDefaults(*d, h, body);
+  std::get<CircleData>(body).radius = 3;
+  ASSERT_TRUE(DwgEntityListAppend(*d, list, h, body));
+  h.type = kEntEndBlk;
+  ASSERT_TRUE(DwgEntityListAppend(*d, list, h, EmptyData{}));
+  ASSERT_TRUE(DwgBlockEntityList(*d, chair, list));
+  std::vector<std::int16_t> types;
+  while (DwgEntityListNext(*d, list, h, body)) {
+    types.push_back(h.type);
+    if (h.type == kEntBlock) {
+      EXPECT_EQ(std::get<BlockData>(body).base, (Point3{1, 2, 0}));
+    }
+  }
+  EXPECT_EQ(types, (std::vector<std::int16_t>{kEntBlock, kEntCircle, kEntEndBlk}));
+
+  // Renaming through replacement keeps the entities; a taken name is refused.
+  BlockRecord renamed;
+  ASSERT_TRUE(DwgBlockByHandle(*d, chair, renamed));
+  renamed.name = "SEAT";
+  renamed.entities.clear();
+  ASSERT_TRUE(DwgReplaceBlock(*d, renamed));
+  EXPECT_EQ(d->BlockByHandle(chair)->entities.size(), 1u);
+  renamed.name = "*obdr1";
+  EXPECT_FALSE(DwgReplaceBlock(*d, renamed));
+  EXPECT_EQ(DwgKitLastError(), kKitDuplicateName);
+
+  // Block cursor: the blocks after the two spaces, in order.
+  std::vector<std::string> names;
+  ASSERT_TRUE(DwgBlockRewind(*d));
+  while (DwgBlockNext(*d, b)) names.push_back(b.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"SEAT", "*OBDR", "*OBDR1", "*OBDR2"}));
+  EXPECT_EQ(DwgBlockCount(*d), 6);
+
+  ASSERT_TRUE(DwgDeleteBlock(*d, chair));
+  EXPECT_EQ(DwgFindBlockByName(*d, "SEAT"), 0u);
+  EXPECT_FALSE(DwgDeleteBlock(*d, DwgSpaceBlockHandle(*d, 1)));  // the spaces stay
+  EXPECT_FALSE(DwgBlockEntityList(*d, chair, list));
+}
+
+TEST_F(DwgDatabase, AppendRefusesAHandleInUse) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  EntityList ms;
+  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+  EntityHeader h;
+  h.type = kEntLine;
+  EntityBody body;
+  DwgEntityDefaults(*d, h, body);
+  h.handle = d->LayerByName("0")->handle;
+  EXPECT_FALSE(DwgEntityListAppend(*d, ms, h, body));
+  EXPECT_EQ(DwgKitLastError(), kKitBadArgument);
+  h.handle = 0;  // a fresh one is given
+  ASSERT_TRUE(DwgEntityListAppend(*d, ms, h, body));
+  EXPECT_NE(d->ModelSpace().entities.back().header.handle, 0u);
+  EXPECT_EQ(d->ModelSpace().entities.back().header.owner, d->ModelSpace().handle);
+}
+
+TEST_F(DwgDatabase, SaveWritesTheDecimalsAskedFor) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  EntityList ms;
+  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+  EntityHeader h;
+  h.type = kEntCircle;
+  EntityBody body;
+  DwgEntityDefaults(*d, h, body);
+  std::get<CircleData>(body).radius = 1.0 / 3;
+  DwgEntityListAppend(*d, ms, h, body);
+  for (const auto& [decimals, text] :
+       {std::pair{6, " 40\n0.333333\n"}, std::pair{2, " 40\n0.33\n"}}) {
+    std::string out;
+    ASSERT_TRUE(
+        DwgSaveMemory(*d, kSaveDxf, kVersionAC1015, out, static_cast<std::int16_t>(decimals)));
+    EXPECT_NE(out.find(text), std::string::npos) << decimals;
+  }
+}
+
+TEST_F(DwgDatabase, ExtendedDataApplicationsAreRegisteredInTheFile) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  EntityList ms;
+  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+  EntityHeader h;
+  h.type = kEntLine;
+  EntityBody body;
+  DwgEntityDefaults(*d, h, body);
+  XDataItem app, value;
+  app.code = 1001;
+  app.text = "ORBIDRAFT";
+  value.code = 1071;
+  value.integer = 70000;
+  h.xdata = {app, value};
+  DwgEntityListAppend(*d, ms, h, body);
+  std::string out;
+  ASSERT_TRUE(DwgSaveMemory(*d, kSaveBinaryDxf, kVersionAC1015, out));
+  auto back = DwgLoadMemory(out);
+  ASSERT_TRUE(back);
+  EXPECT_NE(back->AppIdByName("ORBIDRAFT"), nullptr);
+  ASSERT_EQ(back->ModelSpace().entities.at(0).header.xdata.size(), 2u);
+  EXPECT_EQ(back->ModelSpace().entities[0].header.xdata[1].integer, 70000);
+}
+
+}  // namespace

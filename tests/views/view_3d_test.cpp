@@ -1,0 +1,310 @@
+// The 3D pane of a drawing window: the view commands, the output size
+// check, the first display's fit, the light-direction dialog and the preview
+// picture saved with drawings in 3D mode.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "core/alerts.h"
+#include "document/document_blocks.h"
+#include "document/document_parts.h"
+#include "document/file_handler.h"
+#include "document/layer_handler.h"
+#include "model3d/comp3d_builder.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "render3d/show3d.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
+#include "ui/look_colors.h"
+#include "views/view_3d.h"
+#include "views_test_support.h"
+
+namespace views_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class View3DTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    previousBinding_ = GetShow3DBinding();
+    Show3DUnitInit();
+    Show3DRenders() = Show3DRenderStandIn{};
+    previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t(1);
+    });
+  }
+  void TearDown() override {
+    SetModalDialogLoop(nullptr);
+    SetAlertPresenter(previousAlerts_);
+    ViewsTest::TearDown();
+    SetShow3DBinding(previousBinding_);
+  }
+  // A drawing with its mode-1 window and its mode-3 window (3D pane shown).
+  TAppWindow& ThreeDWindow(TMainDocument& d) {
+    OpenDrawing(d);
+    d.ToggleDocumentWindow(2);
+    Settle();
+    auto* three = dynamic_cast<TAppWindow*>(d.drawingWindows[2]);
+    EXPECT_NE(three, nullptr);
+    EXPECT_TRUE(three && three->view3D->IsShown());
+    return *three;
+  }
+
+  const Show3DBinding* previousBinding_ = nullptr;
+  AlertPresenter previousAlerts_;
+  std::vector<std::string> alerts_;
+};
+
+TEST_F(View3DTest, StandardViewsApplyOnlyWhileThePaneIsShown) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& one = OpenDrawing(d);
+  ASSERT_TRUE(d.show3D);
+  SetViewPoint(*d.show3D, 12, 34);
+  // Hidden pane: the angles stay; the document still changes space.
+  one.RunMenuCommand(132);
+  Settle();
+  double azimuth = d.show3D->viewAzimuth, elevation = d.show3D->viewElevation;
+  EXPECT_EQ(azimuth, 12);
+  EXPECT_EQ(elevation, 34);
+  EXPECT_EQ(d.layout->currentSpace, 3);
+
+  TAppWindow& three = ThreeDWindow(d);
+  const struct {
+    std::int16_t command;
+    double azimuth, elevation;
+  } table[] = {{130, -90, -90}, {131, -90, 90}, {132, -90, 0},
+               {133, 90, 0},    {134, 180, 0},  {135, 0, 0}};
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.command);
+    d.show3D->renderMode = 3;
+    three.RunMenuCommand(c.command);
+    Settle();
+    azimuth = d.show3D->viewAzimuth, elevation = d.show3D->viewElevation;
+    EXPECT_EQ(azimuth, c.azimuth);
+    EXPECT_EQ(elevation, c.elevation);
+    EXPECT_EQ(d.show3D->renderMode, 1) << "the rendering is dropped";
+    EXPECT_EQ(d.layout->currentSpace, c.command - 129);
+  }
+  double a = 1, e = 1;
+  StandardView3DAngles(7, a, e);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(e, 0);
+  WriteScreen("view_3d_standard_views.png");
+}
+
+TEST_F(View3DTest, RedrawOfAHiddenPaneRedrawsTheShownOnes) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  auto& one = dynamic_cast<TAppWindow&>(*d.drawingWindows[0]);
+  ASSERT_FALSE(one.view3D->IsShown());
+  const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  SetWindowBackgroundColour(three, white);
+  SetWindowBackgroundColour(one, white);
+  Show3DRenders() = Show3DRenderStandIn{};
+  one.view3D->ViewCommand(kRedraw3DCommand);
+  Settle();
+  EXPECT_EQ(three.backgroundColour, gFaceColour);
+  EXPECT_EQ(one.backgroundColour, white) << "the hidden pane is not drawn";
+  EXPECT_GT(Show3DRenders().screenRenders, 0);
+}
+
+TEST_F(View3DTest, OutputSizesPastTheLimitAreRefused) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  TShow3D& display = *d.show3D;
+  const struct {
+    const char* name;
+    double width;
+    std::int16_t dpi, factor;
+    bool accepted;
+    std::int16_t halfWidth;
+  } cases[] = {
+      {"4000 px at 600 dpi", 4000, 600, 1, false, 0},
+      {"7500 px at 72 dpi, four times over", 7500, 72, 4, true, 3750},
+      {"40000 px is capped at 30000", 40000, 72, 1, true, 15000},
+      {"30001 px at 72 dpi is capped too", 30001, 72, 1, true, 15000},
+      {"15000 px at 144 dpi is just within", 15000, 144, 1, true, 7500},
+      {"15002 px at 144 dpi", 15002, 144, 1, false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts_.clear();
+    Show3DRenders() = Show3DRenderStandIn{};
+    display.renderSizeKind = 1;
+    display.renderWidth = c.width;
+    display.renderHeight = 100;
+    display.resolution = c.dpi;
+    display.antiAliasing = c.factor;
+    const double scale = display.pictureScale;
+    view.SetOutputRenderMode(3);
+    EXPECT_EQ(view.outputRenderMode, 3);
+    view.DrawNow();
+    EXPECT_EQ(view.outputRenderMode, 0);
+    EXPECT_EQ(display.pictureScale, scale);
+    EXPECT_EQ(display.resolution, c.dpi);
+    EXPECT_EQ(view.outputScale, 1.0);
+    EXPECT_EQ(alerts_.size(), c.accepted ? 0u : 1u);
+    EXPECT_EQ(Show3DRenders().outputRenders, c.accepted ? 1 : 0);
+    if (c.accepted) {
+      EXPECT_EQ(Show3DRenders().lastRect.right, c.halfWidth);
+      EXPECT_EQ(Show3DRenders().lastRect.left, -c.halfWidth);
+    } else {
+      EXPECT_EQ(display.renderMode, 1) << "the rendering is dropped";
+    }
+  }
+  // Kind 3 and above take the standard sizes, entry kind - 3.
+  SetStandardOutputSizeProc([](std::int32_t entry, std::int32_t& w, std::int32_t& h) {
+    if (entry != 1) return false;
+    w = 800, h = 600;
+    return true;
+  });
+  display.renderSizeKind = 4;
+  display.resolution = 72;
+  display.antiAliasing = 1;
+  Show3DRenders() = Show3DRenderStandIn{};
+  view.SetOutputRenderMode(3);
+  view.DrawNow();
+  SetStandardOutputSizeProc(nullptr);
+  EXPECT_EQ(Show3DRenders().lastRect.right, 400);
+  EXPECT_EQ(Show3DRenders().lastRect.bottom, 300);
+  // Wireframe and hidden lines render into the view's rectangle.
+  Show3DRenders() = Show3DRenderStandIn{};
+  view.SetOutputRenderMode(2);
+  view.DrawNow();
+  EXPECT_EQ(Show3DRenders().outputRenders, 1);
+  EXPECT_EQ(Show3DRenders().lastMode, 2);
+  EXPECT_EQ(Show3DRenders().lastRect.bottom - Show3DRenders().lastRect.top,
+            view.GetExtent().bottom - view.GetExtent().top);
+}
+
+TEST_F(View3DTest, AFreshViewKeepsItsAnglesWithNothingToFit) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  CurrentViewPreferences().fitNewViews = true;
+  SetViewPoint(*d.show3D, 15, 25);
+  view.firstDisplayPending = true;
+  view.AfterMode(false);
+  EXPECT_FALSE(view.firstDisplayPending);
+  const double azimuth = d.show3D->viewAzimuth, elevation = d.show3D->viewElevation;
+  EXPECT_EQ(azimuth, 15);
+  EXPECT_EQ(elevation, 25);
+}
+
+TEST_F(View3DTest, AFreshViewFitsTheModelUnlessItHasNoExtent) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  CurrentViewPreferences().fitNewViews = true;
+  // A box from (1, 2, 3) to (2, 6, 7) in the 3D list.
+  TCreateComp3DElement b;
+  b.Comp3DBegin(d.toolHandler, 8, 6);
+  std::vector<MeshVertex> v;
+  for (int k = 0; k < 8; ++k)
+    v.push_back({1.0 + (k & 1), 2.0 + 4 * ((k >> 1) & 1), 3.0 + 4 * ((k >> 2) & 1), 0, 0});
+  b.Comp3DAddVertices(v.data(), 8, false);
+  const std::int32_t faces[6][5] = {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
+                                    {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
+  for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
+  tb::Handle box = b.Comp3DFinish(false, false);
+  ASSERT_TRUE(box);
+  d.Space(1)->AddElement(box, false, true, false);
+  ASSERT_EQ(d.show3D->objectList, d.Space(1)->list3D);
+
+  // A view without an extent keeps the camera.
+  const fw::VPoint size = view.GetExtent().Size();
+  view.Resize(fw::VPoint{0, 0}, false);
+  SetViewPoint(*d.show3D, 15, 25);
+  view.firstDisplayPending = true;
+  view.AfterMode(false);
+  double azimuth = d.show3D->viewAzimuth, elevation = d.show3D->viewElevation;
+  EXPECT_EQ(azimuth, 15);
+  EXPECT_EQ(elevation, 25);
+  for (double e : {d.show3D->eyePoint[0], d.show3D->eyePoint[1], d.show3D->eyePoint[2]})
+    EXPECT_TRUE(std::isfinite(e));
+
+  view.Resize(size, false);
+  view.firstDisplayPending = true;
+  view.AfterMode(false);
+  azimuth = d.show3D->viewAzimuth, elevation = d.show3D->viewElevation;
+  EXPECT_EQ(azimuth, -90);
+  EXPECT_EQ(elevation, 0);
+  const double s = (size.v + size.h) * 0.25, w = (4 + 4) * 0.25;
+  const double eye[3] = {d.show3D->eyePoint[0], d.show3D->eyePoint[1], d.show3D->eyePoint[2]};
+  EXPECT_DOUBLE_EQ(eye[0], 1 - w * d.show3D->pictureScale / s);
+  EXPECT_DOUBLE_EQ(eye[1], 4);
+  EXPECT_DOUBLE_EQ(eye[2], 5);
+}
+
+TEST_F(View3DTest, HidingThePaneDropsItsRendering) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  d.show3D->renderMode = 3;
+  d.show3D->renderedPicture = tb::NewHandle(16);
+  three.view3D->LeaveMode();
+  EXPECT_FALSE(three.view3D->IsShown());
+  EXPECT_EQ(d.show3D->renderMode, 1);
+  EXPECT_FALSE(d.show3D->renderedPicture);
+}
+
+TEST_F(View3DTest, TheLightDialogStoresWholeDegreesOnOkOnly) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  SetSunAngles(*d.show3D, 30.7, 70.2);
+  std::int32_t shownAltitude = 0, shownAzimuth = 0;
+  for (fw::IDType answer : {fw::MakeID("cncl"), fw::kOkItem}) {
+    SetModalDialogLoop([&](fw::TWindow& window) {
+      auto* dialog = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+      EXPECT_NE(dialog, nullptr);
+      if (!dialog) return fw::MakeID("cncl");
+      shownAltitude = dialog->GetNumberById(fw::MakeID("Altu"));
+      shownAzimuth = dialog->GetNumberById(fw::MakeID("Azim"));
+      dialog->SetNumberById(fw::MakeID("Altu"), 45);
+      dialog->SetNumberById(fw::MakeID("Azim"), -120);
+      return answer;
+    });
+    d.show3D->renderMode = 3;
+    three.RunMenuCommand(143);
+    Settle();
+    EXPECT_EQ(shownAltitude, 30);
+    EXPECT_EQ(shownAzimuth, 70);
+    if (answer == fw::kOkItem) {
+      const double altitude = d.show3D->sunAltitude, azimuth = d.show3D->sunAzimuth;
+      EXPECT_EQ(altitude, 45);
+      EXPECT_EQ(azimuth, -120);
+      EXPECT_EQ(d.show3D->renderMode, 1);
+    } else {
+      const double altitude = d.show3D->sunAltitude, azimuth = d.show3D->sunAzimuth;
+      EXPECT_DOUBLE_EQ(altitude, 30.7);
+      EXPECT_DOUBLE_EQ(azimuth, 70.2);
+      EXPECT_EQ(d.show3D->renderMode, 3);
+    }
+  }
+}
+
+TEST_F(View3DTest, ADrawingSavedInThreeDModeCarriesItsPreview) {
+  TMainDocument& d = NewDocument();
+  ThreeDWindow(d);
+  ASSERT_EQ(d.displayState.documentMode, 3);
+  const fs::path folder = fs::path(::testing::TempDir()) / ("view3d_" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const fs::path path = folder / "solid.OBX";
+  d.GetFile()->Specify(path);
+  d.SaveDrawingFile(kSaveCommand);
+  EXPECT_TRUE(alerts_.empty());
+  tb::Handle picture = LoadBlockByTypeAndId(path, kBlockPICT, 0);
+  ASSERT_TRUE(picture);
+  const tb::Rect frame = tb::GetPictureFrame(picture);
+  EXPECT_EQ(frame.bottom - frame.top, 100);
+  EXPECT_EQ(frame.right - frame.left, 100);
+  tb::DisposeHandle(picture);
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace views_test
