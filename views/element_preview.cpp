@@ -1,7 +1,6 @@
 #include "views/element_preview.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "context/drawing_context.h"
 #include "core/app_globals.h"
@@ -31,10 +30,6 @@ ORB_FW_DEFINE_CLASS(TIndxLibView, TDrawElementInView)
 namespace {
 
 constexpr tb::RGBColor kStandardDrawingColour{0, 0, 0};
-
-// Stand-in until the group kind keeps its reference point in its header
-// part: the three reals at offset 110 of a group record.
-constexpr std::int32_t kGroupReferencePointOffset = 110;
 
 std::int16_t Short(std::int32_t v) {
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(v, -32768, 32767));
@@ -87,9 +82,8 @@ void MoveElementBy(TTool& tool, tb::Handle element, double dFirst, double dSecon
 
 void DrawReferenceMark(TLayOut& layout, tb::Handle element, std::int16_t kind,
                        const tb::Rect& target) {
-  if (tb::GetHandleSize(element) < kGroupReferencePointOffset + 24) return;
-  Coord3 point;
-  std::memcpy(&point, tb::Deref(element) + kGroupReferencePointOffset, sizeof point);
+  if (tb::GetHandleSize(element) < kGroupRecordSize) return;
+  const Coord3 point = GroupReferencePoint(element);
   const RealPair onPlane =
       kind == 2 ? RealPair{point[0], point[1]} : layout.LayOutPointToPlane(point);
   const tb::Point p = layout.LayOutWorldToScreenPoint(onPlane);

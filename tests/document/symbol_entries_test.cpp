@@ -104,13 +104,20 @@ class SymbolEntriesTest : public doc_test::DocumentTest {
     return d;
   }
 
+  // A library part of one member, as a library file holds it: the member's
+  // bounds are computed first, as every element's are before it is
+  // grouped, and the name is given before the role (a library part refuses
+  // a rename to a symbol name the drawing already has, and these stand for
+  // parts read from a library).
   static tb::Handle Group(TMainDocument& d, const char* name, tb::Handle member,
                           std::int16_t type) {
+    ToolOfElement(member)->ComputeElementBounds(member);
     tb::Handle g = d.toolHandler->NewGroupElement(1);
     SetGroupMember(g, 1, member);
     ElementHeader(g)->pointCount = 1;
     SetGroupType(g, type);
     ToolOfElement(g)->SetElementName(g, tb::Str255(name));
+    SetGroupRole(g, kLibraryPart);
     ToolOfElement(g)->ComputeElementBounds(g);
     return g;
   }

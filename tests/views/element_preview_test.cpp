@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 
 #include "context/drawing_context.h"
@@ -23,6 +22,7 @@
 #include "document/object_draw_colours.h"
 #include "document/symbol_library.h"
 #include "document/symbol_library_dialog.h"
+#include "editing/editing_unit.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/window.h"
 #include "tools2d/tools2d_unit.h"
@@ -40,8 +40,13 @@ class TestPreview : public TDrawElementInView {
   tb::Handle ElementToShow(std::int16_t* k) override {
     *k = kind;
     if (!source) return tb::kNoHandle;
+    // Taken out of the drawing as the choosers take theirs: a group copied
+    // out keeps its role, and with it its reference point.
     tb::Handle copy = source;
+    const std::uint8_t copyOut = CopyOutFlag;
+    CopyOutFlag = 1;
     ToolOfElement(copy)->DuplicateElement(&copy);
+    CopyOutFlag = copyOut;
     handedOut.push_back(copy);
     return copy;
   }
@@ -60,6 +65,7 @@ class ElementPreviewTest : public ViewsTest {
   void SetUp() override {
     ViewsTest::SetUp();
     InitTools2DUnit();
+    InitEditingUnit();  // the group kind
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
     d_ = &NewDocument();
@@ -94,15 +100,16 @@ class ElementPreviewTest : public ViewsTest {
     tool.ComputeElementBounds(h);
     return h;
   }
-  // A square group of two diagonals with its reference point at a corner.
+  // A library part: a square of two diagonals with its reference point at
+  // a corner.
   tb::Handle Group(double size) {
     tb::Handle g = d_->toolHandler->NewGroupElement(2);
     SetGroupMember(g, 1, Line(0, 0, size, size));
     SetGroupMember(g, 2, Line(0, size, size, 0));
     ElementHeader(g)->pointCount = 2;
     SetGroupType(g, kGroupOf2D);
-    const double point[3] = {0, 0, 0};
-    std::memcpy(tb::Deref(g) + 110, point, sizeof point);
+    SetGroupRole(g, kLibraryPart);
+    SetGroupReferencePoint(g, Coord3{{0, 0, 0}});
     ToolOfElement(g)->ComputeElementBounds(g);
     owned_.push_back(g);
     return g;
@@ -215,10 +222,13 @@ TEST_F(ElementPreviewTest, TheLibraryDialogShowsTheSelectedSymbol) {
     ElementHeader(member)->pointCount = 2;
     ElementVertex(member, 2)->first = 4;
     ElementVertex(member, 2)->second = 9;
+    line.ComputeElementBounds(member);
     SetGroupMember(g, 1, member);
     ElementHeader(g)->pointCount = 1;
     SetGroupType(g, kGroupOf2D);
+    SetGroupRole(g, kLibraryPart);
     ToolOfElement(g)->SetElementName(g, tb::Str255(name));
+    ToolOfElement(g)->ComputeElementBounds(g);
     lib.Space(1)->AddElement(g, false, false, false);
   }
   const std::filesystem::path path =
