@@ -214,8 +214,12 @@ std::vector<tb::Handle> ReadElementsAtFilePositions(TMainDocument& document,
   for (std::size_t i : order) {
     const std::uint32_t position = positions[i];
     if (previous < positions.size() && positions[previous] == position) {
-      // The same element named twice: each member gets its own copy.
+      // The same element named twice: each member gets its own copy, made
+      // as a copy out of the drawing so that a library part stays one.
       tb::Handle copy = elements[previous];
+      const std::uint8_t copyOut = CopyOutFlag;
+      CopyOutFlag = 1;
+      tb::ScopeExit restore([&] { CopyOutFlag = copyOut; });
       ToolOfElement(copy)->DuplicateElement(&copy);
       elements[i] = copy;
       continue;
