@@ -7,16 +7,19 @@
 #include "attributes/attribute_records.h"
 #include "attributes/attribute_stream.h"
 #include "attributes/element_header.h"
+#include "attributes/hatchs_handler.h"
 #include "attributes/material_document.h"
 #include "core/layout_links.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
+#include "document/attribute_handover.h"
 #include "document/document_blocks.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/symbol_tables.h"
 #include "platform/failures/failures.h"
 
 ORB_FW_DEFINE_CLASS(TDocumentAttributeTables, TObject)
@@ -127,6 +130,139 @@ void ClearDocumentUserEntries(TMainDocument& document) {
     tables->ClearUserAttributeEntries();
 }
 
+// The attribute test and renumbering of one element, on its common header
+// and its class block; the hand-over walks the members itself.
+class THandOverSpace : public TAttributeSpace {
+ public:
+  bool ForEachElement(const ElementVisitor&) override { return false; }
+  bool ForEachNamedEntryElement(const ElementVisitor&) override { return false; }
+  void ForEachVisibleEditableBackward(const ElementVisitor&) override {}
+  bool SetSelected(tb::Handle, bool) override { return false; }
+  void BeginUpdateArea() override {}
+  void AddToUpdateArea(tb::Handle) override {}
+  void InvalidateUpdateArea() override {}
+  bool ReadElementClassBlock(tb::Handle element, ElementClassBlock* block) override {
+    const ElementRecord* e = ElementHeader(element);
+    if (!e || !e->extraData) return false;
+    const tb::Handle extra(e->extraData);
+    if (tb::GetHandleSize(extra) < static_cast<tb::Size>(sizeof(ElementClassBlock))) return false;
+    std::memcpy(block, tb::Deref(extra), sizeof(ElementClassBlock));
+    return true;
+  }
+};
+
+// The document's tables as the hand-over between documents sees them.
+class TDocumentHandOverTables : public AttributeHandOverTables {
+ public:
+  bool HasTables(TMainDocument& d) override { return DocumentAttributeTables(d) != nullptr; }
+  bool ReadTables(TMainDocument& d, std::int32_t, bool) override {
+    TAttributeTables* tables = DocumentAttributeTables(d);
+    if (!tables) return false;
+    AttributeDocument doc{};
+    try {
+      return tables->ReadAttributeTables(&doc);
+    } catch (const tb::FailureError&) {
+      // A block cut short: the caller refuses the tables.
+      return false;
+    }
+  }
+  void ClearUserEntries(TMainDocument& d) override { ClearDocumentUserEntries(d); }
+  std::int16_t BuiltInCount(TMainDocument& d, std::int16_t k) override {
+    return Table(d, k)->BuiltInCount();
+  }
+  std::int16_t EntryCount(TMainDocument& d, std::int16_t k) override {
+    return Table(d, k)->CountEntries();
+  }
+  std::vector<std::uint8_t> GetEntry(TMainDocument& d, std::int16_t k, std::int16_t n) override {
+    TAttributesHandler* t = Table(d, k);
+    std::vector<std::uint8_t> entry = t->EntryBuffer();
+    t->GetEntry(n, entry.data());
+    return entry;
+  }
+  std::int16_t FindEntry(TMainDocument& d, std::int16_t k, const void* entry) override {
+    return Table(d, k)->FindEntry(entry);
+  }
+  bool IsFull(TMainDocument& d, std::int16_t k) override { return Table(d, k)->IsFull(); }
+  void AddEntry(TMainDocument& d, std::int16_t k, const void* entry) override {
+    Table(d, k)->AddEntry(entry);
+  }
+  void PrepareTransferredEntry(TMainDocument& d, std::int16_t k, void* entry) override {
+    Table(d, k)->PrepareTransferredEntry(entry);
+  }
+  void EntriesTransferred(TMainDocument& d, std::int16_t k, TMainDocument& receiving) override {
+    AttributeDocument doc{};
+    if (fw::TFile* file = receiving.GetFile()) doc.drawingFile = file->GetPath();
+    Table(d, k)->EntriesTransferred(&doc);
+  }
+  bool ElementUsesEntry(TMainDocument& d, std::int16_t k, tb::Handle element, std::int16_t n,
+                        const void* entry) override {
+    return Table(d, k)->ElementUsesEntry(space_, element, n, entry);
+  }
+  // The tables whose numbers sit in the common header change it in one
+  // read and one write per element; the others go entry by entry.
+  void RemapEntriesInElement(TMainDocument& d, std::int16_t k, tb::Handle element,
+                             const IndexMap& map) override {
+    if (k < kLineWeightsTable || k > kHatchesTable || !ElementHeader(element)) {
+      AttributeHandOverTables::RemapEntriesInElement(d, k, element, map);
+      return;
+    }
+    ElementAttributes a = ReadElementAttributes(element);
+    const auto value = [k](std::int16_t n) -> std::int16_t {
+      if (k != kHatchesTable) return n;
+      return static_cast<std::int16_t>(n < 0 ? -(-n + kHatchFillBase) : n + kHatchFillBase);
+    };
+    bool changed = false;
+    const auto apply = [&](std::int16_t& field) {
+      for (const auto& [from, to] : map) {
+        if (field == value(from)) {
+          field = value(to);
+          changed = true;
+          return;
+        }
+      }
+    };
+    switch (k) {
+      case kLineWeightsTable:
+        apply(a.pen.lineWeight);
+        break;
+      case kLineHeadsTable:
+        apply(a.pen.startHead);
+        apply(a.pen.endHead);
+        break;
+      case kLineTypesTable:
+        apply(a.pen.lineType);
+        break;
+      default:  // fill patterns and hatches share the fill value
+        apply(a.fillValue);
+        break;
+    }
+    if (changed) WriteElementAttributes(element, a);
+  }
+  bool ElementsHoldNumbers(TMainDocument&, std::int16_t k) override { return k != kColoursTable; }
+  void RemapInElement(TMainDocument& d, std::int16_t k, tb::Handle element, std::int16_t oldIndex,
+                      std::int16_t newIndex) override {
+    Table(d, k)->ReplaceInElement(space_, element, oldIndex, newIndex);
+  }
+
+ private:
+  // The last document's tables are kept: the hand-over asks for them once
+  // per element and entry.
+  // The key is the table set's object id, which no later set reuses.
+  TAttributesHandler* Table(TMainDocument& d, std::int16_t k) {
+    const std::uint32_t id = d.attributeTableSet ? d.attributeTableSet->GetObjectId() : 0;
+    if (id != lastSet_ || !lastTables_) {
+      lastSet_ = id;
+      lastTables_ = DocumentAttributeTables(d);
+    }
+    return lastTables_->Table(k);
+  }
+  std::uint32_t lastSet_ = 0;
+  TAttributeTables* lastTables_ = nullptr;
+  THandOverSpace space_;
+};
+
+TDocumentHandOverTables gHandOverTables;
+
 }  // namespace
 
 void InstallDocumentAttributeTables() {
@@ -134,9 +270,11 @@ void InstallDocumentAttributeTables() {
   SetAttributeBlockProcs(&kAttributeBlockProcs);
   SetUserAttributeEntriesClearer(ClearDocumentUserEntries);
   SetAttributeEntryNamer(NameDocumentEntry);
+  SetAttributeHandOverTables(&gHandOverTables);
 }
 
 void UninstallDocumentAttributeTables() {
+  SetAttributeHandOverTables(nullptr);
   SetAttributeEntryNamer(nullptr);
   SetUserAttributeEntriesClearer(nullptr);
   SetAttributeTablesMaker(nullptr);
@@ -340,7 +478,30 @@ bool TDocumentAttributeSpace::ForEachElement(const ElementVisitor& visit) {
   return false;
 }
 
-bool TDocumentAttributeSpace::ForEachNamedEntryElement(const ElementVisitor& /*visit*/) {
+bool TDocumentAttributeSpace::ForEachNamedEntryElement(const ElementVisitor& visit) {
+  // The symbol definitions of both tables, with their members: an entry
+  // that a symbol uses is in use.
+  TMainDocument* d = space_.document;
+  if (!d) return false;
+  for (std::int16_t table : {2, 3}) {
+    for (std::uint32_t i = 0; i < NamedEntryCount(*d, table); ++i) {
+      tb::Handle definition(NamedEntry(*d, table, i).definition);
+      TTool* tool = ToolOfElement(definition);
+      if (!tool) continue;
+      struct Walk {
+        const ElementVisitor* visit;
+        bool stopped = false;
+      } walk{&visit};
+      tool->ForEachMember(
+          &definition,
+          [](tb::Handle* node, void* data) {
+            auto* w = static_cast<Walk*>(data);
+            if (!w->stopped && node && *node) w->stopped = (*w->visit)(*node);
+          },
+          &walk);
+      if (walk.stopped) return true;
+    }
+  }
   return false;
 }
 

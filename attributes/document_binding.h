@@ -97,8 +97,7 @@ class TDocumentAttributeSpace : public TAttributeSpace {
   explicit TDocumentAttributeSpace(TLayerHandler& space);
 
   bool ForEachElement(const ElementVisitor& visit) override;
-  // Stand-in until the symbol tables exist: a drawing has no symbol or
-  // external-reference entries, so the walk visits nothing.
+  // The symbol definitions of both tables and their members.
   bool ForEachNamedEntryElement(const ElementVisitor& visit) override;
   void ForEachVisibleEditableBackward(const ElementVisitor& visit) override;
   bool SetSelected(tb::Handle element, bool selected) override;

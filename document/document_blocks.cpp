@@ -547,8 +547,9 @@ void FreeViewListBlocks(TMainDocument& d) {
   }
 }
 
-void BuildLibraryIndexLists(TMainDocument& d) {
+std::int32_t BuildLibraryIndexLists(TMainDocument& d) {
   FreeLibraryIndexLists(d);
+  std::int32_t bytes = 0;
   for (int which = 0; which < 2; ++which) {
     std::int32_t groups = 0;
     for (std::int16_t n = (which == 0 ? 1 : 7); n <= (which == 0 ? 6 : 7); ++n) {
@@ -565,7 +566,9 @@ void BuildLibraryIndexLists(TMainDocument& d) {
     if (groups == 0) continue;
     d.libraryIndex[std::size_t(which)] = tb::NewHandleClear(groups * kLibraryEntrySize);
     if (!d.libraryIndex[std::size_t(which)]) tb::Failure(tb::kMemFullErr);
+    bytes += groups * kLibraryEntrySize;
   }
+  return bytes;
 }
 
 void NoteLibraryIndexEntry(TMainDocument& d, tb::Handle element, std::int16_t list,

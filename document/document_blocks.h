@@ -123,7 +123,10 @@ void ReadAttributeTablesBlock(TMainDocument& document, tb::Handle block);
 // ---- Around a save ------------------------------------------------------------
 void PrepareAttributeTablesBlock(TMainDocument& document);
 void BuildViewListBlocks(TMainDocument& document);
-void BuildLibraryIndexLists(TMainDocument& document);
+// Makes room in the two library-index lists for the group elements of the
+// six 2D lists and of the 3D list (counts set back to 0: the writer fills
+// them); answers the bytes of both lists.
+std::int32_t BuildLibraryIndexLists(TMainDocument& document);
 void BuildXRefBlocks(TMainDocument& document);
 void TranslateXRefBlockElements(TMainDocument& document);
 void TranslateViewListElements(TMainDocument& document);

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -548,6 +549,45 @@ class TTool : public fw::TObject {
   virtual void Hook88(tb::Handle* /*element*/) {}
   virtual bool CheckMaterialIndex(tb::Handle) { return true; }
 
+  // ---- External references ----
+  // Stand-in until the external-reference kinds exist: the base answers as
+  // for an element that is no reference (no source, nothing reloaded).
+  struct XRefScale {
+    double scale = 1.0;        // the reference's drawing scale
+    double sourceScale = 1.0;  // the scale of its source
+    double factor = 1.0;       // its own enlargement factor
+    bool textSwitch = false;   // texts keep their size
+  };
+  // 1 when the reference's source file is found.
+  virtual std::int16_t FindXRefSource(tb::Handle /*element*/) { return 0; }
+  // Reloads the reference from its source; false when that failed.
+  virtual bool RefreshXRef(tb::Handle /*element*/) { return false; }
+  // Stores the source links of references just reloaded.
+  virtual void StoreXRefLinks(const std::vector<tb::Handle>& /*elements*/) {}
+  // Detaches a subscriber element from its publisher.
+  virtual void DetachSubscriber(tb::Handle /*element*/) {}
+  // The source's kind: 1 DWG or DXF drawing, 2 published view, 3 reference
+  // block of a drawing; 0 none.
+  virtual std::int16_t XRefSourceKind(tb::Handle /*element*/) const { return 0; }
+  virtual std::filesystem::path XRefSource(tb::Handle /*element*/) const { return {}; }
+  virtual void SetXRefSource(tb::Handle /*element*/, const std::filesystem::path& /*source*/) {}
+  virtual XRefScale GetXRefScale(tb::Handle /*element*/) const { return {}; }
+  virtual void SetXRefScale(tb::Handle /*element*/, const XRefScale& /*scale*/) {}
+  // Scales the reference about itself by the ratio.
+  virtual void RescaleXRef(tb::Handle /*element*/, double /*ratio*/) {}
+
+  // ---- Library instances and member groups ----
+  // The definition an instance places (none for other kinds).
+  virtual tb::Handle InstanceDefinition(tb::Handle /*instance*/) const { return tb::kNoHandle; }
+  // Records the definition and replaces the instance's private copy by a
+  // duplicate of it.
+  virtual void SetInstanceDefinition(tb::Handle /*instance*/, tb::Handle /*definition*/) {}
+  // Rebuilds the instance from its definition after the definition changed.
+  virtual void RebuildInstanceFromDefinition(tb::Handle /*instance*/) {}
+  virtual bool IsMemberGroup(tb::Handle /*element*/) const { return false; }
+  // Rebuilds a member group from its members.
+  virtual void RefreshMemberGroup(tb::Handle /*element*/, bool /*all*/, std::uint8_t /*flag*/) {}
+
   // ---- Kind predicates (of an element) ----
   virtual bool IsGroupLike(tb::Handle) const { return false; }
   virtual bool IsGroupSubtype1(tb::Handle) const { return false; }
@@ -1071,8 +1111,10 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   // Memory groups compute their results again only while this is clear (or
   // when forced); set from the start, cleared while a space deselects all.
   std::uint8_t memoryRecomputeSuspended = 1;
-  std::int16_t headMode = 2;    // 1 start head, 2 end head, 3 both
-  std::uint8_t boundsMode = 0;  // the member-bounds switch
+  std::int16_t headMode = 2;        // 1 start head, 2 end head, 3 both
+  std::uint8_t boundsMode = 0;      // the member-bounds switch
+  std::uint8_t memberFlag = 0;      // passed to the member-group refresh
+  std::uint8_t libraryLoading = 0;  // set while symbols are read from a library
   // The 3D point of the printed page's centre that the page tool sets.
   double pagePoint[3] = {0, 0, 0};
   // Set by element operations when an edited 3D element loses its closed

@@ -20,6 +20,10 @@ inline TMainDocument* gDocumentBeingDrawn = nullptr;
 // document's own single-colour option shows only while it is set.
 inline bool gSingleColourDisplayEnabled = false;
 
+// The colour of highlighted objects, also the colour of the reference mark
+// of preview views. Set at start-up.
+inline tb::RGBColor gHighlightedObjectColour{0xFFFF, 0x2000, 0x2000};
+
 // The grey of elements on locked layers (and of read-only lists) while the
 // document greys locked layers.
 inline constexpr tb::RGBColor kLockedLayerGrey{0x8888, 0x8888, 0x8888};

@@ -12,6 +12,7 @@
 #include "core/layout.h"
 #include "core/reading_flags.h"
 #include "core/stream_stack.h"
+#include "document/attribute_handover.h"
 #include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -20,6 +21,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
+#include "document/symbol_entries.h"
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
 #include "platform/files/catalog.h"
@@ -88,22 +90,6 @@ std::uint32_t ModificationDate(const std::filesystem::path& path) {
   return pb.ioFlMdDat;
 }
 
-// The table entry of a definition read from a library file.
-NamedEntryRecord LibraryRecord(const std::filesystem::path& library, tb::Handle definition) {
-  NamedEntryRecord record;
-  tb::FSSpec spec;
-  if (tb::PathToFSSpec(library, &spec) == tb::kNoErr) {
-    record.volume = spec.vRefNum;
-    record.directory = std::uint32_t(spec.parID);
-    const std::size_t n = std::min<std::size_t>(spec.name.Length(), 63);
-    record.fileName[0] = std::uint8_t(n);
-    std::memcpy(record.fileName + 1, spec.name.View().data(), n);
-  }
-  record.modificationDate = ModificationDate(library);
-  record.definition = definition.id;
-  return record;
-}
-
 bool NameInTable(const TMainDocument& d, std::int16_t table, std::string_view name) {
   const std::string wanted = Lower(std::string(name));
   for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
@@ -112,14 +98,25 @@ bool NameInTable(const TMainDocument& d, std::int16_t table, std::string_view na
   return false;
 }
 
-// Drops the entries beyond `count` (a cancelled dialog): their definitions
-// are reachable from nowhere else, so they go with them.
-void CutTableBack(TMainDocument& d, std::int16_t table, std::uint32_t count) {
-  std::uint32_t& current = table == 2 ? d.symbolCount2D : d.symbolCount3D;
-  while (current > count) {
-    const tb::Handle definition(NamedEntry(d, table, current - 1).definition);
-    --current;
-    DisposeElement(definition);
+// Drops the entries a cancelled dialog added, wherever sorting put them:
+// their definitions are reachable from nowhere else, so they go with them.
+void DropAddedEntries(TMainDocument& d, const std::vector<std::uint32_t>& added) {
+  for (std::int16_t table : {2, 3}) {
+    std::uint32_t& count = table == 2 ? d.symbolCount2D : d.symbolCount3D;
+    tb::Handle block = table == 2 ? d.symbolRecords2D : d.symbolRecords3D;
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const NamedEntryRecord r = NamedEntry(d, table, i);
+      const std::uint32_t definition = r.definition;
+      if (std::find(added.begin(), added.end(), definition) != added.end()) {
+        DisposeElement(tb::Handle(definition));
+        continue;
+      }
+      if (kept != i)
+        std::memcpy(tb::Deref(block) + std::size_t(kept) * kNamedRecordSize, &r, sizeof r);
+      ++kept;
+    }
+    count = kept;
   }
 }
 
@@ -217,8 +214,12 @@ std::vector<tb::Handle> ReadElementsAtFilePositions(TMainDocument& document,
   for (std::size_t i : order) {
     const std::uint32_t position = positions[i];
     if (previous < positions.size() && positions[previous] == position) {
-      // The same element named twice: each member gets its own copy.
+      // The same element named twice: each member gets its own copy, made
+      // as a copy out of the drawing so that a library part stays one.
       tb::Handle copy = elements[previous];
+      const std::uint8_t copyOut = CopyOutFlag;
+      CopyOutFlag = 1;
+      tb::ScopeExit restore([&] { CopyOutFlag = copyOut; });
       ToolOfElement(copy)->DuplicateElement(&copy);
       elements[i] = copy;
       continue;
@@ -252,12 +253,14 @@ bool AddLibraryEntryToTable(LibraryDialogState& state, std::int32_t index) {
     return false;
   }
   TMainDocument& d = *state.document;
-  tb::Handle definition =
-      ReadElementAtFilePosition(d, state.library, state.entries[std::size_t(index)].position);
+  const LibraryIndexEntry& entry = state.entries[std::size_t(index)];
+  tb::Handle definition = ReadElementAtFilePosition(d, state.library, entry.position);
   tb::OnFailure drop([&] { DisposeElement(definition); });
-  AddNamedEntry(d, state.table, LibraryRecord(state.library, definition));
+  if (entry.list != 7) MirrorElementsBetweenAxes(d, definition, entry.list);
+  AddNamedEntry(d, definition, state.table, state.library, ModificationDate(state.library), false);
   drop.Disarm();
   d.SetDefinitionMarker(definition, state.table);
+  state.added.push_back(definition.id);
   state.isNew[std::size_t(index)] = false;
   return true;
 }
@@ -277,10 +280,21 @@ void ReadSymbolLibraryEntries(TMainDocument& document, const std::filesystem::pa
   }
   const std::uint32_t before2 = document.symbolCount2D;
   const std::uint32_t before3 = document.symbolCount3D;
-  // Stand-in until attribute hand-over between documents exists: the
-  // library's attribute block is fetched but its tables are not received,
-  // so the preview draws with the document's own tables.
-  tb::DisposeHandle(LoadBlockByTypeAndId(library, kBlockHASN, 1));
+  // The library's tables go into the scratch document, which the preview
+  // draws with; they are emptied again whatever the dialog's answer.
+  tb::Handle attributes = LoadBlockByTypeAndId(library, kBlockHASN, 1);
+  tb::ScopeExit freeAttributes([&] { tb::DisposeHandle(attributes); });
+  TMainDocument* scratch = ScratchDrawingDocument();
+  tb::ScopeExit clearScratch([&] {
+    if (scratch) ClearUserAttributeEntries(*scratch);
+  });
+  if (scratch && attributes) {
+    tb::Handle copy = attributes;
+    if (tb::HandToHand(&copy) != tb::kNoErr) tb::Failure(tb::kMemFullErr);
+    StreamScope scope(0, 0, kStreamRead, false);
+    StreamAttachHandle(copy);
+    ReadAttributeTables(*scratch, 0, false);
+  }
   state.isNew = MarkNewLibraryEntries(document, state.table, state.entries);
   bool confirmed = false;
   const auto firstNew = std::find(state.isNew.begin(), state.isNew.end(), true);
@@ -290,10 +304,10 @@ void ReadSymbolLibraryEntries(TMainDocument& document, const std::filesystem::pa
   }
   if (document.symbolCount2D == before2 && document.symbolCount3D == before3) return;
   if (!confirmed) {
-    CutTableBack(document, 2, before2);
-    CutTableBack(document, 3, before3);
+    DropAddedEntries(document, state.added);
     return;
   }
+  if (scratch) ClearUserAttributeEntries(*scratch);
   // A symbol taken in one dimension brings its namesake of the other.
   const std::int16_t other = state.table == 2 ? 3 : 2;
   tb::Handle otherBlock = LoadLibraryList(library, mode1 ? 4 : 3);
@@ -312,9 +326,14 @@ void ReadSymbolLibraryEntries(TMainDocument& document, const std::filesystem::pa
   for (std::size_t i = 0; i < namesakes.entries.size(); ++i) {
     AddLibraryEntryToTable(namesakes, std::int32_t(i));
   }
-  // Stand-in until attribute hand-over between documents exists: the new
-  // definitions keep the attribute numbers they were stored with, and the
-  // library list of the palette is refreshed by its own window.
+  // The new definitions of both tables take the library's attribute
+  // entries.
+  std::vector<tb::Handle> added;
+  for (std::uint32_t id : state.added) added.emplace_back(id);
+  for (std::uint32_t id : namesakes.added) added.emplace_back(id);
+  HandOverAttributeTables(document, attributes, added);
+  // The palette's library list follows through its refresh mark.
+  ++DocumentRefreshMarks().palettes;
   document.SetChangeCount(document.GetChangeCount() + 1);
 }
 

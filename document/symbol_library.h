@@ -50,7 +50,8 @@ struct LibraryDialogState {
   std::int16_t table = 2;  // 2: the 2D table (mode 1), 3: the 3D table
   std::vector<LibraryIndexEntry> entries;
   std::vector<bool> isNew;
-  std::int32_t selected = -1;  // 0-based, -1 none
+  std::int32_t selected = -1;        // 0-based, -1 none
+  std::vector<std::uint32_t> added;  // the definitions taken, in order
 };
 std::string LibraryEntryName(const LibraryIndexEntry& entry);
 // Takes entry `index` into the state's table: reads its definition from the

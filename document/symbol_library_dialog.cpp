@@ -1,6 +1,7 @@
 #include "document/symbol_library_dialog.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/failures/failures.h"
@@ -18,8 +19,21 @@ namespace {
 constexpr fw::IDType kViewId = fw::MakeID("VW01");
 constexpr fw::IDType kListItem = fw::MakeID("TeLi");
 constexpr fw::IDType kAddItem = fw::MakeID("add ");
+constexpr fw::IDType kPreviewItem = fw::MakeID("Draw");
+
+LibraryPreviewMaker gPreviewMaker = nullptr;
 
 }  // namespace
+
+LibraryPreviewMaker SetLibraryPreviewMaker(LibraryPreviewMaker maker) {
+  return std::exchange(gPreviewMaker, maker);
+}
+
+std::int32_t LibraryListSelection(TLibraryDialogView& dialog) {
+  auto* list = dynamic_cast<fw::TTextListView*>(dialog.FindSubviewById(kListItem));
+  if (!list || list->GetSelection().empty()) return dialog.state ? dialog.state->selected : -1;
+  return list->FirstSelectedCell().v - 1;
+}
 
 std::string LibraryListText(const LibraryDialogState& state, std::size_t index) {
   std::string text = LibraryEntryName(state.entries[index]);
@@ -50,6 +64,11 @@ void TLibraryDialogView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventH
     return;
   }
   fw::TDialogView::RespondToEvent(eventNumber, source, event);
+  // A new selection in the list shows its symbol.
+  if (source == FindSubviewById(kListItem) && state) {
+    state->selected = LibraryListSelection(*this);
+    if (fw::TView* preview = FindSubviewById(kPreviewItem)) preview->ForceRedraw();
+  }
 }
 
 fw::TWindow* MakeLibraryDialog(LibraryDialogState& state) {
@@ -62,8 +81,8 @@ fw::TWindow* MakeLibraryDialog(LibraryDialogState& state) {
   }
   view->state = &state;
   view->ShowEntries();
-  // Stand-in until elements draw into preview views: the 'Draw' item stays
-  // an empty frame.
+  if (fw::TView* frame = view->FindSubviewById(kPreviewItem); frame && gPreviewMaker)
+    gPreviewMaker(*view, *frame);
   return window;
 }
 

@@ -19,6 +19,14 @@ class TLibraryDialogView : public fw::TDialogView {
   LibraryDialogState* state = nullptr;
 };
 
+// Puts the symbol preview into the dialog's 'Draw' frame. The views unit,
+// which holds the preview views, installs it; without it the frame stays
+// empty.
+using LibraryPreviewMaker = void (*)(TLibraryDialogView& dialog, fw::TView& frame);
+LibraryPreviewMaker SetLibraryPreviewMaker(LibraryPreviewMaker maker);
+// The 0-based entry the list shows selected, -1 for none.
+std::int32_t LibraryListSelection(TLibraryDialogView& dialog);
+
 // The list text of an entry.
 std::string LibraryListText(const LibraryDialogState& state, std::size_t index);
 // Dialog 2851 over the state, not shown yet (the caller releases it).

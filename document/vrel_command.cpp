@@ -20,6 +20,7 @@
 #include "document/object_draw_colours.h"
 #include "document/tool_option_dialogs.h"
 #include "document/undo_file.h"
+#include "document/xref_edits.h"
 #include "geometry/figure_orientation.h"
 #include "geometry/polygon_shape.h"
 #include "geometry/polyline_record.h"
@@ -306,8 +307,7 @@ void TVrelCommand::Dispatch() {
     return;
   }
   if (n >= 18704 && n <= 18709) {
-    // Stand-in until the symbol and reference tables have their maintenance
-    // operations: nothing changes.
+    RunXRefEdit(*this, n);
     return;
   }
   if (n >= 2732 && n <= 2735) {
@@ -621,9 +621,19 @@ void TVrelCommand::CombineSelection(std::int16_t operation, bool in3D) {
           impossible = true;
         }
       } else if (tool->IsLibraryInstance()) {
-        // Stand-in until the symbol tables resolve an instance's element:
-        // an instance is not known to be a closed container.
-        impossible = true;
+        // An instance counts as the element it places.
+        const tb::Handle definition = tool->InstanceDefinition(element);
+        const TTool* placed = ToolOfElement(definition);
+        const ElementRecord* d = ElementHeader(definition);
+        if (placed && d && (placed->IsContainer(definition) || placed->IsGroup()) &&
+            d->closedSolid) {
+          ++closedContainers;
+        } else if (placed && d && !placed->IsContainer(definition) && !placed->IsGroup() &&
+                   !placed->IsLibraryInstance()) {
+          ++combinable;
+        } else {
+          impossible = true;
+        }
       } else {
         ++combinable;
       }

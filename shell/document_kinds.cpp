@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "attributes/material_document.h"
@@ -14,7 +15,9 @@
 #include "document/file_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
+#include "document/symbol_entries.h"
 #include "document/symbol_library.h"
+#include "document/xref_edits.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/dialogs/standard_file.h"
 #include "platform/failures/failures.h"
@@ -61,6 +64,27 @@ bool ChooseProgramLibraryFile(TMainDocument&, std::filesystem::path* path) {
   return true;
 }
 
+// A symbol library that moved: the open dialog of drawings, looking for the
+// old name.
+bool LocateProgramLibraryFile(TMainDocument&, std::string_view oldName,
+                              std::filesystem::path* path) {
+  auto* app = dynamic_cast<TVRelApp*>(fw::GetApplication());
+  std::vector<std::filesystem::path> files;
+  SetSearchedLibraryName(std::string(oldName));
+  if (!app || !app->ChooseDocuments(777, &files) || files.empty()) return false;
+  *path = files.front();
+  return true;
+}
+
+// The new source of external references: the open dialog of command 15200.
+bool ChooseProgramXRefSource(std::filesystem::path* path) {
+  auto* app = dynamic_cast<TVRelApp*>(fw::GetApplication());
+  std::vector<std::filesystem::path> files;
+  if (!app || !app->ChooseDocuments(15200, &files) || files.empty()) return false;
+  *path = files.front();
+  return true;
+}
+
 // The factor of an item of the architectural (menu 800) or engineering
 // (menu 801) scale list, as the menus' tables hold them.
 double ScaleMenuFactor(bool engineering, std::int16_t item) {
@@ -73,6 +97,8 @@ struct InstallSaveDialog {
   InstallSaveDialog() {
     SetSaveDialogRunner(RunProgramSaveDialog);
     SetLibraryFileChooser(ChooseProgramLibraryFile);
+    SetLibraryFileLocator(LocateProgramLibraryFile);
+    SetXRefSourceChooser(ChooseProgramXRefSource);
     SetScaleListFactor(ScaleMenuFactor);
   }
 } gInstallSaveDialog;

@@ -11,6 +11,7 @@
 
 #include "document/element_kind.h"
 #include "document/group_tool.h"
+#include "document/symbol_entries.h"
 #include "tools/select_tool.h"
 #include "tools/tool3d.h"
 #include "tools/transform_tools.h"
@@ -102,11 +103,10 @@ ORB_TOOL_CLASS_HEAD(T2ArrowsDimTool, TDimmTool)
   void ReadToolSettings(std::int16_t file) override;
 };
 
-ORB_TOOL_CLASS_HEAD(TIndexedLibTool2D, TTool)
+// The class record names TTool as the parent; in code the kind derives from
+// the document's instance records.
+ORB_TOOL_CLASS_HEAD(TIndexedLibTool2D, TLibraryInstanceKind)
   void InitDefaults() override;
-  bool IsSimpleKind() const override { return false; }
-  bool IsLibraryInstance() const override { return true; }
-  bool CarriesClassValues() const override { return false; }
 };
 
 ORB_TOOL_CLASS_HEAD(TIndexedLibTool3D, TIndexedLibTool2D)

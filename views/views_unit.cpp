@@ -22,6 +22,7 @@
 #include "ui/look/pictures.h"
 #include "views/app_window.h"
 #include "views/command_hooks_views.h"
+#include "views/element_preview.h"
 #include "views/grid_view.h"
 #include "views/new_zoom_view.h"
 #include "views/trackers.h"
@@ -280,6 +281,7 @@ void InitViewsUnit() {
   (void)TMyGridView::ClassRecord();
   (void)TGridDialVEditT::ClassRecord();
   (void)TNewZoomView::ClassRecord();
+  InstallElementPreviews();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
   gPreviousKeyHooks = SetDrawingKeyHooks(&gKeyHooks);

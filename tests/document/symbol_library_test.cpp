@@ -99,12 +99,14 @@ class SymbolLibraryTest : public doc_test::DocumentTest {
     DocumentTest::TearDown();
   }
 
+  // A library part of one member.
   tb::Handle Group(TMainDocument& d, const char* name, tb::Handle member, std::int16_t type) {
     tb::Handle g = d.toolHandler->NewGroupElement(1);
     SetGroupMember(g, 1, member);
     ElementHeader(g)->pointCount = 1;
     SetGroupType(g, type);
     ToolOfElement(g)->SetElementName(g, tb::Str255(name));
+    SetGroupRole(g, kLibraryPart);
     return g;
   }
 
@@ -191,6 +193,16 @@ TEST_F(SymbolLibraryTest, CancellingTheDialogLeavesBothTablesAsTheyWere) {
   OpenSymbolLibrary(d);
   EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Window"}));
   EXPECT_EQ(d.symbolCount3D, 0u);
+  // A symbol that sorts before one already there, taken and cancelled: the
+  // one already there stays.
+  const tb::Handle window(NamedEntry(d, 2, 0).definition);
+  script_ = DialogScript{};
+  script_.take = {"Door"};
+  script_.confirm = false;
+  OpenSymbolLibrary(d);
+  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Window"}));
+  const std::uint32_t kept = NamedEntry(d, 2, 0).definition;
+  EXPECT_EQ(kept, window.id);
 }
 
 TEST_F(SymbolLibraryTest, LibrariesThatCannotServeAreRefusedWithTheirAlert) {
@@ -344,6 +356,7 @@ TEST_F(SymbolLibraryTest, ElementsAreReadAtTheirPositionsInAnyOrder) {
   EXPECT_EQ(NameOf(read[1]), "Door");
   EXPECT_EQ(NameOf(read[2]), "Window");
   EXPECT_NE(read[0], read[2]);  // each its own copy
+  for (tb::Handle h : read) EXPECT_EQ(GroupRole(h), kLibraryPart) << "a copy stays a library part";
   for (tb::Handle h : read) ToolOfElement(h)->DisposeElement(&h);
   // A position in the header or outside the file names no element: the
   // memory failure, nothing kept.

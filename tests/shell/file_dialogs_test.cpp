@@ -792,9 +792,10 @@ TEST_F(FileDialogsTest, LibraryDialogAddsTheSelectedSymbol) {
   gDialogHost = host_;
   OpenSymbolLibrary(*d);
   EXPECT_TRUE(gDialogConfirmed);
-  // The first new entry (Bath) was selected and added; OK kept it.
+  // The first new entry (Bath) was selected and added; OK kept it. The
+  // table is kept sorted by name, so Bath comes before Door.
   ASSERT_EQ(d->symbolCount2D, 2u);
-  const tb::Handle added(NamedEntry(*d, 2, 1).definition);
+  const tb::Handle added(NamedEntry(*d, 2, 0).definition);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(ElementHeader(added)->name + 1),
                         ElementHeader(added)->name[0]),
             "Bath");

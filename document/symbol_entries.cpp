@@ -1,0 +1,357 @@
+// The symbol-table entries: look-up, use test, marking, sorting, and the
+// reload of a symbol whose library file changed.
+#include "document/symbol_entries.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <utility>
+
+#include "core/alerts.h"
+#include "core/layout.h"
+#include "core/reading_flags.h"
+#include "document/attribute_handover.h"
+#include "document/document_commands.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/native_file.h"
+#include "document/symbol_library.h"
+#include "platform/failures/failures.h"
+#include "platform/files/catalog.h"
+#include "platform/files/file_spec.h"
+#include "platform/resources/resource_strings.h"
+
+namespace {
+
+LibraryFileLocator gLocator = nullptr;
+LibraryElementScaler gScaler = nullptr;
+
+tb::Handle& RecordBlock(TMainDocument& d, std::int16_t table) {
+  return table == 2 ? d.symbolRecords2D : d.symbolRecords3D;
+}
+
+NamedEntryRecord* RecordAt(TMainDocument& d, std::int16_t table, std::uint32_t i) {
+  return reinterpret_cast<NamedEntryRecord*>(tb::Deref(RecordBlock(d, table)) +
+                                             std::size_t(i) * kNamedRecordSize);
+}
+
+unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; }
+
+std::string RecordFileName(const NamedEntryRecord& r) {
+  const std::size_t n = std::min<std::size_t>(r.fileName[0], 63);
+  return std::string(reinterpret_cast<const char*>(r.fileName + 1), n);
+}
+
+bool SameFile(const NamedEntryRecord& a, const NamedEntryRecord& b) {
+  return a.volume == b.volume && a.directory == b.directory &&
+         std::memcmp(a.fileName, b.fileName, std::size_t(a.fileName[0]) + 1) == 0;
+}
+
+std::vector<std::uint8_t> FileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {};
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+}
+
+void DisposeElement(tb::Handle h) {
+  if (!h) return;
+  if (TTool* tool = ToolOfElement(h)) {
+    tool->DisposeElement(&h);
+  } else {
+    tb::DisposeHandle(h);
+  }
+}
+
+// Visits the element and its members.
+template <class Visit>
+void ForEachNode(tb::Handle element, Visit&& visit) {
+  TTool* tool = ToolOfElement(element);
+  if (!tool) return;
+  tb::Handle h = element;
+  tool->ForEachMember(
+      &h,
+      [](tb::Handle* node, void* data) {
+        if (node && *node) (*static_cast<Visit*>(data))(*node);
+      },
+      &visit);
+}
+
+}  // namespace
+
+// ---- Names -----------------------------------------------------------------------------
+
+int CompareEntryNames(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char x = Fold(static_cast<unsigned char>(a[i]));
+    const unsigned char y = Fold(static_cast<unsigned char>(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::string DefinitionName(tb::Handle definition) {
+  const ElementRecord* e = definition ? ElementHeader(definition) : nullptr;
+  if (!e) return {};
+  const std::size_t n = std::min<std::size_t>(e->name[0], 31);
+  return std::string(reinterpret_cast<const char*>(e->name + 1), n);
+}
+
+std::vector<NamedEntryRecord> NamedEntryRecords(const TMainDocument& d, std::int16_t table) {
+  std::vector<NamedEntryRecord> records;
+  for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i)
+    records.push_back(NamedEntry(d, table, i));
+  return records;
+}
+
+// ---- Entries ---------------------------------------------------------------------------
+
+tb::Handle NamedEntryObject(const TMainDocument& d, std::int16_t table, std::int32_t n) {
+  if (table != 1 && table != 2) return tb::kNoHandle;
+  const std::int16_t t = table == 1 ? 2 : 3;
+  if (n <= 0 || std::uint32_t(n) > NamedEntryCount(d, t)) return tb::kNoHandle;
+  return tb::Handle(NamedEntry(d, t, std::uint32_t(n - 1)).definition);
+}
+
+std::int32_t FindNamedEntry(const TMainDocument& d, std::string_view name, bool table3) {
+  const std::int16_t t = table3 ? 3 : 2;
+  for (std::uint32_t i = 0; i < NamedEntryCount(d, t); ++i) {
+    if (CompareEntryNames(DefinitionName(tb::Handle(NamedEntry(d, t, i).definition)), name) == 0)
+      return std::int32_t(i + 1);
+  }
+  return 0;
+}
+
+bool IsNamedEntryInUse(const TMainDocument& d, std::int16_t table, std::int32_t n) {
+  const tb::Handle definition = NamedEntryObject(d, table, n);
+  if (!definition || !d.toolHandler) return false;
+  const TLayerHandler* space = d.currentSpace ? d.currentSpace : d.Space(1);
+  if (!space) return false;
+  const TLayerG* list = table == 1 ? space->list2D : space->list3D;
+  const TTool* tool = d.toolHandler->FindToolById(table == 1 ? kLibraryInstanceCommand2D
+                                                             : kLibraryInstanceCommand3D);
+  return ListHasInstanceOf(definition, list, tool);
+}
+
+void SetDefinitionsSelected(TMainDocument& d, std::int16_t table, std::int32_t i,
+                            std::uint8_t value) {
+  const std::int16_t t = table == 2 ? 2 : 3;
+  const std::uint32_t count = NamedEntryCount(d, t);
+  auto mark = [&](std::uint32_t k) {
+    if (ElementRecord* e = ElementHeader(tb::Handle(NamedEntry(d, t, k).definition)))
+      e->selected = value;
+  };
+  if (i == -1) {
+    for (std::uint32_t k = 0; k < count; ++k) mark(k);
+  } else if (i >= 0 && std::uint32_t(i) < count) {
+    mark(std::uint32_t(i));
+  }
+}
+
+void SortNamedEntries(TMainDocument&, tb::Handle block, std::int32_t count) {
+  if (!block || count < 2) return;
+  count = std::min<std::int32_t>(count, tb::GetHandleSize(block) / kNamedRecordSize);
+  auto record = [&](std::int32_t i) {
+    NamedEntryRecord r;
+    std::memcpy(&r, tb::Deref(block) + std::size_t(i - 1) * kNamedRecordSize, sizeof r);
+    return r;
+  };
+  // Each pair is exchanged whole when the first orders after the second;
+  // equal names keep their order.
+  for (std::int32_t i = 1; i <= count - 1; ++i) {
+    for (std::int32_t j = i + 1; j <= count; ++j) {
+      NamedEntryRecord a = record(i);
+      NamedEntryRecord b = record(j);
+      if (CompareEntryNames(DefinitionName(tb::Handle(a.definition)),
+                            DefinitionName(tb::Handle(b.definition))) > 0) {
+        std::memcpy(tb::Deref(block) + std::size_t(i - 1) * kNamedRecordSize, &b, sizeof b);
+        std::memcpy(tb::Deref(block) + std::size_t(j - 1) * kNamedRecordSize, &a, sizeof a);
+      }
+    }
+  }
+}
+
+// ---- Library files ------------------------------------------------------------------------
+
+std::filesystem::path NamedEntryPath(const NamedEntryRecord& r) {
+  if (r.volume == 0 && r.directory == 0) return {};
+  tb::FSSpec spec;
+  if (tb::FSMakeFSSpec(r.volume, std::int32_t(r.directory), RecordFileName(r), &spec) != tb::kNoErr)
+    return {};
+  std::filesystem::path path;
+  if (tb::FSpGetFullPath(spec, &path) != tb::kNoErr) return {};
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return {};
+  return path;
+}
+
+std::uint32_t LibraryModificationDate(const std::filesystem::path& path) {
+  tb::FSSpec spec;
+  if (tb::PathToFSSpec(path, &spec) != tb::kNoErr) return 0;
+  tb::CInfoPBRec pb;
+  tb::Str255 name = spec.name;
+  pb.ioNamePtr = &name;
+  pb.ioVRefNum = spec.vRefNum;
+  pb.ioDirID = spec.parID;
+  if (tb::PBGetCatInfoSync(&pb) != tb::kNoErr) return 0;
+  return pb.ioFlMdDat;
+}
+
+NamedEntryRecord LibraryFileRecord(const std::filesystem::path& library) {
+  NamedEntryRecord record;
+  tb::FSSpec spec;
+  if (tb::PathToFSSpec(library, &spec) == tb::kNoErr) {
+    record.volume = spec.vRefNum;
+    record.directory = std::uint32_t(spec.parID);
+    const std::size_t n = std::min<std::size_t>(spec.name.Length(), 63);
+    record.fileName[0] = std::uint8_t(n);
+    std::memcpy(record.fileName + 1, spec.name.View().data(), n);
+  }
+  record.modificationDate = LibraryModificationDate(library);
+  return record;
+}
+
+LibraryFileLocator SetLibraryFileLocator(LibraryFileLocator locator) {
+  return std::exchange(gLocator, locator);
+}
+
+bool RelocateLibraryFile(TMainDocument& d, const NamedEntryRecord& old,
+                         std::filesystem::path* chosen) {
+  tb::Str255 first, second;
+  tb::GetIndString(first, kMessageListId, kRelocateLibraryMessage1);
+  tb::GetIndString(second, kMessageListId, kRelocateLibraryMessage2);
+  std::string text = first.Str() + "'" + RecordFileName(old) + "'" + second.Str();
+  tb::Str255 message(std::string_view(text).substr(0, 255));
+  if (AlertTwoButtons(message) != 1) return false;
+  std::filesystem::path path;
+  if (!gLocator || !gLocator(d, RecordFileName(old), &path) || path.empty()) return false;
+  const NamedEntryRecord now = LibraryFileRecord(path);
+  // Every entry that named the old file follows it, in both tables.
+  for (std::int16_t table : {2, 3}) {
+    for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
+      NamedEntryRecord* r = RecordAt(d, table, i);
+      if (!SameFile(*r, old)) continue;
+      r->volume = now.volume;
+      r->directory = now.directory;
+      std::memcpy(r->fileName, now.fileName, sizeof r->fileName);
+    }
+  }
+  if (chosen) *chosen = path;
+  return true;
+}
+
+LibraryElementScaler SetLibraryElementScaler(LibraryElementScaler scaler) {
+  return std::exchange(gScaler, scaler);
+}
+
+void MirrorElementsBetweenAxes(TMainDocument& d, tb::Handle element, std::int16_t list) {
+  // Stand-in until the store maps elements between the lists' axes and
+  // units: without an installed scaler the element keeps its coordinates.
+  if (gScaler) gScaler(d, element, list);
+}
+
+std::int32_t ReloadNamedEntryFromFile(TMainDocument& d, std::int16_t table, std::int32_t index) {
+  const std::int16_t t = table == 2 ? 2 : 3;
+  if (index < 0 || std::uint32_t(index) >= NamedEntryCount(d, t)) return kReloadNoFile;
+  const NamedEntryRecord record = NamedEntry(d, t, std::uint32_t(index));
+  if (record.volume == 0 && record.directory == 0) return kReloadNoFile;
+  std::filesystem::path path = NamedEntryPath(record);
+  if (path.empty() && !RelocateLibraryFile(d, record, &path)) return kReloadLibraryNotFound;
+  const std::uint32_t date = LibraryModificationDate(path);
+  if (date == NamedEntry(d, t, std::uint32_t(index)).modificationDate) return kReloadDone;
+  {
+    const std::vector<std::uint8_t> bytes = FileBytes(path);
+    ReadingFlagsScope flags(0, 0);
+    if (bytes.size() < 12 || bytes.size() > 0x7FFFFFFF ||
+        !CheckDocumentHeaderBytes(bytes.data(), std::int64_t(bytes.size()), false)) {
+      return kReloadDone;
+    }
+  }
+  const tb::Handle definition(record.definition);
+  const std::string name = DefinitionName(definition);
+  // Library files carry everything in their block directory, the older
+  // variant as well.
+  tb::Handle list = LoadBlockByTypeAndId(path, kBlockLIBL, t == 2 ? 3 : 4);
+  tb::ScopeExit freeList([&] { tb::DisposeHandle(list); });
+  if (!list) return kReloadSymbolNotInLibrary;
+  const std::int32_t count = tb::GetHandleSize(list) / kLibraryEntrySize;
+  for (std::int32_t i = 0; i < count; ++i) {
+    LibraryIndexEntry entry;
+    std::memcpy(&entry, tb::Deref(list) + std::size_t(i) * kLibraryEntrySize, sizeof entry);
+    if (CompareEntryNames(LibraryEntryName(entry), name) != 0) continue;
+    // A position outside the file, or a record its kind refuses, names no
+    // element: the old definition stays.
+    tb::Handle element;
+    try {
+      element = ReadElementAtFilePosition(d, path, entry.position);
+    } catch (const tb::FailureError&) {
+      return kReloadSymbolNotInLibrary;
+    }
+    tb::OnFailure drop([&] { DisposeElement(element); });
+    if (entry.list != 7) MirrorElementsBetweenAxes(d, element, entry.list);
+    tb::Handle attributes = LoadBlockByTypeAndId(path, kBlockHASN, 1);
+    tb::ScopeExit freeAttributes([&] { tb::DisposeHandle(attributes); });
+    const tb::Handle incoming[] = {element};
+    if (!attributes || !HandOverAttributeTables(d, attributes, incoming)) {
+      drop.Disarm();
+      DisposeElement(element);
+      return kReloadSymbolNotInLibrary;
+    }
+    drop.Disarm();
+    ReplaceDefinitionContents(definition, element);
+    RecordAt(d, t, std::uint32_t(index))->modificationDate = date;
+    return kReloadDone;
+  }
+  return kReloadSymbolNotInLibrary;
+}
+
+void RefreshSymbolInstances(TMainDocument& d, std::int16_t table) {
+  TLayerHandler* current = d.currentSpace ? d.currentSpace : d.Space(1);
+  if (!current) return;
+  current->DeselectAll(false);
+  // Stand-in until the 3D display keeps light records: there are none to
+  // release.
+  // The six spaces' 2D lists, each with the layout switched to its space,
+  // or the shared 3D list.
+  std::vector<std::pair<std::int16_t, TLayerG*>> lists;
+  if (table == 2) {
+    for (std::int16_t s = 1; s <= kSpaceCount; ++s) {
+      if (TLayerHandler* space = d.Space(s); space && space->list2D)
+        lists.emplace_back(s, space->list2D);
+    }
+  } else if (current->list3D) {
+    lists.emplace_back(0, current->list3D);
+  }
+  const std::int16_t wasSpace = d.layout ? d.layout->currentSpace : 1;
+  tb::ScopeExit backToSpace([&] {
+    if (d.layout && table == 2) d.layout->LayOutSetSpace(wasSpace);
+  });
+  for (const auto& [spaceNumber, list] : lists) {
+    if (d.layout && spaceNumber != 0) d.layout->LayOutSetSpace(spaceNumber);
+    for (std::int32_t slot = 0; slot < list->ElementCount(); ++slot) {
+      const tb::Handle element = list->ElementAt(slot);
+      TTool* tool = ToolOfElement(element);
+      if (!tool) continue;
+      bool flagged = false;
+      ForEachNode(element, [&](tb::Handle node) {
+        TTool* nodeTool = ToolOfElement(node);
+        if (!nodeTool || !nodeTool->IsLibraryInstance()) return;
+        const ElementRecord* definition = ElementHeader(nodeTool->InstanceDefinition(node));
+        if (!definition || !definition->selected) return;
+        nodeTool->RebuildInstanceFromDefinition(node);
+        flagged = true;
+      });
+      if (!flagged) continue;
+      tool->ComputeElementBounds(element);
+      tool->ProjectBoundsTo2D(element);
+      tool->SetSelected(element, 1);
+      if (tool->IsMemberGroup(element))
+        tool->RefreshMemberGroup(element, true, d.toolHandler ? d.toolHandler->memberFlag : 0);
+    }
+  }
+  RedrawDrawingWindows(d);
+}

@@ -1,0 +1,198 @@
+// Operations on the document's two symbol tables (table 2: 2D symbols,
+// table 3: 3D symbols) and on the instances that place their symbols.
+//
+// An entry names the library file its symbol came from, that file's
+// modification date when the symbol was loaded and the symbol's definition
+// (a group element). Instances (kinds 24 and 25, the tools of commands 1900
+// and 1901) refer to a definition by its handle, so a definition that is
+// reloaded or replaced keeps its handle and takes new contents
+// (MoveHandleContents); the instances are then rebuilt from it.
+//
+// Table selectors differ by operation, as their callers pass them:
+// NamedEntryObject and IsNamedEntryInUse take 1 for table 2 and 2 for
+// table 3; FindNamedEntry a flag (true for table 3); SetDefinitionsSelected,
+// ReloadNamedEntryFromFile and RefreshSymbolInstances 2 for table 2 and any
+// other value for table 3; the rest 2 or 3.
+//
+// Names compare without regard to case (ASCII letters of the Mac Roman
+// texts); equal names keep their order when sorted.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "document/document_blocks.h"
+#include "document/element_kind.h"
+#include "document/symbol_tables.h"
+#include "platform/framework/command.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/qd_types.h"
+#include "platform/text/four_char_code.h"
+
+class TMainDocument;
+namespace fw {
+class TWindow;
+}
+class TLayerG;
+
+inline constexpr std::int16_t kLibraryInstanceCommand2D = 1900;
+inline constexpr std::int16_t kLibraryInstanceCommand3D = 1901;
+inline constexpr std::int16_t kRelocateLibraryMessage1 = 33;  // of 'STR#' 162
+inline constexpr std::int16_t kRelocateLibraryMessage2 = 34;
+inline constexpr std::int16_t kReplaceSymbolQuestion = 20;
+inline constexpr std::int16_t kNoSymbolInstanceMessage = 27;
+inline constexpr std::int16_t kNoInstance2DMessage = 23;
+inline constexpr std::int16_t kNoInstance3DMessage = 24;
+
+// Results of ReloadNamedEntryFromFile.
+enum ReloadResult : std::int32_t {
+  kReloadDone = 0,
+  kReloadLibraryNotFound = 1,
+  kReloadSymbolNotInLibrary = 2,
+  kReloadNoFile = 3,
+};
+
+// ---- Entries -------------------------------------------------------------------
+
+// Case-insensitive order of two names: < 0, 0 or > 0.
+int CompareEntryNames(std::string_view a, std::string_view b);
+// The name of an element (its length-prefixed name field).
+std::string DefinitionName(tb::Handle definition);
+
+// Entry n (1-based) of table 1 (= 2) or 2 (= 3); none out of range.
+tb::Handle NamedEntryObject(const TMainDocument& document, std::int16_t table, std::int32_t n);
+// The 1-based number of the first entry whose definition has the name; 0.
+std::int32_t FindNamedEntry(const TMainDocument& document, std::string_view name, bool table3);
+bool IsNamedEntryInUse(const TMainDocument& document, std::int16_t table, std::int32_t n);
+// i = -1: every definition; 0 <= i < count: entry i + 1 (0-based here).
+void SetDefinitionsSelected(TMainDocument& document, std::int16_t table, std::int32_t i,
+                            std::uint8_t value);
+// Sorts `count` 78-byte records of the block by definition name.
+void SortNamedEntries(TMainDocument& document, tb::Handle block, std::int32_t count);
+
+// The locate dialog for a library file that moved: offered the old name,
+// true with the chosen file. The shell installs the open dialog.
+using LibraryFileLocator = bool (*)(TMainDocument& document, std::string_view oldName,
+                                    std::filesystem::path* chosen);
+LibraryFileLocator SetLibraryFileLocator(LibraryFileLocator locator);
+// Asks where the library of `old` went; with a file chosen, every entry of
+// both tables that named the old file names the chosen one.
+bool RelocateLibraryFile(TMainDocument& document, const NamedEntryRecord& old,
+                         std::filesystem::path* chosen);
+// Reloads the symbol of entry `index` (0-based) when its library changed.
+std::int32_t ReloadNamedEntryFromFile(TMainDocument& document, std::int16_t table,
+                                      std::int32_t index);
+// Rebuilds the instances whose definitions are marked (selected byte set)
+// and redraws.
+void RefreshSymbolInstances(TMainDocument& document, std::int16_t table);
+
+// The path an entry's file record names, empty when it names none.
+std::filesystem::path NamedEntryPath(const NamedEntryRecord& record);
+// The file record and date of a library file.
+NamedEntryRecord LibraryFileRecord(const std::filesystem::path& library);
+std::uint32_t LibraryModificationDate(const std::filesystem::path& library);
+
+// Scales an element read from library list `list` (1 to 6) into the
+// document's units for that list; the 3D list (7) is never passed.
+using LibraryElementScaler = void (*)(TMainDocument& document, tb::Handle element,
+                                      std::int16_t list);
+LibraryElementScaler SetLibraryElementScaler(LibraryElementScaler scaler);
+void MirrorElementsBetweenAxes(TMainDocument& document, tb::Handle element, std::int16_t list);
+
+// ---- Instance walks and table upkeep -------------------------------------------------
+
+void InvalidateSymbolInstances(TMainDocument& document, tb::Handle definition);
+void ReplaceSelectedSymbolInstances(TMainDocument& document, std::int16_t table, std::int32_t index,
+                                    bool ask);
+// Drops the entries whose definition is none.
+void CompactNamedEntryTables(TMainDocument& document);
+// Whether the list holds, as element or member, an instance of the tool's
+// kind with that definition.
+bool ListHasInstanceOf(tb::Handle definition, const TLayerG* list, const TTool* tool);
+// Frees the definition of entry `index` (0-based) when nothing uses it.
+bool DeleteUnusedNamedEntry(TMainDocument& document, std::int32_t index, std::int16_t table);
+// The destination takes the source's size and bytes; the source is freed.
+void MoveHandleContents(tb::Handle source, tb::Handle destination);
+// The definition keeps its handle (which instances name) and takes the
+// element's contents; its old contents (members, extra data) are freed and
+// the element's handle goes.
+void ReplaceDefinitionContents(tb::Handle definition, tb::Handle element);
+// Reads the entries' elements from the library and adds them to the table.
+void ImportLibraryEntriesToTable(TMainDocument& document,
+                                 std::span<const LibraryIndexEntry> entries, std::int16_t table,
+                                 const std::filesystem::path& library, std::uint32_t date);
+void SortLibraryEntriesByName(std::span<LibraryIndexEntry> entries);
+// Keeps (packed to the front, in order) the entries no record's definition
+// is named like; answers how many.
+std::int32_t MarkNewLibraryEntries(std::span<const NamedEntryRecord> records,
+                                   std::span<LibraryIndexEntry> entries);
+// Keeps the first entry named like each record's definition; answers how
+// many.
+std::int32_t KeepEntriesMatchingTable(std::span<const NamedEntryRecord> records,
+                                      std::span<LibraryIndexEntry> entries);
+// Adds a definition to table 2 or 3 (sorted by name). With `lookUp` and a
+// definition of that name already there, that definition's handle takes the
+// new contents instead, so that its instances show the new geometry.
+void AddNamedEntry(TMainDocument& document, tb::Handle definition, std::int16_t table,
+                   const std::filesystem::path& library, std::uint32_t date, bool lookUp);
+// The records of a table, as a copy.
+std::vector<NamedEntryRecord> NamedEntryRecords(const TMainDocument& document, std::int16_t table);
+
+// ---- Document helpers ------------------------------------------------------------------
+
+inline constexpr std::int16_t kTearOffView1 = 2867;  // attribute kinds 1 to 4
+inline constexpr std::int16_t kTearOffView2 = 2868;  // attribute kinds 5 to 8
+// Opens (or brings forward) the tear-off window of the attribute kind (1
+// to 8) at the point (global, v at least 20; the window 10 pixels below
+// it), its kind's button the only one on. Answers the window.
+fw::TWindow* PlaceTearOffWindow(TMainDocument& document, std::int16_t kind, tb::Point point);
+// The kind whose button is on in an open tear-off window, 0 when none.
+std::int16_t TearOffWindowKind(fw::TWindow& window);
+
+inline constexpr fw::CommandNumber kExportFileCommand = 33;
+inline constexpr fw::CommandNumber kExportDialogCommand = 4321;
+inline constexpr tb::OSType kNoFileType = 0x20202020;  // four blanks
+// What the exporters get from ChooseExportDestination.
+struct ExportDestination {
+  tb::OSType fileType = kNoFileType;
+  std::int16_t format = -1;  // ExportFormatNumber of the chosen kind
+  std::filesystem::path path;
+  std::int16_t extra = 0;
+};
+// The export format number of a file-kind index: 1 for 17, 2 for 11, 3 for
+// 27, 4 for 4, 5 for 28, -1 otherwise.
+std::int16_t ExportFormatNumber(std::int16_t kindIndex);
+// Asks the front drawing document's save dialog for an export file: 0 when
+// one was chosen, -128 when cancelled, else the failure's code.
+std::int16_t ChooseExportDestination(ExportDestination* out);
+
+// ---- Instances -------------------------------------------------------------------------
+
+// Stand-in until the library-instance kind exists: an instance record is
+// the element header followed by the u32 handle of its definition, and it
+// shows its definition. In a drawing file the word holds the definition's
+// table position (+i table 2, -i table 3) while the tables are being
+// written or read; in the undo file, the handle.
+inline constexpr std::int32_t kInstanceRecordSize = 114;
+class TLibraryInstanceKind : public TTool {
+ public:
+  bool IsSimpleKind() const override { return false; }
+  bool IsLibraryInstance() const override { return true; }
+  bool CarriesClassValues() const override { return false; }
+  tb::Handle InstanceDefinition(tb::Handle instance) const override;
+  void SetInstanceDefinition(tb::Handle instance, tb::Handle definition) override;
+  void RebuildInstanceFromDefinition(tb::Handle instance) override;
+  void ComputeElementBounds(tb::Handle element) override;
+  void DrawElement(tb::Handle element) override;
+  bool StoredSizeFits(tb::Handle element, bool foreign) const override;
+  bool IsValidElement(tb::Handle element) const override;
+  void WriteElement(std::int16_t file, tb::Handle element) override;
+  void ClearStoredHandles(tb::Handle element) override;
+  void AfterReadElement(tb::Handle element, std::int16_t file) override;
+};
+// A new instance of the kind's tool placing the definition.
+tb::Handle NewLibraryInstance(TTool& tool, tb::Handle definition);

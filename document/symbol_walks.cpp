@@ -1,0 +1,598 @@
+// Walks over the instances of symbols, table upkeep (add, replace, compact,
+// delete) and the library-index entry lists of library files.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/alerts.h"
+#include "core/app_globals.h"
+#include "core/file_kinds.h"
+#include "core/layout.h"
+#include "core/stream_stack.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/file_handler.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/symbol_entries.h"
+#include "document/symbol_library.h"
+#include "document/undo_file.h"
+#include "document/update_area.h"
+#include "platform/failures/failures.h"
+#include "platform/framework/control.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/file.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/window.h"
+#include "platform/resources/resource_strings.h"
+#include "platform/windows/window_manager.h"
+
+namespace {
+
+template <class Visit>
+void ForEachNode(tb::Handle element, Visit&& visit) {
+  TTool* tool = ToolOfElement(element);
+  if (!tool) return;
+  tb::Handle h = element;
+  tool->ForEachMember(
+      &h,
+      [](tb::Handle* node, void* data) {
+        if (node && *node) (*static_cast<Visit*>(data))(*node);
+      },
+      &visit);
+}
+
+bool IsInstanceOf(tb::Handle node, const TTool* tool, tb::Handle definition) {
+  const TTool* own = ToolOfElement(node);
+  return own && own == tool && own->InstanceDefinition(node) == definition;
+}
+
+TLayerHandler* CurrentSpace(TMainDocument& d) {
+  return d.currentSpace ? d.currentSpace : d.Space(1);
+}
+
+std::uint32_t& TableCount(TMainDocument& d, std::int16_t table) {
+  return table == 2 ? d.symbolCount2D : d.symbolCount3D;
+}
+tb::Handle& TableBlock(TMainDocument& d, std::int16_t table) {
+  return table == 2 ? d.symbolRecords2D : d.symbolRecords3D;
+}
+
+std::string LibraryName(const LibraryIndexEntry& e) { return LibraryEntryName(e); }
+
+// Packs the flagged entries to the front in order; answers how many.
+std::int32_t PackFlagged(std::span<LibraryIndexEntry> entries, const std::vector<bool>& keep) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (keep[i]) entries[kept++] = entries[i];
+  }
+  return std::int32_t(kept);
+}
+
+}  // namespace
+
+// ---- Handles ------------------------------------------------------------------------------
+
+void MoveHandleContents(tb::Handle source, tb::Handle destination) {
+  if (!source || !destination || source == destination) return;
+  const tb::Size size = tb::GetHandleSize(source);
+  tb::SetHandleSize(destination, size);
+  tb::FailMemError();
+  std::memcpy(tb::Deref(destination), tb::Deref(source), std::size_t(size));
+  tb::DisposeHandle(source);
+}
+
+void ReplaceDefinitionContents(tb::Handle definition, tb::Handle element) {
+  if (!definition || !element || definition == element) return;
+  // The old bytes go to a block of their own, which is then freed through
+  // its kind together with the members and extra data they name.
+  tb::Handle old = definition;
+  if (tb::HandToHand(&old) != tb::kNoErr) tb::Failure(tb::kMemFullErr);
+  MoveHandleContents(element, definition);
+  if (TTool* tool = ToolOfElement(old)) {
+    tool->DisposeElement(&old);
+  } else {
+    tb::DisposeHandle(old);
+  }
+}
+
+// ---- Instances ------------------------------------------------------------------------------
+
+bool ListHasInstanceOf(tb::Handle definition, const TLayerG* list, const TTool* tool) {
+  if (!definition || !list || !tool) return false;
+  for (std::int32_t slot = 0; slot < list->ElementCount(); ++slot) {
+    bool found = false;
+    ForEachNode(list->ElementAt(slot), [&](tb::Handle node) {
+      if (!found) found = IsInstanceOf(node, tool, definition);
+    });
+    if (found) return true;
+  }
+  return false;
+}
+
+void InvalidateSymbolInstances(TMainDocument& d, tb::Handle definition) {
+  TLayerHandler* space = CurrentSpace(d);
+  if (!space || !d.toolHandler || !definition) return;
+  UpdateArea area;
+  UpdateAreaInitForView(area, space->ViewIndex());
+  TLayOutView* view = d.layout ? d.layout->view : nullptr;
+  if (view) view->FocusView();
+  tb::ScopeExit unfocus([&] {
+    if (view) view->RestoreFocus();
+  });
+  const struct {
+    std::int16_t command;
+    TLayerG* list;
+  } walks[] = {{kLibraryInstanceCommand2D, space->list2D},
+               {kLibraryInstanceCommand3D, space->list3D}};
+  for (const auto& walk : walks) {
+    const TTool* tool = d.toolHandler->FindToolById(walk.command);
+    if (!tool || !walk.list) continue;
+    for (std::int32_t slot = 0; slot < walk.list->ElementCount(); ++slot) {
+      const tb::Handle element = walk.list->ElementAt(slot);
+      TTool* elementTool = ToolOfElement(element);
+      if (!elementTool) continue;
+      bool found = false;
+      ForEachNode(element, [&](tb::Handle node) {
+        if (!IsInstanceOf(node, tool, definition)) return;
+        ToolOfElement(node)->SetSelected(node, 1);
+        found = true;
+      });
+      if (!found) continue;
+      if (elementTool->IsGroup()) elementTool->SetSelected(element, 1);
+      UpdateAreaAddElement(area, element);
+    }
+  }
+  space->InvalidateArea(area);
+}
+
+void ReplaceSelectedSymbolInstances(TMainDocument& d, std::int16_t table, std::int32_t index,
+                                    bool ask) {
+  TLayerHandler* space = CurrentSpace(d);
+  if (!space || !d.toolHandler) return;
+  const bool is2D = table == 2;
+  const TTool* tool =
+      d.toolHandler->FindToolById(is2D ? kLibraryInstanceCommand2D : kLibraryInstanceCommand3D);
+  TLayerG* list = is2D ? space->list2D : space->list3D;
+  if (index < 0 || std::uint32_t(index) >= NamedEntryCount(d, is2D ? 2 : 3)) return;
+  const tb::Handle definition(NamedEntry(d, is2D ? 2 : 3, std::uint32_t(index)).definition);
+  // The selected elements that are, or hold, a selected instance.
+  std::vector<std::int32_t> slots;
+  if (tool && list) {
+    for (std::int32_t slot = 0; slot < list->ElementCount(); ++slot) {
+      const tb::Handle element = list->ElementAt(slot);
+      const ElementRecord* e = ElementHeader(element);
+      if (!e || !e->selected) continue;
+      bool holds = false;
+      ForEachNode(element, [&](tb::Handle node) {
+        const ElementRecord* n = ElementHeader(node);
+        if (ToolOfElement(node) == tool && n && n->selected) holds = true;
+      });
+      if (holds) slots.push_back(slot);
+    }
+  }
+  if (slots.empty()) {
+    tb::Str255 first, second;
+    tb::GetIndString(first, kMessageListId, kNoSymbolInstanceMessage);
+    tb::GetIndString(second, kMessageListId, is2D ? kNoInstance2DMessage : kNoInstance3DMessage);
+    tb::Str255 message(std::string_view(first.Str() + second.Str()).substr(0, 255));
+    AlertOk(message);
+    return;
+  }
+  if (ask) {
+    tb::Str255 question;
+    tb::GetIndString(question, kMessageListId, kReplaceSymbolQuestion);
+    if (AlertTwoButtons(question) != 2) return;
+  }
+  // One batch of the space's undo holds every element changed.
+  TUnDo* undo = space->undo;
+  if (undo) {
+    undo->Begin(space);
+    undo->BeginBatch(kStreamWrite);
+  }
+  tb::ScopeExit closeBatch([&] {
+    if (undo) undo->EndBatch();
+  });
+  UpdateArea area;
+  UpdateAreaInitForView(area, space->ViewIndex());
+  std::vector<tb::Handle> changed;
+  for (std::int32_t slot : slots) {
+    const tb::Handle element = list->ElementAt(slot);
+    if (undo) {
+      list->forwardCursor = slot + 1;
+      undo->RecordElement(element, !is2D);
+    }
+    bool any = false;
+    ForEachNode(element, [&](tb::Handle node) {
+      const ElementRecord* n = ElementHeader(node);
+      if (ToolOfElement(node) != tool || !n || !n->selected) return;
+      UpdateAreaAddElement(area, node);
+      ToolOfElement(node)->SetInstanceDefinition(node, definition);
+      UpdateAreaAddElement(area, node);
+      any = true;
+    });
+    if (!any) continue;
+    TTool* elementTool = ToolOfElement(element);
+    elementTool->ComputeElementBounds(element);
+    elementTool->SetSelected(element, 1);
+    changed.push_back(element);
+  }
+  for (tb::Handle element : changed) {
+    TTool* elementTool = ToolOfElement(element);
+    if (!elementTool->IsMemberGroup(element)) continue;
+    UpdateArea groupArea;
+    UpdateAreaInitForView(groupArea, space->ViewIndex());
+    UpdateAreaAddElement(groupArea, element);
+    elementTool->RefreshMemberGroup(element, true, d.toolHandler->memberFlag);
+    UpdateAreaAddElement(groupArea, element);
+    space->InvalidateArea(groupArea);
+  }
+  if (!changed.empty()) d.SetChangeCount(d.GetChangeCount() + 1);
+  space->InvalidateArea(area);
+}
+
+// ---- Table upkeep ------------------------------------------------------------------------------
+
+void CompactNamedEntryTables(TMainDocument& d) {
+  for (std::int16_t table : {2, 3}) {
+    std::uint32_t& count = TableCount(d, table);
+    const tb::Handle block = TableBlock(d, table);
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      const NamedEntryRecord r = NamedEntry(d, table, i);
+      if (r.definition == 0) continue;
+      if (kept != i)
+        std::memcpy(tb::Deref(block) + std::size_t(kept) * kNamedRecordSize, &r, sizeof r);
+      ++kept;
+    }
+    count = kept;
+  }
+}
+
+bool DeleteUnusedNamedEntry(TMainDocument& d, std::int32_t index, std::int16_t table) {
+  const std::int16_t t = table == 2 ? 2 : 3;
+  if (index < 0 || std::uint32_t(index) >= NamedEntryCount(d, t)) return false;
+  tb::Handle definition(NamedEntry(d, t, std::uint32_t(index)).definition);
+  if (!definition || IsNamedEntryInUse(d, t == 2 ? 1 : 2, index + 1)) return false;
+  if (TTool* tool = ToolOfElement(definition)) {
+    tool->DisposeElement(&definition);
+  } else {
+    tb::DisposeHandle(definition);
+  }
+  NamedEntryRecord r = NamedEntry(d, t, std::uint32_t(index));
+  r.definition = 0;
+  std::memcpy(tb::Deref(TableBlock(d, t)) + std::size_t(index) * kNamedRecordSize, &r, sizeof r);
+  return true;
+}
+
+void AddNamedEntry(TMainDocument& d, tb::Handle definition, std::int16_t table,
+                   const std::filesystem::path& library, std::uint32_t date, bool lookUp) {
+  if (!definition) return;
+  const std::int16_t t = table == 2 ? 2 : 3;
+  NamedEntryRecord record = LibraryFileRecord(library);
+  record.modificationDate = date;
+  const std::int32_t i = lookUp ? FindNamedEntry(d, DefinitionName(definition), t == 3) : 0;
+  if (i == 0) {
+    record.definition = definition.id;
+    AddNamedEntry(d, t, record);
+    SortNamedEntries(d, TableBlock(d, t), std::int32_t(NamedEntryCount(d, t)));
+    return;
+  }
+  // The existing definition keeps its handle, so that the instances that
+  // name it show the new geometry.
+  NamedEntryRecord existing = NamedEntry(d, t, std::uint32_t(i - 1));
+  ReplaceDefinitionContents(tb::Handle(existing.definition), definition);
+  existing.volume = record.volume;
+  existing.directory = record.directory;
+  std::memcpy(existing.fileName, record.fileName, sizeof existing.fileName);
+  existing.modificationDate = date;
+  std::memcpy(tb::Deref(TableBlock(d, t)) + std::size_t(i - 1) * kNamedRecordSize, &existing,
+              sizeof existing);
+}
+
+// ---- Library lists ------------------------------------------------------------------------------
+
+void SortLibraryEntriesByName(std::span<LibraryIndexEntry> entries) {
+  const std::size_t count = entries.size();
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    for (std::size_t j = i + 1; j < count; ++j) {
+      if (CompareEntryNames(LibraryName(entries[i]), LibraryName(entries[j])) > 0)
+        std::swap(entries[i], entries[j]);
+    }
+  }
+}
+
+std::int32_t MarkNewLibraryEntries(std::span<const NamedEntryRecord> records,
+                                   std::span<LibraryIndexEntry> entries) {
+  // One flag per entry, as many as the list holds.
+  std::vector<std::string> names;
+  names.reserve(records.size());
+  for (const NamedEntryRecord& r : records)
+    names.push_back(DefinitionName(tb::Handle(r.definition)));
+  std::vector<bool> keep(entries.size(), true);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::string name = LibraryName(entries[i]);
+    for (const std::string& n : names) {
+      if (CompareEntryNames(n, name) == 0) {
+        keep[i] = false;
+        break;
+      }
+    }
+  }
+  return PackFlagged(entries, keep);
+}
+
+std::int32_t KeepEntriesMatchingTable(std::span<const NamedEntryRecord> records,
+                                      std::span<LibraryIndexEntry> entries) {
+  std::vector<bool> keep(entries.size(), false);
+  for (const NamedEntryRecord& r : records) {
+    const std::string name = DefinitionName(tb::Handle(r.definition));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (CompareEntryNames(LibraryName(entries[i]), name) == 0) {
+        keep[i] = true;
+        break;
+      }
+    }
+  }
+  return PackFlagged(entries, keep);
+}
+
+void ImportLibraryEntriesToTable(TMainDocument& d, std::span<const LibraryIndexEntry> entries,
+                                 std::int16_t table, const std::filesystem::path& library,
+                                 std::uint32_t date) {
+  for (const LibraryIndexEntry& entry : entries) {
+    tb::Handle element = ReadElementAtFilePosition(d, library, entry.position);
+    if (!element) continue;
+    if (entry.list != 7) MirrorElementsBetweenAxes(d, element, entry.list);
+    if (TTool* tool = ToolOfElement(element)) {
+      std::uint8_t& loading = d.toolHandler->libraryLoading;
+      const std::uint8_t was = loading;
+      loading = 1;
+      tool->ComputeElementBounds(element);
+      tool->ProjectBoundsTo2D(element);
+      loading = was;
+    }
+    AddNamedEntry(d, element, table, library, date, false);
+    d.SetDefinitionMarker(element, table == 2 ? 2 : 3);
+  }
+}
+
+// ---- The instance kind's records ----------------------------------------------------------------
+
+namespace {
+
+bool HasDefinitionWord(tb::Handle instance) {
+  return instance && tb::GetHandleSize(instance) >= kInstanceRecordSize;
+}
+std::uint32_t GetDefinitionWord(tb::Handle instance) {
+  std::uint32_t word = 0;
+  if (HasDefinitionWord(instance))
+    std::memcpy(&word, tb::Deref(instance) + kElementRecordSize, sizeof word);
+  return word;
+}
+void PutDefinitionWord(tb::Handle instance, std::uint32_t word) {
+  if (HasDefinitionWord(instance))
+    std::memcpy(tb::Deref(instance) + kElementRecordSize, &word, sizeof word);
+}
+
+TMainDocument* DocumentOf(const TTool& tool) {
+  return tool.toolHandler ? tool.toolHandler->document : nullptr;
+}
+
+// Whether the handle is the definition of an entry of either table.
+bool IsDefinition(const TMainDocument& d, std::uint32_t id) {
+  if (id == 0) return false;
+  for (std::int16_t table : {2, 3}) {
+    for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i)
+      if (NamedEntry(d, table, i).definition == id) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+tb::Handle TLibraryInstanceKind::InstanceDefinition(tb::Handle instance) const {
+  return tb::Handle(GetDefinitionWord(instance));
+}
+
+void TLibraryInstanceKind::SetInstanceDefinition(tb::Handle instance, tb::Handle definition) {
+  if (!instance) return;
+  if (tb::GetHandleSize(instance) < kInstanceRecordSize) {
+    tb::SetHandleSize(instance, kInstanceRecordSize);
+    tb::FailMemError();
+  }
+  PutDefinitionWord(instance, definition.id);
+  RebuildInstanceFromDefinition(instance);
+}
+
+void TLibraryInstanceKind::RebuildInstanceFromDefinition(tb::Handle instance) {
+  ElementRecord* e = ElementHeader(instance);
+  const ElementRecord* d = ElementHeader(InstanceDefinition(instance));
+  if (!e || !d) return;
+  std::memcpy(e->name, d->name, sizeof e->name);
+  ComputeElementBounds(instance);
+}
+
+void TLibraryInstanceKind::ComputeElementBounds(tb::Handle element) {
+  ElementRecord* e = ElementHeader(element);
+  const ElementRecord* d = ElementHeader(InstanceDefinition(element));
+  if (!e || !d) return;
+  e->minV = d->minV;
+  e->minH = d->minH;
+  e->maxV = d->maxV;
+  e->maxH = d->maxH;
+  NoteElementsChanged();
+}
+
+void TLibraryInstanceKind::DrawElement(tb::Handle element) {
+  const tb::Handle definition = InstanceDefinition(element);
+  if (TTool* tool = ToolOfElement(definition)) tool->DrawElement(definition);
+}
+
+bool TLibraryInstanceKind::StoredSizeFits(tb::Handle element, bool) const {
+  return tb::GetHandleSize(element) == kInstanceRecordSize;
+}
+
+bool TLibraryInstanceKind::IsValidElement(tb::Handle element) const {
+  return tb::GetHandleSize(element) == kInstanceRecordSize;
+}
+
+void TLibraryInstanceKind::WriteElement(std::int16_t file, tb::Handle element) {
+  const TMainDocument* d = DocumentOf(*this);
+  if (!HasDefinitionWord(element) || !d || d->tablesResolved) {
+    TTool::WriteElement(file, element);
+    return;
+  }
+  // A drawing file names the definition by its table position.
+  const std::uint32_t handle = GetDefinitionWord(element);
+  PutDefinitionWord(element, std::uint32_t(d->DefinitionMarker(tb::Handle(handle))));
+  tb::ScopeExit restore([&] { PutDefinitionWord(element, handle); });
+  TTool::WriteElement(file, element);
+}
+
+void TLibraryInstanceKind::ClearStoredHandles(tb::Handle element) {
+  TTool::ClearStoredHandles(element);
+  // The definition word is resolved (or cleared) after the read.
+}
+
+void TLibraryInstanceKind::AfterReadElement(tb::Handle element, std::int16_t file) {
+  TTool::AfterReadElement(element, file);
+  const TMainDocument* d = DocumentOf(*this);
+  if (!HasDefinitionWord(element)) return;
+  const std::uint32_t word = GetDefinitionWord(element);
+  std::uint32_t resolved = 0;
+  if (d && !d->tablesResolved) {
+    const auto marker = std::int32_t(word);
+    for (const auto& [id, value] : d->definitionMarkers)
+      if (marker != 0 && value == marker) resolved = id;
+  } else if (d && IsDefinition(*d, word)) {
+    resolved = word;
+  }
+  PutDefinitionWord(element, resolved);
+}
+
+tb::Handle NewLibraryInstance(TTool& tool, tb::Handle definition) {
+  tb::Handle h = tb::NewHandleClear(kInstanceRecordSize);
+  tb::FailNIL(h);
+  tool.InitElementStyle(h);
+  tool.SetInstanceDefinition(h, definition);
+  return h;
+}
+
+// ---- Export destination ------------------------------------------------------------------------
+
+std::int16_t ExportFormatNumber(std::int16_t kindIndex) {
+  switch (kindIndex) {
+    case 17:
+      return 1;
+    case 11:
+      return 2;
+    case 27:
+      return 3;
+    case 4:
+      return 4;
+    case 28:
+      return 5;
+    default:
+      return -1;
+  }
+}
+
+std::int16_t ChooseExportDestination(ExportDestination* out) {
+  ExportDestination chosen;
+  auto* front = dynamic_cast<TMainDocument*>(gFrontDocument);
+  fw::TFile* file = front ? front->CreateFileObject() : nullptr;
+  if (!file) {
+    if (out) *out = chosen;
+    return tb::kMemFullErr;
+  }
+  tb::ScopeExit release([&] { file->Free(); });
+  std::int16_t result = 0;
+  try {
+    front->GetFileHandler()->RunSaveAsDialog(kExportDialogCommand, *file);
+    if (file->GetFileType() == kNoFileType) {
+      result = -128;
+    } else {
+      front->exportKind = ImportKindIndex(*file, false);
+    }
+  } catch (const tb::FailureError& failure) {
+    const bool cancelled = failure.code() == 0 && (failure.message() >> 16) == 130 &&
+                           (failure.message() & 0xFFFF) == 0;
+    result = cancelled || failure.IsCancel() ? std::int16_t(-128) : failure.code();
+  }
+  if (result == 0) {
+    // Stand-in until the 3D exporters name the file type of each export
+    // format: the chosen file's own type stands for it.
+    chosen.fileType = file->GetFileType();
+    chosen.format = ExportFormatNumber(front->exportKind);
+    std::error_code ec;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(file->GetPath(), ec);
+    chosen.path = ec ? file->GetPath() : canonical;
+  }
+  if (out) *out = chosen;
+  return result;
+}
+
+// ---- Tear-off attribute windows ----------------------------------------------------------------
+
+namespace {
+
+constexpr fw::IDType kTearOffViewId = fw::MakeID("BrVi");
+
+fw::IDType TearOffButtonId(std::int16_t kind) {
+  // 'Bt01' .. 'Bt08'
+  return (fw::IDType(fw::MakeID("Bt00")) & ~fw::IDType(0xFF)) | fw::IDType('0' + kind);
+}
+
+fw::TCheckBox* TearOffButton(fw::TWindow& window, std::int16_t kind) {
+  return dynamic_cast<fw::TCheckBox*>(window.FindSubviewById(TearOffButtonId(kind)));
+}
+
+// The open tear-off window of the half that starts with `first`.
+fw::TWindow* FindTearOffWindow(TMainDocument& d, std::int16_t first) {
+  for (std::int16_t k = first; k < first + 4; ++k) {
+    if (fw::TWindow* w = d.FindFloatWindowByKind(k)) return w;
+  }
+  // Stand-in until the floating windows are kept by kind: the window list
+  // is searched for a tear-off view with the half's first button.
+  for (tb::WindowPtr p = tb::GetWindowList(); p; p = tb::GetNextWindow(p)) {
+    fw::TWindow* w = fw::TWindow::FromWMgrWindow(p);
+    if (w && w->FindSubviewById(kTearOffViewId) && TearOffButton(*w, first)) return w;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::int16_t TearOffWindowKind(fw::TWindow& window) {
+  for (std::int16_t k = 1; k <= 8; ++k) {
+    if (fw::TCheckBox* b = TearOffButton(window, k); b && b->IsOn()) return k;
+  }
+  return 0;
+}
+
+fw::TWindow* PlaceTearOffWindow(TMainDocument& d, std::int16_t kind, tb::Point point) {
+  if (kind < 1 || kind > 8) return nullptr;
+  point.v = std::max<std::int16_t>(point.v, 20);
+  const std::int16_t first = kind > 4 ? 5 : 1;
+  fw::TWindow* window = FindTearOffWindow(d, first);
+  const bool made = window == nullptr;
+  if (made) {
+    // Stand-in until the attribute tear-off views exist: the templates are
+    // plain floating windows whose 'BrVi' view holds one check box per kind.
+    window = fw::NewWindowFromTemplate(kind > 4 ? kTearOffView2 : kTearOffView1);
+    if (!window) return nullptr;
+  }
+  for (std::int16_t k = first; k < first + 4; ++k) {
+    if (fw::TCheckBox* b = TearOffButton(*window, k)) b->SetState(k == kind, !made);
+  }
+  window->MoveToPoint(fw::VPoint{point.v + 10, point.h});
+  if (made) {
+    window->Open();
+  } else {
+    window->Select();
+  }
+  return window;
+}
