@@ -59,7 +59,7 @@ struct PreferencesRecord {
   std::uint8_t floatingStyle;                  // 89
   std::int16_t dimensionSuffix;                // 90
   std::uint8_t controlOption92;                // 92
-  std::uint8_t byte93;                         // 93
+  std::uint8_t memoryResultOverlay;            // 93 open memory groups draw their results in red
   std::int16_t renderOption;                   // 94
   std::int32_t field96;                        // 96
   FloatingWindowPosition floatingWindows[16];  // 100
@@ -78,6 +78,7 @@ static_assert(offsetof(PreferencesRecord, layoutReal) == 74);
 static_assert(offsetof(PreferencesRecord, coordinateMode) == 82);
 static_assert(offsetof(PreferencesRecord, precision) == 86);
 static_assert(offsetof(PreferencesRecord, controlOption92) == 92);
+static_assert(offsetof(PreferencesRecord, memoryResultOverlay) == 93);
 static_assert(offsetof(PreferencesRecord, renderOption) == 94);
 static_assert(offsetof(PreferencesRecord, floatingWindows) == 100);
 static_assert(offsetof(PreferencesRecord, lastOpenPath) == 228);

@@ -8,6 +8,7 @@
 
 #include "context/drawing_context.h"
 #include "core/layout.h"
+#include "core/preferences.h"
 #include "core/progress.h"
 #include "core/real_rects.h"
 #include "document/element_booleans.h"
@@ -27,7 +28,7 @@ ORB_FW_DEFINE_CLASS(TParallMemTool, TMemTool)
 ORB_FW_DEFINE_CLASS(TSweepMemTool, TMemTool)
 ORB_FW_DEFINE_CLASS(TLinkMemTool, TMemTool)
 
-bool MemoryResultOverlayOption = false;
+std::uint8_t& MemoryResultOverlayOption = gPreferences.memoryResultOverlay;
 
 namespace {
 

@@ -38,8 +38,11 @@ void SetMemoryOperation(tb::Handle group, std::int32_t operation);
 void SetMemoryDisplayState(tb::Handle group, std::int16_t state);
 
 // When set, an open memory group draws its results once more in red over
-// its operands. One program-wide value, off until the user turns it on.
-extern bool MemoryResultOverlayOption;
+// its operands. One program-wide value kept in byte 93 of the preferences
+// record, so the preferences file carries it from run to run; the defaults
+// leave that byte 0 (off), and a file written before the option existed
+// holds 0 there too.
+extern std::uint8_t& MemoryResultOverlayOption;
 
 class TMemTool : public TGroupTool {
   ORB_FW_DECLARE_CLASS(TMemTool)
