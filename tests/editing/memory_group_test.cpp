@@ -120,6 +120,112 @@ TEST_F(MemoryGroupTest, EditedOperandGivesANewResultWithTheOldAttributes) {
   EXPECT_EQ(now->penColour.green, 2);
 }
 
+// Every vertex of the element and, for groups, of its members in order,
+// with the member counts: what an undo must give back.
+std::vector<double> Shape(tb::Handle h) {
+  std::vector<double> out;
+  if (!h) return out;
+  out.push_back(ToolOfElement(h)->IsGroup() ? 1000 + GroupMemberCount(h)
+                                            : ElementHeader(h)->pointCount);
+  if (ToolOfElement(h)->IsGroup()) {
+    for (std::int32_t i = 1; i <= GroupMemberCount(h); ++i) {
+      const std::vector<double> m = Shape(GroupMember(h, i));
+      out.insert(out.end(), m.begin(), m.end());
+    }
+  } else {
+    for (std::int32_t i = 1; i <= ElementHeader(h)->pointCount; ++i)
+      out.insert(out.end(), {ElementVertex(h, i)->first, ElementVertex(h, i)->second});
+  }
+  return out;
+}
+
+std::vector<std::vector<double>> StoreShape(TLayerHandler& space) {
+  space.list2D->ObjectListCompact();
+  std::vector<std::vector<double>> out;
+  for (std::int32_t i = 0; i < space.list2D->ElementCount(); ++i)
+    out.push_back(Shape(space.list2D->ElementAt(i)));
+  return out;
+}
+
+TEST_F(MemoryGroupTest, EachEditOfAStoredBooleanElementIsUndoneByOneUndo) {
+  struct Case {
+    const char* label;
+    std::int16_t code;
+    double v, h;
+  };
+  const Case cases[] = {
+      {"move", 1, 3, -2},
+      {"copy", 2, 10, 0},
+      {"wrap in parallel memory", 11, 0, 0},
+      {"break into operands", 16, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TLayerHandler& space = *doc_->currentSpace;
+    tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+    const tb::Handle stored = g;
+    g = tb::kNoHandle;  // the store takes it
+    space.AddElement(stored, true, false, false);
+    ToolOfElement(stored)->SetSelected(stored, 1);
+    const auto before = StoreShape(space);
+
+    TransformRecord r;
+    TransformRecordInit(r);
+    r.code = c.code;
+    r.v = c.v;
+    r.h = c.h;
+    space.ForEachSelectedWithUndo(r, true);
+    EXPECT_NE(StoreShape(space), before);
+    space.Undo();
+    EXPECT_EQ(StoreShape(space), before);
+
+    // The next case starts from an empty store.
+    TransformRecord clear;
+    TransformRecordInit(clear);
+    clear.code = 5;
+    for (std::int32_t i = 0; i < space.list2D->ElementCount(); ++i)
+      if (tb::Handle h = space.list2D->ElementAt(i)) ToolOfElement(h)->SetSelected(h, 1);
+    space.ForEachSelectedWithUndo(clear, false);
+    space.list2D->ObjectListCompact();
+    ASSERT_EQ(space.list2D->ElementCount(), 0);
+  }
+}
+
+TEST_F(MemoryGroupTest, AnOperandVertexDragAndItsRecomputationAreUndoneTogether) {
+  TLayerHandler& space = *doc_->currentSpace;
+  tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+  const tb::Handle stored = g;
+  g = tb::kNoHandle;  // the store takes it
+  space.AddElement(stored, true, false, false);
+  ToolOfElement(stored)->SetSelected(stored, 1);
+  const auto before = StoreShape(space);
+  const double oldTop = ResultBounds(stored).maxFirst;
+
+  // Opened, the second square's far corner (3, 3) is marked and dragged by
+  // (2, 0) in vertex editing, then a pick elsewhere closes the element.
+  ASSERT_TRUE(Memory().IsGroupLike(stored, true));
+  const tb::Handle second = GroupMember(stored, 2);
+  for (std::int16_t i = 1; i <= ElementHeader(second)->pointCount; ++i)
+    ElementVertex(second, i)->flag =
+        ElementVertex(second, i)->first == 3 && ElementVertex(second, i)->second == 3;
+  handler_->vertexMode = 1;
+  TransformRecord drag;
+  TransformRecordInit(drag);
+  drag.code = 1;
+  drag.v = 2;
+  space.ForEachSelectedWithUndo(drag, true);
+  handler_->vertexMode = 0;
+  space.list2D->ObjectListCompact();
+  const tb::Handle edited = space.list2D->ElementAt(0);
+  Memory().Hook203(edited, true);
+  ASSERT_EQ(MemoryDisplayState(edited), kMemoryClosed);
+  EXPECT_NEAR(ResultBounds(edited).maxFirst, oldTop + 2, 1e-9);
+
+  space.Undo();
+  EXPECT_EQ(StoreShape(space), before);
+  EXPECT_NEAR(ResultBounds(space.list2D->ElementAt(0)).maxFirst, oldTop, 1e-9);
+}
+
 TEST_F(MemoryGroupTest, FailedRecomputationKeepsTheOldResult) {
   tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
   const tb::Handle oldResult = Result(g);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/layout.h"
+#include "document/layer_handler.h"
 #include "editing/memory_kinds.h"
 #include "tests/document/document_test_support.h"
 #include "tests/editing/editing_test_support.h"
@@ -75,6 +76,44 @@ TEST_F(MemoryParallelTest, WidthFromTheToolIsStoredAndExported) {
   Parallel().Hook203(g, true);
   const float kept = ParallelTailOf(GroupMember(g, 2))->halfWidth;
   EXPECT_FLOAT_EQ(kept, 0.05f);
+}
+
+TEST_F(MemoryParallelTest, WrappingAStoredElementIsUndoneByOneUndo) {
+  TLayerHandler& space = *doc_->currentSpace;
+  tb::Handle& rectangle = MakeRectangle(Rect1(), {0, 0}, {2, 3});
+  const tb::Handle stored = rectangle;
+  rectangle = tb::kNoHandle;  // the store takes it
+  space.AddElement(stored, true, false, false);
+  ToolOfElement(stored)->SetSelected(stored, 1);
+  std::vector<std::uint8_t> before(tb::Deref(stored),
+                                   tb::Deref(stored) + tb::GetHandleSize(stored));
+  TTool* const rectangleKind = ToolOfElement(stored);
+
+  TransformRecord wrap;
+  TransformRecordInit(wrap);
+  wrap.code = 11;
+  space.ForEachSelectedWithUndo(wrap, true);
+  space.list2D->ObjectListCompact();
+  ASSERT_EQ(space.list2D->ElementCount(), 1);
+  const tb::Handle wrapped = space.list2D->ElementAt(0);
+  ASSERT_EQ(ToolOfElement(wrapped), &Parallel());
+  EXPECT_EQ(MemoryOperandCount(wrapped), 1);
+  EXPECT_GE(MemoryResultCount(wrapped), 1);
+
+  space.Undo();
+  space.list2D->ObjectListCompact();
+  ASSERT_EQ(space.list2D->ElementCount(), 1);
+  const tb::Handle back = space.list2D->ElementAt(0);
+  EXPECT_EQ(ToolOfElement(back), rectangleKind);
+  ASSERT_EQ(tb::GetHandleSize(back), std::int32_t(before.size()));
+  // The run's own handles (extra data, working field) aside, the record is
+  // the one wrapped.
+  std::vector<std::uint8_t> now(tb::Deref(back), tb::Deref(back) + tb::GetHandleSize(back));
+  for (auto* bytes : {&now, &before}) {
+    std::fill_n(bytes->begin() + offsetof(ElementRecord, extraData), 4, 0);
+    std::fill_n(bytes->begin() + offsetof(ElementRecord, scratch), 4, 0);
+  }
+  EXPECT_EQ(now, before);
 }
 
 TEST_F(MemoryParallelTest, DetachingFromTwoResultsChangesNothing) {
