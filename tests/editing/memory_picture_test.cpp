@@ -6,6 +6,7 @@
 #include "core/layout.h"
 #include "document/element_edits.h"
 #include "editing/memory_kinds.h"
+#include "model3d/model3d_unit.h"
 #include "tests/editing/editing_test_support.h"
 #include "tests/tools2d/offscreen_scene.h"
 
@@ -17,6 +18,9 @@ using tools2d_test::Figure;
 class MemoryPictureTest : public tools2d_test::OffscreenDrawingTest<GroupTest> {
  protected:
   void SetUp() override {
+    // The hatch kind draws the boolean results; the tool list makes it by
+    // its class name, so it is registered before the document is made.
+    InitModel3DUnit();
     GroupTest::SetUp();
     OpenScene({{0, 2, 4, 28, 29, 48, 49}, 1, 6, 10, true});
   }
@@ -71,7 +75,10 @@ TEST_F(MemoryPictureTest, BooleanElementClosedAndOpenWithTheOverlay) {
   WritePng("editing_boolean_closed.png");
   // Closed: the result only. The operands' inner edges (inside the union)
   // are not drawn, and there is no overlay.
-  const int closedMarks = MarkedIn(0, 0, 200, 200);
+  // The union's outline: the first square's top edge and the second's
+  // bottom edge.
+  EXPECT_GT(MarkedIn(38, 50, 43, 110), 0);
+  EXPECT_GT(MarkedIn(158, 90, 163, 150), 0);
   EXPECT_EQ(MarkedIn(100, 119, 110, 122), 0);
   EXPECT_EQ(RedIn(0, 0, 200, 200), 0);
   Clear();
@@ -82,9 +89,8 @@ TEST_F(MemoryPictureTest, BooleanElementClosedAndOpenWithTheOverlay) {
   // in red over them wherever the result's kind draws.
   EXPECT_GT(MarkedIn(100, 119, 110, 122), 0);
   EXPECT_GT(MarkedIn(78, 98, 83, 102), 0);
-  if (closedMarks > 0) {
-    EXPECT_GT(RedIn(0, 0, 200, 200), 0);
-  }
+  EXPECT_GT(RedIn(38, 50, 43, 110), 0);
+  EXPECT_EQ(RedIn(100, 119, 110, 122), 0) << "the inner edges are the operands' own";
 }
 
 TEST_F(MemoryPictureTest, ParallelMemoryWall) {
