@@ -10,8 +10,10 @@
 #include "core/layout.h"
 #include "core/stream_stack.h"
 #include "document/element_list.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/symbol_entries.h"
 #include "document_test_support.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_manager.h"
@@ -202,6 +204,73 @@ TEST_F(TextDescriptionTest, IndentationOnlyWithTheIndentedTextOption) {
   // A description starts at depth 0 whatever was left before.
   EXPECT_EQ(Describe(s, false).at(0), "DRAWING");
   EXPECT_EQ(s.textIndent, 0);
+}
+
+// A 2D symbol definition holding one line.
+tb::Handle Symbol(TMainDocument& d, const char* name) {
+  tb::Handle member = MakeLine(doc_test::Tool2D(d), 0, 0, 0, 1, 0);
+  ToolOfElement(member)->ComputeElementBounds(member);
+  tb::Handle g = d.toolHandler->NewGroupElement(1);
+  SetGroupMember(g, 1, member);
+  ElementHeader(g)->pointCount = 1;
+  SetGroupType(g, kGroupOf2D);
+  ToolOfElement(g)->SetElementName(g, tb::Str255(name));
+  SetGroupRole(g, kLibraryPart);
+  ToolOfElement(g)->ComputeElementBounds(g);
+  return g;
+}
+
+// The 2D instance kind in place of the document's plain stand-in.
+void InstallInstanceKind(TMainDocument& d) {
+  TToolHandler& h = *d.toolHandler;
+  TTool* old = h.tools[24];
+  auto* tool = new TLibraryInstanceKind();
+  tool->commandNumber = kLibraryInstanceCommand2D;
+  tool->kind = 24;
+  tool->toolHandler = &h;
+  tool->layout = old->layout;
+  tool->layerHandler = old->layerHandler;
+  tool->drawingContext = old->drawingContext;
+  h.tools[24] = tool;
+  old->Free();
+}
+
+TEST_F(TextDescriptionTest, SymbolDefinitionsByTheLibraryMode) {
+  TLayerHandler& s = Fixture();
+  TMainDocument& d = *s.document;
+  InstallInstanceKind(d);
+  const tb::Handle door = Symbol(d, "Door");
+  const tb::Handle window = Symbol(d, "Window");
+  AddNamedEntry(d, door, 2, {}, 0, false);
+  AddNamedEntry(d, window, 2, {}, 0, false);
+  s.AddElement(NewLibraryInstance(*d.toolHandler->FindToolById(kLibraryInstanceCommand2D), door),
+               false, false, false);
+  struct Case {
+    std::int16_t mode;
+    std::vector<std::string> definitions;
+  };
+  const Case cases[] = {{1, {"\tNAME\tDoor", "\tNAME\tWindow"}}, {2, {"\tNAME\tDoor"}}, {3, {}}};
+  for (const Case& c : cases) {
+    d.exchangeSettings.textLibraries = c.mode;
+    const std::vector<std::string> lines = Describe(s, false);
+    // The definitions come between the list's line and its first element.
+    const auto list = std::find(lines.begin(), lines.end(), "LIST\t2D");
+    ASSERT_NE(list, lines.end());
+    const auto firstElement = std::find(list, lines.end(), "\tNAME\tArrow 1");
+    ASSERT_NE(firstElement, lines.end());
+    std::vector<std::string> written;
+    for (auto it = list; it != firstElement; ++it)
+      if (*it == "\tNAME\tDoor" || *it == "\tNAME\tWindow") written.push_back(*it);
+    EXPECT_EQ(written, c.definitions) << c.mode;
+  }
+  // A definition's member lines sit one level below the definition's own,
+  // and only while the text is indented.
+  d.exchangeSettings.textLibraries = 2;
+  const std::vector<std::string> indented = Describe(s, false);
+  EXPECT_NE(std::find(indented.begin(), indented.end(), "\tELEMENT\tArrow"), indented.end());
+  EXPECT_NE(std::find(indented.begin(), indented.end(), "\t\tPOINTS\t2"), indented.end());
+  d.textFormat.indentedText = 0;
+  for (const std::string& line : Describe(s, false)) EXPECT_NE(line[0], '\t') << line;
 }
 
 }  // namespace
