@@ -114,6 +114,28 @@ bool Shown(const TLayerG& list, tb::Handle element) {
   return e && !e->hidden && list.LayerIsVisible(e->layer);
 }
 
+// The elements layer by layer in the order the layers are drawn, each
+// layer's in drawing order; elements of a layer the order does not name
+// follow in drawing order, so that none is left out.
+std::vector<tb::Handle> InLayerOrder(const TLayerG& list, const std::vector<tb::Handle>& elements) {
+  std::vector<tb::Handle> out;
+  out.reserve(elements.size());
+  std::vector<bool> taken(elements.size(), false);
+  for (std::int32_t p = list.LayerOrderCount(); p >= 1; --p) {
+    const std::int32_t layer = list.LayerOrderAt(static_cast<std::int16_t>(p));
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      const ElementRecord* e = ElementHeader(elements[i]);
+      if (!taken[i] && e && e->layer == layer) {
+        taken[i] = true;
+        out.push_back(elements[i]);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    if (!taken[i]) out.push_back(elements[i]);
+  return out;
+}
+
 }  // namespace
 
 // A store without a document indents, as the option does by default.
@@ -167,19 +189,15 @@ void TLayerHandler::WriteTextDescription(std::int16_t stream, bool visibleOnly) 
       settings.writingDefinitions = 0;
     }
 
-    // The elements' writers may walk the list themselves: the walk here
-    // keeps its own cursors.
+    // The elements in drawing order; the writers may walk the list
+    // themselves, so the walk here keeps its own cursors.
     const TLayerG::IterationState outer = list->SaveIteration();
     std::vector<tb::Handle> elements;
     tb::Handle element;
-    if (layerOrder) {
-      list->ObjectListBeginLayer(false);
-      while (list->ObjectListNextInLayer(&element)) elements.push_back(element);
-    } else {
-      list->ObjectListBeginIteration();
-      while (list->ObjectListNext(&element)) elements.push_back(element);
-    }
+    list->ObjectListBeginIteration();
+    while (list->ObjectListNext(&element)) elements.push_back(element);
     list->RestoreIteration(outer);
+    if (layerOrder) elements = InLayerOrder(*list, elements);
     for (const tb::Handle h : elements) {
       if (visibleOnly && !Shown(*list, h)) continue;
       if (TTool* tool = ToolOfElement(h)) tool->ExportElementTextTree(stream, h);

@@ -274,3 +274,22 @@ TEST_F(TextDescriptionTest, SymbolDefinitionsByTheLibraryMode) {
 }
 
 }  // namespace
+namespace {
+
+TEST_F(TextDescriptionTest, LayerOrderOptionWritesLayerByLayerAndLosesNone) {
+  TLayerHandler& s = Fixture();
+  // The first element moves to a layer the layer order does not name.
+  s.list2D->ObjectSetLayer(&first, 2);
+  struct Case {
+    std::uint8_t layerOrder;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {{0, {"\tNAME\tArrow 1", "\tNAME\tDoor"}},
+                        {1, {"\tNAME\tDoor", "\tNAME\tArrow 1"}}};
+  for (const Case& c : cases) {
+    s.document->displayState.layerOrder = c.layerOrder;
+    EXPECT_EQ(Names(Describe(s, false)), c.names) << int(c.layerOrder);
+  }
+}
+
+}  // namespace
