@@ -426,6 +426,9 @@ class TTool : public fw::TObject {
   // Hands the element (and, for group kinds, its members) to
   // ExportElementText with a header flag of false.
   virtual void ExportElementTextTree(std::int16_t stream, tb::Handle element);
+  // Writes a symbol definition (an element of the document's symbol tables)
+  // for the store's text description.
+  virtual void Hook204(std::int16_t stream, tb::Handle definition);
   // Calls the callback once with the element; group kinds call it for their
   // members.
   virtual void ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData);

@@ -53,8 +53,7 @@ std::string Percent(std::uint16_t component) {
   return Decimal(static_cast<std::int32_t>((component * 100 + 32767) / 65535));
 }
 
-// Stand-in until the store's text writer keeps its nesting: the store's
-// text indentation is the level.
+// The store's text indentation is the level of every line.
 std::int16_t Level(const TTool& tool) {
   return tool.layerHandler ? tool.layerHandler->textIndent : 0;
 }
@@ -134,8 +133,8 @@ void TTool::ExportElementText(std::int16_t stream, tb::Handle element, bool head
   WriteTextName(stream, element);
   WriteTextAttributes(stream, element);
   WriteTextPart(stream, element, ElementHeader(element)->pointCount);
-  // Stand-in until the document's text export has its unit switch: the
-  // points are written in the drawing's own units, never converted.
+  // The points are written in the layout's current units, which the store's
+  // text description switches for the export.
   WriteTextGeometry(stream, element, 1, ElementHeader(element)->pointCount, 0);
 }
 
@@ -144,12 +143,18 @@ void TTool::WriteElementTextLine(std::int16_t stream, std::int16_t item,
   WriteLine(stream, *this, Label(kElementLabels, item), values);
 }
 
+void TTool::Hook204(std::int16_t stream, tb::Handle definition) {
+  // Stand-in until the kinds' definition writers exist: a definition is
+  // written as its element text.
+  ExportElementTextTree(stream, definition);
+}
+
 void TTool::EnterTextNesting() {
-  if (layerHandler) ++layerHandler->textIndent;
+  if (layerHandler) layerHandler->EnterNesting();
 }
 
 void TTool::LeaveTextNesting() {
-  if (layerHandler && layerHandler->textIndent > 0) --layerHandler->textIndent;
+  if (layerHandler) layerHandler->LeaveNesting();
 }
 
 void TTool::WriteTextHeader(std::int16_t stream, tb::Handle element, bool header) {
@@ -269,8 +274,8 @@ void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
   const ElementRecord a = *e;
   if (due(S::kLayer, s.layer == a.layer)) {
     s.layer = a.layer;
-    // Stand-in until the store's text writer exists: it would note the
-    // layer as its current one here.
+    // The layer is noted as the text's current one; the next element on it
+    // writes no layer line.
     WriteLine(stream, *this, label(S::kLayer), {Decimal(a.layer)});
   }
   if (due(S::kPenColour, SameColour(s.penColour, a.penColour))) {

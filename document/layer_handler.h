@@ -99,6 +99,21 @@ class TLayerHandler : public fw::TObject {
   // Undoes the last recorded edit of this store (see TUnDo::Undo).
   void Undo();
 
+  // ---- Text description ---------------------------------------------------
+  // Writes the store as keyword text: the header (units, angles, number
+  // format, unit names, plane), then each active list with its symbol
+  // definitions (by the document's library mode) and its elements, then the
+  // closing line. The layout's units, angle style and number format, the
+  // decimal separators and the current resource file are switched for the
+  // export and restored on every way out, a failure included. With
+  // `visibleOnly` hidden elements and elements of hidden layers are left out.
+  void WriteTextDescription(std::int16_t stream, bool visibleOnly);
+  // The nesting depth of the text lines; entering and leaving count only
+  // while the document's indented-text option is on.
+  void EnterNesting();
+  void LeaveNesting();
+  void ResetNesting() { textIndent = 0; }
+
   // ---- Hit testing and selection -------------------------------------------
   // The element under the screen point: the current list forward (the
   // element drawn last wins), then the other list when asked and nothing

@@ -98,6 +98,20 @@ struct ExchangeSettings {
   bool operator==(const ExchangeSettings&) const = default;
 };
 
+// The text description's own settings, which the text-format export sets
+// before it asks the stores for their descriptions.
+struct TextFormatSettings {
+  // 1: the layout's number format is fixed while the text is written (the
+  // header then names the second format).
+  std::int32_t unitsFormat = 0;
+  // Names the second pair of unit-name forms in the header.
+  std::uint8_t secondUnitNames = 0;
+  // Set while the symbol definitions of a list are written.
+  std::uint8_t writingDefinitions = 0;
+  // Indents the lines by their nesting depth.
+  std::uint8_t indentedText = 1;
+};
+
 class TMainDocument;
 
 // Makes the attribute tables of a new document: answers the one object that
@@ -302,6 +316,7 @@ class TMainDocument : public TEditionDocument {
   // single-element commands act on); none when nothing is selected.
   tb::Handle selectedElement;
   ExchangeSettings exchangeSettings;
+  TextFormatSettings textFormat;
   // The command that started the last save: 30 save, 33 save as or export.
   std::int16_t saveMode = 0;
   // What the element stores record of their redraws, one for each drawing
