@@ -656,10 +656,12 @@ void TVrelCommand::CombineSelection(std::int16_t operation, bool in3D) {
   UpdateAreaInitForView(area, space->ViewIndex());
   const std::int16_t dimension = in3D ? 3 : 2;
   tb::Handle result;
-  BooleanOperation(*document, operation, dimension, false, &result,
+  // The menu's booleans keep their operands: the element shows its one
+  // result while closed and its operands when opened for editing.
+  BooleanOperation(*document, operation, dimension, true, &result,
                    static_cast<std::int16_t>(GetCommandNumber()), area);
   if (closedContainers > 0)
-    BooleanOperation(*document, 2, dimension, false, &result,
+    BooleanOperation(*document, 2, dimension, true, &result,
                      static_cast<std::int16_t>(GetCommandNumber()), area);
   space->InvalidateArea(area);
 }
