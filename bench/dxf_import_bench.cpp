@@ -17,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "bench/dxf_bench_drawing.h"
 #include "bench/screen_view.h"
 #include "core/geometry_records.h"
 #include "core/ticks.h"
@@ -39,53 +40,13 @@ namespace {
 
 using namespace cad;
 
-std::unique_ptr<Drawing> MakeDrawing(int n) {
-  auto d = DwgNewDrawing(kVersionAC1015);
-  std::vector<Handle> layers;
-  for (int i = 0; i < 8; ++i) {
-    cad::LayerRecord l;
-    DwgLayerDefaults(*d, l);
-    l.name = "LAYER" + std::to_string(i);
-    l.colour = static_cast<std::int16_t>(i + 1);
-    DwgAddLayer(*d, l);
-    layers.push_back(d->LayerByName(l.name)->handle);
-  }
-  EntityList ms;
-  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
-  for (int i = 0; i < n; ++i) {
-    const int k = i % 20;
-    EntityHeader h;
-    const std::int16_t lw = d->lwPolylineType;
-    const std::int16_t line = kEntLine, circle = kEntCircle, arc = kEntArc, text = kEntText;
-    h.type = k < 8 ? line : k < 12 ? lw : k < 15 ? circle : k < 18 ? arc : text;
-    EntityBody b;
-    DwgEntityDefaults(*d, h, b);
-    h.layer = layers[static_cast<std::size_t>(i % 8)];
-    const double x = i * 0.37, y = i * 0.11;
-    if (auto* l = std::get_if<LineData>(&b)) *l = {{x, y, 0}, {x + 3, y + 1, 0}};
-    if (auto* p = std::get_if<LwPolylineData>(&b))
-      for (int v = 0; v < 5; ++v)
-        p->vertices.push_back({x + v, y + (v % 2), 0, 0, v == 2 ? 0.5 : 0});
-    if (auto* c = std::get_if<CircleData>(&b)) *c = {{x, y, 0}, 1.25};
-    if (auto* a = std::get_if<ArcData>(&b)) *a = {{x, y, 0}, 2.5, 0.5, 2.0};
-    if (auto* t = std::get_if<TextData>(&b)) {
-      t->insertion = {x, y, 0};
-      t->height = 0.25;
-      t->text = "Label " + std::to_string(i);
-    }
-    h.handle = DwgNextHandle(*d);
-    DwgEntityListAppend(*d, ms, h, b);
-  }
-  return d;
-}
-
 // The file of n entities, written once in the temporary folder.
 const std::filesystem::path& FileOf(int n) {
   static std::map<int, std::filesystem::path> files;
   auto& path = files[n];
   if (path.empty()) {
     DwgKitInit(ORB_CADKIT_INIT);
-    auto d = MakeDrawing(n);
+    auto d = bench::MakeBenchDrawing(n);
     path = std::filesystem::temp_directory_path() /
            ("orb_dxf_import_bench_" + std::to_string(n) + ".dxf");
     DwgSaveFile(*d, path.string(), kSaveDxf, kVersionAC1015);
