@@ -25,13 +25,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The saved drawings live in a folder of this run's own, removed when the run ends.
+struct BenchFolder {
+  fs::path path = fs::temp_directory_path() / ("orb_native_file_bench_" + std::to_string(::getpid()));
+  BenchFolder() { fs::create_directories(path); }
+  ~BenchFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 fs::path Folder() {
-  static const fs::path folder = [] {
-    fs::path f = fs::temp_directory_path() / ("orb_native_file_bench_" + std::to_string(::getpid()));
-    fs::create_directories(f);
-    return f;
-  }();
-  return folder;
+  static const BenchFolder folder;
+  return folder.path;
 }
 
 tb::Handle MakeLine(TTool& tool, double x) {
