@@ -42,7 +42,8 @@ endfunction()
 function(orb_test name)
   cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_executable(${name} ${sources} ${A_SOURCES})
+  add_executable(${name} ${sources} ${A_SOURCES}
+    ${PROJECT_SOURCE_DIR}/tests/common/resource_folder.cpp)
   target_link_libraries(${name} PRIVATE orb_options ${A_DEPS} GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     ORB_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
