@@ -212,38 +212,6 @@ void TXRefSubscriTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TProcesTrim, TTool)
-void TProcesTrim::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesChamferTrim, TProcesTrim)
-void TProcesChamferTrim::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesExtend, TProcesTrim)
-void TProcesExtend::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 256;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesRoundedTrim, TProcesTrim)
-void TProcesRoundedTrim::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(THLimitPlaneTool, TTool)
 void THLimitPlaneTool::InitDefaults() {
   TTool::InitDefaults();

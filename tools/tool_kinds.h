@@ -227,23 +227,8 @@ ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
 
 // The transform tools (kinds 60 to 69) are declared in transform_tools.h.
 
-ORB_TOOL_CLASS_HEAD(TProcesTrim, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesChamferTrim, TProcesTrim)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesExtend, TProcesTrim)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesRoundedTrim, TProcesTrim)
-  void InitDefaults() override;
-};
+// The trim family (kinds 70 to 73) is the editing tools' own (editing/); the
+// tool list makes it by class name.
 
 ORB_TOOL_CLASS_HEAD(THLimitPlaneTool, TTool)
   TMainDocument* document = nullptr;  // the owning document, set by the tool list

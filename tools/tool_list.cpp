@@ -30,18 +30,14 @@ TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
 TTool* TPerpendicularRestToolMake() { return new TPerpendicularRestTool(); }
 TTool* TPictureToolMake() { return new TPictureTool(); }
-TTool* TProcesChamferTrimMake() { return new TProcesChamferTrim(); }
 TTool* TProcesCopyMake() { return new TProcesCopy(); }
 TTool* TProcesCopyFlipMake() { return new TProcesCopyFlip(); }
 TTool* TProcesCopyNMake() { return new TProcesCopyN(); }
 TTool* TProcesCopyTransfMake() { return new TProcesCopyTransf(); }
 TTool* TProcesCopyTransfNMake() { return new TProcesCopyTransfN(); }
-TTool* TProcesExtendMake() { return new TProcesExtend(); }
 TTool* TProcesFlipMake() { return new TProcesFlip(); }
 TTool* TProcesMoveMake() { return new TProcesMove(); }
 TTool* TProcesRotateMake() { return new TProcesRotate(); }
-TTool* TProcesRoundedTrimMake() { return new TProcesRoundedTrim(); }
-TTool* TProcesTrimMake() { return new TProcesTrim(); }
 TTool* TProportionToolMake() { return new TProportionTool(); }
 TTool* TPublisherToolMake() { return new TPublisherTool(); }
 TTool* TReplicateMake() { return new TReplicate(); }
@@ -108,6 +104,10 @@ constexpr char kSelectPointByAreaName[] = "TSelectPointByArea";
 constexpr char kSetTextureDirectionName[] = "TSetTextureDirection";
 constexpr char kPolyMorphName[] = "TPolyMorfa";
 constexpr char kHashToolName[] = "THashTool";
+constexpr char kProcesTrimName[] = "TProcesTrim";
+constexpr char kProcesChamferTrimName[] = "TProcesChamferTrim";
+constexpr char kProcesExtendName[] = "TProcesExtend";
+constexpr char kProcesRoundedTrimName[] = "TProcesRoundedTrim";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -232,10 +232,10 @@ constexpr ToolRow kToolRows[] = {
     {MakeByName<kFreeOvalArcName>, 1872, 0, kNone},      // 57
     {TXRefPublishToolMake, 18700, 0, kNone},             // 58
     {TXRefSubscriToolMake, 18701, 0, kNone},             // 59
-    {TProcesTrimMake, 2130, 138, kNone},                 // 70
-    {TProcesChamferTrimMake, 2131, 139, kNone},          // 71
-    {TProcesExtendMake, 2132, 140, kNone},               // 72
-    {TProcesRoundedTrimMake, 2133, 139, kNone},          // 73
+    {MakeByName<kProcesTrimName>, 2130, 138, kNone},     // 70
+    {MakeByName<kProcesChamferTrimName>, 2131, 139, kNone},  // 71
+    {MakeByName<kProcesExtendName>, 2132, 140, kNone},   // 72
+    {MakeByName<kProcesRoundedTrimName>, 2133, 139, kNone},  // 73
     {THLimitPlaneToolMake, 10000, 0, kDocAfter},         // 74
     {TVLimitPlaneToolMake, 10001, 0, kDocAfter},         // 75
     {MakeByName<kSetPPageToolName>, 10002, 0, kNone},    // 76
