@@ -702,6 +702,9 @@ void TProcesTrim::ChamferLineLine(tb::Handle e1, tb::Handle e2, const double a1[
   }
   if (!std::isfinite(d1) || !std::isfinite(d2) || la < d1 || lb < d2 || 180 - alpha < theta)
     d1 = d2 = 0;
+  // A chamfer that does not fit leaves the elements cut at the corner; a
+  // line of no length there would be an element nobody can see or pick.
+  if (d1 == 0 && d2 == 0) return;
   const V2 qa = p - d1 * a, qb = p - d2 * b;
   const double points[2][2] = {{qa.x, qa.y}, {qb.x, qb.y}};
   BuildWithCommand(kLineCommand, 2, points);
