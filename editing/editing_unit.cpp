@@ -1,5 +1,6 @@
 #include "editing/editing_unit.h"
 
+#include "editing/construction_tools.h"
 #include "editing/group_tool.h"
 #include "editing/memory_kinds.h"
 #include "editing/trim_tools.h"
@@ -13,6 +14,7 @@ void InitEditingUnit() {
   (void)TSweepMemTool::ClassRecord();
   (void)TLinkMemTool::ClassRecord();
   RegisterTrimTools();
+  RegisterConstructionTools();
   InstallWrapInParallelMemory([](TToolHandler& handler, tb::Handle* element) {
     if (auto* parallel = dynamic_cast<TParallMemTool*>(handler.FindToolById(-561)))
       WrapInParallelMemoryGroup(*parallel, element);

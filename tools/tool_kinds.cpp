@@ -252,36 +252,12 @@ void TSet3DViewPHV::InitDefaults() {
   completionCode = 6;
 }
 
-ORB_FW_DEFINE_CLASS(TTangentRestTool, TTool)
-void TTangentRestTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
-}
-
 ORB_FW_DEFINE_CLASS(TPasteSpecialTool, TTool)
 void TPasteSpecialTool::InitDefaults() {
   TTool::InitDefaults();
   capacity = 1;
   minimumPoints = 1;
   completionCode = 4;
-}
-
-ORB_FW_DEFINE_CLASS(TPerpendicularRestTool, TTool)
-void TPerpendicularRestTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TCirclTang_to_2CirclRestTool, TTool)
-void TCirclTang_to_2CirclRestTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
 }
 
 ORB_FW_DEFINE_CLASS(TSetUniversHeight, TSet3DViewPH)

@@ -261,27 +261,10 @@ ORB_TOOL_CLASS_HEAD(TSet3DViewPHV, TSet3DViewPH)
   void InitDefaults() override;
 };
 
-ORB_TOOL_CLASS_HEAD(TTangentRestTool, TTool)
-  void InitDefaults() override;
-  bool IsTangentConstraint() const override { return true; }
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
+// The construction tools (kinds 83, 86 and 87) are the editing tools' own
+// (editing/); the tool list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TPasteSpecialTool, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TPerpendicularRestTool, TTool)
-  void InitDefaults() override;
-  bool IsPerpendicularConstraint() const override { return true; }
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TCirclTang_to_2CirclRestTool, TTool)
   void InitDefaults() override;
   // Stand-in until the tool's own behaviour exists: it builds no element.
   tb::Handle BuildResult() override { return tb::kNoHandle; }

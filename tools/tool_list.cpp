@@ -16,7 +16,6 @@ TTool* TArrowToolMake() { return new TArrowTool(); }
 TTool* TArrow_and_TextToolMake() { return new TArrow_and_TextTool(); }
 TTool* TBaseLineDimToolMake() { return new TBaseLineDimTool(); }
 TTool* TBreakToolMake() { return new TBreakTool(); }
-TTool* TCirclTang_to_2CirclRestToolMake() { return new TCirclTang_to_2CirclRestTool(); }
 TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
 TTool* TFreeRectToolMake() { return new TFreeRectTool(); }
@@ -28,7 +27,6 @@ TTool* TLightSourceToolMake() { return new TLightSourceTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
-TTool* TPerpendicularRestToolMake() { return new TPerpendicularRestTool(); }
 TTool* TPictureToolMake() { return new TPictureTool(); }
 TTool* TProcesCopyMake() { return new TProcesCopy(); }
 TTool* TProcesCopyFlipMake() { return new TProcesCopyFlip(); }
@@ -52,7 +50,6 @@ TTool* TSetUniversHeightMake() { return new TSetUniversHeight(); }
 TTool* TSnapToolMake() { return new TSnapTool(); }
 TTool* TSpinCenterToolMake() { return new TSpinCenterTool(); }
 TTool* TSubcriberToolMake() { return new TSubcriberTool(); }
-TTool* TTangentRestToolMake() { return new TTangentRestTool(); }
 TTool* TToolMake() { return new TTool(); }
 TTool* TTool3DMake() { return new TTool3D(); }
 TTool* TVLimitPlaneToolMake() { return new TVLimitPlaneTool(); }
@@ -108,6 +105,9 @@ constexpr char kProcesTrimName[] = "TProcesTrim";
 constexpr char kProcesChamferTrimName[] = "TProcesChamferTrim";
 constexpr char kProcesExtendName[] = "TProcesExtend";
 constexpr char kProcesRoundedTrimName[] = "TProcesRoundedTrim";
+constexpr char kTangentRestName[] = "TTangentRestTool";
+constexpr char kPerpendicularRestName[] = "TPerpendicularRestTool";
+constexpr char kCirclTangName[] = "TCirclTang_to_2CirclRestTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -245,11 +245,11 @@ constexpr ToolRow kToolRows[] = {
     {TSet3DViewPVMake, 141, 136, kBothAfter},            // 80
     {TSet3DViewPHVMake, 142, 135, kBothAfter},           // 81
     {TDummyToolMake, 0, 0, kNone},                       // 82
-    {TTangentRestToolMake, -753, 0, kNone},              // 83
+    {MakeByName<kTangentRestName>, -753, 0, kNone},      // 83
     {TPasteSpecialToolMake, 207, 0, kNone},              // 84
     {MakeByName<kSetTextureDirectionName>, -8770, 0, kNone},  // 85
-    {TPerpendicularRestToolMake, -790, 0, kNone},        // 86
-    {TCirclTang_to_2CirclRestToolMake, -791, 0, kNone},  // 87
+    {MakeByName<kPerpendicularRestName>, -790, 0, kNone},  // 86
+    {MakeByName<kCirclTangName>, -791, 0, kNone},        // 87
     {TSetUniversHeightMake, 350, 150, kBothBefore},      // 88
     {TSetUniversAzimuthMake, 351, 149, kBothBefore},     // 89
     {TSet3DSectionLineMake, 8750, 0, kBothBefore},       // 90
