@@ -1,5 +1,6 @@
 #include "editing/editing_unit.h"
 
+#include "editing/break_tool.h"
 #include "editing/construction_tools.h"
 #include "editing/group_tool.h"
 #include "editing/memory_kinds.h"
@@ -15,6 +16,7 @@ void InitEditingUnit() {
   (void)TLinkMemTool::ClassRecord();
   RegisterTrimTools();
   RegisterConstructionTools();
+  RegisterBreakTool();
   InstallWrapInParallelMemory([](TToolHandler& handler, tb::Handle* element) {
     if (auto* parallel = dynamic_cast<TParallMemTool*>(handler.FindToolById(-561)))
       WrapInParallelMemoryGroup(*parallel, element);

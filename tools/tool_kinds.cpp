@@ -284,14 +284,6 @@ void TSet3DSectionLine::InitDefaults() {
   completionCode = 6;
 }
 
-ORB_FW_DEFINE_CLASS(TBreakTool, TTool)
-void TBreakTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1020;
-  minimumPoints = 1;
-  completionCode = 3;
-}
-
 bool TNotExtudeTool::TransformVertices(tb::Handle* element, TransformRecord& record,
                                        BeforeChangeProc before, void* userData) {
   if (record.code != 9) return TTool::TransformVertices(element, record, before, userData);

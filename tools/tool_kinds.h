@@ -283,9 +283,6 @@ ORB_TOOL_CLASS_HEAD(TSet3DSectionLine, TSet3DViewPH)
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TBreakTool, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
+// The break tool (kind 92) is the editing tools' own (editing/); the tool
+// list makes it by class name.
 // clang-format on

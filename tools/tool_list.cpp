@@ -15,7 +15,6 @@ TTool* TArrowDimToolMake() { return new TArrowDimTool(); }
 TTool* TArrowToolMake() { return new TArrowTool(); }
 TTool* TArrow_and_TextToolMake() { return new TArrow_and_TextTool(); }
 TTool* TBaseLineDimToolMake() { return new TBaseLineDimTool(); }
-TTool* TBreakToolMake() { return new TBreakTool(); }
 TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
 TTool* TFreeRectToolMake() { return new TFreeRectTool(); }
@@ -108,6 +107,7 @@ constexpr char kProcesRoundedTrimName[] = "TProcesRoundedTrim";
 constexpr char kTangentRestName[] = "TTangentRestTool";
 constexpr char kPerpendicularRestName[] = "TPerpendicularRestTool";
 constexpr char kCirclTangName[] = "TCirclTang_to_2CirclRestTool";
+constexpr char kBreakToolName[] = "TBreakTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -254,7 +254,7 @@ constexpr ToolRow kToolRows[] = {
     {TSetUniversAzimuthMake, 351, 149, kBothBefore},     // 89
     {TSet3DSectionLineMake, 8750, 0, kBothBefore},       // 90
     {THandPanMake, 2602, 9, kNone},                      // 91
-    {TBreakToolMake, 2134, 138, kNone},                  // 92
+    {MakeByName<kBreakToolName>, 2134, 138, kNone},      // 92
 };
 
 }  // namespace
