@@ -2,6 +2,7 @@
 
 #include "editing/break_tool.h"
 #include "editing/construction_tools.h"
+#include "editing/free_rect_tool.h"
 #include "editing/group_tool.h"
 #include "editing/memory_kinds.h"
 #include "editing/trim_tools.h"
@@ -17,6 +18,7 @@ void InitEditingUnit() {
   RegisterTrimTools();
   RegisterConstructionTools();
   RegisterBreakTool();
+  RegisterFreeRectTool();
   InstallWrapInParallelMemory([](TToolHandler& handler, tb::Handle* element) {
     if (auto* parallel = dynamic_cast<TParallMemTool*>(handler.FindToolById(-561)))
       WrapInParallelMemoryGroup(*parallel, element);

@@ -170,15 +170,6 @@ void TSubcriberTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TFreeRectTool, TRectangle1Tool)
-void TFreeRectTool::InitDefaults() {
-  TTool::InitDefaults();
-  linkable = 0;  // never chained into a linked polyline
-  capacity = 3;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TBaseLineDimTool, TMultiDimTool)
 void TBaseLineDimTool::InitDefaults() {
   TTool::InitDefaults();

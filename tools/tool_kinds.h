@@ -194,13 +194,8 @@ ORB_TOOL_CLASS_HEAD(TSubcriberTool, TPublisherTool)
   bool IsSubscriber() const override { return true; }
 };
 
-// The free rectangle placeholder belongs to the rectangle tool's family (its
-// class record names it as parent). Stand-in until it moves to the drawing
-// tools: in code it derives from TTool.
-ORB_TOOL_CLASS_HEAD(TFreeRectTool, TTool)
-  void InitDefaults() override;
-  bool IsRectangle() const override { return true; }
-};
+// The free rectangle (kind 51) is the editing tools' own (editing/); the
+// tool list makes it by class name.
 
 ORB_TOOL_CLASS_HEAD(TBaseLineDimTool, TMultiDimTool)
   void InitDefaults() override;

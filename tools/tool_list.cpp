@@ -17,7 +17,6 @@ TTool* TArrow_and_TextToolMake() { return new TArrow_and_TextTool(); }
 TTool* TBaseLineDimToolMake() { return new TBaseLineDimTool(); }
 TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
-TTool* TFreeRectToolMake() { return new TFreeRectTool(); }
 TTool* THLimitPlaneToolMake() { return new THLimitPlaneTool(); }
 TTool* THandPanMake() { return new THandPan(); }
 TTool* TIndexedLibTool2DMake() { return new TIndexedLibTool2D(); }
@@ -108,6 +107,7 @@ constexpr char kTangentRestName[] = "TTangentRestTool";
 constexpr char kPerpendicularRestName[] = "TPerpendicularRestTool";
 constexpr char kCirclTangName[] = "TCirclTang_to_2CirclRestTool";
 constexpr char kBreakToolName[] = "TBreakTool";
+constexpr char kFreeRectName[] = "TFreeRectTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -223,7 +223,7 @@ constexpr ToolRow kToolRows[] = {
     {MakeByName<kMemKind>, -560, 0, kNone},              // 48
     {MakeByName<kParMemKind>, -561, 0, kNone},           // 49
     {MakeByName<kRegPoly2Name>, 1891, 0, kNone},         // 50
-    {TFreeRectToolMake, 1864, 0, kNone},                 // 51
+    {MakeByName<kFreeRectName>, 1864, 0, kNone},         // 51
     {MakeByName<kSweepKind>, -562, 0, kNone},            // 52
     {MakeByName<kLinkKind>, -563, 0, kNone},             // 53
     {TBaseLineDimToolMake, 1521, 0, kNone},              // 54
