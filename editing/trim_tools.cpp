@@ -460,12 +460,17 @@ tb::Handle TProcesTrim::BuildResult() {
     undo->Begin(layerHandler);
     undo->BeginBatch(kStreamWrite);
     tb::ScopeExit end([undo] { undo->EndBatch(); });
+    // The first pick cleared the selection, so the selected elements are
+    // the picked ones: they are found by their slots, without a walk over
+    // every element's record. An element picked twice is recorded once.
     TLayerG* list = layerHandler->list2D;
-    for (std::int32_t i = 0; list && i < list->ElementCount(); ++i) {
-      tb::Handle h = list->ElementAt(i);
-      const ElementRecord* e = ElementHeader(h);
-      if (!e || !e->selected) continue;
-      list->forwardCursor = i + 1;
+    for (std::int16_t i = 0; list && i < n; ++i) {
+      tb::Handle h = pickedElement[i];
+      bool seen = false;
+      for (std::int16_t k = 0; k < i; ++k) seen = seen || pickedElement[k] == h;
+      std::int32_t index = -1;
+      if (!h || seen || !list->ObjectListIndexOf(h, &index)) continue;
+      list->forwardCursor = index + 1;
       undo->RecordElement(h, false);
     }
   }
