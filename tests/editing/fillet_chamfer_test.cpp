@@ -217,6 +217,33 @@ TEST_F(FilletChamferTest, FilletOfALineAndAnArcIsTangentToBoth) {
   ExpectSame(Snapshot(), before, 0);
 }
 
+TEST_F(FilletChamferTest, FilletOfTwoCrossingArcsTouchesBothCircles) {
+  // Arcs of the circles about (0, 0) and (3, 0), radius 2, crossing at
+  // (1.5, h); the fillet arc of radius 0.5 touches both circles.
+  const double h = std::sqrt(4 - 2.25);
+  ASSERT_TRUE(Add({kArcKind, {P(0, 2), P(2, 0), P(std::sqrt(2.0), std::sqrt(2.0))}}));
+  ASSERT_TRUE(Add({kArcKind, {P(1, 0), P(3, 2), P(3 - std::sqrt(2.0), std::sqrt(2.0))}}));
+  const auto before = Snapshot();
+  SetFilletRadius(0.5);
+  Run(kFillet,
+      {{P(2 * std::cos(1.2), 2 * std::sin(1.2))}, {P(3 - 2 * std::cos(1.2), 2 * std::sin(1.2))}},
+      true);
+  EXPECT_TRUE(gBeeps.empty());
+  const auto elements = Elements();
+  ASSERT_EQ(elements.size(), 3u);
+  const ArcElementRecord a = *CircularArcRecord(elements[2]);
+  const W c{0.5 * (a.circleMinX + a.circleMaxX), 0.5 * (a.circleMinY + a.circleMaxY)};
+  EXPECT_NEAR(0.5 * (a.circleMaxX - a.circleMinX), 0.5, 1e-9);
+  for (W centre : {P(0, 0), P(3, 0)}) {
+    const double d = std::hypot(c.x - centre.x, c.y - centre.y);
+    EXPECT_TRUE(std::fabs(d - 2.5) < 1e-6 || std::fabs(d - 1.5) < 1e-6) << d;
+  }
+  // The fillet lies near the crossing it replaces.
+  EXPECT_LT(std::hypot(c.x - P(1.5, h).x, c.y - P(1.5, h).y), 1.5);
+  doc_->UndoLastCommand();
+  ExpectSame(Snapshot(), before, 0);
+}
+
 TEST_F(FilletChamferTest, TwoSidesOfARectangleGetOneCorner) {
   struct Case {
     const char* name;
