@@ -266,6 +266,25 @@ TEST_F(ConstructionToolsTest, CircleTangentToTwoCirclesThroughTheCursorOrAThird)
       EXPECT_NEAR(std::hypot(centre.first - 0, centre.second - 3), r, 1e-9);
     }
   }
+  // The perpendicular key over a third circle while the tool is current:
+  // the tool takes it and finishes at once, without another click.
+  ASSERT_TRUE(handler_->SelectToolById(-791, 1));
+  tool.CircleTangentSetup(a, b);
+  tb::Point somewhere = Screen({0, 2});
+  handler_->MouseMoved(somewhere);
+  const std::size_t count = Elements().size();
+  tool.SetThirdCircle(c);
+  app_.PerformQueuedCommands();
+  ASSERT_EQ(Elements().size(), count + 1);
+  EXPECT_NE(handler_->CurrentTool(), &tool) << "the tool has finished";
+  {
+    const RealRect box = ElementBounds(*ElementHeader(Elements().back()));
+    const RealPair centre{0.5 * (box.minFirst + box.maxFirst),
+                          0.5 * (box.minSecond + box.maxSecond)};
+    const double r = 0.5 * (box.maxFirst - box.minFirst);
+    const double d = std::hypot(centre.first, centre.second - 5);
+    EXPECT_TRUE(std::fabs(d - (r + 0.5)) < 1e-9 || std::fabs(d - std::fabs(r - 0.5)) < 1e-9);
+  }
   // Without a solution nothing is built.
   tool.CircleTangentSetup(a, a);
   tool.thirdCircle = tb::kNoHandle;
