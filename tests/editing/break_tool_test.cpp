@@ -30,8 +30,9 @@ class BreakToolTest : public TrimTest {
   static W P(double x, double y) { return {-5 + x, 5 + y}; }
   // Clicks with the break tool; the use goes on.
   void Break(const std::vector<W>& clicks) {
-    if (!handler_->CurrentTool() || handler_->CurrentTool()->commandNumber != kBreak)
+    if (!handler_->CurrentTool() || handler_->CurrentTool()->commandNumber != kBreak) {
       ASSERT_TRUE(handler_->SelectToolById(kBreak, 0));
+    }
     for (W at : clicks) {
       tb::Point p = Screen(at);
       handler_->MouseMoved(p);

@@ -227,7 +227,9 @@ TEST_F(ConstructionToolsTest, ALineToolsNextPointObeysTheConstraints) {
     const double cross = (t.first - s.first) * (points[1].y - s.second) -
                          (t.second - s.second) * (points[1].x - s.first);
     EXPECT_NEAR(cross, 0, 1e-9);
-    if (c.pending) EXPECT_NEAR(points[1].x, -0.5, 1e-9);
+    if (c.pending) {
+      EXPECT_NEAR(points[1].x, -0.5, 1e-9);
+    }
   }
   SetSnapWorldPointProc(previous);
 }
