@@ -2,6 +2,7 @@
 
 #include "editing/group_tool.h"
 #include "editing/memory_kinds.h"
+#include "editing/symbol_instance.h"
 #include "tools2d/polyline_tools.h"
 
 void InitEditingUnit() {
@@ -11,6 +12,8 @@ void InitEditingUnit() {
   (void)TParallMemTool::ClassRecord();
   (void)TSweepMemTool::ClassRecord();
   (void)TLinkMemTool::ClassRecord();
+  (void)TIndexedLibTool2D::ClassRecord();
+  (void)TIndexedLibTool3D::ClassRecord();
   InstallWrapInParallelMemory([](TToolHandler& handler, tb::Handle* element) {
     if (auto* parallel = dynamic_cast<TParallMemTool*>(handler.FindToolById(-561)))
       WrapInParallelMemoryGroup(*parallel, element);
