@@ -541,6 +541,18 @@ bool TIndexedLibTool2D::RemapAttributeIndex(tb::Handle element, std::int16_t tab
   return tool && tool->RemapAttributeIndex(copy, table, oldIndex, newIndex, colour);
 }
 
+void TIndexedLibTool2D::ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
+                                              std::int16_t removedIndex, std::int16_t count) {
+  const tb::Handle copy = InstanceCopy(element);
+  if (TTool* tool = ToolOfElement(copy))
+    tool->ShiftAttributeIndexes(copy, table, removedIndex, count);
+}
+
+void TIndexedLibTool2D::MakeAttributeIndexesPositive(tb::Handle element) {
+  const tb::Handle copy = InstanceCopy(element);
+  if (TTool* tool = ToolOfElement(copy)) tool->MakeAttributeIndexesPositive(copy);
+}
+
 tb::Handle TIndexedLibTool2D::InstanceDefinition(tb::Handle instance) const {
   const SymbolElement* s = SymbolRecord(instance);
   return s ? tb::Handle(std::uint32_t(s->master)) : tb::kNoHandle;

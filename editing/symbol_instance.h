@@ -132,6 +132,9 @@ class TIndexedLibTool2D : public TTool {
   void CreateWhenEnabled(tb::Handle element) override;
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;
+  void ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
+                             std::int16_t count) override;
+  void MakeAttributeIndexesPositive(tb::Handle element) override;
   tb::Handle InstanceDefinition(tb::Handle instance) const override;
   void SetInstanceDefinition(tb::Handle instance, tb::Handle definition) override;
   void RebuildInstanceFromDefinition(tb::Handle instance) override;

@@ -88,5 +88,32 @@ TEST_F(InstanceDrawingTest, InstancesAndAPictureDrawWhereTheyArePlaced) {
   EXPECT_EQ(MarkedIn(60, 60, 100, 100), 0);
 }
 
+TEST_F(InstanceDrawingTest, TheFeedbackOutlinesTheSymbolAtTheCursor) {
+  AddSymbol();
+  Tool2D().selectedSymbol = 1;
+  std::uint8_t shown = 0, drawn = 0;
+  const tb::Point cursor{50, 150};
+  // Erasing draws nothing.
+  Tool2D().DrawFeedbackSegment(cursor, cursor, 2, shown, drawn, 1);
+  EXPECT_EQ(MarkedIn(0, 0, kSize, kSize), 0);
+  Tool2D().DrawFeedbackSegment(cursor, cursor, 2, shown, drawn, 0);
+  EXPECT_EQ(drawn, 1);
+  EXPECT_EQ(shown, 1);
+  WritePng("symbol_feedback.png");
+  // The symbol's box (30 high, 15 wide above and right of its reference
+  // point) with the reference point on the cursor, and the cross.
+  EXPECT_GT(MarkedIn(18, 148, 23, 168), 10);
+  EXPECT_GT(MarkedIn(20, 163, 50, 168), 20);
+  EXPECT_GT(MarkedIn(50, 145, 51, 150), 3);
+  EXPECT_GT(MarkedIn(51, 149, 55, 152), 2);
+  EXPECT_EQ(MarkedIn(25, 153, 45, 161), 0);
+  // Without a chosen symbol nothing is drawn.
+  Tool2D().selectedSymbol = 0;
+  const tb::Rect all{0, 0, kSize, kSize};
+  tb::EraseRect(&all);
+  Tool2D().DrawFeedbackSegment(cursor, cursor, 2, shown, drawn, 0);
+  EXPECT_EQ(MarkedIn(0, 0, kSize, kSize), 0);
+}
+
 }  // namespace
 }  // namespace editing_test
