@@ -208,6 +208,34 @@ TEST_F(SymbolInstanceTest, TheProportionToolLeavesInstancesAndWarns) {
   ExpectNear(PlacedLine(space.list2D->ElementAt(0)), before);
 }
 
+TEST_F(SymbolInstanceTest, InstancesFollowTheirSymbolWhenItChanges) {
+  const tb::Handle door = Symbol("Door", 0, 2);
+  TLayerHandler& space = *doc_->Space(1);
+  const tb::Handle instance = Build(1, {10, 10}, {9, 10});
+  space.AddElement(instance, false, false, false);
+  ExpectNear(PlacedLine(instance), {10, 10, 8, 10});
+  // The symbol takes new contents in its handle (a reload from its
+  // library does the same); its instances are rebuilt from it.
+  tb::Handle member = Line(0, 0, 0, 5);
+  tb::Handle longer = handler_->NewGroupElement(1);
+  SetGroupMember(longer, 1, member);
+  ElementHeader(longer)->pointCount = 1;
+  SetGroupType(longer, kGroupOf2D);
+  ToolOfElement(longer)->SetElementName(longer, tb::Str255("Door"));
+  SetGroupRole(longer, kLibraryPart);
+  SetGroupReferencePoint(longer, Coord3{{0, 0, 0}});
+  AddNamedEntry(*doc_, longer, 2, {}, 0, true);
+  ASSERT_EQ(NamedEntryObject(*doc_, 1, 1), door);
+  SetDefinitionsSelected(*doc_, 2, 0, 1);
+  RefreshSymbolInstances(*doc_, 2);
+  SetDefinitionsSelected(*doc_, 2, 0, 0);
+  ExpectNear(PlacedLine(instance), {10, 10, 5, 10});
+  EXPECT_EQ(Tool2D().InstanceDefinition(instance), door);
+  // The copy is the instance's own, never the symbol's.
+  EXPECT_NE(TIndexedLibTool2D::InstanceCopy(instance), door);
+  EXPECT_EQ(double(ElementVertex(GroupMember(door, 1), 2)->second), 5);
+}
+
 TEST_F(SymbolInstanceTest, ADrawingReopensItsInstancesBoundByTablePosition) {
   Symbol("Door", 0, 2);
   Symbol("Window", 2, 0);
