@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "core/layout.h"
 #include "document/file_handler.h"
@@ -259,6 +261,64 @@ TEST_F(SymbolInstanceTest, ADrawingReopensItsInstancesBoundByTablePosition) {
     EXPECT_EQ(std::memcmp(tb::Deref(original) + 4, tb::Deref(read) + 4, 210), 0);
     EXPECT_EQ(tool->InstanceDefinition(read), NamedEntryObject(back, 1, i == 0 ? 2 : 1));
     ExpectNear(PlacedLine(read), PlacedLine(original));
+  }
+}
+
+TEST_F(SymbolInstanceTest, ADrawingWithAMissingSymbolSaysSoOnceAndKeepsTheInstances) {
+  Symbol("Door", 0, 2);
+  TLayerHandler& space = *doc_->Space(1);
+  space.AddElement(Build(1, {1, 1}, {1, 2}), false, false, false);
+  space.AddElement(Build(1, {5, 5}, {4, 5}), false, false, false);
+  const std::filesystem::path path = folder_ / "missing.OBX";
+  doc_->GetFile()->Specify(path);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty());
+  // In the file, each instance names the table's first record and its copy
+  // is named "Door": both now name a record the table does not hold.
+  std::vector<std::uint8_t> bytes;
+  {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  int patched = 0;
+  for (std::size_t at = 0; at + 8 + 222 + 8 + 110 <= bytes.size(); ++at) {
+    std::int32_t size, kind;
+    std::memcpy(&size, &bytes[at], 4);
+    std::memcpy(&kind, &bytes[at + 4], 4);
+    if (size != 222 || kind != 24) continue;
+    const std::int32_t beyond = 7;
+    std::memcpy(&bytes[at + 4 + 214], &beyond, 4);
+    // The copy follows the instance's extra data.
+    std::int32_t extra;
+    std::memcpy(&extra, &bytes[at + 4 + 222], 4);
+    std::uint8_t* copyName = &bytes[at + 4 + 222 + 4 + std::size_t(extra) + 4 + 50];
+    ASSERT_EQ(std::memcmp(copyName,
+                          "\x04"
+                          "Door",
+                          5),
+              0);
+    std::memcpy(copyName,
+                "\x04"
+                "Gone",
+                5);
+    ++patched;
+  }
+  ASSERT_EQ(patched, 2);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  TMainDocument& back = OpenDrawing(path);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0],
+            "Some symbols this drawing places are missing from its symbol tables. Their instances "
+            "keep the shape they were saved with.");
+  TLayerG& list = *back.Space(1)->list2D;
+  ASSERT_EQ(list.ElementCount(), 2);
+  for (std::int32_t i = 0; i < 2; ++i) {
+    const tb::Handle read = list.ElementAt(i);
+    EXPECT_FALSE(Tool2D().InstanceDefinition(read));
+    ExpectNear(PlacedLine(read), PlacedLine(space.list2D->ElementAt(i)));
   }
 }
 
