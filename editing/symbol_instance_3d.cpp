@@ -67,12 +67,28 @@ void PlaceMember(tb::Handle* member, void* data) {
   if (!tool || !tool->Is3D(*member) || tool->IsGroup()) return;
   MeshLists lists;
   if (!GetMeshLists(*member, lists)) return;
+  auto place = [&](const Vec& x) {
+    const Vec d = Sub(x, c.reference);
+    return Vec{c.origin[0] + Dot({c.rows[0][0], c.rows[0][1], c.rows[0][2]}, d),
+               c.origin[1] + Dot({c.rows[1][0], c.rows[1][1], c.rows[1][2]}, d),
+               c.origin[2] + Dot({c.rows[2][0], c.rows[2][1], c.rows[2][2]}, d)};
+  };
   for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
     MeshVertex& v = lists.vertices[i];
-    const Vec d = Sub({v.x, v.y, v.z}, c.reference);
-    v.x = c.origin[0] + Dot({c.rows[0][0], c.rows[0][1], c.rows[0][2]}, d);
-    v.y = c.origin[1] + Dot({c.rows[1][0], c.rows[1][1], c.rows[1][2]}, d);
-    v.z = c.origin[2] + Dot({c.rows[2][0], c.rows[2][1], c.rows[2][2]}, d);
+    const Vec p = place({v.x, v.y, v.z});
+    v.x = p[0];
+    v.y = p[1];
+    v.z = p[2];
+  }
+  // A textured mesh's mapping frame (origin and the two axis points)
+  // follows its vertices.
+  if (Mesh3DFields* f = MeshFieldsOf(*member); f && f->material > 1) {
+    for (Point3DRecord* m : {&f->mappingOrigin, &f->mappingU, &f->mappingV}) {
+      const Vec p = place({m->first, m->second, m->third});
+      m->first = p[0];
+      m->second = p[1];
+      m->third = p[2];
+    }
   }
   if (c.mirrored) {
     // A reflection turns the faces inside out: their loops are reversed.

@@ -19,6 +19,9 @@
 #include "editing/symbol_instance.h"
 #include "platform/framework/file.h"
 #include "tests/editing/editing_test_support.h"
+#include "tests/tools/mesh_support.h"
+#include "tools/mesh_element.h"
+#include "tools/tool3d.h"
 #include "tools/transform_tools.h"
 #include "ui/dialogs/modal_runner.h"
 
@@ -544,6 +547,48 @@ TEST_F(SymbolInstanceTest, AThreeDFrameDraggedByOneHandleKeepsItsShape) {
   // The direction turned by a quarter about P0 in the plane.
   EXPECT_NEAR((q1[0] - p0[0]) * (p1[0] - p0[0]) + (q1[1] - p0[1]) * (p1[1] - p0[1]), 0, 1e-9);
   EXPECT_TRUE(Tool3D().IsValidElement(instance));
+}
+
+TEST_F(SymbolInstanceTest, AThreeDPlacementMovesTheMeshesRigidlyAndKeepsThemOutward) {
+  // A 3D symbol of one box of 1 by 2 by 3 with a corner on its reference
+  // point.
+  auto& meshes = *dynamic_cast<TTool3D*>(handler_->ToolOfKind(3));
+  tb::Handle box = mesh_views_test::MakeBox(meshes, Coord3{{0, 0, 0}}, Coord3{{1, 2, 3}});
+  tb::Handle g = handler_->NewGroupElement(1);
+  SetGroupMember(g, 1, box);
+  ElementHeader(g)->pointCount = 1;
+  SetGroupType(g, kGroupOf3D);
+  ToolOfElement(g)->SetElementName(g, tb::Str255("Box"));
+  SetGroupRole(g, kLibraryPart);
+  SetGroupReferencePoint(g, Coord3{{0, 0, 0}});
+  ToolOfElement(g)->ComputeElementBounds(g);
+  AddNamedEntry(*doc_, g, 3, {}, 0, false);
+  for (bool reflect : {false, true}) {
+    SCOPED_TRACE(reflect);
+    tb::Handle& instance = Own(Tool3D().BuildInstance(1, {4, 5}, {3, 5}, reflect));
+    ASSERT_TRUE(instance);
+    const tb::Handle placed = GroupMember(TIndexedLibTool2D::InstanceCopy(instance), 1);
+    ASSERT_NE(placed, box);
+    MeshLists lists;
+    ASSERT_TRUE(GetMeshLists(placed, lists));
+    auto distance = [&](int a, int b) {
+      const MeshVertex& p = lists.vertices[a - 1];
+      const MeshVertex& q = lists.vertices[b - 1];
+      return std::hypot(p.x - q.x, std::hypot(p.y - q.y, p.z - q.z));
+    };
+    EXPECT_NEAR(distance(1, 2), 1, 1e-9);
+    EXPECT_NEAR(distance(1, 3), 2, 1e-9);
+    EXPECT_NEAR(distance(1, 5), 3, 1e-9);
+    // The reference point's corner lies on the insertion point.
+    const SymbolElement s = *SymbolRecord(instance);
+    EXPECT_NEAR(lists.vertices[0].x, s.points[0].x, 1e-9);
+    EXPECT_NEAR(lists.vertices[0].y, s.points[0].y, 1e-9);
+    EXPECT_NEAR(lists.vertices[0].z, s.points[0].z, 1e-9);
+    // The faces still face outwards: the volume stays positive.
+    double length = 0, area = 0, volume = 0;
+    meshes.MeasureElement(placed, false, length, false, area, volume);
+    EXPECT_NEAR(volume, 6, 1e-9);
+  }
 }
 
 TEST_F(SymbolInstanceTest, ThreeDInstancesMeetNothing) {
