@@ -762,6 +762,9 @@ bool TIndexedLibTool2D::ApplyTransform(tb::Handle* element, TransformRecord& rec
       *element = tb::kNoHandle;
       return true;
     case 9:
+      // A 3D instance is 3D already: nothing is converted, and no
+      // duplicate is left behind in the caller's handle.
+      if (SymbolTable() == 3) return false;
       return TTool::ApplyTransform(element, record, before, userData);
     default:
       return false;

@@ -594,6 +594,12 @@ TEST_F(SymbolInstanceTest, AThreeDPlacementMovesTheMeshesRigidlyAndKeepsThemOutw
 TEST_F(SymbolInstanceTest, ThreeDInstancesMeetNothing) {
   Symbol("Box", 0, 2, 3);
   tb::Handle& instance = Own(Tool3D().BuildInstance(1, {0, 0}, {0, 1}, false));
+  // Nor are they converted into 3D again.
+  TransformRecord convert;
+  convert.code = 9;
+  tb::Handle same = instance;
+  EXPECT_FALSE(Tool3D().ApplyTransform(&same, convert, nullptr, nullptr));
+  EXPECT_EQ(same, instance);
   IntersectionResult results[8];
   std::int16_t count = 8;
   Tool3D().IntersectWithSegment(instance, {-5, 1}, {5, 1}, results, count);
