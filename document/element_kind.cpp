@@ -555,7 +555,7 @@ void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
     if (owner->IsGroup()) Damaged(what);
     // Any other record ends with its extra data: once that is read past,
     // the stream stands at the next record and the record alone is refused.
-    SkipExtraData(file);
+    owner->SkipStoredExtraData(file);
     throw ElementRecordRefused("damaged element record: " + what);
   }
   // The handle words read from the file mean nothing here: they are
@@ -582,6 +582,8 @@ void TTool::ReadElement(tb::Handle* element, std::int16_t file) {
   freeRecord.Disarm();
   *element = block.release();
 }
+
+void TTool::SkipStoredExtraData(std::int16_t file) { SkipExtraData(file); }
 
 void TTool::ReadExtraHandle(tb::Handle element, std::int16_t file) {
   std::int32_t m = 0;
@@ -758,6 +760,21 @@ void TToolHandler::GetElementMeshLists(tb::Handle element, tb::Handle* loops, tb
 namespace {
 ToolStateHintProc gToolStateHint = nullptr;
 }  // namespace
+
+namespace {
+PictureElementMaker gPictureElementMaker = nullptr;
+}  // namespace
+
+PictureElementMaker SetPictureElementMaker(PictureElementMaker maker) {
+  const PictureElementMaker previous = gPictureElementMaker;
+  gPictureElementMaker = maker;
+  return previous;
+}
+
+tb::Handle MakePictureElement(TToolHandler& handler, tb::PicHandle picture, bool atOrigin) {
+  if (!gPictureElementMaker || !picture) return tb::kNoHandle;
+  return gPictureElementMaker(handler, picture, atOrigin);
+}
 
 ToolStateHintProc SetToolStateHintProc(ToolStateHintProc proc) {
   const ToolStateHintProc previous = gToolStateHint;

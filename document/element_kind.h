@@ -660,6 +660,10 @@ class TTool : public fw::TObject {
   // raises ElementRecordRefused once its extra data has been read past.
   virtual void ReadElement(tb::Handle* element, std::int16_t file);
   virtual void ReadExtraHandle(tb::Handle element, std::int16_t file);
+  // Reads past what follows a record its kind refuses: the extra data
+  // (its length and bytes) and, for kinds that write more after the
+  // record, that too, so that the stream stands at the next record.
+  virtual void SkipStoredExtraData(std::int16_t file);
   // Whether a record just read has its kind's size for the counts it holds,
   // the counts read in this machine's order (`foreign`: the record is still
   // in the other order). Base: 110 + 18n with n the point count.
@@ -939,6 +943,15 @@ void AttributeEntryName(TMainDocument* document, AttributeSlot slot, std::int16_
 using ToolStateHintProc = void (*)(const TTool& tool);
 ToolStateHintProc SetToolStateHintProc(ToolStateHintProc proc);
 
+// Makes a picture element of a picture through the handler's picture tool
+// (command 940): the element keeps its own copy of the picture and is
+// framed by it, at the origin or at the frame's own place. The drawing
+// tools' unit installs it; without it (or without a picture) none is made.
+using PictureElementMaker = tb::Handle (*)(TToolHandler& handler, tb::PicHandle picture,
+                                           bool atOrigin);
+PictureElementMaker SetPictureElementMaker(PictureElementMaker maker);
+tb::Handle MakePictureElement(TToolHandler& handler, tb::PicHandle picture, bool atOrigin);
+
 // The message shown, once per run, when an element finished in the 3D
 // drawing mode stays 2D because it cannot be converted yet.
 inline constexpr std::int16_t kNoConversionTo3DMessage = 187;
@@ -1125,6 +1138,10 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   // Records the list reader and the group reader have left out since the
   // document reader last cleared the count (one message per file).
   std::int32_t refusedRecords = 0;
+  // Symbol instances read since the document reader last cleared the count
+  // whose symbol neither its table position nor its name found: they keep
+  // the copy they were saved with (one message per file).
+  std::int32_t unboundInstances = 0;
   std::int16_t current = 0;    // kind of the current tool; 0 none
   std::int16_t suspended = 0;  // kind of the suspended tool; 0 none
   std::int16_t returnTo = 1;   // tool after a finished one (repeat preference on)

@@ -413,6 +413,7 @@ bool TMainDocument::ReadFromFile(fw::TFile& file) {
   if (!CheckDocumentHeaderBytes(head, size, true, file.GetName())) return false;
   olderVariant = OldFormatFlag;
   if (toolHandler) toolHandler->refusedRecords = 0;
+  if (toolHandler) toolHandler->unboundInstances = 0;
   tb::DisposeHandle(blockDirectory);
   blockDirectory = tb::kNoHandle;
   if (size < 12) sf::Damaged("drawing header: file of " + std::to_string(size) + " bytes");
@@ -490,6 +491,8 @@ bool TMainDocument::ReadFromFile(fw::TFile& file) {
   const bool refused = toolHandler && toolHandler->refusedRecords > 0;
   if (toolHandler) toolHandler->refusedRecords = 0;
   if (!listsKept || refused) ShowMessage(kDamagedElementsMessage);
+  if (toolHandler && toolHandler->unboundInstances > 0) ShowMessage(kUnboundInstancesMessage);
+  if (toolHandler) toolHandler->unboundInstances = 0;
   ComputeAllBounds(*this);
   // Selecting each space in turn is no choice of the user's.
   layout->previousSpace = previousSpace;

@@ -18,6 +18,8 @@ inline constexpr std::uint32_t kOtherOrderDrawingTag = 0x56352E32;  // after rev
 inline constexpr std::uint32_t kDisplayStateLength = 10;
 inline constexpr std::int16_t kNotADrawingMessage = 29;
 inline constexpr std::int16_t kDamagedElementsMessage = 30;
+// Symbol instances whose symbol the drawing no longer holds.
+inline constexpr std::int16_t kUnboundInstancesMessage = 188;
 inline constexpr std::int16_t kNotEnoughMemoryMessage = 38;
 
 enum class HeaderKind { kNone, kCurrent, kOlder, kOtherByteOrder };

@@ -172,27 +172,7 @@ std::int16_t ChooseExportDestination(ExportDestination* out);
 
 // ---- Instances -------------------------------------------------------------------------
 
-// Stand-in until the library-instance kind exists: an instance record is
-// the element header followed by the u32 handle of its definition, and it
-// shows its definition. In a drawing file the word holds the definition's
-// table position (+i table 2, -i table 3) while the tables are being
-// written or read; in the undo file, the handle.
-inline constexpr std::int32_t kInstanceRecordSize = 114;
-class TLibraryInstanceKind : public TTool {
- public:
-  bool IsSimpleKind() const override { return false; }
-  bool IsLibraryInstance() const override { return true; }
-  bool CarriesClassValues() const override { return false; }
-  tb::Handle InstanceDefinition(tb::Handle instance) const override;
-  void SetInstanceDefinition(tb::Handle instance, tb::Handle definition) override;
-  void RebuildInstanceFromDefinition(tb::Handle instance) override;
-  void ComputeElementBounds(tb::Handle element) override;
-  void DrawElement(tb::Handle element) override;
-  bool StoredSizeFits(tb::Handle element, bool foreign) const override;
-  bool IsValidElement(tb::Handle element) const override;
-  void WriteElement(std::int16_t file, tb::Handle element) override;
-  void ClearStoredHandles(tb::Handle element) override;
-  void AfterReadElement(tb::Handle element, std::int16_t file) override;
-};
-// A new instance of the kind's tool placing the definition.
-tb::Handle NewLibraryInstance(TTool& tool, tb::Handle definition);
+// The instance kinds (24 and 25) are the editing tools' own (editing/); the
+// walks here reach them through the TTool operations only
+// (IsLibraryInstance, InstanceDefinition, SetInstanceDefinition,
+// RebuildInstanceFromDefinition).

@@ -621,16 +621,15 @@ void TVrelCommand::CombineSelection(std::int16_t operation, bool in3D) {
           impossible = true;
         }
       } else if (tool->IsLibraryInstance()) {
-        // An instance counts as the element it places.
+        // An instance is never combined itself: it counts as a closed
+        // container when the symbol it places is a closed one, and
+        // otherwise makes the combination impossible.
         const tb::Handle definition = tool->InstanceDefinition(element);
         const TTool* placed = ToolOfElement(definition);
         const ElementRecord* d = ElementHeader(definition);
         if (placed && d && (placed->IsContainer(definition) || placed->IsGroup()) &&
             d->closedSolid) {
           ++closedContainers;
-        } else if (placed && d && !placed->IsContainer(definition) && !placed->IsGroup() &&
-                   !placed->IsLibraryInstance()) {
-          ++combinable;
         } else {
           impossible = true;
         }

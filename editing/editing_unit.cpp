@@ -5,6 +5,7 @@
 #include "editing/free_rect_tool.h"
 #include "editing/group_tool.h"
 #include "editing/memory_kinds.h"
+#include "editing/symbol_instance.h"
 #include "editing/trim_tools.h"
 #include "tools2d/polyline_tools.h"
 
@@ -19,6 +20,8 @@ void InitEditingUnit() {
   RegisterConstructionTools();
   RegisterBreakTool();
   RegisterFreeRectTool();
+  (void)TIndexedLibTool2D::ClassRecord();
+  (void)TIndexedLibTool3D::ClassRecord();
   InstallWrapInParallelMemory([](TToolHandler& handler, tb::Handle* element) {
     if (auto* parallel = dynamic_cast<TParallMemTool*>(handler.FindToolById(-561)))
       WrapInParallelMemoryGroup(*parallel, element);

@@ -76,35 +76,11 @@ void T2ArrowsDimTool::InitDefaults() {
 }
 void T2ArrowsDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
 
-ORB_FW_DEFINE_CLASS(TIndexedLibTool2D, TTool)
-void TIndexedLibTool2D::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TIndexedLibTool3D, TIndexedLibTool2D)
-void TIndexedLibTool3D::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TSpinCenterTool, TTool)
 void TSpinCenterTool::InitDefaults() {
   TTool::InitDefaults();
   capacity = 1;
   minimumPoints = 1;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TPictureTool, TTool)
-void TPictureTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
   completionCode = 3;
 }
 

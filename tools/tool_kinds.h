@@ -103,17 +103,8 @@ ORB_TOOL_CLASS_HEAD(T2ArrowsDimTool, TDimmTool)
   void ReadToolSettings(std::int16_t file) override;
 };
 
-// The class record names TTool as the parent; in code the kind derives from
-// the document's instance records.
-ORB_TOOL_CLASS_HEAD(TIndexedLibTool2D, TLibraryInstanceKind)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TIndexedLibTool3D, TIndexedLibTool2D)
-  void InitDefaults() override;
-  bool IsLightOr3DSymbol() const override { return true; }
-  bool IsSolid3D() const override { return true; }
-};
+// The library instance kinds (24 and 25) are the editing tools' own
+// (editing/); the tool list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
   TMainDocument* document = nullptr;  // the owning document, set by the tool list
@@ -135,10 +126,8 @@ ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
 // The origin and page tools (kinds 32 and 76) and the parallel-distance tool
 // (33) are the drawing tools' own.
 
-ORB_TOOL_CLASS_HEAD(TPictureTool, TTool)
-  void InitDefaults() override;
-  bool IsPicture() const override { return true; }
-};
+// The picture kind (34) is the drawing tools' own (tools2d/); the tool list
+// makes it by class name.
 
 // The poly-morph (kind 36) is the drawing tools' own (tools2d/).
 

@@ -19,13 +19,10 @@ TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
 TTool* THLimitPlaneToolMake() { return new THLimitPlaneTool(); }
 TTool* THandPanMake() { return new THandPan(); }
-TTool* TIndexedLibTool2DMake() { return new TIndexedLibTool2D(); }
-TTool* TIndexedLibTool3DMake() { return new TIndexedLibTool3D(); }
 TTool* TLightSourceToolMake() { return new TLightSourceTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
-TTool* TPictureToolMake() { return new TPictureTool(); }
 TTool* TProcesCopyMake() { return new TProcesCopy(); }
 TTool* TProcesCopyFlipMake() { return new TProcesCopyFlip(); }
 TTool* TProcesCopyNMake() { return new TProcesCopyN(); }
@@ -108,6 +105,9 @@ constexpr char kPerpendicularRestName[] = "TPerpendicularRestTool";
 constexpr char kCirclTangName[] = "TCirclTang_to_2CirclRestTool";
 constexpr char kBreakToolName[] = "TBreakTool";
 constexpr char kFreeRectName[] = "TFreeRectTool";
+constexpr char kLibTool2DName[] = "TIndexedLibTool2D";
+constexpr char kLibTool3DName[] = "TIndexedLibTool3D";
+constexpr char kPictureToolName[] = "TPictureTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -196,8 +196,8 @@ constexpr ToolRow kToolRows[] = {
     {TArrowDimToolMake, 1522, 0, kNone},                 // 21
     {TAngDimToolMake, 1524, 0, kNone},                   // 22
     {T2ArrowsDimToolMake, 1523, 0, kNone},               // 23
-    {TIndexedLibTool2DMake, 1900, 0, kNone},             // 24
-    {TIndexedLibTool3DMake, 1901, 0, kNone},             // 25
+    {MakeByName<kLibTool2DName>, 1900, 0, kNone},        // 24
+    {MakeByName<kLibTool3DName>, 1901, 0, kNone},        // 25
     {TSpinCenterToolMake, 720, 108, kDocAfter},          // 26
     {MakeByName<kTextBlockName>, 1270, 0, kNone},        // 27
     {MakeByName<kHashToolName>, 1160, 0, kNone},         // 28
@@ -206,7 +206,7 @@ constexpr ToolRow kToolRows[] = {
     {TSnapToolMake, -10, 0, kNone},                      // 31
     {MakeByName<kSetOriginToolName>, 3500, 0, kNone},    // 32
     {MakeByName<kDistParalelaName>, 930, 0, kNone},      // 33
-    {TPictureToolMake, 940, 0, kNone},                   // 34
+    {MakeByName<kPictureToolName>, 940, 0, kNone},       // 34
     {MakeByName<kOneLineTextName>, 1271, 0, kNone},      // 35
     {MakeByName<kPolyMorphName>, 1190, 0, kNone},        // 36
     {TClippingPlanesToolMake, 150, 0, kNone},            // 37

@@ -11,6 +11,7 @@
 #include "tools2d/one_line_text.h"
 #include "tools2d/one_line_text_editor.h"
 #include "tools2d/origin_tools.h"
+#include "tools2d/picture_element.h"
 #include "tools2d/rectangle_tools.h"
 #include "tools2d/round_rect.h"
 #include "tools2d/text_block_tool.h"
@@ -25,6 +26,11 @@ void InitTools2DUnit() {
   (void)TUneLineTEView::ClassRecord();
   (void)TOneLineTextTool::ClassRecord();
   (void)TDistParalela::ClassRecord();
+  (void)TPictureTool::ClassRecord();
+  SetPictureElementMaker([](TToolHandler& handler, tb::PicHandle picture, bool atOrigin) {
+    auto* tool = dynamic_cast<TPictureTool*>(handler.FindToolById(940));
+    return tool ? NewPictureElement(*tool, picture, atOrigin) : tb::kNoHandle;
+  });
   (void)TMyTEView::ClassRecord();
   (void)TTextTool::ClassRecord();
   (void)TFloatTEView::ClassRecord();

@@ -3,6 +3,7 @@
 // place, the instance walks, replacing the selected instances, and the
 // reload of a symbol whose library file changed on disk.
 #include "document/symbol_entries.h"
+#include "editing/symbol_instance.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -48,7 +49,7 @@ void InstallInstanceKinds(TMainDocument& d) {
   TToolHandler& h = *d.toolHandler;
   for (std::int16_t kind : {24, 25}) {
     TTool* old = h.tools[kind];
-    auto* tool = new TLibraryInstanceKind();
+    TTool* tool = kind == 24 ? new TIndexedLibTool2D() : new TIndexedLibTool3D();
     tool->commandNumber = kind == 24 ? kLibraryInstanceCommand2D : kLibraryInstanceCommand3D;
     tool->kind = kind;
     tool->toolHandler = &h;
@@ -128,10 +129,16 @@ class SymbolEntriesTest : public doc_test::DocumentTest {
                   const fs::path& library = {}, std::uint32_t date = 0) {
     AddNamedEntry(d, definition, table, library, date, false);
   }
+  // An instance of the definition, placed at the origin without turning.
   static tb::Handle Instance(TMainDocument& d, std::int16_t table, tb::Handle definition) {
-    return NewLibraryInstance(*d.toolHandler->FindToolById(table == 2 ? kLibraryInstanceCommand2D
-                                                                      : kLibraryInstanceCommand3D),
-                              definition);
+    std::int16_t index = 0;
+    for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i)
+      if (NamedEntry(d, table, i).definition == definition.id) index = std::int16_t(i + 1);
+    TTool* tool = d.toolHandler->FindToolById(table == 2 ? kLibraryInstanceCommand2D
+                                                         : kLibraryInstanceCommand3D);
+    if (table == 2)
+      return PlaceSymbolInstance(*dynamic_cast<TIndexedLibTool2D*>(tool), index, {0, 0}, 0, false);
+    return dynamic_cast<TIndexedLibTool3D*>(tool)->BuildInstance(index, {0, 0}, {0, 1}, false);
   }
 
   // A library drawing with the 2D symbols Door (a line of `doorLength`)

@@ -15,6 +15,7 @@
 #include "document/main_document.h"
 #include "document/symbol_entries.h"
 #include "document_test_support.h"
+#include "editing/symbol_instance.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/text/number_separators.h"
@@ -224,7 +225,7 @@ tb::Handle Symbol(TMainDocument& d, const char* name) {
 void InstallInstanceKind(TMainDocument& d) {
   TToolHandler& h = *d.toolHandler;
   TTool* old = h.tools[24];
-  auto* tool = new TLibraryInstanceKind();
+  auto* tool = new TIndexedLibTool2D();
   tool->commandNumber = kLibraryInstanceCommand2D;
   tool->kind = 24;
   tool->toolHandler = &h;
@@ -243,7 +244,9 @@ TEST_F(TextDescriptionTest, SymbolDefinitionsByTheLibraryMode) {
   const tb::Handle window = Symbol(d, "Window");
   AddNamedEntry(d, door, 2, {}, 0, false);
   AddNamedEntry(d, window, 2, {}, 0, false);
-  s.AddElement(NewLibraryInstance(*d.toolHandler->FindToolById(kLibraryInstanceCommand2D), door),
+  s.AddElement(PlaceSymbolInstance(*dynamic_cast<TIndexedLibTool2D*>(
+                                       d.toolHandler->FindToolById(kLibraryInstanceCommand2D)),
+                                   1, {0, 0}, 0, false),
                false, false, false);
   struct Case {
     std::int16_t mode;

@@ -95,7 +95,14 @@ inline Bytes ForeignTreeStream(const Bytes& host) {
     for (std::size_t o : {4, 12, 20, 28}) rev(r + o, 8);
     rev(r + 38, 2);
     rev(r + 48, 2);
-    if (kind == 0) {
+    if (kind == 24 || kind == 25) {
+      // Symbol instances: four 26-byte points (three reals each) and the
+      // master word; the pen block as for point kinds.
+      for (std::size_t o = 86; o < 110; o += 2) rev(r + o, 2);
+      for (std::size_t i = 0; i < 4; ++i)
+        for (std::size_t k = 0; k < 3; ++k) rev(r + 110 + 26 * i + 8 * k, 8);
+      rev(r + 214, 4);
+    } else if (kind == 0) {
       for (std::size_t o = 86; o < 134; o += 8) rev(r + o, 8);   // box
       for (std::size_t o = 134; o < 158; o += 8) rev(r + o, 8);  // reference point
       rev(r + 160, 2);
