@@ -5,9 +5,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "exchange/exp_imp_ad.h"
 #include "platform/cadkit/entities.h"
+#include "platform/textedit/te_types.h"
 
 // 'STR#' 167 items of the support folder and its start-up file.
 inline constexpr std::int16_t kSupportStringsId = 167;
@@ -59,3 +63,55 @@ bool IsDwgOrDxfFile(const std::filesystem::path& path);
 
 // Installs the DWG/DXF reader in the exchange registry.
 void RegisterDwgImport();
+
+// ---- Texts (dwg_text.cpp) ----
+
+// Converts the text between the drawing's code page and the program's
+// character set, in place: toward the drawing (export) or from it (import).
+// A character that has a code but no form on the other side becomes "\U+"
+// and four hexadecimal digits; one without a code stays as it is. At most
+// 32767 bytes, cut before a character that would not fit whole.
+void ConvertDwgTextString(TExpImpAD& transfer, std::string& text, bool toDrawing);
+// The parameter of a formatting code from `position` up to the next ";" or
+// the text's end (never beyond), at most 255 characters; `position` moves
+// past the ";". False when no ";" ended it.
+bool ReadFormatParameter(std::string_view text, std::size_t& position, std::string& out);
+// One run of decoded text: its characters and their style.
+struct DwgTextRun {
+  std::string text;
+  TADTextStyle style;
+};
+// Decodes formatted text (its codes, braces, "%%" symbols and "\U+"
+// characters) into runs, starting from `style`, which holds the style of the
+// text's end afterwards.
+std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& transfer, std::string_view text,
+                                          TADTextStyle& style);
+// Appends the decoded text to the styled record (a new record with a 100 by
+// 100 view when none is given) and answers the record.
+tb::TEHandle DecodeDwgFormattedText(TExpImpAD& transfer, tb::TEHandle record, std::string_view text,
+                                    TADTextStyle& style);
+// Appends characters at the end of the record in the whole style.
+void AppendStyledText(std::string_view chars, tb::TEHandle record, const TADTextStyle& style);
+// The decoded characters of a text, at most 255.
+std::string DwgTextToPlainText(TExpImpAD& transfer, std::string_view text);
+// Gives the ATTRIB's value to the texts of the pending insert that its tag
+// names (ignoring case).
+void SetInsertAttributeText(TExpImpAD& transfer, const cad::TextData& attribute);
+// The platform font of a text style's font file (looked up by its name
+// without extension), 1 when the style or the font is unknown.
+std::int16_t DwgStyleFont(TExpImpAD& transfer, cad::Handle style);
+// The current text font, face and justification for a TEXT or ATTDEF.
+void SetTextStyleFromDwg(TExpImpAD& transfer, const cad::TextData& text);
+// TEXT and ATTDEF: a one-line text element; MTEXT: a text block.
+void ConvertDwgText(TExpImpAD& transfer, const cad::EntityHeader& header,
+                    const cad::TextData& text);
+void ConvertDwgMText(TExpImpAD& transfer, const cad::EntityHeader& header,
+                     const cad::MTextData& data);
+// Fills a text block from an MTEXT: decoded runs, wrapping width (metres; 0
+// lays the text out unwrapped) and attachment.
+void ImportMTextContent(TExpImpAD& transfer, const cad::EntityHeader& header,
+                        const cad::MTextData& data, tb::Handle element, double width);
+// The width in pixels of the widest word of the record (at least 20).
+std::int16_t WidestWordWidth(tb::TEHandle record);
+// The word-break test used while measuring: every character up to 32.
+bool IsWordBreakChar(const std::uint8_t* text, std::int16_t position);
