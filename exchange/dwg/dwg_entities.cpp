@@ -192,12 +192,17 @@ void ConvertVertex(TExpImpAD& t, const cad::VertexData& v) {
 
 void FinishOpenDwgSequences(TExpImpAD& t) {
   if (t.polyline.kind != 0) FinishPolyline(t);
+  t.pendingInsert = tb::kNoHandle;
 }
 
 void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::EntityBody& data) {
   t.elevation = 0;
   cad::Drawing& d = *t.drawing;
   const std::int16_t type = header.type;
+  // An insert whose attributes lack their SEQEND takes no more values.
+  if (t.pendingInsert && type != cad::kEntAttrib && type != cad::kEntSeqend) {
+    t.pendingInsert = tb::kNoHandle;
+  }
   // A POLYLINE left open by a missing SEQEND ends at the next entity that
   // is not one of its vertices.
   if (t.polyline.kind != 0 && type != cad::kEntVertex && type != cad::kEntSeqend) {
@@ -291,7 +296,22 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
   } else if (type == cad::kEntVertex) {
     if (t.polyline.kind == 0) return;
     ConvertVertex(t, std::get<cad::VertexData>(data));
+  } else if (type == cad::kEntPoint) {
+    ApplyDwgEntityAttributes(t, header);
+    ConvertDwgPoint(t, header, std::get<cad::PointData>(data));
+  } else if (type == cad::kEntInsert) {
+    ApplyDwgEntityAttributes(t, header);
+    ImportDwgInsert(t, header, std::get<cad::InsertData>(data));
+  } else if (type == cad::kEntAttrib) {
+    if (!t.pendingInsert) return;
+    ApplyDwgEntityAttributes(t, header);
+    SetInsertAttributeText(t, std::get<cad::TextData>(data));
   } else if (type == cad::kEntSeqend) {
+    // The end of an insert's attributes leaves any open polyline alone.
+    if (t.pendingInsert) {
+      t.pendingInsert = tb::kNoHandle;
+      return;
+    }
     if (t.polyline.kind == 0) return;
     ApplyDwgEntityAttributes(t, header);
     FinishPolyline(t);
@@ -300,7 +320,7 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     ConvertLwPolyline(t, std::get<cad::LwPolylineData>(data));
   }
   // Stand-in until dimension entities are imported: DIMENSION is passed
-  // over. POINT, INSERT, ATTRIB, MTEXT, LEADER, HATCH and MLINE are not
-  // converted yet and are passed over too, as VIEWPORT, RAY, XLINE,
-  // TOLERANCE, REGION, solids and unknown kinds always are.
+  // over. LEADER, HATCH and MLINE are not converted yet and are passed over
+  // too, as VIEWPORT, RAY, XLINE, TOLERANCE, REGION, solids and unknown
+  // kinds always are.
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/geometry_records.h"
 #include "exchange/exp_imp_ad.h"
 #include "platform/cadkit/entities.h"
 #include "platform/textedit/te_types.h"
@@ -45,7 +46,8 @@ void ConvertDwgEntity(TExpImpAD& transfer, const cad::EntityHeader& header,
                       const cad::EntityBody& data);
 
 // Ends what an entity list left open at its end: a POLYLINE without its
-// SEQEND is built from the vertices it collected.
+// SEQEND is built from the vertices it collected; an insert awaiting its
+// attributes takes no more.
 void FinishOpenDwgSequences(TExpImpAD& transfer);
 
 // Layers and line types of the file, and the current attributes of one
@@ -115,3 +117,39 @@ void ImportMTextContent(TExpImpAD& transfer, const cad::EntityHeader& header,
 std::int16_t WidestWordWidth(tb::TEHandle record);
 // The word-break test used while measuring: every character up to 32.
 bool IsWordBreakChar(const std::uint8_t* text, std::int16_t position);
+
+// ---- Symbols (dwg_symbols.cpp) ----
+
+// The 2D symbol "*ACADPoint" of the point-display mode ($PDMODE) and size
+// ($PDSIZE, or a share of the limits' height): lines, a circle, a square.
+void CreatePointSymbol(TExpImpAD& transfer);
+// A POINT: the point symbol placed at the point as a group of its marks in
+// the point's colour; nothing without the symbol.
+void ConvertDwgPoint(TExpImpAD& transfer, const cad::EntityHeader& header,
+                     const cad::PointData& point);
+// Reads the block table into the block list, collects the blocks each one
+// inserts and converts the blocks, every one after those it inserts.
+void ImportDwgBlocks(TExpImpAD& transfer);
+void CollectBlockReferences(TExpImpAD& transfer);
+void ConvertBlocksInOrder(TExpImpAD& transfer);
+// The block's entities become a 2D and a 3D symbol named like the block.
+void ConvertBlockToSymbol(TExpImpAD& transfer, TADBlockHdrEntry& entry);
+// An INSERT: the block's 3D and 2D symbols placed at every cell of its
+// array, scaled, rotated and carried along its extrusion direction; with
+// attributes the 2D copy awaits them as the pending insert.
+void ImportDwgInsert(TExpImpAD& transfer, const cad::EntityHeader& header,
+                     const cad::InsertData& insert);
+// Places the symbol's definition at the first point, turned toward the
+// second, and adds it to the current element store; none when not made.
+tb::Handle PlaceSymbolElement(TExpImpAD& transfer, tb::Handle definition, bool in3D,
+                              const Point2DRecord& first, const Point2DRecord& second);
+// The placed symbol as a group of its own copies of the members, in the
+// placed element's place in its list.
+tb::Handle ExplodePlacedSymbol(TExpImpAD& transfer, tb::Handle placed, bool in3D);
+// Scales the element about the centre by |sx| and |sy| and mirrors the axes
+// whose factor is negative; true when it changed.
+bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
+                        const Point2DRecord& centre);
+// Carries the element from the object coordinates of an extrusion
+// direction into world coordinates (nothing for the z axis itself).
+void CarryFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion);

@@ -111,6 +111,7 @@ void ConvertEntityList(TExpImpAD& t, cad::Handle block) {
   }
   if (!t.aborted) FinishOpenDwgSequences(t);
   t.polyline.Clear();
+  t.pendingInsert = tb::kNoHandle;
 }
 
 std::int32_t CountEntities(cad::Drawing& d, cad::Handle block) {
@@ -185,6 +186,8 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
   try {
     ProgressBegin(work, kDwgConvertProgressItem, 0);
     ImportDwgLineTypesAndLayers(t);
+    CreatePointSymbol(t);
+    if (!t.aborted) ImportDwgBlocks(t);
     if (!t.aborted) ImportDwgSpaces(t);
     ApplyDwgLayerStates(t, false);
     ApplyDwgLayerStates(t, true);
