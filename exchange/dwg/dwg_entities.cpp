@@ -32,8 +32,9 @@ void BuildBulgedChain(TExpImpAD& t, const std::vector<Point2DRecord>& points,
     if (b == 0) {
       Build(t, kLineKind, {points[i], points[i + 1]});
     } else {
+      // The arc kind takes its two ends, then a point between them.
       Build(t, kThreePointArcKind,
-            {points[i], ArcMidPointFromBulge(points[i], points[i + 1], b), points[i + 1]});
+            {points[i], points[i + 1], ArcMidPointFromBulge(points[i], points[i + 1], b)});
     }
   }
 }
@@ -315,12 +316,15 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     if (t.polyline.kind == 0) return;
     ApplyDwgEntityAttributes(t, header);
     FinishPolyline(t);
+  } else if (type == cad::DwgHatchTypeCode(d)) {
+    ApplyDwgEntityAttributes(t, header);
+    ImportDwgHatch(t, header, std::get<cad::HatchData>(data));
   } else if (type == cad::DwgLwPolylineTypeCode(d)) {
     ApplyDwgEntityAttributes(t, header);
     ConvertLwPolyline(t, std::get<cad::LwPolylineData>(data));
   }
   // Stand-in until dimension entities are imported: DIMENSION is passed
-  // over. LEADER, HATCH and MLINE are not converted yet and are passed over
+  // over. LEADER and MLINE are not converted yet and are passed over
   // too, as VIEWPORT, RAY, XLINE, TOLERANCE, REGION, solids and unknown
   // kinds always are.
 }

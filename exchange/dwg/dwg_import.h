@@ -153,3 +153,20 @@ bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
 // Carries the element from the object coordinates of an extrusion
 // direction into world coordinates (nothing for the z axis itself).
 void CarryFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion);
+
+// ---- Hatches (dwg_hatch.cpp) ----
+
+// A HATCH: a filled polyline per external boundary with the inner
+// boundaries its style keeps as further figures; the last outline added, or
+// none (nothing is made when the pattern cannot be).
+tb::Handle ImportDwgHatch(TExpImpAD& transfer, const cad::EntityHeader& header,
+                          const cad::HatchData& hatch);
+// The hatch value of the pattern: 256 and up, the entry of the hatch table
+// made of its first four lines; 0 without lines.
+std::int16_t ImportHatchPattern(TExpImpAD& transfer, const cad::EntityHeader& header,
+                                const cad::HatchData& hatch);
+// One boundary given as points (and bulges): one polyline, or with bulges
+// either one outline of the flattened segments or each segment on its own.
+tb::Handle BuildHatchPolylinePath(TExpImpAD& transfer, double elevation,
+                                  const std::vector<Point2DRecord>& points,
+                                  const std::vector<double>* bulges, bool add, bool asOneOutline);

@@ -147,11 +147,12 @@ TEST_F(DxfImportTest, PolylinesWithBulgesBecomeLinesAndArcs) {
   ASSERT_EQ(Import(path), 0);
   const std::vector<tb::Handle> e = Elements(List2D());
   ASSERT_EQ(e.size(), 3u);
-  // A bulge of 1 from (0, 0) to (2, 0) runs through (1, -1).
+  // A bulge of 1 from (0, 0) to (2, 0) runs through (1, -1): the arc's
+  // ends, then the point between them.
   EXPECT_EQ(KindOf(e[0]), 18);
   ExpectNear(XY(e[0], 1), {0, 0});
-  ExpectNear(XY(e[0], 2), {1, -1});
-  ExpectNear(XY(e[0], 3), {2, 0});
+  ExpectNear(XY(e[0], 2), {2, 0});
+  ExpectNear(XY(e[0], 3), {1, -1});
   EXPECT_EQ(KindOf(e[1]), 4);
   ExpectNear(XY(e[1], 2), {2, 3});
   EXPECT_EQ(KindOf(e[2]), 2);
