@@ -316,6 +316,9 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     if (t.polyline.kind == 0) return;
     ApplyDwgEntityAttributes(t, header);
     FinishPolyline(t);
+  } else if (type == cad::kEntMLine) {
+    ApplyDwgEntityAttributes(t, header);
+    ImportDwgMline(t, header, std::get<cad::MLineData>(data));
   } else if (type == cad::DwgHatchTypeCode(d)) {
     ApplyDwgEntityAttributes(t, header);
     ImportDwgHatch(t, header, std::get<cad::HatchData>(data));
@@ -324,7 +327,6 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     ConvertLwPolyline(t, std::get<cad::LwPolylineData>(data));
   }
   // Stand-in until dimension entities are imported: DIMENSION is passed
-  // over. LEADER and MLINE are not converted yet and are passed over
-  // too, as VIEWPORT, RAY, XLINE, TOLERANCE, REGION, solids and unknown
-  // kinds always are.
+  // over. LEADER is not converted yet and is passed over too, as VIEWPORT,
+  // RAY, XLINE, TOLERANCE, REGION, solids and unknown kinds always are.
 }

@@ -170,3 +170,26 @@ std::int16_t ImportHatchPattern(TExpImpAD& transfer, const cad::EntityHeader& he
 tb::Handle BuildHatchPolylinePath(TExpImpAD& transfer, double elevation,
                                   const std::vector<Point2DRecord>& points,
                                   const std::vector<double>* bulges, bool add, bool asOneOutline);
+
+// ---- Multilines (dwg_mline.cpp) ----
+
+// A point of a multiline's path in metres (x horizontal, y vertical).
+struct MlinePoint {
+  double x = 0, y = 0;
+  bool operator==(const MlinePoint&) const = default;
+};
+// An MLINE: a polyline per line of its style, offset from the path, with the
+// style's joints and caps; the last element made, none without a style.
+tb::Handle ImportDwgMline(TExpImpAD& transfer, const cad::EntityHeader& header,
+                          const cad::MLineData& mline);
+// The path offset by a signed distance (positive to the right of its
+// direction) with mitred corners; an open path's ends lie on the cap lines
+// of the two angles (radians; a right angle leaves them square). A path
+// whose last point is its first is closed.
+std::vector<MlinePoint> OffsetMlinePath(const std::vector<MlinePoint>& path, double distance,
+                                        double startAngle, double endAngle);
+MlinePoint OffsetVertex(const MlinePoint& previous, const MlinePoint& current,
+                        const MlinePoint& next, double distance);
+void AdjustOffsetEndForCapAngle(const MlinePoint& pathEnd, MlinePoint& offsetEnd, double angle);
+// (x, y) becomes (y, -x).
+MlinePoint TurnClockwise90(const MlinePoint& v);

@@ -16,11 +16,6 @@ using namespace dxfimport_test;
 
 constexpr double kPi = std::numbers::pi;
 
-void ExpectNear(std::pair<double, double> got, std::pair<double, double> want) {
-  EXPECT_NEAR(got.first, want.first, 1e-9);
-  EXPECT_NEAR(got.second, want.second, 1e-9);
-}
-
 // A boundary path as the chunks of a hatch: a closed polyline path.
 void PolylinePath(ChunkWriter& w, std::int32_t flags, const std::vector<Point2>& points,
                   const std::vector<double>& bulges = {}) {

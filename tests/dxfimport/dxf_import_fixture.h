@@ -144,4 +144,9 @@ class DxfImportTest : public tools_test::ToolsTest {
   AlertPresenter previous_;
 };
 
+inline void ExpectNear(std::pair<double, double> got, std::pair<double, double> want) {
+  EXPECT_NEAR(got.first, want.first, 1e-9);
+  EXPECT_NEAR(got.second, want.second, 1e-9);
+}
+
 }  // namespace dxfimport_test

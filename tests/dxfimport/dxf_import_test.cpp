@@ -7,11 +7,6 @@ namespace {
 
 using namespace dxfimport_test;
 
-void ExpectNear(std::pair<double, double> got, std::pair<double, double> want) {
-  EXPECT_NEAR(got.first, want.first, 1e-9);
-  EXPECT_NEAR(got.second, want.second, 1e-9);
-}
-
 TEST_F(DxfImportTest, CommonEntitiesBecomeElementsOnTheirLayersWithTheirColours) {
   const fs::path path = WriteDxf("common.dxf", [](Drawing& d, EntityList& ms) {
     AddLayer(d, "WALLS", 5);
