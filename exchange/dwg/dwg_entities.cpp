@@ -189,6 +189,21 @@ void ConvertVertex(TExpImpAD& t, const cad::VertexData& v) {
   }
 }
 
+// A LEADER: its path as a polyline, or a spline for a spline path, in the
+// colour the leader carries.
+void ConvertLeader(TExpImpAD& t, const cad::LeaderData& leader) {
+  std::vector<Point2DRecord> points;
+  for (const cad::Point3& p : leader.vertices) points.push_back(ToDrawing(t, p.x, p.y));
+  if (points.size() < 2) return;
+  // A leader colour "by layer" (256) or "by block" (0) leaves the entity's
+  // own colour as its attributes set it.
+  if (leader.colour >= 1 && leader.colour <= 255) SetPenColourFromIndex(t, leader.colour);
+  // Stand-in until dimension styles and arrow blocks are imported: the
+  // leader keeps the tool handler's line heads instead of the head its
+  // dimension style's arrow block gives.
+  Build(t, leader.pathType == 1 ? kSplineKind : kPolylineKind, points);
+}
+
 }  // namespace
 
 void FinishOpenDwgSequences(TExpImpAD& t) {
@@ -316,6 +331,9 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     if (t.polyline.kind == 0) return;
     ApplyDwgEntityAttributes(t, header);
     FinishPolyline(t);
+  } else if (type == cad::kEntLeader) {
+    ApplyDwgEntityAttributes(t, header);
+    ConvertLeader(t, std::get<cad::LeaderData>(data));
   } else if (type == cad::kEntMLine) {
     ApplyDwgEntityAttributes(t, header);
     ImportDwgMline(t, header, std::get<cad::MLineData>(data));
@@ -327,6 +345,6 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     ConvertLwPolyline(t, std::get<cad::LwPolylineData>(data));
   }
   // Stand-in until dimension entities are imported: DIMENSION is passed
-  // over. LEADER is not converted yet and is passed over too, as VIEWPORT,
-  // RAY, XLINE, TOLERANCE, REGION, solids and unknown kinds always are.
+  // over, as VIEWPORT, RAY, XLINE, TOLERANCE, REGION, solids and unknown
+  // kinds always are.
 }

@@ -155,6 +155,40 @@ TEST_F(DxfImportTest, PolylinesWithBulgesBecomeLinesAndArcs) {
   ExpectNear(XY(e[2], 5), {0, 0});
 }
 
+TEST_F(DxfImportTest, LeadersBecomePolylinesOrSplinesInTheirColour) {
+  struct Case {
+    std::int16_t pathType, entityColour, leaderColour;
+    std::int16_t kind, colourIndex;
+  };
+  const Case cases[] = {
+      {0, 1, 256, 2, 1},  // by layer in the leader: the entity's colour stays
+      {0, 1, 3, 2, 3},
+      {1, 5, 0, 30, 5},
+  };
+  const fs::path path = WriteDxf("leaders.dxf", [&](Drawing& d, EntityList& ms) {
+    for (const Case& c : cases) {
+      Add(d, ms, kEntLeader, "0", c.entityColour, [&c](EntityHeader&, EntityBody& b) {
+        auto& l = std::get<LeaderData>(b);
+        l.pathType = c.pathType;
+        l.colour = c.leaderColour;
+        l.vertices = {{0, 0, 0}, {2, 1, 0}, {4, 1, 0}};
+      });
+    }
+  });
+  ASSERT_EQ(Import(path), 0) << (alerts_.empty() ? "" : alerts_.back());
+  const std::vector<tb::Handle> e = Elements(List2D());
+  ASSERT_EQ(e.size(), std::size(cases));
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(KindOf(e[i]), cases[i].kind);
+    const tb::RGBColor want = IndexColour(cases[i].colourIndex);
+    EXPECT_EQ(ElementHeader(e[i])->penColour.red, want.red);
+    EXPECT_EQ(ElementHeader(e[i])->penColour.green, want.green);
+    EXPECT_EQ(ElementHeader(e[i])->penColour.blue, want.blue);
+    ExpectNear(XY(e[i], 1), {0, 0});
+  }
+}
+
 TEST_F(DxfImportTest, APolylineWithoutItsSeqendIsStillBuilt) {
   const fs::path path = WriteDxf("noseqend.dxf", [](Drawing& d, EntityList& ms) {
     Add(d, ms, kEntPolyline, "0", 256, [](EntityHeader&, EntityBody&) {});
