@@ -28,6 +28,9 @@ inline constexpr std::int16_t kDwgConvertProgressItem = 11;
 // The path of "adinit.dat" in the program's support folder: 0, or the file
 // system's error (alert 167/5 or 167/10 when asked).
 std::int16_t LocateKitInitFile(std::filesystem::path* out, bool showAlerts);
+// The same within a given support folder.
+std::int16_t LocateKitInitFileIn(const std::filesystem::path& folder, std::filesystem::path* out,
+                                 bool showAlerts);
 // Starts a toolkit run from "adinit.dat" with progress hooks; 0 or the
 // toolkit's error number (shown).
 std::int16_t StartDwgKit(const std::filesystem::path& initFile, bool withHooks);

@@ -1,6 +1,7 @@
 // DXF files written by the toolkit, imported into a new drawing and checked
 // element by element: kinds, points, layers, colours, texts; the unit
 // codes; polylines with bulges and meshes; files that cannot be loaded.
+#include "platform/resources/resource_strings.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 
 namespace {
@@ -271,6 +272,33 @@ TEST_F(DxfImportTest, FilesThatCannotBeLoadedAreRefusedAndChangeNothing) {
     EXPECT_EQ(List2D().ElementCount(), 0);
     EXPECT_FALSE(DwgKitStarted());
   }
+}
+
+TEST_F(DxfImportTest, AMissingSupportFolderOrStartUpFileIsReported) {
+  auto item = [](std::int16_t n) {
+    tb::Str255 text;
+    tb::GetIndString(text, kSupportStringsId, n);
+    return text.Str();
+  };
+  ASSERT_FALSE(item(kMissingKitInitItem).empty());
+  fs::path found;
+  // The folder is there, "adinit.dat" is not.
+  EXPECT_EQ(LocateKitInitFileIn(folder_, &found, true), tb::kFnfErr);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], item(kMissingKitInitItem));
+  // No folder at all.
+  EXPECT_EQ(LocateKitInitFileIn(folder_ / "gone", &found, true), tb::kFnfErr);
+  ASSERT_EQ(alerts_.size(), 2u);
+  EXPECT_EQ(alerts_[1], item(kMissingSupportFolderItem));
+  // Quietly when asked, and found when present.
+  EXPECT_EQ(LocateKitInitFileIn(folder_ / "gone", &found, false), tb::kFnfErr);
+  EXPECT_EQ(alerts_.size(), 2u);
+  std::ofstream(folder_ / "adinit.dat") << "x";
+  EXPECT_EQ(LocateKitInitFileIn(folder_, &found, true), 0);
+  EXPECT_EQ(found, folder_ / "adinit.dat");
+  // The program's own support folder holds it.
+  EXPECT_EQ(LocateKitInitFile(&found, true), 0);
+  EXPECT_EQ(found.filename(), "adinit.dat");
 }
 
 TEST_F(DxfImportTest, TheEarlierSelectionGivesWayToTheImportedElements) {
