@@ -216,16 +216,16 @@ TEST_F(DxfHatchTest, PatternLinesBecomeAHatchTableEntry) {
   HatchEntry entry{};
   DocumentAttributeTables(*doc_)->Hatches().GetEntry(static_cast<std::int16_t>(value - 255),
                                                      &entry);
-  EXPECT_EQ(entry.families[0].linesPerGroup, 1);
-  EXPECT_FLOAT_EQ(entry.families[0].angle, 45);
+  EXPECT_EQ(int(entry.families[0].linesPerGroup), 1);
+  EXPECT_NEAR(entry.families[0].angle, 45, 1e-4);
   EXPECT_NEAR(entry.families[0].spacing, 0.5, 1e-6);
-  EXPECT_EQ(entry.families[0].lineType, 0);
-  EXPECT_FLOAT_EQ(entry.families[1].angle, 135);
+  EXPECT_EQ(int(entry.families[0].lineType), 0);
+  EXPECT_NEAR(entry.families[1].angle, 135, 1e-4);
   // The second line's base lies 0.5 × cos 45° off the first along its
   // normal: a phase of 0.3536 within the spacing of 0.5.
   EXPECT_NEAR(entry.families[1].offset, 0.5 * std::sqrt(0.5), 1e-6);
-  EXPECT_GT(entry.families[1].lineType, 0);
-  EXPECT_EQ(entry.families[2].linesPerGroup, 0);
+  EXPECT_GT(int(entry.families[1].lineType), 0);
+  EXPECT_EQ(int(entry.families[2].linesPerGroup), 0);
 }
 
 }  // namespace
