@@ -1,7 +1,10 @@
 // DXF files written by the toolkit, imported into a new drawing and checked
 // element by element: kinds, points, layers, colours, texts; the unit
 // codes; polylines with bulges and meshes; files that cannot be loaded.
+#include "context/windows_drawing_calls.h"
+#include "document/object_draw_colours.h"
 #include "platform/resources/resource_strings.h"
+#include "shell/windows_drawing.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 
 namespace {
@@ -535,6 +538,125 @@ TEST_F(DxfPictureTest, AnImportedDrawingDrawsEveryConvertedKind) {
   EXPECT_GT(MarkedIn(18, 40, 23, 160), 100);
   EXPECT_GT(MarkedIn(38, 45, 43, 55), 0);
   EXPECT_GT(MarkedIn(118, 130, 123, 160), 20);
+}
+
+class DxfKindsPictureTest : public tools2d_test::OffscreenDrawingTest<DxfImportTest> {
+ protected:
+  void SetUp() override {
+    DxfImportTest::SetUp();
+    OpenScene({{0, 2, 4, 15, 18, 19, 27, 35}, 2, 6, 10, false});
+    // Text blocks draw at the drawing's own scale, through the shell's
+    // turned-text calls.
+    TLayOut& l = *handler_->layout;
+    l.viewScale = l.drawingScale;
+    l.LayOutSetZoomScale(l.drawingScale, false);
+    gDocumentBeingDrawn = doc_;
+    gListBeingDrawn = doc_->currentSpace->list2D;
+    InstallShellDrawingCalls();
+  }
+  void TearDown() override {
+    InstallWindowsDrawingCalls(WindowsDrawingCalls{});
+    gDocumentBeingDrawn = nullptr;
+    gListBeingDrawn = nullptr;
+    DrawnElementsLog().clear();
+    CloseScene();
+    DxfImportTest::TearDown();
+  }
+  Point3 FileAt(int v, int h) const {
+    const ToolPoint w = At(v, h);
+    return {w.h, w.v, 0};
+  }
+  // File length of a pixel.
+  double Pixel() const { return std::fabs(FileAt(0, 1).x - FileAt(0, 0).x); }
+};
+
+TEST_F(DxfKindsPictureTest, TextsHatchesMultilinesAndInsertArraysDraw) {
+  const fs::path path = WriteDxf("kinds.dxf", [this](Drawing& d, EntityList& ms) {
+    AddLayer(d, "ANNO", 1);
+    AddLayer(d, "FILL", 5);
+    AddLayer(d, "WALL", 3);
+    Add(d, ms, kEntMText, "ANNO", 256, [this](EntityHeader&, EntityBody& b) {
+      auto& m = std::get<MTextData>(b);
+      m.insertion = FileAt(8, 10);
+      m.height = 10 * Pixel() * 0.7;
+      m.text = "Imported {\\Lblock} text";
+    });
+    Add(d, ms, DwgHatchTypeCode(d), "FILL", 256, [this](EntityHeader&, EntityBody& b) {
+      auto& h = std::get<HatchData>(b);
+      h.pathCount = 2;
+      ChunkWriter w(h.boundary);
+      auto square = [&](std::int32_t flags, int top, int left, int bottom, int right) {
+        w.Write4(flags | 2);
+        w.Write2(0);
+        w.Write2(1);
+        w.Write4(4);
+        for (auto [v, x] : {std::pair{top, left}, {top, right}, {bottom, right}, {bottom, left}}) {
+          const Point3 p = FileAt(v, x);
+          w.Write16(Point2{p.x, p.y});
+        }
+        w.Write4(0);
+      };
+      square(1, 40, 10, 90, 60);
+      square(0, 55, 25, 75, 45);
+    });
+    MLineStyleObject& style = d.mlineStyles.at(0);
+    style.flags = 2 | 16 | 256;
+    style.elements = {{0.5, 256, "BYLAYER"}, {-0.5, 256, "BYLAYER"}};
+    Add(d, ms, kEntMLine, "WALL", 256, [&, this](EntityHeader&, EntityBody& b) {
+      auto& m = std::get<MLineData>(b);
+      m.style = style.handle;
+      m.justification = 1;
+      m.scale = 8 * Pixel();
+      for (auto [v, x] : {std::pair{40, 80}, {40, 180}, {90, 180}}) {
+        MLineVertex vertex;
+        vertex.location = FileAt(v, x);
+        vertex.elementParams = {{0}, {0}};
+        vertex.fillParams = {{}, {}};
+        m.vertices.push_back(vertex);
+      }
+      m.start = m.vertices.front().location;
+    });
+    BlockRecord pin;
+    DwgBlockHeaderDefaults(d, pin);
+    pin.name = "PIN";
+    ASSERT_TRUE(DwgAddBlock(d, pin));
+    EntityList inPin;
+    DwgBlockEntityList(d, d.BlockByName("PIN")->handle, inPin);
+    Add(d, inPin, kEntCircle, "ANNO", 256, [this](EntityHeader&, EntityBody& b) {
+      std::get<CircleData>(b) = {{0, 0, 0}, 6 * Pixel()};
+    });
+    Add(d, inPin, kEntLine, "ANNO", 256, [this](EntityHeader&, EntityBody& b) {
+      std::get<LineData>(b) = {{-9 * Pixel(), 0, 0}, {9 * Pixel(), 0, 0}};
+    });
+    Add(d, ms, kEntInsert, "ANNO", 256, [&, this](EntityHeader&, EntityBody& b) {
+      auto& i = std::get<InsertData>(b);
+      i.block = d.BlockByName("PIN")->handle;
+      i.insertion = FileAt(175, 20);
+      i.columns = 4;
+      i.rows = 2;
+      i.columnSpacing = 25 * Pixel();
+      i.rowSpacing = 35 * Pixel();
+    });
+  });
+  ASSERT_EQ(Import(path), 0) << (alerts_.empty() ? "" : alerts_.back());
+  for (tb::Handle h : Elements(List2D())) Draw(h);
+  WritePng("dxfimport_kinds.png");
+  // The hatch: filled around its hole.
+  EXPECT_GT(MarkedIn(42, 12, 53, 58), 400);
+  EXPECT_EQ(MarkedIn(58, 28, 72, 42), 0);
+  // The multiline's two lines and the joint at its corner.
+  EXPECT_GT(MarkedIn(34, 100, 38, 160), 50);
+  EXPECT_GT(MarkedIn(42, 100, 46, 160), 50);
+  // Every cell of the array: 4 columns, 2 rows.
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 2; ++r) {
+      SCOPED_TRACE(testing::Message() << c << " " << r);
+      const int v = 175 - 35 * r, h = 20 + 25 * c;
+      EXPECT_GT(MarkedIn(v - 1, h - 9, v + 2, h + 9), 10);
+    }
+  }
+  // The text block at the top.
+  EXPECT_GT(MarkedIn(5, 8, 25, 120), 30);
 }
 
 TEST_F(DxfImportTest, TheReaderIsRegisteredForTheDwgAndDxfRoute) {
