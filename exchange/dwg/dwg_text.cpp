@@ -356,24 +356,70 @@ std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& t, std::string_view raw, TA
   return runs;
 }
 
-void AppendStyledText(std::string_view chars, tb::TEHandle record, const TADTextStyle& style) {
-  if (!record || chars.empty()) return;
-  tb::TERec* te = tb::TERecOf(record);
-  const std::int32_t room = 32767 - te->teLength;
-  if (room <= 0) return;
-  const std::int32_t count = std::min<std::int32_t>(room, static_cast<std::int32_t>(chars.size()));
-  const std::int16_t start = te->teLength;
-  tb::TESetSelect(start, start, record);
-  tb::TEInsert(chars.data(), count, record);
-  tb::TESetSelect(start, start + count, record);
-  tb::TextStyle ts;
-  ts.tsFont = style.font;
-  ts.tsFace = style.face;
-  ts.tsSize = style.size;
-  ts.tsColor = tb::RGBColor{style.colour[0], style.colour[1], style.colour[2]};
-  tb::TESetStyle(tb::doAll | tb::doReplaceFace, &ts, false, record);
+namespace {
+
+TADTextStyle StyleOf(const tb::TextStyle& ts) {
+  TADTextStyle s;
+  s.font = ts.tsFont;
+  s.face = ts.tsFace;
+  s.size = ts.tsSize;
+  s.colour[0] = ts.tsColor.red;
+  s.colour[1] = ts.tsColor.green;
+  s.colour[2] = ts.tsColor.blue;
+  return s;
+}
+
+// Appends the runs at the end of the record. The record's text is set anew
+// with its present runs in front and every run styled again, which draws
+// nothing: an insertion would draw the record in its port at once, and the
+// port of an element's record is not where the element is shown.
+void AppendRuns(tb::TEHandle record, std::vector<DwgTextRun> runs) {
+  if (!record || runs.empty()) return;
+  const std::int16_t length = tb::TERecOf(record)->teLength;
+  std::vector<DwgTextRun> all;
+  if (length > 0) {
+    const std::string old(reinterpret_cast<const char*>(tb::Deref(tb::TEGetText(record))),
+                          static_cast<std::size_t>(length));
+    for (std::int16_t i = 0; i < length; ++i) {
+      tb::TextStyle ts;
+      std::int16_t lineHeight = 0, ascent = 0;
+      tb::TEGetStyle(i, &ts, &lineHeight, &ascent, record);
+      const TADTextStyle style = StyleOf(ts);
+      if (!all.empty() && SameStyle(all.back().style, style)) {
+        all.back().text += old[static_cast<std::size_t>(i)];
+      } else {
+        all.push_back(DwgTextRun{std::string(1, old[static_cast<std::size_t>(i)]), style});
+      }
+    }
+  }
+  for (DwgTextRun& run : runs) all.push_back(std::move(run));
+  std::string text;
+  for (const DwgTextRun& run : all) text += run.text;
+  if (text.size() > 32767) text.resize(32767);
+  tb::TESetText(text.data(), static_cast<std::int32_t>(text.size()), record);
+  std::int32_t start = 0;
+  for (const DwgTextRun& run : all) {
+    const std::int32_t end =
+        std::min<std::int32_t>(start + static_cast<std::int32_t>(run.text.size()), 32767);
+    if (end <= start) break;
+    tb::TESetSelect(start, end, record);
+    tb::TextStyle ts;
+    ts.tsFont = run.style.font;
+    ts.tsFace = run.style.face;
+    ts.tsSize = run.style.size;
+    ts.tsColor = tb::RGBColor{run.style.colour[0], run.style.colour[1], run.style.colour[2]};
+    tb::TESetStyle(tb::doAll | tb::doReplaceFace, &ts, false, record);
+    start = end;
+  }
   const std::int16_t end = tb::TERecOf(record)->teLength;
   tb::TESetSelect(end, end, record);
+}
+
+}  // namespace
+
+void AppendStyledText(std::string_view chars, tb::TEHandle record, const TADTextStyle& style) {
+  if (chars.empty()) return;
+  AppendRuns(record, {DwgTextRun{std::string(chars), style}});
 }
 
 tb::TEHandle DecodeDwgFormattedText(TExpImpAD& t, tb::TEHandle record, std::string_view text,
@@ -383,9 +429,7 @@ tb::TEHandle DecodeDwgFormattedText(TExpImpAD& t, tb::TEHandle record, std::stri
     record = tb::TEStyleNew(&view, &view);
     if (!record) return record;
   }
-  for (const DwgTextRun& run : DecodeDwgTextRuns(t, text, style)) {
-    AppendStyledText(run.text, record, run.style);
-  }
+  AppendRuns(record, DecodeDwgTextRuns(t, text, style));
   return record;
 }
 

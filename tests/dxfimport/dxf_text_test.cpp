@@ -8,6 +8,7 @@
 #include "platform/fonts/font_numbers.h"
 #include "platform/textedit/textedit.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
+#include "tests/tools2d/offscreen_scene.h"
 #include "tools2d/text_block_tool.h"
 
 namespace {
@@ -160,6 +161,44 @@ TEST_F(DwgTextDecodeTest, CharactersOfTheDrawingsCodePageBecomeTheProgramsOwn) {
   // Plain texts stop at 255 characters.
   EXPECT_EQ(DwgTextToPlainText(*transfer_, std::string(300, 'a')).size(), 255u);
   EXPECT_EQ(DwgTextToPlainText(*transfer_, ""), "");
+}
+
+// The runs go into a styled record without drawing it: the port of an
+// element's record is not where the element is shown.
+class DwgTextAppendTest : public tools2d_test::OffscreenDrawingTest<DwgTextDecodeTest> {
+ protected:
+  void SetUp() override {
+    DwgTextDecodeTest::SetUp();
+    OpenScene({{27}});
+  }
+  void TearDown() override {
+    CloseScene();
+    DwgTextDecodeTest::TearDown();
+  }
+};
+
+TEST_F(DwgTextAppendTest, DecodedRunsAreAppendedWithTheirStylesWithoutDrawing) {
+  const tb::Rect view{0, 0, 100, 200};
+  tb::TEHandle te = tb::TEStyleNew(&view, &view);
+  ASSERT_TRUE(te);
+  tb::TERecOf(te)->inPort = world_;
+  TADTextStyle style = Base();
+  style.size = 24;
+  DecodeDwgFormattedText(*transfer_, te, "Big {\\Lunder}", style);
+  DecodeDwgFormattedText(*transfer_, te, "\\Q20;more", style);
+  const std::string text(reinterpret_cast<const char*>(tb::Deref(tb::TEGetText(te))),
+                         static_cast<std::size_t>(tb::TERecOf(te)->teLength));
+  EXPECT_EQ(text, "Big undermore");
+  const std::pair<std::int16_t, std::uint8_t> faces[] = {{0, 0}, {4, 4}, {9, 2}};
+  for (auto [at, face] : faces) {
+    tb::TextStyle ts;
+    std::int16_t lineHeight = 0, ascent = 0;
+    tb::TEGetStyle(at, &ts, &lineHeight, &ascent, te);
+    EXPECT_EQ(ts.tsFace, face) << at;
+    EXPECT_EQ(ts.tsSize, 24) << at;
+  }
+  EXPECT_EQ(MarkedIn(0, 0, kSize, kSize), 0);
+  tb::TEDispose(te);
 }
 
 TEST_F(DwgTextDecodeTest, FormatParametersEndAtTheSemicolonOrTheTextsEnd) {
