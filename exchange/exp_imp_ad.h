@@ -41,6 +41,9 @@ class TExpImpAD : public fw::TObject {
   void DwgPoint2DToDrawing(double x, double y, double out[2]) const;
   void DwgPoint3DToDrawing(const cad::Point3& p, double out[3]) const;
   double DwgTextHeightToDrawing(double height) const;
+  // A drawing text height (metres) as the file's: converted and multiplied
+  // by the text height factor.
+  double DrawingTextHeightToDwg(double height) const;
 
   TMainDocument* document = nullptr;     // not owned
   ExchangeSettings* settings = nullptr;  // not owned

@@ -91,6 +91,17 @@ struct DwgTextRun {
 // text's end afterwards.
 std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& transfer, std::string_view text,
                                           TADTextStyle& style);
+// The file's formatted text of a styled record (its characters and their
+// runs), or of a plain text all in `style`: inline codes wherever the style
+// changes (font, underline, italic, width, height, colour) and the special
+// characters in their file forms, in the drawing's code page, at most 32767
+// bytes cut before a code or character that would not fit whole. `style`
+// holds the style of the last character afterwards. False without text.
+bool EncodeDwgFormattedText(TExpImpAD& transfer, tb::TEHandle styled, std::string_view plain,
+                            TADTextStyle& style, std::string& out);
+// The same for a short text, at most 255 bytes; empty for an empty text.
+std::string EncodeDwgTextString(TExpImpAD& transfer, const tb::Str255& text,
+                                const TADTextStyle& style);
 // Appends the decoded text to the styled record (a new record with a 100 by
 // 100 view when none is given) and answers the record.
 tb::TEHandle DecodeDwgFormattedText(TExpImpAD& transfer, tb::TEHandle record, std::string_view text,

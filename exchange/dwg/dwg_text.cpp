@@ -22,6 +22,7 @@
 #include "attributes/document_binding.h"
 #include "core/drawing_colors.h"
 #include "core/layout.h"
+#include "core/number_text.h"
 #include "core/picture_helpers.h"
 #include "document/element_kind.h"
 #include "document/element_placement.h"
@@ -598,4 +599,114 @@ void ConvertDwgMText(TExpImpAD& t, const cad::EntityHeader& header, const cad::M
   const double angle =
       hasDirection ? std::atan2(data.direction.y, data.direction.x) : data.rotation;
   if (angle != 0) RotateElementAboutPoint(h, angle, a);
+}
+
+// ---- Formatted text for the file --------------------------------------------------
+
+namespace {
+
+// The codes that take the text from the previous style to the current one.
+std::string StyleCodes(TExpImpAD& t, const TADTextStyle& previous, const TADTextStyle& current) {
+  std::string codes;
+  if (current.font != previous.font) {
+    const std::string name = tb::FontNameOf(current.font);
+    if (!name.empty()) codes += "\\F" + name + ";";
+  }
+  if ((current.face & 4) != (previous.face & 4)) codes += (current.face & 4) ? "\\L" : "\\l";
+  if ((current.face & 2) != (previous.face & 2)) codes += (current.face & 2) ? "\\Q15;" : "\\Q0;";
+  if ((current.face & (32 | 64)) != (previous.face & (32 | 64))) {
+    const bool extended = (current.face & 64) != 0, condensed = (current.face & 32) != 0;
+    codes += extended && !condensed ? "\\W1.05;" : condensed && !extended ? "\\W0.95;" : "\\W1;";
+  }
+  if (current.size != previous.size) {
+    tb::Str255 number;
+    FormatRealTextFixed(t.DrawingTextHeightToDwg(current.size * WorldPerPoint(t)), number, false);
+    codes += "\\H" + number.Str() + ";";
+  }
+  if (!std::equal(current.colour, current.colour + 3, previous.colour)) {
+    const tb::RGBColor colour{current.colour[0], current.colour[1], current.colour[2]};
+    codes += "\\C" + std::to_string(ColorToDrawingIndex(colour)) + ";";
+  }
+  return codes;
+}
+
+// A character of the program's set in its file form.
+std::string CharacterForm(char c) {
+  switch (static_cast<std::uint8_t>(c)) {
+    case '\\':
+      return "\\\\";
+    case 161:
+      return "%%d";
+    case 177:
+      return "%%p";
+    case 191:
+      return "%%c";
+    case 13:
+      return "\\P";
+    default:
+      return std::string(1, c);
+  }
+}
+
+// The pieces of the encoded text, each whole (a code or a character in the
+// drawing's code page), so that a cut never splits one.
+std::vector<std::string> EncodedPieces(TExpImpAD& t, tb::TEHandle styled, std::string_view plain,
+                                       TADTextStyle& style) {
+  std::vector<std::string> pieces;
+  std::string text;
+  if (styled) {
+    const tb::TERec* te = tb::TERecOf(styled);
+    text.assign(reinterpret_cast<const char*>(tb::Deref(tb::TEGetText(styled))),
+                static_cast<std::size_t>(te->teLength));
+  } else {
+    text.assign(plain);
+  }
+  // Without a styled record the text starts from the plain style (font 0,
+  // face 0, size 0, the default black), so every attribute of the given
+  // style that differs is written before the first character; a styled
+  // record's runs start from the given style.
+  TADTextStyle previous = style;
+  if (!styled) previous = TADTextStyle{0, 0, 0, 0, {0, 0, 0}};
+  TADTextStyle current = style;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (styled) {
+      tb::TextStyle ts;
+      std::int16_t lineHeight = 0, ascent = 0;
+      tb::TEGetStyle(static_cast<std::int16_t>(i), &ts, &lineHeight, &ascent, styled);
+      current = StyleOf(ts);
+    }
+    const std::string codes = StyleCodes(t, previous, current);
+    if (!codes.empty()) pieces.push_back(codes);
+    previous = current;
+    std::string form = CharacterForm(text[i]);
+    if (form.size() == 1) ConvertDwgTextString(t, form, true);
+    pieces.push_back(form);
+  }
+  style = current;
+  return pieces;
+}
+
+}  // namespace
+
+bool EncodeDwgFormattedText(TExpImpAD& t, tb::TEHandle styled, std::string_view plain,
+                            TADTextStyle& style, std::string& out) {
+  out.clear();
+  if (!styled && plain.empty()) return false;
+  if (styled && tb::TERecOf(styled)->teLength == 0) return false;
+  for (const std::string& piece : EncodedPieces(t, styled, plain, style)) {
+    if (out.size() + piece.size() > kMaxTextBytes) break;
+    out += piece;
+  }
+  return true;
+}
+
+std::string EncodeDwgTextString(TExpImpAD& t, const tb::Str255& text, const TADTextStyle& style) {
+  if (text.Empty()) return {};
+  TADTextStyle current = style;
+  std::string out;
+  for (const std::string& piece : EncodedPieces(t, tb::TEHandle(), text.Str(), current)) {
+    if (out.size() + piece.size() > 255) break;
+    out += piece;
+  }
+  return out;
 }

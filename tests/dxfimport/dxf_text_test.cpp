@@ -201,6 +201,84 @@ TEST_F(DwgTextAppendTest, DecodedRunsAreAppendedWithTheirStylesWithoutDrawing) {
   tb::TEDispose(te);
 }
 
+TEST_F(DwgTextDecodeTest, PlainTextsEncodeWithTheCodesOfTheirStyle) {
+  SetCodePage("ANSI_1252");
+  const std::int16_t dejavu = tb::FontNumberOf("DejaVu Sans");
+  ASSERT_NE(dejavu, 0);
+  struct Case {
+    const char* name;
+    std::string text;
+    TADTextStyle style;
+    std::string encoded;
+  };
+  const TADTextStyle plain{0, 0, 0, 0, {0, 0, 0}};
+  TADTextStyle bold = plain, both = plain, italic = plain, red = plain, font = plain;
+  bold.face = 1;
+  both.face = 32 | 64;
+  italic.face = 2 | 4;
+  const tb::RGBColor r = IndexColour(1);
+  red.colour[0] = r.red;
+  red.colour[1] = r.green;
+  red.colour[2] = r.blue;
+  font.font = dejavu;
+  const Case cases[] = {
+      {"plain", "abc", plain, "abc"},
+      {"bold is not exchanged", "abc", bold, "abc"},
+      {"both widths", "abc", both, "\\W1;abc"},
+      {"italic underlined", "x", italic, "\\L\\Q15;x"},
+      {"red", "x", red, "\\C1;x"},
+      {"font", "x", font, "\\FDejaVu Sans;x"},
+      {"specials", "a\\b\xA1\xB1\xBF\r\x8E", plain, "a\\\\b%%d%%p%%c\\P\xE9"},
+      {"no form in the page", "\xB9", plain, "\\U+03C0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TADTextStyle style = c.style;
+    std::string out;
+    ASSERT_TRUE(EncodeDwgFormattedText(*transfer_, tb::TEHandle(), c.text, style, out));
+    EXPECT_EQ(out, c.encoded);
+    EXPECT_EQ(EncodeDwgTextString(*transfer_, tb::Str255(c.text), c.style), c.encoded);
+  }
+  // Decoding gives the characters back, the escaped one included.
+  EXPECT_EQ(DwgTextToPlainText(*transfer_, "a\\\\b%%d%%p%%c\\P\xE9\\U+03C0"),
+            "a\\b\xA1\xB1\xBF\r\x8E\xB9");
+  std::string none;
+  TADTextStyle style = plain;
+  EXPECT_FALSE(EncodeDwgFormattedText(*transfer_, tb::TEHandle(), "", style, none));
+  EXPECT_EQ(EncodeDwgTextString(*transfer_, tb::Str255(""), plain), "");
+  // Short strings stop at 255 bytes, before a code that would not fit.
+  EXPECT_EQ(EncodeDwgTextString(*transfer_, tb::Str255(std::string(255, 'a')), plain).size(), 255u);
+  EXPECT_EQ(EncodeDwgTextString(*transfer_, tb::Str255(std::string(254, 'a') + "\\"), plain),
+            std::string(254, 'a'));
+  // A height code reads back as the size it was written from.
+  TADTextStyle sized = plain;
+  sized.size = 24;
+  std::string out;
+  ASSERT_TRUE(EncodeDwgFormattedText(*transfer_, tb::TEHandle(), "h", sized, out));
+  ASSERT_EQ(out.rfind("\\H", 0), 0u) << out;
+  EXPECT_NEAR(Decode(out)[0].style.size, 24, 1);
+}
+
+TEST_F(DwgTextAppendTest, StyledRunsEncodeWithCodesWhereTheirStyleChanges) {
+  const tb::Rect view{0, 0, 100, 200};
+  tb::TEHandle te = tb::TEStyleNew(&view, &view);
+  ASSERT_TRUE(te);
+  TADTextStyle style = Base();
+  DecodeDwgFormattedText(*transfer_, te, "ab\\Q15;cd\\Q0;ef", style);
+  TADTextStyle start = Base();
+  std::string out;
+  ASSERT_TRUE(EncodeDwgFormattedText(*transfer_, te, {}, start, out));
+  EXPECT_EQ(out, "ab\\Q15;cd\\Q0;ef");
+  EXPECT_EQ(start.face, 0);
+  // And back: italic set and cleared again.
+  const std::vector<DwgTextRun> runs = Decode(out);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[1].text, "cd");
+  EXPECT_EQ(runs[1].style.face, 2);
+  EXPECT_EQ(runs[2].style.face, 0);
+  tb::TEDispose(te);
+}
+
 TEST_F(DwgTextDecodeTest, FormatParametersEndAtTheSemicolonOrTheTextsEnd) {
   std::string out;
   std::size_t at = 2;
