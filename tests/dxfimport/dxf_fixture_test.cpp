@@ -10,6 +10,7 @@
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
 #include "context/attribute_entries.h"
+#include "document/file_handler.h"
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
 #include "platform/fonts/font_numbers.h"
@@ -36,6 +37,19 @@ class DxfFixtureTest : public DxfImportTest {
       return;
     }
     ++counts[LayerName(h, is3D)];
+  }
+  // The same count through the list of another document.
+  static void CountIn(TLayerG& list, tb::Handle h, std::map<std::string, int>& counts) {
+    if (KindOf(h) == 0) {
+      for (std::int32_t i = 1; i <= GroupMemberCount(h); ++i) {
+        CountIn(list, GroupMember(h, i), counts);
+      }
+      return;
+    }
+    tb::Str31 name;
+    bool visible = false, locked = false;
+    list.LayerGetNameAndFlags(ElementHeader(h)->layer, name, &visible, &locked);
+    ++counts[name.Str()];
   }
   std::map<std::string, int> Counts() {
     std::map<std::string, int> counts;
@@ -73,6 +87,51 @@ TEST_F(DxfFixtureTest, ElementsPerLayerEqualThePeersEntitiesPerLayer) {
   ASSERT_FALSE(peer.empty());
   ASSERT_EQ(Import(kFixtures / "every_kind.dxf"), 0) << (alerts_.empty() ? "" : alerts_.back());
   EXPECT_EQ(Counts(), peer);
+}
+
+TEST_F(DxfFixtureTest, TheImportedFixtureSavedAndReopenedIsTheSame) {
+  ASSERT_EQ(Import(kFixtures / "every_kind.dxf"), 0) << (alerts_.empty() ? "" : alerts_.back());
+  const std::map<std::string, int> counts = Counts();
+  const fs::path drawing = folder_ / "every_kind.OBX";
+  doc_->GetFile()->Specify(drawing);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  TMainDocument& back = OpenDrawing(drawing);
+  // The symbols the blocks became.
+  EXPECT_EQ(NamedEntryRecords(back, 2).size(), NamedEntryRecords(*doc_, 2).size());
+  EXPECT_GT(FindNamedEntry(back, "MARK", false), 0);
+  for (const bool is3D : {false, true}) {
+    SCOPED_TRACE(is3D);
+    TLayerG& a = is3D ? List3D() : List2D();
+    TLayerG& b = is3D ? *back.Space(1)->list3D : *back.Space(1)->list2D;
+    ASSERT_EQ(b.ElementCount(), a.ElementCount());
+    for (std::int32_t i = 0; i < a.ElementCount(); ++i) {
+      SCOPED_TRACE(i);
+      const tb::Handle x = a.ElementAt(i), y = b.ElementAt(i);
+      ASSERT_EQ(KindOf(y), KindOf(x));
+      if (KindOf(x) == 0) {
+        EXPECT_EQ(GroupMemberCount(y), GroupMemberCount(x));
+        EXPECT_EQ(DefinitionName(y), DefinitionName(x));
+      } else if (KindOf(x) == 27) {
+        EXPECT_EQ(BlockText(y), BlockText(x));
+      } else {
+        ASSERT_EQ(tb::GetHandleSize(y), tb::GetHandleSize(x));
+        std::vector<std::uint8_t> p(tb::Deref(x) + 4, tb::Deref(x) + tb::GetHandleSize(x));
+        std::vector<std::uint8_t> q(tb::Deref(y) + 4, tb::Deref(y) + tb::GetHandleSize(y));
+        p[offsetof(ElementRecord, selected) - 4] = q[offsetof(ElementRecord, selected) - 4] = 0;
+        EXPECT_EQ(p, q);
+      }
+    }
+  }
+  // The same elements on the same layers.
+  std::map<std::string, int> reopened;
+  for (std::int32_t i = 0; i < back.Space(1)->list2D->ElementCount(); ++i) {
+    CountIn(*back.Space(1)->list2D, back.Space(1)->list2D->ElementAt(i), reopened);
+  }
+  for (std::int32_t i = 0; i < back.Space(1)->list3D->ElementCount(); ++i) {
+    CountIn(*back.Space(1)->list3D, back.Space(1)->list3D->ElementAt(i), reopened);
+  }
+  EXPECT_EQ(reopened, counts);
 }
 
 TEST_F(DxfFixtureTest, TextsOfAnotherWriterKeepTheirStylesCodesAndAttachments) {
