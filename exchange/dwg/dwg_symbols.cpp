@@ -192,7 +192,10 @@ tb::Handle PlaceSymbolElement(TExpImpAD& t, tb::Handle definition, bool in3D,
 }
 
 tb::Handle ExplodePlacedSymbol(TExpImpAD& /*t*/, tb::Handle placed, bool /*in3D*/) {
-  // The placed symbol is already a group of its members' copies.
+  // Stand-in until symbol instances land: the placed symbol is already a
+  // group of its members' copies, moved, scaled and turned with it; an
+  // instance would be replaced here, in its place and on its layer, by the
+  // copy of the content it carries.
   return placed;
 }
 
