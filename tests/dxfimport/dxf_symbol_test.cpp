@@ -169,6 +169,22 @@ TEST_F(DxfSymbolTest, BlocksBecomeSymbolsAfterTheBlocksTheyInsert) {
   EXPECT_TRUE(Symbol("BOTH", true));
 }
 
+TEST_F(DxfSymbolTest, ABlockOfMoreElementsThanAGroupHoldsBecomesAGroupOfGroups) {
+  const fs::path path = WriteDxf("many.dxf", [&](Drawing& d, EntityList&) {
+    EntityList l = ListOf(d, AddBlock(d, "MANY"));
+    for (int i = 0; i <= 16000; ++i) AddLine(d, l, {double(i), 0, 0}, {double(i), 1, 0});
+  });
+  ASSERT_EQ(Import(path), 0);
+  const tb::Handle symbol = Symbol("MANY", false);
+  ASSERT_TRUE(symbol);
+  const std::vector<tb::Handle> parts = Members(symbol);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(GroupMemberCount(parts[0]), 16000);
+  EXPECT_EQ(GroupMemberCount(parts[1]), 1);
+  ExpectPoint(XY(GroupMember(parts[1], 1), 1), 16000, 0);
+  EXPECT_EQ(List2D().ElementCount(), 0);
+}
+
 TEST_F(DxfSymbolTest, AnonymousBlocksAreNamedByTheirPositionAndCyclesEnd) {
   const fs::path path = WriteDxf("anonymous.dxf", [&](Drawing& d, EntityList& ms) {
     const char* names[] = {"P0", "P1", "P2", "*U12", "P4", "P5", "P6", "*U30"};
