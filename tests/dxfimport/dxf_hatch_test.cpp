@@ -167,6 +167,63 @@ TEST_F(DxfHatchTest, EdgesAreJoinedEndToEndAndClockwiseArcsTurnClockwise) {
   }
 }
 
+TEST_F(DxfHatchTest, EllipseAndSplineEdgesAreFlattenedIntoTheOutline) {
+  // A whole ellipse about (5, 5), half axes 3 and 1.5.
+  ImportHatch(1, 0, [&](ChunkWriter& w) {
+    w.Write4(1);
+    w.Write4(1);
+    w.Write2(3);
+    w.Write16({5, 5});
+    w.Write16({3, 0});
+    w.Write8(0.5);
+    w.Write8(0);
+    w.Write8(2 * kPi);
+    w.Write2(1);
+    w.Write4(0);
+  });
+  ASSERT_EQ(List2D().ElementCount(), 1);
+  const tb::Handle oval = List2D().ElementAt(0);
+  const std::int16_t n = ToolOfElement(oval)->VertexCount(oval);
+  ASSERT_GT(n, 8);
+  for (std::int16_t i = 1; i <= n; ++i) {
+    const auto [x, y] = XY(oval, i);
+    EXPECT_NEAR(std::pow((x - 5) / 3, 2) + std::pow((y - 5) / 1.5, 2), 1, 1e-3);
+  }
+  TearDown();
+  SetUp();
+  // A spline from (0, 0) over (2, 4) and (4, 4) to (6, 0), closed by a line.
+  ImportHatch(1, 0, [&](ChunkWriter& w) {
+    w.Write4(1);
+    w.Write4(2);
+    w.Write2(4);
+    w.Write4(3);
+    w.Write2(0);
+    w.Write2(0);
+    const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1};
+    w.Write4(8);
+    for (double k : knots) w.Write8(k);
+    w.Write4(4);
+    for (Point2 p : {Point2{0, 0}, Point2{2, 4}, Point2{4, 4}, Point2{6, 0}}) w.Write16(p);
+    w.Write2(1);
+    w.Write16({6, 0});
+    w.Write16({0, 0});
+    w.Write4(0);
+  });
+  ASSERT_EQ(List2D().ElementCount(), 1);
+  const tb::Handle arch = List2D().ElementAt(0);
+  const std::int16_t m = ToolOfElement(arch)->VertexCount(arch);
+  ASSERT_GT(m, 4);
+  double top = 0;
+  for (std::int16_t i = 1; i <= m; ++i) {
+    const auto [x, y] = XY(arch, i);
+    EXPECT_GE(x, -1e-9);
+    EXPECT_LE(x, 6 + 1e-9);
+    top = std::max(top, y);
+  }
+  EXPECT_GT(top, 1);
+  EXPECT_LE(top, 4 + 1e-9);
+}
+
 TEST_F(DxfHatchTest, BulgedPolylineBoundariesAreFlattenedIntoOneOutline) {
   // A half disc: the straight edge and a bulge of 1 (a half circle).
   ImportHatch(1, 0, [&](ChunkWriter& w) { PolylinePath(w, 1, {{0, 0}, {2, 0}}, {0, 1}); });
