@@ -318,6 +318,38 @@ TEST_F(DxfSymbolTest, AttributesFillTheNamedTextsOfTheirInsert) {
   EXPECT_EQ(textOf(texts[2]), "default");
 }
 
+TEST_F(DxfSymbolTest, AttributesWithoutTheirSeqendEndAtTheNextOtherEntity) {
+  const fs::path path = WriteDxf("noseqend.dxf", [&](Drawing& d, EntityList& ms) {
+    const Handle block = AddBlock(d, "TAG", {}, 2);
+    EntityList l = ListOf(d, block);
+    Add(d, l, kEntAttdef, "0", 256, [&](EntityHeader&, EntityBody& body) {
+      auto& t = std::get<TextData>(body);
+      t.height = 0.7;
+      t.tag = "ROOM";
+      t.text = "default";
+    });
+    AddInsert(d, ms, block, {0, 0, 0},
+              [](EntityHeader&, InsertData& i) { i.attributesFollow = true; });
+    auto attribute = [&](const char* value) {
+      Add(d, ms, kEntAttrib, "0", 256, [&](EntityHeader&, EntityBody& body) {
+        auto& t = std::get<TextData>(body);
+        t.height = 0.7;
+        t.tag = "ROOM";
+        t.text = value;
+      });
+    };
+    attribute("Hall");
+    AddLine(d, ms, {0, 0, 0}, {1, 0, 0});
+    attribute("stray");
+  });
+  ASSERT_EQ(Import(path), 0) << (alerts_.empty() ? "" : alerts_.back());
+  ASSERT_EQ(List2D().ElementCount(), 2);
+  const tb::Handle placed = List2D().ElementAt(0);
+  ASSERT_EQ(GroupMemberCount(placed), 1);
+  const std::uint8_t* p = TextRecord(GroupMember(placed, 1))->text;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 1), p[0]), "Hall");
+}
+
 TEST_F(DxfSymbolTest, AnInsertOfAMissingBlockPlacesNothingAndLeavesNoPendingInsert) {
   ASSERT_TRUE(DwgKitInit(kInit));
   auto* transfer = new TExpImpAD(nullptr, folder_ / "none.dxf", doc_);
