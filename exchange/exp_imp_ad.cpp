@@ -75,3 +75,7 @@ void TExpImpAD::DwgPoint3DToDrawing(const cad::Point3& p, double out[3]) const {
 double TExpImpAD::DwgTextHeightToDrawing(double height) const {
   return DwgLengthToMetres(height) / textHeightFactor;
 }
+
+double TExpImpAD::DrawingTextHeightToDwg(double height) const {
+  return MetresToDwgUnits(unitCode, height) * textHeightFactor;
+}

@@ -17,6 +17,7 @@
 #include "platform/cadkit/drawing.h"
 #include "platform/cadkit/entities.h"
 #include "platform/framework/object.h"
+#include "platform/memory/memory.h"
 
 class TMainDocument;
 struct ExchangeSettings;
@@ -40,6 +41,9 @@ class TExpImpAD : public fw::TObject {
   void DwgPoint2DToDrawing(double x, double y, double out[2]) const;
   void DwgPoint3DToDrawing(const cad::Point3& p, double out[3]) const;
   double DwgTextHeightToDrawing(double height) const;
+  // A drawing text height (metres) as the file's: converted and multiplied
+  // by the text height factor.
+  double DrawingTextHeightToDwg(double height) const;
 
   TMainDocument* document = nullptr;     // not owned
   ExchangeSettings* settings = nullptr;  // not owned
@@ -65,6 +69,10 @@ class TExpImpAD : public fw::TObject {
     std::vector<std::array<std::int32_t, 4>> faces;  // polyface faces, 1-based
     void Clear() { *this = PolylineContext(); }
   } polyline;
+  // The group an INSERT placed while its ATTRIB entities are awaited (the
+  // ATTRIB values fill its named texts); none otherwise. Not owned: it is
+  // an element of the current element store.
+  tb::Handle pendingInsert;
   // Set once the user's abort check reported an abort: every loop stops.
   bool aborted = false;
   // 2 when the document draws in 2D (drawing mode 1), else 3.

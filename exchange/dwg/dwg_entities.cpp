@@ -11,6 +11,7 @@
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "exchange/dwg/dwg_build.h"
 #include "exchange/dwg/dwg_import.h"
 #include "model3d/comp3d_builder.h"
 #include "platform/cadkit/toolkit.h"
@@ -21,57 +22,7 @@
 
 namespace {
 
-// Element kinds the import builds with.
-constexpr std::int16_t kPolylineKind = 2;
-constexpr std::int16_t kMeshKind = 3;
-constexpr std::int16_t kLineKind = 4;
-constexpr std::int16_t kCircleKind = 15;
-constexpr std::int16_t kThreePointArcKind = 18;
-constexpr std::int16_t kCentreArcKind = 19;
-constexpr std::int16_t kSplineKind = 30;
-constexpr std::int16_t kOneLineTextKind = 35;
-constexpr std::int16_t kOvalKind = 56;
-constexpr std::int16_t kOvalArcKind = 57;
-
-TLayerHandler& Store(TExpImpAD& t) { return *t.document->currentSpace; }
-TTool* Tool(TExpImpAD& t, std::int16_t kind) { return Store(t).toolHandler->ToolOfKind(kind); }
-
-// A file point in the drawing's point record (vertical first).
-Point2DRecord ToDrawing(const TExpImpAD& t, double x, double y) {
-  double p[2];
-  t.DwgPoint2DToDrawing(x, y, p);
-  return Point2DRecord{p[0], p[1], 0};
-}
-
-// Builds an element of the kind from the file points and adds it selected.
-// Stand-in until elements can be extruded: an entity with a thickness, an
-// elevation or a tilted extrusion direction is built flat at its 2D place.
-tb::Handle Build(TExpImpAD& t, std::int16_t kind, std::vector<Point2DRecord> points) {
-  TTool* tool = Tool(t, kind);
-  if (!tool || points.empty()) return tb::kNoHandle;
-  const std::uint8_t saved = gNonInteractiveBuild;
-  gNonInteractiveBuild = 1;
-  tb::Handle made = tb::kNoHandle;
-  const tb::OSErr err = tb::CatchFailure([&] {
-    made = BuildElementWithTool(Store(t), *tool, static_cast<std::int16_t>(points.size()),
-                                points.data(), true, true, false);
-  });
-  gNonInteractiveBuild = saved;
-  if (err < 0) tb::Failure(err);
-  return made;
-}
-
-// The point in the middle of the arc that a bulge describes over the chord
-// from a to b (drawing points, vertical first): the chord's midpoint moved
-// by L × bulge / 2 along the chord turned clockwise.
-Point2DRecord ArcMidPointFromBulge(const Point2DRecord& a, const Point2DRecord& b, double bulge) {
-  const double dx = b.second - a.second, dy = b.first - a.first;
-  const double length = std::hypot(dx, dy);
-  const double distance = length * bulge / 2;
-  const double mx = (a.second + b.second) / 2, my = (a.first + b.first) / 2;
-  if (length == 0) return Point2DRecord{my, mx, 0};
-  return Point2DRecord{my - dx / length * distance, mx + dy / length * distance, 0};
-}
+using namespace dwgimp;
 
 // The segments of a chain with bulges: lines and three-point arcs.
 void BuildBulgedChain(TExpImpAD& t, const std::vector<Point2DRecord>& points,
@@ -81,8 +32,9 @@ void BuildBulgedChain(TExpImpAD& t, const std::vector<Point2DRecord>& points,
     if (b == 0) {
       Build(t, kLineKind, {points[i], points[i + 1]});
     } else {
+      // The arc kind takes its two ends, then a point between them.
       Build(t, kThreePointArcKind,
-            {points[i], ArcMidPointFromBulge(points[i], points[i + 1], b), points[i + 1]});
+            {points[i], points[i + 1], ArcMidPointFromBulge(points[i], points[i + 1], b)});
     }
   }
 }
@@ -237,39 +189,36 @@ void ConvertVertex(TExpImpAD& t, const cad::VertexData& v) {
   }
 }
 
-void ConvertText(TExpImpAD& t, const cad::TextData& text) {
-  TToolHandler& tools = *Store(t).toolHandler;
-  // Font 1; italic from 15 degrees of obliquing; extended or condensed by
-  // the width factor.
-  std::uint8_t face = 0;
-  if (text.oblique * 180 / std::numbers::pi >= 15 - 1e-9) face |= 2;
-  if (text.widthFactor > 1) face |= 64;
-  if (text.widthFactor < 1) face |= 32;
-  tools.textFont = 1;
-  tools.textStyle = face;
-  tools.textJustification = 0;
-  const Point2DRecord a = ToDrawing(t, text.insertion.x, text.insertion.y);
-  const Point2DRecord b = ToDrawing(t, text.insertion.x + std::cos(text.rotation),
-                                    text.insertion.y + std::sin(text.rotation));
-  tb::Handle h = Build(t, kOneLineTextKind, {a, b});
-  auto* tool = dynamic_cast<TOneLineTextTool*>(Tool(t, kOneLineTextKind));
-  if (!h || !tool) return;
-  std::string value = text.text;
-  if (value.size() > 255) value.resize(255);
-  if (!value.empty()) SetOneLineTextString(*tool, h, tb::Str255(value));
-  SetTextElementScaledSize(*tool, h, t.DwgTextHeightToDrawing(text.height));
+// A LEADER: its path as a polyline, or a spline for a spline path, in the
+// colour the leader carries.
+void ConvertLeader(TExpImpAD& t, const cad::LeaderData& leader) {
+  std::vector<Point2DRecord> points;
+  for (const cad::Point3& p : leader.vertices) points.push_back(ToDrawing(t, p.x, p.y));
+  if (points.size() < 2) return;
+  // A leader colour "by layer" (256) or "by block" (0) leaves the entity's
+  // own colour as its attributes set it.
+  if (leader.colour >= 1 && leader.colour <= 255) SetPenColourFromIndex(t, leader.colour);
+  // Stand-in until dimension styles and arrow blocks are imported: the
+  // leader keeps the tool handler's line heads instead of the head its
+  // dimension style's arrow block gives.
+  Build(t, leader.pathType == 1 ? kSplineKind : kPolylineKind, points);
 }
 
 }  // namespace
 
 void FinishOpenDwgSequences(TExpImpAD& t) {
   if (t.polyline.kind != 0) FinishPolyline(t);
+  t.pendingInsert = tb::kNoHandle;
 }
 
 void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::EntityBody& data) {
   t.elevation = 0;
   cad::Drawing& d = *t.drawing;
   const std::int16_t type = header.type;
+  // An insert whose attributes lack their SEQEND takes no more values.
+  if (t.pendingInsert && type != cad::kEntAttrib && type != cad::kEntSeqend) {
+    t.pendingInsert = tb::kNoHandle;
+  }
   // A POLYLINE left open by a missing SEQEND ends at the next entity that
   // is not one of its vertices.
   if (t.polyline.kind != 0 && type != cad::kEntVertex && type != cad::kEntSeqend) {
@@ -349,7 +298,10 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     Convert3DFace(t, std::get<cad::FaceData>(data));
   } else if (type == cad::kEntText || type == cad::kEntAttdef) {
     ApplyDwgEntityAttributes(t, header);
-    ConvertText(t, std::get<cad::TextData>(data));
+    ConvertDwgText(t, header, std::get<cad::TextData>(data));
+  } else if (type == cad::kEntMText) {
+    ApplyDwgEntityAttributes(t, header);
+    ConvertDwgMText(t, header, std::get<cad::MTextData>(data));
   } else if (type == cad::kEntPolyline) {
     if (t.polyline.kind != 0) return;
     const auto& p = std::get<cad::PolylineData>(data);
@@ -360,16 +312,39 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
   } else if (type == cad::kEntVertex) {
     if (t.polyline.kind == 0) return;
     ConvertVertex(t, std::get<cad::VertexData>(data));
+  } else if (type == cad::kEntPoint) {
+    ApplyDwgEntityAttributes(t, header);
+    ConvertDwgPoint(t, header, std::get<cad::PointData>(data));
+  } else if (type == cad::kEntInsert) {
+    ApplyDwgEntityAttributes(t, header);
+    ImportDwgInsert(t, header, std::get<cad::InsertData>(data));
+  } else if (type == cad::kEntAttrib) {
+    if (!t.pendingInsert) return;
+    ApplyDwgEntityAttributes(t, header);
+    SetInsertAttributeText(t, std::get<cad::TextData>(data));
   } else if (type == cad::kEntSeqend) {
+    // The end of an insert's attributes leaves any open polyline alone.
+    if (t.pendingInsert) {
+      t.pendingInsert = tb::kNoHandle;
+      return;
+    }
     if (t.polyline.kind == 0) return;
     ApplyDwgEntityAttributes(t, header);
     FinishPolyline(t);
+  } else if (type == cad::kEntLeader) {
+    ApplyDwgEntityAttributes(t, header);
+    ConvertLeader(t, std::get<cad::LeaderData>(data));
+  } else if (type == cad::kEntMLine) {
+    ApplyDwgEntityAttributes(t, header);
+    ImportDwgMline(t, header, std::get<cad::MLineData>(data));
+  } else if (type == cad::DwgHatchTypeCode(d)) {
+    ApplyDwgEntityAttributes(t, header);
+    ImportDwgHatch(t, header, std::get<cad::HatchData>(data));
   } else if (type == cad::DwgLwPolylineTypeCode(d)) {
     ApplyDwgEntityAttributes(t, header);
     ConvertLwPolyline(t, std::get<cad::LwPolylineData>(data));
   }
   // Stand-in until dimension entities are imported: DIMENSION is passed
-  // over. POINT, INSERT, ATTRIB, MTEXT, LEADER, HATCH and MLINE are not
-  // converted yet and are passed over too, as VIEWPORT, RAY, XLINE,
-  // TOLERANCE, REGION, solids and unknown kinds always are.
+  // over, as VIEWPORT, RAY, XLINE, TOLERANCE, REGION, solids and unknown
+  // kinds always are.
 }

@@ -5,9 +5,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/geometry_records.h"
 #include "exchange/exp_imp_ad.h"
 #include "platform/cadkit/entities.h"
+#include "platform/textedit/te_types.h"
 
 // 'STR#' 167 items of the support folder and its start-up file.
 inline constexpr std::int16_t kSupportStringsId = 167;
@@ -23,6 +28,9 @@ inline constexpr std::int16_t kDwgConvertProgressItem = 11;
 // The path of "adinit.dat" in the program's support folder: 0, or the file
 // system's error (alert 167/5 or 167/10 when asked).
 std::int16_t LocateKitInitFile(std::filesystem::path* out, bool showAlerts);
+// The same within a given support folder.
+std::int16_t LocateKitInitFileIn(const std::filesystem::path& folder, std::filesystem::path* out,
+                                 bool showAlerts);
 // Starts a toolkit run from "adinit.dat" with progress hooks; 0 or the
 // toolkit's error number (shown).
 std::int16_t StartDwgKit(const std::filesystem::path& initFile, bool withHooks);
@@ -41,7 +49,8 @@ void ConvertDwgEntity(TExpImpAD& transfer, const cad::EntityHeader& header,
                       const cad::EntityBody& data);
 
 // Ends what an entity list left open at its end: a POLYLINE without its
-// SEQEND is built from the vertices it collected.
+// SEQEND is built from the vertices it collected; an insert awaiting its
+// attributes takes no more.
 void FinishOpenDwgSequences(TExpImpAD& transfer);
 
 // Layers and line types of the file, and the current attributes of one
@@ -59,3 +68,142 @@ bool IsDwgOrDxfFile(const std::filesystem::path& path);
 
 // Installs the DWG/DXF reader in the exchange registry.
 void RegisterDwgImport();
+
+// ---- Texts (dwg_text.cpp) ----
+
+// Converts the text between the drawing's code page and the program's
+// character set, in place: toward the drawing (export) or from it (import).
+// A character that has a code but no form on the other side becomes "\U+"
+// and four hexadecimal digits; one without a code stays as it is. At most
+// 32767 bytes, cut before a character that would not fit whole.
+void ConvertDwgTextString(TExpImpAD& transfer, std::string& text, bool toDrawing);
+// The parameter of a formatting code from `position` up to the next ";" or
+// the text's end (never beyond), at most 255 characters; `position` moves
+// past the ";". False when no ";" ended it.
+bool ReadFormatParameter(std::string_view text, std::size_t& position, std::string& out);
+// One run of decoded text: its characters and their style.
+struct DwgTextRun {
+  std::string text;
+  TADTextStyle style;
+};
+// Decodes formatted text (its codes, braces, "%%" symbols and "\U+"
+// characters) into runs, starting from `style`, which holds the style of the
+// text's end afterwards.
+std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& transfer, std::string_view text,
+                                          TADTextStyle& style);
+// The file's formatted text of a styled record (its characters and their
+// runs), or of a plain text all in `style`: inline codes wherever the style
+// changes (font, underline, italic, width, height, colour) and the special
+// characters in their file forms, in the drawing's code page, at most 32767
+// bytes cut before a code or character that would not fit whole. `style`
+// holds the style of the last character afterwards. False without text.
+bool EncodeDwgFormattedText(TExpImpAD& transfer, tb::TEHandle styled, std::string_view plain,
+                            TADTextStyle& style, std::string& out);
+// The same for a short text, at most 255 bytes; empty for an empty text.
+std::string EncodeDwgTextString(TExpImpAD& transfer, const tb::Str255& text,
+                                const TADTextStyle& style);
+// Appends the decoded text to the styled record (a new record with a 100 by
+// 100 view when none is given) and answers the record.
+tb::TEHandle DecodeDwgFormattedText(TExpImpAD& transfer, tb::TEHandle record, std::string_view text,
+                                    TADTextStyle& style);
+// Appends characters at the end of the record in the whole style.
+void AppendStyledText(std::string_view chars, tb::TEHandle record, const TADTextStyle& style);
+// The decoded characters of a text, at most 255.
+std::string DwgTextToPlainText(TExpImpAD& transfer, std::string_view text);
+// Gives the ATTRIB's value to the texts of the pending insert that its tag
+// names (ignoring case).
+void SetInsertAttributeText(TExpImpAD& transfer, const cad::TextData& attribute);
+// The platform font of a text style's font file (looked up by its name
+// without extension), 1 when the style or the font is unknown.
+std::int16_t DwgStyleFont(TExpImpAD& transfer, cad::Handle style);
+// The current text font, face and justification for a TEXT or ATTDEF.
+void SetTextStyleFromDwg(TExpImpAD& transfer, const cad::TextData& text);
+// TEXT and ATTDEF: a one-line text element; MTEXT: a text block.
+void ConvertDwgText(TExpImpAD& transfer, const cad::EntityHeader& header,
+                    const cad::TextData& text);
+void ConvertDwgMText(TExpImpAD& transfer, const cad::EntityHeader& header,
+                     const cad::MTextData& data);
+// Fills a text block from an MTEXT: decoded runs, wrapping width (metres; 0
+// lays the text out unwrapped) and attachment.
+void ImportMTextContent(TExpImpAD& transfer, const cad::EntityHeader& header,
+                        const cad::MTextData& data, tb::Handle element, double width);
+// The width in pixels of the widest word of the record (at least 20).
+std::int16_t WidestWordWidth(tb::TEHandle record);
+// The word-break test used while measuring: every character up to 32.
+bool IsWordBreakChar(const std::uint8_t* text, std::int16_t position);
+
+// ---- Symbols (dwg_symbols.cpp) ----
+
+// The 2D symbol "*ACADPoint" of the point-display mode ($PDMODE) and size
+// ($PDSIZE, or a share of the limits' height): lines, a circle, a square.
+void CreatePointSymbol(TExpImpAD& transfer);
+// A POINT: the point symbol placed at the point as a group of its marks in
+// the point's colour; nothing without the symbol.
+void ConvertDwgPoint(TExpImpAD& transfer, const cad::EntityHeader& header,
+                     const cad::PointData& point);
+// Reads the block table into the block list, collects the blocks each one
+// inserts and converts the blocks, every one after those it inserts.
+void ImportDwgBlocks(TExpImpAD& transfer);
+void CollectBlockReferences(TExpImpAD& transfer);
+void ConvertBlocksInOrder(TExpImpAD& transfer);
+// The block's entities become a 2D and a 3D symbol named like the block.
+void ConvertBlockToSymbol(TExpImpAD& transfer, TADBlockHdrEntry& entry);
+// An INSERT: the block's 3D and 2D symbols placed at every cell of its
+// array, scaled, rotated and carried along its extrusion direction; with
+// attributes the 2D copy awaits them as the pending insert.
+void ImportDwgInsert(TExpImpAD& transfer, const cad::EntityHeader& header,
+                     const cad::InsertData& insert);
+// Places the symbol's definition at the first point, turned toward the
+// second, and adds it to the current element store; none when not made.
+tb::Handle PlaceSymbolElement(TExpImpAD& transfer, tb::Handle definition, bool in3D,
+                              const Point2DRecord& first, const Point2DRecord& second);
+// The placed symbol as a group of its own copies of the members, in the
+// placed element's place in its list.
+tb::Handle ExplodePlacedSymbol(TExpImpAD& transfer, tb::Handle placed, bool in3D);
+// Scales the element about the centre by |sx| and |sy| and mirrors the axes
+// whose factor is negative; true when it changed.
+bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
+                        const Point2DRecord& centre);
+// Carries the element from the object coordinates of an extrusion
+// direction into world coordinates (nothing for the z axis itself).
+void CarryFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion);
+
+// ---- Hatches (dwg_hatch.cpp) ----
+
+// A HATCH: a filled polyline per external boundary with the inner
+// boundaries its style keeps as further figures; the last outline added, or
+// none (nothing is made when the pattern cannot be).
+tb::Handle ImportDwgHatch(TExpImpAD& transfer, const cad::EntityHeader& header,
+                          const cad::HatchData& hatch);
+// The hatch value of the pattern: 256 and up, the entry of the hatch table
+// made of its first four lines; 0 without lines.
+std::int16_t ImportHatchPattern(TExpImpAD& transfer, const cad::EntityHeader& header,
+                                const cad::HatchData& hatch);
+// One boundary given as points (and bulges): one polyline, or with bulges
+// either one outline of the flattened segments or each segment on its own.
+tb::Handle BuildHatchPolylinePath(TExpImpAD& transfer, double elevation,
+                                  const std::vector<Point2DRecord>& points,
+                                  const std::vector<double>* bulges, bool add, bool asOneOutline);
+
+// ---- Multilines (dwg_mline.cpp) ----
+
+// A point of a multiline's path in metres (x horizontal, y vertical).
+struct MlinePoint {
+  double x = 0, y = 0;
+  bool operator==(const MlinePoint&) const = default;
+};
+// An MLINE: a polyline per line of its style, offset from the path, with the
+// style's joints and caps; the last element made, none without a style.
+tb::Handle ImportDwgMline(TExpImpAD& transfer, const cad::EntityHeader& header,
+                          const cad::MLineData& mline);
+// The path offset by a signed distance (positive to the right of its
+// direction) with mitred corners; an open path's ends lie on the cap lines
+// of the two angles (radians; a right angle leaves them square). A path
+// whose last point is its first is closed.
+std::vector<MlinePoint> OffsetMlinePath(const std::vector<MlinePoint>& path, double distance,
+                                        double startAngle, double endAngle);
+MlinePoint OffsetVertex(const MlinePoint& previous, const MlinePoint& current,
+                        const MlinePoint& next, double distance);
+void AdjustOffsetEndForCapAngle(const MlinePoint& pathEnd, MlinePoint& offsetEnd, double angle);
+// (x, y) becomes (y, -x).
+MlinePoint TurnClockwise90(const MlinePoint& v);

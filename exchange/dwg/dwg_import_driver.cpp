@@ -45,12 +45,20 @@ void StepTo(std::int32_t position) {
 std::int16_t LocateKitInitFile(fs::path* out, bool showAlerts) {
   FileSpecRecord support;
   tb::OSErr err = OpenNamedSupportFile(&support);
-  std::error_code ec;
   fs::path folder;
   if (err == tb::kNoErr) err = tb::FSpGetFullPath(tb::ToFSSpec(support), &folder);
-  if (err != tb::kNoErr || !fs::is_directory(folder, ec)) {
+  if (err != tb::kNoErr) {
     if (showAlerts) ShowListAlert(kSupportStringsId, kMissingSupportFolderItem);
-    return err != tb::kNoErr ? err : tb::kFnfErr;
+    return err;
+  }
+  return LocateKitInitFileIn(folder, out, showAlerts);
+}
+
+std::int16_t LocateKitInitFileIn(const fs::path& folder, fs::path* out, bool showAlerts) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    if (showAlerts) ShowListAlert(kSupportStringsId, kMissingSupportFolderItem);
+    return tb::kFnfErr;
   }
   const fs::path init = folder / "adinit.dat";
   if (!fs::is_regular_file(init, ec)) {
@@ -111,6 +119,7 @@ void ConvertEntityList(TExpImpAD& t, cad::Handle block) {
   }
   if (!t.aborted) FinishOpenDwgSequences(t);
   t.polyline.Clear();
+  t.pendingInsert = tb::kNoHandle;
 }
 
 std::int32_t CountEntities(cad::Drawing& d, cad::Handle block) {
@@ -185,6 +194,8 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
   try {
     ProgressBegin(work, kDwgConvertProgressItem, 0);
     ImportDwgLineTypesAndLayers(t);
+    CreatePointSymbol(t);
+    if (!t.aborted) ImportDwgBlocks(t);
     if (!t.aborted) ImportDwgSpaces(t);
     ApplyDwgLayerStates(t, false);
     ApplyDwgLayerStates(t, true);

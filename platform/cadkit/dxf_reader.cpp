@@ -1268,7 +1268,12 @@ void Reader::ParseHatch(Entity& e) {
         ChunkWriter pwr(d.pattern);
         for (std::int32_t k = 0; k < d.patternLineCount; ++k) {
           pwr.Write8(in.Real(53, pw) * kDegToRad);
-          pwr.Write16(in.P2(43, pw));
+          // The base point's x and y are 43 and 44 (files of earlier
+          // versions of this toolkit gave the y as 53).
+          Point2 base;
+          base.x = in.Real(43, pw);
+          base.y = in.Real(in.PeekCode() == 53 ? 53 : 44, pw);
+          pwr.Write16(base);
           // The offset's x and y are 45 and 46.
           Point2 off;
           off.x = in.Real(45, pw);

@@ -1159,7 +1159,9 @@ void Writer::Hatch(const HatchData& d) {
       pr.Read2(nd);
       if (nd < 0 || static_cast<std::size_t>(nd) * 8 > pr.Remaining()) nd = 0;
       o_.Real(53, angle * kRadToDeg);
-      o_.P2(43, base.x, base.y);
+      // The base point's x and y are 43 and 44.
+      o_.Real(43, base.x);
+      o_.Real(44, base.y);
       o_.Real(45, offset.x);
       o_.Real(46, offset.y);
       o_.Int(79, nd);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "tests/cadkit/drawing_fixture.h"
 #include "tests/cadkit/kit_fixture.h"
@@ -224,6 +225,82 @@ TEST_F(DxfRoundTrip, KeptKindsAndSubEntitiesFollowTheirOwners) {
   EXPECT_EQ(back->PaperSpace().entities.size(), 4u);
   // The xline's point survives among its kept groups.
   EXPECT_NE(out.find(" 10\n1.5"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class DxfHatchPattern : public KitTest {};
+
+// The code pairs of a DXF text, in order.
+std::vector<std::pair<int, std::string>> CodePairs(const std::string& text) {
+  std::vector<std::pair<int, std::string>> pairs;
+  std::istringstream in(text);
+  std::string code, value;
+  while (std::getline(in, code) && std::getline(in, value)) {
+    if (!value.empty() && value.back() == '\r') value.pop_back();
+    pairs.emplace_back(std::stoi(code), value);
+  }
+  return pairs;
+}
+
+TEST_F(DxfHatchPattern, PatternLineBasePointsAreGroups43And44) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  ASSERT_TRUE(d);
+  EntityList ms;
+  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+  EntityHeader h;
+  h.type = d->hatchType;
+  EntityBody body;
+  DwgEntityDefaults(*d, h, body);
+  auto& hatch = std::get<HatchData>(body);
+  hatch.solidFill = 0;
+  hatch.patternName = "LINES";
+  hatch.pathCount = 0;
+  hatch.patternLineCount = 1;
+  ChunkWriter pw(hatch.pattern);
+  pw.Write8(0);
+  pw.Write16({1.5, 2.5});
+  pw.Write16({0, 1});
+  pw.Write2(0);
+  h.handle = DwgNextHandle(*d);
+  ASSERT_TRUE(DwgEntityListAppend(*d, ms, h, body));
+  std::string text;
+  ASSERT_TRUE(DwgSaveMemory(*d, kSaveDxf, kVersionAC1015, text));
+  const auto pairs = CodePairs(text);
+  auto lines = std::find_if(pairs.begin(), pairs.end(),
+                            [](const auto& p) { return p.first == 78 && p.second != "0"; });
+  ASSERT_NE(lines, pairs.end());
+  auto at = std::find_if(lines, pairs.end(), [](const auto& p) { return p.first == 43; });
+  ASSERT_NE(at, pairs.end());
+  ASSERT_NE(at + 1, pairs.end());
+  EXPECT_EQ((at + 1)->first, 44);
+  EXPECT_DOUBLE_EQ(std::stod((at + 1)->second), 2.5);
+
+  // Read back, and in the form of files of another writer; the y given as
+  // 53 by earlier versions of this toolkit still reads.
+  auto baseOf = [](const std::string& dxf) {
+    auto back = DwgLoadMemory(dxf);
+    EXPECT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+    Point2 base{-1, -1};
+    if (!back) return base;
+    for (const Entity& e : back->ModelSpace().entities) {
+      if (const auto* hd = std::get_if<HatchData>(&e.data)) {
+        ChunkReader r(hd->pattern);
+        double angle = 0;
+        r.Read8(angle);
+        r.Read16(base);
+      }
+    }
+    return base;
+  };
+  EXPECT_EQ(baseOf(text), (Point2{1.5, 2.5}));
+  std::string legacy = text;
+  const std::size_t y = legacy.find("\n 44\n");
+  ASSERT_NE(y, std::string::npos);
+  legacy.replace(y, 5, "\n 53\n");
+  EXPECT_EQ(baseOf(legacy), (Point2{1.5, 2.5}));
 }
 
 }  // namespace

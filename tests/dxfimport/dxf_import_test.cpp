@@ -1,152 +1,15 @@
 // DXF files written by the toolkit, imported into a new drawing and checked
 // element by element: kinds, points, layers, colours, texts; the unit
 // codes; polylines with bulges and meshes; files that cannot be loaded.
-#include <unistd.h>
-
-#include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "attributes/attribute_tables.h"
-#include "attributes/document_binding.h"
-#include "context/attribute_entries.h"
-#include "core/alerts.h"
-#include "core/drawing_colors.h"
-#include "core/ticks.h"
-#include "core/user_abort.h"
-#include "document/element_list.h"
-#include "document/exchange_dispatch.h"
-#include "document/file_handler.h"
-#include "document/layer_handler.h"
-#include "exchange/dwg/dwg_import.h"
-#include "platform/cadkit/toolkit.h"
-#include "platform/framework/file.h"
-#include "tests/tools/tools_test_support.h"
-#include "tests/tools2d/offscreen_scene.h"
-#include "tools/tool_flags.h"
-#include "tools2d/one_line_text.h"
+#include "context/windows_drawing_calls.h"
+#include "document/object_draw_colours.h"
+#include "platform/resources/resource_strings.h"
+#include "shell/windows_drawing.h"
+#include "tests/dxfimport/dxf_import_fixture.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-using namespace cad;
-
-class DxfImportTest : public tools_test::ToolsTest {
- protected:
-  void SetUp() override {
-    ToolsTest::SetUp();
-    InstallDocumentAttributeTables();
-    doc_ = &NewDocument();
-    handler_ = doc_->toolHandler;
-    folder_ = fs::path(::testing::TempDir()) /
-              ("dxfimport_" + std::to_string(::getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    previous_ = SetAlertPresenter([this](const AlertRequest& r) {
-      alerts_.push_back(r.message);
-      return std::int16_t(1);
-    });
-  }
-  void TearDown() override {
-    SetAlertPresenter(previous_);
-    ToolsTest::TearDown();
-    UninstallDocumentAttributeTables();
-    fs::remove_all(folder_);
-  }
-
-  // A drawing made by the toolkit: `fill` adds the tables and entities of
-  // model space; written as an AC1015 DXF file.
-  fs::path WriteDxf(const std::string& name, const std::function<void(Drawing&, EntityList&)>& fill,
-                    std::int16_t version = kVersionAC1015) {
-    EXPECT_TRUE(DwgKitInit(kInit)) << DwgKitErrorText(DwgKitLastError());
-    auto d = DwgNewDrawing(version);
-    EntityList ms;
-    DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
-    fill(*d, ms);
-    const fs::path path = folder_ / name;
-    EXPECT_TRUE(DwgSaveFile(*d, path.string(), kSaveDxf, version))
-        << DwgKitErrorText(DwgKitLastError());
-    DwgFreeDrawing(d);
-    DwgKitShutdown();
-    return path;
-  }
-
-  static void AddLayer(Drawing& d, const std::string& name, std::int16_t colour, bool on = true,
-                       bool locked = false) {
-    cad::LayerRecord rec;
-    DwgLayerDefaults(d, rec);
-    rec.name = name;
-    rec.colour = on ? colour : static_cast<std::int16_t>(-colour);
-    ASSERT_TRUE(DwgAddLayer(d, rec));
-    DwgSetLayerState(d, d.LayerByName(name)->handle, on, false, false, locked);
-  }
-
-  // Appends an entity of the type on the layer with the colour index.
-  static void Add(Drawing& d, EntityList& list, std::int16_t type, const std::string& layer,
-                  std::int16_t colour,
-                  const std::function<void(EntityHeader&, EntityBody&)>& fill) {
-    EntityHeader h;
-    h.type = type;
-    EntityBody body;
-    DwgEntityDefaults(d, h, body);
-    h.layer = d.LayerByName(layer)->handle;
-    h.colour = colour;
-    fill(h, body);
-    h.handle = DwgNextHandle(d);
-    ASSERT_TRUE(DwgEntityListAppend(d, list, h, body));
-  }
-
-  std::int16_t Import(const fs::path& path, std::int32_t unitCode = 1) {
-    doc_->exchangeSettings.dwgVersion = unitCode;
-    auto* transfer = new TExpImpAD(nullptr, path, doc_);
-    const std::int16_t result = ImportDwgDrawing(*transfer);
-    transfer->Free();
-    return result;
-  }
-
-  TLayerG& List2D() { return *doc_->currentSpace->list2D; }
-  TLayerG& List3D() { return *doc_->currentSpace->list3D; }
-  std::vector<tb::Handle> Elements(TLayerG& list) {
-    std::vector<tb::Handle> out;
-    for (std::int32_t i = 0; i < list.ElementCount(); ++i) out.push_back(list.ElementAt(i));
-    return out;
-  }
-  static std::int16_t KindOf(tb::Handle h) { return ToolOfElement(h)->kind; }
-  // Vertex i (from 1) as (x, y): the record keeps the vertical first.
-  static std::pair<double, double> XY(tb::Handle h, std::int16_t i) {
-    const double x = ElementVertex(h, i)->second, y = ElementVertex(h, i)->first;
-    return {x, y};
-  }
-  std::string LayerName(tb::Handle h, bool is3D = false) {
-    tb::Str31 name;
-    bool visible = false, locked = false;
-    (is3D ? List3D() : List2D())
-        .LayerGetNameAndFlags(ElementHeader(h)->layer, name, &visible, &locked);
-    return name.Str();
-  }
-  static tb::RGBColor IndexColour(std::int16_t index) {
-    tb::RGBColor c;
-    DrawingIndexToColor(index, c);
-    return c;
-  }
-
-  static constexpr const char* kInit = ORB_CADKIT_INIT;
-  TMainDocument* doc_ = nullptr;
-  TToolHandler* handler_ = nullptr;
-  fs::path folder_;
-  std::vector<std::string> alerts_;
-  AlertPresenter previous_;
-};
-
-void ExpectNear(std::pair<double, double> got, std::pair<double, double> want) {
-  EXPECT_NEAR(got.first, want.first, 1e-9);
-  EXPECT_NEAR(got.second, want.second, 1e-9);
-}
+using namespace dxfimport_test;
 
 TEST_F(DxfImportTest, CommonEntitiesBecomeElementsOnTheirLayersWithTheirColours) {
   const fs::path path = WriteDxf("common.dxf", [](Drawing& d, EntityList& ms) {
@@ -283,16 +146,51 @@ TEST_F(DxfImportTest, PolylinesWithBulgesBecomeLinesAndArcs) {
   ASSERT_EQ(Import(path), 0);
   const std::vector<tb::Handle> e = Elements(List2D());
   ASSERT_EQ(e.size(), 3u);
-  // A bulge of 1 from (0, 0) to (2, 0) runs through (1, -1).
+  // A bulge of 1 from (0, 0) to (2, 0) runs through (1, -1): the arc's
+  // ends, then the point between them.
   EXPECT_EQ(KindOf(e[0]), 18);
   ExpectNear(XY(e[0], 1), {0, 0});
-  ExpectNear(XY(e[0], 2), {1, -1});
-  ExpectNear(XY(e[0], 3), {2, 0});
+  ExpectNear(XY(e[0], 2), {2, 0});
+  ExpectNear(XY(e[0], 3), {1, -1});
   EXPECT_EQ(KindOf(e[1]), 4);
   ExpectNear(XY(e[1], 2), {2, 3});
   EXPECT_EQ(KindOf(e[2]), 2);
   ASSERT_EQ(ElementHeader(e[2])->pointCount, 5);
   ExpectNear(XY(e[2], 5), {0, 0});
+}
+
+TEST_F(DxfImportTest, LeadersBecomePolylinesOrSplinesInTheirColour) {
+  struct Case {
+    std::int16_t pathType, entityColour, leaderColour;
+    std::int16_t kind, colourIndex;
+  };
+  const Case cases[] = {
+      {0, 1, 256, 2, 1},  // by layer in the leader: the entity's colour stays
+      {0, 1, 3, 2, 3},
+      {1, 5, 0, 30, 5},
+  };
+  const fs::path path = WriteDxf("leaders.dxf", [&](Drawing& d, EntityList& ms) {
+    for (const Case& c : cases) {
+      Add(d, ms, kEntLeader, "0", c.entityColour, [&c](EntityHeader&, EntityBody& b) {
+        auto& l = std::get<LeaderData>(b);
+        l.pathType = c.pathType;
+        l.colour = c.leaderColour;
+        l.vertices = {{0, 0, 0}, {2, 1, 0}, {4, 1, 0}};
+      });
+    }
+  });
+  ASSERT_EQ(Import(path), 0) << (alerts_.empty() ? "" : alerts_.back());
+  const std::vector<tb::Handle> e = Elements(List2D());
+  ASSERT_EQ(e.size(), std::size(cases));
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(KindOf(e[i]), cases[i].kind);
+    const tb::RGBColor want = IndexColour(cases[i].colourIndex);
+    EXPECT_EQ(ElementHeader(e[i])->penColour.red, want.red);
+    EXPECT_EQ(ElementHeader(e[i])->penColour.green, want.green);
+    EXPECT_EQ(ElementHeader(e[i])->penColour.blue, want.blue);
+    ExpectNear(XY(e[i], 1), {0, 0});
+  }
 }
 
 TEST_F(DxfImportTest, APolylineWithoutItsSeqendIsStillBuilt) {
@@ -377,6 +275,33 @@ TEST_F(DxfImportTest, FilesThatCannotBeLoadedAreRefusedAndChangeNothing) {
     EXPECT_EQ(List2D().ElementCount(), 0);
     EXPECT_FALSE(DwgKitStarted());
   }
+}
+
+TEST_F(DxfImportTest, AMissingSupportFolderOrStartUpFileIsReported) {
+  auto item = [](std::int16_t n) {
+    tb::Str255 text;
+    tb::GetIndString(text, kSupportStringsId, n);
+    return text.Str();
+  };
+  ASSERT_FALSE(item(kMissingKitInitItem).empty());
+  fs::path found;
+  // The folder is there, "adinit.dat" is not.
+  EXPECT_EQ(LocateKitInitFileIn(folder_, &found, true), tb::kFnfErr);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], item(kMissingKitInitItem));
+  // No folder at all.
+  EXPECT_EQ(LocateKitInitFileIn(folder_ / "gone", &found, true), tb::kFnfErr);
+  ASSERT_EQ(alerts_.size(), 2u);
+  EXPECT_EQ(alerts_[1], item(kMissingSupportFolderItem));
+  // Quietly when asked, and found when present.
+  EXPECT_EQ(LocateKitInitFileIn(folder_ / "gone", &found, false), tb::kFnfErr);
+  EXPECT_EQ(alerts_.size(), 2u);
+  std::ofstream(folder_ / "adinit.dat") << "x";
+  EXPECT_EQ(LocateKitInitFileIn(folder_, &found, true), 0);
+  EXPECT_EQ(found, folder_ / "adinit.dat");
+  // The program's own support folder holds it.
+  EXPECT_EQ(LocateKitInitFile(&found, true), 0);
+  EXPECT_EQ(found.filename(), "adinit.dat");
 }
 
 TEST_F(DxfImportTest, TheEarlierSelectionGivesWayToTheImportedElements) {
@@ -613,6 +538,125 @@ TEST_F(DxfPictureTest, AnImportedDrawingDrawsEveryConvertedKind) {
   EXPECT_GT(MarkedIn(18, 40, 23, 160), 100);
   EXPECT_GT(MarkedIn(38, 45, 43, 55), 0);
   EXPECT_GT(MarkedIn(118, 130, 123, 160), 20);
+}
+
+class DxfKindsPictureTest : public tools2d_test::OffscreenDrawingTest<DxfImportTest> {
+ protected:
+  void SetUp() override {
+    DxfImportTest::SetUp();
+    OpenScene({{0, 2, 4, 15, 18, 19, 27, 35}, 2, 6, 10, false});
+    // Text blocks draw at the drawing's own scale, through the shell's
+    // turned-text calls.
+    TLayOut& l = *handler_->layout;
+    l.viewScale = l.drawingScale;
+    l.LayOutSetZoomScale(l.drawingScale, false);
+    gDocumentBeingDrawn = doc_;
+    gListBeingDrawn = doc_->currentSpace->list2D;
+    InstallShellDrawingCalls();
+  }
+  void TearDown() override {
+    InstallWindowsDrawingCalls(WindowsDrawingCalls{});
+    gDocumentBeingDrawn = nullptr;
+    gListBeingDrawn = nullptr;
+    DrawnElementsLog().clear();
+    CloseScene();
+    DxfImportTest::TearDown();
+  }
+  Point3 FileAt(int v, int h) const {
+    const ToolPoint w = At(v, h);
+    return {w.h, w.v, 0};
+  }
+  // File length of a pixel.
+  double Pixel() const { return std::fabs(FileAt(0, 1).x - FileAt(0, 0).x); }
+};
+
+TEST_F(DxfKindsPictureTest, TextsHatchesMultilinesAndInsertArraysDraw) {
+  const fs::path path = WriteDxf("kinds.dxf", [this](Drawing& d, EntityList& ms) {
+    AddLayer(d, "ANNO", 1);
+    AddLayer(d, "FILL", 5);
+    AddLayer(d, "WALL", 3);
+    Add(d, ms, kEntMText, "ANNO", 256, [this](EntityHeader&, EntityBody& b) {
+      auto& m = std::get<MTextData>(b);
+      m.insertion = FileAt(8, 10);
+      m.height = 10 * Pixel() * 0.7;
+      m.text = "Imported {\\Lblock} text";
+    });
+    Add(d, ms, DwgHatchTypeCode(d), "FILL", 256, [this](EntityHeader&, EntityBody& b) {
+      auto& h = std::get<HatchData>(b);
+      h.pathCount = 2;
+      ChunkWriter w(h.boundary);
+      auto square = [&](std::int32_t flags, int top, int left, int bottom, int right) {
+        w.Write4(flags | 2);
+        w.Write2(0);
+        w.Write2(1);
+        w.Write4(4);
+        for (auto [v, x] : {std::pair{top, left}, {top, right}, {bottom, right}, {bottom, left}}) {
+          const Point3 p = FileAt(v, x);
+          w.Write16(Point2{p.x, p.y});
+        }
+        w.Write4(0);
+      };
+      square(1, 40, 10, 90, 60);
+      square(0, 55, 25, 75, 45);
+    });
+    MLineStyleObject& style = d.mlineStyles.at(0);
+    style.flags = 2 | 16 | 256;
+    style.elements = {{0.5, 256, "BYLAYER"}, {-0.5, 256, "BYLAYER"}};
+    Add(d, ms, kEntMLine, "WALL", 256, [&, this](EntityHeader&, EntityBody& b) {
+      auto& m = std::get<MLineData>(b);
+      m.style = style.handle;
+      m.justification = 1;
+      m.scale = 8 * Pixel();
+      for (auto [v, x] : {std::pair{40, 80}, {40, 180}, {90, 180}}) {
+        MLineVertex vertex;
+        vertex.location = FileAt(v, x);
+        vertex.elementParams = {{0}, {0}};
+        vertex.fillParams = {{}, {}};
+        m.vertices.push_back(vertex);
+      }
+      m.start = m.vertices.front().location;
+    });
+    BlockRecord pin;
+    DwgBlockHeaderDefaults(d, pin);
+    pin.name = "PIN";
+    ASSERT_TRUE(DwgAddBlock(d, pin));
+    EntityList inPin;
+    DwgBlockEntityList(d, d.BlockByName("PIN")->handle, inPin);
+    Add(d, inPin, kEntCircle, "ANNO", 256, [this](EntityHeader&, EntityBody& b) {
+      std::get<CircleData>(b) = {{0, 0, 0}, 6 * Pixel()};
+    });
+    Add(d, inPin, kEntLine, "ANNO", 256, [this](EntityHeader&, EntityBody& b) {
+      std::get<LineData>(b) = {{-9 * Pixel(), 0, 0}, {9 * Pixel(), 0, 0}};
+    });
+    Add(d, ms, kEntInsert, "ANNO", 256, [&, this](EntityHeader&, EntityBody& b) {
+      auto& i = std::get<InsertData>(b);
+      i.block = d.BlockByName("PIN")->handle;
+      i.insertion = FileAt(175, 20);
+      i.columns = 4;
+      i.rows = 2;
+      i.columnSpacing = 25 * Pixel();
+      i.rowSpacing = 35 * Pixel();
+    });
+  });
+  ASSERT_EQ(Import(path), 0) << (alerts_.empty() ? "" : alerts_.back());
+  for (tb::Handle h : Elements(List2D())) Draw(h);
+  WritePng("dxfimport_kinds.png");
+  // The hatch: filled around its hole.
+  EXPECT_GT(MarkedIn(42, 12, 53, 58), 400);
+  EXPECT_EQ(MarkedIn(58, 28, 72, 42), 0);
+  // The multiline's two lines and the joint at its corner.
+  EXPECT_GT(MarkedIn(34, 100, 38, 160), 50);
+  EXPECT_GT(MarkedIn(42, 100, 46, 160), 50);
+  // Every cell of the array: 4 columns, 2 rows.
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 2; ++r) {
+      SCOPED_TRACE(testing::Message() << c << " " << r);
+      const int v = 175 - 35 * r, h = 20 + 25 * c;
+      EXPECT_GT(MarkedIn(v - 1, h - 9, v + 2, h + 9), 10);
+    }
+  }
+  // The text block at the top.
+  EXPECT_GT(MarkedIn(5, 8, 25, 120), 30);
 }
 
 TEST_F(DxfImportTest, TheReaderIsRegisteredForTheDwgAndDxfRoute) {

@@ -1,0 +1,106 @@
+// The element builder and the small helpers every entity conversion uses.
+#include "exchange/dwg/dwg_build.h"
+
+#include <cmath>
+
+#include "core/layout.h"
+#include "document/element_edits.h"
+#include "document/element_kind.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/failures/failures.h"
+#include "tools/tool_flags.h"
+
+namespace dwgimp {
+
+TLayerHandler& Store(TExpImpAD& t) { return *t.document->currentSpace; }
+
+TTool* Tool(TExpImpAD& t, std::int16_t kind) { return Store(t).toolHandler->ToolOfKind(kind); }
+
+Point2DRecord ToDrawing(const TExpImpAD& t, double x, double y) {
+  double p[2];
+  t.DwgPoint2DToDrawing(x, y, p);
+  return Point2DRecord{p[0], p[1], 0};
+}
+
+// Stand-in until elements can be extruded: an entity with a thickness, an
+// elevation or a tilted extrusion direction is built flat at its 2D place.
+tb::Handle Build(TExpImpAD& t, std::int16_t kind, std::vector<Point2DRecord> points, bool add) {
+  TTool* tool = Tool(t, kind);
+  if (!tool || points.empty()) return tb::kNoHandle;
+  const std::uint8_t saved = gNonInteractiveBuild;
+  gNonInteractiveBuild = 1;
+  tb::Handle made = tb::kNoHandle;
+  const tb::OSErr err = tb::CatchFailure([&] {
+    made = BuildElementWithTool(Store(t), *tool, static_cast<std::int16_t>(points.size()),
+                                points.data(), add, true, false);
+  });
+  gNonInteractiveBuild = saved;
+  if (err < 0) tb::Failure(err);
+  return made;
+}
+
+Point2DRecord ArcMidPointFromBulge(const Point2DRecord& a, const Point2DRecord& b, double bulge) {
+  const double dx = b.second - a.second, dy = b.first - a.first;
+  const double length = std::hypot(dx, dy);
+  const double distance = length * bulge / 2;
+  const double mx = (a.second + b.second) / 2, my = (a.first + b.first) / 2;
+  if (length == 0) return Point2DRecord{my, mx, 0};
+  return Point2DRecord{my - dx / length * distance, mx + dy / length * distance, 0};
+}
+
+std::vector<Point2DRecord> OutlinePoints(tb::Handle element) {
+  std::vector<Point2DRecord> out;
+  TTool* tool = element ? ToolOfElement(element) : nullptr;
+  if (!tool) return out;
+  tb::Handle h = element;
+  bool converted = false;
+  if (!tool->IsPolyline()) {
+    tb::Handle copy = element;
+    tool->DuplicateElement(&copy);
+    if (!copy) return out;
+    tool->ConvertToPolyline(&copy);
+    if (!copy) return out;
+    h = copy;
+    converted = true;
+  }
+  TTool* kind = ToolOfElement(h);
+  const std::int16_t n = kind ? kind->VertexCount(h) : 0;
+  for (std::int16_t i = 1; i <= n; ++i) {
+    double p[2];
+    kind->GetVertex(h, i, p);
+    out.push_back(Point2DRecord{p[0], p[1], 0});
+  }
+  if (converted && kind) kind->DisposeElement(&h);
+  return out;
+}
+
+}  // namespace dwgimp
+
+namespace dwgimp {
+
+void RotateElementAboutPoint(tb::Handle element, double angle, const Point2DRecord& centre) {
+  TTool* tool = element ? ToolOfElement(element) : nullptr;
+  if (!tool) return;
+  if (tool->layout && tool->layout->firstAxisSign != tool->layout->secondAxisSign) angle = -angle;
+  TransformRecord r;
+  TransformRecordInit(r);
+  r.code = 3;
+  r.v = centre.first;
+  r.h = centre.second;
+  // h' = m1 dv + m2 dh, v' = m3 dv + m4 dh about the pivot: a positive
+  // angle turns clockwise as the sheet is shown with its first axis down,
+  // so the layout's usual axes (first down, second right) reverse it.
+  r.m1 = std::sin(angle);
+  r.m2 = std::cos(angle);
+  r.m3 = std::cos(angle);
+  r.m4 = -std::sin(angle);
+  const std::uint8_t was = tool->SetSelected(element, 1);
+  tb::Handle h = element;
+  tool->ApplyTransform(
+      &h, r, [](tb::Handle, void*) {}, nullptr);
+  if (h) tool->SetSelected(h, was);
+}
+
+}  // namespace dwgimp

@@ -1,0 +1,449 @@
+// Symbols of the file: the point marks of the drawing's point-display mode,
+// the block definitions (each one a 2D and a 3D symbol of the document's
+// symbol tables, converted after every block it inserts) and the INSERT
+// entities that place them, with their arrays, scales, rotation, extrusion
+// direction and attributes; and the POINT entities.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "core/geometry_records.h"
+#include "core/layout.h"
+#include "core/progress.h"
+#include "core/user_abort.h"
+#include "document/element_edits.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_placement.h"
+#include "document/element_record.h"
+#include "document/group_tool.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/symbol_entries.h"
+#include "exchange/dwg/dwg_build.h"
+#include "exchange/dwg/dwg_import.h"
+#include "platform/cadkit/toolkit.h"
+#include "platform/framework/list.h"
+
+using namespace dwgimp;
+
+namespace {
+
+constexpr const char* kPointSymbolName = "*ACADPoint";
+
+void NoChange(tb::Handle, void*) {}
+
+// The elements appended to the list from position `from` on leave it, in
+// order, and answer as a group of that list's type (none when there are
+// none); beyond the members a group holds, as a group of such groups. The
+// members keep their layers and lose their selection.
+tb::Handle GatherNewElements(TExpImpAD& t, bool in3D, std::int32_t from) {
+  TLayerHandler& store = Store(t);
+  TLayerG& list = in3D ? *store.list3D : *store.list2D;
+  const std::int32_t count = list.ElementCount() - from;
+  if (count <= 0) return tb::kNoHandle;
+  TToolHandler& tools = *store.toolHandler;
+  const std::int16_t type = in3D ? kGroupOf3D : kGroupOf2D;
+  const std::int32_t groups = (count - 1) / kMaxGroupMembers + 1;
+  tb::Handle outer;
+  if (groups > 1) {
+    outer = tools.NewGroupElement(groups);
+    SetGroupType(outer, type);
+  }
+  std::int32_t next = 0;
+  for (std::int32_t g = 1; g <= groups; ++g) {
+    const std::int32_t size = std::min(kMaxGroupMembers, count - next);
+    tb::Handle group = tools.NewGroupElement(size);
+    SetGroupType(group, type);
+    for (std::int32_t m = 1; m <= size; ++m, ++next) {
+      tb::Handle member = list.ElementAt(from + next);
+      if (TTool* kind = ToolOfElement(member)) kind->SetSelected(member, 0);
+      SetGroupMember(group, m, member);
+      ElementHeader(group)->pointCount = static_cast<std::int16_t>(m);
+      tb::Handle none;
+      list.ObjectListSetAt(from + next, &none);
+    }
+    if (!outer) {
+      outer = group;
+    } else {
+      SetGroupMember(outer, g, group);
+      ElementHeader(outer)->pointCount = static_cast<std::int16_t>(g);
+    }
+  }
+  list.ObjectListCompact();
+  return outer;
+}
+
+// Names the group, gives it the base point and its bounds, and enters it in
+// the 2D or 3D symbol table, replacing a symbol of the same name.
+void EnterSymbol(TExpImpAD& t, tb::Handle group, const std::string& name, const Coord3& base,
+                 bool in3D) {
+  TToolHandler& tools = *Store(t).toolHandler;
+  TTool* groupKind = tools.ToolOfKind(kGroupKind);
+  if (!groupKind || !group) return;
+  groupKind->SetElementName(group, tb::Str255(name.substr(0, 31)));
+  SetGroupReferencePoint(group, base);
+  const std::uint8_t mode = tools.boundsMode;
+  tools.boundsMode = 1;
+  groupKind->ComputeElementBounds(group);
+  tools.boundsMode = mode;
+  groupKind->SetSelected(group, 0);
+  AddNamedEntry(*t.document, group, in3D ? 3 : 2, {}, 0, true);
+  t.document->RefreshToolPaletteView();
+}
+
+// Gathers what the converted entities made into the symbols of the name.
+void EnterNewElementsAsSymbols(TExpImpAD& t, const std::string& name, const Coord3& base,
+                               std::int32_t from2D, std::int32_t from3D) {
+  tb::Handle group2D = GatherNewElements(t, false, from2D);
+  tb::Handle group3D = GatherNewElements(t, true, from3D);
+  if (group2D) EnterSymbol(t, group2D, name, base, false);
+  if (group3D) EnterSymbol(t, group3D, name, base, true);
+}
+
+// Ends what a block's entity list may have left open.
+void EndEntityList(TExpImpAD& t) {
+  FinishOpenDwgSequences(t);
+  t.polyline.Clear();
+  t.pendingInsert = tb::kNoHandle;
+}
+
+fw::TLongintList* ReferencesOf(const TADBlockHdrEntry& entry) {
+  return entry.references ? fw::ResolveObjectId<fw::TLongintList>(entry.references) : nullptr;
+}
+
+bool IsNearZAxis(const cad::Point3& n) { return std::fabs(n.x) < 0.01 && std::fabs(n.y) < 0.01; }
+
+}  // namespace
+
+// ---- Point marks -------------------------------------------------------------
+
+void CreatePointSymbol(TExpImpAD& t) {
+  cad::Drawing& d = *t.drawing;
+  const cad::HeaderVars& vars = cad::DwgHeaderVars(d);
+  const std::int32_t mode = vars.GetInt("$PDMODE", 0);
+  const double size = vars.GetReal("$PDSIZE", 0);
+  double s = 0;
+  if (size > 0) {
+    s = t.DwgLengthToMetres(size);
+  } else {
+    const double f = size == 0 ? 0.05 : std::fabs(size) / 100;
+    const cad::Point3 low = vars.GetPoint("$LIMMIN"), high = vars.GetPoint("$LIMMAX");
+    const Point2DRecord a = ToDrawing(t, low.x, low.y), b = ToDrawing(t, high.x, high.y);
+    s = f * std::fabs(b.first - a.first) / 2;
+  }
+  if (!(s > 0)) return;
+  TLayerHandler& store = Store(t);
+  const std::int32_t from2D = store.list2D->ElementCount();
+  const std::int32_t from3D = store.list3D->ElementCount();
+  // Points are (v, h): the vertical coordinate first.
+  auto at = [](double x, double y) { return Point2DRecord{y, x, 0}; };
+  const Point2DRecord origin = at(0, 0);
+  switch (mode & 7) {
+    case 2:
+    case 3: {
+      tb::Handle a = Build(t, kLineKind, {at(-s, 0), at(s, 0)});
+      tb::Handle b = Build(t, kLineKind, {at(0, -s), at(0, s)});
+      if ((mode & 7) == 3) {
+        RotateElementAboutPoint(a, std::numbers::pi / 4, origin);
+        RotateElementAboutPoint(b, std::numbers::pi / 4, origin);
+      }
+      break;
+    }
+    case 4:
+      Build(t, kLineKind, {origin, at(0, s / 2)});
+      break;
+    default:
+      break;
+  }
+  if (mode & 32) Build(t, kCircleKind, {origin, at(s / 2, 0)});
+  if (mode & 64) Build(t, kRectangleKind, {at(-s / 2, s / 2), at(s / 2, -s / 2)});
+  EnterNewElementsAsSymbols(t, kPointSymbolName, Coord3{}, from2D, from3D);
+}
+
+void ConvertDwgPoint(TExpImpAD& t, const cad::EntityHeader& header, const cad::PointData& point) {
+  if (!header.xdata.empty()) return;
+  const std::int32_t n = FindNamedEntry(*t.document, kPointSymbolName, false);
+  if (n == 0) return;
+  const tb::Handle definition = NamedEntryObject(*t.document, 1, n);
+  const Point2DRecord a = ToDrawing(t, point.location.x, point.location.y);
+  const Point2DRecord b = ToDrawing(t, point.location.x + std::cos(point.xAxisAngle),
+                                    point.location.y + std::sin(point.xAxisAngle));
+  t.elevation = t.DwgLengthToMetres(point.location.z);
+  tb::Handle placed = PlaceSymbolElement(t, definition, false, a, b);
+  tb::Handle group = ExplodePlacedSymbol(t, placed, false);
+  TTool* kind = group ? ToolOfElement(group) : nullptr;
+  if (!kind) return;
+  // The marks take the point's colour.
+  TransformRecord recolour;
+  TransformRecordInit(recolour);
+  recolour.code = 7;
+  tb::Handle h = group;
+  kind->ApplyTransform(&h, recolour, NoChange, nullptr);
+}
+
+// ---- Placing symbols -----------------------------------------------------------
+
+// Stand-in until symbol instances land: the symbol is placed as a group of
+// copies of its definition's members, its base point on the first point and
+// turned toward the second, added selected to the current element store (the
+// 3D list for a 3D symbol); the lead swaps this for the instance maker, whose
+// instance ExplodePlacedSymbol then turns into such a group.
+tb::Handle PlaceSymbolElement(TExpImpAD& t, tb::Handle definition, bool in3D,
+                              const Point2DRecord& first, const Point2DRecord& second) {
+  TTool* kind = definition ? ToolOfElement(definition) : nullptr;
+  if (!kind) return tb::kNoHandle;
+  tb::Handle copy = definition;
+  kind->DuplicateElement(&copy);
+  if (!copy) return tb::kNoHandle;
+  const Coord3 base = GroupReferencePoint(definition);
+  const double move[3] = {first.first - base[0], first.second - base[1],
+                          in3D ? t.elevation - base[2] : 0.0};
+  MoveElements(copy, move);
+  const double angle = std::atan2(second.first - first.first, second.second - first.second);
+  if (angle != 0) RotateElementAboutPoint(copy, angle, first);
+  SetGroupReferencePoint(copy, Coord3{{first.first, first.second, base[2]}});
+  Store(t).AddElement(copy, true, in3D, false);
+  return copy;
+}
+
+tb::Handle ExplodePlacedSymbol(TExpImpAD& /*t*/, tb::Handle placed, bool /*in3D*/) {
+  // Stand-in until symbol instances land: the placed symbol is already a
+  // group of its members' copies, moved, scaled and turned with it; an
+  // instance would be replaced here, in its place and on its layer, by the
+  // copy of the content it carries.
+  return placed;
+}
+
+bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
+                        const Point2DRecord& centre) {
+  TTool* kind = element ? ToolOfElement(element) : nullptr;
+  if (!kind || (sx == 1 && sy == 1 && sz == 1)) return false;
+  bool changed = false;
+  auto apply = [&](double factorH, double factorV) {
+    TransformRecord r;
+    TransformRecordInit(r);
+    r.code = 3;
+    r.v = centre.first;
+    r.h = centre.second;
+    r.m1 = 0;
+    r.m2 = factorH;
+    r.m3 = factorV;
+    r.m4 = 0;
+    const std::uint8_t was = kind->SetSelected(element, 1);
+    tb::Handle h = element;
+    changed = kind->ApplyTransform(&h, r, NoChange, nullptr);
+    kind->SetSelected(element, was);
+  };
+  if (std::fabs(sx) != 1 || std::fabs(sy) != 1) apply(std::fabs(sx), std::fabs(sy));
+  if (sx < 0 || sy < 0) apply(sx < 0 ? -1 : 1, sy < 0 ? -1 : 1);
+  // Stand-in until elements can be extruded: a z scale changes nothing of
+  // the flat elements the import builds; 3D members keep their heights.
+  (void)sz;
+  return changed;
+}
+
+// The members of a placed copy carried from the insert's object coordinates
+// into world coordinates by the arbitrary-axis rule: the object x axis is
+// Wz × N (Wy × N when N lies within 1/64 of the z axis), the y axis N × Ax.
+// In the plane of the drawing that is one linear map about the origin.
+void CarryFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion) {
+  TTool* kind = element ? ToolOfElement(element) : nullptr;
+  const double length =
+      std::sqrt(extrusion.x * extrusion.x + extrusion.y * extrusion.y + extrusion.z * extrusion.z);
+  if (!kind || length == 0) return;
+  const cad::Point3 n{extrusion.x / length, extrusion.y / length, extrusion.z / length};
+  if (IsNearZAxis(n) && n.z > 0) return;
+  auto cross = [](const cad::Point3& a, const cad::Point3& b) {
+    return cad::Point3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
+  auto unit = [](cad::Point3 v) {
+    const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return l > 0 ? cad::Point3{v.x / l, v.y / l, v.z / l} : v;
+  };
+  const bool nearZ = std::fabs(n.x) < 1.0 / 64 && std::fabs(n.y) < 1.0 / 64;
+  const cad::Point3 ax = unit(cross(nearZ ? cad::Point3{0, 1, 0} : cad::Point3{0, 0, 1}, n));
+  const cad::Point3 ay = unit(cross(n, ax));
+  // World h = ax.x · h + ay.x · v; world v = ax.y · h + ay.y · v.
+  TransformRecord r;
+  TransformRecordInit(r);
+  r.code = 3;
+  r.m1 = ay.x;
+  r.m2 = ax.x;
+  r.m3 = ay.y;
+  r.m4 = ax.y;
+  const std::uint8_t was = kind->SetSelected(element, 1);
+  tb::Handle h = element;
+  kind->ApplyTransform(&h, r, NoChange, nullptr);
+  kind->SetSelected(element, was);
+  kind->ComputeElementBounds(element);
+}
+
+void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::InsertData& insert) {
+  t.pendingInsert = tb::kNoHandle;
+  cad::BlockRecord block;
+  if (!cad::DwgBlockByHandle(*t.drawing, insert.block, block)) return;
+  const Point2DRecord p = ToDrawing(t, insert.insertion.x, insert.insertion.y);
+  const double z = t.DwgLengthToMetres(insert.insertion.z);
+  const double columnSpacing = t.DwgLengthToMetres(insert.columnSpacing);
+  const double rowSpacing = t.DwgLengthToMetres(insert.rowSpacing);
+  const cad::Point3& n = header.extrusion;
+  const bool tilted = !(n.x == 0 && n.y == 0 && n.z == 1);
+  for (const bool in3D : {true, false}) {
+    const std::int32_t entry = FindNamedEntry(*t.document, block.name, in3D);
+    if (entry == 0) continue;
+    const tb::Handle definition = NamedEntryObject(*t.document, in3D ? 2 : 1, entry);
+    TTool* definitionKind = definition ? ToolOfElement(definition) : nullptr;
+    if (!definitionKind) continue;
+    const ElementRecord* bounds = ElementHeader(definition);
+    const double width = std::max(bounds->maxH - bounds->minH, 1e-6);
+    for (std::int16_t c = 1; c <= std::max<std::int16_t>(insert.columns, 1); ++c) {
+      for (std::int16_t r = 1; r <= std::max<std::int16_t>(insert.rows, 1); ++r) {
+        const Point2DRecord at{p.first + (r - 1) * rowSpacing, p.second + (c - 1) * columnSpacing,
+                               0};
+        const Point2DRecord toward{at.first, at.second + width, 0};
+        t.elevation = z;
+        tb::Handle placed = PlaceSymbolElement(t, definition, in3D, at, toward);
+        if (!placed) continue;
+        const bool scaled =
+            ScalePlacedElement(placed, insert.scale.x, insert.scale.y, insert.scale.z, at);
+        if (insert.rotation != 0) RotateElementAboutPoint(placed, insert.rotation, p);
+        if (scaled || insert.attributesFollow || tilted) {
+          tb::Handle group = ExplodePlacedSymbol(t, placed, in3D);
+          // Stand-in until elements can be cut by the section plane: a
+          // tilted 3D copy is carried like a 2D one and kept whole.
+          if (tilted) CarryFromObjectCoordinates(group, n);
+          if (insert.attributesFollow && !in3D) t.pendingInsert = group;
+        }
+      }
+    }
+    // A tilted insert is placed by its first pass only.
+    if (tilted) break;
+  }
+}
+
+// ---- Block definitions -----------------------------------------------------------
+
+void ImportDwgBlocks(TExpImpAD& t) {
+  cad::Drawing& d = *t.drawing;
+  if (cad::DwgBlockRewind(d)) {
+    const std::int32_t count = cad::DwgBlockCount(d) - 2;
+    cad::BlockRecord rec;
+    for (std::int32_t i = 0; i < count && !t.aborted; ++i) {
+      if (!cad::DwgBlockNext(d, rec)) continue;
+      if (!rec.purged) {
+        if (rec.flags & 1) {
+          // Anonymous blocks: the first two characters of the name and the
+          // position, written back so that inserts find the new name.
+          rec.name = rec.name.substr(0, 2) + std::to_string(i);
+          cad::DwgReplaceBlock(d, rec);
+        }
+        TADBlockHdrEntry entry;
+        entry.name = tb::Str255(rec.name.substr(0, 255));
+        entry.references = (new fw::TLongintList())->GetObjectId();
+        entry.handle = cad::HandleToBytes(rec.handle);
+        t.blockList->AppendBlockEntry(entry);
+      }
+      t.aborted = UserAbortRequested();
+    }
+  }
+  if (!t.aborted) CollectBlockReferences(t);
+  if (!t.aborted) ConvertBlocksInOrder(t);
+}
+
+void CollectBlockReferences(TExpImpAD& t) {
+  cad::Drawing& d = *t.drawing;
+  TADBlockHdrList& blocks = *t.blockList;
+  for (fw::ArrayIndex i = 1; i <= blocks.GetSize() && !t.aborted; ++i) {
+    TADBlockHdrEntry entry;
+    blocks.GetBlockEntry(i, entry);
+    entry.referenceCount = 0;
+    cad::EntityList list;
+    const cad::Handle handle = cad::BytesToHandle(entry.handle);
+    cad::BlockRecord rec;
+    if (!cad::DwgBlockByHandle(d, handle, rec) || !cad::DwgBlockEntityList(d, handle, list)) {
+      entry.converted = 1;
+    } else {
+      fw::TLongintList* references = ReferencesOf(entry);
+      cad::EntityHeader header;
+      cad::EntityBody data;
+      while (cad::DwgEntityListNext(d, list, header, data) && header.type != cad::kEntEndBlk) {
+        if (header.type != cad::kEntInsert) continue;
+        cad::BlockRecord inserted;
+        std::int32_t position = 0;
+        if (cad::DwgBlockByHandle(d, std::get<cad::InsertData>(data).block, inserted)) {
+          position = blocks.FindBlockEntryByHandle(cad::HandleToBytes(inserted.handle));
+        }
+        if (references) references->InsertLast(position);
+        ++entry.referenceCount;
+      }
+    }
+    blocks.AtPut(i, &entry);
+    t.aborted = UserAbortRequested();
+  }
+}
+
+void ConvertBlocksInOrder(TExpImpAD& t) {
+  TADBlockHdrList& blocks = *t.blockList;
+  bool forcing = false;
+  for (;;) {
+    bool metUnconverted = false, convertedAny = false;
+    for (fw::ArrayIndex i = 1; i <= blocks.GetSize() && !t.aborted; ++i) {
+      TADBlockHdrEntry entry;
+      blocks.GetBlockEntry(i, entry);
+      if (entry.converted) continue;
+      metUnconverted = true;
+      bool ready = true;
+      if (const fw::TLongintList* references = ReferencesOf(entry)) {
+        for (fw::ArrayIndex k = 1; k <= references->GetSize() && ready; ++k) {
+          const std::int32_t position = references->At(k);
+          if (position <= 0 || position > blocks.GetSize()) continue;
+          TADBlockHdrEntry other;
+          blocks.GetBlockEntry(position, other);
+          ready = other.converted != 0;
+        }
+      }
+      if (ready || forcing) {
+        ProgressAdvance(1);
+        ConvertBlockToSymbol(t, entry);
+        entry.converted = 1;
+        convertedAny = true;
+      }
+      blocks.AtPut(i, &entry);
+      t.aborted = UserAbortRequested();
+    }
+    if (t.aborted || !metUnconverted) return;
+    // Blocks that insert each other never become ready: once a pass
+    // converts nothing, the rest are converted in table order, their inserts
+    // of blocks not yet converted placing nothing.
+    if (!convertedAny) forcing = true;
+  }
+}
+
+void ConvertBlockToSymbol(TExpImpAD& t, TADBlockHdrEntry& entry) {
+  cad::Drawing& d = *t.drawing;
+  const cad::Handle handle = cad::BytesToHandle(entry.handle);
+  cad::EntityList list;
+  if (!cad::DwgBlockEntityList(d, handle, list)) return;
+  TLayerHandler& store = Store(t);
+  const std::int32_t from2D = store.list2D->ElementCount();
+  const std::int32_t from3D = store.list3D->ElementCount();
+  Coord3 base;
+  cad::EntityHeader header;
+  cad::EntityBody data;
+  while (!t.aborted && cad::DwgEntityListNext(d, list, header, data) &&
+         header.type != cad::kEntEndBlk) {
+    if (header.type == cad::kEntBlock) {
+      double p[3];
+      t.DwgPoint3DToDrawing(std::get<cad::BlockData>(data).base, p);
+      base = Coord3{{p[0], p[1], p[2]}};
+      continue;
+    }
+    ConvertDwgEntity(t, header, data);
+  }
+  EndEntityList(t);
+  EnterNewElementsAsSymbols(t, entry.name.Str(), base, from2D, from3D);
+  entry.symbol = FindNamedEntry(*t.document, entry.name.Str().substr(0, 31), false);
+}

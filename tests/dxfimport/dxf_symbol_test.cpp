@@ -1,0 +1,374 @@
+// Symbols of DXF files: the point marks of the point-display mode, block
+// definitions entered in the symbol tables in dependency order, and the
+// INSERT entities that place them (arrays, rotation, scales, mirror,
+// extrusion direction, attributes).
+#include <cmath>
+#include <numbers>
+
+#include "document/group_tool.h"
+#include "document/symbol_entries.h"
+#include "tests/dxfimport/dxf_import_fixture.h"
+#include "tools2d/one_line_text.h"
+
+namespace {
+
+using namespace dxfimport_test;
+
+class DxfSymbolTest : public DxfImportTest {
+ protected:
+  // A block of the name with its base point; answers its handle.
+  static Handle AddBlock(Drawing& d, const std::string& name, Point3 base = {},
+                         std::int16_t flags = 0) {
+    BlockRecord rec;
+    DwgBlockHeaderDefaults(d, rec);
+    rec.name = name;
+    rec.flags = flags;
+    rec.base = base;
+    EXPECT_TRUE(DwgAddBlock(d, rec)) << name;
+    return d.BlockByName(name)->handle;
+  }
+  static EntityList ListOf(Drawing& d, Handle block) {
+    EntityList list;
+    DwgBlockEntityList(d, block, list);
+    return list;
+  }
+  static void AddLine(Drawing& d, EntityList& list, Point3 a, Point3 b, std::int16_t colour = 256) {
+    Add(d, list, kEntLine, "0", colour, [&](EntityHeader&, EntityBody& body) {
+      std::get<LineData>(body) = {a, b};
+    });
+  }
+  static void AddInsert(Drawing& d, EntityList& list, Handle block, Point3 at,
+                        const std::function<void(EntityHeader&, InsertData&)>& more = {}) {
+    Add(d, list, kEntInsert, "0", 256, [&](EntityHeader& h, EntityBody& body) {
+      auto& i = std::get<InsertData>(body);
+      i.block = block;
+      i.insertion = at;
+      if (more) more(h, i);
+    });
+  }
+  tb::Handle Symbol(const std::string& name, bool in3D) {
+    const std::int32_t n = FindNamedEntry(*doc_, name, in3D);
+    return n ? NamedEntryObject(*doc_, in3D ? 2 : 1, n) : tb::kNoHandle;
+  }
+  static std::vector<tb::Handle> Members(tb::Handle group) {
+    std::vector<tb::Handle> out;
+    for (std::int32_t i = 1; i <= GroupMemberCount(group); ++i)
+      out.push_back(GroupMember(group, i));
+    return out;
+  }
+  // The first line found in the group or its nested groups.
+  static tb::Handle FirstLine(tb::Handle group) {
+    for (tb::Handle m : Members(group)) {
+      if (KindOf(m) == 4) return m;
+      if (KindOf(m) == 0) {
+        if (tb::Handle inner = FirstLine(m)) return inner;
+      }
+    }
+    return tb::kNoHandle;
+  }
+};
+
+void ExpectPoint(std::pair<double, double> got, double x, double y) {
+  EXPECT_NEAR(got.first, x, 1e-9);
+  EXPECT_NEAR(got.second, y, 1e-9);
+}
+
+TEST_F(DxfSymbolTest, PointModesGiveTheirMarks) {
+  struct Case {
+    std::int32_t mode;
+    std::vector<std::int16_t> kinds;  // of the symbol's members, in order
+  };
+  const Case cases[] = {
+      {0, {}},  {1, {}},          {2, {4, 4}},     {3, {4, 4}},
+      {4, {4}}, {34, {4, 4, 15}}, {66, {4, 4, 9}}, {32, {15}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    const fs::path path = WriteDxf("points.dxf", [&](Drawing& d, EntityList& ms) {
+      HeaderVars& vars = DwgHeaderVars(d);
+      vars.SetInt("$PDMODE", c.mode);
+      vars.SetReal("$PDSIZE", 0);
+      vars.SetPoint("$LIMMIN", {0, 0, 0}, false);
+      vars.SetPoint("$LIMMAX", {20, 10, 0}, false);
+      Add(d, ms, kEntPoint, "0", 1, [](EntityHeader&, EntityBody& b) {
+        std::get<PointData>(b).location = {3, 4, 0};
+      });
+    });
+    ASSERT_EQ(Import(path), 0);
+    const tb::Handle symbol = Symbol("*ACADPoint", false);
+    if (c.kinds.empty()) {
+      EXPECT_FALSE(symbol);
+      EXPECT_EQ(List2D().ElementCount(), 0);
+    } else {
+      ASSERT_TRUE(symbol);
+      std::vector<std::int16_t> kinds;
+      for (tb::Handle m : Members(symbol)) kinds.push_back(KindOf(m));
+      EXPECT_EQ(kinds, c.kinds);
+      // Limits 10 m high and size 0: marks of 0.05 × 10 / 2 = 0.25 m.
+      const tb::Handle first = Members(symbol)[0];
+      if (c.mode == 2) {
+        ExpectPoint(XY(first, 1), -0.25, 0);
+        ExpectPoint(XY(first, 2), 0.25, 0);
+      } else if (c.mode == 3) {
+        const double r = 0.25 / std::sqrt(2.0);
+        ExpectPoint(XY(first, 1), -r, -r);
+        ExpectPoint(XY(first, 2), r, r);
+      } else if (c.mode == 4) {
+        ExpectPoint(XY(first, 1), 0, 0);
+        ExpectPoint(XY(first, 2), 0, 0.125);
+      }
+      // The point is a group of the marks at (3, 4), in its colour.
+      ASSERT_EQ(List2D().ElementCount(), 1);
+      const tb::Handle placed = List2D().ElementAt(0);
+      EXPECT_EQ(KindOf(placed), 0);
+      const std::vector<tb::Handle> marks = Members(placed);
+      ASSERT_EQ(marks.size(), c.kinds.size());
+      EXPECT_EQ(ElementHeader(marks[0])->penColour.red, IndexColour(1).red);
+      EXPECT_EQ(ElementHeader(marks[0])->penColour.green, IndexColour(1).green);
+      if (c.mode == 2) ExpectPoint(XY(marks[0], 1), 2.75, 4);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(DxfSymbolTest, BlocksBecomeSymbolsAfterTheBlocksTheyInsert) {
+  const fs::path path = WriteDxf("blocks.dxf", [&](Drawing& d, EntityList&) {
+    const Handle a = AddBlock(d, "OUTER", {1, 2, 0});
+    const Handle b = AddBlock(d, "INNER");
+    const Handle both = AddBlock(d, "BOTH");
+    EntityList la = ListOf(d, a), lb = ListOf(d, b), l2 = ListOf(d, both);
+    AddLine(d, la, {1, 2, 0}, {3, 2, 0});
+    AddInsert(d, la, b, {5, 5, 0});
+    AddLine(d, lb, {0, 0, 0}, {0, 1, 0});
+    AddLine(d, l2, {0, 0, 0}, {1, 1, 0});
+    Add(d, l2, kEnt3dFace, "0", 256, [](EntityHeader&, EntityBody& body) {
+      auto& f = std::get<FaceData>(body);
+      f.corners = {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{1, 1, 1}, Point3{1, 1, 1}};
+    });
+  });
+  ASSERT_EQ(Import(path), 0);
+  // Nothing of the blocks is left in the element lists.
+  EXPECT_EQ(List2D().ElementCount(), 0);
+  EXPECT_EQ(List3D().ElementCount(), 0);
+  const tb::Handle outer = Symbol("OUTER", false);
+  ASSERT_TRUE(outer);
+  EXPECT_EQ(DefinitionName(outer), "OUTER");
+  // INNER, later in the table, was converted first: OUTER holds its copy.
+  const std::vector<tb::Handle> members = Members(outer);
+  ASSERT_EQ(members.size(), 2u);
+  EXPECT_EQ(KindOf(members[0]), 4);
+  EXPECT_EQ(KindOf(members[1]), 0);
+  ExpectPoint(XY(FirstLine(members[1]), 1), 5, 5);
+  const Coord3 base = GroupReferencePoint(outer);
+  EXPECT_DOUBLE_EQ(base[0], 2);  // vertical first
+  EXPECT_DOUBLE_EQ(base[1], 1);
+  EXPECT_FALSE(Symbol("OUTER", true));
+  // A block of 2D and 3D entities gives a symbol of each.
+  EXPECT_TRUE(Symbol("BOTH", false));
+  EXPECT_TRUE(Symbol("BOTH", true));
+}
+
+TEST_F(DxfSymbolTest, ABlockOfMoreElementsThanAGroupHoldsBecomesAGroupOfGroups) {
+  const fs::path path = WriteDxf("many.dxf", [&](Drawing& d, EntityList&) {
+    EntityList l = ListOf(d, AddBlock(d, "MANY"));
+    for (int i = 0; i <= 16000; ++i) AddLine(d, l, {double(i), 0, 0}, {double(i), 1, 0});
+  });
+  ASSERT_EQ(Import(path), 0);
+  const tb::Handle symbol = Symbol("MANY", false);
+  ASSERT_TRUE(symbol);
+  const std::vector<tb::Handle> parts = Members(symbol);
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_EQ(GroupMemberCount(parts[0]), 16000);
+  EXPECT_EQ(GroupMemberCount(parts[1]), 1);
+  ExpectPoint(XY(GroupMember(parts[1], 1), 1), 16000, 0);
+  EXPECT_EQ(List2D().ElementCount(), 0);
+}
+
+TEST_F(DxfSymbolTest, AnonymousBlocksAreNamedByTheirPositionAndCyclesEnd) {
+  const fs::path path = WriteDxf("anonymous.dxf", [&](Drawing& d, EntityList& ms) {
+    const char* names[] = {"P0", "P1", "P2", "*U12", "P4", "P5", "P6", "*U30"};
+    for (const char* name : names) {
+      const Handle h = AddBlock(d, name, {}, name[0] == '*' ? 1 : 0);
+      EntityList l = ListOf(d, h);
+      AddLine(d, l, {0, 0, 0}, {1, 0, 0});
+    }
+    // P0 and P1 insert each other.
+    EntityList l0 = ListOf(d, d.BlockByName("P0")->handle);
+    EntityList l1 = ListOf(d, d.BlockByName("P1")->handle);
+    AddInsert(d, l0, d.BlockByName("P1")->handle, {0, 0, 0});
+    AddInsert(d, l1, d.BlockByName("P0")->handle, {0, 0, 0});
+    AddInsert(d, ms, d.BlockByName("*U30")->handle, {2, 2, 0});
+  });
+  ASSERT_EQ(Import(path), 0);
+  EXPECT_TRUE(Symbol("*U3", false));
+  EXPECT_TRUE(Symbol("*U7", false));
+  EXPECT_FALSE(Symbol("*U12", false));
+  // The cycle ended: both blocks are symbols, the one converted first
+  // without the other's copy.
+  ASSERT_TRUE(Symbol("P0", false));
+  ASSERT_TRUE(Symbol("P1", false));
+  EXPECT_EQ(Members(Symbol("P0", false)).size(), 1u);
+  EXPECT_EQ(Members(Symbol("P1", false)).size(), 2u);
+  // The insert found its block under the new name.
+  ASSERT_EQ(List2D().ElementCount(), 1);
+  ExpectPoint(XY(FirstLine(List2D().ElementAt(0)), 1), 2, 2);
+}
+
+TEST_F(DxfSymbolTest, InsertsPlaceTheirBlockAtEveryCellScaledTurnedAndMirrored) {
+  struct Case {
+    const char* name;
+    std::int16_t columns, rows;
+    double rotationDegrees;
+    Point3 scale, extrusion;
+    // Start and end of each placed line, in placing order.
+    std::vector<std::array<double, 4>> lines;
+  };
+  const double half = std::numbers::pi / 2;
+  (void)half;
+  const Case cases[] = {
+      {"plain", 1, 1, 0, {1, 1, 1}, {0, 0, 1}, {{10, 20, 11, 20}}},
+      {"array",
+       3,
+       2,
+       0,
+       {1, 1, 1},
+       {0, 0, 1},
+       {{10, 20, 11, 20},
+        {10, 27, 11, 27},
+        {15, 20, 16, 20},
+        {15, 27, 16, 27},
+        {20, 20, 21, 20},
+        {20, 27, 21, 27}}},
+      {"turned array", 2, 1, 90, {1, 1, 1}, {0, 0, 1}, {{10, 20, 10, 21}, {10, 25, 10, 26}}},
+      {"scaled", 1, 1, 0, {2, 3, 1}, {0, 0, 1}, {{10, 20, 12, 20}}},
+      {"mirrored", 1, 1, 0, {-1, 1, 1}, {0, 0, 1}, {{10, 20, 9, 20}}},
+      {"upside down", 1, 1, 0, {1, 1, 1}, {0, 0, -1}, {{-10, 20, -11, 20}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = WriteDxf("insert.dxf", [&](Drawing& d, EntityList& ms) {
+      const Handle block = AddBlock(d, "BAR");
+      EntityList l = ListOf(d, block);
+      AddLine(d, l, {0, 0, 0}, {1, 0, 0});
+      AddInsert(d, ms, block, {10, 20, 0}, [&](EntityHeader& h, InsertData& i) {
+        i.columns = c.columns;
+        i.rows = c.rows;
+        i.columnSpacing = 5;
+        i.rowSpacing = 7;
+        i.rotation = c.rotationDegrees * std::numbers::pi / 180;
+        i.scale = c.scale;
+        h.extrusion = c.extrusion;
+      });
+    });
+    ASSERT_EQ(Import(path), 0);
+    ASSERT_EQ(List2D().ElementCount(), static_cast<std::int32_t>(c.lines.size()));
+    for (std::size_t k = 0; k < c.lines.size(); ++k) {
+      SCOPED_TRACE(k);
+      const tb::Handle placed = List2D().ElementAt(static_cast<std::int32_t>(k));
+      EXPECT_EQ(KindOf(placed), 0);
+      const tb::Handle line = FirstLine(placed);
+      ASSERT_TRUE(line);
+      ExpectPoint(XY(line, 1), c.lines[k][0], c.lines[k][1]);
+      ExpectPoint(XY(line, 2), c.lines[k][2], c.lines[k][3]);
+    }
+    EXPECT_EQ(List3D().ElementCount(), 0);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(DxfSymbolTest, AttributesFillTheNamedTextsOfTheirInsert) {
+  const fs::path path = WriteDxf("attributes.dxf", [&](Drawing& d, EntityList& ms) {
+    const Handle block = AddBlock(d, "ROOMTAG", {}, 2);
+    EntityList l = ListOf(d, block);
+    for (const char* tag : {"ROOM", "room", "AREA"}) {
+      Add(d, l, kEntAttdef, "0", 256, [&](EntityHeader&, EntityBody& body) {
+        auto& t = std::get<TextData>(body);
+        t.height = 0.7;
+        t.tag = tag;
+        t.text = "default";
+      });
+    }
+    auto attribute = [&](const char* tag, const char* value) {
+      Add(d, ms, kEntAttrib, "0", 256, [&](EntityHeader&, EntityBody& body) {
+        auto& t = std::get<TextData>(body);
+        t.height = 0.7;
+        t.tag = tag;
+        t.text = value;
+      });
+    };
+    AddInsert(d, ms, block, {0, 0, 0},
+              [](EntityHeader&, InsertData& i) { i.attributesFollow = true; });
+    attribute("Room", "Kitchen %%c");
+    Add(d, ms, kEntSeqend, "0", 256, [](EntityHeader&, EntityBody&) {});
+    // After the SEQEND no insert waits: an ATTRIB changes nothing.
+    attribute("AREA", "late");
+  });
+  ASSERT_EQ(Import(path), 0) << (alerts_.empty() ? "" : alerts_.back());
+  ASSERT_EQ(List2D().ElementCount(), 1);
+  const std::vector<tb::Handle> texts = Members(List2D().ElementAt(0));
+  ASSERT_EQ(texts.size(), 3u);
+  auto textOf = [](tb::Handle h) {
+    const std::uint8_t* p = TextRecord(h)->text;
+    return std::string(reinterpret_cast<const char*>(p + 1), p[0]);
+  };
+  EXPECT_EQ(textOf(texts[0]), "Kitchen \xBF");
+  EXPECT_EQ(textOf(texts[1]), "Kitchen \xBF");
+  EXPECT_EQ(textOf(texts[2]), "default");
+}
+
+TEST_F(DxfSymbolTest, AttributesWithoutTheirSeqendEndAtTheNextOtherEntity) {
+  const fs::path path = WriteDxf("noseqend.dxf", [&](Drawing& d, EntityList& ms) {
+    const Handle block = AddBlock(d, "TAG", {}, 2);
+    EntityList l = ListOf(d, block);
+    Add(d, l, kEntAttdef, "0", 256, [&](EntityHeader&, EntityBody& body) {
+      auto& t = std::get<TextData>(body);
+      t.height = 0.7;
+      t.tag = "ROOM";
+      t.text = "default";
+    });
+    AddInsert(d, ms, block, {0, 0, 0},
+              [](EntityHeader&, InsertData& i) { i.attributesFollow = true; });
+    auto attribute = [&](const char* value) {
+      Add(d, ms, kEntAttrib, "0", 256, [&](EntityHeader&, EntityBody& body) {
+        auto& t = std::get<TextData>(body);
+        t.height = 0.7;
+        t.tag = "ROOM";
+        t.text = value;
+      });
+    };
+    attribute("Hall");
+    AddLine(d, ms, {0, 0, 0}, {1, 0, 0});
+    attribute("stray");
+  });
+  ASSERT_EQ(Import(path), 0) << (alerts_.empty() ? "" : alerts_.back());
+  ASSERT_EQ(List2D().ElementCount(), 2);
+  const tb::Handle placed = List2D().ElementAt(0);
+  ASSERT_EQ(GroupMemberCount(placed), 1);
+  const std::uint8_t* p = TextRecord(GroupMember(placed, 1))->text;
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(p + 1), p[0]), "Hall");
+}
+
+TEST_F(DxfSymbolTest, AnInsertOfAMissingBlockPlacesNothingAndLeavesNoPendingInsert) {
+  ASSERT_TRUE(DwgKitInit(kInit));
+  auto* transfer = new TExpImpAD(nullptr, folder_ / "none.dxf", doc_);
+  transfer->drawing = DwgNewDrawing(kVersionAC1015);
+  tb::Handle group = handler_->NewGroupElement(1);
+  transfer->pendingInsert = group;
+  EntityHeader header;
+  header.type = kEntInsert;
+  InsertData insert;
+  insert.block = 0xFFFF;
+  insert.attributesFollow = true;
+  ImportDwgInsert(*transfer, header, insert);
+  EXPECT_FALSE(transfer->pendingInsert);
+  EXPECT_EQ(List2D().ElementCount(), 0);
+  EXPECT_EQ(List3D().ElementCount(), 0);
+  handler_->ToolOfKind(0)->DisposeElement(&group);
+  DwgFreeDrawing(transfer->drawing);
+  transfer->Free();
+  DwgKitShutdown();
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+// Texts of DXF files: formatted text decoded into styled runs, characters of
+// the drawing's code page, text styles mapped to fonts, ATTDEF names, and
+// MTEXT entities laid out, attached and wrapped.
+#include <cmath>
+#include <numbers>
+
+#include "document/element_kind.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/textedit/textedit.h"
+#include "tests/dxfimport/dxf_import_fixture.h"
+#include "tests/tools2d/offscreen_scene.h"
+#include "tools2d/text_block_tool.h"
+
+namespace {
+
+using namespace dxfimport_test;
+
+// A transfer object over a new toolkit drawing with the code page, for the
+// decoding on its own.
+class DwgTextDecodeTest : public DxfImportTest {
+ protected:
+  void SetUp() override {
+    DxfImportTest::SetUp();
+    ASSERT_TRUE(DwgKitInit(kInit));
+    transfer_ = new TExpImpAD(nullptr, folder_ / "none.dxf", doc_);
+    transfer_->unitCode = 1;
+    transfer_->drawing = DwgNewDrawing(kVersionAC1015);
+  }
+  void TearDown() override {
+    DwgFreeDrawing(transfer_->drawing);
+    transfer_->Free();
+    DwgKitShutdown();
+    DxfImportTest::TearDown();
+  }
+  void SetCodePage(const char* page) {
+    DwgHeaderVars(*transfer_->drawing).SetString("$DWGCODEPAGE", page, 3);
+  }
+  static TADTextStyle Base() {
+    TADTextStyle s;
+    s.font = 1;
+    s.size = 12;
+    return s;
+  }
+  std::vector<DwgTextRun> Decode(std::string_view text) {
+    TADTextStyle style = Base();
+    return DecodeDwgTextRuns(*transfer_, text, style);
+  }
+  static std::string Joined(const std::vector<DwgTextRun>& runs) {
+    std::string s;
+    for (const DwgTextRun& r : runs) s += r.text;
+    return s;
+  }
+  TExpImpAD* transfer_ = nullptr;
+};
+
+TEST_F(DwgTextDecodeTest, SymbolsEscapesAndUnknownCodesBecomeTheirCharacters) {
+  struct Case {
+    const char* raw;
+    std::string plain;
+  };
+  const Case cases[] = {
+      {"plain text", "plain text"},
+      {"25%%d %%p0.1 %%c8",
+       "25\xA1 \xB1"
+       "0.1 \xBF"
+       "8"},
+      {"%%D%%P%%C", "\xA1\xB1\xBF"},
+      {"100% and %%x", "100% and %%x"},
+      {"a\\Pb", "a\rb"},
+      {"a\\~b",
+       "a\xCA"
+       "b"},
+      {"\\\\ \\{ \\}", "\\ { }"},
+      {"{braces}", "braces"},
+      {"\\U+00E9t\\U+00e9", "\x8Et\x8E"},
+      // Fewer than four digits, or a code with no character, stay text.
+      {"\\U+00E", "\\U+00E"},
+      {"\\U+4E2D", "\\U+4E2D"},
+      {"\\Xab", "Xab"},
+      {"end\\", "end"},
+      {"\\A1;\\S1/2;\\T1.1;x", "x"},
+      {"\\O\\oover", "over"},
+      // A parameter without ";" ends at the text's end.
+      {"\\C1", ""},
+      {"\\Fno font", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    EXPECT_EQ(Joined(Decode(c.raw)), c.plain);
+  }
+}
+
+TEST_F(DwgTextDecodeTest, CodesChangeTheStyleOfTheTextThatFollows) {
+  struct Expect {
+    std::string text;
+    std::uint8_t face;
+  };
+  struct Case {
+    const char* raw;
+    std::vector<Expect> runs;
+  };
+  const Case cases[] = {
+      {"{\\Lunder}after", {{"under", 4}, {"after", 0}}},
+      {"\\Lon\\loff", {{"on", 4}, {"off", 0}}},
+      {"\\Q15;it\\Q0;up\\Q14.9;no", {{"it", 2}, {"upno", 0}}},
+      {"\\W1.2;w\\W0.8;n\\W1;x", {{"w", 64}, {"n", 32}, {"x", 0}}},
+      {"{\\Q20;{\\W2;a}b}c", {{"a", 2 | 64}, {"b", 2}, {"c", 0}}},
+      {"\\Qx;\\Wy;same", {{"same", 0}}},
+      {"}}unbalanced{", {{"unbalanced", 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.raw);
+    const std::vector<DwgTextRun> runs = Decode(c.raw);
+    ASSERT_EQ(runs.size(), c.runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].text, c.runs[i].text);
+      EXPECT_EQ(runs[i].style.face, c.runs[i].face);
+    }
+  }
+}
+
+TEST_F(DwgTextDecodeTest, HeightsColoursAndFontsOfTheCodes) {
+  // Relative heights multiply; absolute ones are file heights; a trailing
+  // "x" (relative in other readers) does not read and is ignored.
+  EXPECT_EQ(Decode("\\H2;x")[0].style.size, 24);
+  EXPECT_EQ(Decode("\\H2x;x")[0].style.size, 12);
+  EXPECT_EQ(Decode("\\H0;x")[0].style.size, 12);
+  const std::int16_t small = Decode("\\H0.7;x")[0].style.size;
+  const std::int16_t large = Decode("\\H1.4;x")[0].style.size;
+  EXPECT_GT(small, 0);
+  EXPECT_NEAR(large, 2 * small, 1);
+  EXPECT_EQ(Decode("\\H2.5;x")[0].style.size, Decode("\\H2.50;x")[0].style.size);
+
+  const DwgTextRun red = Decode("\\C1;red")[0];
+  const tb::RGBColor want = IndexColour(1);
+  EXPECT_EQ(red.style.colour[0], want.red);
+  EXPECT_EQ(red.style.colour[1], want.green);
+  EXPECT_EQ(red.style.colour[2], want.blue);
+  const DwgTextRun unread = Decode("\\Cred;x")[0];
+  EXPECT_EQ(unread.style.colour[0], 0);
+
+  const std::int16_t dejavu = tb::FontNumberOf("DejaVu Sans");
+  ASSERT_NE(dejavu, 0);
+  EXPECT_EQ(Decode("\\FDejaVu Sans|b0|i0|c0|p34;x")[0].style.font, dejavu);
+  EXPECT_EQ(Decode("\\fdejavu sans.ttf;x")[0].style.font, dejavu);
+  EXPECT_EQ(Decode("\\Fno-such-font.shx;x")[0].style.font, 1);
+}
+
+TEST_F(DwgTextDecodeTest, CharactersOfTheDrawingsCodePageBecomeTheProgramsOwn) {
+  SetCodePage("ANSI_1252");
+  EXPECT_EQ(DwgTextToPlainText(*transfer_, "caf\xE9 \xB0"), "caf\x8E \xA1");
+  // A character with a code but no form in the program's set becomes the
+  // code's escape, which stays text.
+  SetCodePage("ANSI_1251");
+  EXPECT_EQ(DwgTextToPlainText(*transfer_, "\xC0"), "\\U+0410");
+  // And back toward the drawing: the program's é in 1252.
+  SetCodePage("ANSI_1252");
+  std::string out = "\x8E";
+  ConvertDwgTextString(*transfer_, out, true);
+  EXPECT_EQ(out, "\xE9");
+  // Plain texts stop at 255 characters.
+  EXPECT_EQ(DwgTextToPlainText(*transfer_, std::string(300, 'a')).size(), 255u);
+  EXPECT_EQ(DwgTextToPlainText(*transfer_, ""), "");
+}
+
+// The runs go into a styled record without drawing it: the port of an
+// element's record is not where the element is shown.
+class DwgTextAppendTest : public tools2d_test::OffscreenDrawingTest<DwgTextDecodeTest> {
+ protected:
+  void SetUp() override {
+    DwgTextDecodeTest::SetUp();
+    OpenScene({{27}});
+  }
+  void TearDown() override {
+    CloseScene();
+    DwgTextDecodeTest::TearDown();
+  }
+};
+
+TEST_F(DwgTextAppendTest, DecodedRunsAreAppendedWithTheirStylesWithoutDrawing) {
+  const tb::Rect view{0, 0, 100, 200};
+  tb::TEHandle te = tb::TEStyleNew(&view, &view);
+  ASSERT_TRUE(te);
+  tb::TERecOf(te)->inPort = world_;
+  TADTextStyle style = Base();
+  style.size = 24;
+  DecodeDwgFormattedText(*transfer_, te, "Big {\\Lunder}", style);
+  DecodeDwgFormattedText(*transfer_, te, "\\Q20;more", style);
+  const std::string text(reinterpret_cast<const char*>(tb::Deref(tb::TEGetText(te))),
+                         static_cast<std::size_t>(tb::TERecOf(te)->teLength));
+  EXPECT_EQ(text, "Big undermore");
+  const std::pair<std::int16_t, std::uint8_t> faces[] = {{0, 0}, {4, 4}, {9, 2}};
+  for (auto [at, face] : faces) {
+    tb::TextStyle ts;
+    std::int16_t lineHeight = 0, ascent = 0;
+    tb::TEGetStyle(at, &ts, &lineHeight, &ascent, te);
+    EXPECT_EQ(ts.tsFace, face) << at;
+    EXPECT_EQ(ts.tsSize, 24) << at;
+  }
+  EXPECT_EQ(MarkedIn(0, 0, kSize, kSize), 0);
+  tb::TEDispose(te);
+}
+
+TEST_F(DwgTextDecodeTest, PlainTextsEncodeWithTheCodesOfTheirStyle) {
+  SetCodePage("ANSI_1252");
+  const std::int16_t dejavu = tb::FontNumberOf("DejaVu Sans");
+  ASSERT_NE(dejavu, 0);
+  struct Case {
+    const char* name;
+    std::string text;
+    TADTextStyle style;
+    std::string encoded;
+  };
+  const TADTextStyle plain{0, 0, 0, 0, {0, 0, 0}};
+  TADTextStyle bold = plain, both = plain, italic = plain, red = plain, font = plain;
+  bold.face = 1;
+  both.face = 32 | 64;
+  italic.face = 2 | 4;
+  const tb::RGBColor r = IndexColour(1);
+  red.colour[0] = r.red;
+  red.colour[1] = r.green;
+  red.colour[2] = r.blue;
+  font.font = dejavu;
+  const Case cases[] = {
+      {"plain", "abc", plain, "abc"},
+      {"bold is not exchanged", "abc", bold, "abc"},
+      {"both widths", "abc", both, "\\W1;abc"},
+      {"italic underlined", "x", italic, "\\L\\Q15;x"},
+      {"red", "x", red, "\\C1;x"},
+      {"font", "x", font, "\\FDejaVu Sans;x"},
+      {"specials", "a\\b\xA1\xB1\xBF\r\x8E", plain, "a\\\\b%%d%%p%%c\\P\xE9"},
+      {"no form in the page", "\xB9", plain, "\\U+03C0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TADTextStyle style = c.style;
+    std::string out;
+    ASSERT_TRUE(EncodeDwgFormattedText(*transfer_, tb::TEHandle(), c.text, style, out));
+    EXPECT_EQ(out, c.encoded);
+    EXPECT_EQ(EncodeDwgTextString(*transfer_, tb::Str255(c.text), c.style), c.encoded);
+  }
+  // Decoding gives the characters back, the escaped one included.
+  EXPECT_EQ(DwgTextToPlainText(*transfer_, "a\\\\b%%d%%p%%c\\P\xE9\\U+03C0"),
+            "a\\b\xA1\xB1\xBF\r\x8E\xB9");
+  std::string none;
+  TADTextStyle style = plain;
+  EXPECT_FALSE(EncodeDwgFormattedText(*transfer_, tb::TEHandle(), "", style, none));
+  EXPECT_EQ(EncodeDwgTextString(*transfer_, tb::Str255(""), plain), "");
+  // Short strings stop at 255 bytes, before a code that would not fit.
+  EXPECT_EQ(EncodeDwgTextString(*transfer_, tb::Str255(std::string(255, 'a')), plain).size(), 255u);
+  EXPECT_EQ(EncodeDwgTextString(*transfer_, tb::Str255(std::string(254, 'a') + "\\"), plain),
+            std::string(254, 'a'));
+  // A height code reads back as the size it was written from.
+  TADTextStyle sized = plain;
+  sized.size = 24;
+  std::string out;
+  ASSERT_TRUE(EncodeDwgFormattedText(*transfer_, tb::TEHandle(), "h", sized, out));
+  ASSERT_EQ(out.rfind("\\H", 0), 0u) << out;
+  EXPECT_NEAR(Decode(out)[0].style.size, 24, 1);
+}
+
+TEST_F(DwgTextAppendTest, StyledRunsEncodeWithCodesWhereTheirStyleChanges) {
+  const tb::Rect view{0, 0, 100, 200};
+  tb::TEHandle te = tb::TEStyleNew(&view, &view);
+  ASSERT_TRUE(te);
+  TADTextStyle style = Base();
+  DecodeDwgFormattedText(*transfer_, te, "ab\\Q15;cd\\Q0;ef", style);
+  TADTextStyle start = Base();
+  std::string out;
+  ASSERT_TRUE(EncodeDwgFormattedText(*transfer_, te, {}, start, out));
+  EXPECT_EQ(out, "ab\\Q15;cd\\Q0;ef");
+  EXPECT_EQ(start.face, 0);
+  // And back: italic set and cleared again.
+  const std::vector<DwgTextRun> runs = Decode(out);
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[1].text, "cd");
+  EXPECT_EQ(runs[1].style.face, 2);
+  EXPECT_EQ(runs[2].style.face, 0);
+  tb::TEDispose(te);
+}
+
+TEST_F(DwgTextDecodeTest, FormatParametersEndAtTheSemicolonOrTheTextsEnd) {
+  std::string out;
+  std::size_t at = 2;
+  EXPECT_TRUE(ReadFormatParameter("\\H2.5;rest", at, out));
+  EXPECT_EQ(out, "2.5");
+  EXPECT_EQ(at, 6u);
+  at = 2;
+  EXPECT_FALSE(ReadFormatParameter("\\Farial", at, out));
+  EXPECT_EQ(out, "arial");
+  EXPECT_EQ(at, 7u);
+  at = 9;
+  EXPECT_FALSE(ReadFormatParameter("\\Farial", at, out));
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(at, 7u);
+}
+
+// ---- Imported texts ---------------------------------------------------------------
+
+void AddStyle(Drawing& d, const std::string& name, const std::string& font, double oblique = 0,
+              double width = 1) {
+  cad::TextStyleRecord rec;
+  DwgTextStyleDefaults(d, rec);
+  rec.name = name;
+  rec.fontFile = font;
+  rec.oblique = oblique;
+  rec.widthFactor = width;
+  ASSERT_TRUE(DwgAddTextStyle(d, rec));
+}
+
+TEST_F(DxfImportTest, TextStylesGiveTheirFontsAndAttributeDefinitionsTheirNames) {
+  const std::string longTag(40, 'T');
+  const fs::path path = WriteDxf("styles.dxf", [&](Drawing& d, EntityList& ms) {
+    AddStyle(d, "DEJAVU", "DejaVu Sans.ttf");
+    AddStyle(d, "SHAPES", "romans.shx");
+    auto text = [&](std::int16_t type, const char* style, const std::string& value,
+                    const std::string& tag) {
+      Add(d, ms, type, "0", 256, [&](EntityHeader&, EntityBody& b) {
+        auto& t = std::get<TextData>(b);
+        t.height = 0.7;
+        t.style = d.TextStyleByName(style)->handle;
+        t.text = value;
+        t.tag = tag;
+      });
+    };
+    text(kEntText, "DEJAVU", "with font", "");
+    text(kEntText, "SHAPES", "no such font", "");
+    text(kEntAttdef, "STANDARD", "default %%d", "ROOM");
+    text(kEntAttdef, "STANDARD", "", "EMPTY");
+    text(kEntAttdef, "STANDARD", "v", longTag);
+  });
+  ASSERT_EQ(Import(path), 0);
+  ASSERT_EQ(List2D().ElementCount(), 5);
+  auto at = [&](int i) { return List2D().ElementAt(i); };
+  EXPECT_EQ(TextRecord(at(0))->font, tb::FontNumberOf("DejaVu Sans"));
+  EXPECT_EQ(TextRecord(at(1))->font, 1);
+  struct Named {
+    int index;
+    std::string name, text;
+  };
+  const Named named[] = {
+      {2, "ROOM", "default \xA1"}, {3, "EMPTY", "EMPTY"}, {4, longTag.substr(0, 31), "v"}};
+  for (const Named& n : named) {
+    SCOPED_TRACE(n.name);
+    EXPECT_EQ(DefinitionName(at(n.index)), n.name);
+    const std::uint8_t* pascal = TextRecord(at(n.index))->text;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(pascal + 1), pascal[0]), n.text);
+  }
+  // A height of 0.7 gives the size of 1 m; the font state is the user's
+  // again after the import.
+  EXPECT_EQ(TextRecord(at(0))->pointSize, TextRecord(at(1))->pointSize);
+  EXPECT_EQ(handler_->textFont, ToolSettingsBlock().textFont);
+}
+
+class MTextImportTest : public DxfImportTest {
+ protected:
+  tb::Handle ImportOne(std::int16_t attachment, double width, const std::string& text) {
+    const fs::path path = WriteDxf("mtext.dxf", [&](Drawing& d, EntityList& ms) {
+      Add(d, ms, kEntMText, "0", 3, [&](EntityHeader&, EntityBody& b) {
+        auto& m = std::get<MTextData>(b);
+        m.insertion = {10, 20, 0};
+        m.height = 0.35;
+        m.referenceWidth = width;
+        m.attachment = attachment;
+        m.text = text;
+      });
+    });
+    EXPECT_EQ(Import(path), 0);
+    EXPECT_EQ(List2D().ElementCount(), 1);
+    return List2D().ElementCount() == 1 ? List2D().ElementAt(0) : tb::kNoHandle;
+  }
+};
+
+TEST_F(MTextImportTest, AttachmentsPlaceTheBlockAroundItsInsertionPoint) {
+  struct Case {
+    std::int16_t attachment;
+    double left, up;  // fractions of the width and the height
+    std::int16_t justification;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 0},    {2, 0.5, 0, 1}, {3, 1, 0, -1},  {4, 0, 0.5, 0}, {5, 0.5, 0.5, 1},
+      {6, 1, 0.5, -1}, {7, 0, 1, 0},   {8, 0.5, 1, 1}, {9, 1, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.attachment);
+    tb::Handle h = ImportOne(c.attachment, 0, "Attached text");
+    ASSERT_TRUE(h);
+    const TextBlockElement* r = TextBlockRecord(h);
+    ASSERT_NE(r, nullptr);
+    EXPECT_GT(r->frameWidth, 0);
+    EXPECT_GT(r->frameHeight, 0);
+    EXPECT_NEAR(r->firstPoint.second, 10 - c.left * r->frameWidth, 1e-6);
+    EXPECT_NEAR(r->firstPoint.first, 20 + c.up * r->frameHeight, 1e-6);
+    EXPECT_EQ(r->justification, c.justification);
+    TearDown();
+    SetUp();
+  }
+}
+
+TEST_F(MTextImportTest, ContentIsDecodedIntoStyledRunsInThePenColour) {
+  tb::Handle h = ImportOne(1, 0, "Plain {\\Lunder}\\Pnext %%d");
+  ASSERT_TRUE(h);
+  const tb::TEHandle te = TextBlockTextRecord(h);
+  ASSERT_TRUE(te);
+  const tb::CharsHandle chars = tb::TEGetText(te);
+  const std::string text(reinterpret_cast<const char*>(tb::Deref(chars)),
+                         static_cast<std::size_t>(tb::TERecOf(te)->teLength));
+  EXPECT_EQ(text, "Plain under\rnext \xA1");
+  tb::TextStyle style;
+  std::int16_t lineHeight = 0, ascent = 0;
+  tb::TEGetStyle(0, &style, &lineHeight, &ascent, te);
+  EXPECT_EQ(style.tsFace, 0);
+  EXPECT_EQ(style.tsColor.red, IndexColour(3).red);
+  EXPECT_EQ(style.tsColor.green, IndexColour(3).green);
+  tb::TEGetStyle(7, &style, &lineHeight, &ascent, te);
+  EXPECT_EQ(style.tsFace, 4);
+  tb::TEGetStyle(13, &style, &lineHeight, &ascent, te);
+  EXPECT_EQ(style.tsFace, 0);
+}
+
+TEST_F(MTextImportTest, AWidthNarrowerThanTheWidestWordLaysTheTextOutUnwrapped) {
+  // 20 m holds every word: the frame keeps that width.
+  tb::Handle wide = ImportOne(1, 20, "several short words");
+  ASSERT_TRUE(wide);
+  EXPECT_NEAR(TextBlockRecord(wide)->frameWidth, 20, 1e-6);
+  const double wrappedHeight = TextBlockRecord(wide)->frameHeight;
+  TearDown();
+  SetUp();
+  // 1 mm is narrower than any word: one unwrapped line, as wide as the text.
+  tb::Handle narrow = ImportOne(1, 0.001, "several short words");
+  ASSERT_TRUE(narrow);
+  EXPECT_GT(TextBlockRecord(narrow)->frameWidth, 0.001);
+  EXPECT_NEAR(TextBlockRecord(narrow)->frameHeight, wrappedHeight, 1e-6);
+}
+
+TEST_F(DxfImportTest, AnMTextFollowsItsDirection) {
+  const fs::path path = WriteDxf("turned.dxf", [&](Drawing& d, EntityList& ms) {
+    Add(d, ms, kEntMText, "0", 256, [&](EntityHeader&, EntityBody& b) {
+      auto& m = std::get<MTextData>(b);
+      m.insertion = {1, 2, 0};
+      m.direction = {0, 1, 0};
+      m.height = 0.35;
+      m.text = "Up";
+    });
+  });
+  ASSERT_EQ(Import(path), 0);
+  ASSERT_EQ(List2D().ElementCount(), 1);
+  const TextBlockElement* r = TextBlockRecord(List2D().ElementAt(0));
+  ASSERT_NE(r, nullptr);
+  // The width runs up the sheet from the insertion point.
+  EXPECT_NEAR(r->firstPoint.second, 1, 1e-9);
+  EXPECT_NEAR(r->firstPoint.first, 2, 1e-9);
+  EXPECT_NEAR(r->widthPoint.second, 1, 1e-6);
+  EXPECT_GT(r->widthPoint.first, 2);
+}
+
+}  // namespace
