@@ -94,8 +94,8 @@ void Refresh3DWindowBackgrounds(TMainDocument& document);
 // after a saved view asks for a fresh switch). It chooses the tool palette
 // of that mode; whether a document switches is decided by its own mode.
 std::int16_t& CurrentDrawingModeGlobal();
-// The mode whose tool palette is current (0 none). Stand-in until the tool
-// palettes exist: only the mode is kept.
+// The mode whose tool palette is current (0 none); the palette itself is
+// PalleteOfMode of that mode.
 std::int16_t& CurrentPaletteModeGlobal();
 // The zoom option (0 or 1, commands 15622 and 15623): with 1, choosing a
 // zoom step or a user zoom smaller than the current zoom runs the centring
