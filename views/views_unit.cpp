@@ -28,6 +28,7 @@
 #include "views/grid_view.h"
 #include "views/new_zoom_view.h"
 #include "views/picture_popups.h"
+#include "views/tool_bar_strips.h"
 #include "views/tool_palettes.h"
 #include "views/trackers.h"
 #include "views/view_3d.h"
@@ -316,6 +317,11 @@ void InitViewsUnit() {
   (void)TBrowserSelectMenuCObj::ClassRecord();
   (void)TCommandMenuControl::ClassRecord();
   (void)TLineHeadsPelMControl::ClassRecord();
+  (void)TMonitorView::ClassRecord();
+  (void)TModeBarView::ClassRecord();
+  (void)TMenuExtentView::ClassRecord();
+  (void)TMonitorEditText::ClassRecord();
+  InstallMonitorWriter();
   InstallElementPreviews();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
@@ -334,6 +340,7 @@ void InitViewsUnit() {
 }
 
 void ReleaseViewsUnit() {
+  ReleaseMonitorWriter();
   SetFitDrawingProc(nullptr);
   Release3DPreviewMaker();
   ReleaseViewsCommandHooks();
