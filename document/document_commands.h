@@ -36,6 +36,18 @@ void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool&
 void PrepareCommandTarget(TMainDocument& document, std::int16_t command);
 // The entry of the attribute palettes.
 void AttributeMenuCommand(std::int16_t command);
+// What the text commands ask of the tool bar's attribute bar; the views
+// install it (none: the tool handler's own values stand).
+class AttributeBarQueries {
+ public:
+  virtual ~AttributeBarQueries() = default;
+  // The font number chosen in the bar's font pop-up; false without one.
+  virtual bool ChosenFont(std::int16_t& font) = 0;
+  // The bar's style pop-up shows the new style.
+  virtual void RedrawStyle() = 0;
+};
+AttributeBarQueries* SetAttributeBarQueries(AttributeBarQueries* queries);
+AttributeBarQueries* GetAttributeBarQueries();
 // Posts a command that runs `command` on `target` after the current event
 // (749 finishes the target's current tool).
 void PostAuxiliarCommand(TMainDocument& target, std::int16_t command);

@@ -7,6 +7,7 @@
 #include "attributes/feedback_controls.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
+#include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -312,11 +313,43 @@ void WriteMonitor(TToolHandler& handler, std::int16_t what, const ToolPoint& poi
 
 }  // namespace
 
+namespace {
+
+// The attribute bar of the tool bar answers the text commands.
+class BarQueries : public AttributeBarQueries {
+ public:
+  bool ChosenFont(std::int16_t& font) override {
+    TMenuExtentView* bar = CurrentAttributeBar();
+    auto* popup = bar ? dynamic_cast<fw::TPopup*>(bar->font) : nullptr;
+    if (!popup) return false;
+    const tb::Str255 name(popup->GetCurrentItemText());
+    std::int16_t number = 0;
+    tb::GetFNum(name, &number);
+    if (number == 0) return false;
+    font = number;
+    return true;
+  }
+  void RedrawStyle() override {
+    TMenuExtentView* bar = CurrentAttributeBar();
+    if (bar && bar->style) bar->style->ForceRedraw();
+  }
+};
+BarQueries gBarQueries;
+
+}  // namespace
+
+TMenuExtentView*& CurrentAttributeBar() {
+  static TMenuExtentView* bar = nullptr;
+  return bar;
+}
+
 void InstallMonitorWriter() {
+  SetAttributeBarQueries(&gBarQueries);
   SetCoordinateMonitorWriter(&WriteMonitor);
   SetNumericEntryPaneHook(&ShowNumericEntryPane);
 }
 void ReleaseMonitorWriter() {
+  if (GetAttributeBarQueries() == &gBarQueries) SetAttributeBarQueries(nullptr);
   SetCoordinateMonitorWriter(nullptr);
   SetNumericEntryPaneHook(nullptr);
 }
@@ -438,6 +471,11 @@ void TMenuExtentView::DoPostCreate() {
   textFeedback = dynamic_cast<TTextFeedBackControl*>(FindSubviewById(fw::MakeID("TeFB")));
   grid = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("Grid")));
   snap = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("Snap")));
+  CurrentAttributeBar() = this;
+}
+
+TMenuExtentView::~TMenuExtentView() {
+  if (CurrentAttributeBar() == this) CurrentAttributeBar() = nullptr;
 }
 
 void TMenuExtentView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,

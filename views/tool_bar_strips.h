@@ -92,6 +92,9 @@ struct TextAttributesRecord {
 class TMenuExtentView : public fw::TControl {
   ORB_FW_DECLARE_CLASS(TMenuExtentView)
  public:
+  TMenuExtentView() = default;
+  TMenuExtentView(const TMenuExtentView& other) : fw::TControl(other) {}
+  ~TMenuExtentView() override;
   void DoPostCreate() override;
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
@@ -145,6 +148,7 @@ bool& ApplicationStartedFlag();
 
 // The strips the tool handler writes to (installed with the views).
 TMonitorView*& CurrentMonitorView();
+TMenuExtentView*& CurrentAttributeBar();
 void InstallMonitorWriter();
 void ReleaseMonitorWriter();
 // Opens the numeric entry of the current tool in the monitor: shows

@@ -7,6 +7,7 @@
 #include "context/drawing_resources.h"
 #include "core/scratch_buffer.h"
 #include "document/layer_handler.h"
+#include "platform/fonts/font_numbers.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/view_server.h"
@@ -278,6 +279,36 @@ TEST_F(ToolBarStripsTest, TypedCoordinatesPlaceThePointInTheDrawingsUnits) {
   EXPECT_DOUBLE_EQ(line->Points()[0].v, x);
   EXPECT_DOUBLE_EQ(line->Points()[0].h, y);
   EXPECT_NE(x, 0.0);
+}
+
+// The font command takes the font chosen in the bar's font pop-up; a text
+// attribute record whose font number has no name leaves the pop-up as it
+// is, and the justification buttons follow the record.
+TEST_F(ToolBarStripsTest, TheFontPopUpAndShownTextAttributes) {
+  TMainDocument& d = Drawing();
+  auto* font = dynamic_cast<fw::TPopup*>(bar_->font);
+  ASSERT_NE(font, nullptr);
+  font->SetCurrentItem(2, false);
+  std::int16_t geneva = 0;
+  tb::GetFNum(tb::Str255(font->GetItemText(2)), &geneva);
+  ASSERT_NE(geneva, 0);
+  d.RunMenuCommand(850);
+  EXPECT_EQ(d.toolHandler->textFont, geneva);
+
+  TextAttributesRecord record;
+  record.font = 32000;  // no such font
+  record.justification = -1;
+  bar_->ShowTextAttributes(record);
+  EXPECT_EQ(font->GetCurrentItem(), 2);
+  EXPECT_EQ(bar_->justification[2]->GetValue(), 1);
+  EXPECT_EQ(bar_->justification[0]->GetValue(), 0);
+  std::int16_t tahoma = 0;
+  tb::GetFNum(tb::Str255(font->GetItemText(1)), &tahoma);
+  record.font = tahoma;
+  record.justification = 1;
+  bar_->ShowTextAttributes(record);
+  EXPECT_EQ(font->GetCurrentItem(), 1);
+  EXPECT_EQ(bar_->justification[1]->GetValue(), 1);
 }
 
 }  // namespace
