@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "attributes/attribute_space.h"
@@ -410,7 +411,46 @@ void TBrowserView::PostRefresh() {
   }
 }
 
+TBrowserView::RefreshKey TBrowserView::CurrentKey() const {
+  RefreshKey key;
+  key.page = Page();
+  TMainDocument* d = CurrentDrawing();
+  if (!d) return key;
+  key.serial = d->GetSerial();
+  key.mode = d->displayState.documentMode;
+  if (TAttributesHandler* t = PageTable(key.page)) key.entries = t->CountEntries();
+  key.selected = d->selectedElement.id;
+  // The marks follow the selected element's own values too.
+  const MenuMarkValues marks = CurrentMenuMarkValues();
+  if (marks.fromElement) {
+    const ElementAttributes a = ReadElementAttributes(d->selectedElement);
+    static_assert(sizeof(ElementAttributes) <= 40);
+    std::memcpy(key.attributes + 54, &a, sizeof a);
+  }
+  if (TToolHandler* h = d->toolHandler) {
+    // The current pen, fill, mapping and direction, and the three colours.
+    const ToolSettingsBlock& s = *h;
+    std::memcpy(key.attributes, &s, 22);
+    std::memcpy(key.attributes + 22, &s.penColour, sizeof s.penColour);
+    std::memcpy(key.attributes + 28, &s.fillColour, sizeof s.fillColour);
+    std::memcpy(key.attributes + 34, &s.textColour, sizeof s.textColour);
+    key.attributes[48] = static_cast<std::uint8_t>(h->headMode);
+    key.attributes[49] = h->numericEntryOpen;
+  }
+  if (TDocumentAttributeTables* set = DocumentAttributeSet(*d)) {
+    std::memcpy(key.attributes + 50, &set->currentMaterial, sizeof(set->currentMaterial));
+    key.attributes[52] = set->materialMode;
+  }
+  return key;
+}
+
 void TBrowserView::Refresh() {
+  // Nothing that the page shows has changed: nothing to do.
+  const RefreshKey key = CurrentKey();
+  if (keyValid_ && key == lastKey_ && (menu_ || !CurrentDrawing())) return;
+  lastKey_ = key;
+  keyValid_ = true;
+  ++refreshes;
   const std::int32_t p = Page();
   const bool active = IsBrowserPageActive(p);
   TMainDocument* d = active ? CurrentDrawing() : nullptr;

@@ -93,9 +93,25 @@ class TBrowserView : public fw::TView {
   fw::TView* spacer = nullptr;
   std::uint64_t shownSerial = 0;  // the serial of the drawing shown, 0 none
 
+  // What a refresh depends on; a refresh that finds it unchanged does
+  // nothing.
+  struct RefreshKey {
+    std::uint64_t serial = 0;
+    std::int32_t page = 0;
+    std::int16_t mode = 0;
+    std::int16_t entries = 0;
+    std::uint32_t selected = 0;
+    std::uint8_t attributes[96] = {};
+    bool operator==(const RefreshKey&) const = default;
+  };
+  std::int32_t refreshes = 0;  // refreshes that did their work (tests)
+
  private:
   void LookUpSubviews();
   std::int16_t EntryOfCell(std::int16_t cell) const;
+  RefreshKey CurrentKey() const;
+  RefreshKey lastKey_{};
+  bool keyValid_ = false;
   TMenuCObj* menu_ = nullptr;
   TAttributesHandler* table_ = nullptr;
   std::int32_t builtPage_ = 0;

@@ -165,6 +165,19 @@ TEST_F(BrowserWindowTest, DoubleClickAndTabsRebuildOnlyWhenNeeded) {
   view.OnMouseDownInside(fw::VPoint{5, 5}, 2);
   EXPECT_EQ(view.gridBuilds, builds);
 
+  // A refresh that finds nothing changed does nothing; a new current
+  // colour refreshes.
+  const std::int32_t refreshes = view.refreshes;
+  view.Refresh();
+  view.Refresh();
+  EXPECT_EQ(view.refreshes, refreshes);
+  TMainDocument& d = *static_cast<TMainDocument*>(gFrontDocument);
+  CurrentAttributes c = DocumentCommandTarget(d)->GetCurrentAttributes();
+  c.penColour = DocumentAttributeTables(d)->Colours().Colour(9);
+  DocumentCommandTarget(d)->SetCurrentAttributes(c);
+  view.Refresh();
+  EXPECT_EQ(view.refreshes, refreshes + 1);
+
   Click(Control("TpC1"));
   EXPECT_EQ(view.gridBuilds, builds);
   EXPECT_EQ(view.Page(), 1);
