@@ -207,10 +207,17 @@ std::int16_t TAttributeClusterObj::CellCount() const {
   return S16(table->CountEntries() + headerCellCount + valueOffset);
 }
 
+void TAttributeClusterObj::UpdateCellStates() {
+  cached_ = CurrentMenuMarkValues();
+  valuesCached_ = true;
+  TTearOffClusterObj::UpdateCellStates();
+  valuesCached_ = false;
+}
+
 std::int16_t TAttributeClusterObj::CellMark(std::int16_t index) const {
   // While the menu tracks the pointer the current cell is the one marked.
   if (tracking) return TMenuCObj::CellMark(index);
-  const MenuMarkValues v = CurrentMenuMarkValues();
+  const MenuMarkValues v = valuesCached_ ? cached_ : CurrentMenuMarkValues();
   if (!v.any) return 0;
   return MarkFor(index, v);
 }

@@ -55,6 +55,10 @@ inline constexpr std::int16_t kOptionMark = 4;
 // cell count from it, and the tracking fallback of the marks.
 class TAttributeClusterObj : public TTearOffClusterObj {
   ORB_FW_DECLARE_CLASS(TAttributeClusterObj)
+
+  MenuMarkValues cached_{};
+  bool valuesCached_ = false;
+
  public:
   // The table of the current drawing that the menu shows; null without one.
   virtual TAttributesHandler* AttributeTable() const { return nullptr; }
@@ -72,6 +76,8 @@ class TAttributeClusterObj : public TTearOffClusterObj {
   }
   // The cell count without a drawing (the template's).
   std::int16_t templateCount = 0;
+  // Asks the values once for all the cells.
+  void UpdateCellStates() override;
   void Init(std::int16_t count, std::int16_t columns, std::int16_t firstItem,
             std::int16_t firstCommand, const tb::Rect& rect) override;
 };

@@ -26,6 +26,7 @@
 #include "platform/framework/window.h"
 #include "platform/menus/menu_items.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/ports.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look/look_routines.h"
@@ -257,10 +258,18 @@ void TBrowserView::Draw(const fw::VRect&) { PaintContent(); }
 void TBrowserView::PaintContent() {
   const fw::VRect e = GetExtent();
   const tb::Rect area{S16(e.top), S16(e.left), S16(e.bottom), S16(e.right)};
-  // The view is opaque: the columns of the other pages wait behind it.
-  tb::EraseRect(&area);
-  if (!menu_ || !IsBrowserPageActive(Page())) return;
+  // The view is opaque: the columns of the other pages wait behind it. The
+  // cells paint their own part.
+  if (!menu_ || !IsBrowserPageActive(Page())) {
+    tb::EraseRect(&area);
+    return;
+  }
   const tb::Rect& b = menu_->Bounds();
+  const std::int16_t gridBottom = S16(b.bottom - b.top), gridRight = S16(b.right - b.left);
+  const tb::Rect below{gridBottom, area.left, area.bottom, area.right};
+  const tb::Rect beside{area.top, gridRight, gridBottom, area.right};
+  if (!tb::EmptyRect(&below)) tb::EraseRect(&below);
+  if (!tb::EmptyRect(&beside)) tb::EraseRect(&beside);
   menu_->DrawCells(area, tb::Point{S16(-(b.top + 1) + 1), S16(-(b.left + 1) + 1)});
 }
 
