@@ -27,3 +27,8 @@ extern fw::TDocument* gScratchDocument;
 // frame exists and after it is destroyed.
 extern w32::HWND gClientWindow;
 inline w32::HWND ClientWindow() { return gClientWindow; }
+
+// Shows or hides the floating tool palette and the tool bar; the drawing
+// views install it. Null: there are none to show.
+using FloatingPalettesProc = void (*)(bool show);
+extern FloatingPalettesProc gFloatingPalettesProc;

@@ -16,6 +16,8 @@
 #include "platform/framework/application.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
@@ -23,6 +25,8 @@
 #include "tools/tool_protocol.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_colors.h"
+#include "views/browser_window.h"
+#include "views/tool_palettes.h"
 
 ORB_FW_DEFINE_CLASS(TMonitorView, TView)
 ORB_FW_DEFINE_CLASS(TModeBarView, TView)
@@ -343,12 +347,43 @@ TMenuExtentView*& CurrentAttributeBar() {
   return bar;
 }
 
+fw::TWindow* OpenToolBarWindow() {
+  fw::TWindow* window = fw::NewWindowFromTemplate(kToolBarWindowTemplate);
+  if (!window) return nullptr;
+  fw::CreateViewsFromTemplate(kMonitorTemplate, window->FindSubviewById(fw::MakeID("TB02")));
+  fw::CreateViewsFromTemplate(kModeBarTemplate, window->FindSubviewById(fw::MakeID("TB03")));
+  window->Open();
+  return window;
+}
+
+namespace {
+fw::TWindow* gPaletteWindow = nullptr;
+fw::TWindow* gToolBarWindow = nullptr;
+}  // namespace
+
+void ShowFloatingPalettes(bool show) {
+  // Stand-in until the start-up windows place them: the windows open the
+  // first time they are asked for, where their templates put them.
+  if (show && !gPaletteWindow) gPaletteWindow = OpenPaletteWindow();
+  if (show && !gToolBarWindow) gToolBarWindow = OpenToolBarWindow();
+  for (fw::TWindow* w : {gPaletteWindow, gToolBarWindow})
+    if (w && w->IsShown() != show) w->Show(show, true);
+  if (show) {
+    if (TMenuExtentView* bar = CurrentAttributeBar()) bar->UpdateAttributeBar();
+    if (TMonitorView* monitor = CurrentMonitorView()) monitor->UpdateMonitorEnable();
+  }
+}
+
 void InstallMonitorWriter() {
+  gFloatingPalettesProc = &ShowFloatingPalettes;
   SetAttributeBarQueries(&gBarQueries);
   SetCoordinateMonitorWriter(&WriteMonitor);
   SetNumericEntryPaneHook(&ShowNumericEntryPane);
 }
 void ReleaseMonitorWriter() {
+  if (gFloatingPalettesProc == &ShowFloatingPalettes) gFloatingPalettesProc = nullptr;
+  gPaletteWindow = nullptr;
+  gToolBarWindow = nullptr;
   if (GetAttributeBarQueries() == &gBarQueries) SetAttributeBarQueries(nullptr);
   SetCoordinateMonitorWriter(nullptr);
   SetNumericEntryPaneHook(nullptr);

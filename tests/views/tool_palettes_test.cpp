@@ -2,11 +2,14 @@
 // and the palette that follows the drawing mode.
 #include <algorithm>
 
+#include "attributes/feedback_controls.h"
+#include "core/app_globals.h"
 #include "document/document_commands.h"
 #include "platform/host/headless/headless_host.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
+#include "views/tool_bar_strips.h"
 #include "views/tool_palettes.h"
 #include "views_test_support.h"
 
@@ -287,6 +290,34 @@ TEST_F(ToolPalettesTest, ClosingThePaletteWindowReleasesThePalettes) {
   EXPECT_EQ(gCurrentPallete, nullptr);
   // A click on nothing runs nothing.
   RunPaletteCommandAt(tb::Point{5, 5});
+}
+
+// The application's palettes command shows the palette window and the tool
+// bar (made the first time) and hides them again.
+TEST_F(ToolPalettesTest, ThePalettesCommandShowsAndHidesThePaletteAndTheToolBar) {
+  InitFeedBackControlClasses();
+  TMainDocument& d = NewDocument();
+  OpenDrawing(d);
+  gFrontDocument = &d;
+  ASSERT_NE(gFloatingPalettesProc, nullptr);
+  gFloatingPalettesProc(true);
+  TMonitorView* monitor = CurrentMonitorView();
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_NE(gCurrentPallete, nullptr);
+  fw::TWindow* palette = gCurrentPallete->paletteView->GetWindow();
+  fw::TWindow* bar = monitor->GetWindow();
+  EXPECT_TRUE(palette->IsShown());
+  EXPECT_TRUE(bar->IsShown());
+  EXPECT_FALSE(monitor->disabled);
+  WriteScreen("palette_and_tool_bar.png");
+  gFloatingPalettesProc(true);  // nothing more is made
+  EXPECT_EQ(CurrentMonitorView(), monitor);
+  gFloatingPalettesProc(false);
+  EXPECT_FALSE(palette->IsShown());
+  EXPECT_FALSE(bar->IsShown());
+  window_ = palette;
+  bar->Close();
+  gFrontDocument = nullptr;
 }
 
 }  // namespace
