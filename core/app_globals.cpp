@@ -6,3 +6,4 @@ fw::TDocument* gFrontDocument = nullptr;
 fw::TDocument* gScratchDocument = nullptr;
 w32::HWND gClientWindow = nullptr;
 FloatingPalettesProc gFloatingPalettesProc = nullptr;
+void (*gToolStripsRefreshProc)() = nullptr;

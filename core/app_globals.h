@@ -32,3 +32,6 @@ inline w32::HWND ClientWindow() { return gClientWindow; }
 // views install it. Null: there are none to show.
 using FloatingPalettesProc = void (*)(bool show);
 extern FloatingPalettesProc gFloatingPalettesProc;
+// Refreshes the shown strips of the tool bar and the palette's enabling as
+// the application prepares its menus; the drawing views install it.
+extern void (*gToolStripsRefreshProc)();

@@ -534,7 +534,11 @@ void TVRelApp::PrepareMenus() {
   // 5-6. The tool-dependent views and the selection window (stand-ins:
   // counted) unless a viewpoint, plane or spin-centre tool is in use.
   TTool* tool = d && d->toolHandler ? d->toolHandler->CurrentTool() : nullptr;
-  if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) ++gBars.toolViewRefreshes;
+  if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) {
+    ++gBars.toolViewRefreshes;
+    // The tool bar's strips and the palette follow the front drawing.
+    if (gToolStripsRefreshProc) gToolStripsRefreshProc();
+  }
   // 7-9. The menus that follow the front document.
   RebuildLayerMenus();
   RebuildScaleMenus();

@@ -25,6 +25,7 @@
 #include "tools/tool_protocol.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_colors.h"
+#include "ui/menus/pallete.h"
 #include "views/browser_window.h"
 #include "views/tool_palettes.h"
 
@@ -368,19 +369,35 @@ void ShowFloatingPalettes(bool show) {
   if (show && !gToolBarWindow) gToolBarWindow = OpenToolBarWindow();
   for (fw::TWindow* w : {gPaletteWindow, gToolBarWindow})
     if (w && w->IsShown() != show) w->Show(show, true);
-  if (show) {
-    if (TMenuExtentView* bar = CurrentAttributeBar()) bar->UpdateAttributeBar();
-    if (TMonitorView* monitor = CurrentMonitorView()) monitor->UpdateMonitorEnable();
+  if (show) RefreshToolStrips();
+}
+
+TModeBarView*& CurrentModeBar() {
+  static TModeBarView* bar = nullptr;
+  return bar;
+}
+
+void RefreshToolStrips() {
+  if (TMenuExtentView* bar = CurrentAttributeBar(); bar && bar->IsShown())
+    bar->UpdateAttributeBar();
+  if (TModeBarView* mode = CurrentModeBar(); mode && mode->IsShown()) mode->UpdateModeBar();
+  if (TMonitorView* monitor = CurrentMonitorView(); monitor && monitor->IsShown())
+    monitor->UpdateMonitorEnable();
+  if (gCurrentPallete && gCurrentPallete->paletteView) {
+    if (auto* view = dynamic_cast<TPalleteView*>(gCurrentPallete->paletteView))
+      view->SetDisabled(gFrontDocument == nullptr);
   }
 }
 
 void InstallMonitorWriter() {
+  gToolStripsRefreshProc = &RefreshToolStrips;
   gFloatingPalettesProc = &ShowFloatingPalettes;
   SetAttributeBarQueries(&gBarQueries);
   SetCoordinateMonitorWriter(&WriteMonitor);
   SetNumericEntryPaneHook(&ShowNumericEntryPane);
 }
 void ReleaseMonitorWriter() {
+  if (gToolStripsRefreshProc == &RefreshToolStrips) gToolStripsRefreshProc = nullptr;
   if (gFloatingPalettesProc == &ShowFloatingPalettes) gFloatingPalettesProc = nullptr;
   gPaletteWindow = nullptr;
   gToolBarWindow = nullptr;
@@ -391,8 +408,13 @@ void ReleaseMonitorWriter() {
 
 // ---- TModeBarView ----------------------------------------------------------------------
 
+TModeBarView::~TModeBarView() {
+  if (CurrentModeBar() == this) CurrentModeBar() = nullptr;
+}
+
 void TModeBarView::DoPostCreate() {
   fw::TView::DoPostCreate();
+  CurrentModeBar() = this;
   topCap = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("HiCo")));
   walls = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("Extr")));
   bottomCap = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("LoCo")));

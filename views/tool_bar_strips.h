@@ -64,6 +64,9 @@ class TMonitorView : public fw::TView {
 class TModeBarView : public fw::TView {
   ORB_FW_DECLARE_CLASS(TModeBarView)
  public:
+  TModeBarView() = default;
+  TModeBarView(const TModeBarView& other) : fw::TView(other) {}
+  ~TModeBarView() override;
   void DoPostCreate() override;
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
@@ -149,6 +152,9 @@ bool& ApplicationStartedFlag();
 // The strips the tool handler writes to (installed with the views).
 TMonitorView*& CurrentMonitorView();
 TMenuExtentView*& CurrentAttributeBar();
+TModeBarView*& CurrentModeBar();
+// Refreshes the shown strips and the palette's enabling.
+void RefreshToolStrips();
 void InstallMonitorWriter();
 void ReleaseMonitorWriter();
 // Opens the tool bar window with its monitor and mode bar from their

@@ -312,6 +312,19 @@ TEST_F(ToolPalettesTest, ThePalettesCommandShowsAndHidesThePaletteAndTheToolBar)
   WriteScreen("palette_and_tool_bar.png");
   gFloatingPalettesProc(true);  // nothing more is made
   EXPECT_EQ(CurrentMonitorView(), monitor);
+  // The menu preparation's refresh follows the front drawing: without one
+  // the palette is disabled and the monitor dimmed.
+  auto* view = dynamic_cast<TPalleteView*>(gCurrentPallete->paletteView);
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(gToolStripsRefreshProc, nullptr);
+  gFrontDocument = nullptr;
+  gToolStripsRefreshProc();
+  EXPECT_TRUE(view->Disabled());
+  EXPECT_TRUE(monitor->disabled);
+  gFrontDocument = &d;
+  gToolStripsRefreshProc();
+  EXPECT_FALSE(view->Disabled());
+  EXPECT_FALSE(monitor->disabled);
   gFloatingPalettesProc(false);
   EXPECT_FALSE(palette->IsShown());
   EXPECT_FALSE(bar->IsShown());
