@@ -150,9 +150,8 @@ void TMainDocument::RunMenuCommand(fw::CommandNumber number) {
     }
   }
   if (command == 144 || command == 145) {
-    // Stand-in until the 3D display palette exists: its per-command refresh
-    // is counted with the palettes.
-    ++DocumentRefreshMarks().palettes;
+    // The 3D display palette shows the camera command it ran.
+    RefreshToolPaletteView();
   }
 }
 

@@ -101,9 +101,11 @@ void TextAttributeCommand(TMainDocument& document, std::int16_t command, bool se
     editorStyle = StyleOfItem(static_cast<std::int16_t>(command - 369));
   } else if (command == 850) {
     kind = 28;
-    // Stand-in until the attribute bar's font pop-up exists: the font of
-    // new text is the one chosen.
-    v = tools ? tools->textFont : 1;
+    // The font chosen in the attribute bar's font pop-up; without the bar
+    // the font of new text stands.
+    std::int16_t font = tools ? tools->textFont : 1;
+    if (AttributeBarQueries* bar = GetAttributeBarQueries()) bar->ChosenFont(font);
+    v = font;
   } else if (command >= 380 && command <= 382) {
     kind = 30;
     v = command == 380 ? 0 : command == 381 ? 1 : -1;
@@ -151,10 +153,25 @@ void TextAttributeCommand(TMainDocument& document, std::int16_t command, bool se
         break;
     }
   }
-  // Stand-in until the attribute bar exists: the style pop-up's redraw is
-  // counted with the palettes.
-  if (kind == 29) ++DocumentRefreshMarks().palettes;
+  // The style pop-up shows the new style; the redraw is counted with the
+  // palettes.
+  if (kind == 29) {
+    ++DocumentRefreshMarks().palettes;
+    if (AttributeBarQueries* bar = GetAttributeBarQueries()) bar->RedrawStyle();
+  }
 }
+
+namespace {
+AttributeBarQueries* gAttributeBarQueries = nullptr;
+}  // namespace
+
+AttributeBarQueries* SetAttributeBarQueries(AttributeBarQueries* queries) {
+  AttributeBarQueries* previous = gAttributeBarQueries;
+  gAttributeBarQueries = queries;
+  return previous;
+}
+
+AttributeBarQueries* GetAttributeBarQueries() { return gAttributeBarQueries; }
 
 // ---- The user zoom list ----------------------------------------------------------------
 

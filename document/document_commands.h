@@ -36,6 +36,18 @@ void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool&
 void PrepareCommandTarget(TMainDocument& document, std::int16_t command);
 // The entry of the attribute palettes.
 void AttributeMenuCommand(std::int16_t command);
+// What the text commands ask of the tool bar's attribute bar; the views
+// install it (none: the tool handler's own values stand).
+class AttributeBarQueries {
+ public:
+  virtual ~AttributeBarQueries() = default;
+  // The font number chosen in the bar's font pop-up; false without one.
+  virtual bool ChosenFont(std::int16_t& font) = 0;
+  // The bar's style pop-up shows the new style.
+  virtual void RedrawStyle() = 0;
+};
+AttributeBarQueries* SetAttributeBarQueries(AttributeBarQueries* queries);
+AttributeBarQueries* GetAttributeBarQueries();
 // Posts a command that runs `command` on `target` after the current event
 // (749 finishes the target's current tool).
 void PostAuxiliarCommand(TMainDocument& target, std::int16_t command);
@@ -94,8 +106,8 @@ void Refresh3DWindowBackgrounds(TMainDocument& document);
 // after a saved view asks for a fresh switch). It chooses the tool palette
 // of that mode; whether a document switches is decided by its own mode.
 std::int16_t& CurrentDrawingModeGlobal();
-// The mode whose tool palette is current (0 none). Stand-in until the tool
-// palettes exist: only the mode is kept.
+// The mode whose tool palette is current (0 none); the palette itself is
+// PalleteOfMode of that mode.
 std::int16_t& CurrentPaletteModeGlobal();
 // The zoom option (0 or 1, commands 15622 and 15623): with 1, choosing a
 // zoom step or a user zoom smaller than the current zoom runs the centring

@@ -10,9 +10,11 @@
 #include "document/main_document.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
+#include "platform/framework/view.h"
 #include "platform/framework/window.h"
 #include "platform/menus/menu_commands.h"
 #include "platform/windows/window_manager.h"
+#include "ui/menus/pallete.h"
 
 namespace {
 
@@ -245,7 +247,13 @@ void TMainDocument::BuildDocumentWindowTitle(fw::TWindow& window) {
 
 fw::TWindow* TMainDocument::FindFloatWindowByKind(std::int16_t) const { return nullptr; }
 
-void TMainDocument::RefreshToolPaletteView() { ++DocumentRefreshMarks().palettes; }
+void TMainDocument::RefreshToolPaletteView() {
+  ++DocumentRefreshMarks().palettes;
+  if (!gCurrentPallete) return;
+  const TTool* tool = toolHandler ? toolHandler->CurrentTool() : nullptr;
+  if (tool) gCurrentPallete->SelectCommand(tool->commandNumber, true);
+  if (gCurrentPallete->paletteView) gCurrentPallete->paletteView->ForceRedraw();
+}
 
 std::int16_t TMainDocument::DrawingWindowSlot(const fw::TWindow* window) const {
   if (!window) return 0;

@@ -205,7 +205,8 @@ class TMainDocument : public TEditionDocument {
   // The open floating window of a kind, or null. Stand-in until the
   // floating windows exist: there are none.
   fw::TWindow* FindFloatWindowByKind(std::int16_t kind) const;
-  // Stand-in until the tool palette exists: counted in the refresh marks.
+  // The current palette shows the current tool pressed and redraws;
+  // counted in the refresh marks.
   void RefreshToolPaletteView();
   // The window slot a window sits in (1..3), 0 when none.
   std::int16_t DrawingWindowSlot(const fw::TWindow* window) const;

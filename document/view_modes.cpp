@@ -19,6 +19,7 @@
 #include "document/update_area.h"
 #include "platform/framework/window.h"
 #include "ui/look_colors.h"
+#include "ui/menus/pallete.h"
 
 namespace {
 
@@ -91,9 +92,10 @@ void SwitchDrawingMode(TMainDocument& document, std::int16_t mode, bool redraw, 
     hooks->SelectTool(*tools, kSelectionToolCommand, true);
   }
   CurrentDrawingModeGlobal() = mode;
-  // Stand-in until the tool palettes exist: the palette of the mode becomes
-  // current, set to the selection tool and redrawn.
+  // The palette of the mode becomes current, shows the selection tool and
+  // is redrawn.
   CurrentPaletteModeGlobal() = mode;
+  ShowPalleteOfMode(mode);
   document.RefreshToolPaletteView();
 
   if (space) {
@@ -195,8 +197,7 @@ void ZoomCommand(TMainDocument& document, std::int16_t command) {
           back && back != current ? back->commandNumber : kSelectionToolCommand;
       if (DrawingWindowHooks* hooks = GetDrawingWindowHooks())
         hooks->SelectTool(*tools, next, false);
-      // Stand-in until the tool palettes exist: the palette's refresh of
-      // the command is counted.
+      // The palette shows the tool chosen in place of the centring tool.
       document.RefreshToolPaletteView();
     }
   }

@@ -6,6 +6,7 @@
 // signature of the list with the one it last built from, so that a
 // preparation with nothing changed touches no menu item.
 #include "shell/app_menus.h"
+#include "core/app_globals.h"
 #include "ui/look/look_routines.h"
 
 #include "document/document_commands.h"
@@ -310,8 +311,9 @@ void RebuildPlaneMenus() {
 // ---- TVRelApp -----------------------------------------------------------------------------
 
 void TVRelApp::SetPalettesVisible(bool visible) {
-  // Stand-in until the floating palettes exist: only the flag follows.
   gPreferences.palettesVisible = visible ? 1 : 0;
+  // The tool palette and the tool bar follow the flag.
+  if (gFloatingPalettesProc) gFloatingPalettesProc(visible);
 }
 
 void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
@@ -532,7 +534,11 @@ void TVRelApp::PrepareMenus() {
   // 5-6. The tool-dependent views and the selection window (stand-ins:
   // counted) unless a viewpoint, plane or spin-centre tool is in use.
   TTool* tool = d && d->toolHandler ? d->toolHandler->CurrentTool() : nullptr;
-  if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) ++gBars.toolViewRefreshes;
+  if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) {
+    ++gBars.toolViewRefreshes;
+    // The tool bar's strips and the palette follow the front drawing.
+    if (gToolStripsRefreshProc) gToolStripsRefreshProc();
+  }
   // 7-9. The menus that follow the front document.
   RebuildLayerMenus();
   RebuildScaleMenus();

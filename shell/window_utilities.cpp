@@ -378,14 +378,11 @@ bool ParseOutputSize(const std::string& text, OutputSize* size) {
 }
 
 void RegisterViewCallbacks() {
-  // Stand-in until the tool bar and browser windows, their pop-up controls
-  // and the render and extrude option windows exist: templates that name
-  // them get plain views and windows, so that they still open.
-  static constexpr const char* kViewClasses[] = {
-      "TdummyControl",         "TESPopUpMDEF_Pict_Cntrl", "TShowRGBColorView",
-      "TActionBrowserESPopUp", "TAttributesMenuControl",  "TESPopUpMDEF_Grid_Pict_Cntrl"};
-  static constexpr const char* kWindowClasses[] = {"TBrowsertWindow", "TRenderOptionsWindow",
-                                                   "TExtrudeOptionsWindow", "TToolBarWindow"};
+  // Stand-in until the render and extrude option windows and the colour
+  // view of the render options exist: templates that name them get plain
+  // views and windows, so that they still open.
+  static constexpr const char* kViewClasses[] = {"TShowRGBColorView"};
+  static constexpr const char* kWindowClasses[] = {"TRenderOptionsWindow", "TExtrudeOptionsWindow"};
   for (const char* name : kViewClasses) {
     if (!fw::FindClassDesc(name) || !fw::FindClassDesc(name)->creator)
       fw::SetClassCreator(name, NewView);

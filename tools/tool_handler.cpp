@@ -271,9 +271,20 @@ void TToolHandler::RedrawCurrentFeedback() {
   if (TTool* t = CurrentTool()) t->RedrawFeedback();
 }
 
+namespace {
+CoordinateMonitorWriter gMonitorWriter = nullptr;
+}  // namespace
+
+CoordinateMonitorWriter SetCoordinateMonitorWriter(CoordinateMonitorWriter writer) {
+  CoordinateMonitorWriter previous = gMonitorWriter;
+  gMonitorWriter = writer;
+  return previous;
+}
+
 void TToolHandler::UpdateCoordinateMonitor(std::int16_t what, const ToolPoint& point) {
-  // Stand-in until the coordinate monitor exists: nothing is drawn; what 2
-  // still moves the measurement feedback of the space.
+  // The monitor of the tool bar shows the labels (1) and the positions;
+  // what 2 also moves the measurement feedback of the space.
+  if (gMonitorWriter) gMonitorWriter(*this, what, point);
   if (what < 2 || what > 6) return;
   TTool* t = CurrentTool();
   if (what == 2 && gPreferences.showVertices && t && t->HasClickedPoints() && t->showMeasurement &&

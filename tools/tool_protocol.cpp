@@ -18,6 +18,16 @@
 #include "tools/tool_flags.h"
 #include "ui/menus/pallete.h"
 
+namespace {
+NumericEntryPaneHook gPaneHook = nullptr;
+}  // namespace
+
+NumericEntryPaneHook SetNumericEntryPaneHook(NumericEntryPaneHook hook) {
+  NumericEntryPaneHook previous = gPaneHook;
+  gPaneHook = hook;
+  return previous;
+}
+
 NumericEntryFields& NumericEntryStandIn() {
   static NumericEntryFields fields;
   return fields;
@@ -345,8 +355,8 @@ class TToolFrameworkProtocol final : public TToolProtocol {
     NumericEntryFields& fields = NumericEntryStandIn();
     const bool relative = t.clickedCount > 0 && !h->absoluteEntry;
     if (open) {
-      // Stand-in until the coordinate monitor exists: the group 'VW04' is
-      // the field pair of NumericEntryStandIn, pre-set to the moving point.
+      // The monitor's pane 'VW04' opens with its two fields pre-set to the
+      // moving point.
       h->numericEntryOpen = 1;
       fields.shown = true;
       fields.relative = relative;
@@ -356,10 +366,12 @@ class TToolFrameworkProtocol final : public TToolProtocol {
       t.GetReferencePoint(ref, 0);
       fields.first = relative ? moving.v - ref.v : moving.v;
       fields.second = relative ? moving.h - ref.h : moving.h;
+      if (gPaneHook) gPaneHook(*h, true);
       return;
     }
     h->numericEntryOpen = 0;
     fields.shown = false;
+    if (gPaneHook) gPaneHook(*h, false);
     if (cancel) return;
     if (!t.pointBuffer) AllocatePointBuffer(t);
     ToolPoint world{fields.first, fields.second};
@@ -377,6 +389,7 @@ class TToolFrameworkProtocol final : public TToolProtocol {
         tb::SysBeep(1);
         h->numericEntryOpen = 1;  // the fields stay open
         fields.shown = true;
+        if (gPaneHook) gPaneHook(*h, true);
         t.RedrawFeedback();
         return;
       }
@@ -398,8 +411,10 @@ class TToolFrameworkProtocol final : public TToolProtocol {
     h->UpdateCoordinateMonitor(2, world);
   }
 
-  void ReformatNumericEntry(TTool&) override {
-    // The stand-in fields hold numbers already: nothing to reformat.
+  void ReformatNumericEntry(TTool& t) override {
+    // The fields show the values again in the drawing's current units.
+    if (gPaneHook && t.toolHandler && t.toolHandler->numericEntryOpen)
+      gPaneHook(*t.toolHandler, true);
   }
 
   void ClearCoordinateDisplay(TTool& t) override {

@@ -4,10 +4,9 @@
 
 #include "document/element_kind.h"
 
-// Stand-in until the coordinate monitor window exists: the two coordinate
-// fields of its numeric entry ('VW04' with 'EdT1' and 'EdT2'), already
-// parsed into world values (relative ones are offsets from the reference
-// point).
+// The two coordinates of the numeric entry, as the monitor's fields 'EdT1'
+// and 'EdT2' of its pane 'VW04' hold them, parsed into world values in the
+// drawing's units (relative ones are offsets from the reference point).
 struct NumericEntryFields {
   bool shown = false;
   bool relative = false;
@@ -25,6 +24,17 @@ ToolPoint ToolWorldPoint(TTool& tool, tb::Point view);
 // interaction (the tool's own points are put back afterwards) and computes
 // its bounds. The element is the caller's; none when the tool builds none.
 tb::Handle PerformToolWithPoints(TTool& tool, std::int16_t count, const ToolPoint* points);
+
+// Writes the coordinate monitor for the handler (what 1 the labels, 2 the
+// mouse position); the views install it. Answers the previous writer.
+using CoordinateMonitorWriter = void (*)(TToolHandler& handler, std::int16_t what,
+                                         const ToolPoint& point);
+CoordinateMonitorWriter SetCoordinateMonitorWriter(CoordinateMonitorWriter writer);
+
+// Shows or hides the monitor's numeric entry pane for the handler when a
+// tool's entry opens or closes; the views install it.
+using NumericEntryPaneHook = void (*)(TToolHandler& handler, bool open);
+NumericEntryPaneHook SetNumericEntryPaneHook(NumericEntryPaneHook hook);
 
 // Installs the protocol into the tools.
 void InstallToolProtocol();

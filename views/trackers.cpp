@@ -7,6 +7,7 @@
 
 #include "attributes/dash_editor.h"
 #include "core/layout.h"
+#include "core/view_helpers.h"
 #include "document/document_commands.h"
 #include "document/drawing_keys.h"
 #include "document/element_kind.h"
@@ -349,26 +350,27 @@ bool TSnapMenuDragger::RepeatsLastPoint(const TTool& tool, double f, double s) c
 // ---- TPalleteDragger --------------------------------------------------------------------
 
 fw::TTracker* TPalleteDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
-                                               const fw::VPoint& previous, const fw::VPoint& next,
-                                               bool) {
+                                               const fw::VPoint& /*previous*/,
+                                               const fw::VPoint& next, bool) {
   if (!palette) return this;
   switch (phase) {
     case fw::TrackPhase::kTrackPress:
       palette->MouseDown(ToShort(anchor));
       pressTime = tb::TickCount();
-      if (pressTime == 0) pressTime = 1;
+      waiting = true;
       break;
-    case fw::TrackPhase::kTrackMove:
-      if (next == previous && !(pressModifiers & kControlModifier)) {
-        if (pressTime == 0) break;
-        if (tb::TickCount() - pressTime < static_cast<std::uint32_t>(pressDelay)) break;
+    case fw::TrackPhase::kTrackMove: {
+      // The group pops out once: when the pointer moved more than 2 pixels
+      // from the press, when Control was held at the press, or when the
+      // press lasted the delay.
+      if (!waiting) break;
+      const bool held = tb::TickCount() - pressTime >= static_cast<std::uint32_t>(pressDelay);
+      if (PointsDiffer(anchor, next) || (pressModifiers & kControlModifier) || held) {
+        waiting = false;
         palette->MouseHeld(ToShort(next));
-        pressTime = 0;
-      } else {
-        palette->MouseHeld(ToShort(next));
-        pressTime = 0;
       }
       break;
+    }
     case fw::TrackPhase::kTrackRelease: {
       palette->MouseMoved(ToShort(next));
       const std::int16_t command = palette->MouseUp();

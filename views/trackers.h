@@ -108,6 +108,8 @@ class TPalleteDragger : public fw::TTracker {
   // The palette pressed (the current palette when the tracker is made).
   TPallete* palette = nullptr;
   std::uint32_t pressTime = 0;
+  // Set from the press until the group pops out.
+  bool waiting = false;
   std::uint16_t pressModifiers = 0;
   std::int16_t pressDelay = 30;  // ticks
   fw::TCommandHandler* frontDocument = nullptr;

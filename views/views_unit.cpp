@@ -21,10 +21,15 @@
 #include "platform/windows/window_manager.h"
 #include "ui/look/pictures.h"
 #include "views/app_window.h"
+#include "views/attribute_menus.h"
+#include "views/browser_window.h"
 #include "views/command_hooks_views.h"
 #include "views/element_preview.h"
 #include "views/grid_view.h"
 #include "views/new_zoom_view.h"
+#include "views/picture_popups.h"
+#include "views/tool_bar_strips.h"
+#include "views/tool_palettes.h"
 #include "views/trackers.h"
 #include "views/view_3d.h"
 #include "views/view_globals.h"
@@ -281,6 +286,42 @@ void InitViewsUnit() {
   (void)TMyGridView::ClassRecord();
   (void)TGridDialVEditT::ClassRecord();
   (void)TNewZoomView::ClassRecord();
+  // The tool palettes, the attribute menus, the browser and tool bar
+  // windows and the picture pop-ups, so that templates can name them.
+  (void)TBrowsertWindow::ClassRecord();
+  (void)TToolBarWindow::ClassRecord();
+  (void)TBrowserView::ClassRecord();
+  (void)TAttributesMenuControl::ClassRecord();
+  (void)TUpdateBrowserViewComm::ClassRecord();
+  (void)TdummyControl::ClassRecord();
+  (void)T3DFloatLibWindow::ClassRecord();
+  (void)TESPopUpMDEF_Pict_Cntrl::ClassRecord();
+  (void)TActionBrowserESPopUp::ClassRecord();
+  (void)TESPopUpMDEF_Grid_Pict_Cntrl::ClassRecord();
+  (void)TDraftPallete::ClassRecord();
+  (void)TBuildPallete::ClassRecord();
+  (void)TShow3DPallete::ClassRecord();
+  (void)TPalleteView::ClassRecord();
+  (void)TColorClusterObj::ClassRecord();
+  (void)TFillColorClusterObj::ClassRecord();
+  (void)TLineWeihgtClusterObj::ClassRecord();
+  (void)TLineTypeClusterObj::ClassRecord();
+  (void)TLineHeadsClusterObj::ClassRecord();
+  (void)TLineCapsClusterObj::ClassRecord();
+  (void)TLineExentricClusterObj::ClassRecord();
+  (void)TPatternClusterObj::ClassRecord();
+  (void)THathMenu::ClassRecord();
+  (void)TMaterialMenu::ClassRecord();
+  (void)TGridClusterObj::ClassRecord();
+  (void)TPathMenu::ClassRecord();
+  (void)TBrowserSelectMenuCObj::ClassRecord();
+  (void)TCommandMenuControl::ClassRecord();
+  (void)TLineHeadsPelMControl::ClassRecord();
+  (void)TMonitorView::ClassRecord();
+  (void)TModeBarView::ClassRecord();
+  (void)TMenuExtentView::ClassRecord();
+  (void)TMonitorEditText::ClassRecord();
+  InstallMonitorWriter();
   InstallElementPreviews();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
@@ -299,6 +340,7 @@ void InitViewsUnit() {
 }
 
 void ReleaseViewsUnit() {
+  ReleaseMonitorWriter();
   SetFitDrawingProc(nullptr);
   Release3DPreviewMaker();
   ReleaseViewsCommandHooks();

@@ -111,8 +111,8 @@ TEST_F(WindowUtilitiesTest, TheProgramsMenusCarryTheirTablesAndLoseTheNumbers) {
   EXPECT_EQ(gStandardOutputSizes[0].width, 320);
   EXPECT_EQ(gStandardOutputSizes[0].height, 240);
   EXPECT_EQ(gStandardOutputSizes[9].width, 3840);
-  // The tool bar's class can be made by name now.
-  fw::TObject* made = fw::NewObjectByClassName("TToolBarWindow");
+  // The render options window's class can be made by name now.
+  fw::TObject* made = fw::NewObjectByClassName("TRenderOptionsWindow");
   ASSERT_NE(made, nullptr);
   EXPECT_NE(dynamic_cast<fw::TWindow*>(made), nullptr);
   made->Free();

@@ -136,10 +136,10 @@ TEST_F(MenuTest, CellStatesDimMarkAndOpenSubMenus) {
   sub->Free();
   // Without a template of that id, the platform menu of the id opens one
   // cell height above the given rectangle.
-  TMenuCObj* platform = menu.NewSubMenu(131, tb::Rect{24, 48, 38, 72});
+  TMenuCObj* platform = menu.NewSubMenu(113, tb::Rect{24, 48, 38, 72});
   auto* popUp = dynamic_cast<TESPopUp*>(platform);
   ASSERT_NE(popUp, nullptr);
-  EXPECT_EQ(popUp->MenuId(), 131);
+  EXPECT_EQ(popUp->MenuId(), 113);
   EXPECT_EQ(popUp->GetMenuRect(), (tb::Rect{10, 48, 24, 72}));
   platform->Free();
 }

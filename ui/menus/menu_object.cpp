@@ -930,6 +930,15 @@ std::int16_t TTearOffClusterObj::FindCellWithState(std::int16_t bits) const {
   return cell ? S16(cell - valueOffset - headerCellCount) : 0;
 }
 
+std::int32_t TTearOffClusterObj::PopUpAndChoose() {
+  struct Tracking {
+    bool& flag;
+    explicit Tracking(bool& f) : flag(f) { flag = true; }
+    ~Tracking() { flag = false; }
+  } scope(tracking);
+  return TMenuCObj::PopUpAndChoose();
+}
+
 std::int16_t TTearOffClusterObj::CurrentValue() const {
   return S16(currentCell_ - headerCellCount - valueOffset);
 }

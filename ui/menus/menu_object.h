@@ -144,6 +144,8 @@ class TMenuCObj : public fw::TObject {
   bool noTearOff = false;
   tb::Point originOffset{0, 0};
   tb::Point markInset{0, 0};  // vertical, horizontal
+  // The attribute browser page the grid belongs to (0 none).
+  std::int16_t pageNumber = 0;
 
   void SetDisplayView(fw::TView* view) { displayView_ = view; }
   std::int16_t Columns() const { return columns_; }
@@ -273,8 +275,11 @@ class TTearOffClusterObj : public TMenuCObj {
     return {};
   }
   virtual std::int16_t CurrentValue() const;
+  // Set while the menu is popped up and tracks the pointer.
+  std::int32_t PopUpAndChoose() override;
 
   bool tearOffAllowed = true;
+  bool tracking = false;
   std::int16_t workingValue = 0;
   bool outlineShown = false;
   tb::Point lastOutline{0, 0};

@@ -23,6 +23,26 @@ ORB_FW_DEFINE_CLASS(TPallete, TObject)
 
 TPallete* gCurrentPallete = nullptr;
 
+TPallete*& PalleteOfMode(std::int16_t mode) {
+  static std::array<TPallete*, 4> palettes{};
+  static TPallete* none = nullptr;
+  if (mode < 1 || mode > 3) {
+    none = nullptr;
+    return none;
+  }
+  return palettes[static_cast<std::size_t>(mode)];
+}
+
+void ShowPalleteOfMode(std::int16_t mode) {
+  TPallete* palette = PalleteOfMode(mode);
+  if (!palette) return;
+  if (gCurrentPallete != palette) {
+    gCurrentPallete = palette;
+    if (palette->paletteView) palette->paletteView->ForceRedraw();
+  }
+  palette->SelectCommand(2000, true);
+}
+
 namespace {
 
 std::int16_t S16(long v) { return static_cast<std::int16_t>(v); }
@@ -89,6 +109,8 @@ TPallete::TPallete(const TPallete& other)
 
 TPallete::~TPallete() {
   if (gCurrentPallete == this) gCurrentPallete = nullptr;
+  for (std::int16_t mode = 1; mode <= 3; ++mode)
+    if (PalleteOfMode(mode) == this) PalleteOfMode(mode) = nullptr;
   ReleaseGroups();
 }
 
@@ -175,7 +197,9 @@ void TPallete::DrawButton(int i, bool isPressed) {
   TMenuCObj* g = groups[static_cast<std::size_t>(i)];
   if (!g) return;
   const tb::Rect& r = buttons[static_cast<std::size_t>(i)];
-  g->DrawCell(-1, r, isPressed, paletteView && paletteView->IsDimmed());
+  const bool dimmed =
+      (paletteView && paletteView->IsDimmed()) || !IsCommandAvailable(GroupCommand(i));
+  g->DrawCell(-1, r, isPressed, dimmed);
   g->DrawPopUpMarks(r);
 }
 

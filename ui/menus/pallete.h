@@ -66,6 +66,9 @@ class TPallete : public fw::TObject {
   virtual void ReleaseGroups();
   virtual void Hook() {}
   virtual bool OffersOptions(std::int16_t command) const;
+  // Whether the command can be chosen now; an unavailable tool's button is
+  // drawn dimmed. The base offers every command.
+  virtual bool IsCommandAvailable(std::int16_t /*command*/) const { return true; }
   virtual void FitWindow();
   virtual void RedrawPressed();
   virtual void LoadButtonTemplate();
@@ -93,10 +96,16 @@ class TPallete : public fw::TObject {
 };
 
 // The palette of the current drawing mode (the one the palette view shows).
-// Stand-in until the drafting, building and 3D display palettes
-// (TDraftPallete, TBuildPallete, TShow3DPallete) and their palette view
-// exist: nothing makes a palette current but the tests' own test palette.
 extern TPallete* gCurrentPallete;
+
+// The palettes of the three drawing modes (1 drafting, 2 building, 3 3D
+// display), kept for the run by whoever made them (the palette view); null
+// when none was made. Other modes answer a null slot.
+TPallete*& PalleteOfMode(std::int16_t mode);
+// Makes the palette of the mode current, shows it in its palette view and
+// selects the selection tool (command 2000) in it. Nothing when the mode
+// has no palette.
+void ShowPalleteOfMode(std::int16_t mode);
 
 // Registers the creators of the menu control, the picture controls and the
 // menu objects a template may name; creates the palette command list and

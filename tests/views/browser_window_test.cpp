@@ -1,0 +1,213 @@
+// The attribute browser: pages by drawing mode, its strip without a
+// drawing, deleting entries, double clicks, tab clicks and the mapping
+// pop-up.
+#include "views/browser_window.h"
+#include "attributes/attribute_tables.h"
+#include "attributes/colors_handler.h"
+#include "attributes/document_binding.h"
+#include "context/drawing_resources.h"
+#include "core/scratch_buffer.h"
+#include "platform/framework/dialog.h"
+#include "platform/menus/menu_items.h"
+#include "ui/dialogs/popup_controls.h"
+#include "ui/look_colors.h"
+#include "ui/menus/menu_object.h"
+#include "views_test_support.h"
+
+namespace views_test {
+namespace {
+
+class BrowserWindowTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    InstallDocumentAttributeTables();
+    InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
+    savedScale_ = gScreenScale;
+    gScreenScale = 1.0f;
+  }
+  void TearDown() override {
+    if (window_) window_->Close();
+    window_ = nullptr;
+    app_.SetTarget(&app_);
+    gFrontDocument = nullptr;
+    gScreenScale = savedScale_;
+    ViewsTest::TearDown();
+    UninstallDocumentAttributeTables();
+  }
+  TBrowserView& OpenBrowser(std::int32_t page = 1) {
+    window_ = fw::NewWindowFromTemplate(kBrowserWindowTemplate);
+    EXPECT_NE(window_, nullptr);
+    auto* view = dynamic_cast<TBrowserView*>(window_->FindSubviewById(fw::MakeID("BrVi")));
+    EXPECT_NE(view, nullptr);
+    view->SetUserValue(page);
+    window_->Open();
+    view->OnOpened();
+    return *view;
+  }
+  fw::TControl* Control(const char (&id)[5]) {
+    return dynamic_cast<fw::TControl*>(window_->FindSubviewById(fw::MakeID(id)));
+  }
+  TMainDocument& Drawing(std::int16_t mode = 1) {
+    TMainDocument& d = NewDocument();
+    d.displayState.documentMode = mode;
+    gFrontDocument = &d;
+    app_.SetTarget(&d);  // the attribute commands go to the target drawing
+    return d;
+  }
+  void Click(fw::TControl* c, std::int32_t value = -1) {
+    ASSERT_NE(c, nullptr);
+    if (value >= 0) c->SetValue(value, false);
+    HandleBrowserControlEvent(browser_, fw::mHit, c);
+  }
+
+  fw::TWindow* window_ = nullptr;
+  TBrowserView* browser_ = nullptr;
+  float savedScale_ = 1.0f;
+};
+
+// Page 1 shows in drafting and building, pages 2 to 7 in drafting only,
+// page 8 in building only; nothing without a drawing.
+TEST_F(BrowserWindowTest, PagesAreActiveByMode) {
+  for (std::int32_t page = 0; page <= 9; ++page) EXPECT_FALSE(IsBrowserPageActive(page));
+  TMainDocument& d = Drawing();
+  const bool expected[3][10] = {
+      {false, true, true, true, true, true, true, true, false, false},
+      {false, true, false, false, false, false, false, false, true, false},
+      {false, false, false, false, false, false, false, false, false, false},
+  };
+  for (std::int16_t mode = 1; mode <= 3; ++mode) {
+    d.displayState.documentMode = mode;
+    for (std::int32_t page = 0; page <= 9; ++page)
+      EXPECT_EQ(IsBrowserPageActive(page), expected[mode - 1][page]) << mode << " " << page;
+  }
+}
+
+// Without a drawing the browser builds no grid, its strip's items are
+// disabled and every tab is dimmed; with one, the grid of the page is built.
+TEST_F(BrowserWindowTest, WithoutADrawingNothingIsDrawnAndTheStripIsOff) {
+  TBrowserView& view = OpenBrowser(1);
+  browser_ = &view;
+  view.Refresh();
+  EXPECT_EQ(view.Grid(), nullptr);
+  for (fw::TControl* tab : {Control("TpC1"), Control("TpC2"), Control("TpC3"), Control("TpC4")})
+    EXPECT_TRUE(tab->IsDimmed());
+  auto* popup = dynamic_cast<TESPopUpMDEFMCntrl*>(Control("BrPo"));
+  ASSERT_NE(popup, nullptr);
+  tb::MenuHandle m = popup->MenuHandle();
+  ASSERT_TRUE(m);
+  for (std::int16_t item = 1; item <= 4; ++item) EXPECT_FALSE(tb::IsMenuItemEnabled(m, item));
+  EXPECT_TRUE(Control("Trsh")->IsDimmed());
+
+  TMainDocument& d = Drawing();
+  view.Refresh();
+  ASSERT_NE(view.Grid(), nullptr);
+  EXPECT_EQ(view.Grid()->CellCount(), DocumentAttributeTables(d)->Colours().CountEntries());
+  EXPECT_TRUE(tb::IsMenuItemEnabled(m, 1));
+  EXPECT_FALSE(tb::IsMenuItemEnabled(m, 2));  // a built-in entry
+  EXPECT_FALSE(tb::IsMenuItemEnabled(m, 4));  // materials only
+  EXPECT_FALSE(Control("TpC1")->IsDimmed());
+  EXPECT_FALSE(Control("TpC2")->IsDimmed());
+  d.displayState.documentMode = 2;
+  view.Refresh();
+  EXPECT_FALSE(Control("TpC1")->IsDimmed());
+  EXPECT_TRUE(Control("TpC2")->IsDimmed());
+  WriteScreen("browser_colours.png");
+}
+
+// The trash deletes the current user entry; the new last entry becomes the
+// current attribute only (the selection keeps its colours). An entry in
+// use is refused and nothing changes.
+TEST_F(BrowserWindowTest, DeletingTheLastUserEntryMakesTheNewLastCurrent) {
+  TMainDocument& d = Drawing();
+  TColorsHandler& colours = DocumentAttributeTables(d)->Colours();
+  const tb::RGBColor a{1000, 2000, 3000}, b{65535, 32768, 1};
+  colours.AddEntry(&a);
+  colours.AddEntry(&b);
+  const std::int16_t count = colours.CountEntries();
+  TDocumentCommandTarget& target = *DocumentCommandTarget(d);
+  CurrentAttributes c = target.GetCurrentAttributes();
+  c.penColour = b;
+  target.SetCurrentAttributes(c);
+  TBrowserView& view = OpenBrowser(1);
+  browser_ = &view;
+  view.Refresh();
+  EXPECT_EQ(view.CurrentEntry(), count);
+  EXPECT_FALSE(Control("Trsh")->IsDimmed());
+
+  Click(Control("Trsh"));
+  EXPECT_EQ(colours.CountEntries(), count - 1);
+  EXPECT_EQ(target.GetCurrentAttributes().penColour, a);
+  while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+  EXPECT_EQ(view.CurrentEntry(), count - 1);
+
+  // A built-in entry cannot be deleted: the button is off and nothing
+  // changes when it is pressed anyway.
+  c.penColour = colours.Colour(3);
+  target.SetCurrentAttributes(c);
+  view.Refresh();
+  EXPECT_TRUE(Control("Trsh")->IsDimmed());
+  Click(Control("Trsh"));
+  EXPECT_EQ(colours.CountEntries(), count - 1);
+}
+
+// A double click on a built-in entry only rebuilds; a click on the tab that
+// is already selected does not build a new grid; another tab changes page.
+TEST_F(BrowserWindowTest, DoubleClickAndTabsRebuildOnlyWhenNeeded) {
+  Drawing();
+  TBrowserView& view = OpenBrowser(1);
+  browser_ = &view;
+  view.Refresh();
+  const std::int32_t builds = view.gridBuilds;
+  ASSERT_GE(builds, 1);
+  view.Grid()->SetCurrentCell(2);
+  view.OnMouseDownInside(fw::VPoint{5, 5}, 2);
+  EXPECT_EQ(view.gridBuilds, builds);
+
+  // A refresh that finds nothing changed does nothing; a new current
+  // colour refreshes.
+  const std::int32_t refreshes = view.refreshes;
+  view.Refresh();
+  view.Refresh();
+  EXPECT_EQ(view.refreshes, refreshes);
+  TMainDocument& d = *static_cast<TMainDocument*>(gFrontDocument);
+  CurrentAttributes c = DocumentCommandTarget(d)->GetCurrentAttributes();
+  c.penColour = DocumentAttributeTables(d)->Colours().Colour(9);
+  DocumentCommandTarget(d)->SetCurrentAttributes(c);
+  view.Refresh();
+  EXPECT_EQ(view.refreshes, refreshes + 1);
+
+  Click(Control("TpC1"));
+  EXPECT_EQ(view.gridBuilds, builds);
+  EXPECT_EQ(view.Page(), 1);
+  EXPECT_NE(Control("TpC1")->GetValue(), 0);
+
+  Click(Control("TpC2"));
+  EXPECT_EQ(view.Page(), 2);
+  EXPECT_EQ(view.gridBuilds, builds + 1);
+  EXPECT_EQ(Control("TpC1")->GetValue(), 0);
+  // The weight page shows its column.
+  EXPECT_GE(window_->FindSubviewById(fw::MakeID("LWCl"))->GetFrame().top, 0);
+  WriteScreen("browser_weights.png");
+}
+
+// The mapping pop-up's items choose the mapping modes; the browser shows
+// the mode's item.
+TEST_F(BrowserWindowTest, MappingItemsChooseTheMappingModes) {
+  TMainDocument& d = Drawing(2);
+  TBrowserView& view = OpenBrowser(8);
+  browser_ = &view;
+  view.Refresh();
+  const std::int32_t modes[5] = {0, 3, 2, 4, 1};  // by item
+  for (std::int32_t item = 1; item <= 4; ++item) {
+    Click(Control("TeMo"), item);
+    EXPECT_EQ(d.toolHandler->mappingKind, modes[item]) << item;
+    Control("TeMo")->SetValue(0, false);
+    view.Refresh();
+    EXPECT_EQ(Control("TeMo")->GetValue(), item) << item;
+  }
+}
+
+}  // namespace
+}  // namespace views_test

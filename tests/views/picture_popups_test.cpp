@@ -1,0 +1,100 @@
+// The press-and-hold picture pop-up and the deferred check-box update.
+#include "views/picture_popups.h"
+#include "platform/framework/dialog.h"
+#include "views_test_support.h"
+
+namespace views_test {
+namespace {
+
+// A picture pop-up that counts its menus instead of tracking one.
+class TCountingPictPopUp : public TESPopUpMDEF_Pict_Cntrl {
+ public:
+  int menus = 0;
+  void OpenMenu() override { ++menus; }
+};
+
+class PicturePopUpsTest : public ViewsTest {
+ protected:
+  TCountingPictPopUp& PopUp() {
+    window_ = new fw::TWindow();
+    window_->IView(nullptr, {100, 100}, {60, 120});
+    auto* p = new TCountingPictPopUp();
+    p->IView(window_, {10, 10}, {24, 24});
+    return *p;
+  }
+  void TearDown() override {
+    if (window_) window_->Free();
+    window_ = nullptr;
+    ViewsTest::TearDown();
+  }
+  fw::TWindow* window_ = nullptr;
+};
+
+// A quick release inside sends the control's event and opens no menu; a
+// release outside does nothing; a move of 3 pixels, Control at the press or
+// the double-click interval open the menu at the first move.
+TEST_F(PicturePopUpsTest, PressAndHoldOpensTheMenuAQuickClickSendsTheEvent) {
+  struct Case {
+    const char* what;
+    int moveBy;
+    std::uint16_t modifiers;
+    std::uint32_t held;
+    fw::VPoint release;
+    int menus, events;
+  };
+  const std::uint32_t interval = tb::GetDblTime();
+  const Case cases[] = {
+      {"quick click inside", 0, 0, 0, {12, 12}, 0, 1},
+      {"released outside", 0, 0, 0, {12, 40}, 0, 0},
+      {"moved 2 px", 2, 0, 0, {12, 12}, 0, 1},
+      {"moved 3 px", 3, 0, 0, {12, 12}, 1, 0},
+      {"Control", 0, 0x1000, 0, {12, 12}, 1, 0},
+      {"held the interval", 0, 0, interval, {12, 12}, 1, 0},
+      {"held just short", 0, 0, interval - 1, {12, 12}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    TCountingPictPopUp& p = PopUp();
+    p.pressModifiers = c.modifiers;
+    const fw::VPoint at{12, 12};
+    p.FollowMouse(0, at, at);
+    host_->AdvanceTicks(c.held);
+    p.FollowMouse(1, at, fw::VPoint{at.v, at.h + c.moveBy});
+    p.FollowMouse(1, at, fw::VPoint{at.v, at.h + c.moveBy});
+    p.FollowMouse(2, at, c.release);
+    EXPECT_EQ(p.menus, c.menus) << c.what;
+    EXPECT_EQ(p.buttonPresses, c.events) << c.what;
+    window_->Free();
+    window_ = nullptr;
+  }
+}
+
+// An update without a check box does nothing; one with a check box sets it
+// after the event; the updates of a window that closes first are dropped
+// and write to nothing (run under ASan).
+TEST_F(PicturePopUpsTest, CheckBoxUpdatesRunAfterTheEventAndSurviveAClosedWindow) {
+  TUpdateCheckBoxComm empty;
+  empty.state = 1;
+  empty.PerformAction();
+
+  window_ = new fw::TWindow();
+  window_->IView(nullptr, {100, 100}, {60, 120});
+  auto* box = new fw::TCheckBox();
+  box->IView(window_, {10, 10}, {18, 80});
+  PostCheckBoxUpdate(box, true);
+  EXPECT_EQ(box->GetValue(), 0);  // not before the event ends
+  app_.PerformQueuedCommands();
+  EXPECT_EQ(box->GetValue(), 1);
+  // Already in that state: nothing changes.
+  PostCheckBoxUpdate(box, true);
+  app_.PerformQueuedCommands();
+  EXPECT_EQ(box->GetValue(), 1);
+
+  PostCheckBoxUpdate(box, false);
+  DropCheckBoxCommandsOf(window_);
+  window_->Free();
+  window_ = nullptr;
+  app_.PerformQueuedCommands();  // writes to no freed control
+}
+
+}  // namespace
+}  // namespace views_test

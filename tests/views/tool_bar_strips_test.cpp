@@ -1,0 +1,315 @@
+// The tool bar's strips: the monitor, the mode bar and the attribute bar
+// following the front drawing, the mode bar's pop-up commands, the
+// monitor's keys, and the numeric entry typed into the monitor.
+#include "views/tool_bar_strips.h"
+#include "attributes/document_binding.h"
+#include "attributes/feedback_controls.h"
+#include "context/drawing_resources.h"
+#include "core/scratch_buffer.h"
+#include "document/layer_handler.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/view_server.h"
+#include "tools/tool_protocol.h"
+#include "ui/look_colors.h"
+#include "views/browser_window.h"
+#include "views_test_support.h"
+
+namespace views_test {
+namespace {
+
+class ToolBarStripsTest : public ViewsTest {
+ protected:
+  void SetUp() override {
+    ViewsTest::SetUp();
+    InstallDocumentAttributeTables();
+    InitFeedBackControlClasses();
+    InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
+    ApplicationStartedFlag() = true;
+    window_ = fw::NewWindowFromTemplate(kToolBarWindowTemplate);
+    ASSERT_NE(window_, nullptr);
+    monitor_ = dynamic_cast<TMonitorView*>(fw::CreateViewsFromTemplate(
+        kMonitorTemplate, window_->FindSubviewById(fw::MakeID("TB02"))));
+    modeBar_ = dynamic_cast<TModeBarView*>(fw::CreateViewsFromTemplate(
+        kModeBarTemplate, window_->FindSubviewById(fw::MakeID("TB03"))));
+    bar_ = dynamic_cast<TMenuExtentView*>(window_->FindSubviewById(fw::MakeID("AllC")));
+    ASSERT_TRUE(monitor_ && modeBar_ && bar_);
+    window_->Open();
+  }
+  void TearDown() override {
+    app_.SetTarget(&app_);
+    if (window_) window_->Close();
+    window_ = nullptr;
+    gFrontDocument = nullptr;
+    ApplicationStartedFlag() = false;
+    NumericEntryStandIn() = NumericEntryFields{};
+    ViewsTest::TearDown();
+    UninstallDocumentAttributeTables();
+  }
+  TMainDocument& Drawing(std::int16_t mode = 1) {
+    TMainDocument& d = NewDocument();
+    d.displayState.documentMode = mode;
+    gFrontDocument = &d;
+    app_.SetTarget(&d);
+    return d;
+  }
+  fw::TControl* Control(fw::TView* in, const char (&id)[5]) {
+    return dynamic_cast<fw::TControl*>(in->FindSubviewById(fw::MakeID(id)));
+  }
+  void RefreshAll() {
+    bar_->UpdateAttributeBar();
+    modeBar_->UpdateModeBar();
+    monitor_->UpdateMonitorEnable();
+  }
+
+  fw::TWindow* window_ = nullptr;
+  TMonitorView* monitor_ = nullptr;
+  TModeBarView* modeBar_ = nullptr;
+  TMenuExtentView* bar_ = nullptr;
+};
+
+// Without a drawing the monitor's values and the mode bar are dimmed and
+// the attribute bar is disabled with grid and snap off; in the 3D display
+// mode the monitor is off again.
+TEST_F(ToolBarStripsTest, WithoutADrawingEverythingIsOff) {
+  Control(bar_, "Grid")->SetValue(1, false);
+  RefreshAll();
+  EXPECT_TRUE(monitor_->disabled);
+  EXPECT_TRUE(monitor_->values[0]->IsDimmed());
+  EXPECT_TRUE(modeBar_->disabled);
+  EXPECT_TRUE(modeBar_->walls->IsDimmed());
+  EXPECT_TRUE(bar_->disabled);
+  EXPECT_EQ(Control(bar_, "Grid")->GetValue(), 0);
+  EXPECT_EQ(Control(bar_, "Snap")->GetValue(), 0);
+  EXPECT_TRUE(Control(bar_, "Grid")->IsDimmed());
+
+  TMainDocument& d = Drawing();
+  d.layout->gridShown = 1;
+  RefreshAll();
+  EXPECT_FALSE(monitor_->disabled);
+  EXPECT_FALSE(bar_->disabled);
+  EXPECT_EQ(Control(bar_, "Grid")->GetValue(), 1);
+  EXPECT_TRUE(Control(modeBar_, "VW08")->IsDimmed());  // drafting
+  EXPECT_TRUE(Control(modeBar_, "VW06")->IsDimmed());
+  d.displayState.documentMode = 2;
+  RefreshAll();
+  EXPECT_FALSE(Control(modeBar_, "VW08")->IsDimmed());
+  EXPECT_FALSE(Control(modeBar_, "VW06")->IsDimmed());
+  d.displayState.documentMode = 3;
+  RefreshAll();
+  EXPECT_TRUE(monitor_->disabled);
+  EXPECT_TRUE(bar_->disabled);
+  EXPECT_TRUE(Control(modeBar_, "VW08")->IsDimmed());
+  WriteScreen("tool_bar_3d_display.png");
+}
+
+// The extrusion switches follow the flags; in the revolve mode they are off
+// and dimmed whatever the flags; 1551 twice leaves the top cap as it was.
+TEST_F(ToolBarStripsTest, ExtrusionSwitchesFollowTheFlagsAndTheRevolveMode) {
+  TMainDocument& d = Drawing(2);
+  TToolHandler& h = *d.toolHandler;
+  h.sideFlags[0] = 1;
+  h.sideFlags[1] = 0;
+  h.sideFlags[2] = 1;
+  modeBar_->UpdateModeBar();
+  EXPECT_EQ(modeBar_->walls->GetValue(), 1);
+  EXPECT_EQ(modeBar_->topCap->GetValue(), 0);
+  EXPECT_EQ(modeBar_->bottomCap->GetValue(), 1);
+
+  d.RunMenuCommand(1551);
+  modeBar_->UpdateModeBar();
+  EXPECT_EQ(modeBar_->topCap->GetValue(), 1);
+  d.RunMenuCommand(1551);
+  modeBar_->UpdateModeBar();
+  EXPECT_EQ(modeBar_->topCap->GetValue(), 0);
+  EXPECT_EQ(h.sideFlags[1], 0);
+
+  h.mode3D = 2;
+  modeBar_->UpdateModeBar();
+  for (fw::TControl* box : {modeBar_->walls, modeBar_->topCap, modeBar_->bottomCap}) {
+    EXPECT_EQ(box->GetValue(), 0);
+    EXPECT_TRUE(box->IsDimmed());
+  }
+  EXPECT_EQ(h.sideFlags[0], 1);  // the flags stay
+}
+
+// A refresh that changes nothing draws nothing.
+TEST_F(ToolBarStripsTest, ARefreshWithoutChangeDrawsNothing) {
+  Drawing();
+  RefreshAll();
+  const std::int32_t bar = bar_->offscreenDraws, mode = modeBar_->offscreenDraws;
+  RefreshAll();
+  RefreshAll();
+  EXPECT_EQ(bar_->offscreenDraws, bar);
+  EXPECT_EQ(modeBar_->offscreenDraws, mode);
+  std::uint8_t& snap = static_cast<TMainDocument*>(gFrontDocument)->layout->snapToGrid;
+  snap = snap ? 0 : 1;
+  RefreshAll();
+  EXPECT_EQ(bar_->offscreenDraws, bar + 1);
+}
+
+// A mode bar and a monitor that record the commands they run and the keys
+// they pass on.
+class TRecordingModeBar : public TModeBarView {
+ public:
+  std::vector<std::int16_t> commands;
+  void RunDocumentCommand(TMainDocument&, std::int16_t c) override { commands.push_back(c); }
+};
+class TRecordingMonitor : public TMonitorView {
+ public:
+  std::vector<std::int16_t> commands;
+  int keysPassed = 0;
+  void RunDocumentCommand(TMainDocument&, std::int16_t c) override { commands.push_back(c); }
+  void PassKeyToDocument(TMainDocument&, const tb::EventRecord&) override { ++keysPassed; }
+};
+
+// The plane pop-up sends 11010 for item 1; item 3 sends 11013, or 11012
+// when the current plane is 2; the universe pop-up the same from 1410.
+TEST_F(ToolBarStripsTest, PlaneAndUniverseItemsSendTheirCommands) {
+  TMainDocument& d = Drawing(2);
+  ASSERT_NE(d.currentSpace, nullptr);
+  auto* bar = new TRecordingModeBar();
+  bar->IView(window_, {0, 0}, {24, 300});
+  auto* planes = new fw::TPopup();
+  planes->IView(bar, {0, 0}, {20, 100});
+  planes->SetIdentifier(fw::MakeID("VW07"));
+  planes->SetItems({"Plan", "Plane 1", "Plane 2", "New"});
+  auto* universes = new fw::TPopup();
+  universes->IView(bar, {0, 110}, {20, 100});
+  universes->SetIdentifier(fw::MakeID("VW08"));
+  universes->SetItems({"All", "One", "Two"});
+  struct Case {
+    fw::TPopup* popup;
+    std::int16_t item, current;
+    std::int16_t expected;
+  };
+  const Case cases[] = {{planes, 1, 1, 11010},  {planes, 1, 2, 11010},   {planes, 3, 1, 11013},
+                        {planes, 3, 2, 11012},  {universes, 1, 1, 1410}, {universes, 2, 2, 1411},
+                        {universes, 2, 1, 1412}};
+  for (const Case& c : cases) {
+    d.currentSpace->currentPlanes = c.current;
+    d.currentUniverse = c.current;
+    c.popup->SetValue(c.item, false);
+    bar->commands.clear();
+    bar->RespondToEvent(fw::mPopupHit, c.popup, nullptr);
+    EXPECT_EQ(bar->commands, std::vector<std::int16_t>{c.expected}) << c.item << " " << c.current;
+  }
+  // Without a drawing the pop-ups send nothing.
+  gFrontDocument = nullptr;
+  bar->commands.clear();
+  bar->RespondToEvent(fw::mPopupHit, planes, nullptr);
+  EXPECT_TRUE(bar->commands.empty());
+}
+
+// Return runs 751 and passes the key on; Enter runs 980, Esc 750.
+TEST_F(ToolBarStripsTest, MonitorKeysRunTheirCommands) {
+  Drawing();
+  auto* monitor = new TRecordingMonitor();
+  monitor->IView(window_, {0, 0}, {24, 300});
+  struct Case {
+    char key;
+    std::int16_t command;
+    int passed;
+  };
+  const Case cases[] = {{13, 751, 1}, {3, 980, 0}, {27, 750, 0}, {'a', 0, 0}};
+  for (const Case& c : cases) {
+    monitor->commands.clear();
+    monitor->keysPassed = 0;
+    tb::EventRecord e{};
+    e.what = tb::keyDown;
+    e.message = static_cast<std::uint8_t>(c.key);
+    monitor->RespondToKeyDown(e);
+    EXPECT_EQ(monitor->commands.size(), c.command ? 1u : 0u) << int(c.key);
+    if (c.command && !monitor->commands.empty()) {
+      EXPECT_EQ(monitor->commands[0], c.command);
+    }
+    EXPECT_EQ(monitor->keysPassed, c.passed) << int(c.key);
+  }
+}
+
+// Esc in the tool bar hands the keyboard to the drawing unless the numeric
+// entry is open.
+TEST_F(ToolBarStripsTest, EscInTheToolBarLeavesTheTargetWhileTheEntryIsOpen) {
+  TMainDocument& d = Drawing();
+  auto* bar = dynamic_cast<TToolBarWindow*>(window_);
+  ASSERT_NE(bar, nullptr);
+  tb::EventRecord e{};
+  e.what = tb::keyDown;
+  e.message = 27;
+  app_.SetTarget(bar);
+  d.toolHandler->numericEntryOpen = 1;
+  bar->RespondToKeyDown(e);
+  EXPECT_EQ(app_.GetTarget(), bar);
+  d.toolHandler->numericEntryOpen = 0;
+  bar->RespondToKeyDown(e);
+  EXPECT_EQ(app_.GetTarget(), &d);
+}
+
+// Typing "10" and "20" into the monitor's fields during the line tool
+// places the point at (10, 20) in the drawing's units.
+TEST_F(ToolBarStripsTest, TypedCoordinatesPlaceThePointInTheDrawingsUnits) {
+  TMainDocument& d = Drawing();
+  OpenDrawing(d);
+  gFrontDocument = &d;
+  TToolHandler& h = *d.toolHandler;
+  ASSERT_TRUE(h.SelectToolById(1850, 1));
+  TTool* line = h.CurrentTool();
+  ASSERT_NE(line, nullptr);
+  h.absoluteEntry = 1;
+  line->ToggleNumericEntry(true, false);
+  fw::TView* pane = monitor_->FindSubviewById(fw::MakeID("VW04"));
+  ASSERT_NE(pane, nullptr);
+  EXPECT_TRUE(pane->IsShown());
+  auto* first = dynamic_cast<TMonitorEditText*>(monitor_->FindSubviewById(fw::MakeID("EdT1")));
+  auto* second = dynamic_cast<TMonitorEditText*>(monitor_->FindSubviewById(fw::MakeID("EdT2")));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->attachedTool, &h);
+  first->SetText("10", false);
+  first->OnTextEdited();
+  second->SetText("20", false);
+  second->OnTextEdited();
+  tb::Str255 ten("10"), twenty("20");
+  const double x = d.layout->ParseLength(ten), y = d.layout->ParseLength(twenty);
+  line->ToggleNumericEntry(false, false);
+  EXPECT_FALSE(pane->IsShown());
+  EXPECT_EQ(first->attachedTool, nullptr);
+  ASSERT_GE(line->clickedCount, 1);
+  EXPECT_DOUBLE_EQ(line->Points()[0].v, x);
+  EXPECT_DOUBLE_EQ(line->Points()[0].h, y);
+  EXPECT_NE(x, 0.0);
+}
+
+// The font command takes the font chosen in the bar's font pop-up; a text
+// attribute record whose font number has no name leaves the pop-up as it
+// is, and the justification buttons follow the record.
+TEST_F(ToolBarStripsTest, TheFontPopUpAndShownTextAttributes) {
+  TMainDocument& d = Drawing();
+  auto* font = dynamic_cast<fw::TPopup*>(bar_->font);
+  ASSERT_NE(font, nullptr);
+  font->SetCurrentItem(2, false);
+  std::int16_t geneva = 0;
+  tb::GetFNum(tb::Str255(font->GetItemText(2)), &geneva);
+  ASSERT_NE(geneva, 0);
+  d.RunMenuCommand(850);
+  EXPECT_EQ(d.toolHandler->textFont, geneva);
+
+  TextAttributesRecord record;
+  record.font = 32000;  // no such font
+  record.justification = -1;
+  bar_->ShowTextAttributes(record);
+  EXPECT_EQ(font->GetCurrentItem(), 2);
+  EXPECT_EQ(bar_->justification[2]->GetValue(), 1);
+  EXPECT_EQ(bar_->justification[0]->GetValue(), 0);
+  std::int16_t tahoma = 0;
+  tb::GetFNum(tb::Str255(font->GetItemText(1)), &tahoma);
+  record.font = tahoma;
+  record.justification = 1;
+  bar_->ShowTextAttributes(record);
+  EXPECT_EQ(font->GetCurrentItem(), 1);
+  EXPECT_EQ(bar_->justification[1]->GetValue(), 1);
+}
+
+}  // namespace
+}  // namespace views_test

@@ -1,0 +1,666 @@
+#include "views/tool_bar_strips.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "attributes/feedback_controls.h"
+#include "core/app_globals.h"
+#include "core/layout.h"
+#include "document/document_commands.h"
+#include "document/element_kind.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/events/events.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/framework/application.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/view_server.h"
+#include "platform/framework/window.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/ports.h"
+#include "tools/tool_protocol.h"
+#include "ui/dialogs/popup_controls.h"
+#include "ui/look_colors.h"
+#include "ui/menus/pallete.h"
+#include "views/browser_window.h"
+#include "views/tool_palettes.h"
+
+ORB_FW_DEFINE_CLASS(TMonitorView, TView)
+ORB_FW_DEFINE_CLASS(TModeBarView, TView)
+ORB_FW_DEFINE_CLASS(TMenuExtentView, TControl)
+ORB_FW_DEFINE_CLASS(TMonitorEditText, T3DEditText)
+
+namespace {
+
+TMainDocument* CurrentDrawing() { return dynamic_cast<TMainDocument*>(gFrontDocument); }
+
+constexpr std::uint32_t kControlSignature = fw::MakeID("cntl");
+
+// Dims every plain control of the tree.
+void SetTreeDimmed(fw::TView* view, bool dimmed, bool redraw) {
+  if (!view) return;
+  if (view->GetSignature() == kControlSignature && view->IsDimmed() != dimmed)
+    view->DimState(dimmed, redraw);
+  for (fw::TView* sub : view->GetSubViews()) SetTreeDimmed(sub, dimmed, redraw);
+}
+
+// Sets a view's dimmed state; answers whether it changed.
+bool Dim(fw::TView* view, bool dimmed) {
+  if (!view || view->IsDimmed() == dimmed) return false;
+  view->DimState(dimmed, false);
+  return true;
+}
+
+bool SetOn(fw::TControl* control, bool on) {
+  if (!control || (control->GetValue() != 0) == on) return false;
+  control->SetValue(on ? 1 : 0, false);
+  return true;
+}
+
+bool Enable(fw::TView* view, bool enabled) {
+  if (!view || view->IsViewEnabled() == enabled) return false;
+  view->ViewEnable(enabled, false);
+  return true;
+}
+
+void SetText(fw::TView* view, const std::string& text) {
+  if (auto* t = dynamic_cast<fw::TStaticText*>(view)) {
+    if (t->GetText() != text) t->SetText(text, true);
+  } else if (auto* e = dynamic_cast<fw::TEditText*>(view)) {
+    if (e->GetText() != text) e->SetText(text, true);
+  }
+}
+
+// The letters of the coordinate modes 0 to 5: first, second and third.
+constexpr const char* kLetters[6][3] = {{"X", "Y", "Z"}, {"D", "A", "Z"}, {"E", "N", "Z"},
+                                        {"X", "Y", "Z"}, {"D", "A", "H"}, {"E", "N", "H"}};
+
+}  // namespace
+
+bool& ApplicationStartedFlag() {
+  static bool started = false;
+  return started;
+}
+
+// ---- Offscreen drawing -----------------------------------------------------------------
+
+bool CanDrawOffscreen(const fw::TView* view) {
+  if (!view) return false;
+  static const std::uint32_t kNative[] = {fw::MakeID("butn"), fw::MakeID("chkb"),
+                                          fw::MakeID("popp"), fw::MakeID("radb"),
+                                          fw::MakeID("edit"), fw::MakeID("sbar")};
+  for (std::uint32_t s : kNative)
+    if (view->GetSignature() == s) return false;
+  return true;
+}
+
+void DrawViewTreeOffscreen(fw::TView* view) {
+  if (!view || !view->IsShown() || !CanDrawOffscreen(view)) return;
+  view->DrawNow();
+}
+
+void RedrawNativeControls(fw::TView* view) {
+  if (!view || !view->IsShown()) return;
+  if (!CanDrawOffscreen(view)) {
+    view->ForceRedraw();
+    return;
+  }
+  for (fw::TView* sub : view->GetSubViews()) RedrawNativeControls(sub);
+}
+
+void DrawThroughOffscreen(fw::TView* view) {
+  if (!view || !ApplicationStartedFlag()) return;
+  fw::TWindow* window = view->GetWindow();
+  if (!window || !view->IsShownOnScreen()) return;
+  const fw::VRect frame = view->LocalToWindow(view->GetExtent());
+  tb::Rect r{static_cast<std::int16_t>(frame.top), static_cast<std::int16_t>(frame.left),
+             static_cast<std::int16_t>(frame.bottom), static_cast<std::int16_t>(frame.right)};
+  fw::FocusSaver saver;
+  if (!view->Focus()) return;
+  // The face colour first, then the tree; the native controls redraw
+  // themselves afterwards.
+  const tb::Rect local{0, 0, static_cast<std::int16_t>(r.bottom - r.top),
+                       static_cast<std::int16_t>(r.right - r.left)};
+  tb::RGBBackColor(&gFaceColour);
+  tb::EraseRect(&local);
+  tb::BackColor(tb::whiteColor);
+  DrawViewTreeOffscreen(view);
+  RedrawNativeControls(view);
+}
+
+void RefreshViewsOfClass(fw::TView* view, const char* className) {
+  if (!view) return;
+  for (const fw::ClassDesc* c = &view->GetClassDesc(); c; c = fw::FindClassDesc(c->parentName)) {
+    if (c->name == className) {
+      view->ForceRedraw();
+      break;
+    }
+    if (c->parentName.empty()) break;
+  }
+  for (fw::TView* sub : view->GetSubViews()) RefreshViewsOfClass(sub, className);
+}
+
+// ---- TMonitorView ----------------------------------------------------------------------
+
+TMonitorView::~TMonitorView() {
+  if (CurrentMonitorView() == this) CurrentMonitorView() = nullptr;
+}
+
+void TMonitorView::LookUpSubviews() {
+  const char* names[5] = {"Con1", "Con2", "Con3", "Con4", "Con5"};
+  for (int i = 0; i < 5; ++i) {
+    const char* n = names[i];
+    labels[i] = FindSubviewById(fw::MakeID({n[0], n[1], n[2], n[3], 0}));
+  }
+  values[0] = FindSubviewById(fw::MakeID("Var1"));
+  values[1] = FindSubviewById(fw::MakeID("Var2"));
+  values[2] = FindSubviewById(fw::MakeID("Var3"));
+  values[3] = FindSubviewById(fw::MakeID("Var4"));
+  lowerHeight = FindSubviewById(fw::MakeID("V5_1"));
+  upperHeight = FindSubviewById(fw::MakeID("V5_2"));
+  // The numeric entry pane shows only while a tool's entry is open.
+  if (fw::TView* pane = FindSubviewById(fw::MakeID("VW04")); pane && !NumericEntryStandIn().shown)
+    pane->Show(false, false);
+}
+
+void TMonitorView::DoPostCreate() {
+  fw::TView::DoPostCreate();
+  LookUpSubviews();
+  CurrentMonitorView() = this;
+}
+
+void TMonitorView::RespondToKeyDown(const tb::EventRecord& event) {
+  fw::TView::RespondToKeyDown(event);
+  TMainDocument* d = CurrentDrawing();
+  if (!d) return;
+  switch (event.message & tb::charCodeMask) {
+    case 3:
+      RunDocumentCommand(*d, 980);
+      break;
+    case 13:
+      RunDocumentCommand(*d, 751);
+      PassKeyToDocument(*d, event);
+      break;
+    case 27:
+      RunDocumentCommand(*d, 750);
+      break;
+    default:
+      break;
+  }
+}
+
+void TMonitorView::RunDocumentCommand(TMainDocument& d, std::int16_t command) {
+  d.RunMenuCommand(command);
+}
+
+void TMonitorView::PassKeyToDocument(TMainDocument& d, const tb::EventRecord& event) {
+  d.RespondToKeyDown(event);
+}
+
+void TMonitorView::Draw(const fw::VRect&) {
+  if (!disabled && toolHandler) ShowPoint(*toolHandler, 1, 0, 0);
+}
+
+bool TMonitorView::SetMonitorDisabled(bool d) {
+  if ((disabled != 0) == d) return false;
+  disabled = d ? 1 : 0;
+  for (fw::TView* v : values) Dim(v, d);
+  SetTreeDimmed(this, d, false);
+  Dim(lowerHeight, d);
+  Dim(upperHeight, d);
+  ForceRedraw();
+  return true;
+}
+
+void TMonitorView::UpdateMonitorEnable() {
+  TMainDocument* d = CurrentDrawing();
+  SetMonitorDisabled(!d || d->displayState.documentMode == 3);
+}
+
+void TMonitorView::UpdateMonitorValues() {
+  if (toolHandler) {
+    ShowPoint(*toolHandler, 1, 0, 0);
+    if (auto* modes = dynamic_cast<fw::TPopup*>(FindSubviewById(fw::MakeID("VW06")))) {
+      const std::int32_t item = toolHandler->layout ? toolHandler->layout->coordinateMode + 1 : 1;
+      if (modes->GetValue() != item) modes->SetValue(item, true);
+    }
+  }
+  ForceRedraw();
+}
+
+void TMonitorView::ShowPoint(TToolHandler& handler, std::int16_t what, double v, double h) {
+  toolHandler = &handler;
+  TLayOut* layout = handler.layout;
+  const int mode = layout ? std::clamp<int>(layout->coordinateMode, 0, 5) : 0;
+  if (what == 1) {
+    SetText(labels[0], kLetters[mode][0]);
+    SetText(labels[1], kLetters[mode][1]);
+    SetText(labels[2], std::string("\xC6") + kLetters[mode][0]);
+    SetText(labels[3], std::string("\xC6") + kLetters[mode][1]);
+    SetText(labels[4], kLetters[mode][2]);
+    return;
+  }
+  if (!layout) return;
+  const RealPair point{v, h};
+  tb::Str255 first, second;
+  layout->FormatCoordinateTexts2D(nullptr, nullptr, point, first, second);
+  SetText(values[0], std::string(first.View()));
+  SetText(values[1], std::string(second.View()));
+  TTool* tool = handler.CurrentTool();
+  if (tool && tool->HasClickedPoints()) {
+    ToolPoint ref;
+    handler.NearestPointOfCurrentTool(ref, 0);
+    const RealPair reference{ref.v, ref.h};
+    layout->FormatCoordinateTexts2D(&reference, &reference, point, first, second);
+    SetText(values[2], std::string(first.View()));
+    SetText(values[3], std::string(second.View()));
+  } else {
+    SetText(values[2], "");
+    SetText(values[3], "");
+  }
+}
+
+// ---- The monitor's numeric entry --------------------------------------------------------
+
+TMonitorView*& CurrentMonitorView() {
+  static TMonitorView* view = nullptr;
+  return view;
+}
+
+void ShowNumericEntryPane(TToolHandler& handler, bool open) {
+  TMonitorView* monitor = CurrentMonitorView();
+  if (!monitor) return;
+  fw::TView* pane = monitor->FindSubviewById(fw::MakeID("VW04"));
+  auto* first = dynamic_cast<TMonitorEditText*>(monitor->FindSubviewById(fw::MakeID("EdT1")));
+  auto* second = dynamic_cast<TMonitorEditText*>(monitor->FindSubviewById(fw::MakeID("EdT2")));
+  if (pane && pane->IsShown() != open) pane->Show(open, true);
+  for (TMonitorEditText* field : {first, second}) {
+    if (!field) continue;
+    field->attachedTool = open ? &handler : nullptr;
+  }
+  if (open && handler.layout) {
+    const NumericEntryFields& f = NumericEntryStandIn();
+    tb::Str255 text;
+    handler.layout->FormatLength(f.first, text);
+    if (first) first->SetText(std::string(text.View()), true);
+    handler.layout->FormatLength(f.second, text);
+    if (second) second->SetText(std::string(text.View()), true);
+  }
+}
+
+void TMonitorEditText::TextChangedByKey(const tb::EventRecord& event) {
+  T3DEditText::TextChangedByKey(event);
+  OnTextEdited();
+}
+
+void TMonitorEditText::OnTextEdited() {
+  if (!attachedTool || !attachedTool->layout) return;
+  tb::Str255 text(GetText());
+  const double value = attachedTool->layout->ParseLength(text);
+  NumericEntryFields& f = NumericEntryStandIn();
+  if (GetIdentifier() == fw::MakeID("EdT1"))
+    f.first = value;
+  else
+    f.second = value;
+}
+
+namespace {
+
+void WriteMonitor(TToolHandler& handler, std::int16_t what, const ToolPoint& point) {
+  TMonitorView* monitor = CurrentMonitorView();
+  if (!monitor || monitor->disabled) return;
+  monitor->ShowPoint(handler, what == 1 ? std::int16_t{1} : std::int16_t{2}, point.v, point.h);
+}
+
+}  // namespace
+
+namespace {
+
+// The attribute bar of the tool bar answers the text commands.
+class BarQueries : public AttributeBarQueries {
+ public:
+  bool ChosenFont(std::int16_t& font) override {
+    TMenuExtentView* bar = CurrentAttributeBar();
+    auto* popup = bar ? dynamic_cast<fw::TPopup*>(bar->font) : nullptr;
+    if (!popup) return false;
+    const tb::Str255 name(popup->GetCurrentItemText());
+    std::int16_t number = 0;
+    tb::GetFNum(name, &number);
+    if (number == 0) return false;
+    font = number;
+    return true;
+  }
+  void RedrawStyle() override {
+    TMenuExtentView* bar = CurrentAttributeBar();
+    if (bar && bar->style) bar->style->ForceRedraw();
+  }
+};
+BarQueries gBarQueries;
+
+}  // namespace
+
+TMenuExtentView*& CurrentAttributeBar() {
+  static TMenuExtentView* bar = nullptr;
+  return bar;
+}
+
+fw::TWindow* OpenToolBarWindow() {
+  fw::TWindow* window = fw::NewWindowFromTemplate(kToolBarWindowTemplate);
+  if (!window) return nullptr;
+  fw::CreateViewsFromTemplate(kMonitorTemplate, window->FindSubviewById(fw::MakeID("TB02")));
+  fw::CreateViewsFromTemplate(kModeBarTemplate, window->FindSubviewById(fw::MakeID("TB03")));
+  window->Open();
+  return window;
+}
+
+namespace {
+fw::TWindow* gPaletteWindow = nullptr;
+fw::TWindow* gToolBarWindow = nullptr;
+}  // namespace
+
+void ShowFloatingPalettes(bool show) {
+  // Stand-in until the start-up windows place them: the windows open the
+  // first time they are asked for, where their templates put them.
+  if (show && !gPaletteWindow) gPaletteWindow = OpenPaletteWindow();
+  if (show && !gToolBarWindow) gToolBarWindow = OpenToolBarWindow();
+  for (fw::TWindow* w : {gPaletteWindow, gToolBarWindow})
+    if (w && w->IsShown() != show) w->Show(show, true);
+  if (show) RefreshToolStrips();
+}
+
+TModeBarView*& CurrentModeBar() {
+  static TModeBarView* bar = nullptr;
+  return bar;
+}
+
+void RefreshToolStrips() {
+  if (TMenuExtentView* bar = CurrentAttributeBar(); bar && bar->IsShown())
+    bar->UpdateAttributeBar();
+  if (TModeBarView* mode = CurrentModeBar(); mode && mode->IsShown()) mode->UpdateModeBar();
+  if (TMonitorView* monitor = CurrentMonitorView(); monitor && monitor->IsShown())
+    monitor->UpdateMonitorEnable();
+  if (gCurrentPallete && gCurrentPallete->paletteView) {
+    if (auto* view = dynamic_cast<TPalleteView*>(gCurrentPallete->paletteView))
+      view->SetDisabled(gFrontDocument == nullptr);
+  }
+}
+
+void InstallMonitorWriter() {
+  gToolStripsRefreshProc = &RefreshToolStrips;
+  gFloatingPalettesProc = &ShowFloatingPalettes;
+  SetAttributeBarQueries(&gBarQueries);
+  SetCoordinateMonitorWriter(&WriteMonitor);
+  SetNumericEntryPaneHook(&ShowNumericEntryPane);
+}
+void ReleaseMonitorWriter() {
+  if (gToolStripsRefreshProc == &RefreshToolStrips) gToolStripsRefreshProc = nullptr;
+  if (gFloatingPalettesProc == &ShowFloatingPalettes) gFloatingPalettesProc = nullptr;
+  gPaletteWindow = nullptr;
+  gToolBarWindow = nullptr;
+  if (GetAttributeBarQueries() == &gBarQueries) SetAttributeBarQueries(nullptr);
+  SetCoordinateMonitorWriter(nullptr);
+  SetNumericEntryPaneHook(nullptr);
+}
+
+// ---- TModeBarView ----------------------------------------------------------------------
+
+TModeBarView::~TModeBarView() {
+  if (CurrentModeBar() == this) CurrentModeBar() = nullptr;
+}
+
+void TModeBarView::DoPostCreate() {
+  fw::TView::DoPostCreate();
+  CurrentModeBar() = this;
+  topCap = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("HiCo")));
+  walls = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("Extr")));
+  bottomCap = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("LoCo")));
+  planes = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("VW07")));
+}
+
+void TModeBarView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                                  const tb::EventRecord* event) {
+  if (eventNumber >= 24 && eventNumber <= 27) return;
+  auto* popup = dynamic_cast<fw::TControl*>(source);
+  TMainDocument* d = CurrentDrawing();
+  if (eventNumber == fw::mPopupHit && popup && d) {
+    const std::int32_t v = popup->GetValue();
+    const fw::IDType id = popup->GetIdentifier();
+    std::int32_t command = 0;
+    if (id == fw::MakeID("VW06")) {
+      command = 226 + v;
+    } else if (id == fw::MakeID("VW07")) {
+      const bool revolve = d->toolHandler && d->toolHandler->mode3D == 2;
+      const std::int16_t current = d->currentSpace ? (revolve ? d->currentSpace->currentAxis
+                                                              : d->currentSpace->currentPlanes)
+                                                   : 0;
+      command = 11009 + v + (v > 1 && current != 2 ? 1 : 0);
+    } else if (id == fw::MakeID("VW08")) {
+      command = 1409 + v + (v > 1 && d->currentUniverse != 2 ? 1 : 0);
+    }
+    if (command) {
+      RunDocumentCommand(*d, static_cast<std::int16_t>(command));
+      return;
+    }
+  }
+  fw::TView::RespondToEvent(eventNumber, source, event);
+}
+
+void TModeBarView::RunDocumentCommand(TMainDocument& d, std::int16_t command) {
+  d.RunMenuCommand(command);
+}
+
+void TModeBarView::RenderArea(const fw::VRect& area) {
+  if (area.IsEmpty()) DrawThroughOffscreen(this);
+  fw::TView::RenderArea(area);
+}
+
+bool TModeBarView::SetModeBarState(bool d, bool redraw) {
+  if ((disabled != 0) == d) return false;
+  disabled = d ? 1 : 0;
+  SetTreeDimmed(this, d, false);
+  for (fw::TControl* box : {topCap, walls, bottomCap}) {
+    if (!box) continue;
+    if (d) SetOn(box, false);
+    box->DimState(d, false);
+    box->ViewEnable(!d, false);
+  }
+  if (redraw) {
+    ++offscreenDraws;
+    DrawThroughOffscreen(this);
+  }
+  return true;
+}
+
+void TModeBarView::UpdateModeBar() {
+  TMainDocument* d = CurrentDrawing();
+  if (!d) {
+    if (SetModeBarState(true, false)) {
+      ++offscreenDraws;
+      DrawThroughOffscreen(this);
+    }
+    return;
+  }
+  const bool drafting = d->displayState.documentMode == 1;
+  const bool display = d->displayState.documentMode == 3;
+  TToolHandler* h = d->toolHandler;
+  const bool locked = display || (h && h->mode3D == 2);
+  bool changed = SetModeBarState(false, false);
+  changed |= Dim(FindSubviewById(fw::MakeID("VW02")), display);
+  changed |= Dim(FindSubviewById(fw::MakeID("VW05")), false);
+  changed |= Dim(FindSubviewById(fw::MakeID("VW06")), drafting);
+  changed |= Dim(FindSubviewById(fw::MakeID("VW07")), display);
+  changed |= Dim(FindSubviewById(fw::MakeID("VW08")), drafting || display);
+  if (locked) {
+    for (fw::TControl* box : {topCap, walls, bottomCap}) changed |= SetOn(box, false);
+  } else if (h) {
+    changed |= SetOn(topCap, h->sideFlags[1] != 0);
+    changed |= SetOn(walls, h->sideFlags[0] != 0);
+    changed |= SetOn(bottomCap, h->sideFlags[2] != 0);
+  }
+  for (fw::TControl* box : {topCap, walls, bottomCap}) {
+    changed |= Enable(box, !locked);
+    changed |= Dim(box, locked);
+  }
+  if (changed) {
+    ++offscreenDraws;
+    DrawThroughOffscreen(this);
+  }
+}
+
+// ---- TMenuExtentView -------------------------------------------------------------------
+
+void TMenuExtentView::DoPostCreate() {
+  fw::TControl::DoPostCreate();
+  // The Windows font pop-up takes the place of 'Font' when the bar has one.
+  font = FindSubviewById(fw::MakeID("FonW"));
+  if (!font) font = FindSubviewById(fw::MakeID("Font"));
+  size = FindSubviewById(fw::MakeID("Size"));
+  style = FindSubviewById(fw::MakeID("Styl"));
+  justification[0] = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("LeJu")));
+  justification[1] = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("CeJu")));
+  justification[2] = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("RiJu")));
+  penFeedback = dynamic_cast<TPenFeedBackControl*>(FindSubviewById(fw::MakeID("PeFB")));
+  fillFeedback = dynamic_cast<TFillFeedBackControl*>(FindSubviewById(fw::MakeID("FiFB")));
+  textFeedback = dynamic_cast<TTextFeedBackControl*>(FindSubviewById(fw::MakeID("TeFB")));
+  grid = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("Grid")));
+  snap = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("Snap")));
+  CurrentAttributeBar() = this;
+}
+
+TMenuExtentView::~TMenuExtentView() {
+  if (CurrentAttributeBar() == this) CurrentAttributeBar() = nullptr;
+}
+
+void TMenuExtentView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                                     const tb::EventRecord* event) {
+  if (eventNumber >= 24 && eventNumber <= 27) return;
+  TMainDocument* d = CurrentDrawing();
+  auto* control = dynamic_cast<fw::TControl*>(source);
+  if (d && control) {
+    if (control == grid && control->GetValue() == 0) {
+      d->RunMenuCommand(5390);
+      return;
+    }
+    if (control == font) {
+      if (fw::TWindow* w = GetWindow()) {
+        w->SetTarget(control);
+        w->PrepareMenus();
+      }
+      d->RunMenuCommand(850);
+      return;
+    }
+  }
+  fw::TControl::RespondToEvent(eventNumber, source, event);
+}
+
+void TMenuExtentView::RenderArea(const fw::VRect& area) {
+  if (area.IsEmpty()) DrawThroughOffscreen(this);
+  fw::TControl::RenderArea(area);
+}
+
+void TMenuExtentView::EnableTextFields(bool enabled) {
+  Enable(font, enabled);
+  Enable(FindSubviewById(fw::MakeID("TeEd")), enabled);
+  Enable(FindSubviewById(fw::MakeID("ObEd")), !enabled);
+  textFieldsEnabled = enabled ? 1 : 0;
+}
+
+void TMenuExtentView::ShowTextAttributes(const TextAttributesRecord& record) {
+  // A font number without a name selects nothing.
+  tb::Str255 name;
+  tb::GetFontName(record.font, name);
+  if (auto* popup = dynamic_cast<fw::TPopup*>(font); popup && name.Length() > 0) {
+    const std::string text(name.View());
+    if (popup->GetCurrentItemText() != text) popup->SetCurrentItemByText(text, true);
+  }
+  if (auto* sizes = dynamic_cast<TFontSizeMDEFMCntrl*>(size)) {
+    if (sizes->size != record.size) {
+      sizes->size = record.size;
+      sizes->ForceRedraw();
+    }
+  }
+  for (int i = 0; i < 3; ++i) {
+    static constexpr std::int16_t kJust[3] = {0, 1, -1};
+    if (justification[i])
+      justification[i]->SetValue(record.justification == kJust[i] ? 1 : 0, true);
+  }
+  if (textFeedback) FeedbackControlSetColour(textFeedback, record.colour, true);
+}
+
+bool TMenuExtentView::SetAttributeBarDisabled(bool d, bool throughOffscreen) {
+  if ((disabled != 0) == d) return false;
+  disabled = d ? 1 : 0;
+  Dim(penFeedback, d);
+  Dim(fillFeedback, d);
+  auto id = [](const char* s) { return fw::MakeID({s[0], s[1], s[2], s[3], 0}); };
+  const char* vw[] = {"VW11", "VW12", "VW13", "VW14", "VW15", "VW16", "VW17", "VW18"};
+  if (d) {
+    for (const char* n : vw) Dim(FindSubviewById(id(n)), true);
+  } else {
+    Dim(FindSubviewById(id("VW11")), false);
+  }
+  const char* ab[] = {"AB01", "AB02", "AB03", "AB04", "AB05",
+                      "AB11", "AB12", "AB13", "AB14", "AB15"};
+  for (const char* n : ab) {
+    const std::string s(n);
+    if (!d && s == "AB03") continue;
+    Dim(FindSubviewById(id(n)), d);
+  }
+  if (d) {
+    SetOn(grid, false);
+    SetOn(snap, false);
+  }
+  for (fw::TControl* c : {grid, snap}) {
+    Dim(c, d);
+    Enable(c, !d);
+  }
+  if (throughOffscreen) {
+    ++offscreenDraws;
+    DrawThroughOffscreen(this);
+  } else {
+    ++normalRedraws;
+    ForceRedraw();
+  }
+  return true;
+}
+
+void TMenuExtentView::UpdateAttributeBar() {
+  TMainDocument* d = CurrentDrawing();
+  if (!d) EnableTextFields(false);
+  bool changed = SetAttributeBarDisabled(!d || d->displayState.documentMode == 3, false);
+  if (!disabled && d) {
+    const bool building = d->displayState.documentMode == 2;
+    changed |= Dim(FindSubviewById(fw::MakeID("AB03")), building);
+    if (building) {
+      if (auto* c = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("AB04")));
+          c && c->GetValue() != 1) {
+        c->SetValue(1, false);
+        changed = true;
+      }
+    }
+    const char* vw[] = {"VW12", "VW13", "VW14", "VW15", "VW16", "VW17"};
+    for (const char* n : vw)
+      changed |= Dim(FindSubviewById(fw::MakeID({n[0], n[1], n[2], n[3], 0})), building);
+    changed |= Dim(FindSubviewById(fw::MakeID("VW18")), !building);
+    if (penFeedback) penFeedback->UpdateFromDocument();
+    if (fillFeedback) fillFeedback->UpdateFromDocument();
+    if (textFeedback) textFeedback->UpdateFromDocument();
+    if (d->layout) {
+      changed |= SetOn(grid, d->layout->gridShown != 0);
+      changed |= SetOn(snap, d->layout->snapToGrid != 0);
+    }
+  }
+  if (!changed) {
+    const fw::VRect region = GetVisibleRect();
+    changed = region != shownRegion_;
+  }
+  shownRegion_ = GetVisibleRect();
+  if (changed) {
+    ++offscreenDraws;
+    DrawThroughOffscreen(this);
+  }
+}
