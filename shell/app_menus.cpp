@@ -42,6 +42,7 @@
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
 #include "ui/dialogs/modal_runner.h"
+#include "ui/windows/layers_palette.h"
 
 namespace {
 
@@ -439,8 +440,11 @@ void TVRelApp::RebuildLayerMenus() {
         tb::AddCommandItem(17999 + i, configs->ConfigAt(i)->name.Str(), kConfigurationMenu);
     }
   }
-  // Stand-in until the floating layer window exists: its refresh and the
-  // layer pop-up's update are counted.
+  // The layers palette follows a second configuration in its pop-up; the
+  // rebuilds are counted.
+  if (T3DFloatLayerWindow* palette = GetLayersPaletteWindow()) {
+    if (list && list->Configs() && list->Configs()->Count() > 1) palette->SyncConfigurationPopup();
+  }
   ++gBars.floatingRefreshes;
   marks.layerMenu = false;
   gDynamic.layers = signature;
@@ -513,8 +517,8 @@ void TVRelApp::UpdateSymbolLibraryWindow(bool) {
   toolPaletteStale_ = false;
 }
 
-void TVRelApp::UpdateLayerFloatWindow(bool) {
-  // Stand-in until the floating layer window exists.
+void TVRelApp::UpdateLayerFloatWindow(bool force) {
+  BindLayersPalette(FrontDrawingDocument(), force);
 }
 
 void TVRelApp::PrepareMenus() {
@@ -535,6 +539,11 @@ void TVRelApp::PrepareMenus() {
   if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) ++gBars.toolViewRefreshes;
   // 7-9. The menus that follow the front document.
   RebuildLayerMenus();
+  if (T3DFloatLayerWindow* palette = GetLayersPaletteWindow()) {
+    palette->SyncSelectionLayer();
+    // The palette's layer changes have reached the menus.
+    palette->changed = false;
+  }
   RebuildScaleMenus();
   RebuildWindowMenu();
   // 10-11. The floating windows and palettes.
