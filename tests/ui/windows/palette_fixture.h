@@ -188,6 +188,12 @@ class PaletteTest : public doc_test::DocumentTest {
   void Settle() {
     ASSERT_TRUE(host_->Settle([this] { return Step(); }, 20000));
   }
+  // A running dialog is shown first (the scripted loop does not show it).
+  std::string SnapshotDialog(fw::TWindow& window, const std::string& name) {
+    if (!window.IsShownOnScreen()) window.Open();
+    window.Select();
+    return Snapshot(name);
+  }
   std::string Snapshot(const std::string& name) {
     Settle();
     tb::PresentScreen();
