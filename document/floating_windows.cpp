@@ -3,6 +3,7 @@
 namespace {
 
 ShowLayersPaletteProc gShowLayersPalette = nullptr;
+ShowSweepSectionsProc gShowSweepSections = nullptr;
 
 }  // namespace
 
@@ -13,3 +14,11 @@ ShowLayersPaletteProc SetShowLayersPaletteProc(ShowLayersPaletteProc proc) {
 }
 
 ShowLayersPaletteProc GetShowLayersPaletteProc() { return gShowLayersPalette; }
+
+ShowSweepSectionsProc SetShowSweepSectionsProc(ShowSweepSectionsProc proc) {
+  ShowSweepSectionsProc previous = gShowSweepSections;
+  gShowSweepSections = proc;
+  return previous;
+}
+
+ShowSweepSectionsProc GetShowSweepSectionsProc() { return gShowSweepSections; }

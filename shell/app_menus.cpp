@@ -43,6 +43,7 @@
 #include "shell/window_procedures.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/windows/layers_palette.h"
+#include "ui/windows/sweep_sections.h"
 
 namespace {
 
@@ -341,9 +342,11 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
       SetPalettesVisible(!PalettesVisible());
       return;
     case kAlignWindowCommand:
-    case kSweepSectionsCommand:
-      // Stand-in until the floating windows exist: nothing is shown.
+      // Stand-in until the align window exists: nothing is shown.
       ++gBars.floatingWindowRequests;
+      return;
+    case kSweepSectionsCommand:
+      ShowSweepSectionsWindow();
       return;
     case 725:
     case 729:
@@ -538,6 +541,7 @@ void TVRelApp::PrepareMenus() {
   TTool* tool = d && d->toolHandler ? d->toolHandler->CurrentTool() : nullptr;
   if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) ++gBars.toolViewRefreshes;
   // 7-9. The menus that follow the front document.
+  RefreshSweepSections();
   RebuildLayerMenus();
   if (T3DFloatLayerWindow* palette = GetLayersPaletteWindow()) {
     palette->SyncSelectionLayer();

@@ -27,6 +27,7 @@
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
 #include "ui/windows/layers_palette.h"
+#include "ui/windows/sweep_sections.h"
 #include "ui/menus/pallete.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
@@ -73,7 +74,7 @@ int main(int argc, char** argv) {
       InitEditingUnit,    InitPolylineUnit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
       InitThreeDMFUnit,   RegisterDwgImport,
-      LayerDialogsUnitInit};
+      LayerDialogsUnitInit, SelectionWindowsUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
