@@ -427,8 +427,15 @@ void TLayerActiveListView::PaintCell(const fw::GridCell& cell, const fw::VRect& 
 bool TLayerActiveListView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord&) {
   const fw::GridCell cell = IdentifyPoint(where);
   if (!IsValidCell(cell) || !list) return true;
-  // The palette's menu preparation makes the row's layer current.
+  // The palette's menu preparation makes the row's layer current; the
+  // palette is not always in the target chain when the menus are prepared,
+  // so the click applies the choice at once as well.
   SelectCell(cell, false, false);
+  if (T3DFloatLayerWindow* palette = PaletteOf(this)) {
+    palette->ApplyCurrentLayerChoice();
+    palette->UpdateControls();
+    if (palette->Document()) palette->ReturnTargetToDocument();
+  }
   return true;
 }
 
@@ -749,21 +756,24 @@ void T3DFloatLayerWindow::PrepareMenus() {
     T3DFloatWindow::PrepareMenus();
     return;
   }
-  TLayerG* list = List();
-  if (list && activeColumn && activeColumn->CountSelected() > 0) {
-    const std::int16_t layer = LayerOfRow(activeColumn->FirstSelectedCell().v);
-    activeColumn->SelectNone(true);
-    if (layer >= 0 && layer != list->CurrentLayer()) {
-      if (TLayerHandler* store = Store()) store->SetCurrentLayer(layer);
-      if (attributeGrid) attributeGrid->ForceRedraw();
-      activeColumn->ForceRedraw();
-      MarkLayersChanged();
-    }
-    SyncConfigurationPopup();
-  }
+  ApplyCurrentLayerChoice();
   UpdateControls();
   T3DFloatWindow::PrepareMenus();
   if (Document()) ReturnTargetToDocument();
+}
+
+void T3DFloatLayerWindow::ApplyCurrentLayerChoice() {
+  TLayerG* list = List();
+  if (!list || !activeColumn || activeColumn->CountSelected() == 0) return;
+  const std::int16_t layer = LayerOfRow(activeColumn->FirstSelectedCell().v);
+  activeColumn->SelectNone(true);
+  if (layer >= 0 && layer != list->CurrentLayer()) {
+    if (TLayerHandler* store = Store()) store->SetCurrentLayer(layer);
+    if (attributeGrid) attributeGrid->ForceRedraw();
+    activeColumn->ForceRedraw();
+    MarkLayersChanged();
+  }
+  SyncConfigurationPopup();
 }
 
 void T3DFloatLayerWindow::RenameLayer(std::int16_t layer) {

@@ -199,6 +199,9 @@ class T3DFloatLayerWindow : public T3DFloatWindow {
   virtual void SelectObjectsOfLayers();
   virtual void SyncConfigurationPopup();
 
+  // A row chosen in the current-layer column: its layer becomes current
+  // (asking a locked layer's password) and the column's choice is cleared.
+  void ApplyCurrentLayerChoice();
   // Binds the four lists to the document (null: none) and rebuilds the
   // rows; see BindLayersPalette.
   void Bind(TMainDocument* document, bool force);
