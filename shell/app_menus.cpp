@@ -42,6 +42,7 @@
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
 #include "ui/dialogs/modal_runner.h"
+#include "ui/windows/align_window.h"
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/sweep_sections.h"
 
@@ -342,8 +343,7 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
       SetPalettesVisible(!PalettesVisible());
       return;
     case kAlignWindowCommand:
-      // Stand-in until the align window exists: nothing is shown.
-      ++gBars.floatingWindowRequests;
+      ShowAlignWindow();
       return;
     case kSweepSectionsCommand:
       ShowSweepSectionsWindow();

@@ -1,5 +1,7 @@
 #include "ui/windows/sweep_sections.h"
 
+#include "ui/windows/align_window.h"
+
 #include <algorithm>
 
 #include "core/app_globals.h"
@@ -191,6 +193,7 @@ void RefreshSweepSections() {
 }
 
 void SelectionWindowsUnitInit() {
+  (void)TAlignFloatWindow::ClassRecord();
   (void)TSweppSectionsTextLView::ClassRecord();
   (void)TSweppDrawSectionView::ClassRecord();
   (void)TSweppSectionsFWindow::ClassRecord();
