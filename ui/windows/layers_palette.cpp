@@ -151,6 +151,7 @@ T3DFloatLayerWindow* TLayerListView::Palette() const { return PaletteOf(this); }
 
 std::string TLayerListView::ItemTextAt(std::int32_t item) const {
   T3DFloatLayerWindow* palette = Palette();
+  TLayerG* list = palette ? palette->List() : nullptr;
   if (!palette || !list) return {};
   const std::int16_t layer = palette->LayerOfRow(item);
   return layer >= 0 ? list->layers[layer].name.Str() : std::string();
@@ -196,8 +197,10 @@ fw::TTracker* TLayerListView::MakeSelectTracker(const tb::EventRecord& event) {
 bool TLayerListView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& event) {
   const fw::GridCell cell = IdentifyPoint(where);
   if (!IsValidCell(cell)) return false;
-  if (document) document->Changed(0, this);
   T3DFloatLayerWindow* palette = Palette();
+  TLayerG* list = palette ? palette->List() : nullptr;
+  TMainDocument* document = palette ? palette->Document() : nullptr;
+  if (document) document->Changed(0, this);
   if (event.modifiers & tb::optionKey) {
     if (!palette || !list) return true;
     const bool copy = (event.modifiers & tb::shiftKey) != 0;
@@ -261,7 +264,7 @@ fw::TTracker* TLayerRowSelectCommand::TrackContinue(const fw::VPoint&, const fw:
 void TLayerRowSelectCommand::MoveRow(std::int32_t row) {
   TLayerListView* view = List();
   T3DFloatLayerWindow* palette = view ? view->Palette() : nullptr;
-  TLayerG* list = view ? view->list : nullptr;
+  TLayerG* list = palette ? palette->List() : nullptr;
   TLayerConfig* config = list ? list->CurrentConfig() : nullptr;
   if (!config || !config->order) return;
   const bool up = row < previousRow_;
@@ -284,13 +287,13 @@ void TLayerRowSelectCommand::TrackEnd(const fw::VPoint& anchor, const fw::VPoint
   }
   TLayerListView* view = List();
   T3DFloatLayerWindow* palette = view ? view->Palette() : nullptr;
-  if (row == anchorRow_ || !palette || !view->list) {
+  if (row == anchorRow_ || !palette || !palette->List()) {
     view->DrawRowMark(row, true);
     TRowSelectCommand::TrackEnd(anchor, previous, next);
     return;
   }
   // The row was dragged: its layer sits at the release row now.
-  TLayerG* list = view->list;
+  TLayerG* list = palette->List();
   const std::int16_t layer = palette->LayerOfRow(row);
   UpdateArea area;
   palette->BeginArea(area);
@@ -319,6 +322,7 @@ void TLayerRowSelectCommand::TrackEnd(const fw::VPoint& anchor, const fw::VPoint
 void TLayerGridView::PaintCell(const fw::GridCell& cell, const fw::VRect& rect, bool selected) {
   fw::TGridView::PaintCell(cell, rect, selected);
   T3DFloatLayerWindow* palette = PaletteOf(this);
+  TLayerG* list = palette ? palette->List() : nullptr;
   if (!palette || !list) return;
   const std::int16_t layer = palette->LayerOfRow(cell.v);
   if (layer < 0) return;
@@ -366,6 +370,8 @@ void TLayerGridView::PaintCell(const fw::GridCell& cell, const fw::VRect& rect, 
 bool TLayerGridView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord&) {
   const fw::GridCell cell = IdentifyPoint(where);
   T3DFloatLayerWindow* palette = PaletteOf(this);
+  TLayerG* list = palette ? palette->List() : nullptr;
+  TMainDocument* document = palette ? palette->Document() : nullptr;
   if (!IsValidCell(cell) || !list || !palette) return true;
   const std::int16_t layer = palette->LayerOfRow(cell.v);
   if (layer < 0) return true;
@@ -418,6 +424,7 @@ bool TLayerGridView::DoMouseCommand(const fw::VPoint& where, const tb::EventReco
 
 void TLayerActiveListView::PaintCell(const fw::GridCell& cell, const fw::VRect& rect, bool) {
   T3DFloatLayerWindow* palette = PaletteOf(this);
+  TLayerG* list = palette ? palette->List() : nullptr;
   if (!palette || !list) return;
   if (palette->LayerOfRow(cell.v) != list->CurrentLayer()) return;
   SaveDrawState guard;
@@ -426,12 +433,13 @@ void TLayerActiveListView::PaintCell(const fw::GridCell& cell, const fw::VRect& 
 
 bool TLayerActiveListView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord&) {
   const fw::GridCell cell = IdentifyPoint(where);
-  if (!IsValidCell(cell) || !list) return true;
+  T3DFloatLayerWindow* palette = PaletteOf(this);
+  if (!IsValidCell(cell) || !palette || !palette->List()) return true;
   // The palette's menu preparation makes the row's layer current; the
   // palette is not always in the target chain when the menus are prepared,
   // so the click applies the choice at once as well.
   SelectCell(cell, false, false);
-  if (T3DFloatLayerWindow* palette = PaletteOf(this)) {
+  {
     palette->ApplyCurrentLayerChoice();
     palette->UpdateControls();
     if (palette->Document()) palette->ReturnTargetToDocument();
@@ -516,6 +524,19 @@ void TTriStateBox::Draw(const fw::VRect& area) {
 
 // ---- T3DFloatLayerWindow ------------------------------------------------------------------
 
+TLayerG* T3DFloatLayerWindow::List() const {
+  if (!layerList || !layerList->list) return nullptr;
+  return fw::ResolveObjectId<TLayerG>(layerList->listId) == layerList->list ? layerList->list
+                                                                            : nullptr;
+}
+
+TMainDocument* T3DFloatLayerWindow::Document() const {
+  if (!layerList || !layerList->document) return nullptr;
+  return fw::ResolveObjectId<TMainDocument>(layerList->documentId) == layerList->document
+             ? layerList->document
+             : nullptr;
+}
+
 std::int16_t T3DFloatLayerWindow::LayerOfRow(std::int32_t row) const {
   TLayerG* list = List();
   if (!list || row < 1 || row > list->LayerOrderCount()) return -1;
@@ -594,8 +615,7 @@ void T3DFloatLayerWindow::Bind(TMainDocument* document, bool force) {
       document ? static_cast<std::int16_t>(document->displayState.documentMode + 1) : 0;
   TLayerHandler* store = document ? document->currentSpace : nullptr;
   TLayerG* list = store ? (kind == 2 ? store->list2D : store->list3D) : nullptr;
-  const bool same = layerList->document == document && layerList->listKind == kind &&
-                    layerList->list == list &&
+  const bool same = Document() == document && layerList->listKind == kind && List() == list &&
                     (!list || layerList->GetNumberOfRows() == list->LayerOrderCount());
   if (same && !force) {
     SyncConfigurationPopup();
@@ -604,6 +624,8 @@ void T3DFloatLayerWindow::Bind(TMainDocument* document, bool force) {
   layerList->document = document;
   layerList->listKind = kind;
   layerList->list = list;
+  layerList->documentId = document ? document->GetObjectId() : tb::kNoObject;
+  layerList->listId = list ? list->GetObjectId() : tb::kNoObject;
   layerList->selectionLayer = -1;
   layerList->SelectNone(false);
   SetRowCount(0);

@@ -68,6 +68,10 @@ class TLayerListView : public T3DTextListView {
   std::int16_t listKind = 0;  // the document's mode plus one; 2 is the 2D list
   TLayerG* list = nullptr;
   std::int16_t selectionLayer = -1;
+  // The object ids of the document and the list: a drawing closed before
+  // the application binds the palette again is seen as gone, never used.
+  tb::ObjectId documentId = tb::kNoObject;
+  tb::ObjectId listId = tb::kNoObject;
 
  private:
   std::uint32_t lastClickTime_ = 0;
@@ -210,8 +214,9 @@ class T3DFloatLayerWindow : public T3DFloatWindow {
   std::int16_t LayerOfRow(std::int32_t row) const;
   // The selected rows of the layer list, top first.
   std::set<std::int32_t> SelectedRows() const;
-  TLayerG* List() const { return layerList ? layerList->list : nullptr; }
-  TMainDocument* Document() const { return layerList ? layerList->document : nullptr; }
+  // The bound element list and document, none when they are gone.
+  TLayerG* List() const;
+  TMainDocument* Document() const;
   TLayerHandler* Store() const;
   // Starts an update area for the document's current view.
   void BeginArea(struct UpdateArea& area) const;

@@ -82,6 +82,26 @@ TEST_F(PaletteTest, ShowsTheLayersOfTheFrontDrawingInOrderAndNothingWithoutOne) 
   EXPECT_EQ(GetLayersPaletteWindow(), nullptr);
 }
 
+TEST_F(PaletteTest, ADrawingClosedBeforeTheNextBindingIsNotUsed) {
+  auto* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  T3DFloatLayerWindow* palette = ShowLayersPalette(other);
+  ASSERT_NE(palette, nullptr);
+  EXPECT_EQ(palette->layerList->GetNumberOfRows(), 1);
+  other->Free();
+  // Until the application binds it again, the palette sees no list.
+  EXPECT_EQ(palette->List(), nullptr);
+  EXPECT_EQ(palette->Document(), nullptr);
+  EXPECT_EQ(palette->LayerOfRow(1), -1);
+  EXPECT_EQ(palette->layerList->ItemTextAt(1), "");
+  palette->ForceRedraw();
+  Snapshot("layers_palette_closed_drawing.png");
+  palette->attributeGrid->DoMouseCommand(CellCentre(*palette->attributeGrid, 1, 1), MouseEvent(0));
+  palette->PrepareMenus();
+  BindLayersPalette(doc_, false);
+  EXPECT_EQ(palette->layerList->GetNumberOfRows(), 6);
+}
+
 // A click in one of the palette's lists, as a table.
 TEST_F(PaletteTest, ClicksInTheListsChangeTheClickedLayerOrExplainWhyNot) {
   enum Column { kName, kCurrent, kVisible, kLock, kColour };
