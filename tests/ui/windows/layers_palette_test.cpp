@@ -12,6 +12,7 @@
 #include "document/element_record.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
+#include "platform/host/keys.h"
 #include "tests/ui/windows/palette_fixture.h"
 
 namespace palette_test {
@@ -311,6 +312,28 @@ TEST_F(PaletteTest, RenamingRefusesAnEmptyNameAndCutsLongOnesTo31) {
     EXPECT_EQ(AlertCount(12), c.alert ? 1 : 0);
     EXPECT_EQ(DocumentRefreshMarks().layerMenu, c.alert == 0);
   }
+}
+
+TEST_F(PaletteTest, ANameTypedIntoTheFieldAndEndedWithReturnRenamesTheLayer) {
+  T3DFloatLayerWindow& palette = Palette();
+  Settle();
+  palette.layerList->SelectCell(fw::GridCell{RowOf(3), 1}, false, false);
+  palette.UpdateControls();
+  auto* field = dynamic_cast<fw::TEditText*>(palette.FindSubviewById(kNameField));
+  ASSERT_NE(field, nullptr);
+  field->Focus();
+  const tb::Rect r = field->ViewToQDRect(field->GetExtent());
+  tb::Point p{static_cast<std::int16_t>((r.top + r.bottom) / 2),
+              static_cast<std::int16_t>((r.left + r.right) / 2)};
+  tb::LocalToGlobal(&p);
+  host_->Click(p.h, p.v);
+  Settle();
+  host_->Key(host::kVK_End);
+  for (int i = 0; i < 7; ++i) host_->Key(host::kVK_Backspace);
+  host_->TypeText("Roof");
+  host_->Key(host::kVK_Return);
+  Settle();
+  EXPECT_EQ(list_->layers[3].name.Str(), "Roof") << field->GetText();
 }
 
 TEST_F(PaletteTest, ConfigurationsAreChosenAndDeletedButNeverTheFirst) {
