@@ -117,6 +117,33 @@ TEST_F(LayerDialogsTest, MixedNamesAndColoursShowEmptyAndWhiteAndAreKeptOnOk) {
   EXPECT_TRUE(dimmed);
 }
 
+bool PickBlue(tb::RGBColor* colour) {
+  *colour = tb::RGBColor{0, 0, 0xFFFF};
+  return true;
+}
+
+TEST_F(LayerDialogsTest, AColourPickedInTheDialogGoesToEverySelectedLayer) {
+  ViewHelperCalls saved = GetViewHelperCalls();
+  ViewHelperCalls calls = saved;
+  calls.runColourDialog = &PickBlue;
+  SetViewHelperCalls(calls);
+  T3DFloatLayerWindow& palette = PaletteWith({1, 3});
+  const tb::RGBColor before5 = list_->LayerGetColour(5);
+  scripts["Visi"] = [&](fw::TWindow& w) -> fw::IDType {
+    auto* button = dynamic_cast<TColorButton2*>(w.FindSubviewById(kColour));
+    EXPECT_NE(button, nullptr);
+    if (!button) return fw::kCancelItem;
+    button->RespondToEvent(fw::mButtonHit, button, nullptr);
+    EXPECT_EQ(button->colour, (tb::RGBColor{0, 0, 0xFFFF}));
+    return Press(w, fw::kOkItem) ? Dismisser(w) : fw::kCancelItem;
+  };
+  palette.EditLayerOptions();
+  SetViewHelperCalls(saved);
+  EXPECT_EQ(list_->LayerGetColour(1), (tb::RGBColor{0, 0, 0xFFFF}));
+  EXPECT_EQ(list_->LayerGetColour(3), (tb::RGBColor{0, 0, 0xFFFF}));
+  EXPECT_EQ(list_->LayerGetColour(5), before5) << "only the selected layers";
+}
+
 TEST_F(LayerDialogsTest, ANewPasswordMustBeTypedTwiceTheSame) {
   T3DFloatLayerWindow& palette = PaletteWith({1, 3});
   struct Case {
