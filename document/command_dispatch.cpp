@@ -8,6 +8,7 @@
 
 #include "core/layout.h"
 #include "document/command_hooks.h"
+#include "document/floating_windows.h"
 #include "document/cut_copy_clear_command.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
@@ -449,9 +450,12 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     // Stand-in until the mode palette exists: its update is counted.
     ++DocumentRefreshMarks().palettes;
   } else if (c == 15650 || c == 15651 || c == 15664) {
-    // Stand-in until the mode palette and the application's per-document
-    // flag toggle exist.
+    // Stand-in until the application's per-document flag toggle exists.
     if (c == 15664) displayState.thirdDisplayFlag = displayState.thirdDisplayFlag ? 0 : 1;
+    // The mode palette is the layers palette (view 1008).
+    if (c != 15664) {
+      if (ShowLayersPaletteProc show = GetShowLayersPaletteProc()) show(*this);
+    }
   } else if (c == 15657 || c == 15658) {
     // The next or previous layer in layer order; nothing past either end.
     if (space) {

@@ -20,6 +20,7 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
+#include "document/floating_windows.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
@@ -351,8 +352,11 @@ void SetSolidMode(TMainDocument& document, std::int16_t command) {
     DocumentRefreshMarks().planesMenu = true;
     RedrawDrawingWindows(document);
   }
-  // Stand-in until the sweep sections window exists: it is marked.
-  if (mode == 3) DocumentRefreshMarks().sweepSections = true;
+  // The sweep mode shows the sections to choose from, brought up to date.
+  if (mode == 3) {
+    DocumentRefreshMarks().sweepSections = true;
+    if (ShowSweepSectionsProc show = GetShowSweepSectionsProc()) show(document);
+  }
 }
 
 void ChangeDrawingOrder(TMainDocument& document, std::int16_t n) {

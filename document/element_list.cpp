@@ -42,7 +42,8 @@ void GrowBlock(tb::Handle block, std::int32_t slots) {
 
 ElementRecord* Header(tb::Handle element) { return ElementHeader(element); }
 
-// Stand-in until the sweep sections exist: their refresh mark.
+// The sweep sections window's refresh mark, read at the next menu
+// preparation.
 void MarkSweepSectionsDirty() { DocumentRefreshMarks().sweepSections = true; }
 
 // Whether the element's bounds overlap another's. Stand-in until picking

@@ -187,7 +187,14 @@ class TLayerG : public fw::TObject {
   std::int16_t LayerUsage(std::int16_t layer);
   bool SetCurrentLayer(std::int16_t layer);
   std::int16_t CurrentLayer() const { return currentLayer; }
+  // True at once for a layer without a password or not locked; else asks
+  // for the password (dialog 1012), which a correct entry then removes.
   bool ConfirmUseOfLockedLayer(std::int16_t layer);
+  // The same question; with clearOnSuccess false a correct entry changes
+  // nothing (the caller applies the change later).
+  bool AskLayerPassword(std::int16_t layer, bool clearOnSuccess);
+  // How many layers to add (dialog 1009); 0 when cancelled.
+  std::int16_t RunAddLayersDialog();
   std::int16_t RunLayerNumberDialog();
   bool FindFirstFreeLayer(std::int16_t* layer) const;
   bool LayerIsDefined(std::int16_t layer) const;

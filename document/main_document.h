@@ -294,6 +294,9 @@ class TMainDocument : public TEditionDocument {
   std::array<fw::TObject*, kAttributeTableCount> attributeTables{};
   fw::TObject* attributeTableSet = nullptr;
   TUnDo* undo = nullptr;
+  // The name of the element the next sweep takes as its section (chosen in
+  // the sweep sections window); empty: none.
+  tb::Str31 sweepSectionName;
   std::uint32_t totalLength = 0;
   bool reading = false;
   // The drawing first shows at the zoom and view centre its layout holds

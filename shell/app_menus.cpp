@@ -43,6 +43,9 @@
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
 #include "ui/dialogs/modal_runner.h"
+#include "ui/windows/align_window.h"
+#include "ui/windows/layers_palette.h"
+#include "ui/windows/sweep_sections.h"
 
 namespace {
 
@@ -342,9 +345,10 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
       SetPalettesVisible(!PalettesVisible());
       return;
     case kAlignWindowCommand:
+      ShowAlignWindow();
+      return;
     case kSweepSectionsCommand:
-      // Stand-in until the floating windows exist: nothing is shown.
-      ++gBars.floatingWindowRequests;
+      ShowSweepSectionsWindow();
       return;
     case 725:
     case 729:
@@ -441,8 +445,11 @@ void TVRelApp::RebuildLayerMenus() {
         tb::AddCommandItem(17999 + i, configs->ConfigAt(i)->name.Str(), kConfigurationMenu);
     }
   }
-  // Stand-in until the floating layer window exists: its refresh and the
-  // layer pop-up's update are counted.
+  // The layers palette follows a second configuration in its pop-up; the
+  // rebuilds are counted.
+  if (T3DFloatLayerWindow* palette = GetLayersPaletteWindow()) {
+    if (list && list->Configs() && list->Configs()->Count() > 1) palette->SyncConfigurationPopup();
+  }
   ++gBars.floatingRefreshes;
   marks.layerMenu = false;
   gDynamic.layers = signature;
@@ -515,8 +522,8 @@ void TVRelApp::UpdateSymbolLibraryWindow(bool) {
   toolPaletteStale_ = false;
 }
 
-void TVRelApp::UpdateLayerFloatWindow(bool) {
-  // Stand-in until the floating layer window exists.
+void TVRelApp::UpdateLayerFloatWindow(bool force) {
+  BindLayersPalette(FrontDrawingDocument(), force);
 }
 
 void TVRelApp::PrepareMenus() {
@@ -540,7 +547,13 @@ void TVRelApp::PrepareMenus() {
     if (gToolStripsRefreshProc) gToolStripsRefreshProc();
   }
   // 7-9. The menus that follow the front document.
+  RefreshSweepSections();
   RebuildLayerMenus();
+  if (T3DFloatLayerWindow* palette = GetLayersPaletteWindow()) {
+    palette->SyncSelectionLayer();
+    // The palette's layer changes have reached the menus.
+    palette->changed = false;
+  }
   RebuildScaleMenus();
   RebuildWindowMenu();
   // 10-11. The floating windows and palettes.

@@ -60,7 +60,6 @@ struct StartupBarGeometry {
   std::int32_t floatingRefreshes = 0;
   std::int32_t paletteItemUpdates = 0;
   std::int32_t tiles = 0;
-  std::int32_t floatingWindowRequests = 0;  // align, sweep sections
 };
 StartupBarGeometry& StartupBars();
 void ResetStartupBars();

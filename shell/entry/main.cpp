@@ -26,6 +26,8 @@
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
+#include "ui/windows/layers_palette.h"
+#include "ui/windows/sweep_sections.h"
 #include "ui/menus/pallete.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
@@ -71,7 +73,8 @@ int main(int argc, char** argv) {
       InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
       InitEditingUnit,    InitPolylineUnit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
-      InitThreeDMFUnit,   RegisterDwgImport};
+      InitThreeDMFUnit,   RegisterDwgImport,
+      LayerDialogsUnitInit, SelectionWindowsUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

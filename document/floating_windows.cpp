@@ -1,0 +1,24 @@
+#include "document/floating_windows.h"
+
+namespace {
+
+ShowLayersPaletteProc gShowLayersPalette = nullptr;
+ShowSweepSectionsProc gShowSweepSections = nullptr;
+
+}  // namespace
+
+ShowLayersPaletteProc SetShowLayersPaletteProc(ShowLayersPaletteProc proc) {
+  ShowLayersPaletteProc previous = gShowLayersPalette;
+  gShowLayersPalette = proc;
+  return previous;
+}
+
+ShowLayersPaletteProc GetShowLayersPaletteProc() { return gShowLayersPalette; }
+
+ShowSweepSectionsProc SetShowSweepSectionsProc(ShowSweepSectionsProc proc) {
+  ShowSweepSectionsProc previous = gShowSweepSections;
+  gShowSweepSections = proc;
+  return previous;
+}
+
+ShowSweepSectionsProc GetShowSweepSectionsProc() { return gShowSweepSections; }

@@ -1,0 +1,21 @@
+// The program's floating windows over the drawing (the layers palette,
+// the sweep sections window)
+// sit above the document: the command switch reaches them through the
+// procedure their unit installs at start-up. Without one, the commands
+// that show them do nothing.
+#pragma once
+
+#include <cstdint>
+
+class TMainDocument;
+
+// Shows the layers palette bound to the document.
+using ShowLayersPaletteProc = void (*)(TMainDocument& document);
+// Installs the procedure (null: none); answers the previous one.
+ShowLayersPaletteProc SetShowLayersPaletteProc(ShowLayersPaletteProc proc);
+ShowLayersPaletteProc GetShowLayersPaletteProc();
+
+// Shows the sweep sections window (choosing the sweep's section).
+using ShowSweepSectionsProc = void (*)(TMainDocument& document);
+ShowSweepSectionsProc SetShowSweepSectionsProc(ShowSweepSectionsProc proc);
+ShowSweepSectionsProc GetShowSweepSectionsProc();
