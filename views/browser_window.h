@@ -28,8 +28,8 @@ class TMenuCObj;
 class TAttributesHandler;
 class TMainDocument;
 
-inline constexpr std::int16_t kBrowserWindowTemplate = 2990;
-inline constexpr std::int16_t kToolBarWindowTemplate = 2991;
+inline constexpr std::int16_t kBrowserWindowTemplate = 2995;
+inline constexpr std::int16_t kToolBarWindowTemplate = 2857;
 
 // The grid template ('NMtd') of browser page 1 to 8; 0 otherwise.
 std::int16_t BrowserPageTemplate(std::int32_t page);

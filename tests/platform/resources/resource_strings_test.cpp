@@ -47,7 +47,8 @@ TEST_F(CompiledResourcesTest, MessagesComeBackAsWritten) {
       {162, 135, "Making the preview\xC9"},  // the ellipsis in Mac Roman
       {162, 165, "The picture cannot be written in the chosen format."},
       {162, 167, "\"^1\" is not an Orbidraft drawing."},
-      {162, 2, ""},  // an item no message uses keeps its number, empty
+      {162, 2, ": it holds elements and cannot be deleted. "},
+      {162, 25, ""},  // an item no message uses keeps its number, empty
       {163, 1, "OK"},
       {163, 4, "Cancel"},
   };
