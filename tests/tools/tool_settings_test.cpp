@@ -33,8 +33,10 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
   TMainDocument& d = NewDocument();
   const Bytes b = Section(*d.toolHandler);
   // Every tool's record is 12 bytes; the parallel polyline's (kind 29)
-  // carries its 18 bytes of band settings behind.
-  ASSERT_EQ(b.size(), 4u + 204 + 2 + 92 * 12 + 18);
+  // carries its 18 bytes of band settings behind, and the chained,
+  // radius, diameter and baseline dimension tools (kinds 20, 21, 23, 54)
+  // their settings block, list flag, list head and one style.
+  ASSERT_EQ(b.size(), 4u + 204 + 2 + 92 * 12 + 18 + 4 * (138 + 2 + 8 + 96));
   EXPECT_EQ(Field<std::int32_t>(b, 0), 204);
   const std::size_t k = 4;  // the block
   struct FieldCase {
@@ -76,12 +78,24 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
   }
   EXPECT_EQ(Field<std::int16_t>(b, 208), 93);
   constexpr int kParallelRecord = 28;  // kind 29
+  // Records 19, 20, 22 and 53: kinds 20, 21, 23 and 54.
+  const auto isDimensionRecord = [](int i) { return i == 19 || i == 20 || i == 22 || i == 53; };
+  std::size_t r = 210;
   for (int i = 0; i < 92; ++i) {
-    const std::size_t r = 210 + 12 * std::size_t(i) + (i > kParallelRecord ? 18 : 0);
+    const std::int32_t own = i == kParallelRecord ? 18 : isDimensionRecord(i) ? 138 : 0;
     EXPECT_EQ(Field<std::uint32_t>(b, r), kTagTV01) << "record " << i;
     EXPECT_EQ(Field<std::int32_t>(b, r + 4), 0);
-    EXPECT_EQ(Field<std::int32_t>(b, r + 8), i == kParallelRecord ? 18 : 0) << "record " << i;
+    EXPECT_EQ(Field<std::int32_t>(b, r + 8), own) << "record " << i;
+    r += 12 + std::size_t(own);
+    if (isDimensionRecord(i)) {
+      // The list flag, one style and current style 1.
+      EXPECT_EQ(b[r], 1) << "record " << i;
+      EXPECT_EQ(Field<std::int32_t>(b, r + 2), 1);
+      EXPECT_EQ(Field<std::int32_t>(b, r + 6), 1);
+      r += 2 + 8 + 96;
+    }
   }
+  EXPECT_EQ(r, b.size());
 }
 
 TEST_F(ToolSettingsTest, ReadingBackRestoresSettingsAndTheNameCount) {
