@@ -26,10 +26,10 @@ RealPair Sub(RealPair a, RealPair b) { return {a.first - b.first, a.second - b.s
 RealPair Mul(double k, RealPair a) { return {k * a.first, k * a.second}; }
 double Dot(RealPair a, RealPair b) { return a.first * b.first + a.second * b.second; }
 double Norm(RealPair a) { return std::hypot(a.first, a.second); }
-RealPair Pt(const double p[2]) { return {p[0], p[1]}; }
-void Put(double p[2], RealPair v) {
-  p[0] = v.first;
-  p[1] = v.second;
+RealPair Pt(const DimPoint& p) { return {p.x, p.y}; }
+void Put(DimPoint& p, RealPair v) {
+  p.x = v.first;
+  p.y = v.second;
 }
 
 std::int32_t VertexTotal(tb::Handle element) {
@@ -112,8 +112,14 @@ RealPair GetSegmentTextPoint(tb::Handle element, std::int32_t i) {
 void RescaleDimensionSizes(const TDimmTool& tool, tb::Handle element) {
   ChainDimData& d = *GetDimensionElementData(element);
   const double scale = tool.layout ? tool.layout->drawingScale : 1.0;
-  float* pairs = &d.intervalPaper;
-  for (int k = 0; k < 7; ++k) pairs[2 * k + 1] = static_cast<float>(pairs[2 * k] * scale);
+  const auto world = [scale](float paper) { return static_cast<float>(paper * scale); };
+  d.intervalWorld = world(d.intervalPaper);
+  d.textHeightWorld = world(d.textHeightPaper);
+  d.sizeWorld1 = world(d.sizePaper1);
+  d.sizeWorld2 = world(d.sizePaper2);
+  d.sizeWorld3 = world(d.sizePaper3);
+  d.sizeWorld4 = world(d.sizePaper4);
+  d.sizeWorld5 = world(d.sizePaper5);
 }
 
 bool DimensionLineDirection(const ChainDimData& data, RealPair& d) {
@@ -129,7 +135,7 @@ bool DimensionLineNormal(const ChainDimData& data, RealPair& n) {
     n = {0, 0};
     return false;
   }
-  n = {(data.a[1] - data.b[1]) / len, (data.b[0] - data.a[0]) / len};
+  n = {(data.a.y - data.b.y) / len, (data.b.x - data.a.x) / len};
   return true;
 }
 
@@ -146,7 +152,8 @@ void ExtensionLineEnds(const ChainDimData& data, std::int32_t level, RealPair& s
   DimensionLineNormal(data, n);
   const RealPair f = Foot(data, start);
   const double h = Norm(Sub(f, start));
-  const double t = PrecisionScaleOfSegment(data.a, data.b);
+  const double a[2] = {data.a.x, data.a.y}, b[2] = {data.b.x, data.b.y};
+  const double t = PrecisionScaleOfSegment(a, b);
   RealPair v = n;
   if (h > t && data.extensionStyle == 1) v = Mul(1.0 / h, Sub(f, start));
   if (data.extensionStyle == 2) {
@@ -391,23 +398,21 @@ void TMultiDimTool::SwapElementByteOrder(tb::Handle element) {
   TDimmTool::SwapElementByteOrder(element);
   if (!ChainDimRecordFits(element)) return;
   ChainDimData& d = *GetDimensionElementData(element);
-  tb::ReverseFourBytesAt(&d.textAngle);
-  for (float* f = &d.intervalPaper; f <= &d.sizeWorld5; ++f) tb::ReverseFourBytesAt(f);
+  auto* bytes = reinterpret_cast<std::uint8_t*>(&d);
+  // The text angle and the fourteen sizes.
+  tb::ReverseFourBytesAt(bytes);
+  for (int k = 0; k < 14; ++k) tb::ReverseFourBytesAt(bytes + 8 + 4 * k);
   for (std::int16_t* f : {&d.mode, &d.extensionStyle, &d.textFont, &d.justification})
     tb::SwapTwoBytesAt(f);
   tb::ReverseFourBytesAt(&d.unitSystem);
-  for (double* f : {&d.a[0], &d.a[1], &d.b[0], &d.b[1], &d.plusTolerance, &d.minusTolerance})
-    tb::ReverseEightBytesAt(f);
+  for (int offset : {64, 72, 80, 88, 110, 118}) tb::ReverseEightBytesAt(bytes + offset);
   const std::int32_t m = MeasuredPointCount(element);
   for (std::int32_t i = 1; i <= m; ++i) {
     ChainDimSegment& s = *GetDimensionSegment(element, i);
-    for (auto& c : s.box) {
-      tb::ReverseEightBytesAt(&c[0]);
-      tb::ReverseEightBytesAt(&c[1]);
-    }
-    for (double* f :
-         {&s.plusPosition[0], &s.plusPosition[1], &s.minusPosition[0], &s.minusPosition[1]})
-      tb::ReverseEightBytesAt(f);
+    auto* record = reinterpret_cast<std::uint8_t*>(&s);
+    // The four corners, then the two tolerance positions.
+    for (int k = 0; k < 8; ++k) tb::ReverseEightBytesAt(record + 32 + 8 * k);
+    for (int k = 0; k < 4; ++k) tb::ReverseEightBytesAt(record + 98 + 8 * k);
   }
 }
 

@@ -29,6 +29,12 @@
 #include "document/element_record.h"
 
 #pragma pack(push, 2)
+// A point (x, y) inside the record; the records sit at any even address.
+struct DimPoint {
+  double x;
+  double y;
+};
+
 struct ChainDimData {
   float textAngle;    // degrees, written by the text layout
   std::int16_t mode;  // 1 chained, 2 baseline
@@ -43,8 +49,8 @@ struct ChainDimData {
   float sizePaper3, sizeWorld3;
   float sizePaper4, sizeWorld4;
   float sizePaper5, sizeWorld5;
-  double a[2];                  // beyond L1 on the dimension line
-  double b[2];                  // beyond L0
+  DimPoint a;                   // beyond L1 on the dimension line
+  DimPoint b;                   // beyond L0
   std::int16_t extensionStyle;  // 2 fixed length, 1 towards the line, else along N
   std::uint8_t showUnitNames;
   std::uint8_t precision;
@@ -63,11 +69,11 @@ struct ChainDimData {
 
 struct ChainDimSegment {
   std::uint8_t text[32];
-  double box[4][2];
+  DimPoint box[4];
   std::uint8_t textFixed;
   std::uint8_t spare;
-  double plusPosition[2];
-  double minusPosition[2];
+  DimPoint plusPosition;
+  DimPoint minusPosition;
 };
 #pragma pack(pop)
 

@@ -92,7 +92,8 @@ void SwapDimensionStyle(DimensionStyle& s) {
                           &s.justification, &s.decimalPlaces, &s.tolerancesShown})
     tb::SwapTwoBytesAt(f);
   tb::ReverseFourBytesAt(&s.textSize);
-  for (float& f : s.sizes) tb::ReverseFourBytesAt(&f);
+  for (int i = 0; i < 5; ++i)
+    tb::ReverseFourBytesAt(reinterpret_cast<std::uint8_t*>(&s) + 48 + 4 * i);
   tb::ReverseFourBytesAt(&s.intervalDistance);
   tb::ReverseEightBytesAt(&s.plusTolerance);
   tb::ReverseEightBytesAt(&s.minusTolerance);
@@ -113,7 +114,8 @@ void SwapDimToolSettings(DimToolSettings& b) {
                           &b.decimalPlaces, &b.fractionPrecision, &b.reserved132})
     tb::SwapTwoBytesAt(f);
   tb::ReverseFourBytesAt(&b.textSize);
-  for (float& f : b.sizes) tb::ReverseFourBytesAt(&f);
+  for (int i = 0; i < 5; ++i)
+    tb::ReverseFourBytesAt(reinterpret_cast<std::uint8_t*>(&b) + 18 + 4 * i);
   tb::ReverseFourBytesAt(&b.intervalDistance);
   tb::ReverseEightBytesAt(&b.plusTolerance);
   tb::ReverseEightBytesAt(&b.minusTolerance);
