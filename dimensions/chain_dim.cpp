@@ -220,14 +220,18 @@ void SortMeasuredPoints(tb::Handle element) {
     if (k > 0 && keys[k - 1] > keys[k]) sorted = false;
   }
   if (sorted) return;
-  // An exchange sort: equal keys keep their order.
-  for (std::int32_t i = 0; i < m - 1; ++i) {
-    for (std::int32_t j = i + 1; j < m; ++j) {
-      if (keys[i] > keys[j]) {
-        std::swap(keys[i], keys[j]);
-        std::swap(copies[i], copies[j]);
-      }
+  // An insertion sort: stable, so points at the same position along the
+  // line keep their order.
+  for (std::int32_t i = 1; i < m; ++i) {
+    const double key = keys[i];
+    const Point2DRecord copy = copies[i];
+    std::int32_t j = i - 1;
+    for (; j >= 0 && keys[j] > key; --j) {
+      keys[j + 1] = keys[j];
+      copies[j + 1] = copies[j];
     }
+    keys[j + 1] = key;
+    copies[j + 1] = copy;
   }
   for (std::int32_t k = 0; k < m; ++k) *ElementVertex(element, k + 1) = copies[k];
 }
@@ -246,7 +250,7 @@ void LayOutSegmentTexts(TMultiDimTool& tool, tb::Handle element, RealRect& bound
     const bool reposition = (tool.transientFlag && (ends || own)) || relayout;
     DimensionTextLayout d;
     d.value = Norm(Sub(q, p));
-    d.unitSystem = data.unitSystem;
+    d.unitSystem = std::int32_t{data.unitSystem};
     d.textOffset = data.sizeWorld1;
     d.textSize = data.textHeightWorld;
     d.font = data.textFont;
@@ -395,8 +399,29 @@ bool TMultiDimTool::HitTest(tb::Handle element, PickRecord& record) {
 }
 
 void TMultiDimTool::SwapElementByteOrder(tb::Handle element) {
-  TDimmTool::SwapElementByteOrder(element);
-  if (!ChainDimRecordFits(element)) return;
+  ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  // The parts are found with the count in this machine's order: the
+  // swapped one when a record of the other order is read, the one before
+  // the swap when a record is turned into the other order. A count that
+  // fits neither leaves everything after the header alone.
+  const std::int16_t before = e->pointCount;
+  FlipSpaceHeader(tb::Deref(element));
+  e = ElementHeader(element);
+  const std::int16_t after = e->pointCount;
+  if (!ChainDimRecordFits(element)) {
+    e->pointCount = before;
+    if (!ChainDimRecordFits(element)) {
+      e->pointCount = after;
+      return;
+    }
+  }
+  const std::int32_t n = ElementHeader(element)->pointCount;
+  for (std::int32_t k = 1; k <= n; ++k) {
+    Point2DRecord* v = ElementVertex(element, k);
+    tb::ReverseEightBytesAt(&v->first);
+    tb::ReverseEightBytesAt(&v->second);
+  }
   ChainDimData& d = *GetDimensionElementData(element);
   auto* bytes = reinterpret_cast<std::uint8_t*>(&d);
   // The text angle and the fourteen sizes.
@@ -414,6 +439,7 @@ void TMultiDimTool::SwapElementByteOrder(tb::Handle element) {
     for (int k = 0; k < 8; ++k) tb::ReverseEightBytesAt(record + 32 + 8 * k);
     for (int k = 0; k < 4; ++k) tb::ReverseEightBytesAt(record + 98 + 8 * k);
   }
+  ElementHeader(element)->pointCount = after;
 }
 
 bool TMultiDimTool::GetDimensionPoints(std::int16_t i, tb::Handle element, RealPair& first,
