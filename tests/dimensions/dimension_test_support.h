@@ -8,8 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include "context/windows_drawing_calls.h"
 #include "dimensions/chain_dim.h"
 #include "dimensions/dimension_kinds.h"
+#include "shell/windows_drawing.h"
 #include "tests/tools2d/offscreen_scene.h"
 #include "tests/tools2d/tools2d_test_support.h"
 
@@ -25,8 +27,11 @@ class DimensionTest : public OffscreenDrawingTest<Tools2DTest> {
   void SetUp() override {
     Tools2DTest::SetUp();
     OpenScene({{20, 54}, 1, 6, 10, false});
+    // Rotated texts are drawn through the shell's drawing calls.
+    InstallShellDrawingCalls();
   }
   void TearDown() override {
+    InstallWindowsDrawingCalls(WindowsDrawingCalls{});
     DrawnElementsLog().clear();
     CloseScene();
     Tools2DTest::TearDown();
