@@ -461,32 +461,6 @@ void TMultiDimTool::GetTextReferencePoints(tb::Handle element, std::int16_t i,
   for (int c = 0; c < 4; ++c) out[c] = Pt(s.box[c]);
 }
 
-std::int16_t TMultiDimTool::DimensionCount(tb::Handle element) const {
-  if (!ChainDimRecordFits(element)) return 0;
-  return static_cast<std::int16_t>(std::max(0, MeasuredPointCount(element) - 1));
-}
-
-void TMultiDimTool::GetDimensionText(tb::Handle element, std::int16_t i, tb::Str255& out) const {
-  out = tb::Str255();
-  if (i < 1 || i > DimensionCount(element)) return;
-  const ChainDimSegment& s = *GetDimensionSegment(element, i);
-  out.Assign(std::string_view(reinterpret_cast<const char*>(s.text + 1),
-                              std::min<std::size_t>(s.text[0], 31)));
-}
-
-void TMultiDimTool::SetDimensionText(tb::Handle element, std::int16_t i, const tb::Str255& text) {
-  if (i < 1 || i > DimensionCount(element)) return;
-  ChainDimSegment& s = *GetDimensionSegment(element, i);
-  if (text.View() == "#") {
-    s.textFixed = 0;
-    s.text[0] = 0;
-  } else {
-    SetStr31Field(s.text, text.View());
-    s.textFixed = 1;
-  }
-  ComputeElementBounds(element);
-}
-
 // ---- Drawing
 // --------------------------------------------------------------------------------------
 

@@ -129,6 +129,10 @@ void GetSegmentDimensionLine(tb::Handle element, std::int32_t i, RealPair& p, Re
 void GetExtensionLine(tb::Handle element, std::int32_t i, RealPair& start, RealPair& end);
 // Sorts the measured points along L0 -> L1 (stable), in place.
 void SortMeasuredPoints(tb::Handle element);
+bool ApplySettingsToDimension(TMultiDimTool& tool, tb::Handle* element, TransformRecord& record,
+                              BeforeChangeProc before, void* userData);
+bool RemoveMarkedPoints(TMultiDimTool& tool, tb::Handle* element, TransformRecord& record,
+                        BeforeChangeProc before, void* userData);
 // Lays out every segment's text; answers the text boxes' bounds grown into
 // `bounds`.
 void LayOutSegmentTexts(TMultiDimTool& tool, tb::Handle element, RealRect& bounds);
@@ -174,6 +178,32 @@ class TMultiDimTool : public TDimmTool {
   void SetDimensionText(tb::Handle element, std::int16_t i, const tb::Str255& text) override;
   using TDimmTool::GetDimensionText;
   using TDimmTool::SetDimensionText;
+
+  // Edits: 17 and 35 apply the tool's settings or the drawing's units, 5
+  // removes the marked points, 16 splits into single dimensions, 10 and 36
+  // convert into a group of lines and texts.
+  bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                      void* userData) override;
+  // Adds single dimensions of the segments to the store, frees the element
+  // and clears the handle; one segment is added itself. When memory runs
+  // out nothing is added and the element stays.
+  void BreakIntoParts(tb::Handle* element);
+  // Replaces the handle by a group of lines and one-line texts; the
+  // element itself stays with the caller.
+  void ConvertToPolyline(tb::Handle* element) override;
+  // Vertex i (1 .. m): where extension line i meets the line through L1 and
+  // L0. Setting it moves measured point i - 1 along that line only.
+  void GetVertex(tb::Handle element, std::int16_t index, double point[2]) const override;
+  void SetVertex(tb::Handle element, std::int16_t index, const double point[2]) override;
+  // Measured point i - 1 as stored.
+  void ForwardGetVertex2(tb::Handle element, std::int16_t index, double point[2]) const override;
+  void ComputeElementBoundsOf(tb::Handle element, double factor, bool rescale) override;
+  // Fixes every text at its present wording.
+  void ApplyToDimensionParts(tb::Handle element);
+  void WriteTextAttributes(std::int16_t stream, tb::Handle element) override;
+  void WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t count) override;
+  void WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,
+                         std::int16_t last, std::int16_t flags) override;
 
   // Whether p0, p1, p2 lie on one line (the cross product of the unit
   // vectors p0 -> p1 and p1 -> p2 below 0.0001).

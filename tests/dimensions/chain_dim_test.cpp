@@ -234,6 +234,7 @@ TEST_F(ChainTest, FixedTextsStayAndTheHashGivesTheMeasureBack) {
   SetStr31Field(tool.settings.prefix, "L ");
   tb::Handle& h = ThreePoints(tool);
   tool.SetDimensionText(h, 1, tb::Str255("abc"));
+  tool.ComputeElementBounds(h);
   tb::Str255 text;
   tool.GetDimensionText(h, 1, text);
   EXPECT_EQ(text.Str(), "abc");
@@ -244,16 +245,28 @@ TEST_F(ChainTest, FixedTextsStayAndTheHashGivesTheMeasureBack) {
   EXPECT_EQ(Text(h, 1), "abc");
   EXPECT_EQ(Text(h, 2), Formatted(h, 3.0));
   EXPECT_EQ(Text(h, 2).substr(0, 2), "L ");
+  // "#" gives the text back to the layout, which the caller runs.
   tool.SetDimensionText(h, 1, tb::Str255("#"));
   EXPECT_EQ(GetDimensionSegment(h, 1)->textFixed, 0);
+  tool.ComputeElementBounds(h);
   EXPECT_EQ(Text(h, 1), Formatted(h, 1.0));
-  // Indexes outside 1 .. m - 1 give nothing and change nothing.
-  for (std::int16_t i : {std::int16_t(0), std::int16_t(3), std::int16_t(-1)}) {
-    tool.GetDimensionText(h, i, text);
-    EXPECT_TRUE(text.Empty()) << i;
-    tool.SetDimensionText(h, i, tb::Str255("x"));
+  // Indexes outside 1 .. m - 1 take the first or the last dimension.
+  struct Clamp {
+    std::int16_t index;
+    std::int32_t record;
+  };
+  for (const Clamp c : {Clamp{0, 1}, Clamp{-1, 1}, Clamp{3, 2}, Clamp{9, 2}}) {
+    SCOPED_TRACE(c.index);
+    tool.GetDimensionText(h, c.index, text);
+    EXPECT_EQ(text.Str(), Text(h, c.record));
   }
-  EXPECT_EQ(Text(h, 1), Formatted(h, 1.0));
+  tool.SetDimensionText(h, 7, tb::Str255("last"));
+  EXPECT_EQ(Text(h, 2), "last");
+  EXPECT_EQ(GetDimensionSegment(h, 2)->textFixed, 1);
+  // Setting the text a record already holds changes nothing.
+  GetDimensionSegment(h, 1)->textFixed = 0;
+  tool.SetDimensionText(h, 1, tb::Str255(Text(h, 1)));
+  EXPECT_EQ(GetDimensionSegment(h, 1)->textFixed, 0);
 }
 
 TEST_F(ChainTest, ADrawingScaleChangeResizesAndRecentresTheTexts) {

@@ -78,6 +78,7 @@ TEST_F(ChainFileTest, ClickedDimensionsAreSavedAndReopenedUnchanged) {
 
   // A fixed text and settings of the tool go with the drawing.
   tool.SetDimensionText(chained, 1, tb::Str255("fixed"));
+  tool.ComputeElementBounds(chained);
   SetStr31Field(tool.settings.suffix, " m");
   const fs::path path = folder_ / "dimensions.OBX";
   Save(*doc_, path);
