@@ -4,9 +4,6 @@
 
 #include "document/stream_fields.h"
 
-ORB_FW_DEFINE_CLASS(TArrowTool, TDimmTool)
-ORB_FW_DEFINE_CLASS(TArrowDimTool, TDimmTool)
-ORB_FW_DEFINE_CLASS(T2ArrowsDimTool, TDimmTool)
 ORB_FW_DEFINE_CLASS(TAngDimTool, TPCArcTool)
 ORB_FW_DEFINE_CLASS(TArrow_and_TextTool, TDimmTool)
 
@@ -31,32 +28,6 @@ void SkipOwnSettings(TTool& tool, std::int16_t file) {
 }
 
 }  // namespace
-
-void TArrowTool::InitDefaults() {
-  TDimmTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-void TArrowTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-
-void TArrowDimTool::InitDefaults() {
-  TDimmTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-  CreateStyleList();
-  LoadCurrentStyle();
-}
-
-void T2ArrowsDimTool::InitDefaults() {
-  TDimmTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-  CreateStyleList();
-  LoadCurrentStyle();
-}
 
 void TAngDimTool::InitDefaults() {
   TTool::InitDefaults();

@@ -71,7 +71,8 @@ TEST_F(HandleDrawingTest, HandlesAreDrawnOnlyInsideTheClipRectangle) {
 
 TEST_F(HandleDrawingTest, ElementWithoutVertexHandlesShowsItsBoundsCorners) {
   TMainDocument& d = NewDocument();
-  TTool& tool = *d.toolHandler->ToolOfKind(5);
+  // A kind of the base tool (the leader arrow of kind 5 shows its vertices).
+  TTool& tool = *d.toolHandler->ToolOfKind(6);
   tool.drawingContext->SetClipRect(tb::Rect{0, 0, 280, 400});
   const RealPair a = d.layout->LayOutScreenToWorldPoint({60, 80});
   const RealPair b = d.layout->LayOutScreenToWorldPoint({160, 240});
