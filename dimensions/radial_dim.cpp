@@ -49,11 +49,12 @@ void Put(DimPoint& p, RealPair v) {
 std::string Str(const std::uint8_t* field) {
   return std::string(reinterpret_cast<const char*>(field + 1), std::min<std::size_t>(field[0], 31));
 }
+// The header is packed: its reals are compared by value.
 void Extend(ElementRecord& e, RealPair p) {
-  e.minV = std::min(e.minV, p.first);
-  e.maxV = std::max(e.maxV, p.first);
-  e.minH = std::min(e.minH, p.second);
-  e.maxH = std::max(e.maxH, p.second);
+  if (p.first < e.minV) e.minV = p.first;
+  if (p.first > e.maxV) e.maxV = p.first;
+  if (p.second < e.minH) e.minH = p.second;
+  if (p.second > e.maxH) e.maxH = p.second;
 }
 
 }  // namespace
