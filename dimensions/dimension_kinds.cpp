@@ -5,7 +5,6 @@
 #include "document/stream_fields.h"
 
 ORB_FW_DEFINE_CLASS(TAngDimTool, TPCArcTool)
-ORB_FW_DEFINE_CLASS(TArrow_and_TextTool, TDimmTool)
 
 namespace {
 
@@ -36,10 +35,3 @@ void TAngDimTool::InitDefaults() {
   completionCode = 3;
 }
 void TAngDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-
-void TArrow_and_TextTool::InitDefaults() {
-  TDimmTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}

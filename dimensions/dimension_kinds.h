@@ -1,11 +1,11 @@
-// The dimension kinds whose elements come later: the angular dimension
-// (22) and the arrow with text (55). Each carries its place in the tool list,
-// its command, capacity, minimum and completion code and its answers to the
-// kind questions, and otherwise behaves as the base tool.
+// The dimension kind whose elements come later: the angular dimension (22). Each carries its place
+// in the tool list, its command, capacity, minimum and completion code and its answers to the kind
+// questions, and otherwise behaves as the base tool.
 #pragma once
 
 #include <cstdint>
 
+#include "dimensions/arrow_text_tool.h"
 #include "dimensions/leader_arrow.h"
 #include "dimensions/radial_dim.h"
 
@@ -23,15 +23,4 @@ class TAngDimTool : public TTool {
   bool IsMeasuringDimension() const override { return true; }
   void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
   void ReadToolSettings(std::int16_t file) override;
-};
-
-// Stand-in until the arrow with text exists: it writes and reads the base
-// tool's settings record.
-class TArrow_and_TextTool : public TDimmTool {
-  ORB_FW_DECLARE_CLASS(TArrow_and_TextTool)
-
- public:
-  void InitDefaults() override;
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-  void ReadToolSettings(std::int16_t file) override { TTool::ReadToolSettings(file); }
 };

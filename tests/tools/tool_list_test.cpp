@@ -240,7 +240,7 @@ TEST_F(ToolsTest, ClassesDeriveAsTheirKindsNeed) {
       {"TAngDimTool", "TPCArcTool"},
       {"TArrowTool", "TDimmTool"},
       {"TMultiDimTool", "TDimmTool"},
-      {"TArrow_and_TextTool", "TDimmTool"},
+      {"TArrow_and_TextTool", "TTool"},
       {"TDimmTool", "TNotExtudeTool"},
       {"TTextTool", "TNotExtudeTool"},
       {"TOneLineTextTool", "TNotExtudeTool"},
