@@ -88,6 +88,37 @@ TEST_F(ChainTest, ClicksGiveTheMeasuredPointsAndTheDimensionLine) {
   }
 }
 
+TEST_F(ChainTest, TheThirdPointSnapsToThePerpendicularThroughTheSecond) {
+  TMultiDimTool& tool = Chained();
+  tb::OwnedHandle buffer(tb::NewHandleClear(4 * std::int32_t(sizeof(ToolPoint))));
+  auto* p = reinterpret_cast<ToolPoint*>(tb::Deref(buffer.get()));
+  p[0] = {0, 0};
+  p[1] = {1, 0};
+  ToolPointsLoan loan(tool, 2, buffer.get());
+  const double eight = doc_->layout->LayOutScreenToWorldLength(8);
+  struct Case {
+    const char* name;
+    double off;  // from the perpendicular, in units of 8 pixels
+    std::int16_t index;
+    bool shift;
+    bool snaps;
+  };
+  const Case cases[] = {
+      {"within 8 pixels", 0.5, 3, false, true},  {"the moving point", 0.5, -3, false, true},
+      {"beyond 8 pixels", 1.5, 3, false, false}, {"with shift", 0.5, 3, true, false},
+      {"another point", 0.5, 4, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShiftKeyFlag = c.shift ? 1 : 0;
+    ToolPoint point{1 + c.off * eight, 0.3};
+    tool.ConstrainPoint(point, c.index);
+    EXPECT_NEAR(point.v, c.snaps ? 1 : 1 + c.off * eight, 1e-12);
+    EXPECT_EQ(point.h, 0.3);
+  }
+  ShiftKeyFlag = 0;
+}
+
 TEST_F(ChainTest, GivenVerticesAreTakenAsTheyStand) {
   const std::vector<RealPair> given = {P(0, 0),     P(1, 0),   P(2, 0),  P(0.5, 0.7),
                                        P(1.5, 0.7), P(0, 0.5), P(2, 0.5)};
