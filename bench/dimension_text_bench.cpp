@@ -24,6 +24,7 @@
 #include "context/windows_drawing_calls.h"
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
+#include "core/ticks.h"
 #include "core/user_abort.h"
 #include "dimensions/chain_dim.h"
 #include "dimensions/dimensions_unit.h"
@@ -168,7 +169,8 @@ BENCHMARK(BM_FormatAndMeasureBaseline)->Unit(benchmark::kMillisecond);
 
 void BM_ChainBounds(benchmark::State& state) {
   DimensionScene scene;
-  const tb::Handle h = scene.AddRow(500, 10, int(state.range(0)), 1800.0 / double(state.range(0)));
+  // The same step for both sizes: the texts format the same lengths.
+  const tb::Handle h = scene.AddRow(500, 10, int(state.range(0)), 30);
   for (auto _ : state) scene.tool_->ComputeElementBounds(h);
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

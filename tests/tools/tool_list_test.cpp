@@ -392,7 +392,7 @@ TEST_F(ToolsTest, KindPredicatesAnswerPerKind) {
       {"IsLinearDimension",
        [](const TTool& t) { return t.IsLinearDimension(); },
        false,
-       {20, 21, 23, 54}},
+       {20, 21, 22, 23, 54}},
       {"IsSolid3D", [](const TTool& t) { return t.IsSolid3D(); }, false, {3, 25, 39, 44, 45, 52}},
       {"IsEllipseKind", [](const TTool& t) { return t.IsEllipseKind(); }, false, {56, 57}},
       {"IsEllipticalArc", [](const TTool& t) { return t.IsEllipticalArc(); }, false, {57}},

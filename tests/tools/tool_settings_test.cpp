@@ -36,8 +36,10 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
   // carries its 18 bytes of band settings behind, and the chained,
   // radius, diameter and baseline dimension tools (kinds 20, 21, 23, 54)
   // their settings block, list flag, list head and one style; the leader
-  // (kind 5) its block and the list flag 0.
-  ASSERT_EQ(b.size(), 4u + 204 + 2 + 92 * 12 + 18 + 4 * (138 + 2 + 8 + 96) + 138 + 2);
+  // (kind 5) its block and the list flag 0; the angular dimension (kind
+  // 22) its own block of 106 bytes and its list.
+  ASSERT_EQ(b.size(),
+            4u + 204 + 2 + 92 * 12 + 18 + 4 * (138 + 2 + 8 + 96) + 138 + 2 + (106 + 2 + 8 + 96));
   EXPECT_EQ(Field<std::int32_t>(b, 0), 204);
   const std::size_t k = 4;  // the block
   struct FieldCase {
@@ -80,19 +82,21 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
   EXPECT_EQ(Field<std::int16_t>(b, 208), 93);
   constexpr int kParallelRecord = 28;  // kind 29
   // Records 19, 20, 22 and 53: kinds 20, 21, 23 and 54; record 4: the
-  // leader.
+  // leader; record 21: the angular dimension.
   const auto isDimensionRecord = [](int i) { return i == 19 || i == 20 || i == 22 || i == 53; };
   constexpr int kLeaderRecord = 4;
+  constexpr int kAngularRecord = 21;
   std::size_t r = 210;
   for (int i = 0; i < 92; ++i) {
-    const std::int32_t own = i == kParallelRecord                         ? 18
-                             : isDimensionRecord(i) || i == kLeaderRecord ? 138
-                                                                          : 0;
+    std::int32_t own = 0;
+    if (i == kParallelRecord) own = 18;
+    if (isDimensionRecord(i) || i == kLeaderRecord) own = 138;
+    if (i == kAngularRecord) own = 106;
     EXPECT_EQ(Field<std::uint32_t>(b, r), kTagTV01) << "record " << i;
     EXPECT_EQ(Field<std::int32_t>(b, r + 4), 0);
     EXPECT_EQ(Field<std::int32_t>(b, r + 8), own) << "record " << i;
     r += 12 + std::size_t(own);
-    if (isDimensionRecord(i)) {
+    if (isDimensionRecord(i) || i == kAngularRecord) {
       // The list flag, one style and current style 1.
       EXPECT_EQ(b[r], 1) << "record " << i;
       EXPECT_EQ(Field<std::int32_t>(b, r + 2), 1);
