@@ -119,6 +119,63 @@ TEST_F(AngularTest, ThreePointsGiveTheArcThroughTheMiddleAngle) {
   ExpectNear(P(v[4].first, v[4].second), Add2(P(1, 1), Dir(45, 2)), 1e-12);
 }
 
+TEST_F(AngularTest, TwoPickedLinesPointAwayFromTheirCrossingTowardsTheClicks) {
+  // Two lines crossing at the origin; the clicks lie on their +first and
+  // +second halves.
+  const auto line = [&](RealPair a, RealPair b) {
+    const ToolPoint points[2] = {{a.first, a.second}, {b.first, b.second}};
+    tb::Handle h = PerformToolWithPoints(Line(), 2, points);
+    doc_->Space(1)->AddElement(h, false, false, false);
+  };
+  const double unit = doc_->layout->LayOutScreenToWorldLength(40);
+  line(P(-unit, 0), P(unit, 0));
+  line(P(0, -unit), P(0, unit));
+  TAngDimTool& tool = Tool();
+  tool.ActivateTool(false, 1524);
+  tb::OwnedHandle buffer(tb::NewHandleClear(8 * std::int32_t(sizeof(ToolPoint))));
+  const tb::Handle own = tool.pointBuffer;
+  const std::int16_t ownCount = tool.clickedCount;
+  tool.pointBuffer = buffer.get();
+  tool.clickedCount = 0;
+  const tb::Point first = doc_->layout->LayOutWorldToScreenPoint(P(0.6 * unit, 0));
+  const tb::Point second = doc_->layout->LayOutWorldToScreenPoint(P(0, 0.6 * unit));
+  EXPECT_FALSE(tool.CanStart(first));
+  EXPECT_EQ(tool.clickedCount, 2);
+  EXPECT_FALSE(tool.CanStart(second));
+  ASSERT_EQ(tool.clickedCount, 4);
+  const ToolPoint* p = tool.Points();
+  // Each line from the crossing towards its clicked side.
+  ExpectNear(P(p[0].v, p[0].h), P(-unit, 0), 1e-9);
+  ExpectNear(P(p[1].v, p[1].h), P(unit, 0), 1e-9);
+  ExpectNear(P(p[2].v, p[2].h), P(0, -unit), 1e-9);
+  ExpectNear(P(p[3].v, p[3].h), P(0, unit), 1e-9);
+  // The fifth point is the arc point: a quarter circle between the clicks.
+  auto* q = reinterpret_cast<ToolPoint*>(tb::Deref(buffer.get()));
+  q[4] = {0.3 * unit, 0.3 * unit};
+  tool.clickedCount = 5;
+  tb::Handle h = tool.BuildResult();
+  tool.pointBuffer = own;
+  tool.clickedCount = ownCount;
+  ASSERT_TRUE(h);
+  tool.ComputeElementBounds(h);
+  Own(h);
+  const AngularDimElement& e = *AngularRecord(h);
+  EXPECT_NEAR(double(e.endAngle) - double(e.startAngle), 90, 1e-4);
+  EXPECT_EQ(TextOf(h), Angle(90));
+
+  // A first click where no line is: three-point input.
+  tool.ActivateTool(false, 1524);
+  tb::OwnedHandle empty(tb::NewHandleClear(8 * std::int32_t(sizeof(ToolPoint))));
+  tool.pointBuffer = empty.get();
+  tool.clickedCount = 0;
+  EXPECT_TRUE(tool.CanStart(doc_->layout->LayOutWorldToScreenPoint(P(3 * unit, 3 * unit))));
+  EXPECT_EQ(tool.capacity, 3);
+  tool.pointBuffer = own;
+  tool.clickedCount = ownCount;
+  tool.ActivateTool(false, 1524);
+  EXPECT_EQ(tool.capacity, 5);
+}
+
 TEST_F(AngularTest, TextsEditsAndTheOtherByteOrder) {
   TAngDimTool& tool = Tool();
   tb::Handle& h = Make({P(0, 0), Dir(0, 2), P(0, 0), Dir(90, 2), Dir(45)});
