@@ -96,6 +96,37 @@ TEST_F(ChainFileTest, ClickedDimensionsAreSavedAndReopenedUnchanged) {
   EXPECT_TRUE(SameRecord(list.ElementAt(0), chained));
 }
 
+TEST_F(ChainFileTest, EveryDimensionKindIsSavedAndReopenedUnchanged) {
+  const auto make = [&](std::int16_t kind, std::vector<RealPair> points) {
+    std::vector<ToolPoint> given;
+    for (const RealPair& p : points) given.push_back({p.first, p.second});
+    TTool& tool = *handler_->ToolOfKind(kind);
+    tb::Handle h = PerformToolWithPoints(tool, std::int16_t(given.size()), given.data());
+    EXPECT_TRUE(h) << kind;
+    doc_->Space(1)->AddElement(h, false, false, false);
+    return h;
+  };
+  const std::vector<tb::Handle> made = {
+      make(5, {{0, 0}, {1, 1}}),
+      make(20, {{0, 0}, {1, 0}, {2, 0}, {0.5, 0.4}, {1.5, 0.4}, {0, 0.3}, {2, 0.3}}),
+      make(54, {{0, 0}, {1, 0}, {2, 0}, {0.5, 0.4}, {1.5, 0.4}, {0, 0.3}, {2, 0.3}}),
+      make(21, {{0, 0}, {3, 0}, {4, 1}}),
+      make(23, {{0, 0}, {10, 0}, {20, 5}}),
+      make(22, {{0, 0}, {1, 0}, {0, 0}, {0, 1}, {0.5, 0.5}}),
+  };
+  const fs::path path = folder_ / "kinds.OBX";
+  Save(*doc_, path);
+  TMainDocument& back = OpenDrawing(path);
+  EXPECT_TRUE(alerts_.empty());
+  TLayerG& list = *back.Space(1)->list2D;
+  ASSERT_EQ(list.ElementCount(), std::int32_t(made.size()));
+  for (std::size_t k = 0; k < made.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(ToolOfElement(list.ElementAt(std::int32_t(k)))->kind, ToolOfElement(made[k])->kind);
+    EXPECT_TRUE(SameRecord(list.ElementAt(std::int32_t(k)), made[k]));
+  }
+}
+
 TEST_F(ChainFileTest, ADamagedDimensionRecordIsRefusedAndTheRestOpens) {
   tb::Handle first = DrawWith(1520, {{40, 40}, {40, 140}, {80, 140}});
   tb::Handle second = DrawWith(1520, {{150, 40}, {150, 100}, {190, 100}});
