@@ -9,11 +9,8 @@
 
 namespace {
 
-TTool* TBreakToolMake() { return new TBreakTool(); }
-TTool* TCirclTang_to_2CirclRestToolMake() { return new TCirclTang_to_2CirclRestTool(); }
 TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
-TTool* TFreeRectToolMake() { return new TFreeRectTool(); }
 TTool* THLimitPlaneToolMake() { return new THLimitPlaneTool(); }
 TTool* THandPanMake() { return new THandPan(); }
 TTool* TIndexedLibTool2DMake() { return new TIndexedLibTool2D(); }
@@ -21,20 +18,15 @@ TTool* TIndexedLibTool3DMake() { return new TIndexedLibTool3D(); }
 TTool* TLightSourceToolMake() { return new TLightSourceTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
-TTool* TPerpendicularRestToolMake() { return new TPerpendicularRestTool(); }
 TTool* TPictureToolMake() { return new TPictureTool(); }
-TTool* TProcesChamferTrimMake() { return new TProcesChamferTrim(); }
 TTool* TProcesCopyMake() { return new TProcesCopy(); }
 TTool* TProcesCopyFlipMake() { return new TProcesCopyFlip(); }
 TTool* TProcesCopyNMake() { return new TProcesCopyN(); }
 TTool* TProcesCopyTransfMake() { return new TProcesCopyTransf(); }
 TTool* TProcesCopyTransfNMake() { return new TProcesCopyTransfN(); }
-TTool* TProcesExtendMake() { return new TProcesExtend(); }
 TTool* TProcesFlipMake() { return new TProcesFlip(); }
 TTool* TProcesMoveMake() { return new TProcesMove(); }
 TTool* TProcesRotateMake() { return new TProcesRotate(); }
-TTool* TProcesRoundedTrimMake() { return new TProcesRoundedTrim(); }
-TTool* TProcesTrimMake() { return new TProcesTrim(); }
 TTool* TProportionToolMake() { return new TProportionTool(); }
 TTool* TPublisherToolMake() { return new TPublisherTool(); }
 TTool* TReplicateMake() { return new TReplicate(); }
@@ -49,7 +41,6 @@ TTool* TSetUniversHeightMake() { return new TSetUniversHeight(); }
 TTool* TSnapToolMake() { return new TSnapTool(); }
 TTool* TSpinCenterToolMake() { return new TSpinCenterTool(); }
 TTool* TSubcriberToolMake() { return new TSubcriberTool(); }
-TTool* TTangentRestToolMake() { return new TTangentRestTool(); }
 TTool* TToolMake() { return new TTool(); }
 TTool* TTool3DMake() { return new TTool3D(); }
 TTool* TVLimitPlaneToolMake() { return new TVLimitPlaneTool(); }
@@ -58,8 +49,9 @@ TTool* TXRefPublishToolMake() { return new TXRefPublishTool(); }
 TTool* TXRefSubscriToolMake() { return new TXRefSubscriTool(); }
 
 // The kinds of the drawing, editing, dimensioning and 3D modelling tools
-// (tools2d/, editing/, dimensions/, model3d/) are made by class name: their units register the
-// classes at start-up. Without them the base tool holds their place.
+// (tools2d/, editing/, dimensions/, model3d/) are made by class name: their
+// units register the classes at start-up. Without them the base tool holds
+// their place.
 template <const char* kClassName>
 TTool* MakeByName() {
   if (fw::FindClassDesc(kClassName)) {
@@ -101,13 +93,22 @@ constexpr char kSelectPointByAreaName[] = "TSelectPointByArea";
 constexpr char kSetTextureDirectionName[] = "TSetTextureDirection";
 constexpr char kPolyMorphName[] = "TPolyMorfa";
 constexpr char kHashToolName[] = "THashTool";
-constexpr char kTArrowToolName[] = "TArrowTool";
-constexpr char kTMultiDimToolName[] = "TMultiDimTool";
-constexpr char kTArrowDimToolName[] = "TArrowDimTool";
-constexpr char kTAngDimToolName[] = "TAngDimTool";
-constexpr char kT2ArrowsDimToolName[] = "T2ArrowsDimTool";
-constexpr char kTBaseLineDimToolName[] = "TBaseLineDimTool";
-constexpr char kTArrow_and_TextToolName[] = "TArrow_and_TextTool";
+constexpr char kProcesTrimName[] = "TProcesTrim";
+constexpr char kProcesChamferTrimName[] = "TProcesChamferTrim";
+constexpr char kProcesExtendName[] = "TProcesExtend";
+constexpr char kProcesRoundedTrimName[] = "TProcesRoundedTrim";
+constexpr char kTangentRestName[] = "TTangentRestTool";
+constexpr char kPerpendicularRestName[] = "TPerpendicularRestTool";
+constexpr char kCirclTangName[] = "TCirclTang_to_2CirclRestTool";
+constexpr char kBreakToolName[] = "TBreakTool";
+constexpr char kFreeRectName[] = "TFreeRectTool";
+constexpr char kArrowName[] = "TArrowTool";
+constexpr char kMultiDimName[] = "TMultiDimTool";
+constexpr char kArrowDimName[] = "TArrowDimTool";
+constexpr char kAngDimName[] = "TAngDimTool";
+constexpr char k2ArrowsDimName[] = "T2ArrowsDimTool";
+constexpr char kBaseLineDimName[] = "TBaseLineDimTool";
+constexpr char kArrowTextName[] = "TArrow_and_TextTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -182,79 +183,79 @@ constexpr ToolRow kTransformRows[] = {
 // The rows the list makes itself; a family routine runs after kinds 8, 17
 // and 59, so that its tools take the kinds in between.
 constexpr ToolRow kToolRows[] = {
-    {MakeByName<kGroupKind>, 0, 0, kNone},                    // 0
-    {TSelectToolMake, 2000, 113, kNone},                      // 1
-    {MakeByName<kPolyLineName>, 1840, 0, kNone},              // 2
-    {TTool3DMake, -128, 0, kNone},                            // 3
-    {MakeByName<kLineName>, 1850, 0, kNone},                  // 4
-    {MakeByName<kTArrowToolName>, 1851, 0, kNone},            // 5
-    {TToolMake, -1, 0, kNone},                                // 6
-    {TToolMake, -1, 0, kNone},                                // 7
-    {TScrCenterToolMake, 2600, 0, kNone},                     // 8
-    {MakeByName<kRegPoly1Name>, 1890, 0, kNone},              // 17
-    {MakeByName<kTMultiDimToolName>, 1520, 0, kNone},         // 20
-    {MakeByName<kTArrowDimToolName>, 1522, 0, kNone},         // 21
-    {MakeByName<kTAngDimToolName>, 1524, 0, kNone},           // 22
-    {MakeByName<kT2ArrowsDimToolName>, 1523, 0, kNone},       // 23
-    {TIndexedLibTool2DMake, 1900, 0, kNone},                  // 24
-    {TIndexedLibTool3DMake, 1901, 0, kNone},                  // 25
-    {TSpinCenterToolMake, 720, 108, kDocAfter},               // 26
-    {MakeByName<kTextBlockName>, 1270, 0, kNone},             // 27
-    {MakeByName<kHashToolName>, 1160, 0, kNone},              // 28
-    {MakeByName<kParallelPolyName>, 1841, 0, kNone},          // 29
-    {MakeByName<kSplineToolName>, 1842, 0, kNone},            // 30
-    {TSnapToolMake, -10, 0, kNone},                           // 31
-    {MakeByName<kSetOriginToolName>, 3500, 0, kNone},         // 32
-    {MakeByName<kDistParalelaName>, 930, 0, kNone},           // 33
-    {TPictureToolMake, 940, 0, kNone},                        // 34
-    {MakeByName<kOneLineTextName>, 1271, 0, kNone},           // 35
-    {MakeByName<kPolyMorphName>, 1190, 0, kNone},             // 36
-    {TClippingPlanesToolMake, 150, 0, kNone},                 // 37
-    {TNewRectZoomMake, 2601, 148, kNone},                     // 38
-    {TWalkThroughMake, 1843, 145, kDisplayBefore},            // 39
-    {TDummyToolMake, 1570, 0, kNone},                         // 40
-    {TDummyToolMake, 1571, 0, kNone},                         // 41
-    {TDummyToolMake, 2570, 0, kNone},                         // 42
-    {TDummyToolMake, 2571, 0, kNone},                         // 43
-    {TLightSourceToolMake, 2572, 0, kNone},                   // 44
-    {TLightSourceToolMake, 2573, 0, kNone},                   // 45
-    {TPublisherToolMake, 550, 0, kNone},                      // 46
-    {TSubcriberToolMake, -551, 0, kNone},                     // 47
-    {MakeByName<kMemKind>, -560, 0, kNone},                   // 48
-    {MakeByName<kParMemKind>, -561, 0, kNone},                // 49
-    {MakeByName<kRegPoly2Name>, 1891, 0, kNone},              // 50
-    {TFreeRectToolMake, 1864, 0, kNone},                      // 51
-    {MakeByName<kSweepKind>, -562, 0, kNone},                 // 52
-    {MakeByName<kLinkKind>, -563, 0, kNone},                  // 53
-    {MakeByName<kTBaseLineDimToolName>, 1521, 0, kNone},      // 54
-    {MakeByName<kTArrow_and_TextToolName>, 1525, 0, kNone},   // 55
-    {MakeByName<kFreeOvalName>, 1884, 0, kNone},              // 56
-    {MakeByName<kFreeOvalArcName>, 1872, 0, kNone},           // 57
-    {TXRefPublishToolMake, 18700, 0, kNone},                  // 58
-    {TXRefSubscriToolMake, 18701, 0, kNone},                  // 59
-    {TProcesTrimMake, 2130, 138, kNone},                      // 70
-    {TProcesChamferTrimMake, 2131, 139, kNone},               // 71
-    {TProcesExtendMake, 2132, 140, kNone},                    // 72
-    {TProcesRoundedTrimMake, 2133, 139, kNone},               // 73
-    {THLimitPlaneToolMake, 10000, 0, kDocAfter},              // 74
-    {TVLimitPlaneToolMake, 10001, 0, kDocAfter},              // 75
-    {MakeByName<kSetPPageToolName>, 10002, 0, kNone},         // 76
-    {MakeByName<kSelectPointByAreaName>, 2001, 112, kNone},   // 77
-    {TSet3DViewPHMake, 140, 135, kBothAfter},                 // 78
-    {TToolMake, 0, 0, kNone},                                 // 79
-    {TSet3DViewPVMake, 141, 136, kBothAfter},                 // 80
-    {TSet3DViewPHVMake, 142, 135, kBothAfter},                // 81
-    {TDummyToolMake, 0, 0, kNone},                            // 82
-    {TTangentRestToolMake, -753, 0, kNone},                   // 83
-    {TPasteSpecialToolMake, 207, 0, kNone},                   // 84
+    {MakeByName<kGroupKind>, 0, 0, kNone},               // 0
+    {TSelectToolMake, 2000, 113, kNone},                 // 1
+    {MakeByName<kPolyLineName>, 1840, 0, kNone},         // 2
+    {TTool3DMake, -128, 0, kNone},                       // 3
+    {MakeByName<kLineName>, 1850, 0, kNone},             // 4
+    {MakeByName<kArrowName>, 1851, 0, kNone},            // 5
+    {TToolMake, -1, 0, kNone},                           // 6
+    {TToolMake, -1, 0, kNone},                           // 7
+    {TScrCenterToolMake, 2600, 0, kNone},                // 8
+    {MakeByName<kRegPoly1Name>, 1890, 0, kNone},         // 17
+    {MakeByName<kMultiDimName>, 1520, 0, kNone},         // 20
+    {MakeByName<kArrowDimName>, 1522, 0, kNone},         // 21
+    {MakeByName<kAngDimName>, 1524, 0, kNone},           // 22
+    {MakeByName<k2ArrowsDimName>, 1523, 0, kNone},       // 23
+    {TIndexedLibTool2DMake, 1900, 0, kNone},             // 24
+    {TIndexedLibTool3DMake, 1901, 0, kNone},             // 25
+    {TSpinCenterToolMake, 720, 108, kDocAfter},          // 26
+    {MakeByName<kTextBlockName>, 1270, 0, kNone},        // 27
+    {MakeByName<kHashToolName>, 1160, 0, kNone},         // 28
+    {MakeByName<kParallelPolyName>, 1841, 0, kNone},     // 29
+    {MakeByName<kSplineToolName>, 1842, 0, kNone},       // 30
+    {TSnapToolMake, -10, 0, kNone},                      // 31
+    {MakeByName<kSetOriginToolName>, 3500, 0, kNone},    // 32
+    {MakeByName<kDistParalelaName>, 930, 0, kNone},      // 33
+    {TPictureToolMake, 940, 0, kNone},                   // 34
+    {MakeByName<kOneLineTextName>, 1271, 0, kNone},      // 35
+    {MakeByName<kPolyMorphName>, 1190, 0, kNone},        // 36
+    {TClippingPlanesToolMake, 150, 0, kNone},            // 37
+    {TNewRectZoomMake, 2601, 148, kNone},                // 38
+    {TWalkThroughMake, 1843, 145, kDisplayBefore},       // 39
+    {TDummyToolMake, 1570, 0, kNone},                    // 40
+    {TDummyToolMake, 1571, 0, kNone},                    // 41
+    {TDummyToolMake, 2570, 0, kNone},                    // 42
+    {TDummyToolMake, 2571, 0, kNone},                    // 43
+    {TLightSourceToolMake, 2572, 0, kNone},              // 44
+    {TLightSourceToolMake, 2573, 0, kNone},              // 45
+    {TPublisherToolMake, 550, 0, kNone},                 // 46
+    {TSubcriberToolMake, -551, 0, kNone},                // 47
+    {MakeByName<kMemKind>, -560, 0, kNone},              // 48
+    {MakeByName<kParMemKind>, -561, 0, kNone},           // 49
+    {MakeByName<kRegPoly2Name>, 1891, 0, kNone},         // 50
+    {MakeByName<kFreeRectName>, 1864, 0, kNone},         // 51
+    {MakeByName<kSweepKind>, -562, 0, kNone},            // 52
+    {MakeByName<kLinkKind>, -563, 0, kNone},             // 53
+    {MakeByName<kBaseLineDimName>, 1521, 0, kNone},      // 54
+    {MakeByName<kArrowTextName>, 1525, 0, kNone},        // 55
+    {MakeByName<kFreeOvalName>, 1884, 0, kNone},         // 56
+    {MakeByName<kFreeOvalArcName>, 1872, 0, kNone},      // 57
+    {TXRefPublishToolMake, 18700, 0, kNone},             // 58
+    {TXRefSubscriToolMake, 18701, 0, kNone},             // 59
+    {MakeByName<kProcesTrimName>, 2130, 138, kNone},     // 70
+    {MakeByName<kProcesChamferTrimName>, 2131, 139, kNone},  // 71
+    {MakeByName<kProcesExtendName>, 2132, 140, kNone},   // 72
+    {MakeByName<kProcesRoundedTrimName>, 2133, 139, kNone},  // 73
+    {THLimitPlaneToolMake, 10000, 0, kDocAfter},         // 74
+    {TVLimitPlaneToolMake, 10001, 0, kDocAfter},         // 75
+    {MakeByName<kSetPPageToolName>, 10002, 0, kNone},    // 76
+    {MakeByName<kSelectPointByAreaName>, 2001, 112, kNone},  // 77
+    {TSet3DViewPHMake, 140, 135, kBothAfter},            // 78
+    {TToolMake, 0, 0, kNone},                            // 79
+    {TSet3DViewPVMake, 141, 136, kBothAfter},            // 80
+    {TSet3DViewPHVMake, 142, 135, kBothAfter},           // 81
+    {TDummyToolMake, 0, 0, kNone},                       // 82
+    {MakeByName<kTangentRestName>, -753, 0, kNone},      // 83
+    {TPasteSpecialToolMake, 207, 0, kNone},              // 84
     {MakeByName<kSetTextureDirectionName>, -8770, 0, kNone},  // 85
-    {TPerpendicularRestToolMake, -790, 0, kNone},             // 86
-    {TCirclTang_to_2CirclRestToolMake, -791, 0, kNone},       // 87
-    {TSetUniversHeightMake, 350, 150, kBothBefore},           // 88
-    {TSetUniversAzimuthMake, 351, 149, kBothBefore},          // 89
-    {TSet3DSectionLineMake, 8750, 0, kBothBefore},            // 90
-    {THandPanMake, 2602, 9, kNone},                           // 91
-    {TBreakToolMake, 2134, 138, kNone},                       // 92
+    {MakeByName<kPerpendicularRestName>, -790, 0, kNone},  // 86
+    {MakeByName<kCirclTangName>, -791, 0, kNone},        // 87
+    {TSetUniversHeightMake, 350, 150, kBothBefore},      // 88
+    {TSetUniversAzimuthMake, 351, 149, kBothBefore},     // 89
+    {TSet3DSectionLineMake, 8750, 0, kBothBefore},       // 90
+    {THandPanMake, 2602, 9, kNone},                      // 91
+    {MakeByName<kBreakToolName>, 2134, 138, kNone},      // 92
 };
 
 }  // namespace
