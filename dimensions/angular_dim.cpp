@@ -20,10 +20,10 @@
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
-#include "platform/text/mac_roman_case.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/byte_order.h"
+#include "platform/text/mac_roman_case.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
 #include "tools2d/one_line_text.h"
@@ -233,6 +233,12 @@ void TAngDimTool::ReadToolSettings(std::int16_t file) {
   }
   settings = block;
   LoadCurrentStyle();
+}
+
+void TAngDimTool::SetUpOptions(bool fromCommand) {
+  // Stand-in until the dimension dialog (view template 1021) exists: no
+  // dialog is shown and the settings stay as they are.
+  TTool::SetUpOptions(fromCommand);
 }
 
 void TAngDimTool::InitDefaults() {

@@ -133,6 +133,7 @@ class TAngDimTool : public TPCArcTool {
   void ReadToolSettings(std::int16_t file) override;
   void LoadCurrentStyle();
   void CreateStyleList();
+  void SetUpOptions(bool fromCommand) override;
 
   // Element side.
   void InitElementStyle(tb::Handle element) override;

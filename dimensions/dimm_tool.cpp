@@ -326,6 +326,13 @@ void TDimmTool::ReadToolSettings(std::int16_t file) {
   LoadCurrentStyle();
 }
 
+void TDimmTool::SetUpOptions(bool fromCommand) {
+  // Stand-in until the dimension dialog (view template 1021, its style
+  // pop-up and the head chooser) exists: no dialog is shown and the
+  // settings stay as they are.
+  TNotExtudeTool::SetUpOptions(fromCommand);
+}
+
 bool TDimmTool::ApplyTransform(tb::Handle* element, TransformRecord& record,
                                BeforeChangeProc before, void* userData) {
   switch (std::abs(record.code)) {

@@ -76,6 +76,7 @@ class TDimmTool : public TNotExtudeTool {
   void WriteToolSettings(std::int16_t file) override;
   void ReadToolSettings(std::int16_t file) override;
   bool IsDimension() const override { return true; }
+  void SetUpOptions(bool fromCommand) override;
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
 
