@@ -54,6 +54,15 @@ bool TArrowTool::IsValidElement(tb::Handle element) const {
   return false;
 }
 
+bool TArrowTool::StoredSizeFits(tb::Handle element, bool foreign) const {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || tb::GetHandleSize(element) != ElementHandleSize(2)) return false;
+  std::int16_t count = e->pointCount;
+  if (foreign)
+    count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
+  return count == 2;
+}
+
 tb::Handle TArrowTool::BuildResult() {
   const ToolPoint* p = Points();
   if (!p || clickedCount < 2) return tb::kNoHandle;

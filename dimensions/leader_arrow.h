@@ -27,6 +27,8 @@ class TArrowTool : public TDimmTool {
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
   bool IsValidElement(tb::Handle element) const override;
+  // The reader refuses what the store would refuse: another size or count.
+  bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   bool IsDimension() const override { return false; }
   tb::Handle BuildResult() override;
   // Codes 17 (the tool's settings) and 35 (the drawing's units).

@@ -157,5 +157,46 @@ TEST_F(ChainFileTest, ADamagedDimensionRecordIsRefusedAndTheRestOpens) {
   }
 }
 
+TEST_F(ChainFileTest, DamagedRadialAndAngularRecordsAreRefused) {
+  struct Case {
+    const char* name;
+    std::int16_t kind;
+    std::vector<ToolPoint> points;
+    std::int16_t count;  // written in place of the record's count
+  };
+  const std::vector<Case> cases = {
+      {"radius counting 4", 21, {{0, 0}, {3, 0}, {4, 1}}, 4},
+      {"angular counting 7", 22, {{0, 0}, {1, 0}, {0, 0}, {0, 1}, {0.5, 0.5}}, 7},
+      {"leader counting 3", 5, {{0, 0}, {1, 1}}, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& d = NewDocument();
+    TTool& tool = *d.toolHandler->ToolOfKind(c.kind);
+    tb::Handle damaged =
+        PerformToolWithPoints(tool, std::int16_t(c.points.size()), c.points.data());
+    TTool& line = *d.toolHandler->ToolOfKind(4);
+    const ToolPoint ends[2] = {{0, 0}, {2, 2}};
+    tb::Handle kept = PerformToolWithPoints(line, 2, ends);
+    ASSERT_TRUE(damaged && kept);
+    d.Space(1)->AddElement(damaged, false, false, false);
+    d.Space(1)->AddElement(kept, false, false, false);
+    const fs::path path = folder_ / "damaged_kinds.OBX";
+    Save(d, path);
+    const std::size_t at = std::size_t(ElementHeader(damaged)->scratch);
+    Bytes bytes = Read(path);
+    ASSERT_EQ(tools_test::Field<std::int32_t>(bytes, at + 4), c.kind);
+    std::memcpy(bytes.data() + at + 4 + 38, &c.count, 2);
+    Write(path, bytes);
+    TMainDocument& back = OpenDrawing(path);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], "Damaged elements were found and removed from the drawing.");
+    alerts_.clear();
+    TLayerG& list = *back.Space(1)->list2D;
+    ASSERT_EQ(list.ElementCount(), 1);
+    EXPECT_TRUE(SameRecord(list.ElementAt(0), kept));
+  }
+}
+
 }  // namespace
 }  // namespace dimensions_test
