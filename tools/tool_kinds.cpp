@@ -29,53 +29,6 @@ void SkipOwnSettings(TTool& tool, std::int16_t file) {
 
 ORB_FW_DEFINE_CLASS(TNotExtudeTool, TTool)
 
-ORB_FW_DEFINE_CLASS(TDimmTool, TNotExtudeTool)
-
-ORB_FW_DEFINE_CLASS(TArrowTool, TDimmTool)
-void TArrowTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-void TArrowTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-
-ORB_FW_DEFINE_CLASS(TMultiDimTool, TDimmTool)
-void TMultiDimTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-void TMultiDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-
-ORB_FW_DEFINE_CLASS(TArrowDimTool, TDimmTool)
-void TArrowDimTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-void TArrowDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-
-ORB_FW_DEFINE_CLASS(TAngDimTool, TPCArcTool)
-void TAngDimTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 5;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-void TAngDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-
-ORB_FW_DEFINE_CLASS(T2ArrowsDimTool, TDimmTool)
-void T2ArrowsDimTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-void T2ArrowsDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-
 ORB_FW_DEFINE_CLASS(TSpinCenterTool, TTool)
 void TSpinCenterTool::InitDefaults() {
   TTool::InitDefaults();
@@ -142,23 +95,6 @@ ORB_FW_DEFINE_CLASS(TSubcriberTool, TPublisherTool)
 void TSubcriberTool::InitDefaults() {
   TTool::InitDefaults();
   capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TBaseLineDimTool, TMultiDimTool)
-void TBaseLineDimTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-void TBaseLineDimTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-
-ORB_FW_DEFINE_CLASS(TArrow_and_TextTool, TDimmTool)
-void TArrow_and_TextTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
   minimumPoints = 2;
   completionCode = 3;
 }

@@ -35,20 +35,14 @@ ORB_TOOL_CLASS_HEAD(TNotExtudeTool, TTool)
                          void* userData) override;
 };
 
+// The dimension kinds (5, 20 to 23, 54 and 55) are the dimensioning tools'
+// own (dimensions/); the tool list makes them by class name.
+
 // The polyline and line tools (kinds 2 and 4) and the rectangle tools
 // (kinds 9 and 10) are the drawing tools' own (tools2d/); the tool list makes
 // them by class name.
 
-ORB_TOOL_CLASS_HEAD(TDimmTool, TNotExtudeTool)
-  bool IsDimension() const override { return true; }
-};
 
-ORB_TOOL_CLASS_HEAD(TArrowTool, TDimmTool)
-  void InitDefaults() override;
-  bool IsDimension() const override { return false; }
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-  void ReadToolSettings(std::int16_t file) override;
-};
 
 // The view tools (kinds 8, 38 and 91) are declared in view_tools.h.
 
@@ -64,44 +58,9 @@ ORB_TOOL_CLASS_HEAD(TArrowTool, TDimmTool)
 // The arcs (kinds 18 and 19) are the drawing tools' own (tools2d/); the tool
 // list makes them by class name.
 
-ORB_TOOL_CLASS_HEAD(TMultiDimTool, TDimmTool)
-  void InitDefaults() override;
-  bool IsMultiDimension() const override { return true; }
-  bool IsMeasuringDimension() const override { return true; }
-  bool IsChainedDimension() const override { return true; }
-  bool IsLinearDimension() const override { return true; }
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-  void ReadToolSettings(std::int16_t file) override;
-};
 
-ORB_TOOL_CLASS_HEAD(TArrowDimTool, TDimmTool)
-  void InitDefaults() override;
-  bool IsMeasuringDimension() const override { return true; }
-  bool IsLinearDimension() const override { return true; }
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-  void ReadToolSettings(std::int16_t file) override;
-};
 
-// Stand-in until the angular dimension moves to the dimensioning tools: its
-// class record names the arc by centre as parent; in code it derives from
-// TTool and answers the arc's kind questions.
-ORB_TOOL_CLASS_HEAD(TAngDimTool, TTool)
-  void InitDefaults() override;
-  bool IsCircularArc() const override { return true; }
-  bool IsCircleOrArc() const override { return true; }
-  bool IsDimension() const override { return true; }
-  bool IsMeasuringDimension() const override { return true; }
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-  void ReadToolSettings(std::int16_t file) override;
-};
 
-ORB_TOOL_CLASS_HEAD(T2ArrowsDimTool, TDimmTool)
-  void InitDefaults() override;
-  bool IsMeasuringDimension() const override { return true; }
-  bool IsLinearDimension() const override { return true; }
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-  void ReadToolSettings(std::int16_t file) override;
-};
 
 // The library instance kinds (24 and 25) are the editing tools' own
 // (editing/); the tool list makes them by class name.
@@ -186,15 +145,7 @@ ORB_TOOL_CLASS_HEAD(TSubcriberTool, TPublisherTool)
 // The free rectangle (kind 51) is the editing tools' own (editing/); the
 // tool list makes it by class name.
 
-ORB_TOOL_CLASS_HEAD(TBaseLineDimTool, TMultiDimTool)
-  void InitDefaults() override;
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
-  void ReadToolSettings(std::int16_t file) override;
-};
 
-ORB_TOOL_CLASS_HEAD(TArrow_and_TextTool, TDimmTool)
-  void InitDefaults() override;
-};
 
 // The ellipse and elliptical arc tools (kinds 56 and 57) are the drawing
 // tools' own (tools2d/); the tool list makes them by class name.

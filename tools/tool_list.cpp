@@ -9,18 +9,11 @@
 
 namespace {
 
-TTool* T2ArrowsDimToolMake() { return new T2ArrowsDimTool(); }
-TTool* TAngDimToolMake() { return new TAngDimTool(); }
-TTool* TArrowDimToolMake() { return new TArrowDimTool(); }
-TTool* TArrowToolMake() { return new TArrowTool(); }
-TTool* TArrow_and_TextToolMake() { return new TArrow_and_TextTool(); }
-TTool* TBaseLineDimToolMake() { return new TBaseLineDimTool(); }
 TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
 TTool* THLimitPlaneToolMake() { return new THLimitPlaneTool(); }
 TTool* THandPanMake() { return new THandPan(); }
 TTool* TLightSourceToolMake() { return new TLightSourceTool(); }
-TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
 TTool* TProcesCopyMake() { return new TProcesCopy(); }
@@ -52,9 +45,10 @@ TTool* TWalkThroughMake() { return new TWalkThrough(); }
 TTool* TXRefPublishToolMake() { return new TXRefPublishTool(); }
 TTool* TXRefSubscriToolMake() { return new TXRefSubscriTool(); }
 
-// The kinds of the drawing, editing and 3D modelling tools (tools2d/,
-// editing/, model3d/) are made by class name: their units register the
-// classes at start-up. Without them the base tool holds their place.
+// The kinds of the drawing, editing, dimensioning and 3D modelling tools
+// (tools2d/, editing/, dimensions/, model3d/) are made by class name: their
+// units register the classes at start-up. Without them the base tool holds
+// their place.
 template <const char* kClassName>
 TTool* MakeByName() {
   if (fw::FindClassDesc(kClassName)) {
@@ -105,6 +99,13 @@ constexpr char kPerpendicularRestName[] = "TPerpendicularRestTool";
 constexpr char kCirclTangName[] = "TCirclTang_to_2CirclRestTool";
 constexpr char kBreakToolName[] = "TBreakTool";
 constexpr char kFreeRectName[] = "TFreeRectTool";
+constexpr char kArrowName[] = "TArrowTool";
+constexpr char kMultiDimName[] = "TMultiDimTool";
+constexpr char kArrowDimName[] = "TArrowDimTool";
+constexpr char kAngDimName[] = "TAngDimTool";
+constexpr char k2ArrowsDimName[] = "T2ArrowsDimTool";
+constexpr char kBaseLineDimName[] = "TBaseLineDimTool";
+constexpr char kArrowTextName[] = "TArrow_and_TextTool";
 constexpr char kLibTool2DName[] = "TIndexedLibTool2D";
 constexpr char kLibTool3DName[] = "TIndexedLibTool3D";
 constexpr char kPictureToolName[] = "TPictureTool";
@@ -187,15 +188,15 @@ constexpr ToolRow kToolRows[] = {
     {MakeByName<kPolyLineName>, 1840, 0, kNone},         // 2
     {TTool3DMake, -128, 0, kNone},                       // 3
     {MakeByName<kLineName>, 1850, 0, kNone},             // 4
-    {TArrowToolMake, 1851, 0, kNone},                    // 5
+    {MakeByName<kArrowName>, 1851, 0, kNone},            // 5
     {TToolMake, -1, 0, kNone},                           // 6
     {TToolMake, -1, 0, kNone},                           // 7
     {TScrCenterToolMake, 2600, 0, kNone},                // 8
     {MakeByName<kRegPoly1Name>, 1890, 0, kNone},         // 17
-    {TMultiDimToolMake, 1520, 0, kNone},                 // 20
-    {TArrowDimToolMake, 1522, 0, kNone},                 // 21
-    {TAngDimToolMake, 1524, 0, kNone},                   // 22
-    {T2ArrowsDimToolMake, 1523, 0, kNone},               // 23
+    {MakeByName<kMultiDimName>, 1520, 0, kNone},         // 20
+    {MakeByName<kArrowDimName>, 1522, 0, kNone},         // 21
+    {MakeByName<kAngDimName>, 1524, 0, kNone},           // 22
+    {MakeByName<k2ArrowsDimName>, 1523, 0, kNone},       // 23
     {MakeByName<kLibTool2DName>, 1900, 0, kNone},        // 24
     {MakeByName<kLibTool3DName>, 1901, 0, kNone},        // 25
     {TSpinCenterToolMake, 720, 108, kDocAfter},          // 26
@@ -226,8 +227,8 @@ constexpr ToolRow kToolRows[] = {
     {MakeByName<kFreeRectName>, 1864, 0, kNone},         // 51
     {MakeByName<kSweepKind>, -562, 0, kNone},            // 52
     {MakeByName<kLinkKind>, -563, 0, kNone},             // 53
-    {TBaseLineDimToolMake, 1521, 0, kNone},              // 54
-    {TArrow_and_TextToolMake, 1525, 0, kNone},           // 55
+    {MakeByName<kBaseLineDimName>, 1521, 0, kNone},      // 54
+    {MakeByName<kArrowTextName>, 1525, 0, kNone},        // 55
     {MakeByName<kFreeOvalName>, 1884, 0, kNone},         // 56
     {MakeByName<kFreeOvalArcName>, 1872, 0, kNone},      // 57
     {TXRefPublishToolMake, 18700, 0, kNone},             // 58

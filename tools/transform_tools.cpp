@@ -65,8 +65,8 @@ std::int32_t MeasureStream(TLayerHandler& store) {
   return StreamCurrentContext().position;
 }
 
-// Stand-in until associated dimensions exist: there are no dependent
-// elements to bring up to date before a copy.
+// No dimension kind depends on other elements (each keeps its own points),
+// so there is nothing to bring up to date before a copy.
 void UpdateDimensions(TLayerHandler&) {}
 
 bool EnoughMemoryFor(double bytes) { return bytes < static_cast<double>(FreeMemoryTotal()); }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/layout.h"
+#include "dimensions/dimensions_unit.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
 #include "exchange/dwg/dwg_import.h"
@@ -71,7 +72,7 @@ int main(int argc, char** argv) {
   static const UnitInitialiser kUpperUnits[] = {
       ThreeDLookUnitInit, DialogUnitInit,   RegisterPopupControlCreators,
       InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
-      InitEditingUnit,    InitPolylineUnit, InitModel3DUnit,
+      InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
       InitThreeDMFUnit,   RegisterDwgImport,
       LayerDialogsUnitInit, SelectionWindowsUnitInit};

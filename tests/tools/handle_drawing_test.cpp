@@ -6,12 +6,12 @@
 #include <cmath>
 #include <memory>
 
+#include "context/drawing_context.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/windows/window_manager.h"
 #include "tests/tools/tools_test_support.h"
-#include "context/drawing_context.h"
 
 namespace {
 
@@ -52,8 +52,8 @@ TEST_F(HandleDrawingTest, HandlesAreDrawnOnlyInsideTheClipRectangle) {
     bool drawn;
   };
   const Case cases[] = {
-      {50, 50, true},   {200, 100, true},  // right and bottom edges count
-      {10, 10, true},   {201, 50, false}, {50, 9, false}, {300, 50, false},
+      {50, 50, true}, {200, 100, true},  // right and bottom edges count
+      {10, 10, true}, {201, 50, false}, {50, 9, false}, {300, 50, false},
   };
   for (const Case& c : cases) {
     tb::Rect all{0, 0, 280, 400};
@@ -71,7 +71,8 @@ TEST_F(HandleDrawingTest, HandlesAreDrawnOnlyInsideTheClipRectangle) {
 
 TEST_F(HandleDrawingTest, ElementWithoutVertexHandlesShowsItsBoundsCorners) {
   TMainDocument& d = NewDocument();
-  TTool& tool = *d.toolHandler->ToolOfKind(5);
+  // A kind of the base tool (the leader arrow of kind 5 shows its vertices).
+  TTool& tool = *d.toolHandler->ToolOfKind(6);
   tool.drawingContext->SetClipRect(tb::Rect{0, 0, 280, 400});
   const RealPair a = d.layout->LayOutScreenToWorldPoint({60, 80});
   const RealPair b = d.layout->LayOutScreenToWorldPoint({160, 240});
@@ -87,8 +88,8 @@ TEST_F(HandleDrawingTest, ElementWithoutVertexHandlesShowsItsBoundsCorners) {
   ASSERT_FALSE(tool.ShowsVertexHandles(h));
   tool.DrawHandles(h);
   // Corners (v, h): both vertices and the two other corners.
-  for (auto [v, hh] : {std::pair{60, 80}, std::pair{160, 240}, std::pair{60, 240},
-                       std::pair{160, 80}}) {
+  for (auto [v, hh] :
+       {std::pair{60, 80}, std::pair{160, 240}, std::pair{60, 240}, std::pair{160, 80}}) {
     EXPECT_EQ(PixelAt(hh, v), 0u) << v << "," << hh;
   }
   EXPECT_EQ(PixelAt(160, 110), 0xFFFFFFu) << "nothing between the corners";

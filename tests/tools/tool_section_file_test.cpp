@@ -2,9 +2,9 @@
 // tool framework is installed: the settings come back from the file.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "document/file_handler.h"
 #include "document/main_document.h"
@@ -16,9 +16,8 @@ namespace {
 class ToolSectionFileTest : public tools_test::ToolsTest {};
 
 TEST_F(ToolSectionFileTest, SettingsAndElementCountersComeBackFromTheFile) {
-  const std::filesystem::path path =
-      std::filesystem::path(::testing::TempDir()) /
-      ("tool_section_" + std::to_string(::getpid()) + ".OBX");
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                     ("tool_section_" + std::to_string(::getpid()) + ".OBX");
   TMainDocument& a = NewDocument();
   a.toolHandler->textSize = 18.5f;
   a.toolHandler->chamferAngle = 30.0;

@@ -33,8 +33,13 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
   TMainDocument& d = NewDocument();
   const Bytes b = Section(*d.toolHandler);
   // Every tool's record is 12 bytes; the parallel polyline's (kind 29)
-  // carries its 18 bytes of band settings behind.
-  ASSERT_EQ(b.size(), 4u + 204 + 2 + 92 * 12 + 18);
+  // carries its 18 bytes of band settings behind, and the chained,
+  // radius, diameter and baseline dimension tools (kinds 20, 21, 23, 54)
+  // their settings block, list flag, list head and one style; the leader
+  // (kind 5) its block and the list flag 0; the angular dimension (kind
+  // 22) its own block of 106 bytes and its list.
+  ASSERT_EQ(b.size(),
+            4u + 204 + 2 + 92 * 12 + 18 + 4 * (138 + 2 + 8 + 96) + 138 + 2 + (106 + 2 + 8 + 96));
   EXPECT_EQ(Field<std::int32_t>(b, 0), 204);
   const std::size_t k = 4;  // the block
   struct FieldCase {
@@ -76,12 +81,34 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
   }
   EXPECT_EQ(Field<std::int16_t>(b, 208), 93);
   constexpr int kParallelRecord = 28;  // kind 29
+  // Records 19, 20, 22 and 53: kinds 20, 21, 23 and 54; record 4: the
+  // leader; record 21: the angular dimension.
+  const auto isDimensionRecord = [](int i) { return i == 19 || i == 20 || i == 22 || i == 53; };
+  constexpr int kLeaderRecord = 4;
+  constexpr int kAngularRecord = 21;
+  std::size_t r = 210;
   for (int i = 0; i < 92; ++i) {
-    const std::size_t r = 210 + 12 * std::size_t(i) + (i > kParallelRecord ? 18 : 0);
+    std::int32_t own = 0;
+    if (i == kParallelRecord) own = 18;
+    if (isDimensionRecord(i) || i == kLeaderRecord) own = 138;
+    if (i == kAngularRecord) own = 106;
     EXPECT_EQ(Field<std::uint32_t>(b, r), kTagTV01) << "record " << i;
     EXPECT_EQ(Field<std::int32_t>(b, r + 4), 0);
-    EXPECT_EQ(Field<std::int32_t>(b, r + 8), i == kParallelRecord ? 18 : 0) << "record " << i;
+    EXPECT_EQ(Field<std::int32_t>(b, r + 8), own) << "record " << i;
+    r += 12 + std::size_t(own);
+    if (isDimensionRecord(i) || i == kAngularRecord) {
+      // The list flag, one style and current style 1.
+      EXPECT_EQ(b[r], 1) << "record " << i;
+      EXPECT_EQ(Field<std::int32_t>(b, r + 2), 1);
+      EXPECT_EQ(Field<std::int32_t>(b, r + 6), 1);
+      r += 2 + 8 + 96;
+    }
+    if (i == kLeaderRecord) {
+      EXPECT_EQ(b[r], 0);  // no style list
+      r += 2;
+    }
   }
+  EXPECT_EQ(r, b.size());
 }
 
 TEST_F(ToolSettingsTest, ReadingBackRestoresSettingsAndTheNameCount) {
@@ -212,14 +239,16 @@ TEST_F(ToolSettingsTest, DamagedSectionsFollowTheRulesAndARefusalChangesNothing)
   }
   extraTools.insert(extraTools.end(), 3, 0x11);
   Bytes ownLength = good;
-  std::memcpy(ownLength.data() + 210 + 12 * 5 + 8, "\x05\x00\x00\x00", 4);  // kind 6
+  // Kind 6 follows the leader's record (kind 5: 12 + 138 + 2 bytes).
+  constexpr std::size_t kKind6 = 210 + 12 * 4 + 152;
+  std::memcpy(ownLength.data() + kKind6 + 8, "\x05\x00\x00\x00", 4);
   // Kind 5 keeps own settings in a later version: 3 bytes, skipped.
   Bytes ownSettings(good.begin(), good.begin() + 210 + 12 * 4);
   Put<std::uint32_t>(ownSettings, kTagTV01);
   Put<std::int32_t>(ownSettings, 0);
   Put<std::int32_t>(ownSettings, 3);
   ownSettings.insert(ownSettings.end(), 3, 0x22);
-  ownSettings.insert(ownSettings.end(), good.begin() + 210 + 12 * 5, good.end());
+  ownSettings.insert(ownSettings.end(), good.begin() + kKind6, good.end());
   Bytes cut(good.begin(), good.begin() + 400);
   Bytes hugeOwn = extraTools;
   std::memcpy(hugeOwn.data() + hugeOwn.size() - 3 - 4, "\xFF\xFF\x00\x00", 4);

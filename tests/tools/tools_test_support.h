@@ -23,6 +23,7 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
+#include "dimensions/dimensions_unit.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
 #include "platform/failures/failures.h"
@@ -53,6 +54,7 @@ class ToolsTest : public testing::Test {
     InitTools2DUnit();
     InitEditingUnit();
     InitPolylineUnit();
+    DimensionUnitInit();
     // Points are converted without the snapping chain unless a test installs
     // a snap of its own.
     oldSnap_ = SetSnapWorldPointProc(nullptr);

@@ -1,0 +1,82 @@
+#include "dimensions/arrow_text_tool.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/layout.h"
+#include "document/layer_handler.h"
+#include "platform/failures/failures.h"
+#include "platform/fonts/font_numbers.h"
+
+ORB_FW_DEFINE_CLASS(TArrow_and_TextTool, TTool)
+
+namespace {
+
+constexpr std::int16_t kPolylineCommand = 1840;
+constexpr std::int16_t kTextBlockCommand = 1270;
+constexpr double kMetresPerPoint = 0.0254 / 72;
+
+}  // namespace
+
+TArrow_and_TextTool::TArrow_and_TextTool() { font = tb::applFont; }
+
+void TArrow_and_TextTool::InitDefaults() {
+  TTool::InitDefaults();
+  capacity = 1024;
+  minimumPoints = 2;
+  completionCode = 3;
+}
+
+tb::Handle TArrow_and_TextTool::BuildResult() {
+  const ToolPoint* p = Points();
+  const std::int16_t n = clickedCount;
+  if (!p || n <= 1 || !toolHandler || !layerHandler) return tb::kNoHandle;
+  const double scale = layout ? layout->drawingScale : 1.0;
+  const double d = p[n - 1].h > p[n - 2].h ? 1.0 : -1.0;
+  std::vector<Point2DRecord> points;
+  for (std::int16_t i = 0; i < n; ++i) points.push_back({p[i].v, p[i].h, 0});
+  const Point2DRecord tail{p[n - 1].v, p[n - 1].h + d * tailLength * scale, 0};
+  points.push_back(tail);
+
+  TToolHandler& handler = *toolHandler;
+  // The leader: an arrow at its first point only, whatever is current.
+  if (TTool* polyline = handler.FindToolById(kPolylineCommand)) {
+    const PenRecord pen = handler.currentPen;
+    const std::int16_t headMode = handler.headMode;
+    tb::ScopeExit restore([&] {
+      handler.currentPen = pen;
+      handler.headMode = headMode;
+    });
+    handler.currentPen.startHead = arrowHead;
+    handler.currentPen.endHead = 0;
+    handler.headMode = 1;
+    // The store leaves the leader's direction as clicked, so the arrow
+    // stays at the first point; it prepares polylines again afterwards.
+    layerHandler->preparePolylines = false;
+    tb::ScopeExit prepare([this] { layerHandler->preparePolylines = true; });
+    BuildElementWithTool(*layerHandler, *polyline, std::int16_t(points.size()), points.data(), true,
+                         false, true);
+  }
+  // The label at the tail's end, in the tool's text style.
+  if (TTool* text = handler.FindToolById(kTextBlockCommand)) {
+    const float size = handler.textSize;
+    const std::int16_t textFont = handler.textFont;
+    const std::uint8_t style = handler.textStyle;
+    const std::int16_t just = handler.textJustification;
+    tb::ScopeExit restore([&] {
+      handler.textSize = size;
+      handler.textFont = textFont;
+      handler.textStyle = style;
+      handler.textJustification = just;
+    });
+    handler.textSize = static_cast<float>(std::lround(textSize / kMetresPerPoint));
+    handler.textFont = font;
+    handler.textStyle = face;
+    handler.textJustification = justification;
+    Point2DRecord at[2] = {tail, tail};
+    BuildElementWithTool(*layerHandler, *text, 2, at, true, false, true);
+  }
+  // Stand-in until the floating text view takes the new label: the text is
+  // not opened for typing.
+  return tb::kNoHandle;
+}

@@ -1,0 +1,446 @@
+#include "dimensions/dimm_tool.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "core/angle_helpers.h"
+#include "core/number_text.h"
+#include "core/reading_flags.h"
+#include "core/real_rects.h"
+#include "core/stream_stack.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/stream_fields.h"
+#include "platform/failures/failures.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
+#include "platform/resources/resource_strings.h"
+
+ORB_FW_DEFINE_CLASS(TDimmTool, TNotExtudeTool)
+
+namespace {
+
+constexpr std::int16_t kElementLabels = 142;
+constexpr std::int16_t kDimensionTextLabel = 32;
+constexpr std::int16_t kSpaceNames = 160;
+constexpr std::int16_t kCurrentSettingsName = 28;
+constexpr std::int32_t kPlacementEntrySize = 276;
+// Texts are measured at this many points and scaled to the asked size.
+constexpr double kMeasurePoints = 120.0;
+
+RealPair Add(RealPair a, RealPair b) { return {a.first + b.first, a.second + b.second}; }
+RealPair Sub(RealPair a, RealPair b) { return {a.first - b.first, a.second - b.second}; }
+RealPair Mul(double k, RealPair a) { return {k * a.first, k * a.second}; }
+double Dot(RealPair a, RealPair b) { return a.first * b.first + a.second * b.second; }
+double Norm(RealPair a) { return std::hypot(a.first, a.second); }
+
+std::string_view FieldText(const std::uint8_t* field) {
+  if (!field) return {};
+  return {reinterpret_cast<const char*>(field + 1), std::min<std::size_t>(field[0], 31)};
+}
+
+// Sets the port's text settings for a scope and puts them back.
+class PortTextScope {
+ public:
+  PortTextScope(std::int16_t font, std::uint8_t face, std::int16_t size) {
+    tb::GetPort(&port_);
+    if (!port_) return;
+    font_ = port_->txFont;
+    face_ = port_->txFace;
+    size_ = port_->txSize;
+    tb::TextFont(font);
+    tb::TextFace(face);
+    tb::TextSize(size);
+  }
+  ~PortTextScope() {
+    if (!port_) return;
+    tb::TextFont(font_);
+    tb::TextFace(face_);
+    tb::TextSize(size_);
+  }
+  PortTextScope(const PortTextScope&) = delete;
+  PortTextScope& operator=(const PortTextScope&) = delete;
+  bool HasPort() const { return port_ != nullptr; }
+
+ private:
+  tb::GrafPtr port_ = nullptr;
+  std::int16_t font_ = 0;
+  tb::Style face_ = 0;
+  std::int16_t size_ = 0;
+};
+
+// Vertex k (0-based) of the stored list, when the record has it.
+RealPair RawVertex(tb::Handle element, std::int32_t k) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || k < 0 || k >= e->pointCount) return {};
+  const Point2DRecord* v = ElementVertex(element, k + 1);
+  return {v->first, v->second};
+}
+void PutRawVertex(tb::Handle element, std::int32_t k, RealPair p) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || k < 0 || k >= e->pointCount) return;
+  Point2DRecord* v = ElementVertex(element, k + 1);
+  v->first = p.first;
+  v->second = p.second;
+}
+
+}  // namespace
+
+std::string FormatToleranceValue(double value, std::int16_t precision) {
+  tb::Str255 out;
+  FormatRealTextTrim2(value, 1, precision, out);
+  std::string s = out.Str();
+  // Trailing zeros (and a bare separator) go, whatever the separator is.
+  const std::size_t sep = s.find_first_not_of("-0123456789");
+  if (sep != std::string::npos) {
+    while (s.size() > sep + 1 && s.back() == '0') s.pop_back();
+    if (s.size() == sep + 1) s.pop_back();
+  }
+  return s;
+}
+
+double MeasureDimensionText(const TLayOut* /*layout*/, const tb::Str255& text, double textSize,
+                            std::int16_t font, std::uint8_t face, double* descent) {
+  if (descent) *descent = 0;
+  // The text is measured at 120 points and scaled to the world size: the
+  // pixel width at the drawing scale and the world length of one pixel
+  // there cancel, so the width is the world size times the width in
+  // points over 120.
+  PortTextScope scope(font, face, static_cast<std::int16_t>(kMeasurePoints));
+  if (!scope.HasPort()) return 0;
+  const double pixels = tb::TextWidth(text.bytes, 1, static_cast<std::int16_t>(text.Length()));
+  tb::FontInfo info;
+  tb::GetFontInfo(&info);
+  if (descent) *descent = textSize / kMeasurePoints * info.descent;
+  return textSize / kMeasurePoints * pixels;
+}
+
+void LayOutDimensionText(TLayOut* layout, DimensionTextLayout& d) {
+  // 1. Direction; two equal points are no line points.
+  RealPair u{0, -1}, n{1, 0};
+  const bool line = d.firstPoint && d.secondPoint && !(*d.firstPoint == *d.secondPoint);
+  if (line) {
+    const RealPair diff = Sub(*d.firstPoint, *d.secondPoint);
+    u = Mul(1.0 / Norm(diff), diff);
+    n = {-u.second, u.first};
+  }
+  // 2. Sign of the axes.
+  const std::int16_t firstSign = layout ? layout->firstAxisSign : -1;
+  const std::int16_t secondSign = layout ? layout->secondAxisSign : 1;
+  const double s = -(firstSign * secondSign);
+  // 3. Text angle.
+  const double a = RadiansToDegrees(VectorAngle(&u.second, &u.first));
+  d.angle = static_cast<float>(secondSign == -1 ? a : 180 - a);
+  // 4. Text.
+  if (d.text.Empty()) {
+    tb::Str255 value;
+    if (layout) {
+      const std::uint8_t savedSuffix = layout->dimensionSuffix;
+      layout->dimensionSuffix = d.showUnitNames;
+      // Stand-in until subscribed drawing parts scale their dimension
+      // values: the dimension value factor is 1.
+      constexpr double kValueFactor = 1.0;
+      if (d.unitSystem) {
+        layout->FormatLengthWithUnitSystem(d.value * kValueFactor, value, *d.unitSystem,
+                                           d.precision);
+      } else if (d.angleStyle) {
+        layout->FormatAngleWithStyle(d.value, value, *d.angleStyle, d.precision);
+      }
+      layout->dimensionSuffix = savedSuffix;
+    }
+    std::string joined(FieldText(d.prefix));
+    joined += value.Str();
+    joined += FieldText(d.suffix);
+    if (joined.size() > 31) joined.resize(31);
+    d.text.Assign(joined);
+  }
+  // 5. Width and descent.
+  double descent = 0;
+  const tb::Str255 text(d.text.View());
+  const double w = MeasureDimensionText(layout, text, d.textSize, d.font, d.face, &descent);
+  d.width = w;
+  const RealPair v = Mul(s * descent, n);
+  // 6. Tolerances, measured at half size.
+  double tw = 0;
+  if (d.tolerancesShown) {
+    const tb::Str255 plus(" +" + FormatToleranceValue(d.plusTolerance, d.precision));
+    const tb::Str255 minus(" -" + FormatToleranceValue(d.minusTolerance, d.precision));
+    tw = std::max(MeasureDimensionText(layout, plus, d.textSize / 2, d.font, d.face, nullptr),
+                  MeasureDimensionText(layout, minus, d.textSize / 2, d.font, d.face, nullptr));
+  }
+  d.toleranceWidth = tw;
+  // 7. Automatic placement.
+  if (d.automaticPlacement && d.firstPoint) {
+    const double l = d.value;
+    RealPair shift{0, 0};
+    if (d.justification == 1) shift = Mul(0.5 * (l - w - tw), u);
+    if (d.justification == -1) shift = Mul(l - w - tw, u);
+    d.anchor = Add(Sub(*d.firstPoint, shift), Mul(s * d.textOffset, n));
+  }
+  // 8. Tolerance points.
+  d.lowerTolerance = Sub(d.anchor, Mul(w, u));
+  d.upperTolerance = Add(d.lowerTolerance, Mul(0.5 * d.textSize * s, n));
+  // 9. Box.
+  const RealPair b0 = Sub(d.anchor, Mul(0.5, v));
+  const RealPair e = Mul(w + tw, u);
+  const RealPair h = Add(Mul(s * d.textSize, n), Mul(0.5, v));
+  d.box[0] = b0;
+  d.box[1] = Sub(b0, e);
+  d.box[2] = Add(Sub(b0, e), h);
+  d.box[3] = Add(b0, h);
+}
+
+// ---- The tool ----------------------------------------------------------------------------------
+
+TDimmTool::TDimmTool() { std::memset(&settings, 0, sizeof settings); }
+
+TDimmTool::~TDimmTool() {
+  if (styleList) styleList->Free();
+  styleList = nullptr;
+}
+
+bool TDimmTool::CurrentStyle(DimensionStyle& out) const {
+  if (!styleList) return false;
+  const std::int32_t k = styleList->currentStyle;
+  if (k >= 1 && k < 6) {
+    if (!BuiltInDimensionStyles || k > BuiltInDimensionStyles->GetSize()) return false;
+    BuiltInDimensionStyles->GetAt(k, out);
+    return true;
+  }
+  if (k >= 6 && k - 5 <= styleList->GetSize()) {
+    styleList->GetAt(k - 5, out);
+    return true;
+  }
+  return false;
+}
+
+void TDimmTool::LoadCurrentStyle() {
+  DimensionStyle s;
+  if (!CurrentStyle(s)) return;
+  DimToolSettings& b = settings;
+  b.textFont = s.textFont;
+  b.textSize = s.textSize;
+  b.textFace = s.textFace;
+  b.justification = s.justification;
+  b.sizes[0] = s.sizes[0];
+  if (commandNumber == 1520 || commandNumber == 1521) {
+    b.secondMarker = static_cast<std::uint8_t>(s.secondMarker & 0xFF);
+    b.firstMarker = s.firstMarker;
+    for (int i = 1; i < 5; ++i) b.sizes[i] = s.sizes[i];
+    b.intervalDistance = s.intervalDistance;
+  }
+  b.decimalPlaces = s.decimalPlaces;
+  b.fractionPrecision = s.fractionPrecision;
+  b.tolerancesShown = static_cast<std::uint8_t>(s.tolerancesShown & 0xFF);
+  b.plusTolerance = s.plusTolerance;
+  b.minusTolerance = s.minusTolerance;
+  b.dialogUnit = s.dialogUnit;
+}
+
+void TDimmTool::CreateStyleList() {
+  auto* list = new TDimSettingList();
+  try {
+    list->Configure();
+    DimensionStyle s;
+    InitDimensionStyle(s);
+    tb::Str255 name;
+    tb::GetIndString(name, kSpaceNames, kCurrentSettingsName);
+    SetStr31Field(s.name, name.View());
+    list->Append(s);
+  } catch (...) {
+    list->Free();
+    throw;
+  }
+  list->currentStyle = 1;
+  if (styleList) styleList->Free();
+  styleList = list;
+}
+
+void TDimmTool::WriteToolSettings(std::int16_t file) {
+  stream_fields::Write<std::uint32_t>(file, settingsSignature);
+  stream_fields::Write<std::int32_t>(file, elementCounter);
+  stream_fields::Write<std::int32_t>(file, kDimToolSettingsSize);
+  stream_fields::WriteRaw(file, &settings, kDimToolSettingsSize);
+  const std::uint8_t flag[2] = {static_cast<std::uint8_t>(styleList ? 1 : 0), 0};
+  stream_fields::WriteRaw(file, flag, 2);
+  if (!styleList) return;
+  stream_fields::Write<std::int32_t>(file, styleList->GetSize());
+  stream_fields::Write<std::int32_t>(file, styleList->currentStyle);
+  for (std::int32_t i = 1; i <= styleList->GetSize(); ++i) {
+    DimensionStyle s;
+    styleList->GetAt(i, s);
+    WriteDimensionStyle(s, file);
+  }
+}
+
+void TDimmTool::ReadToolSettings(std::int16_t file) {
+  std::int32_t length = 0;
+  ReadToolSettingsHeader(file, length);
+  const std::int64_t left = stream_fields::BytesLeft();
+  if (length < 0 || (left >= 0 && length > left)) {
+    stream_fields::Damaged("tool settings of kind " + std::to_string(kind) + ": own length " +
+                           std::to_string(length));
+  }
+  if (length != kDimToolSettingsSize) {
+    // A block of another layout: skipped whole, the tool keeps its own.
+    std::uint8_t scratch[256];
+    while (length > 0) {
+      const std::int32_t n = std::min<std::int32_t>(length, 256);
+      stream_fields::ReadRaw(file, scratch, n);
+      length -= n;
+    }
+    return;
+  }
+  // Everything is read into copies first: a damaged list leaves the tool as
+  // it was.
+  DimToolSettings block;
+  stream_fields::ReadRaw(file, &block, kDimToolSettingsSize);
+  if (ForeignByteOrderFlag) SwapDimToolSettings(block);
+  std::uint8_t flag[2] = {0, 0};
+  stream_fields::ReadRaw(file, flag, 2);
+  if (flag[0] == 0) {
+    settings = block;
+    LoadCurrentStyle();
+    return;
+  }
+  const std::int32_t count = stream_fields::Read<std::int32_t>(file);
+  const std::int32_t current = stream_fields::Read<std::int32_t>(file);
+  stream_fields::CheckCount(count, kDimensionStyleSize,
+                            "dimension styles of kind " + std::to_string(kind));
+  std::vector<DimensionStyle> styles(static_cast<std::size_t>(count));
+  for (DimensionStyle& s : styles) ReadDimensionStyle(s, file);
+  settings = block;
+  // A tool without a list of its own (the leader) reads the stored list and
+  // discards it, so the stream stays aligned.
+  if (styleList) {
+    for (std::int32_t i = 0; i < count; ++i) {
+      if (i == 0 && styleList->GetSize() >= 1)
+        styleList->SetAt(1, styles[0]);
+      else
+        styleList->Append(styles[std::size_t(i)]);
+    }
+    styleList->currentStyle = current;
+  }
+  LoadCurrentStyle();
+}
+
+void TDimmTool::SetUpOptions(bool fromCommand) {
+  // Stand-in until the dimension dialog (view template 1021, its style
+  // pop-up and the head chooser) exists: no dialog is shown and the
+  // settings stay as they are.
+  TNotExtudeTool::SetUpOptions(fromCommand);
+}
+
+bool TDimmTool::ApplyTransform(tb::Handle* element, TransformRecord& record,
+                               BeforeChangeProc before, void* userData) {
+  switch (std::abs(record.code)) {
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 16:
+    case 18:
+    case 34:
+    case 36:
+      return false;
+    default:
+      return TNotExtudeTool::ApplyTransform(element, record, before, userData);
+  }
+}
+
+void TDimmTool::GetExtentPoints(tb::Handle element, double& a, double& b, double& c) const {
+  a = b = c = 0;
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || e->pointCount < 2) return;
+  const Point2DRecord* p = ElementVertex(element, 1);
+  const Point2DRecord* q = ElementVertex(element, 2);
+  a = std::hypot(q->first - p->first, q->second - p->second);
+}
+
+double TDimmTool::MeasureText(const tb::Str255& text, double size, std::int16_t font,
+                              std::uint8_t face, double* descent) const {
+  return MeasureDimensionText(layout, text, size, font, face, descent);
+}
+
+bool TDimmTool::GetDimensionPoints(std::int16_t, tb::Handle, RealPair&, RealPair&) const {
+  return false;
+}
+
+void TDimmTool::GetTextReferencePoints(tb::Handle, std::int16_t, RealPair out[4]) const {
+  for (int k = 0; k < 4; ++k) out[k] = {};
+}
+
+std::int16_t TDimmTool::DimensionCount(tb::Handle) const { return 0; }
+void TDimmTool::GetDimensionText(tb::Handle, std::int16_t, tb::Str255& out) const {
+  out = tb::Str255();
+}
+void TDimmTool::SetDimensionText(tb::Handle, std::int16_t, const tb::Str255&) {}
+
+std::int32_t TDimmTool::TextPointVertex(tb::Handle element, std::int16_t i) const {
+  return VertexCount(element) + i - 1;
+}
+
+void TDimmTool::WriteDimensionTextLines(std::int16_t stream, tb::Handle element) {
+  tb::Str255 label;
+  tb::GetIndString(label, kElementLabels, kDimensionTextLabel);
+  const std::int16_t count = DimensionCount(element);
+  for (std::int16_t i = 1; i <= count; ++i) {
+    RealPair p, q;
+    GetDimensionPoints(i, element, p, q);
+    const RealPair diff = Sub(q, p);
+    const double len = Norm(diff);
+    const RealPair u = len > 0 ? Mul(1.0 / len, diff) : RealPair{0, 0};
+    const RealPair w{u.second, -u.first};
+    const RealPair tp = Sub(RawVertex(element, TextPointVertex(element, i)), p);
+    tb::Str255 along, across, text;
+    if (layout) {
+      layout->FormatLength(Dot(tp, u), along);
+      layout->FormatLength(Dot(tp, w), across);
+    }
+    GetDimensionText(element, i, text);
+    std::string line = label.Str() + '\t' + std::to_string(i) + '\t' + along.Str() + '\t' +
+                       across.Str() + '\t' + text.Str() + '\r';
+    StreamWriteTextLine(stream, layerHandler ? layerHandler->textIndent : 0, tb::Str255(line));
+  }
+}
+
+void TDimmTool::PlaceDimensionTexts(tb::Handle element, const std::uint8_t* entries) {
+  if (!entries) return;
+  const std::int16_t count = DimensionCount(element);
+  for (std::int16_t i = 1; i <= count; ++i) {
+    const std::uint8_t* entry = entries + std::size_t(i - 1) * kPlacementEntrySize;
+    std::int32_t index = 0;
+    double along = 0, across = 0;
+    std::memcpy(&index, entry, 4);
+    if (index != i) continue;
+    std::memcpy(&along, entry + 4, 8);
+    std::memcpy(&across, entry + 12, 8);
+    const std::uint8_t* text = entry + 20;
+    SetDimensionText(
+        element, i, tb::Str255(std::string_view(reinterpret_cast<const char*>(text + 1), text[0])));
+    RealPair p, q;
+    GetDimensionPoints(i, element, p, q);
+    const RealPair diff = Sub(q, p);
+    const double len = Norm(diff);
+    const RealPair u = len > 0 ? Mul(1.0 / len, diff) : RealPair{0, 0};
+    const RealPair w{u.second, -u.first};
+    const RealPair t = Add(Add(p, Mul(along, u)), Mul(across, w));
+    PutRawVertex(element, TextPointVertex(element, i), t);
+  }
+  ComputeElementBounds(element);
+}
+
+void TDimmTool::MoveTextPoint(tb::Handle element, std::int16_t i, const RealPair& point,
+                              bool follow) {
+  RealPair p = point;
+  if (follow) {
+    RealPair r[4];
+    GetTextReferencePoints(element, i, r);
+    p = Add(p, Add(Mul(0.5, Sub(r[0], r[1])), Mul(0.5, Sub(r[0], r[3]))));
+  }
+  PutRawVertex(element, TextPointVertex(element, i), p);
+  ComputeElementBounds(element);
+}

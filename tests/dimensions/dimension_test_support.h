@@ -1,0 +1,93 @@
+// Shared set-up of the dimensioning tests: a drawing document with its tool
+// list, an offscreen scene the chained and baseline tools draw into (its
+// port also measures the texts), and builders of chained records from
+// clicks, from given vertices or raw.
+#pragma once
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "context/windows_drawing_calls.h"
+#include "dimensions/chain_dim.h"
+#include "dimensions/dimension_kinds.h"
+#include "shell/windows_drawing.h"
+#include "tests/tools2d/offscreen_scene.h"
+#include "tests/tools2d/tools2d_test_support.h"
+
+namespace dimensions_test {
+
+using tools2d_test::OffscreenDrawingTest;
+using tools2d_test::Tools2DTest;
+
+inline RealPair P(double x, double y) { return {x, y}; }
+
+class DimensionTest : public OffscreenDrawingTest<Tools2DTest> {
+ protected:
+  void SetUp() override {
+    Tools2DTest::SetUp();
+    OpenScene({{20, 54}, 1, 6, 10, false});
+    // Rotated texts are drawn through the shell's drawing calls.
+    InstallShellDrawingCalls();
+  }
+  void TearDown() override {
+    InstallWindowsDrawingCalls(WindowsDrawingCalls{});
+    DrawnElementsLog().clear();
+    CloseScene();
+    Tools2DTest::TearDown();
+  }
+
+  TMultiDimTool& Chained() { return *dynamic_cast<TMultiDimTool*>(handler_->ToolOfKind(20)); }
+  TBaseLineDimTool& Baseline() {
+    return *dynamic_cast<TBaseLineDimTool*>(handler_->ToolOfKind(54));
+  }
+
+  // Builds as the tool does after clicks (interactive) or from given
+  // vertices; the record is owned by the fixture and its bounds computed.
+  tb::Handle& Build(TMultiDimTool& tool, const std::vector<RealPair>& points, bool interactive) {
+    tb::OwnedHandle buffer(
+        tb::NewHandleClear(std::int32_t(points.size() + 1) * std::int32_t(sizeof(ToolPoint))));
+    auto* p = reinterpret_cast<ToolPoint*>(tb::Deref(buffer.get()));
+    for (std::size_t i = 0; i < points.size(); ++i) p[i] = {points[i].first, points[i].second};
+    gNonInteractiveBuild = interactive ? 0 : 1;
+    tb::Handle h;
+    {
+      ToolPointsLoan loan(tool, static_cast<std::int16_t>(points.size()), buffer.get());
+      h = tool.BuildResult();
+    }
+    gNonInteractiveBuild = 0;
+    EXPECT_TRUE(h);
+    if (h) tool.ComputeElementBounds(h);
+    return Own(h);
+  }
+
+  // The vertices of a record (0-based).
+  static std::vector<RealPair> AllVertices(tb::Handle h) {
+    std::vector<RealPair> out;
+    for (std::int32_t k = 0; k < ElementHeader(h)->pointCount; ++k)
+      out.push_back(ChainVertex(h, k));
+    return out;
+  }
+  static std::string Text(tb::Handle h, std::int32_t i) {
+    const ChainDimSegment& s = *GetDimensionSegment(h, i);
+    return std::string(reinterpret_cast<const char*>(s.text + 1), s.text[0]);
+  }
+  // The length formatted as the dimension of the record formats it.
+  std::string Formatted(tb::Handle h, double length) {
+    const ChainDimData& d = *GetDimensionElementData(h);
+    tb::Str255 text;
+    const std::uint8_t saved = doc_->layout->dimensionSuffix;
+    doc_->layout->dimensionSuffix = d.showUnitNames;
+    doc_->layout->FormatLengthWithUnitSystem(length, text, d.unitSystem, d.precision);
+    doc_->layout->dimensionSuffix = saved;
+    return std::string(reinterpret_cast<const char*>(d.prefix + 1), d.prefix[0]) + text.Str() +
+           std::string(reinterpret_cast<const char*>(d.suffix + 1), d.suffix[0]);
+  }
+};
+
+inline void ExpectNear(RealPair a, RealPair b, double tolerance = 1e-9) {
+  EXPECT_NEAR(a.first, b.first, tolerance);
+  EXPECT_NEAR(a.second, b.second, tolerance);
+}
+
+}  // namespace dimensions_test
