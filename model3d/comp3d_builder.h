@@ -66,6 +66,8 @@ class TCreateComp3DElement : public fw::TObject {
   std::int32_t VertexCount() const { return vertexCount_; }
   std::int32_t IndexCount() const { return indexCount_; }
   std::int32_t FaceCount() const { return faceCount_; }
+  // The x, y, z of vertex k (1-based, within the vertex count).
+  const double* VertexAt(std::int32_t k) const { return Vertex(k); }
 
  private:
   void AppendVertex(double x, double y, double z);
