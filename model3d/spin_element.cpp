@@ -89,11 +89,14 @@ void TCreateSpinElement::Build(tb::Handle* element) {
 
   // Snap the profile onto the axis and its nearly level edges level.
   const double c = centre[1];
-  auto radial = [&](Point2DRecord& p) -> double& { return axisFlag ? p.first : p.second; };
-  auto axial = [&](Point2DRecord& p) -> double& { return axisFlag ? p.second : p.first; };
+  // The records are packed: their reals are read and written by value.
+  auto radial = [&](const Point2DRecord& p) { return axisFlag ? p.first : p.second; };
+  auto axial = [&](const Point2DRecord& p) { return axisFlag ? p.second : p.first; };
+  auto setRadial = [&](Point2DRecord& p, double x) { (axisFlag ? p.first : p.second) = x; };
+  auto setAxial = [&](Point2DRecord& p, double x) { (axisFlag ? p.second : p.first) = x; };
   auto radialBounds = [&](double& lo, double& hi) {
     lo = hi = radial(shape.vertices.front());
-    for (Point2DRecord& p : shape.vertices) {
+    for (const Point2DRecord& p : shape.vertices) {
       lo = std::min(lo, radial(p));
       hi = std::max(hi, radial(p));
     }
@@ -103,10 +106,10 @@ void TCreateSpinElement::Build(tb::Handle* element) {
   const double extent = std::abs(hi - lo);
   const double t = extent > 0 ? std::pow(10.0, std::round(std::log10(extent)) - 6) : 0;
   for (Point2DRecord& p : shape.vertices)
-    if (std::abs(radial(p) - c) <= t) radial(p) = c;
+    if (std::abs(radial(p) - c) <= t) setRadial(p, c);
   for (std::size_t i = 0; i + 1 < shape.vertices.size(); ++i) {
     if (std::abs(axial(shape.vertices[i]) - axial(shape.vertices[i + 1])) <= t)
-      axial(shape.vertices[i]) = axial(shape.vertices[i + 1]);
+      setAxial(shape.vertices[i], axial(shape.vertices[i + 1]));
   }
   radialBounds(lo, hi);
   if (lo < c && c < hi) {
