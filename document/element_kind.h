@@ -475,6 +475,9 @@ class TTool : public fw::TObject {
   virtual bool IsGroup() const { return false; }
   virtual bool IsXRef() const { return false; }
   virtual bool IsLibraryInstance() const { return false; }
+  // Placeholder kinds answer true: a stored element of the kind is dropped
+  // when a list is read.
+  virtual bool DropsStoredElements() const { return false; }
   virtual bool IsText() const { return false; }
   virtual bool IsPolyline() const { return false; }
   virtual bool IsSelectionTool() const { return false; }
