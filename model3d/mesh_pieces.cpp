@@ -21,6 +21,7 @@ tb::Handle GroupMeshPieces(TToolHandler& handler, const tb::Handle* pieces, std:
     ToolOfElement(pieces[i])->ComputeElementBounds(pieces[i]);
     SetGroupMember(group, i + 1, pieces[i]);
   }
+  ElementHeader(group)->pointCount = std::int16_t(count);
   if (TTool* t = ToolOfElement(group)) t->ComputeElementBounds(group);
   return group;
 }
