@@ -2,6 +2,7 @@
 
 #include "editing/group_tool.h"
 #include "editing/memory_kinds.h"
+#include "tools/sweep_hooks.h"
 #include "tools2d/polyline_tools.h"
 
 void InitEditingUnit() {
@@ -15,4 +16,5 @@ void InitEditingUnit() {
     if (auto* parallel = dynamic_cast<TParallMemTool*>(handler.FindToolById(-561)))
       WrapInParallelMemoryGroup(*parallel, element);
   });
+  SetSweepMemoryMaker(SweepMemBuildElement);
 }
