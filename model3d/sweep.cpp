@@ -28,6 +28,8 @@ constexpr std::int16_t kSplitIntoPieces = 121;
 constexpr std::int16_t kUprightImpossible = 155;
 constexpr std::int32_t kMostContours = 1000;
 
+std::int32_t gLastSweepGrowths = 0;
+
 struct V3 {
   double x = 0, y = 0, z = 0;
 };
@@ -120,6 +122,8 @@ Estimate EstimateMember(const PolygonShape& s, std::int64_t railEntries) {
 
 }  // namespace
 
+std::int32_t LastSweepGrowthCount() { return gLastSweepGrowths; }
+
 bool AppendLoopReferenceVertices(tb::Handle rail) {
   MeshLists l;
   if (!GetMeshLists(rail, l) || l.faceCount < 1) return false;
@@ -141,6 +145,7 @@ tb::Handle BuildSweptMesh(tb::Handle rail, tb::Handle section, bool invert, bool
   TTool* railTool = rail ? ToolOfElement(rail) : nullptr;
   if (!railTool || !railTool->Is3D(rail) || !section || !tool.toolHandler) return tb::kNoHandle;
   TToolHandler& handler = *tool.toolHandler;
+  gLastSweepGrowths = 0;
   const bool had = references;
   MeshLists lists;
   if (!GetMeshLists(rail, lists)) return tb::kNoHandle;
@@ -217,6 +222,9 @@ tb::Handle BuildSweptMesh(tb::Handle rail, tb::Handle section, bool invert, bool
     TCreateComp3DElement builder;
     builder.Comp3DBegin(&handler, std::int32_t(std::min<std::int64_t>(e.vertices, 1 << 30)),
                         std::int32_t(std::min<std::int64_t>(e.faces, 1 << 30)));
+    // Side quadrilaterals take five entries each, the caps one per vertex.
+    builder.Comp3DReserveIndices(
+        std::int32_t(std::min<std::int64_t>(5 * e.faces + 2 * shape.VertexCount(), 1 << 28)));
     bool solid = true;
     for (std::size_t r = 0; r < loops.size(); ++r) {
       const std::vector<V3>& P = loops[r];
@@ -355,6 +363,7 @@ tb::Handle BuildSweptMesh(tb::Handle rail, tb::Handle section, bool invert, bool
       if (!closedRail && !(front && back)) solid = false;
     }
 
+    gLastSweepGrowths += builder.GrowthCount();
     std::vector<tb::Handle> pieces;
     if (builder.Comp3DIsFull()) {
       std::int32_t count = 0;

@@ -26,6 +26,10 @@ tb::Handle BuildSweptMesh(tb::Handle rail, tb::Handle section, bool invert, bool
                           TTool& tool, double endScaleH, double endScaleV,
                           std::uint8_t sectionMode);
 
+// How often the builders of the last BuildSweptMesh had to grow a block
+// beyond the size the estimates set aside.
+std::int32_t LastSweepGrowthCount();
+
 // Adds one vertex per loop after the rail's vertices (all zero): the record
 // grows by 26 bytes a loop. False, changing nothing, when the rail is not a
 // sound mesh record.

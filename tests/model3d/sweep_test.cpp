@@ -37,6 +37,16 @@ TEST_F(SweepTest, AClosedSquareRailWithACircleGivesARingWithoutCaps) {
   EXPECT_GT(Volume(result), 30) << "faces turn outwards";
 }
 
+TEST_F(SweepTest, TheBuilderIsBegunWithTheEstimatesAndNeverRegrows) {
+  tb::Handle section = MakeSection(Polygon(32, 1));
+  std::vector<P3> points;
+  for (int i = 0; i < 100; ++i) points.push_back({double(i), 0, 0});
+  tb::Handle& h = Sweep(Rail(points), section);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(LastSweepGrowthCount(), 0);
+  EXPECT_EQ(int(Vertices3D(h).size()), 100 * 32);
+}
+
 TEST_F(SweepTest, AnOpenRailIsCappedByTheFrontAndBackFlags) {
   tb::Handle section = MakeSection(Polygon(12, 1));
   struct Case {
