@@ -58,7 +58,7 @@ RealPair Scaled(const RealPair& a, double length) {
 
 bool ConstructionPending(const TLayOut& layout) { return layout.snapState != kSnapNone; }
 
-// ---- Stand-ins until the circle snaps and the construction tools exist ---------------------
+// ---- Circles and the two-circle step ------------------------------------------------------
 
 // Whether the element is a circle: its two radii equal within the
 // drawing's precision for its bounds.
@@ -73,47 +73,8 @@ bool IsRoundCircle(tb::Handle element) {
          std::abs(radii[0] - radii[1]) < PrecisionScaleOfBox(bounds);
 }
 
-void TangentToolClick(TTool& tool, tb::Handle element);
-
 bool TwoCircleStep(TMainDocument& document, tb::Handle element, const PickRecord&) {
   return SwitchToTangentCircleTool(document, element);
-}
-
-void RecordToolCall(ConstructionToolCall::Kind kind, const TTool* tool, tb::Handle element,
-                    std::int16_t caseNumber = 0) {
-  ConstructionToolCall call;
-  call.kind = kind;
-  call.tool = tool;
-  call.element = element.id;
-  call.caseNumber = caseNumber;
-  ConstructionToolCalls().push_back(call);
-}
-
-// Stand-in until the tangent constraint tool exists: it offers one case.
-std::int16_t TangentCaseCount(const TTool&) { return 1; }
-
-// Stand-in until the tangent constraint tool exists: the case is recorded.
-void TangentCircleSolve(TTool& tool, std::int16_t caseNumber, tb::Handle element) {
-  RecordToolCall(ConstructionToolCall::kTangentSolve, &tool, element, caseNumber);
-}
-
-// Stand-in until the tangent constraint tool exists: the element is recorded
-// and accepted when its hit part admits a tangent.
-bool TangentSetup(TTool& tool, tb::Handle element, const PickRecord& pick) {
-  if (!(PickSnapKinds(pick) & kSnapTangent)) return false;
-  RecordToolCall(ConstructionToolCall::kTangentSetup, &tool, element);
-  return true;
-}
-
-// Stand-in until the perpendicular constraint tool exists: recorded.
-void PerpendicularSetup(TTool& tool, tb::Handle element, const PickRecord&, TTool* previous) {
-  RecordToolCall(ConstructionToolCall::kPerpendicularSetup, &tool, element);
-  ConstructionToolCalls().back().previous = previous;
-}
-
-// Stand-in until the circle-tangent-to-two-circles tool exists: recorded.
-void TangentToolClick(TTool& tool, tb::Handle element) {
-  RecordToolCall(ConstructionToolCall::kTangentToolClick, &tool, element);
 }
 
 // ---- Keys ------------------------------------------------------------------------------
@@ -302,11 +263,6 @@ DrawingKeyHooks* SetDrawingKeyHooks(DrawingKeyHooks* hooks) { return std::exchan
 
 DrawingKeyHooks& CurrentDrawingKeyHooks() { return gHooks ? *gHooks : gDefaultHooks; }
 
-std::vector<ConstructionToolCall>& ConstructionToolCalls() {
-  static std::vector<ConstructionToolCall> calls;
-  return calls;
-}
-
 SnapTargetFlags ClassifySnapTargets(tb::Handle picked, const PickRecord& pickedPick, bool second,
                                     const PickRecord& secondPick, const TToolHandler* tools) {
   SnapTargetFlags flags{};
@@ -327,8 +283,7 @@ SnapTargetFlags ClassifySnapTargets(tb::Handle picked, const PickRecord& pickedP
   // kind of pick than a segment, takes neither parallels nor perpendiculars.
   bool constrained = false;
   if (current && current->IsTangentConstraint()) {
-    const std::int16_t cases = TangentCaseCount(*current);
-    constrained = cases == 0 || PickPrimitive(pickedPick) != kPrimitiveSegment;
+    constrained = !current->ReferenceIsCircle() || PickPrimitive(pickedPick) != kPrimitiveSegment;
   }
   if (!constrained && !(current && current->IsPerpendicularConstraint())) {
     flags[kSnapTargetParallel] = (bits & kSnapParallel) != 0;
@@ -475,7 +430,7 @@ void SnapKeyIntersection(TMainDocument& document, tb::Handle element, const Pick
 void SnapKeyParallel(TMainDocument& document, tb::Handle element, const PickRecord& pick) {
   TTool* tool = CurrentTool(document);
   if (tool && tool->IsTangentConstraint()) {
-    TangentCircleSolve(*tool, 3, element);
+    tool->TangentToSecondElement(element, pick, 3);
     return;
   }
   if (!element || PickSnapKinds(pick) == 0) {
@@ -502,12 +457,12 @@ void SnapKeyPerpendicular(TMainDocument& document, tb::Handle element, const Pic
   TTool* tool = CurrentTool(document);
   if (!tool) return;
   if (tool->IsTangentConstraint()) {
-    TangentCircleSolve(*tool, 1, element);
+    tool->TangentToSecondElement(element, pick, 1);
     return;
   }
   if (TwoCircleStep(document, element, pick)) return;
   if (tool->commandNumber == kCircleTangentToTwoCirclesTool && element) {
-    TangentToolClick(*tool, element);
+    tool->SetThirdCircle(element);
     return;
   }
   if (PickSnapKinds(pick) == 0) {
@@ -520,7 +475,7 @@ void SnapKeyPerpendicular(TMainDocument& document, tb::Handle element, const Pic
         CurrentDrawingKeyHooks().SelectTool(tools, kPerpendicularConstraintTool, 1)) {
       if (TTool* chosen = tools.CurrentTool()) {
         chosen->RedrawFeedback();
-        PerpendicularSetup(*chosen, element, pick, tool);
+        chosen->PerpendicularSetup(element, pick, tool);
       }
     }
     return;
@@ -582,7 +537,7 @@ void SnapKeyTangent(TMainDocument& document, tb::Handle element, const PickRecor
   }
   if (TwoCircleStep(document, element, pick)) return;
   if (tool && tool->IsTangentConstraint()) {
-    TangentCircleSolve(*tool, 2, element);
+    tool->TangentToSecondElement(element, pick, 2);
     return;
   }
   if (!element || PickSnapKinds(pick) == 0) {
@@ -592,7 +547,7 @@ void SnapKeyTangent(TMainDocument& document, tb::Handle element, const PickRecor
   if (!HasClickedPoints(tool)) {
     TToolHandler* tools = document.toolHandler;
     TTool* tangent = tools ? tools->FindToolById(kTangentConstraintTool) : nullptr;
-    if (tangent && TangentSetup(*tangent, element, pick))
+    if (tangent && tangent->TangentSetup(element, pick))
       hooks.SelectTool(*tools, kTangentConstraintTool, 1);
     return;
   }
@@ -648,7 +603,7 @@ bool SwitchToTangentCircleTool(TMainDocument& document, tb::Handle element) {
   if (!hooks.SelectTool(*tools, kCircleTangentToTwoCirclesTool, 1)) return false;
   TTool* tangent = tools->CurrentTool();
   if (!tangent) return false;
-  TangentToolClick(*tangent, reference);
-  TangentToolClick(*tangent, element);
+  // The picked circle first, the perpendicular tool's reference second.
+  tangent->CircleTangentSetup(element, reference);
   return true;
 }

@@ -135,27 +135,6 @@ class DrawingKeyHooks {
 DrawingKeyHooks* SetDrawingKeyHooks(DrawingKeyHooks* hooks);
 DrawingKeyHooks& CurrentDrawingKeyHooks();
 
-// ---- Stand-ins for the construction tools ------------------------------------------------
-// Until the tangent, perpendicular and parallel-distance construction tools
-// exist, what the keys hand them is recorded here, in order.
-struct ConstructionToolCall {
-  enum Kind : std::int16_t {
-    kReferenceLine = 1,   // no longer recorded: the tool takes its line (TTool::SetReferenceLine)
-    kTangentSolve = 2,    // TangentCircleSolve (caseNumber, element)
-    kPerpendicularSetup,  // PerpendicularSetup (element, previous tool)
-    kTangentSetup,        // TangentSetup (element)
-    kTangentToolClick,    // the two-circle tool takes the element
-  };
-  Kind kind = kReferenceLine;
-  std::int16_t caseNumber = 0;
-  std::uint32_t element = 0;
-  RealPair p;
-  RealPair q;
-  const TTool* tool = nullptr;
-  const TTool* previous = nullptr;
-};
-std::vector<ConstructionToolCall>& ConstructionToolCalls();
-
 // The circle key on a circle while a perpendicular constraint started from
 // another circle (after a circle-by-points tool) runs: the tangent circle to
 // two circles (command -791) becomes the current tool and takes both

@@ -493,6 +493,25 @@ class TTool : public fw::TObject {
   // The element a constraint tool was given (the circle a perpendicular
   // constraint started from); none for other tools.
   virtual tb::Handle ConstraintElement() const { return tb::kNoHandle; }
+  // What the snap keys hand the construction tools; every other tool
+  // ignores it. The tangent tool takes the circle, arc or ellipse under the
+  // pick as its reference (false, nothing taken, without an element) ...
+  virtual bool TangentSetup(tb::Handle /*element*/, const PickRecord& /*pick*/) { return false; }
+  // ... and builds with a second element: case 1 the perpendicular key, 2
+  // the tangent key, 3 the parallel key.
+  virtual void TangentToSecondElement(tb::Handle /*element*/, const PickRecord& /*pick*/,
+                                      std::int16_t /*caseNumber*/) {}
+  // Whether the tangent tool's reference is a circle (its cases 1 and 3
+  // need one).
+  virtual bool ReferenceIsCircle() const { return false; }
+  // The perpendicular tool takes its reference element; `previous` is the
+  // drawing tool it returns to.
+  virtual void PerpendicularSetup(tb::Handle /*element*/, const PickRecord& /*pick*/,
+                                  TTool* /*previous*/) {}
+  // The two-circle tangent tool takes its two circles, then perhaps a
+  // third, which finishes it.
+  virtual void CircleTangentSetup(tb::Handle /*first*/, tb::Handle /*second*/) {}
+  virtual void SetThirdCircle(tb::Handle /*element*/) {}
   // The points where the element meets the line through a and b (at most
   // `capacity`), their number in `count`. The base meets nothing.
   virtual void IntersectWithGivenLine(tb::Handle element, const RealPair& a, const RealPair& b,

@@ -1,7 +1,11 @@
 #include "editing/editing_unit.h"
 
+#include "editing/break_tool.h"
+#include "editing/construction_tools.h"
+#include "editing/free_rect_tool.h"
 #include "editing/group_tool.h"
 #include "editing/memory_kinds.h"
+#include "editing/trim_tools.h"
 #include "tools/sweep_hooks.h"
 #include "tools2d/polyline_tools.h"
 
@@ -12,6 +16,10 @@ void InitEditingUnit() {
   (void)TParallMemTool::ClassRecord();
   (void)TSweepMemTool::ClassRecord();
   (void)TLinkMemTool::ClassRecord();
+  RegisterTrimTools();
+  RegisterConstructionTools();
+  RegisterBreakTool();
+  RegisterFreeRectTool();
   InstallWrapInParallelMemory([](TToolHandler& handler, tb::Handle* element) {
     if (auto* parallel = dynamic_cast<TParallMemTool*>(handler.FindToolById(-561)))
       WrapInParallelMemoryGroup(*parallel, element);

@@ -171,15 +171,6 @@ void TSubcriberTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TFreeRectTool, TRectangle1Tool)
-void TFreeRectTool::InitDefaults() {
-  TTool::InitDefaults();
-  linkable = 0;  // never chained into a linked polyline
-  capacity = 3;
-  minimumPoints = 3;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TBaseLineDimTool, TMultiDimTool)
 void TBaseLineDimTool::InitDefaults() {
   TTool::InitDefaults();
@@ -210,38 +201,6 @@ void TXRefSubscriTool::InitDefaults() {
   TTool::InitDefaults();
   capacity = 1024;
   minimumPoints = 1;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesTrim, TTool)
-void TProcesTrim::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesChamferTrim, TProcesTrim)
-void TProcesChamferTrim::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesExtend, TProcesTrim)
-void TProcesExtend::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 256;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TProcesRoundedTrim, TProcesTrim)
-void TProcesRoundedTrim::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
   completionCode = 3;
 }
 
@@ -283,36 +242,12 @@ void TSet3DViewPHV::InitDefaults() {
   completionCode = 6;
 }
 
-ORB_FW_DEFINE_CLASS(TTangentRestTool, TTool)
-void TTangentRestTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
-}
-
 ORB_FW_DEFINE_CLASS(TPasteSpecialTool, TTool)
 void TPasteSpecialTool::InitDefaults() {
   TTool::InitDefaults();
   capacity = 1;
   minimumPoints = 1;
   completionCode = 4;
-}
-
-ORB_FW_DEFINE_CLASS(TPerpendicularRestTool, TTool)
-void TPerpendicularRestTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TCirclTang_to_2CirclRestTool, TTool)
-void TCirclTang_to_2CirclRestTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 6;
 }
 
 ORB_FW_DEFINE_CLASS(TSetUniversHeight, TSet3DViewPH)
@@ -337,14 +272,6 @@ void TSet3DSectionLine::InitDefaults() {
   capacity = 2;
   minimumPoints = 2;
   completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TBreakTool, TTool)
-void TBreakTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1020;
-  minimumPoints = 1;
-  completionCode = 3;
 }
 
 bool TNotExtudeTool::TransformVertices(tb::Handle* element, TransformRecord& record,

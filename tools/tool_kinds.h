@@ -220,13 +220,8 @@ ORB_TOOL_CLASS_HEAD(TSubcriberTool, TPublisherTool)
   bool IsSubscriber() const override { return true; }
 };
 
-// The free rectangle placeholder belongs to the rectangle tool's family (its
-// class record names it as parent). Stand-in until it moves to the drawing
-// tools: in code it derives from TTool.
-ORB_TOOL_CLASS_HEAD(TFreeRectTool, TTool)
-  void InitDefaults() override;
-  bool IsRectangle() const override { return true; }
-};
+// The free rectangle (kind 51) is the editing tools' own (editing/); the
+// tool list makes it by class name.
 
 ORB_TOOL_CLASS_HEAD(TBaseLineDimTool, TMultiDimTool)
   void InitDefaults() override;
@@ -253,23 +248,8 @@ ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
 
 // The transform tools (kinds 60 to 69) are declared in transform_tools.h.
 
-ORB_TOOL_CLASS_HEAD(TProcesTrim, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesChamferTrim, TProcesTrim)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesExtend, TProcesTrim)
-  void InitDefaults() override;
-};
-
-ORB_TOOL_CLASS_HEAD(TProcesRoundedTrim, TProcesTrim)
-  void InitDefaults() override;
-};
+// The trim family (kinds 70 to 73) is the editing tools' own (editing/); the
+// tool list makes it by class name.
 
 // The limit-plane tools: four clicks in a vertical view draw two lines;
 // the first sets the lower working plane, the second the upper one (a level
@@ -327,27 +307,10 @@ ORB_TOOL_CLASS_HEAD(TSet3DViewPHV, TSet3DViewPH)
   void InitDefaults() override;
 };
 
-ORB_TOOL_CLASS_HEAD(TTangentRestTool, TTool)
-  void InitDefaults() override;
-  bool IsTangentConstraint() const override { return true; }
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
+// The construction tools (kinds 83, 86 and 87) are the editing tools' own
+// (editing/); the tool list makes them by class name.
 
 ORB_TOOL_CLASS_HEAD(TPasteSpecialTool, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TPerpendicularRestTool, TTool)
-  void InitDefaults() override;
-  bool IsPerpendicularConstraint() const override { return true; }
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
-
-ORB_TOOL_CLASS_HEAD(TCirclTang_to_2CirclRestTool, TTool)
   void InitDefaults() override;
   // Stand-in until the tool's own behaviour exists: it builds no element.
   tb::Handle BuildResult() override { return tb::kNoHandle; }
@@ -366,9 +329,6 @@ ORB_TOOL_CLASS_HEAD(TSet3DSectionLine, TSet3DViewPH)
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
 };
 
-ORB_TOOL_CLASS_HEAD(TBreakTool, TTool)
-  void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
-};
+// The break tool (kind 92) is the editing tools' own (editing/); the tool
+// list makes it by class name.
 // clang-format on

@@ -15,11 +15,8 @@ TTool* TArrowDimToolMake() { return new TArrowDimTool(); }
 TTool* TArrowToolMake() { return new TArrowTool(); }
 TTool* TArrow_and_TextToolMake() { return new TArrow_and_TextTool(); }
 TTool* TBaseLineDimToolMake() { return new TBaseLineDimTool(); }
-TTool* TBreakToolMake() { return new TBreakTool(); }
-TTool* TCirclTang_to_2CirclRestToolMake() { return new TCirclTang_to_2CirclRestTool(); }
 TTool* TClippingPlanesToolMake() { return new TClippingPlanesTool(); }
 TTool* TDummyToolMake() { return new TDummyTool(); }
-TTool* TFreeRectToolMake() { return new TFreeRectTool(); }
 TTool* THLimitPlaneToolMake() { return new THLimitPlaneTool(); }
 TTool* THandPanMake() { return new THandPan(); }
 TTool* TIndexedLibTool2DMake() { return new TIndexedLibTool2D(); }
@@ -28,20 +25,15 @@ TTool* TLightSourceToolMake() { return new TLightSourceTool(); }
 TTool* TMultiDimToolMake() { return new TMultiDimTool(); }
 TTool* TNewRectZoomMake() { return new TNewRectZoom(); }
 TTool* TPasteSpecialToolMake() { return new TPasteSpecialTool(); }
-TTool* TPerpendicularRestToolMake() { return new TPerpendicularRestTool(); }
 TTool* TPictureToolMake() { return new TPictureTool(); }
-TTool* TProcesChamferTrimMake() { return new TProcesChamferTrim(); }
 TTool* TProcesCopyMake() { return new TProcesCopy(); }
 TTool* TProcesCopyFlipMake() { return new TProcesCopyFlip(); }
 TTool* TProcesCopyNMake() { return new TProcesCopyN(); }
 TTool* TProcesCopyTransfMake() { return new TProcesCopyTransf(); }
 TTool* TProcesCopyTransfNMake() { return new TProcesCopyTransfN(); }
-TTool* TProcesExtendMake() { return new TProcesExtend(); }
 TTool* TProcesFlipMake() { return new TProcesFlip(); }
 TTool* TProcesMoveMake() { return new TProcesMove(); }
 TTool* TProcesRotateMake() { return new TProcesRotate(); }
-TTool* TProcesRoundedTrimMake() { return new TProcesRoundedTrim(); }
-TTool* TProcesTrimMake() { return new TProcesTrim(); }
 TTool* TProportionToolMake() { return new TProportionTool(); }
 TTool* TPublisherToolMake() { return new TPublisherTool(); }
 TTool* TReplicateMake() { return new TReplicate(); }
@@ -56,7 +48,6 @@ TTool* TSetUniversHeightMake() { return new TSetUniversHeight(); }
 TTool* TSnapToolMake() { return new TSnapTool(); }
 TTool* TSpinCenterToolMake() { return new TSpinCenterTool(); }
 TTool* TSubcriberToolMake() { return new TSubcriberTool(); }
-TTool* TTangentRestToolMake() { return new TTangentRestTool(); }
 TTool* TToolMake() { return new TTool(); }
 TTool* TTool3DMake() { return new TTool3D(); }
 TTool* TVLimitPlaneToolMake() { return new TVLimitPlaneTool(); }
@@ -108,6 +99,15 @@ constexpr char kSelectPointByAreaName[] = "TSelectPointByArea";
 constexpr char kSetTextureDirectionName[] = "TSetTextureDirection";
 constexpr char kPolyMorphName[] = "TPolyMorfa";
 constexpr char kHashToolName[] = "THashTool";
+constexpr char kProcesTrimName[] = "TProcesTrim";
+constexpr char kProcesChamferTrimName[] = "TProcesChamferTrim";
+constexpr char kProcesExtendName[] = "TProcesExtend";
+constexpr char kProcesRoundedTrimName[] = "TProcesRoundedTrim";
+constexpr char kTangentRestName[] = "TTangentRestTool";
+constexpr char kPerpendicularRestName[] = "TPerpendicularRestTool";
+constexpr char kCirclTangName[] = "TCirclTang_to_2CirclRestTool";
+constexpr char kBreakToolName[] = "TBreakTool";
+constexpr char kFreeRectName[] = "TFreeRectTool";
 
 // What the list sets on a new tool besides its command and cursor: the
 // document link and the 3D display link, made before or after the tool is
@@ -223,7 +223,7 @@ constexpr ToolRow kToolRows[] = {
     {MakeByName<kMemKind>, -560, 0, kNone},              // 48
     {MakeByName<kParMemKind>, -561, 0, kNone},           // 49
     {MakeByName<kRegPoly2Name>, 1891, 0, kNone},         // 50
-    {TFreeRectToolMake, 1864, 0, kNone},                 // 51
+    {MakeByName<kFreeRectName>, 1864, 0, kNone},         // 51
     {MakeByName<kSweepKind>, -562, 0, kNone},            // 52
     {MakeByName<kLinkKind>, -563, 0, kNone},             // 53
     {TBaseLineDimToolMake, 1521, 0, kNone},              // 54
@@ -232,10 +232,10 @@ constexpr ToolRow kToolRows[] = {
     {MakeByName<kFreeOvalArcName>, 1872, 0, kNone},      // 57
     {TXRefPublishToolMake, 18700, 0, kNone},             // 58
     {TXRefSubscriToolMake, 18701, 0, kNone},             // 59
-    {TProcesTrimMake, 2130, 138, kNone},                 // 70
-    {TProcesChamferTrimMake, 2131, 139, kNone},          // 71
-    {TProcesExtendMake, 2132, 140, kNone},               // 72
-    {TProcesRoundedTrimMake, 2133, 139, kNone},          // 73
+    {MakeByName<kProcesTrimName>, 2130, 138, kNone},     // 70
+    {MakeByName<kProcesChamferTrimName>, 2131, 139, kNone},  // 71
+    {MakeByName<kProcesExtendName>, 2132, 140, kNone},   // 72
+    {MakeByName<kProcesRoundedTrimName>, 2133, 139, kNone},  // 73
     {THLimitPlaneToolMake, 10000, 0, kDocAfter},         // 74
     {TVLimitPlaneToolMake, 10001, 0, kDocAfter},         // 75
     {MakeByName<kSetPPageToolName>, 10002, 0, kNone},    // 76
@@ -245,16 +245,16 @@ constexpr ToolRow kToolRows[] = {
     {TSet3DViewPVMake, 141, 136, kBothAfter},            // 80
     {TSet3DViewPHVMake, 142, 135, kBothAfter},           // 81
     {TDummyToolMake, 0, 0, kNone},                       // 82
-    {TTangentRestToolMake, -753, 0, kNone},              // 83
+    {MakeByName<kTangentRestName>, -753, 0, kNone},      // 83
     {TPasteSpecialToolMake, 207, 0, kNone},              // 84
     {MakeByName<kSetTextureDirectionName>, -8770, 0, kNone},  // 85
-    {TPerpendicularRestToolMake, -790, 0, kNone},        // 86
-    {TCirclTang_to_2CirclRestToolMake, -791, 0, kNone},  // 87
+    {MakeByName<kPerpendicularRestName>, -790, 0, kNone},  // 86
+    {MakeByName<kCirclTangName>, -791, 0, kNone},        // 87
     {TSetUniversHeightMake, 350, 150, kBothBefore},      // 88
     {TSetUniversAzimuthMake, 351, 149, kBothBefore},     // 89
     {TSet3DSectionLineMake, 8750, 0, kBothBefore},       // 90
     {THandPanMake, 2602, 9, kNone},                      // 91
-    {TBreakToolMake, 2134, 138, kNone},                  // 92
+    {MakeByName<kBreakToolName>, 2134, 138, kNone},      // 92
 };
 
 }  // namespace

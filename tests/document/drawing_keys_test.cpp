@@ -25,6 +25,60 @@
 
 namespace {
 
+// What the snap keys hand the construction tools, recorded in order by
+// tools that stand for them.
+struct ConstructionCall {
+  enum Kind : std::int16_t {
+    kTangentSolve = 2,  // TangentToSecondElement (element, case)
+    kPerpendicularSetup,
+    kTangentSetup,
+    kCircleTangentSetup,
+    kThirdCircle,
+  };
+  Kind kind = kTangentSolve;
+  std::int16_t caseNumber = 0;
+  std::uint32_t element = 0;
+  std::uint32_t other = 0;
+  const TTool* tool = nullptr;
+  const TTool* previous = nullptr;
+};
+std::vector<ConstructionCall>& ConstructionCalls() {
+  static std::vector<ConstructionCall> calls;
+  return calls;
+}
+class RecordingConstructionTool : public TTool {
+ public:
+  bool TangentSetup(tb::Handle element, const PickRecord& pick) override {
+    if (!(PickSnapKinds(pick) & kSnapTangent)) return false;
+    Record(ConstructionCall::kTangentSetup, element);
+    return true;
+  }
+  void TangentToSecondElement(tb::Handle element, const PickRecord&,
+                              std::int16_t caseNumber) override {
+    Record(ConstructionCall::kTangentSolve, element).caseNumber = caseNumber;
+  }
+  bool ReferenceIsCircle() const override { return true; }
+  void PerpendicularSetup(tb::Handle element, const PickRecord&, TTool* previous) override {
+    Record(ConstructionCall::kPerpendicularSetup, element).previous = previous;
+  }
+  void CircleTangentSetup(tb::Handle first, tb::Handle second) override {
+    Record(ConstructionCall::kCircleTangentSetup, first).other = second.id;
+  }
+  void SetThirdCircle(tb::Handle element) override {
+    Record(ConstructionCall::kThirdCircle, element);
+  }
+
+ private:
+  ConstructionCall& Record(ConstructionCall::Kind kind, tb::Handle element) {
+    ConstructionCall call;
+    call.kind = kind;
+    call.tool = this;
+    call.element = element.id;
+    ConstructionCalls().push_back(call);
+    return ConstructionCalls().back();
+  }
+};
+
 using doc_test::DocumentTest;
 using doc_test::MakeLine;
 
@@ -157,14 +211,14 @@ class DrawingKeysTest : public DocumentTest {
     layout_ = doc_->layout;
     doc_->documentViews[0] = &view_;
     tb::ResetBeepCount();
-    ConstructionToolCalls().clear();
+    ConstructionCalls().clear();
     // The cursor, and the world point under it.
     tools_->lastMousePoint = tb::Point{100, 120};
     cursor_ = layout_->LayOutScreenToWorldPoint(tools_->lastMousePoint);
   }
   void TearDown() override {
     for (TMainDocument* d : documents_) d->documentViews[0] = nullptr;
-    ConstructionToolCalls().clear();
+    ConstructionCalls().clear();
     SetDrawingKeyHooks(previousHooks_);
     DocumentTest::TearDown();
   }
@@ -628,7 +682,7 @@ TEST_F(DrawingKeysTest, AuxiliaryCommandIsRegisteredAndNeverUndoable) {
 
 namespace {
 
-class TangentConstraintKindTool : public TTool {
+class TangentConstraintKindTool : public RecordingConstructionTool {
  public:
   bool IsTangentConstraint() const override { return true; }
 };
@@ -640,7 +694,7 @@ TEST_F(TangentKeyTest, ConstraintToolsTakeTheSnapKeys) {
   const double r = 3.0;
   PickRecord pick;
   const tb::Handle circle = AddCircle({cursor_.first, cursor_.second - r}, r, r, pick);
-  TTool& perpendicular = *new TTool();
+  TTool& perpendicular = *new RecordingConstructionTool();
   tools_->AddTool(&perpendicular, kPerpendicularConstraintTool);
   TTool& tangent = *new TangentConstraintKindTool();
   tools_->AddTool(&tangent, kTangentConstraintTool);
@@ -651,26 +705,26 @@ TEST_F(TangentKeyTest, ConstraintToolsTakeTheSnapKeys) {
     Snap snap;
     TTool* current;
     std::int16_t selects;  // 0: no tool is chosen
-    ConstructionToolCall::Kind call;
+    ConstructionCall::Kind call;
     std::int16_t caseNumber;
     TTool* callTool;
   };
   const Case cases[] = {
       {"N hands over", SnapKeyPerpendicular, &drawing, kPerpendicularConstraintTool,
-       ConstructionToolCall::kPerpendicularSetup, 0, &perpendicular},
+       ConstructionCall::kPerpendicularSetup, 0, &perpendicular},
       {"T hands over", SnapKeyTangent, &drawing, kTangentConstraintTool,
-       ConstructionToolCall::kTangentSetup, 0, &tangent},
-      {"N in the tangent tool", SnapKeyPerpendicular, &tangent, 0,
-       ConstructionToolCall::kTangentSolve, 1, &tangent},
-      {"T in the tangent tool", SnapKeyTangent, &tangent, 0, ConstructionToolCall::kTangentSolve, 2,
+       ConstructionCall::kTangentSetup, 0, &tangent},
+      {"N in the tangent tool", SnapKeyPerpendicular, &tangent, 0, ConstructionCall::kTangentSolve,
+       1, &tangent},
+      {"T in the tangent tool", SnapKeyTangent, &tangent, 0, ConstructionCall::kTangentSolve, 2,
        &tangent},
-      {"P in the tangent tool", SnapKeyParallel, &tangent, 0, ConstructionToolCall::kTangentSolve,
-       3, &tangent},
+      {"P in the tangent tool", SnapKeyParallel, &tangent, 0, ConstructionCall::kTangentSolve, 3,
+       &tangent},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     hooks_.selected.clear();
-    ConstructionToolCalls().clear();
+    ConstructionCalls().clear();
     tools_->current = c.current->kind;
     c.snap(*doc_, circle, pick);
     if (c.selects != 0) {
@@ -679,13 +733,13 @@ TEST_F(TangentKeyTest, ConstraintToolsTakeTheSnapKeys) {
     } else {
       EXPECT_TRUE(hooks_.selected.empty());
     }
-    ASSERT_EQ(ConstructionToolCalls().size(), 1u);
-    EXPECT_EQ(ConstructionToolCalls()[0].kind, c.call);
-    EXPECT_EQ(ConstructionToolCalls()[0].caseNumber, c.caseNumber);
-    EXPECT_EQ(ConstructionToolCalls()[0].tool, c.callTool);
-    EXPECT_EQ(ConstructionToolCalls()[0].element, circle.id);
-    if (c.call == ConstructionToolCall::kPerpendicularSetup) {
-      EXPECT_EQ(ConstructionToolCalls()[0].previous, &drawing);
+    ASSERT_EQ(ConstructionCalls().size(), 1u);
+    EXPECT_EQ(ConstructionCalls()[0].kind, c.call);
+    EXPECT_EQ(ConstructionCalls()[0].caseNumber, c.caseNumber);
+    EXPECT_EQ(ConstructionCalls()[0].tool, c.callTool);
+    EXPECT_EQ(ConstructionCalls()[0].element, circle.id);
+    if (c.call == ConstructionCall::kPerpendicularSetup) {
+      EXPECT_EQ(ConstructionCalls()[0].previous, &drawing);
     }
   }
   EXPECT_EQ(tb::BeepCount(), 0);
@@ -731,28 +785,30 @@ TEST_F(TangentKeyTest, ASecondCircleSwitchesToTheTangentCircleTool) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.tangentTool && !tangentCircle) {
-      tangentCircle = new TTool();
+      tangentCircle = new RecordingConstructionTool();
       tools_->AddTool(tangentCircle, kCircleTangentToTwoCirclesTool);
     }
     if (!c.tangentTool && tangentCircle) tangentCircle->commandNumber = 0;
     hooks_.selected.clear();
-    ConstructionToolCalls().clear();
+    ConstructionCalls().clear();
     perpendicular.from = c.from;
     tools_->current = perpendicular.kind;
     tools_->suspended = c.previous->kind;
     EXPECT_EQ(SwitchToTangentCircleTool(*doc_, c.picked), c.switched);
     if (!c.switched) {
       EXPECT_EQ(tools_->current, perpendicular.kind);
-      EXPECT_TRUE(ConstructionToolCalls().empty());
+      EXPECT_TRUE(ConstructionCalls().empty());
       continue;
     }
     EXPECT_EQ(
         hooks_.selected,
         (std::vector<std::pair<std::int16_t, std::int16_t>>{{kCircleTangentToTwoCirclesTool, 1}}));
     EXPECT_EQ(tools_->CurrentTool(), tangentCircle);
-    ASSERT_EQ(ConstructionToolCalls().size(), 2u);
-    EXPECT_EQ(ConstructionToolCalls()[0].element, first.id);
-    EXPECT_EQ(ConstructionToolCalls()[1].element, second.id);
+    // The picked circle first, the one the perpendicular started from second.
+    ASSERT_EQ(ConstructionCalls().size(), 1u);
+    EXPECT_EQ(ConstructionCalls()[0].kind, ConstructionCall::kCircleTangentSetup);
+    EXPECT_EQ(ConstructionCalls()[0].element, second.id);
+    EXPECT_EQ(ConstructionCalls()[0].other, first.id);
   }
 }
 
