@@ -95,13 +95,13 @@ void BM_ExtrudeBaseline(benchmark::State& state) {
   ExtrusionScene scene;
   const std::int64_t n = state.range(0);
   const std::int32_t v = std::int32_t(n + 1);
-  std::vector<MeshVertex> ring(std::size_t(2 * v));
+  std::vector<MeshVertex> ring(static_cast<std::size_t>(2 * v));
   for (std::int32_t i = 0; i < v; ++i) {
     const double a = 2 * std::numbers::pi * double(i % n) / double(n);
     ring[std::size_t(i)] = {100 * std::cos(a), 100 * std::sin(a), 1, 0, 0};
     ring[std::size_t(v + i)] = {100 * std::cos(a), 100 * std::sin(a), 0, 0, 0};
   }
-  std::vector<std::int32_t> cap(std::size_t(v));
+  std::vector<std::int32_t> cap(static_cast<std::size_t>(v));
   for (auto _ : state) {
     TCreateComp3DElement b;
     b.Comp3DBegin(scene.handler, 2 * v, v + 2);
