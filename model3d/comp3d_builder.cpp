@@ -198,7 +198,10 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
     // cells one tolerance wide on each axis, so that only the 27 cells round
     // a vertex are searched.
     std::vector<std::int32_t> rep(std::size_t(v) + 1, 0);
-    if (progress) ProgressBegin(v - 1, kMergeProgressMessage, 1);
+    // A run of its own, not a step of an outer one: the strip opens only
+    // when the merge outlasts the quiet time, so that a quick merge shows
+    // nothing (and needs no strip).
+    if (progress) ProgressBegin(v - 1, kMergeProgressMessage, 0);
     if (t[0] > 0 && t[1] > 0 && t[2] > 0) {
       // Cells a little wider than the tolerances: two vertices within them
       // lie in neighbouring cells whatever the rounding of the division.

@@ -144,6 +144,25 @@ TEST_F(SweepMemoryTest, TheOtherByteOrderKeepsTheSectionMode) {
   EXPECT_EQ(std::memcmp(tb::Deref(h), before.data(), kSweepRecordSize), 0);
 }
 
+TEST_F(SweepMemoryTest, ARecordOfAnotherSizeOrCountIsRefused) {
+  TTool& sweep = *handler_->FindSweepTool();
+  struct Case {
+    std::int32_t size;
+    std::int16_t count;
+    bool fits;
+  };
+  for (const Case& c : {Case{182, 2, true}, Case{178, 2, false}, Case{186, 2, false},
+                        Case{182, 3, false}, Case{182, -1, false}}) {
+    SCOPED_TRACE(c.size * 10 + c.count);
+    tb::OwnedHandle h(tb::NewHandleClear(c.size));
+    ElementHeader(h.get())->pointCount = c.count;
+    EXPECT_EQ(sweep.StoredSizeFits(h.get(), false), c.fits);
+    ElementHeader(h.get())->pointCount =
+        static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(c.count)));
+    EXPECT_EQ(sweep.StoredSizeFits(h.get(), true), c.fits) << "read in the other order";
+  }
+}
+
 TEST_F(SweepMemoryTest, ASweepElementReopensWithItsSection) {
   tb::Handle& h = MakeSweep();
   store_->AddElement(h, false, true, false);
