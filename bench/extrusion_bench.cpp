@@ -1,9 +1,10 @@
 // Extrusion and sweep, headless, in a drawing of its own.
 //
 // BM_ExtrudePolyline extrudes a closed polyline of 1,000 and 10,000
-// vertices with sides and both caps between the working planes, merging;
-// BM_ExtrudeBaseline only adds the same vertices and faces to the mesh
-// builder and finishes it the same way. BM_SweepRail sweeps a 32-point
+// vertices with sides and both caps between the working planes, merging
+// (the larger one holds more index entries than one mesh can: it comes as
+// a group of pieces); BM_ExtrudeBaseline only adds the same vertices and
+// faces to the mesh builder and finishes it the same way. BM_SweepRail sweeps a 32-point
 // circle section along a 100- and a 1,000-point rail (no merging is
 // skipped: the builder merges as the conversion does).
 //
@@ -18,12 +19,14 @@
 #include <vector>
 
 #include "context/drawing_resources.h"
+#include "core/alerts.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
 #include "model3d/comp3d_builder.h"
 #include "model3d/extrusion.h"
+#include "model3d/mesh_pieces.h"
 #include "model3d/sweep.h"
 #include "tools/tools_unit.h"
 #include "tools2d/polyline_tools.h"
@@ -46,8 +49,11 @@ class ExtrusionScene {
     document_->Space(1)->SetPlaneHeight(0, 1.0);
     document_->Space(1)->SetPlaneHeight(1, 0.0);
     polyline = dynamic_cast<TMyPolyLine*>(handler->ToolOfKind(2));
+    // Builds beyond one mesh are told to the user; here the alert answers.
+    previous_ = SetAlertPresenter([](const AlertRequest&) { return std::int16_t(1); });
   }
   ~ExtrusionScene() {
+    SetAlertPresenter(previous_);
     document_->Free();
     ReleaseToolsUnit();
   }
@@ -69,6 +75,7 @@ class ExtrusionScene {
 
  private:
   TMainDocument* document_ = nullptr;
+  AlertPresenter previous_;
 };
 
 void BM_ExtrudePolyline(benchmark::State& state) {
@@ -114,7 +121,7 @@ void BM_ExtrudeBaseline(benchmark::State& state) {
       const std::int32_t face[5] = {j, j + v, j + v + 1, j + 1, j};
       b.Comp3DAddFace(face, 5, 0, false);
     }
-    tb::Handle h = b.Comp3DFinish(true, true);
+    tb::Handle h = FinishMeshPieces(b, *scene.handler, false);
     if (!h) {
       state.SkipWithError("no mesh");
       break;

@@ -11,6 +11,7 @@
 #include "document/layer_handler.h"
 #include "geometry/figure_orientation.h"
 #include "model3d/comp3d_builder.h"
+#include "model3d/mesh_pieces.h"
 #include "model3d/spin_element.h"
 #include "model3d/sweep.h"
 #include "platform/failures/failures.h"
@@ -200,8 +201,11 @@ void ExtrudeElement(tb::Handle* element, bool merge, TToolHandler& handler, bool
     for (std::int32_t j = f.first; j < f.last; ++j) AddSideQuad(j, j + n, builder, true);
   }
   const std::uint8_t closedSolid = side && front && back && allClosed ? 1 : 0;
-  tb::Handle mesh = builder.Comp3DFinish(merge, true);
-  if (mesh) {
+  // An outline too large for one mesh is not lost: its pieces come as a 3D
+  // group (alert 162/121), none of them a closed solid.
+  tb::Handle mesh = builder.Comp3DIsFull() ? FinishMeshPieces(builder, handler, false, merge)
+                                           : builder.Comp3DFinish(merge, true);
+  if (mesh && !ToolOfElement(mesh)->IsGroup()) {
     ElementHeader(mesh)->closedSolid = closedSolid;
     if (TTool* t = ToolOfElement(mesh)) t->ComputeElementBounds(mesh);
   }

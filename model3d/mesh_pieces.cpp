@@ -26,10 +26,11 @@ tb::Handle GroupMeshPieces(TToolHandler& handler, const tb::Handle* pieces, std:
   return group;
 }
 
-tb::Handle FinishMeshPieces(TCreateComp3DElement& builder, TToolHandler& handler, bool ask) {
-  if (!builder.Comp3DIsFull()) return builder.Comp3DFinish(true, true);
+tb::Handle FinishMeshPieces(TCreateComp3DElement& builder, TToolHandler& handler, bool ask,
+                            bool merge) {
+  if (!builder.Comp3DIsFull()) return builder.Comp3DFinish(merge, true);
   std::int32_t count = 0;
-  tb::OwnedHandle block(builder.Comp3DFinishSplit(count, true, true));
+  tb::OwnedHandle block(builder.Comp3DFinishSplit(count, merge, true));
   std::vector<tb::Handle> pieces;
   for (std::int32_t i = 0; i < count; ++i)
     if (tb::Handle h = reinterpret_cast<tb::Handle*>(tb::Deref(block.get()))[i])

@@ -8,10 +8,12 @@
 class TCreateComp3DElement;
 class TToolHandler;
 
-// Finishes the build with merging and progress. A split build into several
-// pieces shows alert 162/121; with `ask` its second button drops them all
-// (none is answered). A single piece is answered as it is.
-tb::Handle FinishMeshPieces(TCreateComp3DElement& builder, TToolHandler& handler, bool ask);
+// Finishes the build with progress (and merging unless asked not to). A
+// split build into several pieces shows alert 162/121; with `ask` its
+// second button drops them all (none is answered). A single piece is
+// answered as it is.
+tb::Handle FinishMeshPieces(TCreateComp3DElement& builder, TToolHandler& handler, bool ask,
+                            bool merge = true);
 
 // A new group element of type 3 holding the pieces (their bounds computed).
 tb::Handle GroupMeshPieces(TToolHandler& handler, const tb::Handle* pieces, std::int32_t count);

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstring>
 
+#include <cmath>
 #include "core/alerts.h"
 #include "document/file_handler.h"
+#include "document/group_tool.h"
 #include "extrusion_fixture.h"
 #include "model3d/comp3d_builder.h"
 #include "platform/resources/resource_strings.h"
@@ -234,6 +236,30 @@ TEST_F(ExtrusionTest, ARectangleDrawnIn3DModeIsAStoredBlockThatReopens) {
   EXPECT_EQ(std::memcmp(tb::Deref(block) + 4, tb::Deref(b) + 4,
                         std::size_t(tb::GetHandleSize(block) - 4)),
             0);
+}
+
+}  // namespace
+}  // namespace extrusion_test
+
+namespace extrusion_test {
+namespace {
+
+TEST_F(ExtrusionTest, AnOutlineTooLargeForOneMeshComesAsAGroupOfPieces) {
+  // 10,000 corners: their caps and sides hold more index entries than one
+  // mesh can count.
+  tools2d_test::Figure f;
+  for (int i = 0; i <= 10000; ++i) {
+    const double a = 2 * 3.141592653589793 * (i % 10000) / 10000;
+    f.push_back({100 * std::cos(a), 100 * std::sin(a)});
+  }
+  tb::Handle& h = PolylineOf({f});
+  ExtrudeElement(&h, true, *handler_, false, true, true);
+  ASSERT_TRUE(h) << "the outline is not lost";
+  ASSERT_TRUE(ToolOfElement(h)->IsGroup());
+  EXPECT_GT(GroupMemberCount(h), 1);
+  for (std::int32_t i = 1; i <= GroupMemberCount(h); ++i)
+    EXPECT_EQ(ClosedSolid(GroupMember(h, i)), 0);
+  EXPECT_EQ(alerts_, std::vector<std::string>{Message(121)});
 }
 
 }  // namespace
