@@ -25,6 +25,7 @@
 #include "document/symbol_library.h"
 #include "document/tool_option_dialogs.h"
 #include "document/units_dialog.h"
+#include "document/extrude_options_window.h"
 #include "document/vrel_command.h"
 #include "platform/framework/application.h"
 

@@ -381,9 +381,9 @@ class TTool : public fw::TObject {
                                    BeforeChangeProc before, void* userData);
   virtual bool ConvertCopyTo3D(tb::Handle* element, TransformRecord& record,
                                BeforeChangeProc before, void* userData);
-  // Turns the element into 3D by the handler's 3D mode; the handle may be
-  // replaced or cleared. Base: the element stays as drawn (see
-  // ConversionTo3DNoticeGiven).
+  // Turns the element into 3D by the handler's 3D mode through the
+  // installed conversion; the handle may be replaced or cleared. Without
+  // one the element stays as drawn (see ConversionTo3DNoticeGiven).
   virtual void ConvertElementTo3D(tb::Handle* element);
   // Replaces the element by a polyline; base: none is made.
   virtual void ConvertToPolyline(tb::Handle* element);
@@ -475,6 +475,9 @@ class TTool : public fw::TObject {
   virtual bool IsGroup() const { return false; }
   virtual bool IsXRef() const { return false; }
   virtual bool IsLibraryInstance() const { return false; }
+  // Placeholder kinds answer true: a stored element of the kind is dropped
+  // when a list is read.
+  virtual bool DropsStoredElements() const { return false; }
   virtual bool IsText() const { return false; }
   virtual bool IsPolyline() const { return false; }
   virtual bool IsSelectionTool() const { return false; }
@@ -951,9 +954,15 @@ using PictureElementMaker = tb::Handle (*)(TToolHandler& handler, tb::PicHandle 
                                            bool atOrigin);
 PictureElementMaker SetPictureElementMaker(PictureElementMaker maker);
 tb::Handle MakePictureElement(TToolHandler& handler, tb::PicHandle picture, bool atOrigin);
+// The conversion of a finished 2D element into 3D by the tool handler's 3D
+// construction mode (extrude, spin, sweep). The 3D modelling unit installs
+// it at start-up; answers the previous one.
+using ConvertTo3DProc = void (*)(TTool& tool, tb::Handle* element);
+ConvertTo3DProc SetConvertTo3DProc(ConvertTo3DProc proc);
 
 // The message shown, once per run, when an element finished in the 3D
-// drawing mode stays 2D because it cannot be converted yet.
+// drawing mode stays 2D because no conversion is installed (a program built
+// without the 3D modelling unit).
 inline constexpr std::int16_t kNoConversionTo3DMessage = 187;
 // Whether that message was shown in this run (tests may clear it).
 bool& ConversionTo3DNoticeGiven();

@@ -294,12 +294,25 @@ bool& ConversionTo3DNoticeGiven() {
   return given;
 }
 
-// Stand-in until the 3D conversion of 2D elements (extrusion, spin, sweep)
-// exists: a 2D element stays as it was drawn, and the user is told once per
-// run that it was not converted. Nothing is ever disposed here.
+namespace {
+ConvertTo3DProc gConvertTo3D = nullptr;
+}  // namespace
+
+ConvertTo3DProc SetConvertTo3DProc(ConvertTo3DProc proc) {
+  ConvertTo3DProc previous = gConvertTo3D;
+  gConvertTo3D = proc;
+  return previous;
+}
+
+// Without an installed conversion a 2D element stays as it was drawn, and
+// the user is told once per run that it was not converted.
 void TTool::ConvertElementTo3D(tb::Handle* element) {
   if (!element || !*element) return;
   if (Is3D(*element)) return;
+  if (gConvertTo3D) {
+    gConvertTo3D(*this, element);
+    return;
+  }
   if (!ConversionTo3DNoticeGiven()) {
     ConversionTo3DNoticeGiven() = true;
     AlertErrorFromList(kNoConversionTo3DMessage);

@@ -274,6 +274,12 @@ void TToolHandler::ReadElementList(TLayerG& list, std::int16_t file, bool is3D) 
       ++refusedRecords;
       continue;
     }
+    // The placeholder kinds keep their places in the tool list only: an
+    // element of theirs never reaches a list.
+    if (TTool* t = ToolOfElement(h); t && t->DropsStoredElements()) {
+      t->DisposeElement(&h);
+      continue;
+    }
     read.push_back(h);
   }
   list.CommitStoredBlock(*block, &read);

@@ -414,9 +414,12 @@ tb::Handle BuildElementWithTool(TLayerHandler& handler, TTool& tool, std::int16_
   bool into3D = in3D;
   if (completion == 3 && element && in3D && !tool.IsLibraryInstance()) {
     tool.ConvertElementTo3D(&element);
-    // Stand-in until the 3D conversion of 2D elements exists: an element
-    // the conversion left 2D is kept as drawn, in the 2D list of its space.
-    if (element && tool.ElementSpace(element) != 2) into3D = false;
+    // An element the conversion left 2D (no polyline form, no sweep
+    // section, a refused profile) is kept as drawn, in the 2D list of its
+    // space.
+    // The element now belongs to the kind the conversion made it.
+    TTool* made = element ? ToolOfElement(element) : nullptr;
+    if (element && (!made || made->ElementSpace(element) != 2)) into3D = false;
   }
   if (element && add) handler.AddElement(element, select, into3D, drawNow);
   return element;

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr std::int16_t kUnitsDialog = 2989;
-constexpr std::int16_t kExtrudeDialog = 1031;
 constexpr std::int16_t kBadAngleMessage = 201;
 
 constexpr fw::IDType kMainView = fw::MakeID("VW01");
@@ -98,13 +97,6 @@ bool IsAngleText(TLayOut& layout, std::int32_t angleStyle, const tb::Str255& tex
   const double value = layout.ParseAngleByStyle(text);
   layout.angleStyle = saved;
   return std::isfinite(value);
-}
-
-TMainDocument* FrontDocument() {
-  if (fw::TApplication* app = fw::GetApplication())
-    for (fw::TEventHandler* h = app->GetTarget(); h; h = h->GetNextHandler())
-      if (auto* d = dynamic_cast<TMainDocument*>(h)) return d;
-  return nullptr;
 }
 
 TMyDialView& MainViewOf(fw::TWindow* window, std::int16_t id) {
@@ -198,121 +190,5 @@ bool UnitsDialog(TMainDocument& document) {
   if (layout->view) layout->view->InvalidateVisible();
   RedrawDrawingWindows(document);
   if (document.currentSpace) document.currentSpace->OfferDimensionUpdate();
-  return true;
-}
-
-// ---- Extrusion options -----------------------------------------------------------
-
-namespace {
-
-constexpr fw::IDType kKindCluster = fw::MakeID("Kind");
-constexpr fw::IDType kSides = fw::MakeID("Side");
-constexpr fw::IDType kFront = fw::MakeID("Frnt");
-constexpr fw::IDType kBack = fw::MakeID("Back");
-constexpr fw::IDType kFrontPlane = fw::MakeID("FrPl");
-constexpr fw::IDType kBackPlane = fw::MakeID("BkPl");
-constexpr fw::IDType kSteps = fw::MakeID("Stps");
-constexpr fw::IDType kStepAngle = fw::MakeID("Angl");
-constexpr fw::IDType kAxialStep = fw::MakeID("DelZ");
-constexpr fw::IDType kSpiralStep = fw::MakeID("Spir");
-constexpr fw::IDType kEndScaleH = fw::MakeID("SclH");
-constexpr fw::IDType kEndScaleV = fw::MakeID("SclV");
-constexpr fw::IDType kSectionMode = fw::MakeID("SeMo");
-
-// Where the settings sit in the tool handler's block: the three part
-// switches (sides, front, back), the revolution's step count and its step
-// angle, axial and spiral steps, the sweep's end scales and section mode.
-constexpr int kSideSwitch = 0, kFrontSwitch = 1, kBackSwitch = 2;
-constexpr int kSpiralSlot = 0, kAxialSlot = 1, kAngleSlot = 2;
-
-void SetRealField(TMyDialView& view, fw::IDType id, double value) {
-  if (auto* field = dynamic_cast<TFormatRealNumberText*>(view.FindSubviewById(id))) {
-    field->SetFormat(1, 4);
-    field->SetReal(value, false);
-  }
-}
-
-}  // namespace
-
-std::int16_t& ExtrudeOptionsPage() {
-  static std::int16_t page = 1;
-  return page;
-}
-
-bool RunExtrudeOptionsDialog(std::int16_t kind) {
-  TMainDocument* document = FrontDocument();
-  if (!document) return false;
-  return RunExtrudeOptionsDialog(*document, kind);
-}
-
-bool RunExtrudeOptionsDialog(TMainDocument& document, std::int16_t kind) {
-  TToolHandler* tools = document.toolHandler;
-  if (!tools) return false;
-  if (kind < 1 || kind > 3) kind = 1;
-  fw::DialogScope scope{fw::MakeDialogWindow(kExtrudeDialog), fw::GetCurrentTarget()};
-  TMyDialView& view = MainViewOf(scope.window, kExtrudeDialog);
-  TLayerHandler* space = document.currentSpace;
-  const bool planes = space && space->firstPlane && space->secondPlane;
-
-  // Stand-in until the extrusion options window with its three pages
-  // exists: every setting shows at once and the kind is a radio choice.
-  view.SelectRadioIndexById(kKindCluster, kind);
-  view.SetCheckById(kSides, tools->sideFlags[kSideSwitch] != 0);
-  view.SetCheckById(kFront, tools->sideFlags[kFrontSwitch] != 0);
-  view.SetCheckById(kBack, tools->sideFlags[kBackSwitch] != 0);
-  SetRealField(view, kFrontPlane, planes ? PlaneHeightAt(0, 0, space->firstPlane->Record()) : 0);
-  SetRealField(view, kBackPlane, planes ? PlaneHeightAt(0, 0, space->secondPlane->Record()) : 0);
-  view.SetDimmedById(kFrontPlane, !planes);
-  view.SetDimmedById(kBackPlane, !planes);
-  view.SetNumberById(kSteps, tools->revolveSegments);
-  SetRealField(view, kStepAngle, tools->revolveValues[kAngleSlot]);
-  SetRealField(view, kAxialStep, tools->revolveValues[kAxialSlot]);
-  SetRealField(view, kSpiralStep, tools->revolveValues[kSpiralSlot]);
-  SetRealField(view, kEndScaleH, tools->extrudeValues[0] * 100.0);
-  SetRealField(view, kEndScaleV, tools->extrudeValues[1] * 100.0);
-  view.SetControlValueById(kSectionMode, tools->extrudeFlag ? 1 : 2);
-
-  // A field that does not hold a valid number shows its alert and the
-  // dialog stays open.
-  bool confirmed = false;
-  for (;;) {
-    if (PoseDocumentDialog(*scope.window) != fw::kOkItem) break;
-    bool valid = true;
-    for (fw::IDType id : {kFrontPlane, kBackPlane, kSteps, kStepAngle, kAxialStep, kSpiralStep,
-                          kEndScaleH, kEndScaleV}) {
-      auto* field = dynamic_cast<TFormatNumberText*>(view.FindSubviewById(id));
-      if (!field || ((id == kFrontPlane || id == kBackPlane) && !planes)) continue;
-      const std::int16_t code = field->Validate();
-      if (code != fw::kValidValue) {
-        fw::ShowValidationAlert(*field, code);
-        valid = false;
-        break;
-      }
-    }
-    if (valid) {
-      confirmed = true;
-      break;
-    }
-  }
-  const std::int16_t page = view.GetRadioIndexById(kKindCluster);
-  ExtrudeOptionsPage() = page >= 1 && page <= 3 ? page : kind;
-  if (!confirmed) return false;
-
-  tools->sideFlags[kSideSwitch] = view.GetCheckById(kSides) ? 1 : 0;
-  tools->sideFlags[kFrontSwitch] = view.GetCheckById(kFront) ? 1 : 0;
-  tools->sideFlags[kBackSwitch] = view.GetCheckById(kBack) ? 1 : 0;
-  tools->revolveSegments = static_cast<std::int16_t>(view.GetNumberById(kSteps));
-  tools->revolveValues[kAngleSlot] = view.GetFormatRealById(kStepAngle);
-  tools->revolveValues[kAxialSlot] = view.GetFormatRealById(kAxialStep);
-  tools->revolveValues[kSpiralSlot] = view.GetFormatRealById(kSpiralStep);
-  tools->extrudeValues[0] = view.GetFormatRealById(kEndScaleH) * 0.01;
-  tools->extrudeValues[1] = view.GetFormatRealById(kEndScaleV) * 0.01;
-  tools->extrudeFlag = view.GetControlValueById(kSectionMode) == 1 ? 1 : 0;
-  if (planes) {
-    const double front = view.GetFormatRealById(kFrontPlane);
-    const double back = view.GetFormatRealById(kBackPlane);
-    space->SetPlaneHeight(1, back);
-    space->SetPlaneHeight(0, front);
-  }
   return true;
 }

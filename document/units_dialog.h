@@ -31,14 +31,4 @@ void UnitsWindowApply(TMyDialView& view, TLayOut& layout);
 // confirmed.
 bool UnitsDialog(TMainDocument& document);
 
-// The page the extrusion options dialog opened on last (1 extrude, 2
-// revolve, 3 sweep); 1 at start.
-std::int16_t& ExtrudeOptionsPage();
-
-// Runs dialog 1031 for the kind (1..3; another kind opens on page 1) on the
-// front document: the tool handler's 3D construction settings and the
-// working planes' heights are shown and, when confirmed, stored back. The
-// kind is remembered either way. True when confirmed.
-bool RunExtrudeOptionsDialog(std::int16_t kind);
-// The same on a given document.
-bool RunExtrudeOptionsDialog(TMainDocument& document, std::int16_t kind);
+// The 3D construction options window is extrude_options_window.h.

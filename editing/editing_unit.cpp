@@ -7,6 +7,7 @@
 #include "editing/memory_kinds.h"
 #include "editing/symbol_instance.h"
 #include "editing/trim_tools.h"
+#include "tools/sweep_hooks.h"
 #include "tools2d/polyline_tools.h"
 
 void InitEditingUnit() {
@@ -26,4 +27,5 @@ void InitEditingUnit() {
     if (auto* parallel = dynamic_cast<TParallMemTool*>(handler.FindToolById(-561)))
       WrapInParallelMemoryGroup(*parallel, element);
   });
+  SetSweepMemoryMaker(SweepMemBuildElement);
 }

@@ -162,8 +162,23 @@ class TParallMemTool : public TMemTool {
   bool AcceptsOperandTransform(const TransformRecord& record) const override;
 };
 
-// Stand-in until the sweep memory kind exists: it answers as a memory group
-// and keeps its members as they are.
+// The sweep memory kind (memory_sweep.cpp): a 182-byte memory record whose
+// operand is the rail (member 1), whose result is the swept mesh (member 2),
+// and which owns a copy of the section beside its members (handle at 154).
+// Scaling the element builds the swept mesh again from the scaled rail;
+// mirroring toggles the invert flag so that the rebuilt mesh faces the same
+// way. Fields after the common memory ones: i16 references flag (138), i16
+// invert flag (142), byte section mode (144), f32 end scales (146, 150),
+// the section (154).
+inline constexpr std::int32_t kSweepRecordSize = 182;
+inline constexpr std::int32_t kSweepReferencesOffset = 138;
+inline constexpr std::int32_t kSweepInvertOffset = 142;
+inline constexpr std::int32_t kSweepSectionModeOffset = 144;
+inline constexpr std::int32_t kSweepScaleHOffset = 146;
+inline constexpr std::int32_t kSweepScaleVOffset = 150;
+inline constexpr std::int32_t kSweepSectionOffset = 154;
+inline constexpr std::int32_t kSweepLibraryScaleOffset = 164;
+
 class TSweepMemTool : public TMemTool {
   ORB_FW_DECLARE_CLASS(TSweepMemTool)
  public:
@@ -172,8 +187,54 @@ class TSweepMemTool : public TMemTool {
   bool IsSweepGroup() const override { return true; }
   bool IsSolid3D() const override { return true; }
   bool IsMemberGroup() const override { return false; }
-  void Hook203(tb::Handle, bool) override {}
+  bool Flag230(tb::Handle element) const override;
+
+  std::int32_t ElementHandleSize(std::int32_t, std::int32_t = 0, std::int32_t = 0) const override {
+    return kSweepRecordSize;
+  }
+  bool StoredSizeFits(tb::Handle element, bool foreign) const override;
+  void InitElementStyle(tb::Handle element) override;
+  // The section word read from a file means only whether a section record
+  // follows the members.
+  void ClearStoredHandles(tb::Handle element) override;
+  void AfterReadElement(tb::Handle element, std::int16_t file) override;
+  // Bytes 144 and 145 are single bytes and stay as they are.
+  void SwapElementByteOrder(tb::Handle element) override;
+  void ForEachMember(tb::Handle* element, ElementProc proc, void* userData) override;
+  void DuplicateElement(tb::Handle* element) override;
+  void DisposeElement(tb::Handle* element) override;
+  void ComputeElementBounds(tb::Handle element) override;
+  // The result alone is exported.
+  void ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData) override;
+  // Ungrouping: a copy of the result goes into the store as a 3D element,
+  // the sweep element goes.
+  void Hook88(tb::Handle* element) override;
+  void ApplyIfSelected(tb::Handle* element, ElementProc proc, void* userData) override;
+  bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                      void* userData) override;
+  void CreateWhenEnabled(tb::Handle element) override;
+  // Builds the swept mesh again from the rail and the section.
+  void Hook203(tb::Handle element, bool force) override;
+  void IntersectWithSegment(tb::Handle, const ToolPoint&, const ToolPoint&, IntersectionResult*,
+                            std::int16_t& count) override {
+    count = 0;
+  }
+  void IntersectWithArc(tb::Handle, const PickRecord&, IntersectionResult*,
+                        std::int16_t& count) override {
+    count = 0;
+  }
+  void IntersectWithQuadratic(tb::Handle, const PickRecord&, IntersectionResult*,
+                              std::int16_t& count) override {
+    count = 0;
+  }
 };
+
+// The section a sweep element owns, or none.
+tb::Handle SweepSection(tb::Handle element);
+// A new sweep memory element of the tool's kind holding the section (taken
+// over), the rail and the result, its bounds computed.
+tb::Handle SweepMemBuildElement(TTool& sweepTool, tb::Handle section, tb::Handle rail,
+                                tb::Handle result);
 
 // The link memory kind: its operands chained end to end into one polyline,
 // rebuilt after an operand was edited. Only operands of a linkable kind

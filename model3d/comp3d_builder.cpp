@@ -20,11 +20,12 @@ constexpr std::int16_t kMergeProgressMessage = 1;
 
 // Grows the block to hold `count` records, by at least half its size, so
 // that appending one record at a time stays linear.
-void Reserve(tb::Handle h, std::int32_t count, std::int32_t size) {
+void Reserve(tb::Handle h, std::int32_t count, std::int32_t size, std::int32_t* growths = nullptr) {
   const tb::Size have = tb::GetHandleSize(h);
   const tb::Size need = tb::Size(count) * size;
   if (need <= have) return;
   SetBlockSizeChecked(h, std::max(need, have + have / 2));
+  if (growths) ++*growths;
 }
 
 double AxisTolerance(double lo, double hi) {
@@ -58,6 +59,12 @@ void TCreateComp3DElement::Comp3DBegin(TToolHandler* owner, std::int32_t expecte
   prepare(indices_, expectedVertices, sizeof(std::int32_t));
   prepare(faces_, expectedFaces, sizeof(Comp3DFace));
   vertexCount_ = indexCount_ = faceCount_ = 0;
+  growths_ = 0;
+}
+
+void TCreateComp3DElement::Comp3DReserveIndices(std::int32_t entries) {
+  if (!indices_) indices_ = AllocBlock(0);
+  EnsureBlockSize(indices_, std::max<std::int32_t>(entries, 0), sizeof(std::int32_t));
 }
 
 const double* TCreateComp3DElement::Vertex(std::int32_t k) const {
@@ -72,7 +79,7 @@ Comp3DFace* TCreateComp3DElement::Faces() const {
 
 void TCreateComp3DElement::AppendVertex(double x, double y, double z) {
   if (!vertices_) vertices_ = AllocBlock(0);
-  Reserve(vertices_, vertexCount_ + 1, kVertexBytes);
+  Reserve(vertices_, vertexCount_ + 1, kVertexBytes, &growths_);
   double* p = reinterpret_cast<double*>(tb::Deref(vertices_)) + 3 * vertexCount_;
   p[0] = x;
   p[1] = y;
@@ -83,8 +90,8 @@ void TCreateComp3DElement::AppendVertex(double x, double y, double z) {
 void TCreateComp3DElement::AppendFaceRecord(std::int32_t n, std::uint8_t hole) {
   if (!faces_) faces_ = AllocBlock(0);
   if (!indices_) indices_ = AllocBlock(0);
-  Reserve(faces_, faceCount_ + 1, sizeof(Comp3DFace));
-  Reserve(indices_, indexCount_ + n, sizeof(std::int32_t));
+  Reserve(faces_, faceCount_ + 1, sizeof(Comp3DFace), &growths_);
+  Reserve(indices_, indexCount_ + n, sizeof(std::int32_t), &growths_);
   Comp3DFace& f = Faces()[faceCount_];
   f.first = indexCount_ + 1;
   f.last = indexCount_ + n;
@@ -191,7 +198,10 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
     // cells one tolerance wide on each axis, so that only the 27 cells round
     // a vertex are searched.
     std::vector<std::int32_t> rep(std::size_t(v) + 1, 0);
-    if (progress) ProgressBegin(v - 1, kMergeProgressMessage, 1);
+    // A run of its own, not a step of an outer one: the strip opens only
+    // when the merge outlasts the quiet time, so that a quick merge shows
+    // nothing (and needs no strip).
+    if (progress) ProgressBegin(v - 1, kMergeProgressMessage, 0);
     if (t[0] > 0 && t[1] > 0 && t[2] > 0) {
       // Cells a little wider than the tolerances: two vertices within them
       // lie in neighbouring cells whatever the rounding of the division.

@@ -51,6 +51,12 @@ class TCreateComp3DElement : public fw::TObject {
                           std::uint8_t hole);
   void Comp3DAddPolygon(const MeshVertex* vertices, std::int32_t n, std::uint8_t hole);
   bool Comp3DIsFull() const;
+  // Makes room for this many index entries beyond what Comp3DBegin set
+  // aside (the index block is sized by the expected vertices), for builds
+  // whose faces hold more entries than the mesh has vertices.
+  void Comp3DReserveIndices(std::int32_t entries);
+  // How often an add operation had to grow a block since Comp3DBegin.
+  std::int32_t GrowthCount() const { return growths_; }
 
   // The new mesh element, or none: for an empty build, when every face names
   // a vertex outside 1..vertex count, or when the counts exceed the limits
@@ -66,6 +72,8 @@ class TCreateComp3DElement : public fw::TObject {
   std::int32_t VertexCount() const { return vertexCount_; }
   std::int32_t IndexCount() const { return indexCount_; }
   std::int32_t FaceCount() const { return faceCount_; }
+  // The x, y, z of vertex k (1-based, within the vertex count).
+  const double* VertexAt(std::int32_t k) const { return Vertex(k); }
 
  private:
   void AppendVertex(double x, double y, double z);
@@ -81,4 +89,5 @@ class TCreateComp3DElement : public fw::TObject {
   std::int32_t vertexCount_ = 0;
   std::int32_t indexCount_ = 0;
   std::int32_t faceCount_ = 0;
+  std::int32_t growths_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "core/preferences.h"
+#include "document/extrude_options_window.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/tool_option_dialogs.h"
@@ -100,10 +101,12 @@ void TToolHandler::ResetTools(std::int16_t command) {
 
 bool TToolHandler::SetUpToolForCommand(std::int16_t command) {
   const std::uint32_t dialogs = ModalDialogCount();
-  // Stand-in until the extrude, revolve and sweep option dialogs exist:
-  // commands 1553 to 1555 ask nothing.
+  // Commands 1553 to 1555 open the 3D construction options on the
+  // extrusion, spin and sweep page.
   if (document) {
-    if (command == 1172) {
+    if (command >= 1553 && command <= 1555) {
+      RunExtrudeOptionsDialog(*document, std::int16_t(command - 1552));
+    } else if (command == 1172) {
       RunParallelLineOptionsDialog(*document);
     } else if (command == 1171) {
       RunFilletRadiusDialog(*document);

@@ -43,6 +43,7 @@ void TClippingPlanesTool::InitDefaults() {
   capacity = 2;
   minimumPoints = 2;
   completionCode = 6;
+  extraCount = 1;
 }
 
 ORB_FW_DEFINE_CLASS(TWalkThrough, TTool3D)
@@ -121,14 +122,12 @@ void THLimitPlaneTool::InitDefaults() {
   capacity = 4;
   minimumPoints = 4;
   completionCode = 6;
+  extraCount = 1;
 }
 
 ORB_FW_DEFINE_CLASS(TVLimitPlaneTool, THLimitPlaneTool)
 void TVLimitPlaneTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 4;
-  minimumPoints = 4;
-  completionCode = 6;
+  THLimitPlaneTool::InitDefaults();
 }
 
 ORB_FW_DEFINE_CLASS(TSet3DViewPH, TTool)

@@ -65,10 +65,21 @@ ORB_TOOL_CLASS_HEAD(TNotExtudeTool, TTool)
 // The library instance kinds (24 and 25) are the editing tools' own
 // (editing/); the tool list makes them by class name.
 
+// The spin-centre tool: one click makes that point, in the space current
+// when the clicks were last cleared, the spin axis of the space's element
+// store (axis 2 made current). It makes no element (state_tools.cpp).
 ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
   TMainDocument* document = nullptr;  // the owning document, set by the tool list
+  std::int16_t spaceAtReset = 1;
+  std::int16_t spaceAtActivation = 1;
   void InitDefaults() override;
   bool IsPlaneOrCentreTool() const override { return true; }
+  void ActivateTool(bool resume, std::int16_t command) override;
+  void ClearCoordinateDisplay() override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  bool CanStart(tb::Point viewPoint) override;
+  tb::Handle BuildResult() override;
 };
 
 // The text block tool (kind 27) is the drawing tools' own (tools2d/).
@@ -90,10 +101,19 @@ ORB_TOOL_CLASS_HEAD(TSpinCenterTool, TTool)
 
 // The poly-morph (kind 36) is the drawing tools' own (tools2d/).
 
+// The clipping-planes tool: chosen in a space, it switches to a space that
+// shows that space's depth across the view; two clicks there store the
+// depth range (larger first) in the chosen space's element store, and the
+// reset switches back. It makes no element (state_tools.cpp).
 ORB_TOOL_CLASS_HEAD(TClippingPlanesTool, TTool)
+  std::int16_t targetSpace = 1;
   void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
+  void ActivateTool(bool resume, std::int16_t command) override;
+  void ClearCoordinateDisplay() override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  bool CanStart(tb::Point viewPoint) override;
+  tb::Handle BuildResult() override;
 };
 
 ORB_TOOL_CLASS_HEAD(TWalkThrough, TTool3D)
@@ -116,10 +136,16 @@ ORB_TOOL_CLASS_HEAD(TWalkThrough, TTool3D)
   void ReadToolSettings(std::int16_t file) override;
 };
 
+// The placeholder of the tool-list places without a tool of their own
+// (kinds 40 to 43 and 82): it never collects enough points to finish, and a
+// stored element of its kind is dropped when read.
 ORB_TOOL_CLASS_HEAD(TDummyTool, TTool)
   void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
+  bool CanStart(tb::Point) override { return true; }
+  void DrawFeedbackSegment(tb::Point, tb::Point, std::int16_t, std::uint8_t&, std::uint8_t&,
+                           std::int16_t) override {}
   tb::Handle BuildResult() override { return tb::kNoHandle; }
+  bool DropsStoredElements() const override { return true; }
 };
 
 ORB_TOOL_CLASS_HEAD(TLightSourceTool, TTool3D)
@@ -165,18 +191,43 @@ ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
 // The trim family (kinds 70 to 73) is the editing tools' own (editing/); the
 // tool list makes it by class name.
 
+// The limit-plane tools: four clicks in a vertical view draw two lines;
+// the first sets the lower working plane, the second the upper one (a level
+// or upright line makes the plane horizontal at its first click's height).
+// THLimitPlaneTool reads the height from the first coordinate,
+// TVLimitPlaneTool from the second. They make no element (state_tools.cpp).
 ORB_TOOL_CLASS_HEAD(THLimitPlaneTool, TTool)
+  ToolPoint clicks[4];
   TMainDocument* document = nullptr;  // the owning document, set by the tool list
+  double guide[2] = {1000, 0};        // the guide-line vector in pixels
+  tb::Point lastGuidePoint{0, 0};
+  std::int16_t rememberedKind = 1;  // the space current when the tool was chosen
+  std::int16_t spareWord = 0;
+  std::int16_t kindBeforeReset = 1;
   void InitDefaults() override;
   bool IsPlaneOrCentreTool() const override { return true; }
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
+  void ActivateTool(bool resume, std::int16_t command) override;
+  void ClearCoordinateDisplay() override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  bool CanStart(tb::Point viewPoint) override;
+  bool KeepsFeedback143(std::int16_t) const override { return true; }
+  tb::Handle BuildResult() override;
+  // The plane (0 lower, 1 upper) through the line of clicks a and b (0-based)
+  // standing square to the view.
+  virtual void DefinePlaneFromClicks(std::int16_t which, std::int16_t a, std::int16_t b);
+  // Which coordinate of a click is the height: 0 first, 1 second.
+  virtual int HeightCoordinate() const { return 0; }
 };
 
 ORB_TOOL_CLASS_HEAD(TVLimitPlaneTool, THLimitPlaneTool)
   void InitDefaults() override;
+  int HeightCoordinate() const override { return 1; }
 };
+
+// True when one of the two spaces is 1 or 2 and the other 5 or 6.
+bool IsPlanSideViewPair(std::int16_t a, std::int16_t b);
 
 ORB_TOOL_CLASS_HEAD(TSet3DViewPH, TTool)
   TMainDocument* document = nullptr;  // the owning document, set by the tool list

@@ -81,8 +81,7 @@ void InitToolsUnit() {
   (void)TProcesCopyTransfN::ClassRecord();
   (void)TInDialView::ClassRecord();
   (void)THandPan::ClassRecord();
-  // Stand-in until the spin element builder exists: its class record by
-  // name and parent.
+  // The spin builder lives in the modelling unit above this one too.
   RegisterNameOnly("TCreateSpinElement", "TObject");
 }
 

@@ -16,14 +16,17 @@
 #include "core/attribute_table.h"
 #include "core/layout.h"
 #include "core/layout_links.h"
+#include "core/limit_plane.h"
 #include "core/scratch_buffer.h"
 #include "document/document_parts.h"
 #include "document/element_edits.h"
 #include "document/element_list.h"
+#include "document/extrude_options_window.h"
 #include "document/group_tool.h"
 #include "document/kind_defaults.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/planes_axes_records.h"
 #include "document/units_dialog.h"
 #include "platform/events/events.h"
 #include "platform/framework/control_text.h"
@@ -205,80 +208,108 @@ TEST_F(DocumentDialogsTest, CrossingBetweenMetricAndImperialResetsTheGridPresets
   }
 }
 
-// ---- Extrusion options -------------------------------------------------------------
+// ---- 3D construction options -----------------------------------------------------------
 
-TEST_F(DocumentDialogsTest, TheExtrusionOptionsAreShownAndStoredInTheToolHandler) {
+TEST_F(DocumentDialogsTest, TheOptionsPagesShowAndStoreTheToolHandlerSettings) {
   handler_->revolveSegments = 20;
   handler_->revolveValues[2] = 18.0;
   handler_->extrudeValues[0] = handler_->extrudeValues[1] = 1.0;
-  handler_->extrudeFlag = 0;
+  handler_->extrudeFlag = 1;
   std::int32_t steps = 0;
   double scale = 0;
-  std::int16_t kindShown = 0;
+  std::int32_t modeItem = 0;
+  bool spinFieldsGone = false;
   SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    auto& w = dynamic_cast<TExtrudeOptionsWindow&>(window);
     TMyDialView& v = Main(window);
+    EXPECT_EQ(w.page, 2);
     steps = v.GetNumberById(Id("Stps"));
-    scale = v.GetFormatRealById(Id("SclH"));
-    kindShown = v.GetRadioIndexById(Id("Kind"));
-    Show(window, "extrusion_options_dialog.png");
+    Show(window, "construction_options_spin.png");
     Type(window, "Stps", "12");
     Type(window, "Angl", "30");
-    Type(window, "SclH", "50");
+    // The values typed on the spin page stay when the sweep page replaces it.
+    w.SetPage(3);
+    spinFieldsGone = window.FindSubviewById(Id("Stps")) == nullptr;
+    scale = v.GetFormatRealById(Id("SclH"));
+    modeItem = v.GetControlValueById(Id("SeMo"));
+    Show(window, "construction_options_sweep.png");
+    Type(window, "SclH", "150");
+    v.SetControlValueById(Id("SeMo"), 2);
     v.SetCheckById(Id("Side"), false);
-    v.SetControlValueById(Id("SeMo"), 1);
+    w.SetPage(1);
+    Show(window, "construction_options_extrusion.png");
+    Type(window, "FrPl", "3");
+    Type(window, "BkPl", "-1");
     return Press(window, fw::kOkItem);
   });
   ASSERT_TRUE(RunExtrudeOptionsDialog(*doc_, 2));
   EXPECT_EQ(steps, 20);
+  EXPECT_TRUE(spinFieldsGone);
   EXPECT_DOUBLE_EQ(scale, 100.0);
-  EXPECT_EQ(kindShown, 2);
+  EXPECT_EQ(modeItem, 1) << "section mode 1 shows item 1";
   EXPECT_EQ(handler_->revolveSegments, 12);
   EXPECT_DOUBLE_EQ(handler_->revolveValues[2], 30.0);
-  EXPECT_DOUBLE_EQ(handler_->extrudeValues[0], 0.5);
+  EXPECT_DOUBLE_EQ(handler_->extrudeValues[0], 1.5) << "shown as 150, stored as 1.5";
   EXPECT_DOUBLE_EQ(handler_->extrudeValues[1], 1.0);
   EXPECT_EQ(handler_->sideFlags[0], 0);
-  EXPECT_EQ(handler_->extrudeFlag, 1);
-  EXPECT_EQ(ExtrudeOptionsPage(), 2);
+  EXPECT_EQ(handler_->extrudeFlag, 0) << "item 2 stores 0";
+  TLayerHandler& space = *doc_->currentSpace;
+  EXPECT_DOUBLE_EQ(PlaneHeightAt(0, 0, space.firstPlane->Record()), 3);
+  EXPECT_DOUBLE_EQ(PlaneHeightAt(0, 0, space.secondPlane->Record()), -1);
+  EXPECT_EQ(ExtrudeOptionsPage(), 1);
 }
 
-// Cancel (also after a refused entry) keeps the settings; the kind chosen
+// Cancel (also after a refused entry) keeps the settings; the page shown
 // last is remembered either way.
-TEST_F(DocumentDialogsTest, CancelledExtrusionOptionsChangeNothingButTheKindIsRemembered) {
+TEST_F(DocumentDialogsTest, CancelledConstructionOptionsChangeNothingButThePageIsRemembered) {
   handler_->revolveSegments = 20;
+  handler_->extrudeValues[0] = 1.0;
   ExtrudeOptionsPage() = 1;
   SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
-    Main(window).SelectRadioIndexById(Id("Kind"), 3);
-    Type(window, "Stps", "x");
-    EXPECT_EQ(Press(window, fw::kOkItem), 0u);  // refused: the dialog stays
+    auto& w = dynamic_cast<TExtrudeOptionsWindow&>(window);
+    w.SetPage(2);
+    Type(window, "Stps", "7");
+    w.SetPage(3);
+    Type(window, "SclH", "x");
+    EXPECT_EQ(Press(window, fw::kOkItem), 0u);  // refused: the window stays
     return Press(window, fw::kCancelItem);
   });
   EXPECT_FALSE(RunExtrudeOptionsDialog(*doc_, 1));
   EXPECT_EQ(refusedEntries.size(), 1u);
   EXPECT_EQ(handler_->revolveSegments, 20);
+  EXPECT_DOUBLE_EQ(handler_->extrudeValues[0], 1.0);
   EXPECT_EQ(ExtrudeOptionsPage(), 3);
 }
 
 // The document's commands open the dialogs: 345 the units, 2209 the
-// extrusion options on the page shown last.
-TEST_F(DocumentDialogsTest, TheDocumentCommandsOpenTheDialogs) {
+// construction options on the page shown last; the tool handler opens them
+// for commands 1553 to 1555 on the matching page.
+TEST_F(DocumentDialogsTest, TheCommandsOpenTheDialogs) {
   struct Case {
     std::int16_t command;
-    fw::IDType item;  // an item only that dialog has
-    std::int16_t kind;
-  } cases[] = {{345, Id("UnSy"), 0}, {2209, Id("Stps"), 3}};
+    fw::IDType item;  // an item only that dialog or page has
+  } cases[] = {{345, Id("UnSy")}, {2209, Id("SclH")}};
   ExtrudeOptionsPage() = 3;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     bool shown = false;
-    std::int16_t kind = 0;
     SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
       shown = window.FindSubviewById(c.item) != nullptr;
-      if (c.kind) kind = Main(window).GetRadioIndexById(Id("Kind"));
       return Press(window, fw::kCancelItem);
     });
     EXPECT_TRUE(doc_->DoDocumentCommand(c.command));
     EXPECT_TRUE(shown);
-    EXPECT_EQ(kind, c.kind);
+  }
+  const fw::IDType firstFields[3] = {Id("FrPl"), Id("Stps"), Id("SclH")};
+  for (std::int16_t command = 1553; command <= 1555; ++command) {
+    SCOPED_TRACE(command);
+    bool shown = false;
+    SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+      shown = window.FindSubviewById(firstFields[command - 1553]) != nullptr;
+      return Press(window, fw::kCancelItem);
+    });
+    EXPECT_TRUE(handler_->SetUpToolForCommand(command));
+    EXPECT_TRUE(shown);
   }
 }
 

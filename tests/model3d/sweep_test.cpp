@@ -1,0 +1,127 @@
+// Sweeping a section along a rail: closed and open rails, caps, the end
+// scales, the upright section, split results and the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "core/alerts.h"
+#include "document/element_edits.h"
+#include "document/group_tool.h"
+#include "editing/memory_kinds.h"
+#include "model3d/comp3d_builder.h"
+#include "model3d/sweep.h"
+#include "platform/memory/memory.h"
+#include "platform/resources/resource_strings.h"
+#include "sweep_fixture.h"
+#include "tools/sweep_hooks.h"
+
+namespace extrusion_test {
+namespace {
+
+TEST_F(SweepTest, AClosedSquareRailWithACircleGivesARingWithoutCaps) {
+  tb::Handle section = MakeSection(Polygon(12, 1));
+  tb::Handle& rail = MakePolyline({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}});
+  ToolOfElement(rail)->ConvertElementTo3D(&rail);
+  ASSERT_TRUE(rail);
+  EXPECT_TRUE(alerts_.empty());
+  // The sweep memory keeps the rail, the result and a copy of the section.
+  ASSERT_TRUE(ToolOfElement(rail)->IsSweepGroup());
+  const tb::Handle result = GroupMember(rail, 2);
+  ASSERT_TRUE(ToolOfElement(GroupMember(rail, 1))->Is3D(GroupMember(rail, 1)));
+  EXPECT_TRUE(SweepSection(rail));
+  EXPECT_NE(SweepSection(rail), section);
+  EXPECT_EQ(int(Loops(result).size()), 4 * 12) << "side faces only";
+  EXPECT_EQ(int(Vertices3D(result).size()), 4 * 12) << "the last ring merges with the first";
+  EXPECT_EQ(ClosedSolid(result), 1);
+  EXPECT_GT(Volume(result), 30) << "faces turn outwards";
+}
+
+TEST_F(SweepTest, TheBuilderIsBegunWithTheEstimatesAndNeverRegrows) {
+  tb::Handle section = MakeSection(Polygon(32, 1));
+  std::vector<P3> points;
+  for (int i = 0; i < 100; ++i) points.push_back({double(i), 0, 0});
+  tb::Handle& h = Sweep(Rail(points), section);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(LastSweepGrowthCount(), 0);
+  EXPECT_EQ(int(Vertices3D(h).size()), 100 * 32);
+}
+
+TEST_F(SweepTest, AnOpenRailIsCappedByTheFrontAndBackFlags) {
+  tb::Handle section = MakeSection(Polygon(12, 1));
+  struct Case {
+    int front, back;
+    int loops;
+    int closed;
+  };
+  for (const Case& c : {Case{1, 1, 2 * 12 + 2, 1}, Case{0, 1, 2 * 12 + 1, 0}}) {
+    SCOPED_TRACE(c.front);
+    SetFlags(1, c.front, c.back);
+    tb::Handle& h = Sweep(Rail({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}), section);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(int(Loops(h).size()), c.loops);
+    EXPECT_EQ(ClosedSolid(h), c.closed);
+    if (c.closed) {
+      EXPECT_GT(Volume(h), 1) << "faces turn outwards";
+    }
+  }
+}
+
+TEST_F(SweepTest, TheEndScalesGrowTheSectionAlongTheRail) {
+  tb::Handle section = MakeSection({{-1, -1}, {1, -1}, {1, 1}, {-1, 1}, {-1, -1}});
+  tb::Handle& h = Sweep(Rail({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}}), section, 2.0, 1.0);
+  ASSERT_TRUE(h);
+  // Along x the second coordinate lies across in y, the first upright in z.
+  for (const P3& p : Vertices3D(h)) {
+    const double scale = 1 + p[0] / 10;
+    EXPECT_NEAR(std::abs(p[1]), scale, 1e-9) << p[0];
+    EXPECT_NEAR(std::abs(p[2]), 1, 1e-9) << p[0];
+  }
+}
+
+TEST_F(SweepTest, AnUprightSectionOnAVerticalRailWarnsAndStillSweeps) {
+  tb::Handle section = MakeSection(Polygon(8, 1));
+  tb::Handle& h = Sweep(Rail({{0, 0, 0}, {0, 0, 5}}), section, 1, 1, 1);
+  EXPECT_TRUE(h);
+  EXPECT_EQ(alerts_, std::vector<std::string>{Message(155)});
+}
+
+TEST_F(SweepTest, AResultBeyondOneMeshIsAGroupOfPieces) {
+  tb::Handle section = MakeSection(Polygon(100, 1));
+  std::vector<P3> points;
+  for (int i = 0; i < 200; ++i) points.push_back({double(i), 0, 0});
+  tb::Handle& h = Sweep(Rail(points), section);
+  ASSERT_TRUE(h);
+  EXPECT_EQ(alerts_, std::vector<std::string>{Message(121)});
+  ASSERT_TRUE(ToolOfElement(h)->IsGroup());
+  EXPECT_EQ(GroupType(h), kGroupOf3D);
+  ASSERT_GT(GroupMemberCount(h), 1);
+  for (std::int32_t i = 1; i <= GroupMemberCount(h); ++i)
+    EXPECT_EQ(ClosedSolid(GroupMember(h, i)), 0);
+}
+
+TEST_F(SweepTest, WithoutASectionTheDrawnElementStays) {
+  tb::Handle& h = MakePolyline({{{0, 0}, {10, 0}, {10, 10}}});
+  const tb::Handle drawn = h;
+  ToolOfElement(h)->ConvertElementTo3D(&h);
+  EXPECT_EQ(h, drawn);
+  EXPECT_FALSE(ToolOfElement(h)->Is3D(h));
+  EXPECT_EQ(alerts_, std::vector<std::string>{Message(95)});
+}
+
+TEST_F(SweepTest, ShortOfMemoryTheDrawnElementStays) {
+  MakeSection(Polygon(100, 1));
+  tb::Handle& h = MakePolyline({{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+  const tb::Handle drawn = h;
+  {
+    tb::ScopedMemoryLimit limit(20000);
+    ToolOfElement(h)->ConvertElementTo3D(&h);
+  }
+  EXPECT_EQ(h, drawn);
+  EXPECT_EQ(ElementHeader(h)->pointCount, 4);
+  EXPECT_FALSE(ToolOfElement(h)->Is3D(h));
+  EXPECT_EQ(alerts_, std::vector<std::string>{Message(99)});
+}
+
+}  // namespace
+}  // namespace extrusion_test
