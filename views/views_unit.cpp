@@ -13,6 +13,7 @@
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/xref_edits.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/view_server.h"
@@ -25,7 +26,9 @@
 #include "views/element_preview.h"
 #include "views/grid_view.h"
 #include "views/new_zoom_view.h"
+#include "views/output_setup_view.h"
 #include "views/trackers.h"
+#include "views/units_window.h"
 #include "views/view_3d.h"
 #include "views/view_globals.h"
 #include "views/work_scroller.h"
@@ -253,6 +256,8 @@ class ViewsDrawingKeyHooks : public DrawingKeyHooks {
 ViewsDrawingKeyHooks gKeyHooks;
 DrawingKeyHooks* gPreviousKeyHooks = nullptr;
 DrawingKeyHandler gPreviousKeyHandler = nullptr;
+XRefScaleDialogRunner gPreviousScaleRunner = nullptr;
+NewZoomDialogRunner gPreviousZoomRunner = nullptr;
 
 // A key typed while a drag tracks goes to the document's drawing keys by
 // its virtual key code.
@@ -281,6 +286,8 @@ void InitViewsUnit() {
   (void)TMyGridView::ClassRecord();
   (void)TGridDialVEditT::ClassRecord();
   (void)TNewZoomView::ClassRecord();
+  (void)TUnitsWindow::ClassRecord();
+  (void)TOutPutSetupView::ClassRecord();
   InstallElementPreviews();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
@@ -288,6 +295,8 @@ void InitViewsUnit() {
   gPreviousKeyHandler = SetDrawingKeyHandler(DrawingKeyWhileTracking);
   InstallViewsCommandHooks();
   Install3DPreviewMaker();
+  gPreviousScaleRunner = SetXRefScaleDialogRunner(RunXRefScaleDialogView);
+  gPreviousZoomRunner = SetNewZoomDialogRunner(RunNewZoomDialogView);
   // A click on the arrow of a drawing window's scroll bar that cannot
   // scroll further brings the drawing into view along that axis.
   SetFitDrawingProc([](fw::TWindow* window, bool across, bool down) {
@@ -299,6 +308,10 @@ void InitViewsUnit() {
 }
 
 void ReleaseViewsUnit() {
+  SetXRefScaleDialogRunner(gPreviousScaleRunner);
+  gPreviousScaleRunner = nullptr;
+  SetNewZoomDialogRunner(gPreviousZoomRunner);
+  gPreviousZoomRunner = nullptr;
   SetFitDrawingProc(nullptr);
   Release3DPreviewMaker();
   ReleaseViewsCommandHooks();
