@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/layout.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -214,6 +215,44 @@ TEST_F(View3DWireframeTest, ConvertingTheDisplayAddsAGroup) {
   EXPECT_EQ(azimuthAfter, azimuth);
   EXPECT_EQ(elevationAfter, elevation);
   InstallBooleanResultKind(previous);
+}
+
+// The solid pair in the plan view with the space's depth limits between 0.5
+// and 1.5 box units: both boxes cross a limit. The tall box's top lies above
+// the upper limit, so its square is drawn by its cut there; the low box
+// shows its top face and its cut.
+TEST_F(View3DWireframeTest, ThePlanViewCutsTheSolidPairAtTheLimits) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  TLayOut& layout = *d.layout;
+  const double u = 60 * layout.pixelLengthFirst;
+  const RealPair o = layout.LayOutOriginOnPlane();
+  const double lo1[3] = {o.first / u, o.second / u, 0},
+               hi1[3] = {o.first / u + 1, o.second / u + 1, 1};
+  const double lo2[3] = {o.first / u + 2, o.second / u - 0.5, 0},
+               hi2[3] = {o.first / u + 3, o.second / u + 1.5, 2};
+  AddBox(d, lo1, hi1, u);
+  AddBox(d, lo2, hi2, u);
+  TLayerHandler& space = *d.Space(1);
+  space.viewBlock.depthLimitOn = 1;
+  space.viewBlock.depthBounds[0] = 0.5 * u;
+  space.viewBlock.depthBounds[1] = 1.5 * u;
+  w.workView->ForceRedraw();
+  Settle();
+  // A pixel on an edge of each box, and the tall box's middle.
+  auto at = [&](double first, double second) {
+    const RealPair s = layout.LayOutWorldToScreenPointF({first * u, second * u});
+    const fw::VPoint g =
+        Global(*w.workView, fw::VPoint{int(std::lround(s.first)), int(std::lround(s.second))});
+    return Pixel(int(g.h), int(g.v));
+  };
+  const double f0 = o.first / u, s0 = o.second / u;
+  const std::uint32_t lowEdge = at(f0 + 0.5, s0);
+  const std::uint32_t tallEdge = at(f0 + 2.5, s0 + 1.5);
+  const std::uint32_t tallMiddle = at(f0 + 2.5, s0 + 0.5);
+  EXPECT_NE(lowEdge, tallMiddle) << "the low box's edge";
+  EXPECT_NE(tallEdge, tallMiddle) << "the tall box's cut";
+  WriteScreen("plan_view_limit_cut.png");
 }
 
 }  // namespace
