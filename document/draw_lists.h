@@ -64,6 +64,13 @@ struct DrawingViewQueries {
   // marked for the next paint in another. Null: nothing on screen to do.
   void (*redrawInWindow)(TMainDocument& document, std::size_t slot, TLayerHandler& store,
                          const RealRect& world);
+  // Redraws the part of the 3D view of the slot's window that a changed 3D
+  // box covers. Null: nothing on screen to do.
+  void (*redraw3DInWindow)(TMainDocument& document, std::size_t slot,
+                           const RealBox3D& box) = nullptr;
 };
+// Hands a changed 3D box to the slot's 3D view (when the views installed
+// the redraw); false without.
+bool Redraw3DInWindowSlot(TMainDocument& document, std::size_t slot, const RealBox3D& box);
 // Installs the queries (null: the stand-ins); answers the previous ones.
 const DrawingViewQueries* SetDrawingViewQueries(const DrawingViewQueries* queries);

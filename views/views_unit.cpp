@@ -20,6 +20,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "render3d/display/view_updates.h"
 #include "ui/look/pictures.h"
 #include "views/app_window.h"
 #include "views/command_hooks_views.h"
@@ -221,7 +222,33 @@ void RedrawInWindow(TMainDocument& document, std::size_t slot, TLayerHandler& st
   }
 }
 
-const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow, RedrawInWindow};
+// The part of the window's 3D view that the changed box covers is drawn
+// again.
+void Redraw3DInWindow(TMainDocument& document, std::size_t slot, const RealBox3D& box) {
+  if (slot >= document.drawingWindows.size() || !document.show3D) return;
+  auto* window = dynamic_cast<TAppWindow*>(document.drawingWindows[slot]);
+  T3DView* view = window ? window->view3D : nullptr;
+  if (!view || !view->IsShownOnScreen()) return;
+  // The focus (the current port) is given back afterwards.
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  struct RestorePort {
+    tb::GrafPtr port;
+    ~RestorePort() {
+      if (port) tb::SetPort(port);
+    }
+  } restore{port};
+  if (!view->Focus()) return;
+  const fw::VRect e = view->GetExtent();
+  const tb::Rect extent{std::int16_t(e.top), std::int16_t(e.left), std::int16_t(e.bottom),
+                        std::int16_t(e.right)};
+  tb::Rect covered;
+  if (ProjectBoxToViewRect(*document.show3D, extent, box, covered))
+    view->InvalidateVRect(fw::VRect{covered.top, covered.left, covered.bottom, covered.right});
+}
+
+const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow, RedrawInWindow,
+                                      Redraw3DInWindow};
 const DrawingViewQueries* gPreviousQueries = nullptr;
 
 // What the document's drawing keys ask of the views and the tool framework.

@@ -9,6 +9,7 @@
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
+#include "document/update_area.h"
 #include "geometry/boolean_state.h"
 #include "model3d/comp3d_builder.h"
 #include "model3d/hatch_element.h"
@@ -253,6 +254,39 @@ TEST_F(View3DWireframeTest, ThePlanViewCutsTheSolidPairAtTheLimits) {
   EXPECT_NE(lowEdge, tallMiddle) << "the low box's edge";
   EXPECT_NE(tallEdge, tallMiddle) << "the tall box's cut";
   WriteScreen("plan_view_limit_cut.png");
+}
+
+// A changed box is drawn again in the 3D pane: the part of the pane it
+// covers is redrawn, so a box that was hidden goes from the pane.
+TEST_F(View3DWireframeTest, AChangedBoxIsRedrawnInThePane) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  TShow3D& display = *d.show3D;
+  UpdateShow3DInverseScale(display);
+  const double u = 80 / gShow3DInverseScale;
+  const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+  AddBox(d, lo, hi, u);
+  SetViewPoint(display, -90, 0);
+  display.perspective = 0;
+  const double eye[3] = {-10 * u, 0.5 * u, 0.5 * u};
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  view.ForceRedraw();
+  Settle();
+  const fw::VPoint edge = PaneGlobal(view, 0, 40);
+  const fw::VPoint outside = PaneGlobal(view, 0, 46);
+  ASSERT_EQ(Pixel(int(edge.h), int(edge.v)), 0x000000u);
+  const std::uint32_t background = Pixel(int(outside.h), int(outside.v));
+
+  TLayerHandler& space = *d.Space(1);
+  tb::Handle box = space.list3D->ElementAt(space.list3D->ElementCount() - 1);
+  ElementHeader(box)->hidden = 1;
+  UpdateArea area;
+  UpdateAreaInitForView(area, space.ViewIndex());
+  UpdateAreaAddElement(area, box);
+  space.InvalidateArea(area);
+  Settle();
+  EXPECT_EQ(Pixel(int(edge.h), int(edge.v)), background) << "the hidden box's edge";
 }
 
 }  // namespace
