@@ -434,6 +434,11 @@ bool Redraw3DInWindowSlot(TMainDocument& document, std::size_t slot, const RealB
   return true;
 }
 
+bool Draw3DElementInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler& store,
+                               tb::Handle element) {
+  return gQueries->drawIn3DWindow && gQueries->drawIn3DWindow(document, slot, store, element);
+}
+
 void TLayerHandler::RedrawWorldRect(const RealRect& rect) {
   // With drawing windows each window showing 2D brings the rectangle up to
   // date; without them the document's views keep it in their records and

@@ -11,6 +11,7 @@
 #include "document/draw_lists.h"
 #include "document/drawing_keys.h"
 #include "document/element_kind.h"
+#include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/xref_edits.h"
@@ -21,6 +22,8 @@
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "render3d/display/view_updates.h"
+#include "render3d/display/wireframe.h"
+#include "render3d/show3d.h"
 #include "ui/look/pictures.h"
 #include "views/app_window.h"
 #include "views/command_hooks_views.h"
@@ -247,8 +250,40 @@ void Redraw3DInWindow(TMainDocument& document, std::size_t slot, const RealBox3D
     view->InvalidateVRect(fw::VRect{covered.top, covered.left, covered.bottom, covered.right});
 }
 
+// A new 3D element is drawn into the window's 3D view through its display,
+// the view's extent centred on the projection centre.
+bool DrawIn3DWindow(TMainDocument& document, std::size_t slot, TLayerHandler& store,
+                    tb::Handle element) {
+  if (slot >= document.drawingWindows.size()) return false;
+  auto* window = dynamic_cast<TAppWindow*>(document.drawingWindows[slot]);
+  T3DView* view = window ? window->view3D : nullptr;
+  TShow3D* display = view && view->display ? view->display : document.show3D;
+  if (!view || !display || !view->IsShownOnScreen()) return false;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  struct RestorePort {
+    tb::GrafPtr port;
+    ~RestorePort() {
+      if (port) tb::SetPort(port);
+    }
+  } restore{port};
+  if (!view->Focus()) return false;
+  gListBeingDrawn = store.list3D;
+  gCurrentShow3D = display;
+  const fw::VRect e = view->GetExtent();
+  const auto h = std::int16_t(e.bottom - e.top), w = std::int16_t(e.right - e.left);
+  display->windowRect = tb::Rect{std::int16_t(-h / 2), std::int16_t(-w / 2), std::int16_t(h / 2),
+                                 std::int16_t(w / 2)};
+  // The pane draws around its middle, as when it paints.
+  static tb::Handle drawn;
+  drawn = element;
+  view->DrawCentred(e, [](TShow3D& d, const tb::Rect&) { DrawElementMembersInDisplay(d, drawn); });
+  drawn = tb::kNoHandle;
+  return true;
+}
+
 const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow, RedrawInWindow,
-                                      Redraw3DInWindow};
+                                      Redraw3DInWindow, DrawIn3DWindow};
 const DrawingViewQueries* gPreviousQueries = nullptr;
 
 // What the document's drawing keys ask of the views and the tool framework.

@@ -229,6 +229,11 @@ void DrawElementInDisplay(TShow3D& d, tb::Handle element) {
                        gShow3DInverseScale);
 }
 
+void DrawElementMembersInDisplay(TShow3D& d, tb::Handle element) {
+  if (TTool* tool = element ? ToolOfElement(element) : nullptr)
+    tool->ForEachMemberEx(&element, DrawMember, &d);
+}
+
 tb::RGBColor Show3DBackground() {
   if (OutputModeFlag) return {0xFFFF, 0xFFFF, 0xFFFF};
   return gPreferences.backgroundColor;

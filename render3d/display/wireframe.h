@@ -30,6 +30,10 @@ void DrawMeshWireframe(const MeshLists& mesh, const TShow3D& display, const tb::
 // the list whose colours are used.
 void DrawElementInDisplay(TShow3D& display, tb::Handle element);
 
+// Every 3D member of the element (the element itself when it is one)
+// through DrawElementInDisplay.
+void DrawElementMembersInDisplay(TShow3D& display, tb::Handle element);
+
 // The wireframe of every visible 3D element of the display's list, drawn
 // through an offscreen of the view (shown every 30 ticks) unless drawing
 // goes to an output or `drawingOffWindow` is set. A user cancel stops the

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/layout.h"
+#include "document/document_windows.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -39,9 +40,10 @@ class View3DWireframeTest : public ViewsTest {
     EXPECT_TRUE(three && three->view3D->IsShown());
     return *three;
   }
-  // A closed box from `lo` to `hi` added to the document's 3D list.
-  // Coordinates are in units of `u` world units.
-  static void AddBox(TMainDocument& d, const double lo[3], const double hi[3], double u) {
+  // A closed box from `lo` to `hi` added to the document's 3D list (drawn
+  // at once with `drawNow`). Coordinates are in units of `u` world units.
+  static void AddBox(TMainDocument& d, const double lo[3], const double hi[3], double u,
+                     bool drawNow = false) {
     TCreateComp3DElement b;
     b.Comp3DBegin(d.toolHandler, 8, 6);
     std::vector<MeshVertex> v;
@@ -55,7 +57,7 @@ class View3DWireframeTest : public ViewsTest {
     tb::Handle box = b.Comp3DFinish(false, false);
     ASSERT_TRUE(box);
     ElementHeader(box)->closedSolid = 1;
-    d.Space(1)->AddElement(box, false, true, false);
+    d.Space(1)->AddElement(box, false, true, drawNow);
   }
   // The screen position of a point of the pane given relative to the
   // projection centre.
@@ -287,6 +289,48 @@ TEST_F(View3DWireframeTest, AChangedBoxIsRedrawnInThePane) {
   space.InvalidateArea(area);
   Settle();
   EXPECT_EQ(Pixel(int(edge.h), int(edge.v)), background) << "the hidden box's edge";
+}
+
+// A new 3D element is drawn at once into the 3D pane of both windows of
+// the document that show one, before any of them paints again.
+TEST_F(View3DWireframeTest, ANewBoxIsDrawnAtOnceIntoEveryThreeDPane) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  d.ToggleDocumentWindow(1);
+  Settle();
+  auto* second = dynamic_cast<TAppWindow*>(d.drawingWindows[1]);
+  ASSERT_NE(second, nullptr);
+  GetDrawingWindowHooks()->ShowPane(*second, true);
+  Settle();
+  ASSERT_TRUE(second->view3D && second->view3D->IsShownOnScreen());
+  // Side by side, so that each pane's middle shows on the screen.
+  d.TileDocumentWindows(0);
+  Settle();
+  const fw::VPoint a = PaneGlobal(*three.view3D, 0, 0), b = PaneGlobal(*second->view3D, 0, 0);
+  ASSERT_TRUE(a.h != b.h || a.v != b.v);
+  TShow3D& display = *d.show3D;
+  UpdateShow3DInverseScale(display);
+  const double u = 20 / gShow3DInverseScale;
+  SetViewPoint(display, -90, 0);
+  display.perspective = 0;
+  const double eye[3] = {-10 * u, 0.5 * u, 0.5 * u};
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  for (T3DView* view : {three.view3D, second->view3D}) view->ForceRedraw();
+  Settle();
+  std::vector<std::uint32_t> before;
+  for (T3DView* view : {three.view3D, second->view3D}) {
+    const fw::VPoint edge = PaneGlobal(*view, 0, 10);
+    before.push_back(Pixel(int(edge.h), int(edge.v)));
+  }
+  const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+  AddBox(d, lo, hi, u, true);  // drawn at once, no paint in between
+  for (std::size_t k = 0; k < 2; ++k) {
+    T3DView* view = k == 0 ? three.view3D : second->view3D;
+    const fw::VPoint edge = PaneGlobal(*view, 0, 10);
+    EXPECT_NE(before[k], 0x000000u) << "window " << k;
+    EXPECT_EQ(Pixel(int(edge.h), int(edge.v)), 0x000000u) << "window " << k;
+  }
+  WriteScreen("view_3d_new_box_both_windows.png");
 }
 
 }  // namespace
