@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -312,6 +313,21 @@ void ItemTextStripped(tb::MenuHandle menu, std::int16_t item, std::string& out) 
   tb::GetMenuItemText(menu, item, &text);
   out = std::string(text.View());
   StripMenuMetaChars(out);
+}
+
+double MenuItemNumber(std::int16_t menuId, std::int16_t item) {
+  constexpr std::int16_t kMaximum = 30;
+  static std::map<std::int16_t, std::array<double, kMaximum>> tables;
+  if (item < 1 || item > kMaximum) return 0.0;
+  auto found = tables.find(menuId);
+  if (found == tables.end()) {
+    std::array<double, kMaximum> numbers{};
+    ParseMenuItemNumbers(menuId, kMaximum, numbers.data());
+    // A menu that gave no numbers (not loaded yet) is read again next time.
+    if (std::all_of(numbers.begin(), numbers.end(), [](double v) { return v == 0.0; })) return 0.0;
+    found = tables.emplace(menuId, numbers).first;
+  }
+  return found->second[static_cast<std::size_t>(item - 1)];
 }
 
 void ParseMenuItemNumbers(std::int16_t menuId, std::int16_t maximum, double* out) {

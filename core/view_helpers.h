@@ -102,6 +102,11 @@ void IndexedStringStripped(std::int16_t listId, std::int16_t index, std::string&
 void ItemTextStripped(tb::MenuHandle menu, std::int16_t item, std::string& out);
 void RemoveMnemonicAmpersands(std::string& text, bool pad);
 void ParseMenuItemNumbers(std::int16_t menuId, std::int16_t maximum, double* out);
+// The number after "*" of item `item` (from 1) of a menu of at most 30
+// numbered items (the scale lists 800 and 801); 0 when it has none. The
+// numbers are read once and kept, because reading them strips them from
+// the loaded menu's item texts.
+double MenuItemNumber(std::int16_t menuId, std::int16_t item);
 // Gives the menu's first 50 items their '&' letters; false for no menu.
 bool AssignMenuLetters(tb::MenuHandle menu);
 // Gives the item bound to the command a new text (its metacharacters

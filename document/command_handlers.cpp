@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "core/alerts.h"
 #include "core/geometry_numerics.h"
@@ -212,21 +213,33 @@ bool CheckZoomValueText(std::string_view text, TLayOut& layout) {
   return true;
 }
 
+namespace {
+NewZoomDialogRunner gNewZoomRunner = nullptr;
+}  // namespace
+
+NewZoomDialogRunner SetNewZoomDialogRunner(NewZoomDialogRunner runner) {
+  return std::exchange(gNewZoomRunner, runner);
+}
+
 void AddZoomValue(TMainDocument& document) {
   TLayOut* layout = document.layout;
   if (!layout || !layout->zoomMemories) return;
   const double shown = layout->FromDisplayUnits(layout->viewScale);
-  tb::Str255 text;
-  FormatRealTextTrim(shown, 1, layout->DecimalsForScaleValue(shown, true), text);
-  std::string answer(text.View());
-  // The check refuses an empty text with its own message.
-  if (!AskTextDialog(
-          kZoomTitleItem, kZoomPromptItem, answer,
-          [layout](std::string_view typed) { return CheckZoomValueText(typed, *layout); },
-          /*allowEmpty=*/true))
-    return;
   double value = 0;
-  if (!ReadZoomValue(answer, *layout, value)) return;
+  if (gNewZoomRunner) {
+    if (!gNewZoomRunner(*layout, shown, value)) return;
+  } else {
+    tb::Str255 text;
+    FormatRealTextTrim(shown, 1, layout->DecimalsForScaleValue(shown, true), text);
+    std::string answer(text.View());
+    // The check refuses an empty text with its own message.
+    if (!AskTextDialog(
+            kZoomTitleItem, kZoomPromptItem, answer,
+            [layout](std::string_view typed) { return CheckZoomValueText(typed, *layout); },
+            /*allowEmpty=*/true))
+      return;
+    if (!ReadZoomValue(answer, *layout, value)) return;
+  }
   layout->zoomMemories->InsertReal(value);
   ZoomMenuStale() = true;
   if (value != layout->viewScale) {

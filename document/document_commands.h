@@ -86,6 +86,12 @@ void RunPasteKindDialog(TMainDocument& document);
 void RunGridDialog(TMainDocument& document);
 void ConvertShow3DIntoDrawing(TMainDocument& document);
 void AddZoomValue(TMainDocument& document);
+// The new-zoom dialog of AddZoomValue (view 2011), installed by the views:
+// shows `shown` and answers true with the value confirmed, in display units
+// as the zoom lists keep it (a value the lists hold is refused inside).
+// Without one the command asks through the text dialog.
+using NewZoomDialogRunner = bool (*)(TLayOut& layout, double shown, double& value);
+NewZoomDialogRunner SetNewZoomDialogRunner(NewZoomDialogRunner runner);
 void RemoveZoomValue(TMainDocument& document);
 bool CheckZoomValueText(std::string_view text, TLayOut& layout);
 // The text commands: size 400-415, style 370-378, font 850, justification

@@ -21,8 +21,8 @@ const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding) {
 
 const Show3DBinding* GetShow3DBinding() { return gShow3DBinding; }
 
-void DrawSpaceElements(TLayerHandler* handler, tb::Handle element, bool draw,
-                       bool selectedMarks, bool in3DList) {
+void DrawSpaceElements(TLayerHandler* handler, tb::Handle element, bool draw, bool selectedMarks,
+                       bool in3DList) {
   if (!draw && !selectedMarks) return;
   // Each drawing window that shows 2D brings the element's area up to
   // date, body and marks together, so that what lies above it stays above.
@@ -33,7 +33,9 @@ void DrawSpaceElements(TLayerHandler* handler, tb::Handle element, bool draw,
     const RealRect area = ElementBounds(*e);
     for (std::size_t slot = 0; slot < document.documentViews.size(); ++slot) {
       const DrawingViewStandIn* view = document.documentViews[slot];
-      if (view && view->shows2D && RedrawInWindowSlot(document, slot, *handler, area))
+      if (view && view->shows2D && RedrawInWindowSlot(document, slot, *handler, area)) shown = true;
+      // A 3D element is drawn at once into every window's 3D view.
+      if (view && draw && in3DList && Draw3DElementInWindowSlot(document, slot, *handler, element))
         shown = true;
     }
   }

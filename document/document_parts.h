@@ -68,8 +68,10 @@ struct DrawnSpaceElement {
   bool in3DList = false;
 };
 
-// Stand-in until the 3D display draws elements: records each element drawn
-// at once in the views of a space.
+// Draws an element at once in the views of its space: every drawing window
+// showing 2D brings the element's area up to date, and a 3D element
+// (`in3DList`, with `draw`) is drawn into every window's 3D view. Without
+// drawing windows on screen the drawing is recorded in the log.
 void DrawSpaceElements(TLayerHandler* handler, tb::Handle element, bool draw, bool selectedMarks,
                        bool in3DList);
 // Stand-in: records an element drawn at once in the current view.

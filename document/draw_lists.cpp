@@ -428,6 +428,17 @@ bool RedrawInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler
   return true;
 }
 
+bool Redraw3DInWindowSlot(TMainDocument& document, std::size_t slot, const RealBox3D& box) {
+  if (!gQueries->redraw3DInWindow) return false;
+  gQueries->redraw3DInWindow(document, slot, box);
+  return true;
+}
+
+bool Draw3DElementInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler& store,
+                               tb::Handle element) {
+  return gQueries->drawIn3DWindow && gQueries->drawIn3DWindow(document, slot, store, element);
+}
+
 void TLayerHandler::RedrawWorldRect(const RealRect& rect) {
   // With drawing windows each window showing 2D brings the rectangle up to
   // date; without them the document's views keep it in their records and

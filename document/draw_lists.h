@@ -64,6 +64,21 @@ struct DrawingViewQueries {
   // marked for the next paint in another. Null: nothing on screen to do.
   void (*redrawInWindow)(TMainDocument& document, std::size_t slot, TLayerHandler& store,
                          const RealRect& world);
+  // Redraws the part of the 3D view of the slot's window that a changed 3D
+  // box covers. Null: nothing on screen to do.
+  void (*redraw3DInWindow)(TMainDocument& document, std::size_t slot,
+                           const RealBox3D& box) = nullptr;
+  // Draws the 3D element (its 3D members) at once into the 3D view of the
+  // slot's window when that view shows; true when it was drawn. Null:
+  // nothing on screen to do.
+  bool (*drawIn3DWindow)(TMainDocument& document, std::size_t slot, TLayerHandler& store,
+                         tb::Handle element) = nullptr;
 };
+// The same through the installed views; false without them.
+bool Draw3DElementInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler& store,
+                               tb::Handle element);
+// Hands a changed 3D box to the slot's 3D view (when the views installed
+// the redraw); false without.
+bool Redraw3DInWindowSlot(TMainDocument& document, std::size_t slot, const RealBox3D& box);
 // Installs the queries (null: the stand-ins); answers the previous ones.
 const DrawingViewQueries* SetDrawingViewQueries(const DrawingViewQueries* queries);

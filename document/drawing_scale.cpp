@@ -57,9 +57,7 @@ constexpr fw::IDType kEngineeringItem = fw::MakeID("Inge");
 // engineering (menu 801) scale list; 0 when the item has none.
 double ScaleListFactor(std::int16_t menu, std::int16_t item) {
   if (item < 1 || item > kScaleTableSize) return 0.0;
-  double factors[kScaleTableSize] = {};
-  ParseMenuItemNumbers(menu, kScaleTableSize, factors);
-  return factors[item - 1];
+  return MenuItemNumber(menu, item);
 }
 
 // The 2D symbol definitions.
@@ -137,6 +135,9 @@ void TextSizeRange(TMainDocument& document, std::int16_t& smallest, std::int16_t
   for (std::int32_t i = 0; i < count; ++i)
     if (const tb::Handle h = space->list2D->ElementAt(i)) WidenTextRange(h, smallest, largest);
 }
+
+double UnitFactor(std::int16_t item) { return ScaleListFactor(kArchitecturalMenu, item); }
+double UnitFactorAlt(std::int16_t item) { return ScaleListFactor(kEngineeringMenu, item); }
 
 bool ConfirmScaleChange(TMainDocument& document, double scale) {
   std::int16_t smallest = 0, largest = 0;

@@ -29,6 +29,12 @@ bool ChangeDrawingScale(TMainDocument& document, double scale, bool scaleTexts, 
 void ScaleListElements(TLayerG& list, double ratio, bool scaleTexts, std::int32_t* lowered,
                        std::int32_t* raised);
 
+// The scale of a pop-up item of the architectural (menu 800) and the
+// engineering (menu 801) scale lists, read from the number after "*" in the
+// item's text; 0 for an item without one.
+double UnitFactor(std::int16_t item);
+double UnitFactorAlt(std::int16_t item);
+
 // Whether the change to `scale` may go ahead: the texts must stay between 2
 // and 25000 points; otherwise alert 162/162 asks, and only "Continue" goes on.
 bool ConfirmScaleChange(TMainDocument& document, double scale);

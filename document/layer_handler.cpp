@@ -314,6 +314,7 @@ void TLayerHandler::InvalidateArea(const UpdateArea& area) {
     if (view->shows3D && view->has3DView && area.has3D && area.redraw3DViews) {
       ++view->focusCount;
       view->redrawn3D.push_back(area.box3D);
+      Redraw3DInWindowSlot(*document, slot, area.box3D);
     }
   }
 }
@@ -342,6 +343,7 @@ void TLayerHandler::InvalidateTwoAreas(const UpdateArea& first, const UpdateArea
       RealBox3D box = box1 ? first.box3D : second.box3D;
       if (box1 && box2) UnionBoxes3D(box, second.box3D, box);
       view->redrawn3D.push_back(box);
+      Redraw3DInWindowSlot(*document, slot, box);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include "core/layout.h"
 #include "core/limit_plane.h"
 #include "core/number_text.h"
+#include "core/preferences.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
@@ -44,42 +45,6 @@ constexpr fw::VCoordinate kUnitsPopupHeight = 18;
 
 bool IsMetric(std::int32_t system) { return system >= 0 && system <= 3; }
 
-// The unit system the family's pop-up shows.
-std::int32_t SystemFromPopups(TMyDialView& view, std::int16_t family) {
-  if (family == kImperialFamily) return view.GetControlValueById(kImperialUnits) + 3;
-  return view.GetControlValueById(kMetricUnits) - 1;
-}
-
-// The pop-up of the chosen family takes its place in the window; the other
-// goes above the window's top edge, out of sight and out of reach.
-void PlaceUnitsPopups(TMyDialView& view, std::int16_t family, std::int32_t system) {
-  const fw::IDType chosen = family == kImperialFamily ? kImperialUnits : kMetricUnits;
-  for (fw::IDType id : {kImperialUnits, kMetricUnits}) {
-    fw::TView* popup = view.FindSubviewById(id);
-    if (!popup) continue;
-    fw::VRect frame = popup->GetFrame();
-    const fw::VCoordinate v = std::abs(frame.top);
-    frame.top = id == chosen ? v : -v;
-    frame.bottom = frame.top + kUnitsPopupHeight;
-    popup->SetFrame(frame, true);
-  }
-  view.SetControlValueById(chosen, system % 4 + 1);
-}
-
-// The items whose state follows the unit system: the decimals items for the
-// systems written with decimals, the fraction precision for the others; the
-// show-units switch is forced on (and dimmed) except for metric systems and
-// the inch systems 6 and 7.
-void ApplyUnitRules(TMyDialView& view, std::int16_t family, std::int32_t system) {
-  const bool fractions = IsImperialUnitSystem(system);
-  view.SetShownById(kPrecision, !fractions);
-  view.SetDimmedById(kFixedDecimals, fractions);
-  view.SetShownById(kFractionPrecision, fractions);
-  const bool unitsFree = family == kMetricFamily || system == 6 || system == 7;
-  view.SetDimmedById(kShowUnits, !unitsFree);
-  if (!unitsFree) view.SetCheckById(kShowUnits, true);
-}
-
 // Whether the text is an angle as the layout's styles write them: digits,
 // signs, decimal points and the degree, minute and second marks, nothing
 // else (no letters, no exponents), and a finite value. An empty text is 0.
@@ -99,6 +64,30 @@ bool IsAngleText(TLayOut& layout, std::int32_t angleStyle, const tb::Str255& tex
   return std::isfinite(value);
 }
 
+// The angle origin typed, parsed in the angle style chosen; false (and the
+// alert) when it is not an angle.
+bool ReadAngleOrigin(TMyDialView& view, TLayOut& layout, double& origin) {
+  tb::Str255 text;
+  view.GetTextById(kAngleOrigin, text);
+  const std::int32_t style = view.GetControlValueById(kAngleStyle) - 1;
+  if (!IsAngleText(layout, style, text)) {
+    AlertErrorFromList(kBadAngleMessage);
+    return false;
+  }
+  const std::int32_t saved = layout.angleStyle;
+  layout.angleStyle = style;
+  origin = layout.ParseAngleByStyle(text);
+  layout.angleStyle = saved;
+  return true;
+}
+
+TMainDocument* FrontDocument() {
+  if (fw::TApplication* app = fw::GetApplication())
+    for (fw::TEventHandler* h = app->GetTarget(); h; h = h->GetNextHandler())
+      if (auto* d = dynamic_cast<TMainDocument*>(h)) return d;
+  return nullptr;
+}
+
 TMyDialView& MainViewOf(fw::TWindow* window, std::int16_t id) {
   auto* view = window ? dynamic_cast<TMyDialView*>(window->FindSubviewById(kMainView)) : nullptr;
   if (!view) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(id));
@@ -106,6 +95,65 @@ TMyDialView& MainViewOf(fw::TWindow* window, std::int16_t id) {
 }
 
 }  // namespace
+
+std::int32_t UnitsSystemFromPopups(TMyDialView& view, std::int16_t family) {
+  if (family == kImperialFamily) return view.GetControlValueById(kImperialUnits) + 3;
+  return view.GetControlValueById(kMetricUnits) - 1;
+}
+
+void PlaceUnitsPopups(TMyDialView& view, std::int16_t family, std::int32_t system) {
+  const fw::IDType chosen = family == kImperialFamily ? kImperialUnits : kMetricUnits;
+  for (fw::IDType id : {kImperialUnits, kMetricUnits}) {
+    fw::TView* popup = view.FindSubviewById(id);
+    if (!popup) continue;
+    fw::VRect frame = popup->GetFrame();
+    const fw::VCoordinate v = std::abs(frame.top);
+    frame.top = id == chosen ? v : -v;
+    frame.bottom = frame.top + kUnitsPopupHeight;
+    popup->SetFrame(frame, true);
+    popup->ViewEnable(id == chosen, false);
+  }
+  if (system >= 0) view.SetControlValueById(chosen, system % 4 + 1);
+}
+
+void ApplyUnitRules(TMyDialView& view, std::int16_t family, std::int32_t system) {
+  const bool fractions = IsImperialUnitSystem(system);
+  view.SetShownById(kPrecision, !fractions);
+  view.SetDimmedById(kPrecision, fractions);
+  view.SetDimmedById(kFixedDecimals, fractions);
+  view.SetShownById(kFractionPrecision, fractions);
+  view.SetDimmedById(kFractionPrecision, !fractions);
+  const bool unitsFree = family == kMetricFamily || system == 6 || system == 7;
+  view.SetDimmedById(kShowUnits, !unitsFree);
+  if (!unitsFree) view.SetCheckById(kShowUnits, true);
+}
+
+bool StoreUnitsDefaults(TMyDialView& view, TLayOut& layout) {
+  const auto family = static_cast<std::int16_t>(view.GetControlValueById(kFamily));
+  const std::int32_t system = UnitsSystemFromPopups(view, family);
+  if (system < 0 || system > 7) return false;
+  // The precision counts only where it is shown (systems with decimals).
+  auto* precision = dynamic_cast<TFormatNumberText*>(view.FindSubviewById(kPrecision));
+  if (precision && !IsImperialUnitSystem(system)) {
+    const std::int16_t code = precision->Validate();
+    if (code != fw::kValidValue) {
+      fw::ShowValidationAlert(*precision, code);
+      return false;
+    }
+  }
+  double origin = 0;
+  if (!ReadAngleOrigin(view, layout, origin)) return false;
+  gPreferences.unitSystem = system;
+  gPreferences.angleStyle = view.GetControlValueById(kAngleStyle) - 1;
+  gPreferences.layoutReal = origin;
+  gPreferences.precision = static_cast<std::int16_t>(
+      IsImperialUnitSystem(system) ? view.GetControlValueById(kFractionPrecision)
+                                   : view.GetNumberById(kPrecision));
+  gPreferences.fixedPrecision = view.GetCheckById(kFixedDecimals) ? 1 : 0;
+  gPreferences.floatingStyle = view.GetCheckById(kFloating) ? 1 : 0;
+  gPreferences.dimensionSuffix = view.GetCheckById(kShowUnits) ? 1 : 0;
+  return true;
+}
 
 void UnitsWindowShow(TMyDialView& view, const TLayOut& layout) {
   const std::int32_t system = layout.unitSystem;
@@ -128,7 +176,7 @@ void UnitsWindowShow(TMyDialView& view, const TLayOut& layout) {
 
 void UnitsWindowApply(TMyDialView& view, TLayOut& layout) {
   const auto family = static_cast<std::int16_t>(view.GetControlValueById(kFamily));
-  const std::int32_t system = SystemFromPopups(view, family);
+  const std::int32_t system = UnitsSystemFromPopups(view, family);
   if (system >= 0 && system <= 7) {
     const bool crossed = IsMetric(system) != IsMetric(layout.unitSystem);
     layout.unitSystem = system;
@@ -152,10 +200,8 @@ bool UnitsDialog(TMainDocument& document) {
   if (!layout) return false;
   const std::int32_t openingSystem = layout->unitSystem;
   fw::DialogScope scope{fw::MakeDialogWindow(kUnitsDialog), fw::GetCurrentTarget()};
-  // Stand-in until the units window exists: the dialog runs on the plain
-  // dialog view, so the family's units pop-up and the items that follow the
-  // unit system are placed when it opens, not again while it runs, and it
-  // has no button that stores the choices as the defaults of new drawings.
+  if (auto* window = dynamic_cast<UnitsSettingsWindow*>(scope.window))
+    window->BindUnitsLayout(layout);
   TMyDialView& view = MainViewOf(scope.window, kUnitsDialog);
   auto* precision = dynamic_cast<TFormatNumberText*>(view.FindSubviewById(kPrecision));
   UnitsWindowShow(view, *layout);
@@ -169,7 +215,7 @@ bool UnitsDialog(TMainDocument& document) {
     }
     // The precision counts only where it is shown (systems with decimals).
     const std::int32_t system =
-        SystemFromPopups(view, static_cast<std::int16_t>(view.GetControlValueById(kFamily)));
+        UnitsSystemFromPopups(view, static_cast<std::int16_t>(view.GetControlValueById(kFamily)));
     if (precision && !IsImperialUnitSystem(system)) {
       const std::int16_t code = precision->Validate();
       if (code != fw::kValidValue) {
@@ -177,12 +223,8 @@ bool UnitsDialog(TMainDocument& document) {
         continue;
       }
     }
-    tb::Str255 origin;
-    view.GetTextById(kAngleOrigin, origin);
-    if (!IsAngleText(*layout, view.GetControlValueById(kAngleStyle) - 1, origin)) {
-      AlertErrorFromList(kBadAngleMessage);
-      continue;
-    }
+    double origin = 0;
+    if (!ReadAngleOrigin(view, *layout, origin)) continue;
     break;
   }
   UnitsWindowApply(view, *layout);

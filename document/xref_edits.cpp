@@ -224,8 +224,7 @@ void XRefScaleDialog(TVrelCommand& c) {
   choice.sourceScale = shown.sourceScale;
   choice.textSwitch = shown.textSwitch;
   choice.typedScale = shown.scale;
-  // Stand-in until view 1044 exists: without its runner the dialog is not
-  // shown and nothing changes.
+  // The views install the runner of view 1044; without one nothing changes.
   if (!gScaleRunner || !gScaleRunner(choice)) return;
   const double scale = ChosenXRefScale(choice);
   UpdateArea area = NewArea(c);

@@ -63,3 +63,23 @@ bool SwapMeshElement(std::span<std::uint8_t> record) {
   for (std::int32_t i = 0; i < n; ++i) FlipThreeReals(record.data() + 230 + 26 * std::size_t(i));
   return true;
 }
+
+bool SwapLightElement(std::span<std::uint8_t> record) {
+  if (record.size() < kLightElementSize) return false;
+  std::uint8_t* r = record.data();
+  FlipSpaceRecord(r);
+  for (std::size_t k = 0; k < 3; ++k) Flip(r + 230 + 8 * k, 8);
+  for (std::size_t k = 0; k < 3; ++k) Flip(r + 256 + 8 * k, 8);
+  Flip(r + 282, 2);
+  for (std::size_t e = 0; e < 8; ++e)
+    for (std::size_t k = 0; k < 3; ++k) Flip(r + 284 + 8 * e + 2 * k, 2);
+  for (std::size_t k = 0; k < 32; ++k) Flip(r + 348 + 2 * k, 2);
+  Flip(r + 412, 2);
+  for (std::size_t p = 0; p < 6; ++p) FlipThreeReals(r + 414 + 26 * p);
+  Flip(r + 570, 4);
+  Flip(r + 574, 4);
+  Flip(r + 578, 4);
+  Flip(r + 582, 2);
+  for (std::size_t k = 0; k < 3; ++k) Flip(r + 584 + 4 * k, 4);
+  return true;
+}

@@ -2,6 +2,7 @@
 
 #include "render3d/display/conversion.h"
 #include "render3d/display/face_outlines.h"
+#include "render3d/display/plan_view.h"
 
 #include <cmath>
 #include <cstring>
@@ -238,6 +239,7 @@ void Show3DUnitInit() {
   };
   TShow3D::ClassRecord();
   InstallShow3DBinding();
+  InstallPlanViewServices();
   for (const Entry& e : entries) {
     const fw::ClassDesc* existing = fw::FindClassDesc(e.name);
     if (std::strcmp(e.name, "TVisiLayerG") == 0) {

@@ -391,8 +391,10 @@ void RegisterViewCallbacks() {
     if (!fw::FindClassDesc(name) || !fw::FindClassDesc(name)->creator)
       fw::SetClassCreator(name, NewWindow);
   }
-  ParseMenuItemNumbers(800, 30, gUnitFactorTable.data());
-  ParseMenuItemNumbers(801, 30, gUnitFactorAltTable.data());
+  for (std::int16_t item = 1; item <= 30; ++item) {
+    gUnitFactorTable[std::size_t(item - 1)] = MenuItemNumber(800, item);
+    gUnitFactorAltTable[std::size_t(item - 1)] = MenuItemNumber(801, item);
+  }
   ParseMenuItemNumbers(114, 10, gRenderOptionNumbers.data());
   if (tb::MenuHandle sizes = FindMenu(113)) {
     const int n = tb::CountMItems(sizes);

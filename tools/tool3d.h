@@ -49,6 +49,26 @@ struct CompactMeshLists {
   std::int32_t indexCount = 0;  // L, the largest last of the faces
 };
 
+// The 3D display's plan-view drawing and edge walk, installed by it. The
+// drawer draws the element's loops seen along the plane kind into the
+// current port: view rectangle (top, left, bottom, right), zooms (world
+// units per pixel, vertical and horizontal), the origin on the plane (first,
+// second), its pixel position (row, column), the axis signs (row, column),
+// and the upper and lower limit depth (clipping only when upper > lower).
+// The walker hands each edge, in plane coordinates, to the callback and
+// answers the OR of its answers.
+using PlanEdgeVisitor = std::uint8_t (*)(const double from[2], const double to[2], void* context);
+struct PlanViewServices {
+  void (*draw)(tb::Handle element, std::int16_t planeKind, const double viewRect[4],
+               const double zooms[2], const double origin[2], const double reference[2],
+               const double signs[2], double upper, double lower) = nullptr;
+  std::uint8_t (*walk)(tb::Handle element, std::int16_t planeKind, double upper, double lower,
+                       PlanEdgeVisitor visitor, void* context) = nullptr;
+};
+// Installs the services (null: none); answers the previous ones.
+const PlanViewServices* SetPlanViewServices(const PlanViewServices* services);
+const PlanViewServices* GetPlanViewServices();
+
 // The capacity of the program-wide clip point list.
 inline constexpr std::int32_t kClipPointCapacity = 1024;
 // The clip point list that AppendClipPoint fills while a clipped outline is

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <utility>
 
 #include "context/drawing_context.h"
 #include "core/geometry_numerics.h"
@@ -22,6 +23,7 @@
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "tools/snap_tool.h"
 #include "tools/tool3d.h"
@@ -89,7 +91,14 @@ std::string PlainNumber(double value) {
   return text;
 }
 
+const PlanViewServices* gPlanView = nullptr;
+
 }  // namespace
+
+const PlanViewServices* SetPlanViewServices(const PlanViewServices* services) {
+  return std::exchange(gPlanView, services);
+}
+const PlanViewServices* GetPlanViewServices() { return gPlanView; }
 
 std::vector<Point2DRecord>& ClipPointList() {
   static std::vector<Point2DRecord> list;
@@ -201,7 +210,26 @@ void TTool3D::DrawElement(tb::Handle element) {
   GetObjectDrawColours(element, &fill, &pen, &fillColour, true);
   tb::PenNormal();
   tb::RGBForeColor(&pen);
-  // Stand-in until the 3D display's projected-wireframe routine exists: each
+  if (gPlanView && gPlanView->draw) {
+    // The space's limits when the mesh crosses one, none (lower 1, upper
+    // -1) otherwise.
+    double upper = -1.0, lower = 1.0;
+    if (test == 1) DepthLimits(lower, upper);
+    tb::GrafPtr port = nullptr;
+    tb::GetPort(&port);
+    const tb::Rect r = port ? port->portRect : tb::Rect{-32000, -32000, 32000, 32000};
+    const double rect[4] = {double(r.top), double(r.left), double(r.bottom), double(r.right)};
+    const double zooms[2] = {layout->pixelLengthFirst, layout->pixelLengthSecond};
+    const RealPair o = layout->LayOutOriginOnPlane();
+    const RealPair ref = layout->LayOutScreenOrigin();
+    const double origin[2] = {o.first, o.second};
+    const double reference[2] = {ref.first, ref.second};
+    const double signs[2] = {double(layout->firstAxisSign), double(layout->secondAxisSign)};
+    gPlanView->draw(element, layout->currentSpace, rect, zooms, origin, reference, signs, upper,
+                    lower);
+    return;
+  }
+  // Without the 3D display (which installs the plan-view drawing): each
   // face is drawn as its projected outline, its edges clipped to the depth
   // limits when the mesh crosses one.
   if (test == 2) {
@@ -289,8 +317,47 @@ bool TTool3D::MarkVerticesInRect(tb::Handle element, const RealRect& rect) {
   return lists.vertexCount > 0;
 }
 
+namespace {
+
+struct EdgeHit {
+  PickRecord* record;
+  bool hit = false;
+};
+
+std::uint8_t HitPlanEdge(const double from[2], const double to[2], void* context) {
+  auto& h = *static_cast<EdgeHit*>(context);
+  const double a[3] = {from[0], from[1], 0}, b[3] = {to[0], to[1], 0};
+  if (!TestEdge(a, b, *h.record)) return 0;
+  h.hit = true;  // the last hit stands
+  return 1;
+}
+
+struct EdgePoints {
+  TTool* tool;
+};
+
+std::uint8_t AddPlanEdgePoints(const double from[2], const double to[2], void* context) {
+  TTool& tool = *static_cast<EdgePoints*>(context)->tool;
+  double a[3] = {from[0], from[1], 0}, b[3] = {to[0], to[1], 0};
+  tool.AddSegmentDivisionPoints(a, false);
+  tool.AddSegmentDivisionPoints(b, true);
+  return 0;
+}
+
+}  // namespace
+
 bool TTool3D::HitTest(tb::Handle element, PickRecord& record) {
-  switch (DepthRangeTest(element)) {
+  const std::int16_t test = DepthRangeTest(element);
+  if (test != 0 && gPlanView && gPlanView->walk && layout) {
+    // The space's limits when the mesh crosses one, none (lower 1, upper
+    // -1) otherwise.
+    double upper = -1.0, lower = 1.0;
+    if (test == 1) DepthLimits(lower, upper);
+    EdgeHit hit{&record};
+    gPlanView->walk(element, layout->currentSpace, upper, lower, HitPlanEdge, &hit);
+    return hit.hit;
+  }
+  switch (test) {
     case 1:
       return HitClippedEdges(element, record);
     case 2:
@@ -326,8 +393,8 @@ bool TTool3D::HitClippedEdges(tb::Handle element, PickRecord& record) {
   double lower, upper;
   DepthLimits(lower, upper);
   bool hit = false;
-  // Stand-in until the 3D display's visible-edge iterator exists: each face
-  // edge is clipped to the limit range and what remains is tested.
+  // Without the 3D display's edge walk: each face edge is clipped to the
+  // limit range and what remains is tested.
   for (std::int32_t j = 0; j < lists.faceCount; ++j) {
     if (!FaceIsSound(lists, j)) continue;
     const MeshLoopRecord& f = lists.faces[j];
@@ -396,6 +463,15 @@ void TTool3D::AddDivisionPoints(tb::Handle element, TTool& tool) {
   if (!layout || !::GetMeshLists(element, lists)) return;
   const std::int16_t test = DepthRangeTest(element);
   if (test == 0) return;
+  if (test == 1 && gPlanView && gPlanView->walk) {
+    // The space's limits when the mesh crosses one, none (lower 1, upper
+    // -1) otherwise.
+    double upper = -1.0, lower = 1.0;
+    if (test == 1) DepthLimits(lower, upper);
+    EdgePoints points{&tool};
+    gPlanView->walk(element, layout->currentSpace, upper, lower, AddPlanEdgePoints, &points);
+    return;
+  }
   double lower, upper;
   DepthLimits(lower, upper);
   // Stand-in until the periodic cancel check exists: the walk runs whole.
@@ -411,8 +487,8 @@ void TTool3D::AddDivisionPoints(tb::Handle element, TTool& tool) {
       }
       continue;
     }
-    // Stand-in until the 3D display's visible-edge iterator exists: the
-    // face edges clipped to the limit range are the pieces.
+    // Without the 3D display's edge walk: the face edges clipped to the
+    // limit range are the pieces.
     for (std::int32_t e = f.first; e < f.last; ++e) {
       DepthSegment s;
       bool outside, fromCut, toCut;

@@ -87,11 +87,12 @@ class T3DView : public TActiveView {
   void SetStandardView(std::int16_t n);
   TMainDocument* Document() const;
 
+  // Runs `draw` with the display's rectangle of the area, the pane's middle
+  // being the origin meanwhile (the pane focused).
+  void DrawCentred(const fw::VRect& area, void (*draw)(TShow3D&, const tb::Rect&));
+
  private:
   void PaintOutput();
-  // Runs `draw` with the display's rectangle of the area, the pane's middle
-  // being the origin meanwhile.
-  void DrawCentred(const fw::VRect& area, void (*draw)(TShow3D&, const tb::Rect&));
 };
 
 // The 100 x 100 preview of what the view shows; null without a display.

@@ -11,14 +11,19 @@
 #include "document/draw_lists.h"
 #include "document/drawing_keys.h"
 #include "document/element_kind.h"
+#include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/xref_edits.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/view_server.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "render3d/display/view_updates.h"
+#include "render3d/display/wireframe.h"
+#include "render3d/show3d.h"
 #include "ui/look/pictures.h"
 #include "views/app_window.h"
 #include "views/attribute_menus.h"
@@ -30,7 +35,9 @@
 #include "views/picture_popups.h"
 #include "views/tool_bar_strips.h"
 #include "views/tool_palettes.h"
+#include "views/output_setup_view.h"
 #include "views/trackers.h"
+#include "views/units_window.h"
 #include "views/view_3d.h"
 #include "views/view_globals.h"
 #include "views/work_scroller.h"
@@ -223,7 +230,65 @@ void RedrawInWindow(TMainDocument& document, std::size_t slot, TLayerHandler& st
   }
 }
 
-const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow, RedrawInWindow};
+// The part of the window's 3D view that the changed box covers is drawn
+// again.
+void Redraw3DInWindow(TMainDocument& document, std::size_t slot, const RealBox3D& box) {
+  if (slot >= document.drawingWindows.size() || !document.show3D) return;
+  auto* window = dynamic_cast<TAppWindow*>(document.drawingWindows[slot]);
+  T3DView* view = window ? window->view3D : nullptr;
+  if (!view || !view->IsShownOnScreen()) return;
+  // The focus (the current port) is given back afterwards.
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  struct RestorePort {
+    tb::GrafPtr port;
+    ~RestorePort() {
+      if (port) tb::SetPort(port);
+    }
+  } restore{port};
+  if (!view->Focus()) return;
+  const fw::VRect e = view->GetExtent();
+  const tb::Rect extent{std::int16_t(e.top), std::int16_t(e.left), std::int16_t(e.bottom),
+                        std::int16_t(e.right)};
+  tb::Rect covered;
+  if (ProjectBoxToViewRect(*document.show3D, extent, box, covered))
+    view->InvalidateVRect(fw::VRect{covered.top, covered.left, covered.bottom, covered.right});
+}
+
+// A new 3D element is drawn into the window's 3D view through its display,
+// the view's extent centred on the projection centre.
+bool DrawIn3DWindow(TMainDocument& document, std::size_t slot, TLayerHandler& store,
+                    tb::Handle element) {
+  if (slot >= document.drawingWindows.size()) return false;
+  auto* window = dynamic_cast<TAppWindow*>(document.drawingWindows[slot]);
+  T3DView* view = window ? window->view3D : nullptr;
+  TShow3D* display = view && view->display ? view->display : document.show3D;
+  if (!view || !display || !view->IsShownOnScreen()) return false;
+  tb::GrafPtr port = nullptr;
+  tb::GetPort(&port);
+  struct RestorePort {
+    tb::GrafPtr port;
+    ~RestorePort() {
+      if (port) tb::SetPort(port);
+    }
+  } restore{port};
+  if (!view->Focus()) return false;
+  gListBeingDrawn = store.list3D;
+  gCurrentShow3D = display;
+  const fw::VRect e = view->GetExtent();
+  const auto h = std::int16_t(e.bottom - e.top), w = std::int16_t(e.right - e.left);
+  display->windowRect = tb::Rect{std::int16_t(-h / 2), std::int16_t(-w / 2), std::int16_t(h / 2),
+                                 std::int16_t(w / 2)};
+  // The pane draws around its middle, as when it paints.
+  static tb::Handle drawn;
+  drawn = element;
+  view->DrawCentred(e, [](TShow3D& d, const tb::Rect&) { DrawElementMembersInDisplay(d, drawn); });
+  drawn = tb::kNoHandle;
+  return true;
+}
+
+const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow, RedrawInWindow,
+                                      Redraw3DInWindow, DrawIn3DWindow};
 const DrawingViewQueries* gPreviousQueries = nullptr;
 
 // What the document's drawing keys ask of the views and the tool framework.
@@ -258,6 +323,8 @@ class ViewsDrawingKeyHooks : public DrawingKeyHooks {
 ViewsDrawingKeyHooks gKeyHooks;
 DrawingKeyHooks* gPreviousKeyHooks = nullptr;
 DrawingKeyHandler gPreviousKeyHandler = nullptr;
+XRefScaleDialogRunner gPreviousScaleRunner = nullptr;
+NewZoomDialogRunner gPreviousZoomRunner = nullptr;
 
 // A key typed while a drag tracks goes to the document's drawing keys by
 // its virtual key code.
@@ -322,6 +389,8 @@ void InitViewsUnit() {
   (void)TMenuExtentView::ClassRecord();
   (void)TMonitorEditText::ClassRecord();
   InstallMonitorWriter();
+  (void)TUnitsWindow::ClassRecord();
+  (void)TOutPutSetupView::ClassRecord();
   InstallElementPreviews();
   gPreviousHooks = SetDrawingWindowHooks(&gHooks);
   gPreviousQueries = SetDrawingViewQueries(&kViewQueries);
@@ -329,6 +398,8 @@ void InitViewsUnit() {
   gPreviousKeyHandler = SetDrawingKeyHandler(DrawingKeyWhileTracking);
   InstallViewsCommandHooks();
   Install3DPreviewMaker();
+  gPreviousScaleRunner = SetXRefScaleDialogRunner(RunXRefScaleDialogView);
+  gPreviousZoomRunner = SetNewZoomDialogRunner(RunNewZoomDialogView);
   // A click on the arrow of a drawing window's scroll bar that cannot
   // scroll further brings the drawing into view along that axis.
   SetFitDrawingProc([](fw::TWindow* window, bool across, bool down) {
@@ -341,6 +412,10 @@ void InitViewsUnit() {
 
 void ReleaseViewsUnit() {
   ReleaseMonitorWriter();
+  SetXRefScaleDialogRunner(gPreviousScaleRunner);
+  gPreviousScaleRunner = nullptr;
+  SetNewZoomDialogRunner(gPreviousZoomRunner);
+  gPreviousZoomRunner = nullptr;
   SetFitDrawingProc(nullptr);
   Release3DPreviewMaker();
   ReleaseViewsCommandHooks();

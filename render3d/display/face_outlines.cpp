@@ -98,9 +98,19 @@ tb::Handle NewOutline(TTool& tool, const std::vector<ScreenVertex>& loop) {
   tb::OwnedHandle e(tb::NewHandleClear(tb::Size(112 + 18 * loop.size() + 4)));
   if (!e.get()) tb::Failure(tb::kMemFullErr);
   tool.InitElementStyle(e.get());
-  std::vector<Point2DRecord> points;
-  for (const ScreenVertex& v : loop) points.push_back(Point2DRecord{v.row, v.column, 1});
-  StoreOutline(e.get(), points, {Figure{1, std::int16_t(points.size())}});
+  // The points and the one figure go straight into the block (as
+  // StoreOutline lays them out): one allocation per face, none passing.
+  const std::size_t n = loop.size();
+  ElementHeader(e.get())->pointCount = std::int16_t(n);
+  std::uint8_t* p = tb::Deref(e.get());
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point2DRecord point{loop[i].row, loop[i].column, 1};
+    std::memcpy(p + 110 + 18 * i, &point, 18);
+  }
+  const std::int16_t figureCount = 1;
+  const Figure figure{1, std::int16_t(n)};
+  std::memcpy(p + 110 + 18 * n, &figureCount, 2);
+  std::memcpy(p + 112 + 18 * n, &figure, 4);
   SetLink(e.get(), tb::kNoHandle);
   ElementHeader(e.get())->closedSolid = 0;
   return e.release();

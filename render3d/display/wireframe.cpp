@@ -1,6 +1,7 @@
 #include "render3d/display/wireframe.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -121,10 +122,19 @@ OffscreenRecord& WireframeOffscreen() {
 std::int16_t DrawElementWireframe(tb::Handle element, const TShow3D& d, const tb::Rect& window,
                                   double nearDepth, double farDepth, std::uint8_t clipDepth,
                                   double lens, double scale) {
-  if (!clipDepth) nearDepth = farDepth = 0.001;
   MeshLists mesh;
   if (!element || !GetMeshLists(element, mesh) || mesh.vertexCount <= 0) return 0;
   LockedElement lock(element);
+  DrawMeshWireframe(mesh, d, window, nearDepth, farDepth, clipDepth, lens, scale,
+                    [element] { SetElementPen(element); });
+  return 0;
+}
+
+void DrawMeshWireframe(const MeshLists& mesh, const TShow3D& d, const tb::Rect& window,
+                       double nearDepth, double farDepth, std::uint8_t clipDepth, double lens,
+                       double scale, const std::function<void()>& setPen) {
+  if (!clipDepth) nearDepth = farDepth = 0.001;
+  if (mesh.vertexCount <= 0) return;
   VertexTablesUse tables;
   std::vector<ScreenVertex>& t1 = tables.Table(1);
   std::vector<ScreenVertex>& t2 = tables.Table(2);
@@ -134,8 +144,8 @@ std::int16_t DrawElementWireframe(tb::Handle element, const TShow3D& d, const tb
   const bool perspective = d.perspective != 0;
   if ((zmax <= nearDepth || (farDepth != nearDepth && farDepth <= zmin)) &&
       (perspective || clipDepth))
-    return 0;
-  SetElementPen(element);
+    return;
+  if (setPen) setPen();
   const ClipRect w = ToClip(window);
   // The entries of a loop, or none when its range lies outside the lists.
   auto gather = [&](std::int32_t face, const std::vector<ScreenVertex>& from,
@@ -156,14 +166,14 @@ std::int16_t DrawElementWireframe(tb::Handle element, const TShow3D& d, const tb
       t2.push_back(ProjectToScreen(c, perspective, lens, scale));
       box.Add(t2.back());
     }
-    if (BoxOutside(box, w)) return 0;
+    if (BoxOutside(box, w)) return;
     for (std::int32_t face = 0; face < mesh.faceCount; ++face) {
       gather(face, t2, t1);
       ClipToWindow(t1, w);
       if (t1.size() <= 2) continue;
       for (std::size_t k = 0; k + 1 < t1.size(); ++k) Line(t1[k], t1[k + 1]);
     }
-    return 0;
+    return;
   }
   // Clipping path: the camera-space table is kept aside, the loops pass
   // through tables 2 and 3.
@@ -211,13 +221,17 @@ std::int16_t DrawElementWireframe(tb::Handle element, const TShow3D& d, const tb
       DrawCutList(farList);
     }
   }
-  return 0;
 }
 
 void DrawElementInDisplay(TShow3D& d, tb::Handle element) {
   gListBeingDrawn = d.objectList;
   DrawElementWireframe(element, d, d.windowRect, d.nearDepth, d.farDepth, d.clipDepth, d.lens,
                        gShow3DInverseScale);
+}
+
+void DrawElementMembersInDisplay(TShow3D& d, tb::Handle element) {
+  if (TTool* tool = element ? ToolOfElement(element) : nullptr)
+    tool->ForEachMemberEx(&element, DrawMember, &d);
 }
 
 tb::RGBColor Show3DBackground() {

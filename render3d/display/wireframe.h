@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qd_types.h"
 
 class TShow3D;
+struct MeshLists;
 
 // Draws the edges of every face loop of the 3D element into the current
 // port in the element's pen colour, cut at the near and (when it differs)
@@ -18,9 +20,19 @@ std::int16_t DrawElementWireframe(tb::Handle element, const TShow3D& display,
                                   const tb::Rect& window, double nearDepth, double farDepth,
                                   std::uint8_t clipDepth, double lens, double scale);
 
+// The same walk over mesh lists (no element needed); `setPen` (when given)
+// sets the pen once the mesh is known to show.
+void DrawMeshWireframe(const MeshLists& mesh, const TShow3D& display, const tb::Rect& window,
+                       double nearDepth, double farDepth, std::uint8_t clipDepth, double lens,
+                       double scale, const std::function<void()>& setPen);
+
 // One 3D element through the display's camera, with the display's list as
 // the list whose colours are used.
 void DrawElementInDisplay(TShow3D& display, tb::Handle element);
+
+// Every 3D member of the element (the element itself when it is one)
+// through DrawElementInDisplay.
+void DrawElementMembersInDisplay(TShow3D& display, tb::Handle element);
 
 // The wireframe of every visible 3D element of the display's list, drawn
 // through an offscreen of the view (shown every 30 ticks) unless drawing

@@ -263,5 +263,34 @@ TEST(ViewBlocks, SwapWithListFlipsTheEntriesByTheNativeCount) {
   EXPECT_EQ(cut, before);
 }
 
+// The light-source element: converting twice restores every byte; once
+// reverses each value in its own width and leaves the last two bytes of the
+// colour entries and of the points alone. A short record is refused.
+TEST(LightElementByteOrder, EachValueTurnsInItsWidthAndTwiceRestores) {
+  std::vector<std::uint8_t> record(kLightElementSize);
+  for (std::size_t i = 0; i < record.size(); ++i) record[i] = std::uint8_t(i * 7 + 3);
+  const std::vector<std::uint8_t> original = record;
+  ASSERT_TRUE(SwapLightElement(record));
+  struct Field {
+    std::size_t at, width;
+  } turned[] = {{230, 8}, {256, 8}, {282, 2}, {284, 2}, {348, 2}, {412, 2},
+                {414, 8}, {570, 4}, {574, 4}, {578, 4}, {582, 2}, {584, 4}};
+  for (const Field& f : turned) {
+    SCOPED_TRACE(f.at);
+    EXPECT_TRUE(std::equal(record.begin() + long(f.at), record.begin() + long(f.at + f.width),
+                           original.rbegin() + long(original.size() - f.at - f.width)));
+  }
+  for (std::size_t kept : {290u, 291u, 346u, 347u, 438u, 439u, 568u, 569u}) {
+    SCOPED_TRACE(kept);
+    EXPECT_EQ(record[kept], original[kept]);
+  }
+  ASSERT_TRUE(SwapLightElement(record));
+  EXPECT_EQ(record, original);
+
+  std::vector<std::uint8_t> shorter(kLightElementSize - 1, 1);
+  EXPECT_FALSE(SwapLightElement(shorter));
+  EXPECT_EQ(shorter, std::vector<std::uint8_t>(kLightElementSize - 1, 1));
+}
+
 }  // namespace
 }  // namespace mesh_test

@@ -2,15 +2,22 @@
 // the camera kept, nothing without 3D elements, and the document command.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "core/alerts.h"
+#include "document/file_handler.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "geometry/boolean_state.h"
 #include "model3d/comp3d_builder.h"
 #include "model3d/hatch_element.h"
+#include "platform/framework/file.h"
 #include "render3d/display/conversion.h"
 #include "render3d/display/face_outlines.h"
 #include "render3d/show3d.h"
@@ -156,6 +163,50 @@ TEST_F(ConversionTest, NoThreeDElementsGiveNoResult) {
   const double eye[3] = {0, 0, 0};
   EXPECT_FALSE(ConvertShow3DToDrawing(*d.show3D, 1, eye, ClipRect{-1e100, -1e100, 1e100, 1e100}));
   EXPECT_FALSE(d.show3D->segmentLists);
+}
+
+// The converted group is saved with the drawing and reopened member by
+// member unchanged (nested groups and their outline elements).
+TEST_F(ConversionTest, TheConvertedGroupIsSavedAndReopened) {
+  TMainDocument& d = NewDocument();
+  const double lo1[3] = {0, 0, 0}, hi1[3] = {1, 1, 1};
+  const double lo2[3] = {2, -0.5, 0}, hi2[3] = {3, 1.5, 2};
+  AddBox(d, lo1, hi1);
+  AddBox(d, lo2, hi2);
+  const double eye[3] = {0, 0, 0};
+  tb::Handle g = ConvertShow3DToDrawing(*d.show3D, 1, eye, ClipRect{-1e100, -1e100, 1e100, 1e100});
+  ASSERT_TRUE(g);
+  TLayerHandler& space = *d.Space(1);
+  space.AddElement(g, false, false, false);
+  const std::int32_t count = space.list2D->ElementCount();
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("conversion_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path path = folder / "converted.OBX";
+  d.GetFile()->Specify(path);
+  d.SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  TMainDocument& reopened = OpenDrawing(path);
+  EXPECT_TRUE(alerts_.empty());
+  TLayerG& back = *reopened.Space(1)->list2D;
+  ASSERT_EQ(back.ElementCount(), count);
+  const std::function<void(tb::Handle, tb::Handle)> same = [&](tb::Handle a, tb::Handle b) {
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(tb::GetHandleSize(a), tb::GetHandleSize(b));
+    const bool group = ToolOfElement(a)->IsGroup();
+    EXPECT_EQ(group, ToolOfElement(b)->IsGroup());
+    // The tool id (the first four bytes) is the reopened document's own.
+    const std::int32_t end = group ? kGroupMembersOffset : tb::GetHandleSize(a);
+    EXPECT_EQ(std::memcmp(tb::Deref(a) + 4, tb::Deref(b) + 4, std::size_t(end - 4)), 0);
+    if (!group) return;
+    ASSERT_EQ(GroupMemberCount(a), GroupMemberCount(b));
+    for (std::int32_t i = 1; i <= GroupMemberCount(a); ++i)
+      same(GroupMember(a, i), GroupMember(b, i));
+  };
+  const tb::Handle saved = space.list2D->ElementAt(count - 1);
+  EXPECT_GT(GroupMemberCount(saved), 0);
+  same(saved, back.ElementAt(count - 1));
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
 #include "render3d/display/camera_clip.h"
+#include "render3d/display/view_updates.h"
 #include "render3d/display/wireframe.h"
 #include "render3d/show3d.h"
 #include "tests/model3d/mesh_fixtures.h"
@@ -303,6 +304,63 @@ TEST_F(WireframeTest, ModesWithoutResultsShowTheirBackground) {
     EXPECT_EQ(display_->windowRect.bottom, 50);
   }
   gPreferences.backgroundColor = savedBackground;
+}
+
+// The view rectangle a changed box covers, in perspective from 10 units
+// away (the box's near face 42 pixels wide, centred on the view): a box in
+// the view gives its outline grown by 2 pixels; a view smaller than the box
+// gives the whole view; a box behind the eye, one far to the side and one
+// flattened into a plane through the eye (drawn as a single line) give
+// false and an empty rectangle.
+TEST_F(WireframeTest, TheRectangleAChangedBoxCovers) {
+  LookAlong(6, true);
+  display_->lens = 400;
+  const double* dir = display_->viewDirection;
+  int side = 0;  // an axis across the view
+  for (int k = 1; k < 3; ++k)
+    if (std::abs(dir[k]) < std::abs(dir[side])) side = k;
+  auto shifted = [&](double along, double across) {
+    RealBox3D b;
+    for (int k = 0; k < 3; ++k) {
+      const double offset = along * dir[k] + (k == side ? across : 0);
+      b.min[k] = offset;
+      b.max[k] = 1 + offset;
+    }
+    return b;
+  };
+  RealBox3D flat = shifted(0, 0);
+  flat.min[side] = flat.max[side] = display_->eyePoint[side];
+  struct Case {
+    const char* label;
+    RealBox3D box;
+    tb::Rect extent;
+    bool visible;
+  } cases[] = {
+      {"inside", shifted(0, 0), {0, 0, 200, 200}, true},
+      {"larger than the view", shifted(0, 0), {0, 0, 30, 30}, true},
+      {"behind the eye", shifted(-20, 0), {0, 0, 200, 200}, false},
+      {"far to the side", shifted(0, 40), {0, 0, 200, 200}, false},
+      {"collapsed to a line", flat, {0, 0, 200, 200}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    tb::Rect r{1, 1, 1, 1};
+    EXPECT_EQ(ProjectBoxToViewRect(*display_, c.extent, c.box, r), c.visible);
+    if (!c.visible) {
+      EXPECT_EQ(r, (tb::Rect{0, 0, 0, 0}));
+      continue;
+    }
+    const int cv = (c.extent.top + c.extent.bottom) / 2, ch = (c.extent.left + c.extent.right) / 2;
+    if (c.extent.bottom - c.extent.top < 42) {
+      EXPECT_EQ(r, c.extent);
+    } else {
+      // 42 pixels of outline, 2 more on each side.
+      EXPECT_NEAR(r.bottom - r.top, 46, 2);
+      EXPECT_NEAR(r.right - r.left, 46, 2);
+      EXPECT_NEAR((r.top + r.bottom) / 2, cv, 1);
+      EXPECT_NEAR((r.left + r.right) / 2, ch, 1);
+    }
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 #include "ui/dialogs/entry_fields.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
+#include "views/units_window.h"
 
 namespace tools2d_test {
 namespace {
@@ -52,6 +53,8 @@ class DocumentDialogsTest : public Tools2DTest {
  protected:
   void SetUp() override {
     Tools2DTest::SetUp();
+    // The units dialog's window class belongs to the drawing views.
+    (void)TUnitsWindow::ClassRecord();
     host_ = fw_test::StartHeadlessWindows(640, 480);
     oldAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
       alerts.push_back(r.message);

@@ -10,6 +10,7 @@
 
 #include "context/attribute_entries.h"
 #include "core/alerts.h"
+#include "core/app_globals.h"
 #include "core/attribute_table.h"
 #include "core/layout.h"
 #include "document/command_hooks.h"
@@ -19,6 +20,7 @@
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/xref_edits.h"
 #include "geometry/engine_tolerance.h"
 #include "platform/events/events.h"
 #include "platform/framework/control_popup.h"
@@ -35,6 +37,7 @@
 #include "ui/dialogs/entry_fields.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
+#include "views/output_setup_view.h"
 
 namespace tools2d_test {
 namespace {
@@ -558,6 +561,129 @@ TEST_F(DrawingScaleTest, FinishingAToolWithOptions) {
     EXPECT_EQ(hooks.calls[1].option2, c.option2);
   }
   SetDocumentCommandHooks(old);
+}
+
+// ---- The scale set-up view (view 1044) ------------------------------------------
+
+class OutPutSetupViewTest : public DrawingScaleTest {
+ protected:
+  void SetUp() override {
+    DrawingScaleTest::SetUp();
+    // The view class belongs to the drawing views.
+    (void)TOutPutSetupView::ClassRecord();
+    gFrontDocument = doc_;
+  }
+  void TearDown() override {
+    gFrontDocument = nullptr;
+    DrawingScaleTest::TearDown();
+  }
+};
+
+// The entry is valid when the scale chosen may go ahead: with the texts of
+// 4 and 12 points at 1:100, a scale above 1:200 asks (the alert's answer
+// decides); 'STCB' off never asks; a typed 0 is taken as 1e-7 (12 points
+// would grow past the largest size, so it asks); a percentage gives no
+// scale to check. The drawing's scale never changes.
+TEST_F(OutPutSetupViewTest, TheEntryIsValidWhenTheChosenScaleMayGoAhead) {
+  struct Case {
+    const char* label;
+    bool scaleTexts;
+    std::int16_t source, listItem;
+    const char* typed;
+    std::vector<std::int16_t> answers;
+    bool valid;
+    std::size_t asked;
+  } cases[] = {
+      {"switch off", false, 3, 1, "400", {}, true, 0},
+      {"typed, readable", true, 3, 1, "50", {}, true, 0},
+      {"typed, cancelled", true, 3, 1, "400", {1}, false, 1},
+      {"typed, continued", true, 3, 1, "400", {2}, true, 1},
+      {"typed 0", true, 3, 1, "0", {1}, false, 1},
+      {"architectural 1:50", true, 1, 21, "1", {}, true, 0},
+      {"architectural *384", true, 1, 14, "1", {1}, false, 1},
+      {"engineering *1200", true, 2, 11, "1", {1}, false, 1},
+      {"percentage", true, 4, 1, "400", {}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fw::DialogScope scope{fw::MakeDialogWindow(1044), fw::GetCurrentTarget()};
+    auto* view = dynamic_cast<TOutPutSetupView*>(scope.window->FindSubviewById(fw::MakeID("VW01")));
+    ASSERT_NE(view, nullptr);
+    view->document = doc_;
+    view->SetCheckById(fw::MakeID("STCB"), c.scaleTexts);
+    view->SelectRadioIndexById(fw::MakeID("RaCl"), c.source);
+    view->SetControlValueById(fw::MakeID(c.source == 2 ? "Inge" : "Arch"), c.listItem);
+    Type(*scope.window, "EsRe", c.typed);
+    alerts.clear();
+    answers = c.answers;
+    EXPECT_EQ(view->ValidateEntry(), c.valid);
+    EXPECT_EQ(alerts.size(), c.asked);
+    EXPECT_DOUBLE_EQ(doc_->layout->drawingScale, 100.0);
+  }
+}
+
+// The lists' scales are the numbers after "*" in the items of menus 800 and
+// 801, the same at every look-up (reading them strips the item texts).
+TEST_F(OutPutSetupViewTest, TheScaleListsGiveTheirItemsNumbersEveryTime) {
+  struct Case {
+    bool engineering;
+    std::int16_t item;
+    double scale;
+  } cases[] = {{false, 1, 1},  {false, 14, 384}, {false, 30, 10000}, {false, 0, 0},
+               {false, 31, 0}, {true, 1, 12},    {true, 11, 1200},   {true, 30, 63360}};
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.item);
+      EXPECT_DOUBLE_EQ(c.engineering ? UnitFactorAlt(c.item) : UnitFactor(c.item), c.scale);
+    }
+}
+
+TEST_F(OutPutSetupViewTest, WithoutADocumentOnlyTheFieldsAreChecked) {
+  fw::DialogScope scope{fw::MakeDialogWindow(1044), fw::GetCurrentTarget()};
+  auto* view = dynamic_cast<TOutPutSetupView*>(scope.window->FindSubviewById(fw::MakeID("VW01")));
+  ASSERT_NE(view, nullptr);
+  Type(*scope.window, "EsRe", "400");
+  EXPECT_TRUE(view->ValidateEntry());
+  EXPECT_TRUE(alerts.empty());
+  Type(*scope.window, "EsRe", "x");
+  EXPECT_FALSE(view->ValidateEntry());
+}
+
+// The reference scale dialog shows the reference's scales and switch; a
+// refused entry keeps it open, and the confirmed choice carries the list
+// item's scale.
+TEST_F(OutPutSetupViewTest, TheReferenceScaleDialogShowsAndReturnsTheChoice) {
+  XRefScaleChoice choice;
+  choice.scale = 50;
+  choice.sourceScale = 100;
+  choice.textSwitch = true;
+  double shownScale = 0, shownPercent = 0;
+  int rounds = 0;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    TMyDialView& v = Main(window);
+    if (rounds++ == 0) {
+      shownScale = v.GetRealById(fw::MakeID("EsRe"));
+      shownPercent = v.GetRealById(fw::MakeID("SiFa"));
+      Show(window, "reference_scale_dialog.png");
+      Type(window, "EsRe", "400");  // texts of 4 points would be 1: refused
+      answers = {1};
+      return Press(window, fw::kOkItem);
+    }
+    v.SelectRadioIndexById(fw::MakeID("RaCl"), 2);
+    v.SetControlValueById(fw::MakeID("Inge"), 4);  // *120
+    return Press(window, fw::kOkItem);
+  });
+  ASSERT_TRUE(RunXRefScaleDialogView(choice));
+  EXPECT_EQ(rounds, 2);
+  EXPECT_DOUBLE_EQ(shownScale, 50);
+  EXPECT_DOUBLE_EQ(shownPercent, 200);
+  EXPECT_EQ(choice.source, 2);
+  EXPECT_DOUBLE_EQ(choice.listScale, 120);
+  EXPECT_DOUBLE_EQ(ChosenXRefScale(choice), 120);
+  EXPECT_TRUE(choice.textSwitch);
+
+  SetModalDialogLoop([](fw::TWindow&) -> fw::IDType { return fw::kCancelItem; });
+  EXPECT_FALSE(RunXRefScaleDialogView(choice));
 }
 
 }  // namespace

@@ -9,9 +9,13 @@
 #include "core/alerts.h"
 #include "core/layout.h"
 #include "core/layout_records.h"
+#include "core/number_text.h"
+#include "document/document_commands.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/window.h"
 #include "platform/resources/resource_strings.h"
+#include "tests/platform/framework/window_pictures.h"
+#include "ui/dialogs/modal_runner.h"
 #include "views/new_zoom_view.h"
 #include "views_test_support.h"
 
@@ -76,6 +80,46 @@ TEST_F(NewZoomViewTest, KnownValuesAreRefusedAndOthersDismissTheDialog) {
       EXPECT_EQ(behavior->GetDismisser(), fw::MakeID("ok  ")) << c.label;
     }
   }
+}
+
+// The document's add-zoom command runs this dialog: a remembered value is
+// refused and the dialog stays; the next value is remembered. Cancel adds
+// nothing and asks nothing, and a zoom of 0 is refused.
+TEST_F(NewZoomViewTest, TheAddZoomCommandRunsTheDialog) {
+  layout_->zoomMemories->InsertReal(RoundToDecimals(layout_->ToDisplayUnits(3.5), 17));
+  const auto count = layout_->zoomMemories->GetSize();
+  struct Round {
+    const char* typed;
+    fw::IDType pressed;
+    bool dismissed;
+  };
+  const std::vector<Round> rounds = {
+      {"3.5", fw::kOkItem, false}, {"0", fw::kOkItem, false}, {"7.25", fw::kOkItem, true}};
+  std::size_t turn = 0;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    fw::IDType ended = 0;
+    for (; turn < rounds.size() && !ended; ++turn) {
+      fw_test::TypeInto(window, fw::MakeID("EsRe"), rounds[turn].typed);
+      ended = fw_test::PressItem(window, rounds[turn].pressed);
+      EXPECT_EQ(ended != 0, rounds[turn].dismissed) << rounds[turn].typed;
+    }
+    return ended ? ended : fw::kCancelItem;
+  });
+  AddZoomValue(*doc_);
+  EXPECT_EQ(alerts_.size(), 2u);
+  EXPECT_EQ(layout_->zoomMemories->GetSize(), count + 1);
+  EXPECT_NE(layout_->zoomMemories->IndexOfZoom(RoundToDecimals(layout_->ToDisplayUnits(7.25), 17)),
+            0);
+
+  alerts_.clear();
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    fw_test::TypeInto(window, fw::MakeID("EsRe"), "3.5");
+    return fw_test::PressItem(window, fw::kCancelItem);
+  });
+  AddZoomValue(*doc_);
+  SetModalDialogLoop(nullptr);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(layout_->zoomMemories->GetSize(), count + 1);
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <vector>
 
+#include "core/layout.h"
+#include "document/document_windows.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
+#include "document/update_area.h"
 #include "geometry/boolean_state.h"
 #include "model3d/comp3d_builder.h"
 #include "model3d/hatch_element.h"
@@ -37,9 +40,10 @@ class View3DWireframeTest : public ViewsTest {
     EXPECT_TRUE(three && three->view3D->IsShown());
     return *three;
   }
-  // A closed box from `lo` to `hi` added to the document's 3D list.
-  // Coordinates are in units of `u` world units.
-  static void AddBox(TMainDocument& d, const double lo[3], const double hi[3], double u) {
+  // A closed box from `lo` to `hi` added to the document's 3D list (drawn
+  // at once with `drawNow`). Coordinates are in units of `u` world units.
+  static void AddBox(TMainDocument& d, const double lo[3], const double hi[3], double u,
+                     bool drawNow = false) {
     TCreateComp3DElement b;
     b.Comp3DBegin(d.toolHandler, 8, 6);
     std::vector<MeshVertex> v;
@@ -53,7 +57,7 @@ class View3DWireframeTest : public ViewsTest {
     tb::Handle box = b.Comp3DFinish(false, false);
     ASSERT_TRUE(box);
     ElementHeader(box)->closedSolid = 1;
-    d.Space(1)->AddElement(box, false, true, false);
+    d.Space(1)->AddElement(box, false, true, drawNow);
   }
   // The screen position of a point of the pane given relative to the
   // projection centre.
@@ -214,6 +218,119 @@ TEST_F(View3DWireframeTest, ConvertingTheDisplayAddsAGroup) {
   EXPECT_EQ(azimuthAfter, azimuth);
   EXPECT_EQ(elevationAfter, elevation);
   InstallBooleanResultKind(previous);
+}
+
+// The solid pair in the plan view with the space's depth limits between 0.5
+// and 1.5 box units: both boxes cross a limit. The tall box's top lies above
+// the upper limit, so its square is drawn by its cut there; the low box
+// shows its top face and its cut.
+TEST_F(View3DWireframeTest, ThePlanViewCutsTheSolidPairAtTheLimits) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  TLayOut& layout = *d.layout;
+  const double u = 60 * layout.pixelLengthFirst;
+  const RealPair o = layout.LayOutOriginOnPlane();
+  const double lo1[3] = {o.first / u, o.second / u, 0},
+               hi1[3] = {o.first / u + 1, o.second / u + 1, 1};
+  const double lo2[3] = {o.first / u + 2, o.second / u - 0.5, 0},
+               hi2[3] = {o.first / u + 3, o.second / u + 1.5, 2};
+  AddBox(d, lo1, hi1, u);
+  AddBox(d, lo2, hi2, u);
+  TLayerHandler& space = *d.Space(1);
+  space.viewBlock.depthLimitOn = 1;
+  space.viewBlock.depthBounds[0] = 0.5 * u;
+  space.viewBlock.depthBounds[1] = 1.5 * u;
+  w.workView->ForceRedraw();
+  Settle();
+  // A pixel on an edge of each box, and the tall box's middle.
+  auto at = [&](double first, double second) {
+    const RealPair s = layout.LayOutWorldToScreenPointF({first * u, second * u});
+    const fw::VPoint g =
+        Global(*w.workView, fw::VPoint{int(std::lround(s.first)), int(std::lround(s.second))});
+    return Pixel(int(g.h), int(g.v));
+  };
+  const double f0 = o.first / u, s0 = o.second / u;
+  const std::uint32_t lowEdge = at(f0 + 0.5, s0);
+  const std::uint32_t tallEdge = at(f0 + 2.5, s0 + 1.5);
+  const std::uint32_t tallMiddle = at(f0 + 2.5, s0 + 0.5);
+  EXPECT_NE(lowEdge, tallMiddle) << "the low box's edge";
+  EXPECT_NE(tallEdge, tallMiddle) << "the tall box's cut";
+  WriteScreen("plan_view_limit_cut.png");
+}
+
+// A changed box is drawn again in the 3D pane: the part of the pane it
+// covers is redrawn, so a box that was hidden goes from the pane.
+TEST_F(View3DWireframeTest, AChangedBoxIsRedrawnInThePane) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  TShow3D& display = *d.show3D;
+  UpdateShow3DInverseScale(display);
+  const double u = 80 / gShow3DInverseScale;
+  const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+  AddBox(d, lo, hi, u);
+  SetViewPoint(display, -90, 0);
+  display.perspective = 0;
+  const double eye[3] = {-10 * u, 0.5 * u, 0.5 * u};
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  view.ForceRedraw();
+  Settle();
+  const fw::VPoint edge = PaneGlobal(view, 0, 40);
+  const fw::VPoint outside = PaneGlobal(view, 0, 46);
+  ASSERT_EQ(Pixel(int(edge.h), int(edge.v)), 0x000000u);
+  const std::uint32_t background = Pixel(int(outside.h), int(outside.v));
+
+  TLayerHandler& space = *d.Space(1);
+  tb::Handle box = space.list3D->ElementAt(space.list3D->ElementCount() - 1);
+  ElementHeader(box)->hidden = 1;
+  UpdateArea area;
+  UpdateAreaInitForView(area, space.ViewIndex());
+  UpdateAreaAddElement(area, box);
+  space.InvalidateArea(area);
+  Settle();
+  EXPECT_EQ(Pixel(int(edge.h), int(edge.v)), background) << "the hidden box's edge";
+}
+
+// A new 3D element is drawn at once into the 3D pane of both windows of
+// the document that show one, before any of them paints again.
+TEST_F(View3DWireframeTest, ANewBoxIsDrawnAtOnceIntoEveryThreeDPane) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  d.ToggleDocumentWindow(1);
+  Settle();
+  auto* second = dynamic_cast<TAppWindow*>(d.drawingWindows[1]);
+  ASSERT_NE(second, nullptr);
+  GetDrawingWindowHooks()->ShowPane(*second, true);
+  Settle();
+  ASSERT_TRUE(second->view3D && second->view3D->IsShownOnScreen());
+  // Side by side, so that each pane's middle shows on the screen.
+  d.TileDocumentWindows(0);
+  Settle();
+  const fw::VPoint a = PaneGlobal(*three.view3D, 0, 0), b = PaneGlobal(*second->view3D, 0, 0);
+  ASSERT_TRUE(a.h != b.h || a.v != b.v);
+  TShow3D& display = *d.show3D;
+  UpdateShow3DInverseScale(display);
+  const double u = 20 / gShow3DInverseScale;
+  SetViewPoint(display, -90, 0);
+  display.perspective = 0;
+  const double eye[3] = {-10 * u, 0.5 * u, 0.5 * u};
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  for (T3DView* view : {three.view3D, second->view3D}) view->ForceRedraw();
+  Settle();
+  std::vector<std::uint32_t> before;
+  for (T3DView* view : {three.view3D, second->view3D}) {
+    const fw::VPoint edge = PaneGlobal(*view, 0, 10);
+    before.push_back(Pixel(int(edge.h), int(edge.v)));
+  }
+  const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+  AddBox(d, lo, hi, u, true);  // drawn at once, no paint in between
+  for (std::size_t k = 0; k < 2; ++k) {
+    T3DView* view = k == 0 ? three.view3D : second->view3D;
+    const fw::VPoint edge = PaneGlobal(*view, 0, 10);
+    EXPECT_NE(before[k], 0x000000u) << "window " << k;
+    EXPECT_EQ(Pixel(int(edge.h), int(edge.v)), 0x000000u) << "window " << k;
+  }
+  WriteScreen("view_3d_new_box_both_windows.png");
 }
 
 }  // namespace
