@@ -81,13 +81,6 @@ bool ReadAngleOrigin(TMyDialView& view, TLayOut& layout, double& origin) {
   return true;
 }
 
-TMainDocument* FrontDocument() {
-  if (fw::TApplication* app = fw::GetApplication())
-    for (fw::TEventHandler* h = app->GetTarget(); h; h = h->GetNextHandler())
-      if (auto* d = dynamic_cast<TMainDocument*>(h)) return d;
-  return nullptr;
-}
-
 TMyDialView& MainViewOf(fw::TWindow* window, std::int16_t id) {
   auto* view = window ? dynamic_cast<TMyDialView*>(window->FindSubviewById(kMainView)) : nullptr;
   if (!view) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(id));
