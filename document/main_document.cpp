@@ -71,6 +71,9 @@ TMainDocument::~TMainDocument() {
   // The last command may hold copies of elements that the document's tools
   // free: it goes before the parts do.
   CommitLastCommand();
+  // The windows go while the document is still whole: their views let go
+  // of the layout and the element stores as they close.
+  CloseAllWindows();
   // A revert that failed frees the document from inside the revert: its
   // contents go for good.
   reverting = false;
