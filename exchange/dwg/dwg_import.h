@@ -153,13 +153,15 @@ void ConvertBlockToSymbol(TExpImpAD& transfer, TADBlockHdrEntry& entry);
 // attributes the 2D copy awaits them as the pending insert.
 void ImportDwgInsert(TExpImpAD& transfer, const cad::EntityHeader& header,
                      const cad::InsertData& insert);
-// Places the symbol's definition at the first point, turned toward the
-// second, and adds it to the current element store; none when not made.
-tb::Handle PlaceSymbolElement(TExpImpAD& transfer, tb::Handle definition, bool in3D,
-                              const Point2DRecord& first, const Point2DRecord& second);
-// The placed symbol as a group of its own copies of the members, in the
-// placed element's place in its list.
-tb::Handle ExplodePlacedSymbol(TExpImpAD& transfer, tb::Handle placed, bool in3D);
+// An instance of entry `entry` of the 2D (3D) symbols, its reference point
+// on `at` and upright (a 3D one turned toward `at` moved by `width` along
+// the horizontal axis), at the transfer's elevation; not yet in any store.
+// None when not made.
+tb::Handle PlaceSymbolElement(TExpImpAD& transfer, std::int32_t entry, bool in3D,
+                              const Point2DRecord& at, double width);
+// The placed instance given up for a copy of the content it carries (a
+// group), which the caller adds in its place.
+tb::Handle ExplodePlacedSymbol(tb::Handle placed);
 // Scales the element about the centre by |sx| and |sy| and mirrors the axes
 // whose factor is negative; true when it changed.
 bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,

@@ -22,6 +22,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/symbol_entries.h"
+#include "editing/symbol_instance.h"
 #include "exchange/dwg/dwg_build.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
@@ -167,13 +168,17 @@ void ConvertDwgPoint(TExpImpAD& t, const cad::EntityHeader& header, const cad::P
   if (!header.xdata.empty()) return;
   const std::int32_t n = FindNamedEntry(*t.document, kPointSymbolName, false);
   if (n == 0) return;
-  const tb::Handle definition = NamedEntryObject(*t.document, 1, n);
   const Point2DRecord a = ToDrawing(t, point.location.x, point.location.y);
   const Point2DRecord b = ToDrawing(t, point.location.x + std::cos(point.xAxisAngle),
                                     point.location.y + std::sin(point.xAxisAngle));
   t.elevation = t.DwgLengthToMetres(point.location.z);
-  tb::Handle placed = PlaceSymbolElement(t, definition, false, a, b);
-  tb::Handle group = ExplodePlacedSymbol(t, placed, false);
+  // The point's marks become a group of their own, turned along the
+  // point's x axis, so that they take its colour.
+  tb::Handle group = ExplodePlacedSymbol(PlaceSymbolElement(t, n, false, a, 1.0));
+  if (!group) return;
+  const double angle = std::atan2(b.first - a.first, b.second - a.second);
+  if (angle != 0) RotateElementAboutPoint(group, angle, a);
+  Store(t).AddElement(group, true, false, false);
   TTool* kind = group ? ToolOfElement(group) : nullptr;
   if (!kind) return;
   // The marks take the point's colour.
@@ -186,35 +191,39 @@ void ConvertDwgPoint(TExpImpAD& t, const cad::EntityHeader& header, const cad::P
 
 // ---- Placing symbols -----------------------------------------------------------
 
-// Stand-in until symbol instances land: the symbol is placed as a group of
-// copies of its definition's members, its base point on the first point and
-// turned toward the second, added selected to the current element store (the
-// 3D list for a 3D symbol); the lead swaps this for the instance maker, whose
-// instance ExplodePlacedSymbol then turns into such a group.
-tb::Handle PlaceSymbolElement(TExpImpAD& t, tb::Handle definition, bool in3D,
-                              const Point2DRecord& first, const Point2DRecord& second) {
-  TTool* kind = definition ? ToolOfElement(definition) : nullptr;
-  if (!kind) return tb::kNoHandle;
-  tb::Handle copy = definition;
-  kind->DuplicateElement(&copy);
-  if (!copy) return tb::kNoHandle;
-  const Coord3 base = GroupReferencePoint(definition);
-  const double move[3] = {first.first - base[0], first.second - base[1],
-                          in3D ? t.elevation - base[2] : 0.0};
-  MoveElements(copy, move);
-  const double angle = std::atan2(second.first - first.first, second.second - first.second);
-  if (angle != 0) RotateElementAboutPoint(copy, angle, first);
-  SetGroupReferencePoint(copy, Coord3{{first.first, first.second, base[2]}});
-  Store(t).AddElement(copy, true, in3D, false);
-  return copy;
+// An instance of entry `entry` of the 2D (3D) symbols, its reference point
+// on `at` and upright, at the transfer object's elevation; not yet in any
+// store. None when the symbol kind makes nothing.
+tb::Handle PlaceSymbolElement(TExpImpAD& t, std::int32_t entry, bool in3D,
+                              const Point2DRecord& at, double width) {
+  TToolHandler* handler = t.document ? t.document->toolHandler : nullptr;
+  auto* tool = handler ? dynamic_cast<TIndexedLibTool2D*>(handler->ToolOfKind(in3D ? 25 : 24))
+                       : nullptr;
+  if (!tool) return tb::kNoHandle;
+  if (auto* tool3D = dynamic_cast<TIndexedLibTool3D*>(tool); tool3D && in3D) {
+    if (entry < 1 || entry > 32767) return tb::kNoHandle;
+    const std::int16_t was = tool3D->selectedSymbol;
+    tool3D->selectedSymbol = std::int16_t(entry);
+    tb::Handle placed =
+        tool3D->CreateFromPoints(Coord3{{at.first, at.second, t.elevation}},
+                                 Coord3{{at.first, at.second + width, t.elevation}}, false);
+    tool3D->selectedSymbol = was;
+    return placed;
+  }
+  return PlaceSymbolInstance(*tool, entry, RealPair{at.first, at.second}, 0, false);
 }
 
-tb::Handle ExplodePlacedSymbol(TExpImpAD& /*t*/, tb::Handle placed, bool /*in3D*/) {
-  // Stand-in until symbol instances land: the placed symbol is already a
-  // group of its members' copies, moved, scaled and turned with it; an
-  // instance would be replaced here, in its place and on its layer, by the
-  // copy of the content it carries.
-  return placed;
+// The instance given up for a copy of the content it carries (a group),
+// which the caller adds in its place; the instance itself when it carries
+// none.
+tb::Handle ExplodePlacedSymbol(tb::Handle placed) {
+  tb::Handle content = placed ? TIndexedLibTool2D::InstanceCopy(placed) : tb::kNoHandle;
+  TTool* kind = content ? ToolOfElement(content) : nullptr;
+  if (!kind) return placed;
+  kind->DuplicateElement(&content);
+  if (!content) return placed;
+  if (TTool* instanceKind = ToolOfElement(placed)) instanceKind->DisposeElement(&placed);
+  return content;
 }
 
 bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
@@ -299,24 +308,28 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
     if (!definitionKind) continue;
     const ElementRecord* bounds = ElementHeader(definition);
     const double width = std::max(bounds->maxH - bounds->minH, 1e-6);
+    // A scaled, tilted or attributed insert becomes a group of the content
+    // its instance carries; any other stays an instance of the symbol.
+    const bool scaled = insert.scale.x != 1 || insert.scale.y != 1 ||
+                        (in3D && definitionKind->IsSolid3D() && insert.scale.z != 1);
+    const bool explode = scaled || insert.attributesFollow || tilted;
     for (std::int16_t c = 1; c <= std::max<std::int16_t>(insert.columns, 1); ++c) {
       for (std::int16_t r = 1; r <= std::max<std::int16_t>(insert.rows, 1); ++r) {
         const Point2DRecord at{p.first + (r - 1) * rowSpacing, p.second + (c - 1) * columnSpacing,
                                0};
-        const Point2DRecord toward{at.first, at.second + width, 0};
         t.elevation = z;
-        tb::Handle placed = PlaceSymbolElement(t, definition, in3D, at, toward);
+        tb::Handle placed = PlaceSymbolElement(t, entry, in3D, at, width);
         if (!placed) continue;
-        const bool scaled =
-            ScalePlacedElement(placed, insert.scale.x, insert.scale.y, insert.scale.z, at);
-        if (insert.rotation != 0) RotateElementAboutPoint(placed, insert.rotation, p);
-        if (scaled || insert.attributesFollow || tilted) {
-          tb::Handle group = ExplodePlacedSymbol(t, placed, in3D);
-          // Stand-in until elements can be cut by the section plane: a
-          // tilted 3D copy is carried like a 2D one and kept whole.
-          if (tilted) CarryFromObjectCoordinates(group, n);
-          if (insert.attributesFollow && !in3D) t.pendingInsert = group;
+        if (explode) {
+          placed = ExplodePlacedSymbol(placed);
+          ScalePlacedElement(placed, insert.scale.x, insert.scale.y, insert.scale.z, at);
         }
+        if (insert.rotation != 0) RotateElementAboutPoint(placed, insert.rotation, p);
+        // Stand-in until elements can be cut by the section plane: a tilted
+        // 3D copy is carried like a 2D one and kept whole.
+        if (tilted) CarryFromObjectCoordinates(placed, n);
+        Store(t).AddElement(placed, true, in3D, false);
+        if (insert.attributesFollow && !in3D) t.pendingInsert = placed;
       }
     }
     // A tilted insert is placed by its first pass only.

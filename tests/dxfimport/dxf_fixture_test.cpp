@@ -30,6 +30,7 @@ class DxfFixtureTest : public DxfImportTest {
  protected:
   // Elements per layer name; groups count as their members.
   void CountByLayer(tb::Handle h, bool is3D, std::map<std::string, int>& counts) {
+    h = Content(h);
     if (KindOf(h) == 0) {
       for (std::int32_t i = 1; i <= GroupMemberCount(h); ++i) {
         CountByLayer(GroupMember(h, i), is3D, counts);
@@ -40,6 +41,7 @@ class DxfFixtureTest : public DxfImportTest {
   }
   // The same count through the list of another document.
   static void CountIn(TLayerG& list, tb::Handle h, std::map<std::string, int>& counts) {
+    h = Content(h);
     if (KindOf(h) == 0) {
       for (std::int32_t i = 1; i <= GroupMemberCount(h); ++i) {
         CountIn(list, GroupMember(h, i), counts);
@@ -112,6 +114,14 @@ TEST_F(DxfFixtureTest, TheImportedFixtureSavedAndReopenedIsTheSame) {
       if (KindOf(x) == 0) {
         EXPECT_EQ(GroupMemberCount(y), GroupMemberCount(x));
         EXPECT_EQ(DefinitionName(y), DefinitionName(x));
+      } else if (KindOf(x) == 24 || KindOf(x) == 25) {
+        // An instance comes back bound to its symbol, with the same copy.
+        EXPECT_EQ(GroupMemberCount(Content(y)), GroupMemberCount(Content(x)));
+        EXPECT_EQ(DefinitionName(Content(y)), DefinitionName(Content(x)));
+        const double xb[2] = {ElementHeader(x)->minH, ElementHeader(x)->maxV};
+        const double yb[2] = {ElementHeader(y)->minH, ElementHeader(y)->maxV};
+        EXPECT_EQ(yb[0], xb[0]);
+        EXPECT_EQ(yb[1], xb[1]);
       } else if (KindOf(x) == 27) {
         EXPECT_EQ(BlockText(y), BlockText(x));
       } else {
@@ -176,8 +186,10 @@ TEST_F(DxfFixtureTest, BlocksOfAnotherWriterArePlacedWithTheirAttributes) {
   EXPECT_TRUE(FindNamedEntry(*doc_, "INNER", false));
   const std::vector<tb::Handle> e = Elements(List2D());
   ASSERT_EQ(e.size(), 4u);
-  // OUTER holds its line and the copy of INNER.
-  EXPECT_EQ(GroupMemberCount(e[0]), 2);
+  // OUTER, placed as it is, stays an instance; its copy holds its line and
+  // the instance of INNER.
+  EXPECT_EQ(KindOf(e[0]), 24);
+  EXPECT_EQ(GroupMemberCount(Content(e[0])), 2);
   // The attribute's value in the tag's text.
   bool kitchen = false;
   for (std::int32_t i = 1; i <= GroupMemberCount(e[1]); ++i) {

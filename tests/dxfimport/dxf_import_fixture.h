@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/symbol_instance.h"
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
 #include "context/attribute_entries.h"
@@ -118,6 +119,12 @@ class DxfImportTest : public tools_test::ToolsTest {
     return out;
   }
   static std::int16_t KindOf(tb::Handle h) { return ToolOfElement(h)->kind; }
+  // What an element shows: for a symbol instance the copy of its symbol it
+  // carries (a group), for any other element the element itself.
+  static tb::Handle Content(tb::Handle h) {
+    const std::int16_t kind = KindOf(h);
+    return kind == 24 || kind == 25 ? TIndexedLibTool2D::InstanceCopy(h) : h;
+  }
   // Vertex i (from 1) as (x, y): the record keeps the vertical first.
   static std::pair<double, double> XY(tb::Handle h, std::int16_t i) {
     const double x = ElementVertex(h, i)->second, y = ElementVertex(h, i)->first;

@@ -7,6 +7,7 @@
 
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
+#include "editing/symbol_instance.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tools2d/one_line_text.h"
 
@@ -58,9 +59,10 @@ class DxfSymbolTest : public DxfImportTest {
   }
   // The first line found in the group or its nested groups.
   static tb::Handle FirstLine(tb::Handle group) {
-    for (tb::Handle m : Members(group)) {
+    for (tb::Handle m : Members(Content(group))) {
       if (KindOf(m) == 4) return m;
-      if (KindOf(m) == 0) {
+      // Nested groups, and instances through the copy they carry.
+      if (KindOf(m) == 0 || KindOf(m) == 24) {
         if (tb::Handle inner = FirstLine(m)) return inner;
       }
     }
@@ -158,7 +160,8 @@ TEST_F(DxfSymbolTest, BlocksBecomeSymbolsAfterTheBlocksTheyInsert) {
   const std::vector<tb::Handle> members = Members(outer);
   ASSERT_EQ(members.size(), 2u);
   EXPECT_EQ(KindOf(members[0]), 4);
-  EXPECT_EQ(KindOf(members[1]), 0);
+  // The insert in OUTER stays an instance of INNER, carrying its copy.
+  EXPECT_EQ(KindOf(members[1]), 24);
   ExpectPoint(XY(FirstLine(members[1]), 1), 5, 5);
   const Coord3 base = GroupReferencePoint(outer);
   EXPECT_DOUBLE_EQ(base[0], 2);  // vertical first
@@ -266,7 +269,10 @@ TEST_F(DxfSymbolTest, InsertsPlaceTheirBlockAtEveryCellScaledTurnedAndMirrored) 
     for (std::size_t k = 0; k < c.lines.size(); ++k) {
       SCOPED_TRACE(k);
       const tb::Handle placed = List2D().ElementAt(static_cast<std::int32_t>(k));
-      EXPECT_EQ(KindOf(placed), 0);
+      // An insert placed as it is stays an instance of its symbol; a scaled
+      // or tilted one becomes a group of the symbol's members.
+      const bool exploded = c.scale.x != 1 || c.scale.y != 1 || c.extrusion.z != 1;
+      EXPECT_EQ(KindOf(placed), exploded ? 0 : 24);
       const tb::Handle line = FirstLine(placed);
       ASSERT_TRUE(line);
       ExpectPoint(XY(line, 1), c.lines[k][0], c.lines[k][1]);
