@@ -194,11 +194,11 @@ void ConvertDwgPoint(TExpImpAD& t, const cad::EntityHeader& header, const cad::P
 // An instance of entry `entry` of the 2D (3D) symbols, its reference point
 // on `at` and upright, at the transfer object's elevation; not yet in any
 // store. None when the symbol kind makes nothing.
-tb::Handle PlaceSymbolElement(TExpImpAD& t, std::int32_t entry, bool in3D,
-                              const Point2DRecord& at, double width) {
+tb::Handle PlaceSymbolElement(TExpImpAD& t, std::int32_t entry, bool in3D, const Point2DRecord& at,
+                              double width) {
   TToolHandler* handler = t.document ? t.document->toolHandler : nullptr;
-  auto* tool = handler ? dynamic_cast<TIndexedLibTool2D*>(handler->ToolOfKind(in3D ? 25 : 24))
-                       : nullptr;
+  auto* tool =
+      handler ? dynamic_cast<TIndexedLibTool2D*>(handler->ToolOfKind(in3D ? 25 : 24)) : nullptr;
   if (!tool) return tb::kNoHandle;
   if (auto* tool3D = dynamic_cast<TIndexedLibTool3D*>(tool); tool3D && in3D) {
     if (entry < 1 || entry > 32767) return tb::kNoHandle;

@@ -98,11 +98,12 @@ tb::Handle BuildWireframeCopy(TShow3D& d) {
   return outer ? outer : inner;
 }
 
-// Stand-in until the picture kind exists: no picture element can be made,
-// so the shaded copy is empty.
+// The picture element keeps its own copy of the rendered picture, framed
+// by it at the origin. Stand-in until rendered pictures keep the camera
+// they were rendered with: the element carries the picture alone.
 tb::Handle MakeRenderedPictureElement(TShow3D& d) {
-  if (!d.renderedPicture) return tb::kNoHandle;
-  return tb::kNoHandle;
+  if (!d.renderedPicture || !d.toolHandler) return tb::kNoHandle;
+  return MakePictureElement(*d.toolHandler, d.renderedPicture, true);
 }
 
 tb::Handle CopyShow3DContents(TShow3D& d, std::uint32_t& scrapType) {

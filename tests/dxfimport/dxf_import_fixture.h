@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "editing/symbol_instance.h"
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
 #include "context/attribute_entries.h"
@@ -25,6 +24,7 @@
 #include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
+#include "editing/symbol_instance.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/framework/file.h"

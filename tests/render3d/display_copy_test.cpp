@@ -10,12 +10,15 @@
 #include "geometry/boolean_state.h"
 #include "model3d/comp3d_builder.h"
 #include "model3d/hatch_element.h"
+#include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "render3d/display/display_copy.h"
 #include "render3d/display/hidden_lines.h"
 #include "render3d/show3d.h"
 #include "tests/tools/tools_test_support.h"
+#include "tools2d/tools2d_unit.h"
 
 namespace {
 
@@ -126,6 +129,32 @@ TEST_F(DisplayCopyTest, NothingToCopyAndTooLargePictures) {
   ASSERT_EQ(alerts_.size(), 1u);
   display.renderMode = 1;
   InvalidateRendering(display);
+}
+
+// A kept rendering is copied as a picture element with its own copy of the
+// picture: the display may drop its picture afterwards.
+TEST_F(DisplayCopyTest, ARenderingIsCopiedAsAPictureElement) {
+  InitTools2DUnit();
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  display.renderMode = 3;
+  const tb::Rect frame{0, 0, 20, 30};
+  display.renderedPicture = tb::OpenPicture(&frame);
+  tb::FrameRect(&frame);
+  tb::ClosePicture();
+  std::uint32_t scrap = 0;
+  tb::Handle copy = CopyShow3DContents(display, scrap);
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(scrap, kElementScrapType);
+  EXPECT_EQ(ToolOfElement(copy)->kind, 34);
+  InvalidateRendering(display);
+  EXPECT_FALSE(display.renderedPicture);
+  const ElementRecord* e = ElementHeader(copy);
+  EXPECT_NEAR(e->maxH - e->minH, 30.0 * (e->maxV - e->minV) / 20.0, 1e-9)
+      << "framed by the picture";
+  Dispose(copy);
+  display.renderMode = 1;
+  EXPECT_TRUE(alerts_.empty());
 }
 
 }  // namespace
