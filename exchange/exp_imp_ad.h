@@ -58,6 +58,12 @@ class TExpImpAD : public fw::TObject {
   TADBlockHdrList* blockList = nullptr;
   // The elevation of the entity being converted, in metres.
   double elevation = 0;
+  // The thickness (metres) and extrusion direction of the entity being
+  // converted, and the heights (metres) of its points when they differ from
+  // point to point (a LINE between two heights); empty otherwise.
+  double thickness = 0;
+  cad::Point3 extrusion{0, 0, 1};
+  std::vector<double> pointHeights;
   // The POLYLINE whose VERTEX entities are being collected: kind 0 none,
   // 2 a polyline, 3 a polygon or polyface mesh.
   struct PolylineContext {

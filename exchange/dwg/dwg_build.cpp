@@ -9,6 +9,7 @@
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "model3d/extrusion.h"
 #include "platform/failures/failures.h"
 #include "tools/tool_flags.h"
 
@@ -24,17 +25,50 @@ Point2DRecord ToDrawing(const TExpImpAD& t, double x, double y) {
   return Point2DRecord{p[0], p[1], 0};
 }
 
-// Stand-in until elements can be extruded: an entity with a thickness, an
-// elevation or a tilted extrusion direction is built flat at its 2D place.
+bool HasTiltedExtrusion(const cad::Point3& n, std::int16_t kind) {
+  // A spline's own points carry its heights: only the direction's x and y
+  // count for it.
+  if (kind == kSplineKind) return n.x != 0 || n.y != 0;
+  return !(n.x == 0 && n.y == 0 && n.z == 1);
+}
+
+// A flat kind's element with a thickness, an elevation, differing point
+// heights or a tilted direction is built without adding and extruded along
+// the entity's direction (0.001 m high when it has no thickness of its own);
+// 3D kinds, symbol instances and plain flat entities are built as they are.
 tb::Handle Build(TExpImpAD& t, std::int16_t kind, std::vector<Point2DRecord> points, bool add) {
   TTool* tool = Tool(t, kind);
   if (!tool || points.empty()) return tb::kNoHandle;
+  const bool flatKind = !tool->IsSolid3D() && !tool->IsLibraryInstance();
+  double thickness = t.thickness;
+  double elevation = t.elevation;
+  bool heights = false;
+  if (flatKind && t.pointHeights.size() == points.size()) {
+    for (double h : t.pointHeights) heights = heights || h != 0 || h != t.pointHeights.front();
+  }
+  if (heights) {
+    elevation = 0;
+    if (thickness == 0) thickness = 0.001;
+  } else if (flatKind && thickness == 0 &&
+             (HasTiltedExtrusion(t.extrusion, kind) || elevation != 0)) {
+    thickness = 0.001;
+  }
+  const bool extrude = flatKind && thickness != 0;
   const std::uint8_t saved = gNonInteractiveBuild;
   gNonInteractiveBuild = 1;
   tb::Handle made = tb::kNoHandle;
   const tb::OSErr err = tb::CatchFailure([&] {
     made = BuildElementWithTool(Store(t), *tool, static_cast<std::int16_t>(points.size()),
-                                points.data(), add, true, false);
+                                points.data(), add && !extrude, true, false);
+    if (!extrude || !made) return;
+    const double direction[3] = {t.extrusion.x, t.extrusion.y, t.extrusion.z};
+    if (ExtrudeElementAlongDirection(&made, direction, elevation, thickness,
+                                     heights ? t.pointHeights.data() : nullptr)) {
+      if (add) Store(t).AddElement(made, true, true, false);
+    } else if (made) {
+      // No mesh results: the element stays as it was built, flat.
+      if (add) Store(t).AddElement(made, true, false, false);
+    }
   });
   gNonInteractiveBuild = saved;
   if (err < 0) tb::Failure(err);

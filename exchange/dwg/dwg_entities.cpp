@@ -111,6 +111,9 @@ void FinishPolyline(TExpImpAD& t) {
   TExpImpAD::PolylineContext& c = t.polyline;
   if (c.kind == 2 && !c.vertices.empty()) {
     t.elevation = t.DwgLengthToMetres(c.data.elevation.z);
+    t.thickness = t.DwgLengthToMetres(c.header.thickness);
+    t.extrusion = c.header.extrusion;
+    t.pointHeights.clear();
     std::vector<Point2DRecord> points;
     for (const cad::Point3& p : c.vertices) points.push_back(ToDrawing(t, p.x, p.y));
     std::vector<double> bulges = c.bulges;
@@ -224,6 +227,9 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
   if (t.polyline.kind != 0 && type != cad::kEntVertex && type != cad::kEntSeqend) {
     FinishPolyline(t);
   }
+  t.thickness = t.DwgLengthToMetres(header.thickness);
+  t.extrusion = header.extrusion;
+  t.pointHeights.clear();
   if (type == cad::kEntLine || type == cad::kEnt3dLine) {
     const auto& l = std::get<cad::LineData>(data);
     ApplyDwgEntityAttributes(t, header);
@@ -231,6 +237,8 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     // A line of no length is drawn as a dot one screen unit long.
     if (type == cad::kEntLine && l.start == l.end) end.x += MetresToDwgUnits(t.unitCode, 0.001);
     t.elevation = t.DwgLengthToMetres(l.start.z);
+    // A line between two heights keeps them point by point.
+    if (end.z != l.start.z) t.pointHeights = {t.elevation, t.DwgLengthToMetres(end.z)};
     Build(t, kLineKind, {ToDrawing(t, l.start.x, l.start.y), ToDrawing(t, end.x, end.y)});
   } else if (type == cad::kEntCircle) {
     const auto& c = std::get<cad::CircleData>(data);

@@ -248,8 +248,8 @@ bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
   };
   if (std::fabs(sx) != 1 || std::fabs(sy) != 1) apply(std::fabs(sx), std::fabs(sy));
   if (sx < 0 || sy < 0) apply(sx < 0 ? -1 : 1, sy < 0 ? -1 : 1);
-  // Stand-in until elements can be extruded: a z scale changes nothing of
-  // the flat elements the import builds; 3D members keep their heights.
+  // Stand-in until placed 3D copies are scaled in the vertical plane: a z
+  // scale leaves the heights of 3D members as they are.
   (void)sz;
   return changed;
 }

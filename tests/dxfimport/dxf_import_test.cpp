@@ -325,6 +325,56 @@ TEST_F(DxfImportTest, TheEarlierSelectionGivesWayToTheImportedElements) {
   EXPECT_EQ(handler_->textFont, ToolSettingsBlock().textFont);
 }
 
+// Thickness, elevation, heights that differ along a line and a tilted
+// direction make a flat entity a 3D element extruded along its direction;
+// a plain one stays flat. Drawing units are metres (unit code 1).
+TEST_F(DxfImportTest, ThicknessElevationAndDirectionMakeExtrudedElements) {
+  struct Case {
+    const char* name;
+    std::int16_t type;
+    Point3 a, b;  // line ends, or the circle's centre and (radius, 0, 0)
+    double thickness;
+    Point3 direction;
+    bool is3D;
+    double lowZ, highZ;  // of the 3D element's bounds
+  };
+  const Case cases[] = {
+      {"plain line", kEntLine, {1, 1, 0}, {4, 5, 0}, 0, {0, 0, 1}, false, 0, 0},
+      {"thick line", kEntLine, {1, 1, 0}, {4, 5, 0}, 2, {0, 0, 1}, true, 0, 2},
+      {"line up to 2", kEntLine, {1, 1, 0}, {4, 5, 2}, 0, {0, 0, 1}, true, 0, 2.001},
+      {"raised circle", kEntCircle, {5, 5, 3}, {1, 0, 0}, 0, {0, 0, 1}, true, 3, 3.001},
+      {"thick circle", kEntCircle, {5, 5, 0}, {1, 0, 0}, 0.5, {0, 0, 1}, true, 0, 0.5},
+      {"upside-down circle", kEntCircle, {5, 5, 0}, {1, 0, 0}, 0, {0, 0, -1}, true, -0.001, 0},
+      {"tilted circle", kEntCircle, {0, 0, 0}, {1, 0, 0}, 0, {1, 0, 0}, true, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = WriteDxf("thick.dxf", [&](Drawing& d, EntityList& ms) {
+      Add(d, ms, c.type, "0", 256, [&](EntityHeader& h, EntityBody& b) {
+        h.thickness = c.thickness;
+        h.extrusion = c.direction;
+        if (c.type == kEntLine) {
+          std::get<LineData>(b) = {c.a, c.b};
+        } else {
+          std::get<CircleData>(b) = {c.a, c.b.x};
+        }
+      });
+    });
+    ASSERT_EQ(Import(path, 1), 0);
+    EXPECT_EQ(List2D().ElementCount(), c.is3D ? 0 : 1);
+    ASSERT_EQ(List3D().ElementCount(), c.is3D ? 1 : 0);
+    if (c.is3D) {
+      const tb::Handle mesh = List3D().ElementAt(0);
+      RealBox3D box;
+      ASSERT_TRUE(ToolOfElement(mesh)->GetBounds3D(mesh, box));
+      EXPECT_NEAR(box.min[2], c.lowZ, 1e-9);
+      EXPECT_NEAR(box.max[2], c.highZ, 1e-9);
+    }
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(DxfImportTest, LineTypePatternsBecomeTableEntriesWithinEightLengths) {
   struct Case {
     const char* name;
