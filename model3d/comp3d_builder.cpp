@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "core/memory_blocks.h"
@@ -33,6 +32,101 @@ double AxisTolerance(double lo, double hi) {
   if (!(extent > 0) || !std::isfinite(extent)) return 0.0;
   return std::pow(10.0, std::round(std::log10(extent)) - 9.0);
 }
+
+// Mixes a 64-bit key so that its low bits serve as a table index.
+std::uint64_t Mix(std::uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xFF51AFD7ED558CCDull;
+  k ^= k >> 33;
+  k *= 0xC4CEB9FE1A85EC53ull;
+  k ^= k >> 33;
+  return k;
+}
+
+// The smallest power of two that holds n entries at most half full.
+std::size_t TableSize(std::int32_t n) {
+  std::size_t size = 16;
+  while (size < 2 * std::size_t(std::max(n, 1))) size *= 2;
+  return size;
+}
+
+// The representatives of a merge by cell: an open-addressed table from a
+// cell's key to the last representative added there, and a chain from each
+// representative to the one added there before it. Two cells may share a
+// key; their chains then mix, which only adds candidates to test.
+class RepresentativeCells {
+ public:
+  explicit RepresentativeCells(std::int32_t vertices)
+      : keys_(TableSize(vertices)),
+        heads_(keys_.size(), 0),
+        next_(std::size_t(vertices) + 1, 0),
+        mask_(keys_.size() - 1) {}
+
+  std::int32_t First(std::int64_t x, std::int64_t y, std::int64_t z) const {
+    const std::uint64_t key = Key(x, y, z);
+    for (std::size_t s = Mix(key) & mask_; heads_[s] != 0; s = (s + 1) & mask_)
+      if (keys_[s] == key) return heads_[s];
+    return 0;
+  }
+  std::int32_t Next(std::int32_t p) const { return next_[std::size_t(p)]; }
+  void Add(std::int64_t x, std::int64_t y, std::int64_t z, std::int32_t p) {
+    const std::uint64_t key = Key(x, y, z);
+    std::size_t s = Mix(key) & mask_;
+    while (heads_[s] != 0 && keys_[s] != key) s = (s + 1) & mask_;
+    keys_[s] = key;
+    next_[std::size_t(p)] = heads_[s];
+    heads_[s] = p;
+  }
+
+ private:
+  static std::uint64_t Key(std::int64_t x, std::int64_t y, std::int64_t z) {
+    return std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
+           std::uint64_t(z);
+  }
+
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::int32_t> heads_;  // 0: an empty slot
+  std::vector<std::int32_t> next_;
+  std::size_t mask_;
+};
+
+// The representatives of a merge by exact position (x, y, z compared as
+// values): an open-addressed table of vertex numbers.
+class ExactPositions {
+ public:
+  explicit ExactPositions(std::int32_t vertices)
+      : slots_(TableSize(vertices), 0), mask_(slots_.size() - 1) {}
+
+  // The representative at the position of p, or 0. `base` holds vertex 1.
+  std::int32_t Find(const double* base, const double* p) const {
+    for (std::size_t s = Hash(p) & mask_; slots_[s] != 0; s = (s + 1) & mask_) {
+      const double* q = base + 3 * (slots_[s] - 1);
+      if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) return slots_[s];
+    }
+    return 0;
+  }
+  void Add(const double* base, std::int32_t k) {
+    std::size_t s = Hash(base + 3 * (k - 1)) & mask_;
+    while (slots_[s] != 0) s = (s + 1) & mask_;
+    slots_[s] = k;
+  }
+
+ private:
+  // Equal values hash alike: -0 counts as 0.
+  static std::uint64_t Hash(const double* p) {
+    std::uint64_t h = 0;
+    for (int a = 0; a < 3; ++a) {
+      const double d = p[a] == 0 ? 0.0 : p[a];
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, sizeof bits);
+      h = Mix(h ^ bits);
+    }
+    return h;
+  }
+
+  std::vector<std::int32_t> slots_;  // 0: an empty slot
+  std::size_t mask_;
+};
 
 }  // namespace
 
@@ -194,46 +288,64 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
     const double t[3] = {AxisTolerance(lo[0], hi[0]), AxisTolerance(lo[1], hi[1]),
                          AxisTolerance(lo[2], hi[2])};
     // Each vertex joins the last earlier vertex within the tolerances that
-    // joined none itself. The representatives so far sit in a hash of
-    // cells one tolerance wide on each axis, so that only the 27 cells round
-    // a vertex are searched.
+    // joined none itself. The representatives so far sit in a table of
+    // cells two tolerances wide on each axis, so that only the 8 cells next
+    // to a vertex are searched, and in a table of exact positions: a vertex
+    // at the very position of a representative joins it without a search
+    // (no later representative lies within the tolerances of an earlier
+    // one), which makes the many copies of one corner that a split build
+    // holds cheap.
     std::vector<std::int32_t> rep(std::size_t(v) + 1, 0);
     // A run of its own, not a step of an outer one: the strip opens only
     // when the merge outlasts the quiet time, so that a quick merge shows
     // nothing (and needs no strip).
     if (progress) ProgressBegin(v - 1, kMergeProgressMessage, 0);
     if (t[0] > 0 && t[1] > 0 && t[2] > 0) {
-      // Cells a little wider than the tolerances: two vertices within them
-      // lie in neighbouring cells whatever the rounding of the division.
+      // Fine cells a little wider than the tolerances: two vertices within
+      // them lie in neighbouring fine cells whatever the rounding of the
+      // division. A cell of the table joins two fine cells on each axis;
+      // the fine cell's half tells which neighbour the search needs.
       auto cell = [&](const double* p, int a) {
         return std::int64_t(std::floor((p[a] - lo[a]) / (t[a] * (1 + 1e-7))));
       };
-      auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
-        return std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
-               std::uint64_t(z);
-      };
-      std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells;
-      cells.reserve(std::size_t(v));
+      RepresentativeCells cells(v);
+      ExactPositions exact(v);
+      const double* base = Vertex(1);
       for (std::int32_t i = 1; i <= v; ++i) {
-        const double* vi = Vertex(i);
-        const std::int64_t cx = cell(vi, 0), cy = cell(vi, 1), cz = cell(vi, 2);
+        const double* vi = base + 3 * (i - 1);
         std::int32_t best = 0;
-        for (std::int64_t x = cx - 1; x <= cx + 1; ++x)
-          for (std::int64_t y = cy - 1; y <= cy + 1; ++y)
-            for (std::int64_t z = cz - 1; z <= cz + 1; ++z) {
-              auto it = cells.find(key(x, y, z));
-              if (it == cells.end()) continue;
-              for (std::int32_t p : it->second) {
-                if (p <= best) continue;
-                const double* vp = Vertex(p);
-                if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
-                    std::fabs(vi[2] - vp[2]) < t[2])
-                  best = p;
-              }
+        // A coordinate that is not finite is within no tolerance of any
+        // vertex: such a vertex neither joins nor is joined.
+        if (std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
+          best = exact.Find(base, vi);
+          if (best == 0) {
+            std::int64_t own[3], start[3];
+            for (int a = 0; a < 3; ++a) {
+              const std::int64_t c = cell(vi, a);
+              own[a] = c >> 1;
+              start[a] = own[a] - ((c & 1) == 0 ? 1 : 0);
             }
+            for (std::int64_t x = start[0]; x <= start[0] + 1; ++x)
+              for (std::int64_t y = start[1]; y <= start[1] + 1; ++y)
+                for (std::int64_t z = start[2]; z <= start[2] + 1; ++z)
+                  for (std::int32_t p = cells.First(x, y, z); p != 0; p = cells.Next(p)) {
+                    if (p <= best) continue;
+                    const double* vp = base + 3 * (p - 1);
+                    if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
+                        std::fabs(vi[2] - vp[2]) < t[2])
+                      best = p;
+                  }
+            if (best == 0) {
+              cells.Add(own[0], own[1], own[2], i);
+              exact.Add(base, i);
+            }
+          }
+        }
         rep[i] = best;
-        if (best == 0) cells[key(cx, cy, cz)].push_back(i);
-        if (progress && i > 1) ProgressAdvance(1);
+        if (progress && i > 1) {
+          ProgressAdvance(1);
+          base = Vertex(1);  // drawing may move blocks
+        }
       }
     } else if (progress) {
       ProgressAdvance(v - 1);
