@@ -97,16 +97,19 @@ class ExactPositions {
   explicit ExactPositions(std::int32_t vertices)
       : slots_(TableSize(vertices), 0), mask_(slots_.size() - 1) {}
 
-  // The representative at the position of p, or 0. `base` holds vertex 1.
-  std::int32_t Find(const double* base, const double* p) const {
+  // The representative at the position of p, or 0. at(k) is the position
+  // of vertex k.
+  template <class At>
+  std::int32_t Find(const At& at, const double* p) const {
     for (std::size_t s = Hash(p) & mask_; slots_[s] != 0; s = (s + 1) & mask_) {
-      const double* q = base + 3 * (slots_[s] - 1);
+      const double* q = at(slots_[s]);
       if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) return slots_[s];
     }
     return 0;
   }
-  void Add(const double* base, std::int32_t k) {
-    std::size_t s = Hash(base + 3 * (k - 1)) & mask_;
+  template <class At>
+  void Add(const At& at, std::int32_t k) {
+    std::size_t s = Hash(at(k)) & mask_;
     while (slots_[s] != 0) s = (s + 1) & mask_;
     slots_[s] = k;
   }
@@ -250,39 +253,64 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
                                               std::int32_t* droppedFaces) {
   if (droppedFaces) *droppedFaces = 0;
   if (vertexCount_ == 0 || indexCount_ == 0 || faceCount_ == 0) return tb::kNoHandle;
-  if (NonInteractiveFlag) progress = false;
   const std::int32_t v = vertexCount_;
 
   // Faces that name a vertex outside 1..v are left out.
-  std::vector<std::int32_t> keptFaces;
-  keptFaces.reserve(std::size_t(faceCount_));
+  std::vector<Comp3DFace> loops;
+  loops.reserve(std::size_t(faceCount_));
   std::int32_t dropped = 0;
-  for (std::int32_t j = 0; j < faceCount_; ++j) {
-    const Comp3DFace f = Faces()[j];
-    bool inRange = f.first >= 1 && f.last <= indexCount_;
-    for (std::int32_t e = f.first; inRange && e <= f.last; ++e) {
-      const std::int32_t k = Indices()[e - 1];
-      inRange = k >= 1 && k <= v;
+  {
+    const Comp3DFace* faces = Faces();
+    const std::int32_t* indices = Indices();
+    for (std::int32_t j = 0; j < faceCount_; ++j) {
+      const Comp3DFace f = faces[j];
+      bool inRange = f.first >= 1 && f.last <= indexCount_;
+      for (std::int32_t e = f.first; inRange && e <= f.last; ++e) {
+        const std::int32_t k = indices[e - 1];
+        inRange = k >= 1 && k <= v;
+      }
+      if (inRange)
+        loops.push_back(f);
+      else
+        ++dropped;
     }
-    if (inRange)
-      keptFaces.push_back(j);
-    else
-      ++dropped;
   }
   if (droppedFaces) *droppedFaces = dropped;
-  if (keptFaces.empty()) return tb::kNoHandle;
+  if (loops.empty()) return tb::kNoHandle;
+
+  // Each vertex once, in its order; the faces name them as they stand.
+  std::vector<std::int32_t> source(static_cast<std::size_t>(v));
+  for (std::int32_t k = 1; k <= v; ++k) source[std::size_t(k - 1)] = k;
+  std::vector<std::int32_t> entries(Indices(), Indices() + indexCount_);
+  tb::Handle element =
+      FinishElement(source.data(), v, loops.data(), static_cast<std::int32_t>(loops.size()),
+                    entries.data(), merge, progress);
+  if (element) vertexCount_ = indexCount_ = faceCount_ = 0;
+  return element;
+}
+
+tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::int32_t v,
+                                               const Comp3DFace* loopsIn, std::int32_t loopCount,
+                                               const std::int32_t* entries, bool merge,
+                                               bool progress) {
+  if (v <= 0 || loopCount <= 0) return tb::kNoHandle;
+  if (NonInteractiveFlag) progress = false;
+  // The position of element vertex i (1-based); `base` is refreshed
+  // whenever something may have moved the vertex block.
+  const double* base = Vertex(1);
+  auto at = [&](std::int32_t i) { return base + 3 * (source[i - 1] - 1); };
 
   // Merging of coincident vertices into the new numbering.
   std::vector<std::int32_t> newNumber(std::size_t(v) + 1);
-  std::vector<std::int32_t> keptVertices;  // old numbers, in new order
+  std::vector<std::int32_t> keptVertices;  // element vertices, in new order
   keptVertices.reserve(std::size_t(v));
   if (merge) {
-    double lo[3] = {Vertex(1)[0], Vertex(1)[1], 0.0};
-    double hi[3] = {Vertex(1)[0], Vertex(1)[1], 0.0};
+    double lo[3] = {at(1)[0], at(1)[1], 0.0};
+    double hi[3] = {at(1)[0], at(1)[1], 0.0};
     for (std::int32_t k = 1; k <= v; ++k) {
       for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], Vertex(k)[a]);
-        hi[a] = std::max(hi[a], Vertex(k)[a]);
+        lo[a] = std::min(lo[a], at(k)[a]);
+        hi[a] = std::max(hi[a], at(k)[a]);
       }
     }
     const double t[3] = {AxisTolerance(lo[0], hi[0]), AxisTolerance(lo[1], hi[1]),
@@ -310,14 +338,13 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
       };
       RepresentativeCells cells(v);
       ExactPositions exact(v);
-      const double* base = Vertex(1);
       for (std::int32_t i = 1; i <= v; ++i) {
-        const double* vi = base + 3 * (i - 1);
+        const double* vi = at(i);
         std::int32_t best = 0;
         // A coordinate that is not finite is within no tolerance of any
         // vertex: such a vertex neither joins nor is joined.
         if (std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
-          best = exact.Find(base, vi);
+          best = exact.Find(at, vi);
           if (best == 0) {
             std::int64_t own[3], start[3];
             for (int a = 0; a < 3; ++a) {
@@ -330,14 +357,14 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
                 for (std::int64_t z = start[2]; z <= start[2] + 1; ++z)
                   for (std::int32_t p = cells.First(x, y, z); p != 0; p = cells.Next(p)) {
                     if (p <= best) continue;
-                    const double* vp = base + 3 * (p - 1);
+                    const double* vp = at(p);
                     if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
                         std::fabs(vi[2] - vp[2]) < t[2])
                       best = p;
                   }
             if (best == 0) {
               cells.Add(own[0], own[1], own[2], i);
-              exact.Add(base, i);
+              exact.Add(at, i);
             }
           }
         }
@@ -370,9 +397,9 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
 
   // The element's counts, refused rather than cut to 16 bits.
   const std::int32_t nv = static_cast<std::int32_t>(keptVertices.size());
-  const std::int32_t nl = static_cast<std::int32_t>(keptFaces.size());
+  const std::int32_t nl = loopCount;
   std::int64_t ni = 0;
-  for (std::int32_t j : keptFaces) ni += Faces()[j].last - Faces()[j].first + 1;
+  for (std::int32_t n = 0; n < nl; ++n) ni += loopsIn[n].last - loopsIn[n].first + 1;
   if (nv > kComp3DMaxVertices || nl > kComp3DMaxLoopsOrIndices || ni > kComp3DMaxLoopsOrIndices)
     return tb::kNoHandle;
 
@@ -389,31 +416,31 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
   std::uint8_t* bytes = tb::Deref(element);
   ElementHeader(element)->pointCount = static_cast<std::int16_t>(nv);
   auto* vertexOut = reinterpret_cast<MeshVertex*>(bytes + kMeshVertexOffset);
+  base = Vertex(1);
   for (std::int32_t k = 0; k < nv; ++k) {
-    const double* p = Vertex(keptVertices[k]);
+    const double* p = at(keptVertices[std::size_t(k)]);
     vertexOut[k].x = p[0];
     vertexOut[k].y = p[1];
     vertexOut[k].z = p[2];
     vertexOut[k].selected = 0;
     vertexOut[k].reserved = 0;
   }
-  std::uint8_t* at = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
-  const std::int16_t loopCount = static_cast<std::int16_t>(nl);
-  std::memcpy(at, &loopCount, 2);
-  auto* loops = reinterpret_cast<MeshLoopRecord*>(at + 2);
-  auto* indexOut = reinterpret_cast<std::int16_t*>(at + 2 + 8 * std::size_t(nl));
+  std::uint8_t* loopArea = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
+  const std::int16_t loopCount16 = static_cast<std::int16_t>(nl);
+  std::memcpy(loopArea, &loopCount16, 2);
+  auto* loops = reinterpret_cast<MeshLoopRecord*>(loopArea + 2);
+  auto* indexOut = reinterpret_cast<std::int16_t*>(loopArea + 2 + 8 * std::size_t(nl));
   std::int32_t written = 0;
   for (std::int32_t n = 0; n < nl; ++n) {
-    const Comp3DFace f = Faces()[keptFaces[n]];
+    const Comp3DFace f = loopsIn[n];
     loops[n].first = static_cast<std::int16_t>(written + 1);
     for (std::int32_t e = f.first; e <= f.last; ++e)
-      indexOut[written++] = static_cast<std::int16_t>(newNumber[Indices()[e - 1]]);
+      indexOut[written++] = static_cast<std::int16_t>(newNumber[std::size_t(entries[e - 1])]);
     loops[n].last = static_cast<std::int16_t>(written);
     loops[n].mark = static_cast<std::int16_t>(f.mark);
     loops[n].hole = f.hole;
   }
   if (tool) tool->ComputeElementBounds(element);
-  vertexCount_ = indexCount_ = faceCount_ = 0;
   return guard.release();
 }
 
@@ -434,35 +461,65 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     append(Comp3DFinish(merge, progress, droppedFaces));
     return resultGuard.release();
   }
-  TCreateComp3DElement piece;
-  piece.Comp3DBegin(owner_, 100, 100);
-  std::vector<MeshVertex> scratch;
+  // Each piece takes whole faces until one of its counts reaches the split
+  // limit. Every face brings vertices of its own (a vertex shared by faces
+  // comes once for each), named by the builder's numbers rather than copied:
+  // the merge then joins the copies back together piece by piece.
+  std::vector<std::int32_t> source;   // builder vertex numbers
+  std::vector<std::int32_t> entries;  // positions in `source`
+  std::vector<Comp3DFace> loops;
   std::int32_t droppedTotal = 0;
   auto finishPiece = [&]() {
-    std::int32_t d = 0;
-    append(piece.Comp3DFinish(merge, progress, &d));
-    droppedTotal += d;
+    const auto n = static_cast<std::int32_t>(source.size());
+    const auto nl = static_cast<std::int32_t>(loops.size());
+    tb::Handle element =
+        FinishElement(source.data(), n, loops.data(), nl, entries.data(), merge, progress);
+    if (element || nl <= 1) {
+      // A face too large for any element on its own is left out.
+      append(element);
+      source.clear();
+      entries.clear();
+      loops.clear();
+      return;
+    }
+    // The last face took the piece beyond what one element holds: the faces
+    // before it become the piece, and it starts the next one.
+    const Comp3DFace last = loops.back();
+    const std::int32_t before = last.first - 1;
+    append(FinishElement(source.data(), before, loops.data(), nl - 1, entries.data(), merge,
+                         progress));
+    source.erase(source.begin(), source.begin() + before);
+    entries.resize(source.size());
+    for (std::size_t e = 0; e < entries.size(); ++e) entries[e] = std::int32_t(e + 1);
+    loops.assign(1, Comp3DFace{1, last.last - before, last.mark, last.hole});
+  };
+  auto pieceFull = [&]() {
+    return std::int32_t(loops.size()) >= kComp3DSplitLimit ||
+           std::int32_t(source.size()) >= kComp3DSplitLimit;
   };
   for (std::int32_t j = 0; j < faceCount_; ++j) {
     const Comp3DFace f = Faces()[j];
-    scratch.clear();
     bool inRange = f.first >= 1 && f.last <= indexCount_;
     for (std::int32_t e = f.first; inRange && e <= f.last; ++e) {
       const std::int32_t k = Indices()[e - 1];
       inRange = k >= 1 && k <= vertexCount_;
-      if (inRange) {
-        const double* p = Vertex(k);
-        scratch.push_back(MeshVertex{p[0], p[1], p[2], 0, 0});
-      }
     }
     if (!inRange) {
       ++droppedTotal;
       continue;
     }
-    if (piece.Comp3DIsFull()) finishPiece();
-    piece.Comp3DAddPolygon(scratch.data(), static_cast<std::int32_t>(scratch.size()), 0);
+    while (pieceFull()) finishPiece();
+    Comp3DFace piece;
+    piece.first = static_cast<std::int32_t>(entries.size()) + 1;
+    for (std::int32_t e = f.first; e <= f.last; ++e) {
+      source.push_back(Indices()[e - 1]);
+      entries.push_back(static_cast<std::int32_t>(source.size()));
+    }
+    piece.last = static_cast<std::int32_t>(entries.size());
+    loops.push_back(piece);
   }
-  if (piece.FaceCount() > 0) finishPiece();
+  // A carried face may itself fill a piece; finishing again ends it.
+  while (!loops.empty()) finishPiece();
   if (droppedFaces) *droppedFaces = droppedTotal;
   vertexCount_ = indexCount_ = faceCount_ = 0;
   return resultGuard.release();
