@@ -51,31 +51,32 @@ std::size_t TableSize(std::int32_t n) {
 }
 
 // The representatives of a merge by cell: an open-addressed table from a
-// cell's key to the last representative added there, and a chain from each
-// representative to the one added there before it. Two cells may share a
-// key; their chains then mix, which only adds candidates to test.
+// cell to the last representative added there, and a chain from each
+// representative to the one added there before it. Cells that share a slot
+// mix their chains, which only adds candidates to test.
 class RepresentativeCells {
  public:
   explicit RepresentativeCells(std::int32_t vertices)
-      : keys_(TableSize(vertices)),
-        heads_(keys_.size(), 0),
+      : slots_(TableSize(vertices)),
         next_(std::size_t(vertices) + 1, 0),
-        mask_(keys_.size() - 1) {}
+        mask_(slots_.size() - 1) {}
 
   std::int32_t First(std::int64_t x, std::int64_t y, std::int64_t z) const {
-    const std::uint64_t key = Key(x, y, z);
-    for (std::size_t s = Mix(key) & mask_; heads_[s] != 0; s = (s + 1) & mask_)
-      if (keys_[s] == key) return heads_[s];
+    const std::uint64_t h = Mix(Key(x, y, z));
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t s = h & mask_; slots_[s].head != 0; s = (s + 1) & mask_)
+      if (slots_[s].tag == tag) return slots_[s].head;
     return 0;
   }
   std::int32_t Next(std::int32_t p) const { return next_[std::size_t(p)]; }
   void Add(std::int64_t x, std::int64_t y, std::int64_t z, std::int32_t p) {
-    const std::uint64_t key = Key(x, y, z);
-    std::size_t s = Mix(key) & mask_;
-    while (heads_[s] != 0 && keys_[s] != key) s = (s + 1) & mask_;
-    keys_[s] = key;
-    next_[std::size_t(p)] = heads_[s];
-    heads_[s] = p;
+    const std::uint64_t h = Mix(Key(x, y, z));
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    std::size_t s = h & mask_;
+    while (slots_[s].head != 0 && slots_[s].tag != tag) s = (s + 1) & mask_;
+    slots_[s].tag = tag;
+    next_[std::size_t(p)] = slots_[s].head;
+    slots_[s].head = p;
   }
 
  private:
@@ -84,50 +85,14 @@ class RepresentativeCells {
            std::uint64_t(z);
   }
 
-  std::vector<std::uint64_t> keys_;
-  std::vector<std::int32_t> heads_;  // 0: an empty slot
+  // A slot holds part of the cell's hash only: cells that share it share a
+  // chain, which costs a few more tolerance tests and keeps the table small.
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::int32_t head = 0;  // 0: an empty slot
+  };
+  std::vector<Slot> slots_;
   std::vector<std::int32_t> next_;
-  std::size_t mask_;
-};
-
-// The representatives of a merge by exact position (x, y, z compared as
-// values): an open-addressed table of vertex numbers.
-class ExactPositions {
- public:
-  explicit ExactPositions(std::int32_t vertices)
-      : slots_(TableSize(vertices), 0), mask_(slots_.size() - 1) {}
-
-  // The representative at the position of p, or 0. at(k) is the position
-  // of vertex k.
-  template <class At>
-  std::int32_t Find(const At& at, const double* p) const {
-    for (std::size_t s = Hash(p) & mask_; slots_[s] != 0; s = (s + 1) & mask_) {
-      const double* q = at(slots_[s]);
-      if (q[0] == p[0] && q[1] == p[1] && q[2] == p[2]) return slots_[s];
-    }
-    return 0;
-  }
-  template <class At>
-  void Add(const At& at, std::int32_t k) {
-    std::size_t s = Hash(at(k)) & mask_;
-    while (slots_[s] != 0) s = (s + 1) & mask_;
-    slots_[s] = k;
-  }
-
- private:
-  // Equal values hash alike: -0 counts as 0.
-  static std::uint64_t Hash(const double* p) {
-    std::uint64_t h = 0;
-    for (int a = 0; a < 3; ++a) {
-      const double d = p[a] == 0 ? 0.0 : p[a];
-      std::uint64_t bits;
-      std::memcpy(&bits, &d, sizeof bits);
-      h = Mix(h ^ bits);
-    }
-    return h;
-  }
-
-  std::vector<std::int32_t> slots_;  // 0: an empty slot
   std::size_t mask_;
 };
 
@@ -292,7 +257,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
 tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::int32_t v,
                                                const Comp3DFace* loopsIn, std::int32_t loopCount,
                                                const std::int32_t* entries, bool merge,
-                                               bool progress) {
+                                               bool progress, RepeatMemo* repeats) {
   if (v <= 0 || loopCount <= 0) return tb::kNoHandle;
   if (NonInteractiveFlag) progress = false;
   // The position of element vertex i (1-based); `base` is refreshed
@@ -317,12 +282,12 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
                          AxisTolerance(lo[2], hi[2])};
     // Each vertex joins the last earlier vertex within the tolerances that
     // joined none itself. The representatives so far sit in a table of
-    // cells two tolerances wide on each axis, so that only the 8 cells next
-    // to a vertex are searched, and in a table of exact positions: a vertex
-    // at the very position of a representative joins it without a search
-    // (no later representative lies within the tolerances of an earlier
-    // one), which makes the many copies of one corner that a split build
-    // holds cheap.
+    // cells four tolerances wide on each axis, so that a search looks at a
+    // neighbour cell only on the axes where the vertex lies near the edge of
+    // its own. A copy of a builder vertex that a representative stands at
+    // (the many copies of one corner that a split build holds, found through
+    // `repeats`) joins it without a search: no later representative lies
+    // within the tolerances of an earlier one.
     std::vector<std::int32_t> rep(std::size_t(v) + 1, 0);
     // A run of its own, not a step of an outer one: the strip opens only
     // when the merge outlasts the quiet time, so that a quick merge shows
@@ -331,30 +296,39 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
     if (t[0] > 0 && t[1] > 0 && t[2] > 0) {
       // Fine cells a little wider than the tolerances: two vertices within
       // them lie in neighbouring fine cells whatever the rounding of the
-      // division. A cell of the table joins two fine cells on each axis;
-      // the fine cell's half tells which neighbour the search needs.
+      // division. A cell of the table joins four fine cells on each axis; a
+      // vertex in the first or last of them needs the neighbour on that side.
+      // The lowest coordinates, common in a build, fall in a middle one.
       auto cell = [&](const double* p, int a) {
-        return std::int64_t(std::floor((p[a] - lo[a]) / (t[a] * (1 + 1e-7))));
+        return std::int64_t(std::floor((p[a] - lo[a]) / (t[a] * (1 + 1e-7)))) + 2;
       };
       RepresentativeCells cells(v);
-      ExactPositions exact(v);
       for (std::int32_t i = 1; i <= v; ++i) {
         const double* vi = at(i);
         std::int32_t best = 0;
         // A coordinate that is not finite is within no tolerance of any
         // vertex: such a vertex neither joins nor is joined.
         if (std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
-          best = exact.Find(at, vi);
+          std::int64_t* seen = repeats ? &repeats->at[std::size_t(source[i - 1])] : nullptr;
+          if (seen && *seen > repeats->base) {
+            // Another copy of the same builder vertex came before: its
+            // representative, when it was one itself, is this vertex's too.
+            const auto q = static_cast<std::int32_t>(*seen - repeats->base);
+            if (rep[std::size_t(q)] == 0) best = q;
+          } else if (seen) {
+            *seen = repeats->base + i;
+          }
           if (best == 0) {
-            std::int64_t own[3], start[3];
+            std::int64_t own[3], from[3], to[3];
             for (int a = 0; a < 3; ++a) {
               const std::int64_t c = cell(vi, a);
-              own[a] = c >> 1;
-              start[a] = own[a] - ((c & 1) == 0 ? 1 : 0);
+              own[a] = c >> 2;
+              from[a] = own[a] - ((c & 3) == 0 ? 1 : 0);
+              to[a] = own[a] + ((c & 3) == 3 ? 1 : 0);
             }
-            for (std::int64_t x = start[0]; x <= start[0] + 1; ++x)
-              for (std::int64_t y = start[1]; y <= start[1] + 1; ++y)
-                for (std::int64_t z = start[2]; z <= start[2] + 1; ++z)
+            for (std::int64_t x = from[0]; x <= to[0]; ++x)
+              for (std::int64_t y = from[1]; y <= to[1]; ++y)
+                for (std::int64_t z = from[2]; z <= to[2]; ++z)
                   for (std::int32_t p = cells.First(x, y, z); p != 0; p = cells.Next(p)) {
                     if (p <= best) continue;
                     const double* vp = at(p);
@@ -364,7 +338,6 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
                   }
             if (best == 0) {
               cells.Add(own[0], own[1], own[2], i);
-              exact.Add(at, i);
             }
           }
         }
@@ -469,11 +442,18 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   std::vector<std::int32_t> entries;  // positions in `source`
   std::vector<Comp3DFace> loops;
   std::int32_t droppedTotal = 0;
+  std::vector<std::int64_t> seen(std::size_t(vertexCount_) + 1, 0);
+  RepeatMemo repeats{seen.data(), 0};
+  auto finish = [&](std::int32_t n, std::int32_t nl) {
+    tb::Handle element = FinishElement(source.data(), n, loops.data(), nl, entries.data(), merge,
+                                       progress, &repeats);
+    repeats.base += n;
+    return element;
+  };
   auto finishPiece = [&]() {
     const auto n = static_cast<std::int32_t>(source.size());
     const auto nl = static_cast<std::int32_t>(loops.size());
-    tb::Handle element =
-        FinishElement(source.data(), n, loops.data(), nl, entries.data(), merge, progress);
+    tb::Handle element = finish(n, nl);
     if (element || nl <= 1) {
       // A face too large for any element on its own is left out.
       append(element);
@@ -486,8 +466,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     // before it become the piece, and it starts the next one.
     const Comp3DFace last = loops.back();
     const std::int32_t before = last.first - 1;
-    append(FinishElement(source.data(), before, loops.data(), nl - 1, entries.data(), merge,
-                         progress));
+    append(finish(before, nl - 1));
     source.erase(source.begin(), source.begin() + before);
     entries.resize(source.size());
     for (std::size_t e = 0; e < entries.size(); ++e) entries[e] = std::int32_t(e + 1);
@@ -499,9 +478,10 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   };
   for (std::int32_t j = 0; j < faceCount_; ++j) {
     const Comp3DFace f = Faces()[j];
+    const std::int32_t* indices = Indices();
     bool inRange = f.first >= 1 && f.last <= indexCount_;
     for (std::int32_t e = f.first; inRange && e <= f.last; ++e) {
-      const std::int32_t k = Indices()[e - 1];
+      const std::int32_t k = indices[e - 1];
       inRange = k >= 1 && k <= vertexCount_;
     }
     if (!inRange) {
@@ -509,10 +489,11 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
       continue;
     }
     while (pieceFull()) finishPiece();
+    indices = Indices();  // finishing may move blocks
     Comp3DFace piece;
     piece.first = static_cast<std::int32_t>(entries.size()) + 1;
     for (std::int32_t e = f.first; e <= f.last; ++e) {
-      source.push_back(Indices()[e - 1]);
+      source.push_back(indices[e - 1]);
       entries.push_back(static_cast<std::int32_t>(source.size()));
     }
     piece.last = static_cast<std::int32_t>(entries.size());
