@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 #include <vector>
 
 #include "core/memory_blocks.h"
@@ -33,6 +32,69 @@ double AxisTolerance(double lo, double hi) {
   if (!(extent > 0) || !std::isfinite(extent)) return 0.0;
   return std::pow(10.0, std::round(std::log10(extent)) - 9.0);
 }
+
+// Mixes a 64-bit key so that its low bits serve as a table index.
+std::uint64_t Mix(std::uint64_t k) {
+  k ^= k >> 33;
+  k *= 0xFF51AFD7ED558CCDull;
+  k ^= k >> 33;
+  k *= 0xC4CEB9FE1A85EC53ull;
+  k ^= k >> 33;
+  return k;
+}
+
+// The smallest power of two that holds n entries at most half full.
+std::size_t TableSize(std::int32_t n) {
+  std::size_t size = 16;
+  while (size < 2 * std::size_t(std::max(n, 1))) size *= 2;
+  return size;
+}
+
+// The representatives of a merge by cell: an open-addressed table from a
+// cell to the last representative added there, and a chain from each
+// representative to the one added there before it. Cells that share a slot
+// mix their chains, which only adds candidates to test.
+class RepresentativeCells {
+ public:
+  explicit RepresentativeCells(std::int32_t vertices)
+      : slots_(TableSize(vertices)),
+        next_(std::size_t(vertices) + 1, 0),
+        mask_(slots_.size() - 1) {}
+
+  std::int32_t First(std::int64_t x, std::int64_t y, std::int64_t z) const {
+    const std::uint64_t h = Mix(Key(x, y, z));
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t s = h & mask_; slots_[s].head != 0; s = (s + 1) & mask_)
+      if (slots_[s].tag == tag) return slots_[s].head;
+    return 0;
+  }
+  std::int32_t Next(std::int32_t p) const { return next_[std::size_t(p)]; }
+  void Add(std::int64_t x, std::int64_t y, std::int64_t z, std::int32_t p) {
+    const std::uint64_t h = Mix(Key(x, y, z));
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    std::size_t s = h & mask_;
+    while (slots_[s].head != 0 && slots_[s].tag != tag) s = (s + 1) & mask_;
+    slots_[s].tag = tag;
+    next_[std::size_t(p)] = slots_[s].head;
+    slots_[s].head = p;
+  }
+
+ private:
+  static std::uint64_t Key(std::int64_t x, std::int64_t y, std::int64_t z) {
+    return std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
+           std::uint64_t(z);
+  }
+
+  // A slot holds part of the cell's hash only: cells that share it share a
+  // chain, which costs a few more tolerance tests and keeps the table small.
+  struct Slot {
+    std::uint32_t tag = 0;
+    std::int32_t head = 0;  // 0: an empty slot
+  };
+  std::vector<Slot> slots_;
+  std::vector<std::int32_t> next_;
+  std::size_t mask_;
+};
 
 }  // namespace
 
@@ -156,84 +218,134 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
                                               std::int32_t* droppedFaces) {
   if (droppedFaces) *droppedFaces = 0;
   if (vertexCount_ == 0 || indexCount_ == 0 || faceCount_ == 0) return tb::kNoHandle;
-  if (NonInteractiveFlag) progress = false;
   const std::int32_t v = vertexCount_;
 
   // Faces that name a vertex outside 1..v are left out.
-  std::vector<std::int32_t> keptFaces;
-  keptFaces.reserve(std::size_t(faceCount_));
+  std::vector<Comp3DFace> loops;
+  loops.reserve(std::size_t(faceCount_));
   std::int32_t dropped = 0;
-  for (std::int32_t j = 0; j < faceCount_; ++j) {
-    const Comp3DFace f = Faces()[j];
-    bool inRange = f.first >= 1 && f.last <= indexCount_;
-    for (std::int32_t e = f.first; inRange && e <= f.last; ++e) {
-      const std::int32_t k = Indices()[e - 1];
-      inRange = k >= 1 && k <= v;
+  {
+    const Comp3DFace* faces = Faces();
+    const std::int32_t* indices = Indices();
+    for (std::int32_t j = 0; j < faceCount_; ++j) {
+      const Comp3DFace f = faces[j];
+      bool inRange = f.first >= 1 && f.last <= indexCount_;
+      for (std::int32_t e = f.first; inRange && e <= f.last; ++e) {
+        const std::int32_t k = indices[e - 1];
+        inRange = k >= 1 && k <= v;
+      }
+      if (inRange)
+        loops.push_back(f);
+      else
+        ++dropped;
     }
-    if (inRange)
-      keptFaces.push_back(j);
-    else
-      ++dropped;
   }
   if (droppedFaces) *droppedFaces = dropped;
-  if (keptFaces.empty()) return tb::kNoHandle;
+  if (loops.empty()) return tb::kNoHandle;
+
+  // Each vertex once, in its order; the faces name them as they stand.
+  std::vector<std::int32_t> source(static_cast<std::size_t>(v));
+  for (std::int32_t k = 1; k <= v; ++k) source[std::size_t(k - 1)] = k;
+  std::vector<std::int32_t> entries(Indices(), Indices() + indexCount_);
+  tb::Handle element =
+      FinishElement(source.data(), v, loops.data(), static_cast<std::int32_t>(loops.size()),
+                    entries.data(), merge, progress);
+  if (element) vertexCount_ = indexCount_ = faceCount_ = 0;
+  return element;
+}
+
+tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::int32_t v,
+                                               const Comp3DFace* loopsIn, std::int32_t loopCount,
+                                               const std::int32_t* entries, bool merge,
+                                               bool progress, RepeatMemo* repeats) {
+  if (v <= 0 || loopCount <= 0) return tb::kNoHandle;
+  if (NonInteractiveFlag) progress = false;
+  // The position of element vertex i (1-based); `base` is refreshed
+  // whenever something may have moved the vertex block.
+  const double* base = Vertex(1);
+  auto at = [&](std::int32_t i) { return base + 3 * (source[i - 1] - 1); };
 
   // Merging of coincident vertices into the new numbering.
   std::vector<std::int32_t> newNumber(std::size_t(v) + 1);
-  std::vector<std::int32_t> keptVertices;  // old numbers, in new order
+  std::vector<std::int32_t> keptVertices;  // element vertices, in new order
   keptVertices.reserve(std::size_t(v));
   if (merge) {
-    double lo[3] = {Vertex(1)[0], Vertex(1)[1], 0.0};
-    double hi[3] = {Vertex(1)[0], Vertex(1)[1], 0.0};
+    double lo[3] = {at(1)[0], at(1)[1], 0.0};
+    double hi[3] = {at(1)[0], at(1)[1], 0.0};
     for (std::int32_t k = 1; k <= v; ++k) {
       for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], Vertex(k)[a]);
-        hi[a] = std::max(hi[a], Vertex(k)[a]);
+        lo[a] = std::min(lo[a], at(k)[a]);
+        hi[a] = std::max(hi[a], at(k)[a]);
       }
     }
     const double t[3] = {AxisTolerance(lo[0], hi[0]), AxisTolerance(lo[1], hi[1]),
                          AxisTolerance(lo[2], hi[2])};
     // Each vertex joins the last earlier vertex within the tolerances that
-    // joined none itself. The representatives so far sit in a hash of
-    // cells one tolerance wide on each axis, so that only the 27 cells round
-    // a vertex are searched.
+    // joined none itself. The representatives so far sit in a table of
+    // cells four tolerances wide on each axis, so that a search looks at a
+    // neighbour cell only on the axes where the vertex lies near the edge of
+    // its own. A copy of a builder vertex that a representative stands at
+    // (the many copies of one corner that a split build holds, found through
+    // `repeats`) joins it without a search: no later representative lies
+    // within the tolerances of an earlier one.
     std::vector<std::int32_t> rep(std::size_t(v) + 1, 0);
     // A run of its own, not a step of an outer one: the strip opens only
     // when the merge outlasts the quiet time, so that a quick merge shows
     // nothing (and needs no strip).
     if (progress) ProgressBegin(v - 1, kMergeProgressMessage, 0);
     if (t[0] > 0 && t[1] > 0 && t[2] > 0) {
-      // Cells a little wider than the tolerances: two vertices within them
-      // lie in neighbouring cells whatever the rounding of the division.
+      // Fine cells a little wider than the tolerances: two vertices within
+      // them lie in neighbouring fine cells whatever the rounding of the
+      // division. A cell of the table joins four fine cells on each axis; a
+      // vertex in the first or last of them needs the neighbour on that side.
+      // The lowest coordinates, common in a build, fall in a middle one.
       auto cell = [&](const double* p, int a) {
-        return std::int64_t(std::floor((p[a] - lo[a]) / (t[a] * (1 + 1e-7))));
+        return std::int64_t(std::floor((p[a] - lo[a]) / (t[a] * (1 + 1e-7)))) + 2;
       };
-      auto key = [](std::int64_t x, std::int64_t y, std::int64_t z) {
-        return std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
-               std::uint64_t(z);
-      };
-      std::unordered_map<std::uint64_t, std::vector<std::int32_t>> cells;
-      cells.reserve(std::size_t(v));
+      RepresentativeCells cells(v);
       for (std::int32_t i = 1; i <= v; ++i) {
-        const double* vi = Vertex(i);
-        const std::int64_t cx = cell(vi, 0), cy = cell(vi, 1), cz = cell(vi, 2);
+        const double* vi = at(i);
         std::int32_t best = 0;
-        for (std::int64_t x = cx - 1; x <= cx + 1; ++x)
-          for (std::int64_t y = cy - 1; y <= cy + 1; ++y)
-            for (std::int64_t z = cz - 1; z <= cz + 1; ++z) {
-              auto it = cells.find(key(x, y, z));
-              if (it == cells.end()) continue;
-              for (std::int32_t p : it->second) {
-                if (p <= best) continue;
-                const double* vp = Vertex(p);
-                if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
-                    std::fabs(vi[2] - vp[2]) < t[2])
-                  best = p;
-              }
+        // A coordinate that is not finite is within no tolerance of any
+        // vertex: such a vertex neither joins nor is joined.
+        if (std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
+          std::int64_t* seen = repeats ? &repeats->at[std::size_t(source[i - 1])] : nullptr;
+          if (seen && *seen > repeats->base) {
+            // Another copy of the same builder vertex came before: its
+            // representative, when it was one itself, is this vertex's too.
+            const auto q = static_cast<std::int32_t>(*seen - repeats->base);
+            if (rep[std::size_t(q)] == 0) best = q;
+          } else if (seen) {
+            *seen = repeats->base + i;
+          }
+          if (best == 0) {
+            std::int64_t own[3], from[3], to[3];
+            for (int a = 0; a < 3; ++a) {
+              const std::int64_t c = cell(vi, a);
+              own[a] = c >> 2;
+              from[a] = own[a] - ((c & 3) == 0 ? 1 : 0);
+              to[a] = own[a] + ((c & 3) == 3 ? 1 : 0);
             }
+            for (std::int64_t x = from[0]; x <= to[0]; ++x)
+              for (std::int64_t y = from[1]; y <= to[1]; ++y)
+                for (std::int64_t z = from[2]; z <= to[2]; ++z)
+                  for (std::int32_t p = cells.First(x, y, z); p != 0; p = cells.Next(p)) {
+                    if (p <= best) continue;
+                    const double* vp = at(p);
+                    if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
+                        std::fabs(vi[2] - vp[2]) < t[2])
+                      best = p;
+                  }
+            if (best == 0) {
+              cells.Add(own[0], own[1], own[2], i);
+            }
+          }
+        }
         rep[i] = best;
-        if (best == 0) cells[key(cx, cy, cz)].push_back(i);
-        if (progress && i > 1) ProgressAdvance(1);
+        if (progress && i > 1) {
+          ProgressAdvance(1);
+          base = Vertex(1);  // drawing may move blocks
+        }
       }
     } else if (progress) {
       ProgressAdvance(v - 1);
@@ -258,9 +370,9 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
 
   // The element's counts, refused rather than cut to 16 bits.
   const std::int32_t nv = static_cast<std::int32_t>(keptVertices.size());
-  const std::int32_t nl = static_cast<std::int32_t>(keptFaces.size());
+  const std::int32_t nl = loopCount;
   std::int64_t ni = 0;
-  for (std::int32_t j : keptFaces) ni += Faces()[j].last - Faces()[j].first + 1;
+  for (std::int32_t n = 0; n < nl; ++n) ni += loopsIn[n].last - loopsIn[n].first + 1;
   if (nv > kComp3DMaxVertices || nl > kComp3DMaxLoopsOrIndices || ni > kComp3DMaxLoopsOrIndices)
     return tb::kNoHandle;
 
@@ -277,31 +389,31 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
   std::uint8_t* bytes = tb::Deref(element);
   ElementHeader(element)->pointCount = static_cast<std::int16_t>(nv);
   auto* vertexOut = reinterpret_cast<MeshVertex*>(bytes + kMeshVertexOffset);
+  base = Vertex(1);
   for (std::int32_t k = 0; k < nv; ++k) {
-    const double* p = Vertex(keptVertices[k]);
+    const double* p = at(keptVertices[std::size_t(k)]);
     vertexOut[k].x = p[0];
     vertexOut[k].y = p[1];
     vertexOut[k].z = p[2];
     vertexOut[k].selected = 0;
     vertexOut[k].reserved = 0;
   }
-  std::uint8_t* at = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
-  const std::int16_t loopCount = static_cast<std::int16_t>(nl);
-  std::memcpy(at, &loopCount, 2);
-  auto* loops = reinterpret_cast<MeshLoopRecord*>(at + 2);
-  auto* indexOut = reinterpret_cast<std::int16_t*>(at + 2 + 8 * std::size_t(nl));
+  std::uint8_t* loopArea = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
+  const std::int16_t loopCount16 = static_cast<std::int16_t>(nl);
+  std::memcpy(loopArea, &loopCount16, 2);
+  auto* loops = reinterpret_cast<MeshLoopRecord*>(loopArea + 2);
+  auto* indexOut = reinterpret_cast<std::int16_t*>(loopArea + 2 + 8 * std::size_t(nl));
   std::int32_t written = 0;
   for (std::int32_t n = 0; n < nl; ++n) {
-    const Comp3DFace f = Faces()[keptFaces[n]];
+    const Comp3DFace f = loopsIn[n];
     loops[n].first = static_cast<std::int16_t>(written + 1);
     for (std::int32_t e = f.first; e <= f.last; ++e)
-      indexOut[written++] = static_cast<std::int16_t>(newNumber[Indices()[e - 1]]);
+      indexOut[written++] = static_cast<std::int16_t>(newNumber[std::size_t(entries[e - 1])]);
     loops[n].last = static_cast<std::int16_t>(written);
     loops[n].mark = static_cast<std::int16_t>(f.mark);
     loops[n].hole = f.hole;
   }
   if (tool) tool->ComputeElementBounds(element);
-  vertexCount_ = indexCount_ = faceCount_ = 0;
   return guard.release();
 }
 
@@ -322,35 +434,73 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     append(Comp3DFinish(merge, progress, droppedFaces));
     return resultGuard.release();
   }
-  TCreateComp3DElement piece;
-  piece.Comp3DBegin(owner_, 100, 100);
-  std::vector<MeshVertex> scratch;
+  // Each piece takes whole faces until one of its counts reaches the split
+  // limit. Every face brings vertices of its own (a vertex shared by faces
+  // comes once for each), named by the builder's numbers rather than copied:
+  // the merge then joins the copies back together piece by piece.
+  std::vector<std::int32_t> source;   // builder vertex numbers
+  std::vector<std::int32_t> entries;  // positions in `source`
+  std::vector<Comp3DFace> loops;
   std::int32_t droppedTotal = 0;
+  std::vector<std::int64_t> seen(std::size_t(vertexCount_) + 1, 0);
+  RepeatMemo repeats{seen.data(), 0};
+  auto finish = [&](std::int32_t n, std::int32_t nl) {
+    tb::Handle element = FinishElement(source.data(), n, loops.data(), nl, entries.data(), merge,
+                                       progress, &repeats);
+    repeats.base += n;
+    return element;
+  };
   auto finishPiece = [&]() {
-    std::int32_t d = 0;
-    append(piece.Comp3DFinish(merge, progress, &d));
-    droppedTotal += d;
+    const auto n = static_cast<std::int32_t>(source.size());
+    const auto nl = static_cast<std::int32_t>(loops.size());
+    tb::Handle element = finish(n, nl);
+    if (element || nl <= 1) {
+      // A face too large for any element on its own is left out.
+      append(element);
+      source.clear();
+      entries.clear();
+      loops.clear();
+      return;
+    }
+    // The last face took the piece beyond what one element holds: the faces
+    // before it become the piece, and it starts the next one.
+    const Comp3DFace last = loops.back();
+    const std::int32_t before = last.first - 1;
+    append(finish(before, nl - 1));
+    source.erase(source.begin(), source.begin() + before);
+    entries.resize(source.size());
+    for (std::size_t e = 0; e < entries.size(); ++e) entries[e] = std::int32_t(e + 1);
+    loops.assign(1, Comp3DFace{1, last.last - before, last.mark, last.hole});
+  };
+  auto pieceFull = [&]() {
+    return std::int32_t(loops.size()) >= kComp3DSplitLimit ||
+           std::int32_t(source.size()) >= kComp3DSplitLimit;
   };
   for (std::int32_t j = 0; j < faceCount_; ++j) {
     const Comp3DFace f = Faces()[j];
-    scratch.clear();
+    const std::int32_t* indices = Indices();
     bool inRange = f.first >= 1 && f.last <= indexCount_;
     for (std::int32_t e = f.first; inRange && e <= f.last; ++e) {
-      const std::int32_t k = Indices()[e - 1];
+      const std::int32_t k = indices[e - 1];
       inRange = k >= 1 && k <= vertexCount_;
-      if (inRange) {
-        const double* p = Vertex(k);
-        scratch.push_back(MeshVertex{p[0], p[1], p[2], 0, 0});
-      }
     }
     if (!inRange) {
       ++droppedTotal;
       continue;
     }
-    if (piece.Comp3DIsFull()) finishPiece();
-    piece.Comp3DAddPolygon(scratch.data(), static_cast<std::int32_t>(scratch.size()), 0);
+    while (pieceFull()) finishPiece();
+    indices = Indices();  // finishing may move blocks
+    Comp3DFace piece;
+    piece.first = static_cast<std::int32_t>(entries.size()) + 1;
+    for (std::int32_t e = f.first; e <= f.last; ++e) {
+      source.push_back(indices[e - 1]);
+      entries.push_back(static_cast<std::int32_t>(source.size()));
+    }
+    piece.last = static_cast<std::int32_t>(entries.size());
+    loops.push_back(piece);
   }
-  if (piece.FaceCount() > 0) finishPiece();
+  // A carried face may itself fill a piece; finishing again ends it.
+  while (!loops.empty()) finishPiece();
   if (droppedFaces) *droppedFaces = droppedTotal;
   vertexCount_ = indexCount_ = faceCount_ = 0;
   return resultGuard.release();

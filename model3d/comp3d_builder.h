@@ -81,6 +81,19 @@ class TCreateComp3DElement : public fw::TObject {
   const double* Vertex(std::int32_t k) const;  // 1-based
   std::int32_t* Indices() const;
   Comp3DFace* Faces() const;
+  // Where each builder vertex came first in the current piece of a split
+  // build: at[k] - base when at[k] > base.
+  struct RepeatMemo {
+    std::int64_t* at;
+    std::int64_t base;
+  };
+  // The element of v vertices, element vertex i at builder vertex
+  // source[i - 1] (a builder vertex may stand for several), and of the
+  // loops, whose first..last name positions in `entries`, which hold
+  // element vertex numbers. None when the counts exceed the limits.
+  tb::Handle FinishElement(const std::int32_t* source, std::int32_t v, const Comp3DFace* loops,
+                           std::int32_t loopCount, const std::int32_t* entries, bool merge,
+                           bool progress, RepeatMemo* repeats = nullptr);
 
   tb::Handle vertices_;
   tb::Handle indices_;

@@ -167,6 +167,43 @@ TEST_F(MeshTest, CountsBeyondTheElementAreRefusedAndSplitInstead) {
   tb::DisposeHandle(pieces);
 }
 
+// A face that takes a piece beyond what one element holds starts the next
+// piece; one too large for any element is left out. Neither costs the faces
+// after it.
+TEST_F(MeshTest, SplitKeepsTheFacesAfterAnOversizedOne) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> faceSizes;   // faces of vertices 1..size
+    std::vector<std::int32_t> pieceLoops;  // loops of each piece
+    std::vector<std::int32_t> pieceVertices;
+  } cases[] = {
+      {"beyond the piece", {15000, 18000, 3, 3}, {1, 1, 2}, {15000, 18000, 3}},
+      {"beyond any element", {3, 15000, 33000, 4}, {2, 1}, {15000, 4}},
+  };
+  constexpr std::int32_t n = 33000;
+  std::vector<MeshVertex> v(n);
+  for (std::int32_t i = 0; i < n; ++i) v[i] = {double(i), double(i % 7), 1, 0, 0};
+  for (const Case& c : cases) {
+    TCreateComp3DElement b;
+    b.Comp3DBegin(handler_, n, 4);
+    b.Comp3DAddVertices(v.data(), n, false);
+    for (std::int32_t size : c.faceSizes) b.Comp3DAddFaceRange(1, size, false, 0);
+    std::int32_t count = 0, dropped = -1;
+    tb::Handle pieces = b.Comp3DFinishSplit(count, true, false, &dropped);
+    ASSERT_TRUE(pieces) << c.name;
+    EXPECT_EQ(dropped, 0) << c.name;
+    ASSERT_EQ(count, std::int32_t(c.pieceLoops.size())) << c.name;
+    for (std::int32_t k = 0; k < count; ++k) {
+      tb::Handle piece(At<std::uint32_t>(pieces, 4 * k));
+      Keep(piece);
+      EXPECT_EQ(MeshTool().GetFaceCount(piece), c.pieceLoops[std::size_t(k)]) << c.name << k;
+      EXPECT_EQ(At<std::int16_t>(piece, 38), c.pieceVertices[std::size_t(k)]) << c.name << k;
+    }
+    tb::DisposeHandle(pieces);
+    EXPECT_EQ(b.FaceCount(), 0) << c.name;
+  }
+}
+
 TEST_F(MeshTest, SplitStartsAtTheLimitNotBefore) {
   struct Case {
     std::int32_t faces;
