@@ -10,8 +10,9 @@
 namespace {
 
 std::uint64_t gChangeStamp = 1;
-// The elements whose bounds changed since the stamp last moved, each once,
-// in the order of their first change. An index built at the current stamp
+// The elements whose bounds changed since the stamp last moved, in the
+// order of their changes (an element changing again soon after is not
+// noted again). An index built at the current stamp
 // takes those it has not seen yet as candidates for every rectangle.
 std::vector<std::uint32_t> gMoved;
 // The most elements noted before the indexes are rebuilt instead.
@@ -29,6 +30,14 @@ constexpr std::int32_t kMaxCellsPerSide = 2048;
 constexpr std::int64_t kMaxCellsPerElement = 64;
 // How many slots ahead a walk over the records asks for the next one.
 constexpr std::int32_t kPrefetchAhead = 8;
+
+// Whether the id is among the last few noted: an element noted again soon
+// after is not noted twice. An older note may repeat; the readers skip it.
+bool NotedLately(const std::vector<std::uint32_t>& noted, std::uint32_t id) {
+  constexpr std::size_t kWindow = 8;
+  const std::size_t from = noted.size() > kWindow ? noted.size() - kWindow : 0;
+  return std::find(noted.begin() + std::ptrdiff_t(from), noted.end(), id) != noted.end();
+}
 
 bool Finite(const ElementRecord& e) {
   return std::isfinite(e.minV) && std::isfinite(e.minH) && std::isfinite(e.maxV) &&
@@ -50,8 +59,7 @@ void NoteUntrackedSelection() {
 
 void NoteElementSelected(tb::Handle element) {
   if (!element) return;
-  if (std::find(gNotedSelected.begin(), gNotedSelected.end(), element.id) != gNotedSelected.end())
-    return;
+  if (NotedLately(gNotedSelected, element.id)) return;
   if (gNotedSelected.size() >= kMaxNotedSelected) {
     // A large selection: the next deselection walks the lists instead.
     NoteUntrackedSelection();
@@ -67,7 +75,7 @@ const std::vector<std::uint32_t>& ElementsNotedSelected() { return gNotedSelecte
 void NoteElementBoundsChanged(tb::Handle element) {
   if (!element) return;
   NoteElementSelected(element);
-  if (std::find(gMoved.begin(), gMoved.end(), element.id) != gMoved.end()) return;
+  if (NotedLately(gMoved, element.id)) return;
   if (gMoved.size() >= kMaxMoved) {
     // Many elements moved: the indexes are built again instead.
     NoteElementsChanged();

@@ -38,7 +38,7 @@ void NoteElementBoundsChanged(tb::Handle element);
 // changed is noted too: its record may have been rewritten in place.
 void NoteElementSelected(tb::Handle element);
 std::uint64_t SelectionCensusStamp();
-// The handle ids noted since the census stamp last moved, each once.
+// The handle ids noted since the census stamp last moved (one may repeat).
 const std::vector<std::uint32_t>& ElementsNotedSelected();
 // The current change stamp (it only grows).
 std::uint64_t ElementsChangeStamp();

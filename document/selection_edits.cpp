@@ -236,6 +236,9 @@ void TLayerHandler::DeselectAll(bool resetModes) {
       }
       std::sort(noted.begin(), noted.end(),
                 [](const auto& a, const auto& b) { return a.first < b.first; });
+      noted.erase(std::unique(noted.begin(), noted.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  noted.end());
       for (const auto& n : noted) deselect(n.second);
       continue;
     }
