@@ -147,16 +147,33 @@ void AlignToKey(AlignRun& run, std::vector<tb::Handle>& elements, const RealRect
 void DistributeGaps(AlignRun& run, std::vector<tb::Handle>& elements, const RealRect& unionRect,
                     bool vertical) {
   if (elements.size() < 2) return;
-  SortByKey(elements, vertical, 0);
-  // Each element's extent is read once.
-  std::vector<std::pair<double, double>> spans;  // min, size
-  spans.reserve(elements.size());
+  // Each element's extent is read once, for its centre (the sort key, as
+  // SortByKey takes it) and its span; an element without a record spans
+  // nothing.
+  struct Item {
+    double key, min, size;
+    tb::Handle element;
+  };
+  std::vector<Item> items;
+  items.reserve(elements.size());
   double sizes = 0;
   for (const tb::Handle h : elements) {
     const ElementRecord* e = ElementHeader(h);
-    const double min = vertical ? e->minV : e->minH;
-    spans.emplace_back(min, (vertical ? e->maxV : e->maxH) - min);
-    sizes += spans.back().second;
+    if (!e) {
+      items.push_back({0, 0, 0, h});
+      continue;
+    }
+    const double min = vertical ? e->minV : e->minH, max = vertical ? e->maxV : e->maxH;
+    items.push_back({KeyOf(min, max, 0), min, max - min, h});
+    sizes += max - min;
+  }
+  std::stable_sort(items.begin(), items.end(),
+                   [](const Item& a, const Item& b) { return a.key < b.key; });
+  std::vector<std::pair<double, double>> spans;  // min, size
+  spans.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    elements[i] = items[i].element;
+    spans.emplace_back(items[i].min, items[i].size);
   }
   const double extent = MaxOf(unionRect, vertical) - MinOf(unionRect, vertical);
   const double gap = (extent - sizes) / static_cast<double>(elements.size() - 1);

@@ -10,6 +10,17 @@
 namespace {
 
 std::uint64_t gChangeStamp = 1;
+// The elements whose bounds changed since the stamp last moved, in the
+// order of their changes (an element changing again soon after is not
+// noted again). An index built at the current stamp
+// takes those it has not seen yet as candidates for every rectangle.
+std::vector<std::uint32_t> gMoved;
+// The most elements noted before the indexes are rebuilt instead.
+constexpr std::size_t kMaxMoved = 64;
+// The selection census: its stamp and the elements noted since it moved.
+std::uint64_t gCensusStamp = 1;
+std::vector<std::uint32_t> gNotedSelected;
+constexpr std::size_t kMaxNotedSelected = 64;
 
 // Lists shorter than this are answered whole: a walk is as fast as a grid.
 constexpr std::int32_t kSmallList = 256;
@@ -17,6 +28,16 @@ constexpr std::int32_t kSmallList = 256;
 constexpr std::int32_t kMaxCellsPerSide = 2048;
 // An element touching more cells than this is answered for every rectangle.
 constexpr std::int64_t kMaxCellsPerElement = 64;
+// How many slots ahead a walk over the records asks for the next one.
+constexpr std::int32_t kPrefetchAhead = 8;
+
+// Whether the id is among the last few noted: an element noted again soon
+// after is not noted twice. An older note may repeat; the readers skip it.
+bool NotedLately(const std::vector<std::uint32_t>& noted, std::uint32_t id) {
+  constexpr std::size_t kWindow = 8;
+  const std::size_t from = noted.size() > kWindow ? noted.size() - kWindow : 0;
+  return std::find(noted.begin() + std::ptrdiff_t(from), noted.end(), id) != noted.end();
+}
 
 bool Finite(const ElementRecord& e) {
   return std::isfinite(e.minV) && std::isfinite(e.minH) && std::isfinite(e.maxV) &&
@@ -25,12 +46,52 @@ bool Finite(const ElementRecord& e) {
 
 }  // namespace
 
-void NoteElementsChanged() { ++gChangeStamp; }
+void NoteElementsChanged() {
+  ++gChangeStamp;
+  gMoved.clear();
+  NoteUntrackedSelection();
+}
+
+void NoteUntrackedSelection() {
+  ++gCensusStamp;
+  gNotedSelected.clear();
+}
+
+void NoteElementSelected(tb::Handle element) {
+  if (!element) return;
+  if (NotedLately(gNotedSelected, element.id)) return;
+  if (gNotedSelected.size() >= kMaxNotedSelected) {
+    // A large selection: the next deselection walks the lists instead.
+    NoteUntrackedSelection();
+    return;
+  }
+  gNotedSelected.push_back(element.id);
+}
+
+std::uint64_t SelectionCensusStamp() { return gCensusStamp; }
+
+const std::vector<std::uint32_t>& ElementsNotedSelected() { return gNotedSelected; }
+
+void NoteElementBoundsChanged(tb::Handle element) {
+  if (!element) return;
+  NoteElementSelected(element);
+  if (NotedLately(gMoved, element.id)) return;
+  if (gMoved.size() >= kMaxMoved) {
+    // Many elements moved: the indexes are built again instead.
+    NoteElementsChanged();
+    return;
+  }
+  gMoved.push_back(element.id);
+}
 
 std::uint64_t ElementsChangeStamp() { return gChangeStamp; }
 
-bool ElementIndex::Stale(const TLayerG& list) const {
+bool ElementIndex::NeedsBuild(const TLayerG& list) const {
   return !built_ || stamp_ != gChangeStamp || elementCount_ != list.ElementCount();
+}
+
+bool ElementIndex::Stale(const TLayerG& list) const {
+  return NeedsBuild(list) || movedSeen_ < gMoved.size();
 }
 
 void ElementIndex::CellRange(const RealRect& r, std::int32_t& c0, std::int32_t& c1,
@@ -52,6 +113,7 @@ void ElementIndex::Build(const TLayerG& list) {
   built_ = true;
   stamp_ = gChangeStamp;
   elementCount_ = list.ElementCount();
+  movedSeen_ = gMoved.size();  // the bounds read below are the moved ones
   rows_ = cols_ = 0;
   cellStart_.clear();
   cellSlots_.clear();
@@ -59,13 +121,19 @@ void ElementIndex::Build(const TLayerG& list) {
   seen_.assign(std::size_t(std::max(elementCount_, 0)), 0);
   bounds_.assign(std::size_t(std::max(elementCount_, 0)), RealRect{});
   answer_.assign(std::size_t(std::max(elementCount_, 0)), 0);
+  ids_.assign(std::size_t(std::max(elementCount_, 0)), 0);
   query_ = 0;
 
   // The placed elements' union and mean extent size the grid.
   std::int32_t placed = 0;
   double minV = 0, minH = 0, maxV = 0, maxH = 0, extent = 0;
   for (std::int32_t i = 0; i < elementCount_; ++i) {
-    const ElementRecord* e = ElementHeader(list.ElementAt(i));
+    // The records lie apart in memory: asking for one a few slots ahead
+    // lets the walk not wait on each in turn.
+    if (i + kPrefetchAhead < elementCount_) PrefetchElement(list.ElementAt(i + kPrefetchAhead));
+    const tb::Handle h = list.ElementAt(i);
+    ids_[std::size_t(i)] = h.id;
+    const ElementRecord* e = ElementHeader(h);
     if (!e) continue;
     if (!Finite(*e)) {
       answer_[std::size_t(i)] = 2;
@@ -113,16 +181,18 @@ void ElementIndex::Build(const TLayerG& list) {
   cellStart_.assign(cells + 1, 0);
   // Two passes: count per cell, then fill in slot order so that every cell
   // lists its slots ascending.
+  // Both passes read the bounds copied out above: the records themselves
+  // are visited once per build.
   auto place = [&](bool fill) {
     for (std::int32_t i = 0; i < elementCount_; ++i) {
-      const ElementRecord* e = ElementHeader(list.ElementAt(i));
-      if (!e) continue;
-      if (!Finite(*e)) {
+      const std::uint8_t answer = answer_[std::size_t(i)];
+      if (answer == 0) continue;
+      if (answer == 2) {
         if (!fill) everywhere_.push_back(i);
         continue;
       }
       std::int32_t c0, c1, r0, r1;
-      CellRange(ElementBounds(*e), c0, c1, r0, r1);
+      CellRange(bounds_[std::size_t(i)], c0, c1, r0, r1);
       if (std::int64_t(c1 - c0 + 1) * (r1 - r0 + 1) > kMaxCellsPerElement) {
         if (!fill) everywhere_.push_back(i);
         answer_[std::size_t(i)] = 2;
@@ -149,9 +219,25 @@ void ElementIndex::Build(const TLayerG& list) {
   cellStart_[0] = 0;
 }
 
+void ElementIndex::TakeMoved() {
+  for (; movedSeen_ < gMoved.size(); ++movedSeen_) {
+    // A grid of no cells already answers every element.
+    if (rows_ == 0) continue;
+    const auto at = std::find(ids_.begin(), ids_.end(), gMoved[movedSeen_]);
+    if (at == ids_.end()) continue;  // an element of another list
+    const std::int32_t slot = std::int32_t(at - ids_.begin());
+    if (answer_[std::size_t(slot)] == 0 || answer_[std::size_t(slot)] == 2) continue;
+    // Its old cells may still name it; it is answered for every rectangle
+    // until the next build places it by its new bounds.
+    answer_[std::size_t(slot)] = 2;
+    everywhere_.insert(std::lower_bound(everywhere_.begin(), everywhere_.end(), slot), slot);
+  }
+}
+
 void ElementIndex::SlotsMeeting(const TLayerG& list, const RealRect& rect,
                                 std::vector<std::int32_t>& out) {
-  if (Stale(list)) Build(list);
+  if (NeedsBuild(list)) Build(list);
+  TakeMoved();
   out.clear();
   if (rows_ == 0) {
     out = everywhere_;

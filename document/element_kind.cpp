@@ -321,7 +321,7 @@ bool TTool::SetElementName(tb::Handle element, const tb::Str255& text) {
 }
 
 void TTool::ComputeElementBounds(tb::Handle element) {
-  NoteElementsChanged();  // the element indexes take the new bounds
+  NoteElementBoundsChanged(element);  // the element indexes take the new bounds
   // One look-up of the block for the header and every vertex: a drawing
   // being opened comes through here for each of its elements.
   const std::span<std::uint8_t> bytes = tb::Bytes(element);
@@ -444,7 +444,8 @@ std::uint8_t TTool::SetSelected(tb::Handle element, std::uint8_t value) {
   ElementRecord* e = ElementHeader(element);
   if (!e) return 0;
   const std::uint8_t previous = e->selected;
-  e->selected = value;
+  if (value) NoteElementSelected(element);
+  e->selected.SetNoted(value);
   const std::int32_t n = std::min<std::int32_t>(
       e->pointCount, (tb::GetHandleSize(element) - kElementRecordSize) / kElementVertexSize);
   for (std::int32_t i = 1; i <= n; ++i) ElementVertex(element, i)->flag = value;

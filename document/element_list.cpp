@@ -247,6 +247,15 @@ void TLayerG::ObjectListGetAt(std::int32_t index, tb::Handle* out) const {
                                                         : tb::kNoHandle;
 }
 
+bool TLayerG::ObjectListIndexOf(tb::Handle element, std::int32_t hint, std::int32_t* index) {
+  if (element && hint >= 0 && hint < elementCount && Slots(elements)[hint] == element.id) {
+    *index = hint;
+    forwardCursor = hint + 1;
+    return true;
+  }
+  return ObjectListIndexOf(element, index);
+}
+
 bool TLayerG::ObjectListIndexOf(tb::Handle element, std::int32_t* index) {
   *index = -1;
   for (std::int32_t i = 0; i < elementCount; ++i) {

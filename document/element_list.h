@@ -113,6 +113,9 @@ class TLayerG : public fw::TObject {
   void ObjectListSetAt(std::int32_t index, tb::Handle* element);
   void ObjectListGetAt(std::int32_t index, tb::Handle* out) const;
   bool ObjectListIndexOf(tb::Handle element, std::int32_t* index);
+  // The same, trying the slot `hint` (where the element was last seen)
+  // before walking the slots.
+  bool ObjectListIndexOf(tb::Handle element, std::int32_t hint, std::int32_t* index);
   void ObjectListCompact();
   bool ObjectListValidate();
   void ObjectListMarkCount() { mark = elementCount; }
@@ -287,6 +290,10 @@ class TLayerG : public fw::TObject {
   tb::Handle currentLayerBlock;
   std::int32_t kind = 1;  // 1 2D list, 2 3D list
   std::uint8_t visibilityChanged = 0;
+  // The selection census stamp at which a walk last left no element of the
+  // list selected (0 never): while it holds, only the elements noted since
+  // can be selected.
+  std::uint64_t clearedAtCensus = 0;
 
  private:
   mutable ElementIndex index_;

@@ -18,6 +18,30 @@
 #include "platform/memory/object_registry.h"
 #include "platform/quickdraw/qd_types.h"
 
+// Tells the selection census (see element_index.h) that an element was
+// selected by a plain write of its flag, so that no one knows which.
+void NoteUntrackedSelection();
+
+// The selected flag of an element header: one byte, as stored. A plain
+// assignment of a non-zero value is noted (NoteUntrackedSelection); the
+// element kinds' own selection notes the element itself and sets the flag
+// with SetNoted.
+class SelectedFlag {
+ public:
+  constexpr SelectedFlag(std::uint8_t value = 0) : value_(value) {}
+  SelectedFlag& operator=(std::uint8_t value) {
+    if (value) NoteUntrackedSelection();
+    value_ = value;
+    return *this;
+  }
+  constexpr operator std::uint8_t() const { return value_; }
+  void SetNoted(std::uint8_t value) { value_ = value; }
+
+ private:
+  std::uint8_t value_;
+};
+static_assert(sizeof(SelectedFlag) == 1);
+
 #pragma pack(push, 2)
 
 struct ElementRecord {
@@ -30,7 +54,7 @@ struct ElementRecord {
   double minH = 0;
   double maxV = 0;
   double maxH = 0;
-  std::uint8_t selected = 0;
+  SelectedFlag selected = 0;
   std::uint8_t padding37 = 0;  // never set; kept as found
   std::int16_t pointCount = 0;
   std::uint32_t extraData = 0;  // handle id of the extra-data block, 0 none

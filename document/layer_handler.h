@@ -276,6 +276,9 @@ class TLayerHandler : public fw::TObject {
   PrintPageSource* printHandler = nullptr;  // the view's, borrowed
   StoreViewBlock viewBlock;
   tb::Handle lastPicked;
+  // The list slot of the element HitTest answered last (-1 none). A hint
+  // for finding it again: the list may have changed since.
+  std::int32_t hitSlot = -1;
   bool selectCopies = true;
   RealRect pageRect;
   // Set while the page tool shows or has moved the page rectangle.

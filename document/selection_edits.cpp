@@ -2,6 +2,7 @@
 // every selected element to its kind's edit, the one-element edit,
 // deselecting, grouping and ungrouping, and the checks before an edit.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "core/alerts.h"
@@ -192,6 +193,11 @@ void EditElementWithUndo(TLayerHandler& store, TransformRecord& record) {
   }
 }
 
+namespace {
+// How many slots ahead DeselectAll asks for the next record.
+constexpr std::int32_t kDeselectPrefetchAhead = 8;
+}  // namespace
+
 void TLayerHandler::DeselectAll(bool resetModes) {
   if (resetModes && toolHandler) toolHandler->selectionSettled = 0;
   UpdateArea area;
@@ -206,16 +212,55 @@ void TLayerHandler::DeselectAll(bool resetModes) {
     }
   } resume{toolHandler};
   if (toolHandler) toolHandler->memoryRecomputeSuspended = 0;
+  auto deselect = [&](tb::Handle h) {
+    UpdateAreaAddElement(area, h);
+    if (TTool* tool = ToolOfElement(h)) tool->SetSelected(h, 0);
+    UpdateAreaAddElement(area, h);
+  };
   for (TLayerG* list : {list2D, list3D}) {
     if (!list) continue;
-    for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
-      const tb::Handle h = list->ElementAt(i);
+    const std::uint64_t census = SelectionCensusStamp();
+    if (list->clearedAtCensus == census) {
+      // Nothing was selected since the last walk left none selected but the
+      // elements noted since: only those of this list are visited, in
+      // drawing order.
+      std::vector<std::pair<std::int32_t, tb::Handle>> noted;
+      const std::uint32_t* slots = tb::DerefAs<const std::uint32_t>(list->ElementBlock());
+      const std::int32_t count = list->ElementCount();
+      for (const std::uint32_t id : ElementsNotedSelected()) {
+        const tb::Handle h(id);
+        const ElementRecord* e = ElementHeader(h);
+        if (!e || !e->selected || !slots) continue;
+        const std::uint32_t* at = std::find(slots, slots + count, id);
+        if (at != slots + count) noted.emplace_back(std::int32_t(at - slots), h);
+      }
+      std::sort(noted.begin(), noted.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+      noted.erase(std::unique(noted.begin(), noted.end(),
+                              [](const auto& a, const auto& b) { return a.first == b.first; }),
+                  noted.end());
+      for (const auto& n : noted) deselect(n.second);
+      continue;
+    }
+    // Most records are read only for their flag and lie apart in memory:
+    // the walk reads the slots in place and asks for the record a few slots
+    // ahead, so that it does not wait on each in turn.
+    std::int32_t count = list->ElementCount();
+    const std::uint32_t* slots = tb::DerefAs<const std::uint32_t>(list->ElementBlock());
+    for (std::int32_t i = 0; i < count && slots; ++i) {
+      if (i + kDeselectPrefetchAhead < count)
+        PrefetchElement(tb::Handle(slots[i + kDeselectPrefetchAhead]));
+      const tb::Handle h(slots[i]);
       const ElementRecord* e = ElementHeader(h);
       if (!e || !e->selected) continue;
-      UpdateAreaAddElement(area, h);
-      if (TTool* tool = ToolOfElement(h)) tool->SetSelected(h, 0);
-      UpdateAreaAddElement(area, h);
+      deselect(h);
+      // A kind's deselection may have touched the list: read it again.
+      count = list->ElementCount();
+      slots = tb::DerefAs<const std::uint32_t>(list->ElementBlock());
     }
+    // Taken before the walk: whatever selected anything during it moved
+    // the stamp on, and the next deselection walks again.
+    list->clearedAtCensus = census;
   }
   const bool vertexMode = toolHandler && toolHandler->VertexEditMode();
   if (!vertexMode) area.redraw3DViews = false;

@@ -1,6 +1,9 @@
 // Hit testing and rectangle selection over the two lists of an element
 // store. Every walk is one pass; an element's stored bounds are tested
-// before its kind is asked.
+// before its kind is asked. Hit testing asks the list's index by bounds for
+// the elements near the point instead of walking them all.
+#include <vector>
+
 #include "core/layout.h"
 #include "core/layout_links.h"
 #include "core/real_rects.h"
@@ -48,15 +51,18 @@ tb::Handle TLayerHandler::HitTest(tb::Point screen, PickRecord& record, bool acc
   TLayerG* current = CurrentList();
   TLayerG* lists[2] = {current, current == list2D ? list3D : list2D};
   tb::Handle result;
+  hitSlot = -1;
+  std::vector<std::int32_t> slots;
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1 && (result || !searchOtherList)) break;
     TLayerG* list = lists[pass];
     if (!list || !list->active) continue;
     const bool is3D = list == list3D;
-    const std::int32_t count = list->ElementCount();
-    const tb::Handle block = list->ElementBlock();
-    for (std::int32_t i = 0; i < count; ++i) {
-      const tb::Handle h(reinterpret_cast<const std::uint32_t*>(tb::Deref(block))[i]);
+    // Only the elements whose bounds may meet the pick rectangle are
+    // visited, in drawing order; the others fail the bounds test below.
+    list->SlotsMeeting(record.pickRect, slots);
+    for (const std::int32_t slot : slots) {
+      const tb::Handle h = list->ElementAt(slot);
       const ElementRecord* e = ElementHeader(h);
       if (!e || e->hidden || (selectedOnly && !e->selected)) continue;
       if (!RealRectsOverlap(BoundsOf(*e), record.pickRect)) continue;
@@ -69,6 +75,7 @@ tb::Handle TLayerHandler::HitTest(tb::Point screen, PickRecord& record, bool acc
       // A later hit replaces an earlier one: the element drawn last wins.
       result =
           (acceptAnyHit || record.element == h.id) ? tb::Handle(record.element) : tb::kNoHandle;
+      hitSlot = result == h ? slot : -1;
     }
   }
   return result;

@@ -302,6 +302,7 @@ bool TProcesTrim::CanStart(tb::Point viewPoint) {
       pickedElement[i] = tb::kNoHandle;
       pickedPiece[i] = Piece{};
       pickedSegment[i] = 0;
+      pickedSlot[i] = -1;
       openFlag[i] = 0;
       pieceKind[i] = 0;
     }
@@ -319,6 +320,7 @@ bool TProcesTrim::CanStart(tb::Point viewPoint) {
   }
   TTool* kindTool = ToolOfElement(hit);
   pickedElement[picks] = hit;
+  pickedSlot[picks] = layerHandler->hitSlot;
   pickedSegment[picks] = record.hitIndex;
   for (int k = 0; k < 3; ++k) {
     pickedPiece[picks].p[k][0] = record.geometry[2 * k];
@@ -406,7 +408,7 @@ void TProcesTrim::OneElementCorner(UpdateArea& area) {
   TLayerG* list = layerHandler->list2D;
   tb::Handle original = pickedElement[0];
   std::int32_t index = -1;
-  if (!list || !list->ObjectListIndexOf(original, &index)) return;
+  if (!list || !list->ObjectListIndexOf(original, pickedSlot[0], &index)) return;
   TTool* tool = ToolOfElement(original);
   if (!tool) return;
   tb::Handle none;
@@ -469,7 +471,7 @@ tb::Handle TProcesTrim::BuildResult() {
       bool seen = false;
       for (std::int16_t k = 0; k < i; ++k) seen = seen || pickedElement[k] == h;
       std::int32_t index = -1;
-      if (!h || seen || !list->ObjectListIndexOf(h, &index)) continue;
+      if (!h || seen || !list->ObjectListIndexOf(h, pickedSlot[i], &index)) continue;
       list->forwardCursor = index + 1;
       undo->RecordElement(h, false);
     }

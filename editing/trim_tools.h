@@ -91,6 +91,8 @@ class TProcesTrim : public TTool {
   double cornerPoint[2] = {0, 0};
   // The tool mode word of the framework.
   std::int16_t toolMode = 1;
+  // The list slot each pick was found at: where the edit looks first.
+  std::int32_t pickedSlot[kMaxPicks] = {};
 
  protected:
   // The world point of pick i (from 1), as clicked.

@@ -125,6 +125,38 @@ TEST_F(ElementIndexTest, EveryChangeOfTheListOrOfBoundsIsSeenByTheNextRedraw) {
   }
 }
 
+TEST_F(ElementIndexTest, ElementsMovedAloneAreFoundWithoutARebuildUntilTheyAreMany) {
+  Probe();  // builds the index
+  TLayerG& list = *store_->list2D;
+  // Moves background lines [from, to) into the probe, each by its kind.
+  auto moveIn = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const RealPair a = World(330, 240), b = World(340, 250);
+      *ElementVertex(background_[i], 1) = Point2DRecord{a.first, a.second, 0};
+      *ElementVertex(background_[i], 2) = Point2DRecord{b.first, b.second, 0};
+      line2D_->ComputeElementBounds(background_[i]);
+    }
+  };
+  const struct {
+    const char* label;
+    std::size_t moved;  // background lines in the probe afterwards
+    std::int64_t rebuilds;
+  } steps[] = {{"a few", 3, 0}, {"many", 150, 1}};
+  std::size_t done = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.label);
+    const std::int64_t builds = list.Index().BuildCount();
+    moveIn(done, step.moved);
+    done = step.moved;
+    EXPECT_TRUE(list.Index().Stale(list));
+    const std::vector<tb::Handle> expected(background_.begin(),
+                                           background_.begin() + std::ptrdiff_t(step.moved));
+    EXPECT_EQ(Probe(), expected) << "in drawing order";
+    EXPECT_EQ(list.Index().BuildCount() - builds, step.rebuilds);
+    EXPECT_FALSE(list.Index().Stale(list));
+  }
+}
+
 TEST_F(ElementIndexTest, AListReadFromItsRecordIsIndexedAfresh) {
   const tb::Handle inside = AddLine(*line2D_, 320, 220, 340, 230);
   ASSERT_EQ(Probe(), std::vector<tb::Handle>{inside});

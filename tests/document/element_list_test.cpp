@@ -112,6 +112,22 @@ TEST_F(ElementListTest, RemoveReplaceAndValidateKeepSlotsAndOwnership) {
   EXPECT_EQ(index, 1);
   EXPECT_FALSE(list.ObjectListIndexOf(stranger, &index));
   EXPECT_EQ(index, -1);
+  // With a hint of where the element was seen: a wrong or impossible hint
+  // falls back to the walk.
+  const struct {
+    tb::Handle element;
+    std::int32_t hint, index;
+  } hinted[] = {{fresh, 1, 1},  {fresh, 3, 1},     {fresh, -1, 1},
+                {fresh, 99, 1}, {stranger, 1, -1}, {tb::kNoHandle, 0, -1}};
+  for (const auto& c : hinted) {
+    SCOPED_TRACE(c.hint);
+    index = 7;
+    EXPECT_EQ(list.ObjectListIndexOf(c.element, c.hint, &index), c.index >= 0);
+    EXPECT_EQ(index, c.index);
+    if (c.index >= 0) {
+      EXPECT_EQ(list.forwardCursor, c.index + 1);
+    }
+  }
 
   tb::Handle c = list.ElementAt(2);
   EXPECT_TRUE(list.ObjectListRemove(&c));

@@ -2,9 +2,12 @@
 // and the element store's hit test, topmost pick and rectangle selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <utility>
+#include <vector>
 
 #include "core/angle_helpers.h"
 #include "core/layout.h"
@@ -175,6 +178,117 @@ TEST_F(PickingTest, StoreHitTestAndTopmostPickWithOverlapsAndLayerStates) {
   EXPECT_FALSE(s.HitTest(screen, r, true, false, false));
   EXPECT_EQ(s.HitTest(screen, r, true, true, false), solid);
   EXPECT_EQ(r.in3DList, 1);
+}
+
+TEST_F(PickingTest, HitTestInALargeDrawingFollowsMovedElementsInDrawingOrder) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& s = *d.Space(1);
+  d.layout->pixelLengthSecond = 0.25;
+  const tb::Point screen{100, 100};
+  const RealPair w = d.layout->LayOutScreenToWorldPoint(screen);
+  TTool& tool = doc_test::Tool2D(d);
+  // Enough elements far from the point for the list's index to make a grid.
+  auto add = [&](double v1, double h1, double v2, double h2) {
+    tb::Handle h = MakeLine(tool, v1, h1, v2, h2);
+    s.AddElement(h, false, false, false);
+    return h;
+  };
+  const tb::Handle mover = add(w.first + 500, w.second + 500, w.first + 501, w.second + 501);
+  for (int i = 0; i < 400; ++i) {
+    const double v = w.first + 200 + (i % 20) * 3, h = w.second + 200 + (i / 20) * 3;
+    add(v, h, v + 1, h + 1);
+  }
+  const tb::Handle lower = add(w.first - 5, w.second, w.first + 5, w.second);
+  const tb::Handle upper = add(w.first, w.second - 5, w.first, w.second + 5);
+  const std::int32_t upperSlot = s.list2D->ElementCount() - 1;
+  auto hit = [&] {
+    PickRecord r;
+    ClearPickRecord(r);
+    return s.HitTest(screen, r, true, false, false);
+  };
+  ASSERT_EQ(hit(), upper);
+  EXPECT_EQ(s.hitSlot, upperSlot);
+  const std::int64_t builds = s.list2D->Index().BuildCount();
+  // Moves an element by its vertices; its kind computes the new bounds.
+  auto moveTo = [&](tb::Handle h, double v1, double h1, double v2, double h2) {
+    *ElementVertex(h, 1) = Point2DRecord{v1, h1, 0};
+    *ElementVertex(h, 2) = Point2DRecord{v2, h2, 0};
+    tool.ComputeElementBounds(h);
+  };
+  // The first element drawn comes under the point: the last drawn still wins.
+  moveTo(mover, w.first - 3, w.second - 3, w.first + 3, w.second + 3);
+  EXPECT_EQ(hit(), upper);
+  // The two crossing lines leave the point: the moved one is hit.
+  moveTo(lower, w.first + 100, w.second + 100, w.first + 101, w.second + 101);
+  moveTo(upper, w.first + 100, w.second + 100, w.first + 101, w.second + 101);
+  EXPECT_EQ(hit(), mover);
+  EXPECT_EQ(s.hitSlot, 0);
+  // Elements moving alone do not rebuild the index.
+  EXPECT_EQ(s.list2D->Index().BuildCount(), builds);
+  // Nothing left under the point: no hit, no slot.
+  moveTo(mover, w.first + 100, w.second + 100, w.first + 101, w.second + 101);
+  EXPECT_FALSE(hit());
+  EXPECT_EQ(s.hitSlot, -1);
+}
+
+TEST_F(PickingTest, DeselectAllClearsEverySelectionHoweverItWasMade) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& s = *d.Space(1);
+  TLayerHandler& other = *d.Space(2);
+  TTool& tool = doc_test::Tool2D(d);
+  std::vector<tb::Handle> lines;
+  for (int i = 0; i < 100; ++i) {
+    lines.push_back(MakeLine(tool, i, 0, i, 10));
+    s.AddElement(lines.back(), false, false, false);
+  }
+  tb::Handle elsewhere = MakeLine(tool, 0, 0, 1, 1);
+  other.AddElement(elsewhere, false, false, false);
+  s.DeselectAll(false);  // a walk: from here on the store knows none is selected
+  auto selectedCount = [&] {
+    return std::count_if(lines.begin(), lines.end(),
+                         [](tb::Handle h) { return ElementHeader(h)->selected != 0; });
+  };
+  const struct {
+    const char* how;
+    std::function<void()> select;
+    long count;
+  } cases[] = {
+      {"by the kind", [&] { tool.SetSelected(lines[7], 1); }, 1},
+      {"by the kind, then moved",
+       [&] {
+         tool.SetSelected(lines[3], 1);
+         tool.SetSelected(lines[90], 1);
+         ElementVertex(lines[90], 2)->first = 50;
+         tool.ComputeElementBounds(lines[90]);
+       },
+       2},
+      {"by a plain write of the flag", [&] { ElementHeader(lines[42])->selected = 1; }, 1},
+      {"a write after a selection by the kind",
+       [&] {
+         tool.SetSelected(lines[5], 1);
+         ElementHeader(lines[6])->selected = 1;
+       },
+       2},
+      {"more than are noted one by one",
+       [&] {
+         for (tb::Handle h : lines) tool.SetSelected(h, 1);
+       },
+       100},
+      {"by a rectangle", [&] { s.SelectAll(); }, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    c.select();
+    ASSERT_EQ(selectedCount(), c.count);
+    other.DeselectAll(false);
+    EXPECT_EQ(selectedCount(), c.count) << "another space's lists are not this one's";
+    tool.SetSelected(elsewhere, 1);
+    s.DeselectAll(false);
+    EXPECT_EQ(selectedCount(), 0);
+    EXPECT_EQ(ElementHeader(elsewhere)->selected, 1) << "not in this space";
+    other.DeselectAll(false);
+    EXPECT_EQ(ElementHeader(elsewhere)->selected, 0);
+  }
 }
 
 TEST_F(PickingTest, SelectInRectSelectsEnclosedElementsAndTheModifierToggles) {
