@@ -10,6 +10,8 @@
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
 #include "exchange/dwg/dwg_import.h"
+#include "exchange/filters/filter_dispatch.h"
+#include "exchange/filters/filter_engine_runs.h"
 #include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
@@ -66,6 +68,13 @@ void ThreeDModellingUnitInit() {
   SetStandardOutputSizeProc(StandardOutputSize);
 }
 
+// Imports through the graphics filters; their options dialogs hide the
+// floating windows while they run.
+void GraphicsFilterUnitInit() {
+  RegisterGraphicsFilterExchange();
+  SetFilterModalBrackets(BeginModalSuppression, EndModalSuppression);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,7 +84,8 @@ int main(int argc, char** argv) {
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
       InitThreeDMFUnit,   RegisterDwgImport,
-      LayerDialogsUnitInit, SelectionWindowsUnitInit};
+      LayerDialogsUnitInit, SelectionWindowsUnitInit,
+      GraphicsFilterUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
