@@ -223,7 +223,8 @@ class CgmDecoder {
     if (metric_ && scaleFactor_ > 0) {
       mm = scaleFactor_;
     } else {
-      const double span = std::max(std::fabs(extent_[2] - extent_[0]), std::fabs(extent_[3] - extent_[1]));
+      const double span =
+          std::max(std::fabs(extent_[2] - extent_[0]), std::fabs(extent_[3] - extent_[1]));
       mm = span > 0 ? 200.0 / span : 1.0;
     }
     w_.I16(1).Pad(6).F64(mm).Send(2, 9);
@@ -266,7 +267,8 @@ class CgmDecoder {
     switch (code) {
       case 1:
         vdcIntBits_ = int(Int(r));
-        if (!r.ok || (vdcIntBits_ != 16 && vdcIntBits_ != 24 && vdcIntBits_ != 32)) vdcIntBits_ = 16;
+        if (!r.ok || (vdcIntBits_ != 16 && vdcIntBits_ != 24 && vdcIntBits_ != 32))
+          vdcIntBits_ = 16;
         break;
       case 2:
         ReadRealForm(r, &vdcReal_);

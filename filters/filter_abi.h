@@ -44,12 +44,12 @@ enum {
 };
 
 typedef struct FilterDriverRecord {
-  int16_t kind;                  /* 2 import, 0 export */
-  void* statusInfo;              /* export: the FilterStatusInfo block */
-  FilterProgressProc progress;   /* EngineImportProgress / EngineExportProgress */
-  void* outputDriver;            /* export: the filter's "dd_entry" */
-  uint32_t applicationWord;      /* the third application word */
-  FilterDriverProc driverEntry;  /* import: FilterDriverEntry */
+  int16_t kind;                 /* 2 import, 0 export */
+  void* statusInfo;             /* export: the FilterStatusInfo block */
+  FilterProgressProc progress;  /* EngineImportProgress / EngineExportProgress */
+  void* outputDriver;           /* export: the filter's "dd_entry" */
+  uint32_t applicationWord;     /* the third application word */
+  FilterDriverProc driverEntry; /* import: FilterDriverEntry */
 } FilterDriverRecord;
 
 /* The parameter block of "ImportFile" (and of an export run). */

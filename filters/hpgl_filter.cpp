@@ -22,9 +22,9 @@ constexpr double kUnitMillimetres = 0.025;
 struct PenColour {
   std::uint8_t r, g, b;
 };
-constexpr PenColour kPens[] = {{255, 255, 255}, {0, 0, 0},     {255, 0, 0},   {0, 160, 0},
-                               {200, 160, 0},   {0, 0, 255},   {255, 0, 255}, {0, 160, 160},
-                               {255, 128, 0}};
+constexpr PenColour kPens[] = {{255, 255, 255}, {0, 0, 0},     {255, 0, 0},
+                               {0, 160, 0},     {200, 160, 0}, {0, 0, 255},
+                               {255, 0, 255},   {0, 160, 160}, {255, 128, 0}};
 
 class HpglPlot {
  public:

@@ -13,8 +13,8 @@
 
 #include <dlfcn.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,9 +151,9 @@ __attribute__((visibility("default"))) std::uintptr_t CreateSetup(std::int32_t, 
 }
 
 __attribute__((visibility("default"))) std::int32_t EscapeSetup(std::uintptr_t setup,
-                                                               std::int32_t id, std::int32_t size,
-                                                               void* value, std::int32_t,
-                                                               std::int32_t) {
+                                                                std::int32_t id, std::int32_t size,
+                                                                void* value, std::int32_t,
+                                                                std::int32_t) {
   auto* s = reinterpret_cast<filtermod::Setup*>(setup);
   if (!s || !value) return 1;
   if (id == kFilterEscapeEngineModule && size == 4) std::memcpy(&s->engine, value, sizeof(void*));
@@ -161,7 +161,7 @@ __attribute__((visibility("default"))) std::int32_t EscapeSetup(std::uintptr_t s
 }
 
 __attribute__((visibility("default"))) std::int32_t EditSetup(std::uintptr_t, std::int32_t,
-                                                             std::uint32_t) {
+                                                              std::uint32_t) {
   return 1;
 }
 
@@ -173,15 +173,15 @@ __attribute__((visibility("default"))) std::int32_t DestroySetup(std::uintptr_t 
 __attribute__((visibility("default"))) std::int32_t IMSGetFilterVersion() { return 2; }
 
 __attribute__((visibility("default"))) std::int32_t GetFilterInfo(std::int32_t, std::int32_t,
-                                                                 std::uintptr_t* setup,
-                                                                 std::int32_t) {
+                                                                  std::uintptr_t* setup,
+                                                                  std::int32_t) {
   if (setup) *setup = CreateSetup(0, 0, 0, 0);
   return 2;
 }
 
 __attribute__((visibility("default"))) std::int32_t ImportFile(std::int32_t, const char*,
-                                                              const char*, const char* path,
-                                                              FilterImportParams* params) {
+                                                               const char*, const char* path,
+                                                               FilterImportParams* params) {
   if (!params || !path) return 1;
   auto* s = reinterpret_cast<filtermod::Setup*>(params->importSetup);
   if (!s || !s->engine) return 1;

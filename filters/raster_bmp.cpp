@@ -8,7 +8,9 @@
 
 namespace {
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return at + 4 <= b.size() ? std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24) : 0;
+  return at + 4 <= b.size() ? std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                            std::uint32_t(b[at + 3]) << 24)
+                            : 0;
 }
 std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
   return at + 2 <= b.size() ? std::uint16_t(b[at] | b[at + 1] << 8) : 0;
@@ -18,7 +20,8 @@ std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) {
 std::int32_t ReadForeignFile(const char* path, filtermod::ElementWriter& writer) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return 2;
-  const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
   if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') return 3;
   const std::uint32_t offset = U32(b, 10), infoSize = U32(b, 14);
   const std::int32_t width = std::int32_t(U32(b, 18));

@@ -19,7 +19,7 @@ std::int32_t ReadForeignFile(const char* path, filtermod::ElementWriter& writer)
     png_image_free(&image);
     return 3;
   }
-  filtermod::SendRasterImage(writer, std::int32_t(image.width), std::int32_t(image.height), rgb.data(),
-                             PNG_IMAGE_ROW_STRIDE(image));
+  filtermod::SendRasterImage(writer, std::int32_t(image.width), std::int32_t(image.height),
+                             rgb.data(), PNG_IMAGE_ROW_STRIDE(image));
   return 0;
 }

@@ -28,8 +28,10 @@ std::int32_t ReadForeignFile(const char* path, filtermod::ElementWriter& writer)
     const std::uint32_t p = rgba[i];
     const std::uint32_t a = TIFFGetA(p);
     const std::uint32_t c[3] = {TIFFGetR(p), TIFFGetG(p), TIFFGetB(p)};
-    for (int k = 0; k < 3; ++k) rgb[3 * i + std::size_t(k)] = std::uint8_t((c[k] * a + 255 * (255 - a)) / 255);
+    for (int k = 0; k < 3; ++k)
+      rgb[3 * i + std::size_t(k)] = std::uint8_t((c[k] * a + 255 * (255 - a)) / 255);
   }
-  filtermod::SendRasterImage(writer, std::int32_t(w), std::int32_t(h), rgb.data(), std::size_t(w) * 3);
+  filtermod::SendRasterImage(writer, std::int32_t(w), std::int32_t(h), rgb.data(),
+                             std::size_t(w) * 3);
   return 0;
 }

@@ -23,10 +23,16 @@ struct Head {
   bool Starts(std::string_view s, std::size_t at = 0) const {
     return at + s.size() <= n && std::memcmp(b + at, s.data(), s.size()) == 0;
   }
-  std::uint16_t U16(std::size_t at) const { return at + 2 <= n ? std::uint16_t(b[at] | b[at + 1] << 8) : 0; }
-  std::uint16_t B16(std::size_t at) const { return at + 2 <= n ? std::uint16_t(b[at] << 8 | b[at + 1]) : 0; }
+  std::uint16_t U16(std::size_t at) const {
+    return at + 2 <= n ? std::uint16_t(b[at] | b[at + 1] << 8) : 0;
+  }
+  std::uint16_t B16(std::size_t at) const {
+    return at + 2 <= n ? std::uint16_t(b[at] << 8 | b[at + 1]) : 0;
+  }
   std::uint32_t U32(std::size_t at) const {
-    return at + 4 <= n ? std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | std::uint32_t(b[at + 3]) << 24) : 0;
+    return at + 4 <= n ? std::uint32_t(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                       std::uint32_t(b[at + 3]) << 24)
+                       : 0;
   }
   std::string Text() const { return std::string(reinterpret_cast<const char*>(b), n); }
 };
@@ -42,14 +48,16 @@ bool IsHpgl(const Head& h) {
   std::string t = Upper(h.Text());
   std::size_t i = 0;
   // A PCL escape before the HP-GL/2 part, then blanks and separators.
-  while (i < t.size() && (t[i] == 27 || t[i] == '%' || std::isdigit(static_cast<unsigned char>(t[i])) ||
-                          t[i] == 'B' || t[i] == 'A' || t[i] == 'E' || std::isspace(static_cast<unsigned char>(t[i])) ||
-                          t[i] == ';')) {
+  while (i < t.size() &&
+         (t[i] == 27 || t[i] == '%' || std::isdigit(static_cast<unsigned char>(t[i])) ||
+          t[i] == 'B' || t[i] == 'A' || t[i] == 'E' ||
+          std::isspace(static_cast<unsigned char>(t[i])) || t[i] == ';')) {
     if (t[i] == 'I' || t[i] == 'P') break;
     ++i;
   }
   const std::string_view rest(t.data() + i, t.size() - i);
-  for (std::string_view cmd : {"IN", "DF", "SP", "PU", "PA", "PD", "IP", "SC", "BP", "PS", "RO", "VS"}) {
+  for (std::string_view cmd :
+       {"IN", "DF", "SP", "PU", "PA", "PD", "IP", "SC", "BP", "PS", "RO", "VS"}) {
     if (rest.starts_with(cmd) && rest.size() > 2 &&
         (rest[2] == ';' || rest[2] == '-' || std::isdigit(static_cast<unsigned char>(rest[2])) ||
          std::isspace(static_cast<unsigned char>(rest[2])) || rest[2] == ',')) {
@@ -83,17 +91,22 @@ bool IsDxf(const Head& h) {
   return std::string_view(t).substr(i).starts_with("SECTION");
 }
 
-bool IsIges(const Head& h) { return h.n >= 80 && (h.b[72] == 'S' || h.b[72] == 's') && h.b[80] == '\n'; }
+bool IsIges(const Head& h) {
+  return h.n >= 80 && (h.b[72] == 'S' || h.b[72] == 's') && h.b[80] == '\n';
+}
 
 bool IsPcx(const Head& h) { return h.n >= 128 && h.b[0] == 0x0A && h.b[1] <= 5 && h.b[2] <= 1; }
 
 bool IsTga(const Head& h) {
-  return h.n >= 18 && h.b[1] <= 1 && (h.b[2] == 1 || h.b[2] == 2 || h.b[2] == 3 || h.b[2] == 9 ||
-                                        h.b[2] == 10 || h.b[2] == 11) &&
+  return h.n >= 18 && h.b[1] <= 1 &&
+         (h.b[2] == 1 || h.b[2] == 2 || h.b[2] == 3 || h.b[2] == 9 || h.b[2] == 10 ||
+          h.b[2] == 11) &&
          (h.b[16] == 8 || h.b[16] == 16 || h.b[16] == 24 || h.b[16] == 32);
 }
 
-bool IsIco(const Head& h) { return h.U16(0) == 0 && (h.U16(2) == 1 || h.U16(2) == 2) && h.U16(4) > 0 && h.U16(4) < 256; }
+bool IsIco(const Head& h) {
+  return h.U16(0) == 0 && (h.U16(2) == 1 || h.U16(2) == 2) && h.U16(4) > 0 && h.U16(4) < 256;
+}
 
 // The type number of the file's format, or 0.
 std::uint32_t DetectType(const Head& h, const std::string& path) {
@@ -107,7 +120,8 @@ std::uint32_t DetectType(const Head& h, const std::string& path) {
   if (h.Starts("II*\0") || h.Starts("MM\0*")) return 107;
   if (h.Starts("#define ")) return 108;
   if (h.Starts("/* XPM */")) return 109;
-  if (h.n >= 8 && h.B16(4) == 0 && h.b[7] == 7 && h.b[6] == 0) return 110;  // X window dump, version 7
+  if (h.n >= 8 && h.B16(4) == 0 && h.b[7] == 7 && h.b[6] == 0)
+    return 110;  // X window dump, version 7
   if (h.Starts("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1")) {
     // A compound document: a FlashPix image, a Visio drawing or a slide show.
     const std::string lower = [&] {

@@ -131,7 +131,8 @@ void FilterImportTranslator::ImportCellArray(const FilterElementView& r) {
     const int perByte = 8 / bits;
     const std::uint32_t painted = std::uint32_t(rowLength) * perByte;
     for (std::uint32_t x = 0; x < painted && x < nx; ++x) {
-      const tb::RGBColor c = IndexedColour(CellColourIndex(row, bits, x / perByte, int(x % perByte)));
+      const tb::RGBColor c =
+          IndexedColour(CellColourIndex(row, bits, x / perByte, int(x % perByte)));
       out[4 * x + 0] = std::uint8_t(c.blue / 257);
       out[4 * x + 1] = std::uint8_t(c.green / 257);
       out[4 * x + 2] = std::uint8_t(c.red / 257);

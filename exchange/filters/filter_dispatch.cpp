@@ -44,7 +44,9 @@ void AlertText(std::int16_t list, std::int16_t item, const std::string& suffix) 
 
 }  // namespace
 
-void SetFilterFolderOverride(std::optional<fs::path> folder) { gFolderOverride = std::move(folder); }
+void SetFilterFolderOverride(std::optional<fs::path> folder) {
+  gFolderOverride = std::move(folder);
+}
 
 bool FindFilterFolder(fs::path* folder) {
   std::error_code ec;
@@ -171,14 +173,16 @@ std::int16_t RunGraphicsFilter(TMainDocument& document, const fs::path& file, bo
 void RegisterGraphicsFilterExchange() {
   // The filters report every failure themselves; the dispatch then ends
   // the command quietly instead of a second alert about the same file.
-  RegisterExchangeReader(ExchangeRoute::kFilterEngine, [](const ExchangeRequest& r) -> std::int16_t {
-    if (!r.document) return 0;
-    const std::int16_t status = RunGraphicsFilter(*r.document, r.path, true, r.formatIndex);
-    return status == 0 ? std::int16_t(0) : std::int16_t(tb::kUserCanceledErr);
-  });
-  RegisterExchangeWriter(ExchangeRoute::kFilterEngine, [](const ExchangeRequest& r) -> std::int16_t {
-    if (!r.document) return 0;
-    const std::int16_t status = RunGraphicsFilter(*r.document, r.path, false, r.formatIndex);
-    return status == 0 ? std::int16_t(0) : std::int16_t(tb::kUserCanceledErr);
-  });
+  RegisterExchangeReader(
+      ExchangeRoute::kFilterEngine, [](const ExchangeRequest& r) -> std::int16_t {
+        if (!r.document) return 0;
+        const std::int16_t status = RunGraphicsFilter(*r.document, r.path, true, r.formatIndex);
+        return status == 0 ? std::int16_t(0) : std::int16_t(tb::kUserCanceledErr);
+      });
+  RegisterExchangeWriter(
+      ExchangeRoute::kFilterEngine, [](const ExchangeRequest& r) -> std::int16_t {
+        if (!r.document) return 0;
+        const std::int16_t status = RunGraphicsFilter(*r.document, r.path, false, r.formatIndex);
+        return status == 0 ? std::int16_t(0) : std::int16_t(tb::kUserCanceledErr);
+      });
 }

@@ -9,13 +9,14 @@
 #include "exchange/filters/filter_record.h"
 
 const FilterCapability kFilterDriverCapabilities[54] = {
-    {50, -1}, {48, -1}, {0, 300}, {1, -1},  {2, -1},  {3, -1},  {4, -1},  {5, -1},  {9, -1},
-    {10, -1}, {11, -1}, {12, -1}, {13, -1}, {14, -1}, {15, -1}, {16, -1}, {17, -1}, {18, -1},
-    {19, 0},  {20, 0},  {21, 0},  {22, 0},  {23, 0},  {24, -1}, {25, -1}, {26, -1}, {27, -1},
-    {28, -1}, {29, -1}, {31, 0},  {32, -1}, {33, -1}, {34, -1}, {35, -1}, {36, -1}, {37, -1},
-    {38, 0},  {39, 0},  {40, 0},  {41, -1}, {44, 0},  {45, 0},  {55, -1}, {56, -1}, {57, -1},
-    {58, -1}, {59, -1}, {49, 19}, {75, std::int32_t(0xF000003E)},   {60, 0},  {61, 0},
-    {62, 0},  {47, 0},  {54, 0},
+    {50, -1}, {48, -1}, {0, 300}, {1, -1},  {2, -1},  {3, -1},  {4, -1},
+    {5, -1},  {9, -1},  {10, -1}, {11, -1}, {12, -1}, {13, -1}, {14, -1},
+    {15, -1}, {16, -1}, {17, -1}, {18, -1}, {19, 0},  {20, 0},  {21, 0},
+    {22, 0},  {23, 0},  {24, -1}, {25, -1}, {26, -1}, {27, -1}, {28, -1},
+    {29, -1}, {31, 0},  {32, -1}, {33, -1}, {34, -1}, {35, -1}, {36, -1},
+    {37, -1}, {38, 0},  {39, 0},  {40, 0},  {41, -1}, {44, 0},  {45, 0},
+    {55, -1}, {56, -1}, {57, -1}, {58, -1}, {59, -1}, {49, 19}, {75, std::int32_t(0xF000003E)},
+    {60, 0},  {61, 0},  {62, 0},  {47, 0},  {54, 0},
 };
 
 namespace {
@@ -26,7 +27,9 @@ std::unique_ptr<FilterDriverState> gDriver;
 
 FilterDriverState* FilterDriverCurrentState() { return gDriver.get(); }
 std::int32_t FilterDriverStateWord() { return gDriver ? gDriver->stateWord : -1; }
-std::int32_t FilterDriverColourSelectionMode() { return gDriver ? gDriver->colourSelectionMode : 0; }
+std::int32_t FilterDriverColourSelectionMode() {
+  return gDriver ? gDriver->colourSelectionMode : 0;
+}
 void SetFilterDriverStateWord(std::int32_t word) {
   if (gDriver) gDriver->stateWord = word;
 }

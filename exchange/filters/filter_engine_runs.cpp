@@ -10,8 +10,8 @@
 #include "exchange/filters/filter_import_translator.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resource_manager.h"
-#include "platform/win32/library_loading.h"
 #include "platform/text/four_char_code.h"
+#include "platform/win32/library_loading.h"
 
 namespace fs = std::filesystem;
 
@@ -96,8 +96,9 @@ void SetFilterModalBrackets(ModalBracketProc begin, ModalBracketProc end) {
 
 w32::HMODULE LoadFilterEngineBeside(const std::string& filterPath) {
   const std::size_t slash = filterPath.rfind('/');
-  const std::string path = (slash == std::string::npos ? std::string() : filterPath.substr(0, slash + 1)) +
-                           kFilterEngineName;
+  const std::string path =
+      (slash == std::string::npos ? std::string() : filterPath.substr(0, slash + 1)) +
+      kFilterEngineName;
   return w32::LoadLibraryA(path.c_str());
 }
 

@@ -311,7 +311,8 @@ void FilterImportTranslator::MapLineType(const FilterElementView& r) {
       entry.lengths[0] = 0.0f;
       entry.lengths[1] = 0.001f;
       TAttributeTables* tables = DocumentAttributeTables(*document);
-      const std::int16_t found = tables ? tables->FindOrAddAttributeEntry(kLineTypesTable, &entry, true) : 0;
+      const std::int16_t found =
+          tables ? tables->FindOrAddAttributeEntry(kLineTypesTable, &entry, true) : 0;
       if (found > 0) index = found;
       break;
     }

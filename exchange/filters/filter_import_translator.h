@@ -167,7 +167,8 @@ class FilterImportTranslator {
 // runs inside a segment); the record becomes the current one and the
 // user's cancel is polled; a failure inside sets the error word.
 template <class Body>
-inline void FilterImportTranslator::Frame(const FilterElementView* record, Body body, bool segmentStep) {
+inline void FilterImportTranslator::Frame(const FilterElementView* record, Body body,
+                                          bool segmentStep) {
   if (errorWord != 0 && !(segmentStep && errorWord == kFilterInSegment)) return;
   const tb::OSErr err = tb::CatchFailure([&] {
     SetCurrentElement(record);

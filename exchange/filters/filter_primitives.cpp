@@ -52,8 +52,8 @@ tb::Handle FilterImportTranslator::BuildWith(std::int16_t command, std::uint32_t
   lastCommand = command;
   if (!tool || count == 0) return tb::kNoHandle;
   const bool addNow = add && !inFigure;
-  const tb::Handle made = BuildElementWithTool(*store, *tool, std::int16_t(count), points.data(),
-                                               addNow, true, false);
+  const tb::Handle made =
+      BuildElementWithTool(*store, *tool, std::int16_t(count), points.data(), addNow, true, false);
   if (made && add && inFigure) collected.push_back(made);
   Keep(made, tool);
   return made;

@@ -6,8 +6,8 @@
 // by the step that reads it and never read past its end.
 #pragma once
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
