@@ -177,6 +177,10 @@ inline void FilterImportTranslator::Frame(const FilterElementView* record, Body 
   if (err != 0) errorWord = err;
 }
 
+// The cell value of cell k of the byte at `position` for 1, 2, 4 and 8
+// bits a cell; 0 for other bit counts.
+std::uint32_t CellColourIndex(const std::uint8_t* cells, int bits, std::size_t position, int k);
+
 // The import running now, or null.
 FilterImportTranslator* CurrentFilterImport();
 void SetCurrentFilterImport(FilterImportTranslator* translator);

@@ -29,9 +29,9 @@
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
-#include "ui/menus/pallete.h"
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/sweep_sections.h"
+#include "ui/menus/pallete.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
 
@@ -78,24 +78,14 @@ void GraphicsFilterUnitInit() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit,
-                                                DialogUnitInit,
-                                                RegisterPopupControlCreators,
-                                                InitPaletteUnit,
-                                                InitToolsUnit,
-                                                InitTools2DUnit,
-                                                InitEditingUnit,
-                                                InitPolylineUnit,
-                                                DimensionUnitInit,
-                                                InitModel3DUnit,
-                                                Show3DUnitInit,
-                                                InitViewsUnit,
-                                                ThreeDModellingUnitInit,
-                                                InitThreeDMFUnit,
-                                                RegisterDwgImport,
-                                                LayerDialogsUnitInit,
-                                                SelectionWindowsUnitInit,
-                                                GraphicsFilterUnitInit};
+  static const UnitInitialiser kUpperUnits[] = {
+      ThreeDLookUnitInit, DialogUnitInit,   RegisterPopupControlCreators,
+      InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
+      InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
+      Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
+      InitThreeDMFUnit,   RegisterDwgImport,
+      LayerDialogsUnitInit, SelectionWindowsUnitInit,
+      GraphicsFilterUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
