@@ -27,7 +27,8 @@ class FilterCellArray : public FilterTest {
   Rec Greys() {
     Rec table(5, 34);
     table.I32(0);
-    for (int i = 0; i < 10; ++i) table.U8(std::uint8_t(10 * i)).U8(std::uint8_t(10 * i)).U8(std::uint8_t(10 * i));
+    for (int i = 0; i < 10; ++i)
+      table.U8(std::uint8_t(10 * i)).U8(std::uint8_t(10 * i)).U8(std::uint8_t(10 * i));
     return table;
   }
   // The element's picture drawn at its own size: rows of 0xRRGGBB.
@@ -37,7 +38,8 @@ class FilterCellArray : public FilterTest {
     if (!tool) return {};
     tb::PicHandle picture = GetPictureElementPicture(*tool, element);
     const tb::Rect frame = tb::GetPictureFrame(picture);
-    const tb::Rect r{0, 0, std::int16_t(frame.bottom - frame.top), std::int16_t(frame.right - frame.left)};
+    const tb::Rect r{0, 0, std::int16_t(frame.bottom - frame.top),
+                     std::int16_t(frame.right - frame.left)};
     tb::GWorldPtr world = nullptr;
     EXPECT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
     tb::CGrafPtr port = nullptr;
@@ -90,7 +92,7 @@ TEST_F(FilterCellArray, EightBitRowsComeFromTheirPaddedPlacesAndTheFirstLandsAtT
   Send(Greys());
   std::vector<std::uint8_t> cells(24, 0);
   for (int x = 0; x < 10; ++x) {
-    cells[std::size_t(x)] = std::uint8_t(x);          // first row
+    cells[std::size_t(x)] = std::uint8_t(x);           // first row
     cells[std::size_t(12 + x)] = std::uint8_t(9 - x);  // second row, from byte 12
   }
   // P below Q: the first source row is the image's bottom row.
