@@ -48,7 +48,7 @@ inline constexpr std::int16_t kRectangleCommand = 1860;
 inline constexpr std::int16_t kCircleCommand = 1882;
 inline constexpr std::int16_t kThreePointArcCommand = 1870;
 inline constexpr std::int16_t kEllipticalArcCommand = 1872;
-inline constexpr std::int16_t kEllipseCommand = 1885;
+inline constexpr std::int16_t kEllipseCommand = 1884;
 inline constexpr std::int16_t kPictureCommand = 940;
 
 struct FilterColour {
