@@ -114,7 +114,16 @@ extern "C" std::int32_t FilterDriverEntry(std::uint32_t, std::int32_t message, v
       gDriver->replyValue = 0;
       if (gDriver->stateWord <= 0 || !data) return 0;
       const FilterElementView record(data);
-      FindElementHandler(record.Id())(record);
+      // The engine calls from inside a filter module: nothing may raise
+      // through it. The translator's steps keep their own failures; what
+      // escapes a handler stops the import as a memory failure.
+      try {
+        FindElementHandler(record.Id())(record);
+      } catch (...) {
+        if (FilterImportTranslator* t = CurrentFilterImport()) {
+          if (t->errorWord == 0) t->errorWord = -108;
+        }
+      }
       return gDriver ? gDriver->replyValue : 0;
     }
     case kFilterDriverClose:

@@ -141,19 +141,20 @@ std::int32_t ImportThroughFilterEngine(const FilterAppInfo& app, const std::stri
   return result;
 }
 
+// Called from inside the filter modules: nothing may raise through them.
 extern "C" std::int32_t EngineImportProgress(std::uint32_t, std::int32_t type, std::int32_t kind,
                                              std::int32_t value, std::int32_t, std::int32_t,
                                              std::int32_t) {
   if (type != 0) return 0;
   if (kind == -2) {
-    ProgressBegin(1100, 11, 0);
+    ShowImportProgress([] { ProgressBegin(1100, 11, 0); });
     return 0;
   }
   if (kind == 0) {
     if (FilterImportTranslator* t = CurrentFilterImport()) {
       const std::int32_t growth = value - t->progressValue;
       if (growth > 0) {
-        ProgressAdvance(growth);
+        ShowImportProgress([growth] { ProgressAdvance(growth); });
         t->progressValue = value;
       }
     }
@@ -261,7 +262,7 @@ std::int16_t ExportThroughFilterEngine(const FilterAppInfo& app, const std::stri
     if (writer) writer(&params, targetPath.c_str(), engine);
   } else {
     result = kFilterOptionsCancelled;
-    ProgressShowCanceling();
+    ShowImportProgress([] { ProgressShowCanceling(); });
   }
   status.reset();
   filter.DestroySetup(setup);

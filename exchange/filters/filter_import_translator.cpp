@@ -79,7 +79,7 @@ FilterImportTranslator::~FilterImportTranslator() {
   tools->RestoreAttributes();
   points = {};
   colourTable = {};
-  ProgressEnd(true);
+  ShowImportProgress([] { ProgressEnd(true); });
 }
 
 // ---- The frame of every step --------------------------------------------------------------
@@ -88,7 +88,7 @@ void FilterImportTranslator::SetCurrentElement(const FilterElementView* record) 
   current = record;
   if (UserAbortRequested()) {
     errorWord = kFilterCancelled;
-    ProgressShowCanceling();
+    ShowImportProgress([] { ProgressShowCanceling(); });
   }
 }
 
@@ -159,13 +159,13 @@ void FilterImportTranslator::LoadColourTable(const FilterElementView& r) {
 void FilterImportTranslator::TranslateDeviceStep(const FilterElementView* record) {
   if (!record) {
     // The driver closed the device itself: no record to read.
-    if (errorWord == 0) ProgressRestart();
+    if (errorWord == 0) ShowImportProgress([] { ProgressRestart(); });
     return;
   }
   Frame(record, [&] {
     switch (record->Id()) {
       case Id(0, 2):
-        ProgressRestart();
+        ShowImportProgress([] { ProgressRestart(); });
         break;
       case Id(0, 8):
         BeginFigure();

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "core/geometry_records.h"
@@ -170,16 +171,26 @@ template <class Body>
 inline void FilterImportTranslator::Frame(const FilterElementView* record, Body body,
                                           bool segmentStep) {
   if (errorWord != 0 && !(segmentStep && errorWord == kFilterInSegment)) return;
-  const tb::OSErr err = tb::CatchFailure([&] {
+  try {
     SetCurrentElement(record);
     body();
-  });
-  if (err != 0) errorWord = err;
+  } catch (const tb::FailureError& f) {
+    errorWord = f.code() != 0 ? std::int16_t(f.code()) : std::int16_t(-108);
+  } catch (const std::bad_alloc&) {
+    errorWord = -108;
+  }
 }
 
 // The cell value of cell k of the byte at `position` for 1, 2, 4 and 8
 // bits a cell; 0 for other bit counts.
 std::uint32_t CellColourIndex(const std::uint8_t* cells, int bits, std::size_t position, int k);
+
+// Runs a progress or status display call. The display is a courtesy: one
+// that cannot show (no hint palette to hold the strip) never stops an import.
+template <class Display>
+void ShowImportProgress(Display display) {
+  (void)tb::CatchFailure(display);
+}
 
 // The import running now, or null.
 FilterImportTranslator* CurrentFilterImport();

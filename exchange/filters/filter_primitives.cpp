@@ -39,9 +39,9 @@ void FilterImportTranslator::Keep(tb::Handle element, TTool* tool) {
 void FilterImportTranslator::CountElement() {
   ++created;
   if (created < kProgressSteadyCount) {
-    if (created % 3 == 0) ProgressAdvance(1);
+    if (created % 3 == 0) ShowImportProgress([] { ProgressAdvance(1); });
   } else if (created % 6 == 0) {
-    StatusShowFreeMemory();
+    ShowImportProgress([] { StatusShowFreeMemory(); });
   }
 }
 

@@ -11,6 +11,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/png_writer.h"
+#include "tests/core/recording_progress_host.h"
 
 namespace filter_test {
 namespace {
@@ -323,6 +324,16 @@ TEST_F(FilterImport, AWindowsMetafileBecomesItsElements) {
   EXPECT_EQ(Commands(),
             (std::vector<std::int16_t>{kOneLineTextCommand, kPolylineCommand, kPolylineCommand,
                                        kRectangleCommand, kEllipseCommand}));
+}
+
+TEST_F(FilterImport, AProgressDisplayThatCannotShowNeverStopsTheImport) {
+  testing_core::ScopedRecordingHost scoped;
+  scoped.host.hasStrip = false;
+  alerts_.clear();
+  EXPECT_EQ(RunGraphicsFilter(*doc_, WriteFile("sample.cgm", SampleCgm()), true, 6), 0);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(Elements().size(), 7u);
+  EXPECT_GT(scoped.host.opens, 0);
 }
 
 TEST_F(FilterImport, HpglPenStrokesCirclesAndLabels) {
