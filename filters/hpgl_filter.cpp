@@ -6,6 +6,7 @@
 // EA and RA rectangles (RA filled), LB labels texts of the current size
 // (SI) and direction (DI). One plotter unit is 0.025 mm. A PCL escape
 // sequence before the plot is skipped.
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <fstream>
@@ -106,7 +107,26 @@ class HpglPlot {
     w_.U8(c.r).U8(c.g).U8(c.b).U8(0).Send(5, 23);
     colour_ = c;
   }
+  // User units of SC into plotter units through the scaling points of IP.
+  std::array<double, 2> Plotter(double u, double v) const {
+    if (!scaled_) return {u, v};
+    const double x = p1_[0] + (u - sc_[0]) * (p2_[0] - p1_[0]) / (sc_[1] - sc_[0]);
+    const double y = p1_[1] + (v - sc_[2]) * (p2_[1] - p1_[1]) / (sc_[3] - sc_[2]);
+    return {x, y};
+  }
   void MoveTo(double x, double y) {
+    if (polygonMode_) {
+      if (polygon_.empty()) polygon_.emplace_back();
+      if (polygon_.back().empty()) polygon_.back().push_back({x_, y_});
+      if (!down_ && polygon_.back().size() > 1) polygon_.push_back({{x_, y_}});
+      if (!down_)
+        polygon_.back().back() = {x, y};
+      else
+        polygon_.back().push_back({x, y});
+      x_ = x;
+      y_ = y;
+      return;
+    }
     if (down_) {
       if (stroke_.empty()) {
         stroke_.push_back(x_);
@@ -121,11 +141,48 @@ class HpglPlot {
   void Moves(const std::vector<double>& v) {
     for (std::size_t k = 0; k + 1 < v.size(); k += 2) {
       if (relative_) {
-        MoveTo(x_ + v[k], y_ + v[k + 1]);
+        const double sx = scaled_ ? (p2_[0] - p1_[0]) / (sc_[1] - sc_[0]) : 1;
+        const double sy = scaled_ ? (p2_[1] - p1_[1]) / (sc_[3] - sc_[2]) : 1;
+        MoveTo(x_ + v[k] * sx, y_ + v[k + 1] * sy);
       } else {
-        MoveTo(v[k], v[k + 1]);
+        const auto p = Plotter(v[k], v[k + 1]);
+        MoveTo(p[0], p[1]);
       }
     }
+  }
+  // The polygon buffer's figures: edged as closed polylines, or filled in
+  // the pen's colour as one polygon set.
+  void EdgePolygon() {
+    for (const auto& figure : polygon_) {
+      if (figure.size() < 2) continue;
+      for (const auto& q : figure) w_.Point(q[0], q[1]);
+      w_.Point(figure.front()[0], figure.front()[1]);
+      w_.Send(4, 1);
+    }
+  }
+  void FillPolygon() {
+    bool any = false;
+    for (const auto& figure : polygon_) {
+      if (figure.size() < 3) continue;
+      for (std::size_t k = 0; k < figure.size(); ++k) {
+        w_.Point(figure[k][0], figure[k][1], std::int16_t(k + 1 == figure.size() ? 3 : 1));
+      }
+      any = true;
+    }
+    if (!any) {
+      w_.Discard();
+      return;
+    }
+    w_.I16(1).Send(5, 22);
+    w_.U8(colour_.r).U8(colour_.g).U8(colour_.b).U8(0).Send(5, 23);
+    for (const auto& figure : polygon_) {
+      if (figure.size() < 3) continue;
+      for (std::size_t k = 0; k < figure.size(); ++k) {
+        w_.Point(figure[k][0], figure[k][1], std::int16_t(k + 1 == figure.size() ? 3 : 1));
+      }
+    }
+    w_.Send(4, 8);
+    w_.I16(0).Send(5, 22);
   }
   void Arc(double cx, double cy, double sweepDegrees) {
     Flush();
@@ -161,7 +218,33 @@ class HpglPlot {
       Flush();
       down_ = false;
       relative_ = false;
+      scaled_ = false;
       if (cmd == "IN") x_ = y_ = 0;
+    } else if (cmd == "IP") {
+      if (v.size() >= 4) {
+        p1_ = {v[0], v[1]};
+        p2_ = {v[2], v[3]};
+      }
+    } else if (cmd == "SC") {
+      scaled_ = v.size() >= 4 && v[1] != v[0] && v[3] != v[2];
+      if (scaled_) sc_ = {v[0], v[1], v[2], v[3]};
+    } else if (cmd == "PM") {
+      const int mode = v.empty() ? 0 : int(v[0]);
+      if (mode == 0) {
+        Flush();
+        polygon_.clear();
+        polygonMode_ = true;
+      } else if (mode == 1 && polygonMode_) {
+        polygon_.push_back({{x_, y_}});
+      } else if (mode == 2) {
+        polygonMode_ = false;
+      }
+    } else if (cmd == "EP") {
+      Flush();
+      EdgePolygon();
+    } else if (cmd == "FP") {
+      Flush();
+      FillPolygon();
     } else if (cmd == "SP") {
       SelectPen(v.empty() ? 0 : int(v[0]));
     } else if (cmd == "PU" || cmd == "PD") {
@@ -174,13 +257,16 @@ class HpglPlot {
       Moves(v);
     } else if (cmd == "CI" && !v.empty()) {
       Flush();
-      w_.Point(x_, y_).F64(std::fabs(v[0])).Send(4, 12);
+      const double r = std::fabs(Plotter(v[0], 0)[0] - Plotter(0, 0)[0]);
+      w_.Point(x_, y_).F64(r).Send(4, 12);
     } else if (cmd == "AA" && v.size() >= 3) {
-      Arc(v[0], v[1], v[2]);
+      const auto c = Plotter(v[0], v[1]);
+      Arc(c[0], c[1], v[2]);
     } else if (cmd == "AR" && v.size() >= 3) {
       Arc(x_ + v[0], y_ + v[1], v[2]);
     } else if ((cmd == "EA" || cmd == "RA") && v.size() >= 2) {
-      Rectangle(v[0], v[1], cmd == "RA");
+      const auto c = Plotter(v[0], v[1]);
+      Rectangle(c[0], c[1], cmd == "RA");
     } else if ((cmd == "ER" || cmd == "RR") && v.size() >= 2) {
       Rectangle(x_ + v[0], y_ + v[1], cmd == "RR");
     } else if (cmd == "LT") {
@@ -207,6 +293,11 @@ class HpglPlot {
   bool down_ = false, relative_ = false;
   PenColour colour_{0, 0, 0};
   std::vector<double> stroke_;
+  bool scaled_ = false;
+  std::array<double, 2> p1_{0, 0}, p2_{8128, 8128};
+  std::array<double, 4> sc_{0, 1, 0, 1};
+  bool polygonMode_ = false;
+  std::vector<std::vector<std::array<double, 2>>> polygon_;
 };
 
 }  // namespace

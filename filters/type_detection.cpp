@@ -44,24 +44,31 @@ std::string Upper(const std::string& t) {
   return u;
 }
 
+// A plot starts, after PCL escapes, blanks and separators, with one of the
+// mnemonics that open HP-GL plots.
 bool IsHpgl(const Head& h) {
-  std::string t = Upper(h.Text());
+  const std::string t = Upper(h.Text());
   std::size_t i = 0;
-  // A PCL escape before the HP-GL/2 part, then blanks and separators.
-  while (i < t.size() &&
-         (t[i] == 27 || t[i] == '%' || std::isdigit(static_cast<unsigned char>(t[i])) ||
-          t[i] == 'B' || t[i] == 'A' || t[i] == 'E' ||
-          std::isspace(static_cast<unsigned char>(t[i])) || t[i] == ';')) {
-    if (t[i] == 'I' || t[i] == 'P') break;
-    ++i;
+  while (i < t.size()) {
+    if (t[i] == 27) {
+      ++i;
+      while (i < t.size() && !(t[i] >= 'A' && t[i] <= 'Z')) ++i;
+      ++i;
+    } else if (std::isspace(static_cast<unsigned char>(t[i])) || t[i] == ';') {
+      ++i;
+    } else {
+      break;
+    }
   }
-  const std::string_view rest(t.data() + i, t.size() - i);
-  for (std::string_view cmd :
-       {"IN", "DF", "SP", "PU", "PA", "PD", "IP", "SC", "BP", "PS", "RO", "VS"}) {
-    if (rest.starts_with(cmd) && rest.size() > 2 &&
-        (rest[2] == ';' || rest[2] == '-' || std::isdigit(static_cast<unsigned char>(rest[2])) ||
-         std::isspace(static_cast<unsigned char>(rest[2])) || rest[2] == ',')) {
-      return true;
+  if (i + 2 > t.size()) return false;
+  const std::string_view cmd(t.data() + i, 2);
+  for (std::string_view known : {"IN", "DF", "BP", "SP", "PU", "PA", "PD", "IP", "SC", "PS",
+                                 "RO", "VS", "CO", "PG", "WU", "LT", "PW", "SI", "DI", "PR"}) {
+    if (cmd == known) {
+      const char next = i + 2 < t.size() ? t[i + 2] : ';';
+      return next == ';' || next == '-' || next == ',' || next == '.' || next == '"' ||
+             std::isdigit(static_cast<unsigned char>(next)) ||
+             std::isspace(static_cast<unsigned char>(next)) || (next >= 'A' && next <= 'Z');
     }
   }
   return false;
