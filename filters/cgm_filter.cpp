@@ -235,9 +235,14 @@ class CgmDecoder {
   void PictureDescriptor(int code, Reader& r) {
     switch (code) {
       case 1:
+        // The metric factor is always a 32-bit floating-point real,
+        // whatever the metafile's real precision.
         metric_ = Enum(r) == 1;
-        scaleFactor_ = r.ok && r.at < r.n ? Real(r) : 1.0;
-        if (!r.ok) metric_ = false;
+        scaleFactor_ = r.ok && r.at < r.n ? Real(r, RealForm{false, 9, 23}) : 1.0;
+        if (!r.ok || !std::isfinite(scaleFactor_) || scaleFactor_ <= 0) {
+          metric_ = false;
+          scaleFactor_ = 1.0;
+        }
         break;
       case 2:
         colourMode_ = Enum(r);

@@ -150,13 +150,13 @@ class HpglPlot {
       }
     }
   }
-  // The polygon buffer's figures: edged as closed polylines, or filled in
-  // the pen's colour as one polygon set.
+  // The polygon buffer's figures: edged as they were drawn (a figure ended
+  // by PM1 is closed, an open path stays open), or filled in the pen's
+  // colour as one polygon set.
   void EdgePolygon() {
     for (const auto& figure : polygon_) {
       if (figure.size() < 2) continue;
       for (const auto& q : figure) w_.Point(q[0], q[1]);
-      w_.Point(figure.front()[0], figure.front()[1]);
       w_.Send(4, 1);
     }
   }
@@ -235,6 +235,9 @@ class HpglPlot {
         polygon_.clear();
         polygonMode_ = true;
       } else if (mode == 1 && polygonMode_) {
+        if (!polygon_.empty() && polygon_.back().size() > 1) {
+          polygon_.back().push_back(polygon_.back().front());
+        }
         polygon_.push_back({{x_, y_}});
       } else if (mode == 2) {
         polygonMode_ = false;

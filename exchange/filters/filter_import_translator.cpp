@@ -367,10 +367,18 @@ void FilterImportTranslator::MapCharacterHeight(const FilterElementView& r) {
 void FilterImportTranslator::SetCharacterOrientation(const FilterElementView& r) {
   double values[4];
   if (!r.Read(0, &values)) return;
-  up[0] = values[0];
-  up[1] = values[1];
-  base[0] = values[2];
-  base[1] = values[3];
+  // Only the directions count: a text is built from its point and its
+  // point plus the base vector, and a vector of the stream's length (often
+  // thousands of VDC units) would move aligned texts far from their points.
+  auto unit = [](double x, double y, double* out) {
+    const double length = std::hypot(x, y);
+    if (length > 0 && std::isfinite(length)) {
+      out[0] = x / length;
+      out[1] = y / length;
+    }
+  };
+  unit(values[0], values[1], up);
+  unit(values[2], values[3], base);
 }
 
 void FilterImportTranslator::MapTextAlignment(const FilterElementView& r) {

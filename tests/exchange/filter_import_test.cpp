@@ -7,11 +7,16 @@
 
 #include "core/ticks.h"
 #include "core/user_abort.h"
+#include "document/document_commands.h"
+#include "document/element_record.h"
+#include "document/file_handler.h"
 #include "exchange/filters/filter_engine_runs.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/png_writer.h"
 #include "tests/core/recording_progress_host.h"
+#include "tools2d/picture_element.h"
 
 namespace filter_test {
 namespace {
@@ -377,6 +382,67 @@ TEST_F(FilterImport, RasterFilesBecomePictureElements) {
   damaged.resize(60);
   EXPECT_EQ(RunGraphicsFilter(*doc_, WriteFile("bad.bmp", damaged), true, 17), 0);
   EXPECT_EQ(alerts_, std::vector<std::string>{ListText(162, 105)});
+}
+
+// Each import saved as a native drawing and read back: the same elements
+// in the same order, byte for byte apart from the selection flag and the
+// handles of pictures (whose pictures compare by content).
+TEST_F(FilterImport, ImportedDrawingsSavedAndReopenedAreUnchanged) {
+  const fs::path fixtures = fs::path(ORB_TEST_FIXTURES) / "filters";
+  struct Case {
+    fs::path file;
+    std::int16_t code;
+  };
+  const Case cases[] = {{WriteFile("s.cgm", SampleCgm()), 6}, {WriteFile("s.wmf", SampleWmf()), 18},
+                        {fixtures / "graph.cgm", 6},          {fixtures / "graph.hgl", 9},
+                        {fixtures / "pal8.bmp", 17},          {fixtures / "rgb24.png", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    doc_->Free();
+    doc_ = new TMainDocument();
+    doc_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    alerts_.clear();
+    ASSERT_EQ(RunGraphicsFilter(*doc_, c.file, true, c.code), 0);
+    const fs::path drawing = folder_ / (c.file.stem().string() + ".OBX");
+    doc_->GetFile()->Specify(drawing);
+    doc_->SaveDrawingFile(kSaveCommand);
+    ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+    auto* back = new TMainDocument();
+    back->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    back->GetFile()->Specify(drawing);
+    back->ReadFromFile(false);
+    TLayerG& a = *doc_->currentSpace->list2D;
+    TLayerG& b = *back->currentSpace->list2D;
+    EXPECT_EQ(b.ElementCount(), a.ElementCount());
+    for (std::int32_t i = 0; i < std::min(a.ElementCount(), b.ElementCount()); ++i) {
+      SCOPED_TRACE(i);
+      const tb::Handle x = a.ElementAt(i), y = b.ElementAt(i);
+      ASSERT_EQ(CommandOf(y), CommandOf(x));
+      ASSERT_EQ(tb::GetHandleSize(y), tb::GetHandleSize(x));
+      std::vector<std::uint8_t> p(tb::Deref(x) + 4, tb::Deref(x) + tb::GetHandleSize(x));
+      std::vector<std::uint8_t> q(tb::Deref(y) + 4, tb::Deref(y) + tb::GetHandleSize(y));
+      p[offsetof(ElementRecord, selected) - 4] = q[offsetof(ElementRecord, selected) - 4] = 0;
+      if (CommandOf(x) == kPictureCommand) {
+        // The picture and raster handles differ; their contents must not.
+        for (std::size_t at :
+             {offsetof(PictureElement, picture), offsetof(PictureElement, raster)}) {
+          std::memset(p.data() + at - 4, 0, 4);
+          std::memset(q.data() + at - 4, 0, 4);
+        }
+        auto* tool = dynamic_cast<TPictureTool*>(ToolOfElement(x));
+        tb::PicHandle px = GetPictureElementPicture(*tool, x),
+                      py = GetPictureElementPicture(*tool, y);
+        const auto bx = tb::Bytes(px), by = tb::Bytes(py);
+        EXPECT_TRUE(std::equal(bx.begin(), bx.end(), by.begin(), by.end()));
+        tb::KillPicture(px);
+        tb::KillPicture(py);
+      } else if (ToolOfElement(x)->kind != 0) {
+        // Groups hold their members' ids: their sizes compare above.
+        EXPECT_EQ(p, q);
+      }
+    }
+    back->Free();
+  }
 }
 
 }  // namespace

@@ -306,8 +306,13 @@ TEST_F(FilterTranslator, LineTypesWidthsAndTextSettingsMapOntoTheAttributes) {
     Send(Rec(5, 18).U16(std::uint16_t(value)));
     EXPECT_EQ(Tools().textJustification, justification) << value;
   }
-  Send(Rec(5, 16).F64(0).F64(1).F64(1).F64(0.5));
-  EXPECT_EQ(translator_->base[1], 0.5);
+  // Orientation vectors keep their directions only.
+  Send(Rec(5, 16).F64(0).F64(4000).F64(3000).F64(-4000));
+  EXPECT_DOUBLE_EQ(translator_->base[0], 0.6);
+  EXPECT_DOUBLE_EQ(translator_->base[1], -0.8);
+  EXPECT_DOUBLE_EQ(translator_->up[1], 1.0);
+  Send(Rec(5, 16).F64(0).F64(0).F64(0).F64(0));
+  EXPECT_DOUBLE_EQ(translator_->base[0], 0.6);
   End();
 }
 
