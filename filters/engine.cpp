@@ -34,6 +34,9 @@ constexpr int kCloseEntry = 307;
 
 using TableEntry = std::int32_t (*)(std::uintptr_t handle, ...);
 
+// Stand-in until exporting CGM, WMF, HP-GL, PostScript and GIF through
+// graphics filters lands: the export primitives of the table answer 0 and
+// draw nothing.
 std::int32_t Unserved(std::uintptr_t, ...) { return 0; }
 std::int32_t CloseCgi(std::uintptr_t handle, ...) {
   delete reinterpret_cast<std::uint32_t*>(handle);
