@@ -23,6 +23,7 @@
 namespace {
 
 FilterImportTranslator* gCurrentImport = nullptr;
+FilterImportEndProc gImportEnd = nullptr;
 
 constexpr std::uint32_t Id(std::uint32_t c, std::uint32_t n) { return FilterElementId(c, n); }
 
@@ -32,6 +33,7 @@ tb::RGBColor ToRgb(const FilterColour& c) { return tb::RGBColor{c.red, c.green, 
 
 FilterImportTranslator* CurrentFilterImport() { return gCurrentImport; }
 void SetCurrentFilterImport(FilterImportTranslator* translator) { gCurrentImport = translator; }
+void SetFilterImportEndProc(FilterImportEndProc proc) { gImportEnd = proc; }
 
 // ---- Lifecycle ----------------------------------------------------------------------------
 
@@ -79,6 +81,7 @@ FilterImportTranslator::~FilterImportTranslator() {
   tools->RestoreAttributes();
   points = {};
   colourTable = {};
+  if (gImportEnd) gImportEnd();
   ShowImportProgress([] { ProgressEnd(true); });
 }
 

@@ -192,6 +192,11 @@ void ShowImportProgress(Display display) {
   (void)tb::CatchFailure(display);
 }
 
+// What the application does when an import ends: its palettes show the
+// attributes put back (the shell installs it; none does nothing).
+using FilterImportEndProc = void (*)();
+void SetFilterImportEndProc(FilterImportEndProc proc);
+
 // The import running now, or null.
 FilterImportTranslator* CurrentFilterImport();
 void SetCurrentFilterImport(FilterImportTranslator* translator);

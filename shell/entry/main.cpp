@@ -12,11 +12,13 @@
 #include "exchange/dwg/dwg_import.h"
 #include "exchange/filters/filter_dispatch.h"
 #include "exchange/filters/filter_engine_runs.h"
+#include "exchange/filters/filter_import_translator.h"
 #include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
 #include "render3d/show3d.h"
+#include "shell/application.h"
 #include "shell/program_main.h"
 #include "shell/shell_helpers.h"
 #include "shell/startup_units.h"
@@ -73,6 +75,9 @@ void ThreeDModellingUnitInit() {
 void GraphicsFilterUnitInit() {
   RegisterGraphicsFilterExchange();
   SetFilterModalBrackets(BeginModalSuppression, EndModalSuppression);
+  SetFilterImportEndProc([] {
+    if (gApplicationObject) gApplicationObject->UpdatePaletteItems();
+  });
 }
 
 }  // namespace

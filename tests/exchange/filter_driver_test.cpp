@@ -6,6 +6,8 @@
 #include <map>
 
 #include "exchange/filters/filter_element_table.h"
+#include "exchange/filters/filter_engine_runs.h"
+#include "tests/core/recording_progress_host.h"
 
 namespace filter_test {
 namespace {
@@ -352,11 +354,17 @@ TEST_F(FilterDriver, ElementsMoveTheStateWordAsTheirKindsAllow) {
 }
 
 TEST_F(FilterDriver, CloseInThePictureBodyEndsThePictureAndClosesTheDevice) {
+  // The translator's close-device step fills the progress bar: the strip
+  // opens when the driver closes the device itself.
+  testing_core::ScopedRecordingHost scoped;
+  engine_.progress.function = EngineImportProgress;
   Begin();
   Send(Rec(0, 8));
   Send(Rec(4, 1).Point(0, 0).Point(1, 1));
+  EXPECT_EQ(scoped.host.opens, 0);
   CloseDriver();
   EXPECT_EQ(FilterDriverStateWord(), -1);
+  EXPECT_EQ(scoped.host.opens, 1);
   // The figure's element stays in the drawing when the stream ends early.
   translator_.reset();
   SetCurrentFilterImport(nullptr);
