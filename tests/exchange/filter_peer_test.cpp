@@ -4,7 +4,10 @@
 // of the rasters' pictures.
 #include "filter_test_support.h"
 
+#include <cstdlib>
 #include <map>
+
+#include "platform/images/image_reader.h"
 
 namespace filter_test {
 namespace {
@@ -69,6 +72,44 @@ TEST_F(FilterPeers, RastersOfEightAndTwentyFourBitsImportAsPictures) {
     EXPECT_TRUE(alerts_.empty());
     EXPECT_EQ(Elements().size(), ++total);
     EXPECT_EQ(CommandOf(Elements().back()), kPictureCommand);
+  }
+}
+
+// Each raster's picture against the image itself, decoded by the program's
+// own image reader (the BMPs against the PNGs of the same pixels): every
+// pixel within two levels of each component.
+TEST_F(FilterPeers, RasterPicturesShowTheImagesPixels) {
+  const fs::path dir = fs::path(ORB_TEST_FIXTURES) / "filters";
+  struct Case {
+    const char* file;
+    std::int16_t code;
+    const char* reference;
+  };
+  const Case cases[] = {{"rgb24.png", 12, "rgb24.png"},      {"pal8.png", 12, "pal8.png"},
+                        {"gradient.gif", 8, "gradient.gif"}, {"gradient.jpg", 11, "gradient.jpg"},
+                        {"rgb24.tif", 13, "rgb24.tif"},      {"pal8.tif", 13, "pal8.tif"},
+                        {"rgb24.bmp", 17, "rgb24.png"},      {"pal8.bmp", 17, "pal8.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ASSERT_EQ(RunGraphicsFilter(*doc_, dir / c.file, true, c.code), 0);
+    const auto px = Pixels(Elements().back());
+    const img::DecodedImage image = img::ReadImageFile((dir / c.reference).string());
+    ASSERT_EQ(int(px.size()), image.height);
+    ASSERT_EQ(int(px[0].size()), image.width);
+    int far = 0;
+    for (int y = 0; y < image.height; ++y) {
+      for (int x = 0; x < image.width; ++x) {
+        const std::uint8_t* want = image.Pixel(x, y);
+        const std::uint32_t got = px[std::size_t(y)][std::size_t(x)];
+        for (int k = 0; k < 3; ++k) {
+          if (std::abs(int(got >> (16 - 8 * k) & 0xFF) - int(want[k])) > 2) {
+            ++far;
+            break;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(far, 0);
   }
 }
 

@@ -12,7 +12,12 @@
 #include "exchange/filters/filter_dispatch.h"
 #include "exchange/filters/filter_driver.h"
 #include "exchange/filters/filter_import_translator.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/pixmaps.h"
 #include "threedmf_test_support.h"
+#include "tools2d/picture_element.h"
 
 namespace filter_test {
 
@@ -84,6 +89,39 @@ struct EngineSide {
 };
 
 inline void CloseDriver() { FilterDriverEntry(0, kFilterDriverClose, nullptr, 0); }
+
+// A picture element's picture drawn at its own size: rows of 0xRRGGBB.
+inline std::vector<std::vector<std::uint32_t>> Pixels(tb::Handle element) {
+  auto* tool = dynamic_cast<TPictureTool*>(ToolOfElement(element));
+  EXPECT_NE(tool, nullptr);
+  if (!tool) return {};
+  tb::PicHandle picture = GetPictureElementPicture(*tool, element);
+  const tb::Rect frame = tb::GetPictureFrame(picture);
+  const tb::Rect r{0, 0, std::int16_t(frame.bottom - frame.top),
+                   std::int16_t(frame.right - frame.left)};
+  tb::GWorldPtr world = nullptr;
+  EXPECT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  tb::DrawPicture(picture, &r);
+  tb::SetGWorld(port, device);
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+  const auto* base = reinterpret_cast<const std::uint8_t*>(tb::GetPixBaseAddr(pm));
+  std::vector<std::vector<std::uint32_t>> rows;
+  for (int y = 0; y < r.bottom; ++y) {
+    std::vector<std::uint32_t> row;
+    for (int x = 0; x < r.right; ++x) {
+      const std::uint8_t* p = base + y * tb::GetPixRowBytes(pm) + 4 * x;
+      row.push_back(std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
+    }
+    rows.push_back(row);
+  }
+  tb::DisposeGWorld(world);
+  tb::KillPicture(picture);
+  return rows;
+}
 
 class FilterTest : public threedmf_test::ThreeDMFTest {
  protected:
