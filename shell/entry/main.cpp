@@ -10,6 +10,7 @@
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
 #include "exchange/dwg/dwg_import.h"
+#include "exchange/exchange_text_document.h"
 #include "exchange/filters/filter_dispatch.h"
 #include "exchange/filters/filter_engine_runs.h"
 #include "exchange/filters/filter_import_translator.h"
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
       InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
-      InitThreeDMFUnit,   RegisterDwgImport,
+      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit,
       LayerDialogsUnitInit, SelectionWindowsUnitInit,
       GraphicsFilterUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
