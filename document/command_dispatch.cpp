@@ -550,8 +550,9 @@ void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool&
     ++DocumentRefreshMarks().reportWindow;
     handled = true;
   } else if (command == 3180 || command == 3181) {
-    // Stand-in until the properties window exists: it is marked for
-    // refresh; the command stays for the inherited handler.
+    // The window opens and is marked for refresh; the command stays for
+    // the inherited handler.
+    if (ShowPropertiesProc show = GetShowPropertiesProc()) show(document);
     DocumentRefreshMarks().propertiesWindow = true;
   } else if (command == 2077) {
     RunElementClassesCommand(document);

@@ -4,6 +4,7 @@ namespace {
 
 ShowLayersPaletteProc gShowLayersPalette = nullptr;
 ShowSweepSectionsProc gShowSweepSections = nullptr;
+ShowPropertiesProc gShowProperties = nullptr;
 
 }  // namespace
 
@@ -22,3 +23,11 @@ ShowSweepSectionsProc SetShowSweepSectionsProc(ShowSweepSectionsProc proc) {
 }
 
 ShowSweepSectionsProc GetShowSweepSectionsProc() { return gShowSweepSections; }
+
+ShowPropertiesProc SetShowPropertiesProc(ShowPropertiesProc proc) {
+  ShowPropertiesProc previous = gShowProperties;
+  gShowProperties = proc;
+  return previous;
+}
+
+ShowPropertiesProc GetShowPropertiesProc() { return gShowProperties; }

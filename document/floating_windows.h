@@ -19,3 +19,8 @@ ShowLayersPaletteProc GetShowLayersPaletteProc();
 using ShowSweepSectionsProc = void (*)(TMainDocument& document);
 ShowSweepSectionsProc SetShowSweepSectionsProc(ShowSweepSectionsProc proc);
 ShowSweepSectionsProc GetShowSweepSectionsProc();
+
+// Shows the properties window (commands 3180 and 3181).
+using ShowPropertiesProc = void (*)(TMainDocument& document);
+ShowPropertiesProc SetShowPropertiesProc(ShowPropertiesProc proc);
+ShowPropertiesProc GetShowPropertiesProc();

@@ -45,6 +45,7 @@
 #include "ui/dialogs/modal_runner.h"
 #include "ui/windows/align_window.h"
 #include "ui/windows/layers_palette.h"
+#include "ui/windows/properties_window.h"
 #include "ui/windows/sweep_sections.h"
 
 namespace {
@@ -556,7 +557,9 @@ void TVRelApp::PrepareMenus() {
   }
   RebuildScaleMenus();
   RebuildWindowMenu();
-  // 10-11. The floating windows and palettes.
+  // 10-11. The floating windows and palettes; the properties window
+  // reloads its page when the drawing marked it.
+  RefreshPropertiesWindow(false);
   UpdatePaletteItems();
   if (toolPaletteStale_) UpdateSymbolLibraryWindow(false);
   // 12. The application's own commands.
