@@ -546,7 +546,7 @@ void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool&
     if (document.currentSpace) document.currentSpace->InvalidateSelection();
     handled = true;
   } else if (command == 2076) {
-    // Stand-in until the report window exists: counted.
+    if (ShowReportProc show = GetShowReportProc()) show(document);
     ++DocumentRefreshMarks().reportWindow;
     handled = true;
   } else if (command == 3180 || command == 3181) {

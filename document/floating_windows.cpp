@@ -5,6 +5,8 @@ namespace {
 ShowLayersPaletteProc gShowLayersPalette = nullptr;
 ShowSweepSectionsProc gShowSweepSections = nullptr;
 ShowPropertiesProc gShowProperties = nullptr;
+ShowReportProc gShowReport = nullptr;
+ReportClassesChangedProc gReportClassesChanged = nullptr;
 
 }  // namespace
 
@@ -31,3 +33,19 @@ ShowPropertiesProc SetShowPropertiesProc(ShowPropertiesProc proc) {
 }
 
 ShowPropertiesProc GetShowPropertiesProc() { return gShowProperties; }
+
+ShowReportProc SetShowReportProc(ShowReportProc proc) {
+  ShowReportProc previous = gShowReport;
+  gShowReport = proc;
+  return previous;
+}
+
+ShowReportProc GetShowReportProc() { return gShowReport; }
+
+ReportClassesChangedProc SetReportClassesChangedProc(ReportClassesChangedProc proc) {
+  ReportClassesChangedProc previous = gReportClassesChanged;
+  gReportClassesChanged = proc;
+  return previous;
+}
+
+ReportClassesChangedProc GetReportClassesChangedProc() { return gReportClassesChanged; }

@@ -24,3 +24,14 @@ ShowSweepSectionsProc GetShowSweepSectionsProc();
 using ShowPropertiesProc = void (*)(TMainDocument& document);
 ShowPropertiesProc SetShowPropertiesProc(ShowPropertiesProc proc);
 ShowPropertiesProc GetShowPropertiesProc();
+
+// Shows the element report window (command 2076).
+using ShowReportProc = void (*)(TMainDocument& document);
+ShowReportProc SetShowReportProc(ShowReportProc proc);
+ShowReportProc GetShowReportProc();
+
+// The element classes changed: the report window rebuilds its column menus
+// and clears its table.
+using ReportClassesChangedProc = void (*)();
+ReportClassesChangedProc SetReportClassesChangedProc(ReportClassesChangedProc proc);
+ReportClassesChangedProc GetReportClassesChangedProc();

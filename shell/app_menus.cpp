@@ -46,6 +46,7 @@
 #include "ui/windows/align_window.h"
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/properties_window.h"
+#include "ui/windows/report_window.h"
 #include "ui/windows/sweep_sections.h"
 
 namespace {
@@ -560,6 +561,7 @@ void TVRelApp::PrepareMenus() {
   // 10-11. The floating windows and palettes; the properties window
   // reloads its page when the drawing marked it.
   RefreshPropertiesWindow(false);
+  RefreshReportWindow(false);
   UpdatePaletteItems();
   if (toolPaletteStale_) UpdateSymbolLibraryWindow(false);
   // 12. The application's own commands.
@@ -575,8 +577,8 @@ void TVRelApp::PrepareMenus() {
                               kPreferencesCommand, kSweepSectionsCommand})
     fw::Enable(c, true);
   fw::Enable(729, true);
-  // Stand-in until the text report export document (TExportTextReportDoc)
-  // exists: no text report can be made.
+  // A text report is written only from the element report window, which
+  // hands it the table; the menu item makes none.
   fw::Enable(8600, false);
 }
 
