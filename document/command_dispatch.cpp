@@ -350,7 +350,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (InRange(c, 1410, 1444)) {
     SwitchLayerUniverse(*this, static_cast<std::int16_t>(c - 1409), false, true);
   } else if (c == 1450) {
-    // Stand-in until the selection window exists.
+    if (ShowSelectionProc show = GetShowSelectionProc()) show(*this);
   } else if (InRange(c, 1500, 1502)) {
     SwitchDrawingMode(*this, static_cast<std::int16_t>(c - 1499), true, true);
   } else if (InRange(c, 1550, 1552)) {

@@ -7,6 +7,7 @@ ShowSweepSectionsProc gShowSweepSections = nullptr;
 ShowPropertiesProc gShowProperties = nullptr;
 ShowReportProc gShowReport = nullptr;
 ReportClassesChangedProc gReportClassesChanged = nullptr;
+ShowSelectionProc gShowSelection = nullptr;
 
 }  // namespace
 
@@ -49,3 +50,11 @@ ReportClassesChangedProc SetReportClassesChangedProc(ReportClassesChangedProc pr
 }
 
 ReportClassesChangedProc GetReportClassesChangedProc() { return gReportClassesChanged; }
+
+ShowSelectionProc SetShowSelectionProc(ShowSelectionProc proc) {
+  ShowSelectionProc previous = gShowSelection;
+  gShowSelection = proc;
+  return previous;
+}
+
+ShowSelectionProc GetShowSelectionProc() { return gShowSelection; }

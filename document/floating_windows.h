@@ -1,6 +1,6 @@
 // The program's floating windows over the drawing (the layers palette,
-// the sweep sections window)
-// sit above the document: the command switch reaches them through the
+// the sweep sections, properties, report and selection windows) sit above
+// the document: the command switch reaches them through the
 // procedure their unit installs at start-up. Without one, the commands
 // that show them do nothing.
 #pragma once
@@ -35,3 +35,8 @@ ShowReportProc GetShowReportProc();
 using ReportClassesChangedProc = void (*)();
 ReportClassesChangedProc SetReportClassesChangedProc(ReportClassesChangedProc proc);
 ReportClassesChangedProc GetReportClassesChangedProc();
+
+// Shows the selection window (command 1450).
+using ShowSelectionProc = void (*)(TMainDocument& document);
+ShowSelectionProc SetShowSelectionProc(ShowSelectionProc proc);
+ShowSelectionProc GetShowSelectionProc();

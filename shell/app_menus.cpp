@@ -47,6 +47,7 @@
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/properties_window.h"
 #include "ui/windows/report_window.h"
+#include "ui/windows/selection_window.h"
 #include "ui/windows/sweep_sections.h"
 
 namespace {
@@ -540,13 +541,14 @@ void TVRelApp::PrepareMenus() {
     RebuildPlaneMenus();
   // 4. The top bars.
   LayoutTopBars(false);
-  // 5-6. The tool-dependent views and the selection window (stand-ins:
-  // counted) unless a viewpoint, plane or spin-centre tool is in use.
+  // 5-6. The tool-dependent views (counted) and the selection window
+  // unless a viewpoint, plane or spin-centre tool is in use.
   TTool* tool = d && d->toolHandler ? d->toolHandler->CurrentTool() : nullptr;
   if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) {
     ++gBars.toolViewRefreshes;
     // The tool bar's strips and the palette follow the front drawing.
     if (gToolStripsRefreshProc) gToolStripsRefreshProc();
+    RefreshSelectionWindow();
   }
   // 7-9. The menus that follow the front document.
   RefreshSweepSections();
