@@ -28,6 +28,7 @@
 #include "platform/menus/menu_items.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
@@ -38,6 +39,7 @@
 ORB_FW_DEFINE_CLASS(TSelectedElmtsTESPopUp, TESPopUpMDEFMCntrl)
 ORB_FW_DEFINE_CLASS(TSelectedElmtsTLView, T3DTextListView)
 ORB_FW_DEFINE_CLASS(TCountListView, T3DTextListView)
+ORB_FW_DEFINE_CLASS(TDragCellCommand, TCellSelectCommand)
 ORB_FW_DEFINE_CLASS(TPropertiesFloatView, TMyDialView)
 ORB_FW_DEFINE_CLASS(TElementXYZView, TPropertiesFloatView)
 ORB_FW_DEFINE_CLASS(TElementParamView, TPropertiesFloatView)
@@ -243,7 +245,47 @@ void TSelectedElmtsTLView::OnCellClicked(const fw::GridCell& cell, std::int16_t 
 bool TSelectedElmtsTLView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& event) {
   // The drawing keeps the keyboard while the list is clicked.
   if (auto* w = dynamic_cast<T3DFloatWindow*>(GetWindow())) w->ReturnTargetToDocument();
+  press_ = where;
   return T3DTextListView::DoMouseCommand(where, event);
+}
+
+fw::TTracker* TSelectedElmtsTLView::MakeSelectTracker(const tb::EventRecord& event) {
+  const fw::GridCell cell = IdentifyPoint(press_, false);
+  if (!IsCellSelected(cell)) return T3DTextListView::MakeSelectTracker(event);
+  // A chosen row is dragged; a press beside the cells does nothing.
+  if (!IsValidCell(cell)) return nullptr;
+  auto* drag = new TDragCellCommand();
+  drag->ICellSelectCommand(this, event);
+  return drag;
+}
+
+fw::TTracker* TDragCellCommand::TrackBegin(const fw::VPoint& anchor) {
+  startCell_ = grid_->IdentifyPoint(anchor, true);
+  return this;
+}
+
+fw::TTracker* TDragCellCommand::TrackContinue(const fw::VPoint&, const fw::VPoint&,
+                                              const fw::VPoint&) {
+  return this;
+}
+
+void TDragCellCommand::TrackEnd(const fw::VPoint&, const fw::VPoint&, const fw::VPoint& next) {
+  released = grid_->IdentifyPoint(next, true);
+  grid_->OnCellClicked(released, clicks_);
+}
+
+void TDragCellCommand::TrackFeedback(const fw::VPoint&, const fw::VPoint& next, bool) {
+  const fw::GridCell cell = grid_->IdentifyPoint(next, true);
+  if (!grid_->IsValidCell(cell) || !grid_->Focus()) return;
+  const fw::VRect row = grid_->GetCellRect(cell);
+  const tb::Rect r = grid_->ViewToQDRect(
+      fw::VRect{row.top, grid_->GetExtent().left, row.top + 3, grid_->GetExtent().right});
+  tb::PenState saved;
+  tb::GetPenState(&saved);
+  tb::PenMode(tb::patXor);
+  tb::PenPat(&tb::kGrayPat);
+  tb::PaintRect(&r);
+  tb::SetPenState(&saved);
 }
 
 std::string TCountListView::ItemTextAt(std::int32_t item) const {
@@ -682,6 +724,7 @@ void PropertiesUnitInit() {
   (void)TSelectedElmtsTESPopUp::ClassRecord();
   (void)TSelectedElmtsTLView::ClassRecord();
   (void)TCountListView::ClassRecord();
+  (void)TDragCellCommand::ClassRecord();
   (void)TPropertiesFloatView::ClassRecord();
   (void)TElementXYZView::ClassRecord();
   (void)TElementParamView::ClassRecord();

@@ -76,7 +76,8 @@ class TSelectedElmtsTESPopUp : public TESPopUpMDEFMCntrl {
   bool includeMembers = false;
 };
 
-// The selected elements by name, one a row.
+// The selected elements by name, one a row. A press on a chosen row drags
+// (TDragCellCommand); a press on another row chooses it.
 class TSelectedElmtsTLView : public T3DTextListView {
   ORB_FW_DECLARE_CLASS(TSelectedElmtsTLView)
  public:
@@ -84,8 +85,28 @@ class TSelectedElmtsTLView : public T3DTextListView {
   std::string ItemTextAt(std::int32_t item) const override;
   void OnCellClicked(const fw::GridCell& cell, std::int16_t clicks) override;
   bool DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& event) override;
+  fw::TTracker* MakeSelectTracker(const tb::EventRecord& event) override;
 
   bool includeMembers = false;
+
+ private:
+  fw::VPoint press_;
+};
+
+// Follows the mouse over a list without highlighting the rows it passes; a
+// grey line three pixels high shows the row under the mouse, and the row
+// where the mouse is released is clicked.
+class TDragCellCommand : public fw::TCellSelectCommand {
+  ORB_FW_DECLARE_CLASS(TDragCellCommand)
+ public:
+  fw::TTracker* TrackBegin(const fw::VPoint& anchor) override;
+  fw::TTracker* TrackContinue(const fw::VPoint& anchor, const fw::VPoint& previous,
+                              const fw::VPoint& next) override;
+  void TrackEnd(const fw::VPoint& anchor, const fw::VPoint& previous,
+                const fw::VPoint& next) override;
+  void TrackFeedback(const fw::VPoint& anchor, const fw::VPoint& next, bool turnItOn) override;
+  // The row the release clicked (0 before the release).
+  fw::GridCell released;
 };
 
 // Row numbers (" 1", " 2", ...); no row can be chosen.

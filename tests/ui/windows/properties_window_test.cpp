@@ -2,8 +2,12 @@
 // coordinate page's stepping, modes and edits written back into the element.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "core/app_globals.h"
 #include "document/document_parts.h"
@@ -218,6 +222,27 @@ TEST_F(PropertiesWindowTest, TypedCoordinatesGoIntoTheElement) {
   EXPECT_EQ(page.pointNumber, 2);
   EXPECT_EQ(Text(page, "NPnt"), "2");
 
+  // The edited vertex is kept through saving and reopening.
+  {
+    const std::filesystem::path path =
+        std::filesystem::path(ORB_BUILD_DIR) / "tests/ui/windows/edited.obx";
+    std::filesystem::remove(path);
+    const RealPair edited = Vertex(e, 2);
+    std::int32_t index = -1;
+    ASSERT_TRUE(list_->ObjectListIndexOf(e, &index));
+    doc_->GetFile()->Specify(path);
+    doc_->SaveDrawingFile(fw::cSave);
+    auto* reopened = new TMainDocument();
+    reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    reopened->GetFile()->Specify(path);
+    reopened->ReadFromFile(false);
+    tb::Handle again;
+    reopened->Space(1)->list2D->ObjectListGetAt(index, &again);
+    EXPECT_EQ(Vertex(again, 2), edited);
+    reopened->Free();
+    std::filesystem::remove(path);
+  }
+
   // Closing the window applies a pending edit.
   Type(page, "Edi2", "3");
   const RealPair pending = Vertex(e, 2);
@@ -266,6 +291,57 @@ TEST_F(PropertiesWindowTest, EveryTabShowsItsPage) {
   EXPECT_EQ(Text(*w.page, "Name"), "Wall");
   const ElementRecord* e = ElementHeader(Nth(1));
   EXPECT_EQ(Text(*w.page, "RePC"), std::to_string(e->penColour.red * 100 / 65535));
+}
+
+}  // namespace
+}  // namespace palette_test
+
+namespace palette_test {
+namespace {
+
+// Records the events its subviews report.
+class TEventWindow : public fw::TWindow {
+ public:
+  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                      const tb::EventRecord* event) override {
+    events.push_back(eventNumber);
+    fw::TWindow::RespondToEvent(eventNumber, source, event);
+  }
+  std::vector<fw::EventNumber> events;
+};
+
+TEST_F(PropertiesWindowTest, TheSelectionListNamesRowsAndDragsWithoutHighlighting) {
+  auto* window = new TEventWindow();
+  window->IWindow(tb::Rect{40, 40, 300, 300}, "List", 1, false);
+  auto* list = new TSelectedElmtsTLView();
+  list->IGridView(window, fw::VPoint{0, 0}, 4, 1, 16, 200, true);
+  auto* counts = new TCountListView();
+  counts->IGridView(window, fw::VPoint{0, 210}, 4, 1, 16, 40, true);
+  window->FinishTemplateSetup();
+  Name(Nth(3), "Third");
+  EXPECT_EQ(list->ItemTextAt(3), "Third");
+  EXPECT_EQ(list->ItemTextAt(5), "") << "past the selection";
+  EXPECT_EQ(counts->ItemTextAt(12), " 12");
+  counts->SelectCell(fw::GridCell{2, 1}, false, false);
+  EXPECT_EQ(counts->CountSelected(), 0) << "no row of the counts can be chosen";
+
+  // Row 1 chosen; a drag from it to row 3 leaves the highlight alone and
+  // clicks row 3 on the release, which the window hears as event 77.
+  list->SelectCell(fw::GridCell{1, 1}, false, false);
+  TDragCellCommand drag;
+  tb::EventRecord press{};
+  press.what = tb::mouseDown;
+  drag.ICellSelectCommand(list, press);
+  const fw::VRect first = list->GetCellRect(fw::GridCell{1, 1});
+  const fw::VRect third = list->GetCellRect(fw::GridCell{3, 1});
+  const fw::VPoint from{first.top + 4, first.left + 4}, to{third.top + 4, third.left + 4};
+  drag.TrackBegin(from);
+  drag.TrackContinue(from, from, to);
+  EXPECT_EQ(list->GetSelection(), (std::set<fw::GridCell>{fw::GridCell{1, 1}}));
+  drag.TrackEnd(from, to, to);
+  EXPECT_EQ(drag.released, (fw::GridCell{3, 1}));
+  EXPECT_EQ(std::count(window->events.begin(), window->events.end(), kSelectionChosenEvent), 1);
+  window->Close();
 }
 
 }  // namespace
