@@ -531,6 +531,12 @@ void TDrawPropertiesView::Draw(const fw::VRect& area) {
   tb::Rect r = ViewToQDRect(extent);
   SaveDrawState saved;
   const fw::IDType id = GetIdentifier();
+  // The context draws into this swatch for the time of the drawing.
+  TVQuickDraw* context = d->drawingContext;
+  const tb::Rect previousClip = context ? context->SetClipRect(r) : tb::Rect{};
+  tb::ScopeExit restoreClip([context, previousClip] {
+    if (context) context->SetClipRect(previousClip);
+  });
   if (id == fw::MakeID("PeCo") || (id == fw::MakeID("FiCo") && !solid)) {
     const tb::RGBColor colour = id == fw::MakeID("PeCo") ? e->penColour : e->fillColour;
     tb::RGBForeColor(&colour);

@@ -9,6 +9,7 @@
 #include "context/drawing_context.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
+#include "core/picture_helpers.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -464,6 +465,8 @@ void TSelectFeedBackView::Draw(const fw::VRect& area) {
   const PixelRect pixels{double(r.top), double(r.left), double(r.bottom), double(r.right)};
   const double middle = (r.top + r.bottom) / 2.0;
   TVQuickDraw* context = d->drawingContext;
+  // The context draws into this view for the time of the drawing.
+  const tb::Rect previousClip = context ? context->SetClipRect(r) : tb::Rect{};
   switch (digit) {
     case 1:
     case 5: {
@@ -502,16 +505,25 @@ void TSelectFeedBackView::Draw(const fw::VRect& area) {
     default:
       break;
   }
+  if (context) context->SetClipRect(previousClip);
 }
 
 void TSpelMenuControl::DoPostCreate() {
   TpelMenuControl::DoPostCreate();
+  InstallIconAdorner();
   if (auto* menu = dynamic_cast<TTearOffClusterObj*>(MenuObject())) {
     menu->showCurrentMark = true;
     menu->tearOffAllowed = false;
     menu->SetCurrentCell(menu->firstValueOffset);
   }
   runsCommands = false;
+}
+
+void TSpelMenuControl::PaintContent(const tb::Rect& extent) {
+  TMenuCObj* menu = MenuObject();
+  if (!showCurrentCell || !menu || menu->FirstItem() <= 0) return;
+  SaveDrawState state;
+  DrawPictureInRect(menu->FirstItem(), extent, IsDimmed(), IsHilited(), false, true, true);
 }
 
 std::int16_t TESToolsMC::CellItem(std::int16_t index) const {

@@ -89,6 +89,8 @@ class TSpelMenuControl : public TpelMenuControl {
   ORB_FW_DECLARE_CLASS(TSpelMenuControl)
  public:
   void DoPostCreate() override;
+  // The picture of the menu's first item, framed, when it has one.
+  void PaintContent(const tb::Rect& extent) override;
 };
 
 // The element kinds of the tool palettes, one cell per palette entry.
