@@ -486,6 +486,15 @@ bool TReportFloatWindow::HandleNativeMessage(const void* nativeEvent) {
   return true;
 }
 
+void TReportFloatWindow::Draw(const fw::VRect& area) {
+  T3DFloatWindow::Draw(area);
+  const fw::VPoint size = GetSize();
+  const std::int16_t box = static_cast<std::int16_t>(12 * gScreenScale);
+  const tb::Rect r{static_cast<std::int16_t>(size.v - box), static_cast<std::int16_t>(size.h - box),
+                   static_cast<std::int16_t>(size.v), static_cast<std::int16_t>(size.h)};
+  if (Focus()) DrawGrowBox3D(this, r);
+}
+
 TReportFloatWindow* GetReportWindow() { return gReportWindow; }
 
 TReportFloatWindow* ShowReportWindow(TMainDocument* document) {

@@ -16,6 +16,7 @@
 #include "platform/framework/document.h"
 #include "platform/framework/grid.h"
 #include "ui/dialogs/popup_controls.h"
+#include "ui/look/look_routines.h"
 #include "ui/look/windows.h"
 #include "ui/windows/element_browser.h"
 #include "views/work_scroller.h"
@@ -117,6 +118,9 @@ class TReportFloatWindow : public T3DFloatWindow {
   // The width snaps to whole 90-pixel columns (plus 3) and is at least 183.
   void ApplyFrameRect(const fw::VRect& globalFrame) override;
   bool HandleNativeMessage(const void* nativeEvent) override;
+  // The window's content, then the grow box in the 12-pixel square at the
+  // bottom right.
+  void Draw(const fw::VRect& area) override;
 
   void SetUpColumnPopUps();
   void UpdatePopUpStates();

@@ -200,6 +200,33 @@ TEST_F(ReportTest, TheReportTabulatesSavesAndSelectsByLayer) {
   EXPECT_EQ(Read(file), "Layer\tCount\r\n");
 }
 
+TEST_F(ReportTest, AnotherDrawingSetsTheColumnsBackAndClearsTheTable) {
+  TReportFloatWindow* w = ShowReportWindow(doc_);
+  w->ColumnPopUp(2)->SetCommand(4509);
+  w->ColumnPopUp(3)->SetCommand(kCountColumn);
+  w->UpdatePopUpStates();
+  EXPECT_FALSE(w->ColumnPopUp(4)->IsDimmed()) << "the end after the columns is active";
+  w->BuildReport();
+  ASSERT_TRUE(w->ReportGrid()->HasRows());
+  EXPECT_EQ(w->ReportGrid()->titleColumns, 2);
+  // A column pop-up's event clears the table.
+  w->RespondToEvent(fw::mMenuControlHit, w->ColumnPopUp(3), nullptr);
+  EXPECT_FALSE(w->ReportGrid()->HasRows());
+  w->BuildReport();
+  TMainDocument& other = NewDocument();
+  gFrontDocument = &other;
+  RefreshReportWindow(false);
+  EXPECT_EQ(w->document, &other);
+  EXPECT_FALSE(w->ReportGrid()->HasRows());
+  EXPECT_EQ(w->ColumnPopUp(2)->command, kCountColumn);
+  EXPECT_EQ(w->ColumnPopUp(3)->command, kEndColumn);
+  EXPECT_TRUE(w->ColumnPopUp(4)->IsDimmed());
+  // Without a document every column is at the end and dimmed.
+  gFrontDocument = nullptr;
+  RefreshReportWindow(false);
+  for (int k = 1; k <= 8; ++k) EXPECT_TRUE(w->ColumnPopUp(k)->IsDimmed()) << k;
+}
+
 TEST_F(ReportTest, ValueColumnsFollowEveryGroupingColumn) {
   TReportFloatWindow* w = ShowReportWindow(doc_);
   // Pop1 groups by layer and Pop2 counts: in Pop1 the count is taken, and a
