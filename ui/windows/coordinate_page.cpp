@@ -236,6 +236,8 @@ void TElementXYZView::LoadSelection(bool refill, bool clear) {
   if (e && newKind) {
     pointCount = newKind->VertexCount(e);
     if (e != element) pointNumber = newKind->MaxPoints() == 1 ? 1 : 2;
+    // Stand-in until the kinds keep an edit state: entering a top element
+    // only recomputes its bounds and redraws its area.
     if (newTop && newTop != top) {
       if (TTool* topKind = ToolOfElement(newTop)) {
         TLayerHandler* space = Space();
@@ -465,6 +467,8 @@ void TElementXYZView::ApplyEdits() {
       for (int k = 0; k < 3; ++k)
         if (edited[k]) vertex[k] = point[k];
       SetMeshVertex(element, i, vertex);
+      // Stand-in until the 3D kinds keep a clip mark and answer whether an
+      // element lies in the clip box: no edit is refused for leaving it.
     }
     if (top && top != element)
       if (TTool* topKind = ToolOfElement(top)) {

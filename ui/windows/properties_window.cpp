@@ -420,8 +420,14 @@ void TElementParamView::ApplyEdits() {
   GetTextById(kNameId, name);
   if (name.Str() != NameOf(element) && kind->SetElementName(element, name)) RenameInPopup(name);
   kind->ComputeElementBounds(element);
+  // Stand-in until the kinds keep an edit state and rebuild their dependent
+  // copies: the group or copy set that holds the member has its member
+  // groups refreshed and its bounds recomputed.
   if (top && top != element)
-    if (TTool* topKind = ToolOfElement(top)) topKind->ComputeElementBounds(top);
+    if (TTool* topKind = ToolOfElement(top)) {
+      if (topKind->IsMemberGroup(top)) topKind->RefreshMemberGroup(top, true, 0);
+      topKind->ComputeElementBounds(top);
+    }
   UpdateAreaAddElement(area, top);
   space->InvalidateArea(area);
   if (TMainDocument* d = CurrentPropertiesDocument()) d->SetChangeCount(d->GetChangeCount() + 1);
