@@ -346,3 +346,60 @@ TEST_F(PropertiesWindowTest, TheSelectionListNamesRowsAndDragsWithoutHighlightin
 
 }  // namespace
 }  // namespace palette_test
+
+#include "tests/tools/mesh_support.h"
+#include "tools/tools_unit.h"
+
+namespace palette_test {
+namespace {
+
+// The drawing with the program's element kinds, and a selected 3D box.
+class SolidPropertiesTest : public PropertiesWindowTest {
+ protected:
+  void SetUp() override {
+    InitToolsUnit();
+    PropertiesWindowTest::SetUp();
+    auto* meshes = dynamic_cast<TTool3D*>(doc_->toolHandler->ToolOfKind(TToolHandler::kMeshKind));
+    ASSERT_NE(meshes, nullptr);
+    space_->DeselectAll(false);
+    box_ = mesh_views_test::MakeBox(*meshes, Coord3{{0, 0, 0}}, Coord3{{2, 3, 4}});
+    space_->AddElement(box_, true, true, false);
+    // In modelling the current list is the 3D list.
+    doc_->displayState.documentMode = 2;
+  }
+  void TearDown() override {
+    PropertiesWindowTest::TearDown();
+    ReleaseToolsUnit();
+  }
+  tb::Handle box_;
+};
+
+TEST_F(SolidPropertiesTest, ASolidShowsThreeCoordinatesAndFallsBackFromMode2) {
+  TPropertiesFloatWindow& w = Window();
+  w.displayMode = 2;
+  auto& page = Page();
+  page.LoadSelection(true, false);
+  ASSERT_EQ(page.element, box_);
+  auto* modes = dynamic_cast<fw::TPopup*>(page.FindSubviewById(fw::MakeID("UsCM")));
+  ASSERT_NE(modes, nullptr);
+  EXPECT_FALSE(modes->IsItemEnabled(3));
+  EXPECT_EQ(w.displayMode, 0) << "mode 2 falls back to 0 for a solid";
+  EXPECT_EQ(modes->GetCurrentItem(), 1);
+  EXPECT_TRUE(page.FindSubviewById(fw::MakeID("Edi3"))->IsShown());
+  EXPECT_EQ(Text(page, "MaxN"), "8");
+  // An edited third coordinate moves the vertex along it alone.
+  MeshLists lists;
+  ASSERT_TRUE(GetMeshLists(box_, lists));
+  const std::int16_t i = page.DisplayToElementIndex(page.pointNumber);
+  const MeshVertex before = lists.vertices[i - 1];
+  Type(page, "Edi3", "10'");
+  Press(page, "Appl");
+  ASSERT_TRUE(GetMeshLists(box_, lists));
+  const MeshVertex after = lists.vertices[i - 1];
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_NE(after.z, before.z);
+}
+
+}  // namespace
+}  // namespace palette_test
