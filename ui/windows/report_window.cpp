@@ -24,6 +24,7 @@
 #include "platform/menus/menu_types.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/text/mac_roman.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/look_colors.h"
 
@@ -559,6 +560,9 @@ std::int32_t TExportTextReportDoc::WriteReportText(std::string* out, bool write)
       } else {
         text = grid->CellTextAt(r, k);
       }
+      // The file is in the system's character set (UTF-8, no byte-order
+      // mark); the texts are kept in the program's.
+      text = tb::MacRomanToUtf8(text);
       text += k == columns ? lineEnd : "\t";
       bytes += static_cast<std::int32_t>(text.size());
       if (write && out) *out += text;

@@ -170,12 +170,16 @@ TEST_F(ReportTest, TheReportTabulatesSavesAndSelectsByLayer) {
   EXPECT_EQ(grid->CellTextAt(5, 2), "4");
   Snapshot("report_rows.png");
 
-  // The saved file: header, one line per layer, CR LF after each.
+  // The saved file: header, one line per layer, CR LF after each; a layer
+  // name in the program's character set is written in UTF-8.
+  list_->LayerSetName(5, tb::Str31("Gr\x8An"));
+  w->BuildReport();
   const std::filesystem::path file = folder_ / "report.txt";
   { std::ofstream(file) << std::string(500, 'x'); }
   w->SaveReportTo(file);
   std::string expected = "Layer\tCount\r\n";
-  for (std::int16_t l : {0, 1, 2, 3, 5}) expected += LayerName(l) + "\t4\r\n";
+  for (std::int16_t l : {0, 1, 2, 3}) expected += LayerName(l) + "\t4\r\n";
+  expected += "Gr\xC3\xA4n\t4\r\n";
   EXPECT_EQ(Read(file), expected);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_), {}), 1)
       << "no temporary file is left";
