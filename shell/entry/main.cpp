@@ -33,6 +33,8 @@
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
 #include "ui/windows/layers_palette.h"
+#include "ui/windows/properties_window.h"
+#include "ui/windows/report_window.h"
 #include "ui/windows/sweep_sections.h"
 #include "ui/menus/pallete.h"
 #include "views/view_3d.h"
@@ -90,8 +92,8 @@ int main(int argc, char** argv) {
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
       InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit,
-      LayerDialogsUnitInit, SelectionWindowsUnitInit,
-      GraphicsFilterUnitInit};
+      LayerDialogsUnitInit, SelectionWindowsUnitInit, PropertiesUnitInit,
+      ReportUnitInit,       GraphicsFilterUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
