@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -153,10 +154,14 @@ TEST(CreateHost, WithoutADisplayTheSdlHostSaysWhichDisplayAndWhatToDo) {
     const char* says;
     const char* never;
   };
-  // A display number nobody serves: the message names it rather than
-  // claiming that DISPLAY is unset.
+  // A display number nobody serves (no X socket of that number): the
+  // message names it rather than claiming that DISPLAY is unset.
+  int unserved = 9000;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(unserved))) ++unserved;
+  const std::string name = ":" + std::to_string(unserved);
+  const std::string says = "\"" + name + "\" could not be opened";
   const Case cases[] = {{nullptr, "DISPLAY is not set", "could not be opened"},
-                        {":97", "\":97\" could not be opened", "not set"}};
+                        {name.c_str(), says.c_str(), "not set"}};
   for (const Case& c : cases) {
     if (c.display)
       setenv("DISPLAY", c.display, 1);
