@@ -40,6 +40,7 @@
 #include "platform/resources/resource_strings.h"
 #include "platform/scrap/scrap.h"
 #include "shell/application.h"
+#include "shell/preferences_window.h"
 #include "shell/startup_units.h"
 #include "shell/startup_windows.h"
 #include "shell/window_procedures.h"
@@ -394,8 +395,7 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
       RunBarsDialog();
       return;
     case kPreferencesCommand:
-      // Stand-in until the preferences window exists: the command shows
-      // nothing.
+      PreferencesDialog(*this);
       return;
     case kToggleTooltipsCommand:
       gPreferences.showTooltips = ShowTooltips() ? 0 : 1;
