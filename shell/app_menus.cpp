@@ -270,7 +270,6 @@ void ToggleHintBar() {
       // Opening places a window where its template says: dock it again.
       PlaceHintBarWindow();
     }
-    gBars.hintBarOpened = true;
     windows.hintBarOpened = true;
   }
   MarkTopBarsStale();
@@ -283,7 +282,6 @@ void RefreshHintAndState() {
   if (gPreferences.autoTile) {
     if (TMainDocument* d = FrontDrawingDocument()) {
       d->TileDocumentWindows(0);
-      ++gBars.tiles;
     }
   }
 }
@@ -556,7 +554,6 @@ void TVRelApp::PrepareMenus() {
   // counted) unless a viewpoint, plane or spin-centre tool is in use.
   TTool* tool = d && d->toolHandler ? d->toolHandler->CurrentTool() : nullptr;
   if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) {
-    ++gBars.toolViewRefreshes;
     // The tool bar's strips and the palette follow the front drawing.
     if (gToolStripsRefreshProc) gToolStripsRefreshProc();
   }

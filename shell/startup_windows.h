@@ -84,7 +84,6 @@ struct StartupWindowSet {
   fw::TWindow* palette = nullptr;
   fw::TView* stripB = nullptr;  // 'TB02'
   fw::TView* stripC = nullptr;  // 'TB03'
-  bool topBarOpened = false;
   bool hintBarOpened = false;
 };
 StartupWindowSet& StartupWindows();
