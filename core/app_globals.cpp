@@ -5,5 +5,4 @@ OffscreenRecord gSharedOffscreen;
 fw::TDocument* gFrontDocument = nullptr;
 fw::TDocument* gScratchDocument = nullptr;
 w32::HWND gClientWindow = nullptr;
-FloatingPalettesProc gFloatingPalettesProc = nullptr;
 void (*gToolStripsRefreshProc)() = nullptr;

@@ -28,10 +28,6 @@ extern fw::TDocument* gScratchDocument;
 extern w32::HWND gClientWindow;
 inline w32::HWND ClientWindow() { return gClientWindow; }
 
-// Shows or hides the floating tool palette and the tool bar; the drawing
-// views install it. Null: there are none to show.
-using FloatingPalettesProc = void (*)(bool show);
-extern FloatingPalettesProc gFloatingPalettesProc;
 // Refreshes the shown strips of the tool bar and the palette's enabling as
 // the application prepares its menus; the drawing views install it.
 extern void (*gToolStripsRefreshProc)();

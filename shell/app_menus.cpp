@@ -40,7 +40,9 @@
 #include "platform/resources/resource_strings.h"
 #include "platform/scrap/scrap.h"
 #include "shell/application.h"
+#include "shell/preferences_window.h"
 #include "shell/startup_units.h"
+#include "shell/startup_windows.h"
 #include "shell/window_procedures.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/windows/align_window.h"
@@ -194,38 +196,57 @@ void MarkTopBarsStale() { gBars.topBarsStale = true; }
 void LayoutTopBars(bool force) {
   const bool built = gApplicationObject && gApplicationObject->StartupWindowsBuilt();
   if (!built || !(force || gBars.topBarsStale)) return;
+  StartupWindowSet& windows = StartupWindows();
+  if (gControlBar) {
+    const fw::VRect control = gControlBar->GetFrame();
+    gBars.controlBarTop = static_cast<std::int16_t>(control.top);
+    gBars.controlBarHeight = static_cast<std::int16_t>(control.bottom - control.top);
+  }
+  if (windows.stripB) gBars.stripBHeight = static_cast<std::int16_t>(windows.stripB->GetSize().v);
+  if (windows.stripC) gBars.stripCHeight = static_cast<std::int16_t>(windows.stripC->GetSize().v);
   std::int16_t y = static_cast<std::int16_t>(gBars.controlBarTop + gBars.controlBarHeight);
   gBars.stripBTop = -1;
   gBars.stripCTop = -1;
-  if (StripAShown()) {
-    gBars.stripBTop = y;
-    y = static_cast<std::int16_t>(y + gBars.stripBHeight + 1);
-  }
-  if (StripCShown()) {
-    gBars.stripCTop = y;
-    y = static_cast<std::int16_t>(y + gBars.stripCHeight + 1);
-  }
+  auto place = [&](fw::TView* strip, std::int16_t height, std::int16_t* top) {
+    *top = y;
+    if (strip) strip->SetLocation(fw::VPoint{y, strip->GetLocation().h}, false);
+    y = static_cast<std::int16_t>(y + height + 1);
+  };
+  if (StripAShown()) place(windows.stripB, gBars.stripBHeight, &gBars.stripBTop);
+  if (StripCShown()) place(windows.stripC, gBars.stripCHeight, &gBars.stripCTop);
   gBars.topBarHeight = y;
-  SetMDIClientTopMargin(y);
+  PlaceTopBarWindow(y);
+  // The drawing windows keep clear of the top-bar window while it shows.
+  SetMDIClientTopMargin(gBars.topBarShown ? y : 0);
   ++gBars.layouts;
   gBars.topBarsStale = false;
 }
 
 void TogglePaletteA() {
   gPreferences.showStripB = StripAShown() ? 0 : 1;
+  ShowTopBarStrip(StartupWindows().stripB, gToolStripA, StripAShown());
   MarkTopBarsStale();
 }
 
 void ToggleStripC() {
   gPreferences.showStripC = StripCShown() ? 0 : 1;
+  ShowTopBarStrip(StartupWindows().stripC, gToolStripC, StripCShown());
   MarkTopBarsStale();
 }
 
 void ToggleTopBarWindow() {
+  fw::TWindow* window = StartupWindows().topBar;
   if (gBars.topBarShown) {
     gBars.topBarShown = false;
+    if (window) window->Show(false, true);
   } else {
-    gBars.topBarOpened = true;  // opened the first time, shown afterwards
+    // Opened the first time, shown afterwards.
+    if (window && !gBars.topBarOpened) {
+      window->Open();
+    } else if (window) {
+      window->Show(true, true);
+    }
+    gBars.topBarOpened = true;
     gBars.topBarShown = true;
   }
   gPreferences.showTopBar = gBars.topBarShown ? 1 : 0;
@@ -233,13 +254,26 @@ void ToggleTopBarWindow() {
 }
 
 void ToggleHintBar() {
+  StartupWindowSet& windows = StartupWindows();
   if (HintBarShown()) {
     gPreferences.showHintBar = 0;
+    if (windows.hintBar) windows.hintBar->Show(false, true);
   } else {
     // The bar spans the frame's client width at its bottom edge; its
     // message field ends 10 pixels before the free-memory field.
-    gBars.hintBarOpened = true;
     gPreferences.showHintBar = 1;
+    if (windows.hintBar) {
+      gBars.hintBarHeight = HintBarHeight();
+      SetMDIClientBottomMargin(gBars.hintBarHeight);
+      PlaceHintBarWindow();
+      if (!windows.hintBarOpened)
+        windows.hintBar->Open();
+      else
+        windows.hintBar->Show(true, true);
+      // Opening places a window where its template says: dock it again.
+      PlaceHintBarWindow();
+    }
+    windows.hintBarOpened = true;
   }
   MarkTopBarsStale();
 }
@@ -251,7 +285,6 @@ void RefreshHintAndState() {
   if (gPreferences.autoTile) {
     if (TMainDocument* d = FrontDrawingDocument()) {
       d->TileDocumentWindows(0);
-      ++gBars.tiles;
     }
   }
 }
@@ -316,12 +349,6 @@ void RebuildPlaneMenus() {
 
 // ---- TVRelApp -----------------------------------------------------------------------------
 
-void TVRelApp::SetPalettesVisible(bool visible) {
-  gPreferences.palettesVisible = visible ? 1 : 0;
-  // The tool palette and the tool bar follow the flag.
-  if (gFloatingPalettesProc) gFloatingPalettesProc(visible);
-}
-
 void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
   if (command == fw::cQuit) {
     WritePreferences();
@@ -369,8 +396,7 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
       RunBarsDialog();
       return;
     case kPreferencesCommand:
-      // Stand-in until the preferences window exists: the command shows
-      // nothing.
+      PreferencesDialog(*this);
       return;
     case kToggleTooltipsCommand:
       gPreferences.showTooltips = ShowTooltips() ? 0 : 1;
@@ -515,20 +541,6 @@ void TVRelApp::RebuildWindowMenu() {
   gDynamic.windowsBuilt = true;
 }
 
-void TVRelApp::UpdatePaletteItems() {
-  // Stand-in until the palettes exist.
-  ++gBars.paletteItemUpdates;
-}
-
-void TVRelApp::UpdateSymbolLibraryWindow(bool) {
-  // Stand-in until the floating symbol-library window exists.
-  toolPaletteStale_ = false;
-}
-
-void TVRelApp::UpdateLayerFloatWindow(bool force) {
-  BindLayersPalette(FrontDrawingDocument(), force);
-}
-
 void TVRelApp::PrepareMenus() {
   // 1. The standard commands.
   TApplication::PrepareMenus();
@@ -545,7 +557,6 @@ void TVRelApp::PrepareMenus() {
   // unless a viewpoint, plane or spin-centre tool is in use.
   TTool* tool = d && d->toolHandler ? d->toolHandler->CurrentTool() : nullptr;
   if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) {
-    ++gBars.toolViewRefreshes;
     // The tool bar's strips and the palette follow the front drawing.
     if (gToolStripsRefreshProc) gToolStripsRefreshProc();
     RefreshSelectionWindow();
@@ -564,7 +575,7 @@ void TVRelApp::PrepareMenus() {
   // reloads its page when the drawing marked it.
   RefreshPropertiesWindow(false);
   RefreshReportWindow(false);
-  UpdatePaletteItems();
+  UpdatePaletteItems(false);
   if (toolPaletteStale_) UpdateSymbolLibraryWindow(false);
   // 12. The application's own commands.
   EnableCheck(kToggleStripACommand, true, StripAShown());

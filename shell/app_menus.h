@@ -34,10 +34,10 @@ inline constexpr std::int16_t kPlanePopupMenu = 110;
 inline constexpr std::int16_t kCopyToLayerMenu = 133;
 inline constexpr std::int16_t kMoveToLayerMenu = 134;
 
-// The start-up windows' bars as the menu commands see them. Stand-in until
-// the start-up windows exist: the shown states live in the preferences
-// record and the heights here (0 until the bars are built), so the commands
-// keep their check marks and margins but show nothing.
+// The layout of the top bars as the bar commands last made it. The shown
+// states live in the preferences record; the heights are taken from the
+// start-up windows' views when they are laid out (0 until the windows are
+// built, when the commands change only the record and the check marks).
 struct StartupBarGeometry {
   std::int16_t controlBarTop = 0;
   std::int16_t controlBarHeight = 0;
@@ -46,7 +46,6 @@ struct StartupBarGeometry {
   std::int16_t hintBarHeight = 0;
   bool topBarShown = false;
   bool topBarOpened = false;
-  bool hintBarOpened = false;
   // What the last layout gave: the top-bar window's height and the places
   // of the two strips (-1: hidden).
   std::int16_t topBarHeight = 0;
@@ -54,12 +53,10 @@ struct StartupBarGeometry {
   std::int16_t stripCTop = -1;
   bool topBarsStale = true;
   std::int32_t layouts = 0;
-  // Stand-in counters of the refreshes the bars and windows would run.
+  // How often the drawing windows were fitted to the client area (a
+  // stand-in, below) and the layer menus rebuilt.
   std::int32_t drawingWindowFits = 0;
-  std::int32_t toolViewRefreshes = 0;
   std::int32_t floatingRefreshes = 0;
-  std::int32_t paletteItemUpdates = 0;
-  std::int32_t tiles = 0;
 };
 StartupBarGeometry& StartupBars();
 void ResetStartupBars();

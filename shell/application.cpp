@@ -5,6 +5,7 @@
 
 #include "document/menu_enabling.h"
 #include "shell/app_menus.h"
+#include "shell/startup_windows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,6 +82,7 @@ TVRelApp::TVRelApp() {
 }
 
 TVRelApp::~TVRelApp() {
+  if (startupWindowsBuilt_) CloseStartupWindows();
   for (tb::Handle& h : menuBars_) h = FreeBlock(h);
   preferencesFile_.reset();
   if (&GetMenuPreparationHooks() == menuHooks_.get()) SetMenuPreparationHooks(previousMenuHooks_);
@@ -204,11 +206,7 @@ void TVRelApp::RespondToCommandKey(const tb::EventRecord& event) {
 
 void TVRelApp::RunEventLoop() {
   if (!startupWindowsBuilt_) {
-    startupWindowsBuilt_ = true;  // the start-up windows follow with their subsystems
-    // Stand-in until the start-up windows exist: their first step, the
-    // shortcut table and the menu-selection hint, runs here.
-    BuildShortcutTable();
-    tb::SetMenuSelectHook(MenuSelectHint);
+    OpenStartupWindows();
     AppReadyFlag = true;
     if (gPendingHandOver) {
       SetLaunchWithNewDocument(false);

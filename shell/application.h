@@ -5,16 +5,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/preferences.h"
 #include "document/object_draw_colours.h"
 #include "platform/framework/application.h"
 #include "platform/framework/command.h"
+#include "platform/framework/window.h"
 #include "platform/memory/memory.h"
-#include "core/preferences.h"
 
 inline constexpr fw::OSType kMainFileType = 0x51424461;  // 'QBDa'
 inline constexpr fw::OSType kCreator = 0x51756272;       // 'Qubr'
@@ -23,6 +24,8 @@ inline constexpr fw::OSType kCreator = 0x51756272;       // 'Qubr'
 inline constexpr fw::CommandNumber kDrawingDocumentKind = 41;
 
 class MenuPreparationHooks;
+class PaletteItem;
+class T3DFloatLayerWindow;
 
 class TVRelApp : public fw::TApplication {
   ORB_FW_DECLARE_CLASS(TVRelApp)
@@ -104,16 +107,36 @@ class TVRelApp : public fw::TApplication {
   void PrepareMenus() override;
   // The bars dialog (view 2988); true when something changed.
   bool RunBarsDialog();
-  void SetPalettesVisible(bool visible);
+
+  // ---- The start-up and floating windows (startup_windows.cpp) ----
+  // Builds the bars, the hint bar and the palette window once, on the first
+  // run of the event loop.
+  virtual void OpenStartupWindows();
+  // Stores the flag and shows or hides the pop-up windows (the palette
+  // window); before the bars exist only the flag is stored.
+  virtual void SetPalettesVisible(bool visible);
+  // Adds an item to (A), or takes it out of (B), the palette-items list.
+  virtual void ForwardToPaletteA(PaletteItem* item);
+  virtual void ForwardToPaletteB(PaletteItem* item);
+  // Refreshes each palette item; with the flag also updates and redraws it.
+  virtual void UpdatePaletteItems(bool update);
+  // The floating symbol-library window (made by the library tools, which
+  // hand it over here) and its refresh.
+  fw::TWindow* GetSymbolLibraryWindow() const { return symbolLibraryWindow_; }
+  void SetSymbolLibraryWindow(fw::TWindow* window);
+  virtual void UpdateSymbolLibraryWindow(bool force);
+  std::int32_t SymbolLibraryRedraws() const { return symbolLibraryRedraws_; }
+  // The floating layer window (view 1008) and its refresh.
+  T3DFloatLayerWindow* GetLayerFloatWindow() const;
+  virtual void ShowLayerFloatWindow();
+  virtual void UpdateLayerFloatWindow(bool force);
+  const std::vector<fw::TWindow*>& PopupWindows() const { return popupWindows_; }
   // Menus 43, 133, 134 and 36 when their source changed.
   void RebuildLayerMenus();
   // The scale items of menu 40 when they are stale.
   void RebuildScaleMenus();
   // The window items of menu 7 (30000 and up) when they are stale.
   void RebuildWindowMenu();
-  void UpdatePaletteItems();
-  void UpdateSymbolLibraryWindow(bool force);
-  void UpdateLayerFloatWindow(bool force);
   // The stale marks of the code that changes what the menus list.
   void MarkWindowMenuStale() { windowMenuStale_ = true; }
   void MarkScaleMenuStale() { scaleMenuStale_ = true; }
@@ -126,8 +149,8 @@ class TVRelApp : public fw::TApplication {
   PreferencesFile* GetPreferencesFile() const { return preferencesFile_.get(); }
   tb::Handle GetMenuBar(std::int16_t id) const;
   bool StartupWindowsBuilt() const { return startupWindowsBuilt_; }
-  // The start-up windows' builder marks them built (the first run of the
-  // event loop does it until they exist).
+  // Marks the start-up windows built without building them (tests of the
+  // bar commands' bookkeeping).
   void NoteStartupWindowsBuilt() { startupWindowsBuilt_ = true; }
 
  private:
@@ -148,6 +171,10 @@ class TVRelApp : public fw::TApplication {
   bool windowMenuStale_ = true;
   bool scaleMenuStale_ = true;
   bool toolPaletteStale_ = false;
+  std::vector<fw::TWindow*> popupWindows_;
+  std::vector<PaletteItem*> paletteItems_;
+  fw::TWindow* symbolLibraryWindow_ = nullptr;
+  std::int32_t symbolLibraryRedraws_ = 0;
   std::unique_ptr<MenuPreparationHooks> menuHooks_;
   MenuPreparationHooks* previousMenuHooks_ = nullptr;
 };

@@ -43,7 +43,8 @@ void ReportPath(const std::string& path, std::int16_t message) {
 // floating windows: commands of handed-over files wait then.
 bool ModalStateUp() {
   if (tb::ModalSuppressionDepth() > 0) return true;
-  tb::WindowPtr front = tb::FrontWindow();
+  // The floating bars and palettes are never a modal state.
+  tb::WindowPtr front = tb::FrontNonFloatingWindow();
   return front && tb::GetWindowKind(front) == tb::dialogKind;
 }
 

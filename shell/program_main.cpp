@@ -35,7 +35,7 @@
 #include "shell/single_instance.h"
 #include "shell/splash.h"
 #include "shell/startup_units.h"
-#include "shell/status_strip.h"
+#include "shell/startup_windows.h"
 #include "shell/toolbox_globals.h"
 #include "shell/window_procedures.h"
 #include "shell/windows_strings.h"
@@ -238,7 +238,6 @@ void ProgramSetUp() {
     });
     tb::SetMenuBar(tb::GetNewMBar(130));
     tb::DrawMenuBar();
-    InstallFrameStatusStrip();
     CreateScratchDocument();
   });
   if (gSplashShownHook) gSplashShownHook();
@@ -284,7 +283,7 @@ bool ProgramStart(const std::string& commandLine, int* status) {
 }
 
 void ProgramEnd() {
-  RemoveFrameStatusStrip();
+  ResetStartupWindows();
   w32::SetOpenFilesHandler(nullptr);
   w32::SetFrameCommandHandler(nullptr);
   if (gFrameWindow) w32::DestroyWindow(gFrameWindow);

@@ -1,5 +1,7 @@
 #include "shell/shortcuts.h"
 
+#include "core/preferences.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -162,9 +164,8 @@ std::string PlainMenuText(std::string_view text) {
   return out;
 }
 
-// Stand-in until the preferences carry it: the alternative wording of the
-// modifier hint is off.
-bool AlternativeHintWording() { return false; }
+// The preferences choose the wording of the modifier hint ('FlMe').
+bool AlternativeHintWording() { return gPreferences.hintWordChoice != 0; }
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "shell/window_procedures.h"
+#include "shell/startup_windows.h"
 
 #include "platform/menus/menu_bar.h"
 #include "shell/shortcuts.h"
@@ -172,6 +173,8 @@ LRESULT FrameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         w32::SetDesktopRegion(w32::RECT{0, 0, LowWord(lParam), HighWord(lParam)});
       }
       SetMDIClientBottomMargin(-1);
+      // The docked bars follow the frame's new edges.
+      DockStartupBars();
       return 0;
     case w32::WM_ACTIVATE:
       return w32::ActivationHandOver(hwnd, msg, wParam, lParam);

@@ -68,8 +68,8 @@ const char* ModeName(std::int16_t mode) {
 fw::VPoint TContrainedWindow::MinimumSize() const { return fw::VPoint{Scaled(32), Scaled(285)}; }
 
 void TContrainedWindow::KeepClearOfBars(fw::VRect&) const {
-  // The tool bar and the hint bar are windows of the palettes' subsystem;
-  // the desktop's client area already lies between them.
+  // The top bar and the hint bar keep the frame's margins free; the
+  // desktop's client area already lies between them.
 }
 
 fw::VRect TContrainedWindow::ComputeStandardFrame() const {

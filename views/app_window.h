@@ -20,8 +20,9 @@ class TContrainedWindow : public fw::TWindow {
   TContrainedWindow() = default;
 
   fw::VPoint MinimumSize() const;
-  // Narrows the rectangle to lie below the tool bar and above the hint bar
-  // while the application runs. Stand-in until those bars exist: nothing.
+  // Keeps the rectangle below the top bar and above the hint bar: the
+  // desktop's client area already lies between them (the bars keep their
+  // margins free), so nothing is left to narrow.
   void KeepClearOfBars(fw::VRect& frame) const;
   fw::VRect ComputeStandardFrame() const override;
   void PlaceForScreen() override;

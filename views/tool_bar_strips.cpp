@@ -357,21 +357,6 @@ fw::TWindow* OpenToolBarWindow() {
   return window;
 }
 
-namespace {
-fw::TWindow* gPaletteWindow = nullptr;
-fw::TWindow* gToolBarWindow = nullptr;
-}  // namespace
-
-void ShowFloatingPalettes(bool show) {
-  // Stand-in until the start-up windows place them: the windows open the
-  // first time they are asked for, where their templates put them.
-  if (show && !gPaletteWindow) gPaletteWindow = OpenPaletteWindow();
-  if (show && !gToolBarWindow) gToolBarWindow = OpenToolBarWindow();
-  for (fw::TWindow* w : {gPaletteWindow, gToolBarWindow})
-    if (w && w->IsShown() != show) w->Show(show, true);
-  if (show) RefreshToolStrips();
-}
-
 TModeBarView*& CurrentModeBar() {
   static TModeBarView* bar = nullptr;
   return bar;
@@ -391,16 +376,12 @@ void RefreshToolStrips() {
 
 void InstallMonitorWriter() {
   gToolStripsRefreshProc = &RefreshToolStrips;
-  gFloatingPalettesProc = &ShowFloatingPalettes;
   SetAttributeBarQueries(&gBarQueries);
   SetCoordinateMonitorWriter(&WriteMonitor);
   SetNumericEntryPaneHook(&ShowNumericEntryPane);
 }
 void ReleaseMonitorWriter() {
   if (gToolStripsRefreshProc == &RefreshToolStrips) gToolStripsRefreshProc = nullptr;
-  if (gFloatingPalettesProc == &ShowFloatingPalettes) gFloatingPalettesProc = nullptr;
-  gPaletteWindow = nullptr;
-  gToolBarWindow = nullptr;
   if (GetAttributeBarQueries() == &gBarQueries) SetAttributeBarQueries(nullptr);
   SetCoordinateMonitorWriter(nullptr);
   SetNumericEntryPaneHook(nullptr);

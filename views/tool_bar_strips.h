@@ -160,9 +160,6 @@ void ReleaseMonitorWriter();
 // Opens the tool bar window with its monitor and mode bar from their
 // templates; null when a template is missing.
 fw::TWindow* OpenToolBarWindow();
-// Shows (opening them the first time) or hides the palette window and the
-// tool bar; the application's palettes command calls it.
-void ShowFloatingPalettes(bool show);
 
 // Opens the numeric entry of the current tool in the monitor: shows
 // 'VW04' and attaches the fields; closing hides it.

@@ -164,6 +164,8 @@ void PollTooltips() {
 
 std::string ShownTooltipText() { return S().shownText; }
 
+void CloseShownTooltip() { Hide(); }
+
 void ResetTooltips() {
   State& s = S();
   Hide();

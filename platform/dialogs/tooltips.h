@@ -32,6 +32,8 @@ void SetTooltipDelay(const void* control, std::uint32_t ticks);
 void PollTooltips();
 // The tip on screen: its text, or empty when none is shown.
 std::string ShownTooltipText();
+// Hides the tip on screen (a key closed a pop-up over it); the controls stay.
+void CloseShownTooltip();
 // Hides the tip and forgets every control (for a new test).
 void ResetTooltips();
 

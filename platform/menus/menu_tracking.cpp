@@ -24,6 +24,8 @@ namespace {
 
 MenuSelectHook gHook;
 bool gTracking = false;
+// Set while a waiting key is offered to a program-defined menu.
+bool gOfferingKey = false;
 
 constexpr std::uint8_t kEnter = 3, kReturn = 13, kEscape = 27, kLeft = 28, kRight = 29, kUp = 30,
                        kDown = 31;
@@ -441,7 +443,9 @@ class Tracker {
     if (open_.empty()) return;
     OpenMenu& m = open_.back();
     if (GetMenuDefProc(m.menu) == StandardMenuDef) return;
+    gOfferingKey = true;
     SetItem(open_.size() - 1, GetGlobalMouse(), false);
+    gOfferingKey = false;
   }
 
  private:
@@ -778,6 +782,8 @@ std::int32_t MenuKey(std::int16_t ch) {
   }
   return 0;
 }
+
+bool IsMenuKeyOffer() { return gOfferingKey; }
 
 std::int32_t PopUpMenuSelect(MenuHandle menu, std::int16_t top, std::int16_t left,
                              std::int16_t popUpItem) {

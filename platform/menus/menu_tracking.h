@@ -41,6 +41,9 @@ std::int32_t PopUpMenuSelect(MenuHandle menu, std::int16_t top, std::int16_t lef
 // item's hint from it.
 using MenuSelectHook = std::function<void(std::int16_t menuID, std::int16_t item)>;
 void SetMenuSelectHook(MenuSelectHook hook);
+// True while the tracking offers a waiting key to a program-defined menu
+// (its choose message): the menu takes the key itself, once.
+bool IsMenuKeyOffer();
 
 // True while a menu is being tracked.
 bool IsMenuTracking();

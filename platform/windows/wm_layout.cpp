@@ -62,6 +62,11 @@ Rect FrameInsets(const WindowRecord& w) {
                 kFrameWidth};
       break;
     case WindowLayer::kFloating:
+      // A plain box floats without a caption: a bar docked to the frame.
+      if (w.procID == plainDBox) {
+        in = Rect{kBorder, kBorder, kBorder, kBorder};
+        break;
+      }
       in = Rect{static_cast<std::int16_t>(kDialogFrameWidth + kSmallCaptionHeight),
                 kDialogFrameWidth, kDialogFrameWidth, kDialogFrameWidth};
       break;

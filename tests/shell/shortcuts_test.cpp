@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/preferences.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -335,6 +337,12 @@ TEST_P(HintTextsTest, HintTextsByKind) {
   // Unknown: empty and false.
   EXPECT_FALSE(FindHintText(999, text, 1));
   EXPECT_EQ(text.Str(), "");
+  // The preferences' other wording of the modifier hint.
+  const std::uint8_t wording = gPreferences.hintWordChoice;
+  gPreferences.hintWordChoice = 1;
+  FindHintText(1850, text, 2);
+  EXPECT_EQ(text.Str(), "Line: click the first point (Shift: other choice)");
+  gPreferences.hintWordChoice = wording;
 }
 
 TEST_F(ShortcutsTest, DamagedHintListIsRefusedWhole) {

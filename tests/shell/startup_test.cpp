@@ -12,17 +12,25 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/preferences.h"
 #include "core/progress.h"
 #include "core/progress_host.h"
 #include "core/text_helpers.h"
 #include "core/ticks.h"
 #include "core/user_abort.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/file_handler.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/events/events.h"
 #include "platform/files/special_folders.h"
 #include "platform/framework/application.h"
 #include "platform/framework/document.h"
+#include "platform/framework/file.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
 #include "platform/memory/object_registry.h"
@@ -40,15 +48,7 @@
 #include "platform/win32/profile.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
-#include "document/element_kind.h"
-#include "document/element_list.h"
-#include "document/element_record.h"
-#include "document/file_handler.h"
-#include "document/layer_handler.h"
-#include "document/main_document.h"
-#include "platform/framework/file.h"
 #include "shell/application.h"
-#include "core/preferences.h"
 #include "shell/program_main.h"
 #include "shell/resource_types.h"
 #include "shell/session_signals.h"
@@ -410,19 +410,24 @@ TEST_F(StartupTest, StartUpMeasuresTextWithTheFontsAndTakesTheLocalesSeparators)
   SetTextWidthProc(nullptr);
 }
 
-// Progress and status texts reach the screen: the strip along the frame's
-// bottom edge shows the status text and fills its bar.
+// Progress and status texts reach the screen: the hint bar along the
+// frame's bottom edge (built by the first run of the event loop) shows the
+// status text and fills its bar.
 TEST_F(StartupTest, ProgressAndStatusAreShownInTheStripAtTheBottom) {
   host::HeadlessHost& h = StartProgram();
+  EXPECT_EQ(GetProgressHost(), nullptr);  // nothing reports before the first run
+  gApplicationObject->OpenStartupWindows();
   ASSERT_NE(GetProgressHost(), nullptr);
   const tb::Rect strip = tb::GetHintBarRect();
   EXPECT_EQ(strip.bottom, 600);
   EXPECT_GT(strip.bottom - strip.top, 10);
   EXPECT_EQ(tb::GetDesktopClientRect().bottom, strip.top);
+  // The host's rectangles are the hint bar's own, which fills the strip.
   auto count = [&](const tb::Rect& r, std::uint32_t rgb) {
     int n = 0;
-    for (int y = r.top; y < r.bottom; ++y)
-      for (int x = r.left; x < r.right; ++x) n += (h.Screen().At(x, y) & 0xFFFFFF) == rgb;
+    for (int y = strip.top + r.top; y < strip.top + r.bottom; ++y)
+      for (int x = strip.left + r.left; x < strip.left + r.right; ++x)
+        n += (h.Screen().At(x, y) & 0xFFFFFF) == rgb;
     return n;
   };
   const tb::Rect message = GetProgressHost()->SubviewRect(MakeSubviewId("Mesa"));

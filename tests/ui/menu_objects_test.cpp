@@ -198,12 +198,12 @@ TEST_F(MenuTest, ADisabledCellCannotBeChosen) {
   host_->MouseDown(x1, y);
   host_->MouseMove(x2, y);
   host_->MouseUp(x2, y);
-  EXPECT_EQ(menu.PopUpAndChoose(), 0);
+  EXPECT_EQ(menu.PopUp(), 0);
   EXPECT_TRUE(menu.dismissed);
   host_->MouseDown(x1, y);
   host_->MouseMove(x1 + 1, y);
   host_->MouseUp(x1 + 1, y);
-  EXPECT_EQ(menu.PopUpAndChoose(), 500);
+  EXPECT_EQ(menu.PopUp(), 500);
 }
 
 struct PressCase {

@@ -292,15 +292,18 @@ TEST_F(ToolPalettesTest, ClosingThePaletteWindowReleasesThePalettes) {
   RunPaletteCommandAt(tb::Point{5, 5});
 }
 
-// The application's palettes command shows the palette window and the tool
-// bar (made the first time) and hides them again.
-TEST_F(ToolPalettesTest, ThePalettesCommandShowsAndHidesThePaletteAndTheToolBar) {
+// The palette window and the tool bar open from their templates; the menu
+// preparation's refresh follows the front drawing. (The application shows
+// and hides them with its palettes command.)
+TEST_F(ToolPalettesTest, ThePaletteAndTheToolBarFollowTheFrontDrawing) {
   InitFeedBackControlClasses();
   TMainDocument& d = NewDocument();
   OpenDrawing(d);
   gFrontDocument = &d;
-  ASSERT_NE(gFloatingPalettesProc, nullptr);
-  gFloatingPalettesProc(true);
+  fw::TWindow* paletteWindow = OpenPaletteWindow();
+  ASSERT_NE(paletteWindow, nullptr);
+  fw::TWindow* barWindow = OpenToolBarWindow();
+  ASSERT_NE(barWindow, nullptr);
   TMonitorView* monitor = CurrentMonitorView();
   ASSERT_NE(monitor, nullptr);
   ASSERT_NE(gCurrentPallete, nullptr);
@@ -309,9 +312,8 @@ TEST_F(ToolPalettesTest, ThePalettesCommandShowsAndHidesThePaletteAndTheToolBar)
   EXPECT_TRUE(palette->IsShown());
   EXPECT_TRUE(bar->IsShown());
   EXPECT_FALSE(monitor->disabled);
+  RefreshToolStrips();
   WriteScreen("palette_and_tool_bar.png");
-  gFloatingPalettesProc(true);  // nothing more is made
-  EXPECT_EQ(CurrentMonitorView(), monitor);
   // The menu preparation's refresh follows the front drawing: without one
   // the palette is disabled and the monitor dimmed.
   auto* view = dynamic_cast<TPalleteView*>(gCurrentPallete->paletteView);
@@ -325,9 +327,6 @@ TEST_F(ToolPalettesTest, ThePalettesCommandShowsAndHidesThePaletteAndTheToolBar)
   gToolStripsRefreshProc();
   EXPECT_FALSE(view->Disabled());
   EXPECT_FALSE(monitor->disabled);
-  gFloatingPalettesProc(false);
-  EXPECT_FALSE(palette->IsShown());
-  EXPECT_FALSE(bar->IsShown());
   window_ = palette;
   bar->Close();
   gFrontDocument = nullptr;

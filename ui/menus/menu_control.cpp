@@ -322,7 +322,7 @@ void TpelMenuControl::TrackMenuPress(const fw::VPoint& where, const tb::EventRec
 void TpelMenuControl::RunMenu() {
   if (!menu_ || IsDimmed() || !IsViewEnabled()) return;
   poppedUp_ = true;
-  const std::int32_t command = menu_->PopUpAndChoose();
+  const std::int32_t command = menu_->PopUp();
   if (!menu_->noTearOff && menu_->dismissed) {
     menu_->TearOff();
   } else if (command != 0) {

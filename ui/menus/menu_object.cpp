@@ -930,13 +930,13 @@ std::int16_t TTearOffClusterObj::FindCellWithState(std::int16_t bits) const {
   return cell ? S16(cell - valueOffset - headerCellCount) : 0;
 }
 
-std::int32_t TTearOffClusterObj::PopUpAndChoose() {
+std::int32_t TTearOffClusterObj::PopUp() {
   struct Tracking {
     bool& flag;
     explicit Tracking(bool& f) : flag(f) { flag = true; }
     ~Tracking() { flag = false; }
   } scope(tracking);
-  return TMenuCObj::PopUpAndChoose();
+  return TMenuCObj::PopUp();
 }
 
 std::int16_t TTearOffClusterObj::CurrentValue() const {
@@ -949,7 +949,7 @@ void TTearOffClusterObj::RefreshCellMarks(tb::Point origin) {
   DrawCellMarks(origin);
 }
 
-void TTearOffClusterObj::TrackInPopUp(tb::Point point, tb::Point origin) {
+void TTearOffClusterObj::TrackPointAt(tb::Point point, tb::Point origin) {
   SaveDrawState state;
   trackedCell_ = 0;
   const tb::Point p{S16(point.v - origin.v), S16(point.h - origin.h)};

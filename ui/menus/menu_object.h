@@ -127,11 +127,24 @@ class TMenuCObj : public fw::TObject {
   virtual std::int16_t FindCellWithState(std::int16_t bits) const;
   // The pop-up machinery (menu_popup.cpp).
   virtual tb::Point ComputeOrigin();
-  virtual void TrackInPopUp(tb::Point point, tb::Point origin);
+  // Tracks the point (screen) relative to the origin: the last enabled
+  // cell under it becomes the tracked cell and its hint shows; a grid of one
+  // cell never tracks, a disabled cell keeps the tracked cell, a point
+  // outside the grid tracks none. Nothing while tracking is suppressed.
+  virtual void TrackPoint(tb::Point point);
+  virtual void TrackPointAt(tb::Point point, tb::Point origin);
   // Pops the menu up and answers the chosen cell's command; 0 with the
   // dismissed flag set when nothing was chosen.
-  virtual std::int32_t PopUpAndChoose();
-  virtual void HandlePopUpKey(std::int16_t key);
+  virtual std::int32_t PopUp();
+  // The keys while popped up: Return and Enter keep the choice, Escape
+  // cancels, right and down step forward, left and up back (wrapping).
+  virtual void HandleKey(std::int16_t key);
+  // Escape left the pop-up while the cell was tracked; the base does nothing.
+  virtual void EscapeFromCell(std::int16_t) {}
+  void StepTrackedCell(int step);
+  // Whether the last tracked point lay on a disabled cell only (the
+  // highlight stayed; a release there chooses nothing).
+  bool OverDisabledCell() const { return overDisabled_; }
 
   // Fields the owners and the pop-up machinery use.
   TPallete* ownerPalette = nullptr;
@@ -175,6 +188,7 @@ class TMenuCObj : public fw::TObject {
   tb::Rect menuRect_;
   std::int16_t firstCommand_ = 0;
   tb::Point origin_{-32000, -32000};
+  bool overDisabled_ = false;
 
   friend class MenuPopUpSession;
 };
@@ -264,7 +278,7 @@ class TTearOffClusterObj : public TMenuCObj {
   void DrawCells(const tb::Rect& area, tb::Point origin) override;
   std::int16_t CellMark(std::int16_t index) const override;
   std::int16_t FindCellWithState(std::int16_t bits) const override;
-  void TrackInPopUp(tb::Point point, tb::Point origin) override;
+  void TrackPointAt(tb::Point point, tb::Point origin) override;
   void DrawCell(std::int16_t index, const tb::Rect& rect, bool pressed, bool dimmed) override;
   virtual std::int16_t ExtraQuery() const { return 0; }
   virtual void RefreshCellMarks(tb::Point origin);
@@ -276,7 +290,7 @@ class TTearOffClusterObj : public TMenuCObj {
   }
   virtual std::int16_t CurrentValue() const;
   // Set while the menu is popped up and tracks the pointer.
-  std::int32_t PopUpAndChoose() override;
+  std::int32_t PopUp() override;
 
   bool tearOffAllowed = true;
   bool tracking = false;

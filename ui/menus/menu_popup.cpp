@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/dialogs/tooltips.h"
 #include "platform/events/events.h"
 #include "platform/framework/view.h"
 #include "platform/menus/menu_bar.h"
@@ -109,6 +111,7 @@ class MenuPopUpSession {
     TMenuCObj* object = nullptr;
     tb::MenuHandle native{};
     bool owned = false;
+    std::int16_t drawn = 0;  // the cell drawn highlighted
   };
 
   // Where the menu object's coordinates land on the screen for the menu's
@@ -161,21 +164,30 @@ class MenuPopUpSession {
                                     S16(origin.h - object->originOffset.h)});
         object->DrawCells(*menuRect, origin);
         HighlightCell(*object, *whichItem, origin, true);
+        session->shown_[tb::GetMenuID(menu)].drawn = *whichItem;
         break;
       }
       case tb::mChooseMsg: {
         const tb::Point origin = OriginFor(*object, *menuRect);
-        std::int16_t cell = 0;
-        if (hitPt.v != -32768 && !object->noTearOff) {
-          const tb::Point rel{S16(hitPt.v - origin.v - b.top), S16(hitPt.h - origin.h - b.left)};
-          cell = object->FindCellAt(rel, nullptr);
+        // A waiting key moves the highlight (the arrows, Escape); otherwise
+        // the mouse point is tracked.
+        tb::EventRecord waiting;
+        if (tb::IsMenuKeyOffer() && tb::EventAvail(tb::keyDownMask | tb::autoKeyMask, &waiting)) {
+          object->HandleKey(static_cast<std::int16_t>(waiting.message & tb::charCodeMask));
+        } else if (hitPt.v != -32768) {
+          object->TrackPointAt(hitPt, origin);
+        } else {
+          object->trackedCell_ = 0;
         }
-        if (hitPt.v != -32768) object->TrackInPopUp(hitPt, origin);
-        if (cell != *whichItem) {
-          HighlightCell(*object, *whichItem, origin, false);
+        const std::int16_t cell = object->TrackedCell();
+        std::int16_t& drawn = session->shown_[tb::GetMenuID(menu)].drawn;
+        if (cell != drawn) {
+          HighlightCell(*object, drawn, origin, false);
           HighlightCell(*object, cell, origin, true);
-          *whichItem = cell;
+          drawn = cell;
         }
+        // Over a disabled cell the highlight stays, but nothing is chosen.
+        *whichItem = object->OverDisabledCell() ? 0 : cell;
         break;
       }
       default:
@@ -203,40 +215,89 @@ tb::Point TMenuCObj::ComputeOrigin() {
   return origin_;
 }
 
-void TMenuCObj::TrackInPopUp(tb::Point point, tb::Point origin) {
-  const tb::Point rel{S16(point.v - origin.v - bounds_.top),
-                      S16(point.h - origin.h - bounds_.left)};
-  trackedCell_ = noTearOff ? 0 : FindCellAt(rel, nullptr);
+void TMenuCObj::TrackPoint(tb::Point point) { TrackPointAt(point, origin_); }
+
+void TMenuCObj::TrackPointAt(tb::Point point, tb::Point origin) {
+  // Tracking is suppressed once Escape closed the pop-up.
+  if (noTearOff) {
+    overDisabled_ = false;
+    trackedCell_ = 0;
+    return;
+  }
+  const tb::Point p{S16(point.v - origin.v), S16(point.h - origin.h)};
+  std::int16_t cell = 0;
+  overDisabled_ = false;
+  // One cell never highlights: there is nothing to choose between.
+  if (cells_.size() >= 2 && tb::PtInRect(p, &bounds_)) {
+    bool onDisabled = false;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+      if (!tb::PtInRect(p, &cells_[i].rect)) continue;
+      if (cells_[i].state == kCellDisabled)
+        onDisabled = true;
+      else
+        cell = S16(i + 1);
+    }
+    // A disabled cell keeps the highlight where it was.
+    if (cell == 0 && onDisabled) {
+      overDisabled_ = true;
+      cell = trackedCell_;
+    }
+  }
+  if (cell == trackedCell_) return;
+  trackedCell_ = cell;
+  std::string hint;
+  const std::int32_t command = cell ? CommandForCell(cell) : 0;
+  const MenuObjectServices& services = GetMenuObjectServices();
+  if (command && services.hintText && services.hintText(command, hint) && services.showStatus)
+    services.showStatus(hint);
 }
 
-void TMenuCObj::HandlePopUpKey(std::int16_t key) {
+void TMenuCObj::StepTrackedCell(int step) {
   const std::int16_t count = static_cast<std::int16_t>(cells_.size());
+  if (dismissed || count < 2) return;
+  std::int16_t cell = trackedCell_;
+  // Forward from the last cell (or none) wraps to the first; backward from
+  // the first (or none) to the last. Disabled cells are stepped over.
+  for (std::int16_t tries = 0; tries < count; ++tries) {
+    if (step > 0)
+      cell = cell >= 1 && cell < count ? S16(cell + 1) : S16(1);
+    else
+      cell = cell > 1 && cell <= count ? S16(cell - 1) : count;
+    if (cells_[static_cast<std::size_t>(cell - 1)].state != kCellDisabled) break;
+  }
+  const tb::Rect& r = cells_[static_cast<std::size_t>(cell - 1)].rect;
+  TrackPointAt(tb::Point{r.top, r.left}, tb::Point{0, 0});
+}
+
+void TMenuCObj::HandleKey(std::int16_t key) {
   switch (key) {
     case 3:   // Enter
-    case 13:  // Return
-      if (highlightedCell_) currentCell_ = highlightedCell_;
+    case 13:  // Return: the current choice stands
+      tb::CloseShownTooltip();
       break;
-    case 27:  // Escape: closes without a choice and without tearing off
+    case 27:  // Escape: no choice, and no tearing off
+      tb::CloseShownTooltip();
+      EscapeFromCell(trackedCell_);
       noTearOff = true;
       dismissed = 1;
-      highlightedCell_ = 0;
-      break;
-    case 28:  // left
-    case 30:  // up
-      if (count) highlightedCell_ = S16(highlightedCell_ > 1 ? highlightedCell_ - 1 : count);
       break;
     case 29:  // right
     case 31:  // down
-      if (count) highlightedCell_ = S16(highlightedCell_ < count ? highlightedCell_ + 1 : 1);
+      StepTrackedCell(1);
+      break;
+    case 28:  // left
+    case 30:  // up
+      StepTrackedCell(-1);
       break;
     default:
       break;
   }
 }
 
-std::int32_t TMenuCObj::PopUpAndChoose() {
+std::int32_t TMenuCObj::PopUp() {
   dismissed = 0;
   noTearOff = false;
+  trackedCell_ = 0;
   ComputeOrigin();
   LayoutCells();
   if (cells_.empty()) {

@@ -354,7 +354,7 @@ void TPallete::PopUpGroupAt(tb::Point point) {
     paletteView->Focus();
     DrawButton(pressedGroup, true);
   }
-  g->PopUpAndChoose();
+  g->PopUp();
 }
 
 std::int16_t TPallete::GroupIndexAt(tb::Point point) const {

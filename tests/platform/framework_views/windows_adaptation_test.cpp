@@ -233,6 +233,8 @@ TEST_F(AdaptationTest, WindowsTakeTheirNativeStyleFromTheTemplate) {
        tb::floatGrowProc, false, tb::WindowLayer::kFloating, 0x188, 1},
       {"tool bar", "TToolBarWindow", tb::floatProc, 2, TWindow::NativeStyle::kToolBar,
        tb::floatProc, false, tb::WindowLayer::kFloating, 0x8, 0},
+      {"docked bar", "TToolBarWindow", tb::plainDBox, 2, TWindow::NativeStyle::kToolBar,
+       tb::plainDBox, false, tb::WindowLayer::kFloating, 0x8, 0},
       {"document", "TWindow", tb::zoomDocProc, 1, TWindow::NativeStyle::kNone, tb::zoomDocProc,
        true, tb::WindowLayer::kDocument, 0, 0},
   };
@@ -249,6 +251,14 @@ TEST_F(AdaptationTest, WindowsTakeTheirNativeStyleFromTheTemplate) {
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->layer, c.layer);
     EXPECT_EQ(made->goAwayFlag, c.closeBox);
+    // A docked bar has a one-pixel border and no caption.
+    tb::Rect insets{};
+    tb::GetWindowFrameInsets(made, &insets);
+    if (c.procAfter == tb::plainDBox) {
+      EXPECT_EQ(insets.top, 1);
+    } else if (c.layer == tb::WindowLayer::kFloating) {
+      EXPECT_GT(insets.top, insets.left);  // the caption
+    }
     const w32::NextWindowStyleRecord* r = w32::GetNextWindowStyle();
     if (c.style == TWindow::NativeStyle::kNone) {
       EXPECT_EQ(r, nullptr);

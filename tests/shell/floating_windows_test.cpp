@@ -1,0 +1,231 @@
+// The floating windows that follow the front drawing: the symbol-library
+// window's list and the layer window's four lists; the palette items.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app_globals.h"
+#include "core/preferences.h"
+#include "document/document_parts.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/framework/grid.h"
+#include "platform/framework/window.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/host.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/resources/resource_manager.h"
+#include "platform/windows/window_manager.h"
+#include "shell/app_menus.h"
+#include "shell/application.h"
+#include "shell/startup_windows.h"
+#include "tools/tools_unit.h"
+#include "ui/windows/layers_palette.h"
+#include "ui/windows/library_list_follower.h"
+#include "ui/windows/palette_item.h"
+
+// A library list that records what the application hands it.
+class TRecordingLibraryList : public fw::TView, public LibraryListFollower {
+  ORB_FW_DECLARE_CLASS(TRecordingLibraryList)
+ public:
+  std::int16_t FollowedKind() const override { return kind; }
+  fw::TDocument* FollowedDocument() const override { return document; }
+  void FollowDocument(std::int16_t k, fw::TDocument* d) override {
+    kind = k;
+    document = d;
+  }
+  void SetPlacingTool(TTool* t) override { tool = t; }
+  void RefreshEntries() override { ++refreshes; }
+  std::int16_t kind = -1;
+  fw::TDocument* document = nullptr;
+  TTool* tool = nullptr;
+  int refreshes = 0;
+};
+ORB_FW_DEFINE_CLASS(TRecordingLibraryList, TView)
+
+namespace {
+
+class RecordingItem : public PaletteItem {
+ public:
+  explicit RecordingItem(std::vector<std::string>* log, std::string name)
+      : log_(log), name_(std::move(name)) {}
+  void RefreshPaletteItem() override { log_->push_back(name_ + " refresh"); }
+  void UpdatePaletteItem(std::int16_t what) override {
+    log_->push_back(name_ + " update " + std::to_string(what));
+  }
+  void RedrawPaletteItem() override { log_->push_back(name_ + " redraw"); }
+
+ private:
+  std::vector<std::string>* log_;
+  std::string name_;
+};
+
+class FloatingWindowsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string folder =
+        std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
+    ref_ = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
+    ASSERT_NE(ref_, tb::kNoResFile);
+    host::Install(std::make_unique<host::HeadlessHost>(800, 600));
+    tb::InitWindows();
+    saved_ = gPreferences;
+    ResetStartupBars();
+  }
+  void TearDown() override {
+    if (T3DFloatLayerWindow* w = GetLayersPaletteWindow()) w->Close();
+    for (TMainDocument* d : documents_) d->Free();
+    documents_.clear();
+    gFrontDocument = nullptr;
+    gPreferences = saved_;
+    ResetStartupBars();
+    tb::ShutDownWindows();
+    host::Uninstall();
+    tb::CloseResFile(ref_);
+  }
+  TMainDocument& NewDrawing() {
+    auto* d = new TMainDocument();
+    documents_.push_back(d);
+    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    gFrontDocument = d;
+    return *d;
+  }
+  void CloseDrawing(TMainDocument& d) {
+    std::erase(documents_, &d);
+    if (gFrontDocument == &d) gFrontDocument = nullptr;
+    d.Free();
+  }
+  // A floating window with the list view 'TeLi' and the view 'VW01'.
+  fw::TWindow* LibraryWindow(TRecordingLibraryList** list) {
+    fw::TWindow* w = fw::NewWindowFromTemplate(kBarsDialogView);
+    EXPECT_NE(w, nullptr);
+    auto* l = new TRecordingLibraryList();
+    l->SetIdentifier(fw::MakeID("TeLi"));
+    w->AddSubView(l);
+    *list = l;
+    return w;
+  }
+
+  tb::ResFileRef ref_ = tb::kNoResFile;
+  PreferencesRecord saved_{};
+  std::vector<TMainDocument*> documents_;
+};
+
+TEST_F(FloatingWindowsTest, TheSymbolLibraryListFollowsTheFrontDrawingsMode) {
+  InitToolsUnit();  // the drawings get their tool lists
+  TVRelApp app;
+  app.UpdateSymbolLibraryWindow(false);  // no window: nothing
+  TRecordingLibraryList* list = nullptr;
+  fw::TWindow* window = LibraryWindow(&list);
+  app.SetSymbolLibraryWindow(window);
+  TMainDocument& d = NewDrawing();
+  ASSERT_NE(d.toolHandler, nullptr);
+  TTool* tool2D = d.toolHandler->FindToolById(1900);
+  TTool* tool3D = d.toolHandler->FindToolById(1901);
+  ASSERT_NE(tool2D, nullptr);
+  ASSERT_NE(tool3D, nullptr);
+  ASSERT_NE(tool2D, tool3D);
+
+  struct Step {
+    const char* name;
+    std::int16_t mode;  // 0: no front drawing
+    bool force;
+    std::int16_t kind;
+    TTool* tool;
+    int refreshes;  // how many entry refreshes so far
+  };
+  const Step steps[] = {
+      {"drafting", 1, false, 2, tool2D, 1},  {"the same drawing and mode", 1, false, 2, tool2D, 1},
+      {"modelling", 2, false, 3, tool3D, 2}, {"3D view", 3, false, 3, tool3D, 2},
+      {"forced", 3, true, 3, tool3D, 3},     {"no drawing", 0, false, 0, nullptr, 4},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (s.mode == 0) {
+      gFrontDocument = nullptr;
+    } else {
+      gFrontDocument = &d;
+      d.displayState.documentMode = s.mode;
+    }
+    const int redraws = app.SymbolLibraryRedraws();
+    app.UpdateSymbolLibraryWindow(s.force);
+    EXPECT_EQ(list->kind, s.kind);
+    EXPECT_EQ(list->document, s.mode == 0 ? nullptr : &d);
+    EXPECT_EQ(list->tool, s.tool);
+    EXPECT_EQ(list->refreshes, s.refreshes);
+    EXPECT_EQ(app.SymbolLibraryRedraws(), redraws + 1);  // redrawn every time
+  }
+  // The menu preparation refreshes it only when marked stale.
+  app.MarkToolPaletteStale();
+  gFrontDocument = &d;
+  app.SetupTheMenus();
+  EXPECT_EQ(list->kind, 3);
+  window->Close();
+}
+
+TEST_F(FloatingWindowsTest, AfterTheLastDrawingClosesTheLayerWindowsListsAreEmpty) {
+  TVRelApp app;
+  app.UpdateLayerFloatWindow(true);  // no window: nothing
+  TMainDocument& d = NewDrawing();
+  app.ShowLayerFloatWindow();
+  T3DFloatLayerWindow* w = app.GetLayerFloatWindow();
+  ASSERT_NE(w, nullptr);
+  const std::int32_t layers = d.currentSpace->list2D->LayerOrderCount();
+  ASSERT_GT(layers, 0);
+  std::vector<fw::TGridView*> lists = {w->layerList, w->activeColumn, w->numberColumn,
+                                       w->attributeGrid};
+  for (fw::TGridView* list : lists) {
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetNumberOfRows(), layers);
+  }
+  EXPECT_EQ(w->layerList->listKind, 2);
+  w->layerList->SelectCell(fw::GridCell{1, 1}, false, false);
+  ASSERT_EQ(w->layerList->CountSelected(), 1);
+
+  CloseDrawing(d);
+  app.UpdateLayerFloatWindow(false);
+  for (fw::TGridView* list : lists) EXPECT_EQ(list->GetNumberOfRows(), 0);
+  EXPECT_EQ(w->layerList->CountSelected(), 0);
+  EXPECT_EQ(w->layerList->listKind, 0);
+  EXPECT_EQ(w->Document(), nullptr);
+  // Again without a drawing: still empty.
+  app.UpdateLayerFloatWindow(false);
+  for (fw::TGridView* list : lists) EXPECT_EQ(list->GetNumberOfRows(), 0);
+}
+
+TEST_F(FloatingWindowsTest, PaletteItemsAreRefreshedInOrderAndUpdatedOnRequest) {
+  TVRelApp app;
+  std::vector<std::string> log;
+  RecordingItem a(&log, "a"), b(&log, "b");
+  app.ForwardToPaletteA(&a);
+  app.ForwardToPaletteA(&b);
+  app.ForwardToPaletteA(&a);  // once only
+  app.ForwardToPaletteA(nullptr);
+  app.UpdatePaletteItems(false);
+  EXPECT_EQ(log, (std::vector<std::string>{"a refresh", "b refresh"}));
+  log.clear();
+  app.UpdatePaletteItems(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"a refresh", "a update 0", "a redraw", "b refresh",
+                                           "b update 0", "b redraw"}));
+  log.clear();
+  app.ForwardToPaletteB(&a);
+  app.ForwardToPaletteB(&a);  // not in the list: nothing
+  app.UpdatePaletteItems(false);
+  EXPECT_EQ(log, (std::vector<std::string>{"b refresh"}));
+}
+
+// Before the bars exist the palettes command keeps only the choice.
+TEST_F(FloatingWindowsTest, ThePalettesFlagIsKeptBeforeTheBarsExist) {
+  TVRelApp app;
+  gPreferences.palettesVisible = 1;
+  app.SetPalettesVisible(false);
+  EXPECT_EQ(gPreferences.palettesVisible, 0);
+  EXPECT_TRUE(app.PopupWindows().empty());
+}
+
+}  // namespace
