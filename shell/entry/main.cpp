@@ -79,7 +79,7 @@ void GraphicsFilterUnitInit() {
   RegisterGraphicsFilterExchange();
   SetFilterModalBrackets(BeginModalSuppression, EndModalSuppression);
   SetFilterImportEndProc([] {
-    if (gApplicationObject) gApplicationObject->UpdatePaletteItems();
+    if (gApplicationObject) gApplicationObject->UpdatePaletteItems(true);
   });
 }
 
