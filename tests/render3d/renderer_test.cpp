@@ -1,0 +1,546 @@
+// The shaded renderer: the scene and its tile planner, the rasters and the
+// driver, the scan conversion's crossings and spans, the colour pass and a
+// whole shaded picture of a box on a floor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/alerts.h"
+#include "core/ticks.h"
+#include "core/user_abort.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "model3d/comp3d_builder.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/pixmaps.h"
+#include "platform/quickdraw/png_writer.h"
+#include "platform/quickdraw/ports.h"
+#include "render3d/renderer/colour_pass.h"
+#include "render3d/renderer/raster_arrays.h"
+#include "render3d/renderer/render_scene.h"
+#include "render3d/renderer/scan_fill.h"
+#include "render3d/renderer/shaded_render.h"
+#include "render3d/show3d.h"
+#include "tests/tools/tools_test_support.h"
+
+namespace {
+
+constexpr std::uint32_t kRed = 0xFF0000;
+
+// A screen polygon closed by repeating its first entry.
+std::vector<ScreenVertex> Closed(std::vector<ScreenVertex> v) {
+  v.push_back(v.front());
+  return v;
+}
+
+// Raster rows of a small tile made by hand for the span tests.
+struct SmallRasters {
+  explicit SmallRasters(int h, int w) : height(h + 4), width(w + 4) {
+    pixels.assign(std::size_t(height * width), 0);
+    depths.assign(std::size_t(height * width), kNothingDrawnDepth);
+    for (int r = 0; r < height; ++r) {
+      pixelRows.push_back(&pixels[std::size_t(r * width)]);
+      depthRows.push_back(&depths[std::size_t(r * width)]);
+    }
+  }
+  std::uint32_t& P(int r, int c) { return pixels[std::size_t(r * width + c)]; }
+  float& Z(int r, int c) { return depths[std::size_t(r * width + c)]; }
+  int height, width;
+  std::vector<std::uint32_t> pixels;
+  std::vector<float> depths;
+  std::vector<std::uint32_t*> pixelRows;
+  std::vector<float*> depthRows;
+};
+
+class RendererTest : public tools_test::ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    previousBinding_ = GetShow3DBinding();
+    Show3DUnitInit();
+    previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t(1);
+    });
+    previousMemory_ = SetRenderMemoryProbe([] { return RenderMemoryFigures{4.0e9, 4.0e9}; });
+    previousVolume_ = SetTempVolumeProbe([] { return TempVolumeFigures{4096, 1.0e7}; });
+    tb::GetGWorld(&savedPort_, &savedDevice_);
+    const tb::Rect bounds{-100, -100, 100, 100};
+    ASSERT_EQ(tb::NewGWorld(&world_, 32, &bounds, tb::CTabHandle{}, nullptr, 0), 0);
+    tb::SetGWorld(world_, nullptr);
+    std::fill(CrossingCounts(), CrossingCounts() + kCrossingRows, std::int16_t(0));
+  }
+  void TearDown() override {
+    FreeRenderTextures();
+    tb::SetGWorld(savedPort_, savedDevice_);
+    tb::DisposeGWorld(world_);
+    SetRenderMemoryProbe(previousMemory_);
+    SetTempVolumeProbe(previousVolume_);
+    SetAlertPresenter(previousAlerts_);
+    ToolsTest::TearDown();
+    SetShow3DBinding(previousBinding_);
+  }
+
+  // Lengths are given in units of 40 pixels of the display's scale.
+  static double U() {
+    UpdateShow3DInverseScale(*gCurrentShow3DForTests);
+    return 40 / gShow3DInverseScale;
+  }
+  static inline TShow3D* gCurrentShow3DForTests = nullptr;
+
+  // A box of `size` units standing on the origin, coloured.
+  static tb::Handle AddBox(TMainDocument& d, double x, double y, double z, double size,
+                           tb::RGBColor colour, bool solid = true) {
+    TCreateComp3DElement b;
+    b.Comp3DBegin(d.toolHandler, 8, 6);
+    std::vector<MeshVertex> v;
+    const double u = U();
+    for (int k = 0; k < 8; ++k)
+      v.push_back({(x + (k & 1) * size) * u, (y + ((k >> 1) & 1) * size) * u,
+                   (z + ((k >> 2) & 1) * size) * u, 0, 0});
+    b.Comp3DAddVertices(v.data(), 8, false);
+    const std::int32_t faces[6][5] = {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
+                                      {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
+    for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
+    tb::Handle h = b.Comp3DFinish(false, false);
+    EXPECT_TRUE(h);
+    ElementHeader(h)->closedSolid = solid ? 1 : 0;
+    MeshFieldsOf(h)->penColour = colour;
+    d.Space(1)->AddElement(h, false, true, false);
+    return h;
+  }
+
+  // The floor: one square face from (-2,-2,0) to (3,3,0).
+  static tb::Handle AddFloor(TMainDocument& d, tb::RGBColor colour) {
+    TCreateComp3DElement b;
+    b.Comp3DBegin(d.toolHandler, 4, 1);
+    const double u = U();
+    const MeshVertex v[4] = {{-2 * u, -2 * u, 0, 0, 0},
+                             {3 * u, -2 * u, 0, 0, 0},
+                             {3 * u, 3 * u, 0, 0, 0},
+                             {-2 * u, 3 * u, 0, 0, 0}};
+    b.Comp3DAddVertices(v, 4, false);
+    const std::int32_t f[5] = {1, 2, 3, 4, 1};
+    b.Comp3DAddFace(f, 5, 0, false);
+    tb::Handle h = b.Comp3DFinish(false, false);
+    MeshFieldsOf(h)->penColour = colour;
+    d.Space(1)->AddElement(h, false, true, false);
+    return h;
+  }
+
+  // Parallel view from the front (looking along +y), 40 pixels per unit.
+  static void LookFromFront(TShow3D& display) {
+    gCurrentShow3DForTests = &display;
+    SetViewPoint(display, 180, 0);
+    display.perspective = 0;
+    display.pictureScale = 1;
+    UpdateShow3DInverseScale(display);
+    const double u = U();
+    const double eye[3] = {0.5 * u, -10 * u, 0.5 * u};
+    display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+    const double sun[3] = {0, -1, 0};
+    std::copy(sun, sun + 3, display.sunDirection);
+  }
+
+  static std::uint32_t PictureAt(int row, int column) {
+    tb::PixMapHandle pm = tb::GetGWorldPixMap(LastShadedPicture());
+    const tb::Rect b = tb::GetPixBounds(pm);
+    EXPECT_TRUE(row >= b.top && row < b.bottom && column >= b.left && column < b.right)
+        << row << ", " << column;
+    if (!(row >= b.top && row < b.bottom && column >= b.left && column < b.right)) return 0xDEAD;
+    auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
+    return reinterpret_cast<std::uint32_t*>(base + (row - b.top) *
+                                                       tb::GetPixRowBytes(pm))[column - b.left] &
+           0xFFFFFF;
+  }
+
+  static void SavePng(const std::string& name) {
+    tb::WritePixMapPNG(tb::GetGWorldPixMap(LastShadedPicture()),
+                       std::string(ORB_BUILD_DIR "/") + name);
+  }
+
+  const Show3DBinding* previousBinding_ = nullptr;
+  AlertPresenter previousAlerts_;
+  RenderMemoryProbe previousMemory_ = nullptr;
+  TempVolumeProbe previousVolume_ = nullptr;
+  std::vector<std::string> alerts_;
+  tb::GWorldPtr world_ = nullptr;
+  tb::CGrafPtr savedPort_ = nullptr;
+  tb::GDHandle savedDevice_ = nullptr;
+};
+
+// ---- scan conversion ----------------------------------------------------
+
+TEST_F(RendererTest, CrossingsAndSpansByCase) {
+  const ClipRect clip{0, 0, 20, 20};
+  struct Case {
+    const char* name;
+    std::vector<ScreenVertex> polygon;
+    bool closed;
+    int filledPixels;  // pixels of item 1 after the fill
+  };
+  const Case cases[] = {
+      {"a closed triangle is filled", {{2, 2, 5}, {12, 2, 5}, {12, 12, 5}}, true, 55},
+      {"three entries, not closed, are ignored", {{2, 2, 5}, {12, 2, 5}, {12, 12, 5}}, false, 0},
+      {"a square with horizontal edges",
+       {{2, 2, 5}, {2, 10, 5}, {10, 10, 5}, {10, 2, 5}},
+       true,
+       72},
+      {"vertices on the clip boundary are clipped there",
+       {{-3, 5, 5}, {10, 5, 5}, {10, 8, 5}, {-3, 8, 5}},
+       true,
+       40},
+      {"an edge-on polygon adds nothing", {{2, 2, 5}, {2, 12, 5}, {2, 2, 5}}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallRasters r(20, 20);
+    ScanParams p;
+    p.clip = clip;
+    p.depthRows = r.depthRows.data();
+    p.pixelRows = r.pixelRows.data();
+    std::vector<ScreenVertex> poly = c.closed ? Closed(c.polygon) : c.polygon;
+    double largest = -100000, smallest = 100000;
+    AddPolygonCrossings(poly, largest, smallest, clip, 1, nullptr);
+    if (smallest < largest) FillSpans(int(smallest), int(largest), 1, p, 4);
+    int n = 0;
+    for (std::uint32_t v : r.pixels) n += v == 1;
+    EXPECT_EQ(n, c.filledPixels);
+    for (int row = 0; row < kCrossingRows; ++row) ASSERT_EQ(CrossingCounts()[row], 0) << row;
+  }
+}
+
+TEST_F(RendererTest, OpaqueWriteKeepsTheHigherIndexOnCoplanarFaces) {
+  const ClipRect clip{0, 0, 10, 10};
+  const auto square = Closed({{1, 1, 5}, {1, 8, 5}, {8, 8, 5}, {8, 1, 5}});
+  for (bool highFirst : {false, true}) {
+    SmallRasters r(10, 10);
+    ScanParams p;
+    p.clip = clip;
+    p.depthRows = r.depthRows.data();
+    p.pixelRows = r.pixelRows.data();
+    for (int item : highFirst ? std::vector<int>{2, 1} : std::vector<int>{1, 2}) {
+      auto poly = square;
+      // The second face lies 0.0003 nearer: still the same plane.
+      for (ScreenVertex& v : poly) v.depth -= item == 1 ? 0.0003 : 0;
+      double largest = -100000, smallest = 100000;
+      AddPolygonCrossings(poly, largest, smallest, clip, item, nullptr);
+      FillSpans(int(smallest), int(largest), item, p, 4);
+    }
+    EXPECT_EQ(r.P(4, 4), 2u) << "high first " << highFirst;
+    // A nearer face still wins outright.
+    auto nearer = Closed({{3, 3, 1}, {3, 6, 1}, {6, 6, 1}, {6, 3, 1}});
+    double largest = -100000, smallest = 100000;
+    AddPolygonCrossings(nearer, largest, smallest, clip, 1, nullptr);
+    FillSpans(int(smallest), int(largest), 1, p, 4);
+    EXPECT_EQ(r.P(4, 4), 1u);
+    EXPECT_FLOAT_EQ(r.Z(4, 4), 1.0f);
+  }
+}
+
+TEST_F(RendererTest, ARowKeepsAtMostSixtyThreeCrossings) {
+  // A comb of 40 teeth crosses row 5 eighty times: the table holds 63.
+  std::vector<ScreenVertex> comb;
+  for (int k = 0; k < 40; ++k) {
+    comb.push_back({1, 2.0 + 8 * k, 1});
+    comb.push_back({9, 4.0 + 8 * k, 1});
+    comb.push_back({9, 6.0 + 8 * k, 1});
+    comb.push_back({1, 8.0 + 8 * k, 1});
+  }
+  comb.push_back({0.5, 330, 1});
+  comb.push_back({0.5, 2, 1});
+  comb = Closed(comb);
+  const ClipRect clip{0, 0, 20, 400};
+  double largest = -100000, smallest = 100000;
+  AddPolygonCrossings(comb, largest, smallest, clip, 1, nullptr);
+  EXPECT_EQ(CrossingCounts()[5], kCrossingsPerRow - 1);
+  SmallRasters r(20, 400);
+  ScanParams p;
+  p.clip = clip;
+  p.depthRows = r.depthRows.data();
+  p.pixelRows = r.pixelRows.data();
+  FillSpans(int(smallest), int(largest), 1, p, 4);
+  EXPECT_EQ(CrossingCounts()[5], 0);
+}
+
+TEST_F(RendererTest, LightRasterAndSeeThroughWrites) {
+  TShow3D display;
+  display.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+  std::vector<RenderPolygon> polygons(2);
+  polygons[0].fullColour = polygons[0].shadedColour = 0xFFFFFF;
+  const ClipRect clip{0, 0, 10, 10};
+  const auto square = Closed({{1, 1, 1}, {1, 8, 1}, {8, 8, 1}, {8, 1, 1}});
+  struct Case {
+    const char* name;
+    std::uint8_t transparency, reflection;
+    std::int16_t mode;
+    std::uint32_t before, after;
+  };
+  const Case cases[] = {
+      {"light raster, clear pane: top byte 0", 255, 0, 3, 0x00000002, 0x00000002},
+      {"light raster, mirror pane: top byte 255", 255, 255, 3, 0x00000002, 0xFF000002},
+      {"light raster, half pane", 128, 0, 3, 0x00000002, 0x7F000002},
+      {"see-through, transparency 255 leaves it", 255, 0, 1, 0x00804020, 0x00804020},
+      {"see-through, 128 with white scales by 128/255", 128, 0, 1, 0x00FF8040, 0x00804020},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallRasters r(10, 10);
+    for (std::uint32_t& v : r.pixels) v = c.before;
+    for (float& z : r.depths) z = 5;
+    polygons[0].transparency = c.transparency;
+    polygons[0].reflection = c.reflection;
+    ScanParams p;
+    p.clip = clip;
+    p.depthRows = r.depthRows.data();
+    p.pixelRows = r.pixelRows.data();
+    p.polygons = polygons.data();
+    p.polygonCount = 2;
+    p.display = &display;
+    p.renderType = c.mode == 1 ? 8 : 3;
+    auto poly = square;
+    double largest = -100000, smallest = 100000;
+    AddPolygonCrossings(poly, largest, smallest, clip, 1, nullptr);
+    FillSpans(int(smallest), int(largest), 1, p, c.mode);
+    EXPECT_EQ(r.P(4, 5), c.after);
+    EXPECT_FLOAT_EQ(r.Z(4, 5), 5.0f) << "depth stays";
+  }
+}
+
+// ---- rasters and driver --------------------------------------------------
+
+TEST_F(RendererTest, SanitizeClearsOnlyInsideTheTileAndByType) {
+  SmallRasters r(4, 6);
+  for (std::uint32_t& v : r.pixels) v = 0xAB000009;
+  SanitizeItemBuffer(r.pixelRows.data(), 4, 6, 10, 3);
+  EXPECT_EQ(r.P(0, 0), 0xAB000009u) << "type 3 keeps the shadow byte of a valid index";
+  SanitizeItemBuffer(r.pixelRows.data(), 4, 6, 10, 1);
+  EXPECT_EQ(r.P(4, 6), 0u) << "row H and column W are touched";
+  EXPECT_EQ(r.P(5, 6), 0xAB000009u) << "row H + 1 is not";
+  EXPECT_EQ(r.P(4, 7), 0xAB000009u) << "column W + 1 is not";
+  r.P(1, 1) = 11;
+  SanitizeItemBuffer(r.pixelRows.data(), 4, 6, 10, 3);
+  EXPECT_EQ(r.P(1, 1), 0u);
+}
+
+TEST_F(RendererTest, DriverOnAnEmptySceneAndAFailingDepthWorld) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  RenderDriverArgs args;
+  args.tile = args.picture = tb::Rect{-10, -20, 10, 20};
+  args.scale = gShow3DInverseScale;
+  const std::int32_t live = LiveRasterWorlds();
+  {
+    RasterArrays rasters;
+    ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+    ASSERT_EQ(rasters.pixelRows.size(), 24u);
+    const tb::Rect b = tb::GetPixBounds(tb::GetGWorldPixMap(rasters.pixelWorld));
+    EXPECT_EQ(b.right - b.left, 44);
+    EXPECT_EQ(b.bottom - b.top, 24);
+    for (int row = 0; row < 24; ++row)
+      for (int c = 0; c < 44; ++c) {
+        ASSERT_EQ(rasters.pixelRows[std::size_t(row)][c], 0u);
+        ASSERT_EQ(rasters.depthRows[std::size_t(row)][c], 1.0e8f);
+      }
+    EXPECT_EQ(LiveRasterWorlds(), live + 2);
+  }
+  EXPECT_EQ(LiveRasterWorlds(), live);
+  FailNextRasterWorld(2, -108);
+  RasterArrays rasters;
+  EXPECT_EQ(RenderSceneToRasters(rasters, args, display), -108);
+  EXPECT_TRUE(rasters.pixelWorld) << "the pixel world stays the caller's";
+  EXPECT_FALSE(rasters.depthWorld);
+}
+
+// ---- colour pass ---------------------------------------------------------
+
+TEST_F(RendererTest, ColourPassByPixelValue) {
+  TShow3D display;
+  display.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+  display.backgroundColour = {0x1111, 0x2222, 0x3333};
+  std::vector<RenderPolygon> polygons(1);
+  polygons[0].shadedColour = 0x400000;
+  polygons[0].fullColour = 0x800000;
+  struct Case {
+    const char* name;
+    std::int16_t type;
+    bool natural;
+    bool locked;
+    std::uint32_t value;
+    float depth;
+    std::uint32_t expected;
+  };
+  const std::uint32_t section = SectionColourPixel();
+  const Case cases[] = {
+      {"background in type 1", 1, false, true, 0, 5, 0x112233},
+      {"type 2 without natural light: black", 2, false, true, 0, 5, 0},
+      {"type 2 with natural light", 2, true, true, 0, 5, 0x112233},
+      {"past the polygon count", 1, false, true, 2, 5, 0x112233},
+      {"a section cap", 1, false, true, 0, -1.0e8f, section},
+      {"shaded colour in type 1", 1, false, true, 1, 5, 0x400000},
+      {"full colour in type 2", 2, false, true, 1, 5, 0x800000},
+      {"textures not locked: values stay", 1, false, false, 1, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallRasters r(2, 2);
+    r.P(0, 0) = c.value;
+    r.Z(0, 0) = c.depth;
+    display.naturalLight = c.natural;
+    gTexturesLocked = c.locked;
+    ColourPassArea area;
+    area.rect = {0, 0, 1, 1};
+    ResolvePolygonColours(polygons.data(), 1, r.pixelRows.data(), c.type, area, 1,
+                          r.depthRows.data(), display);
+    EXPECT_EQ(r.P(0, 0), c.expected);
+  }
+  gTexturesLocked = false;
+}
+
+// ---- scene and planner ---------------------------------------------------
+
+TEST_F(RendererTest, SceneOfABoxAndAFloor) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  display.ambientLight = 51;  // a = 0.2
+  tb::Handle box = AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  AddFloor(d, {0x8000, 0x8000, 0x8000});
+  tb::Rect rect{-50, -60, 50, 60};
+  double scale = 40;
+  display.antiAliasing = 2;
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  RenderSceneOut scene;
+  BuildRenderScene(display, rect, scene, scale);
+  EXPECT_EQ(rect.top, -100);
+  EXPECT_EQ(rect.right, 120);
+  EXPECT_DOUBLE_EQ(scale, 80);
+  ASSERT_EQ(scene.count, 7);
+  EXPECT_EQ(scene.passKind, 1);
+  EXPECT_EQ(scene.tileRows, 1);
+  EXPECT_EQ(scene.tileColumns, 1);
+  EXPECT_EQ(scene.steps, 2);
+  const RenderPolygon* p = PolygonsOf(scene.polygons);
+  EXPECT_EQ(ElementOf(p[0]), box);
+  EXPECT_EQ(p[0].loopCount, 6);
+  EXPECT_EQ(p[5].loopIndex, 6);
+  EXPECT_FLOAT_EQ(p[0].centre[2], float(0.5 * U()));
+  EXPECT_NEAR(p[0].radius, std::sqrt(0.75) * U(), 1e-5 * U());
+  // The face towards the sun (normal -y) at full light, the top at ambient.
+  for (int k = 0; k < 6; ++k) {
+    if (p[k].normal[1] < -0.5) {
+      EXPECT_EQ(p[k].shadeLevel, 255);
+      EXPECT_EQ(p[k].shadedColour, 0xFF0000u);
+    }
+    if (p[k].normal[2] > 0.5) {
+      EXPECT_EQ(p[k].shadeLevel, 51);
+      EXPECT_EQ(p[k].shadedColour, 0x330000u);
+      EXPECT_EQ(p[k].fullColour, 0xFF0000u);
+    }
+  }
+  tb::DisposeHandle(scene.polygons);
+  tb::DisposeHandle(scene.frames);
+}
+
+TEST_F(RendererTest, TilePlannerByCase) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  struct Case {
+    const char* name;
+    tb::Rect rect;
+    std::int16_t rows, columns;
+  };
+  const Case cases[] = {
+      {"a screen-sized picture is one tile", {0, 0, 400, 600}, 1, 1},
+      {"2,100 columns need two tile columns", {0, 0, 400, 2100}, 1, 2},
+      {"3,100 rows need three tile rows", {0, 0, 3100, 600}, 3, 1},
+      {"under 60 pixels high: one tile row, columns by the cap", {0, 0, 40, 5000}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TileGrid g = PlanRenderTiles(display, 10, 0, c.rect);
+    EXPECT_EQ(g.rows, c.rows);
+    EXPECT_EQ(g.columns, c.columns);
+  }
+  // At 1200 dots per inch and anti-aliasing 4, 1,600 render rows are under
+  // 60 screen pixels: the cap asks for 2 rows where 1 is allowed.
+  display.resolution = 1200;
+  display.antiAliasing = 4;
+  const TileGrid capped = PlanRenderTiles(display, 10, 0, tb::Rect{0, 0, 1600, 600});
+  EXPECT_EQ(capped.rows, 0);
+  EXPECT_EQ(capped.columns, 0);
+  EXPECT_TRUE(alerts_.empty()) << "memory itself suffices: no alert";
+  display.resolution = 72;
+  display.antiAliasing = 1;
+  SetRenderMemoryProbe([] { return RenderMemoryFigures{1.0e6, 1.0e6}; });
+  display.renderMode = 3;
+  const TileGrid g = PlanRenderTiles(display, 10, 0, tb::Rect{0, 0, 4000, 4000});
+  EXPECT_EQ(g.rows, 0);
+  EXPECT_EQ(display.renderMode, 1);
+  EXPECT_EQ(alerts_.size(), 1u) << "not enough memory";
+}
+
+TEST_F(RendererTest, ShortTemporaryVolumeGivesNoScene) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  SetTempVolumeProbe([] { return TempVolumeFigures{4096, 100}; });
+  tb::Rect rect{-50, -50, 50, 50};
+  double scale = 40;
+  RenderSceneOut scene;
+  display.renderMode = 3;
+  BuildRenderScene(display, rect, scene, scale);
+  EXPECT_FALSE(scene.polygons);
+  EXPECT_EQ(scene.tileRows, 0);
+  EXPECT_EQ(display.renderMode, 1);
+  EXPECT_EQ(alerts_.size(), 1u);
+}
+
+// ---- the whole picture ---------------------------------------------------
+
+TEST_F(RendererTest, ShadedBoxOnTheFloor) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddFloor(d, {0x8000, 0x8000, 0x8000});
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  for (std::int16_t aa : {1, 2, 4}) {
+    SCOPED_TRACE(aa);
+    display.antiAliasing = aa;
+    ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-60, -80, 60, 80}), 0);
+    EXPECT_EQ(display.renderMode, 3);
+    ASSERT_TRUE(display.renderedPicture);
+    const double s = 40;  // pixels per unit
+    // The front face of the box, facing the sun, in full red.
+    EXPECT_EQ(PictureAt(-int(0.5 * s), 0), kRed);
+    // Above the box: the white background.
+    EXPECT_EQ(PictureAt(-int(1.5 * s), 0), 0xFFFFFFu);
+    if (aa == 2) SavePng("renderer_box_flat.png");
+  }
+}
+
+TEST_F(RendererTest, ACancelLeavesNoPicture) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  // Escape is down, and a poll's worth of time passes at every look.
+  static std::uint32_t ticks = 0;
+  const TickSource previousTicks = SetTickSource([] { return ticks += 100; });
+  const KeyDownSource previousKey = SetEscapeKeySource([] { return true; });
+  NoteEventFetched();
+  EXPECT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-60, -80, 60, 80}), -128);
+  SetEscapeKeySource(previousKey);
+  SetTickSource(previousTicks);
+  NoteEventFetched();
+  EXPECT_EQ(display.renderMode, 1);
+  EXPECT_FALSE(display.renderedPicture);
+}
+
+}  // namespace
