@@ -29,6 +29,7 @@
 #include "platform/quickdraw/text_drawing.h"
 #include "render3d/display/hidden_lines.h"
 #include "render3d/display/wireframe.h"
+#include "render3d/renderer/shaded_render.h"
 #include "render3d/show3d.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
@@ -52,12 +53,15 @@ std::int16_t Clamp16(double v) {
   return std::int16_t(std::clamp(v, -32768.0, 32767.0));
 }
 
-// Stand-in until the 3D display renders into a rectangle: counted.
-void RenderShow3DInRect(TShow3D&, std::int16_t mode, const tb::Rect& rect, bool) {
+// Renders the display into the rectangle; the shaded mode makes the kept
+// picture. Stand-in until the 3D display renders into a rectangle tile by
+// tile: the renderings are counted too.
+void RenderShow3DInRect(TShow3D& d, std::int16_t mode, const tb::Rect& rect, bool) {
   Show3DRenderStandIn& r = Show3DRenders();
   ++r.outputRenders;
   r.lastMode = mode;
   r.lastRect = rect;
+  if (mode == 3 && d.objectList) RenderShow3DShadedPicture(d, rect);
 }
 
 // Stand-in until the 3D display window exists: it cannot be opened.
@@ -310,6 +314,7 @@ void T3DView::PaintOutput() {
     tb::ForeColor(tb::blackColor);
     const tb::Rect r{Clamp16(top), Clamp16(left), Clamp16(bottom), Clamp16(right)};
     RenderShow3DInRect(d, 3, r, true);
+    if (d.renderMode == 3) DrawCentred(GetExtent(), RenderShow3D);
   }
   d.pictureScale = savedScale;
   d.resolution = savedResolution;

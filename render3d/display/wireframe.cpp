@@ -20,6 +20,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "render3d/display/camera_clip.h"
+#include "render3d/renderer/shaded_render.h"
 #include "render3d/show3d.h"
 
 namespace {
@@ -300,7 +301,9 @@ void RenderShow3D(TShow3D& d, const tb::Rect& rect) {
       tb::ForeColor(tb::whiteColor);
       tb::PaintRect(&rect);
       tb::ForeColor(tb::blackColor);
-      DrawKeptPicture(d, rect);
+      // Without a kept picture the display is rendered shaded first.
+      if (!d.renderedPicture && !gPictureDrawer && d.objectList) RenderShow3DShadedPicture(d, rect);
+      if (d.renderMode == 3) DrawKeptPicture(d, rect);
       break;
     default:
       break;

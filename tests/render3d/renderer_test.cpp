@@ -521,8 +521,23 @@ TEST_F(RendererTest, ShadedBoxOnTheFloor) {
     EXPECT_EQ(PictureAt(-int(0.5 * s), 0), kRed);
     // Above the box: the white background.
     EXPECT_EQ(PictureAt(-int(1.5 * s), 0), 0xFFFFFFu);
-    if (aa == 2) SavePng("renderer_box_flat.png");
   }
+  // From above and aside the floor shows around the box, which hides part
+  // of it; the box's faces differ by their angle to the sun.
+  SetViewPoint(display, 150, 35);
+  const double u = U();
+  double eye[3];
+  for (int k = 0; k < 3; ++k) eye[k] = 0.5 * u - 10 * u * display.viewDirection[k];
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  const double sun[3] = {-0.48, -0.64, 0.6};
+  std::copy(sun, sun + 3, display.sunDirection);
+  display.antiAliasing = 2;
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-80, -100, 80, 100}), 0);
+  SavePng("renderer_box_flat.png");
+  EXPECT_EQ(PictureAt(-75, -95), 0xFFFFFFu) << "background in the corner";
+  const std::uint32_t centre = PictureAt(0, 0);
+  EXPECT_EQ(centre & 0x00FFFF, 0u) << "the box covers the middle, red only";
+  EXPECT_GT(centre >> 16, 0u);
 }
 
 TEST_F(RendererTest, ACancelLeavesNoPicture) {
