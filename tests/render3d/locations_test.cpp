@@ -1,0 +1,194 @@
+// Geographic locations (the sorted list, its preferences tail, the
+// dialog's degree fields) and the sun's direction for a place and time.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "render3d/export/locations.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+class LocationsTest : public testing::Test {
+ protected:
+  void SetUp() override { LocationList().clear(); }
+  void TearDown() override { LocationList().clear(); }
+  static std::vector<std::string> Names() {
+    std::vector<std::string> out;
+    for (const LocationEntry& e : LocationList()) out.push_back(LocationName(e));
+    return out;
+  }
+};
+
+TEST(SunPosition, ValuesOfTheFormulas) {
+  EXPECT_NEAR(SolarDeclination(1), -0.402449, 5e-7);
+  EXPECT_NEAR(SolarDeclination(172), 0.40932, 5e-6);
+  EXPECT_NEAR(EquationOfTime(80), -0.129 * std::sin(2 * kPi * 72 / 355), 1e-12);
+  EXPECT_NEAR(EquationOfTime(80), -0.1234, 5e-5);
+  // New York at noon on day 172.
+  const double t = SolarTime(12, 74.017, 5 * 15.0, EquationOfTime(172), 0);
+  EXPECT_NEAR(t, 12.0422, 5e-5);
+  double d[3];
+  SunPositionForLocation(74.017, 5, 40.72, 172, 12, 0, d);
+  EXPECT_NEAR(d[2], 0.9549, 5e-5);
+  EXPECT_NEAR(std::asin(d[2]) * 180 / kPi, 72.7, 0.05);
+  EXPECT_NEAR(d[0] * d[0] + d[1] * d[1] + d[2] * d[2], 1.0, 1e-12);
+}
+
+TEST(SunPosition, DaylightSavingIsOneClockHourEarlier) {
+  double a[3], b[3];
+  SunPositionForLocation(74.017, 5, 40.72, 200, 15, 1.0, a);
+  SunPositionForLocation(74.017, 5, 40.72, 200, 14, 0.0, b);
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], b[k], 1e-12);
+  // At six in the morning (solar time) x is -cos(declination).
+  const double delta = SolarDeclination(100);
+  double d[3];
+  SunDirection(delta, kPi, 0.7, d);
+  EXPECT_NEAR(d[0], -std::cos(delta), 1e-12);
+}
+
+TEST_F(LocationsTest, SortedListWithEqualNamesAndSearch) {
+  AddLocation("Paris", 48.86, -2.35, -1);
+  AddLocation("Berlin", 52.52, -13.4, -1);
+  AddLocation("Paris", 33.66, 95.55, 6);
+  AddLocation(std::string(70, 'Z'), 0, 0, 0);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Berlin", "Paris", "Paris", std::string(63, 'Z')}));
+  EXPECT_EQ(FindLocationByName("Paris"), 2);
+  EXPECT_EQ(FindLocationByName("Oslo"), 2) << "where it would go";
+  EXPECT_EQ(FindLocationByName("Aachen"), 1);
+  EXPECT_EQ(FindLocationByName("Zz"), 0) << "past the last";
+  EXPECT_EQ(FindLocationByName(std::string(70, 'Z')), 4) << "cut to 63 characters";
+  LocationList().clear();
+  EXPECT_EQ(FindLocationByName("Paris"), 0);
+  LocationEntry untouched;
+  untouched.latitude = 7;
+  GetLocation(1, untouched);
+  EXPECT_EQ(untouched.latitude, 7.0f);
+}
+
+TEST_F(LocationsTest, MenuLinesAreParsedFromTheEnd) {
+  struct Case {
+    const char* line;
+    const char* name;
+    float latitude, longitude, zone;
+  };
+  const Case cases[] = {
+      {"New York 1)40.72 2)74.017 3)5", "New York", 40.72f, 74.017f, 5},
+      {"Sydney 1)-33.87 2)-151.21 3)-10", "Sydney", -33.87f, -151.21f, -10},
+      {"Nowhere", "Nowhere", 0, 0, 0},
+      {"Half 1)10.5", "Half", 10.5f, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    LocationList().clear();
+    ParseLocationLine(c.line);
+    ASSERT_EQ(LocationList().size(), 1u);
+    const LocationEntry& e = LocationList()[0];
+    EXPECT_EQ(LocationName(e), c.name);
+    EXPECT_EQ(e.latitude, c.latitude);
+    EXPECT_EQ(e.longitude, c.longitude);
+    EXPECT_EQ(e.timeZone, c.zone);
+  }
+}
+
+TEST_F(LocationsTest, TailIsWrittenAndReadBack) {
+  AddLocation("Tokyo", 35.68, -139.69, -9);
+  AddLocation("Chicago", 41.88, 87.63, 6);
+  std::FILE* f = std::tmpfile();
+  ASSERT_TRUE(f);
+  WriteLocationTail(f);
+  std::rewind(f);
+  std::vector<std::uint8_t> bytes(6 + 2 * 76);
+  ASSERT_EQ(std::fread(bytes.data(), 1, bytes.size(), f), bytes.size());
+  EXPECT_EQ(std::fgetc(f), EOF);
+  EXPECT_EQ(bytes[0], 2);
+  EXPECT_EQ(bytes[1] | bytes[2] | bytes[3], 0);
+  EXPECT_EQ(bytes[4], 76);
+  EXPECT_EQ(bytes[5], 0);
+  EXPECT_EQ(bytes[6], 7);  // "Chicago" first: sorted
+  float lat;
+  std::memcpy(&lat, &bytes[6 + 64], 4);
+  EXPECT_EQ(lat, 41.88f);
+  LocationList().clear();
+  AddLocation("Menu place", 1, 2, 3);
+  std::rewind(f);
+  ReadLocationTail(f);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Chicago", "Tokyo"}));
+  EXPECT_EQ(LocationList()[1].timeZone, -9.0f);
+  std::fclose(f);
+}
+
+TEST_F(LocationsTest, DamagedTailsLeaveTheList) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<std::uint8_t> cut = {1, 0, 0, 0, 76, 0, 3, 'A', 'b', 'c'};
+  const Case cases[] = {
+      {"entry size 80", {1, 0, 0, 0, 80, 0}},
+      {"cut short", cut},
+      {"no tail", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LocationList().clear();
+    AddLocation("Kept", 1, 2, 3);
+    std::FILE* f = std::tmpfile();
+    if (!c.bytes.empty()) std::fwrite(c.bytes.data(), 1, c.bytes.size(), f);
+    std::rewind(f);
+    ReadLocationTail(f);
+    std::fclose(f);
+    EXPECT_EQ(Names(), std::vector<std::string>{"Kept"});
+  }
+  // A count of 0 empties the list.
+  std::FILE* f = std::tmpfile();
+  const std::uint8_t empty[6] = {0, 0, 0, 0, 76, 0};
+  std::fwrite(empty, 1, 6, f);
+  std::rewind(f);
+  ReadLocationTail(f);
+  std::fclose(f);
+  EXPECT_TRUE(LocationList().empty());
+}
+
+TEST_F(LocationsTest, DeletingByRowKeepsTheOtherOfTwoEqualNames) {
+  AddLocation("Paris", 48.86, -2.35, -1);
+  AddLocation("Paris", 33.66, 95.55, 6);
+  AddLocation(std::string(40, 'L'), 0, 0, 0);
+  // Rows: L..., Paris (the later one goes before its equal), Paris. The
+  // first Paris is deleted, the long name too.
+  DeleteLocationsNotKept({false, false, true});
+  ASSERT_EQ(Names(), std::vector<std::string>{"Paris"});
+  EXPECT_EQ(LocationList()[0].latitude, 48.86f);
+}
+
+TEST(LocationDialogFields, DegreesAndMinutes) {
+  struct Case {
+    double value;
+    bool nonNegative;
+    std::int16_t degrees, minutes;
+  };
+  const Case cases[] = {
+      {40.72, true, 40, 43}, {-2.5, false, 2, 30},
+      {-1, false, 1, 0},     {double(-2.35f), false, 2, 20},  // minutes truncated
+      {0, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const SplitAngle s = SplitDegrees(c.value);
+    EXPECT_EQ(s.nonNegative, c.nonNegative);
+    EXPECT_EQ(s.degrees, c.degrees);
+    EXPECT_EQ(s.minutes, c.minutes);
+  }
+  EXPECT_DOUBLE_EQ(JoinDegrees(2, 30, false), -2.5);
+  // Accepted unchanged, the stored value stays; changed, it is joined.
+  EXPECT_EQ(float(AcceptAngleFields(double(40.72f), 40, 43, true)), 40.72f);
+  EXPECT_EQ(float(AcceptAngleFields(double(40.72f), 40, 44, true)), float(40 + 44 / 60.0));
+  EXPECT_EQ(AcceptAngleFields(40.72, 40, 43, false), -(40 + 43 / 60.0)) << "sign changed";
+}
+
+}  // namespace
