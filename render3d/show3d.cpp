@@ -134,7 +134,9 @@ void ReleaseLightRecords(TShow3D& d) {
   if (d.lightRecords) {
     const std::int32_t capacity =
         tb::GetHandleSize(d.lightRecords) / static_cast<std::int32_t>(sizeof(LightRecord));
-    const std::int32_t n = std::min(d.lightCount, capacity);
+    // Every record of the block: a scene stopped half-way may hold more
+    // open files than the count says.
+    const std::int32_t n = capacity;
     for (std::int32_t i = 0; i < n; ++i) {
       LightRecord r;
       std::memcpy(static_cast<void*>(&r), tb::Deref(d.lightRecords) + i * sizeof(LightRecord),

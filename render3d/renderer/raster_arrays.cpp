@@ -8,6 +8,7 @@
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
 #include "render3d/renderer/colour_pass.h"
+#include "render3d/renderer/lighting.h"
 #include "render3d/show3d.h"
 
 namespace {
@@ -176,9 +177,21 @@ std::int16_t ShadeRasters(RasterArrays& r, const tb::Rect& tile, double scale, s
   area.tileLeft = tile.left;
   area.rect = {0, 0, std::int16_t(tile.bottom - tile.top + 1),
                std::int16_t(tile.right - tile.left + 1)};
-  // Stand-in until the light passes exist: render type 2 is coloured like
-  // type 1 apart from its background.
-  ResolveColoursInRects(polygons, count, r.pixelRows.data(), type, area, scale, r.depthRows.data(),
-                        d, passKind);
-  return 0;
+  if (type == 1) {
+    ResolveColoursInRects(polygons, count, r.pixelRows.data(), type, area, scale,
+                          r.depthRows.data(), d, passKind);
+    return 0;
+  }
+  const std::int32_t W = tile.right - tile.left, H = tile.bottom - tile.top;
+  LightMaps maps;
+  maps.stride = W + 4;
+  maps.light.assign(std::size_t(W + 4) * std::size_t(H + 4), 0);
+  maps.brightness.assign(maps.light.size(), 0);
+  std::int16_t result = 0;
+  if (!UserAbortRequested()) result = ApplyAllLights(r, tile, scale, count, polygons, d, maps);
+  if (result == 0 && !UserAbortRequested())
+    ResolveColoursInRects(polygons, count, r.pixelRows.data(), type, area, scale,
+                          r.depthRows.data(), d, passKind);
+  if (result == 0 && !UserAbortRequested()) CombineLightMaps(r, maps, d, W, H);
+  return result;
 }

@@ -21,6 +21,7 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
+#include "render3d/renderer/lights.h"
 #include "render3d/show3d.h"
 #include "tools/mesh_element.h"
 
@@ -241,7 +242,7 @@ TileGrid PlanRenderTiles(TShow3D& d, std::int32_t n, std::int32_t lightCount,
   const double big = availKB > fixedKB ? availKB : fixedKB;
   freeKB = (freeKB - big) / 2 + big;
   double shortKB = freeKB < reserveKB ? reserveKB - freeKB : 0;
-  const double toScreen = 72.0 / (double(d.resolution) * std::max<int>(d.antiAliasing, 1));
+  const double toScreen = 72.0 / (double(d.resolution) * std::max(int(d.antiAliasing), 1));
   const std::int32_t maxRows = std::max<std::int32_t>(std::int32_t(H * toScreen / 30), 1);
   const std::int32_t maxColumns = std::max<std::int32_t>(std::int32_t(W * toScreen / 30), 1);
   const std::int32_t maxTiles = maxRows * maxColumns;
@@ -315,7 +316,7 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     out = RenderSceneOut{};
   };
   try {
-    const double f = std::max<int>(d.antiAliasing, 1) * double(d.resolution) / 72.0;
+    const double f = std::max(int(d.antiAliasing), 1) * double(d.resolution) / 72.0;
     rect = tb::Rect{std::int16_t(rect.top * f), std::int16_t(rect.left * f),
                     std::int16_t(rect.bottom * f), std::int16_t(rect.right * f)};
     scale *= f;
@@ -342,12 +343,18 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     });
     d.lightCount = d.artificialLights ? lightElements : 0;
     if (d.naturalLight) ++d.lightCount;
+    if (!d.lightsPrepared && d.lightCount > 0) {
+      // Every record starts without a temporary file.
+      d.lightRecords = tb::NewHandleClear((d.lightCount + 4) * std::int32_t(sizeof(LightRecord)));
+      if (!d.lightRecords) tb::Failure(-108);
+    }
     const TileGrid grid = PlanRenderTiles(d, d.polygonCount, d.lightCount, rect);
     d.tileRows = grid.rows, d.tileColumns = grid.columns;
     if (grid.rows == 0) return abandon();
     double bytes = 0;
     if (!d.lightsPrepared) {
-      const double k = (d.artificialLights ? lightElements : 0) + (d.naturalLight ? 1 : 0);
+      const double k =
+          (d.artificialLights ? CountLightRasters(d.objectList) : 0) + (d.naturalLight ? 1 : 0);
       bytes = (d.polygonCount + 4.0) * 24 * k + double(d.lightRasterBudget) * 1124 * d.lightCount;
     }
     if (!CheckTempDiskSpace(d, bytes + 5120000)) return abandon();
@@ -357,8 +364,7 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     d.lightCount = d.polygonCount = d.reflectivePolygonCount = d.transparentPolygonCount = 0;
     VisitSceneElements(d.objectList, [&](tb::Handle e, TTool&) {
       if (IsLightSourceElement(e)) {
-        // Stand-in until the light passes exist: light-source elements give
-        // no light records, so they light nothing.
+        if (d.artificialLights) AddLightRecord(d, e);
         return;
       }
       AddElementPolygons(d, e, polygons);
@@ -369,7 +375,7 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
       std::stable_partition(p, p + d.polygonCount,
                             [](const RenderPolygon& r) { return r.transparency == 0; });
     }
-    // Stand-in until the light passes exist: the sun gives no light record.
+    if (d.naturalLight) AddLightRecord(d, tb::kNoHandle);
     const std::int32_t L = d.lightCount;
     const bool T = d.transparentPolygonCount > 0;
     const bool R = d.reflectivePolygonCount > 0 && d.useMaterials && d.computeReflections;
@@ -387,6 +393,7 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     out.frames = frames;
   } catch (...) {
     d.tileRows = d.tileColumns = 0;
+    if (!d.lightsPrepared) ReleaseLightRecords(d);
     FreeSceneBlock(polygons);
     FreeSceneBlock(frames);
     out = RenderSceneOut{};

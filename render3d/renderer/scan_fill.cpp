@@ -108,7 +108,7 @@ Crossing (*CrossingTable())[kCrossingsPerRow] { return gTable; }
 std::int32_t OversizedElementsSkipped() { return gOversized; }
 
 double RenderFocalFactor(const TShow3D& d) {
-  return d.lens * std::max<int>(d.antiAliasing, 1) * (d.resolution / 72.0);
+  return d.lens * std::max(int(d.antiAliasing), 1) * (d.resolution / 72.0);
 }
 
 void AddPolygonCrossings(std::vector<ScreenVertex>& poly, double& largestRow, double& smallestRow,

@@ -10,6 +10,7 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
+#include "render3d/renderer/lights.h"
 #include "render3d/renderer/raster_arrays.h"
 #include "render3d/renderer/render_scene.h"
 #include "render3d/show3d.h"
@@ -17,6 +18,11 @@
 namespace {
 
 tb::GWorldPtr gLastPicture = nullptr;
+
+tb::Handle FreeSceneBlocks(tb::Handle h) {
+  if (h) tb::DisposeHandle(h);
+  return tb::kNoHandle;
+}
 
 std::int32_t FloorDiv(std::int32_t a, std::int32_t b) {
   return a >= 0 ? a / b : -((-a + b - 1) / b);
@@ -76,9 +82,25 @@ std::int16_t RenderShow3DShadedPicture(TShow3D& d, const tb::Rect& rect) {
   }
   if (d.textureFrames) tb::DisposeHandle(d.textureFrames);
   d.textureFrames = scene.frames;
+  if (scene.passKind == 2) {
+    try {
+      RenderShadowRasters(d, scene.count, PolygonsOf(scene.polygons));
+    } catch (...) {
+      tb::DisposeHandle(scene.polygons);
+      d.textureFrames = FreeSceneBlocks(d.textureFrames);
+      d.renderMode = 1;
+      throw;
+    }
+    if (UserAbortRequested()) {
+      tb::DisposeHandle(scene.polygons);
+      d.textureFrames = FreeSceneBlocks(d.textureFrames);
+      d.renderMode = 1;
+      return -128;
+    }
+  }
   PrepareRenderTextures(d.materials);
   LockRenderTextures();
-  const std::int32_t aa = std::max<int>(d.antiAliasing, 1);
+  const std::int32_t aa = std::max(int(d.antiAliasing), 1);
   const tb::Rect frame{std::int16_t(FloorDiv(R.top, aa)), std::int16_t(FloorDiv(R.left, aa)),
                        std::int16_t(FloorDiv(R.bottom, aa)), std::int16_t(FloorDiv(R.right, aa))};
   if (gLastPicture) tb::DisposeGWorld(gLastPicture);
@@ -106,7 +128,15 @@ std::int16_t RenderShow3DShadedPicture(TShow3D& d, const tb::Rect& rect) {
       args.nearDepth = d.nearDepth;
       args.farDepth = d.farDepth;
       args.useClipDistances = d.clipDepth != 0;
-      result = RenderSceneToRasters(rasters, args, d);
+      try {
+        result = RenderSceneToRasters(rasters, args, d);
+      } catch (...) {
+        UnlockRenderTextures();
+        tb::DisposeHandle(scene.polygons);
+        d.textureFrames = FreeSceneBlocks(d.textureFrames);
+        d.renderMode = 1;
+        throw;
+      }
       if (result != 0) break;
       // Each picture pixel is taken from the tile that holds its block's
       // first render pixel; the last row and column of tiles run to the end.
