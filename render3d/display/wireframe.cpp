@@ -94,13 +94,7 @@ RenderedPictureDrawer gPictureDrawer = nullptr;
 
 void DrawKeptPicture(TShow3D& d, const tb::Rect& rect) {
   if (gPictureDrawer) return gPictureDrawer(d, rect);
-  if (!d.renderedPicture || tb::GetHandleSize(d.renderedPicture) < tb::kPictHeaderSize) return;
-  const tb::Picture* p = reinterpret_cast<const tb::Picture*>(tb::Deref(d.renderedPicture));
-  const std::int16_t h = std::int16_t(p->picFrame.bottom - p->picFrame.top);
-  const std::int16_t w = std::int16_t(p->picFrame.right - p->picFrame.left);
-  const tb::Rect dst{std::int16_t(-h / 2), std::int16_t(-w / 2), std::int16_t(h - h / 2),
-                     std::int16_t(w - w / 2)};
-  tb::DrawPicture(d.renderedPicture, &dst);
+  DrawRenderedPicture(d);
 }
 
 void DrawMember(tb::Handle* member, void* data) {

@@ -3,6 +3,10 @@
 // whole shaded picture of a box on a floor.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/files/file_ops.h"
+#include "platform/files/special_folders.h"
 #include "tests/render3d/renderer_fixture.h"
 
 namespace {
@@ -370,28 +374,66 @@ TEST_F(RendererTest, ShadedBoxOnTheFloor) {
   display.antiAliasing = 2;
   ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-80, -100, 80, 100}), 0);
   SavePng("renderer_box_flat.png");
+  // The kept picture, read back from the spool file, draws the same pixels.
+  DrawRenderedPicture(display);
+  {
+    tb::PixMapHandle pm = tb::GetGWorldPixMap(world_);
+    const tb::Rect b = tb::GetPixBounds(pm);
+    auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
+    for (auto [r, c] : {std::pair{0, 0}, std::pair{-75, -95}, std::pair{40, 60}})
+      EXPECT_EQ(reinterpret_cast<std::uint32_t*>(base +
+                                                 (r - b.top) * tb::GetPixRowBytes(pm))[c - b.left] &
+                    0xFFFFFF,
+                PictureAt(r, c))
+          << r << ", " << c;
+  }
   EXPECT_EQ(PictureAt(-75, -95), 0xFFFFFFu) << "background in the corner";
   const std::uint32_t centre = PictureAt(0, 0);
   EXPECT_EQ(centre & 0x00FFFF, 0u) << "the box covers the middle, red only";
   EXPECT_GT(centre >> 16, 0u);
 }
 
-TEST_F(RendererTest, ACancelLeavesNoPicture) {
+// Files of the temporary folder whose names begin with `prefix`.
+int TempFilesNamed(const std::string& prefix) {
+  tb::FSSpec probe;
+  if (tb::NewUniqueTempFile("probe", &probe) != 0) return -1;
+  std::filesystem::path path;
+  tb::FSpGetFullPath(probe, &path);
+  tb::FSpDelete(probe);
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(path.parent_path()))
+    n += e.path().filename().string().rfind(prefix, 0) == 0;
+  return n;
+}
+
+TEST_F(RendererTest, ACancelLeavesNoPictureAndNoSpoolFile) {
   TMainDocument& d = NewDocument();
   TShow3D& display = *d.show3D;
   LookFromFront(display);
   AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
-  // Escape is down, and a poll's worth of time passes at every look.
-  static std::uint32_t ticks = 0;
-  const TickSource previousTicks = SetTickSource([] { return ticks += 100; });
-  const KeyDownSource previousKey = SetEscapeKeySource([] { return true; });
-  NoteEventFetched();
-  EXPECT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-60, -80, 60, 80}), -128);
-  SetEscapeKeySource(previousKey);
-  SetTickSource(previousTicks);
-  NoteEventFetched();
-  EXPECT_EQ(display.renderMode, 1);
-  EXPECT_FALSE(display.renderedPicture);
+  const int spoolFiles = TempFilesNamed("VRELTempBuff");
+  // Escape comes down after a few polls, in the middle of the tiles, and a
+  // poll's worth of time passes at every look.
+  for (int pollsBeforeEscape : {0, 6}) {
+    SCOPED_TRACE(pollsBeforeEscape);
+    static int polls = 0;
+    static int limit = 0;
+    polls = 0;
+    limit = pollsBeforeEscape;
+    static std::uint32_t ticks = 0;
+    const TickSource previousTicks = SetTickSource([] { return ticks += 100; });
+    const KeyDownSource previousKey = SetEscapeKeySource([] { return ++polls > limit; });
+    NoteEventFetched();
+    display.renderedPicture = tb::kNoHandle;
+    EXPECT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-300, -400, 300, 400}), -128);
+    SetEscapeKeySource(previousKey);
+    SetTickSource(previousTicks);
+    NoteEventFetched();
+    EXPECT_EQ(display.renderMode, 1);
+    EXPECT_FALSE(display.renderedPicture);
+    EXPECT_EQ(TempFilesNamed("VRELTempBuff"), spoolFiles);
+    EXPECT_TRUE(alerts_.empty());
+  }
 }
 
 }  // namespace
