@@ -144,8 +144,10 @@ void AddPolygonCrossings(std::vector<ScreenVertex>& poly, double& largestRow, do
     if (r0 == r1) continue;
     const double dc = (b.column - a.column) / (b.row - a.row);
     const double dd = (b.depth - a.depth) / (b.row - a.row);
-    double column = a.column;
-    double depth = -(r0 * A + a.column * B + C);
+    // The edge's own column at row r0, so that an edge gives the same
+    // crossings whether or not a tile border clipped it.
+    double column = a.column + (r0 - a.row) * dc;
+    double depth = -(r0 * A + column * B + C);
     for (std::int32_t r = r0; r < r1; ++r, column += dc, depth += dd) {
       if (r < 0 || r >= kCrossingRows) continue;
       // A row holds 63 crossings; the ones past them are dropped.

@@ -364,7 +364,7 @@ TEST_F(RendererTest, ShadedBoxOnTheFloor) {
   }
   // From above and aside the floor shows around the box, which hides part
   // of it; the box's faces differ by their angle to the sun.
-  SetViewPoint(display, 150, 35);
+  SetViewPoint(display, 150, -35);
   const double u = U();
   double eye[3];
   for (int k = 0; k < 3; ++k) eye[k] = 0.5 * u - 10 * u * display.viewDirection[k];
