@@ -8,7 +8,6 @@
 
 #include "core/layout.h"
 #include "document/command_hooks.h"
-#include "document/floating_windows.h"
 #include "document/cut_copy_clear_command.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
@@ -18,14 +17,15 @@
 #include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/exchange_dispatch.h"
+#include "document/extrude_options_window.h"
 #include "document/file_handler.h"
+#include "document/floating_windows.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
 #include "document/symbol_library.h"
 #include "document/tool_option_dialogs.h"
 #include "document/units_dialog.h"
-#include "document/extrude_options_window.h"
 #include "document/vrel_command.h"
 #include "platform/framework/application.h"
 
@@ -417,8 +417,11 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     SetGridPreset(*this, static_cast<std::int16_t>(c - 5399));
   } else if (c == 5555) {
     RedrawWorkView(*this);
-  } else if (c == 8300 || c == 12300) {
-    // Stand-in until the 3D display exists: stereo and panorama export.
+  } else if (c == 8300) {
+    const Show3DBinding* binding = GetShow3DBinding();
+    if (show3D && binding && binding->toggleStereo) binding->toggleStereo(*show3D);
+  } else if (c == 12300) {
+    // Stand-in until the panorama export exists.
   } else if (InRange(c, 11010, 11162)) {
     if (space) {
       const auto n = static_cast<std::int16_t>(c - 11009);

@@ -1,5 +1,7 @@
 #include "render3d/show3d.h"
 
+#include "render3d/export/locations.h"
+
 #include "render3d/display/conversion.h"
 #include "render3d/display/face_outlines.h"
 #include "render3d/display/plan_view.h"
@@ -213,6 +215,8 @@ TVisiLayerG::~TVisiLayerG() {
 void InstallShow3DBinding();
 
 void Show3DUnitInit() {
+  // The places the sun is placed from, and their keeping in the preferences.
+  InitLocations();
   // The unit's classes in their order; those of the 3D modelling tools are
   // registered again here as they join the program (their own records
   // already name their parents).
@@ -287,10 +291,14 @@ void SetPerspective(TShow3D& display, bool on) {
   RefreshDisplayWindows();
 }
 bool Stereo(const TShow3D& display) { return display.stereo != 0; }
+void ToggleStereo(TShow3D& display) {
+  display.stereo = display.stereo ? 0 : 1;
+  InvalidateRendering(display);
+}
 
 constexpr Show3DBinding kBinding{CreateDisplay,  BindToolHandler, BindObjectList,   ReleaseDisplay,
                                  WriteSettings,  ReadSettings,    ConvertToDrawing, Perspective,
-                                 SetPerspective, Stereo};
+                                 SetPerspective, Stereo,          ToggleStereo};
 
 }  // namespace
 

@@ -56,6 +56,11 @@ bool Texel(const RenderMaterialEntry& e, int k, std::int32_t iu, std::int32_t iv
   return true;
 }
 
+bool HasTexture(std::int16_t material) {
+  const RenderMaterialEntry* e = RenderMaterialEntryAt(material);
+  return e && e->raster;
+}
+
 }  // namespace
 
 std::uint32_t SectionColourPixel() { return PackRGBToPixel(gHighlightedObjectColour, 1.0); }
@@ -207,6 +212,11 @@ void ResolvePolygonColours(RenderPolygon* polygons, std::int32_t count,
         continue;
       }
       RenderPolygon& p = polygons[v - 1];
+      // Polygons without a texture take their colour straight away.
+      if (p.material <= 1 || !HasTexture(p.material)) {
+        row[c] = type == 1 ? p.shadedColour : p.fullColour;
+        continue;
+      }
       row[c] = TexelColorAt(area.tileLeft + c, area.tileTop + r, depth[c], p, type, scale, d, K);
     }
     ProgressAdvance(1);

@@ -133,8 +133,10 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
     for (int k = 0; k < 3; ++k) centre[k] = float(c[k]);
     radius = float(r);
   }
+  // The block does not move while the element's records are written.
+  const std::int32_t capacity = std::int32_t(tb::GetHandleSize(polygons) / kRenderPolygonSize);
+  RenderPolygon* out = PolygonsOf(polygons);
   for (std::int32_t f = 1; f <= mesh.faceCount; ++f) {
-    const std::int32_t capacity = std::int32_t(tb::GetHandleSize(polygons) / kRenderPolygonSize);
     if (d.polygonCount >= capacity) return;
     RenderPolygon p;
     p.loopCount = std::int16_t(mesh.faceCount);
@@ -161,7 +163,7 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
     p.loopIndex = std::int16_t(f);
     std::copy(centre, centre + 3, p.centre);
     p.radius = radius;
-    std::memcpy(PolygonsOf(polygons) + d.polygonCount, &p, sizeof p);
+    std::memcpy(static_cast<void*>(out + d.polygonCount), &p, sizeof p);
     ++d.polygonCount;
   }
 }

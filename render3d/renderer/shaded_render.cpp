@@ -72,6 +72,12 @@ void AverageInto(const RasterArrays& tile, const tb::Rect& grown, std::int32_t a
     std::uint32_t* row = o.Row(y);
     for (std::int32_t x = std::max<std::int32_t>(x0, o.bounds.left);
          x < std::min<std::int32_t>(x1, o.bounds.right); ++x) {
+      if (aa == 1) {
+        const std::int32_t r = std::clamp(y - grown.top, 0, rasterRows - 1);
+        const std::int32_t c = std::clamp(x - grown.left, 0, rasterColumns - 1);
+        row[x - o.bounds.left] = tile.pixelRows[std::size_t(r)][c] & 0xFFFFFF;
+        continue;
+      }
       std::uint32_t sum[3] = {0, 0, 0}, n = 0;
       for (std::int32_t dy = 0; dy < aa; ++dy)
         for (std::int32_t dx = 0; dx < aa; ++dx) {
