@@ -1,10 +1,9 @@
 #include "render3d/show3d.h"
 
-#include "render3d/export/locations.h"
-
 #include "render3d/display/conversion.h"
 #include "render3d/display/face_outlines.h"
 #include "render3d/display/plan_view.h"
+#include "render3d/export/locations.h"
 
 #include <cmath>
 #include <cstring>

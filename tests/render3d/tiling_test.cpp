@@ -6,6 +6,7 @@
 
 #include "platform/files/file_ops.h"
 #include "platform/files/special_folders.h"
+#include "document/document_parts.h"
 #include "render3d/renderer/lights.h"
 #include "tests/render3d/renderer_fixture.h"
 
@@ -91,7 +92,11 @@ TEST_F(TilingTest, StereoGivesARedAndBlueAnaglyph) {
   TMainDocument& d = NewDocument();
   SetUpScene(d, false);
   TShow3D& display = *d.show3D;
-  display.stereo = 1;
+  // Command 8300 turns the pair on (and off again).
+  const Show3DBinding* binding = GetShow3DBinding();
+  ASSERT_TRUE(binding && binding->toggleStereo);
+  binding->toggleStereo(display);
+  EXPECT_EQ(display.stereo, 1);
   int before = 0;
   auto spoolFiles = [] {
     tb::FSSpec probe;
