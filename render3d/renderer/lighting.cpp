@@ -142,7 +142,8 @@ double ShadowFactor(const LightRaster& raster, std::int32_t width, std::int32_t 
 }
 
 std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale, std::int32_t count,
-                            RenderPolygon* polygons, TShow3D& d, LightMaps& maps) {
+                            RenderPolygon* polygons, TShow3D& d, LightMaps& maps,
+                            std::uint32_t* const* maskRows, std::uint32_t key) {
   LightRecord* lights = LightRecords(d);
   if (!lights) return 0;
   PixelFrame f;
@@ -182,6 +183,7 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
     ProgressBegin(H + 1, 8, 0);
     for (std::int32_t row = 0; row <= H && !UserAbortRequested(); ++row) {
       for (std::int32_t col = 0; col <= W; ++col) {
+        if (maskRows && maskRows[row][col] != key) continue;
         const std::int32_t J = std::int32_t(r.pixelRows[std::size_t(row)][col] & 0x00FFFFFF);
         if (J == 0 || J > count) continue;
         RenderPolygon& P = polygons[J - 1];
@@ -281,7 +283,7 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
 }
 
 void CombineLightMaps(RasterArrays& r, LightMaps& maps, TShow3D& d, std::int32_t width,
-                      std::int32_t height) {
+                      std::int32_t height, const std::vector<std::uint16_t>* weights) {
   if (d.exposureFactor == 0) {
     double sum = 0;
     std::int64_t n = 0;
@@ -296,7 +298,11 @@ void CombineLightMaps(RasterArrays& r, LightMaps& maps, TShow3D& d, std::int32_t
     for (std::int32_t c = 0; c <= width; ++c) {
       std::uint32_t& p = r.pixelRows[std::size_t(row)][c];
       if (p == 0 || r.depthRows[std::size_t(row)][c] == kNothingDrawnDepth) continue;
-      const double e = maps.Light(row, c) / d.exposureFactor;
+      const std::uint16_t weight =
+          weights ? (*weights)[std::size_t(row) * std::size_t(maps.stride) + std::size_t(c)] : 0;
+      if (weights && weight == 0) continue;
+      double e = maps.Light(row, c) / d.exposureFactor;
+      if (weights) e *= (255 - weight) / 255.0;
       const double h = amb + (1 - amb) * e;
       std::uint32_t out = 0;
       for (int s = 0; s < 24; s += 8) {

@@ -25,15 +25,17 @@ struct LightMaps {
 };
 
 // The light maps of the tile from every light; a file error is answered.
+// With a mask only the pixels whose mask value is `key` are lit.
 std::int16_t ApplyAllLights(RasterArrays& rasters, const tb::Rect& tile, double scale,
                             std::int32_t count, RenderPolygon* polygons, TShow3D& display,
-                            LightMaps& maps);
+                            LightMaps& maps, std::uint32_t* const* maskRows = nullptr,
+                            std::uint32_t key = 0);
 // The shadow factor (0..1) of polygon J at light-raster position (x, y).
 double ShadowFactor(const LightRaster& raster, std::int32_t width, std::int32_t height, double x,
                     double y, std::int32_t J, const RenderPolygon& polygon);
 // Fixes the exposure when it is 0, then applies both maps to the pixels.
 void CombineLightMaps(RasterArrays& rasters, LightMaps& maps, TShow3D& display, std::int32_t width,
-                      std::int32_t height);
+                      std::int32_t height, const std::vector<std::uint16_t>* weights = nullptr);
 // 1..6: the raster of a point light facing the direction; turns the
 // vector into that raster's frame.
 std::int32_t CubeFaceOfDirection(double v[3]);

@@ -8,6 +8,7 @@
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
 #include "render3d/renderer/colour_pass.h"
+#include "render3d/renderer/effects.h"
 #include "render3d/renderer/lighting.h"
 #include "render3d/show3d.h"
 
@@ -148,38 +149,64 @@ std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& a, 
     tb::MaxBlock();
     result = ShadeRasters(out, a.tile, a.scale, a.polygonCount, a.polygons, a.renderType, d, 1);
   }
-  if ((a.renderType == 1 || a.renderType == 2) && result == 0 && d.transparentPolygonCount != 0 &&
-      !(d.useMaterials && d.computeTransparency)) {
-    ProgressBegin(a.polygonCount, 15, 0);
-    p.renderType = 8;
-    p.planes = nullptr;
-    ScanConvertPolygons(p);
-    ProgressEnd(false);
-  }
-  // Stand-in until reflections and transparency exist: mirrors show their
-  // own colour and see-through materials with the effect on are drawn as
-  // filters like the see-through pass.
-  if ((a.renderType == 1 || a.renderType == 2) && result == 0 && d.transparentPolygonCount != 0 &&
-      d.useMaterials && d.computeTransparency) {
-    p.renderType = 8;
-    p.planes = nullptr;
-    ScanConvertPolygons(p);
+  if (a.renderType == 1 || a.renderType == 2) {
+    EffectArgs e;
+    e.tile = a.tile;
+    e.polygonCount = a.polygonCount;
+    e.polygons = a.polygons;
+    e.scale = a.scale;
+    e.renderType = a.renderType;
+    e.nearDepth = nearD;
+    e.farDepth = a.farDepth;
+    e.useClipDistances = a.useClipDistances;
+    if (result == 0 && d.useMaterials && d.reflectivePolygonCount != 0 && d.computeReflections)
+      result = AddReflections(out, e, d);
+    if (result == 0 && d.transparentPolygonCount != 0) {
+      if (d.useMaterials && d.computeTransparency) {
+        result = AddTransparency(out, e, d);
+      } else {
+        ProgressBegin(a.polygonCount, 15, 0);
+        p.renderType = 8;
+        p.planes = nullptr;
+        ScanConvertPolygons(p);
+        ProgressEnd(false);
+      }
+    }
   }
   return result;
 }
 
 std::int16_t ShadeRasters(RasterArrays& r, const tb::Rect& tile, double scale, std::int32_t count,
                           RenderPolygon* polygons, std::int16_t type, TShow3D& d,
-                          std::int16_t passKind) {
+                          std::int16_t passKind, const MirrorSet* mirrors,
+                          const std::vector<std::uint16_t>* weights) {
   if (type != 1 && type != 2) return 0;
   ColourPassArea area;
   area.tileTop = tile.top;
   area.tileLeft = tile.left;
   area.rect = {0, 0, std::int16_t(tile.bottom - tile.top + 1),
                std::int16_t(tile.right - tile.left + 1)};
+  // The colour pass, over the tile or mirror by mirror.
+  auto colour = [&] {
+    if (!mirrors) {
+      ResolveColoursInRects(polygons, count, r.pixelRows.data(), type, area, scale,
+                            r.depthRows.data(), d, passKind);
+      return;
+    }
+    for (std::int32_t i = 0; i < mirrors->Count() && !UserAbortRequested(); ++i) {
+      const tb::Rect& m = mirrors->rects[std::size_t(i)];
+      const std::int32_t polygon = mirrors->polygons[std::size_t(i)];
+      if (polygon < 1 || polygon > count || m.bottom < m.top || m.right < m.left) continue;
+      MirrorCameraInPolygon(polygons, polygon, d);
+      ColourPassArea part = area;
+      part.rect = {m.top, m.left, std::int16_t(m.bottom + 1), std::int16_t(m.right + 1)};
+      ResolvePolygonColours(polygons, count, r.pixelRows.data(), type, part, scale,
+                            r.depthRows.data(), d, mirrors->maskRows.data(), std::uint32_t(i + 1));
+      RestoreMirroredCamera(d);
+    }
+  };
   if (type == 1) {
-    ResolveColoursInRects(polygons, count, r.pixelRows.data(), type, area, scale,
-                          r.depthRows.data(), d, passKind);
+    colour();
     return 0;
   }
   const std::int32_t W = tile.right - tile.left, H = tile.bottom - tile.top;
@@ -188,10 +215,19 @@ std::int16_t ShadeRasters(RasterArrays& r, const tb::Rect& tile, double scale, s
   maps.light.assign(std::size_t(W + 4) * std::size_t(H + 4), 0);
   maps.brightness.assign(maps.light.size(), 0);
   std::int16_t result = 0;
-  if (!UserAbortRequested()) result = ApplyAllLights(r, tile, scale, count, polygons, d, maps);
-  if (result == 0 && !UserAbortRequested())
-    ResolveColoursInRects(polygons, count, r.pixelRows.data(), type, area, scale,
-                          r.depthRows.data(), d, passKind);
-  if (result == 0 && !UserAbortRequested()) CombineLightMaps(r, maps, d, W, H);
+  if (!mirrors) {
+    if (!UserAbortRequested()) result = ApplyAllLights(r, tile, scale, count, polygons, d, maps);
+  } else {
+    for (std::int32_t i = 0; result == 0 && i < mirrors->Count() && !UserAbortRequested(); ++i) {
+      const std::int32_t polygon = mirrors->polygons[std::size_t(i)];
+      if (polygon < 1 || polygon > count) continue;
+      MirrorCameraInPolygon(polygons, polygon, d);
+      result = ApplyAllLights(r, tile, scale, count, polygons, d, maps, mirrors->maskRows.data(),
+                              std::uint32_t(i + 1));
+      RestoreMirroredCamera(d);
+    }
+  }
+  if (result == 0 && !UserAbortRequested()) colour();
+  if (result == 0 && !UserAbortRequested()) CombineLightMaps(r, maps, d, W, H, weights);
   return result;
 }

@@ -62,8 +62,23 @@ std::int32_t LiveRasterWorlds();
 // depth) answers `code`.
 void FailNextRasterWorld(std::int16_t kind, std::int16_t code);
 
+// The mirrors of a tile for the shading of their images: a mask (one cell
+// per pixel, the mirror's number or 0) with its rows, and per mirror its
+// rectangle (tile coordinates) and polygon index (1-based, 0 none).
+struct MirrorSet {
+  std::vector<std::uint32_t*> maskRows;
+  std::vector<tb::Rect> rects;
+  std::vector<std::int32_t> polygons;
+  std::int32_t Count() const { return std::int32_t(rects.size()); }
+};
+
 // Turns a tile's item buffer into colours (render type 1: the colour pass;
-// type 2 adds the lights).
+// type 2 adds the lights). With mirrors every mirror's pixels are coloured
+// and lit with the camera mirrored in its polygon; with colour weights (one
+// per pixel, rows of width + 4) a pixel's light is weighted by
+// (255 - weight) / 255 and pixels of weight 0 keep their colour.
 std::int16_t ShadeRasters(RasterArrays& rasters, const tb::Rect& tile, double scale,
                           std::int32_t polygonCount, RenderPolygon* polygons,
-                          std::int16_t renderType, TShow3D& display, std::int16_t passKind);
+                          std::int16_t renderType, TShow3D& display, std::int16_t passKind,
+                          const MirrorSet* mirrors = nullptr,
+                          const std::vector<std::uint16_t>* weights = nullptr);

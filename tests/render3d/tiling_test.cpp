@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
+#include "document/document_parts.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/special_folders.h"
-#include "document/document_parts.h"
 #include "render3d/renderer/lights.h"
 #include "tests/render3d/renderer_fixture.h"
 
