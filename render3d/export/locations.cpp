@@ -5,9 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/alerts.h"
 #include "core/preferences.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
+#include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_resources.h"
+#include "platform/resources/resource_strings.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
+#include "ui/dialogs/name_dialogs.h"
 
 namespace {
 
@@ -194,3 +202,123 @@ void SunPositionForLocation(double longitude, double timeZone, double latitude, 
   const double H = (t - 6) * kPi / 12 + kPi;
   SunDirection(delta, H, phi, direction);
 }
+
+namespace {
+
+constexpr std::int32_t kRowTagOffset = 30;
+
+void SetAngleFields(TMyDialView& view, double value, fw::IDType degrees, fw::IDType minutes,
+                    fw::IDType box, bool boxFlag) {
+  const SplitAngle s = SplitDegrees(value);
+  if (view.FindSubviewById(degrees)) view.SetNumberById(degrees, s.degrees);
+  if (view.FindSubviewById(minutes)) view.SetNumberById(minutes, s.minutes);
+  if (view.FindSubviewById(box)) view.SetCheckById(box, s.nonNegative == boxFlag);
+}
+
+double GetAngleFields(TMyDialView& view, double stored, fw::IDType degrees, fw::IDType minutes,
+                      fw::IDType box, bool boxFlag) {
+  const std::int32_t d = view.FindSubviewById(degrees) ? view.GetNumberById(degrees) : 0;
+  const std::int32_t m = view.FindSubviewById(minutes) ? view.GetNumberById(minutes) : 0;
+  const bool checked = view.FindSubviewById(box) && view.GetCheckById(box);
+  // The box means "non-negative" for the latitude and "negative" otherwise.
+  return AcceptAngleFields(stored, std::int16_t(d), std::int16_t(m), checked == boxFlag);
+}
+
+}  // namespace
+
+bool RunLocationDialog(LocationEntry& entry, bool adding) {
+  fw::DialogScope scope{fw::NewWindowFromTemplate(kLocationDialogView), fw::GetCurrentTarget()};
+  if (!scope.window) return false;
+  tb::Str255 title;
+  tb::GetIndString(title, kLocationTitles, adding ? 31 : 32);
+  scope.window->SetTitle(title.Str());
+  auto* view = dynamic_cast<TMyDialView*>(scope.window->FindSubviewById(fw::MakeID("VW01")));
+  if (!view) return false;
+  view->SetTextById(fw::MakeID("name"), tb::Str255(LocationName(entry)));
+  SetAngleFields(*view, entry.latitude, fw::MakeID("LatD"), fw::MakeID("LatM"), fw::MakeID("LatN"),
+                 true);
+  SetAngleFields(*view, entry.longitude, fw::MakeID("LonD"), fw::MakeID("LonM"), fw::MakeID("LonE"),
+                 false);
+  SetAngleFields(*view, entry.timeZone, fw::MakeID("TimH"), fw::MakeID("TimM"), fw::MakeID("TimP"),
+                 false);
+  if (RunModalDialogView(scope.window) != fw::kOkItem) return false;
+  tb::Str255 name;
+  view->GetTextById(fw::MakeID("name"), name);
+  if (name.Empty()) {
+    tb::Str255 message;
+    tb::GetIndString(message, 162, kEmptyNameMessage);
+    AlertOk(message);
+    return false;
+  }
+  LocationEntry edited = MakeEntry(name.Str());
+  edited.latitude = float(GetAngleFields(*view, entry.latitude, fw::MakeID("LatD"),
+                                         fw::MakeID("LatM"), fw::MakeID("LatN"), true));
+  edited.longitude = float(GetAngleFields(*view, entry.longitude, fw::MakeID("LonD"),
+                                          fw::MakeID("LonM"), fw::MakeID("LonE"), false));
+  edited.timeZone = float(GetAngleFields(*view, entry.timeZone, fw::MakeID("TimH"),
+                                         fw::MakeID("TimM"), fw::MakeID("TimP"), false));
+  entry = edited;
+  return true;
+}
+
+void AddLocationByDialog() {
+  LocationEntry e;
+  if (RunLocationDialog(e, true)) InsertSorted(e);
+}
+
+void EditLocationByDialog(const std::string& name) {
+  const std::int16_t index = FindLocationByName(name);
+  if (index == 0) return;
+  LocationEntry copy = gList[std::size_t(index - 1)];
+  if (!RunLocationDialog(copy, false)) return;
+  gList.erase(gList.begin() + (index - 1));
+  InsertSorted(copy);
+}
+
+tb::Handle MakeLocationNamesBlock() {
+  tb::Handle block = tb::NewHandleClear(std::int32_t(gList.size()) * kNameEntrySize);
+  if (!block) return block;
+  for (std::size_t i = 0; i < gList.size(); ++i) {
+    std::uint8_t* entry = tb::Deref(block) + i * kNameEntrySize;
+    const std::uint8_t n = std::min<std::uint8_t>(gList[i].nameLength, 29);
+    entry[0] = n;
+    std::memcpy(entry + 1, gList[i].name, n);
+    const std::int16_t row = std::int16_t(i);
+    std::memcpy(entry + kRowTagOffset, &row, 2);
+  }
+  return block;
+}
+
+std::vector<bool> KeptLocationRows(tb::Handle block, std::int16_t count) {
+  std::vector<bool> kept(gList.size(), false);
+  const std::int32_t entries =
+      block ? std::min<std::int32_t>(count, tb::GetHandleSize(block) / kNameEntrySize) : 0;
+  for (std::int32_t j = 0; j < entries; ++j) {
+    std::int16_t row = -1;
+    std::memcpy(&row, tb::Deref(block) + j * kNameEntrySize + kRowTagOffset, 2);
+    if (row >= 0 && std::size_t(row) < kept.size()) kept[std::size_t(row)] = true;
+  }
+  return kept;
+}
+
+void DeleteLocationsByDialog() {
+  tb::Handle block = MakeLocationNamesBlock();
+  if (!block && !gList.empty()) return;
+  std::int16_t count = std::int16_t(gList.size());
+  if (RunListPickerDialog(4, block, count)) DeleteLocationsNotKept(KeptLocationRows(block, count));
+  if (block) tb::DisposeHandle(block);
+}
+
+void FillLocationPopup(std::int16_t menuId) {
+  tb::MenuHandle menu = tb::GetMenuHandle(menuId);
+  if (!menu) return;
+  while (tb::CountMItems(menu) > 4) tb::DeleteMenuItem(menu, tb::CountMItems(menu));
+  for (const LocationEntry& e : gList) {
+    // Added as a plain word first, so that the name's characters are not
+    // read as menu meta-characters.
+    tb::AppendMenu(menu, "temp");
+    tb::SetMenuItemText(menu, tb::CountMItems(menu), LocationName(e));
+  }
+}
+
+bool CanEditLocations(std::int16_t) { return true; }

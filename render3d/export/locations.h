@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory/memory.h"
+
 #pragma pack(push, 1)
 struct LocationEntry {
   std::uint8_t nameLength = 0;
@@ -70,3 +72,26 @@ double SolarTime(double clockHour, double longitude, double zoneMeridian, double
 void SunDirection(double declination, double hourAngle, double latitude, double direction[3]);
 void SunPositionForLocation(double longitude, double timeZone, double latitude, std::int16_t day,
                             double clockHour, double daylightSaving, double direction[3]);
+
+// ---- The dialogs and the pop-up of the render options
+
+inline constexpr std::int16_t kLocationDialogView = 1030;
+inline constexpr std::int16_t kLocationTitles = 160;  // items 31 (add), 32 (edit)
+inline constexpr std::int16_t kEmptyNameMessage = 12;
+
+// Runs the location dialog on the entry; true when accepted with a name.
+// Fields left as they were shown keep the stored value.
+bool RunLocationDialog(LocationEntry& entry, bool adding);
+void AddLocationByDialog();
+void EditLocationByDialog(const std::string& name);
+// The list picker over the names; the rows left in it are kept, by their
+// position (equal names and long names are told apart by their row).
+void DeleteLocationsByDialog();
+// Items 5.. of the menu become the locations in list order.
+void FillLocationPopup(std::int16_t menuId);
+bool CanEditLocations(std::int16_t item);
+// The names block of the picker: 32-byte entries, the name cut to 29
+// characters and the entry's row (i16) in its last two bytes.
+tb::Handle MakeLocationNamesBlock();
+// The rows a picker left in the block (true for each kept row).
+std::vector<bool> KeptLocationRows(tb::Handle block, std::int16_t count);

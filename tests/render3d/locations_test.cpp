@@ -4,11 +4,24 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_items.h"
+#include "platform/menus/menu_resources.h"
+#include "platform/resources/resource_manager.h"
+#include "platform/windows/window_manager.h"
 #include "render3d/export/locations.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
 
 namespace {
 
@@ -189,6 +202,146 @@ TEST(LocationDialogFields, DegreesAndMinutes) {
   EXPECT_EQ(float(AcceptAngleFields(double(40.72f), 40, 43, true)), 40.72f);
   EXPECT_EQ(float(AcceptAngleFields(double(40.72f), 40, 44, true)), float(40 + 44 / 60.0));
   EXPECT_EQ(AcceptAngleFields(40.72, 40, 43, false), -(40 + 43 / 60.0)) << "sign changed";
+}
+
+}  // namespace
+
+namespace {
+
+// The location dialog run through the modal loop: what it showed, and what
+// the "user" leaves in it.
+class LocationDialogTest : public testing::Test {
+ protected:
+  struct Fields {
+    std::string name;
+    std::int32_t degrees[3] = {0, 0, 0}, minutes[3] = {0, 0, 0};
+    bool boxes[3] = {false, false, false};
+  };
+  void SetUp() override {
+    const std::string folder =
+        std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
+    ref_ = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
+    ASSERT_NE(ref_, tb::kNoResFile);
+    host::Install(std::make_unique<host::HeadlessHost>(800, 600));
+    tb::ResetEvents();
+    tb::InitWindows();
+    RegisterDialogControlCreators();
+    LocationList().clear();
+    previous_ = SetModalDialogLoop([this](fw::TWindow& window) -> fw::IDType {
+      auto* view = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01")));
+      if (!view) {  // an alert
+        ++alerts;
+        return fw::kOkItem;
+      }
+      tb::Str255 text;
+      view->GetTextById(fw::MakeID("name"), text);
+      shown.name = text.Str();
+      title = window.GetTitle();
+      for (int k = 0; k < 3; ++k) {
+        shown.degrees[k] = view->GetNumberById(kIds[k][0]);
+        shown.minutes[k] = view->GetNumberById(kIds[k][1]);
+        shown.boxes[k] = view->GetCheckById(kIds[k][2]);
+      }
+      if (change) {
+        view->SetTextById(fw::MakeID("name"), tb::Str255(left.name));
+        for (int k = 0; k < 3; ++k) {
+          view->SetNumberById(kIds[k][0], left.degrees[k]);
+          view->SetNumberById(kIds[k][1], left.minutes[k]);
+          view->SetCheckById(kIds[k][2], left.boxes[k]);
+        }
+      }
+      return fw::kOkItem;
+    });
+  }
+  void TearDown() override {
+    LocationList().clear();
+    SetModalDialogLoop(previous_);
+    tb::ShutDownWindows();
+    tb::ResetEvents();
+    host::Uninstall();
+    tb::CloseResFile(ref_);
+  }
+  static inline const fw::IDType kIds[3][3] = {
+      {fw::MakeID("LatD"), fw::MakeID("LatM"), fw::MakeID("LatN")},
+      {fw::MakeID("LonD"), fw::MakeID("LonM"), fw::MakeID("LonE")},
+      {fw::MakeID("TimH"), fw::MakeID("TimM"), fw::MakeID("TimP")}};
+  std::int16_t ref_ = 0;
+  ModalDialogLoop previous_;
+  Fields shown, left;
+  bool change = false;
+  std::string title;
+  int alerts = 0;
+};
+
+TEST_F(LocationDialogTest, AcceptedUnchangedKeepsTheStoredValues) {
+  AddLocation("New York", 40.72, 74.017, 5);
+  EditLocationByDialog("New York");
+  EXPECT_EQ(title, "Edit Location");
+  EXPECT_EQ(shown.name, "New York");
+  EXPECT_EQ(shown.degrees[0], 40);
+  EXPECT_EQ(shown.minutes[0], 43);
+  EXPECT_TRUE(shown.boxes[0]) << "north";
+  EXPECT_FALSE(shown.boxes[1]) << "west is not east";
+  EXPECT_EQ(shown.degrees[2], 5);
+  ASSERT_EQ(LocationList().size(), 1u);
+  EXPECT_EQ(LocationList()[0].latitude, 40.72f) << "not 40.71667";
+  EXPECT_EQ(LocationList()[0].longitude, 74.017f);
+}
+
+TEST_F(LocationDialogTest, ChangedFieldsAreJoinedAndTheEntryMoves) {
+  AddLocation("Aachen", 50.77, -6.08, -1);
+  AddLocation("Bonn", 50.73, -7.1, -1);
+  change = true;
+  left.name = "Zurich";
+  left.degrees[0] = 47, left.minutes[0] = 22, left.boxes[0] = true;
+  left.degrees[1] = 8, left.minutes[1] = 33, left.boxes[1] = true;  // east: negative
+  left.degrees[2] = 1, left.minutes[2] = 0, left.boxes[2] = true;   // ahead: negative
+  EditLocationByDialog("Aachen");
+  ASSERT_EQ(LocationList().size(), 2u);
+  const LocationEntry& z = LocationList()[1];
+  EXPECT_EQ(LocationName(z), "Zurich") << "moved to its sorted place";
+  EXPECT_EQ(z.latitude, float(47 + 22 / 60.0));
+  EXPECT_EQ(z.longitude, float(-(8 + 33 / 60.0)));
+  EXPECT_EQ(z.timeZone, -1.0f);
+  // An empty name is refused and nothing changes.
+  left.name = "";
+  AddLocationByDialog();
+  EXPECT_EQ(title, "New Location");
+  EXPECT_EQ(LocationList().size(), 2u);
+  EXPECT_EQ(alerts, 1) << "the empty-name alert";
+}
+
+TEST_F(LocationDialogTest, ThePickerBlockTellsRowsApart) {
+  AddLocation("Paris", 48.86, -2.35, -1);
+  AddLocation("Paris", 33.66, 95.55, 6);
+  AddLocation(std::string(40, 'L'), 0, 0, 0);
+  tb::Handle block = MakeLocationNamesBlock();
+  ASSERT_TRUE(block);
+  // The picker removes row 1 (the first Paris) and compacts the block.
+  std::memmove(tb::Deref(block) + 32, tb::Deref(block) + 64, 32);
+  const std::vector<bool> kept = KeptLocationRows(block, 2);
+  EXPECT_EQ(kept, (std::vector<bool>{true, false, true}));
+  DeleteLocationsNotKept(kept);
+  ASSERT_EQ(LocationList().size(), 2u);
+  EXPECT_EQ(LocationList()[1].latitude, 48.86f);
+  tb::DisposeHandle(block);
+}
+
+TEST_F(LocationDialogTest, ThePopupListsTheLocationsAfterItsFourItems) {
+  AddLocation("B(1)<x", 0, 0, 0);
+  AddLocation("A", 0, 0, 0);
+  tb::MenuHandle menu = tb::GetMenu(kLocationMenu);
+  ASSERT_TRUE(menu);
+  tb::InsertMenu(menu, 0);
+  FillLocationPopup(kLocationMenu);
+  ASSERT_EQ(tb::CountMItems(menu), 6);
+  tb::Str255 text;
+  tb::GetMenuItemText(menu, 6, &text);
+  EXPECT_EQ(text.Str(), "B(1)<x") << "meta-characters stay text";
+  LocationList().clear();
+  FillLocationPopup(kLocationMenu);
+  EXPECT_EQ(tb::CountMItems(menu), 4);
+  tb::DeleteMenu(kLocationMenu);
 }
 
 }  // namespace
