@@ -374,7 +374,9 @@ TEST_F(RendererTest, ShadedBoxOnTheFloor) {
   display.antiAliasing = 2;
   ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-80, -100, 80, 100}), 0);
   SavePng("renderer_box_flat.png");
-  // The kept picture, read back from the spool file, draws the same pixels.
+  // The kept picture, read back from the spool file, draws the same pixels,
+  // also into a port with a dark background colour.
+  tb::BackColor(tb::blackColor);
   DrawRenderedPicture(display);
   {
     tb::PixMapHandle pm = tb::GetGWorldPixMap(world_);
