@@ -2,10 +2,12 @@
 // dialog's degree fields) and the sun's direction for a place and time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,6 +344,68 @@ TEST_F(LocationDialogTest, ThePopupListsTheLocationsAfterItsFourItems) {
   FillLocationPopup(kLocationMenu);
   EXPECT_EQ(tb::CountMItems(menu), 4);
   tb::DeleteMenu(kLocationMenu);
+}
+
+}  // namespace
+
+namespace {
+
+// The almanac peer: the sun's altitude and azimuth from python3-ephem for
+// 2023 at three places every two hours (refraction off, as in our
+// formulas), against the direction of SunPositionForLocation. Where the sun
+// stands above 5 degrees the two agree within 0.6 degrees, the error of
+// the formulas themselves.
+TEST(SunPosition, AgreesWithAnAlmanacPeer) {
+  const char* python = "/usr/bin/python3";
+  if (std::system((std::string(python) + " -c 'import ephem' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "python3-ephem is not installed";
+  const std::filesystem::path dir = std::filesystem::temp_directory_path();
+  const std::filesystem::path script = dir / "orb_sun_peer.py", table = dir / "orb_sun_peer.txt";
+  {
+    std::FILE* f = std::fopen(script.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs(
+        "import ephem, datetime, math\n"
+        "places = [(40.72, 74.017, 5), (51.5, 0.12, 0), (-33.87, -151.21, -10)]\n"
+        "sun = ephem.Sun()\n"
+        "for lat, lon, tz in places:\n"
+        "  o = ephem.Observer(); o.lat = str(lat); o.lon = str(-lon); o.pressure = 0\n"
+        "  for day in range(1, 366):\n"
+        "    for hour in range(0, 24, 2):\n"
+        "      t = datetime.datetime(2023, 1, 1) + datetime.timedelta(days=day - 1, hours=hour + "
+        "tz)\n"
+        "      o.date = t; sun.compute(o)\n"
+        "      print(lat, lon, tz, day, hour, math.degrees(sun.alt), math.degrees(sun.az))\n",
+        f);
+    std::fclose(f);
+  }
+  ASSERT_EQ(
+      std::system((std::string(python) + " " + script.string() + " > " + table.string()).c_str()),
+      0);
+  std::FILE* in = std::fopen(table.c_str(), "r");
+  ASSERT_TRUE(in);
+  double lat, lon, tz, alt, az;
+  int day, hour, compared = 0;
+  double worst = 0;
+  while (std::fscanf(in, "%lf %lf %lf %d %d %lf %lf", &lat, &lon, &tz, &day, &hour, &alt, &az) ==
+         7) {
+    if (alt <= 5) continue;
+    double d[3];
+    SunPositionForLocation(lon, tz, lat, std::int16_t(day), hour, 0, d);
+    // The almanac's direction with x to the west, y to the north, z up.
+    const double a = alt * kPi / 180, z = az * kPi / 180;
+    const double p[3] = {-std::cos(a) * std::sin(z), std::cos(a) * std::cos(z), std::sin(a)};
+    const double dot = std::clamp(d[0] * p[0] + d[1] * p[1] + d[2] * p[2], -1.0, 1.0);
+    worst = std::max(worst, std::acos(dot) * 180 / kPi);
+    ++compared;
+  }
+  std::fclose(in);
+  std::filesystem::remove(script);
+  std::filesystem::remove(table);
+  RecordProperty("worstDegrees", std::to_string(worst));
+  RecordProperty("compared", compared);
+  EXPECT_GT(compared, 3000);
+  EXPECT_LE(worst, 0.6);
 }
 
 }  // namespace
