@@ -287,6 +287,41 @@ TEST_F(RendererTest, SceneOfABoxAndAFloor) {
   tb::DisposeHandle(scene.frames);
 }
 
+TEST_F(RendererTest, SceneLightsAndStepsByCase) {
+  struct Case {
+    const char* name;
+    bool natural, artificial;
+    std::int32_t lights;
+    std::int16_t passKind;
+    std::int32_t steps;
+  };
+  const Case cases[] = {
+      {"no lights: colours only", false, true, 0, 1, 2},
+      {"natural light only: the sun is the one light", true, false, 1, 2, 3},
+      {"natural light with light sources on (none in the list)", true, true, 1, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& d = NewDocument();
+    TShow3D& display = *d.show3D;
+    LookFromFront(display);
+    AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+    display.naturalLight = c.natural;
+    display.artificialLights = c.artificial;
+    tb::Rect rect{-50, -50, 50, 50};
+    double scale = 40;
+    RenderSceneOut scene;
+    BuildRenderScene(display, rect, scene, scale);
+    EXPECT_EQ(display.lightCount, c.lights);
+    EXPECT_EQ(scene.passKind, c.passKind);
+    EXPECT_EQ(scene.steps, c.steps);
+    EXPECT_EQ(display.lightRecords ? 1 : 0, c.lights > 0 ? 1 : 0);
+    ReleaseLightRecords(display);
+    tb::DisposeHandle(scene.polygons);
+    tb::DisposeHandle(scene.frames);
+  }
+}
+
 TEST_F(RendererTest, TilePlannerByCase) {
   TMainDocument& d = NewDocument();
   TShow3D& display = *d.show3D;
