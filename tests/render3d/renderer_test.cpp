@@ -151,6 +151,59 @@ TEST_F(RendererTest, LightRasterAndSeeThroughWrites) {
   }
 }
 
+TEST_F(RendererTest, ClipDistancesCutTheBoxAndCapTheCut) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  const double u = U();
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  struct Case {
+    const char* name;
+    bool perspective;
+    std::uint8_t clip;
+    double nearDepth;
+    bool capped;
+  };
+  // The eye stands 10 units in front of the box's front face.
+  const Case cases[] = {
+      {"parallel, no clip: the front face", false, 0, 0.001, false},
+      {"parallel, cut in the middle: the cut is capped", false, 1, 10.5, true},
+      {"perspective, cut in the middle: the cut is capped", true, 1, 10.5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display.perspective = c.perspective;
+    display.lens = 400 * 10;  // the box about as large as in parallel
+    tb::Rect R{-60, -60, 60, 60};
+    double scale = gShow3DInverseScale;
+    RenderSceneOut scene;
+    BuildRenderScene(display, R, scene, scale);
+    RasterArrays rasters;
+    RenderDriverArgs args;
+    args.tile = args.picture = R;
+    args.scale = scale;
+    args.polygonCount = scene.count;
+    args.polygons = PolygonsOf(scene.polygons);
+    args.nearDepth = c.nearDepth * u;
+    args.farDepth = c.nearDepth * u;
+    args.useClipDistances = c.clip != 0;
+    gTexturesLocked = false;  // the item buffer as the scan conversion left it
+    ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+    const std::uint32_t item = rasters.pixelRows[60][60];
+    const float depth = rasters.depthRows[60][60];
+    if (c.capped) {
+      EXPECT_EQ(item, 0u);
+      EXPECT_EQ(depth, kSectionCapDepth);
+    } else {
+      EXPECT_GE(item, 1u);
+      EXPECT_LT(depth, kNothingDrawnDepth);
+    }
+    tb::DisposeHandle(scene.polygons);
+    tb::DisposeHandle(scene.frames);
+  }
+}
+
 // ---- rasters and driver --------------------------------------------------
 
 TEST_F(RendererTest, SanitizeClearsOnlyInsideTheTileAndByType) {
