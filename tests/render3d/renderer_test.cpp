@@ -527,3 +527,63 @@ TEST_F(RendererTest, ACancelLeavesNoPictureAndNoSpoolFile) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace renderer_test;
+
+// A 6 x 6 texture whose level 0 repeats every 4 texels, on a polygon whose
+// texture axes are the screen's: texel (row, column) holds row x 16 +
+// column, and the polygon's pixels show it by their position.
+TEST_F(RendererTest, TexturesRepeatAlsoBackwards) {
+  TShow3D display;
+  display.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+  display.perspective = 0;
+  ASSERT_TRUE(LoadRenderTextures(nullptr, nullptr));  // an empty table
+  std::vector<RenderMaterialEntry>& table = RenderMaterialTable();
+  table.resize(2);
+  RenderMaterialEntry& e = table[1];
+  const tb::Rect bounds{0, 0, 6, 6};
+  ASSERT_EQ(tb::NewGWorld(&e.raster, 32, &bounds, tb::CTabHandle{}, nullptr, 0), 0);
+  {
+    tb::PixMapHandle pm = tb::GetGWorldPixMap(e.raster);
+    auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 6; ++c)
+        reinterpret_cast<std::uint32_t*>(base + r * tb::GetPixRowBytes(pm))[c] =
+            std::uint32_t(r * 16 + c);
+  }
+  e.record.levelCount = 1;
+  e.record.imageFrame = bounds;
+  e.record.levelRects[0] = bounds;
+  e.record.levelSizes[0][0] = 1, e.record.levelSizes[0][1] = 6, e.record.levelSizes[0][2] = 6;
+  e.textureScale = 1.0f;
+  e.rows.assign(10, nullptr);
+  LockRenderTextures();
+  display.textureFrames = tb::NewHandleClear(sizeof(TextureFrame));
+  auto* frame = reinterpret_cast<TextureFrame*>(tb::Deref(display.textureFrames));
+  *frame = TextureFrame{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+  RenderPolygon p;
+  p.material = 2;
+  p.textureFrame = 1;
+  p.shadeLevel = 256;  // full shade in render type 1
+  struct Case {
+    double row, column;
+    std::uint32_t texel;
+  };
+  // iu = -trunc(column) mod 4, iv = -trunc(row) mod 4.
+  const Case cases[] = {
+      {0, 0, 0x00}, {0, 1, 0x03},  {0, 3, 0x01},   {2, 0, 0x20},       {0, 4, 0x00},
+      {5, 6, 0x32}, {0, -1, 0x01}, {-1, -1, 0x11}, {-4.5, -5.5, 0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << ", " << c.column);
+    EXPECT_EQ(TexelColorAt(c.column, c.row, 0, p, 1, 1.0, display, 400), c.texel);
+  }
+  UnlockRenderTextures();
+  tb::DisposeHandle(display.textureFrames);
+  display.textureFrames = tb::kNoHandle;
+  FreeRenderTextures();
+}
+
+}  // namespace
