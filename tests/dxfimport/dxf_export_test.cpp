@@ -1,0 +1,504 @@
+// Drawings saved as DXF files: elements drawn in a new document, exported
+// through the driver in each version and unit, and the file read back
+// through the toolkit (entity types, layers, line types, geometry) and
+// through the import (the same drawing again). Failures: an abort and a
+// file that cannot be written leave an existing file as it was.
+#include <sys/stat.h>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "attributes/attribute_tables.h"
+#include "attributes/document_binding.h"
+#include "attributes/pen_tables.h"
+#include "context/attribute_entries.h"
+#include "core/ticks.h"
+#include "exchange/dwg/dwg_export.h"
+#include "tests/dxfimport/dxf_import_fixture.h"
+#include "tools2d/one_line_text.h"
+#include "tools2d/polyline_tools.h"
+#include "tools2d/round_rect.h"
+
+namespace {
+
+using namespace dxfimport_test;
+
+constexpr double kPi = std::numbers::pi;
+
+// What a written file holds, read back by the toolkit.
+struct Written {
+  std::string version;
+  std::vector<Entity> entities;                    // model space, in order
+  std::vector<std::string> layerOf;                // per entity
+  std::map<std::string, cad::LayerRecord> layers;  // by name
+  std::map<std::string, LineTypeRecord> lineTypes;
+  std::map<Handle, std::string> lineTypeNames;
+  std::map<Handle, std::string> styleNames;
+  HeaderVars header;
+
+  std::vector<const Entity*> OfType(std::int16_t type) const {
+    std::vector<const Entity*> out;
+    for (const Entity& e : entities) {
+      if (e.header.type == type) out.push_back(&e);
+    }
+    return out;
+  }
+  std::map<std::string, int> CountByName(const Drawing& d) const {
+    std::map<std::string, int> out;
+    for (const Entity& e : entities) ++out[d.EntityName(e.header.type)];
+    return out;
+  }
+};
+
+class DxfExportTest : public DxfImportTest {
+ protected:
+  TTool& ToolOf(std::int16_t kind) { return *handler_->ToolOfKind(kind); }
+
+  // Builds an element of the kind from (x, y) points on the current layer.
+  tb::Handle Draw(std::int16_t kind, std::vector<std::pair<double, double>> xy) {
+    std::vector<Point2DRecord> points;
+    for (auto [x, y] : xy) points.push_back(Point2DRecord{y, x, 0});
+    tb::Handle h = BuildElementWithTool(*doc_->currentSpace, ToolOf(kind),
+                                        static_cast<std::int16_t>(points.size()), points.data(),
+                                        true, false, false);
+    EXPECT_TRUE(h) << "kind " << kind;
+    return h;
+  }
+  tb::Handle DrawText(double x, double y, const std::string& text, double height = 0.5) {
+    tb::Handle h = Draw(35, {{x, y}, {x + 1, y}});
+    auto& tool = dynamic_cast<TOneLineTextTool&>(ToolOf(35));
+    SetOneLineTextString(tool, h, tb::Str255(text));
+    SetTextElementScaledSize(tool, h, height);
+    return h;
+  }
+  std::int16_t NewLayer(const std::string& name, bool visible = true, bool locked = false) {
+    std::int16_t layer = 0;
+    EXPECT_TRUE(List2D().CreateLayer(&layer, false));
+    List2D().LayerSetName(layer, tb::Str31(name));
+    List2D().LayerSetVisible(layer, visible);
+    List2D().LayerSetLocked(layer, locked);
+    return layer;
+  }
+  void UseLayer(std::int16_t layer) { List2D().SetCurrentLayer(layer); }
+
+  std::int16_t Export(const fs::path& path, std::int16_t version = kVersionAC1015,
+                      std::int32_t unit = 1, std::int16_t scope = 1, std::int16_t format = 3) {
+    ExchangeSettings& s = doc_->exchangeSettings;
+    s.kind = format;
+    s.saveScope = scope;
+    s.dwgVersion = unit;
+    s.dwgSecond = version;
+    auto* transfer = new TExpImpAD(nullptr, path, doc_);
+    const std::int16_t result = ExportDwgDrawing(*transfer);
+    transfer->Free();
+    return result;
+  }
+
+  Written Read(const fs::path& path) {
+    Written w;
+    EXPECT_TRUE(DwgKitInit(kInit));
+    DwgKitSetupReaderA();
+    DwgKitSetLoadFlag(true);
+    auto d = DwgLoadFile(path.string());
+    EXPECT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
+    if (d) {
+      w.version = DwgHeaderVars(*d).GetString("$ACADVER");
+      w.header = DwgHeaderVars(*d);
+      for (const cad::LayerRecord& l : d->layers) w.layers[l.name] = l;
+      for (const LineTypeRecord& l : d->lineTypes) {
+        w.lineTypes[l.name] = l;
+        w.lineTypeNames[l.handle] = l.name;
+      }
+      for (const cad::TextStyleRecord& s : d->textStyles) w.styleNames[s.handle] = s.name;
+      EntityList ms;
+      DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+      Entity e;
+      while (DwgEntityListNext(*d, ms, e.header, e.data)) {
+        if (e.header.type == kEntBlock || e.header.type == kEntEndBlk) continue;
+        w.entities.push_back(e);
+        cad::LayerRecord layer;
+        w.layerOf.push_back(DwgLayerByHandle(*d, e.header.layer, layer) ? layer.name : "?");
+      }
+      names_ = w.CountByName(*d);
+      DwgFreeDrawing(d);
+    }
+    DwgKitShutdown();
+    return w;
+  }
+
+  static std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::map<std::string, int> names_;
+};
+
+// Reals in a DXF file keep 6 decimals.
+void ExpectPoint(const Point3& got, double x, double y) {
+  EXPECT_NEAR(got.x, x, 1e-6);
+  EXPECT_NEAR(got.y, y, 1e-6);
+}
+
+// ---- Driver and common attributes ------------------------------------------------------------
+
+TEST_F(DxfExportTest, ElementsBecomeEntitiesOnTheirLayersWithTheirColours) {
+  const std::int16_t walls = NewLayer("Walls-North");
+  const std::int16_t doors = NewLayer("doors");
+  UseLayer(walls);
+  handler_->penColour = IndexColour(5);
+  Draw(4, {{1, 1}, {4, 5}});
+  UseLayer(doors);
+  handler_->penColour = IndexColour(1);
+  Draw(15, {{2, 3}, {3.5, 3}});
+  Draw(2, {{0, 0}, {3, 0}, {3, 2}});
+  const tb::Handle hall = DrawText(1, 2, "Hall");
+  const fs::path path = folder_ / "common.dxf";
+  ASSERT_EQ(Export(path), 0);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+
+  const Written w = Read(path);
+  EXPECT_EQ(w.version, "AC1015");
+  // The hyphen becomes "_"; the case of the letters stays.
+  ASSERT_TRUE(w.layers.count("Walls_North"));
+  ASSERT_TRUE(w.layers.count("doors"));
+  // LINE, CIRCLE, POLYLINE with 3 VERTEX and SEQEND, TEXT.
+  ASSERT_EQ(w.entities.size(), 8u);
+  const Entity& line = w.entities[0];
+  EXPECT_EQ(line.header.type, kEntLine);
+  EXPECT_EQ(w.layerOf[0], "Walls_North");
+  EXPECT_EQ(line.header.colour, 5);
+  ExpectPoint(std::get<LineData>(line.data).start, 1, 1);
+  ExpectPoint(std::get<LineData>(line.data).end, 4, 5);
+  const Entity& circle = w.entities[1];
+  EXPECT_EQ(circle.header.type, kEntCircle);
+  EXPECT_EQ(w.layerOf[1], "doors");
+  EXPECT_EQ(circle.header.colour, 1);
+  ExpectPoint(std::get<CircleData>(circle.data).centre, 2, 3);
+  EXPECT_NEAR(std::get<CircleData>(circle.data).radius, 1.5, 1e-9);
+  EXPECT_EQ(w.entities[2].header.type, kEntPolyline);
+  EXPECT_EQ(w.entities[3].header.type, kEntVertex);
+  EXPECT_EQ(w.entities.back().header.type, kEntText);
+  const auto& text = std::get<TextData>(w.entities.back().data);
+  EXPECT_EQ(text.text, "Hall");
+  // The height the text shows, times the text height factor.
+  EXPECT_NEAR(text.height, TextRecord(hall)->worldHeight * 0.7, 1e-6);
+  ExpectPoint(text.insertion, 1, 2);
+  EXPECT_EQ(w.styleNames.at(text.style).rfind("OBDR_", 0), 0u);
+  // The extents carry z 0 and cover the drawing.
+  EXPECT_EQ(w.header.GetPoint("$EXTMIN").z, 0);
+  EXPECT_EQ(w.header.GetPoint("$EXTMAX").z, 0);
+  EXPECT_LE(w.header.GetPoint("$EXTMIN").x, 0.0 + 1e-9);
+  EXPECT_GE(w.header.GetPoint("$EXTMAX").y, 5.0 - 1e-9);
+}
+
+TEST_F(DxfExportTest, EachVersionWritesTheEntitiesItHas) {
+  // An ellipse, a filled four-corner outline and a block-free drawing in
+  // each version: ELLIPSE only from AC1012, SOLID only below AC1014.
+  Draw(56, {{0, 0}, {2, 0}, {2, 1}});
+  handler_->currentFill = 1;
+  Draw(2, {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}});
+  handler_->currentFill = 0;
+  struct Case {
+    std::int16_t version;
+    const char* name;
+    int ellipses, solids;
+  };
+  const Case cases[] = {{kVersionAC1009, "AC1009", 0, 1},
+                        {kVersionAC1012, "AC1012", 1, 1},
+                        {kVersionAC1014, "AC1014", 1, 0},
+                        {kVersionAC1015, "AC1015", 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder_ / (std::string(c.name) + ".dxf");
+    ASSERT_EQ(Export(path, c.version), 0);
+    const Written w = Read(path);
+    EXPECT_EQ(w.version, c.name);
+    EXPECT_EQ(static_cast<int>(w.OfType(kEntEllipse).size()), c.ellipses);
+    EXPECT_EQ(static_cast<int>(w.OfType(kEntSolid).size()), c.solids);
+    // Without ELLIPSE the ellipse is its polyline form; with SOLID the
+    // filled outline is nothing else.
+    EXPECT_EQ(static_cast<int>(w.OfType(kEntPolyline).size()), (1 - c.ellipses) + (1 - c.solids));
+  }
+}
+
+TEST_F(DxfExportTest, SolidCornersRunInTheOrderTheFileFillsThem) {
+  handler_->currentFill = 1;
+  Draw(2, {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}});
+  const fs::path path = folder_ / "solid.dxf";
+  ASSERT_EQ(Export(path, kVersionAC1012), 0);
+  const Written w = Read(path);
+  ASSERT_EQ(w.OfType(kEntSolid).size(), 1u);
+  const auto& c = std::get<FaceData>(w.OfType(kEntSolid)[0]->data).corners;
+  // Taken 1, 2, 4, 3 the corners run around the rectangle: each step moves
+  // along one side only.
+  const Point3 around[4] = {c[0], c[1], c[3], c[2]};
+  for (int i = 0; i < 4; ++i) {
+    const Point3 a = around[i], b = around[(i + 1) % 4];
+    EXPECT_TRUE((a.x == b.x) != (a.y == b.y)) << i;
+  }
+}
+
+TEST_F(DxfExportTest, UnitCodesScaleLengthsAndDashes) {
+  TAttributeTables& tables = *DocumentAttributeTables(*doc_);
+  LineTypeEntry dashes{};
+  dashes.count = 2;
+  dashes.lengths[0] = 0.01f;
+  dashes.lengths[1] = 0.005f;
+  tables.LineTypes().AddEntry(&dashes);
+  const std::int16_t lineType = tables.LineTypes().CountEntries();
+  handler_->currentPen.lineType = lineType;
+  Draw(4, {{1, 2}, {3, 2}});
+  struct Case {
+    std::int32_t code;
+    double factor;
+  };
+  const Case cases[] = {{1, 1}, {2, 100}, {3, 1000}, {6, 1 / 0.0254}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const fs::path path = folder_ / ("unit" + std::to_string(c.code) + ".dxf");
+    ASSERT_EQ(Export(path, kVersionAC1015, c.code), 0);
+    const Written w = Read(path);
+    ASSERT_EQ(w.OfType(kEntLine).size(), 1u);
+    const Entity& line = *w.OfType(kEntLine)[0];
+    ExpectPoint(std::get<LineData>(line.data).start, 1 * c.factor, 2 * c.factor);
+    ExpectPoint(std::get<LineData>(line.data).end, 3 * c.factor, 2 * c.factor);
+    const std::string name = w.lineTypeNames.at(line.header.lineType);
+    const LineTypeRecord& lt = w.lineTypes.at(name);
+    EXPECT_EQ(lt.description, "Orbidraft Linetype");
+    ASSERT_EQ(lt.dashes.size(), 2u);
+    EXPECT_NEAR(lt.dashes[0], 0.01 * c.factor, 1e-6 * c.factor);
+    EXPECT_NEAR(lt.dashes[1], -0.005 * c.factor, 1e-6 * c.factor);
+    EXPECT_NEAR(lt.patternLength, 0.015 * c.factor, 1e-6 * c.factor);
+  }
+}
+
+// ---- Layers -----------------------------------------------------------------------------------
+
+TEST_F(DxfExportTest, LayerStatesAndTheVisibleOnlyChoice) {
+  const std::int16_t locked = NewLayer("Locked", true, true);
+  const std::int16_t hidden = NewLayer("Hidden", false, false);
+  UseLayer(locked);
+  Draw(4, {{0, 0}, {1, 0}});
+  tb::Handle hiddenElement = Draw(4, {{0, 1}, {1, 1}});
+  ToolOfElement(hiddenElement)->SetHidden(hiddenElement, 1);
+  UseLayer(hidden);
+  Draw(4, {{0, 2}, {1, 2}});
+  List2D().LayerSetVisible(hidden, false);
+  List2D().LayerSetLocked(locked, true);
+
+  struct Case {
+    std::int16_t scope;
+    std::size_t lines;
+    bool hiddenLayerWritten;
+  };
+  for (const Case& c : {Case{1, 3, true}, Case{3, 1, false}}) {
+    SCOPED_TRACE(c.scope);
+    const fs::path path = folder_ / ("scope" + std::to_string(c.scope) + ".dxf");
+    ASSERT_EQ(Export(path, kVersionAC1015, 1, c.scope), 0);
+    const Written w = Read(path);
+    EXPECT_EQ(w.OfType(kEntLine).size(), c.lines);
+    ASSERT_TRUE(w.layers.count("Locked"));
+    EXPECT_GT(w.layers.at("Locked").colour, 0);
+    EXPECT_TRUE(w.layers.at("Locked").flags & 4);
+    EXPECT_EQ(w.layers.count("Hidden") != 0, c.hiddenLayerWritten);
+    if (c.hiddenLayerWritten) {
+      EXPECT_LT(w.layers.at("Hidden").colour, 0);
+    }
+  }
+}
+
+TEST_F(DxfExportTest, NamesThatNormaliseAlikeKeepTheirOwnRecords) {
+  const std::int16_t a = NewLayer("A-1");
+  const std::int16_t b = NewLayer("A 1");
+  UseLayer(a);
+  handler_->penColour = IndexColour(1);
+  Draw(4, {{0, 0}, {1, 0}});
+  UseLayer(b);
+  handler_->penColour = IndexColour(3);
+  Draw(4, {{0, 1}, {1, 1}});
+  const fs::path path = folder_ / "names.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  ASSERT_TRUE(w.layers.count("A_1"));
+  ASSERT_TRUE(w.layers.count("A_1_2"));
+  ASSERT_EQ(w.layerOf.size(), 2u);
+  // Each line on a layer of its own, neither on the default one.
+  EXPECT_NE(w.layerOf[0], w.layerOf[1]);
+  for (const std::string& layer : w.layerOf) EXPECT_TRUE(layer == "A_1" || layer == "A_1_2");
+}
+
+// ---- Curves and shapes ------------------------------------------------------------------------
+
+TEST_F(DxfExportTest, ArcsRunCounterClockwiseFromStartToEnd) {
+  // Three-point arcs: two ends and a point between them, either side.
+  struct Case {
+    std::vector<std::pair<double, double>> points;
+    double start, end;  // degrees
+  };
+  const Case cases[] = {
+      {{{2, 0}, {0, 2}, {std::sqrt(2.0), std::sqrt(2.0)}}, 0, 90},
+      {{{0, 2}, {2, 0}, {std::sqrt(2.0), std::sqrt(2.0)}}, 0, 90},
+      {{{2, 0}, {0, 2}, {-std::sqrt(2.0), -std::sqrt(2.0)}}, 90, 360},
+  };
+  for (const Case& c : cases) Draw(18, c.points);
+  const fs::path path = folder_ / "arcs.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  const auto arcs = w.OfType(kEntArc);
+  ASSERT_EQ(arcs.size(), std::size(cases));
+  for (std::size_t i = 0; i < arcs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& a = std::get<ArcData>(arcs[i]->data);
+    ExpectPoint(a.centre, 0, 0);
+    EXPECT_NEAR(a.radius, 2, 1e-9);
+    EXPECT_NEAR(std::fmod(a.startAngle * 180 / kPi, 360.0), std::fmod(cases[i].start, 360.0), 1e-6);
+    EXPECT_NEAR(std::fmod(a.endAngle * 180 / kPi + 360, 360.0), std::fmod(cases[i].end, 360.0),
+                1e-6);
+  }
+}
+
+TEST_F(DxfExportTest, RoundedRectangleCornersAreBulges) {
+  struct Case {
+    double radius;
+    std::size_t vertices;
+    double bulge;
+  };
+  // Radius 0: the polyline form (four corners); a radius beyond half the
+  // height is cut to half the height.
+  const double quarter = std::tan(kPi / 8);
+  const Case cases[] = {{0.5, 8, quarter}, {5, 8, quarter}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const double saved = FilletRadius();
+    SetFilletRadius(c.radius);
+    tb::Handle h = Draw(11, {{0, 0}, {4, 2}});
+    SetFilletRadius(saved);
+    const fs::path path = folder_ / "rrect.dxf";
+    ASSERT_EQ(Export(path), 0);
+    const Written w = Read(path);
+    const auto vertices = w.OfType(kEntVertex);
+    if (c.vertices > 0) {
+      ASSERT_EQ(vertices.size(), c.vertices);
+    } else {
+      // The polyline form: corners only, no bulges.
+      ASSERT_GE(vertices.size(), 4u);
+      for (const Entity* v : vertices) {
+        const Point3 p = std::get<VertexData>(v->data).location;
+        EXPECT_TRUE((p.x == 0 || p.x == 4) && (p.y == 0 || p.y == 2)) << p.x << " " << p.y;
+      }
+    }
+    ASSERT_EQ(w.OfType(kEntPolyline).size(), 1u);
+    EXPECT_TRUE(std::get<PolylineData>(w.OfType(kEntPolyline)[0]->data).flags & 1);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      const double bulge = std::get<VertexData>(vertices[i]->data).bulge;
+      EXPECT_NEAR(std::fabs(bulge), i % 2 == 0 ? c.bulge : 0, 1e-6) << i;
+    }
+    if (c.radius == 5) {
+      // Cut to half the height: the first vertex sits at (x1, y1 + 1).
+      ExpectPoint(std::get<VertexData>(vertices[0]->data).location, 0, 1);
+    }
+    TTool* tool = ToolOfElement(h);
+    List2D().ObjectListRemove(&h);
+    tool->DisposeElement(&h);
+  }
+}
+
+TEST_F(DxfExportTest, HatchLinesAndPolylineFigures) {
+  Draw(2, {{0, 0}, {1, 0}, {1, 1}});
+  const fs::path path = folder_ / "figures.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  ASSERT_EQ(w.OfType(kEntPolyline).size(), 1u);
+  EXPECT_EQ(w.OfType(kEntVertex).size(), 3u);
+  EXPECT_EQ(w.OfType(kEntSeqend).size(), 1u);
+  EXPECT_FALSE(std::get<PolylineData>(w.OfType(kEntPolyline)[0]->data).flags & 1);
+}
+
+// ---- Failures -----------------------------------------------------------------------------------
+
+TEST_F(DxfExportTest, AnAbortLeavesAnExistingFileAsItWas) {
+  for (int i = 0; i < 20; ++i) Draw(4, {{0, double(i)}, {1, double(i)}});
+  const fs::path path = folder_ / "existing.dxf";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "the user's own file";
+  }
+  const std::int16_t lineTypes = DocumentAttributeTables(*doc_)->LineTypes().CountEntries();
+  // Escape comes after the first line type, or after the tables while the
+  // elements are written.
+  for (int pollsBefore : {0, lineTypes + 3}) {
+    SCOPED_TRACE(pollsBefore);
+    static int polls = 0;
+    static int limit = 0;
+    polls = 0;
+    limit = pollsBefore;
+    static std::uint32_t ticks = 0;
+    const TickSource previousTicks = SetTickSource([] { return ticks += 100; });
+    const KeyDownSource previous = SetEscapeKeySource([] { return ++polls > limit; });
+    NoteEventFetched();
+    const std::int16_t result = Export(path);
+    SetEscapeKeySource(previous);
+    SetTickSource(previousTicks);
+    NoteEventFetched();
+    EXPECT_EQ(result, kDwgExportAborted);
+    EXPECT_TRUE(alerts_.empty());
+    EXPECT_EQ(Bytes(path), "the user's own file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    EXPECT_FALSE(DwgKitStarted());
+  }
+}
+
+TEST_F(DxfExportTest, AFileThatCannotBeWrittenShowsTheToolkitErrorAndLeavesNothing) {
+  Draw(4, {{0, 0}, {1, 0}});
+  // A target inside a folder that does not exist cannot be written, for
+  // any user.
+  const fs::path path = folder_ / "missing" / "drawing.dxf";
+  const std::int16_t result = Export(path);
+  EXPECT_NE(result, 0);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 0);
+}
+
+TEST_F(DxfExportTest, TheDwgFormatIsRefusedWithoutWritingAFile) {
+  Draw(4, {{0, 0}, {1, 0}});
+  const fs::path path = folder_ / "drawing.dwg";
+  EXPECT_EQ(Export(path, kVersionAC1012, 1, 1, kDwgExportFormat), kKitVersionNotSupported);
+  EXPECT_EQ(alerts_.size(), 1u);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// ---- Round trip ---------------------------------------------------------------------------------
+
+TEST_F(DxfExportTest, AnExportedDrawingImportsAsTheSameDrawing) {
+  const std::int16_t walls = NewLayer("Walls");
+  UseLayer(walls);
+  handler_->penColour = IndexColour(5);
+  Draw(4, {{1, 1}, {4, 5}});
+  Draw(15, {{2, 3}, {3.5, 3}});
+  Draw(2, {{0, 0}, {3, 0}, {3, 2}});
+  DrawText(1, 2, "Hall");
+  const fs::path path = folder_ / "roundtrip.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const std::vector<tb::Handle> before = Elements(List2D());
+
+  TMainDocument& second = NewDocument();
+  TMainDocument* first = doc_;
+  doc_ = &second;
+  ASSERT_EQ(Import(path), 0);
+  const std::vector<tb::Handle> after = Elements(List2D());
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(KindOf(after[i]), KindOf(before[i]));
+    EXPECT_EQ(LayerName(after[i]), "Walls");
+    EXPECT_EQ(ElementHeader(after[i])->penColour, IndexColour(5));
+    EXPECT_NEAR(ElementHeader(after[i])->minV, ElementHeader(before[i])->minV, 1e-6);
+    EXPECT_NEAR(ElementHeader(after[i])->minH, ElementHeader(before[i])->minH, 1e-6);
+  }
+  doc_ = first;
+}
+
+}  // namespace
