@@ -9,8 +9,8 @@
 #include "dimensions/dimensions_unit.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
-#include "exchange/dwg/dwg_export.h"
 #include "exchange/dwg/dwg_import.h"
+#include "exchange/dwg/dwg_export.h"
 #include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
@@ -28,9 +28,9 @@
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
-#include "ui/menus/pallete.h"
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/sweep_sections.h"
+#include "ui/menus/pallete.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
 
@@ -71,12 +71,12 @@ void ThreeDModellingUnitInit() {
 
 int main(int argc, char** argv) {
   static const UnitInitialiser kUpperUnits[] = {
-      ThreeDLookUnitInit,      DialogUnitInit,       RegisterPopupControlCreators,
-      InitPaletteUnit,         InitToolsUnit,        InitTools2DUnit,
-      InitEditingUnit,         InitPolylineUnit,     DimensionUnitInit,
-      InitModel3DUnit,         Show3DUnitInit,       InitViewsUnit,
-      ThreeDModellingUnitInit, InitThreeDMFUnit,     RegisterDwgImport,
-      RegisterDwgExport,       LayerDialogsUnitInit, SelectionWindowsUnitInit};
+      ThreeDLookUnitInit, DialogUnitInit,   RegisterPopupControlCreators,
+      InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
+      InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
+      Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
+      InitThreeDMFUnit,   RegisterDwgImport, RegisterDwgExport,
+      LayerDialogsUnitInit, SelectionWindowsUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
