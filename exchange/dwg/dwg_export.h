@@ -95,11 +95,28 @@ void ExportTextElement(TExpImpAD& transfer, tb::Handle element);
 // a vector of no length.
 void UnitDirectionToDwg(const TExpImpAD& transfer, const double vector[2], cad::Point3& out);
 
-// ---- Symbols, meshes, fills, dimensions (dwg_export_later.cpp) ----
+// ---- Symbols (dwg_export_symbols.cpp) ----
 
+// One block per symbol of the exported space's table, in the block list.
 void ExportSymbolBlocks(TExpImpAD& transfer);
+// The block of one symbol: BLOCK, the definition's elements, ENDBLK; the
+// entry gets the block's name and handle. False when it was not written
+// whole.
+bool ExportSymbolBlock(TExpImpAD& transfer, tb::Handle definition, TADBlockHdrEntry& entry);
+// An INSERT of the instance's symbol block; nothing when it has none.
 void ExportSymbolInsert(TExpImpAD& transfer, tb::Handle element);
+
+// ---- Meshes and fills (dwg_export_mesh.cpp) ----
+
+// A polyface mesh: POLYLINE, one VERTEX per mesh vertex, face records (a
+// face of more than four corners as a fan of triangles), SEQEND.
 void ExportMeshElement(TExpImpAD& transfer, tb::Handle element);
+// The element's fill as a HATCH (AC1014 and later).
 void ExportFillHatch(TExpImpAD& transfer, tb::Handle element);
+// The pattern of the element's fill; false when it has no line to draw.
+bool SetHatchPattern(TExpImpAD& transfer, tb::Handle element, cad::HatchData& hatch);
+
+// ---- Dimensions (dwg_export_later.cpp) ----
+
 void WriteArrowBlocks(TExpImpAD& transfer);
 void ExportDimensionEntity(TExpImpAD& transfer, tb::Handle element);

@@ -14,8 +14,11 @@
 #include "attributes/pen_tables.h"
 #include "context/attribute_entries.h"
 #include "core/ticks.h"
+#include "document/symbol_entries.h"
 #include "exchange/dwg/dwg_export.h"
+#include "model3d/comp3d_builder.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
+#include "tools/mesh_element.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/round_rect.h"
@@ -36,6 +39,9 @@ struct Written {
   std::map<Handle, std::string> lineTypeNames;
   std::map<Handle, std::string> styleNames;
   HeaderVars header;
+  // The entity types of each block other than the two spaces, by name.
+  std::map<std::string, std::vector<std::int16_t>> blocks;
+  std::map<Handle, std::string> blockNames;
 
   std::vector<const Entity*> OfType(std::int16_t type) const {
     std::vector<const Entity*> out;
@@ -111,6 +117,16 @@ class DxfExportTest : public DxfImportTest {
         w.lineTypeNames[l.handle] = l.name;
       }
       for (const cad::TextStyleRecord& s : d->textStyles) w.styleNames[s.handle] = s.name;
+      BlockRecord block;
+      DwgBlockRewind(*d);
+      while (DwgBlockNext(*d, block)) {
+        w.blockNames[block.handle] = block.name;
+        EntityList list;
+        DwgBlockEntityList(*d, block.handle, list);
+        EntityHeader h;
+        EntityBody b;
+        while (DwgEntityListNext(*d, list, h, b)) w.blocks[block.name].push_back(h.type);
+      }
       EntityList ms;
       DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
       Entity e;
@@ -414,6 +430,213 @@ TEST_F(DxfExportTest, HatchLinesAndPolylineFigures) {
   EXPECT_EQ(w.OfType(kEntVertex).size(), 3u);
   EXPECT_EQ(w.OfType(kEntSeqend).size(), 1u);
   EXPECT_FALSE(std::get<PolylineData>(w.OfType(kEntPolyline)[0]->data).flags & 1);
+}
+
+// ---- Symbols, meshes and fills ----------------------------------------------------------------
+
+TEST_F(DxfExportTest, SymbolsBecomeBlocksAndInstancesInsertThem) {
+  // Symbols and instances as a DXF file brings them: two blocks whose
+  // names normalise alike, each inserted once, one turned a quarter.
+  const fs::path source = WriteDxf("symbols.dxf", [](Drawing& d, EntityList& ms) {
+    Handle blocks[2];
+    const char* names[2] = {"DOOR-1", "DOOR 1"};
+    for (int i = 0; i < 2; ++i) {
+      BlockRecord rec;
+      DwgBlockHeaderDefaults(d, rec);
+      rec.name = names[i];
+      ASSERT_TRUE(DwgAddBlock(d, rec));
+      blocks[i] = d.BlockByName(names[i])->handle;
+      EntityList list;
+      DwgBlockEntityList(d, blocks[i], list);
+      Add(d, list, kEntLine, "0", 256, [](EntityHeader&, EntityBody& b) {
+        std::get<LineData>(b) = {{0, 0, 0}, {1, 0, 0}};
+      });
+      if (i == 0) {
+        Add(d, list, kEntCircle, "0", 256, [](EntityHeader&, EntityBody& b) {
+          std::get<CircleData>(b) = {{0, 0, 0}, 0.5};
+        });
+      }
+    }
+    Add(d, ms, kEntInsert, "0", 256, [&](EntityHeader&, EntityBody& b) {
+      auto& in = std::get<InsertData>(b);
+      in.block = blocks[0];
+      in.insertion = {5, 5, 0};
+      in.rotation = kPi / 2;
+    });
+    Add(d, ms, kEntInsert, "0", 256, [&](EntityHeader&, EntityBody& b) {
+      auto& in = std::get<InsertData>(b);
+      in.block = blocks[1];
+      in.insertion = {-2, 1, 0};
+    });
+  });
+  ASSERT_EQ(Import(source), 0);
+  const fs::path path = folder_ / "exported.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  ASSERT_TRUE(w.blocks.count("DOOR_1"));
+  ASSERT_TRUE(w.blocks.count("DOOR_1_2"));
+  const auto inserts = w.OfType(kEntInsert);
+  ASSERT_EQ(inserts.size(), 2u);
+  // The instance of the block with the circle inserts the block with it.
+  std::map<std::string, const InsertData*> byBlock;
+  for (const Entity* e : inserts) {
+    const auto& in = std::get<InsertData>(e->data);
+    byBlock[w.blockNames.at(in.block)] = &in;
+  }
+  ASSERT_EQ(byBlock.size(), 2u);
+  for (const auto& [name, in] : byBlock) {
+    SCOPED_TRACE(name);
+    const std::vector<std::int16_t>& types = w.blocks.at(name);
+    const bool withCircle = std::find(types.begin(), types.end(), kEntCircle) != types.end();
+    EXPECT_EQ(std::count(types.begin(), types.end(), kEntLine), 1);
+    EXPECT_NEAR(in->scale.x, 1, 1e-9);
+    EXPECT_NEAR(in->scale.y, 1, 1e-9);
+    if (withCircle) {
+      ExpectPoint(in->insertion, 5, 5);
+      EXPECT_NEAR(in->rotation, kPi / 2, 1e-6);
+    } else {
+      ExpectPoint(in->insertion, -2, 1);
+      EXPECT_NEAR(std::fmod(in->rotation, 2 * kPi), 0, 1e-6);
+    }
+  }
+  // Nothing of the symbols lands in model space but the inserts.
+  EXPECT_EQ(w.entities.size(), 2u);
+}
+
+TEST_F(DxfExportTest, MeshesArePolyfaceMeshesWithFacesOfFourCornersAtMost) {
+  // A cube of six quadrilaterals and a pentagon.
+  auto* builder = new TCreateComp3DElement();
+  std::vector<MeshVertex> v;
+  for (int i = 0; i < 8; ++i)
+    v.push_back(MeshVertex{double(i & 1), double((i >> 1) & 1), double(i >> 2)});
+  for (int i = 0; i < 5; ++i) {
+    v.push_back(MeshVertex{5 + std::cos(i * 2 * kPi / 5), std::sin(i * 2 * kPi / 5), 0});
+  }
+  const std::vector<std::vector<std::int32_t>> faces = {
+      {1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},       {3, 7, 8, 4, 3},
+      {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}, {9, 10, 11, 12, 13, 9}};
+  builder->Comp3DBegin(handler_, static_cast<std::int32_t>(v.size()),
+                       static_cast<std::int32_t>(faces.size()));
+  builder->Comp3DAddVertices(v.data(), static_cast<std::int32_t>(v.size()), false);
+  for (const auto& f : faces) {
+    builder->Comp3DAddFace(const_cast<std::int32_t*>(f.data()), static_cast<std::int32_t>(f.size()),
+                           0, false);
+  }
+  std::int32_t count = 0;
+  tb::Handle made = builder->Comp3DFinishSplit(count, false, false);
+  builder->Free();
+  ASSERT_TRUE(made);
+  ASSERT_EQ(count, 1);
+  tb::Handle mesh = reinterpret_cast<tb::Handle*>(tb::Deref(made))[0];
+  tb::DisposeHandle(made);
+  doc_->currentSpace->AddElement(mesh, false, true, false);
+  MeshLists lists;
+  ASSERT_TRUE(GetMeshLists(mesh, lists));
+  doc_->displayState.documentMode = 2;
+  const fs::path path = folder_ / "mesh.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  ASSERT_EQ(w.OfType(kEntPolyline).size(), 1u);
+  const auto& p = std::get<PolylineData>(w.OfType(kEntPolyline)[0]->data);
+  EXPECT_TRUE(p.flags & 64);
+  EXPECT_EQ(p.meshM, lists.vertexCount);
+  std::vector<const VertexData*> points, records;
+  for (const Entity* e : w.OfType(kEntVertex)) {
+    const auto& vd = std::get<VertexData>(e->data);
+    (vd.flags == (64 | 128) ? points : records).push_back(&vd);
+  }
+  EXPECT_EQ(static_cast<std::int32_t>(points.size()), lists.vertexCount);
+  EXPECT_EQ(static_cast<std::int16_t>(records.size()), p.meshN);
+  // Six quadrilaterals and the pentagon's three triangles, every corner of
+  // every face a vertex of the mesh; the pentagon's area is all there.
+  int quads = 0, triangles = 0;
+  double fanArea = 0;
+  for (const VertexData* r : records) {
+    int corners = 0;
+    for (std::int16_t k : r->indices) {
+      if (k == 0) continue;
+      ++corners;
+      EXPECT_LE(std::abs(k), lists.vertexCount);
+    }
+    (corners == 4 ? quads : triangles) += 1;
+    if (corners == 3) {
+      const Point3 a = points[std::abs(r->indices[0]) - 1]->location,
+                   b = points[std::abs(r->indices[1]) - 1]->location,
+                   c = points[std::abs(r->indices[2]) - 1]->location;
+      fanArea += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+    }
+  }
+  EXPECT_EQ(quads, 6);
+  EXPECT_EQ(triangles, 3);
+  EXPECT_NEAR(fanArea, 5.0 / 2 * std::sin(2 * kPi / 5), 1e-5);
+}
+
+TEST_F(DxfExportTest, FillsAreHatchesFromAC1014) {
+  TAttributeTables& tables = *DocumentAttributeTables(*doc_);
+  HatchEntry lines{};
+  lines.families[0] = HatchFamily{1, 1, 1, 0, 0, 0.1f, 45};
+  tables.Hatches().AddEntry(&lines);
+  const std::int16_t withLines = tables.Hatches().CountEntries();
+  HatchEntry empty{};
+  tables.Hatches().AddEntry(&empty);
+  const std::int16_t withoutLines = tables.Hatches().CountEntries();
+  struct Case {
+    const char* what;
+    std::int16_t fill;
+    std::int16_t version;
+    std::size_t hatches, solids;
+    const char* pattern;
+    std::int16_t colour;  // of the HATCH
+  };
+  const Case cases[] = {
+      {"solid AC1014", 1, kVersionAC1014, 1, 0, "SOLID", 3},
+      {"solid AC1012", 1, kVersionAC1012, 0, 1, "", 0},
+      {"white", 2, kVersionAC1015, 1, 0, "SOLID",
+       ColorToDrawingIndex(tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF})},
+      {"lines", static_cast<std::int16_t>(255 + withLines), kVersionAC1015, 1, 0, nullptr, 3},
+      {"no lines", static_cast<std::int16_t>(255 + withoutLines), kVersionAC1015, 0, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    handler_->currentFill = c.fill;
+    handler_->fillColour = IndexColour(3);
+    handler_->penColour = IndexColour(1);
+    tb::Handle h = Draw(2, {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}});
+    ElementHeader(h)->fillPattern = c.fill;
+    ElementHeader(h)->fillColour = IndexColour(3);
+    const fs::path path = folder_ / "fill.dxf";
+    ASSERT_EQ(Export(path, c.version), 0);
+    const Written w = Read(path);
+    std::vector<const Entity*> hatches;
+    for (const Entity& e : w.entities) {
+      if (std::holds_alternative<HatchData>(e.data)) hatches.push_back(&e);
+    }
+    EXPECT_EQ(hatches.size(), c.hatches);
+    EXPECT_EQ(w.OfType(kEntSolid).size(), c.solids);
+    if (!hatches.empty()) {
+      const auto& hd = std::get<HatchData>(hatches[0]->data);
+      EXPECT_EQ(hatches[0]->header.colour, c.colour);
+      EXPECT_EQ(hd.pathCount, 1);
+      if (c.pattern) {
+        EXPECT_EQ(hd.patternName, c.pattern);
+        EXPECT_EQ(hd.solidFill, 1);
+      } else {
+        EXPECT_EQ(hd.solidFill, 0);
+        EXPECT_EQ(hd.patternLineCount, 1);
+      }
+      // The path: external, polyline, derived; closed, four corners.
+      ChunkReader r(hd.boundary);
+      std::int32_t flags = 0, n = 0;
+      std::int16_t bulges = 0, closed = 0;
+      ASSERT_TRUE(r.Read4(flags) && r.Read2(bulges) && r.Read2(closed) && r.Read4(n));
+      EXPECT_EQ(flags, 7);
+      EXPECT_EQ(closed, 1);
+      EXPECT_EQ(n, 4);
+    }
+    TTool* tool = ToolOfElement(h);
+    List2D().ObjectListRemove(&h);
+    tool->DisposeElement(&h);
+  }
 }
 
 // ---- Failures -----------------------------------------------------------------------------------
