@@ -5,6 +5,9 @@
 // file that cannot be written leave an existing file as it was.
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <sstream>
+
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -636,6 +639,155 @@ TEST_F(DxfExportTest, FillsAreHatchesFromAC1014) {
     TTool* tool = ToolOfElement(h);
     List2D().ObjectListRemove(&h);
     tool->DisposeElement(&h);
+  }
+}
+
+// ---- Peers --------------------------------------------------------------------------------------
+
+class DxfExportPeerTest : public DxfExportTest {
+ protected:
+  // A drawing of every 2D kind on three layers: a symbol and its insert
+  // and a text block as a DXF file brings them, then lines, polylines,
+  // circles, arcs, ellipses, rounded rectangles, texts and fills drawn.
+  void DrawEveryKind() {
+    const fs::path source = WriteDxf("source.dxf", [](Drawing& d, EntityList& ms) {
+      BlockRecord rec;
+      DwgBlockHeaderDefaults(d, rec);
+      rec.name = "CHAIR";
+      ASSERT_TRUE(DwgAddBlock(d, rec));
+      EntityList list;
+      DwgBlockEntityList(d, d.BlockByName("CHAIR")->handle, list);
+      Add(d, list, kEntCircle, "0", 256, [](EntityHeader&, EntityBody& b) {
+        std::get<CircleData>(b) = {{0, 0, 0}, 0.3};
+      });
+      Add(d, ms, kEntInsert, "0", 256, [&](EntityHeader&, EntityBody& b) {
+        auto& in = std::get<InsertData>(b);
+        in.block = d.BlockByName("CHAIR")->handle;
+        in.insertion = {8, 8, 0};
+        in.rotation = kPi / 6;
+      });
+      Add(d, ms, kEntMText, "0", 3, [](EntityHeader&, EntityBody& b) {
+        auto& m = std::get<MTextData>(b);
+        m.insertion = {10, 20, 0};
+        m.height = 0.35;
+        m.referenceWidth = 4;
+        m.text = "Two words\\Pand a line";
+      });
+    });
+    ASSERT_EQ(Import(source), 0);
+    DocumentAttributeTables(*doc_)->LineTypes();
+    const std::int16_t walls = NewLayer("Walls");
+    const std::int16_t notes = NewLayer("Notes");
+    UseLayer(walls);
+    handler_->penColour = IndexColour(5);
+    Draw(4, {{1, 1}, {4, 5}});
+    Draw(2, {{0, 0}, {3, 0}, {3, 2}, {5, 4}});
+    Draw(15, {{2, 3}, {3.5, 3}});
+    Draw(13, {{10, 0}, {14, 2}});
+    Draw(18, {{2, 0}, {0, 2}, {std::sqrt(2.0), std::sqrt(2.0)}});
+    Draw(19, {{0, 0}, {2, 0}, {0, -2}});
+    Draw(56, {{20, 0}, {22, 1}, {21.5, 2}});
+    Draw(57, {{30, 0}, {32, 0}, {32, 1}, {32, 1}, {28, 1}});
+    const double saved = FilletRadius();
+    SetFilletRadius(0.5);
+    Draw(11, {{0, 10}, {4, 12}});
+    SetFilletRadius(saved);
+    handler_->currentFill = 1;
+    handler_->fillColour = IndexColour(2);
+    Draw(2, {{40, 0}, {44, 0}, {44, 3}, {40, 3}, {40, 0}});
+    handler_->currentFill = 0;
+    UseLayer(notes);
+    handler_->penColour = IndexColour(1);
+    DrawText(1, 20, "Plan 1:50 %");
+  }
+
+  // What ezdxf reads of the file: its audit's error count, and the
+  // model-space entities per layer.
+  struct Peer {
+    int errors = -1;
+    std::map<std::string, int> layers;
+  };
+  static Peer RunPeer(const fs::path& file) {
+    Peer p;
+    const std::string command = std::string("/usr/bin/python3 ") + ORB_DXF_EXPORT_PEER + " '" +
+                                file.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return p;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::istringstream in(line);
+      std::string what, name;
+      int count = 0;
+      in >> what;
+      if (what == "errors") in >> p.errors;
+      if (what == "layer" && (in >> name >> count)) p.layers[name] = count;
+    }
+    ::pclose(pipe);
+    return p;
+  }
+  static bool HaveEzdxf() {
+    return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+  }
+};
+
+TEST_F(DxfExportPeerTest, EzdxfAuditsEveryVersionAndUnitWithoutErrorAndCountsAlike) {
+  if (!HaveEzdxf()) GTEST_SKIP() << "ezdxf missing";
+  DrawEveryKind();
+  struct Form {
+    std::int16_t version;
+    std::int32_t unit;
+  };
+  for (std::int16_t version : {kVersionAC1009, kVersionAC1012, kVersionAC1014, kVersionAC1015}) {
+    for (std::int32_t unit : {1, 6}) {
+      const std::string name = std::string(VersionName(version)) + "_" + std::to_string(unit);
+      SCOPED_TRACE(name);
+      const fs::path path = folder_ / (name + ".dxf");
+      ASSERT_EQ(Export(path, version, unit), 0);
+      const Written w = Read(path);
+      // Ours per layer, a POLYLINE with its vertices counted once.
+      std::map<std::string, int> ours;
+      for (std::size_t i = 0; i < w.entities.size(); ++i) {
+        const std::int16_t type = w.entities[i].header.type;
+        if (type != kEntVertex && type != kEntSeqend) ++ours[w.layerOf[i]];
+      }
+      const Peer peer = RunPeer(path);
+      EXPECT_EQ(peer.errors, 0);
+      EXPECT_EQ(peer.layers, ours);
+      EXPECT_GE(ours["Walls"], 10);
+    }
+  }
+}
+
+// LibreCAD loads the newest and the oldest form; its PDFs, as PNG pictures,
+// stay beside the test program ("dxf_export_artefacts") to be looked at.
+TEST_F(DxfExportPeerTest, LibreCadDrawsTheNewestAndOldestForms) {
+  if (std::system("command -v librecad >/dev/null && command -v xvfb-run >/dev/null && "
+                  "command -v pdftoppm >/dev/null") != 0) {
+    GTEST_SKIP() << "librecad, xvfb-run or pdftoppm missing";
+  }
+  DrawEveryKind();
+  const fs::path artefacts = fs::current_path() / "dxf_export_artefacts";
+  fs::create_directories(artefacts);
+  struct Form {
+    std::int16_t version;
+    std::int32_t unit;
+    const char* name;
+  };
+  for (const Form& f :
+       {Form{kVersionAC1015, 1, "AC1015_metres"}, Form{kVersionAC1009, 6, "AC1009_inches"}}) {
+    SCOPED_TRACE(f.name);
+    const fs::path dxf = folder_ / (std::string(f.name) + ".dxf");
+    ASSERT_EQ(Export(dxf, f.version, f.unit), 0);
+    const fs::path pdf = folder_ / (std::string(f.name) + ".pdf");
+    const std::string command = "timeout 120 xvfb-run -a librecad dxf2pdf -a -o '" + pdf.string() +
+                                "' '" + dxf.string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 1000u);
+    const std::string png = "pdftoppm -png -r 60 -singlefile '" + pdf.string() + "' '" +
+                            (artefacts / f.name).string() + "'";
+    EXPECT_EQ(std::system(png.c_str()), 0);
+    EXPECT_TRUE(fs::exists(artefacts / (std::string(f.name) + ".png")));
   }
 }
 
