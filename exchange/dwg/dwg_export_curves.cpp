@@ -82,15 +82,6 @@ double BulgeOf(const cad::Point3& a, const cad::Point3& b, const cad::Point3& c)
   return bulge;
 }
 
-// The middle vertex of the element's polyline form: the side on which a
-// curve runs between its ends.
-bool MiddleOfOutline(tb::Handle element, Point2DRecord& out) {
-  const std::vector<Point2DRecord> points = dwgimp::OutlinePoints(element);
-  if (points.size() < 3) return false;
-  out = points[points.size() / 2];
-  return true;
-}
-
 // An ELLIPSE (with AC1012 and later) of the centre and semi-axis vectors
 // (file units); the arc runs counter-clockwise from `start` to `end`
 // (points of the curve) through `middle`, or the whole curve when no ends
@@ -185,10 +176,13 @@ void ExportArcElement(TExpImpAD& t, tb::Handle element) {
   if (radius <= 0) return;
   double s = std::atan2(start.y - centre.y, start.x - centre.x);
   double e = std::atan2(end.y - centre.y, end.x - centre.x);
-  Point2DRecord mid;
-  if (MiddleOfOutline(element, mid)) {
-    const cad::Point3 m = ToDwg(t, mid);
-    if (!OnCounterClockwiseRun(s, e, std::atan2(m.y - centre.y, m.x - centre.x))) std::swap(s, e);
+  if (byCentre) {
+    // The record's angles grow counter-clockwise on the file's axes: the
+    // direction byte 1 runs the arc the other way round.
+    if (r.direction == 1) std::swap(s, e);
+  } else if (!OnCounterClockwiseRun(s, e, std::atan2(third.y - centre.y, third.x - centre.x))) {
+    // The point between the ends lies on the run from the end to the start.
+    std::swap(s, e);
   }
   cad::EntityHeader h;
   cad::EntityBody body;

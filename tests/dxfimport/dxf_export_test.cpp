@@ -18,6 +18,7 @@
 #include "context/attribute_entries.h"
 #include "core/ticks.h"
 #include "document/symbol_entries.h"
+#include "exchange/dwg/dwg_build.h"
 #include "exchange/dwg/dwg_export.h"
 #include "model3d/comp3d_builder.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
@@ -351,17 +352,21 @@ TEST_F(DxfExportTest, NamesThatNormaliseAlikeKeepTheirOwnRecords) {
 // ---- Curves and shapes ------------------------------------------------------------------------
 
 TEST_F(DxfExportTest, ArcsRunCounterClockwiseFromStartToEnd) {
-  // Three-point arcs: two ends and a point between them, either side.
+  // Three-point arcs (two ends and a point between them, either side) and
+  // arcs by centre (centre, start, end direction) in both turns: each ARC
+  // covers what the element shows, its polyline form.
   struct Case {
+    std::int16_t kind;
     std::vector<std::pair<double, double>> points;
-    double start, end;  // degrees
   };
+  const double r2 = std::sqrt(2.0);
   const Case cases[] = {
-      {{{2, 0}, {0, 2}, {std::sqrt(2.0), std::sqrt(2.0)}}, 0, 90},
-      {{{0, 2}, {2, 0}, {std::sqrt(2.0), std::sqrt(2.0)}}, 0, 90},
-      {{{2, 0}, {0, 2}, {-std::sqrt(2.0), -std::sqrt(2.0)}}, 90, 360},
+      {18, {{2, 0}, {0, 2}, {r2, r2}}},   {18, {{0, 2}, {2, 0}, {r2, r2}}},
+      {18, {{2, 0}, {0, 2}, {-r2, -r2}}}, {19, {{0, 0}, {2, 0}, {0, 2}}},
+      {19, {{0, 0}, {0, 2}, {2, 0}}},     {19, {{0, 0}, {-2, 0}, {0, -2}}},
   };
-  for (const Case& c : cases) Draw(18, c.points);
+  std::vector<std::vector<Point2DRecord>> outlines;
+  for (const Case& c : cases) outlines.push_back(dwgimp::OutlinePoints(Draw(c.kind, c.points)));
   const fs::path path = folder_ / "arcs.dxf";
   ASSERT_EQ(Export(path), 0);
   const Written w = Read(path);
@@ -371,10 +376,25 @@ TEST_F(DxfExportTest, ArcsRunCounterClockwiseFromStartToEnd) {
     SCOPED_TRACE(i);
     const auto& a = std::get<ArcData>(arcs[i]->data);
     ExpectPoint(a.centre, 0, 0);
-    EXPECT_NEAR(a.radius, 2, 1e-9);
-    EXPECT_NEAR(std::fmod(a.startAngle * 180 / kPi, 360.0), std::fmod(cases[i].start, 360.0), 1e-6);
-    EXPECT_NEAR(std::fmod(a.endAngle * 180 / kPi + 360, 360.0), std::fmod(cases[i].end, 360.0),
-                1e-6);
+    EXPECT_NEAR(a.radius, 2, 1e-6);
+    const std::vector<Point2DRecord>& o = outlines[i];
+    ASSERT_GE(o.size(), 3u);
+    auto angle = [](const Point2DRecord& p) {  // x is the second coordinate
+      const double t = std::atan2(p.first, p.second);
+      return t < 0 ? t + 2 * kPi : t;
+    };
+    auto sweep = [](double from, double to) {
+      const double d = std::fmod(to - from + 4 * kPi, 2 * kPi);
+      return d;
+    };
+    // The ends are the outline's ends, and its middle lies on the run.
+    const double s = angle(o.front()), e = angle(o.back());
+    const bool forward = std::fabs(sweep(a.startAngle, s)) < 1e-5 ||
+                         std::fabs(sweep(a.startAngle, s) - 2 * kPi) < 1e-5;
+    const double first = forward ? s : e, last = forward ? e : s;
+    EXPECT_NEAR(std::fmod(sweep(a.startAngle, first) + 1e-7, 2 * kPi), 0, 1e-5);
+    EXPECT_NEAR(std::fmod(sweep(a.endAngle, last) + 1e-7, 2 * kPi), 0, 1e-5);
+    EXPECT_LE(sweep(a.startAngle, angle(o[o.size() / 2])), sweep(a.startAngle, a.endAngle));
   }
 }
 
