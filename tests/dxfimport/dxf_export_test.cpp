@@ -23,6 +23,7 @@
 #include "model3d/comp3d_builder.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tools/mesh_element.h"
+#include "tools/tool_protocol.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/round_rect.h"
@@ -438,9 +439,7 @@ TEST_F(DxfExportTest, RoundedRectangleCornersAreBulges) {
       // Cut to half the height: the first vertex sits at (x1, y1 + 1).
       ExpectPoint(std::get<VertexData>(vertices[0]->data).location, 0, 1);
     }
-    TTool* tool = ToolOfElement(h);
     List2D().ObjectListRemove(&h);
-    tool->DisposeElement(&h);
   }
 }
 
@@ -656,9 +655,37 @@ TEST_F(DxfExportTest, FillsAreHatchesFromAC1014) {
       EXPECT_EQ(closed, 1);
       EXPECT_EQ(n, 4);
     }
-    TTool* tool = ToolOfElement(h);
     List2D().ObjectListRemove(&h);
-    tool->DisposeElement(&h);
+  }
+}
+
+TEST_F(DxfExportTest, DimensionsAreWrittenAsTheLinesAndTextsTheyShow) {
+  struct Case {
+    std::int16_t kind;
+    std::vector<std::pair<double, double>> points;  // (first, second)
+  };
+  const Case cases[] = {
+      {20, {{0, 0}, {1, 0}, {2, 0}, {0.5, 0.4}, {1.5, 0.4}, {0, 0.3}, {2, 0.3}}},
+      {54, {{0, 0}, {1, 0}, {2, 0}, {0.5, 0.4}, {1.5, 0.4}, {0, 0.3}, {2, 0.3}}},
+      {21, {{0, 0}, {3, 0}, {4, 1}}},
+      {23, {{0, 0}, {10, 0}, {20, 5}}},
+      {22, {{0, 0}, {1, 0}, {0, 0}, {0, 1}, {0.5, 0.5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    std::vector<ToolPoint> given;
+    for (auto [a, b] : c.points) given.push_back({a, b});
+    tb::Handle h = PerformToolWithPoints(ToolOf(c.kind), static_cast<std::int16_t>(given.size()),
+                                         given.data());
+    ASSERT_TRUE(h);
+    doc_->currentSpace->AddElement(h, false, false, false);
+    const fs::path path = folder_ / "dimension.dxf";
+    ASSERT_EQ(Export(path), 0);
+    const Written w = Read(path);
+    EXPECT_GE(w.OfType(kEntLine).size() + w.OfType(kEntArc).size() + w.OfType(kEntPolyline).size(),
+              1u);
+    EXPECT_GE(w.OfType(kEntText).size(), 1u);
+    List2D().ObjectListRemove(&h);
   }
 }
 
