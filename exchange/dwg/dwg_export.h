@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "exchange/exp_imp_ad.h"
 #include "platform/cadkit/entities.h"
@@ -116,7 +117,25 @@ void ExportFillHatch(TExpImpAD& transfer, tb::Handle element);
 // The pattern of the element's fill; false when it has no line to draw.
 bool SetHatchPattern(TExpImpAD& transfer, tb::Handle element, cad::HatchData& hatch);
 
-// ---- Dimensions (dwg_export_later.cpp) ----
+// ---- Dimensions (dwg_export_dimensions.cpp) ----
 
+class TTool;
+// The seven arrow blocks of AC1015 files ("_Origin", "_Closed", "_Dot",
+// "_Oblique", "_Open", "_BoxBlank", "_BoxFilled").
 void WriteArrowBlocks(TExpImpAD& transfer);
+// The arrow-block name of a line head's kind and its size (metres: twice
+// the head's length at the drawing's point size).
+void ArrowBlockNameForHead(TExpImpAD& transfer, TTool& tool, std::int16_t head, std::string& name,
+                           double& size);
+// True for a symbol name that, upper-cased, is one of the arrow-block names
+// a dimension style may refer to.
+bool IsArrowBlockName(const std::string& symbolName);
+// The dimension's settings as DSTYLE overrides in the entity's extended
+// data.
+void WriteDimensionOverrides(TExpImpAD& transfer, tb::Handle element, cad::EntityHeader& header);
+// The dimension's picture as an anonymous block "*D<n>"; false when it was
+// not written whole.
+bool WriteDimensionBlock(TExpImpAD& transfer, tb::Handle element, cad::Handle& block);
+// One DIMENSION per measured dimension (per segment of a chained or
+// baseline dimension), with its picture block.
 void ExportDimensionEntity(TExpImpAD& transfer, tb::Handle element);

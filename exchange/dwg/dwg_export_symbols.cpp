@@ -88,7 +88,10 @@ void ExportSymbolBlocks(TExpImpAD& t) {
   for (std::int32_t n = 1; n <= count && !t.aborted; ++n) {
     const tb::Handle definition = NamedEntryObject(*t.document, ExportedTable(t), n);
     TADBlockHdrEntry entry;
-    if (definition && ExportSymbolBlock(t, definition, entry)) {
+    // A symbol named like an arrow block would stand for the arrow heads
+    // of dimensions: it is left out.
+    if (definition && !IsArrowBlockName(DefinitionName(definition)) &&
+        ExportSymbolBlock(t, definition, entry)) {
       entry.symbol = n;
       t.blockList->AppendBlockEntry(entry);
     }

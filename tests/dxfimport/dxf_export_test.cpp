@@ -659,33 +659,84 @@ TEST_F(DxfExportTest, FillsAreHatchesFromAC1014) {
   }
 }
 
-TEST_F(DxfExportTest, DimensionsAreWrittenAsTheLinesAndTextsTheyShow) {
+TEST_F(DxfExportTest, DimensionsAreDimensionEntitiesWithTheirPicturesAndSettings) {
   struct Case {
     std::int16_t kind;
     std::vector<std::pair<double, double>> points;  // (first, second)
+    std::vector<std::int16_t> types;                // of the DIMENSION entities
   };
+  const std::vector<std::pair<double, double>> row = {{0, 0},     {1, 0},   {2, 0},  {0.5, 0.4},
+                                                      {1.5, 0.4}, {0, 0.3}, {2, 0.3}};
   const Case cases[] = {
-      {20, {{0, 0}, {1, 0}, {2, 0}, {0.5, 0.4}, {1.5, 0.4}, {0, 0.3}, {2, 0.3}}},
-      {54, {{0, 0}, {1, 0}, {2, 0}, {0.5, 0.4}, {1.5, 0.4}, {0, 0.3}, {2, 0.3}}},
-      {21, {{0, 0}, {3, 0}, {4, 1}}},
-      {23, {{0, 0}, {10, 0}, {20, 5}}},
-      {22, {{0, 0}, {1, 0}, {0, 0}, {0, 1}, {0.5, 0.5}}},
+      {20, row, {128, 128}},
+      {54, row, {128, 128}},
+      {21, {{0, 0}, {3, 0}, {4, 1}}, {132}},
+      {23, {{0, 0}, {10, 0}, {20, 5}}, {131}},
+      {22, {{0, 0}, {1, 0}, {0, 0}, {0, 1}, {0.5, 0.5}}, {133}},
+      {22, {{0, 0}, {1, 0}, {0, 0.5}, {1, 2}, {0.5, 0.5}}, {130}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    std::vector<ToolPoint> given;
-    for (auto [a, b] : c.points) given.push_back({a, b});
-    tb::Handle h = PerformToolWithPoints(ToolOf(c.kind), static_cast<std::int16_t>(given.size()),
-                                         given.data());
-    ASSERT_TRUE(h);
-    doc_->currentSpace->AddElement(h, false, false, false);
-    const fs::path path = folder_ / "dimension.dxf";
-    ASSERT_EQ(Export(path), 0);
-    const Written w = Read(path);
-    EXPECT_GE(w.OfType(kEntLine).size() + w.OfType(kEntArc).size() + w.OfType(kEntPolyline).size(),
-              1u);
-    EXPECT_GE(w.OfType(kEntText).size(), 1u);
-    List2D().ObjectListRemove(&h);
+    for (std::int16_t version : {kVersionAC1014, kVersionAC1015}) {
+      SCOPED_TRACE(std::to_string(c.kind) + " " + std::string(VersionName(version)));
+      std::vector<ToolPoint> given;
+      for (auto [a, b] : c.points) given.push_back({a, b});
+      tb::Handle h = PerformToolWithPoints(ToolOf(c.kind), static_cast<std::int16_t>(given.size()),
+                                           given.data());
+      ASSERT_TRUE(h);
+      doc_->currentSpace->AddElement(h, false, false, false);
+      const fs::path path = folder_ / "dimension.dxf";
+      ASSERT_EQ(Export(path, version), 0);
+      const Written w = Read(path);
+      const auto dims = w.OfType(kEntDimension);
+      ASSERT_EQ(dims.size(), c.types.size());
+      // Arrow blocks only in AC1015 files.
+      EXPECT_EQ(w.blocks.count("_Closed"), version == kVersionAC1015 ? 1u : 0u);
+      for (std::size_t i = 0; i < dims.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& d = std::get<DimensionData>(dims[i]->data);
+        EXPECT_EQ(d.dimType, c.types[i]);
+        // The measurement itself, after the codes of the text's font.
+        EXPECT_TRUE(d.text.ends_with("<>")) << d.text;
+        // Its own picture: "*D" and its number, with lines and a text.
+        const std::string block = w.blockNames.at(d.block);
+        EXPECT_EQ(block, "*D" + std::to_string(i + 1));
+        const std::vector<std::int16_t>& types = w.blocks.at(block);
+        EXPECT_GE(std::count(types.begin(), types.end(), kEntText), 1);
+        EXPECT_GE(std::count(types.begin(), types.end(), kEntLine) +
+                      std::count(types.begin(), types.end(), kEntArc) +
+                      std::count(types.begin(), types.end(), kEntPolyline),
+                  1);
+        // The settings as DSTYLE overrides: DIMSAH first, then the arrows
+        // by name (before AC1015) or by block (AC1015, when one exists).
+        const auto& x = dims[i]->header.xdata;
+        ASSERT_GE(x.size(), 6u);
+        EXPECT_EQ(x[1].text, "DSTYLE");
+        EXPECT_EQ(x[2].text, "{");
+        EXPECT_EQ(x[3].integer, 173);
+        EXPECT_EQ(x.back().text, "}");
+        bool arrowsByName = false, dimdec = false;
+        for (std::size_t k = 3; k + 1 < x.size(); ++k) {
+          if (x[k].code == 1070 && (x[k].integer == 6 || x[k].integer == 7) &&
+              x[k + 1].code == 1000) {
+            arrowsByName = true;
+          }
+          if (x[k].code == 1070 && x[k].integer == 271) dimdec = true;
+        }
+        EXPECT_EQ(arrowsByName, version < kVersionAC1015);
+        EXPECT_TRUE(dimdec);
+      }
+      if (c.kind == 54) {
+        // A baseline dimension measures every segment from its first point.
+        ExpectPoint(std::get<DimensionData>(dims[0]->data).p13,
+                    std::get<DimensionData>(dims[1]->data).p13.x,
+                    std::get<DimensionData>(dims[1]->data).p13.y);
+      }
+      if (c.kind == 20) {
+        EXPECT_NE(std::get<DimensionData>(dims[0]->data).p13,
+                  std::get<DimensionData>(dims[1]->data).p13);
+      }
+      List2D().ObjectListRemove(&h);
+    }
   }
 }
 
@@ -746,6 +797,18 @@ class DxfExportPeerTest : public DxfExportTest {
     UseLayer(notes);
     handler_->penColour = IndexColour(1);
     DrawText(1, 20, "Plan 1:50 %");
+    // Dimensions: chained, radius, diameter and angular.
+    const std::vector<std::pair<std::int16_t, std::vector<ToolPoint>>> dimensions = {
+        {20, {{30, 0}, {31, 0}, {32, 0}, {30.5, 0.4}, {31.5, 0.4}, {30, 0.3}, {32, 0.3}}},
+        {21, {{0, 30}, {3, 30}, {4, 31}}},
+        {23, {{10, 30}, {12, 30}, {14, 35}}},
+        {22, {{20, 30}, {21, 30}, {20, 30}, {20, 31}, {20.5, 30.5}}}};
+    for (const auto& [kind, points] : dimensions) {
+      tb::Handle h = PerformToolWithPoints(ToolOf(kind), static_cast<std::int16_t>(points.size()),
+                                           points.data());
+      ASSERT_TRUE(h);
+      doc_->currentSpace->AddElement(h, false, false, false);
+    }
   }
 
   // What ezdxf reads of the file: its audit's error count, and the
