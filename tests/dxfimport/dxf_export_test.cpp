@@ -17,6 +17,7 @@
 #include "attributes/pen_tables.h"
 #include "context/attribute_entries.h"
 #include "core/ticks.h"
+#include "dimensions/dimm_tool.h"
 #include "document/symbol_entries.h"
 #include "exchange/dwg/dwg_build.h"
 #include "exchange/dwg/dwg_export.h"
@@ -738,6 +739,166 @@ TEST_F(DxfExportTest, DimensionsAreDimensionEntitiesWithTheirPicturesAndSettings
       List2D().ObjectListRemove(&h);
     }
   }
+}
+
+TEST_F(DxfExportTest, DimensionsComeBackAsDimensionsOfTheSameMeasure) {
+  struct Case {
+    std::int16_t kind;
+    std::vector<ToolPoint> points;
+    std::vector<std::int16_t> kinds;  // of the imported elements
+  };
+  const Case cases[] = {
+      {20, {{0, 0}, {0, 1}, {0, 3}, {0.4, 0.5}, {0.4, 2}, {0.3, 0}, {0.3, 3}}, {20, 20}},
+      {21, {{0, 0}, {3, 0}, {4, 1}}, {21}},
+      {23, {{0, 0}, {10, 0}, {20, 5}}, {23}},
+      {22, {{0, 0}, {1, 0}, {0, 0}, {0, 1}, {0.5, 0.5}}, {22}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TMainDocument* first = doc_;
+    tb::Handle h = PerformToolWithPoints(ToolOf(c.kind), static_cast<std::int16_t>(c.points.size()),
+                                         c.points.data());
+    ASSERT_TRUE(h);
+    doc_->currentSpace->AddElement(h, false, false, false);
+    std::vector<std::string> measured;
+    auto* dim = dynamic_cast<TDimmTool*>(ToolOfElement(h));
+    for (std::int16_t i = 1; i <= (dim ? dim->DimensionCount(h) : 1); ++i) {
+      tb::Str255 text;
+      if (dim) {
+        dim->GetDimensionText(h, i, text);
+      } else {
+        ToolOfElement(h)->GetDimensionText(h, text);
+      }
+      measured.push_back(text.Str());
+    }
+    const fs::path path = folder_ / "dimensions.dxf";
+    ASSERT_EQ(Export(path), 0);
+    List2D().ObjectListRemove(&h);
+
+    TMainDocument& second = NewDocument();
+    doc_ = &second;
+    handler_ = second.toolHandler;
+    const std::int32_t unitSystem = second.layout->unitSystem;
+    const std::int32_t angleStyle = second.layout->angleStyle;
+    ASSERT_EQ(Import(path), 0);
+    EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+    EXPECT_EQ(second.layout->unitSystem, unitSystem);
+    EXPECT_EQ(second.layout->angleStyle, angleStyle);
+    std::vector<std::int16_t> kinds;
+    std::vector<std::string> texts;
+    for (tb::Handle e : Elements(List2D())) {
+      kinds.push_back(KindOf(e));
+      tb::Str255 text;
+      ToolOfElement(e)->GetDimensionText(e, text);
+      texts.push_back(text.Str());
+    }
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(texts, measured);
+    doc_ = first;
+    handler_ = first->toolHandler;
+  }
+}
+
+TEST_F(DxfExportTest, ADimensionsTextStyleAndArrowsComeFromItsOverrides) {
+  // A rotated DIMENSION of another program: its text has words around the
+  // measurement, its overrides name the arrow "_ARCHTICK" and a suffix;
+  // its definition point lies on the second extension origin, so the
+  // rotation angle gives the dimension line.
+  const fs::path path = WriteDxf(
+      "other.dxf",
+      [](Drawing& d, EntityList& ms) {
+        Add(d, ms, kEntDimension, "0", 256, [](EntityHeader& h, EntityBody& b) {
+          auto& dim = std::get<DimensionData>(b);
+          dim.dimType = 0;
+          dim.p13 = {0, 0, 0};
+          dim.p14 = {2, 0, 0};
+          dim.definition = {2, 0, 0};
+          dim.textMid = {1, 1, 0};
+          dim.rotation = 0;
+          dim.text = "about <> here";
+          auto item = [&](std::int16_t code, std::int32_t i, std::string text = {}) {
+            XDataItem x;
+            x.code = code;
+            x.integer = i;
+            x.text = std::move(text);
+            h.xdata.push_back(x);
+          };
+          item(1001, 0, "ACAD");
+          item(1000, 0, "DSTYLE");
+          item(1002, 0, "{");
+          item(1070, 173);
+          item(1070, 1);
+          item(1070, 6);
+          item(1000, 0, "_ARCHTICK");
+          item(1070, 3);
+          item(1000, 0, "<> mm");
+          item(1002, 0, "}");
+        });
+      },
+      kVersionAC1014);
+  ASSERT_EQ(Import(path), 0);
+  const std::vector<tb::Handle> e = Elements(List2D());
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(KindOf(e[0]), 20);
+  tb::Str255 text;
+  ToolOfElement(e[0])->GetDimensionText(e[0], text);
+  EXPECT_EQ(text.Str().rfind("about ", 0), 0u) << text.Str();
+  EXPECT_TRUE(text.Str().ends_with(" mm here")) << text.Str();
+  LineHeadEntry head{};
+  DocumentAttributeTables(*doc_)->LineHeads().GetEntry(ElementHeader(e[0])->pen.endHead, &head);
+  EXPECT_EQ(head.kind, 8);
+}
+
+TEST_F(DxfExportTest, ALeaderGetsTheArrowOfItsStyle) {
+  const fs::path path = WriteDxf(
+      "leaders.dxf",
+      [](Drawing& d, EntityList& ms) {
+        for (std::int16_t arrow : {1, 0}) {
+          Add(d, ms, kEntLeader, "0", 256, [arrow](EntityHeader& h, EntityBody& b) {
+            auto& l = std::get<LeaderData>(b);
+            l.arrowHead = arrow;
+            l.vertices = {{0, 0, 0}, {2, 1, 0}, {3, 1, 0}};
+            for (auto [code, i, text] :
+                 {std::tuple<std::int16_t, std::int32_t, std::string>{1001, 0, "ACAD"},
+                  {1000, 0, "DSTYLE"},
+                  {1002, 0, "{"},
+                  {1070, 5, ""},
+                  {1000, 0, "_OPEN"},
+                  {1002, 0, "}"}}) {
+              XDataItem x;
+              x.code = code;
+              x.integer = i;
+              x.text = text;
+              h.xdata.push_back(x);
+            }
+          });
+        }
+      },
+      kVersionAC1014);
+  const std::int16_t before = handler_->currentPen.startHead;
+  ASSERT_EQ(Import(path), 0);
+  const std::vector<tb::Handle> e = Elements(List2D());
+  ASSERT_EQ(e.size(), 2u);
+  LineHeadEntry head{};
+  DocumentAttributeTables(*doc_)->LineHeads().GetEntry(ElementHeader(e[0])->pen.startHead, &head);
+  EXPECT_EQ(head.kind, 7);
+  EXPECT_EQ(ElementHeader(e[1])->pen.startHead, 0);
+  // The tools keep the user's heads.
+  EXPECT_EQ(handler_->currentPen.startHead, before);
+}
+
+TEST_F(DxfExportTest, ArrowBlockNamesMapToHeadKinds) {
+  struct Case {
+    const char* name;
+    std::int16_t kind;
+  };
+  const Case cases[] = {{"_ArchTick", 8}, {"_OPEN30", 7}, {"_DotSmall", 3}, {"_None", 0},
+                        {"", 1},          {"MyArrow", 1}, {"_BOXBLANK", 6}, {"_Origin", 4}};
+  for (const Case& c : cases) EXPECT_EQ(ArrowKindOfBlockName(c.name), c.kind) << c.name;
+  // Named like an arrow block, a symbol stays out of the blocks.
+  EXPECT_TRUE(IsArrowBlockName("_closedfilled"));
+  EXPECT_TRUE(IsArrowBlockName("_Open-90") == false);
+  EXPECT_FALSE(IsArrowBlockName("_CLOSEDFILLEDX"));
 }
 
 // ---- Peers --------------------------------------------------------------------------------------
