@@ -25,6 +25,7 @@
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tools/mesh_element.h"
 #include "tools/tool_protocol.h"
+#include "tools2d/free_oval_tool.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/round_rect.h"
@@ -1122,13 +1123,39 @@ TEST_F(DxfExportTest, AnExportedDrawingImportsAsTheSameDrawing) {
   const std::int16_t walls = NewLayer("Walls");
   UseLayer(walls);
   handler_->penColour = IndexColour(5);
-  Draw(4, {{1, 1}, {4, 5}});
-  Draw(15, {{2, 3}, {3.5, 3}});
-  Draw(2, {{0, 0}, {3, 0}, {3, 2}});
-  DrawText(1, 2, "Hall");
+  // Each kind drawn, and the kind the import makes of its entity: the
+  // same, except the three-point arc (an arc by centre comes back) and
+  // the circle drawn from a rectangle (a circle by centre and point).
+  struct Case {
+    std::int16_t kind;
+    std::vector<std::pair<double, double>> xy;
+    std::int16_t back;
+  };
+  const double r2 = std::sqrt(2.0);
+  const Case cases[] = {
+      {4, {{1, 1}, {4, 5}}, 4},
+      {2, {{0, 0}, {3, 0}, {3, 2}, {5, 4}}, 2},
+      {15, {{2, 3}, {3.5, 3}}, 15},
+      {13, {{10, 10}, {12, 12}}, 15},
+      {18, {{2, 0}, {0, 2}, {r2, r2}}, 19},
+      {19, {{20, 0}, {22, 0}, {20, 2}}, 19},
+      {56, {{30, 0}, {32, 1}, {31.5, 2}}, 56},
+      {57, {{40, 0}, {42, 0}, {42, 1}, {42, 1}, {38, 1}}, 57},
+  };
+  for (const Case& c : cases) Draw(c.kind, c.xy);
+  DrawText(1, 20, "Hall");
   const fs::path path = folder_ / "roundtrip.dxf";
   ASSERT_EQ(Export(path), 0);
   const std::vector<tb::Handle> before = Elements(List2D());
+  double extent = 0;
+  for (tb::Handle h : before) {
+    const ElementRecord& e = *ElementHeader(h);
+    extent = std::max(
+        {extent, std::fabs(e.minV), std::fabs(e.maxV), std::fabs(e.minH), std::fabs(e.maxH)});
+  }
+  // Reals in the file keep 6 decimals: the geometry comes back within a
+  // millionth of the drawing's extent.
+  const double tolerance = 1e-6 * extent;
 
   TMainDocument& second = NewDocument();
   TMainDocument* first = doc_;
@@ -1138,12 +1165,35 @@ TEST_F(DxfExportTest, AnExportedDrawingImportsAsTheSameDrawing) {
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(KindOf(after[i]), KindOf(before[i]));
+    const std::int16_t want = i < std::size(cases) ? cases[i].back : std::int16_t(35);
+    EXPECT_EQ(KindOf(after[i]), want);
     EXPECT_EQ(LayerName(after[i]), "Walls");
     EXPECT_EQ(ElementHeader(after[i])->penColour, IndexColour(5));
-    EXPECT_NEAR(ElementHeader(after[i])->minV, ElementHeader(before[i])->minV, 1e-6);
-    EXPECT_NEAR(ElementHeader(after[i])->minH, ElementHeader(before[i])->minH, 1e-6);
+    if (auto* oval = dynamic_cast<TFreeOvalTool*>(ToolOfElement(after[i]))) {
+      // Ellipses: the same centre and semi-axes (the construction points
+      // may differ), and for an arc the same two ends.
+      const EllipseFrame fa = oval->FrameOf(after[i]), fb = oval->FrameOf(before[i]);
+      EXPECT_NEAR(fa.centre[0], fb.centre[0], tolerance);
+      EXPECT_NEAR(fa.centre[1], fb.centre[1], tolerance);
+      EXPECT_NEAR(std::max(fa.lengthA, fa.lengthB), std::max(fb.lengthA, fb.lengthB), tolerance);
+      EXPECT_NEAR(std::min(fa.lengthA, fa.lengthB), std::min(fb.lengthA, fb.lengthB), tolerance);
+      const auto oa = dwgimp::OutlinePoints(after[i]), ob = dwgimp::OutlinePoints(before[i]);
+      ASSERT_FALSE(oa.empty() || ob.empty());
+      auto near = [&](const Point2DRecord& p, const Point2DRecord& q) {
+        return std::hypot(p.first - q.first, p.second - q.second) < tolerance;
+      };
+      EXPECT_TRUE((near(oa.front(), ob.front()) && near(oa.back(), ob.back())) ||
+                  (near(oa.front(), ob.back()) && near(oa.back(), ob.front())));
+      continue;
+    }
+    const ElementRecord &a = *ElementHeader(after[i]), &b = *ElementHeader(before[i]);
+    EXPECT_NEAR(a.minV, b.minV, tolerance);
+    EXPECT_NEAR(a.minH, b.minH, tolerance);
+    EXPECT_NEAR(a.maxV, b.maxV, tolerance);
+    EXPECT_NEAR(a.maxH, b.maxH, tolerance);
   }
+  const TextElement& text = *TextRecord(after.back());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.text + 1), text.text[0]), "Hall");
   doc_ = first;
 }
 
