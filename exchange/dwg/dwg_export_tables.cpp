@@ -3,7 +3,9 @@
 // each entered in the transfer object's lists so that every entity later
 // finds the handles of its layer and line type.
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <type_traits>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
@@ -48,6 +50,24 @@ bool AddUnique(cad::Drawing& d, Record& rec, Add add) {
   return false;
 }
 
+// True when an entry of the list has the handle.
+template <typename List>
+bool IsListed(const List& list, cad::Handle handle) {
+  const cad::HandleBytes bytes = cad::HandleToBytes(handle);
+  for (fw::ArrayIndex i = 1; i <= list.GetSize(); ++i) {
+    if constexpr (std::is_same_v<List, TADLayerList>) {
+      TADLayerEntry e;
+      list.GetLayerEntry(i, e);
+      if (e.handle == bytes) return true;
+    } else {
+      TADLineTypeEntry e;
+      list.GetLineTypeEntry(i, e);
+      if (e.handle == bytes) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool AddDwgLineTypeUnique(cad::Drawing& d, cad::LineTypeRecord& rec) {
@@ -86,7 +106,14 @@ void ExportDwgLineTypes(TExpImpAD& t) {
       rec.dashes.push_back(i % 2 == 0 ? length : -length);
     }
     rec.handle = cad::DwgNextHandle(d);
-    if (AddDwgLineTypeUnique(d, rec)) {
+    // A record the new drawing brings with the same name and pattern
+    // ("CONTINUOUS") is the line type itself; any other clash gets a name
+    // of its own.
+    const cad::LineTypeRecord* own = d.LineTypeByName(rec.name);
+    const bool same =
+        own && !IsListed(*t.lineTypeList, own->handle) && own->dashes.size() == rec.dashes.size();
+    if (same) rec.handle = own->handle;
+    if (same || AddDwgLineTypeUnique(d, rec)) {
       TADLineTypeEntry e;
       e.lineType = n;
       e.ordinal = n;
@@ -122,7 +149,16 @@ void ExportDwgLayers(TExpImpAD& t) {
     rec.name = NormalizedName(name.Str(), false);
     rec.colour = ColorToDrawingIndex(colour);
     rec.handle = cad::DwgNextHandle(d);
-    if (AddDwgLayerUnique(d, rec)) {
+    // The layer "0" of the new drawing (or any layer it brings) is taken
+    // over by the drawing's layer of that name; only a clash between two of
+    // the drawing's own layers gets a name of its own.
+    cad::LayerRecord* own = d.LayerByName(rec.name);
+    const bool takeOver = own && !IsListed(*t.layerList, own->handle);
+    if (takeOver) {
+      own->colour = rec.colour;
+      rec.handle = own->handle;
+    }
+    if (takeOver || AddDwgLayerUnique(d, rec)) {
       cad::DwgSetLayerState(d, rec.handle, visible, false, false, locked);
       TADLayerEntry e;
       e.layer2D = t.dimension == 3 ? std::int16_t(-1) : layer;

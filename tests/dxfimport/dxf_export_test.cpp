@@ -332,6 +332,22 @@ TEST_F(DxfExportTest, LayerStatesAndTheVisibleOnlyChoice) {
   }
 }
 
+TEST_F(DxfExportTest, TheDrawingsLayerZeroIsTheFilesLayerZero) {
+  // A drawing read from a DXF file has its layer "0".
+  List2D().LayerSetName(List2D().CurrentLayer(), tb::Str31("0"));
+  handler_->penColour = IndexColour(3);
+  Draw(4, {{0, 0}, {1, 0}});
+  const fs::path path = folder_ / "zero.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  ASSERT_EQ(w.layerOf.size(), 1u);
+  EXPECT_EQ(w.layerOf[0], "0");
+  EXPECT_EQ(w.layers.count("0_2"), 0u);
+  EXPECT_EQ(w.entities[0].header.colour, 3);
+  // The continuous line type is the file's own "CONTINUOUS".
+  EXPECT_EQ(w.lineTypes.count("CONTINUOUS_2"), 0u);
+}
+
 TEST_F(DxfExportTest, NamesThatNormaliseAlikeKeepTheirOwnRecords) {
   const std::int16_t a = NewLayer("A-1");
   const std::int16_t b = NewLayer("A 1");
@@ -1025,6 +1041,25 @@ TEST_F(DxfExportPeerTest, EzdxfAuditsEveryVersionAndUnitWithoutErrorAndCountsAli
       const Peer peer = RunPeer(path);
       EXPECT_EQ(peer.errors, 0);
       EXPECT_EQ(peer.layers, ours);
+      // GDAL finds features on every layer that has entities (it splits
+      // inserts and dimensions into their parts, so only the layers are
+      // compared).
+      if (std::system("command -v ogrinfo >/dev/null 2>&1") == 0) {
+        std::map<std::string, int> gdal;
+        const std::string command = "ogrinfo -ro -al -q '" + path.string() +
+                                    "' 2>/dev/null | sed -n 's/.*Layer (String) = //p'";
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+          char line[256];
+          while (std::fgets(line, sizeof line, pipe)) {
+            std::string layer(line);
+            while (!layer.empty() && (layer.back() == '\n' || layer.back() == '\r'))
+              layer.pop_back();
+            ++gdal[layer];
+          }
+          ::pclose(pipe);
+        }
+        for (const auto& [layer, count] : ours) EXPECT_GT(gdal[layer], 0) << layer;
+      }
       EXPECT_GE(ours["Walls"], 10);
     }
   }
