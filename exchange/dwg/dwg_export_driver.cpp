@@ -4,6 +4,7 @@
 // the file beside the target and renames it over the target only once it is
 // whole, so a refused or stopped export leaves an existing file as it was.
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <vector>
 
@@ -184,6 +185,13 @@ void SetDwgHeaderForExport(TExpImpAD& t) {
   vars.SetPoint("$EXTMAX", cad::Point3{hi.x, hi.y, 0}, true);
   vars.SetPoint("$LIMMIN", cad::Point3{lo.x, lo.y, 0}, false);
   vars.SetPoint("$LIMMAX", cad::Point3{hi.x, hi.y, 0}, false);
+  // Created and updated now, local time, as a Julian day and its fraction.
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const double julian = static_cast<double>(timegm(&local)) / 86400.0 + 2440587.5;
+  vars.SetReal("$TDCREATE", julian, 40);
+  vars.SetReal("$TDUPDATE", julian, 40);
 }
 
 // ---- Element walk ---------------------------------------------------------------------------

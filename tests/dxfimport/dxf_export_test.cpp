@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 
 #include <cmath>
@@ -209,6 +210,10 @@ TEST_F(DxfExportTest, ElementsBecomeEntitiesOnTheirLayersWithTheirColours) {
   EXPECT_NEAR(text.height, TextRecord(hall)->worldHeight * 0.7, 1e-6);
   ExpectPoint(text.insertion, 1, 2);
   EXPECT_EQ(w.styleNames.at(text.style).rfind("OBDR_", 0), 0u);
+  // Created and updated today (a Julian day).
+  const double today = static_cast<double>(std::time(nullptr)) / 86400.0 + 2440587.5;
+  EXPECT_NEAR(w.header.GetReal("$TDCREATE"), today, 1.0);
+  EXPECT_EQ(w.header.GetReal("$TDUPDATE"), w.header.GetReal("$TDCREATE"));
   // The extents carry z 0 and cover the drawing.
   EXPECT_EQ(w.header.GetPoint("$EXTMIN").z, 0);
   EXPECT_EQ(w.header.GetPoint("$EXTMAX").z, 0);
