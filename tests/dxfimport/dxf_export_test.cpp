@@ -1103,6 +1103,45 @@ TEST_F(DxfExportPeerTest, LibreCadDrawsTheNewestAndOldestForms) {
   }
 }
 
+TEST_F(DxfExportTest, AFilledOutlineWithAHoleIsOneHatchOfTwoPaths) {
+  handler_->currentFill = 1;
+  handler_->fillColour = IndexColour(4);
+  tb::Handle h = Draw(2, {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}});
+  handler_->currentFill = 0;
+  const Point2DRecord hole[] = {{2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}, {2, 2, 0}};
+  dynamic_cast<TMyPolyLine&>(ToolOf(2)).AppendPointsAsFigure(&h, 5, hole);
+  ASSERT_EQ(PolylineFigureCount(h), 2);
+  const fs::path path = folder_ / "hole.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  std::vector<const Entity*> hatches;
+  for (const Entity& e : w.entities) {
+    if (std::holds_alternative<HatchData>(e.data)) hatches.push_back(&e);
+  }
+  ASSERT_EQ(hatches.size(), 1u);
+  const auto& hd = std::get<HatchData>(hatches[0]->data);
+  EXPECT_EQ(hd.pathCount, 2);
+  EXPECT_EQ(hatches[0]->header.colour, 4);
+  ChunkReader r(hd.boundary);
+  for (std::int32_t want : {7, 6}) {
+    std::int32_t flags = 0, n = 0, sources = -1;
+    std::int16_t bulges = 0, closed = 0;
+    ASSERT_TRUE(r.Read4(flags) && r.Read2(bulges) && r.Read2(closed) && r.Read4(n));
+    EXPECT_EQ(flags, want);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(n, 4);
+    for (std::int32_t i = 0; i < n; ++i) {
+      Point2 p;
+      ASSERT_TRUE(r.Read16(p));
+    }
+    ASSERT_TRUE(r.Read4(sources));
+    EXPECT_EQ(sources, 0);
+  }
+  EXPECT_TRUE(r.AtEnd());
+  // The outline is two POLYLINE figures.
+  EXPECT_EQ(w.OfType(kEntPolyline).size(), 2u);
+}
+
 // ---- Failures -----------------------------------------------------------------------------------
 
 TEST_F(DxfExportTest, AnAbortLeavesAnExistingFileAsItWas) {
