@@ -19,6 +19,7 @@
 #include "context/attribute_entries.h"
 #include "core/ticks.h"
 #include "dimensions/dimm_tool.h"
+#include "document/group_tool.h"
 #include "document/symbol_entries.h"
 #include "exchange/dwg/dwg_build.h"
 #include "exchange/dwg/dwg_export.h"
@@ -300,6 +301,31 @@ TEST_F(DxfExportTest, UnitCodesScaleLengthsAndDashes) {
     EXPECT_NEAR(lt.dashes[1], -0.005 * c.factor, 1e-6 * c.factor);
     EXPECT_NEAR(lt.patternLength, 0.015 * c.factor, 1e-6 * c.factor);
   }
+}
+
+TEST_F(DxfExportTest, AGroupWritesItsMembersButTheTrailingOnes) {
+  for (int i = 0; i < 4; ++i) {
+    tb::Handle h = Draw(4, {{0, double(i)}, {1, double(i)}});
+    ToolOfElement(h)->SetSelected(h, 1);
+  }
+  tb::Handle group2D, group3D;
+  doc_->currentSpace->GroupSelection(true, &group2D, &group3D);
+  ASSERT_TRUE(group2D);
+  ASSERT_EQ(GroupMemberCount(group2D), 4);
+  SetGroupBooleanCount(group2D, 2);
+  // An element on a layer the export knows nothing of keeps layer "0".
+  tb::Handle stray = Draw(4, {{5, 5}, {6, 5}});
+  ElementHeader(stray)->layer = 200;
+  const fs::path path = folder_ / "group.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  const auto lines = w.OfType(kEntLine);
+  ASSERT_EQ(lines.size(), 3u);
+  // The first two members, y 0 and 1, then the stray line.
+  std::vector<double> ys;
+  for (const Entity* e : lines) ys.push_back(std::get<LineData>(e->data).start.y);
+  EXPECT_EQ(ys, (std::vector<double>{0, 1, 5}));
+  EXPECT_EQ(w.layerOf.back(), "0");
 }
 
 // ---- Layers -----------------------------------------------------------------------------------
