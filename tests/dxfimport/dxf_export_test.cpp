@@ -1097,14 +1097,15 @@ TEST_F(DxfExportPeerTest, EzdxfAuditsEveryVersionAndUnitWithoutErrorAndCountsAli
 }
 
 // LibreCAD loads the newest and the oldest form; its PDFs, as PNG pictures,
-// stay beside the test program ("dxf_export_artefacts") to be looked at.
+// stay in "dxf_export_artefacts" beside the test program to be looked at.
 TEST_F(DxfExportPeerTest, LibreCadDrawsTheNewestAndOldestForms) {
   if (std::system("command -v librecad >/dev/null && command -v xvfb-run >/dev/null && "
                   "command -v pdftoppm >/dev/null") != 0) {
     GTEST_SKIP() << "librecad, xvfb-run or pdftoppm missing";
   }
   DrawEveryKind();
-  const fs::path artefacts = fs::current_path() / "dxf_export_artefacts";
+  const fs::path artefacts =
+      fs::read_symlink("/proc/self/exe").parent_path() / "dxf_export_artefacts";
   fs::create_directories(artefacts);
   struct Form {
     std::int16_t version;
