@@ -37,6 +37,7 @@ struct DimensionSettings {
   std::string prefix, suffix;
   double textSize = 0;  // metres
   double radius = 0;
+  double extensionOffset = 0, extensionBeyond = 0, lineExtension = 0;  // metres
 };
 
 std::string PascalText(const std::uint8_t* s, std::size_t capacity) {
@@ -53,7 +54,6 @@ cad::Point3 ToDwg(const TExpImpAD& t, double first, double second) {
 cad::Point3 ToDwg(const TExpImpAD& t, const Point2DRecord& p) {
   return ToDwg(t, p.first, p.second);
 }
-cad::Point3 ToDwg(const TExpImpAD& t, const DimPoint& p) { return ToDwg(t, p.x, p.y); }
 
 double AngleOf(const cad::Point3& a, const cad::Point3& b) {
   const double angle = std::atan2(b.y - a.y, b.x - a.x);
@@ -286,6 +286,9 @@ DimensionSettings SettingsOf(TExpImpAD& t, tb::Handle element) {
     s.prefix = PascalText(c.prefix, 32);
     s.suffix = PascalText(c.suffix, 32);
     s.textSize = c.textHeightWorld;
+    s.extensionOffset = c.sizeWorld5;
+    s.extensionBeyond = c.sizeWorld2;
+    s.lineExtension = c.sizeWorld3;
   } else if (dynamic_cast<TArrowDimTool*>(tool) && IsRadialRecord(element)) {
     const RadialDimensionElement& r = *RadialRecord(element);
     s.arrow = true;
@@ -357,6 +360,16 @@ void WriteDimensionOverrides(TExpImpAD& t, tb::Handle element, cad::EntityHeader
     Item(h, 1070, 1);
     Item(h, 1070, 76);
     Item(h, 1070, 1);
+  }
+  if (s.chained) {
+    // Extension-line offset from the origin, extension beyond the
+    // dimension line, and the dimension line's own extension.
+    Item(h, 1070, 42);
+    ItemReal(h, DrawingLengthToDwg(t, s.extensionOffset));
+    Item(h, 1070, 44);
+    ItemReal(h, DrawingLengthToDwg(t, s.extensionBeyond));
+    Item(h, 1070, 46);
+    ItemReal(h, DrawingLengthToDwg(t, s.lineExtension));
   }
   std::int32_t decimals = s.decimals;
   if (!s.angular && IsImperialUnitSystem(s.unitSystem)) --decimals;
@@ -437,42 +450,23 @@ cad::Point3 BoxCentre(const TExpImpAD& t, const DimPoint box[4]) {
   return ToDwg(t, first, second);
 }
 
-// The foot of p on the line through a with the unit direction u.
-cad::Point3 Foot(const cad::Point3& p, const cad::Point3& a, double ux, double uy) {
-  const double s = (p.x - a.x) * ux + (p.y - a.y) * uy;
-  return cad::Point3{a.x + s * ux, a.y + s * uy, 0};
-}
-
 void ExportChained(TExpImpAD& t, tb::Handle element) {
   const std::int32_t m = MeasuredPointCount(element);
   const ChainDimData c = *GetDimensionElementData(element);
-  const cad::Point3 a = ToDwg(t, c.a), b = ToDwg(t, c.b);
-  const double length = std::hypot(a.x - b.x, a.y - b.y);
-  if (m < 2 || length == 0) return;
-  const double ux = (a.x - b.x) / length, uy = (a.y - b.y) / length;
-  auto vertex = [&](std::int32_t i) { return ToDwg(t, *ElementVertex(element, i)); };
-  // Baseline dimensions stack each line one interval further from the
-  // measured points.
-  const cad::Point3 p1 = vertex(1);
-  double nx = -uy, ny = ux;
-  if ((b.x - p1.x) * nx + (b.y - p1.y) * ny < 0) {
-    nx = -nx;
-    ny = -ny;
-  }
-  const bool baseline = c.mode == 2;
-  const double step = DrawingLengthToDwg(t, c.intervalWorld);
+  auto point = [&](const RealPair& p) { return ToDwg(t, p.first, p.second); };
   for (std::int32_t s = 1; s < m; ++s) {
     const ChainDimSegment& seg = *GetDimensionSegment(element, s);
-    const cad::Point3 first = baseline ? p1 : vertex(s), second = vertex(s + 1);
-    const double shift = baseline ? step * (s - 1) : 0;
-    const cad::Point3 base{b.x + nx * shift, b.y + ny * shift, 0};
+    // The segment's own piece of the dimension line (a baseline
+    // dimension's one step further out each), from A to B.
+    RealPair a, b;
+    GetSegmentDimensionLine(element, s, a, b);
     cad::DimensionData data;
     data.dimType = 128;
-    data.p13 = first;
-    data.p14 = second;
-    data.definition = Foot(second, base, ux, uy);
+    data.p13 = point(ChainVertex(element, c.mode == 2 ? 0 : s - 1));
+    data.p14 = point(ChainVertex(element, s));
+    data.definition = point(b);
     data.textMid = BoxCentre(t, seg.box);
-    data.rotation = AngleOf(b, a);
+    data.rotation = AngleOf(point(a), point(b));
     const std::string text = seg.textFixed ? PascalText(seg.text, 32) : "<>";
     AppendDimension(t, element, data, text, c.textFont, c.textFace);
   }
