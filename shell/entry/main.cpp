@@ -11,11 +11,16 @@
 #include "editing/editing_unit.h"
 #include "exchange/dwg/dwg_import.h"
 #include "exchange/dwg/dwg_export.h"
+#include "exchange/exchange_text_document.h"
+#include "exchange/filters/filter_dispatch.h"
+#include "exchange/filters/filter_engine_runs.h"
+#include "exchange/filters/filter_import_translator.h"
 #include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
 #include "render3d/show3d.h"
+#include "shell/application.h"
 #include "shell/program_main.h"
 #include "shell/shell_helpers.h"
 #include "shell/startup_units.h"
@@ -67,6 +72,16 @@ void ThreeDModellingUnitInit() {
   SetStandardOutputSizeProc(StandardOutputSize);
 }
 
+// Imports through the graphics filters; their options dialogs hide the
+// floating windows while they run.
+void GraphicsFilterUnitInit() {
+  RegisterGraphicsFilterExchange();
+  SetFilterModalBrackets(BeginModalSuppression, EndModalSuppression);
+  SetFilterImportEndProc([] {
+    if (gApplicationObject) gApplicationObject->UpdatePaletteItems();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,8 +90,9 @@ int main(int argc, char** argv) {
       InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
-      InitThreeDMFUnit,   RegisterDwgImport, RegisterDwgExport,
-      LayerDialogsUnitInit, SelectionWindowsUnitInit};
+      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit,
+      LayerDialogsUnitInit, SelectionWindowsUnitInit,
+      GraphicsFilterUnitInit, RegisterDwgExport};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
