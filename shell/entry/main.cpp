@@ -10,6 +10,7 @@
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
 #include "exchange/dwg/dwg_import.h"
+#include "exchange/dwg/dwg_export.h"
 #include "exchange/exchange_text_document.h"
 #include "exchange/filters/filter_dispatch.h"
 #include "exchange/filters/filter_engine_runs.h"
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
       InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit,
       LayerDialogsUnitInit, SelectionWindowsUnitInit, PropertiesUnitInit,
-      ReportUnitInit,       GraphicsFilterUnitInit};
+      ReportUnitInit,       GraphicsFilterUnitInit,   RegisterDwgExport};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
