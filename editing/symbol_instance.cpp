@@ -246,9 +246,8 @@ bool TIndexedLibTool2D::Is3D(tb::Handle element) const {
 
 void TIndexedLibTool2D::SetUpOptions(bool fromCommand) {
   TTool::SetUpOptions(fromCommand);
-  // Stand-in until the floating symbol library window exists: the shell
-  // installs no opener yet, so choosing the tool opens nothing; the chosen
-  // symbol is set in `selectedSymbol`.
+  // The symbol-library window's unit installs the opener; the symbol the
+  // window chooses is set in `selectedSymbol`.
   if (gOpener) gOpener(*this);
 }
 

@@ -46,6 +46,7 @@
 #include "ui/windows/align_window.h"
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/sweep_sections.h"
+#include "ui/windows/symbol_library_window.h"
 
 namespace {
 
@@ -517,9 +518,9 @@ void TVRelApp::UpdatePaletteItems() {
   ++gBars.paletteItemUpdates;
 }
 
-void TVRelApp::UpdateSymbolLibraryWindow(bool) {
-  // Stand-in until the floating symbol-library window exists.
+void TVRelApp::UpdateSymbolLibraryWindow(bool force) {
   toolPaletteStale_ = false;
+  RefreshSymbolLibraryWindow(force);
 }
 
 void TVRelApp::UpdateLayerFloatWindow(bool force) {

@@ -25,7 +25,7 @@
 #include "ui/draw_state.h"
 
 ORB_FW_DEFINE_CLASS(TDrawElementInView, TWorkingViewRoot)
-ORB_FW_DEFINE_CLASS(TIndxLibView, TDrawElementInView)
+ORB_FW_DEFINE_CLASS(TIndxLibAddView, TDrawElementInView)
 
 namespace {
 
@@ -258,9 +258,9 @@ void TDrawElementInView::RestoreFocus() {
   savedFocus_ = nullptr;
 }
 
-// ---- TIndxLibView ------------------------------------------------------------------
+// ---- TIndxLibAddView ------------------------------------------------------------------
 
-tb::Handle TIndxLibView::ElementToShow(std::int16_t* kind) {
+tb::Handle TIndxLibAddView::ElementToShow(std::int16_t* kind) {
   if (kind) *kind = 0;
   TLibraryDialogView* dialog = nullptr;
   for (fw::TView* v = GetSuperView(); v && !dialog; v = v->GetSuperView())
@@ -284,9 +284,9 @@ tb::Handle TIndxLibView::ElementToShow(std::int16_t* kind) {
 
 void InstallElementPreviews() {
   (void)TDrawElementInView::ClassRecord();
-  (void)TIndxLibView::ClassRecord();
+  (void)TIndxLibAddView::ClassRecord();
   SetLibraryPreviewMaker([](TLibraryDialogView&, fw::TView& frame) {
-    auto* preview = new TIndxLibView();
+    auto* preview = new TIndxLibAddView();
     preview->IView(&frame, fw::VPoint{0, 0}, frame.GetSize());
   });
 }

@@ -70,11 +70,11 @@ class TDrawElementInView : public TWorkingViewRoot, public TLayOutView {
 // The library dialog's preview: the selected symbol of the dialog's list,
 // read from the library file (its attribute entries are the scratch
 // document's).
-class TIndxLibView : public TDrawElementInView {
-  ORB_FW_DECLARE_CLASS(TIndxLibView)
+class TIndxLibAddView : public TDrawElementInView {
+  ORB_FW_DECLARE_CLASS(TIndxLibAddView)
  public:
-  TIndxLibView() { fromScratch = true; }
-  TIndxLibView(const TIndxLibView& other) : TDrawElementInView(other) {}
+  TIndxLibAddView() { fromScratch = true; }
+  TIndxLibAddView(const TIndxLibAddView& other) : TDrawElementInView(other) {}
   tb::Handle ElementToShow(std::int16_t* kind) override;
 };
 

@@ -29,6 +29,7 @@
 #include "ui/look_unit.h"
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/sweep_sections.h"
+#include "ui/windows/symbol_library_window.h"
 #include "ui/menus/pallete.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
       InitThreeDMFUnit,   RegisterDwgImport,
-      LayerDialogsUnitInit, SelectionWindowsUnitInit};
+      LayerDialogsUnitInit, SelectionWindowsUnitInit,
+      SymbolLibraryWindowUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
