@@ -21,11 +21,11 @@
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
 #include "document/symbol_library.h"
-#include "document/symbol_library_dialog.h"
 #include "editing/editing_unit.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/window.h"
 #include "tools2d/tools2d_unit.h"
+#include "ui/windows/symbol_library_load.h"
 #include "views_test_support.h"
 
 namespace views_test {
@@ -250,10 +250,7 @@ TEST_F(ElementPreviewTest, TheLibraryDialogShowsTheSelectedSymbol) {
   ASSERT_NE(dialog, nullptr);
   dialog->Open();
   WriteScreen("library_dialog_preview.png");
-  fw::TView* frame = dialog->FindSubviewById(fw::MakeID("Draw"));
-  ASSERT_NE(frame, nullptr);
-  ASSERT_EQ(frame->CountSubViews(), 1);
-  auto* preview = dynamic_cast<TDrawElementInView*>(frame->GetSubViews().front());
+  auto* preview = dynamic_cast<TDrawElementInView*>(dialog->FindSubviewById(fw::MakeID("Draw")));
   ASSERT_NE(preview, nullptr);
   const fw::VPoint at = dialog->GetLocation() + preview->LocalToWindow(fw::VPoint{0, 0});
   const fw::VPoint size = preview->GetSize();

@@ -1,5 +1,7 @@
 #include "ui/windows/symbol_library_window.h"
 
+#include "ui/windows/symbol_library_load.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -819,4 +821,5 @@ void SymbolLibraryWindowUnitInit() {
   (void)TIndxLibDialogView::ClassRecord();
   (void)TSymbolCommandsPopup::ClassRecord();
   SetSymbolLibraryWindowOpener([](TIndexedLibTool2D&) { ShowSymbolLibraryWindow(); });
+  SymbolLibraryLoadUnitInit();
 }

@@ -100,9 +100,11 @@ class SymbolWindowTest : public palette_test::PaletteTest {
     }
   }
 
-  // A symbol of one member: a square of side `size` (2D) or a line (3D).
+  // A symbol of one member: a line from the origin to (size, size).
   tb::Handle Symbol(const char* name, bool threeD, double size = 4) {
-    TMainDocument& d = *doc_;
+    return Symbol(*doc_, name, threeD, size);
+  }
+  static tb::Handle Symbol(TMainDocument& d, const char* name, bool threeD, double size) {
     tb::Handle member = threeD ? doc_test::MakeLine(doc_test::Tool3D(d), 0, 0, size, size)
                                : doc_test::MakeLine(doc_test::Tool2D(d), 0, 0, size, size);
     ToolOfElement(member)->ComputeElementBounds(member);
