@@ -789,6 +789,8 @@ fw::TWindow* ShowSymbolLibraryWindow() {
   LibraryWindowReference() = window;
   window->Open();
   RefreshSymbolLibraryWindow(true);
+  // The drawing keeps the keyboard and its menus.
+  if (auto* floating = dynamic_cast<T3DFloatWindow*>(window)) floating->ReturnTargetToDocument();
   return window;
 }
 

@@ -86,6 +86,10 @@ class LibraryDialogTest : public SymbolWindowTest {
     tb::DisposeHandle(list);
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(bytes.data(), std::streamsize(bytes.size()));
+    // Kept for the program's smoke run, which loads it through the window.
+    std::error_code ignored;
+    fs::copy_file(path, fs::path(ORB_BUILD_DIR) / "tests/ui/windows/symbol_parts.obx",
+                  fs::copy_options::overwrite_existing, ignored);
     return path;
   }
   static Names Listed(TIndxLibAddDialogView& v) {
