@@ -203,8 +203,7 @@ std::int32_t TIndxLibAddDialogView::AddChosenLibraryEntries() {
     tb::Handle element;
     try {
       element = ReadElementAtFilePosition(d, state->library, entry.position);
-    } catch (const tb::FailureError& failure) {
-      if (failure.code() != tb::kMemFullErr) throw;
+    } catch (const tb::FailureError&) {
       continue;  // an entry whose element cannot be read is skipped
     }
     tb::OnFailure drop([&] { DisposeElement(element); });

@@ -52,13 +52,14 @@ class LibraryDialogTest : public SymbolWindowTest {
     SymbolWindowTest::TearDown();
   }
 
-  // Six 2D symbols, "Chair" and "Door" already in the drawing; "Lamp" keeps
-  // its units (code 7), "Sink" is in inches (code 6) and "Table" names a
-  // position past the file's end.
+  // Seven 2D symbols, "Chair" and "Door" already in the drawing; "Lamp"
+  // keeps its units (code 7), "Sink" is in inches (code 6), "Table" names a
+  // position past the file's end and "Vase" one whose element would run
+  // past it.
   fs::path SaveLibrary() {
     TMainDocument& lib = NewDocument();
     InstallInstanceKinds(lib);
-    for (const char* name : {"Bath", "Chair", "Door", "Lamp", "Sink", "Table"})
+    for (const char* name : {"Bath", "Chair", "Door", "Lamp", "Sink", "Table", "Vase"})
       lib.Space(1)->AddElement(Symbol(lib, name, false, 4), false, false, false);
     const fs::path path = folder_ / "Parts.OBX";
     lib.GetFile()->Specify(path);
@@ -70,7 +71,7 @@ class LibraryDialogTest : public SymbolWindowTest {
     tb::Handle list = LoadBlockByTypeAndId(path, kBlockLIBL, 3);
     EXPECT_TRUE(list);
     const std::size_t count = std::size_t(tb::GetHandleSize(list)) / kLibraryEntrySize;
-    EXPECT_EQ(count, 6u);
+    EXPECT_EQ(count, 7u);
     for (std::size_t i = 0; i < count; ++i) {
       LibraryIndexEntry e;
       std::memcpy(&e, tb::Deref(list) + i * kLibraryEntrySize, sizeof e);
@@ -81,6 +82,7 @@ class LibraryDialogTest : public SymbolWindowTest {
       if (name == "Lamp") e.list = 7;
       if (name == "Sink") e.list = 6;
       if (name == "Table") e.position = std::uint32_t(bytes.size() + 100);
+      if (name == "Vase") e.position = std::uint32_t(bytes.size() - 6);
       std::memcpy(&*at, &e, sizeof e);
     }
     tb::DisposeHandle(list);
@@ -121,7 +123,7 @@ TEST_F(LibraryDialogTest, OnlyMissingEntriesAreListedAndAddedAtOnce) {
   const std::uint32_t before = NamedEntryCount(*doc_, 2);
   bool previewShown = false;
   gScript = [&](fw::TWindow& w, TIndxLibAddDialogView& v) {
-    EXPECT_EQ(Listed(v), (Names{"Bath", "Lamp", "Sink", "Table"}));
+    EXPECT_EQ(Listed(v), (Names{"Bath", "Lamp", "Sink", "Table", "Vase"}));
     EXPECT_EQ(v.CurrentSymbolItem(), 1) << "the first entry is chosen";
     EXPECT_FALSE(AddDimmed(w));
     auto* preview = dynamic_cast<TIndxLibAddView*>(w.FindSubviewById(fw::MakeID("Draw")));
@@ -142,16 +144,20 @@ TEST_F(LibraryDialogTest, OnlyMissingEntriesAreListedAndAddedAtOnce) {
     v.textList->SelectCells(fw::GridCell{1, 1}, fw::GridCell{2, 1}, false, true);
     PressAdd(w, v);
     EXPECT_EQ(NamedEntryCount(*doc_, 2), before + 2);
-    EXPECT_EQ(Listed(v), (Names{"Sink", "Table"}));
+    EXPECT_EQ(Listed(v), (Names{"Sink", "Table", "Vase"}));
     // A double click loads the chosen entry.
     v.textList->SelectCell(fw::GridCell{1, 1}, false, true);
     v.textList->OnMouseDownInside(2);
-    EXPECT_EQ(Listed(v), (Names{"Table"}));
-    // The entry past the file's end shows nothing and is never added.
-    v.textList->SelectCell(fw::GridCell{1, 1}, false, true);
-    EXPECT_FALSE(preview && preview->ElementToShow(&kind));
+    EXPECT_EQ(Listed(v), (Names{"Table", "Vase"}));
+    // The entries whose elements lie past the file's end show nothing and
+    // are never added.
+    for (std::int32_t row : {1, 2}) {
+      v.textList->SelectCell(fw::GridCell{row, 1}, false, true);
+      EXPECT_FALSE(preview && preview->ElementToShow(&kind)) << row;
+    }
+    v.textList->SelectCells(fw::GridCell{1, 1}, fw::GridCell{2, 1}, false, true);
     PressAdd(w, v);
-    EXPECT_EQ(Listed(v), (Names{"Table"}));
+    EXPECT_EQ(Listed(v), (Names{"Table", "Vase"}));
     EXPECT_EQ(NamedEntryCount(*doc_, 2), before + 3);
     return true;
   };
@@ -168,7 +174,7 @@ TEST_F(LibraryDialogTest, OnlyMissingEntriesAreListedAndAddedAtOnce) {
 
   // The library again: only the entry still missing is offered.
   gScript = [&](fw::TWindow&, TIndxLibAddDialogView& v) {
-    EXPECT_EQ(Listed(v), (Names{"Table"}));
+    EXPECT_EQ(Listed(v), (Names{"Table", "Vase"}));
     return false;
   };
   OpenSymbolLibrary(*doc_);
