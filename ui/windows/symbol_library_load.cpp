@@ -92,6 +92,8 @@ void TIndxLibAddDialogView::Bind(LibraryDialogState& libraryState) {
   if (textList) {
     textList->manager = this;
     textList->document = libraryState.document;
+    textList->documentId =
+        libraryState.document ? libraryState.document->GetObjectId() : tb::kNoObject;
     textList->kind = libraryState.table == 2 ? 2 : 3;
     textList->placeTool = nullptr;
     textList->libraryFile = libraryState.library;

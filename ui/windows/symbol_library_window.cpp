@@ -112,11 +112,13 @@ std::string& RememberedSymbolName() {
 
 TIndexedLibTextListView::TIndexedLibTextListView() {
   document = dynamic_cast<TMainDocument*>(gFrontDocument);
+  documentId = document ? document->GetObjectId() : tb::kNoObject;
 }
 
 TIndexedLibTextListView::TIndexedLibTextListView(const TIndexedLibTextListView& other)
     : T3DTextListView(other),
       document(other.document),
+      documentId(other.documentId),
       placeTool(other.placeTool),
       kind(other.kind),
       libraryRefNum(other.libraryRefNum),
@@ -129,8 +131,14 @@ void TIndexedLibTextListView::DoPostCreate() {
   BindToDocument(dynamic_cast<TMainDocument*>(gFrontDocument));
 }
 
+TMainDocument* TIndexedLibTextListView::LiveDocument() const {
+  if (!document) return nullptr;
+  return fw::ResolveObjectId<TMainDocument>(documentId) == document ? document : nullptr;
+}
+
 void TIndexedLibTextListView::BindToDocument(TMainDocument* d) {
   document = d;
+  documentId = d ? d->GetObjectId() : tb::kNoObject;
   kind = d ? (d->IsDrafting2D() ? 2 : 3) : 0;
   placeTool = d && d->toolHandler
                   ? d->toolHandler->FindToolById(kind == 2 ? kLibraryInstanceCommand2D
@@ -411,11 +419,11 @@ void TIndxLibDialogView::DoPostCreate() {
 }
 
 TMainDocument* TIndxLibDialogView::Document() const {
-  return textList ? textList->document : nullptr;
+  return textList ? textList->LiveDocument() : nullptr;
 }
 
 std::int16_t TIndxLibDialogView::Table() const {
-  if (!textList || !textList->document) return 0;
+  if (!Document()) return 0;
   return textList->kind == 2 ? 2 : 3;
 }
 
@@ -575,7 +583,7 @@ void TIndxLibDialogView::UpdateControls() {
     if (!followingDocument) SymbolSelectionChanged();
   }
   // 8. The placement tool places the chosen symbol.
-  if (textList) {
+  if (textList && Document()) {
     if (auto* tool = dynamic_cast<TIndexedLibTool2D*>(textList->placeTool))
       tool->selectedSymbol = S16(chosen ? TablePosition(chosen) : 0);
   }
@@ -800,7 +808,7 @@ void RefreshSymbolLibraryWindow(bool force) {
   auto* list = dynamic_cast<TIndexedLibTextListView*>(window->FindSubviewById(kTextListId));
   auto* d = dynamic_cast<TMainDocument*>(gFrontDocument);
   const std::int16_t kind = d ? (d->IsDrafting2D() ? 2 : 3) : 0;
-  if (list && (force || kind != list->kind || d != list->document)) {
+  if (list && (force || kind != list->kind || d != list->LiveDocument())) {
     list->BindToDocument(d);
     if (TIndxLibDialogView* manager = SymbolLibraryManager()) {
       manager->followingDocument = true;

@@ -71,6 +71,9 @@ class TIndexedLibTextListView : public T3DTextListView {
   TIndexedLibTextListView(const TIndexedLibTextListView& other);
 
   TMainDocument* document = nullptr;
+  // The document's object id: a document closed since it was bound
+  // resolves to nothing.
+  tb::ObjectId documentId = tb::kNoObject;
   TTool* placeTool = nullptr;
   std::int16_t kind = 0;  // 2: the 2D table, 3: the 3D table, 0: none
   std::int16_t libraryRefNum = 0;
@@ -91,6 +94,8 @@ class TIndexedLibTextListView : public T3DTextListView {
   // Makes the list's kind, document and tool those of the document (none:
   // kind 0).
   void BindToDocument(TMainDocument* d);
+  // The bound document while it is open, else null.
+  TMainDocument* LiveDocument() const;
   void RememberChosenSymbolName();
   void ReselectRememberedSymbol();
   void SetItemCount(std::int32_t count);

@@ -115,6 +115,29 @@ TEST_F(SymbolWindowTest, TheChosenSymbolNameFollowsTheDrawingAndTypedKeysChoose)
   EXPECT_EQ(CurrentCommand(), before);
 }
 
+TEST_F(SymbolWindowTest, ADrawingClosedBeforeTheNextRefreshIsNotUsed) {
+  TIndxLibDialogView& m = Manager();
+  auto* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  InstallInstanceKinds(*other);
+  AddNamedEntry(*other, Symbol(*other, "Sofa", false, 2), 2, {}, 0, false);
+  gFrontDocument = other;
+  RefreshSymbolLibraryWindow(false);
+  EXPECT_EQ(Shown(m), (Names{"Sofa"}));
+  m.SelectSymbolItem(1);
+  other->Free();
+  gFrontDocument = nullptr;
+  // Until the window follows again, it sees no drawing.
+  EXPECT_EQ(m.Document(), nullptr);
+  EXPECT_EQ(m.textList->ItemTextAt(1), "");
+  m.UpdateControls();
+  m.PrepareMenus();
+  Snapshot("symbol_window_closed_drawing.png");
+  gFrontDocument = doc_;
+  RefreshSymbolLibraryWindow(false);
+  EXPECT_EQ(Shown(m), (Names{"Chair", "Door", "Window", "Zone"}));
+}
+
 TEST_F(SymbolWindowTest, TrashDeletesUnusedSymbolsUntilTheUserStops) {
   struct Case {
     std::int16_t answer;
