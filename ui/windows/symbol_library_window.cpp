@@ -3,8 +3,11 @@
 #include "ui/windows/symbol_library_load.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstddef>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "core/alerts.h"
@@ -503,19 +506,44 @@ std::string TIndxLibDialogView::SymbolItemName(std::int16_t position) const {
 void TIndxLibDialogView::RebuildSymbolList(bool redisplay) {
   flagged.clear();
   unflagged.clear();
+  entryCount = 0;
   if (TMainDocument* d = Document()) {
     const std::int16_t table = Table();
     const std::uint32_t count = NamedEntryCount(*d, table);
-    for (std::uint32_t i = 0; i < count; ++i) {
-      const tb::Handle definition(NamedEntry(*d, table, i).definition);
-      if (!definition) continue;
-      const bool first = tb::GetHandleSize(definition) > kGroupLibraryTypeOffset &&
-                         GroupLibraryType(definition) == 1;
+    const tb::Handle block = table == 2 ? d->symbolRecords2D : d->symbolRecords3D;
+    const std::span<const std::uint8_t> records = tb::Bytes(block);
+    // One pass over the records; each definition is looked at once, its
+    // flag byte fetched a few records ahead so that large tables do not
+    // wait on memory one symbol at a time.
+    const std::uint32_t n =
+        std::min<std::uint32_t>(count, std::uint32_t(records.size() / kNamedRecordSize));
+    auto definition = [&](std::uint32_t i) {
+      std::uint32_t id = 0;
+      std::memcpy(&id,
+                  records.data() + std::size_t(i) * kNamedRecordSize +
+                      offsetof(NamedEntryRecord, definition),
+                  sizeof id);
+      return tb::Handle(id);
+    };
+    constexpr std::uint32_t kAhead = 64;
+    std::array<std::span<const std::uint8_t>, kAhead> ahead{};
+    auto look = [&](std::uint32_t i) {
+      std::span<const std::uint8_t> group;
+      if (const tb::Handle h = definition(i)) group = tb::Bytes(h);
+      if (group.size() > std::size_t(kGroupLibraryTypeOffset))
+        __builtin_prefetch(group.data() + kGroupLibraryTypeOffset);
+      ahead[i % kAhead] = group;
+    };
+    for (std::uint32_t i = 0; i < std::min(n, kAhead); ++i) look(i);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::span<const std::uint8_t> group = ahead[i % kAhead];
+      if (i + kAhead < n) look(i + kAhead);
+      if (group.empty()) continue;
+      const bool first = group.size() > std::size_t(kGroupLibraryTypeOffset) &&
+                         group[std::size_t(kGroupLibraryTypeOffset)] == 1;
       (first ? flagged : unflagged).push_back(std::int32_t(i + 1));
     }
     entryCount = std::int32_t(count);
-  } else {
-    entryCount = 0;
   }
   shown = ShowFirstSymbolGroup() ? &flagged : &unflagged;
   if (!redisplay) return;
