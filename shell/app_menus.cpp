@@ -559,7 +559,7 @@ void TVRelApp::PrepareMenus() {
   RebuildWindowMenu();
   // 10-11. The floating windows and palettes.
   UpdatePaletteItems();
-  if (toolPaletteStale_) UpdateSymbolLibraryWindow(false);
+  if (toolPaletteStale_ || SymbolLibraryWindowNeedsRefresh()) UpdateSymbolLibraryWindow(false);
   // 12. The application's own commands.
   EnableCheck(kToggleStripACommand, true, StripAShown());
   EnableCheck(kToggleStripCCommand, true, StripCShown());

@@ -847,8 +847,24 @@ void RefreshSymbolLibraryWindow(bool force) {
       list->ReselectRememberedSymbol();
       manager->UpdateControls();
     }
+  } else if (TIndxLibDialogView* manager = SymbolLibraryManager(); manager && d) {
+    // The same drawing: its table changed behind the window.
+    if (std::int32_t(NamedEntryCount(*d, manager->Table())) != manager->entryCount) {
+      manager->RebuildSymbolList(true);
+      manager->UpdateControls();
+    }
   }
   window->ForceRedraw();
+}
+
+bool SymbolLibraryWindowNeedsRefresh() {
+  fw::TWindow* window = LibraryWindowReference();
+  TIndxLibDialogView* manager = SymbolLibraryManager();
+  if (!window || !manager || !manager->textList) return false;
+  auto* d = dynamic_cast<TMainDocument*>(gFrontDocument);
+  const std::int16_t kind = d ? (d->IsDrafting2D() ? 2 : 3) : 0;
+  if (d != manager->Document() || kind != manager->textList->kind) return true;
+  return d && std::int32_t(NamedEntryCount(*d, manager->Table())) != manager->entryCount;
 }
 
 void SymbolLibraryWindowUnitInit() {

@@ -228,9 +228,13 @@ class TIndxLibDialogView : public fw::TView {
 // it is brought to the front and follows the front drawing.
 fw::TWindow* ShowSymbolLibraryWindow();
 // Follows the front drawing: a new drawing or mode rebinds the list (kind,
-// document, placement tool) and rebuilds it; the window is redrawn in any
-// case. Nothing without the window.
+// document, placement tool) and rebuilds it, a table that changed size is
+// listed again; the window is redrawn in any case. Nothing without the
+// window.
 void RefreshSymbolLibraryWindow(bool force);
+// True when the open window shows another drawing, mode or table size
+// than the front drawing's (the menu preparation then refreshes it).
+bool SymbolLibraryWindowNeedsRefresh();
 // The manager of the open window, or null.
 TIndxLibDialogView* SymbolLibraryManager();
 

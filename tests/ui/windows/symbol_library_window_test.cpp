@@ -115,7 +115,7 @@ TEST_F(SymbolWindowTest, TheChosenSymbolNameFollowsTheDrawingAndTypedKeysChoose)
   EXPECT_EQ(CurrentCommand(), before);
 }
 
-TEST_F(SymbolWindowTest, ADrawingClosedBeforeTheNextRefreshIsNotUsed) {
+TEST_F(SymbolWindowTest, TheWindowFollowsTheFrontDrawingAndNeverUsesAClosedOne) {
   TIndxLibDialogView& m = Manager();
   auto* other = new TMainDocument();
   other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
@@ -134,8 +134,17 @@ TEST_F(SymbolWindowTest, ADrawingClosedBeforeTheNextRefreshIsNotUsed) {
   m.PrepareMenus();
   Snapshot("symbol_window_closed_drawing.png");
   gFrontDocument = doc_;
+  EXPECT_TRUE(SymbolLibraryWindowNeedsRefresh());
   RefreshSymbolLibraryWindow(false);
   EXPECT_EQ(Shown(m), (Names{"Chair", "Door", "Window", "Zone"}));
+  EXPECT_FALSE(SymbolLibraryWindowNeedsRefresh());
+  // A symbol added behind the window, then a change of mode.
+  AddNamedEntry(*doc_, Symbol("Bed", false), 2, {}, 0, false);
+  EXPECT_TRUE(SymbolLibraryWindowNeedsRefresh());
+  RefreshSymbolLibraryWindow(false);
+  EXPECT_EQ(Shown(m), (Names{"Bed", "Chair", "Door", "Window", "Zone"}));
+  doc_->displayState.documentMode = 2;
+  EXPECT_TRUE(SymbolLibraryWindowNeedsRefresh());
 }
 
 TEST_F(SymbolWindowTest, TrashDeletesUnusedSymbolsUntilTheUserStops) {
