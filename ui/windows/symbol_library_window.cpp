@@ -13,6 +13,7 @@
 #include "core/alerts.h"
 #include "core/app_globals.h"
 #include "document/element_kind.h"
+#include "document/element_placement.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
 #include "document/main_document.h"
@@ -449,8 +450,10 @@ tb::Handle TIndxLibDialogView::PreparedSymbolCopy(std::int32_t n) const {
   tool->DuplicateElement(&copy);
   if (!copy) return tb::kNoHandle;
   if (tb::GetHandleSize(copy) > kGroupRoleOffset) SetGroupRole(copy, kLibraryPart);
-  // The table keeps its symbols in the drawing's units (they are scaled
-  // when they are loaded), so the copy needs no conversion here.
+  // A 2D symbol is kept in the standard orientation: the copy turns to the
+  // drawing's axes.
+  TMainDocument* d = Document();
+  if (Table() == 2 && d && d->layout) ReorientElementToLayout(copy, *d->layout);
   ToolOfElement(copy)->ComputeElementBounds(copy);
   return copy;
 }
