@@ -105,8 +105,8 @@ class SymbolWindowTest : public palette_test::PaletteTest {
     return Symbol(*doc_, name, threeD, size);
   }
   static tb::Handle Symbol(TMainDocument& d, const char* name, bool threeD, double size) {
-    tb::Handle member = threeD ? doc_test::MakeLine(doc_test::Tool3D(d), 0, 0, size, size)
-                               : doc_test::MakeLine(doc_test::Tool2D(d), 0, 0, size, size);
+    tb::Handle member = threeD ? doc_test::MakeLine(doc_test::Tool3D(d), 0, 0, size, size, 0)
+                               : doc_test::MakeLine(doc_test::Tool2D(d), 0, 0, size, size, 0);
     ToolOfElement(member)->ComputeElementBounds(member);
     tb::Handle g = d.toolHandler->NewGroupElement(1);
     SetGroupMember(g, 1, member);
