@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "context/drawing_context.h"
+#include "context/output_state.h"
 #include "core/app_globals.h"
 #include "core/preferences.h"
 #include "core/view_transform.h"
@@ -195,6 +196,16 @@ void DrawElementsInView(tb::Handle element, TDrawElementInView& view, const tb::
         Short(target.bottom + kPreviewCullMargin), Short(target.right + kPreviewCullMargin)};
     context->SetClipRect(grown);
   }
+  // The element takes its own colours, contrasted against the background
+  // painted above, as a drawing view draws them.
+  TMainDocument* const drawnBefore = gDocumentBeingDrawn;
+  const tb::RGBColor backgroundBefore = DrawingBackgroundColour();
+  gDocumentBeingDrawn = chosen;
+  SetDrawingBackgroundColour(background);
+  tb::ScopeExit restoreColours([&] {
+    gDocumentBeingDrawn = drawnBefore;
+    SetDrawingBackgroundColour(backgroundBefore);
+  });
   if (scratch && current && scratch != current) {
     RebindMembersToDocument(element, *chosen);
     tool = ToolOfElement(element);

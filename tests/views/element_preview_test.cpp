@@ -10,6 +10,7 @@
 
 #include "context/drawing_context.h"
 #include "context/drawing_resources.h"
+#include "context/output_state.h"
 #include "core/app_globals.h"
 #include "core/scratch_buffer.h"
 #include "document/document_blocks.h"
@@ -183,6 +184,52 @@ TEST_F(ElementPreviewTest, GroupsShowTheirMarkLinesDoNotAndTheLayoutIsAsBefore) 
   EXPECT_EQ(layout.viewScale, zoom);
   EXPECT_EQ(layout.view, work);
   EXPECT_EQ(d_->drawingContext->ClipBounds(), clip);
+}
+
+// On a dark background the element shows in its own colour, contrasted
+// against the background, as in a drawing view; what the drawing views use
+// is as it was afterwards.
+TEST_F(ElementPreviewTest, OnADarkBackgroundTheElementShowsAndTheDrawingStateIsKept) {
+  const tb::RGBColor savedBackground = gPreferences.backgroundColor;
+  tb::ScopeExit restore([&] { gPreferences.backgroundColor = savedBackground; });
+  TMainDocument* const drawnBefore = gDocumentBeingDrawn;
+  const tb::RGBColor contrastBefore = DrawingBackgroundColour();
+  // The contrast switch on, as the program's preferences have it.
+  const LayOutPreferencesProc previousProc = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.useWindowColours = true;
+    return p;
+  });
+  tb::ScopeExit restoreProc([&] { SetLayOutPreferencesProc(previousProc); });
+  struct Case {
+    const char* name;
+    tb::RGBColor background;
+  };
+  const Case cases[] = {{"black", {0, 0, 0}}, {"white", {0xFFFF, 0xFFFF, 0xFFFF}}};
+  for (const Case& c : cases) {
+    gPreferences.backgroundColor = c.background;
+    tb::Handle line = Line(0, 0, 30, 80);
+    owned_.push_back(line);
+    TestPreview* view = AddPreview(10, 10, 120, 120, line);
+    Show();
+    const fw::VPoint at = window_->GetLocation() + view->LocalToWindow(fw::VPoint{0, 0});
+    const std::uint32_t back = (std::uint32_t(c.background.red >> 8) << 16) |
+                               (std::uint32_t(c.background.green >> 8) << 8) |
+                               (c.background.blue >> 8);
+    tb::PresentScreen();
+    const host::FrameBuffer& fb = host_->Screen();
+    int drawn = 0;
+    for (int y = at.v; y < at.v + 120; ++y)
+      for (int x = at.h; x < at.h + 120; ++x)
+        drawn += (fb.data()[y * fb.width() + x] & 0xFFFFFF) != back;
+    EXPECT_GT(drawn, 40) << c.name << ": the line's pixels";
+    EXPECT_EQ(gDocumentBeingDrawn, drawnBefore) << c.name;
+    const tb::RGBColor now = DrawingBackgroundColour();
+    EXPECT_TRUE(now.red == contrastBefore.red && now.green == contrastBefore.green &&
+                now.blue == contrastBefore.blue)
+        << c.name;
+    view->Close();
+  }
 }
 
 TEST_F(ElementPreviewTest, AFailingDrawingStillFreesTheElementAndRestoresTheLayout) {
