@@ -278,8 +278,8 @@ bool DeleteNamedEntryWithInstances(TMainDocument& d, std::int16_t table, std::in
     tb::GetIndString(question, kMessageListId, kDeleteEntryQuestion);
     if (AlertTwoButtons(question) != 1) return false;
   }
-  const TTool* tool = d.toolHandler->FindToolById(t == 2 ? kLibraryInstanceCommand2D
-                                                          : kLibraryInstanceCommand3D);
+  const TTool* tool =
+      d.toolHandler->FindToolById(t == 2 ? kLibraryInstanceCommand2D : kLibraryInstanceCommand3D);
   // The instances placed on their own go: the 2D table's in every space's
   // 2D list, the 3D table's in the shared 3D list.
   std::vector<TLayerG*> lists;
