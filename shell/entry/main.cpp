@@ -37,6 +37,7 @@
 #include "ui/windows/properties_window.h"
 #include "ui/windows/report_window.h"
 #include "ui/windows/sweep_sections.h"
+#include "ui/windows/symbol_library_window.h"
 #include "ui/menus/pallete.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
       InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit,
       LayerDialogsUnitInit, SelectionWindowsUnitInit, PropertiesUnitInit,
-      ReportUnitInit,       GraphicsFilterUnitInit,   RegisterDwgExport};
+      ReportUnitInit,       GraphicsFilterUnitInit,   RegisterDwgExport,
+      SymbolLibraryWindowUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {
