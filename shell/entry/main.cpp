@@ -11,6 +11,7 @@
 #include "editing/editing_unit.h"
 #include "exchange/dwg/dwg_import.h"
 #include "exchange/exchange_text_document.h"
+#include "exchange/pict_document.h"
 #include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
       InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
-      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit,
+      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit, InitPictExchangeUnit,
       LayerDialogsUnitInit, SelectionWindowsUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;

@@ -1,0 +1,96 @@
+#include "exchange/export_render.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "context/drawing_context.h"
+#include "context/output_state.h"
+#include "core/geometry_numerics.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/update_area.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/ports.h"
+
+namespace {
+
+std::int16_t LimitedPixel(double value) {
+  const double t = std::trunc(value);
+  if (t > kOutputPixelLimit) return std::int16_t(kOutputPixelLimit);
+  if (t < -kOutputPixelLimit) return std::int16_t(-kOutputPixelLimit);
+  return std::int16_t(t);
+}
+
+}  // namespace
+
+ExportRenderScope::ExportRenderScope(TMainDocument& document, const RealRect& area,
+                                     double dotsPerInch, double zoom)
+    : document_(document),
+      layout_(document.layout),
+      savedView_(layout_->view),
+      savedZoom_(layout_->viewScale),
+      savedResolution_{layout_->pixelsPerMetreFirst, layout_->pixelsPerMetreSecond},
+      savedExportDrawing_(gExportDrawing) {
+  gExportDrawing = true;
+  const double density = dotsPerInch / kMetresPerInch;
+  layout_->LayOutSetResolution({density, density}, false);
+  layout_->LayOutSetZoomScale(zoom, false);
+  layout_->view = &view_;
+  SetArea(area);
+}
+
+void ExportRenderScope::SetArea(const RealRect& area) {
+  layout_->LayOutSetPrintArea(area);
+  const RealRect screen = layout_->LayOutWorldRectToScreenF(area);
+  const double height = std::fabs(screen.maxFirst - screen.minFirst);
+  const double width = std::fabs(screen.maxSecond - screen.minSecond);
+  pixels_ = tb::Rect{0, 0, LimitedPixel(height), LimitedPixel(width)};
+}
+
+ExportRenderScope::~ExportRenderScope() {
+  layout_->view = savedView_;
+  layout_->LayOutSetResolution(savedResolution_, false);
+  layout_->LayOutSetZoomScale(savedZoom_, false);
+  gExportDrawing = savedExportDrawing_;
+}
+
+void ExportRenderScope::Draw(const tb::Rect& rect) {
+  TLayerHandler* store = document_.currentSpace;
+  if (!store) return;
+  OutputStateScope output(OutputModeFlag, true);
+  TVQuickDraw* context = document_.drawingContext;
+  const tb::Rect previousClip = context ? context->SetClipRect(rect) : tb::Rect{};
+  tb::ClipRect(&rect);
+  try {
+    store->DrawElementList(rect);
+  } catch (...) {
+    if (context) context->SetClipRect(previousClip);
+    throw;
+  }
+  if (context) context->SetClipRect(previousClip);
+}
+
+RealRect OutputBounds(TMainDocument& document, bool visibleOnly) {
+  TLayerHandler* store = document.currentSpace;
+  if (!store) return {};
+  if (visibleOnly) {
+    RealRect r;
+    store->BoundsOfVisible(r);
+    return r;
+  }
+  ResetRunningBounds();
+  const bool mode1 = document.IsDrafting2D();
+  TLayerG* lists[2] = {mode1 ? store->list3D : store->list2D,
+                       mode1 ? store->list2D : store->list3D};
+  for (TLayerG* list : lists) {
+    if (!list) continue;
+    for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
+      if (const ElementRecord* e = ElementHeader(list->ElementAt(i))) {
+        AddToRunningBounds(ElementBounds(*e));
+      }
+    }
+  }
+  return RunningBounds();
+}
