@@ -6,12 +6,15 @@
 #include "context/drawing_context.h"
 #include "context/output_state.h"
 #include "core/geometry_numerics.h"
+#include "core/memory_blocks.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/update_area.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
 
 namespace {
@@ -60,8 +63,14 @@ void ExportRenderScope::Draw(const tb::Rect& rect) {
   TLayerHandler* store = document_.currentSpace;
   if (!store) return;
   OutputStateScope output(OutputModeFlag, true);
+  // The context clips every element to the whole output (grown by a
+  // margin), the same for every band: an element cut at a band's edge would
+  // be rasterised from other end points and could take other pixels than in
+  // one band. The port's clip keeps the drawing inside the band.
   TVQuickDraw* context = document_.drawingContext;
-  const tb::Rect previousClip = context ? context->SetClipRect(rect) : tb::Rect{};
+  tb::Rect whole = pixels_;
+  tb::InsetRect(&whole, -16, -16);
+  const tb::Rect previousClip = context ? context->SetClipRect(whole) : tb::Rect{};
   tb::ClipRect(&rect);
   try {
     store->DrawElementList(rect);
@@ -94,3 +103,50 @@ RealRect OutputBounds(TMainDocument& document, bool visibleOnly) {
   }
   return RunningBounds();
 }
+
+OutputBand::OutputBand(ExportRenderScope& scope, const tb::Rect& rect) : rect_(rect) {
+  error_ = tb::NewGWorld(&world_, 32, &rect_, tb::kNoHandle, nullptr, 0);
+  if (error_ != 0) {
+    world_ = nullptr;
+    return;
+  }
+  tb::PixMapHandle pixels = tb::GetGWorldPixMap(world_);
+  if (!tb::LockPixels(pixels)) {
+    error_ = tb::kMemFullErr;
+    return;
+  }
+  base_ = reinterpret_cast<const std::uint8_t*>(tb::GetPixBaseAddr(pixels));
+  rowBytes_ = tb::GetPixRowBytes(pixels);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world_, nullptr);
+  struct Back {
+    tb::CGrafPtr port;
+    tb::GDHandle device;
+    ~Back() { tb::SetGWorld(port, device); }
+  } back{port, device};
+  tb::ClipRect(&rect_);
+  tb::EraseRect(&rect_);
+  scope.Draw(rect_);
+}
+
+OutputBand::~OutputBand() {
+  if (world_) tb::DisposeGWorld(world_);
+}
+
+const std::uint32_t* OutputBand::Row(std::int32_t v) const {
+  return reinterpret_cast<const std::uint32_t*>(base_ + std::ptrdiff_t(v - rect_.top) * rowBytes_);
+}
+
+namespace {
+constexpr std::int64_t kOutputBandCap = 16 * 1024 * 1024;
+std::int64_t gBandMemoryForTests = 0;
+}  // namespace
+
+std::int64_t OutputBandMemory() {
+  if (gBandMemoryForTests > 0) return gBandMemoryForTests;
+  return std::min<std::int64_t>(AvailableMemoryAtLeast(), kOutputBandCap);
+}
+
+void SetOutputBandMemoryForTests(std::int64_t bytes) { gBandMemoryForTests = bytes; }

@@ -16,6 +16,7 @@
 
 #include "core/geometry_records.h"
 #include "core/layout.h"
+#include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/qd_types.h"
 
 class TMainDocument;
@@ -87,3 +88,34 @@ class ExportRenderScope {
 // `visibleOnly` the elements that are not hidden and lie on visible layers,
 // else every element; an empty rectangle when there are none.
 RealRect OutputBounds(TMainDocument& document, bool visibleOnly);
+
+// A 32-bit image of a pixel rectangle of an output: white, then the
+// elements that meet it drawn in. `Error()` is the platform's result when
+// the image could not be made (nothing is drawn then).
+class OutputBand {
+ public:
+  OutputBand(ExportRenderScope& scope, const tb::Rect& rect);
+  ~OutputBand();
+  OutputBand(const OutputBand&) = delete;
+  OutputBand& operator=(const OutputBand&) = delete;
+
+  std::int16_t Error() const { return error_; }
+  const tb::Rect& Rect() const { return rect_; }
+  // The row of pixels at output row `v`, from column rect.left; each pixel
+  // is 0x00RRGGBB.
+  const std::uint32_t* Row(std::int32_t v) const;
+  tb::GWorldPtr World() const { return world_; }
+
+ private:
+  tb::Rect rect_;
+  tb::GWorldPtr world_ = nullptr;
+  std::int16_t error_ = 0;
+  const std::uint8_t* base_ = nullptr;
+  std::int32_t rowBytes_ = 0;
+};
+
+// The memory one band or tile of an output may take: the memory the system
+// offers, and never more than 16 MB, so that no output holds its whole image
+// at once. Tests may lower it (0 restores the usual figure).
+std::int64_t OutputBandMemory();
+void SetOutputBandMemoryForTests(std::int64_t bytes);

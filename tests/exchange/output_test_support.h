@@ -22,7 +22,8 @@
 
 namespace output_test {
 
-using threedmf_test::fs::path;
+namespace fs = std::filesystem;
+using fs::path;
 
 class OutputTest : public threedmf_test::ThreeDMFTest {
  protected:
