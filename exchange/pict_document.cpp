@@ -11,7 +11,7 @@
 #include "document/exchange_dispatch.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
-#include "exchange/export_render.h"
+#include "document/output_render.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/file.h"

@@ -21,7 +21,7 @@
 #include "document/exchange_dispatch.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
-#include "exchange/export_render.h"
+#include "document/output_render.h"
 #include "exchange/resolution_dialog.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_ops.h"

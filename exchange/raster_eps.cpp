@@ -12,7 +12,7 @@
 #include "core/user_abort.h"
 #include "document/exchange_dispatch.h"
 #include "document/main_document.h"
-#include "exchange/export_render.h"
+#include "document/output_render.h"
 #include "exchange/resolution_dialog.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/file.h"

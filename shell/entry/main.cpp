@@ -13,6 +13,7 @@
 #include "exchange/exchange_text_document.h"
 #include "exchange/pict_document.h"
 #include "exchange/picture_export.h"
+#include "platform/printing/pdf_page_sink.h"
 #include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
@@ -77,7 +78,7 @@ int main(int argc, char** argv) {
       InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
-      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit, InitPictExchangeUnit, InitPictureExportUnit,
+      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit, InitPictExchangeUnit, InitPictureExportUnit, prt::InstallPdfPrinting,
       LayerDialogsUnitInit, SelectionWindowsUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/layout.h"
-#include "exchange/export_render.h"
+#include "document/output_render.h"
 #include "exchange/picture_export.h"
 #include "output_test_support.h"
 #include "platform/framework/window.h"

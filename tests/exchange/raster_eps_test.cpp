@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/export_render.h"
+#include "document/output_render.h"
 #include "exchange/raster_eps.h"
 #include "output_test_support.h"
 #include "platform/framework/window.h"

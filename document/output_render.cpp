@@ -1,4 +1,4 @@
-#include "exchange/export_render.h"
+#include "document/output_render.h"
 
 #include <algorithm>
 #include <cmath>
