@@ -1,6 +1,7 @@
 #include "views/drawing_print_handler.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "context/output_state.h"
 #include "core/alerts.h"
@@ -241,6 +242,7 @@ bool TMyStdPrintHandler::RunPrintJobDialog() {
   r = fw::ReadPrintRecord(record);
   if (r.firstPage > r.lastPage) std::swap(r.firstPage, r.lastPage);
   fw::WritePrintRecord(record, r);
+  if (ok) StoreRecordInDrawing();
   return ok;
 }
 
@@ -248,7 +250,10 @@ bool TMyStdPrintHandler::RunPageSetupDialog() {
   fw::PageSink* sink = fw::GetPageSink();
   if (!sink) tb::Failure(tb::kGenericErr, 0, "no printer is set up");
   const bool ok = sink->RunPageSetup(*this);
-  if (ok) AfterPageSetup();
+  if (ok) {
+    StoreRecordInDrawing();
+    AfterPageSetup();
+  }
   return ok;
 }
 
@@ -293,8 +298,33 @@ void TMyStdPrintHandler::PrepareMenus() {
   fw::EnableCheck(kShowPageBreaksCommand, true, showPageBreaks);
 }
 
+void TMyStdPrintHandler::LoadRecordFromDrawing() {
+  TMainDocument* d = Drawing();
+  if (!d || !d->printSettings) return;
+  if (tb::GetHandleSize(d->printSettings) < fw::TStdPrintHandler::kPrintRecordSize) return;
+  std::memcpy(tb::Deref(GetPrintRecord()), tb::Deref(d->printSettings),
+              std::size_t(fw::TStdPrintHandler::kPrintRecordSize));
+}
+
+void TMyStdPrintHandler::StoreRecordInDrawing() {
+  TMainDocument* d = Drawing();
+  if (!d) return;
+  // The record travels in the first 120 bytes of the drawing's 256-byte
+  // print block; the other bytes stay as they were read.
+  if (!d->printSettings) d->printSettings = tb::NewHandleClear(kPrintBlockSize);
+  if (!d->printSettings) tb::Failure(tb::kMemFullErr);
+  if (tb::GetHandleSize(d->printSettings) < kPrintBlockSize) {
+    const tb::Size old = tb::GetHandleSize(d->printSettings);
+    tb::SetHandleSize(d->printSettings, kPrintBlockSize);
+    std::memset(tb::Deref(d->printSettings) + old, 0, std::size_t(kPrintBlockSize - old));
+  }
+  std::memcpy(tb::Deref(d->printSettings), tb::Deref(GetPrintRecord()),
+              std::size_t(fw::TStdPrintHandler::kPrintRecordSize));
+}
+
 TMyStdPrintHandler* CreateViewPrintHandler(TMainDocument* document, fw::TEventHandler* view) {
   auto* handler = new TMyStdPrintHandler();
   handler->IPrintHandler(document, view);
+  handler->LoadRecordFromDrawing();
   return handler;
 }

@@ -78,6 +78,12 @@ class TMyStdPrintHandler : public fw::TStdPrintHandler, public PrintPageSource {
   void SetPrintScale(std::int16_t h, std::int16_t v);
   void PreparePrinterPage();
 
+  // The record from / into the drawing's 'PRNT' 1 block (its first 120
+  // of 256 bytes).
+  void LoadRecordFromDrawing();
+  void StoreRecordInDrawing();
+  static constexpr tb::Size kPrintBlockSize = 256;
+
   TMainDocument* Drawing() const;
   TLayOutView* View() const;
 

@@ -203,6 +203,10 @@ TEST_F(PrintHandler, PrintCommandsFollowTheDrawingModeAndTheCheckMarkItsFlag) {
 }
 
 TEST_F(PrintHandler, ThePrintDialogOffersEveryPage) {
+  // A print block read with the drawing: the bytes after the record are
+  // kept.
+  doc_->printSettings = tb::NewHandleClear(256);
+  tb::Deref(doc_->printSettings)[200] = 0x5A;
   PrintDialogInfo seen;
   SetPrintJobDialog([&](fw::TStdPrintHandler& h, PrintDialogInfo& info) {
     seen = info;
@@ -220,6 +224,13 @@ TEST_F(PrintHandler, ThePrintDialogOffersEveryPage) {
   const fw::PrintRecordLayout r = fw::ReadPrintRecord(handler_->GetPrintRecord());
   EXPECT_EQ(r.firstPage, 2);
   EXPECT_EQ(r.lastPage, 5);
+  // The record goes into the drawing's print block, whose other bytes stay.
+  ASSERT_TRUE(doc_->printSettings);
+  EXPECT_EQ(tb::GetHandleSize(doc_->printSettings), 256);
+  const auto* block = reinterpret_cast<const std::uint8_t*>(tb::Deref(doc_->printSettings));
+  EXPECT_EQ(block[62] | block[63] << 8, 2);
+  EXPECT_EQ(block[64] | block[65] << 8, 5);
+  EXPECT_EQ(block[200], 0x5A);
   // A page product beyond 16 bits is counted in 32 and limited to 9999.
   doc_->layout->pagesAcross = 300;
   doc_->layout->pagesDown = 300;
