@@ -63,6 +63,14 @@ void ExportRenderScope::Draw(const tb::Rect& rect) {
   TLayerHandler* store = document_.currentSpace;
   if (!store) return;
   OutputStateScope output(OutputModeFlag, true);
+  // The output's background is white paper, whatever the screen's is: a
+  // colour is made to show against white (a white pen drawn on a black
+  // screen prints black), and a black pen stays black.
+  struct PaperBackground {
+    tb::RGBColor screen = DrawingBackgroundColour();
+    PaperBackground() { SetDrawingBackgroundColour(tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF}); }
+    ~PaperBackground() { SetDrawingBackgroundColour(screen); }
+  } paper;
   // The context clips every element to the whole output (grown by a
   // margin), the same for every band: an element cut at a band's edge would
   // be rasterised from other end points and could take other pixels than in

@@ -1,11 +1,14 @@
 #include "views/drawing_print_handler.h"
 
+#include "views/work_view.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/layout.h"
+#include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/output_render.h"
@@ -52,7 +55,10 @@ PrintJobDialog SetPrintJobDialog(PrintJobDialog dialog) {
 }
 
 TMainDocument* TMyStdPrintHandler::Drawing() const {
-  return dynamic_cast<TMainDocument*>(GetDocument());
+  if (auto* d = dynamic_cast<TMainDocument*>(GetDocument())) return d;
+  // A view made before its window had the document: the view knows it now.
+  if (auto* view = dynamic_cast<TWorkView*>(GetView())) return view->Document();
+  return nullptr;
 }
 
 TLayOutView* TMyStdPrintHandler::View() const {
@@ -258,6 +264,7 @@ bool TMyStdPrintHandler::RunPageSetupDialog() {
 }
 
 void TMyStdPrintHandler::RunMenuCommand(fw::CommandNumber command) {
+  if (!recordLoaded) LoadRecordFromDrawing();
   switch (command) {
     case fw::cPageSetup:
       RunPageSetupDialog();
@@ -300,7 +307,9 @@ void TMyStdPrintHandler::PrepareMenus() {
 
 void TMyStdPrintHandler::LoadRecordFromDrawing() {
   TMainDocument* d = Drawing();
-  if (!d || !d->printSettings) return;
+  if (!d) return;
+  recordLoaded = true;
+  if (!d->printSettings) return;
   if (tb::GetHandleSize(d->printSettings) < fw::TStdPrintHandler::kPrintRecordSize) return;
   std::memcpy(tb::Deref(GetPrintRecord()), tb::Deref(d->printSettings),
               std::size_t(fw::TStdPrintHandler::kPrintRecordSize));

@@ -87,6 +87,7 @@ class TMyStdPrintHandler : public fw::TStdPrintHandler, public PrintPageSource {
   TMainDocument* Drawing() const;
   TLayOutView* View() const;
 
+  bool recordLoaded = false;
   bool pagesPrepared = false;
   bool showPageBreaks = false;
   std::int32_t viewChanges = 0;  // page set-up notifications

@@ -138,16 +138,17 @@ void PdfPageSink::PrintPages(fw::TPrintHandler& handler, bool) {
     fw::TDocument* document = handler.GetDocument();
     if (!document) return;
     const std::string name = document->GetTitle() + ".pdf";
-    if (!fw::GetUserInteraction().ChooseSaveFile(*document, fw::cPrint, name, &target) ||
-        target.empty()) {
-      return;
-    }
+    const bool chosen =
+        chooser_ ? chooser_(*document, name, &target)
+                 : fw::GetUserInteraction().ChooseSaveFile(*document, fw::cPrint, name, &target);
+    if (!chosen || target.empty()) return;
   }
   PrintPagesToPdf(handler, target, first, last);
 }
 
-void InstallPdfPrinting() {
+void InstallPdfPrinting(PdfFileChooser chooser) {
   static PdfPageSink sink;
+  sink = PdfPageSink(std::move(chooser));
   fw::SetPageSink(&sink);
 }
 

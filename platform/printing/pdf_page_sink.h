@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/framework/print_handler.h"
@@ -27,9 +28,15 @@ void PrintPagesToPdf(fw::TPrintHandler& handler, const std::filesystem::path& pa
 // A page sink that prints into a PDF file: the given one, or (without one)
 // the file the save dialog chooses for each job; cancelling it prints
 // nothing.
+// Chooses the PDF file of a job (the program's save dialog); false when
+// cancelled.
+using PdfFileChooser =
+    std::function<bool(fw::TDocument& document, const std::string& name, std::filesystem::path*)>;
+
 class PdfPageSink : public fw::PageSink {
  public:
   PdfPageSink() = default;
+  explicit PdfPageSink(PdfFileChooser chooser) : chooser_(std::move(chooser)) {}
   explicit PdfPageSink(std::filesystem::path path) : path_(std::move(path)) {}
   bool RunPageSetup(fw::TPrintHandler& handler) override;
   void PrintPages(fw::TPrintHandler& handler, bool showDialog) override;
@@ -37,9 +44,10 @@ class PdfPageSink : public fw::PageSink {
 
  private:
   std::filesystem::path path_;
+  PdfFileChooser chooser_;
 };
 
-// Installs the program's page sink (a PDF file chosen for each job).
-void InstallPdfPrinting();
+// Installs the program's page sink: a PDF file chosen for each job.
+void InstallPdfPrinting(PdfFileChooser chooser);
 
 }  // namespace prt

@@ -14,6 +14,7 @@
 #include "exchange/pict_document.h"
 #include "exchange/picture_export.h"
 #include "platform/printing/pdf_page_sink.h"
+#include "shell/file_dialogs.h"
 #include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
@@ -70,6 +71,17 @@ void ThreeDModellingUnitInit() {
   SetStandardOutputSizeProc(StandardOutputSize);
 }
 
+// Printing goes into a PDF file that the program's save dialog chooses.
+void InstallProgramPrinting() {
+  prt::InstallPdfPrinting([](fw::TDocument&, const std::string& name, std::filesystem::path* path) {
+    FileDialogReply reply;
+    RunSaveFileDialog(tb::Str255("Print to PDF file:"), tb::Str255(name.substr(0, 255)), &reply, 0,
+                      nullptr, nullptr, nullptr, 0, nullptr);
+    if (!reply.chosen) return false;
+    return tb::FSpGetFullPath(reply.spec, path) == tb::kNoErr;
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,7 +90,7 @@ int main(int argc, char** argv) {
       InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
-      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit, InitPictExchangeUnit, InitPictureExportUnit, prt::InstallPdfPrinting,
+      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit, InitPictExchangeUnit, InitPictureExportUnit, InstallProgramPrinting,
       LayerDialogsUnitInit, SelectionWindowsUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "context/output_state.h"
 #include "core/layout.h"
 #include "document/output_render.h"
 #include "exchange/picture_export.h"
@@ -104,6 +105,18 @@ TEST_F(PictureExport, EveryFormatCarriesThePixelSizeAndTheResolution) {
   for (int v = 0; v < png.height; ++v) rightEdge += png.Pixel(591, v)[0] < 128;
   EXPECT_EQ(rightEdge, png.height);
   Run("cp " + (folder_ / "plan.png").string() + " " ORB_BUILD_DIR "/picture_export_150.png");
+}
+
+// On a black screen black elements are shown white; the image shows them
+// black on white, as they print.
+TEST_F(PictureExport, TheImageKeepsTheElementsColoursWhateverTheScreenShows) {
+  const tb::RGBColor screen = DrawingBackgroundColour();
+  SetDrawingBackgroundColour(tb::RGBColor{0, 0, 0});
+  const path file = Export(kExportPngKind, "dark.png", 72);
+  SetDrawingBackgroundColour(screen);
+  const img::DecodedImage png = img::ReadImageFile(file.string());
+  EXPECT_EQ(InkOf(png).left, 0);
+  EXPECT_EQ(png.Pixel(png.width / 2, png.height / 4)[0], 255);  // white paper
 }
 
 TEST_F(PictureExport, AWideImageIsMadeOfTilesThatAddUpToTheOneTileImage) {
