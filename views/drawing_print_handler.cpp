@@ -15,6 +15,7 @@
 #include "platform/failures/failures.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/print_record.h"
+#include "platform/printing/cups_printer.h"
 #include "platform/quickdraw/copybits.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
@@ -208,13 +209,17 @@ bool TMyStdPrintHandler::PrintDocument(bool withDialog) {
     fw::PageSink* sink = fw::GetPageSink();
     if (!sink) tb::Failure(tb::kGenericErr, 0, "no printer is set up");
     sink->PrintPages(*this, withDialog);
-  } catch (...) {
+  } catch (const tb::FailureError& f) {
     SetJobGlobals(nullptr);
     RealPair previous;
     layout.LayOutGetPaperSize(previous);
     layout.LayOutSetZoomScale(savedZoom, false);
     if (view) view->ApplySizeRules();
-    throw;
+    if (f.code() != prt::kPrinterRefusedErr) throw;
+    // The printer refused the job: its own words in the alert.
+    SetAlertParams(tb::Str255(f.detail().substr(0, 255)), tb::Str255(), tb::Str255());
+    AlertErrorFromList(kNoPrintingMessage);
+    return false;
   }
   SetJobGlobals(nullptr);
   RealPair previous;

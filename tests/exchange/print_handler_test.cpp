@@ -239,3 +239,134 @@ TEST_F(PrintHandler, ThePrintDialogOffersEveryPage) {
 
 }  // namespace
 }  // namespace output_test
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/printing/cups_printer.h"
+
+namespace output_test {
+namespace {
+
+// A free TCP port of this machine.
+int FreePort() {
+  const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t n = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &n);
+  ::close(s);
+  return ntohs(a.sin_port);
+}
+
+// An IPP printer of our own (ippeveprinter) that keeps the PDF files it is
+// sent in a spool folder.
+class TestPrinter {
+ public:
+  TestPrinter(const path& spool, int port) {
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const std::string p = std::to_string(port);
+      ::execlp("ippeveprinter", "ippeveprinter", "-k", "-f", "application/pdf", "-d", spool.c_str(),
+               "-p", p.c_str(), "-n", "localhost", "OrbidraftTest", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Ready once it takes connections.
+    for (int i = 0; i < 100; ++i) {
+      const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(std::uint16_t(port));
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      up_ = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+      ::close(s);
+      if (up_) return;
+      // It ends at once when it cannot announce itself (no DNS-SD daemon).
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  ~TestPrinter() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  TestPrinter(const TestPrinter&) = delete;
+  TestPrinter& operator=(const TestPrinter&) = delete;
+  bool Up() const { return up_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool up_ = false;
+};
+
+// A sink whose printer refuses every job.
+class RefusingSink : public fw::PageSink {
+ public:
+  bool RunPageSetup(fw::TPrintHandler&) override { return true; }
+  void PrintPages(fw::TPrintHandler&, bool) override {
+    tb::Failure(prt::kPrinterRefusedErr, 0, "Office: out of paper");
+  }
+};
+
+TEST_F(PrintHandler, APageGoesToAnIppPrinterAsPdf) {
+  if (!Have("ippeveprinter") || !Have("pdfinfo")) GTEST_SKIP() << "cups-ipp-utils is not installed";
+  CentrePages();
+  SetResolution(150);
+  const path spool = folder_ / "spool";
+  fs::create_directories(spool);
+  const int port = FreePort();
+  TestPrinter printer(spool, port);
+  if (!printer.Up()) GTEST_SKIP() << "ippeveprinter did not start (it needs a DNS-SD daemon)";
+  const std::string uri = "ipp://localhost:" + std::to_string(port) + "/ipp/print";
+  doc_->currentSpace->ComputePageArea(&layoutView_);
+  EXPECT_GT(prt::PrintPagesToPrinter(*handler_, uri, 2, 2, "plan"), 0);
+  // The job arrives as one PDF page.
+  path spooled;
+  for (int i = 0; i < 100 && spooled.empty(); ++i) {
+    for (const auto& e : fs::recursive_directory_iterator(spool))
+      if (e.path().extension() == ".pdf") spooled = e.path();
+    if (spooled.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_FALSE(spooled.empty());
+  EXPECT_EQ(PageCount(spooled), 1);
+}
+
+// A printer that is not there refuses the job with CUPS's own words; the
+// print handler shows them in alert 162/110 and the job ends quietly.
+TEST_F(PrintHandler, AnAbsentPrinterRefusesTheJob) {
+  CentrePages();
+  SetResolution(72);
+  doc_->currentSpace->ComputePageArea(&layoutView_);
+  try {
+    prt::PrintPagesToPrinter(
+        *handler_, "ipp://localhost:" + std::to_string(FreePort()) + "/ipp/print", 1, 1, "plan");
+    FAIL() << "the job went through";
+  } catch (const tb::FailureError& f) {
+    EXPECT_EQ(f.code(), prt::kPrinterRefusedErr);
+    EXPECT_FALSE(f.detail().empty());
+  }
+  RefusingSink sink;
+  fw::SetPageSink(&sink);
+  alerts_.clear();
+  EXPECT_FALSE(handler_->PrintDocument(false));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("out of paper"), std::string::npos);
+  EXPECT_FALSE(OutputModeFlag || PrintingFlag || gPrintJobActive || gActivePrintHandler);
+}
+
+}  // namespace
+}  // namespace output_test
