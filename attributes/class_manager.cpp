@@ -3,6 +3,7 @@
 #include "attributes/document_binding.h"
 #include "attributes/entry_dialogs.h"
 #include "core/app_globals.h"
+#include "document/floating_windows.h"
 #include "document/main_document.h"
 #include "platform/events/events.h"
 #include "platform/framework/control.h"
@@ -147,8 +148,8 @@ bool RunClassManager(TClassDataManager& table) {
     d->Changed(fw::kChangeDocument, &table);
     d->SetChangeCount(d->GetChangeCount() + 1);
   }
-  // Stand-in until the element browser window exists: there is no report
-  // to reset and refresh.
+  // The report's column menus name the classes: they are rebuilt.
+  if (ReportClassesChangedProc changed = GetReportClassesChangedProc()) changed();
   return true;
 }
 

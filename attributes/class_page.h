@@ -29,9 +29,9 @@ inline constexpr std::int16_t kClassPageView = 2878;
 fw::IDType EditItemId(std::int16_t index);
 fw::IDType LabelItemId(std::int16_t index);
 
-// Stand-in until the properties window exists: the page derives from the
-// plain view, and its element is set by the window that shows it
-// (SetShownElement) instead of the window's element pop-up.
+// A plain view: the properties window's class tab (above this library)
+// holds the page, takes the element from its selection pop-up and hands it
+// over (SetShownElement, then Attach).
 class TElementClassView : public fw::TView {
   ORB_FW_DECLARE_CLASS(TElementClassView)
  public:

@@ -350,7 +350,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (InRange(c, 1410, 1444)) {
     SwitchLayerUniverse(*this, static_cast<std::int16_t>(c - 1409), false, true);
   } else if (c == 1450) {
-    // Stand-in until the selection window exists.
+    if (ShowSelectionProc show = GetShowSelectionProc()) show(*this);
   } else if (InRange(c, 1500, 1502)) {
     SwitchDrawingMode(*this, static_cast<std::int16_t>(c - 1499), true, true);
   } else if (InRange(c, 1550, 1552)) {
@@ -546,12 +546,13 @@ void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool&
     if (document.currentSpace) document.currentSpace->InvalidateSelection();
     handled = true;
   } else if (command == 2076) {
-    // Stand-in until the report window exists: counted.
+    if (ShowReportProc show = GetShowReportProc()) show(document);
     ++DocumentRefreshMarks().reportWindow;
     handled = true;
   } else if (command == 3180 || command == 3181) {
-    // Stand-in until the properties window exists: it is marked for
-    // refresh; the command stays for the inherited handler.
+    // The window opens and is marked for refresh; the command stays for
+    // the inherited handler.
+    if (ShowPropertiesProc show = GetShowPropertiesProc()) show(document);
     DocumentRefreshMarks().propertiesWindow = true;
   } else if (command == 2077) {
     RunElementClassesCommand(document);

@@ -1,6 +1,6 @@
 // The program's floating windows over the drawing (the layers palette,
-// the sweep sections window)
-// sit above the document: the command switch reaches them through the
+// the sweep sections, properties, report and selection windows) sit above
+// the document: the command switch reaches them through the
 // procedure their unit installs at start-up. Without one, the commands
 // that show them do nothing.
 #pragma once
@@ -19,3 +19,24 @@ ShowLayersPaletteProc GetShowLayersPaletteProc();
 using ShowSweepSectionsProc = void (*)(TMainDocument& document);
 ShowSweepSectionsProc SetShowSweepSectionsProc(ShowSweepSectionsProc proc);
 ShowSweepSectionsProc GetShowSweepSectionsProc();
+
+// Shows the properties window (commands 3180 and 3181).
+using ShowPropertiesProc = void (*)(TMainDocument& document);
+ShowPropertiesProc SetShowPropertiesProc(ShowPropertiesProc proc);
+ShowPropertiesProc GetShowPropertiesProc();
+
+// Shows the element report window (command 2076).
+using ShowReportProc = void (*)(TMainDocument& document);
+ShowReportProc SetShowReportProc(ShowReportProc proc);
+ShowReportProc GetShowReportProc();
+
+// The element classes changed: the report window rebuilds its column menus
+// and clears its table.
+using ReportClassesChangedProc = void (*)();
+ReportClassesChangedProc SetReportClassesChangedProc(ReportClassesChangedProc proc);
+ReportClassesChangedProc GetReportClassesChangedProc();
+
+// Shows the selection window (command 1450).
+using ShowSelectionProc = void (*)(TMainDocument& document);
+ShowSelectionProc SetShowSelectionProc(ShowSelectionProc proc);
+ShowSelectionProc GetShowSelectionProc();

@@ -45,6 +45,9 @@
 #include "ui/dialogs/modal_runner.h"
 #include "ui/windows/align_window.h"
 #include "ui/windows/layers_palette.h"
+#include "ui/windows/properties_window.h"
+#include "ui/windows/report_window.h"
+#include "ui/windows/selection_window.h"
 #include "ui/windows/sweep_sections.h"
 
 namespace {
@@ -538,13 +541,14 @@ void TVRelApp::PrepareMenus() {
     RebuildPlaneMenus();
   // 4. The top bars.
   LayoutTopBars(false);
-  // 5-6. The tool-dependent views and the selection window (stand-ins:
-  // counted) unless a viewpoint, plane or spin-centre tool is in use.
+  // 5-6. The tool-dependent views (counted) and the selection window
+  // unless a viewpoint, plane or spin-centre tool is in use.
   TTool* tool = d && d->toolHandler ? d->toolHandler->CurrentTool() : nullptr;
   if (!tool || !(tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) {
     ++gBars.toolViewRefreshes;
     // The tool bar's strips and the palette follow the front drawing.
     if (gToolStripsRefreshProc) gToolStripsRefreshProc();
+    RefreshSelectionWindow();
   }
   // 7-9. The menus that follow the front document.
   RefreshSweepSections();
@@ -556,7 +560,10 @@ void TVRelApp::PrepareMenus() {
   }
   RebuildScaleMenus();
   RebuildWindowMenu();
-  // 10-11. The floating windows and palettes.
+  // 10-11. The floating windows and palettes; the properties window
+  // reloads its page when the drawing marked it.
+  RefreshPropertiesWindow(false);
+  RefreshReportWindow(false);
   UpdatePaletteItems();
   if (toolPaletteStale_) UpdateSymbolLibraryWindow(false);
   // 12. The application's own commands.
@@ -572,8 +579,8 @@ void TVRelApp::PrepareMenus() {
                               kPreferencesCommand, kSweepSectionsCommand})
     fw::Enable(c, true);
   fw::Enable(729, true);
-  // Stand-in until the text report export document (TExportTextReportDoc)
-  // exists: no text report can be made.
+  // A text report is written only from the element report window, which
+  // hands it the table; the menu item makes none.
   fw::Enable(8600, false);
 }
 

@@ -11,6 +11,9 @@
 #include "editing/editing_unit.h"
 #include "exchange/dwg/dwg_import.h"
 #include "exchange/exchange_text_document.h"
+#include "exchange/filters/filter_dispatch.h"
+#include "exchange/filters/filter_engine_runs.h"
+#include "exchange/filters/filter_import_translator.h"
 #include "exchange/pict_document.h"
 #include "exchange/picture_export.h"
 #include "platform/printing/pdf_page_sink.h"
@@ -20,6 +23,7 @@
 #include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
 #include "render3d/show3d.h"
+#include "shell/application.h"
 #include "shell/program_main.h"
 #include "shell/shell_helpers.h"
 #include "shell/startup_units.h"
@@ -33,6 +37,8 @@
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
 #include "ui/windows/layers_palette.h"
+#include "ui/windows/properties_window.h"
+#include "ui/windows/report_window.h"
 #include "ui/windows/sweep_sections.h"
 #include "ui/menus/pallete.h"
 #include "views/view_3d.h"
@@ -82,6 +88,16 @@ void InstallProgramPrinting() {
   });
 }
 
+// Imports through the graphics filters; their options dialogs hide the
+// floating windows while they run.
+void GraphicsFilterUnitInit() {
+  RegisterGraphicsFilterExchange();
+  SetFilterModalBrackets(BeginModalSuppression, EndModalSuppression);
+  SetFilterImportEndProc([] {
+    if (gApplicationObject) gApplicationObject->UpdatePaletteItems();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,8 +106,10 @@ int main(int argc, char** argv) {
       InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
-      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit, InitPictExchangeUnit, InitPictureExportUnit, InstallProgramPrinting,
-      LayerDialogsUnitInit, SelectionWindowsUnitInit};
+      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit,
+      LayerDialogsUnitInit, SelectionWindowsUnitInit, PropertiesUnitInit,
+      ReportUnitInit,       GraphicsFilterUnitInit, InitPictExchangeUnit, InitPictureExportUnit,
+      InstallProgramPrinting};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

@@ -1,6 +1,7 @@
 #include "ui/windows/sweep_sections.h"
 
 #include "ui/windows/align_window.h"
+#include "ui/windows/selection_window.h"
 
 #include <algorithm>
 
@@ -193,9 +194,14 @@ void RefreshSweepSections() {
 }
 
 void SelectionWindowsUnitInit() {
+  (void)TSelectFeedBackView::ClassRecord();
+  (void)TSelectionFloatWindow::ClassRecord();
+  (void)TSpelMenuControl::ClassRecord();
+  (void)TESToolsMC::ClassRecord();
   (void)TAlignFloatWindow::ClassRecord();
   (void)TSweppSectionsTextLView::ClassRecord();
   (void)TSweppDrawSectionView::ClassRecord();
   (void)TSweppSectionsFWindow::ClassRecord();
   SetShowSweepSectionsProc([](TMainDocument&) { ShowSweepSectionsWindow(); });
+  SetShowSelectionProc([](TMainDocument&) { ShowSelectionWindow(); });
 }
