@@ -15,6 +15,7 @@
 #include "core/stream_stack.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
+#include "document/text_fields.h"
 #include "document/object_draw_colours.h"
 #include "document/pick_record.h"
 #include "document/undo_file.h"
@@ -373,11 +374,8 @@ void TOneLineTextTool::WriteTextAttributes(std::int16_t stream, tb::Handle eleme
   TNotExtudeTool::WriteTextAttributes(stream, element);
   if (!HasTextRecord(element)) return;
   const TextElement& t = *TextRecord(element);
-  // Stand-in until the parametric text format's style-line writer exists:
-  // the style line is its label and the font, size, face and justification.
-  WriteElementTextLine(stream, kTextStyleItem,
-                       {std::to_string(t.font), std::to_string(t.pointSize), std::to_string(t.face),
-                        std::to_string(t.justification)});
+  FormatLengthField(stream, *this, t.font, static_cast<float>(t.pointSize), t.face,
+                    t.justification);
   tb::Str255 label;
   tb::GetIndString(label, kElementLabels, kTextItem);
   const std::string head = label.Str() + '\t';
