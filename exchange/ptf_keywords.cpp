@@ -15,6 +15,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/symbol_entries.h"
+#include "editing/memory_kinds.h"
 #include "editing/symbol_instance.h"
 #include "exchange/ptf_reader.h"
 #include "model3d/comp3d_builder.h"
@@ -122,8 +123,7 @@ void TReadVRELText::AttributeKeyword() {
       return;
     }
     case 3: {
-      Require(tool.IsMemoryGroup() && tool.IsMemberGroup(tb::kNoHandle) && memberKind == 255,
-              kNotForKind);
+      Require(IsMemberGroupKind(tool) && memberKind == 255, kNotForKind);
       const std::int16_t item = FindInList(kPtfMemberKindList, values[0]);
       if (item == 0) tb::Failure(kMemberKindUnknown);
       memberKind = item - 1;

@@ -22,6 +22,7 @@
 #include "document/symbol_entries.h"
 #include "document/text_fields.h"
 #include "document/undo_file.h"
+#include "editing/memory_kinds.h"
 #include "model3d/comp3d_builder.h"
 #include "platform/dialogs/param_text.h"
 #include "platform/failures/failures.h"
@@ -80,14 +81,14 @@ void SetName(tb::Handle element, const std::string& name) {
   std::memcpy(e->name + 1, name.data(), n);
 }
 
-bool Is3DList(const TLayerHandler& store, tb::Handle element) {
-  if (!store.list3D) return false;
-  for (std::int32_t i = 0; i < store.list3D->ElementCount(); ++i)
-    if (store.list3D->ElementAt(i) == element) return true;
-  return false;
+}  // namespace
+
+bool IsMemberGroupKind(const TTool& tool) {
+  const auto* m = dynamic_cast<const TMemTool*>(&tool);
+  return m && m->IsMemoryGroup() && m->IsMemberGroup();
 }
 
-}  // namespace
+namespace {}  // namespace
 
 TReadVRELText::~TReadVRELText() { delete meshBuilder; }
 
@@ -537,7 +538,7 @@ void TReadVRELText::BeginElement() {
                                      false);
     });
     gNonInteractiveBuild = savedBuild;
-    if (err != tb::kNoErr) tb::Failure(err < 0 ? err : kBuiltRejected);
+    if (err != tb::kNoErr) tb::Failure(err < 0 ? err : static_cast<tb::OSErr>(kBuiltRejected));
     if (!element) tb::Failure(kBuiltRejected);
   }
   CompleteElement(element);
@@ -625,7 +626,7 @@ tb::Handle TReadVRELText::FinishContext() {
     SelectContextMembers(c);
     TLayerHandler& store = Store();
     TTool* tool = c.tool;
-    if (tool && tool->IsMemoryGroup() && tool->IsMemberGroup(tb::kNoHandle)) {
+    if (tool && IsMemberGroupKind(*tool)) {
       static constexpr std::int16_t kCommands[4] = {0, 2730, 2732, 2731};
       if (c.memberKind < 1 || c.memberKind > 3) tb::Failure(kMemberKindMissing);
       document_->DoDocumentCommand(kCommands[c.memberKind]);
@@ -644,7 +645,8 @@ tb::Handle TReadVRELText::FinishContext() {
       kind->TextImportHook77(container, c.containerFlag);
       if (kind->IsGroup() && c.containerMode != 0) {
         // A symbol definition is a library part.
-        kind->TextImportHook78(container, c.containerMode == 3 ? kLibraryPart : c.containerMode,
+        kind->TextImportHook78(container,
+                               c.containerMode == 3 ? std::uint8_t(kLibraryPart) : c.containerMode,
                                c.containerSubMode);
         if (c.referenceGiven && tb::GetHandleSize(container) >= kGroupReferencePointOffset + 24) {
           std::memcpy(tb::Deref(container) + kGroupReferencePointOffset, c.reference,
@@ -706,6 +708,8 @@ void TReadVRELText::RemoveImportedElements() {
     TransformRecordInit(del);
     del.code = 5;
     space->ForEachSelectedWithUndo(del, false);
+    // The deleted elements leave empty places behind.
+    list->ObjectListCompact();
   }
 }
 

@@ -171,6 +171,10 @@ class TReadVRELText : public TReadTextFile {
   void RefillDocumentContext();
 };
 
+// Whether the kind is a member group (a memory group that computes its
+// result from its members by a kind of operation).
+bool IsMemberGroupKind(const TTool& tool);
+
 // Reads the open file into the drawing (the exchange document's read):
 // answers 0, or a system failure's code (below 0) that was passed on after
 // the drawing's state was restored. A refused line is reported with alert
