@@ -752,9 +752,14 @@ std::int16_t ReadPtfFromFile(TMainDocument& document, std::int16_t fileRef, std:
   SetPointDecimalSeparators(&separators);
   const bool progress = ProgressSetEnabled(false);
   store.DeselectAll(false);
+  // Both heads of the style lines go on the elements built meanwhile.
+  TToolHandler* tools = document.toolHandler;
+  const std::int16_t savedHeads = tools ? tools->headMode : 0;
+  if (tools) tools->headMode = 3;
   std::int32_t result = 0;
   err = tb::CatchFailure([&] { result = reader.ParseFile(); });
   ProgressSetEnabled(progress);
+  if (tools) tools->headMode = savedHeads;
   if (undo) undo->enabled = recording;
   if (layout) {
     layout->unitSystem = savedUnits;

@@ -1,0 +1,119 @@
+// A drawing written as parametric text and read into a new drawing comes
+// back element by element and attribute by attribute, with every choice of
+// coordinates, relative points, indentation and line ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "tests/exchange/ptf_test_support.h"
+
+namespace ptf_test {
+namespace {
+
+using RoundTrip = PtfTest;
+
+struct Shape {
+  std::int16_t kind;
+  std::vector<std::pair<double, double>> points;
+  std::int16_t layer;
+  tb::RGBColor pen;
+  PenRecord record;
+  const char* name;
+};
+
+std::string NameOf(tb::Handle h) {
+  const ElementRecord* e = ElementHeader(h);
+  return std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]);
+}
+
+void Compare(tb::Handle a, tb::Handle b, const std::string& where) {
+  SCOPED_TRACE(where);
+  TTool* ta = ToolOfElement(a);
+  TTool* tb_ = ToolOfElement(b);
+  ASSERT_TRUE(ta && tb_);
+  EXPECT_EQ(ta->kind, tb_->kind);
+  const ElementRecord& ea = *ElementHeader(a);
+  const ElementRecord& eb = *ElementHeader(b);
+  EXPECT_EQ(ea.layer, eb.layer);
+  EXPECT_EQ(NameOf(a), NameOf(b));
+  EXPECT_EQ(ea.attributeFlag, eb.attributeFlag);
+  EXPECT_EQ(ea.pen.lineWeight, eb.pen.lineWeight);
+  EXPECT_EQ(ea.pen.lineType, eb.pen.lineType);
+  EXPECT_EQ(ea.pen.lineAlignment, eb.pen.lineAlignment);
+  EXPECT_EQ(ea.pen.startHead, eb.pen.startHead);
+  EXPECT_EQ(ea.pen.endHead, eb.pen.endHead);
+  EXPECT_EQ(ea.fillPattern, eb.fillPattern);
+  // Colours go through whole percentages.
+  EXPECT_NEAR(ea.penColour.red, eb.penColour.red, 400);
+  EXPECT_NEAR(ea.penColour.green, eb.penColour.green, 400);
+  EXPECT_NEAR(ea.fillColour.blue, eb.fillColour.blue, 400);
+  const std::int16_t n = ta->VertexCount(a);
+  ASSERT_EQ(n, tb_->VertexCount(b));
+  for (std::int16_t i = 1; i <= n; ++i) {
+    double pa[2], pb[2];
+    ta->GetVertex(a, i, pa);
+    tb_->GetVertex(b, i, pb);
+    EXPECT_NEAR(pa[0], pb[0], 1e-5) << i;
+    EXPECT_NEAR(pa[1], pb[1], 1e-5) << i;
+  }
+}
+
+TEST_F(RoundTrip, EveryKindComesBackWithEachWritingChoice) {
+  doc_->displayState.layerOrder = 0;
+  const std::vector<Shape> shapes = {
+      {4, {{0, 0}, {1, 2}}, 0, {65535, 0, 0}, {2, 1, 0, 1, 2}, "Wall"},
+      {2, {{0, 0}, {1, 1}, {2, 0.5}, {3, 3}}, 3, {0, 65535, 0}, {1, 2, 1, 0, 0}, ""},
+      {9, {{1, 1}, {3, 4}}, 3, {0, 0, 65535}, {3, 1, 0, 0, 0}, "Room"},
+      {13, {{5, 5}, {5, 7}}, 7, {32768, 32768, 0}, {1, 1, 0, 0, 0}, ""},
+      {18, {{0, 0}, {1, 1}, {2, 0}}, 7, {0, 0, 0}, {1, 1, 0, 0, 0}, "Arc"},
+      {17, {{0, 0}, {2, 3}}, 12, {0, 0, 0}, {1, 1, 0, 0, 0}, ""},
+  };
+  std::vector<tb::Handle> made;
+  for (const Shape& s : shapes) {
+    tb::Handle h = Build(s.kind, s.points);
+    ASSERT_TRUE(h) << s.kind;
+    ElementRecord* e = ElementHeader(h);
+    if (!Store().list2D->LayerIsDefined(s.layer)) {
+      std::int16_t l = s.layer;
+      Store().list2D->CreateLayer(&l, true);
+    }
+    e->layer = s.layer;
+    e->penColour = s.pen;
+    e->fillColour = tb::RGBColor{0, 0, 65535};
+    e->pen = s.record;
+    e->fillPattern = static_cast<std::int16_t>(s.kind % 4);
+    std::memset(e->name, 0, sizeof e->name);
+    e->name[0] = static_cast<std::uint8_t>(std::strlen(s.name));
+    std::memcpy(e->name + 1, s.name, e->name[0]);
+    made.push_back(h);
+  }
+  for (const std::int32_t coordinates : {0, 1})
+    for (const std::uint8_t relative : {0, 1})
+      for (const std::uint8_t indent : {0, 1})
+        for (const std::int16_t platform : {1, 2}) {
+          const std::string where = "Coor " + std::to_string(coordinates) + " AbRe " +
+                                    std::to_string(relative) + " Inde " + std::to_string(indent) +
+                                    " Plat " + std::to_string(platform);
+          SCOPED_TRACE(where);
+          ExchangeSettings& x = doc_->exchangeSettings;
+          x.textCoordinates = coordinates;
+          x.textAbsolute = relative;
+          x.textIndex = indent;
+          x.textPlatform = platform;
+          const std::string text = Written();
+          TMainDocument* other = new TMainDocument();
+          other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+          ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+          EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+          TLayerG& back = *other->currentSpace->list2D;
+          ASSERT_EQ(back.ElementCount(), static_cast<std::int32_t>(made.size())) << text;
+          for (std::size_t i = 0; i < made.size(); ++i)
+            Compare(made[i], back.ElementAt(static_cast<std::int32_t>(i)),
+                    "element " + std::to_string(i));
+          other->Free();
+        }
+}
+
+}  // namespace
+}  // namespace ptf_test
