@@ -156,7 +156,7 @@ void TTool::WriteElementTextLine(std::int16_t stream, std::int16_t item,
 }
 
 void TTool::Hook204(std::int16_t stream, tb::Handle definition) {
-  // Stand-in until the kinds' definition writers exist: a definition is
+  // Definitions are groups, which write their own; any other element is
   // written as its element text.
   ExportElementTextTree(stream, definition);
 }
@@ -561,8 +561,7 @@ void FormatLengthField(std::int16_t file, TTool& tool, std::int16_t a, float siz
     s = RealToInteger(tool.layout ? tool.layout->LayOutScreenLengthAtUnitZoom(size) : size);
   else
     s = RealToInteger(std::trunc(static_cast<double>(size)));
-  WriteLine(file, tool,
-            Label(kElementLabels, dimension ? kDimensionTextStyleItem : kTextStyleItem),
+  WriteLine(file, tool, Label(kElementLabels, dimension ? kDimensionTextStyleItem : kTextStyleItem),
             {Decimal(a), Decimal(s), Decimal(c), Decimal(d)});
 }
 

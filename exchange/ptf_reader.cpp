@@ -637,6 +637,9 @@ tb::Handle TReadVRELText::FinishContext() {
       const bool keep = !(c.containerMode == 3 && depth == 1);
       tb::Handle g2, g3;
       store.GroupSelection(keep, &g2, &g3);
+      // The members' places in the lists are empty now.
+      if (store.list2D) store.list2D->ObjectListCompact();
+      if (store.list3D) store.list3D->ObjectListCompact();
       container = listMode == 3 ? g3 : g2;
       if (!container) container = g2 ? g2 : g3;
     }

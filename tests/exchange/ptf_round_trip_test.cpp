@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "document/group_tool.h"
 #include "tests/exchange/ptf_test_support.h"
+#include "tools2d/one_line_text.h"
 
 namespace ptf_test {
 namespace {
@@ -38,6 +40,14 @@ void Compare(tb::Handle a, tb::Handle b, const std::string& where) {
   EXPECT_EQ(ea.layer, eb.layer);
   EXPECT_EQ(NameOf(a), NameOf(b));
   EXPECT_EQ(ea.attributeFlag, eb.attributeFlag);
+  // A group's own header holds no pen: its members carry their attributes.
+  if (ta->IsGroup()) {
+    const std::int32_t members = GroupMemberCount(a);
+    ASSERT_EQ(members, GroupMemberCount(b));
+    for (std::int32_t i = 1; i <= members; ++i)
+      Compare(GroupMember(a, i), GroupMember(b, i), "member " + std::to_string(i));
+    return;
+  }
   EXPECT_EQ(ea.pen.lineWeight, eb.pen.lineWeight);
   EXPECT_EQ(ea.pen.lineType, eb.pen.lineType);
   EXPECT_EQ(ea.pen.lineAlignment, eb.pen.lineAlignment);
@@ -48,6 +58,16 @@ void Compare(tb::Handle a, tb::Handle b, const std::string& where) {
   EXPECT_NEAR(ea.penColour.red, eb.penColour.red, 400);
   EXPECT_NEAR(ea.penColour.green, eb.penColour.green, 400);
   EXPECT_NEAR(ea.fillColour.blue, eb.fillColour.blue, 400);
+  if (ta->IsText()) {
+    const TextElement& x = *TextRecord(a);
+    const TextElement& y = *TextRecord(b);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(x.text + 1), x.text[0]),
+              std::string(reinterpret_cast<const char*>(y.text + 1), y.text[0]));
+    EXPECT_EQ(x.font, y.font);
+    EXPECT_EQ(x.pointSize, y.pointSize);
+    EXPECT_EQ(x.face, y.face);
+    EXPECT_EQ(x.justification, y.justification);
+  }
   const std::int16_t n = ta->VertexCount(a);
   ASSERT_EQ(n, tb_->VertexCount(b));
   for (std::int16_t i = 1; i <= n; ++i) {
@@ -88,6 +108,33 @@ TEST_F(RoundTrip, EveryKindComesBackWithEachWritingChoice) {
     std::memcpy(e->name + 1, s.name, e->name[0]);
     made.push_back(h);
   }
+  // A one-line text with its own string and style.
+  {
+    tb::Handle t = Build(35, {{2, 2}});
+    ASSERT_TRUE(t);
+    SetOneLineTextString(*dynamic_cast<TOneLineTextTool*>(ToolOfElement(t)), t,
+                         tb::Str255("Ground floor"));
+    TextRecord(t)->pointSize = 18;
+    TextRecord(t)->face = 1;
+    made.push_back(t);
+  }
+  // A group of two lines, named.
+  {
+    tb::Handle a = Build(4, {{10, 10}, {11, 12}});
+    tb::Handle b = Build(4, {{12, 10}, {13, 9}});
+    Store().DeselectAll(false);
+    ToolOfElement(a)->SetSelected(a, 1);
+    ToolOfElement(b)->SetSelected(b, 1);
+    tb::Handle g2, g3;
+    Store().GroupSelection(true, &g2, &g3);
+    ASSERT_TRUE(g2);
+    Store().list2D->ObjectListCompact();
+    ElementRecord* e = ElementHeader(g2);
+    e->name[0] = 4;
+    std::memcpy(e->name + 1, "Door", 4);
+    made.push_back(g2);
+  }
+  ASSERT_EQ(Store().list2D->ElementCount(), static_cast<std::int32_t>(made.size()));
   for (const std::int32_t coordinates : {0, 1})
     for (const std::uint8_t relative : {0, 1})
       for (const std::uint8_t indent : {0, 1})
