@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "core/alerts.h"
 #include "core/layout.h"
@@ -99,6 +100,11 @@ TLayerHandler& TReadVRELText::Store() const {
 
 void TReadVRELText::InitForDocument(TMainDocument* document, std::int16_t fileRef) {
   TReadTextFile::InitForDocument(document, fileRef);
+  InitReaderState();
+}
+
+void TReadVRELText::InitReaderState() {
+  TMainDocument* document = document_;
   contexts.clear();
   contexts.reserve(10);
   depth = -1;
@@ -730,7 +736,10 @@ std::string PtfRefusalText(std::int16_t code, std::int32_t lineNumber, const std
 
 const PtfRefusal& LastPtfRefusal() { return gLastRefusal; }
 
-std::int16_t ReadPtfFromFile(TMainDocument& document, std::int16_t fileRef, std::int32_t* out) {
+namespace {
+
+std::int16_t ReadPtf(TMainDocument& document, const std::function<void(TReadVRELText&)>& start,
+                     std::int32_t* out) {
   gLastRefusal = PtfRefusal{};
   if (!document.currentSpace) return tb::kParamErr;
   TLayOut* layout = document.layout;
@@ -739,7 +748,7 @@ std::int16_t ReadPtfFromFile(TMainDocument& document, std::int16_t fileRef, std:
   const std::int32_t savedCoordinates = layout ? layout->coordinateMode : 0;
   SeparatorHolder separators{};
   TReadVRELText reader;
-  tb::OSErr err = tb::CatchFailure([&] { reader.InitForDocument(&document, fileRef); });
+  tb::OSErr err = tb::CatchFailure([&] { start(reader); });
   if (err != tb::kNoErr) return err;
   TLayerHandler& store = *document.currentSpace;
   TUnDo* undo = store.undo;
@@ -784,6 +793,24 @@ std::int16_t ReadPtfFromFile(TMainDocument& document, std::int16_t fileRef, std:
   }
   RedrawDrawingWindows(document);
   return err;
+}
+
+}  // namespace
+
+std::int16_t ReadPtfFromFile(TMainDocument& document, std::int16_t fileRef, std::int32_t* out) {
+  return ReadPtf(
+      document, [&](TReadVRELText& r) { r.InitForDocument(&document, fileRef); }, out);
+}
+
+std::int16_t ReadPtfFromFrameworkFile(TMainDocument& document, const fw::TFile& file,
+                                      std::int32_t* out) {
+  return ReadPtf(
+      document,
+      [&](TReadVRELText& r) {
+        r.InitForDocumentFile(&document, file);
+        r.InitReaderState();
+      },
+      out);
 }
 
 std::int16_t ReadPtfFile(TMainDocument& document, const std::filesystem::path& path) {

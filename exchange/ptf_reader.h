@@ -65,6 +65,8 @@ class TReadVRELText : public TReadTextFile {
   };
 
   void InitForDocument(TMainDocument* document, std::int16_t fileRef) override;
+  // The reader's own state for the document the text reader was set up for.
+  void InitReaderState();
   // The parse; answers the value of the last closing step.
   std::int32_t ParseFile();
   // After a refused line: every element the import added is removed.
@@ -181,6 +183,9 @@ bool IsMemberGroupKind(const TTool& tool);
 // 152 and answers 0 with nothing of the file left in the drawing.
 std::int16_t ReadPtfFromFile(TMainDocument& document, std::int16_t fileRef,
                              std::int32_t* result = nullptr);
+// The same for a file of the framework, open for reading.
+std::int16_t ReadPtfFromFrameworkFile(TMainDocument& document, const fw::TFile& file,
+                                      std::int32_t* result = nullptr);
 // The same for a file by path.
 std::int16_t ReadPtfFile(TMainDocument& document, const std::filesystem::path& path);
 

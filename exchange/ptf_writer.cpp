@@ -76,6 +76,21 @@ void WritePtfText(TMainDocument& document, std::int16_t fileRef, std::int32_t le
   StreamFlushToFile(fileRef);
 }
 
+void WritePtfTextTo(TMainDocument& document, std::int32_t length,
+                    const std::function<void(const void* bytes, std::int32_t count)>& put) {
+  TLayerHandler& store = Store(document);
+  const OptionsScope options(document);
+  tb::Handle block;
+  {
+    StreamScope write(1, length, kStreamWrite, false);
+    store.WriteTextDescription(1, VisibleOnly(document));
+    if (StreamCurrentContext().position != length) tb::Failure(1);
+    block = StreamAttachHandle(tb::kNoHandle);
+  }
+  tb::ScopeExit free([&] { tb::DisposeHandle(block); });
+  put(block ? tb::Deref(block) : nullptr, length);
+}
+
 std::int16_t WritePtfFile(TMainDocument& document, const std::filesystem::path& path) {
   tb::FSSpec spec;
   tb::OSErr err = tb::PathToFSSpec(path, &spec);

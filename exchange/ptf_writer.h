@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 class TMainDocument;
 
@@ -19,6 +20,10 @@ std::int32_t CountPtfText(TMainDocument& document);
 // Writes the text of `length` bytes (from CountPtfText) to the open file at
 // its mark. A text of another length raises failure 1.
 void WritePtfText(TMainDocument& document, std::int16_t fileRef, std::int32_t length);
+// Builds the text of `length` bytes (from CountPtfText) in one buffer and
+// hands it to `put` in one call.
+void WritePtfTextTo(TMainDocument& document, std::int32_t length,
+                    const std::function<void(const void* bytes, std::int32_t count)>& put);
 // Both passes into a new file at `path` (replaced when it exists); answers 0
 // or the error, and leaves no partly written file behind.
 std::int16_t WritePtfFile(TMainDocument& document, const std::filesystem::path& path);

@@ -10,6 +10,7 @@
 #include "document/main_document.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_io.h"
+#include "platform/framework/file.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
 
@@ -42,18 +43,31 @@ TReadTextFile::~TReadTextFile() {
 }
 
 void TReadTextFile::InitForDocument(TMainDocument* document, std::int16_t fileRef) {
-  document_ = document;
   fileRef_ = fileRef;
+  frameworkFile_ = nullptr;
+  std::int32_t length = 0;
+  CheckFile(tb::GetEOF(fileRef, &length));
+  fileLength_ = length;
+  filePosition_ = 0;
+  StartReading(document);
+}
+
+void TReadTextFile::InitForDocumentFile(TMainDocument* document, const fw::TFile& file) {
+  fileRef_ = 0;
+  frameworkFile_ = &file;
+  fileLength_ = file.GetDataLength();
+  filePosition_ = 0;
+  StartReading(document);
+}
+
+void TReadTextFile::StartReading(TMainDocument* document) {
+  document_ = document;
   savedSpace_ = document && document->layout ? document->layout->currentSpace : 0;
   lineCursor = 0;
   lineLength_ = 0;
   line_.assign(kLineGrowth, 0);
   lineNumber = 0;
   atEnd = 0;
-  std::int32_t length = 0;
-  CheckFile(tb::GetEOF(fileRef, &length));
-  CheckFile(tb::SetFPos(fileRef, tb::fsFromStart, 0));
-  fileLength_ = length;
   ProgressBegin(fileLength_, kTextReadProgressMessage, 0);
   progressBegun_ = true;
   ResetBuffer();
@@ -76,17 +90,21 @@ void TReadTextFile::AllocBuffer() {
 }
 
 void TReadTextFile::RefillBuffer() {
-  std::int32_t mark = 0;
-  CheckFile(tb::GetFPos(fileRef_, &mark));
-  const std::int32_t remaining = std::max<std::int32_t>(0, fileLength_ - mark);
+  const std::int32_t remaining = std::max<std::int32_t>(0, fileLength_ - filePosition_);
   if (remaining < chunkSize_) {
     chunkSize_ = remaining;
     buffer_.resize(static_cast<std::size_t>(chunkSize_));
   }
   if (chunkSize_ > 0) {
     ProgressAdvance(chunkSize_);
-    std::int32_t count = chunkSize_;
-    CheckFile(tb::FSRead(fileRef_, &count, buffer_.data()));
+    if (frameworkFile_) {
+      frameworkFile_->ReadData(filePosition_, buffer_.data(), chunkSize_);
+    } else {
+      std::int32_t count = chunkSize_;
+      CheckFile(tb::SetFPos(fileRef_, tb::fsFromStart, filePosition_));
+      CheckFile(tb::FSRead(fileRef_, &count, buffer_.data()));
+    }
+    filePosition_ += chunkSize_;
   }
   bufferPosition_ = 0;
 }

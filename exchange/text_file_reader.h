@@ -17,6 +17,10 @@
 
 #include "platform/framework/object.h"
 
+namespace fw {
+class TFile;
+}
+
 class TMainDocument;
 
 // Failure of a line of 16000 characters or more.
@@ -38,6 +42,8 @@ class TReadTextFile : public fw::TObject {
   // start): the file's length from the file system (its error raised as a
   // failure), a progress run over the length, and the first kilobyte read.
   virtual void InitForDocument(TMainDocument* document, std::int16_t fileRef);
+  // The same for a file of the framework (open for reading).
+  void InitForDocumentFile(TMainDocument* document, const fw::TFile& file);
   // The next character; false at the end of the text.
   virtual bool GetChar(char& c);
   // The next line, its end included, into the line buffer. False when the
@@ -78,6 +84,10 @@ class TReadTextFile : public fw::TObject {
   std::int32_t chunkSize_ = 0;
   std::int32_t bufferPosition_ = 0;
   std::int32_t fileLength_ = 0;
+  // The file read: a file reference, or a framework file; the next byte.
+  const fw::TFile* frameworkFile_ = nullptr;
+  std::int32_t filePosition_ = 0;
+  void StartReading(TMainDocument* document);
   std::vector<char> buffer_;
   std::vector<char> line_;
   std::int32_t lineLength_ = 0;
