@@ -11,6 +11,7 @@
 #include "core/byte_flips.h"
 #include "core/plane_geometry.h"
 #include "core/reading_flags.h"
+#include "dimensions/dimension_pieces.h"
 #include "document/element_edits.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -179,59 +180,21 @@ void TAngDimTool::LoadCurrentStyle() {
 }
 
 void TAngDimTool::WriteToolSettings(std::int16_t file) {
-  stream_fields::Write<std::uint32_t>(file, settingsSignature);
-  stream_fields::Write<std::int32_t>(file, elementCounter);
-  stream_fields::Write<std::int32_t>(file, kAngDimToolSettingsSize);
-  stream_fields::WriteRaw(file, &settings, kAngDimToolSettingsSize);
-  const std::uint8_t flag[2] = {static_cast<std::uint8_t>(styleList ? 1 : 0), 0};
-  stream_fields::WriteRaw(file, flag, 2);
-  if (!styleList) return;
-  stream_fields::Write<std::int32_t>(file, styleList->GetSize());
-  stream_fields::Write<std::int32_t>(file, styleList->currentStyle);
-  for (std::int32_t i = 1; i <= styleList->GetSize(); ++i) {
-    DimensionStyle s;
-    styleList->GetAt(i, s);
-    WriteDimensionStyle(s, file);
-  }
+  WriteDimensionToolSettings(file, settingsSignature, elementCounter, &settings,
+                             kAngDimToolSettingsSize, styleList);
 }
 
 void TAngDimTool::ReadToolSettings(std::int16_t file) {
   std::int32_t length = 0;
   ReadToolSettingsHeader(file, length);
-  const std::int64_t left = stream_fields::BytesLeft();
-  if (length < 0 || (left >= 0 && length > left))
-    stream_fields::Damaged("tool settings of kind 22: own length " + std::to_string(length));
-  if (length != kAngDimToolSettingsSize) {
-    std::uint8_t scratch[256];
-    while (length > 0) {
-      const std::int32_t n = std::min<std::int32_t>(length, 256);
-      stream_fields::ReadRaw(file, scratch, n);
-      length -= n;
-    }
-    return;
-  }
+  // Everything is read into copies first: a damaged list leaves the tool as
+  // it was. A block of another layout is skipped whole.
   AngDimToolSettings block;
-  stream_fields::ReadRaw(file, &block, kAngDimToolSettingsSize);
+  if (!ReadDimensionSettingsBlock(file, length, &block, kAngDimToolSettingsSize, 22)) return;
   if (ForeignByteOrderFlag) SwapAngDimToolSettings(block);
-  std::uint8_t flag[2] = {0, 0};
-  stream_fields::ReadRaw(file, flag, 2);
-  if (flag[0] != 0) {
-    const std::int32_t count = stream_fields::Read<std::int32_t>(file);
-    const std::int32_t current = stream_fields::Read<std::int32_t>(file);
-    stream_fields::CheckCount(count, kDimensionStyleSize, "dimension styles of kind 22");
-    std::vector<DimensionStyle> styles(static_cast<std::size_t>(count));
-    for (DimensionStyle& s : styles) ReadDimensionStyle(s, file);
-    if (styleList) {
-      for (std::int32_t i = 0; i < count; ++i) {
-        if (i == 0 && styleList->GetSize() >= 1)
-          styleList->SetAt(1, styles[0]);
-        else
-          styleList->Append(styles[std::size_t(i)]);
-      }
-      styleList->currentStyle = current;
-    }
-  }
+  const std::optional<StoredDimensionStyles> stored = ReadStoredDimensionStyles(file, 22);
   settings = block;
+  if (stored) MergeStoredDimensionStyles(*stored, styleList);
   LoadCurrentStyle();
 }
 
@@ -412,9 +375,7 @@ bool TAngDimTool::IsValidElement(tb::Handle element) const {
 
 bool TAngDimTool::StoredSizeFits(tb::Handle element, bool foreign) const {
   if (!IsAngularRecord(element)) return false;
-  std::int16_t count = ElementHeader(element)->pointCount;
-  if (foreign)
-    count = static_cast<std::int16_t>(tb::SwapTwoBytes(static_cast<std::uint16_t>(count)));
+  const std::int16_t count = StoredPointCount(ElementHeader(element)->pointCount, foreign);
   return count == 6;
 }
 
@@ -687,12 +648,7 @@ void TAngDimTool::ConvertToPolyline(tb::Handle* element) {
   if (!arcTool || !textTool) return;
   const tb::Handle source = *element;
   const AngularDimElement e = *AngularRecord(source);
-  std::vector<tb::Handle> pieces;
-  tb::OnFailure release([&] {
-    for (tb::Handle& h : pieces) {
-      if (TTool* t = ToolOfElement(h)) t->DisposeElement(&h);
-    }
-  });
+  DimensionPieces pieces(source, *toolHandler);
   const RealPair c = BoxCentre(e.circleBox);
   const double r = (e.circleBox.maxSecond - e.circleBox.minSecond) / 2;
   double b1 = e.startAngle - 90.0, b2 = e.endAngle - 90.0;
@@ -703,54 +659,28 @@ void TAngDimTool::ConvertToPolyline(tb::Handle* element) {
   }
   b1 *= kRadians;
   b2 *= kRadians;
+  // The arc is made with direction setting 0, whatever the user set.
   const std::int16_t direction = arcTool->directionSetting;
   arcTool->directionSetting = 0;
-  const ToolPoint arcPoints[3] = {{c.first, c.second},
-                                  {c.first + r * std::sin(b1), c.second + r * std::cos(b1)},
-                                  {c.first + r * std::sin(b2), c.second + r * std::cos(b2)}};
-  tb::Handle arc = PerformToolWithPoints(*arcTool, 3, arcPoints);
-  arcTool->directionSetting = direction;
-  if (!arc) tb::Failure(tb::kMemFullErr);
-  pieces.push_back(arc);
-  CopyElementAttributes(source, arc);
+  tb::Handle arc;
+  {
+    tb::ScopeExit restore([&] { arcTool->directionSetting = direction; });
+    arc = pieces.Add(*arcTool, {c,
+                                {c.first + r * std::sin(b1), c.second + r * std::cos(b1)},
+                                {c.first + r * std::sin(b2), c.second + r * std::cos(b2)}});
+  }
   ElementHeader(arc)->fillPattern = 0;
   ElementHeader(arc)->pen.startHead = 0;
   ElementHeader(arc)->pen.endHead = 0;
   arcTool->ComputeElementBounds(arc);
-  const double along = std::fabs(e.textRect.maxSecond - e.textRect.minSecond);
-  const auto text = [&](RealPair at, double height, const std::string& s) {
-    const ToolPoint points[2] = {{at.first, at.second}, {at.first, at.second + along}};
-    tb::Handle h = PerformToolWithPoints(*textTool, 2, points);
-    if (!h) tb::Failure(tb::kMemFullErr);
-    pieces.push_back(h);
-    CopyElementAttributes(source, h);
-    TextElement& t = *TextRecord(h);
-    t.font = e.textFont;
-    t.face = e.textFace;
-    t.justification = 0;
-    SetTextElementScaledSize(*textTool, h, height);
-    SetOneLineTextString(*textTool, h, tb::Str255(s));
-    textTool->ComputeElementBounds(h);
-  };
-  text(Of(e.v[5]), e.scaledTextSize, Str(e.text));
-  if (e.tolerancesShown) {
-    // Each tolerance text runs from its point along the text's direction.
-    text(Of(e.upperTolerance), 0.5 * e.scaledTextSize,
-         " +" + FormatToleranceValue(e.plusTolerance, e.decimals));
-    text(Of(e.lowerTolerance), 0.5 * e.scaledTextSize,
-         " -" + FormatToleranceValue(e.minusTolerance, e.decimals));
-  }
-  tb::Handle group = toolHandler->NewGroupElement(std::int32_t(pieces.size()));
-  SetGroupType(group, kGroupOf2D);
-  for (std::size_t k = 0; k < pieces.size(); ++k)
-    SetGroupMember(group, std::int32_t(k) + 1, pieces[k]);
-  ElementHeader(group)->pointCount = static_cast<std::int16_t>(pieces.size());
-  release.Disarm();
-  if (TTool* groupTool = ToolOfElement(group)) {
-    groupTool->ComputeElementBounds(group);
-    groupTool->ReleaseElementData(group);
-    groupTool->SetSelected(group, 1);
-  }
+  const RealPair along = {0, std::fabs(e.textRect.maxSecond - e.textRect.minSecond)};
+  const DimensionTextLook look{e.textFont, e.textFace, e.scaledTextSize};
+  pieces.AddText(*textTool, Of(e.v[5]), along, look, Str(e.text));
+  // Each tolerance text runs from its point along the text's direction.
+  if (e.tolerancesShown)
+    pieces.AddTolerances(*textTool, Of(e.upperTolerance), Of(e.lowerTolerance), along, look,
+                         e.plusTolerance, e.minusTolerance, e.decimals);
+  tb::Handle group = pieces.Finish();
   *element = group;
 }
 

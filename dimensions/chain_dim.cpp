@@ -306,9 +306,7 @@ bool TMultiDimTool::IsValidElement(tb::Handle element) const { return ChainDimRe
 bool TMultiDimTool::StoredSizeFits(tb::Handle element, bool foreign) const {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return false;
-  std::int16_t count = e->pointCount;
-  if (foreign)
-    count = static_cast<std::int16_t>(tb::SwapTwoBytes(static_cast<std::uint16_t>(count)));
+  const std::int16_t count = StoredPointCount(e->pointCount, foreign);
   return count >= 1 && tb::GetHandleSize(element) == ChainDimElementSize(count);
 }
 

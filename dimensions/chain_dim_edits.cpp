@@ -11,6 +11,7 @@
 #include "core/number_text.h"
 #include "core/plane_geometry.h"
 #include "dimensions/chain_dim.h"
+#include "dimensions/dimension_pieces.h"
 #include "document/element_edits.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
@@ -215,18 +216,9 @@ void TMultiDimTool::ConvertToPolyline(tb::Handle* element) {
   const tb::Handle source = *element;
   const std::int32_t m = MeasuredPointCount(source);
   const ChainDimData data = *GetDimensionElementData(source);
-  std::vector<tb::Handle> pieces;
-  tb::OnFailure release([&] {
-    for (tb::Handle& h : pieces) {
-      if (TTool* t = ToolOfElement(h)) t->DisposeElement(&h);
-    }
-  });
+  DimensionPieces pieces(source, *toolHandler);
   const auto line = [&](RealPair a, RealPair b, bool keepHeads) {
-    const ToolPoint points[2] = {{a.first, a.second}, {b.first, b.second}};
-    tb::Handle h = PerformToolWithPoints(*lineTool, 2, points);
-    if (!h) tb::Failure(tb::kMemFullErr);
-    pieces.push_back(h);
-    CopyElementAttributes(source, h);
+    tb::Handle h = pieces.Add(*lineTool, {a, b});
     // Stand-in until the line kind gives the shapes of its heads as
     // elements of their own: a dimension piece keeps its heads.
     if (!keepHeads) {
@@ -236,20 +228,7 @@ void TMultiDimTool::ConvertToPolyline(tb::Handle* element) {
     lineTool->ComputeElementBounds(h);
     return h;
   };
-  const auto text = [&](RealPair at, RealPair v, double height, const std::string& s) {
-    const ToolPoint points[2] = {{at.first, at.second}, {at.first + v.first, at.second + v.second}};
-    tb::Handle h = PerformToolWithPoints(*textTool, 2, points);
-    if (!h) tb::Failure(tb::kMemFullErr);
-    pieces.push_back(h);
-    CopyElementAttributes(source, h);
-    TextElement& t = *TextRecord(h);
-    t.font = data.textFont;
-    t.face = data.textFace;
-    t.justification = 0;
-    SetTextElementScaledSize(*textTool, h, height);
-    SetOneLineTextString(*textTool, h, tb::Str255(s));
-    textTool->ComputeElementBounds(h);
-  };
+  const DimensionTextLook look{data.textFont, data.textFace, data.textHeightWorld};
   RealPair p, q;
   if (data.mode == 1 && data.arrowsOutside != 0 && m == 2) {
     for (std::int32_t i : {0, 2}) {
@@ -269,26 +248,12 @@ void TMultiDimTool::ConvertToPolyline(tb::Handle* element) {
     if (i < 2) continue;
     const ChainDimSegment r = *GetDimensionSegment(source, i - 1);
     const RealPair v = Sub(Pt(r.box[1]), Pt(r.box[0]));
-    text(GetSegmentTextPoint(source, i - 1), v, data.textHeightWorld, Str(r.text));
-    if (data.tolerancesShown) {
-      text(Pt(r.plusPosition), v, 0.5 * data.textHeightWorld,
-           " +" + FormatToleranceValue(data.plusTolerance, data.precision));
-      text(Pt(r.minusPosition), v, 0.5 * data.textHeightWorld,
-           " -" + FormatToleranceValue(data.minusTolerance, data.precision));
-    }
+    pieces.AddText(*textTool, GetSegmentTextPoint(source, i - 1), v, look, Str(r.text));
+    if (data.tolerancesShown)
+      pieces.AddTolerances(*textTool, Pt(r.plusPosition), Pt(r.minusPosition), v, look,
+                           data.plusTolerance, data.minusTolerance, data.precision);
   }
-  tb::Handle group = toolHandler->NewGroupElement(std::int32_t(pieces.size()));
-  SetGroupType(group, kGroupOf2D);
-  for (std::size_t k = 0; k < pieces.size(); ++k)
-    SetGroupMember(group, std::int32_t(k) + 1, pieces[k]);
-  ElementHeader(group)->pointCount = static_cast<std::int16_t>(pieces.size());
-  release.Disarm();
-  TTool* groupTool = ToolOfElement(group);
-  if (groupTool) {
-    groupTool->ComputeElementBounds(group);
-    groupTool->ReleaseElementData(group);
-    groupTool->SetSelected(group, 1);
-  }
+  tb::Handle group = pieces.Finish();
   // The source stays with the caller, which keeps it for undo.
   *element = group;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "core/reading_flags.h"
 #include "document/stream_fields.h"
@@ -172,4 +173,69 @@ void BuildBuiltInDimensionStyles() {
 void ReleaseBuiltInDimensionStyles() {
   if (BuiltInDimensionStyles) BuiltInDimensionStyles->Free();
   BuiltInDimensionStyles = nullptr;
+}
+
+void WriteDimensionToolSettings(std::int16_t file, std::uint32_t signature,
+                                std::int32_t elementCounter, const void* block,
+                                std::int32_t blockSize, const TDimSettingList* styles) {
+  stream_fields::Write<std::uint32_t>(file, signature);
+  stream_fields::Write<std::int32_t>(file, elementCounter);
+  stream_fields::Write<std::int32_t>(file, blockSize);
+  stream_fields::WriteRaw(file, block, blockSize);
+  const std::uint8_t flag[2] = {static_cast<std::uint8_t>(styles ? 1 : 0), 0};
+  stream_fields::WriteRaw(file, flag, 2);
+  if (!styles) return;
+  stream_fields::Write<std::int32_t>(file, styles->GetSize());
+  stream_fields::Write<std::int32_t>(file, styles->currentStyle);
+  for (std::int32_t i = 1; i <= styles->GetSize(); ++i) {
+    DimensionStyle s;
+    styles->GetAt(i, s);
+    WriteDimensionStyle(s, file);
+  }
+}
+
+bool ReadDimensionSettingsBlock(std::int16_t file, std::int32_t length, void* block,
+                                std::int32_t blockSize, std::int32_t kind) {
+  const std::int64_t left = stream_fields::BytesLeft();
+  if (length < 0 || (left >= 0 && length > left)) {
+    stream_fields::Damaged("tool settings of kind " + std::to_string(kind) + ": own length " +
+                           std::to_string(length));
+  }
+  if (length != blockSize) {
+    std::uint8_t scratch[256];
+    while (length > 0) {
+      const std::int32_t n = std::min<std::int32_t>(length, 256);
+      stream_fields::ReadRaw(file, scratch, n);
+      length -= n;
+    }
+    return false;
+  }
+  stream_fields::ReadRaw(file, block, blockSize);
+  return true;
+}
+
+std::optional<StoredDimensionStyles> ReadStoredDimensionStyles(std::int16_t file,
+                                                               std::int32_t kind) {
+  std::uint8_t flag[2] = {0, 0};
+  stream_fields::ReadRaw(file, flag, 2);
+  if (flag[0] == 0) return std::nullopt;
+  StoredDimensionStyles stored;
+  const std::int32_t count = stream_fields::Read<std::int32_t>(file);
+  stored.current = stream_fields::Read<std::int32_t>(file);
+  stream_fields::CheckCount(count, kDimensionStyleSize,
+                            "dimension styles of kind " + std::to_string(kind));
+  stored.styles.resize(static_cast<std::size_t>(count));
+  for (DimensionStyle& s : stored.styles) ReadDimensionStyle(s, file);
+  return stored;
+}
+
+void MergeStoredDimensionStyles(const StoredDimensionStyles& stored, TDimSettingList* list) {
+  if (!list) return;
+  for (std::size_t i = 0; i < stored.styles.size(); ++i) {
+    if (i == 0 && list->GetSize() >= 1)
+      list->SetAt(1, stored.styles[0]);
+    else
+      list->Append(stored.styles[i]);
+  }
+  list->currentStyle = stored.current;
 }

@@ -16,6 +16,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "platform/framework/dynamic_array.h"
 #include "platform/text/pstring.h"
@@ -154,3 +156,26 @@ extern TDimSettingList* BuiltInDimensionStyles;
 // Fills the built-in list from the names of menu 117 (once).
 void BuildBuiltInDimensionStyles();
 void ReleaseBuiltInDimensionStyles();
+
+// A dimension tool's settings in a drawing: its signature, element counter,
+// own length and block, a flag and, when the flag is set, its style list
+// (count, current style, the styles).
+void WriteDimensionToolSettings(std::int16_t file, std::uint32_t signature,
+                                std::int32_t elementCounter, const void* block,
+                                std::int32_t blockSize, const TDimSettingList* styles);
+// Reads the block after the settings header into `block`. A length that runs
+// past the stream is damage; a block of another size is skipped whole and
+// false returned, so the tool keeps its own settings.
+bool ReadDimensionSettingsBlock(std::int16_t file, std::int32_t length, void* block,
+                                std::int32_t blockSize, std::int32_t kind);
+// The styles stored after a settings block, read whole before anything is
+// changed; none when the block was stored without a list.
+struct StoredDimensionStyles {
+  std::vector<DimensionStyle> styles;
+  std::int32_t current = 0;
+};
+std::optional<StoredDimensionStyles> ReadStoredDimensionStyles(std::int16_t file,
+                                                               std::int32_t kind);
+// The first stored style replaces the list's first, the others are appended.
+// A tool without a list (the leader) drops what was stored.
+void MergeStoredDimensionStyles(const StoredDimensionStyles& stored, TDimSettingList* list);

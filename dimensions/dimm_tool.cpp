@@ -259,70 +259,21 @@ void TDimmTool::CreateStyleList() {
 }
 
 void TDimmTool::WriteToolSettings(std::int16_t file) {
-  stream_fields::Write<std::uint32_t>(file, settingsSignature);
-  stream_fields::Write<std::int32_t>(file, elementCounter);
-  stream_fields::Write<std::int32_t>(file, kDimToolSettingsSize);
-  stream_fields::WriteRaw(file, &settings, kDimToolSettingsSize);
-  const std::uint8_t flag[2] = {static_cast<std::uint8_t>(styleList ? 1 : 0), 0};
-  stream_fields::WriteRaw(file, flag, 2);
-  if (!styleList) return;
-  stream_fields::Write<std::int32_t>(file, styleList->GetSize());
-  stream_fields::Write<std::int32_t>(file, styleList->currentStyle);
-  for (std::int32_t i = 1; i <= styleList->GetSize(); ++i) {
-    DimensionStyle s;
-    styleList->GetAt(i, s);
-    WriteDimensionStyle(s, file);
-  }
+  WriteDimensionToolSettings(file, settingsSignature, elementCounter, &settings,
+                             kDimToolSettingsSize, styleList);
 }
 
 void TDimmTool::ReadToolSettings(std::int16_t file) {
   std::int32_t length = 0;
   ReadToolSettingsHeader(file, length);
-  const std::int64_t left = stream_fields::BytesLeft();
-  if (length < 0 || (left >= 0 && length > left)) {
-    stream_fields::Damaged("tool settings of kind " + std::to_string(kind) + ": own length " +
-                           std::to_string(length));
-  }
-  if (length != kDimToolSettingsSize) {
-    // A block of another layout: skipped whole, the tool keeps its own.
-    std::uint8_t scratch[256];
-    while (length > 0) {
-      const std::int32_t n = std::min<std::int32_t>(length, 256);
-      stream_fields::ReadRaw(file, scratch, n);
-      length -= n;
-    }
-    return;
-  }
   // Everything is read into copies first: a damaged list leaves the tool as
-  // it was.
+  // it was. A block of another layout is skipped whole.
   DimToolSettings block;
-  stream_fields::ReadRaw(file, &block, kDimToolSettingsSize);
+  if (!ReadDimensionSettingsBlock(file, length, &block, kDimToolSettingsSize, kind)) return;
   if (ForeignByteOrderFlag) SwapDimToolSettings(block);
-  std::uint8_t flag[2] = {0, 0};
-  stream_fields::ReadRaw(file, flag, 2);
-  if (flag[0] == 0) {
-    settings = block;
-    LoadCurrentStyle();
-    return;
-  }
-  const std::int32_t count = stream_fields::Read<std::int32_t>(file);
-  const std::int32_t current = stream_fields::Read<std::int32_t>(file);
-  stream_fields::CheckCount(count, kDimensionStyleSize,
-                            "dimension styles of kind " + std::to_string(kind));
-  std::vector<DimensionStyle> styles(static_cast<std::size_t>(count));
-  for (DimensionStyle& s : styles) ReadDimensionStyle(s, file);
+  const std::optional<StoredDimensionStyles> stored = ReadStoredDimensionStyles(file, kind);
   settings = block;
-  // A tool without a list of its own (the leader) reads the stored list and
-  // discards it, so the stream stays aligned.
-  if (styleList) {
-    for (std::int32_t i = 0; i < count; ++i) {
-      if (i == 0 && styleList->GetSize() >= 1)
-        styleList->SetAt(1, styles[0]);
-      else
-        styleList->Append(styles[std::size_t(i)]);
-    }
-    styleList->currentStyle = current;
-  }
+  if (stored) MergeStoredDimensionStyles(*stored, styleList);
   LoadCurrentStyle();
 }
 

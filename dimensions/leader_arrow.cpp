@@ -57,9 +57,7 @@ bool TArrowTool::IsValidElement(tb::Handle element) const {
 bool TArrowTool::StoredSizeFits(tb::Handle element, bool foreign) const {
   const ElementRecord* e = ElementHeader(element);
   if (!e || tb::GetHandleSize(element) != ElementHandleSize(2)) return false;
-  std::int16_t count = e->pointCount;
-  if (foreign)
-    count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
+  const std::int16_t count = StoredPointCount(e->pointCount, foreign);
   return count == 2;
 }
 

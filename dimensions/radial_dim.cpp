@@ -10,6 +10,7 @@
 #include "core/byte_flips.h"
 #include "core/plane_geometry.h"
 #include "core/real_rects.h"
+#include "dimensions/dimension_pieces.h"
 #include "document/element_edits.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -421,9 +422,7 @@ bool TArrowDimTool::IsValidElement(tb::Handle element) const {
 
 bool TArrowDimTool::StoredSizeFits(tb::Handle element, bool foreign) const {
   if (!IsRadialRecord(element)) return false;
-  std::int16_t count = ElementHeader(element)->pointCount;
-  if (foreign)
-    count = static_cast<std::int16_t>(tb::SwapTwoBytes(static_cast<std::uint16_t>(count)));
+  const std::int16_t count = StoredPointCount(ElementHeader(element)->pointCount, foreign);
   return count == 3;
 }
 
@@ -542,68 +541,32 @@ void TArrowDimTool::ConvertToPolyline(tb::Handle* element) {
   if (!hatchTool || !polyTool || !textTool) return;
   const tb::Handle source = *element;
   const RadialDimensionElement r = *RadialRecord(source);
-  std::vector<tb::Handle> pieces;
-  tb::OnFailure release([&] {
-    for (tb::Handle& h : pieces) {
-      if (TTool* t = ToolOfElement(h)) t->DisposeElement(&h);
-    }
-  });
-  const auto piece = [&](TTool& tool, std::vector<RealPair> points) {
-    std::vector<ToolPoint> given;
-    for (const RealPair& p : points) given.push_back({p.first, p.second});
-    tb::Handle h = PerformToolWithPoints(tool, std::int16_t(given.size()), given.data());
-    if (!h) tb::Failure(tb::kMemFullErr);
-    pieces.push_back(h);
-    CopyElementAttributes(source, h);
-    return h;
-  };
+  DimensionPieces pieces(source, *toolHandler);
   RealPair path[4];
   const int count = RadialDimensionPath(source, path);
   if (count == 4) {
     const RealPair c = path[3];
     const double s = r.size1World;
-    tb::Handle cross = piece(*hatchTool, {{c.first, c.second - s},
-                                          {c.first, c.second + s},
-                                          {c.first - s, c.second},
-                                          {c.first + s, c.second}});
+    tb::Handle cross = pieces.Add(*hatchTool, {{c.first, c.second - s},
+                                               {c.first, c.second + s},
+                                               {c.first - s, c.second},
+                                               {c.first + s, c.second}});
     hatchTool->ComputeElementBounds(cross);
   }
-  tb::Handle leader = count == 4 ? piece(*polyTool, {path[0], path[1], path[2]})
-                                 : piece(*polyTool, {path[0], path[1]});
+  tb::Handle leader = count == 4 ? pieces.Add(*polyTool, {path[0], path[1], path[2]})
+                                 : pieces.Add(*polyTool, {path[0], path[1]});
   // Stand-in until the polyline kind gives the shapes of its heads as
   // elements of their own: the leader keeps its heads (without the start
   // head when it measures a curve, as drawn).
   if (count == 4) ElementHeader(leader)->pen.startHead = 0;
   polyTool->ComputeElementBounds(leader);
   const RealPair v = Sub(Of(r.box[1]), Of(r.box[0]));
-  const auto text = [&](RealPair at, double height, const std::string& s) {
-    tb::Handle h = piece(*textTool, {at, Add(at, v)});
-    TextElement& t = *TextRecord(h);
-    t.font = r.textFont;
-    t.face = r.textFace;
-    t.justification = 0;
-    SetTextElementScaledSize(*textTool, h, height);
-    SetOneLineTextString(*textTool, h, tb::Str255(s));
-    textTool->ComputeElementBounds(h);
-  };
-  text(Of(r.textPoint), r.textHeightWorld, Str(r.text));
-  if (r.tolerancesShown) {
-    text(Of(r.plusPosition), 0.5 * r.textHeightWorld,
-         " +" + FormatToleranceValue(r.plusTolerance, r.precision));
-    text(Of(r.minusPosition), 0.5 * r.textHeightWorld,
-         " -" + FormatToleranceValue(r.minusTolerance, r.precision));
-  }
-  tb::Handle group = toolHandler->NewGroupElement(std::int32_t(pieces.size()));
-  SetGroupType(group, kGroupOf2D);
-  for (std::size_t k = 0; k < pieces.size(); ++k)
-    SetGroupMember(group, std::int32_t(k) + 1, pieces[k]);
-  ElementHeader(group)->pointCount = static_cast<std::int16_t>(pieces.size());
-  release.Disarm();
-  if (TTool* groupTool = ToolOfElement(group)) {
-    groupTool->ComputeElementBounds(group);
-    groupTool->ReleaseElementData(group);
-    groupTool->SetSelected(group, 1);
-  }
+  const DimensionTextLook look{r.textFont, r.textFace, r.textHeightWorld};
+  pieces.AddText(*textTool, Of(r.textPoint), v, look, Str(r.text));
+  if (r.tolerancesShown)
+    pieces.AddTolerances(*textTool, Of(r.plusPosition), Of(r.minusPosition), v, look,
+                         r.plusTolerance, r.minusTolerance, r.precision);
+  tb::Handle group = pieces.Finish();
   *element = group;
 }
 

@@ -149,39 +149,46 @@ void DistributeGaps(AlignRun& run, std::vector<tb::Handle>& elements, const Real
   if (elements.size() < 2) return;
   // Each element's extent is read once, for its centre (the sort key, as
   // SortByKey takes it) and its span; an element without a record spans
-  // nothing.
+  // nothing. Equal keys keep their list order.
   struct Item {
     double key, min, size;
-    tb::Handle element;
+    std::size_t index;
   };
   std::vector<Item> items;
   items.reserve(elements.size());
   double sizes = 0;
-  for (const tb::Handle h : elements) {
-    const ElementRecord* e = ElementHeader(h);
+  for (std::size_t i = 0; i < elements.size(); ++i) {
+    const ElementRecord* e = ElementHeader(elements[i]);
     if (!e) {
-      items.push_back({0, 0, 0, h});
+      items.push_back({0, 0, 0, i});
       continue;
     }
     const double min = vertical ? e->minV : e->minH, max = vertical ? e->maxV : e->maxH;
-    items.push_back({KeyOf(min, max, 0), min, max - min, h});
+    items.push_back({KeyOf(min, max, 0), min, max - min, i});
     sizes += max - min;
   }
-  std::stable_sort(items.begin(), items.end(),
-                   [](const Item& a, const Item& b) { return a.key < b.key; });
-  std::vector<std::pair<double, double>> spans;  // min, size
-  spans.reserve(items.size());
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    elements[i] = items[i].element;
-    spans.emplace_back(items[i].min, items[i].size);
-  }
+  std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    return a.key < b.key || (a.key == b.key && a.index < b.index);
+  });
   const double extent = MaxOf(unionRect, vertical) - MinOf(unionRect, vertical);
   const double gap = (extent - sizes) / static_cast<double>(elements.size() - 1);
+  std::vector<double> offsets(elements.size());
   double position = MinOf(unionRect, vertical);
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    MoveElement(run, elements[i], position - spans[i].first, vertical);
-    position += spans[i].second + gap;
+  for (const Item& item : items) {
+    offsets[item.index] = position - item.min;
+    position += item.size + gap;
   }
+  // The moves run in list order, which is the order the records were made
+  // in: walking them in sorted order would jump about memory on every
+  // element of a large selection.
+  for (std::size_t i = 0; i < elements.size(); ++i)
+    MoveElement(run, elements[i], offsets[i], vertical);
+  // The caller gets the elements in sorted order, as the other runs give
+  // them.
+  std::vector<tb::Handle> sorted;
+  sorted.reserve(items.size());
+  for (const Item& item : items) sorted.push_back(elements[item.index]);
+  elements.swap(sorted);
 }
 
 void DistributeKeys(AlignRun& run, std::vector<tb::Handle>& elements, const RealRect& keys,

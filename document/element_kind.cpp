@@ -604,9 +604,7 @@ void TTool::ReadExtraHandle(tb::Handle element, std::int16_t file) {
 bool TTool::StoredSizeFits(tb::Handle element, bool foreign) const {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return false;
-  std::int16_t count = e->pointCount;
-  if (foreign)
-    count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
+  const std::int16_t count = StoredPointCount(e->pointCount, foreign);
   return count >= 0 && tb::GetHandleSize(element) == ElementHandleSize(count);
 }
 

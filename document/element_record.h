@@ -76,6 +76,13 @@ struct ElementRecord {
 inline constexpr std::int32_t kElementRecordSize = 110;
 inline constexpr std::int32_t kElementVertexSize = 18;
 
+// A point count as a stored record holds it: its bytes reversed while a
+// drawing of the other byte order is read.
+inline std::int16_t StoredPointCount(std::int16_t count, bool foreign) {
+  return foreign ? static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)))
+                 : count;
+}
+
 static_assert(sizeof(ElementRecord) == kElementRecordSize);
 static_assert(offsetof(ElementRecord, tool) == 0);
 static_assert(offsetof(ElementRecord, minV) == 4);

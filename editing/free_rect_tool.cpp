@@ -67,9 +67,7 @@ bool TFreeRectTool::IsValidElement(tb::Handle element) const {
 bool TFreeRectTool::StoredSizeFits(tb::Handle element, bool foreign) const {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return false;
-  std::int16_t count = e->pointCount;
-  if (foreign)
-    count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
+  const std::int16_t count = StoredPointCount(e->pointCount, foreign);
   return count == 3 && tb::GetHandleSize(element) == kFreeRectRecordSize;
 }
 

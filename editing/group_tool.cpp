@@ -246,8 +246,7 @@ void TGroupTool::ClearStoredHandles(tb::Handle element) {
 bool TGroupTool::StoredSizeFits(tb::Handle element, bool foreign) const {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return false;
-  std::int16_t n = e->pointCount;
-  if (foreign) n = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(n)));
+  const std::int16_t n = StoredPointCount(e->pointCount, foreign);
   return n >= 1 && tb::GetHandleSize(element) == ElementHandleSize(n);
 }
 

@@ -73,8 +73,7 @@ bool TSweepMemTool::Flag230(tb::Handle element) const {
 bool TSweepMemTool::StoredSizeFits(tb::Handle element, bool foreign) const {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return false;
-  std::int16_t n = e->pointCount;
-  if (foreign) n = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(n)));
+  const std::int16_t n = StoredPointCount(e->pointCount, foreign);
   return n == 2 && tb::GetHandleSize(element) == kSweepRecordSize;
 }
 

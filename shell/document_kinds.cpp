@@ -19,6 +19,7 @@
 #include "document/symbol_library.h"
 #include "document/xref_edits.h"
 #include "exchange/dwg/dwg_import.h"
+#include "exchange/exchange_text_document.h"
 #include "platform/dialogs/standard_file.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_spec.h"
@@ -137,11 +138,13 @@ fw::TDocument* TVRelApp::CreateDocumentForKind(fw::CommandNumber kind, fw::TFile
     case kMaterialKind:
       freeFile.Disarm();
       return NewMaterialDocument(file);
+    case kParamTextExportKind:
+    case kParamTextImportKind:
+      freeFile.Disarm();
+      return NewExportParamTextDoc(file);
     case 724:
     case 8600:
-    case 208:
-    case 209:
-      // Stand-in until the classification, report and text documents exist.
+      // Stand-in until the classification and report documents exist.
       tb::Failure(tb::kGenericErr, 0, "this kind of document is not available yet");
     default:
       break;

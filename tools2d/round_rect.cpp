@@ -272,9 +272,7 @@ bool TRRectangle1Tool::IsValidElement(tb::Handle element) const {
 bool TRRectangle1Tool::StoredSizeFits(tb::Handle element, bool foreign) const {
   const ElementRecord* e = ElementHeader(element);
   if (!e || tb::GetHandleSize(element) != kRoundRectRecordSize) return false;
-  std::int16_t count = e->pointCount;
-  if (foreign)
-    count = static_cast<std::int16_t>(__builtin_bswap16(static_cast<std::uint16_t>(count)));
+  const std::int16_t count = StoredPointCount(e->pointCount, foreign);
   return count == 2;
 }
 

@@ -9,15 +9,13 @@
 #include "exchange/threedmf/threedmf_import.h"
 #include "platform/framework/file.h"
 
-ORB_FW_DEFINE_CLASS(T3DMFExchangeBase, TFileBasedDocument)
-ORB_FW_DEFINE_CLASS(TExpImp3DMF, T3DMFExchangeBase)
+ORB_FW_DEFINE_CLASS(TExpImp3DMF, TExportParamTextDoc)
 
 TExpImp3DMF::TExpImp3DMF(TMainDocument& document) {
   toolHandler = document.toolHandler;
   layerHandler = document.currentSpace;
   layout = document.layout;
-  boundDocument = &document;
-  result = 0;
+  BindToDocument(&document);
   value = 0;
 }
 

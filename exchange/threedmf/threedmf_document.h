@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "exchange/exchange_text_document.h"
 #include "platform/framework/document.h"
 
 class TMainDocument;
@@ -18,18 +19,7 @@ class TLayOut;
 inline constexpr std::uint32_t kThreeDMFFileType = 0x33444D46;  // '3DMF'
 inline constexpr std::uint32_t kThreeDMFCreator = 0x74747874;   // 'ttxt'
 
-// Stand-in until the exchange-document base (TExportParamTextDoc) exists:
-// the bound drawing document, the text length and the result it keeps.
-class T3DMFExchangeBase : public fw::TFileBasedDocument {
-  ORB_FW_DECLARE_CLASS(T3DMFExchangeBase)
- public:
-  T3DMFExchangeBase() = default;
-  TMainDocument* boundDocument = nullptr;
-  std::int32_t textLength = 0;
-  std::int32_t result = 0;
-};
-
-class TExpImp3DMF : public T3DMFExchangeBase {
+class TExpImp3DMF : public TExportParamTextDoc {
   ORB_FW_DECLARE_CLASS(TExpImp3DMF)
  public:
   TExpImp3DMF() = default;

@@ -10,6 +10,7 @@
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
 #include "exchange/dwg/dwg_import.h"
+#include "exchange/exchange_text_document.h"
 #include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
       InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
-      InitThreeDMFUnit,   RegisterDwgImport,
+      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit,
       LayerDialogsUnitInit, SelectionWindowsUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;

@@ -253,5 +253,33 @@ TEST_F(AngularTest, APictureOfTheArcAndItsText) {
   EXPECT_GT(MarkedIn(40, 60, 140, 170), 20);
 }
 
+TEST_F(AngularTest, ConvertingGivesTheArcAndItsTextsInAGroup) {
+  // Without and with tolerances: the arc, the angle, and the two tolerance
+  // texts at half the height.
+  for (const bool tolerances : {false, true}) {
+    SCOPED_TRACE(tolerances);
+    Tool().settings.tolerancesShown = tolerances;
+    Tool().settings.plusTolerance = 2;
+    Tool().settings.minusTolerance = 3;
+    tb::Handle& h = Make({P(0, 0), Dir(0, 2), P(0, 0), Dir(90, 2), Dir(45)});
+    ElementHeader(h)->layer = 3;
+    tb::Handle converted = h;
+    Tool().ConvertToPolyline(&converted);
+    ASSERT_NE(converted, h);
+    Own(converted);
+    const std::vector<ConvertedPiece> pieces = ConvertedPieces(h, converted);
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces[0].kind, 19);
+    std::vector<std::string> expected = {TextOf(h)};
+    if (tolerances) expected.insert(expected.end(), {" +2", " -3"});
+    EXPECT_EQ(TextsOf(pieces), expected);
+    // Half the height, as near as whole point sizes come.
+    if (tolerances) {
+      EXPECT_GT(pieces[2].height, 0.35 * pieces[1].height);
+      EXPECT_LT(pieces[2].height, 0.65 * pieces[1].height);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dimensions_test

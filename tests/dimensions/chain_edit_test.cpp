@@ -220,5 +220,26 @@ TEST_F(ChainEditTest, VerticesMoveAlongTheDimensionLineOnly) {
   EXPECT_EQ(GetDimensionSegment(h, 2)->textFixed, 1);
 }
 
+TEST_F(ChainEditTest, ConvertingGivesLinesAndEveryMeasureWithItsTolerances) {
+  Chained().settings.tolerancesShown = 1;
+  Chained().settings.plusTolerance = 0.5;
+  Chained().settings.minusTolerance = 0.25;
+  const std::vector<RealPair> given = {P(0, 0),     P(1, 0),   P(2, 0),  P(0.5, 0.7),
+                                       P(1.5, 0.7), P(0, 0.5), P(2, 0.5)};
+  tb::Handle& h = Build(Chained(), given, false);
+  ElementHeader(h)->layer = 4;
+  tb::Handle converted = h;
+  Chained().ConvertToPolyline(&converted);
+  ASSERT_NE(converted, h);
+  Own(converted);
+  const std::vector<ConvertedPiece> pieces = ConvertedPieces(h, converted);
+  std::int32_t lines = 0;
+  for (const ConvertedPiece& p : pieces) lines += p.kind == 4;
+  // Two dimension lines and three extension lines.
+  EXPECT_EQ(lines, 5);
+  EXPECT_EQ(TextsOf(pieces), (std::vector<std::string>{Text(h, 1), " +0.5", " -0.25", Text(h, 2),
+                                                       " +0.5", " -0.25"}));
+}
+
 }  // namespace
 }  // namespace dimensions_test

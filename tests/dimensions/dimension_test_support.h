@@ -11,9 +11,11 @@
 #include "context/windows_drawing_calls.h"
 #include "dimensions/chain_dim.h"
 #include "dimensions/dimension_kinds.h"
+#include "document/group_tool.h"
 #include "shell/windows_drawing.h"
 #include "tests/tools2d/offscreen_scene.h"
 #include "tests/tools2d/tools2d_test_support.h"
+#include "tools2d/one_line_text.h"
 
 namespace dimensions_test {
 
@@ -88,6 +90,41 @@ class DimensionTest : public OffscreenDrawingTest<Tools2DTest> {
 inline void ExpectNear(RealPair a, RealPair b, double tolerance = 1e-9) {
   EXPECT_NEAR(a.first, b.first, tolerance);
   EXPECT_NEAR(a.second, b.second, tolerance);
+}
+
+// A dimension converted into plain elements: each piece's kind, and the
+// string and height of its texts. Every piece must carry the source's layer
+// and pen colour.
+struct ConvertedPiece {
+  std::int32_t kind = 0;
+  std::string text;
+  double height = 0;
+};
+inline std::vector<ConvertedPiece> ConvertedPieces(tb::Handle source, tb::Handle group) {
+  std::vector<ConvertedPiece> out;
+  EXPECT_EQ(GroupType(group), kGroupOf2D);
+  EXPECT_TRUE(ElementHeader(group)->selected);
+  for (std::int32_t i = 1; i <= GroupMemberCount(group); ++i) {
+    tb::Handle m = GroupMember(group, i);
+    ConvertedPiece piece;
+    piece.kind = ToolOfElement(m)->kind;
+    EXPECT_EQ(ElementHeader(m)->layer, ElementHeader(source)->layer);
+    EXPECT_EQ(ElementHeader(m)->penColour.red, ElementHeader(source)->penColour.red);
+    if (piece.kind == 35) {
+      const TextElement& t = *TextRecord(m);
+      piece.text.assign(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
+      piece.height = t.worldHeight;
+    }
+    out.push_back(piece);
+  }
+  return out;
+}
+// The texts among the pieces, in order.
+inline std::vector<std::string> TextsOf(const std::vector<ConvertedPiece>& pieces) {
+  std::vector<std::string> out;
+  for (const ConvertedPiece& p : pieces)
+    if (p.kind == 35) out.push_back(p.text);
+  return out;
 }
 
 }  // namespace dimensions_test

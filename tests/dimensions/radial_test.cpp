@@ -231,5 +231,27 @@ TEST_F(RadialTest, PicturesOfBothKinds) {
   }
 }
 
+TEST_F(RadialTest, ConvertingGivesTheLeaderAndItsTextsInAGroup) {
+  for (const bool tolerances : {false, true}) {
+    SCOPED_TRACE(tolerances);
+    Radius().settings.tolerancesShown = tolerances;
+    Radius().settings.plusTolerance = 2;
+    Radius().settings.minusTolerance = 3;
+    Pick(Radius(), P(0, 0), P(0, 0), P(0, 0));
+    tb::Handle& h = Make(Radius(), {P(0, 0), P(3, 4)}, true);
+    ElementHeader(h)->layer = 2;
+    tb::Handle converted = h;
+    Radius().ConvertToPolyline(&converted);
+    ASSERT_NE(converted, h);
+    Own(converted);
+    const std::vector<ConvertedPiece> pieces = ConvertedPieces(h, converted);
+    ASSERT_FALSE(pieces.empty());
+    EXPECT_EQ(pieces[0].kind, 2);
+    std::vector<std::string> expected = {TextOf(h)};
+    if (tolerances) expected.insert(expected.end(), {" +2", " -3"});
+    EXPECT_EQ(TextsOf(pieces), expected);
+  }
+}
+
 }  // namespace
 }  // namespace dimensions_test

@@ -23,6 +23,7 @@
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "exchange/exchange_text_document.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/failure_handling.h"
 #include "platform/framework/file.h"
@@ -308,6 +309,58 @@ TEST_F(DocumentKindsTest, NoNewDocumentBeforeTheStartUpWindows) {
   SaveDrawing(folder_ / "plan.OBX", 1);
   EXPECT_NE(app_->OpenOld(20, folder_ / "plan.OBX"), nullptr);
   EXPECT_TRUE(app_->StartupOpenRequested());
+}
+
+}  // namespace
+
+namespace {
+
+// The two text-format commands make the exchange document: an export with
+// no file, an import on the chosen file; neither joins the document list.
+TEST_F(DocumentKindsTest, TextCommandsMakeTheExchangeDocument) {
+  fw::TDocument* exportDoc = app_->CreateDocumentForKind(kParamTextExportKind, nullptr);
+  tb::ScopeExit freeExport([exportDoc] { exportDoc->Free(); });
+  auto* exporter = dynamic_cast<TExportParamTextDoc*>(exportDoc);
+  ASSERT_NE(exporter, nullptr);
+  EXPECT_EQ(exporter->GetFileType(), tb::FourCC("TEXT"));
+  EXPECT_FALSE(exporter->UnsavedChanges());
+
+  auto* file = new fw::TFile();
+  file->IFile(tb::FourCC("TEXT"), tb::FourCC("ttxt"), true, fw::ResourceForkUsage::kNotUsed,
+              false);
+  file->Specify(folder_ / "in.PTF");
+  fw::TDocument* importDoc = app_->CreateDocumentForKind(kParamTextImportKind, file);
+  tb::ScopeExit freeImport([importDoc] { importDoc->Free(); });
+  auto* importer = dynamic_cast<TExportParamTextDoc*>(importDoc);
+  ASSERT_NE(importer, nullptr);
+  EXPECT_EQ(importer->GetFile(), file);
+  EXPECT_EQ(app_->GetDocumentList().GetSize(), 0);
+}
+
+// The export and import the dispatch runs: until the text converter is
+// linked both fail with failure 1; the export leaves no file and the
+// drawing keeps its elements.
+TEST_F(DocumentKindsTest, TextExchangeWithoutItsConverterFailsCleanly) {
+  auto* d = new TMainDocument();
+  tb::ScopeExit freeDrawing([d] { d->Free(); });
+  d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  const fs::path out = folder_ / "out.PTF";
+  try {
+    ExportParamTextForDispatch(*d, out);
+    FAIL() << "the export went through";
+  } catch (const tb::FailureError& f) {
+    EXPECT_EQ(f.code(), 1);
+  }
+  EXPECT_FALSE(fs::exists(out));
+  std::ofstream(folder_ / "in.PTF") << "text";
+  try {
+    ImportParamTextForDispatch(*d, folder_ / "in.PTF");
+    FAIL() << "the import went through";
+  } catch (const tb::FailureError& f) {
+    EXPECT_EQ(f.code(), 1);
+    EXPECT_NE(f.detail().find("PTF is not available yet"), std::string::npos);
+  }
+  EXPECT_EQ(d->Space(1)->list2D->ElementCount(), 0);
 }
 
 }  // namespace
