@@ -3,6 +3,8 @@
 // handlers' edge cases.
 #include <gtest/gtest.h>
 
+#include "exchange/exchange_text_document.h"
+#include "platform/framework/file.h"
 #include "tests/exchange/ptf_test_support.h"
 #include "tools2d/one_line_text.h"
 
@@ -161,6 +163,48 @@ TEST_F(Reader, ScaleAndFlipCommands) {
   // Flipped about the x axis: y changes sign.
   EXPECT_NEAR(XY(e[1], 1).second, -1, 1e-9);
   EXPECT_NEAR(XY(e[1], 2).second, -2, 1e-9);
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// Through the exchange document, as File > Save As and File > Import run
+// it: the drawing saved as text and imported into a new drawing.
+TEST_F(Reader, SavedAndImportedThroughTheExchangeDocument) {
+  Build(4, {{0, 0}, {1, 2}});
+  Build(9, {{1, 1}, {3, 4}});
+  const fs::path p = folder_ / "drawing.PTF";
+  {
+    auto* exchange = dynamic_cast<TExportParamTextDoc*>(NewExportParamTextDoc(nullptr));
+    ASSERT_NE(exchange, nullptr);
+    tb::ScopeExit free([exchange] { exchange->Free(); });
+    exchange->BindToDocument(doc_);
+    exchange->SetFile(exchange->CreateFileObject());
+    exchange->GetFile()->Specify(p);
+    exchange->SaveDocument(fw::cSave);
+    EXPECT_GT(exchange->textLength, 0);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(p)), exchange->textLength);
+  }
+  TMainDocument* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([other] { other->Free(); });
+  {
+    auto* file = new fw::TFile();
+    file->IFile(kParamTextFileType, kParamTextCreator, true, fw::ResourceForkUsage::kNotUsed,
+                false);
+    file->Specify(p);
+    auto* exchange = dynamic_cast<TExportParamTextDoc*>(NewExportParamTextDoc(file));
+    ASSERT_NE(exchange, nullptr);
+    tb::ScopeExit free([exchange] { exchange->Free(); });
+    exchange->BindToDocument(other);
+    exchange->ReadFromFile(false);
+    EXPECT_EQ(exchange->result, 0);
+  }
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  EXPECT_EQ(other->currentSpace->list2D->ElementCount(), 2);
 }
 
 }  // namespace
