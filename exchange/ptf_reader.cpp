@@ -724,11 +724,31 @@ void TReadVRELText::RemoveImportedElements() {
 
 // ---- The read ---------------------------------------------------------------------
 
+namespace {
+
+// The line as the alert shows it: its first 100 characters, each run of
+// tabs one space, without the indentation.
+std::string ShownLine(const std::string& line) {
+  std::string out;
+  for (char c : line.substr(0, 100)) {
+    if (c != '\t')
+      out += c;
+    else if (!out.empty() && out.back() != ' ')
+      out += ' ';
+  }
+  return out;
+}
+
+void SetRefusalParams(std::int16_t code, std::int32_t lineNumber, const std::string& line) {
+  tb::ParamText(tb::Str255(std::to_string(code)), tb::Str255(ListItem(kPtfMessageList, code)),
+                tb::Str255(std::to_string(lineNumber)), tb::Str255(ShownLine(line)));
+}
+
+}  // namespace
+
 std::string PtfRefusalText(std::int16_t code, std::int32_t lineNumber, const std::string& line) {
   // The alert's message template: its static text.
-  std::string message = ListItem(kPtfMessageList, code);
-  tb::ParamText(tb::Str255(std::to_string(code)), tb::Str255(message),
-                tb::Str255(std::to_string(lineNumber)), tb::Str255(line.substr(0, 100)));
+  SetRefusalParams(code, lineNumber, line);
   const std::string shown =
       tb::SubstituteParams("The text file cannot be read (^0): ^1 Line ^2: ^3");
   return shown;
@@ -785,8 +805,7 @@ std::int16_t ReadPtf(TMainDocument& document, const std::function<void(TReadVREL
     gLastRefusal.lineNumber = reader.lineNumber;
     gLastRefusal.line = reader.LineText().substr(0, 100);
     gLastRefusal.text = PtfRefusalText(err, reader.lineNumber, gLastRefusal.line);
-    tb::ParamText(tb::Str255(std::to_string(err)), tb::Str255(ListItem(kPtfMessageList, err)),
-                  tb::Str255(std::to_string(reader.lineNumber)), tb::Str255(gLastRefusal.line));
+    SetRefusalParams(err, reader.lineNumber, gLastRefusal.line);
     ToolboxAlertById(kPtfRefusedAlert, nullptr);
     tb::CatchFailure([&] { reader.RemoveImportedElements(); });
     err = tb::kNoErr;
