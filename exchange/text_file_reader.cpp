@@ -96,7 +96,8 @@ void TReadTextFile::RefillBuffer() {
     buffer_.resize(static_cast<std::size_t>(chunkSize_));
   }
   if (chunkSize_ > 0) {
-    ProgressAdvance(chunkSize_);
+    // A progress display that cannot be shown is no reason to stop reading.
+    tb::CatchFailure([&] { ProgressAdvance(chunkSize_); });
     if (frameworkFile_) {
       frameworkFile_->ReadData(filePosition_, buffer_.data(), chunkSize_);
     } else {
