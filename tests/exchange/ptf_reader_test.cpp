@@ -3,6 +3,7 @@
 // handlers' edge cases.
 #include <gtest/gtest.h>
 
+#include "document/file_handler.h"
 #include "exchange/exchange_text_document.h"
 #include "platform/framework/file.h"
 #include "tests/exchange/ptf_test_support.h"
@@ -205,6 +206,49 @@ TEST_F(Reader, SavedAndImportedThroughTheExchangeDocument) {
   }
   EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
   EXPECT_EQ(other->currentSpace->list2D->ElementCount(), 2);
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// A drawing read from text, saved as a native drawing and reopened, gives
+// the same text again.
+TEST_F(Reader, ADrawingReadFromTextSurvivesTheNativeFile) {
+  const std::vector<std::string> lines = Cat({
+      Head(),
+      {"LAYER\t5", "PEN COLOUR\t100\t0\t0", "PEN\t2\t1\t0"},
+      LineElement(0, 0, 3, 1),
+      {"ELEMENT\tRectangle", "\tNAME\tRoom", "\tPOINTS\t2", "\tPOINT\t1\t1\t1",
+       "\tRELATIVE POINT\t2\t2\t3"},
+      {"ELEMENT\tGroup", "\tMEMBERS\t2"},
+      LineElement(5, 5, 6, 6),
+      LineElement(7, 5, 8, 6),
+      {"END DRAWING"},
+  });
+  ASSERT_EQ(Read(Join(lines)), 0);
+  ASSERT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  ASSERT_EQ(Elements2D().size(), 3u);
+  const std::string before = Written();
+  const fs::path native = folder_ / "read.OBX";
+  doc_->GetFile()->Specify(native);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(fs::exists(native));
+  TMainDocument* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([reopened] { reopened->Free(); });
+  reopened->GetFile()->Specify(native);
+  reopened->ReadFromFile(false);
+  reopened->exchangeSettings = doc_->exchangeSettings;
+  reopened->displayState.layerOrder = doc_->displayState.layerOrder;
+  const fs::path again = folder_ / "again.ptf";
+  ASSERT_EQ(WritePtfFile(*reopened, again), 0);
+  std::ifstream in(again, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), before);
 }
 
 }  // namespace
