@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "document/element_edits.h"
 #include "document/group_tool.h"
 #include "tests/exchange/ptf_test_support.h"
 #include "tools2d/one_line_text.h"
@@ -160,6 +161,49 @@ TEST_F(RoundTrip, EveryKindComesBackWithEachWritingChoice) {
                     "element " + std::to_string(i));
           other->Free();
         }
+}
+
+// Each further kind alone, written and read back with the default choices.
+TEST_F(RoundTrip, FurtherKindsComeBack) {
+  struct Kind {
+    std::int16_t kind;
+    std::vector<std::pair<double, double>> points;
+  };
+  const std::vector<Kind> kinds = {
+      {11, {{0, 0}, {2, 3}}},                          // rounded rectangle
+      {30, {{0, 0}, {1, 2}, {2, 0}, {3, 2}}},          // spline
+      {36, {{0, 0}, {1, 2}, {2, 0}, {3, 2}}},          // polymorph
+      {19, {{0, 0}, {1, 0}, {0, 1}}},                  // arc by centre
+      {2, {{0, 0}, {1, 1}}},                           // polyline of one segment
+      {29, {{0, 0}, {1, 2}, {2, 0}}},                  // parallel polyline
+      {20, {{0, 0}, {1, 0}, {2, 0}}},                  // chained dimension
+      {57, {{0, 0}, {2, 3}, {1, 0}, {0, 1}, {2, 1}}},  // elliptical arc
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    TLayerG& list = *Store().list2D;
+    Store().DeselectAll(false);
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+      const tb::Handle h = list.ElementAt(i);
+      ToolOfElement(h)->SetSelected(h, 1);
+    }
+    TransformRecord remove;
+    TransformRecordInit(remove);
+    remove.code = 5;
+    Store().ForEachSelectedWithUndo(remove, false);
+    list.ObjectListCompact();
+    tb::Handle made = Build(k.kind, k.points);
+    if (!made) continue;
+    const std::string text = Written();
+    TMainDocument* other = new TMainDocument();
+    other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    tb::ScopeExit release([other] { other->Free(); });
+    ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+    EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+    TLayerG& back = *other->currentSpace->list2D;
+    ASSERT_EQ(back.ElementCount(), 1) << text;
+    Compare(made, back.ElementAt(0), "kind " + std::to_string(k.kind));
+  }
 }
 
 }  // namespace
