@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/screen_view.h"
+#include "core/ticks.h"
 #include "core/user_abort.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/text_fields.h"
+#include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
 
 namespace {
@@ -53,10 +55,22 @@ constexpr std::size_t kDimensionValueOffset = 94;
 // The element class block: 32-byte strings, the class name first.
 constexpr std::int32_t kClassStringSize = 32;
 
+// The labels are read from the resources once per resource file.
 std::string Label(std::int16_t list, std::int16_t item) {
-  tb::Str255 text;
-  tb::GetIndString(text, list, item);
-  return text.Str();
+  static std::map<std::pair<std::int16_t, std::int16_t>, std::string> cache;
+  static tb::ResFileRef cachedFrom = tb::kNoResFile;
+  if (tb::CurResFile() != cachedFrom) {
+    cache.clear();
+    cachedFrom = tb::CurResFile();
+  }
+  const auto key = std::make_pair(list, item);
+  auto found = cache.find(key);
+  if (found == cache.end()) {
+    tb::Str255 text;
+    tb::GetIndString(text, list, item);
+    found = cache.emplace(key, text.Str()).first;
+  }
+  return found->second;
 }
 
 std::string Decimal(std::int32_t n) { return std::to_string(n); }

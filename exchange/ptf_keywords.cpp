@@ -270,6 +270,10 @@ void TReadVRELText::AttributeKeyword() {
       }
       return;
     }
+    // Stand-in until the dimension tools take their text place, text style,
+    // multi-dimension, arrow and length settings from a reader: the lines
+    // are checked against the kind and their values not kept (the built
+    // dimension takes the tools' current settings).
     case 20:
       Require(tool.IsLinearDimension() && tool.IsDimension(), kNotForKind);
       return;
@@ -421,6 +425,8 @@ void TReadVRELText::StyleKeyword() {
 // ---- Command lines -------------------------------------------------------------------
 
 void TReadVRELText::CommandKeyword() {
+  // A command may change the selection.
+  lastPlaced = tb::kNoHandle;
   TMainDocument& d = Document();
   TLayerHandler& store = Store();
   const std::int16_t item = keywordItem;
@@ -555,21 +561,69 @@ void TReadVRELText::CommandKeyword() {
       }
       return;
     }
+    case 25:
+    case 26:
+    case 27: {
+      // Construction for another view family: spaces 1-2, 3-4 or 5-6.
+      const std::int16_t family = OptionValue(0);
+      if (family < 5 || family > 7) tb::Failure(kBadValue);
+      const std::int16_t target = static_cast<std::int16_t>(1 + 2 * (family - 5));
+      const std::int16_t current = d.layout ? d.layout->currentSpace : 1;
+      if ((current + 1) / 2 == (target + 1) / 2) tb::Failure(kNotPossibleHere);
+      std::vector<Point2DRecord> pts;
+      std::int16_t command = 720;
+      if (item == 27) {
+        double c[2];
+        PointValue(1, polarFirst != 0, nullptr, c);
+        pts = {P(c)};
+      } else {
+        const bool horizontal = current <= 2 || ((current == 3 || current == 4) && family == 5);
+        command = horizontal ? 10000 : 10001;
+        if (item == 25) {
+          const double a = LengthValue(1), b = LengthValue(2);
+          for (double v : {a, a, b, b})
+            pts.push_back(horizontal ? Point2DRecord{v, 0, 0} : Point2DRecord{0, v, 0});
+        } else {
+          double p1[2], p2[2], p3[2], p4[2];
+          CommandPoints(1, p1, p2);
+          CommandPoints(5, p3, p4);
+          pts = {P(p1), P(p2), P(p3), P(p4)};
+        }
+      }
+      // The target space is made current and then the one before again:
+      // the layout keeps it as the construction's space.
+      d.ActivateSpace(target);
+      d.ActivateSpace(current);
+      BuildWithTool(*this, command, pts);
+      return;
+    }
     case 28: {
       std::int32_t position = 0;
       tb::Handle found = FindElementByName(d, tb::kNoHandle, position, values[0]);
       if (!found) tb::Failure(kNamedNotFound);
+      d.sweepSectionName.Assign(values[0].substr(0, 31));
       return;
     }
     case 29: {
+      // Stand-in until the tool handler's three switches are named: the
+      // options are checked and not kept.
       for (int i = 0; i < 3; ++i) {
         const std::int16_t o = OptionValue(i);
         if (o < 8 || o > 13) tb::Failure(kBadValue);
       }
       return;
     }
+    case 30:
+      // Stand-in until the tool handler's construction settings are named:
+      // the four values (an integer, an angle, two lengths) are checked and
+      // not kept.
+      (void)IntegerValue(0);
+      (void)AngleValue(1);
+      return;
     case 31: {
       const std::int16_t o = OptionValue(0);
+      // Stand-in until the tool handler's scale switch and factors are
+      // named: the values are checked and not kept.
       if (o != 14 && o != 15) tb::Failure(kBadValue);
       if (!(RealValue(1) > 0) || !(RealValue(2) > 0)) tb::Failure(kScaleNotAbove0);
       return;

@@ -559,6 +559,10 @@ void TReadVRELText::CompleteElement(tb::Handle& element) {
     if (auto* t = dynamic_cast<TOneLineTextTool*>(tool))
       SetOneLineTextString(*t, element, tb::Str255(textGiven ? text : std::string("Text")));
   }
+  // Stand-in until the polyline, polymorph, dimension and parallel-polyline
+  // kinds take them from a reader: per-figure codes, polymorph vertex
+  // values, dimension entries and parallel figure tables are checked as
+  // their lines are read and not applied to the built element.
   if (!tool->IsValidElement(element)) tb::Failure(kBuiltRejected);
   if (ElementRecord* e = ElementHeader(element)) e->attributeFlag = elementFlag;
   SetName(element, elementName);
@@ -588,8 +592,15 @@ void TReadVRELText::PlaceElement(tb::Handle element) {
     AddNamedEntry(*document_, element, listMode == 3 ? 3 : 2, {}, 0, false);
     return;
   }
-  store.DeselectAll(false);
+  // The selection is this element alone. When it holds only the element
+  // placed before, that one is deselected instead of walking the lists.
+  if (lastPlaced && ElementHeader(lastPlaced)) {
+    if (TTool* before = ToolOfElement(lastPlaced)) before->SetSelected(lastPlaced, 0);
+  } else {
+    store.DeselectAll(false);
+  }
   if (TTool* tool = ToolOfElement(element)) tool->SetSelected(element, 1);
+  lastPlaced = element;
   if (!contexts.empty()) contexts[0].members.push_back(element);
 }
 
@@ -617,6 +628,7 @@ void TReadVRELText::PushContext() {
 
 void TReadVRELText::SelectContextMembers(Context& context) {
   TLayerHandler& store = Store();
+  lastPlaced = tb::kNoHandle;
   store.DeselectAll(false);
   for (tb::Handle h : context.members)
     if (TTool* tool = ToolOfElement(h)) tool->SetSelected(h, 1);

@@ -163,6 +163,10 @@ class TReadVRELText : public TReadTextFile {
   double cornerRadius = -1;
   std::int32_t sides = -1;
 
+  // The element placed last while the selection holds it alone; none once
+  // a command or a container changed the selection.
+  tb::Handle lastPlaced;
+
   TLayerHandler& Store() const;
   TMainDocument& Document() const { return *document_; }
 

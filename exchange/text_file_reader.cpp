@@ -190,20 +190,20 @@ std::int16_t TReadTextFile::FindInList(std::int16_t list, const std::string& wor
     const tb::Handle any = tb::GetResource(tb::kStrListType, list);
     if (!any) tb::Failure(tb::kMemFullErr);
     tb::UseResFile(tb::HomeResFile(any));
-    std::vector<std::string> items;
+    // Each word names its first item.
+    std::unordered_map<std::string, std::int16_t> items;
     const std::int16_t count = tb::CountIndStrings(list);
-    items.reserve(static_cast<std::size_t>(std::max<std::int16_t>(count, 0)));
     for (std::int16_t i = 1; i <= count; ++i) {
       tb::Str255 text;
       tb::GetIndString(text, list, i);
-      items.push_back(Upper(text.Str()));
+      const std::string item = Upper(text.Str());
+      if (!item.empty()) items.emplace(item, i);
     }
     found = lists_.emplace(list, std::move(items)).first;
   }
   if (word.empty()) return 0;
-  const std::string key = Upper(word);
-  const std::vector<std::string>& items = found->second;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (!items[i].empty() && items[i] == key) return static_cast<std::int16_t>(i + 1);
-  return 0;
+  key_.assign(word);
+  for (char& c : key_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const auto at = found->second.find(key_);
+  return at == found->second.end() ? 0 : at->second;
 }

@@ -96,5 +96,6 @@ class TReadTextFile : public fw::TObject {
   // of its end).
   bool endedWithCR_ = false;
   // The lists asked for, upper-cased, loaded once each.
-  std::unordered_map<std::int16_t, std::vector<std::string>> lists_;
+  std::unordered_map<std::int16_t, std::unordered_map<std::string, std::int16_t>> lists_;
+  std::string key_;
 };
