@@ -93,6 +93,8 @@ TEST_F(Refusal, EachWrongLineIsNamedAndTheImportRemoved) {
       {36, with(line, {"SELECT\t1", "ROTATE\t0\t0\t400"})},
       {37, with(line, {"SELECT\t1", "SCALE\t0\t0\t0\t1"})},
       {38, with(line, {"EXTRUDE"})},
+      {38, {"SPIN CENTRE\tHORIZONTAL VIEWS\t0\t0"}},
+      {25, {"LIMIT PLANES\tNO SUCH FAMILY\t0\t1"}},
       {41, {"FIND NAME\tNobody"}},
       {42,
        {"ELEMENT\tAngular Dimension", "\tPOINTS\t3", Line(1, 0), Line(2, 1), Line(3, 2),
