@@ -8,6 +8,7 @@
 
 #include "document/element_edits.h"
 #include "document/group_tool.h"
+#include "model3d/comp3d_builder.h"
 #include "tests/exchange/ptf_test_support.h"
 #include "tools2d/one_line_text.h"
 
@@ -203,6 +204,46 @@ TEST_F(RoundTrip, FurtherKindsComeBack) {
     TLayerG& back = *other->currentSpace->list2D;
     ASSERT_EQ(back.ElementCount(), 1) << text;
     Compare(made, back.ElementAt(0), "kind " + std::to_string(k.kind));
+  }
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// A mesh of the 3D list with two faces comes back vertex by vertex and face
+// by face, its vertices after the first relative to the one before.
+TEST_F(RoundTrip, AMeshComesBackWithItsFaces) {
+  TCreateComp3DElement builder;
+  builder.Comp3DBegin(doc_->toolHandler, 5, 2);
+  const MeshVertex v[5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 0.5, 0, 0},
+                           {0, 1, 0.5, 0, 0}, {0.5, 2, 1, 0, 0}};
+  builder.Comp3DAddVertices(v, 5, false);
+  const std::int32_t quad[4] = {1, 2, 3, 4};
+  const std::int32_t tri[3] = {4, 3, 5};
+  builder.Comp3DAddFace(quad, 4, 0, false);
+  builder.Comp3DAddFace(tri, 3, 0, false);
+  tb::Handle mesh = builder.Comp3DFinish(false, false);
+  ASSERT_TRUE(mesh);
+  Store().AddElement(mesh, false, true, false);
+  ASSERT_EQ(Store().list3D->ElementCount(), 1);
+  const std::string text = Written();
+  TMainDocument* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([other] { other->Free(); });
+  ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+  ASSERT_EQ(other->currentSpace->list3D->ElementCount(), 1) << text;
+  tb::Handle back = other->currentSpace->list3D->ElementAt(0);
+  EXPECT_EQ(Loops(back), Loops(mesh));
+  const MeshLists a = Lists(mesh), b = Lists(back);
+  ASSERT_EQ(a.vertexCount, b.vertexCount);
+  for (int i = 0; i < a.vertexCount; ++i) {
+    EXPECT_NEAR(a.vertices[i].x, b.vertices[i].x, 1e-6) << i;
+    EXPECT_NEAR(a.vertices[i].y, b.vertices[i].y, 1e-6) << i;
+    EXPECT_NEAR(a.vertices[i].z, b.vertices[i].z, 1e-6) << i;
   }
 }
 
