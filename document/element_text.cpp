@@ -158,7 +158,12 @@ void TTool::ExportElementText(std::int16_t stream, tb::Handle element, bool head
   } leave{*this};
   WriteTextName(stream, element);
   WriteTextAttributes(stream, element);
-  WriteTextPart(stream, element, ElementHeader(element)->pointCount);
+  // The count is of the points the geometry lines give (a kind may store
+  // more points than it shows as vertices).
+  const std::int32_t stored = ElementHeader(element)->pointCount;
+  WriteTextPart(
+      stream, element,
+      IsGroup() || IsSolid3D() ? stored : std::min<std::int32_t>(stored, VertexCount(element)));
   // The points are written in the layout's current units, which the store's
   // text description switches for the export.
   WriteTextGeometry(stream, element, 1, ElementHeader(element)->pointCount, 0);
@@ -303,7 +308,9 @@ void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
     WriteLine(stream, *this, Label(kAttributeLabels, item), values);
   };
   const ElementRecord a = *e;
-  if (due(S::kLayer, s.layer == a.layer)) {
+  // An element on no layer (a symbol definition's member) writes no layer
+  // line: it takes whatever layer is current.
+  if (a.layer >= 0 && a.layer <= 255 && due(S::kLayer, s.layer == a.layer)) {
     s.layer = a.layer;
     style(kLayerStyleItem, {Decimal(a.layer)});
   }

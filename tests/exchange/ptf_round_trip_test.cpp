@@ -8,6 +8,8 @@
 
 #include "document/element_edits.h"
 #include "document/group_tool.h"
+#include "document/symbol_entries.h"
+#include "editing/symbol_instance.h"
 #include "model3d/comp3d_builder.h"
 #include "tests/exchange/ptf_test_support.h"
 #include "tools2d/one_line_text.h"
@@ -218,8 +220,8 @@ namespace {
 TEST_F(RoundTrip, AMeshComesBackWithItsFaces) {
   TCreateComp3DElement builder;
   builder.Comp3DBegin(doc_->toolHandler, 5, 2);
-  const MeshVertex v[5] = {{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 0.5, 0, 0},
-                           {0, 1, 0.5, 0, 0}, {0.5, 2, 1, 0, 0}};
+  const MeshVertex v[5] = {
+      {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 0.5, 0, 0}, {0, 1, 0.5, 0, 0}, {0.5, 2, 1, 0, 0}};
   builder.Comp3DAddVertices(v, 5, false);
   const std::int32_t quad[4] = {1, 2, 3, 4};
   const std::int32_t tri[3] = {4, 3, 5};
@@ -245,6 +247,47 @@ TEST_F(RoundTrip, AMeshComesBackWithItsFaces) {
     EXPECT_NEAR(a.vertices[i].y, b.vertices[i].y, 1e-6) << i;
     EXPECT_NEAR(a.vertices[i].z, b.vertices[i].z, 1e-6) << i;
   }
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// A symbol definition written in the symbol section comes back as the new
+// drawing's symbol, and its instance finds it by name.
+TEST_F(RoundTrip, ASymbolAndItsInstanceComeBack) {
+  doc_->displayState.layerOrder = 0;
+  tb::Handle a = Build(4, {{0, 0}, {1, 1}});
+  tb::Handle b = Build(4, {{1, 0}, {0, 1}});
+  Store().DeselectAll(false);
+  ToolOfElement(a)->SetSelected(a, 1);
+  ToolOfElement(b)->SetSelected(b, 1);
+  tb::Handle g2, g3;
+  Store().GroupSelection(false, &g2, &g3);
+  Store().list2D->ObjectListCompact();
+  ASSERT_TRUE(g2);
+  ElementRecord* e = ElementHeader(g2);
+  e->name[0] = 5;
+  std::memcpy(e->name + 1, "Cross", 5);
+  AddNamedEntry(*doc_, g2, 2, {}, 0, false);
+  auto* lib = dynamic_cast<TIndexedLibTool2D*>(Tools().ToolOfKind(24));
+  ASSERT_NE(lib, nullptr);
+  lib->selectedSymbol = 1;
+  tb::Handle instance = Build(24, {{5, 5}, {6, 5}});
+  ASSERT_TRUE(instance);
+  ASSERT_EQ(Store().list2D->ElementCount(), 1);
+  const std::string text = Written();
+  TMainDocument* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([other] { other->Free(); });
+  ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+  EXPECT_EQ(NamedEntryRecords(*other, 2).size(), 1u) << text;
+  EXPECT_EQ(FindNamedEntry(*other, "Cross", false), 1);
+  ASSERT_EQ(other->currentSpace->list2D->ElementCount(), 1) << text;
+  EXPECT_EQ(ToolOfElement(other->currentSpace->list2D->ElementAt(0))->kind, 24);
 }
 
 }  // namespace
