@@ -315,9 +315,19 @@ void ItemTextStripped(tb::MenuHandle menu, std::int16_t item, std::string& out) 
   StripMenuMetaChars(out);
 }
 
+namespace {
+constexpr std::int16_t kMaximumMenuNumbers = 30;
+std::map<std::int16_t, std::array<double, kMaximumMenuNumbers>>& MenuNumberTables() {
+  static std::map<std::int16_t, std::array<double, kMaximumMenuNumbers>> tables;
+  return tables;
+}
+}  // namespace
+
+void ForgetMenuItemNumbers() { MenuNumberTables().clear(); }
+
 double MenuItemNumber(std::int16_t menuId, std::int16_t item) {
-  constexpr std::int16_t kMaximum = 30;
-  static std::map<std::int16_t, std::array<double, kMaximum>> tables;
+  constexpr std::int16_t kMaximum = kMaximumMenuNumbers;
+  auto& tables = MenuNumberTables();
   if (item < 1 || item > kMaximum) return 0.0;
   auto found = tables.find(menuId);
   if (found == tables.end()) {

@@ -107,6 +107,9 @@ void ParseMenuItemNumbers(std::int16_t menuId, std::int16_t maximum, double* out
 // numbers are read once and kept, because reading them strips them from
 // the loaded menu's item texts.
 double MenuItemNumber(std::int16_t menuId, std::int16_t item);
+// Forgets the numbers read so far: the next call reads the menus again
+// (after the program's resource file was opened anew).
+void ForgetMenuItemNumbers();
 // Gives the menu's first 50 items their '&' letters; false for no menu.
 bool AssignMenuLetters(tb::MenuHandle menu);
 // Gives the item bound to the command a new text (its metacharacters

@@ -74,7 +74,7 @@ constexpr std::array<FormatRoutes, 29> kFormatRoutes = {{
     {ExchangeRoute::kFilterEngine, ExchangeRoute::kFilterEngine},          // 9 'HPGL'
     {ExchangeRoute::kFilterEngine, ExchangeRoute::kFilterEngine},          // 10 'IGES'
     {ExchangeRoute::kPictureAtResolution, ExchangeRoute::kFilterEngine},   // 11 'JPEG'
-    {ExchangeRoute::kPictureAtResolution, ExchangeRoute::kNotImportable},  // 12 'PNG '
+    {ExchangeRoute::kPictureAtResolution, ExchangeRoute::kFilterEngine},   // 12 'PNG '
     {ExchangeRoute::kPictureAtResolution, ExchangeRoute::kFilterEngine},   // 13 'TIFF'
     {ExchangeRoute::kDwgDxf, ExchangeRoute::kDwgDxf},                      // 14 'DWG '
     {ExchangeRoute::kDwgDxf, ExchangeRoute::kDwgDxf},                      // 15 'DXF '

@@ -11,11 +11,15 @@
 #include "editing/editing_unit.h"
 #include "exchange/dwg/dwg_import.h"
 #include "exchange/exchange_text_document.h"
+#include "exchange/filters/filter_dispatch.h"
+#include "exchange/filters/filter_engine_runs.h"
+#include "exchange/filters/filter_import_translator.h"
 #include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
 #include "render3d/show3d.h"
+#include "shell/application.h"
 #include "shell/program_main.h"
 #include "shell/shell_helpers.h"
 #include "shell/startup_units.h"
@@ -67,6 +71,16 @@ void ThreeDModellingUnitInit() {
   SetStandardOutputSizeProc(StandardOutputSize);
 }
 
+// Imports through the graphics filters; their options dialogs hide the
+// floating windows while they run.
+void GraphicsFilterUnitInit() {
+  RegisterGraphicsFilterExchange();
+  SetFilterModalBrackets(BeginModalSuppression, EndModalSuppression);
+  SetFilterImportEndProc([] {
+    if (gApplicationObject) gApplicationObject->UpdatePaletteItems();
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +90,8 @@ int main(int argc, char** argv) {
       InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
       Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
       InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit,
-      LayerDialogsUnitInit, SelectionWindowsUnitInit};
+      LayerDialogsUnitInit, SelectionWindowsUnitInit,
+      GraphicsFilterUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

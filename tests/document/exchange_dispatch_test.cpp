@@ -221,7 +221,7 @@ TEST(ExchangeFormatTable, TypeAndModeGiveTheIndexAndItsRoutes) {
       {"EPSF", true, 7, R::kRasterEps, R::kFilterEngine},
       {"GIF ", true, 8, R::kFilterEngine, R::kFilterEngine},
       {"JPEG", true, 11, R::kPictureAtResolution, R::kFilterEngine},
-      {"PNG ", true, 12, R::kPictureAtResolution, R::kNotImportable},
+      {"PNG ", true, 12, R::kPictureAtResolution, R::kFilterEngine},
       {"TIFF", true, 13, R::kPictureAtResolution, R::kFilterEngine},
       {"DWG ", true, 14, R::kDwgDxf, R::kDwgDxf},
       {"BMP ", true, 17, R::kPictureAtResolution, R::kFilterEngine},
@@ -437,7 +437,7 @@ TEST_F(ExchangeDispatchTest, ImportSendsEachKindToItsReaderOrRefusesIt) {
       {"plan.dxf", 2, true, ExchangeRoute::kDwgDxf, 15},
       {"photo.gif", 1, true, ExchangeRoute::kFilterEngine, 8},
       {"photo.jpg", 1, true, ExchangeRoute::kFilterEngine, 11},
-      {"photo.png", 1, false, ExchangeRoute::kNothing, 12},
+      {"photo.png", 1, true, ExchangeRoute::kFilterEngine, 12},
       {"other.obx", 1, false, ExchangeRoute::kNothing, 1},
   };
   for (const Case& c : cases) {

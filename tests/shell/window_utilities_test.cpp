@@ -7,6 +7,7 @@
 #include <string>
 
 #include "context/output_state.h"
+#include "core/view_helpers.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
 #include "platform/framework/event_handler.h"
@@ -34,10 +35,13 @@ class WindowUtilitiesTest : public ::testing::Test {
   void SetUp() override {
     host_ = fw_test::StartHeadlessWindows(800, 600);
     tb::InitMenus();
+    // A bar left by an earlier test would answer for the menus read here.
+    tb::ClearMenuBar();
     savedSizes_ = gStandardOutputSizes;
   }
   void TearDown() override {
     gStandardOutputSizes = savedSizes_;
+    tb::ClearMenuBar();
     fw::SetCurrentTarget(nullptr);
     fw_test::StopHeadlessWindows();
   }
@@ -100,6 +104,8 @@ TEST_F(WindowUtilitiesTest, TheProgramsMenusCarryTheirTablesAndLoseTheNumbers) {
   tb::MenuHandle sizes = tb::GetMenu(113);
   ASSERT_TRUE(sizes);
   tb::InsertMenu(sizes, 0);
+  // Another test may have read the menus of its own resource file.
+  ForgetMenuItemNumbers();
   RegisterViewCallbacks();
   EXPECT_DOUBLE_EQ(gUnitFactorTable[0], 1);
   EXPECT_DOUBLE_EQ(gUnitFactorTable[10], 96);  // 1/8" = 1'-0"

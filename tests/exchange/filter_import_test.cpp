@@ -1,0 +1,449 @@
+// Imports through the filter modules, end to end: the dispatcher's statuses
+// and alerts (folder, engine, type detection, no filter, filter file
+// missing, memory and other negative statuses, an empty import, a cancel),
+// the filter file names, and files of each module made here (a binary CGM,
+// an HP-GL plot, a BMP and a PNG) with the element kinds they give.
+#include "filter_test_support.h"
+
+#include "core/ticks.h"
+#include "core/user_abort.h"
+#include "document/document_commands.h"
+#include "document/element_record.h"
+#include "document/file_handler.h"
+#include "exchange/filters/filter_engine_runs.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/png_writer.h"
+#include "tests/core/recording_progress_host.h"
+#include "tools2d/picture_element.h"
+
+namespace filter_test {
+namespace {
+
+std::string ListText(std::int16_t list, std::int16_t item) {
+  tb::Str255 text;
+  tb::GetIndString(text, list, item);
+  return text.Str();
+}
+
+// A binary CGM: 16-bit big-endian words, short-form headers (long form
+// for parameters of 31 bytes or more), parameters padded to even length.
+class CgmWriter {
+ public:
+  CgmWriter& Element(int cls, int code, std::vector<std::uint8_t> p = {}) {
+    const std::size_t n = p.size();
+    if (n < 31) {
+      Word(std::uint16_t(cls << 12 | code << 5 | int(n)));
+    } else {
+      Word(std::uint16_t(cls << 12 | code << 5 | 31));
+      Word(std::uint16_t(n));
+    }
+    bytes_.insert(bytes_.end(), p.begin(), p.end());
+    if (n & 1) bytes_.push_back(0);
+    return *this;
+  }
+  static std::vector<std::uint8_t> Ints(std::initializer_list<int> values) {
+    std::vector<std::uint8_t> out;
+    for (int v : values) {
+      out.push_back(std::uint8_t(std::uint16_t(v) >> 8));
+      out.push_back(std::uint8_t(v));
+    }
+    return out;
+  }
+  static std::vector<std::uint8_t> Str(const std::string& s) {
+    std::vector<std::uint8_t> out{std::uint8_t(s.size())};
+    out.insert(out.end(), s.begin(), s.end());
+    return out;
+  }
+  std::vector<std::uint8_t> Bytes() const { return bytes_; }
+
+ private:
+  void Word(std::uint16_t w) {
+    bytes_.push_back(std::uint8_t(w >> 8));
+    bytes_.push_back(std::uint8_t(w));
+  }
+  std::vector<std::uint8_t> bytes_;
+};
+
+std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A drawing with a polyline, a filled polygon, a circle, a text, a figure
+// of two lines, a rectangle and a 2 × 2 cell array, in direct colours.
+std::vector<std::uint8_t> SampleCgm(bool withPrimitives = true) {
+  using W = CgmWriter;
+  W w;
+  w.Element(0, 1, W::Str("sample"))
+      .Element(1, 1, W::Ints({1}))
+      .Element(0, 3, W::Str("p1"))
+      .Element(2, 2, W::Ints({1}))
+      .Element(2, 6, W::Ints({0, 0, 1000, 1000}))
+      .Element(0, 4);
+  if (withPrimitives) {
+    w.Element(5, 4, {255, 0, 0})
+        .Element(4, 1, W::Ints({0, 0, 500, 500, 1000, 0}))
+        .Element(5, 22, W::Ints({1}))
+        .Element(5, 23, {0, 0, 255})
+        .Element(4, 7, W::Ints({100, 100, 200, 100, 200, 200, 100, 200}))
+        .Element(4, 12, W::Ints({500, 500, 100}))
+        .Element(4, 4, Concat({W::Ints({10, 10, 1}), W::Str("Hello")}))
+        .Element(0, 8)
+        .Element(4, 1, W::Ints({0, 0, 10, 10}))
+        .Element(4, 1, W::Ints({10, 10, 20, 0}))
+        .Element(0, 9)
+        .Element(4, 11, W::Ints({600, 600, 900, 800}))
+        // Cell array: P, Q, R; 2 × 2 cells; precision 8; packed; rows on words.
+        .Element(4, 9,
+                 Concat({W::Ints({0, 1000, 100, 900, 100, 1000, 2, 2, 8, 1}),
+                         {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}}));
+  }
+  w.Element(0, 5).Element(0, 2);
+  return w.Bytes();
+}
+
+std::vector<std::uint8_t> SampleBmp() {
+  // 3 × 2, 24 bits, bottom-up rows of 9 bytes padded to 12.
+  std::vector<std::uint8_t> b = {'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                                 3,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 24, 0,
+                                 0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0};
+  const std::uint8_t rows[24] = {255, 0, 0, 0,   255, 0,   0,   0,   255, 0, 0, 0,
+                                 0,   0, 0, 128, 128, 128, 255, 255, 255, 0, 0, 0};
+  b.insert(b.end(), rows, rows + 24);
+  return b;
+}
+
+// A placeable Windows metafile: 16-bit little-endian words.
+class WmfWriter {
+ public:
+  WmfWriter() {
+    const std::uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 1000, 1000, 1440, 0, 0};
+    std::uint16_t sum = 0;
+    for (std::uint16_t w : placeable) {
+      Word(w);
+      sum ^= w;
+    }
+    Word(sum);
+    // Header: type 1, 9 words, version 3; sizes filled at the end.
+    for (std::uint16_t w : {1, 9, 0x300, 0, 0, 8, 0, 0, 0}) Word(w);
+  }
+  WmfWriter& Record(std::uint16_t function, std::initializer_list<int> words) {
+    const std::uint32_t size = 3 + std::uint32_t(words.size());
+    Word(std::uint16_t(size));
+    Word(std::uint16_t(size >> 16));
+    Word(function);
+    for (int w : words) Word(std::uint16_t(w));
+    max_ = std::max(max_, size);
+    return *this;
+  }
+  std::vector<std::uint8_t> Bytes() {
+    Record(0, {});
+    std::vector<std::uint8_t> out = bytes_;
+    const std::uint32_t words = std::uint32_t(out.size() - 22) / 2;
+    auto put = [&](std::size_t at, std::uint16_t v) {
+      out[at] = std::uint8_t(v);
+      out[at + 1] = std::uint8_t(v >> 8);
+    };
+    put(22 + 6, std::uint16_t(words));
+    put(22 + 8, std::uint16_t(words >> 16));
+    put(22 + 12, std::uint16_t(max_));
+    put(22 + 14, std::uint16_t(max_ >> 16));
+    return out;
+  }
+
+ private:
+  void Word(std::uint16_t w) {
+    bytes_.push_back(std::uint8_t(w));
+    bytes_.push_back(std::uint8_t(w >> 8));
+  }
+  std::vector<std::uint8_t> bytes_;
+  std::uint32_t max_ = 0;
+};
+
+// A red pen, a polyline, a blue solid brush, a polygon, a rectangle, an
+// ellipse and a text.
+std::vector<std::uint8_t> SampleWmf() {
+  WmfWriter w;
+  w.Record(0x020B, {0, 0})                    // SETWINDOWORG y, x
+      .Record(0x020C, {1000, 1000})           // SETWINDOWEXT
+      .Record(0x02FA, {0, 10, 0, 0x00FF, 0})  // CREATEPENINDIRECT solid, width 10, red
+      .Record(0x012D, {0})
+      .Record(0x0325, {3, 0, 0, 500, 500, 1000, 0})  // POLYLINE
+      .Record(0x02FC, {0, 0, 0x00FF, 0})             // CREATEBRUSHINDIRECT solid blue
+      .Record(0x012D, {1})
+      .Record(0x0324, {4, 100, 100, 200, 100, 200, 200, 100, 200})  // POLYGON
+      .Record(0x041B, {800, 900, 600, 600})          // RECTANGLE bottom, right, top, left
+      .Record(0x0418, {400, 400, 300, 200})          // ELLIPSE
+      .Record(0x0521, {2, 'H' | 'i' << 8, 50, 60});  // TEXTOUT "Hi" at y 50, x 60
+  return w.Bytes();
+}
+
+class FilterImport : public FilterTest {
+ protected:
+  void SetUp() override {
+    FilterTest::SetUp();
+    SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  }
+  // A filter folder holding only the named modules of the built ones.
+  fs::path FolderWith(std::initializer_list<const char*> modules) {
+    const fs::path dir = folder_ / "filters";
+    fs::create_directories(dir);
+    for (const char* m : modules) fs::create_symlink(fs::path(ORB_FILTER_DIR) / m, dir / m);
+    return dir;
+  }
+  std::vector<std::int16_t> Commands() const {
+    std::vector<std::int16_t> out;
+    for (tb::Handle h : Elements()) out.push_back(CommandOf(h));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST(FilterNames, FileNamesAndExportTags) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  for (const Case& c : {Case{"ISGF$EMCGM2", "EMCGM2.FLT"},
+                        {"imDXF2.flt", "imDXF2.flt"},
+                        {"EMCGM2", "EMCGM2.FLT"},
+                        {"ISGF$EBPNG2.FLT", "EBPNG2.FLT"},
+                        {"isgf$EMCGM2", "isgf$EMCGM2.FLT"},
+                        {"name.flt.bak", "name.flt.bak"}}) {
+    EXPECT_EQ(FilterFileName(c.in), c.out) << c.in;
+  }
+  std::string tag;
+  EXPECT_EQ(ExportFilterTag(6, &tag), 0);
+  EXPECT_EQ(tag, "ISGF$EMCGM2");
+  EXPECT_EQ(ExportFilterTag(14, &tag), 0);
+  EXPECT_EQ(tag, "ISGF$EMDXF2");
+  for (std::int16_t code : {5, 15, 0, 20}) EXPECT_EQ(ExportFilterTag(code, &tag), 4) << code;
+  EXPECT_EQ(kSnifferFilterTable[18].word, (2u << 24) | 8u);
+  EXPECT_STREQ(kSnifferFilterTable[18].fileName, "imCGM2.flt");
+}
+
+TEST_F(FilterImport, EachFailureOfTheRoadShowsItsAlert) {
+  const fs::path cgm = WriteFile("a.cgm", SampleCgm());
+  const fs::path text = WriteFile("a.cgm.txt", std::string("nothing to see here\n"));
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    fs::path file;
+    std::int16_t status;
+    std::string alert;
+  };
+  const Case cases[] = {
+      {"no filter folder", [&] { SetFilterFolderOverride(folder_ / "none"); }, cgm, 1,
+       ListText(167, 5)},
+      {"no engine", [&] { SetFilterFolderOverride(FolderWith({})); }, cgm, 2, ListText(167, 6)},
+      {"no type detection", [&] { SetFilterFolderOverride(FolderWith({"ISGDI32.DLL"})); }, cgm, 3,
+       ListText(167, 7)},
+      {"no filter reads the file",
+       [&] {
+         SetFilterFolderOverride(FolderWith({"ISGDI32.DLL", "IMSTYPE.DLL"}));
+       },
+       text, 4, ListText(167, 8)},
+      {"filter file missing",
+       [&] {
+         SetFilterFolderOverride(FolderWith({"ISGDI32.DLL", "IMSTYPE.DLL"}));
+       },
+       cgm, 5, ListText(167, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder_ / "filters");
+    c.arrange();
+    alerts_.clear();
+    EXPECT_EQ(RunGraphicsFilter(*doc_, c.file, true, 6), c.status);
+    EXPECT_EQ(alerts_, std::vector<std::string>{c.alert});
+    EXPECT_FALSE(c.alert.empty());
+    EXPECT_TRUE(Elements().empty());
+  }
+  // The export has no walker yet: status 4 once its filter is there.
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  alerts_.clear();
+  EXPECT_EQ(RunGraphicsFilter(*doc_, folder_ / "out.cgm", false, 15), 4);
+  EXPECT_EQ(alerts_, std::vector<std::string>{ListText(167, 8)});
+}
+
+TEST_F(FilterImport, StatusAlertsCarryTheirNumbers) {
+  struct Case {
+    std::int16_t status;
+    std::vector<std::string> alerts;
+  };
+  const Case cases[] = {
+      {-108, {ListText(162, 103) + " -108"}},
+      {-1, {ListText(167, 4) + " -1"}},
+      {5355, {}},
+      {0, {}},
+      {300, {ListText(162, 107)}},
+      {4567, {ListText(162, 107)}},
+  };
+  for (const Case& c : cases) {
+    alerts_.clear();
+    ReportFilterStatus(c.status);
+    EXPECT_EQ(alerts_, c.alerts) << c.status;
+  }
+}
+
+TEST_F(FilterImport, ABinaryCgmBecomesItsElements) {
+  alerts_.clear();
+  ASSERT_EQ(RunGraphicsFilter(*doc_, WriteFile("sample.cgm", SampleCgm()), true, 6), 0);
+  EXPECT_TRUE(alerts_.empty());
+  // Polyline, polygon, circle, text, the figure's group, rectangle, picture.
+  const auto commands = Commands();
+  EXPECT_EQ(commands.size(), 7u);
+  for (std::int16_t c : {kPolylineCommand, kCircleCommand, kOneLineTextCommand, kRectangleCommand,
+                         kPictureCommand}) {
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), c), c == kPolylineCommand ? 2 : 1) << c;
+  }
+  EXPECT_EQ(LastFilterPaths().importFilter, (fs::path(ORB_FILTER_DIR) / "imCGM2.flt").string());
+  EXPECT_EQ(LastFilterAppInfo().size, 36);
+}
+
+TEST_F(FilterImport, AnImportThatMakesNothingSaysSoAndACancelSaysNothing) {
+  alerts_.clear();
+  EXPECT_EQ(RunGraphicsFilter(*doc_, WriteFile("empty.cgm", SampleCgm(false)), true, 6), 0);
+  EXPECT_EQ(alerts_, std::vector<std::string>{ListText(162, 105)});
+
+  static std::uint32_t ticks = 0;
+  const TickSource oldTicks = SetTickSource([] { return ticks += 100; });
+  const KeyDownSource oldEscape = SetEscapeKeySource([] { return true; });
+  alerts_.clear();
+  const std::int16_t status = RunGraphicsFilter(*doc_, WriteFile("c.cgm", SampleCgm()), true, 6);
+  SetTickSource(oldTicks);
+  SetEscapeKeySource(oldEscape);
+  NoteEventFetched();
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_LT(Elements().size(), 7u);
+}
+
+TEST_F(FilterImport, AWindowsMetafileBecomesItsElements) {
+  alerts_.clear();
+  ASSERT_EQ(RunGraphicsFilter(*doc_, WriteFile("sample.wmf", SampleWmf()), true, 18), 0);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(Commands(),
+            (std::vector<std::int16_t>{kOneLineTextCommand, kPolylineCommand, kPolylineCommand,
+                                       kRectangleCommand, kEllipseCommand}));
+}
+
+TEST_F(FilterImport, AProgressDisplayThatCannotShowNeverStopsTheImport) {
+  testing_core::ScopedRecordingHost scoped;
+  scoped.host.hasStrip = false;
+  alerts_.clear();
+  EXPECT_EQ(RunGraphicsFilter(*doc_, WriteFile("sample.cgm", SampleCgm()), true, 6), 0);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(Elements().size(), 7u);
+  EXPECT_GT(scoped.host.opens, 0);
+}
+
+TEST_F(FilterImport, HpglPenStrokesCirclesAndLabels) {
+  const std::string plot =
+      "IN;SP2;PU0,0;PD1000,0,1000,1000;PU;PA2000,2000;CI500;LBHello\x03;"
+      "PR100,0;PD100,100;PU;EA2500,2500;SP0;";
+  alerts_.clear();
+  ASSERT_EQ(RunGraphicsFilter(*doc_, WriteFile("plot.hgl", plot), true, 9), 0);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(Commands(),
+            (std::vector<std::int16_t>{kOneLineTextCommand, kPolylineCommand, kPolylineCommand,
+                                       kRectangleCommand, kCircleCommand}));
+}
+
+TEST_F(FilterImport, RasterFilesBecomePictureElements) {
+  // A PNG of 70 rows: two strips.
+  const tb::Rect r{0, 0, 70, 5};
+  tb::GWorldPtr world = nullptr;
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  const fs::path png = folder_ / "image.png";
+  ASSERT_EQ(tb::WritePixMapPNG(tb::GetGWorldPixMap(world), png.string()), 0);
+  tb::DisposeGWorld(world);
+  struct Case {
+    fs::path file;
+    std::int16_t code;
+    std::size_t pictures;
+  };
+  const Case cases[] = {{WriteFile("image.bmp", SampleBmp()), 17, 1}, {png, 12, 2}};
+  std::size_t total = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.string());
+    alerts_.clear();
+    ASSERT_EQ(RunGraphicsFilter(*doc_, c.file, true, c.code), 0);
+    EXPECT_TRUE(alerts_.empty());
+    total += c.pictures;
+    EXPECT_EQ(Commands(), std::vector<std::int16_t>(total, kPictureCommand));
+  }
+  // A damaged raster imports nothing and says so.
+  alerts_.clear();
+  std::vector<std::uint8_t> damaged = SampleBmp();
+  damaged.resize(60);
+  EXPECT_EQ(RunGraphicsFilter(*doc_, WriteFile("bad.bmp", damaged), true, 17), 0);
+  EXPECT_EQ(alerts_, std::vector<std::string>{ListText(162, 105)});
+}
+
+// Each import saved as a native drawing and read back: the same elements
+// in the same order, byte for byte apart from the selection flag and the
+// handles of pictures (whose pictures compare by content).
+TEST_F(FilterImport, ImportedDrawingsSavedAndReopenedAreUnchanged) {
+  const fs::path fixtures = fs::path(ORB_TEST_FIXTURES) / "filters";
+  struct Case {
+    fs::path file;
+    std::int16_t code;
+  };
+  const Case cases[] = {{WriteFile("s.cgm", SampleCgm()), 6}, {WriteFile("s.wmf", SampleWmf()), 18},
+                        {fixtures / "graph.cgm", 6},          {fixtures / "graph.hgl", 9},
+                        {fixtures / "pal8.bmp", 17},          {fixtures / "rgb24.png", 12}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    doc_->Free();
+    doc_ = new TMainDocument();
+    doc_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    alerts_.clear();
+    ASSERT_EQ(RunGraphicsFilter(*doc_, c.file, true, c.code), 0);
+    const fs::path drawing = folder_ / (c.file.stem().string() + ".OBX");
+    doc_->GetFile()->Specify(drawing);
+    doc_->SaveDrawingFile(kSaveCommand);
+    ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+    auto* back = new TMainDocument();
+    back->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    back->GetFile()->Specify(drawing);
+    back->ReadFromFile(false);
+    TLayerG& a = *doc_->currentSpace->list2D;
+    TLayerG& b = *back->currentSpace->list2D;
+    EXPECT_EQ(b.ElementCount(), a.ElementCount());
+    for (std::int32_t i = 0; i < std::min(a.ElementCount(), b.ElementCount()); ++i) {
+      SCOPED_TRACE(i);
+      const tb::Handle x = a.ElementAt(i), y = b.ElementAt(i);
+      ASSERT_EQ(CommandOf(y), CommandOf(x));
+      ASSERT_EQ(tb::GetHandleSize(y), tb::GetHandleSize(x));
+      std::vector<std::uint8_t> p(tb::Deref(x) + 4, tb::Deref(x) + tb::GetHandleSize(x));
+      std::vector<std::uint8_t> q(tb::Deref(y) + 4, tb::Deref(y) + tb::GetHandleSize(y));
+      p[offsetof(ElementRecord, selected) - 4] = q[offsetof(ElementRecord, selected) - 4] = 0;
+      if (CommandOf(x) == kPictureCommand) {
+        // The picture and raster handles differ; their contents must not.
+        for (std::size_t at :
+             {offsetof(PictureElement, picture), offsetof(PictureElement, raster)}) {
+          std::memset(p.data() + at - 4, 0, 4);
+          std::memset(q.data() + at - 4, 0, 4);
+        }
+        auto* tool = dynamic_cast<TPictureTool*>(ToolOfElement(x));
+        tb::PicHandle px = GetPictureElementPicture(*tool, x),
+                      py = GetPictureElementPicture(*tool, y);
+        const auto bx = tb::Bytes(px), by = tb::Bytes(py);
+        EXPECT_TRUE(std::equal(bx.begin(), bx.end(), by.begin(), by.end()));
+        tb::KillPicture(px);
+        tb::KillPicture(py);
+      } else if (ToolOfElement(x)->kind != 0) {
+        // Groups hold their members' ids: their sizes compare above.
+        EXPECT_EQ(p, q);
+      }
+    }
+    back->Free();
+  }
+}
+
+}  // namespace
+}  // namespace filter_test

@@ -1,0 +1,178 @@
+// Shared set-up of the graphics-filter tests: the program's units come from
+// the exchange tests' environment (registered once for this binary by the
+// 3DMF tests); element records are built here byte by byte in the stream's
+// layouts and sent through the driver entry, with or without an import
+// translator on a new drawing.
+#pragma once
+
+#include <cstring>
+#include <memory>
+
+#include "document/element_kind.h"
+#include "exchange/filters/filter_dispatch.h"
+#include "exchange/filters/filter_driver.h"
+#include "exchange/filters/filter_import_translator.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/pixmaps.h"
+#include "threedmf_test_support.h"
+#include "tools2d/picture_element.h"
+
+namespace filter_test {
+
+namespace fs = std::filesystem;
+
+// One element record: the 16-byte header and the parameters.
+class Rec {
+ public:
+  Rec(std::uint32_t c, std::uint32_t n) : bytes_(16, 0) { Put32(0, c * 256 + n); }
+  Rec& I16(std::int16_t v) { return Raw(&v, 2); }
+  Rec& U16(std::uint16_t v) { return Raw(&v, 2); }
+  Rec& I32(std::int32_t v) { return Raw(&v, 4); }
+  Rec& F64(double v) { return Raw(&v, 8); }
+  Rec& U8(std::uint8_t v) { return Raw(&v, 1); }
+  Rec& Pad(std::size_t n) {
+    bytes_.insert(bytes_.end(), n, 0);
+    return Length();
+  }
+  Rec& Point(double x, double y, std::int16_t flag = 0) {
+    F64(x).F64(y).I16(flag);
+    return Pad(6);
+  }
+  Rec& Text(const std::string& s) {
+    I32(std::int32_t(s.size()));
+    return Raw(s.data(), s.size());
+  }
+  Rec& Raw(const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    bytes_.insert(bytes_.end(), b, b + n);
+    return Length();
+  }
+  // Cuts the parameters to n bytes (the header's length follows).
+  Rec& Cut(std::size_t n) {
+    bytes_.resize(16 + n);
+    return Length();
+  }
+  // Claims a parameter length other than the bytes held.
+  Rec& ClaimLength(std::uint32_t n) {
+    Put32(4, n);
+    return *this;
+  }
+  void* Data() { return bytes_.data(); }
+
+ private:
+  Rec& Length() {
+    Put32(4, std::uint32_t(bytes_.size() - 16));
+    return *this;
+  }
+  void Put32(std::size_t at, std::uint32_t v) { std::memcpy(bytes_.data() + at, &v, 4); }
+  std::vector<std::uint8_t> bytes_;
+};
+
+inline std::int32_t Send(Rec r) { return FilterDriverEntry(0, kFilterDriverElement, r.Data(), 0); }
+
+// The engine's side of an open: reply and work sizes, progress record and
+// capability array.
+struct EngineSide {
+  FilterProgressRecord progress{};
+  FilterDriverOpenRecord open{};
+  std::int32_t capabilities[kFilterCapabilityCount] = {};
+  explicit EngineSide(std::uint32_t replySize = 256, FilterProgressProc proc = nullptr) {
+    progress.function = proc;
+    open.replySize = replySize;
+    open.workSize = 64;
+    open.progress = &progress;
+    open.capabilities = capabilities;
+  }
+  std::int32_t Open() { return FilterDriverEntry(0, kFilterDriverOpen, &open, 0); }
+};
+
+inline void CloseDriver() { FilterDriverEntry(0, kFilterDriverClose, nullptr, 0); }
+
+// A picture element's picture drawn at its own size: rows of 0xRRGGBB.
+inline std::vector<std::vector<std::uint32_t>> Pixels(tb::Handle element) {
+  auto* tool = dynamic_cast<TPictureTool*>(ToolOfElement(element));
+  EXPECT_NE(tool, nullptr);
+  if (!tool) return {};
+  tb::PicHandle picture = GetPictureElementPicture(*tool, element);
+  const tb::Rect frame = tb::GetPictureFrame(picture);
+  const tb::Rect r{0, 0, std::int16_t(frame.bottom - frame.top),
+                   std::int16_t(frame.right - frame.left)};
+  tb::GWorldPtr world = nullptr;
+  EXPECT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  tb::DrawPicture(picture, &r);
+  tb::SetGWorld(port, device);
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+  const auto* base = reinterpret_cast<const std::uint8_t*>(tb::GetPixBaseAddr(pm));
+  std::vector<std::vector<std::uint32_t>> rows;
+  for (int y = 0; y < r.bottom; ++y) {
+    std::vector<std::uint32_t> row;
+    for (int x = 0; x < r.right; ++x) {
+      const std::uint8_t* p = base + y * tb::GetPixRowBytes(pm) + 4 * x;
+      row.push_back(std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
+    }
+    rows.push_back(row);
+  }
+  tb::DisposeGWorld(world);
+  tb::KillPicture(picture);
+  return rows;
+}
+
+class FilterTest : public threedmf_test::ThreeDMFTest {
+ protected:
+  void TearDown() override {
+    End();
+    SetFilterFolderOverride(std::nullopt);
+    ThreeDMFTest::TearDown();
+  }
+  // Opens the driver with a translator on the drawing and brings the
+  // stream into the picture body (after `descriptor` elements).
+  void Begin(std::vector<Rec> descriptor = {}) {
+    translator_ = std::make_unique<FilterImportTranslator>(doc_);
+    ASSERT_EQ(translator_->errorWord, 0);
+    SetCurrentFilterImport(translator_.get());
+    ASSERT_EQ(engine_.Open(), 0);
+    Send(Rec(0, 1));
+    Send(Rec(0, 3));
+    for (Rec& r : descriptor) Send(r);
+    Send(Rec(0, 4));
+    ASSERT_EQ(FilterDriverStateWord(), kPictureBody);
+  }
+  void End() {
+    if (!translator_) return;
+    Send(Rec(0, 5));
+    CloseDriver();
+    SetCurrentFilterImport(nullptr);
+    translator_.reset();
+  }
+  std::vector<tb::Handle> Elements() const {
+    std::vector<tb::Handle> out;
+    TLayerG* list = doc_->currentSpace->list2D;
+    for (std::int32_t i = 0; i < list->ElementCount(); ++i) out.push_back(list->ElementAt(i));
+    return out;
+  }
+  static std::int16_t CommandOf(tb::Handle h) {
+    TTool* tool = ToolOfElement(h);
+    return tool ? tool->commandNumber : 0;
+  }
+  static std::vector<std::array<double, 2>> Vertices(tb::Handle h) {
+    std::vector<std::array<double, 2>> out;
+    TTool* tool = ToolOfElement(h);
+    for (std::int16_t i = 1; tool && i <= tool->VertexCount(h); ++i) {
+      double p[2];
+      tool->GetVertex(h, i, p);
+      out.push_back({p[0], p[1]});
+    }
+    return out;
+  }
+
+  EngineSide engine_;
+  std::unique_ptr<FilterImportTranslator> translator_;
+};
+
+}  // namespace filter_test
