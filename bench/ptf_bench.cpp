@@ -3,7 +3,8 @@
 // back into a new drawing, against three baselines: the same lines formatted
 // with std::to_chars into one buffer and written in one call; GetLine and
 // GetWord over the same file; and the same polylines built with
-// BuildElementWithTool from prepared points.
+// BuildElementWithTool from prepared points (BM_PtfBuildBaseline: the
+// DXF import benchmark owns the name BM_BuildBaseline).
 //
 // Ratios to read from one run: at 100k, WritePtf / FormatBaseline at most 3
 // and ReadPtf / (TokenizeBaseline + BuildBaseline) at most 3; each of
@@ -208,7 +209,7 @@ void BM_TokenizeBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_TokenizeBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_BuildBaseline(benchmark::State& state) {
+void BM_PtfBuildBaseline(benchmark::State& state) {
   StartUnits();
   const int n = static_cast<int>(state.range(0));
   std::vector<std::vector<Point2DRecord>> points;
@@ -230,6 +231,6 @@ void BM_BuildBaseline(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_BuildBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PtfBuildBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
