@@ -564,6 +564,8 @@ void TReadVRELText::CompleteElement(tb::Handle& element) {
   // values, dimension entries and parallel figure tables are checked as
   // their lines are read and not applied to the built element.
   if (!tool->IsValidElement(element)) tb::Failure(kBuiltRejected);
+  // Stand-in until the document scales elements to its units: the import
+  // dialog's scaling switch changes nothing yet.
   if (ElementRecord* e = ElementHeader(element)) e->attributeFlag = elementFlag;
   SetName(element, elementName);
   tool->ComputeElementBounds(element);

@@ -52,6 +52,10 @@ TEST_F(Refusal, EachWrongLineIsNamedAndTheImportRemoved) {
       {1, with(line, {"NO SUCH KEYWORD"})},
       {2, {"ELEMENT\tLine", "\tPOINTS\t2", "\tPOINT\t1\t0"}},
       {4, {"ELEMENT\tLine", "\tUNITS\tMETRES"}},
+      // A list's count out of range is refused before anything is set aside.
+      {2, {"ELEMENT\tLine", "\tPOINTS\t2", "\tMORPH VALUE\t1\t40000\t1"}},
+      {2, {"ELEMENT\tLine", "\tPOINTS\t2", "\tMORPH VALUE\t1\t-1"}},
+      {25, {"ELEMENT\tLine", "\tPOINTS\t40000"}},
       {5, with(line, {"ELEMENT\tNo Such Kind"})},
       {6, {"ELEMENT\tGroup", "\tMEMBERS\t0", "END DRAWING"}},
       {7, {"ELEMENT\tLine", "\tPOINTS\t2", Line(1, 0), "END DRAWING"}},
