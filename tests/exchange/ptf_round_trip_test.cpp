@@ -167,6 +167,15 @@ TEST_F(RoundTrip, EveryKindComesBackWithEachWritingChoice) {
 }
 
 // Each further kind alone, written and read back with the default choices.
+// Not exact yet, and so not here:
+// - ellipses (kind 56): the text gives the two points the element stores,
+//   its tool builds from three clicks, so the element is refused (11);
+// - polylines of several figures, polymorphs' per-vertex values, dimension
+//   entries, text places and styles, parallel polylines' per-segment values:
+//   their lines are read and checked but not yet applied to the element
+//   built (it takes one figure and the tools' current settings);
+// - a mesh's material: the mesh's text names none;
+// - the import dialog's scaling switch changes nothing yet.
 TEST_F(RoundTrip, FurtherKindsComeBack) {
   struct Kind {
     std::int16_t kind;
