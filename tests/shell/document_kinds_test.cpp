@@ -340,26 +340,16 @@ TEST_F(DocumentKindsTest, TextCommandsMakeTheExchangeDocument) {
 // The export and import the dispatch runs: until the text converter is
 // linked both fail with failure 1; the export leaves no file and the
 // drawing keeps its elements.
-TEST_F(DocumentKindsTest, TextExchangeWithoutItsConverterFailsCleanly) {
+TEST_F(DocumentKindsTest, TextExchangeRunsThroughTheConverter) {
+  // An empty drawing written as text and read back into it adds nothing.
   auto* d = new TMainDocument();
   tb::ScopeExit freeDrawing([d] { d->Free(); });
   d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   const fs::path out = folder_ / "out.PTF";
-  try {
-    ExportParamTextForDispatch(*d, out);
-    FAIL() << "the export went through";
-  } catch (const tb::FailureError& f) {
-    EXPECT_EQ(f.code(), 1);
-  }
-  EXPECT_FALSE(fs::exists(out));
-  std::ofstream(folder_ / "in.PTF") << "text";
-  try {
-    ImportParamTextForDispatch(*d, folder_ / "in.PTF");
-    FAIL() << "the import went through";
-  } catch (const tb::FailureError& f) {
-    EXPECT_EQ(f.code(), 1);
-    EXPECT_NE(f.detail().find("PTF is not available yet"), std::string::npos);
-  }
+  ExportParamTextForDispatch(*d, out);
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_GT(fs::file_size(out), 0u);
+  ImportParamTextForDispatch(*d, out);
   EXPECT_EQ(d->Space(1)->list2D->ElementCount(), 0);
 }
 
