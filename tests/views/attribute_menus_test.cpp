@@ -15,6 +15,7 @@
 #include "platform/quickdraw/ports.h"
 #include "ui/look_colors.h"
 #include "views/attribute_menus.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "views_test_support.h"
 
 namespace views_test {
@@ -237,6 +238,41 @@ TEST_F(AttributeMenusTest, PathAndBrowserSelectMenusFollowTheDrawing) {
 
 namespace views_test {
 namespace {
+
+// Each mapping cell of the material menu is wide enough for its text, and
+// the material cells stand beside the column, not over it.
+TEST_F(AttributeMenusTest, MaterialMappingCellsHoldTheirTexts) {
+  tb::GrafPtr saved = nullptr;
+  tb::GetPort(&saved);
+  tb::SetPort(tb::GetScreenPort());
+  auto& menu = Make<TMaterialMenu>(27996);
+  menu.Init(8, 2, 0, 27996, tb::Rect{0, 0, 26, 26});
+  tb::TextFont(1);
+  tb::TextSize(9);
+  std::int16_t columnRight = 0;
+  for (std::int16_t i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    const std::string text = menu.MappingCellText(i);
+    EXPECT_FALSE(text.empty());
+    tb::Rect r{};
+    bool found = false;
+    const tb::Rect b = menu.Bounds();
+    for (std::int16_t v = b.top; v < b.bottom && !found; ++v)
+      found = menu.FindCellAt(tb::Point{v, std::int16_t(b.left + 1)}, &r) == i;
+    ASSERT_TRUE(found);
+    EXPECT_GE(r.right - r.left, tb::StringWidth(tb::Str255(text)) + 2);
+    columnRight = std::max(columnRight, r.right);
+  }
+  tb::Rect first{};
+  const tb::Rect b = menu.Bounds();
+  bool found = false;
+  for (std::int16_t h = b.left; h < b.right && !found; ++h)
+    for (std::int16_t v = b.top; v < b.bottom && !found; ++v)
+      found = menu.FindCellAt(tb::Point{v, h}, &first) == 5;
+  tb::SetPort(saved);
+  ASSERT_TRUE(found);
+  EXPECT_GE(first.left, columnRight);
+}
 
 // Every menu drawn with a drawing's tables and attributes, written as one
 // PNG: colours, fill colours, weights, heads, line types, patterns,
