@@ -531,9 +531,14 @@ std::string TMaterialMenu::MappingCellText(std::int16_t index) {
 // as wide as their widest text needs (so that no text is clipped); the
 // material cells follow in the grid beside it.
 void TMaterialMenu::LayoutCells() {
+  // The base lays every cell out in the grid: without header cells, and
+  // with the count kept (entries and mapping cells) through the value
+  // offset, so that the mapping cells are not lost when a table is shown.
   const std::int16_t saved = headerCellCount;
   headerCellCount = 0;
+  valueOffset = S16(valueOffset + saved);
   TTearOffClusterObj::LayoutCells();
+  valueOffset = S16(valueOffset - saved);
   headerCellCount = saved;
   if (cells_.size() < 4) return;
   std::int16_t column = S16(16 * gScreenScale);
