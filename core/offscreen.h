@@ -114,6 +114,9 @@ void BlitOffscreenUpdateThrottled(OffscreenRecord* record);
 // and names it back in `spec`; a given name is used as it is, and -48 when it
 // exists. `port` receives the port to draw the picture into.
 std::int16_t OpenSwapFile(FileSpecRecord* spec, tb::CGrafPtr* port, const tb::Rect& frame);
+// The same with the picture's extended header (its frame and resolution).
+std::int16_t BeginPictureSpool(FileSpecRecord* spec, tb::CGrafPtr* port,
+                               const tb::OpenCPicParams& header);
 // Ends the spool: 0 or the close's result (the delete's when abandoned); -50
 // when no spool is active.
 std::int16_t EndPictureSpool();

@@ -123,7 +123,23 @@ SpoolNameProc SetSpoolNameProc(SpoolNameProc proc) {
   return old;
 }
 
+namespace {
+std::int16_t OpenSpool(FileSpecRecord* spec, tb::CGrafPtr* port, const tb::Rect& frame,
+                       const tb::OpenCPicParams* header);
+}  // namespace
+
 std::int16_t OpenSwapFile(FileSpecRecord* spec, tb::CGrafPtr* port, const tb::Rect& frame) {
+  return OpenSpool(spec, port, frame, nullptr);
+}
+
+std::int16_t BeginPictureSpool(FileSpecRecord* spec, tb::CGrafPtr* port,
+                               const tb::OpenCPicParams& header) {
+  return OpenSpool(spec, port, header.srcRect, &header);
+}
+
+namespace {
+std::int16_t OpenSpool(FileSpecRecord* spec, tb::CGrafPtr* port, const tb::Rect& frame,
+                       const tb::OpenCPicParams* header) {
   // One spool at a time: a second begin would lose the open file of the
   // first.
   if (gSpool) return kSpoolNotBegun;
@@ -173,7 +189,7 @@ std::int16_t OpenSwapFile(FileSpecRecord* spec, tb::CGrafPtr* port, const tb::Re
     s.port.grafProcs = &s.procs;
     s.recording = true;
     s.pendingBytes = 0;
-    tb::PicHandle picture = tb::OpenPicture(&frame);
+    tb::PicHandle picture = header ? tb::OpenCPicture(header) : tb::OpenPicture(&frame);
     s.picture = picture;
     if (picture) AddToSizeWord(picture, s.pendingBytes);
     s.status = picture ? s.status : tb::QDError() ? tb::QDError() : kPictureNotRecorded;
@@ -189,6 +205,7 @@ std::int16_t OpenSwapFile(FileSpecRecord* spec, tb::CGrafPtr* port, const tb::Re
   }
   return result;
 }
+}  // namespace
 
 std::int16_t EndPictureSpool() {
   if (!gSpool) return kSpoolNotBegun;

@@ -1,5 +1,7 @@
 #include "core/preferences.h"
 
+#include <utility>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -76,10 +78,18 @@ void InitPreferencesDefaults(PreferencesRecord* r) {
   r->menuDelayTicks = 12;
 }
 
-// Stand-ins for the locations unit: its list is not kept yet, so nothing is
-// read and nothing is written behind the record.
-void ReadLocationList(std::FILE*) {}
-void WriteLocationList(std::FILE*) {}
+namespace {
+LocationListIO gLocationIO{};
+}  // namespace
+
+LocationListIO SetLocationListIO(LocationListIO io) { return std::exchange(gLocationIO, io); }
+
+void ReadLocationList(std::FILE* file) {
+  if (gLocationIO.read) gLocationIO.read(file);
+}
+void WriteLocationList(std::FILE* file) {
+  if (gLocationIO.write) gLocationIO.write(file);
+}
 
 bool PreferencesFile::Read(PreferencesRecord* record) {
   if (path_.empty()) return false;

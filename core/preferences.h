@@ -91,8 +91,13 @@ void InitPreferencesDefaults(PreferencesRecord* record);
 // The global record: the defaults from load time, then what the file holds.
 extern PreferencesRecord gPreferences;
 
-// The location list behind the record belongs to the locations unit; until
-// it exists nothing is kept there (see ReadLocationList/WriteLocationList).
+// The location list behind the record belongs to the locations unit, which
+// installs its reader and writer at start-up; without them nothing is kept.
+struct LocationListIO {
+  void (*read)(std::FILE* file) = nullptr;
+  void (*write)(std::FILE* file) = nullptr;
+};
+LocationListIO SetLocationListIO(LocationListIO io);
 // Reads the list from the file's bytes after the record.
 void ReadLocationList(std::FILE* file);
 // Writes the list after the record.

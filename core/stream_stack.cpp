@@ -299,6 +299,8 @@ void StreamWriteTextLine(std::int16_t file, std::int16_t level, const tb::Str255
   StreamWriteBytes(file, count, line.data());
 }
 
+bool StreamLinesEndWithLineFeed() { return gLineEnd() == kCrLfSetting; }
+
 void StreamCheckResult(std::int16_t result) {
   if (result != 0) tb::Failure(result);
 }

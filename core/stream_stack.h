@@ -97,6 +97,8 @@ std::int32_t StreamGetPosition(std::int16_t file);
 // Writes level TABs and the text, plus LF when the current document ends its
 // lines in CR LF. Callers end their text with CR.
 void StreamWriteTextLine(std::int16_t file, std::int16_t level, const tb::Str255& text);
+// Whether the text lines end with a line feed after the carriage return.
+bool StreamLinesEndWithLineFeed();
 // Raises a failure with the code when it is not 0.
 void StreamCheckResult(std::int16_t result);
 

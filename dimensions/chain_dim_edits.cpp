@@ -16,6 +16,7 @@
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
+#include "document/text_fields.h"
 #include "platform/failures/failures.h"
 #include "tools/tool_protocol.h"
 #include "tools2d/one_line_text.h"
@@ -23,9 +24,6 @@
 namespace {
 
 constexpr std::int16_t kArrowsItem = 22;
-constexpr std::int16_t kTextStyleItem = 21;
-constexpr std::int16_t kSizeItem = 9;
-constexpr std::int16_t kFaceItem = 13;
 constexpr std::int16_t kDimensionLineItem = 33;
 
 RealPair Add(RealPair a, RealPair b) { return {a.first + b.first, a.second + b.second}; }
@@ -47,11 +45,6 @@ std::string Str(const std::uint8_t* field) {
   return std::string(reinterpret_cast<const char*>(field + 1), std::min<std::size_t>(field[0], 31));
 }
 
-std::string Number(double value, std::int16_t digits) {
-  tb::Str255 text;
-  FormatRealTextTrim2(value, 1, digits, text);
-  return text.Str();
-}
 
 }  // namespace
 
@@ -344,17 +337,11 @@ void TMultiDimTool::WriteTextAttributes(std::int16_t stream, tb::Handle element)
   const ChainDimData& d = *GetDimensionElementData(element);
   WriteElementTextLine(stream, kArrowsItem,
                        {d.arrowsOutside == 0 ? "1" : "2", std::to_string(d.extensionStyle)});
-  // Stand-in until the parametric text format's field writers exist: the
-  // style, size and tolerance lines carry their values as plain numbers.
-  WriteElementTextLine(stream, kTextStyleItem,
-                       {std::to_string(d.textFont), Number(d.textHeightPaper, 6),
-                        std::to_string(d.textFace), std::to_string(d.justification)});
-  WriteElementTextLine(stream, kSizeItem,
-                       {Number(d.sizePaper1, 6), Number(d.sizePaper4, 6), Number(d.sizePaper5, 6),
-                        Number(d.sizePaper3, 6), Number(d.sizePaper2, 6)});
-  WriteElementTextLine(stream, kFaceItem,
-                       {std::to_string(d.precision), std::to_string(d.tolerancesShown),
-                        Number(d.plusTolerance, 6), Number(d.minusTolerance, 6)});
+  FormatLengthField(stream, *this, d.textFont, static_cast<float>(d.textHeightPaper), d.textFace,
+                    d.justification);
+  const double sizes[5] = {d.sizePaper1, d.sizePaper4, d.sizePaper5, d.sizePaper3, d.sizePaper2};
+  const double* const values[5] = {&sizes[0], &sizes[1], &sizes[2], &sizes[3], &sizes[4]};
+  WriteFiveValueField(stream, *this, values);
 }
 
 void TMultiDimTool::WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t) {

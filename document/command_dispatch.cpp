@@ -417,8 +417,11 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     SetGridPreset(*this, static_cast<std::int16_t>(c - 5399));
   } else if (c == 5555) {
     RedrawWorkView(*this);
-  } else if (c == 8300 || c == 12300) {
-    // Stand-in until the 3D display exists: stereo and panorama export.
+  } else if (c == 8300) {
+    const Show3DBinding* binding = GetShow3DBinding();
+    if (show3D && binding && binding->toggleStereo) binding->toggleStereo(*show3D);
+  } else if (c == 12300) {
+    // Stand-in until the panorama export exists.
   } else if (InRange(c, 11010, 11162)) {
     if (space) {
       const auto n = static_cast<std::int16_t>(c - 11009);

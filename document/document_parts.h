@@ -43,6 +43,9 @@ struct Show3DBinding {
   bool (*perspective)(const TShow3D& display) = nullptr;
   void (*setPerspective)(TShow3D& display, bool on) = nullptr;
   bool (*stereo)(const TShow3D& display) = nullptr;
+  // Inverts the stereo flag: the next shaded rendering is a red and blue
+  // pair, or a plain picture again.
+  void (*toggleStereo)(TShow3D& display) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

@@ -451,6 +451,9 @@ class TTool : public fw::TObject {
                             const std::vector<std::string>& values) const;
   void EnterTextNesting();
   void LeaveTextNesting();
+  // Whether the text writers give the points after an element's first
+  // relative to the point before.
+  bool TextPointsRelative() const;
   virtual void TextImportGroupBegin() {}
   virtual void TextImportGroupEnd() {}
   // Whether report column 1..17 applies to the element; `query` is read by

@@ -99,6 +99,36 @@ void ScaleElementAxes(tb::Handle element, std::int16_t firstFactor, std::int16_t
   tool->SetSelected(element, was);
 }
 
+double LibraryUnitFactor(std::int16_t unitCode) {
+  switch (unitCode) {
+    case 2:
+      return 0.01;
+    case 3:
+      return 0.001;
+    case 6:
+      return 0.0254;
+    default:
+      return 1.0;
+  }
+}
+
+void ScaleElementsByUnits(tb::Handle element, std::int16_t unitCode) {
+  const double factor = LibraryUnitFactor(unitCode);
+  TTool* tool = ToolOfElement(element);
+  if (!tool || factor == 1.0) return;
+  TransformRecord scale;
+  TransformRecordInit(scale);
+  scale.code = 3;
+  scale.m1 = 0;
+  scale.m2 = factor;
+  scale.m3 = factor;
+  scale.m4 = 0;
+  const std::uint8_t was = tool->SetSelected(element, 1);
+  tb::Handle h = element;
+  tool->ApplyTransform(&h, scale, Nothing, nullptr);
+  tool->SetSelected(element, was);
+}
+
 void ReorientElement(tb::Handle element, std::int16_t code) {
   std::int16_t base[2], wanted[2];
   AxisSignsForOrientation(base, 1);

@@ -25,6 +25,12 @@ void CentreElementsInView(tb::Handle element);
 // Scales the element in place about the origin by a factor per axis
 // (first, second), keeping its selected flag.
 void ScaleElementAxes(tb::Handle element, std::int16_t firstFactor, std::int16_t secondFactor);
+// The factor from a library unit code to metres: 1 metres, 2 centimetres,
+// 3 millimetres, 6 inches; any other code 1.
+double LibraryUnitFactor(std::int16_t unitCode);
+// Scales the element (with its members) about the origin from the unit of
+// the code into metres; nothing for a factor of 1.
+void ScaleElementsByUnits(tb::Handle element, std::int16_t unitCode);
 // Mirrors the element from orientation 1 to orientation `code` (1..6).
 void ReorientElement(tb::Handle element, std::int16_t code);
 // Mirrors the element from orientation 1 to the layout's current one.

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "document/element_record.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/text_fields.h"
+#include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
 
 namespace {
@@ -30,8 +34,18 @@ constexpr std::int16_t kAttributeFlagItem = 7;
 constexpr std::int16_t kPointItem = 10;
 constexpr std::int16_t kPoint3DItem = 11;
 constexpr std::int16_t kNameItem = 25;
-constexpr std::int16_t kEndOfPointsItem = 28;
+constexpr std::int16_t kRelativePointItem = 27;
+constexpr std::int16_t kRelativePoint3DItem = 28;
+constexpr std::int16_t kPolarPointItem = 29;
+constexpr std::int16_t kRelativePolarPointItem = 30;
 constexpr std::int16_t kDimensionItem = 31;
+// Items of the style lines (list 168).
+constexpr std::int16_t kLayerStyleItem = 1;
+constexpr std::int16_t kPenColourStyleItem = 2;
+constexpr std::int16_t kColourModeStyleItem = 3;
+constexpr std::int16_t kPenStyleItem = 4;
+constexpr std::int16_t kHeadsStyleItem = 5;
+constexpr std::int16_t kFillColourStyleItem = 6;
 // Items of the header labels.
 constexpr std::int16_t kElementHeaderItem = 5;
 constexpr std::int16_t kGroupHeaderItem = 7;
@@ -41,10 +55,22 @@ constexpr std::size_t kDimensionValueOffset = 94;
 // The element class block: 32-byte strings, the class name first.
 constexpr std::int32_t kClassStringSize = 32;
 
+// The labels are read from the resources once per resource file.
 std::string Label(std::int16_t list, std::int16_t item) {
-  tb::Str255 text;
-  tb::GetIndString(text, list, item);
-  return text.Str();
+  static std::map<std::pair<std::int16_t, std::int16_t>, std::string> cache;
+  static tb::ResFileRef cachedFrom = tb::kNoResFile;
+  if (tb::CurResFile() != cachedFrom) {
+    cache.clear();
+    cachedFrom = tb::CurResFile();
+  }
+  const auto key = std::make_pair(list, item);
+  auto found = cache.find(key);
+  if (found == cache.end()) {
+    tb::Str255 text;
+    tb::GetIndString(text, list, item);
+    found = cache.emplace(key, text.Str()).first;
+  }
+  return found->second;
 }
 
 std::string Decimal(std::int32_t n) { return std::to_string(n); }
@@ -132,7 +158,12 @@ void TTool::ExportElementText(std::int16_t stream, tb::Handle element, bool head
   } leave{*this};
   WriteTextName(stream, element);
   WriteTextAttributes(stream, element);
-  WriteTextPart(stream, element, ElementHeader(element)->pointCount);
+  // The count is of the points the geometry lines give (a kind may store
+  // more points than it shows as vertices).
+  const std::int32_t stored = ElementHeader(element)->pointCount;
+  WriteTextPart(
+      stream, element,
+      IsGroup() || IsSolid3D() ? stored : std::min<std::int32_t>(stored, VertexCount(element)));
   // The points are written in the layout's current units, which the store's
   // text description switches for the export.
   WriteTextGeometry(stream, element, 1, ElementHeader(element)->pointCount, 0);
@@ -144,7 +175,7 @@ void TTool::WriteElementTextLine(std::int16_t stream, std::int16_t item,
 }
 
 void TTool::Hook204(std::int16_t stream, tb::Handle definition) {
-  // Stand-in until the kinds' definition writers exist: a definition is
+  // Definitions are groups, which write their own; any other element is
   // written as its element text.
   ExportElementTextTree(stream, definition);
 }
@@ -181,31 +212,46 @@ void TTool::WriteTextPart(std::int16_t stream, tb::Handle /*element*/, std::int3
             {Decimal(count)});
 }
 
+// Whether points after an element's first are written relative to the one
+// before: the document's text setting (off without a document).
+bool TTool::TextPointsRelative() const {
+  const TMainDocument* document = toolHandler ? toolHandler->document : nullptr;
+  return document && document->textFormat.secondUnitNames != 0;
+}
+
 void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,
                               std::int16_t last, std::int16_t /*flags*/) {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return;
+  const bool relative = TextPointsRelative();
   if (IsSolid3D()) {
     // Solid kinds store 26-byte points (first, second, third, mark).
     const std::int32_t stored =
         (tb::GetHandleSize(element) - kElementRecordSize) / std::int32_t(sizeof(Point3DRecord));
     const std::int32_t n = std::min<std::int32_t>({e->pointCount, stored, last});
-    for (std::int32_t i = std::max<std::int32_t>(first, 1); i <= n; ++i) {
+    const std::int32_t start = std::max<std::int32_t>(first, 1);
+    Coord3 previous{};
+    for (std::int32_t i = start; i <= n; ++i) {
       Point3DRecord p;
       std::memcpy(&p, tb::Deref(element) + kElementRecordSize + (i - 1) * sizeof p, sizeof p);
+      const Coord3 point{{p.first, p.second, p.third}};
+      const bool fromPrevious = relative && i > start;
       std::vector<std::string> values{Decimal(i)};
       if (layout) {
-        const Coord3 point{{p.first, p.second, p.third}};
         tb::Str255 texts[3];
-        layout->FormatCoordinateTexts3D(nullptr, point, texts);
+        layout->FormatCoordinateTexts3D(fromPrevious ? &previous : nullptr, point, texts);
         for (const tb::Str255& t : texts) values.push_back(t.Str());
       } else {
-        for (double c : {p.first, p.second, p.third}) values.push_back(PlainNumber(c));
+        for (int c = 0; c < 3; ++c)
+          values.push_back(PlainNumber(point[c] - (fromPrevious ? previous[c] : 0.0)));
       }
-      WriteLine(stream, *this, Label(kElementLabels, kPoint3DItem), values);
+      WriteLine(stream, *this,
+                Label(kElementLabels, fromPrevious ? kRelativePoint3DItem : kPoint3DItem), values);
+      previous = point;
     }
   } else {
     const std::int16_t n = std::min(VertexCount(element), last);
+    const bool polar = layout && layout->coordinateMode == 1;
     RealPair previous;
     // Kinds with other point sets answer their own points here.
     const std::int16_t start = std::max<std::int16_t>(first, 1);
@@ -213,22 +259,26 @@ void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int1
       double p[2] = {0, 0};
       ForwardGetVertex2(element, i, p);
       const RealPair point{p[0], p[1]};
+      // The first point of an element is never relative.
+      const bool fromPrevious = relative && i > start;
       std::vector<std::string> values{Decimal(i)};
       if (layout) {
         tb::Str255 firstText, secondText;
-        layout->FormatCoordinateTexts2D(i > start ? &previous : nullptr, nullptr, point, firstText,
+        layout->FormatCoordinateTexts2D(fromPrevious ? &previous : nullptr,
+                                        fromPrevious ? &previous : nullptr, point, firstText,
                                         secondText);
         values.push_back(firstText.Str());
         values.push_back(secondText.Str());
       } else {
-        values.push_back(PlainNumber(p[0]));
-        values.push_back(PlainNumber(p[1]));
+        values.push_back(PlainNumber(p[1] - (fromPrevious ? previous.second : 0.0)));
+        values.push_back(PlainNumber(p[0] - (fromPrevious ? previous.first : 0.0)));
       }
-      WriteLine(stream, *this, Label(kElementLabels, kPointItem), values);
+      std::int16_t item = polar ? kPolarPointItem : kPointItem;
+      if (fromPrevious) item = polar ? kRelativePolarPointItem : kRelativePointItem;
+      WriteLine(stream, *this, Label(kElementLabels, item), values);
       previous = point;
     }
   }
-  WriteLine(stream, *this, Label(kElementLabels, kEndOfPointsItem), {});
 }
 
 void TTool::WriteTextName(std::int16_t stream, tb::Handle element) {
@@ -247,23 +297,6 @@ void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
   if (!e || !toolHandler) return;
   TextExportState& s = toolHandler->textExport;
   using S = TextExportState;
-  // The list 168 item of each attribute code's line.
-  const auto label = [](std::int16_t code) {
-    switch (code) {
-      case S::kLayer:
-        return Label(kAttributeLabels, 1);
-      case S::kPenColour:
-        return Label(kAttributeLabels, 2);
-      case S::kPen:
-        return Label(kAttributeLabels, 3);
-      case S::kHeads:
-        return Label(kAttributeLabels, 4);
-      case S::kFillColour:
-        return Label(kAttributeLabels, 5);
-      default:
-        return Label(kAttributeLabels, 6);
-    }
-  };
   // Whether the line of the code is written: wanted and changed.
   const auto due = [&](std::int16_t code, bool same) {
     if (!s.wanted[code]) return false;
@@ -271,17 +304,25 @@ void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
     s.written[code] = true;
     return true;
   };
+  const auto style = [&](std::int16_t item, const std::vector<std::string>& values) {
+    WriteLine(stream, *this, Label(kAttributeLabels, item), values);
+  };
   const ElementRecord a = *e;
-  if (due(S::kLayer, s.layer == a.layer)) {
+  // An element on no layer (a symbol definition's member) writes no layer
+  // line: it takes whatever layer is current.
+  if (a.layer >= 0 && a.layer <= 255 && due(S::kLayer, s.layer == a.layer)) {
     s.layer = a.layer;
-    // The layer is noted as the text's current one; the next element on it
-    // writes no layer line.
-    WriteLine(stream, *this, label(S::kLayer), {Decimal(a.layer)});
+    style(kLayerStyleItem, {Decimal(a.layer)});
   }
   if (due(S::kPenColour, SameColour(s.penColour, a.penColour))) {
     s.penColour = a.penColour;
-    WriteLine(stream, *this, label(S::kPenColour),
-              {Percent(a.penColour.red), Percent(a.penColour.green), Percent(a.penColour.blue)});
+    style(kPenColourStyleItem,
+          {Percent(a.penColour.red), Percent(a.penColour.green), Percent(a.penColour.blue)});
+  }
+  // The colour mode is the header field after the pen record.
+  if (due(S::kFillPattern, s.fillPattern == a.fillPattern)) {
+    s.fillPattern = a.fillPattern;
+    style(kColourModeStyleItem, {Decimal(a.fillPattern)});
   }
   if (!Is3D(element) &&
       due(S::kPen, s.pen.lineWeight == a.pen.lineWeight && s.pen.lineType == a.pen.lineType &&
@@ -289,23 +330,19 @@ void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
     s.pen.lineWeight = a.pen.lineWeight;
     s.pen.lineType = a.pen.lineType;
     s.pen.lineAlignment = a.pen.lineAlignment;
-    WriteLine(stream, *this, label(S::kPen),
-              {Decimal(a.pen.lineWeight), Decimal(a.pen.lineType), Decimal(a.pen.lineAlignment)});
+    style(kPenStyleItem,
+          {Decimal(a.pen.lineWeight), Decimal(a.pen.lineType), Decimal(a.pen.lineAlignment)});
   }
   if (!IsMeasuringDimension() &&
       due(S::kHeads, s.pen.startHead == a.pen.startHead && s.pen.endHead == a.pen.endHead)) {
     s.pen.startHead = a.pen.startHead;
     s.pen.endHead = a.pen.endHead;
-    WriteLine(stream, *this, label(S::kHeads), {Decimal(a.pen.startHead), Decimal(a.pen.endHead)});
+    style(kHeadsStyleItem, {Decimal(a.pen.startHead), Decimal(a.pen.endHead)});
   }
   if (due(S::kFillColour, SameColour(s.fillColour, a.fillColour))) {
     s.fillColour = a.fillColour;
-    WriteLine(stream, *this, label(S::kFillColour),
-              {Percent(a.fillColour.red), Percent(a.fillColour.green), Percent(a.fillColour.blue)});
-  }
-  if (due(S::kFillPattern, s.fillPattern == a.fillPattern)) {
-    s.fillPattern = a.fillPattern;
-    WriteLine(stream, *this, label(S::kFillPattern), {Decimal(a.fillPattern)});
+    style(kFillColourStyleItem,
+          {Percent(a.fillColour.red), Percent(a.fillColour.green), Percent(a.fillColour.blue)});
   }
 }
 
@@ -500,4 +537,69 @@ void TTool::GetReportText(tb::Handle element, std::int16_t column, const ReportQ
       break;
   }
   text.Assign(out.substr(0, 255));
+}
+
+// ---- Field writers ---------------------------------------------------------------
+
+namespace {
+
+constexpr std::int16_t kDimensionTextPlaceItem = 20;
+constexpr std::int16_t kDimensionTextStyleItem = 21;
+constexpr std::int16_t kTextStyleItem = 23;
+constexpr std::int16_t kDimensionLengthsItem = 34;
+
+// Fixed-point with exactly `decimals` decimals, a point as the separator and
+// at most 16 significant characters.
+std::string Fixed(double value, int decimals) {
+  // A value that rounds to zero is written without a sign.
+  if (std::round(value * std::pow(10.0, decimals)) == 0) value = 0;
+  char text[400];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string out = text;
+  if (out.size() > 16) {
+    const std::size_t point = out.find('.');
+    if (point != std::string::npos) out.resize(std::max<std::size_t>(point, 16));
+    if (!out.empty() && out.back() == '.') out.pop_back();
+  }
+  return out;
+}
+
+}  // namespace
+
+std::int32_t RealToInteger(double value) {
+  if (!(value == value)) return 0;
+  const double r = std::round(value);
+  if (r >= 2147483647.0) return 2147483647;
+  if (r <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(r);
+}
+
+void FormatLengthField(std::int16_t file, TTool& tool, std::int16_t a, float size, std::int16_t c,
+                       std::int16_t d) {
+  const bool dimension = tool.IsLinearDimension();
+  std::int32_t s = 0;
+  if (dimension)
+    s = RealToInteger(tool.layout ? tool.layout->LayOutScreenLengthAtUnitZoom(size) : size);
+  else
+    s = RealToInteger(std::trunc(static_cast<double>(size)));
+  WriteLine(file, tool, Label(kElementLabels, dimension ? kDimensionTextStyleItem : kTextStyleItem),
+            {Decimal(a), Decimal(s), Decimal(c), Decimal(d)});
+}
+
+void WritePointField(std::int16_t file, TTool& tool, std::int16_t number, bool present,
+                     const double& x, const double& y) {
+  WriteLine(file, tool, Label(kElementLabels, kDimensionTextPlaceItem),
+            {Decimal(number), present ? Fixed(x, 3) : "0.000", present ? Fixed(y, 3) : "0.000"});
+}
+
+void WriteFiveValueField(std::int16_t file, TTool& tool, const double* const values[5]) {
+  double factor = 0.001;
+  std::int16_t decimals = 1;
+  if (tool.layout) {
+    tb::Str255 unit;
+    factor = tool.layout->SmallUnitForLayOut(unit, decimals);
+  }
+  std::vector<std::string> out;
+  for (int i = 0; i < 5; ++i) out.push_back(Fixed(values[i] ? *values[i] / factor : 0.0, decimals));
+  WriteLine(file, tool, Label(kElementLabels, kDimensionLengthsItem), out);
 }

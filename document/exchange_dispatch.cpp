@@ -286,8 +286,8 @@ void ExportDocumentAs(TMainDocument& document, std::int16_t command) {
     default:
       break;
   }
-  // Stand-in until the text, picture, raster EPS, DWG/DXF and graphics
-  // filter units register their writers: a kind without one is refused.
+  // Stand-in until the DWG/DXF and graphics filter units register their
+  // writers: a kind without one is refused.
   if (!HasExchangeWriter(route)) {
     AlertUnsupportedKind();
     return;
@@ -321,8 +321,8 @@ void ImportFileInto(TMainDocument& document, std::int16_t command) {
     AlertFromList(kMessageListId, kNo3DExchangeMessage);
     return;
   }
-  // Stand-in until the text, picture, DWG/DXF and graphics filter units
-  // register their readers: a kind without one is refused.
+  // Stand-in until the DWG/DXF and graphics filter units register their
+  // readers: a kind without one is refused.
   if (!HasExchangeReader(route)) {
     AlertUnsupportedKind();
     return;

@@ -44,6 +44,7 @@ inline constexpr std::int16_t kLibraryInstanceCommand3D = 1901;
 inline constexpr std::int16_t kRelocateLibraryMessage1 = 33;  // of 'STR#' 162
 inline constexpr std::int16_t kRelocateLibraryMessage2 = 34;
 inline constexpr std::int16_t kReplaceSymbolQuestion = 20;
+inline constexpr std::int16_t kDeleteEntryQuestion = 15;
 inline constexpr std::int16_t kNoSymbolInstanceMessage = 27;
 inline constexpr std::int16_t kNoInstance2DMessage = 23;
 inline constexpr std::int16_t kNoInstance3DMessage = 24;
@@ -115,6 +116,12 @@ void CompactNamedEntryTables(TMainDocument& document);
 bool ListHasInstanceOf(tb::Handle definition, const TLayerG* list, const TTool* tool);
 // Frees the definition of entry `index` (0-based) when nothing uses it.
 bool DeleteUnusedNamedEntry(TMainDocument& document, std::int32_t index, std::int16_t table);
+// Asks first (with `ask`), then deletes the instances of entry `index`
+// (0-based) placed on their own and, when no element uses the symbol any
+// more, the entry with its definition (the tables compacted). True when the
+// entry went.
+bool DeleteNamedEntryWithInstances(TMainDocument& document, std::int16_t table, std::int32_t index,
+                                   bool ask);
 // The destination takes the source's size and bytes; the source is freed.
 void MoveHandleContents(tb::Handle source, tb::Handle destination);
 // The definition keeps its handle (which instances name) and takes the

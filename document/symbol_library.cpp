@@ -1,7 +1,5 @@
 #include "document/symbol_library.h"
 
-#include "document/symbol_library_dialog.h"
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -33,7 +31,7 @@
 namespace {
 
 LibraryFileChooser gChooser = nullptr;
-LibraryDialogRunner gDialogRunner = RunLibraryDialog;
+LibraryDialogRunner gDialogRunner = nullptr;
 XRefElementBuilder gXRefBuilder = nullptr;
 XRefUpdater gXRefUpdater = nullptr;
 

@@ -60,7 +60,8 @@ std::string LibraryEntryName(const LibraryIndexEntry& entry);
 bool AddLibraryEntryToTable(LibraryDialogState& state, std::int32_t index);
 
 // The library dialog: true when the user confirmed. The user adds symbols
-// with AddLibraryEntryToTable while it runs.
+// while it runs. The symbol windows' unit installs it; without one the
+// library command shows nothing and takes nothing.
 using LibraryDialogRunner = bool (*)(LibraryDialogState& state);
 LibraryDialogRunner SetLibraryDialogRunner(LibraryDialogRunner runner);
 

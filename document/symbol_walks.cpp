@@ -267,6 +267,60 @@ bool DeleteUnusedNamedEntry(TMainDocument& d, std::int32_t index, std::int16_t t
   return true;
 }
 
+bool DeleteNamedEntryWithInstances(TMainDocument& d, std::int16_t table, std::int32_t index,
+                                   bool ask) {
+  const std::int16_t t = table == 2 ? 2 : 3;
+  if (index < 0 || std::uint32_t(index) >= NamedEntryCount(d, t)) return false;
+  tb::Handle definition(NamedEntry(d, t, std::uint32_t(index)).definition);
+  if (!definition || !d.toolHandler) return false;
+  if (ask) {
+    tb::Str255 question;
+    tb::GetIndString(question, kMessageListId, kDeleteEntryQuestion);
+    if (AlertTwoButtons(question) != 1) return false;
+  }
+  const TTool* tool =
+      d.toolHandler->FindToolById(t == 2 ? kLibraryInstanceCommand2D : kLibraryInstanceCommand3D);
+  // The instances placed on their own go: the 2D table's in every space's
+  // 2D list, the 3D table's in the shared 3D list.
+  std::vector<TLayerG*> lists;
+  for (std::int16_t s = 1; s <= kSpaceCount; ++s) {
+    TLayerHandler* space = d.Space(s);
+    if (!space) continue;
+    TLayerG* list = t == 2 ? space->list2D : space->list3D;
+    if (list && std::find(lists.begin(), lists.end(), list) == lists.end()) lists.push_back(list);
+  }
+  bool removed = false;
+  TLayerHandler* current = CurrentSpace(d);
+  UpdateArea area;
+  if (current) UpdateAreaInitForView(area, current->ViewIndex());
+  for (TLayerG* list : lists) {
+    const bool shown = current && (list == current->list2D || list == current->list3D);
+    for (std::int32_t slot = 0; slot < list->ElementCount(); ++slot) {
+      tb::Handle element = list->ElementAt(slot);
+      if (!element || !IsInstanceOf(element, tool, definition)) continue;
+      if (shown) UpdateAreaAddElement(area, element);
+      removed = list->ObjectListRemove(&element) || removed;
+    }
+  }
+  // An instance inside a group keeps the symbol: its definition stays, so
+  // that no element is left naming a freed one.
+  const bool inUse = IsNamedEntryInUse(d, t == 2 ? 1 : 2, index + 1);
+  if (!inUse) {
+    if (TTool* kind = ToolOfElement(definition)) {
+      kind->DisposeElement(&definition);
+    } else {
+      tb::DisposeHandle(definition);
+    }
+    NamedEntryRecord r = NamedEntry(d, t, std::uint32_t(index));
+    r.definition = 0;
+    std::memcpy(tb::Deref(TableBlock(d, t)) + std::size_t(index) * kNamedRecordSize, &r, sizeof r);
+    CompactNamedEntryTables(d);
+  }
+  if (removed || !inUse) d.SetChangeCount(d.GetChangeCount() + 1);
+  if (current && removed) current->InvalidateArea(area);
+  return !inUse;
+}
+
 void AddNamedEntry(TMainDocument& d, tb::Handle definition, std::int16_t table,
                    const std::filesystem::path& library, std::uint32_t date, bool lookUp) {
   if (!definition) return;

@@ -2,6 +2,7 @@
 // style, number format, unit names and plane of the space, then list by list
 // the symbol definitions in use and every element in its text form, then the
 // closing line.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,6 +28,9 @@ constexpr std::int16_t kPlaneNames = 145;
 constexpr std::int16_t kAttributeLabels = 168;
 constexpr std::int16_t kSectionLabels = 169;
 constexpr std::int16_t kFormatNames = 170;
+
+// The decimals of the coordinates written.
+constexpr std::int16_t kTextDecimals = 6;
 
 // The closing text of every header line and the separator of its values.
 constexpr char kClosingText = '\r';
@@ -76,17 +80,27 @@ class ExportState {
       savedSuffix_ = layout_->dimensionSuffix;
       savedUnits_ = layout_->unitSystem;
       savedAngles_ = layout_->angleStyle;
-      savedFormat_ = layout_->numberStyle;
+      savedFormat_ = layout_->coordinateMode;
+      savedDecimals_ = layout_->decimals;
+      savedNumbers_ = layout_->numberStyle;
+      // Reals are written in fixed-point notation.
+      layout_->numberStyle = 1;
       layout_->dimensionSuffix = 0;
       layout_->angleStyle = 0;
       layout_->unitSystem = layout_->LayOutIsMetricUnits() ? 1 : 6;
-      layout_->numberStyle = settings.unitsFormat;
+      // The format value is the coordinate style: 1 polar, else Cartesian.
+      layout_->coordinateMode = settings.unitsFormat == 1 ? 1 : 0;
+      // Coordinates are written to a micrometre (or finer), whatever the
+      // drawing shows, so that a drawing read back keeps its geometry.
+      layout_->decimals = std::max<std::int16_t>(layout_->decimals, kTextDecimals);
     }
   }
   ~ExportState() {
     if (document_) document_->textFormat.writingDefinitions = 0;
     if (layout_) {
-      layout_->numberStyle = savedFormat_;
+      layout_->coordinateMode = savedFormat_;
+      layout_->decimals = savedDecimals_;
+      layout_->numberStyle = savedNumbers_;
       layout_->unitSystem = savedUnits_;
       layout_->angleStyle = savedAngles_;
       layout_->dimensionSuffix = savedSuffix_;
@@ -106,6 +120,8 @@ class ExportState {
   std::int32_t savedUnits_ = 0;
   std::int32_t savedAngles_ = 0;
   std::int32_t savedFormat_ = 0;
+  std::int16_t savedDecimals_ = 0;
+  std::int32_t savedNumbers_ = 1;
 };
 
 // Whether an element is written when only visible ones are.
@@ -152,7 +168,7 @@ void TLayerHandler::WriteTextDescription(std::int16_t stream, bool visibleOnly) 
   TextFormatSettings& settings = document ? document->textFormat : noSettings;
   const ExportState state(*this, settings);
 
-  const std::int32_t formatValue = layout ? layout->numberStyle : settings.unitsFormat;
+  const std::int32_t formatValue = settings.unitsFormat == 1 ? 1 : 0;
   const std::int32_t unitSystem = layout ? layout->unitSystem : 1;
   const std::int32_t angleStyle = layout ? layout->angleStyle : 0;
   HeaderLine(stream, textIndent, Item(kHeaderLabels, 1), {});
@@ -171,7 +187,8 @@ void TLayerHandler::WriteTextDescription(std::int16_t stream, bool visibleOnly) 
   const bool layerOrder = document && document->displayState.layerOrder;
   for (const bool is2D : {twoDFirst, !twoDFirst}) {
     TLayerG* list = is2D ? list2D : list3D;
-    if (!list || !list->active) continue;
+    // A list without elements writes nothing.
+    if (!list || !list->active || list->ElementCount() == 0) continue;
     HeaderLine(stream, textIndent, Item(kSectionLabels, 23), {Item(kPlaneNames, is2D ? 7 : 8)});
 
     if (document && symbolMode != kNoDefinitions) {

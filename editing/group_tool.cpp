@@ -485,6 +485,18 @@ void TGroupTool::ExportElementTextTree(std::int16_t stream, tb::Handle element) 
   });
 }
 
+void TGroupTool::Hook204(std::int16_t stream, tb::Handle definition) {
+  ExportElementText(stream, definition, true);
+  EnterTextNesting();
+  struct Leave {
+    TTool& tool;
+    ~Leave() { tool.LeaveTextNesting(); }
+  } leave{*this};
+  ForMembers(
+      definition, 1, GroupMemberCount(definition),
+      [&](std::int32_t, tb::Handle m, TTool& tool) { tool.ExportElementTextTree(stream, m); });
+}
+
 void TGroupTool::WriteTextAttributes(std::int16_t stream, tb::Handle element) {
   WriteGroupRoleText(element, stream);
   TTool::WriteTextAttributes(stream, element);

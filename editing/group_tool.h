@@ -123,6 +123,9 @@ class TGroupTool : public TTool {
   // ---- Text export ----
   void ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData) override;
   void ExportElementTextTree(std::int16_t stream, tb::Handle element) override;
+  // A symbol definition: its block under the symbol-definition header, then
+  // its members one level deeper.
+  void Hook204(std::int16_t stream, tb::Handle definition) override;
   void WriteTextAttributes(std::int16_t stream, tb::Handle element) override;
   void WriteTextGeometry(std::int16_t, tb::Handle, std::int16_t, std::int16_t,
                          std::int16_t) override {}

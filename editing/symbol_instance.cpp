@@ -246,10 +246,15 @@ bool TIndexedLibTool2D::Is3D(tb::Handle element) const {
 
 void TIndexedLibTool2D::SetUpOptions(bool fromCommand) {
   TTool::SetUpOptions(fromCommand);
-  // Stand-in until the floating symbol library window exists: the shell
-  // installs no opener yet, so choosing the tool opens nothing; the chosen
-  // symbol is set in `selectedSymbol`.
-  if (gOpener) gOpener(*this);
+  // Chosen by the user: the symbol-library window (installed by its unit)
+  // comes to the front, where the symbol to place is chosen into
+  // `selectedSymbol`. Setting the tool up with its document opens nothing.
+  if (gOpener && fromCommand) gOpener(*this);
+}
+
+void TIndexedLibTool2D::ActivateTool(bool resume, std::int16_t command) {
+  TTool::ActivateTool(resume, command);
+  if (!resume && command == commandNumber) SetUpOptions(true);
 }
 
 bool TIndexedLibTool2D::CanStart(tb::Point viewPoint) {

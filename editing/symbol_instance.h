@@ -104,6 +104,7 @@ class TIndexedLibTool2D : public TTool {
 
   // ---- Interactive ----
   void SetUpOptions(bool fromCommand) override;
+  void ActivateTool(bool resume, std::int16_t command) override;
   bool CanStart(tb::Point viewPoint) override;
   void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
                            std::uint8_t& drawn, std::int16_t mode) override;

@@ -4,6 +4,8 @@
 
 #include "document/exchange_dispatch.h"
 #include "document/main_document.h"
+#include "exchange/raster_eps.h"
+#include "exchange/ptf_reader.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/file.h"
@@ -103,6 +105,9 @@ std::int16_t ImportParamTextForDispatch(TMainDocument& document,
 
 void InitExchangeTextUnit() {
   (void)TExportParamTextDoc::ClassRecord();
+  InitRasterEPSUnit();
+  (void)TReadVRELText::ClassRecord();
+  (void)TReadTextFile::ClassRecord();
   gTextLineEnd = 13;
   gTextFieldSeparator = 9;
   RegisterExchangeWriter(ExchangeRoute::kText, [](const ExchangeRequest& r) -> std::int16_t {

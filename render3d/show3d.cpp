@@ -3,6 +3,7 @@
 #include "render3d/display/conversion.h"
 #include "render3d/display/face_outlines.h"
 #include "render3d/display/plan_view.h"
+#include "render3d/export/locations.h"
 
 #include <cmath>
 #include <cstring>
@@ -134,7 +135,9 @@ void ReleaseLightRecords(TShow3D& d) {
   if (d.lightRecords) {
     const std::int32_t capacity =
         tb::GetHandleSize(d.lightRecords) / static_cast<std::int32_t>(sizeof(LightRecord));
-    const std::int32_t n = std::min(d.lightCount, capacity);
+    // Every record of the block: a scene stopped half-way may hold more
+    // open files than the count says.
+    const std::int32_t n = capacity;
     for (std::int32_t i = 0; i < n; ++i) {
       LightRecord r;
       std::memcpy(static_cast<void*>(&r), tb::Deref(d.lightRecords) + i * sizeof(LightRecord),
@@ -211,6 +214,8 @@ TVisiLayerG::~TVisiLayerG() {
 void InstallShow3DBinding();
 
 void Show3DUnitInit() {
+  // The places the sun is placed from, and their keeping in the preferences.
+  InitLocations();
   // The unit's classes in their order; those of the 3D modelling tools are
   // registered again here as they join the program (their own records
   // already name their parents).
@@ -285,10 +290,14 @@ void SetPerspective(TShow3D& display, bool on) {
   RefreshDisplayWindows();
 }
 bool Stereo(const TShow3D& display) { return display.stereo != 0; }
+void ToggleStereo(TShow3D& display) {
+  display.stereo = display.stereo ? 0 : 1;
+  InvalidateRendering(display);
+}
 
 constexpr Show3DBinding kBinding{CreateDisplay,  BindToolHandler, BindObjectList,   ReleaseDisplay,
                                  WriteSettings,  ReadSettings,    ConvertToDrawing, Perspective,
-                                 SetPerspective, Stereo};
+                                 SetPerspective, Stereo,          ToggleStereo};
 
 }  // namespace
 

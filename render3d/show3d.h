@@ -19,13 +19,32 @@ namespace fw {
 class TView;
 }
 
-// Stand-in until the light passes exist: what the display needs of a light
-// record, its temporary light-raster file.
+// One light of a shaded rendering: a light-source element (kind 4) or the
+// sun (kind 5). Its camera (frame, position, lens, raster rectangle) looks
+// at the scene; its rasters, made once per scene, wait in its temporary
+// file (open while the record lives) for the lighting pass.
 struct LightRecord {
+  double frame[3][3] = {};  // viewAxisU, viewAxisV, viewDirection
+  double position[3] = {0, 0, 0};
+  float lens = 0;
+  tb::Rect rasterRect{};
+  std::int32_t rasterCount = 1;
+  float rasterLeft = 0;
+  float rasterTop = 0;
+  float lensAgain = 0;
+  std::int16_t rasterWidth = 0;
+  std::int16_t rasterHeight = 0;
+  std::uint8_t fromElement = 0;  // also the light camera's perspective
+  std::int32_t power = 0;
+  float azimuth = 0;
+  float elevation = 0;
+  float attenuation[3] = {0, 0, 0};  // constant, linear, quadratic
+  std::int16_t kind = 5;
   tb::Str63 fileName;
   std::int16_t volume = 0;
   std::int32_t directory = 0;
   std::int16_t fileRef = 0;  // 0: no open file
+  std::uint8_t rastersMade = 0;
 };
 
 #pragma pack(push, 2)

@@ -51,6 +51,7 @@
 #include "ui/windows/report_window.h"
 #include "ui/windows/selection_window.h"
 #include "ui/windows/sweep_sections.h"
+#include "ui/windows/symbol_library_window.h"
 
 namespace {
 
@@ -576,7 +577,7 @@ void TVRelApp::PrepareMenus() {
   RefreshPropertiesWindow(false);
   RefreshReportWindow(false);
   UpdatePaletteItems(false);
-  if (toolPaletteStale_) UpdateSymbolLibraryWindow(false);
+  if (toolPaletteStale_ || SymbolLibraryWindowNeedsRefresh()) UpdateSymbolLibraryWindow(false);
   // 12. The application's own commands.
   EnableCheck(kToggleStripACommand, true, StripAShown());
   EnableCheck(kToggleStripCCommand, true, StripCShown());

@@ -122,8 +122,8 @@ class TVRelApp : public fw::TApplication {
   virtual void UpdatePaletteItems(bool update);
   // The floating symbol-library window (made by the library tools, which
   // hand it over here) and its refresh.
-  fw::TWindow* GetSymbolLibraryWindow() const { return symbolLibraryWindow_; }
-  void SetSymbolLibraryWindow(fw::TWindow* window);
+  // The open symbol-library window, or null.
+  fw::TWindow* GetSymbolLibraryWindow() const;
   virtual void UpdateSymbolLibraryWindow(bool force);
   std::int32_t SymbolLibraryRedraws() const { return symbolLibraryRedraws_; }
   // The floating layer window (view 1008) and its refresh.
@@ -173,7 +173,6 @@ class TVRelApp : public fw::TApplication {
   bool toolPaletteStale_ = false;
   std::vector<fw::TWindow*> popupWindows_;
   std::vector<PaletteItem*> paletteItems_;
-  fw::TWindow* symbolLibraryWindow_ = nullptr;
   std::int32_t symbolLibraryRedraws_ = 0;
   std::unique_ptr<MenuPreparationHooks> menuHooks_;
   MenuPreparationHooks* previousMenuHooks_ = nullptr;

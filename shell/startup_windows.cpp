@@ -26,7 +26,7 @@
 #include "ui/look/windows.h"
 #include "ui/menus/pallete.h"
 #include "ui/windows/layers_palette.h"
-#include "ui/windows/library_list_follower.h"
+#include "ui/windows/symbol_library_window.h"
 #include "ui/windows/palette_item.h"
 #include "views/tool_bar_strips.h"
 #include "views/tool_palettes.h"
@@ -416,33 +416,15 @@ void TVRelApp::UpdatePaletteItems(bool update) {
   }
 }
 
-void TVRelApp::SetSymbolLibraryWindow(fw::TWindow* window) {
-  symbolLibraryWindow_ = window;
-  toolPaletteStale_ = true;
-}
-
 void TVRelApp::UpdateSymbolLibraryWindow(bool force) {
   toolPaletteStale_ = false;
-  fw::TWindow* window = symbolLibraryWindow_;
-  if (!window) return;
-  auto* list = dynamic_cast<LibraryListFollower*>(window->FindSubviewById(fw::MakeID("TeLi")));
-  TMainDocument* d = FrontDrawingDocument();
-  const std::int16_t kind = !d ? 0 : d->IsDrafting2D() ? 2 : 3;
-  if (list && (force || list->FollowedKind() != kind || list->FollowedDocument() != d)) {
-    list->FollowDocument(kind, d);
-    TTool* tool = nullptr;
-    if (d && d->toolHandler)
-      tool = d->toolHandler->FindToolById(kind == 2 ? kSymbolLibraryTool2D : kSymbolLibraryTool3D);
-    list->SetPlacingTool(tool);
-    list->RefreshEntries();
-    window->ForceRedraw();
-    if (fw::TView* view = window->FindSubviewById(fw::MakeID("VW01"))) {
-      view->TakeTargetRole();
-      view->PrepareMenus();
-    }
-  }
-  window->ForceRedraw();
+  RefreshSymbolLibraryWindow(force);
   ++symbolLibraryRedraws_;
+}
+
+fw::TWindow* TVRelApp::GetSymbolLibraryWindow() const {
+  TIndxLibDialogView* manager = SymbolLibraryManager();
+  return manager ? manager->GetWindow() : nullptr;
 }
 
 T3DFloatLayerWindow* TVRelApp::GetLayerFloatWindow() const { return GetLayersPaletteWindow(); }

@@ -76,7 +76,7 @@ bool PointInRect(const double p[3], const RealRect& r) {
 constexpr std::int16_t kElementLabels = 142;
 constexpr std::int16_t kPoint3DItem = 11;
 constexpr std::int16_t kFaceItem = 13;
-constexpr std::int16_t kEndOfPointsItem = 28;
+constexpr std::int16_t kRelativeVertexItem = 28;
 constexpr std::int32_t kFaceNumbersPerLine = 10;
 
 std::string Label(std::int16_t item) {
@@ -547,21 +547,29 @@ void TTool3D::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::in
     line += '\r';
     StreamWriteTextLine(stream, level, tb::Str255(line));
   };
-  // The vertex lines, from the mesh's own vertex array.
+  // The vertex lines, from the mesh's own vertex array; after the first,
+  // relative to the vertex before when the text's points are relative.
+  const bool relative = TextPointsRelative();
   const std::int32_t n = std::min<std::int32_t>(lists.vertexCount, last);
-  for (std::int32_t i = std::max<std::int32_t>(first, 1); i <= n; ++i) {
+  const std::int32_t start = std::max<std::int32_t>(first, 1);
+  for (std::int32_t i = start; i <= n; ++i) {
     const MeshVertex& v = lists.vertices[i - 1];
-    std::string line = Label(kPoint3DItem) + '\t' + std::to_string(i);
+    const bool fromPrevious = relative && i > start;
+    const MeshVertex* before = fromPrevious ? &lists.vertices[i - 2] : nullptr;
+    std::string line = Label(fromPrevious ? kRelativeVertexItem : kPoint3DItem) + '\t' +
+                       std::to_string(i);
     if (layout) {
       tb::Str255 texts[3];
-      layout->FormatCoordinateTexts3D(nullptr, CoordOf(v), texts);
+      const Coord3 previous = before ? CoordOf(*before) : Coord3{};
+      layout->FormatCoordinateTexts3D(before ? &previous : nullptr, CoordOf(v), texts);
       for (const tb::Str255& t : texts) line += '\t' + t.Str();
     } else {
-      for (double c : {v.x, v.y, v.z}) line += '\t' + PlainNumber(c);
+      line += '\t' + PlainNumber(v.x - (before ? before->x : 0.0));
+      line += '\t' + PlainNumber(v.y - (before ? before->y : 0.0));
+      line += '\t' + PlainNumber(v.z - (before ? before->z : 0.0));
     }
     write(line);
   }
-  write(Label(kEndOfPointsItem));
   for (std::int32_t j = 0; j < lists.faceCount; ++j) {
     const MeshLoopRecord& f = lists.faces[j];
     if (f.first < 1 || f.last < f.first || f.last > lists.indexCount) continue;

@@ -17,6 +17,7 @@
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
 #include "document/pick_record.h"
+#include "document/text_fields.h"
 #include "document/undo_file.h"
 #include "geometry/figure_orientation.h"
 #include "platform/quickdraw/drawing.h"
@@ -371,19 +372,19 @@ void TOneLineTextTool::WriteTextAttributes(std::int16_t stream, tb::Handle eleme
   TNotExtudeTool::WriteTextAttributes(stream, element);
   if (!HasTextRecord(element)) return;
   const TextElement& t = *TextRecord(element);
-  // Stand-in until the parametric text format's style-line writer exists:
-  // the style line is its label and the font, size, face and justification.
-  WriteElementTextLine(stream, kTextStyleItem,
-                       {std::to_string(t.font), std::to_string(t.pointSize), std::to_string(t.face),
-                        std::to_string(t.justification)});
+  FormatLengthField(stream, *this, t.font, static_cast<float>(t.pointSize), t.face,
+                    t.justification);
   tb::Str255 label;
   tb::GetIndString(label, kElementLabels, kTextItem);
-  const std::string head = label.Str() + '\t';
-  StreamWriteTextLine(stream, layerHandler ? layerHandler->textIndent : 0, tb::Str255(head));
-  // The characters as stored, then one carriage return whatever the other
-  // lines end with.
-  std::string body(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
+  // The indentation, the label and the characters as stored (up to 255, so
+  // the line is written without the 255-character cut of the other lines),
+  // then the line end the other lines take.
+  std::string body(
+      std::size_t(std::max<std::int16_t>(layerHandler ? layerHandler->textIndent : 0, 0)), '\t');
+  body += label.Str() + '\t';
+  body.append(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
   body += '\r';
+  if (StreamLinesEndWithLineFeed()) body += '\n';
   std::int32_t count = static_cast<std::int32_t>(body.size());
   StreamWriteBytes(stream, count, body.data());
 }

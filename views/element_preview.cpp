@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "context/drawing_context.h"
+#include "context/output_state.h"
 #include "core/app_globals.h"
 #include "core/preferences.h"
 #include "core/view_transform.h"
@@ -14,7 +15,6 @@
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
 #include "document/symbol_library.h"
-#include "document/symbol_library_dialog.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
@@ -25,7 +25,6 @@
 #include "ui/draw_state.h"
 
 ORB_FW_DEFINE_CLASS(TDrawElementInView, TWorkingViewRoot)
-ORB_FW_DEFINE_CLASS(TIndxLibView, TDrawElementInView)
 
 namespace {
 
@@ -197,6 +196,16 @@ void DrawElementsInView(tb::Handle element, TDrawElementInView& view, const tb::
         Short(target.bottom + kPreviewCullMargin), Short(target.right + kPreviewCullMargin)};
     context->SetClipRect(grown);
   }
+  // The element takes its own colours, contrasted against the background
+  // painted above, as a drawing view draws them.
+  TMainDocument* const drawnBefore = gDocumentBeingDrawn;
+  const tb::RGBColor backgroundBefore = DrawingBackgroundColour();
+  gDocumentBeingDrawn = chosen;
+  SetDrawingBackgroundColour(background);
+  tb::ScopeExit restoreColours([&] {
+    gDocumentBeingDrawn = drawnBefore;
+    SetDrawingBackgroundColour(backgroundBefore);
+  });
   if (scratch && current && scratch != current) {
     RebindMembersToDocument(element, *chosen);
     tool = ToolOfElement(element);
@@ -258,35 +267,4 @@ void TDrawElementInView::RestoreFocus() {
   savedFocus_ = nullptr;
 }
 
-// ---- TIndxLibView ------------------------------------------------------------------
-
-tb::Handle TIndxLibView::ElementToShow(std::int16_t* kind) {
-  if (kind) *kind = 0;
-  TLibraryDialogView* dialog = nullptr;
-  for (fw::TView* v = GetSuperView(); v && !dialog; v = v->GetSuperView())
-    dialog = dynamic_cast<TLibraryDialogView*>(v);
-  LibraryDialogState* state = dialog ? dialog->state : nullptr;
-  if (!state || !state->document) return tb::kNoHandle;
-  const std::int32_t selected = LibraryListSelection(*dialog);
-  if (selected < 0 || std::size_t(selected) >= state->entries.size()) return tb::kNoHandle;
-  const LibraryIndexEntry& entry = state->entries[std::size_t(selected)];
-  TMainDocument* reader = ScratchDrawingDocument();
-  if (!reader) reader = state->document;
-  try {
-    tb::Handle element = ReadElementAtFilePosition(*reader, state->library, entry.position);
-    if (kind) *kind = entry.list == 7 ? 3 : 2;
-    return element;
-  } catch (const tb::FailureError&) {
-    // A damaged entry shows no preview.
-    return tb::kNoHandle;
-  }
-}
-
-void InstallElementPreviews() {
-  (void)TDrawElementInView::ClassRecord();
-  (void)TIndxLibView::ClassRecord();
-  SetLibraryPreviewMaker([](TLibraryDialogView&, fw::TView& frame) {
-    auto* preview = new TIndxLibView();
-    preview->IView(&frame, fw::VPoint{0, 0}, frame.GetSize());
-  });
-}
+void InstallElementPreviews() { (void)TDrawElementInView::ClassRecord(); }

@@ -19,7 +19,6 @@
 #include "views/active_view.h"
 
 class TMainDocument;
-struct LibraryDialogState;
 
 inline constexpr double kPreviewMinimumZoom = 1.0;
 inline constexpr double kPreviewMaximumZoom = 5000.0;
@@ -67,17 +66,6 @@ class TDrawElementInView : public TWorkingViewRoot, public TLayOutView {
   fw::FocusSaver* savedFocus_ = nullptr;
 };
 
-// The library dialog's preview: the selected symbol of the dialog's list,
-// read from the library file (its attribute entries are the scratch
-// document's).
-class TIndxLibView : public TDrawElementInView {
-  ORB_FW_DECLARE_CLASS(TIndxLibView)
- public:
-  TIndxLibView() { fromScratch = true; }
-  TIndxLibView(const TIndxLibView& other) : TDrawElementInView(other) {}
-  tb::Handle ElementToShow(std::int16_t* kind) override;
-};
-
 // Draws the element (taking it over) into the view's target rectangle
 // (view pixels), with the current document's layout or, with fromScratch,
 // the scratch document's.
@@ -90,7 +78,7 @@ void DrawElementsInView(tb::Handle element, TDrawElementInView& view, const tb::
 double PreviewZoom(double zoom, double worldPerPixel, std::int16_t side, double width,
                    double height);
 
-// Registers the preview classes and gives the library dialog its preview.
+// Registers the preview classes.
 void InstallElementPreviews();
 
 // The document whose layout previews use: the front drawing document.

@@ -29,6 +29,7 @@
 #include "platform/quickdraw/text_drawing.h"
 #include "render3d/display/hidden_lines.h"
 #include "render3d/display/wireframe.h"
+#include "render3d/renderer/shaded_render.h"
 #include "render3d/show3d.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
@@ -52,12 +53,14 @@ std::int16_t Clamp16(double v) {
   return std::int16_t(std::clamp(v, -32768.0, 32767.0));
 }
 
-// Stand-in until the 3D display renders into a rectangle: counted.
-void RenderShow3DInRect(TShow3D&, std::int16_t mode, const tb::Rect& rect, bool) {
+// Counts the renderings into a rectangle; the shaded mode renders through
+// the renderer (modes 1 and 2 are drawn by the pane itself below).
+void CountedRenderInRect(TShow3D& d, std::int16_t mode, const tb::Rect& rect, bool drawLive) {
   Show3DRenderStandIn& r = Show3DRenders();
   ++r.outputRenders;
   r.lastMode = mode;
   r.lastRect = rect;
+  if (mode == 3 && d.objectList) ::RenderShow3DInRect(d, 3, rect, drawLive);
 }
 
 // Stand-in until the 3D display window exists: it cannot be opened.
@@ -264,7 +267,7 @@ void T3DView::PaintOutput() {
   d.renderMode = outputRenderMode;
   outputRenderMode = 0;
   if (d.renderMode == 1 || d.renderMode == 2) {
-    RenderShow3DInRect(d, std::int16_t(d.renderMode), r0, true);
+    CountedRenderInRect(d, std::int16_t(d.renderMode), r0, true);
     // Stand-in until the 3D display renders into a rectangle: the hidden
     // lines are computed in the pane (mode 2), the wireframe drawn (mode 1).
     DrawCentred(GetExtent(), [](TShow3D& display, const tb::Rect& rect) {
@@ -309,7 +312,8 @@ void T3DView::PaintOutput() {
     tb::PaintRect(&visible);
     tb::ForeColor(tb::blackColor);
     const tb::Rect r{Clamp16(top), Clamp16(left), Clamp16(bottom), Clamp16(right)};
-    RenderShow3DInRect(d, 3, r, true);
+    CountedRenderInRect(d, 3, r, true);
+    if (d.renderMode == 3) DrawCentred(GetExtent(), RenderShow3D);
   }
   d.pictureScale = savedScale;
   d.resolution = savedResolution;

@@ -28,7 +28,6 @@
 using fw::TCommand;
 using fw::TObject;
 
-ORB_FW_DEFINE_CLASS(TMyStdPrintHandler, TObject)
 ORB_FW_DEFINE_CLASS(TWorkView, TActiveView)
 ORB_FW_DEFINE_CLASS(TKeptViewCommand, TCommand)
 
@@ -117,10 +116,8 @@ void TWorkView::DetachFromDocument() {
 }
 
 void TWorkView::AttachPrintHandler() {
-  // The printing layer always opens here; a failure would show message 110
-  // of the alert list and leave the view without a handler.
   if (printHandler) return;
-  printHandler = new TMyStdPrintHandler();
+  printHandler = CreateViewPrintHandler(Document(), this);
 }
 
 bool TWorkView::AcceptsEvents() const {
@@ -221,8 +218,9 @@ fw::VRect TWorkView::ContentExtent() const {
 fw::VRect TWorkView::PrintableExtent() {
   std::int32_t resV = 72, resH = 72;
   if (printHandler) {
-    resV = std::max<std::int32_t>(72, printHandler->resolutionV);
-    resH = std::max<std::int32_t>(72, printHandler->resolutionH);
+    const tb::Point resolution = printHandler->PageResolution();
+    resV = std::max<std::int32_t>(72, resolution.v);
+    resH = std::max<std::int32_t>(72, resolution.h);
   }
   if (!layout || !toolHandler || !toolHandler->layerHandler) return {};
   const RealPair previousPair =
@@ -282,10 +280,29 @@ void TWorkView::DeactivateView() {
 }
 
 void TWorkView::RunMenuCommand(fw::CommandNumber command) {
+  // The print commands are the print handler's.
+  switch (command) {
+    case fw::cPageSetup:
+    case fw::cPrint:
+    case fw::cPrintOne:
+    case kShowPageBreaksCommand:
+      if (printHandler) {
+        printHandler->RunMenuCommand(command);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
   // The document hands the command to its drawing views (ViewCommand)
   // before its switch runs; the command may close this view's window, so
   // nothing here touches the view after passing it on.
   TActiveView::RunMenuCommand(command);
+}
+
+void TWorkView::PrepareMenus() {
+  TActiveView::PrepareMenus();
+  if (printHandler) printHandler->PrepareMenus();
 }
 
 void TWorkView::ViewCommand(fw::CommandNumber command) {

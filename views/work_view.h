@@ -13,6 +13,7 @@
 #include "core/layout_records.h"
 #include "core/print_page_source.h"
 #include "views/active_view.h"
+#include "views/drawing_print_handler.h"
 
 class TToolHandler;
 class TMainDocument;
@@ -23,21 +24,6 @@ inline constexpr std::int32_t kWorkViewExtent = 10000;
 // The document commands a fresh view posts at its first display.
 inline constexpr fw::CommandNumber kZoomToFitCommand = 15603;
 inline constexpr fw::CommandNumber kZoomToScaleCommand = 15604;
-
-// Stand-in until printing exists: the print handler a drawing view keeps,
-// with its printer resolution and a letter page less half-inch margins at
-// 72 dots per inch as its printable area.
-class TMyStdPrintHandler : public fw::TObject, public PrintPageSource {
-  ORB_FW_DECLARE_CLASS(TMyStdPrintHandler)
- public:
-  tb::Point PageResolution() const override { return {resolutionV, resolutionH}; }
-  tb::Point PrintableArea() const override { return {printableV, printableH}; }
-  std::int16_t resolutionV = 72;
-  std::int16_t resolutionH = 72;
-  std::int16_t printableV = 720;
-  std::int16_t printableH = 540;
-  std::int32_t viewChanges = 0;  // page set-up notifications
-};
 
 class TWorkView : public TActiveView, public TLayOutView {
   ORB_FW_DECLARE_CLASS(TWorkView)
@@ -68,6 +54,7 @@ class TWorkView : public TActiveView, public TLayOutView {
   bool DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& event) override;
   bool DoSetCursor(const fw::VPoint& where) override;
   void RunMenuCommand(fw::CommandNumber command) override;
+  void PrepareMenus() override;
 
   // ---- Its own ------------------------------------------------------------
   bool AcceptsEvents() const;

@@ -194,16 +194,35 @@ void ConvertVertex(TExpImpAD& t, const cad::VertexData& v) {
 
 // A LEADER: its path as a polyline, or a spline for a spline path, in the
 // colour the leader carries.
-void ConvertLeader(TExpImpAD& t, const cad::LeaderData& leader) {
+void ConvertLeader(TExpImpAD& t, const cad::EntityHeader& header, const cad::LeaderData& leader) {
   std::vector<Point2DRecord> points;
   for (const cad::Point3& p : leader.vertices) points.push_back(ToDrawing(t, p.x, p.y));
   if (points.size() < 2) return;
   // A leader colour "by layer" (256) or "by block" (0) leaves the entity's
   // own colour as its attributes set it.
   if (leader.colour >= 1 && leader.colour <= 255) SetPenColourFromIndex(t, leader.colour);
-  // Stand-in until dimension styles and arrow blocks are imported: the
-  // leader keeps the tool handler's line heads instead of the head its
-  // dimension style's arrow block gives.
+  // The arrow at the leader's first point is its dimension style's arrow
+  // block (with the entity's overrides); a leader without arrow has none.
+  cad::DimStyleRecord style;
+  if (leader.dimStyle == 0 || !cad::DwgDimStyleByHandle(*t.drawing, leader.dimStyle, style)) {
+    cad::DwgDimStyleDefaults(*t.drawing, style);
+  }
+  ApplyDimStyleOverrides(t, header, style);
+  TToolHandler& tools = *Store(t).toolHandler;
+  const PenRecord savedPen = tools.currentPen;
+  const auto savedMode = tools.headMode;
+  tb::ScopeExit restore([&] {
+    tools.currentPen = savedPen;
+    tools.headMode = savedMode;
+  });
+  tools.currentPen.startHead =
+      leader.arrowHead != 0 ? LineHeadForArrowBlock(t, ArrowNameOfStyle(t, style),
+                                                    t.DwgLengthToMetres(style.GetReal(41, 0.18)),
+                                                    style.GetReal(40, 0))
+                            : std::int16_t(0);
+  tools.currentPen.endHead = 0;
+  // Heads at the start only.
+  tools.headMode = tools.currentPen.startHead != 0 ? 1 : 0;
   Build(t, leader.pathType == 1 ? kSplineKind : kPolylineKind, points);
 }
 
@@ -341,7 +360,7 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     FinishPolyline(t);
   } else if (type == cad::kEntLeader) {
     ApplyDwgEntityAttributes(t, header);
-    ConvertLeader(t, std::get<cad::LeaderData>(data));
+    ConvertLeader(t, header, std::get<cad::LeaderData>(data));
   } else if (type == cad::kEntMLine) {
     ApplyDwgEntityAttributes(t, header);
     ImportDwgMline(t, header, std::get<cad::MLineData>(data));
@@ -351,8 +370,10 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
   } else if (type == cad::DwgLwPolylineTypeCode(d)) {
     ApplyDwgEntityAttributes(t, header);
     ConvertLwPolyline(t, std::get<cad::LwPolylineData>(data));
+  } else if (type == cad::kEntDimension) {
+    ApplyDwgEntityAttributes(t, header);
+    ImportDimensionEntity(t, header, std::get<cad::DimensionData>(data));
   }
-  // Stand-in until dimension entities are imported: DIMENSION is passed
-  // over, as VIEWPORT, RAY, XLINE, TOLERANCE, REGION, solids and unknown
-  // kinds always are.
+  // VIEWPORT, RAY, XLINE, TOLERANCE, REGION, solids and unknown kinds are
+  // passed over.
 }

@@ -11,8 +11,11 @@
 
 #include "core/geometry_records.h"
 #include "exchange/exp_imp_ad.h"
+#include "platform/cadkit/drawing.h"
 #include "platform/cadkit/entities.h"
 #include "platform/textedit/te_types.h"
+
+class TTool;
 
 // 'STR#' 167 items of the support folder and its start-up file.
 inline constexpr std::int16_t kSupportStringsId = 167;
@@ -169,6 +172,32 @@ bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
 // Carries the element from the object coordinates of an extrusion
 // direction into world coordinates (nothing for the z axis itself).
 void CarryFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion);
+
+// ---- Dimensions (dwg_dimensions.cpp) ----
+
+// The line-head kind of an arrow block's name (case ignored): 0 none, 1
+// the filled arrow (also for names it does not know) to 8.
+std::int16_t ArrowKindOfBlockName(std::string_view name);
+// Stores a DSTYLE override into the style (the arrow names 5, 6 and 7 into
+// the drawing header's DIMBLK variables); other codes are dropped.
+void SetDimStyleVariable(TExpImpAD& transfer, cad::DimStyleRecord& style, std::int16_t code,
+                         const std::string& value);
+// The entity's DSTYLE overrides applied to the style.
+void ApplyDimStyleOverrides(TExpImpAD& transfer, const cad::EntityHeader& header,
+                            cad::DimStyleRecord& style);
+// The line head of an arrow block of the size (metres) and style scale
+// (used when above 0), added to the line-head table when new; 0 for none.
+std::int16_t LineHeadForArrowBlock(TExpImpAD& transfer, std::string_view name, double size,
+                                   double scale);
+// The arrow block the style names ("" when none).
+std::string ArrowNameOfStyle(TExpImpAD& transfer, const cad::DimStyleRecord& style);
+// The style's heads, precision, tolerances, prefix and suffix into the
+// dimension tool, and its units and angle style into the layout.
+void ApplyDimStyleToTool(TExpImpAD& transfer, const cad::DimStyleRecord& style, TTool& tool);
+// A DIMENSION: the dimension element its tool builds from the entity's
+// points (a symbol instance for kinds without one); none when not made.
+tb::Handle ImportDimensionEntity(TExpImpAD& transfer, const cad::EntityHeader& header,
+                                 const cad::DimensionData& data);
 
 // ---- Hatches (dwg_hatch.cpp) ----
 

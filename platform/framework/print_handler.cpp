@@ -41,6 +41,16 @@ void TPrintHandler::GetPrintableArea(std::int32_t* width, std::int32_t* height) 
 
 void TPrintHandler::ViewChanged() { pagesStale_ = true; }
 
+void TPrintHandler::GetPaperSize(std::int32_t* width, std::int32_t* height) const {
+  // The printable area and its quarter-inch margins.
+  std::int32_t w = 0, h = 0;
+  GetPrintableArea(&w, &h);
+  *width = w + 36;
+  *height = h + 36;
+}
+
+void TPrintHandler::DrawPageBand(std::int32_t, const tb::Rect&) {}
+
 void TPrintHandler::PageSetup() {
   if (!gPageSink) tb::Failure(tb::kGenericErr, 0, "no printer is set up");
   if (gPageSink->RunPageSetup(*this)) ViewChanged();

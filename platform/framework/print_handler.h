@@ -11,6 +11,7 @@
 #include "platform/framework/behavior.h"
 #include "platform/framework/command.h"
 #include "platform/memory/memory.h"
+#include "platform/quickdraw/qd_types.h"
 
 namespace fw {
 
@@ -52,6 +53,15 @@ class TPrintHandler : public TBehavior {
 
   virtual void PageSetup();
   virtual void Print(bool showDialog);
+
+  // ---- The pages, as the printing layer asks for them ----
+  // The number of pages of the printed view (from 1).
+  virtual std::int32_t CountPages() { return 1; }
+  // The paper in points (width, height) as it lies.
+  virtual void GetPaperSize(std::int32_t* width, std::int32_t* height) const;
+  // Draws `band` of page `page` into the current port: page pixels at the
+  // printer's resolution, the printable area's top-left at (0, 0).
+  virtual void DrawPageBand(std::int32_t page, const tb::Rect& band);
 
   void RunMenuCommand(CommandNumber command) override;
   void PrepareMenus() override;

@@ -240,7 +240,9 @@ bool PolygonPlaneEquation(const std::vector<ScreenVertex>& poly, double& a, doub
     const ScreenVertex& q = poly[i];
     nd += 0.5 * (p.column - q.column) * (p.row + q.row);
     nc += 0.5 * (p.row - q.row) * (p.depth + q.depth);
-    nr += 0.5 * (p.column - q.column) * (p.depth + q.depth);
+    // The row component with the sign that matches the other two, so that
+    // planes tilted along the rows get their slope the right way round.
+    nr -= 0.5 * (p.column - q.column) * (p.depth + q.depth);
   }
   const double len = std::sqrt(nd * nd + nc * nc + nr * nr);
   if (len == 0) return false;

@@ -20,6 +20,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "render3d/display/camera_clip.h"
+#include "render3d/renderer/shaded_render.h"
 #include "render3d/show3d.h"
 
 namespace {
@@ -93,13 +94,7 @@ RenderedPictureDrawer gPictureDrawer = nullptr;
 
 void DrawKeptPicture(TShow3D& d, const tb::Rect& rect) {
   if (gPictureDrawer) return gPictureDrawer(d, rect);
-  if (!d.renderedPicture || tb::GetHandleSize(d.renderedPicture) < tb::kPictHeaderSize) return;
-  const tb::Picture* p = reinterpret_cast<const tb::Picture*>(tb::Deref(d.renderedPicture));
-  const std::int16_t h = std::int16_t(p->picFrame.bottom - p->picFrame.top);
-  const std::int16_t w = std::int16_t(p->picFrame.right - p->picFrame.left);
-  const tb::Rect dst{std::int16_t(-h / 2), std::int16_t(-w / 2), std::int16_t(h - h / 2),
-                     std::int16_t(w - w / 2)};
-  tb::DrawPicture(d.renderedPicture, &dst);
+  DrawRenderedPicture(d);
 }
 
 void DrawMember(tb::Handle* member, void* data) {
@@ -300,7 +295,9 @@ void RenderShow3D(TShow3D& d, const tb::Rect& rect) {
       tb::ForeColor(tb::whiteColor);
       tb::PaintRect(&rect);
       tb::ForeColor(tb::blackColor);
-      DrawKeptPicture(d, rect);
+      // Without a kept picture the display is rendered shaded first.
+      if (!d.renderedPicture && !gPictureDrawer && d.objectList) RenderShow3DShadedPicture(d, rect);
+      if (d.renderMode == 3) DrawKeptPicture(d, rect);
       break;
     default:
       break;

@@ -49,8 +49,7 @@ void RenderShow3D(TShow3D& display, const tb::Rect& rect);
 // preference on screen, white for any output.
 tb::RGBColor Show3DBackground();
 
-// Stand-in until the shaded renderer keeps pictures: draws the kept picture
-// of mode 3 into the rectangle, centred on the projection centre. Tests and
-// the renderer may replace it; answers the previous one.
+// What draws the kept picture of mode 3 (by default the renderer's, centred
+// on the projection centre); tests may replace it. Answers the previous one.
 using RenderedPictureDrawer = void (*)(TShow3D& display, const tb::Rect& rect);
 RenderedPictureDrawer SetRenderedPictureDrawer(RenderedPictureDrawer drawer);

@@ -9,17 +9,22 @@
 #include "dimensions/dimensions_unit.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
+#include "exchange/dwg/dwg_export.h"
 #include "exchange/dwg/dwg_import.h"
 #include "exchange/exchange_text_document.h"
 #include "exchange/filters/filter_dispatch.h"
 #include "exchange/filters/filter_engine_runs.h"
 #include "exchange/filters/filter_import_translator.h"
+#include "exchange/pict_document.h"
+#include "exchange/picture_export.h"
 #include "exchange/threedmf/threedmf_document.h"
 #include "model3d/model3d_unit.h"
 #include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
+#include "platform/printing/pdf_page_sink.h"
 #include "render3d/show3d.h"
 #include "shell/application.h"
+#include "shell/file_dialogs.h"
 #include "shell/program_main.h"
 #include "shell/shell_helpers.h"
 #include "shell/startup_units.h"
@@ -32,11 +37,12 @@
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
+#include "ui/menus/pallete.h"
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/properties_window.h"
 #include "ui/windows/report_window.h"
 #include "ui/windows/sweep_sections.h"
-#include "ui/menus/pallete.h"
+#include "ui/windows/symbol_library_window.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
 
@@ -73,27 +79,56 @@ void ThreeDModellingUnitInit() {
   SetStandardOutputSizeProc(StandardOutputSize);
 }
 
+// Printing goes into a PDF file that the program's save dialog chooses.
+void InstallProgramPrinting() {
+  prt::InstallPdfPrinting([](fw::TDocument&, const std::string& name, std::filesystem::path* path) {
+    FileDialogReply reply;
+    RunSaveFileDialog(tb::Str255("Print to PDF file:"), tb::Str255(name.substr(0, 255)), &reply, 0,
+                      nullptr, nullptr, nullptr, 0, nullptr);
+    if (!reply.chosen) return false;
+    return tb::FSpGetFullPath(reply.spec, path) == tb::kNoErr;
+  });
+}
+
 // Imports through the graphics filters; their options dialogs hide the
 // floating windows while they run.
 void GraphicsFilterUnitInit() {
   RegisterGraphicsFilterExchange();
   SetFilterModalBrackets(BeginModalSuppression, EndModalSuppression);
   SetFilterImportEndProc([] {
-    if (gApplicationObject) gApplicationObject->UpdatePaletteItems();
+    if (gApplicationObject) gApplicationObject->UpdatePaletteItems(true);
   });
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const UnitInitialiser kUpperUnits[] = {
-      ThreeDLookUnitInit, DialogUnitInit,   RegisterPopupControlCreators,
-      InitPaletteUnit,    InitToolsUnit,    InitTools2DUnit,
-      InitEditingUnit,    InitPolylineUnit, DimensionUnitInit, InitModel3DUnit,
-      Show3DUnitInit,     InitViewsUnit,    ThreeDModellingUnitInit,
-      InitThreeDMFUnit,   RegisterDwgImport,    InitExchangeTextUnit,
-      LayerDialogsUnitInit, SelectionWindowsUnitInit, PropertiesUnitInit,
-      ReportUnitInit,       GraphicsFilterUnitInit};
+  static const UnitInitialiser kUpperUnits[] = {ThreeDLookUnitInit,
+                                                DialogUnitInit,
+                                                RegisterPopupControlCreators,
+                                                InitPaletteUnit,
+                                                InitToolsUnit,
+                                                InitTools2DUnit,
+                                                InitEditingUnit,
+                                                InitPolylineUnit,
+                                                DimensionUnitInit,
+                                                InitModel3DUnit,
+                                                Show3DUnitInit,
+                                                InitViewsUnit,
+                                                ThreeDModellingUnitInit,
+                                                InitThreeDMFUnit,
+                                                RegisterDwgImport,
+                                                InitExchangeTextUnit,
+                                                LayerDialogsUnitInit,
+                                                SelectionWindowsUnitInit,
+                                                PropertiesUnitInit,
+                                                ReportUnitInit,
+                                                GraphicsFilterUnitInit,
+                                                RegisterDwgExport,
+                                                SymbolLibraryWindowUnitInit,
+                                                InitPictExchangeUnit,
+                                                InitPictureExportUnit,
+                                                InstallProgramPrinting};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

@@ -366,7 +366,7 @@ TEST_F(ChainTest, TextExportWritesOneLinePerDimensionEndingWithCR) {
   ASSERT_EQ(lines.size(), 2u) << text;
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(lines[i].rfind("DIMENSION TEXT\t" + std::to_string(i + 1) + "\t", 0), 0u);
+    EXPECT_EQ(lines[i].rfind("DIMENSION ENTRY\t" + std::to_string(i + 1) + "\t", 0), 0u);
     const std::string want = "\t" + Text(h, std::int32_t(i) + 1);
     EXPECT_EQ(lines[i].substr(lines[i].size() - want.size()), want);
   }

@@ -62,26 +62,26 @@ TEST_F(ElementTextTest, TwoElementsSharingAPenColourWriteOnePenColourLine) {
   });
   const std::vector<std::string> lines = TextLines(bytes);
   const std::vector<std::string> expected = {
-      "LAYER\t0",       "PEN COLOUR\t100\t50\t0", "PEN\t1\t1\t0",
-      "HEADS\t0\t0",    "FILL COLOUR\t0\t0\t0",   "FILL PATTERN\t0",
-      "ELEMENT\tArrow", "\tNAME\tWall",           "\tPOINTS\t2",
+      "LAYER\t0",         "PEN COLOUR\t100\t50\t0", "COLOUR MODE\t0",
+      "PEN\t1\t1\t0",     "HEADS\t0\t0",             "FILL COLOUR\t0\t0\t0",
+      "ELEMENT\tArrow",   "\tNAME\tWall",             "\tPOINTS\t2",
   };
-  ASSERT_GE(lines.size(), 13u);
+  ASSERT_GE(lines.size(), 11u);
   for (std::size_t i = 0; i < 9; ++i) EXPECT_EQ(lines[i], expected[i]) << i;
-  // Two point lines numbered 1 and 2, then the end of the points.
+  // Two point lines numbered 1 and 2 (absolute, as the document's text
+  // setting asks); no closing line.
   EXPECT_EQ(lines[9].rfind("\tPOINT\t1\t", 0), 0u) << lines[9];
   EXPECT_EQ(lines[10].rfind("\tPOINT\t2\t", 0), 0u) << lines[10];
-  EXPECT_EQ(lines[11], "\tEND POINTS");
-  // The second element shares every value but the fill pattern: only that
-  // line comes before its header; its empty name is a single space.
-  const std::vector<std::string> rest(lines.begin() + 12, lines.end());
-  ASSERT_EQ(rest.size(), 8u);
-  EXPECT_EQ(rest[0], "FILL PATTERN\t3");
+  // The second element shares every value but the colour mode (the fill
+  // pattern field): only that line comes before its header; its empty name
+  // is a single space.
+  const std::vector<std::string> rest(lines.begin() + 11, lines.end());
+  ASSERT_EQ(rest.size(), 7u);
+  EXPECT_EQ(rest[0], "COLOUR MODE\t3");
   EXPECT_EQ(rest[1], "ELEMENT\tArrow");
   EXPECT_EQ(rest[2], "\tNAME\t ");
-  EXPECT_EQ(rest[3], "\tATTRIBUTE FLAG");
+  EXPECT_EQ(rest[3], "\tFLAGGED");
   EXPECT_EQ(rest[4], "\tPOINTS\t2");
-  EXPECT_EQ(rest[7], "\tEND POINTS");
   // The nesting the element entered is left again.
   EXPECT_EQ(s.textIndent, 0);
 
@@ -92,7 +92,7 @@ TEST_F(ElementTextTest, TwoElementsSharingAPenColourWriteOnePenColourLine) {
     d.toolHandler->textExport.Reset();
     tool.ExportElementTextTree(file, first);
   }));
-  EXPECT_EQ(without.at(0), "PEN\t1\t1\t0");
+  EXPECT_EQ(without.at(0), "COLOUR MODE\t0");
 }
 
 TEST_F(ElementTextTest, ReportColumnsByElement) {
@@ -217,7 +217,7 @@ TEST_F(ElementTextTest, AGroupCountsItsMembersAndItsTreeWritesTheMembers) {
     groupTool.ExportElementText(file, g2, true);
   }));
   ASSERT_GE(own.size(), 9u);
-  EXPECT_EQ(own[6], "GROUP\tGroup");
+  EXPECT_EQ(own[6], "SYMBOL\tGroup");
   EXPECT_EQ(own[8], "\tMEMBERS\t2");
   // The tree writes the group's own block (no group header), then the
   // members' point blocks one level deeper.

@@ -68,35 +68,36 @@ TEST_F(TextDescriptionTest, TheWholeTextOfASmallStore) {
   TLayerHandler& s = Fixture();
   s.layout->unitSystem = 1;
   s.layout->numberStyle = 0;
-  s.document->textFormat.unitsFormat = 1;
+  s.layout->decimals = 2;
+  s.layout->coordinateMode = 1;
+  // Cartesian coordinates, points after the first relative to the one
+  // before; the 3D list is empty and writes nothing.
+  s.document->textFormat.unitsFormat = 0;
   s.document->textFormat.secondUnitNames = 1;
   const std::vector<std::string> expected = {
       "DRAWING",
       "UNITS\tMETRES",
       "ANGLES\tDEGREES",
-      "FORMAT\tFIXED",
-      "UNIT NAMES\tLONG NAMES\tLONG ALTERNATE NAMES",
-      "PLANE\tPLAN",
+      "COORDINATES\tCARTESIAN COORDINATES",
+      "CONVENTIONS\tCARTESIAN\tCARTESIAN RELATIVE",
+      "SPACE\tPLAN",
       "LIST\t2D",
       "LAYER\t0",
       "PEN COLOUR\t0\t0\t0",
+      "COLOUR MODE\t0",
       "PEN\t1\t1\t0",
       "HEADS\t0\t0",
       "FILL COLOUR\t0\t0\t0",
-      "FILL PATTERN\t0",
       "ELEMENT\tArrow",
       "\tNAME\tArrow 1",
       "\tPOINTS\t2",
-      "\tPOINT\t1\t0.0000 Mts\t0.0000 Mts",
-      "\tPOINT\t2\t2.0000 Mts\t1.0000 Mts",
-      "\tEND POINTS",
+      "\tPOINT\t1\t0.000000 Mts\t0.000000 Mts",
+      "\tRELATIVE POINT\t2\t2.000000 Mts\t1.000000 Mts",
       "ELEMENT\tArrow",
       "\tNAME\tDoor",
       "\tPOINTS\t2",
-      "\tPOINT\t1\t4.0000 Mts\t3.0000 Mts",
-      "\tPOINT\t2\t6.0000 Mts\t5.0000 Mts",
-      "\tEND POINTS",
-      "LIST\t3D",
+      "\tPOINT\t1\t4.000000 Mts\t3.000000 Mts",
+      "\tRELATIVE POINT\t2\t2.000000 Mts\t2.000000 Mts",
       "END DRAWING",
   };
   const doc_test::Bytes bytes =
@@ -106,8 +107,10 @@ TEST_F(TextDescriptionTest, TheWholeTextOfASmallStore) {
   EXPECT_EQ(bytes.back(), 13);
   EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 10), 0);
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 14), "DRAWING\rUNITS\t");
-  // The drawing's own number format is back.
+  // The drawing's own coordinate style, number style and decimals are back.
+  EXPECT_EQ(s.layout->coordinateMode, 1);
   EXPECT_EQ(s.layout->numberStyle, 0);
+  EXPECT_EQ(s.layout->decimals, 2);
   EXPECT_EQ(s.textIndent, 0);
 }
 
@@ -136,6 +139,7 @@ TEST_F(TextDescriptionTest, AFailureMidwayRestoresTheDrawingsState) {
   s.layout->unitSystem = 5;
   s.layout->angleStyle = 1;
   s.layout->numberStyle = 0;
+  s.layout->coordinateMode = 3;
   s.layout->dimensionSuffix = 1;
   s.document->textFormat.unitsFormat = 1;
   auto* failing = new FailingTool();
@@ -156,6 +160,7 @@ TEST_F(TextDescriptionTest, AFailureMidwayRestoresTheDrawingsState) {
   EXPECT_EQ(s.layout->unitSystem, 5);
   EXPECT_EQ(s.layout->angleStyle, 1);
   EXPECT_EQ(s.layout->numberStyle, 0);
+  EXPECT_EQ(s.layout->coordinateMode, 3);
   EXPECT_EQ(s.layout->dimensionSuffix, 1);
   EXPECT_EQ(tb::CurResFile(), resources);
   EXPECT_EQ(tb::GetNumberSeparators(), comma);
@@ -182,6 +187,11 @@ TEST_F(TextDescriptionTest, ListsInOrderOfTheModeAndInactiveListsLeftOut) {
       if (l.rfind("LIST\t", 0) == 0) out.push_back(l);
     return out;
   };
+  // A list without elements writes nothing.
+  EXPECT_EQ(listLines(), (std::vector<std::string>{"LIST\t2D"}));
+  TTool& tool3D = doc_test::Tool3D(*s.document);
+  s.AddElement(MakeLine(tool3D, 0, 0, 1, 1, 0), false, true, false);
+  ASSERT_EQ(s.list3D->ElementCount(), 1);
   EXPECT_EQ(listLines(), (std::vector<std::string>{"LIST\t2D", "LIST\t3D"}));
   s.document->displayState.documentMode = 2;
   EXPECT_EQ(listLines(), (std::vector<std::string>{"LIST\t3D", "LIST\t2D"}));

@@ -71,7 +71,7 @@ TEST_F(MemoryParallelTest, WidthFromTheToolIsStoredAndExported) {
   tb::Str255 width, shift;
   doc_->layout->FormatLength(0.1, width);
   doc_->layout->FormatLength(0.0, shift);
-  EXPECT_EQ(lines.front(), "WIDTH\t" + width.Str() + "\t" + shift.Str());
+  EXPECT_EQ(lines.front(), "WIDTH AND SHIFT\t" + width.Str() + "\t" + shift.Str());
   // A recomputation keeps the stored width, whatever the tool holds now.
   Parallel().Hook203(g, true);
   const float kept = ParallelTailOf(GroupMember(g, 2))->halfWidth;

@@ -96,9 +96,9 @@ TEST_F(ExchangeTextDocumentTest, ThreeDMFDocumentInheritsTheBinding) {
   EXPECT_EQ(f->GetFileType(), kThreeDMFFileType);
 }
 
-// Until the text converter is linked, saving and reading the document fail
-// with failure 1 and a clear message; an existing file is left as it was.
-TEST_F(ExchangeTextDocumentTest, MissingTextConverterFailsAndLeavesTheFile) {
+// A save or read that fails (here: a drawing without any space to write
+// or read) raises its failure; an existing file is left as it was.
+TEST_F(ExchangeTextDocumentTest, AFailedConversionLeavesTheFile) {
   const fs::path target = folder_ / "out.PTF";
   std::ofstream(target) << "before";
   auto* drawingObject = new TMainDocument();
@@ -113,8 +113,7 @@ TEST_F(ExchangeTextDocumentTest, MissingTextConverterFailsAndLeavesTheFile) {
     d->SaveDocument(fw::cSave);
     FAIL() << "the save went through";
   } catch (const tb::FailureError& f) {
-    EXPECT_EQ(f.code(), 1);
-    EXPECT_NE(f.detail().find("PTF is not available yet"), std::string::npos);
+    EXPECT_EQ(f.code(), tb::kParamErr);
   }
   std::ifstream in(target);
   std::string text;
@@ -126,7 +125,7 @@ TEST_F(ExchangeTextDocumentTest, MissingTextConverterFailsAndLeavesTheFile) {
     d->ReadFromFile(false);
     FAIL() << "the read went through";
   } catch (const tb::FailureError& f) {
-    EXPECT_EQ(f.code(), 1);
+    EXPECT_EQ(f.code(), tb::kParamErr);
   }
 }
 

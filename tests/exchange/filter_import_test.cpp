@@ -436,8 +436,9 @@ TEST_F(FilterImport, ImportedDrawingsSavedAndReopenedAreUnchanged) {
         EXPECT_TRUE(std::equal(bx.begin(), bx.end(), by.begin(), by.end()));
         tb::KillPicture(px);
         tb::KillPicture(py);
-      } else if (ToolOfElement(x)->kind != 0) {
-        // Groups hold their members' ids: their sizes compare above.
+      } else if (!ToolOfElement(x)->IsGroup()) {
+        // Groups (and the memory groups built on them) hold their members'
+        // ids: their sizes compare above.
         EXPECT_EQ(p, q);
       }
     }

@@ -260,6 +260,13 @@ TEST(CameraClipTest, SmallHelpers) {
   const std::vector<ScreenVertex> tilted = {{0, 0, 1}, {0, 2, 3}, {2, 2, 3}, {2, 0, 1}, {0, 0, 1}};
   ASSERT_TRUE(PolygonPlaneEquation(tilted, a, b, c));
   for (const ScreenVertex& v : tilted) EXPECT_NEAR(-(a * v.row + b * v.column + c), v.depth, 1e-9);
+  // Tilted along the rows and both ways at once.
+  for (const auto& plane :
+       {std::vector<ScreenVertex>{{0, 0, 0}, {1, 0, 1}, {0, 1, 0}, {0, 0, 0}},
+        std::vector<ScreenVertex>{{0, 0, 2}, {4, 0, 6}, {4, 3, 12}, {0, 3, 8}, {0, 0, 2}}}) {
+    ASSERT_TRUE(PolygonPlaneEquation(plane, a, b, c));
+    for (const ScreenVertex& v : plane) EXPECT_NEAR(-(a * v.row + b * v.column + c), v.depth, 1e-9);
+  }
   EXPECT_NE(PolygonFacing(tilted), PolygonFacing({tilted.rbegin(), tilted.rend()}));
 }
 

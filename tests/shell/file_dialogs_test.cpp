@@ -24,7 +24,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/symbol_library.h"
-#include "document/symbol_library_dialog.h"
+#include "ui/windows/symbol_library_load.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/events/events.h"
@@ -757,7 +757,7 @@ bool PictureAndAddFirst(LibraryDialogState& state) {
   }
   tb::PresentScreen();
   gDialogHost->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/symbol_library_dialog.png");
-  fw::TView* add = window->FindSubviewById(fw::MakeID("add "));
+  fw::TView* add = window->FindSubviewById(fw::MakeID("AUne"));
   const fw::VRect r = add->LocalToWindow(add->GetExtent());
   const tb::Rect content = tb::GetWindowContentRect(window->GetWMgrWindow());
   gDialogHost->Click(content.left + (r.left + r.right) / 2, content.top + (r.top + r.bottom) / 2);

@@ -26,27 +26,7 @@
 #include "shell/startup_windows.h"
 #include "tools/tools_unit.h"
 #include "ui/windows/layers_palette.h"
-#include "ui/windows/library_list_follower.h"
 #include "ui/windows/palette_item.h"
-
-// A library list that records what the application hands it.
-class TRecordingLibraryList : public fw::TView, public LibraryListFollower {
-  ORB_FW_DECLARE_CLASS(TRecordingLibraryList)
- public:
-  std::int16_t FollowedKind() const override { return kind; }
-  fw::TDocument* FollowedDocument() const override { return document; }
-  void FollowDocument(std::int16_t k, fw::TDocument* d) override {
-    kind = k;
-    document = d;
-  }
-  void SetPlacingTool(TTool* t) override { tool = t; }
-  void RefreshEntries() override { ++refreshes; }
-  std::int16_t kind = -1;
-  fw::TDocument* document = nullptr;
-  TTool* tool = nullptr;
-  int refreshes = 0;
-};
-ORB_FW_DEFINE_CLASS(TRecordingLibraryList, TView)
 
 namespace {
 
@@ -100,73 +80,11 @@ class FloatingWindowsTest : public testing::Test {
     if (gFrontDocument == &d) gFrontDocument = nullptr;
     d.Free();
   }
-  // A floating window with the list view 'TeLi' and the view 'VW01'.
-  fw::TWindow* LibraryWindow(TRecordingLibraryList** list) {
-    fw::TWindow* w = fw::NewWindowFromTemplate(kBarsDialogView);
-    EXPECT_NE(w, nullptr);
-    auto* l = new TRecordingLibraryList();
-    l->SetIdentifier(fw::MakeID("TeLi"));
-    w->AddSubView(l);
-    *list = l;
-    return w;
-  }
 
   tb::ResFileRef ref_ = tb::kNoResFile;
   PreferencesRecord saved_{};
   std::vector<TMainDocument*> documents_;
 };
-
-TEST_F(FloatingWindowsTest, TheSymbolLibraryListFollowsTheFrontDrawingsMode) {
-  InitToolsUnit();  // the drawings get their tool lists
-  TVRelApp app;
-  app.UpdateSymbolLibraryWindow(false);  // no window: nothing
-  TRecordingLibraryList* list = nullptr;
-  fw::TWindow* window = LibraryWindow(&list);
-  app.SetSymbolLibraryWindow(window);
-  TMainDocument& d = NewDrawing();
-  ASSERT_NE(d.toolHandler, nullptr);
-  TTool* tool2D = d.toolHandler->FindToolById(1900);
-  TTool* tool3D = d.toolHandler->FindToolById(1901);
-  ASSERT_NE(tool2D, nullptr);
-  ASSERT_NE(tool3D, nullptr);
-  ASSERT_NE(tool2D, tool3D);
-
-  struct Step {
-    const char* name;
-    std::int16_t mode;  // 0: no front drawing
-    bool force;
-    std::int16_t kind;
-    TTool* tool;
-    int refreshes;  // how many entry refreshes so far
-  };
-  const Step steps[] = {
-      {"drafting", 1, false, 2, tool2D, 1},  {"the same drawing and mode", 1, false, 2, tool2D, 1},
-      {"modelling", 2, false, 3, tool3D, 2}, {"3D view", 3, false, 3, tool3D, 2},
-      {"forced", 3, true, 3, tool3D, 3},     {"no drawing", 0, false, 0, nullptr, 4},
-  };
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.name);
-    if (s.mode == 0) {
-      gFrontDocument = nullptr;
-    } else {
-      gFrontDocument = &d;
-      d.displayState.documentMode = s.mode;
-    }
-    const int redraws = app.SymbolLibraryRedraws();
-    app.UpdateSymbolLibraryWindow(s.force);
-    EXPECT_EQ(list->kind, s.kind);
-    EXPECT_EQ(list->document, s.mode == 0 ? nullptr : &d);
-    EXPECT_EQ(list->tool, s.tool);
-    EXPECT_EQ(list->refreshes, s.refreshes);
-    EXPECT_EQ(app.SymbolLibraryRedraws(), redraws + 1);  // redrawn every time
-  }
-  // The menu preparation refreshes it only when marked stale.
-  app.MarkToolPaletteStale();
-  gFrontDocument = &d;
-  app.SetupTheMenus();
-  EXPECT_EQ(list->kind, 3);
-  window->Close();
-}
 
 TEST_F(FloatingWindowsTest, AfterTheLastDrawingClosesTheLayerWindowsListsAreEmpty) {
   TVRelApp app;

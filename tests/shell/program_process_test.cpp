@@ -143,7 +143,8 @@ TEST_F(ProgramProcessTest, EachEndOfSessionSignalWithAnAlertOpenQuitsAndWritesTh
     ::kill(first, sig);
     EXPECT_EQ(WaitForExit(first, std::chrono::seconds(30)), 0) << sig << Read(firstLog);
     EXPECT_TRUE(fs::exists(PrefsPath())) << sig;
-    EXPECT_EQ(fs::exists(PrefsPath()) ? fs::file_size(PrefsPath()) : 0u, 530u) << sig;
+    // The 530-byte record, then the location list when its unit is in.
+    EXPECT_GE(fs::exists(PrefsPath()) ? fs::file_size(PrefsPath()) : 0u, 530u) << sig;
   }
 }
 

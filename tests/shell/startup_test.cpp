@@ -183,7 +183,8 @@ TEST_F(StartupTest, EachWayOfQuittingEndsTheRunAndWritesTheFiles) {
     // frame went away.
     std::ifstream in(PrefsPath(), std::ios::binary);
     std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_EQ(bytes.size(), 530u) << c.what;
+    // The 530-byte record, then the location list when its unit is in.
+    ASSERT_GE(bytes.size(), 530u) << c.what;
     EXPECT_EQ(static_cast<std::uint8_t>(bytes[28]), 33) << c.what;
     // The frame is the host's screen here: 800 by 600 at 0, 0.
     const char* keys[] = {"left", "top", "right", "bottom"};
@@ -223,7 +224,7 @@ TEST_F(StartupTest, ASecondStartReadsBackAChangedFieldAndSurvivesADamagedFile) {
   EXPECT_EQ(int{gPreferences.optionArrowStep}, 50);
   second.Close();
   EXPECT_TRUE(RunUntilQuit());
-  EXPECT_EQ(fs::file_size(PrefsPath()), 530u);
+  EXPECT_GE(fs::file_size(PrefsPath()), 530u);  // the record and any location list
 }
 
 std::vector<std::pair<std::string, std::int32_t>> gOpened;

@@ -28,7 +28,6 @@
 #include "shell/program_main.h"
 #include "shell/single_instance.h"
 #include "ui/windows/layers_palette.h"
-#include "ui/windows/library_list_follower.h"
 #include "ui/windows/palette_item.h"
 
 namespace {

@@ -156,10 +156,10 @@ TEST_F(ParallelViewsTest, TheTextExportNamesCapsWidthAndJustifications) {
   const tools_test::Bytes b =
       tools_test::Capture([&](std::int16_t f) { Tool().ExportElementText(f, h, false); });
   const std::string text(b.begin(), b.end());
-  EXPECT_NE(text.find("CAPS\tEND\r"), std::string::npos) << text;
-  EXPECT_NE(text.find("WIDTH\t1"), std::string::npos) << text;
+  EXPECT_NE(text.find("ENDS\tEND\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("WIDTH AND SHIFT\t1"), std::string::npos) << text;
   EXPECT_NE(text.find("POINTS\t12\r"), std::string::npos) << text;
-  EXPECT_NE(text.find("JUSTIFICATIONS\t11\t0\t-1\t0\t0\t0\t0\t0\t0\t0\r"), std::string::npos)
+  EXPECT_NE(text.find("SEGMENT VALUES\t11\t0\t-1\t0\t0\t0\t0\t0\t0\t0\r"), std::string::npos)
       << text;
   EXPECT_NE(text.find("\t0\t0\r"), std::string::npos) << "the last two on a line of their own";
   EXPECT_EQ(TParallelPolyTool::CapMode(h), 4);

@@ -314,12 +314,10 @@ TEST_F(Tools2DTest, TextExportWritesFigureLinesWithTheirPointsNested) {
                        "FIGURE\t1\t2",
                        "\tPOINT\t1\t<v>\t<h>",
                        "\tPOINT\t2\t<v>\t<h>",
-                       "\tEND POINTS",
                        "FIGURE\t2\t3",
                        "\tPOINT\t3\t<v>\t<h>",
                        "\tPOINT\t4\t<v>\t<h>",
                        "\tPOINT\t5\t<v>\t<h>",
-                       "\tEND POINTS",
                    }));
   EXPECT_EQ(store.textIndent, 0) << "every nesting level entered is left";
   // A line writes the base point lines only.
@@ -327,11 +325,11 @@ TEST_F(Tools2DTest, TextExportWritesFigureLinesWithTheirPointsNested) {
   const std::vector<std::string> lineLines = LinesWithPointShapes(doc_test::Capture(
       [&](std::int16_t stream) { Line().WriteTextGeometry(stream, line, 1, 2, 0); }));
   EXPECT_EQ(lineLines,
-            (std::vector<std::string>{"POINT\t1\t<v>\t<h>", "POINT\t2\t<v>\t<h>", "END POINTS"}));
+            (std::vector<std::string>{"POINT\t1\t<v>\t<h>", "POINT\t2\t<v>\t<h>"}));
 }
 
 // Without a layout the coordinates are plain decimals: the values of the
-// figure's points are the record's.
+// figure's points are the record's, the horizontal one first.
 TEST_F(Tools2DTest, TextExportWithoutLayoutWritesPlainCoordinates) {
   tb::Handle& h = MakePolyline({{{0, 0}, {0, 1.5}}, {{2, 2}, {3, 2}, {3, 3}}});
   TLayOut* layout = Polyline().layout;
@@ -341,7 +339,7 @@ TEST_F(Tools2DTest, TextExportWithoutLayoutWritesPlainCoordinates) {
   Polyline().layout = layout;
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("FIGURE\t1\t2\r"), std::string::npos) << text;
-  EXPECT_NE(text.find("\tPOINT\t2\t0\t1.5\r"), std::string::npos) << text;
+  EXPECT_NE(text.find("\tPOINT\t2\t1.5\t0\r"), std::string::npos) << text;
   EXPECT_NE(text.find("FIGURE\t2\t3\r"), std::string::npos) << text;
   EXPECT_NE(text.find("\tPOINT\t5\t3\t3\r"), std::string::npos) << text;
 }

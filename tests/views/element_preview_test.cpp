@@ -10,6 +10,7 @@
 
 #include "context/drawing_context.h"
 #include "context/drawing_resources.h"
+#include "context/output_state.h"
 #include "core/app_globals.h"
 #include "core/scratch_buffer.h"
 #include "document/document_blocks.h"
@@ -21,11 +22,11 @@
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
 #include "document/symbol_library.h"
-#include "document/symbol_library_dialog.h"
 #include "editing/editing_unit.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/window.h"
 #include "tools2d/tools2d_unit.h"
+#include "ui/windows/symbol_library_load.h"
 #include "views_test_support.h"
 
 namespace views_test {
@@ -185,6 +186,52 @@ TEST_F(ElementPreviewTest, GroupsShowTheirMarkLinesDoNotAndTheLayoutIsAsBefore) 
   EXPECT_EQ(d_->drawingContext->ClipBounds(), clip);
 }
 
+// On a dark background the element shows in its own colour, contrasted
+// against the background, as in a drawing view; what the drawing views use
+// is as it was afterwards.
+TEST_F(ElementPreviewTest, OnADarkBackgroundTheElementShowsAndTheDrawingStateIsKept) {
+  const tb::RGBColor savedBackground = gPreferences.backgroundColor;
+  tb::ScopeExit restore([&] { gPreferences.backgroundColor = savedBackground; });
+  TMainDocument* const drawnBefore = gDocumentBeingDrawn;
+  const tb::RGBColor contrastBefore = DrawingBackgroundColour();
+  // The contrast switch on, as the program's preferences have it.
+  const LayOutPreferencesProc previousProc = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.useWindowColours = true;
+    return p;
+  });
+  tb::ScopeExit restoreProc([&] { SetLayOutPreferencesProc(previousProc); });
+  struct Case {
+    const char* name;
+    tb::RGBColor background;
+  };
+  const Case cases[] = {{"black", {0, 0, 0}}, {"white", {0xFFFF, 0xFFFF, 0xFFFF}}};
+  for (const Case& c : cases) {
+    gPreferences.backgroundColor = c.background;
+    tb::Handle line = Line(0, 0, 30, 80);
+    owned_.push_back(line);
+    TestPreview* view = AddPreview(10, 10, 120, 120, line);
+    Show();
+    const fw::VPoint at = window_->GetLocation() + view->LocalToWindow(fw::VPoint{0, 0});
+    const std::uint32_t back = (std::uint32_t(c.background.red >> 8) << 16) |
+                               (std::uint32_t(c.background.green >> 8) << 8) |
+                               (c.background.blue >> 8);
+    tb::PresentScreen();
+    const host::FrameBuffer& fb = host_->Screen();
+    int drawn = 0;
+    for (int y = at.v; y < at.v + 120; ++y)
+      for (int x = at.h; x < at.h + 120; ++x)
+        drawn += (fb.data()[y * fb.width() + x] & 0xFFFFFF) != back;
+    EXPECT_GT(drawn, 40) << c.name << ": the line's pixels";
+    EXPECT_EQ(gDocumentBeingDrawn, drawnBefore) << c.name;
+    const tb::RGBColor now = DrawingBackgroundColour();
+    EXPECT_TRUE(now.red == contrastBefore.red && now.green == contrastBefore.green &&
+                now.blue == contrastBefore.blue)
+        << c.name;
+    view->Close();
+  }
+}
+
 TEST_F(ElementPreviewTest, AFailingDrawingStillFreesTheElementAndRestoresTheLayout) {
   TLayOut& layout = *d_->layout;
   const double zoom = layout.viewScale;
@@ -250,10 +297,7 @@ TEST_F(ElementPreviewTest, TheLibraryDialogShowsTheSelectedSymbol) {
   ASSERT_NE(dialog, nullptr);
   dialog->Open();
   WriteScreen("library_dialog_preview.png");
-  fw::TView* frame = dialog->FindSubviewById(fw::MakeID("Draw"));
-  ASSERT_NE(frame, nullptr);
-  ASSERT_EQ(frame->CountSubViews(), 1);
-  auto* preview = dynamic_cast<TDrawElementInView*>(frame->GetSubViews().front());
+  auto* preview = dynamic_cast<TDrawElementInView*>(dialog->FindSubviewById(fw::MakeID("Draw")));
   ASSERT_NE(preview, nullptr);
   const fw::VPoint at = dialog->GetLocation() + preview->LocalToWindow(fw::VPoint{0, 0});
   const fw::VPoint size = preview->GetSize();

@@ -1,0 +1,112 @@
+// The parametric text writer: the export options mapped onto the element
+// store's text description, and its two passes.
+#include "exchange/ptf_writer.h"
+
+#include <system_error>
+
+#include "core/stream_stack.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "platform/failures/failures.h"
+#include "platform/files/file_io.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/file_spec.h"
+
+namespace {
+
+// The document whose line ends the text lines take while it is written.
+const TMainDocument* gWriting = nullptr;
+
+std::int16_t WritingLineEnd() { return gWriting ? gWriting->exchangeSettings.textPlatform : 0; }
+
+// The export options in force for one pass, the description's own settings
+// and the line ends restored when it ends, also by a failure.
+class OptionsScope {
+ public:
+  explicit OptionsScope(TMainDocument& document)
+      : document_(document), saved_(document.textFormat), previousWriting_(gWriting) {
+    const ExchangeSettings& e = document.exchangeSettings;
+    document.textFormat.unitsFormat = e.textCoordinates == 1 ? 1 : 0;
+    document.textFormat.secondUnitNames = e.textAbsolute ? 1 : 0;
+    document.textFormat.indentedText = e.textIndex ? 1 : 0;
+    gWriting = &document;
+    previousLineEnd_ = SetLineEndSettingProc(WritingLineEnd);
+  }
+  ~OptionsScope() {
+    SetLineEndSettingProc(previousLineEnd_);
+    gWriting = previousWriting_;
+    const std::uint8_t writing = document_.textFormat.writingDefinitions;
+    document_.textFormat = saved_;
+    document_.textFormat.writingDefinitions = writing;
+  }
+  OptionsScope(const OptionsScope&) = delete;
+  OptionsScope& operator=(const OptionsScope&) = delete;
+
+ private:
+  TMainDocument& document_;
+  TextFormatSettings saved_;
+  const TMainDocument* previousWriting_;
+  LineEndSettingProc previousLineEnd_ = nullptr;
+};
+
+// Only visible elements when the export's element choice is 3.
+bool VisibleOnly(const TMainDocument& document) { return document.exchangeSettings.saveScope == 3; }
+
+TLayerHandler& Store(TMainDocument& document) {
+  if (!document.currentSpace) tb::Failure(tb::kParamErr);
+  return *document.currentSpace;
+}
+
+}  // namespace
+
+std::int32_t CountPtfText(TMainDocument& document) {
+  TLayerHandler& store = Store(document);
+  const OptionsScope options(document);
+  StreamScope count(0, 0, kStreamCount, false);
+  store.WriteTextDescription(0, VisibleOnly(document));
+  return StreamCurrentContext().position;
+}
+
+void WritePtfText(TMainDocument& document, std::int16_t fileRef, std::int32_t length) {
+  TLayerHandler& store = Store(document);
+  const OptionsScope options(document);
+  StreamScope write(fileRef, length, kStreamWrite, false);
+  store.WriteTextDescription(fileRef, VisibleOnly(document));
+  if (StreamCurrentContext().position != length) tb::Failure(1);
+  StreamFlushToFile(fileRef);
+}
+
+void WritePtfTextTo(TMainDocument& document, std::int32_t length,
+                    const std::function<void(const void* bytes, std::int32_t count)>& put) {
+  TLayerHandler& store = Store(document);
+  const OptionsScope options(document);
+  tb::Handle block;
+  {
+    StreamScope write(1, length, kStreamWrite, false);
+    store.WriteTextDescription(1, VisibleOnly(document));
+    if (StreamCurrentContext().position != length) tb::Failure(1);
+    block = StreamAttachHandle(tb::kNoHandle);
+  }
+  tb::ScopeExit free([&] { tb::DisposeHandle(block); });
+  put(block ? tb::Deref(block) : nullptr, length);
+}
+
+std::int16_t WritePtfFile(TMainDocument& document, const std::filesystem::path& path) {
+  tb::FSSpec spec;
+  tb::OSErr err = tb::PathToFSSpec(path, &spec);
+  if (err != tb::kNoErr && err != tb::kFnfErr) return err;
+  std::int16_t fileRef = 0;
+  bool created = false;
+  err = tb::CatchFailure([&] {
+    const std::int32_t length = CountPtfText(document);
+    tb::FSpDelete(spec);
+    tb::FailOSErr(tb::FSpCreate(spec, tb::FourCC("ttxt"), tb::FourCC("TEXT"), 0));
+    created = true;
+    tb::FailOSErr(tb::FSpOpenDF(spec, tb::fsRdWrPerm, &fileRef));
+    WritePtfText(document, fileRef, length);
+    tb::FailOSErr(tb::SetEOF(fileRef, length));
+  });
+  if (fileRef != 0) tb::FSClose(fileRef);
+  if (err != tb::kNoErr && created) tb::FSpDelete(spec);
+  return err;
+}

@@ -1,0 +1,115 @@
+#include "platform/printing/cups_printer.h"
+
+#include <cups/cups.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "platform/failures/failures.h"
+#include "platform/printing/pdf_page_sink.h"
+
+namespace prt {
+namespace {
+
+[[noreturn]] void Refused(const std::string& destination) {
+  const char* text = cupsLastErrorString();
+  tb::Failure(kPrinterRefusedErr, 0,
+              destination + ": " + (text && *text ? text : "the printer refused the job"));
+}
+
+// The destination of a name or an ipp address; null when there is none.
+cups_dest_t* FindDestination(const std::string& destination) {
+  if (destination.rfind("ipp://", 0) == 0 || destination.rfind("ipps://", 0) == 0)
+    return cupsGetDestWithURI(nullptr, destination.c_str());
+  return cupsGetNamedDest(CUPS_HTTP_DEFAULT, destination.c_str(), nullptr);
+}
+
+}  // namespace
+
+std::vector<std::string> PrinterDestinations() {
+  std::vector<std::string> names;
+  cups_dest_t* dests = nullptr;
+  const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  for (int i = 0; i < count; ++i) names.emplace_back(dests[i].name);
+  cupsFreeDests(count, dests);
+  return names;
+}
+
+std::int32_t SendPdfToPrinter(const std::string& destination, const std::filesystem::path& pdf,
+                              const std::string& title, std::int32_t copies) {
+  cups_dest_t* dest = FindDestination(destination);
+  if (!dest) Refused(destination);
+  struct FreeDest {
+    cups_dest_t* d;
+    ~FreeDest() { cupsFreeDests(1, d); }
+  } freeDest{dest};
+  http_t* http =
+      cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 30000, nullptr, nullptr, 0, nullptr, nullptr);
+  if (!http) Refused(destination);
+  struct Close {
+    http_t* h;
+    ~Close() { httpClose(h); }
+  } close{http};
+  cups_dinfo_t* info = cupsCopyDestInfo(http, dest);
+  struct FreeInfo {
+    cups_dinfo_t* i;
+    ~FreeInfo() {
+      if (i) cupsFreeDestInfo(i);
+    }
+  } freeInfo{info};
+  cups_option_t* options = nullptr;
+  int optionCount = 0;
+  if (copies > 1)
+    optionCount = cupsAddOption(CUPS_COPIES, std::to_string(copies).c_str(), optionCount, &options);
+  struct FreeOptions {
+    int n;
+    cups_option_t*& o;
+    ~FreeOptions() { cupsFreeOptions(n, o); }
+  } freeOptions{optionCount, options};
+  int job = 0;
+  if (cupsCreateDestJob(http, dest, info, &job, title.c_str(), optionCount, options) !=
+      IPP_STATUS_OK)
+    Refused(destination);
+  const std::string name = pdf.filename().string();
+  if (cupsStartDestDocument(http, dest, info, job, name.c_str(), CUPS_FORMAT_PDF, 0, nullptr, 1) !=
+      HTTP_STATUS_CONTINUE)
+    Refused(destination);
+  FILE* f = std::fopen(pdf.c_str(), "rb");
+  if (!f) tb::Failure(-43, 0, pdf.string() + ": cannot be read");
+  char buffer[65536];
+  bool written = true;
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) {
+    if (cupsWriteRequestData(http, buffer, n) != HTTP_STATUS_CONTINUE) {
+      written = false;
+      break;
+    }
+  }
+  std::fclose(f);
+  if (cupsFinishDestDocument(http, dest, info) != IPP_STATUS_OK || !written) Refused(destination);
+  return job;
+}
+
+std::int32_t PrintPagesToPrinter(fw::TPrintHandler& handler, const std::string& destination,
+                                 std::int32_t first, std::int32_t last, const std::string& title) {
+  const char* folder = std::getenv("TMPDIR");
+  std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/orb-print-XXXXXX";
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) tb::Failure(-43, 0, "no temporary file for the print job");
+  ::close(fd);
+  const std::filesystem::path pdf = pattern;
+  struct Remove {
+    std::filesystem::path p;
+    ~Remove() {
+      std::error_code ec;
+      std::filesystem::remove(p, ec);
+    }
+  } remove{pdf};
+  PrintPagesToPdf(handler, pdf, first, last);
+  return SendPdfToPrinter(destination, pdf, title, 1);
+}
+
+}  // namespace prt

@@ -1,0 +1,233 @@
+#include "render3d/renderer/raster_arrays.h"
+
+#include <algorithm>
+
+#include "core/progress.h"
+#include "core/user_abort.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/pixmaps.h"
+#include "platform/quickdraw/ports.h"
+#include "render3d/renderer/colour_pass.h"
+#include "render3d/renderer/effects.h"
+#include "render3d/renderer/lighting.h"
+#include "render3d/show3d.h"
+
+namespace {
+
+std::int32_t gLiveWorlds = 0;
+std::int16_t gFailKind = 0;
+std::int16_t gFailCode = 0;
+
+template <typename Cell>
+void FillRows(tb::GWorldPtr world, std::vector<Cell*>& rows, std::int32_t height, Cell value) {
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+  auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
+  const std::int32_t rowBytes = tb::GetPixRowBytes(pm) & 0x7FFF;
+  const tb::Rect b = tb::GetPixBounds(pm);
+  const std::int32_t width = b.right - b.left;
+  rows.resize(std::size_t(height));
+  for (std::int32_t i = 0; i < height; ++i) {
+    rows[std::size_t(i)] = reinterpret_cast<Cell*>(base + std::int64_t(i) * rowBytes);
+    std::fill(rows[std::size_t(i)], rows[std::size_t(i)] + width, value);
+  }
+}
+
+}  // namespace
+
+RasterArrays::~RasterArrays() {
+  pixelWorld = DisposeRasterWorld(pixelWorld);
+  depthWorld = DisposeRasterWorld(depthWorld);
+}
+
+std::int32_t LiveRasterWorlds() { return gLiveWorlds; }
+
+void FailNextRasterWorld(std::int16_t kind, std::int16_t code) {
+  gFailKind = kind;
+  gFailCode = code;
+}
+
+bool LockRasterWorldPixels(tb::GWorldPtr world) {
+  return world && tb::LockPixels(tb::GetGWorldPixMap(world));
+}
+
+void UnlockRasterWorldPixels(tb::GWorldPtr world) {
+  if (world) tb::UnlockPixels(tb::GetGWorldPixMap(world));
+}
+
+std::int16_t NewRasterWorld(const tb::Rect& rect, tb::GWorldPtr& world, std::int16_t depth) {
+  world = nullptr;
+  const std::int16_t err = tb::NewGWorld(&world, depth, &rect, tb::CTabHandle{}, nullptr, 136);
+  if (err != 0 || !world) {
+    world = nullptr;
+    return err != 0 ? err : std::int16_t(-108);
+  }
+  ++gLiveWorlds;
+  if (!LockRasterWorldPixels(world)) return kPixelsNotLocked;
+  return 0;
+}
+
+tb::GWorldPtr DisposeRasterWorld(tb::GWorldPtr world) {
+  if (!world) return nullptr;
+  UnlockRasterWorldPixels(world);
+  tb::DisposeGWorld(world);
+  --gLiveWorlds;
+  return nullptr;
+}
+
+std::int16_t CreateRasterArray(const tb::Rect& rect, RasterArrays& arrays, std::int16_t kind) {
+  const tb::Rect grown{rect.top, rect.left, std::int16_t(rect.bottom + 4),
+                       std::int16_t(rect.right + 4)};
+  if (gFailKind == kind) {
+    gFailKind = 0;
+    return gFailCode;
+  }
+  tb::GWorldPtr& world = kind == 1 ? arrays.pixelWorld : arrays.depthWorld;
+  const std::int16_t err = NewRasterWorld(grown, world, 32);
+  if (err != 0) return err;
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  tb::PenNormal();
+  const std::int32_t height = grown.bottom - grown.top;
+  if (kind == 1) {
+    FillRows<std::uint32_t>(world, arrays.pixelRows, height, 0u);
+  } else {
+    FillRows<float>(world, arrays.depthRows, height, kNothingDrawnDepth);
+  }
+  tb::SetGWorld(port, device);
+  return 0;
+}
+
+void SanitizeItemBuffer(std::uint32_t* const* rows, std::int32_t H, std::int32_t W,
+                        std::int32_t count, std::int16_t type) {
+  if (type == 8) return;
+  for (std::int32_t r = 0; r <= H; ++r)
+    for (std::int32_t c = 0; c <= W; ++c) {
+      std::uint32_t& p = rows[r][c];
+      if (type == 3) {
+        if (std::int32_t(p & 0x00FFFFFF) > count) p = 0;
+      } else if (std::int32_t(p) > count || std::int32_t(p) < 0) {
+        p = 0;
+      }
+    }
+}
+
+std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& a, TShow3D& d) {
+  out.pixelWorld = DisposeRasterWorld(out.pixelWorld);
+  out.depthWorld = DisposeRasterWorld(out.depthWorld);
+  out.pixelRows.clear();
+  out.depthRows.clear();
+  const double nearD = a.useClipDistances ? a.nearDepth : 0.001;
+  const std::int32_t W = a.tile.right - a.tile.left, H = a.tile.bottom - a.tile.top;
+  ScanParams p;
+  p.clip = {double(a.picture.top - a.tile.top), double(a.picture.left - a.tile.left),
+            double(a.picture.bottom - a.tile.top), double(a.picture.right - a.tile.left)};
+  p.tileTop = a.tile.top;
+  p.tileLeft = a.tile.left;
+  std::int16_t result = CreateRasterArray(a.tile, out, 1);
+  if (result == 0) result = CreateRasterArray(a.tile, out, 2);
+  if (result != 0) return result;
+  ProgressBegin(a.polygonCount, a.renderType == 3 ? 9 : 2, 0);
+  p.polygonCount = a.polygonCount;
+  p.polygons = a.polygons;
+  p.renderType = a.renderType;
+  p.display = &d;
+  p.scale = a.scale;
+  p.depthRows = out.depthRows.data();
+  p.pixelRows = out.pixelRows.data();
+  p.planes = a.planes;
+  p.nearDepth = nearD;
+  p.farDepth = a.farDepth;
+  p.useClipDistances = a.useClipDistances;
+  // Tiles taller than the crossing table are cut by it.
+  p.clip.bottom = std::min(p.clip.bottom, double(kCrossingRows - 4));
+  ScanConvertPolygons(p);
+  ProgressEnd(false);
+  SanitizeItemBuffer(out.pixelRows.data(), H, W, a.polygonCount, a.renderType);
+  if (result == 0 && !UserAbortRequested()) {
+    tb::MaxBlock();
+    result = ShadeRasters(out, a.tile, a.scale, a.polygonCount, a.polygons, a.renderType, d, 1);
+  }
+  if (a.renderType == 1 || a.renderType == 2) {
+    EffectArgs e;
+    e.tile = a.tile;
+    e.polygonCount = a.polygonCount;
+    e.polygons = a.polygons;
+    e.scale = a.scale;
+    e.renderType = a.renderType;
+    e.nearDepth = nearD;
+    e.farDepth = a.farDepth;
+    e.useClipDistances = a.useClipDistances;
+    if (result == 0 && d.useMaterials && d.reflectivePolygonCount != 0 && d.computeReflections)
+      result = AddReflections(out, e, d);
+    if (result == 0 && d.transparentPolygonCount != 0) {
+      if (d.useMaterials && d.computeTransparency) {
+        result = AddTransparency(out, e, d);
+      } else {
+        ProgressBegin(a.polygonCount, 15, 0);
+        p.renderType = 8;
+        p.planes = nullptr;
+        ScanConvertPolygons(p);
+        ProgressEnd(false);
+      }
+    }
+  }
+  return result;
+}
+
+std::int16_t ShadeRasters(RasterArrays& r, const tb::Rect& tile, double scale, std::int32_t count,
+                          RenderPolygon* polygons, std::int16_t type, TShow3D& d,
+                          std::int16_t passKind, const MirrorSet* mirrors,
+                          const std::vector<std::uint16_t>* weights) {
+  if (type != 1 && type != 2) return 0;
+  ColourPassArea area;
+  area.tileTop = tile.top;
+  area.tileLeft = tile.left;
+  area.rect = {0, 0, std::int16_t(tile.bottom - tile.top + 1),
+               std::int16_t(tile.right - tile.left + 1)};
+  // The colour pass, over the tile or mirror by mirror.
+  auto colour = [&] {
+    if (!mirrors) {
+      ResolveColoursInRects(polygons, count, r.pixelRows.data(), type, area, scale,
+                            r.depthRows.data(), d, passKind);
+      return;
+    }
+    for (std::int32_t i = 0; i < mirrors->Count() && !UserAbortRequested(); ++i) {
+      const tb::Rect& m = mirrors->rects[std::size_t(i)];
+      const std::int32_t polygon = mirrors->polygons[std::size_t(i)];
+      if (polygon < 1 || polygon > count || m.bottom < m.top || m.right < m.left) continue;
+      MirrorCameraInPolygon(polygons, polygon, d);
+      ColourPassArea part = area;
+      part.rect = {m.top, m.left, std::int16_t(m.bottom + 1), std::int16_t(m.right + 1)};
+      ResolvePolygonColours(polygons, count, r.pixelRows.data(), type, part, scale,
+                            r.depthRows.data(), d, mirrors->maskRows.data(), std::uint32_t(i + 1));
+      RestoreMirroredCamera(d);
+    }
+  };
+  if (type == 1) {
+    colour();
+    return 0;
+  }
+  const std::int32_t W = tile.right - tile.left, H = tile.bottom - tile.top;
+  LightMaps maps;
+  maps.stride = W + 4;
+  maps.light.assign(std::size_t(W + 4) * std::size_t(H + 4), 0);
+  maps.brightness.assign(maps.light.size(), 0);
+  std::int16_t result = 0;
+  if (!mirrors) {
+    if (!UserAbortRequested()) result = ApplyAllLights(r, tile, scale, count, polygons, d, maps);
+  } else {
+    for (std::int32_t i = 0; result == 0 && i < mirrors->Count() && !UserAbortRequested(); ++i) {
+      const std::int32_t polygon = mirrors->polygons[std::size_t(i)];
+      if (polygon < 1 || polygon > count) continue;
+      MirrorCameraInPolygon(polygons, polygon, d);
+      result = ApplyAllLights(r, tile, scale, count, polygons, d, maps, mirrors->maskRows.data(),
+                              std::uint32_t(i + 1));
+      RestoreMirroredCamera(d);
+    }
+  }
+  if (result == 0 && !UserAbortRequested()) colour();
+  if (result == 0 && !UserAbortRequested()) CombineLightMaps(r, maps, d, W, H, weights);
+  return result;
+}

@@ -1,0 +1,142 @@
+// The render scene of a shaded rendering: one RenderPolygon per loop (a face
+// or a hole) of every 3D element of the display's list, the texture frames
+// handed out to textured polygons, and the render material table with one
+// texture raster per used material. The scene builder also plans how many
+// tiles the picture is cut into so that the rasters fit in memory, checks
+// the free room for the light rasters and counts the progress steps.
+//
+// Callers run, in order: LoadRenderTextures, BuildRenderScene, the light
+// rasters, PrepareRenderTextures, LockRenderTextures, the tiles,
+// UnlockRenderTextures, and FreeRenderTextures when the scene changes.
+// Records of one element are consecutive, in its loop order; after the
+// build every polygon without transparency comes before the others.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "attributes/material_library.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/qd_types.h"
+
+class TShow3D;
+class TLayerG;
+namespace fw {
+class TObject;
+}
+
+#pragma pack(push, 2)
+struct RenderPolygon {
+  std::uint32_t shadowMark = 0;  // scratch of the light and mirror passes
+  std::int16_t material = 1;     // 1-based into the render material table
+  std::int16_t loopCount = 0;    // loops of the owning element
+  std::uint32_t fullColour = 0;
+  std::uint32_t shadedColour = 0;
+  std::int16_t shadeLevel = 0;    // shading factor x 255
+  std::uint32_t elementId = 0;    // the owning element's handle
+  std::int16_t loopIndex = 0;     // 1-based within the element
+  std::int32_t textureFrame = 0;  // 1-based entry of the display's frames, 0 none
+  std::uint8_t highlightStrength = 0;
+  std::uint8_t highlightExponent = 0;
+  std::uint8_t reflection = 0;
+  std::uint8_t transparency = 0;
+  float centre[3] = {0, 0, 0};
+  float radius = 0;
+  float normal[3] = {0, 0, 0};
+};
+
+// Texture origin and axes of one textured polygon, in camera space
+// (vertical, horizontal, depth).
+struct TextureFrame {
+  float origin[3];
+  float u[3];
+  float v[3];
+};
+#pragma pack(pop)
+static_assert(sizeof(RenderPolygon) == 60);
+static_assert(offsetof(RenderPolygon, elementId) == 18 &&
+              offsetof(RenderPolygon, textureFrame) == 24 &&
+              offsetof(RenderPolygon, transparency) == 31 && offsetof(RenderPolygon, normal) == 48);
+static_assert(sizeof(TextureFrame) == 36);
+
+inline constexpr std::int32_t kRenderPolygonSize = 60;
+// Message items of 'STR#' 162.
+inline constexpr std::int16_t kRenderMemoryMessage = 38;
+inline constexpr std::int16_t kRenderDiskMessage = 39;
+inline constexpr std::int16_t kTextureMemoryMessage = 93;
+
+struct RenderMaterialEntry {
+  tb::GWorldPtr raster = nullptr;  // the two pictures; none without texture
+  MaterialRecord record{};
+  float textureScale = 1.0f;
+  std::int32_t materialId = 0;
+  std::vector<std::uint32_t*> rows;  // level-0 height + 4 row addresses
+};
+
+// The render material table: entry 1 (index 0) stands for no material.
+std::vector<RenderMaterialEntry>& RenderMaterialTable();
+bool RenderMaterialTableExists();
+// Set by LockRenderTextures; the colour pass does nothing while clear.
+extern bool gTexturesLocked;
+
+// What BuildRenderScene hands out.
+struct RenderSceneOut {
+  tb::Handle polygons;  // RenderPolygon records (count + 4 of room)
+  tb::Handle frames;    // TextureFrame entries
+  std::int32_t steps = 0;
+  std::int32_t count = 0;
+  std::int16_t tileRows = 0;
+  std::int16_t tileColumns = 0;
+  std::int16_t passKind = 0;  // 1 without light records, 2 with
+};
+
+// Builds the scene of the display's list. `rect` (centred on the origin)
+// and `scale` are multiplied by antiAliasing x resolution / 72. Failures
+// free the blocks and pass on; a cancel leaves an empty scene.
+void BuildRenderScene(TShow3D& display, tb::Rect& rect, RenderSceneOut& out, double& scale);
+bool LoadRenderTextures(TLayerG* list, fw::TObject* materials);
+void PrepareRenderTextures(fw::TObject* materials);
+void LockRenderTextures();
+void UnlockRenderTextures();
+void FreeRenderTextures();
+// Entry `index` (1-based) of the render material table, none outside it.
+const MaterialRecord* RenderMaterialRecord(std::int16_t index);
+const RenderMaterialEntry* RenderMaterialEntryAt(std::int16_t index);
+
+// The tile grid (rows, columns) for a rectangle of H x W render pixels;
+// 0/0 when the rasters do not fit (alert 38 when memory is short).
+struct TileGrid {
+  std::int16_t rows = 0;
+  std::int16_t columns = 0;
+};
+TileGrid PlanRenderTiles(TShow3D& display, std::int32_t polygonCount, std::int32_t lightCount,
+                         const tb::Rect& rect);
+// Whether the volume of temporary files holds `bytes` more (alert 39 if
+// not).
+bool CheckTempDiskSpace(TShow3D& display, double bytes);
+
+// Memory figures the planner reads (bytes); tests replace them.
+struct RenderMemoryFigures {
+  double freeTotal = 0;
+  double available = 0;
+};
+using RenderMemoryProbe = RenderMemoryFigures (*)();
+RenderMemoryProbe SetRenderMemoryProbe(RenderMemoryProbe probe);
+// Block size and free blocks of the volume of temporary files.
+struct TempVolumeFigures {
+  double blockSize = 4096;
+  double freeBlocks = 0;
+};
+using TempVolumeProbe = TempVolumeFigures (*)();
+TempVolumeProbe SetTempVolumeProbe(TempVolumeProbe probe);
+
+// The unit normal of loop `loop` (1-based) of a mesh, Newell's way.
+void FaceNormal(double normal[3], std::int32_t loop, const struct MeshLists& mesh);
+
+inline tb::Handle ElementOf(const RenderPolygon& p) { return tb::Handle(p.elementId); }
+
+inline RenderPolygon* PolygonsOf(tb::Handle block) {
+  return reinterpret_cast<RenderPolygon*>(tb::Deref(block));
+}

@@ -1,0 +1,376 @@
+#include "render3d/renderer/scan_fill.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "core/progress.h"
+#include "core/user_abort.h"
+#include "document/element_record.h"
+#include "render3d/renderer/colour_pass.h"
+#include "render3d/show3d.h"
+#include "tools/mesh_element.h"
+
+namespace {
+
+std::int16_t gCounts[kCrossingRows];
+Crossing gTable[kCrossingRows][kCrossingsPerRow];
+std::int32_t gOversized = 0;
+constexpr double kEps = 0.0005;
+
+std::int16_t WriteModeOf(std::int16_t type) {
+  switch (type) {
+    case 1:
+    case 2:
+    case 4:
+      return 4;
+    case 3:
+      return 3;
+    case 6:
+      return 7;
+    case 7:
+      return 2;
+    case 8:
+      return 1;
+    default:
+      return 0;  // 5: crossings and planes only
+  }
+}
+
+bool TakesRecord(std::int16_t type, const RenderPolygon& r, const TShow3D& d) {
+  switch (type) {
+    case 1:
+    case 2:
+      return r.transparency == 0 || d.previewRendering;
+    case 4:
+    case 8:
+      return r.transparency >= 2 && r.transparency <= 253;
+    case 6:
+      return r.reflection >= 2;
+    case 7:
+      return r.transparency == 0;
+    default:
+      return true;
+  }
+}
+
+ScreenVertex ToCamera(const TShow3D& d, double x, double y, double z) {
+  const double c[3] = {x - d.eyePoint[0], y - d.eyePoint[1], z - d.eyePoint[2]};
+  auto dot = [&c](const double* a) { return a[0] * c[0] + a[1] * c[1] + a[2] * c[2]; };
+  return {dot(d.viewAxisU), dot(d.viewAxisV), dot(d.viewDirection)};
+}
+
+bool SphereInView(const ScanParams& p, const RenderPolygon& r, double focal, double nearD,
+                  double farD) {
+  const TShow3D& d = *p.display;
+  const ScreenVertex c = ToCamera(d, r.centre[0], r.centre[1], r.centre[2]);
+  const double zn = c.depth - r.radius, zf = c.depth + r.radius;
+  if (zn < 0.001 && zf > 0.001) return true;
+  const bool ortho = !d.perspective;
+  if (!((nearD < zf && (nearD == farD || zn < farD)) || (ortho && !p.useClipDistances)))
+    return false;
+  const double top = p.clip.top + p.tileTop, bottom = p.clip.bottom + p.tileTop;
+  const double left = p.clip.left + p.tileLeft, right = p.clip.right + p.tileLeft;
+  double rmin = 1e300, rmax = -1e300, cmin = 1e300, cmax = -1e300;
+  for (double z : {zf, zn}) {
+    const double k = ortho ? p.scale : focal / z;
+    rmin = std::min(rmin, c.row * k - r.radius * std::abs(k));
+    rmax = std::max(rmax, c.row * k + r.radius * std::abs(k));
+    cmin = std::min(cmin, c.column * k - r.radius * std::abs(k));
+    cmax = std::max(cmax, c.column * k + r.radius * std::abs(k));
+  }
+  return !(rmin > bottom || rmax < top || cmin > right || cmax < left);
+}
+
+ScreenVertex Project(const TShow3D& d, const ScreenVertex& c, double focal, double scale,
+                     const ScanParams& p) {
+  ScreenVertex s = ProjectToScreen(c, d.perspective != 0, focal, scale);
+  s.row -= p.tileTop;
+  s.column -= p.tileLeft;
+  return s;
+}
+
+void ResetTrackers(double& smallest, double& largest) {
+  smallest = 100000;
+  largest = -100000;
+}
+
+void FillFace(const ScanParams& p, std::int16_t mode, double& smallest, double& largest,
+              std::int32_t item) {
+  if (smallest < largest) FillSpans(std::int32_t(smallest), std::int32_t(largest), item, p, mode);
+  ResetTrackers(smallest, largest);
+}
+
+}  // namespace
+
+std::int16_t* CrossingCounts() { return gCounts; }
+Crossing (*CrossingTable())[kCrossingsPerRow] { return gTable; }
+std::int32_t OversizedElementsSkipped() { return gOversized; }
+
+double RenderFocalFactor(const TShow3D& d) {
+  return d.lens * std::max(int(d.antiAliasing), 1) * (d.resolution / 72.0);
+}
+
+void AddPolygonCrossings(std::vector<ScreenVertex>& poly, double& largestRow, double& smallestRow,
+                         const ClipRect& clip, std::int32_t index,
+                         std::vector<PolygonPlane>* planes) {
+  if (poly.size() < 4 || !(poly.front() == poly.back())) return;
+  auto box = [&poly](double& rmin, double& rmax, double& cmin, double& cmax) {
+    rmin = cmin = 1e300;
+    rmax = cmax = -1e300;
+    for (const ScreenVertex& v : poly) {
+      rmin = std::min(rmin, v.row), rmax = std::max(rmax, v.row);
+      cmin = std::min(cmin, v.column), cmax = std::max(cmax, v.column);
+    }
+  };
+  double rmin, rmax, cmin, cmax;
+  box(rmin, rmax, cmin, cmax);
+  if (clip.top >= rmax || rmin >= clip.bottom || cmax <= clip.left || cmin >= clip.right) return;
+  if (!(rmax <= clip.bottom && clip.top <= rmin && cmax <= clip.right && cmin >= clip.left)) {
+    ClipPolygonToRect(poly, clip);
+    if (poly.empty()) return;
+    box(rmin, rmax, cmin, cmax);
+  }
+  smallestRow = std::min(smallestRow, rmin);
+  largestRow = std::max(largestRow, rmax);
+  double A, B, C;
+  if (!PolygonPlaneEquation(poly, A, B, C)) return;
+  if (planes && index >= 1 && std::size_t(index) <= planes->size())
+    (*planes)[std::size_t(index - 1)] = {float(A), float(B), float(C)};
+  for (std::size_t k = 0; k + 1 < poly.size(); ++k) {
+    ScreenVertex a = poly[k], b = poly[k + 1];
+    if (a.row > b.row) std::swap(a, b);
+    const std::int32_t r0 = std::int32_t(a.row), r1 = std::int32_t(b.row);
+    if (r0 == r1) continue;
+    const double dc = (b.column - a.column) / (b.row - a.row);
+    const double dd = (b.depth - a.depth) / (b.row - a.row);
+    // The edge's own column at row r0, so that an edge gives the same
+    // crossings whether or not a tile border clipped it.
+    double column = a.column + (r0 - a.row) * dc;
+    double depth = -(r0 * A + column * B + C);
+    for (std::int32_t r = r0; r < r1; ++r, column += dc, depth += dd) {
+      if (r < 0 || r >= kCrossingRows) continue;
+      // A row holds 63 crossings; the ones past them are dropped.
+      if (gCounts[r] >= kCrossingsPerRow - 1) continue;
+      ++gCounts[r];
+      gTable[r][gCounts[r]] = {float(column), float(depth)};
+    }
+  }
+  const std::int32_t lo = std::max<std::int32_t>(std::int32_t(smallestRow), 0);
+  const std::int32_t hi = std::min<std::int32_t>(std::int32_t(largestRow), kCrossingRows - 1);
+  for (std::int32_t r = lo; r <= hi; ++r)
+    if (gCounts[r] == 1) gCounts[r] = 0;
+}
+
+void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const ScanParams& p,
+               std::int16_t mode) {
+  first = std::max<std::int32_t>(first, 0);
+  last = std::min<std::int32_t>(last, kCrossingRows - 1);
+  const std::int32_t width = std::int32_t(p.clip.right - p.clip.left);
+  // The rasters carry four spare columns and rows past the tile.
+  const std::int32_t maxColumn = std::max<std::int32_t>(std::int32_t(p.clip.right) + 3, 0);
+  const std::int32_t maxRow = std::int32_t(p.clip.bottom) + 3;
+  (void)width;
+  RenderPolygon* record = item >= 1 ? &p.polygons[item - 1] : nullptr;
+  std::uint32_t filter = 0;
+  if (mode == 1 && record) filter = 0;
+  for (std::int32_t r = first; r <= last; ++r) {
+    const std::int32_t n = gCounts[r];
+    Crossing* row = gTable[r];
+    for (std::int32_t l = 1; l <= n; ++l)
+      for (std::int32_t m = l + 1; m <= n; ++m)
+        if (row[l].column > row[m].column) std::swap(row[l], row[m]);
+    if (r > maxRow) continue;
+    float* depth = p.depthRows[r];
+    std::uint32_t* pixel = p.pixelRows[r];
+    for (std::int32_t j = 1; 2 * j <= n; ++j) {
+      const Crossing& a = row[2 * j - 1];
+      const Crossing& b = row[2 * j];
+      std::int32_t c0 = std::int32_t(a.column);
+      std::int32_t c1 = std::int32_t(b.column);
+      if (c0 < 0) c0 = 0;
+      const double span = double(b.column) - a.column;
+      const double slope = std::abs(span) > 0.5 ? (double(b.depth) - a.depth) / span : 0;
+      double d = a.depth + slope * (c0 - double(a.column));
+      const std::int32_t shift = mode == 3 ? 1 : 0;
+      for (std::int32_t c = c0; c <= c1; ++c, d += slope) {
+        const std::int32_t x = c + shift;
+        if (x > maxColumn) break;
+        float& Z = depth[x];
+        std::uint32_t& P = pixel[x];
+        switch (mode) {
+          case 1:
+            if (d - kEps < Z && record) {
+              filter = TexelColorAt(p.tileLeft + c, p.tileTop + r, d, *record, p.renderType,
+                                    p.scale, *p.display, RenderFocalFactor(*p.display));
+              const double t = record->transparency / 255.0;
+              std::uint32_t out = 0;
+              for (int s = 0; s < 24; s += 8) {
+                const double fc = (filter >> s) & 0xFF;
+                const double m = t < 0.5 ? t * fc : 0.5 * fc + (t - 0.5) * 2 * (255 - 0.5 * fc);
+                const std::uint32_t ch = (P >> s) & 0xFF;
+                out |= std::uint32_t(std::min(255.0, std::trunc(m / 255 * ch))) << s;
+              }
+              P = out;
+            }
+            break;
+          case 2:
+            if (p.maskIdRows && p.maskDepthRows && p.maskIdRows[r][x] == std::uint32_t(p.maskId) &&
+                d > p.maskDepthRows[r][x] && Z > d + kEps) {
+              Z = float(d);
+              P = std::uint32_t(item);
+            }
+            break;
+          case 3: {
+            if (record && record->transparency > 0) {
+              const double f = (record->transparency / 255.0) * (1 - record->reflection / 255.0);
+              if (Z > d + kEps) {
+                const std::uint32_t top = P >> 24;
+                const std::uint32_t v = 255 - std::uint32_t(std::trunc(f * (255 - top)));
+                P = (P & 0x00FFFFFF) | (v << 24);
+              }
+            } else if (std::abs(d - Z) < kEps) {
+              if (std::int32_t(P & 0x00FFFFFF) < item) P = (P & 0xFF000000) | std::uint32_t(item);
+            } else if (d < Z) {
+              Z = float(d);
+              P = (P & 0xFF000000) | (std::uint32_t(item) & 0x00FFFFFF);
+            }
+            break;
+          }
+          case 4:
+            if (std::abs(d - Z) < kEps) {
+              if (item > std::int32_t(P)) P = std::uint32_t(item);
+            } else if (Z >= d) {
+              Z = float(d);
+              P = std::uint32_t(item);
+            }
+            break;
+          case 5:
+            Z = kSectionCapDepth;
+            P = 0;
+            break;
+          case 7:
+            if (Z >= d) {
+              Z = float(d);
+              P = std::uint32_t(item);
+            }
+            break;
+          default:
+            break;
+        }
+      }
+    }
+  }
+  for (std::int32_t r = first; r < last; ++r) gCounts[r] = 0;
+  // The last row is cleared too: the next face starts from empty rows.
+  if (last >= first) gCounts[last] = 0;
+}
+
+void ScanConvertPolygons(const ScanParams& p) {
+  const TShow3D& d = *p.display;
+  const double F = RenderFocalFactor(d);
+  std::fill(std::begin(gCounts), std::end(gCounts), std::int16_t(0));
+  const std::int16_t mode = WriteModeOf(p.renderType);
+  double nearD = p.nearDepth, farD = p.farDepth;
+  if (!p.useClipDistances) nearD = farD = 0.001;
+  std::vector<ScreenVertex> camera, screen, loop, work, work2;
+  tb::Handle previous;
+  double smallest, largest;
+  ResetTrackers(smallest, largest);
+  std::int32_t i = 0;
+  while (i < p.polygonCount) {
+    if (UserAbortRequested()) return;
+    const RenderPolygon& first = p.polygons[i];
+    const tb::Handle element = ElementOf(first);
+    const bool inView = element != previous && SphereInView(p, first, F, nearD, farD);
+    previous = element;
+    const std::int32_t L = std::max<std::int32_t>(first.loopCount, 1);
+    MeshLists mesh;
+    bool usable = inView && GetMeshLists(element, mesh) && mesh.faceCount == first.loopCount;
+    if (usable && mesh.vertexCount > kMaxSceneVertices) {
+      if (gOversized++ == 0)
+        std::fprintf(stderr, "renderer: an element of %d vertices is past the tables; skipped\n",
+                     int(mesh.vertexCount));
+      usable = false;
+    }
+    double zmin = 1e300, zmax = -1e300;
+    if (usable) {
+      TransformToCamera(mesh.vertices, mesh.vertexCount, camera, zmin, zmax, d);
+      if ((d.perspective || p.useClipDistances) &&
+          (zmax <= nearD || (farD != nearD && farD <= zmin)))
+        usable = false;
+    }
+    if (!usable) {
+      i += L;
+      ProgressAdvance(L);
+      continue;
+    }
+    const bool plain = (farD == nearD && zmin >= nearD) || (zmin >= nearD && zmax <= farD) ||
+                       (!d.perspective && !p.useClipDistances);
+    const bool solid = ElementHeader(element) && ElementHeader(element)->closedSolid == 1;
+    const std::int32_t firstIndex = i;
+    std::int32_t faceFirst = i;
+    if (plain) {
+      screen.resize(camera.size());
+      for (std::size_t v = 0; v < camera.size(); ++v)
+        screen[v] = Project(d, camera[v], F, p.scale, p);
+    } else if (p.useClipDistances) {
+      BeginSectionOutline();
+    }
+    int facing = 1;
+    for (std::int32_t e = 0; e < L && i < p.polygonCount; ++e, ++i) {
+      const MeshLoopRecord& face = mesh.faces[e];
+      const RenderPolygon& rec = p.polygons[i];
+      if (face.hole == 0) faceFirst = i;
+      const bool taken = TakesRecord(p.renderType, rec, d);
+      loop.clear();
+      for (std::int32_t k = face.first; k <= face.last && k >= 1 && k <= mesh.indexCount; ++k) {
+        const std::int16_t v = mesh.indices[k - 1];
+        if (v >= 1 && v <= mesh.vertexCount)
+          loop.push_back(plain ? screen[std::size_t(v - 1)] : camera[std::size_t(v - 1)]);
+      }
+      if (plain) {
+        if (face.hole == 0) facing = PolygonFacing(loop);
+        const bool cull = solid && rec.transparency == 0;
+        if (taken && i + 1 != p.excluded && (p.renderType == 3 || !cull || facing == p.facing))
+          AddPolygonCrossings(loop, largest, smallest, p.clip, i + 1, p.planes);
+      } else {
+        ClipPolygonToDepth(loop, work, nearD, true);
+        if (farD != nearD) {
+          ClipPolygonToDepth(work, work2, farD, false);
+          work = work2;
+        }
+        for (ScreenVertex& v : work) v = Project(d, v, F, p.scale, p);
+        if (taken && i + 1 != p.excluded && !work.empty())
+          AddPolygonCrossings(work, largest, smallest, p.clip, i + 1, p.planes);
+      }
+      const bool complete = e == L - 1 || mesh.faces[e + 1].hole == 0;
+      if (complete) {
+        if (mode != 0) {
+          FillFace(p, mode, smallest, largest, faceFirst + 1);
+        } else {
+          // Crossings and planes only: the rows are emptied again.
+          const std::int32_t lo = std::max<std::int32_t>(std::int32_t(smallest), 0);
+          const std::int32_t hi = std::min<std::int32_t>(std::int32_t(largest), kCrossingRows - 1);
+          for (std::int32_t r = lo; r <= hi; ++r) gCounts[r] = 0;
+          ResetTrackers(smallest, largest);
+        }
+      }
+      ProgressAdvance(1);
+    }
+    if (!plain && p.useClipDistances) {
+      std::vector<std::vector<ScreenVertex>> caps = EndSectionOutline();
+      ResetTrackers(smallest, largest);
+      for (std::vector<ScreenVertex>& cap : caps) {
+        for (ScreenVertex& v : cap) v = Project(d, {v.row, v.column, nearD}, F, p.scale, p);
+        if (cap.size() >= 4) AddPolygonCrossings(cap, largest, smallest, p.clip, 0, nullptr);
+      }
+      if (mode != 0) {
+        FillFace(p, 5, smallest, largest, 0);
+      } else {
+        ResetTrackers(smallest, largest);
+      }
+    }
+    i = std::max(i, firstIndex + L);
+  }
+}

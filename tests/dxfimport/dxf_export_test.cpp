@@ -1,0 +1,1306 @@
+// Drawings saved as DXF files: elements drawn in a new document, exported
+// through the driver in each version and unit, and the file read back
+// through the toolkit (entity types, layers, line types, geometry) and
+// through the import (the same drawing again). Failures: an abort and a
+// file that cannot be written leave an existing file as it was.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <sstream>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+
+#include "attributes/attribute_tables.h"
+#include "attributes/document_binding.h"
+#include "attributes/pen_tables.h"
+#include "context/attribute_entries.h"
+#include "core/ticks.h"
+#include "dimensions/dimm_tool.h"
+#include "document/group_tool.h"
+#include "document/symbol_entries.h"
+#include "exchange/dwg/dwg_build.h"
+#include "exchange/dwg/dwg_export.h"
+#include "model3d/comp3d_builder.h"
+#include "tests/dxfimport/dxf_import_fixture.h"
+#include "tools/mesh_element.h"
+#include "tools/tool_protocol.h"
+#include "tools2d/free_oval_tool.h"
+#include "tools2d/one_line_text.h"
+#include "tools2d/polyline_tools.h"
+#include "tools2d/round_rect.h"
+
+namespace {
+
+using namespace dxfimport_test;
+
+constexpr double kPi = std::numbers::pi;
+
+// What a written file holds, read back by the toolkit.
+struct Written {
+  std::string version;
+  std::vector<Entity> entities;                    // model space, in order
+  std::vector<std::string> layerOf;                // per entity
+  std::map<std::string, cad::LayerRecord> layers;  // by name
+  std::map<std::string, LineTypeRecord> lineTypes;
+  std::map<Handle, std::string> lineTypeNames;
+  std::map<Handle, std::string> styleNames;
+  HeaderVars header;
+  // The entity types of each block other than the two spaces, by name.
+  std::map<std::string, std::vector<std::int16_t>> blocks;
+  std::map<Handle, std::string> blockNames;
+
+  std::vector<const Entity*> OfType(std::int16_t type) const {
+    std::vector<const Entity*> out;
+    for (const Entity& e : entities) {
+      if (e.header.type == type) out.push_back(&e);
+    }
+    return out;
+  }
+  std::map<std::string, int> CountByName(const Drawing& d) const {
+    std::map<std::string, int> out;
+    for (const Entity& e : entities) ++out[d.EntityName(e.header.type)];
+    return out;
+  }
+};
+
+class DxfExportTest : public DxfImportTest {
+ protected:
+  TTool& ToolOf(std::int16_t kind) { return *handler_->ToolOfKind(kind); }
+
+  // Builds an element of the kind from (x, y) points on the current layer.
+  tb::Handle Draw(std::int16_t kind, std::vector<std::pair<double, double>> xy) {
+    std::vector<Point2DRecord> points;
+    for (auto [x, y] : xy) points.push_back(Point2DRecord{y, x, 0});
+    tb::Handle h = BuildElementWithTool(*doc_->currentSpace, ToolOf(kind),
+                                        static_cast<std::int16_t>(points.size()), points.data(),
+                                        true, false, false);
+    EXPECT_TRUE(h) << "kind " << kind;
+    return h;
+  }
+  tb::Handle DrawText(double x, double y, const std::string& text, double height = 0.5) {
+    tb::Handle h = Draw(35, {{x, y}, {x + 1, y}});
+    auto& tool = dynamic_cast<TOneLineTextTool&>(ToolOf(35));
+    SetOneLineTextString(tool, h, tb::Str255(text));
+    SetTextElementScaledSize(tool, h, height);
+    return h;
+  }
+  std::int16_t NewLayer(const std::string& name, bool visible = true, bool locked = false) {
+    std::int16_t layer = 0;
+    EXPECT_TRUE(List2D().CreateLayer(&layer, false));
+    List2D().LayerSetName(layer, tb::Str31(name));
+    List2D().LayerSetVisible(layer, visible);
+    List2D().LayerSetLocked(layer, locked);
+    return layer;
+  }
+  void UseLayer(std::int16_t layer) { List2D().SetCurrentLayer(layer); }
+
+  std::int16_t Export(const fs::path& path, std::int16_t version = kVersionAC1015,
+                      std::int32_t unit = 1, std::int16_t scope = 1, std::int16_t format = 3) {
+    ExchangeSettings& s = doc_->exchangeSettings;
+    s.kind = format;
+    s.saveScope = scope;
+    s.dwgVersion = unit;
+    s.dwgSecond = version;
+    auto* transfer = new TExpImpAD(nullptr, path, doc_);
+    const std::int16_t result = ExportDwgDrawing(*transfer);
+    transfer->Free();
+    return result;
+  }
+
+  Written Read(const fs::path& path) {
+    Written w;
+    EXPECT_TRUE(DwgKitInit(kInit));
+    DwgKitSetupReaderA();
+    DwgKitSetLoadFlag(true);
+    auto d = DwgLoadFile(path.string());
+    EXPECT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
+    if (d) {
+      w.version = DwgHeaderVars(*d).GetString("$ACADVER");
+      w.header = DwgHeaderVars(*d);
+      for (const cad::LayerRecord& l : d->layers) w.layers[l.name] = l;
+      for (const LineTypeRecord& l : d->lineTypes) {
+        w.lineTypes[l.name] = l;
+        w.lineTypeNames[l.handle] = l.name;
+      }
+      for (const cad::TextStyleRecord& s : d->textStyles) w.styleNames[s.handle] = s.name;
+      BlockRecord block;
+      DwgBlockRewind(*d);
+      while (DwgBlockNext(*d, block)) {
+        w.blockNames[block.handle] = block.name;
+        EntityList list;
+        DwgBlockEntityList(*d, block.handle, list);
+        EntityHeader h;
+        EntityBody b;
+        while (DwgEntityListNext(*d, list, h, b)) w.blocks[block.name].push_back(h.type);
+      }
+      EntityList ms;
+      DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+      Entity e;
+      while (DwgEntityListNext(*d, ms, e.header, e.data)) {
+        if (e.header.type == kEntBlock || e.header.type == kEntEndBlk) continue;
+        w.entities.push_back(e);
+        cad::LayerRecord layer;
+        w.layerOf.push_back(DwgLayerByHandle(*d, e.header.layer, layer) ? layer.name : "?");
+      }
+      names_ = w.CountByName(*d);
+      DwgFreeDrawing(d);
+    }
+    DwgKitShutdown();
+    return w;
+  }
+
+  static std::string Bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::map<std::string, int> names_;
+};
+
+// Reals in a DXF file keep 6 decimals.
+void ExpectPoint(const Point3& got, double x, double y) {
+  EXPECT_NEAR(got.x, x, 1e-6);
+  EXPECT_NEAR(got.y, y, 1e-6);
+}
+
+// ---- Driver and common attributes ------------------------------------------------------------
+
+TEST_F(DxfExportTest, ElementsBecomeEntitiesOnTheirLayersWithTheirColours) {
+  const std::int16_t walls = NewLayer("Walls-North");
+  const std::int16_t doors = NewLayer("doors");
+  UseLayer(walls);
+  handler_->penColour = IndexColour(5);
+  Draw(4, {{1, 1}, {4, 5}});
+  UseLayer(doors);
+  handler_->penColour = IndexColour(1);
+  Draw(15, {{2, 3}, {3.5, 3}});
+  Draw(2, {{0, 0}, {3, 0}, {3, 2}});
+  const tb::Handle hall = DrawText(1, 2, "Hall");
+  const fs::path path = folder_ / "common.dxf";
+  ASSERT_EQ(Export(path), 0);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+
+  const Written w = Read(path);
+  EXPECT_EQ(w.version, "AC1015");
+  // The hyphen becomes "_"; the case of the letters stays.
+  ASSERT_TRUE(w.layers.count("Walls_North"));
+  ASSERT_TRUE(w.layers.count("doors"));
+  // LINE, CIRCLE, POLYLINE with 3 VERTEX and SEQEND, TEXT.
+  ASSERT_EQ(w.entities.size(), 8u);
+  const Entity& line = w.entities[0];
+  EXPECT_EQ(line.header.type, kEntLine);
+  EXPECT_EQ(w.layerOf[0], "Walls_North");
+  EXPECT_EQ(line.header.colour, 5);
+  ExpectPoint(std::get<LineData>(line.data).start, 1, 1);
+  ExpectPoint(std::get<LineData>(line.data).end, 4, 5);
+  const Entity& circle = w.entities[1];
+  EXPECT_EQ(circle.header.type, kEntCircle);
+  EXPECT_EQ(w.layerOf[1], "doors");
+  EXPECT_EQ(circle.header.colour, 1);
+  ExpectPoint(std::get<CircleData>(circle.data).centre, 2, 3);
+  EXPECT_NEAR(std::get<CircleData>(circle.data).radius, 1.5, 1e-9);
+  EXPECT_EQ(w.entities[2].header.type, kEntPolyline);
+  EXPECT_EQ(w.entities[3].header.type, kEntVertex);
+  EXPECT_EQ(w.entities.back().header.type, kEntText);
+  const auto& text = std::get<TextData>(w.entities.back().data);
+  EXPECT_EQ(text.text, "Hall");
+  // The height the text shows, times the text height factor.
+  EXPECT_NEAR(text.height, TextRecord(hall)->worldHeight * 0.7, 1e-6);
+  ExpectPoint(text.insertion, 1, 2);
+  EXPECT_EQ(w.styleNames.at(text.style).rfind("OBDR_", 0), 0u);
+  // Created and updated today (a Julian day).
+  const double today = static_cast<double>(std::time(nullptr)) / 86400.0 + 2440587.5;
+  EXPECT_NEAR(w.header.GetReal("$TDCREATE"), today, 1.0);
+  EXPECT_EQ(w.header.GetReal("$TDUPDATE"), w.header.GetReal("$TDCREATE"));
+  // The extents carry z 0 and cover the drawing.
+  EXPECT_EQ(w.header.GetPoint("$EXTMIN").z, 0);
+  EXPECT_EQ(w.header.GetPoint("$EXTMAX").z, 0);
+  EXPECT_LE(w.header.GetPoint("$EXTMIN").x, 0.0 + 1e-9);
+  EXPECT_GE(w.header.GetPoint("$EXTMAX").y, 5.0 - 1e-9);
+}
+
+TEST_F(DxfExportTest, EachVersionWritesTheEntitiesItHas) {
+  // An ellipse, a filled four-corner outline and a block-free drawing in
+  // each version: ELLIPSE only from AC1012, SOLID only below AC1014.
+  Draw(56, {{0, 0}, {2, 0}, {2, 1}});
+  handler_->currentFill = 1;
+  Draw(2, {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}});
+  handler_->currentFill = 0;
+  struct Case {
+    std::int16_t version;
+    const char* name;
+    int ellipses, solids;
+  };
+  const Case cases[] = {{kVersionAC1009, "AC1009", 0, 1},
+                        {kVersionAC1012, "AC1012", 1, 1},
+                        {kVersionAC1014, "AC1014", 1, 0},
+                        {kVersionAC1015, "AC1015", 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder_ / (std::string(c.name) + ".dxf");
+    ASSERT_EQ(Export(path, c.version), 0);
+    const Written w = Read(path);
+    EXPECT_EQ(w.version, c.name);
+    EXPECT_EQ(static_cast<int>(w.OfType(kEntEllipse).size()), c.ellipses);
+    EXPECT_EQ(static_cast<int>(w.OfType(kEntSolid).size()), c.solids);
+    // Without ELLIPSE the ellipse is its polyline form; with SOLID the
+    // filled outline is nothing else.
+    EXPECT_EQ(static_cast<int>(w.OfType(kEntPolyline).size()), (1 - c.ellipses) + (1 - c.solids));
+  }
+}
+
+TEST_F(DxfExportTest, SolidCornersRunInTheOrderTheFileFillsThem) {
+  handler_->currentFill = 1;
+  Draw(2, {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}});
+  const fs::path path = folder_ / "solid.dxf";
+  ASSERT_EQ(Export(path, kVersionAC1012), 0);
+  const Written w = Read(path);
+  ASSERT_EQ(w.OfType(kEntSolid).size(), 1u);
+  const auto& c = std::get<FaceData>(w.OfType(kEntSolid)[0]->data).corners;
+  // Taken 1, 2, 4, 3 the corners run around the rectangle: each step moves
+  // along one side only.
+  const Point3 around[4] = {c[0], c[1], c[3], c[2]};
+  for (int i = 0; i < 4; ++i) {
+    const Point3 a = around[i], b = around[(i + 1) % 4];
+    EXPECT_TRUE((a.x == b.x) != (a.y == b.y)) << i;
+  }
+}
+
+TEST_F(DxfExportTest, UnitCodesScaleLengthsAndDashes) {
+  TAttributeTables& tables = *DocumentAttributeTables(*doc_);
+  LineTypeEntry dashes{};
+  dashes.count = 2;
+  dashes.lengths[0] = 0.01f;
+  dashes.lengths[1] = 0.005f;
+  tables.LineTypes().AddEntry(&dashes);
+  const std::int16_t lineType = tables.LineTypes().CountEntries();
+  handler_->currentPen.lineType = lineType;
+  Draw(4, {{1, 2}, {3, 2}});
+  struct Case {
+    std::int32_t code;
+    double factor;
+  };
+  const Case cases[] = {{1, 1}, {2, 100}, {3, 1000}, {6, 1 / 0.0254}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    const fs::path path = folder_ / ("unit" + std::to_string(c.code) + ".dxf");
+    ASSERT_EQ(Export(path, kVersionAC1015, c.code), 0);
+    const Written w = Read(path);
+    ASSERT_EQ(w.OfType(kEntLine).size(), 1u);
+    const Entity& line = *w.OfType(kEntLine)[0];
+    ExpectPoint(std::get<LineData>(line.data).start, 1 * c.factor, 2 * c.factor);
+    ExpectPoint(std::get<LineData>(line.data).end, 3 * c.factor, 2 * c.factor);
+    const std::string name = w.lineTypeNames.at(line.header.lineType);
+    const LineTypeRecord& lt = w.lineTypes.at(name);
+    EXPECT_EQ(lt.description, "Orbidraft Linetype");
+    ASSERT_EQ(lt.dashes.size(), 2u);
+    EXPECT_NEAR(lt.dashes[0], 0.01 * c.factor, 1e-6 * c.factor);
+    EXPECT_NEAR(lt.dashes[1], -0.005 * c.factor, 1e-6 * c.factor);
+    EXPECT_NEAR(lt.patternLength, 0.015 * c.factor, 1e-6 * c.factor);
+  }
+}
+
+TEST_F(DxfExportTest, AGroupWritesItsMembersButTheTrailingOnes) {
+  for (int i = 0; i < 4; ++i) {
+    tb::Handle h = Draw(4, {{0, double(i)}, {1, double(i)}});
+    ToolOfElement(h)->SetSelected(h, 1);
+  }
+  tb::Handle group2D, group3D;
+  doc_->currentSpace->GroupSelection(true, &group2D, &group3D);
+  ASSERT_TRUE(group2D);
+  ASSERT_EQ(GroupMemberCount(group2D), 4);
+  SetGroupBooleanCount(group2D, 2);
+  // An element on a layer the export knows nothing of keeps layer "0".
+  tb::Handle stray = Draw(4, {{5, 5}, {6, 5}});
+  ElementHeader(stray)->layer = 200;
+  const fs::path path = folder_ / "group.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  const auto lines = w.OfType(kEntLine);
+  ASSERT_EQ(lines.size(), 3u);
+  // The first two members, y 0 and 1, then the stray line.
+  std::vector<double> ys;
+  for (const Entity* e : lines) ys.push_back(std::get<LineData>(e->data).start.y);
+  EXPECT_EQ(ys, (std::vector<double>{0, 1, 5}));
+  EXPECT_EQ(w.layerOf.back(), "0");
+}
+
+// ---- Layers -----------------------------------------------------------------------------------
+
+TEST_F(DxfExportTest, LayerStatesAndTheVisibleOnlyChoice) {
+  const std::int16_t locked = NewLayer("Locked", true, true);
+  const std::int16_t hidden = NewLayer("Hidden", false, false);
+  UseLayer(locked);
+  Draw(4, {{0, 0}, {1, 0}});
+  tb::Handle hiddenElement = Draw(4, {{0, 1}, {1, 1}});
+  ToolOfElement(hiddenElement)->SetHidden(hiddenElement, 1);
+  UseLayer(hidden);
+  Draw(4, {{0, 2}, {1, 2}});
+  List2D().LayerSetVisible(hidden, false);
+  List2D().LayerSetLocked(locked, true);
+
+  struct Case {
+    std::int16_t scope;
+    std::size_t lines;
+    bool hiddenLayerWritten;
+  };
+  for (const Case& c : {Case{1, 3, true}, Case{3, 1, false}}) {
+    SCOPED_TRACE(c.scope);
+    const fs::path path = folder_ / ("scope" + std::to_string(c.scope) + ".dxf");
+    ASSERT_EQ(Export(path, kVersionAC1015, 1, c.scope), 0);
+    const Written w = Read(path);
+    EXPECT_EQ(w.OfType(kEntLine).size(), c.lines);
+    ASSERT_TRUE(w.layers.count("Locked"));
+    EXPECT_GT(w.layers.at("Locked").colour, 0);
+    EXPECT_TRUE(w.layers.at("Locked").flags & 4);
+    EXPECT_EQ(w.layers.count("Hidden") != 0, c.hiddenLayerWritten);
+    if (c.hiddenLayerWritten) {
+      EXPECT_LT(w.layers.at("Hidden").colour, 0);
+    }
+  }
+}
+
+TEST_F(DxfExportTest, TheDrawingsLayerZeroIsTheFilesLayerZero) {
+  // A drawing read from a DXF file has its layer "0".
+  List2D().LayerSetName(List2D().CurrentLayer(), tb::Str31("0"));
+  handler_->penColour = IndexColour(3);
+  Draw(4, {{0, 0}, {1, 0}});
+  const fs::path path = folder_ / "zero.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  ASSERT_EQ(w.layerOf.size(), 1u);
+  EXPECT_EQ(w.layerOf[0], "0");
+  EXPECT_EQ(w.layers.count("0_2"), 0u);
+  EXPECT_EQ(w.entities[0].header.colour, 3);
+  // The continuous line type is the file's own "CONTINUOUS".
+  EXPECT_EQ(w.lineTypes.count("CONTINUOUS_2"), 0u);
+}
+
+TEST_F(DxfExportTest, NamesThatNormaliseAlikeKeepTheirOwnRecords) {
+  const std::int16_t a = NewLayer("A-1");
+  const std::int16_t b = NewLayer("A 1");
+  UseLayer(a);
+  handler_->penColour = IndexColour(1);
+  Draw(4, {{0, 0}, {1, 0}});
+  UseLayer(b);
+  handler_->penColour = IndexColour(3);
+  Draw(4, {{0, 1}, {1, 1}});
+  const fs::path path = folder_ / "names.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  ASSERT_TRUE(w.layers.count("A_1"));
+  ASSERT_TRUE(w.layers.count("A_1_2"));
+  ASSERT_EQ(w.layerOf.size(), 2u);
+  // Each line on a layer of its own, neither on the default one.
+  EXPECT_NE(w.layerOf[0], w.layerOf[1]);
+  for (const std::string& layer : w.layerOf) EXPECT_TRUE(layer == "A_1" || layer == "A_1_2");
+}
+
+// ---- Curves and shapes ------------------------------------------------------------------------
+
+TEST_F(DxfExportTest, ArcsRunCounterClockwiseFromStartToEnd) {
+  // Three-point arcs (two ends and a point between them, either side) and
+  // arcs by centre (centre, start, end direction) in both turns: each ARC
+  // covers what the element shows, its polyline form.
+  struct Case {
+    std::int16_t kind;
+    std::vector<std::pair<double, double>> points;
+  };
+  const double r2 = std::sqrt(2.0);
+  const Case cases[] = {
+      {18, {{2, 0}, {0, 2}, {r2, r2}}},   {18, {{0, 2}, {2, 0}, {r2, r2}}},
+      {18, {{2, 0}, {0, 2}, {-r2, -r2}}}, {19, {{0, 0}, {2, 0}, {0, 2}}},
+      {19, {{0, 0}, {0, 2}, {2, 0}}},     {19, {{0, 0}, {-2, 0}, {0, -2}}},
+  };
+  std::vector<std::vector<Point2DRecord>> outlines;
+  for (const Case& c : cases) outlines.push_back(dwgimp::OutlinePoints(Draw(c.kind, c.points)));
+  const fs::path path = folder_ / "arcs.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  const auto arcs = w.OfType(kEntArc);
+  ASSERT_EQ(arcs.size(), std::size(cases));
+  for (std::size_t i = 0; i < arcs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto& a = std::get<ArcData>(arcs[i]->data);
+    ExpectPoint(a.centre, 0, 0);
+    EXPECT_NEAR(a.radius, 2, 1e-6);
+    const std::vector<Point2DRecord>& o = outlines[i];
+    ASSERT_GE(o.size(), 3u);
+    auto angle = [](const Point2DRecord& p) {  // x is the second coordinate
+      const double t = std::atan2(p.first, p.second);
+      return t < 0 ? t + 2 * kPi : t;
+    };
+    auto sweep = [](double from, double to) {
+      const double d = std::fmod(to - from + 4 * kPi, 2 * kPi);
+      return d;
+    };
+    // The ends are the outline's ends, and its middle lies on the run.
+    const double s = angle(o.front()), e = angle(o.back());
+    const bool forward = std::fabs(sweep(a.startAngle, s)) < 1e-5 ||
+                         std::fabs(sweep(a.startAngle, s) - 2 * kPi) < 1e-5;
+    const double first = forward ? s : e, last = forward ? e : s;
+    EXPECT_NEAR(std::fmod(sweep(a.startAngle, first) + 1e-7, 2 * kPi), 0, 1e-5);
+    EXPECT_NEAR(std::fmod(sweep(a.endAngle, last) + 1e-7, 2 * kPi), 0, 1e-5);
+    EXPECT_LE(sweep(a.startAngle, angle(o[o.size() / 2])), sweep(a.startAngle, a.endAngle));
+  }
+}
+
+TEST_F(DxfExportTest, RoundedRectangleCornersAreBulges) {
+  struct Case {
+    double radius;
+    std::size_t vertices;
+    double bulge;
+  };
+  // Radius 0: the polyline form (four corners); a radius beyond half the
+  // height is cut to half the height.
+  const double quarter = std::tan(kPi / 8);
+  const Case cases[] = {{0.5, 8, quarter}, {5, 8, quarter}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    const double saved = FilletRadius();
+    SetFilletRadius(c.radius);
+    tb::Handle h = Draw(11, {{0, 0}, {4, 2}});
+    SetFilletRadius(saved);
+    const fs::path path = folder_ / "rrect.dxf";
+    ASSERT_EQ(Export(path), 0);
+    const Written w = Read(path);
+    const auto vertices = w.OfType(kEntVertex);
+    if (c.vertices > 0) {
+      ASSERT_EQ(vertices.size(), c.vertices);
+    } else {
+      // The polyline form: corners only, no bulges.
+      ASSERT_GE(vertices.size(), 4u);
+      for (const Entity* v : vertices) {
+        const Point3 p = std::get<VertexData>(v->data).location;
+        EXPECT_TRUE((p.x == 0 || p.x == 4) && (p.y == 0 || p.y == 2)) << p.x << " " << p.y;
+      }
+    }
+    ASSERT_EQ(w.OfType(kEntPolyline).size(), 1u);
+    EXPECT_TRUE(std::get<PolylineData>(w.OfType(kEntPolyline)[0]->data).flags & 1);
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+      const double bulge = std::get<VertexData>(vertices[i]->data).bulge;
+      EXPECT_NEAR(std::fabs(bulge), i % 2 == 0 ? c.bulge : 0, 1e-6) << i;
+    }
+    if (c.radius == 5) {
+      // Cut to half the height: the first vertex sits at (x1, y1 + 1).
+      ExpectPoint(std::get<VertexData>(vertices[0]->data).location, 0, 1);
+    }
+    List2D().ObjectListRemove(&h);
+  }
+}
+
+TEST_F(DxfExportTest, HatchLinesAndPolylineFigures) {
+  Draw(2, {{0, 0}, {1, 0}, {1, 1}});
+  const fs::path path = folder_ / "figures.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  ASSERT_EQ(w.OfType(kEntPolyline).size(), 1u);
+  EXPECT_EQ(w.OfType(kEntVertex).size(), 3u);
+  EXPECT_EQ(w.OfType(kEntSeqend).size(), 1u);
+  EXPECT_FALSE(std::get<PolylineData>(w.OfType(kEntPolyline)[0]->data).flags & 1);
+}
+
+// ---- Symbols, meshes and fills ----------------------------------------------------------------
+
+TEST_F(DxfExportTest, SymbolsBecomeBlocksAndInstancesInsertThem) {
+  // Symbols and instances as a DXF file brings them: two blocks whose
+  // names normalise alike, each inserted once, one turned a quarter.
+  const fs::path source = WriteDxf("symbols.dxf", [](Drawing& d, EntityList& ms) {
+    Handle blocks[2];
+    const char* names[2] = {"DOOR-1", "DOOR 1"};
+    for (int i = 0; i < 2; ++i) {
+      BlockRecord rec;
+      DwgBlockHeaderDefaults(d, rec);
+      rec.name = names[i];
+      ASSERT_TRUE(DwgAddBlock(d, rec));
+      blocks[i] = d.BlockByName(names[i])->handle;
+      EntityList list;
+      DwgBlockEntityList(d, blocks[i], list);
+      Add(d, list, kEntLine, "0", 256, [](EntityHeader&, EntityBody& b) {
+        std::get<LineData>(b) = {{0, 0, 0}, {1, 0, 0}};
+      });
+      if (i == 0) {
+        Add(d, list, kEntCircle, "0", 256, [](EntityHeader&, EntityBody& b) {
+          std::get<CircleData>(b) = {{0, 0, 0}, 0.5};
+        });
+      }
+    }
+    Add(d, ms, kEntInsert, "0", 256, [&](EntityHeader&, EntityBody& b) {
+      auto& in = std::get<InsertData>(b);
+      in.block = blocks[0];
+      in.insertion = {5, 5, 0};
+      in.rotation = kPi / 2;
+    });
+    Add(d, ms, kEntInsert, "0", 256, [&](EntityHeader&, EntityBody& b) {
+      auto& in = std::get<InsertData>(b);
+      in.block = blocks[1];
+      in.insertion = {-2, 1, 0};
+    });
+  });
+  ASSERT_EQ(Import(source), 0);
+  const fs::path path = folder_ / "exported.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  ASSERT_TRUE(w.blocks.count("DOOR_1"));
+  ASSERT_TRUE(w.blocks.count("DOOR_1_2"));
+  const auto inserts = w.OfType(kEntInsert);
+  ASSERT_EQ(inserts.size(), 2u);
+  // The instance of the block with the circle inserts the block with it.
+  std::map<std::string, const InsertData*> byBlock;
+  for (const Entity* e : inserts) {
+    const auto& in = std::get<InsertData>(e->data);
+    byBlock[w.blockNames.at(in.block)] = &in;
+  }
+  ASSERT_EQ(byBlock.size(), 2u);
+  for (const auto& [name, in] : byBlock) {
+    SCOPED_TRACE(name);
+    const std::vector<std::int16_t>& types = w.blocks.at(name);
+    const bool withCircle = std::find(types.begin(), types.end(), kEntCircle) != types.end();
+    EXPECT_EQ(std::count(types.begin(), types.end(), kEntLine), 1);
+    EXPECT_NEAR(in->scale.x, 1, 1e-9);
+    EXPECT_NEAR(in->scale.y, 1, 1e-9);
+    if (withCircle) {
+      ExpectPoint(in->insertion, 5, 5);
+      EXPECT_NEAR(in->rotation, kPi / 2, 1e-6);
+    } else {
+      ExpectPoint(in->insertion, -2, 1);
+      EXPECT_NEAR(std::fmod(in->rotation, 2 * kPi), 0, 1e-6);
+    }
+  }
+  // Nothing of the symbols lands in model space but the inserts.
+  EXPECT_EQ(w.entities.size(), 2u);
+}
+
+TEST_F(DxfExportTest, MeshesArePolyfaceMeshesWithFacesOfFourCornersAtMost) {
+  // A cube of six quadrilaterals and a pentagon.
+  auto* builder = new TCreateComp3DElement();
+  std::vector<MeshVertex> v;
+  for (int i = 0; i < 8; ++i)
+    v.push_back(MeshVertex{double(i & 1), double((i >> 1) & 1), double(i >> 2)});
+  for (int i = 0; i < 5; ++i) {
+    v.push_back(MeshVertex{5 + std::cos(i * 2 * kPi / 5), std::sin(i * 2 * kPi / 5), 0});
+  }
+  const std::vector<std::vector<std::int32_t>> faces = {
+      {1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},       {3, 7, 8, 4, 3},
+      {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}, {9, 10, 11, 12, 13, 9}};
+  builder->Comp3DBegin(handler_, static_cast<std::int32_t>(v.size()),
+                       static_cast<std::int32_t>(faces.size()));
+  builder->Comp3DAddVertices(v.data(), static_cast<std::int32_t>(v.size()), false);
+  for (const auto& f : faces) {
+    builder->Comp3DAddFace(const_cast<std::int32_t*>(f.data()), static_cast<std::int32_t>(f.size()),
+                           0, false);
+  }
+  std::int32_t count = 0;
+  tb::Handle made = builder->Comp3DFinishSplit(count, false, false);
+  builder->Free();
+  ASSERT_TRUE(made);
+  ASSERT_EQ(count, 1);
+  tb::Handle mesh = reinterpret_cast<tb::Handle*>(tb::Deref(made))[0];
+  tb::DisposeHandle(made);
+  doc_->currentSpace->AddElement(mesh, false, true, false);
+  MeshLists lists;
+  ASSERT_TRUE(GetMeshLists(mesh, lists));
+  doc_->displayState.documentMode = 2;
+  const fs::path path = folder_ / "mesh.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  ASSERT_EQ(w.OfType(kEntPolyline).size(), 1u);
+  const auto& p = std::get<PolylineData>(w.OfType(kEntPolyline)[0]->data);
+  EXPECT_TRUE(p.flags & 64);
+  EXPECT_EQ(p.meshM, lists.vertexCount);
+  std::vector<const VertexData*> points, records;
+  for (const Entity* e : w.OfType(kEntVertex)) {
+    const auto& vd = std::get<VertexData>(e->data);
+    (vd.flags == (64 | 128) ? points : records).push_back(&vd);
+  }
+  EXPECT_EQ(static_cast<std::int32_t>(points.size()), lists.vertexCount);
+  EXPECT_EQ(static_cast<std::int16_t>(records.size()), p.meshN);
+  // Six quadrilaterals and the pentagon's three triangles, every corner of
+  // every face a vertex of the mesh; the pentagon's area is all there.
+  int quads = 0, triangles = 0;
+  double fanArea = 0;
+  for (const VertexData* r : records) {
+    int corners = 0;
+    for (std::int16_t k : r->indices) {
+      if (k == 0) continue;
+      ++corners;
+      EXPECT_LE(std::abs(k), lists.vertexCount);
+    }
+    (corners == 4 ? quads : triangles) += 1;
+    if (corners == 3) {
+      const Point3 a = points[std::abs(r->indices[0]) - 1]->location,
+                   b = points[std::abs(r->indices[1]) - 1]->location,
+                   c = points[std::abs(r->indices[2]) - 1]->location;
+      fanArea += std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2;
+    }
+  }
+  EXPECT_EQ(quads, 6);
+  EXPECT_EQ(triangles, 3);
+  EXPECT_NEAR(fanArea, 5.0 / 2 * std::sin(2 * kPi / 5), 1e-5);
+}
+
+TEST_F(DxfExportTest, FillsAreHatchesFromAC1014) {
+  TAttributeTables& tables = *DocumentAttributeTables(*doc_);
+  HatchEntry lines{};
+  lines.families[0] = HatchFamily{1, 1, 1, 0, 0, 0.1f, 45};
+  tables.Hatches().AddEntry(&lines);
+  const std::int16_t withLines = tables.Hatches().CountEntries();
+  HatchEntry empty{};
+  tables.Hatches().AddEntry(&empty);
+  const std::int16_t withoutLines = tables.Hatches().CountEntries();
+  struct Case {
+    const char* what;
+    std::int16_t fill;
+    std::int16_t version;
+    std::size_t hatches, solids;
+    const char* pattern;
+    std::int16_t colour;  // of the HATCH
+  };
+  const Case cases[] = {
+      {"solid AC1014", 1, kVersionAC1014, 1, 0, "SOLID", 3},
+      {"solid AC1012", 1, kVersionAC1012, 0, 1, "", 0},
+      {"white", 2, kVersionAC1015, 1, 0, "SOLID",
+       ColorToDrawingIndex(tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF})},
+      {"lines", static_cast<std::int16_t>(255 + withLines), kVersionAC1015, 1, 0, nullptr, 3},
+      {"no lines", static_cast<std::int16_t>(255 + withoutLines), kVersionAC1015, 0, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    handler_->currentFill = c.fill;
+    handler_->fillColour = IndexColour(3);
+    handler_->penColour = IndexColour(1);
+    tb::Handle h = Draw(2, {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}});
+    ElementHeader(h)->fillPattern = c.fill;
+    ElementHeader(h)->fillColour = IndexColour(3);
+    const fs::path path = folder_ / "fill.dxf";
+    ASSERT_EQ(Export(path, c.version), 0);
+    const Written w = Read(path);
+    std::vector<const Entity*> hatches;
+    for (const Entity& e : w.entities) {
+      if (std::holds_alternative<HatchData>(e.data)) hatches.push_back(&e);
+    }
+    EXPECT_EQ(hatches.size(), c.hatches);
+    EXPECT_EQ(w.OfType(kEntSolid).size(), c.solids);
+    if (!hatches.empty()) {
+      const auto& hd = std::get<HatchData>(hatches[0]->data);
+      EXPECT_EQ(hatches[0]->header.colour, c.colour);
+      EXPECT_EQ(hd.pathCount, 1);
+      if (c.pattern) {
+        EXPECT_EQ(hd.patternName, c.pattern);
+        EXPECT_EQ(hd.solidFill, 1);
+      } else {
+        EXPECT_EQ(hd.solidFill, 0);
+        EXPECT_EQ(hd.patternLineCount, 1);
+      }
+      // The path: external, polyline, derived; closed, four corners.
+      ChunkReader r(hd.boundary);
+      std::int32_t flags = 0, n = 0;
+      std::int16_t bulges = 0, closed = 0;
+      ASSERT_TRUE(r.Read4(flags) && r.Read2(bulges) && r.Read2(closed) && r.Read4(n));
+      EXPECT_EQ(flags, 7);
+      EXPECT_EQ(closed, 1);
+      EXPECT_EQ(n, 4);
+    }
+    List2D().ObjectListRemove(&h);
+  }
+}
+
+TEST_F(DxfExportTest, DimensionsAreDimensionEntitiesWithTheirPicturesAndSettings) {
+  struct Case {
+    std::int16_t kind;
+    std::vector<std::pair<double, double>> points;  // (first, second)
+    std::vector<std::int16_t> types;                // of the DIMENSION entities
+  };
+  const std::vector<std::pair<double, double>> row = {{0, 0},     {1, 0},   {2, 0},  {0.5, 0.4},
+                                                      {1.5, 0.4}, {0, 0.3}, {2, 0.3}};
+  const Case cases[] = {
+      {20, row, {128, 128}},
+      {54, row, {128, 128}},
+      {21, {{0, 0}, {3, 0}, {4, 1}}, {132}},
+      {23, {{0, 0}, {10, 0}, {20, 5}}, {131}},
+      {22, {{0, 0}, {1, 0}, {0, 0}, {0, 1}, {0.5, 0.5}}, {133}},
+      {22, {{0, 0}, {1, 0}, {0, 0.5}, {1, 2}, {0.5, 0.5}}, {130}},
+  };
+  for (const Case& c : cases) {
+    for (std::int16_t version : {kVersionAC1014, kVersionAC1015}) {
+      SCOPED_TRACE(std::to_string(c.kind) + " " + std::string(VersionName(version)));
+      std::vector<ToolPoint> given;
+      for (auto [a, b] : c.points) given.push_back({a, b});
+      tb::Handle h = PerformToolWithPoints(ToolOf(c.kind), static_cast<std::int16_t>(given.size()),
+                                           given.data());
+      ASSERT_TRUE(h);
+      doc_->currentSpace->AddElement(h, false, false, false);
+      const fs::path path = folder_ / "dimension.dxf";
+      ASSERT_EQ(Export(path, version), 0);
+      const Written w = Read(path);
+      const auto dims = w.OfType(kEntDimension);
+      ASSERT_EQ(dims.size(), c.types.size());
+      // Arrow blocks only in AC1015 files.
+      EXPECT_EQ(w.blocks.count("_Closed"), version == kVersionAC1015 ? 1u : 0u);
+      for (std::size_t i = 0; i < dims.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& d = std::get<DimensionData>(dims[i]->data);
+        EXPECT_EQ(d.dimType, c.types[i]);
+        // The measurement itself, after the codes of the text's font.
+        EXPECT_TRUE(d.text.ends_with("<>")) << d.text;
+        // Its own picture: "*D" and its number, with lines and a text.
+        const std::string block = w.blockNames.at(d.block);
+        EXPECT_EQ(block, "*D" + std::to_string(i + 1));
+        const std::vector<std::int16_t>& types = w.blocks.at(block);
+        EXPECT_GE(std::count(types.begin(), types.end(), kEntText), 1);
+        EXPECT_GE(std::count(types.begin(), types.end(), kEntLine) +
+                      std::count(types.begin(), types.end(), kEntArc) +
+                      std::count(types.begin(), types.end(), kEntPolyline),
+                  1);
+        // The settings as DSTYLE overrides: DIMSAH first, then the arrows
+        // by name (before AC1015) or by block (AC1015, when one exists).
+        const auto& x = dims[i]->header.xdata;
+        ASSERT_GE(x.size(), 6u);
+        EXPECT_EQ(x[1].text, "DSTYLE");
+        EXPECT_EQ(x[2].text, "{");
+        EXPECT_EQ(x[3].integer, 173);
+        EXPECT_EQ(x.back().text, "}");
+        bool arrowsByName = false, dimdec = false;
+        for (std::size_t k = 3; k + 1 < x.size(); ++k) {
+          if (x[k].code == 1070 && (x[k].integer == 6 || x[k].integer == 7) &&
+              x[k + 1].code == 1000) {
+            arrowsByName = true;
+          }
+          if (x[k].code == 1070 && x[k].integer == 271) dimdec = true;
+        }
+        EXPECT_EQ(arrowsByName, version < kVersionAC1015);
+        EXPECT_TRUE(dimdec);
+      }
+      if (c.kind == 54) {
+        // A baseline dimension measures every segment from its first point.
+        ExpectPoint(std::get<DimensionData>(dims[0]->data).p13,
+                    std::get<DimensionData>(dims[1]->data).p13.x,
+                    std::get<DimensionData>(dims[1]->data).p13.y);
+      }
+      if (c.kind == 20) {
+        EXPECT_NE(std::get<DimensionData>(dims[0]->data).p13,
+                  std::get<DimensionData>(dims[1]->data).p13);
+      }
+      List2D().ObjectListRemove(&h);
+    }
+  }
+}
+
+TEST_F(DxfExportTest, DimensionsComeBackAsDimensionsOfTheSameMeasure) {
+  struct Case {
+    std::int16_t kind;
+    std::vector<ToolPoint> points;
+    std::vector<std::int16_t> kinds;  // of the imported elements
+  };
+  const Case cases[] = {
+      {20, {{0, 0}, {0, 1}, {0, 3}, {0.4, 0.5}, {0.4, 2}, {0.3, 0}, {0.3, 3}}, {20, 20}},
+      {21, {{0, 0}, {3, 0}, {4, 1}}, {21}},
+      {23, {{0, 0}, {10, 0}, {20, 5}}, {23}},
+      {22, {{0, 0}, {1, 0}, {0, 0}, {0, 1}, {0.5, 0.5}}, {22}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TMainDocument* first = doc_;
+    tb::Handle h = PerformToolWithPoints(ToolOf(c.kind), static_cast<std::int16_t>(c.points.size()),
+                                         c.points.data());
+    ASSERT_TRUE(h);
+    doc_->currentSpace->AddElement(h, false, false, false);
+    std::vector<std::string> measured;
+    auto* dim = dynamic_cast<TDimmTool*>(ToolOfElement(h));
+    for (std::int16_t i = 1; i <= (dim ? dim->DimensionCount(h) : 1); ++i) {
+      tb::Str255 text;
+      if (dim) {
+        dim->GetDimensionText(h, i, text);
+      } else {
+        ToolOfElement(h)->GetDimensionText(h, text);
+      }
+      measured.push_back(text.Str());
+    }
+    const fs::path path = folder_ / "dimensions.dxf";
+    ASSERT_EQ(Export(path), 0);
+    List2D().ObjectListRemove(&h);
+
+    TMainDocument& second = NewDocument();
+    doc_ = &second;
+    handler_ = second.toolHandler;
+    const std::int32_t unitSystem = second.layout->unitSystem;
+    const std::int32_t angleStyle = second.layout->angleStyle;
+    ASSERT_EQ(Import(path), 0);
+    EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+    EXPECT_EQ(second.layout->unitSystem, unitSystem);
+    EXPECT_EQ(second.layout->angleStyle, angleStyle);
+    std::vector<std::int16_t> kinds;
+    std::vector<std::string> texts;
+    for (tb::Handle e : Elements(List2D())) {
+      kinds.push_back(KindOf(e));
+      tb::Str255 text;
+      ToolOfElement(e)->GetDimensionText(e, text);
+      texts.push_back(text.Str());
+    }
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(texts, measured);
+    doc_ = first;
+    handler_ = first->toolHandler;
+  }
+}
+
+TEST_F(DxfExportTest, ADimensionsTextStyleAndArrowsComeFromItsOverrides) {
+  // A rotated DIMENSION of another program: its text has words around the
+  // measurement, its overrides name the arrow "_ARCHTICK" and a suffix;
+  // its definition point lies on the second extension origin, so the
+  // rotation angle gives the dimension line.
+  const fs::path path = WriteDxf(
+      "other.dxf",
+      [](Drawing& d, EntityList& ms) {
+        Add(d, ms, kEntDimension, "0", 256, [](EntityHeader& h, EntityBody& b) {
+          auto& dim = std::get<DimensionData>(b);
+          dim.dimType = 0;
+          dim.p13 = {0, 0, 0};
+          dim.p14 = {2, 0, 0};
+          dim.definition = {2, 0, 0};
+          dim.textMid = {1, 1, 0};
+          dim.rotation = 0;
+          dim.text = "about <> here";
+          auto item = [&](std::int16_t code, std::int32_t i, std::string text = {}) {
+            XDataItem x;
+            x.code = code;
+            x.integer = i;
+            x.text = std::move(text);
+            h.xdata.push_back(x);
+          };
+          item(1001, 0, "ACAD");
+          item(1000, 0, "DSTYLE");
+          item(1002, 0, "{");
+          item(1070, 173);
+          item(1070, 1);
+          item(1070, 6);
+          item(1000, 0, "_ARCHTICK");
+          item(1070, 3);
+          item(1000, 0, "<> mm");
+          item(1002, 0, "}");
+        });
+      },
+      kVersionAC1014);
+  ASSERT_EQ(Import(path), 0);
+  const std::vector<tb::Handle> e = Elements(List2D());
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(KindOf(e[0]), 20);
+  tb::Str255 text;
+  ToolOfElement(e[0])->GetDimensionText(e[0], text);
+  EXPECT_EQ(text.Str().rfind("about ", 0), 0u) << text.Str();
+  EXPECT_TRUE(text.Str().ends_with(" mm here")) << text.Str();
+  LineHeadEntry head{};
+  DocumentAttributeTables(*doc_)->LineHeads().GetEntry(ElementHeader(e[0])->pen.endHead, &head);
+  EXPECT_EQ(head.kind, 8);
+}
+
+TEST_F(DxfExportTest, ALeaderGetsTheArrowOfItsStyle) {
+  const fs::path path = WriteDxf(
+      "leaders.dxf",
+      [](Drawing& d, EntityList& ms) {
+        for (std::int16_t arrow : {1, 0}) {
+          Add(d, ms, kEntLeader, "0", 256, [arrow](EntityHeader& h, EntityBody& b) {
+            auto& l = std::get<LeaderData>(b);
+            l.arrowHead = arrow;
+            l.vertices = {{0, 0, 0}, {2, 1, 0}, {3, 1, 0}};
+            for (auto [code, i, text] :
+                 {std::tuple<std::int16_t, std::int32_t, std::string>{1001, 0, "ACAD"},
+                  {1000, 0, "DSTYLE"},
+                  {1002, 0, "{"},
+                  {1070, 5, ""},
+                  {1000, 0, "_OPEN"},
+                  {1002, 0, "}"}}) {
+              XDataItem x;
+              x.code = code;
+              x.integer = i;
+              x.text = text;
+              h.xdata.push_back(x);
+            }
+          });
+        }
+      },
+      kVersionAC1014);
+  const std::int16_t before = handler_->currentPen.startHead;
+  ASSERT_EQ(Import(path), 0);
+  const std::vector<tb::Handle> e = Elements(List2D());
+  ASSERT_EQ(e.size(), 2u);
+  LineHeadEntry head{};
+  DocumentAttributeTables(*doc_)->LineHeads().GetEntry(ElementHeader(e[0])->pen.startHead, &head);
+  EXPECT_EQ(head.kind, 7);
+  EXPECT_EQ(ElementHeader(e[1])->pen.startHead, 0);
+  // The tools keep the user's heads.
+  EXPECT_EQ(handler_->currentPen.startHead, before);
+}
+
+TEST_F(DxfExportTest, ArrowBlockNamesMapToHeadKinds) {
+  struct Case {
+    const char* name;
+    std::int16_t kind;
+  };
+  const Case cases[] = {{"_ArchTick", 8}, {"_OPEN30", 7}, {"_DotSmall", 3}, {"_None", 0},
+                        {"", 1},          {"MyArrow", 1}, {"_BOXBLANK", 6}, {"_Origin", 4}};
+  for (const Case& c : cases) EXPECT_EQ(ArrowKindOfBlockName(c.name), c.kind) << c.name;
+  // Named like an arrow block, a symbol stays out of the blocks.
+  EXPECT_TRUE(IsArrowBlockName("_closedfilled"));
+  EXPECT_TRUE(IsArrowBlockName("_Open-90") == false);
+  EXPECT_FALSE(IsArrowBlockName("_CLOSEDFILLEDX"));
+}
+
+// ---- Peers --------------------------------------------------------------------------------------
+
+class DxfExportPeerTest : public DxfExportTest {
+ protected:
+  // A drawing of every 2D kind on three layers: a symbol and its insert
+  // and a text block as a DXF file brings them, then lines, polylines,
+  // circles, arcs, ellipses, rounded rectangles, texts and fills drawn.
+  void DrawEveryKind() {
+    const fs::path source = WriteDxf("source.dxf", [](Drawing& d, EntityList& ms) {
+      BlockRecord rec;
+      DwgBlockHeaderDefaults(d, rec);
+      rec.name = "CHAIR";
+      ASSERT_TRUE(DwgAddBlock(d, rec));
+      EntityList list;
+      DwgBlockEntityList(d, d.BlockByName("CHAIR")->handle, list);
+      Add(d, list, kEntCircle, "0", 256, [](EntityHeader&, EntityBody& b) {
+        std::get<CircleData>(b) = {{0, 0, 0}, 0.3};
+      });
+      Add(d, ms, kEntInsert, "0", 256, [&](EntityHeader&, EntityBody& b) {
+        auto& in = std::get<InsertData>(b);
+        in.block = d.BlockByName("CHAIR")->handle;
+        in.insertion = {8, 8, 0};
+        in.rotation = kPi / 6;
+      });
+      Add(d, ms, kEntMText, "0", 3, [](EntityHeader&, EntityBody& b) {
+        auto& m = std::get<MTextData>(b);
+        m.insertion = {10, 20, 0};
+        m.height = 0.35;
+        m.referenceWidth = 4;
+        m.text = "Two words\\Pand a line";
+      });
+    });
+    ASSERT_EQ(Import(source), 0);
+    DocumentAttributeTables(*doc_)->LineTypes();
+    const std::int16_t walls = NewLayer("Walls");
+    const std::int16_t notes = NewLayer("Notes");
+    UseLayer(walls);
+    handler_->penColour = IndexColour(5);
+    Draw(4, {{1, 1}, {4, 5}});
+    Draw(2, {{0, 0}, {3, 0}, {3, 2}, {5, 4}});
+    Draw(15, {{2, 3}, {3.5, 3}});
+    Draw(13, {{10, 0}, {14, 2}});
+    Draw(18, {{2, 0}, {0, 2}, {std::sqrt(2.0), std::sqrt(2.0)}});
+    Draw(19, {{0, 0}, {2, 0}, {0, -2}});
+    Draw(56, {{20, 0}, {22, 1}, {21.5, 2}});
+    Draw(57, {{30, 0}, {32, 0}, {32, 1}, {32, 1}, {28, 1}});
+    const double saved = FilletRadius();
+    SetFilletRadius(0.5);
+    Draw(11, {{0, 10}, {4, 12}});
+    SetFilletRadius(saved);
+    handler_->currentFill = 1;
+    handler_->fillColour = IndexColour(2);
+    Draw(2, {{40, 0}, {44, 0}, {44, 3}, {40, 3}, {40, 0}});
+    handler_->currentFill = 0;
+    UseLayer(notes);
+    handler_->penColour = IndexColour(1);
+    DrawText(1, 20, "Plan 1:50 %");
+    // Dimensions: chained, radius, diameter and angular.
+    const std::vector<std::pair<std::int16_t, std::vector<ToolPoint>>> dimensions = {
+        {20, {{30, 0}, {31, 0}, {32, 0}, {30.5, 0.4}, {31.5, 0.4}, {30, 0.3}, {32, 0.3}}},
+        {21, {{0, 30}, {3, 30}, {4, 31}}},
+        {23, {{10, 30}, {12, 30}, {14, 35}}},
+        {22, {{20, 30}, {21, 30}, {20, 30}, {20, 31}, {20.5, 30.5}}}};
+    for (const auto& [kind, points] : dimensions) {
+      tb::Handle h = PerformToolWithPoints(ToolOf(kind), static_cast<std::int16_t>(points.size()),
+                                           points.data());
+      ASSERT_TRUE(h);
+      doc_->currentSpace->AddElement(h, false, false, false);
+    }
+  }
+
+  // What ezdxf reads of the file: its audit's error count, and the
+  // model-space entities per layer.
+  struct Peer {
+    int errors = -1;
+    std::map<std::string, int> layers;
+  };
+  static Peer RunPeer(const fs::path& file) {
+    Peer p;
+    const std::string command = std::string("/usr/bin/python3 ") + ORB_DXF_EXPORT_PEER + " '" +
+                                file.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return p;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+      std::istringstream in(line);
+      std::string what, name;
+      int count = 0;
+      in >> what;
+      if (what == "errors") in >> p.errors;
+      if (what == "layer" && (in >> name >> count)) p.layers[name] = count;
+    }
+    ::pclose(pipe);
+    return p;
+  }
+  static bool HaveEzdxf() {
+    return std::system("/usr/bin/python3 -c 'import ezdxf' >/dev/null 2>&1") == 0;
+  }
+};
+
+TEST_F(DxfExportPeerTest, EzdxfAuditsEveryVersionAndUnitWithoutErrorAndCountsAlike) {
+  if (!HaveEzdxf()) GTEST_SKIP() << "ezdxf missing";
+  DrawEveryKind();
+  struct Form {
+    std::int16_t version;
+    std::int32_t unit;
+  };
+  for (std::int16_t version : {kVersionAC1009, kVersionAC1012, kVersionAC1014, kVersionAC1015}) {
+    for (std::int32_t unit : {1, 6}) {
+      const std::string name = std::string(VersionName(version)) + "_" + std::to_string(unit);
+      SCOPED_TRACE(name);
+      const fs::path path = folder_ / (name + ".dxf");
+      ASSERT_EQ(Export(path, version, unit), 0);
+      const Written w = Read(path);
+      // Ours per layer, a POLYLINE with its vertices counted once.
+      std::map<std::string, int> ours;
+      for (std::size_t i = 0; i < w.entities.size(); ++i) {
+        const std::int16_t type = w.entities[i].header.type;
+        if (type != kEntVertex && type != kEntSeqend) ++ours[w.layerOf[i]];
+      }
+      const Peer peer = RunPeer(path);
+      EXPECT_EQ(peer.errors, 0);
+      EXPECT_EQ(peer.layers, ours);
+      // GDAL finds features on every layer that has entities (it splits
+      // inserts and dimensions into their parts, so only the layers are
+      // compared).
+      if (std::system("command -v ogrinfo >/dev/null 2>&1") == 0) {
+        std::map<std::string, int> gdal;
+        const std::string command = "ogrinfo -ro -al -q '" + path.string() +
+                                    "' 2>/dev/null | sed -n 's/.*Layer (String) = //p'";
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+          char line[256];
+          while (std::fgets(line, sizeof line, pipe)) {
+            std::string layer(line);
+            while (!layer.empty() && (layer.back() == '\n' || layer.back() == '\r'))
+              layer.pop_back();
+            ++gdal[layer];
+          }
+          ::pclose(pipe);
+        }
+        for (const auto& [layer, count] : ours) EXPECT_GT(gdal[layer], 0) << layer;
+      }
+      EXPECT_GE(ours["Walls"], 10);
+    }
+  }
+}
+
+// LibreCAD loads the newest and the oldest form; its PDFs, as PNG pictures,
+// stay in "dxf_export_artefacts" beside the test program to be looked at.
+TEST_F(DxfExportPeerTest, LibreCadDrawsTheNewestAndOldestForms) {
+  if (std::system("command -v librecad >/dev/null && command -v xvfb-run >/dev/null && "
+                  "command -v pdftoppm >/dev/null") != 0) {
+    GTEST_SKIP() << "librecad, xvfb-run or pdftoppm missing";
+  }
+  DrawEveryKind();
+  const fs::path artefacts =
+      fs::read_symlink("/proc/self/exe").parent_path() / "dxf_export_artefacts";
+  fs::create_directories(artefacts);
+  struct Form {
+    std::int16_t version;
+    std::int32_t unit;
+    const char* name;
+  };
+  for (const Form& f :
+       {Form{kVersionAC1015, 1, "AC1015_metres"}, Form{kVersionAC1009, 6, "AC1009_inches"}}) {
+    SCOPED_TRACE(f.name);
+    const fs::path dxf = folder_ / (std::string(f.name) + ".dxf");
+    ASSERT_EQ(Export(dxf, f.version, f.unit), 0);
+    const fs::path pdf = folder_ / (std::string(f.name) + ".pdf");
+    const std::string command = "timeout 120 xvfb-run -a librecad dxf2pdf -a -o '" + pdf.string() +
+                                "' '" + dxf.string() + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 1000u);
+    const std::string png = "pdftoppm -png -r 60 -singlefile '" + pdf.string() + "' '" +
+                            (artefacts / f.name).string() + "'";
+    EXPECT_EQ(std::system(png.c_str()), 0);
+    EXPECT_TRUE(fs::exists(artefacts / (std::string(f.name) + ".png")));
+  }
+}
+
+TEST_F(DxfExportTest, AFilledOutlineWithAHoleIsOneHatchOfTwoPaths) {
+  handler_->currentFill = 1;
+  handler_->fillColour = IndexColour(4);
+  tb::Handle h = Draw(2, {{0, 0}, {6, 0}, {6, 6}, {0, 6}, {0, 0}});
+  handler_->currentFill = 0;
+  const Point2DRecord hole[] = {{2, 2, 0}, {2, 4, 0}, {4, 4, 0}, {4, 2, 0}, {2, 2, 0}};
+  dynamic_cast<TMyPolyLine&>(ToolOf(2)).AppendPointsAsFigure(&h, 5, hole);
+  ASSERT_EQ(PolylineFigureCount(h), 2);
+  const fs::path path = folder_ / "hole.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const Written w = Read(path);
+  std::vector<const Entity*> hatches;
+  for (const Entity& e : w.entities) {
+    if (std::holds_alternative<HatchData>(e.data)) hatches.push_back(&e);
+  }
+  ASSERT_EQ(hatches.size(), 1u);
+  const auto& hd = std::get<HatchData>(hatches[0]->data);
+  EXPECT_EQ(hd.pathCount, 2);
+  EXPECT_EQ(hatches[0]->header.colour, 4);
+  ChunkReader r(hd.boundary);
+  for (std::int32_t want : {7, 6}) {
+    std::int32_t flags = 0, n = 0, sources = -1;
+    std::int16_t bulges = 0, closed = 0;
+    ASSERT_TRUE(r.Read4(flags) && r.Read2(bulges) && r.Read2(closed) && r.Read4(n));
+    EXPECT_EQ(flags, want);
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(n, 4);
+    for (std::int32_t i = 0; i < n; ++i) {
+      Point2 p;
+      ASSERT_TRUE(r.Read16(p));
+    }
+    ASSERT_TRUE(r.Read4(sources));
+    EXPECT_EQ(sources, 0);
+  }
+  EXPECT_TRUE(r.AtEnd());
+  // The outline is two POLYLINE figures.
+  EXPECT_EQ(w.OfType(kEntPolyline).size(), 2u);
+}
+
+// ---- Failures -----------------------------------------------------------------------------------
+
+TEST_F(DxfExportTest, AnAbortLeavesAnExistingFileAsItWas) {
+  for (int i = 0; i < 20; ++i) Draw(4, {{0, double(i)}, {1, double(i)}});
+  const fs::path path = folder_ / "existing.dxf";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "the user's own file";
+  }
+  const std::int16_t lineTypes = DocumentAttributeTables(*doc_)->LineTypes().CountEntries();
+  // Escape comes after the first line type, or after the tables while the
+  // elements are written.
+  for (int pollsBefore : {0, lineTypes + 3}) {
+    SCOPED_TRACE(pollsBefore);
+    static int polls = 0;
+    static int limit = 0;
+    polls = 0;
+    limit = pollsBefore;
+    static std::uint32_t ticks = 0;
+    const TickSource previousTicks = SetTickSource([] { return ticks += 100; });
+    const KeyDownSource previous = SetEscapeKeySource([] { return ++polls > limit; });
+    NoteEventFetched();
+    const std::int16_t result = Export(path);
+    SetEscapeKeySource(previous);
+    SetTickSource(previousTicks);
+    NoteEventFetched();
+    EXPECT_EQ(result, kDwgExportAborted);
+    EXPECT_TRUE(alerts_.empty());
+    EXPECT_EQ(Bytes(path), "the user's own file");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
+    EXPECT_FALSE(DwgKitStarted());
+  }
+}
+
+TEST_F(DxfExportTest, AFileThatCannotBeWrittenShowsTheToolkitErrorAndLeavesNothing) {
+  Draw(4, {{0, 0}, {1, 0}});
+  // A target inside a folder that does not exist cannot be written, for
+  // any user.
+  const fs::path path = folder_ / "missing" / "drawing.dxf";
+  const std::int16_t result = Export(path);
+  EXPECT_NE(result, 0);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_FALSE(fs::exists(folder_ / "missing"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 0);
+}
+
+TEST_F(DxfExportTest, TheDwgFormatIsRefusedWithoutWritingAFile) {
+  Draw(4, {{0, 0}, {1, 0}});
+  const fs::path path = folder_ / "drawing.dwg";
+  EXPECT_EQ(Export(path, kVersionAC1012, 1, 1, kDwgExportFormat), kKitVersionNotSupported);
+  EXPECT_EQ(alerts_.size(), 1u);
+  EXPECT_FALSE(fs::exists(path));
+}
+
+// ---- Round trip ---------------------------------------------------------------------------------
+
+TEST_F(DxfExportTest, AnExportedDrawingImportsAsTheSameDrawing) {
+  const std::int16_t walls = NewLayer("Walls");
+  UseLayer(walls);
+  handler_->penColour = IndexColour(5);
+  // Each kind drawn, and the kind the import makes of its entity: the
+  // same, except the three-point arc (an arc by centre comes back) and
+  // the circle drawn from a rectangle (a circle by centre and point).
+  struct Case {
+    std::int16_t kind;
+    std::vector<std::pair<double, double>> xy;
+    std::int16_t back;
+  };
+  const double r2 = std::sqrt(2.0);
+  const Case cases[] = {
+      {4, {{1, 1}, {4, 5}}, 4},
+      {2, {{0, 0}, {3, 0}, {3, 2}, {5, 4}}, 2},
+      {15, {{2, 3}, {3.5, 3}}, 15},
+      {13, {{10, 10}, {12, 12}}, 15},
+      {18, {{2, 0}, {0, 2}, {r2, r2}}, 19},
+      {19, {{20, 0}, {22, 0}, {20, 2}}, 19},
+      {56, {{30, 0}, {32, 1}, {31.5, 2}}, 56},
+      {57, {{40, 0}, {42, 0}, {42, 1}, {42, 1}, {38, 1}}, 57},
+  };
+  for (const Case& c : cases) Draw(c.kind, c.xy);
+  DrawText(1, 20, "Hall");
+  const fs::path path = folder_ / "roundtrip.dxf";
+  ASSERT_EQ(Export(path), 0);
+  const std::vector<tb::Handle> before = Elements(List2D());
+  double extent = 0;
+  for (tb::Handle h : before) {
+    const ElementRecord& e = *ElementHeader(h);
+    extent = std::max(
+        {extent, std::fabs(e.minV), std::fabs(e.maxV), std::fabs(e.minH), std::fabs(e.maxH)});
+  }
+  // Reals in the file keep 6 decimals: the geometry comes back within a
+  // millionth of the drawing's extent.
+  const double tolerance = 1e-6 * extent;
+
+  TMainDocument& second = NewDocument();
+  TMainDocument* first = doc_;
+  doc_ = &second;
+  ASSERT_EQ(Import(path), 0);
+  const std::vector<tb::Handle> after = Elements(List2D());
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    SCOPED_TRACE(i);
+    const std::int16_t want = i < std::size(cases) ? cases[i].back : std::int16_t(35);
+    EXPECT_EQ(KindOf(after[i]), want);
+    EXPECT_EQ(LayerName(after[i]), "Walls");
+    EXPECT_EQ(ElementHeader(after[i])->penColour, IndexColour(5));
+    if (auto* oval = dynamic_cast<TFreeOvalTool*>(ToolOfElement(after[i]))) {
+      // Ellipses: the same centre and semi-axes (the construction points
+      // may differ), and for an arc the same two ends.
+      const EllipseFrame fa = oval->FrameOf(after[i]), fb = oval->FrameOf(before[i]);
+      EXPECT_NEAR(fa.centre[0], fb.centre[0], tolerance);
+      EXPECT_NEAR(fa.centre[1], fb.centre[1], tolerance);
+      EXPECT_NEAR(std::max(fa.lengthA, fa.lengthB), std::max(fb.lengthA, fb.lengthB), tolerance);
+      EXPECT_NEAR(std::min(fa.lengthA, fa.lengthB), std::min(fb.lengthA, fb.lengthB), tolerance);
+      const auto oa = dwgimp::OutlinePoints(after[i]), ob = dwgimp::OutlinePoints(before[i]);
+      ASSERT_FALSE(oa.empty() || ob.empty());
+      auto near = [&](const Point2DRecord& p, const Point2DRecord& q) {
+        return std::hypot(p.first - q.first, p.second - q.second) < tolerance;
+      };
+      EXPECT_TRUE((near(oa.front(), ob.front()) && near(oa.back(), ob.back())) ||
+                  (near(oa.front(), ob.back()) && near(oa.back(), ob.front())));
+      continue;
+    }
+    const ElementRecord &a = *ElementHeader(after[i]), &b = *ElementHeader(before[i]);
+    EXPECT_NEAR(a.minV, b.minV, tolerance);
+    EXPECT_NEAR(a.minH, b.minH, tolerance);
+    EXPECT_NEAR(a.maxV, b.maxV, tolerance);
+    EXPECT_NEAR(a.maxH, b.maxH, tolerance);
+  }
+  const TextElement& text = *TextRecord(after.back());
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.text + 1), text.text[0]), "Hall");
+  doc_ = first;
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The PICT exchange: the drawing written as a PICT file that ImageMagick
+// reads like our own playback, picture files and picture data brought in as
+// one selected, undoable picture element, the refusals, and the pictures
+// recorded in memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "core/alerts.h"
+#include "exchange/pict_document.h"
+#include "output_test_support.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_info.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/png_writer.h"
+#include "platform/quickdraw/ports.h"
+
+namespace output_test {
+namespace {
+
+class PictExchange : public OutputTest {
+ protected:
+  std::vector<std::uint8_t> FileBytes(const path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  // The picture played into a white 32-bit world of its frame's size,
+  // written as a PNG and read back.
+  img::DecodedImage Rendered(tb::PicHandle picture, const std::string& name) {
+    tb::Rect frame = tb::GetPictureFrame(picture);
+    tb::OffsetRect(&frame, std::int16_t(-frame.left), std::int16_t(-frame.top));
+    tb::GWorldPtr world = nullptr;
+    EXPECT_EQ(tb::NewGWorld(&world, 32, &frame, tb::kNoHandle, nullptr, 0), 0);
+    tb::CGrafPtr port = nullptr;
+    tb::GDHandle device = nullptr;
+    tb::GetGWorld(&port, &device);
+    tb::SetGWorld(world, nullptr);
+    tb::EraseRect(&frame);
+    tb::DrawPicture(picture, &frame);
+    tb::SetGWorld(port, device);
+    const std::string file = std::string(ORB_BUILD_DIR) + "/" + name;
+    EXPECT_EQ(tb::WritePixMapPNG(tb::GetGWorldPixMap(world), file), 0);
+    tb::DisposeGWorld(world);
+    return img::ReadImageFile(file);
+  }
+};
+
+TEST_F(PictExchange, AFileIsTheZeroHeaderAndTheBigEndianPictureThatImageMagickReads) {
+  AddFixture();
+  const path file = folder_ / "plan.pct";
+  ASSERT_EQ(ExportPictForDispatch(*doc_, file), 0);
+  EXPECT_TRUE(alerts_.empty());
+  const std::vector<std::uint8_t> bytes = FileBytes(file);
+  ASSERT_GT(bytes.size(), 512u + 10u);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.begin() + 512),
+            std::vector<std::uint8_t>(512, 0));
+  // The frame, big-endian: 0, 0, then height and width of about 150 x 100
+  // mm at 72 dpi (425 x 283 pixels and the 3-pixel margin).
+  const int bottom = bytes[518] << 8 | bytes[519];
+  const int right = bytes[520] << 8 | bytes[521];
+  EXPECT_NEAR(bottom, 425 + 3, 1);
+  EXPECT_NEAR(right, 283 + 3, 1);
+
+  // The same picture read back and played by us.
+  tb::PicHandle picture = tb::NewHandle(tb::Size(bytes.size() - 512));
+  std::memcpy(tb::Deref(picture), bytes.data() + 512, bytes.size() - 512);
+  SwapPictureHeader(picture);
+  const img::DecodedImage ours = Rendered(picture, "pict_ours.png");
+  tb::DisposeHandle(picture);
+  const InkExtent mine = InkOf(ours);
+  // Every edge of the rectangle is inside the frame.
+  EXPECT_EQ(mine.left, 0);
+  EXPECT_EQ(mine.top, 0);
+  EXPECT_NEAR(mine.Width(), 284, 1);
+  EXPECT_NEAR(mine.Height(), 426, 1);
+
+  if (!Have("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const path theirs = path(ORB_BUILD_DIR) / "pict_imagemagick.png";
+  ASSERT_EQ(Run("convert " + file.string() + " " + theirs.string()), 0);
+  // ImageMagick draws only the pixel opcodes of a picture: it reads the
+  // file as a PICT of the frame's size.
+  const img::DecodedImage other = img::ReadImageFile(theirs.string());
+  EXPECT_EQ(other.width, ours.width);
+  EXPECT_EQ(other.height, ours.height);
+  EXPECT_EQ(Output("identify -format %m " + file.string()), "PICT");
+}
+
+TEST_F(PictExchange, AnImportedFileIsOneSelectedPictureElementThatOneUndoTakesBack) {
+  AddFixture();
+  const path file = folder_ / "plan.PCT";
+  ASSERT_EQ(ExportPictForDispatch(*doc_, file), 0);
+  const std::int32_t before = Count2D();
+  ASSERT_EQ(ImportPictForDispatch(*doc_, file), 0);
+  EXPECT_TRUE(alerts_.empty());
+  ASSERT_EQ(Count2D(), before + 1);
+  tb::Handle added = doc_->currentSpace->list2D->ElementAt(before);
+  EXPECT_EQ(ToolOfElement(added), doc_->toolHandler->FindToolById(kPictureToolCommand));
+  EXPECT_TRUE(ElementHeader(added)->selected);
+  // The frame converts at 72 dpi and scale 1:1 to the drawing's size.
+  const RealRect b = ElementBounds(*ElementHeader(added));
+  EXPECT_NEAR(std::fabs(b.maxSecond - b.minSecond), 0.101, 0.002);
+  EXPECT_FALSE(ElementHeader(doc_->currentSpace->list2D->ElementAt(0))->selected);
+  EXPECT_EQ(gCurrentConverter, nullptr);
+  EXPECT_FALSE(gPictureImportActive);
+
+  doc_->currentSpace->Undo();
+  EXPECT_EQ(Count2D(), before);
+}
+
+TEST_F(PictExchange, RefusedFilesAreReportedAndAddNothing) {
+  struct Case {
+    const char* what;
+    const char* name;
+    std::string content;
+    std::int16_t message;
+  };
+  const Case cases[] = {
+      {"not a picture file", "notes.txt", "some text", 100},
+      {"shorter than its header", "short.pct", std::string(300, '\0'), 107},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts_.clear();
+    const path file = WriteFile(c.name, c.content);
+    EXPECT_EQ(ImportPictForDispatch(*doc_, file), 0);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], threedmf_test::MessageText(c.message));
+    EXPECT_EQ(Count2D(), 0);
+  }
+}
+
+TEST_F(PictExchange, PictureDataInMemory) {
+  AddFixture();
+  // A handle that already holds data is refused and left alone.
+  tb::PicHandle full = tb::NewHandle(12);
+  tb::PicHandle kept = full;
+  EXPECT_EQ(ExportPictHandle(&full, *doc_), -1);
+  EXPECT_EQ(full, kept);
+  tb::DisposeHandle(full);
+  EXPECT_EQ(ImportPictHandle(tb::PicHandle(), *doc_), -1);
+
+  // At 300 dpi the memory picture is still recorded at 72, and the drawing
+  // keeps its 300.
+  doc_->exchangeSettings.resolution = 300;
+  tb::PicHandle picture;
+  ASSERT_EQ(ExportPictHandle(&picture, *doc_), 0);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(doc_->exchangeSettings.resolution, 300);
+  tb::PictInfo info;
+  ASSERT_EQ(tb::GetPictInfo(picture, &info), 0);
+  EXPECT_EQ(info.hRes, 72 * tb::kFixed1);
+  EXPECT_EQ(info.vRes, 72 * tb::kFixed1);
+  const tb::Rect frame = tb::GetPictureFrame(picture);
+  EXPECT_NEAR(frame.right - frame.left, 286, 2);
+
+  // Imported back twice: two selected picture elements of equal frames.
+  tb::PicHandle copy = picture;
+  ASSERT_EQ(tb::HandToHand(&copy), 0);
+  EXPECT_EQ(ImportPictHandle(picture, *doc_), 0);
+  EXPECT_EQ(ImportPictHandle(copy, *doc_), 0);
+  ASSERT_EQ(Count2D(), 4);
+  const RealRect a = ElementBounds(*ElementHeader(doc_->currentSpace->list2D->ElementAt(2)));
+  const RealRect b = ElementBounds(*ElementHeader(doc_->currentSpace->list2D->ElementAt(3)));
+  EXPECT_EQ(a, b);
+  EXPECT_TRUE(ElementHeader(doc_->currentSpace->list2D->ElementAt(3))->selected);
+}
+
+// Element choice 3 leaves hidden elements out of the bounds (and so out of
+// the picture's frame).
+TEST_F(PictExchange, VisibleOnlyLeavesHiddenElementsOutOfTheFrame) {
+  AddFixture();
+  // A far line, hidden.
+  TTool* line = doc_->toolHandler->ToolOfKind(4);
+  tb::Handle h = tb::NewHandleClear(line->ElementHandleSize(2));
+  line->InitElementStyle(h);
+  ElementHeader(h)->pointCount = 2;
+  *ElementVertex(h, 1) = Point2DRecord{0.0, 0.0, 0};
+  *ElementVertex(h, 2) = Point2DRecord{0.0, 1.0, 0};
+  line->ComputeElementBounds(h);
+  doc_->currentSpace->AddElement(h, false, false, false);
+  ElementHeader(h)->hidden = 1;
+  for (std::int16_t choice : {1, 3}) {
+    SCOPED_TRACE(choice);
+    doc_->exchangeSettings.saveScope = choice;
+    tb::PicHandle picture;
+    ASSERT_EQ(ExportPictHandle(&picture, *doc_), 0);
+    const tb::Rect frame = tb::GetPictureFrame(picture);
+    EXPECT_NEAR(frame.right - frame.left, choice == 3 ? 286 : 2837, 3);
+    tb::DisposeHandle(picture);
+  }
+}
+
+}  // namespace
+}  // namespace output_test

@@ -1,0 +1,255 @@
+// The parametric text reader: elements built from their lines, the refusal
+// of every wrong line with the drawing left as it was, and the keyword
+// handlers' edge cases.
+#include <gtest/gtest.h>
+
+#include "document/file_handler.h"
+#include "exchange/exchange_text_document.h"
+#include "platform/framework/file.h"
+#include "tests/exchange/ptf_test_support.h"
+#include "tools2d/one_line_text.h"
+
+namespace ptf_test {
+namespace {
+
+using Reader = PtfTest;
+
+TEST_F(Reader, ALineIsBuiltFromItsPoints) {
+  std::vector<std::string> lines = Head();
+  for (const char* l : {"ELEMENT\tLine", "\tPOINTS\t2", "\tPOINT\t1\t1\t2",
+                        "\tRELATIVE POINT\t2\t3\t4", "END DRAWING"})
+    lines.push_back(l);
+  ASSERT_EQ(Read(Join(lines)), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  const std::vector<tb::Handle> e = Elements2D();
+  ASSERT_EQ(e.size(), 1u);
+  double p[2];
+  ToolOfElement(e[0])->GetVertex(e[0], 2, p);
+  EXPECT_NEAR(p[1], 4, 1e-9);
+  EXPECT_NEAR(p[0], 6, 1e-9);
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+std::vector<std::string> LineElement(double x0, double y0, double x1, double y1) {
+  auto n = [](double v) { return std::to_string(v); };
+  return {"ELEMENT\tLine", "\tPOINTS\t2", "\tPOINT\t1\t" + n(x0) + "\t" + n(y0),
+          "\tPOINT\t2\t" + n(x1) + "\t" + n(y1)};
+}
+
+std::vector<std::string> Cat(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// (x, y) of vertex i of an element.
+std::pair<double, double> XY(tb::Handle h, std::int16_t i) {
+  double p[2];
+  ToolOfElement(h)->GetVertex(h, i, p);
+  return {p[1], p[0]};
+}
+
+TEST_F(Reader, AnUndefinedLayerIsCreatedAndMadeCurrent) {
+  ASSERT_FALSE(Store().list2D->LayerIsDefined(40));
+  ASSERT_EQ(Read(Join(Cat({Head(), {"LAYER\t40"}, LineElement(0, 0, 1, 1), {"END DRAWING"}}))), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  EXPECT_TRUE(Store().list2D->LayerIsDefined(40));
+  EXPECT_EQ(Store().list2D->CurrentLayer(), 40);
+  ASSERT_EQ(Elements2D().size(), 1u);
+  EXPECT_EQ(ElementHeader(Elements2D()[0])->layer, 40);
+}
+
+TEST_F(Reader, SelectingTheLastTwoOfThree) {
+  ASSERT_EQ(Read(Join(Cat({Head(),
+                           LineElement(0, 0, 1, 1),
+                           LineElement(2, 2, 3, 3),
+                           LineElement(4, 4, 5, 5),
+                           {"SELECT\t2", "END DRAWING"}}))),
+            0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  const std::vector<tb::Handle> e = Elements2D();
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_FALSE(ElementHeader(e[0])->selected);
+  EXPECT_TRUE(ElementHeader(e[1])->selected);
+  EXPECT_TRUE(ElementHeader(e[2])->selected);
+}
+
+TEST_F(Reader, ATextWithoutItsTextLineSaysText) {
+  ASSERT_EQ(Read(Join(Cat({Head(),
+                           {"ELEMENT\tText", "\tPOINTS\t2", "\tPOINT\t1\t0\t0", "\tPOINT\t2\t0\t0",
+                            "END DRAWING"}}))),
+            0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  ASSERT_EQ(Elements2D().size(), 1u);
+  const TextElement& t = *TextRecord(Elements2D()[0]);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.text + 1), t.text[0]), "Text");
+}
+
+TEST_F(Reader, AHeaderInColumnTwoIgnoresLinesWithFewerTabs) {
+  const std::vector<std::string> lines = {
+      "Some words a program wrote first",
+      "\t\tDRAWING",
+      "\t\tUNITS\tMETRES",
+      "\t\tSPACE\tPLAN",
+      "\t\tLIST\t2D",
+      "NOT A KEYWORD, BUT IGNORED",
+      "\tSTILL IGNORED",
+      "\t\tELEMENT\tLine",
+      "\t\t\tpoints\t2",
+      "\t\t\tPOINT\t1\t0\t0",
+      "\t\t\tpoint\t2\t1\t1",
+      "\t\tend drawing",
+      "LINES AFTER THE END ARE NOT READ",
+  };
+  ASSERT_EQ(Read(Join(lines)), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  EXPECT_EQ(Elements2D().size(), 1u);
+}
+
+// A file written by hand with commands: two lines are placed, the second
+// is moved, copied, rotated, scaled and flipped.
+TEST_F(Reader, AHandWrittenFileWithCommands) {
+  const std::vector<std::string> lines = Cat({
+      Head(),
+      {"CONVENTIONS\tCARTESIAN\tCARTESIAN"},
+      LineElement(0, 0, 1, 0),
+      LineElement(0, 0, 0, 1),
+      // Select the second and move it by (2, 0).
+      {"SELECT\t1", "MOVE\t0\t0\t2\t0"},
+      // A copy of it, 1 further up.
+      {"SELECT\t1", "COPY\t0\t0\t0\t1"},
+      // The copy turned by 90 degrees about its start (2, 1).
+      {"SELECT\t1", "ROTATE\t2\t1\t90"},
+      // The first line scaled by 3 along x about the origin.
+      {"SELECT\tNAMED\tFirst"},
+      {"SELECT\tALL", "SELECT\tLAST\t1", "SPACE\tPLAN", "LIST\t2D", "END DRAWING"},
+  });
+  ASSERT_EQ(Read(Join(lines)), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  const std::vector<tb::Handle> e = Elements2D();
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_NEAR(XY(e[0], 2).first, 1, 1e-9);
+  EXPECT_NEAR(XY(e[1], 1).first, 2, 1e-9);
+  EXPECT_NEAR(XY(e[1], 2).second, 1, 1e-9);
+  // The copy began at (2, 1), going up; turned by 90 degrees it runs along
+  // x, one way or the other.
+  EXPECT_NEAR(XY(e[2], 1).first, 2, 1e-9);
+  EXPECT_NEAR(XY(e[2], 1).second, 1, 1e-9);
+  EXPECT_NEAR(std::abs(XY(e[2], 2).first - 2), 1, 1e-9);
+  EXPECT_NEAR(XY(e[2], 2).second, 1, 1e-9);
+  // The last selection line left the last element selected only.
+  EXPECT_FALSE(ElementHeader(e[0])->selected);
+  EXPECT_TRUE(ElementHeader(e[2])->selected);
+}
+
+TEST_F(Reader, ScaleAndFlipCommands) {
+  const std::vector<std::string> lines = Cat({
+      Head(),
+      LineElement(1, 0, 2, 0),
+      {"SELECT\t1", "SCALE\t0\t0\t3\t1"},
+      LineElement(0, 1, 0, 2),
+      {"SELECT\t1", "FLIP\t0\t0\t1\t0", "END DRAWING"},
+  });
+  ASSERT_EQ(Read(Join(lines)), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  const std::vector<tb::Handle> e = Elements2D();
+  ASSERT_EQ(e.size(), 2u);
+  EXPECT_NEAR(XY(e[0], 1).first, 3, 1e-9);
+  EXPECT_NEAR(XY(e[0], 2).first, 6, 1e-9);
+  // Flipped about the x axis: y changes sign.
+  EXPECT_NEAR(XY(e[1], 1).second, -1, 1e-9);
+  EXPECT_NEAR(XY(e[1], 2).second, -2, 1e-9);
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// Through the exchange document, as File > Save As and File > Import run
+// it: the drawing saved as text and imported into a new drawing.
+TEST_F(Reader, SavedAndImportedThroughTheExchangeDocument) {
+  Build(4, {{0, 0}, {1, 2}});
+  Build(9, {{1, 1}, {3, 4}});
+  const fs::path p = folder_ / "drawing.PTF";
+  {
+    auto* exchange = dynamic_cast<TExportParamTextDoc*>(NewExportParamTextDoc(nullptr));
+    ASSERT_NE(exchange, nullptr);
+    tb::ScopeExit free([exchange] { exchange->Free(); });
+    exchange->BindToDocument(doc_);
+    exchange->SetFile(exchange->CreateFileObject());
+    exchange->GetFile()->Specify(p);
+    exchange->SaveDocument(fw::cSave);
+    EXPECT_GT(exchange->textLength, 0);
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(p)), exchange->textLength);
+  }
+  TMainDocument* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([other] { other->Free(); });
+  {
+    auto* file = new fw::TFile();
+    file->IFile(kParamTextFileType, kParamTextCreator, true, fw::ResourceForkUsage::kNotUsed,
+                false);
+    file->Specify(p);
+    auto* exchange = dynamic_cast<TExportParamTextDoc*>(NewExportParamTextDoc(file));
+    ASSERT_NE(exchange, nullptr);
+    tb::ScopeExit free([exchange] { exchange->Free(); });
+    exchange->BindToDocument(other);
+    exchange->ReadFromFile(false);
+    EXPECT_EQ(exchange->result, 0);
+  }
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  EXPECT_EQ(other->currentSpace->list2D->ElementCount(), 2);
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// A drawing read from text, saved as a native drawing and reopened, gives
+// the same text again.
+TEST_F(Reader, ADrawingReadFromTextSurvivesTheNativeFile) {
+  const std::vector<std::string> lines = Cat({
+      Head(),
+      {"LAYER\t5", "PEN COLOUR\t100\t0\t0", "PEN\t2\t1\t0"},
+      LineElement(0, 0, 3, 1),
+      {"ELEMENT\tRectangle", "\tNAME\tRoom", "\tPOINTS\t2", "\tPOINT\t1\t1\t1",
+       "\tRELATIVE POINT\t2\t2\t3"},
+      {"ELEMENT\tGroup", "\tMEMBERS\t2"},
+      LineElement(5, 5, 6, 6),
+      LineElement(7, 5, 8, 6),
+      {"END DRAWING"},
+  });
+  ASSERT_EQ(Read(Join(lines)), 0);
+  ASSERT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  ASSERT_EQ(Elements2D().size(), 3u);
+  const std::string before = Written();
+  const fs::path native = folder_ / "read.OBX";
+  doc_->GetFile()->Specify(native);
+  doc_->SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(fs::exists(native));
+  TMainDocument* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([reopened] { reopened->Free(); });
+  reopened->GetFile()->Specify(native);
+  reopened->ReadFromFile(false);
+  reopened->exchangeSettings = doc_->exchangeSettings;
+  reopened->displayState.layerOrder = doc_->displayState.layerOrder;
+  const fs::path again = folder_ / "again.ptf";
+  ASSERT_EQ(WritePtfFile(*reopened, again), 0);
+  std::ifstream in(again, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), before);
+}
+
+}  // namespace
+}  // namespace ptf_test

@@ -1,0 +1,303 @@
+// A drawing written as parametric text and read into a new drawing comes
+// back element by element and attribute by attribute, with every choice of
+// coordinates, relative points, indentation and line ends.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "document/element_edits.h"
+#include "document/group_tool.h"
+#include "document/symbol_entries.h"
+#include "editing/symbol_instance.h"
+#include "model3d/comp3d_builder.h"
+#include "tests/exchange/ptf_test_support.h"
+#include "tools2d/one_line_text.h"
+
+namespace ptf_test {
+namespace {
+
+using RoundTrip = PtfTest;
+
+struct Shape {
+  std::int16_t kind;
+  std::vector<std::pair<double, double>> points;
+  std::int16_t layer;
+  tb::RGBColor pen;
+  PenRecord record;
+  const char* name;
+};
+
+std::string NameOf(tb::Handle h) {
+  const ElementRecord* e = ElementHeader(h);
+  return std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]);
+}
+
+void Compare(tb::Handle a, tb::Handle b, const std::string& where) {
+  SCOPED_TRACE(where);
+  TTool* ta = ToolOfElement(a);
+  TTool* tb_ = ToolOfElement(b);
+  ASSERT_TRUE(ta && tb_);
+  EXPECT_EQ(ta->kind, tb_->kind);
+  const ElementRecord& ea = *ElementHeader(a);
+  const ElementRecord& eb = *ElementHeader(b);
+  EXPECT_EQ(ea.layer, eb.layer);
+  EXPECT_EQ(NameOf(a), NameOf(b));
+  EXPECT_EQ(ea.attributeFlag, eb.attributeFlag);
+  // A group's own header holds no pen: its members carry their attributes.
+  if (ta->IsGroup()) {
+    const std::int32_t members = GroupMemberCount(a);
+    ASSERT_EQ(members, GroupMemberCount(b));
+    for (std::int32_t i = 1; i <= members; ++i)
+      Compare(GroupMember(a, i), GroupMember(b, i), "member " + std::to_string(i));
+    return;
+  }
+  EXPECT_EQ(ea.pen.lineWeight, eb.pen.lineWeight);
+  EXPECT_EQ(ea.pen.lineType, eb.pen.lineType);
+  EXPECT_EQ(ea.pen.lineAlignment, eb.pen.lineAlignment);
+  EXPECT_EQ(ea.pen.startHead, eb.pen.startHead);
+  EXPECT_EQ(ea.pen.endHead, eb.pen.endHead);
+  EXPECT_EQ(ea.fillPattern, eb.fillPattern);
+  // Colours go through whole percentages.
+  EXPECT_NEAR(ea.penColour.red, eb.penColour.red, 400);
+  EXPECT_NEAR(ea.penColour.green, eb.penColour.green, 400);
+  EXPECT_NEAR(ea.fillColour.blue, eb.fillColour.blue, 400);
+  if (ta->IsText()) {
+    const TextElement& x = *TextRecord(a);
+    const TextElement& y = *TextRecord(b);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(x.text + 1), x.text[0]),
+              std::string(reinterpret_cast<const char*>(y.text + 1), y.text[0]));
+    EXPECT_EQ(x.font, y.font);
+    EXPECT_EQ(x.pointSize, y.pointSize);
+    EXPECT_EQ(x.face, y.face);
+    EXPECT_EQ(x.justification, y.justification);
+  }
+  const std::int16_t n = ta->VertexCount(a);
+  ASSERT_EQ(n, tb_->VertexCount(b));
+  for (std::int16_t i = 1; i <= n; ++i) {
+    double pa[2], pb[2];
+    ta->GetVertex(a, i, pa);
+    tb_->GetVertex(b, i, pb);
+    EXPECT_NEAR(pa[0], pb[0], 1e-5) << i;
+    EXPECT_NEAR(pa[1], pb[1], 1e-5) << i;
+  }
+}
+
+TEST_F(RoundTrip, EveryKindComesBackWithEachWritingChoice) {
+  doc_->displayState.layerOrder = 0;
+  const std::vector<Shape> shapes = {
+      {4, {{0, 0}, {1, 2}}, 0, {65535, 0, 0}, {2, 1, 0, 1, 2}, "Wall"},
+      {2, {{0, 0}, {1, 1}, {2, 0.5}, {3, 3}}, 3, {0, 65535, 0}, {1, 2, 1, 0, 0}, ""},
+      {9, {{1, 1}, {3, 4}}, 3, {0, 0, 65535}, {3, 1, 0, 0, 0}, "Room"},
+      {13, {{5, 5}, {5, 7}}, 7, {32768, 32768, 0}, {1, 1, 0, 0, 0}, ""},
+      {18, {{0, 0}, {1, 1}, {2, 0}}, 7, {0, 0, 0}, {1, 1, 0, 0, 0}, "Arc"},
+      {17, {{0, 0}, {2, 3}}, 12, {0, 0, 0}, {1, 1, 0, 0, 0}, ""},
+  };
+  std::vector<tb::Handle> made;
+  for (const Shape& s : shapes) {
+    tb::Handle h = Build(s.kind, s.points);
+    ASSERT_TRUE(h) << s.kind;
+    ElementRecord* e = ElementHeader(h);
+    if (!Store().list2D->LayerIsDefined(s.layer)) {
+      std::int16_t l = s.layer;
+      Store().list2D->CreateLayer(&l, true);
+    }
+    e->layer = s.layer;
+    e->penColour = s.pen;
+    e->fillColour = tb::RGBColor{0, 0, 65535};
+    e->pen = s.record;
+    e->fillPattern = static_cast<std::int16_t>(s.kind % 4);
+    std::memset(e->name, 0, sizeof e->name);
+    e->name[0] = static_cast<std::uint8_t>(std::strlen(s.name));
+    std::memcpy(e->name + 1, s.name, e->name[0]);
+    made.push_back(h);
+  }
+  // A one-line text with its own string and style.
+  {
+    tb::Handle t = Build(35, {{2, 2}});
+    ASSERT_TRUE(t);
+    SetOneLineTextString(*dynamic_cast<TOneLineTextTool*>(ToolOfElement(t)), t,
+                         tb::Str255("Ground floor"));
+    TextRecord(t)->pointSize = 18;
+    TextRecord(t)->face = 1;
+    made.push_back(t);
+  }
+  // A group of two lines, named.
+  {
+    tb::Handle a = Build(4, {{10, 10}, {11, 12}});
+    tb::Handle b = Build(4, {{12, 10}, {13, 9}});
+    Store().DeselectAll(false);
+    ToolOfElement(a)->SetSelected(a, 1);
+    ToolOfElement(b)->SetSelected(b, 1);
+    tb::Handle g2, g3;
+    Store().GroupSelection(true, &g2, &g3);
+    ASSERT_TRUE(g2);
+    Store().list2D->ObjectListCompact();
+    ElementRecord* e = ElementHeader(g2);
+    e->name[0] = 4;
+    std::memcpy(e->name + 1, "Door", 4);
+    made.push_back(g2);
+  }
+  ASSERT_EQ(Store().list2D->ElementCount(), static_cast<std::int32_t>(made.size()));
+  for (const std::int32_t coordinates : {0, 1})
+    for (const std::uint8_t relative : {0, 1})
+      for (const std::uint8_t indent : {0, 1})
+        for (const std::int16_t platform : {1, 2}) {
+          const std::string where = "Coor " + std::to_string(coordinates) + " AbRe " +
+                                    std::to_string(relative) + " Inde " + std::to_string(indent) +
+                                    " Plat " + std::to_string(platform);
+          SCOPED_TRACE(where);
+          ExchangeSettings& x = doc_->exchangeSettings;
+          x.textCoordinates = coordinates;
+          x.textAbsolute = relative;
+          x.textIndex = indent;
+          x.textPlatform = platform;
+          const std::string text = Written();
+          TMainDocument* other = new TMainDocument();
+          other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+          ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+          EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+          TLayerG& back = *other->currentSpace->list2D;
+          ASSERT_EQ(back.ElementCount(), static_cast<std::int32_t>(made.size())) << text;
+          for (std::size_t i = 0; i < made.size(); ++i)
+            Compare(made[i], back.ElementAt(static_cast<std::int32_t>(i)),
+                    "element " + std::to_string(i));
+          other->Free();
+        }
+}
+
+// Each further kind alone, written and read back with the default choices.
+// Not exact yet, and so not here:
+// - ellipses (kind 56): the text gives the two points the element stores,
+//   its tool builds from three clicks, so the element is refused (11);
+// - polylines of several figures, polymorphs' per-vertex values, dimension
+//   entries, text places and styles, parallel polylines' per-segment values:
+//   their lines are read and checked but not yet applied to the element
+//   built (it takes one figure and the tools' current settings);
+// - a mesh's material: the mesh's text names none;
+// - the import dialog's scaling switch changes nothing yet.
+TEST_F(RoundTrip, FurtherKindsComeBack) {
+  struct Kind {
+    std::int16_t kind;
+    std::vector<std::pair<double, double>> points;
+  };
+  const std::vector<Kind> kinds = {
+      {11, {{0, 0}, {2, 3}}},                          // rounded rectangle
+      {30, {{0, 0}, {1, 2}, {2, 0}, {3, 2}}},          // spline
+      {36, {{0, 0}, {1, 2}, {2, 0}, {3, 2}}},          // polymorph
+      {19, {{0, 0}, {1, 0}, {0, 1}}},                  // arc by centre
+      {2, {{0, 0}, {1, 1}}},                           // polyline of one segment
+      {29, {{0, 0}, {1, 2}, {2, 0}}},                  // parallel polyline
+      {20, {{0, 0}, {1, 0}, {2, 0}}},                  // chained dimension
+      {57, {{0, 0}, {2, 3}, {1, 0}, {0, 1}, {2, 1}}},  // elliptical arc
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    TLayerG& list = *Store().list2D;
+    Store().DeselectAll(false);
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+      const tb::Handle h = list.ElementAt(i);
+      ToolOfElement(h)->SetSelected(h, 1);
+    }
+    TransformRecord remove;
+    TransformRecordInit(remove);
+    remove.code = 5;
+    Store().ForEachSelectedWithUndo(remove, false);
+    list.ObjectListCompact();
+    tb::Handle made = Build(k.kind, k.points);
+    if (!made) continue;
+    const std::string text = Written();
+    TMainDocument* other = new TMainDocument();
+    other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    tb::ScopeExit release([other] { other->Free(); });
+    ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+    EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+    TLayerG& back = *other->currentSpace->list2D;
+    ASSERT_EQ(back.ElementCount(), 1) << text;
+    Compare(made, back.ElementAt(0), "kind " + std::to_string(k.kind));
+  }
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// A mesh of the 3D list with two faces comes back vertex by vertex and face
+// by face, its vertices after the first relative to the one before.
+TEST_F(RoundTrip, AMeshComesBackWithItsFaces) {
+  TCreateComp3DElement builder;
+  builder.Comp3DBegin(doc_->toolHandler, 5, 2);
+  const MeshVertex v[5] = {
+      {0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}, {1, 1, 0.5, 0, 0}, {0, 1, 0.5, 0, 0}, {0.5, 2, 1, 0, 0}};
+  builder.Comp3DAddVertices(v, 5, false);
+  const std::int32_t quad[4] = {1, 2, 3, 4};
+  const std::int32_t tri[3] = {4, 3, 5};
+  builder.Comp3DAddFace(quad, 4, 0, false);
+  builder.Comp3DAddFace(tri, 3, 0, false);
+  tb::Handle mesh = builder.Comp3DFinish(false, false);
+  ASSERT_TRUE(mesh);
+  Store().AddElement(mesh, false, true, false);
+  ASSERT_EQ(Store().list3D->ElementCount(), 1);
+  const std::string text = Written();
+  TMainDocument* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([other] { other->Free(); });
+  ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+  ASSERT_EQ(other->currentSpace->list3D->ElementCount(), 1) << text;
+  tb::Handle back = other->currentSpace->list3D->ElementAt(0);
+  EXPECT_EQ(Loops(back), Loops(mesh));
+  const MeshLists a = Lists(mesh), b = Lists(back);
+  ASSERT_EQ(a.vertexCount, b.vertexCount);
+  for (int i = 0; i < a.vertexCount; ++i) {
+    EXPECT_NEAR(a.vertices[i].x, b.vertices[i].x, 1e-6) << i;
+    EXPECT_NEAR(a.vertices[i].y, b.vertices[i].y, 1e-6) << i;
+    EXPECT_NEAR(a.vertices[i].z, b.vertices[i].z, 1e-6) << i;
+  }
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// A symbol definition written in the symbol section comes back as the new
+// drawing's symbol, and its instance finds it by name.
+TEST_F(RoundTrip, ASymbolAndItsInstanceComeBack) {
+  doc_->displayState.layerOrder = 0;
+  tb::Handle a = Build(4, {{0, 0}, {1, 1}});
+  tb::Handle b = Build(4, {{1, 0}, {0, 1}});
+  Store().DeselectAll(false);
+  ToolOfElement(a)->SetSelected(a, 1);
+  ToolOfElement(b)->SetSelected(b, 1);
+  tb::Handle g2, g3;
+  Store().GroupSelection(false, &g2, &g3);
+  Store().list2D->ObjectListCompact();
+  ASSERT_TRUE(g2);
+  ElementRecord* e = ElementHeader(g2);
+  e->name[0] = 5;
+  std::memcpy(e->name + 1, "Cross", 5);
+  AddNamedEntry(*doc_, g2, 2, {}, 0, false);
+  auto* lib = dynamic_cast<TIndexedLibTool2D*>(Tools().ToolOfKind(24));
+  ASSERT_NE(lib, nullptr);
+  lib->selectedSymbol = 1;
+  tb::Handle instance = Build(24, {{5, 5}, {6, 5}});
+  ASSERT_TRUE(instance);
+  ASSERT_EQ(Store().list2D->ElementCount(), 1);
+  const std::string text = Written();
+  TMainDocument* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([other] { other->Free(); });
+  ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+  EXPECT_EQ(NamedEntryRecords(*other, 2).size(), 1u) << text;
+  EXPECT_EQ(FindNamedEntry(*other, "Cross", false), 1);
+  ASSERT_EQ(other->currentSpace->list2D->ElementCount(), 1) << text;
+  EXPECT_EQ(ToolOfElement(other->currentSpace->list2D->ElementAt(0))->kind, 24);
+}
+
+}  // namespace
+}  // namespace ptf_test

@@ -1,0 +1,160 @@
+// Lights and shadows: the sun's raster and the shadow it casts, the light
+// records' temporary files, the shadow filter, the cube faces of point
+// lights and the combination of the light maps.
+#include <gtest/gtest.h>
+
+#include "platform/files/file_io.h"
+#include "render3d/renderer/lighting.h"
+#include "render3d/renderer/lights.h"
+#include "tests/render3d/renderer_fixture.h"
+
+namespace {
+
+using namespace renderer_test;
+
+class LightingTest : public RendererTest {
+ protected:
+  // Straight down on the floor, the box at (0..1, 0..1), the sun at 45
+  // degrees towards +x: the shadow falls on x in -1..0.
+  void SetUpSunScene(TMainDocument& d) {
+    TShow3D& display = *d.show3D;
+    LookFromFront(display);
+    float az = 0, el = 0;
+    StandardViewAngles(1, az, el);
+    SetViewPoint(display, az, el);
+    const double u = U();
+    const double eye[3] = {0.5 * u, 0.5 * u, 10 * u};
+    display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+    const double s = std::sqrt(0.5);
+    const double sun[3] = {s, 0, s};
+    std::copy(sun, sun + 3, display.sunDirection);
+    display.naturalLight = 1;
+    display.ambientLight = 64;
+    AddFloor(d, {0x8000, 0x8000, 0x8000});
+    AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  }
+  // Picture pixel of a world point (units of U()).
+  static std::pair<int, int> PixelOf(const TShow3D& d, double x, double y, double z) {
+    const double u = U();
+    const double p[3] = {x * u - d.eyePoint[0], y * u - d.eyePoint[1], z * u - d.eyePoint[2]};
+    const double row = (p[0] * d.viewAxisU[0] + p[1] * d.viewAxisU[1] + p[2] * d.viewAxisU[2]) *
+                       gShow3DInverseScale;
+    const double col = (p[0] * d.viewAxisV[0] + p[1] * d.viewAxisV[1] + p[2] * d.viewAxisV[2]) *
+                       gShow3DInverseScale;
+    return {int(std::floor(row)), int(std::floor(col))};
+  }
+};
+
+TEST_F(LightingTest, TheSunCastsTheBoxShadowOnTheFloor) {
+  TMainDocument& d = NewDocument();
+  SetUpSunScene(d);
+  TShow3D& display = *d.show3D;
+  const int openFiles = tb::OpenFileCount();
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-100, -100, 100, 100}), 0);
+  SavePng("renderer_box_sun_shadow.png");
+  ASSERT_EQ(display.lightCount, 1);
+  const LightRecord& sun = LightRecords(display)[0];
+  EXPECT_EQ(sun.kind, kSunLight);
+  EXPECT_EQ(sun.rastersMade, 1);
+  // About the budget's pixels, at most 1490 rows.
+  const double pixels = double(sun.rasterWidth) * sun.rasterHeight;
+  EXPECT_NEAR(pixels / (display.lightRasterBudget * 256.0), 1.0, 0.1);
+  EXPECT_LE(sun.rasterHeight, 1490);
+  EXPECT_EQ(tb::OpenFileCount(), openFiles + 1) << "the light's file stays open";
+  // In the shadow only the ambient light: 0x80 x 64/256.
+  const auto [sr, sc] = PixelOf(display, -0.5, 0.5, 0);
+  EXPECT_EQ(PictureAt(sr, sc), 0x202020u);
+  // Beside the box and beyond the shadow the floor is lit.
+  for (auto [x, y] : {std::pair{2.0, 0.5}, std::pair{-0.5, -1.0}}) {
+    const auto [r, c] = PixelOf(display, x, y, 0);
+    const std::uint32_t lit = PictureAt(r, c);
+    EXPECT_GT(lit & 0xFF, 0x40u) << x << ", " << y;
+    EXPECT_EQ(lit & 0xFF, (lit >> 8) & 0xFF) << "grey stays grey";
+  }
+  ReleaseLightRecords(display);
+  EXPECT_EQ(tb::OpenFileCount(), openFiles) << "closed and deleted";
+}
+
+TEST_F(LightingTest, CubeFacesOfDirections) {
+  struct Case {
+    double v[3];
+    std::int32_t face;
+    double turned[3];
+  };
+  const Case cases[] = {
+      {{0.1, 0.2, 1}, 1, {0.1, 0.2, 1}},  {{0.1, 0.2, -1}, 2, {0.1, -0.2, 1}},
+      {{0.1, -1, 0.2}, 3, {0.1, 0.2, 1}}, {{0.1, 1, 0.2}, 4, {-0.1, 0.2, 1}},
+      {{1, 0.1, 0.2}, 5, {0.1, 0.2, 1}},  {{-1, 0.1, 0.2}, 6, {-0.1, 0.2, 1}},
+  };
+  for (const Case& c : cases) {
+    double v[3] = {c.v[0], c.v[1], c.v[2]};
+    EXPECT_EQ(CubeFaceOfDirection(v), c.face);
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(v[k], c.turned[k]) << c.face;
+  }
+}
+
+TEST_F(LightingTest, ShadowFilterByCase) {
+  LightRaster raster;
+  raster.stride = 14;
+  raster.items.assign(14 * 14, 0);
+  raster.planes.assign(4, PolygonPlane{0, 0, 0});
+  RenderPolygon opaque, clear;
+  clear.transparency = 200;
+  // The whole raster shows polygon 1 except a square of polygon 2 nearer
+  // to the light (smaller depth: larger c), and cells under a half pane.
+  for (auto& v : raster.items) v = 1;
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 5; ++c) raster.items[std::size_t(r * 14 + c)] = 2;
+  raster.planes[1] = {0, 0, 10};
+  for (int c = 0; c < 10; ++c) raster.items[std::size_t(8 * 14 + c)] |= 0x80000000u;
+  struct Case {
+    const char* name;
+    double x, y;
+    std::int32_t J;
+    const RenderPolygon* polygon;
+    double expected;
+  };
+  const Case cases[] = {
+      {"fully lit", 7.5, 4.5, 1, &opaque, 1.0},
+      {"the polygon itself is seen", 2.5, 2.5, 2, &opaque, 1.0},
+      {"behind the nearer polygon", 2.5, 2.5, 1, &opaque, 0.0},
+      {"a see-through polygon is not shadowed by the pane", 12.5, 8.5, 1, &clear, 1.0},
+      {"at the raster corner the cells inside count alone", 0.5, 13.5, 1, &opaque, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NEAR(ShadowFactor(raster, 14, 14, c.x, c.y, c.J, *c.polygon), c.expected, 1e-9);
+  }
+  // One row of the 5 x 5 grid lies under the half pane: each 4 x 4 block
+  // holds four of its cells.
+  EXPECT_NEAR(ShadowFactor(raster, 14, 14, 7.5, 8.5, 1, opaque), (12 + 4 * (1 - 128 / 255.0)) / 16,
+              1e-9);
+}
+
+TEST_F(LightingTest, ExposureFromAnEmptyLightMapAndCappedChannels) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  display.brightness = 100;
+  display.ambientLight = 0;
+  display.exposureFactor = 0;
+  SmallRasters small(30, 30);
+  RasterArrays rasters;
+  rasters.pixelRows = small.pixelRows;
+  rasters.depthRows = small.depthRows;
+  LightMaps maps;
+  maps.stride = 34;
+  maps.light.assign(34 * 34, 0);
+  maps.brightness.assign(34 * 34, 0);
+  small.P(1, 1) = 0x808080;
+  small.Z(1, 1) = 5;
+  maps.Light(1, 1) = 32000;
+  maps.Bright(1, 1) = 100;
+  small.P(2, 2) = 0;  // pure black gets no highlight
+  maps.Bright(2, 2) = 100;
+  CombineLightMaps(rasters, maps, display, 30, 30);
+  EXPECT_DOUBLE_EQ(display.exposureFactor, 2.0) << "200 / brightness";
+  EXPECT_EQ(small.P(1, 1), 0xFFFFFFu);
+  EXPECT_EQ(small.P(2, 2), 0u);
+}
+
+}  // namespace

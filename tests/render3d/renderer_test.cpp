@@ -1,0 +1,589 @@
+// The shaded renderer: the scene and its tile planner, the rasters and the
+// driver, the scan conversion's crossings and spans, the colour pass and a
+// whole shaded picture of a box on a floor.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/files/file_ops.h"
+#include "platform/files/special_folders.h"
+#include "tests/render3d/renderer_fixture.h"
+
+namespace {
+
+using namespace renderer_test;
+
+// ---- scan conversion ----------------------------------------------------
+
+TEST_F(RendererTest, CrossingsAndSpansByCase) {
+  const ClipRect clip{0, 0, 20, 20};
+  struct Case {
+    const char* name;
+    std::vector<ScreenVertex> polygon;
+    bool closed;
+    int filledPixels;  // pixels of item 1 after the fill
+  };
+  const Case cases[] = {
+      {"a closed triangle is filled", {{2, 2, 5}, {12, 2, 5}, {12, 12, 5}}, true, 55},
+      {"three entries, not closed, are ignored", {{2, 2, 5}, {12, 2, 5}, {12, 12, 5}}, false, 0},
+      {"a square with horizontal edges",
+       {{2, 2, 5}, {2, 10, 5}, {10, 10, 5}, {10, 2, 5}},
+       true,
+       72},
+      {"vertices on the clip boundary are clipped there",
+       {{-3, 5, 5}, {10, 5, 5}, {10, 8, 5}, {-3, 8, 5}},
+       true,
+       40},
+      {"an edge-on polygon adds nothing", {{2, 2, 5}, {2, 12, 5}, {2, 2, 5}}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallRasters r(20, 20);
+    ScanParams p;
+    p.clip = clip;
+    p.depthRows = r.depthRows.data();
+    p.pixelRows = r.pixelRows.data();
+    std::vector<ScreenVertex> poly = c.closed ? Closed(c.polygon) : c.polygon;
+    double largest = -100000, smallest = 100000;
+    AddPolygonCrossings(poly, largest, smallest, clip, 1, nullptr);
+    if (smallest < largest) FillSpans(int(smallest), int(largest), 1, p, 4);
+    int n = 0;
+    for (std::uint32_t v : r.pixels) n += v == 1;
+    EXPECT_EQ(n, c.filledPixels);
+    for (int row = 0; row < kCrossingRows; ++row) ASSERT_EQ(CrossingCounts()[row], 0) << row;
+  }
+}
+
+TEST_F(RendererTest, OpaqueWriteKeepsTheHigherIndexOnCoplanarFaces) {
+  const ClipRect clip{0, 0, 10, 10};
+  const auto square = Closed({{1, 1, 5}, {1, 8, 5}, {8, 8, 5}, {8, 1, 5}});
+  for (bool highFirst : {false, true}) {
+    SmallRasters r(10, 10);
+    ScanParams p;
+    p.clip = clip;
+    p.depthRows = r.depthRows.data();
+    p.pixelRows = r.pixelRows.data();
+    for (int item : highFirst ? std::vector<int>{2, 1} : std::vector<int>{1, 2}) {
+      auto poly = square;
+      // The second face lies 0.0003 nearer: still the same plane.
+      for (ScreenVertex& v : poly) v.depth -= item == 1 ? 0.0003 : 0;
+      double largest = -100000, smallest = 100000;
+      AddPolygonCrossings(poly, largest, smallest, clip, item, nullptr);
+      FillSpans(int(smallest), int(largest), item, p, 4);
+    }
+    EXPECT_EQ(r.P(4, 4), 2u) << "high first " << highFirst;
+    // A nearer face still wins outright.
+    auto nearer = Closed({{3, 3, 1}, {3, 6, 1}, {6, 6, 1}, {6, 3, 1}});
+    double largest = -100000, smallest = 100000;
+    AddPolygonCrossings(nearer, largest, smallest, clip, 1, nullptr);
+    FillSpans(int(smallest), int(largest), 1, p, 4);
+    EXPECT_EQ(r.P(4, 4), 1u);
+    EXPECT_FLOAT_EQ(r.Z(4, 4), 1.0f);
+  }
+}
+
+TEST_F(RendererTest, ARowKeepsAtMostSixtyThreeCrossings) {
+  // A comb of 40 teeth crosses row 5 eighty times: the table holds 63.
+  std::vector<ScreenVertex> comb;
+  for (int k = 0; k < 40; ++k) {
+    comb.push_back({1, 2.0 + 8 * k, 1});
+    comb.push_back({9, 4.0 + 8 * k, 1});
+    comb.push_back({9, 6.0 + 8 * k, 1});
+    comb.push_back({1, 8.0 + 8 * k, 1});
+  }
+  comb.push_back({0.5, 330, 1});
+  comb.push_back({0.5, 2, 1});
+  comb = Closed(comb);
+  const ClipRect clip{0, 0, 20, 400};
+  double largest = -100000, smallest = 100000;
+  AddPolygonCrossings(comb, largest, smallest, clip, 1, nullptr);
+  EXPECT_EQ(CrossingCounts()[5], kCrossingsPerRow - 1);
+  SmallRasters r(20, 400);
+  ScanParams p;
+  p.clip = clip;
+  p.depthRows = r.depthRows.data();
+  p.pixelRows = r.pixelRows.data();
+  FillSpans(int(smallest), int(largest), 1, p, 4);
+  EXPECT_EQ(CrossingCounts()[5], 0);
+}
+
+TEST_F(RendererTest, LightRasterAndSeeThroughWrites) {
+  TShow3D display;
+  display.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+  std::vector<RenderPolygon> polygons(2);
+  polygons[0].fullColour = polygons[0].shadedColour = 0xFFFFFF;
+  const ClipRect clip{0, 0, 10, 10};
+  const auto square = Closed({{1, 1, 1}, {1, 8, 1}, {8, 8, 1}, {8, 1, 1}});
+  struct Case {
+    const char* name;
+    std::uint8_t transparency, reflection;
+    std::int16_t mode;
+    std::uint32_t before, after;
+  };
+  const Case cases[] = {
+      {"light raster, clear pane: top byte 0", 255, 0, 3, 0x00000002, 0x00000002},
+      {"light raster, mirror pane: top byte 255", 255, 255, 3, 0x00000002, 0xFF000002},
+      {"light raster, half pane", 128, 0, 3, 0x00000002, 0x7F000002},
+      {"see-through, transparency 255 leaves it", 255, 0, 1, 0x00804020, 0x00804020},
+      {"see-through, 128 with white scales by 128/255", 128, 0, 1, 0x00FF8040, 0x00804020},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallRasters r(10, 10);
+    for (std::uint32_t& v : r.pixels) v = c.before;
+    for (float& z : r.depths) z = 5;
+    polygons[0].transparency = c.transparency;
+    polygons[0].reflection = c.reflection;
+    ScanParams p;
+    p.clip = clip;
+    p.depthRows = r.depthRows.data();
+    p.pixelRows = r.pixelRows.data();
+    p.polygons = polygons.data();
+    p.polygonCount = 2;
+    p.display = &display;
+    p.renderType = c.mode == 1 ? 8 : 3;
+    auto poly = square;
+    double largest = -100000, smallest = 100000;
+    AddPolygonCrossings(poly, largest, smallest, clip, 1, nullptr);
+    FillSpans(int(smallest), int(largest), 1, p, c.mode);
+    EXPECT_EQ(r.P(4, 5), c.after);
+    EXPECT_FLOAT_EQ(r.Z(4, 5), 5.0f) << "depth stays";
+  }
+}
+
+TEST_F(RendererTest, ClipDistancesCutTheBoxAndCapTheCut) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  const double u = U();
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  struct Case {
+    const char* name;
+    bool perspective;
+    std::uint8_t clip;
+    double nearDepth;
+    bool capped;
+  };
+  // The eye stands 10 units in front of the box's front face.
+  const Case cases[] = {
+      {"parallel, no clip: the front face", false, 0, 0.001, false},
+      {"parallel, cut in the middle: the cut is capped", false, 1, 10.5, true},
+      {"perspective, cut in the middle: the cut is capped", true, 1, 10.5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    display.perspective = c.perspective;
+    display.lens = 400 * 10;  // the box about as large as in parallel
+    tb::Rect R{-60, -60, 60, 60};
+    double scale = gShow3DInverseScale;
+    RenderSceneOut scene;
+    BuildRenderScene(display, R, scene, scale);
+    RasterArrays rasters;
+    RenderDriverArgs args;
+    args.tile = args.picture = R;
+    args.scale = scale;
+    args.polygonCount = scene.count;
+    args.polygons = PolygonsOf(scene.polygons);
+    args.nearDepth = c.nearDepth * u;
+    args.farDepth = c.nearDepth * u;
+    args.useClipDistances = c.clip != 0;
+    gTexturesLocked = false;  // the item buffer as the scan conversion left it
+    ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+    const std::uint32_t item = rasters.pixelRows[60][60];
+    const float depth = rasters.depthRows[60][60];
+    if (c.capped) {
+      EXPECT_EQ(item, 0u);
+      EXPECT_EQ(depth, kSectionCapDepth);
+    } else {
+      EXPECT_GE(item, 1u);
+      EXPECT_LT(depth, kNothingDrawnDepth);
+    }
+    tb::DisposeHandle(scene.polygons);
+    tb::DisposeHandle(scene.frames);
+  }
+}
+
+// ---- rasters and driver --------------------------------------------------
+
+TEST_F(RendererTest, SanitizeClearsOnlyInsideTheTileAndByType) {
+  SmallRasters r(4, 6);
+  for (std::uint32_t& v : r.pixels) v = 0xAB000009;
+  SanitizeItemBuffer(r.pixelRows.data(), 4, 6, 10, 3);
+  EXPECT_EQ(r.P(0, 0), 0xAB000009u) << "type 3 keeps the shadow byte of a valid index";
+  SanitizeItemBuffer(r.pixelRows.data(), 4, 6, 10, 1);
+  EXPECT_EQ(r.P(4, 6), 0u) << "row H and column W are touched";
+  EXPECT_EQ(r.P(5, 6), 0xAB000009u) << "row H + 1 is not";
+  EXPECT_EQ(r.P(4, 7), 0xAB000009u) << "column W + 1 is not";
+  r.P(1, 1) = 11;
+  SanitizeItemBuffer(r.pixelRows.data(), 4, 6, 10, 3);
+  EXPECT_EQ(r.P(1, 1), 0u);
+}
+
+TEST_F(RendererTest, DriverOnAnEmptySceneAndAFailingDepthWorld) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  RenderDriverArgs args;
+  args.tile = args.picture = tb::Rect{-10, -20, 10, 20};
+  args.scale = gShow3DInverseScale;
+  const std::int32_t live = LiveRasterWorlds();
+  {
+    RasterArrays rasters;
+    ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+    ASSERT_EQ(rasters.pixelRows.size(), 24u);
+    const tb::Rect b = tb::GetPixBounds(tb::GetGWorldPixMap(rasters.pixelWorld));
+    EXPECT_EQ(b.right - b.left, 44);
+    EXPECT_EQ(b.bottom - b.top, 24);
+    for (int row = 0; row < 24; ++row)
+      for (int c = 0; c < 44; ++c) {
+        ASSERT_EQ(rasters.pixelRows[std::size_t(row)][c], 0u);
+        ASSERT_EQ(rasters.depthRows[std::size_t(row)][c], 1.0e8f);
+      }
+    EXPECT_EQ(LiveRasterWorlds(), live + 2);
+  }
+  EXPECT_EQ(LiveRasterWorlds(), live);
+  FailNextRasterWorld(2, -108);
+  RasterArrays rasters;
+  EXPECT_EQ(RenderSceneToRasters(rasters, args, display), -108);
+  EXPECT_TRUE(rasters.pixelWorld) << "the pixel world stays the caller's";
+  EXPECT_FALSE(rasters.depthWorld);
+}
+
+// ---- colour pass ---------------------------------------------------------
+
+TEST_F(RendererTest, ColourPassByPixelValue) {
+  TShow3D display;
+  display.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+  display.backgroundColour = {0x1111, 0x2222, 0x3333};
+  std::vector<RenderPolygon> polygons(1);
+  polygons[0].shadedColour = 0x400000;
+  polygons[0].fullColour = 0x800000;
+  struct Case {
+    const char* name;
+    std::int16_t type;
+    bool natural;
+    bool locked;
+    std::uint32_t value;
+    float depth;
+    std::uint32_t expected;
+  };
+  const std::uint32_t section = SectionColourPixel();
+  const Case cases[] = {
+      {"background in type 1", 1, false, true, 0, 5, 0x112233},
+      {"type 2 without natural light: black", 2, false, true, 0, 5, 0},
+      {"type 2 with natural light", 2, true, true, 0, 5, 0x112233},
+      {"past the polygon count", 1, false, true, 2, 5, 0x112233},
+      {"a section cap", 1, false, true, 0, -1.0e8f, section},
+      {"shaded colour in type 1", 1, false, true, 1, 5, 0x400000},
+      {"full colour in type 2", 2, false, true, 1, 5, 0x800000},
+      {"textures not locked: values stay", 1, false, false, 1, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallRasters r(2, 2);
+    r.P(0, 0) = c.value;
+    r.Z(0, 0) = c.depth;
+    display.naturalLight = c.natural;
+    gTexturesLocked = c.locked;
+    ColourPassArea area;
+    area.rect = {0, 0, 1, 1};
+    ResolvePolygonColours(polygons.data(), 1, r.pixelRows.data(), c.type, area, 1,
+                          r.depthRows.data(), display);
+    EXPECT_EQ(r.P(0, 0), c.expected);
+  }
+  gTexturesLocked = false;
+}
+
+// ---- scene and planner ---------------------------------------------------
+
+TEST_F(RendererTest, SceneOfABoxAndAFloor) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  display.ambientLight = 51;  // a = 0.2
+  tb::Handle box = AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  AddFloor(d, {0x8000, 0x8000, 0x8000});
+  tb::Rect rect{-50, -60, 50, 60};
+  double scale = 40;
+  display.antiAliasing = 2;
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  RenderSceneOut scene;
+  BuildRenderScene(display, rect, scene, scale);
+  EXPECT_EQ(rect.top, -100);
+  EXPECT_EQ(rect.right, 120);
+  EXPECT_DOUBLE_EQ(scale, 80);
+  ASSERT_EQ(scene.count, 7);
+  EXPECT_EQ(scene.passKind, 1);
+  EXPECT_EQ(scene.tileRows, 1);
+  EXPECT_EQ(scene.tileColumns, 1);
+  EXPECT_EQ(scene.steps, 2);
+  const RenderPolygon* p = PolygonsOf(scene.polygons);
+  EXPECT_EQ(ElementOf(p[0]), box);
+  EXPECT_EQ(p[0].loopCount, 6);
+  EXPECT_EQ(p[5].loopIndex, 6);
+  EXPECT_FLOAT_EQ(p[0].centre[2], float(0.5 * U()));
+  EXPECT_NEAR(p[0].radius, std::sqrt(0.75) * U(), 1e-5 * U());
+  // The face towards the sun (normal -y) at full light, the top at ambient.
+  for (int k = 0; k < 6; ++k) {
+    if (p[k].normal[1] < -0.5) {
+      EXPECT_EQ(p[k].shadeLevel, 255);
+      EXPECT_EQ(p[k].shadedColour, 0xFF0000u);
+    }
+    if (p[k].normal[2] > 0.5) {
+      EXPECT_EQ(p[k].shadeLevel, 51);
+      EXPECT_EQ(p[k].shadedColour, 0x330000u);
+      EXPECT_EQ(p[k].fullColour, 0xFF0000u);
+    }
+  }
+  tb::DisposeHandle(scene.polygons);
+  tb::DisposeHandle(scene.frames);
+}
+
+TEST_F(RendererTest, SceneLightsAndStepsByCase) {
+  struct Case {
+    const char* name;
+    bool natural, artificial;
+    std::int32_t lights;
+    std::int16_t passKind;
+    std::int32_t steps;
+  };
+  const Case cases[] = {
+      {"no lights: colours only", false, true, 0, 1, 2},
+      {"natural light only: the sun is the one light", true, false, 1, 2, 3},
+      {"natural light with light sources on (none in the list)", true, true, 1, 2, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& d = NewDocument();
+    TShow3D& display = *d.show3D;
+    LookFromFront(display);
+    AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+    display.naturalLight = c.natural;
+    display.artificialLights = c.artificial;
+    tb::Rect rect{-50, -50, 50, 50};
+    double scale = 40;
+    RenderSceneOut scene;
+    BuildRenderScene(display, rect, scene, scale);
+    EXPECT_EQ(display.lightCount, c.lights);
+    EXPECT_EQ(scene.passKind, c.passKind);
+    EXPECT_EQ(scene.steps, c.steps);
+    EXPECT_EQ(display.lightRecords ? 1 : 0, c.lights > 0 ? 1 : 0);
+    ReleaseLightRecords(display);
+    tb::DisposeHandle(scene.polygons);
+    tb::DisposeHandle(scene.frames);
+  }
+}
+
+TEST_F(RendererTest, TilePlannerByCase) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  struct Case {
+    const char* name;
+    tb::Rect rect;
+    std::int16_t rows, columns;
+  };
+  const Case cases[] = {
+      {"a screen-sized picture is one tile", {0, 0, 400, 600}, 1, 1},
+      {"2,100 columns need two tile columns", {0, 0, 400, 2100}, 1, 2},
+      {"3,100 rows need three tile rows", {0, 0, 3100, 600}, 3, 1},
+      {"under 60 pixels high: one tile row, columns by the cap", {0, 0, 40, 5000}, 1, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TileGrid g = PlanRenderTiles(display, 10, 0, c.rect);
+    EXPECT_EQ(g.rows, c.rows);
+    EXPECT_EQ(g.columns, c.columns);
+  }
+  // At 1200 dots per inch and anti-aliasing 4, 1,600 render rows are under
+  // 60 screen pixels: the cap asks for 2 rows where 1 is allowed.
+  display.resolution = 1200;
+  display.antiAliasing = 4;
+  const TileGrid capped = PlanRenderTiles(display, 10, 0, tb::Rect{0, 0, 1600, 600});
+  EXPECT_EQ(capped.rows, 0);
+  EXPECT_EQ(capped.columns, 0);
+  EXPECT_TRUE(alerts_.empty()) << "memory itself suffices: no alert";
+  display.resolution = 72;
+  display.antiAliasing = 1;
+  SetRenderMemoryProbe([] { return RenderMemoryFigures{1.0e6, 1.0e6}; });
+  display.renderMode = 3;
+  const TileGrid g = PlanRenderTiles(display, 10, 0, tb::Rect{0, 0, 4000, 4000});
+  EXPECT_EQ(g.rows, 0);
+  EXPECT_EQ(display.renderMode, 1);
+  EXPECT_EQ(alerts_.size(), 1u) << "not enough memory";
+}
+
+TEST_F(RendererTest, ShortTemporaryVolumeGivesNoScene) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  SetTempVolumeProbe([] { return TempVolumeFigures{4096, 100}; });
+  tb::Rect rect{-50, -50, 50, 50};
+  double scale = 40;
+  RenderSceneOut scene;
+  display.renderMode = 3;
+  BuildRenderScene(display, rect, scene, scale);
+  EXPECT_FALSE(scene.polygons);
+  EXPECT_EQ(scene.tileRows, 0);
+  EXPECT_EQ(display.renderMode, 1);
+  EXPECT_EQ(alerts_.size(), 1u);
+}
+
+// ---- the whole picture ---------------------------------------------------
+
+TEST_F(RendererTest, ShadedBoxOnTheFloor) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddFloor(d, {0x8000, 0x8000, 0x8000});
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  for (std::int16_t aa : {1, 2, 4}) {
+    SCOPED_TRACE(aa);
+    display.antiAliasing = aa;
+    ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-60, -80, 60, 80}), 0);
+    EXPECT_EQ(display.renderMode, 3);
+    ASSERT_TRUE(display.renderedPicture);
+    const double s = 40;  // pixels per unit
+    // The front face of the box, facing the sun, in full red.
+    EXPECT_EQ(PictureAt(-int(0.5 * s), 0), kRed);
+    // Above the box: the white background.
+    EXPECT_EQ(PictureAt(-int(1.5 * s), 0), 0xFFFFFFu);
+  }
+  // From above and aside the floor shows around the box, which hides part
+  // of it; the box's faces differ by their angle to the sun.
+  SetViewPoint(display, 150, -35);
+  const double u = U();
+  double eye[3];
+  for (int k = 0; k < 3; ++k) eye[k] = 0.5 * u - 10 * u * display.viewDirection[k];
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  const double sun[3] = {-0.48, -0.64, 0.6};
+  std::copy(sun, sun + 3, display.sunDirection);
+  display.antiAliasing = 2;
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-80, -100, 80, 100}), 0);
+  SavePng("renderer_box_flat.png");
+  // The kept picture, read back from the spool file, draws the same pixels,
+  // also into a port with a dark background colour.
+  tb::BackColor(tb::blackColor);
+  DrawRenderedPicture(display);
+  {
+    tb::PixMapHandle pm = tb::GetGWorldPixMap(world_);
+    const tb::Rect b = tb::GetPixBounds(pm);
+    auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
+    for (auto [r, c] : {std::pair{0, 0}, std::pair{-75, -95}, std::pair{40, 60}})
+      EXPECT_EQ(reinterpret_cast<std::uint32_t*>(base +
+                                                 (r - b.top) * tb::GetPixRowBytes(pm))[c - b.left] &
+                    0xFFFFFF,
+                PictureAt(r, c))
+          << r << ", " << c;
+  }
+  EXPECT_EQ(PictureAt(-75, -95), 0xFFFFFFu) << "background in the corner";
+  const std::uint32_t centre = PictureAt(0, 0);
+  EXPECT_EQ(centre & 0x00FFFF, 0u) << "the box covers the middle, red only";
+  EXPECT_GT(centre >> 16, 0u);
+}
+
+// Files of the temporary folder whose names begin with `prefix`.
+int TempFilesNamed(const std::string& prefix) {
+  tb::FSSpec probe;
+  if (tb::NewUniqueTempFile("probe", &probe) != 0) return -1;
+  std::filesystem::path path;
+  tb::FSpGetFullPath(probe, &path);
+  tb::FSpDelete(probe);
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(path.parent_path()))
+    n += e.path().filename().string().rfind(prefix, 0) == 0;
+  return n;
+}
+
+TEST_F(RendererTest, ACancelLeavesNoPictureAndNoSpoolFile) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  const int spoolFiles = TempFilesNamed("VRELTempBuff");
+  // Escape comes down after a few polls, in the middle of the tiles, and a
+  // poll's worth of time passes at every look.
+  for (int pollsBeforeEscape : {0, 6}) {
+    SCOPED_TRACE(pollsBeforeEscape);
+    static int polls = 0;
+    static int limit = 0;
+    polls = 0;
+    limit = pollsBeforeEscape;
+    static std::uint32_t ticks = 0;
+    const TickSource previousTicks = SetTickSource([] { return ticks += 100; });
+    const KeyDownSource previousKey = SetEscapeKeySource([] { return ++polls > limit; });
+    NoteEventFetched();
+    display.renderedPicture = tb::kNoHandle;
+    EXPECT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-300, -400, 300, 400}), -128);
+    SetEscapeKeySource(previousKey);
+    SetTickSource(previousTicks);
+    NoteEventFetched();
+    EXPECT_EQ(display.renderMode, 1);
+    EXPECT_FALSE(display.renderedPicture);
+    EXPECT_EQ(TempFilesNamed("VRELTempBuff"), spoolFiles);
+    EXPECT_TRUE(alerts_.empty());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+using namespace renderer_test;
+
+// A 6 x 6 texture whose level 0 repeats every 4 texels, on a polygon whose
+// texture axes are the screen's: texel (row, column) holds row x 16 +
+// column, and the polygon's pixels show it by their position.
+TEST_F(RendererTest, TexturesRepeatAlsoBackwards) {
+  TShow3D display;
+  display.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+  display.perspective = 0;
+  ASSERT_TRUE(LoadRenderTextures(nullptr, nullptr));  // an empty table
+  std::vector<RenderMaterialEntry>& table = RenderMaterialTable();
+  table.resize(2);
+  RenderMaterialEntry& e = table[1];
+  const tb::Rect bounds{0, 0, 6, 6};
+  ASSERT_EQ(tb::NewGWorld(&e.raster, 32, &bounds, tb::CTabHandle{}, nullptr, 0), 0);
+  {
+    tb::PixMapHandle pm = tb::GetGWorldPixMap(e.raster);
+    auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 6; ++c)
+        reinterpret_cast<std::uint32_t*>(base + r * tb::GetPixRowBytes(pm))[c] =
+            std::uint32_t(r * 16 + c);
+  }
+  e.record.levelCount = 1;
+  e.record.imageFrame = bounds;
+  e.record.levelRects[0] = bounds;
+  e.record.levelSizes[0][0] = 1, e.record.levelSizes[0][1] = 6, e.record.levelSizes[0][2] = 6;
+  e.textureScale = 1.0f;
+  e.rows.assign(10, nullptr);
+  LockRenderTextures();
+  display.textureFrames = tb::NewHandleClear(sizeof(TextureFrame));
+  auto* frame = reinterpret_cast<TextureFrame*>(tb::Deref(display.textureFrames));
+  *frame = TextureFrame{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+  RenderPolygon p;
+  p.material = 2;
+  p.textureFrame = 1;
+  p.shadeLevel = 256;  // full shade in render type 1
+  struct Case {
+    double row, column;
+    std::uint32_t texel;
+  };
+  // iu = -trunc(column) mod 4, iv = -trunc(row) mod 4.
+  const Case cases[] = {
+      {0, 0, 0x00}, {0, 1, 0x03},  {0, 3, 0x01},   {2, 0, 0x20},       {0, 4, 0x00},
+      {5, 6, 0x32}, {0, -1, 0x01}, {-1, -1, 0x11}, {-4.5, -5.5, 0x01},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << ", " << c.column);
+    EXPECT_EQ(TexelColorAt(c.column, c.row, 0, p, 1, 1.0, display, 400), c.texel);
+  }
+  UnlockRenderTextures();
+  tb::DisposeHandle(display.textureFrames);
+  display.textureFrames = tb::kNoHandle;
+  FreeRenderTextures();
+}
+
+}  // namespace

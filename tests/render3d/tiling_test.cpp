@@ -1,0 +1,128 @@
+// Tiled and stereo rendering: the same picture from one tile and from a
+// grid of tiles, anti-aliasing 1, 2 and 4, and a red and blue stereo pair.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "document/document_parts.h"
+#include "platform/files/file_ops.h"
+#include "platform/files/special_folders.h"
+#include "render3d/renderer/lights.h"
+#include "tests/render3d/renderer_fixture.h"
+
+namespace {
+
+using namespace renderer_test;
+
+std::vector<std::uint32_t> PicturePixels() {
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(LastShadedPicture());
+  const tb::Rect b = tb::GetPixBounds(pm);
+  auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
+  std::vector<std::uint32_t> out;
+  for (int r = 0; r < b.bottom - b.top; ++r)
+    for (int c = 0; c < b.right - b.left; ++c)
+      out.push_back(reinterpret_cast<std::uint32_t*>(base + r * tb::GetPixRowBytes(pm))[c] &
+                    0xFFFFFF);
+  return out;
+}
+
+class TilingTest : public RendererTest {
+ protected:
+  void SetUpScene(TMainDocument& d, bool sun) {
+    TShow3D& display = *d.show3D;
+    LookFromFront(display);
+    SetViewPoint(display, 150, -35);
+    const double u = U();
+    double eye[3];
+    for (int k = 0; k < 3; ++k) eye[k] = 0.5 * u - 10 * u * display.viewDirection[k];
+    display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+    const double sunDir[3] = {-0.48, -0.64, 0.6};
+    std::copy(sunDir, sunDir + 3, display.sunDirection);
+    display.naturalLight = sun ? 1 : 0;
+    AddFloor(d, {0x8000, 0x8000, 0x8000});
+    AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  }
+  // Renders `rect` (points) with the given grid; the averaged pixels.
+  std::vector<std::uint32_t> Render(TShow3D& d, const tb::Rect& rect, TileGrid grid,
+                                    double exposure) {
+    EXPECT_TRUE(LoadRenderTextures(d.objectList, d.materials));
+    tb::Rect R = rect;
+    double scale = gShow3DInverseScale;
+    RenderSceneOut scene;
+    BuildRenderScene(d, R, scene, scale);
+    EXPECT_TRUE(scene.polygons);
+    if (scene.passKind == 2) RenderShadowRasters(d, scene.count, PolygonsOf(scene.polygons));
+    LockRenderTextures();
+    d.exposureFactor = exposure;
+    d.textureFrames = scene.frames;
+    EXPECT_EQ(RenderShow3DShaded(d, R, PolygonsOf(scene.polygons), scene.count, grid, scale,
+                                 scene.passKind, false, nullptr),
+              0);
+    UnlockRenderTextures();
+    tb::DisposeHandle(scene.polygons);
+    tb::DisposeHandle(scene.frames);
+    d.textureFrames = tb::kNoHandle;
+    ReleaseLightRecords(d);
+    return PicturePixels();
+  }
+};
+
+TEST_F(TilingTest, AGridOfTilesGivesTheSamePicture) {
+  for (bool sun : {false, true}) {
+    SCOPED_TRACE(sun ? "with the sun" : "without lights");
+    TMainDocument& d = NewDocument();
+    SetUpScene(d, sun);
+    TShow3D& display = *d.show3D;
+    for (std::int16_t aa : {1, 2, 4}) {
+      SCOPED_TRACE(aa);
+      display.antiAliasing = aa;
+      const tb::Rect rect{-80, -100, 80, 100};
+      // The same exposure for both, as the preview fixes it for the tiles.
+      const auto whole = Render(display, rect, {1, 1}, sun ? 3000.0 : 0.0);
+      const auto tiled = Render(display, rect, {4, 4}, sun ? 3000.0 : 0.0);
+      ASSERT_EQ(whole.size(), tiled.size());
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < whole.size(); ++i) differ += whole[i] != tiled[i];
+      EXPECT_LE(double(differ), 0.001 * double(whole.size())) << differ << " pixels differ";
+    }
+  }
+}
+
+TEST_F(TilingTest, StereoGivesARedAndBlueAnaglyph) {
+  TMainDocument& d = NewDocument();
+  SetUpScene(d, false);
+  TShow3D& display = *d.show3D;
+  // Command 8300 turns the pair on (and off again).
+  const Show3DBinding* binding = GetShow3DBinding();
+  ASSERT_TRUE(binding && binding->toggleStereo);
+  binding->toggleStereo(display);
+  EXPECT_EQ(display.stereo, 1);
+  int before = 0;
+  auto spoolFiles = [] {
+    tb::FSSpec probe;
+    tb::NewUniqueTempFile("probe", &probe);
+    std::filesystem::path path;
+    tb::FSpGetFullPath(probe, &path);
+    tb::FSpDelete(probe);
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(path.parent_path()))
+      n += e.path().filename().string().rfind("VRELTempBuff", 0) == 0;
+    return n;
+  };
+  before = spoolFiles();
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-80, -100, 80, 100}), 0);
+  SavePng("renderer_box_stereo.png");
+  EXPECT_EQ(spoolFiles(), before) << "both eye files are deleted";
+  ASSERT_TRUE(display.renderedPicture);
+  bool red = false, blue = false, both = false;
+  for (std::uint32_t p : PicturePixels()) {
+    EXPECT_EQ(p & 0x00FF00, 0u) << "no green in an anaglyph";
+    if ((p >> 16) != (p & 0xFF)) (p >> 16) > (p & 0xFF) ? red = true : blue = true;
+    if (p == 0xFF00FF) both = true;  // white background in both eyes
+  }
+  EXPECT_TRUE(red);
+  EXPECT_TRUE(blue);
+  EXPECT_TRUE(both);
+}
+
+}  // namespace
