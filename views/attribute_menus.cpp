@@ -550,8 +550,8 @@ void TMaterialMenu::LayoutCells() {
       tb::TextFont(1);
       tb::TextSize(9);
       for (std::int16_t i = 1; i <= 4; ++i)
-        column = std::max<std::int16_t>(
-            column, S16(tb::StringWidth(tb::Str255(MappingCellText(i))) + 6));
+        column = std::max<std::int16_t>(column,
+                                        S16(tb::StringWidth(tb::Str255(MappingCellText(i))) + 6));
       tb::TextFont(font);
       tb::TextSize(size);
     }

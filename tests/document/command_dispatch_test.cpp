@@ -242,8 +242,8 @@ TEST_F(CommandDispatchTest, MaterialEntryAppliesTheFirstMaterials) {
   const struct {
     std::int16_t command;
     bool posted;
-  } cases[] = {{28000, true}, {28003, true}, {28004, true}, {27996, false},
-               {27999, false}, {1, true},    {9001, false}, {11170, false}};
+  } cases[] = {{28000, true},  {28003, true}, {28004, true}, {27996, false},
+               {27999, false}, {1, true},     {9001, false}, {11170, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command);
     ClearRecords();

@@ -13,9 +13,9 @@
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "ui/look_colors.h"
 #include "views/attribute_menus.h"
-#include "platform/quickdraw/text_drawing.h"
 #include "views_test_support.h"
 
 namespace views_test {

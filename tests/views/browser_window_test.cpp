@@ -5,6 +5,7 @@
 #include "attributes/attribute_tables.h"
 #include "attributes/colors_handler.h"
 #include "attributes/document_binding.h"
+#include "attributes/materials_handler.h"
 #include "context/drawing_resources.h"
 #include "core/scratch_buffer.h"
 #include "platform/framework/dialog.h"
@@ -214,6 +215,11 @@ TEST_F(BrowserWindowTest, MappingItemsChooseTheMappingModes) {
 // commands 28000 to 28003, which must neither be set nor swallow the choice.
 TEST_F(BrowserWindowTest, MaterialCellsApplyTheirMaterial) {
   TMainDocument& d = Drawing(2);
+  // Five materials at least (entries without a file will do), so that
+  // every one of the four shared numbers and one beyond are chosen.
+  TMaterialsHandler& table = DocumentAttributeTables(d)->Materials();
+  const MaterialEntry none{};
+  while (table.CountEntries() < 5) table.AddEntry(&none);
   TBrowserView& view = OpenBrowser(8);
   browser_ = &view;
   view.Refresh();
@@ -227,9 +233,8 @@ TEST_F(BrowserWindowTest, MaterialCellsApplyTheirMaterial) {
         if (grid->FindCellAt(tb::Point{v, h}, nullptr) == cell) return fw::VPoint{v, h};
     return fw::VPoint{-1, -1};
   };
-  const std::int16_t materials = DocumentAttributeTables(d)->Materials().CountEntries();
-  ASSERT_GE(materials, 2);
-  for (std::int16_t m = 1; m <= std::min<std::int16_t>(materials, 5); ++m) {
+  ASSERT_GE(table.CountEntries(), 5);
+  for (std::int16_t m = 1; m <= 5; ++m) {
     SCOPED_TRACE(m);
     const fw::VPoint at = pointOf(static_cast<std::int16_t>(4 + m));
     ASSERT_GE(at.v, 0);

@@ -267,7 +267,7 @@ TEST_F(ToolBarStripsTest, MonitorShowsTheLimitPlaneHeightsAtThePoint) {
       {{0, 1, 1, -10}, {0, 0, 1, 0}, 3, 100, 0, 7},    // tilted: t = 10 - y
       {{0, 1, 1, -10}, {0, 0, 1, 0}, 20, -5, -10, 0},  // the same, now below
   };
-  auto text = [&](const char (&id)[5]) {
+  auto text = [&](const char(&id)[5]) {
     auto* t = dynamic_cast<fw::TStaticText*>(monitor_->FindSubviewById(fw::MakeID(id)));
     return t ? t->GetText() : std::string("<none>");
   };
