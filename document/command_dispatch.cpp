@@ -602,6 +602,14 @@ void AttributeMenuCommand(std::int16_t command) {
     if (document) document->DoDocumentCommand(command);
     return;
   }
+  ApplyAttributeCommand(command);
+}
+
+void ApplyAttributeCommand(std::int16_t command) {
+  TMainDocument* document = FrontDrawing();
+  // Materials 1 to 4 (28000 to 28003) are attributes here: only the
+  // palette entry above reads those numbers as the attribute target.
+  if (!IsAttributeRange(command) && !(command >= 28000 && command <= 28003)) return;
   if (!document) return;
   if (!gCommandHooks) return;
   if (command <= 3997 && gCommandHooks->TextEditorActive(*document)) {

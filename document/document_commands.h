@@ -34,8 +34,15 @@ class GridSettingsView {
 void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool& handled);
 // Hands a command to the document's two drawing views first.
 void PrepareCommandTarget(TMainDocument& document, std::int16_t command);
-// The entry of the attribute palettes.
+// The entry of the attribute palettes. Commands 28000 to 28003 set the
+// attribute target and 27996 to 27999 the material mapping; the attribute
+// numbers are applied; any other command goes to the document's switch.
 void AttributeMenuCommand(std::int16_t command);
+// Applies the attribute a command number stands for, reading 28000 to
+// 28003 as materials 1 to 4 rather than as the attribute target: the entry
+// of the material cells, whose numbers (27999 + material) share that range.
+// A number outside the attribute ranges does nothing.
+void ApplyAttributeCommand(std::int16_t command);
 // What the text commands ask of the tool bar's attribute bar; the views
 // install it (none: the tool handler's own values stand).
 class AttributeBarQueries {

@@ -50,16 +50,45 @@ std::size_t TableSize(std::int32_t n) {
   return size;
 }
 
+// A slot of the table below: part of the cell's hash only, so that cells
+// that share it share a chain, which costs a few more tolerance tests and
+// keeps the table small.
+struct CellSlot {
+  std::uint32_t tag = 0;
+  std::int32_t head = 0;  // 0: an empty slot
+};
+
+// The working arrays of a merge. One set is kept for the thread and reused
+// by every merge, so that a large build (a split one merges piece after
+// piece) does not take fresh pages from the system for each piece; a merge
+// that starts while another one runs uses a set of its own.
+struct MergeBuffers {
+  std::vector<CellSlot> slots;
+  std::vector<std::int32_t> next;
+  std::vector<std::int32_t> rep;
+  std::vector<std::int32_t> newNumber;
+  std::vector<std::int32_t> kept;
+  bool inUse = false;
+};
+
+MergeBuffers& SharedMergeBuffers() {
+  static thread_local MergeBuffers buffers;
+  return buffers;
+}
+
 // The representatives of a merge by cell: an open-addressed table from a
 // cell to the last representative added there, and a chain from each
 // representative to the one added there before it. Cells that share a slot
 // mix their chains, which only adds candidates to test.
 class RepresentativeCells {
  public:
-  explicit RepresentativeCells(std::int32_t vertices)
-      : slots_(TableSize(vertices)),
-        next_(std::size_t(vertices) + 1, 0),
-        mask_(slots_.size() - 1) {}
+  RepresentativeCells(std::int32_t vertices, std::vector<CellSlot>& slots,
+                      std::vector<std::int32_t>& next)
+      : slots_(slots), next_(next) {
+    slots_.assign(TableSize(vertices), CellSlot{});
+    next_.assign(std::size_t(vertices) + 1, 0);
+    mask_ = slots_.size() - 1;
+  }
 
   std::int32_t First(std::int64_t x, std::int64_t y, std::int64_t z) const {
     const std::uint64_t h = Mix(Key(x, y, z));
@@ -85,15 +114,9 @@ class RepresentativeCells {
            std::uint64_t(z);
   }
 
-  // A slot holds part of the cell's hash only: cells that share it share a
-  // chain, which costs a few more tolerance tests and keeps the table small.
-  struct Slot {
-    std::uint32_t tag = 0;
-    std::int32_t head = 0;  // 0: an empty slot
-  };
-  std::vector<Slot> slots_;
-  std::vector<std::int32_t> next_;
-  std::size_t mask_;
+  std::vector<CellSlot>& slots_;
+  std::vector<std::int32_t>& next_;
+  std::size_t mask_ = 0;
 };
 
 }  // namespace
@@ -266,8 +289,18 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
   auto at = [&](std::int32_t i) { return base + 3 * (source[i - 1] - 1); };
 
   // Merging of coincident vertices into the new numbering.
-  std::vector<std::int32_t> newNumber(std::size_t(v) + 1);
-  std::vector<std::int32_t> keptVertices;  // element vertices, in new order
+  MergeBuffers own;
+  MergeBuffers& shared = SharedMergeBuffers();
+  MergeBuffers& buffers = shared.inUse ? own : shared;
+  buffers.inUse = true;
+  struct Release {
+    MergeBuffers& b;
+    ~Release() { b.inUse = false; }
+  } release{buffers};
+  std::vector<std::int32_t>& newNumber = buffers.newNumber;
+  newNumber.assign(std::size_t(v) + 1, 0);
+  std::vector<std::int32_t>& keptVertices = buffers.kept;  // element vertices, in new order
+  keptVertices.clear();
   keptVertices.reserve(std::size_t(v));
   if (merge) {
     double lo[3] = {at(1)[0], at(1)[1], 0.0};
@@ -288,7 +321,8 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
     // (the many copies of one corner that a split build holds, found through
     // `repeats`) joins it without a search: no later representative lies
     // within the tolerances of an earlier one.
-    std::vector<std::int32_t> rep(std::size_t(v) + 1, 0);
+    std::vector<std::int32_t>& rep = buffers.rep;
+    rep.assign(std::size_t(v) + 1, 0);
     // A run of its own, not a step of an outer one: the strip opens only
     // when the merge outlasts the quiet time, so that a quick merge shows
     // nothing (and needs no strip).
@@ -302,7 +336,7 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
       auto cell = [&](const double* p, int a) {
         return std::int64_t(std::floor((p[a] - lo[a]) / (t[a] * (1 + 1e-7)))) + 2;
       };
-      RepresentativeCells cells(v);
+      RepresentativeCells cells(v, buffers.slots, buffers.next);
       for (std::int32_t i = 1; i <= v; ++i) {
         const double* vi = at(i);
         std::int32_t best = 0;
@@ -442,7 +476,24 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   std::vector<std::int32_t> entries;  // positions in `source`
   std::vector<Comp3DFace> loops;
   std::int32_t droppedTotal = 0;
-  std::vector<std::int64_t> seen(std::size_t(vertexCount_) + 1, 0);
+  // Kept for the thread like the merge's arrays: a large build would take
+  // fresh pages for it at every split.
+  static thread_local std::vector<std::int64_t> sharedSeen;
+  std::vector<std::int64_t> ownSeen;
+  // A split that runs inside another one (never today) keeps its own.
+  static thread_local bool seenInUse = false;
+  std::vector<std::int64_t>& seen = seenInUse ? ownSeen : sharedSeen;
+  const bool usesShared = !seenInUse;
+  seenInUse = true;
+  struct ReleaseSeen {
+    bool shared;
+    ~ReleaseSeen() {
+      if (shared) seenInUse = false;
+    }
+  } releaseSeen{usesShared};
+  seen.assign(std::size_t(vertexCount_) + 1, 0);
+  source.reserve(std::size_t(kComp3DSplitLimit) * 2);
+  entries.reserve(std::size_t(kComp3DSplitLimit) * 2);
   RepeatMemo repeats{seen.data(), 0};
   auto finish = [&](std::int32_t n, std::int32_t nl) {
     tb::Handle element = FinishElement(source.data(), n, loops.data(), nl, entries.data(), merge,

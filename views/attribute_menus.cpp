@@ -515,15 +515,47 @@ void TMaterialMenu::Init(std::int16_t count, std::int16_t columns, std::int16_t 
   currentCell_ = 4;
 }
 
-// The four mapping cells stand in a column 16 pixels wide at the left; the
+// The text of a mapping cell: the menu item bound to the cell's command,
+// without its menu meta characters.
+std::string TMaterialMenu::MappingCellText(std::int16_t index) {
+  std::string text;
+  tb::Str255 item;
+  if (tb::GetMenuCommandText(CommandForCell(index), &item)) {
+    for (char c : item.View())
+      if (c != '&' && c != '^' && c != '!' && c != '<' && c != '/' && c != '(') text += c;
+  }
+  return text;
+}
+
+// The four mapping cells stand in a column at the left, 16 pixels wide or
+// as wide as their widest text needs (so that no text is clipped); the
 // material cells follow in the grid beside it.
 void TMaterialMenu::LayoutCells() {
+  // The base lays every cell out in the grid: without header cells, and
+  // with the count kept (entries and mapping cells) through the value
+  // offset, so that the mapping cells are not lost when a table is shown.
   const std::int16_t saved = headerCellCount;
   headerCellCount = 0;
+  valueOffset = S16(valueOffset + saved);
   TTearOffClusterObj::LayoutCells();
+  valueOffset = S16(valueOffset - saved);
   headerCellCount = saved;
   if (cells_.size() < 4) return;
-  const std::int16_t column = S16(16 * gScreenScale);
+  std::int16_t column = S16(16 * gScreenScale);
+  {
+    tb::GrafPtr port = nullptr;
+    tb::GetPort(&port);
+    if (port) {
+      const std::int16_t font = port->txFont, size = port->txSize;
+      tb::TextFont(1);
+      tb::TextSize(9);
+      for (std::int16_t i = 1; i <= 4; ++i)
+        column = std::max<std::int16_t>(column,
+                                        S16(tb::StringWidth(tb::Str255(MappingCellText(i))) + 6));
+      tb::TextFont(font);
+      tb::TextSize(size);
+    }
+  }
   const std::int16_t top = bounds_.top, left = bounds_.left;
   const std::int16_t height = std::max<std::int16_t>(S16((bounds_.bottom - top) / 4), 12);
   // The entries take the grid's places from its first cell on.
@@ -556,14 +588,7 @@ void TMaterialMenu::DrawCell(std::int16_t index, const tb::Rect& rect, bool, boo
   if (index == -1) index = currentCell_;
   tb::EraseRect(&rect);
   if (index <= 4) {
-    // The text of the menu item bound to the cell's command, without its
-    // menu meta characters.
-    std::string text;
-    tb::Str255 item;
-    if (tb::GetMenuCommandText(CommandForCell(index), &item)) {
-      for (char c : item.View())
-        if (c != '&' && c != '^' && c != '!' && c != '<' && c != '/' && c != '(') text += c;
-    }
+    const std::string text = MappingCellText(index);
     tb::TextFont(1);
     tb::TextSize(9);
     const tb::Str255 s(text);

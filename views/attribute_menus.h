@@ -185,6 +185,8 @@ class TMaterialMenu : public TAttributeClusterObj {
   TAttributesHandler* AttributeTable() const override;
   std::int16_t MarkFor(std::int16_t index, const MenuMarkValues& v) const override;
   void DrawCell(std::int16_t index, const tb::Rect& rect, bool pressed, bool dimmed) override;
+  // The text of mapping cell 1 to 4.
+  std::string MappingCellText(std::int16_t index);
 };
 
 // The grid presets of the drawing: cell 1 the plain grid, then the

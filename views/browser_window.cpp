@@ -34,6 +34,7 @@
 #include "ui/menus/menu_object.h"
 #include "views/active_view.h"
 #include "views/attribute_menus.h"
+#include "views/work_view.h"
 
 ORB_FW_DEFINE_CLASS(TBrowserView, TView)
 ORB_FW_DEFINE_CLASS(TUpdateBrowserViewComm, TCommand)
@@ -46,6 +47,16 @@ ORB_FW_DEFINE_CLASS(TdummyControl, TControl)
 namespace {
 
 std::int16_t S16(long v) { return static_cast<std::int16_t>(v); }
+
+// Runs the command of a chosen cell. A material cell's command (27999 plus
+// its material) applies that material: the palette entry would read
+// materials 1 to 4 as the attribute target commands that share their numbers.
+void RunCellCommand(const TMenuCObj* menu, std::int32_t command) {
+  if (dynamic_cast<const TMaterialMenu*>(menu) && command >= 28000)
+    ApplyAttributeCommand(S16(command));
+  else
+    AttributeMenuCommand(S16(command));
+}
 TMainDocument* CurrentDrawing() { return dynamic_cast<TMainDocument*>(gFrontDocument); }
 
 fw::IDType Id(const char (&s)[5]) { return fw::MakeID(s); }
@@ -314,7 +325,7 @@ void TBrowserView::FollowMouse(std::int16_t phase, const fw::VPoint& current) {
   (void)b;
   if (cell == 0) return;
   menu_->SetCurrentCell(cell);
-  AttributeMenuCommand(static_cast<std::int16_t>(menu_->CommandForCell(cell)));
+  RunCellCommand(menu_, menu_->CommandForCell(cell));
   PostRefresh();
 }
 
@@ -677,9 +688,26 @@ void TBrowsertWindow::PrepareMenus() {
 void TToolBarWindow::PrepareMenus() {
   T3DFloatWindow::PrepareMenus();
   TMainDocument* d = CurrentDrawing();
-  if (!d) return;
+  fw::TApplication* app = fw::GetApplication();
+  if (!d || !app) return;
+  // While one of the drawing view's two text editors is active, the typing
+  // goes on there: the first of them that is shown takes the target.
+  auto* work = d->layout ? dynamic_cast<TWorkView*>(d->layout->view) : nullptr;
+  if (work && work->Document() == d) {
+    bool editing = false;
+    for (fw::TView* editor : {work->oneLineEditor, work->blockEditor})
+      editing = editing || (editor && editor->IsShown() && editor->IsActive());
+    if (editing) {
+      for (fw::TView* editor : {work->oneLineEditor, work->blockEditor}) {
+        if (editor && editor->IsShown()) {
+          app->SetTarget(editor);
+          return;
+        }
+      }
+    }
+  }
   if (d->toolHandler && d->toolHandler->numericEntryOpen) return;
-  if (fw::TApplication* app = fw::GetApplication()) app->SetTarget(d);
+  app->SetTarget(d);
 }
 
 void TToolBarWindow::RespondToKeyDown(const tb::EventRecord& event) {
@@ -728,7 +756,7 @@ void TAttributesMenuControl::RunCommand(std::int32_t command) {
                          : dynamic_cast<TMainDocument*>(w ? w->GetDocument() : nullptr);
   if (!d) return;
   if (d == CurrentDrawing()) {
-    AttributeMenuCommand(static_cast<std::int16_t>(command));
+    RunCellCommand(MenuObject(), command);
   } else {
     d->RunMenuCommand(static_cast<std::int16_t>(command));
   }

@@ -1,5 +1,6 @@
 #include "views/tool_bar_strips.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -7,6 +8,7 @@
 #include "attributes/feedback_controls.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
+#include "core/limit_plane.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
@@ -262,6 +264,21 @@ void TMonitorView::ShowPoint(TToolHandler& handler, std::int16_t what, double v,
     SetText(values[2], "");
     SetText(values[3], "");
   }
+  // The heights of the space's two limit planes above the point, the lower
+  // one first, as lengths in the drawing's units.
+  TLayerHandler* space = handler.layerHandler;
+  if (space && space->firstPlane && space->secondPlane) {
+    double lower = PlaneHeightAt(h, v, space->firstPlane->Record());
+    double upper = PlaneHeightAt(h, v, space->secondPlane->Record());
+    if (lower > upper) std::swap(lower, upper);
+    layout->FormatLength(lower, first);
+    layout->FormatLength(upper, second);
+    SetText(lowerHeight, std::string(first.View()));
+    SetText(upperHeight, std::string(second.View()));
+  } else {
+    SetText(lowerHeight, "");
+    SetText(upperHeight, "");
+  }
 }
 
 // ---- The monitor's numeric entry --------------------------------------------------------
@@ -298,14 +315,19 @@ void TMonitorEditText::TextChangedByKey(const tb::EventRecord& event) {
 }
 
 void TMonitorEditText::OnTextEdited() {
-  if (!attachedTool || !attachedTool->layout) return;
-  tb::Str255 text(GetText());
-  const double value = attachedTool->layout->ParseLength(text);
-  NumericEntryFields& f = NumericEntryStandIn();
-  if (GetIdentifier() == fw::MakeID("EdT1"))
-    f.first = value;
-  else
-    f.second = value;
+  if (attachedTool && attachedTool->layout) {
+    tb::Str255 text(GetText());
+    const double value = attachedTool->layout->ParseLength(text);
+    NumericEntryFields& f = NumericEntryStandIn();
+    if (GetIdentifier() == fw::MakeID("EdT1"))
+      f.first = value;
+    else
+      f.second = value;
+  }
+  // Typing in the field is never undone on its own: the field's command
+  // contexts (the field and its window) commit their pending commands.
+  CommitLastCommand();
+  if (fw::TWindow* w = GetWindow()) w->CommitLastCommand();
 }
 
 namespace {

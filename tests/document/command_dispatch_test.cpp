@@ -235,6 +235,33 @@ TEST_F(CommandDispatchTest, AttributeRanges) {
   }
 }
 
+// The material cells' entry reads 28000 to 28003 as materials 1 to 4:
+// (command) -> whether the attributes command is posted. The target and
+// mapping stay as they were throughout.
+TEST_F(CommandDispatchTest, MaterialEntryAppliesTheFirstMaterials) {
+  const struct {
+    std::int16_t command;
+    bool posted;
+  } cases[] = {{28000, true},  {28003, true}, {28004, true}, {27996, false},
+               {27999, false}, {1, true},     {9001, false}, {11170, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ClearRecords();
+    doc_->toolHandler->attributeTarget = 1;
+    doc_->toolHandler->mappingKind = 3;
+    ApplyAttributeCommand(c.command);
+    EXPECT_EQ(doc_->toolHandler->attributeTarget, 1);
+    EXPECT_EQ(doc_->toolHandler->mappingKind, 3);
+    EXPECT_EQ(app_.postedClasses,
+              c.posted ? std::vector<std::string>{"attributes"} : std::vector<std::string>{});
+    if (c.posted) {
+      EXPECT_EQ(app_.posted, std::vector<fw::CommandNumber>{c.command});
+    }
+    // Nothing reaches the document's switch.
+    EXPECT_FALSE(DocumentRefreshMarks().propertiesWindow);
+  }
+}
+
 TEST_F(CommandDispatchTest, AColourWithAnOpenEditorRestylesItsText) {
   hooks_.editorOpen = true;
   AttributeMenuCommand(3);

@@ -13,6 +13,7 @@
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "ui/look_colors.h"
 #include "views/attribute_menus.h"
 #include "views_test_support.h"
@@ -79,6 +80,8 @@ class AttributeMenusTest : public ViewsTest {
   std::vector<tb::Handle> handles_;
   float savedScale_ = 1.0f;
 };
+
+std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
 
 using MarkList = std::vector<std::pair<int, int>>;
 
@@ -237,6 +240,57 @@ TEST_F(AttributeMenusTest, PathAndBrowserSelectMenusFollowTheDrawing) {
 
 namespace views_test {
 namespace {
+
+// Each mapping cell of the material menu is wide enough for its text, and
+// the material cells stand beside the column, not over it; with a drawing
+// the menu keeps its four mapping cells besides the drawing's materials.
+TEST_F(AttributeMenusTest, MaterialMappingCellsHoldTheirTexts) {
+  for (const bool withDrawing : {false, true}) {
+    SCOPED_TRACE(withDrawing);
+    std::int16_t materials = 4;  // the template's count without a table
+    if (withDrawing) {
+      TMainDocument& d = Drawing(CurrentAttributes{});
+      materials = DocumentAttributeTables(d)->Materials().CountEntries();
+      ASSERT_GE(materials, 1);
+    } else {
+      gFrontDocument = nullptr;
+    }
+    tb::GrafPtr saved = nullptr;
+    tb::GetPort(&saved);
+    tb::SetPort(tb::GetScreenPort());
+    auto& menu = Make<TMaterialMenu>(27996);
+    menu.Init(8, 2, 0, 27996, tb::Rect{0, 0, 26, 26});
+    if (withDrawing) {
+      EXPECT_EQ(menu.CellCount(), materials + 4);
+    }
+    tb::TextFont(1);
+    tb::TextSize(9);
+    // The cell under a point and its rectangle, found through the menu's
+    // own hit test over the whole grid.
+    auto find = [&](std::int16_t cell, tb::Rect& r) {
+      const tb::Rect b = menu.Bounds();
+      for (std::int16_t h = b.left; h < b.right; ++h)
+        for (std::int16_t v = S16(b.top - 60); v < b.bottom; ++v)
+          if (menu.FindCellAt(tb::Point{v, h}, &r) == cell) return true;
+      return false;
+    };
+    std::int16_t columnRight = -32000;
+    for (std::int16_t i = 1; i <= 4; ++i) {
+      SCOPED_TRACE(i);
+      const std::string text = menu.MappingCellText(i);
+      EXPECT_FALSE(text.empty());
+      tb::Rect r{};
+      ASSERT_TRUE(find(i, r));
+      EXPECT_GE(r.right - r.left, tb::StringWidth(tb::Str255(text)) + 2);
+      columnRight = std::max(columnRight, r.right);
+    }
+    tb::Rect first{};
+    const bool found = find(5, first);
+    tb::SetPort(saved);
+    ASSERT_TRUE(found);
+    EXPECT_GE(first.left, columnRight);
+  }
+}
 
 // Every menu drawn with a drawing's tables and attributes, written as one
 // PNG: colours, fill colours, weights, heads, line types, patterns,

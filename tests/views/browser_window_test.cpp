@@ -5,6 +5,7 @@
 #include "attributes/attribute_tables.h"
 #include "attributes/colors_handler.h"
 #include "attributes/document_binding.h"
+#include "attributes/materials_handler.h"
 #include "context/drawing_resources.h"
 #include "core/scratch_buffer.h"
 #include "platform/framework/dialog.h"
@@ -206,6 +207,42 @@ TEST_F(BrowserWindowTest, MappingItemsChooseTheMappingModes) {
     Control("TeMo")->SetValue(0, false);
     view.Refresh();
     EXPECT_EQ(Control("TeMo")->GetValue(), item) << item;
+  }
+}
+
+// A material cell applies its material, the first four included: their
+// commands (27999 + material) share numbers with the attribute target
+// commands 28000 to 28003, which must neither be set nor swallow the choice.
+TEST_F(BrowserWindowTest, MaterialCellsApplyTheirMaterial) {
+  TMainDocument& d = Drawing(2);
+  // Five materials at least (entries without a file will do), so that
+  // every one of the four shared numbers and one beyond are chosen.
+  TMaterialsHandler& table = DocumentAttributeTables(d)->Materials();
+  const MaterialEntry none{};
+  while (table.CountEntries() < 5) table.AddEntry(&none);
+  TBrowserView& view = OpenBrowser(8);
+  browser_ = &view;
+  view.Refresh();
+  TMenuCObj* grid = view.Grid();
+  ASSERT_NE(grid, nullptr);
+  // The point of a cell, found through the grid's own hit test.
+  auto pointOf = [&](std::int16_t cell) {
+    const tb::Rect& b = grid->Bounds();
+    for (std::int16_t v = b.top; v < b.bottom + 400; v += 2)
+      for (std::int16_t h = b.left; h < b.right + 400; h += 2)
+        if (grid->FindCellAt(tb::Point{v, h}, nullptr) == cell) return fw::VPoint{v, h};
+    return fw::VPoint{-1, -1};
+  };
+  ASSERT_GE(table.CountEntries(), 5);
+  for (std::int16_t m = 1; m <= 5; ++m) {
+    SCOPED_TRACE(m);
+    const fw::VPoint at = pointOf(static_cast<std::int16_t>(4 + m));
+    ASSERT_GE(at.v, 0);
+    d.toolHandler->attributeTarget = 1;
+    view.FollowMouse(2, at);
+    EXPECT_EQ(d.toolHandler->attributeTarget, 1);
+    while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+    EXPECT_EQ(DocumentCommandTarget(d)->GetCurrentAttributes().material, m);
   }
 }
 

@@ -5,15 +5,18 @@
 #include "attributes/document_binding.h"
 #include "attributes/feedback_controls.h"
 #include "context/drawing_resources.h"
+#include "core/limit_plane.h"
 #include "core/scratch_buffer.h"
 #include "document/layer_handler.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/framework/command.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/view_server.h"
 #include "tools/tool_protocol.h"
 #include "ui/look_colors.h"
 #include "views/browser_window.h"
+#include "views/work_view.h"
 #include "views_test_support.h"
 
 namespace views_test {
@@ -247,6 +250,84 @@ TEST_F(ToolBarStripsTest, EscInTheToolBarLeavesTheTargetWhileTheEntryIsOpen) {
   EXPECT_EQ(app_.GetTarget(), &d);
 }
 
+// The monitor shows the heights of the two limit planes above the mouse
+// position, the lower first, as lengths: (first plane, second plane, point)
+// -> lower, upper. A tilted plane gives a height that depends on the point.
+TEST_F(ToolBarStripsTest, MonitorShowsTheLimitPlaneHeightsAtThePoint) {
+  TMainDocument& d = Drawing();
+  TLayerHandler* space = d.currentSpace;
+  ASSERT_TRUE(space && space->firstPlane && space->secondPlane);
+  const struct {
+    PlaneRecord first, second;
+    double v, h;
+    double lower, upper;
+  } cases[] = {
+      {{0, 0, 1, -5}, {0, 0, 1, 2}, 3, 4, -2, 5},      // horizontal, given high first
+      {{0, 0, 1, 1}, {0, 0, 1, -1}, 0, 0, -1, 1},      // given low first
+      {{0, 1, 1, -10}, {0, 0, 1, 0}, 3, 100, 0, 7},    // tilted: t = 10 - y
+      {{0, 1, 1, -10}, {0, 0, 1, 0}, 20, -5, -10, 0},  // the same, now below
+  };
+  auto text = [&](const char(&id)[5]) {
+    auto* t = dynamic_cast<fw::TStaticText*>(monitor_->FindSubviewById(fw::MakeID(id)));
+    return t ? t->GetText() : std::string("<none>");
+  };
+  auto length = [&](double l) {
+    tb::Str255 s;
+    d.layout->FormatLength(l, s);
+    return std::string(s.View());
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lower << " " << c.upper);
+    space->firstPlane->SetRecord(c.first);
+    space->secondPlane->SetRecord(c.second);
+    monitor_->ShowPoint(*d.toolHandler, 2, c.v, c.h);
+    EXPECT_EQ(text("V5_1"), length(c.lower));
+    EXPECT_EQ(text("V5_2"), length(c.upper));
+  }
+  EXPECT_NE(length(-2), length(5));
+  // Without limit planes the heights are empty.
+  TLimitPlane* saved = space->firstPlane;
+  space->firstPlane = nullptr;
+  monitor_->ShowPoint(*d.toolHandler, 2, 0, 0);
+  space->firstPlane = saved;
+  EXPECT_EQ(text("V5_1"), "");
+  EXPECT_EQ(text("V5_2"), "");
+}
+
+// Preparing the menus hands the target on: to the first shown text editor
+// of the drawing view while one of them is active (numeric entry or not),
+// else to the drawing unless the numeric entry is open.
+TEST_F(ToolBarStripsTest, PreparingMenusHandsTheTargetOn) {
+  TMainDocument& d = Drawing();
+  OpenDrawing(d);
+  gFrontDocument = &d;
+  auto* bar = dynamic_cast<TToolBarWindow*>(window_);
+  auto* work = d.layout ? dynamic_cast<TWorkView*>(d.layout->view) : nullptr;
+  ASSERT_TRUE(bar && work && work->oneLineEditor && work->blockEditor);
+  fw::TView* editor = work->blockEditor;
+  const struct {
+    bool editorShown, entryOpen;
+    fw::TEventHandler* target;
+  } cases[] = {
+      {false, false, &d},
+      {false, true, bar},
+      {true, false, editor},
+      {true, true, editor},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.editorShown << c.entryOpen);
+    editor->Show(c.editorShown, false);
+    if (c.editorShown && !editor->IsActive()) editor->Activate(true);
+    d.toolHandler->numericEntryOpen = c.entryOpen ? 1 : 0;
+    app_.SetTarget(bar);
+    bar->PrepareMenus();
+    EXPECT_EQ(app_.GetTarget(), c.target);
+  }
+  editor->Show(false, false);
+  d.toolHandler->numericEntryOpen = 0;
+  app_.SetTarget(&d);
+}
+
 // Typing "10" and "20" into the monitor's fields during the line tool
 // places the point at (10, 20) in the drawing's units.
 TEST_F(ToolBarStripsTest, TypedCoordinatesPlaceThePointInTheDrawingsUnits) {
@@ -279,6 +360,16 @@ TEST_F(ToolBarStripsTest, TypedCoordinatesPlaceThePointInTheDrawingsUnits) {
   EXPECT_DOUBLE_EQ(line->Points()[0].v, x);
   EXPECT_DOUBLE_EQ(line->Points()[0].h, y);
   EXPECT_NE(x, 0.0);
+
+  // Each edit commits the command pending in the field's window, so that
+  // Undo never takes back the typing alone.
+  auto* pending = new fw::TCommand;
+  pending->Configure(7, window_, true, false, nullptr);
+  window_->PerformCommand(pending);
+  ASSERT_EQ(window_->GetLastCommand(), pending);
+  first->SetText("5", false);
+  first->OnTextEdited();
+  EXPECT_EQ(window_->GetLastCommand(), nullptr);
 }
 
 // The font command takes the font chosen in the bar's font pop-up; a text
