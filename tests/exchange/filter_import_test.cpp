@@ -262,7 +262,7 @@ TEST_F(FilterImport, EachFailureOfTheRoadShowsItsAlert) {
     EXPECT_FALSE(c.alert.empty());
     EXPECT_TRUE(Elements().empty());
   }
-  // The export has no walker yet: status 4 once its filter is there.
+  // A format without an export filter: status 4.
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   alerts_.clear();
   EXPECT_EQ(RunGraphicsFilter(*doc_, folder_ / "out.cgm", false, 15), 4);
@@ -436,8 +436,9 @@ TEST_F(FilterImport, ImportedDrawingsSavedAndReopenedAreUnchanged) {
         EXPECT_TRUE(std::equal(bx.begin(), bx.end(), by.begin(), by.end()));
         tb::KillPicture(px);
         tb::KillPicture(py);
-      } else if (ToolOfElement(x)->kind != 0) {
-        // Groups hold their members' ids: their sizes compare above.
+      } else if (!ToolOfElement(x)->IsContainer(x)) {
+        // Groups (plain, and the link groups of figures) hold their
+        // members' ids: their sizes compare above.
         EXPECT_EQ(p, q);
       }
     }

@@ -1,0 +1,467 @@
+// Exports through the graphics filters: the walker and the element writers
+// through a recording engine (every call with its index and arguments),
+// the real engine with the CGM module written and read back through the
+// import filter, and the safe write that leaves an existing file alone
+// when an export fails or is stopped.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include "attributes/attribute_tables.h"
+#include "attributes/document_binding.h"
+#include "context/attribute_entries.h"
+#include "core/app_globals.h"
+#include "core/layout.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "exchange/filters/filter_engine_runs.h"
+#include "exchange/filters/filter_export.h"
+#include "filter_test_support.h"
+#include "filters/cgi_calls.h"
+#include "platform/quickdraw/sound.h"
+#include "platform/win32/library_loading.h"
+#include "tools2d/polyline_tools.h"
+
+namespace filter_test {
+namespace {
+
+using Calls = std::vector<CgiCall>;
+using ResetProc = void (*)(std::int32_t, int, std::int16_t);
+using CallsProc = const Calls* (*)();
+using HandlesProc = int (*)();
+
+std::vector<int> Indices(const Calls& calls) {
+  std::vector<int> out;
+  for (const CgiCall& c : calls) out.push_back(c.index);
+  return out;
+}
+
+std::vector<int> Only(const Calls& calls, std::initializer_list<int> wanted) {
+  std::vector<int> out;
+  for (const CgiCall& c : calls)
+    if (std::find(wanted.begin(), wanted.end(), c.index) != wanted.end()) out.push_back(c.index);
+  return out;
+}
+
+const CgiCall* First(const Calls& calls, int index) {
+  for (const CgiCall& c : calls)
+    if (c.index == index) return &c;
+  return nullptr;
+}
+
+std::vector<const CgiCall*> All(const Calls& calls, int index) {
+  std::vector<const CgiCall*> out;
+  for (const CgiCall& c : calls)
+    if (c.index == index) out.push_back(&c);
+  return out;
+}
+
+class FilterExport : public FilterTest {
+ protected:
+  void SetUp() override {
+    FilterTest::SetUp();
+    savedFront_ = gFrontDocument;
+    gFrontDocument = doc_;
+    doc_->displayState.documentMode = 1;
+    // A filter folder whose engine records the calls.
+    recording_ = folder_ / "recording";
+    fs::create_directories(recording_);
+    fs::create_symlink(ORB_TEST_RECORDING_ENGINE, recording_ / "ISGDI32.DLL");
+    fs::create_symlink(ORB_TEST_FILTER, recording_ / "EMTST2.FLT");
+    engine_ = w32::LoadLibraryA(ORB_TEST_RECORDING_ENGINE);
+    ASSERT_NE(engine_, nullptr);
+    reset_ = w32::GetProc<ResetProc>(engine_, "TestResetEngine");
+    calls_ = w32::GetProc<CallsProc>(engine_, "TestEngineCalls");
+    handles_ = w32::GetProc<HandlesProc>(engine_, "TestOpenHandles");
+    ASSERT_TRUE(reset_ && calls_ && handles_);
+    reset_(0, -1, 0);
+  }
+  void TearDown() override {
+    if (engine_) w32::FreeLibrary(engine_);
+    gFrontDocument = savedFront_;
+    FilterTest::TearDown();
+  }
+
+  // One export with the given code through the recording engine; the calls
+  // it made.
+  Calls Run(std::int16_t code, std::int16_t* status = nullptr) {
+    reset_(openAnswer_, errorAfter_, 77);
+    FilterExportContext context;
+    BeginFilterExport(context, code);
+    if (status) *status = context.status;
+    if (context.status == 0) {
+      SetCurrentFilterExport(&context);
+      FilterAppInfo app{};
+      app.size = 36;
+      ExportThroughFilterEngine(app, (recording_ / "EMTST2.FLT").string(),
+                                (folder_ / "out.x").string(), FilterExportEntry, false, code);
+      SetCurrentFilterExport(nullptr);
+    }
+    EndFilterExport(context);
+    return *calls_();
+  }
+
+  TLayerG& List() { return *doc_->currentSpace->list2D; }
+
+  void UseLayer(std::int16_t layer, const char* name) {
+    if (!List().LayerIsDefined(layer)) {
+      std::int16_t made = layer;
+      ASSERT_TRUE(List().CreateLayer(&made, true));
+    }
+    List().LayerSetName(layer, tb::Str31(name));
+    List().SetCurrentLayer(layer);
+  }
+
+  // An element built by the tool of `command` from (first, second) points.
+  tb::Handle Add(std::int16_t command, std::vector<std::array<double, 2>> points,
+                 std::int16_t fill = 0) {
+    TTool* tool = doc_->toolHandler->FindToolById(command);
+    EXPECT_NE(tool, nullptr);
+    if (!tool) return {};
+    std::vector<Point2DRecord> p;
+    for (const auto& q : points) p.push_back(Point2DRecord{q[0], q[1], 0});
+    const tb::Handle h = BuildElementWithTool(*doc_->currentSpace, *tool, std::int16_t(p.size()),
+                                              p.data(), false, false, false);
+    EXPECT_TRUE(h);
+    if (!h) return {};
+    ElementHeader(h)->fillPattern = fill;
+    ElementHeader(h)->pen.startHead = 0;
+    ElementHeader(h)->pen.endHead = 0;
+    doc_->currentSpace->AddElement(h, false, false, false);
+    return h;
+  }
+
+  fs::path recording_;
+  w32::HMODULE engine_ = nullptr;
+  ResetProc reset_ = nullptr;
+  CallsProc calls_ = nullptr;
+  HandlesProc handles_ = nullptr;
+  fw::TDocument* savedFront_ = nullptr;
+  std::int32_t openAnswer_ = 0;
+  int errorAfter_ = -1;
+};
+
+TEST_F(FilterExport, AnEmptyDrawingIsAPictureWithAnEmptyExtentAndNoPrimitive) {
+  const Calls calls = Run(6);
+  const std::vector<int> expected = {315, 302, 304, 299, 65, 42,  5,   299, 29, 30,
+                                     31,  32,  33,  34,  51, 62,  54,  56,  58, 309,
+                                     53,  59,  6,   299, 7,  305, 306, 307};
+  EXPECT_EQ(Indices(calls), expected);
+  const CgiCall* extent = First(calls, 58);
+  ASSERT_NE(extent, nullptr);
+  EXPECT_EQ(extent->reals, (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(First(calls, 315)->texts.size(), 3u);
+  EXPECT_EQ(First(calls, 302)->texts[0], (folder_ / "out.x").string());
+  EXPECT_EQ(First(calls, 5)->texts[0], "PICTURE 1");
+  EXPECT_EQ(First(calls, 31)->ints, (std::vector<std::int64_t>{0, 12, 52}));
+  EXPECT_EQ(First(calls, 51)->reals, std::vector<double>{1.0});
+  EXPECT_EQ(First(calls, 59)->ints, (std::vector<std::int64_t>{255, 255, 255}));
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(handles_(), 0);
+}
+
+TEST_F(FilterExport, EngineFailuresStopTheSequenceAtTheNextQuery) {
+  struct Case {
+    const char* name;
+    std::int32_t openAnswer;
+    int errorAfter;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"output not opened", 5, -1, {315, 302, 306, 307}},
+      {"error after beginning the metafile", 0, 304, {315, 302, 304, 299, 305, 306, 307}},
+      {"error after beginning the picture",
+       0,
+       5,
+       {315, 302, 304, 299, 65, 42, 5, 299, 7, 305, 306, 307}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openAnswer_ = c.openAnswer;
+    errorAfter_ = c.errorAfter;
+    EXPECT_EQ(Indices(Run(6)), c.expected);
+    EXPECT_EQ(handles_(), 0);
+  }
+}
+
+TEST_F(FilterExport, InA3DModeNothingIsWrittenAfterTheAlert) {
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0.1}});
+  doc_->displayState.documentMode = 2;
+  tb::ResetBeepCount();
+  std::int16_t status = 0;
+  const Calls calls = Run(6, &status);
+  EXPECT_EQ(status, -1);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(tb::BeepCount(), 1);
+  EXPECT_EQ(alerts_, std::vector<std::string>{"Only 2D Export!"});
+}
+
+TEST_F(FilterExport, LayersGiveOneBeginEndPairPerRunOfALayer) {
+  UseLayer(1, "Walls");
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  UseLayer(2, "Doors");
+  Add(kPolylineCommand, {{0, 0}, {0.2, 0}});
+  UseLayer(3, "Notes");
+  Add(kPolylineCommand, {{0, 0}, {0.3, 0}});
+  UseLayer(1, "Walls");
+  Add(kPolylineCommand, {{0, 0}, {0.4, 0}});
+  const Calls calls = Run(6);
+  EXPECT_EQ(Only(calls, {255, 256, 96}),
+            (std::vector<int>{255, 96, 96, 256, 255, 96, 256, 255, 96, 256}));
+  std::vector<std::string> names;
+  std::vector<std::int64_t> numbers;
+  for (const CgiCall* c : All(calls, 255)) {
+    numbers.push_back(c->ints[0]);
+    names.push_back(c->texts[0]);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::int64_t>{2, 3, 4}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Walls", "Doors", "Notes"}));
+}
+
+TEST_F(FilterExport, VisibleOnlyLeavesOutHiddenLayersAndHiddenElements) {
+  UseLayer(1, "Shown");
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  const tb::Handle hidden = Add(kPolylineCommand, {{0, 0}, {0.2, 0}});
+  UseLayer(2, "Hidden");
+  Add(kPolylineCommand, {{0, 0}, {0.3, 0}});
+  List().LayerSetVisible(2, false);
+  ElementHeader(hidden)->hidden = 1;
+  struct Case {
+    std::int16_t scope;
+    std::size_t polylines;
+  };
+  for (const Case c : {Case{1, 3}, Case{3, 1}}) {
+    doc_->exchangeSettings.saveScope = c.scope;
+    const Calls calls = Run(6);
+    EXPECT_EQ(All(calls, 96).size(), c.polylines) << c.scope;
+  }
+}
+
+TEST_F(FilterExport, FilledOutlinesArePatternedOrSolidByFormat) {
+  const tb::Handle filled = Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.1}}, 1);
+  ElementHeader(filled)->fillColour = tb::RGBColor{0xFFFF, 0x8080, 0};
+  const Calls calls = Run(6);
+  // Begin figure, polyline, end figure; the colour x 1/257, truncated.
+  EXPECT_EQ(Only(calls, {190, 96, 191}), (std::vector<int>{190, 96, 191}));
+  EXPECT_EQ(First(calls, 168)->ints, std::vector<std::int64_t>{1});
+  EXPECT_EQ(First(calls, 169)->ints, (std::vector<std::int64_t>{255, 128, 0}));
+
+  // Two patterned elements of the same one-bit pattern: entries 1 and 2.
+  ElementHeader(filled)->fillPattern = 5;
+  Add(kPolylineCommand, {{0, 0}, {0.2, 0}, {0.2, 0.2}}, 5);
+  const Calls cgm = Run(6);
+  std::vector<std::int64_t> entries, indexes;
+  for (const CgiCall* c : All(cgm, 178)) {
+    entries.push_back(c->ints[0]);
+    EXPECT_EQ(c->ints.size(), 4u);
+    EXPECT_EQ(c->bytes.size(), 8u);
+  }
+  for (const CgiCall* c : All(cgm, 171)) indexes.push_back(c->ints[0]);
+  EXPECT_EQ(entries, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(indexes, (std::vector<std::int64_t>{1, 2}));
+  std::vector<std::int64_t> styles;
+  for (const CgiCall* c : All(cgm, 168)) styles.push_back(c->ints[0]);
+  EXPECT_EQ(styles, (std::vector<std::int64_t>{2, 2}));
+
+  // PostScript: no patterns.
+  for (std::int16_t code : {7, 16}) {
+    styles.clear();
+    const Calls postscript = Run(code);
+    for (const CgiCall* c : All(postscript, 168)) styles.push_back(c->ints[0]);
+    EXPECT_EQ(styles, (std::vector<std::int64_t>{4, 4})) << code;
+  }
+}
+
+TEST_F(FilterExport, AMultiFigurePolylineIsOnePolygonSet) {
+  const tb::Handle h =
+      Add(kPolylineCommand,
+          {{0, 0}, {0.1, 0}, {0.1, 0.1}, {0.2, 0.2}, {0.3, 0.2}, {0.3, 0.3}, {0.2, 0.3}});
+  auto* tool = dynamic_cast<TMyPolyLine*>(ToolOfElement(h));
+  ASSERT_NE(tool, nullptr);
+  // The table: its count, then first and last vertex of each figure.
+  tb::Handle table = tb::NewHandleClear(10);
+  const std::int16_t words[5] = {2, 1, 3, 4, 7};
+  std::memcpy(tb::Deref(table), words, sizeof words);
+  tb::Handle element = h;
+  tool->SetFigureTable(&element, 2, table);
+  tb::DisposeHandle(table);
+  ASSERT_EQ(PolylineFigureCount(element), 2);
+  const Calls calls = Run(6);
+  const CgiCall* set = First(calls, 106);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->ints, (std::vector<std::int64_t>{7, 1, 1, 3, 1, 1, 1, 3}));
+  // Coordinates exchanged and in millimetres: the second vertex (0.1, 0).
+  EXPECT_DOUBLE_EQ(set->reals[2], 0.0);
+  EXPECT_DOUBLE_EQ(set->reals[3], 100.0 / doc_->layout->drawingScale);
+  EXPECT_EQ(First(calls, 96), nullptr);
+}
+
+TEST_F(FilterExport, LineHeadsFollowTheirStyleAndSkipClosedPolylines) {
+  TAttributeTables* tables = DocumentAttributeTables(*doc_);
+  ASSERT_NE(tables, nullptr);
+  struct Case {
+    std::int16_t style;
+    int primitive;
+    std::size_t points;  // of the head's polyline
+  };
+  const Case cases[] = {{1, 96, 4},  {2, 96, 4}, {7, 96, 3}, {3, 110, 0},
+                        {4, 110, 0}, {5, 96, 5}, {6, 96, 5}, {8, 96, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    LineHeadEntry entry;
+    entry.kind = c.style;
+    entry.width = 0.002f;
+    entry.length = 0.004f;
+    const std::int16_t index = tables->FindOrAddAttributeEntry(kLineHeadsTable, &entry, true);
+    ASSERT_GT(index, 0);
+    List().ObjectListDisposeAll();
+    const tb::Handle open = Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.1}});
+    ElementHeader(open)->pen.endHead = index;
+    const Calls calls = Run(6);
+    const auto lines = All(calls, 96);
+    if (c.primitive == 110) {
+      EXPECT_EQ(lines.size(), 1u);
+      EXPECT_EQ(All(calls, 110).size(), 1u);
+    } else {
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[1]->ints[0], std::int64_t(c.points));
+    }
+  }
+}
+
+TEST_F(FilterExport, ClosedOrHeadlessPolylinesGetNoHeads) {
+  const tb::Handle closed = Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.1}, {0, 0}});
+  ElementHeader(closed)->pen.startHead = 1;
+  ElementHeader(closed)->pen.endHead = 1;
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  const Calls calls = Run(6);
+  EXPECT_EQ(All(calls, 96).size(), 2u);
+  EXPECT_EQ(All(calls, 110).size(), 0u);
+}
+
+TEST(FilterExportRaster, BandCountsFollowTheReserve) {
+  struct Case {
+    std::int32_t width, height;
+    std::int64_t reserve;
+    std::int32_t bands;
+  };
+  const Case cases[] = {{100, 100, 65536, 0},           // a reserve of 64 KB renders nothing
+                        {100, 100, 0, 0},               //
+                        {100, 100, 1 << 20, 1},         // 132 x 132 x 4 bytes fit in one band
+                        {2000, 2000, 4 << 20, 4},       // 2032 x 2032 x 4 / 4 MB + 1
+                        {100000, 1, 65537, 0},          // bands below five rows
+                        {30000, 20000, 64 << 20, 36}};  //
+  for (const Case& c : cases) {
+    EXPECT_EQ(RasterBandCount(c.width, c.height, c.reserve), c.bands)
+        << c.width << " x " << c.height << " reserve " << c.reserve;
+  }
+}
+
+// ---- The real engine and the CGM module ----
+
+class FilterExportFiles : public FilterExport {
+ protected:
+  std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::vector<fs::path> Leftovers() {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder_))
+      if (e.path().filename().string().rfind(".orbidraft-export-", 0) == 0) out.push_back(e.path());
+    return out;
+  }
+};
+
+TEST_F(FilterExportFiles, ACgmWrittenAndImportedAgainGivesTheSameElements) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.05}});
+  Add(kRectangleCommand, {{0.2, 0.2}, {0.3, 0.35}});
+  Add(kPolylineCommand, {{0.4, 0.4}, {0.5, 0.4}, {0.5, 0.5}}, 1);
+  const fs::path out = folder_ / "drawing.cgm";
+  alerts_.clear();
+  ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, 6), 0);
+  EXPECT_TRUE(alerts_.empty());
+  ASSERT_TRUE(fs::exists(out));
+  const std::string bytes = Read(out);
+  ASSERT_GE(bytes.size(), 4u);
+  // BEGIN METAFILE first, END METAFILE last.
+  EXPECT_EQ(std::uint8_t(bytes[0]) >> 4, 0);
+  EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 2]), 0x00);
+  EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 1]), 0x40);
+  EXPECT_TRUE(Leftovers().empty());
+
+  const std::vector<tb::Handle> before = Elements();
+  TMainDocument* again = new TMainDocument();
+  again->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  TMainDocument* saved = doc_;
+  doc_ = again;
+  gFrontDocument = again;
+  ASSERT_EQ(RunGraphicsFilter(*again, out, true, 6), 0);
+  const std::vector<tb::Handle> after = Elements();
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t k = 0; k < before.size(); ++k) {
+    const auto a = Vertices(before[k]);
+    const auto b = Vertices(after[k]);
+    ASSERT_EQ(a.size(), b.size()) << k;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_NEAR(a[i][0], b[i][0], 1e-9) << k << "/" << i;
+      EXPECT_NEAR(a[i][1], b[i][1], 1e-9) << k << "/" << i;
+    }
+  }
+  doc_ = saved;
+  gFrontDocument = saved;
+  again->Free();
+}
+
+TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
+  const fs::path target = folder_ / "kept.cgm";
+  { std::ofstream(target) << "the user's old file"; }
+  w32::HMODULE engine = w32::LoadLibraryA((fs::path(ORB_FILTER_DIR) / "ISGDI32.DLL").c_str());
+  w32::HMODULE module = w32::LoadLibraryA((fs::path(ORB_FILTER_DIR) / "EMCGM2.FLT").c_str());
+  ASSERT_TRUE(engine && module);
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  struct Case {
+    const char* name;
+    bool stop;
+    fs::path target;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"stopped", true, target, false},
+      {"cannot be renamed over a folder", false, folder_, false},
+      {"written", false, target, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilterExportContext context;
+    BeginFilterExport(context, 6);
+    ASSERT_EQ(context.status, 0);
+    SetCurrentFilterExport(&context);
+    FilterStatusInfo status{};
+    status.stop = c.stop ? 1 : 0;
+    FilterDriverRecord driver{};
+    driver.statusInfo = &status;
+    driver.outputDriver = w32::GetProcAddress(module, "dd_entry");
+    FilterExportParams params{};
+    params.strings[0] = params.strings[1] = params.strings[2] = "";
+    params.driver = &driver;
+    EXPECT_EQ(FilterExportEntry(&params, c.target.c_str(), engine), 0);
+    SetCurrentFilterExport(nullptr);
+    EndFilterExport(context);
+    if (c.replaced) {
+      EXPECT_NE(Read(target), "the user's old file");
+      EXPECT_EQ(Read(target).substr(0, 1), std::string(1, '\0'));
+    } else {
+      EXPECT_EQ(Read(target), "the user's old file");
+    }
+    EXPECT_TRUE(fs::is_directory(folder_));
+    EXPECT_TRUE(Leftovers().empty());
+  }
+  w32::FreeLibrary(module);
+  w32::FreeLibrary(engine);
+}
+
+}  // namespace
+}  // namespace filter_test
