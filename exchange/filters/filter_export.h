@@ -91,6 +91,9 @@ std::int16_t EnginePendingError(const CgiConnection& cgi);
 
 void ExportElementLists(FilterExportContext& context);
 void ExportElement(FilterExportContext& context, tb::Handle element);
+// The writer of the element's kind (ExportElement without its failure
+// handling).
+void ExportElementOfKind(FilterExportContext& context, tb::Handle element);
 
 // Conversions.
 inline double ExportCoordinate(const FilterExportContext& c, double length) {

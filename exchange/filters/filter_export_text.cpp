@@ -16,6 +16,7 @@
 #include "document/layer_handler.h"
 #include "exchange/filters/filter_export.h"
 #include "filters/cgi_calls.h"
+#include "platform/failures/failures.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/grafprocs.h"
@@ -96,8 +97,14 @@ bool SendRenderedImage(FilterExportContext& c, const tb::Rect& bounds, const dou
   tb::SetGWorld(image, nullptr);
   tb::ClipRect(&bounds);
   tb::EraseRect(&bounds);
-  draw();
+  const tb::OSErr failed = tb::CatchFailure([&] { draw(); });
   tb::SetGWorld(savedPort, savedDevice);
+  if (failed != 0) {
+    tb::UnlockPixels(pm);
+    tb::DisposeGWorld(image);
+    c.status = failed;
+    return false;
+  }
   const auto* base = reinterpret_cast<const std::uint8_t*>(tb::GetPixBaseAddr(pm));
   const std::int32_t rowBytes = tb::GetPixRowBytes(pm);
   std::vector<std::uint8_t> packed;

@@ -18,6 +18,7 @@
 #include "document/update_area.h"
 #include "exchange/filters/filter_engine_runs.h"
 #include "exchange/filters/filter_export.h"
+#include "platform/failures/failures.h"
 #include "platform/quickdraw/sound.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/win32/library_loading.h"
@@ -310,6 +311,19 @@ void ExportElementLists(FilterExportContext& c) {
 
 void ExportElement(FilterExportContext& c, tb::Handle element) {
   if (c.status != 0 || !ElementHeader(element)) return;
+  // A failure inside a writer (no memory) stops the walk, never the
+  // closing of the picture and the output.
+  const tb::OSErr failed = tb::CatchFailure([&] {
+    try {
+      ExportElementOfKind(c, element);
+    } catch (const std::bad_alloc&) {
+      tb::Failure(tb::kMemFullErr);
+    }
+  });
+  if (failed != 0) c.status = failed;
+}
+
+void ExportElementOfKind(FilterExportContext& c, tb::Handle element) {
   c.current = element;
   TTool* tool = ToolOfElement(element);
   const std::int16_t kind = tool ? tool->kind : -1;

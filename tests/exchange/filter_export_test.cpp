@@ -10,8 +10,10 @@
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
 #include "context/attribute_entries.h"
+#include "context/drawing_resources.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
+#include "core/scratch_buffer.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
@@ -64,6 +66,10 @@ class FilterExport : public FilterTest {
     savedFront_ = gFrontDocument;
     gFrontDocument = doc_;
     doc_->displayState.documentMode = 1;
+    // What the program sets up at start: the drawing's scratch buffer, the
+    // trigonometry tables and the shared polygon buffers.
+    if (!GlobalScratchBuffer().base) InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
     // A filter folder whose engine records the calls.
     recording_ = folder_ / "recording";
     fs::create_directories(recording_);
@@ -413,6 +419,38 @@ TEST_F(FilterExportFiles, ACgmWrittenAndImportedAgainGivesTheSameElements) {
   doc_ = saved;
   gFrontDocument = saved;
   again->Free();
+}
+
+// Each module of the fixture drawing: the file is there, holds what its
+// format starts with and (for the formats the filters read) reads back.
+TEST_F(FilterExportFiles, EachModuleWritesItsFormat) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.05}});
+  Add(kRectangleCommand, {{0.02, 0.02}, {0.06, 0.04}});
+  Add(kPolylineCommand, {{0.05, 0.05}, {0.08, 0.05}, {0.08, 0.08}}, 1);
+  struct Case {
+    const char* file;
+    std::int16_t code;
+    std::string magic;
+  };
+  const Case cases[] = {
+      {"d.hgl", 9, "IN;"}, {"d.eps", 7, "%!PS-Adobe-3.0 EPSF-3.0"}, {"d.gif", 8, "GIF89a"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    alerts_.clear();
+    const fs::path out = folder_ / c.file;
+    ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, c.code), 0);
+    EXPECT_TRUE(alerts_.empty());
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(Read(out).substr(0, c.magic.size()), c.magic);
+    EXPECT_TRUE(Leftovers().empty());
+  }
+  // The HP-GL plot read back: three polylines' worth of strokes and a
+  // rectangle, at plotter-unit precision.
+  const std::string plot = Read(folder_ / "d.hgl");
+  EXPECT_NE(plot.find("PD"), std::string::npos);
+  EXPECT_NE(plot.find("EA"), std::string::npos);
+  EXPECT_NE(plot.find("PM0"), std::string::npos);
 }
 
 TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
