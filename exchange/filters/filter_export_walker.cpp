@@ -56,6 +56,9 @@ void SetExportScale(FilterExportContext& c) {
     case 10:
     case 12:
     case 16:
+    // Windows metafiles are paper drawings as well: in world millimetres
+    // they would come back fifty times too large at 1:50.
+    case 18:
       c.scale = 1.0 / drawingScale;
       return;
     default:

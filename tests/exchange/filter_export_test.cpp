@@ -380,45 +380,63 @@ class FilterExportFiles : public FilterExport {
   }
 };
 
-TEST_F(FilterExportFiles, ACgmWrittenAndImportedAgainGivesTheSameElements) {
+TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.05}});
   Add(kRectangleCommand, {{0.2, 0.2}, {0.3, 0.35}});
   Add(kPolylineCommand, {{0.4, 0.4}, {0.5, 0.4}, {0.5, 0.5}}, 1);
-  const fs::path out = folder_ / "drawing.cgm";
-  alerts_.clear();
-  ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, 6), 0);
-  EXPECT_TRUE(alerts_.empty());
-  ASSERT_TRUE(fs::exists(out));
-  const std::string bytes = Read(out);
-  ASSERT_GE(bytes.size(), 4u);
-  // BEGIN METAFILE first, END METAFILE last.
-  EXPECT_EQ(std::uint8_t(bytes[0]) >> 4, 0);
-  EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 2]), 0x00);
-  EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 1]), 0x40);
-  EXPECT_TRUE(Leftovers().empty());
-
   const std::vector<tb::Handle> before = Elements();
-  TMainDocument* again = new TMainDocument();
-  again->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  TMainDocument* saved = doc_;
-  doc_ = again;
-  gFrontDocument = again;
-  ASSERT_EQ(RunGraphicsFilter(*again, out, true, 6), 0);
-  const std::vector<tb::Handle> after = Elements();
-  ASSERT_EQ(after.size(), before.size());
-  for (std::size_t k = 0; k < before.size(); ++k) {
-    const auto a = Vertices(before[k]);
-    const auto b = Vertices(after[k]);
-    ASSERT_EQ(a.size(), b.size()) << k;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      EXPECT_NEAR(a[i][0], b[i][0], 1e-9) << k << "/" << i;
-      EXPECT_NEAR(a[i][1], b[i][1], 1e-9) << k << "/" << i;
+  struct Case {
+    const char* file;
+    std::int16_t code;
+    double tolerance;  // world units: the format's precision at the drawing scale
+  };
+  const Case cases[] = {{"drawing.cgm", 6, 1e-9}, {"drawing.wmf", 18, 1e-3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path out = folder_ / c.file;
+    alerts_.clear();
+    ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, c.code), 0);
+    EXPECT_TRUE(alerts_.empty());
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_TRUE(Leftovers().empty());
+    if (c.code == 6) {
+      // BEGIN METAFILE first, END METAFILE last.
+      const std::string bytes = Read(out);
+      ASSERT_GE(bytes.size(), 4u);
+      EXPECT_EQ(std::uint8_t(bytes[0]) >> 4, 0);
+      EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 2]), 0x00);
+      EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 1]), 0x40);
     }
+    TMainDocument* again = new TMainDocument();
+    again->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    TMainDocument* saved = doc_;
+    doc_ = again;
+    gFrontDocument = again;
+    ASSERT_EQ(RunGraphicsFilter(*again, out, true, c.code), 0);
+    const std::vector<tb::Handle> after = Elements();
+    EXPECT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < std::min(before.size(), after.size()); ++k) {
+      // The same vertices; a rectangle may be held by its other diagonal:
+      // its bounds then.
+      auto a = Vertices(before[k]);
+      auto b = Vertices(after[k]);
+      if (CommandOf(before[k]) == kRectangleCommand) {
+        const ElementRecord& x = *ElementHeader(before[k]);
+        const ElementRecord& y = *ElementHeader(after[k]);
+        a = {{x.minV, x.minH}, {x.maxV, x.maxH}};
+        b = {{y.minV, y.minH}, {y.maxV, y.maxH}};
+      }
+      ASSERT_EQ(a.size(), b.size()) << k;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(a[i][0], b[i][0], c.tolerance) << k << "/" << i;
+        EXPECT_NEAR(a[i][1], b[i][1], c.tolerance) << k << "/" << i;
+      }
+    }
+    doc_ = saved;
+    gFrontDocument = saved;
+    again->Free();
   }
-  doc_ = saved;
-  gFrontDocument = saved;
-  again->Free();
 }
 
 // Each module of the fixture drawing: the file is there, holds what its
