@@ -21,8 +21,13 @@
 #include "exchange/filters/filter_export.h"
 #include "filter_test_support.h"
 #include "filters/cgi_calls.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/sound.h"
 #include "platform/win32/library_loading.h"
+#include "tools2d/one_line_text.h"
+#include "tools2d/picture_element.h"
 #include "tools2d/polyline_tools.h"
 
 namespace filter_test {
@@ -344,6 +349,61 @@ TEST_F(FilterExport, ClosedOrHeadlessPolylinesGetNoHeads) {
   const Calls calls = Run(6);
   EXPECT_EQ(All(calls, 96).size(), 2u);
   EXPECT_EQ(All(calls, 110).size(), 0u);
+}
+
+TEST_F(FilterExport, AOneLineTextIsOneRunOnItsBaseline) {
+  const tb::Handle text = Add(kOneLineTextCommand, {{0.1, 0.2}, {0.1, 0.3}});
+  ASSERT_TRUE(text);
+  auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(text));
+  ASSERT_NE(tool, nullptr);
+  SetOneLineTextString(*tool, text, tb::Str255("Hello"));
+  ElementHeader(text)->penColour = tb::RGBColor{0, 0, 0xFFFF};
+  const Calls calls = Run(6);
+  EXPECT_EQ(Only(calls, {208, 157, 160, 161, 162, 100}),
+            (std::vector<int>{208, 157, 160, 161, 162, 100}));
+  const CgiCall* run = First(calls, 100);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->texts, std::vector<std::string>{"Hello"});
+  EXPECT_EQ(run->ints, std::vector<std::int64_t>{1});
+  // Start point exchanged, in paper millimetres.
+  const double scale = doc_->layout->drawingScale;
+  EXPECT_NEAR(run->reals[0], 200.0 / scale, 1e-9);
+  EXPECT_NEAR(run->reals[1], 100.0 / scale, 1e-9);
+  // Base along the baseline (the second coordinate grows), length 16.
+  const CgiCall* orientation = First(calls, 162);
+  EXPECT_NEAR(orientation->reals[2], 16.0, 1e-9);
+  EXPECT_NEAR(orientation->reals[3], 0.0, 1e-9);
+  EXPECT_EQ(First(calls, 160)->ints, (std::vector<std::int64_t>{0, 0, 255}));
+  EXPECT_LE(First(calls, 208)->texts[0].size(), 64u);
+}
+
+TEST_F(FilterExport, APictureIsOneCellArrayOfRowsPaddedToFourPixels) {
+  const tb::Rect frame{0, 0, 10, 33};
+  tb::GWorldPtr scratch = nullptr;
+  ASSERT_EQ(tb::NewGWorld(&scratch, 32, &frame, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(scratch, nullptr);
+  tb::PicHandle picture = tb::OpenPicture(&frame);
+  tb::PaintRect(&frame);
+  tb::ClosePicture();
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(scratch);
+  auto* tool = dynamic_cast<TPictureTool*>(doc_->toolHandler->FindToolById(kPictureCommand));
+  ASSERT_NE(tool, nullptr);
+  const tb::Handle element = NewPictureElement(*tool, picture, true);
+  tb::KillPicture(picture);
+  ASSERT_TRUE(element);
+  doc_->currentSpace->AddElement(element, false, false, false);
+  const Calls calls = Run(6);
+  const CgiCall* cells = First(calls, 107);
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(cells->ints, (std::vector<std::int64_t>{36, 10, -24, 0}));
+  ASSERT_EQ(cells->bytes.size(), 36u * 10u * 3u);
+  // The painted picture is black where it was drawn.
+  EXPECT_EQ(cells->bytes[0], 0);
+  EXPECT_EQ(cells->reals.size(), 6u);
 }
 
 TEST(FilterExportRaster, BandCountsFollowTheReserve) {
