@@ -511,8 +511,10 @@ TEST_F(FilterExportFiles, EachModuleWritesItsFormat) {
     std::int16_t code;
     std::string magic;
   };
-  const Case cases[] = {
-      {"d.hgl", 9, "IN;"}, {"d.eps", 7, "%!PS-Adobe-3.0 EPSF-3.0"}, {"d.gif", 8, "GIF89a"}};
+  const Case cases[] = {{"d.hgl", 9, "IN;"},
+                        {"d.eps", 7, "%!PS-Adobe-3.0 EPSF-3.0"},
+                        {"d.gif", 8, "GIF89a"},
+                        {"d.igs", 10, "Orbidraft drawing"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     alerts_.clear();
@@ -529,6 +531,23 @@ TEST_F(FilterExportFiles, EachModuleWritesItsFormat) {
   EXPECT_NE(plot.find("PD"), std::string::npos);
   EXPECT_NE(plot.find("EA"), std::string::npos);
   EXPECT_NE(plot.find("PM0"), std::string::npos);
+  // IGES: fixed lines of 80 columns, the sections in order, the closed
+  // filled outline and the rectangle as copious data, the polyline too.
+  const std::string iges = Read(folder_ / "d.igs");
+  std::size_t lines = 0, copious = 0;
+  std::string sections;
+  for (std::size_t at = 0; at < iges.size();) {
+    const std::size_t end = iges.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = iges.substr(at, end - at);
+    EXPECT_EQ(line.size(), 80u) << line;
+    if (sections.empty() || sections.back() != line[72]) sections += line[72];
+    if (line[72] == 'D' && line.rfind("     106", 0) == 0) ++copious;
+    ++lines;
+    at = end + 1;
+  }
+  EXPECT_EQ(sections, "SGDPT");
+  EXPECT_EQ(copious, 6u);  // two 106 per entity: both directory lines
 }
 
 TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
