@@ -90,6 +90,7 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   Painter p(cr, extent);
+  int figure = 0;  // 1 inside a filled figure before its outline, 2 after
   for (const CgiCall& c : calls) {
     switch (c.index) {
       case 149:
@@ -127,10 +128,20 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
       case 208:
         if (!c.texts.empty() && !c.texts[0].empty()) p.font_ = c.texts[0];
         break;
-      case 96:
-        p.Path(c, std::size_t(std::max<std::int64_t>(N(c, 0), 0)), false);
-        p.FinishShape(false);
+      case 190:
+        figure = 1;
         break;
+      case 191:
+        figure = 0;
+        break;
+      case 96: {
+        // A filled figure's outline (its first polyline) is filled.
+        const bool filledOutline = figure == 1 && p.fill_;
+        if (figure) figure = 2;
+        p.Path(c, std::size_t(std::max<std::int64_t>(N(c, 0), 0)), filledOutline);
+        p.FinishShape(filledOutline);
+        break;
+      }
       case 97:
         for (std::size_t k = 0; k + 3 < c.reals.size(); k += 4) {
           p.Move(c.reals[k], c.reals[k + 1]);

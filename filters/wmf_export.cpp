@@ -160,6 +160,7 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
   out.Append(U_WMRSETPOLYFILLMODE_set(U_ALTERNATE));
   out.Append(TextAlignRecord(U_TA_BASELINE));
   std::vector<U_POINT16> points;
+  int figure = 0;  // 1 inside a filled figure before its outline, 2 after
   auto gather = [&](const CgiCall& c, std::size_t n) {
     points.clear();
     for (std::size_t k = 0; k < n && 2 * k + 1 < c.reals.size(); ++k)
@@ -201,13 +202,24 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
       case 208:
         if (!c.texts.empty() && !c.texts[0].empty()) out.fontName_ = c.texts[0];
         break;
+      case 190:
+        figure = 1;
+        break;
+      case 191:
+        figure = 0;
+        break;
       case 96:
       case 105: {
         gather(c, std::size_t(std::max<std::int64_t>(N(c, 0), 0)));
         if (points.size() < 2) break;
+        // A filled figure's outline (its first polyline) is a filled
+        // polygon; the heads that follow it are strokes.
+        const bool filledOutline = c.index == 96 && figure == 1 && out.fill_;
+        if (figure) ++figure;
         out.Shape();
-        out.Append(c.index == 96 ? U_WMRPOLYLINE_set(std::uint16_t(points.size()), points.data())
-                                 : U_WMRPOLYGON_set(std::uint16_t(points.size()), points.data()));
+        out.Append(c.index == 96 && !filledOutline
+                       ? U_WMRPOLYLINE_set(std::uint16_t(points.size()), points.data())
+                       : U_WMRPOLYGON_set(std::uint16_t(points.size()), points.data()));
         break;
       }
       case 97:

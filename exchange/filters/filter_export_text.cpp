@@ -15,6 +15,7 @@
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "exchange/filters/filter_export.h"
+#include "exchange/filters/filter_import_translator.h"
 #include "filters/cgi_calls.h"
 #include "platform/failures/failures.h"
 #include "platform/fonts/font_numbers.h"
@@ -118,7 +119,7 @@ bool SendRenderedImage(FilterExportContext& c, const tb::Rect& bounds, const dou
   }
   for (std::int32_t y = 0; y < height; ++y) {
     PackRow(base + std::size_t(y) * rowBytes, width, &packed[std::size_t(y) * width * 3]);
-    if (advanceRows) ProgressAdvance(1);
+    if (advanceRows) ShowImportProgress([&] { ProgressAdvance(1); });
   }
   double corners[6];
   CellArrayCorners(c, world, corners);
@@ -295,7 +296,7 @@ void ExportDrawingAsRaster(FilterExportContext& c) {
       std::int32_t(std::min(30000.0, std::fabs(screen.maxSecond - screen.minSecond)));
   const std::int32_t height =
       std::int32_t(std::min(30000.0, std::fabs(screen.maxFirst - screen.minFirst)));
-  ProgressBegin(height - height / 20, kExportProgressItem, 1);
+  ShowImportProgress([&] { ProgressBegin(height - height / 20, kExportProgressItem, 1); });
   const std::int32_t n =
       RasterBandCount(width, height, gReserveProc ? gReserveProc() : DefaultReserve());
   if (n > 0) {

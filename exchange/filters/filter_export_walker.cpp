@@ -18,6 +18,7 @@
 #include "document/update_area.h"
 #include "exchange/filters/filter_engine_runs.h"
 #include "exchange/filters/filter_export.h"
+#include "exchange/filters/filter_import_translator.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/sound.h"
 #include "platform/resources/resource_strings.h"
@@ -189,8 +190,8 @@ void BeginFilterExport(FilterExportContext& c, std::int16_t code) {
       AlertFromList(kExportInvertedExtentItem);
       c.status = -1;
     } else if (!(c.flags & kExportRaster)) {
-      ProgressBegin(14, kExportProgressItem, 1);
-      ProgressRestart();
+      ShowImportProgress([&] { ProgressBegin(14, kExportProgressItem, 1); });
+      ShowImportProgress([&] { ProgressRestart(); });
     }
     return;
   }
@@ -204,7 +205,7 @@ void EndFilterExport(FilterExportContext& c) {
   if (c.flags & kExportRaster) RestoreExportZoom(c);
   gPrinting = false;
   gExportDrawing = false;
-  ProgressEnd(true);
+  ShowImportProgress([&] { ProgressEnd(true); });
 }
 
 CgiConnection* OpenCgiConnection(w32::HMODULE engine) {
@@ -295,7 +296,7 @@ void ExportElementLists(FilterExportContext& c) {
       [&](tb::Handle element) {
         ExportElement(c, element);
         gPrinting = false;
-        ProgressAdvance(1);
+        ShowImportProgress([&] { ProgressAdvance(1); });
         gPrinting = true;
       },
       [&](TLayerG& list, bool open, std::int16_t layer) {

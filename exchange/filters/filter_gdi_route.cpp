@@ -91,13 +91,13 @@ extern "C" std::int32_t MetafileImportProgress(std::int32_t type, std::int32_t k
   if (kind == 0) {
     const std::int32_t step = value - gProgressCount;
     if (step > 0) {
-      ProgressAdvance(step);
+      ShowImportProgress([&] { ProgressAdvance(step); });
       gProgressCount = std::int16_t(value);
     }
   } else if (kind == -4) {
     gProgressCount = 0;
   } else if (kind == -2) {
-    ProgressBegin(200, kProgressMessageItem, 1);
+    ShowImportProgress([&] { ProgressBegin(200, kProgressMessageItem, 1); });
   }
   return 0;
 }
@@ -201,7 +201,7 @@ std::int16_t ImportByMetafile(const fs::path& file, w32::HMODULE filter, std::ui
   }
   w32::DeleteMetaFile(metafile.handle);
   if (status == kMetafileDone) status = 0;
-  if (status == 0) ProgressRestart();
+  if (status == 0) ShowImportProgress([&] { ProgressRestart(); });
   return status;
 }
 
@@ -256,7 +256,7 @@ std::int16_t RunFilterByGdiRoute(const fs::path& file, bool import, std::int16_t
     // its answer is not used.
     if (options && pref) pref(1, 1, setup, 1);
     if (status == 0) status = ImportByMetafile(file, filter, setup, folder, picture);
-    ProgressEnd(true);
+    ShowImportProgress([&] { ProgressEnd(true); });
   }();
   if (filter) {
     FreeSetup(filter, setup);

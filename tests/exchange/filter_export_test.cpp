@@ -26,6 +26,7 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/sound.h"
 #include "platform/win32/library_loading.h"
+#include "tests/core/recording_progress_host.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/picture_element.h"
 #include "tools2d/polyline_tools.h"
@@ -548,6 +549,20 @@ TEST_F(FilterExportFiles, EachModuleWritesItsFormat) {
   }
   EXPECT_EQ(sections, "SGDPT");
   EXPECT_EQ(copious, 6u);  // two 106 per entity: both directory lines
+}
+
+TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  testing_core::ScopedRecordingHost scoped;
+  scoped.host.hasStrip = false;
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  for (std::int16_t code : {6, 8}) {
+    alerts_.clear();
+    const fs::path out = folder_ / (code == 6 ? "p.cgm" : "p.gif");
+    EXPECT_EQ(RunGraphicsFilter(*doc_, out, false, code), 0) << code;
+    EXPECT_TRUE(alerts_.empty()) << code;
+    EXPECT_TRUE(fs::exists(out)) << code;
+  }
 }
 
 TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
