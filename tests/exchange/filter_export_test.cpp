@@ -4,6 +4,7 @@
 // import filter, and the safe write that leaves an existing file alone
 // when an export fails or is stopped.
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -487,6 +488,12 @@ TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
         const ElementRecord& y = *ElementHeader(after[k]);
         a = {{x.minV, x.minH}, {x.maxV, x.maxH}};
         b = {{y.minV, y.minH}, {y.maxV, y.maxH}};
+      }
+      // A filled outline may come back closed by a repeat of its first
+      // vertex (a WMF polygon): the same shape.
+      if (b.size() == a.size() + 1 && std::fabs(b.back()[0] - b.front()[0]) < c.tolerance &&
+          std::fabs(b.back()[1] - b.front()[1]) < c.tolerance) {
+        b.pop_back();
       }
       ASSERT_EQ(a.size(), b.size()) << k;
       for (std::size_t i = 0; i < a.size(); ++i) {
