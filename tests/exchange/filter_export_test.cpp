@@ -5,6 +5,7 @@
 // when an export fails or is stopped.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -462,6 +463,9 @@ TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
     EXPECT_TRUE(alerts_.empty());
     ASSERT_TRUE(fs::exists(out));
     EXPECT_TRUE(Leftovers().empty());
+    if (const char* keep = std::getenv("ORB_FILTER_EXPORT_OUT")) {
+      fs::copy_file(out, fs::path(keep) / c.file, fs::copy_options::overwrite_existing);
+    }
     if (c.code == 6) {
       // BEGIN METAFILE first, END METAFILE last.
       const std::string bytes = Read(out);
@@ -532,6 +536,10 @@ TEST_F(FilterExportFiles, EachModuleWritesItsFormat) {
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(Read(out).substr(0, c.magic.size()), c.magic);
     EXPECT_TRUE(Leftovers().empty());
+    // scripts/interop hands these files to other programs.
+    if (const char* keep = std::getenv("ORB_FILTER_EXPORT_OUT")) {
+      fs::copy_file(out, fs::path(keep) / c.file, fs::copy_options::overwrite_existing);
+    }
   }
   // The HP-GL plot read back: three polylines' worth of strokes and a
   // rectangle, at plotter-unit precision.
