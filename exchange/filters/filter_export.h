@@ -80,8 +80,9 @@ std::int32_t FilterExportEntry(FilterExportParams* params, const char* target, w
 // current operation); null for none.
 void SetCurrentFilterExport(FilterExportContext* context);
 FilterExportContext* CurrentFilterExport();
-// Set while the export draws or walks (the drawing code then draws for
-// output, not for the screen).
+// Set while the export draws or walks: the program's output-mode flag, with
+// which the drawing code draws the elements only (no background, grid,
+// marks or handles).
 bool FilterExportPrinting();
 
 CgiConnection* OpenCgiConnection(w32::HMODULE engine);

@@ -5,6 +5,7 @@
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
 #include "attributes/pen_tables.h"
+#include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/app_globals.h"
 #include "core/file_kinds.h"
@@ -27,7 +28,6 @@
 namespace {
 
 FilterExportContext* gCurrent = nullptr;
-bool gPrinting = false;
 
 using OpenCgiProc = std::uintptr_t (*)(std::int32_t);
 using TableProc = CgiEntry* (*)(std::uintptr_t);
@@ -148,7 +148,7 @@ void WritePictureDescriptor(const FilterExportContext& c) {
 
 void SetCurrentFilterExport(FilterExportContext* context) { gCurrent = context; }
 FilterExportContext* CurrentFilterExport() { return gCurrent; }
-bool FilterExportPrinting() { return gPrinting; }
+bool FilterExportPrinting() { return OutputModeFlag; }
 
 void BeginFilterExport(FilterExportContext& c, std::int16_t code) {
   c = FilterExportContext{};
@@ -203,7 +203,7 @@ void BeginFilterExport(FilterExportContext& c, std::int16_t code) {
 
 void EndFilterExport(FilterExportContext& c) {
   if (c.flags & kExportRaster) RestoreExportZoom(c);
-  gPrinting = false;
+  OutputModeFlag = false;
   gExportDrawing = false;
   ShowImportProgress([&] { ProgressEnd(true); });
 }
@@ -285,19 +285,19 @@ std::int32_t FilterExportEntry(FilterExportParams* params, const char* target,
 
 void ExportElementLists(FilterExportContext& c) {
   if (c.status != 0) return;
-  gPrinting = true;
+  OutputModeFlag = true;
   if (c.flags & kExportRaster) {
     ExportDrawingAsRaster(c);
-    gPrinting = false;
+    OutputModeFlag = false;
     return;
   }
   WalkExportLists(
       c,
       [&](tb::Handle element) {
         ExportElement(c, element);
-        gPrinting = false;
+        OutputModeFlag = false;
         ShowImportProgress([&] { ProgressAdvance(1); });
-        gPrinting = true;
+        OutputModeFlag = true;
       },
       [&](TLayerG& list, bool open, std::int16_t layer) {
         if (open) Cgi(c, 256);
@@ -310,7 +310,7 @@ void ExportElementLists(FilterExportContext& c) {
       [&](bool open) {
         if (open) Cgi(c, 256);
       });
-  gPrinting = false;
+  OutputModeFlag = false;
 }
 
 void ExportElement(FilterExportContext& c, tb::Handle element) {
