@@ -409,6 +409,22 @@ TEST_F(FilterExport, APictureIsOneCellArrayOfRowsPaddedToFourPixels) {
   EXPECT_EQ(cells->reals.size(), 6u);
 }
 
+TEST_F(FilterExport, ARasterExportIsTheDrawingAt72DotsAnInchOfPaper) {
+  // 100 by 50 mm of paper: 283.5 by 141.7 pixels, the width padded to 4.
+  const double s = doc_->layout->drawingScale;
+  Add(kPolylineCommand, {{0, 0}, {0.05 * s, 0.1 * s}});
+  const Calls calls = Run(8);
+  std::int64_t rows = 0, cols = 0;
+  for (const CgiCall* c : All(calls, 107)) {
+    cols = std::max(cols, c->ints[0]);
+    rows += c->ints[1];
+  }
+  EXPECT_EQ(cols % 4, 0);
+  EXPECT_NEAR(double(cols), 283.5, 4.0);
+  EXPECT_NEAR(double(rows), 141.7, 3.0);
+  EXPECT_EQ(First(calls, 96), nullptr);  // pixels only
+}
+
 TEST(FilterExportRaster, BandCountsFollowTheReserve) {
   struct Case {
     std::int32_t width, height;
