@@ -424,16 +424,17 @@ std::int16_t ReadPictureFile(const FileSpecRecord& file, tb::PicHandle* picture,
 
 namespace {
 
-// Stand-in until the graphics-filter import route exists: no file converts
-// into a picture.
-std::int16_t RunFilterByGdiRoute(fw::TFile&, std::int16_t, tb::PicHandle* picture) {
-  *picture = tb::kNoHandle;
-  return -1;
-}
+ImageToPictureProc gImageToPicture = nullptr;
 
 constexpr fw::CommandNumber kImportImageCommand = 779;
 
 }  // namespace
+
+ImageToPictureProc SetImageToPictureProc(ImageToPictureProc proc) {
+  const ImageToPictureProc previous = gImageToPicture;
+  gImageToPicture = proc;
+  return previous;
+}
 
 std::int16_t ImportImageAsPicture(tb::PicHandle* picture, tb::Str63* name) {
   *picture = tb::kNoHandle;
@@ -457,7 +458,7 @@ std::int16_t ImportImageAsPicture(tb::PicHandle* picture, tb::Str63* name) {
     const std::int16_t kind = ImportKindIndex(file, true);
     if (kind >= 0) {
       tb::PicHandle converted;
-      if (RunFilterByGdiRoute(file, kind, &converted) == 0 && converted) {
+      if (gImageToPicture && gImageToPicture(files.front(), kind, &converted) == 0 && converted) {
         tb::PictureToHostOrder(converted);
         *picture = converted;
         result = 0;

@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 
 #include "core/offscreen.h"
 #include "platform/memory/memory.h"
@@ -121,6 +122,13 @@ std::int16_t ReadPictureFile(const FileSpecRecord& file, tb::PicHandle* picture,
 // `name` (when given) receives the chosen file's name, at most 63
 // characters.
 std::int16_t ImportImageAsPicture(tb::PicHandle* picture, tb::Str63* name);
+// Converts an image file that is not a picture (of import kind `kind`) into
+// a picture the caller owns; 0 on success, any failure reported. The
+// graphics filters install it; without one no such file converts. Answers
+// the routine installed before.
+using ImageToPictureProc = std::int16_t (*)(const std::filesystem::path& file, std::int16_t kind,
+                                            tb::PicHandle* picture);
+ImageToPictureProc SetImageToPictureProc(ImageToPictureProc proc);
 
 // ---- Media checks
 

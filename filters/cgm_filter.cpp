@@ -201,8 +201,32 @@ class CgmDecoder {
         for (double& v : extentMin_) v = r.U(colourBits_);
         for (double& v : extentMax_) v = r.U(colourBits_);
         break;
+      case 12:
+        DefaultsReplacement(r);
+        break;
       default:
         break;
+    }
+  }
+
+  // Metafile defaults replacement: the elements it holds (short or long
+  // form, as in the file) take effect as if they stood here.
+  void DefaultsReplacement(Reader& r) {
+    while (r.Has(2)) {
+      const std::uint16_t header = std::uint16_t(r.p[r.at] << 8 | r.p[r.at + 1]);
+      r.at += 2;
+      std::size_t length = header & 0x1F;
+      if (length == 31) {
+        if (!r.Has(2)) return;
+        length = std::uint16_t(r.p[r.at] << 8 | r.p[r.at + 1]) & 0x7FFF;
+        r.at += 2;
+      }
+      if (!r.Has(length)) return;
+      const int cls = header >> 12, code = (header >> 5) & 0x7F;
+      // Only descriptor-like defaults: no primitives, no delimiters.
+      if (cls == 1 || cls == 2 || cls == 3 || cls == 5) Element(cls, code, r.p + r.at, length);
+      r.at += length + (length & 1);
+      if (r.at > r.n) return;
     }
   }
 

@@ -5,11 +5,18 @@
 // capability array), frames every element in its 16-byte header, reports
 // the file position to the program's progress callback and closes the
 // driver at the end. For an export it offers the CGI handle and its
-// function table; the export primitives are not served yet.
+// function table: every call is recorded as an element record of the
+// handle's metafile, which "close the output" hands to the filter's output
+// driver ("dd_entry"), unless an error is pending or the run was stopped.
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "filters/cgi_calls.h"
 
 #include "filters/filter_abi.h"
 
@@ -29,33 +36,126 @@ struct Stream {
 
 constexpr std::uint32_t kReplySize = 256;
 constexpr std::uint32_t kWorkSize = 4096;
-constexpr int kTableEntries = 400;
-constexpr int kCloseEntry = 307;
 
-using TableEntry = std::int32_t (*)(std::uintptr_t handle, ...);
+// One CGI handle of an export: the metafile recorded so far (every call
+// as an element record), the target and driver record the output was
+// opened with, and the pending error.
+struct CgiHandle {
+  std::vector<std::vector<std::uint8_t>> metafile;
+  std::string target;
+  FilterDriverRecord* driver = nullptr;
+  bool opened = false;
+  std::int16_t pendingError = 0;
+};
 
-// Stand-in until exporting CGM, WMF, HP-GL, PostScript and GIF through
-// graphics filters lands: the export primitives of the table answer 0 and
-// draw nothing.
-std::int32_t Unserved(std::uintptr_t, ...) { return 0; }
-std::int32_t CloseCgi(std::uintptr_t handle, ...) {
-  delete reinterpret_cast<std::uint32_t*>(handle);
+// Error codes of the engine (answered by the error query).
+constexpr std::int16_t kNoOutputDriver = 20;
+constexpr std::int16_t kOutputNotOpen = 21;
+
+// The status block's stop flag (the program sets it when the export was
+// cancelled or failed): the output then writes nothing.
+bool Stopped(const FilterDriverRecord* driver) {
+  if (!driver || !driver->statusInfo) return false;
+  // The stop word follows the owner window, the two instance words, the
+  // status window, two 16-bit words and four 32-bit progress words.
+  struct StatusHead {
+    std::uint32_t ownerWindow;
+    std::uintptr_t instance[2];
+    std::uintptr_t statusWindow;
+    std::int16_t dialogCancel;
+    std::int16_t busy;
+    std::int32_t progress[4];
+    std::int16_t stop;
+  };
+  return static_cast<const StatusHead*>(driver->statusInfo)->stop != 0;
+}
+
+// Hands the recorded metafile to the filter's output driver: open with the
+// target, every record, close. The driver's non-zero answers become the
+// pending error.
+void WriteOutput(CgiHandle& h) {
+  auto output = h.driver ? reinterpret_cast<FilterDriverProc>(h.driver->outputDriver) : nullptr;
+  if (!output) {
+    h.pendingError = kNoOutputDriver;
+    return;
+  }
+  CgiOutputOpen open{h.target.c_str()};
+  std::int32_t result = output(0, kFilterDriverOpen, &open, 0);
+  for (std::size_t k = 0; result == 0 && k < h.metafile.size(); ++k)
+    result = output(0, kFilterDriverElement, h.metafile[k].data(), 0);
+  // The close commits the file only when nothing failed; with a result
+  // pending it discards what was written.
+  std::int32_t commit = result == 0 ? 1 : 0;
+  const std::int32_t closed = output(0, kFilterDriverClose, &commit, 0);
+  if (result == 0) result = closed;
+  if (result != 0) h.pendingError = std::int16_t(result);
+}
+
+template <int I>
+std::int32_t Entry(std::uintptr_t handle, ...) {
+  auto* h = reinterpret_cast<CgiHandle*>(handle);
+  if (!h) return 1;
+  CgiCall call;
+  va_list args;
+  va_start(args, handle);
+  const bool known = ReadCgiCall(I, args, &call);
+  va_end(args);
+  if (!known) return 0;
+  switch (I) {
+    case 299:
+      if (call.pendingOut) *call.pendingOut = h->pendingError != 0;
+      if (call.codeOut) *call.codeOut = h->pendingError;
+      return 0;
+    case 302:
+      h->target = call.texts.empty() ? std::string() : call.texts[0];
+      h->driver = reinterpret_cast<FilterDriverRecord*>(call.ints.empty() ? 0 : call.ints.back());
+      h->opened = !h->target.empty();
+      if (!h->opened) return kOutputNotOpen;
+      break;
+    case 306:
+      if (!h->opened) {
+        h->pendingError = kOutputNotOpen;
+        return kOutputNotOpen;
+      }
+      h->opened = false;
+      if (h->pendingError == 0 && !Stopped(h->driver)) WriteOutput(*h);
+      return h->pendingError;
+    case 307:
+      delete h;
+      return 0;
+    default:
+      break;
+  }
+  try {
+    h->metafile.push_back(EncodeCgiRecord(call));
+  } catch (const std::bad_alloc&) {
+    h->pendingError = -108;
+  }
   return 0;
 }
 
+using TableEntry = std::int32_t (*)(std::uintptr_t handle, ...);
+
+template <std::size_t... I>
+void FillTable(TableEntry* table, std::index_sequence<I...>) {
+  ((table[I] = &Entry<int(I)>), ...);
+}
+
 TableEntry* FunctionTable() {
-  static TableEntry table[kTableEntries] = {};
-  if (!table[0]) {
-    for (TableEntry& e : table) e = Unserved;
-    table[kCloseEntry] = CloseCgi;
-  }
+  static TableEntry table[kCgiTableEntries] = {};
+  static const bool filled = [] {
+    FillTable(table, std::make_index_sequence<kCgiTableEntries>());
+    return true;
+  }();
+  (void)filled;
   return table;
 }
 
 }  // namespace
 
 ORB_EXPORT std::uintptr_t C_OpenCGI(std::int32_t) {
-  return reinterpret_cast<std::uintptr_t>(new std::uint32_t(0));
+  auto* h = new (std::nothrow) CgiHandle();
+  return reinterpret_cast<std::uintptr_t>(h);
 }
 
 ORB_EXPORT TableEntry* C_GetGDSFAddr(std::uintptr_t handle) {

@@ -116,6 +116,36 @@ typedef int32_t (*FilterStreamElementProc)(void* stream, uint32_t id, const void
 typedef void (*FilterStreamProgressProc)(void* stream, int32_t position); /* 0..1000 */
 typedef int32_t (*FilterStreamCloseProc)(void* stream);
 
+/* A file as "ImportGR" and "ExportGR" take it: flag bits 0 to 4, two
+ * reserved words, the native path at 12. */
+typedef struct FilterFileInfo {
+  uint32_t flags;
+  uint32_t reserved;
+  uint32_t word8;
+  char path[260];
+  uint32_t word272;
+} FilterFileInfo;
+
+/* The metafile record of the metafile route: the metafile's handle in the
+ * first field, every other byte zero. */
+typedef struct FilterMetafileRecord {
+  void* handle;
+  uint8_t reserved[24 - sizeof(void*)];
+} FilterMetafileRecord;
+
+/* A metafile handle addresses one malloc'd block: this head, then the
+ * element records of the import stream (16-byte header, parameters) one
+ * after the other. DeleteMetaFile frees it. */
+typedef struct FilterMetafileHead {
+  uint32_t magic;  /* kFilterMetafileMagic */
+  uint32_t length; /* record bytes after the head */
+} FilterMetafileHead;
+enum { kFilterMetafileMagic = 0x4F4D4631 };
+
+/* The progress routine handed with escape 25: (type, kind, value). */
+typedef int32_t (*FilterMetafileProgressProc)(int32_t type, int32_t kind, int32_t value);
+enum { kFilterEscapeProgress = 25 };
+
 /* EscapeSetup id that hands a filter the engine module's handle. */
 enum { kFilterEscapeEngineModule = 82 };
 
@@ -127,6 +157,9 @@ enum { kFilterEscapeEngineModule = 82 };
 static_assert(sizeof(FilterElementHeader) == 16, "element header");
 static_assert(sizeof(FilterPoint) == 24, "element point");
 static_assert(offsetof(FilterDriverOpenRecord, replySize) == 0x24, "open record reply size");
+static_assert(offsetof(FilterFileInfo, path) == 12 && offsetof(FilterFileInfo, word272) == 272,
+              "file record");
+static_assert(sizeof(FilterMetafileRecord) == 24, "metafile record");
 #endif
 
 #endif /* ORBIDRAFT_FILTER_ABI_H */

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -34,12 +35,16 @@ class ElementWriter {
     close_ = reinterpret_cast<FilterStreamCloseProc>(dlsym(engine, "ISG_CloseStream"));
     if (open_ && send_ && progress_ && close_) stream_ = open_(params);
   }
+  // Records the elements into `metafile` (header and parameters, one after
+  // the other) instead of sending them: the metafile route.
+  ElementWriter(std::vector<std::uint8_t>* metafile, FilterMetafileProgressProc progress)
+      : metafile_(metafile), metafileProgress_(progress) {}
   ~ElementWriter() {
     if (stream_) close_(stream_);
   }
   ElementWriter(const ElementWriter&) = delete;
   ElementWriter& operator=(const ElementWriter&) = delete;
-  bool Ready() const { return stream_ != nullptr; }
+  bool Ready() const { return stream_ != nullptr || metafile_ != nullptr; }
 
   // Building one element's parameters, then sending it.
   ElementWriter& I16(std::int16_t v) { return Raw(&v, 2); }
@@ -71,11 +76,20 @@ class ElementWriter {
   void Discard() { buffer_.clear(); }
   void Send(std::uint32_t c, std::uint32_t n) {
     if (stream_) send_(stream_, Id(c, n), buffer_.data(), std::uint32_t(buffer_.size()));
+    if (metafile_) {
+      FilterElementHeader header{};
+      header.id = Id(c, n);
+      header.length = std::uint32_t(buffer_.size());
+      const auto* h = reinterpret_cast<const std::uint8_t*>(&header);
+      metafile_->insert(metafile_->end(), h, h + sizeof header);
+      metafile_->insert(metafile_->end(), buffer_.begin(), buffer_.end());
+    }
     buffer_.clear();
   }
   // Position in the file, 0 to 1000.
   void Progress(std::int32_t position) {
     if (stream_) progress_(stream_, position);
+    if (metafileProgress_) metafileProgress_(0, 0, position);
   }
 
   // The usual frame: OPEN DEVICE, BEGIN PICTURE, the descriptor, BEGIN
@@ -116,6 +130,8 @@ class ElementWriter {
   FilterStreamProgressProc progress_ = nullptr;
   FilterStreamCloseProc close_ = nullptr;
   void* stream_ = nullptr;
+  std::vector<std::uint8_t>* metafile_ = nullptr;
+  FilterMetafileProgressProc metafileProgress_ = nullptr;
   std::vector<std::uint8_t> buffer_;
 };
 
@@ -136,6 +152,7 @@ inline void SendRasterImage(ElementWriter& w, std::int32_t width, std::int32_t h
 
 struct Setup {
   void* engine = nullptr;
+  FilterMetafileProgressProc progress = nullptr;
 };
 
 }  // namespace filtermod
@@ -157,6 +174,9 @@ __attribute__((visibility("default"))) std::int32_t EscapeSetup(std::uintptr_t s
   auto* s = reinterpret_cast<filtermod::Setup*>(setup);
   if (!s || !value) return 1;
   if (id == kFilterEscapeEngineModule && size == 4) std::memcpy(&s->engine, value, sizeof(void*));
+  // The progress routine comes as the value itself.
+  if (id == kFilterEscapeProgress)
+    s->progress = reinterpret_cast<FilterMetafileProgressProc>(value);
   return 0;
 }
 
@@ -177,6 +197,37 @@ __attribute__((visibility("default"))) std::int32_t GetFilterInfo(std::int32_t, 
                                                                   std::int32_t) {
   if (setup) *setup = CreateSetup(0, 0, 0, 0);
   return 2;
+}
+
+// No preferences to show: nothing happens.
+__attribute__((visibility("default"))) std::int32_t GetFilterPref(std::uintptr_t, std::uint32_t,
+                                                                  std::uintptr_t, std::int32_t) {
+  return 0;
+}
+
+// The metafile route: the file's elements recorded into a new metafile
+// (FilterMetafileHead and the records, one malloc'd block) whose handle
+// goes into the metafile record.
+__attribute__((visibility("default"))) std::int32_t ImportGR(std::int32_t,
+                                                             const FilterFileInfo* file,
+                                                             FilterMetafileRecord* metafile,
+                                                             std::uintptr_t setup) {
+  if (!file || !metafile) return 1;
+  auto* s = reinterpret_cast<filtermod::Setup*>(setup);
+  std::vector<std::uint8_t> records;
+  filtermod::ElementWriter writer(&records, s ? s->progress : nullptr);
+  if (s && s->progress) s->progress(0, -2, 0);
+  const std::string path(file->path, strnlen(file->path, sizeof file->path));
+  const std::int32_t status = ReadForeignFile(path.c_str(), writer);
+  if (status != 0) return status;
+  auto* block =
+      static_cast<std::uint8_t*>(std::malloc(sizeof(FilterMetafileHead) + records.size()));
+  if (!block) return -108;
+  const FilterMetafileHead head{kFilterMetafileMagic, std::uint32_t(records.size())};
+  std::memcpy(block, &head, sizeof head);
+  if (!records.empty()) std::memcpy(block + sizeof head, records.data(), records.size());
+  metafile->handle = block;
+  return 0;
 }
 
 __attribute__((visibility("default"))) std::int32_t ImportFile(std::int32_t, const char*,

@@ -5,9 +5,12 @@
 #include "core/alerts.h"
 #include "core/file_kinds.h"
 #include "core/memory_blocks.h"
+#include "core/picture_helpers.h"
 #include "document/exchange_dispatch.h"
 #include "document/main_document.h"
 #include "exchange/filters/filter_engine_runs.h"
+#include "exchange/filters/filter_export.h"
+#include "exchange/filters/filter_gdi_route.h"
 #include "exchange/filters/filter_import_translator.h"
 #include "platform/files/file_spec.h"
 #include "platform/resources/resource_strings.h"
@@ -140,9 +143,17 @@ std::int16_t RunGraphicsFilter(TMainDocument& document, const fs::path& file, bo
     if (!import) {
       gPaths.exportFilter = filterPath;
       gPaths.exportTarget = nativePath;
-      // Stand-in until exporting CGM, WMF, HP-GL, PostScript and GIF
-      // through graphics filters lands: the export has no walker to run.
-      status = kNoFilterForFormat;
+      FilterExportContext context;
+      BeginFilterExport(context, code);
+      if (context.status == 0) {
+        SetCurrentFilterExport(&context);
+        const std::int16_t result = ExportThroughFilterEngine(gAppInfo, filterPath, nativePath,
+                                                              FilterExportEntry, true, code);
+        SetCurrentFilterExport(nullptr);
+        // A cancelled options dialog ends the export without an alert.
+        if (result != kFilterOptionsCancelled && result < 0) status = result;
+      }
+      EndFilterExport(context);
       return;
     }
     FilterImportTranslator translator(&document);
@@ -171,6 +182,11 @@ std::int16_t RunGraphicsFilter(TMainDocument& document, const fs::path& file, bo
 }
 
 void RegisterGraphicsFilterExchange() {
+  // Images chosen for a picture element that are not pictures go through
+  // the metafile route, with no options dialog.
+  SetImageToPictureProc([](const fs::path& file, std::int16_t kind, tb::PicHandle* picture) {
+    return RunFilterByGdiRoute(file, true, kind, picture, false);
+  });
   // The filters report every failure themselves; the dispatch then ends
   // the command quietly instead of a second alert about the same file.
   RegisterExchangeReader(

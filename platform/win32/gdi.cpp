@@ -1,5 +1,9 @@
 #include "platform/win32/gdi.h"
 
+#include <cstdlib>
+
+#include "filters/filter_abi.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -523,5 +527,14 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons) {
 BOOL Polygon(HDC dc, const POINT* points, int count) { return PolyPolygon(dc, points, &count, 1); }
 
 int LiveGdiObjectCount() { return R().live; }
+
+BOOL DeleteMetaFile(HMETAFILE metafile) {
+  if (!metafile) return FALSE;
+  std::uint32_t magic = 0;
+  std::memcpy(&magic, metafile, sizeof magic);
+  if (magic != kFilterMetafileMagic) return FALSE;
+  std::free(metafile);
+  return TRUE;
+}
 
 }  // namespace w32

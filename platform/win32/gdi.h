@@ -161,4 +161,10 @@ BOOL PolyPolygon(HDC dc, const POINT* points, const int* counts, int polygons);
 // Live GDI objects and memory DCs (tests of clean-up).
 int LiveGdiObjectCount();
 
+// A metafile made by a filter module (a FilterMetafileHead block of
+// filters/filter_abi.h): DeleteMetaFile frees it. False for none or for a
+// block that is not such a metafile.
+using HMETAFILE = void*;
+BOOL DeleteMetaFile(HMETAFILE metafile);
+
 }  // namespace w32

@@ -117,69 +117,6 @@ std::vector<std::uint8_t> SampleBmp() {
 }
 
 // A placeable Windows metafile: 16-bit little-endian words.
-class WmfWriter {
- public:
-  WmfWriter() {
-    const std::uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 1000, 1000, 1440, 0, 0};
-    std::uint16_t sum = 0;
-    for (std::uint16_t w : placeable) {
-      Word(w);
-      sum ^= w;
-    }
-    Word(sum);
-    // Header: type 1, 9 words, version 3; sizes filled at the end.
-    for (std::uint16_t w : {1, 9, 0x300, 0, 0, 8, 0, 0, 0}) Word(w);
-  }
-  WmfWriter& Record(std::uint16_t function, std::initializer_list<int> words) {
-    const std::uint32_t size = 3 + std::uint32_t(words.size());
-    Word(std::uint16_t(size));
-    Word(std::uint16_t(size >> 16));
-    Word(function);
-    for (int w : words) Word(std::uint16_t(w));
-    max_ = std::max(max_, size);
-    return *this;
-  }
-  std::vector<std::uint8_t> Bytes() {
-    Record(0, {});
-    std::vector<std::uint8_t> out = bytes_;
-    const std::uint32_t words = std::uint32_t(out.size() - 22) / 2;
-    auto put = [&](std::size_t at, std::uint16_t v) {
-      out[at] = std::uint8_t(v);
-      out[at + 1] = std::uint8_t(v >> 8);
-    };
-    put(22 + 6, std::uint16_t(words));
-    put(22 + 8, std::uint16_t(words >> 16));
-    put(22 + 12, std::uint16_t(max_));
-    put(22 + 14, std::uint16_t(max_ >> 16));
-    return out;
-  }
-
- private:
-  void Word(std::uint16_t w) {
-    bytes_.push_back(std::uint8_t(w));
-    bytes_.push_back(std::uint8_t(w >> 8));
-  }
-  std::vector<std::uint8_t> bytes_;
-  std::uint32_t max_ = 0;
-};
-
-// A red pen, a polyline, a blue solid brush, a polygon, a rectangle, an
-// ellipse and a text.
-std::vector<std::uint8_t> SampleWmf() {
-  WmfWriter w;
-  w.Record(0x020B, {0, 0})                    // SETWINDOWORG y, x
-      .Record(0x020C, {1000, 1000})           // SETWINDOWEXT
-      .Record(0x02FA, {0, 10, 0, 0x00FF, 0})  // CREATEPENINDIRECT solid, width 10, red
-      .Record(0x012D, {0})
-      .Record(0x0325, {3, 0, 0, 500, 500, 1000, 0})  // POLYLINE
-      .Record(0x02FC, {0, 0, 0x00FF, 0})             // CREATEBRUSHINDIRECT solid blue
-      .Record(0x012D, {1})
-      .Record(0x0324, {4, 100, 100, 200, 100, 200, 200, 100, 200})  // POLYGON
-      .Record(0x041B, {800, 900, 600, 600})          // RECTANGLE bottom, right, top, left
-      .Record(0x0418, {400, 400, 300, 200})          // ELLIPSE
-      .Record(0x0521, {2, 'H' | 'i' << 8, 50, 60});  // TEXTOUT "Hi" at y 50, x 60
-  return w.Bytes();
-}
 
 class FilterImport : public FilterTest {
  protected:
@@ -262,7 +199,7 @@ TEST_F(FilterImport, EachFailureOfTheRoadShowsItsAlert) {
     EXPECT_FALSE(c.alert.empty());
     EXPECT_TRUE(Elements().empty());
   }
-  // The export has no walker yet: status 4 once its filter is there.
+  // A format without an export filter: status 4.
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   alerts_.clear();
   EXPECT_EQ(RunGraphicsFilter(*doc_, folder_ / "out.cgm", false, 15), 4);
@@ -436,9 +373,9 @@ TEST_F(FilterImport, ImportedDrawingsSavedAndReopenedAreUnchanged) {
         EXPECT_TRUE(std::equal(bx.begin(), bx.end(), by.begin(), by.end()));
         tb::KillPicture(px);
         tb::KillPicture(py);
-      } else if (!ToolOfElement(x)->IsGroup()) {
-        // Groups (and the memory groups built on them) hold their members'
-        // ids: their sizes compare above.
+      } else if (!ToolOfElement(x)->IsGroup() && !ToolOfElement(x)->IsContainer(x)) {
+        // Groups (plain, memory groups and the link groups of figures) hold
+        // their members' ids: their sizes compare above.
         EXPECT_EQ(p, q);
       }
     }

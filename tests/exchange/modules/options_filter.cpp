@@ -49,3 +49,12 @@ ORB_EXPORT const std::int32_t* TestEscapes(int* count) {
   *count = int(gEscapes.size());
   return gEscapes.data();
 }
+
+// The metafile route: a filter of the right kind whose import records no
+// metafile.
+ORB_EXPORT std::int32_t GetFilterInfo(std::int32_t, std::int32_t, std::uintptr_t* setup,
+                                      std::int32_t) {
+  if (setup) *setup = CreateSetup(0, 0, 0, 0);
+  return 2;
+}
+ORB_EXPORT std::int32_t ImportGR(std::int32_t, const void*, void*, std::uintptr_t) { return 0; }

@@ -1,0 +1,144 @@
+// The export of the drawing through a graphics filter: the program opens a
+// CGI handle on the engine module, describes the metafile and the picture,
+// then walks the elements of the current drawing space layer by layer and
+// turns each into the engine's primitives (or renders the whole area as
+// cell arrays for raster formats). The engine hands the recorded metafile
+// to the filter's output driver, which writes the file.
+//
+// Engine units: a stored length L (metres) goes out as L x 1000 x scale;
+// line widths as width x 1000 without the scale. Every point goes to the
+// engine with its two coordinates exchanged (the record's second first).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "filters/filter_abi.h"
+#include "platform/memory/memory.h"
+#include "platform/win32/win32_types.h"
+
+class TMainDocument;
+class TLayerHandler;
+class TLayOut;
+class TLayerG;
+class TLineWeightsHandler;
+class TLineCapsHandler;
+class TPixPatsHandler;
+
+using CgiEntry = std::int32_t (*)(std::uintptr_t handle, ...);
+
+// The CGI connection of one export.
+struct CgiConnection {
+  w32::HMODULE freeOnClose = nullptr;  // always null
+  std::uintptr_t handle = 0;
+  CgiEntry* table = nullptr;
+};
+
+// Context flags.
+inline constexpr std::uint16_t kExportByLayer = 1;
+inline constexpr std::uint16_t kExportVisibleOnly = 2;
+inline constexpr std::uint16_t kExportRaster = 4;
+
+struct FilterExportContext {
+  TMainDocument* document = nullptr;
+  TLayerHandler* store = nullptr;
+  TLayOut* layout = nullptr;
+  tb::Handle current;
+  TLineWeightsHandler* lineWeights = nullptr;
+  TLineCapsHandler* lineHeads = nullptr;
+  TLayerG* firstList = nullptr;
+  TLayerG* secondList = nullptr;
+  double extent[4] = {0, 0, 0, 0};       // engine units
+  double worldExtent[4] = {0, 0, 0, 0};  // world units
+  double savedZoom = 0;
+  std::int16_t drawingMode = 0;
+  std::int16_t exportCode = 0;
+  std::int16_t patternCounter = 0;
+  CgiConnection* cgi = nullptr;
+  std::int16_t status = 0;
+  std::int16_t outputResolution = 72;
+  std::uint16_t flags = 0;
+  double scale = 1.0;
+  // The document's fill patterns (the writers look patterns up there).
+  TPixPatsHandler* fillPatterns = nullptr;
+};
+
+// 'STR#' 230 item 14: the export's progress message.
+inline constexpr std::int16_t kExportProgressList = 230;
+inline constexpr std::int16_t kExportProgressItem = 14;
+// 'STR#' 162 item 64: the drawing's extent is inverted.
+inline constexpr std::int16_t kExportInvertedExtentItem = 64;
+inline constexpr const char* kOnly2DExport = "Only 2D Export!";
+// Paper area above which a raster export is reduced: (22 x 25.40005)^2.
+inline constexpr double kRasterAreaLimit = 312258.66936121;
+
+void BeginFilterExport(FilterExportContext& context, std::int16_t code);
+void EndFilterExport(FilterExportContext& context);
+// The writer handed to ExportThroughFilterEngine; always answers 0.
+std::int32_t FilterExportEntry(FilterExportParams* params, const char* target, w32::HMODULE engine);
+// The export whose elements FilterExportEntry writes (the dispatcher's
+// current operation); null for none.
+void SetCurrentFilterExport(FilterExportContext* context);
+FilterExportContext* CurrentFilterExport();
+// Set while the export draws or walks: the program's output-mode flag, with
+// which the drawing code draws the elements only (no background, grid,
+// marks or handles).
+bool FilterExportPrinting();
+
+CgiConnection* OpenCgiConnection(w32::HMODULE engine);
+std::int16_t CloseCgiConnection(CgiConnection* record);
+// The code of the engine's pending error, 0 for none.
+std::int16_t EnginePendingError(const CgiConnection& cgi);
+
+void ExportElementLists(FilterExportContext& context);
+void ExportElement(FilterExportContext& context, tb::Handle element);
+// The writer of the element's kind (ExportElement without its failure
+// handling).
+void ExportElementOfKind(FilterExportContext& context, tb::Handle element);
+
+// Conversions.
+inline double ExportCoordinate(const FilterExportContext& c, double length) {
+  return length * 1000.0 * c.scale;
+}
+inline double ExportLineWidth(double width) { return width * 1000.0; }
+
+// ---- The element writers ----
+void ExportLineAttributes(FilterExportContext& c, tb::Handle element);
+void ExportFillAttributes(FilterExportContext& c, tb::Handle element);
+void ExportPolyline(FilterExportContext& c, tb::Handle element);
+void ExportPolyFigures(FilterExportContext& c, tb::Handle element);
+void ExportRegularPolygon(FilterExportContext& c, tb::Handle element);
+void ExportRectOrOval(FilterExportContext& c, tb::Handle element, bool oval);
+void ExportAsPolyline(FilterExportContext& c, tb::Handle element);
+void ExportDimensionElement(FilterExportContext& c, tb::Handle element);
+void ExportGroupMembers(FilterExportContext& c, tb::Handle group);
+void ExportSymbolInstance(FilterExportContext& c, tb::Handle element);
+void ExportPublisherContents(FilterExportContext& c, tb::Handle element);
+void ExportMemoryGroup(FilterExportContext& c, tb::Handle element);
+// Heads at p0 along p0 -> p1 (world points, first and second coordinate).
+void ExportLineHeads(FilterExportContext& c, std::int16_t startHead, std::int16_t endHead,
+                     const double p0[2], const double p1[2], bool filled);
+
+// ---- Texts, pictures and raster output ----
+// A text run: characters, start and end of its baseline (world, first and
+// second coordinate), height in world units, colour, font number.
+void ExportTextRun(FilterExportContext& c, const char* text, std::int32_t count,
+                   const double start[2], const double end[2], double height,
+                   const std::uint16_t colour[3], std::int16_t font);
+void ExportOneLineText(FilterExportContext& c, tb::Handle element);
+void ExportTextBlock(FilterExportContext& c, tb::Handle element);
+void ExportPicture(FilterExportContext& c, tb::Handle element);
+void ExportDrawingAsRaster(FilterExportContext& c);
+// The band count of a raster output of a width x height pixel rectangle
+// with `reserve` bytes of free memory wanted before large operations.
+std::int32_t RasterBandCount(std::int32_t width, std::int32_t height, std::int64_t reserve);
+// The free memory a raster export wants kept before each band (null: the
+// built-in reserve).
+void SetFilterExportReserveProc(std::int64_t (*proc)());
+
+// Calls entry `index` of the connection's table.
+template <class... A>
+std::int32_t Cgi(const FilterExportContext& c, int index, A... args) {
+  if (!c.cgi || !c.cgi->table || !c.cgi->table[index]) return 0;
+  return c.cgi->table[index](c.cgi->handle, args...);
+}

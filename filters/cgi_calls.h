@@ -1,0 +1,289 @@
+// The engine's CGI function table as the program's export calls it: every
+// entry takes the CGI handle, then its own arguments, passed as C variadic
+// arguments. The argument list of each index is written here once, as a
+// signature, so that the engine and any other table (the tests' recording
+// engine) read the arguments the same way:
+//   i  a 32-bit integer           d  a double
+//   s  a zero-terminated string   h  an address (setup handle, record)
+//   n  a 32-bit count for the next v or g
+//   v  the address of count points (two doubles each)
+//   g  the address of count polygon-set items (CgiPolygonSetItem)
+//   2, 4, 6  the address of that many doubles
+//   b  the address of an 8-byte pattern
+//   f  the address of a font-name record (CgiFontName)
+//   x  the address of columns x rows 3-byte pixels (the two integers before)
+//   o  the error query's two out addresses (int32 pending flag, int16 code)
+#pragma once
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct CgiPolygonSetItem {
+  double x;
+  double y;
+  std::int32_t edgeFlag;  // 1 visible, 3 close and visible
+};
+
+// 16-bit length in a 4-byte slot, then up to 64 characters (zero-ended
+// when fewer).
+struct CgiFontName {
+  std::int32_t length;
+  char name[65];
+};
+
+inline constexpr int kCgiTableEntries = 400;
+
+// The signature of a table index, or null for an index the export never
+// calls.
+inline const char* CgiSignature(int index) {
+  switch (index) {
+    case 315:
+      return "sss";
+    case 302:
+      return "ssihh";
+    case 304:
+      return "s";
+    case 5:
+      return "s";
+    case 255:
+      return "is";
+    case 299:
+      return "io";
+    case 31:
+      return "iii";
+    case 51:
+      return "id";
+    case 58:
+    case 309:
+    case 109:
+    case 162:
+      return "4";
+    case 59:
+    case 150:
+    case 160:
+    case 169:
+    case 175:
+      return "iii";
+    case 96:
+    case 97:
+    case 105:
+      return "nv";
+    case 106:
+      return "ng";
+    case 110:
+      return "2d";
+    case 116:
+      return "6";
+    case 149:
+    case 161:
+    case 174:
+      return "d";
+    case 178:
+      return "iiiib";
+    case 208:
+      return "f";
+    case 100:
+      return "2is";
+    case 107:
+      return "6iiiix";
+    case 6:
+    case 7:
+    case 190:
+    case 191:
+    case 256:
+    case 305:
+    case 306:
+    case 307:
+      return "";
+    case 29:
+    case 30:
+    case 32:
+    case 33:
+    case 34:
+    case 42:
+    case 53:
+    case 54:
+    case 56:
+    case 62:
+    case 65:
+    case 157:
+    case 168:
+    case 171:
+    case 176:
+      return "i";
+    default:
+      return nullptr;
+  }
+}
+
+// One call as read from its arguments: integers (counts, flags, colour
+// slots, edge flags) in `ints`, every double (points too) in `reals`, the
+// strings in `texts`, pattern and pixel bytes in `bytes`. The error query's
+// out addresses are kept in `pendingOut` and `codeOut`.
+struct CgiCall {
+  int index = 0;
+  std::vector<std::int64_t> ints;
+  std::vector<double> reals;
+  std::vector<std::string> texts;
+  std::vector<std::uint8_t> bytes;
+  std::int32_t* pendingOut = nullptr;
+  std::int16_t* codeOut = nullptr;
+};
+
+// Reads the arguments after the handle by the index's signature. False for
+// an index without one.
+inline bool ReadCgiCall(int index, va_list args, CgiCall* call) {
+  const char* sig = CgiSignature(index);
+  call->index = index;
+  if (!sig) return false;
+  std::int64_t count = 0;
+  for (const char* c = sig; *c; ++c) {
+    switch (*c) {
+      case 'i':
+        call->ints.push_back(va_arg(args, std::int32_t));
+        break;
+      case 'n':
+        count = va_arg(args, std::int32_t);
+        call->ints.push_back(count);
+        break;
+      case 'd':
+        call->reals.push_back(va_arg(args, double));
+        break;
+      case 's': {
+        const char* s = va_arg(args, const char*);
+        call->texts.emplace_back(s ? s : "");
+        break;
+      }
+      case 'h':
+        call->ints.push_back(std::int64_t(va_arg(args, std::uintptr_t)));
+        break;
+      case '2':
+      case '4':
+      case '6': {
+        const double* p = va_arg(args, const double*);
+        for (int k = 0; k < *c - '0'; ++k) call->reals.push_back(p ? p[k] : 0.0);
+        break;
+      }
+      case 'v': {
+        const double* p = va_arg(args, const double*);
+        for (std::int64_t k = 0; p && k < 2 * count; ++k) call->reals.push_back(p[k]);
+        break;
+      }
+      case 'g': {
+        const CgiPolygonSetItem* p = va_arg(args, const CgiPolygonSetItem*);
+        for (std::int64_t k = 0; p && k < count; ++k) {
+          call->reals.push_back(p[k].x);
+          call->reals.push_back(p[k].y);
+          call->ints.push_back(p[k].edgeFlag);
+        }
+        break;
+      }
+      case 'b': {
+        const std::uint8_t* p = va_arg(args, const std::uint8_t*);
+        if (p) call->bytes.assign(p, p + 8);
+        break;
+      }
+      case 'f': {
+        const CgiFontName* f = va_arg(args, const CgiFontName*);
+        if (f) {
+          const std::size_t n = std::size_t(std::min<std::int32_t>(std::max(f->length, 0), 64));
+          call->texts.emplace_back(f->name, n);
+        }
+        break;
+      }
+      case 'x': {
+        const std::uint8_t* p = va_arg(args, const std::uint8_t*);
+        const std::size_t n = call->ints.size();
+        const std::int64_t cols = n >= 4 ? call->ints[n - 4] : 0;
+        const std::int64_t rows = n >= 4 ? call->ints[n - 3] : 0;
+        if (p && cols > 0 && rows > 0) call->bytes.assign(p, p + cols * rows * 3);
+        break;
+      }
+      case 'o':
+        call->pendingOut = va_arg(args, std::int32_t*);
+        call->codeOut = va_arg(args, std::int16_t*);
+        break;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+// ---- The recorded metafile ----
+// The engine records every call of an export as one element record: the
+// 16-byte header (id = the table index, length = the parameter bytes),
+// then the counts of integers, reals, texts and bytes (four int32), the
+// integers (int64 each), the reals (f64 each), each text as an int32
+// length and its characters, and the bytes. Little-endian throughout.
+inline std::vector<std::uint8_t> EncodeCgiRecord(const CgiCall& call) {
+  std::vector<std::uint8_t> out(16, 0);
+  auto put = [&out](const void* p, std::size_t n) {
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    out.insert(out.end(), b, b + n);
+  };
+  const std::int32_t counts[4] = {std::int32_t(call.ints.size()), std::int32_t(call.reals.size()),
+                                  std::int32_t(call.texts.size()), std::int32_t(call.bytes.size())};
+  put(counts, sizeof counts);
+  for (std::int64_t v : call.ints) put(&v, 8);
+  for (double v : call.reals) put(&v, 8);
+  for (const std::string& s : call.texts) {
+    const std::int32_t n = std::int32_t(s.size());
+    put(&n, 4);
+    put(s.data(), s.size());
+  }
+  put(call.bytes.data(), call.bytes.size());
+  const std::uint32_t id = std::uint32_t(call.index);
+  const std::uint32_t length = std::uint32_t(out.size() - 16);
+  std::memcpy(out.data(), &id, 4);
+  std::memcpy(out.data() + 4, &length, 4);
+  return out;
+}
+
+// Reads one record of `size` bytes back; false when it is damaged (a count
+// or length beyond the bytes held).
+inline bool DecodeCgiRecord(const std::uint8_t* record, std::size_t size, CgiCall* call) {
+  if (!record || size < 32) return false;
+  std::uint32_t id = 0, length = 0;
+  std::memcpy(&id, record, 4);
+  std::memcpy(&length, record + 4, 4);
+  if (length > size - 16) return false;
+  const std::uint8_t* p = record + 16;
+  const std::uint8_t* end = p + length;
+  auto take = [&](void* out, std::size_t n) {
+    if (std::size_t(end - p) < n) return false;
+    std::memcpy(out, p, n);
+    p += n;
+    return true;
+  };
+  std::int32_t counts[4];
+  if (!take(counts, sizeof counts)) return false;
+  for (std::int32_t c : counts)
+    if (c < 0 || std::size_t(c) > length) return false;
+  *call = CgiCall{};
+  call->index = int(id);
+  call->ints.resize(std::size_t(counts[0]));
+  for (auto& v : call->ints)
+    if (!take(&v, 8)) return false;
+  call->reals.resize(std::size_t(counts[1]));
+  for (auto& v : call->reals)
+    if (!take(&v, 8)) return false;
+  for (std::int32_t k = 0; k < counts[2]; ++k) {
+    std::int32_t n = 0;
+    if (!take(&n, 4) || n < 0 || std::size_t(end - p) < std::size_t(n)) return false;
+    call->texts.emplace_back(reinterpret_cast<const char*>(p), std::size_t(n));
+    p += n;
+  }
+  if (std::size_t(end - p) < std::size_t(counts[3])) return false;
+  call->bytes.assign(p, p + counts[3]);
+  return true;
+}
+
+// What the engine hands the output driver's open message.
+struct CgiOutputOpen {
+  const char* target;  // the file the user chose
+};

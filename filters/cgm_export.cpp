@@ -1,0 +1,311 @@
+// "EMCGM2.FLT": binary CGM (ISO 8632-3) from the engine's recorded
+// metafile. Version 1 elements, plus the figure delimiters of filled
+// outlines; VDC values are 64-bit floating-point reals in millimetres
+// (metric scaling, factor 1), colours direct with 8 bits a component,
+// line and edge widths absolute. The fonts the texts use are gathered
+// first, since the font list belongs to the metafile descriptor. Layers go
+// out as escapes (identifier 255, the layer's number and name) that other
+// readers pass over.
+#include <cmath>
+#include <map>
+
+#include "filters/export_support.h"
+
+namespace {
+
+class Encoder {
+ public:
+  explicit Encoder(FILE* f) : f_(f) {}
+
+  // Element header (short or long form) and the parameters, padded to even.
+  void Element(int cls, int id) {
+    const std::size_t n = p_.size();
+    if (n < 31) {
+      Word(std::uint16_t(cls << 12 | id << 5 | int(n)));
+      Bytes(p_);
+    } else {
+      Word(std::uint16_t(cls << 12 | id << 5 | 31));
+      std::size_t at = 0;
+      while (true) {
+        const std::size_t part = std::min<std::size_t>(n - at, 32766);
+        const bool more = at + part < n;
+        Word(std::uint16_t((more ? 0x8000 : 0) | part));
+        out_.insert(out_.end(), p_.begin() + std::ptrdiff_t(at),
+                    p_.begin() + std::ptrdiff_t(at + part));
+        if (part & 1) out_.push_back(0);
+        at += part;
+        if (!more) break;
+      }
+      p_.clear();
+      Flush();
+      return;
+    }
+    if (n & 1) out_.push_back(0);
+    p_.clear();
+    Flush();
+  }
+  Encoder& I16(std::int32_t v) {
+    p_.push_back(std::uint8_t((v >> 8) & 0xFF));
+    p_.push_back(std::uint8_t(v & 0xFF));
+    return *this;
+  }
+  Encoder& U8(std::uint32_t v) {
+    p_.push_back(std::uint8_t(v & 0xFF));
+    return *this;
+  }
+  Encoder& F32(double v) {
+    const float f = float(v);
+    std::uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    for (int s = 24; s >= 0; s -= 8) p_.push_back(std::uint8_t(bits >> s));
+    return *this;
+  }
+  Encoder& F64(double v) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    for (int s = 56; s >= 0; s -= 8) p_.push_back(std::uint8_t(bits >> s));
+    return *this;
+  }
+  Encoder& Str(const std::string& s) {
+    const std::size_t n = std::min<std::size_t>(s.size(), 32767);
+    if (n < 255) {
+      U8(std::uint32_t(n));
+    } else {
+      U8(255);
+      I16(std::int32_t(n));
+    }
+    p_.insert(p_.end(), s.begin(), s.begin() + std::ptrdiff_t(n));
+    return *this;
+  }
+  Encoder& Colour(const CgiCall& c, std::size_t first = 0) {
+    for (std::size_t k = first; k < first + 3; ++k)
+      U8(k < c.ints.size() ? std::uint32_t(std::clamp<std::int64_t>(c.ints[k], 0, 255)) : 0);
+    return *this;
+  }
+  Encoder& Raw(const std::uint8_t* b, std::size_t n) {
+    p_.insert(p_.end(), b, b + n);
+    return *this;
+  }
+  std::size_t Size() const { return p_.size(); }
+  bool Failed() const { return failed_; }
+  void Flush() {
+    if (out_.size() < 65536) return;
+    Drain();
+  }
+  void Drain() {
+    if (!out_.empty() && fwrite(out_.data(), 1, out_.size(), f_) != out_.size()) failed_ = true;
+    out_.clear();
+  }
+
+ private:
+  void Word(std::uint16_t w) {
+    out_.push_back(std::uint8_t(w >> 8));
+    out_.push_back(std::uint8_t(w & 0xFF));
+  }
+  void Bytes(const std::vector<std::uint8_t>& b) { out_.insert(out_.end(), b.begin(), b.end()); }
+
+  FILE* f_;
+  std::vector<std::uint8_t> p_;
+  std::vector<std::uint8_t> out_;
+  bool failed_ = false;
+};
+
+double R(const CgiCall& c, std::size_t k) { return k < c.reals.size() ? c.reals[k] : 0.0; }
+std::int64_t N(const CgiCall& c, std::size_t k) { return k < c.ints.size() ? c.ints[k] : 0; }
+
+void Points(Encoder& e, const CgiCall& c, std::size_t count, std::size_t first = 0) {
+  for (std::size_t k = 0; k < count; ++k) e.F64(R(c, first + 2 * k)).F64(R(c, first + 2 * k + 1));
+}
+
+}  // namespace
+
+std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
+  // The fonts, in the order of first use.
+  std::map<std::string, int> fontIndex;
+  std::vector<std::string> fonts;
+  for (const CgiCall& c : calls) {
+    if (c.index == 208 && !c.texts.empty() && !fontIndex.count(c.texts[0])) {
+      fonts.push_back(c.texts[0]);
+      fontIndex[c.texts[0]] = int(fonts.size());
+    }
+  }
+  Encoder e(file);
+  bool descriptorDone = false;
+  auto descriptor = [&] {
+    if (descriptorDone) return;
+    descriptorDone = true;
+    e.I16(1).Element(1, 1);  // metafile version
+    e.Str("Orbidraft drawing").Element(1, 2);
+    e.I16(1).Element(1, 3);  // VDC type real
+    e.I16(16).Element(1, 4);
+    e.I16(0).I16(12).I16(52).Element(1, 5);  // reals: 64-bit floating point
+    e.I16(16).Element(1, 6);
+    e.I16(8).Element(1, 7);
+    e.I16(8).Element(1, 8);
+    e.U8(0).U8(0).U8(0).U8(255).U8(255).U8(255).Element(1, 10);  // colour value extent
+    // Metafile element list: the drawing set.
+    e.I16(1).I16(-1).I16(0).Element(1, 11);
+    // The VDC values' precision, as a default for every picture.
+    // Header 0x3046: class 3, id 2, 6 bytes: floating, 12, 52.
+    const std::uint8_t vdcPrecision[] = {0x30, 0x46, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x34};
+    e.Raw(vdcPrecision, sizeof vdcPrecision).Element(1, 12);
+    if (!fonts.empty()) {
+      for (const std::string& f : fonts) e.Str(f);
+      e.Element(1, 13);
+    }
+  };
+  for (const CgiCall& c : calls) {
+    switch (c.index) {
+      case 304:
+        e.Str(c.texts.empty() ? std::string() : c.texts[0]).Element(0, 1);
+        break;
+      case 5:
+        descriptor();
+        e.Str(c.texts.empty() ? std::string() : c.texts[0]).Element(0, 3);
+        e.I16(1).Element(2, 2);  // colour selection mode direct
+        break;
+      case 51:
+        e.I16(N(c, 0)).F32(R(c, 0)).Element(2, 1);
+        break;
+      case 62:
+        e.I16(0).Element(2, 4);
+        break;
+      case 54:
+        e.I16(0).Element(2, 3);
+        break;
+      case 56:
+        e.I16(0).Element(2, 5);
+        break;
+      case 58:
+        e.F64(R(c, 0)).F64(R(c, 1)).F64(R(c, 2)).F64(R(c, 3)).Element(2, 6);
+        break;
+      case 59:
+        e.Colour(c).Element(2, 7);
+        break;
+      case 6:
+        e.Element(0, 4);
+        break;
+      case 7:
+        e.Element(0, 5);
+        break;
+      case 305:
+        e.Element(0, 2);
+        break;
+      case 255:
+        e.I16(255).Str(std::to_string(N(c, 0)) + " " + (c.texts.empty() ? "" : c.texts[0]));
+        e.Element(6, 1);
+        break;
+      case 96:
+      case 97:
+      case 105: {
+        const std::size_t n = std::size_t(std::max<std::int64_t>(N(c, 0), 0));
+        Points(e, c, n);
+        e.Element(4, c.index == 96 ? 1 : c.index == 97 ? 2 : 7);
+        break;
+      }
+      case 106: {
+        const std::size_t n = std::size_t(std::max<std::int64_t>(N(c, 0), 0));
+        for (std::size_t k = 0; k < n; ++k) {
+          e.F64(R(c, 2 * k)).F64(R(c, 2 * k + 1)).I16(std::int32_t(N(c, 1 + k)));
+        }
+        e.Element(4, 8);
+        break;
+      }
+      case 109:
+        Points(e, c, 2);
+        e.Element(4, 11);
+        break;
+      case 110:
+        Points(e, c, 1);
+        e.F64(R(c, 2)).Element(4, 12);
+        break;
+      case 116:
+        Points(e, c, 3);
+        e.Element(4, 17);
+        break;
+      case 149:
+        e.F64(R(c, 0)).Element(5, 3);
+        break;
+      case 150:
+        e.Colour(c).Element(5, 4);
+        break;
+      case 168:
+        e.I16(std::int32_t(N(c, 0))).Element(5, 22);
+        break;
+      case 169:
+        e.Colour(c).Element(5, 23);
+        break;
+      case 171:
+        e.I16(std::int32_t(N(c, 0))).Element(5, 25);
+        break;
+      case 174:
+        e.F64(R(c, 0)).Element(5, 28);
+        break;
+      case 175:
+        e.Colour(c).Element(5, 29);
+        break;
+      case 176:
+        e.I16(std::int32_t(N(c, 0))).Element(5, 30);
+        break;
+      case 178: {
+        // Pattern table: index, 8 x 8 cells, local precision 8; a set bit
+        // is black, a clear one white.
+        e.I16(std::int32_t(N(c, 0))).I16(8).I16(8).I16(8);
+        for (int row = 0; row < 8; ++row) {
+          const std::uint8_t bits = row < int(c.bytes.size()) ? c.bytes[std::size_t(row)] : 0;
+          for (int col = 0; col < 8; ++col) {
+            const std::uint8_t v = (bits >> (7 - col)) & 1 ? 0 : 255;
+            e.U8(v).U8(v).U8(v);
+          }
+        }
+        e.Element(5, 32);
+        break;
+      }
+      case 190:
+        e.Element(0, 8);
+        break;
+      case 191:
+        e.Element(0, 9);
+        break;
+      case 208: {
+        const auto it = c.texts.empty() ? fontIndex.end() : fontIndex.find(c.texts[0]);
+        e.I16(it == fontIndex.end() ? 1 : it->second).Element(5, 10);
+        break;
+      }
+      case 157:
+        e.I16(std::int32_t(N(c, 0))).Element(5, 11);
+        break;
+      case 160:
+        e.Colour(c).Element(5, 14);
+        break;
+      case 161:
+        e.F64(R(c, 0)).Element(5, 15);
+        break;
+      case 162:
+        e.F64(R(c, 0)).F64(R(c, 1)).F64(R(c, 2)).F64(R(c, 3)).Element(5, 16);
+        break;
+      case 100:
+        Points(e, c, 1);
+        e.I16(std::int32_t(N(c, 0))).Str(c.texts.empty() ? std::string() : c.texts[0]);
+        e.Element(4, 4);
+        break;
+      case 107: {
+        const std::int64_t cols = N(c, 0), rows = N(c, 1);
+        if (cols <= 0 || rows <= 0 || std::int64_t(c.bytes.size()) < cols * rows * 3) break;
+        Points(e, c, 3);
+        e.I16(std::int32_t(cols)).I16(std::int32_t(rows)).I16(8).I16(1);
+        const std::size_t rowBytes = std::size_t(cols) * 3;
+        for (std::int64_t y = 0; y < rows; ++y) {
+          e.Raw(c.bytes.data() + std::size_t(y) * rowBytes, rowBytes);
+          if (rowBytes & 1) e.U8(0);  // rows start on a word
+        }
+        e.Element(4, 9);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  e.Drain();
+  return e.Failed() ? exportmod::kWriteFailed : 0;
+}

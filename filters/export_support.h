@@ -1,0 +1,149 @@
+// What every export module of this folder shares: the setup entries (no
+// options: "EditSetup" answers 1 at once) and the output driver "dd_entry",
+// which receives the engine's recorded metafile (open with the target,
+// every record, close) and lets the module's writer turn the calls into
+// the file.
+//
+// The file is written through a temporary file in the target's folder and
+// renamed over the target only when the writer succeeded and the engine
+// commits the close; otherwise the temporary file is deleted and an
+// existing target stays as it was. A module defines WriteExportFile and
+// includes this header in exactly one source file.
+#pragma once
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "filters/cgi_calls.h"
+#include "filters/filter_abi.h"
+
+// Writes the metafile's calls into the open file; answers 0 or an error.
+std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file);
+
+namespace exportmod {
+
+// Errors the output driver answers.
+constexpr std::int32_t kCannotCreate = 30;
+constexpr std::int32_t kDamagedRecord = 31;
+constexpr std::int32_t kWriteFailed = 32;
+constexpr std::int32_t kNotOpen = 33;
+
+struct Output {
+  std::string target;
+  std::string temporary;
+  std::vector<CgiCall> calls;
+  bool open = false;
+};
+
+inline Output& State() {
+  static Output output;
+  return output;
+}
+
+// A new temporary file beside the target; its name in `path`.
+inline FILE* CreateTemporary(const std::string& target, std::string* path) {
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+  std::string name = folder + "/.orbidraft-export-XXXXXX";
+  std::vector<char> buffer(name.begin(), name.end());
+  buffer.push_back(0);
+  const int fd = mkstemp(buffer.data());
+  if (fd < 0) return nullptr;
+  // The file gets the usual permissions of a new document.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  *path = buffer.data();
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    close(fd);
+    unlink(path->c_str());
+  }
+  return file;
+}
+
+inline std::int32_t Finish(bool commit) {
+  Output& out = State();
+  if (!out.open) return kNotOpen;
+  out.open = false;
+  std::vector<CgiCall> calls;
+  calls.swap(out.calls);
+  if (!commit) return 0;
+  std::string temporary;
+  FILE* file = CreateTemporary(out.target, &temporary);
+  if (!file) return kCannotCreate;
+  std::int32_t result = WriteExportFile(calls, file);
+  if (fflush(file) != 0 || ferror(file)) result = result ? result : kWriteFailed;
+  if (fsync(fileno(file)) != 0 && result == 0) result = kWriteFailed;
+  if (fclose(file) != 0 && result == 0) result = kWriteFailed;
+  if (result == 0 && rename(temporary.c_str(), out.target.c_str()) != 0) result = kWriteFailed;
+  if (result != 0) unlink(temporary.c_str());
+  return result;
+}
+
+}  // namespace exportmod
+
+#define ORB_EXPORT_ENTRY extern "C" __attribute__((visibility("default")))
+
+ORB_EXPORT_ENTRY std::uintptr_t CreateSetup(std::int32_t, std::int32_t, std::int32_t,
+                                            std::int32_t) {
+  return reinterpret_cast<std::uintptr_t>(new std::int32_t(0));
+}
+ORB_EXPORT_ENTRY std::int32_t EscapeSetup(std::uintptr_t, std::int32_t, std::int32_t, void*,
+                                          std::int32_t, std::int32_t) {
+  return 0;
+}
+// No options: the dialog answers "go ahead" at once, with no window.
+ORB_EXPORT_ENTRY std::int32_t EditSetup(std::uintptr_t, std::int32_t, std::uint32_t) { return 1; }
+ORB_EXPORT_ENTRY std::int32_t DestroySetup(std::uintptr_t setup) {
+  delete reinterpret_cast<std::int32_t*>(setup);
+  return 1;
+}
+ORB_EXPORT_ENTRY std::int32_t IMSGetFilterVersion() { return 2; }
+ORB_EXPORT_ENTRY std::int32_t GetFilterInfo(std::int32_t, std::int32_t, std::uintptr_t* setup,
+                                            std::int32_t) {
+  if (setup) *setup = CreateSetup(0, 0, 0, 0);
+  return 2;
+}
+
+// The output driver: open (the target), elements (the metafile's records),
+// close (commit flag).
+ORB_EXPORT_ENTRY std::int32_t dd_entry(std::uint32_t, std::int32_t message, void* data,
+                                       std::uint32_t) {
+  exportmod::Output& out = exportmod::State();
+  switch (message) {
+    case kFilterDriverOpen: {
+      const auto* open = static_cast<const CgiOutputOpen*>(data);
+      if (!open || !open->target || !*open->target) return exportmod::kCannotCreate;
+      out = exportmod::Output{};
+      out.target = open->target;
+      out.open = true;
+      return 0;
+    }
+    case kFilterDriverElement: {
+      if (!out.open || !data) return exportmod::kNotOpen;
+      std::uint32_t length = 0;
+      std::memcpy(&length, static_cast<const std::uint8_t*>(data) + 4, 4);
+      CgiCall call;
+      if (!DecodeCgiRecord(static_cast<const std::uint8_t*>(data), 16 + std::size_t(length),
+                           &call)) {
+        return exportmod::kDamagedRecord;
+      }
+      out.calls.push_back(std::move(call));
+      return 0;
+    }
+    case kFilterDriverClose: {
+      const bool commit = data && *static_cast<const std::int32_t*>(data) != 0;
+      return exportmod::Finish(commit);
+    }
+    default:
+      return 0;
+  }
+}

@@ -1,0 +1,648 @@
+// Exports through the graphics filters: the walker and the element writers
+// through a recording engine (every call with its index and arguments),
+// the real engine with the CGM module written and read back through the
+// import filter, and the safe write that leaves an existing file alone
+// when an export fails or is stopped.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "attributes/attribute_tables.h"
+#include "attributes/document_binding.h"
+#include "context/attribute_entries.h"
+#include "context/drawing_resources.h"
+#include "core/app_globals.h"
+#include "core/layout.h"
+#include "core/scratch_buffer.h"
+#include "document/element_list.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
+#include "exchange/filters/filter_engine_runs.h"
+#include "exchange/filters/filter_export.h"
+#include "filter_test_support.h"
+#include "filters/cgi_calls.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/sound.h"
+#include "platform/win32/library_loading.h"
+#include "tests/core/recording_progress_host.h"
+#include "tools2d/one_line_text.h"
+#include "tools2d/picture_element.h"
+#include "tools2d/polyline_tools.h"
+
+namespace filter_test {
+namespace {
+
+using Calls = std::vector<CgiCall>;
+using ResetProc = void (*)(std::int32_t, int, std::int16_t);
+using CallsProc = const Calls* (*)();
+using HandlesProc = int (*)();
+
+std::vector<int> Indices(const Calls& calls) {
+  std::vector<int> out;
+  for (const CgiCall& c : calls) out.push_back(c.index);
+  return out;
+}
+
+std::vector<int> Only(const Calls& calls, std::initializer_list<int> wanted) {
+  std::vector<int> out;
+  for (const CgiCall& c : calls)
+    if (std::find(wanted.begin(), wanted.end(), c.index) != wanted.end()) out.push_back(c.index);
+  return out;
+}
+
+const CgiCall* First(const Calls& calls, int index) {
+  for (const CgiCall& c : calls)
+    if (c.index == index) return &c;
+  return nullptr;
+}
+
+std::vector<const CgiCall*> All(const Calls& calls, int index) {
+  std::vector<const CgiCall*> out;
+  for (const CgiCall& c : calls)
+    if (c.index == index) out.push_back(&c);
+  return out;
+}
+
+class FilterExport : public FilterTest {
+ protected:
+  void SetUp() override {
+    FilterTest::SetUp();
+    savedFront_ = gFrontDocument;
+    gFrontDocument = doc_;
+    doc_->displayState.documentMode = 1;
+    // What the program sets up at start: the drawing's scratch buffer, the
+    // trigonometry tables and the shared polygon buffers.
+    if (!GlobalScratchBuffer().base) InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
+    // A filter folder whose engine records the calls.
+    recording_ = folder_ / "recording";
+    fs::create_directories(recording_);
+    fs::create_symlink(ORB_TEST_RECORDING_ENGINE, recording_ / "ISGDI32.DLL");
+    fs::create_symlink(ORB_TEST_FILTER, recording_ / "EMTST2.FLT");
+    engine_ = w32::LoadLibraryA(ORB_TEST_RECORDING_ENGINE);
+    ASSERT_NE(engine_, nullptr);
+    reset_ = w32::GetProc<ResetProc>(engine_, "TestResetEngine");
+    calls_ = w32::GetProc<CallsProc>(engine_, "TestEngineCalls");
+    handles_ = w32::GetProc<HandlesProc>(engine_, "TestOpenHandles");
+    ASSERT_TRUE(reset_ && calls_ && handles_);
+    reset_(0, -1, 0);
+  }
+  void TearDown() override {
+    if (engine_) w32::FreeLibrary(engine_);
+    gFrontDocument = savedFront_;
+    FilterTest::TearDown();
+  }
+
+  // One export with the given code through the recording engine; the calls
+  // it made.
+  Calls Run(std::int16_t code, std::int16_t* status = nullptr) {
+    reset_(openAnswer_, errorAfter_, 77);
+    FilterExportContext context;
+    BeginFilterExport(context, code);
+    if (status) *status = context.status;
+    if (context.status == 0) {
+      SetCurrentFilterExport(&context);
+      FilterAppInfo app{};
+      app.size = 36;
+      ExportThroughFilterEngine(app, (recording_ / "EMTST2.FLT").string(),
+                                (folder_ / "out.x").string(), FilterExportEntry, false, code);
+      SetCurrentFilterExport(nullptr);
+    }
+    EndFilterExport(context);
+    return *calls_();
+  }
+
+  TLayerG& List() { return *doc_->currentSpace->list2D; }
+
+  void UseLayer(std::int16_t layer, const char* name) {
+    if (!List().LayerIsDefined(layer)) {
+      std::int16_t made = layer;
+      ASSERT_TRUE(List().CreateLayer(&made, true));
+    }
+    List().LayerSetName(layer, tb::Str31(name));
+    List().SetCurrentLayer(layer);
+  }
+
+  // An element built by the tool of `command` from (first, second) points.
+  tb::Handle Add(std::int16_t command, std::vector<std::array<double, 2>> points,
+                 std::int16_t fill = 0) {
+    TTool* tool = doc_->toolHandler->FindToolById(command);
+    EXPECT_NE(tool, nullptr);
+    if (!tool) return {};
+    std::vector<Point2DRecord> p;
+    for (const auto& q : points) p.push_back(Point2DRecord{q[0], q[1], 0});
+    const tb::Handle h = BuildElementWithTool(*doc_->currentSpace, *tool, std::int16_t(p.size()),
+                                              p.data(), false, false, false);
+    EXPECT_TRUE(h);
+    if (!h) return {};
+    ElementHeader(h)->fillPattern = fill;
+    ElementHeader(h)->pen.startHead = 0;
+    ElementHeader(h)->pen.endHead = 0;
+    doc_->currentSpace->AddElement(h, false, false, false);
+    return h;
+  }
+
+  fs::path recording_;
+  w32::HMODULE engine_ = nullptr;
+  ResetProc reset_ = nullptr;
+  CallsProc calls_ = nullptr;
+  HandlesProc handles_ = nullptr;
+  fw::TDocument* savedFront_ = nullptr;
+  std::int32_t openAnswer_ = 0;
+  int errorAfter_ = -1;
+};
+
+TEST_F(FilterExport, AnEmptyDrawingIsAPictureWithAnEmptyExtentAndNoPrimitive) {
+  const Calls calls = Run(6);
+  const std::vector<int> expected = {315, 302, 304, 299, 65, 42,  5,   299, 29, 30,
+                                     31,  32,  33,  34,  51, 62,  54,  56,  58, 309,
+                                     53,  59,  6,   299, 7,  305, 306, 307};
+  EXPECT_EQ(Indices(calls), expected);
+  const CgiCall* extent = First(calls, 58);
+  ASSERT_NE(extent, nullptr);
+  EXPECT_EQ(extent->reals, (std::vector<double>{0, 0, 0, 0}));
+  EXPECT_EQ(First(calls, 315)->texts.size(), 3u);
+  EXPECT_EQ(First(calls, 302)->texts[0], (folder_ / "out.x").string());
+  EXPECT_EQ(First(calls, 5)->texts[0], "PICTURE 1");
+  EXPECT_EQ(First(calls, 31)->ints, (std::vector<std::int64_t>{0, 12, 52}));
+  EXPECT_EQ(First(calls, 51)->reals, std::vector<double>{1.0});
+  EXPECT_EQ(First(calls, 59)->ints, (std::vector<std::int64_t>{255, 255, 255}));
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(handles_(), 0);
+}
+
+TEST_F(FilterExport, EngineFailuresStopTheSequenceAtTheNextQuery) {
+  struct Case {
+    const char* name;
+    std::int32_t openAnswer;
+    int errorAfter;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {"output not opened", 5, -1, {315, 302, 306, 307}},
+      {"error after beginning the metafile", 0, 304, {315, 302, 304, 299, 305, 306, 307}},
+      {"error after beginning the picture",
+       0,
+       5,
+       {315, 302, 304, 299, 65, 42, 5, 299, 7, 305, 306, 307}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    openAnswer_ = c.openAnswer;
+    errorAfter_ = c.errorAfter;
+    EXPECT_EQ(Indices(Run(6)), c.expected);
+    EXPECT_EQ(handles_(), 0);
+  }
+}
+
+TEST_F(FilterExport, InA3DModeNothingIsWrittenAfterTheAlert) {
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0.1}});
+  doc_->displayState.documentMode = 2;
+  tb::ResetBeepCount();
+  std::int16_t status = 0;
+  const Calls calls = Run(6, &status);
+  EXPECT_EQ(status, -1);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(tb::BeepCount(), 1);
+  EXPECT_EQ(alerts_, std::vector<std::string>{"Only 2D Export!"});
+}
+
+TEST_F(FilterExport, LayersGiveOneBeginEndPairPerRunOfALayer) {
+  UseLayer(1, "Walls");
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  UseLayer(2, "Doors");
+  Add(kPolylineCommand, {{0, 0}, {0.2, 0}});
+  UseLayer(3, "Notes");
+  Add(kPolylineCommand, {{0, 0}, {0.3, 0}});
+  UseLayer(1, "Walls");
+  Add(kPolylineCommand, {{0, 0}, {0.4, 0}});
+  const Calls calls = Run(6);
+  EXPECT_EQ(Only(calls, {255, 256, 96}),
+            (std::vector<int>{255, 96, 96, 256, 255, 96, 256, 255, 96, 256}));
+  std::vector<std::string> names;
+  std::vector<std::int64_t> numbers;
+  for (const CgiCall* c : All(calls, 255)) {
+    numbers.push_back(c->ints[0]);
+    names.push_back(c->texts[0]);
+  }
+  EXPECT_EQ(numbers, (std::vector<std::int64_t>{2, 3, 4}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Walls", "Doors", "Notes"}));
+}
+
+TEST_F(FilterExport, VisibleOnlyLeavesOutHiddenLayersAndHiddenElements) {
+  UseLayer(1, "Shown");
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  const tb::Handle hidden = Add(kPolylineCommand, {{0, 0}, {0.2, 0}});
+  UseLayer(2, "Hidden");
+  Add(kPolylineCommand, {{0, 0}, {0.3, 0}});
+  List().LayerSetVisible(2, false);
+  ElementHeader(hidden)->hidden = 1;
+  struct Case {
+    std::int16_t scope;
+    std::size_t polylines;
+  };
+  for (const Case c : {Case{1, 3}, Case{3, 1}}) {
+    doc_->exchangeSettings.saveScope = c.scope;
+    const Calls calls = Run(6);
+    EXPECT_EQ(All(calls, 96).size(), c.polylines) << c.scope;
+  }
+}
+
+TEST_F(FilterExport, FilledOutlinesArePatternedOrSolidByFormat) {
+  const tb::Handle filled = Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.1}}, 1);
+  ElementHeader(filled)->fillColour = tb::RGBColor{0xFFFF, 0x8080, 0};
+  const Calls calls = Run(6);
+  // Begin figure, polyline, end figure; the colour x 1/257, truncated.
+  EXPECT_EQ(Only(calls, {190, 96, 191}), (std::vector<int>{190, 96, 191}));
+  EXPECT_EQ(First(calls, 168)->ints, std::vector<std::int64_t>{1});
+  EXPECT_EQ(First(calls, 169)->ints, (std::vector<std::int64_t>{255, 128, 0}));
+
+  // Two patterned elements of the same one-bit pattern: entries 1 and 2.
+  ElementHeader(filled)->fillPattern = 5;
+  Add(kPolylineCommand, {{0, 0}, {0.2, 0}, {0.2, 0.2}}, 5);
+  const Calls cgm = Run(6);
+  std::vector<std::int64_t> entries, indexes;
+  for (const CgiCall* c : All(cgm, 178)) {
+    entries.push_back(c->ints[0]);
+    EXPECT_EQ(c->ints.size(), 4u);
+    EXPECT_EQ(c->bytes.size(), 8u);
+  }
+  for (const CgiCall* c : All(cgm, 171)) indexes.push_back(c->ints[0]);
+  EXPECT_EQ(entries, (std::vector<std::int64_t>{1, 2}));
+  EXPECT_EQ(indexes, (std::vector<std::int64_t>{1, 2}));
+  std::vector<std::int64_t> styles;
+  for (const CgiCall* c : All(cgm, 168)) styles.push_back(c->ints[0]);
+  EXPECT_EQ(styles, (std::vector<std::int64_t>{2, 2}));
+
+  // PostScript: no patterns.
+  for (std::int16_t code : {7, 16}) {
+    styles.clear();
+    const Calls postscript = Run(code);
+    for (const CgiCall* c : All(postscript, 168)) styles.push_back(c->ints[0]);
+    EXPECT_EQ(styles, (std::vector<std::int64_t>{4, 4})) << code;
+  }
+}
+
+TEST_F(FilterExport, AMultiFigurePolylineIsOnePolygonSet) {
+  const tb::Handle h =
+      Add(kPolylineCommand,
+          {{0, 0}, {0.1, 0}, {0.1, 0.1}, {0.2, 0.2}, {0.3, 0.2}, {0.3, 0.3}, {0.2, 0.3}});
+  auto* tool = dynamic_cast<TMyPolyLine*>(ToolOfElement(h));
+  ASSERT_NE(tool, nullptr);
+  // The table: its count, then first and last vertex of each figure.
+  tb::Handle table = tb::NewHandleClear(10);
+  const std::int16_t words[5] = {2, 1, 3, 4, 7};
+  std::memcpy(tb::Deref(table), words, sizeof words);
+  tb::Handle element = h;
+  tool->SetFigureTable(&element, 2, table);
+  tb::DisposeHandle(table);
+  ASSERT_EQ(PolylineFigureCount(element), 2);
+  const Calls calls = Run(6);
+  const CgiCall* set = First(calls, 106);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->ints, (std::vector<std::int64_t>{7, 1, 1, 3, 1, 1, 1, 3}));
+  // Coordinates exchanged and in millimetres: the second vertex (0.1, 0).
+  EXPECT_DOUBLE_EQ(set->reals[2], 0.0);
+  EXPECT_DOUBLE_EQ(set->reals[3], 100.0 / doc_->layout->drawingScale);
+  EXPECT_EQ(First(calls, 96), nullptr);
+}
+
+TEST_F(FilterExport, LineHeadsFollowTheirStyleAndSkipClosedPolylines) {
+  TAttributeTables* tables = DocumentAttributeTables(*doc_);
+  ASSERT_NE(tables, nullptr);
+  struct Case {
+    std::int16_t style;
+    int primitive;
+    std::size_t points;  // of the head's polyline
+  };
+  const Case cases[] = {{1, 96, 4},  {2, 96, 4}, {7, 96, 3}, {3, 110, 0},
+                        {4, 110, 0}, {5, 96, 5}, {6, 96, 5}, {8, 96, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    LineHeadEntry entry;
+    entry.kind = c.style;
+    entry.width = 0.002f;
+    entry.length = 0.004f;
+    const std::int16_t index = tables->FindOrAddAttributeEntry(kLineHeadsTable, &entry, true);
+    ASSERT_GT(index, 0);
+    List().ObjectListDisposeAll();
+    const tb::Handle open = Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.1}});
+    ElementHeader(open)->pen.endHead = index;
+    const Calls calls = Run(6);
+    const auto lines = All(calls, 96);
+    if (c.primitive == 110) {
+      EXPECT_EQ(lines.size(), 1u);
+      EXPECT_EQ(All(calls, 110).size(), 1u);
+    } else {
+      ASSERT_EQ(lines.size(), 2u);
+      EXPECT_EQ(lines[1]->ints[0], std::int64_t(c.points));
+    }
+  }
+}
+
+TEST_F(FilterExport, ClosedOrHeadlessPolylinesGetNoHeads) {
+  const tb::Handle closed = Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.1}, {0, 0}});
+  ElementHeader(closed)->pen.startHead = 1;
+  ElementHeader(closed)->pen.endHead = 1;
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  const Calls calls = Run(6);
+  EXPECT_EQ(All(calls, 96).size(), 2u);
+  EXPECT_EQ(All(calls, 110).size(), 0u);
+}
+
+TEST_F(FilterExport, AOneLineTextIsOneRunOnItsBaseline) {
+  const tb::Handle text = Add(kOneLineTextCommand, {{0.1, 0.2}, {0.1, 0.3}});
+  ASSERT_TRUE(text);
+  auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(text));
+  ASSERT_NE(tool, nullptr);
+  SetOneLineTextString(*tool, text, tb::Str255("Hello"));
+  ElementHeader(text)->penColour = tb::RGBColor{0, 0, 0xFFFF};
+  const Calls calls = Run(6);
+  EXPECT_EQ(Only(calls, {208, 157, 160, 161, 162, 100}),
+            (std::vector<int>{208, 157, 160, 161, 162, 100}));
+  const CgiCall* run = First(calls, 100);
+  ASSERT_NE(run, nullptr);
+  EXPECT_EQ(run->texts, std::vector<std::string>{"Hello"});
+  EXPECT_EQ(run->ints, std::vector<std::int64_t>{1});
+  // Start point exchanged, in paper millimetres.
+  const double scale = doc_->layout->drawingScale;
+  EXPECT_NEAR(run->reals[0], 200.0 / scale, 1e-9);
+  EXPECT_NEAR(run->reals[1], 100.0 / scale, 1e-9);
+  // Base along the baseline (the second coordinate grows), length 16.
+  const CgiCall* orientation = First(calls, 162);
+  EXPECT_NEAR(orientation->reals[2], 16.0, 1e-9);
+  EXPECT_NEAR(orientation->reals[3], 0.0, 1e-9);
+  EXPECT_EQ(First(calls, 160)->ints, (std::vector<std::int64_t>{0, 0, 255}));
+  EXPECT_LE(First(calls, 208)->texts[0].size(), 64u);
+}
+
+TEST_F(FilterExport, APictureIsOneCellArrayOfRowsPaddedToFourPixels) {
+  const tb::Rect frame{0, 0, 10, 33};
+  tb::GWorldPtr scratch = nullptr;
+  ASSERT_EQ(tb::NewGWorld(&scratch, 32, &frame, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(scratch, nullptr);
+  tb::PicHandle picture = tb::OpenPicture(&frame);
+  tb::PaintRect(&frame);
+  tb::ClosePicture();
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(scratch);
+  auto* tool = dynamic_cast<TPictureTool*>(doc_->toolHandler->FindToolById(kPictureCommand));
+  ASSERT_NE(tool, nullptr);
+  const tb::Handle element = NewPictureElement(*tool, picture, true);
+  tb::KillPicture(picture);
+  ASSERT_TRUE(element);
+  doc_->currentSpace->AddElement(element, false, false, false);
+  const Calls calls = Run(6);
+  const CgiCall* cells = First(calls, 107);
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(cells->ints, (std::vector<std::int64_t>{36, 10, -24, 0}));
+  ASSERT_EQ(cells->bytes.size(), 36u * 10u * 3u);
+  // The painted picture is black where it was drawn.
+  EXPECT_EQ(cells->bytes[0], 0);
+  EXPECT_EQ(cells->reals.size(), 6u);
+}
+
+TEST_F(FilterExport, ARasterExportIsTheDrawingAt72DotsAnInchOfPaper) {
+  // 100 by 50 mm of paper: 283.5 by 141.7 pixels, the width padded to 4.
+  const double s = doc_->layout->drawingScale;
+  Add(kPolylineCommand, {{0, 0}, {0.05 * s, 0.1 * s}});
+  const Calls calls = Run(8);
+  std::int64_t rows = 0, cols = 0;
+  for (const CgiCall* c : All(calls, 107)) {
+    cols = std::max(cols, c->ints[0]);
+    rows += c->ints[1];
+  }
+  EXPECT_EQ(cols % 4, 0);
+  EXPECT_NEAR(double(cols), 283.5, 4.0);
+  EXPECT_NEAR(double(rows), 141.7, 3.0);
+  EXPECT_EQ(First(calls, 96), nullptr);  // pixels only
+}
+
+TEST(FilterExportRaster, BandCountsFollowTheReserve) {
+  struct Case {
+    std::int32_t width, height;
+    std::int64_t reserve;
+    std::int32_t bands;
+  };
+  const Case cases[] = {{100, 100, 65536, 0},           // a reserve of 64 KB renders nothing
+                        {100, 100, 0, 0},               //
+                        {100, 100, 1 << 20, 1},         // 132 x 132 x 4 bytes fit in one band
+                        {2000, 2000, 4 << 20, 4},       // 2032 x 2032 x 4 / 4 MB + 1
+                        {100000, 1, 65537, 0},          // bands below five rows
+                        {30000, 20000, 64 << 20, 36}};  //
+  for (const Case& c : cases) {
+    EXPECT_EQ(RasterBandCount(c.width, c.height, c.reserve), c.bands)
+        << c.width << " x " << c.height << " reserve " << c.reserve;
+  }
+}
+
+// ---- The real engine and the CGM module ----
+
+class FilterExportFiles : public FilterExport {
+ protected:
+  std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  std::vector<fs::path> Leftovers() {
+    std::vector<fs::path> out;
+    for (const auto& e : fs::directory_iterator(folder_))
+      if (e.path().filename().string().rfind(".orbidraft-export-", 0) == 0) out.push_back(e.path());
+    return out;
+  }
+};
+
+TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.05}});
+  Add(kRectangleCommand, {{0.2, 0.2}, {0.3, 0.35}});
+  Add(kPolylineCommand, {{0.4, 0.4}, {0.5, 0.4}, {0.5, 0.5}}, 1);
+  const std::vector<tb::Handle> before = Elements();
+  struct Case {
+    const char* file;
+    std::int16_t code;
+    double tolerance;  // world units: the format's precision at the drawing scale
+  };
+  const Case cases[] = {{"drawing.cgm", 6, 1e-9}, {"drawing.wmf", 18, 1e-3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path out = folder_ / c.file;
+    alerts_.clear();
+    ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, c.code), 0);
+    EXPECT_TRUE(alerts_.empty());
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_TRUE(Leftovers().empty());
+    if (const char* keep = std::getenv("ORB_FILTER_EXPORT_OUT")) {
+      fs::copy_file(out, fs::path(keep) / c.file, fs::copy_options::overwrite_existing);
+    }
+    if (c.code == 6) {
+      // BEGIN METAFILE first, END METAFILE last.
+      const std::string bytes = Read(out);
+      ASSERT_GE(bytes.size(), 4u);
+      EXPECT_EQ(std::uint8_t(bytes[0]) >> 4, 0);
+      EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 2]), 0x00);
+      EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 1]), 0x40);
+    }
+    TMainDocument* again = new TMainDocument();
+    again->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    TMainDocument* saved = doc_;
+    doc_ = again;
+    gFrontDocument = again;
+    ASSERT_EQ(RunGraphicsFilter(*again, out, true, c.code), 0);
+    const std::vector<tb::Handle> after = Elements();
+    EXPECT_EQ(after.size(), before.size());
+    for (std::size_t k = 0; k < std::min(before.size(), after.size()); ++k) {
+      // The same vertices; a rectangle may be held by its other diagonal:
+      // its bounds then.
+      auto a = Vertices(before[k]);
+      auto b = Vertices(after[k]);
+      if (CommandOf(before[k]) == kRectangleCommand) {
+        const ElementRecord& x = *ElementHeader(before[k]);
+        const ElementRecord& y = *ElementHeader(after[k]);
+        a = {{x.minV, x.minH}, {x.maxV, x.maxH}};
+        b = {{y.minV, y.minH}, {y.maxV, y.maxH}};
+      }
+      // A filled outline may come back closed by a repeat of its first
+      // vertex (a WMF polygon): the same shape.
+      if (b.size() == a.size() + 1 && std::fabs(b.back()[0] - b.front()[0]) < c.tolerance &&
+          std::fabs(b.back()[1] - b.front()[1]) < c.tolerance) {
+        b.pop_back();
+      }
+      ASSERT_EQ(a.size(), b.size()) << k;
+      for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(a[i][0], b[i][0], c.tolerance) << k << "/" << i;
+        EXPECT_NEAR(a[i][1], b[i][1], c.tolerance) << k << "/" << i;
+      }
+    }
+    doc_ = saved;
+    gFrontDocument = saved;
+    again->Free();
+  }
+}
+
+// Each module of the fixture drawing: the file is there, holds what its
+// format starts with and (for the formats the filters read) reads back.
+TEST_F(FilterExportFiles, EachModuleWritesItsFormat) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}, {0.1, 0.05}});
+  Add(kRectangleCommand, {{0.02, 0.02}, {0.06, 0.04}});
+  Add(kPolylineCommand, {{0.05, 0.05}, {0.08, 0.05}, {0.08, 0.08}}, 1);
+  struct Case {
+    const char* file;
+    std::int16_t code;
+    std::string magic;
+  };
+  const Case cases[] = {{"d.hgl", 9, "IN;"},
+                        {"d.eps", 7, "%!PS-Adobe-3.0 EPSF-3.0"},
+                        {"d.gif", 8, "GIF89a"},
+                        {"d.igs", 10, "Orbidraft drawing"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    alerts_.clear();
+    const fs::path out = folder_ / c.file;
+    ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, c.code), 0);
+    EXPECT_TRUE(alerts_.empty());
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(Read(out).substr(0, c.magic.size()), c.magic);
+    EXPECT_TRUE(Leftovers().empty());
+    // scripts/interop hands these files to other programs.
+    if (const char* keep = std::getenv("ORB_FILTER_EXPORT_OUT")) {
+      fs::copy_file(out, fs::path(keep) / c.file, fs::copy_options::overwrite_existing);
+    }
+  }
+  // The HP-GL plot read back: three polylines' worth of strokes and a
+  // rectangle, at plotter-unit precision.
+  const std::string plot = Read(folder_ / "d.hgl");
+  EXPECT_NE(plot.find("PD"), std::string::npos);
+  EXPECT_NE(plot.find("EA"), std::string::npos);
+  EXPECT_NE(plot.find("PM0"), std::string::npos);
+  // IGES: fixed lines of 80 columns, the sections in order, the closed
+  // filled outline and the rectangle as copious data, the polyline too.
+  const std::string iges = Read(folder_ / "d.igs");
+  std::size_t lines = 0, copious = 0;
+  std::string sections;
+  for (std::size_t at = 0; at < iges.size();) {
+    const std::size_t end = iges.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = iges.substr(at, end - at);
+    EXPECT_EQ(line.size(), 80u) << line;
+    if (sections.empty() || sections.back() != line[72]) sections += line[72];
+    if (line[72] == 'D' && line.rfind("     106", 0) == 0) ++copious;
+    ++lines;
+    at = end + 1;
+  }
+  EXPECT_EQ(sections, "SGDPT");
+  EXPECT_EQ(copious, 6u);  // two 106 per entity: both directory lines
+}
+
+TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  testing_core::ScopedRecordingHost scoped;
+  scoped.host.hasStrip = false;
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  for (std::int16_t code : {6, 8}) {
+    alerts_.clear();
+    const fs::path out = folder_ / (code == 6 ? "p.cgm" : "p.gif");
+    EXPECT_EQ(RunGraphicsFilter(*doc_, out, false, code), 0) << code;
+    EXPECT_TRUE(alerts_.empty()) << code;
+    EXPECT_TRUE(fs::exists(out)) << code;
+  }
+}
+
+TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
+  const fs::path target = folder_ / "kept.cgm";
+  { std::ofstream(target) << "the user's old file"; }
+  w32::HMODULE engine = w32::LoadLibraryA((fs::path(ORB_FILTER_DIR) / "ISGDI32.DLL").c_str());
+  w32::HMODULE module = w32::LoadLibraryA((fs::path(ORB_FILTER_DIR) / "EMCGM2.FLT").c_str());
+  ASSERT_TRUE(engine && module);
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  struct Case {
+    const char* name;
+    bool stop;
+    fs::path target;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"stopped", true, target, false},
+      {"cannot be renamed over a folder", false, folder_, false},
+      {"written", false, target, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FilterExportContext context;
+    BeginFilterExport(context, 6);
+    ASSERT_EQ(context.status, 0);
+    SetCurrentFilterExport(&context);
+    FilterStatusInfo status{};
+    status.stop = c.stop ? 1 : 0;
+    FilterDriverRecord driver{};
+    driver.statusInfo = &status;
+    driver.outputDriver = w32::GetProcAddress(module, "dd_entry");
+    FilterExportParams params{};
+    params.strings[0] = params.strings[1] = params.strings[2] = "";
+    params.driver = &driver;
+    EXPECT_EQ(FilterExportEntry(&params, c.target.c_str(), engine), 0);
+    SetCurrentFilterExport(nullptr);
+    EndFilterExport(context);
+    if (c.replaced) {
+      EXPECT_NE(Read(target), "the user's old file");
+      EXPECT_EQ(Read(target).substr(0, 1), std::string(1, '\0'));
+    } else {
+      EXPECT_EQ(Read(target), "the user's old file");
+    }
+    EXPECT_TRUE(fs::is_directory(folder_));
+    EXPECT_TRUE(Leftovers().empty());
+  }
+  w32::FreeLibrary(module);
+  w32::FreeLibrary(engine);
+}
+
+}  // namespace
+}  // namespace filter_test
