@@ -11,6 +11,7 @@
 #include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
+#include "document/xref_record.h"
 #include "platform/events/events.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/byte_order.h"
@@ -574,10 +575,11 @@ bool TLayerG::ObjectListNextGroup1(tb::Handle* out) {
 }
 
 bool TLayerG::ObjectListNextXRef(tb::Handle* out) {
-  // The subscriber's flag byte is the record's attribute flag.
+  // A reference counts when it names a source file (a non-empty name in its
+  // source record).
   return NextForward(out, [](tb::Handle h) {
     TTool* t = ToolOfElement(h);
-    return t && t->IsXRefSubscriber(h) && Header(h)->attributeFlag != 0;
+    return t && t->IsXRefSubscriber(h) && XRefHasSource(h);
   });
 }
 

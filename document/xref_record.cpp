@@ -1,0 +1,78 @@
+#include "document/xref_record.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/layout.h"
+#include "document/main_document.h"
+#include "document/symbol_entries.h"
+#include "platform/files/file_spec.h"
+
+XRefElementRecord* XRefRecord(tb::Handle element) {
+  if (!element) return nullptr;
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() < std::size_t(kXRefRecordSize)) return nullptr;
+  return reinterpret_cast<XRefElementRecord*>(bytes.data());
+}
+
+bool XRefHasSource(tb::Handle element) {
+  const XRefElementRecord* r = XRefRecord(element);
+  return r && r->source.fileName[0] != 0;
+}
+
+namespace {
+
+// The full path the stored specification names, whether or not the file is
+// there; empty when the folder or the name cannot be resolved.
+std::filesystem::path SourcePath(const NamedEntryRecord& r) {
+  const std::size_t n = std::min<std::size_t>(r.fileName[0], 63);
+  if (n == 0) return {};
+  const std::string name(reinterpret_cast<const char*>(r.fileName + 1), n);
+  tb::FSSpec spec;
+  const tb::OSErr err = tb::FSMakeFSSpec(r.volume, std::int32_t(r.directory), name, &spec);
+  if (err != tb::kNoErr && err != -43) return {};
+  std::filesystem::path path;
+  if (tb::FSpGetFullPath(spec, &path) != tb::kNoErr) return {};
+  return path;
+}
+
+}  // namespace
+
+std::unique_ptr<fw::TFile> MakeXRefSourceFile(tb::Handle element) {
+  const XRefElementRecord* r = XRefRecord(element);
+  if (!r) return nullptr;
+  auto file = std::make_unique<fw::TFile>();
+  file->IFile(tb::FourCC("QBDa"), tb::FourCC("Qubr"), true, fw::ResourceForkUsage::kNotUsed, false);
+  const std::filesystem::path path = SourcePath(r->source);
+  if (!path.empty()) file->Specify(path);
+  return file;
+}
+
+std::uint32_t XRefSourceDate(const fw::TFile& file) {
+  if (!file.HasSpecification()) return 0;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file.GetPath(), ec)) return 0;
+  return LibraryModificationDate(file.GetPath());
+}
+
+XRefStatus CheckXRefSource(tb::Handle element, std::uint32_t* date) {
+  const XRefElementRecord* r = XRefRecord(element);
+  if (!r) return kXRefMissing;
+  std::uint32_t known = date ? *date : 0;
+  if (known == 0) {
+    const std::unique_ptr<fw::TFile> file = MakeXRefSourceFile(element);
+    known = file ? XRefSourceDate(*file) : 0;
+    if (date) *date = known;
+  }
+  if (known == 0) return kXRefMissing;
+  return known == r->source.modificationDate ? kXRefUpToDate : kXRefChanged;
+}
+
+double ApplyXRefScale(TMainDocument& document, tb::Handle element) {
+  TLayOut* layout = document.layout;
+  if (!layout) return 0;
+  const double previous = layout->drawingScale;
+  const XRefElementRecord* r = XRefRecord(element);
+  if (r && r->scaleWithSource != 0) layout->drawingScale = r->sourceScale * r->factor;
+  return previous;
+}
