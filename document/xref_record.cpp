@@ -22,15 +22,38 @@ bool XRefHasSource(tb::Handle element) {
 
 namespace {
 
+constexpr tb::OSErr kNoSuchFile = -43;
+constexpr tb::OSErr kUnknownFolder = -120;
+
+// The file of that (plain) name beside the receiving drawing, when it is
+// there; empty otherwise.
+std::filesystem::path ReceivingFolderPath(const std::string& name, const TMainDocument* receiving) {
+  if (!receiving) return {};
+  const fw::TFile* own = receiving->GetFile();
+  if (!own || !own->HasSpecification()) return {};
+  std::int16_t volume = 0;
+  std::int32_t dirID = 0;
+  if (tb::PathToFolderId(own->GetPath().parent_path(), &volume, &dirID) != tb::kNoErr) return {};
+  // The name goes through the same check as a stored one: a name that would
+  // reach outside the folder is refused.
+  tb::FSSpec spec;
+  if (tb::FSMakeFSSpec(volume, dirID, name, &spec) != tb::kNoErr) return {};
+  std::filesystem::path path;
+  if (tb::FSpGetFullPath(spec, &path) != tb::kNoErr) return {};
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) ? path : std::filesystem::path();
+}
+
 // The full path the stored specification names, whether or not the file is
 // there; empty when the folder or the name cannot be resolved.
-std::filesystem::path SourcePath(const NamedEntryRecord& r) {
+std::filesystem::path SourcePath(const NamedEntryRecord& r, const TMainDocument* receiving) {
   const std::size_t n = std::min<std::size_t>(r.fileName[0], 63);
   if (n == 0) return {};
   const std::string name(reinterpret_cast<const char*>(r.fileName + 1), n);
   tb::FSSpec spec;
   const tb::OSErr err = tb::FSMakeFSSpec(r.volume, std::int32_t(r.directory), name, &spec);
-  if (err != tb::kNoErr && err != -43) return {};
+  if (err == kUnknownFolder) return ReceivingFolderPath(name, receiving);
+  if (err != tb::kNoErr && err != kNoSuchFile) return {};
   std::filesystem::path path;
   if (tb::FSpGetFullPath(spec, &path) != tb::kNoErr) return {};
   return path;
@@ -38,12 +61,12 @@ std::filesystem::path SourcePath(const NamedEntryRecord& r) {
 
 }  // namespace
 
-std::unique_ptr<fw::TFile> MakeXRefSourceFile(tb::Handle element) {
+std::unique_ptr<fw::TFile> MakeXRefSourceFile(tb::Handle element, const TMainDocument* receiving) {
   const XRefElementRecord* r = XRefRecord(element);
   if (!r) return nullptr;
   auto file = std::make_unique<fw::TFile>();
   file->IFile(tb::FourCC("QBDa"), tb::FourCC("Qubr"), true, fw::ResourceForkUsage::kNotUsed, false);
-  const std::filesystem::path path = SourcePath(r->source);
+  const std::filesystem::path path = SourcePath(r->source, receiving);
   if (!path.empty()) file->Specify(path);
   return file;
 }
@@ -55,12 +78,13 @@ std::uint32_t XRefSourceDate(const fw::TFile& file) {
   return LibraryModificationDate(file.GetPath());
 }
 
-XRefStatus CheckXRefSource(tb::Handle element, std::uint32_t* date) {
+XRefStatus CheckXRefSource(tb::Handle element, std::uint32_t* date,
+                           const TMainDocument* receiving) {
   const XRefElementRecord* r = XRefRecord(element);
   if (!r) return kXRefMissing;
   std::uint32_t known = date ? *date : 0;
   if (known == 0) {
-    const std::unique_ptr<fw::TFile> file = MakeXRefSourceFile(element);
+    const std::unique_ptr<fw::TFile> file = MakeXRefSourceFile(element, receiving);
     known = file ? XRefSourceDate(*file) : 0;
     if (date) *date = known;
   }

@@ -75,8 +75,11 @@ XRefElementRecord* XRefRecord(tb::Handle element);
 bool XRefHasSource(tb::Handle element);
 
 // A native-drawing file object for the element's source file; null for a
-// null element. The caller owns it.
-std::unique_ptr<fw::TFile> MakeXRefSourceFile(tb::Handle element);
+// null element. The caller owns it. When the stored folder id does not
+// resolve (a drawing made on another machine) and `receiving` is given, a
+// file of the stored name in the receiving drawing's folder is taken.
+std::unique_ptr<fw::TFile> MakeXRefSourceFile(tb::Handle element,
+                                              const TMainDocument* receiving = nullptr);
 
 // The source's modification date, seconds since 1904; 0 when the file
 // cannot be found.
@@ -85,7 +88,9 @@ std::uint32_t XRefSourceDate(const fw::TFile& file);
 // The status of the reference. With *date 0 the source's current date is
 // looked up and given back in *date; a non-zero *date is taken as that date
 // (a caller painting several references to one source looks it up once).
-XRefStatus CheckXRefSource(tb::Handle element, std::uint32_t* date);
+// `receiving` is handed to MakeXRefSourceFile.
+XRefStatus CheckXRefSource(tb::Handle element, std::uint32_t* date,
+                           const TMainDocument* receiving = nullptr);
 
 // With the scale-with-source flag set, sets the layout's drawing scale to
 // source scale x placement factor. Returns the scale to restore afterwards.

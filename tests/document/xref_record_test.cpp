@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -162,6 +163,41 @@ TEST_F(XRefRecordTest, TheWalkTakesReferencesThatNameASource) {
   std::int16_t space = 0;
   EXPECT_EQ(NthElementInCurrentSpace(d, 1, &space), named);
   EXPECT_FALSE(NthElementInCurrentSpace(d, 2, &space));
+}
+
+TEST_F(XRefRecordTest, ASourceFromAnotherMachineIsLookedForBesideTheDrawing) {
+  TMainDocument& d = NewDocument();
+  tb::Handle h = MakeReference(doc_test::Tool2D(d));
+  const std::uint32_t stored = XRefRecord(h)->source.modificationDate;
+  // A folder id this machine does not know.
+  XRefRecord(h)->source.directory = 0x7FFFFF00u;
+  std::uint32_t date = 0;
+  EXPECT_EQ(CheckXRefSource(h, &date), kXRefMissing) << "no receiving drawing to look beside";
+  EXPECT_EQ(CheckXRefSource(h, &date, &d), kXRefMissing) << "the receiving drawing is not saved";
+
+  d.SetFile(d.CreateFileObject());
+  d.GetFile()->Specify(folder_ / "receiving.obx");
+  date = 0;
+  EXPECT_EQ(CheckXRefSource(h, &date, &d), kXRefUpToDate);
+  EXPECT_EQ(date, stored);
+  const auto file = MakeXRefSourceFile(h, &d);
+  EXPECT_EQ(fs::weakly_canonical(file->GetPath()), fs::weakly_canonical(source_));
+
+  // Names that would reach outside the folder are not followed.
+  for (const char* name : {"..", "../source.obx", "."}) {
+    SCOPED_TRACE(name);
+    XRefRecord(h)->source.fileName[0] = std::uint8_t(std::strlen(name));
+    std::memcpy(XRefRecord(h)->source.fileName + 1, name, std::strlen(name));
+    date = 0;
+    EXPECT_EQ(CheckXRefSource(h, &date, &d), kXRefMissing);
+  }
+  // A file of the name that is not beside the drawing is missing as well.
+  fs::remove(source_);
+  XRefRecord(h)->source = LibraryFileRecord(folder_ / "receiving.obx");
+  XRefRecord(h)->source.directory = 0x7FFFFF00u;
+  date = 0;
+  EXPECT_EQ(CheckXRefSource(h, &date, &d), kXRefMissing);
+  tb::DisposeHandle(h);
 }
 
 }  // namespace
