@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/layout.h"
+#include "document/attribute_handover.h"
+#include "document/document_blocks.h"
 #include "document/main_document.h"
 #include "document/symbol_entries.h"
 #include "platform/files/file_spec.h"
@@ -99,4 +102,45 @@ double ApplyXRefScale(TMainDocument& document, tb::Handle element) {
   const XRefElementRecord* r = XRefRecord(element);
   if (r && r->scaleWithSource != 0) layout->drawingScale = r->sourceScale * r->factor;
   return previous;
+}
+
+namespace {
+
+// The members of the references, the elements copied from their sources.
+std::vector<tb::Handle> MembersOf(std::span<const tb::Handle> references) {
+  std::vector<tb::Handle> members;
+  for (tb::Handle h : references) {
+    const XRefElementRecord* r = XRefRecord(h);
+    const std::uint32_t member = r ? r->member : 0;  // the record is packed
+    if (member != 0) members.emplace_back(member);
+  }
+  return members;
+}
+
+void HandOverFromFile(TMainDocument& receiving, const fw::TFile& file,
+                      std::span<const tb::Handle> references) {
+  if (!file.HasSpecification()) return;
+  const std::vector<tb::Handle> members = MembersOf(references);
+  if (members.empty()) return;
+  tb::Handle tables = LoadBlockByTypeAndId(file.GetPath(), kBlockHASN, 1);
+  if (!tables) return;
+  tb::ScopeExit freeTables([&] { tb::DisposeHandle(tables); });
+  HandOverAttributeTables(receiving, tables, members);
+}
+
+}  // namespace
+
+void HandOverXRefAttributes(TMainDocument& receiving, std::span<const tb::Handle> references,
+                            const fw::TFile* source) {
+  if (references.empty()) return;
+  const XRefElementRecord* first = XRefRecord(references.front());
+  if (!first || first->kind == kXRefDwgKind || first->kind == kXRefDxfKind) return;
+  if (source) {
+    HandOverFromFile(receiving, *source, references);
+    return;
+  }
+  for (const tb::Handle& h : references) {
+    const std::unique_ptr<fw::TFile> file = MakeXRefSourceFile(h, &receiving);
+    if (file) HandOverFromFile(receiving, *file, std::span<const tb::Handle>(&h, 1));
+  }
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 
 #include "document/element_record.h"
 #include "document/symbol_tables.h"
@@ -95,3 +96,12 @@ XRefStatus CheckXRefSource(tb::Handle element, std::uint32_t* date,
 // With the scale-with-source flag set, sets the layout's drawing scale to
 // source scale x placement factor. Returns the scale to restore afterwards.
 double ApplyXRefScale(TMainDocument& document, tb::Handle element);
+
+// Hands the source drawing's attribute tables over to `receiving` for the
+// copied elements of the references (their members), so that they use the
+// receiving drawing's entries. With `source` its tables serve all the
+// references; without, each reference's own source file is read. Nothing
+// for DWG and DXF references: their import already used the receiving
+// drawing's tables.
+void HandOverXRefAttributes(TMainDocument& receiving, std::span<const tb::Handle> references,
+                            const fw::TFile* source);

@@ -12,8 +12,10 @@
 #include <string>
 
 #include "core/layout.h"
+#include "document/document_blocks.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/symbol_entries.h"
@@ -29,6 +31,14 @@ class ReferenceKind : public TTool {
  public:
   bool IsReferenceSubscriber(tb::Handle element) const override { return element.id != 0; }
   bool IsValidElement(tb::Handle) const override { return true; }
+};
+
+// A kind that counts the hand-overs that reach its elements (the last step
+// of every hand-over makes the elements' attribute indices positive).
+class CountingKind : public TTool {
+ public:
+  void MakeAttributeIndexesPositive(tb::Handle) override { ++handedOver; }
+  int handedOver = 0;
 };
 
 class XRefRecordTest : public doc_test::DocumentTest {
@@ -198,6 +208,53 @@ TEST_F(XRefRecordTest, ASourceFromAnotherMachineIsLookedForBesideTheDrawing) {
   date = 0;
   EXPECT_EQ(CheckXRefSource(h, &date, &d), kXRefMissing);
   tb::DisposeHandle(h);
+}
+
+TEST_F(XRefRecordTest, AttributesAreHandedOverForTheMembersOfDrawingReferences) {
+  TMainDocument& source = NewDocument();
+  source.Space(1)->AddElement(doc_test::MakeLine(doc_test::Tool2D(source), 0, 0, 1, 1), false,
+                              false, false);
+  const fs::path drawing = folder_ / "S.obx";
+  source.GetFile()->Specify(drawing);
+  source.SaveDrawingFile(kSaveCommand);
+  tb::Handle tables = LoadBlockByTypeAndId(drawing, kBlockHASN, 1);
+  ASSERT_TRUE(tables) << "the fixture has its tables";
+  tb::DisposeHandle(tables);
+
+  TMainDocument& d = NewDocument();
+  auto* counting = new CountingKind();
+  d.toolHandler->AddTool(counting, 30004);
+  struct Case {
+    const char* what;
+    std::uint32_t kind;
+    bool sourceIsDrawing;
+    bool passFile;
+    int expected;
+  };
+  const Case cases[] = {
+      {"publication, file given", kXRefPublicationKind, true, true, 1},
+      {"named view, each source read", kXRefViewKind, true, false, 1},
+      {"DWG: made with the receiving tables", kXRefDwgKind, true, true, 0},
+      {"DXF: made with the receiving tables", kXRefDxfKind, true, false, 0},
+      {"source without tables", kXRefPublicationKind, false, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    counting->handedOver = 0;
+    tb::Handle h = MakeReference(doc_test::Tool2D(d));
+    XRefElementRecord* r = XRefRecord(h);
+    r->kind = c.kind;
+    if (c.sourceIsDrawing) r->source = LibraryFileRecord(drawing);
+    tb::Handle member = doc_test::MakeLine(*counting, 0, 0, 1, 1);
+    r->member = member.id;
+    const auto file = MakeXRefSourceFile(h);
+    const tb::Handle refs[] = {h};
+    HandOverXRefAttributes(d, refs, c.passFile ? file.get() : nullptr);
+    EXPECT_EQ(counting->handedOver, c.expected);
+    tb::DisposeHandle(member);
+    tb::DisposeHandle(h);
+  }
+  HandOverXRefAttributes(d, {}, nullptr);
 }
 
 }  // namespace
