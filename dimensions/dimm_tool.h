@@ -23,6 +23,12 @@
 #include "tools/tool_kinds.h"
 
 class TLayOut;
+class TMyDialView;
+class TDimDialogView;
+namespace fw {
+class TView;
+class TWindow;
+}  // namespace fw
 
 // What the text layout is given and what it answers (world units).
 struct DimensionTextLayout {
@@ -80,6 +86,12 @@ class TDimmTool : public TNotExtudeTool {
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
 
+  // The settings dialog's controls from the settings block, and back.
+  virtual void FillSettingsDialog(TMyDialView& dialog);
+  virtual void ReadSettingsDialog(TMyDialView& dialog);
+  // The kind's panel of settings controls, placed in the options dialog.
+  virtual fw::TView* CreateOptionsPanel();
+
   // a = distance between the element's first two vertices, b = c = 0.
   virtual void GetExtentPoints(tb::Handle element, double& a, double& b, double& c) const;
   virtual double MeasureText(const tb::Str255& text, double size, std::int16_t font,
@@ -119,3 +131,14 @@ class TDimmTool : public TNotExtudeTool {
   TDimSettingList* styleList = nullptr;  // owned, may be null
   double radiusValue = 0;                // copied into radius and diameter elements
 };
+
+inline constexpr short kDimensionDialogView = 1021;
+// The options dialog window with a dimension dialog view as its 'VW01'.
+fw::TWindow* MakeDimensionDialogWindow();
+// Runs the dimension settings dialog of `tool` with the tool's panel; the
+// dialog edits a duplicate of its style list (a tool without one shows its
+// current settings only, and the style pop-up is disabled). On OK
+// the tool reads the dialog and adopts the edited list, and answers true.
+// `offerUpdate` then asks whether to apply the settings to the selected
+// elements of the tool's kind.
+bool RunDimensionDialog(TDimmTool& tool, bool offerUpdate);

@@ -1,0 +1,333 @@
+// The dimension settings dialog: its controls filled from and read into the
+// tool's settings, OK adopting the edited style list and Cancel changing
+// nothing, and the named styles behind the style pop-up (choosing, moving
+// to the current settings, saving, replacing, deleting, the enabled items).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/alerts.h"
+#include "dimensions/dim_dialog_view.h"
+#include "document/text_dialogs.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
+#include "platform/menus/popup_menu_loader.h"
+#include "platform/resources/resource_strings.h"
+#include "tests/dimensions/dimension_test_support.h"
+#include "tests/platform/framework/window_pictures.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/look_unit.h"
+
+namespace dimensions_test {
+namespace {
+
+fw::IDType Id(const char (&id)[5]) { return fw::MakeID(id); }
+
+std::string Message(std::int16_t item) {
+  tb::Str255 text;
+  tb::GetIndString(text, 162, item);
+  return std::string(text.Str());
+}
+
+DimensionStyle Named(const std::string& name, std::int16_t decimals) {
+  DimensionStyle s{};
+  SetMetricStyleDefaults(s);
+  SetStr31Field(s.name, name);
+  s.decimalPlaces = decimals;
+  return s;
+}
+
+class DimDialogTest : public DimensionTest {
+ protected:
+  void SetUp() override {
+    DimensionTest::SetUp();
+    host_ = fw_test::StartHeadlessWindows(800, 600);
+    ThreeDLookUnitInit();
+    RegisterDialogControlCreators();
+    tb::InstallPopupMenuLoader();
+    oldAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts.push_back(r.message);
+      return answer;
+    });
+    oldText_ = SetTextDialogPresenter([this](const TextDialogRequest& r, std::string& text) {
+      proposedName = text;
+      for (const std::string& typed : typedNames) {
+        if (!r.validate || r.validate(typed)) {
+          text = typed;
+          return true;
+        }
+      }
+      return false;
+    });
+    oldPicker_ =
+        SetListPickerPresenter([this](const std::string&, std::vector<std::string>& names) {
+          std::erase_if(names, [this](const std::string& n) {
+            return std::find(deleted.begin(), deleted.end(), n) != deleted.end();
+          });
+          return true;
+        });
+  }
+  void TearDown() override {
+    SetModalDialogLoop(nullptr);
+    SetListPickerPresenter(oldPicker_);
+    SetTextDialogPresenter(oldText_);
+    SetAlertPresenter(oldAlerts_);
+    fw::SetPopupMenuLoader(nullptr);
+    fw_test::StopHeadlessWindows();
+    DimensionTest::TearDown();
+  }
+
+  // Runs the tool's settings dialog; `steps` works the open dialog and
+  // answers the item that ends it.
+  void RunDialog(TDimmTool& tool, std::function<fw::IDType(fw::TWindow&, TDimDialogView&)> steps) {
+    SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+      auto* view = dynamic_cast<TDimDialogView*>(window.FindSubviewById(Id("VW01")));
+      EXPECT_NE(view, nullptr);
+      if (!view) return fw::kCancelItem;
+      return steps(window, *view);
+    });
+    tool.SetUpOptions(true);
+    SetModalDialogLoop(nullptr);
+  }
+
+  static fw::TPopup& StylePopup(TDimDialogView& view) {
+    return *dynamic_cast<fw::TPopup*>(view.FindSubviewById(Id("SetM")));
+  }
+  // Chooses item k of the style pop-up as a click does.
+  static void Choose(TDimDialogView& view, std::int16_t k) {
+    fw::TPopup& popup = StylePopup(view);
+    popup.SetCurrentItem(k, false);
+    view.RespondToEvent(popup.DefaultEventNumber(), &popup, nullptr);
+  }
+  // Types into a field and tells the view, as leaving the field does.
+  static void Edit(TDimDialogView& view, const char (&id)[5], std::int32_t number) {
+    view.SetNumberById(Id(id), number);
+    view.RespondToEvent(4, view.FindSubviewById(Id(id)), nullptr);
+  }
+  static std::vector<std::string> Items(TDimDialogView& view) {
+    std::vector<std::string> out;
+    fw::TPopup& popup = StylePopup(view);
+    for (std::int16_t i = 1; i <= popup.CountItems(); ++i) out.push_back(popup.GetItemText(i));
+    return out;
+  }
+
+  // The chained tool with named user styles after its current settings.
+  void GiveStyles(TDimmTool& tool, const std::vector<std::string>& names) {
+    if (!tool.styleList) tool.CreateStyleList();
+    for (std::size_t i = 0; i < names.size(); ++i)
+      tool.styleList->Append(Named(names[i], static_cast<std::int16_t>(i)));
+  }
+
+  host::HeadlessHost* host_ = nullptr;
+  AlertPresenter oldAlerts_;
+  TextDialogPresenter oldText_;
+  ListPickerPresenter oldPicker_;
+  std::vector<std::string> alerts;
+  std::int16_t answer = 1;
+  std::vector<std::string> typedNames;
+  std::string proposedName;
+  std::vector<std::string> deleted;
+};
+
+// The controls show the tool's settings; OK stores what was typed and
+// adopts the edited list, Cancel leaves settings and list as they were.
+TEST_F(DimDialogTest, OkReadsTheControlsAndCancelChangesNothing) {
+  TMultiDimTool& tool = Chained();
+  ASSERT_EQ(tool.commandNumber, 1520);
+  tool.settings.decimalPlaces = 2;
+  SetStr31Field(tool.settings.prefix, "L=");
+  const DimToolSettings before = tool.settings;
+  RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+    tb::Str255 prefix;
+    view.GetFieldTextById(Id("Pref"), prefix);
+    EXPECT_EQ(std::string(prefix.Str()), "L=");
+    EXPECT_EQ(view.GetNumberById(Id("Pres")), 2);
+    Edit(view, "Pres", 4);
+    fw_test::ShowWindow(*host_, window, "dimension_dialog.png");
+    return fw::kCancelItem;
+  });
+  EXPECT_EQ(std::memcmp(&before, &tool.settings, sizeof before), 0);
+
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    Edit(view, "Pres", 4);
+    view.SetFieldTextById(Id("Sufi"), tb::Str255(std::string(40, 'x')));
+    return fw::kOkItem;
+  });
+  EXPECT_EQ(tool.settings.decimalPlaces, 4);
+  EXPECT_EQ(tool.settings.suffix[0], 31);  // cut to 31 characters
+  ASSERT_NE(tool.styleList, nullptr);
+  EXPECT_EQ(tool.styleList->currentStyle, 6);
+  DimensionStyle current{};
+  tool.styleList->GetAt(1, current);
+  EXPECT_EQ(current.decimalPlaces, 4);
+}
+
+// Choosing a built-in style loads it; a change afterwards moves the
+// selection to the current settings, listed as item 10; item 7 is enabled
+// only there, item 8 only with a named style.
+TEST_F(DimDialogTest, ChoosingAStyleAndChangingAControl) {
+  TMultiDimTool& tool = Chained();
+  RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+    Choose(view, 1);  // imperial
+    EXPECT_EQ(view.Selection(), 1);
+    DimensionStyle imperial{};
+    BuiltInDimensionStyles->GetAt(1, imperial);
+    EXPECT_EQ(view.GetNumberById(Id("Pres")), imperial.decimalPlaces);
+    EXPECT_EQ(view.GetControlValueById(Id("Unit")), imperial.dialogUnit);
+    view.PrepareMenus();
+    EXPECT_EQ(StylePopup(view).GetCurrentItem(), 1);
+    EXPECT_FALSE(StylePopup(view).IsItemEnabled(7));
+    EXPECT_FALSE(StylePopup(view).IsItemEnabled(8));
+
+    Edit(view, "Pres", imperial.decimalPlaces + 1);
+    EXPECT_EQ(view.Selection(), 6);
+    EXPECT_EQ(StylePopup(view).GetCurrentItem(), 10);
+    EXPECT_EQ(Items(view).size(), 10u);
+    EXPECT_TRUE(StylePopup(view).IsItemEnabled(7));
+    fw_test::ShowWindow(*host_, window, "dimension_dialog_styles.png");
+    return fw::kCancelItem;
+  });
+}
+
+// Saving the current settings as a named style: the proposed name, a
+// built-in name refused (45), an existing name replaced only when the user
+// agrees (13), and no 33rd named style (72).
+TEST_F(DimDialogTest, SavingNamedStyles) {
+  TMultiDimTool& tool = Chained();
+  GiveStyles(tool, {"Site"});
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    Edit(view, "Pres", 5);
+    EXPECT_EQ(view.Selection(), 6);
+
+    typedNames = {"metric", "Plans"};  // the first is a built-in name
+    Choose(view, 7);
+    EXPECT_EQ(proposedName, "Style - 2");
+    EXPECT_EQ(alerts, std::vector<std::string>{Message(45)});
+    EXPECT_EQ(view.editedList->GetSize(), 3);
+    EXPECT_EQ(view.Selection(), 3 + 5);
+    view.PrepareMenus();
+    EXPECT_EQ(Items(view).back(), "Plans");
+    EXPECT_EQ(StylePopup(view).GetCurrentItem(), 3 + 5 + 3);
+
+    // Replacing "Site": refused, then accepted.
+    Edit(view, "Pres", 6);
+    alerts.clear();
+    answer = 1;
+    typedNames = {"SITE"};
+    Choose(view, 7);
+    EXPECT_EQ(alerts, std::vector<std::string>{Message(13) + "'SITE' ?"});
+    EXPECT_EQ(view.editedList->GetSize(), 3);
+    EXPECT_EQ(view.Selection(), 6);
+    answer = 2;
+    Choose(view, 7);
+    EXPECT_EQ(view.editedList->GetSize(), 3);
+    DimensionStyle site{};
+    view.editedList->GetAt(2, site);
+    EXPECT_EQ(site.decimalPlaces, 6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(site.name + 1), site.name[0]), "SITE");
+    EXPECT_EQ(view.Selection(), 7);
+    return fw::kCancelItem;
+  });
+  // Cancel keeps the tool's own list.
+  EXPECT_EQ(tool.styleList->GetSize(), 2);
+
+  std::vector<std::string> many;
+  for (int i = 1; i <= 31; ++i) many.push_back("S" + std::to_string(i));
+  GiveStyles(tool, many);
+  ASSERT_EQ(tool.styleList->Count(true), 32);
+  alerts.clear();
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    Edit(view, "Pres", 7);
+    typedNames = {"One more"};
+    Choose(view, 7);
+    EXPECT_EQ(alerts, std::vector<std::string>{Message(72)});
+    EXPECT_EQ(view.editedList->Count(true), 32);
+    return fw::kOkItem;
+  });
+}
+
+// Deleting styles: the selected one gives its settings to the current
+// settings (73); another deletion keeps the selected style at its new index.
+TEST_F(DimDialogTest, DeletingNamedStyles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> deleted;
+    std::int32_t selection;
+    std::vector<std::string> alerts;
+    std::int32_t count;
+  };
+  const std::vector<Case> cases = {
+      {"the selected style", {"B"}, 6, {Message(73)}, 3},
+      {"styles before the selected one", {"A"}, 2 + 5, {}, 3},
+      {"all but the selected one", {"A", "C"}, 2 + 5, {}, 2},
+      {"nothing", {}, 3 + 5, {}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMultiDimTool& tool = Chained();
+    tool.CreateStyleList();
+    GiveStyles(tool, {"A", "B", "C"});
+    alerts.clear();
+    deleted = c.deleted;
+    RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+      // The tool's settings differ from the built-in style its list names,
+      // so the dialog opens on the current settings: item 10, then A, B, C.
+      EXPECT_EQ(view.Selection(), 6);
+      Choose(view, 12);  // "B", entry 3
+      EXPECT_EQ(view.Selection(), 8);
+      EXPECT_EQ(view.GetNumberById(Id("Pres")), 1);
+      view.PrepareMenus();
+      EXPECT_TRUE(StylePopup(view).IsItemEnabled(8));
+      Choose(view, 8);
+      EXPECT_EQ(alerts, c.alerts);
+      EXPECT_EQ(view.Selection(), c.selection);
+      EXPECT_EQ(view.editedList->GetSize(), c.count);
+      DimensionStyle current{};
+      view.editedList->GetAt(1, current);
+      if (c.selection == 6) {
+        EXPECT_EQ(current.decimalPlaces, 1);  // B's settings
+      }
+      return fw::kOkItem;
+    });
+    EXPECT_EQ(tool.styleList->GetSize(), c.count);
+  }
+}
+
+// The angular tool's command neither fills nor reads 'EdT2'; the leader
+// arrow, which keeps no styles, shows only its current settings, disabled.
+TEST_F(DimDialogTest, AngularSizeAndLeaderWithoutStyles) {
+  TMultiDimTool& tool = Chained();
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    view.SetFieldTextById(Id("EdT2"), tb::Str255("9"));
+    tool.commandNumber = 1524;
+    DimensionStyle s{};
+    SetMetricStyleDefaults(s);
+    s.sizes[0] = 0.5f;
+    view.FillFromStyle(s);
+    tb::Str255 text;
+    view.GetFieldTextById(Id("EdT2"), text);
+    EXPECT_EQ(std::string(text.Str()), "9");
+    view.ReadIntoStyle(s);
+    EXPECT_FLOAT_EQ(s.sizes[0], 0.5f);
+    tool.commandNumber = 1520;
+    return fw::kCancelItem;
+  });
+
+  auto* leader = dynamic_cast<TDimmTool*>(handler_->ToolOfKind(5));
+  ASSERT_NE(leader, nullptr);
+  ASSERT_EQ(leader->styleList, nullptr);
+  RunDialog(*leader, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    EXPECT_EQ(view.editedList, nullptr);
+    EXPECT_EQ(Items(view).size(), 1u);
+    EXPECT_TRUE(view.FindSubviewById(Id("SetM"))->IsDimmed());
+    Edit(view, "Pres", 3);
+    return fw::kOkItem;
+  });
+  EXPECT_EQ(leader->settings.decimalPlaces, 3);
+  EXPECT_EQ(leader->styleList, nullptr);
+}
+
+}  // namespace
+}  // namespace dimensions_test
