@@ -11,7 +11,9 @@
 #include "core/byte_flips.h"
 #include "core/plane_geometry.h"
 #include "core/reading_flags.h"
+#include "dimensions/dim_dialog_view.h"
 #include "dimensions/dimension_pieces.h"
+#include "dimensions/dimm_tool.h"
 #include "document/element_edits.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -19,6 +21,7 @@
 #include "document/pick_record.h"
 #include "document/stream_fields.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/view_server.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
@@ -32,6 +35,13 @@
 ORB_FW_DEFINE_CLASS(TAngDimTool, TPCArcTool)
 
 namespace {
+
+constexpr short kAngularPanel = 1013;
+
+tb::Str255 AngularStr31Text(const std::uint8_t field[32]) {
+  return tb::Str255(std::string_view(reinterpret_cast<const char*>(field + 1),
+                                     std::min<std::size_t>(field[0], 31)));
+}
 
 constexpr double kRadians = std::numbers::pi / 180;
 constexpr std::int16_t kSpaceNames = 160;
@@ -199,9 +209,60 @@ void TAngDimTool::ReadToolSettings(std::int16_t file) {
 }
 
 void TAngDimTool::SetUpOptions(bool fromCommand) {
-  // Stand-in until the dimension dialog (view template 1021) exists: no
-  // dialog is shown and the settings stay as they are.
-  TTool::SetUpOptions(fromCommand);
+  if (!fromCommand) return;
+  DimensionDialogParts parts;
+  parts.tool = this;
+  parts.styleList = &styleList;
+  parts.createPanel = [this] { return CreateOptionsPanel(); };
+  parts.fill = [this](TMyDialView& dialog) { FillSettingsDialog(dialog); };
+  parts.read = [this](TMyDialView& dialog) { ReadSettingsDialog(dialog); };
+  parts.switchPrecision = false;
+  RunDimensionDialog(parts);
+}
+
+fw::TView* TAngDimTool::CreateOptionsPanel() {
+  return fw::CreateViewsFromTemplate(kAngularPanel, nullptr);
+}
+
+void TAngDimTool::FillSettingsDialog(TMyDialView& dialog) {
+  AngDimToolSettings& b = settings;
+  dialog.SetFormatRealById(fw::MakeID("PoTo"), b.plusTolerance, tb::Str255(""), 3);
+  dialog.SetFormatRealById(fw::MakeID("NeTo"), b.minusTolerance, tb::Str255(""), 3);
+  dialog.SetCheckById(fw::MakeID("Tole"), b.tolerancesShown != 0);
+  FillTextStyleControls(dialog, b.textSize, b.textFont, b.textFace, b.justification);
+  if (dialog.FindSubviewById(fw::MakeID("DMC3")))
+    dialog.SetControlValueById(fw::MakeID("DMC3"), b.startHead);
+  dialog.SetFieldTextById(fw::MakeID("Pref"), AngularStr31Text(b.prefix));
+  dialog.SetFieldTextById(fw::MakeID("Sufi"), AngularStr31Text(b.suffix));
+  dialog.SetNumberById(fw::MakeID("Pres"), b.decimalPlaces);
+  dialog.SetControlValueById(fw::MakeID("Unit"), b.dialogUnit);
+  dialog.RespondToEvent(kDimDialogFilledEvent, &dialog, nullptr);
+}
+
+void TAngDimTool::ReadSettingsDialog(TMyDialView& dialog) {
+  AngDimToolSettings& b = settings;
+  b.dialogUnit = dialog.GetControlValueById(fw::MakeID("Unit"));
+  b.plusTolerance = dialog.GetFormatRealById(fw::MakeID("PoTo"));
+  b.minusTolerance = dialog.GetFormatRealById(fw::MakeID("NeTo"));
+  b.tolerancesShown = dialog.GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
+  // The block is packed: its fields are read through locals.
+  float size = b.textSize;
+  std::int16_t font = b.textFont, justification = b.justification;
+  std::uint8_t face = b.textFace;
+  ReadTextStyleControls(dialog, size, font, face, justification);
+  b.textSize = size;
+  b.textFont = font;
+  b.textFace = face;
+  b.justification = justification;
+  if (dialog.FindSubviewById(fw::MakeID("DMC3")))
+    b.startHead = b.endHead =
+        static_cast<std::int16_t>(dialog.GetControlValueById(fw::MakeID("DMC3")));
+  b.decimalPlaces = static_cast<std::int16_t>(dialog.GetNumberById(fw::MakeID("Pres")));
+  tb::Str255 text;
+  dialog.GetFieldTextById(fw::MakeID("Pref"), text);
+  SetStr31Field(b.prefix, text.View());
+  dialog.GetFieldTextById(fw::MakeID("Sufi"), text);
+  SetStr31Field(b.suffix, text.View());
 }
 
 void TAngDimTool::InitDefaults() {

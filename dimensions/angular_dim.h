@@ -134,6 +134,9 @@ class TAngDimTool : public TPCArcTool {
   void LoadCurrentStyle();
   void CreateStyleList();
   void SetUpOptions(bool fromCommand) override;
+  void FillSettingsDialog(TMyDialView& dialog);
+  void ReadSettingsDialog(TMyDialView& dialog);
+  fw::TView* CreateOptionsPanel();
 
   // Element side.
   void InitElementStyle(tb::Handle element) override;

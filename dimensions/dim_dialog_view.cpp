@@ -6,6 +6,7 @@
 
 #include "core/alerts.h"
 #include "dimensions/dimm_tool.h"
+#include "document/element_kind.h"
 #include "document/text_dialogs.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/framework/control_popup.h"
@@ -197,7 +198,15 @@ void TDimDialogView::FillFromStyle(const DimensionStyle& style) {
 void TDimDialogView::ReadIntoStyle(DimensionStyle& style) {
   style.dialogUnit = GetControlValueById(MakeID("Unit"));
   const auto unit = static_cast<std::int16_t>(style.dialogUnit);
-  ReadTextStyleControls(*this, style.textSize, style.textFont, style.textFace, style.justification);
+  // The style is packed: its fields are read through locals.
+  float size = style.textSize;
+  std::int16_t font = style.textFont, justification = style.justification;
+  std::uint8_t face = style.textFace;
+  ReadTextStyleControls(*this, size, font, face, justification);
+  style.textSize = size;
+  style.textFont = font;
+  style.textFace = face;
+  style.justification = justification;
   const std::int16_t command = Command();
   if (command != kAngularCommand)
     style.sizes[0] = static_cast<float>(GetSmallLengthTextById(MakeID("EdT2"), nullptr, unit));

@@ -24,7 +24,7 @@
 #include "dimensions/dimension_style.h"
 #include "ui/dialogs/my_dial_view.h"
 
-class TDimmTool;
+class TTool;
 namespace fw {
 class TWindow;
 }
@@ -65,7 +65,7 @@ class TDimDialogView : public TMyDialView {
   std::int32_t Selection() const { return editedList ? editedList->currentStyle : 0; }
 
   fw::TWindow* dialogWindow = nullptr;
-  TDimmTool* dimensionTool = nullptr;
+  TTool* dimensionTool = nullptr;         // a TDimmTool or the angular tool
   TDimSettingList* editedList = nullptr;  // not owned
   std::uint8_t rebuildStyleMenu = 1;
 

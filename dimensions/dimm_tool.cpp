@@ -300,7 +300,7 @@ void TDimmTool::ReadToolSettings(std::int16_t file) {
 
 void TDimmTool::SetUpOptions(bool fromCommand) {
   if (!fromCommand) return;
-  RunDimensionDialog(*this, true);
+  RunDimensionDialog(*this);
 }
 
 fw::TView* TDimmTool::CreateOptionsPanel() {
@@ -342,7 +342,15 @@ void TDimmTool::ReadSettingsDialog(TMyDialView& dialog) {
   b.plusTolerance = dialog.GetFormatRealById(fw::MakeID("PoTo"));
   b.minusTolerance = dialog.GetFormatRealById(fw::MakeID("NeTo"));
   b.tolerancesShown = dialog.GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
-  ReadTextStyleControls(dialog, b.textSize, b.textFont, b.textFace, b.justification);
+  // The block is packed: its fields are read through locals.
+  float size = b.textSize;
+  std::int16_t font = b.textFont, justification = b.justification;
+  std::uint8_t face = b.textFace;
+  ReadTextStyleControls(dialog, size, font, face, justification);
+  b.textSize = size;
+  b.textFont = font;
+  b.textFace = face;
+  b.justification = justification;
   if (dialog.FindSubviewById(fw::MakeID("DMC3"))) {
     const auto head = static_cast<std::int16_t>(dialog.GetControlValueById(fw::MakeID("DMC3")));
     b.startHead = b.endHead = head;
@@ -393,11 +401,23 @@ fw::TWindow* MakeDimensionDialogWindow() {
   return window;
 }
 
-bool RunDimensionDialog(TDimmTool& tool, bool offerUpdate) {
+bool RunDimensionDialog(TDimmTool& tool) {
+  DimensionDialogParts parts;
+  parts.tool = &tool;
+  parts.styleList = &tool.styleList;
+  parts.createPanel = [&tool] { return tool.CreateOptionsPanel(); };
+  parts.fill = [&tool](TMyDialView& dialog) { tool.FillSettingsDialog(dialog); };
+  parts.read = [&tool](TMyDialView& dialog) { tool.ReadSettingsDialog(dialog); };
+  return RunDimensionDialog(parts);
+}
+
+bool RunDimensionDialog(const DimensionDialogParts& parts) {
+  TTool& tool = *parts.tool;
+  TDimSettingList*& styleList = *parts.styleList;
   fw::DialogScope scope{MakeDimensionDialogWindow(), fw::GetCurrentTarget()};
   auto* view = dynamic_cast<TDimDialogView*>(scope.window->FindSubviewById(fw::MakeID("VW01")));
   fw::TView* placeholder = scope.window->FindSubviewById(fw::MakeID("util"));
-  fw::TView* panel = tool.CreateOptionsPanel();
+  fw::TView* panel = parts.createPanel();
   if (!view || !placeholder || !panel) {
     if (panel) panel->Free();
     tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(kDimensionDialogView));
@@ -419,7 +439,7 @@ bool RunDimensionDialog(TDimmTool& tool, bool offerUpdate) {
     }
   }
   view->Resize(scope.window->GetSize(), false);
-  TDimSettingList* edited = tool.styleList ? new TDimSettingList(*tool.styleList) : nullptr;
+  TDimSettingList* edited = styleList ? new TDimSettingList(*styleList) : nullptr;
   tb::OnFailure release([&edited] {
     if (edited) edited->Free();
   });
@@ -427,7 +447,7 @@ bool RunDimensionDialog(TDimmTool& tool, bool offerUpdate) {
   view->dimensionTool = &tool;
   view->editedList = edited;
   const std::int32_t system = tool.layout ? tool.layout->unitSystem : 1;
-  SetPreviewViewsState(view, IsImperialUnitSystem(system));
+  if (parts.switchPrecision) SetPreviewViewsState(view, IsImperialUnitSystem(system));
   view->FocusFirstField();
   view->ShowStyleMenu(true);
   if (!edited) {
@@ -440,7 +460,7 @@ bool RunDimensionDialog(TDimmTool& tool, bool offerUpdate) {
     }
     view->SetDimmedById(fw::MakeID("SetM"), true);
   }
-  tool.FillSettingsDialog(*view);
+  parts.fill(*view);
   const bool accepted = PoseDocumentDialog(*scope.window) == fw::kOkItem;
   view->editedList = nullptr;
   if (!accepted) {
@@ -448,13 +468,13 @@ bool RunDimensionDialog(TDimmTool& tool, bool offerUpdate) {
     edited = nullptr;
     return false;
   }
-  tool.ReadSettingsDialog(*view);
+  parts.read(*view);
   if (edited) {
-    if (tool.styleList) tool.styleList->Free();
-    tool.styleList = edited;
+    if (styleList) styleList->Free();
+    styleList = edited;
     edited = nullptr;
   }
-  if (offerUpdate && tool.layerHandler) tool.layerHandler->EditSelectedOfKind(&tool, 17);
+  if (tool.layerHandler) tool.layerHandler->EditSelectedOfKind(&tool, 17);
   return true;
 }
 

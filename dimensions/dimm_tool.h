@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/layout.h"
@@ -135,10 +136,19 @@ class TDimmTool : public TNotExtudeTool {
 inline constexpr short kDimensionDialogView = 1021;
 // The options dialog window with a dimension dialog view as its 'VW01'.
 fw::TWindow* MakeDimensionDialogWindow();
-// Runs the dimension settings dialog of `tool` with the tool's panel; the
-// dialog edits a duplicate of its style list (a tool without one shows its
-// current settings only, and the style pop-up is disabled). On OK
-// the tool reads the dialog and adopts the edited list, and answers true.
-// `offerUpdate` then asks whether to apply the settings to the selected
-// elements of the tool's kind.
-bool RunDimensionDialog(TDimmTool& tool, bool offerUpdate);
+// What a dimension settings dialog is run with: the tool, its style list
+// (may be null), its panel and how its settings fill and read the controls.
+struct DimensionDialogParts {
+  TTool* tool = nullptr;
+  TDimSettingList** styleList = nullptr;
+  std::function<fw::TView*()> createPanel;
+  std::function<void(TMyDialView&)> fill, read;
+  bool switchPrecision = true;  // fraction or decimal places by unit system
+};
+// Runs the dimension settings dialog; the dialog edits a duplicate of the
+// style list (a tool without one shows its current settings only, and the
+// style pop-up is disabled). On OK the tool reads the dialog and adopts the
+// edited list, and answers true; it then asks whether to apply the settings
+// to the selected elements of the tool's kind (edit code 17).
+bool RunDimensionDialog(const DimensionDialogParts& parts);
+bool RunDimensionDialog(TDimmTool& tool);

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "dimensions/angular_dim.h"
 #include "dimensions/dim_dialog_view.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
 #include "document/text_dialogs.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/dialog.h"
@@ -16,6 +19,7 @@
 #include "platform/resources/resource_strings.h"
 #include "tests/dimensions/dimension_test_support.h"
 #include "tests/platform/framework/window_pictures.h"
+#include "tools/tool_protocol.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/look_unit.h"
@@ -81,7 +85,7 @@ class DimDialogTest : public DimensionTest {
 
   // Runs the tool's settings dialog; `steps` works the open dialog and
   // answers the item that ends it.
-  void RunDialog(TDimmTool& tool, std::function<fw::IDType(fw::TWindow&, TDimDialogView&)> steps) {
+  void RunDialog(TTool& tool, std::function<fw::IDType(fw::TWindow&, TDimDialogView&)> steps) {
     SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
       auto* view = dynamic_cast<TDimDialogView*>(window.FindSubviewById(Id("VW01")));
       EXPECT_NE(view, nullptr);
@@ -327,6 +331,43 @@ TEST_F(DimDialogTest, AngularSizeAndLeaderWithoutStyles) {
   });
   EXPECT_EQ(leader->settings.decimalPlaces, 3);
   EXPECT_EQ(leader->styleList, nullptr);
+}
+
+// The angular tool's dialog: its panel has no 'EdT2' and no fraction
+// control; OK stores its settings and, with an angular dimension selected,
+// asks (75) whether to apply them; only the first button applies them.
+TEST_F(DimDialogTest, TheAngularDialogOffersTheUpdate) {
+  auto& tool = *dynamic_cast<TAngDimTool*>(handler_->ToolOfKind(22));
+  ASSERT_EQ(tool.commandNumber, 1524);
+  tool.settings.decimalPlaces = 0;
+  const ToolPoint points[5] = {{0, 0}, {0.02, 0}, {0, 0}, {0, 0.02}, {0.01, 0.01}};
+  tb::Handle h = PerformToolWithPoints(tool, 5, points);
+  ASSERT_TRUE(h);
+  doc_->Space(1)->AddElement(h, true, false, false);
+  ASSERT_EQ(AngularRecord(h)->decimals, 0);
+  struct Case {
+    std::int16_t answer;
+    std::int16_t decimals;
+    std::uint8_t stored;
+  };
+  for (const Case c : {Case{2, 2, 0}, Case{1, 3, 3}}) {
+    SCOPED_TRACE(c.answer);
+    alerts.clear();
+    answer = c.answer;
+    RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+      EXPECT_EQ(view.FindSubviewById(Id("EdT2")), nullptr);
+      EXPECT_EQ(view.FindSubviewById(Id("PrFr")), nullptr);
+      Edit(view, "Pres", c.decimals);
+      view.SetControlValueById(Id("DMC3"), 4);
+      if (c.answer == 1) fw_test::ShowWindow(*host_, window, "dimension_dialog_angular.png");
+      return fw::kOkItem;
+    });
+    EXPECT_EQ(tool.settings.decimalPlaces, c.decimals);
+    EXPECT_EQ(tool.settings.startHead, 4);
+    EXPECT_EQ(tool.settings.endHead, 4);
+    EXPECT_EQ(alerts, std::vector<std::string>{Message(75)});
+    EXPECT_EQ(AngularRecord(h)->decimals, c.stored);
+  }
 }
 
 }  // namespace
