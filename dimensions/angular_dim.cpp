@@ -220,6 +220,16 @@ void TAngDimTool::SetUpOptions(bool fromCommand) {
   RunDimensionDialog(parts);
 }
 
+void TAngDimTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
+  if (capacity == 3) {
+    TPCArcTool::GetReferencePoint(out, which);
+  } else if (linePicked) {
+    out = {lastPick[0], lastPick[1]};
+  } else {
+    TTool::GetReferencePoint(out, which);
+  }
+}
+
 fw::TView* TAngDimTool::CreateOptionsPanel() {
   return fw::CreateViewsFromTemplate(kAngularPanel, nullptr);
 }

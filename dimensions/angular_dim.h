@@ -134,6 +134,9 @@ class TAngDimTool : public TPCArcTool {
   void LoadCurrentStyle();
   void CreateStyleList();
   void SetUpOptions(bool fromCommand) override;
+  // While three points are taken, the arc tool's answer; after a picked
+  // line, the point where it was picked; otherwise the last click.
+  void GetReferencePoint(ToolPoint& out, std::int16_t which) const override;
   void FillSettingsDialog(TMyDialView& dialog);
   void ReadSettingsDialog(TMyDialView& dialog);
   fw::TView* CreateOptionsPanel();

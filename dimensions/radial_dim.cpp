@@ -231,6 +231,24 @@ tb::Handle TArrowDimTool::BuildResult() {
   return made.release();
 }
 
+void TArrowDimTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
+  const ToolPoint* p = Points();
+  if (!p || clickedCount < 1) {
+    TTool::GetReferencePoint(out, which);
+    return;
+  }
+  out = p[0];
+  const RealPair a{axisA[0], axisA[1]}, b{axisB[0], axisB[1]};
+  if (clickedCount != 1 || Norm(a) <= 0) return;
+  const RealPair centre{p[0].v, p[0].h};
+  const RealPair d = Sub(RealPair{p[1].v, p[1].h}, centre);
+  const double length = Norm(d);
+  if (length <= 0) return;
+  const RealPair on =
+      Add(centre, Mul(EllipseRadiusToward(centre, a, b, {p[1].v, p[1].h}) / length, d));
+  out = {on.first, on.second};
+}
+
 // ---- Bounds and text
 // --------------------------------------------------------------------------------
 

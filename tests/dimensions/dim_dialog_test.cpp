@@ -9,6 +9,7 @@
 #include "core/alerts.h"
 #include "dimensions/angular_dim.h"
 #include "dimensions/dim_dialog_view.h"
+#include "dimensions/radial_dim.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/text_dialogs.h"
@@ -367,6 +368,78 @@ TEST_F(DimDialogTest, TheAngularDialogOffersTheUpdate) {
     EXPECT_EQ(tool.settings.endHead, 4);
     EXPECT_EQ(alerts, std::vector<std::string>{Message(75)});
     EXPECT_EQ(AngularRecord(h)->decimals, c.stored);
+  }
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The point the snapping takes from the radius and angular tools while
+// they collect clicks.
+TEST_F(DimensionTest, ReferencePointsWhileClicking) {
+  auto& radius = *dynamic_cast<TArrowDimTool*>(handler_->ToolOfKind(21));
+  auto& angular = *dynamic_cast<TAngDimTool*>(handler_->ToolOfKind(22));
+  tb::OwnedHandle buffer(tb::NewHandleClear(4 * std::int32_t(sizeof(ToolPoint))));
+  auto* p = tb::DerefAs<ToolPoint>(buffer.get());
+  p[0] = {1, 1};
+  p[1] = {11, 11};
+  p[2] = {4, 6};
+  const auto take = [&](TTool& tool, std::int16_t clicks) {
+    const tb::Handle own = tool.pointBuffer;
+    const std::int16_t ownCount = tool.clickedCount;
+    tool.pointBuffer = buffer.get();
+    tool.clickedCount = clicks;
+    ToolPoint out{};
+    tool.GetReferencePoint(out, 0);
+    tool.pointBuffer = own;
+    tool.clickedCount = ownCount;
+    return out;
+  };
+  const double s = 5 / std::sqrt(2.0);
+  struct Case {
+    const char* name;
+    TTool* tool;
+    std::function<void()> setUp;
+    std::int16_t clicks;
+    ToolPoint expected;
+  };
+  const std::vector<Case> cases = {
+      {"a circle of radius 5 picked: on it towards the moving point",
+       &radius,
+       [&] {
+         radius.pickedCentre[0] = radius.pickedCentre[1] = 1;
+         radius.axisA[0] = 5, radius.axisA[1] = 0;
+         radius.axisB[0] = 0, radius.axisB[1] = 5;
+       },
+       1,
+       {1 + s, 1 + s}},
+      {"no curve picked: the first click",
+       &radius,
+       [&] { radius.axisA[0] = radius.axisA[1] = radius.axisB[0] = radius.axisB[1] = 0; },
+       1,
+       {1, 1}},
+      {"two clicks: the first click", &radius, [] {}, 2, {1, 1}},
+      {"angular by centre: the centre", &angular, [&] { angular.capacity = 3; }, 2, {1, 1}},
+      {"angular after a picked line: where it was picked",
+       &angular,
+       [&] {
+         angular.capacity = 5;
+         angular.linePicked = 1;
+         angular.lastPick[0] = 7, angular.lastPick[1] = 8;
+       },
+       2,
+       {7, 8}},
+      {"angular otherwise: the last click", &angular, [&] { angular.linePicked = 0; }, 2, {11, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    const ToolPoint out = take(*c.tool, c.clicks);
+    EXPECT_NEAR(out.v, c.expected.v, 1e-9);
+    EXPECT_NEAR(out.h, c.expected.h, 1e-9);
   }
 }
 
