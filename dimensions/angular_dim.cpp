@@ -220,6 +220,26 @@ void TAngDimTool::SetUpOptions(bool fromCommand) {
   RunDimensionDialog(parts);
 }
 
+void AngDimOffsetElement(TAngDimTool& tool, tb::Handle element, const std::uint8_t* entry) {
+  if (!entry || !IsAngularRecord(element)) return;
+  std::int32_t index = 0;
+  double first = 0, second = 0;
+  std::memcpy(&index, entry, 4);
+  if (index != 1) return;
+  std::memcpy(&first, entry + 4, 8);
+  std::memcpy(&second, entry + 12, 8);
+  const std::uint8_t* text = entry + 20;
+  tool.SetDimensionText(
+      element, tb::Str255(std::string_view(reinterpret_cast<const char*>(text + 1), text[0])));
+  // The record is packed: the text point is changed through a copy.
+  Point2DRecord t;
+  std::memcpy(&t, &AngularRecord(element)->v[5], sizeof t);
+  t.second += first;
+  t.first += second;
+  std::memcpy(&AngularRecord(element)->v[5], &t, sizeof t);
+  tool.ComputeElementBounds(element);
+}
+
 void TAngDimTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
   if (capacity == 3) {
     TPCArcTool::GetReferencePoint(out, which);

@@ -111,6 +111,14 @@ RealPair DefaultAngularTextPoint(const AngularDimElement& element, bool correcti
 void BuildAngleFromThreePoints(const RealPair& centre, const RealPair& p1, const RealPair& p2,
                                double direction, Point2DRecord v[5]);
 
+class TAngDimTool;
+// Text import: an entry (i32 index, f64 first value, f64 second value, a
+// 256-byte length-prefixed text) for dimension 1 gives the element its
+// text and shifts the text point (its second coordinate by the first
+// value, its first coordinate by the second); the bounds follow. Entries
+// of another index change nothing.
+void AngDimOffsetElement(TAngDimTool& tool, tb::Handle element, const std::uint8_t* entry);
+
 class TAngDimTool : public TPCArcTool {
   ORB_FW_DECLARE_CLASS(TAngDimTool)
 
