@@ -377,6 +377,27 @@ void TDimmTool::ReadSettingsDialog(TMyDialView& dialog) {
   b.decimalPlaces = static_cast<std::int16_t>(dialog.GetNumberById(fw::MakeID("Pres")));
 }
 
+void FitDimensionPanel(fw::TWindow& window, fw::TView& view, fw::TView& placeholder,
+                       fw::TView& panel, const TTool* tool) {
+  AssembleOptionsDialog(&window, &placeholder, &panel, tool);
+  // The panels are wider than the shared dialog: it widens to hold them,
+  // its buttons staying at its right edge; the dialog view fills the window.
+  const fw::VCoordinate dw = panel.GetSize().h - placeholder.GetSize().h;
+  if (dw > 0) {
+    for (fw::TView* v : {static_cast<fw::TView*>(&window), &placeholder}) {
+      const fw::VPoint size = v->GetSize();
+      v->Resize({size.v, size.h + dw}, false);
+    }
+    for (const fw::IDType id : {fw::MakeID("CA__"), fw::MakeID("ok  ")}) {
+      if (fw::TView* button = window.FindSubviewById(id)) {
+        const fw::VPoint at = button->GetLocation();
+        button->SetLocation({at.v, at.h + dw}, false);
+      }
+    }
+  }
+  view.Resize(window.GetSize(), false);
+}
+
 fw::TWindow* MakeDimensionDialogWindow() {
   // The shared options dialog names a plain dialog view as its 'VW01'; the
   // dimension dialog is the same template with the dimension dialog view in
@@ -422,23 +443,7 @@ bool RunDimensionDialog(const DimensionDialogParts& parts) {
     if (panel) panel->Free();
     tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(kDimensionDialogView));
   }
-  AssembleOptionsDialog(scope.window, placeholder, panel, &tool);
-  // The panels are wider than the shared dialog: it widens to hold them,
-  // its buttons staying at its right edge; the dialog view fills the window.
-  const fw::VCoordinate dw = panel->GetSize().h - placeholder->GetSize().h;
-  if (dw > 0) {
-    for (fw::TView* v : {static_cast<fw::TView*>(scope.window), placeholder}) {
-      const fw::VPoint size = v->GetSize();
-      v->Resize({size.v, size.h + dw}, false);
-    }
-    for (const fw::IDType id : {fw::MakeID("CA__"), fw::MakeID("ok  ")}) {
-      if (fw::TView* button = scope.window->FindSubviewById(id)) {
-        const fw::VPoint at = button->GetLocation();
-        button->SetLocation({at.v, at.h + dw}, false);
-      }
-    }
-  }
-  view->Resize(scope.window->GetSize(), false);
+  FitDimensionPanel(*scope.window, *view, *placeholder, *panel, &tool);
   TDimSettingList* edited = styleList ? new TDimSettingList(*styleList) : nullptr;
   tb::OnFailure release([&edited] {
     if (edited) edited->Free();

@@ -136,6 +136,10 @@ class TDimmTool : public TNotExtudeTool {
 inline constexpr short kDimensionDialogView = 1021;
 // The options dialog window with a dimension dialog view as its 'VW01'.
 fw::TWindow* MakeDimensionDialogWindow();
+// Puts a settings panel into the dialog's 'util' area: the dialog grows or
+// shrinks to hold it, its buttons follow and the dialog view fills it.
+void FitDimensionPanel(fw::TWindow& window, fw::TView& view, fw::TView& placeholder,
+                       fw::TView& panel, const TTool* tool);
 // What a dimension settings dialog is run with: the tool, its style list
 // (may be null), its panel and how its settings fill and read the controls.
 struct DimensionDialogParts {

@@ -8,6 +8,7 @@
 
 #include "core/alerts.h"
 #include "dimensions/angular_dim.h"
+#include "dimensions/arrow_text_tool.h"
 #include "dimensions/dim_dialog_view.h"
 #include "dimensions/radial_dim.h"
 #include "document/layer_handler.h"
@@ -441,6 +442,44 @@ TEST_F(DimensionTest, ReferencePointsWhileClicking) {
     EXPECT_NEAR(out.v, c.expected.v, 1e-9);
     EXPECT_NEAR(out.h, c.expected.h, 1e-9);
   }
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The arrow-with-text options: Cancel keeps all six, OK takes the tail
+// length, the head and the text style from the dialog.
+TEST_F(DimDialogTest, TheArrowWithTextOptions) {
+  auto& tool = *dynamic_cast<TArrow_and_TextTool*>(handler_->ToolOfKind(55));
+  const double tail = tool.tailLength;
+  const float size = tool.textSize;
+  RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+    EXPECT_NEAR(view.GetRealById(Id("EdT1")), tail, 1e-9);
+    EXPECT_EQ(view.GetControlValueById(Id("DMC1")), tool.arrowHead);
+    view.SetRealById(Id("EdT1"), 0.5, doc_->layout);
+    view.SetControlValueById(Id("DMC1"), 3);
+    view.SelectRadioIndexById(Id("RaCu"), 3);
+    fw_test::ShowWindow(*host_, window, "arrow_text_options.png");
+    return fw::kCancelItem;
+  });
+  EXPECT_EQ(tool.tailLength, tail);
+  EXPECT_EQ(tool.arrowHead, 1);
+  EXPECT_EQ(tool.justification, 0);
+  EXPECT_EQ(tool.textSize, size);
+
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    view.SetRealById(Id("EdT1"), 0.5, doc_->layout);
+    view.SetControlValueById(Id("DMC1"), 3);
+    view.SelectRadioIndexById(Id("RaCu"), 3);
+    return fw::kOkItem;
+  });
+  EXPECT_NEAR(tool.tailLength, 0.5, 1e-9);
+  EXPECT_EQ(tool.arrowHead, 3);
+  EXPECT_EQ(tool.justification, -1);
+  EXPECT_EQ(tool.textSize, size);
 }
 
 }  // namespace
