@@ -72,11 +72,18 @@ void FillTextStyleControls(TMyDialView& dialog, float textSize, std::int16_t fon
   if (auto* fonts = dynamic_cast<fw::TPopup*>(dialog.FindSubviewById(kFontControl))) {
     tb::Str255 name;
     tb::GetFontName(font, name);
-    for (std::int16_t i = 1; i <= fonts->CountItems(); ++i) {
+    bool shown = false;
+    for (std::int16_t i = 1; i <= fonts->CountItems() && !shown; ++i) {
       if (tb::EqualString(fonts->GetItemText(i), name.Str(), false, true)) {
         fonts->SetCurrentItem(i, true);
-        break;
+        shown = true;
       }
+    }
+    // A font the list lacks is added, so that reading the dialog back
+    // keeps it instead of taking the first item's font.
+    if (!shown && name.Length() > 0) {
+      fonts->AppendItem(name.Str());
+      fonts->SetCurrentItem(fonts->CountItems(), true);
     }
   }
   if (dialog.FindSubviewById(kFaceControl)) dialog.SetControlValueById(kFaceControl, face);

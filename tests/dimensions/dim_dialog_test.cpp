@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/layout.h"
 #include "dimensions/angular_dim.h"
 #include "dimensions/arrow_text_tool.h"
 #include "dimensions/dim_dialog_view.h"
@@ -14,6 +15,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/text_dialogs.h"
+#include "platform/fonts/font_numbers.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/window.h"
@@ -480,6 +482,73 @@ TEST_F(DimDialogTest, TheArrowWithTextOptions) {
   EXPECT_EQ(tool.arrowHead, 3);
   EXPECT_EQ(tool.justification, -1);
   EXPECT_EQ(tool.textSize, size);
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The chained element's panel in the properties window shows the
+// element's settings and stores edited ones; a new head replaces both.
+TEST_F(DimDialogTest, TheChainedPanelExchangesTheElementsSettings) {
+  TMultiDimTool& tool = Chained();
+  tb::Handle& h = Build(tool, {P(0, 0), P(0.01, 0), P(0.02, 0), P(0.01, 0.005)}, false);
+  ASSERT_TRUE(h);
+  {
+    ChainDimData& d = *GetDimensionElementData(h);
+    d.precision = 2;
+    d.extensionStyle = 2;
+    d.arrowsOutside = 0;
+    SetStr31Field(d.prefix, "P");
+  }
+  ElementHeader(h)->pen.startHead = ElementHeader(h)->pen.endHead = 1;
+  fw::TView* root = tool.CreateParamView();
+  ASSERT_NE(root, nullptr);
+  auto* panel = new TMyDialView();
+  panel->AddSubView(root);
+  tool.ExchangeParamView(1, panel, h);
+  const bool imperial = IsImperialUnitSystem(doc_->layout->unitSystem);
+  const fw::IDType precision = Id(imperial ? "PrFr" : "Pres");
+  EXPECT_EQ(panel->GetNumberById(precision), 2);
+  tb::Str255 prefix;
+  panel->GetFieldTextById(Id("Pref"), prefix);
+  EXPECT_EQ(std::string(prefix.Str()), "P");
+  EXPECT_EQ(panel->GetControlValueById(Id("DMC1")), 2);
+  EXPECT_EQ(panel->GetControlValueById(Id("DMC2")), 1);
+  EXPECT_FALSE(panel->FindSubviewById(Id("EdT5"))->IsDimmed());
+  EXPECT_TRUE(panel->FindSubviewById(Id("EdT6"))->IsDimmed());
+
+  // Read back unchanged, the sizes stay within the shown decimals.
+  const ChainDimData shown = *GetDimensionElementData(h);
+  tool.ExchangeParamView(2, panel, h);
+  {
+    const ChainDimData& back = *GetDimensionElementData(h);
+    EXPECT_NEAR(back.sizePaper1, shown.sizePaper1, 0.0001);
+    EXPECT_NEAR(back.sizePaper5, shown.sizePaper5, 0.0001);
+    EXPECT_EQ(back.precision, 2);
+    EXPECT_EQ(back.prefix[0], 1);
+    tb::Str255 fontBack, fontShown;  // the same font, maybe under its own number
+    tb::GetFontName(back.textFont, fontBack);
+    tb::GetFontName(shown.textFont, fontShown);
+    EXPECT_EQ(std::string(fontBack.Str()), fontShown.Str());
+  }
+
+  panel->SetNumberById(precision, 3);
+  panel->SetControlValueById(Id("DMC1"), 1);
+  panel->SetControlValueById(Id("DMC2"), 2);
+  panel->SetFieldTextById(Id("Sufi"), tb::Str255(std::string(40, 's')));
+  tool.ExchangeParamView(2, panel, h);
+  const ChainDimData& d = *GetDimensionElementData(h);
+  EXPECT_EQ(d.precision, 3);
+  EXPECT_EQ(d.extensionStyle, 1);
+  EXPECT_EQ(d.arrowsOutside, 1);
+  EXPECT_EQ(d.suffix[0], 31);
+  EXPECT_EQ(ElementHeader(h)->pen.startHead, 1);
+  EXPECT_TRUE(panel->FindSubviewById(Id("EdT5"))->IsDimmed());
+  EXPECT_FALSE(panel->FindSubviewById(Id("EdT6"))->IsDimmed());
+  panel->Free();
 }
 
 }  // namespace
