@@ -250,6 +250,48 @@ void TAngDimTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
   }
 }
 
+void TAngDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) {
+  auto* panel = dynamic_cast<TMyDialView*>(view);
+  if (!panel || !IsAngularRecord(element)) return;
+  // The record is packed: it is read and written through a copy.
+  AngularDimElement e;
+  std::memcpy(&e, tb::Deref(element), sizeof e);
+  const fw::IDType head = fw::MakeID("DMC3");
+  if (direction == 1) {
+    panel->SetNumberById(fw::MakeID("Pres"), e.decimals);
+    if (panel->FindSubviewById(head)) panel->SetControlValueById(head, e.header.pen.startHead);
+    panel->SetFormatRealById(fw::MakeID("PoTo"), e.plusTolerance, tb::Str255(""), 3);
+    panel->SetFormatRealById(fw::MakeID("NeTo"), e.minusTolerance, tb::Str255(""), 3);
+    panel->SetCheckById(fw::MakeID("Tole"), e.tolerancesShown != 0);
+    panel->SetFieldTextById(fw::MakeID("Pref"), AngularStr31Text(e.prefix));
+    panel->SetFieldTextById(fw::MakeID("Sufi"), AngularStr31Text(e.suffix));
+    FillTextStyleControls(*panel, e.textSize, e.textFont, e.textFace, 0);
+    return;
+  }
+  if (direction != 2) return;
+  e.decimals = static_cast<std::uint8_t>(panel->GetNumberById(fw::MakeID("Pres")));
+  if (panel->FindSubviewById(head)) {
+    const auto chosen = static_cast<std::int16_t>(panel->GetControlValueById(head));
+    if (chosen != e.header.pen.startHead) e.header.pen.startHead = e.header.pen.endHead = chosen;
+  }
+  e.plusTolerance = panel->GetFormatRealById(fw::MakeID("PoTo"));
+  e.minusTolerance = panel->GetFormatRealById(fw::MakeID("NeTo"));
+  e.tolerancesShown = panel->GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
+  tb::Str255 text;
+  panel->GetFieldTextById(fw::MakeID("Pref"), text);
+  SetStr31Field(e.prefix, text.View());
+  panel->GetFieldTextById(fw::MakeID("Sufi"), text);
+  SetStr31Field(e.suffix, text.View());
+  float size = e.textSize;
+  std::int16_t font = e.textFont, justification = 0;
+  std::uint8_t face = e.textFace;
+  ReadTextStyleControls(*panel, size, font, face, justification);  // justification dropped
+  e.textSize = size;
+  e.textFont = font;
+  e.textFace = face;
+  std::memcpy(tb::Deref(element), &e, sizeof e);
+}
+
 fw::TView* TAngDimTool::CreateOptionsPanel() {
   return fw::CreateViewsFromTemplate(kAngularPanel, nullptr);
 }

@@ -148,6 +148,10 @@ class TAngDimTool : public TPCArcTool {
   void FillSettingsDialog(TMyDialView& dialog);
   void ReadSettingsDialog(TMyDialView& dialog);
   fw::TView* CreateOptionsPanel();
+  // The element's panel (view 1013) in the properties window: direction 1
+  // shows the element's settings, 2 stores the panel's values in it.
+  fw::TView* CreateParamView() override { return CreateOptionsPanel(); }
+  void ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) override;
 
   // Element side.
   void InitElementStyle(tb::Handle element) override;

@@ -553,3 +553,45 @@ TEST_F(DimDialogTest, TheChainedPanelExchangesTheElementsSettings) {
 
 }  // namespace
 }  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The angular element's panel: shown and stored; a head chosen anew becomes
+// both heads; the justification read from the panel is not taken.
+TEST_F(DimDialogTest, TheAngularPanelExchangesTheElementsSettings) {
+  auto& tool = *dynamic_cast<TAngDimTool*>(handler_->ToolOfKind(22));
+  const ToolPoint points[5] = {{0, 0}, {0.02, 0}, {0, 0}, {0, 0.02}, {0.01, 0.01}};
+  tb::Handle& h = Own(PerformToolWithPoints(tool, 5, points));
+  ASSERT_TRUE(h);
+  AngularRecord(h)->decimals = 1;
+  SetStr31Field(AngularRecord(h)->suffix, " deg");
+  ElementHeader(h)->pen.startHead = 2;
+  ElementHeader(h)->pen.endHead = 3;
+  const std::int16_t justification = AngularRecord(h)->justification;
+  auto* panel = new TMyDialView();
+  panel->AddSubView(tool.CreateParamView());
+  tool.ExchangeParamView(1, panel, h);
+  EXPECT_EQ(panel->GetNumberById(Id("Pres")), 1);
+  EXPECT_EQ(panel->GetControlValueById(Id("DMC3")), 2);
+  tb::Str255 suffix;
+  panel->GetFieldTextById(Id("Sufi"), suffix);
+  EXPECT_EQ(std::string(suffix.Str()), " deg");
+
+  tool.ExchangeParamView(2, panel, h);  // the same head: both stay
+  EXPECT_EQ(ElementHeader(h)->pen.endHead, 3);
+  panel->SetNumberById(Id("Pres"), 4);
+  panel->SetControlValueById(Id("DMC3"), 5);
+  panel->SetCheckById(Id("Tole"), true);
+  panel->SelectRadioIndexById(Id("RaCu"), 3);
+  tool.ExchangeParamView(2, panel, h);
+  EXPECT_EQ(AngularRecord(h)->decimals, 4);
+  EXPECT_EQ(AngularRecord(h)->tolerancesShown, 1);
+  EXPECT_EQ(ElementHeader(h)->pen.startHead, 5);
+  EXPECT_EQ(ElementHeader(h)->pen.endHead, 5);
+  EXPECT_EQ(AngularRecord(h)->justification, justification);
+  panel->Free();
+}
+
+}  // namespace
+}  // namespace dimensions_test
