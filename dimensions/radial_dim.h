@@ -95,6 +95,10 @@ class TArrowDimTool : public TArrowTool {
   // With one click made and a curve picked: where the line from the centre
   // towards the moving point meets the curve; otherwise the first click.
   void GetReferencePoint(ToolPoint& out, std::int16_t which) const override;
+  // The element's panel (view 1014) in the properties window: direction 1
+  // shows the element's settings, 2 stores the panel's values in it.
+  fw::TView* CreateParamView() override { return CreateOptionsPanel(); }
+  void ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) override;
   tb::Handle BuildResult() override;
   void DrawElement(tb::Handle element) override;
   void ComputeElementBounds(tb::Handle element) override;

@@ -595,3 +595,48 @@ TEST_F(DimDialogTest, TheAngularPanelExchangesTheElementsSettings) {
 
 }  // namespace
 }  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The radius element's panel: the head shown is the end head (else the
+// start head); a new head replaces only the heads that are set.
+TEST_F(DimDialogTest, TheRadialPanelExchangesTheElementsSettings) {
+  auto& tool = *dynamic_cast<TArrowDimTool*>(handler_->ToolOfKind(21));
+  const ToolPoint points[3] = {{0, 0}, {0.01, 0}, {0.02, 0.005}};
+  tb::OwnedHandle buffer(tb::NewHandleClear(4 * std::int32_t(sizeof(ToolPoint))));
+  std::memcpy(tb::Deref(buffer.get()), points, sizeof points);
+  gNonInteractiveBuild = 1;
+  tb::Handle made;
+  {
+    ToolPointsLoan loan(tool, 3, buffer.get());
+    made = tool.BuildResult();
+  }
+  gNonInteractiveBuild = 0;
+  ASSERT_TRUE(made);
+  tb::Handle& h = Own(made);
+  tool.ComputeElementBounds(h);
+  struct Case {
+    std::int16_t start, end, shown, chosen, startAfter, endAfter;
+  };
+  const Case cases[] = {{0, 4, 4, 6, 0, 6}, {4, 0, 4, 6, 6, 0}, {2, 3, 3, 6, 6, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start * 10 + c.end);
+    ElementHeader(h)->pen.startHead = c.start;
+    ElementHeader(h)->pen.endHead = c.end;
+    auto* panel = new TMyDialView();
+    panel->AddSubView(tool.CreateParamView());
+    tool.ExchangeParamView(1, panel, h);
+    EXPECT_EQ(panel->GetControlValueById(Id("DMC3")), c.shown);
+    panel->SetControlValueById(Id("DMC3"), c.chosen);
+    panel->SetFieldTextById(Id("Pref"), tb::Str255("R="));
+    tool.ExchangeParamView(2, panel, h);
+    EXPECT_EQ(ElementHeader(h)->pen.startHead, c.startAfter);
+    EXPECT_EQ(ElementHeader(h)->pen.endHead, c.endAfter);
+    EXPECT_EQ(RadialRecord(h)->prefix[0], 2);
+    panel->Free();
+  }
+}
+
+}  // namespace
+}  // namespace dimensions_test
