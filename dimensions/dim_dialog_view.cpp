@@ -12,6 +12,8 @@
 #include "platform/framework/control_popup.h"
 #include "platform/framework/window.h"
 #include "platform/memory/memory.h"
+#include "platform/menus/menu_items.h"
+#include "platform/menus/menu_resources.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/mac_roman_case.h"
 #include "ui/dialogs/popup_controls.h"
@@ -251,6 +253,18 @@ void TDimDialogView::RebuildStyleMenu() {
   std::vector<std::string> texts;
   for (std::int16_t i = 1; i < kFirstListedStyleItem && i <= popup->CountItems(); ++i)
     texts.push_back(popup->GetItemText(i));
+  if (texts.size() + 1 < std::size_t(kFirstListedStyleItem)) {
+    // The pop-up came without its fixed items: they are menu 117's.
+    texts.clear();
+    if (tb::MenuHandle menu = tb::GetMenu(kDimStyleMenu)) {
+      const std::int16_t count = tb::CountMenuItems(menu);
+      for (std::int16_t i = 1; i < kFirstListedStyleItem && i <= count; ++i) {
+        tb::Str255 text;
+        tb::GetMenuItemText(menu, i, &text);
+        texts.push_back(text.Str());
+      }
+    }
+  }
   const std::int32_t selection = Selection();
   const std::int32_t first = selection == 6 ? 1 : 2;
   std::int16_t marked = 0;

@@ -177,7 +177,17 @@ TEST_F(DimDialogTest, OkReadsTheControlsAndCancelChangesNothing) {
 // only there, item 8 only with a named style.
 TEST_F(DimDialogTest, ChoosingAStyleAndChangingAControl) {
   TMultiDimTool& tool = Chained();
+  // Without a menu loader (as in the program) the pop-up still gets the
+  // fixed items of menu 117.
+  fw::SetPopupMenuLoader(nullptr);
   RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+    const std::vector<std::string> items = Items(view);
+    EXPECT_GE(items.size(), 10u);
+    if (items.size() >= 8) {
+      EXPECT_EQ(items[0], "Imperial");
+      EXPECT_EQ(items[6], "Save Settings as Style...");
+      EXPECT_EQ(items[7], "Delete Styles...");
+    }
     Choose(view, 1);  // imperial
     EXPECT_EQ(view.Selection(), 1);
     DimensionStyle imperial{};
