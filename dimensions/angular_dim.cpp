@@ -11,7 +11,9 @@
 #include "core/byte_flips.h"
 #include "core/plane_geometry.h"
 #include "core/reading_flags.h"
+#include "dimensions/dim_dialog_view.h"
 #include "dimensions/dimension_pieces.h"
+#include "dimensions/dimm_tool.h"
 #include "document/element_edits.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -19,6 +21,7 @@
 #include "document/pick_record.h"
 #include "document/stream_fields.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/view_server.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
@@ -32,6 +35,13 @@
 ORB_FW_DEFINE_CLASS(TAngDimTool, TPCArcTool)
 
 namespace {
+
+constexpr short kAngularPanel = 1013;
+
+tb::Str255 AngularStr31Text(const std::uint8_t field[32]) {
+  return tb::Str255(std::string_view(reinterpret_cast<const char*>(field + 1),
+                                     std::min<std::size_t>(field[0], 31)));
+}
 
 constexpr double kRadians = std::numbers::pi / 180;
 constexpr std::int16_t kSpaceNames = 160;
@@ -199,9 +209,132 @@ void TAngDimTool::ReadToolSettings(std::int16_t file) {
 }
 
 void TAngDimTool::SetUpOptions(bool fromCommand) {
-  // Stand-in until the dimension dialog (view template 1021) exists: no
-  // dialog is shown and the settings stay as they are.
-  TTool::SetUpOptions(fromCommand);
+  if (!fromCommand) return;
+  DimensionDialogParts parts;
+  parts.tool = this;
+  parts.styleList = &styleList;
+  parts.createPanel = [this] { return CreateOptionsPanel(); };
+  parts.fill = [this](TMyDialView& dialog) { FillSettingsDialog(dialog); };
+  parts.read = [this](TMyDialView& dialog) { ReadSettingsDialog(dialog); };
+  parts.switchPrecision = false;
+  RunDimensionDialog(parts);
+}
+
+void AngDimOffsetElement(TAngDimTool& tool, tb::Handle element, const std::uint8_t* entry) {
+  if (!entry || !IsAngularRecord(element)) return;
+  std::int32_t index = 0;
+  double first = 0, second = 0;
+  std::memcpy(&index, entry, 4);
+  if (index != 1) return;
+  std::memcpy(&first, entry + 4, 8);
+  std::memcpy(&second, entry + 12, 8);
+  const std::uint8_t* text = entry + 20;
+  tool.SetDimensionText(
+      element, tb::Str255(std::string_view(reinterpret_cast<const char*>(text + 1), text[0])));
+  // The record is packed: the text point is changed through a copy.
+  Point2DRecord t;
+  std::memcpy(&t, &AngularRecord(element)->v[5], sizeof t);
+  t.second += first;
+  t.first += second;
+  std::memcpy(&AngularRecord(element)->v[5], &t, sizeof t);
+  tool.ComputeElementBounds(element);
+}
+
+void TAngDimTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
+  if (capacity == 3) {
+    TPCArcTool::GetReferencePoint(out, which);
+  } else if (linePicked) {
+    out = {lastPick[0], lastPick[1]};
+  } else {
+    TTool::GetReferencePoint(out, which);
+  }
+}
+
+void TAngDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) {
+  auto* panel = dynamic_cast<TMyDialView*>(view);
+  if (!panel || !IsAngularRecord(element)) return;
+  // The record is packed: it is read and written through a copy.
+  AngularDimElement e;
+  std::memcpy(&e, tb::Deref(element), sizeof e);
+  const fw::IDType head = fw::MakeID("DMC3");
+  if (direction == 1) {
+    panel->SetNumberById(fw::MakeID("Pres"), e.decimals);
+    if (panel->FindSubviewById(head)) panel->SetControlValueById(head, e.header.pen.startHead);
+    panel->SetFormatRealById(fw::MakeID("PoTo"), e.plusTolerance, tb::Str255(""), 3);
+    panel->SetFormatRealById(fw::MakeID("NeTo"), e.minusTolerance, tb::Str255(""), 3);
+    panel->SetCheckById(fw::MakeID("Tole"), e.tolerancesShown != 0);
+    panel->SetFieldTextById(fw::MakeID("Pref"), AngularStr31Text(e.prefix));
+    panel->SetFieldTextById(fw::MakeID("Sufi"), AngularStr31Text(e.suffix));
+    FillTextStyleControls(*panel, e.textSize, e.textFont, e.textFace, 0);
+    return;
+  }
+  if (direction != 2) return;
+  e.decimals = static_cast<std::uint8_t>(panel->GetNumberById(fw::MakeID("Pres")));
+  if (panel->FindSubviewById(head)) {
+    const auto chosen = static_cast<std::int16_t>(panel->GetControlValueById(head));
+    if (chosen != e.header.pen.startHead) e.header.pen.startHead = e.header.pen.endHead = chosen;
+  }
+  e.plusTolerance = panel->GetFormatRealById(fw::MakeID("PoTo"));
+  e.minusTolerance = panel->GetFormatRealById(fw::MakeID("NeTo"));
+  e.tolerancesShown = panel->GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
+  tb::Str255 text;
+  panel->GetFieldTextById(fw::MakeID("Pref"), text);
+  SetStr31Field(e.prefix, text.View());
+  panel->GetFieldTextById(fw::MakeID("Sufi"), text);
+  SetStr31Field(e.suffix, text.View());
+  float size = e.textSize;
+  std::int16_t font = e.textFont, justification = 0;
+  std::uint8_t face = e.textFace;
+  ReadTextStyleControls(*panel, size, font, face, justification);  // justification dropped
+  e.textSize = size;
+  e.textFont = font;
+  e.textFace = face;
+  std::memcpy(tb::Deref(element), &e, sizeof e);
+}
+
+fw::TView* TAngDimTool::CreateOptionsPanel() {
+  return fw::CreateViewsFromTemplate(kAngularPanel, nullptr);
+}
+
+void TAngDimTool::FillSettingsDialog(TMyDialView& dialog) {
+  AngDimToolSettings& b = settings;
+  dialog.SetFormatRealById(fw::MakeID("PoTo"), b.plusTolerance, tb::Str255(""), 3);
+  dialog.SetFormatRealById(fw::MakeID("NeTo"), b.minusTolerance, tb::Str255(""), 3);
+  dialog.SetCheckById(fw::MakeID("Tole"), b.tolerancesShown != 0);
+  FillTextStyleControls(dialog, b.textSize, b.textFont, b.textFace, b.justification);
+  if (dialog.FindSubviewById(fw::MakeID("DMC3")))
+    dialog.SetControlValueById(fw::MakeID("DMC3"), b.startHead);
+  dialog.SetFieldTextById(fw::MakeID("Pref"), AngularStr31Text(b.prefix));
+  dialog.SetFieldTextById(fw::MakeID("Sufi"), AngularStr31Text(b.suffix));
+  dialog.SetNumberById(fw::MakeID("Pres"), b.decimalPlaces);
+  dialog.SetControlValueById(fw::MakeID("Unit"), b.dialogUnit);
+  dialog.RespondToEvent(kDimDialogFilledEvent, &dialog, nullptr);
+}
+
+void TAngDimTool::ReadSettingsDialog(TMyDialView& dialog) {
+  AngDimToolSettings& b = settings;
+  b.dialogUnit = dialog.GetControlValueById(fw::MakeID("Unit"));
+  b.plusTolerance = dialog.GetFormatRealById(fw::MakeID("PoTo"));
+  b.minusTolerance = dialog.GetFormatRealById(fw::MakeID("NeTo"));
+  b.tolerancesShown = dialog.GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
+  // The block is packed: its fields are read through locals.
+  float size = b.textSize;
+  std::int16_t font = b.textFont, justification = b.justification;
+  std::uint8_t face = b.textFace;
+  ReadTextStyleControls(dialog, size, font, face, justification);
+  b.textSize = size;
+  b.textFont = font;
+  b.textFace = face;
+  b.justification = justification;
+  if (dialog.FindSubviewById(fw::MakeID("DMC3")))
+    b.startHead = b.endHead =
+        static_cast<std::int16_t>(dialog.GetControlValueById(fw::MakeID("DMC3")));
+  b.decimalPlaces = static_cast<std::int16_t>(dialog.GetNumberById(fw::MakeID("Pres")));
+  tb::Str255 text;
+  dialog.GetFieldTextById(fw::MakeID("Pref"), text);
+  SetStr31Field(b.prefix, text.View());
+  dialog.GetFieldTextById(fw::MakeID("Sufi"), text);
+  SetStr31Field(b.suffix, text.View());
 }
 
 void TAngDimTool::InitDefaults() {

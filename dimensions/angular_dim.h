@@ -111,6 +111,14 @@ RealPair DefaultAngularTextPoint(const AngularDimElement& element, bool correcti
 void BuildAngleFromThreePoints(const RealPair& centre, const RealPair& p1, const RealPair& p2,
                                double direction, Point2DRecord v[5]);
 
+class TAngDimTool;
+// Text import: an entry (i32 index, f64 first value, f64 second value, a
+// 256-byte length-prefixed text) for dimension 1 gives the element its
+// text and shifts the text point (its second coordinate by the first
+// value, its first coordinate by the second); the bounds follow. Entries
+// of another index change nothing.
+void AngDimOffsetElement(TAngDimTool& tool, tb::Handle element, const std::uint8_t* entry);
+
 class TAngDimTool : public TPCArcTool {
   ORB_FW_DECLARE_CLASS(TAngDimTool)
 
@@ -134,6 +142,16 @@ class TAngDimTool : public TPCArcTool {
   void LoadCurrentStyle();
   void CreateStyleList();
   void SetUpOptions(bool fromCommand) override;
+  // While three points are taken, the arc tool's answer; after a picked
+  // line, the point where it was picked; otherwise the last click.
+  void GetReferencePoint(ToolPoint& out, std::int16_t which) const override;
+  void FillSettingsDialog(TMyDialView& dialog);
+  void ReadSettingsDialog(TMyDialView& dialog);
+  fw::TView* CreateOptionsPanel();
+  // The element's panel (view 1013) in the properties window: direction 1
+  // shows the element's settings, 2 stores the panel's values in it.
+  fw::TView* CreateParamView() override { return CreateOptionsPanel(); }
+  void ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) override;
 
   // Element side.
   void InitElementStyle(tb::Handle element) override;

@@ -1,5 +1,13 @@
 #include "dimensions/arrow_text_tool.h"
 
+#include "dimensions/dim_dialog_view.h"
+#include "dimensions/dimm_tool.h"
+#include "document/text_dialogs.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/view_server.h"
+#include "platform/framework/window.h"
+
 #include <cmath>
 #include <vector>
 
@@ -14,6 +22,7 @@ namespace {
 
 constexpr std::int16_t kPolylineCommand = 1840;
 constexpr std::int16_t kTextBlockCommand = 1270;
+constexpr short kArrowTextPanel = 1006;
 constexpr double kMetresPerPoint = 0.0254 / 72;
 
 }  // namespace
@@ -79,4 +88,31 @@ tb::Handle TArrow_and_TextTool::BuildResult() {
   // Stand-in until the floating text view takes the new label: the text is
   // not opened for typing.
   return tb::kNoHandle;
+}
+
+fw::TView* TArrow_and_TextTool::CreateOptionsPanel() {
+  return fw::CreateViewsFromTemplate(kArrowTextPanel, nullptr);
+}
+
+void TArrow_and_TextTool::SetUpOptions(bool fromCommand) {
+  if (!fromCommand) return;
+  fw::DialogScope scope{MakeDimensionDialogWindow(), fw::GetCurrentTarget()};
+  auto* view = dynamic_cast<TMyDialView*>(scope.window->FindSubviewById(fw::MakeID("VW01")));
+  fw::TView* placeholder = scope.window->FindSubviewById(fw::MakeID("util"));
+  fw::TView* panel = CreateOptionsPanel();
+  if (!view || !placeholder || !panel) {
+    if (panel) panel->Free();
+    tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(kDimensionDialogView));
+  }
+  FitDimensionPanel(*scope.window, *view, *placeholder, *panel, this);
+  const fw::IDType tail = fw::MakeID("EdT1"), head = fw::MakeID("DMC1");
+  view->SetRealById(tail, tailLength, layout);
+  if (view->FindSubviewById(head)) view->SetControlValueById(head, arrowHead);
+  view->FocusFieldById(tail);
+  FillTextStyleControls(*view, textSize, font, face, justification);
+  if (PoseDocumentDialog(*scope.window) != fw::kOkItem) return;
+  tailLength = view->GetRealById(tail);
+  if (view->FindSubviewById(head))
+    arrowHead = static_cast<std::int16_t>(view->GetControlValueById(head));
+  ReadTextStyleControls(*view, textSize, font, face, justification);
 }

@@ -9,6 +9,10 @@
 
 #include "document/element_kind.h"
 
+namespace fw {
+class TView;
+}
+
 class TArrow_and_TextTool : public TTool {
   ORB_FW_DECLARE_CLASS(TArrow_and_TextTool)
 
@@ -19,6 +23,10 @@ class TArrow_and_TextTool : public TTool {
   tb::Handle BuildResult() override;
   // One of the dimensioning kinds, though it keeps no settings block.
   bool IsDimension() const override { return true; }
+  // The options dialog: tail length, head and text style. The options are
+  // not stored with the drawing.
+  void SetUpOptions(bool fromCommand) override;
+  fw::TView* CreateOptionsPanel();
 
   float textSize = 0.003175f;  // metres on paper
   std::int16_t font = 1;

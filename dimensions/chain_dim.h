@@ -144,6 +144,11 @@ class TMultiDimTool : public TDimmTool {
   using TTool::HitTest;
   TMultiDimTool();
 
+  // The element's panel (view 1015) in the properties window: direction 1
+  // shows the element's settings, 2 stores the panel's values in it.
+  fw::TView* CreateParamView() override;
+  void ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) override;
+
   // Interaction and building.
   void InitDefaults() override;
   std::int16_t AddClickPoint(tb::Point& viewPoint) override;

@@ -8,9 +8,11 @@
 #include <cstring>
 #include <vector>
 
+#include "core/layout_support.h"
 #include "core/number_text.h"
 #include "core/plane_geometry.h"
 #include "dimensions/chain_dim.h"
+#include "dimensions/dim_dialog_view.h"
 #include "dimensions/dimension_pieces.h"
 #include "document/element_edits.h"
 #include "document/element_list.h"
@@ -359,4 +361,90 @@ void TMultiDimTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, s
   layout->FormatCoordinateTexts2D(flags ? &l0 : nullptr, nullptr, l1, c, e);
   WriteElementTextLine(stream, kDimensionLineItem, {a.Str(), b.Str(), c.Str(), e.Str()});
   WriteDimensionTextLines(stream, element);
+}
+
+fw::TView* TMultiDimTool::CreateParamView() { return CreateOptionsPanel(); }
+
+void TMultiDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) {
+  auto* panel = dynamic_cast<TMyDialView*>(view);
+  if (!panel || !element || !GetDimensionElementData(element)) return;
+  // The record is packed: it is read and written through a copy.
+  ChainDimData d = *GetDimensionElementData(element);
+  const bool imperial = layout && IsImperialUnitSystem(layout->unitSystem);
+  const fw::IDType fraction = fw::MakeID("PrFr"), decimals = fw::MakeID("Pres");
+  const fw::IDType precisionField =
+      imperial && panel->FindSubviewById(fraction) ? fraction : decimals;
+  const fw::IDType sizeFields[5] = {fw::MakeID("EdT2"), fw::MakeID("EdT3"), fw::MakeID("EdT4"),
+                                    fw::MakeID("EdT5"), fw::MakeID("EdT6")};
+  float* const paper[5] = {&d.sizePaper1, &d.sizePaper2, &d.sizePaper3, &d.sizePaper4,
+                           &d.sizePaper5};
+  const fw::IDType extension = fw::MakeID("DMC1"), arrows = fw::MakeID("DMC2"),
+                   head = fw::MakeID("DMC3");
+  if (direction == 1) {
+    SetPreviewViewsState(panel, imperial);
+    panel->SetNumberById(precisionField, d.precision);
+    for (int i = 0; i < 5; ++i) {
+      float size = 0;
+      std::memcpy(&size, paper[i], sizeof size);
+      panel->SetSmallLengthTextById(sizeFields[i], size, layout, 0);
+    }
+    panel->SetFormatRealById(fw::MakeID("PoTo"), d.plusTolerance, tb::Str255(""), 3);
+    panel->SetFormatRealById(fw::MakeID("NeTo"), d.minusTolerance, tb::Str255(""), 3);
+    panel->SetCheckById(fw::MakeID("Tole"), d.tolerancesShown != 0);
+    panel->SetFieldTextById(fw::MakeID("Pref"),
+                            tb::Str255(std::string_view(reinterpret_cast<const char*>(d.prefix + 1),
+                                                        std::min<int>(d.prefix[0], 31))));
+    panel->SetFieldTextById(fw::MakeID("Sufi"),
+                            tb::Str255(std::string_view(reinterpret_cast<const char*>(d.suffix + 1),
+                                                        std::min<int>(d.suffix[0], 31))));
+    FillTextStyleControls(*panel, d.textHeightPaper, d.textFont, d.textFace, d.justification);
+    panel->SetControlValueById(extension, d.extensionStyle);
+    panel->SetControlValueById(arrows, d.arrowsOutside + 1);
+    if (panel->FindSubviewById(head))
+      panel->SetControlValueById(head, ElementHeader(element)->pen.startHead);
+  } else if (direction == 2) {
+    const float oldSize1 = d.sizePaper1;
+    const std::int16_t oldJustification = d.justification;
+    d.precision = static_cast<std::uint8_t>(panel->GetNumberById(precisionField));
+    for (int i = 0; i < 5; ++i) {
+      const auto size = static_cast<float>(panel->GetSmallLengthTextById(sizeFields[i], layout, 0));
+      std::memcpy(paper[i], &size, sizeof size);
+    }
+    d.plusTolerance = panel->GetFormatRealById(fw::MakeID("PoTo"));
+    d.minusTolerance = panel->GetFormatRealById(fw::MakeID("NeTo"));
+    d.tolerancesShown = panel->GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
+    tb::Str255 text;
+    panel->GetFieldTextById(fw::MakeID("Pref"), text);
+    SetStr31Field(d.prefix, text.View());
+    panel->GetFieldTextById(fw::MakeID("Sufi"), text);
+    SetStr31Field(d.suffix, text.View());
+    float height = d.textHeightPaper;
+    std::int16_t font = d.textFont, justification = d.justification;
+    std::uint8_t face = d.textFace;
+    ReadTextStyleControls(*panel, height, font, face, justification);
+    d.textHeightPaper = height;
+    d.textFont = font;
+    d.textFace = face;
+    d.justification = justification;
+    d.extensionStyle = static_cast<std::int16_t>(panel->GetControlValueById(extension));
+    d.arrowsOutside = static_cast<std::uint8_t>(panel->GetControlValueById(arrows) - 1);
+    *GetDimensionElementData(element) = d;
+    if (panel->FindSubviewById(head)) {
+      const auto chosen = static_cast<std::int16_t>(panel->GetControlValueById(head));
+      ElementRecord& header = *ElementHeader(element);
+      if (chosen != header.pen.startHead) header.pen.startHead = header.pen.endHead = chosen;
+    }
+    RescaleDimensionSizes(*this, element);
+    if (d.sizePaper1 != oldSize1 || d.justification != oldJustification) {
+      if (toolHandler) toolHandler->rescaleSwitch = 1;
+      ComputeElementBounds(element);
+      if (toolHandler) toolHandler->rescaleSwitch = 0;
+    }
+  }
+  // The extension-length field serves style 2 only, the marker size style 1.
+  if (panel->FindSubviewById(extension)) {
+    const std::int32_t style = panel->GetControlValueById(extension);
+    panel->SetDimmedById(fw::MakeID("EdT5"), style != 2);
+    panel->SetDimmedById(fw::MakeID("EdT6"), style != 1);
+  }
 }

@@ -43,8 +43,8 @@ tb::Handle DimensionPieces::AddText(TOneLineTextTool& tool, RealPair at, RealPai
 }
 
 void DimensionPieces::AddTolerances(TOneLineTextTool& tool, RealPair plusAt, RealPair minusAt,
-                                    RealPair direction, const DimensionTextLook& look,
-                                    double plus, double minus, std::int16_t precision) {
+                                    RealPair direction, const DimensionTextLook& look, double plus,
+                                    double minus, std::int16_t precision) {
   DimensionTextLook half = look;
   half.height = 0.5 * look.height;
   AddText(tool, plusAt, direction, half, " +" + FormatToleranceValue(plus, precision));

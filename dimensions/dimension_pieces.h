@@ -40,9 +40,9 @@ class DimensionPieces {
   tb::Handle AddText(TOneLineTextTool& tool, RealPair at, RealPair direction,
                      const DimensionTextLook& look, const std::string& text);
   // The plus and minus tolerance texts at half the text height.
-  void AddTolerances(TOneLineTextTool& tool, RealPair plusAt, RealPair minusAt,
-                     RealPair direction, const DimensionTextLook& look, double plus,
-                     double minus, std::int16_t precision);
+  void AddTolerances(TOneLineTextTool& tool, RealPair plusAt, RealPair minusAt, RealPair direction,
+                     const DimensionTextLook& look, double plus, double minus,
+                     std::int16_t precision);
   // Wraps the pieces in a selected 2D group and returns it.
   tb::Handle Finish();
 

@@ -1,6 +1,7 @@
 #include "dimensions/dimensions_unit.h"
 
 #include "dimensions/chain_dim.h"
+#include "dimensions/dim_dialog_view.h"
 #include "dimensions/dimension_kinds.h"
 #include "dimensions/dimension_style.h"
 
@@ -15,8 +16,7 @@ void DimensionUnitInit() {
   (void)T2ArrowsDimTool::ClassRecord();
   (void)TAngDimTool::ClassRecord();
   (void)TArrow_and_TextTool::ClassRecord();
-  // Stand-in until the dimension dialog and the head chooser exist: their
-  // creators are registered with them.
+  (void)TDimDialogView::ClassRecord();
   BuildBuiltInDimensionStyles();
 }
 

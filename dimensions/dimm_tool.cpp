@@ -6,21 +6,42 @@
 #include <string>
 
 #include "core/angle_helpers.h"
+#include "core/layout_support.h"
 #include "core/number_text.h"
 #include "core/reading_flags.h"
 #include "core/real_rects.h"
 #include "core/stream_stack.h"
+#include "dimensions/dim_dialog_view.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "document/stream_fields.h"
+#include "document/text_dialogs.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/view_server.h"
+#include "platform/framework/window.h"
+#include "platform/memory/memory.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
+#include "tools/options_dialog.h"
 
 ORB_FW_DEFINE_CLASS(TDimmTool, TNotExtudeTool)
 
 namespace {
+
+constexpr short kChainedPanel = 1015;
+constexpr short kRadialPanel = 1014;
+const fw::IDType kLinearSizeFields[4] = {fw::MakeID("EdT3"), fw::MakeID("EdT4"), fw::MakeID("EdT5"),
+                                         fw::MakeID("EdT6")};
+
+tb::Str255 Str31Text(const std::uint8_t field[32]) {
+  return tb::Str255(std::string_view(reinterpret_cast<const char*>(field + 1),
+                                     std::min<std::size_t>(field[0], 31)));
+}
 
 constexpr std::int16_t kElementLabels = 142;
 constexpr std::int16_t kDimensionTextLabel = 32;
@@ -278,10 +299,188 @@ void TDimmTool::ReadToolSettings(std::int16_t file) {
 }
 
 void TDimmTool::SetUpOptions(bool fromCommand) {
-  // Stand-in until the dimension dialog (view template 1021, its style
-  // pop-up and the head chooser) exists: no dialog is shown and the
-  // settings stay as they are.
-  TNotExtudeTool::SetUpOptions(fromCommand);
+  if (!fromCommand) return;
+  RunDimensionDialog(*this);
+}
+
+fw::TView* TDimmTool::CreateOptionsPanel() {
+  const short panel =
+      (commandNumber == 1520 || commandNumber == 1521) ? kChainedPanel : kRadialPanel;
+  return fw::CreateViewsFromTemplate(panel, nullptr);
+}
+
+void TDimmTool::FillSettingsDialog(TMyDialView& dialog) {
+  DimToolSettings& b = settings;
+  const auto unit = static_cast<std::int16_t>(b.dialogUnit);
+  dialog.SetFormatRealById(fw::MakeID("PoTo"), b.plusTolerance, tb::Str255(""), 3);
+  dialog.SetFormatRealById(fw::MakeID("NeTo"), b.minusTolerance, tb::Str255(""), 3);
+  dialog.SetCheckById(fw::MakeID("Tole"), b.tolerancesShown != 0);
+  FillTextStyleControls(dialog, b.textSize, b.textFont, b.textFace, b.justification);
+  if (dialog.FindSubviewById(fw::MakeID("DMC3")))
+    dialog.SetControlValueById(fw::MakeID("DMC3"), b.endHead);
+  dialog.SetSmallLengthTextById(fw::MakeID("EdT2"), b.sizes[0], nullptr, unit);
+  if (commandNumber == 1520 || commandNumber == 1521) {
+    for (int i = 0; i < 4; ++i)
+      dialog.SetSmallLengthTextById(kLinearSizeFields[i], b.sizes[i + 1], nullptr, unit);
+    dialog.SetSmallLengthTextById(fw::MakeID("IntD"), b.intervalDistance, nullptr, unit);
+    dialog.SetControlValueById(fw::MakeID("DMC1"), b.firstMarker);
+    dialog.SetControlValueById(fw::MakeID("DMC2"), b.secondMarker + 1);
+  }
+  dialog.SetFieldTextById(fw::MakeID("Pref"), Str31Text(b.prefix));
+  dialog.SetFieldTextById(fw::MakeID("Sufi"), Str31Text(b.suffix));
+  dialog.SetNumberById(fw::MakeID("Pres"), b.decimalPlaces);
+  if (dialog.FindSubviewById(fw::MakeID("PrFr")))
+    dialog.SetNumberById(fw::MakeID("PrFr"), b.fractionPrecision);
+  dialog.SetControlValueById(fw::MakeID("Unit"), b.dialogUnit);
+  dialog.RespondToEvent(kDimDialogFilledEvent, &dialog, nullptr);
+}
+
+void TDimmTool::ReadSettingsDialog(TMyDialView& dialog) {
+  DimToolSettings& b = settings;
+  b.dialogUnit = dialog.GetControlValueById(fw::MakeID("Unit"));
+  const auto unit = static_cast<std::int16_t>(b.dialogUnit);
+  b.plusTolerance = dialog.GetFormatRealById(fw::MakeID("PoTo"));
+  b.minusTolerance = dialog.GetFormatRealById(fw::MakeID("NeTo"));
+  b.tolerancesShown = dialog.GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
+  // The block is packed: its fields are read through locals.
+  float size = b.textSize;
+  std::int16_t font = b.textFont, justification = b.justification;
+  std::uint8_t face = b.textFace;
+  ReadTextStyleControls(dialog, size, font, face, justification);
+  b.textSize = size;
+  b.textFont = font;
+  b.textFace = face;
+  b.justification = justification;
+  if (dialog.FindSubviewById(fw::MakeID("DMC3"))) {
+    const auto head = static_cast<std::int16_t>(dialog.GetControlValueById(fw::MakeID("DMC3")));
+    b.startHead = b.endHead = head;
+    // The radius dimension has no head at its centre.
+    if (commandNumber == 1522) b.startHead = 0;
+  }
+  b.sizes[0] = static_cast<float>(dialog.GetSmallLengthTextById(fw::MakeID("EdT2"), nullptr, unit));
+  if (commandNumber == 1520 || commandNumber == 1521) {
+    for (int i = 0; i < 4; ++i)
+      b.sizes[i + 1] =
+          static_cast<float>(dialog.GetSmallLengthTextById(kLinearSizeFields[i], nullptr, unit));
+    b.intervalDistance =
+        static_cast<float>(dialog.GetSmallLengthTextById(fw::MakeID("IntD"), nullptr, unit));
+    b.firstMarker = static_cast<std::int16_t>(dialog.GetControlValueById(fw::MakeID("DMC1")));
+    b.secondMarker = static_cast<std::uint8_t>(dialog.GetControlValueById(fw::MakeID("DMC2")) - 1);
+  }
+  tb::Str255 text;
+  dialog.GetFieldTextById(fw::MakeID("Pref"), text);
+  SetStr31Field(b.prefix, text.View());
+  dialog.GetFieldTextById(fw::MakeID("Sufi"), text);
+  SetStr31Field(b.suffix, text.View());
+  if (dialog.FindSubviewById(fw::MakeID("PrFr")))
+    b.fractionPrecision = static_cast<std::int16_t>(dialog.GetNumberById(fw::MakeID("PrFr")));
+  b.decimalPlaces = static_cast<std::int16_t>(dialog.GetNumberById(fw::MakeID("Pres")));
+}
+
+void FitDimensionPanel(fw::TWindow& window, fw::TView& view, fw::TView& placeholder,
+                       fw::TView& panel, const TTool* tool) {
+  AssembleOptionsDialog(&window, &placeholder, &panel, tool);
+  // The panels are wider than the shared dialog: it widens to hold them,
+  // its buttons staying at its right edge; the dialog view fills the window.
+  const fw::VCoordinate dw = panel.GetSize().h - placeholder.GetSize().h;
+  if (dw > 0) {
+    for (fw::TView* v : {static_cast<fw::TView*>(&window), &placeholder}) {
+      const fw::VPoint size = v->GetSize();
+      v->Resize({size.v, size.h + dw}, false);
+    }
+    for (const fw::IDType id : {fw::MakeID("CA__"), fw::MakeID("ok  ")}) {
+      if (fw::TView* button = window.FindSubviewById(id)) {
+        const fw::VPoint at = button->GetLocation();
+        button->SetLocation({at.v, at.h + dw}, false);
+      }
+    }
+  }
+  view.Resize(window.GetSize(), false);
+}
+
+fw::TWindow* MakeDimensionDialogWindow() {
+  // The shared options dialog names a plain dialog view as its 'VW01'; the
+  // dimension dialog is the same template with the dimension dialog view in
+  // its place (the class name is the only difference).
+  tb::Handle resource = tb::GetResource(fw::kViewResType, kDimensionDialogView);
+  if (!resource) tb::Failure(-192, 0, "dialog " + std::to_string(kDimensionDialogView));
+  const auto* bytes = static_cast<const std::uint8_t*>(tb::Deref(resource));
+  std::vector<std::uint8_t> copy(bytes, bytes + tb::GetHandleSize(resource));
+  static constexpr char kPlain[] = "\x0bTMyDialView";
+  static constexpr char kDimension[] = "\x0eTDimDialogView";  // plus one byte of alignment
+  const auto at = std::search(copy.begin(), copy.end(), kPlain, kPlain + 12);
+  if (at != copy.end()) {
+    const auto offset = at - copy.begin();
+    copy.erase(at, at + 12);
+    std::vector<std::uint8_t> name(kDimension, kDimension + 15);
+    name.push_back(0);
+    copy.insert(copy.begin() + offset, name.begin(), name.end());
+  }
+  auto* window = dynamic_cast<fw::TWindow*>(fw::CreateViewsFromBytes(copy, nullptr));
+  if (!window)
+    tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(kDimensionDialogView));
+  return window;
+}
+
+bool RunDimensionDialog(TDimmTool& tool) {
+  DimensionDialogParts parts;
+  parts.tool = &tool;
+  parts.styleList = &tool.styleList;
+  parts.createPanel = [&tool] { return tool.CreateOptionsPanel(); };
+  parts.fill = [&tool](TMyDialView& dialog) { tool.FillSettingsDialog(dialog); };
+  parts.read = [&tool](TMyDialView& dialog) { tool.ReadSettingsDialog(dialog); };
+  return RunDimensionDialog(parts);
+}
+
+bool RunDimensionDialog(const DimensionDialogParts& parts) {
+  TTool& tool = *parts.tool;
+  TDimSettingList*& styleList = *parts.styleList;
+  fw::DialogScope scope{MakeDimensionDialogWindow(), fw::GetCurrentTarget()};
+  auto* view = dynamic_cast<TDimDialogView*>(scope.window->FindSubviewById(fw::MakeID("VW01")));
+  fw::TView* placeholder = scope.window->FindSubviewById(fw::MakeID("util"));
+  fw::TView* panel = parts.createPanel();
+  if (!view || !placeholder || !panel) {
+    if (panel) panel->Free();
+    tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog " + std::to_string(kDimensionDialogView));
+  }
+  FitDimensionPanel(*scope.window, *view, *placeholder, *panel, &tool);
+  TDimSettingList* edited = styleList ? new TDimSettingList(*styleList) : nullptr;
+  tb::OnFailure release([&edited] {
+    if (edited) edited->Free();
+  });
+  view->dialogWindow = scope.window;
+  view->dimensionTool = &tool;
+  view->editedList = edited;
+  const std::int32_t system = tool.layout ? tool.layout->unitSystem : 1;
+  if (parts.switchPrecision) SetPreviewViewsState(view, IsImperialUnitSystem(system));
+  view->FocusFirstField();
+  view->ShowStyleMenu(true);
+  if (!edited) {
+    // A tool without styles shows its current settings only.
+    if (auto* popup = dynamic_cast<fw::TPopup*>(view->FindSubviewById(fw::MakeID("SetM")))) {
+      tb::Str255 name;
+      tb::GetIndString(name, kSpaceNames, kCurrentSettingsName);
+      popup->SetItems({std::string(name.Str())});
+      popup->SetCurrentItem(1, false);
+    }
+    view->SetDimmedById(fw::MakeID("SetM"), true);
+  }
+  parts.fill(*view);
+  const bool accepted = PoseDocumentDialog(*scope.window) == fw::kOkItem;
+  view->editedList = nullptr;
+  if (!accepted) {
+    if (edited) edited->Free();
+    edited = nullptr;
+    return false;
+  }
+  parts.read(*view);
+  if (edited) {
+    if (styleList) styleList->Free();
+    styleList = edited;
+    edited = nullptr;
+  }
+  if (tool.layerHandler) tool.layerHandler->EditSelectedOfKind(&tool, 17);
+  return true;
 }
 
 bool TDimmTool::ApplyTransform(tb::Handle* element, TransformRecord& record,

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/layout.h"
@@ -23,6 +24,12 @@
 #include "tools/tool_kinds.h"
 
 class TLayOut;
+class TMyDialView;
+class TDimDialogView;
+namespace fw {
+class TView;
+class TWindow;
+}  // namespace fw
 
 // What the text layout is given and what it answers (world units).
 struct DimensionTextLayout {
@@ -80,6 +87,12 @@ class TDimmTool : public TNotExtudeTool {
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
 
+  // The settings dialog's controls from the settings block, and back.
+  virtual void FillSettingsDialog(TMyDialView& dialog);
+  virtual void ReadSettingsDialog(TMyDialView& dialog);
+  // The kind's panel of settings controls, placed in the options dialog.
+  virtual fw::TView* CreateOptionsPanel();
+
   // a = distance between the element's first two vertices, b = c = 0.
   virtual void GetExtentPoints(tb::Handle element, double& a, double& b, double& c) const;
   virtual double MeasureText(const tb::Str255& text, double size, std::int16_t font,
@@ -119,3 +132,27 @@ class TDimmTool : public TNotExtudeTool {
   TDimSettingList* styleList = nullptr;  // owned, may be null
   double radiusValue = 0;                // copied into radius and diameter elements
 };
+
+inline constexpr short kDimensionDialogView = 1021;
+// The options dialog window with a dimension dialog view as its 'VW01'.
+fw::TWindow* MakeDimensionDialogWindow();
+// Puts a settings panel into the dialog's 'util' area: the dialog grows or
+// shrinks to hold it, its buttons follow and the dialog view fills it.
+void FitDimensionPanel(fw::TWindow& window, fw::TView& view, fw::TView& placeholder,
+                       fw::TView& panel, const TTool* tool);
+// What a dimension settings dialog is run with: the tool, its style list
+// (may be null), its panel and how its settings fill and read the controls.
+struct DimensionDialogParts {
+  TTool* tool = nullptr;
+  TDimSettingList** styleList = nullptr;
+  std::function<fw::TView*()> createPanel;
+  std::function<void(TMyDialView&)> fill, read;
+  bool switchPrecision = true;  // fraction or decimal places by unit system
+};
+// Runs the dimension settings dialog; the dialog edits a duplicate of the
+// style list (a tool without one shows its current settings only, and the
+// style pop-up is disabled). On OK the tool reads the dialog and adopts the
+// edited list, and answers true; it then asks whether to apply the settings
+// to the selected elements of the tool's kind (edit code 17).
+bool RunDimensionDialog(const DimensionDialogParts& parts);
+bool RunDimensionDialog(TDimmTool& tool);

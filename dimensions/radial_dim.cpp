@@ -1,5 +1,7 @@
 #include "dimensions/radial_dim.h"
 
+#include "dimensions/dim_dialog_view.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -28,6 +30,11 @@ ORB_FW_DEFINE_CLASS(TArrowDimTool, TArrowTool)
 ORB_FW_DEFINE_CLASS(T2ArrowsDimTool, TArrowDimTool)
 
 namespace {
+
+tb::Str255 RadialStr31Text(const std::uint8_t field[32]) {
+  return tb::Str255(std::string_view(reinterpret_cast<const char*>(field + 1),
+                                     std::min<std::size_t>(field[0], 31)));
+}
 
 constexpr std::uint8_t kDiameterSign = 0xBF;  // in the Macintosh character set
 constexpr double kTextDrawThreshold = 0.5;
@@ -229,6 +236,84 @@ tb::Handle TArrowDimTool::BuildResult() {
     r.radius = 0;
   }
   return made.release();
+}
+
+void TArrowDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) {
+  auto* panel = dynamic_cast<TMyDialView*>(view);
+  if (!panel || !IsRadialRecord(element)) return;
+  // The record is packed: it is read and written through a copy.
+  RadialDimensionElement r;
+  std::memcpy(&r, tb::Deref(element), sizeof r);
+  const bool imperial = layout && IsImperialUnitSystem(layout->unitSystem);
+  const fw::IDType fraction = fw::MakeID("PrFr");
+  const fw::IDType precision =
+      imperial && panel->FindSubviewById(fraction) ? fraction : fw::MakeID("Pres");
+  const fw::IDType head = fw::MakeID("DMC3"), size1 = fw::MakeID("EdT2");
+  std::int16_t& start = r.header.pen.startHead;
+  std::int16_t& end = r.header.pen.endHead;
+  if (direction == 1) {
+    panel->SetSmallLengthTextById(size1, r.size1Paper, layout, 0);
+    panel->SetNumberById(precision, r.precision);
+    if (panel->FindSubviewById(head)) panel->SetControlValueById(head, end != 0 ? end : start);
+    panel->SetFormatRealById(fw::MakeID("PoTo"), r.plusTolerance, tb::Str255(""), 3);
+    panel->SetFormatRealById(fw::MakeID("NeTo"), r.minusTolerance, tb::Str255(""), 3);
+    panel->SetCheckById(fw::MakeID("Tole"), r.tolerancesShown != 0);
+    panel->SetFieldTextById(fw::MakeID("Pref"), RadialStr31Text(r.prefix));
+    panel->SetFieldTextById(fw::MakeID("Sufi"), RadialStr31Text(r.suffix));
+    FillTextStyleControls(*panel, r.textSizePaper, r.textFont, r.textFace, r.justification);
+    return;
+  }
+  if (direction != 2) return;
+  const float oldSize1 = r.size1Paper;
+  const std::int16_t oldJustification = r.justification;
+  r.size1Paper = static_cast<float>(panel->GetSmallLengthTextById(size1, layout, 0));
+  r.precision = static_cast<std::uint8_t>(panel->GetNumberById(precision));
+  if (panel->FindSubviewById(head)) {
+    const auto chosen = static_cast<std::int16_t>(panel->GetControlValueById(head));
+    if (start != 0) start = chosen;
+    if (end != 0) end = chosen;
+  }
+  r.plusTolerance = panel->GetFormatRealById(fw::MakeID("PoTo"));
+  r.minusTolerance = panel->GetFormatRealById(fw::MakeID("NeTo"));
+  r.tolerancesShown = panel->GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
+  tb::Str255 text;
+  panel->GetFieldTextById(fw::MakeID("Pref"), text);
+  SetStr31Field(r.prefix, text.View());
+  panel->GetFieldTextById(fw::MakeID("Sufi"), text);
+  SetStr31Field(r.suffix, text.View());
+  float size = r.textSizePaper;
+  std::int16_t font = r.textFont, justification = r.justification;
+  std::uint8_t face = r.textFace;
+  ReadTextStyleControls(*panel, size, font, face, justification);
+  r.textSizePaper = size;
+  r.textFont = font;
+  r.textFace = face;
+  r.justification = justification;
+  std::memcpy(tb::Deref(element), &r, sizeof r);
+  if (r.size1Paper != oldSize1 || r.justification != oldJustification) {
+    const std::uint8_t saved = toolHandler ? toolHandler->rescaleSwitch : 0;
+    if (toolHandler) toolHandler->rescaleSwitch = 1;
+    ComputeElementBounds(element);
+    if (toolHandler) toolHandler->rescaleSwitch = saved;
+  }
+}
+
+void TArrowDimTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
+  const ToolPoint* p = Points();
+  if (!p || clickedCount < 1) {
+    TTool::GetReferencePoint(out, which);
+    return;
+  }
+  out = p[0];
+  const RealPair a{axisA[0], axisA[1]}, b{axisB[0], axisB[1]};
+  if (clickedCount != 1 || Norm(a) <= 0) return;
+  const RealPair centre{p[0].v, p[0].h};
+  const RealPair d = Sub(RealPair{p[1].v, p[1].h}, centre);
+  const double length = Norm(d);
+  if (length <= 0) return;
+  const RealPair on =
+      Add(centre, Mul(EllipseRadiusToward(centre, a, b, {p[1].v, p[1].h}) / length, d));
+  out = {on.first, on.second};
 }
 
 // ---- Bounds and text

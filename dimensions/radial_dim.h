@@ -92,6 +92,13 @@ class TArrowDimTool : public TArrowTool {
   void ActivateTool(bool resume, std::int16_t command) override;
   bool CanStart(tb::Point viewPoint) override;
   void ConstrainPoint(ToolPoint& point, std::int16_t index) override;
+  // With one click made and a curve picked: where the line from the centre
+  // towards the moving point meets the curve; otherwise the first click.
+  void GetReferencePoint(ToolPoint& out, std::int16_t which) const override;
+  // The element's panel (view 1014) in the properties window: direction 1
+  // shows the element's settings, 2 stores the panel's values in it.
+  fw::TView* CreateParamView() override { return CreateOptionsPanel(); }
+  void ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) override;
   tb::Handle BuildResult() override;
   void DrawElement(tb::Handle element) override;
   void ComputeElementBounds(tb::Handle element) override;

@@ -210,6 +210,43 @@ TEST_F(AngularTest, TextsEditsAndTheOtherByteOrder) {
   EXPECT_EQ(std::memcmp(tb::Deref(h), original.data(), 456), 0);
 }
 
+// Imported text entries: only dimension 1 is taken; its text replaces the
+// element's and the text point moves by the two values, second coordinate
+// by the first value; "#" brings the measured text back.
+TEST_F(AngularTest, ImportedTextEntriesMoveTheTextPoint) {
+  TAngDimTool& tool = Tool();
+  tb::Handle& h = Make({P(0, 0), Dir(0, 2), P(0, 0), Dir(90, 2), Dir(45)});
+  const auto entry = [](std::int32_t index, double a, double b, const std::string& text) {
+    std::vector<std::uint8_t> e(276, 0);
+    std::memcpy(e.data(), &index, 4);
+    std::memcpy(e.data() + 4, &a, 8);
+    std::memcpy(e.data() + 12, &b, 8);
+    e[20] = static_cast<std::uint8_t>(text.size());
+    std::memcpy(e.data() + 21, text.data(), text.size());
+    return e;
+  };
+  const auto textPoint = [&] {
+    Point2DRecord t;
+    std::memcpy(&t, &AngularRecord(h)->v[5], sizeof t);
+    return P(t.first, t.second);
+  };
+  const RealPair before = textPoint();
+  const RealRect boundsBefore = ElementBounds(*ElementHeader(h));
+  const std::vector<std::uint8_t> unchanged(tb::Deref(h), tb::Deref(h) + 456);
+  AngDimOffsetElement(tool, h, entry(2, 1, 1, "other").data());
+  EXPECT_EQ(std::memcmp(tb::Deref(h), unchanged.data(), 456), 0);
+
+  AngDimOffsetElement(tool, h, entry(1, 0.25, -5, "right").data());
+  EXPECT_EQ(TextOf(h), "right");
+  EXPECT_EQ(int(AngularRecord(h)->customText), 1);
+  ExpectNear(textPoint(), P(before.first - 5, before.second + 0.25), 1e-12);
+  // The bounds follow the text.
+  EXPECT_LT(ElementBounds(*ElementHeader(h)).minFirst, boundsBefore.minFirst);
+
+  AngDimOffsetElement(tool, h, entry(1, 0, 0, "#").data());
+  EXPECT_EQ(TextOf(h), Angle(90));
+}
+
 TEST_F(AngularTest, TheToolsSettingsAreWrittenWithTheirOwnBlock) {
   TAngDimTool& tool = Tool();
   tool.settings.startHead = 3;

@@ -1,0 +1,652 @@
+// The dimension settings dialog: its controls filled from and read into the
+// tool's settings, OK adopting the edited style list and Cancel changing
+// nothing, and the named styles behind the style pop-up (choosing, moving
+// to the current settings, saving, replacing, deleting, the enabled items).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/alerts.h"
+#include "core/layout.h"
+#include "dimensions/angular_dim.h"
+#include "dimensions/arrow_text_tool.h"
+#include "dimensions/dim_dialog_view.h"
+#include "dimensions/radial_dim.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/text_dialogs.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
+#include "platform/menus/popup_menu_loader.h"
+#include "platform/resources/resource_strings.h"
+#include "tests/dimensions/dimension_test_support.h"
+#include "tests/platform/framework/window_pictures.h"
+#include "tools/tool_protocol.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/look_unit.h"
+
+namespace dimensions_test {
+namespace {
+
+fw::IDType Id(const char (&id)[5]) { return fw::MakeID(id); }
+
+std::string Message(std::int16_t item) {
+  tb::Str255 text;
+  tb::GetIndString(text, 162, item);
+  return std::string(text.Str());
+}
+
+DimensionStyle Named(const std::string& name, std::int16_t decimals) {
+  DimensionStyle s{};
+  SetMetricStyleDefaults(s);
+  SetStr31Field(s.name, name);
+  s.decimalPlaces = decimals;
+  return s;
+}
+
+class DimDialogTest : public DimensionTest {
+ protected:
+  void SetUp() override {
+    DimensionTest::SetUp();
+    host_ = fw_test::StartHeadlessWindows(800, 600);
+    ThreeDLookUnitInit();
+    RegisterDialogControlCreators();
+    tb::InstallPopupMenuLoader();
+    oldAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts.push_back(r.message);
+      return answer;
+    });
+    oldText_ = SetTextDialogPresenter([this](const TextDialogRequest& r, std::string& text) {
+      proposedName = text;
+      for (const std::string& typed : typedNames) {
+        if (!r.validate || r.validate(typed)) {
+          text = typed;
+          return true;
+        }
+      }
+      return false;
+    });
+    oldPicker_ =
+        SetListPickerPresenter([this](const std::string&, std::vector<std::string>& names) {
+          std::erase_if(names, [this](const std::string& n) {
+            return std::find(deleted.begin(), deleted.end(), n) != deleted.end();
+          });
+          return true;
+        });
+  }
+  void TearDown() override {
+    SetModalDialogLoop(nullptr);
+    SetListPickerPresenter(oldPicker_);
+    SetTextDialogPresenter(oldText_);
+    SetAlertPresenter(oldAlerts_);
+    fw::SetPopupMenuLoader(nullptr);
+    fw_test::StopHeadlessWindows();
+    DimensionTest::TearDown();
+  }
+
+  // Runs the tool's settings dialog; `steps` works the open dialog and
+  // answers the item that ends it.
+  void RunDialog(TTool& tool, std::function<fw::IDType(fw::TWindow&, TDimDialogView&)> steps) {
+    SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+      auto* view = dynamic_cast<TDimDialogView*>(window.FindSubviewById(Id("VW01")));
+      EXPECT_NE(view, nullptr);
+      if (!view) return fw::kCancelItem;
+      return steps(window, *view);
+    });
+    tool.SetUpOptions(true);
+    SetModalDialogLoop(nullptr);
+  }
+
+  static fw::TPopup& StylePopup(TDimDialogView& view) {
+    return *dynamic_cast<fw::TPopup*>(view.FindSubviewById(Id("SetM")));
+  }
+  // Chooses item k of the style pop-up as a click does.
+  static void Choose(TDimDialogView& view, std::int16_t k) {
+    fw::TPopup& popup = StylePopup(view);
+    popup.SetCurrentItem(k, false);
+    view.RespondToEvent(popup.DefaultEventNumber(), &popup, nullptr);
+  }
+  // Types into a field and tells the view, as leaving the field does.
+  static void Edit(TDimDialogView& view, const char (&id)[5], std::int32_t number) {
+    view.SetNumberById(Id(id), number);
+    view.RespondToEvent(4, view.FindSubviewById(Id(id)), nullptr);
+  }
+  static std::vector<std::string> Items(TDimDialogView& view) {
+    std::vector<std::string> out;
+    fw::TPopup& popup = StylePopup(view);
+    for (std::int16_t i = 1; i <= popup.CountItems(); ++i) out.push_back(popup.GetItemText(i));
+    return out;
+  }
+
+  // The chained tool with named user styles after its current settings.
+  void GiveStyles(TDimmTool& tool, const std::vector<std::string>& names) {
+    if (!tool.styleList) tool.CreateStyleList();
+    for (std::size_t i = 0; i < names.size(); ++i)
+      tool.styleList->Append(Named(names[i], static_cast<std::int16_t>(i)));
+  }
+
+  host::HeadlessHost* host_ = nullptr;
+  AlertPresenter oldAlerts_;
+  TextDialogPresenter oldText_;
+  ListPickerPresenter oldPicker_;
+  std::vector<std::string> alerts;
+  std::int16_t answer = 1;
+  std::vector<std::string> typedNames;
+  std::string proposedName;
+  std::vector<std::string> deleted;
+};
+
+// The controls show the tool's settings; OK stores what was typed and
+// adopts the edited list, Cancel leaves settings and list as they were.
+TEST_F(DimDialogTest, OkReadsTheControlsAndCancelChangesNothing) {
+  TMultiDimTool& tool = Chained();
+  ASSERT_EQ(tool.commandNumber, 1520);
+  tool.settings.decimalPlaces = 2;
+  SetStr31Field(tool.settings.prefix, "L=");
+  const DimToolSettings before = tool.settings;
+  RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+    tb::Str255 prefix;
+    view.GetFieldTextById(Id("Pref"), prefix);
+    EXPECT_EQ(std::string(prefix.Str()), "L=");
+    EXPECT_EQ(view.GetNumberById(Id("Pres")), 2);
+    Edit(view, "Pres", 4);
+    fw_test::ShowWindow(*host_, window, "dimension_dialog.png");
+    return fw::kCancelItem;
+  });
+  EXPECT_EQ(std::memcmp(&before, &tool.settings, sizeof before), 0);
+
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    Edit(view, "Pres", 4);
+    view.SetFieldTextById(Id("Sufi"), tb::Str255(std::string(40, 'x')));
+    return fw::kOkItem;
+  });
+  EXPECT_EQ(tool.settings.decimalPlaces, 4);
+  EXPECT_EQ(tool.settings.suffix[0], 31);  // cut to 31 characters
+  ASSERT_NE(tool.styleList, nullptr);
+  EXPECT_EQ(tool.styleList->currentStyle, 6);
+  DimensionStyle current{};
+  tool.styleList->GetAt(1, current);
+  EXPECT_EQ(current.decimalPlaces, 4);
+}
+
+// Choosing a built-in style loads it; a change afterwards moves the
+// selection to the current settings, listed as item 10; item 7 is enabled
+// only there, item 8 only with a named style.
+TEST_F(DimDialogTest, ChoosingAStyleAndChangingAControl) {
+  TMultiDimTool& tool = Chained();
+  // Without a menu loader (as in the program) the pop-up still gets the
+  // fixed items of menu 117.
+  fw::SetPopupMenuLoader(nullptr);
+  RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+    const std::vector<std::string> items = Items(view);
+    EXPECT_GE(items.size(), 10u);
+    if (items.size() >= 8) {
+      EXPECT_EQ(items[0], "Imperial");
+      EXPECT_EQ(items[6], "Save Settings as Style...");
+      EXPECT_EQ(items[7], "Delete Styles...");
+    }
+    Choose(view, 1);  // imperial
+    EXPECT_EQ(view.Selection(), 1);
+    DimensionStyle imperial{};
+    BuiltInDimensionStyles->GetAt(1, imperial);
+    EXPECT_EQ(view.GetNumberById(Id("Pres")), imperial.decimalPlaces);
+    EXPECT_EQ(view.GetControlValueById(Id("Unit")), imperial.dialogUnit);
+    view.PrepareMenus();
+    EXPECT_EQ(StylePopup(view).GetCurrentItem(), 1);
+    EXPECT_FALSE(StylePopup(view).IsItemEnabled(7));
+    EXPECT_FALSE(StylePopup(view).IsItemEnabled(8));
+
+    Edit(view, "Pres", imperial.decimalPlaces + 1);
+    EXPECT_EQ(view.Selection(), 6);
+    EXPECT_EQ(StylePopup(view).GetCurrentItem(), 10);
+    EXPECT_EQ(Items(view).size(), 10u);
+    EXPECT_TRUE(StylePopup(view).IsItemEnabled(7));
+    fw_test::ShowWindow(*host_, window, "dimension_dialog_styles.png");
+    return fw::kCancelItem;
+  });
+}
+
+// Saving the current settings as a named style: the proposed name, a
+// built-in name refused (45), an existing name replaced only when the user
+// agrees (13), and no 33rd named style (72).
+TEST_F(DimDialogTest, SavingNamedStyles) {
+  TMultiDimTool& tool = Chained();
+  GiveStyles(tool, {"Site"});
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    Edit(view, "Pres", 5);
+    EXPECT_EQ(view.Selection(), 6);
+
+    typedNames = {"metric", "Plans"};  // the first is a built-in name
+    Choose(view, 7);
+    EXPECT_EQ(proposedName, "Style - 2");
+    EXPECT_EQ(alerts, std::vector<std::string>{Message(45)});
+    EXPECT_EQ(view.editedList->GetSize(), 3);
+    EXPECT_EQ(view.Selection(), 3 + 5);
+    view.PrepareMenus();
+    EXPECT_EQ(Items(view).back(), "Plans");
+    EXPECT_EQ(StylePopup(view).GetCurrentItem(), 3 + 5 + 3);
+
+    // Replacing "Site": refused, then accepted.
+    Edit(view, "Pres", 6);
+    alerts.clear();
+    answer = 1;
+    typedNames = {"SITE"};
+    Choose(view, 7);
+    EXPECT_EQ(alerts, std::vector<std::string>{Message(13) + "'SITE' ?"});
+    EXPECT_EQ(view.editedList->GetSize(), 3);
+    EXPECT_EQ(view.Selection(), 6);
+    answer = 2;
+    Choose(view, 7);
+    EXPECT_EQ(view.editedList->GetSize(), 3);
+    DimensionStyle site{};
+    view.editedList->GetAt(2, site);
+    EXPECT_EQ(site.decimalPlaces, 6);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(site.name + 1), site.name[0]), "SITE");
+    EXPECT_EQ(view.Selection(), 7);
+    return fw::kCancelItem;
+  });
+  // Cancel keeps the tool's own list.
+  EXPECT_EQ(tool.styleList->GetSize(), 2);
+
+  std::vector<std::string> many;
+  for (int i = 1; i <= 31; ++i) many.push_back("S" + std::to_string(i));
+  GiveStyles(tool, many);
+  ASSERT_EQ(tool.styleList->Count(true), 32);
+  alerts.clear();
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    Edit(view, "Pres", 7);
+    typedNames = {"One more"};
+    Choose(view, 7);
+    EXPECT_EQ(alerts, std::vector<std::string>{Message(72)});
+    EXPECT_EQ(view.editedList->Count(true), 32);
+    return fw::kOkItem;
+  });
+}
+
+// Deleting styles: the selected one gives its settings to the current
+// settings (73); another deletion keeps the selected style at its new index.
+TEST_F(DimDialogTest, DeletingNamedStyles) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> deleted;
+    std::int32_t selection;
+    std::vector<std::string> alerts;
+    std::int32_t count;
+  };
+  const std::vector<Case> cases = {
+      {"the selected style", {"B"}, 6, {Message(73)}, 3},
+      {"styles before the selected one", {"A"}, 2 + 5, {}, 3},
+      {"all but the selected one", {"A", "C"}, 2 + 5, {}, 2},
+      {"nothing", {}, 3 + 5, {}, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMultiDimTool& tool = Chained();
+    tool.CreateStyleList();
+    GiveStyles(tool, {"A", "B", "C"});
+    alerts.clear();
+    deleted = c.deleted;
+    RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+      // The tool's settings differ from the built-in style its list names,
+      // so the dialog opens on the current settings: item 10, then A, B, C.
+      EXPECT_EQ(view.Selection(), 6);
+      Choose(view, 12);  // "B", entry 3
+      EXPECT_EQ(view.Selection(), 8);
+      EXPECT_EQ(view.GetNumberById(Id("Pres")), 1);
+      view.PrepareMenus();
+      EXPECT_TRUE(StylePopup(view).IsItemEnabled(8));
+      Choose(view, 8);
+      EXPECT_EQ(alerts, c.alerts);
+      EXPECT_EQ(view.Selection(), c.selection);
+      EXPECT_EQ(view.editedList->GetSize(), c.count);
+      DimensionStyle current{};
+      view.editedList->GetAt(1, current);
+      if (c.selection == 6) {
+        EXPECT_EQ(current.decimalPlaces, 1);  // B's settings
+      }
+      return fw::kOkItem;
+    });
+    EXPECT_EQ(tool.styleList->GetSize(), c.count);
+  }
+}
+
+// The angular tool's command neither fills nor reads 'EdT2'; the leader
+// arrow, which keeps no styles, shows only its current settings, disabled.
+TEST_F(DimDialogTest, AngularSizeAndLeaderWithoutStyles) {
+  TMultiDimTool& tool = Chained();
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    view.SetFieldTextById(Id("EdT2"), tb::Str255("9"));
+    tool.commandNumber = 1524;
+    DimensionStyle s{};
+    SetMetricStyleDefaults(s);
+    s.sizes[0] = 0.5f;
+    view.FillFromStyle(s);
+    tb::Str255 text;
+    view.GetFieldTextById(Id("EdT2"), text);
+    EXPECT_EQ(std::string(text.Str()), "9");
+    view.ReadIntoStyle(s);
+    EXPECT_FLOAT_EQ(s.sizes[0], 0.5f);
+    tool.commandNumber = 1520;
+    return fw::kCancelItem;
+  });
+
+  auto* leader = dynamic_cast<TDimmTool*>(handler_->ToolOfKind(5));
+  ASSERT_NE(leader, nullptr);
+  ASSERT_EQ(leader->styleList, nullptr);
+  RunDialog(*leader, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    EXPECT_EQ(view.editedList, nullptr);
+    EXPECT_EQ(Items(view).size(), 1u);
+    EXPECT_TRUE(view.FindSubviewById(Id("SetM"))->IsDimmed());
+    Edit(view, "Pres", 3);
+    return fw::kOkItem;
+  });
+  EXPECT_EQ(leader->settings.decimalPlaces, 3);
+  EXPECT_EQ(leader->styleList, nullptr);
+}
+
+// The angular tool's dialog: its panel has no 'EdT2' and no fraction
+// control; OK stores its settings and, with an angular dimension selected,
+// asks (75) whether to apply them; only the first button applies them.
+TEST_F(DimDialogTest, TheAngularDialogOffersTheUpdate) {
+  auto& tool = *dynamic_cast<TAngDimTool*>(handler_->ToolOfKind(22));
+  ASSERT_EQ(tool.commandNumber, 1524);
+  tool.settings.decimalPlaces = 0;
+  const ToolPoint points[5] = {{0, 0}, {0.02, 0}, {0, 0}, {0, 0.02}, {0.01, 0.01}};
+  tb::Handle h = PerformToolWithPoints(tool, 5, points);
+  ASSERT_TRUE(h);
+  doc_->Space(1)->AddElement(h, true, false, false);
+  ASSERT_EQ(AngularRecord(h)->decimals, 0);
+  struct Case {
+    std::int16_t answer;
+    std::int16_t decimals;
+    std::uint8_t stored;
+  };
+  for (const Case c : {Case{2, 2, 0}, Case{1, 3, 3}}) {
+    SCOPED_TRACE(c.answer);
+    alerts.clear();
+    answer = c.answer;
+    RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+      EXPECT_EQ(view.FindSubviewById(Id("EdT2")), nullptr);
+      EXPECT_EQ(view.FindSubviewById(Id("PrFr")), nullptr);
+      Edit(view, "Pres", c.decimals);
+      view.SetControlValueById(Id("DMC3"), 4);
+      if (c.answer == 1) fw_test::ShowWindow(*host_, window, "dimension_dialog_angular.png");
+      return fw::kOkItem;
+    });
+    EXPECT_EQ(tool.settings.decimalPlaces, c.decimals);
+    EXPECT_EQ(tool.settings.startHead, 4);
+    EXPECT_EQ(tool.settings.endHead, 4);
+    EXPECT_EQ(alerts, std::vector<std::string>{Message(75)});
+    EXPECT_EQ(AngularRecord(h)->decimals, c.stored);
+  }
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The point the snapping takes from the radius and angular tools while
+// they collect clicks.
+TEST_F(DimensionTest, ReferencePointsWhileClicking) {
+  auto& radius = *dynamic_cast<TArrowDimTool*>(handler_->ToolOfKind(21));
+  auto& angular = *dynamic_cast<TAngDimTool*>(handler_->ToolOfKind(22));
+  tb::OwnedHandle buffer(tb::NewHandleClear(4 * std::int32_t(sizeof(ToolPoint))));
+  auto* p = tb::DerefAs<ToolPoint>(buffer.get());
+  p[0] = {1, 1};
+  p[1] = {11, 11};
+  p[2] = {4, 6};
+  const auto take = [&](TTool& tool, std::int16_t clicks) {
+    const tb::Handle own = tool.pointBuffer;
+    const std::int16_t ownCount = tool.clickedCount;
+    tool.pointBuffer = buffer.get();
+    tool.clickedCount = clicks;
+    ToolPoint out{};
+    tool.GetReferencePoint(out, 0);
+    tool.pointBuffer = own;
+    tool.clickedCount = ownCount;
+    return out;
+  };
+  const double s = 5 / std::sqrt(2.0);
+  struct Case {
+    const char* name;
+    TTool* tool;
+    std::function<void()> setUp;
+    std::int16_t clicks;
+    ToolPoint expected;
+  };
+  const std::vector<Case> cases = {
+      {"a circle of radius 5 picked: on it towards the moving point",
+       &radius,
+       [&] {
+         radius.pickedCentre[0] = radius.pickedCentre[1] = 1;
+         radius.axisA[0] = 5, radius.axisA[1] = 0;
+         radius.axisB[0] = 0, radius.axisB[1] = 5;
+       },
+       1,
+       {1 + s, 1 + s}},
+      {"no curve picked: the first click",
+       &radius,
+       [&] { radius.axisA[0] = radius.axisA[1] = radius.axisB[0] = radius.axisB[1] = 0; },
+       1,
+       {1, 1}},
+      {"two clicks: the first click", &radius, [] {}, 2, {1, 1}},
+      {"angular by centre: the centre", &angular, [&] { angular.capacity = 3; }, 2, {1, 1}},
+      {"angular after a picked line: where it was picked",
+       &angular,
+       [&] {
+         angular.capacity = 5;
+         angular.linePicked = 1;
+         angular.lastPick[0] = 7, angular.lastPick[1] = 8;
+       },
+       2,
+       {7, 8}},
+      {"angular otherwise: the last click", &angular, [&] { angular.linePicked = 0; }, 2, {11, 11}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.setUp();
+    const ToolPoint out = take(*c.tool, c.clicks);
+    EXPECT_NEAR(out.v, c.expected.v, 1e-9);
+    EXPECT_NEAR(out.h, c.expected.h, 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The arrow-with-text options: Cancel keeps all six, OK takes the tail
+// length, the head and the text style from the dialog.
+TEST_F(DimDialogTest, TheArrowWithTextOptions) {
+  auto& tool = *dynamic_cast<TArrow_and_TextTool*>(handler_->ToolOfKind(55));
+  const double tail = tool.tailLength;
+  const float size = tool.textSize;
+  RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+    EXPECT_NEAR(view.GetRealById(Id("EdT1")), tail, 1e-9);
+    EXPECT_EQ(view.GetControlValueById(Id("DMC1")), tool.arrowHead);
+    view.SetRealById(Id("EdT1"), 0.5, doc_->layout);
+    view.SetControlValueById(Id("DMC1"), 3);
+    view.SelectRadioIndexById(Id("RaCu"), 3);
+    fw_test::ShowWindow(*host_, window, "arrow_text_options.png");
+    return fw::kCancelItem;
+  });
+  EXPECT_EQ(tool.tailLength, tail);
+  EXPECT_EQ(tool.arrowHead, 1);
+  EXPECT_EQ(tool.justification, 0);
+  EXPECT_EQ(tool.textSize, size);
+
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    view.SetRealById(Id("EdT1"), 0.5, doc_->layout);
+    view.SetControlValueById(Id("DMC1"), 3);
+    view.SelectRadioIndexById(Id("RaCu"), 3);
+    return fw::kOkItem;
+  });
+  EXPECT_NEAR(tool.tailLength, 0.5, 1e-9);
+  EXPECT_EQ(tool.arrowHead, 3);
+  EXPECT_EQ(tool.justification, -1);
+  EXPECT_EQ(tool.textSize, size);
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The chained element's panel in the properties window shows the
+// element's settings and stores edited ones; a new head replaces both.
+TEST_F(DimDialogTest, TheChainedPanelExchangesTheElementsSettings) {
+  TMultiDimTool& tool = Chained();
+  tb::Handle& h = Build(tool, {P(0, 0), P(0.01, 0), P(0.02, 0), P(0.01, 0.005)}, false);
+  ASSERT_TRUE(h);
+  {
+    ChainDimData& d = *GetDimensionElementData(h);
+    d.precision = 2;
+    d.extensionStyle = 2;
+    d.arrowsOutside = 0;
+    SetStr31Field(d.prefix, "P");
+  }
+  ElementHeader(h)->pen.startHead = ElementHeader(h)->pen.endHead = 1;
+  fw::TView* root = tool.CreateParamView();
+  ASSERT_NE(root, nullptr);
+  auto* panel = new TMyDialView();
+  panel->AddSubView(root);
+  tool.ExchangeParamView(1, panel, h);
+  const bool imperial = IsImperialUnitSystem(doc_->layout->unitSystem);
+  const fw::IDType precision = Id(imperial ? "PrFr" : "Pres");
+  EXPECT_EQ(panel->GetNumberById(precision), 2);
+  tb::Str255 prefix;
+  panel->GetFieldTextById(Id("Pref"), prefix);
+  EXPECT_EQ(std::string(prefix.Str()), "P");
+  EXPECT_EQ(panel->GetControlValueById(Id("DMC1")), 2);
+  EXPECT_EQ(panel->GetControlValueById(Id("DMC2")), 1);
+  EXPECT_FALSE(panel->FindSubviewById(Id("EdT5"))->IsDimmed());
+  EXPECT_TRUE(panel->FindSubviewById(Id("EdT6"))->IsDimmed());
+
+  // Read back unchanged, the sizes stay within the shown decimals.
+  const ChainDimData shown = *GetDimensionElementData(h);
+  tool.ExchangeParamView(2, panel, h);
+  {
+    const ChainDimData& back = *GetDimensionElementData(h);
+    EXPECT_NEAR(back.sizePaper1, shown.sizePaper1, 0.0001);
+    EXPECT_NEAR(back.sizePaper5, shown.sizePaper5, 0.0001);
+    EXPECT_EQ(back.precision, 2);
+    EXPECT_EQ(back.prefix[0], 1);
+    tb::Str255 fontBack, fontShown;  // the same font, maybe under its own number
+    tb::GetFontName(back.textFont, fontBack);
+    tb::GetFontName(shown.textFont, fontShown);
+    EXPECT_EQ(std::string(fontBack.Str()), fontShown.Str());
+  }
+
+  panel->SetNumberById(precision, 3);
+  panel->SetControlValueById(Id("DMC1"), 1);
+  panel->SetControlValueById(Id("DMC2"), 2);
+  panel->SetFieldTextById(Id("Sufi"), tb::Str255(std::string(40, 's')));
+  tool.ExchangeParamView(2, panel, h);
+  const ChainDimData& d = *GetDimensionElementData(h);
+  EXPECT_EQ(d.precision, 3);
+  EXPECT_EQ(d.extensionStyle, 1);
+  EXPECT_EQ(d.arrowsOutside, 1);
+  EXPECT_EQ(d.suffix[0], 31);
+  EXPECT_EQ(ElementHeader(h)->pen.startHead, 1);
+  EXPECT_TRUE(panel->FindSubviewById(Id("EdT5"))->IsDimmed());
+  EXPECT_FALSE(panel->FindSubviewById(Id("EdT6"))->IsDimmed());
+  panel->Free();
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The angular element's panel: shown and stored; a head chosen anew becomes
+// both heads; the justification read from the panel is not taken.
+TEST_F(DimDialogTest, TheAngularPanelExchangesTheElementsSettings) {
+  auto& tool = *dynamic_cast<TAngDimTool*>(handler_->ToolOfKind(22));
+  const ToolPoint points[5] = {{0, 0}, {0.02, 0}, {0, 0}, {0, 0.02}, {0.01, 0.01}};
+  tb::Handle& h = Own(PerformToolWithPoints(tool, 5, points));
+  ASSERT_TRUE(h);
+  AngularRecord(h)->decimals = 1;
+  SetStr31Field(AngularRecord(h)->suffix, " deg");
+  ElementHeader(h)->pen.startHead = 2;
+  ElementHeader(h)->pen.endHead = 3;
+  const std::int16_t justification = AngularRecord(h)->justification;
+  auto* panel = new TMyDialView();
+  panel->AddSubView(tool.CreateParamView());
+  tool.ExchangeParamView(1, panel, h);
+  EXPECT_EQ(panel->GetNumberById(Id("Pres")), 1);
+  EXPECT_EQ(panel->GetControlValueById(Id("DMC3")), 2);
+  tb::Str255 suffix;
+  panel->GetFieldTextById(Id("Sufi"), suffix);
+  EXPECT_EQ(std::string(suffix.Str()), " deg");
+
+  tool.ExchangeParamView(2, panel, h);  // the same head: both stay
+  EXPECT_EQ(ElementHeader(h)->pen.endHead, 3);
+  panel->SetNumberById(Id("Pres"), 4);
+  panel->SetControlValueById(Id("DMC3"), 5);
+  panel->SetCheckById(Id("Tole"), true);
+  panel->SelectRadioIndexById(Id("RaCu"), 3);
+  tool.ExchangeParamView(2, panel, h);
+  EXPECT_EQ(AngularRecord(h)->decimals, 4);
+  EXPECT_EQ(AngularRecord(h)->tolerancesShown, 1);
+  EXPECT_EQ(ElementHeader(h)->pen.startHead, 5);
+  EXPECT_EQ(ElementHeader(h)->pen.endHead, 5);
+  EXPECT_EQ(AngularRecord(h)->justification, justification);
+  panel->Free();
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The radius element's panel: the head shown is the end head (else the
+// start head); a new head replaces only the heads that are set.
+TEST_F(DimDialogTest, TheRadialPanelExchangesTheElementsSettings) {
+  auto& tool = *dynamic_cast<TArrowDimTool*>(handler_->ToolOfKind(21));
+  const ToolPoint points[3] = {{0, 0}, {0.01, 0}, {0.02, 0.005}};
+  tb::OwnedHandle buffer(tb::NewHandleClear(4 * std::int32_t(sizeof(ToolPoint))));
+  std::memcpy(tb::Deref(buffer.get()), points, sizeof points);
+  gNonInteractiveBuild = 1;
+  tb::Handle made;
+  {
+    ToolPointsLoan loan(tool, 3, buffer.get());
+    made = tool.BuildResult();
+  }
+  gNonInteractiveBuild = 0;
+  ASSERT_TRUE(made);
+  tb::Handle& h = Own(made);
+  tool.ComputeElementBounds(h);
+  struct Case {
+    std::int16_t start, end, shown, chosen, startAfter, endAfter;
+  };
+  const Case cases[] = {{0, 4, 4, 6, 0, 6}, {4, 0, 4, 6, 6, 0}, {2, 3, 3, 6, 6, 6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.start * 10 + c.end);
+    ElementHeader(h)->pen.startHead = c.start;
+    ElementHeader(h)->pen.endHead = c.end;
+    auto* panel = new TMyDialView();
+    panel->AddSubView(tool.CreateParamView());
+    tool.ExchangeParamView(1, panel, h);
+    EXPECT_EQ(panel->GetControlValueById(Id("DMC3")), c.shown);
+    panel->SetControlValueById(Id("DMC3"), c.chosen);
+    panel->SetFieldTextById(Id("Pref"), tb::Str255("R="));
+    tool.ExchangeParamView(2, panel, h);
+    EXPECT_EQ(ElementHeader(h)->pen.startHead, c.startAfter);
+    EXPECT_EQ(ElementHeader(h)->pen.endHead, c.endAfter);
+    EXPECT_EQ(RadialRecord(h)->prefix[0], 2);
+    panel->Free();
+  }
+}
+
+}  // namespace
+}  // namespace dimensions_test
