@@ -6,6 +6,7 @@
 
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_file_header.h"
+#include "platform/cadkit/dwg_object_frame.h"
 #include "platform/cadkit/dwg_sections.h"
 #include "platform/cadkit/kit_state.h"
 #include "platform/cadkit/toolkit.h"
@@ -17,9 +18,9 @@ namespace {
 constexpr std::uint16_t kObjectCrcSeed = 0xC0C1;
 
 // Checks the frame of every object the map names: its size (MS) and its
-// CRC lie inside the file, and the CRC matches. Reports progress 0 to 100 by
-// objects.
-void CheckObjects(std::string_view file, const std::vector<DwgMapEntry>& map) {
+// CRC lie inside the file, the CRC matches and the object carries the handle
+// the map gives it. Reports progress 0 to 100 by objects.
+void CheckObjects(std::string_view file, const std::vector<DwgMapEntry>& map, bool r2000) {
   const auto& step = kit::Get().hooks.dwgStep;
   std::int32_t reported = -1;
   for (std::size_t i = 0; i < map.size(); ++i) {
@@ -35,6 +36,8 @@ void CheckObjects(std::string_view file, const std::vector<DwgMapEntry>& map) {
                                    (static_cast<unsigned char>(file[crcAt + 1]) << 8));
     if (DwgCrc16(file.substr(e.address, start + size), kObjectCrcSeed) != stored)
       throw DwgDamaged{crcAt, "object CRC does not match"};
+    if (DwgReadObjectFrame(file, e.address, r2000).handle != e.handle)
+      throw DwgDamaged{e.address, "object handle differs from its object map entry"};
     const auto pos = static_cast<std::int32_t>((i + 1) * 100 / map.size());
     if (step && pos != reported) step(reported = pos);
   }
@@ -64,7 +67,7 @@ std::unique_ptr<Drawing> DwgReadDrawing(std::string_view bytes) {
                      kDwgHeaderSentinelEnd, at);
     DwgReadClasses(bytes, *header.Find(kDwgSectionClasses));
     const auto map = DwgReadObjectMap(bytes, *header.Find(kDwgSectionObjectMap));
-    CheckObjects(bytes, map);
+    CheckObjects(bytes, map, header.version == "AC1015");
   } catch (const DwgDamaged& damaged) {
     DwgKitSetError(kKitDamagedFile, damaged.what + " at byte " + std::to_string(damaged.offset));
     return nullptr;

@@ -47,6 +47,7 @@ TEST_F(DwgReader, DamagedFilesNameTheirOffset) {
   const auto map = DwgReadObjectMap(good, *h.Find(kDwgSectionObjectMap));
   const auto& mapLoc = *h.Find(kDwgSectionObjectMap);
   const std::uint32_t object = map[map.size() / 2].address;
+  const std::uint32_t next = map[map.size() / 2 + 1].address;
   struct Case {
     const char* what;
     std::function<void(std::string&)> harm;
@@ -61,6 +62,20 @@ TEST_F(DwgReader, DamagedFilesNameTheirOffset) {
          f.replace(object, 4, "\xFF\xFF\xFF\x7F");
        },
        object},
+      {"map entry naming another object",
+       [&](std::string& f) {
+         std::string rewritten = DwgWriteObjectMap([&] {
+           auto swapped = map;
+           swapped[map.size() / 2].address = next;
+           return swapped;
+         }());
+         // Rewritten in place: same size, as no entry's length changes much.
+         if (rewritten.size() <= mapLoc.size) {
+           rewritten.resize(mapLoc.size, '\0');
+           f.replace(mapLoc.address, mapLoc.size, rewritten);
+         }
+       },
+       next},
       {"header variables CRC",
        [&](std::string& f) { f[h.Find(kDwgSectionHeader)->address + 30] ^= 1; }, 0},
   };
