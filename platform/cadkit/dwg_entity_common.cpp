@@ -39,3 +39,33 @@ DwgEntityCommon DwgReadEntityCommon(DwgBitReader& r, bool r2000) {
 }
 
 }  // namespace cad
+
+#include "platform/cadkit/dwg_object_frame.h"
+
+namespace cad {
+
+DwgEntityRefs DwgReadEntityRefs(DwgBitReader& r, const DwgEntityCommon& c, std::uint64_t own,
+                                bool r2000) {
+  DwgEntityRefs refs;
+  auto next = [&] { return DwgResolveHandle(r.H(), own); };
+  if (c.entityMode == 0) refs.owner = next();
+  for (std::int32_t i = 0; i < c.reactors; ++i) refs.reactors.push_back(next());
+  refs.xdictionary = next();
+  // R13/R14 give layer and line type before the links, 2000 after them.
+  if (!r2000) {
+    refs.layer = next();
+    if (!c.byLayerLinetype) refs.linetype = next();
+  }
+  if (!c.noLinks) {
+    refs.prev = next();
+    refs.next = next();
+  }
+  if (r2000) {
+    refs.layer = next();
+    if (c.linetypeFlags == 3) refs.linetype = next();
+    if (c.plotStyleFlags == 3) refs.plotStyle = next();
+  }
+  return refs;
+}
+
+}  // namespace cad

@@ -35,3 +35,20 @@ struct DwgEntityCommon {
 DwgEntityCommon DwgReadEntityCommon(DwgBitReader& r, bool r2000);
 
 }  // namespace cad
+
+namespace cad {
+
+// The handle references every entity ends with, resolved against its own
+// handle.
+struct DwgEntityRefs {
+  std::uint64_t owner = 0, xdictionary = 0, layer = 0, linetype = 0, prev = 0, next = 0,
+                plotStyle = 0;
+  std::vector<std::uint64_t> reactors;
+};
+
+// Reads them from `r` placed at the handle references (2000: the frame's
+// data size; R13/R14: the common fields' object size).
+DwgEntityRefs DwgReadEntityRefs(DwgBitReader& r, const DwgEntityCommon& c, std::uint64_t own,
+                                bool r2000);
+
+}  // namespace cad

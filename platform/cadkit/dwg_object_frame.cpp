@@ -24,3 +24,22 @@ DwgObjectFrame DwgReadObjectFrame(std::string_view file, std::uint32_t address, 
 }
 
 }  // namespace cad
+
+namespace cad {
+
+std::uint64_t DwgResolveHandle(const DwgHandleRef& ref, std::uint64_t own) {
+  switch (ref.code) {
+    case 0x6:
+      return own + 1;
+    case 0x8:
+      return own - 1;
+    case 0xA:
+      return own + ref.value;
+    case 0xC:
+      return own - ref.value;
+    default:
+      return ref.value;
+  }
+}
+
+}  // namespace cad

@@ -78,3 +78,11 @@ struct DwgObjectFrame {
 DwgObjectFrame DwgReadObjectFrame(std::string_view file, std::uint32_t address, bool r2000);
 
 }  // namespace cad
+
+namespace cad {
+
+// The handle a reference names: codes 2 to 5 give it outright, 6 and 8 the
+// next and previous handle of `own`, 0xA and 0xC an offset up and down.
+std::uint64_t DwgResolveHandle(const struct DwgHandleRef& ref, std::uint64_t own);
+
+}  // namespace cad

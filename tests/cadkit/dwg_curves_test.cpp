@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_curves.h"
@@ -30,12 +31,15 @@ TEST(DwgCurves, FixtureCurvesEndWhereTheirFramesSay) {
     if (file.empty()) GTEST_SKIP() << "fixtures not present";
     try {
       const DwgFileHeader h = DwgReadFileHeader(file);
-      for (const auto& e : DwgReadObjectMap(file, *h.Find(kDwgSectionObjectMap))) {
+      const auto map = DwgReadObjectMap(file, *h.Find(kDwgSectionObjectMap));
+      std::map<std::uint64_t, std::uint32_t> where;
+      for (const auto& e : map) where[e.handle] = e.address;
+      for (const auto& e : map) {
         const DwgObjectFrame f = DwgReadObjectFrame(file, e.address, true);
         if (f.type != kDwgLine && f.type != kDwgCircle && f.type != kDwgArc) continue;
         DwgBitReader r(std::string_view(file).substr(e.address), e.address);
         r.SetBitPos(f.bitAfterHandle);
-        DwgReadEntityCommon(r, true);
+        const DwgEntityCommon common = DwgReadEntityCommon(r, true);
         const DwgCurve c = f.type == kDwgLine     ? DwgReadLine(r, true)
                            : f.type == kDwgCircle ? DwgReadCircle(r, true)
                                                   : DwgReadArc(r, true);
@@ -48,6 +52,11 @@ TEST(DwgCurves, FixtureCurvesEndWhereTheirFramesSay) {
             std::sqrt(c.extrusion[0] * c.extrusion[0] + c.extrusion[1] * c.extrusion[1] +
                       c.extrusion[2] * c.extrusion[2]);
         EXPECT_NEAR(len, 1.0, 1e-9);
+        // The handle references follow the data; the layer is a LAYER.
+        r.SetBitPos(f.firstDataBit + f.dataBits);
+        const DwgEntityRefs refs = DwgReadEntityRefs(r, common, f.handle, true);
+        ASSERT_TRUE(where.count(refs.layer)) << "layer " << refs.layer;
+        EXPECT_EQ(DwgReadObjectFrame(file, where[refs.layer], true).type, kDwgLayer);
         ++decoded;
       }
     } catch (const DwgDamaged& d) {
