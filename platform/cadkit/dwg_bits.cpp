@@ -222,7 +222,10 @@ void DwgBitReader::BE(bool r2000, double out[3]) {
 std::string DwgBitReader::TV() {
   const std::int16_t len = BS();
   if (len < 0) Fail("negative text length");
-  return Bytes(static_cast<std::size_t>(len));
+  std::string s = Bytes(static_cast<std::size_t>(len));
+  // The count takes in the text's terminating zero.
+  if (!s.empty() && s.back() == '\0') s.pop_back();
+  return s;
 }
 
 std::string DwgBitReader::Bytes(std::size_t count) {
@@ -389,9 +392,11 @@ void DwgBitWriter::BE(const double v[3], bool r2000) {
 }
 
 void DwgBitWriter::TV(std::string_view text) {
-  const std::size_t n = text.size() > 0x7FFF ? 0x7FFF : text.size();
-  BS(static_cast<std::int16_t>(n));
+  // Written with its terminating zero, which the count takes in.
+  const std::size_t n = text.size() > 0x7FFE ? 0x7FFE : text.size();
+  BS(static_cast<std::int16_t>(n + 1));
   RawBytes(text.substr(0, n));
+  RC(0);
 }
 
 void DwgBitWriter::RawBytes(std::string_view bytes) {

@@ -69,7 +69,7 @@ class DwgBitReader {
   double DD(double def);
   double BT(bool r2000);
   void BE(bool r2000, double out[3]);
-  // A text: BS length and that many bytes.
+  // A text: BS length and that many bytes, the last a terminating zero.
   std::string TV();
   // Raw bytes (bit aligned or not).
   std::string Bytes(std::size_t count);

@@ -203,6 +203,22 @@ TEST(DwgBits, ValuesOffByteBoundariesAndThickness) {
   EXPECT_EQ(r.BitPos(), w.BitPos());
 }
 
+TEST(DwgBits, TextsCountTheirTerminatingZero) {
+  DwgBitWriter w;
+  w.TV("A");
+  EXPECT_EQ(Hex(w.Bytes()), "40 90 40 00");  // BS 2, 'A', 0
+  const std::string bytes = w.Bytes();
+  DwgBitReader r(bytes);
+  EXPECT_EQ(r.TV(), "A");
+  // A text stored without its zero reads whole.
+  DwgBitWriter bare;
+  bare.BS(2);
+  bare.RawBytes("AB");
+  const std::string bareBytes = bare.Bytes();
+  DwgBitReader rb(bareBytes);
+  EXPECT_EQ(rb.TV(), "AB");
+}
+
 TEST(DwgBits, ReadsStopAtTheEndWithTheOffset) {
   const std::string bytes("\x00\x01\x02\x03", 4);
   struct Case {
