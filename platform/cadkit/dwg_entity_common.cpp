@@ -1,5 +1,7 @@
 #include "platform/cadkit/dwg_entity_common.h"
 
+#include "platform/cadkit/dwg_object_frame.h"
+
 namespace cad {
 
 DwgEntityCommon DwgReadEntityCommon(DwgBitReader& r, bool r2000) {
@@ -37,12 +39,6 @@ DwgEntityCommon DwgReadEntityCommon(DwgBitReader& r, bool r2000) {
   if (r2000) c.lineWeight = r.RC();
   return c;
 }
-
-}  // namespace cad
-
-#include "platform/cadkit/dwg_object_frame.h"
-
-namespace cad {
 
 DwgEntityRefs DwgReadEntityRefs(DwgBitReader& r, const DwgEntityCommon& c, std::uint64_t own,
                                 bool r2000) {

@@ -34,10 +34,6 @@ struct DwgEntityCommon {
 // Reads the common fields from `r`, placed just after the object's handle.
 DwgEntityCommon DwgReadEntityCommon(DwgBitReader& r, bool r2000);
 
-}  // namespace cad
-
-namespace cad {
-
 // The handle references every entity ends with, resolved against its own
 // handle.
 struct DwgEntityRefs {

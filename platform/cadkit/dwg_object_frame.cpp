@@ -23,10 +23,6 @@ DwgObjectFrame DwgReadObjectFrame(std::string_view file, std::uint32_t address, 
   return f;
 }
 
-}  // namespace cad
-
-namespace cad {
-
 std::uint64_t DwgResolveHandle(const DwgHandleRef& ref, std::uint64_t own) {
   switch (ref.code) {
     case 0x6:

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/cadkit/dwg_bits.h"
+
 namespace cad {
 
 // Type numbers of the objects with a fixed type; class objects take 500 and
@@ -77,12 +79,8 @@ struct DwgObjectFrame {
 // AC1015. Throws DwgDamaged when the frame does not fit its size.
 DwgObjectFrame DwgReadObjectFrame(std::string_view file, std::uint32_t address, bool r2000);
 
-}  // namespace cad
-
-namespace cad {
-
 // The handle a reference names: codes 2 to 5 give it outright, 6 and 8 the
 // next and previous handle of `own`, 0xA and 0xC an offset up and down.
-std::uint64_t DwgResolveHandle(const struct DwgHandleRef& ref, std::uint64_t own);
+std::uint64_t DwgResolveHandle(const DwgHandleRef& ref, std::uint64_t own);
 
 }  // namespace cad
