@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/cadkit/dwg_reader.h"
 #include "platform/cadkit/dxf_tokenizer.h"
 #include "platform/cadkit/kit_state.h"
 
@@ -1498,15 +1499,12 @@ std::unique_ptr<Drawing> DwgLoadMemory(std::string_view bytes) {
     DwgKitSetError(kKitNotStarted);
     return nullptr;
   }
-  if (bytes.size() >= 6 && bytes.substr(0, 4) == "AC10") {
+  if (DwgLooksLikeDwg(bytes)) {
     if (!kit::Get().dwgReader) {
       DwgKitSetError(kKitNotStarted, "the DWG reader is not set up");
       return nullptr;
     }
-    // Stand-in until the DWG codec reads drawings: DWG files are refused as
-    // a version this toolkit does not read yet.
-    DwgKitSetError(kKitVersionNotSupported, "DWG " + std::string(bytes.substr(0, 6)));
-    return nullptr;
+    return DwgReadDrawing(bytes);
   }
   {
     // A DXF file opens with the binary sentinel, or with the code line "0"

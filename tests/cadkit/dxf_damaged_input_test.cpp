@@ -84,7 +84,8 @@ TEST_F(DxfDamagedInput, OtherRefusals) {
     std::int16_t error;
   } cases[] = {
       {"\x89PNG\r\n", kKitNotDrawingFile},
-      {"AC1015\0\0\0", kKitVersionNotSupported},  // a DWG file
+      {"AC1015\0\0\0", kKitDamagedFile},          // a DWG file cut short
+      {"AC1018\0\0\0", kKitVersionNotSupported},  // a DWG 2004 file
       {"0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1040\n0\nENDSEC\n0\nEOF\n",
        kKitVersionNotSupported},
   };
