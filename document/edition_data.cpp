@@ -58,13 +58,12 @@ tb::Handle WriteSectionNativeData(TMainDocument& document, tb::Handle group) {
   const std::int32_t e = ElementStreamSize(group);
   tb::Handle tables = WriteAttributeTablesToHandle(document);
   const std::int32_t t = tables ? static_cast<std::int32_t>(tb::GetHandleSize(tables)) : 0;
-  tb::Handle block = tb::NewHandleClear(kNativeEditionFixedSize + e + t);
-  if (!block) {
+  tb::ScopeExit freeTables([&] {
     if (tables) tb::DisposeHandle(tables);
-    tb::Failure(tb::kMemFullErr);
-  }
+  });
   const ElementRecord* header = ElementHeader(group);
-  std::uint8_t* at = tb::Bytes(block).data();
+  std::uint8_t fixed[46] = {};
+  std::uint8_t* at = fixed;
   Put<std::uint32_t>(at, kNativeEditionTag);
   Put<std::int32_t>(at, header ? header->pointCount + 1 : 1);
   if (header) {
@@ -74,19 +73,21 @@ tb::Handle WriteSectionNativeData(TMainDocument& document, tb::Handle group) {
   }
   Put<std::int16_t>(at, HeaderScale(document.layout ? document.layout->drawingScale : 1.0));
   Put<std::int32_t>(at, e);
-  if (e > 0) {
-    StreamScope scope(1, e, kStreamWrite, false);
-    ToolOfElement(group)->WriteElementTree(1, group);
-    tb::Handle written = StreamAttachHandle(tb::kNoHandle);
-    PutBytes(at, tb::Bytes(written).data(), static_cast<std::size_t>(e));
-    tb::DisposeHandle(written);
-  }
-  Put<std::int32_t>(at, t);
+  // One write context over the whole block: the fields, then the group
+  // written straight into it by its tools, then the tables.
+  const std::int32_t total = kNativeEditionFixedSize + e + t;
+  StreamScope scope(1, total, kStreamWrite, false);
+  if (!StreamCurrentContext().buffer) tb::Failure(tb::kMemFullErr);
+  std::int32_t n = sizeof fixed;
+  StreamWriteBytes(1, n, fixed);
+  if (e > 0) ToolOfElement(group)->WriteElementTree(1, group);
+  n = 4;
+  StreamWriteBytes(1, n, &t);
   if (t > 0) {
-    PutBytes(at, tb::Bytes(tables).data(), static_cast<std::size_t>(t));
-    tb::DisposeHandle(tables);
+    n = t;
+    StreamWriteBytes(1, n, tb::Bytes(tables).data());
   }
-  return block;
+  return StreamAttachHandle(tb::kNoHandle);
 }
 
 bool ReadSectionNativeBlock(TMainDocument& document, tb::Handle block, NativeEditionContent& out) {
