@@ -366,6 +366,11 @@ const AttributeBlockProcs* gAttributeBlockProcs = nullptr;
 
 void SetAttributeBlockProcs(const AttributeBlockProcs* procs) { gAttributeBlockProcs = procs; }
 
+tb::Handle WriteAttributeTablesBlock(TMainDocument& d) {
+  if (!gAttributeBlockProcs || !gAttributeBlockProcs->write) return tb::kNoHandle;
+  return gAttributeBlockProcs->write(d);
+}
+
 void ReadAttributeTablesBlock(TMainDocument& d, tb::Handle block) {
   if (!block) return;
   if (gAttributeBlockProcs && gAttributeBlockProcs->read && gAttributeBlockProcs->read(d, block)) {

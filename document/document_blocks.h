@@ -119,6 +119,9 @@ struct AttributeBlockProcs {
 };
 void SetAttributeBlockProcs(const AttributeBlockProcs* procs);
 void ReadAttributeTablesBlock(TMainDocument& document, tb::Handle block);
+// The bytes of the document's tables through the installed writer; none
+// without a writer or tables.
+tb::Handle WriteAttributeTablesBlock(TMainDocument& document);
 
 // ---- Around a save ------------------------------------------------------------
 void PrepareAttributeTablesBlock(TMainDocument& document);

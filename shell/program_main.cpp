@@ -29,6 +29,7 @@
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
+#include "shell/clipboard_bridge.h"
 #include "shell/frame_placement.h"
 #include "shell/resource_types.h"
 #include "shell/session_signals.h"
@@ -132,8 +133,7 @@ void InitializePlatform() {
   block.accelerators = IdOf(gAccelerators);
   block.hookIdentity = IdOf(reinterpret_cast<const void*>(&PlatformHookIdentity));
   block.hookNoOp = IdOf(reinterpret_cast<const void*>(&PlatformHookNoOp));
-  // Stand-in until the clipboard bridge exists: no clipboard callback.
-  block.clipboardCallback = 0;
+  block.clipboardCallback = IdOf(reinterpret_cast<const void*>(&ClipboardCallback));
   block.resourceTypeHook = IdOf(reinterpret_cast<const void*>(ResourceTypeHookAddress()));
   block.resourceTypeList = IdOf(kProgramResourceTypes.data());
   block.commandLine = IdOf(gCommandLine.c_str());

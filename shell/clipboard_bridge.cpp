@@ -1,0 +1,263 @@
+#include "shell/clipboard_bridge.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/picture_helpers.h"
+#include "platform/failures/error_codes.h"
+#include "platform/text/mac_roman.h"
+#include "platform/win32/platform_layer.h"
+
+namespace {
+
+using namespace w32;
+
+constexpr tb::ResType kObDr = tb::MakeResType("ObDr");
+// Platform option 6 is 0 while a clipboard session runs and 64 outside it;
+// option 23 is 1 while the clipboard's picture is drawn into a metafile.
+constexpr int kClipboardSessionOption = 6;
+constexpr std::int32_t kOutsideSession = 64;
+
+tb::ScrapStuff* gScrapRecord = nullptr;
+
+tb::ScrapStuff& ScrapRecord() { return gScrapRecord ? *gScrapRecord : *tb::InfoScrap(); }
+
+void PostSize(std::int32_t size) {
+  tb::ScrapStuff& r = ScrapRecord();
+  r.scrapSize = size;
+  r.scrapState = 1;
+  ++r.scrapCount;
+}
+
+// A new global block holding the bytes, set as the format; false when the
+// block cannot be had or the clipboard takes nothing.
+bool SetBlock(UINT format, const void* bytes, std::size_t n) {
+  HGLOBAL block = GlobalAlloc(GHND, n);
+  if (!block) return false;
+  if (n) {
+    void* p = GlobalLock(block);
+    std::memcpy(p, bytes, n);
+    GlobalUnlock(block);
+  }
+  if (!SetClipboardData(format, block)) {
+    GlobalFree(block);
+    return false;
+  }
+  return true;
+}
+
+// The scrap's text as the clipboard holds it: UTF-8, CR LF, zero-ended.
+std::string ClipboardTextOf(const std::uint8_t* text, std::int32_t length) {
+  std::string out;
+  const std::string utf8 =
+      tb::MacRomanToUtf8({reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)});
+  out.reserve(utf8.size() + 16);
+  for (char c : utf8) {
+    out.push_back(c);
+    if (c == '\r') out.push_back('\n');
+  }
+  return out;
+}
+
+std::int32_t PutText(const void* data, std::int32_t length) {
+  const auto* text = static_cast<const std::uint8_t*>(data);
+  const std::string out = ClipboardTextOf(text, length);
+  // The block is length + expansion + 1 bytes: the converted text and its
+  // zero byte exactly.
+  return SetBlock(CF_TEXT, out.c_str(), out.size() + 1) ? 1 : 0;
+}
+
+std::int32_t PutPicture(const void* data, std::int32_t length) {
+  if (!SetBlock(MacPictFormat(), data, static_cast<std::size_t>(length))) return 0;
+  // Stand-in until the platform draws into memory metafiles: no
+  // CF_METAFILEPICT is offered (no Linux program reads one); the step
+  // answers 1 as it does when its block cannot be made.
+  tb::Handle picture = tb::NewHandle(length);
+  if (!picture) return 0;
+  std::memcpy(tb::Bytes(picture).data(), data, static_cast<std::size_t>(length));
+  HGLOBAL dib = RenderPictureToGlobalBitmap(picture);
+  tb::DisposeHandle(picture);
+  if (!dib) return 0;
+  if (!SetClipboardData(CF_DIB, dib)) {
+    GlobalFree(dib);
+    return 0;
+  }
+  return 1;
+}
+
+// Copies a clipboard block into the handle (or only measures it).
+std::int32_t CopyBlock(HGLOBAL block, tb::Handle handle, std::int32_t* length) {
+  const std::size_t size = block ? GlobalSize(block) : 0;
+  const void* p = block ? GlobalLock(block) : nullptr;
+  if (!p) {
+    *length = tb::kNoTypeErr;
+    return -1;
+  }
+  if (size > kMaxClipboardFormatBytes) {
+    GlobalUnlock(block);
+    *length = tb::kMemFullErr;
+    return -1;
+  }
+  if (handle) {
+    tb::SetHandleSize(handle, static_cast<tb::Size>(size));
+    if (tb::GetHandleSize(handle) != static_cast<tb::Size>(size)) {
+      GlobalUnlock(block);
+      *length = tb::kMemFullErr;
+      return -1;
+    }
+    std::memcpy(tb::Bytes(handle).data(), p, size);
+  }
+  GlobalUnlock(block);
+  *length = static_cast<std::int32_t>(size);
+  return 0;
+}
+
+std::int32_t GetPrivateScrap(UINT format, tb::Handle handle, tb::ResType type,
+                             std::int32_t* length) {
+  if (format != NativeElementsFormat()) {
+    *length = tb::kNoTypeErr;
+    return 0;
+  }
+  if (CopyBlock(GetClipboardData(format), handle, length) != 0) return 0;
+  return type == kObDr ? 1 : 0;
+}
+
+std::int32_t GetText(UINT format, tb::Handle handle, tb::ResType type, std::int32_t* length) {
+  HGLOBAL block = GetClipboardData(format);
+  const auto* p = block ? static_cast<const std::uint8_t*>(GlobalLock(block)) : nullptr;
+  if (!p) {
+    *length = tb::kNoTypeErr;
+    return 0;
+  }
+  const std::size_t size = GlobalSize(block);
+  if (size > kMaxClipboardFormatBytes) {
+    GlobalUnlock(block);
+    *length = tb::kMemFullErr;
+    return 0;
+  }
+  // The text ends at its zero byte, and never beyond the block.
+  std::size_t n = size;
+  if (format != CF_DSPTEXT && size <= 0x7FFF) {
+    const void* zero = std::memchr(p, 0, size);
+    if (zero) n = static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - p);
+  }
+  if (!handle) {
+    GlobalUnlock(block);
+    *length = static_cast<std::int32_t>(n);
+    return type == tb::kScrapText ? 1 : 0;
+  }
+  // Every LF right behind a CR is dropped; a lone LF is kept as it is.
+  std::string cr;
+  cr.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    cr.push_back(static_cast<char>(p[i]));
+    if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+  }
+  GlobalUnlock(block);
+  const std::string text = tb::Utf8ToMacRoman(cr);
+  tb::SetHandleSize(handle, static_cast<tb::Size>(text.size()));
+  if (tb::GetHandleSize(handle) != static_cast<tb::Size>(text.size())) {
+    *length = tb::kMemFullErr;
+    return 0;
+  }
+  if (!text.empty()) std::memcpy(tb::Bytes(handle).data(), text.data(), text.size());
+  *length = static_cast<std::int32_t>(text.size());
+  return type == tb::kScrapText ? 1 : 0;
+}
+
+std::int32_t GetNativeClipboardData(UINT format, tb::Handle handle, tb::ResType type,
+                                    std::int32_t* length) {
+  if (format == CF_TEXT || format == CF_OEMTEXT || format == CF_DSPTEXT)
+    return GetText(format, handle, type, length);
+  if (format == MacPictFormat()) {
+    if (CopyBlock(GetClipboardData(format), handle, length) != 0) return 0;
+    return type == tb::kScrapPicture ? 1 : 0;
+  }
+  // Stand-in until the clipboard carries bitmaps (CF_BITMAP): a picture
+  // from another program arrives as CF_DIB only, which the bridge of the
+  // system clipboard decodes; no CF_BITMAP is read here.
+  *length = tb::kNoTypeErr;
+  return 0;
+}
+
+std::int32_t ClipboardFormatSize(UINT format) {
+  if (format == CF_TEXT || format == CF_METAFILEPICT || format == CF_OEMTEXT ||
+      format == CF_DSPTEXT) {
+    HGLOBAL block = GetClipboardData(format);
+    if (block) PostSize(static_cast<std::int32_t>(GlobalSize(block)));
+    return 1;
+  }
+  if (format == CF_DIB) {
+    HGLOBAL block = GetClipboardData(format);
+    const auto* p = block ? static_cast<const std::uint8_t*>(GlobalLock(block)) : nullptr;
+    if (p) {
+      const std::size_t size = GlobalSize(block);
+      if (size >= 44) {
+        std::uint32_t header = 0, image = 0;
+        std::memcpy(&header, p, 4);
+        std::memcpy(&image, p + 20, 4);
+        PostSize(static_cast<std::int32_t>(header + image + 10));
+      }
+      GlobalUnlock(block);
+    }
+    return 1;
+  }
+  if (format == CF_BITMAP) return 1;  // no bitmaps are carried (see above)
+  return 0;
+}
+
+}  // namespace
+
+UINT NativeElementsFormat() {
+  // Registration answers the same number for the name all through the run.
+  return RegisterClipboardFormatA("ObDr");
+}
+
+UINT MacPictFormat() { return RegisterClipboardFormatA("Mac-PICT"); }
+
+std::int32_t TextExpansionBytes(const std::uint8_t* text, std::int32_t length) {
+  return static_cast<std::int32_t>(ClipboardTextOf(text, length).size()) - length;
+}
+
+std::int32_t BitmapScrapSizeEstimate(std::int32_t width, std::int32_t height) {
+  return ((width * 3 + 3) & ~3) * height + 50;
+}
+
+void SetClipboardScrapRecord(tb::ScrapStuff* record) { gScrapRecord = record; }
+
+std::int32_t ClipboardCallback(std::int32_t operation, UINT format, std::int32_t, tb::Handle handle,
+                               tb::ResType type, const void* data, std::int32_t* length) {
+  std::int32_t ignored = 0;
+  if (!length) length = &ignored;
+  switch (operation) {
+    case kClipboardGet: {
+      const std::int32_t r = GetPrivateScrap(format, handle, type, length);
+      if (r != 0 || format == NativeElementsFormat()) return r;
+      return GetNativeClipboardData(format, handle, type, length);
+    }
+    case kClipboardPut:
+      if (*length < 0 || (*length > 0 && !data)) return 0;
+      if (type == kObDr) return SetBlock(NativeElementsFormat(), data, *length) ? 1 : 0;
+      if (type == tb::kScrapText) return PutText(data, *length);
+      if (type == tb::kScrapPicture) return PutPicture(data, *length);
+      return 0;
+    case kClipboardSize:
+      return ClipboardFormatSize(format);
+    case kClipboardBegin:
+      w32::SetPlatformOption(kClipboardSessionOption, 0);
+      return 0;
+    case kClipboardEnd:
+      w32::SetPlatformOption(kClipboardSessionOption, kOutsideSession);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+bool ClipboardHasScrapType(tb::ResType type) {
+  if (type == tb::kScrapPicture)
+    return IsClipboardFormatAvailable(CF_DIB) || IsClipboardFormatAvailable(CF_BITMAP) ||
+           IsClipboardFormatAvailable(MacPictFormat());
+  if (type == kObDr) return IsClipboardFormatAvailable(NativeElementsFormat());
+  return false;
+}
