@@ -161,7 +161,9 @@ int Encode(AVCodecContext* c, AVFrame* frame, AVFormatContext* format, AVStream*
 std::int16_t WriteFrames(const std::string& path, const MovieParameters& p,
                          const MovieFrameProc& frameProc, bool* created) {
   Output out;
-  const std::int64_t duration = p.timeScale > 0 ? p.timeScale / p.framesPerSecond : 1;
+  const std::int64_t duration = p.timeScale <= 0      ? 1
+                                : p.frameDuration > 0 ? p.frameDuration
+                                                      : p.timeScale / p.framesPerSecond;
   if (avformat_alloc_output_context2(&out.format, nullptr, "mov", path.c_str()) < 0 ||
       !out.format) {
     return kNoMovieWriterErr;
@@ -248,7 +250,8 @@ std::int16_t WriteMovie(const std::string& path, const MovieParameters& p,
   if (!MovieWriterAvailable()) return kNoMovieWriterErr;
   // The encoders' notes on the console are not the program's to show.
   av_log_set_level(AV_LOG_ERROR);
-  if (p.timeScale < 0 || (p.timeScale > 0 && p.timeScale / p.framesPerSecond < 1))
+  if (p.timeScale < 0 || p.frameDuration < 0 ||
+      (p.timeScale > 0 && p.frameDuration == 0 && p.timeScale / p.framesPerSecond < 1))
     return kMovieParamErr;
   // The movie goes into a temporary file in the target's folder (the mov
   // muxer chooses the container by the ".mov" the name ends in) and takes

@@ -42,6 +42,9 @@ struct MovieParameters {
   // With a time scale, the track counts in 1/timeScale seconds and each
   // frame lasts trunc(timeScale / framesPerSecond); 0 counts in frames.
   std::int32_t timeScale = 0;
+  // With a time scale, a frame duration above 0 replaces the one the frame
+  // rate gives.
+  std::int32_t frameDuration = 0;
   // Grey frames: every pixel becomes its luminance before compression.
   bool grey = false;
 };
