@@ -1,5 +1,7 @@
 #include "render3d/export/image_export.h"
 
+#include "platform/media/media_library.h"
+
 #include <new>
 #include <system_error>
 
@@ -109,6 +111,18 @@ std::int16_t ReadPictureFromFile(std::FILE* file, std::vector<std::uint8_t>& pic
     return kCaptureEofErr;
   }
   return 0;
+}
+
+std::int16_t QuickTimeImageAvailable(std::int32_t* version) {
+  if (!media::MovieWriterAvailable()) return kMediaMissingErr;
+  if (version) *version = kMediaLibraryVersion;
+  return 0;
+}
+
+// The panorama movie is written by the program itself; it needs the movie
+// library for its image track's frames.
+std::int16_t QuickTimeVRAvailable(std::int32_t* version) {
+  return QuickTimeImageAvailable(version);
 }
 
 }  // namespace render3d

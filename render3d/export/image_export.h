@@ -61,4 +61,12 @@ std::int16_t AppendPictureToFile(std::FILE* file, std::span<const std::uint8_t> 
 std::int16_t ReadPictureFromFile(std::FILE* file, std::vector<std::uint8_t>& picture,
                                  std::size_t limit = kMaxCapturedPicture);
 
+// The image and movie libraries' version for the exports (3 or later is
+// needed): 0 and the version when the movie library is there, -2093 (the
+// library is missing) and nothing written otherwise.
+inline constexpr std::int16_t kMediaMissingErr = -2093;
+inline constexpr std::int32_t kMediaLibraryVersion = 0x03000000;
+std::int16_t QuickTimeImageAvailable(std::int32_t* version);
+std::int16_t QuickTimeVRAvailable(std::int32_t* version);
+
 }  // namespace render3d

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/media_library.h"
+
 namespace fs = std::filesystem;
 using namespace render3d;
 
@@ -161,4 +163,19 @@ TEST(ImageExportTest, DamagedOrUnaffordableRecordsGiveNoPicture) {
     EXPECT_TRUE(got.empty());
     std::fclose(f);
   }
+}
+
+TEST(ImageExportTest, LibraryVersionsAnswerThreeOrLaterUnlessTheLibraryIsMissing) {
+  std::int32_t version = 0;
+  ASSERT_EQ(QuickTimeImageAvailable(&version), 0);
+  EXPECT_GE(version >> 24, 3);
+  version = 0;
+  ASSERT_EQ(QuickTimeVRAvailable(&version), 0);
+  EXPECT_GE(version >> 24, 3);
+  media::HideMediaLibrary(true);
+  version = 7;
+  EXPECT_EQ(QuickTimeImageAvailable(&version), kMediaMissingErr);
+  EXPECT_EQ(QuickTimeVRAvailable(&version), kMediaMissingErr);
+  EXPECT_EQ(version, 7);
+  media::HideMediaLibrary(false);
 }
