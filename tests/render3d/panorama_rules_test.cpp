@@ -1,0 +1,70 @@
+#include "render3d/export/panorama_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "render3d/show3d.h"
+
+using namespace render3d;
+
+TEST(StandardViewRules, AnglesSignsAndDepthLimitsOfTheSixViews) {
+  // Depths of the drawing space: first 10, second 250.
+  const struct {
+    std::int16_t type;
+    float azimuth, elevation;
+    double sign;
+    double nearDepth, farDepth;
+  } views[] = {
+      {1, -90, -90, -1, -10, -250}, {2, -90, 90, 1, 250, 10}, {3, -90, 0, 1, 250, 10},
+      {4, 90, 0, -1, -10, -250},    {5, 180, 0, 1, 250, 10},  {6, 0, 0, -1, -10, -250},
+  };
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.type);
+    float azimuth = 1234, elevation = 1234;
+    StandardViewAngles(v.type, azimuth, elevation);
+    EXPECT_EQ(azimuth, v.azimuth);
+    EXPECT_EQ(elevation, v.elevation);
+    EXPECT_EQ(StandardViewSign(v.type), v.sign);
+    const StandardViewDepths d = StandardViewDepthLimits(v.type, 10, 250);
+    EXPECT_EQ(d.nearDepth, v.nearDepth);
+    EXPECT_EQ(d.farDepth, v.farDepth);
+  }
+  const StandardViewDepths outside = StandardViewDepthLimits(7, 10, 250);
+  EXPECT_EQ(outside.nearDepth, 10);
+  EXPECT_EQ(outside.farDepth, 250);
+}
+
+TEST(PanoramaRules, ResolutionBecomesAntiAliasingOfA72DpiPanorama) {
+  const struct {
+    std::int16_t resolution, antiAliasing, wantAntiAliasing;
+  } cases[] = {{72, 1, 1},  {73, 1, 2},  {144, 1, 2}, {144, 3, 3},
+               {145, 1, 4}, {300, 2, 4}, {300, 8, 8}, {36, 1, 1}};
+  for (const auto& c : cases) {
+    const PanoramaQuality q = PanoramaRenderQuality(c.resolution, c.antiAliasing);
+    EXPECT_EQ(q.resolution, 72) << c.resolution;
+    EXPECT_EQ(q.antiAliasing, c.wantAntiAliasing) << c.resolution << " " << c.antiAliasing;
+  }
+}
+
+TEST(PanoramaRules, StripGeometryAddsUpToTheWholeTurn) {
+  EXPECT_EQ(kPanoramaStrips * kPanoramaStripWidth, kPanoramaAround);
+  EXPECT_NEAR(kPanoramaStrips * kPanoramaStripDegrees, 360.0, 0.01);
+  EXPECT_NEAR(PanoramaLens(), 396.39, 0.01);  // tan(4.6154 degrees) = 0.080729
+  // The strip rectangle is 772 x 36: 768 x 32 grown by 2 on each side.
+  EXPECT_EQ(kPanoramaStripRect.bottom - kPanoramaStripRect.top, kPanoramaHeight + 4);
+  EXPECT_EQ(kPanoramaStripRect.right - kPanoramaStripRect.left, kPanoramaStripWidth + 4);
+  EXPECT_EQ(RotatedStripTop(1), 2464);  // azimuth 0 at the bottom
+  EXPECT_EQ(RotatedStripTop(78), 0);
+}
+
+TEST(PanoramaRules, RotationPutsTheRightmostColumnOnTop) {
+  // 3 wide, 2 high:   1 2 3        3 6
+  //                   4 5 6   ->   2 5
+  //                                1 4
+  const std::vector<std::uint32_t> in{1, 2, 3, 4, 5, 6};
+  EXPECT_EQ(RotateStripPixels(in, 3, 2), (std::vector<std::uint32_t>{3, 6, 2, 5, 1, 4}));
+  EXPECT_TRUE(RotateStripPixels(in, 4, 2).empty());
+  EXPECT_TRUE(RotateStripPixels({}, 0, 0).empty());
+}
