@@ -1,8 +1,10 @@
 #include "render3d/export/panorama_rules.h"
 
+#include <cctype>
 #include <cmath>
 #include <numbers>
 
+#include "render3d/export/image_export.h"
 #include "render3d/show3d.h"
 
 namespace render3d {
@@ -38,5 +40,45 @@ std::vector<std::uint32_t> RotateStripPixels(const std::vector<std::uint32_t>& i
 }
 
 std::int32_t RotatedStripTop(std::int32_t k) { return (kPanoramaStrips - k) * kPanoramaStripWidth; }
+
+std::string PanoramaDefaultName(const std::string& documentName) {
+  const std::size_t dot = documentName.rfind('.');
+  const std::string base =
+      dot == std::string::npos || dot == 0 ? documentName : documentName.substr(0, dot);
+  return base + "_QTVR.mov";
+}
+
+std::filesystem::path PanoramaMovieName(const std::filesystem::path& chosen) {
+  std::filesystem::path movie = chosen;
+  movie.replace_extension(".mov");
+  return movie;
+}
+
+std::filesystem::path PanoramaImageName(const std::filesystem::path& movie) {
+  std::filesystem::path image = movie;
+  image.replace_extension(".png");
+  return image;
+}
+
+std::filesystem::path PanoramaTemporaryName(const std::filesystem::path& movie) {
+  std::string name = movie.filename().string();
+  if (name.empty()) return movie;
+  name.back() = name.back() == 't' ? '@' : 't';
+  return movie.parent_path() / name;
+}
+
+std::filesystem::path PanoramaTileName(const std::filesystem::path& movie) {
+  return MakeUniqueFileName(movie.parent_path() / (movie.filename().string() + "_tile"));
+}
+
+bool IsPicFileName(const std::string& name) {
+  for (std::size_t i = 0; i + 4 <= name.size(); ++i) {
+    if (name[i] == '.' && std::tolower(std::uint8_t(name[i + 1])) == 'p' &&
+        std::tolower(std::uint8_t(name[i + 2])) == 'i' &&
+        std::tolower(std::uint8_t(name[i + 3])) == 'c')
+      return true;
+  }
+  return false;
+}
 
 }  // namespace render3d

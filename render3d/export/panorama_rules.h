@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "platform/quickdraw/qd_types.h"
@@ -54,5 +56,22 @@ std::vector<std::uint32_t> RotateStripPixels(const std::vector<std::uint32_t>& i
 // The top row of strip k (1..78) in the rotated panorama: the first strip
 // (azimuth 0) at the bottom.
 std::int32_t RotatedStripTop(std::int32_t k);
+
+// The default name offered for a document's panorama: its name without
+// the extension, then "_QTVR.mov".
+std::string PanoramaDefaultName(const std::string& documentName);
+// The chosen name without its extension, with ".mov".
+std::filesystem::path PanoramaMovieName(const std::filesystem::path& chosen);
+// The cylindrical image written beside the movie: the movie's name with
+// ".png" in place of ".mov".
+std::filesystem::path PanoramaImageName(const std::filesystem::path& movie);
+// The temporary panorama movie: the movie's name with its last character
+// replaced by '@' when it is 't' and by 't' otherwise.
+std::filesystem::path PanoramaTemporaryName(const std::filesystem::path& movie);
+// The tile movie: the movie's name + "_tile", made unique.
+std::filesystem::path PanoramaTileName(const std::filesystem::path& movie);
+// True when the name contains ".pic" (any case): only the rotated-strip
+// picture is written, no movie.
+bool IsPicFileName(const std::string& name);
 
 }  // namespace render3d

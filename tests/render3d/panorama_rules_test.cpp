@@ -68,3 +68,37 @@ TEST(PanoramaRules, RotationPutsTheRightmostColumnOnTop) {
   EXPECT_TRUE(RotateStripPixels(in, 4, 2).empty());
   EXPECT_TRUE(RotateStripPixels({}, 0, 0).empty());
 }
+
+TEST(PanoramaRules, NamesOfTheMovieAndTheFilesBesideIt) {
+  EXPECT_EQ(PanoramaDefaultName("Hall.orb"), "Hall_QTVR.mov");
+  EXPECT_EQ(PanoramaDefaultName("Hall"), "Hall_QTVR.mov");
+  const struct {
+    const char* chosen;
+    const char* movie;
+    const char* image;
+    const char* temporary;
+  } cases[] = {
+      {"/d/Hall.mov", "/d/Hall.mov", "/d/Hall.png", "/d/Hall.mot"},
+      {"/d/Hall", "/d/Hall.mov", "/d/Hall.png", "/d/Hall.mot"},
+      {"/d/Hall.qt", "/d/Hall.mov", "/d/Hall.png", "/d/Hall.mot"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    const std::filesystem::path movie = PanoramaMovieName(c.chosen);
+    EXPECT_EQ(movie, c.movie);
+    EXPECT_EQ(PanoramaImageName(movie), c.image);
+    EXPECT_EQ(PanoramaTemporaryName(movie), c.temporary);
+  }
+  // A name ending in 't' takes the at sign.
+  EXPECT_EQ(PanoramaTemporaryName("/d/Hall.mot"), "/d/Hall.mo@");
+  EXPECT_EQ(PanoramaTileName("/nonexistent-folder/Hall.mov"), "/nonexistent-folder/Hall.mov_tile");
+  const struct {
+    const char* name;
+    bool pic;
+  } pics[] = {{"Hall.pict", true},
+              {"Hall.PIC", true},
+              {"Hall.mov", false},
+              {"pic", false},
+              {"Hall.pi", false}};
+  for (const auto& p : pics) EXPECT_EQ(IsPicFileName(p.name), p.pic) << p.name;
+}
