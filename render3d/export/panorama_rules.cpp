@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "platform/failures/failures.h"
+#include "platform/images/image_writer.h"
 #include "render3d/export/image_export.h"
 #include "render3d/show3d.h"
 
@@ -79,6 +81,45 @@ bool IsPicFileName(const std::string& name) {
       return true;
   }
   return false;
+}
+
+std::int16_t WritePanoramaImage(const std::filesystem::path& path,
+                                const std::vector<std::vector<std::uint32_t>>& strips) {
+  const std::size_t stripPixels = std::size_t(kPanoramaStripWidth) * kPanoramaHeight;
+  if (strips.size() != std::size_t(kPanoramaStrips)) return -50;
+  for (const auto& strip : strips)
+    if (strip.size() != stripPixels) return -50;
+  const std::filesystem::path temporary =
+      path.parent_path() / ("." + path.filename().string() + ".part");
+  std::int16_t error = 0;
+  try {
+    auto writer = img::OpenRowImageWriter(img::WriteFormat::kPng, temporary.string(),
+                                          kPanoramaAround, kPanoramaHeight, 72);
+    std::vector<std::uint8_t> row(std::size_t(kPanoramaAround) * 3);
+    for (std::int32_t v = 0; v < kPanoramaHeight; ++v) {
+      for (std::int32_t k = 0; k < kPanoramaStrips; ++k) {
+        const std::uint32_t* source =
+            &strips[std::size_t(k)][std::size_t(v) * std::size_t(kPanoramaStripWidth)];
+        for (std::int32_t x = 0; x < kPanoramaStripWidth; ++x) {
+          std::uint8_t* out = &row[std::size_t(k * kPanoramaStripWidth + x) * 3];
+          out[0] = std::uint8_t(source[x] >> 16);
+          out[1] = std::uint8_t(source[x] >> 8);
+          out[2] = std::uint8_t(source[x]);
+        }
+      }
+      writer->WriteRow(row.data());
+    }
+    writer->Finish();
+  } catch (const tb::FailureError& f) {
+    error = f.code() != 0 ? f.code() : std::int16_t(-36);
+  }
+  std::error_code ec;
+  if (error == 0) {
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) error = -48;
+  }
+  if (error != 0) std::filesystem::remove(temporary, ec);
+  return error;
 }
 
 }  // namespace render3d

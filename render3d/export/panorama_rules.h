@@ -74,4 +74,12 @@ std::filesystem::path PanoramaTileName(const std::filesystem::path& movie);
 // picture is written, no movie.
 bool IsPicFileName(const std::string& name);
 
+// Writes the cylindrical panorama image as a PNG of 2496 x 768 pixels:
+// strip k (1..78, each 32 wide and 768 high, 0xAARRGGBB words, rows top to
+// bottom) at columns (k - 1) x 32. Written beside `path` and renamed into
+// place when complete. Answers 0, -50 for strips of the wrong count or
+// size, or the writer's error (nothing left at `path` then).
+std::int16_t WritePanoramaImage(const std::filesystem::path& path,
+                                const std::vector<std::vector<std::uint32_t>>& strips);
+
 }  // namespace render3d

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
+#include "platform/images/image_reader.h"
 #include "render3d/show3d.h"
 
 using namespace render3d;
@@ -101,4 +103,39 @@ TEST(PanoramaRules, NamesOfTheMovieAndTheFilesBesideIt) {
               {"pic", false},
               {"Hall.pi", false}};
   for (const auto& p : pics) EXPECT_EQ(IsPicFileName(p.name), p.pic) << p.name;
+}
+
+TEST(PanoramaRules, CylindricalImagePutsStripKAtItsColumns) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "orb-panorama-image-test";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  // Strip k is grey level 3k, with a black top row.
+  std::vector<std::vector<std::uint32_t>> strips;
+  for (std::uint32_t k = 1; k <= 78; ++k) {
+    const std::uint32_t g = 3 * k;
+    std::vector<std::uint32_t> strip(32 * 768, 0xFF000000u | g << 16 | g << 8 | g);
+    for (int x = 0; x < 32; ++x) strip[std::size_t(x)] = 0xFF000000u;
+    strips.push_back(std::move(strip));
+  }
+  const std::filesystem::path png = folder / "Hall.png";
+  ASSERT_EQ(WritePanoramaImage(png, strips), 0);
+  const img::DecodedImage image = img::ReadImageFile(png.string());
+  ASSERT_EQ(image.width, 2496);
+  ASSERT_EQ(image.height, 768);
+  for (int k : {1, 2, 40, 78}) {
+    SCOPED_TRACE(k);
+    for (int x : {(k - 1) * 32, (k - 1) * 32 + 31}) {
+      EXPECT_EQ(image.Pixel(x, 100)[0], 3 * k);
+      EXPECT_EQ(image.Pixel(x, 0)[0], 0);
+    }
+  }
+  // Wrong strips write nothing and leave the older image.
+  strips.pop_back();
+  EXPECT_EQ(WritePanoramaImage(png, strips), -50);
+  EXPECT_EQ(img::ReadImageFile(png.string()).width, 2496);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder),
+                          std::filesystem::directory_iterator{}),
+            1);
+  std::filesystem::remove_all(folder);
 }
