@@ -73,4 +73,55 @@ AtomData PanoramaSampleAtom(std::uint32_t imageTrackIndex, std::int32_t stripWid
   return w.data;
 }
 
+namespace {
+
+constexpr std::uint32_t Type(const char (&s)[5]) {
+  return std::uint32_t(std::uint8_t(s[0])) << 24 | std::uint32_t(std::uint8_t(s[1])) << 16 |
+         std::uint32_t(std::uint8_t(s[2])) << 8 | std::uint32_t(std::uint8_t(s[3]));
+}
+
+std::size_t AtomSize(const QTAtom& atom) {
+  std::size_t size = 20;
+  if (atom.children.empty()) return size + atom.data.size();
+  for (const QTAtom& child : atom.children) size += AtomSize(child);
+  return size;
+}
+
+void PutAtom(Writer& w, const QTAtom& atom) {
+  w.U32(std::uint32_t(AtomSize(atom))).U32(atom.type).U32(atom.id);
+  w.U16(0).U16(std::uint32_t(atom.children.size())).U32(0);
+  if (atom.children.empty()) {
+    w.data.insert(w.data.end(), atom.data.begin(), atom.data.end());
+    return;
+  }
+  for (const QTAtom& child : atom.children) PutAtom(w, child);
+}
+
+}  // namespace
+
+AtomData SerializeAtomContainer(const std::vector<QTAtom>& atoms) {
+  Writer w;
+  for (int i = 0; i < 5; ++i) w.U16(0);
+  w.U16(0);  // lock count
+  for (const QTAtom& atom : atoms) PutAtom(w, atom);
+  return w.data;
+}
+
+std::vector<QTAtom> BuildVRWorldAtoms() {
+  QTAtom imaging{Type("imgp"), 1, {}, {}};
+  imaging.children.push_back({Type("impn"), 1, PanoImagingAtom(true), {}});
+  imaging.children.push_back({Type("impn"), 2, PanoImagingAtom(false), {}});
+  QTAtom location{Type("nloc"), 1, NodeLocationAtom(), {}};
+  QTAtom nodeId{Type("vrni"), 1, {}, {location}};
+  QTAtom nodes{Type("vrnp"), 1, {}, {nodeId}};
+  return {{Type("vrsc"), 1, WorldHeaderAtom(), {}}, imaging, nodes};
+}
+
+std::vector<QTAtom> BuildNodeInfoAtoms() { return {{Type("ndhd"), 1, NodeHeaderAtom(), {}}}; }
+
+std::vector<QTAtom> BuildPanoramaSampleAtoms(std::uint32_t imageTrackIndex) {
+  return {{Type("pdat"), 1, PanoramaSampleAtom(imageTrackIndex, 768, 32, 78), {}},
+          {Type("pcon"), 1, PanoramaConstraintsAtom(), {}}};
+}
+
 }  // namespace render3d

@@ -26,4 +26,26 @@ AtomData PanoramaConstraintsAtom();     // 'pcon', 8 bytes
 AtomData PanoramaSampleAtom(std::uint32_t imageTrackIndex, std::int32_t stripWidth,
                             std::int32_t stripHeight, std::int32_t strips);
 
+// An atom of an atom container: a leaf with data or a parent of children.
+struct QTAtom {
+  std::uint32_t type = 0;
+  std::uint32_t id = 1;
+  AtomData data;
+  std::vector<QTAtom> children;
+};
+
+// The atom container's bytes: a 12-byte header (ten reserved bytes and a
+// lock count, all 0), then each atom as a 20-byte header (u32 size with the
+// header, u32 type, u32 id, u16 0, u16 child count, u32 0) followed by its
+// data or its children.
+AtomData SerializeAtomContainer(const std::vector<QTAtom>& atoms);
+
+// The VR world: 'vrsc', 'imgp' with the motion and static 'impn' atoms
+// (ids 1 and 2), 'vrnp' / 'vrni' (id 1) / 'nloc'.
+std::vector<QTAtom> BuildVRWorldAtoms();
+// The node information: 'ndhd'.
+std::vector<QTAtom> BuildNodeInfoAtoms();
+// The panorama sample: 'pdat' and 'pcon'.
+std::vector<QTAtom> BuildPanoramaSampleAtoms(std::uint32_t imageTrackIndex);
+
 }  // namespace render3d

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 using namespace render3d;
 
@@ -90,4 +92,55 @@ TEST(QtvrAtoms, WorldNodeAndImagingAtomsHoldTheirValues) {
   AtomReader r(pcon);
   EXPECT_EQ(r.F32(), 0.0f);
   EXPECT_EQ(r.F32(), 270.0f);
+}
+
+namespace {
+
+// Walks a container into "type/id/children" lines, indented by depth,
+// checking every size on the way.
+void Walk(const AtomData& d, std::size_t at, std::size_t end, int depth, std::string& out) {
+  while (at < end) {
+    ASSERT_LE(at + 20, end);
+    auto u32 = [&](std::size_t p) {
+      return std::uint32_t(d[p]) << 24 | std::uint32_t(d[p + 1]) << 16 |
+             std::uint32_t(d[p + 2]) << 8 | d[p + 3];
+    };
+    const std::uint32_t size = u32(at), type = u32(at + 4), id = u32(at + 8);
+    const std::uint32_t children = std::uint32_t(d[at + 14]) << 8 | d[at + 15];
+    ASSERT_GE(size, 20u);
+    ASSERT_LE(at + size, end);
+    out += std::string(std::size_t(depth) * 2, ' ') +
+           std::string{char(type >> 24), char(type >> 16), char(type >> 8), char(type)} + " " +
+           std::to_string(id) + " " + std::to_string(children) + " " + std::to_string(size - 20) +
+           "\n";
+    if (children) Walk(d, at + 20, at + size, depth + 1, out);
+    at += size;
+  }
+}
+
+std::string Tree(const AtomData& d) {
+  std::string out;
+  EXPECT_GE(d.size(), 12u);
+  for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(d[i], 0) << i;
+  Walk(d, 12, d.size(), 0, out);
+  return out;
+}
+
+}  // namespace
+
+TEST(QtvrAtoms, ContainersHoldTheWorldTheNodeAndThePanoramaSample) {
+  EXPECT_EQ(Tree(SerializeAtomContainer(BuildVRWorldAtoms())),
+            "vrsc 1 0 24\n"
+            "imgp 1 2 152\n"
+            "  impn 1 0 56\n"
+            "  impn 2 0 56\n"
+            "vrnp 1 1 64\n"
+            "  vrni 1 1 44\n"
+            "    nloc 1 0 24\n");
+  EXPECT_EQ(Tree(SerializeAtomContainer(BuildNodeInfoAtoms())), "ndhd 1 0 28\n");
+  const AtomData sample = SerializeAtomContainer(BuildPanoramaSampleAtoms(3));
+  EXPECT_EQ(Tree(sample), "pdat 1 0 84\npcon 1 0 8\n");
+  // The pdat data inside the container is the atom's data as made alone.
+  const AtomData pdat = PanoramaSampleAtom(3, 768, 32, 78);
+  EXPECT_TRUE(std::equal(pdat.begin(), pdat.end(), sample.begin() + 12 + 20));
 }
