@@ -2,6 +2,10 @@
 
 #include "platform/media/media_library.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 #include <new>
 #include <system_error>
 
@@ -111,6 +115,34 @@ std::int16_t ReadPictureFromFile(std::FILE* file, std::vector<std::uint8_t>& pic
     return kCaptureEofErr;
   }
   return 0;
+}
+
+std::int16_t CaptureFile::Create(const fs::path& folder) {
+  Delete();
+  static std::uint32_t running = 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+    const fs::path candidate = folder / ("QTVRPctTem" + std::to_string(++running) + "_" +
+                                         std::to_string(::getpid()) + "_" + std::to_string(ticks));
+    // "x": never open a file that is already there.
+    file_ = std::fopen(candidate.c_str(), "w+xb");
+    if (file_) {
+      path_ = candidate;
+      return 0;
+    }
+    if (errno != EEXIST) break;
+  }
+  return -36;
+}
+
+void CaptureFile::Delete() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!path_.empty()) {
+    std::error_code ec;
+    fs::remove(path_, ec);
+  }
+  path_.clear();
 }
 
 std::int16_t QuickTimeImageAvailable(std::int32_t* version) {

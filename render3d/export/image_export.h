@@ -61,6 +61,29 @@ std::int16_t AppendPictureToFile(std::FILE* file, std::span<const std::uint8_t> 
 std::int16_t ReadPictureFromFile(std::FILE* file, std::vector<std::uint8_t>& picture,
                                  std::size_t limit = kMaxCapturedPicture);
 
+// A temporary capture file in `folder` named "QTVRPctTem" + a running
+// number + "_" + a unique tick name; deleted by Delete() and on every way
+// out of its scope.
+class CaptureFile {
+ public:
+  CaptureFile() = default;
+  ~CaptureFile() { Delete(); }
+  CaptureFile(const CaptureFile&) = delete;
+  CaptureFile& operator=(const CaptureFile&) = delete;
+  // Creates the file; answers 0 or -36 when it cannot be created.
+  std::int16_t Create(const std::filesystem::path& folder);
+  void Delete();
+  void Rewind() {
+    if (file_) std::rewind(file_);
+  }
+  std::FILE* File() const { return file_; }
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+};
+
 // The image and movie libraries' version for the exports (3 or later is
 // needed): 0 and the version when the movie library is there, -2093 (the
 // library is missing) and nothing written otherwise.

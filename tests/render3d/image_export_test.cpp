@@ -179,3 +179,30 @@ TEST(ImageExportTest, LibraryVersionsAnswerThreeOrLaterUnlessTheLibraryIsMissing
   EXPECT_EQ(version, 7);
   media::HideMediaLibrary(false);
 }
+
+TEST(ImageExportTest, CaptureFilesAreDistinctAndGoneOnEveryWayOut) {
+  TempFolder folder;
+  fs::path first, second;
+  {
+    CaptureFile strips, rotated;
+    ASSERT_EQ(strips.Create(folder.Path()), 0);
+    ASSERT_EQ(rotated.Create(folder.Path()), 0);
+    first = strips.Path();
+    second = rotated.Path();
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.filename().string().rfind("QTVRPctTem", 0), 0u);
+    const std::vector<std::uint8_t> picture{1, 2, 3, 4};
+    ASSERT_EQ(AppendPictureToFile(strips.File(), picture), 0);
+    strips.Rewind();
+    std::vector<std::uint8_t> back;
+    ASSERT_EQ(ReadPictureFromFile(strips.File(), back), 0);
+    EXPECT_EQ(back, picture);
+    rotated.Delete();
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_TRUE(fs::exists(first));
+  }  // an interruption leaves the scope the same way
+  EXPECT_FALSE(fs::exists(first));
+  CaptureFile nowhere;
+  EXPECT_EQ(nowhere.Create(folder.Path() / "missing"), -36);
+  EXPECT_EQ(nowhere.File(), nullptr);
+}
