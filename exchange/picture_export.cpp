@@ -308,8 +308,12 @@ std::int16_t Be16(const std::uint8_t* p) { return std::int16_t(p[0] << 8 | p[1])
 
 }  // namespace
 
-std::int16_t ExportPictureAsFormat(const fs::path& pictFile, const fs::path& destination,
-                                   std::int16_t formatIndex) {
+namespace {
+
+// Writes the picture file converted into `format` at `destination`, scaled
+// to at most kExportWidthLimit pixels wide.
+std::int16_t ConvertPictureFile(const fs::path& pictFile, const fs::path& destination,
+                                std::int16_t formatIndex) {
   img::WriteFormat format;
   switch (formatIndex) {
     case 1:
@@ -327,6 +331,9 @@ std::int16_t ExportPictureAsFormat(const fs::path& pictFile, const fs::path& des
     case 7:
       format = img::WriteFormat::kPng;
       break;
+    case 8:
+      format = img::WriteFormat::kGif;
+      break;
     default:
       return kNoImageExporterErr;
   }
@@ -339,8 +346,16 @@ std::int16_t ExportPictureAsFormat(const fs::path& pictFile, const fs::path& des
   // version opcodes and the header opcode.
   std::int32_t dpi = 72;
   if (Be16(&picture[16]) == -2) dpi = (picture[20] << 8) | picture[21];
-  const std::int32_t width = frame.right - frame.left;
-  const std::int32_t height = frame.bottom - frame.top;
+  if (frame.right - frame.left <= 0 || frame.bottom - frame.top <= 0) return -50;
+  // Wider than the limit: every coordinate scaled by limit / width.
+  tb::Rect out = frame;
+  if (out.right - out.left > kExportWidthLimit) {
+    const double scale = double(kExportWidthLimit) / (out.right - out.left);
+    out = {std::int16_t(out.top * scale), std::int16_t(out.left * scale),
+           std::int16_t(out.bottom * scale), std::int16_t(out.right * scale)};
+  }
+  const std::int32_t width = out.right - out.left;
+  const std::int32_t height = out.bottom - out.top;
   if (width <= 0 || height <= 0) return -50;
   std::int16_t error = 0;
   try {
@@ -351,17 +366,16 @@ std::int16_t ExportPictureAsFormat(const fs::path& pictFile, const fs::path& des
     tb::CGrafPtr savedPort = nullptr;
     tb::GDHandle savedDevice = nullptr;
     tb::GetGWorld(&savedPort, &savedDevice);
-    for (std::int32_t top = frame.top; top < frame.bottom && error == 0;) {
-      const std::int32_t bottom =
-          std::int32_t(std::min<std::int64_t>(frame.bottom, top + bandRows));
-      const tb::Rect band{std::int16_t(top), frame.left, std::int16_t(bottom), frame.right};
+    for (std::int32_t top = out.top; top < out.bottom && error == 0;) {
+      const std::int32_t bottom = std::int32_t(std::min<std::int64_t>(out.bottom, top + bandRows));
+      const tb::Rect band{std::int16_t(top), out.left, std::int16_t(bottom), out.right};
       tb::GWorldPtr world = nullptr;
       error = tb::NewGWorld(&world, 32, &band, tb::kNoHandle, nullptr, 0);
       if (error != 0) break;
       tb::SetGWorld(world, nullptr);
       tb::ClipRect(&band);
       tb::EraseRect(&band);
-      const tb::PictPlayResult played = tb::PlayPictureBytes(picture, &frame);
+      const tb::PictPlayResult played = tb::PlayPictureBytes(picture, &out);
       tb::SetGWorld(savedPort, savedDevice);
       if (played.err != 0) error = played.err;
       tb::PixMapHandle pixels = tb::GetGWorldPixMap(world);
@@ -384,10 +398,37 @@ std::int16_t ExportPictureAsFormat(const fs::path& pictFile, const fs::path& des
   } catch (const tb::FailureError& f) {
     error = f.code() != 0 ? f.code() : tb::kMemFullErr;
   }
-  if (error != 0) {
+  return error;
+}
+
+}  // namespace
+
+std::int16_t ExportPictureAsFormat(const fs::path& pictFile, const fs::path& destination,
+                                   std::int16_t formatIndex) {
+  if (formatIndex == 5) return kNoImageExporterErr;  // no QuickTime image form here
+  // The image is written beside the destination and takes its name only
+  // once complete: a failed export leaves whatever the destination held.
+  const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+  fs::path temporary;
+  for (unsigned n = 0;; ++n) {
+    temporary = folder / (".orbexport-" + std::to_string(::getpid()) + "-" + std::to_string(n));
     std::error_code ec;
-    fs::remove(destination, ec);
+    if (!fs::exists(temporary, ec) || n > 1000) break;
   }
+  std::int16_t error = 0;
+  std::error_code ec;
+  if (formatIndex == 4) {
+    // A picture target takes the picture file as it stands.
+    fs::copy_file(pictFile, temporary, fs::copy_options::overwrite_existing, ec);
+    if (ec) error = -43;
+  } else {
+    error = ConvertPictureFile(pictFile, temporary, formatIndex);
+  }
+  if (error == 0) {
+    fs::rename(temporary, destination, ec);
+    if (ec) error = -48;
+  }
+  if (error != 0) fs::remove(temporary, ec);
   return error;
 }
 

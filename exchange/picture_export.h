@@ -62,7 +62,15 @@ std::int32_t PictureTilesPerSide(const tb::Rect& rect, std::int64_t available);
 // The format index of an export kind (0 for none).
 std::int16_t PictureFormatIndex(std::int16_t kind);
 
-// Converts a PICT file into the format of `formatIndex` at `destination`.
+// Widest exported image, in pixels.
+inline constexpr std::int32_t kExportWidthLimit = 4000;
+
+// Converts a PICT file into the format of `formatIndex` at `destination`:
+// 1 BMP, 2 JPEG, 3 Photoshop, 4 the picture file itself, 6 TIFF, 7 PNG; 5
+// (QuickTime image) answers kNoImageExporterErr. An image wider than
+// kExportWidthLimit is scaled to that width, the height in proportion. The
+// file is written beside the destination and renamed over it when
+// complete: on any error the destination keeps what it held.
 std::int16_t ExportPictureAsFormat(const std::filesystem::path& pictFile,
                                    const std::filesystem::path& destination,
                                    std::int16_t formatIndex);

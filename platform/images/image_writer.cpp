@@ -1,9 +1,11 @@
 #include "platform/images/image_writer.h"
 
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -297,7 +299,152 @@ class PsdWriter : public RowImageWriter {
   std::int32_t next_ = 0;
 };
 
+// ---- GIF: the whole image kept, quantised to 256 colours, no dithering ----
+
+class GifWriter : public RowImageWriter {
+ public:
+  GifWriter(const std::string& path, std::int32_t w, std::int32_t h)
+      : path_(path), width_(w), height_(h) {
+    // Created now so that an unwritable place fails before any row.
+    File probe(path);
+    probe.Close();
+    rgb_.reserve(std::size_t(w) * std::size_t(h) * 3);
+  }
+  void WriteRow(const std::uint8_t* rgb) override {
+    rgb_.insert(rgb_.end(), rgb, rgb + std::size_t(width_) * 3);
+  }
+  void Finish() override {
+    const std::size_t count = rgb_.size() / 3;
+    const std::vector<std::uint32_t> palette = MedianCutPalette(rgb_.data(), count);
+    // Each pixel takes the nearest palette colour, looked up by its colour.
+    std::vector<std::uint8_t> index(count);
+    std::vector<std::int32_t> cache(1 << 15, -1);
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> exact;
+    for (std::size_t i = 0; i < palette.size(); ++i) exact.push_back({palette[i], std::uint8_t(i)});
+    std::sort(exact.begin(), exact.end());
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = &rgb_[3 * i];
+      const std::uint32_t c = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+      const auto at = std::lower_bound(exact.begin(), exact.end(),
+                                       std::pair<std::uint32_t, std::uint8_t>{c, 0});
+      if (at != exact.end() && at->first == c) {
+        index[i] = at->second;
+        continue;
+      }
+      const std::uint32_t key = (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | p[2] >> 3;
+      if (cache[key] < 0) {
+        std::int32_t best = 0;
+        std::int64_t bestDistance = INT64_MAX;
+        for (std::size_t k = 0; k < palette.size(); ++k) {
+          const std::int64_t dr = std::int64_t(palette[k] >> 16 & 0xFF) - p[0];
+          const std::int64_t dg = std::int64_t(palette[k] >> 8 & 0xFF) - p[1];
+          const std::int64_t db = std::int64_t(palette[k] & 0xFF) - p[2];
+          const std::int64_t d = dr * dr + dg * dg + db * db;
+          if (d < bestDistance) bestDistance = d, best = std::int32_t(k);
+        }
+        cache[key] = best;
+      }
+      index[i] = std::uint8_t(cache[key]);
+    }
+    GifColorType colours[256] = {};
+    for (std::size_t k = 0; k < palette.size(); ++k)
+      colours[k] = {GifByteType(palette[k] >> 16), GifByteType(palette[k] >> 8),
+                    GifByteType(palette[k])};
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path_.c_str(), false, &error);
+    if (!gif) Fail(path_, "cannot be created");
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    bool ok = map && EGifPutScreenDesc(gif, width_, height_, 8, 0, map) == GIF_OK &&
+              EGifPutImageDesc(gif, 0, 0, width_, height_, false, nullptr) == GIF_OK;
+    for (std::int32_t v = 0; ok && v < height_; ++v)
+      ok = EGifPutLine(gif, &index[std::size_t(v) * std::size_t(width_)], width_) == GIF_OK;
+    if (map) GifFreeMapObject(map);
+    if (EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+    if (!ok) Fail(path_, "cannot be written (disk full?)");
+  }
+
+ private:
+  std::string path_;
+  std::int32_t width_, height_;
+  std::vector<std::uint8_t> rgb_;
+};
+
 }  // namespace
+
+std::vector<std::uint32_t> MedianCutPalette(const std::uint8_t* rgb, std::size_t count) {
+  std::vector<std::uint32_t> exact;
+  for (std::size_t i = 0; i < count && exact.size() <= 256; ++i) {
+    const std::uint32_t c =
+        std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    if (std::find(exact.begin(), exact.end(), c) == exact.end()) exact.push_back(c);
+  }
+  if (exact.size() <= 256) return exact;
+  // Histogram at 5 bits a channel; boxes split at the median of their
+  // longest side, the box with the most pixels first.
+  std::vector<std::uint64_t> histogram(1 << 15, 0);
+  for (std::size_t i = 0; i < count; ++i)
+    ++histogram[(rgb[3 * i] >> 3) << 10 | (rgb[3 * i + 1] >> 3) << 5 | rgb[3 * i + 2] >> 3];
+  struct Entry {
+    std::uint16_t key;
+    std::uint64_t n;
+  };
+  std::vector<Entry> entries;
+  for (std::uint32_t k = 0; k < histogram.size(); ++k)
+    if (histogram[k]) entries.push_back({std::uint16_t(k), histogram[k]});
+  auto channel = [](std::uint16_t key, int c) { return (key >> (10 - 5 * c)) & 31; };
+  struct Box {
+    std::size_t begin, end;
+    std::uint64_t pixels;
+  };
+  std::vector<Box> boxes{{0, entries.size(), std::uint64_t(count)}};
+  while (boxes.size() < 256) {
+    std::size_t pick = boxes.size();
+    for (std::size_t b = 0; b < boxes.size(); ++b)
+      if (boxes[b].end - boxes[b].begin > 1 &&
+          (pick == boxes.size() || boxes[b].pixels > boxes[pick].pixels))
+        pick = b;
+    if (pick == boxes.size()) break;
+    Box box = boxes[pick];
+    int lo[3] = {31, 31, 31}, hi[3] = {0, 0, 0};
+    for (std::size_t e = box.begin; e < box.end; ++e)
+      for (int c = 0; c < 3; ++c) {
+        lo[c] = std::min(lo[c], channel(entries[e].key, c));
+        hi[c] = std::max(hi[c], channel(entries[e].key, c));
+      }
+    int axis = 0;
+    for (int c = 1; c < 3; ++c)
+      if (hi[c] - lo[c] > hi[axis] - lo[axis]) axis = c;
+    std::sort(entries.begin() + std::ptrdiff_t(box.begin),
+              entries.begin() + std::ptrdiff_t(box.end), [&](const Entry& a, const Entry& b) {
+                return channel(a.key, axis) < channel(b.key, axis);
+              });
+    std::uint64_t seen = 0;
+    std::size_t split = box.begin + 1;
+    for (std::size_t e = box.begin; e + 1 < box.end; ++e) {
+      seen += entries[e].n;
+      split = e + 1;
+      if (seen * 2 >= box.pixels) break;
+    }
+    boxes[pick] = {box.begin, split, seen};
+    boxes.push_back({split, box.end, box.pixels - seen});
+  }
+  // Each box's colour: the pixel-weighted mean of its cells' centres.
+  std::vector<std::uint32_t> palette;
+  for (const Box& box : boxes) {
+    std::uint64_t sum[3] = {0, 0, 0}, n = 0;
+    for (std::size_t e = box.begin; e < box.end; ++e) {
+      for (int c = 0; c < 3; ++c)
+        sum[c] += std::uint64_t(channel(entries[e].key, c) * 8 + 4) * entries[e].n;
+      n += entries[e].n;
+    }
+    if (n == 0) continue;
+    palette.push_back(std::uint32_t(sum[0] / n) << 16 | std::uint32_t(sum[1] / n) << 8 |
+                      std::uint32_t(sum[2] / n));
+  }
+  return palette;
+}
+
+namespace {}  // namespace
 
 std::unique_ptr<RowImageWriter> OpenRowImageWriter(WriteFormat format, const std::string& path,
                                                    std::int32_t width, std::int32_t height,
@@ -313,6 +460,8 @@ std::unique_ptr<RowImageWriter> OpenRowImageWriter(WriteFormat format, const std
       return std::make_unique<BmpWriter>(path, width, height, dotsPerInch);
     case WriteFormat::kPhotoshop:
       return std::make_unique<PsdWriter>(path, width, height, dotsPerInch);
+    case WriteFormat::kGif:
+      return std::make_unique<GifWriter>(path, width, height);
   }
   tb::Failure(-50, 0, path + ": no writer for this format");
 }

@@ -12,11 +12,23 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace img {
 
 // The formats by their export format index.
-enum class WriteFormat : std::int16_t { kBmp = 1, kJpeg = 2, kPhotoshop = 3, kTiff = 6, kPng = 7 };
+enum class WriteFormat : std::int16_t {
+  kBmp = 1,
+  kJpeg = 2,
+  kPhotoshop = 3,
+  kTiff = 6,
+  kPng = 7,
+  kGif = 8
+};
+
+// Up to 256 colours for `rgb` (count x 3 bytes): the exact colours when
+// there are no more, else a median cut of the colours at 5 bits a channel.
+std::vector<std::uint32_t> MedianCutPalette(const std::uint8_t* rgb, std::size_t count);
 
 class RowImageWriter {
  public:

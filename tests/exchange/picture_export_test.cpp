@@ -3,7 +3,13 @@
 // window's part, and the exports that leave no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "context/output_state.h"
 #include "core/layout.h"
@@ -11,6 +17,11 @@
 #include "exchange/picture_export.h"
 #include "output_test_support.h"
 #include "platform/framework/window.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_files.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/ports.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
 
@@ -163,6 +174,129 @@ TEST_F(PictureExport, NoFileWhenCancelledOrWhenTilesWouldBeTooSmall) {
   EXPECT_FALSE(fs::exists(folder_ / "small.png"));
   // The temporary picture is gone too.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 0);
+}
+
+// A picture file of the frame painted black.
+void WritePaintedPicture(const path& file, const tb::Rect& frame) {
+  tb::GWorldPtr scratch = nullptr;
+  const tb::Rect bounds{0, 0, 8, 8};
+  ASSERT_EQ(tb::NewGWorld(&scratch, 32, &bounds, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(scratch, nullptr);
+  tb::PicHandle picture = tb::OpenPicture(&frame);
+  tb::PaintRect(&frame);
+  tb::ClosePicture();
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(scratch);
+  ASSERT_EQ(tb::WritePictureFile(file.string(), picture), 0);
+  tb::KillPicture(picture);
+}
+
+std::string Contents(const path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(PictureExport, AWidePictureIsScaledToTheWidthLimit) {
+  const path source = folder_ / "wide.pict";
+  WritePaintedPicture(source, tb::Rect{0, 0, 1000, 5000});
+  const path png = folder_ / "wide.png";
+  ASSERT_EQ(ExportPictureAsFormat(source, png, 7), 0);
+  const img::DecodedImage image = img::ReadImageFile(png.string());
+  EXPECT_EQ(image.width, 4000);
+  EXPECT_EQ(image.height, 800);
+  EXPECT_LT(image.Pixel(3999, 799)[0], 128);  // painted to the far corner
+}
+
+TEST_F(PictureExport, PictureTargetsCopyAndQuickTimeImagesAreRefused) {
+  const path source = folder_ / "small.pict";
+  WritePaintedPicture(source, tb::Rect{0, 0, 20, 30});
+  const path pict = folder_ / "copy.pict";
+  ASSERT_EQ(ExportPictureAsFormat(source, pict, 4), 0);
+  EXPECT_EQ(Contents(pict), Contents(source));
+  const path qtif = folder_ / "image.qtif";
+  EXPECT_EQ(ExportPictureAsFormat(source, qtif, 5), kNoImageExporterErr);
+  EXPECT_FALSE(std::filesystem::exists(qtif));
+}
+
+TEST_F(PictureExport, AFailedConversionKeepsTheOlderFileAndLeavesNoTemporary) {
+  const path damaged = folder_ / "damaged.pict";
+  std::ofstream(damaged) << "not a picture";
+  const struct {
+    const char* name;
+    std::int16_t index;
+  } cases[] = {{"kept.png", 7}, {"kept.jpg", 2}, {"kept.bmp", 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const path target = folder_ / c.name;
+    std::ofstream(target) << "older";
+    EXPECT_NE(ExportPictureAsFormat(damaged, target, c.index), 0);
+    EXPECT_EQ(Contents(target), "older");
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(folder_))
+    EXPECT_NE(entry.path().filename().string().rfind(".orbexport", 0), 0u) << entry.path();
+}
+
+TEST_F(PictureExport, GifKeepsAtMost256ColoursAndFewColoursExactly) {
+  // A picture of many colours: bands of changing red and green.
+  const path source = folder_ / "colours.pict";
+  {
+    tb::GWorldPtr scratch = nullptr;
+    const tb::Rect bounds{0, 0, 8, 8};
+    ASSERT_EQ(tb::NewGWorld(&scratch, 32, &bounds, tb::kNoHandle, nullptr, 0), 0);
+    tb::CGrafPtr port = nullptr;
+    tb::GDHandle device = nullptr;
+    tb::GetGWorld(&port, &device);
+    tb::SetGWorld(scratch, nullptr);
+    const tb::Rect frame{0, 0, 64, 640};
+    tb::PicHandle picture = tb::OpenPicture(&frame);
+    for (int x = 0; x < 640; ++x) {
+      for (int y = 0; y < 64; y += 8) {
+        const tb::RGBColor c{std::uint16_t(x * 100), std::uint16_t(y * 1000), 0x4000};
+        tb::RGBForeColor(&c);
+        const tb::Rect cell{std::int16_t(y), std::int16_t(x), std::int16_t(y + 8),
+                            std::int16_t(x + 1)};
+        tb::PaintRect(&cell);
+      }
+    }
+    tb::ClosePicture();
+    tb::SetGWorld(port, device);
+    tb::DisposeGWorld(scratch);
+    ASSERT_EQ(tb::WritePictureFile(source.string(), picture), 0);
+    tb::KillPicture(picture);
+  }
+  const path gif = folder_ / "colours.gif";
+  ASSERT_EQ(ExportPictureAsFormat(source, gif, 8), 0);
+  const path png = folder_ / "colours.png";
+  ASSERT_EQ(ExportPictureAsFormat(source, png, 7), 0);
+  const img::DecodedImage a = img::ReadImageFile(gif.string());
+  const img::DecodedImage b = img::ReadImageFile(png.string());
+  ASSERT_EQ(a.width, 640);
+  ASSERT_EQ(a.height, 64);
+  std::vector<std::uint32_t> seen;
+  double error = 0;
+  for (int v = 0; v < a.height; ++v)
+    for (int h = 0; h < a.width; ++h) {
+      const auto* p = a.Pixel(h, v);
+      const auto* q = b.Pixel(h, v);
+      seen.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+      for (int c = 0; c < 3; ++c) error += (p[c] - q[c]) * (p[c] - q[c]);
+    }
+  std::sort(seen.begin(), seen.end());
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  EXPECT_LE(seen.size(), 256u);
+  EXPECT_GT(seen.size(), 100u);
+  const double mse = error / (640.0 * 64 * 3);
+  EXPECT_GT(10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9)), 30.0);
+  // A picture of two colours comes back exactly.
+  const path small = folder_ / "small.pict";
+  WritePaintedPicture(small, tb::Rect{0, 0, 20, 30});
+  const path twoColours = folder_ / "small.gif";
+  ASSERT_EQ(ExportPictureAsFormat(small, twoColours, 8), 0);
+  const img::DecodedImage c = img::ReadImageFile(twoColours.string());
+  EXPECT_EQ(c.Pixel(5, 5)[0], 0);
 }
 
 }  // namespace
