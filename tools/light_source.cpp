@@ -1,5 +1,6 @@
 // The light-source tools and their elements.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "core/byte_flips.h"
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
+#include "document/element_edits.h"
 #include "document/layer_handler.h"
 #include "document/stream_fields.h"
 #include "platform/text/byte_order.h"
@@ -249,4 +251,23 @@ bool TLightSourceTool::ApplyLightSettings(tb::Handle element, BeforeChangeProc b
   l->symbolSize = settings.symbolSize;
   ComputeElementBounds(element);
   return true;
+}
+
+bool TLightSourceTool::ApplyTransform(tb::Handle* element, TransformRecord& record,
+                                      BeforeChangeProc before, void* userData) {
+  if (!element || !*element) return false;
+  if (std::abs(record.code) != kLightSettingsRecordKind)
+    return TTool3D::ApplyTransform(element, record, before, userData);
+  TLightSourceTool* source = this;
+  const auto kind = static_cast<std::int16_t>(record.parameter);
+  if (kind != 0 && toolHandler) {
+    if (auto* t = dynamic_cast<TLightSourceTool*>(toolHandler->ToolOfKind(kind))) source = t;
+  }
+  // The settings are the source tool's; the element stays in this tool's
+  // hands (its kind and coefficients are its own).
+  const LightToolSettings own = settings;
+  settings = source->settings;
+  const bool done = ApplyLightSettings(*element, before, userData);
+  settings = own;
+  return done;
 }

@@ -12,8 +12,8 @@
 #include "document/element_kind.h"
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
-#include "tools/select_tool.h"
 #include "tools/light_element.h"
+#include "tools/select_tool.h"
 #include "tools/tool3d.h"
 #include "tools/transform_tools.h"
 #include "tools/view_tools.h"
@@ -180,6 +180,11 @@ ORB_TOOL_CLASS_HEAD(TLightSourceTool, TTool3D)
   // Its kind and coefficients stay.
   bool ApplyLightSettings(tb::Handle element, BeforeChangeProc before, void* userData);
   void SwapLightSettings() { SwapLightToolSettings(settings); }
+  // A record of code ±21 gives the light the settings of the light tool
+  // whose kind the record's parameter names (this tool when none); any
+  // other record is the 3D kind's.
+  bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                      void* userData) override;
   // Fills a new light record from the points (view points raised to 3D).
   tb::Handle MakeLight(const Coord3* points, std::int16_t count);
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/geometry_numerics.h"
+#include "document/element_edits.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
 
@@ -125,6 +126,35 @@ TEST_F(LightSourceTest, PowerAndConeAreTruncatedAndReapplied) {
   EXPECT_FLOAT_EQ(+l->coefficients[1], 7.0f);
   EXPECT_TRUE(spot_->IsValidElement(h));
   spot_->DisposeElement(&h);
+}
+
+TEST_F(LightSourceTest, SettingsRecordAppliesTheNamedToolsSettings) {
+  tb::Handle h = Make(*point_, Coord3{{1, 2, 3}});
+  spot_->settings.power = 55.5f;
+  spot_->settings.coneAngle = 20.9f;
+  point_->settings.power = 10.0f;
+  struct Case {
+    std::int16_t code;
+    double parameter;  // the tool whose settings apply
+    std::int32_t power;
+  };
+  const Case cases[] = {{21, 44, 55}, {-21, 0, 10}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    TransformRecord r;
+    TransformRecordInit(r);
+    r.code = c.code;
+    r.parameter = c.parameter;
+    int calls = 0;
+    const BeforeChangeProc count = [](tb::Handle, void* n) { ++*static_cast<int*>(n); };
+    EXPECT_TRUE(point_->ApplyTransform(&h, r, count, &calls));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(+LightOf(h)->power, c.power);
+    EXPECT_EQ(+LightOf(h)->lightKind, 6);
+    EXPECT_TRUE(point_->IsValidElement(h));
+  }
+  EXPECT_FLOAT_EQ(+point_->settings.power, 10.0f);  // the tool's own settings stay
+  point_->DisposeElement(&h);
 }
 
 TEST_F(LightSourceTest, ValidityNeedsSizeKindAndCounts) {
