@@ -141,8 +141,19 @@ bool TLightSourceTool::IsValidElement(tb::Handle element) const {
   return l->lightKind == own && CountsFitKind(*l, ElementHeader(element)->pointCount);
 }
 
-bool TLightSourceTool::StoredSizeFits(tb::Handle element, bool) const {
-  return tb::GetHandleSize(element) == kLightElementSize;
+bool TLightSourceTool::StoredSizeFits(tb::Handle element, bool foreign) const {
+  const LightElement* l = LightOf(element);
+  if (!l) return false;
+  // The counts and the kind, read in the file's order, must fit this tool.
+  LightElement copy;
+  std::memcpy(static_cast<void*>(&copy), l, sizeof copy);
+  std::int16_t vertexCount = ElementHeader(element)->pointCount;
+  if (foreign) {
+    SwapLightElement(copy);
+    FlipShort(vertexCount);
+  }
+  const std::int16_t own = commandNumber == kSpotCommand ? kSpotLightKind : kPointLightKind;
+  return copy.lightKind == own && CountsFitKind(copy, vertexCount);
 }
 
 void TLightSourceTool::SwapElementByteOrder(tb::Handle element) {

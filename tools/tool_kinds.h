@@ -164,6 +164,8 @@ ORB_TOOL_CLASS_HEAD(TLightSourceTool, TTool3D)
     return kLightElementSize;
   }
   bool IsValidElement(tb::Handle element) const override;
+  // A stored light is taken only when its size, kind and counts fit this
+  // tool (read in the file's order).
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   void SwapElementByteOrder(tb::Handle element) override;
   tb::Handle UpgradeElement(tb::Handle element) override { return element; }

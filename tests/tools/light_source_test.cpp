@@ -213,6 +213,34 @@ TEST_F(LightSourceTest, LightReadsBackInBothByteOrders) {
   }
 }
 
+TEST_F(LightSourceTest, DamagedLightRecordsAreRefusedWithNothingLeft) {
+  tb::Handle h = Make(*spot_, Coord3{{0, 0, 0}}, Coord3{{1, 2, 3}});
+  const Bytes native = Capture([&](std::int16_t f) { spot_->WriteElement(f, h); });
+  struct Case {
+    const char* name;
+    std::size_t at;  // offset in the stream
+    std::int16_t value;
+  };
+  const Case cases[] = {{"a point light's vertex count", 4 + 38, 1},
+                        {"eight faces", 4 + 282, 8},
+                        {"another light kind", 4 + 582, 6}};
+  for (const Case& c : cases) {
+    Bytes damaged = native;
+    std::memcpy(damaged.data() + c.at, &c.value, 2);
+    const std::int64_t live = tb::LiveHandleCount();
+    tb::Handle refused(12345);
+    try {
+      Replay(damaged, [&](std::int16_t f) { handler_->ReadElement(f, &refused); });
+      ADD_FAILURE() << c.name << ": read";
+    } catch (const tb::FailureError& e) {
+      EXPECT_EQ(e.code(), 1) << c.name;
+    }
+    EXPECT_FALSE(refused) << c.name;
+    EXPECT_EQ(tb::LiveHandleCount(), live) << c.name;
+  }
+  spot_->DisposeElement(&h);
+}
+
 TEST_F(LightSourceTest, SettingsOfTwentySixBytesAndOtherLengths) {
   spot_->settings.power = 42.5f;
   spot_->settings.symbolSize = 0.25f;
