@@ -19,6 +19,7 @@
 #include "platform/files/file_spec.h"
 #include "platform/framework/object.h"
 #include "render3d/show3d_section.h"
+#include "tools/light_element.h"
 
 double gShow3DInverseScale = 1.0;
 TShow3D* gCurrentShow3D = nullptr;
@@ -167,12 +168,11 @@ void RefreshDisplayWindows() {
 }
 
 void SetSunAngles(TShow3D& d, double altitudeDegrees, double azimuthDegrees) {
-  d.sunAltitude = altitudeDegrees;
-  d.sunAzimuth = azimuthDegrees;
-  const double alt = Radians(altitudeDegrees), az = Radians(azimuthDegrees);
-  d.sunDirection[0] = std::cos(alt) * std::cos(az);
-  d.sunDirection[1] = std::cos(alt) * std::sin(az);
-  d.sunDirection[2] = std::sin(alt);
+  LightAngles record;
+  SetLightAngles(record, altitudeDegrees, azimuthDegrees);
+  d.sunAltitude = record.first;
+  d.sunAzimuth = record.second;
+  for (int i = 0; i < 3; ++i) d.sunDirection[i] = record.direction[i];
 }
 
 void StandardViewAngles(std::int16_t view, float& azimuth, float& elevation) {

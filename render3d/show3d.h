@@ -136,8 +136,8 @@ void RefreshDisplayWindows();
 using DisplayWindowsRefresher = void (*)();
 DisplayWindowsRefresher SetDisplayWindowsRefresher(DisplayWindowsRefresher refresher);
 
-// Stand-in until the light tools exist: their sun-angle setter, which stores
-// both angles and the unit vector towards the sun.
+// Sets the sun's altitude and azimuth (degrees) and the unit vector towards
+// it, through the light tools' angle setter (SetLightAngles).
 void SetSunAngles(TShow3D& display, double altitudeDegrees, double azimuthDegrees);
 
 // The six standard views; any other view leaves the angles and signs 0.

@@ -75,14 +75,6 @@ void TDummyTool::InitDefaults() {
   completionCode = 6;
 }
 
-ORB_FW_DEFINE_CLASS(TLightSourceTool, TTool3D)
-void TLightSourceTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1;
-  minimumPoints = 1;
-  completionCode = 3;
-}
-void TLightSourceTool::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
 
 ORB_FW_DEFINE_CLASS(TPublisherTool, TNotExtudeTool)
 void TPublisherTool::InitDefaults() {

@@ -12,6 +12,7 @@
 #include "document/element_kind.h"
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
+#include "tools/light_element.h"
 #include "tools/select_tool.h"
 #include "tools/tool3d.h"
 #include "tools/transform_tools.h"
@@ -148,12 +149,46 @@ ORB_TOOL_CLASS_HEAD(TDummyTool, TTool)
   bool DropsStoredElements() const override { return true; }
 };
 
+// The spot-light (command 2572) and point-light (command 2573) tools and
+// the handler of their light elements (light_element.h, light_source.cpp).
 ORB_TOOL_CLASS_HEAD(TLightSourceTool, TTool3D)
+  LightToolSettings settings;
   void InitDefaults() override;
   bool IsLightOr3DSymbol() const override { return true; }
   bool IsLightSource() const override { return true; }
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  void WriteToolSettings(std::int16_t file) override;
+  // Settings of another length than 26 are skipped; the defaults stay.
   void ReadToolSettings(std::int16_t file) override;
+  std::int32_t ElementHandleSize(std::int32_t, std::int32_t = 0,
+                                 std::int32_t = 0) const override {
+    return kLightElementSize;
+  }
+  bool IsValidElement(tb::Handle element) const override;
+  // A stored light is taken only when its size, kind and counts fit this
+  // tool (read in the file's order).
+  bool StoredSizeFits(tb::Handle element, bool foreign) const override;
+  void SwapElementByteOrder(tb::Handle element) override;
+  tb::Handle UpgradeElement(tb::Handle element) override { return element; }
+  void ConvertElementTo3D(tb::Handle*) override {}
+  std::int16_t VertexCount(tb::Handle element) const override;
+  // Rebuilds the symbol around the position, turned towards the target,
+  // and the 3D box holding both and the symbol.
+  void ComputeElementBounds(tb::Handle element) override;
+  tb::Handle BuildResult() override;
+  // Builds a light from given 3D points (position, then target).
+  tb::Handle CreateFromPoints(const Coord3* points, std::int16_t count);
+  // Calls `before` with the user data (the undo recording), then gives the
+  // element this tool's power, cone angle (both truncated) and symbol size.
+  // Its kind and coefficients stay.
+  bool ApplyLightSettings(tb::Handle element, BeforeChangeProc before, void* userData);
+  void SwapLightSettings() { SwapLightToolSettings(settings); }
+  // A record of code ±21 gives the light the settings of the light tool
+  // whose kind the record's parameter names (this tool when none); any
+  // other record is the 3D kind's.
+  bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                      void* userData) override;
+  // Fills a new light record from the points (view points raised to 3D).
+  tb::Handle MakeLight(const Coord3* points, std::int16_t count);
 };
 
 ORB_TOOL_CLASS_HEAD(TPublisherTool, TNotExtudeTool)

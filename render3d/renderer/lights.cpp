@@ -16,12 +16,12 @@
 #include "platform/files/special_folders.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "render3d/renderer/raster_arrays.h"
+#include "tools/light_element.h"
 #include "tools/mesh_element.h"
 
 namespace {
 
 constexpr double kDegrees = 180.0 / 3.141592653589793;
-LightSourceReader gReader = nullptr;
 
 void Raise(std::int16_t err) {
   if (err != 0) tb::Failure(err);
@@ -43,12 +43,22 @@ void VisitLights(TLayerG* list, Visit visit) {
 
 }  // namespace
 
-LightSourceReader SetLightSourceReader(LightSourceReader reader) {
-  return std::exchange(gReader, reader);
-}
-
 bool ReadLightSource(tb::Handle element, LightSourceFields& fields) {
-  return gReader && gReader(element, fields);
+  TTool* tool = element ? ToolOfElement(element) : nullptr;
+  const LightElement* l = tool && tool->IsLightSource() ? LightOf(element) : nullptr;
+  if (!l) return false;
+  fields.pointCount = ElementHeader(element)->pointCount;
+  fields.position[0] = l->position.x;
+  fields.position[1] = l->position.y;
+  fields.position[2] = l->position.z;
+  fields.target[0] = l->target.x;
+  fields.target[1] = l->target.y;
+  fields.target[2] = l->target.z;
+  fields.power = l->power;
+  fields.coneAngle = l->coneAngle;
+  fields.rasterCount = l->lightKind;
+  for (int i = 0; i < 3; ++i) fields.attenuation[i] = l->coefficients[i];
+  return true;
 }
 
 LightRecord* LightRecords(TShow3D& d) {

@@ -26,10 +26,8 @@ struct LightSourceFields {
   std::int16_t rasterCount = 6;
   float attenuation[3] = {1, 0, 0};
 };
-// Stand-in until the light-source tools exist: their elements' fields come
-// from a reader that a test installs; without one no element is read.
-using LightSourceReader = bool (*)(tb::Handle element, LightSourceFields& fields);
-LightSourceReader SetLightSourceReader(LightSourceReader reader);
+// Reads the fields of a light-source element (light_element.h); false for
+// any other element or a light block of the wrong size.
 bool ReadLightSource(tb::Handle element, LightSourceFields& fields);
 
 inline constexpr std::int16_t kElementLight = 4;

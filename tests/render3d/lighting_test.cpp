@@ -7,6 +7,7 @@
 #include "render3d/renderer/lighting.h"
 #include "render3d/renderer/lights.h"
 #include "tests/render3d/renderer_fixture.h"
+#include "tools/tool_kinds.h"
 
 namespace {
 
@@ -155,6 +156,46 @@ TEST_F(LightingTest, ExposureFromAnEmptyLightMapAndCappedChannels) {
   EXPECT_DOUBLE_EQ(display.exposureFactor, 2.0) << "200 / brightness";
   EXPECT_EQ(small.P(1, 1), 0xFFFFFFu);
   EXPECT_EQ(small.P(2, 2), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Light elements made by the light tools light the scene: a spot aimed
+// straight down on the floor counts one raster, a point light six.
+TEST_F(LightingTest, LightElementsOfTheLightToolsLightTheFloor) {
+  TMainDocument& d = NewDocument();
+  SetUpSunScene(d);
+  TShow3D& display = *d.show3D;
+  display.naturalLight = 0;
+  display.artificialLights = 1;
+  auto* spot = dynamic_cast<TLightSourceTool*>(d.toolHandler->ToolOfKind(44));
+  auto* point = dynamic_cast<TLightSourceTool*>(d.toolHandler->ToolOfKind(45));
+  ASSERT_TRUE(spot && point);
+  const double u = U();
+  const Coord3 at[2] = {Coord3{{2 * u, 2 * u, 4 * u}}, Coord3{{2 * u, 2 * u, 0}}};
+  tb::Handle light = spot->CreateFromPoints(at, 2);
+  d.Space(1)->AddElement(light, false, true, false);
+  EXPECT_EQ(CountLightRasters(display.objectList), 1);
+  LightSourceFields f;
+  ASSERT_TRUE(ReadLightSource(light, f));
+  EXPECT_EQ(f.pointCount, 2);
+  EXPECT_EQ(f.target[2], 0.0);
+  EXPECT_EQ(f.coneAngle, 64);
+
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-100, -100, 100, 100}), 0);
+  SavePng("renderer_spot_light_element.png");
+  ASSERT_EQ(display.lightCount, 1);
+  EXPECT_EQ(LightRecords(display)[0].kind, kElementLight);
+  const auto [r, c] = PixelOf(display, 2, 2, 0);
+  const auto [dr, dc] = PixelOf(display, -1.5, -1.5, 0);
+  EXPECT_GT(PictureAt(r, c) & 0xFF, PictureAt(dr, dc) & 0xFF) << "under the spot is brighter";
+  ReleaseLightRecords(display);
+
+  const Coord3 bulb = Coord3{{0, 0, 3 * u}};
+  d.Space(1)->AddElement(point->CreateFromPoints(&bulb, 1), false, true, false);
+  EXPECT_EQ(CountLightRasters(display.objectList), 7);
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ const ToolRowCase kListCases[] = {
     {41, "TDummyTool", 1571, 2, 1, 3, 6},
     {42, "TDummyTool", 2570, 2, 1, 3, 6},
     {43, "TDummyTool", 2571, 2, 1, 3, 6},
-    {44, "TLightSourceTool", 2572, 2, 1, 1, 3},
+    {44, "TLightSourceTool", 2572, 2, 2, 2, 3},
     {45, "TLightSourceTool", 2573, 2, 1, 1, 3},
     {46, "TPublisherTool", 550, 2, 2, 2, 3},
     {47, "TSubcriberTool", -551, 2, 2, 2, 3},
