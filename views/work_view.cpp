@@ -105,8 +105,15 @@ void TWorkView::DoPostCreate() {
 }
 
 void TWorkView::DetachFromDocument() {
-  TMainDocument* d = Document();
-  if (!d) return;
+  // A view freed while its drawing is being taken down (its drawing part
+  // already gone, only the framework's document left) has nothing to let go
+  // of: the cast through the framework's class finds no drawing then.
+  TMainDocument* d =
+      document ? dynamic_cast<TMainDocument*>(static_cast<fw::TDocument*>(document)) : Document();
+  if (!d) {
+    document = nullptr;
+    return;
+  }
   if (d->layout && d->layout->view == static_cast<TLayOutView*>(this)) d->layout->view = nullptr;
   if (TLayerHandler* store = d->currentSpace) {
     if (store->feedbackView2D == this) store->feedbackView2D = nullptr;
