@@ -27,7 +27,9 @@ class ReportTest : public PaletteTest {
     PaletteTest::SetUp();
     ReportUnitInit();
     gFrontDocument = doc_;
-    folder_ = std::filesystem::path(ORB_BUILD_DIR) / "tests/ui/windows/report_files";
+    // A folder of each test's own: the tests may run at the same time.
+    folder_ = std::filesystem::path(ORB_BUILD_DIR) / "tests/ui/windows/report_files" /
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(folder_);
     std::filesystem::create_directories(folder_);
   }
