@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,27 @@
 #include "tests/tools/tools_test_support.h"
 
 namespace renderer_test {
+
+// Tests here count the renderer's spool files in the temporary folder; when
+// test processes run side by side they would see each other's files. Each
+// process therefore takes a temporary folder of its own before anything asks
+// for one, and removes it at exit.
+struct PrivateTempFolder {
+  PrivateTempFolder() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/orbtest-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr) {
+      folder = pattern;
+      setenv("TMPDIR", folder.c_str(), 1);
+    }
+  }
+  ~PrivateTempFolder() {
+    std::error_code ec;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+  }
+  std::string folder;
+};
+inline const PrivateTempFolder gPrivateTempFolder;
 
 constexpr std::uint32_t kRed = 0xFF0000;
 
