@@ -89,6 +89,10 @@ class TDimDialogView : public TMyDialView {
 
  private:
   std::int16_t Command() const;
+  // Writes the length fields shown in `from` again in `to`, so a change of
+  // 'Unit' keeps the lengths and changes only how they read.
+  void ReexpressLengths(std::int16_t from, std::int16_t to);
+  std::int16_t shownUnit_ = -1;  // the unit the length fields are written in
 };
 
 // Whether `name` (cut to 31 characters) may name a saved style: a built-in
