@@ -204,6 +204,11 @@ void TDimDialogView::GetSelectedStyle(DimensionStyle& style) const {
 
 void TDimDialogView::FillFromStyle(const DimensionStyle& style) {
   const auto unit = static_cast<std::int16_t>(style.dialogUnit);
+  // The interval distance is not part of a style: it keeps its length and is
+  // written again in the style's unit.
+  if (shownUnit_ > 0 && unit != shownUnit_ && FindSubviewById(MakeID("IntD")))
+    SetSmallLengthTextById(
+        MakeID("IntD"), GetSmallLengthTextById(MakeID("IntD"), nullptr, shownUnit_), nullptr, unit);
   FillTextStyleControls(*this, style.textSize, style.textFont, style.textFace, style.justification);
   const std::int16_t command = Command();
   if (command != kAngularCommand)
@@ -213,8 +218,6 @@ void TDimDialogView::FillFromStyle(const DimensionStyle& style) {
     SetControlValueById(MakeID("DMC1"), style.firstMarker);
     for (int i = 0; i < 4; ++i)
       SetSmallLengthTextById(kSizeFields[i], style.sizes[i + 1], nullptr, unit);
-    if (FindSubviewById(MakeID("IntD")))
-      SetSmallLengthTextById(MakeID("IntD"), style.intervalDistance, nullptr, unit);
   }
   SetCheckById(MakeID("Tole"), style.tolerancesShown != 0);
   SetFormatRealById(MakeID("PoTo"), style.plusTolerance, tb::Str255(""), 3);
@@ -246,9 +249,6 @@ void TDimDialogView::ReadIntoStyle(DimensionStyle& style) {
     for (int i = 0; i < 4; ++i)
       style.sizes[i + 1] =
           static_cast<float>(GetSmallLengthTextById(kSizeFields[i], nullptr, unit));
-    if (FindSubviewById(MakeID("IntD")))
-      style.intervalDistance =
-          static_cast<float>(GetSmallLengthTextById(MakeID("IntD"), nullptr, unit));
   }
   style.tolerancesShown = GetCheckById(MakeID("Tole")) ? 1 : 0;
   style.plusTolerance = GetFormatRealById(MakeID("PoTo"));

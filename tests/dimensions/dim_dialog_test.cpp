@@ -696,15 +696,19 @@ TEST_F(DimDialogTest, ChangingTheUnitKeepsTheLengths) {
   EXPECT_NEAR(tool.settings.sizes[0], 0.002, 1e-4);
   EXPECT_NEAR(tool.settings.intervalDistance, 0.005, 1e-4);
 
-  // A built-in style in other units: its interval is shown in its unit.
-  DimensionStyle imperial{};
-  BuiltInDimensionStyles->GetAt(1, imperial);
+  // A style in other units: the interval distance, which no style holds,
+  // keeps its length in the style's unit.
+  DimensionStyle metric{};
+  BuiltInDimensionStyles->GetAt(2, metric);
+  ASSERT_EQ(metric.dialogUnit, 3);
   RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
-    Choose(view, 1);
-    EXPECT_NEAR(shown(view, "IntD", static_cast<std::int16_t>(imperial.dialogUnit)),
-                imperial.intervalDistance, 1e-4);
-    return fw::kCancelItem;
+    Choose(view, 2);
+    EXPECT_EQ(view.GetControlValueById(Id("Unit")), 3);
+    EXPECT_NEAR(shown(view, "IntD", 3), 0.005, 1e-4);
+    EXPECT_NEAR(shown(view, "EdT2", 3), metric.sizes[0], 1e-4);
+    return fw::kOkItem;
   });
+  EXPECT_NEAR(tool.settings.intervalDistance, 0.005, 1e-4);
 }
 
 }  // namespace
