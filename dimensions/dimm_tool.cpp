@@ -572,6 +572,17 @@ void TDimmTool::PlaceDimensionTexts(tb::Handle element, const std::uint8_t* entr
   ComputeElementBounds(element);
 }
 
+void TDimmTool::MoveDimensionTextToMiddle(tb::Handle element, std::int16_t segment,
+                                          const Point2DRecord& point) {
+  RealPair r[4];
+  GetTextReferencePoints(element, segment, r);
+  const RealPair centre = Mul(0.25, Add(Add(r[0], r[1]), Add(r[2], r[3])));
+  const std::int32_t k = TextPointVertex(element, segment);
+  PutRawVertex(element, k,
+               Add(RawVertex(element, k), Sub(RealPair{point.first, point.second}, centre)));
+  ComputeElementBounds(element);
+}
+
 void TDimmTool::MoveTextPoint(tb::Handle element, std::int16_t i, const RealPair& point,
                               bool follow) {
   RealPair p = point;
