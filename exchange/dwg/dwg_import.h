@@ -71,6 +71,9 @@ bool IsDwgOrDxfFile(const std::filesystem::path& path);
 
 // Installs the DWG/DXF reader in the exchange registry.
 void RegisterDwgImport();
+// The exchange unit's start: the transfer object's and its name lists'
+// classes, and the DWG/DXF import and export in the exchange registry.
+void InitDwgExchangeUnit();
 
 // ---- Texts (dwg_text.cpp) ----
 
