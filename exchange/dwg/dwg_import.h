@@ -177,9 +177,10 @@ tb::Handle PlaceSymbolElement(TExpImpAD& transfer, std::int32_t entry, bool in3D
 // group), which the caller adds in its place.
 tb::Handle ExplodePlacedSymbol(tb::Handle placed);
 // Scales the element about the centre by |sx| and |sy| and mirrors the axes
-// whose factor is negative; true when it changed.
+// whose factor is negative; the heights of its 3D members are scaled by sz
+// about `baseZ` (mirrored when sz is negative). True when it changed.
 bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
-                        const Point2DRecord& centre);
+                        const Point2DRecord& centre, double baseZ = 0);
 // Carries the element from the object coordinates of an extrusion
 // direction into world coordinates (nothing for the z axis itself).
 void CarryFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion);
