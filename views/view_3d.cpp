@@ -15,6 +15,7 @@
 #include "document/element_list.h"
 #include "document/file_handler.h"
 #include "document/main_document.h"
+#include "document/object_draw_colours.h"
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/dialog.h"
@@ -233,6 +234,16 @@ void T3DView::DrawCentred(const fw::VRect& area, void (*draw)(TShow3D&, const tb
   const tb::Rect update = ViewToQDRect(area);
   tb::Rect both;
   if (!display || !tb::SectRect(&visible, &update, &both)) return;
+  // The element kinds take their colours from the document being drawn:
+  // its colour options and the contrast against the drawing background,
+  // without which an element in the background's colour would not show.
+  struct DocumentBeingDrawn {
+    TMainDocument* previous = gDocumentBeingDrawn;
+    explicit DocumentBeingDrawn(TMainDocument* d) {
+      if (d) gDocumentBeingDrawn = d;
+    }
+    ~DocumentBeingDrawn() { gDocumentBeingDrawn = previous; }
+  } beingDrawn(Document());
   tb::RgnHandle saved = tb::NewRgn();
   tb::GetClip(saved);
   // The display draws around the projection centre: the pane's middle

@@ -5,16 +5,23 @@
 #include <cmath>
 #include <vector>
 
+#include "context/output_state.h"
 #include "core/layout.h"
 #include "document/document_windows.h"
+#include "document/element_booleans.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
+#include "document/object_draw_colours.h"
 #include "document/update_area.h"
 #include "geometry/boolean_state.h"
+#include "geometry/outline_pass.h"
 #include "model3d/comp3d_builder.h"
 #include "model3d/hatch_element.h"
+#include "model3d/solid_booleans.h"
+#include "platform/failures/failures.h"
 #include "render3d/show3d.h"
+#include "tools/tool3d.h"
 #include "views/view_3d.h"
 #include "views_test_support.h"
 
@@ -289,6 +296,73 @@ TEST_F(View3DWireframeTest, AChangedBoxIsRedrawnInThePane) {
   space.InvalidateArea(area);
   Settle();
   EXPECT_EQ(Pixel(int(edge.h), int(edge.v)), background) << "the hidden box's edge";
+}
+
+// On the program's dark drawing background (black, with the contrast
+// switch on) the pane's lines take the contrast colour as the 2D views do:
+// a box in the default black pen shows white, whether the pane paints it
+// as wireframe, as hidden lines or draws it at once when it is added.
+TEST_F(View3DWireframeTest, OnTheDarkBackgroundTheBoxShowsInEveryWayItIsDrawn) {
+  const LayOutPreferencesProc previousProc = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.useWindowColours = true;
+    return p;
+  });
+  const tb::RGBColor black{0, 0, 0};
+  TMainDocument* const drawnBefore = gDocumentBeingDrawn;
+  const tb::RGBColor contrastBefore = DrawingBackgroundColour();
+  // The segments of the hidden-line display take the document's colours
+  // through the solid operations' colour procedure, as in the program.
+  InstallSolidBooleans();
+  tb::ScopeExit restore([&] {
+    SetSolidBooleanProc(nullptr);
+    SetExplodeFacesProc(nullptr);
+    SetSegmentColourProc(nullptr);
+    SetLayOutPreferencesProc(previousProc);
+    SetDrawingBackgroundColour(contrastBefore);
+  });
+  gPreferences.backgroundColor = black;
+  SetDrawingBackgroundColour(black);
+  enum class Way { kWireframe, kHiddenLines, kAddedAtOnce };
+  struct Case {
+    const char* name;
+    Way way;
+  };
+  const Case cases[] = {{"wireframe", Way::kWireframe},
+                        {"hidden lines", Way::kHiddenLines},
+                        {"added at once", Way::kAddedAtOnce}};
+  for (const Case& c : cases) {
+    TMainDocument& d = NewDocument();
+    TAppWindow& three = ThreeDWindow(d);
+    T3DView& view = *three.view3D;
+    TShow3D& display = *d.show3D;
+    UpdateShow3DInverseScale(display);
+    const double u = 80 / gShow3DInverseScale;
+    const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+    SetViewPoint(display, -90, 0);
+    display.perspective = 0;
+    const double eye[3] = {-10 * u, 0.5 * u, 0.5 * u};
+    display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+    if (c.way != Way::kAddedAtOnce) AddBox(d, lo, hi, u);
+    view.ForceRedraw();
+    Settle();
+    if (c.way == Way::kHiddenLines) {
+      view.SetOutputRenderMode(2);
+      Settle();
+      EXPECT_EQ(display.renderMode, 2) << c.name;
+    }
+    const fw::VPoint edge = PaneGlobal(view, 0, 40);
+    const fw::VPoint outside = PaneGlobal(view, 0, 46);
+    if (c.way == Way::kAddedAtOnce) {
+      ASSERT_EQ(Pixel(int(edge.h), int(edge.v)), 0x000000u) << "the empty pane";
+      AddBox(d, lo, hi, u, true);  // no paint in between
+    }
+    EXPECT_EQ(Pixel(int(edge.h), int(edge.v)), 0xFFFFFFu) << c.name << ": the right edge";
+    EXPECT_EQ(Pixel(int(outside.h), int(outside.v)), 0x000000u) << c.name << ": beside it";
+    EXPECT_EQ(gDocumentBeingDrawn, drawnBefore)
+        << c.name << ": the document being drawn is put back";
+    if (c.way == Way::kWireframe) WriteScreen("view_3d_box_on_dark_background.png");
+  }
 }
 
 // A new 3D element is drawn at once into the 3D pane of both windows of
