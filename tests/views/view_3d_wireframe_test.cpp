@@ -20,6 +20,8 @@
 #include "model3d/hatch_element.h"
 #include "model3d/solid_booleans.h"
 #include "platform/failures/failures.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/ports.h"
 #include "render3d/show3d.h"
 #include "tools/tool3d.h"
 #include "views/view_3d.h"
@@ -362,6 +364,64 @@ TEST_F(View3DWireframeTest, OnTheDarkBackgroundTheBoxShowsInEveryWayItIsDrawn) {
     EXPECT_EQ(gDocumentBeingDrawn, drawnBefore)
         << c.name << ": the document being drawn is put back";
     if (c.way == Way::kWireframe) WriteScreen("view_3d_box_on_dark_background.png");
+  }
+}
+
+// The preview picture saved with a drawing in 3D mode is drawn on white:
+// there the contrast is taken against white, so that the box in the
+// default black pen stays black, whatever the screen's background.
+TEST_F(View3DWireframeTest, ThePreviewOfADarkDrawingShowsTheBoxOnWhite) {
+  const LayOutPreferencesProc previousProc = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.useWindowColours = true;
+    return p;
+  });
+  const tb::RGBColor contrastBefore = DrawingBackgroundColour();
+  tb::ScopeExit restore([&] {
+    SetLayOutPreferencesProc(previousProc);
+    SetDrawingBackgroundColour(contrastBefore);
+  });
+  struct Case {
+    const char* name;
+    tb::RGBColor background;
+  };
+  const Case cases[] = {{"black screen", {0, 0, 0}}, {"white screen", {0xFFFF, 0xFFFF, 0xFFFF}}};
+  for (const Case& c : cases) {
+    gPreferences.backgroundColor = c.background;
+    SetDrawingBackgroundColour(c.background);
+    TMainDocument& d = NewDocument();
+    TAppWindow& three = ThreeDWindow(d);
+    TShow3D& display = *d.show3D;
+    UpdateShow3DInverseScale(display);
+    const double u = 60 / gShow3DInverseScale;  // 60 pixels in the pane
+    const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+    AddBox(d, lo, hi, u);
+    SetViewPoint(display, -90, 0);
+    display.perspective = 0;
+    const double eye[3] = {-10 * u, 0.5 * u, 0.5 * u};
+    display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+    Settle();
+    tb::Handle preview = MakeDrawingPreview3D(*three.view3D);
+    ASSERT_TRUE(preview) << c.name;
+    // Drawn over the screen's top-left corner and counted there at once.
+    const tb::Rect square{0, 0, 100, 100};
+    {
+      tb::ScopedPort screen(tb::GetScreenPort());
+      tb::DrawPicture(tb::PicHandle(preview), &square);
+    }
+    int black = 0, white = 0;
+    tb::PresentScreen();
+    const host::FrameBuffer& screen = host_->Screen();
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const std::uint32_t p = screen.At(x, y) & 0xFFFFFF;
+        black += p == 0x000000u;
+        white += p == 0xFFFFFFu;
+      }
+    tb::KillPicture(tb::PicHandle(preview));
+    EXPECT_GT(black, 30) << c.name << ": the box's outline";
+    EXPECT_GT(white, 8000) << c.name << ": the white around it";
+    EXPECT_EQ(black + white, 100 * 100) << c.name;
   }
 }
 
