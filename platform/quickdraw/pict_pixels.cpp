@@ -43,7 +43,9 @@ void WriteRow(PictWriter& w, const std::vector<std::uint8_t>& row, std::int32_t 
     w.Append(row);
     return;
   }
-  std::vector<std::uint8_t> out;
+  // One packing buffer for every row: it keeps its room from row to row.
+  static thread_local std::vector<std::uint8_t> out;
+  out.clear();
   PackBitsAppend(row, out);
   if (rowBytes > 250)
     w.U16(static_cast<std::uint16_t>(out.size()));
@@ -225,7 +227,32 @@ void WriteBitsOpcode(PictWriter& w, BitsRef src, const Rect& srcRectIn, const Re
   w.I16(mode);
   if (mask) WriteRegionBE(maskRgn, w);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(packed ? width * 3 : rowBytes));
+  const std::int32_t sourceRowBytes = pm.rowBytes & kRowBytesMask;
   for (std::int32_t y = srcRect.top; y < srcRect.bottom; ++y) {
+    if (pm.pixelSize == 32) {
+      // A direct source gives its channel bytes as they stand (what the
+      // colour of each pixel would give back, without the round trip).
+      const std::uint8_t* from = base + std::ptrdiff_t(y - pm.bounds.top) * sourceRowBytes +
+                                 std::ptrdiff_t(srcRect.left - pm.bounds.left) * 4;
+      for (std::int32_t x = 0; x < width; ++x, from += 4) {
+        std::uint32_t v;
+        std::memcpy(&v, from, 4);
+        const auto r = static_cast<std::uint8_t>(v >> 16), g = static_cast<std::uint8_t>(v >> 8),
+                   b = static_cast<std::uint8_t>(v);
+        if (packed) {
+          row[std::size_t(x)] = r;
+          row[std::size_t(width + x)] = g;
+          row[std::size_t(2 * width + x)] = b;
+        } else {
+          row[std::size_t(4 * x)] = 0;
+          row[std::size_t(4 * x + 1)] = r;
+          row[std::size_t(4 * x + 2)] = g;
+          row[std::size_t(4 * x + 3)] = b;
+        }
+      }
+      WriteRow(w, row, rowBytes, packed);
+      continue;
+    }
     for (std::int32_t x = 0; x < width; ++x) {
       RGBColor c = SourceColor(pm, base, srcRect.left + x, y);
       if (packed) {
