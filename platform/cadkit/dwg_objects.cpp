@@ -234,7 +234,7 @@ class Decoder {
   }
 
   void Object(const DwgMapEntry& entry);
-  void Finish(const DwgFileHeader& header);
+  void Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef>& refs);
   DwgDecodeReport report;
 
  private:
@@ -1001,7 +1001,7 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
   }
 }
 
-void Decoder::Finish(const DwgFileHeader& header) {
+void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef>& refs) {
   // Model space first, paper space second.
   auto bring = [&](std::size_t to, std::string_view name) {
     for (std::size_t i = to; i < d_.blocks.size(); ++i)
@@ -1179,12 +1179,56 @@ void Decoder::Finish(const DwgFileHeader& header) {
       d_.rootDictionary = dict.handle;
       break;
     }
+  // The header variables that name records: the names of the records their
+  // handles give ("" for none).
+  for (const DwgHeaderRef& ref : refs) {
+    const std::string_view role = ref.role;
+    if (role == "NAMED_OBJECTS" && d_.DictionaryByHandle(ref.handle))
+      d_.rootDictionary = ref.handle;
+    if (ref.name.empty()) continue;
+    if (role == "HANDSEED") {
+      highest_ = std::max(highest_, ref.handle == 0 ? 0 : ref.handle - 1);
+      continue;
+    }
+    std::string name;
+    auto nameIn = [&](const auto& records) {
+      for (const auto& rec : records)
+        if (rec.handle == ref.handle) return rec.name;
+      return std::string();
+    };
+    int code = 2;
+    if (role == "CLAYER") {
+      name = nameIn(d_.layers);
+      if (name.empty()) name = "0";
+      code = 8;
+    } else if (role == "TEXTSTYLE" || role == "DIMTXSTY") {
+      name = nameIn(d_.textStyles);
+      code = 7;
+    } else if (role == "CELTYPE") {
+      name = nameIn(d_.lineTypes);
+      if (name.empty()) name = "BYLAYER";
+      code = 6;
+    } else if (role == "DIMSTYLE") {
+      name = nameIn(d_.dimStyles);
+    } else if (role == "CMLSTYLE") {
+      name = nameIn(d_.mlineStyles);
+    } else if (role.starts_with("DIMBLK") || role == "DIMLDRBLK") {
+      name = nameIn(d_.blocks);
+      code = 1;
+    } else if (role == "CPSNID") {
+      d_.header.SetHandle(ref.name, ref.handle, 390);
+      continue;
+    } else {
+      name = nameIn(d_.ucss);
+    }
+    d_.header.SetString(ref.name, name, code);
+  }
 
   d_.header.SetString("$ACADVER", header.version);
   const std::string_view page = DwgCodePageName(header.codePage);
   d_.header.SetString("$DWGCODEPAGE",
                       page.empty() || DwgCodePageIndex(page) < 0 ? "ANSI_1252" : page, 3);
-  d_.header.SetString("$CLAYER", "0", 8);
+  if (!d_.header.Find("$CLAYER")) d_.header.SetString("$CLAYER", "0", 8);
   d_.header.SetHandle("$HANDSEED", highest_ + 1);
   d_.versionRead = static_cast<std::int16_t>(std::atoi(header.version.c_str() + 2));
   d_.NoteHandle(highest_);
@@ -1206,7 +1250,8 @@ std::string_view DwgCodePageName(std::uint16_t number) {
 
 DwgDecodeReport DwgDecodeObjects(std::string_view file, const DwgFileHeader& header,
                                  const std::vector<DwgClass>& classes,
-                                 const std::vector<DwgMapEntry>& map, Drawing& d) {
+                                 const std::vector<DwgMapEntry>& map,
+                                 const std::vector<DwgHeaderRef>& refs, Drawing& d) {
   for (const auto& c : classes) {
     if (c.dxfName == "LWPOLYLINE") d.lwPolylineType = c.number;
     if (c.dxfName == "HATCH") d.hatchType = c.number;
@@ -1220,7 +1265,7 @@ DwgDecodeReport DwgDecodeObjects(std::string_view file, const DwgFileHeader& hea
     const auto pos = static_cast<std::int32_t>((i + 1) * 100 / map.size());
     if (step && pos != reported) step(reported = pos);
   }
-  dec.Finish(header);
+  dec.Finish(header, refs);
   return dec.report;
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/cadkit/drawing.h"
 #include "platform/cadkit/dwg_file_header.h"
+#include "platform/cadkit/dwg_header_vars.h"
 #include "platform/cadkit/dwg_sections.h"
 
 namespace cad {
@@ -26,12 +27,14 @@ struct DwgDecodeReport {
   std::vector<std::uint64_t> misfits;  // handles
 };
 
-// Decodes every object the map names into `d` (a new drawing), reporting
-// progress 0 to 100 by objects. Throws DwgDamaged naming the byte offset of
-// what is wrong.
+// Decodes every object the map names into `d` (a new drawing, its header
+// variables read), reporting progress 0 to 100 by objects, and gives the
+// header variables that name records (`refs`) their names. Throws
+// DwgDamaged naming the byte offset of what is wrong.
 DwgDecodeReport DwgDecodeObjects(std::string_view file, const DwgFileHeader& header,
                                  const std::vector<DwgClass>& classes,
-                                 const std::vector<DwgMapEntry>& map, Drawing& d);
+                                 const std::vector<DwgMapEntry>& map,
+                                 const std::vector<DwgHeaderRef>& refs, Drawing& d);
 
 // The DWG name of a code-page number of the file header ("ANSI_1252" for
 // 30); "" for a number without one.

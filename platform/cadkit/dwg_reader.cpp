@@ -60,13 +60,14 @@ std::unique_ptr<Drawing> DwgReadDrawing(std::string_view bytes) {
   try {
     const DwgFileHeader header = DwgReadFileHeader(bytes);
     std::size_t at = 0;
-    DwgFramedSection(bytes, *header.Find(kDwgSectionHeader), kDwgHeaderSentinelStart,
-                     kDwgHeaderSentinelEnd, at);
+    const std::string_view vars = DwgFramedSection(
+        bytes, *header.Find(kDwgSectionHeader), kDwgHeaderSentinelStart, kDwgHeaderSentinelEnd, at);
     const auto classes = DwgReadClasses(bytes, *header.Find(kDwgSectionClasses));
     const auto map = DwgReadObjectMap(bytes, *header.Find(kDwgSectionObjectMap));
     CheckObjects(bytes, map, header.version == "AC1015");
     auto d = std::make_unique<Drawing>();
-    DwgDecodeObjects(bytes, header, classes, map, *d);
+    const auto refs = DwgReadHeaderVars(vars, at, header.version == "AC1015", *d);
+    DwgDecodeObjects(bytes, header, classes, map, refs, *d);
     return d;
   } catch (const DwgDamaged& damaged) {
     DwgKitSetError(kKitDamagedFile, damaged.what + " at byte " + std::to_string(damaged.offset));

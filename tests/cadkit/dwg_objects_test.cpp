@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 
+#include "platform/cadkit/dwg_object_frame.h"
 #include "platform/cadkit/dwg_objects.h"
 #include "platform/cadkit/dwg_reader.h"
 #include "tests/cadkit/kit_fixture.h"
@@ -60,24 +61,66 @@ TEST_F(DwgObjects, FixturesDecodeEveryFieldToItsDataSize) {
     const auto classes = DwgReadClasses(file, *h.Find(kDwgSectionClasses));
     const auto map = DwgReadObjectMap(file, *h.Find(kDwgSectionObjectMap));
     Drawing d;
-    const DwgDecodeReport rep = DwgDecodeObjects(file, h, classes, map, d);
+    std::size_t at = 0, left = 99;
+    const std::string_view vars = DwgFramedSection(
+        file, *h.Find(kDwgSectionHeader), kDwgHeaderSentinelStart, kDwgHeaderSentinelEnd, at);
+    const auto refs = DwgReadHeaderVars(vars, at, true, d, &left);
+    // The variables fill the section to its last byte.
+    EXPECT_LT(left, 8u);
+    // Each handle of the section names an object of its kind.
+    std::map<std::uint64_t, std::int16_t> typeOf;
+    for (const auto& e : map) typeOf[e.handle] = DwgReadObjectFrame(file, e.address, true).type;
+    const std::map<std::string, std::int16_t> kinds = {{"BLOCK_CONTROL", kDwgBlockControl},
+                                                       {"LAYER_CONTROL", kDwgLayerControl},
+                                                       {"STYLE_CONTROL", kDwgStyleControl},
+                                                       {"LTYPE_CONTROL", kDwgLtypeControl},
+                                                       {"APPID_CONTROL", kDwgAppidControl},
+                                                       {"DIMSTYLE_CONTROL", kDwgDimstyleControl},
+                                                       {"NAMED_OBJECTS", kDwgDictionary},
+                                                       {"ACAD_GROUP", kDwgDictionary},
+                                                       {"MODEL_SPACE", kDwgBlockHeader},
+                                                       {"PAPER_SPACE", kDwgBlockHeader},
+                                                       {"BYLAYER", kDwgLtype},
+                                                       {"CONTINUOUS", kDwgLtype},
+                                                       {"CLAYER", kDwgLayer},
+                                                       {"TEXTSTYLE", kDwgStyle}};
+    for (const auto& ref : refs)
+      if (auto k = kinds.find(ref.role); k != kinds.end()) {
+        EXPECT_EQ(typeOf[ref.handle], k->second) << ref.role;
+      }
+    const DwgDecodeReport rep = DwgDecodeObjects(file, h, classes, map, refs, d);
     EXPECT_GT(rep.decoded, map.size() / 5);
     EXPECT_TRUE(rep.misfits.empty()) << "first misfit " << std::hex << rep.misfits.front();
   }
 }
 
 TEST_F(DwgObjects, FixturesHoldWhatTheirNamesSay) {
+  // Entities by kind and layer; header variables as ogrinfo lists them.
   struct Case {
     const char* file;
     std::map<std::string, int> model;
+    std::int32_t insunits;
+    Point3 limmax;
+    double textsize;
+    Handle handseed;
   } const cases[] = {
-      {"1arc.dwg", {{"ARC/0", 1}}},
-      {"triple_circles.dwg", {{"CIRCLE/0", 3}}},
-      {"4solids.dwg", {{"SOLID/0", 4}}},
-      {"5rays_3xlines.dwg", {{"RAY/0", 5}, {"XLINE/0", 3}}},
-      {"six_3dpolylines.dwg", {{"POLYLINE/0", 6}, {"VERTEX/0", 45}, {"SEQEND/0", 6}}},
-      {"256_lwpolylines_7vertexes.dwg", {{"LWPOLYLINE/0", 256}}},
-      {"24127_circles_128_lines.dwg", {{"CIRCLE/0", 24127}, {"LINE/0", 128}}},
+      {"1arc.dwg", {{"ARC/0", 1}}, 4, {420, 297, 0}, 2.5, 603},
+      {"triple_circles.dwg", {{"CIRCLE/0", 3}}, 1, {12, 9, 0}, 0.2, 673},
+      {"4solids.dwg", {{"SOLID/0", 4}}, 1, {12, 9, 0}, 0.2, 666},
+      {"5rays_3xlines.dwg", {{"RAY/0", 5}, {"XLINE/0", 3}}, 1, {12, 9, 0}, 0.2, 600},
+      {"six_3dpolylines.dwg",
+       {{"POLYLINE/0", 6}, {"VERTEX/0", 45}, {"SEQEND/0", 6}},
+       1,
+       {12, 9, 0},
+       0.2,
+       711},
+      {"256_lwpolylines_7vertexes.dwg", {{"LWPOLYLINE/0", 256}}, 1, {12, 9, 0}, 0.2, 5955},
+      {"24127_circles_128_lines.dwg",
+       {{"CIRCLE/0", 24127}, {"LINE/0", 128}},
+       1,
+       {12, 9, 0},
+       0.2,
+       50823},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -95,6 +138,13 @@ TEST_F(DwgObjects, FixturesHoldWhatTheirNamesSay) {
     // The files give code page 29, as ogrinfo reports.
     EXPECT_EQ(d->header.GetString("$DWGCODEPAGE"), "ANSI_1251");
     EXPECT_EQ(d->versionRead, 1015);
+    EXPECT_EQ(d->header.GetInt("$INSUNITS"), c.insunits);
+    EXPECT_EQ(d->header.GetPoint("$LIMMAX"), c.limmax);
+    EXPECT_DOUBLE_EQ(d->header.GetReal("$TEXTSIZE"), c.textsize);
+    EXPECT_EQ(d->header.GetHandle("$HANDSEED"), c.handseed);
+    EXPECT_EQ(d->header.GetString("$CLAYER"), "0");
+    EXPECT_TRUE(SameName(d->header.GetString("$CELTYPE"), "BYLAYER"));
+    EXPECT_TRUE(SameName(d->header.GetString("$TEXTSTYLE"), "STANDARD"));
     EXPECT_NE(d->rootDictionary, 0u);
     // Block names are unique ignoring case; every entity's owner is its
     // block and its handle is below the next one given out.
@@ -130,6 +180,11 @@ TEST_F(DwgObjects, GeometryEqualsWhatGdalReports) {
     // it lie on its circle.
     ExpectNear(at(a.startAngle), {100, 50, 0});
     ExpectNear(at(a.endAngle), {50, 50, 0});
+    EXPECT_EQ(d->header.GetPoint("$EXTMIN"), (Point3{50, 50, 0}));
+    EXPECT_EQ(d->header.GetPoint("$EXTMAX"), (Point3{100, 75, 0}));
+    // 2016-04-04 07:05:45 as a Julian date.
+    EXPECT_NEAR(d->header.GetReal("$TDCREATE"), 2457482.5 + (7 * 3600 + 5 * 60 + 45) / 86400.0,
+                1 / 86400.0);
     for (const Point3& p : {Point3{63.7981595967707, 72.3499165900139, 0},
                             Point3{60.0384982735536, 29.9711841066542, 0}})
       EXPECT_NEAR(std::hypot(p.x - a.centre.x, p.y - a.centre.y), a.radius, 1e-9);
