@@ -240,3 +240,45 @@ TEST_F(DwgObjects, CodePageNumbersNameTheirPage) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file whose objects are changed one at a time, each object's CRC made
+// right again so that the decoders meet the change: every read either gives
+// a drawing or the damaged-file error; none crashes or reads outside the
+// file (the sanitizers watch).
+TEST_F(DwgObjects, ChangedObjectsWithRightCrcsAreReadOrRefused) {
+  for (const char* name : {"1arc.dwg"}) {
+    SCOPED_TRACE(name);
+    const std::string good = Slurp(kFixtures + name);
+    if (good.empty()) GTEST_SKIP() << "fixtures not present";
+    const DwgFileHeader h = DwgReadFileHeader(good);
+    const auto map = DwgReadObjectMap(good, *h.Find(kDwgSectionObjectMap));
+    int refused = 0, read = 0;
+    for (const auto& e : map) {
+      const DwgObjectFrame f = DwgReadObjectFrame(good, e.address, true);
+      const std::size_t start = e.address + f.firstDataBit / 8;
+      for (std::size_t k = 2; k < f.size; k += 1 + f.size / 4) {
+        for (const unsigned char mask : {0x01, 0xFF}) {
+          std::string file = good;
+          file[start + k] = static_cast<char>(file[start + k] ^ mask);
+          const std::uint16_t crc = DwgCrc16(
+              std::string_view(file).substr(e.address, start - e.address + f.size), 0xC0C1);
+          file[start + f.size] = static_cast<char>(crc & 0xFF);
+          file[start + f.size + 1] = static_cast<char>(crc >> 8);
+          if (DwgLoadMemory(file)) {
+            ++read;
+          } else {
+            ++refused;
+            EXPECT_TRUE(DwgKitLastError() == kKitDamagedFile || DwgKitLastError() == kKitNoMemory)
+                << DwgKitErrorText(DwgKitLastError());
+          }
+        }
+      }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(read, 0);
+  }
+}
+
+}  // namespace
