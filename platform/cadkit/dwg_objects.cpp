@@ -886,13 +886,19 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       break;
     }
     case kDwgDimstyle: {
-      // The style's variables start from the toolkit's defaults; its
-      // record's own values are not taken from the file.
       DimStyleRecord s;
       s.handle = handle;
       s.name = recordName(s.flags);
-      s.vars = kit::Get().dimDefaults;
-      ToHandles(r, fr, false);
+      DwgReadDimStyleVars(r, r2000_, s);
+      ToHandles(r, fr, true);
+      ObjectRefs(r, fr, c);
+      r.H();  // external drawing's block
+      // The text style and (2000) the arrow blocks, as handles.
+      const int codes[] = {340, 341, 342, 343, 344};
+      for (int i = 0; i < (r2000_ ? 5 : 1); ++i) {
+        const std::uint64_t h = DwgResolveHandle(r.H(), handle);
+        if (h != 0) s.Set(codes[i], HexText(h));
+      }
       d_.dimStyles.push_back(std::move(s));
       break;
     }

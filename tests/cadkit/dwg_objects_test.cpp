@@ -145,6 +145,12 @@ TEST_F(DwgObjects, FixturesHoldWhatTheirNamesSay) {
     EXPECT_EQ(d->header.GetString("$CLAYER"), "0");
     EXPECT_TRUE(SameName(d->header.GetString("$CELTYPE"), "BYLAYER"));
     EXPECT_TRUE(SameName(d->header.GetString("$TEXTSTYLE"), "STANDARD"));
+    // The current dimension style holds the header's dimension variables.
+    const DimStyleRecord* ds = d->DimStyleByName(d->header.GetString("$DIMSTYLE"));
+    ASSERT_NE(ds, nullptr) << d->header.GetString("$DIMSTYLE");
+    for (const auto& [code, var] : {std::pair{140, "$DIMTXT"}, {41, "$DIMASZ"}, {147, "$DIMGAP"}})
+      EXPECT_DOUBLE_EQ(ds->GetReal(code), d->header.GetReal(var)) << var;
+    EXPECT_EQ(ds->GetInt(77), d->header.GetInt("$DIMTAD"));
     EXPECT_NE(d->rootDictionary, 0u);
     // Block names are unique ignoring case; every entity's owner is its
     // block and its handle is below the next one given out.
