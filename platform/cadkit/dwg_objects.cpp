@@ -9,6 +9,7 @@
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_curves.h"
 #include "platform/cadkit/dwg_entity_common.h"
+#include "platform/cadkit/dwg_layouts.h"
 #include "platform/cadkit/dwg_object_frame.h"
 #include "platform/cadkit/dwg_tables.h"
 #include "platform/cadkit/kit_state.h"
@@ -910,7 +911,18 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       std::int16_t flags = 0;
       raw.name = recordName(flags);
       raw.groups.push_back({70, std::to_string(flags)});
-      ToHandles(r, fr, false);
+      bool decoded = false;
+      if (type == kDwgVport) {
+        DwgVport v;
+        DwgFieldReader io(r);
+        DwgVportFields(io, v, r2000_);
+        decoded = true;
+        raw.groups.push_back({40, std::to_string(v.height)});
+        raw.groups.push_back({41, std::to_string(v.aspect)});
+        raw.groups.push_back({12, std::to_string(v.center[0])});
+        raw.groups.push_back({22, std::to_string(v.center[1])});
+      }
+      ToHandles(r, fr, decoded);
       (type == kDwgVport  ? d_.viewports
        : type == kDwgView ? d_.views
                           : d_.ucss)
@@ -994,7 +1006,16 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
           type == kDwgLtypeControl || type == kDwgViewControl || type == kDwgUcsControl ||
           type == kDwgVportControl || type == kDwgAppidControl || type == kDwgDimstyleControl ||
           type == kDwgVpEntHdrControl || type == kDwgVpEntHdr;
-      ToHandles(r, fr, false);
+      bool decoded = false;
+      if (className == "LAYOUT") {
+        DwgLayout l;
+        DwgFieldReader io(r);
+        DwgLayoutFields(io, l);
+        decoded = true;
+        o.groups.push_back({1, l.name});
+        o.groups.push_back({71, std::to_string(l.tabOrder)});
+      }
+      ToHandles(r, fr, decoded);
       // The control objects are the tables themselves; the database keeps
       // no record of them.
       if (!control) {

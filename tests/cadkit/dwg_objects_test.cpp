@@ -151,6 +151,13 @@ TEST_F(DwgObjects, FixturesHoldWhatTheirNamesSay) {
     for (const auto& [code, var] : {std::pair{140, "$DIMTXT"}, {41, "$DIMASZ"}, {147, "$DIMGAP"}})
       EXPECT_DOUBLE_EQ(ds->GetReal(code), d->header.GetReal(var)) << var;
     EXPECT_EQ(ds->GetInt(77), d->header.GetInt("$DIMTAD"));
+    // The active viewport and the layouts, decoded to their data size above.
+    ASSERT_FALSE(d->viewports.empty());
+    EXPECT_TRUE(SameName(d->viewports[0].name, "*Active"));
+    int layouts = 0;
+    for (const auto& o : d->otherObjects)
+      if (o.dxfName == "LAYOUT") ++layouts;
+    EXPECT_GE(layouts, 2);
     EXPECT_NE(d->rootDictionary, 0u);
     // Block names are unique ignoring case; every entity's owner is its
     // block and its handle is below the next one given out.
