@@ -399,6 +399,20 @@ void DwgBitWriter::TV(std::string_view text) {
   RC(0);
 }
 
+void DwgBitWriter::SetRL(std::size_t at, std::uint32_t v) {
+  // Four bytes, least significant first, each most significant bit first.
+  for (unsigned i = 0; i < 32; ++i) {
+    const std::size_t bit = at + i;
+    const unsigned byte = i / 8, within = 7 - i % 8;
+    const bool on = (v >> (byte * 8 + within)) & 1u;
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (bit & 7));
+    if (on)
+      buf_[bit / 8] |= mask;
+    else
+      buf_[bit / 8] &= static_cast<std::uint8_t>(~mask);
+  }
+}
+
 void DwgBitWriter::RawBytes(std::string_view bytes) {
   for (unsigned char c : bytes) RC(c);
 }

@@ -735,6 +735,12 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       } else {
         r.Fail("unknown spline form " + std::to_string(scenario));
       }
+      // The file keeps no planar mark: a spline whose points all lie at one
+      // height is planar.
+      const auto& pts = s.controls.empty() ? s.fits : s.controls;
+      bool flat = !pts.empty();
+      for (const auto& pt : pts) flat = flat && pt.z == pts.front().z;
+      if (flat) s.flags |= 8;
       h.type = kEntSpline;
       e.data = std::move(s);
       break;
