@@ -882,10 +882,16 @@ void Writer::Blocks() {
           t.e->header.type != kEntOther && !std::holds_alternative<OtherData>(t.e->data) &&
           t.e->header.type != kEntDimension && t.e->header.type != kEntLeader &&
           t.e->header.type != kEntMLine && kind != "HATCH" && t.e->header.type != kEntShape;
-      if (known)
+      if (known) {
         written.push_back(&t);
-      else
-        ++report_.skipped;
+        continue;
+      }
+      ++report_.skipped;
+      std::string name = kind;
+      if (const auto* o = std::get_if<OtherData>(&t.e->data)) name = o->dxfName;
+      if (std::find(report_.skippedKinds.begin(), report_.skippedKinds.end(), name) ==
+          report_.skippedKinds.end())
+        report_.skippedKinds.push_back(name);
     }
     for (std::size_t i = 0; i < written.size(); ++i) {
       const Top& t = *written[i];

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/cadkit/drawing.h"
 
@@ -18,6 +19,7 @@ namespace cad {
 struct DwgWriteReport {
   std::size_t entities = 0;
   std::size_t skipped = 0;
+  std::vector<std::string> skippedKinds;  // their DXF names, each once
 };
 
 // The AC1015 bytes of `d`.

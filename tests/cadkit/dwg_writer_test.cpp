@@ -109,4 +109,34 @@ TEST_F(DwgWriter, EveryEntityDrawingComesBackFieldByField) {
   EXPECT_EQ(DwgWriteDrawing(*d), out);
 }
 
+TEST_F(DwgWriter, SavingAsDwgRefusesKindsItCannotWriteAndNamesThem) {
+  std::string bytes;
+  auto every = MakeEveryEntityDrawing();
+  EXPECT_FALSE(DwgSaveMemory(*every, kSaveDwg, kVersionAC1015, bytes));
+  EXPECT_EQ(DwgKitLastError(), kKitVersionNotSupported);
+  const std::string text = DwgKitErrorText(kKitVersionNotSupported);
+  for (const char* kind : {"DIMENSION", "HATCH", "LEADER"})
+    EXPECT_NE(text.find(kind), std::string::npos) << text;
+  EXPECT_TRUE(bytes.empty());
+  // Without them the drawing is written as DWG 2000, whatever version is
+  // asked, and reads back.
+  auto plain = DwgNewDrawing(kVersionAC1015);
+  EntityList ms;
+  DwgBlockEntityList(*plain, DwgSpaceBlockHandle(*plain, 1), ms);
+  EntityHeader h;
+  h.type = kEntCircle;
+  EntityBody body;
+  DwgEntityDefaults(*plain, h, body);
+  h.handle = DwgNextHandle(*plain);
+  std::get<CircleData>(body) = {{1, 2, 0}, 3};
+  ASSERT_TRUE(DwgEntityListAppend(*plain, ms, h, body));
+  ASSERT_TRUE(DwgSaveMemory(*plain, kSaveDwg, kVersionAC1012, bytes))
+      << DwgKitErrorText(DwgKitLastError());
+  EXPECT_EQ(bytes.substr(0, 6), "AC1015");
+  auto back = DwgLoadMemory(bytes);
+  ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+  ASSERT_EQ(back->ModelSpace().entities.size(), 1u);
+  EXPECT_EQ(std::get<CircleData>(back->ModelSpace().entities[0].data).radius, 3);
+}
+
 }  // namespace
