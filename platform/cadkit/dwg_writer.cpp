@@ -87,7 +87,7 @@ class Writer {
 
  private:
   Handle New() { return next_++; }
-  void Add(Handle h, const Obj& o) { objects_[h] = o.Finish(); }
+  void Add(Handle h, const Obj& o) { objects_.emplace_back(h, o.Finish()); }
   // The fields objects open with (no extended data, no reactors) and the
   // references they close with.
   static void ObjectStart(Obj& o) {
@@ -120,7 +120,7 @@ class Writer {
 
   const Drawing& d_;
   Handle next_ = 1;
-  std::map<Handle, std::string> objects_;
+  std::vector<std::pair<Handle, std::string>> objects_;
   DwgHeaderHandles roles_;
   Handle blockControl_ = 0, layerControl_ = 0, styleControl_ = 0, ltypeControl_ = 0;
   Handle viewControl_ = 0, ucsControl_ = 0, vportControl_ = 0, appidControl_ = 0;
@@ -1042,7 +1042,12 @@ std::string Writer::Run(DwgWriteReport* report) {
   const std::size_t headerAt = DwgFileHeaderSize(kLocators);
   const std::size_t classesAt = headerAt + header.size();
   std::size_t at = classesAt + classBytes.size();
+  std::sort(objects_.begin(), objects_.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string body;
+  std::size_t total = 0;
+  for (const auto& o : objects_) total += o.second.size();
+  body.reserve(total);
   std::vector<DwgMapEntry> map;
   map.reserve(objects_.size());
   for (const auto& [h, bytes] : objects_) {
@@ -1095,6 +1100,35 @@ std::string Writer::Run(DwgWriteReport* report) {
   file += measurement.Bytes();
   if (report) *report = report_;
   return file;
+}
+
+// True when `d` holds every record a DWG file needs (so no copy is made).
+bool IsComplete(const Drawing& d) {
+  Drawing& m = const_cast<Drawing&>(d);
+  for (const char* name : {"BYBLOCK", "BYLAYER", "CONTINUOUS"})
+    if (!m.LineTypeByName(name)) return false;
+  if (!m.LayerByName("0") || !m.TextStyleByName("STANDARD") || !m.DimStyleByName("STANDARD") ||
+      !m.AppIdByName("ACAD") || !m.MLineStyleByName("STANDARD") || d.blocks.size() < 2)
+    return false;
+  std::unordered_map<Handle, bool> layers;
+  for (const auto& l : d.layers) layers[l.handle] = true;
+  Handle styles = 0;
+  if (const DictionaryObject* root = m.DictionaryByHandle(d.rootDictionary))
+    for (const auto& [n, h] : root->entries)
+      if (n == "ACAD_MLINESTYLE") styles = h;
+  const DictionaryObject* dict = m.DictionaryByHandle(styles);
+  if (!dict) return false;
+  for (const auto& ml : d.mlineStyles) {
+    bool listed = false;
+    for (const auto& [n, h] : dict->entries) listed = listed || h == ml.handle;
+    if (!listed || ml.owner != styles) return false;
+  }
+  for (const auto& b : d.blocks) {
+    if (!b.beginHandle || !b.endHandle || !layers.count(b.layer)) return false;
+    for (const auto& e : b.entities)
+      if (!layers.count(e.header.layer)) return false;
+  }
+  return true;
 }
 
 // A copy of `d` with the records every DWG file needs.
@@ -1177,6 +1211,10 @@ Drawing Completed(const Drawing& d) {
 }  // namespace
 
 std::string DwgWriteDrawing(const Drawing& d, DwgWriteReport* report) {
+  if (IsComplete(d)) {
+    Writer w(d);
+    return w.Run(report);
+  }
   const Drawing c = Completed(d);
   Writer w(c);
   return w.Run(report);
