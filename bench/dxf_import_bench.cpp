@@ -85,6 +85,41 @@ void BM_ImportDxf(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportDxf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// The same drawing saved as DWG 2000 and imported.
+const std::filesystem::path& DwgFileOf(int n) {
+  static std::map<int, std::filesystem::path> files;
+  auto& path = files[n];
+  if (path.empty()) {
+    DwgKitInit(ORB_CADKIT_INIT);
+    auto d = bench::MakeBenchDrawing(n);
+    path = std::filesystem::temp_directory_path() /
+           ("orb_dwg_import_bench_" + std::to_string(n) + ".dwg");
+    DwgSaveFile(*d, path.string(), kSaveDwg, kVersionAC1015);
+    DwgFreeDrawing(d);
+    DwgKitShutdown();
+  }
+  return path;
+}
+
+void BM_ImportDwg(benchmark::State& state) {
+  StartUnits();
+  const std::filesystem::path& path = DwgFileOf(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    TMainDocument* d = NewDocument();
+    auto* transfer = new TExpImpAD(nullptr, path, d);
+    state.ResumeTiming();
+    const std::int16_t result = ImportDwgDrawing(*transfer);
+    state.PauseTiming();
+    if (result != 0) state.SkipWithError("import failed");
+    state.counters["elements"] = d->Space(1)->list2D->ElementCount();
+    transfer->Free();
+    d->Free();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportDwg)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 // The same elements from points prepared before the timing: lines, the
 // LWPOLYLINE's four segments (one an arc of three points), circles, arcs
 // and one-line texts with their strings.

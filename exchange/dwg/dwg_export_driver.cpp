@@ -346,13 +346,8 @@ std::int16_t ExportDwgDrawing(TExpImpAD& t) {
       }
       if (t.aborted) {
         result = kDwgExportAborted;
-      } else if (dwg) {
-        // Stand-in until the DWG writer exists: the toolkit refuses the
-        // DWG format with its "version not supported" error and nothing
-        // is written.
-        cad::DwgKitSetError(cad::kKitVersionNotSupported, "DWG");
-        result = cad::kKitVersionNotSupported;
-      } else if (cad::DwgSaveFile(d, t.file.string(), cad::kSaveDxf, version, 0, 6, 1, 1)) {
+      } else if (cad::DwgSaveFile(d, t.file.string(), dwg ? cad::kSaveDwg : cad::kSaveDxf,
+                                  dwg ? std::int16_t{cad::kVersionAC1015} : version, 0, 6, 1, 1)) {
         cad::DwgFreeDrawing(t.drawing);
       } else {
         result = cad::DwgKitLastError();

@@ -59,11 +59,17 @@ void DwgBitReader::SetBitEnd(std::size_t end) {
 
 std::uint32_t DwgBitReader::Bits(unsigned count) {
   Need(count);
+  // A byte's worth at a time: the bits left in the current byte, then
+  // whole bytes.
   std::uint32_t v = 0;
-  for (unsigned i = 0; i < count; ++i) {
+  while (count > 0) {
     const unsigned char byte = static_cast<unsigned char>(data_[pos_ >> 3]);
-    v = (v << 1) | ((byte >> (7 - (pos_ & 7))) & 1u);
-    ++pos_;
+    const unsigned room = 8 - static_cast<unsigned>(pos_ & 7);
+    const unsigned take = count < room ? count : room;
+    const unsigned bits = (byte >> (room - take)) & ((1u << take) - 1u);
+    v = (take == 32 ? 0 : v << take) | bits;
+    pos_ += take;
+    count -= take;
   }
   return v;
 }
@@ -244,10 +250,15 @@ std::string DwgBitReader::Bytes(std::size_t count) {
 // --- writer -------------------------------------------------------------------
 
 void DwgBitWriter::Bits(std::uint32_t v, unsigned count) {
-  for (unsigned i = count; i-- > 0;) {
+  // A byte's worth at a time, most significant bits first.
+  while (count > 0) {
     if ((pos_ & 7) == 0) buf_.push_back(0);
-    if ((v >> i) & 1u) buf_.back() |= static_cast<std::uint8_t>(0x80u >> (pos_ & 7));
-    ++pos_;
+    const unsigned room = 8 - static_cast<unsigned>(pos_ & 7);
+    const unsigned take = count < room ? count : room;
+    const unsigned chunk = (v >> (count - take)) & ((1u << take) - 1u);
+    buf_.back() |= static_cast<std::uint8_t>(chunk << (room - take));
+    pos_ += take;
+    count -= take;
   }
 }
 
@@ -397,6 +408,20 @@ void DwgBitWriter::TV(std::string_view text) {
   BS(static_cast<std::int16_t>(n + 1));
   RawBytes(text.substr(0, n));
   RC(0);
+}
+
+void DwgBitWriter::SetRL(std::size_t at, std::uint32_t v) {
+  // Four bytes, least significant first, each most significant bit first.
+  for (unsigned i = 0; i < 32; ++i) {
+    const std::size_t bit = at + i;
+    const unsigned byte = i / 8, within = 7 - i % 8;
+    const bool on = (v >> (byte * 8 + within)) & 1u;
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (bit & 7));
+    if (on)
+      buf_[bit / 8] |= mask;
+    else
+      buf_[bit / 8] &= static_cast<std::uint8_t>(~mask);
+  }
 }
 
 void DwgBitWriter::RawBytes(std::string_view bytes) {

@@ -112,6 +112,8 @@ class DwgBitWriter {
   void BE(const double v[3], bool r2000);
   void TV(std::string_view text);
   void RawBytes(std::string_view bytes);
+  // Rewrites the RL written at bit `at` (a size known only later).
+  void SetRL(std::size_t at, std::uint32_t v);
 
  private:
   void Bits(std::uint32_t v, unsigned count);

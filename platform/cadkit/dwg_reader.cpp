@@ -7,6 +7,7 @@
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_file_header.h"
 #include "platform/cadkit/dwg_object_frame.h"
+#include "platform/cadkit/dwg_objects.h"
 #include "platform/cadkit/dwg_sections.h"
 #include "platform/cadkit/kit_state.h"
 #include "platform/cadkit/toolkit.h"
@@ -19,10 +20,8 @@ constexpr std::uint16_t kObjectCrcSeed = 0xC0C1;
 
 // Checks the frame of every object the map names: its size (MS) and its
 // CRC lie inside the file, the CRC matches and the object carries the handle
-// the map gives it. Reports progress 0 to 100 by objects.
+// the map gives it.
 void CheckObjects(std::string_view file, const std::vector<DwgMapEntry>& map, bool r2000) {
-  const auto& step = kit::Get().hooks.dwgStep;
-  std::int32_t reported = -1;
   for (std::size_t i = 0; i < map.size(); ++i) {
     const DwgMapEntry& e = map[i];
     DwgBitReader r(file.substr(e.address), e.address);
@@ -38,8 +37,6 @@ void CheckObjects(std::string_view file, const std::vector<DwgMapEntry>& map, bo
       throw DwgDamaged{crcAt, "object CRC does not match"};
     if (DwgReadObjectFrame(file, e.address, r2000).handle != e.handle)
       throw DwgDamaged{e.address, "object handle differs from its object map entry"};
-    const auto pos = static_cast<std::int32_t>((i + 1) * 100 / map.size());
-    if (step && pos != reported) step(reported = pos);
   }
 }
 
@@ -63,11 +60,15 @@ std::unique_ptr<Drawing> DwgReadDrawing(std::string_view bytes) {
   try {
     const DwgFileHeader header = DwgReadFileHeader(bytes);
     std::size_t at = 0;
-    DwgFramedSection(bytes, *header.Find(kDwgSectionHeader), kDwgHeaderSentinelStart,
-                     kDwgHeaderSentinelEnd, at);
-    DwgReadClasses(bytes, *header.Find(kDwgSectionClasses));
+    const std::string_view vars = DwgFramedSection(
+        bytes, *header.Find(kDwgSectionHeader), kDwgHeaderSentinelStart, kDwgHeaderSentinelEnd, at);
+    const auto classes = DwgReadClasses(bytes, *header.Find(kDwgSectionClasses));
     const auto map = DwgReadObjectMap(bytes, *header.Find(kDwgSectionObjectMap));
     CheckObjects(bytes, map, header.version == "AC1015");
+    auto d = std::make_unique<Drawing>();
+    const auto refs = DwgReadHeaderVars(vars, at, header.version == "AC1015", *d);
+    DwgDecodeObjects(bytes, header, classes, map, refs, *d);
+    return d;
   } catch (const DwgDamaged& damaged) {
     DwgKitSetError(kKitDamagedFile, damaged.what + " at byte " + std::to_string(damaged.offset));
     return nullptr;
@@ -78,11 +79,6 @@ std::unique_ptr<Drawing> DwgReadDrawing(std::string_view bytes) {
     DwgKitSetError(kKitNoMemory);
     return nullptr;
   }
-  // Stand-in until the object decoder builds the drawing from the checked
-  // objects: a sound file of a readable release is refused as a version this
-  // toolkit does not read yet.
-  DwgKitSetError(kKitVersionNotSupported, "DWG " + version + " objects are not read yet");
-  return nullptr;
 }
 
 }  // namespace cad

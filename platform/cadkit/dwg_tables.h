@@ -31,3 +31,17 @@ struct DwgLayer {
 DwgLayer DwgReadLayer(DwgBitReader& r, bool r2000);
 
 }  // namespace cad
+
+namespace cad {
+
+struct DimStyleRecord;
+class DwgBitWriter;
+
+// The variables of a DIMSTYLE record after its name fields, in file order,
+// into the record's groups by their DXF codes (reals and integers as text).
+void DwgReadDimStyleVars(DwgBitReader& r, bool r2000, DimStyleRecord& s);
+// The same fields in the 2000 form from the record's groups, each one the
+// record lacks at the value "adinit.dat" gives (else zero).
+void DwgWriteDimStyleVars(DwgBitWriter& w, const DimStyleRecord& s);
+
+}  // namespace cad

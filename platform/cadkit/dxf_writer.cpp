@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/cadkit/dwg_writer.h"
 #include "platform/cadkit/kit_state.h"
 
 namespace cad {
@@ -1189,14 +1190,30 @@ bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t version
     DwgKitSetError(kKitVersionNotSupported, "version code " + std::to_string(versionCode));
     return false;
   }
-  if (fileType == kSaveDwg) {
-    // Stand-in until the DWG codec writes drawings: DWG is refused.
-    DwgKitSetError(kKitVersionNotSupported, "DWG");
-    return false;
-  }
   if (drawing.blocks.size() < 2) {
     DwgKitSetError(kKitBadArgument, "no model or paper space");
     return false;
+  }
+  if (fileType == kSaveDwg) {
+    // DWG files are always written as DWG 2000. A drawing holding kinds the
+    // DWG writer does not encode yet is refused, naming them, rather than
+    // written without them.
+    try {
+      DwgWriteReport report;
+      out = DwgWriteDrawing(drawing, &report);
+      if (report.skipped != 0) {
+        out.clear();
+        std::string kinds;
+        for (const auto& k : report.skippedKinds) kinds += (kinds.empty() ? "" : ", ") + k;
+        DwgKitSetError(kKitVersionNotSupported, "DWG files with " + kinds + " entities");
+        return false;
+      }
+    } catch (const std::bad_alloc&) {
+      out.clear();
+      DwgKitSetError(kKitNoMemory);
+      return false;
+    }
+    return true;
   }
   try {
     out.reserve(1 << 16);

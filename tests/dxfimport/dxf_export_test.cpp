@@ -1217,12 +1217,24 @@ TEST_F(DxfExportTest, AFileThatCannotBeWrittenShowsTheToolkitErrorAndLeavesNothi
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 0);
 }
 
-TEST_F(DxfExportTest, TheDwgFormatIsRefusedWithoutWritingAFile) {
+TEST_F(DxfExportTest, TheDwgFormatWritesADwg2000FileWhateverVersionIsAsked) {
   Draw(4, {{0, 0}, {1, 0}});
   const fs::path path = folder_ / "drawing.dwg";
-  EXPECT_EQ(Export(path, kVersionAC1012, 1, 1, kDwgExportFormat), kKitVersionNotSupported);
-  EXPECT_EQ(alerts_.size(), 1u);
-  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(Export(path, kVersionAC1012, 1, 1, kDwgExportFormat), 0);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+  ASSERT_TRUE(fs::exists(path));
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.substr(0, 6), "AC1015");
+  ASSERT_TRUE(DwgKitInit(kInit));
+  DwgKitSetupReaderA();
+  DwgKitSetupReaderB();
+  auto d = DwgLoadMemory(bytes);
+  ASSERT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
+  ASSERT_EQ(d->ModelSpace().entities.size(), 1u);
+  EXPECT_EQ(d->ModelSpace().entities[0].header.type, kEntLine);
+  DwgFreeDrawing(d);
+  DwgKitShutdown();
 }
 
 // ---- Round trip ---------------------------------------------------------------------------------

@@ -1,0 +1,28 @@
+// The DWG writer: a drawing of the toolkit's database as a DWG 2000
+// (AC1015) file. It writes the header variables (the drawing's, each one it
+// lacks at its default), the classes, the control objects with the records
+// every drawing needs, the block records with their BLOCK and ENDBLK, the
+// named object dictionary with its groups, multiline styles and layouts,
+// and the entities the toolkit's exchange writes; the object map follows in
+// handle order. Handles are the drawing's own; the objects the drawing does
+// not hold (control objects, dictionaries, layouts) take handles above them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/cadkit/drawing.h"
+
+namespace cad {
+
+// What a write left out: entities of kinds the writer does not encode.
+struct DwgWriteReport {
+  std::size_t entities = 0;
+  std::size_t skipped = 0;
+  std::vector<std::string> skippedKinds;  // their DXF names, each once
+};
+
+// The AC1015 bytes of `d`.
+std::string DwgWriteDrawing(const Drawing& d, DwgWriteReport* report = nullptr);
+
+}  // namespace cad

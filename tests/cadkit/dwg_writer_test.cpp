@@ -1,0 +1,142 @@
+// Drawings written as DWG 2000 files and read back by the reader.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/cadkit/dwg_reader.h"
+#include "platform/cadkit/dwg_writer.h"
+#include "tests/cadkit/drawing_fixture.h"
+#include "tests/cadkit/kit_fixture.h"
+
+using namespace cad;
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class DwgWriter : public KitTest {};
+
+TEST_F(DwgWriter, FixturesWrittenAndReadBackKeepTheirEntities) {
+  for (const char* name : {"1arc.dwg", "triple_circles.dwg", "4solids.dwg", "six_3dpolylines.dwg",
+                           "256_lwpolylines_7vertexes.dwg", "24127_circles_128_lines.dwg"}) {
+    SCOPED_TRACE(name);
+    const std::string file = Slurp(std::string("/work/shared/fixtures/dwg/") + name);
+    if (file.empty()) GTEST_SKIP() << "fixtures not present";
+    auto d = DwgLoadMemory(file);
+    ASSERT_TRUE(d);
+    const std::string out = DwgWriteDrawing(*d);
+    if (const char* dir = std::getenv("ORB_CADKIT_OUT"))
+      std::ofstream(std::string(dir) + "/" + name, std::ios::binary) << out;
+    auto back = DwgLoadMemory(out);
+    ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+    ASSERT_EQ(back->ModelSpace().entities.size(), d->ModelSpace().entities.size());
+    for (std::size_t i = 0; i < d->ModelSpace().entities.size(); ++i) {
+      EXPECT_EQ(back->ModelSpace().entities[i].data, d->ModelSpace().entities[i].data) << i;
+      EXPECT_EQ(back->ModelSpace().entities[i].header.handle,
+                d->ModelSpace().entities[i].header.handle);
+    }
+  }
+}
+
+TEST_F(DwgWriter, EveryEntityDrawingComesBackFieldByField) {
+  auto d = MakeEveryEntityDrawing();
+  DwgWriteReport report;
+  const std::string out = DwgWriteDrawing(*d, &report);
+  if (const char* dir = std::getenv("ORB_CADKIT_OUT"))
+    std::ofstream(std::string(dir) + "/every_entity.dwg", std::ios::binary) << out;
+  auto back = DwgLoadMemory(out);
+  ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+  // Kinds the writer does not encode yet are left out and counted.
+  auto unwritten = [&](const Entity& e) {
+    const std::string kind = d->EntityName(e.header.type);
+    return kind == "LEADER" || kind == "HATCH" || kind == "DIMENSION" || kind == "MLINE" ||
+           std::holds_alternative<OtherData>(e.data);
+  };
+  std::size_t left = 0, compared = 0;
+  for (const auto& b : d->blocks) {
+    const BlockRecord* got = back->BlockByHandle(b.handle);
+    ASSERT_NE(got, nullptr) << b.name;
+    EXPECT_EQ(got->name, b.name);
+    std::size_t k = 0;
+    for (const auto& e : b.entities) {
+      SCOPED_TRACE(d->EntityName(e.header.type));
+      if (unwritten(e)) {
+        ++left;
+        continue;
+      }
+      ASSERT_LT(k, got->entities.size());
+      const Entity& g = got->entities[k++];
+      EXPECT_EQ(g.header.handle, e.header.handle);
+      EXPECT_EQ(g.data, e.data);
+      EXPECT_EQ(g.header.layer, e.header.layer);
+      EXPECT_EQ(g.header.colour, e.header.colour);
+      EXPECT_EQ(g.header.lineType, e.header.lineType);
+      EXPECT_EQ(g.header.extrusion, e.header.extrusion);
+      EXPECT_EQ(g.header.thickness, e.header.thickness);
+      EXPECT_EQ(g.header.xdata, e.header.xdata);
+      ++compared;
+    }
+    EXPECT_EQ(k, got->entities.size());
+  }
+  EXPECT_EQ(report.skipped, left);
+  EXPECT_GT(compared, 20u);
+  // The tables come back with their records.
+  for (const auto& l : d->layers) {
+    const LayerRecord* g = back->LayerByHandle(l.handle);
+    ASSERT_NE(g, nullptr) << l.name;
+    EXPECT_EQ(g->name, l.name);
+    EXPECT_EQ(g->colour, l.colour);
+    EXPECT_EQ(g->flags & 7, l.flags & 7);
+    EXPECT_EQ(g->lineType, l.lineType);
+  }
+  for (const auto& s : d->textStyles) {
+    const TextStyleRecord* g = back->TextStyleByHandle(s.handle);
+    ASSERT_NE(g, nullptr) << s.name;
+    EXPECT_EQ(g->fontFile, s.fontFile);
+    EXPECT_EQ(g->widthFactor, s.widthFactor);
+  }
+  for (const auto& lt : d->lineTypes) {
+    const LineTypeRecord* g = back->LineTypeByHandle(lt.handle);
+    ASSERT_NE(g, nullptr) << lt.name;
+    EXPECT_EQ(g->dashes, lt.dashes);
+    EXPECT_EQ(g->patternLength, lt.patternLength);
+  }
+  // Written twice, the two files are the same bytes.
+  EXPECT_EQ(DwgWriteDrawing(*d), out);
+}
+
+TEST_F(DwgWriter, SavingAsDwgRefusesKindsItCannotWriteAndNamesThem) {
+  std::string bytes;
+  auto every = MakeEveryEntityDrawing();
+  EXPECT_FALSE(DwgSaveMemory(*every, kSaveDwg, kVersionAC1015, bytes));
+  EXPECT_EQ(DwgKitLastError(), kKitVersionNotSupported);
+  const std::string text = DwgKitErrorText(kKitVersionNotSupported);
+  for (const char* kind : {"DIMENSION", "HATCH", "LEADER"})
+    EXPECT_NE(text.find(kind), std::string::npos) << text;
+  EXPECT_TRUE(bytes.empty());
+  // Without them the drawing is written as DWG 2000, whatever version is
+  // asked, and reads back.
+  auto plain = DwgNewDrawing(kVersionAC1015);
+  EntityList ms;
+  DwgBlockEntityList(*plain, DwgSpaceBlockHandle(*plain, 1), ms);
+  EntityHeader h;
+  h.type = kEntCircle;
+  EntityBody body;
+  DwgEntityDefaults(*plain, h, body);
+  h.handle = DwgNextHandle(*plain);
+  std::get<CircleData>(body) = {{1, 2, 0}, 3};
+  ASSERT_TRUE(DwgEntityListAppend(*plain, ms, h, body));
+  ASSERT_TRUE(DwgSaveMemory(*plain, kSaveDwg, kVersionAC1012, bytes))
+      << DwgKitErrorText(DwgKitLastError());
+  EXPECT_EQ(bytes.substr(0, 6), "AC1015");
+  auto back = DwgLoadMemory(bytes);
+  ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+  ASSERT_EQ(back->ModelSpace().entities.size(), 1u);
+  EXPECT_EQ(std::get<CircleData>(back->ModelSpace().entities[0].data).radius, 3);
+}
+
+}  // namespace
