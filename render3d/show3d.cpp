@@ -1,5 +1,8 @@
 #include "render3d/show3d.h"
 
+#include "document/element_edits.h"
+#include "render3d/export/standard_view.h"
+
 #include "render3d/display/conversion.h"
 #include "render3d/display/face_outlines.h"
 #include "render3d/display/plan_view.h"
@@ -245,6 +248,7 @@ void Show3DUnitInit() {
   TShow3D::ClassRecord();
   InstallShow3DBinding();
   InstallPlanViewServices();
+  SetStandardViewRenderer(&RenderStandardViewForDocument);
   for (const Entry& e : entries) {
     const fw::ClassDesc* existing = fw::FindClassDesc(e.name);
     if (std::strcmp(e.name, "TVisiLayerG") == 0) {
