@@ -1,6 +1,7 @@
 #include "render3d/show3d.h"
 
 #include "document/element_edits.h"
+#include "render3d/export/panorama_export.h"
 #include "render3d/export/standard_view.h"
 
 #include "render3d/display/conversion.h"
@@ -299,9 +300,10 @@ void ToggleStereo(TShow3D& display) {
   InvalidateRendering(display);
 }
 
-constexpr Show3DBinding kBinding{CreateDisplay,  BindToolHandler, BindObjectList,   ReleaseDisplay,
-                                 WriteSettings,  ReadSettings,    ConvertToDrawing, Perspective,
-                                 SetPerspective, Stereo,          ToggleStereo};
+constexpr Show3DBinding kBinding{CreateDisplay,    BindToolHandler, BindObjectList,
+                                 ReleaseDisplay,   WriteSettings,   ReadSettings,
+                                 ConvertToDrawing, Perspective,     SetPerspective,
+                                 Stereo,           ToggleStereo,    ExportQtvrPanorama};
 
 }  // namespace
 

@@ -89,6 +89,14 @@ PictureFormatConverter SetPictureFormatConverter(PictureFormatConverter converte
 
 void SetExportModalSuppression(const ModalSuppression& brackets) { gSuppression = brackets; }
 
+void BeginExportModalSuppression() {
+  if (gSuppression.begin && gSuppression.end) gSuppression.begin();
+}
+
+void EndExportModalSuppression() {
+  if (gSuppression.begin && gSuppression.end) gSuppression.end();
+}
+
 bool PutExportFileWithSuppression(const std::string& prompt, const std::string& defaultName,
                                   std::span<const std::uint8_t> preview, fs::path* path,
                                   std::uint32_t* fileType, bool suppress) {

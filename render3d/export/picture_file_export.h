@@ -46,6 +46,10 @@ struct ModalSuppression {
   void (*end)() = nullptr;
 };
 void SetExportModalSuppression(const ModalSuppression& brackets);
+// Hides the floating palettes (nothing when no brackets are installed);
+// each begin is matched by an end.
+void BeginExportModalSuppression();
+void EndExportModalSuppression();
 
 // The export save dialog: the eight kinds of the format table; answers
 // true when the user confirmed, with the chosen file and file type.

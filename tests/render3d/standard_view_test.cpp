@@ -4,8 +4,12 @@
 #include "render3d/export/standard_view.h"
 
 #include <cstring>
+#include <filesystem>
+
+#include <unistd.h>
 
 #include "document/element_edits.h"
+#include "document/file_handler.h"
 #include "render3d/display/conversion.h"
 #include "renderer_fixture.h"
 #include "tools2d/tools2d_unit.h"
@@ -113,6 +117,41 @@ TEST_F(StandardViewTest, TheDocumentsRendererIsInstalledWithTheDisplay) {
   const ElementRecord* e = ElementHeader(element);
   EXPECT_NEAR((e->maxH - e->minH) / (e->maxV - e->minV), 60.0 / 40.0, 0.05);
   Dispose(element);
+}
+
+TEST_F(StandardViewTest, ThePlacedPictureElementIsSavedAndReopened) {
+  InitTools2DUnit();
+  TMainDocument& d = NewDocument();
+  LookFromFront(*d.show3D);
+  AddBox(d, 0, 0, 0, 1, {0, 0xFFFF, 0});
+  const double world[4] = {-40, -25, 40, 25};
+  tb::Handle element = RenderStandardViewForDocument(d, 3, world);
+  ASSERT_TRUE(element);
+  TLayerG& list = *d.currentSpace->list2D;
+  const std::int32_t before = list.ElementCount();
+  d.currentSpace->AddElement(element, false, false, false);
+  const ElementRecord placed = *ElementHeader(element);
+  const std::int32_t bytes = tb::GetHandleSize(element);
+
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                     ("standard_view_" + std::to_string(::getpid()) + ".OBX");
+  d.GetFile()->Specify(path);
+  d.SaveDrawingFile(kSaveCommand);
+  TMainDocument& e = NewDocument();
+  e.GetFile()->Specify(path);
+  e.ReadFromFile(false);
+  std::filesystem::remove(path);
+  TLayerG& reopened = *e.currentSpace->list2D;
+  ASSERT_EQ(reopened.ElementCount(), before + 1);
+  tb::Handle back = reopened.ElementAt(before);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(ToolOfElement(back)->kind, 34);
+  EXPECT_EQ(tb::GetHandleSize(back), bytes) << "the picture travels whole";
+  const ElementRecord* r = ElementHeader(back);
+  EXPECT_DOUBLE_EQ(r->minH, placed.minH);
+  EXPECT_DOUBLE_EQ(r->maxH, placed.maxH);
+  EXPECT_DOUBLE_EQ(r->minV, placed.minV);
+  EXPECT_DOUBLE_EQ(r->maxV, placed.maxV);
 }
 
 }  // namespace
