@@ -1,6 +1,8 @@
 #include "render3d/show3d.h"
 
 #include "document/element_edits.h"
+#include "document/exchange_dispatch.h"
+#include "render3d/export/compression_dialog.h"
 #include "render3d/export/panorama_export.h"
 #include "render3d/export/standard_view.h"
 
@@ -250,6 +252,7 @@ void Show3DUnitInit() {
   InstallShow3DBinding();
   InstallPlanViewServices();
   SetStandardViewRenderer(&RenderStandardViewForDocument);
+  SetCompressionDialogRunner(&RunWalkCompressionDialog);
   for (const Entry& e : entries) {
     const fw::ClassDesc* existing = fw::FindClassDesc(e.name);
     if (std::strcmp(e.name, "TVisiLayerG") == 0) {
