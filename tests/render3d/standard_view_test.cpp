@@ -10,7 +10,10 @@
 
 #include "document/element_edits.h"
 #include "document/file_handler.h"
+#include "platform/resources/resource_strings.h"
 #include "render3d/display/conversion.h"
+#include "render3d/export/image_export.h"
+#include "render3d/export/picture_file_export.h"
 #include "renderer_fixture.h"
 #include "tools2d/tools2d_unit.h"
 
@@ -152,6 +155,64 @@ TEST_F(StandardViewTest, ThePlacedPictureElementIsSavedAndReopened) {
   EXPECT_DOUBLE_EQ(r->maxH, placed.maxH);
   EXPECT_DOUBLE_EQ(r->minV, placed.minV);
   EXPECT_DOUBLE_EQ(r->maxV, placed.maxV);
+}
+
+}  // namespace
+}  // namespace renderer_test
+
+namespace renderer_test {
+namespace {
+
+std::vector<std::int16_t> gConverted;
+std::int16_t ConvertSpool(const std::filesystem::path& from, const std::filesystem::path& to,
+                          std::int16_t index) {
+  gConverted.push_back(index);
+  EXPECT_TRUE(std::filesystem::exists(from)) << "the spool file is there while it is exported";
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  return 0;
+}
+
+class PendingExportTest : public RendererTest {};
+
+// A rendering with an export pending goes to the chosen file; the record is
+// used once; a format without a writer shows message 165 and writes nothing.
+TEST_F(PendingExportTest, ThePendingExportTakesTheSpooledRenderingOnce) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  const PictureFormatConverter previous = SetPictureFormatConverter(ConvertSpool);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("pending-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::int16_t index;
+    bool written;
+    std::size_t alerts;
+  } cases[] = {{7, true, 0}, {2, true, 0}, {5, false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.index);
+    gConverted.clear();
+    alerts_.clear();
+    ExportRecord record;
+    record.fileType = render3d::ExportFormatType(c.index);
+    const std::filesystem::path target = folder / ("view" + std::to_string(c.index));
+    (void)tb::PathToFSSpec(target, &record.target);
+    display.pendingExport = &record;
+    ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-30, -40, 30, 40}), 0);
+    EXPECT_EQ(display.pendingExport, nullptr) << "used once";
+    EXPECT_TRUE(display.renderedPicture) << "the rendering is also kept";
+    EXPECT_EQ(std::filesystem::exists(target), c.written);
+    EXPECT_EQ(gConverted.size(), c.written ? 1u : 0u);
+    ASSERT_EQ(alerts_.size(), c.alerts);
+    if (c.alerts) {
+      tb::Str255 message;
+      tb::GetIndString(message, 162, kNoImageFormatMessage);
+      EXPECT_EQ(alerts_[0], message.Str());
+    }
+  }
+  SetPictureFormatConverter(previous);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
