@@ -74,6 +74,14 @@ ExportRecord& TheExportRecord() {
   return record;
 }
 
+tb::FSSpec MakeFileSpecFromPath(const std::string& path) {
+  tb::FSSpec spec{};
+  spec.vRefNum = 0;
+  spec.parID = 0;
+  spec.name = tb::Str255(path.substr(0, 255));
+  return spec;
+}
+
 std::int16_t ExportFormatIndex(std::uint32_t fileType) {
   for (std::int16_t i = 1; i <= 8; ++i) {
     if (render3d::ExportFormatType(i) == fileType) return i;

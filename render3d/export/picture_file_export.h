@@ -28,6 +28,10 @@ struct ExportRecord {
 };
 ExportRecord& TheExportRecord();
 
+// A file reference for a full path: volume 0, folder 0, the path as the
+// name.
+tb::FSSpec MakeFileSpecFromPath(const std::string& path);
+
 // The format index (1..8) of a file type of the format table; 0 for none.
 std::int16_t ExportFormatIndex(std::uint32_t fileType);
 

@@ -94,6 +94,16 @@ TEST_F(PictureFileExport, FormatIndexesFollowTheFormatTable) {
   EXPECT_EQ(ExportFormatIndex(0x4D6F6F56), 0);  // 'MooV'
 }
 
+TEST_F(PictureFileExport, AFileSpecFromAPathNamesThePathWhole) {
+  const tb::FSSpec spec = MakeFileSpecFromPath("/tmp/a b/picture.png");
+  EXPECT_EQ(spec.vRefNum, 0);
+  EXPECT_EQ(spec.parID, 0);
+  EXPECT_EQ(spec.name.Str(), "/tmp/a b/picture.png");
+  fs::path back;
+  ASSERT_EQ(tb::FSpGetFullPath(spec, &back), 0);
+  EXPECT_EQ(back, fs::path("/tmp/a b/picture.png"));
+}
+
 TEST_F(PictureFileExport, ChoosingATargetFillsTheRecordAndClearsTheOldFile) {
   gDialog.type = render3d::ExportFormatType(7);
   gDialog.path = folder_ / "view.png";
