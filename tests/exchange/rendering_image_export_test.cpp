@@ -98,7 +98,7 @@ TEST_F(RenderingImageExport, EachFormatAsImageMagickReadsIt) {
     const char* magick;
     bool lossless;
   } cases[] = {
-      {1, "view.bmp", "BMP", true},  {2, "view.jpg", "JPEG", false}, {3, "view.psd", "PSD", true},
+      {1, "view.bmp", "BMP3", true}, {2, "view.jpg", "JPEG", false}, {3, "view.psd", "PSD", true},
       {6, "view.tif", "TIFF", true}, {7, "view.png", "PNG", true},   {8, "view.gif", "GIF", false},
   };
   for (const auto& c : cases) {
