@@ -96,8 +96,10 @@ TEST_F(PictureFileExport, FormatIndexesFollowTheFormatTable) {
 
 TEST_F(PictureFileExport, AFileSpecFromAPathNamesThePathWhole) {
   const tb::FSSpec spec = MakeFileSpecFromPath("/tmp/a b/picture.png");
-  EXPECT_EQ(spec.vRefNum, 0);
-  EXPECT_EQ(spec.parID, 0);
+  const std::int16_t volume = spec.vRefNum;
+  const std::int32_t folder = spec.parID;
+  EXPECT_EQ(volume, 0);
+  EXPECT_EQ(folder, 0);
   EXPECT_EQ(spec.name.Str(), "/tmp/a b/picture.png");
   fs::path back;
   ASSERT_EQ(tb::FSpGetFullPath(spec, &back), 0);
