@@ -152,7 +152,7 @@ TEST_F(WalkMovieTest, AnimationAndCinepakGiveThirtyFramesOfForty) {
         "stream=codec_name,time_base,nb_read_frames:format=format_name "
         "-of default=noprint_wrappers=1 '" +
         target.string() + "'");
-    for (const std::string want :
+    for (const std::string& want :
          {std::string("codec_name=") + c.name, std::string("time_base=1/600"),
           std::string("nb_read_frames=30"), std::string("format_name=mov")})
       EXPECT_NE(probe.find(want), std::string::npos) << want << "\n" << probe;
