@@ -421,7 +421,8 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     const Show3DBinding* binding = GetShow3DBinding();
     if (show3D && binding && binding->toggleStereo) binding->toggleStereo(*show3D);
   } else if (c == 12300) {
-    // Stand-in until the panorama export exists.
+    const Show3DBinding* binding = GetShow3DBinding();
+    if (show3D && binding && binding->exportPanorama) binding->exportPanorama(*show3D);
   } else if (InRange(c, 11010, 11162)) {
     if (space) {
       const auto n = static_cast<std::int16_t>(c - 11009);

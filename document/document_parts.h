@@ -46,6 +46,9 @@ struct Show3DBinding {
   // Inverts the stereo flag: the next shaded rendering is a red and blue
   // pair, or a plain picture again.
   void (*toggleStereo)(TShow3D& display) = nullptr;
+  // The panorama export of the display: asks for the movie's name, renders
+  // the turn around the eye and writes the movie.
+  void (*exportPanorama)(TShow3D& display) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

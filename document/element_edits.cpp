@@ -459,8 +459,8 @@ tb::Handle PlaceRenderedView(TMainDocument& document) {
   TLayerHandler* space = document.currentSpace;
   TLayOut* layout = document.layout;
   if (!space || !layout || !document.HasActiveDrawingView()) return tb::kNoHandle;
-  // Stand-in until the 3D display renders standard views: without an
-  // installed renderer nothing is placed.
+  // Without the 3D display's renderer (a program without it) nothing is
+  // placed.
   if (!gStandardViewRenderer) return tb::kNoHandle;
   // The view's world rectangle; around the view centre when the view
   // cannot say.

@@ -1,5 +1,6 @@
 #include "document/exchange_dispatch.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <system_error>
@@ -175,6 +176,8 @@ struct OptionDialog {
 // Stand-in until the walk-through tool films its path: the export runs
 // through every step with one frame of the display's default movie size,
 // and no frame comes, so the movie ends with alert 162/130.
+CompressionDialogRunner gCompressionDialog = nullptr;
+
 class StandInWalkSource : public WalkMovieSource {
  public:
   bool ChoosePath(TMainDocument&, const std::string&, WalkMoviePlan* plan) override {
@@ -186,9 +189,10 @@ class StandInWalkSource : public WalkMovieSource {
     return false;
   }
   void EndPreview(TMainDocument&) override {}
-  // Stand-in until the movie settings dialog runs on the tool's compression
-  // settings with the sample picture: nothing to set.
-  void RunCompressionSettings(TMainDocument&) override {}
+  // The compression settings dialog on the movie's compression settings.
+  void RunCompressionSettings(TMainDocument&) override {
+    if (gCompressionDialog) (void)gCompressionDialog(WalkMovieCompression());
+  }
 };
 
 StandInWalkSource gStandInWalkSource;
@@ -494,6 +498,15 @@ WalkMovieSource* SetWalkMovieSource(WalkMovieSource* source) {
   return std::exchange(gWalkSource, source ? source : &gStandInWalkSource);
 }
 
+WalkCompression& WalkMovieCompression() {
+  static WalkCompression settings;
+  return settings;
+}
+
+CompressionDialogRunner SetCompressionDialogRunner(CompressionDialogRunner runner) {
+  return std::exchange(gCompressionDialog, runner);
+}
+
 std::string SuggestedMovieName(const std::string& title, const std::string& pathName) {
   std::string name = title;
   StripExtension(&name);
@@ -541,6 +554,17 @@ void ExportWalkMovie(TMainDocument& document) {
   movie.width = plan.width;
   movie.height = plan.height;
   movie.framesPerSecond = plan.framesPerSecond > 0 ? plan.framesPerSecond : 15;
+  // The compression settings: the codec, its quality and the grey depths;
+  // time scale 600 with each frame lasting trunc(600 / frame rate).
+  const WalkCompression& compression = WalkMovieCompression();
+  movie.codecType = compression.codecType;
+  movie.spatialQuality = std::clamp<std::int32_t>(compression.spatialQuality, 0, 1023);
+  movie.grey = compression.depth == 34 || compression.depth == 36 || compression.depth == 40;
+  movie.timeScale = 600;
+  if (compression.frameRate > 0) {
+    movie.frameDuration = std::int32_t(std::int64_t(600) * 65536 / compression.frameRate);
+    movie.framesPerSecond = std::max(1, (compression.frameRate + 0x8000) >> 16);
+  }
   movie.firstFrame = plan.firstFrame;
   movie.lastFrame = plan.lastFrame;
   if (plan.firstFrame == 0 && plan.lastFrame == 0) {

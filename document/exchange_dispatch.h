@@ -146,6 +146,23 @@ class WalkMovieSource {
 // Installs the source; null restores the built-in one. Answers the previous.
 WalkMovieSource* SetWalkMovieSource(WalkMovieSource* source);
 
+// How walk-through movies are compressed: the compressor (a four-character
+// codec type), its spatial quality 0..1023, the colour depth (34, 36 and 40
+// are 4, 16 and 256 greys), the frame rate (16.16 fixed; each frame lasts
+// trunc(600 / rate) in time scale 600) and the key-frame rate.
+struct WalkCompression {
+  std::uint32_t codecType = 0x6A706567;  // 'jpeg'
+  std::int32_t spatialQuality = 512;
+  std::int16_t depth = 32;
+  std::int32_t frameRate = 15 << 16;
+  std::int32_t keyFrameRate = 0;
+};
+WalkCompression& WalkMovieCompression();
+// The compression settings dialog; the 3D display installs it. True when
+// the user confirmed (the settings then hold the choices).
+using CompressionDialogRunner = bool (*)(WalkCompression& settings);
+CompressionDialogRunner SetCompressionDialogRunner(CompressionDialogRunner runner);
+
 // The suggested movie name: the title up to its last extension, "_", the
 // path's name and ".mov".
 std::string SuggestedMovieName(const std::string& title, const std::string& pathName);

@@ -16,6 +16,7 @@
 #include "platform/framework/view.h"
 #include "platform/framework/window.h"
 #include "platform/resources/resource_strings.h"
+#include "render3d/export/picture_file_export.h"
 #include "render3d/show3d.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
@@ -92,9 +93,11 @@ bool RunRenderOptionsDialog(TShow3D& d) {
       const std::int16_t result = ExportRenderedPicture(d.renderedPicture);
       if (result != 0 && result != kUserCancelled) tb::Failure(result);
     } else {
-      tb::OwnedHandle placeholder(AllocBlock(kPlaceholderPictureSize));
-      if (services.chooseExportTarget && services.chooseExportTarget(placeholder.get()) &&
-          services.postExportRender) {
+      // The dialog shows a blank placeholder of the picture to come.
+      const std::vector<std::uint8_t> placeholder(kPlaceholderPictureSize, 0);
+      ExportRecord* record = ChooseExportTarget(placeholder);
+      if (record && services.postExportRender) {
+        d.pendingExport = record;
         services.postExportRender(d);
       }
     }
@@ -110,7 +113,6 @@ tb::FSSpec MakeFileSpec(std::int16_t volume, std::int32_t directory, const std::
 }
 
 std::int16_t ExportRenderedPicture(tb::Handle picture) {
-  const RenderExportServices& services = DisplayExportServices();
   // Picture export through the platform's image exporters is always
   // there on this system (no version check is needed).
   ProgressEnd(true);
@@ -135,8 +137,9 @@ std::int16_t ExportRenderedPicture(tb::Handle picture) {
     if (err == 0) err = closeErr;
   }
   if (err == 0) {
-    err = services.exportPictureFileByDialog ? services.exportPictureFileByDialog(spec)
-                                             : kUserCancelled;
+    std::filesystem::path path;
+    err = tb::FSpGetFullPath(spec, &path);
+    if (err == 0) err = ExportPictureFile(nullptr, path);
   }
   (void)tb::FSpDelete(spec);
   return err;

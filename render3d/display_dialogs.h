@@ -40,15 +40,12 @@ class TRenderOptionsDialog {
 using RenderOptionsDialogMaker = TRenderOptionsDialog* (*)();
 RenderOptionsDialogMaker SetRenderOptionsDialogMaker(RenderOptionsDialogMaker maker);
 
-// Stand-ins until picture export and the export-render command exist.
+// Stand-ins until the export-render command exists.
 struct RenderExportServices {
   // The current document is there (the export needs one).
   bool (*hasCurrentDocument)() = nullptr;
-  // The picture file through the format and file the user picks.
-  std::int16_t (*exportPictureFileByDialog)(const tb::FSSpec& file) = nullptr;
-  // The export dialog for a picture to be rendered; true when confirmed.
-  bool (*chooseExportTarget)(tb::Handle placeholder) = nullptr;
-  // Posts the command that renders the display shaded and exports it.
+  // Posts the command that renders the display shaded and exports it into
+  // the display's pending export.
   void (*postExportRender)(TShow3D& display) = nullptr;
   // Asks the window of the display's view to redraw.
   void (*invalidateViewWindow)(TShow3D& display) = nullptr;

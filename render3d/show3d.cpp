@@ -1,5 +1,11 @@
 #include "render3d/show3d.h"
 
+#include "document/element_edits.h"
+#include "document/exchange_dispatch.h"
+#include "render3d/export/compression_dialog.h"
+#include "render3d/export/panorama_export.h"
+#include "render3d/export/standard_view.h"
+
 #include "render3d/display/conversion.h"
 #include "render3d/display/face_outlines.h"
 #include "render3d/display/plan_view.h"
@@ -245,6 +251,8 @@ void Show3DUnitInit() {
   TShow3D::ClassRecord();
   InstallShow3DBinding();
   InstallPlanViewServices();
+  SetStandardViewRenderer(&RenderStandardViewForDocument);
+  SetCompressionDialogRunner(&RunWalkCompressionDialog);
   for (const Entry& e : entries) {
     const fw::ClassDesc* existing = fw::FindClassDesc(e.name);
     if (std::strcmp(e.name, "TVisiLayerG") == 0) {
@@ -295,9 +303,10 @@ void ToggleStereo(TShow3D& display) {
   InvalidateRendering(display);
 }
 
-constexpr Show3DBinding kBinding{CreateDisplay,  BindToolHandler, BindObjectList,   ReleaseDisplay,
-                                 WriteSettings,  ReadSettings,    ConvertToDrawing, Perspective,
-                                 SetPerspective, Stereo,          ToggleStereo};
+constexpr Show3DBinding kBinding{CreateDisplay,    BindToolHandler, BindObjectList,
+                                 ReleaseDisplay,   WriteSettings,   ReadSettings,
+                                 ConvertToDrawing, Perspective,     SetPerspective,
+                                 Stereo,           ToggleStereo,    ExportQtvrPanorama};
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 class TLayOut;
 class TLayerG;
 class TToolHandler;
+struct ExportRecord;
 namespace fw {
 class TView;
 }
@@ -114,7 +115,7 @@ class TShow3D : public fw::TObject, public Show3DSettings {
   double exposureFactor = 0.0;
   std::uint8_t stereo = 0;
   RenderedPictureInfo pictureInfo;
-  fw::TObject* pendingExport = nullptr;
+  ExportRecord* pendingExport = nullptr;
   std::uint8_t previewRendering = 0;
 };
 

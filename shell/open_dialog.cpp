@@ -7,9 +7,11 @@
 #include "core/file_kinds.h"
 #include "document/document_blocks.h"
 #include "platform/dialogs/common_dialogs.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/files/file_types.h"
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
+#include "shell/dialog_item_preview.h"
 
 namespace {
 
@@ -161,6 +163,9 @@ bool SearchedLibraryFileFilter(const tb::CInfoPBRec* item, void*) {
 void DrawingPreviewState::Forget() {
   hasLast = false;
   last = tb::FSSpec();
+  // The preview frame lets go of the picture before it goes.
+  tb::SetFileDialogExtraPicture(kPreviewFrameItem, tb::kNoHandle);
+  tb::RedrawFileDialogExtras();
   tb::DisposeHandle(picture);
   picture = tb::kNoHandle;
 }
@@ -191,8 +196,7 @@ void ShowDrawingPreview(DrawingPreviewState& state, const std::filesystem::path&
   // A file that cannot be read shows no picture.
   state.picture = LoadBlockByTypeAndId(path, kBlockPICT, 0);
   ++state.readCount;
-  // Stand-in until the preview item gets a drawing port of its own: the
-  // picture is held for the frame, which stays empty.
+  if (state.dialog) DrawPictureInDialogItem(state.dialog, state.picture, nullptr, kPreviewFrameItem);
 }
 
 std::int32_t DrawingPreviewHook(std::int32_t code, void* window, void* data) {

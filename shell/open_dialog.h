@@ -52,8 +52,12 @@ bool NoFileFilter(const tb::CInfoPBRec* item, void* data);
 
 // ---- Hooks -------------------------------------------------------------------
 
+// The frame of the drawing dialog's template (6142) that shows the preview.
+inline constexpr std::int16_t kPreviewFrameItem = 7;
+
 // The preview of the drawing dialog: the drawing or template selected last
-// and its preview picture ('PICT' 0), none for anything else.
+// and its preview picture ('PICT' 0), none for anything else; the picture
+// is drawn into the preview frame.
 struct DrawingPreviewState {
   w32::HWND dialog = nullptr;
   bool hasLast = false;

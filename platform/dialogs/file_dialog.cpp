@@ -8,6 +8,8 @@
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/sound.h"
 #include "platform/quickdraw/text_drawing.h"
@@ -21,6 +23,12 @@ namespace {
 
 // The dialog that runs now (dialogs may nest: a hook may open another).
 DialogPtr current_ = nullptr;
+// The pictures shown inside extra frames, by the frame's id.
+struct ExtraPicture {
+  std::int16_t id = 0;
+  PicHandle picture{};
+};
+std::vector<ExtraPicture> extraPictures_;
 class FileDialog;
 FileDialog* currentObject_ = nullptr;
 
@@ -184,6 +192,32 @@ class FileDialog {
     if (options_.extraClicked) options_.extraClicked(id);
   }
 
+  // The frame's picture, scaled into it in proportion and centred, on
+  // white; a frame without one is left empty.
+  static void DrawExtraPicture(std::int16_t id, const Rect& frame) {
+    Rect inner = frame;
+    InsetRect(&inner, 1, 1);
+    if (inner.bottom <= inner.top || inner.right <= inner.left) return;
+    const RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+    RGBForeColor(&white);
+    PaintRect(&inner);
+    Fore(0x000000);
+    for (const ExtraPicture& p : extraPictures_) {
+      if (p.id != id || !p.picture) continue;
+      const Rect pf = GetPictureFrame(p.picture);
+      const double w = pf.right - pf.left, h = pf.bottom - pf.top;
+      if (w <= 0 || h <= 0) return;
+      const double k = std::min((inner.right - inner.left) / w, (inner.bottom - inner.top) / h);
+      const auto dw = static_cast<std::int16_t>(w * k), dh = static_cast<std::int16_t>(h * k);
+      const auto left = static_cast<std::int16_t>(inner.left + (inner.right - inner.left - dw) / 2);
+      const auto top = static_cast<std::int16_t>(inner.top + (inner.bottom - inner.top - dh) / 2);
+      const Rect place{top, left, static_cast<std::int16_t>(top + dh),
+                       static_cast<std::int16_t>(left + dw)};
+      DrawPicture(p.picture, &place);
+      return;
+    }
+  }
+
   // A group box or frame of the extras.
   void DrawExtraFrame(std::int16_t n) {
     const int index = ExtraIndex(n);
@@ -194,6 +228,7 @@ class FileDialog {
     if (e.kind == FileDialogExtra::Kind::kFrame) {
       Fore(theme::kDarkShadow);
       FrameRect(&box);
+      DrawExtraPicture(e.id, box);
       return;
     }
     Rect line = box;
@@ -604,6 +639,15 @@ DialogPtr CurrentFileDialog() { return current_; }
 
 void RedrawFileDialogExtras() {
   if (currentObject_) currentObject_->SyncExtras();
+}
+
+void SetFileDialogExtraPicture(std::int16_t id, PicHandle picture) {
+  for (ExtraPicture& p : extraPictures_) {
+    if (p.id != id) continue;
+    p.picture = picture;
+    return;
+  }
+  if (picture) extraPictures_.push_back({id, picture});
 }
 
 FileDialogResult RunFileDialog(const FileDialogOptions& options) {

@@ -74,6 +74,10 @@ DialogPtr CurrentFileDialog();
 // Draws the extra controls of the running dialog again (after their state
 // changed).
 void RedrawFileDialogExtras();
+// The picture shown inside the extra frame `id` (none: the frame stays
+// empty), scaled into it in proportion; the caller keeps the picture and
+// clears it before disposing of it. Takes effect at the next redraw.
+void SetFileDialogExtraPicture(std::int16_t id, PicHandle picture);
 
 // Item numbers of the dialog, for hooks that read or change items.
 enum : std::int16_t {

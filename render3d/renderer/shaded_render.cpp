@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/alerts.h"
 #include "core/memory_blocks.h"
@@ -19,13 +20,38 @@
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/resources/resource_strings.h"
 #include "render3d/display/hidden_lines.h"
 #include "render3d/display/wireframe.h"
+#include "render3d/export/image_export.h"
+#include "render3d/export/picture_file_export.h"
 #include "render3d/renderer/lights.h"
 #include "render3d/renderer/raster_arrays.h"
 #include "render3d/show3d.h"
 
 bool gRenderAlertsEnabled = true;
+
+void ExportSpooledPicture(const ExportRecord* record, const tb::FSSpec& spool) {
+  std::int32_t version = 0;
+  if (render3d::QuickTimeImageAvailable(&version) != 0 ||
+      version < render3d::kMediaLibraryVersion) {
+    AlertErrorFromList(kNoPictureExportMessage);
+    return;
+  }
+  ProgressEnd(true);
+  tb::Str255 message;
+  tb::GetIndString(message, 162, kExportingPictureMessage);
+  StatusShowMessage(message);
+  std::filesystem::path path;
+  std::int16_t result = tb::FSpGetFullPath(spool, &path);
+  if (result == 0) result = ExportPictureFile(record, path);
+  if (result == -128 || result == 0) return;
+  if (result == kNoImageExporterMessageErr) {
+    AlertErrorFromList(kNoImageFormatMessage);
+  } else {
+    ReportErrorIfAny(result, tb::Str255());
+  }
+}
 
 namespace {
 
@@ -263,6 +289,7 @@ std::int16_t RenderShow3DShaded(TShow3D& d, const tb::Rect& R, RenderPolygon* po
     (void)EndPictureSpool();
     d.renderedPicture = FreeHandle(d.renderedPicture);
     d.renderMode = 1;
+    d.pendingExport = nullptr;
     throw;
   }
   const std::int16_t ended = EndPictureSpool();
@@ -273,13 +300,17 @@ std::int16_t RenderShow3DShaded(TShow3D& d, const tb::Rect& R, RenderPolygon* po
     return 0;
   }
   if (result != 0 || cancelled) {
+    d.pendingExport = nullptr;
     DeleteFile(spec);
     return result != 0 ? result : std::int16_t(-128);
   }
   tb::Handle picture = LoadSpooledPicture(spec);
-  // Stand-in until renderings are exported: a picture too large to load is
-  // only announced, and the spool file goes.
-  if (!picture && gRenderAlertsEnabled) AlertErrorFromList(kRenderingTooLargeMessage);
+  // A picture too large to load is announced and offered for export; a
+  // pending export takes the spool file whatever its size.
+  const bool tooLarge = !picture && gRenderAlertsEnabled;
+  if (tooLarge) AlertErrorFromList(kRenderingTooLargeMessage);
+  ExportRecord* pending = std::exchange(d.pendingExport, nullptr);
+  if (pending || tooLarge) ExportSpooledPicture(pending, tb::ToFSSpec(spec));
   DeleteFile(spec);
   d.renderedPicture = picture;
   if (picture) WritePictureInfo(d);

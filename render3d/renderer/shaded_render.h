@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/offscreen.h"
+#include "platform/files/file_spec.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/qd_types.h"
 #include "render3d/renderer/render_scene.h"
@@ -24,6 +25,16 @@ class TShow3D;
 // alert of a picture too large to load.
 extern bool gRenderAlertsEnabled;
 inline constexpr std::int16_t kRenderingTooLargeMessage = 59;
+inline constexpr std::int16_t kExportingPictureMessage = 145;
+inline constexpr std::int16_t kNoPictureExportMessage = 152;
+inline constexpr std::int16_t kNoImageFormatMessage = 165;
+inline constexpr std::int16_t kNoImageExporterMessageErr = -8961;
+
+struct ExportRecord;
+// Exports a finished spool file with the pending export record, or through
+// the export save dialog without one. A cancel counts as success; the
+// other failures are shown (-8961 with message 165 of list 162).
+void ExportSpooledPicture(const ExportRecord* record, const tb::FSSpec& spool);
 
 void RenderShow3DInRect(TShow3D& display, std::int32_t mode, const tb::Rect& rect, bool drawLive);
 // Renders the tiles and ends the picture; with `fileOut` the spool file is

@@ -21,6 +21,7 @@
 #include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
 #include "platform/printing/pdf_page_sink.h"
+#include "render3d/export/picture_file_export.h"
 #include "render3d/show3d.h"
 #include "shell/application.h"
 #include "shell/file_dialogs.h"
@@ -99,6 +100,13 @@ void GraphicsFilterUnitInit() {
   });
 }
 
+// Renderings are exported through the picture exporter, their save dialog
+// hiding the floating windows while it runs.
+void RenderExportUnitInit() {
+  SetPictureFormatConverter(&ExportPictureAsFormat);
+  SetExportModalSuppression({BeginModalSuppression, EndModalSuppression});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -126,7 +134,8 @@ int main(int argc, char** argv) {
                                                 SymbolLibraryWindowUnitInit,
                                                 InitPictExchangeUnit,
                                                 InitPictureExportUnit,
-                                                InstallProgramPrinting};
+                                                InstallProgramPrinting,
+                                                RenderExportUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

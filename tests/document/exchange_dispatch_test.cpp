@@ -756,6 +756,55 @@ TEST_F(ExchangeDispatchTest, TheWalkMovieIsATenFrameMovOfTheSettingsSize) {
   EXPECT_EQ(walk.settings, 1);
 }
 
+// The movie takes the compression settings: its codec, time scale 600 with
+// frames of trunc(600 / rate), and grey frames for the grey depths.
+TEST_F(ExchangeDispatchTest, TheWalkMovieUsesTheCompressionSettings) {
+  TestWalk walk;
+  SetWalkMovieSource(&walk);
+  doc_->SetTitle("Plan");
+  SetSaveDialogRunner(
+      [](const SaveDialogParameters& p, const std::vector<fw::OSType>&, SaveDialogAnswer* answer) {
+        answer->path = gSaveAnswer.path / p.defaultName;
+        return true;
+      });
+  gSaveAnswer.path = folder_;
+  WalkCompression& settings = WalkMovieCompression();
+  const WalkCompression saved = settings;
+  const struct {
+    const char* codec;
+    const char* name;
+    std::int16_t depth;
+    std::int32_t rate;
+    const char* duration;
+  } cases[] = {
+      {"jpeg", "mjpeg", 32, 15 << 16, "40"},
+      {"rle ", "qtrle", 32, 15 << 16, "40"},
+      {"cvid", "cinepak", 40, 7 << 16 | 0x8000, "80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings.codecType = T(c.codec);
+    settings.depth = c.depth;
+    settings.frameRate = c.rate;
+    EXPECT_TRUE(doc_->DoDocumentCommand(159));
+    const fs::path movie = folder_ / "Plan_Path.mov";
+    ASSERT_TRUE(fs::exists(movie));
+    const std::string probe = CommandOutput(
+        "ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,time_base "
+        "-of default=noprint_wrappers=1 '" +
+        movie.string() + "' 2>&1");
+    EXPECT_NE(probe.find(std::string("codec_name=") + c.name), std::string::npos) << probe;
+    EXPECT_NE(probe.find("time_base=1/600"), std::string::npos) << probe;
+    const std::string durations = CommandOutput(
+        "ffprobe -v error -select_streams v:0 -show_entries packet=duration -of csv=p=0 '" +
+        movie.string() + "' | sort -u");
+    EXPECT_EQ(durations, std::string(c.duration) + "\n");
+    fs::remove(movie);
+  }
+  EXPECT_TRUE(alerts_.empty());
+  settings = saved;
+}
+
 TEST_F(ExchangeDispatchTest, WithoutFramesTheMovieEndsWithItsAlertAndNoFile) {
   // The built-in source gives no frame.
   gSaveAnswer.path = folder_ / "Tour.avi";

@@ -16,6 +16,13 @@
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
 #include "render3d/display_dialogs.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "document/file_handler.h"
+#include "render3d/export/picture_file_export.h"
 #include "render3d/show3d.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/dialogs/modal_runner.h"
@@ -237,36 +244,47 @@ namespace {
 
 std::vector<std::uint8_t> gExported;
 std::int16_t gExportResult = 0;
-tb::FSSpec gExportedFile{};
-std::int16_t ExportThrough(const tb::FSSpec& file) {
+std::filesystem::path gExportedFile;
+std::int16_t ExportThrough(const std::filesystem::path& file, const std::filesystem::path&,
+                           std::int16_t) {
   gExportedFile = file;
-  std::int16_t ref = 0;
-  if (tb::FSpOpenDF(file, tb::fsRdPerm, &ref) != 0) return -1;
-  std::int32_t n = 1024;
-  gExported.assign(std::size_t(n), 0xEE);
-  tb::FSRead(ref, &n, gExported.data());
-  gExported.resize(std::size_t(n));
-  tb::FSClose(ref);
+  std::ifstream in(file, std::ios::binary);
+  gExported.assign(std::istreambuf_iterator<char>(in), {});
   return gExportResult;
+}
+bool gConfirmSave = true;
+bool AnswerSave(const SaveDialogParameters&, const std::vector<fw::OSType>&,
+                SaveDialogAnswer* answer) {
+  answer->type = 0x504E4766;  // 'PNGf'
+  answer->path = std::filesystem::temp_directory_path() / "orb-rendered-export.png";
+  return gConfirmSave;
 }
 
 TEST(RenderedPictureExport, TemporaryFileHoldsZerosThenThePictureAndIsRemoved) {
-  RenderExportServices saved = DisplayExportServices();
-  DisplayExportServices().exportPictureFileByDialog = ExportThrough;
+  const PictureFormatConverter savedConverter = SetPictureFormatConverter(ExportThrough);
+  const SaveDialogRunner savedRunner = SetSaveDialogRunner(AnswerSave);
   tb::OwnedHandle picture(tb::NewHandle(40));
   for (int i = 0; i < 40; ++i) tb::Deref(picture.get())[i] = std::uint8_t(i + 1);
-  for (std::int16_t result : {0, -128, -34}) {
-    gExportResult = result;
-    EXPECT_EQ(ExportRenderedPicture(picture.get()), result);
+  const struct {
+    bool confirm;
+    std::int16_t converterAnswer;
+    std::int16_t expected;
+  } cases[] = {{true, 0, 0}, {false, 0, -128}, {true, -34, -34}};
+  for (const auto& c : cases) {
+    gConfirmSave = c.confirm;
+    gExportResult = c.converterAnswer;
+    gExported.clear();
+    EXPECT_EQ(ExportRenderedPicture(picture.get()), c.expected);
+    if (!c.confirm) continue;
     ASSERT_EQ(gExported.size(), 552u);
     EXPECT_TRUE(std::all_of(gExported.begin(), gExported.begin() + 512,
                             [](std::uint8_t b) { return b == 0; }));
     EXPECT_EQ(gExported[512], 1);
     EXPECT_EQ(gExported[551], 40);
-    std::int16_t ref = 0;
-    EXPECT_NE(tb::FSpOpenDF(gExportedFile, tb::fsRdPerm, &ref), 0) << "the file is deleted";
+    EXPECT_FALSE(std::filesystem::exists(gExportedFile)) << "the file is deleted";
   }
-  DisplayExportServices() = saved;
+  SetPictureFormatConverter(savedConverter);
+  SetSaveDialogRunner(savedRunner);
 }
 
 }  // namespace

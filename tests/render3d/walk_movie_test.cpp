@@ -130,6 +130,39 @@ TEST_F(WalkMovieTest, ThirtyFramesAt15FpsLast40TicksEachInTimeScale600) {
   EXPECT_NEAR(rgb[centre + 1], 0x80, 8);
 }
 
+TEST_F(WalkMovieTest, AnimationAndCinepakGiveThirtyFramesOfForty) {
+  const struct {
+    std::uint32_t type;
+    const char* name;
+  } codecs[] = {{media::MovieCodec("rle "), "qtrle"}, {media::MovieCodec("cvid"), "cinepak"}};
+  for (const auto& c : codecs) {
+    SCOPED_TRACE(c.name);
+    CompressionParams params;
+    params.codecType = c.type;
+    params.frameRate = 15 << 16;
+    const fs::path target = folder_ / (std::string(c.name) + ".mov");
+    std::int32_t first = 0, last = 0;
+    ASSERT_EQ(WriteWalkMovie(
+                  [&](std::int32_t n) { return Painted(frame_, std::uint16_t(n * 2000), 0x8000); },
+                  1, 30, frame_, params, target, &first, &last, [] { return false; }),
+              0);
+    EXPECT_EQ(last, 30);
+    const std::string probe = RunTool(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=codec_name,time_base,nb_read_frames:format=format_name "
+        "-of default=noprint_wrappers=1 '" +
+        target.string() + "'");
+    for (const std::string& want :
+         {std::string("codec_name=") + c.name, std::string("time_base=1/600"),
+          std::string("nb_read_frames=30"), std::string("format_name=mov")})
+      EXPECT_NE(probe.find(want), std::string::npos) << want << "\n" << probe;
+    EXPECT_EQ(RunTool("ffprobe -v error -select_streams v:0 -show_entries packet=duration -of "
+                      "csv=p=0 '" +
+                      target.string() + "' | sort -u"),
+              "40\n");
+  }
+}
+
 TEST_F(WalkMovieTest, AMissingPictureOrAnInterruptionKeepsTheOlderFile) {
   const fs::path target = folder_ / "walk.mov";
   std::ofstream(target) << "an older movie";

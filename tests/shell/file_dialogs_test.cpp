@@ -34,6 +34,10 @@
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
@@ -851,6 +855,86 @@ TEST_F(FileDialogsTest, SelectingADrawingInTheOpenDialogReadsItsPreview) {
   EXPECT_FALSE(app.ChooseDocuments(20, &files));
   EXPECT_TRUE(previewed);
   EXPECT_FALSE(CurrentDrawingPreview().picture);  // released with the dialog
+}
+
+}  // namespace
+
+namespace {
+
+// A red square on white, as a drawing's preview.
+tb::Handle RedSquarePreview(TMainDocument&) {
+  tb::GWorldPtr scratch = nullptr;
+  const tb::Rect bounds{0, 0, 8, 8};
+  if (tb::NewGWorld(&scratch, 32, &bounds, tb::kNoHandle, nullptr, 0) != 0) return tb::kNoHandle;
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(scratch, nullptr);
+  const tb::Rect frame{0, 0, 100, 100};
+  tb::PicHandle picture = tb::OpenPicture(&frame);
+  tb::EraseRect(&frame);
+  const tb::RGBColor red{0xFFFF, 0, 0};
+  tb::RGBForeColor(&red);
+  const tb::Rect square{20, 20, 80, 80};
+  tb::PaintRect(&square);
+  tb::ClosePicture();
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(scratch);
+  return picture;
+}
+
+int RedPixels(host::HeadlessHost& host, const tb::Rect& area) {
+  tb::PresentScreen();
+  int n = 0;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) n += (host.Screen().At(x, y) & 0xFFFFFF) == 0xFF0000;
+  return n;
+}
+
+// The selected drawing's preview picture shows in the dialog's preview
+// frame, and the frame is empty again for a file without one.
+TEST_F(FileDialogsTest, TheSelectedDrawingsPreviewIsDrawnInItsFrame) {
+  {
+    TMainDocument* d = DrawingWithLines(1);
+    d->GetFile()->Specify(folder_ / "house.OBX");
+    const PreviewMaker previous = SetPreviewMaker(RedSquarePreview);
+    d->SaveDrawingFile(kSaveCommand);
+    SetPreviewMaker(previous);
+    d->Free();
+  }
+  TVRelApp app;
+  std::vector<std::filesystem::path> files;
+  int step = 0;
+  int before = -1, shown = -1;
+  tb::Rect content{};
+  onIdle_ = [&] {
+    tb::DialogPtr dialog = tb::FrontWindow();
+    if (!dialog || !tb::IsDialog(dialog)) return;
+    switch (step++) {
+      case 0: {
+        content = tb::GetWindowContentRect(dialog);
+        before = RedPixels(*host_, content);
+        tb::Rect box;
+        std::int16_t type = 0;
+        tb::Handle h;
+        tb::GetDialogItem(dialog, tb::kFileDialogList, &type, &h, &box);
+        host_->Click(content.left + box.left + 40, content.top + box.top + 9 + 16);
+        break;
+      }
+      case 1:
+        shown = RedPixels(*host_, content);
+        host_->WritePng(ORB_BUILD_DIR "/open_dialog_preview.png");
+        host_->Key(host::kVK_Escape);
+        break;
+      default:
+        break;
+    }
+  };
+  std::strncpy(gPreferences.lastOpenPath, folder_.c_str(), sizeof gPreferences.lastOpenPath - 1);
+  EXPECT_FALSE(app.ChooseDocuments(20, &files));
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(shown, 100) << "the red square shows in the preview frame";
+  EXPECT_FALSE(CurrentDrawingPreview().picture);
 }
 
 }  // namespace
