@@ -5,27 +5,6 @@
 
 #include "document/stream_fields.h"
 
-namespace {
-
-// Own settings of a kind whose own class comes later: the bytes are checked
-// against the data and skipped; the record is written with own length 0.
-void SkipOwnSettings(TTool& tool, std::int16_t file) {
-  std::int32_t ownLength = 0;
-  tool.ReadToolSettingsHeader(file, ownLength);
-  const std::int64_t left = stream_fields::BytesLeft();
-  if (ownLength < 0 || (left >= 0 && ownLength > left)) {
-    stream_fields::Damaged("tool settings of kind " + std::to_string(tool.kind) + ": own length " +
-                           std::to_string(ownLength));
-  }
-  std::uint8_t scratch[256];
-  while (ownLength > 0) {
-    const std::int32_t n = ownLength < 256 ? ownLength : 256;
-    stream_fields::ReadRaw(file, scratch, n);
-    ownLength -= n;
-  }
-}
-
-}  // namespace
 
 ORB_FW_DEFINE_CLASS(TNotExtudeTool, TTool)
 
@@ -44,27 +23,6 @@ void TClippingPlanesTool::InitDefaults() {
   minimumPoints = 2;
   completionCode = 6;
   extraCount = 1;
-}
-
-ORB_FW_DEFINE_CLASS(TWalkThrough, TTool3D)
-void TWalkThrough::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-void TWalkThrough::ReadToolSettings(std::int16_t file) { SkipOwnSettings(*this, file); }
-bool TWalkThrough::IsValidElement(tb::Handle element) const {
-  const ElementRecord* e = ElementHeader(element);
-  return e && e->pointCount >= 2 && tb::GetHandleSize(element) == ElementHandleSize(e->pointCount);
-}
-bool TWalkThrough::StoredSizeFits(tb::Handle element, bool foreign) const {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e) return false;
-  std::uint16_t raw = static_cast<std::uint16_t>(e->pointCount);
-  if (foreign) raw = static_cast<std::uint16_t>((raw >> 8) | (raw << 8));
-  const std::int16_t n = static_cast<std::int16_t>(raw);
-  return n >= 0 && tb::GetHandleSize(element) == ElementHandleSize(n);
 }
 
 ORB_FW_DEFINE_CLASS(TDummyTool, TTool)

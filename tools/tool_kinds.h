@@ -17,6 +17,7 @@
 #include "tools/tool3d.h"
 #include "tools/transform_tools.h"
 #include "tools/view_tools.h"
+#include "tools/walk_through.h"
 
 class TShow3D;
 
@@ -117,24 +118,81 @@ ORB_TOOL_CLASS_HEAD(TClippingPlanesTool, TTool)
   tb::Handle BuildResult() override;
 };
 
+// The walk-through tool and the handler of walk paths (kind 39): the path
+// of eye and look-at points, its frame table, the movie settings kept with
+// the drawing, and the preview and render runs (walk_through.cpp).
 ORB_TOOL_CLASS_HEAD(TWalkThrough, TTool3D)
+  using Vec = WalkThroughVector;
+  ~TWalkThrough() override;
   TShow3D* display = nullptr;  // the document's 3D display, set by the tool list
+  std::int32_t frameCount = 0;
+  tb::Handle frames;  // WalkFrame, frameCount of them
+  WalkMovieSettings movie;
+  tb::Rect captureRect{};
+  tb::Rect pictureRect{};
+  std::int16_t tilesAcross = 0;
+  std::int16_t tilesDown = 0;
+  std::int32_t firstFrame = 0;  // both 0: every frame
+  std::int32_t lastFrame = 0;
+  std::int16_t savedResolution = 0;
+  std::int16_t savedOversampling = 0;
+
   void InitDefaults() override;
   bool IsWalkPath() const override { return true; }
   bool Is3D(tb::Handle) const override { return false; }
-  // Stand-in until the walk-path kind has its own record: the record the
-  // polyline's walk-path conversion builds, 230 bytes of header and 26
-  // bytes per point (three doubles and an int16).
   std::int32_t ElementHandleSize(std::int32_t points, std::int32_t = 0,
                                  std::int32_t = 0) const override {
-    return 230 + 26 * points;
+    return kWalkPathHeader + 26 * points;
   }
+  // At least the size its vertex count asks, and more than one vertex.
   bool IsValidElement(tb::Handle element) const override;
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;
+  // The 3D header, then x, y and z of every vertex.
+  void SwapElementByteOrder(tb::Handle element) override;
   // Walk paths live in the 3D list.
   std::int16_t ElementSpace(tb::Handle) const override { return 2; }
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  // 'TV01', the element counter, the length 44 and the movie settings.
+  void WriteToolSettings(std::int16_t file) override;
+  // Settings of another length than 44 are skipped; the defaults stay.
   void ReadToolSettings(std::int16_t file) override;
+
+  // Builds the frame table of a path at the speed and frame rate of the
+  // movie settings.
+  virtual void ComputeFrames(tb::Handle path);
+  // Runs the movie settings dialog and plays the chosen path as wireframe
+  // frames in the 3D window.
+  virtual void PreviewWalk();
+  virtual void EndRenderRun();
+  // Azimuth and elevation (degrees) of the viewing direction (dy, dx, dz).
+  virtual void ViewAnglesOfDirection(double& azimuth, double& elevation, double dy, double dx,
+                                     double dz);
+  // Counts a frame, and when filling stores it with the direction
+  // interpolated at t; the frame before takes the same angles.
+  virtual void AddFrame(const Vec& point, double t, std::int32_t& counter, std::int32_t limit,
+                        bool fill, Vec& firstEye, const Vec directions[3]);
+  // Samples the quadratic piece p0, p1, p2 (piece number k of a path of n
+  // eye points).
+  virtual void SampleSegment(const Vec& p0, const Vec& p1, const Vec& p2, std::int32_t k,
+                             tb::Handle path, std::int32_t& counter, std::int32_t limit,
+                             std::int32_t n, double framesPerUnit, bool fill, Vec& firstEye,
+                             Vec directions[3]);
+  // Cuts the eye points into quadratic pieces through their midpoints.
+  virtual void ForEachPathSegment(tb::Handle path, std::int32_t& counter, std::int32_t limit,
+                                  std::int32_t& eyeCount, double framesPerUnit, bool fill,
+                                  Vec& firstEye, Vec directions[3]);
+  virtual void ShowRenderedPicture();
+  // Frame i (1-based) rendered shaded; the display's rendered picture.
+  virtual tb::Handle RenderFrame(std::int32_t i);
+  // True when frames can be rendered.
+  virtual bool BeginRenderRun();
+  virtual void SwapMovieSettings() { SwapWalkMovieSettings(movie); }
+  virtual void FreeFrames();
+
+  // Frame i (1-based), or null.
+  const WalkFrame* FrameAt(std::int32_t i) const;
+  // The range to play: both 0 give 1..count, a negative first becomes 0, a
+  // last frame above the count is cut to it.
+  void FrameRange(std::int32_t& first, std::int32_t& last) const;
 };
 
 // The placeholder of the tool-list places without a tool of their own
