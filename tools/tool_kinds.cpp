@@ -5,7 +5,6 @@
 
 #include "document/stream_fields.h"
 
-
 ORB_FW_DEFINE_CLASS(TNotExtudeTool, TTool)
 
 ORB_FW_DEFINE_CLASS(TSpinCenterTool, TTool)
@@ -32,7 +31,6 @@ void TDummyTool::InitDefaults() {
   minimumPoints = 3;
   completionCode = 6;
 }
-
 
 ORB_FW_DEFINE_CLASS(TPublisherTool, TNotExtudeTool)
 void TPublisherTool::InitDefaults() {
@@ -76,33 +74,7 @@ void THLimitPlaneTool::InitDefaults() {
 }
 
 ORB_FW_DEFINE_CLASS(TVLimitPlaneTool, THLimitPlaneTool)
-void TVLimitPlaneTool::InitDefaults() {
-  THLimitPlaneTool::InitDefaults();
-}
-
-ORB_FW_DEFINE_CLASS(TSet3DViewPH, TTool)
-void TSet3DViewPH::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TSet3DViewPV, TSet3DViewPH)
-void TSet3DViewPV::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TSet3DViewPHV, TSet3DViewPH)
-void TSet3DViewPHV::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 6;
-}
+void TVLimitPlaneTool::InitDefaults() { THLimitPlaneTool::InitDefaults(); }
 
 ORB_FW_DEFINE_CLASS(TPasteSpecialTool, TTool)
 void TPasteSpecialTool::InitDefaults() {
@@ -110,30 +82,6 @@ void TPasteSpecialTool::InitDefaults() {
   capacity = 1;
   minimumPoints = 1;
   completionCode = 4;
-}
-
-ORB_FW_DEFINE_CLASS(TSetUniversHeight, TSet3DViewPH)
-void TSetUniversHeight::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TSetUniversAzimuth, TSet3DViewPH)
-void TSetUniversAzimuth::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 6;
-}
-
-ORB_FW_DEFINE_CLASS(TSet3DSectionLine, TSet3DViewPH)
-void TSet3DSectionLine::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 6;
 }
 
 bool TNotExtudeTool::TransformVertices(tb::Handle* element, TransformRecord& record,

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/view_transform.h"
 #include "document/element_kind.h"
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
@@ -16,6 +17,7 @@
 #include "tools/select_tool.h"
 #include "tools/tool3d.h"
 #include "tools/transform_tools.h"
+#include "tools/view_set_tools.h"
 #include "tools/view_tools.h"
 #include "tools/walk_through.h"
 
@@ -322,22 +324,63 @@ ORB_TOOL_CLASS_HEAD(TVLimitPlaneTool, THLimitPlaneTool)
 // True when one of the two spaces is 1 or 2 and the other 5 or 6.
 bool IsPlanSideViewPair(std::int16_t a, std::int16_t b);
 
+// The 3D view-setting tools (view_set_tools.cpp): two clicks set the 3D
+// display's eye point and azimuth in plan (PH), its eye height and
+// elevation in a vertical view (PV), both in turn (PHV), its section along
+// the viewing direction, or make a new layer universe turned or tilted by
+// the drawn line. They make no element.
 ORB_TOOL_CLASS_HEAD(TSet3DViewPH, TTool)
   TMainDocument* document = nullptr;  // the owning document, set by the tool list
   TShow3D* display = nullptr;         // the document's 3D display
+  ViewTransformRecord savedTransform;
+  std::int16_t savedSpace = 0;
+  double savedScale = 1.0;
+  std::int16_t finishedState = 0;  // 0 active, 2 a result was built
+  std::int16_t savedMode = 0;      // the document's drawing mode before the tool
   void InitDefaults() override;
   bool ShowsInPalette() const override { return false; }
   bool IsViewpointTool() const override { return true; }
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
+  void ActivateTool(bool resume, std::int16_t command) override;
+  void ClearCoordinateDisplay() override;
+  void RedrawFeedback() override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  // Answers true and leaves the selection as it is.
+  bool CanStart(tb::Point viewPoint) override;
+  void Finish() override;
+  // The eye from the first click, the azimuth toward the second; the
+  // section goes off. No element.
+  tb::Handle BuildResult() override;
+  // The eye and its viewing direction in the drawing view.
+  virtual void DrawEyeMarker();
+  // Shows the 3D view again (command 1502).
+  virtual void AfterViewTool();
+
+  void SaveViewState();
+  // Gives the window back its view transform, mode, space and zoom.
+  void RestoreViewState(bool verticalForm);
+  void DrawMarkerAt(tb::Point eye, tb::Point direction);
 };
 
 ORB_TOOL_CLASS_HEAD(TSet3DViewPV, TSet3DViewPH)
+  ViewTransformRecord ownTransform;  // the vertical view through the eye
   void InitDefaults() override;
+  void ActivateTool(bool resume, std::int16_t command) override;
+  void ClearCoordinateDisplay() override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  // The first click keeps the eye's horizontal place; the second is kept
+  // from going below it.
+  void ConstrainPoint(ToolPoint& point, std::int16_t index) override;
+  // The eye height from the first click, the elevation from both.
+  tb::Handle BuildResult() override;
+  void DrawEyeMarker() override;
 };
 
 ORB_TOOL_CLASS_HEAD(TSet3DViewPHV, TSet3DViewPH)
   void InitDefaults() override;
+  // Once finished the height tool (command 141) follows.
+  void AfterViewTool() override;
 };
 
 // The construction tools (kinds 83, 86 and 87) are the editing tools' own
@@ -349,17 +392,34 @@ ORB_TOOL_CLASS_HEAD(TPasteSpecialTool, TTool)
   tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
 
-ORB_TOOL_CLASS_HEAD(TSetUniversHeight, TSet3DViewPH)
+ORB_TOOL_CLASS_HEAD(TSetUniversHeight, TSet3DViewPV)
   void InitDefaults() override;
+  // A side view of the current universe.
+  void ActivateTool(bool resume, std::int16_t command) override;
+  void ConstrainPoint(ToolPoint& point, std::int16_t index) override;
+  // A new universe tilted by the drawn line.
+  tb::Handle BuildResult() override;
+  void DrawEyeMarker() override {}
+  void AfterViewTool() override { finishedState = 0; }
 };
 
 ORB_TOOL_CLASS_HEAD(TSetUniversAzimuth, TSet3DViewPH)
   void InitDefaults() override;
+  void ActivateTool(bool resume, std::int16_t command) override;
+  // A new universe turned by the drawn line.
+  tb::Handle BuildResult() override;
+  void DrawEyeMarker() override {}
+  void AfterViewTool() override { finishedState = 0; }
 };
 
-ORB_TOOL_CLASS_HEAD(TSet3DSectionLine, TSet3DViewPH)
+ORB_TOOL_CLASS_HEAD(TSet3DSectionLine, TSet3DViewPV)
   void InitDefaults() override;
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  void ConstrainPoint(ToolPoint& point, std::int16_t index) override;
+  // The near and far cut from the two clicks along the viewing line.
+  tb::Handle BuildResult() override;
 };
 
 // The break tool (kind 92) is the editing tools' own (editing/); the tool
