@@ -1,4 +1,5 @@
 #include "render3d/show3d.h"
+#include "render3d/walk_frames.h"
 
 #include "render3d/display/conversion.h"
 #include "render3d/display/face_outlines.h"
@@ -245,6 +246,7 @@ void Show3DUnitInit() {
   TShow3D::ClassRecord();
   InstallShow3DBinding();
   InstallPlanViewServices();
+  InstallWalkDisplayServices();
   for (const Entry& e : entries) {
     const fw::ClassDesc* existing = fw::FindClassDesc(e.name);
     if (std::strcmp(e.name, "TVisiLayerG") == 0) {
