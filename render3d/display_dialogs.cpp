@@ -161,8 +161,7 @@ constexpr fw::IDType kPathList = fw::MakeID("TeLi");
 namespace {
 
 tb::Handle RunMovieSettings(std::int16_t frameSize[2], TLayerG* elementList,
-                            MovieSettings& walkTool, const std::string& title,
-                            TWalkThrough* tool) {
+                            MovieSettings& walkTool, const std::string& title, TWalkThrough* tool) {
   fw::DialogScope scope{fw::NewWindowFromTemplate(kMovieSettingsViewId), fw::GetCurrentTarget()};
   if (!scope.window) return tb::kNoHandle;
   scope.window->SetTitle(title);

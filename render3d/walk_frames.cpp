@@ -9,8 +9,8 @@
 #include "core/progress.h"
 #include "core/user_abort.h"
 #include "document/document_commands.h"
-#include "document/exchange_dispatch.h"
 #include "document/element_list.h"
+#include "document/exchange_dispatch.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "platform/failures/failures.h"
@@ -20,8 +20,8 @@
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
-#include "platform/quickdraw/text_drawing.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
 #include "render3d/display/wireframe.h"
 #include "render3d/display_dialogs.h"
@@ -235,14 +235,16 @@ bool BeginRun(TWalkThrough& tool) {
   tool.tilesDown = gRun.scene.tileRows;
   const bool lights = d.lightRecords && d.lightCount > 0;
   if (lights && !d.lightsPrepared) {
-    RenderShadowRasters(d, gRun.scene.count, reinterpret_cast<RenderPolygon*>(tb::Deref(gRun.scene.polygons)));
+    RenderShadowRasters(d, gRun.scene.count,
+                        reinterpret_cast<RenderPolygon*>(tb::Deref(gRun.scene.polygons)));
     ProgressEnd(true);
   }
   gRun.lightPass = lights && (tool.tilesAcross > 1 || tool.tilesDown > 1 ||
                               d.polygonCount == d.transparentPolygonCount);
   std::int32_t frames = 0, last = 0;
   tool.FrameRange(frames, last);
-  const std::int32_t count = std::max<std::int32_t>(0, last - std::max<std::int32_t>(frames, 1) + 1);
+  const std::int32_t count =
+      std::max<std::int32_t>(0, last - std::max<std::int32_t>(frames, 1) + 1);
   std::int32_t units = gRun.scene.count + (gRun.lightPass ? d.lightCount + 2 : 0);
   const std::int32_t total = d.stereo ? 2 * count * units + count : count * units;
   ProgressBegin(total + 1, 2, 0);
@@ -322,10 +324,9 @@ class ToolWalkSource : public WalkMovieSource {
   WalkMovieSource* previous = nullptr;
 
   static TWalkThrough* ToolOf(TMainDocument& document) {
-    return document.toolHandler
-               ? dynamic_cast<TWalkThrough*>(
-                     document.toolHandler->FindToolById(kWalkThroughCommand))
-               : nullptr;
+    return document.toolHandler ? dynamic_cast<TWalkThrough*>(
+                                      document.toolHandler->FindToolById(kWalkThroughCommand))
+                                : nullptr;
   }
 
   bool ChoosePath(TMainDocument& document, const std::string&, WalkMoviePlan* plan) override {
@@ -374,8 +375,7 @@ class ToolWalkSource : public WalkMovieSource {
     tb::GDHandle savedDevice = nullptr;
     tb::GetGWorld(&savedPort, &savedDevice);
     tb::GWorldPtr world = nullptr;
-    if (tb::NewGWorld(&world, 32, &bounds, tb::kNoHandle, nullptr, 0) != 0 || !world)
-      return false;
+    if (tb::NewGWorld(&world, 32, &bounds, tb::kNoHandle, nullptr, 0) != 0 || !world) return false;
     tb::SetGWorld(world, nullptr);
     tb::ClipRect(&bounds);
     tb::EraseRect(&bounds);
