@@ -249,6 +249,17 @@ ORB_TOOL_CLASS_HEAD(TLightSourceTool, TTool3D)
                       void* userData) override;
   // Fills a new light record from the points (view points raised to 3D).
   tb::Handle MakeLight(const Coord3* points, std::int16_t count);
+  // The properties panel: the cone angle ('Angl', spot lights only), the
+  // power ('Powe') and the symbol size ('Size', a length); a point light
+  // shows its picture 'LPic' instead of the angle.
+  fw::TView* CreateParamView() override;
+  // Direction 1 shows the element's angle, power and size in the panel;
+  // direction 2 takes them back into the element.
+  void ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) override;
+  // The options dialog: the power, cone angle and size of the tool, shown
+  // and taken as whole numbers; with lights selected, they may take the
+  // new settings too (undoable).
+  void SetUpOptions(bool fromCommand) override;
 };
 
 ORB_TOOL_CLASS_HEAD(TPublisherTool, TNotExtudeTool)
