@@ -1,4 +1,5 @@
 #include "render3d/show3d.h"
+#include "render3d/render_options_window.h"
 #include "render3d/walk_frames.h"
 
 #include "render3d/display/conversion.h"
@@ -247,6 +248,7 @@ void Show3DUnitInit() {
   InstallShow3DBinding();
   InstallPlanViewServices();
   InstallWalkDisplayServices();
+  InstallRenderOptionsWindow();
   for (const Entry& e : entries) {
     const fw::ClassDesc* existing = fw::FindClassDesc(e.name);
     if (std::strcmp(e.name, "TVisiLayerG") == 0) {

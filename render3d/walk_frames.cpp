@@ -23,6 +23,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
+#include "render3d/display/conversion.h"
 #include "render3d/display/wireframe.h"
 #include "render3d/display_dialogs.h"
 #include "render3d/renderer/lights.h"
@@ -195,7 +196,7 @@ void EndPreview(TWalkThrough& tool) {
 bool BeginRun(TWalkThrough& tool) {
   if (!tool.display) return false;
   TShow3D& d = *tool.display;
-  if (AskBeforeRendering() && !RunRenderOptionsDialog(d)) return false;
+  if (gAskRenderOptions && !RunRenderOptionsDialog(d)) return false;
   HideWindowsForCapture();
   gRun = WalkRun{};
   gRun.display = &d;
@@ -399,11 +400,6 @@ class ToolWalkSource : public WalkMovieSource {
 ToolWalkSource gToolSource;
 
 }  // namespace
-
-std::uint8_t& AskBeforeRendering() {
-  static std::uint8_t ask = 0;
-  return ask;
-}
 
 std::int16_t RunOversampling(std::int16_t resolution, std::int16_t oversampling) {
   if (resolution > 144) return std::max<std::int16_t>(oversampling, 4);

@@ -15,10 +15,6 @@ class TWalkThrough;
 // the movie frame source.
 void InstallWalkDisplayServices();
 
-// The program-wide ask-before-rendering flag: while set, a render run (and
-// a switch to shaded mode) first runs the render options window.
-std::uint8_t& AskBeforeRendering();
-
 // The oversampling a run renders with at 72 dpi: at least 2 above 72 and
 // up to 144 dpi, at least 4 above 144.
 std::int16_t RunOversampling(std::int16_t resolution, std::int16_t oversampling);
