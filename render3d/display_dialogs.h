@@ -35,8 +35,8 @@ class TRenderOptionsDialog {
   virtual void Close() = 0;
 };
 
-// Stand-in until the modelling tools' dialog view exists: what builds the
-// dialog of template 2969 (none: no dialog can be shown). Answers the
+// What builds the dialog of template 2969; the render options window
+// installs itself (none before: no dialog can be shown). Answers the
 // previous maker.
 using RenderOptionsDialogMaker = TRenderOptionsDialog* (*)();
 RenderOptionsDialogMaker SetRenderOptionsDialogMaker(RenderOptionsDialogMaker maker);
