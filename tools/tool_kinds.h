@@ -187,8 +187,24 @@ ORB_TOOL_CLASS_HEAD(TWalkThrough, TTool3D)
   virtual tb::Handle RenderFrame(std::int32_t i);
   // True when frames can be rendered.
   virtual bool BeginRenderRun();
+  // The nearest point of the quadratic piece; a nearer one than the pick's
+  // best takes its place (hit kind 3, sub-kind 5, the control points).
+  virtual bool HitSegment(const RealPair& p0, const RealPair& p1, const RealPair& p2,
+                          PickRecord& pick);
   virtual void SwapMovieSettings() { SwapWalkMovieSettings(movie); }
   virtual void FreeFrames();
+  // The segment to the look-at point with an arrow at it (view units).
+  virtual void DrawViewArrow(const RealPair& eye, const RealPair& look);
+
+  // The points clicked become a path through the polyline tool's
+  // conversion; the counter counts the path once.
+  void ConvertElementTo3D(tb::Handle* element) override;
+  // The curve through the eye points' midpoints and a view arrow per eye.
+  void DrawElement(tb::Handle element) override;
+  // Near the line of a two-point path, else near one of its pieces.
+  bool HitTest(tb::Handle element, PickRecord& pick) override;
+  // Paths do not appear in the text export.
+  void ExportElementText(std::int16_t stream, tb::Handle element, bool header) override;
 
   // Frame i (1-based), or null.
   const WalkFrame* FrameAt(std::int32_t i) const;

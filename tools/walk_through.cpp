@@ -7,14 +7,22 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "context/drawing_context.h"
 #include "core/angle_helpers.h"
 #include "core/byte_flips.h"
+#include "core/geometry_numerics.h"
+#include "core/layout.h"
 #include "core/memory_blocks.h"
+#include "core/plane_geometry.h"
 #include "core/real_rects.h"
 #include "document/layer_handler.h"
+#include "document/object_draw_colours.h"
+#include "document/pick_record.h"
 #include "document/stream_fields.h"
 #include "platform/failures/failures.h"
+#include "platform/quickdraw/ports.h"
 #include "platform/text/byte_order.h"
 #include "tools/tool_kinds.h"
 
@@ -351,3 +359,158 @@ void TWalkThrough::SwapElementByteOrder(tb::Handle element) {
     tb::ReverseEightBytesAt(&v->z);
   }
 }
+
+// ---- The path in the drawing views ---------------------------------------------
+
+namespace {
+
+struct Piece {
+  RealPair start, control, end;
+};
+
+RealPair MidOf(const RealPair& a, const RealPair& b) {
+  return {0.5 * (a.first + b.first), 0.5 * (a.second + b.second)};
+}
+
+// The quadratic pieces through the midpoints of the eye points, as the
+// frames follow them (closed when the first and last points are equal).
+std::vector<Piece> PiecesOf(const std::vector<RealPair>& e) {
+  std::vector<Piece> pieces;
+  const std::size_t n = e.size();
+  if (n < 2) return pieces;
+  if (e.front() == e.back()) {
+    for (std::size_t k = 1; k <= n - 1; ++k) {
+      const RealPair& before = k == 1 ? e[n - 2] : e[k - 2];
+      pieces.push_back({MidOf(e[k - 1], before), e[k - 1], MidOf(e[k - 1], e[k])});
+    }
+    return pieces;
+  }
+  if (n == 2) return {{e[0], MidOf(e[0], e[1]), e[1]}};
+  for (std::size_t k = 2; k <= n - 1; ++k) {
+    const RealPair start = k == 2 ? e[0] : MidOf(e[k - 2], e[k - 1]);
+    const RealPair end = k == n - 1 ? e[n - 1] : MidOf(e[k - 1], e[k]);
+    pieces.push_back({start, e[k - 1], end});
+  }
+  return pieces;
+}
+
+RealPair PointOn(const Piece& p, double t) {
+  const double s = 1 - t;
+  return {s * s * p.start.first + 2 * s * t * p.control.first + t * t * p.end.first,
+          s * s * p.start.second + 2 * s * t * p.control.second + t * t * p.end.second};
+}
+
+}  // namespace
+
+WalkPathConverter& WalkPathConversion() {
+  static WalkPathConverter converter = nullptr;
+  return converter;
+}
+
+void TWalkThrough::ConvertElementTo3D(tb::Handle* element) {
+  if (!element || !*element) return;
+  // One path uses one number of the counter: the polyline's conversion
+  // counts it again.
+  --elementCounter;
+  tb::Handle path = WalkPathConversion() ? WalkPathConversion()(*this, *element) : tb::kNoHandle;
+  DisposeElement(element);
+  *element = path;
+}
+
+void TWalkThrough::DrawElement(tb::Handle element) {
+  TTool::DrawElement(element);  // the drawn-elements log
+  const std::int16_t n = WalkEyeCount(element);
+  if (!drawingContext || !layout || n < 1) return;
+  const std::int16_t test = DepthRangeTest(element);
+  if (test != 1 && test != 2) return;
+  std::int16_t fill = 0;
+  tb::RGBColor pen{0, 0, 0}, fillColour = pen;
+  if (const Mesh3DFields* fields = MeshFieldsOf(element)) pen = fillColour = fields->penColour;
+  GetObjectDrawColours(element, &fill, &pen, &fillColour, true);
+  tb::PenNormal();
+  tb::RGBForeColor(&pen);
+  drawingContext->SetLineHeads(0, 0);
+  std::vector<RealPair> eyes, looks;
+  for (std::int32_t k = 0; k < 2 * n; ++k) {
+    const WalkVertex* v = WalkVertexAt(element, k);
+    if (!v) return;
+    MeshVertex m{v->x, v->y, v->z, 0, 0};
+    double p[3];
+    bool outside = false;
+    ProjectVertex(m, outside, p);
+    const RealPair s = layout->LayOutWorldToScreenPointF({p[0], p[1]});
+    (k < n ? eyes : looks).push_back(s);
+  }
+  // The curve the camera follows, two or more steps a piece.
+  for (const Piece& piece : PiecesOf(eyes)) {
+    const double length =
+        std::hypot(piece.end.first - piece.start.first, piece.end.second - piece.start.second);
+    const int steps = std::max(2, static_cast<int>(length / 4));
+    RealPair a = piece.start;
+    for (int i = 1; i <= steps; ++i) {
+      const RealPair b = PointOn(piece, double(i) / steps);
+      drawingContext->DrawLine(a.second, a.first, b.second, b.first);
+      a = b;
+    }
+  }
+  for (std::int16_t i = 0; i < n; ++i) DrawViewArrow(eyes[std::size_t(i)], looks[std::size_t(i)]);
+}
+
+void TWalkThrough::DrawViewArrow(const RealPair& p, const RealPair& q) {
+  if (!drawingContext || p == q) return;
+  const double dx = p.first - q.first, dy = p.second - q.second;
+  const double len = std::hypot(dx, dy);
+  const RealPair u{dx / len, dy / len};
+  const RealPair w{-u.second, u.first};
+  const RealPair base{q.first + 8 * u.first, q.second + 8 * u.second};
+  drawingContext->DrawLine(p.second, p.first, q.second, q.first);
+  for (int sign : {1, -1}) {
+    const RealPair from{base.first + sign * 2 * w.first, base.second + sign * 2 * w.second};
+    drawingContext->DrawLine(from.second, from.first, q.second, q.first);
+  }
+}
+
+bool TWalkThrough::HitSegment(const RealPair& p0, const RealPair& p1, const RealPair& p2,
+                              PickRecord& pick) {
+  RealPair nearest{pick.pickPoint[0], pick.pickPoint[1]};
+  const double t = NearestPointOnQuadraticBezier(p0, p1, p2, nearest);
+  if (t < 0) return false;
+  const double d =
+      std::hypot(nearest.first - pick.pickPoint[0], nearest.second - pick.pickPoint[1]);
+  if (!(d < pick.pickDistance)) return false;
+  pick.pickDistance = d;
+  pick.hitFlag = 3;
+  pick.hitGeometry = 5;
+  const double g[6] = {p0.first, p0.second, p1.first, p1.second, p2.first, p2.second};
+  std::copy(g, g + 6, pick.geometry);
+  return true;
+}
+
+bool TWalkThrough::HitTest(tb::Handle element, PickRecord& pick) {
+  const std::int16_t n = WalkEyeCount(element);
+  if (n < 1) return false;
+  const double tolerance = pick.pickDistance;
+  const std::int16_t kind = layout ? layout->currentSpace : 1;
+  std::vector<RealPair> eyes;
+  for (std::int16_t k = 0; k < n; ++k) {
+    const WalkVertex* v = WalkVertexAt(element, k);
+    Coord3 plane;
+    Point3DToPlane(Coord3{{v->x, v->y, v->z}}, plane, kind);
+    eyes.push_back({plane[0], plane[1]});
+  }
+  bool hit = false;
+  const RealPair at{pick.pickPoint[0], pick.pickPoint[1]};
+  if (n == 2) {
+    double limit = tolerance, parameter = 0;
+    hit = PointNearSegment2D(at, eyes[0], eyes[1], limit, parameter) && limit >= 0 &&
+          limit <= tolerance;
+  } else {
+    for (const Piece& piece : PiecesOf(eyes))
+      HitSegment(piece.start, piece.control, piece.end, pick);
+    hit = pick.pickDistance < tolerance;
+  }
+  pick.pickDistance = tolerance;
+  return hit;
+}
+
+void TWalkThrough::ExportElementText(std::int16_t, tb::Handle, bool) {}

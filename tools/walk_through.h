@@ -111,3 +111,9 @@ struct WalkDisplayServices {
   bool (*userCancelled)() = nullptr;
 };
 WalkDisplayServices& WalkDisplay();
+
+// Turns the point element the walk tool built from its clicks into a walk
+// path (the polyline tool's conversion, installed by the drawing tools);
+// none when the user cancels the name or nothing is installed.
+using WalkPathConverter = tb::Handle (*)(TWalkThrough& tool, tb::Handle points);
+WalkPathConverter& WalkPathConversion();

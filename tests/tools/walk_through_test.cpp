@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/byte_flips.h"
+#include "document/pick_record.h"
 #include "platform/text/byte_order.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
@@ -297,6 +298,37 @@ TEST_F(WalkThroughTest, DamagedPathsAreRefusedWithNothingLeft) {
     }
     EXPECT_FALSE(refused) << c.name;
     EXPECT_EQ(tb::LiveHandleCount(), live) << c.name;
+  }
+}
+
+TEST_F(WalkThroughTest, PathsAreHitNearTheirCurve) {
+  struct Case {
+    const char* name;
+    std::vector<P3> eyes;
+    double pick[2];
+    bool hit;
+  };
+  // Tolerance 0.1; a two-point path is its straight line, a longer one its
+  // curve through the midpoints (which cuts the corner at (4, 0)).
+  const Case cases[] = {
+      {"on a two-point line", {{0, 0, 0}, {4, 0, 0}}, {2, 0.05}, true},
+      {"beside a two-point line", {{0, 0, 0}, {4, 0, 0}}, {2, 0.5}, false},
+      {"on the curve", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}}, {3, 1}, true},
+      {"at the cut corner", {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}}, {4, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tb::Handle h = Path(c.eyes);
+    PickRecord pick;
+    pick.pickPoint[0] = c.pick[0];
+    pick.pickPoint[1] = c.pick[1];
+    pick.pickDistance = 0.1;
+    EXPECT_EQ(walk_->HitTest(h, pick), c.hit);
+    EXPECT_EQ(pick.pickDistance, 0.1) << "the tolerance is put back";
+    if (c.hit && c.eyes.size() > 2) {
+      EXPECT_EQ(pick.hitFlag, 3);
+      EXPECT_EQ(pick.hitGeometry, 5);
+    }
   }
 }
 
