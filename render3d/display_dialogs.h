@@ -41,7 +41,10 @@ class TRenderOptionsDialog {
 using RenderOptionsDialogMaker = TRenderOptionsDialog* (*)();
 RenderOptionsDialogMaker SetRenderOptionsDialogMaker(RenderOptionsDialogMaker maker);
 
-// Stand-ins until picture export and the export-render command exist.
+// What the export of a rendering reaches. The picture-file half
+// (exportPictureFileByDialog, chooseExportTarget) is a stand-in until
+// picture export (ExportPictureFile, ChooseExportTarget) exists; the render
+// options window installs postExportRender (the export-render command).
 struct RenderExportServices {
   // The current document is there (the export needs one).
   bool (*hasCurrentDocument)() = nullptr;
