@@ -4,6 +4,7 @@
 // camera here.
 #include <cmath>
 
+#include "core/view_transform.h"
 #include "document/command_hooks.h"
 #include "document/document_commands.h"
 #include "tests/tools/tools_test_support.h"
@@ -56,6 +57,8 @@ class ViewSetToolsTest : public ToolsTest {
     };
   }
   void TearDown() override {
+    // A view tool left active keeps the window's transform it installed.
+    InstallViewTransform(ViewTransformRecord{});
     ViewToolDisplay() = ViewToolDisplayServices{};
     ToolsTest::TearDown();
   }
