@@ -95,6 +95,17 @@ bool IsAttributeRange(std::int16_t c) {
 
 }  // namespace
 
+WalkPreviewRunner& WalkPreviewRunnerSlot() {
+  static WalkPreviewRunner runner = nullptr;
+  return runner;
+}
+
+WalkPreviewRunner SetWalkPreviewRunner(WalkPreviewRunner runner) {
+  WalkPreviewRunner previous = WalkPreviewRunnerSlot();
+  WalkPreviewRunnerSlot() = runner;
+  return previous;
+}
+
 DocumentCommandHooks* SetDocumentCommandHooks(DocumentCommandHooks* hooks) {
   DocumentCommandHooks* previous = gCommandHooks;
   gCommandHooks = hooks;
@@ -249,9 +260,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 160) {
     RunMovieCompressionSettings(*this);
   } else if (c == 158) {
-    // Stand-in until the walk-through tool plays previews: it is found and
-    // nothing plays.
-    if (tools) (void)tools->FindToolById(1843);
+    if (WalkPreviewRunner& run = WalkPreviewRunnerSlot(); run) run(*this);
   } else if (c == 175) {
     EnterVertexEditing(*this);
   } else if (c == 176) {

@@ -58,6 +58,11 @@ AttributeBarQueries* GetAttributeBarQueries();
 // Posts a command that runs `command` on `target` after the current event
 // (749 finishes the target's current tool).
 void PostAuxiliarCommand(TMainDocument& target, std::int16_t command);
+// The walk-through preview (command 158), installed by the 3D display;
+// without it the command does nothing. Answers the previous runner.
+using WalkPreviewRunner = void (*)(TMainDocument& document);
+WalkPreviewRunner SetWalkPreviewRunner(WalkPreviewRunner runner);
+WalkPreviewRunner& WalkPreviewRunnerSlot();
 // Sets an element-edit command up for `target` (not undoable) and posts it
 // through the target.
 void PostVrelCommandTo(TVrelCommand* command, TMainDocument& target, std::int16_t number);

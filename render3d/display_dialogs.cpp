@@ -18,6 +18,8 @@
 #include "platform/resources/resource_strings.h"
 #include "render3d/export/picture_file_export.h"
 #include "render3d/show3d.h"
+#include "render3d/walk_chooser.h"
+#include "tools/tool_kinds.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
 
@@ -155,19 +157,23 @@ constexpr fw::IDType kHeightField = fw::MakeID("MvZV");
 constexpr fw::IDType kRangeCheck = fw::MakeID("rfro");
 constexpr fw::IDType kFromField = fw::MakeID("from");
 constexpr fw::IDType kToField = fw::MakeID("to  ");
+constexpr fw::IDType kPathList = fw::MakeID("TeLi");
 
 }  // namespace
 
-tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementList,
-                                  MovieSettings& walkTool, const std::string& title) {
+namespace {
+
+tb::Handle RunMovieSettings(std::int16_t frameSize[2], TLayerG* elementList,
+                            MovieSettings& walkTool, const std::string& title, TWalkThrough* tool) {
   fw::DialogScope scope{fw::NewWindowFromTemplate(kMovieSettingsViewId), fw::GetCurrentTarget()};
   if (!scope.window) return tb::kNoHandle;
   scope.window->SetTitle(title);
   auto* view = dynamic_cast<TMyDialView*>(scope.window->FindSubviewById(kSettingsView));
   if (!view) return tb::kNoHandle;
-  // Stand-in until the walk-through path list exists: 'TeLi' offers no
-  // path element, so none is chosen.
-  (void)elementList;
+  auto* chooser = dynamic_cast<TChoosePathWindow*>(scope.window);
+  if (chooser) chooser->tool = tool;
+  auto* list = dynamic_cast<TWayTextListView*>(scope.window->FindSubviewById(kPathList));
+  if (list) list->FillFromList(elementList);
   view->SelectRadioIndexById(kCompressorCluster, walkTool.compressor);
   view->SetFormatRealById(kIntervalField, walkTool.frameInterval / 65536.0 * 3.0, tb::Str255(), 2);
   view->SetNumberById(kWidthField, frameSize[1]);
@@ -175,6 +181,7 @@ tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementLis
   view->SetCheckById(kRangeCheck, walkTool.firstFrame != 0 || walkTool.lastFrame != 0);
   view->SetNumberById(kFromField, walkTool.firstFrame);
   view->SetNumberById(kToField, walkTool.lastFrame);
+  if (chooser) chooser->UpdateInfo();
   if (RunModalDialogView(scope.window) != fw::kOkItem) return tb::kNoHandle;
   walkTool.compressor = view->GetRadioIndexById(kCompressorCluster);
   walkTool.frameInterval = static_cast<std::int32_t>(
@@ -184,7 +191,32 @@ tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementLis
   const bool range = view->GetCheckById(kRangeCheck);
   walkTool.firstFrame = range ? view->GetNumberById(kFromField) : 0;
   walkTool.lastFrame = range ? view->GetNumberById(kToField) : 0;
-  return tb::kNoHandle;
+  return list ? list->SelectedPath() : tb::kNoHandle;
+}
+
+}  // namespace
+
+tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementList,
+                                  MovieSettings& walkTool, const std::string& title) {
+  return RunMovieSettings(frameSize, elementList, walkTool, title, nullptr);
+}
+
+tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementList,
+                                  TWalkThrough& tool, const std::string& title) {
+  // The speed choice and the custom speed take the dialog's 'StCl' and
+  // 'StIn'; the range its check box and fields.
+  MovieSettings settings;
+  settings.compressor = tool.movie.speedChoice;
+  settings.frameInterval = tool.movie.customSpeed;
+  settings.firstFrame = tool.firstFrame;
+  settings.lastFrame = tool.lastFrame;
+  const tb::Handle path = RunMovieSettings(frameSize, elementList, settings, title, &tool);
+  if (!path) return tb::kNoHandle;
+  tool.movie.speedChoice = settings.compressor;
+  tool.movie.customSpeed = settings.frameInterval;
+  tool.firstFrame = settings.firstFrame;
+  tool.lastFrame = settings.lastFrame;
+  return path;
 }
 
 ORB_FW_DEFINE_CLASS(TColorButton, TButton)

@@ -15,6 +15,7 @@
 
 class TShow3D;
 class TLayerG;
+class TWalkThrough;
 
 // What the render options dialog (view template 2969) offers its runner.
 class TRenderOptionsDialog {
@@ -34,13 +35,14 @@ class TRenderOptionsDialog {
   virtual void Close() = 0;
 };
 
-// Stand-in until the modelling tools' dialog view exists: what builds the
-// dialog of template 2969 (none: no dialog can be shown). Answers the
+// What builds the dialog of template 2969; the render options window
+// installs itself (none before: no dialog can be shown). Answers the
 // previous maker.
 using RenderOptionsDialogMaker = TRenderOptionsDialog* (*)();
 RenderOptionsDialogMaker SetRenderOptionsDialogMaker(RenderOptionsDialogMaker maker);
 
-// Stand-ins until the export-render command exists.
+// What the export of a rendering reaches; the render options window
+// installs postExportRender (the export-render command).
 struct RenderExportServices {
   // The current document is there (the export needs one).
   bool (*hasCurrentDocument)() = nullptr;
@@ -82,6 +84,12 @@ inline constexpr std::int16_t kMovieSettingsViewId = 2044;
 // element, or none.
 tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementList,
                                   MovieSettings& walkTool, const std::string& title);
+// The same on the walk-through tool: the list offers the walk paths of the
+// element list and the window shows the frames and seconds of the chosen
+// one. On OK the tool takes the speed choice, the custom speed and the
+// range; answers the chosen path, or none (cancelled or no path).
+tb::Handle RunMovieSettingsDialog(std::int16_t frameSize[2], TLayerG* elementList,
+                                  TWalkThrough& tool, const std::string& title);
 
 // A push button holding a colour the user picks with the colour chooser.
 class TColorButton : public fw::TButton {

@@ -5,6 +5,8 @@
 #include "render3d/export/compression_dialog.h"
 #include "render3d/export/panorama_export.h"
 #include "render3d/export/standard_view.h"
+#include "render3d/render_options_window.h"
+#include "render3d/walk_frames.h"
 
 #include "render3d/display/conversion.h"
 #include "render3d/display/face_outlines.h"
@@ -253,6 +255,8 @@ void Show3DUnitInit() {
   InstallPlanViewServices();
   SetStandardViewRenderer(&RenderStandardViewForDocument);
   SetCompressionDialogRunner(&RunWalkCompressionDialog);
+  InstallWalkDisplayServices();
+  InstallRenderOptionsWindow();
   for (const Entry& e : entries) {
     const fw::ClassDesc* existing = fw::FindClassDesc(e.name);
     if (std::strcmp(e.name, "TVisiLayerG") == 0) {

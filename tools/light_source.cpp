@@ -4,15 +4,24 @@
 #include <cstring>
 #include <string>
 
+#include "core/alerts.h"
 #include "core/angle_helpers.h"
 #include "core/byte_flips.h"
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
 #include "document/element_edits.h"
+#include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/stream_fields.h"
+#include "platform/framework/control.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/view_server.h"
+#include "platform/resources/resource_strings.h"
 #include "platform/text/byte_order.h"
+#include "tools/options_dialog.h"
 #include "tools/tool_kinds.h"
+#include "ui/dialogs/entry_fields.h"
+#include "ui/dialogs/my_dial_view.h"
 
 namespace {
 
@@ -281,4 +290,114 @@ bool TLightSourceTool::ApplyTransform(tb::Handle* element, TransformRecord& reco
   const bool done = ApplyLightSettings(*element, before, userData);
   settings = own;
   return done;
+}
+
+// ---- The options dialog and the properties panel ------------------------------
+
+namespace {
+
+constexpr std::int16_t kLightPanelView = 21016;
+constexpr std::int16_t kPointLightPicture = 29450;
+constexpr std::int16_t kMessageList = 162;
+constexpr std::int16_t kApplyToSelectionMessage = 20;
+const fw::IDType kAngleField = fw::MakeID("Angl");
+const fw::IDType kAngleLabel = fw::MakeID("StAn");
+const fw::IDType kPowerField = fw::MakeID("Powe");
+const fw::IDType kSizeField = fw::MakeID("Size");
+const fw::IDType kPicture = fw::MakeID("LPic");
+
+void ShowItem(fw::TView& panel, fw::IDType id, bool shown) {
+  if (fw::TView* v = panel.FindSubviewById(id)) v->Show(shown, false);
+}
+
+std::int32_t WholeOf(double value) { return static_cast<std::int32_t>(std::trunc(value)); }
+
+}  // namespace
+
+fw::TView* TLightSourceTool::CreateParamView() {
+  fw::TView* panel = fw::CreateViewsFromTemplate(kLightPanelView, nullptr);
+  if (!panel) return nullptr;
+  const bool spot = commandNumber == kSpotCommand;
+  ShowItem(*panel, kAngleField, spot);
+  ShowItem(*panel, kAngleLabel, spot);
+  if (auto* picture = dynamic_cast<fw::TPicture*>(panel->FindSubviewById(kPicture))) {
+    picture->SetPictureId(spot ? 0 : kPointLightPicture, false);
+    picture->Show(!spot, false);
+  }
+  return panel;
+}
+
+void TLightSourceTool::ExchangeParamView(std::int16_t direction, fw::TView* view,
+                                         tb::Handle element) {
+  LightElement* l = LightOf(element);
+  if (!view || !l) return;
+  auto* dialog = dynamic_cast<TMyDialView*>(view);
+  auto* size = dynamic_cast<TUUEditText*>(view->FindSubviewById(kSizeField));
+  const bool spot = l->lightKind == kSpotLightKind;
+  auto setNumber = [&](fw::IDType id, std::int32_t value) {
+    if (auto* f = dynamic_cast<fw::TNumberText*>(view->FindSubviewById(id)))
+      f->SetValue(value, false);
+  };
+  auto getNumber = [&](fw::IDType id, std::int32_t fallback) {
+    auto* f = dynamic_cast<fw::TNumberText*>(view->FindSubviewById(id));
+    return f ? f->GetValue() : fallback;
+  };
+  (void)dialog;
+  if (direction == 1) {
+    if (spot) setNumber(kAngleField, l->coneAngle);
+    setNumber(kPowerField, l->power);
+    if (size) size->SetLength(l->symbolSize, layout);
+  } else if (direction == 2) {
+    if (spot) l->coneAngle = getNumber(kAngleField, l->coneAngle);
+    l->power = getNumber(kPowerField, l->power);
+    if (size) l->symbolSize = static_cast<float>(size->GetLength());
+    ComputeElementBounds(element);
+  }
+}
+
+void TLightSourceTool::SetUpOptions(bool fromCommand) {
+  TTool::SetUpOptions(fromCommand);
+  if (!fromCommand) return;
+  const bool spot = commandNumber == kSpotCommand;
+  const bool accepted = RunToolOptionsDialog(
+      *this,
+      [&](TMyDialView& dialog) {
+        fw::TView* panel = dialog.FindSubviewById(fw::MakeID("PARM"));
+        auto setNumber = [&](fw::IDType id, std::int32_t value) {
+          if (auto* f =
+                  dynamic_cast<fw::TNumberText*>(panel ? panel->FindSubviewById(id) : nullptr))
+            f->SetValue(value, false);
+        };
+        if (spot) setNumber(kAngleField, WholeOf(settings.coneAngle));
+        setNumber(kPowerField, WholeOf(settings.power));
+        if (auto* size =
+                dynamic_cast<TUUEditText*>(panel ? panel->FindSubviewById(kSizeField) : nullptr))
+          size->SetLength(settings.symbolSize, layout);
+        dialog.FocusFieldById(kPowerField);
+      },
+      [&](TMyDialView& dialog) {
+        fw::TView* panel = dialog.FindSubviewById(fw::MakeID("PARM"));
+        auto getNumber = [&](fw::IDType id, double fallback) {
+          auto* f = dynamic_cast<fw::TNumberText*>(panel ? panel->FindSubviewById(id) : nullptr);
+          return f ? double(f->GetValue()) : fallback;
+        };
+        if (spot)
+          settings.coneAngle = static_cast<float>(getNumber(kAngleField, settings.coneAngle));
+        settings.power = static_cast<float>(getNumber(kPowerField, settings.power));
+        if (auto* size =
+                dynamic_cast<TUUEditText*>(panel ? panel->FindSubviewById(kSizeField) : nullptr))
+          settings.symbolSize = static_cast<float>(size->GetLength());
+      });
+  if (!accepted) return;
+  // The selected lights may take the new settings too.
+  TLayerG* list = layerHandler ? layerHandler->list3D : nullptr;
+  if (!list || !list->FindLastSelectedObject(false)) return;
+  tb::Str255 message;
+  tb::GetIndString(message, kMessageList, kApplyToSelectionMessage);
+  if (AlertTwoButtonsSwapped(message) != 2) return;
+  TransformRecord record;
+  TransformRecordInit(record);
+  record.code = kLightSettingsRecordKind;
+  record.parameter = kind;
+  layerHandler->ForEachSelectedWithUndo(record, true);
 }

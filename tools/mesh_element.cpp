@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/byte_flips.h"
+#include "document/element_kind.h"
+#include "tools/light_element.h"
 
 namespace {
 
@@ -47,6 +49,24 @@ bool MeasureMesh(const std::uint8_t* bytes, std::int64_t size, bool swapped, std
 bool GetMeshLists(tb::Handle element, MeshLists& out) {
   const std::int64_t size = tb::GetHandleSize(element);
   if (size <= 0) return false;
+  // A light's mesh is its symbol: the symbol vertices, the face records and
+  // the index table, so that views draw it as any mesh.
+  if (size == kLightElementSize) {
+    const TTool* tool = ToolOfElement(element);
+    if (tool && tool->IsLightSource()) {
+      LightElement* l = LightOf(element);
+      const std::int16_t faces = l->faceCount, vertices = l->symbolVertexCount;
+      if (faces < 0 || faces > 8 || vertices < 0 || vertices > 6) return false;
+      out.vertices = l->symbol;
+      out.vertexCount = vertices;
+      out.faces = l->faces;
+      out.faceCount = faces;
+      out.indices = l->indices;
+      out.indexCount = 4 * faces;
+      out.smallestFirst = 1;
+      return true;
+    }
+  }
   std::uint8_t* bytes = tb::Deref(element);
   std::int32_t n, m, l, smallest;
   if (!MeasureMesh(bytes, size, false, n, m, l, smallest)) return false;

@@ -26,6 +26,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "tools/snap_tool.h"
+#include "tools/light_element.h"
 #include "tools/tool3d.h"
 
 namespace {
@@ -542,6 +543,15 @@ void TTool3D::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::in
                                 std::int16_t last, std::int16_t /*flags*/) {
   MeshLists lists;
   if (!::GetMeshLists(element, lists)) return;
+  if (IsLightSource()) {
+    // A light's text is its own vertices (position, and target of a
+    // spot), not its symbol.
+    if (LightElement* l = LightOf(element)) {
+      lists.vertices = &l->position;
+      lists.vertexCount = ElementHeader(element)->pointCount == 2 ? 2 : 1;
+      lists.faceCount = 0;
+    }
+  }
   const std::int16_t level = layerHandler ? layerHandler->textIndent : 0;
   const auto write = [&](std::string line) {
     line += '\r';

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "core/view_transform.h"
 #include "document/element_kind.h"
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
@@ -16,7 +17,9 @@
 #include "tools/select_tool.h"
 #include "tools/tool3d.h"
 #include "tools/transform_tools.h"
+#include "tools/view_set_tools.h"
 #include "tools/view_tools.h"
+#include "tools/walk_through.h"
 
 class TShow3D;
 
@@ -117,24 +120,97 @@ ORB_TOOL_CLASS_HEAD(TClippingPlanesTool, TTool)
   tb::Handle BuildResult() override;
 };
 
+// The walk-through tool and the handler of walk paths (kind 39): the path
+// of eye and look-at points, its frame table, the movie settings kept with
+// the drawing, and the preview and render runs (walk_through.cpp).
 ORB_TOOL_CLASS_HEAD(TWalkThrough, TTool3D)
+  using Vec = WalkThroughVector;
+  ~TWalkThrough() override;
   TShow3D* display = nullptr;  // the document's 3D display, set by the tool list
+  std::int32_t frameCount = 0;
+  tb::Handle frames;  // WalkFrame, frameCount of them
+  WalkMovieSettings movie;
+  tb::Rect captureRect{};
+  tb::Rect pictureRect{};
+  std::int16_t tilesAcross = 0;
+  std::int16_t tilesDown = 0;
+  std::int32_t firstFrame = 0;  // both 0: every frame
+  std::int32_t lastFrame = 0;
+  std::int16_t savedResolution = 0;
+  std::int16_t savedOversampling = 0;
+
   void InitDefaults() override;
   bool IsWalkPath() const override { return true; }
   bool Is3D(tb::Handle) const override { return false; }
-  // Stand-in until the walk-path kind has its own record: the record the
-  // polyline's walk-path conversion builds, 230 bytes of header and 26
-  // bytes per point (three doubles and an int16).
   std::int32_t ElementHandleSize(std::int32_t points, std::int32_t = 0,
                                  std::int32_t = 0) const override {
-    return 230 + 26 * points;
+    return kWalkPathHeader + 26 * points;
   }
+  // At least the size its vertex count asks, and more than one vertex.
   bool IsValidElement(tb::Handle element) const override;
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;
+  // The 3D header, then x, y and z of every vertex.
+  void SwapElementByteOrder(tb::Handle element) override;
   // Walk paths live in the 3D list.
   std::int16_t ElementSpace(tb::Handle) const override { return 2; }
-  void WriteToolSettings(std::int16_t file) override { TTool::WriteToolSettings(file); }
+  // 'TV01', the element counter, the length 44 and the movie settings.
+  void WriteToolSettings(std::int16_t file) override;
+  // Settings of another length than 44 are skipped; the defaults stay.
   void ReadToolSettings(std::int16_t file) override;
+
+  // Builds the frame table of a path at the speed and frame rate of the
+  // movie settings.
+  virtual void ComputeFrames(tb::Handle path);
+  // Runs the movie settings dialog and plays the chosen path as wireframe
+  // frames in the 3D window.
+  virtual void PreviewWalk();
+  virtual void EndRenderRun();
+  // Azimuth and elevation (degrees) of the viewing direction (dy, dx, dz).
+  virtual void ViewAnglesOfDirection(double& azimuth, double& elevation, double dy, double dx,
+                                     double dz);
+  // Counts a frame, and when filling stores it with the direction
+  // interpolated at t; the frame before takes the same angles.
+  virtual void AddFrame(const Vec& point, double t, std::int32_t& counter, std::int32_t limit,
+                        bool fill, Vec& firstEye, const Vec directions[3]);
+  // Samples the quadratic piece p0, p1, p2 (piece number k of a path of n
+  // eye points).
+  virtual void SampleSegment(const Vec& p0, const Vec& p1, const Vec& p2, std::int32_t k,
+                             tb::Handle path, std::int32_t& counter, std::int32_t limit,
+                             std::int32_t n, double framesPerUnit, bool fill, Vec& firstEye,
+                             Vec directions[3]);
+  // Cuts the eye points into quadratic pieces through their midpoints.
+  virtual void ForEachPathSegment(tb::Handle path, std::int32_t& counter, std::int32_t limit,
+                                  std::int32_t& eyeCount, double framesPerUnit, bool fill,
+                                  Vec& firstEye, Vec directions[3]);
+  virtual void ShowRenderedPicture();
+  // Frame i (1-based) rendered shaded; the display's rendered picture.
+  virtual tb::Handle RenderFrame(std::int32_t i);
+  // True when frames can be rendered.
+  virtual bool BeginRenderRun();
+  // The nearest point of the quadratic piece; a nearer one than the pick's
+  // best takes its place (hit kind 3, sub-kind 5, the control points).
+  virtual bool HitSegment(const RealPair& p0, const RealPair& p1, const RealPair& p2,
+                          PickRecord& pick);
+  virtual void SwapMovieSettings() { SwapWalkMovieSettings(movie); }
+  virtual void FreeFrames();
+  // The segment to the look-at point with an arrow at it (view units).
+  virtual void DrawViewArrow(const RealPair& eye, const RealPair& look);
+
+  // The points clicked become a path through the polyline tool's
+  // conversion; the counter counts the path once.
+  void ConvertElementTo3D(tb::Handle* element) override;
+  // The curve through the eye points' midpoints and a view arrow per eye.
+  void DrawElement(tb::Handle element) override;
+  // Near the line of a two-point path, else near one of its pieces.
+  bool HitTest(tb::Handle element, PickRecord& pick) override;
+  // Paths do not appear in the text export.
+  void ExportElementText(std::int16_t stream, tb::Handle element, bool header) override;
+
+  // Frame i (1-based), or null.
+  const WalkFrame* FrameAt(std::int32_t i) const;
+  // The range to play: both 0 give 1..count, a negative first becomes 0, a
+  // last frame above the count is cut to it.
+  void FrameRange(std::int32_t& first, std::int32_t& last) const;
 };
 
 // The placeholder of the tool-list places without a tool of their own
@@ -189,6 +265,17 @@ ORB_TOOL_CLASS_HEAD(TLightSourceTool, TTool3D)
                       void* userData) override;
   // Fills a new light record from the points (view points raised to 3D).
   tb::Handle MakeLight(const Coord3* points, std::int16_t count);
+  // The properties panel: the cone angle ('Angl', spot lights only), the
+  // power ('Powe') and the symbol size ('Size', a length); a point light
+  // shows its picture 'LPic' instead of the angle.
+  fw::TView* CreateParamView() override;
+  // Direction 1 shows the element's angle, power and size in the panel;
+  // direction 2 takes them back into the element.
+  void ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) override;
+  // The options dialog: the power, cone angle and size of the tool, shown
+  // and taken as whole numbers; with lights selected, they may take the
+  // new settings too (undoable).
+  void SetUpOptions(bool fromCommand) override;
 };
 
 ORB_TOOL_CLASS_HEAD(TPublisherTool, TNotExtudeTool)
@@ -264,22 +351,63 @@ ORB_TOOL_CLASS_HEAD(TVLimitPlaneTool, THLimitPlaneTool)
 // True when one of the two spaces is 1 or 2 and the other 5 or 6.
 bool IsPlanSideViewPair(std::int16_t a, std::int16_t b);
 
+// The 3D view-setting tools (view_set_tools.cpp): two clicks set the 3D
+// display's eye point and azimuth in plan (PH), its eye height and
+// elevation in a vertical view (PV), both in turn (PHV), its section along
+// the viewing direction, or make a new layer universe turned or tilted by
+// the drawn line. They make no element.
 ORB_TOOL_CLASS_HEAD(TSet3DViewPH, TTool)
   TMainDocument* document = nullptr;  // the owning document, set by the tool list
   TShow3D* display = nullptr;         // the document's 3D display
+  ViewTransformRecord savedTransform;
+  std::int16_t savedSpace = 0;
+  double savedScale = 1.0;
+  std::int16_t finishedState = 0;  // 0 active, 2 a result was built
+  std::int16_t savedMode = 0;      // the document's drawing mode before the tool
   void InitDefaults() override;
   bool ShowsInPalette() const override { return false; }
   bool IsViewpointTool() const override { return true; }
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
+  void ActivateTool(bool resume, std::int16_t command) override;
+  void ClearCoordinateDisplay() override;
+  void RedrawFeedback() override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  // Answers true and leaves the selection as it is.
+  bool CanStart(tb::Point viewPoint) override;
+  void Finish() override;
+  // The eye from the first click, the azimuth toward the second; the
+  // section goes off. No element.
+  tb::Handle BuildResult() override;
+  // The eye and its viewing direction in the drawing view.
+  virtual void DrawEyeMarker();
+  // Shows the 3D view again (command 1502).
+  virtual void AfterViewTool();
+
+  void SaveViewState();
+  // Gives the window back its view transform, mode, space and zoom.
+  void RestoreViewState(bool verticalForm);
+  void DrawMarkerAt(tb::Point eye, tb::Point direction);
 };
 
 ORB_TOOL_CLASS_HEAD(TSet3DViewPV, TSet3DViewPH)
+  ViewTransformRecord ownTransform;  // the vertical view through the eye
   void InitDefaults() override;
+  void ActivateTool(bool resume, std::int16_t command) override;
+  void ClearCoordinateDisplay() override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  // The first click keeps the eye's horizontal place; the second is kept
+  // from going below it.
+  void ConstrainPoint(ToolPoint& point, std::int16_t index) override;
+  // The eye height from the first click, the elevation from both.
+  tb::Handle BuildResult() override;
+  void DrawEyeMarker() override;
 };
 
 ORB_TOOL_CLASS_HEAD(TSet3DViewPHV, TSet3DViewPH)
   void InitDefaults() override;
+  // Once finished the height tool (command 141) follows.
+  void AfterViewTool() override;
 };
 
 // The construction tools (kinds 83, 86 and 87) are the editing tools' own
@@ -291,17 +419,34 @@ ORB_TOOL_CLASS_HEAD(TPasteSpecialTool, TTool)
   tb::Handle BuildResult() override { return tb::kNoHandle; }
 };
 
-ORB_TOOL_CLASS_HEAD(TSetUniversHeight, TSet3DViewPH)
+ORB_TOOL_CLASS_HEAD(TSetUniversHeight, TSet3DViewPV)
   void InitDefaults() override;
+  // A side view of the current universe.
+  void ActivateTool(bool resume, std::int16_t command) override;
+  void ConstrainPoint(ToolPoint& point, std::int16_t index) override;
+  // A new universe tilted by the drawn line.
+  tb::Handle BuildResult() override;
+  void DrawEyeMarker() override {}
+  void AfterViewTool() override { finishedState = 0; }
 };
 
 ORB_TOOL_CLASS_HEAD(TSetUniversAzimuth, TSet3DViewPH)
   void InitDefaults() override;
+  void ActivateTool(bool resume, std::int16_t command) override;
+  // A new universe turned by the drawn line.
+  tb::Handle BuildResult() override;
+  void DrawEyeMarker() override {}
+  void AfterViewTool() override { finishedState = 0; }
 };
 
-ORB_TOOL_CLASS_HEAD(TSet3DSectionLine, TSet3DViewPH)
+ORB_TOOL_CLASS_HEAD(TSet3DSectionLine, TSet3DViewPV)
   void InitDefaults() override;
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  void ConstrainPoint(ToolPoint& point, std::int16_t index) override;
+  // The near and far cut from the two clicks along the viewing line.
+  tb::Handle BuildResult() override;
 };
 
 // The break tool (kind 92) is the editing tools' own (editing/); the tool

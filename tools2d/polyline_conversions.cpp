@@ -266,8 +266,8 @@ tb::Handle TMyPolyLine::MakeWalkPath(tb::Handle element) {
   if (!AskTextDialog(kWalkNameTitle, kWalkNamePrompt, name, [](std::string_view) { return true; }))
     return tb::kNoHandle;
   ++toolHandler->walkPathCounter;
-  // Stand-in until the walk-path kind has its own record: the points as
-  // this construction lays them out after the kind's header.
+  // The walk path's record: the 3D header, the n eye points, then their n
+  // look-at points, 26 bytes each.
   tb::OwnedHandle walk(tb::NewHandleClear(kWalkPathHeaderSize + 52 * std::int32_t(n)));
   if (!walk.get()) tb::Failure(tb::kMemFullErr);
   toolHandler->InitElementStyleByKind(walk.get(), kWalkPathCommand);

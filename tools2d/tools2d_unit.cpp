@@ -10,6 +10,7 @@
 #include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/one_line_text_editor.h"
+#include "tools2d/polyline_tools.h"
 #include "tools2d/origin_tools.h"
 #include "tools2d/picture_element.h"
 #include "tools2d/rectangle_tools.h"
@@ -21,6 +22,12 @@ ORB_FW_DEFINE_CLASS(TBDialogVie, TMyDialView)
 
 void InitTools2DUnit() {
   FillDrawingToolsConstants();
+  // The walk tool's clicks become a path through the polyline's conversion.
+  WalkPathConversion() = [](TWalkThrough& tool, tb::Handle points) -> tb::Handle {
+    auto* polyline = tool.toolHandler ? dynamic_cast<TMyPolyLine*>(tool.toolHandler->FindToolById(1840))
+                                      : nullptr;
+    return polyline ? polyline->MakeWalkPath(points) : tb::kNoHandle;
+  };
   // In the unit's order; a class may come before its parent.
   (void)TBDialogVie::ClassRecord();
   (void)TUneLineTEView::ClassRecord();

@@ -12,8 +12,9 @@
 class TShow3D;
 class TToolHandler;
 
-// Stand-in until the render options dialog keeps its always-ask check box:
-// the application's always-ask-render-options preference.
+// The program-wide ask-before-rendering flag, kept by the render options
+// window's 'VLRO' check box: while set, switching to shaded mode and a walk
+// render run first run the render options window.
 inline std::int16_t gAskRenderOptions = 0;
 
 // A group element with room for `members` members, none set yet.

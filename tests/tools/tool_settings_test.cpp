@@ -38,9 +38,10 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
   // their settings block, list flag, list head and one style; the leader
   // (kind 5) its block and the list flag 0; the angular dimension (kind
   // 22) its own block of 106 bytes and its list; the two light tools
-  // (kinds 44 and 45) their 26 bytes each.
+  // (kinds 44 and 45) their 26 bytes each; the walk-through (kind 39) its
+  // 44 bytes of movie settings.
   ASSERT_EQ(b.size(), 4u + 204 + 2 + 92 * 12 + 18 + 4 * (138 + 2 + 8 + 96) + 138 + 2 +
-                          (106 + 2 + 8 + 96) + 2 * 26);
+                          (106 + 2 + 8 + 96) + 2 * 26 + 44);
   EXPECT_EQ(Field<std::int32_t>(b, 0), 204);
   const std::size_t k = 4;  // the block
   struct FieldCase {
@@ -94,6 +95,7 @@ TEST_F(ToolSettingsTest, NewDocumentWritesTheDefaultSection) {
     if (isDimensionRecord(i) || i == kLeaderRecord) own = 138;
     if (i == kAngularRecord) own = 106;
     if (i == 43 || i == 44) own = 26;  // the spot and point lights
+    if (i == 38) own = 44;             // the walk-through's movie settings
     EXPECT_EQ(Field<std::uint32_t>(b, r), kTagTV01) << "record " << i;
     EXPECT_EQ(Field<std::int32_t>(b, r + 4), 0);
     EXPECT_EQ(Field<std::int32_t>(b, r + 8), own) << "record " << i;

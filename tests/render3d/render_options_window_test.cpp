@@ -1,0 +1,211 @@
+// The render options window: the conversions of its fields, its three
+// pages on screen, the clamps of the sun page, the linked picture size,
+// the refused dismissal with the sun below the horizon, and Cancel.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/alerts.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
+#include "platform/host/headless/headless_host.h"
+#include "render3d/display/conversion.h"
+#include "render3d/display_dialogs.h"
+#include "render3d/render_options_window.h"
+#include "render3d/show3d.h"
+#include "tests/platform/framework/window_pictures.h"
+#include "tests/render3d/renderer_fixture.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
+
+namespace renderer_test {
+namespace {
+
+const fw::IDType kMain = fw::MakeID("VW01");
+
+TEST(RenderOptionsConversions, AmbientLightAsPercentages) {
+  struct Case {
+    std::int16_t ambient;
+    std::int16_t shown;
+  };
+  for (const Case& c : {Case{128, 0}, Case{64, 50}, Case{0, 100}})
+    EXPECT_EQ(AmbientShown(c.ambient), c.shown) << c.ambient;
+  EXPECT_EQ(AmbientRead(25), 96);
+  EXPECT_EQ(AmbientRead(0), 128);
+}
+
+TEST(RenderOptionsConversions, CalendarAndClockClamps) {
+  EXPECT_EQ(ClampMonth(13), 12);
+  EXPECT_EQ(ClampMonth(0), 1);
+  EXPECT_EQ(ClampDay(2, 31), 28);
+  EXPECT_EQ(ClampDay(4, 31), 30);
+  EXPECT_EQ(ClampDay(12, 0), 1);
+  EXPECT_EQ(ClampMinute(60), 59);
+  EXPECT_EQ(ClampHour(0), 1);
+  EXPECT_EQ(ClampHour(13), 12);
+  struct Case {
+    std::int16_t month, day, dayOfYear;
+  };
+  for (const Case& c : {Case{1, 1, 1}, Case{3, 1, 60}, Case{12, 31, 365}})
+    EXPECT_EQ(DayOfYear(c.month, c.day), c.dayOfYear) << c.month << "/" << c.day;
+  EXPECT_EQ(DaysInMonth(13), 0);
+}
+
+class RenderOptionsWindowTest : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    host_ = fw_test::StartHeadlessWindows(800, 600);
+    previous_ = SetModalDialogLoop([this](fw::TWindow& window) -> fw::IDType {
+      return loop ? loop(window) : fw::kCancelItem;
+    });
+    previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t(1);
+    });
+    doc_ = &NewDocument();
+    display_ = doc_->show3D;
+    display_->lens = 500.0;
+    display_->renderSizeKind = 1;
+    display_->renderSizeUnit = 10;  // points
+    display_->renderWidth = 200;
+    display_->renderHeight = 100;
+    display_->keepProportions = 1;
+    display_->ambientLight = 64;
+    display_->sunPositionMode = 1;
+    display_->sunAltitude = 30;
+    display_->sunAzimuth = 120;
+    gRenderOptionsPanel = 1;
+  }
+  void TearDown() override {
+    SetAlertPresenter(previousAlerts_);
+    SetModalDialogLoop(previous_);
+    fw_test::StopHeadlessWindows();
+    RendererTest::TearDown();
+  }
+  static TMyDialView& Main(fw::TWindow& w) {
+    return *dynamic_cast<TMyDialView*>(w.FindSubviewById(kMain));
+  }
+  static TRenderOptionsWindow& Options(fw::TWindow& w) {
+    return dynamic_cast<TRenderOptionsWindow&>(w);
+  }
+  std::function<fw::IDType(fw::TWindow&)> loop;
+  ModalDialogLoop previous_;
+  AlertPresenter previousAlerts_;
+  std::vector<std::string> alerts_;
+  host::HeadlessHost* host_ = nullptr;
+  TMainDocument* doc_ = nullptr;
+  TShow3D* display_ = nullptr;
+};
+
+TEST_F(RenderOptionsWindowTest, ThreePagesShowTheDisplaysSettings) {
+  double lensShown = 0;
+  std::int32_t ambientShown = -1;
+  double altitudeShown = 0;
+  loop = [&](fw::TWindow& w) {
+    fw_test::ShowWindow(*host_, w, "render_options_picture.png");
+    lensShown = Main(w).GetFormatRealById(fw::MakeID("Lens"));
+    Options(w).SetPage(2);
+    fw_test::ShowWindow(*host_, w, "render_options_lighting.png");
+    ambientShown = Main(w).GetNumberById(fw::MakeID("ALNT"));
+    Options(w).SetPage(3);
+    fw_test::ShowWindow(*host_, w, "render_options_sun.png");
+    altitudeShown = Main(w).GetFormatRealById(fw::MakeID("Alti"));
+    return fw::kCancelItem;
+  };
+  EXPECT_FALSE(RunRenderOptionsDialog(*display_));
+  EXPECT_EQ(lensShown, 50.0);
+  EXPECT_EQ(ambientShown, 50);
+  EXPECT_EQ(altitudeShown, 30.0);
+  EXPECT_EQ(gRenderOptionsPanel, 3) << "the page shown last is remembered";
+}
+
+TEST_F(RenderOptionsWindowTest, LinkedProportionsAndOkStoresTheFields) {
+  double heightAfter = 0;
+  loop = [&](fw::TWindow& w) {
+    fw_test::TypeInto(w, fw::MakeID("MvZH"), "300");
+    w.RespondToEvent(fw::mTextMayHaveChanged, w.FindSubviewById(fw::MakeID("MvZH")), nullptr);
+    heightAfter = Main(w).GetFormatRealById(fw::MakeID("MvZV"));
+    Options(w).SetPage(2);
+    fw_test::TypeInto(w, fw::MakeID("ALNT"), "25");
+    return fw_test::PressItem(w, fw::kOkItem);
+  };
+  RunRenderOptionsDialog(*display_);
+  EXPECT_EQ(heightAfter, 150.0);
+  EXPECT_EQ(+display_->renderWidth, 300.0);
+  EXPECT_EQ(+display_->renderHeight, 150.0);
+  EXPECT_EQ(+display_->renderSizeKind, 1);
+  EXPECT_EQ(+display_->ambientLight, 96);
+  EXPECT_EQ(+display_->lens, 500.0);
+}
+
+TEST_F(RenderOptionsWindowTest, SunPageKeepsItsFieldsInRange) {
+  std::int32_t month = 0, day = 0, hour = 0, minute = 0;
+  display_->sunPositionMode = 2;
+  loop = [&](fw::TWindow& w) {
+    Options(w).SetPage(3);
+    TMyDialView& m = Main(w);
+    struct Typed {
+      fw::IDType id;
+      const char* text;
+    };
+    for (const Typed& t : {Typed{fw::MakeID("Mont"), "13"}, Typed{fw::MakeID("Mont"), "2"},
+                           Typed{fw::MakeID("Day "), "31"}, Typed{fw::MakeID("Hour"), "0"},
+                           Typed{fw::MakeID("Minu"), "60"}}) {
+      fw_test::TypeInto(w, t.id, t.text);
+      w.RespondToEvent(fw::mTextMayHaveChanged, w.FindSubviewById(t.id), nullptr);
+    }
+    month = m.GetNumberById(fw::MakeID("Mont"));
+    day = m.GetNumberById(fw::MakeID("Day "));
+    hour = m.GetNumberById(fw::MakeID("Hour"));
+    minute = m.GetNumberById(fw::MakeID("Minu"));
+    return fw::kCancelItem;
+  };
+  RunRenderOptionsDialog(*display_);
+  EXPECT_EQ(month, 2);
+  EXPECT_EQ(day, 28);
+  EXPECT_EQ(hour, 1);
+  EXPECT_EQ(minute, 59);
+}
+
+TEST_F(RenderOptionsWindowTest, SunBelowTheHorizonRefusesOkAndCancelChangesNothing) {
+  int round = 0;
+  loop = [&](fw::TWindow& w) {
+    if (round++ == 0) {
+      // The altitude typed on the sun page, OK pressed on the first page.
+      Options(w).SetPage(3);
+      fw_test::TypeInto(w, fw::MakeID("Alti"), "0");
+      Options(w).SetPage(1);
+      return fw_test::PressItem(w, fw::kOkItem);
+    }
+    // The dialog stays, on the sun page.
+    EXPECT_EQ(Options(w).page, 3);
+    return fw_test::PressItem(w, fw::MakeID("cncl"));
+  };
+  EXPECT_FALSE(RunRenderOptionsDialog(*display_));
+  EXPECT_EQ(round, 2);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0], "The sun must stand above the horizon.");
+  EXPECT_EQ(+display_->sunAltitude, 30.0);
+  EXPECT_EQ(+display_->lens, 500.0);
+}
+
+TEST_F(RenderOptionsWindowTest, ApplyAnswersWhetherARenderingSettingChanged) {
+  TRenderOptionsWindow window;
+  EXPECT_FALSE(ApplyRenderOptions(window)) << "no display";
+  SetRenderOptionsScene(window, *display_);
+  EXPECT_FALSE(ApplyRenderOptions(window));
+  window.antiAliasingChoice = 3;
+  EXPECT_TRUE(ApplyRenderOptions(window));
+  EXPECT_EQ(+display_->antiAliasing, 4);
+  window.LoadSettings();
+  EXPECT_EQ(window.antiAliasingChoice, 3);
+  window.sunAltitude = 45;
+  ApplyRenderOptions(window);
+  EXPECT_NEAR(+display_->sunDirection[2], std::sqrt(0.5), 1e-6);
+}
+
+}  // namespace
+}  // namespace renderer_test

@@ -1,0 +1,152 @@
+// The walk path chooser of the movie settings dialog: the paths it lists,
+// the frames and seconds it shows, the range it switches on, and what the
+// tool keeps when the dialog is cancelled.
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "document/element_list.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/window.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/windows/window_manager.h"
+#include "render3d/display_dialogs.h"
+#include "render3d/walk_chooser.h"
+#include "tests/render3d/renderer_fixture.h"
+#include "tools/tool_kinds.h"
+#include "tools/walk_through.h"
+#include "ui/dialogs/dialog_unit.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
+
+namespace renderer_test {
+namespace {
+
+const fw::IDType kMain = fw::MakeID("VW01");
+
+class WalkChooserTest : public RendererTest {
+ protected:
+  void SetUp() override {
+    RendererTest::SetUp();
+    host::Install(std::make_unique<host::HeadlessHost>(800, 600));
+    tb::InitWindows();
+    RegisterDialogControlCreators();
+    previous_ = SetModalDialogLoop([this](fw::TWindow& window) -> fw::IDType {
+      return loop ? loop(window) : fw::kCancelItem;
+    });
+    doc_ = &NewDocument();
+    tool_ = dynamic_cast<TWalkThrough*>(doc_->toolHandler->ToolOfKind(39));
+    ASSERT_TRUE(tool_);
+  }
+  void TearDown() override {
+    SetModalDialogLoop(previous_);
+    tb::ShutDownWindows();
+    host::Uninstall();
+    RendererTest::TearDown();
+  }
+  // A straight two-point path of the given length, named, in the 3D list.
+  tb::Handle AddPath(const std::string& name, double length) {
+    tb::Handle h = tb::NewHandleClear(tool_->ElementHandleSize(4));
+    tool_->InitElementStyle(h);
+    ElementHeader(h)->pointCount = 4;
+    *WalkVertexAt(h, 1) = WalkVertex{length, 0, 0, 0, 0};
+    *WalkVertexAt(h, 2) = WalkVertex{0, 1, 0, 0, 0};
+    *WalkVertexAt(h, 3) = WalkVertex{length, 1, 0, 0, 0};
+    std::uint8_t* n = ElementHeader(h)->name;
+    n[0] = std::uint8_t(name.size());
+    std::memcpy(n + 1, name.data(), name.size());
+    tool_->layerHandler->list3D->ObjectListAppend(h);
+    return h;
+  }
+  tb::Handle Run(MovieSettings* plain = nullptr) {
+    std::int16_t size[2] = {240, 320};
+    TLayerG* list = tool_->layerHandler->list3D;
+    if (plain) return RunMovieSettingsDialog(size, list, *plain, "Movie");
+    return RunMovieSettingsDialog(size, list, *tool_, "Movie");
+  }
+  std::function<fw::IDType(fw::TWindow&)> loop;
+  ModalDialogLoop previous_;
+  TMainDocument* doc_ = nullptr;
+  TWalkThrough* tool_ = nullptr;
+};
+
+TEST_F(WalkChooserTest, ListsAtMost32PathsAndShowsTheFirstOnesFrames) {
+  for (int i = 1; i <= 33; ++i) AddPath("Path " + std::to_string(i), 1.0);
+  std::int32_t rows = 0, shownFrames = -1, shownSeconds = -1;
+  std::string first, last;
+  loop = [&](fw::TWindow& window) {
+    auto* list = dynamic_cast<TWayTextListView*>(window.FindSubviewById(fw::MakeID("TeLi")));
+    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kMain));
+    EXPECT_TRUE(list && main);
+    if (!list || !main) return fw::kCancelItem;
+    rows = list->GetNumberOfRows();
+    first = list->ItemTextAt(1);
+    last = list->ItemTextAt(32);
+    EXPECT_EQ(list->ItemTextAt(33), "");
+    shownFrames = main->GetNumberById(fw::MakeID("NFra"));
+    shownSeconds = main->GetNumberById(fw::MakeID("Time"));
+    return fw::kOkItem;
+  };
+  const tb::Handle chosen = Run();
+  EXPECT_EQ(rows, 32);
+  EXPECT_EQ(first, "Path 1");
+  EXPECT_EQ(last, "Path 32");
+  // One unit at the slow walk: 71 frames, 2 whole seconds at 24 a second.
+  EXPECT_EQ(shownFrames, 71);
+  EXPECT_EQ(shownSeconds, 2);
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(ElementHeader(chosen)->name[1], 'P');
+  EXPECT_FALSE(tool_->frames) << "the trial frames are freed";
+}
+
+TEST_F(WalkChooserTest, WithoutAPathDurationAndCountStayAndFieldsStillFollow) {
+  bool customDimmed = false, fromDimmed = true;
+  std::int32_t frames = 0;
+  loop = [&](fw::TWindow& window) {
+    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kMain));
+    auto* chooser = dynamic_cast<TChoosePathWindow*>(&window);
+    EXPECT_TRUE(main && chooser);
+    if (!main || !chooser) return fw::kCancelItem;
+    main->SetNumberById(fw::MakeID("NFra"), 77);
+    main->SelectRadioIndexById(fw::MakeID("StCl"), 4);
+    main->SetCheckById(fw::MakeID("rfro"), true);
+    chooser->UpdateInfo();
+    frames = main->GetNumberById(fw::MakeID("NFra"));
+    customDimmed = main->FindSubviewById(fw::MakeID("StIn"))->IsDimmed();
+    fromDimmed = main->FindSubviewById(fw::MakeID("from"))->IsDimmed();
+    return fw::kOkItem;
+  };
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(frames, 77);
+  EXPECT_FALSE(customDimmed);
+  EXPECT_FALSE(fromDimmed);
+}
+
+TEST_F(WalkChooserTest, TypingARangeSwitchesItOnAndCancelKeepsTheSpeed) {
+  AddPath("Hall", 2.0);
+  tool_->movie.speedChoice = 2;
+  bool rangeAfter = false;
+  std::int32_t framesAtRun = 0;
+  loop = [&](fw::TWindow& window) {
+    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kMain));
+    if (!main) return fw::kCancelItem;
+    EXPECT_FALSE(main->GetCheckById(fw::MakeID("rfro")));
+    fw::TView* from = main->FindSubviewById(fw::MakeID("from"));
+    window.RespondToEvent(fw::mTextMayHaveChanged, from, nullptr);
+    rangeAfter = main->GetCheckById(fw::MakeID("rfro"));
+    // The fast walk is tried, then the dialog cancelled.
+    main->SelectRadioIndexById(fw::MakeID("StCl"), 3);
+    dynamic_cast<TChoosePathWindow&>(window).UpdateInfo();
+    framesAtRun = main->GetNumberById(fw::MakeID("NFra"));
+    return fw::kCancelItem;
+  };
+  EXPECT_FALSE(Run());
+  EXPECT_TRUE(rangeAfter);
+  EXPECT_EQ(framesAtRun, 13);  // 2 units at 7.2 frames a unit: 14 - 1
+  EXPECT_EQ(tool_->movie.speedChoice, 2);
+  EXPECT_EQ(tool_->firstFrame, 0);
+}
+
+}  // namespace
+}  // namespace renderer_test
