@@ -1,4 +1,5 @@
 #include "shell/program_main.h"
+#include "shell/clipboard_services.h"
 
 #include "platform/framework/toolbox_start.h"
 
@@ -283,6 +284,7 @@ bool ProgramStart(const std::string& commandLine, int* status) {
 }
 
 void ProgramEnd() {
+  ReleaseClipboard();
   ResetStartupWindows();
   w32::SetOpenFilesHandler(nullptr);
   w32::SetFrameCommandHandler(nullptr);
