@@ -343,13 +343,10 @@ void TMyClipBoardView::PutOnScrap() {
   }
   tb::PicHandle pic = MakePictureOfContents();
   if (!pic) return;
-  // The picture goes out in file order, as every reader of 'PICT' expects.
-  tb::Handle copy = pic;
-  if (tb::HandToHand(&copy) != tb::kNoErr) tb::Failure(tb::kMemFullErr);
-  tb::ScopeExit freeCopy([&] { tb::DisposeHandle(copy); });
-  tb::PictureToFileOrder(copy);
-  manager.PutDeskScrapData(kClipboardPictureType, tb::Bytes(copy).data(),
-                           static_cast<std::int32_t>(tb::GetHandleSize(copy)));
+  // The scrap holds the picture as it is in memory; the clipboard bridge
+  // turns it into what other programs read.
+  manager.PutDeskScrapData(kClipboardPictureType, tb::Bytes(pic).data(),
+                           static_cast<std::int32_t>(tb::GetHandleSize(pic)));
 }
 
 bool TMyClipBoardView::ReadElementsBlock(std::span<const std::uint8_t> b) {
@@ -430,7 +427,6 @@ std::int16_t TMyClipBoardView::ReadDeskScrap(bool takeElements, bool takePicture
     tb::ScopeExit freeData([&] { tb::DisposeHandle(data); });
     const std::int32_t n = manager.GetDeskScrapData(data, kClipboardPictureType);
     if (n < 0) tb::Failure(static_cast<tb::OSErr>(n));
-    tb::PictureToHostOrder(data);
     TMainDocument* holder = gClipboardDocument ? gClipboardDocument : document;
     if (holder && holder->toolHandler && gServices.newPictureElement) {
       content2D = gServices.newPictureElement(*holder->toolHandler, data);

@@ -135,6 +135,9 @@ void InitializePlatform() {
   block.hookIdentity = IdOf(reinterpret_cast<const void*>(&PlatformHookIdentity));
   block.hookNoOp = IdOf(reinterpret_cast<const void*>(&PlatformHookNoOp));
   block.clipboardCallback = IdOf(reinterpret_cast<const void*>(&ClipboardCallback));
+  // The scrap reaches the system clipboard through the clipboard calls and
+  // the callback's conversions.
+  tb::SetScrapBridge(&ClipboardScrapBridge());
   block.resourceTypeHook = IdOf(reinterpret_cast<const void*>(ResourceTypeHookAddress()));
   block.resourceTypeList = IdOf(kProgramResourceTypes.data());
   block.commandLine = IdOf(gCommandLine.c_str());
@@ -285,6 +288,8 @@ bool ProgramStart(const std::string& commandLine, int* status) {
 
 void ProgramEnd() {
   ReleaseClipboard();
+  tb::SetScrapBridge(nullptr);
+  ResetClipboardScrapBridge();
   ResetStartupWindows();
   w32::SetOpenFilesHandler(nullptr);
   w32::SetFrameCommandHandler(nullptr);

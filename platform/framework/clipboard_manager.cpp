@@ -17,11 +17,15 @@ ClipViewRef AdoptClipboardView(TClipboardView* view) {
 ClipViewRef TClipboardManager::ClaimClipboard(ClipViewRef view) {
   ClipViewRef old = std::exchange(current_, std::move(view));
   exported_ = false;
+  claimedCount_ = tb::InfoScrap()->scrapCount;
   return old;
 }
 
 void TClipboardManager::ExportClipboard() {
-  if (exported_) return;
+  // Nothing of ours to give: the system clipboard keeps what it holds. A
+  // scrap written since the view was claimed (text cut in a dialog) is newer
+  // than the view and stays.
+  if (exported_ || !current_ || tb::InfoScrap()->scrapCount != claimedCount_) return;
   tb::ZeroScrap();
   if (current_) current_->PutOnScrap();
   exported_ = true;
@@ -38,14 +42,12 @@ bool TClipboardManager::ImportClipboard() {
   countKnown_ = true;
   knownCount_ = count;
   if (err != 0) return false;
-  if (!creator_) return false;
-  // The scrap now holds another program's data: the view made from it is
-  // the clipboard, and exporting it again would only put back the same.
-  ClipViewRef made = AdoptClipboardView(creator_());
-  if (!made) return false;
-  current_ = std::move(made);
+  // The scrap now holds newer data than the view: the view made from it is
+  // the clipboard (none when the scrap holds nothing a view takes), and
+  // exporting it again would only put back the same.
+  current_ = AdoptClipboardView(creator_ ? creator_() : nullptr);
   exported_ = true;
-  return true;
+  return current_ != nullptr;
 }
 
 void TClipboardManager::PutDeskScrapData(tb::ResType type, const void* data, std::int32_t length) {
@@ -67,6 +69,7 @@ void TClipboardManager::Reset() {
   exported_ = false;
   countKnown_ = false;
   knownCount_ = 0;
+  claimedCount_ = 0;
 }
 
 TClipboardManager& ClipboardManager() {

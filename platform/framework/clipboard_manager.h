@@ -58,12 +58,14 @@ class TClipboardManager {
   void SetViewCreator(ViewCreator creator) { creator_ = std::move(creator); }
 
   // Empties the scrap, lets the current view put its data on it and hands
-  // the scrap to the system clipboard. Nothing when the scrap already holds
-  // the current view's data. A failure of the view is passed on.
+  // the scrap to the system clipboard. Nothing without a view, when the
+  // scrap already holds the view's data, or when it was written since the
+  // view was claimed. A failure of the view is passed on.
   void ExportClipboard();
-  // Loads the scrap from the system clipboard; when another program changed
-  // it since the last export or import, the view creator makes the new
-  // current view (the old one is let go). True when a new view was made.
+  // Loads the scrap from the system clipboard; when it changed since the
+  // last export or import, the view creator makes the new current view (or
+  // none, for data no view takes; the old one is let go). True when a new
+  // view was made.
   bool ImportClipboard();
 
   // Data of the scrap type on the desk scrap (appended to what is there);
@@ -83,6 +85,7 @@ class TClipboardManager {
   bool exported_ = false;
   std::int16_t knownCount_ = 0;
   bool countKnown_ = false;
+  std::int16_t claimedCount_ = 0;  // the scrap count when the view was claimed
 };
 
 TClipboardManager& ClipboardManager();

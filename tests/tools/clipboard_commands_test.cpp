@@ -23,6 +23,8 @@
 #include "document/group_tool.h"
 #include "document/paste_command.h"
 #include "platform/framework/clipboard_manager.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/images/image_reader.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/picture_files.h"
@@ -30,7 +32,11 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/sound.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/scrap/clipboard.h"
+#include "platform/scrap/clipboard_images.h"
 #include "platform/scrap/scrap.h"
+#include "platform/windows/window_manager.h"
+#include "shell/clipboard_bridge.h"
 #include "shell/clipboard_services.h"
 #include "tests/tools/mesh_support.h"
 #include "tests/tools/tools_test_support.h"
@@ -296,12 +302,7 @@ TEST_F(ClipboardTest, ARefusedBlockBeepsTwiceAndTheOfferedPictureIsTaken) {
   const std::uint8_t junk[20] = {1, 2, 3};
   tb::ZeroScrap();
   tb::PutScrap(sizeof junk, kClipboardElementsType, junk);
-  tb::Handle fileOrder = pic;
-  ASSERT_EQ(tb::HandToHand(&fileOrder), tb::kNoErr);
-  tb::PictureToFileOrder(fileOrder);
-  tb::PutScrap(std::int32_t(tb::GetHandleSize(fileOrder)), kClipboardPictureType,
-               tb::Bytes(fileOrder).data());
-  tb::DisposeHandle(fileOrder);
+  tb::PutScrap(std::int32_t(tb::GetHandleSize(pic)), kClipboardPictureType, tb::Bytes(pic).data());
   tb::KillPicture(pic);
 
   TMyClipBoardView* view = CreateClipboardViewFromScrap();
@@ -573,6 +574,113 @@ TEST_F(ClipboardTest, APasteThatFailsAfterTheCopyLeavesTheDrawingAndUndoAsBefore
   EXPECT_THROW(Run(b, 206), tb::FailureError);
   EXPECT_EQ(All(b), before);
   EXPECT_EQ(tb::LiveHandleCount(), live) << "the copy is disposed of";
+}
+
+// The desktop's clipboard between two running copies of the program: the
+// first exports its clipboard when it is left, the second imports it when it
+// is activated. One process plays both; between them every piece of clipboard
+// state of the first is forgotten, only the host's clipboard stays.
+class DesktopClipboardTest : public ClipboardTest {
+ protected:
+  void SetUp() override {
+    host_ = &static_cast<host::HeadlessHost&>(
+        host::Install(std::make_unique<host::HeadlessHost>(320, 240)));
+    tb::InitWindows();
+    ClipboardTest::SetUp();
+    w32::ResetClipboard();
+    ResetClipboardScrapBridge();
+    tb::SetScrapBridge(&ClipboardScrapBridge());
+  }
+  void TearDown() override {
+    ClipboardTest::TearDown();
+    tb::SetScrapBridge(nullptr);
+    ResetClipboardScrapBridge();
+    w32::ResetClipboard();
+    tb::ShutDownWindows();
+    host::Uninstall();
+  }
+  // The second copy starts: nothing of the first copy's clipboard is left.
+  void SecondCopyStarts() {
+    fw::ClipboardManager().Reset();
+    if (gClipboardDocument) gClipboardDocument->Free();
+    tb::ResetScrap();
+    w32::ResetClipboard();
+    ResetClipboardScrapBridge();
+    InstallClipboard();
+  }
+  host::HeadlessHost* host_ = nullptr;
+};
+
+TEST_F(DesktopClipboardTest, ElementsCopiedInOneCopyPasteIntoAnotherWithTheirAttributes) {
+  TMainDocument& a = FixtureDrawing();
+  Run(a, fw::cCopy);
+  const std::vector<Seen> copied = SeeGroup(Clip()->content2D);
+  fw::ClipboardManager().ExportClipboard();  // the program is left
+  const std::vector<std::string> targets = host_->ClipboardTargets();
+  ASSERT_GE(targets.size(), 2u);
+  EXPECT_EQ(targets[0], "application/x-orbidraft-obdr");
+  EXPECT_EQ(targets[1], "image/png");
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(host_->ReadClipboardItem("image/png", 1u << 30, png));
+  const img::DecodedImage image = img::DecodeImage(png.data(), png.size());
+  EXPECT_GT(image.width, 0);
+
+  SecondCopyStarts();
+  EXPECT_TRUE(fw::ClipboardManager().ImportClipboard());  // activated
+  ASSERT_NE(Clip(), nullptr);
+  EXPECT_EQ(Clip()->foreign, 0);
+  TMainDocument& b = NewDocument();
+  Run(b, 206);
+  ASSERT_EQ(Lines(b).size(), copied.size());
+  EXPECT_EQ(Unselected(Lines(b)), copied);
+  EXPECT_EQ(SeeList(b.currentSpace->list3D).size(), 1u);
+  // The user colour and hatch arrived as entries of the second drawing.
+  TAttributeTables& t = *DocumentAttributeTables(b);
+  EXPECT_EQ(t.Colours().Colour(t.Colours().CountEntries()), kUserColour);
+  HatchEntry hatch;
+  t.Hatches().GetEntry(std::int16_t(Lines(b)[2].fill - kHatchFillBase), &hatch);
+  const float angle = hatch.families[0].angle;
+  EXPECT_EQ(angle, 33.0f);
+}
+
+TEST_F(DesktopClipboardTest, APngFromAnotherProgramPastesAsOnePictureElement) {
+  std::vector<std::uint8_t> dib(40 + 6 * 4 * 4, 0xFF);
+  const std::int32_t header = 40, width = 6, height = 4;
+  const std::uint16_t planes = 1, bits = 32;
+  std::memcpy(dib.data(), &header, 4);
+  std::memcpy(dib.data() + 4, &width, 4);
+  std::memcpy(dib.data() + 8, &height, 4);
+  std::memcpy(dib.data() + 12, &planes, 2);
+  std::memcpy(dib.data() + 14, &bits, 2);
+  std::memset(dib.data() + 16, 0, 24);
+  host_->SetClipboardItems({{"image/png", w32::PackedDibToPng(dib.data(), dib.size())}});
+  EXPECT_TRUE(fw::ClipboardManager().ImportClipboard());
+  ASSERT_NE(Clip(), nullptr);
+  EXPECT_EQ(Clip()->foreign, 1);
+  TMainDocument& d = NewDocument();
+  Run(d, 206);
+  ASSERT_EQ(Lines(d).size(), 1u);
+  tb::Handle h = d.currentSpace->list2D->ElementAt(0);
+  EXPECT_TRUE(ToolOfElement(h)->IsPicture());
+  const ElementRecord* e = ElementHeader(h);
+  const double pixel = d.layout->drawingScale / kScreenPixelsPerMetre;
+  EXPECT_NEAR(e->maxV - e->minV, 4 * pixel, 1e-9);
+  EXPECT_NEAR(e->maxH - e->minH, 6 * pixel, 1e-9);
+}
+
+TEST_F(DesktopClipboardTest, TextFromAnotherProgramLetsTheElementsGo) {
+  TMainDocument& a = FixtureDrawing();
+  Run(a, fw::cCopy);
+  fw::ClipboardManager().ExportClipboard();
+  EXPECT_FALSE(fw::ClipboardManager().ImportClipboard()) << "our own data: nothing new";
+  EXPECT_NE(Clip(), nullptr);
+  host_->SetClipboardText("caf\xC3\xA9");
+  EXPECT_FALSE(fw::ClipboardManager().ImportClipboard());
+  EXPECT_EQ(Clip(), nullptr) << "text pastes no elements";
+  tb::Handle text = tb::NewHandle(0);
+  EXPECT_EQ(tb::GetScrap(text, tb::kScrapText, nullptr), 4);
+  EXPECT_EQ(tb::Bytes(text)[3], 0x8E) << "e acute in the Mac character set";
+  tb::DisposeHandle(text);
 }
 
 }  // namespace
