@@ -21,6 +21,7 @@
 #include "document/universes.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/framework/clipboard_manager.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/window.h"
 #include "platform/menus/menu_bar.h"
@@ -416,6 +417,8 @@ void TMainDocument::PrepareMenus() {
   if (mode == 3) {
     Enable(104, true);
   } else {
+    // Another program may have put something on the clipboard meanwhile.
+    fw::RunGuarded([] { fw::ClipboardManager().ImportClipboard(); });
     const fw::ClipViewRef& clip = fw::ClipboardManager().GetClipView();
     pasteable = clip && (clip->CanAcceptScrapType(tb::kScrapPicture) ||
                          clip->CanAcceptScrapType(kDrawingDataKind));

@@ -363,7 +363,13 @@ class ClipboardBridge final : public tb::ScrapBridge {
     // Opening takes in what another program put on the system clipboard.
     if (!OpenClipboard(BridgeOwner())) return 0;
     const DWORD now = GetClipboardSequenceNumber();
-    const bool fresh = !(known_ && now == sequence_) && GetClipboardOwner() != BridgeOwner();
+    // Only another program's contents are news; an empty clipboard brings
+    // nothing and leaves the scrap alone.
+    const bool foreign =
+        GetClipboardOwner() == nullptr &&
+        (IsClipboardFormatAvailable(NativeElementsFormat()) || IsClipboardFormatAvailable(CF_DIB) ||
+         IsClipboardFormatAvailable(MacPictFormat()) || IsClipboardFormatAvailable(CF_TEXT));
+    const bool fresh = !(known_ && now == sequence_) && foreign;
     std::int32_t result = LastClipboardImportError();
     if (fresh && result == 0) result = TakeIn();
     CloseClipboard();

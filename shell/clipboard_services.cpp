@@ -7,6 +7,7 @@
 #include "exchange/pict_document.h"
 #include "platform/framework/clipboard_manager.h"
 #include "platform/framework/failure_handling.h"
+#include "platform/host/host.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "render3d/display/display_copy.h"
 #include "tools2d/picture_element.h"
@@ -86,6 +87,14 @@ void InstallClipboard() {
   MakeClipboardDocument();
   fw::ClipboardManager().SetViewCreator(
       []() -> fw::TClipboardView* { return CreateClipboardViewFromScrap(); });
+  // On a desktop the copy is on the system clipboard from the copy on, as
+  // other programs there expect; leaving the program exports it again only
+  // when it changed since.
+  fw::ClipboardManager().SetClaimHook([] {
+    if (host::HasCurrent() && host::Current().Name() == "sdl") ExportClipboardNow();
+  });
+  // What another program left on the system clipboard is there to paste.
+  ImportClipboardNow();
 }
 
 void ReleaseClipboard() {

@@ -18,6 +18,10 @@ ClipViewRef TClipboardManager::ClaimClipboard(ClipViewRef view) {
   ClipViewRef old = std::exchange(current_, std::move(view));
   exported_ = false;
   claimedCount_ = tb::InfoScrap()->scrapCount;
+  // The scrap as it is now is no news to the next import.
+  knownCount_ = claimedCount_;
+  countKnown_ = true;
+  if (claimHook_) claimHook_();
   return old;
 }
 
@@ -66,6 +70,7 @@ bool TClipboardManager::DeskScrapHas(tb::ResType type) const {
 void TClipboardManager::Reset() {
   current_.reset();
   creator_ = nullptr;
+  claimHook_ = nullptr;
   exported_ = false;
   countKnown_ = false;
   knownCount_ = 0;

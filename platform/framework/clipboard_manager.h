@@ -53,6 +53,10 @@ class TClipboardManager {
   // no longer matches the program's clipboard until the next export.
   ClipViewRef ClaimClipboard(ClipViewRef view);
 
+  // Runs after every claim: a desktop where the clipboard is owned from the
+  // copy on (X11) exports at once, not only when the program is left.
+  void SetClaimHook(std::function<void()> hook) { claimHook_ = std::move(hook); }
+
   // Makes the view from the desk scrap; installed by the application.
   using ViewCreator = std::function<TClipboardView*()>;
   void SetViewCreator(ViewCreator creator) { creator_ = std::move(creator); }
@@ -82,6 +86,7 @@ class TClipboardManager {
  private:
   ClipViewRef current_;
   ViewCreator creator_;
+  std::function<void()> claimHook_;
   bool exported_ = false;
   std::int16_t knownCount_ = 0;
   bool countKnown_ = false;

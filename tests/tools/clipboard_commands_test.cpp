@@ -625,8 +625,8 @@ TEST_F(DesktopClipboardTest, ElementsCopiedInOneCopyPasteIntoAnotherWithTheirAtt
   const img::DecodedImage image = img::DecodeImage(png.data(), png.size());
   EXPECT_GT(image.width, 0);
 
-  SecondCopyStarts();
-  EXPECT_TRUE(fw::ClipboardManager().ImportClipboard());  // activated
+  SecondCopyStarts();  // its start-up takes the clipboard in
+  EXPECT_FALSE(fw::ClipboardManager().ImportClipboard()) << "nothing newer when activated";
   ASSERT_NE(Clip(), nullptr);
   EXPECT_EQ(Clip()->foreign, 0);
   TMainDocument& b = NewDocument();
