@@ -83,6 +83,8 @@ void InstallClipboard() {
   services.reRecordPicture = ImportPictureForClipboard;
   services.copy3DDisplay = Copy3DDisplay;
   services.show3DShown = Show3DShown;
+  // Stand-in until the linked member kind keeps its link state: no member
+  // answers one (linkState stays none), so pasting never finds a taken name.
   SetClipboardServices(services);
   MakeClipboardDocument();
   fw::ClipboardManager().SetViewCreator(
