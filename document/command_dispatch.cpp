@@ -8,7 +8,6 @@
 
 #include "core/layout.h"
 #include "document/command_hooks.h"
-#include "document/floating_windows.h"
 #include "document/cut_copy_clear_command.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
@@ -18,14 +17,16 @@
 #include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/exchange_dispatch.h"
+#include "document/extrude_options_window.h"
 #include "document/file_handler.h"
+#include "document/floating_windows.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
+#include "document/paste_command.h"
 #include "document/symbol_library.h"
 #include "document/tool_option_dialogs.h"
 #include "document/units_dialog.h"
-#include "document/extrude_options_window.h"
 #include "document/vrel_command.h"
 #include "platform/framework/application.h"
 
@@ -235,8 +236,9 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
       Post(command, *this);
     }
   } else if (c == fw::cPaste || c == 206) {
-    // Stand-in until the clipboard commands exist: paste is taken and does
-    // nothing (its items stay disabled).
+    auto* command = new TPasteCommand();
+    command->IPasteCommand(c, *this);
+    Post(command, *this);
   } else if (c == 107) {
     newVrel();
   } else if (c == 110) {

@@ -1,5 +1,6 @@
 #include "document/cut_copy_clear_command.h"
 
+#include "document/clipboard_document.h"
 #include "document/document_parts.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
@@ -33,10 +34,16 @@ void TCutCopyClearCommand::PerformAction() {
 }
 
 void TCutCopyClearCommand::RedoAction() {
+  if (newClipboardView)
+    previousClipboardView_ = fw::ClipboardManager().ClaimClipboard(newClipboardView);
   if (GetCommandNumber() != fw::cCopy) DeleteSelection();
 }
 
 void TCutCopyClearCommand::UndoAction() {
+  if (newClipboardView) {
+    fw::ClipboardManager().ClaimClipboard(previousClipboardView_);
+    previousClipboardView_.reset();
+  }
   if (GetCommandNumber() == fw::cCopy || !document || !document->currentSpace) return;
   document->currentSpace->Undo();
 }
@@ -52,9 +59,12 @@ void TCutCopyClearCommand::DeleteSelection() {
 }
 
 bool TCutCopyClearCommand::CopySelection() {
-  // Stand-in until the clipboard view exists: the selection cannot be
-  // handed to a clipboard, so a cut or copy takes nothing and changes
-  // nothing (its menu items stay disabled meanwhile).
-  newClipboardView = nullptr;
-  return false;
+  newClipboardView.reset();
+  if (!document) return false;
+  auto* view = new TMyClipBoardView();
+  fw::ClipViewRef held = fw::AdoptClipboardView(view);
+  if (!view->CopySelection(static_cast<std::int16_t>(GetCommandNumber()), *document)) return false;
+  newClipboardView = held;
+  previousClipboardView_ = fw::ClipboardManager().ClaimClipboard(held);
+  return true;
 }

@@ -3,10 +3,12 @@
 // Backspace in a drawing (which run Clear). The document's command switch makes one for the command
 // and posts it. Clear deletes the current space's selection as one step of the space's undo file:
 // Undo puts the elements back, Redo deletes them again, and the clipboard is never touched. Cut and
-// copy first hand the selection to a new clipboard view; a copy that cannot be taken leaves the
-// command not undoable and changes nothing.
+// copy first hand the selection to a new clipboard view, which becomes the clipboard; undo gives
+// the clipboard back to the view it replaced and redo takes it again. A copy that cannot be taken
+// leaves the command not undoable and changes nothing.
 #pragma once
 
+#include "platform/framework/clipboard_manager.h"
 #include "platform/framework/command.h"
 
 class TMainDocument;
@@ -31,11 +33,13 @@ class TCutCopyClearCommand : public fw::TCommand {
 
   TMainDocument* document = nullptr;
   // The clipboard view a cut or copy made; none for a clear.
-  fw::TObject* newClipboardView = nullptr;
+  fw::ClipViewRef newClipboardView;
 
  private:
   // Deletes the selected elements of the current space with undo.
   void DeleteSelection();
   // Hands the selection to a new clipboard view; false when it cannot.
   bool CopySelection();
+  // The clipboard view the new one replaced, given back by undo.
+  fw::ClipViewRef previousClipboardView_;
 };

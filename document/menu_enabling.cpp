@@ -20,6 +20,8 @@
 #include "document/planes_axes_records.h"
 #include "document/universes.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/framework/clipboard_manager.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/window.h"
 #include "platform/menus/menu_bar.h"
@@ -409,17 +411,20 @@ void TMainDocument::PrepareMenus() {
   // 8. The framework's document items (and, through the chain, the
   // application's).
   TEditionDocument::PrepareMenus();
-  // 9. The clipboard.
+  // 9. The clipboard: the pastes when the current clipboard view holds
+  // what a drawing takes; in the 3D view copying takes the display.
+  bool pasteable = false;
   if (mode == 3) {
-    Enable(105, false);
     Enable(104, true);
   } else {
-    std::int32_t offset = 0;
-    if (tb::GetScrap(tb::kNoHandle, tb::kScrapPicture, &offset) > 0 ||
-        tb::GetScrap(tb::kNoHandle, kDrawingDataKind, &offset) > 0)
-      Enable(105, true);
+    // Another program may have put something on the clipboard meanwhile.
+    fw::RunGuarded([] { fw::ClipboardManager().ImportClipboard(); });
+    const fw::ClipViewRef& clip = fw::ClipboardManager().GetClipView();
+    pasteable = clip && (clip->CanAcceptScrapType(tb::kScrapPicture) ||
+                         clip->CanAcceptScrapType(kDrawingDataKind));
   }
-  Enable(205, IsEnabled(105));
+  Enable(105, pasteable);
+  Enable(205, pasteable);
   // 10. The menu-bar lists.
   const bool active = HasActiveDrawingView();
   const std::int16_t spaceNumber = layout ? layout->currentSpace : 1;
@@ -438,10 +443,8 @@ void TMainDocument::PrepareMenus() {
   };
   for (const auto& l : lists)
     if (l.applies) EnableListedCommands(hooks.MenuBarList(l.id));
-  // Stand-in until the clipboard commands exist: cut, copy and the pastes
-  // cannot work yet, so their items stay disabled rather than doing
-  // nothing. Clear (106) works without the clipboard.
-  for (std::int32_t c : {103, 104, 105, 205, 206}) Enable(c, false);
+  // The pastes follow the clipboard whatever the lists enabled.
+  for (std::int32_t c : {105, 205, 206}) Enable(c, pasteable);
   // 11. The grid item's text.
   SetText(310, ListText(kGridItemList, layout && layout->gridShown ? 2 : 1));
   // 12. Check marks.

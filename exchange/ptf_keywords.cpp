@@ -658,8 +658,8 @@ void TReadVRELText::CommandKeyword() {
     case 36:
     case 37:
     case 38: {
-      // Stand-in until the cut, copy and paste commands: the document's own
-      // menu command of that number is run.
+      // The document's command switch makes and posts the cut, copy, clear
+      // or paste command of that number, as for the menu.
       static constexpr std::int16_t kCommands[4] = {103, 104, 106, 105};
       d.DoDocumentCommand(kCommands[item - 35]);
       created = true;

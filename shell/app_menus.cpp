@@ -40,6 +40,7 @@
 #include "platform/resources/resource_strings.h"
 #include "platform/scrap/scrap.h"
 #include "shell/application.h"
+#include "shell/clipboard_services.h"
 #include "shell/preferences_window.h"
 #include "shell/startup_units.h"
 #include "shell/startup_windows.h"
@@ -353,7 +354,7 @@ void RebuildPlaneMenus() {
 void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
   if (command == fw::cQuit) {
     WritePreferences();
-    tb::UnloadScrap();
+    ExportClipboardNow();
   }
   switch (command) {
     case kAboutCommand:
@@ -604,7 +605,7 @@ bool AppQuitRequest() {
   app->SetupTheMenus();
   if (fw::GetMenuCommandState().IsCommandEnabled(fw::cQuit)) {
     app->WritePreferences();
-    tb::UnloadScrap();
+    ExportClipboardNow();
     // The quit runs now, inside the query: the framework closes the
     // documents, asking to save the changed ones; a cancel keeps them.
     fw::RunGuarded([app] { app->TApplication::RunMenuCommand(fw::cQuit); });

@@ -31,6 +31,7 @@
 #include "platform/resources/resource_strings.h"
 #include "platform/text/mac_roman.h"
 #include "platform/win32/windows_api.h"
+#include "shell/clipboard_services.h"
 #include "shell/open_files.h"
 #include "shell/program_main.h"
 #include "shell/session_signals.h"
@@ -310,12 +311,16 @@ void TVRelApp::HandleScriptingRequest(std::uint32_t eventClass, std::uint32_t ev
 }
 
 void TVRelApp::Suspend() {
+  // Another program may paste what was cut or copied here.
+  ExportClipboardNow();
   HideOwnedPopupWindows();
   TApplication::Suspend();
   suspended_ = true;
 }
 
 void TVRelApp::Resume() {
+  // What another program put on the clipboard meanwhile becomes ours.
+  ImportClipboardNow();
   ShowOwnedPopupWindows();
   TApplication::Resume();
   suspended_ = false;

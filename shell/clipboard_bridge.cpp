@@ -2,9 +2,15 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/picture_helpers.h"
 #include "platform/failures/error_codes.h"
+#include "platform/failures/failures.h"
+#include "platform/images/image_picture.h"
+#include "platform/images/image_reader.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/scrap/clipboard_images.h"
 #include "platform/text/mac_roman.h"
 #include "platform/win32/platform_layer.h"
 
@@ -165,6 +171,63 @@ std::int32_t GetText(UINT format, tb::Handle handle, tb::ResType type, std::int3
   return type == tb::kScrapText ? 1 : 0;
 }
 
+// The width and height of the clipboard's bitmap (another program's picture
+// arrives as a packed bitmap); false without one or when its header is
+// damaged.
+bool BitmapSize(std::int32_t& width, std::int32_t& height) {
+  HGLOBAL block = GetClipboardData(CF_DIB);
+  const auto* p = block ? static_cast<const std::uint8_t*>(GlobalLock(block)) : nullptr;
+  if (!p) return false;
+  const bool whole = GlobalSize(block) >= 40;
+  if (whole) {
+    std::memcpy(&width, p + 4, 4);
+    std::memcpy(&height, p + 8, 4);
+    if (height < 0 && height != INT32_MIN) height = -height;
+  }
+  GlobalUnlock(block);
+  return whole && width > 0 && height > 0;
+}
+
+// The clipboard's bitmap as a picture of its size.
+tb::PicHandle BitmapPicture() {
+  HGLOBAL block = GetClipboardData(CF_DIB);
+  const auto* p = block ? static_cast<const std::uint8_t*>(GlobalLock(block)) : nullptr;
+  if (!p) return tb::kNoHandle;
+  const std::size_t size = GlobalSize(block);
+  const std::vector<std::uint8_t> png = PackedDibToPng(p, size);
+  GlobalUnlock(block);
+  if (png.empty()) return tb::kNoHandle;
+  try {
+    return img::ImageToPicture(img::DecodeImage(png.data(), png.size()));
+  } catch (const tb::FailureError&) {
+    return tb::kNoHandle;
+  }
+}
+
+// A bitmap becomes a picture: with a handle the picture's bytes go into it;
+// without one only its length is answered (the picture is made to know it).
+std::int32_t GetBitmap(tb::Handle handle, tb::ResType type, std::int32_t* length) {
+  tb::PicHandle picture = BitmapPicture();
+  if (!picture) {
+    *length = tb::kNoTypeErr;
+    return 0;
+  }
+  const tb::Size size = tb::GetHandleSize(picture);
+  if (handle) {
+    tb::SetHandleSize(handle, size);
+    if (tb::GetHandleSize(handle) != size) {
+      tb::KillPicture(picture);
+      *length = tb::kMemFullErr;
+      return 0;
+    }
+    std::memcpy(tb::Bytes(handle).data(), tb::Bytes(picture).data(),
+                static_cast<std::size_t>(size));
+  }
+  tb::KillPicture(picture);
+  *length = size;
+  return type == tb::kScrapPicture ? 1 : 0;
+}
+
 std::int32_t GetNativeClipboardData(UINT format, tb::Handle handle, tb::ResType type,
                                     std::int32_t* length) {
   if (format == CF_TEXT || format == CF_OEMTEXT || format == CF_DSPTEXT)
@@ -173,9 +236,7 @@ std::int32_t GetNativeClipboardData(UINT format, tb::Handle handle, tb::ResType 
     if (CopyBlock(GetClipboardData(format), handle, length) != 0) return 0;
     return type == tb::kScrapPicture ? 1 : 0;
   }
-  // Stand-in until the clipboard carries bitmaps (CF_BITMAP): a picture
-  // from another program arrives as CF_DIB only, which the bridge of the
-  // system clipboard decodes; no CF_BITMAP is read here.
+  if (format == CF_BITMAP || format == CF_DIB) return GetBitmap(handle, type, length);
   *length = tb::kNoTypeErr;
   return 0;
 }
@@ -202,7 +263,11 @@ std::int32_t ClipboardFormatSize(UINT format) {
     }
     return 1;
   }
-  if (format == CF_BITMAP) return 1;  // no bitmaps are carried (see above)
+  if (format == CF_BITMAP) {
+    std::int32_t width = 0, height = 0;
+    if (BitmapSize(width, height)) PostSize(BitmapScrapSizeEstimate(width, height));
+    return 1;
+  }
   return 0;
 }
 
@@ -261,3 +326,101 @@ bool ClipboardHasScrapType(tb::ResType type) {
   if (type == kObDr) return IsClipboardFormatAvailable(NativeElementsFormat());
   return false;
 }
+
+// ---- The scrap bridge ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr tb::ResType kBridgedTypes[] = {kObDr, tb::kScrapPicture, tb::kScrapText};
+
+// The window the program's clipboard calls are made for; any window other
+// than none tells the program's own contents from another program's.
+HWND BridgeOwner() { return reinterpret_cast<HWND>(&gScrapRecord); }
+
+class ClipboardBridge final : public tb::ScrapBridge {
+ public:
+  std::int32_t Export() override {
+    if (!OpenClipboard(BridgeOwner())) return tb::kNoTypeErr;
+    ClipboardCallback(kClipboardBegin, 0, 0, tb::kNoHandle, 0, nullptr, nullptr);
+    EmptyClipboard();
+    tb::Handle data = tb::NewHandle(0);
+    std::int32_t result = data ? 0 : tb::kMemFullErr;
+    for (tb::ResType type : kBridgedTypes) {
+      if (!data) break;
+      std::int32_t length = tb::GetScrap(data, type, nullptr);
+      if (length < 0) continue;
+      ClipboardCallback(kClipboardPut, 0, 0, tb::kNoHandle, type, tb::Bytes(data).data(), &length);
+    }
+    tb::DisposeHandle(data);
+    ClipboardCallback(kClipboardEnd, 0, 0, tb::kNoHandle, 0, nullptr, nullptr);
+    CloseClipboard();
+    sequence_ = GetClipboardSequenceNumber();
+    known_ = true;
+    return result;
+  }
+
+  std::int32_t Import() override {
+    // Opening takes in what another program put on the system clipboard.
+    if (!OpenClipboard(BridgeOwner())) return 0;
+    const DWORD now = GetClipboardSequenceNumber();
+    // Only another program's contents are news; an empty clipboard brings
+    // nothing and leaves the scrap alone.
+    const bool foreign =
+        GetClipboardOwner() == nullptr &&
+        (IsClipboardFormatAvailable(NativeElementsFormat()) || IsClipboardFormatAvailable(CF_DIB) ||
+         IsClipboardFormatAvailable(MacPictFormat()) || IsClipboardFormatAvailable(CF_TEXT));
+    const bool fresh = !(known_ && now == sequence_) && foreign;
+    std::int32_t result = LastClipboardImportError();
+    if (fresh && result == 0) result = TakeIn();
+    CloseClipboard();
+    sequence_ = now;
+    known_ = true;
+    return result;
+  }
+
+  void Reset() { known_ = false; }
+
+ private:
+  // The scrap is replaced by what the clipboard offers, through the
+  // callback: elements, then a picture, then text.
+  std::int32_t TakeIn() {
+    struct Wanted {
+      tb::ResType type;
+      UINT formats[3];
+    };
+    const Wanted wanted[] = {
+        {kObDr, {NativeElementsFormat(), 0, 0}},
+        {tb::kScrapPicture, {MacPictFormat(), CF_BITMAP, 0}},
+        {tb::kScrapText, {CF_TEXT, 0, 0}},
+    };
+    tb::OwnedHandle data(tb::NewHandle(0));
+    if (!data) return tb::kMemFullErr;
+    tb::ZeroScrap();
+    ClipboardCallback(kClipboardBegin, 0, 0, tb::kNoHandle, 0, nullptr, nullptr);
+    std::int32_t result = 0;
+    for (const Wanted& w : wanted) {
+      for (UINT format : w.formats) {
+        if (format == 0 || !IsClipboardFormatAvailable(format == CF_BITMAP ? CF_DIB : format))
+          continue;
+        std::int32_t length = 0;
+        if (ClipboardCallback(kClipboardGet, format, 0, data.get(), w.type, nullptr, &length) != 1)
+          continue;
+        const std::int32_t err = tb::PutScrap(length, w.type, tb::Bytes(data.get()).data());
+        if (err != 0) result = err;
+        break;
+      }
+    }
+    ClipboardCallback(kClipboardEnd, 0, 0, tb::kNoHandle, 0, nullptr, nullptr);
+    return result;
+  }
+
+  DWORD sequence_ = 0;
+  bool known_ = false;
+};
+
+ClipboardBridge gBridge;
+
+}  // namespace
+
+tb::ScrapBridge& ClipboardScrapBridge() { return gBridge; }
+void ResetClipboardScrapBridge() { gBridge.Reset(); }

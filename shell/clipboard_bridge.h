@@ -10,6 +10,7 @@
 #include "platform/memory/memory.h"
 #include "platform/scrap/clipboard.h"
 #include "platform/scrap/scrap.h"
+#include "platform/scrap/scrap_bridge.h"
 
 enum ClipboardOperation : std::int32_t {
   kClipboardGet = 0,
@@ -51,3 +52,12 @@ std::int32_t BitmapScrapSizeEstimate(std::int32_t width, std::int32_t height);
 // The toolbox scrap record that size answers are posted into (none: the
 // desk scrap's own record).
 void SetClipboardScrapRecord(tb::ScrapStuff* record);
+
+// The scrap bridge of the program: the desk scrap goes out to the clipboard
+// calls (and through them to the system clipboard) as the callback converts
+// it, and what another program put there comes back into the scrap, the
+// program's elements first, then a picture, then text. Install it with
+// tb::SetScrapBridge.
+tb::ScrapBridge& ClipboardScrapBridge();
+// Forgets the clipboard state last seen (tests; a new run).
+void ResetClipboardScrapBridge();

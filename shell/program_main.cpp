@@ -1,4 +1,5 @@
 #include "shell/program_main.h"
+#include "shell/clipboard_services.h"
 
 #include "platform/framework/toolbox_start.h"
 
@@ -134,6 +135,9 @@ void InitializePlatform() {
   block.hookIdentity = IdOf(reinterpret_cast<const void*>(&PlatformHookIdentity));
   block.hookNoOp = IdOf(reinterpret_cast<const void*>(&PlatformHookNoOp));
   block.clipboardCallback = IdOf(reinterpret_cast<const void*>(&ClipboardCallback));
+  // The scrap reaches the system clipboard through the clipboard calls and
+  // the callback's conversions.
+  tb::SetScrapBridge(&ClipboardScrapBridge());
   block.resourceTypeHook = IdOf(reinterpret_cast<const void*>(ResourceTypeHookAddress()));
   block.resourceTypeList = IdOf(kProgramResourceTypes.data());
   block.commandLine = IdOf(gCommandLine.c_str());
@@ -283,6 +287,9 @@ bool ProgramStart(const std::string& commandLine, int* status) {
 }
 
 void ProgramEnd() {
+  ReleaseClipboard();
+  tb::SetScrapBridge(nullptr);
+  ResetClipboardScrapBridge();
   ResetStartupWindows();
   w32::SetOpenFilesHandler(nullptr);
   w32::SetFrameCommandHandler(nullptr);

@@ -1,5 +1,7 @@
 #include "shell/startup_units.h"
 
+#include "shell/clipboard_services.h"
+
 #include "shell/shell_helpers.h"
 
 #include <vector>
@@ -123,10 +125,10 @@ void InitializeAllUnits() {
   for (UnitInitialiser unit : UpperUnits()) unit();
 }
 
-// Stand-in until the clipboard document (TClipboardDocument, a drawing
-// document made once and kept for the whole run) exists: there is no
-// scratch document, and the clipboard code finds it null.
-void CreateScratchDocument() { gScratchDocument = nullptr; }
+// The clipboard document (a drawing document made once and kept for the
+// whole run) is the scratch document clipped elements and their attribute
+// tables live in.
+void CreateScratchDocument() { InstallClipboard(); }
 
 void ReleaseSharedOffscreen() {
   DisposeOffscreen(&gSharedOffscreen);

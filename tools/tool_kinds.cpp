@@ -3,7 +3,11 @@
 #include <cstring>
 #include <string>
 
+#include "document/main_document.h"
+#include "document/paste_command.h"
 #include "document/stream_fields.h"
+#include "platform/framework/application.h"
+#include "platform/framework/clipboard_manager.h"
 
 ORB_FW_DEFINE_CLASS(TNotExtudeTool, TTool)
 
@@ -82,6 +86,22 @@ void TPasteSpecialTool::InitDefaults() {
   capacity = 1;
   minimumPoints = 1;
   completionCode = 4;
+}
+
+tb::Handle TPasteSpecialTool::BuildResult() {
+  TMainDocument* document = toolHandler ? toolHandler->document : nullptr;
+  if (!document || clickedCount < 1 || !fw::ClipboardManager().GetClipView()) return tb::kNoHandle;
+  auto* command = new TPasteCommand();
+  command->IPasteCommand(commandNumber, *document);
+  const ToolPoint& clicked = Points()[0];
+  command->targetPoint[0] = clicked.v;
+  command->targetPoint[1] = clicked.h;
+  if (fw::TApplication* app = fw::GetApplication()) {
+    app->PostCommand(command);
+  } else {
+    document->PerformCommand(command);
+  }
+  return tb::kNoHandle;
 }
 
 bool TNotExtudeTool::TransformVertices(tb::Handle* element, TransformRecord& record,

@@ -413,10 +413,12 @@ ORB_TOOL_CLASS_HEAD(TSet3DViewPHV, TSet3DViewPH)
 // The construction tools (kinds 83, 86 and 87) are the editing tools' own
 // (editing/); the tool list makes them by class name.
 
+// Paste special: one click posts a paste command (207) that places the
+// clipboard's copy with the corner of its bounds on the clicked point. The
+// tool makes no element; with no clipboard view the click is ignored.
 ORB_TOOL_CLASS_HEAD(TPasteSpecialTool, TTool)
   void InitDefaults() override;
-  // Stand-in until the tool's own behaviour exists: it builds no element.
-  tb::Handle BuildResult() override { return tb::kNoHandle; }
+  tb::Handle BuildResult() override;
 };
 
 ORB_TOOL_CLASS_HEAD(TSetUniversHeight, TSet3DViewPV)

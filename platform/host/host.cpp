@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -24,6 +26,32 @@ std::uint32_t FrameBuffer::At(int x, int y) const {
 }
 
 void FrameBuffer::Fill(std::uint32_t xrgb) { std::fill(pixels_.begin(), pixels_.end(), xrgb); }
+
+void Host::SetClipboardItems(const std::vector<ClipboardItem>& items) {
+  for (const ClipboardItem& item : items) {
+    if (item.target == kTextTarget) {
+      SetClipboardText({reinterpret_cast<const char*>(item.bytes.data()), item.bytes.size()});
+      return;
+    }
+  }
+}
+
+std::vector<std::string> Host::ClipboardTargets() {
+  if (ClipboardText().empty()) return {};
+  return {std::string(kTextTarget)};
+}
+
+bool Host::ReadClipboardItem(std::string_view target, std::size_t limit,
+                             std::vector<std::uint8_t>& out) {
+  out.clear();
+  if (target != kTextTarget && target != kPlainTextTarget) return false;
+  const std::string text = ClipboardText();
+  if (text.empty() || text.size() > limit) return false;
+  out.assign(text.begin(), text.end());
+  return true;
+}
+
+std::uint64_t Host::ClipboardSerial() { return std::hash<std::string>()(ClipboardText()); }
 
 bool Host::PopInput(InputEvent& out) {
   if (queue_.empty()) return false;

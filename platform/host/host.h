@@ -83,6 +83,15 @@ struct InputEvent {
   std::uint32_t ticks = 0;      // host ticks when the event happened
 };
 
+// One target of the typed clipboard and its bytes.
+struct ClipboardItem {
+  std::string target;
+  std::vector<std::uint8_t> bytes;
+};
+// The target names of text.
+inline constexpr std::string_view kTextTarget = "UTF8_STRING";
+inline constexpr std::string_view kPlainTextTarget = "text/plain;charset=utf-8";
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -128,6 +137,20 @@ class Host {
   // The text clipboard (UTF-8).
   virtual std::string ClipboardText() = 0;
   virtual void SetClipboardText(std::string_view utf8) = 0;
+
+  // The typed clipboard: the program offers its data under target names
+  // (MIME types, and UTF8_STRING for text) and reads what is on offer. The
+  // base carries text only, through the text clipboard above.
+  virtual void SetClipboardItems(const std::vector<ClipboardItem>& items);
+  // The targets on offer now, by this program or another.
+  virtual std::vector<std::string> ClipboardTargets();
+  // The bytes of one target; false when it is not offered, cannot be had or
+  // holds more than `limit` bytes (nothing is kept then).
+  virtual bool ReadClipboardItem(std::string_view target, std::size_t limit,
+                                 std::vector<std::uint8_t>& out);
+  // A number that changes with every change of the clipboard, whoever made
+  // it, so that a reader knows whether there is anything new.
+  virtual std::uint64_t ClipboardSerial();
 
   // Live input state, current after the last Pump.
   virtual bool IsKeyDown(std::uint16_t keyCode) const = 0;

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/host/host.h"
+#include "platform/quickdraw/picture_files.h"
+#include "platform/scrap/clipboard_images.h"
 #include "platform/scrap/scrap_bridge.h"
-#include "platform/text/mac_roman.h"
-#include "platform/text/windows_text.h"
 
 namespace w32 {
 namespace {
@@ -26,7 +26,8 @@ struct ClipboardState {
   DWORD sequence = 0;
   ClipboardMessageSink sink = nullptr;
   bool hostKnown = false;
-  std::string hostSeen;  // the host text last written or taken in
+  std::uint64_t hostSerial = 0;  // the host clipboard last written or taken in
+  std::int32_t lastImportError = 0;
 };
 
 ClipboardState& State() {
@@ -49,38 +50,114 @@ void Notify(HWND to, UINT message, WPARAM w, LPARAM l) {
   if (to != nullptr && State().sink != nullptr) State().sink(to, message, w, l);
 }
 
-// Text that another program put on the host clipboard replaces the contents.
-void TakeHostText() {
+HGLOBAL BlockOf(const std::vector<std::uint8_t>& bytes, bool zeroEnded) {
+  HGLOBAL block = GlobalAlloc(GHND, bytes.size() + (zeroEnded ? 1 : 0));
+  if (block == nullptr) return nullptr;
+  if (!bytes.empty()) std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  return block;
+}
+
+// What another program put on the host clipboard since the clipboard last
+// went out or came in replaces the contents: the program's elements, then
+// a picture (PNG or BMP, as a packed bitmap), then text. Data above the
+// size limit is refused and the contents stay as they were.
+void TakeHostData() {
   ClipboardState& s = State();
   if (!host::HasCurrent()) return;
-  std::string now = host::Current().ClipboardText();
-  if (s.hostKnown && now == s.hostSeen) return;
+  host::Host& h = host::Current();
+  const std::uint64_t serial = h.ClipboardSerial();
+  if (s.hostKnown && serial == s.hostSerial) return;
   s.hostKnown = true;
-  s.hostSeen = now;
-  if (now.empty() || now.size() > tb::kMaxHostClipboardText) return;
-  const std::string text = HostTextToClipboard(now);
-  HGLOBAL block = GlobalAlloc(GHND, text.size() + 1);
-  if (block == nullptr) return;
-  std::memcpy(GlobalLock(block), text.data(), text.size());
-  GlobalUnlock(block);
+  s.hostSerial = serial;
+  const std::vector<std::string> targets = h.ClipboardTargets();
+  if (targets.empty()) return;
+  auto offered = [&](std::string_view t) {
+    return std::find(targets.begin(), targets.end(), t) != targets.end();
+  };
+  std::map<UINT, HGLOBAL> taken;
+  auto drop = [&] {
+    for (auto& [format, block] : taken) GlobalFree(block);
+    taken.clear();
+  };
+  bool refused = false;
+  // Reads one target; a target on offer that cannot be had whole (too
+  // large) refuses the whole change.
+  auto read = [&](std::string_view target, std::vector<std::uint8_t>& out) {
+    if (!offered(target)) return false;
+    if (h.ReadClipboardItem(target, kMaxForeignClipboardBytes, out)) return true;
+    refused = true;
+    return false;
+  };
+  std::vector<std::uint8_t> bytes;
+  if (read(kElementsTarget, bytes)) {
+    if (HGLOBAL b = BlockOf(bytes, false)) taken[RegisterClipboardFormatA("ObDr")] = b;
+  }
+  std::vector<std::uint8_t> dib;
+  if (read(kPngTarget, bytes)) dib = PngToPackedDib(bytes.data(), bytes.size());
+  if (dib.empty() && read(kBmpTarget, bytes)) dib = BmpToPackedDib(bytes.data(), bytes.size());
+  if (!dib.empty()) {
+    if (HGLOBAL b = BlockOf(dib, false)) taken[CF_DIB] = b;
+  }
+  if (read(host::kTextTarget, bytes) || read(host::kPlainTextTarget, bytes)) {
+    const std::string text =
+        HostTextToClipboard({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    std::vector<std::uint8_t> t(text.begin(), text.end());
+    if (HGLOBAL b = BlockOf(t, true)) taken[CF_TEXT] = b;
+  }
+  if (refused) {
+    drop();
+    s.lastImportError = kForeignDataTooLarge;
+    return;
+  }
+  s.lastImportError = 0;
   DropFormats();
-  s.formats[CF_TEXT] = block;
+  s.formats = std::move(taken);
   s.owner = nullptr;
   ++s.sequence;
   Notify(s.viewer, WM_DRAWCLIPBOARD, 0, 0);
 }
 
-void PutHostText() {
+// The contents go to the host clipboard under the targets other programs
+// read: the elements byte for byte, the bitmap as PNG, the picture as a
+// picture file, and text as UTF-8 with LF line ends.
+void PutHostData() {
   ClipboardState& s = State();
   if (!host::HasCurrent()) return;
-  auto it = s.formats.find(CF_TEXT);
-  if (it != s.formats.end()) {
-    const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(it->second));
-    host::Current().SetClipboardText(ClipboardTextToHost(bytes, GlobalSize(it->second)));
-    GlobalUnlock(it->second);
+  host::Host& h = host::Current();
+  std::vector<host::ClipboardItem> items;
+  auto bytesOf = [](HGLOBAL block) {
+    const auto* p = static_cast<const std::uint8_t*>(GlobalLock(block));
+    std::vector<std::uint8_t> out(p, p + GlobalSize(block));
+    GlobalUnlock(block);
+    return out;
+  };
+  const UINT elements = RegisterClipboardFormatA("ObDr");
+  const UINT picture = RegisterClipboardFormatA("Mac-PICT");
+  if (auto it = s.formats.find(elements); it != s.formats.end())
+    items.push_back({std::string(kElementsTarget), bytesOf(it->second)});
+  if (auto it = s.formats.find(CF_DIB); it != s.formats.end()) {
+    const std::vector<std::uint8_t> dib = bytesOf(it->second);
+    std::vector<std::uint8_t> png = PackedDibToPng(dib.data(), dib.size());
+    if (!png.empty()) items.push_back({std::string(kPngTarget), std::move(png)});
   }
+  if (auto it = s.formats.find(picture); it != s.formats.end()) {
+    std::vector<std::uint8_t> file(512, 0);
+    std::vector<std::uint8_t> pict = bytesOf(it->second);
+    tb::FlipPictureHeader(pict);
+    file.insert(file.end(), pict.begin(), pict.end());
+    items.push_back({std::string(kPictTarget), std::move(file)});
+  }
+  if (auto it = s.formats.find(CF_TEXT); it != s.formats.end()) {
+    const auto* bytes = static_cast<const std::uint8_t*>(GlobalLock(it->second));
+    const std::string text = ClipboardTextToHost(bytes, GlobalSize(it->second));
+    GlobalUnlock(it->second);
+    items.push_back({std::string(host::kTextTarget), {text.begin(), text.end()}});
+    items.push_back({std::string(host::kPlainTextTarget), {text.begin(), text.end()}});
+  }
+  h.SetClipboardItems(items);
   s.hostKnown = true;
-  s.hostSeen = host::Current().ClipboardText();
+  s.hostSerial = h.ClipboardSerial();
 }
 
 HGLOBAL Lookup(UINT format) {
@@ -123,7 +200,7 @@ int GetClipboardFormatNameA(UINT format, LPSTR buffer, int maxCount) {
 BOOL OpenClipboard(HWND owner) {
   ClipboardState& s = State();
   if (s.open) return FALSE;
-  TakeHostText();
+  TakeHostData();
   s.open = true;
   s.changedWhileOpen = false;
   s.opener = owner;
@@ -136,7 +213,7 @@ BOOL CloseClipboard() {
   s.open = false;
   if (s.changedWhileOpen) {
     s.changedWhileOpen = false;
-    PutHostText();
+    PutHostData();
     Notify(s.viewer, WM_DRAWCLIPBOARD, 0, 0);
   }
   return TRUE;
@@ -172,11 +249,12 @@ HGLOBAL GetClipboardData(UINT format) {
 }
 
 BOOL IsClipboardFormatAvailable(UINT format) {
-  if (!State().open) TakeHostText();
+  if (!State().open) TakeHostData();
   return Lookup(format) != nullptr ? TRUE : FALSE;
 }
 
 HWND GetClipboardOwner() { return State().owner; }
+std::int32_t LastClipboardImportError() { return State().lastImportError; }
 DWORD GetClipboardSequenceNumber() { return State().sequence; }
 
 void SetClipboardMessageSink(ClipboardMessageSink sink) { State().sink = sink; }
@@ -225,7 +303,7 @@ std::string ClipboardTextToHost(const std::uint8_t* bytes, std::size_t size) {
       lf.push_back(c);
     }
   }
-  return tb::MacRomanToUtf8(tb::WindowsToMacRoman(lf));
+  return lf;
 }
 
 std::string HostTextToClipboard(std::string_view utf8) {
@@ -240,7 +318,7 @@ std::string HostTextToClipboard(std::string_view utf8) {
       crlf.push_back(c);
     }
   }
-  return tb::MacRomanToWindows(tb::Utf8ToMacRoman(crlf));
+  return crlf;
 }
 
 }  // namespace w32

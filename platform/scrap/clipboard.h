@@ -1,11 +1,17 @@
 // The Windows clipboard calls the program's clipboard bridge uses. The
-// clipboard lives in the program; only text (CF_TEXT) is shared with the
-// system clipboard through the host: it goes out as UTF-8 with LF line ends
-// when the clipboard is closed after a change, and text another program put
-// there comes in as CF_TEXT in the Windows character set with CR LF line ends
-// (every other format is dropped then, as the other program owns the
-// clipboard now). Registered formats ("ObDr", "Mac-PICT") and the picture
-// formats stay within the program.
+// clipboard lives in the program and is shared with the system clipboard
+// through the host's typed clipboard. When the clipboard is closed after a
+// change its formats go out under the targets other programs read:
+//   "ObDr"      application/x-orbidraft-obdr, byte for byte;
+//   CF_DIB      image/png;
+//   "Mac-PICT"  image/x-pict (a picture file: 512 zero bytes, the picture);
+//   CF_TEXT     UTF8_STRING and text/plain;charset=utf-8, LF line ends.
+// What another program put there comes in, when the clipboard is opened or
+// asked for a format, as "ObDr", as CF_DIB (from image/png, else
+// image/bmp) and as CF_TEXT with CR LF line ends (UTF-8, as the program's text on the clipboard
+// is); every other format is dropped then, as the other program owns the clipboard now. A target
+// above kMaxForeignClipboardBytes refuses the whole change: the contents stay and
+// LastClipboardImportError answers -108. CF_METAFILEPICT stays within the program.
 //
 // Viewers: SetClipboardViewer puts a window at the head of the viewer chain;
 // each change of the clipboard sends WM_DRAWCLIPBOARD to the head, which
@@ -17,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/scrap/global_memory.h"
 #include "platform/win32/win32_constants.h"
@@ -33,6 +40,15 @@ inline constexpr UINT CF_DIB = 8;
 inline constexpr UINT CF_DSPTEXT = 0x0081;
 // Registered formats are numbered from here on.
 inline constexpr UINT kFirstRegisteredFormat = 0xC000;
+
+// The targets of the system clipboard.
+inline constexpr std::string_view kElementsTarget = "application/x-orbidraft-obdr";
+inline constexpr std::string_view kPngTarget = "image/png";
+inline constexpr std::string_view kBmpTarget = "image/bmp";
+inline constexpr std::string_view kPictTarget = "image/x-pict";
+// Data from outside larger than this is refused.
+inline constexpr std::size_t kMaxForeignClipboardBytes = std::size_t{256} << 20;
+inline constexpr std::int32_t kForeignDataTooLarge = -108;
 
 // Clipboard messages (WM_DRAWCLIPBOARD comes with the Windows constants).
 inline constexpr UINT WM_CHANGECBCHAIN = 0x030D;
@@ -62,6 +78,9 @@ HGLOBAL GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 // The window that last emptied the clipboard (null when another program did).
 HWND GetClipboardOwner();
+// -108 when the last change another program made was refused as too large,
+// else 0.
+std::int32_t LastClipboardImportError();
 // Counts every change of the clipboard.
 DWORD GetClipboardSequenceNumber();
 
@@ -79,8 +98,8 @@ HWND GetClipboardViewer();
 // Drops every format, registration and viewer (tests; a new session).
 void ResetClipboard();
 
-// The text conversions at the edge: Windows-1252 with CR LF, zero-terminated,
-// and the host's UTF-8 with LF.
+// The text conversions at the edge: the clipboard's UTF-8 with CR LF,
+// zero-terminated, and the host's UTF-8 with LF.
 std::string ClipboardTextToHost(const std::uint8_t* bytes, std::size_t size);
 std::string HostTextToClipboard(std::string_view utf8);
 

@@ -119,6 +119,8 @@ TEST_F(CutCopyClearTest, ClearDeletesTheSelectionInOneUndoableStepAndLeavesTheCl
 // Until the clipboard view exists a cut or copy takes nothing: the drawing
 // stays and the command is not kept for Undo.
 TEST_F(CutCopyClearTest, ACutOrCopyThatTakesNothingChangesNothing) {
+  // Nothing selected: the selection cannot be taken.
+  doc_->currentSpace->DeselectAll(true);
   const std::vector<std::string> before = Describe(List());
   for (fw::CommandNumber number : {fw::cCut, fw::cCopy}) {
     SCOPED_TRACE(number);

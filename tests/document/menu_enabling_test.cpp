@@ -111,10 +111,11 @@ TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
        {{1500, true, true, nullptr},
         {1501, true, false, nullptr},
         {1502, true, false, nullptr},
-        {106, true, false, nullptr},   // a selection outside the 3D view
-        {104, false, false, nullptr},  // no clipboard commands yet
-        {103, false, false, nullptr},
+        {106, true, false, nullptr},  // a selection outside the 3D view
+        {104, true, false, nullptr},  // copy and cut: a selection
+        {103, true, false, nullptr},
         {105, false, false, nullptr},  // nothing to paste
+        {206, false, false, nullptr},
         {205, false, false, nullptr},
         {670, true, false, nullptr},   // the align window: a selection
         {1171, true, false, nullptr},  // fillet and chamfer of the selection
@@ -158,7 +159,7 @@ TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
       {3,
        true,
        {{1502, true, true, nullptr},
-        {104, false, false, nullptr},  // no clipboard commands yet
+        {104, true, false, nullptr},   // copying takes the 3D display
         {105, false, false, nullptr},  // even with a picture to paste
         {205, false, false, nullptr},
         {143, true, false, nullptr},

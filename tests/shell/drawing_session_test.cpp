@@ -312,9 +312,38 @@ class DrawingSessionTest : public testing::Test {
   std::vector<std::string> alerts_;
 };
 
+// Ctrl+C copies the selected rectangle and Ctrl+V pastes a copy, centred in
+// the view; Ctrl+Z takes the copy away. Ctrl+X cuts it, and Paste in Place
+// brings it back where it was.
+TEST_F(DrawingSessionTest, CutCopyAndPasteGoThroughTheClipboard) {
+  NewDrawing();
+  const tb::Point a = At(-160, -200), b = At(-40, -60);
+  Draw(host::kVK_R, a, b);
+  ASSERT_EQ(ElementCount(), 1);
+  Key(host::kVK_1, kCtrl);  // the selection tool
+  EXPECT_FALSE(Enabled(fw::cPaste)) << "nothing copied yet";
+  Key(host::kVK_A, kCtrl);  // select all
+  ASSERT_TRUE(Enabled(fw::cCopy));
+  Key(host::kVK_C, kCtrl);
+  EXPECT_EQ(ElementCount(), 1) << "copy leaves the drawing";
+  ASSERT_TRUE(Enabled(fw::cPaste));
+  Key(host::kVK_V, kCtrl);
+  EXPECT_EQ(ElementCount(), 2);
+  WriteScreen("drawing_session_pasted.png");
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(ElementCount(), 1) << "undo takes the copy away";
+  Key(host::kVK_A, kCtrl);
+  Key(host::kVK_X, kCtrl);
+  EXPECT_EQ(ElementCount(), 0) << "cut";
+  ChooseFromMenu(206);
+  EXPECT_EQ(ElementCount(), 1) << "pasted in place";
+  WriteScreen("drawing_session_pasted_in_place.png");
+  EXPECT_TRUE(alerts_.empty());
+}
+
 // Delete, Backspace and Edit > Clear each take the selected rectangle away
 // in one step: Undo brings it back on the screen, Redo takes it away again.
-// The clipboard items stay disabled, so Ctrl+X leaves it.
+// Cut and copy are offered for the selection.
 TEST_F(DrawingSessionTest, DeleteBackspaceAndClearRemoveTheSelectionInOneUndoableStep) {
   NewDrawing();
   struct Case {
@@ -342,10 +371,8 @@ TEST_F(DrawingSessionTest, DeleteBackspaceAndClearRemoveTheSelectionInOneUndoabl
     Click(VerticalLineLeftOf(At(0, 0)));  // on its left side (the corners snap to the grid)
     ASSERT_TRUE(Enabled(fw::cClear)) << "the rectangle is selected";
     EXPECT_GT(InkIn(around), outline) << "its handles show";
-    for (fw::CommandNumber clip : {fw::cCut, fw::cCopy, fw::cPaste})
-      EXPECT_FALSE(Enabled(clip)) << clip;
-    Key(host::kVK_X, kCtrl);
-    EXPECT_EQ(ElementCount(), 1) << "Ctrl+X is disabled";
+    for (fw::CommandNumber clip : {fw::cCut, fw::cCopy})
+      EXPECT_TRUE(Enabled(clip)) << clip << ": a selection to take";
 
     if (c.key) {
       Key(c.key);

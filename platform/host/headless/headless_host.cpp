@@ -185,3 +185,43 @@ bool HeadlessHost::Settle(const std::function<bool()>& step, int maxSteps) {
 }
 
 }  // namespace host
+
+namespace host {
+
+std::string HeadlessHost::ClipboardText() {
+  for (const ClipboardItem& item : clipboard_)
+    if (item.target == kTextTarget) return {item.bytes.begin(), item.bytes.end()};
+  return {};
+}
+
+void HeadlessHost::SetClipboardText(std::string_view utf8) {
+  clipboard_.clear();
+  if (!utf8.empty()) clipboard_.push_back({std::string(kTextTarget), {utf8.begin(), utf8.end()}});
+  ++clipboardSerial_;
+}
+
+void HeadlessHost::SetClipboardItems(const std::vector<ClipboardItem>& items) {
+  clipboard_ = items;
+  ++clipboardSerial_;
+}
+
+std::vector<std::string> HeadlessHost::ClipboardTargets() {
+  std::vector<std::string> out;
+  for (const ClipboardItem& item : clipboard_) out.push_back(item.target);
+  return out;
+}
+
+bool HeadlessHost::ReadClipboardItem(std::string_view target, std::size_t limit,
+                                     std::vector<std::uint8_t>& out) {
+  out.clear();
+  for (const ClipboardItem& item : clipboard_) {
+    if (item.target != target && !(target == kPlainTextTarget && item.target == kTextTarget))
+      continue;
+    if (item.bytes.size() > limit) return false;
+    out = item.bytes;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace host

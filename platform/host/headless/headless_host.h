@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/host/host.h"
 
@@ -36,8 +37,15 @@ class HeadlessHost : public Host {
   std::uint32_t Ticks() const override;
   int Dpi() const override { return dpi_; }
   void SetTitle(std::string_view utf8) override { title_ = utf8; }
-  std::string ClipboardText() override { return clipboard_; }
-  void SetClipboardText(std::string_view utf8) override { clipboard_ = utf8; }
+  // The clipboard lives in the process: text and typed items, as another
+  // program would offer them; a test sets them to stand for that program.
+  std::string ClipboardText() override;
+  void SetClipboardText(std::string_view utf8) override;
+  void SetClipboardItems(const std::vector<ClipboardItem>& items) override;
+  std::vector<std::string> ClipboardTargets() override;
+  bool ReadClipboardItem(std::string_view target, std::size_t limit,
+                         std::vector<std::uint8_t>& out) override;
+  std::uint64_t ClipboardSerial() override { return clipboardSerial_; }
   bool IsKeyDown(std::uint16_t keyCode) const override { return keysDown_.count(keyCode) != 0; }
   bool IsButtonDown() const override { return buttonDown_; }
   void MousePosition(int& x, int& y) const override {
@@ -95,7 +103,8 @@ class HeadlessHost : public Host {
   std::uint32_t ticks_ = 0;
   int presentCount_ = 0;
   std::string title_;
-  std::string clipboard_;
+  std::vector<ClipboardItem> clipboard_;
+  std::uint64_t clipboardSerial_ = 0;
   std::set<std::uint16_t> keysDown_;
   bool buttonDown_ = false;
   int mouseX_ = 0;

@@ -104,9 +104,14 @@ SdlHost::SdlHost(int width, int height) {
   MakeTexture();
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_StartTextInput();
+  // The clipboard is the X11 CLIPBOARD selection on a connection of its own
+  // (XWayland under Wayland); SDL's text-only clipboard stands in without
+  // an X display.
+  x11Clipboard_ = X11Clipboard::Open();
 }
 
 SdlHost::~SdlHost() {
+  x11Clipboard_.reset();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -130,6 +135,7 @@ void SdlHost::Present() {
 }
 
 void SdlHost::Pump() {
+  if (x11Clipboard_) x11Clipboard_->Pump();
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) Translate(ev);
 }
@@ -144,6 +150,8 @@ bool SdlHost::WaitInput(std::uint32_t ticks) {
   const Uint64 deadline = SDL_GetTicks64() + static_cast<Uint64>(ms);
   for (;;) {
     if (WaitForWake(0)) break;
+    // Other programs asking for the clipboard are answered while idle.
+    if (x11Clipboard_) x11Clipboard_->Pump();
     const Uint64 now = SDL_GetTicks64();
     if (now >= deadline) break;
     SDL_Event ev;
@@ -200,6 +208,11 @@ void SdlHost::SetTitle(std::string_view utf8) {
 }
 
 std::string SdlHost::ClipboardText() {
+  if (x11Clipboard_) {
+    std::vector<std::uint8_t> bytes;
+    if (!x11Clipboard_->Read(kTextTarget, std::size_t{16} << 20, bytes)) return {};
+    return {bytes.begin(), bytes.end()};
+  }
   if (!SDL_HasClipboardText()) return {};
   char* text = SDL_GetClipboardText();
   std::string out = text ? text : "";
@@ -208,7 +221,35 @@ std::string SdlHost::ClipboardText() {
 }
 
 void SdlHost::SetClipboardText(std::string_view utf8) {
+  if (x11Clipboard_) {
+    const std::vector<std::uint8_t> bytes(utf8.begin(), utf8.end());
+    x11Clipboard_->SetItems(
+        {{std::string(kTextTarget), bytes}, {std::string(kPlainTextTarget), bytes}});
+    return;
+  }
   SDL_SetClipboardText(std::string(utf8).c_str());
+}
+
+void SdlHost::SetClipboardItems(const std::vector<ClipboardItem>& items) {
+  if (x11Clipboard_) {
+    x11Clipboard_->SetItems(items);
+  } else {
+    Host::SetClipboardItems(items);
+  }
+}
+
+std::vector<std::string> SdlHost::ClipboardTargets() {
+  return x11Clipboard_ ? x11Clipboard_->Targets() : Host::ClipboardTargets();
+}
+
+bool SdlHost::ReadClipboardItem(std::string_view target, std::size_t limit,
+                                std::vector<std::uint8_t>& out) {
+  return x11Clipboard_ ? x11Clipboard_->Read(target, limit, out)
+                       : Host::ReadClipboardItem(target, limit, out);
+}
+
+std::uint64_t SdlHost::ClipboardSerial() {
+  return x11Clipboard_ ? x11Clipboard_->Serial() : Host::ClipboardSerial();
 }
 
 bool SdlHost::IsKeyDown(std::uint16_t keyCode) const {

@@ -3,10 +3,13 @@
 // host's input events.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <string_view>
 
 #include "platform/host/host.h"
+#include "platform/host/x11/x11_clipboard.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -33,6 +36,11 @@ class SdlHost : public Host {
   void SetTitle(std::string_view utf8) override;
   std::string ClipboardText() override;
   void SetClipboardText(std::string_view utf8) override;
+  void SetClipboardItems(const std::vector<ClipboardItem>& items) override;
+  std::vector<std::string> ClipboardTargets() override;
+  bool ReadClipboardItem(std::string_view target, std::size_t limit,
+                         std::vector<std::uint8_t>& out) override;
+  std::uint64_t ClipboardSerial() override;
   bool IsKeyDown(std::uint16_t keyCode) const override;
   bool IsButtonDown() const override;
   void MousePosition(int& x, int& y) const override;
@@ -51,6 +59,7 @@ class SdlHost : public Host {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int dpi_ = 96;
+  std::unique_ptr<X11Clipboard> x11Clipboard_;
 };
 
 // The toolbox virtual key code of an SDL scancode, or kVK_None.

@@ -95,10 +95,10 @@ TEST_F(ClipboardTest, DataNeedsAnOpenClipboardAndIsOwnedByIt) {
 }
 
 TEST_F(ClipboardTest, TextIsSharedWithTheHost) {
-  // Out: Windows-1252 with CR LF, zero-terminated, becomes UTF-8 with LF.
+  // Out: UTF-8 with CR LF, zero-terminated, becomes UTF-8 with LF.
   ASSERT_TRUE(OpenClipboard(frame_));
   EmptyClipboard();
-  SetClipboardData(CF_TEXT, BlockOf(std::string("a\r\nb\xe9\r\n\0junk", 10)));
+  SetClipboardData(CF_TEXT, BlockOf(std::string("a\r\nb\xc3\xa9\r\n\0junk", 11)));
   EXPECT_EQ(host_->ClipboardText(), "");  // not before closing
   CloseClipboard();
   EXPECT_EQ(host_->ClipboardText(), "a\nb\xc3\xa9\n");
@@ -113,7 +113,7 @@ TEST_F(ClipboardTest, TextIsSharedWithTheHost) {
   EXPECT_FALSE(IsClipboardFormatAvailable(obdr));
   EXPECT_EQ(GetClipboardOwner(), nullptr);
   ASSERT_TRUE(OpenClipboard(frame_));
-  EXPECT_EQ(BytesOf(GetClipboardData(CF_TEXT)), std::string("x\r\ny\r\nz\xe9\0", 9));
+  EXPECT_EQ(BytesOf(GetClipboardData(CF_TEXT)), std::string("x\r\ny\r\nz\xc3\xa9\0", 10));
   EXPECT_EQ(GetClipboardData(CF_OEMTEXT), GetClipboardData(CF_TEXT));
   CloseClipboard();
 }

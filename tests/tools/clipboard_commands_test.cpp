@@ -1,0 +1,686 @@
+// The drawing program's clipboard: the clipboard view's 'ObDr' block, the
+// cut, copy, clear and paste commands with undo and redo, the placing of a
+// paste (centred, in place, at a clicked point), the attribute entries
+// mapped by value into another drawing, and pastes that must add nothing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "attributes/attribute_tables.h"
+#include "attributes/document_binding.h"
+#include "context/attribute_entries.h"
+#include "core/alerts.h"
+#include "core/app_globals.h"
+#include "document/clipboard_document.h"
+#include "document/cut_copy_clear_command.h"
+#include "document/edition_data.h"
+#include "document/element_list.h"
+#include "document/group_tool.h"
+#include "document/paste_command.h"
+#include "platform/framework/clipboard_manager.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/images/image_reader.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/picture_files.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/sound.h"
+#include "platform/resources/resource_strings.h"
+#include "platform/scrap/clipboard.h"
+#include "platform/scrap/clipboard_images.h"
+#include "platform/scrap/scrap.h"
+#include "platform/windows/window_manager.h"
+#include "shell/clipboard_bridge.h"
+#include "shell/clipboard_services.h"
+#include "tests/tools/mesh_support.h"
+#include "tests/tools/tools_test_support.h"
+#include "tools/tool_kinds.h"
+#include "tools2d/picture_element.h"
+
+namespace {
+
+using tools_test::ToolsTest;
+
+// What a test compares of an element: its kind, vertices, pen, fill and
+// colour, and whether it is selected.
+struct Seen {
+  std::int16_t kind = 0;
+  std::vector<double> vertices;
+  std::int16_t weight = 0, fill = 0;
+  tb::RGBColor colour{};
+  bool selected = false;
+  bool operator==(const Seen&) const = default;
+};
+
+Seen SeeElement(tb::Handle h) {
+  Seen s;
+  const ElementRecord* e = ElementHeader(h);
+  TTool* tool = ToolOfElement(h);
+  s.kind = tool ? tool->kind : -1;
+  if (s.kind != TToolHandler::kMeshKind) {
+    for (std::int16_t v = 1; v <= e->pointCount; ++v) {
+      const double first = ElementVertex(h, v)->first, second = ElementVertex(h, v)->second;
+      s.vertices.push_back(first);
+      s.vertices.push_back(second);
+    }
+  } else {
+    const double minV = e->minV, minH = e->minH, maxV = e->maxV, maxH = e->maxH;
+    s.vertices = {minV, minH, maxV, maxH};
+  }
+  s.weight = e->pen.lineWeight;
+  s.fill = e->fillPattern;
+  s.colour = e->penColour;
+  s.selected = e->selected != 0;
+  return s;
+}
+
+std::vector<Seen> SeeList(TLayerG* list) {
+  std::vector<Seen> out;
+  if (!list) return out;
+  for (std::int32_t i = 0; i < list->ElementCount(); ++i)
+    if (tb::Handle h = list->ElementAt(i)) out.push_back(SeeElement(h));
+  return out;
+}
+
+std::vector<Seen> SeeGroup(tb::Handle group) {
+  std::vector<Seen> out;
+  if (!group) return out;
+  for (std::int32_t i = 1; i <= GroupMemberCount(group); ++i) {
+    Seen s = SeeElement(GroupMember(group, i));
+    s.selected = false;
+    out.push_back(s);
+  }
+  return out;
+}
+
+std::vector<Seen> Unselected(std::vector<Seen> v) {
+  for (Seen& s : v) s.selected = false;
+  return v;
+}
+
+constexpr tb::RGBColor kUserColour{20000, 7, 7};
+
+class ClipboardTest : public ToolsTest {
+ protected:
+  void SetUp() override {
+    ToolsTest::SetUp();
+    tb::ResetScrap();
+    InstallDocumentAttributeTables();
+    InstallClipboard();
+    oldPresenter_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return std::int16_t{1};
+    });
+    tb::ResetBeepCount();
+  }
+  void TearDown() override {
+    fw::ClipboardManager().Reset();
+    for (TMainDocument* d : documents_) app_.DiscardQueuedCommandsFor(d);
+    for (TMainDocument* d : documents_) d->CommitLastCommand();
+    if (gClipboardDocument) gClipboardDocument->Free();
+    SetClipboardServices({});
+    SetAlertPresenter(oldPresenter_);
+    ToolsTest::TearDown();
+    UninstallDocumentAttributeTables();
+    tb::ResetScrap();
+  }
+
+  // The fixture drawing at 1:50: two lines, a hatched outline with a user
+  // hatch and a user colour, and a 3D mesh, all selected.
+  TMainDocument& FixtureDrawing() {
+    TMainDocument& d = NewDocument();
+    d.layout->drawingScale = 50;
+    TAttributeTables& t = *DocumentAttributeTables(d);
+    t.Colours().AddEntry(&kUserColour);
+    HatchEntry hatch;
+    t.Hatches().GetEntry(2, &hatch);
+    hatch.families[0].angle = 33.0f;
+    t.Hatches().AddEntry(&hatch);
+    userHatch_ = t.Hatches().CountEntries();
+    TLayerHandler& space = *d.currentSpace;
+    TTool& line = *d.toolHandler->ToolOfKind(4);
+    space.AddElement(tools_test_line(line, 0, 0, 10, 5), true, false, false);
+    space.AddElement(tools_test_line(line, -3, 4, 7, 8), true, false, false);
+    tb::Handle outline = tools_test_line(line, 1, 1, 4, 6);
+    ElementHeader(outline)->fillPattern = std::int16_t(kHatchFillBase + userHatch_);
+    ElementHeader(outline)->penColour = kUserColour;
+    space.AddElement(outline, true, false, false);
+    auto* mesh = dynamic_cast<TTool3D*>(d.toolHandler->meshTool);
+    EXPECT_NE(mesh, nullptr);
+    if (mesh)
+      space.AddElement(mesh_views_test::MakeBox(*mesh, {{0, 0, 0}}, {{2, 3, 4}}), true, true,
+                       false);
+    return d;
+  }
+  // A line element (kind 4) from (f1, s1) to (f2, s2), the caller's.
+  static tb::Handle tools_test_line(TTool& tool, double f1, double s1, double f2, double s2) {
+    const ToolPoint p[2] = {{f1, s1}, {f2, s2}};
+    return PerformToolWithPoints(tool, 2, p);
+  }
+
+  void Run(TMainDocument& d, fw::CommandNumber number, const double* point = nullptr) {
+    if (number == fw::cPaste || number == 206 || number == 207) {
+      auto* c = new TPasteCommand();
+      c->IPasteCommand(number, d);
+      if (point) {
+        c->targetPoint[0] = point[0];
+        c->targetPoint[1] = point[1];
+      }
+      d.PerformCommand(c);
+    } else {
+      auto* c = new TCutCopyClearCommand();
+      c->ICutCopyClearCommand(number, d);
+      d.PerformCommand(c);
+    }
+  }
+  static TMyClipBoardView* Clip() {
+    return dynamic_cast<TMyClipBoardView*>(fw::ClipboardManager().GetClipView().get());
+  }
+  static std::vector<Seen> All(TMainDocument& d) {
+    std::vector<Seen> v = SeeList(d.currentSpace->list2D);
+    for (const Seen& s : SeeList(d.currentSpace->list3D)) v.push_back(s);
+    return v;
+  }
+  static std::vector<Seen> Lines(TMainDocument& d) { return SeeList(d.currentSpace->list2D); }
+
+  std::vector<std::string> alerts_;
+  AlertPresenter oldPresenter_;
+  std::int16_t userHatch_ = 0;
+};
+
+template <class T>
+T At(std::span<const std::uint8_t> b, std::size_t offset) {
+  T v;
+  std::memcpy(&v, b.data() + offset, sizeof v);
+  return v;
+}
+
+std::vector<std::uint8_t> BytesOf(tb::Handle h) {
+  auto b = tb::Bytes(h);
+  return {b.begin(), b.end()};
+}
+
+TEST_F(ClipboardTest, ElementsBlockIsFramedAndReadsBackIntoEqualElements) {
+  TMainDocument& d = FixtureDrawing();
+  Run(d, fw::cCopy);
+  TMyClipBoardView* clip = Clip();
+  ASSERT_NE(clip, nullptr);
+  ASSERT_TRUE(clip->content2D && clip->content3D);
+  tb::Handle block = clip->WriteElementsBlock();
+  const std::vector<std::uint8_t> b = BytesOf(block);
+  tb::DisposeHandle(block);
+  const std::uint32_t size2D = ElementStreamSize(clip->content2D);
+  const std::uint32_t size3D = ElementStreamSize(clip->content3D);
+  const std::uint32_t tables = std::uint32_t(tb::GetHandleSize(clip->attributeTables));
+  const std::uint8_t tag[4] = {0x32, 0x2E, 0x35, 0x57};
+  EXPECT_EQ(std::memcmp(b.data(), tag, 4), 0);
+  EXPECT_EQ(At<std::uint32_t>(b, 4), size2D);
+  EXPECT_EQ(At<std::uint32_t>(b, 8 + size2D), size3D);
+  EXPECT_EQ(At<std::uint32_t>(b, 12 + size2D + size3D), tables);
+  EXPECT_GT(tables, 0u);
+  EXPECT_EQ(b.size(), size2D + size3D + tables + 16);
+
+  TMyClipBoardView second;
+  ASSERT_TRUE(second.ReadElementsBlock(b));
+  EXPECT_EQ(SeeGroup(second.content2D), SeeGroup(clip->content2D));
+  EXPECT_EQ(SeeGroup(second.content3D), SeeGroup(clip->content3D));
+  EXPECT_EQ(BytesOf(second.attributeTables), BytesOf(clip->attributeTables));
+}
+
+TEST_F(ClipboardTest, ThreeDOnlyContentWritesNo2DStream) {
+  TMainDocument& d = FixtureDrawing();
+  // Only the mesh stays selected.
+  for (std::int32_t i = 0; i < d.currentSpace->list2D->ElementCount(); ++i)
+    if (tb::Handle h = d.currentSpace->list2D->ElementAt(i)) ElementHeader(h)->selected = 0;
+  Run(d, fw::cCopy);
+  ASSERT_NE(Clip(), nullptr);
+  EXPECT_FALSE(Clip()->content2D);
+  tb::Handle block = Clip()->WriteElementsBlock();
+  const std::vector<std::uint8_t> b = BytesOf(block);
+  tb::DisposeHandle(block);
+  EXPECT_EQ(At<std::uint32_t>(b, 4), 0u);
+  EXPECT_EQ(At<std::uint32_t>(b, 8), std::uint32_t(ElementStreamSize(Clip()->content3D)));
+}
+
+TEST_F(ClipboardTest, DamagedElementsBlocksAreRefusedWhole) {
+  TMainDocument& d = FixtureDrawing();
+  Run(d, fw::cCopy);
+  tb::Handle block = Clip()->WriteElementsBlock();
+  const std::vector<std::uint8_t> good = BytesOf(block);
+  tb::DisposeHandle(block);
+  const std::uint32_t size2D = At<std::uint32_t>(good, 4);
+  auto setU32 = [](std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
+    std::memcpy(b.data() + at, &v, 4);
+  };
+  const struct {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> damage;
+  } cases[] = {
+      {"shorter than the fixed fields", [](auto& b) { b.resize(12); }},
+      {"cut short", [](auto& b) { b.resize(b.size() - 1); }},
+      {"one byte too many", [](auto& b) { b.push_back(0); }},
+      {"mis-tagged", [&](auto& b) { setU32(b, 0, 0x57352E33); }},
+      {"2D size past the block", [&](auto& b) { setU32(b, 4, 0xFFFFFFF0u); }},
+      {"2D size one short",
+       [&](auto& b) {
+         // The sizes no longer add up to the length.
+         setU32(b, 4, size2D - 1);
+       }},
+      {"element stream damaged", [&](auto& b) { setU32(b, 8, 0x7FFF0000); }},
+      {"tables cut inside",
+       [&](auto& b) {
+         const std::uint32_t s3 = At<std::uint32_t>(b, 8 + size2D);
+         const std::size_t at = 12 + size2D + s3;
+         const std::uint32_t t = At<std::uint32_t>(b, at);
+         b.resize(b.size() - 40);
+         setU32(b, at, t - 40);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint8_t> bytes = good;
+    c.damage(bytes);
+    TMyClipBoardView view;
+    EXPECT_FALSE(view.ReadElementsBlock(bytes));
+    EXPECT_FALSE(view.content2D);
+    EXPECT_FALSE(view.content3D);
+    EXPECT_FALSE(view.attributeTables);
+  }
+}
+
+TEST_F(ClipboardTest, ARefusedBlockBeepsTwiceAndTheOfferedPictureIsTaken) {
+  const tb::Rect frame{0, 0, 20, 30};
+  tb::PicHandle pic = tb::OpenPicture(&frame);
+  tb::PaintRect(&frame);
+  tb::ClosePicture();
+  const std::uint8_t junk[20] = {1, 2, 3};
+  tb::ZeroScrap();
+  tb::PutScrap(sizeof junk, kClipboardElementsType, junk);
+  tb::PutScrap(std::int32_t(tb::GetHandleSize(pic)), kClipboardPictureType, tb::Bytes(pic).data());
+  tb::KillPicture(pic);
+
+  TMyClipBoardView* view = CreateClipboardViewFromScrap();
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(tb::BeepCount(), 2);
+  ASSERT_TRUE(view->content2D);
+  EXPECT_TRUE(ToolOfElement(view->content2D)->IsPicture());
+  EXPECT_EQ(view->foreign, 1);
+  fw::ClipboardManager().ClaimClipboard(fw::AdoptClipboardView(view));
+
+  // Pasted, the picture is one picture element framed at base zoom.
+  TMainDocument& d = NewDocument();
+  d.layout->LayOutSetZoomScale(d.layout->drawingScale * 4, false);
+  Run(d, 206);
+  const std::vector<Seen> pasted = Lines(d);
+  ASSERT_EQ(pasted.size(), 1u);
+  tb::Handle h = d.currentSpace->list2D->ElementAt(0);
+  EXPECT_TRUE(ToolOfElement(h)->IsPicture());
+  const ElementRecord* e = ElementHeader(h);
+  const double pixel = 1.0 / kScreenPixelsPerMetre * d.layout->drawingScale;
+  EXPECT_NEAR(e->maxV - e->minV, 20 * pixel, 1e-9);
+  EXPECT_NEAR(e->maxH - e->minH, 30 * pixel, 1e-9);
+}
+
+TEST_F(ClipboardTest, CommandsChangeTheDrawingAndTheClipboardAsEachShould) {
+  struct Step {
+    const char* name;
+    std::vector<fw::CommandNumber> commands;  // 101 is Undo (or Redo)
+    std::size_t countAfter;
+    bool clipboardHoldsFixture;
+  };
+  // The fixture holds 4 elements (3 in the 2D list, the mesh in 3D).
+  const Step steps[] = {
+      {"copy", {fw::cCopy}, 4, true},
+      {"copy, undo", {fw::cCopy, fw::cUndo}, 4, false},
+      {"copy, undo, redo", {fw::cCopy, fw::cUndo, fw::cUndo}, 4, true},
+      {"cut", {fw::cCut}, 0, true},
+      {"cut, undo", {fw::cCut, fw::cUndo}, 4, false},
+      {"clear", {fw::cClear}, 0, false},
+      {"clear, undo", {fw::cClear, fw::cUndo}, 4, false},
+      {"copy, paste", {fw::cCopy, fw::cPaste}, 8, true},
+      {"copy, paste, paste", {fw::cCopy, fw::cPaste, fw::cPaste}, 12, true},
+      {"copy, paste, undo", {fw::cCopy, fw::cPaste, fw::cUndo}, 4, true},
+      {"copy, paste, undo, redo", {fw::cCopy, fw::cPaste, fw::cUndo, fw::cUndo}, 8, true},
+      {"cut, paste in place", {fw::cCut, 206}, 4, true},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    fw::ClipboardManager().Reset();
+    TMainDocument& d = FixtureDrawing();
+    const std::vector<Seen> before = Unselected(All(d));
+    for (fw::CommandNumber c : s.commands) {
+      if (c == fw::cUndo) {
+        d.RunMenuCommand(fw::cUndo);
+      } else {
+        Run(d, c);
+      }
+    }
+    EXPECT_EQ(All(d).size(), s.countAfter);
+    EXPECT_EQ(Clip() != nullptr, s.clipboardHoldsFixture);
+    if (s.countAfter == 4) {
+      EXPECT_EQ(Unselected(All(d)), before);
+    }
+    d.CommitLastCommand();
+  }
+}
+
+TEST_F(ClipboardTest, RedoPastesTheContentThePasteTookNotTheNewerClipboard) {
+  TMainDocument& a = FixtureDrawing();
+  TMainDocument& b = NewDocument();
+  Run(a, fw::cCopy);
+  const std::vector<Seen> first = Unselected(All(a));
+  Run(b, fw::cPaste);
+  b.RunMenuCommand(fw::cUndo);
+  ASSERT_TRUE(All(b).empty());
+  // Another copy in the first drawing: one line only.
+  a.currentSpace->DeselectAll(true);
+  tb::Handle one = a.currentSpace->list2D->ElementAt(0);
+  ToolOfElement(one)->SetSelected(one, 1);
+  Run(a, fw::cCopy);
+  ASSERT_EQ(SeeGroup(Clip()->content2D).size(), 1u);
+
+  b.RunMenuCommand(fw::cUndo);  // redo
+  std::vector<Seen> redone = Unselected(All(b));
+  EXPECT_EQ(redone.size(), first.size()) << "the first content, whole";
+}
+
+TEST_F(ClipboardTest, PastesArePlacedByTheirCommand) {
+  TMainDocument& a = NewDocument();
+  TTool& line = *a.toolHandler->ToolOfKind(4);
+  a.currentSpace->AddElement(tools_test_line(line, 10, 20, 14, 30), true, false, false);
+  Run(a, fw::cCopy);
+  const double clicked[2] = {-5, 7};
+  const struct {
+    fw::CommandNumber command;
+    std::vector<double> vertices;
+  } cases[] = {
+      {fw::cPaste, {-2, -5, 2, 5}},  // centred on the view's centre (no view: the origin)
+      {206, {10, 20, 14, 30}},       // where it was
+      // The reference corner of its bounds on the clicked point: the first
+      // axis runs downward on the screen, so its far end is the corner.
+      {207, {-9, 7, -5, 17}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TMainDocument& b = NewDocument();
+    Run(b, c.command, clicked);
+    const std::vector<Seen> pasted = Lines(b);
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0].vertices, c.vertices);
+    EXPECT_TRUE(pasted[0].selected);
+  }
+}
+
+TEST_F(ClipboardTest, ThePasteSpecialToolPostsAPasteAtItsClickAndIgnoresAClickWithoutClipboard) {
+  TMainDocument& a = NewDocument();
+  TTool& line = *a.toolHandler->ToolOfKind(4);
+  a.currentSpace->AddElement(tools_test_line(line, 10, 20, 14, 30), true, false, false);
+  TMainDocument& b = NewDocument();
+  TTool* tool = b.toolHandler->FindToolById(207);
+  ASSERT_NE(dynamic_cast<TPasteSpecialTool*>(tool), nullptr);
+  tool->InitDefaults();
+  ASSERT_EQ(tool->capacity, 1);
+  ASSERT_EQ(tool->minimumPoints, 1);
+  ASSERT_EQ(tool->completionCode, 4);
+
+  auto click = [&](double v, double h) {
+    tb::Handle buffer = tb::NewHandleClear(3 * sizeof(ToolPoint));
+    tool->pointBuffer = buffer;
+    tool->Points()[0] = ToolPoint{v, h};
+    tool->clickedCount = 1;
+    const tb::Handle made = tool->BuildResult();
+    tool->clickedCount = 0;
+    tool->pointBuffer = tb::kNoHandle;
+    tb::DisposeHandle(buffer);
+    EXPECT_FALSE(made);
+    app_.DiscardQueuedCommandsFor(&b);
+  };
+  click(1, 1);
+  EXPECT_TRUE(Lines(b).empty()) << "no clipboard: the click is ignored";
+  EXPECT_EQ(b.GetLastCommand(), nullptr);
+
+  Run(a, fw::cCopy);
+  fw::TApplication* running = fw::GetApplication();
+  ASSERT_EQ(running, &app_);
+  tb::Handle buffer = tb::NewHandleClear(3 * sizeof(ToolPoint));
+  tool->pointBuffer = buffer;
+  tool->Points()[0] = ToolPoint{-5, 7};
+  tool->clickedCount = 1;
+  EXPECT_FALSE(tool->BuildResult());
+  tool->clickedCount = 0;
+  tool->pointBuffer = tb::kNoHandle;
+  tb::DisposeHandle(buffer);
+  app_.PerformQueuedCommands();
+  const std::vector<Seen> pasted = Lines(b);
+  ASSERT_EQ(pasted.size(), 1u);
+  EXPECT_EQ(pasted[0].vertices, (std::vector<double>{-9, 7, -5, 17}));
+}
+
+TEST_F(ClipboardTest, AttributeEntriesArriveByValueInADrawingWithOtherTables) {
+  TMainDocument& a = FixtureDrawing();
+  TMainDocument& b = NewDocument();
+  // The receiving drawing has a user hatch of its own at the same number.
+  TAttributeTables& tb_ = *DocumentAttributeTables(b);
+  HatchEntry own;
+  tb_.Hatches().GetEntry(2, &own);
+  own.families[0].angle = 12.0f;
+  tb_.Hatches().AddEntry(&own);
+  const std::int16_t coloursBefore = tb_.Colours().CountEntries();
+  Run(a, fw::cCopy);
+  Run(b, 206);
+  ASSERT_EQ(Lines(b).size(), 3u);
+  const Seen outline = Lines(b)[2];
+  EXPECT_EQ(outline.fill, kHatchFillBase + userHatch_ + 1) << "the source hatch, added after own";
+  HatchEntry arrived;
+  tb_.Hatches().GetEntry(std::int16_t(userHatch_ + 1), &arrived);
+  const float angle = arrived.families[0].angle;
+  EXPECT_EQ(angle, 33.0f);
+  EXPECT_EQ(tb_.Colours().CountEntries(), coloursBefore + 1);
+  EXPECT_EQ(tb_.Colours().Colour(tb_.Colours().CountEntries()), kUserColour);
+}
+
+TEST_F(ClipboardTest, ALinkedMemberWhoseNameIsTakenShowsOneAlertAfterThePaste) {
+  // Elements named "Door" stand for members linked to a definition; the
+  // hook records whose link state was cleared.
+  static std::vector<std::uint32_t> cleared;
+  cleared.clear();
+  ClipboardServices services = CurrentClipboardServices();
+  services.linkState = [](tb::Handle h) {
+    const ElementRecord* e = ElementHeader(h);
+    return std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]) == "Door"
+               ? std::uint8_t{1}
+               : std::uint8_t{0};
+  };
+  services.clearLinkState = [](tb::Handle h) { cleared.push_back(h.id); };
+  SetClipboardServices(services);
+  TMainDocument& a = NewDocument();
+  TMainDocument& b = NewDocument();
+  auto named = [](TMainDocument& d) {
+    tb::Handle g = d.toolHandler->NewGroupElement(1);
+    SetGroupType(g, kGroupOf2D);
+    SetGroupMember(g, 1, tools_test_line(*d.toolHandler->ToolOfKind(4), 0, 0, 1, 1));
+    ElementHeader(g)->pointCount = 1;
+    ToolOfElement(g)->SetElementName(g, tb::Str255("Door"));
+    ToolOfElement(g)->ComputeElementBounds(g);
+    return g;
+  };
+  // Two linked members pasted; the target has a library part of the name.
+  a.currentSpace->AddElement(named(a), true, false, false);
+  a.currentSpace->AddElement(named(a), true, false, false);
+  Run(a, fw::cCopy);
+  struct Case {
+    const char* name;
+    bool targetHasDoor;
+    std::size_t alerts;
+  };
+  for (const Case& c : {Case{"name free", false, 0}, Case{"name taken", true, 1}}) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& target = c.targetHasDoor ? b : NewDocument();
+    if (c.targetHasDoor) {
+      tb::Handle door = named(b);
+      SetGroupRole(door, kLibraryPart);
+      b.currentSpace->AddElement(door, false, false, false);
+    }
+    alerts_.clear();
+    cleared.clear();
+    const std::size_t before = Lines(target).size();
+    Run(target, 206);
+    EXPECT_EQ(Lines(target).size(), before + 2) << "both pasted all the same";
+    EXPECT_EQ(cleared.size(), c.alerts);
+    ASSERT_EQ(alerts_.size(), c.alerts);
+    if (c.alerts) {
+      tb::Str255 expected;
+      tb::GetIndString(expected, kMessageListId, kLinkNameTakenMessage);
+      EXPECT_EQ(alerts_[0], expected.Str());
+    }
+  }
+}
+
+TEST_F(ClipboardTest, APasteWithTooLittleMemoryShowsTheAlertAndAddsNothing) {
+  TMainDocument& a = FixtureDrawing();
+  Run(a, fw::cCopy);
+  TMainDocument& b = NewDocument();
+  alerts_.clear();
+  {
+    // Less than the reserve a paste keeps is free, but enough for the alert.
+    tb::ScopedMemoryLimit limit(kPasteMemoryReserve / 2);
+    Run(b, 206);
+  }
+  EXPECT_TRUE(All(b).empty());
+  ASSERT_FALSE(alerts_.empty());
+  tb::Str255 message;
+  tb::GetIndString(message, kMessageListId, kNotEnoughMemoryMessage);
+  EXPECT_NE(alerts_[0].find(message.Str()), std::string::npos) << alerts_[0];
+}
+
+TEST_F(ClipboardTest, APasteThatFailsAfterTheCopyLeavesTheDrawingAndUndoAsBefore) {
+  TMainDocument& a = NewDocument();
+  TTool& line = *a.toolHandler->ToolOfKind(4);
+  a.currentSpace->AddElement(tools_test_line(line, 0, 0, 1, 1), true, false, false);
+  a.currentSpace->AddElement(tools_test_line(line, 2, 2, 3, 3), true, false, false);
+  Run(a, fw::cCopy);
+  // The clipboard's second member is made invalid (one vertex).
+  ElementHeader(GroupMember(Clip()->content2D, 2))->pointCount = 1;
+  TMainDocument& b = NewDocument();
+  b.currentSpace->AddElement(tools_test_line(line, 5, 5, 6, 6), false, false, false);
+  const std::vector<Seen> before = All(b);
+  const std::int32_t live = tb::LiveHandleCount();
+  EXPECT_THROW(Run(b, 206), tb::FailureError);
+  EXPECT_EQ(All(b), before);
+  EXPECT_EQ(tb::LiveHandleCount(), live) << "the copy is disposed of";
+}
+
+// The desktop's clipboard between two running copies of the program: the
+// first exports its clipboard when it is left, the second imports it when it
+// is activated. One process plays both; between them every piece of clipboard
+// state of the first is forgotten, only the host's clipboard stays.
+class DesktopClipboardTest : public ClipboardTest {
+ protected:
+  void SetUp() override {
+    host_ = &static_cast<host::HeadlessHost&>(
+        host::Install(std::make_unique<host::HeadlessHost>(320, 240)));
+    tb::InitWindows();
+    ClipboardTest::SetUp();
+    w32::ResetClipboard();
+    ResetClipboardScrapBridge();
+    tb::SetScrapBridge(&ClipboardScrapBridge());
+  }
+  void TearDown() override {
+    ClipboardTest::TearDown();
+    tb::SetScrapBridge(nullptr);
+    ResetClipboardScrapBridge();
+    w32::ResetClipboard();
+    tb::ShutDownWindows();
+    host::Uninstall();
+  }
+  // The second copy starts: nothing of the first copy's clipboard is left.
+  void SecondCopyStarts() {
+    fw::ClipboardManager().Reset();
+    if (gClipboardDocument) gClipboardDocument->Free();
+    tb::ResetScrap();
+    w32::ResetClipboard();
+    ResetClipboardScrapBridge();
+    InstallClipboard();
+  }
+  host::HeadlessHost* host_ = nullptr;
+};
+
+TEST_F(DesktopClipboardTest, ElementsCopiedInOneCopyPasteIntoAnotherWithTheirAttributes) {
+  TMainDocument& a = FixtureDrawing();
+  Run(a, fw::cCopy);
+  const std::vector<Seen> copied = SeeGroup(Clip()->content2D);
+  fw::ClipboardManager().ExportClipboard();  // the program is left
+  const std::vector<std::string> targets = host_->ClipboardTargets();
+  ASSERT_GE(targets.size(), 2u);
+  EXPECT_EQ(targets[0], "application/x-orbidraft-obdr");
+  EXPECT_EQ(targets[1], "image/png");
+  std::vector<std::uint8_t> png;
+  ASSERT_TRUE(host_->ReadClipboardItem("image/png", 1u << 30, png));
+  const img::DecodedImage image = img::DecodeImage(png.data(), png.size());
+  EXPECT_GT(image.width, 0);
+
+  SecondCopyStarts();  // its start-up takes the clipboard in
+  EXPECT_FALSE(fw::ClipboardManager().ImportClipboard()) << "nothing newer when activated";
+  ASSERT_NE(Clip(), nullptr);
+  EXPECT_EQ(Clip()->foreign, 0);
+  TMainDocument& b = NewDocument();
+  Run(b, 206);
+  ASSERT_EQ(Lines(b).size(), copied.size());
+  EXPECT_EQ(Unselected(Lines(b)), copied);
+  EXPECT_EQ(SeeList(b.currentSpace->list3D).size(), 1u);
+  // The user colour and hatch arrived as entries of the second drawing.
+  TAttributeTables& t = *DocumentAttributeTables(b);
+  EXPECT_EQ(t.Colours().Colour(t.Colours().CountEntries()), kUserColour);
+  HatchEntry hatch;
+  t.Hatches().GetEntry(std::int16_t(Lines(b)[2].fill - kHatchFillBase), &hatch);
+  const float angle = hatch.families[0].angle;
+  EXPECT_EQ(angle, 33.0f);
+}
+
+TEST_F(DesktopClipboardTest, APngFromAnotherProgramPastesAsOnePictureElement) {
+  std::vector<std::uint8_t> dib(40 + 6 * 4 * 4, 0xFF);
+  const std::int32_t header = 40, width = 6, height = 4;
+  const std::uint16_t planes = 1, bits = 32;
+  std::memcpy(dib.data(), &header, 4);
+  std::memcpy(dib.data() + 4, &width, 4);
+  std::memcpy(dib.data() + 8, &height, 4);
+  std::memcpy(dib.data() + 12, &planes, 2);
+  std::memcpy(dib.data() + 14, &bits, 2);
+  std::memset(dib.data() + 16, 0, 24);
+  host_->SetClipboardItems({{"image/png", w32::PackedDibToPng(dib.data(), dib.size())}});
+  EXPECT_TRUE(fw::ClipboardManager().ImportClipboard());
+  ASSERT_NE(Clip(), nullptr);
+  EXPECT_EQ(Clip()->foreign, 1);
+  TMainDocument& d = NewDocument();
+  Run(d, 206);
+  ASSERT_EQ(Lines(d).size(), 1u);
+  tb::Handle h = d.currentSpace->list2D->ElementAt(0);
+  EXPECT_TRUE(ToolOfElement(h)->IsPicture());
+  const ElementRecord* e = ElementHeader(h);
+  const double pixel = d.layout->drawingScale / kScreenPixelsPerMetre;
+  EXPECT_NEAR(e->maxV - e->minV, 4 * pixel, 1e-9);
+  EXPECT_NEAR(e->maxH - e->minH, 6 * pixel, 1e-9);
+}
+
+TEST_F(DesktopClipboardTest, TextFromAnotherProgramLetsTheElementsGo) {
+  TMainDocument& a = FixtureDrawing();
+  Run(a, fw::cCopy);
+  fw::ClipboardManager().ExportClipboard();
+  EXPECT_FALSE(fw::ClipboardManager().ImportClipboard()) << "our own data: nothing new";
+  EXPECT_NE(Clip(), nullptr);
+  host_->SetClipboardText("caf\xC3\xA9");
+  EXPECT_FALSE(fw::ClipboardManager().ImportClipboard());
+  EXPECT_EQ(Clip(), nullptr) << "text pastes no elements";
+  tb::Handle text = tb::NewHandle(0);
+  EXPECT_EQ(tb::GetScrap(text, tb::kScrapText, nullptr), 4);
+  EXPECT_EQ(tb::Bytes(text)[3], 0x8E) << "e acute in the Mac character set";
+  tb::DisposeHandle(text);
+}
+
+}  // namespace
