@@ -611,7 +611,7 @@ void TRenderOptionsWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEven
 
 // ---- The export command ----------------------------------------------------------
 
-void InitExportRenderCommand(TExportRenderCommand& command, fw::TObject* exportTarget,
+void InitExportRenderCommand(TExportRenderCommand& command, ExportRecord* exportTarget,
                              fw::TView* view, TShow3D* display) {
   command.exportTarget = exportTarget;
   command.view = view;

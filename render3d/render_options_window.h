@@ -13,6 +13,7 @@
 #include "ui/look/windows.h"
 
 class TShow3D;
+struct ExportRecord;
 class TMyDialView;
 
 inline constexpr std::int16_t kRenderOptionsView = 2969;
@@ -121,12 +122,12 @@ bool ApplyRenderOptions(TRenderOptionsWindow& window);
 class TExportRenderCommand : public fw::TCommand {
   ORB_FW_DECLARE_CLASS(TExportRenderCommand)
  public:
-  fw::TObject* exportTarget = nullptr;
+  ExportRecord* exportTarget = nullptr;
   fw::TView* view = nullptr;
   TShow3D* display = nullptr;
   void PerformAction() override;
 };
-void InitExportRenderCommand(TExportRenderCommand& command, fw::TObject* exportTarget,
+void InitExportRenderCommand(TExportRenderCommand& command, ExportRecord* exportTarget,
                              fw::TView* view, TShow3D* display);
 
 // Installs the window as the maker of the render options dialog and the
