@@ -603,6 +603,15 @@ class TTool : public fw::TObject {
   virtual void SetXRefScale(tb::Handle /*element*/, const XRefScale& /*scale*/) {}
   // Scales the reference about itself by the ratio.
   virtual void RescaleXRef(tb::Handle /*element*/, double /*ratio*/) {}
+  // Multiplies the widths a kind keeps apart from its geometry (the band
+  // widths of parallel lines, the sizes of polymorph corners) by the ratio,
+  // as a reference placed at another factor needs. Nothing for other kinds.
+  virtual void ScaleElementWidths(tb::Handle /*element*/, double /*ratio*/) {}
+  // Whether the element shows the file (an external reference to it, or one
+  // nested in the element's members). Nothing for other kinds.
+  virtual bool RefersToFile(tb::Handle /*element*/, const std::filesystem::path& /*file*/) const {
+    return false;
+  }
 
   // ---- Library instances and member groups ----
   // The definition an instance places (none for other kinds).

@@ -129,6 +129,10 @@ XRefSourceChooser SetXRefSourceChooser(XRefSourceChooser chooser) {
   return std::exchange(gSourceChooser, chooser);
 }
 
+bool ChooseXRefSourcePath(std::filesystem::path* chosen) {
+  return gSourceChooser && gSourceChooser(chosen) && !chosen->empty();
+}
+
 double ChosenXRefScale(const XRefScaleChoice& choice) {
   double scale = choice.scale;
   switch (choice.source) {

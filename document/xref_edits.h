@@ -50,6 +50,9 @@ XRefScaleDialogRunner SetXRefScaleDialogRunner(XRefScaleDialogRunner runner);
 // The file dialog of command 15200: true with the chosen file.
 using XRefSourceChooser = bool (*)(std::filesystem::path* chosen);
 XRefSourceChooser SetXRefSourceChooser(XRefSourceChooser chooser);
+// Asks for a source file through the installed file dialog; false when none
+// is installed or nothing was chosen.
+bool ChooseXRefSourcePath(std::filesystem::path* chosen);
 
 // The scale a confirmed choice gives (never below kSmallestXRefScale).
 double ChosenXRefScale(const XRefScaleChoice& choice);
