@@ -72,7 +72,7 @@ void TXRefPublishTool::InitDefaults() {
   spare = 0;
   capacity = 2;
   minimumPoints = 2;
-  completionCode = 3;
+  handleStyle = 3;
   buildEnabled = 0;
 }
 

@@ -86,7 +86,7 @@ void TXRefSubscriTool::InitDefaults() {
   TXRefPublishTool::InitDefaults();
   capacity = 1024;
   minimumPoints = 1;
-  completionCode = 1;
+  handleStyle = 1;
   buildEnabled = 0;
   sourceRecord = NamedEntryRecord{};
 }

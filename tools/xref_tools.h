@@ -39,136 +39,135 @@ inline constexpr std::int16_t kXRefNameTakenMessage = 134;
 inline constexpr std::int16_t kXRefNameDialogTitle = 23;   // of 'STR#' 161
 inline constexpr std::int16_t kXRefNameDialogPrompt = 24;  // of 'STR#' 161
 
+// The class heads open a brace the formatter cannot see.
+// clang-format off
 ORB_TOOL_CLASS_HEAD(TXRefPublishTool, TNotExtudeTool)
-TXRefPublishTool();
-void InitDefaults() override;
-void ActivateTool(bool resume, std::int16_t command) override;
-void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
-                         std::uint8_t& drawn, std::int16_t mode) override;
-bool IsXRef() const override { return true; }
-bool IsSimpleKind() const override { return false; }
-bool CarriesClassValues() const override { return false; }
+  TXRefPublishTool();
+  void InitDefaults() override;
+  void ActivateTool(bool resume, std::int16_t command) override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  bool IsXRef() const override { return true; }
 
-// ---- Lifetime and storage ----
-std::int32_t ElementHandleSize(std::int32_t, std::int32_t = 0, std::int32_t = 0) const override {
-  return kXRefRecordSize;
-}
-bool IsValidElement(tb::Handle element) const override;
-bool StoredSizeFits(tb::Handle element, bool foreign) const override;
-void InitElementStyle(tb::Handle element) override;
-void DuplicateElement(tb::Handle* element) override;
-void DisposeElement(tb::Handle* element) override;
-void ClearStoredHandles(tb::Handle element) override;
-void SwapElementByteOrder(tb::Handle element) override;
+  // ---- Lifetime and storage ----
+  std::int32_t ElementHandleSize(std::int32_t, std::int32_t = 0, std::int32_t = 0) const override {
+    return kXRefRecordSize;
+  }
+  bool IsValidElement(tb::Handle element) const override;
+  bool StoredSizeFits(tb::Handle element, bool foreign) const override;
+  void InitElementStyle(tb::Handle element) override;
+  void DuplicateElement(tb::Handle* element) override;
+  void DisposeElement(tb::Handle* element) override;
+  void ClearStoredHandles(tb::Handle element) override;
+  void SwapElementByteOrder(tb::Handle element) override;
 
-// ---- Geometry, drawing and picking ----
-void DrawElement(tb::Handle element) override;
-bool HitTest(tb::Handle element, PickRecord& record) override;
-bool HitTest(tb::Handle element, const ToolPoint& point) const override;
-bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
-                           double best[2]) const override;
-bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
-                    void* userData) override;
-bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
-                         std::int16_t newIndex, const tb::RGBColor* colour) override;
-std::int16_t ElementSpace(tb::Handle element) const override;
+  // ---- Geometry, drawing and picking ----
+  void DrawElement(tb::Handle element) override;
+  bool HitTest(tb::Handle element, PickRecord& record) override;
+  bool HitTest(tb::Handle element, const ToolPoint& point) const override;
+  bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
+                             double best[2]) const override;
+  bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                      void* userData) override;
+  bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
+                           std::int16_t newIndex, const tb::RGBColor* colour) override;
+  std::int16_t ElementSpace(tb::Handle element) const override;
 
-// ---- Building ----
-tb::Handle BuildResult() override;
-// Whether `name` is free among the publication frames of the current
-// space's 2D list (case ignored), `element` itself left out. Taken: alert
-// 162/134 and false. Free: with an element the name is stored; true.
-bool AcceptElementName(tb::Handle element, std::string_view name);
-bool SetElementName(tb::Handle element, const tb::Str255& name) override;
+  // ---- Building ----
+  tb::Handle BuildResult() override;
+  // Whether `name` is free among the publication frames of the current
+  // space's 2D list (case ignored), `element` itself left out. Taken: alert
+  // 162/134 and false. Free: with an element the name is stored; true.
+  bool AcceptElementName(tb::Handle element, std::string_view name);
+  bool SetElementName(tb::Handle element, const tb::Str255& name) override;
 
-// Whether the element is a publication frame (kind code 'XRFR').
-virtual bool IsPublicationFrame(tb::Handle element) const;
-// Fills the 256-byte layer mask from the current space's 2D list.
-void StoreLayerMask(tb::Handle element);
+  // Whether the element is a publication frame (kind code 'XRFR').
+  virtual bool IsPublicationFrame(tb::Handle element) const;
+  // Fills the 256-byte layer mask from the current space's 2D list.
+  void StoreLayerMask(tb::Handle element);
 
-// The source record copied into every element the tool builds.
-NamedEntryRecord sourceRecord;
-std::int32_t spare = 0;
-std::uint8_t area[32] = {};
+  // The source record copied into every element the tool builds.
+  NamedEntryRecord sourceRecord;
+  std::int32_t spare = 0;
+  std::uint8_t area[32] = {};
 
-protected:
-// The frame's outline in the drawing context: the frame element's points,
-// or the element's bounds outset by 3 pixels.
-void DrawFrameOutline(tb::Handle element, bool publication);
-// Words read as non-zero at 570 and 574 of records being read, by record:
-// the reading side needs them after ClearStoredHandles emptied the words.
-std::unordered_map<std::uint32_t, std::uint8_t> storedParts_;
-}
-;
+ protected:
+  // The frame's outline in the drawing context: the frame element's points,
+  // or the element's bounds outset by 3 pixels.
+  void DrawFrameOutline(tb::Handle element, bool publication);
+  // Words read as non-zero at 570 and 574 of records being read, by record:
+  // the reading side needs them after ClearStoredHandles emptied the words.
+  std::unordered_map<std::uint32_t, std::uint8_t> storedParts_;
+};
 
 ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
-TXRefSubscriTool();
-~TXRefSubscriTool() override;
-void InitDefaults() override;
-void ActivateTool(bool resume, std::int16_t command) override;
-std::int16_t MaxPoints() const override;
-tb::Handle BuildResult() override;
-void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
-                         std::uint8_t& drawn, std::int16_t mode) override;
-bool BeforeTrack() override;
+  TXRefSubscriTool();
+  ~TXRefSubscriTool() override;
+  void InitDefaults() override;
+  void ActivateTool(bool resume, std::int16_t command) override;
+  std::int16_t MaxPoints() const override;
+  tb::Handle BuildResult() override;
+  void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                           std::uint8_t& drawn, std::int16_t mode) override;
+  bool BeforeTrack() override;
 
-bool IsReferenceSubscriber(tb::Handle element) const override { return element.id != 0; }
-bool IsPublicationFrame(tb::Handle) const override { return false; }
+  bool IsReferenceSubscriber(tb::Handle element) const override { return element.id != 0; }
+  bool IsPublicationFrame(tb::Handle) const override { return false; }
 
-// ---- Element operations ----
-void ForEachMember(tb::Handle* element, ElementProc proc, void* userData) override;
-void DrawElement(tb::Handle element) override;
-void DrawHandles(tb::Handle element) override;
-void ComputeElementBounds(tb::Handle element) override;
-void ReleaseElementData(tb::Handle element) override;
-void AfterReadElement(tb::Handle element, std::int16_t file) override;
-bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
-                    void* userData) override;
-bool PickElement(tb::Handle* element, PickRecord& record) override;
-std::uint8_t SetSelected(tb::Handle element, std::uint8_t value) override;
-bool PickHandle(tb::Handle*, PickRecord&) override { return false; }
-bool HitTest(tb::Handle element, PickRecord& record) override;
-bool HitTest(tb::Handle element, const ToolPoint& point) const override;
-bool GetBounds3D(tb::Handle element, RealBox3D& box) const override;
-bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
-                         std::int16_t newIndex, const tb::RGBColor* colour) override;
-std::int16_t ElementSpace(tb::Handle element) const override;
-bool Is3D(tb::Handle element) const override { return ElementSpace(element) == 2; }
-void ComputeElementBoundsOf(tb::Handle element, double factor, bool rescale) override;
-bool IsTextBlock(tb::Handle, std::int16_t*, std::int16_t*) const override { return false; }
+  // ---- Element operations ----
+  void ForEachMember(tb::Handle* element, ElementProc proc, void* userData) override;
+  void DrawElement(tb::Handle element) override;
+  void DrawHandles(tb::Handle element) override;
+  void ComputeElementBounds(tb::Handle element) override;
+  void ReleaseElementData(tb::Handle element) override;
+  void AfterReadElement(tb::Handle element, std::int16_t file) override;
+  bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
+                      void* userData) override;
+  bool PickElement(tb::Handle* element, PickRecord& record) override;
+  std::uint8_t SetSelected(tb::Handle element, std::uint8_t value) override;
+  bool PickHandle(tb::Handle*, PickRecord&) override { return false; }
+  bool HitTest(tb::Handle element, PickRecord& record) override;
+  bool HitTest(tb::Handle element, const ToolPoint& point) const override;
+  bool GetBounds3D(tb::Handle element, RealBox3D& box) const override;
+  bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
+                           std::int16_t newIndex, const tb::RGBColor* colour) override;
+  std::int16_t ElementSpace(tb::Handle element) const override;
+  bool Is3D(tb::Handle element) const override { return ElementSpace(element) == 2; }
+  void ComputeElementBoundsOf(tb::Handle element, double factor, bool rescale) override;
+  bool IsTextBlock(tb::Handle, std::int16_t*, std::int16_t*) const override { return false; }
 
-// ---- The reference operations of the element-edit commands ----
-std::int16_t FindXRefSource(tb::Handle element) override;
-bool RefreshXRef(tb::Handle element) override;
-void StoreXRefLinks(const std::vector<tb::Handle>& elements) override;
-std::int16_t XRefSourceKind(tb::Handle element) const override;
-std::filesystem::path XRefSource(tb::Handle element) const override;
-void SetXRefSource(tb::Handle element, const std::filesystem::path& source) override;
-XRefScale GetXRefScale(tb::Handle element) const override;
-void SetXRefScale(tb::Handle element, const XRefScale& scale) override;
-void RescaleXRef(tb::Handle element, double factor) override;
+  // ---- The reference operations of the element-edit commands ----
+  std::int16_t FindXRefSource(tb::Handle element) override;
+  bool RefreshXRef(tb::Handle element) override;
+  void StoreXRefLinks(const std::vector<tb::Handle>& elements) override;
+  std::int16_t XRefSourceKind(tb::Handle element) const override;
+  std::filesystem::path XRefSource(tb::Handle element) const override;
+  void SetXRefSource(tb::Handle element, const std::filesystem::path& source) override;
+  XRefScale GetXRefScale(tb::Handle element) const override;
+  void SetXRefScale(tb::Handle element, const XRefScale& scale) override;
+  void RescaleXRef(tb::Handle element, double factor) override;
 
-// Whether the reference's source is the file (names compared without
-// regard to case), or any reference in its member is.
-bool RefersToFile(tb::Handle element, const std::filesystem::path& file) const override;
+  // Whether the reference's source is the file (names compared without
+  // regard to case), or any reference in its member is.
+  bool RefersToFile(tb::Handle element, const std::filesystem::path& file) const override;
 
-// Replaces the reference by its member: the member (its scale-dependent
-// sizes kept) is given back in *element; the rest is disposed.
-virtual void BindToMembers(tb::Handle* element);
+  // Replaces the reference by its member: the member (its scale-dependent
+  // sizes kept) is given back in *element; the rest is disposed.
+  virtual void BindToMembers(tb::Handle* element);
 
-// ---- Subscribing state ----
-std::unique_ptr<fw::TFile> sourceFile;
-std::uint32_t sourceKind = 0x20202020;  // 'XR2D', 'VIEL' or four blanks
-std::int32_t spareLong = 0;
-tb::Point feedbackScreen[2] = {};
-double feedbackRect[4] = {};
-double feedbackOrigin[2] = {};
-tb::Handle chosenBlocks;  // ViewBlockRecords, 198 bytes each
-std::int32_t chosenCount = 0;
-double placementFactor = 1.0;
-double pendingFactor = 0.0;  // set only while PlaceXRefInstance transforms
-}
-;
+  // ---- Subscribing state ----
+  std::unique_ptr<fw::TFile> sourceFile;
+  std::uint32_t sourceKind = 0x20202020;  // 'XR2D', 'VIEL' or four blanks
+  std::int32_t spareLong = 0;
+  tb::Point feedbackScreen[2] = {};
+  double feedbackRect[4] = {};
+  double feedbackOrigin[2] = {};
+  tb::Handle chosenBlocks;  // ViewBlockRecords, 198 bytes each
+  std::int32_t chosenCount = 0;
+  double placementFactor = 1.0;
+  double pendingFactor = 0.0;  // set only while PlaceXRefInstance transforms
+};
+// clang-format on
 
 // ---- Services of the reference kind ----------------------------------------------------
 
