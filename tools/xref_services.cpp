@@ -296,7 +296,8 @@ bool RefreshXRef(TXRefSubscriTool& tool, tb::Handle reference, TMainDocument& re
   if (!r) return false;
   bool reloaded = false;
   const std::unique_ptr<fw::TFile> file = MakeXRefSourceFile(reference, &receiving);
-  if (file && file->HasSpecification()) {
+  // A source that cannot be found reloads nothing.
+  if (file && XRefSourceDate(*file) != 0) {
     const std::uint32_t kind = r->kind;
     const std::int16_t index = r->sourceIndex;
     const double sourceScale = r->sourceScale;
@@ -331,11 +332,13 @@ bool RefreshXRef(TXRefSubscriTool& tool, tb::Handle reference, TMainDocument& re
       // go, the fresh record takes their place, the fresh handle goes.
       r = XRefRecord(reference);
       const std::int16_t layer = r->header.layer;
-      for (std::uint32_t* part : {&r->frame, &r->member}) {
-        tb::Handle h(*part);
-        *part = 0;
+      for (std::uint32_t id : {std::uint32_t(r->frame), std::uint32_t(r->member)}) {
+        tb::Handle h(id);
         if (TTool* t = ToolOfElement(h)) t->DisposeElement(&h);
       }
+      r = XRefRecord(reference);
+      r->frame = 0;
+      r->member = 0;
       r = XRefRecord(reference);
       tb::DisposeHandle(tb::Handle(r->header.extraData));
       r->header.extraData = 0;
