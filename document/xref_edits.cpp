@@ -129,6 +129,8 @@ XRefSourceChooser SetXRefSourceChooser(XRefSourceChooser chooser) {
   return std::exchange(gSourceChooser, chooser);
 }
 
+bool RunXRefScaleChoice(XRefScaleChoice& choice) { return gScaleRunner && gScaleRunner(choice); }
+
 bool ChooseXRefSourcePath(std::filesystem::path* chosen) {
   return gSourceChooser && gSourceChooser(chosen) && !chosen->empty();
 }

@@ -47,6 +47,9 @@ struct XRefScaleChoice {
 // dialog's unit.
 using XRefScaleDialogRunner = bool (*)(XRefScaleChoice& choice);
 XRefScaleDialogRunner SetXRefScaleDialogRunner(XRefScaleDialogRunner runner);
+// Runs the installed dialog over the choice; false without one or when
+// cancelled.
+bool RunXRefScaleChoice(XRefScaleChoice& choice);
 // The file dialog of command 15200: true with the chosen file.
 using XRefSourceChooser = bool (*)(std::filesystem::path* chosen);
 XRefSourceChooser SetXRefSourceChooser(XRefSourceChooser chooser);
