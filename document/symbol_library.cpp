@@ -525,8 +525,15 @@ std::int32_t CountMatchingElements(TMainDocument& d) {
   return count;
 }
 
-void ShowXRefSubscriberWindow(TMainDocument&) {
-  // Stand-in until the external-reference subscriber window exists: it is
-  // only marked for its next refresh.
+namespace {
+XRefWindowOpener gXRefWindowOpener = nullptr;
+}  // namespace
+
+XRefWindowOpener SetXRefWindowOpener(XRefWindowOpener opener) {
+  return std::exchange(gXRefWindowOpener, opener);
+}
+
+void ShowXRefSubscriberWindow(TMainDocument& d) {
   DocumentRefreshMarks().subscriberList = true;
+  if (gXRefWindowOpener) gXRefWindowOpener(d);
 }
