@@ -43,6 +43,7 @@
 #include "ui/windows/report_window.h"
 #include "ui/windows/sweep_sections.h"
 #include "ui/windows/symbol_library_window.h"
+#include "ui/windows/xref_window.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
 
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
                                                 SymbolLibraryWindowUnitInit,
                                                 InitPictExchangeUnit,
                                                 InitPictureExportUnit,
-                                                InstallProgramPrinting};
+                                                InstallProgramPrinting,
+                                                XRefWindowsUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

@@ -32,13 +32,6 @@ class XRefCommandsTest : public XRefTest {
  protected:
   void SetUp() override {
     XRefTest::SetUp();
-    previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
-      alerts_.push_back(r.message);
-      if (answers_.empty()) return std::int16_t(1);
-      const std::int16_t a = answers_.front();
-      answers_.erase(answers_.begin());
-      return a;
-    });
     previousScale_ = SetXRefScaleDialogRunner(ScriptedScale);
     previousChooser_ = SetXRefSourceChooser(ChooseScripted);
     kitchen_ = SaveSource();
@@ -59,7 +52,6 @@ class XRefCommandsTest : public XRefTest {
   void TearDown() override {
     SetXRefSourceChooser(previousChooser_);
     SetXRefScaleDialogRunner(previousScale_);
-    SetAlertPresenter(previousAlerts_);
     XRefTest::TearDown();
   }
   std::string Message(std::int16_t item, tb::Handle named) {
@@ -76,8 +68,6 @@ class XRefCommandsTest : public XRefTest {
   fs::path kitchen_;
   TMainDocument* r_ = nullptr;
   tb::Handle other_, first_, second_;
-  std::vector<std::int16_t> answers_;
-  AlertPresenter previousAlerts_;
   XRefScaleDialogRunner previousScale_ = nullptr;
   XRefSourceChooser previousChooser_ = nullptr;
 };

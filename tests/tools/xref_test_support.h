@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "core/alerts.h"
 #include "document/document_blocks.h"
 #include "document/file_handler.h"
 #include "document/symbol_library.h"
 #include "document/text_dialogs.h"
+#include "platform/framework/view.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/xref_tools.h"
 #include "tools2d/one_line_text.h"
@@ -25,10 +27,29 @@ namespace fs = std::filesystem;
 
 inline constexpr tb::RGBColor kUserColour{0x1234, 0xABCD, 0x4321};
 
-class XRefTest : public tools2d_test::SavedDrawingTest {
+class XRefTest : public tools2d_test::Tools2DTest {
  protected:
   void SetUp() override {
-    SavedDrawingTest::SetUp();
+    Tools2DTest::SetUp();
+    host_ = static_cast<host::HeadlessHost*>(
+        &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
+    tb::ResetEvents();
+    tb::InitWindows();
+    tb::Rect bounds{20, 0, 300, 400};
+    window_ = tb::NewCWindow(nullptr, &bounds, "Drawing", true, 2, tb::kInFront, false, 0xFFFFFF);
+    tb::SetPort(tb::GetWindowPort(window_));
+    folder_ = fs::path(::testing::TempDir()) /
+              (std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_xref_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      if (answers_.empty()) return std::int16_t(1);
+      const std::int16_t a = answers_.front();
+      answers_.erase(answers_.begin());
+      return a;
+    });
     previousText_ = SetTextDialogPresenter([this](const TextDialogRequest& r, std::string& text) {
       // Each scripted name is proposed in turn until the check takes one.
       while (!names_.empty()) {
@@ -46,7 +67,14 @@ class XRefTest : public tools2d_test::SavedDrawingTest {
   void TearDown() override {
     SetTextDialogPresenter(std::move(previousText_));
     XRefListUpdateState() = 0;
-    SavedDrawingTest::TearDown();
+    SetAlertPresenter(previousAlerts_);
+    Tools2DTest::TearDown();
+    tb::DisposeWindow(window_);
+    fw::ResetFocus();
+    tb::ShutDownWindows();
+    tb::ResetEvents();
+    host::Uninstall();
+    fs::remove_all(folder_);
   }
 
   static TXRefPublishTool& Publisher(TMainDocument& d) {
@@ -137,6 +165,12 @@ class XRefTest : public tools2d_test::SavedDrawingTest {
 
   std::deque<std::string> names_;
   TextDialogPresenter previousText_;
+  host::HeadlessHost* host_ = nullptr;
+  tb::WindowPtr window_ = nullptr;
+  fs::path folder_;
+  std::vector<std::string> alerts_;
+  std::vector<std::int16_t> answers_;  // of the alerts, in turn; 1 when none is left
+  AlertPresenter previousAlerts_;
 };
 
 }  // namespace xref_test

@@ -209,8 +209,9 @@ void SetXRefSourceKind(TXRefTextListView& list, std::uint32_t kind) {
   const bool changed = list.kind != kind;
   list.kind = kind;
   const std::int32_t count =
-      !list.usable ? 0
-                   : (kind == kXRefViewKind ? kNamedViewSlots : CountBlocksOfType(list.source, kind));
+      !list.usable
+          ? 0
+          : (kind == kXRefViewKind ? kNamedViewSlots : CountBlocksOfType(list.source, kind));
   const std::int32_t rows = list.GetNumberOfRows();
   if (rows > count) list.DelRowsAt(count + 1, rows - count);
   if (rows < count) list.InsertRowsBefore(rows + 1, count - rows);
@@ -294,7 +295,8 @@ TAddXRefWindow* MakeAddXRefDialog(const std::filesystem::path& source, std::int1
     if (made) made->Free();
     tb::Failure(fw::kTemplateBadFieldErr, 0, "view 1042");
   }
-  if (window->position) window->position->SetCurrentItem(std::max<std::int16_t>(position, 1), false);
+  if (window->position)
+    window->position->SetCurrentItem(std::max<std::int16_t>(position, 1), false);
   window->rememberedPosition = position;
   auto* list = dynamic_cast<TXRefTextListView*>(window->FindSubviewById(kListId));
   if (!list || !FillXRefSourceList(*list, source)) {

@@ -10,20 +10,21 @@
 #include "document/symbol_library.h"
 #include "document/xref_record.h"
 #include "platform/events/events.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
-#include "platform/framework/object.h"
-#include "platform/framework/window.h"
 #include "platform/framework/dialog.h"
+#include "platform/framework/object.h"
 #include "platform/framework/template_reader.h"
-#include "platform/failures/failures.h"
-#include "platform/quickdraw/geometry.h"
+#include "platform/framework/window.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "tools/xref_commands.h"
 #include "tools/xref_tools.h"
 #include "ui/draw_state.h"
+#include "ui/windows/add_xref_dialog.h"
 
 namespace {
 
@@ -93,8 +94,7 @@ void TXRefSubscriFloatWindow::DoPostCreate() {
   UpdateXRefSubscriberList(*this);
 }
 
-void TXRefSubscriFloatWindow::RespondToEvent(fw::EventNumber eventNumber,
-                                             fw::TEventHandler* source,
+void TXRefSubscriFloatWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                                              const tb::EventRecord* event) {
   T3DFloatWindow::RespondToEvent(eventNumber, source, event);
   if (eventNumber >= 24 && eventNumber <= 27) return;
@@ -141,8 +141,8 @@ void UpdateSubscriberPopup(TXRefSubscriFloatWindow& window) {
   auto* popup = dynamic_cast<fw::TPopup*>(window.FindSubviewById(kPopupId));
   if (!popup || !window.list) return;
   const bool chosen = window.list->CountSelected() > 0;
-  for (std::int16_t item : {kXRefUpdateItem, kXRefBindItem, kXRefRemoveItem,
-                            kXRefChangeSourceItem, kXRefScaleItem, kXRefSelectItem})
+  for (std::int16_t item : {kXRefUpdateItem, kXRefBindItem, kXRefRemoveItem, kXRefChangeSourceItem,
+                            kXRefScaleItem, kXRefSelectItem})
     popup->EnableItem(item, chosen);
   popup->ForceRedraw();
 }
@@ -173,7 +173,8 @@ void XRefIdleCheck(TXRefSubscriFloatWindow& window) {
   const std::uint32_t now = tb::TickCount();
   if (window.lastCheck != 0 && now - window.lastCheck < kXRefIdleTicks) return;
   const bool checkNow = window.lastCheck != 0;
-  window.lastCheck = now;
+  // 0 stands for "none yet": a clock at 0 is noted as 1.
+  window.lastCheck = now != 0 ? now : 1;
   if (checkNow && window.grid) RecheckXRefStatusGrid(*window.grid);
 }
 
@@ -287,7 +288,8 @@ void TXRefDrawSubscriView::Draw(const fw::VRect& area) {
 
 // ---- The status column ------------------------------------------------------------------
 
-ORB_FW_DEFINE_CLASS(TXRefStatusGridView, fw::TGridView)
+using fw::TGridView;
+ORB_FW_DEFINE_CLASS(TXRefStatusGridView, TGridView)
 
 void TXRefStatusGridView::DoPostCreate() {
   fw::TGridView::DoPostCreate();
@@ -298,7 +300,8 @@ void DrawXRefStatusPicture(std::int16_t status, const tb::Rect& rect) {
   // A disc in the status colour: red missing, amber changed, green current.
   static const tb::RGBColor colours[3] = {
       {0xD000, 0x1000, 0x1000}, {0xF000, 0xA000, 0x0000}, {0x1000, 0xA000, 0x2000}};
-  const std::int16_t side = std::int16_t(std::min(rect.bottom - rect.top, rect.right - rect.left) - 4);
+  const std::int16_t side =
+      std::int16_t(std::min(rect.bottom - rect.top, rect.right - rect.left) - 4);
   if (side <= 0) return;
   const std::int16_t v = std::int16_t((rect.top + rect.bottom - side) / 2);
   const std::int16_t h = std::int16_t((rect.left + rect.right - side) / 2);
@@ -320,8 +323,7 @@ void TXRefStatusGridView::PaintCell(const fw::GridCell& cell, const fw::VRect& r
   DrawXRefStatusPicture(XRefStatusOf(*this, r, &previous), q);
 }
 
-std::int16_t XRefStatusOf(TXRefStatusGridView& grid, tb::Handle reference,
-                          std::int16_t* previous) {
+std::int16_t XRefStatusOf(TXRefStatusGridView& grid, tb::Handle reference, std::int16_t* previous) {
   TTool* tool = ToolOfElement(reference);
   XRefElementRecord* r = XRefRecord(reference);
   if (!tool || !tool->IsXRefSubscriber(reference) || !r) return 0;
@@ -331,7 +333,8 @@ std::int16_t XRefStatusOf(TXRefStatusGridView& grid, tb::Handle reference,
       file && file->HasSpecification() ? file->GetPath() : std::filesystem::path();
   const std::uint32_t now = tb::TickCount();
   std::uint32_t date = 0;
-  if (!source.empty() && source == grid.cachedSource && now - grid.cachedTick < kXRefGridCacheTicks) {
+  if (!source.empty() && source == grid.cachedSource &&
+      now - grid.cachedTick < kXRefGridCacheTicks) {
     date = grid.cachedDate;
   } else {
     ++grid.lookups;
@@ -425,4 +428,9 @@ void RegisterXRefViewCreators() {
   (void)TXRefSubscriFloatWindow::ClassRecord();
   (void)TXRefStatusGridView::ClassRecord();
   SetXRefWindowOpener([](TMainDocument&) { ShowXRefSubscriberFloatWindow(); });
+}
+
+void XRefWindowsUnitInit() {
+  RegisterXRefViewCreators();
+  RegisterAddXRefViewCreators();
 }

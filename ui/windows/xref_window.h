@@ -135,3 +135,6 @@ XRefEventStep SetXRefEventStep(XRefEventStep step);
 // Registers the window's classes and makes it the document's subscriber
 // window.
 void RegisterXRefViewCreators();
+// The windows of the external references: the subscriber window and the
+// add-xref dialog (called once by the start-up's unit list).
+void XRefWindowsUnitInit();
