@@ -207,7 +207,10 @@ void TXRefSubscriTool::DrawElement(tb::Handle element) {
   const std::uint32_t kind = r->kind, frame = r->frame, member = r->member;
   if (kind == kXRefPublicationKind && gDrawNesting == 1 && !PrintingFlag && !OutputModeFlag) {
     const TMainDocument* d = toolHandler ? toolHandler->document : nullptr;
-    if (!d || d->xrefDisplay != 0) DrawFrameOutline(element, false);
+    if (!d || d->xrefDisplay != 0) {
+      DrawFrameOutline(element, false);
+      ++framesDrawn;
+    }
   }
   TTool* memberTool = PartTool(member);
   if (!memberTool) return;

@@ -166,6 +166,8 @@ ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
   std::int32_t chosenCount = 0;
   double placementFactor = 1.0;
   double pendingFactor = 0.0;  // set only while PlaceXRefInstance transforms
+  // Clip frames drawn by references (for the tests).
+  std::int32_t framesDrawn = 0;
 };
 // clang-format on
 

@@ -238,3 +238,43 @@ TEST_F(XRefTest, BindingHandsTheMemberTheRatioOfItsScales) {
 
 }  // namespace
 }  // namespace xref_test
+
+namespace xref_test {
+namespace {
+
+TEST_F(XRefTest, ANestedReferenceDrawsItsContentsButNotItsFrame) {
+  // S2 publishes "Outer", which holds a reference to S's "Kitchen".
+  const fs::path inner = SaveSource();
+  TMainDocument& s2 = NewDocument();
+  s2.layout->drawingScale = 50;
+  tb::Handle nested = Subscribe(s2, inner);
+  ASSERT_TRUE(nested);
+  ASSERT_TRUE(Publish(s2, {-20, -20}, {40, 40}, "Outer"));
+  const fs::path outer = folder_ / "S2.OBX";
+  s2.GetFile()->Specify(outer);
+  s2.SaveDrawingFile(kSaveCommand);
+
+  TMainDocument& r = Receiver();
+  tb::Handle ref = Subscribe(r, outer, "Outer");
+  ASSERT_TRUE(ref);
+  TXRefSubscriTool& tool = Subscriber(r);
+  DrawnElementsLog().clear();
+  tool.framesDrawn = 0;
+  tool.DrawElement(ref);
+  // Both references drew; only the outer one drew its frame.
+  int referencesDrawn = 0;
+  for (tb::Handle h : DrawnElementsLog()) referencesDrawn += ToolOfElement(h) == &tool ? 1 : 0;
+  EXPECT_EQ(referencesDrawn, 2);
+  EXPECT_EQ(tool.framesDrawn, 1);
+  // The outer reference refers to both files; the nested one only to S.
+  EXPECT_TRUE(tool.RefersToFile(ref, outer));
+  EXPECT_TRUE(tool.RefersToFile(ref, inner));
+  // With the frames hidden nothing of the frames draws.
+  r.xrefDisplay = 0;
+  tool.framesDrawn = 0;
+  tool.DrawElement(ref);
+  EXPECT_EQ(tool.framesDrawn, 0);
+}
+
+}  // namespace
+}  // namespace xref_test

@@ -205,5 +205,42 @@ TEST_F(XRefWindowsTest, TheRecheckStopsWhenAnEventClosesTheWindow) {
   EXPECT_EQ(XRefSubscriberWindow(), nullptr);
 }
 
+TEST_F(XRefWindowsTest, AReferenceDrawsItsMemberInsideItsFrameOnly) {
+  // A source whose publication is crossed by a line three times its width.
+  TMainDocument& c = NewDocument();
+  c.layout->drawingScale = 50;
+  c.Space(1)->AddElement(Line(c, 5, -20, 5, 40), false, false, false);
+  c.Space(1)->AddElement(Line(c, 2, 2, 8, 18), false, false, false);
+  ASSERT_TRUE(Publish(c, {0, 0}, {10, 20}, "Hall"));
+  const fs::path path = folder_ / "C.OBX";
+  c.GetFile()->Specify(path);
+  c.SaveDrawingFile(kSaveCommand);
+  ASSERT_TRUE(Subscribe(*r_, path, "Hall"));
+  TXRefSubscriFloatWindow* w = ShowXRefSubscriberFloatWindow();
+  ASSERT_NE(w, nullptr);
+  fw_test::DrawAndWrite(*host_, *w, "xref_clipped_member.png");
+  // The preview fits the frame into its square: a member drawn unclipped
+  // would reach the preview's edges; clipped, the outer ring stays white.
+  w->preview->Focus();
+  tb::Rect r = w->preview->ViewToQDRect(w->preview->GetExtent());
+  tb::Point topLeft{r.top, r.left}, bottomRight{r.bottom, r.right};
+  tb::LocalToGlobal(&topLeft);
+  tb::LocalToGlobal(&bottomRight);
+  const host::FrameBuffer& screen = host_->Screen();
+  int dark = 0, inside = 0;
+  for (int y = topLeft.v; y < bottomRight.v; ++y) {
+    for (int x = topLeft.h; x < bottomRight.h; ++x) {
+      const std::uint32_t p = screen.Row(y)[x] & 0xFFFFFF;
+      const bool isDark = (p & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80;
+      const bool ring = y < topLeft.v + 3 || y >= bottomRight.v - 3 || x < topLeft.h + 3 ||
+                        x >= bottomRight.h - 3;
+      if (isDark && ring) ++dark;
+      if (isDark && !ring) ++inside;
+    }
+  }
+  EXPECT_EQ(dark, 0);
+  EXPECT_GT(inside, 50);  // the frame and the lines inside it
+}
+
 }  // namespace
 }  // namespace xref_test
