@@ -17,6 +17,7 @@
 #include "document/main_document.h"
 #include "document/native_file.h"
 #include "document/symbol_library.h"
+#include "document/update_area.h"
 #include "document/xref_edits.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
@@ -143,13 +144,18 @@ void AddXRefsToSpace(TXRefSubscriTool& tool, const std::vector<tb::Handle>& refe
   TLayerHandler* space = tool.layerHandler;
   if (!space) return;
   bool hidden2D = false, hidden3D = false;
+  UpdateArea area;
+  UpdateAreaInitForView(area, space->ViewIndex());
   for (tb::Handle h : references) {
     AdoptInstanceRecords(h);
     const bool in3D = tool.ElementSpace(h) == 2;
     space->AddElement(h, true, in3D, true);
+    UpdateAreaAddElement(area, h);
     TLayerG* list = in3D ? space->list3D : space->list2D;
     if (list && !list->active) (in3D ? hidden3D : hidden2D) = true;
   }
+  // The whole of each reference is drawn again with the views' next update.
+  space->InvalidateArea(area);
   if (hidden3D) Tell(kXRefHidden3DMessage);
   if (hidden2D) Tell(kXRefHidden2DMessage);
 }
