@@ -99,9 +99,6 @@ struct XRefDescriptor {
   double scale = 1.0;
   double placement[3] = {};
   std::string name;
-  std::int16_t unitCode = 0;                // the DWG unit code (the source index)
-  std::uint32_t kind = 0;                   // 'DWG ' or 'DXF '
-  std::int16_t listKind = 1;                // 1 the 2D reference, 2 the 3D one
 };
 tb::Handle ReloadExternalReference(TMainDocument& document, const std::filesystem::path& source,
                                    const XRefDescriptor& descriptor);

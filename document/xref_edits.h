@@ -28,6 +28,8 @@ inline constexpr std::int16_t kDeleteXRefQuestion = 139;
 inline constexpr std::int16_t kDetachSubscriberQuestion = 140;
 inline constexpr std::int16_t kOlderSourceRefusedMessage = 157;
 inline constexpr double kSmallestXRefScale = 1e-7;
+// The scale dialog's refusal of a percentage of 0 or less (of 'STR#' 162).
+inline constexpr std::int16_t kXRefPercentRefused = 243;
 
 // What the scale dialog (view 1044) answers.
 struct XRefScaleChoice {

@@ -263,6 +263,8 @@ void ChangeXRefSource(TMainDocument* d, const std::vector<std::int32_t>& chosen)
       UpdateAreaAddElement(area, r);
       const NamedEntryRecord previous = XRefRecord(r)->source;
       tool.SetXRefSource(r, file);
+      // A new source that cannot be read leaves the old one in place.
+      tb::OnFailure restore([&] { XRefRecord(r)->source = previous; });
       if (RefreshXRef(tool, r, *d)) {
         HandOverXRefAttributes(*d, std::span<const tb::Handle>(&r, 1), nullptr);
         UpdateAreaAddElement(area, r);

@@ -17,7 +17,6 @@ class TMainDocument;
 inline constexpr std::int16_t kXRefMismatchMessage = 138;  // of 'STR#' 162
 inline constexpr std::int16_t kXRefRemoveQuestion = 139;
 inline constexpr std::int16_t kXRefBindQuestion = 140;
-inline constexpr std::int16_t kXRefPercentRefusedMessage = 166;
 
 void UpdateChangedXRefs(TMainDocument* document, const std::vector<std::int32_t>& chosen);
 void BindXRefs(TMainDocument* document, const std::vector<std::int32_t>& chosen);

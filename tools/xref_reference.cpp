@@ -191,8 +191,9 @@ void TXRefSubscriTool::ReleaseElementData(tb::Handle element) {
 void TXRefSubscriTool::ComputeElementBoundsOf(tb::Handle element, double factor, bool) {
   const XRefElementRecord* r = XRefRecord(element);
   if (!r || factor == 0) return;
-  // The factor stays the document's scale over the source scale.
-  PlaceXRefInstance(*this, element, r->factor / factor);
+  // The factor stays the document's scale over the source scale; an
+  // unchanged scale leaves the placement (and the selection) alone.
+  if (factor != 1.0) PlaceXRefInstance(*this, element, r->factor / factor);
   ComputeElementBounds(element);
 }
 

@@ -307,13 +307,7 @@ bool RefreshXRef(TXRefSubscriTool& tool, tb::Handle reference, TMainDocument& re
                            std::min<std::size_t>(r->header.name[0], 31));
     tb::Handle fresh;
     if (kind == kXRefDwgKind || kind == kXRefDxfKind) {
-      XRefDescriptor descriptor;
-      descriptor.scale = sourceScale;
-      descriptor.name = name;
-      descriptor.unitCode = index;
-      descriptor.kind = kind;
-      descriptor.listKind = space;
-      fresh = ReloadExternalReference(receiving, file->GetPath(), descriptor);
+      fresh = ReloadDwgReference(tool, file->GetPath(), kind, space, index, sourceScale);
     } else if (kind == kXRefViewKind) {
       fresh = ReadDocumentAsSource(receiving, file->GetPath(), kBlockVIEL, index, "");
     } else if (kind == kXRefPublicationKind) {

@@ -13,6 +13,8 @@
 #include "document/document_blocks.h"
 #include "document/document_commands.h"
 #include "document/element_list.h"
+#include "document/exchange_dispatch.h"
+#include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
@@ -227,15 +229,70 @@ void SubscribeToDrawing(TXRefSubscriTool& tool, const std::filesystem::path& fil
   tool.chosenCount = 0;
 }
 
+bool AskDwgUnitsScale(TMainDocument&, double* factor) {
+  // Stand-in until the units dialog (view 1048) exists: the drawing is
+  // taken at its own units.
+  *factor = 1.0;
+  return true;
+}
+
+tb::Handle ReloadDwgReference(TXRefSubscriTool& tool, const std::filesystem::path& file,
+                              std::uint32_t kind, std::int16_t listKind, std::int16_t unitCode,
+                              double sourceScale) {
+  TMainDocument* d = DocumentOf(tool);
+  if (!d || !HasExchangeReader(ExchangeRoute::kDwgDxf)) return tb::kNoHandle;
+  auto* scratch = new TMainDocument();
+  tb::ScopeExit release([&] { scratch->Free(); });
+  scratch->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  scratch->exchangeSettings = d->exchangeSettings;
+  if (scratch->layout) scratch->layout->drawingScale = sourceScale;
+  ExchangeRequest request{scratch, file, 0, &scratch->exchangeSettings};
+  if (ReadThroughExchange(ExchangeRoute::kDwgDxf, request) != 0) return tb::kNoHandle;
+  return CreateXRefFromDocument(tool, file, *scratch, listKind, kind, unitCode, sourceScale);
+}
+
 void SubscribeToDwg(TXRefSubscriTool& tool, const std::filesystem::path& file, std::uint32_t kind) {
   ReturnToSelectTool(tool);
   if (gDwgSubscriber) {
     gDwgSubscriber(tool, file, kind);
     return;
   }
-  // Stand-in until the DWG and DXF import is reachable from the subscribe
-  // tool: the file cannot be opened as a reference.
-  Tell(kXRefCannotOpenMessage, file.filename().string());
+  TMainDocument* d = DocumentOf(tool);
+  if (!d || !HasExchangeReader(ExchangeRoute::kDwgDxf)) {
+    Tell(kXRefCannotOpenMessage, file.filename().string());
+    return;
+  }
+  // The file is read into a hidden drawing of its own, released in every
+  // case.
+  auto* scratch = new TMainDocument();
+  tb::ScopeExit release([&] { scratch->Free(); });
+  scratch->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  if (scratch->layout) scratch->layout->drawingScale = 1;
+  scratch->exchangeSettings = d->exchangeSettings;
+  if (!RunSubscribeOptionsDialog(scratch->exchangeSettings, 1)) return;
+  ExchangeRequest request{scratch, file, 0, &scratch->exchangeSettings};
+  if (ReadThroughExchange(ExchangeRoute::kDwgDxf, request) != 0) return;
+  double factor = 1;
+  if (!AskDwgUnitsScale(*scratch, &factor)) return;
+  if (scratch->layout) scratch->layout->drawingScale = factor;
+  const std::int16_t unitCode = 0;
+  std::vector<tb::Handle> made;
+  tb::OnFailure dropMade([&] { DisposeAll(made); });
+  const double current = d->layout ? d->layout->drawingScale : 1.0;
+  for (std::int16_t listKind : {std::int16_t(1), std::int16_t(2)}) {
+    tb::Handle ref = CreateXRefFromDocument(tool, file, *scratch, listKind, kind, unitCode,
+                                            listKind == 1 ? factor : current);
+    if (!ref) continue;
+    made.push_back(ref);
+    if (listKind == 1) {
+      XRefRecord(ref)->displayScale = current;
+    }
+  }
+  dropMade.Disarm();
+  if (made.empty()) return;
+  AddXRefsToSpace(tool, made);
+  d->SetChangeCount(d->GetChangeCount() + 1);
+  XRefListUpdateState() = 1;
 }
 
 tb::Handle TXRefSubscriTool::BuildResult() {

@@ -250,6 +250,13 @@ XRefDwgSubscriber SetXRefDwgSubscriber(XRefDwgSubscriber subscriber);
 // or DXF file through the installed import.
 void SubscribeToDrawing(TXRefSubscriTool& tool, const std::filesystem::path& file);
 void SubscribeToDwg(TXRefSubscriTool& tool, const std::filesystem::path& file, std::uint32_t kind);
+// The factor a DWG or DXF drawing is taken at (dialog 1048); true on OK.
+bool AskDwgUnitsScale(TMainDocument& scratch, double* factor);
+// A new reference of the list kind from the DWG or DXF file read again into
+// a hidden drawing; none when it cannot be read or the space is empty.
+tb::Handle ReloadDwgReference(TXRefSubscriTool& tool, const std::filesystem::path& file,
+                              std::uint32_t kind, std::int16_t listKind, std::int16_t unitCode,
+                              double sourceScale);
 // Chooses the selection tool (command 2000) after the current event.
 void ReturnToSelectTool(TXRefSubscriTool& tool);
 // Copies the saved symbol records of library instances among the member's

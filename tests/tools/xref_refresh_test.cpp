@@ -153,3 +153,45 @@ TEST_F(XRefTest, TheStatusFollowsTheSourceFile) {
 
 }  // namespace
 }  // namespace xref_test
+
+namespace xref_test {
+namespace {
+
+TEST_F(XRefTest, AClickPlacementWhoseEntryCannotBeReadAddsNothing) {
+  const fs::path source = SaveSource();
+  TMainDocument& r = Receiver();
+  TXRefSubscriTool& tool = Subscriber(r);
+  // Two chosen entries: "Kitchen", then one the source no longer has.
+  std::vector<std::uint8_t> blocks(2 * kViewBlockHeaderSize, 0);
+  for (int i = 0; i < 2; ++i) {
+    ViewListBlockHeader header;
+    const std::string name = i == 0 ? "Kitchen" : "Gone";
+    header.name[0] = std::uint8_t(name.size());
+    std::memcpy(header.name + 1, name.data(), name.size());
+    header.drawingScale = 50;
+    std::memcpy(blocks.data() + kViewBlockHeaderSize * i, &header, sizeof header);
+  }
+  tb::DisposeHandle(tool.chosenBlocks);
+  tool.chosenBlocks = tb::NewHandle(std::int32_t(blocks.size()));
+  std::memcpy(tb::Deref(tool.chosenBlocks), blocks.data(), blocks.size());
+  tool.chosenCount = 2;
+  tool.sourceKind = kXRefPublicationKind;
+  tool.placementFactor = 2;
+  tool.sourceFile = std::make_unique<fw::TFile>();
+  tool.sourceFile->Specify(source);
+  tb::Handle points = tb::NewHandleClear(3 * sizeof(ToolPoint));
+  tb::DerefAs<ToolPoint>(points)[0] = {100, 100};
+  tb::DerefAs<ToolPoint>(points)[1] = {200, 200};
+  const std::int32_t changes = r.GetChangeCount();
+  {
+    ToolPointsLoan loan(tool, 2, points);
+    EXPECT_THROW(tool.BuildResult(), tb::FailureError);
+  }
+  tb::DisposeHandle(points);
+  EXPECT_TRUE(References(r).empty());
+  EXPECT_EQ(r.GetChangeCount(), changes);
+  EXPECT_FALSE(tool.sourceFile);
+}
+
+}  // namespace
+}  // namespace xref_test
