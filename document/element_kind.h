@@ -578,8 +578,8 @@ class TTool : public fw::TObject {
   virtual bool CheckMaterialIndex(tb::Handle) { return true; }
 
   // ---- External references ----
-  // Stand-in until the external-reference kinds exist: the base answers as
-  // for an element that is no reference (no source, nothing reloaded).
+  // The base answers as for an element that is no reference (no source,
+  // nothing reloaded); the reference kind (59) answers for its elements.
   struct XRefScale {
     double scale = 1.0;        // the reference's drawing scale
     double sourceScale = 1.0;  // the scale of its source
