@@ -510,7 +510,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 18702) {
     xrefDisplay = xrefDisplay ? 0 : 1;
   } else if (c == 18703) {
-    // Stand-in until the external-reference window exists.
+    ShowXRefSubscriberWindow(*this);
   } else if (InRange(c, 18704, 18709)) {
     newVrel();
   } else if (InRange(c, 25200, 25205)) {

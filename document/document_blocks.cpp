@@ -11,6 +11,7 @@
 #include "core/layout_records.h"
 #include "core/progress.h"
 #include "core/reading_flags.h"
+#include "core/real_rects.h"
 #include "core/stream_stack.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -19,6 +20,7 @@
 #include "document/native_file.h"
 #include "document/stream_fields.h"
 #include "document/update_area.h"
+#include "document/xref_record.h"
 #include "platform/failures/failures.h"
 #include "platform/text/byte_order.h"
 
@@ -603,6 +605,44 @@ void FreeLibraryIndexLists(TMainDocument& d) {
   }
 }
 
+namespace {
+
+bool IsPublicationFrameElement(tb::Handle h) {
+  TTool* tool = ToolOfElement(h);
+  const XRefElementRecord* r = tool && tool->IsXRef() ? XRefRecord(h) : nullptr;
+  return r && r->kind == kXRefFrameKind;
+}
+
+// The elements the frame shows: the visible elements of its list that meet
+// its area, publication frames left out. References to the document itself
+// are skipped and counted.
+std::vector<std::uint32_t> CollectXRefElements(TMainDocument& d, TLayerG& list, tb::Handle frame) {
+  std::vector<std::uint32_t> shown;
+  const RealRect area = ElementBounds(*ElementHeader(frame));
+  const fw::TFile* own = d.GetFile();
+  const std::filesystem::path ownPath =
+      own && own->HasSpecification() ? own->GetPath() : std::filesystem::path();
+  const std::uint8_t wasActive = list.active;
+  list.active = 1;
+  tb::ScopeExit restore([&] { list.active = wasActive; });
+  tb::Handle h;
+  list.ObjectListBeginIteration();
+  while (list.ObjectListNextVisible(&h)) {
+    if (IsPublicationFrameElement(h)) continue;
+    const ElementRecord* e = ElementHeader(h);
+    if (!e || !RealRectsOverlap(ElementBounds(*e), area)) continue;
+    TTool* tool = ToolOfElement(h);
+    if (tool && !ownPath.empty() && tool->RefersToFile(h, ownPath)) {
+      ++d.skippedReferences;
+      continue;
+    }
+    shown.push_back(h.id);
+  }
+  return shown;
+}
+
+}  // namespace
+
 void BuildXRefBlocks(TMainDocument& d) {
   FreeXRefBlocks(d);
   d.blockElementsTranslated = false;
@@ -612,8 +652,7 @@ void BuildXRefBlocks(TMainDocument& d) {
     if (!list) continue;
     for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
       const tb::Handle h = list->ElementAt(i);
-      TTool* tool = ToolOfElement(h);
-      if (tool && tool->IsXRef()) found.emplace_back(h, n);
+      if (IsPublicationFrameElement(h)) found.emplace_back(h, n);
     }
   }
   if (found.empty()) return;
@@ -621,22 +660,28 @@ void BuildXRefBlocks(TMainDocument& d) {
   if (!d.xrefBlocks) tb::Failure(tb::kMemFullErr);
   for (std::size_t i = 0; i < found.size(); ++i) {
     const auto [h, space] = found[i];
-    const ElementRecord* e = ElementHeader(h);
-    // The elements an external reference shows come with its kind; until
-    // then the block lists none.
-    tb::Handle block = tb::NewHandleClear(kViewBlockHeaderSize);
+    const std::vector<std::uint32_t> shown = CollectXRefElements(d, *ListOf(d, space), h);
+    const std::int32_t count = std::int32_t(shown.size());
+    tb::Handle block = tb::NewHandleClear(kViewBlockHeaderSize + 4 * count);
     if (!block) tb::Failure(tb::kMemFullErr);
+    const XRefElementRecord* r = XRefRecord(h);
     ViewListBlockHeader header;
     header.kind = kBlockXR2D;
     header.listKind = 1;
-    std::memcpy(header.name, e->name, 32);
-    header.bounds2D[0] = e->minV;
-    header.bounds2D[1] = e->minH;
-    header.bounds2D[2] = e->maxV;
-    header.bounds2D[3] = e->maxH;
+    std::memcpy(header.name, r->header.name, 32);
+    header.bounds2D[0] = r->header.minV;
+    header.bounds2D[1] = r->header.minH;
+    header.bounds2D[2] = r->header.maxV;
+    header.bounds2D[3] = r->header.maxH;
+    // The insertion point: the frame's centre vertex.
+    header.referencePoint[0] = r->vertices[2].first;
+    header.referencePoint[1] = r->vertices[2].second;
     header.listNumber = space;
     header.drawingScale = d.layout ? d.layout->drawingScale : 1.0;
+    header.count = count;
     std::memcpy(tb::Deref(block), &header, sizeof header);
+    if (count > 0)
+      std::memcpy(tb::Deref(block) + kViewBlockHeaderSize, shown.data(), 4 * shown.size());
     reinterpret_cast<std::uint32_t*>(tb::Deref(d.xrefBlocks))[i] = block.id;
     d.xrefBlockCount = std::uint32_t(i + 1);
   }

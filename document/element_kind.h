@@ -578,8 +578,8 @@ class TTool : public fw::TObject {
   virtual bool CheckMaterialIndex(tb::Handle) { return true; }
 
   // ---- External references ----
-  // Stand-in until the external-reference kinds exist: the base answers as
-  // for an element that is no reference (no source, nothing reloaded).
+  // The base answers as for an element that is no reference (no source,
+  // nothing reloaded); the reference kind (59) answers for its elements.
   struct XRefScale {
     double scale = 1.0;        // the reference's drawing scale
     double sourceScale = 1.0;  // the scale of its source
@@ -603,6 +603,15 @@ class TTool : public fw::TObject {
   virtual void SetXRefScale(tb::Handle /*element*/, const XRefScale& /*scale*/) {}
   // Scales the reference about itself by the ratio.
   virtual void RescaleXRef(tb::Handle /*element*/, double /*ratio*/) {}
+  // Multiplies the widths a kind keeps apart from its geometry (the band
+  // widths of parallel lines, the sizes of polymorph corners) by the ratio,
+  // as a reference placed at another factor needs. Nothing for other kinds.
+  virtual void ScaleElementWidths(tb::Handle /*element*/, double /*ratio*/) {}
+  // Whether the element shows the file (an external reference to it, or one
+  // nested in the element's members). Nothing for other kinds.
+  virtual bool RefersToFile(tb::Handle /*element*/, const std::filesystem::path& /*file*/) const {
+    return false;
+  }
 
   // ---- Library instances and member groups ----
   // The definition an instance places (none for other kinds).

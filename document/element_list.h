@@ -63,8 +63,9 @@ enum LayerUsageCode : std::int16_t {
   kLayerHasPassword = 3,
 };
 
-// Stand-in until external references exist: the refresh state that adding
-// a group or a subscriber and reordering the list set to 1.
+// The subscriber lists' pending update (XRefListUpdateState: 0 none, 1
+// rebuild, 2 redraw); adding a group or a reference and reordering the list
+// set it to 1.
 inline std::int16_t gXRefRefreshState = 0;
 // Process-wide flag set while a tool runs with given points instead of the
 // mouse, and while files are imported.

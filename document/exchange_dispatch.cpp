@@ -593,3 +593,8 @@ void ExportWalkMovie(TMainDocument& document) {
 void RunMovieCompressionSettings(TMainDocument& document) {
   gWalkSource->RunCompressionSettings(document);
 }
+
+std::int16_t ReadThroughExchange(ExchangeRoute route, const ExchangeRequest& request) {
+  const ExchangeProc& reader = Readers()[static_cast<std::size_t>(route)];
+  return reader ? reader(request) : std::int16_t(-1);
+}

@@ -64,6 +64,9 @@ void RegisterExchangeWriter(ExchangeRoute route, ExchangeProc writer);
 void RegisterExchangeReader(ExchangeRoute route, ExchangeProc reader);
 bool HasExchangeWriter(ExchangeRoute route);
 bool HasExchangeReader(ExchangeRoute route);
+// Runs the route's reader over the request and answers its result; the
+// caller reports failures. Without a reader: -1 (nothing read).
+std::int16_t ReadThroughExchange(ExchangeRoute route, const ExchangeRequest& request);
 
 // 'STR#' 167 item 8: this kind cannot be read or written here.
 inline constexpr std::int16_t kExchangeStringsId = 167;

@@ -375,6 +375,8 @@ void TMainDocument::PrepareMenus() {
   TTool* selectedTool = ToolOf(selectedElement);
   // 4. External references.
   SetMenuCommandCheck(18702, xrefDisplay != 0);
+  // The references window lists the drawing's references, none included.
+  Enable(18703, true);
   Enable(18704, selectedTool && selectedTool->IsXRef());
   const bool subscriber = selectedTool && selectedTool->IsXRefSubscriber(selectedElement);
   for (std::int32_t c = 18705; c <= 18709; ++c) Enable(c, subscriber);

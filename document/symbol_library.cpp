@@ -406,8 +406,8 @@ tb::Handle ReadDocumentAsSource(TMainDocument& d, const std::filesystem::path& s
   request.blockType = blockType;
   request.listNumber = header.listNumber;
   request.listKind = header.listKind;
-  // Stand-in until the external-reference kind exists: the source's group
-  // stands for the reference element.
+  // The reference kind installs the builder; without it (a document built
+  // without the tools) the source's group stands for the reference.
   tb::Handle element = gXRefBuilder ? gXRefBuilder(d, request) : group;
   dropGroup.Disarm();
   if (!element) return tb::kNoHandle;
@@ -475,8 +475,8 @@ void UpdateSelectedXRefs(TMainDocument& d) {
     TTool* tool = ToolOfElement(h);
     if (tool && tool->IsXRef()) selected.push_back(h);
   }
-  // Stand-in until the external-reference kind exists: without its update
-  // operation the elements stay as they are.
+  // The reference kind installs the updater; without it the elements stay
+  // as they are.
   if (!gXRefUpdater) return;
   for (tb::Handle element : selected) gXRefUpdater(d, element);
 }
@@ -525,8 +525,15 @@ std::int32_t CountMatchingElements(TMainDocument& d) {
   return count;
 }
 
-void ShowXRefSubscriberWindow(TMainDocument&) {
-  // Stand-in until the external-reference subscriber window exists: it is
-  // only marked for its next refresh.
+namespace {
+XRefWindowOpener gXRefWindowOpener = nullptr;
+}  // namespace
+
+XRefWindowOpener SetXRefWindowOpener(XRefWindowOpener opener) {
+  return std::exchange(gXRefWindowOpener, opener);
+}
+
+void ShowXRefSubscriberWindow(TMainDocument& d) {
   DocumentRefreshMarks().subscriberList = true;
+  if (gXRefWindowOpener) gXRefWindowOpener(d);
 }

@@ -138,4 +138,7 @@ void UpdateSelectedXRefs(TMainDocument& document);
 // walk; none for 0 or beyond the count. `space` is the current space.
 tb::Handle NthElementInCurrentSpace(TMainDocument& document, std::int32_t n, std::int16_t* space);
 std::int32_t CountMatchingElements(TMainDocument& document);
+// Shows the subscriber window through the opener its unit installs.
 void ShowXRefSubscriberWindow(TMainDocument& document);
+using XRefWindowOpener = void (*)(TMainDocument& document);
+XRefWindowOpener SetXRefWindowOpener(XRefWindowOpener opener);

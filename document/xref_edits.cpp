@@ -129,6 +129,12 @@ XRefSourceChooser SetXRefSourceChooser(XRefSourceChooser chooser) {
   return std::exchange(gSourceChooser, chooser);
 }
 
+bool RunXRefScaleChoice(XRefScaleChoice& choice) { return gScaleRunner && gScaleRunner(choice); }
+
+bool ChooseXRefSourcePath(std::filesystem::path* chosen) {
+  return gSourceChooser && gSourceChooser(chosen) && !chosen->empty();
+}
+
 double ChosenXRefScale(const XRefScaleChoice& choice) {
   double scale = choice.scale;
   switch (choice.source) {

@@ -28,6 +28,8 @@ inline constexpr std::int16_t kDeleteXRefQuestion = 139;
 inline constexpr std::int16_t kDetachSubscriberQuestion = 140;
 inline constexpr std::int16_t kOlderSourceRefusedMessage = 157;
 inline constexpr double kSmallestXRefScale = 1e-7;
+// The scale dialog's refusal of a percentage of 0 or less (of 'STR#' 162).
+inline constexpr std::int16_t kXRefPercentRefused = 243;
 
 // What the scale dialog (view 1044) answers.
 struct XRefScaleChoice {
@@ -47,9 +49,15 @@ struct XRefScaleChoice {
 // dialog's unit.
 using XRefScaleDialogRunner = bool (*)(XRefScaleChoice& choice);
 XRefScaleDialogRunner SetXRefScaleDialogRunner(XRefScaleDialogRunner runner);
+// Runs the installed dialog over the choice; false without one or when
+// cancelled.
+bool RunXRefScaleChoice(XRefScaleChoice& choice);
 // The file dialog of command 15200: true with the chosen file.
 using XRefSourceChooser = bool (*)(std::filesystem::path* chosen);
 XRefSourceChooser SetXRefSourceChooser(XRefSourceChooser chooser);
+// Asks for a source file through the installed file dialog; false when none
+// is installed or nothing was chosen.
+bool ChooseXRefSourcePath(std::filesystem::path* chosen);
 
 // The scale a confirmed choice gives (never below kSmallestXRefScale).
 double ChosenXRefScale(const XRefScaleChoice& choice);

@@ -49,6 +49,7 @@
 #include "ui/windows/align_window.h"
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/properties_window.h"
+#include "ui/windows/xref_window.h"
 #include "ui/windows/report_window.h"
 #include "ui/windows/selection_window.h"
 #include "ui/windows/sweep_sections.h"
@@ -579,6 +580,7 @@ void TVRelApp::PrepareMenus() {
   RefreshReportWindow(false);
   UpdatePaletteItems(false);
   if (toolPaletteStale_ || SymbolLibraryWindowNeedsRefresh()) UpdateSymbolLibraryWindow(false);
+  if (TXRefSubscriFloatWindow* window = XRefSubscriberWindow()) UpdateXRefSubscriberList(*window);
   // 12. The application's own commands.
   EnableCheck(kToggleStripACommand, true, StripAShown());
   EnableCheck(kToggleStripCCommand, true, StripCShown());

@@ -40,6 +40,7 @@
 #include "shell/splash.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
+#include "ui/windows/xref_window.h"
 
 ORB_FW_DEFINE_CLASS(TVRelApp, TApplication)
 
@@ -253,6 +254,14 @@ bool TVRelApp::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) 
   if (tb::SessionEnding()) {
     EndSessionNow();
     if (IsQuitting()) return false;
+  }
+  // The subscriber window looks at its sources again while the program
+  // idles; the re-check handles one event between rows.
+  if (TXRefSubscriFloatWindow* window = XRefSubscriberWindow()) {
+    SetXRefEventStep([] {
+      if (gApplicationObject) gApplicationObject->ProcessPendingEvent(1);
+    });
+    XRefIdleCheck(*window);
   }
   if (got) {
     NoteEventFetched();

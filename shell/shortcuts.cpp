@@ -1,5 +1,6 @@
 #include "shell/shortcuts.h"
 
+#include "core/alerts.h"
 #include "core/preferences.h"
 
 #include <algorithm>
@@ -488,5 +489,7 @@ void ShowToolStateHint(const TTool& tool) {
   tb::Str255 text;
   FindHintText(tool.commandNumber, text,
                ToolStateHintKind(tool.capacity, tool.minimumPoints, tool.clickedCount));
+  // "^1" names what the tool places next (the subscribe tool's entry).
+  SubstituteAlertParams(text);
   if (!text.View().empty()) StatusShowMessage(text);
 }

@@ -52,22 +52,6 @@ void TSubcriberTool::InitDefaults() {
   completionCode = 3;
 }
 
-ORB_FW_DEFINE_CLASS(TXRefPublishTool, TNotExtudeTool)
-void TXRefPublishTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TXRefSubscriTool, TXRefPublishTool)
-void TXRefSubscriTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 1024;
-  minimumPoints = 1;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(THLimitPlaneTool, TTool)
 void THLimitPlaneTool::InitDefaults() {
   TTool::InitDefaults();

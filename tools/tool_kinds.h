@@ -298,15 +298,8 @@ ORB_TOOL_CLASS_HEAD(TSubcriberTool, TPublisherTool)
 // The ellipse and elliptical arc tools (kinds 56 and 57) are the drawing
 // tools' own (tools2d/); the tool list makes them by class name.
 
-ORB_TOOL_CLASS_HEAD(TXRefPublishTool, TNotExtudeTool)
-  void InitDefaults() override;
-  bool IsXRef() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
-  void InitDefaults() override;
-  bool IsReferenceSubscriber(tb::Handle element) const override { return element.id != 0; }
-};
+// The publication frame and external-reference kinds (58 and 59) are
+// declared in xref_tools.h.
 
 // The transform tools (kinds 60 to 69) are declared in transform_tools.h.
 

@@ -6,6 +6,7 @@
 #include "document/main_document.h"
 #include "tools/snap_tool.h"
 #include "tools/tool_kinds.h"
+#include "tools/xref_tools.h"
 
 namespace {
 

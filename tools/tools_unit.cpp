@@ -1,5 +1,8 @@
 #include "tools/tools_unit.h"
 
+#include "document/symbol_library.h"
+#include "tools/xref_tools.h"
+
 #include "attributes/document_binding.h"
 #include "core/preferences.h"
 #include "document/element_kind.h"
@@ -46,6 +49,8 @@ void InitToolsUnit() {
   SetToolListBuilder(SetUpToolHandler);
   SetDocumentToolSelector(SelectDocumentTool);
   SetSnapPointsBuilder(CreateSnapPointsElement);
+  // Drawings read as sources build external-reference elements.
+  InstallXRefServices();
   // The drawing file's tool section goes through the handler from now on.
   SetToolSectionProcs([](TToolHandler& h, std::int16_t file) { h.Write(file); },
                       [](TToolHandler& h, std::int16_t file) { h.Read(file); });
@@ -91,5 +96,7 @@ void ReleaseToolsUnit() {
   SetToolListBuilder(nullptr);
   SetDocumentToolSelector(nullptr);
   SetSnapPointsBuilder(nullptr);
+  SetXRefElementBuilder(nullptr);
+  SetXRefUpdater(nullptr);
   SetToolSectionProcs(nullptr, nullptr);
 }

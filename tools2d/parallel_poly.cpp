@@ -795,3 +795,13 @@ void TParallelPolyTool::ConvertToPolyline(tb::Handle* element) {
   DisposeElement(element);
   *element = result;
 }
+
+void TParallelPolyTool::ScaleElementWidths(tb::Handle element, double ratio) {
+  ParallelTail* tail = ParallelTailOf(element);
+  if (!tail) return;
+  tail->halfWidth = float(tail->halfWidth * ratio);
+  tail->baseShift = float(tail->baseShift * ratio);
+  const std::int32_t n = tail->sideCount;
+  ParallelSideRecord* sides = ParallelSideRecords(element);
+  for (std::int32_t i = 0; sides && i < n; ++i) sides[i].shift = float(sides[i].shift * ratio);
+}

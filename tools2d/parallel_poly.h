@@ -109,6 +109,8 @@ class TParallelPolyTool : public TTool {
   bool HitTest(tb::Handle element, PickRecord& record) override;
   bool IsValidElement(tb::Handle element) const override;
   bool IsParallelLine() const override { return true; }
+  // The half width, the base shift and every segment's shift.
+  void ScaleElementWidths(tb::Handle element, double ratio) override;
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;
   tb::Handle UpgradeElement(tb::Handle element) override { return element; }

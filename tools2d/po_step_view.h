@@ -5,7 +5,7 @@
 // (command 1890) without its options dialog and shows that tool in the
 // current tool palette.
 //
-// The view comes from a 'View' template ('View' 1020 holds it in a floating
+// The view comes from a 'View' template ('View' 1079 holds it in a floating
 // window); the object that opened it may give the view the address of the
 // field where it keeps the view, which the view clears when it closes.
 #pragma once
@@ -16,7 +16,7 @@ namespace fw {
 class TNumberText;
 }
 
-inline constexpr short kSideCountViewTemplate = 1020;
+inline constexpr short kSideCountViewTemplate = 1079;
 inline constexpr short kFirstRegularPolygonCommand = 1890;
 
 class TPoStepView : public TMyDialView {

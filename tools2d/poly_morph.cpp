@@ -896,3 +896,13 @@ void TPolyMorfa::ExplodeToLines(tb::Handle* element) {
   }
   DisposeElement(element);
 }
+
+void TPolyMorfa::ScaleElementWidths(tb::Handle element, double ratio) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  const std::int32_t n = e->pointCount;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    PolyMorphCornerRecord* c = PolyMorphCorner(element, i);
+    if (c && c->type == 1) c->value = float(c->value * ratio);
+  }
+}

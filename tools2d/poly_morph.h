@@ -71,6 +71,8 @@ class TPolyMorfa : public TTool {
                       void* userData) override;
   bool HitTest(tb::Handle element, PickRecord& record) override;
   bool IsPolyMorph() const override { return true; }
+  // Fillet radii follow a reference's placement factor; chamfer angles stay.
+  void ScaleElementWidths(tb::Handle element, double ratio) override;
   tb::Handle UpgradeElement(tb::Handle element) override { return element; }
   // Plain corners offer their vertex, fillets their two tangent points.
   bool NearestVertex(tb::Handle element, const double point[2], double* distance,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/alerts.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "document/drawing_scale.h"
@@ -13,6 +14,7 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
+#include "platform/resources/resource_strings.h"
 #include "ui/dialogs/entry_fields.h"
 
 ORB_FW_DEFINE_CLASS(TOutPutSetupView, TMyDialView)
@@ -90,7 +92,15 @@ bool RunXRefScaleDialogView(XRefScaleChoice& choice) {
 
   for (;;) {
     if (PoseDocumentDialog(*scope.window) != fw::kOkItem) return false;
-    if (view->ValidateEntry()) break;
+    if (!view->ValidateEntry()) continue;
+    // A percentage of 0 or less gives no scale: refused, the dialog stays.
+    if (view->GetRadioIndexById(kSource) == 4 && !(view->GetRealById(kPercent) > 0)) {
+      tb::Str255 text;
+      tb::GetIndString(text, kMessageListId, kXRefPercentRefused);
+      AlertOk(text);
+      continue;
+    }
+    break;
   }
   const std::int16_t source = view->GetRadioIndexById(kSource);
   choice.source = source >= 1 && source <= 4 ? source : 3;

@@ -43,6 +43,7 @@
 #include "ui/windows/report_window.h"
 #include "ui/windows/sweep_sections.h"
 #include "ui/windows/symbol_library_window.h"
+#include "ui/windows/xref_window.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
 
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
                                                 InitPictExchangeUnit,
                                                 InitPictureExportUnit,
                                                 InstallProgramPrinting,
-                                                RenderExportUnitInit};
+                                                RenderExportUnitInit,
+                                                XRefWindowsUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
   std::string line;
   for (int i = 1; i < argc; ++i) {

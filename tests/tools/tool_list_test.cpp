@@ -81,7 +81,8 @@ const ToolRowCase kListCases[] = {
     {56, "TFreeOvalTool", 1884, 2, 3, 3, 3},
     {57, "TFreeOvalArcTool", 1872, 2, 5, 5, 3},
     {58, "TXRefPublishTool", 18700, 2, 2, 2, 3},
-    {59, "TXRefSubscriTool", 18701, 2, 1024, 1, 3},
+    // The subscribe tool takes one point per chosen entry: none yet.
+    {59, "TXRefSubscriTool", 18701, 2, 0, 1, 3},
     {60, "TProcesMove", 2300, 134, 2, 2, 5},
     {61, "TProcesCopy", 2301, 110, 2, 2, 5},
     {62, "TProcesCopyN", 2302, 110, 2, 2, 5},
