@@ -301,6 +301,8 @@ class TMainDocument : public TEditionDocument {
   fw::OSType editionFormat = 0x4F624472;     // 'ObDr'
   fw::OSType readingScrapType = 0x4F624472;  // 'ObDr' between reads
   std::int16_t editionCounter = 1;
+  // Whether the edition frames are drawn (their borders and marks).
+  bool showEditionFrames = true;
 
   void* auxiliaryView = nullptr;  // not owned
   void* view3D = nullptr;         // not owned

@@ -76,22 +76,6 @@ void TDummyTool::InitDefaults() {
 }
 
 
-ORB_FW_DEFINE_CLASS(TPublisherTool, TNotExtudeTool)
-void TPublisherTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TSubcriberTool, TPublisherTool)
-void TSubcriberTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(TXRefPublishTool, TNotExtudeTool)
 void TXRefPublishTool::InitDefaults() {
   TTool::InitDefaults();
