@@ -456,7 +456,12 @@ tb::Handle CollectSectionElements(TMainDocument& document, tb::Handle frame,
   if (group) {
     const double by[3] = {-origin.first, -origin.second, 0};
     MoveElements(group, by);
-    if (TTool* tool = ToolOfElement(group)) tool->ComputeElementBounds(group);
+    // The group's bounds are the section's rectangle, moved with it.
+    ElementRecord* g = ElementHeader(group);
+    g->minV = count.rect.minFirst - origin.first;
+    g->minH = count.rect.minSecond - origin.second;
+    g->maxV = count.rect.maxFirst - origin.first;
+    g->maxH = count.rect.maxSecond - origin.second;
   }
   return group;
 }

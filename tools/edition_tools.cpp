@@ -497,10 +497,11 @@ void TSubcriberTool::ComputeElementBounds(tb::Handle element) {
     map.code = 3;
     map.v = ElementVertex(element, 1)->first;
     map.h = ElementVertex(element, 1)->second;
-    map.m1 = factor;
-    map.m2 = 0;
-    map.m3 = 0;
-    map.m4 = factor;
+    // The linear part is factor x identity: (dv, dh) -> (m3 dv, m2 dh).
+    map.m1 = 0;
+    map.m2 = factor;
+    map.m3 = factor;
+    map.m4 = 0;
     if (tool) {
       tool->ApplyTransform(&content, map, nullptr, nullptr);
       SetFrameContent(element, content);
