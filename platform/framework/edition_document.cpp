@@ -1,11 +1,11 @@
 #include "platform/framework/edition_document.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 
 #include "platform/dialogs/file_dialog.h"
-#include "platform/events/events.h"
 #include "platform/failures/error_codes.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
@@ -258,9 +258,10 @@ std::optional<std::filesystem::file_time_type> TEditionDocument::ReadTime(
 }
 
 std::int32_t TEditionDocument::CheckSubscribers(bool force) {
-  const std::uint32_t now = tb::TickCount();
-  if (!force && lastCheck_ != 0 && now - lastCheck_ < kSubscriberCheckTicks) return 0;
-  lastCheck_ = now == 0 ? 1 : now;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && checked_ && now - lastCheck_ < std::chrono::seconds(1)) return 0;
+  lastCheck_ = now;
+  checked_ = true;
   for (TSection* s : sections_.SectionsOfKind(SectionKind::kSubscriber)) {
     const auto time = FileTime(s->editionPath);
     const auto read = ReadTime(*s);

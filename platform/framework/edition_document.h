@@ -15,6 +15,7 @@
 // a newer file sets its state to -1, and the section is read again.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -156,8 +157,8 @@ class TEditionDocument : public TFileBasedDocument {
   // another). A file that cannot be read reports the problem.
   virtual void ReadEditionSection(TSection& section);
 
-  // The idle look at the subscribers' files: at most once a second (by the
-  // tick count), a section whose file changed since it was read is set to
+  // The idle look at the subscribers' files: at most once a second, a
+  // section whose file changed since it was read is set to
   // -1 and read again. Answers the number of sections read.
   std::int32_t CheckSubscribers(bool force = false);
 
@@ -176,7 +177,8 @@ class TEditionDocument : public TFileBasedDocument {
  private:
   TEditionSections sections_;
   std::unique_ptr<TSectionDesignator> designator_;
-  std::uint32_t lastCheck_ = 0;
+  std::chrono::steady_clock::time_point lastCheck_{};
+  bool checked_ = false;
   bool watching_ = false;
   std::vector<std::pair<std::int32_t, std::filesystem::file_time_type>> readTimes_;
   std::optional<std::filesystem::file_time_type> ReadTime(const TSection& section) const;
