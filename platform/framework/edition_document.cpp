@@ -9,6 +9,7 @@
 #include "platform/failures/error_codes.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
+#include "platform/framework/menu_command_state.h"
 
 namespace fw {
 
@@ -287,6 +288,19 @@ void TEditionDocument::CloseAllSections() {
 bool TEditionDocument::DoIdle(IdlePhase phase) {
   CheckSubscribers();
   return TFileBasedDocument::DoIdle(phase);
+}
+
+void TEditionDocument::RunMenuCommand(CommandNumber command) {
+  if (command == cSubscribeTo) {
+    SubscribeToEdition();
+    return;
+  }
+  TFileBasedDocument::RunMenuCommand(command);
+}
+
+void TEditionDocument::PrepareMenus() {
+  TFileBasedDocument::PrepareMenus();
+  Enable(cSubscribeTo, true);
 }
 
 void TEditionDocument::WatchSubscribers() {

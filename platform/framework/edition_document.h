@@ -37,8 +37,11 @@ inline constexpr std::int16_t kEditionAlertList = 162;
 inline constexpr std::int16_t kSectionProblemItem = 28;
 // The item list of the subscribe dialog's extra items.
 inline constexpr std::int16_t kSubscribeItemList = 5791;
-// Seconds between two looks at the subscribers' files.
+// Ticks between two looks at the subscribers' files (a second).
 inline constexpr std::uint32_t kSubscriberCheckTicks = 60;
+// The command that subscribes to an edition (the Edit menu's "Subscribe
+// To...").
+inline constexpr CommandNumber cSubscribeTo = 602;
 
 // What the document writes a section's data through.
 class TEditionWriter {
@@ -166,6 +169,9 @@ class TEditionDocument : public TFileBasedDocument {
   void CloseAllSections();
 
   bool DoIdle(IdlePhase phase) override;
+  // cSubscribeTo subscribes; the rest goes to the file-based document.
+  void RunMenuCommand(CommandNumber command) override;
+  void PrepareMenus() override;
 
   // The modification time a section's file had when it was read.
   static std::optional<std::filesystem::file_time_type> FileTime(const std::string& path);
