@@ -332,6 +332,36 @@ TEST_F(EditionToolsTest, DamagedEditionsAreRefusedOnceAndChangeNothing) {
   }
 }
 
+TEST_F(EditionToolsTest, ASectionWaitingForAnotherFormatIsToldOnceAndNotReadAgainAndAgain) {
+  // A subscriber made from a picture edition ...
+  TMainDocument& a = Drawing();
+  Line(a, 2, 2, 4, 6);
+  ASSERT_NE(Publish(a, 1, 1, 10, 10, "both.oed"), tb::kNoHandle);
+  std::vector<fw::EditionFormatData> formats;
+  ASSERT_EQ(fw::ReadEditionFile((dir_ / "both.oed").string(), formats), 0);
+  const std::filesystem::path path = dir_ / "changing.oed";
+  ASSERT_EQ(fw::WriteEditionFile(path.string(), {formats[1]}), 0);  // 'PICT' only
+  TMainDocument& b = Drawing();
+  fw::TSection* section = b.SubscribeTo(path);
+  ASSERT_NE(section, nullptr);
+  const tb::Handle frame = SubscriberFrame(b);
+  ASSERT_NE(frame, tb::kNoHandle);
+  EXPECT_EQ(SectionRecordOf(section)->scrapType, kPictureFormat);
+  // ... whose edition now brings native data only: it waits for a picture,
+  // is tried once with that format, told once, and left until the file
+  // changes again.
+  ASSERT_EQ(fw::WriteEditionFile(path.string(), {formats[0]}), 0);
+  Touch(path, 5);
+  EXPECT_EQ(b.CheckSubscribers(true), 1);
+  EXPECT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(section->state, 0);
+  EXPECT_FALSE(section->IsFlagged());
+  EXPECT_EQ(SubscriberFrame(b), frame);  // what it showed stays
+  EXPECT_EQ(b.readingScrapType, kNativeFormat);
+  EXPECT_EQ(b.CheckSubscribers(true), 0);
+  EXPECT_EQ(alerts_.size(), 1u);
+}
+
 TEST_F(EditionToolsTest, SectionQueries) {
   TMainDocument& d = Drawing();
   Line(d, 2, 2, 3, 3);
