@@ -15,8 +15,8 @@ void TMainDocument::WriteSectionData(fw::OSType format, fw::TSection& section,
   ::WriteSectionData(*this, format, section, w);
 }
 
-void TMainDocument::ReadSectionData(fw::OSType format, fw::TSection& section,
-                                    fw::TEditionReader& r, std::int32_t n) {
+void TMainDocument::ReadSectionData(fw::OSType format, fw::TSection& section, fw::TEditionReader& r,
+                                    std::int32_t n) {
   ::ReadSectionData(*this, format, section, r, n);
 }
 

@@ -32,14 +32,16 @@ template <class T>
 T FieldAt(tb::Handle h, std::int32_t offset) {
   T v{};
   const auto bytes = tb::Bytes(h);
-  if (bytes.size() >= std::size_t(offset) + sizeof v) std::memcpy(&v, bytes.data() + offset, sizeof v);
+  if (bytes.size() >= std::size_t(offset) + sizeof v)
+    std::memcpy(&v, bytes.data() + offset, sizeof v);
   return v;
 }
 
 template <class T>
 void SetFieldAt(tb::Handle h, std::int32_t offset, T v) {
   const auto bytes = tb::Bytes(h);
-  if (bytes.size() >= std::size_t(offset) + sizeof v) std::memcpy(bytes.data() + offset, &v, sizeof v);
+  if (bytes.size() >= std::size_t(offset) + sizeof v)
+    std::memcpy(bytes.data() + offset, &v, sizeof v);
 }
 
 // The polyline kind and the parallel polyline kind.
@@ -119,7 +121,8 @@ RealPair SectionOrigin(tb::Handle frame) {
 
 // ---- Edition records -------------------------------------------------------------------------
 
-tb::Handle NewEditionRecord(fw::SectionKind kind, std::int32_t identifier, const std::string& path) {
+tb::Handle NewEditionRecord(fw::SectionKind kind, std::int32_t identifier,
+                            const std::string& path) {
   tb::OwnedHandle record(tb::NewHandleClear(kEditionRecordSize));
   if (!record.get()) tb::Failure(tb::kMemFullErr);
   tb::Handle alias = tb::NewHandle(static_cast<std::int32_t>(path.size()));
@@ -285,10 +288,14 @@ std::vector<Pt> ClipPolygon(std::vector<Pt> poly, const RealRect& r) {
       return Pt{a.v + t * (b.v - a.v), h};
     };
   };
-  poly = ClipEdge(poly, [&](const Pt& p) { return p.v >= r.minFirst; }, atV(r.minFirst));
-  poly = ClipEdge(poly, [&](const Pt& p) { return p.v <= r.maxFirst; }, atV(r.maxFirst));
-  poly = ClipEdge(poly, [&](const Pt& p) { return p.h >= r.minSecond; }, atH(r.minSecond));
-  poly = ClipEdge(poly, [&](const Pt& p) { return p.h <= r.maxSecond; }, atH(r.maxSecond));
+  poly = ClipEdge(
+      poly, [&](const Pt& p) { return p.v >= r.minFirst; }, atV(r.minFirst));
+  poly = ClipEdge(
+      poly, [&](const Pt& p) { return p.v <= r.maxFirst; }, atV(r.maxFirst));
+  poly = ClipEdge(
+      poly, [&](const Pt& p) { return p.h >= r.minSecond; }, atH(r.minSecond));
+  poly = ClipEdge(
+      poly, [&](const Pt& p) { return p.h <= r.maxSecond; }, atH(r.maxSecond));
   return poly;
 }
 
@@ -441,8 +448,8 @@ void WalkSection(TLayerHandler& handler, tb::Handle frame, CollectPass& pass) {
 
 }  // namespace
 
-tb::Handle CollectSectionElements(TMainDocument& document, tb::Handle frame,
-                                  TLayerHandler& handler, const RealPair& origin) {
+tb::Handle CollectSectionElements(TMainDocument& document, tb::Handle frame, TLayerHandler& handler,
+                                  const RealPair& origin) {
   if (!IsFrameRecord(frame)) return tb::kNoHandle;
   CollectPass count{FrameRect(frame)};
   WalkSection(handler, frame, count);
@@ -615,8 +622,8 @@ std::int16_t SpaceNumberOf(TMainDocument& document, TLayerHandler* handler) {
 
 tb::Handle NewSubscriberElement(TMainDocument& document, tb::Handle content, double scale,
                                 fw::TSection& section) {
-  TTool* tool = document.toolHandler ? document.toolHandler->FindToolById(kSubscriberCommand)
-                                     : nullptr;
+  TTool* tool =
+      document.toolHandler ? document.toolHandler->FindToolById(kSubscriberCommand) : nullptr;
   if (!tool) {
     DisposeElementHandle(content);
     return tb::kNoHandle;
@@ -670,7 +677,9 @@ tb::Handle ReadSectionNativeData(TMainDocument& document, tb::Handle* h, fw::TSe
     if (TTool* tool = ToolOfElement(content.element)) {
       tool->ForEachMember(
           &content.element,
-          [](tb::Handle* m, void* data) { static_cast<std::vector<tb::Handle>*>(data)->push_back(*m); },
+          [](tb::Handle* m, void* data) {
+            static_cast<std::vector<tb::Handle>*>(data)->push_back(*m);
+          },
           &members);
     }
     HandOverAttributeTables(document, content.tables, members);

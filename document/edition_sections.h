@@ -131,8 +131,8 @@ void ClearSectionDesignator(TMainDocument& document);
 // copies in one group of type 2 whose bounds are the rectangle, moved by
 // minus the origin; none when nothing is there. Copies that reach over the
 // rectangle's edge are published as their polyline form clipped to it.
-tb::Handle CollectSectionElements(TMainDocument& document, tb::Handle frame,
-                                  TLayerHandler& handler, const RealPair& origin);
+tb::Handle CollectSectionElements(TMainDocument& document, tb::Handle frame, TLayerHandler& handler,
+                                  const RealPair& origin);
 // Copies the count elements of the array (replacing each entry by its copy)
 // and groups them; none when no copy is left.
 tb::Handle BuildSectionGroup(TMainDocument& document, std::int32_t count, const RealRect& rect,

@@ -6,14 +6,13 @@
 
 #include "context/drawing_context.h"
 #include "context/output_state.h"
-#include "document/element_index.h"
-#include "platform/text/byte_order.h"
 #include "core/layout.h"
 #include "core/reading_flags.h"
 #include "core/real_rects.h"
 #include "core/stream_stack.h"
 #include "document/edition_sections.h"
 #include "document/element_edits.h"
+#include "document/element_index.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -23,6 +22,7 @@
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/sound.h"
+#include "platform/text/byte_order.h"
 
 ORB_FW_DEFINE_CLASS(TPublisherTool, TNotExtudeTool)
 ORB_FW_DEFINE_CLASS(TSubcriberTool, TPublisherTool)
@@ -167,7 +167,8 @@ void TPublisherTool::ReadExtraHandle(tb::Handle element, std::int16_t file) {
     storedHadContent_ = false;
     return;
   }
-  if (tb::GetHandleSize(record.get()) < kEditionRecordSize) tb::Failure(1, 0, "edition record size");
+  if (tb::GetHandleSize(record.get()) < kEditionRecordSize)
+    tb::Failure(1, 0, "edition record size");
   if (ForeignByteOrderFlag) {
     std::uint8_t* p = tb::Bytes(record.get()).data();
     for (int offset : {0, 8}) {
@@ -252,9 +253,8 @@ void TPublisherTool::DuplicateElement(tb::Handle* element) {
   SetFrameSectionRecord(copy, tb::kNoHandle);
   if (section && document) {
     // The copy is a section of its own, with a new identifier.
-    fw::TSection& added =
-        document->AdoptSection(section->kind, section->editionPath,
-                               document->Sections().NewSectionIdentifier());
+    fw::TSection& added = document->AdoptSection(section->kind, section->editionPath,
+                                                 document->Sections().NewSectionIdentifier());
     DrawingSectionRecord* s = SectionRecordOf(&added);
     if (!s) tb::Failure(tb::kMemFullErr);
     const DrawingSectionRecord* from = SectionRecordOf(section);
@@ -399,8 +399,7 @@ namespace {
 // Hit on the border: inside the bounds grown by d, not inside them shrunk
 // by d.
 bool OnBorder(const ElementRecord& e, double v, double h, double d) {
-  const bool outer =
-      v >= e.minV - d && v <= e.maxV + d && h >= e.minH - d && h <= e.maxH + d;
+  const bool outer = v >= e.minV - d && v <= e.maxV + d && h >= e.minH - d && h <= e.maxH + d;
   const bool inner = v > e.minV + d && v < e.maxV - d && h > e.minH + d && h < e.maxH - d;
   return outer && !inner;
 }
@@ -463,9 +462,7 @@ void TPublisherTool::ComputeElementBounds(tb::Handle element) {
 
 // ---- Subscriber frames -----------------------------------------------------------------------
 
-void TSubcriberTool::InitDefaults() {
-  TPublisherTool::InitDefaults();
-}
+void TSubcriberTool::InitDefaults() { TPublisherTool::InitDefaults(); }
 
 void TSubcriberTool::DrawElement(tb::Handle element) {
   const tb::Handle content = FrameContent(element);

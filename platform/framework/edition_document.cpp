@@ -190,7 +190,8 @@ TSection* TEditionDocument::SubscribeToEdition() {
   return SubscribeTo(*path);
 }
 
-TSection* TEditionDocument::SubscribeTo(const std::filesystem::path& path, std::int32_t identifier) {
+TSection* TEditionDocument::SubscribeTo(const std::filesystem::path& path,
+                                        std::int32_t identifier) {
   TSection& section =
       sections_.AddSection(SectionKind::kSubscriber, nullptr, path.string(), identifier);
   section.state = -1;

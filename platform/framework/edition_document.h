@@ -75,7 +75,8 @@ struct EditionDialogs {
   std::function<std::optional<std::filesystem::path>(const std::string& defaultName)> publish;
   // The edition to subscribe to; `publishedLayersOnly` runs when the extra
   // check box is checked. Nothing when cancelled.
-  std::function<std::optional<std::filesystem::path>(const std::function<void()>& publishedLayersOnly)>
+  std::function<std::optional<std::filesystem::path>(
+      const std::function<void()>& publishedLayersOnly)>
       subscribe;
 };
 // Installs the dialogs (an empty member keeps the file dialog); answers

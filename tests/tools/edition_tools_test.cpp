@@ -302,9 +302,16 @@ TEST_F(EditionToolsTest, DamagedEditionsAreRefusedOnceAndChangeNothing) {
     std::function<void(std::vector<std::uint8_t>&)> damage;
   };
   const std::vector<Case> cases = {
-      {"negative E", [](auto& b) { const std::int32_t e = -5; std::memcpy(b.data() + 42, &e, 4); }},
+      {"negative E",
+       [](auto& b) {
+         const std::int32_t e = -5;
+         std::memcpy(b.data() + 42, &e, 4);
+       }},
       {"E past the end",
-       [](auto& b) { const std::int32_t e = 1 << 20; std::memcpy(b.data() + 42, &e, 4); }},
+       [](auto& b) {
+         const std::int32_t e = 1 << 20;
+         std::memcpy(b.data() + 42, &e, 4);
+       }},
       {"negative T",
        [](auto& b) {
          std::int32_t e;
@@ -436,10 +443,8 @@ TEST_F(EditionToolsTest, PublisherFramesMarkLayersAreHitOnTheirBorderAndSnapToCo
   struct Snap {
     double v, h, sv, sh;
   };
-  for (const Snap& c : std::vector<Snap>{{0.2, 0.1, 0, 0},
-                                         {0.1, 19.8, 0, 20},
-                                         {9.9, 19.9, 10, 20},
-                                         {9.7, 0.2, 10, 0}}) {
+  for (const Snap& c : std::vector<Snap>{
+           {0.2, 0.1, 0, 0}, {0.1, 19.8, 0, 20}, {9.9, 19.9, 10, 20}, {9.7, 0.2, 10, 0}}) {
     const double point[2] = {c.v, c.h};
     double tolerance = 1.0, best[2] = {-1, -1};
     EXPECT_TRUE(tool.ProjectPointOnElement(frame, point, &tolerance, best));
@@ -480,8 +485,8 @@ TEST_F(EditionToolsTest, SubscriberFramesMoveAndTurnButNeverScaleOrCopy) {
     bool accepted;
   };
   // The linear part maps (dv, dh) to (m3 dv + m4 dh, m1 dv + m2 dh).
-  for (const Case& c : std::vector<Case>{{"rotate 90", 1, 0, 0, -1, true},
-                                         {"scale 2", 0, 2, 2, 0, false}}) {
+  for (const Case& c :
+       std::vector<Case>{{"rotate 90", 1, 0, 0, -1, true}, {"scale 2", 0, 2, 2, 0, false}}) {
     SCOPED_TRACE(c.name);
     const RealRect before = ElementBounds(*ElementHeader(frame));
     TransformRecord map;

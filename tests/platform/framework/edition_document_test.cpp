@@ -205,12 +205,12 @@ TEST_F(EditionDocumentTest, TheSubscribeDialogsExtraBoxMarksTheSelectedSection) 
     TSection* selected;
     std::size_t marks;
   };
-  for (const Case& c : std::vector<Case>{{false, &frame, 0}, {true, nullptr, 0}, {true, &frame, 1}}) {
+  for (const Case& c :
+       std::vector<Case>{{false, &frame, 0}, {true, nullptr, 0}, {true, &frame, 1}}) {
     d.marked.clear();
     d.selected = c.selected;
     SetEditionDialogs(
-        {{},
-         [&](const std::function<void()>& layersOnly) -> std::optional<std::filesystem::path> {
+        {{}, [&](const std::function<void()>& layersOnly) -> std::optional<std::filesystem::path> {
            if (c.checked) layersOnly();
            return path;
          }});
