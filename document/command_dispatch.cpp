@@ -310,7 +310,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     tb::Handle last = space ? space->LastSelectedElement(false) : tb::kNoHandle;
     TTool* tool = last ? ToolOfElement(last) : nullptr;
     if (tool && !tool->IsEditionLink()) {
-      PublishSelection(*this);
+      ::PublishSelection(*this);
     } else {
       command = 550;
       handled = false;

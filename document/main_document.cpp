@@ -15,6 +15,7 @@
 #include "core/attribute_table.h"
 #include "core/layout.h"
 #include "document/layout_links_binding.h"
+#include "document/edition_sections.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -24,7 +25,6 @@
 #include "platform/framework/user_interaction.h"
 #include "platform/resources/resource_strings.h"
 
-ORB_FW_DEFINE_CLASS(TEditionDocument, TFileBasedDocument)
 ORB_FW_DEFINE_CLASS(TMainDocument, TEditionDocument)
 
 namespace {
@@ -106,6 +106,10 @@ TMainDocument::~TMainDocument() {
   }
   FreeObject(drawingContext);
   FreeObject(toolHandler);
+  // The sections go with the document; their edition records with them.
+  CloseAllSections();
+  for (auto& record : sectionRecords) DisposeEditionRecord(record->editionRecord);
+  sectionRecords.clear();
   // The context and the slots only refer to the tables; their set owns them.
   attributeTables.fill(nullptr);
   FreeObject(attributeTableSet);

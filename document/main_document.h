@@ -12,6 +12,7 @@
 
 #include "document/document_parts.h"
 #include "platform/framework/document.h"
+#include "platform/framework/edition_document.h"
 #include "platform/memory/memory.h"
 #include "platform/text/pstring.h"
 
@@ -24,6 +25,7 @@ class TLayerHandler;
 class TLayerG;
 class TLayersUniverseList;
 class TToolHandler;
+struct DrawingSectionRecord;
 
 inline constexpr fw::OSType kDrawingDataKind = 0x4F624472;  // 'ObDr'
 inline constexpr fw::OSType kDrawingCreator = 0x51756272;   // 'Qubr'
@@ -36,13 +38,8 @@ inline constexpr std::int16_t kSaveChangesMessage = 131;
 inline constexpr std::int16_t kSaveChangesEnd = 132;
 inline constexpr std::int16_t kSaveChangesQuitting = 133;
 
-// Stand-in until the edition subsystem exists: the document that can publish
-// and subscribe adds nothing yet to the file-based document.
-class TEditionDocument : public fw::TFileBasedDocument {
-  ORB_FW_DECLARE_CLASS(TEditionDocument)
- public:
-  TEditionDocument() = default;
-};
+// The document that can publish and subscribe: the framework's.
+using TEditionDocument = fw::TEditionDocument;
 
 #pragma pack(push, 1)
 
@@ -276,7 +273,37 @@ class TMainDocument : public TEditionDocument {
   // The drawing and snap keys (drawing_keys.cpp).
   void RespondToKeyDown(const tb::EventRecord& event) override;
 
-  // ---- Fields -----------------------------------------------------------------
+  // ---- Editions (edition_document.cpp) ----------------------------------------
+  fw::OSType EditionFormat() const override { return 0x50494354; }  // 'PICT'
+  std::int16_t EditionFormatKind() const override { return 3; }
+  bool EditionStateFirst() const override { return IsDrafting2D(); }
+  bool EditionStateSecond() const override { return IsDrafting2D(); }
+  void WriteSectionData(fw::OSType format, fw::TSection& section, fw::TEditionWriter& w) override;
+  void ReadSectionData(fw::OSType format, fw::TSection& section, fw::TEditionReader& r,
+                       std::int32_t n) override;
+  std::string DefaultEditionName() override;
+  void ReportSectionProblem(fw::TSection& section) override;
+  fw::TSection* SelectedSectionObject() override;
+  void ShowSection(fw::TSection& section) override;
+  void SectionAdded(fw::TSection& section) override;
+  void ReadEditionSection(fw::TSection& section) override;
+  void MarkSubscribedLayers(fw::TSection& section) override;
+  // Publishing takes the document's edition format ('ObDr') and runs the
+  // framework's publish.
+  bool PublishSelection() override;
+  // The framework's section transform: a cleared edit of kind 5 applied to
+  // the current space's selection with undo; fails for a section without
+  // its frame.
+  void ApplySubscribedData(fw::TSection& section);
+  // The program's records of the sections (their frames, stores and
+  // edition records), owned here.
+  std::vector<std::unique_ptr<DrawingSectionRecord>> sectionRecords;
+  fw::OSType editionFormat = 0x4F624472;     // 'ObDr'
+  fw::OSType readingScrapType = 0x4F624472;  // 'ObDr' between reads
+  std::int16_t editionCounter = 1;
+  // Whether the edition frames are drawn (their borders and marks).
+  bool showEditionFrames = true;
+
   void* auxiliaryView = nullptr;  // not owned
   void* view3D = nullptr;         // not owned
   TLayOut* layout = nullptr;

@@ -401,6 +401,8 @@ void TMainDocument::DoWrite(fw::TFile& file, bool /*makingCopy*/) {
   // The alert has been shown; the failure only stops the save, so that the
   // target keeps what it held.
   if (!WriteToFile(&file)) fw::FailCancelled();
+  // The published parts of the drawing go out with every save.
+  UpdatePublishers();
 }
 
 bool TMainDocument::ReadFromFile(fw::TFile& file) {

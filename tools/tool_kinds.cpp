@@ -36,22 +36,6 @@ void TDummyTool::InitDefaults() {
   completionCode = 6;
 }
 
-ORB_FW_DEFINE_CLASS(TPublisherTool, TNotExtudeTool)
-void TPublisherTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
-ORB_FW_DEFINE_CLASS(TSubcriberTool, TPublisherTool)
-void TSubcriberTool::InitDefaults() {
-  TTool::InitDefaults();
-  capacity = 2;
-  minimumPoints = 2;
-  completionCode = 3;
-}
-
 ORB_FW_DEFINE_CLASS(THLimitPlaneTool, TTool)
 void THLimitPlaneTool::InitDefaults() {
   TTool::InitDefaults();

@@ -278,17 +278,7 @@ ORB_TOOL_CLASS_HEAD(TLightSourceTool, TTool3D)
   void SetUpOptions(bool fromCommand) override;
 };
 
-ORB_TOOL_CLASS_HEAD(TPublisherTool, TNotExtudeTool)
-  void InitDefaults() override;
-  bool IsEdition() const override { return true; }
-  bool IsPublishingEdition() const override { return true; }
-};
-
-ORB_TOOL_CLASS_HEAD(TSubcriberTool, TPublisherTool)
-  void InitDefaults() override;
-  bool IsPublishingEdition() const override { return false; }
-  bool IsSubscriber() const override { return true; }
-};
+// The edition frames (kinds 46 and 47) are declared in edition_tools.h.
 
 // The free rectangle (kind 51) is the editing tools' own (editing/); the
 // tool list makes it by class name.

@@ -5,6 +5,7 @@
 
 #include "document/main_document.h"
 #include "tools/snap_tool.h"
+#include "tools/edition_tools.h"
 #include "tools/tool_kinds.h"
 #include "tools/xref_tools.h"
 

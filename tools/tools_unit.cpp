@@ -1,3 +1,4 @@
+#include "tools/edition_tools.h"
 #include "tools/tools_unit.h"
 
 #include "document/symbol_library.h"
@@ -57,6 +58,8 @@ void InitToolsUnit() {
   // The unit's texts: the version label, the line break and the tab of the
   // text export and the other shared strings.
   FillDrawingToolsConstants();
+  // Sections read back with a drawing get their frames' designators.
+  RegisterEditionDesignators();
   // The classes of the unit, parents first, so that views, commands and
   // tools can be created by class name.
   (void)TToolActionCommand::ClassRecord();

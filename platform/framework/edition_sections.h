@@ -22,6 +22,9 @@ class TSectionDesignator {
  public:
   virtual ~TSectionDesignator() = default;
   virtual const char* ClassName() const = 0;
+  // Takes what another designator of the class names (a section made for
+  // the current designator keeps a copy of its own).
+  virtual void CopyFrom(const TSectionDesignator& /*other*/) {}
 };
 using DesignatorCreator = std::function<std::unique_ptr<TSectionDesignator>()>;
 void RegisterDesignatorCreator(const std::string& className, DesignatorCreator creator);
