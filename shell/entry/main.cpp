@@ -22,6 +22,7 @@
 #include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
 #include "platform/printing/pdf_page_sink.h"
+#include "platform/printing/print_choices.h"
 #include "render3d/show3d.h"
 #include "shell/application.h"
 #include "shell/file_dialogs.h"
@@ -43,6 +44,7 @@
 #include "ui/windows/report_window.h"
 #include "ui/windows/sweep_sections.h"
 #include "ui/windows/symbol_library_window.h"
+#include "views/drawing_print_handler.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
 
@@ -79,8 +81,13 @@ void ThreeDModellingUnitInit() {
   SetStandardOutputSizeProc(StandardOutputSize);
 }
 
-// Printing goes into a PDF file that the program's save dialog chooses.
+// Printing: the page set-up and print dialogs are ours; a job goes to the
+// CUPS printer chosen there, or into a PDF file that the program's save
+// dialog chooses.
 void InstallProgramPrinting() {
+  SetPrintJobDialog([](fw::TStdPrintHandler& handler, PrintDialogInfo& info) {
+    return prt::RunPrintDialogOnRecord(handler.GetPrintRecord(), info.minPage, info.maxPage);
+  });
   prt::InstallPdfPrinting([](fw::TDocument&, const std::string& name, std::filesystem::path* path) {
     FileDialogReply reply;
     RunSaveFileDialog(tb::Str255("Print to PDF file:"), tb::Str255(name.substr(0, 255)), &reply, 0,
