@@ -1,9 +1,9 @@
 // The program's entry point: the units above the shell join the start-up,
-// then the command line goes to the Windows entry as one text. Separate
-// arguments are joined with line feeds, so that a path keeps its blanks: the
-// hand-over splitter takes each line as a path of its own.
+// then the command line goes to the Windows entry as one text
+// (JoinCommandLine).
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/layout.h"
 #include "dimensions/dimensions_unit.h"
@@ -28,6 +28,7 @@
 #include "shell/file_dialogs.h"
 #include "shell/program_main.h"
 #include "shell/shell_helpers.h"
+#include "shell/single_instance.h"
 #include "shell/startup_units.h"
 #include "shell/window_utilities.h"
 #include "tools/tools_unit.h"
@@ -137,10 +138,6 @@ int main(int argc, char** argv) {
                                                 InitPictureExportUnit,
                                                 InstallProgramPrinting};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += '\n';
-    line += argv[i];
-  }
+  const std::string line = JoinCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   return WinMain(line);
 }
