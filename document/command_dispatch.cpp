@@ -19,6 +19,7 @@
 #include "document/element_kind.h"
 #include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
+#include "document/import_command.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
@@ -262,7 +263,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 205) {
     RunPasteKindDialog(*this);
   } else if (c == 209) {
-    ImportFileInto(*this, c);
+    PerformImportCommand(*this, c);
   } else if (c == 227 || c == 228) {
     const std::uint8_t on = c == 228 ? 1 : 0;
     if (displayState.documentMode == 3) {
