@@ -43,7 +43,9 @@ void WriteRow(PictWriter& w, const std::vector<std::uint8_t>& row, std::int32_t 
     w.Append(row);
     return;
   }
-  std::vector<std::uint8_t> out;
+  // One buffer for every row this thread packs.
+  thread_local std::vector<std::uint8_t> out;
+  out.clear();
   PackBitsAppend(row, out);
   if (rowBytes > 250)
     w.U16(static_cast<std::uint16_t>(out.size()));
@@ -72,6 +74,19 @@ std::vector<std::uint8_t> ReadRows(PictReader& r, std::int32_t rowBytes, std::in
     if (!ok) throw PictDamage{r.Offset(), "packed pixel row is damaged"};
   }
   return out;
+}
+
+// Passes over height rows as ReadRows reads them, without unpacking.
+void SkipRows(PictReader& r, std::int32_t rowBytes, std::int32_t rowLen, std::int32_t height,
+              bool packed) {
+  if (!packed) {
+    r.Take(static_cast<std::size_t>(rowLen) * static_cast<std::size_t>(height));
+    return;
+  }
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::size_t count = rowBytes > 250 ? r.U16() : r.U8();
+    r.Take(count);
+  }
 }
 
 struct PixMapFields {
@@ -226,6 +241,23 @@ void WriteBitsOpcode(PictWriter& w, BitsRef src, const Rect& srcRectIn, const Re
   if (mask) WriteRegionBE(maskRgn, w);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(packed ? width * 3 : rowBytes));
   for (std::int32_t y = srcRect.top; y < srcRect.bottom; ++y) {
+    if (pm.pixelSize == 32 && packed) {
+      // 32-bit pixels are 0x00RRGGBB words: their bytes go straight into
+      // the three planes of the row.
+      const std::uint8_t* from = base +
+                                 std::ptrdiff_t(y - pm.bounds.top) * (pm.rowBytes & kRowBytesMask) +
+                                 std::ptrdiff_t(srcRect.left - pm.bounds.left) * 4;
+      std::uint8_t* red = row.data();
+      std::uint8_t* green = red + width;
+      std::uint8_t* blue = green + width;
+      for (std::int32_t x = 0; x < width; ++x, from += 4) {
+        blue[x] = from[0];
+        green[x] = from[1];
+        red[x] = from[2];
+      }
+      WriteRow(w, row, rowBytes, packed);
+      continue;
+    }
     for (std::int32_t x = 0; x < width; ++x) {
       RGBColor c = SourceColor(pm, base, srcRect.left + x, y);
       if (packed) {
@@ -249,7 +281,7 @@ PictImage::~PictImage() {
   if (maskRgn) DisposeRgn(maskRgn);
 }
 
-void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out) {
+void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out, const BitsWanted& wanted) {
   const bool direct = opcode == pict::kDirectBitsRect || opcode == pict::kDirectBitsRgn;
   const bool hasMask = opcode & 1;
   const bool packedOp = opcode >= pict::kPackBitsRect;
@@ -266,6 +298,11 @@ void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out) {
     out.mode = r.I16();
     if (hasMask) out.maskRgn = ReadRegionBE(r);
     const std::int32_t h = bounds.bottom - bounds.top;
+    if (wanted && !wanted(out.srcRect, out.dstRect)) {
+      SkipRows(r, rowBytes, rowBytes, h, packedOp && rowBytes >= 8);
+      out.skipped = true;
+      return;
+    }
     out.bits = ReadRows(r, rowBytes, rowBytes, h, packedOp && rowBytes >= 8, false);
     out.isBitMap = true;
     out.bitMap = BitMap{out.bits.data(), static_cast<std::int16_t>(rowBytes), bounds};
@@ -288,6 +325,17 @@ void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out) {
 
   const std::int32_t width = f.bounds.right - f.bounds.left;
   const std::int32_t height = f.bounds.bottom - f.bounds.top;
+  if (wanted && !wanted(out.srcRect, out.dstRect)) {
+    if (rowBytes < 8 || f.packType == 1) {
+      SkipRows(r, rowBytes, rowBytes, height, false);
+    } else if (depth == 32 && f.packType == 2) {
+      SkipRows(r, rowBytes, width * 3, height, false);
+    } else {
+      SkipRows(r, rowBytes, rowBytes, height, true);
+    }
+    out.skipped = true;
+    return;
+  }
   std::vector<std::uint8_t> data;
   std::int32_t rowLen = rowBytes;
   enum class Layout { kRaw, kPlanes, kRGB24 } layout = Layout::kRaw;
