@@ -18,7 +18,14 @@ void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>
     // A run of at least three equal bytes packs; shorter ones go literal.
     std::size_t run = 1;
     const std::uint8_t b = p[i];
-    while (i + run < n && run < 128 && p[i + run] == b) ++run;
+    // Long runs (the white of a drawing) are measured eight bytes at a time.
+    const std::size_t limit = std::min<std::size_t>(128, n - i);
+    const std::uint64_t pattern = 0x0101010101010101ull * b;
+    for (std::uint64_t word; run + 8 <= limit; run += 8) {
+      std::memcpy(&word, p + i + run, 8);
+      if (word != pattern) break;
+    }
+    while (run < limit && p[i + run] == b) ++run;
     if (run >= 3) {
       *o++ = static_cast<std::uint8_t>(1 - static_cast<int>(run));
       *o++ = b;
