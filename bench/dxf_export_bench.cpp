@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/screen_view.h"
+#include "bench/tools_drawing.h"
 #include "core/geometry_records.h"
 #include "core/ticks.h"
 #include "document/element_kind.h"
@@ -40,20 +41,7 @@ namespace {
 
 using namespace cad;
 
-void StartUnits() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  // The export names its support folder through the program's strings.
-  tb::OpenResFile(std::string(ORB_BUILD_DIR) + "/resources/" + tb::kApplicationResFileName);
-  InitToolsUnit();
-  InitTools2DUnit();
-  InitEditingUnit();
-  InitPolylineUnit();
-  SetEscapeKeySource(bench::NoEscape);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
+void StartUnits() { bench::StartExchangeUnits(); }
 
 // Element i of the bench drawing: its kind, points (x, y) and text; on
 // layer i % 8.

@@ -19,6 +19,7 @@
 
 #include "bench/dxf_bench_drawing.h"
 #include "bench/screen_view.h"
+#include "bench/tools_drawing.h"
 #include "core/geometry_records.h"
 #include "core/ticks.h"
 #include "core/user_abort.h"
@@ -56,20 +57,7 @@ const std::filesystem::path& FileOf(int n) {
   return path;
 }
 
-void StartUnits() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  // The import names its support folder through the program's strings.
-  tb::OpenResFile(std::string(ORB_BUILD_DIR) + "/resources/" + tb::kApplicationResFileName);
-  InitToolsUnit();
-  InitTools2DUnit();
-  InitEditingUnit();
-  InitPolylineUnit();
-  SetEscapeKeySource(bench::NoEscape);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
+void StartUnits() { bench::StartExchangeUnits(); }
 
 TMainDocument* NewDocument() {
   auto* d = new TMainDocument();

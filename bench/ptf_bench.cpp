@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/screen_view.h"
+#include "bench/tools_drawing.h"
 #include "core/ticks.h"
 #include "core/user_abort.h"
 #include "document/element_kind.h"
@@ -44,19 +45,7 @@ namespace fs = std::filesystem;
 
 constexpr std::int16_t kPolylineKind = 2;
 
-void StartUnits() {
-  static bool started = false;
-  if (started) return;
-  started = true;
-  tb::OpenResFile(std::string(ORB_BUILD_DIR) + "/resources/" + tb::kApplicationResFileName);
-  InitToolsUnit();
-  InitTools2DUnit();
-  InitEditingUnit();
-  InitPolylineUnit();
-  SetEscapeKeySource(bench::NoEscape);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-}
+void StartUnits() { bench::StartExchangeUnits(); }
 
 TMainDocument* NewDocument() {
   auto* d = new TMainDocument();

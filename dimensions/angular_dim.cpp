@@ -314,18 +314,7 @@ void TAngDimTool::FillSettingsDialog(TMyDialView& dialog) {
 void TAngDimTool::ReadSettingsDialog(TMyDialView& dialog) {
   AngDimToolSettings& b = settings;
   b.dialogUnit = dialog.GetControlValueById(fw::MakeID("Unit"));
-  b.plusTolerance = dialog.GetFormatRealById(fw::MakeID("PoTo"));
-  b.minusTolerance = dialog.GetFormatRealById(fw::MakeID("NeTo"));
-  b.tolerancesShown = dialog.GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
-  // The block is packed: its fields are read through locals.
-  float size = b.textSize;
-  std::int16_t font = b.textFont, justification = b.justification;
-  std::uint8_t face = b.textFace;
-  ReadTextStyleControls(dialog, size, font, face, justification);
-  b.textSize = size;
-  b.textFont = font;
-  b.textFace = face;
-  b.justification = justification;
+  ReadTextAndToleranceControls(dialog, b);
   if (dialog.FindSubviewById(fw::MakeID("DMC3")))
     b.startHead = b.endHead =
         static_cast<std::int16_t>(dialog.GetControlValueById(fw::MakeID("DMC3")));

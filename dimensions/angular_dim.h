@@ -172,6 +172,10 @@ class TAngDimTool : public TPCArcTool {
   void SetDimensionText(tb::Handle element, const tb::Str255& text) override;
   std::int16_t DimensionCount(tb::Handle) const { return 1; }
   void MoveTextPoint(tb::Handle element, const RealPair& point, bool centre);
+  void MoveDimensionTextToMiddle(tb::Handle element, std::int16_t,
+                                 const Point2DRecord& point) override {
+    MoveTextPoint(element, RealPair{point.first, point.second}, true);
+  }
   void ApplyToDimensionParts(tb::Handle element);
   void SwapElementByteOrder(tb::Handle element) override;
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,

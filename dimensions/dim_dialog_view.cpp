@@ -114,6 +114,15 @@ void ReadTextStyleControls(TMyDialView& dialog, float& textSize, std::int16_t& f
   }
 }
 
+void TDimDialogView::ReexpressLengths(std::int16_t from, std::int16_t to) {
+  static const fw::IDType kLengthFields[] = {MakeID("EdT2"), MakeID("EdT3"), MakeID("EdT4"),
+                                             MakeID("EdT5"), MakeID("EdT6"), MakeID("IntD")};
+  for (fw::IDType id : kLengthFields) {
+    if (!FindSubviewById(id)) continue;
+    SetSmallLengthTextById(id, GetSmallLengthTextById(id, nullptr, from), nullptr, to);
+  }
+}
+
 std::int16_t TDimDialogView::Command() const {
   return dimensionTool ? dimensionTool->commandNumber : 0;
 }
@@ -121,8 +130,17 @@ std::int16_t TDimDialogView::Command() const {
 void TDimDialogView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                                     const tb::EventRecord* event) {
   const bool skipped = eventNumber >= 24 && eventNumber <= 27;
+  auto* sourceView = dynamic_cast<fw::TView*>(source);
+  if (!skipped) {
+    const auto unit = static_cast<std::int16_t>(GetControlValueById(MakeID("Unit")));
+    if (sourceView && sourceView->GetIdentifier() == MakeID("Unit") && shownUnit_ > 0 &&
+        unit != shownUnit_)
+      ReexpressLengths(shownUnit_, unit);
+    if (eventNumber == kDimDialogFilledEvent ||
+        (sourceView && sourceView->GetIdentifier() == MakeID("Unit")))
+      shownUnit_ = unit;
+  }
   if (editedList && !skipped) {
-    auto* sourceView = dynamic_cast<fw::TView*>(source);
     if (sourceView && sourceView->GetIdentifier() == kStylePopup) {
       const std::int32_t k = GetControlValueById(kStylePopup);
       if (k >= 1 && k <= 5)
@@ -186,6 +204,11 @@ void TDimDialogView::GetSelectedStyle(DimensionStyle& style) const {
 
 void TDimDialogView::FillFromStyle(const DimensionStyle& style) {
   const auto unit = static_cast<std::int16_t>(style.dialogUnit);
+  // The interval distance is not part of a style: it keeps its length and is
+  // written again in the style's unit.
+  if (shownUnit_ > 0 && unit != shownUnit_ && FindSubviewById(MakeID("IntD")))
+    SetSmallLengthTextById(
+        MakeID("IntD"), GetSmallLengthTextById(MakeID("IntD"), nullptr, shownUnit_), nullptr, unit);
   FillTextStyleControls(*this, style.textSize, style.textFont, style.textFace, style.justification);
   const std::int16_t command = Command();
   if (command != kAngularCommand)
@@ -202,6 +225,7 @@ void TDimDialogView::FillFromStyle(const DimensionStyle& style) {
   SetNumberById(MakeID("Pres"), style.decimalPlaces);
   if (FindSubviewById(MakeID("PrFr"))) SetNumberById(MakeID("PrFr"), style.fractionPrecision);
   SetControlValueById(MakeID("Unit"), style.dialogUnit);
+  shownUnit_ = unit;
 }
 
 void TDimDialogView::ReadIntoStyle(DimensionStyle& style) {

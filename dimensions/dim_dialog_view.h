@@ -44,6 +44,24 @@ void FillTextStyleControls(TMyDialView& dialog, float textSize, std::int16_t fon
 void ReadTextStyleControls(TMyDialView& dialog, float& textSize, std::int16_t& font,
                            std::uint8_t& face, std::int16_t& justification);
 
+// The text-style controls together with the tolerance controls ('PoTo',
+// 'NeTo', 'Tole'), read into a packed settings block (whose fields cannot be
+// bound to references directly).
+template <class Settings>
+void ReadTextAndToleranceControls(TMyDialView& dialog, Settings& b) {
+  b.plusTolerance = dialog.GetFormatRealById(fw::MakeID("PoTo"));
+  b.minusTolerance = dialog.GetFormatRealById(fw::MakeID("NeTo"));
+  b.tolerancesShown = dialog.GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
+  float size = b.textSize;
+  std::int16_t font = b.textFont, justification = b.justification;
+  std::uint8_t face = b.textFace;
+  ReadTextStyleControls(dialog, size, font, face, justification);
+  b.textSize = size;
+  b.textFont = font;
+  b.textFace = face;
+  b.justification = justification;
+}
+
 class TDimDialogView : public TMyDialView {
   ORB_FW_DECLARE_CLASS(TDimDialogView)
  public:
@@ -71,6 +89,10 @@ class TDimDialogView : public TMyDialView {
 
  private:
   std::int16_t Command() const;
+  // Writes the length fields shown in `from` again in `to`, so a change of
+  // 'Unit' keeps the lengths and changes only how they read.
+  void ReexpressLengths(std::int16_t from, std::int16_t to);
+  std::int16_t shownUnit_ = -1;  // the unit the length fields are written in
 };
 
 // Whether `name` (cut to 31 characters) may name a saved style: a built-in

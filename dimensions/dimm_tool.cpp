@@ -339,18 +339,7 @@ void TDimmTool::ReadSettingsDialog(TMyDialView& dialog) {
   DimToolSettings& b = settings;
   b.dialogUnit = dialog.GetControlValueById(fw::MakeID("Unit"));
   const auto unit = static_cast<std::int16_t>(b.dialogUnit);
-  b.plusTolerance = dialog.GetFormatRealById(fw::MakeID("PoTo"));
-  b.minusTolerance = dialog.GetFormatRealById(fw::MakeID("NeTo"));
-  b.tolerancesShown = dialog.GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
-  // The block is packed: its fields are read through locals.
-  float size = b.textSize;
-  std::int16_t font = b.textFont, justification = b.justification;
-  std::uint8_t face = b.textFace;
-  ReadTextStyleControls(dialog, size, font, face, justification);
-  b.textSize = size;
-  b.textFont = font;
-  b.textFace = face;
-  b.justification = justification;
+  ReadTextAndToleranceControls(dialog, b);
   if (dialog.FindSubviewById(fw::MakeID("DMC3"))) {
     const auto head = static_cast<std::int16_t>(dialog.GetControlValueById(fw::MakeID("DMC3")));
     b.startHead = b.endHead = head;
@@ -580,6 +569,17 @@ void TDimmTool::PlaceDimensionTexts(tb::Handle element, const std::uint8_t* entr
     const RealPair t = Add(Add(p, Mul(along, u)), Mul(across, w));
     PutRawVertex(element, TextPointVertex(element, i), t);
   }
+  ComputeElementBounds(element);
+}
+
+void TDimmTool::MoveDimensionTextToMiddle(tb::Handle element, std::int16_t segment,
+                                          const Point2DRecord& point) {
+  RealPair r[4];
+  GetTextReferencePoints(element, segment, r);
+  const RealPair centre = Mul(0.25, Add(Add(r[0], r[1]), Add(r[2], r[3])));
+  const std::int32_t k = TextPointVertex(element, segment);
+  PutRawVertex(element, k,
+               Add(RawVertex(element, k), Sub(RealPair{point.first, point.second}, centre)));
   ComputeElementBounds(element);
 }
 

@@ -108,6 +108,9 @@ class TDimmTool : public TNotExtudeTool {
   virtual void GetTextReferencePoints(tb::Handle element, std::int16_t i, RealPair out[4]) const;
   virtual void MoveTextPoint(tb::Handle element, std::int16_t i, const RealPair& point,
                              bool follow);
+  // Moves the text's anchor by the step from its box's centre to `point`.
+  void MoveDimensionTextToMiddle(tb::Handle element, std::int16_t segment,
+                                 const Point2DRecord& point) override;
 
   // The measured dimensions of an element and their texts (i from 1); "#"
   // gives a dimension its generated text back.

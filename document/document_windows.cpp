@@ -8,6 +8,7 @@
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/symbol_entries.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/view.h"
@@ -245,7 +246,16 @@ void TMainDocument::BuildDocumentWindowTitle(fw::TWindow& window) {
   window.SetTitle(DocumentWindowTitle(*this));
 }
 
-fw::TWindow* TMainDocument::FindFloatWindowByKind(std::int16_t) const { return nullptr; }
+// The windows are walked front to back; a window's kind number is
+// the attribute kind its tear-off view shows (0 for other windows).
+fw::TWindow* TMainDocument::FindFloatWindowByKind(std::int16_t kind) const {
+  if (kind == 0) return nullptr;
+  for (tb::WindowPtr p = tb::GetWindowList(); p; p = tb::GetNextWindow(p)) {
+    fw::TWindow* w = fw::TWindow::FromWMgrWindow(p);
+    if (w && TearOffWindowKind(*w) == kind) return w;
+  }
+  return nullptr;
+}
 
 void TMainDocument::RefreshToolPaletteView() {
   ++DocumentRefreshMarks().palettes;

@@ -809,6 +809,10 @@ class TTool : public fw::TObject {
   virtual void GetDimensionText(tb::Handle, tb::Str255& out) const { out = tb::Str255(); }
   virtual void SetDimensionText(tb::Handle, const tb::Str255&) {}
   virtual double GetDimensionValue(tb::Handle) const { return 0; }
+  // Moves the text of dimension `segment` (from 1) so that its middle lies
+  // on `point`; nothing for kinds without a dimension text.
+  virtual void MoveDimensionTextToMiddle(tb::Handle, std::int16_t /*segment*/,
+                                         const Point2DRecord& /*point*/) {}
   virtual std::int32_t GetPublisherValue(tb::Handle) const { return 0; }
   virtual std::int32_t GetFaceCount(tb::Handle) const { return 0; }
   virtual std::int32_t LightOr3DSymbolValue(tb::Handle) const { return 0; }

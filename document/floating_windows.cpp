@@ -1,5 +1,7 @@
 #include "document/floating_windows.h"
 
+#include <utility>
+
 namespace {
 
 ShowLayersPaletteProc gShowLayersPalette = nullptr;
@@ -12,49 +14,35 @@ ShowSelectionProc gShowSelection = nullptr;
 }  // namespace
 
 ShowLayersPaletteProc SetShowLayersPaletteProc(ShowLayersPaletteProc proc) {
-  ShowLayersPaletteProc previous = gShowLayersPalette;
-  gShowLayersPalette = proc;
-  return previous;
+  return std::exchange(gShowLayersPalette, proc);
 }
 
 ShowLayersPaletteProc GetShowLayersPaletteProc() { return gShowLayersPalette; }
 
 ShowSweepSectionsProc SetShowSweepSectionsProc(ShowSweepSectionsProc proc) {
-  ShowSweepSectionsProc previous = gShowSweepSections;
-  gShowSweepSections = proc;
-  return previous;
+  return std::exchange(gShowSweepSections, proc);
 }
 
 ShowSweepSectionsProc GetShowSweepSectionsProc() { return gShowSweepSections; }
 
 ShowPropertiesProc SetShowPropertiesProc(ShowPropertiesProc proc) {
-  ShowPropertiesProc previous = gShowProperties;
-  gShowProperties = proc;
-  return previous;
+  return std::exchange(gShowProperties, proc);
 }
 
 ShowPropertiesProc GetShowPropertiesProc() { return gShowProperties; }
 
-ShowReportProc SetShowReportProc(ShowReportProc proc) {
-  ShowReportProc previous = gShowReport;
-  gShowReport = proc;
-  return previous;
-}
+ShowReportProc SetShowReportProc(ShowReportProc proc) { return std::exchange(gShowReport, proc); }
 
 ShowReportProc GetShowReportProc() { return gShowReport; }
 
 ReportClassesChangedProc SetReportClassesChangedProc(ReportClassesChangedProc proc) {
-  ReportClassesChangedProc previous = gReportClassesChanged;
-  gReportClassesChanged = proc;
-  return previous;
+  return std::exchange(gReportClassesChanged, proc);
 }
 
 ReportClassesChangedProc GetReportClassesChangedProc() { return gReportClassesChanged; }
 
 ShowSelectionProc SetShowSelectionProc(ShowSelectionProc proc) {
-  ShowSelectionProc previous = gShowSelection;
-  gShowSelection = proc;
-  return previous;
+  return std::exchange(gShowSelection, proc);
 }
 
 ShowSelectionProc GetShowSelectionProc() { return gShowSelection; }

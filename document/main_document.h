@@ -202,8 +202,8 @@ class TMainDocument : public TEditionDocument {
   void BuildDocumentWindowTitle(fw::TWindow& window);
   // Ties the views of a newly built window to the document's parts.
   void LinkWindowViews(fw::TWindow* window);
-  // The open floating window of a kind, or null. Stand-in until the
-  // floating windows exist: there are none.
+  // The frontmost open floating window whose kind number is `kind` (the
+  // attribute tear-off windows: the kind they show), or null.
   fw::TWindow* FindFloatWindowByKind(std::int16_t kind) const;
   // The current palette shows the current tool pressed and redraws;
   // counted in the refresh marks.

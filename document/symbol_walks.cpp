@@ -471,8 +471,6 @@ std::int16_t ChooseExportDestination(ExportDestination* out) {
 
 namespace {
 
-constexpr fw::IDType kTearOffViewId = fw::MakeID("BrVi");
-
 fw::IDType TearOffButtonId(std::int16_t kind) {
   // 'Bt01' .. 'Bt08'
   return (fw::IDType(fw::MakeID("Bt00")) & ~fw::IDType(0xFF)) | fw::IDType('0' + kind);
@@ -486,12 +484,6 @@ fw::TCheckBox* TearOffButton(fw::TWindow& window, std::int16_t kind) {
 fw::TWindow* FindTearOffWindow(TMainDocument& d, std::int16_t first) {
   for (std::int16_t k = first; k < first + 4; ++k) {
     if (fw::TWindow* w = d.FindFloatWindowByKind(k)) return w;
-  }
-  // Stand-in until the floating windows are kept by kind: the window list
-  // is searched for a tear-off view with the half's first button.
-  for (tb::WindowPtr p = tb::GetWindowList(); p; p = tb::GetNextWindow(p)) {
-    fw::TWindow* w = fw::TWindow::FromWMgrWindow(p);
-    if (w && w->FindSubviewById(kTearOffViewId) && TearOffButton(*w, first)) return w;
   }
   return nullptr;
 }

@@ -605,27 +605,46 @@ void TReadVRELText::CommandKeyword() {
       return;
     }
     case 29: {
-      // Stand-in until the tool handler's three switches are named: the
-      // options are checked and not kept.
+      // The three switches of the 3D construction (walls, front cap, back
+      // cap): FIRST, SECOND or THIRD, each ON or OFF. Every word is checked
+      // before any switch changes.
+      std::int16_t o[3];
       for (int i = 0; i < 3; ++i) {
-        const std::int16_t o = OptionValue(i);
-        if (o < 8 || o > 13) tb::Failure(kBadValue);
+        o[i] = OptionValue(i);
+        if (o[i] < 8 || o[i] > 13) tb::Failure(kBadValue);
+      }
+      if (TToolHandler* h = d.toolHandler) {
+        for (const std::int16_t word : o) h->sideFlags[(word - 8) / 2] = (word % 2 == 0) ? 1 : 0;
       }
       return;
     }
-    case 30:
-      // Stand-in until the tool handler's construction settings are named:
-      // the four values (an integer, an angle, two lengths) are checked and
-      // not kept.
-      (void)IntegerValue(0);
-      (void)AngleValue(1);
+    case 30: {
+      // The construction settings: the revolution's steps and step angle,
+      // and its two lengths (the spiral and the axial step).
+      const std::int32_t steps = IntegerValue(0);
+      const double angle = std::fabs(AngleValue(1));
+      const double spiral = LengthValue(2), axial = LengthValue(3);
+      if (steps < 0 || steps > 32767) tb::Failure(kBadValue);
+      if (TToolHandler* h = d.toolHandler) {
+        h->revolveSegments = static_cast<std::int16_t>(steps);
+        h->revolveValues[2] = angle;
+        h->revolveValues[0] = spiral;
+        h->revolveValues[1] = axial;
+      }
       return;
+    }
     case 31: {
+      // The scale switch of the extrusion's far end and its two factors,
+      // given in percent.
       const std::int16_t o = OptionValue(0);
-      // Stand-in until the tool handler's scale switch and factors are
-      // named: the values are checked and not kept.
       if (o != 14 && o != 15) tb::Failure(kBadValue);
-      if (!(RealValue(1) > 0) || !(RealValue(2) > 0)) tb::Failure(kScaleNotAbove0);
+      const double across = RealValue(1), along = RealValue(2);
+      if (!(across > 0) || !(along > 0)) tb::Failure(kScaleNotAbove0);
+      if (TToolHandler* h = d.toolHandler) {
+        h->extrudeFlag = o == 14 ? 1 : 0;
+        h->extrudeValues[0] = across * 0.01;
+        h->extrudeValues[1] = along * 0.01;
+      }
       return;
     }
     case 32:

@@ -110,8 +110,8 @@ class Encoder {
   bool failed_ = false;
 };
 
-double R(const CgiCall& c, std::size_t k) { return k < c.reals.size() ? c.reals[k] : 0.0; }
-std::int64_t N(const CgiCall& c, std::size_t k) { return k < c.ints.size() ? c.ints[k] : 0; }
+using exportmod::N;
+using exportmod::R;
 
 void Points(Encoder& e, const CgiCall& c, std::size_t count, std::size_t first = 0) {
   for (std::size_t k = 0; k < count; ++k) e.F64(R(c, first + 2 * k)).F64(R(c, first + 2 * k + 1));

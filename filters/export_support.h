@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -34,6 +35,41 @@ constexpr std::int32_t kCannotCreate = 30;
 constexpr std::int32_t kDamagedRecord = 31;
 constexpr std::int32_t kWriteFailed = 32;
 constexpr std::int32_t kNotOpen = 33;
+
+// A call's real and integer arguments; missing ones read as 0.
+inline double R(const CgiCall& c, std::size_t k) { return k < c.reals.size() ? c.reals[k] : 0.0; }
+inline std::int64_t N(const CgiCall& c, std::size_t k) { return k < c.ints.size() ? c.ints[k] : 0; }
+
+// The text attributes the calls set: the character height (161), the base
+// direction (162, kept as a unit vector; a zero vector changes nothing) and
+// the font name (208, an empty name changes nothing).
+struct TextState {
+  double height = 3.5;
+  double base[2] = {1, 0};
+  std::string font;
+};
+
+// Applies `c` to `text` when it is a text-attribute call; false otherwise.
+inline bool ApplyTextCall(const CgiCall& c, TextState* text) {
+  switch (c.index) {
+    case 161:
+      text->height = R(c, 0);
+      return true;
+    case 162: {
+      const double len = std::hypot(R(c, 2), R(c, 3));
+      if (len > 0) {
+        text->base[0] = R(c, 2) / len;
+        text->base[1] = R(c, 3) / len;
+      }
+      return true;
+    }
+    case 208:
+      if (!c.texts.empty() && !c.texts[0].empty()) text->font = c.texts[0];
+      return true;
+    default:
+      return false;
+  }
+}
 
 struct Output {
   std::string target;

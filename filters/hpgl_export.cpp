@@ -16,8 +16,8 @@ namespace {
 
 constexpr double kUnitsPerMillimetre = 40.0;
 
-double R(const CgiCall& c, std::size_t k) { return k < c.reals.size() ? c.reals[k] : 0.0; }
-std::int64_t N(const CgiCall& c, std::size_t k) { return k < c.ints.size() ? c.ints[k] : 0; }
+using exportmod::N;
+using exportmod::R;
 
 std::string Num(double v) {
   char buffer[32];
@@ -81,9 +81,9 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
   bool filled = false;
   bool inFigure = false;
   std::vector<double> figure;
-  double height = 3.5;
-  double direction[2] = {1, 0};
+  exportmod::TextState lettering;
   for (const CgiCall& c : calls) {
+    if (exportmod::ApplyTextCall(c, &lettering)) continue;
     switch (c.index) {
       case 149: {
         char b[48];
@@ -168,22 +168,11 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
         plot.Polygon(xy, filled);
         break;
       }
-      case 161:
-        height = R(c, 0);
-        break;
-      case 162: {
-        const double len = std::hypot(R(c, 2), R(c, 3));
-        if (len > 0) {
-          direction[0] = R(c, 2) / len;
-          direction[1] = R(c, 3) / len;
-        }
-        break;
-      }
       case 100: {
         char b[96];
         // SI takes centimetres: a character's width and its height.
-        std::snprintf(b, sizeof b, "SI%.4f,%.4f;DI%.6f,%.6f;", height * 0.06, height * 0.1,
-                      direction[0], direction[1]);
+        std::snprintf(b, sizeof b, "SI%.4f,%.4f;DI%.6f,%.6f;", lettering.height * 0.06,
+                      lettering.height * 0.1, lettering.base[0], lettering.base[1]);
         std::string label = c.texts.empty() ? std::string() : c.texts[0];
         for (char& ch : label)
           if (ch == 3) ch = ' ';

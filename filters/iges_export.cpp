@@ -15,8 +15,8 @@
 
 namespace {
 
-double R(const CgiCall& c, std::size_t k) { return k < c.reals.size() ? c.reals[k] : 0.0; }
-std::int64_t N(const CgiCall& c, std::size_t k) { return k < c.ints.size() ? c.ints[k] : 0; }
+using exportmod::N;
+using exportmod::R;
 
 std::string Real(double v) {
   char b[40];
@@ -115,7 +115,7 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
   Iges iges;
   std::map<std::array<std::int64_t, 3>, int> colours;
   int current = 0;
-  double height = 3.5, base[2] = {1, 0};
+  exportmod::TextState lettering;
   auto colourOf = [&](const CgiCall& c) {
     const std::array<std::int64_t, 3> rgb{N(c, 0), N(c, 1), N(c, 2)};
     const auto it = colours.find(rgb);
@@ -146,22 +146,12 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
                                c.reals.begin() + std::ptrdiff_t(std::min(2 * n, c.reals.size())));
   };
   for (const CgiCall& c : calls) {
+    if (exportmod::ApplyTextCall(c, &lettering)) continue;
     switch (c.index) {
       case 150:
       case 160:
         current = colourOf(c);
         break;
-      case 161:
-        height = R(c, 0);
-        break;
-      case 162: {
-        const double len = std::hypot(R(c, 2), R(c, 3));
-        if (len > 0) {
-          base[0] = R(c, 2) / len;
-          base[1] = R(c, 3) / len;
-        }
-        break;
-      }
       case 96:
       case 105: {
         const auto xy = points(c, std::size_t(std::max<std::int64_t>(N(c, 0), 0)));
@@ -232,11 +222,11 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
         Entity e;
         e.type = 212;
         e.colour = -current;
-        const double angle = std::atan2(base[1], base[0]);
+        const double angle = std::atan2(lettering.base[1], lettering.base[0]);
         e.parameters = "1," + std::to_string(text.size()) + "," +
-                       Real(height * 0.6 * double(text.size())) + "," + Real(height) +
-                       ",1,1.5707963," + Real(angle) + ",0,0," + Real(R(c, 0)) + "," +
-                       Real(R(c, 1)) + ",0.," + Hollerith(text);
+                       Real(lettering.height * 0.6 * double(text.size())) + "," +
+                       Real(lettering.height) + ",1,1.5707963," + Real(angle) + ",0,0," +
+                       Real(R(c, 0)) + "," + Real(R(c, 1)) + ",0.," + Hollerith(text);
         iges.Add(e);
         break;
       }

@@ -15,8 +15,8 @@ namespace {
 
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
 
-double R(const CgiCall& c, std::size_t k) { return k < c.reals.size() ? c.reals[k] : 0.0; }
-std::int64_t N(const CgiCall& c, std::size_t k) { return k < c.ints.size() ? c.ints[k] : 0; }
+using exportmod::N;
+using exportmod::R;
 
 cairo_status_t WriteStream(void* closure, const unsigned char* data, unsigned int length) {
   return std::fwrite(data, 1, length, static_cast<FILE*>(closure)) == length
@@ -67,9 +67,8 @@ class Painter {
   double x0_ = 0, y1_ = 0;
   bool fill_ = false;
   Rgb lineColour_, edgeColour_, fillColour_, textColour_;
-  double lineWidth_ = 0.25, edgeWidth_ = 0.25, textHeight_ = 3.5;
-  double base_[2] = {1, 0};
-  std::string font_ = "sans-serif";
+  double lineWidth_ = 0.25, edgeWidth_ = 0.25;
+  exportmod::TextState text_{3.5, {1, 0}, "sans-serif"};
 };
 
 }  // namespace
@@ -92,6 +91,7 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
   Painter p(cr, extent);
   int figure = 0;  // 1 inside a filled figure before its outline, 2 after
   for (const CgiCall& c : calls) {
+    if (exportmod::ApplyTextCall(c, &p.text_)) continue;
     switch (c.index) {
       case 149:
         p.lineWidth_ = R(c, 0);
@@ -113,20 +113,6 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
         break;
       case 168:
         p.fill_ = N(c, 0) == 1 || N(c, 0) == 2;
-        break;
-      case 161:
-        p.textHeight_ = R(c, 0);
-        break;
-      case 162: {
-        const double len = std::hypot(R(c, 2), R(c, 3));
-        if (len > 0) {
-          p.base_[0] = R(c, 2) / len;
-          p.base_[1] = R(c, 3) / len;
-        }
-        break;
-      }
-      case 208:
-        if (!c.texts.empty() && !c.texts[0].empty()) p.font_ = c.texts[0];
         break;
       case 190:
         figure = 1;
@@ -201,11 +187,11 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
       case 100: {
         if (c.texts.empty()) break;
         cairo_save(cr);
-        cairo_select_font_face(cr, p.font_.c_str(), CAIRO_FONT_SLANT_NORMAL,
+        cairo_select_font_face(cr, p.text_.font.c_str(), CAIRO_FONT_SLANT_NORMAL,
                                CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, p.textHeight_ / 0.75 * kPointsPerMillimetre);
+        cairo_set_font_size(cr, p.text_.height / 0.75 * kPointsPerMillimetre);
         cairo_translate(cr, p.X(R(c, 0)), p.Y(R(c, 1)));
-        cairo_rotate(cr, -std::atan2(p.base_[1], p.base_[0]));
+        cairo_rotate(cr, -std::atan2(p.text_.base[1], p.text_.base[0]));
         cairo_move_to(cr, 0, 0);
         p.SetColour(p.textColour_);
         cairo_show_text(cr, c.texts[0].c_str());

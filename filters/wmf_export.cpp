@@ -17,8 +17,8 @@ namespace {
 
 constexpr double kUnitsPerMillimetre = 1440.0 / 25.4;
 
-double R(const CgiCall& c, std::size_t k) { return k < c.reals.size() ? c.reals[k] : 0.0; }
-std::int64_t N(const CgiCall& c, std::size_t k) { return k < c.ints.size() ? c.ints[k] : 0; }
+using exportmod::N;
+using exportmod::R;
 
 U_COLORREF Colour(const CgiCall& c) {
   return U_RGB(std::uint8_t(N(c, 0)), std::uint8_t(N(c, 1)), std::uint8_t(N(c, 2)));
@@ -93,8 +93,7 @@ class Writer {
   double lineWidth_ = 0.25;
   U_COLORREF lineColour_ = U_RGB(0, 0, 0), fillColour_ = U_RGB(255, 255, 255);
   U_COLORREF textColour_ = U_RGB(0, 0, 0);
-  double textHeight_ = 3.5, base_[2] = {1, 0};
-  std::string fontName_ = "Arial";
+  exportmod::TextState text_{3.5, {1, 0}, "Arial"};
 };
 
 // SETTEXTALIGN has no setter in the library: its three words by hand.
@@ -168,6 +167,7 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
   };
   for (const CgiCall& c : calls) {
     if (!out.ok_) break;
+    if (exportmod::ApplyTextCall(c, &out.text_)) continue;
     switch (c.index) {
       case 149:
         out.lineWidth_ = R(c, 0);
@@ -187,20 +187,6 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
         break;
       case 160:
         out.textColour_ = Colour(c);
-        break;
-      case 161:
-        out.textHeight_ = R(c, 0);
-        break;
-      case 162: {
-        const double len = std::hypot(R(c, 2), R(c, 3));
-        if (len > 0) {
-          out.base_[0] = R(c, 2) / len;
-          out.base_[1] = R(c, 3) / len;
-        }
-        break;
-      }
-      case 208:
-        if (!c.texts.empty() && !c.texts[0].empty()) out.fontName_ = c.texts[0];
         break;
       case 190:
         figure = 1;
@@ -278,12 +264,12 @@ std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
       }
       case 100: {
         if (c.texts.empty() || c.texts[0].empty()) break;
-        const double degrees = std::atan2(out.base_[1], out.base_[0]) * 180.0 / M_PI;
+        const double degrees = std::atan2(out.text_.base[1], out.text_.base[0]) * 180.0 / M_PI;
         const std::int16_t escapement = std::int16_t(std::lround(degrees * 10));
-        std::vector<char> face(out.fontName_.begin(), out.fontName_.end());
+        std::vector<char> face(out.text_.font.begin(), out.text_.font.end());
         face.resize(std::min<std::size_t>(face.size(), 31));
         face.push_back(0);
-        U_FONT* font = U_FONT_set(Writer::Clamp(-out.textHeight_ / 0.75 * kUnitsPerMillimetre), 0,
+        U_FONT* font = U_FONT_set(Writer::Clamp(-out.text_.height / 0.75 * kUnitsPerMillimetre), 0,
                                   escapement, escapement, 400, 0, 0, 0, 0, 0, 0, 0, 0, face.data());
         if (!font) {
           out.ok_ = false;

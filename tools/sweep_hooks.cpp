@@ -1,20 +1,18 @@
 #include "tools/sweep_hooks.h"
 
+#include <utility>
+
 namespace {
 SweptMeshBuilder gSweptMeshBuilder = nullptr;
 SweepMemoryMaker gSweepMemoryMaker = nullptr;
 }  // namespace
 
 SweptMeshBuilder SetSweptMeshBuilder(SweptMeshBuilder builder) {
-  SweptMeshBuilder previous = gSweptMeshBuilder;
-  gSweptMeshBuilder = builder;
-  return previous;
+  return std::exchange(gSweptMeshBuilder, builder);
 }
 SweptMeshBuilder GetSweptMeshBuilder() { return gSweptMeshBuilder; }
 
 SweepMemoryMaker SetSweepMemoryMaker(SweepMemoryMaker maker) {
-  SweepMemoryMaker previous = gSweepMemoryMaker;
-  gSweepMemoryMaker = maker;
-  return previous;
+  return std::exchange(gSweepMemoryMaker, maker);
 }
 SweepMemoryMaker GetSweepMemoryMaker() { return gSweepMemoryMaker; }

@@ -15,6 +15,7 @@
 #include "document/element_list.h"
 #include "document/file_handler.h"
 #include "document/main_document.h"
+#include "document/object_draw_colours.h"
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/dialog.h"
@@ -233,6 +234,22 @@ void T3DView::DrawCentred(const fw::VRect& area, void (*draw)(TShow3D&, const tb
   const tb::Rect update = ViewToQDRect(area);
   tb::Rect both;
   if (!display || !tb::SectRect(&visible, &update, &both)) return;
+  // The element kinds take their colours from the document being drawn:
+  // its colour options and the contrast against the background the display
+  // paints (the drawing's on screen, white in output), without which an
+  // element in the background's colour would not show.
+  struct DocumentBeingDrawn {
+    TMainDocument* previous = gDocumentBeingDrawn;
+    tb::RGBColor previousBackground = DrawingBackgroundColour();
+    explicit DocumentBeingDrawn(TMainDocument* d) {
+      if (d) gDocumentBeingDrawn = d;
+      SetDrawingBackgroundColour(Show3DBackground());
+    }
+    ~DocumentBeingDrawn() {
+      gDocumentBeingDrawn = previous;
+      SetDrawingBackgroundColour(previousBackground);
+    }
+  } beingDrawn(Document());
   tb::RgnHandle saved = tb::NewRgn();
   tb::GetClip(saved);
   // The display draws around the projection centre: the pane's middle
@@ -383,11 +400,26 @@ tb::Handle MakeDrawingPreview3D(T3DView& view) {
     tb::ForeColor(tb::blackColor);
     tb::DrawPicture(display->renderedPicture, &frame);
   } else {
+    // The pane paints around its middle: while it paints, the offscreen
+    // takes the coordinates of the square around the pane's middle, so
+    // that the paint lands on it centred.
+    const tb::Rect pane = view.ViewToQDRect(extent);
+    const std::int16_t dv = std::int16_t((pane.top + pane.bottom) / 2);
+    const std::int16_t dh = std::int16_t((pane.left + pane.right) / 2);
+    tb::Rect around = square;
+    tb::OffsetRect(&around, dh, dv);
+    tb::SetOrigin(around.left, around.top);
     OutputModeFlag = true;
-    const fw::VPoint topLeft = view.QDToViewPt(tb::Point{square.top, square.left});
-    const fw::VPoint botRight = view.QDToViewPt(tb::Point{square.bottom, square.right});
+    struct Back {
+      tb::Rect square;
+      ~Back() {
+        OutputModeFlag = false;
+        tb::SetOrigin(square.left, square.top);
+      }
+    } back{square};
+    const fw::VPoint topLeft = view.QDToViewPt(tb::Point{around.top, around.left});
+    const fw::VPoint botRight = view.QDToViewPt(tb::Point{around.bottom, around.right});
     view.Draw(fw::VRect{topLeft.v, topLeft.h, botRight.v, botRight.h});
-    OutputModeFlag = false;
   }
   EndOffscreenDrawing(&image);
   display->pictureScale = savedScale;

@@ -34,11 +34,7 @@ constexpr std::int16_t kRadiusKind = 21;
 constexpr std::int16_t kAngularKind = 22;
 constexpr std::int16_t kDiameterKind = 23;
 
-double WorldPerPoint(TExpImpAD& t) {
-  auto* tool = dynamic_cast<TOneLineTextTool*>(Tool(t, kOneLineTextKind));
-  const double w = tool ? tool->WorldPerPoint() : 1.0;
-  return w > 0 ? w : 1.0;
-}
+double WorldPerPoint(TExpImpAD& t) { return DwgWorldPerPoint(t); }
 
 void SetPascal(std::uint8_t* out, std::size_t capacity, const std::string& text) {
   const std::size_t n = std::min(text.size(), capacity - 1);
@@ -168,12 +164,27 @@ std::string ArrowNameOfStyle(TExpImpAD& t, const cad::DimStyleRecord& style) {
   return cad::DwgHeaderVars(d).GetString(separate ? "$DIMBLK1" : "$DIMBLK");
 }
 
-void ApplyDimStyleToTool(TExpImpAD& t, const cad::DimStyleRecord& style, TTool& tool) {
+void ApplyDimStyleToTool(TExpImpAD& t, const cad::DimStyleRecord& style, TTool& tool,
+                         double firstGap) {
   const double scale = style.GetReal(40, 0);
   const double arrowSize = t.DwgLengthToMetres(style.GetReal(41, 0.18));
   const std::int16_t head = LineHeadForArrowBlock(t, ArrowNameOfStyle(t, style), arrowSize, scale);
   const std::int16_t decimals = static_cast<std::int16_t>(style.GetInt(271, 2));
   const bool tolerances = style.GetInt(71, 0) != 0;
+  // The text: its height on paper, and the lettering of the text style.
+  const double drawingScale =
+      tool.layout && tool.layout->drawingScale > 0 ? tool.layout->drawingScale : 1.0;
+  const auto paperHeight = [&](double fileHeight) {
+    double world = t.DwgTextHeightToDrawing(fileHeight);
+    if (scale > 0) world *= scale;
+    return static_cast<float>(world / drawingScale);
+  };
+  float textSize = paperHeight(style.GetReal(140, 0.18));
+  std::int16_t font = 1;
+  std::uint8_t face = 0;
+  double fixedHeight = 0;
+  if (DwgStyleLettering(t, style.GetHandle(340), &font, &face, &fixedHeight) && fixedHeight > 0)
+    textSize = paperHeight(fixedHeight);
   // The layout's unit system and angle style (put back by the caller).
   if (TLayOut* layout = tool.layout) {
     switch (style.GetInt(275, -1)) {
@@ -216,6 +227,9 @@ void ApplyDimStyleToTool(TExpImpAD& t, const cad::DimStyleRecord& style, TTool& 
   if (auto* angular = dynamic_cast<TAngDimTool*>(&tool)) {
     angular->settings.startHead = head;
     angular->settings.endHead = head;
+    angular->settings.textSize = textSize;
+    angular->settings.textFont = font;
+    angular->settings.textFace = face;
     angular->settings.decimalPlaces = decimals;
     angular->settings.tolerancesShown = tolerances ? 1 : 0;
     if (tolerances) {
@@ -231,7 +245,28 @@ void ApplyDimStyleToTool(TExpImpAD& t, const cad::DimStyleRecord& style, TTool& 
       dynamic_cast<T2ArrowsDimTool*>(&tool) || !dynamic_cast<TArrowDimTool*>(&tool)
           ? head
           : std::int16_t(0);
-  dim->settings.decimalPlaces = decimals;
+  dim->settings.textSize = textSize;
+  dim->settings.textFont = font;
+  dim->settings.textFace = face;
+  // The precision field of the unit system the layout now has.
+  if (IsImperialUnitSystem(tool.layout ? tool.layout->unitSystem : t.unitCode))
+    dim->settings.fractionPrecision = static_cast<std::int16_t>(decimals + 1);
+  else
+    dim->settings.decimalPlaces = decimals;
+  if (dynamic_cast<TMultiDimTool*>(&tool)) {
+    double arrows = arrowSize;
+    if (scale > 0) arrows *= scale;
+    if (firstGap >= 0) dim->settings.secondMarker = firstGap <= 3 * arrows ? 1 : 0;
+    dim->settings.firstMarker =
+        style.GetInt(75, 0) != 0 && style.GetInt(76, 0) != 0 ? std::int16_t(2) : std::int16_t(1);
+    // These three are kept in inches whatever the file's unit.
+    constexpr double kMetresPerInch = 0.02540005;
+    const auto extension = static_cast<float>(style.GetReal(44, 0.18) * kMetresPerInch);
+    dim->settings.sizes[1] = extension;
+    dim->settings.sizes[3] = extension;
+    dim->settings.sizes[4] = static_cast<float>(style.GetReal(42, 0.0625) * kMetresPerInch);
+    dim->settings.sizes[2] = static_cast<float>(style.GetReal(46, 0) * kMetresPerInch);
+  }
   dim->settings.tolerancesShown = tolerances ? 1 : 0;
   if (tolerances) {
     dim->settings.plusTolerance = style.GetReal(47, 0);
@@ -329,7 +364,10 @@ tb::Handle ImportDimensionEntity(TExpImpAD& t, const cad::EntityHeader& header,
     if (dim) dim->settings = savedDim;
     if (angular) angular->settings = savedAngular;
   });
-  ApplyDimStyleToTool(t, style, *tool);
+  const double firstGap = kind == kChainedKind ? std::hypot(points[1].first - points[0].first,
+                                                            points[1].second - points[0].second)
+                                               : -1.0;
+  ApplyDimStyleToTool(t, style, *tool, firstGap);
   tb::Handle element = Build(t, kind, points);
   if (!element) return tb::kNoHandle;
   TTool* made = ToolOfElement(element);
@@ -346,5 +384,8 @@ tb::Handle ImportDimensionEntity(TExpImpAD& t, const cad::EntityHeader& header,
     made->SetDimensionText(element, tb::Str255(text.substr(0, 255)));
     made->ComputeElementBounds(element);
   }
+  // Radius and diameter texts stay where their leader puts them.
+  if (kind != kRadiusKind && kind != kDiameterKind)
+    made->MoveDimensionTextToMiddle(element, 1, P(data.textMid));
   return element;
 }

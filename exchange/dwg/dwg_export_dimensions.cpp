@@ -271,6 +271,17 @@ void WriteArrowBlocks(TExpImpAD& t) {
 
 namespace {
 
+// The tolerances and the texts before and after the value, which every
+// dimension record keeps under the same names.
+template <class Record>
+void TakeTextFields(const Record& r, DimensionSettings* s) {
+  s->tolerances = r.tolerancesShown != 0;
+  s->plus = r.plusTolerance;
+  s->minus = r.minusTolerance;
+  s->prefix = PascalText(r.prefix, 32);
+  s->suffix = PascalText(r.suffix, 32);
+}
+
 DimensionSettings SettingsOf(TExpImpAD& t, tb::Handle element) {
   DimensionSettings s;
   TTool* tool = ToolOfElement(element);
@@ -280,11 +291,7 @@ DimensionSettings SettingsOf(TExpImpAD& t, tb::Handle element) {
     s.extensionStyle = c.extensionStyle;
     s.decimals = c.precision;
     s.unitSystem = c.unitSystem;
-    s.tolerances = c.tolerancesShown != 0;
-    s.plus = c.plusTolerance;
-    s.minus = c.minusTolerance;
-    s.prefix = PascalText(c.prefix, 32);
-    s.suffix = PascalText(c.suffix, 32);
+    TakeTextFields(c, &s);
     s.textSize = c.textHeightWorld;
     s.extensionOffset = c.sizeWorld5;
     s.extensionBeyond = c.sizeWorld2;
@@ -294,11 +301,7 @@ DimensionSettings SettingsOf(TExpImpAD& t, tb::Handle element) {
     s.arrow = true;
     s.decimals = r.precision;
     s.unitSystem = r.unitSystem;
-    s.tolerances = r.tolerancesShown != 0;
-    s.plus = r.plusTolerance;
-    s.minus = r.minusTolerance;
-    s.prefix = PascalText(r.prefix, 32);
-    s.suffix = PascalText(r.suffix, 32);
+    TakeTextFields(r, &s);
     s.textSize = r.textHeightWorld;
     s.radius = r.radius;
   } else if (dynamic_cast<TAngDimTool*>(tool) &&
@@ -308,11 +311,7 @@ DimensionSettings SettingsOf(TExpImpAD& t, tb::Handle element) {
     s.decimals = a.decimals;
     s.unitSystem = t.unitCode;
     s.angleStyle = a.angleStyle;
-    s.tolerances = a.tolerancesShown != 0;
-    s.plus = a.plusTolerance;
-    s.minus = a.minusTolerance;
-    s.prefix = PascalText(a.prefix, 32);
-    s.suffix = PascalText(a.suffix, 32);
+    TakeTextFields(a, &s);
     s.textSize = a.scaledTextSize;
   }
   if (!s.angular && tool && tool->layout) s.angleStyle = tool->layout->angleStyle;

@@ -71,6 +71,9 @@ bool IsDwgOrDxfFile(const std::filesystem::path& path);
 
 // Installs the DWG/DXF reader in the exchange registry.
 void RegisterDwgImport();
+// The exchange unit's start: the transfer object's and its name lists'
+// classes, and the DWG/DXF import and export in the exchange registry.
+void InitDwgExchangeUnit();
 
 // ---- Texts (dwg_text.cpp) ----
 
@@ -119,6 +122,14 @@ void SetInsertAttributeText(TExpImpAD& transfer, const cad::TextData& attribute)
 // The platform font of a text style's font file (looked up by its name
 // without extension), 1 when the style or the font is unknown.
 std::int16_t DwgStyleFont(TExpImpAD& transfer, cad::Handle style);
+// A text style's lettering: the font as DwgStyleFont gives it, italic for an
+// obliquing angle above 15 degrees, extended or condensed for a width factor
+// above or below 1, and its fixed height in file units (0 when it has none).
+// False, nothing set, when the style cannot be fetched.
+bool DwgStyleLettering(TExpImpAD& transfer, cad::Handle style, std::int16_t* font,
+                       std::uint8_t* face, double* fixedHeight);
+// World length of one point of text size at the drawing's scale.
+double DwgWorldPerPoint(TExpImpAD& transfer);
 // The current text font, face and justification for a TEXT or ATTDEF.
 void SetTextStyleFromDwg(TExpImpAD& transfer, const cad::TextData& text);
 // TEXT and ATTDEF: a one-line text element; MTEXT: a text block.
@@ -166,9 +177,10 @@ tb::Handle PlaceSymbolElement(TExpImpAD& transfer, std::int32_t entry, bool in3D
 // group), which the caller adds in its place.
 tb::Handle ExplodePlacedSymbol(tb::Handle placed);
 // Scales the element about the centre by |sx| and |sy| and mirrors the axes
-// whose factor is negative; true when it changed.
+// whose factor is negative; the heights of its 3D members are scaled by sz
+// about `baseZ` (mirrored when sz is negative). True when it changed.
 bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
-                        const Point2DRecord& centre);
+                        const Point2DRecord& centre, double baseZ = 0);
 // Carries the element from the object coordinates of an extrusion
 // direction into world coordinates (nothing for the z axis itself).
 void CarryFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion);
@@ -191,9 +203,13 @@ std::int16_t LineHeadForArrowBlock(TExpImpAD& transfer, std::string_view name, d
                                    double scale);
 // The arrow block the style names ("" when none).
 std::string ArrowNameOfStyle(TExpImpAD& transfer, const cad::DimStyleRecord& style);
-// The style's heads, precision, tolerances, prefix and suffix into the
-// dimension tool, and its units and angle style into the layout.
-void ApplyDimStyleToTool(TExpImpAD& transfer, const cad::DimStyleRecord& style, TTool& tool);
+// The style's heads, text, precision, tolerances, prefix and suffix into the
+// dimension tool (for the chained tool also its extension lengths, and the
+// arrows placed outside when the first two points, `firstGap` metres apart,
+// are within three arrow sizes), and its units and angle style into the
+// layout.
+void ApplyDimStyleToTool(TExpImpAD& transfer, const cad::DimStyleRecord& style, TTool& tool,
+                         double firstGap = -1);
 // A DIMENSION: the dimension element its tool builds from the entity's
 // points (a symbol instance for kinds without one); none when not made.
 tb::Handle ImportDimensionEntity(TExpImpAD& transfer, const cad::EntityHeader& header,

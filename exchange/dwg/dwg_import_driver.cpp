@@ -16,7 +16,9 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/undo_file.h"
+#include "exchange/dwg/dwg_export.h"
 #include "exchange/dwg/dwg_import.h"
+#include "exchange/dwg_name_lists.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_spec.h"
@@ -258,4 +260,15 @@ void RegisterDwgImport() {
     // command quietly instead of a second alert about the same file.
     return result == 0 ? std::int16_t(0) : std::int16_t(tb::kUserCanceledErr);
   });
+}
+
+void InitDwgExchangeUnit() {
+  (void)TExpImpAD::ClassRecord();
+  (void)TADShapeFileList::ClassRecord();
+  (void)TADBlockHdrList::ClassRecord();
+  (void)TADLineTypeList::ClassRecord();
+  (void)TADTextStyleList::ClassRecord();
+  (void)TADLayerList::ClassRecord();
+  RegisterDwgImport();
+  RegisterDwgExport();
 }

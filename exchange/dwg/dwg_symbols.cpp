@@ -27,6 +27,8 @@
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/framework/list.h"
+#include "tools/mesh_element.h"
+#include "tools/tool3d.h"
 
 using namespace dwgimp;
 
@@ -226,8 +228,35 @@ tb::Handle ExplodePlacedSymbol(tb::Handle placed) {
   return content;
 }
 
+namespace {
+
+struct HeightScale {
+  double base = 0;
+  double factor = 1;
+  bool changed = false;
+};
+
+// One member: a 3D mesh gets its heights scaled about the base; a mirror in
+// height turns a closed solid's faces round so they still face outwards.
+void ScaleMemberHeights(tb::Handle* element, void* data) {
+  auto& scale = *static_cast<HeightScale*>(data);
+  auto* kind = element && *element ? dynamic_cast<TTool3D*>(ToolOfElement(*element)) : nullptr;
+  MeshLists lists;
+  if (!kind || !GetMeshLists(*element, lists)) return;
+  for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
+    MeshVertex& v = lists.vertices[i];
+    v.z = scale.base + (v.z - scale.base) * scale.factor;
+  }
+  const ElementRecord* header = ElementHeader(*element);
+  if (scale.factor < 0 && header && header->closedSolid) kind->ReverseFaces(*element);
+  kind->ComputeElementBounds(*element);
+  scale.changed = true;
+}
+
+}  // namespace
+
 bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
-                        const Point2DRecord& centre) {
+                        const Point2DRecord& centre, double baseZ) {
   TTool* kind = element ? ToolOfElement(element) : nullptr;
   if (!kind || (sx == 1 && sy == 1 && sz == 1)) return false;
   bool changed = false;
@@ -248,9 +277,15 @@ bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
   };
   if (std::fabs(sx) != 1 || std::fabs(sy) != 1) apply(std::fabs(sx), std::fabs(sy));
   if (sx < 0 || sy < 0) apply(sx < 0 ? -1 : 1, sy < 0 ? -1 : 1);
-  // Stand-in until placed 3D copies are scaled in the vertical plane: a z
-  // scale leaves the heights of 3D members as they are.
-  (void)sz;
+  if (sz != 1 && sz != 0) {
+    HeightScale heights{baseZ, sz};
+    tb::Handle h = element;
+    kind->ForEachMember(&h, ScaleMemberHeights, &heights);
+    if (heights.changed) {
+      if (TTool* top = h ? ToolOfElement(h) : nullptr) top->ComputeElementBounds(h);
+      changed = true;
+    }
+  }
   return changed;
 }
 
@@ -310,8 +345,10 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
     const double width = std::max(bounds->maxH - bounds->minH, 1e-6);
     // A scaled, tilted or attributed insert becomes a group of the content
     // its instance carries; any other stays an instance of the symbol.
-    const bool scaled = insert.scale.x != 1 || insert.scale.y != 1 ||
-                        (in3D && definitionKind->IsSolid3D() && insert.scale.z != 1);
+    // A height scale concerns the 3D copy only (the 3D symbol kind is a
+    // solid kind; the definition itself is a group, which is not).
+    const bool scaled =
+        insert.scale.x != 1 || insert.scale.y != 1 || (in3D && insert.scale.z != 1);
     const bool explode = scaled || insert.attributesFollow || tilted;
     for (std::int16_t c = 1; c <= std::max<std::int16_t>(insert.columns, 1); ++c) {
       for (std::int16_t r = 1; r <= std::max<std::int16_t>(insert.rows, 1); ++r) {
@@ -322,7 +359,7 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
         if (!placed) continue;
         if (explode) {
           placed = ExplodePlacedSymbol(placed);
-          ScalePlacedElement(placed, insert.scale.x, insert.scale.y, insert.scale.z, at);
+          ScalePlacedElement(placed, insert.scale.x, insert.scale.y, insert.scale.z, at, z);
         }
         if (insert.rotation != 0) RotateElementAboutPoint(placed, insert.rotation, p);
         // Stand-in until elements can be cut by the section plane: a tilted

@@ -471,6 +471,20 @@ std::int16_t DwgStyleFont(TExpImpAD& t, cad::Handle style) {
   return font != 0 ? font : std::int16_t(1);
 }
 
+bool DwgStyleLettering(TExpImpAD& t, cad::Handle style, std::int16_t* font, std::uint8_t* face,
+                       double* fixedHeight) {
+  cad::TextStyleRecord rec;
+  if (!FetchStyle(t, style, rec)) return false;
+  const std::int16_t number = FontOfFontFile(rec.fontFile);
+  *font = number != 0 ? number : std::int16_t(1);
+  *face = WidthFace(rec.widthFactor);
+  if (rec.oblique > 0.2617993877991494) *face |= 2;
+  *fixedHeight = rec.height > 0 ? rec.height : 0;
+  return true;
+}
+
+double DwgWorldPerPoint(TExpImpAD& t) { return WorldPerPoint(t); }
+
 void SetTextStyleFromDwg(TExpImpAD& t, const cad::TextData& text) {
   TToolHandler& tools = *Store(t).toolHandler;
   std::uint8_t face = 0;

@@ -43,8 +43,8 @@ void WriteRow(PictWriter& w, const std::vector<std::uint8_t>& row, std::int32_t 
     w.Append(row);
     return;
   }
-  // One buffer for every row this thread packs.
-  thread_local std::vector<std::uint8_t> out;
+  // One packing buffer for every row: it keeps its room from row to row.
+  static thread_local std::vector<std::uint8_t> out;
   out.clear();
   PackBitsAppend(row, out);
   if (rowBytes > 250)
@@ -240,20 +240,28 @@ void WriteBitsOpcode(PictWriter& w, BitsRef src, const Rect& srcRectIn, const Re
   w.I16(mode);
   if (mask) WriteRegionBE(maskRgn, w);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(packed ? width * 3 : rowBytes));
+  const std::int32_t sourceRowBytes = pm.rowBytes & kRowBytesMask;
   for (std::int32_t y = srcRect.top; y < srcRect.bottom; ++y) {
-    if (pm.pixelSize == 32 && packed) {
-      // 32-bit pixels are 0x00RRGGBB words: their bytes go straight into
-      // the three planes of the row.
-      const std::uint8_t* from = base +
-                                 std::ptrdiff_t(y - pm.bounds.top) * (pm.rowBytes & kRowBytesMask) +
+    if (pm.pixelSize == 32) {
+      // A direct source gives its channel bytes as they stand (what the
+      // colour of each pixel would give back, without the round trip).
+      const std::uint8_t* from = base + std::ptrdiff_t(y - pm.bounds.top) * sourceRowBytes +
                                  std::ptrdiff_t(srcRect.left - pm.bounds.left) * 4;
-      std::uint8_t* red = row.data();
-      std::uint8_t* green = red + width;
-      std::uint8_t* blue = green + width;
       for (std::int32_t x = 0; x < width; ++x, from += 4) {
-        blue[x] = from[0];
-        green[x] = from[1];
-        red[x] = from[2];
+        std::uint32_t v;
+        std::memcpy(&v, from, 4);
+        const auto r = static_cast<std::uint8_t>(v >> 16), g = static_cast<std::uint8_t>(v >> 8),
+                   b = static_cast<std::uint8_t>(v);
+        if (packed) {
+          row[std::size_t(x)] = r;
+          row[std::size_t(width + x)] = g;
+          row[std::size_t(2 * width + x)] = b;
+        } else {
+          row[std::size_t(4 * x)] = 0;
+          row[std::size_t(4 * x + 1)] = r;
+          row[std::size_t(4 * x + 2)] = g;
+          row[std::size_t(4 * x + 3)] = b;
+        }
       }
       WriteRow(w, row, rowBytes, packed);
       continue;

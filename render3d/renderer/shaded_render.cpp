@@ -67,17 +67,27 @@ void AverageInto(const RasterArrays& tile, const tb::Rect& grown, std::int32_t a
   const PixelsOf o(out);
   const std::int32_t rasterRows = std::int32_t(tile.pixelRows.size());
   const std::int32_t rasterColumns = grown.right - grown.left + 4;
+  const std::int32_t xs = std::max<std::int32_t>(x0, o.bounds.left);
+  const std::int32_t xe = std::min<std::int32_t>(x1, o.bounds.right);
   for (std::int32_t y = std::max<std::int32_t>(y0, o.bounds.top);
        y < std::min<std::int32_t>(y1, o.bounds.bottom); ++y) {
     std::uint32_t* row = o.Row(y);
-    for (std::int32_t x = std::max<std::int32_t>(x0, o.bounds.left);
-         x < std::min<std::int32_t>(x1, o.bounds.right); ++x) {
-      if (aa == 1) {
-        const std::int32_t r = std::clamp(y - grown.top, 0, rasterRows - 1);
-        const std::int32_t c = std::clamp(x - grown.left, 0, rasterColumns - 1);
-        row[x - o.bounds.left] = tile.pixelRows[std::size_t(r)][c] & 0xFFFFFF;
-        continue;
-      }
+    if (aa == 1) {
+      // One raster cell a pixel: the row is copied, the columns outside the
+      // raster taking its edge cells.
+      const std::uint32_t* from =
+          tile.pixelRows[std::size_t(std::clamp(y - grown.top, 0, rasterRows - 1))];
+      const std::int32_t inFirst = std::max(xs, std::int32_t(grown.left));
+      const std::int32_t inEnd = std::min(xe, grown.left + rasterColumns);
+      std::int32_t x = xs;
+      for (; x < std::min(inFirst, xe); ++x)
+        row[x - o.bounds.left] = from[std::clamp(x - grown.left, 0, rasterColumns - 1)] & 0xFFFFFF;
+      for (; x < inEnd; ++x) row[x - o.bounds.left] = from[x - grown.left] & 0xFFFFFF;
+      for (; x < xe; ++x)
+        row[x - o.bounds.left] = from[std::clamp(x - grown.left, 0, rasterColumns - 1)] & 0xFFFFFF;
+      continue;
+    }
+    for (std::int32_t x = xs; x < xe; ++x) {
       std::uint32_t sum[3] = {0, 0, 0}, n = 0;
       for (std::int32_t dy = 0; dy < aa; ++dy)
         for (std::int32_t dx = 0; dx < aa; ++dx) {

@@ -9,7 +9,6 @@
 #include "dimensions/dimensions_unit.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
-#include "exchange/dwg/dwg_export.h"
 #include "exchange/dwg/dwg_import.h"
 #include "exchange/exchange_text_document.h"
 #include "exchange/filters/filter_dispatch.h"
@@ -125,14 +124,13 @@ int main(int argc, char** argv) {
                                                 InitViewsUnit,
                                                 ThreeDModellingUnitInit,
                                                 InitThreeDMFUnit,
-                                                RegisterDwgImport,
+                                                InitDwgExchangeUnit,
                                                 InitExchangeTextUnit,
                                                 LayerDialogsUnitInit,
                                                 SelectionWindowsUnitInit,
                                                 PropertiesUnitInit,
                                                 ReportUnitInit,
                                                 GraphicsFilterUnitInit,
-                                                RegisterDwgExport,
                                                 SymbolLibraryWindowUnitInit,
                                                 InitPictExchangeUnit,
                                                 InitPictureExportUnit,

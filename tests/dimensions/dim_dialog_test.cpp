@@ -650,3 +650,66 @@ TEST_F(DimDialogTest, TheRadialPanelExchangesTheElementsSettings) {
 
 }  // namespace
 }  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// A change of 'Unit' keeps the lengths shown and writes them again in the
+// new unit; a style with another unit refills the interval distance too.
+TEST_F(DimDialogTest, ChangingTheUnitKeepsTheLengths) {
+  TMultiDimTool& tool = Chained();
+  tool.settings.dialogUnit = 3;  // millimetres
+  tool.settings.sizes[0] = 0.002f;
+  tool.settings.sizes[1] = 0.003f;
+  tool.settings.intervalDistance = 0.005f;
+  auto chooseUnit = [](TDimDialogView& view, std::int16_t unit) {
+    fw::TView* control = view.FindSubviewById(Id("Unit"));
+    ASSERT_NE(control, nullptr);
+    view.SetControlValueById(Id("Unit"), unit);
+    auto* popup = dynamic_cast<fw::TPopup*>(control);
+    view.RespondToEvent(popup ? popup->DefaultEventNumber() : 4, control, nullptr);
+  };
+  auto shown = [](TDimDialogView& view, const char(&id)[5], std::int16_t unit) {
+    return view.GetSmallLengthTextById(Id(id), nullptr, unit);
+  };
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    chooseUnit(view, 6);  // inches
+    EXPECT_NEAR(shown(view, "EdT2", 6), 0.002, 1e-4);
+    EXPECT_NEAR(shown(view, "EdT3", 6), 0.003, 1e-4);
+    EXPECT_NEAR(shown(view, "IntD", 6), 0.005, 1e-4);
+    tb::Str255 text;
+    view.GetFieldTextById(Id("EdT2"), text);
+    EXPECT_NE(std::string(text.Str()).find("0.0"), std::string::npos) << text.Str();
+    chooseUnit(view, 3);  // and back
+    EXPECT_NEAR(shown(view, "EdT2", 3), 0.002, 1e-4);
+    return fw::kOkItem;
+  });
+  EXPECT_EQ(tool.settings.dialogUnit, 3);
+  EXPECT_NEAR(tool.settings.sizes[0], 0.002, 1e-4);
+  EXPECT_NEAR(tool.settings.intervalDistance, 0.005, 1e-4);
+
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    chooseUnit(view, 6);
+    return fw::kOkItem;
+  });
+  EXPECT_EQ(tool.settings.dialogUnit, 6);
+  EXPECT_NEAR(tool.settings.sizes[0], 0.002, 1e-4);
+  EXPECT_NEAR(tool.settings.intervalDistance, 0.005, 1e-4);
+
+  // A style in other units: the interval distance, which no style holds,
+  // keeps its length in the style's unit.
+  DimensionStyle metric{};
+  BuiltInDimensionStyles->GetAt(2, metric);
+  ASSERT_EQ(metric.dialogUnit, 3);
+  RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    Choose(view, 2);
+    EXPECT_EQ(view.GetControlValueById(Id("Unit")), 3);
+    EXPECT_NEAR(shown(view, "IntD", 3), 0.005, 1e-4);
+    EXPECT_NEAR(shown(view, "EdT2", 3), metric.sizes[0], 1e-4);
+    return fw::kOkItem;
+  });
+  EXPECT_NEAR(tool.settings.intervalDistance, 0.005, 1e-4);
+}
+
+}  // namespace
+}  // namespace dimensions_test

@@ -65,6 +65,11 @@ TEST_F(TearOffWindowsTest, EachHalfHasOneWindowThatTurnsOnTheButtonOfItsKind) {
   EXPECT_EQ(fills->GetLocation().v, 210);
   EXPECT_EQ(TearOffWindowKind(*lines), 2) << "the other half is untouched";
   EXPECT_EQ(PlaceTearOffWindow(d, 9, tb::Point{0, 0}), nullptr);
+  // The windows are found by the kind they show, and by no other.
+  EXPECT_EQ(d.FindFloatWindowByKind(2), lines);
+  EXPECT_EQ(d.FindFloatWindowByKind(6), fills);
+  for (std::int16_t other : {0, 1, 5, 9})
+    EXPECT_EQ(d.FindFloatWindowByKind(other), nullptr) << other;
 }
 
 }  // namespace

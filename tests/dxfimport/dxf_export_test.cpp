@@ -18,12 +18,14 @@
 #include "attributes/pen_tables.h"
 #include "context/attribute_entries.h"
 #include "core/ticks.h"
+#include "dimensions/chain_dim.h"
 #include "dimensions/dimm_tool.h"
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
 #include "exchange/dwg/dwg_build.h"
 #include "exchange/dwg/dwg_export.h"
 #include "model3d/comp3d_builder.h"
+#include "platform/fonts/font_numbers.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tools/mesh_element.h"
 #include "tools/tool_protocol.h"
@@ -1304,3 +1306,121 @@ TEST_F(DxfExportTest, AnExportedDrawingImportsAsTheSameDrawing) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rotated DIMENSION from (0, 0) to (gap, 0) with its text middle at
+// (gap / 2, 1), in a dimension style whose variables are given, optionally
+// naming a text style with its own lettering.
+struct StyledDimension {
+  const char* name;
+  double gap;
+  std::vector<std::pair<int, std::string>> vars;
+  bool textStyle;
+};
+
+}  // namespace
+
+TEST_F(DxfExportTest, ADimensionStylesTextAndExtensionLinesComeIntoTheChainedDimension) {
+  const std::vector<std::pair<int, std::string>> base = {
+      {140, "0.25"}, {41, "1.0"}, {44, "0.1"}, {42, "0.05"}, {46, "0.2"}};
+  auto with = [&](std::vector<std::pair<int, std::string>> more) {
+    more.insert(more.begin(), base.begin(), base.end());
+    return more;
+  };
+  const StyledDimension cases[] = {
+      {"plain", 2, with({{75, "1"}}), false},
+      {"scaled", 10, with({{40, "2.0"}, {75, "1"}, {76, "1"}}), false},
+      {"lettered", 2, base, true},
+  };
+  double plainHeight = 0;
+  for (const StyledDimension& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = WriteDxf(std::string(c.name) + ".dxf", [&](Drawing& d, EntityList& ms) {
+      cad::DimStyleRecord style;
+      DwgDimStyleDefaults(d, style);
+      style.name = "OTHER";
+      for (const auto& [code, value] : c.vars) style.Set(code, value);
+      if (c.textStyle) {
+        cad::TextStyleRecord lettering;
+        DwgTextStyleDefaults(d, lettering);
+        lettering.name = "SLANTED";
+        lettering.fontFile = "DejaVu Sans.ttf";
+        lettering.oblique = 0.3;
+        lettering.widthFactor = 1.2;
+        lettering.height = 0.5;
+        ASSERT_TRUE(DwgAddTextStyle(d, lettering));
+        char hex[32];
+        std::snprintf(hex, sizeof hex, "%llX",
+                      static_cast<unsigned long long>(d.TextStyleByName("SLANTED")->handle));
+        style.Set(340, hex);
+      }
+      ASSERT_TRUE(DwgAddDimStyle(d, style));
+      const cad::Handle styleHandle = d.DimStyleByName("OTHER")->handle;
+      Add(d, ms, kEntDimension, "0", 256, [&](EntityHeader&, EntityBody& b) {
+        auto& dim = std::get<DimensionData>(b);
+        dim.dimType = 0;
+        dim.style = styleHandle;
+        dim.p13 = {0, 0, 0};
+        dim.p14 = {c.gap, 0, 0};
+        dim.definition = {c.gap, -0.5, 0};
+        dim.textMid = {c.gap / 2, 1, 0};
+        dim.text = "<>";
+      });
+    });
+    TMainDocument* first = doc_;
+    TMainDocument& second = NewDocument();
+    doc_ = &second;
+    handler_ = second.toolHandler;
+    tb::ScopeExit back([&] {
+      doc_ = first;
+      handler_ = first->toolHandler;
+    });
+    const DimToolSettings before = dynamic_cast<TDimmTool&>(ToolOf(20)).settings;
+    ASSERT_EQ(Import(path), 0);
+    // The user's own tool settings are as they were.
+    EXPECT_EQ(std::memcmp(&before, &dynamic_cast<TDimmTool&>(ToolOf(20)).settings, sizeof before),
+              0);
+    const std::vector<tb::Handle> e = Elements(List2D());
+    ASSERT_EQ(e.size(), 1u);
+    ASSERT_EQ(KindOf(e[0]), 20);
+    const ChainDimData data = *GetDimensionElementData(e[0]);
+    // Extension lengths in inches whatever the file's unit.
+    EXPECT_FLOAT_EQ(data.sizePaper2, float(0.1 * 0.02540005));
+    EXPECT_FLOAT_EQ(data.sizePaper4, float(0.1 * 0.02540005));
+    EXPECT_FLOAT_EQ(data.sizePaper5, float(0.05 * 0.02540005));
+    EXPECT_FLOAT_EQ(data.sizePaper3, float(0.2 * 0.02540005));
+    const std::string name = c.name;
+    if (name == "plain") {
+      plainHeight = data.textHeightPaper;
+      EXPECT_GT(plainHeight, 0);
+      EXPECT_EQ(data.textFont, 1);
+      EXPECT_EQ(data.textFace, 0);
+      EXPECT_EQ(data.arrowsOutside, 1);  // 2 within three arrows of 1
+      EXPECT_EQ(data.extensionStyle, 1);
+    } else if (name == "scaled") {
+      EXPECT_NEAR(data.textHeightPaper, 2 * plainHeight, 1e-6);
+      EXPECT_EQ(data.arrowsOutside, 0);  // 10 beyond three arrows of 2
+      EXPECT_EQ(data.extensionStyle, 2);
+    } else {
+      EXPECT_NEAR(data.textHeightPaper, 2 * plainHeight, 1e-6);  // the style's fixed 0.5
+      EXPECT_EQ(data.textFont, tb::FontNumberOf("DejaVu Sans"));
+      EXPECT_EQ(data.textFace, 2 | 64);  // italic and extended
+    }
+    // The text's middle is where the file put it: as far from both
+    // measured points, at the diagonal of the half gap and the height 1.
+    const ChainDimSegment seg = *GetDimensionSegment(e[0], 1);
+    double cx = 0, cy = 0;
+    for (const DimPoint& p : seg.box) {
+      cx += p.x / 4;
+      cy += p.y / 4;
+    }
+    const RealPair p1 = ChainVertex(e[0], 0), p2 = ChainVertex(e[0], 1);
+    const double gap = std::hypot(p2.first - p1.first, p2.second - p1.second);
+    const double d1 = std::hypot(cx - p1.first, cy - p1.second);
+    const double d2 = std::hypot(cx - p2.first, cy - p2.second);
+    const double expected = std::hypot(gap / 2, gap / c.gap);
+    EXPECT_NEAR(d1, expected, 1e-6 * gap);
+    EXPECT_NEAR(d2, expected, 1e-6 * gap);
+  }
+}

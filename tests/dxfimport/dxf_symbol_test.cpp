@@ -2,13 +2,17 @@
 // definitions entered in the symbol tables in dependency order, and the
 // INSERT entities that place them (arrays, rotation, scales, mirror,
 // extrusion direction, attributes).
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <numbers>
 
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
 #include "editing/symbol_instance.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
+#include "tools/mesh_element.h"
+#include "tools/tool3d.h"
 #include "tools2d/one_line_text.h"
 
 namespace {
@@ -378,3 +382,57 @@ TEST_F(DxfSymbolTest, AnInsertOfAMissingBlockPlacesNothingAndLeavesNoPendingInse
 }
 
 }  // namespace
+
+namespace {
+
+void CollectMeshHeights(tb::Handle* element, void* data) {
+  auto& heights = *static_cast<std::vector<double>*>(data);
+  MeshLists lists;
+  if (!*element || !dynamic_cast<TTool3D*>(ToolOfElement(*element)) ||
+      !GetMeshLists(*element, lists))
+    return;
+  for (std::int32_t i = 0; i < lists.vertexCount; ++i)
+    heights.push_back(double{lists.vertices[i].z});
+}
+
+}  // namespace
+
+// The height scale of an insert stretches or mirrors its 3D members about
+// the insertion's height: the heights above the insertion scale with it.
+TEST_F(DxfSymbolTest, AnInsertsHeightScaleStretchesItsSolidsAboutTheInsertionHeight) {
+  std::map<double, std::vector<double>> above;  // by height scale
+  for (double scaleZ : {2.0, -1.0, 3.0}) {
+    SCOPED_TRACE(scaleZ);
+    const fs::path path = WriteDxf("heights.dxf", [&](Drawing& d, EntityList& ms) {
+      const Handle block = AddBlock(d, "RAMP");
+      EntityList l = ListOf(d, block);
+      Add(d, l, kEnt3dFace, "0", 256, [](EntityHeader&, EntityBody& body) {
+        std::get<FaceData>(body).corners = {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{1, 1, 1},
+                                            Point3{0, 1, 1}};
+      });
+      AddInsert(d, ms, block, {10, 20, 5}, [&](EntityHeader&, InsertData& i) {
+        i.scale = {1, 1, scaleZ};
+      });
+    });
+    ASSERT_EQ(Import(path), 0);
+    ASSERT_EQ(List3D().ElementCount(), 1);
+    tb::Handle placed = List3D().ElementAt(0);
+    EXPECT_EQ(KindOf(placed), 0);  // the symbol's content, placed as a group
+    std::vector<double> heights;
+    ToolOfElement(placed)->ForEachMember(&placed, CollectMeshHeights, &heights);
+    ASSERT_EQ(heights.size(), 4u);
+    for (double& h : heights) h -= 5;
+    above[scaleZ] = heights;
+    TearDown();
+    SetUp();
+  }
+  ASSERT_EQ(above.size(), 3u);
+  EXPECT_GT(*std::max_element(above[2].begin(), above[2].end()) -
+                *std::min_element(above[2].begin(), above[2].end()),
+            0.5);
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(above[2][i], -2 * above[-1][i], 1e-9);
+    EXPECT_NEAR(above[3][i], 1.5 * above[2][i], 1e-9);
+  }
+}

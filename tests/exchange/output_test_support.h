@@ -16,9 +16,13 @@
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
+#include "document/output_render.h"
+#include "platform/framework/window.h"
 #include "platform/images/image_reader.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "threedmf_test_support.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/my_dial_view.h"
 
 namespace output_test {
 
@@ -98,5 +102,34 @@ inline InkExtent InkOf(const img::DecodedImage& image) {
   }
   return e;
 }
+
+// An output test whose resolution dialog ('VW01' with field 'Edpi') is
+// answered with `typedDpi_`; 0 cancels it. Counts the dialogs and keeps the
+// last one's title.
+class ResolutionDialogTest : public OutputTest {
+ protected:
+  explicit ResolutionDialogTest(std::int32_t dpi) : typedDpi_(dpi) {}
+  void SetUp() override {
+    OutputTest::SetUp();
+    AddFixture();
+    previousLoop_ = SetModalDialogLoop([this](fw::TWindow& window) {
+      ++dialogs_;
+      dialogTitle_ = window.GetTitle();
+      if (auto* v = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01"))))
+        v->SetNumberById(fw::MakeID("Edpi"), typedDpi_);
+      return typedDpi_ ? fw::kOkItem : fw::MakeID("cncl");
+    });
+  }
+  void TearDown() override {
+    SetModalDialogLoop(previousLoop_);
+    SetOutputBandMemoryForTests(0);
+    OutputTest::TearDown();
+  }
+
+  std::int32_t typedDpi_;
+  int dialogs_ = 0;
+  std::string dialogTitle_;
+  ModalDialogLoop previousLoop_;
+};
 
 }  // namespace output_test

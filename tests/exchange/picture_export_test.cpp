@@ -28,35 +28,15 @@
 namespace output_test {
 namespace {
 
-class PictureExport : public OutputTest {
+class PictureExport : public ResolutionDialogTest {
  protected:
-  void SetUp() override {
-    OutputTest::SetUp();
-    AddFixture();
-    previousLoop_ = SetModalDialogLoop([this](fw::TWindow& window) {
-      ++dialogs_;
-      dialogTitle_ = window.GetTitle();
-      if (auto* v = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01"))))
-        v->SetNumberById(fw::MakeID("Edpi"), typedDpi_);
-      return typedDpi_ ? fw::kOkItem : fw::MakeID("cncl");
-    });
-  }
-  void TearDown() override {
-    SetModalDialogLoop(previousLoop_);
-    SetOutputBandMemoryForTests(0);
-    OutputTest::TearDown();
-  }
+  PictureExport() : ResolutionDialogTest(150) {}
   path Export(std::int16_t kind, const std::string& name, std::int32_t dpi) {
     typedDpi_ = dpi;
     const path file = folder_ / name;
     EXPECT_EQ(ExportPictureForDispatch(*doc_, file, kind), 0);
     return file;
   }
-
-  std::int32_t typedDpi_ = 150;
-  int dialogs_ = 0;
-  std::string dialogTitle_;
-  ModalDialogLoop previousLoop_;
 };
 
 TEST_F(PictureExport, TheDialogLimitsTheResolutionAndNamesTheFormat) {

@@ -166,6 +166,46 @@ TEST_F(Reader, ScaleAndFlipCommands) {
   EXPECT_NEAR(XY(e[1], 2).second, -2, 1e-9);
 }
 
+// The construction switches, settings and end scale go into the tool
+// handler; a wrong word changes none of the switches.
+TEST_F(Reader, ConstructionSwitchesSettingsAndEndScale) {
+  TToolHandler& h = *doc_->toolHandler;
+  h.sideFlags[0] = h.sideFlags[1] = h.sideFlags[2] = 1;
+  ASSERT_EQ(
+      Read(Join(Cat({Head(),
+                     {"SWITCHES\tFIRST OFF\tSECOND ON\tTHIRD OFF", "SETTINGS\t12\t30\t0.5\t0.25",
+                      "SCALE SETTING\tSCALED\t50\t200", "END DRAWING"}}))),
+      0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  EXPECT_EQ(h.sideFlags[0], 0);
+  EXPECT_EQ(h.sideFlags[1], 1);
+  EXPECT_EQ(h.sideFlags[2], 0);
+  EXPECT_EQ(h.revolveSegments, 12);
+  EXPECT_NEAR(h.revolveValues[2], 30, 1e-9);
+  EXPECT_NEAR(h.revolveValues[0], 0.5, 1e-9);
+  EXPECT_NEAR(h.revolveValues[1], 0.25, 1e-9);
+  EXPECT_EQ(h.extrudeFlag, 1);
+  EXPECT_NEAR(h.extrudeValues[0], 0.5, 1e-12);
+  EXPECT_NEAR(h.extrudeValues[1], 2.0, 1e-12);
+
+  struct Case {
+    const char* line;
+    std::int16_t code;
+  };
+  const Case refused[] = {
+      {"SWITCHES\tFIRST ON\tLAST\tTHIRD ON", 25},
+      {"SCALE SETTING\tPOLAR\t50\t50", 25},
+      {"SCALE SETTING\tUNSCALED\t0\t50", 37},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.line);
+    Read(Join(Cat({Head(), {c.line, "END DRAWING"}})));
+    EXPECT_EQ(LastPtfRefusal().code, c.code) << LastPtfRefusal().text;
+    EXPECT_EQ(h.sideFlags[0], 0) << "no switch changed";
+    EXPECT_EQ(h.extrudeFlag, 1) << "the scale switch kept";
+  }
+}
+
 }  // namespace
 }  // namespace ptf_test
 

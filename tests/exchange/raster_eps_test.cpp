@@ -21,24 +21,9 @@
 namespace output_test {
 namespace {
 
-class RasterEPS : public OutputTest {
+class RasterEPS : public ResolutionDialogTest {
  protected:
-  void SetUp() override {
-    OutputTest::SetUp();
-    AddFixture();
-    previousLoop_ = SetModalDialogLoop([this](fw::TWindow& window) {
-      ++dialogs_;
-      dialogTitle_ = window.GetTitle();
-      if (auto* v = dynamic_cast<TMyDialView*>(window.FindSubviewById(fw::MakeID("VW01"))))
-        v->SetNumberById(fw::MakeID("Edpi"), typedDpi_);
-      return typedDpi_ ? fw::kOkItem : fw::MakeID("cncl");
-    });
-  }
-  void TearDown() override {
-    SetModalDialogLoop(previousLoop_);
-    SetOutputBandMemoryForTests(0);
-    OutputTest::TearDown();
-  }
+  RasterEPS() : ResolutionDialogTest(72) {}
   // Exports at `dpi` (0 cancels the dialog); the file's text.
   std::string Export(std::int16_t dpi, const std::string& name = "plan.eps") {
     typedDpi_ = dpi;
@@ -66,11 +51,6 @@ class RasterEPS : public OutputTest {
       if (lines[i] == "%%Page One 1") return {lines.begin() + long(i), lines.end()};
     return {};
   }
-
-  std::int32_t typedDpi_ = 72;
-  int dialogs_ = 0;
-  std::string dialogTitle_;
-  ModalDialogLoop previousLoop_;
 };
 
 TEST_F(RasterEPS, At72DpiTheHeaderAndPageLinesAreExact) {

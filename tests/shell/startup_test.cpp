@@ -56,6 +56,7 @@
 #include "shell/splash.h"
 #include "shell/toolbox_globals.h"
 #include "shell/windows_strings.h"
+#include "tests/shell/saved_environment.h"
 
 namespace {
 
@@ -90,19 +91,10 @@ class StartupTest : public testing::Test {
     tb::ShutDownMenus();
     tb::ShutDownWindows();
     if (host::HasCurrent()) host::Uninstall();
-    for (auto& [name, value] : saved) {
-      if (value.empty())
-        ::unsetenv(name.c_str());
-      else
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    environment_.Restore();
     fs::remove_all(root);
   }
-  void SetEnv(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved.emplace_back(name, old ? old : "");
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
+  void SetEnv(const std::string& name, const std::string& value) { environment_.Set(name, value); }
   host::HeadlessHost& StartProgram() {
     auto& h = static_cast<host::HeadlessHost&>(
         host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
@@ -125,7 +117,7 @@ class StartupTest : public testing::Test {
   AlertPresenter oldPresenter;
   std::vector<std::string> alerts;
   fs::path root;
-  std::vector<std::pair<std::string, std::string>> saved;
+  shell_test::SavedEnvironment environment_;
 };
 
 TEST_F(StartupTest, TheFrameShowsItsTitleAndMenuBar) {

@@ -27,6 +27,7 @@
 #include "shell/application.h"
 #include "shell/program_main.h"
 #include "shell/single_instance.h"
+#include "tests/shell/saved_environment.h"
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/palette_item.h"
 
@@ -63,21 +64,12 @@ class StartupWindowsTest : public testing::Test {
     tb::ShutDownMenus();
     tb::ShutDownWindows();
     if (host::HasCurrent()) host::Uninstall();
-    for (auto& [name, value] : saved) {
-      if (value.empty())
-        ::unsetenv(name.c_str());
-      else
-        ::setenv(name.c_str(), value.c_str(), 1);
-    }
+    environment_.Restore();
     ResetStartupBars();
     InitPreferencesDefaults(&gPreferences);
     fs::remove_all(root);
   }
-  void SetEnv(const std::string& name, const std::string& value) {
-    const char* old = std::getenv(name.c_str());
-    saved.emplace_back(name, old ? old : "");
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
+  void SetEnv(const std::string& name, const std::string& value) { environment_.Set(name, value); }
   // The program up to its first run of the event loop, which builds the
   // start-up windows.
   host::HeadlessHost& Start() {
@@ -114,7 +106,7 @@ class StartupWindowsTest : public testing::Test {
   AlertPresenter oldPresenter;
   std::vector<std::string> alerts;
   fs::path root;
-  std::vector<std::pair<std::string, std::string>> saved;
+  shell_test::SavedEnvironment environment_;
 };
 
 bool Shown(fw::TView* v) { return v && v->IsShown(); }

@@ -5,16 +5,25 @@
 #include <cmath>
 #include <vector>
 
+#include "context/output_state.h"
 #include "core/layout.h"
 #include "document/document_windows.h"
+#include "document/element_booleans.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
+#include "document/object_draw_colours.h"
 #include "document/update_area.h"
 #include "geometry/boolean_state.h"
+#include "geometry/outline_pass.h"
 #include "model3d/comp3d_builder.h"
 #include "model3d/hatch_element.h"
+#include "model3d/solid_booleans.h"
+#include "platform/failures/failures.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/ports.h"
 #include "render3d/show3d.h"
+#include "tools/tool3d.h"
 #include "views/view_3d.h"
 #include "views_test_support.h"
 
@@ -289,6 +298,131 @@ TEST_F(View3DWireframeTest, AChangedBoxIsRedrawnInThePane) {
   space.InvalidateArea(area);
   Settle();
   EXPECT_EQ(Pixel(int(edge.h), int(edge.v)), background) << "the hidden box's edge";
+}
+
+// On the program's dark drawing background (black, with the contrast
+// switch on) the pane's lines take the contrast colour as the 2D views do:
+// a box in the default black pen shows white, whether the pane paints it
+// as wireframe, as hidden lines or draws it at once when it is added.
+TEST_F(View3DWireframeTest, OnTheDarkBackgroundTheBoxShowsInEveryWayItIsDrawn) {
+  const LayOutPreferencesProc previousProc = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.useWindowColours = true;
+    return p;
+  });
+  const tb::RGBColor black{0, 0, 0};
+  TMainDocument* const drawnBefore = gDocumentBeingDrawn;
+  const tb::RGBColor contrastBefore = DrawingBackgroundColour();
+  // The segments of the hidden-line display take the document's colours
+  // through the solid operations' colour procedure, as in the program.
+  InstallSolidBooleans();
+  tb::ScopeExit restore([&] {
+    SetSolidBooleanProc(nullptr);
+    SetExplodeFacesProc(nullptr);
+    SetSegmentColourProc(nullptr);
+    SetLayOutPreferencesProc(previousProc);
+    SetDrawingBackgroundColour(contrastBefore);
+  });
+  gPreferences.backgroundColor = black;
+  SetDrawingBackgroundColour(black);
+  enum class Way { kWireframe, kHiddenLines, kAddedAtOnce };
+  struct Case {
+    const char* name;
+    Way way;
+  };
+  const Case cases[] = {{"wireframe", Way::kWireframe},
+                        {"hidden lines", Way::kHiddenLines},
+                        {"added at once", Way::kAddedAtOnce}};
+  for (const Case& c : cases) {
+    TMainDocument& d = NewDocument();
+    TAppWindow& three = ThreeDWindow(d);
+    T3DView& view = *three.view3D;
+    TShow3D& display = *d.show3D;
+    UpdateShow3DInverseScale(display);
+    const double u = 80 / gShow3DInverseScale;
+    const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+    SetViewPoint(display, -90, 0);
+    display.perspective = 0;
+    const double eye[3] = {-10 * u, 0.5 * u, 0.5 * u};
+    display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+    if (c.way != Way::kAddedAtOnce) AddBox(d, lo, hi, u);
+    view.ForceRedraw();
+    Settle();
+    if (c.way == Way::kHiddenLines) {
+      view.SetOutputRenderMode(2);
+      Settle();
+      EXPECT_EQ(display.renderMode, 2) << c.name;
+    }
+    const fw::VPoint edge = PaneGlobal(view, 0, 40);
+    const fw::VPoint outside = PaneGlobal(view, 0, 46);
+    if (c.way == Way::kAddedAtOnce) {
+      ASSERT_EQ(Pixel(int(edge.h), int(edge.v)), 0x000000u) << "the empty pane";
+      AddBox(d, lo, hi, u, true);  // no paint in between
+    }
+    EXPECT_EQ(Pixel(int(edge.h), int(edge.v)), 0xFFFFFFu) << c.name << ": the right edge";
+    EXPECT_EQ(Pixel(int(outside.h), int(outside.v)), 0x000000u) << c.name << ": beside it";
+    EXPECT_EQ(gDocumentBeingDrawn, drawnBefore)
+        << c.name << ": the document being drawn is put back";
+    if (c.way == Way::kWireframe) WriteScreen("view_3d_box_on_dark_background.png");
+  }
+}
+
+// The preview picture saved with a drawing in 3D mode is drawn on white:
+// there the contrast is taken against white, so that the box in the
+// default black pen stays black, whatever the screen's background.
+TEST_F(View3DWireframeTest, ThePreviewOfADarkDrawingShowsTheBoxOnWhite) {
+  const LayOutPreferencesProc previousProc = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.useWindowColours = true;
+    return p;
+  });
+  const tb::RGBColor contrastBefore = DrawingBackgroundColour();
+  tb::ScopeExit restore([&] {
+    SetLayOutPreferencesProc(previousProc);
+    SetDrawingBackgroundColour(contrastBefore);
+  });
+  struct Case {
+    const char* name;
+    tb::RGBColor background;
+  };
+  const Case cases[] = {{"black screen", {0, 0, 0}}, {"white screen", {0xFFFF, 0xFFFF, 0xFFFF}}};
+  for (const Case& c : cases) {
+    gPreferences.backgroundColor = c.background;
+    SetDrawingBackgroundColour(c.background);
+    TMainDocument& d = NewDocument();
+    TAppWindow& three = ThreeDWindow(d);
+    TShow3D& display = *d.show3D;
+    UpdateShow3DInverseScale(display);
+    const double u = 60 / gShow3DInverseScale;  // 60 pixels in the pane
+    const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+    AddBox(d, lo, hi, u);
+    SetViewPoint(display, -90, 0);
+    display.perspective = 0;
+    const double eye[3] = {-10 * u, 0.5 * u, 0.5 * u};
+    display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+    Settle();
+    tb::Handle preview = MakeDrawingPreview3D(*three.view3D);
+    ASSERT_TRUE(preview) << c.name;
+    // Drawn over the screen's top-left corner and counted there at once.
+    const tb::Rect square{0, 0, 100, 100};
+    {
+      tb::ScopedPort screen(tb::GetScreenPort());
+      tb::DrawPicture(tb::PicHandle(preview), &square);
+    }
+    int black = 0, white = 0;
+    tb::PresentScreen();
+    const host::FrameBuffer& screen = host_->Screen();
+    for (int y = 0; y < 100; ++y)
+      for (int x = 0; x < 100; ++x) {
+        const std::uint32_t p = screen.At(x, y) & 0xFFFFFF;
+        black += p == 0x000000u;
+        white += p == 0xFFFFFFu;
+      }
+    tb::KillPicture(tb::PicHandle(preview));
+    EXPECT_GT(black, 30) << c.name << ": the box's outline";
+    EXPECT_GT(white, 8000) << c.name << ": the white around it";
+    EXPECT_EQ(black + white, 100 * 100) << c.name;
+  }
 }
 
 // A new 3D element is drawn at once into the 3D pane of both windows of

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "picture_test_support.h"
+#include "platform/quickdraw/copybits.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/grafprocs.h"
 #include "platform/quickdraw/patterns.h"
@@ -423,6 +424,62 @@ TEST(PictureRecord, ColourPatternsAndOriginChangesPlayBackAsDrawn) {
   EXPECT_EQ(played.Color(42, 50), red);
   WritePixMapPNG(played.port()->portPixMap, testing::OutputPath("picture_patterns_origin.png"));
   KillPicture(pic);
+}
+
+}  // namespace
+}  // namespace tb
+
+namespace tb {
+namespace {
+
+// Pixels of a full-colour world copied into a picture come back exactly
+// when it plays: whole rows and parts of them, rows too short to pack, a
+// world whose bounds do not start at 0, 0, and a top byte that is not
+// part of the colour.
+TEST(PictureRecord, DirectPixelsPlayBackExactly) {
+  const Rect worldBounds{-4, -6, 13, 21};
+  GWorldPtr source = nullptr;
+  ASSERT_EQ(NewGWorld(&source, 32, &worldBounds, kNoHandle, nullptr, 0), 0);
+  const PixMap& pm = *DerefAs<PixMap>(source->portPixMap);
+  auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(source->portPixMap));
+  const std::int32_t rowBytes = pm.rowBytes & kRowBytesMask;
+  auto value = [](int h, int v) {
+    return 0xAB000000u | (std::uint32_t(h * 37 + v * 5) & 0xFF) << 16 |
+           (std::uint32_t(v * 91 + 3) & 0xFF) << 8 | (std::uint32_t(h * v + 200) & 0xFF);
+  };
+  for (int v = worldBounds.top; v < worldBounds.bottom; ++v)
+    for (int h = worldBounds.left; h < worldBounds.right; ++h) {
+      const std::uint32_t p = value(h, v);
+      std::memcpy(base + (v - worldBounds.top) * rowBytes + (h - worldBounds.left) * 4, &p, 4);
+    }
+  struct Case {
+    const char* name;
+    Rect from;
+  };
+  const Case cases[] = {{"one column: rows too short to pack", {-4, 3, 13, 4}},
+                        {"two columns", {0, -6, 9, -4}},
+                        {"the whole world", worldBounds},
+                        {"a part away from the corner", {2, 5, 11, 20}}};
+  for (const Case& c : cases) {
+    const std::int16_t w = std::int16_t(c.from.right - c.from.left);
+    const std::int16_t h = std::int16_t(c.from.bottom - c.from.top);
+    const Rect frame{0, 0, h, w};
+    World played(w, h);
+    PicHandle pic = OpenPicture(&frame);
+    ASSERT_TRUE(pic) << c.name;
+    CopyBits(GetPortBitMapForCopyBits(source), GetPortBitMapForCopyBits(played.port()), &c.from,
+             &frame, srcCopy, kNoHandle);
+    ClosePicture();
+    const PictPlayResult res = PlayPicture(pic, &frame);
+    EXPECT_EQ(res.err, 0) << c.name << ": " << res.what;
+    int wrong = 0;
+    for (int v = 0; v < h; ++v)
+      for (int x = 0; x < w; ++x)
+        wrong += played.Value(x, v) != (value(c.from.left + x, c.from.top + v) & 0xFFFFFF);
+    EXPECT_EQ(wrong, 0) << c.name;
+    KillPicture(pic);
+  }
+  DisposeGWorld(source);
 }
 
 }  // namespace
