@@ -314,6 +314,7 @@ class TLayOutView {
   // The print origin (a 3D point kept by the view) and the view's two page
   // offsets (v, h). Views that do not print keep the defaults.
   virtual void SetPrintOrigin(const Coord3& origin) { (void)origin; }
+  virtual Coord3 PrintOrigin() const { return {}; }
   virtual tb::Point PageOffsets() const { return {0, 0}; }
   // The printer the view prints with; none for views that do not print.
   virtual PrintPageSource* PagePrintHandler() { return nullptr; }

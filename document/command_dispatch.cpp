@@ -20,6 +20,7 @@
 #include "document/extrude_options_window.h"
 #include "document/file_handler.h"
 #include "document/floating_windows.h"
+#include "document/import_command.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
@@ -273,7 +274,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 205) {
     RunPasteKindDialog(*this);
   } else if (c == 209) {
-    ImportFileInto(*this, c);
+    PerformImportCommand(*this, c);
   } else if (c == 227 || c == 228) {
     const std::uint8_t on = c == 228 ? 1 : 0;
     if (displayState.documentMode == 3) {

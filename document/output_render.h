@@ -49,6 +49,7 @@ class OutputLayOutView : public TLayOutView {
   void SetHorizontalScroll(std::int32_t, bool) override {}
   void InvalidateVisible() override {}
   void SetPrintOrigin(const Coord3& origin) override { printOrigin_ = origin; }
+  Coord3 PrintOrigin() const override { return printOrigin_; }
 
  private:
   Coord3 printOrigin_{};

@@ -1,6 +1,7 @@
 // Picture import (one picture element from a picture) and the re-recording
 // of a picture through the program's own drawing procedures.
 #include <cstring>
+#include <optional>
 
 #include "core/layout.h"
 #include "core/progress.h"
@@ -32,6 +33,23 @@ constexpr std::int16_t kImportProgressMessage = 11;
 
 std::int16_t StatusOf(const tb::FailureError& f) { return f.code() != 0 ? f.code() : -108; }
 
+// Moves a picture element so that its frame's centre is the centre of
+// `area`. The frame alone places a picture at its pixel rectangle taken as
+// screen coordinates of the drawing view, that is at the corner of the
+// whole drawing area, far from what its window shows.
+void CentrePictureElementOn(TPictureTool& tool, tb::Handle element, const RealRect& area) {
+  PictureElement* p = PictureRecord(element);
+  if (!p) return;
+  const double dv = (area.minFirst + area.maxFirst) / 2 - (p->corner1.first + p->corner2.first) / 2;
+  const double dh =
+      (area.minSecond + area.maxSecond) / 2 - (p->corner1.second + p->corner2.second) / 2;
+  p->corner1.first += dv;
+  p->corner2.first += dv;
+  p->corner1.second += dh;
+  p->corner2.second += dh;
+  tool.ComputeElementBounds(element);
+}
+
 }  // namespace
 
 std::int16_t ConvertPictureToElements(TExpImpPICT& exchange) {
@@ -57,6 +75,11 @@ std::int16_t ConvertPictureToElements(TExpImpPICT& exchange) {
     return exchange.status;
   }
 
+  // The part of the drawing its window shows, at the window's zoom: the
+  // picture comes in there, where the user sees it.
+  std::optional<RealRect> shown;
+  if (layout->view && layout->view->IsShownOnScreen())
+    shown = layout->LayOutScreenRectToWorld(layout->view->ViewBoundsInWindow());
   const double savedZoom = layout->LayOutSetZoomScale(layout->drawingScale, false);
   TUnDo* undo = store->undo;
   if (undo) undo->Begin(store);
@@ -92,6 +115,7 @@ std::int16_t ConvertPictureToElements(TExpImpPICT& exchange) {
   if (exchange.statusCopy == 0) {
     guarded([&] {
       SetPictureElementFrame(*tool, element, false);
+      if (shown) CentrePictureElementOn(*tool, element, *shown);
       UpdateAreaAddElement(exchange.updateArea, element);
       exchange.conversion.lastElement = element;
       store->AddElement(element, true, false, false);

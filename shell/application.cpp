@@ -215,6 +215,8 @@ void TVRelApp::RunEventLoop() {
       const InstanceHandOver request = *gPendingHandOver;
       gPendingHandOver.reset();
       OpenFilesFromWindows(request.path, request.code);
+      // Started to print: the program ends when the files have printed.
+      if (request.code == kHandOverPrintCode) PostCommand(new TQuitAfterPrintingCommand());
     }
   }
   TApplication::RunEventLoop();

@@ -20,6 +20,7 @@
 ORB_FW_DEFINE_CLASS(TODocCommandFromWind, TODocCommand)
 ORB_FW_DEFINE_CLASS(TPDocCommandFromWind, TPDocCommand)
 ORB_FW_DEFINE_CLASS(TODWGDocCommand, TODocCommand)
+ORB_FW_DEFINE_CLASS(TQuitAfterPrintingCommand, TCommand)
 
 namespace {
 
@@ -154,6 +155,14 @@ std::int32_t OpenHandedOverFiles(const std::string& text, std::int32_t code) {
 bool TODocCommandFromWind::ReadyToRun() { return !ModalStateUp() && TODocCommand::ReadyToRun(); }
 
 bool TPDocCommandFromWind::ReadyToRun() { return !ModalStateUp() && TPDocCommand::ReadyToRun(); }
+
+bool TQuitAfterPrintingCommand::ReadyToRun() {
+  return !ModalStateUp() && fw::TCommand::ReadyToRun();
+}
+
+void TQuitAfterPrintingCommand::PerformAction() {
+  if (fw::TApplication* app = fw::GetApplication()) app->DispatchMenuCommand(fw::cQuit);
+}
 
 void TODWGDocCommand::IODWGDocCommand(fw::CommandNumber number,
                                       std::vector<std::filesystem::path> files, bool fromWindows,

@@ -42,6 +42,18 @@ class TPDocCommandFromWind : public fw::TPDocCommand {
   bool ReadyToRun() override;
 };
 
+// Quits the program once the print commands posted before it have run: the
+// end of a start that was asked to print ("/p" on the command line). It
+// waits, as they do, while a modal dialog is up.
+class TQuitAfterPrintingCommand : public fw::TCommand {
+  ORB_FW_DECLARE_CLASS(TQuitAfterPrintingCommand)
+ public:
+  TQuitAfterPrintingCommand() { Configure(fw::cQuit, nullptr, false, false, nullptr); }
+  TQuitAfterPrintingCommand(const TQuitAfterPrintingCommand&) = default;
+  bool ReadyToRun() override;
+  void PerformAction() override;
+};
+
 // Opens (or prints) a DWG or DXF file handed over.
 class TODWGDocCommand : public fw::TODocCommand {
   ORB_FW_DECLARE_CLASS(TODWGDocCommand)

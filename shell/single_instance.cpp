@@ -78,6 +78,20 @@ InstanceHandOver ParseCommandLine(const std::string& line) {
   return r;
 }
 
+std::string JoinCommandLine(const std::vector<std::string>& arguments) {
+  std::size_t first = 0;
+  std::string line;
+  if (arguments.size() > 1 && arguments[0] == "/p") {
+    line = "/p ";
+    first = 1;
+  }
+  for (std::size_t i = first; i < arguments.size(); ++i) {
+    if (i > first) line += '\n';
+    line += arguments[i];
+  }
+  return line;
+}
+
 HandOverCopyProc SetHandOverCopy(HandOverCopyProc proc) {
   HandOverCopyProc old = gCopy;
   gCopy = proc ? proc : CopyPath;

@@ -8,6 +8,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_types.h"
 
@@ -38,6 +39,11 @@ void ClearQueuedHandOvers();
 // The code and path a command line asks for: -1234 and the whole line, or
 // -1235 and the rest when it starts with "/p ". An empty line gives code 0.
 InstanceHandOver ParseCommandLine(const std::string& line);
+// The program's arguments as one command line: joined with line feeds, so
+// that a path keeps its blanks (the hand-over splitter takes each line as a
+// path of its own). A first argument "/p" with files after it asks to print
+// them: the line is "/p " and the paths.
+std::string JoinCommandLine(const std::vector<std::string>& arguments);
 
 // How long a second start waits for the running instance's frame window,
 // in milliseconds; after that it starts normally.

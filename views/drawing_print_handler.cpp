@@ -200,6 +200,8 @@ bool TMyStdPrintHandler::PrintDocument(bool withDialog) {
   TLayOut& layout = *d->layout;
   const double savedZoom = layout.viewScale;
   TLayOutView* view = View();
+  // The view's print offsets, as the job found them.
+  const Coord3 savedOrigin = view ? view->PrintOrigin() : Coord3{};
   SetJobGlobals(this);
   try {
     if (d->currentSpace) d->currentSpace->ComputePageArea(view);
@@ -211,6 +213,7 @@ bool TMyStdPrintHandler::PrintDocument(bool withDialog) {
     sink->PrintPages(*this, withDialog);
   } catch (const tb::FailureError& f) {
     SetJobGlobals(nullptr);
+    if (view) view->SetPrintOrigin(savedOrigin);
     RealPair previous;
     layout.LayOutGetPaperSize(previous);
     layout.LayOutSetZoomScale(savedZoom, false);
@@ -222,6 +225,7 @@ bool TMyStdPrintHandler::PrintDocument(bool withDialog) {
     return false;
   }
   SetJobGlobals(nullptr);
+  if (view) view->SetPrintOrigin(savedOrigin);
   RealPair previous;
   layout.LayOutGetPaperSize(previous);
   layout.LayOutSetZoomScale(savedZoom, false);

@@ -43,6 +43,8 @@ class TWorkView : public TActiveView, public TLayOutView {
   bool firstDisplayPending = true;
   TMyStdPrintHandler* printHandler = nullptr;
   Coord3 referencePoint;
+  // Where the print area's corner lies (set for a print job, restored after).
+  Coord3 printOrigin;
 
   TMainDocument* Document() const;
   fw::TWindow* Window() const { return GetWindow(); }
@@ -98,6 +100,8 @@ class TWorkView : public TActiveView, public TLayOutView {
   void ScrollBy(std::int32_t dv, std::int32_t dh, bool redraw) override;
   void InvalidateVisible() override;
   PrintPageSource* PagePrintHandler() override { return printHandler; }
+  void SetPrintOrigin(const Coord3& origin) override { printOrigin = origin; }
+  Coord3 PrintOrigin() const override { return printOrigin; }
 
  private:
   fw::FocusSaver* savedFocus_ = nullptr;

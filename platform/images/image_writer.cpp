@@ -3,6 +3,7 @@
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -83,9 +84,12 @@ class PngWriter : public RowImageWriter {
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     const auto perMetre = png_uint_32(std::lround(dpi / 0.0254));
     png_set_pHYs(png_, info_, perMetre, perMetre, PNG_RESOLUTION_METER);
-    // Drawings are mostly white: fast compression already packs them well,
-    // and keeps the export within a few redraws of the same pixels.
+    // Drawings are mostly white: runs of equal bytes are what packs them,
+    // and deflate's run-length strategy finds those at a fraction of the
+    // cost of its string matching, keeping the export within a few redraws
+    // of the same pixels.
     png_set_compression_level(png_, 1);
+    png_set_compression_strategy(png_, Z_RLE);
     png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png_, info_);
   }

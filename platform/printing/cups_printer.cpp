@@ -94,7 +94,8 @@ std::int32_t SendPdfToPrinter(const std::string& destination, const std::filesys
 }
 
 std::int32_t PrintPagesToPrinter(fw::TPrintHandler& handler, const std::string& destination,
-                                 std::int32_t first, std::int32_t last, const std::string& title) {
+                                 std::int32_t first, std::int32_t last, const std::string& title,
+                                 std::int32_t copies) {
   const char* folder = std::getenv("TMPDIR");
   std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/orb-print-XXXXXX";
   const int fd = ::mkstemp(pattern.data());
@@ -109,7 +110,7 @@ std::int32_t PrintPagesToPrinter(fw::TPrintHandler& handler, const std::string& 
     }
   } remove{pdf};
   PrintPagesToPdf(handler, pdf, first, last);
-  return SendPdfToPrinter(destination, pdf, title, 1);
+  return SendPdfToPrinter(destination, pdf, title, copies);
 }
 
 }  // namespace prt

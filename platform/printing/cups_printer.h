@@ -25,9 +25,10 @@ std::vector<std::string> PrinterDestinations();
 std::int32_t SendPdfToPrinter(const std::string& destination, const std::filesystem::path& pdf,
                               const std::string& title, std::int32_t copies);
 
-// Prints the handler's pages `first`..`last` on the destination: rendered
+// Prints `copies` of the handler's pages `first`..`last` on the destination: rendered
 // into a temporary PDF file (deleted afterwards), then sent.
 std::int32_t PrintPagesToPrinter(fw::TPrintHandler& handler, const std::string& destination,
-                                 std::int32_t first, std::int32_t last, const std::string& title);
+                                 std::int32_t first, std::int32_t last, const std::string& title,
+                                 std::int32_t copies = 1);
 
 }  // namespace prt

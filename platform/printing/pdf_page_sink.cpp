@@ -1,5 +1,8 @@
 #include "platform/printing/pdf_page_sink.h"
 
+#include "platform/printing/cups_printer.h"
+#include "platform/printing/print_choices.h"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 
@@ -128,11 +131,28 @@ void PrintPagesToPdf(fw::TPrintHandler& handler, const std::filesystem::path& pa
   }
 }
 
-bool PdfPageSink::RunPageSetup(fw::TPrintHandler&) { return true; }
+bool PdfPageSink::RunPageSetup(fw::TPrintHandler& handler) {
+  auto* std = dynamic_cast<fw::TStdPrintHandler*>(&handler);
+  return !std || RunPageSetupOnRecord(std->GetPrintRecord());
+}
 
 void PdfPageSink::PrintPages(fw::TPrintHandler& handler, bool) {
   std::int32_t first = 1, last = 9999;
   RecordRange(handler, &first, &last);
+  // A printer the record names and the server offers takes the job; any
+  // other record prints into the PDF file.
+  if (auto* std = dynamic_cast<fw::TStdPrintHandler*>(&handler); std && path_.empty()) {
+    const fw::PrintRecordLayout r = fw::ReadPrintRecord(std->GetPrintRecord());
+    if (r.destination == 1) {
+      const std::string printer = RecordPrinter(r, OfferedPrinters());
+      if (!printer.empty()) {
+        fw::TDocument* document = handler.GetDocument();
+        PrintPagesToPrinter(handler, printer, first, last, document ? document->GetTitle() : "",
+                            r.copies > 0 ? r.copies : 1);
+        return;
+      }
+    }
+  }
   std::filesystem::path target = path_;
   if (target.empty()) {
     fw::TDocument* document = handler.GetDocument();

@@ -25,14 +25,16 @@ inline constexpr std::int64_t kBandBytes = 16 * 1024 * 1024;
 void PrintPagesToPdf(fw::TPrintHandler& handler, const std::filesystem::path& path,
                      std::int32_t first, std::int32_t last);
 
-// A page sink that prints into a PDF file: the given one, or (without one)
-// the file the save dialog chooses for each job; cancelling it prints
-// nothing.
 // Chooses the PDF file of a job (the program's save dialog); false when
 // cancelled.
 using PdfFileChooser =
     std::function<bool(fw::TDocument& document, const std::string& name, std::filesystem::path*)>;
 
+// The program's page sink. Page set-up runs our page set-up dialog on the
+// handler's print record. A job goes to the printer the record names when
+// the server offers it, and otherwise into a PDF file: the given one, or
+// (without one) the file the chooser gives for each job; cancelling that
+// prints nothing. A sink made with a file always prints into it.
 class PdfPageSink : public fw::PageSink {
  public:
   PdfPageSink() = default;
@@ -47,7 +49,8 @@ class PdfPageSink : public fw::PageSink {
   PdfFileChooser chooser_;
 };
 
-// Installs the program's page sink: a PDF file chosen for each job.
+// Installs the program's page sink (printers, or a PDF file chosen for
+// each job).
 void InstallPdfPrinting(PdfFileChooser chooser);
 
 }  // namespace prt

@@ -1,32 +1,49 @@
 #include "platform/quickdraw/pict_packbits.h"
 
+#include <cstring>
+
 #include <algorithm>
 
 namespace tb {
 
 void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out) {
-  std::size_t i = 0;
   const std::size_t n = src.size();
+  // At most one flag byte for every 128 literal bytes comes on top.
+  const std::size_t start = out.size();
+  out.resize(start + n + n / 128 + 1);
+  std::uint8_t* o = out.data() + start;
+  const std::uint8_t* p = src.data();
+  std::size_t i = 0;
   while (i < n) {
     // A run of at least three equal bytes packs; shorter ones go literal.
     std::size_t run = 1;
-    while (i + run < n && run < 128 && src[i + run] == src[i]) ++run;
+    const std::uint8_t b = p[i];
+    // Long runs (the white of a drawing) are measured eight bytes at a time.
+    const std::size_t limit = std::min<std::size_t>(128, n - i);
+    const std::uint64_t pattern = 0x0101010101010101ull * b;
+    for (std::uint64_t word; run + 8 <= limit; run += 8) {
+      std::memcpy(&word, p + i + run, 8);
+      if (word != pattern) break;
+    }
+    while (run < limit && p[i + run] == b) ++run;
     if (run >= 3) {
-      out.push_back(static_cast<std::uint8_t>(1 - static_cast<int>(run)));
-      out.push_back(src[i]);
+      *o++ = static_cast<std::uint8_t>(1 - static_cast<int>(run));
+      *o++ = b;
       i += run;
       continue;
     }
-    std::size_t start = i, len = 0;
+    const std::size_t first = i;
+    std::size_t len = 0;
     while (i < n && len < 128) {
-      if (i + 2 < n && src[i] == src[i + 1] && src[i] == src[i + 2]) break;
+      if (i + 2 < n && p[i] == p[i + 1] && p[i] == p[i + 2]) break;
       ++i;
       ++len;
     }
-    out.push_back(static_cast<std::uint8_t>(len - 1));
-    out.insert(out.end(), src.begin() + static_cast<std::ptrdiff_t>(start),
-               src.begin() + static_cast<std::ptrdiff_t>(start + len));
+    *o++ = static_cast<std::uint8_t>(len - 1);
+    std::memcpy(o, p + first, len);
+    o += len;
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
 }
 
 namespace {
@@ -46,8 +63,13 @@ bool Unpack(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, std:
     } else if (flag != -128) {
       std::size_t count = static_cast<std::size_t>(1 - flag);
       if (s + unit > src.size() || d + count * unit > dst.size()) return false;
-      for (std::size_t k = 0; k < count; ++k)
-        for (std::size_t u = 0; u < unit; ++u) dst[d++] = src[s + u];
+      if (unit == 1) {
+        std::memset(dst.data() + d, src[s], count);
+        d += count;
+      } else {
+        for (std::size_t k = 0; k < count; ++k)
+          for (std::size_t u = 0; u < unit; ++u) dst[d++] = src[s + u];
+      }
       s += unit;
     }
   }

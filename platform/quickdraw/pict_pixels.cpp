@@ -76,6 +76,19 @@ std::vector<std::uint8_t> ReadRows(PictReader& r, std::int32_t rowBytes, std::in
   return out;
 }
 
+// Passes over height rows as ReadRows reads them, without unpacking.
+void SkipRows(PictReader& r, std::int32_t rowBytes, std::int32_t rowLen, std::int32_t height,
+              bool packed) {
+  if (!packed) {
+    r.Take(static_cast<std::size_t>(rowLen) * static_cast<std::size_t>(height));
+    return;
+  }
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::size_t count = rowBytes > 250 ? r.U16() : r.U8();
+    r.Take(count);
+  }
+}
+
 struct PixMapFields {
   std::int16_t rowBytes;
   Rect bounds;
@@ -276,7 +289,7 @@ PictImage::~PictImage() {
   if (maskRgn) DisposeRgn(maskRgn);
 }
 
-void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out) {
+void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out, const BitsWanted& wanted) {
   const bool direct = opcode == pict::kDirectBitsRect || opcode == pict::kDirectBitsRgn;
   const bool hasMask = opcode & 1;
   const bool packedOp = opcode >= pict::kPackBitsRect;
@@ -293,6 +306,11 @@ void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out) {
     out.mode = r.I16();
     if (hasMask) out.maskRgn = ReadRegionBE(r);
     const std::int32_t h = bounds.bottom - bounds.top;
+    if (wanted && !wanted(out.srcRect, out.dstRect)) {
+      SkipRows(r, rowBytes, rowBytes, h, packedOp && rowBytes >= 8);
+      out.skipped = true;
+      return;
+    }
     out.bits = ReadRows(r, rowBytes, rowBytes, h, packedOp && rowBytes >= 8, false);
     out.isBitMap = true;
     out.bitMap = BitMap{out.bits.data(), static_cast<std::int16_t>(rowBytes), bounds};
@@ -315,6 +333,17 @@ void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out) {
 
   const std::int32_t width = f.bounds.right - f.bounds.left;
   const std::int32_t height = f.bounds.bottom - f.bounds.top;
+  if (wanted && !wanted(out.srcRect, out.dstRect)) {
+    if (rowBytes < 8 || f.packType == 1) {
+      SkipRows(r, rowBytes, rowBytes, height, false);
+    } else if (depth == 32 && f.packType == 2) {
+      SkipRows(r, rowBytes, width * 3, height, false);
+    } else {
+      SkipRows(r, rowBytes, rowBytes, height, true);
+    }
+    out.skipped = true;
+    return;
+  }
   std::vector<std::uint8_t> data;
   std::int32_t rowLen = rowBytes;
   enum class Layout { kRaw, kPlanes, kRGB24 } layout = Layout::kRaw;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/quickdraw/pict_bytes.h"
@@ -39,6 +40,8 @@ class PictImage {
   Rect dstRect{};
   std::int16_t mode = srcCopy;
   RgnHandle maskRgn;
+  // The pixels were passed over (not wanted): there is nothing to draw.
+  bool skipped = false;
 
   BitsRef Source() const {
     if (isBitMap) return BitsRef(&bitMap);
@@ -46,9 +49,16 @@ class PictImage {
   }
 };
 
+// Decides from an image's rectangles, read before its pixels, whether the
+// pixels are wanted.
+using BitsWanted = std::function<bool(const Rect& srcRect, const Rect& dstRect)>;
+
 // Reads the data of opcode 0x90, 0x91, 0x98, 0x99, 0x9A or 0x9B (the opcode
 // itself already read). Raises PictDamage on impossible sizes or short data.
-void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out);
+// When `wanted` answers false the rows are passed over without unpacking
+// (their lengths still checked) and the image is marked skipped.
+void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out,
+                    const BitsWanted& wanted = {});
 
 // Writes the data of a pixel pattern opcode (0x12-0x14, the opcode itself
 // not included): the type and one-bit form, then for a full-colour pattern

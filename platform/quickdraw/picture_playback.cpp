@@ -403,7 +403,23 @@ class Player {
 
   void Bits(PictReader& r, std::uint16_t op) {
     PictImage img;
-    ReadBitsOpcode(r, op, img);
+    // Drawn by the standard bits procedure into a port that records
+    // nothing, an image that lies wholly outside the clip draws nothing:
+    // its pixels are passed over unread (a picture played band by band
+    // unpacks each image only for the bands it meets).
+    const bool standard =
+        !(port_.grafProcs && port_.grafProcs->bitsProc && port_.grafProcs->bitsProc != &StdBits);
+    BitsWanted wanted;
+    if (standard && !port_.picSave && port_.clipRgn) {
+      const Rect clip = GetRegionBounds(port_.clipRgn);
+      wanted = [this, clip](const Rect&, const Rect& dstRect) {
+        const Rect mapped = MapR(dstRect);
+        Rect meet;
+        return SectRect(&mapped, &clip, &meet);
+      };
+    }
+    ReadBitsOpcode(r, op, img, wanted);
+    if (img.skipped) return;
     Rect dst = MapR(img.dstRect);
     if (img.maskRgn) MapRgnInPlace(img.maskRgn);
     QDBitsProcPtr proc =

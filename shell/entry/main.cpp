@@ -1,9 +1,9 @@
 // The program's entry point: the units above the shell join the start-up,
-// then the command line goes to the Windows entry as one text. Separate
-// arguments are joined with line feeds, so that a path keeps its blanks: the
-// hand-over splitter takes each line as a path of its own.
+// then the command line goes to the Windows entry as one text
+// (JoinCommandLine).
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/layout.h"
 #include "dimensions/dimensions_unit.h"
@@ -21,12 +21,14 @@
 #include "model3d/solid_booleans.h"
 #include "platform/framework/application.h"
 #include "platform/printing/pdf_page_sink.h"
+#include "platform/printing/print_choices.h"
 #include "render3d/export/picture_file_export.h"
 #include "render3d/show3d.h"
 #include "shell/application.h"
 #include "shell/file_dialogs.h"
 #include "shell/program_main.h"
 #include "shell/shell_helpers.h"
+#include "shell/single_instance.h"
 #include "shell/startup_units.h"
 #include "shell/window_utilities.h"
 #include "tools/tools_unit.h"
@@ -44,6 +46,7 @@
 #include "ui/windows/sweep_sections.h"
 #include "ui/windows/symbol_library_window.h"
 #include "ui/windows/xref_window.h"
+#include "views/drawing_print_handler.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
 
@@ -80,8 +83,13 @@ void ThreeDModellingUnitInit() {
   SetStandardOutputSizeProc(StandardOutputSize);
 }
 
-// Printing goes into a PDF file that the program's save dialog chooses.
+// Printing: the page set-up and print dialogs are ours; a job goes to the
+// CUPS printer chosen there, or into a PDF file that the program's save
+// dialog chooses.
 void InstallProgramPrinting() {
+  SetPrintJobDialog([](fw::TStdPrintHandler& handler, PrintDialogInfo& info) {
+    return prt::RunPrintDialogOnRecord(handler.GetPrintRecord(), info.minPage, info.maxPage);
+  });
   prt::InstallPdfPrinting([](fw::TDocument&, const std::string& name, std::filesystem::path* path) {
     FileDialogReply reply;
     RunSaveFileDialog(tb::Str255("Print to PDF file:"), tb::Str255(name.substr(0, 255)), &reply, 0,
@@ -139,10 +147,6 @@ int main(int argc, char** argv) {
                                                 RenderExportUnitInit,
                                                 XRefWindowsUnitInit};
   SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
-  std::string line;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) line += '\n';
-    line += argv[i];
-  }
+  const std::string line = JoinCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   return WinMain(line);
 }

@@ -4,6 +4,7 @@
 // recorded in memory.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -11,8 +12,11 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "document/exchange_dispatch.h"
+#include "document/output_render.h"
 #include "exchange/pict_document.h"
 #include "output_test_support.h"
+#include "platform/framework/user_interaction.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/gworld.h"
@@ -21,6 +25,7 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
+#include "tools2d/picture_element.h"
 
 namespace output_test {
 namespace {
@@ -195,6 +200,120 @@ TEST_F(PictExchange, VisibleOnlyLeavesHiddenElementsOutOfTheFrame) {
     EXPECT_NEAR(frame.right - frame.left, choice == 3 ? 286 : 2837, 3);
     tb::DisposeHandle(picture);
   }
+}
+
+}  // namespace
+}  // namespace output_test
+
+namespace output_test {
+namespace {
+
+// A drawing view on the screen that shows a part of its drawing area.
+class ShownView : public OutputLayOutView {
+ public:
+  bool IsShownOnScreen() const override { return true; }
+  tb::Rect ViewBoundsInWindow() const override { return shown; }
+  tb::Rect shown{};
+};
+
+// A picture that another program wrote (ImageMagick: a bitmap of direct
+// pixels) comes in at its size; with a drawing window it comes in where the
+// window shows the drawing (not at the corner of the whole drawing area).
+TEST_F(PictExchange, APictureComesInAtItsSizeWhereTheWindowShowsTheDrawing) {
+  if (!Have("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  const path file = folder_ / "block.pict";
+  ASSERT_EQ(Run("convert -size 160x100 'xc:#00c000' -fill '#0000ff' -draw 'rectangle 20,20 80,70' "
+                "PICT:" +
+                file.string()),
+            0);
+  ShownView view;
+  view.shown = {2000, 3000, 2400, 3600};
+  struct Case {
+    const char* what;
+    TLayOutView* view;
+  };
+  const Case cases[] = {{"no window", nullptr}, {"a window", &view}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc_->layout->view = c.view;
+    doc_->layout->LayOutSetZoomScale(4.0, false);  // the window's zoom
+    const RealRect visible = doc_->layout->LayOutScreenRectToWorld(view.shown);
+    const std::int32_t before = Count2D();
+    ASSERT_EQ(ImportPictForDispatch(*doc_, file), 0);
+    EXPECT_TRUE(alerts_.empty()) << (alerts_.empty() ? "" : alerts_[0]);
+    ASSERT_EQ(Count2D(), before + 1);
+    EXPECT_DOUBLE_EQ(doc_->layout->viewScale, 4.0);
+    tb::Handle added = doc_->currentSpace->list2D->ElementAt(before);
+    // 160 x 100 pixels at 72 dpi and scale 1:1.
+    const RealRect b = ElementBounds(*ElementHeader(added));
+    EXPECT_NEAR(b.maxSecond - b.minSecond, 0.160 * 0.0254 / 0.072, 1e-4);
+    EXPECT_NEAR(b.maxFirst - b.minFirst, 0.100 * 0.0254 / 0.072, 1e-4);
+    if (c.view) {
+      EXPECT_NEAR((b.minFirst + b.maxFirst) / 2, (visible.minFirst + visible.maxFirst) / 2, 1e-9);
+      EXPECT_NEAR((b.minSecond + b.maxSecond) / 2, (visible.minSecond + visible.maxSecond) / 2,
+                  1e-9);
+    } else {
+      EXPECT_NEAR(std::min(std::fabs(b.minSecond), std::fabs(b.maxSecond)), 0, 1e-9);
+    }
+    // The element's picture plays as ImageMagick drew it.
+    auto* tool = dynamic_cast<TPictureTool*>(ToolOfElement(added));
+    ASSERT_NE(tool, nullptr);
+    tb::PicHandle picture = GetPictureElementPicture(*tool, added);
+    ASSERT_TRUE(picture);
+    const img::DecodedImage played = Rendered(picture, "pict_imagemagick_played.png");
+    tb::DisposeHandle(picture);
+    ASSERT_EQ(played.width, 160);
+    ASSERT_EQ(played.height, 100);
+    const auto at = [&](int x, int y) {
+      const std::uint8_t* p = played.Pixel(x, y);
+      return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(10, 10), (std::array<int, 3>{0, 0xc0, 0}));
+    EXPECT_EQ(at(50, 40), (std::array<int, 3>{0, 0, 0xff}));
+  }
+  doc_->layout->view = nullptr;
+}
+
+// The open dialog answered with one file, or cancelled without one.
+class ChosenFile : public fw::NoUserInteraction {
+ public:
+  bool ChooseFilesToOpen(fw::CommandNumber, std::vector<path>* files) override {
+    if (chosen.empty()) return false;
+    files->assign(1, chosen);
+    return true;
+  }
+  path chosen;
+};
+
+// File > Import through the document's command: the file chosen comes in,
+// and the Edit menu's Undo takes it away again (once).
+TEST_F(PictExchange, FileImportIsOneStepOfTheEditMenusUndo) {
+  AddFixture();
+  ChosenFile dialog;
+  dialog.chosen = folder_ / "plan.pict";
+  ASSERT_EQ(ExportPictForDispatch(*doc_, dialog.chosen), 0);
+  fw::UserInteraction* previous = fw::SetUserInteraction(&dialog);
+  InitPictExchangeUnit();
+  tb::ScopeExit restore([previous] {
+    fw::SetUserInteraction(previous);
+    RegisterExchangeReader(ExchangeRoute::kPicture, {});
+    RegisterExchangeWriter(ExchangeRoute::kPicture, {});
+  });
+  const std::int32_t before = Count2D();
+  doc_->RunMenuCommand(209);
+  ASSERT_EQ(Count2D(), before + 1);
+  fw::TCommand* last = doc_->GetLastCommand();
+  ASSERT_NE(last, nullptr);
+  EXPECT_TRUE(last->CanUndo());
+  doc_->RunMenuCommand(fw::cUndo);
+  EXPECT_EQ(Count2D(), before);
+  EXPECT_FALSE(last->CanUndo());
+  // A cancelled import leaves nothing to undo.
+  dialog.chosen.clear();
+  doc_->RunMenuCommand(209);
+  const fw::TCommand* cancelled = doc_->GetLastCommand();
+  EXPECT_TRUE(!cancelled || !cancelled->CanUndo());
+  EXPECT_EQ(Count2D(), before);
 }
 
 }  // namespace

@@ -370,3 +370,206 @@ TEST_F(PrintHandler, AnAbsentPrinterRefusesTheJob) {
 
 }  // namespace
 }  // namespace output_test
+
+#include "platform/dialogs/print_dialogs.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/keys.h"
+#include "platform/menus/menu_bar.h"
+#include "platform/printing/print_choices.h"
+
+namespace output_test {
+namespace {
+
+// The print record as the dialogs show it, and where a job goes.
+class PrintRouting : public PrintHandler {
+ protected:
+  void SetUp() override {
+    PrintHandler::SetUp();
+    previousLister_ = prt::SetPrinterLister([this] { return printers_; });
+  }
+  void TearDown() override {
+    prt::SetPrinterLister(std::move(previousLister_));
+    PrintHandler::TearDown();
+  }
+  static fw::PrintRecordLayout NamingPrinter(const std::string& name) {
+    fw::PrintRecordLayout r{};
+    r.destination = 1;
+    fw::SetRecordPrinterName(r, name);
+    return r;
+  }
+  // The program's sink, its PDF files chosen into the test folder.
+  void UseProgramSink() {
+    sink_ = prt::PdfPageSink([this](fw::TDocument&, const std::string& name, path* pdf) {
+      chosenNames_.push_back(name);
+      *pdf = folder_ / "job.pdf";
+      return true;
+    });
+    fw::SetPageSink(&sink_);
+  }
+  static host::HeadlessHost& Host() { return static_cast<host::HeadlessHost&>(host::Current()); }
+
+  std::vector<std::string> printers_;
+  prt::PrinterLister previousLister_;
+  prt::PdfPageSink sink_;
+  std::vector<std::string> chosenNames_;
+};
+
+TEST_F(PrintRouting, TheRecordNamesAnOfferedPrinterOrElseThePdfFile) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> printers;
+    fw::PrintRecordLayout record;
+    std::int32_t destination;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"an offered printer", {"Office", "Plotter"}, NamingPrinter("Plotter"), 2, "Plotter"},
+      {"a printer gone", {"Office"}, NamingPrinter("Plotter"), 0, tb::kPdfFileDestination},
+      {"no printer at all", {}, NamingPrinter("Office"), 0, tb::kPdfFileDestination},
+      {"a printer by address",
+       {},
+       NamingPrinter("ipp://host:631/ipp/print"),
+       1,
+       "ipp://host:631/ipp/print"},
+      {"a record of zeros", {"Office"}, fw::PrintRecordLayout{}, 0, tb::kPdfFileDestination},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tb::PrintChoices choices = prt::ChoicesFromRecord(c.record, c.printers);
+    ASSERT_GE(choices.destinations.size(), c.printers.size() + 1);
+    EXPECT_EQ(choices.destinations[0], tb::kPdfFileDestination);
+    EXPECT_EQ(choices.destination, c.destination);
+    EXPECT_EQ(choices.destinations[std::size_t(choices.destination)], c.shown);
+  }
+  // What the dialogs chose goes back into the record's own fields.
+  fw::PrintRecordLayout r{};
+  r.firstPage = 2;
+  r.lastPage = 3;
+  tb::PrintChoices c = prt::ChoicesFromRecord(r, {"Office"});
+  EXPECT_EQ(c.paper, 0);  // A4
+  EXPECT_EQ(c.resolution, 300);
+  c.destination = 1;
+  c.paper = 3;
+  c.landscape = true;
+  c.resolution = 600;
+  c.copies = 2;
+  c.fromPage = 4;
+  c.toPage = 5;
+  prt::ChoicesToRecord(c, r, false);
+  EXPECT_EQ(fw::RecordPrinterName(r), "Office");
+  EXPECT_EQ(r.destination, 1);
+  std::int32_t w = 0, h = 0;
+  fw::RecordPaper(r, &w, &h);
+  EXPECT_EQ(w, 792);  // US Letter lying
+  EXPECT_EQ(h, 612);
+  EXPECT_EQ(r.resolutionH, 600);
+  EXPECT_EQ(r.resolutionV, 600);
+  EXPECT_EQ(r.copies, 2);
+  EXPECT_EQ(r.firstPage, 2);  // page set-up keeps the range
+  EXPECT_EQ(r.lastPage, 3);
+  prt::ChoicesToRecord(c, r, true);
+  EXPECT_EQ(r.firstPage, 4);
+  EXPECT_EQ(r.lastPage, 5);
+  const tb::PrintChoices back = prt::ChoicesFromRecord(r, {"Office"});
+  EXPECT_EQ(back.paper, 3);
+  EXPECT_TRUE(back.landscape);
+  EXPECT_EQ(back.destination, 1);
+}
+
+TEST_F(PrintRouting, AJobGoesToTheNamedPrinterAndWithoutOneIntoAPdfFile) {
+  CentrePages();
+  SetResolution(72);
+  UseProgramSink();
+  fw::PrintRecordLayout r = fw::ReadPrintRecord(handler_->GetPrintRecord());
+  r.destination = 1;
+  fw::SetRecordPrinterName(r, "orbidraft-test-absent-printer");
+  fw::WritePrintRecord(handler_->GetPrintRecord(), r);
+  // Offered by the lister but not by the server: the printer refuses the
+  // job, the user sees the printer's words, no file is asked for.
+  printers_ = {"orbidraft-test-absent-printer"};
+  alerts_.clear();
+  EXPECT_FALSE(handler_->PrintDocument(false));
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("orbidraft-test-absent-printer"), std::string::npos);
+  EXPECT_TRUE(chosenNames_.empty());
+  // No printer offered: the same record prints into the PDF file.
+  printers_.clear();
+  EXPECT_TRUE(handler_->PrintDocument(false));
+  ASSERT_EQ(chosenNames_.size(), 1u);
+  EXPECT_TRUE(fs::exists(folder_ / "job.pdf"));
+}
+
+TEST_F(PrintRouting, ThePrintOffsetsOfTheViewAreKeptAroundEveryJob) {
+  CentrePages();
+  SetResolution(72);
+  Coord3 before;
+  before.c[0] = 1.0;
+  before.c[1] = 2.0;
+  before.c[2] = 3.0;
+  for (const bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failing job" : "job");
+    layoutView_.SetPrintOrigin(before);
+    struct OriginSink : ProbeSink {
+      void PrintPages(fw::TPrintHandler& h, bool d) override {
+        during = view->PrintOrigin();
+        ProbeSink::PrintPages(h, d);
+      }
+      TLayOutView* view = nullptr;
+      Coord3 during{};
+    } sink;
+    sink.layout = doc_->layout;
+    sink.view = &layoutView_;
+    sink.fail = fail;
+    fw::SetPageSink(&sink);
+    try {
+      handler_->PrintDocument(false);
+    } catch (const tb::FailureError&) {
+      EXPECT_TRUE(fail);
+    }
+    // The job set the print area's corner; afterwards the view has its own.
+    EXPECT_FALSE(sink.during[0] == before[0] && sink.during[1] == before[1] &&
+                 sink.during[2] == before[2]);
+    const Coord3 after = layoutView_.PrintOrigin();
+    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(after[i], before[i]);
+  }
+}
+
+// The print command through the program's own dialogs: the range typed
+// there is what the PDF file holds; page set-up's paper goes into the
+// record.
+TEST_F(PrintRouting, TheDialogsChooseWhatPrints) {
+  if (!Have("pdfinfo")) GTEST_SKIP() << "poppler-utils is not installed";
+  tb::InitMenus();
+  CentrePages();
+  UseProgramSink();
+  SetPrintJobDialog([](fw::TStdPrintHandler& h, PrintDialogInfo& info) {
+    return prt::RunPrintDialogOnRecord(h.GetPrintRecord(), info.minPage, info.maxPage);
+  });
+  // Page set-up: the resolution field has the focus; landscape A4 at 72 dpi.
+  Host().TypeText("72");
+  Host().Key(host::kVK_Return);
+  handler_->RunMenuCommand(fw::cPageSetup);
+  fw::PrintRecordLayout r = fw::ReadPrintRecord(handler_->GetPrintRecord());
+  EXPECT_EQ(r.resolutionH, 72);
+  EXPECT_EQ(r.destination, 0);
+  // Print: copies, then pages 5 down to 4.
+  Host().Key(host::kVK_Tab);
+  Host().TypeText("5");
+  Host().Key(host::kVK_Tab);
+  Host().TypeText("4");
+  Host().Key(host::kVK_Return);
+  handler_->RunMenuCommand(fw::cPrintOne);
+  ASSERT_TRUE(fs::exists(folder_ / "job.pdf"));
+  EXPECT_EQ(PageCount(folder_ / "job.pdf"), 2);
+  r = fw::ReadPrintRecord(handler_->GetPrintRecord());
+  EXPECT_EQ(r.firstPage, 4);
+  EXPECT_EQ(r.lastPage, 5);
+  // Cancelled, nothing prints.
+  fs::remove(folder_ / "job.pdf");
+  Host().Key(host::kVK_Escape);
+  handler_->RunMenuCommand(fw::cPrintOne);
+  EXPECT_FALSE(fs::exists(folder_ / "job.pdf"));
+}
+
+}  // namespace
+}  // namespace output_test

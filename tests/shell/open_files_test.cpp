@@ -96,6 +96,22 @@ TEST_F(OpenFilesTest, PrintAndExchangeFilesGetTheirCommands) {
   EXPECT_EQ(app_->QueuedCommandCount(), 2u);
 }
 
+// A start asked to print quits after the print commands: the quit waits
+// behind them in the queue and, like them, while a modal state is up.
+TEST_F(OpenFilesTest, TheQuitAfterPrintingWaitsForThePrintCommands) {
+  EXPECT_EQ(OpenHandedOverFiles(P("form.OBT"), kHandOverPrintCode), tb::kNoErr);
+  auto* quit = new TQuitAfterPrintingCommand();
+  app_->PostCommand(quit);
+  EXPECT_EQ(app_->QueuedCommandCount(), 2u);
+  EXPECT_EQ(quit->GetCommandNumber(), fw::cQuit);
+  EXPECT_FALSE(quit->CanUndo());
+  {
+    tb::ModalSuppressionScope modal;
+    EXPECT_FALSE(quit->ReadyToRun());
+  }
+  EXPECT_TRUE(quit->ReadyToRun());
+}
+
 TEST_F(OpenFilesTest, ADxfFileIsKnownByItsContentWhateverItsName) {
   std::ofstream(folder_ / "survey.txt") << "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
   EXPECT_EQ(OpenHandedOverFiles(P("survey.txt"), kHandOverOpenCode), tb::kNoErr);

@@ -107,6 +107,32 @@ TEST(CommandLine, OpenAndPrintRequests) {
   }
 }
 
+TEST(CommandLine, ArgumentsBecomeOneLineAndAFirstSlashPPrints) {
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* line;
+    std::int32_t code;
+    const char* paths;
+  };
+  const Case cases[] = {
+      {{}, "", 0, ""},
+      {{"/home/u/My Plans/a.obx"}, "/home/u/My Plans/a.obx", -1234, "/home/u/My Plans/a.obx"},
+      {{"a.obx", "b.obx"}, "a.obx\nb.obx", -1234, "a.obx\nb.obx"},
+      {{"/p", "a.obx"}, "/p a.obx", -1235, "a.obx"},
+      {{"/p", "a b.obx", "c.obx"}, "/p a b.obx\nc.obx", -1235, "a b.obx\nc.obx"},
+      // "/p" alone names a file, as it always did; later it is a file too.
+      {{"/p"}, "/p", -1234, "/p"},
+      {{"a.obx", "/p"}, "a.obx\n/p", -1234, "a.obx\n/p"},
+  };
+  for (const Case& c : cases) {
+    const std::string line = JoinCommandLine(c.arguments);
+    EXPECT_EQ(line, c.line);
+    const InstanceHandOver r = ParseCommandLine(line);
+    EXPECT_EQ(r.code, c.code) << line;
+    EXPECT_EQ(r.path, c.paths) << line;
+  }
+}
+
 TEST_F(SingleInstanceTest, TheLockAndTheSocketAreNamedAfterTheProgram) {
   HANDLE mutex = CreateMutexA(nullptr, FALSE, kOnlyOneMutexName);
   ASSERT_NE(mutex, nullptr);

@@ -3,6 +3,7 @@
 // packed data is refused instead of overrunning the row.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/quickdraw/pict_packbits.h"
@@ -32,10 +33,18 @@ TEST(PicturePackBits, RoundTripsAndPacksRuns) {
       {"two equal bytes stay literal", Row({{1, 1}, {2, 2}, {3, 1}}), 5},
       {"literal then run", Row({{1, 1}, {2, 1}, {3, 1}, {4, 40}}), 6},
       {"no runs, 300 bytes", ramp, 303},
+      {"128 literal bytes", std::vector<std::uint8_t>(ramp.begin(), ramp.begin() + 128), 129},
+      {"runs between literals", Row({{1, 1}, {2, 1}, {7, 200}, {3, 1}, {4, 1}, {7, 3}}), 12},
   };
   for (const auto& c : cases) {
     std::vector<std::uint8_t> packed;
     PackBitsAppend(c.row, packed);
+    // Packing appends: what the vector held stays in front.
+    std::vector<std::uint8_t> after{0xAB, 0xCD};
+    PackBitsAppend(c.row, after);
+    ASSERT_EQ(after.size(), packed.size() + 2) << c.name;
+    EXPECT_EQ(after[0], 0xAB);
+    EXPECT_TRUE(std::equal(packed.begin(), packed.end(), after.begin() + 2)) << c.name;
     EXPECT_LE(packed.size(), c.maxPacked) << c.name;
     std::vector<std::uint8_t> back(c.row.size());
     ASSERT_TRUE(UnpackBits(packed, back)) << c.name;

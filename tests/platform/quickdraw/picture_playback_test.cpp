@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/quickdraw/grafprocs.h"
 #include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
@@ -170,6 +171,69 @@ TEST(PicturePlay, HandBuiltPictureScalesIntoALargerRect) {
   EXPECT_TRUE(IsColor(w, 140, 80, kGreen));
   EXPECT_TRUE(IsColor(w, 171, 131, kBlack));  // region scaled
   EXPECT_TRUE(w.IsWhite(191, 151));
+}
+
+// Two 4 x 1 direct-pixel images (red, red, blue, blue) at rows 10 and 80 of
+// a 100 x 4 frame, as a picture played band by band meets them.
+std::vector<std::uint8_t> TwoImageRows() {
+  PictBytes p;
+  p.w(0).rect(0, 0, 100, 4);
+  p.w(0x0011).w(0x02FF);
+  p.w(0x0C00).w(0xFFFE).w(0).l(0x00480000).l(0x00480000).rect(0, 0, 100, 4).l(0);
+  for (int row : {10, 80}) {
+    p.w(0x009A).l(0xFF).w(0x8010).rect(0, 0, 1, 4).w(0).w(4).l(0).l(0x00480000).l(0x00480000);
+    p.w(16).w(32).w(3).w(8).l(0).l(0).l(0);
+    p.rect(0, 0, 1, 4).rect(row, 0, row + 1, 4).w(0);
+    p.b({13, 11, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF});
+  }
+  p.w(0x00FF);
+  return p.d;
+}
+
+int gBitsCalls = 0;
+void CountingBits(BitsRef src, const Rect* srcRect, const Rect* dstRect, std::int16_t mode,
+                  RgnHandle mask) {
+  ++gBitsCalls;
+  StdBits(src, srcRect, dstRect, mode, mask);
+}
+
+// A band of the picture draws the images it meets and passes over the
+// others; an installed bits procedure still sees every image, and an image
+// cut short is damage whether or not the band meets it.
+TEST(PicturePlay, ABandPassesOverImagesOutsideItsClip) {
+  const std::vector<std::uint8_t> bytes = TwoImageRows();
+  const Rect frame{0, 0, 100, 4};
+  for (const int top : {0, 50}) {
+    SCOPED_TRACE(top);
+    World w(4, 100);
+    const Rect band{static_cast<std::int16_t>(top), 0, static_cast<std::int16_t>(top + 50), 4};
+    ClipRect(&band);
+    ASSERT_EQ(PlayPictureBytes(bytes, &frame).err, 0);
+    const int drawn = top == 0 ? 10 : 80, passed = top == 0 ? 80 : 10;
+    EXPECT_TRUE(IsColor(w, 0, drawn, kRed));
+    EXPECT_TRUE(IsColor(w, 3, drawn, kBlue));
+    EXPECT_TRUE(w.IsWhite(0, passed));
+  }
+  {
+    World w(4, 100);
+    const Rect band{0, 0, 50, 4};
+    ClipRect(&band);
+    QDProcs procs;
+    SetStdCProcs(&procs);
+    procs.bitsProc = &CountingBits;
+    w.port()->grafProcs = &procs;
+    gBitsCalls = 0;
+    ASSERT_EQ(PlayPictureBytes(bytes, &frame).err, 0);
+    w.port()->grafProcs = nullptr;
+    EXPECT_EQ(gBitsCalls, 2);
+  }
+  {
+    World w(4, 100);
+    const Rect band{0, 0, 50, 4};
+    ClipRect(&band);
+    std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 8);  // into the second image
+    EXPECT_NE(PlayPictureBytes(cut, &frame).err, 0);
+  }
 }
 
 TEST(PicturePlay, VersionOnePicture) {
