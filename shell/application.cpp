@@ -35,6 +35,7 @@
 #include "platform/win32/windows_api.h"
 #include "shell/open_files.h"
 #include "shell/program_main.h"
+#include "shell/resource_link.h"
 #include "shell/session_signals.h"
 #include "shell/shortcuts.h"
 #include "shell/single_instance.h"
@@ -100,6 +101,8 @@ TVRelApp::~TVRelApp() {
 
 void TVRelApp::InstallResourceBehaviours(fw::OSType mainFileType, fw::OSType creator) {
   IApplication(mainFileType, creator);
+  // The behaviour classes the lists may name.
+  (void)TVlLibLink::ClassRecord();
   const tb::ResType kBehaviorListType = tb::MakeResType("BHVR");
   const tb::ResFileRef home = tb::CurResFile();
   const std::int16_t count = tb::CountResources(kBehaviorListType);
