@@ -127,6 +127,8 @@ void TVRelApp::InstallResourceBehaviours(fw::OSType mainFileType, fw::OSType cre
 
 void TVRelApp::Initialize(fw::OSType mainFileType, fw::OSType creator) {
   InstallResourceBehaviours(mainFileType, creator);
+  // Events of other programs come through the hand-over socket.
+  InstallAppleEventHandOver();
   // Drawings are the main kind: File > New makes one, and the framework's
   // tables know their file type and extension.
   RegisterDocumentKind({kDrawingDocumentKind, tb::FourCC("QBDa"), "OBX", "TMainDocument"});

@@ -8,6 +8,7 @@
 #include "platform/framework/application.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/win32/handover.h"
 
 ORB_FW_DEFINE_CLASS(TVlLibLink, fw::TBehavior)
 
@@ -229,3 +230,18 @@ std::int16_t DispatchAppleEvent(fw::TApplication& app, const tb::AppleEvent& eve
   if (result != 0 && !reply.HasParam(keyErrorNumber)) PutErrn(reply, result);
   return result;
 }
+
+std::vector<std::uint8_t> AnswerFlattenedAppleEvent(const std::vector<std::uint8_t>& bytes) {
+  tb::AppleEvent event;
+  tb::AppleEvent reply;
+  std::int16_t err = tb::AppleEvent::Unflatten(bytes, &event);
+  if (err == 0) {
+    reply = tb::AppleEvent(event.EventClass(), event.EventId());
+    fw::TApplication* app = fw::GetApplication();
+    err = app ? DispatchAppleEvent(*app, event, reply) : tb::errAEEventNotHandled;
+  }
+  if (err != 0 && !reply.HasParam(keyErrorNumber)) PutErrn(reply, err);
+  return reply.Flatten();
+}
+
+void InstallAppleEventHandOver() { w32::SetHandOverEventHandler(AnswerFlattenedAppleEvent); }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/events/apple_events.h"
 #include "platform/framework/behavior.h"
@@ -57,3 +58,11 @@ std::int16_t DispatchAppleEvent(fw::TApplication& app, const tb::AppleEvent& eve
                                 tb::AppleEvent& reply);
 // The command number 'aedt' 128 gives an event's (class, id); 0 when none.
 fw::CommandNumber AppleEventCommand(std::uint32_t eventClass, std::uint32_t eventId);
+
+// Lets other programs of this user send events through the owner-only
+// hand-over socket (request -1237): each is read whole (a damaged or
+// oversized one is answered with its error in 'errn' and goes nowhere),
+// dispatched to the application, and its reply sent back.
+void InstallAppleEventHandOver();
+// The work of one -1237 request: the flattened reply to a flattened event.
+std::vector<std::uint8_t> AnswerFlattenedAppleEvent(const std::vector<std::uint8_t>& event);

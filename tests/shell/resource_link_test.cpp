@@ -205,3 +205,28 @@ TEST(AppleEventModel, FlattenedEventsRoundTripAndDamageIsRefusedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ResourceLinkTest, EventsComeThroughTheHandOverSocketAndDamageIsAnsweredNotRun) {
+  // Add 'TEXT' 400 through the socket's request work, then a damaged event.
+  tb::AppleEvent add(fw::MakeID("VREL"), fw::MakeID("rsrd"));
+  add.PutParam(keyLinkType, typeLinkResType, "TEXT", 4);
+  PutShort(add, keyLinkId, 400);
+  add.PutParam(keyLinkData, typeLinkData, "four", 4);
+  tb::AppleEvent reply;
+  ASSERT_EQ(tb::AppleEvent::Unflatten(AnswerFlattenedAppleEvent(add.Flatten()), &reply), 0);
+  EXPECT_EQ(Errn(reply), 0);
+  EXPECT_EQ(Text(400), "four");
+
+  std::vector<std::uint8_t> damaged = add.Flatten();
+  damaged.pop_back();
+  ASSERT_EQ(tb::AppleEvent::Unflatten(AnswerFlattenedAppleEvent(damaged), &reply), 0);
+  EXPECT_EQ(Errn(reply), tb::errAECorruptData);
+
+  tb::AppleEvent unknown(fw::MakeID("VREL"), fw::MakeID("zzzz"));
+  ASSERT_EQ(tb::AppleEvent::Unflatten(AnswerFlattenedAppleEvent(unknown.Flatten()), &reply), 0);
+  EXPECT_EQ(Errn(reply), tb::errAEEventNotHandled);
+}
+
+}  // namespace
