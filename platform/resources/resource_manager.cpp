@@ -1,5 +1,6 @@
 #include "platform/resources/resource_manager.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -439,7 +440,11 @@ void GetIndType(ResType* type, std::int16_t index) { IndexedType(type, index, fa
 
 namespace {
 
+// A file marked read-only (no write bit at all) stays unwritten even for a
+// user the system would let write it.
 bool MayWrite(const OpenFile& f) {
+  struct stat st {};
+  if (::stat(f.path.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
   return ::access(f.path.c_str(), W_OK) == 0 && ::access(f.path.parent_path().c_str(), W_OK) == 0;
 }
 
@@ -578,12 +583,12 @@ void UpdateResFile(ResFileRef ref) {
     SetResError(kResFNotFound);
     return;
   }
-  if (!f->changed) {
-    SetResError(kNoErr);
-    return;
-  }
   if (!MayWrite(*f)) {
     SetResError(kWrPermErr);
+    return;
+  }
+  if (!f->changed) {
+    SetResError(kNoErr);
     return;
   }
   std::vector<ResourceRecord> records;

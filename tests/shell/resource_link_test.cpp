@@ -160,7 +160,6 @@ TEST_F(ResourceLinkTest, BadRequestsAreRefused) {
 }
 
 TEST_F(ResourceLinkTest, AReadOnlyFileAnswersWritePermission) {
-  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write any file";
   ::chmod(path_.c_str(), 0444);
   tb::AppleEvent e = Event("TEXT", 201);
   e.PutParam(keyLinkData, typeLinkData, "zz", 2);
@@ -168,6 +167,14 @@ TEST_F(ResourceLinkTest, AReadOnlyFileAnswersWritePermission) {
   app_.HandleAppleEvent(cLinkReplaceResource, e, reply);
   EXPECT_EQ(Errn(reply), tb::kWrPermErr);
   EXPECT_EQ(Text(201), "201");
+  // Writing raises it.
+  tb::AppleEvent write(fw::MakeID("VREL"), fw::MakeID("rsrh")), writeReply;
+  try {
+    app_.HandleAppleEvent(cLinkWriteFile, write, writeReply);
+    ADD_FAILURE() << "a read-only file was written";
+  } catch (const tb::FailureError& f) {
+    EXPECT_EQ(f.code(), tb::kWrPermErr);
+  }
   ::chmod(path_.c_str(), 0644);
 }
 
