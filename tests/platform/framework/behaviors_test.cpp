@@ -15,6 +15,7 @@
 #include "platform/framework/template_reader.h"
 #include "platform/framework/view.h"
 #include "platform/framework/view_server.h"
+#include "platform/framework/window.h"
 
 namespace fw {
 namespace {
@@ -557,6 +558,42 @@ TEST_F(BehaviorsTest, TargetKindsFindTheirObjects) {
   SetCurrentTarget(t.child);
   EXPECT_EQ(h->FindHandlerTarget(Entry(1, 7, 6, 0)), t.child);
   SetCurrentTarget(nullptr);
+}
+
+TEST_F(BehaviorsTest, WindowTargetKindsFindTheirWindows) {
+  TApplication app;
+  // A window 'wind' holding 'prnt' > 'ownr' > 'chld', and a view 'far ' in it.
+  auto* window = new TWindow();
+  window->SetIdentifier(MakeID("wind"));
+  window->IView(nullptr, {0, 0}, {100, 100});
+  Tree t;
+  window->AddSubView(t.parent);
+  auto* far = new TLogView("far ");
+  window->AddSubView(far);
+  app.GetWindowList().InsertLast(window);
+  struct Case {
+    std::uint8_t targetKind;
+    const char* view;
+    const char* windowId;
+    TEventHandler* expected;
+  } cases[] = {
+      {9, "    ", "    ", window},  {7, "far ", "    ", far},      {7, "none", "    ", nullptr},
+      {10, "wind", "    ", window}, {10, "none", "    ", nullptr}, {8, "far ", "wind", far},
+      {8, "far ", "none", nullptr},
+  };
+  THandlerBehavior* h = t.Attach({});
+  for (const Case& c : cases) {
+    HandlerEntry e = Entry(kHandlerEvent, 8, c.targetKind, 1, 9, c.view);
+    e.windowIdentifier = 0;
+    for (int i = 0; i < 4; ++i)
+      e.windowIdentifier = (e.windowIdentifier << 8) | std::uint8_t(c.windowId[i]);
+    EXPECT_EQ(h->FindHandlerTarget(e), c.expected) << int(c.targetKind) << " " << c.view;
+  }
+  // A hidden window is not found by its identifier.
+  window->Show(false, false);
+  EXPECT_EQ(h->FindHandlerTarget(Entry(kHandlerEvent, 8, 10, 1, 9, "wind")), nullptr);
+  t.parent->Unlink();
+  window->Free();
 }
 
 class TActionHookBehavior : public THandlerBehavior {
