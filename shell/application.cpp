@@ -15,7 +15,9 @@
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/events/events.h"
 #include "platform/files/special_folders.h"
+#include "platform/framework/behavior.h"
 #include "platform/framework/failure_handling.h"
+#include "platform/framework/view_server.h"
 #include "platform/windows/window_manager.h"
 
 #include "context/output_state.h"
@@ -34,6 +36,7 @@
 #include "shell/clipboard_services.h"
 #include "shell/open_files.h"
 #include "shell/program_main.h"
+#include "shell/resource_link.h"
 #include "shell/session_signals.h"
 #include "shell/shortcuts.h"
 #include "shell/single_instance.h"
@@ -98,8 +101,36 @@ TVRelApp::~TVRelApp() {
   AppReadyFlag = false;
 }
 
-void TVRelApp::Initialize(fw::OSType mainFileType, fw::OSType creator) {
+void TVRelApp::InstallResourceBehaviours(fw::OSType mainFileType, fw::OSType creator) {
   IApplication(mainFileType, creator);
+  // The behaviour classes the lists may name.
+  (void)TVlLibLink::ClassRecord();
+  const tb::ResType kBehaviorListType = tb::MakeResType("BHVR");
+  const tb::ResFileRef home = tb::CurResFile();
+  const std::int16_t count = tb::CountResources(kBehaviorListType);
+  for (std::int16_t i = 1; i <= count; ++i) {
+    tb::Handle h;
+    {
+      tb::ResLoadScope noLoad(false);
+      h = tb::GetIndResource(kBehaviorListType, i);
+    }
+    if (!h) tb::Failure(tb::kMemFullErr, 0, "'BHVR' resource");
+    tb::ScopeExit release([h] { tb::ReleaseResource(h); });
+    if (tb::HomeResFile(h) != home) continue;
+    tb::LoadResource(h);
+    tb::FailResError();
+    const std::span<std::uint8_t> bytes = tb::Bytes(h);
+    const std::vector<std::uint8_t> copy(bytes.begin(), bytes.end());
+    // The list is made whole before any of it is attached: a damaged
+    // list attaches nothing.
+    for (fw::TBehavior* behavior : fw::CreateBehaviorsFromBytes(copy)) AddBehavior(behavior);
+  }
+}
+
+void TVRelApp::Initialize(fw::OSType mainFileType, fw::OSType creator) {
+  InstallResourceBehaviours(mainFileType, creator);
+  // Events of other programs come through the hand-over socket.
+  InstallAppleEventHandOver();
   // Drawings are the main kind: File > New makes one, and the framework's
   // tables know their file type and extension.
   RegisterDocumentKind({kDrawingDocumentKind, tb::FourCC("QBDa"), "OBX", "TMainDocument"});

@@ -35,6 +35,11 @@ class TVRelApp : public fw::TApplication {
 
   // Framework set-up with the main type and creator; finds the preferences
   // file's place (without one the run goes on without a preferences file).
+  // The framework's application set-up with the two values, then the
+  // behaviours of the 'BHVR' resources of the file current now are attached
+  // to the application ('BHVR' of other open files are ignored). A damaged
+  // list raises its template failure; nothing of it stays attached.
+  virtual void InstallResourceBehaviours(fw::OSType mainFileType, fw::OSType creator);
   virtual void Initialize(fw::OSType mainFileType, fw::OSType creator);
   virtual void RegisterViewCreators();
   // Loads the menu bars 130 (ids + 7000), 129, 140, 135, 141, 131, 132,

@@ -9,6 +9,7 @@
 #include "platform/framework/window.h"
 #include "platform/quickdraw/cursors.h"
 #include "platform/quickdraw/regions.h"
+#include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
 
 namespace fw {
@@ -61,6 +62,8 @@ TApplication::~TApplication() {
 void TApplication::IApplication(OSType mainFileType, OSType creator) {
   mainFileType_ = mainFileType;
   creator_ = creator;
+  // The program's own resource file is the one current at start.
+  appResFile_ = tb::CurResFile();
   gApplication = this;
   SetNextHandler(nullptr);
 }

@@ -51,6 +51,9 @@ class TApplication : public TCommandHandler {
   void IApplication(OSType mainFileType, OSType creator);
   OSType GetMainFileType() const { return mainFileType_; }
   OSType GetCreator() const { return creator_; }
+  // The resource file that was current when the application was set up
+  // (the program's own); -1 before.
+  std::int16_t GetAppResFile() const { return appResFile_; }
 
   // ---- Running --------------------------------------------------------------
   // Runs the loop until the application quits; the failure of one event is
@@ -199,6 +202,7 @@ class TApplication : public TCommandHandler {
   WindowEventDispatcher* windowDispatcher_ = nullptr;
   OSType mainFileType_ = 0;
   OSType creator_ = 0;
+  std::int16_t appResFile_ = -1;
   CommandNumber mainKind_ = cNew;
   bool quitting_ = false;
   bool menusStale_ = true;

@@ -65,4 +65,32 @@ void TBehavior::PrepareMenus() {
 
 bool TBehavior::DoIdle(IdlePhase) { return false; }
 
+bool TBehavior::DoAppleEvent(CommandNumber command, const tb::AppleEvent& event,
+                             tb::AppleEvent& reply) {
+  if (TBehavior* b = GetNextEnabledBehavior()) return b->DoAppleEvent(command, event, reply);
+  return false;
+}
+
+bool TBehavior::DoMouseCommand(const VPoint& where, const tb::EventRecord& event) {
+  if (TBehavior* b = GetNextEnabledBehavior()) return b->DoMouseCommand(where, event);
+  return false;
+}
+
+bool TBehavior::DoSetCursor(const VPoint& where) {
+  if (TBehavior* b = GetNextEnabledBehavior()) return b->DoSetCursor(where);
+  return false;
+}
+
+void TBehavior::DoUpdate(std::int32_t change, TObject* changedObject, TObject* changedBy) {
+  if (TBehavior* b = GetNextEnabledBehavior()) {
+    b->DoUpdate(change, changedObject, changedBy);
+  } else if (owner_) {
+    owner_->DoUpdate(change, changedObject, changedBy);
+  }
+}
+
+void TBehavior::ReadFields(TemplateReader&) {}
+
+void TBehavior::WriteFields(std::vector<std::uint8_t>&) const {}
+
 }  // namespace fw

@@ -5,7 +5,13 @@
 // to the owner's own response.
 #pragma once
 
+#include "platform/events/apple_events.h"
 #include "platform/framework/event_handler.h"
+#include "platform/framework/view_types.h"
+
+namespace fw {
+class TemplateReader;
+}
 
 namespace fw {
 
@@ -43,6 +49,29 @@ class TBehavior : public TEventHandler {
   void PrepareMenus() override;
   // The behaviour's idle work; the base does nothing.
   bool DoIdle(IdlePhase phase) override;
+  // True when the idle time this behaviour took goes no further (to later
+  // behaviours or the owner).
+  virtual bool ConsumesIdle() const { return false; }
+  // An inter-program event with its command number; true when handled. The
+  // base passes it to the next enabled behaviour and answers false after
+  // the last one.
+  virtual bool DoAppleEvent(CommandNumber command, const tb::AppleEvent& event,
+                            tb::AppleEvent& reply);
+  // A press in the owner view (owner coordinates) before the view's own
+  // handling; true when taken. The base passes it on; after the last
+  // behaviour the owner handles it.
+  virtual bool DoMouseCommand(const VPoint& where, const tb::EventRecord& event);
+  // The cursor over the owner view; true when set. Passed on like a press.
+  virtual bool DoSetCursor(const VPoint& where);
+  // A change notice to the owner; passed on, after the last behaviour to
+  // the owner's DoUpdate.
+  void DoUpdate(std::int32_t change, TObject* changedObject, TObject* changedBy) override;
+
+  // The behaviour's own template fields (after the record's class,
+  // signature and identifier); the base has none.
+  virtual void ReadFields(TemplateReader& reader);
+  // Appends the fields ReadFields reads (big-endian).
+  virtual void WriteFields(std::vector<std::uint8_t>& out) const;
 
  private:
   friend class TEventHandler;

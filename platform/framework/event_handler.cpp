@@ -50,6 +50,8 @@ bool TEventHandler::HandleIdle(IdlePhase phase) {
   for (TBehavior* b = GetFirstEnabledBehavior(); b;) {
     TBehavior* next = b->GetNextEnabledBehavior();
     if (b->DoIdle(phase)) return true;
+    // A behaviour that consumes the idle time keeps it from the rest.
+    if (b->ConsumesIdle()) return false;
     b = next;
   }
   return DoIdle(phase);
@@ -150,6 +152,20 @@ void TEventHandler::HandleSetupMenus() {
     b->PrepareMenus();
   } else {
     PrepareMenus();
+  }
+}
+
+bool TEventHandler::HandleAppleEvent(CommandNumber command, const tb::AppleEvent& event,
+                                     tb::AppleEvent& reply) {
+  if (TBehavior* b = GetFirstEnabledBehavior()) return b->DoAppleEvent(command, event, reply);
+  return false;
+}
+
+void TEventHandler::ReceiveUpdate(std::int32_t change, TObject* changedObject, TObject* changedBy) {
+  if (TBehavior* b = GetFirstEnabledBehavior()) {
+    b->DoUpdate(change, changedObject, changedBy);
+  } else {
+    DoUpdate(change, changedObject, changedBy);
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "platform/events/apple_events.h"
 #include "platform/events/events.h"
 #include "platform/framework/object.h"
 
@@ -66,6 +67,11 @@ class TEventHandler : public TObject {
   void HandleCommandKey(const tb::EventRecord& event);
   void HandleMenuCommand(CommandNumber command);
   void HandleSetupMenus();
+  // An inter-program event: the behaviours only (the handler itself has no
+  // response); true when one handled it.
+  bool HandleAppleEvent(CommandNumber command, const tb::AppleEvent& event, tb::AppleEvent& reply);
+  // Change notices go through the behaviours first, then DoUpdate.
+  void ReceiveUpdate(std::int32_t change, TObject* changedObject, TObject* changedBy) override;
 
   // ---- Responses (overridden by the program) ---------------------------------
   // Each passes what it does not handle to the next handler.

@@ -155,7 +155,7 @@ void TObject::Changed(std::int32_t change, TObject* changedBy) {
   const std::vector<TObject*> snapshot = dependents_;
   for (TObject* dependent : snapshot) {
     if (std::find(dependents_.begin(), dependents_.end(), dependent) == dependents_.end()) continue;
-    dependent->DoUpdate(change, this, changedBy);
+    dependent->ReceiveUpdate(change, this, changedBy);
   }
 }
 

@@ -97,6 +97,11 @@ class TObject {
   virtual void Changed(std::int32_t change, TObject* changedBy);
   // A change of an object this one depends on.
   virtual void DoUpdate(std::int32_t change, TObject* changedObject, TObject* changedBy);
+  // How a notice reaches this object: DoUpdate here; an event handler lets
+  // its behaviours see it first.
+  virtual void ReceiveUpdate(std::int32_t change, TObject* changedObject, TObject* changedBy) {
+    DoUpdate(change, changedObject, changedBy);
+  }
 
  private:
   std::vector<TObject*> dependents_;

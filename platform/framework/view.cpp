@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/framework/adorner.h"
+#include "platform/framework/behavior.h"
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/cursors.h"
@@ -342,6 +343,8 @@ bool TView::HandleMouseDown(const VPoint& where, const tb::EventRecord& event) {
     if (sub->shown_ && sub->ContainsMouse(local) && sub->HandleMouseDown(local, event)) return true;
   }
   if (!enabled_) return false;
+  // The view's behaviours may take the press first.
+  if (TBehavior* b = GetFirstEnabledBehavior(); b && b->DoMouseCommand(where, event)) return true;
   return DoMouseCommand(where, event);
 }
 
@@ -359,7 +362,10 @@ TView* TView::FindViewAt(const VPoint& where) {
 bool TView::HandleCursor(const VPoint& where) {
   // The deepest view under the mouse decides, else its superviews in turn.
   for (TView* v = FindViewAt(where); v; v = v->superView_) {
-    if (v->DoSetCursor(v->WindowToLocal(LocalToWindow(where)))) return true;
+    const VPoint local = v->WindowToLocal(LocalToWindow(where));
+    // The view's behaviours may set the cursor first.
+    if (TBehavior* b = v->GetFirstEnabledBehavior(); b && b->DoSetCursor(local)) return true;
+    if (v->DoSetCursor(local)) return true;
     if (v == this) break;
   }
   return false;

@@ -2,10 +2,15 @@
 
 #include "platform/framework/screen_scale.h"
 
+#include <algorithm>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "platform/failures/failures.h"
 #include "platform/framework/adorner.h"
+#include "platform/framework/behavior.h"
+#include "platform/framework/cmd_key_behaviors.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_slider.h"
@@ -13,6 +18,7 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/document.h"
 #include "platform/framework/grid.h"
+#include "platform/framework/handler_behavior.h"
 #include "platform/framework/scroller.h"
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
@@ -33,20 +39,63 @@ VCoordinate Scaled(std::int16_t c) {
 // Reads one view record and its subviews. The new view is in `superView`
 // before its subviews are read, so that freeing the root frees all that was
 // built.
+std::map<IDType, std::string>& BehaviorSignatures() {
+  static std::map<IDType, std::string> signatures;
+  return signatures;
+}
+
+// The class of a record: its name, or for a record without one the class
+// registered for its signature.
+std::string RecordClassName(TemplateReader& r, const std::string& className,
+                            std::uint32_t signature) {
+  if (!className.empty()) return className;
+  auto it = BehaviorSignatures().find(signature);
+  if (it == BehaviorSignatures().end()) r.BadField("class of a record without a class name");
+  return it->second;
+}
+
+// Makes the behaviour of one record and reads its fields; the behaviour
+// belongs to nothing yet.
+TBehavior* MakeBehavior(const std::string& className, std::uint32_t identifier,
+                        std::span<const std::uint8_t> fields) {
+  auto* behavior = static_cast<TBehavior*>(NewObjectByClassName(className, "TBehavior"));
+  try {
+    behavior->IBehavior(identifier);
+    TemplateReader fieldReader(fields, className);
+    behavior->ReadFields(fieldReader);
+    if (!fieldReader.AtEnd()) fieldReader.BadField("length of the fields");
+  } catch (...) {
+    behavior->Free();
+    throw;
+  }
+  return behavior;
+}
+
 TView* ReadView(TemplateReader& r, TView* superView, int depth) {
   if (depth > 64) r.BadField("subview nesting");
-  const std::string className = r.PString();
+  const std::string recordName = r.PString();
   r.Align2();
   const std::uint32_t signature = r.U32();
   const std::uint32_t identifier = r.U32();
   const std::int16_t top = r.I16(), left = r.I16(), bottom = r.I16(), right = r.I16();
   const std::int32_t userValue = r.I32();
-  // A view without area cannot be shown (a window of no width fails to
-  // open): an empty extent is a damaged template.
-  if (bottom <= top || right <= left) r.BadField("extent of " + className);
   const std::uint16_t fieldLength = r.U16();
   const std::span<const std::uint8_t> fields = r.Bytes(fieldLength);
   r.Align2();
+  const std::string className = RecordClassName(r, recordName, signature);
+
+  // A behaviour record attaches a behaviour to the view it lies in; it has
+  // no extent and no subviews.
+  if (IsClassDescendantOf(className, "TBehavior")) {
+    if (!superView) r.BadField("behaviour " + className + " at the root");
+    TBehavior* behavior = MakeBehavior(className, identifier, fields);
+    superView->AddBehavior(behavior);
+    if (r.I16() != 0) r.BadField("subview count of " + className);
+    return nullptr;
+  }
+  // A view without area cannot be shown (a window of no width fails to
+  // open): an empty extent is a damaged template.
+  if (bottom <= top || right <= left) r.BadField("extent of " + className);
 
   TObject* object = NewObjectByClassName(className, "TView");
   auto* view = dynamic_cast<TView*>(object);
@@ -125,6 +174,8 @@ void RegisterViewClasses() {
                                &TRowSelectCommand::ClassRecord()}) {
       (void)d;
     }
+    RegisterCmdKeyBehaviors();
+    RegisterHandlerBehavior();
     return true;
   }();
   (void)done;
@@ -142,6 +193,7 @@ TView* CreateViewsFromBytes(std::span<const std::uint8_t> bytes, TView* superVie
   TemplateReader r(bytes, "view template");
   if (r.U16() != kViewTemplateFormat) r.BadField("template format");
   TView* root = ReadView(r, nullptr, 0);
+  if (!root) r.BadField("root view");
   try {
     if (!r.AtEnd()) r.BadField("bytes after the root view");
     auto* window = dynamic_cast<TWindow*>(root);
@@ -153,6 +205,56 @@ TView* CreateViewsFromBytes(std::span<const std::uint8_t> bytes, TView* superVie
     throw;
   }
   return root;
+}
+
+void RegisterBehaviorSignature(IDType signature, std::string_view className) {
+  BehaviorSignatures()[signature] = std::string(className);
+}
+
+std::vector<TBehavior*> CreateBehaviorsFromBytes(std::span<const std::uint8_t> bytes) {
+  RegisterViewClasses();
+  std::vector<TBehavior*> made;
+  try {
+    TemplateReader r(bytes, "behaviour list");
+    if (r.U16() != kViewTemplateFormat) r.BadField("behaviour list format");
+    const std::int16_t count = r.I16();
+    if (count < 0) r.BadField("behaviour count");
+    for (std::int16_t i = 0; i < count; ++i) {
+      const std::string recordName = r.PString();
+      r.Align2();
+      const std::uint32_t signature = r.U32();
+      const std::uint32_t identifier = r.U32();
+      const std::uint16_t fieldLength = r.U16();
+      const std::span<const std::uint8_t> fields = r.Bytes(fieldLength);
+      r.Align2();
+      made.push_back(MakeBehavior(RecordClassName(r, recordName, signature), identifier, fields));
+    }
+    if (!r.AtEnd()) r.BadField("bytes after the last behaviour");
+  } catch (...) {
+    for (TBehavior* b : made) b->Free();
+    throw;
+  }
+  return made;
+}
+
+void AppendBehaviorRecord(std::vector<std::uint8_t>& out, const TBehavior& behavior,
+                          std::string_view className, IDType signature) {
+  const auto put32 = [&](std::uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(std::uint8_t(v >> shift));
+  };
+  const std::size_t start = out.size();
+  out.push_back(static_cast<std::uint8_t>(std::min<std::size_t>(className.size(), 255)));
+  out.insert(out.end(), className.begin(), className.begin() + out[start]);
+  if ((out.size() - start) % 2) out.push_back(0);
+  put32(signature);
+  put32(behavior.GetIdentifier());
+  std::vector<std::uint8_t> fields;
+  behavior.WriteFields(fields);
+  if (fields.size() > 0xFFFF) tb::Failure(tb::kParamErr, 0, "behaviour fields too long");
+  out.push_back(std::uint8_t(fields.size() >> 8));
+  out.push_back(std::uint8_t(fields.size()));
+  out.insert(out.end(), fields.begin(), fields.end());
+  if ((out.size() - start) % 2) out.push_back(0);
 }
 
 TView* CreateViewsFromTemplate(tb::ResID id, TView* superView, TDocument* document) {

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
+#include <vector>
 
 #include "platform/framework/view.h"
 #include "platform/resources/res_types.h"
@@ -36,6 +38,22 @@ TView* CreateViewsFromTemplate(tb::ResID id, TView* superView, TDocument* docume
 // The same from the bytes of a template (tests, templates made in memory).
 TView* CreateViewsFromBytes(std::span<const std::uint8_t> bytes, TView* superView,
                             TDocument* document = nullptr);
+
+// Behaviour records. A record of a view template whose class is a
+// behaviour attaches that behaviour to the view it lies in; its extent is
+// not used and its subview count is 0. A record without a class name is made
+// by the class registered for its signature.
+class TBehavior;
+void RegisterBehaviorSignature(IDType signature, std::string_view className);
+// A behaviour list ('BHVR' resources): u16 format (1), i16 count, then per
+// behaviour: pstring class name, aligned to 2, u32 signature, u32 identifier,
+// u16 length of the class's fields, the fields, aligned to 2 (from the start
+// of the record). Answers the behaviours made (owned by the caller); a
+// failure frees all of them.
+std::vector<TBehavior*> CreateBehaviorsFromBytes(std::span<const std::uint8_t> bytes);
+// Appends one record of a behaviour list for `behavior`.
+void AppendBehaviorRecord(std::vector<std::uint8_t>& out, const TBehavior& behavior,
+                          std::string_view className, IDType signature);
 
 // Registers the framework's view, control, behaviour, adorner and tracker
 // classes (done by the view server itself before its first template).

@@ -1,5 +1,6 @@
 #include "platform/resources/resource_manager.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@ struct OpenFile {
   std::vector<std::uint8_t> bytes;
   std::vector<ResourceMapEntry> entries;  // sorted by type, then id
   std::vector<Handle> handles;            // per entry: the loaded block, or none
+  bool changed = false;                   // changes not yet written
 };
 
 struct Where {
@@ -433,6 +435,221 @@ std::int16_t Count1Types() {
   return static_cast<std::int16_t>(TypesInChain(true).size());
 }
 void GetIndType(ResType* type, std::int16_t index) { IndexedType(type, index, false); }
+
+// ---- Changing a resource file -------------------------------------------------
+
+namespace {
+
+// A file marked read-only (no write bit at all) stays unwritten even for a
+// user the system would let write it.
+bool MayWrite(const OpenFile& f) {
+  struct stat st {};
+  if (::stat(f.path.c_str(), &st) != 0 || (st.st_mode & 0222) == 0) return false;
+  return ::access(f.path.c_str(), W_OK) == 0 && ::access(f.path.parent_path().c_str(), W_OK) == 0;
+}
+
+// The handle index of a file follows its entries: rebuilt after an entry
+// moved, came or went.
+void ReindexHandles(OpenFile& f) {
+  for (std::size_t i = 0; i < f.handles.size(); ++i) {
+    if (f.handles[i]) S().byHandle[f.handles[i].id] = {f.ref, i};
+  }
+}
+
+bool EntryBefore(const ResourceMapEntry& a, const ResourceMapEntry& b) {
+  return a.type != b.type ? a.type < b.type : a.id < b.id;
+}
+
+bool IdTaken(const OpenFile& f, ResType type, ResID id, std::size_t except) {
+  for (std::size_t i = 0; i < f.entries.size(); ++i) {
+    if (i != except && f.entries[i].type == type && f.entries[i].id == id) return true;
+  }
+  return false;
+}
+
+// Puts entry `index` where the order wants it, with its handle.
+void Resort(OpenFile& f, std::size_t index) {
+  ResourceMapEntry e = std::move(f.entries[index]);
+  Handle h = f.handles[index];
+  f.entries.erase(f.entries.begin() + static_cast<std::ptrdiff_t>(index));
+  f.handles.erase(f.handles.begin() + static_cast<std::ptrdiff_t>(index));
+  auto at = std::upper_bound(f.entries.begin(), f.entries.end(), e, EntryBefore);
+  const auto pos = at - f.entries.begin();
+  f.entries.insert(at, std::move(e));
+  f.handles.insert(f.handles.begin() + pos, h);
+  ReindexHandles(f);
+}
+
+}  // namespace
+
+void AddResource(Handle h, ResType type, ResID id, std::string_view name) {
+  OpenFile* f = FileOf(S().current);
+  if (!f) {
+    SetResError(kResFNotFound);
+    return;
+  }
+  if (!IsValidHandle(h) || S().byHandle.count(h.id) || IdTaken(*f, type, id, SIZE_MAX) ||
+      name.size() > 255) {
+    SetResError(kAddResFailed);
+    return;
+  }
+  if (!MayWrite(*f)) {
+    SetResError(kWrPermErr);
+    return;
+  }
+  ResourceMapEntry e;
+  e.type = type;
+  e.id = id;
+  e.name = std::string(name);
+  e.attributes = kResChanged;
+  f->entries.push_back(std::move(e));
+  f->handles.push_back(h);
+  HSetRBit(h);
+  Resort(*f, f->entries.size() - 1);
+  f->changed = true;
+  SetResError(kNoErr);
+}
+
+void ChangedResource(Handle h) {
+  OpenFile* f = nullptr;
+  std::size_t index = 0;
+  if (!EntryOf(h, &f, &index)) return;
+  if (!MayWrite(*f)) {
+    SetResError(kWrPermErr);
+    return;
+  }
+  f->entries[index].attributes |= kResChanged;
+  f->changed = true;
+  SetResError(kNoErr);
+}
+
+void RemoveResource(Handle h) {
+  OpenFile* f = nullptr;
+  std::size_t index = 0;
+  if (!EntryOf(h, &f, &index)) {
+    SetResError(kRmvResFailed);
+    return;
+  }
+  if (!MayWrite(*f)) {
+    SetResError(kWrPermErr);
+    return;
+  }
+  S().byHandle.erase(h.id);
+  HClrRBit(h);
+  f->entries.erase(f->entries.begin() + static_cast<std::ptrdiff_t>(index));
+  f->handles.erase(f->handles.begin() + static_cast<std::ptrdiff_t>(index));
+  ReindexHandles(*f);
+  f->changed = true;
+  SetResError(kNoErr);
+}
+
+void SetResInfo(Handle h, ResID id, std::string_view name) {
+  OpenFile* f = nullptr;
+  std::size_t index = 0;
+  if (!EntryOf(h, &f, &index)) return;
+  if (!MayWrite(*f)) {
+    SetResError(kWrPermErr);
+    return;
+  }
+  if (IdTaken(*f, f->entries[index].type, id, index) || name.size() > 255) {
+    SetResError(kAddResFailed);
+    return;
+  }
+  f->entries[index].id = id;
+  f->entries[index].name = std::string(name);
+  f->entries[index].attributes |= kResChanged;
+  Resort(*f, index);
+  f->changed = true;
+  SetResError(kNoErr);
+}
+
+void SetResAttrs(Handle h, ResAttributes attributes) {
+  OpenFile* f = nullptr;
+  std::size_t index = 0;
+  if (!EntryOf(h, &f, &index)) return;
+  if (!MayWrite(*f)) {
+    SetResError(kWrPermErr);
+    return;
+  }
+  f->entries[index].attributes =
+      static_cast<ResAttributes>((attributes & ~kResChanged) | kResChanged);
+  f->changed = true;
+  SetResError(kNoErr);
+}
+
+void UpdateResFile(ResFileRef ref) {
+  OpenFile* f = FileOf(ref);
+  if (!f) {
+    SetResError(kResFNotFound);
+    return;
+  }
+  if (!MayWrite(*f)) {
+    SetResError(kWrPermErr);
+    return;
+  }
+  if (!f->changed) {
+    SetResError(kNoErr);
+    return;
+  }
+  std::vector<ResourceRecord> records;
+  records.reserve(f->entries.size());
+  for (std::size_t i = 0; i < f->entries.size(); ++i) {
+    const ResourceMapEntry& e = f->entries[i];
+    ResourceRecord r;
+    r.type = e.type;
+    r.id = e.id;
+    r.attributes = static_cast<ResAttributes>(e.attributes & ~kResChanged);
+    r.name = e.name;
+    const Handle h = f->handles[i];
+    if ((e.attributes & kResChanged) && h && IsValidHandle(h)) {
+      const std::span<std::uint8_t> data = Bytes(h);
+      r.data.assign(data.begin(), data.end());
+      FlipResourceData(e.type, r.data, FlipDirection::kToFile);
+    } else {
+      r.data.assign(f->bytes.begin() + e.offset, f->bytes.begin() + e.offset + e.length);
+    }
+    records.push_back(std::move(r));
+  }
+  std::vector<std::uint8_t> bytes;
+  std::vector<ResourceMapEntry> entries;
+  try {
+    bytes = BuildResourceFile(records);
+    entries = ParseResourceFile(bytes);
+  } catch (const FailureError& failure) {
+    SetResError(failure.code());
+    return;
+  }
+  const fs::path temp = f->path.string() + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out ||
+        !out.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size())) ||
+        !out.flush()) {
+      std::error_code ec;
+      fs::remove(temp, ec);
+      SetResError(kIoErr);
+      return;
+    }
+  }
+  std::error_code ec;
+  fs::rename(temp, f->path, ec);
+  if (ec) {
+    fs::remove(temp, ec);
+    SetResError(kIoErr);
+    return;
+  }
+  // The written file is the file now; the loaded blocks stay with their
+  // resources (the order of the map is the same).
+  f->bytes = std::move(bytes);
+  for (std::size_t i = 0; i < entries.size() && i < f->entries.size(); ++i) {
+    f->entries[i].offset = entries[i].offset;
+    f->entries[i].length = entries[i].length;
+    f->entries[i].attributes = entries[i].attributes;
+  }
+  f->changed = false;
+  SetResError(kNoErr);
+}
 void Get1IndType(ResType* type, std::int16_t index) { IndexedType(type, index, true); }
 
 }  // namespace tb

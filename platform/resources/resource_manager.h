@@ -95,6 +95,27 @@ ResAttributes GetResAttrs(Handle h);
 // The file a resource handle came from; kNoResFile and -192 for other blocks.
 ResFileRef HomeResFile(Handle h);
 
+// ---- Changing a resource file -------------------------------------------------
+// Changes are kept in memory and written by UpdateResFile. A file the
+// program may not write (the file or its folder) answers kWrPermErr (-61).
+
+// Makes the block `h` a resource of the current file with the type, id and
+// name (empty: none). kAddResFailed when `h` is already a resource or the
+// (type, id) is taken.
+void AddResource(Handle h, ResType type, ResID id, std::string_view name);
+// The resource's block was changed: UpdateResFile writes it.
+void ChangedResource(Handle h);
+// Takes the resource out of its file; `h` becomes an ordinary block owned by
+// the caller. kRmvResFailed for a block that is no resource.
+void RemoveResource(Handle h);
+// Gives a resource another id and name. kAddResFailed when the id is taken.
+void SetResInfo(Handle h, ResID id, std::string_view name);
+// Sets the attributes kept in the file (kResChanged is the manager's own).
+void SetResAttrs(Handle h, ResAttributes attributes);
+// Writes the file's changes: the whole file goes to a temporary name beside
+// it and replaces the file by a rename, so a failure leaves the old file.
+void UpdateResFile(ResFileRef ref);
+
 // ---- Counting and indexing ----------------------------------------------------
 
 // Resources of a type in the chain from the current file down, or in the

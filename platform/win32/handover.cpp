@@ -22,6 +22,11 @@ namespace {
 constexpr std::uint32_t kMagic = 0x4F524248;  // 'ORBH'
 constexpr int kReadTimeoutMs = 2000;
 
+HandOverEventHandler& EventHandler() {
+  static HandOverEventHandler handler;
+  return handler;
+}
+
 #pragma pack(push, 1)
 struct RequestHeader {
   std::uint32_t magic;
@@ -184,6 +189,30 @@ int HandOverServer::Poll() {
       Drop("not a hand-over message");
       continue;
     }
+    if (h.code == kHandOverEvent) {
+      if (!EventHandler()) {
+        Drop("no event handler");
+        continue;
+      }
+      if (h.size == 0 || h.size > kHandOverEventMaxBytes) {
+        Drop("bad length " + std::to_string(h.size) + " for code " + std::to_string(h.code));
+        continue;
+      }
+      std::vector<std::uint8_t> event(h.size);
+      if (!ReadFull(fd, event.data(), h.size, kReadTimeoutMs)) {
+        Drop("data cut short");
+        continue;
+      }
+      const std::vector<std::uint8_t> reply = EventHandler()(event);
+      ++served;
+      if (reply.size() > kHandOverEventMaxBytes) continue;
+      Reply r{kMagic, 0};
+      const auto size = static_cast<std::uint32_t>(reply.size());
+      if (WriteFull(fd, &r, sizeof(r)) && WriteFull(fd, &size, sizeof(size)) && size) {
+        WriteFull(fd, reply.data(), size);
+      }
+      continue;
+    }
     bool withData = h.code == kHandOverOpen || h.code == kHandOverPrint;
     if (!withData && h.code != kHandOverPing) {
       Drop("unknown code " + std::to_string(h.code));
@@ -233,6 +262,29 @@ bool SendHandOver(const std::string& className, std::int32_t code, const void* d
   Reply r{};
   if (!ReadFull(fd.get(), &r, sizeof(r), timeoutMs) || r.magic != kMagic) return false;
   if (result) *result = static_cast<LRESULT>(r.result);
+  return true;
+}
+
+void SetHandOverEventHandler(HandOverEventHandler handler) { EventHandler() = std::move(handler); }
+
+bool SendHandOverEvent(const std::string& className, const std::vector<std::uint8_t>& event,
+                       std::vector<std::uint8_t>* reply, int timeoutMs) {
+  std::string path;
+  if (tb::CatchFailure([&] { path = HandOverSocketPath(className); }) != tb::kNoErr) return false;
+  if (event.empty() || event.size() > kHandOverEventMaxBytes) return false;
+  Fd fd(ConnectTo(path));
+  if (fd.get() < 0) return false;
+  RequestHeader h{kMagic, kHandOverEvent, static_cast<std::uint32_t>(event.size())};
+  if (!WriteFull(fd.get(), &h, sizeof(h)) || !WriteFull(fd.get(), event.data(), event.size()))
+    return false;
+  Reply r{};
+  std::uint32_t size = 0;
+  if (!ReadFull(fd.get(), &r, sizeof(r), timeoutMs) || r.magic != kMagic ||
+      !ReadFull(fd.get(), &size, sizeof(size), timeoutMs) || size > kHandOverEventMaxBytes)
+    return false;
+  std::vector<std::uint8_t> bytes(size);
+  if (size && !ReadFull(fd.get(), bytes.data(), size, timeoutMs)) return false;
+  if (reply) *reply = std::move(bytes);
   return true;
 }
 

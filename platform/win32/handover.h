@@ -8,7 +8,10 @@
 //   request: u32 'ORBH', i32 code, u32 size, then size bytes
 //   reply:   u32 'ORBH', i64 result
 // Accepted requests: code -1234 (open) or -1235 (print) with 1..4096 bytes
-// ending in a zero; code -1236 (ping) with no bytes. Anything else, a peer of
+// ending in a zero; code -1236 (ping) with no bytes; code -1237 (an
+// inter-program event) with 1..kHandOverEventMaxBytes bytes of a flattened
+// event, answered by the reply above followed by u32 size and the flattened
+// reply event (only while an event handler is installed). Anything else, a peer of
 // another user, or a message cut short is dropped with a log line and never
 // reaches the handler.
 #pragma once
@@ -16,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/win32/win32_types.h"
 
@@ -24,7 +28,16 @@ namespace w32 {
 inline constexpr std::int32_t kHandOverOpen = -1234;
 inline constexpr std::int32_t kHandOverPrint = -1235;
 inline constexpr std::int32_t kHandOverPing = -1236;
+inline constexpr std::int32_t kHandOverEvent = -1237;
 inline constexpr std::uint32_t kHandOverMaxBytes = 4096;
+// A flattened event: one 16 MB parameter and room for the rest.
+inline constexpr std::uint32_t kHandOverEventMaxBytes = 16u * 1024u * 1024u + 64u * 1024u;
+
+// Answers a flattened event with a flattened reply (process-wide; null
+// removes it, and -1237 requests are then dropped).
+using HandOverEventHandler =
+    std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>& event)>;
+void SetHandOverEventHandler(HandOverEventHandler handler);
 
 // The socket path for a window class (in the runtime folder).
 std::string HandOverSocketPath(const std::string& className);
@@ -66,5 +79,8 @@ bool HandOverListening(const std::string& className);
 // when nobody listens, the request is refused or no answer comes.
 bool SendHandOver(const std::string& className, std::int32_t code, const void* data, DWORD size,
                   LRESULT* result, int timeoutMs = 10000);
+// Sends a flattened event (-1237) and waits for the flattened reply.
+bool SendHandOverEvent(const std::string& className, const std::vector<std::uint8_t>& event,
+                       std::vector<std::uint8_t>* reply, int timeoutMs = 10000);
 
 }  // namespace w32

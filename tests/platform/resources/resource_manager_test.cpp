@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/resources/res_file_spec.h"
 #include "platform/resources/resource_flippers.h"
@@ -340,6 +342,68 @@ TEST(ResourceDirectory, ComesFromTheEnvironmentWhenSet) {
   unsetenv("ORB_RESOURCE_DIR");
   EXPECT_TRUE(ResourceDirectory().ends_with("resources"));
   if (saved) setenv("ORB_RESOURCE_DIR", keep.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace tb
+
+namespace tb {
+namespace {
+
+TEST_F(ResourceManagerTest, ChangesAreKeptUntilWrittenAndRefusedWhenTheyClash) {
+  const ResType str = MakeResType("STR ");
+  ASSERT_EQ(CurResFile(), high_);
+  // Adding a taken id, or a block that already is a resource, fails.
+  Handle fresh = NewHandle(3);
+  std::memcpy(Deref(fresh), "new", 3);
+  AddResource(fresh, str, 1, "");
+  EXPECT_EQ(ResError(), kAddResFailed);
+  AddResource(GetResource(str, 3), str, 9, "");
+  EXPECT_EQ(ResError(), kAddResFailed);
+  AddResource(fresh, str, 5, "Fifth");
+  ASSERT_EQ(ResError(), kNoErr);
+  EXPECT_EQ(HomeResFile(fresh), high_);
+  EXPECT_EQ(Get1Resource(str, 5), fresh);
+  // Renaming onto a taken id fails; another id moves the resource.
+  SetResInfo(fresh, 3, "x");
+  EXPECT_EQ(ResError(), kAddResFailed);
+  SetResInfo(fresh, 4, "Fourth");
+  EXPECT_EQ(ResError(), kNoErr);
+  EXPECT_FALSE(Get1Resource(str, 5));
+  EXPECT_EQ(Text(Get1Resource(str, 4)), "new");
+  // A block that is no resource cannot be removed.
+  Handle loose = NewHandle(1);
+  RemoveResource(loose);
+  EXPECT_EQ(ResError(), kRmvResFailed);
+  DisposeHandle(loose);
+  Handle three = Get1Resource(str, 3);
+  RemoveResource(three);
+  EXPECT_EQ(ResError(), kNoErr);
+  DisposeHandle(three);
+  // Nothing is on disk before the write; after it, the reopened file has
+  // the changes and keeps what was not touched.
+  const std::string path = (folder_.path() / "high.rsrc").string();
+  ResFileRef other = OpenResFile(folder_.Write("copy.rsrc", {}));  // not a resource file
+  EXPECT_EQ(other, kNoResFile);
+  UpdateResFile(high_);
+  ASSERT_EQ(ResError(), kNoErr);
+  CloseResFile(high_);
+  opened_.erase(std::find(opened_.begin(), opened_.end(), high_));
+  high_ = OpenResFile(path);
+  ASSERT_NE(high_, kNoResFile);
+  opened_.push_back(high_);
+  EXPECT_EQ(Text(Get1Resource(str, 4)), "new");
+  Str255 name;
+  GetResInfo(Get1Resource(str, 4), nullptr, nullptr, &name);
+  EXPECT_EQ(name.Str(), "Fourth");
+  EXPECT_FALSE(Get1Resource(str, 3));
+  EXPECT_EQ(Text(Get1Resource(str, 1)), "high one");
+  EXPECT_EQ(Text(Get1Resource(MakeResType("BHVR"), 1)), "b");
+  // No temporary file is left beside it.
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder_.path()))
+    ++files;
+  EXPECT_EQ(files, 3);  // low, high and the refused copy
 }
 
 }  // namespace

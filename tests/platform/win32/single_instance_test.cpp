@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/events/events.h"
@@ -201,6 +203,54 @@ TEST_F(HandOverTest, WithoutARunningInstanceFindWindowFindsNothing) {
   LRESULT r = 5;
   EXPECT_FALSE(SendHandOver("NoSuchFrameClass", kHandOverPing, nullptr, 0, &r));
   EXPECT_EQ(r, 5);
+}
+
+}  // namespace
+}  // namespace w32
+
+namespace w32 {
+namespace {
+
+TEST_F(HandOverTest, EventRequestsAreAnsweredOnlyWithAHandlerAndWithinTheirSize) {
+  const std::uint32_t kMagic = 0x4F524248;
+  auto header = [&](std::int32_t code, std::uint32_t size) {
+    std::vector<std::uint8_t> b(12);
+    std::memcpy(b.data(), &kMagic, 4);
+    std::memcpy(b.data() + 4, &code, 4);
+    std::memcpy(b.data() + 8, &size, 4);
+    return b;
+  };
+  // Without a handler the request is dropped.
+  std::vector<std::uint8_t> lone = header(kHandOverEvent, 1);
+  lone.push_back(9);
+  SendRaw(lone.data(), lone.size());
+  std::vector<std::vector<std::uint8_t>> seen;
+  SetHandOverEventHandler([&](const std::vector<std::uint8_t>& event) {
+    seen.push_back(event);
+    return std::vector<std::uint8_t>{'o', 'k'};
+  });
+  // Over the size limit and empty: dropped.
+  for (std::uint32_t size : {kHandOverEventMaxBytes + 1, 0u}) {
+    std::vector<std::uint8_t> b = header(kHandOverEvent, size);
+    SendRaw(b.data(), b.size());
+  }
+  EXPECT_TRUE(seen.empty());
+  // A well-formed one gets its reply back.
+  std::vector<std::uint8_t> reply;
+  bool sent = false;
+  std::thread client([&] {
+    sent = SendHandOverEvent("OrbidraftTestFrame", {1, 2, 3}, &reply, 5000);
+  });
+  for (int i = 0; i < 500 && seen.empty(); ++i) {
+    PumpWindowsMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  client.join();
+  SetHandOverEventHandler(nullptr);
+  EXPECT_TRUE(sent);
+  EXPECT_EQ(seen, (std::vector<std::vector<std::uint8_t>>{{1, 2, 3}}));
+  EXPECT_EQ(reply, (std::vector<std::uint8_t>{'o', 'k'}));
+  EXPECT_TRUE(log_.codes.empty());
 }
 
 }  // namespace
