@@ -2,6 +2,7 @@
 // gives a picture element of the rectangle's size, the display's camera is
 // the same afterwards, and the document's command places the element.
 #include "render3d/export/standard_view.h"
+#include "render3d/display_dialogs.h"
 
 #include <cstring>
 #include <filesystem>
@@ -100,9 +101,12 @@ TEST_F(StandardViewTest, NothingIsRenderedForBadTypesEmptyRectanglesOrACancelled
   EXPECT_FALSE(RenderStandardViewIn3D(display, 1, eye, empty));
   // With the options asked first and no dialog to ask them, the render is
   // cancelled.
+  const RenderOptionsDialogMaker maker =
+      SetRenderOptionsDialogMaker([]() -> TRenderOptionsDialog* { return nullptr; });
   gAskRenderOptions = 1;
   EXPECT_FALSE(RenderStandardViewIn3D(display, 1, eye, rect));
   gAskRenderOptions = 0;
+  SetRenderOptionsDialogMaker(maker);
   ExpectSameCamera(CameraOf(display), before);
 }
 
