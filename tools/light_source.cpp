@@ -18,6 +18,7 @@
 #include "platform/framework/view_server.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/byte_order.h"
+#include "tools/fixed_tool_settings.h"
 #include "tools/options_dialog.h"
 #include "tools/tool_kinds.h"
 #include "ui/dialogs/entry_fields.h"
@@ -113,34 +114,15 @@ void TLightSourceTool::InitDefaults() {
 }
 
 void TLightSourceTool::WriteToolSettings(std::int16_t file) {
-  stream_fields::Write<std::uint32_t>(file, settingsSignature);
-  stream_fields::Write<std::int32_t>(file, elementCounter);
-  stream_fields::Write<std::int32_t>(file, std::int32_t(sizeof settings));
-  stream_fields::WriteRaw(file, &settings, std::int32_t(sizeof settings));
+  WriteFixedToolSettings(*this, file, &settings, std::int32_t(sizeof settings));
 }
 
+// Another length: the block is read and dropped, the defaults stay.
 void TLightSourceTool::ReadToolSettings(std::int16_t file) {
-  std::int32_t length = 0;
-  ReadToolSettingsHeader(file, length);
-  const std::int64_t left = stream_fields::BytesLeft();
-  if (length < 0 || (left >= 0 && length > left)) {
-    stream_fields::Damaged("tool settings of kind " + std::to_string(kind) + ": own length " +
-                           std::to_string(length));
-  }
-  if (length == std::int32_t(sizeof settings)) {
-    LightToolSettings read;
-    stream_fields::ReadRaw(file, &read, length);
-    if (ForeignByteOrderFlag) SwapLightToolSettings(read);
-    settings = read;
-    return;
-  }
-  // Another length: the block is read and dropped, the defaults stay.
-  std::uint8_t scratch[256];
-  while (length > 0) {
-    const std::int32_t n = length < 256 ? length : 256;
-    stream_fields::ReadRaw(file, scratch, n);
-    length -= n;
-  }
+  LightToolSettings read;
+  if (!ReadFixedToolSettings(*this, file, &read, std::int32_t(sizeof read))) return;
+  if (ForeignByteOrderFlag) SwapLightToolSettings(read);
+  settings = read;
 }
 
 bool TLightSourceTool::IsValidElement(tb::Handle element) const {

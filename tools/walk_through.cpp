@@ -24,6 +24,7 @@
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/text/byte_order.h"
+#include "tools/fixed_tool_settings.h"
 #include "tools/tool_kinds.h"
 
 namespace {
@@ -122,35 +123,16 @@ void TWalkThrough::InitDefaults() {
 }
 
 void TWalkThrough::WriteToolSettings(std::int16_t file) {
-  stream_fields::Write<std::uint32_t>(file, settingsSignature);
-  stream_fields::Write<std::int32_t>(file, elementCounter);
-  stream_fields::Write<std::int32_t>(file, std::int32_t(sizeof movie));
-  stream_fields::WriteRaw(file, &movie, std::int32_t(sizeof movie));
+  WriteFixedToolSettings(*this, file, &movie, std::int32_t(sizeof movie));
 }
 
+// Settings of another length are skipped, as the light and dimension tools
+// do: the defaults stay and the drawing opens.
 void TWalkThrough::ReadToolSettings(std::int16_t file) {
-  std::int32_t length = 0;
-  ReadToolSettingsHeader(file, length);
-  const std::int64_t left = stream_fields::BytesLeft();
-  if (length < 0 || (left >= 0 && length > left)) {
-    stream_fields::Damaged("tool settings of kind " + std::to_string(kind) + ": own length " +
-                           std::to_string(length));
-  }
-  if (length == std::int32_t(sizeof movie)) {
-    WalkMovieSettings read;
-    stream_fields::ReadRaw(file, &read, length);
-    if (ForeignByteOrderFlag) SwapWalkMovieSettings(read);
-    movie = read;
-    return;
-  }
-  // Settings of another length are skipped, as the light and dimension
-  // tools do: the defaults stay and the drawing opens.
-  std::uint8_t scratch[256];
-  while (length > 0) {
-    const std::int32_t n = length < 256 ? length : 256;
-    stream_fields::ReadRaw(file, scratch, n);
-    length -= n;
-  }
+  WalkMovieSettings read;
+  if (!ReadFixedToolSettings(*this, file, &read, std::int32_t(sizeof read))) return;
+  if (ForeignByteOrderFlag) SwapWalkMovieSettings(read);
+  movie = read;
 }
 
 bool TWalkThrough::IsValidElement(tb::Handle element) const {
