@@ -266,9 +266,9 @@ class PageSetupDialog : public PrintDialogBase {
     std::string note = "Margins: a quarter inch";
     if (!choices_.resolutions.empty()) {
       // The printer's own resolutions: a typed one becomes the nearest.
-      std::string list;
+      std::string list = "of";
       for (std::int32_t dpi : choices_.resolutions)
-        list += (list.empty() ? "" : ", ") + std::to_string(dpi);
+        list += (list == "of" ? " " : ", ") + std::to_string(dpi);
       items.push_back(MakeItem(statText + itemDisable, Box(r - 1, 192, r + 17, 364), list));
     }
     items.push_back(MakeItem(statText + itemDisable, Box(r + 21, 14, r + 37, 364), note));
