@@ -21,6 +21,7 @@
 #include "document/cut_copy_clear_command.h"
 #include "document/document_parts.h"
 #include "document/edition_data.h"
+#include "document/element_edits.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/paste_command.h"
@@ -48,6 +49,7 @@
 #include "shell/window_utilities.h"
 #include "tests/tools/mesh_support.h"
 #include "tests/tools/tools_test_support.h"
+#include "tools/tool3d.h"
 #include "tools/tool_kinds.h"
 #include "tools2d/picture_element.h"
 
@@ -135,7 +137,11 @@ class ClipboardTest : public ToolsTest {
     SetClipboardServices({});
     SetAlertPresenter(oldPresenter_);
     ToolsTest::TearDown();
-    if (bindingChanged_) SetShow3DBinding(previousBinding_);
+    if (bindingChanged_) {
+      SetShow3DBinding(previousBinding_);
+      SetPlanViewServices(previousPlanView_);
+      SetStandardViewRenderer(previousRenderer_);
+    }
     UninstallDocumentAttributeTables();
     tb::ResetScrap();
   }
@@ -202,6 +208,8 @@ class ClipboardTest : public ToolsTest {
   AlertPresenter oldPresenter_;
   std::int16_t userHatch_ = 0;
   const Show3DBinding* previousBinding_ = nullptr;
+  const PlanViewServices* previousPlanView_ = nullptr;
+  StandardViewRenderer previousRenderer_ = nullptr;
   bool bindingChanged_ = false;
 };
 
@@ -500,7 +508,10 @@ TEST_F(ClipboardTest, AttributeEntriesArriveByValueInADrawingWithOtherTables) {
 // the clipboard's picture is what the display shows, at its size, and it is
 // the picture the bridge draws for other programs.
 TEST_F(ClipboardTest, ACopyOfThe3DDisplayIsPicturedAsTheDisplayShowsIt) {
+  // The 3D display unit installs its services for this test only.
   previousBinding_ = GetShow3DBinding();
+  previousPlanView_ = GetPlanViewServices();
+  previousRenderer_ = SetStandardViewRenderer(nullptr);
   bindingChanged_ = true;
   Show3DUnitInit();
   TMainDocument& d = NewDocument();
