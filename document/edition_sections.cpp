@@ -725,7 +725,7 @@ void TSubscriberUpdateCommand::PerformAction() {
   TUnDo* undo = store ? store->undo : nullptr;
   TLayerG* list = store ? store->list2D : nullptr;
   const std::int32_t slot = SlotOf(list, old);
-  if (undo && list && slot >= 0) {
+  if (undo && undo->enabled && undo->IsOpen() && list && slot >= 0) {
     // The old frame, with its section and content, is recorded at its place
     // before the new one takes it.
     undo->Begin(store);
@@ -763,7 +763,7 @@ void TSubscriberUpdateCommand::RedoAction() {
   TUnDo* undo = store ? store->undo : nullptr;
   TLayerG* list = store ? store->list2D : nullptr;
   const std::int32_t slot = SlotOf(list, s->element);
-  if (undo && list && slot >= 0) {
+  if (undo && undo->enabled && undo->IsOpen() && list && slot >= 0) {
     undo->Begin(store);
     undo->BeginBatch(kStreamWrite);
     tb::ScopeExit endBatch([undo] { undo->EndBatch(); });

@@ -14,6 +14,7 @@
 
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
+#include "attributes/material_document.h"
 #include "context/attribute_entries.h"
 #include "core/alerts.h"
 #include "core/app_globals.h"
@@ -28,6 +29,7 @@
 #include "model3d/comp3d_builder.h"
 #include "platform/framework/clipboard_manager.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/images/image_picture.h"
 #include "platform/images/image_reader.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/drawing.h"
@@ -579,6 +581,44 @@ TEST_F(ClipboardTest, ACopyOfThe3DDisplayIsPicturedAsTheDisplayShowsIt) {
             40);
   // The bridge's picture source draws that picture in its own frame.
   EXPECT_EQ(ClipboardViewRect(), window);
+}
+
+// A material's texture copied in the material document is the clipboard
+// view's picture element, pasted into a drawing as one picture; a drawing's
+// copy gives the material document the picture of its elements.
+TEST_F(ClipboardTest, TheMaterialDocumentCopiesAndPastesThroughTheClipboardView) {
+  img::DecodedImage image;
+  image.width = 12;
+  image.height = 6;
+  image.rgb.assign(std::size_t(12 * 6 * 3), 90);
+  TMaterialDocument material;
+  ASSERT_TRUE(material.BuildMaterialPictures(img::ImageToPicture(image)));
+  material.CopyMaterialTexture();
+  TMyClipBoardView* clip = Clip();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->document, gClipboardDocument);
+  ASSERT_TRUE(clip->content2D);
+  EXPECT_TRUE(ToolOfElement(clip->content2D)->IsPicture());
+  EXPECT_FALSE(clip->content3D);
+  EXPECT_EQ(tb::GetPictureFrame(clip->MakePictureOfContents()), (tb::Rect{0, 0, 6, 12}));
+  TMainDocument& d = NewDocument();
+  Run(d, 206);
+  ASSERT_EQ(Lines(d).size(), 1u);
+  EXPECT_EQ(Lines(d)[0].kind, ToolOfElement(clip->content2D)->kind);
+
+  // The other way: a drawing's elements give the material their picture.
+  TMainDocument& a = FixtureDrawing();
+  Run(a, fw::cCopy);
+  ASSERT_NE(Clip(), clip);
+  const tb::PicHandle shown = Clip()->MakePictureOfContents();
+  ASSERT_TRUE(shown);
+  TMaterialDocument other;
+  other.PasteMaterialTexture();
+  ASSERT_TRUE(other.Texture());
+  const tb::Rect frame = tb::GetPictureFrame(shown);
+  EXPECT_EQ(other.Record().textureFrame, (tb::Rect{0, 0, std::int16_t(frame.bottom - frame.top),
+                                                   std::int16_t(frame.right - frame.left)}));
+  EXPECT_NE(other.Texture(), shown);  // a copy: the clipboard keeps its own
 }
 
 TEST_F(ClipboardTest, ColoursArriveByValueWhateverTheReceivingColourTable) {
