@@ -311,6 +311,36 @@ TEST_F(ReportTest, AResizeRedrawsTheCornerAtOnceWithImmediateRedraw) {
   }
 }
 
+// The zoom box: while zooming the window may grow as large as the screen
+// lets it; its width then snaps to whole columns, the action pop-up follows
+// and the window's own limits hold again afterwards.
+TEST_F(ReportTest, ZoomingFillsTheScreenInWholeColumns) {
+  TReportFloatWindow* w = ShowReportWindow(doc_);
+  ASSERT_NE(w, nullptr);
+  Settle();
+  tb::WindowPtr wm = w->GetWMgrWindow();
+  ASSERT_NE(wm, nullptr);
+  // The zoom box, wherever the frame puts it.
+  tb::Point zoom{-1, -1};
+  for (std::int16_t v = 0; v < 600 && zoom.v < 0; ++v)
+    for (std::int16_t h = 0; h < 800 && zoom.v < 0; ++h) {
+      tb::WindowPtr hit = nullptr;
+      if (tb::FindWindow(tb::Point{v, h}, &hit) == tb::inZoomOut && hit == wm) zoom = {v, h};
+    }
+  ASSERT_GE(zoom.v, 0) << "no zoom box";
+  const fw::VPoint minSize = w->GetMinSize(), maxSize = w->GetMaxSize();
+  const std::int32_t before = w->GetSize().h;
+  host_->Click(zoom.h, zoom.v);
+  Settle();
+  const std::int32_t width = w->GetSize().h;
+  EXPECT_GT(width, before);
+  EXPECT_EQ((width - 3) % 90, 0) << width;
+  EXPECT_EQ(w->FindSubviewById(fw::MakeID("BrPo"))->GetSize().h, width - 18);
+  EXPECT_EQ(w->zoomLimits, fw::VRect{});
+  EXPECT_EQ(w->GetMinSize(), minSize);
+  EXPECT_EQ(w->GetMaxSize(), maxSize);
+}
+
 // The total length of elements that measure one, cut to 15 characters:
 // rectangles of the program's own kind, one short total and one too long
 // for the column.
