@@ -105,7 +105,7 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
   const RealPair world = current ? WorldOf(layout, *current, n) : RealPair{};
   // The snap menu takes over on the control modifier (the context press);
   // command presses reach the tool.
-  const bool rawControl = (tb::GetCurrentModifiers() & kControlModifier) != 0;
+  const bool rawControl = IsContextPress(tb::GetCurrentModifiers());
   RefreshModifierCopiesFromQueue();
   if (current && current->kind == 1) SetCommandKeyDown(false);
   const bool snapDrag =
