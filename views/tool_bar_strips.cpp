@@ -307,6 +307,23 @@ void ShowNumericEntryPane(TToolHandler& handler, bool open) {
     handler.layout->FormatLength(f.second, text);
     if (second) second->SetText(std::string(text.View()), true);
   }
+  // The typing goes into the first field, its value selected so that what
+  // is typed replaces it (the field edits in a text view of its own, which
+  // takes the keys); when the entry closes the drawing takes them again.
+  fw::TApplication* app = fw::GetApplication();
+  if (!app) return;
+  if (open && first) {
+    first->SelectAll();
+    fw::TWindow* window = first->GetWindow();
+    fw::TView* editor = window ? window->GetTargetView() : nullptr;
+    app->SetTarget(editor ? static_cast<fw::TEventHandler*>(editor) : first);
+  } else if (!open) {
+    bool inMonitor = false;
+    for (auto* v = dynamic_cast<fw::TView*>(app->GetTarget()); v && !inMonitor;
+         v = v->GetSuperView())
+      inMonitor = v == monitor;
+    if (TMainDocument* d = CurrentDrawing(); d && inMonitor) app->SetTarget(d);
+  }
 }
 
 void TMonitorEditText::TextChangedByKey(const tb::EventRecord& event) {

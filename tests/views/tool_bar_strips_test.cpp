@@ -347,6 +347,16 @@ TEST_F(ToolBarStripsTest, TypedCoordinatesPlaceThePointInTheDrawingsUnits) {
   auto* second = dynamic_cast<TMonitorEditText*>(monitor_->FindSubviewById(fw::MakeID("EdT2")));
   ASSERT_TRUE(first && second);
   EXPECT_EQ(first->attachedTool, &h);
+  // The keys go to the first field, whose value is selected: typing
+  // replaces it.
+  auto* editor = dynamic_cast<fw::TView*>(app_.GetTarget());
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetSuperView(), first);
+  tb::EventRecord key{};
+  key.what = tb::keyDown;
+  key.message = '7';
+  app_.DispatchEvent(key);
+  EXPECT_EQ(first->GetText(), "7");
   first->SetText("10", false);
   first->OnTextEdited();
   second->SetText("20", false);
@@ -356,6 +366,8 @@ TEST_F(ToolBarStripsTest, TypedCoordinatesPlaceThePointInTheDrawingsUnits) {
   line->ToggleNumericEntry(false, false);
   EXPECT_FALSE(pane->IsShown());
   EXPECT_EQ(first->attachedTool, nullptr);
+  // The drawing takes the keys again.
+  EXPECT_EQ(app_.GetTarget(), &d);
   ASSERT_GE(line->clickedCount, 1);
   EXPECT_DOUBLE_EQ(line->Points()[0].v, x);
   EXPECT_DOUBLE_EQ(line->Points()[0].h, y);
