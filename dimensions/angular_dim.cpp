@@ -20,6 +20,7 @@
 #include "document/object_draw_colours.h"
 #include "document/pick_record.h"
 #include "document/stream_fields.h"
+#include "document/text_fields.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/view_server.h"
 #include "platform/quickdraw/drawing.h"
@@ -804,6 +805,15 @@ void TAngDimTool::ConvertToPolyline(tb::Handle* element) {
                          e.plusTolerance, e.minusTolerance, e.decimals);
   tb::Handle group = pieces.Finish();
   *element = group;
+}
+
+void TAngDimTool::WriteTextAttributes(std::int16_t stream, tb::Handle element) {
+  TTool::WriteTextAttributes(stream, element);
+  if (!IsAngularRecord(element)) return;
+  const AngularDimElement e = *AngularRecord(element);
+  FormatLengthField(stream, *this, e.textFont, e.textSize, e.textFace, e.justification);
+  const double plus = e.plusTolerance, minus = e.minusTolerance;
+  WritePointField(stream, *this, e.decimals, e.tolerancesShown != 0, plus, minus);
 }
 
 void TAngDimTool::WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t) {

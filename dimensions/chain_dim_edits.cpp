@@ -47,7 +47,6 @@ std::string Str(const std::uint8_t* field) {
   return std::string(reinterpret_cast<const char*>(field + 1), std::min<std::size_t>(field[0], 31));
 }
 
-
 }  // namespace
 
 // ---- Edit codes ---------------------------------------------------------------------------------
@@ -344,6 +343,8 @@ void TMultiDimTool::WriteTextAttributes(std::int16_t stream, tb::Handle element)
   const double sizes[5] = {d.sizePaper1, d.sizePaper4, d.sizePaper5, d.sizePaper3, d.sizePaper2};
   const double* const values[5] = {&sizes[0], &sizes[1], &sizes[2], &sizes[3], &sizes[4]};
   WriteFiveValueField(stream, *this, values);
+  const double plus = d.plusTolerance, minus = d.minusTolerance;
+  WritePointField(stream, *this, d.precision, d.tolerancesShown != 0, plus, minus);
 }
 
 void TMultiDimTool::WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t) {

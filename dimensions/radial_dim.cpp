@@ -18,6 +18,7 @@
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
 #include "document/pick_record.h"
+#include "document/text_fields.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
@@ -663,6 +664,20 @@ void TArrowDimTool::ExportElementText(std::int16_t stream, tb::Handle element, b
   // is not written.
   if (IsRadialRecord(element) && RadialRecord(element)->radius == 0)
     TArrowTool::ExportElementText(stream, element, header);
+}
+
+void TArrowDimTool::WriteTextAttributes(std::int16_t stream, tb::Handle element) {
+  TArrowTool::WriteTextAttributes(stream, element);
+  if (!IsRadialRecord(element)) return;
+  const RadialDimensionElement r = *RadialRecord(element);
+  FormatLengthField(stream, *this, r.textFont, r.textSizePaper, r.textFace, r.justification);
+  // The five lengths of the linear kinds; this kind has only its tail
+  // length and centre cross size.
+  const double size1 = r.size1Paper, none = 0;
+  const double* const values[5] = {&size1, &none, &none, &none, &none};
+  WriteFiveValueField(stream, *this, values);
+  const double plus = r.plusTolerance, minus = r.minusTolerance;
+  WritePointField(stream, *this, r.precision, r.tolerancesShown != 0, plus, minus);
 }
 
 void TArrowDimTool::WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t) {
