@@ -838,3 +838,57 @@ TEST_F(DimDialogTest, TheHeadChooserTakesOnlyItsCells) {
 
 }  // namespace
 }  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The style pop-up opened by the mouse: items 6 and 9 are separator lines
+// that a release does not choose; a release on a style chooses it. The list
+// is pictured open (dimension_dialog_style_list.png).
+TEST_F(DimDialogTest, TheStyleListsSeparatorsChooseNothing) {
+  TMultiDimTool& tool = Chained();
+  GiveStyles(tool, {"Site"});
+  RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+    window.Open();
+    fw_test::SettleWindows(*host_);
+    fw::TPopup& popup = StylePopup(view);
+    EXPECT_TRUE(popup.IsSeparator(6));
+    EXPECT_TRUE(popup.IsSeparator(9));
+    EXPECT_FALSE(popup.IsSeparator(7));
+    // Releases at the middle of a row of the open list.
+    const auto release = [&](std::int16_t item) {
+      fw::FocusSaver saver;
+      popup.Focus();
+      const tb::Rect row = popup.ViewToQDRect(popup.ItemRect(item));
+      tb::Point at{std::int16_t((row.top + row.bottom) / 2), std::int16_t(row.left + 20)};
+      tb::LocalToGlobal(&at);
+      host_->MouseMove(at.h, at.v);
+      host_->MouseUp(at.h, at.v);
+      tb::EventRecord press{};
+      popup.DoMouseCommand(fw::VPoint{}, press);
+    };
+    Choose(view, 2);
+    EXPECT_EQ(view.Selection(), 2);
+    struct Case {
+      std::int16_t item;
+      std::int16_t shown;  // the pop-up's item afterwards
+      std::int32_t selection;
+    };
+    for (const Case c : {Case{6, 2, 2}, Case{9, 2, 2}, Case{10, 10, 7}, Case{1, 1, 1}}) {
+      SCOPED_TRACE(c.item);
+      release(c.item);
+      EXPECT_EQ(popup.GetCurrentItem(), c.shown);
+      EXPECT_EQ(view.Selection(), c.selection);
+      if (c.item == 9) {
+        // The list stays on the screen until the window's next update.
+        tb::PresentScreen();
+        host_->WritePng(std::string(ORB_BUILD_DIR) + "/dimension_dialog_style_list.png");
+      }
+      fw_test::SettleWindows(*host_);
+    }
+    return fw::kCancelItem;
+  });
+}
+
+}  // namespace
+}  // namespace dimensions_test
