@@ -92,6 +92,11 @@ void TDimmHeadsClusterObj::DrawCell(std::int16_t index, const tb::Rect& rect, bo
     pen.startHead = head;
     pen.endHead = head;
     TVQuickDraw& context = *doc->drawingContext;
+    // The heads take their size at the drawing scale, whatever the zoom of
+    // the drawing's windows.
+    TLayOut* layout = doc->layout;
+    const double previousScale =
+        layout ? layout->LayOutSetZoomScale(layout->drawingScale, false) : 0.0;
     // The context draws into the cell for the duration, with its pen put
     // back afterwards.
     const tb::Rect oldClip = context.SetClipRect(r);
@@ -103,6 +108,7 @@ void TDimmHeadsClusterObj::DrawCell(std::int16_t index, const tb::Rect& rect, bo
     context.DrawSegmentWithHeads(r.left + inset, v, r.right - inset, v);
     context.ResetPen();
     context.SetClipRect(oldClip);
+    if (layout) layout->LayOutSetZoomScale(previousScale, false);
     tb::PenNormal();
   }
   if (pressed) tb::InvertRect(&r);

@@ -22,7 +22,7 @@ class TDimmHeadsClusterObj : public TMenuCObj {
   std::int16_t CellCount() const override;
   // Cell `index` (below 0: the current cell) shows head `index` (0: none)
   // at both ends of a horizontal line at the cell's middle, 20 pixels in
-  // from either edge, at the layout's scale, of line type and weight 1;
+  // from either edge, at the drawing scale (whatever the zoom), of line type and weight 1;
   // inverted when pressed (selected); a raised one-pixel frame inside the
   // rectangle when highlighted (dimmed is taken as highlighted, the way the
   // menu tracking marks the cell under the mouse).

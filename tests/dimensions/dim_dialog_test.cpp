@@ -892,3 +892,48 @@ TEST_F(DimDialogTest, TheStyleListsSeparatorsChooseNothing) {
 
 }  // namespace
 }  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// A head cell is drawn at the drawing scale: zooming the drawing in four
+// times leaves the cell's picture as it was, and the zoom is put back.
+TEST_F(DimensionTest, AHeadCellIsDrawnAtTheDrawingScale) {
+  TVQuickDraw& context = *doc_->drawingContext;
+  TLayOut& layout = *doc_->layout;
+  layout.LayOutSetZoomScale(layout.drawingScale, false);
+  HeadsTable table(12, context.sizeScale);
+  fw::TObject* const savedTable = doc_->attributeTables[3];
+  TAttributeTableAccess* const savedHeads = context.lineHeads;
+  TAttributeTableAccess* const savedPatterns = context.fillPatterns;
+  doc_->attributeTables[3] = &table;
+  context.lineHeads = &table;
+  context.fillPatterns = &patterns_;
+  tb::ScopeExit restore([&] {
+    doc_->attributeTables[3] = savedTable;
+    context.lineHeads = savedHeads;
+    context.fillPatterns = savedPatterns;
+  });
+  TDimmHeadsClusterObj menu;
+  menu.document = doc_;
+  const tb::Rect cell{20, 20, 44, 140};
+  const auto drawn = [&] {
+    tb::EraseRect(&cell);
+    menu.DrawCell(2, cell, false, false);
+    int n = 0;
+    for (int v = cell.top; v < cell.bottom; ++v)
+      for (int h = cell.left; h < cell.right; ++h) n += Marked(v, h) ? 1 : 0;
+    return n;
+  };
+  const int atDrawingScale = drawn();
+  EXPECT_GT(atDrawingScale, 80 + 2 * 20);  // the line and an open arrow at either end
+  const double zoomed = layout.drawingScale * 4;
+  layout.LayOutSetZoomScale(zoomed, false);
+  const double zoomBefore = layout.LayOutZoomFactor();
+  EXPECT_EQ(drawn(), atDrawingScale);
+  EXPECT_EQ(layout.LayOutZoomFactor(), zoomBefore);
+  WritePng("dimension_head_cell.png");
+}
+
+}  // namespace
+}  // namespace dimensions_test
