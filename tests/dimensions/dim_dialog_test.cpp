@@ -757,10 +757,9 @@ TEST_F(DimDialogTest, TheHeadChooserPopsUpTheDrawingsHeads) {
   choose.push_back(host::kVK_Return);
   escape.push_back(host::kVK_Escape);
   const Case cases[] = {
-      {21, choose, fw::kOkItem, 5, 0, 5},
-      {23, choose, fw::kOkItem, 5, 5, 5},
-      {23, choose, fw::kCancelItem, 5, 1, 1},
-      {22, escape, fw::kOkItem, 1, 1, 1},
+      {21, choose, fw::kOkItem, 5, 0, 5},     {23, choose, fw::kOkItem, 5, 5, 5},
+      {23, choose, fw::kCancelItem, 5, 1, 1}, {22, escape, fw::kOkItem, 1, 1, 1},
+      {20, choose, fw::kOkItem, 5, 5, 5},
   };
   // The drawing's line heads: twelve, of eight shapes, 5 by 9 pixels.
   TVQuickDraw& context = *doc_->drawingContext;
