@@ -218,11 +218,14 @@ void TMultiDimTool::ConvertToPolyline(tb::Handle* element) {
   const std::int32_t m = MeasuredPointCount(source);
   const ChainDimData data = *GetDimensionElementData(source);
   DimensionPieces pieces(source, *toolHandler);
-  const auto line = [&](RealPair a, RealPair b, bool keepHeads) {
+  // A line keeps its heads, hands them out as elements of their own, or
+  // has none.
+  enum class Heads { kKept, kAsElements, kNone };
+  const auto line = [&](RealPair a, RealPair b, Heads heads) {
     tb::Handle h = pieces.Add(*lineTool, {a, b});
-    // Stand-in until the line kind gives the shapes of its heads as
-    // elements of their own: a dimension piece keeps its heads.
-    if (!keepHeads) {
+    if (heads == Heads::kAsElements) {
+      pieces.AddHeadsOf(*lineTool, h);
+    } else if (heads == Heads::kNone) {
       ElementHeader(h)->pen.startHead = 0;
       ElementHeader(h)->pen.endHead = 0;
     }
@@ -234,18 +237,19 @@ void TMultiDimTool::ConvertToPolyline(tb::Handle* element) {
   if (data.mode == 1 && data.arrowsOutside != 0 && m == 2) {
     for (std::int32_t i : {0, 2}) {
       GetSegmentDimensionLine(source, i, p, q);
-      tb::Handle h = line(p, q, true);
+      tb::Handle h = line(p, q, Heads::kKept);
       ElementHeader(h)->pen.startHead = 0;
+      lineTool->ComputeElementBounds(h);
     }
   } else {
     for (std::int32_t i = 1; i <= m - 1; ++i) {
       GetSegmentDimensionLine(source, i, p, q);
-      line(p, q, true);
+      line(p, q, Heads::kAsElements);
     }
   }
   for (std::int32_t i = 1; i <= m; ++i) {
     GetExtensionLine(source, i, p, q);
-    line(p, q, false);
+    line(p, q, Heads::kNone);
     if (i < 2) continue;
     const ChainDimSegment r = *GetDimensionSegment(source, i - 1);
     const RealPair v = Sub(Pt(r.box[1]), Pt(r.box[0]));

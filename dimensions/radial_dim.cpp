@@ -641,11 +641,10 @@ void TArrowDimTool::ConvertToPolyline(tb::Handle* element) {
   }
   tb::Handle leader = count == 4 ? pieces.Add(*polyTool, {path[0], path[1], path[2]})
                                  : pieces.Add(*polyTool, {path[0], path[1]});
-  // Stand-in until the polyline kind gives the shapes of its heads as
-  // elements of their own: the leader keeps its heads (without the start
-  // head when it measures a curve, as drawn).
+  // The leader's heads become elements of their own; a leader that
+  // measures a curve has no start head, as drawn.
   if (count == 4) ElementHeader(leader)->pen.startHead = 0;
-  polyTool->ComputeElementBounds(leader);
+  pieces.AddHeadsOf(*polyTool, leader);
   const RealPair v = Sub(Of(r.box[1]), Of(r.box[0]));
   const DimensionTextLook look{r.textFont, r.textFace, r.textHeightWorld};
   pieces.AddText(*textTool, Of(r.textPoint), v, look, Str(r.text));
