@@ -47,7 +47,20 @@ void TPopup::SetCurrentItem(std::int16_t item, bool redraw) {
   if (redraw) ForceRedraw();
 }
 
-void TPopup::AppendItem(const std::string& text) { items_.push_back(Item{text, true}); }
+void TPopup::AppendItem(const std::string& text) {
+  items_.push_back(Item{text, true, text == "-"});
+}
+
+void TPopup::SetItemText(std::int16_t item, const std::string& text) {
+  if (item < 1 || item > CountItems()) return;
+  Item& it = items_[static_cast<std::size_t>(item - 1)];
+  it.text = text;
+  it.separator = false;
+}
+
+bool TPopup::IsSeparator(std::int16_t item) const {
+  return item >= 1 && item <= CountItems() && items_[static_cast<std::size_t>(item - 1)].separator;
+}
 
 void TPopup::SetItems(const std::vector<std::string>& texts) {
   items_.clear();

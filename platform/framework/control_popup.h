@@ -34,7 +34,10 @@ class TPopup : public TControl {
   void SetItems(const std::vector<std::string>& texts);
   void EnableItem(std::int16_t item, bool enabled);
   bool IsItemEnabled(std::int16_t item) const;
-  bool IsSeparator(std::int16_t item) const { return GetItemText(item) == "-"; }
+  // Whether the item is a separator line: an item appended as "-".
+  bool IsSeparator(std::int16_t item) const;
+  // Gives the item this text as it stands ("-" included: no separator).
+  void SetItemText(std::int16_t item, const std::string& text);
   // Makes the item with this text current; false when there is none.
   bool SetCurrentItemByText(const std::string& text, bool redraw);
 
@@ -52,6 +55,7 @@ class TPopup : public TControl {
   struct Item {
     std::string text;
     bool enabled = true;
+    bool separator = false;
   };
   std::vector<Item> items_;
   std::int16_t current_ = 1;

@@ -842,11 +842,12 @@ namespace dimensions_test {
 namespace {
 
 // The style pop-up opened by the mouse: items 6 and 9 are separator lines
-// that a release does not choose; a release on a style chooses it. The list
+// that a release does not choose; a release on a style chooses it, even one
+// named "-". The list
 // is pictured open (dimension_dialog_style_list.png).
 TEST_F(DimDialogTest, TheStyleListsSeparatorsChooseNothing) {
   TMultiDimTool& tool = Chained();
-  GiveStyles(tool, {"Site"});
+  GiveStyles(tool, {"-"});  // a name, not a separator
   RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
     window.Open();
     fw_test::SettleWindows(*host_);
@@ -868,6 +869,9 @@ TEST_F(DimDialogTest, TheStyleListsSeparatorsChooseNothing) {
     };
     Choose(view, 2);
     EXPECT_EQ(view.Selection(), 2);
+    view.PrepareMenus();
+    EXPECT_EQ(popup.GetItemText(10), "-");
+    EXPECT_FALSE(popup.IsSeparator(10));
     struct Case {
       std::int16_t item;
       std::int16_t shown;  // the pop-up's item afterwards
