@@ -254,6 +254,8 @@ void TAngDimTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
 void TAngDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) {
   auto* panel = dynamic_cast<TMyDialView*>(view);
   if (!panel || !IsAngularRecord(element)) return;
+  // The head chooser shows the heads of the element's drawing.
+  if (direction == 1 && toolHandler) BindHeadChoosers(*panel, toolHandler->document);
   // The record is packed: it is read and written through a copy.
   AngularDimElement e;
   std::memcpy(&e, tb::Deref(element), sizeof e);

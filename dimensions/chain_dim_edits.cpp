@@ -373,6 +373,8 @@ fw::TView* TMultiDimTool::CreateParamView() { return CreateOptionsPanel(); }
 void TMultiDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) {
   auto* panel = dynamic_cast<TMyDialView*>(view);
   if (!panel || !element || !GetDimensionElementData(element)) return;
+  // The head chooser shows the heads of the element's drawing.
+  if (direction == 1 && toolHandler) BindHeadChoosers(*panel, toolHandler->document);
   // The record is packed: it is read and written through a copy.
   ChainDimData d = *GetDimensionElementData(element);
   const bool imperial = layout && IsImperialUnitSystem(layout->unitSystem);

@@ -242,6 +242,8 @@ tb::Handle TArrowDimTool::BuildResult() {
 void TArrowDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) {
   auto* panel = dynamic_cast<TMyDialView*>(view);
   if (!panel || !IsRadialRecord(element)) return;
+  // The head chooser shows the heads of the element's drawing.
+  if (direction == 1 && toolHandler) BindHeadChoosers(*panel, toolHandler->document);
   // The record is packed: it is read and written through a copy.
   RadialDimensionElement r;
   std::memcpy(&r, tb::Deref(element), sizeof r);

@@ -645,6 +645,12 @@ TEST_F(DimDialogTest, TheRadialPanelExchangesTheElementsSettings) {
     panel->AddSubView(tool.CreateParamView());
     tool.ExchangeParamView(1, panel, h);
     EXPECT_EQ(panel->GetControlValueById(Id("DMC3")), c.shown);
+    // The chooser shows the heads of the element's drawing.
+    auto* chooser = dynamic_cast<TDimmHeadsMenuControl*>(panel->FindSubviewById(Id("DMC3")));
+    ASSERT_NE(chooser, nullptr);
+    auto* heads = dynamic_cast<TDimmHeadsClusterObj*>(chooser->MenuObject());
+    ASSERT_NE(heads, nullptr);
+    EXPECT_EQ(heads->document, doc_);
     panel->SetControlValueById(Id("DMC3"), c.chosen);
     panel->SetFieldTextById(Id("Pref"), tb::Str255("R="));
     tool.ExchangeParamView(2, panel, h);
