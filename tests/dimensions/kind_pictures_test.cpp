@@ -82,7 +82,9 @@ TEST_F(KindPictures, EachKindAtTwoDrawingScales) {
     }
     tool.drawingContext = saved;
     EXPECT_GT(marks[0], 40);
-    if (c.grows) EXPECT_GT(marks[1], marks[0]);
+    if (c.grows) {
+      EXPECT_GT(marks[1], marks[0]);
+    }
   }
 }
 
