@@ -20,6 +20,7 @@
 #include "document/object_draw_colours.h"
 #include "document/pick_record.h"
 #include "document/stream_fields.h"
+#include "document/text_fields.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/view_server.h"
 #include "platform/quickdraw/drawing.h"
@@ -253,6 +254,8 @@ void TAngDimTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
 void TAngDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) {
   auto* panel = dynamic_cast<TMyDialView*>(view);
   if (!panel || !IsAngularRecord(element)) return;
+  // The head chooser shows the heads of the element's drawing.
+  if (direction == 1 && toolHandler) BindHeadChoosers(*panel, toolHandler->document);
   // The record is packed: it is read and written through a copy.
   AngularDimElement e;
   std::memcpy(&e, tb::Deref(element), sizeof e);
@@ -804,6 +807,15 @@ void TAngDimTool::ConvertToPolyline(tb::Handle* element) {
                          e.plusTolerance, e.minusTolerance, e.decimals);
   tb::Handle group = pieces.Finish();
   *element = group;
+}
+
+void TAngDimTool::WriteTextAttributes(std::int16_t stream, tb::Handle element) {
+  TTool::WriteTextAttributes(stream, element);
+  if (!IsAngularRecord(element)) return;
+  const AngularDimElement e = *AngularRecord(element);
+  FormatLengthField(stream, *this, e.textFont, e.textSize, e.textFace, e.justification);
+  const double plus = e.plusTolerance, minus = e.minusTolerance;
+  WritePointField(stream, *this, e.decimals, e.tolerancesShown != 0, plus, minus);
 }
 
 void TAngDimTool::WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t) {

@@ -13,8 +13,10 @@
 
 #include "core/layout.h"
 #include "document/layer_handler.h"
+#include "document/menu_enabling.h"
 #include "platform/failures/failures.h"
 #include "platform/fonts/font_numbers.h"
+#include "tools2d/float_text_editor.h"
 
 ORB_FW_DEFINE_CLASS(TArrow_and_TextTool, TTool)
 
@@ -85,8 +87,14 @@ tb::Handle TArrow_and_TextTool::BuildResult() {
     Point2DRecord at[2] = {tail, tail};
     BuildElementWithTool(*layerHandler, *text, 2, at, true, false, true);
   }
-  // Stand-in until the floating text view takes the new label: the text is
-  // not opened for typing.
+  // Typing goes into the new label: the drawing view's editor (which the
+  // text tool opened on it when built by hand) puts the finished label at
+  // the tail's end, above a rising tail and below a falling one.
+  if (TFloatTEView* editor = FindFloatingEditor(layout)) {
+    const double anchor[2] = {tail.first, tail.second};
+    SetTextFrameRect(*editor, anchor, static_cast<std::int16_t>(d));
+    GetMenuPreparationHooks().EnableTextEditFields(true);
+  }
   return tb::kNoHandle;
 }
 

@@ -47,7 +47,6 @@ std::string Str(const std::uint8_t* field) {
   return std::string(reinterpret_cast<const char*>(field + 1), std::min<std::size_t>(field[0], 31));
 }
 
-
 }  // namespace
 
 // ---- Edit codes ---------------------------------------------------------------------------------
@@ -219,11 +218,14 @@ void TMultiDimTool::ConvertToPolyline(tb::Handle* element) {
   const std::int32_t m = MeasuredPointCount(source);
   const ChainDimData data = *GetDimensionElementData(source);
   DimensionPieces pieces(source, *toolHandler);
-  const auto line = [&](RealPair a, RealPair b, bool keepHeads) {
+  // A line keeps its heads, hands them out as elements of their own, or
+  // has none.
+  enum class Heads { kKept, kAsElements, kNone };
+  const auto line = [&](RealPair a, RealPair b, Heads heads) {
     tb::Handle h = pieces.Add(*lineTool, {a, b});
-    // Stand-in until the line kind gives the shapes of its heads as
-    // elements of their own: a dimension piece keeps its heads.
-    if (!keepHeads) {
+    if (heads == Heads::kAsElements) {
+      pieces.AddHeadsOf(*lineTool, h);
+    } else if (heads == Heads::kNone) {
       ElementHeader(h)->pen.startHead = 0;
       ElementHeader(h)->pen.endHead = 0;
     }
@@ -235,18 +237,19 @@ void TMultiDimTool::ConvertToPolyline(tb::Handle* element) {
   if (data.mode == 1 && data.arrowsOutside != 0 && m == 2) {
     for (std::int32_t i : {0, 2}) {
       GetSegmentDimensionLine(source, i, p, q);
-      tb::Handle h = line(p, q, true);
+      tb::Handle h = line(p, q, Heads::kKept);
       ElementHeader(h)->pen.startHead = 0;
+      lineTool->ComputeElementBounds(h);
     }
   } else {
     for (std::int32_t i = 1; i <= m - 1; ++i) {
       GetSegmentDimensionLine(source, i, p, q);
-      line(p, q, true);
+      line(p, q, Heads::kAsElements);
     }
   }
   for (std::int32_t i = 1; i <= m; ++i) {
     GetExtensionLine(source, i, p, q);
-    line(p, q, false);
+    line(p, q, Heads::kNone);
     if (i < 2) continue;
     const ChainDimSegment r = *GetDimensionSegment(source, i - 1);
     const RealPair v = Sub(Pt(r.box[1]), Pt(r.box[0]));
@@ -344,6 +347,8 @@ void TMultiDimTool::WriteTextAttributes(std::int16_t stream, tb::Handle element)
   const double sizes[5] = {d.sizePaper1, d.sizePaper4, d.sizePaper5, d.sizePaper3, d.sizePaper2};
   const double* const values[5] = {&sizes[0], &sizes[1], &sizes[2], &sizes[3], &sizes[4]};
   WriteFiveValueField(stream, *this, values);
+  const double plus = d.plusTolerance, minus = d.minusTolerance;
+  WritePointField(stream, *this, d.precision, d.tolerancesShown != 0, plus, minus);
 }
 
 void TMultiDimTool::WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t) {
@@ -368,6 +373,8 @@ fw::TView* TMultiDimTool::CreateParamView() { return CreateOptionsPanel(); }
 void TMultiDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) {
   auto* panel = dynamic_cast<TMyDialView*>(view);
   if (!panel || !element || !GetDimensionElementData(element)) return;
+  // The head chooser shows the heads of the element's drawing.
+  if (direction == 1 && toolHandler) BindHeadChoosers(*panel, toolHandler->document);
   // The record is packed: it is read and written through a copy.
   ChainDimData d = *GetDimensionElementData(element);
   const bool imperial = layout && IsImperialUnitSystem(layout->unitSystem);

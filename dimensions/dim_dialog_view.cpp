@@ -298,17 +298,22 @@ void TDimDialogView::RebuildStyleMenu() {
     marked = static_cast<std::int16_t>(selection);
   else if (selection >= 7)
     marked = static_cast<std::int16_t>(selection + 3);
-  // Names are set as plain item texts: no character of a name acts as a
-  // menu metacharacter.
+  const std::size_t fixed = texts.size();
+  std::vector<std::string> names;
   for (std::int32_t i = first; i <= editedList->GetSize(); ++i) {
     DimensionStyle style{};
     editedList->GetAt(i, style);
-    texts.push_back(StyleName(style));
+    names.push_back(StyleName(style));
+    texts.push_back("x");  // a placeholder
   }
   std::vector<bool> enabled;
   for (std::int16_t i = 1; i < kFirstListedStyleItem && i <= popup->CountItems(); ++i)
     enabled.push_back(popup->IsItemEnabled(i));
   popup->SetItems(texts);
+  // The names replace the placeholders as plain texts: no character of a
+  // name acts as a menu metacharacter (a style named "-" is no separator).
+  for (std::size_t i = 0; i < names.size(); ++i)
+    popup->SetItemText(static_cast<std::int16_t>(fixed + i + 1), names[i]);
   for (std::size_t i = 0; i < enabled.size(); ++i)
     popup->EnableItem(static_cast<std::int16_t>(i + 1), enabled[i]);
   popup->SetCurrentItem(0, false);

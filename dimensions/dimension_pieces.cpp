@@ -42,6 +42,21 @@ tb::Handle DimensionPieces::AddText(TOneLineTextTool& tool, RealPair at, RealPai
   return h;
 }
 
+void DimensionPieces::AddHeadsOf(TTool& tool, tb::Handle path) {
+  tb::Handle heads[2] = {tb::kNoHandle, tb::kNoHandle};
+  tool.GetDerivedElements(path, &heads[0], &heads[1]);
+  for (tb::Handle h : heads) {
+    if (!h) continue;
+    pieces_.push_back(h);
+    // The shapes lie on the dimension's layer; their pen and fill are their
+    // own.
+    ElementHeader(h)->layer = ElementHeader(source_)->layer;
+  }
+  ElementHeader(path)->pen.startHead = 0;
+  ElementHeader(path)->pen.endHead = 0;
+  tool.ComputeElementBounds(path);
+}
+
 void DimensionPieces::AddTolerances(TOneLineTextTool& tool, RealPair plusAt, RealPair minusAt,
                                     RealPair direction, const DimensionTextLook& look, double plus,
                                     double minus, std::int16_t precision) {

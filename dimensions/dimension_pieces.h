@@ -39,6 +39,9 @@ class DimensionPieces {
   // A one-line text from `at` along `direction`, left-aligned.
   tb::Handle AddText(TOneLineTextTool& tool, RealPair at, RealPair direction,
                      const DimensionTextLook& look, const std::string& text);
+  // The line heads of `path` (made by `tool`) as pieces of their own after
+  // it; the path then has no heads.
+  void AddHeadsOf(TTool& tool, tb::Handle path);
   // The plus and minus tolerance texts at half the text height.
   void AddTolerances(TOneLineTextTool& tool, RealPair plusAt, RealPair minusAt, RealPair direction,
                      const DimensionTextLook& look, double plus, double minus,

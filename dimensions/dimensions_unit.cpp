@@ -4,6 +4,7 @@
 #include "dimensions/dim_dialog_view.h"
 #include "dimensions/dimension_kinds.h"
 #include "dimensions/dimension_style.h"
+#include "document/kind_defaults.h"
 
 void DimensionUnitInit() {
   // Parents first.
@@ -17,6 +18,7 @@ void DimensionUnitInit() {
   (void)TAngDimTool::ClassRecord();
   (void)TArrow_and_TextTool::ClassRecord();
   (void)TDimDialogView::ClassRecord();
+  (void)TDimmHeadsClusterObj::ClassRecord();
   BuildBuiltInDimensionStyles();
 }
 

@@ -13,6 +13,7 @@
 #include "core/stream_stack.h"
 #include "dimensions/dim_dialog_view.h"
 #include "document/element_record.h"
+#include "document/kind_defaults.h"
 #include "document/layer_handler.h"
 #include "document/stream_fields.h"
 #include "document/text_dialogs.h"
@@ -28,6 +29,7 @@
 #include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
 #include "tools/options_dialog.h"
+#include "ui/dialogs/popup_controls.h"
 
 ORB_FW_DEFINE_CLASS(TDimmTool, TNotExtudeTool)
 
@@ -385,6 +387,18 @@ void FitDimensionPanel(fw::TWindow& window, fw::TView& view, fw::TView& placehol
     }
   }
   view.Resize(window.GetSize(), false);
+  if (tool && tool->toolHandler) BindHeadChoosers(window, tool->toolHandler->document);
+}
+
+void BindHeadChoosers(fw::TView& view, TMainDocument* document) {
+  if (auto* chooser = dynamic_cast<TDimmHeadsMenuControl*>(&view)) {
+    if (auto* heads = dynamic_cast<TDimmHeadsClusterObj*>(chooser->MenuObject())) {
+      heads->document = document;
+      heads->LayoutCells();
+    }
+  }
+  for (fw::TView* sub : view.GetSubViews())
+    if (sub) BindHeadChoosers(*sub, document);
 }
 
 fw::TWindow* MakeDimensionDialogWindow() {

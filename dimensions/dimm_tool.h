@@ -26,6 +26,7 @@
 class TLayOut;
 class TMyDialView;
 class TDimDialogView;
+class TMainDocument;
 namespace fw {
 class TView;
 class TWindow;
@@ -140,9 +141,13 @@ inline constexpr short kDimensionDialogView = 1021;
 // The options dialog window with a dimension dialog view as its 'VW01'.
 fw::TWindow* MakeDimensionDialogWindow();
 // Puts a settings panel into the dialog's 'util' area: the dialog grows or
-// shrinks to hold it, its buttons follow and the dialog view fills it.
+// shrinks to hold it, its buttons follow and the dialog view fills it; its
+// line-head choosers show the heads of the tool's drawing.
 void FitDimensionPanel(fw::TWindow& window, fw::TView& view, fw::TView& placeholder,
                        fw::TView& panel, const TTool* tool);
+// Makes the line-head choosers inside the view show the heads of the
+// document (null: the front drawing's).
+void BindHeadChoosers(fw::TView& view, TMainDocument* document);
 // What a dimension settings dialog is run with: the tool, its style list
 // (may be null), its panel and how its settings fill and read the controls.
 struct DimensionDialogParts {

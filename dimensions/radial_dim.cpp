@@ -18,6 +18,7 @@
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
 #include "document/pick_record.h"
+#include "document/text_fields.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
@@ -241,6 +242,8 @@ tb::Handle TArrowDimTool::BuildResult() {
 void TArrowDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb::Handle element) {
   auto* panel = dynamic_cast<TMyDialView*>(view);
   if (!panel || !IsRadialRecord(element)) return;
+  // The head chooser shows the heads of the element's drawing.
+  if (direction == 1 && toolHandler) BindHeadChoosers(*panel, toolHandler->document);
   // The record is packed: it is read and written through a copy.
   RadialDimensionElement r;
   std::memcpy(&r, tb::Deref(element), sizeof r);
@@ -640,11 +643,10 @@ void TArrowDimTool::ConvertToPolyline(tb::Handle* element) {
   }
   tb::Handle leader = count == 4 ? pieces.Add(*polyTool, {path[0], path[1], path[2]})
                                  : pieces.Add(*polyTool, {path[0], path[1]});
-  // Stand-in until the polyline kind gives the shapes of its heads as
-  // elements of their own: the leader keeps its heads (without the start
-  // head when it measures a curve, as drawn).
+  // The leader's heads become elements of their own; a leader that
+  // measures a curve has no start head, as drawn.
   if (count == 4) ElementHeader(leader)->pen.startHead = 0;
-  polyTool->ComputeElementBounds(leader);
+  pieces.AddHeadsOf(*polyTool, leader);
   const RealPair v = Sub(Of(r.box[1]), Of(r.box[0]));
   const DimensionTextLook look{r.textFont, r.textFace, r.textHeightWorld};
   pieces.AddText(*textTool, Of(r.textPoint), v, look, Str(r.text));
@@ -663,6 +665,20 @@ void TArrowDimTool::ExportElementText(std::int16_t stream, tb::Handle element, b
   // is not written.
   if (IsRadialRecord(element) && RadialRecord(element)->radius == 0)
     TArrowTool::ExportElementText(stream, element, header);
+}
+
+void TArrowDimTool::WriteTextAttributes(std::int16_t stream, tb::Handle element) {
+  TArrowTool::WriteTextAttributes(stream, element);
+  if (!IsRadialRecord(element)) return;
+  const RadialDimensionElement r = *RadialRecord(element);
+  FormatLengthField(stream, *this, r.textFont, r.textSizePaper, r.textFace, r.justification);
+  // The five lengths of the linear kinds; this kind has only its tail
+  // length and centre cross size.
+  const double size1 = r.size1Paper, none = 0;
+  const double* const values[5] = {&size1, &none, &none, &none, &none};
+  WriteFiveValueField(stream, *this, values);
+  const double plus = r.plusTolerance, minus = r.minusTolerance;
+  WritePointField(stream, *this, r.precision, r.tolerancesShown != 0, plus, minus);
 }
 
 void TArrowDimTool::WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t) {

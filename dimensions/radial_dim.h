@@ -121,6 +121,7 @@ class TArrowDimTool : public TArrowTool {
                          void* userData) override;
   void ConvertToPolyline(tb::Handle* element) override;
   void ExportElementText(std::int16_t stream, tb::Handle element, bool header) override;
+  void WriteTextAttributes(std::int16_t stream, tb::Handle element) override;
   void WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t count) override;
   void WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,
                          std::int16_t last, std::int16_t flags) override;

@@ -53,7 +53,7 @@ ORB_FW_DEFINE_CLASS(TDimmHeadsClusterObj, TMenuCObj)
 namespace {
 
 constexpr std::size_t kLineHeadsSlot = 3;
-constexpr std::int16_t kHeadLineMargin = 6;
+constexpr std::int16_t kHeadLineInset = 20;
 
 TAttributeTableAccess* LineHeadsOf(const TMainDocument* document) {
   return document ? dynamic_cast<TAttributeTableAccess*>(document->attributeTables[kLineHeadsSlot])
@@ -78,31 +78,37 @@ std::int16_t TDimmHeadsClusterObj::CellCount() const {
 void TDimmHeadsClusterObj::DrawCell(std::int16_t index, const tb::Rect& rect, bool pressed,
                                     bool highlighted) {
   TMainDocument* doc = CurrentDocument();
-  if (index < 1) index = currentCell_;
+  // A negative number stands for the current cell; cell 0 (no head) shows
+  // the bare line.
+  const std::int16_t head = index < 0 ? currentCell_ : index;
   tb::Rect r = rect;
   tb::EraseRect(&r);
-  if (doc && doc->drawingContext && index >= 1 && index <= CellCount()) {
+  if (doc && doc->drawingContext && head >= 0 && head <= CellCount()) {
     const tb::RGBColor black{0, 0, 0};
     tb::RGBForeColor(&black);
     PenRecord pen;
     pen.lineWeight = 1;
     pen.lineType = 1;
-    pen.endHead = index;
+    pen.startHead = head;
+    pen.endHead = head;
     TVQuickDraw& context = *doc->drawingContext;
+    // The heads take their size at the drawing scale, whatever the zoom of
+    // the drawing's windows.
+    TLayOut* layout = doc->layout;
+    const double previousScale =
+        layout ? layout->LayOutSetZoomScale(layout->drawingScale, false) : 0.0;
     // The context draws into the cell for the duration, with its pen put
     // back afterwards.
     const tb::Rect oldClip = context.SetClipRect(r);
     context.ApplyPenRecord(pen);
-    // The head may reach past the line's end by its length: both ends keep
-    // that much room, so that line and head sit centred in the cell.
-    LineHeadEntry head;
-    context.GetLineHead(index, &head);
-    const double room =
-        kHeadLineMargin + std::clamp<double>(head.pixelLength, 0, (r.right - r.left) / 4.0);
+    // The line keeps 20 pixels to either edge; a narrow cell keeps a
+    // quarter of its width.
+    const double inset = std::min<double>(kHeadLineInset, (r.right - r.left) / 4.0);
     const double v = (r.top + r.bottom) / 2.0;
-    context.DrawSegmentWithHeads(r.left + room, v, r.right - room, v);
+    context.DrawSegmentWithHeads(r.left + inset, v, r.right - inset, v);
     context.ResetPen();
     context.SetClipRect(oldClip);
+    if (layout) layout->LayOutSetZoomScale(previousScale, false);
     tb::PenNormal();
   }
   if (pressed) tb::InvertRect(&r);

@@ -20,12 +20,12 @@ class TDimmHeadsClusterObj : public TMenuCObj {
   // The line heads of the current document's table; the object's own count
   // when no document is open.
   std::int16_t CellCount() const override;
-  // Cell `index` (1-based; below 1 the current cell) shows head `index`:
-  // a line with that head at the layout's scale, of line type and weight 1,
-  // centred in the rectangle, inverted when pressed (selected); a raised
-  // one-pixel frame inside the rectangle when highlighted (dimmed is taken
-  // as highlighted, the way the menu tracking marks the cell under the
-  // mouse).
+  // Cell `index` (below 0: the current cell) shows head `index` (0: none)
+  // at both ends of a horizontal line at the cell's middle, 20 pixels in
+  // from either edge, at the drawing scale (whatever the zoom), of line type and weight 1;
+  // inverted when pressed (selected); a raised one-pixel frame inside the
+  // rectangle when highlighted (dimmed is taken as highlighted, the way the
+  // menu tracking marks the cell under the mouse).
   void DrawCell(std::int16_t index, const tb::Rect& rect, bool pressed, bool dimmed) override;
 
   // The document the menu shows; null: the front drawing.

@@ -47,7 +47,20 @@ void TPopup::SetCurrentItem(std::int16_t item, bool redraw) {
   if (redraw) ForceRedraw();
 }
 
-void TPopup::AppendItem(const std::string& text) { items_.push_back(Item{text, true}); }
+void TPopup::AppendItem(const std::string& text) {
+  items_.push_back(Item{text, true, text == "-"});
+}
+
+void TPopup::SetItemText(std::int16_t item, const std::string& text) {
+  if (item < 1 || item > CountItems()) return;
+  Item& it = items_[static_cast<std::size_t>(item - 1)];
+  it.text = text;
+  it.separator = false;
+}
+
+bool TPopup::IsSeparator(std::int16_t item) const {
+  return item >= 1 && item <= CountItems() && items_[static_cast<std::size_t>(item - 1)].separator;
+}
 
 void TPopup::SetItems(const std::vector<std::string>& texts) {
   items_.clear();
@@ -151,9 +164,19 @@ void TPopup::DrawList(std::int16_t hilited) {
     const bool colour = depth >= look::kColourLookDepth;
     for (std::int16_t i = 1; i <= CountItems(); ++i) {
       const tb::Rect row = ViewToQDRect(ItemRect(i));
-      const bool on = i == hilited && IsItemEnabled(i);
+      const bool on = i == hilited && IsItemEnabled(i) && !IsSeparator(i);
       tb::Rect text = row;
       text.left = static_cast<std::int16_t>(text.left + 6);
+      if (IsSeparator(i)) {
+        // A line across the row's middle, short of its ends.
+        look::Fill(row, colour ? theme::kWindow : 0xFFFFFF);
+        const auto middle = static_cast<std::int16_t>((row.top + row.bottom) / 2);
+        look::Fill(tb::Rect{middle, static_cast<std::int16_t>(row.left + 4),
+                            static_cast<std::int16_t>(middle + 1),
+                            static_cast<std::int16_t>(row.right - 4)},
+                   colour ? theme::kShadow : 0x000000);
+        continue;
+      }
       if (!colour) {
         // Black on white; the chosen row inverted, disabled rows dimmed.
         look::Fill(row, on ? 0x000000 : 0xFFFFFF);
@@ -206,7 +229,7 @@ bool TPopup::DoMouseCommand(const VPoint&, const tb::EventRecord& event) {
   while (root->GetSuperView()) root = root->GetSuperView();
   root->InvalidateVRect(LocalToWindow(all).Offset(VPoint{} - root->GetOffsetInWindow()));
   SetHilite(false, true);
-  if (chosen && IsItemEnabled(chosen)) {
+  if (chosen && IsItemEnabled(chosen) && !IsSeparator(chosen)) {
     SetCurrentItem(chosen, true);
     MouseReleased(mouse, event);
   }

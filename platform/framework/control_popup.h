@@ -1,6 +1,7 @@
 // TPopup: a pop-up menu control. It shows its current item; a press opens the
 // list of items under it, the mouse picks one, and the release chooses it
-// (disabled items cannot be chosen). Fields (after the control's): i16
+// (disabled items cannot be chosen; an item whose text is "-" is a separator
+// line, never highlighted nor chosen). Fields (after the control's): i16
 // current item (1-based), i16 menu id (kept for the program), i16 item
 // count, the item texts as pstrings.
 #pragma once
@@ -33,6 +34,10 @@ class TPopup : public TControl {
   void SetItems(const std::vector<std::string>& texts);
   void EnableItem(std::int16_t item, bool enabled);
   bool IsItemEnabled(std::int16_t item) const;
+  // Whether the item is a separator line: an item appended as "-".
+  bool IsSeparator(std::int16_t item) const;
+  // Gives the item this text as it stands ("-" included: no separator).
+  void SetItemText(std::int16_t item, const std::string& text);
   // Makes the item with this text current; false when there is none.
   bool SetCurrentItemByText(const std::string& text, bool redraw);
 
@@ -50,6 +55,7 @@ class TPopup : public TControl {
   struct Item {
     std::string text;
     bool enabled = true;
+    bool separator = false;
   };
   std::vector<Item> items_;
   std::int16_t current_ = 1;

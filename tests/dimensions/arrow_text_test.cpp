@@ -3,6 +3,7 @@
 // settings left as they were, and options that no drawing stores.
 #include "tests/dimensions/dimension_test_support.h"
 #include "tests/tools/tools_test_support.h"
+#include "tools2d/float_text_editor.h"
 #include "tools2d/polyline_tools.h"
 
 namespace dimensions_test {
@@ -65,6 +66,59 @@ TEST_F(ArrowTextTest, ALeaderWithATailAndALabelIsAdded) {
   }
   // A single point makes nothing.
   EXPECT_EQ(Run({P(0, 0)}), 0);
+}
+
+// A drawing view that holds a floating editor and shows nothing.
+class EditorHostView : public fw::TView, public TLayOutView {
+ public:
+  tb::Point ViewSize() const override { return {200, 200}; }
+  Coord3 ReferencePoint() const override { return {}; }
+  void SetReferencePoint(const Coord3&) override {}
+  tb::Point PortOrigin() const override { return {0, 0}; }
+  bool HasSuperView() const override { return false; }
+  tb::Point SuperViewSize() const override { return {200, 200}; }
+  bool IsShownOnScreen() const override { return false; }
+  void ApplySizeRules() override {}
+  tb::Point ScrollTranslation() const override { return {0, 0}; }
+  tb::Rect ViewBoundsInWindow() const override { return {0, 0, 200, 200}; }
+  void FocusView() override {}
+  void RestoreFocus() override {}
+  bool HasScroller() const override { return false; }
+  tb::Point ScrollerSize() const override { return {0, 0}; }
+  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
+  void SetVerticalScroll(std::int32_t, bool) override {}
+  void SetHorizontalScroll(std::int32_t, bool) override {}
+  void InvalidateVisible() override {}
+};
+
+// With the drawing view's floating editor, the label is to be placed at the
+// tail's end: by its lower edge over a rising tail (mode 1), by its upper
+// edge under a falling one (mode -1).
+TEST_F(ArrowTextTest, TheEditorPutsTheLabelAtTheTailsEnd) {
+  doc_->layout->drawingScale = 50;
+  auto* drawing = new EditorHostView();
+  auto* editor = new TFloatTEView();
+  editor->SetIdentifier(fw::MakeID("TFTV"));
+  drawing->AddSubView(editor);
+  TLayOutView* const savedView = doc_->layout->view;
+  doc_->layout->view = drawing;
+  tb::ScopeExit restore([&] {
+    doc_->layout->view = savedView;
+    drawing->Free();
+  });
+  struct Case {
+    RealPair last;
+    double tail;
+    std::int16_t mode;
+  };
+  for (const Case c : {Case{P(2, 3), 0.1, 1}, Case{P(2, 1), -0.1, -1}}) {
+    SCOPED_TRACE(c.mode);
+    editor->anchorMode = 0;
+    ASSERT_EQ(Run({P(0, 0), P(1, 2), c.last}), 2);
+    EXPECT_EQ(editor->anchorMode, c.mode);
+    EXPECT_NEAR(editor->anchor[0], c.last.first, 1e-12);
+    EXPECT_NEAR(editor->anchor[1], c.last.second + c.tail, 1e-9);
+  }
 }
 
 TEST_F(ArrowTextTest, OptionsAreNotStoredAndStartAsDefaults) {

@@ -138,6 +138,10 @@ TEST_F(ChainEditTest, ASplitThatRunsOutOfMemoryLeavesEverythingAsItWas) {
 }
 
 TEST_F(ChainEditTest, ConversionMakesAGroupOfLinesAndTexts) {
+  // The drawing's heads, so that the pieces' heads have shapes.
+  TAttributeTableAccess* const savedHeads = handler_->drawingContext->lineHeads;
+  handler_->drawingContext->lineHeads = &heads_;
+  tb::ScopeExit restore([&] { handler_->drawingContext->lineHeads = savedHeads; });
   for (bool tolerances : {false, true}) {
     SCOPED_TRACE(tolerances);
     TMultiDimTool& tool = Chained();
@@ -150,19 +154,25 @@ TEST_F(ChainEditTest, ConversionMakesAGroupOfLinesAndTexts) {
     Own(source);
     ASSERT_EQ(ToolOfElement(h)->kind, 0);
     EXPECT_EQ(GroupType(h), kGroupOf2D);
-    // Two pieces, three extension lines, and one text per segment (three
+    // Two pieces, each followed by the shapes of its two heads (slashes,
+    // polylines), three extension lines, and one text per segment (three
     // with the tolerances).
     std::vector<std::int16_t> kinds;
     for (std::int32_t i = 1; i <= GroupMemberCount(h); ++i)
       kinds.push_back(ToolOfElement(GroupMember(h, i))->kind);
     const std::vector<std::int16_t> want =
-        tolerances ? std::vector<std::int16_t>{4, 4, 4, 4, 35, 35, 35, 4, 35, 35, 35}
-                   : std::vector<std::int16_t>{4, 4, 4, 4, 35, 4, 35};
+        tolerances ? std::vector<std::int16_t>{4, 2, 2, 4, 2, 2, 4, 4, 35, 35, 35, 4, 35, 35, 35}
+                   : std::vector<std::int16_t>{4, 2, 2, 4, 2, 2, 4, 4, 35, 4, 35};
     EXPECT_EQ(kinds, want);
-    // The pieces keep the heads; the extension lines have none.
-    EXPECT_EQ(ElementHeader(GroupMember(h, 1))->pen.endHead, 8);
-    EXPECT_EQ(ElementHeader(GroupMember(h, 3))->pen.endHead, 0);
-    const auto& text = *TextRecord(GroupMember(h, 5));
+    // Neither the pieces nor the extension lines keep heads; the shapes lie
+    // on the dimension's layer.
+    for (std::int32_t i : {1, 4, 7}) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(ElementHeader(GroupMember(h, i))->pen.startHead, 0);
+      EXPECT_EQ(ElementHeader(GroupMember(h, i))->pen.endHead, 0);
+    }
+    EXPECT_EQ(ElementHeader(GroupMember(h, 2))->layer, ElementHeader(source)->layer);
+    const auto& text = *TextRecord(GroupMember(h, 9));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.text + 1), text.text[0]),
               Text(source, 1));
   }

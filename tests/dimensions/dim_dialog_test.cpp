@@ -6,12 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "context/attribute_entries.h"
+#include "context/drawing_context.h"
 #include "core/alerts.h"
+#include "core/attribute_table.h"
 #include "core/layout.h"
 #include "dimensions/angular_dim.h"
 #include "dimensions/arrow_text_tool.h"
 #include "dimensions/dim_dialog_view.h"
 #include "dimensions/radial_dim.h"
+#include "document/kind_defaults.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/text_dialogs.h"
@@ -19,6 +23,8 @@
 #include "platform/framework/control_popup.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/window.h"
+#include "platform/host/keys.h"
+#include "platform/menus/menu_tracking.h"
 #include "platform/menus/popup_menu_loader.h"
 #include "platform/resources/resource_strings.h"
 #include "tests/dimensions/dimension_test_support.h"
@@ -26,6 +32,7 @@
 #include "tools/tool_protocol.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/dialogs/modal_runner.h"
+#include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
 
 namespace dimensions_test {
@@ -638,6 +645,12 @@ TEST_F(DimDialogTest, TheRadialPanelExchangesTheElementsSettings) {
     panel->AddSubView(tool.CreateParamView());
     tool.ExchangeParamView(1, panel, h);
     EXPECT_EQ(panel->GetControlValueById(Id("DMC3")), c.shown);
+    // The chooser shows the heads of the element's drawing.
+    auto* chooser = dynamic_cast<TDimmHeadsMenuControl*>(panel->FindSubviewById(Id("DMC3")));
+    ASSERT_NE(chooser, nullptr);
+    auto* heads = dynamic_cast<TDimmHeadsClusterObj*>(chooser->MenuObject());
+    ASSERT_NE(heads, nullptr);
+    EXPECT_EQ(heads->document, doc_);
     panel->SetControlValueById(Id("DMC3"), c.chosen);
     panel->SetFieldTextById(Id("Pref"), tb::Str255("R="));
     tool.ExchangeParamView(2, panel, h);
@@ -709,6 +722,226 @@ TEST_F(DimDialogTest, ChangingTheUnitKeepsTheLengths) {
     return fw::kOkItem;
   });
   EXPECT_NEAR(tool.settings.intervalDistance, 0.005, 1e-4);
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// A line-head table of n heads of the eight shapes, 5 by 9 pixels at the
+// context's scale.
+class HeadsTable : public fw::TObject, public TAttributeTableAccess {
+ public:
+  HeadsTable(std::int16_t n, double scale) {
+    for (std::int16_t i = 0; i < n; ++i)
+      heads.push_back({std::int16_t(i % 8 + 1), 0, 0, float(5 / scale), float(9 / scale)});
+  }
+  std::int16_t CountEntries() override { return std::int16_t(heads.size()); }
+  void GetEntry(std::int16_t index, void* buffer) override {
+    if (index < 1 || index > CountEntries()) index = 1;
+    std::memcpy(buffer, &heads[std::size_t(index - 1)], sizeof(LineHeadEntry));
+  }
+  std::vector<LineHeadEntry> heads;
+};
+
+// The arrow-head chooser: a grid with a cell per line head of the drawing,
+// popped up by a press on the control and worked here by the keys (five
+// steps and Return choose head 5). OK gives the tool the head (the radius
+// none at its centre); Cancel, or a pop-up left with Escape, keeps the old
+// one.
+TEST_F(DimDialogTest, TheHeadChooserPopsUpTheDrawingsHeads) {
+  struct Case {
+    std::int16_t kind;
+    std::vector<std::uint16_t> keys;
+    fw::IDType ending;
+    std::int16_t shown, startAfter, endAfter;
+  };
+  const std::vector<std::uint16_t> five(5, host::kVK_RightArrow);
+  std::vector<std::uint16_t> choose = five, escape = five;
+  choose.push_back(host::kVK_Return);
+  escape.push_back(host::kVK_Escape);
+  const Case cases[] = {
+      {21, choose, fw::kOkItem, 5, 0, 5},     {23, choose, fw::kOkItem, 5, 5, 5},
+      {23, choose, fw::kCancelItem, 5, 1, 1}, {22, escape, fw::kOkItem, 1, 1, 1},
+      {20, choose, fw::kOkItem, 5, 5, 5},
+  };
+  // The drawing's line heads: twelve, of eight shapes, 5 by 9 pixels.
+  TVQuickDraw& context = *doc_->drawingContext;
+  HeadsTable table(12, context.sizeScale);
+  fw::TObject* const savedTable = doc_->attributeTables[3];
+  TAttributeTableAccess* const savedHeads = context.lineHeads;
+  TAttributeTableAccess* const savedPatterns = context.fillPatterns;
+  doc_->attributeTables[3] = &table;
+  context.lineHeads = &table;
+  context.fillPatterns = &patterns_;  // the filled heads
+  tb::ScopeExit restore([&] {
+    doc_->attributeTables[3] = savedTable;
+    context.lineHeads = savedHeads;
+    context.fillPatterns = savedPatterns;
+  });
+  bool pictured = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TTool& tool = *handler_->ToolOfKind(c.kind);
+    auto* angular = dynamic_cast<TAngDimTool*>(&tool);
+    auto* linear = dynamic_cast<TDimmTool*>(&tool);
+    ASSERT_TRUE(angular || linear);
+    std::int16_t& start = angular ? angular->settings.startHead : linear->settings.startHead;
+    std::int16_t& end = angular ? angular->settings.endHead : linear->settings.endHead;
+    start = end = 1;
+    RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+      auto* chooser = dynamic_cast<TDimmHeadsMenuControl*>(view.FindSubviewById(Id("DMC3")));
+      EXPECT_NE(chooser, nullptr);
+      if (!chooser) return fw::kCancelItem;
+      auto* heads = dynamic_cast<TDimmHeadsClusterObj*>(chooser->MenuObject());
+      EXPECT_NE(heads, nullptr);
+      if (!heads) return fw::kCancelItem;
+      EXPECT_EQ(heads->document, doc_);
+      EXPECT_EQ(heads->CellCount(), 12);
+      EXPECT_EQ(heads->Cells().size(), 12u);
+      EXPECT_EQ(view.GetControlValueById(Id("DMC3")), 1);
+      window.Open();
+      fw_test::SettleWindows(*host_);
+      std::string png;
+      tb::SetMenuSelectHook([&](std::int16_t, std::int16_t item) {
+        if (item != 5 || pictured || !png.empty()) return;
+        tb::PresentScreen();
+        png = std::string(ORB_BUILD_DIR) + "/dimension_head_chooser.png";
+        host_->WritePng(png);
+      });
+      for (std::uint16_t key : c.keys) host_->Key(key);
+      tb::EventRecord press{};
+      const fw::VRect e = chooser->GetExtent();
+      chooser->OnMouseDownInside(fw::VPoint{(e.top + e.bottom) / 2, (e.left + e.right) / 2}, press,
+                                 1);
+      tb::SetMenuSelectHook(nullptr);
+      if (!png.empty()) pictured = true;
+      EXPECT_EQ(view.GetControlValueById(Id("DMC3")), c.shown);
+      if (c.kind == 21) fw_test::DrawAndWrite(*host_, window, "dimension_head_chosen.png");
+      return c.ending;
+    });
+    EXPECT_EQ(start, c.startAfter);
+    EXPECT_EQ(end, c.endAfter);
+  }
+  EXPECT_TRUE(pictured);
+}
+
+// A value the grid has no cell for leaves the chooser as it was.
+TEST_F(DimDialogTest, TheHeadChooserTakesOnlyItsCells) {
+  auto& radius = *dynamic_cast<TDimmTool*>(handler_->ToolOfKind(21));
+  RunDialog(radius, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+    for (const std::int32_t v : {3, 13, -1, 0}) {
+      SCOPED_TRACE(v);
+      view.SetControlValueById(Id("DMC3"), v);
+      EXPECT_EQ(view.GetControlValueById(Id("DMC3")), v == 0 ? 0 : 3);
+    }
+    return fw::kCancelItem;
+  });
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// The style pop-up opened by the mouse: items 6 and 9 are separator lines
+// that a release does not choose; a release on a style chooses it, even one
+// named "-". The list
+// is pictured open (dimension_dialog_style_list.png).
+TEST_F(DimDialogTest, TheStyleListsSeparatorsChooseNothing) {
+  TMultiDimTool& tool = Chained();
+  GiveStyles(tool, {"-"});  // a name, not a separator
+  RunDialog(tool, [&](fw::TWindow& window, TDimDialogView& view) -> fw::IDType {
+    window.Open();
+    fw_test::SettleWindows(*host_);
+    fw::TPopup& popup = StylePopup(view);
+    EXPECT_TRUE(popup.IsSeparator(6));
+    EXPECT_TRUE(popup.IsSeparator(9));
+    EXPECT_FALSE(popup.IsSeparator(7));
+    // Releases at the middle of a row of the open list.
+    const auto release = [&](std::int16_t item) {
+      fw::FocusSaver saver;
+      popup.Focus();
+      const tb::Rect row = popup.ViewToQDRect(popup.ItemRect(item));
+      tb::Point at{std::int16_t((row.top + row.bottom) / 2), std::int16_t(row.left + 20)};
+      tb::LocalToGlobal(&at);
+      host_->MouseMove(at.h, at.v);
+      host_->MouseUp(at.h, at.v);
+      tb::EventRecord press{};
+      popup.DoMouseCommand(fw::VPoint{}, press);
+    };
+    Choose(view, 2);
+    EXPECT_EQ(view.Selection(), 2);
+    view.PrepareMenus();
+    EXPECT_EQ(popup.GetItemText(10), "-");
+    EXPECT_FALSE(popup.IsSeparator(10));
+    struct Case {
+      std::int16_t item;
+      std::int16_t shown;  // the pop-up's item afterwards
+      std::int32_t selection;
+    };
+    for (const Case c : {Case{6, 2, 2}, Case{9, 2, 2}, Case{10, 10, 7}, Case{1, 1, 1}}) {
+      SCOPED_TRACE(c.item);
+      release(c.item);
+      EXPECT_EQ(popup.GetCurrentItem(), c.shown);
+      EXPECT_EQ(view.Selection(), c.selection);
+      if (c.item == 9) {
+        // The list stays on the screen until the window's next update.
+        tb::PresentScreen();
+        host_->WritePng(std::string(ORB_BUILD_DIR) + "/dimension_dialog_style_list.png");
+      }
+      fw_test::SettleWindows(*host_);
+    }
+    return fw::kCancelItem;
+  });
+}
+
+}  // namespace
+}  // namespace dimensions_test
+
+namespace dimensions_test {
+namespace {
+
+// A head cell is drawn at the drawing scale: zooming the drawing in four
+// times leaves the cell's picture as it was, and the zoom is put back.
+TEST_F(DimensionTest, AHeadCellIsDrawnAtTheDrawingScale) {
+  TVQuickDraw& context = *doc_->drawingContext;
+  TLayOut& layout = *doc_->layout;
+  layout.LayOutSetZoomScale(layout.drawingScale, false);
+  HeadsTable table(12, context.sizeScale);
+  fw::TObject* const savedTable = doc_->attributeTables[3];
+  TAttributeTableAccess* const savedHeads = context.lineHeads;
+  TAttributeTableAccess* const savedPatterns = context.fillPatterns;
+  doc_->attributeTables[3] = &table;
+  context.lineHeads = &table;
+  context.fillPatterns = &patterns_;
+  tb::ScopeExit restore([&] {
+    doc_->attributeTables[3] = savedTable;
+    context.lineHeads = savedHeads;
+    context.fillPatterns = savedPatterns;
+  });
+  TDimmHeadsClusterObj menu;
+  menu.document = doc_;
+  const tb::Rect cell{20, 20, 44, 140};
+  const auto drawn = [&] {
+    tb::EraseRect(&cell);
+    menu.DrawCell(2, cell, false, false);
+    int n = 0;
+    for (int v = cell.top; v < cell.bottom; ++v)
+      for (int h = cell.left; h < cell.right; ++h) n += Marked(v, h) ? 1 : 0;
+    return n;
+  };
+  const int atDrawingScale = drawn();
+  EXPECT_GT(atDrawingScale, 80 + 2 * 20);  // the line and an open arrow at either end
+  const double zoomed = layout.drawingScale * 4;
+  layout.LayOutSetZoomScale(zoomed, false);
+  const double zoomBefore = layout.LayOutZoomFactor();
+  EXPECT_EQ(drawn(), atDrawingScale);
+  EXPECT_EQ(layout.LayOutZoomFactor(), zoomBefore);
+  WritePng("dimension_head_cell.png");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "context/windows_drawing_calls.h"
@@ -23,6 +24,22 @@ using tools2d_test::OffscreenDrawingTest;
 using tools2d_test::Tools2DTest;
 
 inline RealPair P(double x, double y) { return {x, y}; }
+
+// The line of a written text description that starts with the keyword
+// (indentation ignored), without its end; empty when there is none.
+inline std::string ExportedLine(const std::vector<std::uint8_t>& text, const std::string& keyword) {
+  const std::string all(text.begin(), text.end());
+  std::size_t start = 0;
+  while (start < all.size()) {
+    std::size_t end = all.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = all.size();
+    std::string line = all.substr(start, end - start);
+    line.erase(0, line.find_first_not_of("\t "));
+    if (line.rfind(keyword + "\t", 0) == 0) return line;
+    start = end + 1;
+  }
+  return {};
+}
 
 class DimensionTest : public OffscreenDrawingTest<Tools2DTest> {
  protected:

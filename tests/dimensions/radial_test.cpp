@@ -232,6 +232,10 @@ TEST_F(RadialTest, PicturesOfBothKinds) {
 }
 
 TEST_F(RadialTest, ConvertingGivesTheLeaderAndItsTextsInAGroup) {
+  // The drawing's heads, so that the leader's end head has a shape.
+  TAttributeTableAccess* const savedHeads = handler_->drawingContext->lineHeads;
+  handler_->drawingContext->lineHeads = &heads_;
+  tb::ScopeExit restore([&] { handler_->drawingContext->lineHeads = savedHeads; });
   for (const bool tolerances : {false, true}) {
     SCOPED_TRACE(tolerances);
     Radius().settings.tolerancesShown = tolerances;
@@ -245,8 +249,14 @@ TEST_F(RadialTest, ConvertingGivesTheLeaderAndItsTextsInAGroup) {
     ASSERT_NE(converted, h);
     Own(converted);
     const std::vector<ConvertedPiece> pieces = ConvertedPieces(h, converted);
-    ASSERT_FALSE(pieces.empty());
+    ASSERT_GE(pieces.size(), 2u);
+    // The leader, then the shape of its end head (an arrow, a closed
+    // polyline); the leader keeps no heads.
     EXPECT_EQ(pieces[0].kind, 2);
+    EXPECT_EQ(pieces[1].kind, 2);
+    EXPECT_EQ(ElementHeader(GroupMember(converted, 1))->pen.startHead, 0);
+    EXPECT_EQ(ElementHeader(GroupMember(converted, 1))->pen.endHead, 0);
+    EXPECT_EQ(ElementHeader(GroupMember(converted, 2))->pointCount, 4);
     std::vector<std::string> expected = {TextOf(h)};
     if (tolerances) expected.insert(expected.end(), {" +2", " -3"});
     EXPECT_EQ(TextsOf(pieces), expected);

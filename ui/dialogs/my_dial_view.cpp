@@ -12,6 +12,7 @@
 #include "platform/framework/window.h"
 #include "ui/dialogs/clusters.h"
 #include "ui/dialogs/entry_fields.h"
+#include "ui/dialogs/popup_controls.h"
 #include "ui/draw_state.h"
 #include "ui/look/controls.h"
 
@@ -42,10 +43,11 @@ bool SetTextOfItem(fw::TView* view, const std::string& text) {
 }
 
 // The controls whose value is a native control's: check boxes, radio
-// buttons, the framework's pop-up and scroll bars.
+// buttons, the framework's pop-up, scroll bars and the cell choosers.
 bool HasNativeValue(const fw::TView* view) {
   return dynamic_cast<const fw::TCheckBox*>(view) || dynamic_cast<const fw::TPopup*>(view) ||
-         dynamic_cast<const fw::TScrollBar*>(view);
+         dynamic_cast<const fw::TScrollBar*>(view) ||
+         dynamic_cast<const TDimmHeadsMenuControl*>(view);
 }
 
 bool IsMenuPopup(const fw::TView* view) {

@@ -724,6 +724,27 @@ void TPictPopUpMenuControl::PaintContent(const tb::Rect& extent) {
   DrawArrow(arrow);
 }
 
+void TDimmHeadsMenuControl::DoPostCreate() {
+  TPictPopUpMenuControl::DoPostCreate();
+  runsCommands = false;
+}
+
+std::int32_t TDimmHeadsMenuControl::GetValue() const { return CurrentCell(); }
+
+void TDimmHeadsMenuControl::SetValue(std::int32_t value, bool redraw) {
+  if (!MenuObject() || value < 0 || value > CellCount()) return;
+  SetCurrentItem(S16(value), redraw);
+}
+
+void TDimmHeadsMenuControl::OnMouseDownInside(const fw::VPoint&, const tb::EventRecord& event,
+                                              std::int16_t) {
+  modifiers_ = event.modifiers;
+  if (IsDimmed() || !IsViewEnabled()) return;
+  SetHilite(true, true);
+  RunMenu();
+  SetHilite(false, true);
+}
+
 void TDimmHeadsMenuControl::DrawContent(const tb::Rect& content) {
   tb::Rect r = content;
   if (IsHilited()) tb::OffsetRect(&r, 1, 1);

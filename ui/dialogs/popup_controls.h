@@ -187,8 +187,20 @@ class TPictPopUpMenuControl : public TpelMenuControl {
   virtual void DrawContent(const tb::Rect& content);
 };
 
+// A chooser of one cell of its menu object, such as a line head: the
+// current cell is the control's value (0: none chosen), a press pops the
+// grid up at once, and a choice becomes the current cell and sends event 11
+// without running a command.
 class TDimmHeadsMenuControl : public TPictPopUpMenuControl {
   ORB_FW_DECLARE_CLASS(TDimmHeadsMenuControl)
+ public:
+  void DoPostCreate() override;
+  std::int32_t GetValue() const override;
+  // Values outside 0 to the cell count are ignored.
+  void SetValue(std::int32_t value, bool redraw) override;
+  void OnMouseDownInside(const fw::VPoint& where, const tb::EventRecord& event,
+                         std::int16_t clickCount) override;
+
  protected:
   void DrawContent(const tb::Rect& content) override;
 };
