@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/cadkit/dwg_annotations.h"
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_curves.h"
 #include "platform/cadkit/dwg_entity_common.h"
@@ -230,7 +231,13 @@ class Decoder {
  public:
   Decoder(std::string_view file, const DwgFileHeader& header, const std::vector<DwgClass>& classes,
           Drawing& d)
-      : file_(file), r2000_(header.version == "AC1015"), r14_(header.version == "AC1014"), d_(d) {
+      : file_(file),
+        r2000_(header.version == "AC1015"),
+        r14_(header.version == "AC1014"),
+        release_(r2000_ ? DwgRelease::k2000
+                 : r14_ ? DwgRelease::kR14
+                        : DwgRelease::kR13),
+        d_(d) {
     for (const auto& c : classes) classes_.emplace(c.number, &c);
   }
 
@@ -257,6 +264,7 @@ class Decoder {
 
   std::string_view file_;
   bool r2000_, r14_;
+  DwgRelease release_;
   Drawing& d_;
   std::unordered_map<std::int16_t, const DwgClass*> classes_;
   std::vector<PendingEntity> entities_;
@@ -340,7 +348,17 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     p.lineTypeBy = c.byLayerLinetype ? 0 : 3;
 
   // What follows the common handle references.
-  enum class More { kNone, kStyle, kInsert, kPolyline, kDimension, kBlockName } more = More::kNone;
+  enum class More {
+    kNone,
+    kStyle,
+    kInsert,
+    kPolyline,
+    kDimension,
+    kLeader,
+    kMLine,
+    kHatch
+  } more = More::kNone;
+  DwgHatch hatch;
   bool hasAttribs = false;
   bool decoded = true;
   bool skip = false;  // BLOCK and ENDBLK become the block record's
@@ -745,6 +763,50 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       e.data = std::move(s);
       break;
     }
+    case kDwgDimensionOrdinate:
+    case kDwgDimensionLinear:
+    case kDwgDimensionAligned:
+    case kDwgDimensionAngular3:
+    case kDwgDimensionAngular2:
+    case kDwgDimensionRadius:
+    case kDwgDimensionDiameter: {
+      DwgDimension m;
+      DwgFieldReader io(r);
+      DwgDimensionFields(io, type, m, release_);
+      h.extrusion = m.extrusion;
+      h.type = kEntDimension;
+      e.data = DwgDimensionIn(m, type);
+      more = More::kDimension;
+      break;
+    }
+    case kDwgLeader: {
+      DwgLeader m;
+      DwgFieldReader io(r);
+      DwgLeaderFields(io, m, release_);
+      h.extrusion = m.extrusion;
+      h.type = kEntLeader;
+      e.data = DwgLeaderIn(m);
+      more = More::kLeader;
+      break;
+    }
+    case kDwgMline: {
+      DwgMLine m;
+      DwgFieldReader io(r);
+      DwgMLineFields(io, m);
+      h.extrusion = m.extrusion;
+      h.type = kEntMLine;
+      e.data = DwgMLineIn(m);
+      more = More::kMLine;
+      break;
+    }
+    case kDwgHatchFixed: {
+      DwgFieldReader io(r);
+      DwgHatchFields(io, hatch);
+      h.extrusion = hatch.extrusion;
+      h.type = d_.hatchType;
+      more = More::kHatch;
+      break;
+    }
     default: {
       // Passed over by its stored size.
       OtherData o;
@@ -796,6 +858,26 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       p.first = next();
       p.last = next();
       p.seqend = next();
+      break;
+    case More::kDimension: {
+      auto& dim = std::get<DimensionData>(e.data);
+      dim.style = next();
+      dim.block = next();
+      break;
+    }
+    case More::kLeader: {
+      auto& ld = std::get<LeaderData>(e.data);
+      ld.annotation = next();
+      ld.dimStyle = next();
+      break;
+    }
+    case More::kMLine:
+      std::get<MLineData>(e.data).style = next();
+      break;
+    case More::kHatch:
+      for (DwgHatchPath& path : hatch.paths)
+        for (Handle& source : path.sources) source = next();
+      e.data = DwgHatchIn(hatch);
       break;
     default:
       break;
@@ -1126,10 +1208,26 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
     }
   }
   std::vector<std::vector<std::size_t>> inBlock(d_.blocks.size());
+  const DimStyleRecord* standardDimStyle = d_.DimStyleByName("STANDARD");
+  const Handle dimStyle0 = standardDimStyle ? standardDimStyle->handle : 0;
   for (std::size_t i = 0; i < entities_.size(); ++i) {
     PendingEntity& p = entities_[i];
     EntityHeader& h = p.e.header;
     if (!layerAt.count(h.layer)) h.layer = layer0;
+    // The records annotations name: a dimension's picture block that the
+    // drawing lacks is dropped, a missing style is the standard one, as the
+    // DXF reader takes them.
+    if (auto* dim = std::get_if<DimensionData>(&p.e.data)) {
+      if (!blockAt.count(dim->block)) dim->block = 0;
+      if (!d_.DimStyleByHandle(dim->style)) dim->style = dimStyle0;
+    } else if (auto* ld = std::get_if<LeaderData>(&p.e.data)) {
+      if (!d_.DimStyleByHandle(ld->dimStyle)) ld->dimStyle = dimStyle0;
+    } else if (auto* ml = std::get_if<MLineData>(&p.e.data)) {
+      const MLineStyleObject* st = d_.MLineStyleByHandle(ml->style);
+      if (!st) st = d_.MLineStyleByName("STANDARD");
+      ml->style = st ? st->handle : 0;
+      if (st) ml->styleName = st->name;
+    }
     switch (p.lineTypeBy) {
       case 0:
         h.lineType = 0;

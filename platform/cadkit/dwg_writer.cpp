@@ -6,6 +6,7 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/cadkit/dwg_annotations.h"
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_file_header.h"
 #include "platform/cadkit/dwg_header_vars.h"
@@ -498,6 +499,16 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
   // other programs know it only by that).
   if (kind == "LWPOLYLINE") type = kLwPolylineFixed;
   if (h.type == kEntVertex) type = vertexType;
+  if (h.type == kEntDimension) type = DwgDimensionTypeOf(std::get<DimensionData>(e.data).dimType);
+  if (h.type == kEntLeader) type = kDwgLeader;
+  if (h.type == kEntMLine) type = kDwgMline;
+  DwgHatch hatch;
+  if (kind == "HATCH") {
+    // A hatch whose chunk lists do not hold what they claim is left out
+    // (the blocks' walk has already counted it).
+    if (!DwgHatchOut(std::get<HatchData>(e.data), h.extrusion, hatch)) return;
+    type = kClassHatch;
+  }
   if (type == 0) {
     ++report_.skipped;
     return;
@@ -526,7 +537,41 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
   Handle more[4] = {0, 0, 0, 0};
   int moreCount = 0;
   std::uint8_t moreCodes[4] = {5, 4, 4, 3};
+  std::vector<DwgHandleRef> tail;  // references after those
+  DwgFieldWriter io(w);
   switch (type) {
+    case kDwgDimensionOrdinate:
+    case kDwgDimLinear:
+    case kDwgDimAligned:
+    case kDwgDimAngular3:
+    case kDwgDimAngular2:
+    case kDwgDimRadius:
+    case kDwgDimDiameter: {
+      const auto& dim = std::get<DimensionData>(e.data);
+      DwgDimension m = DwgDimensionOut(dim, h.extrusion);
+      DwgDimensionFields(io, type, m, DwgRelease::k2000);
+      tail = {{5, dim.style}, {5, dim.block}};
+      break;
+    }
+    case kDwgLeader: {
+      const auto& ld = std::get<LeaderData>(e.data);
+      DwgLeader m = DwgLeaderOut(ld, h.extrusion);
+      DwgLeaderFields(io, m, DwgRelease::k2000);
+      tail = {{2, ld.annotation}, {5, ld.dimStyle}};
+      break;
+    }
+    case kDwgMline: {
+      const auto& ml = std::get<MLineData>(e.data);
+      DwgMLine m = DwgMLineOut(ml, h.extrusion);
+      DwgMLineFields(io, m);
+      tail = {{5, ml.style}};
+      break;
+    }
+    case kClassHatch:
+      DwgHatchFields(io, hatch);
+      for (const DwgHatchPath& path : hatch.paths)
+        for (Handle source : path.sources) tail.push_back({4, source});
+      break;
     case kDwgLine: {
       const auto& l = std::get<LineData>(e.data);
       const bool flat = l.start.z == 0 && l.end.z == 0;
@@ -844,6 +889,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     moreCodes[2] = 3;
   }
   for (int i = 0; i < moreCount; ++i) w.H({moreCodes[i], more[i]});
+  for (const DwgHandleRef& ref : tail) w.H(ref);
   Add(h.handle, o);
 }
 
@@ -878,10 +924,12 @@ void Writer::Blocks() {
     std::vector<const Top*> written;
     for (const auto& t : tops) {
       const std::string kind = d_.EntityName(t.e->header.type);
-      const bool known =
-          t.e->header.type != kEntOther && !std::holds_alternative<OtherData>(t.e->data) &&
-          t.e->header.type != kEntDimension && t.e->header.type != kEntLeader &&
-          t.e->header.type != kEntMLine && kind != "HATCH" && t.e->header.type != kEntShape;
+      bool known = t.e->header.type != kEntOther && !std::holds_alternative<OtherData>(t.e->data) &&
+                   t.e->header.type != kEntShape;
+      if (known && kind == "HATCH") {
+        DwgHatch check;
+        known = DwgHatchOut(std::get<HatchData>(t.e->data), t.e->header.extrusion, check);
+      }
       if (known) {
         written.push_back(&t);
         continue;

@@ -50,12 +50,9 @@ TEST_F(DwgWriter, EveryEntityDrawingComesBackFieldByField) {
     std::ofstream(std::string(dir) + "/every_entity.dwg", std::ios::binary) << out;
   auto back = DwgLoadMemory(out);
   ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
-  // Kinds the writer does not encode yet are left out and counted.
-  auto unwritten = [&](const Entity& e) {
-    const std::string kind = d->EntityName(e.header.type);
-    return kind == "LEADER" || kind == "HATCH" || kind == "DIMENSION" || kind == "MLINE" ||
-           std::holds_alternative<OtherData>(e.data);
-  };
+  // Kinds the writer does not encode (those kept as read) are left out and
+  // counted.
+  auto unwritten = [&](const Entity& e) { return std::holds_alternative<OtherData>(e.data); };
   std::size_t left = 0, compared = 0;
   for (const auto& b : d->blocks) {
     const BlockRecord* got = back->BlockByHandle(b.handle);
@@ -71,7 +68,10 @@ TEST_F(DwgWriter, EveryEntityDrawingComesBackFieldByField) {
       ASSERT_LT(k, got->entities.size());
       const Entity& g = got->entities[k++];
       EXPECT_EQ(g.header.handle, e.header.handle);
-      EXPECT_EQ(g.data, e.data);
+      EntityBody want = e.data;
+      // A 2000 file keeps no leader colour of its own (R13/R14 files do).
+      if (auto* ld = std::get_if<LeaderData>(&want)) ld->colour = 256;
+      EXPECT_EQ(g.data, want);
       EXPECT_EQ(g.header.layer, e.header.layer);
       EXPECT_EQ(g.header.colour, e.header.colour);
       EXPECT_EQ(g.header.lineType, e.header.lineType);
@@ -109,17 +109,20 @@ TEST_F(DwgWriter, EveryEntityDrawingComesBackFieldByField) {
   EXPECT_EQ(DwgWriteDrawing(*d), out);
 }
 
-TEST_F(DwgWriter, SavingAsDwgRefusesKindsItCannotWriteAndNamesThem) {
+TEST_F(DwgWriter, SavingAsDwgWritesEveryExportedKindAndRefusesKindsKeptAsRead) {
+  // Every kind the exchange writes, annotations included, is saved as DWG
+  // 2000, whatever version is asked, and reads back.
   std::string bytes;
   auto every = MakeEveryEntityDrawing();
-  EXPECT_FALSE(DwgSaveMemory(*every, kSaveDwg, kVersionAC1015, bytes));
-  EXPECT_EQ(DwgKitLastError(), kKitVersionNotSupported);
-  const std::string text = DwgKitErrorText(kKitVersionNotSupported);
-  for (const char* kind : {"DIMENSION", "HATCH", "LEADER"})
-    EXPECT_NE(text.find(kind), std::string::npos) << text;
-  EXPECT_TRUE(bytes.empty());
-  // Without them the drawing is written as DWG 2000, whatever version is
-  // asked, and reads back.
+  ASSERT_TRUE(DwgSaveMemory(*every, kSaveDwg, kVersionAC1012, bytes))
+      << DwgKitErrorText(DwgKitLastError());
+  EXPECT_EQ(bytes.substr(0, 6), "AC1015");
+  auto back = DwgLoadMemory(bytes);
+  ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+  EXPECT_EQ(back->ModelSpace().entities.size(), every->ModelSpace().entities.size());
+
+  // A kind kept only as read (a REGION) is refused by name, and nothing is
+  // written.
   auto plain = DwgNewDrawing(kVersionAC1015);
   EntityList ms;
   DwgBlockEntityList(*plain, DwgSpaceBlockHandle(*plain, 1), ms);
@@ -130,13 +133,17 @@ TEST_F(DwgWriter, SavingAsDwgRefusesKindsItCannotWriteAndNamesThem) {
   h.handle = DwgNextHandle(*plain);
   std::get<CircleData>(body) = {{1, 2, 0}, 3};
   ASSERT_TRUE(DwgEntityListAppend(*plain, ms, h, body));
-  ASSERT_TRUE(DwgSaveMemory(*plain, kSaveDwg, kVersionAC1012, bytes))
-      << DwgKitErrorText(DwgKitLastError());
-  EXPECT_EQ(bytes.substr(0, 6), "AC1015");
-  auto back = DwgLoadMemory(bytes);
-  ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
-  ASSERT_EQ(back->ModelSpace().entities.size(), 1u);
-  EXPECT_EQ(std::get<CircleData>(back->ModelSpace().entities[0].data).radius, 3);
+  EntityHeader rh = h;
+  rh.type = kEntRegion;
+  rh.handle = DwgNextHandle(*plain);
+  EntityBody region = OtherData{"REGION", {}};
+  ASSERT_TRUE(DwgEntityListAppend(*plain, ms, rh, region));
+  bytes.clear();
+  EXPECT_FALSE(DwgSaveMemory(*plain, kSaveDwg, kVersionAC1015, bytes));
+  EXPECT_EQ(DwgKitLastError(), kKitVersionNotSupported);
+  const std::string text = DwgKitErrorText(kKitVersionNotSupported);
+  EXPECT_NE(text.find("REGION"), std::string::npos) << text;
+  EXPECT_TRUE(bytes.empty());
 }
 
 }  // namespace
