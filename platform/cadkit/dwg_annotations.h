@@ -27,9 +27,6 @@ enum : std::int16_t {
   kDwgDimDiameter = 26,
 };
 
-// The releases whose fields differ.
-enum class DwgRelease : std::uint8_t { kR13, kR14, k2000 };
-
 // --- DIMENSION -------------------------------------------------------------
 
 struct DwgDimension {

@@ -12,6 +12,9 @@
 
 namespace cad {
 
+// The releases whose fields differ.
+enum class DwgRelease : std::uint8_t { kR13, kR14, k2000 };
+
 class DwgFieldReader {
  public:
   static constexpr bool kReading = true;

@@ -436,7 +436,8 @@ std::uint64_t DwgHeaderHandles::Get(std::string_view role) const {
   return 0;
 }
 
-void DwgWriteHeaderVars(const Drawing& d, const DwgHeaderHandles& handles, DwgBitWriter& w) {
+void DwgWriteHeaderVars(const Drawing& d, const DwgHeaderHandles& handles, DwgBitWriter& w,
+                        bool r2000) {
   const HeaderVars& h = d.header;
   // A dimension variable the drawing lacks takes the value "adinit.dat"
   // gives the STANDARD style.
@@ -453,7 +454,7 @@ void DwgWriteHeaderVars(const Drawing& d, const DwgHeaderHandles& handles, DwgBi
     return fallback;
   };
   for (const Var& v : kVars) {
-    if (!Holds(v, true)) continue;
+    if (!Holds(v, r2000)) continue;
     const bool has = v.name[0] != '\0' && h.Find(v.name) != nullptr;
     switch (v.kind) {
       case Kind::kB:

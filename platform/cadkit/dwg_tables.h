@@ -42,6 +42,6 @@ class DwgBitWriter;
 void DwgReadDimStyleVars(DwgBitReader& r, bool r2000, DimStyleRecord& s);
 // The same fields in the 2000 form from the record's groups, each one the
 // record lacks at the value "adinit.dat" gives (else zero).
-void DwgWriteDimStyleVars(DwgBitWriter& w, const DimStyleRecord& s);
+void DwgWriteDimStyleVars(DwgBitWriter& w, const DimStyleRecord& s, bool r2000);
 
 }  // namespace cad

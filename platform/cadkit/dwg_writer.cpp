@@ -30,11 +30,16 @@ constexpr std::int16_t kLwPolylineFixed = 77;
 // size of the fields before the references is set when they start.
 class Obj {
  public:
-  Obj(std::int16_t type, Handle h) {
+  Obj(std::int16_t type, Handle h, bool r2000) {
     w.BS(type);
+    if (r2000) MarkSize();
+    w.H({0, h});
+  }
+  // Where the size of the fields goes: after the type in 2000 files, in the
+  // common fields in R13/R14 ones.
+  void MarkSize() {
     sizeAt_ = w.BitPos();
     w.RL(0);
-    w.H({0, h});
   }
   void StartHandles() { w.SetRL(sizeAt_, static_cast<std::uint32_t>(w.BitPos())); }
   // The object as the file holds it: MS size, the data and its CRC.
@@ -66,9 +71,9 @@ void RD2(DwgBitWriter& w, const Point3& p) {
   w.RD(p.y);
 }
 
-void Extrusion(DwgBitWriter& w, const Point3& e) {
+void Extrusion(DwgBitWriter& w, const Point3& e, bool r2000) {
   const double v[3] = {e.x, e.y, e.z};
-  w.BE(v, true);
+  w.BE(v, r2000);
 }
 
 constexpr std::int16_t kLineWeights[] = {0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,
@@ -83,7 +88,8 @@ std::uint32_t LineWeightIndex(std::int32_t weight) {
 
 class Writer {
  public:
-  explicit Writer(const Drawing& d) : d_(d) {}
+  Writer(const Drawing& d, DwgRelease release)
+      : d_(d), release_(release), r2k_(release == DwgRelease::k2000) {}
   std::string Run(DwgWriteReport* report);
 
  private:
@@ -91,10 +97,18 @@ class Writer {
   void Add(Handle h, const Obj& o) { objects_.emplace_back(h, o.Finish()); }
   // The fields objects open with (no extended data, no reactors) and the
   // references they close with.
-  static void ObjectStart(Obj& o) {
+  void ObjectStart(Obj& o) const {
     o.w.BS(0);
+    if (!r2k_) o.MarkSize();
     o.w.BL(0);
   }
+  // The fields every entity opens with, and the references it closes with
+  // (before its own): line-type flags 0 by layer, 1 by block, 2
+  // continuous, 3 by handle.
+  void EntityStart(Obj& o, const std::vector<XDataItem>& xdata, std::uint8_t mode,
+                   std::int16_t colour, double lineTypeScale, std::uint8_t ltFlags, bool invisible);
+  void EntityRefs(Obj& o, std::uint8_t mode, Handle owner, Handle prev, Handle next, Handle layer,
+                  std::uint8_t ltFlags, Handle lineType) const;
   static void ObjectRefs(Obj& o, Handle owner) {
     o.w.H({4, owner});
     o.w.H({3, 0});
@@ -120,6 +134,8 @@ class Writer {
   std::string HeaderSection();
 
   const Drawing& d_;
+  DwgRelease release_;
+  bool r2k_;
   Handle next_ = 1;
   std::vector<std::pair<Handle, std::string>> objects_;
   DwgHeaderHandles roles_;
@@ -133,10 +149,10 @@ class Writer {
 
 void Writer::Control(std::int16_t type, Handle h, const std::vector<Handle>& entries,
                      const std::vector<Handle>& after, const std::vector<Handle>& hard) {
-  Obj o(type, h);
+  Obj o(type, h, r2k_);
   ObjectStart(o);
   o.w.BS(static_cast<std::int16_t>(entries.size()));
-  if (type == kDwgDimstyleControl) o.w.RC(static_cast<std::uint8_t>(hard.size()));
+  if (type == kDwgDimstyleControl && r2k_) o.w.RC(static_cast<std::uint8_t>(hard.size()));
   o.StartHandles();
   o.w.H({4, 0});
   o.w.H({3, 0});
@@ -150,7 +166,7 @@ void Writer::Tables() {
   // Line types: BYLAYER and BYBLOCK stand apart from the table's entries.
   std::vector<Handle> lts;
   for (const auto& lt : d_.lineTypes) {
-    Obj o(kDwgLtype, lt.handle);
+    Obj o(kDwgLtype, lt.handle, r2k_);
     ObjectStart(o);
     RecordName(o, lt.name, lt.flags);
     o.w.TV(lt.description);
@@ -179,7 +195,7 @@ void Writer::Tables() {
 
   std::vector<Handle> layers;
   for (const auto& l : d_.layers) {
-    Obj o(kDwgLayer, l.handle);
+    Obj o(kDwgLayer, l.handle, r2k_);
     ObjectStart(o);
     RecordName(o, l.name, l.flags);
     const bool off = l.colour < 0;
@@ -187,12 +203,19 @@ void Writer::Tables() {
         static_cast<std::int16_t>((l.flags & 1 ? 1 : 0) | (off ? 2 : 0) | (l.flags & 2 ? 4 : 0) |
                                   (l.flags & 4 ? 8 : 0) | (l.plot ? 16 : 0));
     flags = static_cast<std::int16_t>(flags | (LineWeightIndex(l.lineWeight) << 5));
-    o.w.BS(flags);
+    if (r2k_) {
+      o.w.BS(flags);
+    } else {
+      o.w.B((l.flags & 1) != 0);
+      o.w.B(!off);
+      o.w.B((l.flags & 2) != 0);
+      o.w.B((l.flags & 4) != 0);
+    }
     o.w.BS(static_cast<std::int16_t>(off ? -l.colour : l.colour));
     o.StartHandles();
     ObjectRefs(o, layerControl_);
-    o.w.H({5, 0});  // external drawing's block
-    o.w.H({5, 0});  // plot style
+    o.w.H({5, 0});            // external drawing's block
+    if (r2k_) o.w.H({5, 0});  // plot style
     o.w.H({5, l.lineType ? l.lineType : continuous_});
     Add(l.handle, o);
     layers.push_back(l.handle);
@@ -201,7 +224,7 @@ void Writer::Tables() {
 
   std::vector<Handle> styles;
   for (const auto& s : d_.textStyles) {
-    Obj o(kDwgStyle, s.handle);
+    Obj o(kDwgStyle, s.handle, r2k_);
     ObjectStart(o);
     RecordName(o, s.name, s.flags);
     o.w.B((s.flags & 4) != 0);
@@ -223,7 +246,7 @@ void Writer::Tables() {
 
   std::vector<Handle> apps;
   for (const auto& a : d_.appIds) {
-    Obj o(kDwgAppid, a.handle);
+    Obj o(kDwgAppid, a.handle, r2k_);
     ObjectStart(o);
     RecordName(o, a.name, a.flags);
     o.w.RC(0);
@@ -237,10 +260,10 @@ void Writer::Tables() {
 
   std::vector<Handle> dims;
   for (const auto& s : d_.dimStyles) {
-    Obj o(kDwgDimstyle, s.handle);
+    Obj o(kDwgDimstyle, s.handle, r2k_);
     ObjectStart(o);
     RecordName(o, s.name, s.flags);
-    DwgWriteDimStyleVars(o.w, s);
+    DwgWriteDimStyleVars(o.w, s, r2k_);
     o.StartHandles();
     ObjectRefs(o, dimstyleControl_);
     o.w.H({5, 0});
@@ -248,6 +271,7 @@ void Writer::Tables() {
     if (!const_cast<Drawing&>(d_).TextStyleByHandle(textStyle)) textStyle = 0;
     o.w.H({5, textStyle});
     for (int code : {341, 342, 343, 344}) {
+      if (!r2k_) break;  // arrow blocks are 2000's
       Handle b = s.GetHandle(code);
       if (!const_cast<Drawing&>(d_).BlockByHandle(b)) b = 0;
       o.w.H({5, b});
@@ -260,7 +284,7 @@ void Writer::Tables() {
   // The active viewport, from the drawing's limits.
   const Handle vport = New();
   {
-    Obj o(kVport, vport);
+    Obj o(kVport, vport, r2k_);
     ObjectStart(o);
     RecordName(o, "*ACTIVE", 0);
     DwgVport v;
@@ -272,7 +296,7 @@ void Writer::Tables() {
       v.center[1] = (lo.y + hi.y) / 2;
     }
     DwgFieldWriter io(o.w);
-    DwgVportFields(io, v, true);
+    DwgVportFields(io, v, r2k_);
     o.StartHandles();
     ObjectRefs(o, vportControl_);
     o.w.H({5, 0});
@@ -318,27 +342,35 @@ void Writer::Objects() {
                  it->first == "ACAD_PLOTSTYLENAME"
              ? rootDict->entries.erase(it)
              : it + 1;
-  rootDict->entries.emplace_back("ACAD_LAYOUT", layoutDict_);
-  rootDict->entries.emplace_back("ACAD_PLOTSETTINGS", plotSettings);
-  rootDict->entries.emplace_back("ACAD_PLOTSTYLENAME", plotStyles);
+  // Layouts and plot settings are 2000's.
+  if (r2k_) {
+    rootDict->entries.emplace_back("ACAD_LAYOUT", layoutDict_);
+    rootDict->entries.emplace_back("ACAD_PLOTSETTINGS", plotSettings);
+    rootDict->entries.emplace_back("ACAD_PLOTSTYLENAME", plotStyles);
+  }
   const std::vector<std::pair<std::string, Handle>> rootEntries = rootDict->entries;
-  dicts.push_back({layoutDict_, root, {{"Model", modelLayout_}, {"Layout1", paperLayout_}}});
-  dicts.push_back({plotSettings, root, {}});
-  dicts.push_back({plotStyles, root, {}});
+  if (r2k_) {
+    dicts.push_back({layoutDict_, root, {{"Model", modelLayout_}, {"Layout1", paperLayout_}}});
+    dicts.push_back({plotSettings, root, {}});
+    dicts.push_back({plotStyles, root, {}});
+  }
   // Only entries that name an object the file holds.
   std::unordered_map<Handle, bool> held;
   for (const auto& dict : dicts) held[dict.handle] = true;
   for (const auto& m : d_.mlineStyles) held[m.handle] = true;
   held[modelLayout_] = held[paperLayout_] = true;
   for (const auto& dict : dicts) {
-    Obj o(kDwgDictionary, dict.handle);
+    Obj o(kDwgDictionary, dict.handle, r2k_);
     ObjectStart(o);
     std::vector<const std::pair<std::string, Handle>*> kept;
     for (const auto& e : dict.entries)
       if (held.count(e.second)) kept.push_back(&e);
     o.w.BL(static_cast<std::int32_t>(kept.size()));
-    o.w.BS(1);
-    o.w.RC(0);
+    if (release_ == DwgRelease::kR14) o.w.RC(1);
+    if (r2k_) {
+      o.w.BS(1);
+      o.w.RC(0);
+    }
     for (const auto* e : kept) o.w.TV(e->first);
     o.StartHandles();
     ObjectRefs(o, dict.owner);
@@ -353,7 +385,7 @@ void Writer::Objects() {
   }
 
   for (const auto& m : d_.mlineStyles) {
-    Obj o(kDwgMlinestyle, m.handle);
+    Obj o(kDwgMlinestyle, m.handle, r2k_);
     ObjectStart(o);
     o.w.TV(m.name);
     o.w.TV(m.description);
@@ -374,8 +406,9 @@ void Writer::Objects() {
 
   // The two layouts: model space and the first paper space.
   for (const bool model : {true, false}) {
+    if (!r2k_) break;
     const Handle h = model ? modelLayout_ : paperLayout_;
-    Obj o(kClassLayout, h);
+    Obj o(kClassLayout, h, r2k_);
     ObjectStart(o);
     DwgLayout l;
     l.name = model ? "Model" : "Layout1";
@@ -465,6 +498,43 @@ void Writer::XData(DwgBitWriter& w, const std::vector<XDataItem>& items) {
   w.BS(0);
 }
 
+void Writer::EntityStart(Obj& o, const std::vector<XDataItem>& xdata, std::uint8_t mode,
+                         std::int16_t colour, double lineTypeScale, std::uint8_t ltFlags,
+                         bool invisible) {
+  XData(o.w, xdata);
+  o.w.B(false);  // no preview
+  if (!r2k_) o.MarkSize();
+  o.w.BB(mode);
+  o.w.BL(0);
+  // R13/R14 files know only "by layer" or a line type's handle.
+  if (!r2k_) o.w.B(ltFlags == 0);
+  o.w.B(false);  // links follow
+  o.w.BS(colour);
+  o.w.BD(lineTypeScale);
+  if (r2k_) {
+    o.w.BB(ltFlags);
+    o.w.BB(0);
+  }
+  o.w.BS(invisible ? 1 : 0);
+  if (r2k_) o.w.RC(29);
+}
+
+void Writer::EntityRefs(Obj& o, std::uint8_t mode, Handle owner, Handle prev, Handle next,
+                        Handle layer, std::uint8_t ltFlags, Handle lineType) const {
+  if (mode == 0) o.w.H({4, owner});
+  o.w.H({3, 0});
+  if (!r2k_) {
+    o.w.H({5, layer});
+    if (ltFlags != 0) o.w.H({5, lineType});
+  }
+  o.w.H({4, prev});
+  o.w.H({4, next});
+  if (r2k_) {
+    o.w.H({5, layer});
+    if (ltFlags == 3) o.w.H({5, lineType});
+  }
+}
+
 void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handle prev, Handle next,
                     const std::vector<const cad::Entity*>& children, Handle seqend,
                     std::int16_t vertexType) {
@@ -514,14 +584,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     return;
   }
   ++report_.entities;
-  Obj o(type, h.handle);
-  XData(o.w, h.xdata);
-  o.w.B(false);  // no preview
-  o.w.BB(mode);
-  o.w.BL(0);
-  o.w.B(false);  // links follow
-  o.w.BS(h.colour);
-  o.w.BD(h.lineTypeScale);
+  Obj o(type, h.handle, r2k_);
   std::uint8_t ltFlags = 3;
   if (h.lineType == 0 || h.lineType == byLayer_)
     ltFlags = 0;
@@ -529,10 +592,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     ltFlags = 1;
   else if (h.lineType == continuous_)
     ltFlags = 2;
-  o.w.BB(ltFlags);
-  o.w.BB(0);
-  o.w.BS(h.invisible ? 1 : 0);
-  o.w.RC(29);
+  EntityStart(o, h.xdata, mode, h.colour, h.lineTypeScale, ltFlags, h.invisible);
   auto& w = o.w;
   Handle more[4] = {0, 0, 0, 0};
   int moreCount = 0;
@@ -549,14 +609,14 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     case kDwgDimDiameter: {
       const auto& dim = std::get<DimensionData>(e.data);
       DwgDimension m = DwgDimensionOut(dim, h.extrusion);
-      DwgDimensionFields(io, type, m, DwgRelease::k2000);
+      DwgDimensionFields(io, type, m, release_);
       tail = {{5, dim.style}, {5, dim.block}};
       break;
     }
     case kDwgLeader: {
       const auto& ld = std::get<LeaderData>(e.data);
       DwgLeader m = DwgLeaderOut(ld, h.extrusion);
-      DwgLeaderFields(io, m, DwgRelease::k2000);
+      DwgLeaderFields(io, m, release_);
       tail = {{2, ld.annotation}, {5, ld.dimStyle}};
       break;
     }
@@ -574,6 +634,13 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       break;
     case kDwgLine: {
       const auto& l = std::get<LineData>(e.data);
+      if (!r2k_) {
+        P3(w, l.start);
+        P3(w, l.end);
+        w.BT(h.thickness, r2k_);
+        Extrusion(w, h.extrusion, r2k_);
+        break;
+      }
       const bool flat = l.start.z == 0 && l.end.z == 0;
       w.B(flat);
       w.RD(l.start.x);
@@ -584,8 +651,8 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
         w.RD(l.start.z);
         w.DD(l.end.z, l.start.z);
       }
-      w.BT(h.thickness, true);
-      Extrusion(w, h.extrusion);
+      w.BT(h.thickness, r2k_);
+      Extrusion(w, h.extrusion, r2k_);
       break;
     }
     case kDwgCircle:
@@ -595,8 +662,8 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       P3(w, c);
       w.BD(type == kDwgCircle ? std::get<CircleData>(e.data).radius
                               : std::get<ArcData>(e.data).radius);
-      w.BT(h.thickness, true);
-      Extrusion(w, h.extrusion);
+      w.BT(h.thickness, r2k_);
+      Extrusion(w, h.extrusion, r2k_);
       if (type == kDwgArc) {
         w.BD(std::get<ArcData>(e.data).startAngle);
         w.BD(std::get<ArcData>(e.data).endAngle);
@@ -606,22 +673,27 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     case kDwgPoint: {
       const auto& p = std::get<PointData>(e.data);
       P3(w, p.location);
-      w.BT(h.thickness, true);
-      Extrusion(w, h.extrusion);
+      w.BT(h.thickness, r2k_);
+      Extrusion(w, h.extrusion, r2k_);
       w.BD(p.xAxisAngle);
       break;
     }
     case kDwgSolid:
     case kDwgTrace: {
       const auto& f = std::get<FaceData>(e.data);
-      w.BT(h.thickness, true);
+      w.BT(h.thickness, r2k_);
       w.BD(f.corners[0].z);
       for (const auto& c : f.corners) RD2(w, c);
-      Extrusion(w, h.extrusion);
+      Extrusion(w, h.extrusion, r2k_);
       break;
     }
     case kDwg3dFace: {
       const auto& f = std::get<FaceData>(e.data);
+      if (!r2k_) {
+        for (const Point3& c : f.corners) P3(w, c);
+        w.BS(f.invisibleEdges);
+        break;
+      }
       const bool noFlags = f.invisibleEdges == 0, zZero = f.corners[0].z == 0;
       w.B(noFlags);
       w.B(zZero);
@@ -650,6 +722,21 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     case kDwgAttrib:
     case kDwgAttdef: {
       const auto& t = std::get<TextData>(e.data);
+      if (!r2k_) {
+        w.BD(t.insertion.z);
+        RD2(w, t.insertion);
+        RD2(w, t.alignment);
+        P3(w, h.extrusion);
+        w.BD(h.thickness);
+        w.BD(t.oblique);
+        w.BD(t.rotation);
+        w.BD(t.height);
+        w.BD(t.widthFactor);
+        w.TV(t.text);
+        w.BS(t.generation);
+        w.BS(t.hAlign);
+        w.BS(t.vAlign);
+      }
       std::uint8_t flags = 0;
       if (t.insertion.z == 0) flags |= 1;
       if (t.alignment.x == 0 && t.alignment.y == 0) flags |= 2;
@@ -659,23 +746,25 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       if (t.generation == 0) flags |= 0x20;
       if (t.hAlign == 0) flags |= 0x40;
       if (t.vAlign == 0) flags |= 0x80;
-      w.RC(flags);
-      if (!(flags & 1)) w.RD(t.insertion.z);
-      RD2(w, t.insertion);
-      if (!(flags & 2)) {
-        w.DD(t.alignment.x, t.insertion.x);
-        w.DD(t.alignment.y, t.insertion.y);
+      if (r2k_) {
+        w.RC(flags);
+        if (!(flags & 1)) w.RD(t.insertion.z);
+        RD2(w, t.insertion);
+        if (!(flags & 2)) {
+          w.DD(t.alignment.x, t.insertion.x);
+          w.DD(t.alignment.y, t.insertion.y);
+        }
+        Extrusion(w, h.extrusion, r2k_);
+        w.BT(h.thickness, r2k_);
+        if (!(flags & 4)) w.RD(t.oblique);
+        if (!(flags & 8)) w.RD(t.rotation);
+        w.RD(t.height);
+        if (!(flags & 0x10)) w.RD(t.widthFactor);
+        w.TV(t.text);
+        if (!(flags & 0x20)) w.BS(t.generation);
+        if (!(flags & 0x40)) w.BS(t.hAlign);
+        if (!(flags & 0x80)) w.BS(t.vAlign);
       }
-      Extrusion(w, h.extrusion);
-      w.BT(h.thickness, true);
-      if (!(flags & 4)) w.RD(t.oblique);
-      if (!(flags & 8)) w.RD(t.rotation);
-      w.RD(t.height);
-      if (!(flags & 0x10)) w.RD(t.widthFactor);
-      w.TV(t.text);
-      if (!(flags & 0x20)) w.BS(t.generation);
-      if (!(flags & 0x40)) w.BS(t.hAlign);
-      if (!(flags & 0x80)) w.BS(t.vAlign);
       if (type != kDwgText) {
         w.TV(t.tag);
         w.BS(0);
@@ -697,9 +786,11 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       w.BD(m.extentsHeight);
       w.BD(m.extentsWidth);
       w.TV(m.text);
-      w.BS(m.lineSpacingStyle);
-      w.BD(m.lineSpacing);
-      w.B(false);
+      if (r2k_) {
+        w.BS(m.lineSpacingStyle);
+        w.BD(m.lineSpacing);
+        w.B(false);
+      }
       more[moreCount++] = m.style;
       break;
     }
@@ -708,7 +799,9 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       const auto& in = std::get<InsertData>(e.data);
       P3(w, in.insertion);
       const Point3 s = in.scale;
-      if (s.x == 1 && s.y == 1 && s.z == 1) {
+      if (!r2k_) {
+        P3(w, s);
+      } else if (s.x == 1 && s.y == 1 && s.z == 1) {
         w.BB(3);
       } else if (s.x == 1) {
         w.BB(1);
@@ -746,9 +839,9 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       w.BS(pl->curveType);
       w.BD(pl->startWidth);
       w.BD(pl->endWidth);
-      w.BT(h.thickness, true);
+      w.BT(h.thickness, r2k_);
       w.BD(pl->elevation.z);
-      Extrusion(w, h.extrusion);
+      Extrusion(w, h.extrusion, r2k_);
       break;
     }
     case kDwgPolyline3d: {
@@ -823,7 +916,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       if (bulges) w.BL(static_cast<std::int32_t>(lw.vertices.size()));
       if (widths) w.BL(static_cast<std::int32_t>(lw.vertices.size()));
       for (std::size_t i = 0; i < lw.vertices.size(); ++i) {
-        if (i == 0) {
+        if (i == 0 || !r2k_) {
           w.RD(lw.vertices[i].x);
           w.RD(lw.vertices[i].y);
         } else {
@@ -873,12 +966,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       break;
   }
   o.StartHandles();
-  if (mode == 0) w.H({4, owner});
-  w.H({3, 0});
-  w.H({4, prev});
-  w.H({4, next});
-  w.H({5, h.layer});
-  if (ltFlags == 3) w.H({5, h.lineType});
+  EntityRefs(o, mode, owner, prev, next, h.layer, ltFlags, h.lineType);
   if (pl) {
     more[0] = children.empty() ? 0 : children.front()->header.handle;
     more[1] = children.empty() ? 0 : children.back()->header.handle;
@@ -978,40 +1066,28 @@ void Writer::Blocks() {
     }
     // BLOCK and ENDBLK.
     for (const bool begin : {true, false}) {
-      Obj o(begin ? kDwgBlock : kDwgEndblk, begin ? rec.beginHandle : rec.endHandle);
-      o.w.BS(0);
-      o.w.B(false);
-      o.w.BB(0);
-      o.w.BL(0);
-      o.w.B(false);
-      o.w.BS(256);
-      o.w.BD(1);
-      o.w.BB(0);
-      o.w.BB(0);
-      o.w.BS(0);
-      o.w.RC(29);
+      Obj o(begin ? kDwgBlock : kDwgEndblk, begin ? rec.beginHandle : rec.endHandle, r2k_);
+      EntityStart(o, {}, 0, 256, 1, 0, false);
       if (begin) o.w.TV(rec.name);
       o.StartHandles();
-      o.w.H({4, rec.handle});
-      o.w.H({3, 0});
-      o.w.H({4, 0});
-      o.w.H({4, 0});
-      o.w.H({5, rec.layer});
+      EntityRefs(o, 0, rec.handle, 0, 0, rec.layer, 0, 0);
       Add(begin ? rec.beginHandle : rec.endHandle, o);
     }
-    Obj o(kDwgBlockHeader, rec.handle);
+    Obj o(kDwgBlockHeader, rec.handle, r2k_);
     ObjectStart(o);
     RecordName(o, rec.name, rec.flags);
     o.w.B((rec.flags & 1) != 0);
     o.w.B((rec.flags & 2) != 0);
     o.w.B((rec.flags & 4) != 0);
     o.w.B((rec.flags & 8) != 0);
-    o.w.B(false);
+    if (r2k_) o.w.B(false);
     P3(o.w, rec.base);
     o.w.TV(rec.xrefPath);
-    o.w.RC(0);
-    o.w.TV(rec.description);
-    o.w.BL(0);
+    if (r2k_) {
+      o.w.RC(0);
+      o.w.TV(rec.description);
+      o.w.BL(0);
+    }
     o.StartHandles();
     ObjectRefs(o, blockControl_);
     o.w.H({5, 0});
@@ -1019,7 +1095,7 @@ void Writer::Blocks() {
     o.w.H({4, written.empty() ? 0 : written.front()->e->header.handle});
     o.w.H({4, written.empty() ? 0 : written.back()->e->header.handle});
     o.w.H({3, rec.endHandle});
-    o.w.H({5, b == 0 ? modelLayout_ : b == 1 ? paperLayout_ : 0});
+    if (r2k_) o.w.H({5, b == 0 ? modelLayout_ : b == 1 ? paperLayout_ : 0});
     Add(rec.handle, o);
     if (b >= 2) named.push_back(rec.handle);
   }
@@ -1072,7 +1148,7 @@ std::string Writer::Run(DwgWriteReport* report) {
   roles.emplace_back("HANDSEED", next_);
 
   DwgBitWriter vars;
-  DwgWriteHeaderVars(d_, roles_, vars);
+  DwgWriteHeaderVars(d_, roles_, vars, r2k_);
   const std::string header =
       DwgWriteFramedSection(vars.Bytes(), kDwgHeaderSentinelStart, kDwgHeaderSentinelEnd);
   std::vector<DwgClass> classes = {
@@ -1122,7 +1198,7 @@ std::string Writer::Run(DwgWriteReport* report) {
   const std::size_t measureAt = freeAt + freeBytes.size();
 
   DwgFileHeader fh;
-  fh.version = "AC1015";
+  fh.version = r2k_ ? "AC1015" : release_ == DwgRelease::kR14 ? "AC1014" : "AC1012";
   const std::int16_t page = DwgCodePageIndex(d_.header.GetString("$DWGCODEPAGE", "ANSI_1252"));
   fh.codePage = 30;
   for (std::uint16_t n = 0; n < 64; ++n)
@@ -1258,13 +1334,13 @@ Drawing Completed(const Drawing& d) {
 
 }  // namespace
 
-std::string DwgWriteDrawing(const Drawing& d, DwgWriteReport* report) {
+std::string DwgWriteDrawing(const Drawing& d, DwgWriteReport* report, DwgRelease release) {
   if (IsComplete(d)) {
-    Writer w(d);
+    Writer w(d, release);
     return w.Run(report);
   }
   const Drawing c = Completed(d);
-  Writer w(c);
+  Writer w(c, release);
   return w.Run(report);
 }
 
