@@ -116,6 +116,7 @@ MLineData DwgMLineIn(const DwgMLine& m) {
 }
 
 bool DwgHatchOut(const HatchData& d, const Point3& extrusion, DwgHatch& m) {
+  m = DwgHatch{};
   m.d = d;
   m.extrusion = extrusion;
   m.elevation = d.elevation.z;

@@ -19,6 +19,18 @@ constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
 }
 constexpr auto kCrcTable = MakeCrcTable();
 
+// Slices of the table for eight bytes at a time: kCrcSlices[k][i] is the
+// CRC of byte i followed by k zero bytes.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> MakeCrcSlices() {
+  std::array<std::array<std::uint16_t, 256>, 8> t{};
+  t[0] = MakeCrcTable();
+  for (int k = 1; k < 8; ++k)
+    for (unsigned i = 0; i < 256; ++i)
+      t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
+  return t;
+}
+constexpr auto kCrcSlices = MakeCrcSlices();
+
 std::uint64_t DoubleBits(double v) {
   std::uint64_t u;
   std::memcpy(&u, &v, sizeof u);
@@ -34,8 +46,17 @@ double BitsDouble(std::uint64_t u) {
 
 std::uint16_t DwgCrc16(std::string_view bytes, std::uint16_t seed) {
   std::uint16_t crc = seed;
-  for (unsigned char c : bytes)
-    crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ c) & 0xFF]);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    const unsigned x = crc ^ (p[0] | (p[1] << 8));
+    crc =
+        static_cast<std::uint16_t>(kCrcSlices[7][x & 0xFF] ^ kCrcSlices[6][x >> 8] ^
+                                   kCrcSlices[5][p[2]] ^ kCrcSlices[4][p[3]] ^ kCrcSlices[3][p[4]] ^
+                                   kCrcSlices[2][p[5]] ^ kCrcSlices[1][p[6]] ^ kCrcSlices[0][p[7]]);
+  }
+  for (; n > 0; --n, ++p)
+    crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ *p) & 0xFF]);
   return crc;
 }
 
@@ -57,15 +78,16 @@ void DwgBitReader::SetBitEnd(std::size_t end) {
   end_ = end;
 }
 
-std::uint32_t DwgBitReader::Bits(unsigned count) {
-  Need(count);
+std::uint32_t DwgBitReader::SlowBits(unsigned count) {
   // A byte's worth at a time: the bits left in the current byte, then
-  // whole bytes.
+  // whole bytes; data that ends inside the value fails at the first byte
+  // missing.
   std::uint32_t v = 0;
   while (count > 0) {
-    const unsigned char byte = static_cast<unsigned char>(data_[pos_ >> 3]);
     const unsigned room = 8 - static_cast<unsigned>(pos_ & 7);
     const unsigned take = count < room ? count : room;
+    Need(take);
+    const unsigned char byte = static_cast<unsigned char>(data_[pos_ >> 3]);
     const unsigned bits = (byte >> (room - take)) & ((1u << take) - 1u);
     v = (take == 32 ? 0 : v << take) | bits;
     pos_ += take;
@@ -73,9 +95,6 @@ std::uint32_t DwgBitReader::Bits(unsigned count) {
   }
   return v;
 }
-
-bool DwgBitReader::B() { return Bits(1) != 0; }
-std::uint8_t DwgBitReader::BB() { return static_cast<std::uint8_t>(Bits(2)); }
 
 std::uint8_t DwgBitReader::ThreeB() {
   std::uint8_t v = 0;
@@ -87,23 +106,16 @@ std::uint8_t DwgBitReader::ThreeB() {
   return v;
 }
 
-std::uint8_t DwgBitReader::RC() { return static_cast<std::uint8_t>(Bits(8)); }
+// The raw values are little-endian: the bits read in file order, their
+// bytes reversed.
+std::uint16_t DwgBitReader::RS() { return __builtin_bswap16(static_cast<std::uint16_t>(Bits(16))); }
 
-std::uint16_t DwgBitReader::RS() {
-  const std::uint16_t lo = RC();
-  return static_cast<std::uint16_t>(lo | (RC() << 8));
-}
-
-std::uint32_t DwgBitReader::RL() {
-  const std::uint32_t lo = RS();
-  return lo | (static_cast<std::uint32_t>(RS()) << 16);
-}
+std::uint32_t DwgBitReader::RL() { return __builtin_bswap32(Bits(32)); }
 
 double DwgBitReader::RD() {
   Need(64);
-  std::uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(RC()) << (8 * i);
-  return BitsDouble(u);
+  const std::uint64_t hi = Bits(32);
+  return BitsDouble(__builtin_bswap64((hi << 32) | Bits(32)));
 }
 
 std::int16_t DwgBitReader::BS() {

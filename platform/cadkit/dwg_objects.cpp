@@ -210,11 +210,12 @@ std::vector<XDataItem> DecodeXData(const std::string& bytes, std::size_t fileOff
   return items;
 }
 
-// An entity decoded but not yet placed: where its owner is (a block record,
-// or the POLYLINE or INSERT a vertex, attribute or sequence end belongs to)
-// and how its line type is given.
+// An entity decoded but not yet placed (the entity itself is kept apart, at
+// the same index, so that the block that takes most of them can take their
+// list as it stands): where its owner is (a block record, or the POLYLINE or
+// INSERT a vertex, attribute or sequence end belongs to) and how its line
+// type is given.
 struct PendingEntity {
-  Entity e;
   std::uint64_t owner = 0;
   std::uint8_t space = 0;       // entity mode: 0 owner given, 1 paper space, 2 model space
   std::uint8_t lineTypeBy = 3;  // 0 by layer, 1 by block, 2 continuous, 3 handle
@@ -241,6 +242,10 @@ class Decoder {
     for (const auto& c : classes) classes_.emplace(c.number, &c);
   }
 
+  void Reserve(std::size_t objects) {
+    entities_.reserve(objects);
+    bodies_.reserve(objects);
+  }
   void Object(const DwgMapEntry& entry);
   void Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef>& refs);
   DwgDecodeReport report;
@@ -268,8 +273,9 @@ class Decoder {
   Drawing& d_;
   std::unordered_map<std::int16_t, const DwgClass*> classes_;
   std::vector<PendingEntity> entities_;
+  std::vector<cad::Entity> bodies_;       // entities_'s entities
+  std::vector<std::size_t> annotations_;  // dimensions, leaders, multilines
   std::vector<std::pair<std::size_t, std::vector<PendingXData>>> tableXData_;
-  std::unordered_map<std::uint64_t, std::uint32_t> addressOf_;
   std::uint64_t highest_ = 0;
   std::uint32_t address_ = 0;
 };
@@ -305,7 +311,6 @@ void Decoder::Object(const DwgMapEntry& entry) {
   DwgBitReader r(file_.substr(entry.address, sizeBytes + fr.f.size), entry.address);
   fr.end = (sizeBytes + fr.f.size) * 8;
   r.SetBitPos(fr.f.bitAfterHandle);
-  addressOf_.emplace(fr.f.handle, entry.address);
   highest_ = std::max(highest_, fr.f.handle);
   std::int16_t type = fr.f.type;
   std::string_view className;
@@ -333,7 +338,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
 
   PendingEntity p;
   p.address = address_;
-  cad::Entity& e = p.e;
+  cad::Entity& e = bodies_.emplace_back();
   EntityHeader& h = e.header;
   h.handle = fr.f.handle;
   h.colour = c.color;
@@ -776,6 +781,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       h.extrusion = m.extrusion;
       h.type = kEntDimension;
       e.data = DwgDimensionIn(m, type);
+      annotations_.push_back(bodies_.size() - 1);
       more = More::kDimension;
       break;
     }
@@ -786,6 +792,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       h.extrusion = m.extrusion;
       h.type = kEntLeader;
       e.data = DwgLeaderIn(m);
+      annotations_.push_back(bodies_.size() - 1);
       more = More::kLeader;
       break;
     }
@@ -796,6 +803,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       h.extrusion = m.extrusion;
       h.type = kEntMLine;
       e.data = DwgMLineIn(m);
+      annotations_.push_back(bodies_.size() - 1);
       more = More::kMLine;
       break;
     }
@@ -1181,15 +1189,16 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
   // Entities that follow another (vertices, attributes, sequence ends) by
   // the handle of that one: the chain from its first to its last one and
   // its sequence end; else those that name it as their owner.
+  // Only those that follow another are looked up.
   std::unordered_map<std::uint64_t, std::size_t> indexOf;
-  indexOf.reserve(entities_.size());
   for (std::size_t i = 0; i < entities_.size(); ++i)
-    indexOf.emplace(entities_[i].e.header.handle, i);
+    if (entities_[i].follows) indexOf.emplace(bodies_[i].header.handle, i);
   std::vector<bool> claimed(entities_.size(), false);
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> following;
-  for (const PendingEntity& p : entities_) {
+  for (std::size_t pi = 0; pi < entities_.size(); ++pi) {
+    const PendingEntity& p = entities_[pi];
     if (p.seqend == 0) continue;
-    std::vector<std::size_t>& list = following[p.e.header.handle];
+    std::vector<std::size_t>& list = following[bodies_[pi].header.handle];
     std::uint64_t at = p.first;
     // The chain is walked at most once over all entities: a loop or a
     // link outside it ends the walk.
@@ -1210,24 +1219,27 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
   std::vector<std::vector<std::size_t>> inBlock(d_.blocks.size());
   const DimStyleRecord* standardDimStyle = d_.DimStyleByName("STANDARD");
   const Handle dimStyle0 = standardDimStyle ? standardDimStyle->handle : 0;
-  for (std::size_t i = 0; i < entities_.size(); ++i) {
-    PendingEntity& p = entities_[i];
-    EntityHeader& h = p.e.header;
-    if (!layerAt.count(h.layer)) h.layer = layer0;
-    // The records annotations name: a dimension's picture block that the
-    // drawing lacks is dropped, a missing style is the standard one, as the
-    // DXF reader takes them.
-    if (auto* dim = std::get_if<DimensionData>(&p.e.data)) {
+  // The records annotations name: a dimension's picture block that the
+  // drawing lacks is dropped, a missing style is the standard one, as the
+  // DXF reader takes them.
+  for (std::size_t i : annotations_) {
+    cad::Entity& pe = bodies_[i];
+    if (auto* dim = std::get_if<DimensionData>(&pe.data)) {
       if (!blockAt.count(dim->block)) dim->block = 0;
       if (!d_.DimStyleByHandle(dim->style)) dim->style = dimStyle0;
-    } else if (auto* ld = std::get_if<LeaderData>(&p.e.data)) {
+    } else if (auto* ld = std::get_if<LeaderData>(&pe.data)) {
       if (!d_.DimStyleByHandle(ld->dimStyle)) ld->dimStyle = dimStyle0;
-    } else if (auto* ml = std::get_if<MLineData>(&p.e.data)) {
+    } else if (auto* ml = std::get_if<MLineData>(&pe.data)) {
       const MLineStyleObject* st = d_.MLineStyleByHandle(ml->style);
       if (!st) st = d_.MLineStyleByName("STANDARD");
       ml->style = st ? st->handle : 0;
       if (st) ml->styleName = st->name;
     }
+  }
+  for (std::size_t i = 0; i < entities_.size(); ++i) {
+    PendingEntity& p = entities_[i];
+    EntityHeader& h = bodies_[i].header;
+    if (!layerAt.count(h.layer)) h.layer = layer0;
     switch (p.lineTypeBy) {
       case 0:
         h.lineType = 0;
@@ -1279,20 +1291,15 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
     if (it == blockAt.end()) fail(p.address, "an entity belongs to no block record");
     inBlock[it->second].push_back(i);
   }
+  // Each block's entities in order, those that follow one after it.
+  std::vector<std::vector<std::size_t>> order(d_.blocks.size());
   for (std::size_t b = 0; b < d_.blocks.size(); ++b) {
-    auto& list = d_.blocks[b].entities;
-    list.reserve(inBlock[b].size());
+    order[b].reserve(inBlock[b].size());
     for (std::size_t i : inBlock[b]) {
-      PendingEntity& p = entities_[i];
-      const Handle own = p.e.header.handle;
-      p.e.header.owner = d_.blocks[b].handle;
-      list.push_back(std::move(p.e));
-      auto f = following.find(own);
+      order[b].push_back(i);
+      auto f = following.find(bodies_[i].header.handle);
       if (f == following.end()) continue;
-      for (std::size_t k : f->second) {
-        entities_[k].e.header.owner = d_.blocks[b].handle;
-        list.push_back(std::move(entities_[k].e));
-      }
+      order[b].insert(order[b].end(), f->second.begin(), f->second.end());
       following.erase(f);
     }
   }
@@ -1300,6 +1307,34 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
     if (!list.empty())
       fail(entities_[list.front()].address,
            "a vertex, attribute or sequence end follows no entity");
+  // The largest block whose entities come in file order takes the decoded
+  // list itself, closed up in place (each entity moves to a lower or the
+  // same place, after the other blocks have taken theirs): no second copy
+  // of the drawing's entities.
+  std::size_t inPlace = d_.blocks.size();
+  for (std::size_t b = 0; b < d_.blocks.size(); ++b)
+    if (std::is_sorted(order[b].begin(), order[b].end()) &&
+        std::adjacent_find(order[b].begin(), order[b].end()) == order[b].end() &&
+        (inPlace == d_.blocks.size() || order[b].size() > order[inPlace].size()))
+      inPlace = b;
+  for (std::size_t b = 0; b < d_.blocks.size(); ++b) {
+    if (b == inPlace) continue;
+    auto& list = d_.blocks[b].entities;
+    list.reserve(order[b].size());
+    for (std::size_t i : order[b]) {
+      bodies_[i].header.owner = d_.blocks[b].handle;
+      list.push_back(std::move(bodies_[i]));
+    }
+  }
+  if (inPlace < d_.blocks.size()) {
+    const std::vector<std::size_t>& o = order[inPlace];
+    for (std::size_t k = 0; k < o.size(); ++k) {
+      if (o[k] != k) bodies_[k] = std::move(bodies_[o[k]]);
+      bodies_[k].header.owner = d_.blocks[inPlace].handle;
+    }
+    bodies_.erase(bodies_.begin() + static_cast<std::ptrdiff_t>(o.size()), bodies_.end());
+    d_.blocks[inPlace].entities = std::move(bodies_);
+  }
   for (auto& b : d_.blocks) {
     if (b.layer == 0) b.layer = layer0;
     if (b.beginHandle == 0) b.beginHandle = ++highest_;
@@ -1389,6 +1424,7 @@ DwgDecodeReport DwgDecodeObjects(std::string_view file, const DwgFileHeader& hea
   }
   if (d.lwPolylineType == d.hatchType) d.hatchType = d.lwPolylineType == 500 ? 501 : 500;
   Decoder dec(file, header, classes, d);
+  dec.Reserve(map.size());
   const auto& step = kit::Get().hooks.dwgStep;
   std::int32_t reported = -1;
   for (std::size_t i = 0; i < map.size(); ++i) {

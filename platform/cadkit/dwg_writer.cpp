@@ -24,7 +24,7 @@ namespace {
 constexpr std::int16_t kVportControl = 64, kVport = 65, kViewControl = 60, kUcsControl = 62;
 constexpr std::int16_t kVpEntHdrControl = 70;
 constexpr std::int16_t kClassLwPolyline = 500, kClassHatch = 501, kClassLayout = 502;
-constexpr std::int16_t kLwPolylineFixed = 77;
+constexpr std::int16_t kLwPolylineFixed = 77, kHatchFixed = 78;
 
 // One object: its type, handle and fields, then its handle references; the
 // size of the fields before the references is set when they start.
@@ -577,7 +577,8 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     // A hatch whose chunk lists do not hold what they claim is left out
     // (the blocks' walk has already counted it).
     if (!DwgHatchOut(std::get<HatchData>(e.data), h.extrusion, hatch)) return;
-    type = kClassHatch;
+    // The fixed type, as LWPOLYLINE's, for the readers that know no other.
+    type = kHatchFixed;
   }
   if (type == 0) {
     ++report_.skipped;
@@ -627,7 +628,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       tail = {{5, ml.style}};
       break;
     }
-    case kClassHatch:
+    case kHatchFixed:
       DwgHatchFields(io, hatch);
       for (const DwgHatchPath& path : hatch.paths)
         for (Handle source : path.sources) tail.push_back({4, source});
