@@ -262,16 +262,18 @@ std::string DwgBitReader::Bytes(std::size_t count) {
 // --- writer -------------------------------------------------------------------
 
 void DwgBitWriter::Bits(std::uint32_t v, unsigned count) {
-  // A byte's worth at a time, most significant bits first.
-  while (count > 0) {
-    if ((pos_ & 7) == 0) buf_.push_back(0);
-    const unsigned room = 8 - static_cast<unsigned>(pos_ & 7);
-    const unsigned take = count < room ? count : room;
-    const unsigned chunk = (v >> (count - take)) & ((1u << take) - 1u);
-    buf_.back() |= static_cast<std::uint8_t>(chunk << (room - take));
-    pos_ += take;
-    count -= take;
-  }
+  // The value's bits, most significant first, placed in a 64-bit window
+  // that starts at the current byte and spread over the bytes they touch.
+  if (count == 0) return;
+  const std::size_t first = pos_ >> 3;
+  const unsigned off = static_cast<unsigned>(pos_ & 7);
+  if (count < 32) v &= (1u << count) - 1u;
+  const std::uint64_t window = static_cast<std::uint64_t>(v) << (64 - count - off);
+  pos_ += count;
+  const std::size_t last = (pos_ + 7) >> 3;
+  buf_.resize(last);
+  for (std::size_t k = first; k < last; ++k)
+    buf_[k] |= static_cast<std::uint8_t>(window >> (56 - 8 * (k - first)));
 }
 
 void DwgBitWriter::B(bool v) { Bits(v ? 1 : 0, 1); }
@@ -295,17 +297,14 @@ void DwgBitWriter::ThreeB(std::uint8_t v) {
 }
 
 void DwgBitWriter::RC(std::uint8_t v) { Bits(v, 8); }
-void DwgBitWriter::RS(std::uint16_t v) {
-  RC(static_cast<std::uint8_t>(v));
-  RC(static_cast<std::uint8_t>(v >> 8));
-}
-void DwgBitWriter::RL(std::uint32_t v) {
-  RS(static_cast<std::uint16_t>(v));
-  RS(static_cast<std::uint16_t>(v >> 16));
-}
+// The raw values little-endian: their bytes reversed, then written in
+// order.
+void DwgBitWriter::RS(std::uint16_t v) { Bits(__builtin_bswap16(v), 16); }
+void DwgBitWriter::RL(std::uint32_t v) { Bits(__builtin_bswap32(v), 32); }
 void DwgBitWriter::RD(double v) {
-  const std::uint64_t u = DoubleBits(v);
-  for (int i = 0; i < 8; ++i) RC(static_cast<std::uint8_t>(u >> (8 * i)));
+  const std::uint64_t u = __builtin_bswap64(DoubleBits(v));
+  Bits(static_cast<std::uint32_t>(u >> 32), 32);
+  Bits(static_cast<std::uint32_t>(u), 32);
 }
 
 void DwgBitWriter::BS(std::int16_t v) {
@@ -423,20 +422,25 @@ void DwgBitWriter::TV(std::string_view text) {
 }
 
 void DwgBitWriter::SetRL(std::size_t at, std::uint32_t v) {
-  // Four bytes, least significant first, each most significant bit first.
-  for (unsigned i = 0; i < 32; ++i) {
-    const std::size_t bit = at + i;
-    const unsigned byte = i / 8, within = 7 - i % 8;
-    const bool on = (v >> (byte * 8 + within)) & 1u;
-    const auto mask = static_cast<std::uint8_t>(0x80u >> (bit & 7));
-    if (on)
-      buf_[bit / 8] |= mask;
-    else
-      buf_[bit / 8] &= static_cast<std::uint8_t>(~mask);
+  // Four bytes, least significant first, each most significant bit first:
+  // the 32 bits in file order replace those at `at`.
+  const std::size_t first = at >> 3;
+  const unsigned off = static_cast<unsigned>(at & 7);
+  const std::uint64_t window = static_cast<std::uint64_t>(__builtin_bswap32(v)) << (32 - off);
+  const std::uint64_t mask = std::uint64_t{0xFFFFFFFF} << (32 - off);
+  for (std::size_t k = 0; k < 5 && first + k < buf_.size(); ++k) {
+    const unsigned shift = 56 - 8 * static_cast<unsigned>(k);
+    buf_[first + k] =
+        static_cast<std::uint8_t>((buf_[first + k] & ~(mask >> shift)) | (window >> shift));
   }
 }
 
 void DwgBitWriter::RawBytes(std::string_view bytes) {
+  if ((pos_ & 7) == 0) {
+    buf_.insert(buf_.end(), bytes.begin(), bytes.end());
+    pos_ += bytes.size() * 8;
+    return;
+  }
   for (unsigned char c : bytes) RC(c);
 }
 

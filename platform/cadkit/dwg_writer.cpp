@@ -44,11 +44,13 @@ class Obj {
   void StartHandles() { w.SetRL(sizeAt_, static_cast<std::uint32_t>(w.BitPos())); }
   // The object as the file holds it: MS size, the data and its CRC.
   std::string Finish() const {
-    const std::string data = w.Bytes();
-    DwgBitWriter o;
-    o.MS(static_cast<std::uint32_t>(data.size()));
-    o.RawBytes(data);
-    std::string out = o.Bytes();
+    const std::vector<std::uint8_t>& data = w.Data();
+    DwgBitWriter size;
+    size.MS(static_cast<std::uint32_t>(data.size()));
+    std::string out;
+    out.reserve(size.Data().size() + data.size() + 2);
+    out.append(size.Data().begin(), size.Data().end());
+    out.append(data.begin(), data.end());
     const std::uint16_t crc = DwgCrc16(out, 0xC0C1);
     out.push_back(static_cast<char>(crc & 0xFF));
     out.push_back(static_cast<char>(crc >> 8));
@@ -1167,17 +1169,19 @@ std::string Writer::Run(DwgWriteReport* report) {
   const std::size_t headerAt = DwgFileHeaderSize(kLocators);
   const std::size_t classesAt = headerAt + header.size();
   std::size_t at = classesAt + classBytes.size();
-  std::sort(objects_.begin(), objects_.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // In handle order (the handles and places sorted, not the bytes).
+  std::vector<std::pair<Handle, std::uint32_t>> byHandle(objects_.size());
+  for (std::uint32_t i = 0; i < byHandle.size(); ++i) byHandle[i] = {objects_[i].first, i};
+  std::sort(byHandle.begin(), byHandle.end());
   std::string body;
   std::size_t total = 0;
   for (const auto& o : objects_) total += o.second.size();
   body.reserve(total);
   std::vector<DwgMapEntry> map;
   map.reserve(objects_.size());
-  for (const auto& [h, bytes] : objects_) {
-    map.push_back({h, static_cast<std::uint32_t>(at + body.size())});
-    body += bytes;
+  for (const auto& [handle, i] : byHandle) {
+    map.push_back({objects_[i].first, static_cast<std::uint32_t>(at + body.size())});
+    body += objects_[i].second;
   }
   const std::size_t mapAt = at + body.size();
   const std::string mapBytes = DwgWriteObjectMap(map);
