@@ -26,6 +26,14 @@ class DwgFieldReader {
   void BD(double& v) { v = r_.BD(); }
   void RD(double& v) { v = r_.RD(); }
   void TV(std::string& v) { v = r_.TV(); }
+  void BB(std::uint8_t& v) { v = r_.BB(); }
+  void DD(double& v, double def) { v = r_.DD(def); }
+  void BT(double& v, bool r2000) { v = r_.BT(r2000); }
+  void BE(Point3& p, bool r2000) {
+    double v[3];
+    r_.BE(r2000, v);
+    p = {v[0], v[1], v[2]};
+  }
   void P3(Point3& p) {
     BD(p.x);
     BD(p.y);
@@ -66,6 +74,13 @@ class DwgFieldWriter {
   void BD(double& v) { w_.BD(v); }
   void RD(double& v) { w_.RD(v); }
   void TV(std::string& v) { w_.TV(v); }
+  void BB(std::uint8_t& v) { w_.BB(v); }
+  void DD(double& v, double def) { w_.DD(v, def); }
+  void BT(double& v, bool r2000) { w_.BT(v, r2000); }
+  void BE(Point3& p, bool r2000) {
+    const double v[3] = {p.x, p.y, p.z};
+    w_.BE(v, r2000);
+  }
   void P3(Point3& p) {
     BD(p.x);
     BD(p.y);

@@ -10,6 +10,7 @@
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_curves.h"
 #include "platform/cadkit/dwg_entity_common.h"
+#include "platform/cadkit/dwg_entity_fields.h"
 #include "platform/cadkit/dwg_layouts.h"
 #include "platform/cadkit/dwg_object_frame.h"
 #include "platform/cadkit/dwg_tables.h"
@@ -64,14 +65,6 @@ Point3 ReadP3(DwgBitReader& r) {
   p.x = r.BD();
   p.y = r.BD();
   p.z = r.BD();
-  return p;
-}
-
-Point3 ReadRD2(DwgBitReader& r, double z = 0) {
-  Point3 p;
-  p.x = r.RD();
-  p.y = r.RD();
-  p.z = z;
   return p;
 }
 
@@ -375,45 +368,8 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     h.thickness = cv.thickness;
     h.extrusion = ToPoint(cv.extrusion);
   };
-  auto readText = [&](TextData& t) {
-    if (r2000_) {
-      const std::uint8_t flags = r.RC();
-      const double elevation = (flags & 1) ? 0.0 : r.RD();
-      t.insertion = ReadRD2(r, elevation);
-      if (!(flags & 2)) {
-        t.alignment.x = r.DD(t.insertion.x);
-        t.alignment.y = r.DD(t.insertion.y);
-        t.alignment.z = elevation;
-      }
-      double ext[3];
-      r.BE(true, ext);
-      h.extrusion = ToPoint(ext);
-      h.thickness = r.BT(true);
-      if (!(flags & 4)) t.oblique = r.RD();
-      if (!(flags & 8)) t.rotation = r.RD();
-      t.height = r.RD();
-      if (!(flags & 0x10)) t.widthFactor = r.RD();
-      t.text = r.TV();
-      if (!(flags & 0x20)) t.generation = r.BS();
-      if (!(flags & 0x40)) t.hAlign = r.BS();
-      if (!(flags & 0x80)) t.vAlign = r.BS();
-    } else {
-      const double elevation = r.BD();
-      t.insertion = ReadRD2(r, elevation);
-      t.alignment = ReadRD2(r, elevation);
-      h.extrusion = ReadP3(r);
-      h.thickness = r.BD();
-      t.oblique = r.BD();
-      t.rotation = r.BD();
-      t.height = r.BD();
-      t.widthFactor = r.BD();
-      t.text = r.TV();
-      t.generation = r.BS();
-      t.hAlign = r.BS();
-      t.vAlign = r.BS();
-    }
-  };
 
+  DwgFieldReader io(r);
   switch (type) {
     case kDwgLine: {
       const DwgCurve cv = DwgReadLine(r, r2000_);
@@ -438,33 +394,14 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     }
     case kDwgPoint: {
       PointData pt;
-      pt.location = ReadP3(r);
-      h.thickness = r.BT(r2000_);
-      double ext[3];
-      r.BE(r2000_, ext);
-      h.extrusion = ToPoint(ext);
-      pt.xAxisAngle = r.BD();
+      DwgPointFields(io, pt, h, r2000_);
       h.type = kEntPoint;
       e.data = pt;
       break;
     }
     case kDwg3dFace: {
       FaceData f;
-      if (r2000_) {
-        const bool noFlags = r.B();
-        const bool zZero = r.B();
-        f.corners[0] = ReadRD2(r);
-        if (!zZero) f.corners[0].z = r.RD();
-        for (int i = 1; i < 4; ++i) {
-          f.corners[i].x = r.DD(f.corners[i - 1].x);
-          f.corners[i].y = r.DD(f.corners[i - 1].y);
-          f.corners[i].z = r.DD(f.corners[i - 1].z);
-        }
-        if (!noFlags) f.invisibleEdges = r.BS();
-      } else {
-        for (auto& corner : f.corners) corner = ReadP3(r);
-        f.invisibleEdges = r.BS();
-      }
+      Dwg3dFaceFields(io, f, r2000_);
       h.type = kEnt3dFace;
       e.data = f;
       break;
@@ -472,24 +409,14 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgSolid:
     case kDwgTrace: {
       FaceData f;
-      h.thickness = r.BT(r2000_);
-      const double elevation = r.BD();
-      for (auto& corner : f.corners) corner = ReadRD2(r, elevation);
-      double ext[3];
-      r.BE(r2000_, ext);
-      h.extrusion = ToPoint(ext);
+      DwgSolidFields(io, f, h, r2000_);
       h.type = type == kDwgSolid ? kEntSolid : kEntTrace;
       e.data = f;
       break;
     }
     case kDwgEllipse: {
       EllipseData el;
-      el.centre = ReadP3(r);
-      el.majorAxis = ReadP3(r);
-      h.extrusion = ReadP3(r);
-      el.ratio = r.BD();
-      el.startParam = r.BD();
-      el.endParam = r.BD();
+      DwgEllipseFields(io, el, h);
       h.type = kEntEllipse;
       e.data = el;
       break;
@@ -498,13 +425,8 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgAttrib:
     case kDwgAttdef: {
       TextData t;
-      readText(t);
-      if (type != kDwgText) {
-        t.tag = r.TV();
-        r.BS();  // field length
-        t.attributeFlags = r.RC();
-        if (type == kDwgAttdef) t.prompt = r.TV();
-      }
+      DwgTextFields(io, t, h, r2000_);
+      if (type != kDwgText) DwgAttributeFields(io, t, type == kDwgAttdef);
       h.type = type == kDwgText ? kEntText : type == kDwgAttrib ? kEntAttrib : kEntAttdef;
       p.follows = type == kDwgAttrib;
       e.data = std::move(t);
@@ -514,37 +436,8 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgInsert:
     case kDwgMinsert: {
       InsertData in;
-      in.insertion = ReadP3(r);
-      if (r2000_) {
-        switch (r.BB()) {
-          case 3:
-            break;
-          case 1:
-            in.scale.y = r.DD(1.0);
-            in.scale.z = r.DD(1.0);
-            break;
-          case 2:
-            in.scale.x = in.scale.y = in.scale.z = r.RD();
-            break;
-          default:
-            in.scale.x = r.RD();
-            in.scale.y = r.DD(in.scale.x);
-            in.scale.z = r.DD(in.scale.x);
-            break;
-        }
-      } else {
-        in.scale = ReadP3(r);
-      }
-      in.rotation = r.BD();
-      h.extrusion = ReadP3(r);
-      hasAttribs = r.B();
+      DwgInsertFields(io, in, h, hasAttribs, type == kDwgMinsert, r2000_);
       in.attributesFollow = hasAttribs;
-      if (type == kDwgMinsert) {
-        in.columns = r.BS();
-        in.rows = r.BS();
-        in.columnSpacing = r.BD();
-        in.rowSpacing = r.BD();
-      }
       h.type = kEntInsert;
       e.data = in;
       more = More::kInsert;
@@ -552,15 +445,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     }
     case kDwgPolyline2d: {
       PolylineData pl;
-      pl.flags = r.BS();
-      pl.curveType = r.BS();
-      pl.startWidth = r.BD();
-      pl.endWidth = r.BD();
-      h.thickness = r.BT(r2000_);
-      pl.elevation.z = r.BD();
-      double ext[3];
-      r.BE(r2000_, ext);
-      h.extrusion = ToPoint(ext);
+      DwgPolyline2dFields(io, pl, h, r2000_);
       h.type = kEntPolyline;
       e.data = pl;
       more = More::kPolyline;
@@ -605,16 +490,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     }
     case kDwgVertex2d: {
       VertexData v;
-      v.flags = r.RC();
-      v.location = ReadP3(r);
-      v.startWidth = r.BD();
-      // A negative start width stands for both widths.
-      if (v.startWidth < 0)
-        v.startWidth = v.endWidth = -v.startWidth;
-      else
-        v.endWidth = r.BD();
-      v.bulge = r.BD();
-      v.tangent = r.BD();
+      DwgVertex2dFields(io, v);
       h.type = kEntVertex;
       p.follows = true;
       e.data = v;
@@ -704,21 +580,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     }
     case kDwgMtext: {
       MTextData m;
-      m.insertion = ReadP3(r);
-      h.extrusion = ReadP3(r);
-      m.direction = ReadP3(r);
-      m.referenceWidth = r.BD();
-      m.height = r.BD();
-      m.attachment = r.BS();
-      m.drawingDirection = r.BS();
-      m.extentsHeight = r.BD();
-      m.extentsWidth = r.BD();
-      m.text = r.TV();
-      if (r2000_) {
-        m.lineSpacingStyle = r.BS();
-        m.lineSpacing = r.BD();
-        r.B();
-      }
+      DwgMTextFields(io, m, h, r2000_);
       h.type = kEntMText;
       e.data = std::move(m);
       more = More::kStyle;
@@ -776,7 +638,6 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgDimensionRadius:
     case kDwgDimensionDiameter: {
       DwgDimension m;
-      DwgFieldReader io(r);
       DwgDimensionFields(io, type, m, release_);
       h.extrusion = m.extrusion;
       h.type = kEntDimension;
@@ -787,7 +648,6 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     }
     case kDwgLeader: {
       DwgLeader m;
-      DwgFieldReader io(r);
       DwgLeaderFields(io, m, release_);
       h.extrusion = m.extrusion;
       h.type = kEntLeader;
@@ -798,7 +658,6 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     }
     case kDwgMline: {
       DwgMLine m;
-      DwgFieldReader io(r);
       DwgMLineFields(io, m);
       h.extrusion = m.extrusion;
       h.type = kEntMLine;
@@ -808,7 +667,6 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       break;
     }
     case kDwgHatchFixed: {
-      DwgFieldReader io(r);
       DwgHatchFields(io, hatch);
       h.extrusion = hatch.extrusion;
       h.type = d_.hatchType;

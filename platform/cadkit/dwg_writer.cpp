@@ -8,6 +8,7 @@
 
 #include "platform/cadkit/dwg_annotations.h"
 #include "platform/cadkit/dwg_bits.h"
+#include "platform/cadkit/dwg_entity_fields.h"
 #include "platform/cadkit/dwg_file_header.h"
 #include "platform/cadkit/dwg_header_vars.h"
 #include "platform/cadkit/dwg_layouts.h"
@@ -66,11 +67,6 @@ void P3(DwgBitWriter& w, const Point3& p) {
   w.BD(p.x);
   w.BD(p.y);
   w.BD(p.z);
-}
-
-void RD2(DwgBitWriter& w, const Point3& p) {
-  w.RD(p.x);
-  w.RD(p.y);
 }
 
 void Extrusion(DwgBitWriter& w, const Point3& e, bool r2000) {
@@ -597,6 +593,9 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     ltFlags = 2;
   EntityStart(o, h.xdata, mode, h.colour, h.lineTypeScale, ltFlags, h.invisible);
   auto& w = o.w;
+  // The walks only read what a writer hands them (see dwg_entity_fields.h).
+  auto& data = const_cast<EntityBody&>(e.data);
+  auto& head = const_cast<EntityHeader&>(h);
   Handle more[4] = {0, 0, 0, 0};
   int moreCount = 0;
   std::uint8_t moreCodes[4] = {5, 4, 4, 3};
@@ -673,162 +672,39 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       }
       break;
     }
-    case kDwgPoint: {
-      const auto& p = std::get<PointData>(e.data);
-      P3(w, p.location);
-      w.BT(h.thickness, r2k_);
-      Extrusion(w, h.extrusion, r2k_);
-      w.BD(p.xAxisAngle);
+    case kDwgPoint:
+      DwgPointFields(io, std::get<PointData>(data), head, r2k_);
       break;
-    }
     case kDwgSolid:
-    case kDwgTrace: {
-      const auto& f = std::get<FaceData>(e.data);
-      w.BT(h.thickness, r2k_);
-      w.BD(f.corners[0].z);
-      for (const auto& c : f.corners) RD2(w, c);
-      Extrusion(w, h.extrusion, r2k_);
+    case kDwgTrace:
+      DwgSolidFields(io, std::get<FaceData>(data), head, r2k_);
       break;
-    }
-    case kDwg3dFace: {
-      const auto& f = std::get<FaceData>(e.data);
-      if (!r2k_) {
-        for (const Point3& c : f.corners) P3(w, c);
-        w.BS(f.invisibleEdges);
-        break;
-      }
-      const bool noFlags = f.invisibleEdges == 0, zZero = f.corners[0].z == 0;
-      w.B(noFlags);
-      w.B(zZero);
-      w.RD(f.corners[0].x);
-      w.RD(f.corners[0].y);
-      if (!zZero) w.RD(f.corners[0].z);
-      for (int i = 1; i < 4; ++i) {
-        w.DD(f.corners[i].x, f.corners[i - 1].x);
-        w.DD(f.corners[i].y, f.corners[i - 1].y);
-        w.DD(f.corners[i].z, f.corners[i - 1].z);
-      }
-      if (!noFlags) w.BS(f.invisibleEdges);
+    case kDwg3dFace:
+      Dwg3dFaceFields(io, std::get<FaceData>(data), r2k_);
       break;
-    }
-    case kDwgEllipse: {
-      const auto& el = std::get<EllipseData>(e.data);
-      P3(w, el.centre);
-      P3(w, el.majorAxis);
-      P3(w, h.extrusion);
-      w.BD(el.ratio);
-      w.BD(el.startParam);
-      w.BD(el.endParam);
+    case kDwgEllipse:
+      DwgEllipseFields(io, std::get<EllipseData>(data), head);
       break;
-    }
     case kDwgText:
     case kDwgAttrib:
     case kDwgAttdef: {
-      const auto& t = std::get<TextData>(e.data);
-      if (!r2k_) {
-        w.BD(t.insertion.z);
-        RD2(w, t.insertion);
-        RD2(w, t.alignment);
-        P3(w, h.extrusion);
-        w.BD(h.thickness);
-        w.BD(t.oblique);
-        w.BD(t.rotation);
-        w.BD(t.height);
-        w.BD(t.widthFactor);
-        w.TV(t.text);
-        w.BS(t.generation);
-        w.BS(t.hAlign);
-        w.BS(t.vAlign);
-      }
-      std::uint8_t flags = 0;
-      if (t.insertion.z == 0) flags |= 1;
-      if (t.alignment.x == 0 && t.alignment.y == 0) flags |= 2;
-      if (t.oblique == 0) flags |= 4;
-      if (t.rotation == 0) flags |= 8;
-      if (t.widthFactor == 1) flags |= 0x10;
-      if (t.generation == 0) flags |= 0x20;
-      if (t.hAlign == 0) flags |= 0x40;
-      if (t.vAlign == 0) flags |= 0x80;
-      if (r2k_) {
-        w.RC(flags);
-        if (!(flags & 1)) w.RD(t.insertion.z);
-        RD2(w, t.insertion);
-        if (!(flags & 2)) {
-          w.DD(t.alignment.x, t.insertion.x);
-          w.DD(t.alignment.y, t.insertion.y);
-        }
-        Extrusion(w, h.extrusion, r2k_);
-        w.BT(h.thickness, r2k_);
-        if (!(flags & 4)) w.RD(t.oblique);
-        if (!(flags & 8)) w.RD(t.rotation);
-        w.RD(t.height);
-        if (!(flags & 0x10)) w.RD(t.widthFactor);
-        w.TV(t.text);
-        if (!(flags & 0x20)) w.BS(t.generation);
-        if (!(flags & 0x40)) w.BS(t.hAlign);
-        if (!(flags & 0x80)) w.BS(t.vAlign);
-      }
-      if (type != kDwgText) {
-        w.TV(t.tag);
-        w.BS(0);
-        w.RC(static_cast<std::uint8_t>(t.attributeFlags));
-        if (type == kDwgAttdef) w.TV(t.prompt);
-      }
+      auto& t = std::get<TextData>(data);
+      DwgTextFields(io, t, head, r2k_);
+      if (type != kDwgText) DwgAttributeFields(io, t, type == kDwgAttdef);
       more[moreCount++] = t.style;
       break;
     }
     case kDwgMtext: {
-      const auto& m = std::get<MTextData>(e.data);
-      P3(w, m.insertion);
-      P3(w, h.extrusion);
-      P3(w, m.direction);
-      w.BD(m.referenceWidth);
-      w.BD(m.height);
-      w.BS(m.attachment);
-      w.BS(m.drawingDirection);
-      w.BD(m.extentsHeight);
-      w.BD(m.extentsWidth);
-      w.TV(m.text);
-      if (r2k_) {
-        w.BS(m.lineSpacingStyle);
-        w.BD(m.lineSpacing);
-        w.B(false);
-      }
+      auto& m = std::get<MTextData>(data);
+      DwgMTextFields(io, m, head, r2k_);
       more[moreCount++] = m.style;
       break;
     }
     case kDwgInsert:
     case kDwgMinsert: {
-      const auto& in = std::get<InsertData>(e.data);
-      P3(w, in.insertion);
-      const Point3 s = in.scale;
-      if (!r2k_) {
-        P3(w, s);
-      } else if (s.x == 1 && s.y == 1 && s.z == 1) {
-        w.BB(3);
-      } else if (s.x == 1) {
-        w.BB(1);
-        w.DD(s.y, 1);
-        w.DD(s.z, 1);
-      } else if (s.x == s.y && s.x == s.z) {
-        w.BB(2);
-        w.RD(s.x);
-      } else {
-        w.BB(0);
-        w.RD(s.x);
-        w.DD(s.y, s.x);
-        w.DD(s.z, s.x);
-      }
-      w.BD(in.rotation);
-      P3(w, h.extrusion);
-      const bool attribs = !children.empty();
-      w.B(attribs);
-      if (type == kDwgMinsert) {
-        w.BS(in.columns);
-        w.BS(in.rows);
-        w.BD(in.columnSpacing);
-        w.BD(in.rowSpacing);
-      }
+      auto& in = std::get<InsertData>(data);
+      bool attribs = !children.empty();
+      DwgInsertFields(io, in, head, attribs, type == kDwgMinsert, r2k_);
       more[moreCount++] = in.block;
       if (attribs) {
         more[moreCount++] = children.front()->header.handle;
@@ -837,16 +713,9 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       }
       break;
     }
-    case kDwgPolyline2d: {
-      w.BS(pl->flags);
-      w.BS(pl->curveType);
-      w.BD(pl->startWidth);
-      w.BD(pl->endWidth);
-      w.BT(h.thickness, r2k_);
-      w.BD(pl->elevation.z);
-      Extrusion(w, h.extrusion, r2k_);
+    case kDwgPolyline2d:
+      DwgPolyline2dFields(io, *const_cast<PolylineData*>(pl), head, r2k_);
       break;
-    }
     case kDwgPolyline3d: {
       const std::uint8_t spline =
           (pl->flags & 4) ? static_cast<std::uint8_t>(pl->curveType == 5 ? 5 : 6) : 0;
@@ -866,20 +735,9 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       w.BS(pl->smoothM);
       w.BS(pl->smoothN);
       break;
-    case kDwgVertex2d: {
-      const auto& v = std::get<VertexData>(e.data);
-      w.RC(static_cast<std::uint8_t>(v.flags));
-      P3(w, v.location);
-      if (v.startWidth != 0 && v.startWidth == v.endWidth) {
-        w.BD(-v.startWidth);
-      } else {
-        w.BD(v.startWidth);
-        w.BD(v.endWidth);
-      }
-      w.BD(v.bulge);
-      w.BD(v.tangent);
+    case kDwgVertex2d:
+      DwgVertex2dFields(io, std::get<VertexData>(data));
       break;
-    }
     case kDwgVertex3d:
     case kDwgVertexMesh:
     case kDwgVertexPface: {
