@@ -27,6 +27,7 @@ class DwgFieldReader {
   void RD(double& v) { v = r_.RD(); }
   void TV(std::string& v) { v = r_.TV(); }
   void BB(std::uint8_t& v) { v = r_.BB(); }
+  void H(DwgHandleRef& v) { v = r_.H(); }
   void DD(double& v, double def) { v = r_.DD(def); }
   void BT(double& v, bool r2000) { v = r_.BT(r2000); }
   void BE(Point3& p, bool r2000) {
@@ -75,6 +76,7 @@ class DwgFieldWriter {
   void RD(double& v) { w_.RD(v); }
   void TV(std::string& v) { w_.TV(v); }
   void BB(std::uint8_t& v) { w_.BB(v); }
+  void H(DwgHandleRef& v) { w_.H(v); }
   void DD(double& v, double def) { w_.DD(v, def); }
   void BT(double& v, bool r2000) { w_.BT(v, r2000); }
   void BE(Point3& p, bool r2000) {
