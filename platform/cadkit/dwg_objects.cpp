@@ -268,6 +268,8 @@ class Decoder {
   std::vector<PendingEntity> entities_;
   std::vector<cad::Entity> bodies_;       // entities_'s entities
   std::vector<std::size_t> annotations_;  // dimensions, leaders, multilines
+  std::vector<PendingEntity> blockEnds_;  // BLOCK and ENDBLK
+  std::vector<cad::Entity> blockEndBodies_;
   std::vector<std::pair<std::size_t, std::vector<PendingXData>>> tableXData_;
   std::uint64_t highest_ = 0;
   std::uint32_t address_ = 0;
@@ -331,7 +333,9 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
 
   PendingEntity p;
   p.address = address_;
-  cad::Entity& e = bodies_.emplace_back();
+  // BLOCK and ENDBLK become their block record's and are kept apart.
+  const bool blockEnd = type == kDwgBlock || type == kDwgEndblk;
+  cad::Entity& e = blockEnd ? blockEndBodies_.emplace_back() : bodies_.emplace_back();
   EntityHeader& h = e.header;
   h.handle = fr.f.handle;
   h.colour = c.color;
@@ -359,7 +363,6 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
   DwgHatch hatch;
   bool hasAttribs = false;
   bool decoded = true;
-  bool skip = false;  // BLOCK and ENDBLK become the block record's
 
   if (type >= kDwgFirstClassType && className == "LWPOLYLINE") type = kDwgLwPolylineFixed;
   if (type >= kDwgFirstClassType && className == "HATCH") type = kDwgHatchFixed;
@@ -526,13 +529,11 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       b.name = r.TV();
       h.type = kEntBlock;
       e.data = b;
-      skip = true;
       break;
     }
     case kDwgEndblk:
       h.type = kEntEndBlk;
       e.data = EmptyData{};
-      skip = true;
       break;
     case kDwgLwPolylineFixed: {
       LwPolylineData lw;
@@ -748,8 +749,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     default:
       break;
   }
-  (void)skip;
-  entities_.push_back(std::move(p));
+  (blockEnd ? blockEnds_ : entities_).push_back(std::move(p));
 }
 
 void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
@@ -1094,9 +1094,8 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
       if (st) ml->styleName = st->name;
     }
   }
-  for (std::size_t i = 0; i < entities_.size(); ++i) {
-    PendingEntity& p = entities_[i];
-    EntityHeader& h = bodies_[i].header;
+  // The records an entity's header names, and the block it belongs to.
+  auto settle = [&](PendingEntity& p, EntityHeader& h) {
     if (!layerAt.count(h.layer)) h.layer = layer0;
     switch (p.lineTypeBy) {
       case 0:
@@ -1128,18 +1127,24 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
     std::uint64_t owner = p.owner;
     if (p.space == 1) owner = d_.blocks[1].handle;
     if (p.space == 2) owner = d_.blocks[0].handle;
-    if (h.type == kEntBlock || h.type == kEntEndBlk) {
-      auto it = blockAt.find(owner);
-      if (it == blockAt.end()) fail(p.address, "a block entity belongs to no block record");
-      BlockRecord& b = d_.blocks[it->second];
-      if (h.type == kEntBlock) {
-        b.beginHandle = h.handle;
-        b.layer = h.layer;
-      } else {
-        b.endHandle = h.handle;
-      }
-      continue;
+    return owner;
+  };
+  for (std::size_t i = 0; i < blockEnds_.size(); ++i) {
+    const EntityHeader& h = blockEndBodies_[i].header;
+    auto it = blockAt.find(settle(blockEnds_[i], blockEndBodies_[i].header));
+    if (it == blockAt.end())
+      fail(blockEnds_[i].address, "a block entity belongs to no block record");
+    BlockRecord& b = d_.blocks[it->second];
+    if (h.type == kEntBlock) {
+      b.beginHandle = h.handle;
+      b.layer = h.layer;
+    } else {
+      b.endHandle = h.handle;
     }
+  }
+  for (std::size_t i = 0; i < entities_.size(); ++i) {
+    PendingEntity& p = entities_[i];
+    const std::uint64_t owner = settle(p, bodies_[i].header);
     if (claimed[i]) continue;
     if (p.follows && p.space == 0) {
       following[p.owner].push_back(i);
