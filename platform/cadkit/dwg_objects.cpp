@@ -303,8 +303,11 @@ void Decoder::Object(const DwgMapEntry& entry) {
   Frame fr;
   fr.f = DwgReadObjectFrame(file_, entry.address, r2000_);
   const std::size_t sizeBytes = fr.f.firstDataBit / 8;
-  DwgBitReader r(file_.substr(entry.address, sizeBytes + fr.f.size), entry.address);
+  // The reader sees the rest of the file (so that it may take eight bytes
+  // at a time) but reads no further than the object's end.
+  DwgBitReader r(file_.substr(entry.address), entry.address);
   fr.end = (sizeBytes + fr.f.size) * 8;
+  r.SetBitEnd(fr.end);
   r.SetBitPos(fr.f.bitAfterHandle);
   highest_ = std::max(highest_, fr.f.handle);
   std::int16_t type = fr.f.type;
@@ -1095,8 +1098,14 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
     }
   }
   // The records an entity's header names, and the block it belongs to.
+  Handle lastLayer = layer0, lastLineType = 0;
   auto settle = [&](PendingEntity& p, EntityHeader& h) {
-    if (!layerAt.count(h.layer)) h.layer = layer0;
+    // Entities in a row mostly share their layer and line type: the last
+    // ones found are tried first.
+    if (h.layer != lastLayer) {
+      if (!layerAt.count(h.layer)) h.layer = layer0;
+      lastLayer = h.layer;
+    }
     switch (p.lineTypeBy) {
       case 0:
         h.lineType = 0;
@@ -1108,7 +1117,8 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
         h.lineType = continuous;
         break;
       default:
-        if (!lineTypeAt.count(h.lineType)) h.lineType = 0;
+        if (h.lineType != lastLineType && !lineTypeAt.count(h.lineType)) h.lineType = 0;
+        lastLineType = h.lineType;
         break;
     }
     for (auto& x : p.xdata) {
@@ -1142,6 +1152,9 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
       b.endHandle = h.handle;
     }
   }
+  std::uint64_t lastOwner = 0;
+  std::size_t lastBlock = 0;
+  bool haveOwner = false;
   for (std::size_t i = 0; i < entities_.size(); ++i) {
     PendingEntity& p = entities_[i];
     const std::uint64_t owner = settle(p, bodies_[i].header);
@@ -1150,9 +1163,14 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
       following[p.owner].push_back(i);
       continue;
     }
-    auto it = blockAt.find(owner);
-    if (it == blockAt.end()) fail(p.address, "an entity belongs to no block record");
-    inBlock[it->second].push_back(i);
+    if (owner != lastOwner || !haveOwner) {
+      auto it = blockAt.find(owner);
+      if (it == blockAt.end()) fail(p.address, "an entity belongs to no block record");
+      lastOwner = owner;
+      lastBlock = it->second;
+      haveOwner = true;
+    }
+    inBlock[lastBlock].push_back(i);
   }
   // Each block's entities in order, those that follow one after it.
   std::vector<std::vector<std::size_t>> order(d_.blocks.size());
