@@ -1171,6 +1171,7 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
       haveOwner = true;
     }
     inBlock[lastBlock].push_back(i);
+    bodies_[i].header.owner = d_.blocks[lastBlock].handle;
   }
   // Each block's entities in order, those that follow one after it.
   std::vector<std::vector<std::size_t>> order(d_.blocks.size());
@@ -1181,6 +1182,7 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
       auto f = following.find(bodies_[i].header.handle);
       if (f == following.end()) continue;
       order[b].insert(order[b].end(), f->second.begin(), f->second.end());
+      for (std::size_t k : f->second) bodies_[k].header.owner = d_.blocks[b].handle;
       following.erase(f);
     }
   }
@@ -1202,17 +1204,12 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
     if (b == inPlace) continue;
     auto& list = d_.blocks[b].entities;
     list.reserve(order[b].size());
-    for (std::size_t i : order[b]) {
-      bodies_[i].header.owner = d_.blocks[b].handle;
-      list.push_back(std::move(bodies_[i]));
-    }
+    for (std::size_t i : order[b]) list.push_back(std::move(bodies_[i]));
   }
   if (inPlace < d_.blocks.size()) {
     const std::vector<std::size_t>& o = order[inPlace];
-    for (std::size_t k = 0; k < o.size(); ++k) {
+    for (std::size_t k = 0; k < o.size(); ++k)
       if (o[k] != k) bodies_[k] = std::move(bodies_[o[k]]);
-      bodies_[k].header.owner = d_.blocks[inPlace].handle;
-    }
     bodies_.erase(bodies_.begin() + static_cast<std::ptrdiff_t>(o.size()), bodies_.end());
     d_.blocks[inPlace].entities = std::move(bodies_);
   }
