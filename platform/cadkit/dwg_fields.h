@@ -28,6 +28,8 @@ class DwgFieldReader {
   void TV(std::string& v) { v = r_.TV(); }
   void BB(std::uint8_t& v) { v = r_.BB(); }
   void H(DwgHandleRef& v) { v = r_.H(); }
+  // Bytes the toolkit does not keep: passed over, written as zeros.
+  void Skip(std::size_t bytes) { r_.Bytes(bytes); }
   void DD(double& v, double def) { v = r_.DD(def); }
   void BT(double& v, bool r2000) { v = r_.BT(r2000); }
   void BE(Point3& p, bool r2000) {
@@ -77,6 +79,7 @@ class DwgFieldWriter {
   void TV(std::string& v) { w_.TV(v); }
   void BB(std::uint8_t& v) { w_.BB(v); }
   void H(DwgHandleRef& v) { w_.H(v); }
+  void Skip(std::size_t bytes) { w_.RawBytes(std::string(bytes, '\0')); }
   void DD(double& v, double def) { w_.DD(v, def); }
   void BT(double& v, bool r2000) { w_.BT(v, r2000); }
   void BE(Point3& p, bool r2000) {

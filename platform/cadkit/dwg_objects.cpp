@@ -798,21 +798,8 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgLtype: {
       LineTypeRecord lt;
       lt.handle = handle;
-      lt.name = recordName(lt.flags);
-      lt.description = r.TV();
-      lt.patternLength = r.BD();
-      lt.alignment = r.RC();
-      const std::uint8_t dashes = r.RC();
-      for (std::uint8_t i = 0; i < dashes; ++i) {
-        lt.dashes.push_back(r.BD());
-        r.BS();  // shape number
-        r.RD();  // x offset
-        r.RD();  // y offset
-        r.BD();  // scale
-        r.BD();  // rotation
-        r.BS();  // shape flags
-      }
-      r.Bytes(256);  // the texts of the dashes
+      DwgFieldReader io(r);
+      DwgLineTypeFields(io, lt);
       ToHandles(r, fr, true);
       d_.lineTypes.push_back(std::move(lt));
       break;
@@ -820,16 +807,8 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgStyle: {
       TextStyleRecord s;
       s.handle = handle;
-      s.name = recordName(s.flags);
-      if (r.B()) s.flags |= 4;  // vertical
-      if (r.B()) s.flags |= 1;  // shape file
-      s.height = r.BD();
-      s.widthFactor = r.BD();
-      s.oblique = r.BD();
-      s.generation = r.RC();
-      s.lastHeight = r.BD();
-      s.fontFile = r.TV();
-      s.bigFontFile = r.TV();
+      DwgFieldReader io(r);
+      DwgTextStyleFields(io, s);
       ToHandles(r, fr, true);
       d_.textStyles.push_back(std::move(s));
       break;
@@ -934,21 +913,8 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgMlinestyle: {
       MLineStyleObject s;
       s.handle = handle;
-      s.name = r.TV();
-      s.description = r.TV();
-      s.flags = r.BS();
-      s.fillColour = r.BS();
-      s.startAngle = r.BD();
-      s.endAngle = r.BD();
-      const std::uint8_t lines = r.RC();
-      for (std::uint8_t i = 0; i < lines; ++i) {
-        MLineStyleElement el;
-        el.offset = r.BD();
-        el.colour = r.BS();
-        const std::int16_t lt = r.BS();
-        if (lt == 32766) el.lineType = "BYBLOCK";
-        s.elements.push_back(std::move(el));
-      }
+      DwgFieldReader io(r);
+      DwgMLineStyleFields(io, s);
       ToHandles(r, fr, true);
       s.owner = ObjectRefs(r, fr, c);
       d_.mlineStyles.push_back(std::move(s));

@@ -166,22 +166,9 @@ void Writer::Tables() {
   for (const auto& lt : d_.lineTypes) {
     Obj o(kDwgLtype, lt.handle, r2k_);
     ObjectStart(o);
-    RecordName(o, lt.name, lt.flags);
-    o.w.TV(lt.description);
-    o.w.BD(lt.patternLength);
-    o.w.RC(static_cast<std::uint8_t>(lt.alignment));
+    DwgFieldWriter io(o.w);
+    DwgLineTypeFields(io, const_cast<LineTypeRecord&>(lt));  // only read
     const std::size_t dashes = std::min<std::size_t>(lt.dashes.size(), 255);
-    o.w.RC(static_cast<std::uint8_t>(dashes));
-    for (std::size_t i = 0; i < dashes; ++i) {
-      o.w.BD(lt.dashes[i]);
-      o.w.BS(0);
-      o.w.RD(0);
-      o.w.RD(0);
-      o.w.BD(1);
-      o.w.BD(0);
-      o.w.BS(0);
-    }
-    o.w.RawBytes(std::string(256, '\0'));
     o.StartHandles();
     ObjectRefs(o, ltypeControl_);
     o.w.H({5, 0});
@@ -224,16 +211,8 @@ void Writer::Tables() {
   for (const auto& s : d_.textStyles) {
     Obj o(kDwgStyle, s.handle, r2k_);
     ObjectStart(o);
-    RecordName(o, s.name, s.flags);
-    o.w.B((s.flags & 4) != 0);
-    o.w.B((s.flags & 1) != 0);
-    o.w.BD(s.height);
-    o.w.BD(s.widthFactor);
-    o.w.BD(s.oblique);
-    o.w.RC(static_cast<std::uint8_t>(s.generation));
-    o.w.BD(s.lastHeight);
-    o.w.TV(s.fontFile);
-    o.w.TV(s.bigFontFile);
+    DwgFieldWriter io(o.w);
+    DwgTextStyleFields(io, const_cast<TextStyleRecord&>(s));  // only read
     o.StartHandles();
     ObjectRefs(o, styleControl_);
     o.w.H({5, 0});
@@ -385,18 +364,8 @@ void Writer::Objects() {
   for (const auto& m : d_.mlineStyles) {
     Obj o(kDwgMlinestyle, m.handle, r2k_);
     ObjectStart(o);
-    o.w.TV(m.name);
-    o.w.TV(m.description);
-    o.w.BS(m.flags);
-    o.w.BS(m.fillColour);
-    o.w.BD(m.startAngle);
-    o.w.BD(m.endAngle);
-    o.w.RC(static_cast<std::uint8_t>(std::min<std::size_t>(m.elements.size(), 255)));
-    for (std::size_t i = 0; i < m.elements.size() && i < 255; ++i) {
-      o.w.BD(m.elements[i].offset);
-      o.w.BS(m.elements[i].colour);
-      o.w.BS(SameName(m.elements[i].lineType, "BYBLOCK") ? 32766 : 32767);
-    }
+    DwgFieldWriter io(o.w);
+    DwgMLineStyleFields(io, const_cast<MLineStyleObject&>(m));  // only read
     o.StartHandles();
     ObjectRefs(o, m.owner);
     Add(m.handle, o);
