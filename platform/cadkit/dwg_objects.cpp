@@ -768,11 +768,9 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
   // The fields every table record opens with; the flags 16 (from an
   // external drawing) and 64 (referenced) as the DXF gives them.
   auto recordName = [&](std::int16_t& flags) {
-    std::string name = r.TV();
-    const bool referenced = r.B();
-    r.BS();  // external drawing index
-    const bool xref = r.B();
-    flags = static_cast<std::int16_t>((referenced ? 64 : 0) | (xref ? 16 : 0));
+    std::string name;
+    DwgFieldReader io(r);
+    DwgRecordNameFields(io, name, flags);
     return name;
   };
 
@@ -816,8 +814,8 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgAppid: {
       AppIdRecord a;
       a.handle = handle;
-      a.name = recordName(a.flags);
-      r.RC();
+      DwgFieldReader io(r);
+      DwgAppIdFields(io, a);
       ToHandles(r, fr, true);
       d_.appIds.push_back(std::move(a));
       break;
@@ -868,23 +866,8 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgBlockHeader: {
       BlockRecord b;
       b.handle = handle;
-      b.name = recordName(b.flags);
-      if (r.B()) b.flags |= 1;  // anonymous
-      if (r.B()) b.flags |= 2;  // has attributes
-      if (r.B()) b.flags |= 4;  // external reference
-      if (r.B()) b.flags |= 8;  // overlaid
-      if (r2000_) r.B();        // loaded
-      b.base = ReadP3(r);
-      b.xrefPath = r.TV();
-      if (r2000_) {
-        // The inserts' count: bytes up to a zero.
-        while (r.RC() != 0) {
-        }
-        b.description = r.TV();
-        const std::int32_t preview = r.BL();
-        if (preview < 0) r.Fail("negative preview size");
-        r.Bytes(static_cast<std::size_t>(preview));
-      }
+      DwgFieldReader io(r);
+      DwgBlockRecordFields(io, b, r2000_);
       ToHandles(r, fr, true);
       d_.blocks.push_back(std::move(b));
       break;

@@ -113,6 +113,43 @@ void DwgLineTypeFields(IO& io, LineTypeRecord& lt) {
   io.Skip(256);
 }
 
+template <class IO>
+void DwgAppIdFields(IO& io, AppIdRecord& a) {
+  DwgRecordNameFields(io, a.name, a.flags);
+  std::uint8_t unknown = 0;
+  io.RC(unknown);
+}
+
+// A block record: its kind's bits and base point; 2000 adds the count of
+// its inserts (bytes up to a zero; written as none), its description and a
+// preview (none written).
+template <class IO>
+void DwgBlockRecordFields(IO& io, BlockRecord& b, bool r2000) {
+  DwgRecordNameFields(io, b.name, b.flags);
+  for (std::int16_t bit : {1, 2, 4, 8}) {  // anonymous, attributes, external, overlaid
+    bool on = (b.flags & bit) != 0;
+    io.B(on);
+    if constexpr (IO::kReading)
+      if (on) b.flags = static_cast<std::int16_t>(b.flags | bit);
+  }
+  if (r2000) {
+    bool loaded = false;
+    io.B(loaded);
+  }
+  io.P3(b.base);
+  io.TV(b.xrefPath);
+  if (!r2000) return;
+  std::uint8_t inserts = 0;
+  do {
+    io.RC(inserts);
+  } while (IO::kReading && inserts != 0);
+  io.TV(b.description);
+  std::int32_t preview = 0;
+  io.BL(preview);
+  if (preview < 0) io.Fail("negative preview size");
+  io.Skip(static_cast<std::size_t>(preview));
+}
+
 // A multiline style; an element's line type is BYBLOCK or by layer.
 template <class IO>
 void DwgMLineStyleFields(IO& io, MLineStyleObject& m) {

@@ -111,11 +111,9 @@ class Writer {
     o.w.H({4, owner});
     o.w.H({3, 0});
   }
-  static void RecordName(Obj& o, const std::string& name, std::int16_t flags) {
-    o.w.TV(name);
-    o.w.B((flags & 64) != 0);
-    o.w.BS(0);
-    o.w.B((flags & 16) != 0);
+  static void RecordName(Obj& o, std::string name, std::int16_t flags) {
+    DwgFieldWriter io(o.w);
+    DwgRecordNameFields(io, name, flags);
   }
   void Control(std::int16_t type, Handle h, const std::vector<Handle>& entries,
                const std::vector<Handle>& after, const std::vector<Handle>& hard = {});
@@ -225,8 +223,8 @@ void Writer::Tables() {
   for (const auto& a : d_.appIds) {
     Obj o(kDwgAppid, a.handle, r2k_);
     ObjectStart(o);
-    RecordName(o, a.name, a.flags);
-    o.w.RC(0);
+    DwgFieldWriter io(o.w);
+    DwgAppIdFields(io, const_cast<AppIdRecord&>(a));  // only read
     o.StartHandles();
     ObjectRefs(o, appidControl_);
     o.w.H({5, 0});
@@ -905,19 +903,8 @@ void Writer::Blocks() {
     }
     Obj o(kDwgBlockHeader, rec.handle, r2k_);
     ObjectStart(o);
-    RecordName(o, rec.name, rec.flags);
-    o.w.B((rec.flags & 1) != 0);
-    o.w.B((rec.flags & 2) != 0);
-    o.w.B((rec.flags & 4) != 0);
-    o.w.B((rec.flags & 8) != 0);
-    if (r2k_) o.w.B(false);
-    P3(o.w, rec.base);
-    o.w.TV(rec.xrefPath);
-    if (r2k_) {
-      o.w.RC(0);
-      o.w.TV(rec.description);
-      o.w.BL(0);
-    }
+    DwgFieldWriter io(o.w);
+    DwgBlockRecordFields(io, const_cast<BlockRecord&>(rec), r2k_);  // only read
     o.StartHandles();
     ObjectRefs(o, blockControl_);
     o.w.H({5, 0});
