@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/cadkit/dwg_file_header.h"
+#include "platform/cadkit/dwg_writer.h"
 #include "platform/cadkit/toolkit.h"
 
 namespace {
@@ -32,6 +33,67 @@ orbfuzz::Seeds MakeSeeds() {
       changed[at] ^= 0x5A;
       seeds.push_back(std::move(changed));
     }
+  }
+  // The annotation kinds (a dimension, a leader, a multiline, a hatch)
+  // written by the codec in the 2000, R14 and R13 forms, whole and with a
+  // byte changed in each stretch.
+  auto d = cad::DwgNewDrawing(cad::kVersionAC1015);
+  if (d) {
+    cad::EntityList ms;
+    cad::DwgBlockEntityList(*d, cad::DwgSpaceBlockHandle(*d, 1), ms);
+    auto add = [&](std::int16_t type, auto fill) {
+      cad::EntityHeader h;
+      h.type = type;
+      cad::EntityBody body;
+      cad::DwgEntityDefaults(*d, h, body);
+      fill(body);
+      h.handle = cad::DwgNextHandle(*d);
+      cad::DwgEntityListAppend(*d, ms, h, body);
+    };
+    add(cad::kEntDimension, [](cad::EntityBody& b) {
+      auto& dim = std::get<cad::DimensionData>(b);
+      dim.p13 = {0, 0, 0};
+      dim.p14 = {4, 0, 0};
+      dim.definition = {4, 1, 0};
+      dim.text = "<>";
+    });
+    add(cad::kEntLeader, [](cad::EntityBody& b) {
+      std::get<cad::LeaderData>(b).vertices = {{0, 0, 0}, {2, 2, 0}, {4, 2, 0}};
+    });
+    add(cad::kEntMLine, [](cad::EntityBody& b) {
+      auto& m = std::get<cad::MLineData>(b);
+      for (double x : {0.0, 5.0}) {
+        cad::MLineVertex v;
+        v.location = {x, 0, 0};
+        v.direction = {1, 0, 0};
+        v.miter = {0, 1, 0};
+        v.elementParams = {{0.5}, {-0.5}};
+        v.fillParams = {{}, {}};
+        m.vertices.push_back(v);
+      }
+    });
+    add(cad::DwgHatchTypeCode(*d), [](cad::EntityBody& b) {
+      auto& hd = std::get<cad::HatchData>(b);
+      hd.pathCount = 1;
+      cad::ChunkWriter w(hd.boundary);
+      w.Write4(cad::kHatchPathPolyline);
+      w.Write2(0);
+      w.Write2(1);
+      w.Write4(3);
+      for (cad::Point2 p : {cad::Point2{0, 0}, cad::Point2{1, 0}, cad::Point2{1, 1}}) w.Write16(p);
+      w.Write4(0);
+    });
+    for (cad::DwgRelease release :
+         {cad::DwgRelease::k2000, cad::DwgRelease::kR14, cad::DwgRelease::kR13}) {
+      const std::string file = cad::DwgWriteDrawing(*d, nullptr, release);
+      seeds.emplace_back(file.begin(), file.end());
+      for (std::size_t at = 0x20; at < file.size(); at += file.size() / 7) {
+        orbfuzz::Bytes changed(file.begin(), file.end());
+        changed[at] ^= 0x5A;
+        seeds.push_back(std::move(changed));
+      }
+    }
+    cad::DwgFreeDrawing(d);
   }
   // A bare file header with its locators pointing at nothing.
   cad::DwgFileHeader h;

@@ -19,6 +19,18 @@ constexpr std::array<std::uint16_t, 256> MakeCrcTable() {
 }
 constexpr auto kCrcTable = MakeCrcTable();
 
+// Slices of the table for eight bytes at a time: kCrcSlices[k][i] is the
+// CRC of byte i followed by k zero bytes.
+constexpr std::array<std::array<std::uint16_t, 256>, 8> MakeCrcSlices() {
+  std::array<std::array<std::uint16_t, 256>, 8> t{};
+  t[0] = MakeCrcTable();
+  for (int k = 1; k < 8; ++k)
+    for (unsigned i = 0; i < 256; ++i)
+      t[k][i] = static_cast<std::uint16_t>((t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF]);
+  return t;
+}
+constexpr auto kCrcSlices = MakeCrcSlices();
+
 std::uint64_t DoubleBits(double v) {
   std::uint64_t u;
   std::memcpy(&u, &v, sizeof u);
@@ -34,8 +46,17 @@ double BitsDouble(std::uint64_t u) {
 
 std::uint16_t DwgCrc16(std::string_view bytes, std::uint16_t seed) {
   std::uint16_t crc = seed;
-  for (unsigned char c : bytes)
-    crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ c) & 0xFF]);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    const unsigned x = crc ^ (p[0] | (p[1] << 8));
+    crc =
+        static_cast<std::uint16_t>(kCrcSlices[7][x & 0xFF] ^ kCrcSlices[6][x >> 8] ^
+                                   kCrcSlices[5][p[2]] ^ kCrcSlices[4][p[3]] ^ kCrcSlices[3][p[4]] ^
+                                   kCrcSlices[2][p[5]] ^ kCrcSlices[1][p[6]] ^ kCrcSlices[0][p[7]]);
+  }
+  for (; n > 0; --n, ++p)
+    crc = static_cast<std::uint16_t>((crc >> 8) ^ kCrcTable[(crc ^ *p) & 0xFF]);
   return crc;
 }
 
@@ -57,15 +78,16 @@ void DwgBitReader::SetBitEnd(std::size_t end) {
   end_ = end;
 }
 
-std::uint32_t DwgBitReader::Bits(unsigned count) {
-  Need(count);
+std::uint32_t DwgBitReader::SlowBits(unsigned count) {
   // A byte's worth at a time: the bits left in the current byte, then
-  // whole bytes.
+  // whole bytes; data that ends inside the value fails at the first byte
+  // missing.
   std::uint32_t v = 0;
   while (count > 0) {
-    const unsigned char byte = static_cast<unsigned char>(data_[pos_ >> 3]);
     const unsigned room = 8 - static_cast<unsigned>(pos_ & 7);
     const unsigned take = count < room ? count : room;
+    Need(take);
+    const unsigned char byte = static_cast<unsigned char>(data_[pos_ >> 3]);
     const unsigned bits = (byte >> (room - take)) & ((1u << take) - 1u);
     v = (take == 32 ? 0 : v << take) | bits;
     pos_ += take;
@@ -73,9 +95,6 @@ std::uint32_t DwgBitReader::Bits(unsigned count) {
   }
   return v;
 }
-
-bool DwgBitReader::B() { return Bits(1) != 0; }
-std::uint8_t DwgBitReader::BB() { return static_cast<std::uint8_t>(Bits(2)); }
 
 std::uint8_t DwgBitReader::ThreeB() {
   std::uint8_t v = 0;
@@ -87,23 +106,16 @@ std::uint8_t DwgBitReader::ThreeB() {
   return v;
 }
 
-std::uint8_t DwgBitReader::RC() { return static_cast<std::uint8_t>(Bits(8)); }
+// The raw values are little-endian: the bits read in file order, their
+// bytes reversed.
+std::uint16_t DwgBitReader::RS() { return __builtin_bswap16(static_cast<std::uint16_t>(Bits(16))); }
 
-std::uint16_t DwgBitReader::RS() {
-  const std::uint16_t lo = RC();
-  return static_cast<std::uint16_t>(lo | (RC() << 8));
-}
-
-std::uint32_t DwgBitReader::RL() {
-  const std::uint32_t lo = RS();
-  return lo | (static_cast<std::uint32_t>(RS()) << 16);
-}
+std::uint32_t DwgBitReader::RL() { return __builtin_bswap32(Bits(32)); }
 
 double DwgBitReader::RD() {
   Need(64);
-  std::uint64_t u = 0;
-  for (int i = 0; i < 8; ++i) u |= static_cast<std::uint64_t>(RC()) << (8 * i);
-  return BitsDouble(u);
+  const std::uint64_t hi = Bits(32);
+  return BitsDouble(__builtin_bswap64((hi << 32) | Bits(32)));
 }
 
 std::int16_t DwgBitReader::BS() {
@@ -250,16 +262,18 @@ std::string DwgBitReader::Bytes(std::size_t count) {
 // --- writer -------------------------------------------------------------------
 
 void DwgBitWriter::Bits(std::uint32_t v, unsigned count) {
-  // A byte's worth at a time, most significant bits first.
-  while (count > 0) {
-    if ((pos_ & 7) == 0) buf_.push_back(0);
-    const unsigned room = 8 - static_cast<unsigned>(pos_ & 7);
-    const unsigned take = count < room ? count : room;
-    const unsigned chunk = (v >> (count - take)) & ((1u << take) - 1u);
-    buf_.back() |= static_cast<std::uint8_t>(chunk << (room - take));
-    pos_ += take;
-    count -= take;
-  }
+  // The value's bits, most significant first, placed in a 64-bit window
+  // that starts at the current byte and spread over the bytes they touch.
+  if (count == 0) return;
+  const std::size_t first = pos_ >> 3;
+  const unsigned off = static_cast<unsigned>(pos_ & 7);
+  if (count < 32) v &= (1u << count) - 1u;
+  const std::uint64_t window = static_cast<std::uint64_t>(v) << (64 - count - off);
+  pos_ += count;
+  const std::size_t last = (pos_ + 7) >> 3;
+  buf_.resize(last);
+  for (std::size_t k = first; k < last; ++k)
+    buf_[k] |= static_cast<std::uint8_t>(window >> (56 - 8 * (k - first)));
 }
 
 void DwgBitWriter::B(bool v) { Bits(v ? 1 : 0, 1); }
@@ -283,17 +297,14 @@ void DwgBitWriter::ThreeB(std::uint8_t v) {
 }
 
 void DwgBitWriter::RC(std::uint8_t v) { Bits(v, 8); }
-void DwgBitWriter::RS(std::uint16_t v) {
-  RC(static_cast<std::uint8_t>(v));
-  RC(static_cast<std::uint8_t>(v >> 8));
-}
-void DwgBitWriter::RL(std::uint32_t v) {
-  RS(static_cast<std::uint16_t>(v));
-  RS(static_cast<std::uint16_t>(v >> 16));
-}
+// The raw values little-endian: their bytes reversed, then written in
+// order.
+void DwgBitWriter::RS(std::uint16_t v) { Bits(__builtin_bswap16(v), 16); }
+void DwgBitWriter::RL(std::uint32_t v) { Bits(__builtin_bswap32(v), 32); }
 void DwgBitWriter::RD(double v) {
-  const std::uint64_t u = DoubleBits(v);
-  for (int i = 0; i < 8; ++i) RC(static_cast<std::uint8_t>(u >> (8 * i)));
+  const std::uint64_t u = __builtin_bswap64(DoubleBits(v));
+  Bits(static_cast<std::uint32_t>(u >> 32), 32);
+  Bits(static_cast<std::uint32_t>(u), 32);
 }
 
 void DwgBitWriter::BS(std::int16_t v) {
@@ -411,20 +422,25 @@ void DwgBitWriter::TV(std::string_view text) {
 }
 
 void DwgBitWriter::SetRL(std::size_t at, std::uint32_t v) {
-  // Four bytes, least significant first, each most significant bit first.
-  for (unsigned i = 0; i < 32; ++i) {
-    const std::size_t bit = at + i;
-    const unsigned byte = i / 8, within = 7 - i % 8;
-    const bool on = (v >> (byte * 8 + within)) & 1u;
-    const auto mask = static_cast<std::uint8_t>(0x80u >> (bit & 7));
-    if (on)
-      buf_[bit / 8] |= mask;
-    else
-      buf_[bit / 8] &= static_cast<std::uint8_t>(~mask);
+  // Four bytes, least significant first, each most significant bit first:
+  // the 32 bits in file order replace those at `at`.
+  const std::size_t first = at >> 3;
+  const unsigned off = static_cast<unsigned>(at & 7);
+  const std::uint64_t window = static_cast<std::uint64_t>(__builtin_bswap32(v)) << (32 - off);
+  const std::uint64_t mask = std::uint64_t{0xFFFFFFFF} << (32 - off);
+  for (std::size_t k = 0; k < 5 && first + k < buf_.size(); ++k) {
+    const unsigned shift = 56 - 8 * static_cast<unsigned>(k);
+    buf_[first + k] =
+        static_cast<std::uint8_t>((buf_[first + k] & ~(mask >> shift)) | (window >> shift));
   }
 }
 
 void DwgBitWriter::RawBytes(std::string_view bytes) {
+  if ((pos_ & 7) == 0) {
+    buf_.insert(buf_.end(), bytes.begin(), bytes.end());
+    pos_ += bytes.size() * 8;
+    return;
+  }
   for (unsigned char c : bytes) RC(c);
 }
 

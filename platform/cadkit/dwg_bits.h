@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,10 +50,10 @@ class DwgBitReader {
   std::size_t FileOffset() const { return base_ + pos_ / 8; }
   bool AtEnd() const { return pos_ >= end_; }
 
-  bool B();
-  std::uint8_t BB();
+  bool B() { return Bits(1) != 0; }
+  std::uint8_t BB() { return static_cast<std::uint8_t>(Bits(2)); }
   std::uint8_t ThreeB();
-  std::uint8_t RC();
+  std::uint8_t RC() { return static_cast<std::uint8_t>(Bits(8)); }
   std::uint16_t RS();
   std::uint32_t RL();
   double RD();
@@ -78,7 +79,19 @@ class DwgBitReader {
 
  private:
   void Need(std::size_t bits) const;
-  std::uint32_t Bits(unsigned count);
+  // Up to 32 bits: eight bytes at once where the buffer holds them, else
+  // (near its end) a byte's worth at a time.
+  std::uint32_t Bits(unsigned count) {
+    if (count != 0 && pos_ <= end_ && count <= end_ - pos_ && (pos_ >> 3) + 8 <= data_.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, data_.data() + (pos_ >> 3), sizeof w);
+      w = __builtin_bswap64(w) << (pos_ & 7);
+      pos_ += count;
+      return static_cast<std::uint32_t>(w >> (64 - count));
+    }
+    return SlowBits(count);
+  }
+  std::uint32_t SlowBits(unsigned count);
 
   std::string_view data_;
   std::size_t base_;

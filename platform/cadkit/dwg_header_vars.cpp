@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/cadkit/dwg_fields.h"
 #include "platform/cadkit/kit_state.h"
 
 namespace cad {
@@ -356,76 +357,151 @@ Point3 PointDefault(const Var& v) {
 
 }  // namespace
 
-std::vector<DwgHeaderRef> DwgReadHeaderVars(std::string_view data, std::size_t fileOffset,
-                                            bool r2000, Drawing& d, std::size_t* leftBits) {
-  DwgBitReader r(data, fileOffset);
-  std::vector<DwgHeaderRef> refs;
-  HeaderVars& h = d.header;
+namespace {
+
+// A dimension variable the drawing lacks takes the value "adinit.dat" gives
+// the STANDARD style.
+double DimDefault(const Var& v, double fallback) {
+  static constexpr struct {
+    const char* name;
+    int code;
+  } kDimCodes[] = {{"$DIMASZ", 41},  {"$DIMEXO", 42},  {"$DIMDLI", 43},  {"$DIMEXE", 44},
+                   {"$DIMTXT", 140}, {"$DIMCEN", 141}, {"$DIMGAP", 147}, {"$DIMSCALE", 40}};
+  for (const auto& c : kDimCodes)
+    if (std::string_view(v.name) == c.name)
+      for (const RawGroup& g : kit::Get().dimDefaults)
+        if (g.code == c.code) return std::atof(g.value.c_str());
+  return fallback;
+}
+
+// Every variable of the release read into `h` (the handles into `refs`) or
+// written from it (the handles from `handles`, a variable `h` lacks at its
+// default): one walk for both.
+template <class IO>
+void HeaderFields(IO& io, bool r2000, HeaderVars& h, const DwgHeaderHandles* handles,
+                  std::vector<DwgHeaderRef>* refs) {
+  constexpr bool kReading = IO::kReading;
   for (const Var& v : kVars) {
     if (!Holds(v, r2000)) continue;
     const bool named = v.name[0] != '\0';
+    const bool has = !kReading && named && h.Find(v.name) != nullptr;
     switch (v.kind) {
       case Kind::kB:
       case Kind::kBS:
       case Kind::kRC:
       case Kind::kBL:
       case Kind::kCMC: {
-        const std::int32_t x = v.kind == Kind::kB    ? r.B()
-                               : v.kind == Kind::kRC ? r.RC()
-                               : v.kind == Kind::kBL ? r.BL()
-                                                     : r.BS();
-        if (named) h.SetInt(v.name, x, v.code);
+        std::int32_t x = kReading ? 0 : has ? h.GetInt(v.name) : static_cast<std::int32_t>(v.def);
+        if (v.kind == Kind::kB) {
+          bool b = x != 0;
+          io.B(b);
+          x = b;
+        } else if (v.kind == Kind::kRC) {
+          auto c = static_cast<std::uint8_t>(x);
+          io.RC(c);
+          x = c;
+        } else if (v.kind == Kind::kBL) {
+          io.BL(x);
+        } else {
+          auto b = static_cast<std::int16_t>(x);
+          io.BS(b);
+          x = b;
+        }
+        if (kReading && named) h.SetInt(v.name, x, v.code);
         break;
       }
       case Kind::kBD: {
-        const double x = r.BD();
-        if (named) h.SetReal(v.name, x, v.code);
+        double x = kReading ? 0.0 : has ? h.GetReal(v.name) : DimDefault(v, v.def);
+        io.BD(x);
+        if (kReading && named) h.SetReal(v.name, x, v.code);
         break;
       }
-      case Kind::kRD2: {
-        Point3 p;
-        p.x = r.RD();
-        p.y = r.RD();
-        if (named) h.SetPoint(v.name, p, false);
-        break;
-      }
+      case Kind::kRD2:
       case Kind::kP3: {
-        Point3 p;
-        p.x = r.BD();
-        p.y = r.BD();
-        p.z = r.BD();
-        if (named) h.SetPoint(v.name, p);
+        Point3 p = kReading ? Point3{} : has ? h.GetPoint(v.name) : PointDefault(v);
+        if (v.kind == Kind::kRD2) {
+          io.RD(p.x);
+          io.RD(p.y);
+        } else {
+          io.P3(p);
+        }
+        if (kReading && named) h.SetPoint(v.name, p, v.kind == Kind::kP3);
         break;
       }
       case Kind::kTV: {
-        const std::string s = r.TV();
-        if (named) h.SetString(v.name, s, v.code);
+        std::string x = kReading ? std::string() : has ? h.GetString(v.name) : std::string(v.text);
+        io.TV(x);
+        if (kReading && named) h.SetString(v.name, x, v.code);
         break;
       }
       case Kind::kTime: {
-        const std::int32_t days = r.BL();
-        const std::int32_t ms = r.BL();
-        h.SetReal(v.name, days + ms / 86400000.0, v.code);
+        // Days and milliseconds; the DXF gives days as a real.
+        const double t = kReading ? 0.0 : has ? h.GetReal(v.name) : v.def;
+        const double whole = std::floor(t);
+        std::int32_t days = static_cast<std::int32_t>(whole);
+        std::int32_t ms = static_cast<std::int32_t>(std::lround((t - whole) * 86400000.0));
+        io.BL(days);
+        io.BL(ms);
+        if (kReading) h.SetReal(v.name, days + ms / 86400000.0, v.code);
         break;
       }
-      case Kind::kH:
-        refs.push_back({v.name, v.text, r.H().value});
+      case Kind::kH: {
+        // The seed is a plain handle; the others point at their records.
+        DwgHandleRef ref;
+        if (!kReading)
+          ref = {std::string_view(v.text) == "HANDSEED" ? std::uint8_t{0} : std::uint8_t{5},
+                 handles->Get(v.text)};
+        io.H(ref);
+        if (kReading) refs->push_back({v.name, v.text, ref.value});
         break;
+      }
       case Kind::kFlags: {
-        const std::uint32_t flags = static_cast<std::uint32_t>(r.BL());
-        h.SetInt("$CELWEIGHT", LineWeightOf(flags & 0x1F), 370);
-        for (const FlagBit& f : kFlagBits)
-          h.SetInt(f.name, static_cast<std::int32_t>((flags & f.mask) >> f.shift), f.code);
+        // Line weight, caps, joins and switches in one bit field.
+        std::int32_t bits = 0;
+        if (!kReading) {
+          auto flags = LineWeightIndex(h.GetInt("$CELWEIGHT", -1));
+          for (const FlagBit& f : kFlagBits) {
+            const std::string_view n = f.name;
+            const std::int32_t dflt = n == "$XEDIT" || n == "$EXTNAMES" ? 1 : 0;
+            flags |= (static_cast<std::uint32_t>(h.GetInt(f.name, dflt)) << f.shift) & f.mask;
+          }
+          bits = static_cast<std::int32_t>(flags);
+        }
+        io.BL(bits);
+        if (kReading) {
+          const auto flags = static_cast<std::uint32_t>(bits);
+          h.SetInt("$CELWEIGHT", LineWeightOf(flags & 0x1F), 370);
+          for (const FlagBit& f : kFlagBits)
+            h.SetInt(f.name, static_cast<std::int32_t>((flags & f.mask) >> f.shift), f.code);
+        }
         break;
       }
       case Kind::kPlotType: {
-        const std::int16_t type = r.BS();
-        h.SetInt(v.name, type, v.code);
-        if (type == 3) refs.push_back({"$CPSNID", "CPSNID", r.H().value});
+        // Written as plot styles by layer: no handle follows.
+        std::int16_t type = 0;
+        io.BS(type);
+        if (kReading) {
+          h.SetInt(v.name, type, v.code);
+          if (type == 3) {
+            DwgHandleRef ref;
+            io.H(ref);
+            refs->push_back({"$CPSNID", "CPSNID", ref.value});
+          }
+        }
         break;
       }
     }
   }
+}
+
+}  // namespace
+
+std::vector<DwgHeaderRef> DwgReadHeaderVars(std::string_view data, std::size_t fileOffset,
+                                            bool r2000, Drawing& d, std::size_t* leftBits) {
+  DwgBitReader r(data, fileOffset);
+  DwgFieldReader io(r);
+  std::vector<DwgHeaderRef> refs;
+  HeaderFields(io, r2000, d.header, nullptr, &refs);
   if (leftBits) *leftBits = r.BitEnd() - r.BitPos();
   return refs;
 }
@@ -436,91 +512,11 @@ std::uint64_t DwgHeaderHandles::Get(std::string_view role) const {
   return 0;
 }
 
-void DwgWriteHeaderVars(const Drawing& d, const DwgHeaderHandles& handles, DwgBitWriter& w) {
-  const HeaderVars& h = d.header;
-  // A dimension variable the drawing lacks takes the value "adinit.dat"
-  // gives the STANDARD style.
-  auto dimDefault = [&](const Var& v, double fallback) {
-    static constexpr struct {
-      const char* name;
-      int code;
-    } kDimCodes[] = {{"$DIMASZ", 41},  {"$DIMEXO", 42},  {"$DIMDLI", 43},  {"$DIMEXE", 44},
-                     {"$DIMTXT", 140}, {"$DIMCEN", 141}, {"$DIMGAP", 147}, {"$DIMSCALE", 40}};
-    for (const auto& c : kDimCodes)
-      if (std::string_view(v.name) == c.name)
-        for (const RawGroup& g : kit::Get().dimDefaults)
-          if (g.code == c.code) return std::atof(g.value.c_str());
-    return fallback;
-  };
-  for (const Var& v : kVars) {
-    if (!Holds(v, true)) continue;
-    const bool has = v.name[0] != '\0' && h.Find(v.name) != nullptr;
-    switch (v.kind) {
-      case Kind::kB:
-        w.B(has ? h.GetInt(v.name) != 0 : v.def != 0);
-        break;
-      case Kind::kBS:
-      case Kind::kCMC:
-        w.BS(static_cast<std::int16_t>(has ? h.GetInt(v.name) : static_cast<std::int32_t>(v.def)));
-        break;
-      case Kind::kRC:
-        w.RC(static_cast<std::uint8_t>(has ? h.GetInt(v.name) : static_cast<std::int32_t>(v.def)));
-        break;
-      case Kind::kBL:
-        w.BL(has ? h.GetInt(v.name) : static_cast<std::int32_t>(v.def));
-        break;
-      case Kind::kBD:
-        w.BD(has ? h.GetReal(v.name) : dimDefault(v, v.def));
-        break;
-      case Kind::kRD2: {
-        const Point3 p = has ? h.GetPoint(v.name) : PointDefault(v);
-        w.RD(p.x);
-        w.RD(p.y);
-        break;
-      }
-      case Kind::kP3: {
-        const Point3 p = has ? h.GetPoint(v.name) : PointDefault(v);
-        w.BD(p.x);
-        w.BD(p.y);
-        w.BD(p.z);
-        break;
-      }
-      case Kind::kTV:
-        w.TV(has ? h.GetString(v.name) : std::string(v.text));
-        break;
-      case Kind::kTime: {
-        const double t = has ? h.GetReal(v.name) : v.def;
-        const double days = std::floor(t);
-        w.BL(static_cast<std::int32_t>(days));
-        w.BL(static_cast<std::int32_t>(std::lround((t - days) * 86400000.0)));
-        break;
-      }
-      case Kind::kH: {
-        const std::uint64_t handle = handles.Get(v.text);
-        // The seed is a plain handle; the others point at their records.
-        std::uint8_t code = 5;
-        if (std::string_view(v.text) == "HANDSEED") code = 0;
-        w.H({code, handle});
-        break;
-      }
-      case Kind::kFlags: {
-        std::uint32_t flags = LineWeightIndex(h.GetInt("$CELWEIGHT", -1));
-        for (const FlagBit& f : kFlagBits) {
-          const std::int32_t dflt =
-              std::string_view(f.name) == "$ENDCAPS" || std::string_view(f.name) == "$JOINSTYLE" ? 0
-              : std::string_view(f.name) == "$XEDIT" || std::string_view(f.name) == "$EXTNAMES"  ? 1
-                                                                                                : 0;
-          flags |= (static_cast<std::uint32_t>(h.GetInt(f.name, dflt)) << f.shift) & f.mask;
-        }
-        w.BL(static_cast<std::int32_t>(flags));
-        break;
-      }
-      case Kind::kPlotType:
-        // Plot styles by layer: no handle follows.
-        w.BS(0);
-        break;
-    }
-  }
+void DwgWriteHeaderVars(const Drawing& d, const DwgHeaderHandles& handles, DwgBitWriter& w,
+                        bool r2000) {
+  DwgFieldWriter io(w);
+  // The walk only reads the variables when writing.
+  HeaderFields(io, r2000, const_cast<HeaderVars&>(d.header), &handles, nullptr);
 }
 
 }  // namespace cad

@@ -40,8 +40,10 @@ struct DwgHeaderHandles {
   std::uint64_t Get(std::string_view role) const;
 };
 
-// Writes the header variables of `d` in the AC1015 form, the handles from
-// `handles`, every variable the drawing lacks at its default.
-void DwgWriteHeaderVars(const Drawing& d, const DwgHeaderHandles& handles, DwgBitWriter& w);
+// Writes the header variables of `d` in the AC1015 form (the R13/R14 one
+// when `r2000` is false), the handles from `handles`, every variable the
+// drawing lacks at its default.
+void DwgWriteHeaderVars(const Drawing& d, const DwgHeaderHandles& handles, DwgBitWriter& w,
+                        bool r2000 = true);
 
 }  // namespace cad

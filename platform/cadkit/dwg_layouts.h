@@ -6,38 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/cadkit/dwg_bits.h"
+#include "platform/cadkit/dwg_fields.h"
 
 namespace cad {
-
-// Reads or writes one field through the same call.
-class DwgFieldReader {
- public:
-  explicit DwgFieldReader(DwgBitReader& r) : r_(r) {}
-  void B(bool& v) { v = r_.B(); }
-  void BS(std::int16_t& v) { v = r_.BS(); }
-  void RC(std::uint8_t& v) { v = r_.RC(); }
-  void BD(double& v) { v = r_.BD(); }
-  void RD(double& v) { v = r_.RD(); }
-  void TV(std::string& v) { v = r_.TV(); }
-
- private:
-  DwgBitReader& r_;
-};
-
-class DwgFieldWriter {
- public:
-  explicit DwgFieldWriter(DwgBitWriter& w) : w_(w) {}
-  void B(bool& v) { w_.B(v); }
-  void BS(std::int16_t& v) { w_.BS(v); }
-  void RC(std::uint8_t& v) { w_.RC(v); }
-  void BD(double& v) { w_.BD(v); }
-  void RD(double& v) { w_.RD(v); }
-  void TV(std::string& v) { w_.TV(v); }
-
- private:
-  DwgBitWriter& w_;
-};
 
 // A VPORT record's fields after its name fields.
 struct DwgVport {

@@ -6,9 +6,11 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "platform/cadkit/dwg_annotations.h"
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_curves.h"
 #include "platform/cadkit/dwg_entity_common.h"
+#include "platform/cadkit/dwg_entity_fields.h"
 #include "platform/cadkit/dwg_layouts.h"
 #include "platform/cadkit/dwg_object_frame.h"
 #include "platform/cadkit/dwg_tables.h"
@@ -63,14 +65,6 @@ Point3 ReadP3(DwgBitReader& r) {
   p.x = r.BD();
   p.y = r.BD();
   p.z = r.BD();
-  return p;
-}
-
-Point3 ReadRD2(DwgBitReader& r, double z = 0) {
-  Point3 p;
-  p.x = r.RD();
-  p.y = r.RD();
-  p.z = z;
   return p;
 }
 
@@ -209,11 +203,12 @@ std::vector<XDataItem> DecodeXData(const std::string& bytes, std::size_t fileOff
   return items;
 }
 
-// An entity decoded but not yet placed: where its owner is (a block record,
-// or the POLYLINE or INSERT a vertex, attribute or sequence end belongs to)
-// and how its line type is given.
+// An entity decoded but not yet placed (the entity itself is kept apart, at
+// the same index, so that the block that takes most of them can take their
+// list as it stands): where its owner is (a block record, or the POLYLINE or
+// INSERT a vertex, attribute or sequence end belongs to) and how its line
+// type is given.
 struct PendingEntity {
-  Entity e;
   std::uint64_t owner = 0;
   std::uint8_t space = 0;       // entity mode: 0 owner given, 1 paper space, 2 model space
   std::uint8_t lineTypeBy = 3;  // 0 by layer, 1 by block, 2 continuous, 3 handle
@@ -230,10 +225,20 @@ class Decoder {
  public:
   Decoder(std::string_view file, const DwgFileHeader& header, const std::vector<DwgClass>& classes,
           Drawing& d)
-      : file_(file), r2000_(header.version == "AC1015"), r14_(header.version == "AC1014"), d_(d) {
+      : file_(file),
+        r2000_(header.version == "AC1015"),
+        r14_(header.version == "AC1014"),
+        release_(r2000_ ? DwgRelease::k2000
+                 : r14_ ? DwgRelease::kR14
+                        : DwgRelease::kR13),
+        d_(d) {
     for (const auto& c : classes) classes_.emplace(c.number, &c);
   }
 
+  void Reserve(std::size_t objects) {
+    entities_.reserve(objects);
+    bodies_.reserve(objects);
+  }
   void Object(const DwgMapEntry& entry);
   void Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef>& refs);
   DwgDecodeReport report;
@@ -257,11 +262,15 @@ class Decoder {
 
   std::string_view file_;
   bool r2000_, r14_;
+  DwgRelease release_;
   Drawing& d_;
   std::unordered_map<std::int16_t, const DwgClass*> classes_;
   std::vector<PendingEntity> entities_;
+  std::vector<cad::Entity> bodies_;       // entities_'s entities
+  std::vector<std::size_t> annotations_;  // dimensions, leaders, multilines
+  std::vector<PendingEntity> blockEnds_;  // BLOCK and ENDBLK
+  std::vector<cad::Entity> blockEndBodies_;
   std::vector<std::pair<std::size_t, std::vector<PendingXData>>> tableXData_;
-  std::unordered_map<std::uint64_t, std::uint32_t> addressOf_;
   std::uint64_t highest_ = 0;
   std::uint32_t address_ = 0;
 };
@@ -294,10 +303,12 @@ void Decoder::Object(const DwgMapEntry& entry) {
   Frame fr;
   fr.f = DwgReadObjectFrame(file_, entry.address, r2000_);
   const std::size_t sizeBytes = fr.f.firstDataBit / 8;
-  DwgBitReader r(file_.substr(entry.address, sizeBytes + fr.f.size), entry.address);
+  // The reader sees the rest of the file (so that it may take eight bytes
+  // at a time) but reads no further than the object's end.
+  DwgBitReader r(file_.substr(entry.address), entry.address);
   fr.end = (sizeBytes + fr.f.size) * 8;
+  r.SetBitEnd(fr.end);
   r.SetBitPos(fr.f.bitAfterHandle);
-  addressOf_.emplace(fr.f.handle, entry.address);
   highest_ = std::max(highest_, fr.f.handle);
   std::int16_t type = fr.f.type;
   std::string_view className;
@@ -325,7 +336,9 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
 
   PendingEntity p;
   p.address = address_;
-  cad::Entity& e = p.e;
+  // BLOCK and ENDBLK become their block record's and are kept apart.
+  const bool blockEnd = type == kDwgBlock || type == kDwgEndblk;
+  cad::Entity& e = blockEnd ? blockEndBodies_.emplace_back() : bodies_.emplace_back();
   EntityHeader& h = e.header;
   h.handle = fr.f.handle;
   h.colour = c.color;
@@ -340,10 +353,19 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     p.lineTypeBy = c.byLayerLinetype ? 0 : 3;
 
   // What follows the common handle references.
-  enum class More { kNone, kStyle, kInsert, kPolyline, kDimension, kBlockName } more = More::kNone;
+  enum class More {
+    kNone,
+    kStyle,
+    kInsert,
+    kPolyline,
+    kDimension,
+    kLeader,
+    kMLine,
+    kHatch
+  } more = More::kNone;
+  DwgHatch hatch;
   bool hasAttribs = false;
   bool decoded = true;
-  bool skip = false;  // BLOCK and ENDBLK become the block record's
 
   if (type >= kDwgFirstClassType && className == "LWPOLYLINE") type = kDwgLwPolylineFixed;
   if (type >= kDwgFirstClassType && className == "HATCH") type = kDwgHatchFixed;
@@ -352,45 +374,8 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     h.thickness = cv.thickness;
     h.extrusion = ToPoint(cv.extrusion);
   };
-  auto readText = [&](TextData& t) {
-    if (r2000_) {
-      const std::uint8_t flags = r.RC();
-      const double elevation = (flags & 1) ? 0.0 : r.RD();
-      t.insertion = ReadRD2(r, elevation);
-      if (!(flags & 2)) {
-        t.alignment.x = r.DD(t.insertion.x);
-        t.alignment.y = r.DD(t.insertion.y);
-        t.alignment.z = elevation;
-      }
-      double ext[3];
-      r.BE(true, ext);
-      h.extrusion = ToPoint(ext);
-      h.thickness = r.BT(true);
-      if (!(flags & 4)) t.oblique = r.RD();
-      if (!(flags & 8)) t.rotation = r.RD();
-      t.height = r.RD();
-      if (!(flags & 0x10)) t.widthFactor = r.RD();
-      t.text = r.TV();
-      if (!(flags & 0x20)) t.generation = r.BS();
-      if (!(flags & 0x40)) t.hAlign = r.BS();
-      if (!(flags & 0x80)) t.vAlign = r.BS();
-    } else {
-      const double elevation = r.BD();
-      t.insertion = ReadRD2(r, elevation);
-      t.alignment = ReadRD2(r, elevation);
-      h.extrusion = ReadP3(r);
-      h.thickness = r.BD();
-      t.oblique = r.BD();
-      t.rotation = r.BD();
-      t.height = r.BD();
-      t.widthFactor = r.BD();
-      t.text = r.TV();
-      t.generation = r.BS();
-      t.hAlign = r.BS();
-      t.vAlign = r.BS();
-    }
-  };
 
+  DwgFieldReader io(r);
   switch (type) {
     case kDwgLine: {
       const DwgCurve cv = DwgReadLine(r, r2000_);
@@ -415,33 +400,14 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     }
     case kDwgPoint: {
       PointData pt;
-      pt.location = ReadP3(r);
-      h.thickness = r.BT(r2000_);
-      double ext[3];
-      r.BE(r2000_, ext);
-      h.extrusion = ToPoint(ext);
-      pt.xAxisAngle = r.BD();
+      DwgPointFields(io, pt, h, r2000_);
       h.type = kEntPoint;
       e.data = pt;
       break;
     }
     case kDwg3dFace: {
       FaceData f;
-      if (r2000_) {
-        const bool noFlags = r.B();
-        const bool zZero = r.B();
-        f.corners[0] = ReadRD2(r);
-        if (!zZero) f.corners[0].z = r.RD();
-        for (int i = 1; i < 4; ++i) {
-          f.corners[i].x = r.DD(f.corners[i - 1].x);
-          f.corners[i].y = r.DD(f.corners[i - 1].y);
-          f.corners[i].z = r.DD(f.corners[i - 1].z);
-        }
-        if (!noFlags) f.invisibleEdges = r.BS();
-      } else {
-        for (auto& corner : f.corners) corner = ReadP3(r);
-        f.invisibleEdges = r.BS();
-      }
+      Dwg3dFaceFields(io, f, r2000_);
       h.type = kEnt3dFace;
       e.data = f;
       break;
@@ -449,24 +415,14 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgSolid:
     case kDwgTrace: {
       FaceData f;
-      h.thickness = r.BT(r2000_);
-      const double elevation = r.BD();
-      for (auto& corner : f.corners) corner = ReadRD2(r, elevation);
-      double ext[3];
-      r.BE(r2000_, ext);
-      h.extrusion = ToPoint(ext);
+      DwgSolidFields(io, f, h, r2000_);
       h.type = type == kDwgSolid ? kEntSolid : kEntTrace;
       e.data = f;
       break;
     }
     case kDwgEllipse: {
       EllipseData el;
-      el.centre = ReadP3(r);
-      el.majorAxis = ReadP3(r);
-      h.extrusion = ReadP3(r);
-      el.ratio = r.BD();
-      el.startParam = r.BD();
-      el.endParam = r.BD();
+      DwgEllipseFields(io, el, h);
       h.type = kEntEllipse;
       e.data = el;
       break;
@@ -475,13 +431,8 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgAttrib:
     case kDwgAttdef: {
       TextData t;
-      readText(t);
-      if (type != kDwgText) {
-        t.tag = r.TV();
-        r.BS();  // field length
-        t.attributeFlags = r.RC();
-        if (type == kDwgAttdef) t.prompt = r.TV();
-      }
+      DwgTextFields(io, t, h, r2000_);
+      if (type != kDwgText) DwgAttributeFields(io, t, type == kDwgAttdef);
       h.type = type == kDwgText ? kEntText : type == kDwgAttrib ? kEntAttrib : kEntAttdef;
       p.follows = type == kDwgAttrib;
       e.data = std::move(t);
@@ -491,37 +442,8 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgInsert:
     case kDwgMinsert: {
       InsertData in;
-      in.insertion = ReadP3(r);
-      if (r2000_) {
-        switch (r.BB()) {
-          case 3:
-            break;
-          case 1:
-            in.scale.y = r.DD(1.0);
-            in.scale.z = r.DD(1.0);
-            break;
-          case 2:
-            in.scale.x = in.scale.y = in.scale.z = r.RD();
-            break;
-          default:
-            in.scale.x = r.RD();
-            in.scale.y = r.DD(in.scale.x);
-            in.scale.z = r.DD(in.scale.x);
-            break;
-        }
-      } else {
-        in.scale = ReadP3(r);
-      }
-      in.rotation = r.BD();
-      h.extrusion = ReadP3(r);
-      hasAttribs = r.B();
+      DwgInsertFields(io, in, h, hasAttribs, type == kDwgMinsert, r2000_);
       in.attributesFollow = hasAttribs;
-      if (type == kDwgMinsert) {
-        in.columns = r.BS();
-        in.rows = r.BS();
-        in.columnSpacing = r.BD();
-        in.rowSpacing = r.BD();
-      }
       h.type = kEntInsert;
       e.data = in;
       more = More::kInsert;
@@ -529,15 +451,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     }
     case kDwgPolyline2d: {
       PolylineData pl;
-      pl.flags = r.BS();
-      pl.curveType = r.BS();
-      pl.startWidth = r.BD();
-      pl.endWidth = r.BD();
-      h.thickness = r.BT(r2000_);
-      pl.elevation.z = r.BD();
-      double ext[3];
-      r.BE(r2000_, ext);
-      h.extrusion = ToPoint(ext);
+      DwgPolyline2dFields(io, pl, h, r2000_);
       h.type = kEntPolyline;
       e.data = pl;
       more = More::kPolyline;
@@ -582,16 +496,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     }
     case kDwgVertex2d: {
       VertexData v;
-      v.flags = r.RC();
-      v.location = ReadP3(r);
-      v.startWidth = r.BD();
-      // A negative start width stands for both widths.
-      if (v.startWidth < 0)
-        v.startWidth = v.endWidth = -v.startWidth;
-      else
-        v.endWidth = r.BD();
-      v.bulge = r.BD();
-      v.tangent = r.BD();
+      DwgVertex2dFields(io, v);
       h.type = kEntVertex;
       p.follows = true;
       e.data = v;
@@ -627,13 +532,11 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       b.name = r.TV();
       h.type = kEntBlock;
       e.data = b;
-      skip = true;
       break;
     }
     case kDwgEndblk:
       h.type = kEntEndBlk;
       e.data = EmptyData{};
-      skip = true;
       break;
     case kDwgLwPolylineFixed: {
       LwPolylineData lw;
@@ -681,21 +584,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     }
     case kDwgMtext: {
       MTextData m;
-      m.insertion = ReadP3(r);
-      h.extrusion = ReadP3(r);
-      m.direction = ReadP3(r);
-      m.referenceWidth = r.BD();
-      m.height = r.BD();
-      m.attachment = r.BS();
-      m.drawingDirection = r.BS();
-      m.extentsHeight = r.BD();
-      m.extentsWidth = r.BD();
-      m.text = r.TV();
-      if (r2000_) {
-        m.lineSpacingStyle = r.BS();
-        m.lineSpacing = r.BD();
-        r.B();
-      }
+      DwgMTextFields(io, m, h, r2000_);
       h.type = kEntMText;
       e.data = std::move(m);
       more = More::kStyle;
@@ -743,6 +632,49 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       if (flat) s.flags |= 8;
       h.type = kEntSpline;
       e.data = std::move(s);
+      break;
+    }
+    case kDwgDimensionOrdinate:
+    case kDwgDimensionLinear:
+    case kDwgDimensionAligned:
+    case kDwgDimensionAngular3:
+    case kDwgDimensionAngular2:
+    case kDwgDimensionRadius:
+    case kDwgDimensionDiameter: {
+      DwgDimension m;
+      DwgDimensionFields(io, type, m, release_);
+      h.extrusion = m.extrusion;
+      h.type = kEntDimension;
+      e.data = DwgDimensionIn(m, type);
+      annotations_.push_back(bodies_.size() - 1);
+      more = More::kDimension;
+      break;
+    }
+    case kDwgLeader: {
+      DwgLeader m;
+      DwgLeaderFields(io, m, release_);
+      h.extrusion = m.extrusion;
+      h.type = kEntLeader;
+      e.data = DwgLeaderIn(m);
+      annotations_.push_back(bodies_.size() - 1);
+      more = More::kLeader;
+      break;
+    }
+    case kDwgMline: {
+      DwgMLine m;
+      DwgMLineFields(io, m);
+      h.extrusion = m.extrusion;
+      h.type = kEntMLine;
+      e.data = DwgMLineIn(m);
+      annotations_.push_back(bodies_.size() - 1);
+      more = More::kMLine;
+      break;
+    }
+    case kDwgHatchFixed: {
+      DwgHatchFields(io, hatch);
+      h.extrusion = hatch.extrusion;
+      h.type = d_.hatchType;
+      more = More::kHatch;
       break;
     }
     default: {
@@ -797,11 +729,30 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       p.last = next();
       p.seqend = next();
       break;
+    case More::kDimension: {
+      auto& dim = std::get<DimensionData>(e.data);
+      dim.style = next();
+      dim.block = next();
+      break;
+    }
+    case More::kLeader: {
+      auto& ld = std::get<LeaderData>(e.data);
+      ld.annotation = next();
+      ld.dimStyle = next();
+      break;
+    }
+    case More::kMLine:
+      std::get<MLineData>(e.data).style = next();
+      break;
+    case More::kHatch:
+      for (DwgHatchPath& path : hatch.paths)
+        for (Handle& source : path.sources) source = next();
+      e.data = DwgHatchIn(hatch);
+      break;
     default:
       break;
   }
-  (void)skip;
-  entities_.push_back(std::move(p));
+  (blockEnd ? blockEnds_ : entities_).push_back(std::move(p));
 }
 
 void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
@@ -817,11 +768,9 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
   // The fields every table record opens with; the flags 16 (from an
   // external drawing) and 64 (referenced) as the DXF gives them.
   auto recordName = [&](std::int16_t& flags) {
-    std::string name = r.TV();
-    const bool referenced = r.B();
-    r.BS();  // external drawing index
-    const bool xref = r.B();
-    flags = static_cast<std::int16_t>((referenced ? 64 : 0) | (xref ? 16 : 0));
+    std::string name;
+    DwgFieldReader io(r);
+    DwgRecordNameFields(io, name, flags);
     return name;
   };
 
@@ -847,21 +796,8 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgLtype: {
       LineTypeRecord lt;
       lt.handle = handle;
-      lt.name = recordName(lt.flags);
-      lt.description = r.TV();
-      lt.patternLength = r.BD();
-      lt.alignment = r.RC();
-      const std::uint8_t dashes = r.RC();
-      for (std::uint8_t i = 0; i < dashes; ++i) {
-        lt.dashes.push_back(r.BD());
-        r.BS();  // shape number
-        r.RD();  // x offset
-        r.RD();  // y offset
-        r.BD();  // scale
-        r.BD();  // rotation
-        r.BS();  // shape flags
-      }
-      r.Bytes(256);  // the texts of the dashes
+      DwgFieldReader io(r);
+      DwgLineTypeFields(io, lt);
       ToHandles(r, fr, true);
       d_.lineTypes.push_back(std::move(lt));
       break;
@@ -869,16 +805,8 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgStyle: {
       TextStyleRecord s;
       s.handle = handle;
-      s.name = recordName(s.flags);
-      if (r.B()) s.flags |= 4;  // vertical
-      if (r.B()) s.flags |= 1;  // shape file
-      s.height = r.BD();
-      s.widthFactor = r.BD();
-      s.oblique = r.BD();
-      s.generation = r.RC();
-      s.lastHeight = r.BD();
-      s.fontFile = r.TV();
-      s.bigFontFile = r.TV();
+      DwgFieldReader io(r);
+      DwgTextStyleFields(io, s);
       ToHandles(r, fr, true);
       d_.textStyles.push_back(std::move(s));
       break;
@@ -886,8 +814,8 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgAppid: {
       AppIdRecord a;
       a.handle = handle;
-      a.name = recordName(a.flags);
-      r.RC();
+      DwgFieldReader io(r);
+      DwgAppIdFields(io, a);
       ToHandles(r, fr, true);
       d_.appIds.push_back(std::move(a));
       break;
@@ -938,23 +866,8 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgBlockHeader: {
       BlockRecord b;
       b.handle = handle;
-      b.name = recordName(b.flags);
-      if (r.B()) b.flags |= 1;  // anonymous
-      if (r.B()) b.flags |= 2;  // has attributes
-      if (r.B()) b.flags |= 4;  // external reference
-      if (r.B()) b.flags |= 8;  // overlaid
-      if (r2000_) r.B();        // loaded
-      b.base = ReadP3(r);
-      b.xrefPath = r.TV();
-      if (r2000_) {
-        // The inserts' count: bytes up to a zero.
-        while (r.RC() != 0) {
-        }
-        b.description = r.TV();
-        const std::int32_t preview = r.BL();
-        if (preview < 0) r.Fail("negative preview size");
-        r.Bytes(static_cast<std::size_t>(preview));
-      }
+      DwgFieldReader io(r);
+      DwgBlockRecordFields(io, b, r2000_);
       ToHandles(r, fr, true);
       d_.blocks.push_back(std::move(b));
       break;
@@ -983,21 +896,8 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
     case kDwgMlinestyle: {
       MLineStyleObject s;
       s.handle = handle;
-      s.name = r.TV();
-      s.description = r.TV();
-      s.flags = r.BS();
-      s.fillColour = r.BS();
-      s.startAngle = r.BD();
-      s.endAngle = r.BD();
-      const std::uint8_t lines = r.RC();
-      for (std::uint8_t i = 0; i < lines; ++i) {
-        MLineStyleElement el;
-        el.offset = r.BD();
-        el.colour = r.BS();
-        const std::int16_t lt = r.BS();
-        if (lt == 32766) el.lineType = "BYBLOCK";
-        s.elements.push_back(std::move(el));
-      }
+      DwgFieldReader io(r);
+      DwgMLineStyleFields(io, s);
       ToHandles(r, fr, true);
       s.owner = ObjectRefs(r, fr, c);
       d_.mlineStyles.push_back(std::move(s));
@@ -1099,15 +999,16 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
   // Entities that follow another (vertices, attributes, sequence ends) by
   // the handle of that one: the chain from its first to its last one and
   // its sequence end; else those that name it as their owner.
+  // Only those that follow another are looked up.
   std::unordered_map<std::uint64_t, std::size_t> indexOf;
-  indexOf.reserve(entities_.size());
   for (std::size_t i = 0; i < entities_.size(); ++i)
-    indexOf.emplace(entities_[i].e.header.handle, i);
+    if (entities_[i].follows) indexOf.emplace(bodies_[i].header.handle, i);
   std::vector<bool> claimed(entities_.size(), false);
   std::unordered_map<std::uint64_t, std::vector<std::size_t>> following;
-  for (const PendingEntity& p : entities_) {
+  for (std::size_t pi = 0; pi < entities_.size(); ++pi) {
+    const PendingEntity& p = entities_[pi];
     if (p.seqend == 0) continue;
-    std::vector<std::size_t>& list = following[p.e.header.handle];
+    std::vector<std::size_t>& list = following[bodies_[pi].header.handle];
     std::uint64_t at = p.first;
     // The chain is walked at most once over all entities: a loop or a
     // link outside it ends the walk.
@@ -1126,10 +1027,34 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
     }
   }
   std::vector<std::vector<std::size_t>> inBlock(d_.blocks.size());
-  for (std::size_t i = 0; i < entities_.size(); ++i) {
-    PendingEntity& p = entities_[i];
-    EntityHeader& h = p.e.header;
-    if (!layerAt.count(h.layer)) h.layer = layer0;
+  const DimStyleRecord* standardDimStyle = d_.DimStyleByName("STANDARD");
+  const Handle dimStyle0 = standardDimStyle ? standardDimStyle->handle : 0;
+  // The records annotations name: a dimension's picture block that the
+  // drawing lacks is dropped, a missing style is the standard one, as the
+  // DXF reader takes them.
+  for (std::size_t i : annotations_) {
+    cad::Entity& pe = bodies_[i];
+    if (auto* dim = std::get_if<DimensionData>(&pe.data)) {
+      if (!blockAt.count(dim->block)) dim->block = 0;
+      if (!d_.DimStyleByHandle(dim->style)) dim->style = dimStyle0;
+    } else if (auto* ld = std::get_if<LeaderData>(&pe.data)) {
+      if (!d_.DimStyleByHandle(ld->dimStyle)) ld->dimStyle = dimStyle0;
+    } else if (auto* ml = std::get_if<MLineData>(&pe.data)) {
+      const MLineStyleObject* st = d_.MLineStyleByHandle(ml->style);
+      if (!st) st = d_.MLineStyleByName("STANDARD");
+      ml->style = st ? st->handle : 0;
+      if (st) ml->styleName = st->name;
+    }
+  }
+  // The records an entity's header names, and the block it belongs to.
+  Handle lastLayer = layer0, lastLineType = 0;
+  auto settle = [&](PendingEntity& p, EntityHeader& h) {
+    // Entities in a row mostly share their layer and line type: the last
+    // ones found are tried first.
+    if (h.layer != lastLayer) {
+      if (!layerAt.count(h.layer)) h.layer = layer0;
+      lastLayer = h.layer;
+    }
     switch (p.lineTypeBy) {
       case 0:
         h.lineType = 0;
@@ -1141,7 +1066,8 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
         h.lineType = continuous;
         break;
       default:
-        if (!lineTypeAt.count(h.lineType)) h.lineType = 0;
+        if (h.lineType != lastLineType && !lineTypeAt.count(h.lineType)) h.lineType = 0;
+        lastLineType = h.lineType;
         break;
     }
     for (auto& x : p.xdata) {
@@ -1160,41 +1086,52 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
     std::uint64_t owner = p.owner;
     if (p.space == 1) owner = d_.blocks[1].handle;
     if (p.space == 2) owner = d_.blocks[0].handle;
-    if (h.type == kEntBlock || h.type == kEntEndBlk) {
-      auto it = blockAt.find(owner);
-      if (it == blockAt.end()) fail(p.address, "a block entity belongs to no block record");
-      BlockRecord& b = d_.blocks[it->second];
-      if (h.type == kEntBlock) {
-        b.beginHandle = h.handle;
-        b.layer = h.layer;
-      } else {
-        b.endHandle = h.handle;
-      }
-      continue;
+    return owner;
+  };
+  for (std::size_t i = 0; i < blockEnds_.size(); ++i) {
+    const EntityHeader& h = blockEndBodies_[i].header;
+    auto it = blockAt.find(settle(blockEnds_[i], blockEndBodies_[i].header));
+    if (it == blockAt.end())
+      fail(blockEnds_[i].address, "a block entity belongs to no block record");
+    BlockRecord& b = d_.blocks[it->second];
+    if (h.type == kEntBlock) {
+      b.beginHandle = h.handle;
+      b.layer = h.layer;
+    } else {
+      b.endHandle = h.handle;
     }
+  }
+  std::uint64_t lastOwner = 0;
+  std::size_t lastBlock = 0;
+  bool haveOwner = false;
+  for (std::size_t i = 0; i < entities_.size(); ++i) {
+    PendingEntity& p = entities_[i];
+    const std::uint64_t owner = settle(p, bodies_[i].header);
     if (claimed[i]) continue;
     if (p.follows && p.space == 0) {
       following[p.owner].push_back(i);
       continue;
     }
-    auto it = blockAt.find(owner);
-    if (it == blockAt.end()) fail(p.address, "an entity belongs to no block record");
-    inBlock[it->second].push_back(i);
+    if (owner != lastOwner || !haveOwner) {
+      auto it = blockAt.find(owner);
+      if (it == blockAt.end()) fail(p.address, "an entity belongs to no block record");
+      lastOwner = owner;
+      lastBlock = it->second;
+      haveOwner = true;
+    }
+    inBlock[lastBlock].push_back(i);
+    bodies_[i].header.owner = d_.blocks[lastBlock].handle;
   }
+  // Each block's entities in order, those that follow one after it.
+  std::vector<std::vector<std::size_t>> order(d_.blocks.size());
   for (std::size_t b = 0; b < d_.blocks.size(); ++b) {
-    auto& list = d_.blocks[b].entities;
-    list.reserve(inBlock[b].size());
+    order[b].reserve(inBlock[b].size());
     for (std::size_t i : inBlock[b]) {
-      PendingEntity& p = entities_[i];
-      const Handle own = p.e.header.handle;
-      p.e.header.owner = d_.blocks[b].handle;
-      list.push_back(std::move(p.e));
-      auto f = following.find(own);
+      order[b].push_back(i);
+      auto f = following.find(bodies_[i].header.handle);
       if (f == following.end()) continue;
-      for (std::size_t k : f->second) {
-        entities_[k].e.header.owner = d_.blocks[b].handle;
-        list.push_back(std::move(entities_[k].e));
-      }
+      order[b].insert(order[b].end(), f->second.begin(), f->second.end());
+      for (std::size_t k : f->second) bodies_[k].header.owner = d_.blocks[b].handle;
       following.erase(f);
     }
   }
@@ -1202,6 +1139,29 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
     if (!list.empty())
       fail(entities_[list.front()].address,
            "a vertex, attribute or sequence end follows no entity");
+  // The largest block whose entities come in file order takes the decoded
+  // list itself, closed up in place (each entity moves to a lower or the
+  // same place, after the other blocks have taken theirs): no second copy
+  // of the drawing's entities.
+  std::size_t inPlace = d_.blocks.size();
+  for (std::size_t b = 0; b < d_.blocks.size(); ++b)
+    if (std::is_sorted(order[b].begin(), order[b].end()) &&
+        std::adjacent_find(order[b].begin(), order[b].end()) == order[b].end() &&
+        (inPlace == d_.blocks.size() || order[b].size() > order[inPlace].size()))
+      inPlace = b;
+  for (std::size_t b = 0; b < d_.blocks.size(); ++b) {
+    if (b == inPlace) continue;
+    auto& list = d_.blocks[b].entities;
+    list.reserve(order[b].size());
+    for (std::size_t i : order[b]) list.push_back(std::move(bodies_[i]));
+  }
+  if (inPlace < d_.blocks.size()) {
+    const std::vector<std::size_t>& o = order[inPlace];
+    for (std::size_t k = 0; k < o.size(); ++k)
+      if (o[k] != k) bodies_[k] = std::move(bodies_[o[k]]);
+    bodies_.erase(bodies_.begin() + static_cast<std::ptrdiff_t>(o.size()), bodies_.end());
+    d_.blocks[inPlace].entities = std::move(bodies_);
+  }
   for (auto& b : d_.blocks) {
     if (b.layer == 0) b.layer = layer0;
     if (b.beginHandle == 0) b.beginHandle = ++highest_;
@@ -1291,6 +1251,7 @@ DwgDecodeReport DwgDecodeObjects(std::string_view file, const DwgFileHeader& hea
   }
   if (d.lwPolylineType == d.hatchType) d.hatchType = d.lwPolylineType == 500 ? 501 : 500;
   Decoder dec(file, header, classes, d);
+  dec.Reserve(map.size());
   const auto& step = kit::Get().hooks.dwgStep;
   std::int32_t reported = -1;
   for (std::size_t i = 0; i < map.size(); ++i) {

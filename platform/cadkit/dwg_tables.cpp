@@ -146,9 +146,9 @@ void DwgReadDimStyleVars(DwgBitReader& r, bool r2000, DimStyleRecord& s) {
   r.B();  // the record's own flag
 }
 
-void DwgWriteDimStyleVars(DwgBitWriter& w, const DimStyleRecord& s) {
+void DwgWriteDimStyleVars(DwgBitWriter& w, const DimStyleRecord& s, bool r2000) {
   for (const DimField& f : kDimFields) {
-    if (!(f.releases & kDimR2K)) continue;
+    if (!(f.releases & (r2000 ? kDimR2K : kDimR14))) continue;
     const RawGroup* g = s.Find(f.code);
     if (!g) g = DimDefault(f.code);
     const std::string text = g ? g->value : std::string();

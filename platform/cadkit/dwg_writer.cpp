@@ -6,7 +6,9 @@
 #include <map>
 #include <unordered_map>
 
+#include "platform/cadkit/dwg_annotations.h"
 #include "platform/cadkit/dwg_bits.h"
+#include "platform/cadkit/dwg_entity_fields.h"
 #include "platform/cadkit/dwg_file_header.h"
 #include "platform/cadkit/dwg_header_vars.h"
 #include "platform/cadkit/dwg_layouts.h"
@@ -23,26 +25,33 @@ namespace {
 constexpr std::int16_t kVportControl = 64, kVport = 65, kViewControl = 60, kUcsControl = 62;
 constexpr std::int16_t kVpEntHdrControl = 70;
 constexpr std::int16_t kClassLwPolyline = 500, kClassHatch = 501, kClassLayout = 502;
-constexpr std::int16_t kLwPolylineFixed = 77;
+constexpr std::int16_t kLwPolylineFixed = 77, kHatchFixed = 78;
 
 // One object: its type, handle and fields, then its handle references; the
 // size of the fields before the references is set when they start.
 class Obj {
  public:
-  Obj(std::int16_t type, Handle h) {
+  Obj(std::int16_t type, Handle h, bool r2000) {
     w.BS(type);
+    if (r2000) MarkSize();
+    w.H({0, h});
+  }
+  // Where the size of the fields goes: after the type in 2000 files, in the
+  // common fields in R13/R14 ones.
+  void MarkSize() {
     sizeAt_ = w.BitPos();
     w.RL(0);
-    w.H({0, h});
   }
   void StartHandles() { w.SetRL(sizeAt_, static_cast<std::uint32_t>(w.BitPos())); }
   // The object as the file holds it: MS size, the data and its CRC.
   std::string Finish() const {
-    const std::string data = w.Bytes();
-    DwgBitWriter o;
-    o.MS(static_cast<std::uint32_t>(data.size()));
-    o.RawBytes(data);
-    std::string out = o.Bytes();
+    const std::vector<std::uint8_t>& data = w.Data();
+    DwgBitWriter size;
+    size.MS(static_cast<std::uint32_t>(data.size()));
+    std::string out;
+    out.reserve(size.Data().size() + data.size() + 2);
+    out.append(size.Data().begin(), size.Data().end());
+    out.append(data.begin(), data.end());
     const std::uint16_t crc = DwgCrc16(out, 0xC0C1);
     out.push_back(static_cast<char>(crc & 0xFF));
     out.push_back(static_cast<char>(crc >> 8));
@@ -60,14 +69,9 @@ void P3(DwgBitWriter& w, const Point3& p) {
   w.BD(p.z);
 }
 
-void RD2(DwgBitWriter& w, const Point3& p) {
-  w.RD(p.x);
-  w.RD(p.y);
-}
-
-void Extrusion(DwgBitWriter& w, const Point3& e) {
+void Extrusion(DwgBitWriter& w, const Point3& e, bool r2000) {
   const double v[3] = {e.x, e.y, e.z};
-  w.BE(v, true);
+  w.BE(v, r2000);
 }
 
 constexpr std::int16_t kLineWeights[] = {0,  5,  9,  13, 15, 18,  20,  25,  30,  35,  40,  50,
@@ -82,7 +86,8 @@ std::uint32_t LineWeightIndex(std::int32_t weight) {
 
 class Writer {
  public:
-  explicit Writer(const Drawing& d) : d_(d) {}
+  Writer(const Drawing& d, DwgRelease release)
+      : d_(d), release_(release), r2k_(release == DwgRelease::k2000) {}
   std::string Run(DwgWriteReport* report);
 
  private:
@@ -90,19 +95,25 @@ class Writer {
   void Add(Handle h, const Obj& o) { objects_.emplace_back(h, o.Finish()); }
   // The fields objects open with (no extended data, no reactors) and the
   // references they close with.
-  static void ObjectStart(Obj& o) {
+  void ObjectStart(Obj& o) const {
     o.w.BS(0);
+    if (!r2k_) o.MarkSize();
     o.w.BL(0);
   }
+  // The fields every entity opens with, and the references it closes with
+  // (before its own): line-type flags 0 by layer, 1 by block, 2
+  // continuous, 3 by handle.
+  void EntityStart(Obj& o, const std::vector<XDataItem>& xdata, std::uint8_t mode,
+                   std::int16_t colour, double lineTypeScale, std::uint8_t ltFlags, bool invisible);
+  void EntityRefs(Obj& o, std::uint8_t mode, Handle owner, Handle prev, Handle next, Handle layer,
+                  std::uint8_t ltFlags, Handle lineType) const;
   static void ObjectRefs(Obj& o, Handle owner) {
     o.w.H({4, owner});
     o.w.H({3, 0});
   }
-  static void RecordName(Obj& o, const std::string& name, std::int16_t flags) {
-    o.w.TV(name);
-    o.w.B((flags & 64) != 0);
-    o.w.BS(0);
-    o.w.B((flags & 16) != 0);
+  static void RecordName(Obj& o, std::string name, std::int16_t flags) {
+    DwgFieldWriter io(o.w);
+    DwgRecordNameFields(io, name, flags);
   }
   void Control(std::int16_t type, Handle h, const std::vector<Handle>& entries,
                const std::vector<Handle>& after, const std::vector<Handle>& hard = {});
@@ -119,6 +130,8 @@ class Writer {
   std::string HeaderSection();
 
   const Drawing& d_;
+  DwgRelease release_;
+  bool r2k_;
   Handle next_ = 1;
   std::vector<std::pair<Handle, std::string>> objects_;
   DwgHeaderHandles roles_;
@@ -132,10 +145,10 @@ class Writer {
 
 void Writer::Control(std::int16_t type, Handle h, const std::vector<Handle>& entries,
                      const std::vector<Handle>& after, const std::vector<Handle>& hard) {
-  Obj o(type, h);
+  Obj o(type, h, r2k_);
   ObjectStart(o);
   o.w.BS(static_cast<std::int16_t>(entries.size()));
-  if (type == kDwgDimstyleControl) o.w.RC(static_cast<std::uint8_t>(hard.size()));
+  if (type == kDwgDimstyleControl && r2k_) o.w.RC(static_cast<std::uint8_t>(hard.size()));
   o.StartHandles();
   o.w.H({4, 0});
   o.w.H({3, 0});
@@ -149,24 +162,11 @@ void Writer::Tables() {
   // Line types: BYLAYER and BYBLOCK stand apart from the table's entries.
   std::vector<Handle> lts;
   for (const auto& lt : d_.lineTypes) {
-    Obj o(kDwgLtype, lt.handle);
+    Obj o(kDwgLtype, lt.handle, r2k_);
     ObjectStart(o);
-    RecordName(o, lt.name, lt.flags);
-    o.w.TV(lt.description);
-    o.w.BD(lt.patternLength);
-    o.w.RC(static_cast<std::uint8_t>(lt.alignment));
+    DwgFieldWriter io(o.w);
+    DwgLineTypeFields(io, const_cast<LineTypeRecord&>(lt));  // only read
     const std::size_t dashes = std::min<std::size_t>(lt.dashes.size(), 255);
-    o.w.RC(static_cast<std::uint8_t>(dashes));
-    for (std::size_t i = 0; i < dashes; ++i) {
-      o.w.BD(lt.dashes[i]);
-      o.w.BS(0);
-      o.w.RD(0);
-      o.w.RD(0);
-      o.w.BD(1);
-      o.w.BD(0);
-      o.w.BS(0);
-    }
-    o.w.RawBytes(std::string(256, '\0'));
     o.StartHandles();
     ObjectRefs(o, ltypeControl_);
     o.w.H({5, 0});
@@ -178,7 +178,7 @@ void Writer::Tables() {
 
   std::vector<Handle> layers;
   for (const auto& l : d_.layers) {
-    Obj o(kDwgLayer, l.handle);
+    Obj o(kDwgLayer, l.handle, r2k_);
     ObjectStart(o);
     RecordName(o, l.name, l.flags);
     const bool off = l.colour < 0;
@@ -186,12 +186,19 @@ void Writer::Tables() {
         static_cast<std::int16_t>((l.flags & 1 ? 1 : 0) | (off ? 2 : 0) | (l.flags & 2 ? 4 : 0) |
                                   (l.flags & 4 ? 8 : 0) | (l.plot ? 16 : 0));
     flags = static_cast<std::int16_t>(flags | (LineWeightIndex(l.lineWeight) << 5));
-    o.w.BS(flags);
+    if (r2k_) {
+      o.w.BS(flags);
+    } else {
+      o.w.B((l.flags & 1) != 0);
+      o.w.B(!off);
+      o.w.B((l.flags & 2) != 0);
+      o.w.B((l.flags & 4) != 0);
+    }
     o.w.BS(static_cast<std::int16_t>(off ? -l.colour : l.colour));
     o.StartHandles();
     ObjectRefs(o, layerControl_);
-    o.w.H({5, 0});  // external drawing's block
-    o.w.H({5, 0});  // plot style
+    o.w.H({5, 0});            // external drawing's block
+    if (r2k_) o.w.H({5, 0});  // plot style
     o.w.H({5, l.lineType ? l.lineType : continuous_});
     Add(l.handle, o);
     layers.push_back(l.handle);
@@ -200,18 +207,10 @@ void Writer::Tables() {
 
   std::vector<Handle> styles;
   for (const auto& s : d_.textStyles) {
-    Obj o(kDwgStyle, s.handle);
+    Obj o(kDwgStyle, s.handle, r2k_);
     ObjectStart(o);
-    RecordName(o, s.name, s.flags);
-    o.w.B((s.flags & 4) != 0);
-    o.w.B((s.flags & 1) != 0);
-    o.w.BD(s.height);
-    o.w.BD(s.widthFactor);
-    o.w.BD(s.oblique);
-    o.w.RC(static_cast<std::uint8_t>(s.generation));
-    o.w.BD(s.lastHeight);
-    o.w.TV(s.fontFile);
-    o.w.TV(s.bigFontFile);
+    DwgFieldWriter io(o.w);
+    DwgTextStyleFields(io, const_cast<TextStyleRecord&>(s));  // only read
     o.StartHandles();
     ObjectRefs(o, styleControl_);
     o.w.H({5, 0});
@@ -222,10 +221,10 @@ void Writer::Tables() {
 
   std::vector<Handle> apps;
   for (const auto& a : d_.appIds) {
-    Obj o(kDwgAppid, a.handle);
+    Obj o(kDwgAppid, a.handle, r2k_);
     ObjectStart(o);
-    RecordName(o, a.name, a.flags);
-    o.w.RC(0);
+    DwgFieldWriter io(o.w);
+    DwgAppIdFields(io, const_cast<AppIdRecord&>(a));  // only read
     o.StartHandles();
     ObjectRefs(o, appidControl_);
     o.w.H({5, 0});
@@ -236,10 +235,10 @@ void Writer::Tables() {
 
   std::vector<Handle> dims;
   for (const auto& s : d_.dimStyles) {
-    Obj o(kDwgDimstyle, s.handle);
+    Obj o(kDwgDimstyle, s.handle, r2k_);
     ObjectStart(o);
     RecordName(o, s.name, s.flags);
-    DwgWriteDimStyleVars(o.w, s);
+    DwgWriteDimStyleVars(o.w, s, r2k_);
     o.StartHandles();
     ObjectRefs(o, dimstyleControl_);
     o.w.H({5, 0});
@@ -247,6 +246,7 @@ void Writer::Tables() {
     if (!const_cast<Drawing&>(d_).TextStyleByHandle(textStyle)) textStyle = 0;
     o.w.H({5, textStyle});
     for (int code : {341, 342, 343, 344}) {
+      if (!r2k_) break;  // arrow blocks are 2000's
       Handle b = s.GetHandle(code);
       if (!const_cast<Drawing&>(d_).BlockByHandle(b)) b = 0;
       o.w.H({5, b});
@@ -259,7 +259,7 @@ void Writer::Tables() {
   // The active viewport, from the drawing's limits.
   const Handle vport = New();
   {
-    Obj o(kVport, vport);
+    Obj o(kVport, vport, r2k_);
     ObjectStart(o);
     RecordName(o, "*ACTIVE", 0);
     DwgVport v;
@@ -271,7 +271,7 @@ void Writer::Tables() {
       v.center[1] = (lo.y + hi.y) / 2;
     }
     DwgFieldWriter io(o.w);
-    DwgVportFields(io, v, true);
+    DwgVportFields(io, v, r2k_);
     o.StartHandles();
     ObjectRefs(o, vportControl_);
     o.w.H({5, 0});
@@ -317,27 +317,35 @@ void Writer::Objects() {
                  it->first == "ACAD_PLOTSTYLENAME"
              ? rootDict->entries.erase(it)
              : it + 1;
-  rootDict->entries.emplace_back("ACAD_LAYOUT", layoutDict_);
-  rootDict->entries.emplace_back("ACAD_PLOTSETTINGS", plotSettings);
-  rootDict->entries.emplace_back("ACAD_PLOTSTYLENAME", plotStyles);
+  // Layouts and plot settings are 2000's.
+  if (r2k_) {
+    rootDict->entries.emplace_back("ACAD_LAYOUT", layoutDict_);
+    rootDict->entries.emplace_back("ACAD_PLOTSETTINGS", plotSettings);
+    rootDict->entries.emplace_back("ACAD_PLOTSTYLENAME", plotStyles);
+  }
   const std::vector<std::pair<std::string, Handle>> rootEntries = rootDict->entries;
-  dicts.push_back({layoutDict_, root, {{"Model", modelLayout_}, {"Layout1", paperLayout_}}});
-  dicts.push_back({plotSettings, root, {}});
-  dicts.push_back({plotStyles, root, {}});
+  if (r2k_) {
+    dicts.push_back({layoutDict_, root, {{"Model", modelLayout_}, {"Layout1", paperLayout_}}});
+    dicts.push_back({plotSettings, root, {}});
+    dicts.push_back({plotStyles, root, {}});
+  }
   // Only entries that name an object the file holds.
   std::unordered_map<Handle, bool> held;
   for (const auto& dict : dicts) held[dict.handle] = true;
   for (const auto& m : d_.mlineStyles) held[m.handle] = true;
   held[modelLayout_] = held[paperLayout_] = true;
   for (const auto& dict : dicts) {
-    Obj o(kDwgDictionary, dict.handle);
+    Obj o(kDwgDictionary, dict.handle, r2k_);
     ObjectStart(o);
     std::vector<const std::pair<std::string, Handle>*> kept;
     for (const auto& e : dict.entries)
       if (held.count(e.second)) kept.push_back(&e);
     o.w.BL(static_cast<std::int32_t>(kept.size()));
-    o.w.BS(1);
-    o.w.RC(0);
+    if (release_ == DwgRelease::kR14) o.w.RC(1);
+    if (r2k_) {
+      o.w.BS(1);
+      o.w.RC(0);
+    }
     for (const auto* e : kept) o.w.TV(e->first);
     o.StartHandles();
     ObjectRefs(o, dict.owner);
@@ -352,20 +360,10 @@ void Writer::Objects() {
   }
 
   for (const auto& m : d_.mlineStyles) {
-    Obj o(kDwgMlinestyle, m.handle);
+    Obj o(kDwgMlinestyle, m.handle, r2k_);
     ObjectStart(o);
-    o.w.TV(m.name);
-    o.w.TV(m.description);
-    o.w.BS(m.flags);
-    o.w.BS(m.fillColour);
-    o.w.BD(m.startAngle);
-    o.w.BD(m.endAngle);
-    o.w.RC(static_cast<std::uint8_t>(std::min<std::size_t>(m.elements.size(), 255)));
-    for (std::size_t i = 0; i < m.elements.size() && i < 255; ++i) {
-      o.w.BD(m.elements[i].offset);
-      o.w.BS(m.elements[i].colour);
-      o.w.BS(SameName(m.elements[i].lineType, "BYBLOCK") ? 32766 : 32767);
-    }
+    DwgFieldWriter io(o.w);
+    DwgMLineStyleFields(io, const_cast<MLineStyleObject&>(m));  // only read
     o.StartHandles();
     ObjectRefs(o, m.owner);
     Add(m.handle, o);
@@ -373,8 +371,9 @@ void Writer::Objects() {
 
   // The two layouts: model space and the first paper space.
   for (const bool model : {true, false}) {
+    if (!r2k_) break;
     const Handle h = model ? modelLayout_ : paperLayout_;
-    Obj o(kClassLayout, h);
+    Obj o(kClassLayout, h, r2k_);
     ObjectStart(o);
     DwgLayout l;
     l.name = model ? "Model" : "Layout1";
@@ -464,6 +463,43 @@ void Writer::XData(DwgBitWriter& w, const std::vector<XDataItem>& items) {
   w.BS(0);
 }
 
+void Writer::EntityStart(Obj& o, const std::vector<XDataItem>& xdata, std::uint8_t mode,
+                         std::int16_t colour, double lineTypeScale, std::uint8_t ltFlags,
+                         bool invisible) {
+  XData(o.w, xdata);
+  o.w.B(false);  // no preview
+  if (!r2k_) o.MarkSize();
+  o.w.BB(mode);
+  o.w.BL(0);
+  // R13/R14 files know only "by layer" or a line type's handle.
+  if (!r2k_) o.w.B(ltFlags == 0);
+  o.w.B(false);  // links follow
+  o.w.BS(colour);
+  o.w.BD(lineTypeScale);
+  if (r2k_) {
+    o.w.BB(ltFlags);
+    o.w.BB(0);
+  }
+  o.w.BS(invisible ? 1 : 0);
+  if (r2k_) o.w.RC(29);
+}
+
+void Writer::EntityRefs(Obj& o, std::uint8_t mode, Handle owner, Handle prev, Handle next,
+                        Handle layer, std::uint8_t ltFlags, Handle lineType) const {
+  if (mode == 0) o.w.H({4, owner});
+  o.w.H({3, 0});
+  if (!r2k_) {
+    o.w.H({5, layer});
+    if (ltFlags != 0) o.w.H({5, lineType});
+  }
+  o.w.H({4, prev});
+  o.w.H({4, next});
+  if (r2k_) {
+    o.w.H({5, layer});
+    if (ltFlags == 3) o.w.H({5, lineType});
+  }
+}
+
 void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handle prev, Handle next,
                     const std::vector<const cad::Entity*>& children, Handle seqend,
                     std::int16_t vertexType) {
@@ -498,19 +534,23 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
   // other programs know it only by that).
   if (kind == "LWPOLYLINE") type = kLwPolylineFixed;
   if (h.type == kEntVertex) type = vertexType;
+  if (h.type == kEntDimension) type = DwgDimensionTypeOf(std::get<DimensionData>(e.data).dimType);
+  if (h.type == kEntLeader) type = kDwgLeader;
+  if (h.type == kEntMLine) type = kDwgMline;
+  DwgHatch hatch;
+  if (kind == "HATCH") {
+    // A hatch whose chunk lists do not hold what they claim is left out
+    // (the blocks' walk has already counted it).
+    if (!DwgHatchOut(std::get<HatchData>(e.data), h.extrusion, hatch)) return;
+    // The fixed type, as LWPOLYLINE's, for the readers that know no other.
+    type = kHatchFixed;
+  }
   if (type == 0) {
     ++report_.skipped;
     return;
   }
   ++report_.entities;
-  Obj o(type, h.handle);
-  XData(o.w, h.xdata);
-  o.w.B(false);  // no preview
-  o.w.BB(mode);
-  o.w.BL(0);
-  o.w.B(false);  // links follow
-  o.w.BS(h.colour);
-  o.w.BD(h.lineTypeScale);
+  Obj o(type, h.handle, r2k_);
   std::uint8_t ltFlags = 3;
   if (h.lineType == 0 || h.lineType == byLayer_)
     ltFlags = 0;
@@ -518,17 +558,58 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     ltFlags = 1;
   else if (h.lineType == continuous_)
     ltFlags = 2;
-  o.w.BB(ltFlags);
-  o.w.BB(0);
-  o.w.BS(h.invisible ? 1 : 0);
-  o.w.RC(29);
+  EntityStart(o, h.xdata, mode, h.colour, h.lineTypeScale, ltFlags, h.invisible);
   auto& w = o.w;
+  // The walks only read what a writer hands them (see dwg_entity_fields.h).
+  auto& data = const_cast<EntityBody&>(e.data);
+  auto& head = const_cast<EntityHeader&>(h);
   Handle more[4] = {0, 0, 0, 0};
   int moreCount = 0;
   std::uint8_t moreCodes[4] = {5, 4, 4, 3};
+  std::vector<DwgHandleRef> tail;  // references after those
+  DwgFieldWriter io(w);
   switch (type) {
+    case kDwgDimensionOrdinate:
+    case kDwgDimLinear:
+    case kDwgDimAligned:
+    case kDwgDimAngular3:
+    case kDwgDimAngular2:
+    case kDwgDimRadius:
+    case kDwgDimDiameter: {
+      const auto& dim = std::get<DimensionData>(e.data);
+      DwgDimension m = DwgDimensionOut(dim, h.extrusion);
+      DwgDimensionFields(io, type, m, release_);
+      tail = {{5, dim.style}, {5, dim.block}};
+      break;
+    }
+    case kDwgLeader: {
+      const auto& ld = std::get<LeaderData>(e.data);
+      DwgLeader m = DwgLeaderOut(ld, h.extrusion);
+      DwgLeaderFields(io, m, release_);
+      tail = {{2, ld.annotation}, {5, ld.dimStyle}};
+      break;
+    }
+    case kDwgMline: {
+      const auto& ml = std::get<MLineData>(e.data);
+      DwgMLine m = DwgMLineOut(ml, h.extrusion);
+      DwgMLineFields(io, m);
+      tail = {{5, ml.style}};
+      break;
+    }
+    case kHatchFixed:
+      DwgHatchFields(io, hatch);
+      for (const DwgHatchPath& path : hatch.paths)
+        for (Handle source : path.sources) tail.push_back({4, source});
+      break;
     case kDwgLine: {
       const auto& l = std::get<LineData>(e.data);
+      if (!r2k_) {
+        P3(w, l.start);
+        P3(w, l.end);
+        w.BT(h.thickness, r2k_);
+        Extrusion(w, h.extrusion, r2k_);
+        break;
+      }
       const bool flat = l.start.z == 0 && l.end.z == 0;
       w.B(flat);
       w.RD(l.start.x);
@@ -539,8 +620,8 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
         w.RD(l.start.z);
         w.DD(l.end.z, l.start.z);
       }
-      w.BT(h.thickness, true);
-      Extrusion(w, h.extrusion);
+      w.BT(h.thickness, r2k_);
+      Extrusion(w, h.extrusion, r2k_);
       break;
     }
     case kDwgCircle:
@@ -550,144 +631,47 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       P3(w, c);
       w.BD(type == kDwgCircle ? std::get<CircleData>(e.data).radius
                               : std::get<ArcData>(e.data).radius);
-      w.BT(h.thickness, true);
-      Extrusion(w, h.extrusion);
+      w.BT(h.thickness, r2k_);
+      Extrusion(w, h.extrusion, r2k_);
       if (type == kDwgArc) {
         w.BD(std::get<ArcData>(e.data).startAngle);
         w.BD(std::get<ArcData>(e.data).endAngle);
       }
       break;
     }
-    case kDwgPoint: {
-      const auto& p = std::get<PointData>(e.data);
-      P3(w, p.location);
-      w.BT(h.thickness, true);
-      Extrusion(w, h.extrusion);
-      w.BD(p.xAxisAngle);
+    case kDwgPoint:
+      DwgPointFields(io, std::get<PointData>(data), head, r2k_);
       break;
-    }
     case kDwgSolid:
-    case kDwgTrace: {
-      const auto& f = std::get<FaceData>(e.data);
-      w.BT(h.thickness, true);
-      w.BD(f.corners[0].z);
-      for (const auto& c : f.corners) RD2(w, c);
-      Extrusion(w, h.extrusion);
+    case kDwgTrace:
+      DwgSolidFields(io, std::get<FaceData>(data), head, r2k_);
       break;
-    }
-    case kDwg3dFace: {
-      const auto& f = std::get<FaceData>(e.data);
-      const bool noFlags = f.invisibleEdges == 0, zZero = f.corners[0].z == 0;
-      w.B(noFlags);
-      w.B(zZero);
-      w.RD(f.corners[0].x);
-      w.RD(f.corners[0].y);
-      if (!zZero) w.RD(f.corners[0].z);
-      for (int i = 1; i < 4; ++i) {
-        w.DD(f.corners[i].x, f.corners[i - 1].x);
-        w.DD(f.corners[i].y, f.corners[i - 1].y);
-        w.DD(f.corners[i].z, f.corners[i - 1].z);
-      }
-      if (!noFlags) w.BS(f.invisibleEdges);
+    case kDwg3dFace:
+      Dwg3dFaceFields(io, std::get<FaceData>(data), r2k_);
       break;
-    }
-    case kDwgEllipse: {
-      const auto& el = std::get<EllipseData>(e.data);
-      P3(w, el.centre);
-      P3(w, el.majorAxis);
-      P3(w, h.extrusion);
-      w.BD(el.ratio);
-      w.BD(el.startParam);
-      w.BD(el.endParam);
+    case kDwgEllipse:
+      DwgEllipseFields(io, std::get<EllipseData>(data), head);
       break;
-    }
     case kDwgText:
     case kDwgAttrib:
     case kDwgAttdef: {
-      const auto& t = std::get<TextData>(e.data);
-      std::uint8_t flags = 0;
-      if (t.insertion.z == 0) flags |= 1;
-      if (t.alignment.x == 0 && t.alignment.y == 0) flags |= 2;
-      if (t.oblique == 0) flags |= 4;
-      if (t.rotation == 0) flags |= 8;
-      if (t.widthFactor == 1) flags |= 0x10;
-      if (t.generation == 0) flags |= 0x20;
-      if (t.hAlign == 0) flags |= 0x40;
-      if (t.vAlign == 0) flags |= 0x80;
-      w.RC(flags);
-      if (!(flags & 1)) w.RD(t.insertion.z);
-      RD2(w, t.insertion);
-      if (!(flags & 2)) {
-        w.DD(t.alignment.x, t.insertion.x);
-        w.DD(t.alignment.y, t.insertion.y);
-      }
-      Extrusion(w, h.extrusion);
-      w.BT(h.thickness, true);
-      if (!(flags & 4)) w.RD(t.oblique);
-      if (!(flags & 8)) w.RD(t.rotation);
-      w.RD(t.height);
-      if (!(flags & 0x10)) w.RD(t.widthFactor);
-      w.TV(t.text);
-      if (!(flags & 0x20)) w.BS(t.generation);
-      if (!(flags & 0x40)) w.BS(t.hAlign);
-      if (!(flags & 0x80)) w.BS(t.vAlign);
-      if (type != kDwgText) {
-        w.TV(t.tag);
-        w.BS(0);
-        w.RC(static_cast<std::uint8_t>(t.attributeFlags));
-        if (type == kDwgAttdef) w.TV(t.prompt);
-      }
+      auto& t = std::get<TextData>(data);
+      DwgTextFields(io, t, head, r2k_);
+      if (type != kDwgText) DwgAttributeFields(io, t, type == kDwgAttdef);
       more[moreCount++] = t.style;
       break;
     }
     case kDwgMtext: {
-      const auto& m = std::get<MTextData>(e.data);
-      P3(w, m.insertion);
-      P3(w, h.extrusion);
-      P3(w, m.direction);
-      w.BD(m.referenceWidth);
-      w.BD(m.height);
-      w.BS(m.attachment);
-      w.BS(m.drawingDirection);
-      w.BD(m.extentsHeight);
-      w.BD(m.extentsWidth);
-      w.TV(m.text);
-      w.BS(m.lineSpacingStyle);
-      w.BD(m.lineSpacing);
-      w.B(false);
+      auto& m = std::get<MTextData>(data);
+      DwgMTextFields(io, m, head, r2k_);
       more[moreCount++] = m.style;
       break;
     }
     case kDwgInsert:
     case kDwgMinsert: {
-      const auto& in = std::get<InsertData>(e.data);
-      P3(w, in.insertion);
-      const Point3 s = in.scale;
-      if (s.x == 1 && s.y == 1 && s.z == 1) {
-        w.BB(3);
-      } else if (s.x == 1) {
-        w.BB(1);
-        w.DD(s.y, 1);
-        w.DD(s.z, 1);
-      } else if (s.x == s.y && s.x == s.z) {
-        w.BB(2);
-        w.RD(s.x);
-      } else {
-        w.BB(0);
-        w.RD(s.x);
-        w.DD(s.y, s.x);
-        w.DD(s.z, s.x);
-      }
-      w.BD(in.rotation);
-      P3(w, h.extrusion);
-      const bool attribs = !children.empty();
-      w.B(attribs);
-      if (type == kDwgMinsert) {
-        w.BS(in.columns);
-        w.BS(in.rows);
-        w.BD(in.columnSpacing);
-        w.BD(in.rowSpacing);
-      }
+      auto& in = std::get<InsertData>(data);
+      bool attribs = !children.empty();
+      DwgInsertFields(io, in, head, attribs, type == kDwgMinsert, r2k_);
       more[moreCount++] = in.block;
       if (attribs) {
         more[moreCount++] = children.front()->header.handle;
@@ -696,16 +680,9 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       }
       break;
     }
-    case kDwgPolyline2d: {
-      w.BS(pl->flags);
-      w.BS(pl->curveType);
-      w.BD(pl->startWidth);
-      w.BD(pl->endWidth);
-      w.BT(h.thickness, true);
-      w.BD(pl->elevation.z);
-      Extrusion(w, h.extrusion);
+    case kDwgPolyline2d:
+      DwgPolyline2dFields(io, *const_cast<PolylineData*>(pl), head, r2k_);
       break;
-    }
     case kDwgPolyline3d: {
       const std::uint8_t spline =
           (pl->flags & 4) ? static_cast<std::uint8_t>(pl->curveType == 5 ? 5 : 6) : 0;
@@ -725,20 +702,9 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       w.BS(pl->smoothM);
       w.BS(pl->smoothN);
       break;
-    case kDwgVertex2d: {
-      const auto& v = std::get<VertexData>(e.data);
-      w.RC(static_cast<std::uint8_t>(v.flags));
-      P3(w, v.location);
-      if (v.startWidth != 0 && v.startWidth == v.endWidth) {
-        w.BD(-v.startWidth);
-      } else {
-        w.BD(v.startWidth);
-        w.BD(v.endWidth);
-      }
-      w.BD(v.bulge);
-      w.BD(v.tangent);
+    case kDwgVertex2d:
+      DwgVertex2dFields(io, std::get<VertexData>(data));
       break;
-    }
     case kDwgVertex3d:
     case kDwgVertexMesh:
     case kDwgVertexPface: {
@@ -778,7 +744,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       if (bulges) w.BL(static_cast<std::int32_t>(lw.vertices.size()));
       if (widths) w.BL(static_cast<std::int32_t>(lw.vertices.size()));
       for (std::size_t i = 0; i < lw.vertices.size(); ++i) {
-        if (i == 0) {
+        if (i == 0 || !r2k_) {
           w.RD(lw.vertices[i].x);
           w.RD(lw.vertices[i].y);
         } else {
@@ -828,12 +794,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       break;
   }
   o.StartHandles();
-  if (mode == 0) w.H({4, owner});
-  w.H({3, 0});
-  w.H({4, prev});
-  w.H({4, next});
-  w.H({5, h.layer});
-  if (ltFlags == 3) w.H({5, h.lineType});
+  EntityRefs(o, mode, owner, prev, next, h.layer, ltFlags, h.lineType);
   if (pl) {
     more[0] = children.empty() ? 0 : children.front()->header.handle;
     more[1] = children.empty() ? 0 : children.back()->header.handle;
@@ -844,6 +805,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     moreCodes[2] = 3;
   }
   for (int i = 0; i < moreCount; ++i) w.H({moreCodes[i], more[i]});
+  for (const DwgHandleRef& ref : tail) w.H(ref);
   Add(h.handle, o);
 }
 
@@ -878,10 +840,12 @@ void Writer::Blocks() {
     std::vector<const Top*> written;
     for (const auto& t : tops) {
       const std::string kind = d_.EntityName(t.e->header.type);
-      const bool known =
-          t.e->header.type != kEntOther && !std::holds_alternative<OtherData>(t.e->data) &&
-          t.e->header.type != kEntDimension && t.e->header.type != kEntLeader &&
-          t.e->header.type != kEntMLine && kind != "HATCH" && t.e->header.type != kEntShape;
+      bool known = t.e->header.type != kEntOther && !std::holds_alternative<OtherData>(t.e->data) &&
+                   t.e->header.type != kEntShape;
+      if (known && kind == "HATCH") {
+        DwgHatch check;
+        known = DwgHatchOut(std::get<HatchData>(t.e->data), t.e->header.extrusion, check);
+      }
       if (known) {
         written.push_back(&t);
         continue;
@@ -930,40 +894,17 @@ void Writer::Blocks() {
     }
     // BLOCK and ENDBLK.
     for (const bool begin : {true, false}) {
-      Obj o(begin ? kDwgBlock : kDwgEndblk, begin ? rec.beginHandle : rec.endHandle);
-      o.w.BS(0);
-      o.w.B(false);
-      o.w.BB(0);
-      o.w.BL(0);
-      o.w.B(false);
-      o.w.BS(256);
-      o.w.BD(1);
-      o.w.BB(0);
-      o.w.BB(0);
-      o.w.BS(0);
-      o.w.RC(29);
+      Obj o(begin ? kDwgBlock : kDwgEndblk, begin ? rec.beginHandle : rec.endHandle, r2k_);
+      EntityStart(o, {}, 0, 256, 1, 0, false);
       if (begin) o.w.TV(rec.name);
       o.StartHandles();
-      o.w.H({4, rec.handle});
-      o.w.H({3, 0});
-      o.w.H({4, 0});
-      o.w.H({4, 0});
-      o.w.H({5, rec.layer});
+      EntityRefs(o, 0, rec.handle, 0, 0, rec.layer, 0, 0);
       Add(begin ? rec.beginHandle : rec.endHandle, o);
     }
-    Obj o(kDwgBlockHeader, rec.handle);
+    Obj o(kDwgBlockHeader, rec.handle, r2k_);
     ObjectStart(o);
-    RecordName(o, rec.name, rec.flags);
-    o.w.B((rec.flags & 1) != 0);
-    o.w.B((rec.flags & 2) != 0);
-    o.w.B((rec.flags & 4) != 0);
-    o.w.B((rec.flags & 8) != 0);
-    o.w.B(false);
-    P3(o.w, rec.base);
-    o.w.TV(rec.xrefPath);
-    o.w.RC(0);
-    o.w.TV(rec.description);
-    o.w.BL(0);
+    DwgFieldWriter io(o.w);
+    DwgBlockRecordFields(io, const_cast<BlockRecord&>(rec), r2k_);  // only read
     o.StartHandles();
     ObjectRefs(o, blockControl_);
     o.w.H({5, 0});
@@ -971,7 +912,7 @@ void Writer::Blocks() {
     o.w.H({4, written.empty() ? 0 : written.front()->e->header.handle});
     o.w.H({4, written.empty() ? 0 : written.back()->e->header.handle});
     o.w.H({3, rec.endHandle});
-    o.w.H({5, b == 0 ? modelLayout_ : b == 1 ? paperLayout_ : 0});
+    if (r2k_) o.w.H({5, b == 0 ? modelLayout_ : b == 1 ? paperLayout_ : 0});
     Add(rec.handle, o);
     if (b >= 2) named.push_back(rec.handle);
   }
@@ -1024,7 +965,7 @@ std::string Writer::Run(DwgWriteReport* report) {
   roles.emplace_back("HANDSEED", next_);
 
   DwgBitWriter vars;
-  DwgWriteHeaderVars(d_, roles_, vars);
+  DwgWriteHeaderVars(d_, roles_, vars, r2k_);
   const std::string header =
       DwgWriteFramedSection(vars.Bytes(), kDwgHeaderSentinelStart, kDwgHeaderSentinelEnd);
   std::vector<DwgClass> classes = {
@@ -1042,17 +983,19 @@ std::string Writer::Run(DwgWriteReport* report) {
   const std::size_t headerAt = DwgFileHeaderSize(kLocators);
   const std::size_t classesAt = headerAt + header.size();
   std::size_t at = classesAt + classBytes.size();
-  std::sort(objects_.begin(), objects_.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  // In handle order (the handles and places sorted, not the bytes).
+  std::vector<std::pair<Handle, std::uint32_t>> byHandle(objects_.size());
+  for (std::uint32_t i = 0; i < byHandle.size(); ++i) byHandle[i] = {objects_[i].first, i};
+  std::sort(byHandle.begin(), byHandle.end());
   std::string body;
   std::size_t total = 0;
   for (const auto& o : objects_) total += o.second.size();
   body.reserve(total);
   std::vector<DwgMapEntry> map;
   map.reserve(objects_.size());
-  for (const auto& [h, bytes] : objects_) {
-    map.push_back({h, static_cast<std::uint32_t>(at + body.size())});
-    body += bytes;
+  for (const auto& [handle, i] : byHandle) {
+    map.push_back({objects_[i].first, static_cast<std::uint32_t>(at + body.size())});
+    body += objects_[i].second;
   }
   const std::size_t mapAt = at + body.size();
   const std::string mapBytes = DwgWriteObjectMap(map);
@@ -1074,7 +1017,7 @@ std::string Writer::Run(DwgWriteReport* report) {
   const std::size_t measureAt = freeAt + freeBytes.size();
 
   DwgFileHeader fh;
-  fh.version = "AC1015";
+  fh.version = r2k_ ? "AC1015" : release_ == DwgRelease::kR14 ? "AC1014" : "AC1012";
   const std::int16_t page = DwgCodePageIndex(d_.header.GetString("$DWGCODEPAGE", "ANSI_1252"));
   fh.codePage = 30;
   for (std::uint16_t n = 0; n < 64; ++n)
@@ -1210,13 +1153,13 @@ Drawing Completed(const Drawing& d) {
 
 }  // namespace
 
-std::string DwgWriteDrawing(const Drawing& d, DwgWriteReport* report) {
+std::string DwgWriteDrawing(const Drawing& d, DwgWriteReport* report, DwgRelease release) {
   if (IsComplete(d)) {
-    Writer w(d);
+    Writer w(d, release);
     return w.Run(report);
   }
   const Drawing c = Completed(d);
-  Writer w(c);
+  Writer w(c, release);
   return w.Run(report);
 }
 

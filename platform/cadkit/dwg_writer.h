@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/cadkit/drawing.h"
+#include "platform/cadkit/dwg_fields.h"
 
 namespace cad {
 
@@ -22,7 +23,10 @@ struct DwgWriteReport {
   std::vector<std::string> skippedKinds;  // their DXF names, each once
 };
 
-// The AC1015 bytes of `d`.
-std::string DwgWriteDrawing(const Drawing& d, DwgWriteReport* report = nullptr);
+// The bytes of `d` as a DWG file: AC1015, which saving always writes, or
+// the R13 (AC1012) and R14 (AC1014) forms, which serve to check the
+// reader's handling of those releases.
+std::string DwgWriteDrawing(const Drawing& d, DwgWriteReport* report = nullptr,
+                            DwgRelease release = DwgRelease::k2000);
 
 }  // namespace cad

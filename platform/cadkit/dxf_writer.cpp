@@ -1196,8 +1196,8 @@ bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t version
   }
   if (fileType == kSaveDwg) {
     // DWG files are always written as DWG 2000. A drawing holding kinds the
-    // DWG writer does not encode yet is refused, naming them, rather than
-    // written without them.
+    // DWG writer does not encode (those kept only as read) is refused,
+    // naming them, rather than written without them.
     try {
       DwgWriteReport report;
       out = DwgWriteDrawing(drawing, &report);

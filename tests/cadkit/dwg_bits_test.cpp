@@ -259,3 +259,58 @@ TEST(DwgBits, CrcOfAKnownBlock) {
 }
 
 }  // namespace
+
+namespace {
+
+// The CRC one bit at a time, as the polynomial defines it.
+std::uint16_t CrcBitByBit(std::string_view bytes, std::uint16_t crc) {
+  for (unsigned char c : bytes) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+  }
+  return crc;
+}
+
+}  // namespace
+
+// Blocks of every length up to a few rounds of eight bytes and their
+// remainders, from the seeds the file uses.
+TEST(DwgBits, CrcOfEveryLengthMatchesTheBitwiseForm) {
+  std::string bytes;
+  for (int i = 0; i < 41; ++i) bytes.push_back(static_cast<char>(i * 37 + 11));
+  for (std::uint16_t seed : {0x0000, 0xC0C1}) {
+    for (std::size_t n = 0; n <= bytes.size(); ++n) {
+      SCOPED_TRACE(n);
+      const std::string_view part(bytes.data(), n);
+      EXPECT_EQ(DwgCrc16(part, seed), CrcBitByBit(part, seed));
+    }
+  }
+}
+
+// Values at every bit offset, the last of them ending with the buffer (read
+// a byte at a time there, eight bytes at a time elsewhere), come back as
+// written; one bit more than the buffer holds fails.
+TEST(DwgBits, ValuesAtEveryOffsetUpToTheLastByte) {
+  for (unsigned lead = 0; lead < 8; ++lead) {
+    SCOPED_TRACE(lead);
+    DwgBitWriter w;
+    for (unsigned i = 0; i < lead; ++i) w.B(true);
+    w.RL(0x89ABCDEF);
+    w.RD(-1234.5625);
+    w.BS(-7);
+    w.RS(0xBEEF);
+    w.BL(0x12345);
+    w.RC(0xA5);
+    const std::string bytes = w.Bytes();
+    DwgBitReader r(bytes);
+    for (unsigned i = 0; i < lead; ++i) EXPECT_TRUE(r.B());
+    EXPECT_EQ(r.RL(), 0x89ABCDEFu);
+    EXPECT_EQ(r.RD(), -1234.5625);
+    EXPECT_EQ(r.BS(), -7);
+    EXPECT_EQ(r.RS(), 0xBEEF);
+    EXPECT_EQ(r.BL(), 0x12345);
+    EXPECT_EQ(r.RC(), 0xA5);
+    r.SetBitEnd(r.BitPos());
+    EXPECT_THROW(r.B(), DwgDamaged);
+  }
+}

@@ -42,36 +42,35 @@ TEST_F(DwgWriter, FixturesWrittenAndReadBackKeepTheirEntities) {
   }
 }
 
-TEST_F(DwgWriter, EveryEntityDrawingComesBackFieldByField) {
-  auto d = MakeEveryEntityDrawing();
-  DwgWriteReport report;
-  const std::string out = DwgWriteDrawing(*d, &report);
-  if (const char* dir = std::getenv("ORB_CADKIT_OUT"))
-    std::ofstream(std::string(dir) + "/every_entity.dwg", std::ios::binary) << out;
-  auto back = DwgLoadMemory(out);
-  ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
-  // Kinds the writer does not encode yet are left out and counted.
-  auto unwritten = [&](const Entity& e) {
-    const std::string kind = d->EntityName(e.header.type);
-    return kind == "LEADER" || kind == "HATCH" || kind == "DIMENSION" || kind == "MLINE" ||
-           std::holds_alternative<OtherData>(e.data);
-  };
+// Compares every entity of `d` with the one `back` holds by the same
+// place, and the tables' records; returns how many entities compared.
+std::size_t ExpectSameDrawing(const Drawing& d, const Drawing& back, DwgRelease release,
+                              const DwgWriteReport& report) {
+  // Kinds the writer does not encode (those kept as read) are left out and
+  // counted.
+  auto unwritten = [&](const Entity& e) { return std::holds_alternative<OtherData>(e.data); };
   std::size_t left = 0, compared = 0;
-  for (const auto& b : d->blocks) {
-    const BlockRecord* got = back->BlockByHandle(b.handle);
-    ASSERT_NE(got, nullptr) << b.name;
+  for (const auto& b : d.blocks) {
+    const BlockRecord* got = const_cast<Drawing&>(back).BlockByHandle(b.handle);
+    EXPECT_NE(got, nullptr) << b.name;
+    if (!got) continue;
     EXPECT_EQ(got->name, b.name);
     std::size_t k = 0;
     for (const auto& e : b.entities) {
-      SCOPED_TRACE(d->EntityName(e.header.type));
+      SCOPED_TRACE(const_cast<Drawing&>(d).EntityName(e.header.type));
       if (unwritten(e)) {
         ++left;
         continue;
       }
-      ASSERT_LT(k, got->entities.size());
+      EXPECT_LT(k, got->entities.size());
+      if (k >= got->entities.size()) break;
       const Entity& g = got->entities[k++];
       EXPECT_EQ(g.header.handle, e.header.handle);
-      EXPECT_EQ(g.data, e.data);
+      EntityBody want = e.data;
+      // A 2000 file keeps no leader colour of its own (R13/R14 files do).
+      if (auto* ld = std::get_if<LeaderData>(&want); ld && release == DwgRelease::k2000)
+        ld->colour = 256;
+      EXPECT_EQ(g.data, want);
       EXPECT_EQ(g.header.layer, e.header.layer);
       EXPECT_EQ(g.header.colour, e.header.colour);
       EXPECT_EQ(g.header.lineType, e.header.lineType);
@@ -83,43 +82,92 @@ TEST_F(DwgWriter, EveryEntityDrawingComesBackFieldByField) {
     EXPECT_EQ(k, got->entities.size());
   }
   EXPECT_EQ(report.skipped, left);
-  EXPECT_GT(compared, 20u);
   // The tables come back with their records.
-  for (const auto& l : d->layers) {
-    const LayerRecord* g = back->LayerByHandle(l.handle);
-    ASSERT_NE(g, nullptr) << l.name;
+  Drawing& bk = const_cast<Drawing&>(back);
+  for (const auto& l : d.layers) {
+    const LayerRecord* g = bk.LayerByHandle(l.handle);
+    EXPECT_NE(g, nullptr) << l.name;
+    if (!g) continue;
     EXPECT_EQ(g->name, l.name);
     EXPECT_EQ(g->colour, l.colour);
     EXPECT_EQ(g->flags & 7, l.flags & 7);
     EXPECT_EQ(g->lineType, l.lineType);
   }
-  for (const auto& s : d->textStyles) {
-    const TextStyleRecord* g = back->TextStyleByHandle(s.handle);
-    ASSERT_NE(g, nullptr) << s.name;
+  for (const auto& s : d.textStyles) {
+    const TextStyleRecord* g = bk.TextStyleByHandle(s.handle);
+    EXPECT_NE(g, nullptr) << s.name;
+    if (!g) continue;
     EXPECT_EQ(g->fontFile, s.fontFile);
     EXPECT_EQ(g->widthFactor, s.widthFactor);
   }
-  for (const auto& lt : d->lineTypes) {
-    const LineTypeRecord* g = back->LineTypeByHandle(lt.handle);
-    ASSERT_NE(g, nullptr) << lt.name;
+  for (const auto& lt : d.lineTypes) {
+    const LineTypeRecord* g = bk.LineTypeByHandle(lt.handle);
+    EXPECT_NE(g, nullptr) << lt.name;
+    if (!g) continue;
     EXPECT_EQ(g->dashes, lt.dashes);
     EXPECT_EQ(g->patternLength, lt.patternLength);
   }
+  return compared;
+}
+
+TEST_F(DwgWriter, EveryEntityDrawingComesBackFieldByField) {
+  auto d = MakeEveryEntityDrawing();
+  DwgWriteReport report;
+  const std::string out = DwgWriteDrawing(*d, &report);
+  if (const char* dir = std::getenv("ORB_CADKIT_OUT"))
+    std::ofstream(std::string(dir) + "/every_entity.dwg", std::ios::binary) << out;
+  auto back = DwgLoadMemory(out);
+  ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+  EXPECT_GT(ExpectSameDrawing(*d, *back, DwgRelease::k2000, report), 20u);
   // Written twice, the two files are the same bytes.
   EXPECT_EQ(DwgWriteDrawing(*d), out);
 }
 
-TEST_F(DwgWriter, SavingAsDwgRefusesKindsItCannotWriteAndNamesThem) {
+// R13 and R14 files, written by the writer in those forms (no other program
+// at hand makes them), read back with the fields of their release: the
+// leader's own colour, the R13/R14 forms of lines, faces, texts, inserts,
+// layers and block records, no layouts.
+TEST_F(DwgWriter, EarlierReleasesComeBackFieldByField) {
+  const struct {
+    DwgRelease release;
+    const char* version;
+  } kCases[] = {{DwgRelease::kR13, "AC1012"}, {DwgRelease::kR14, "AC1014"}};
+  auto d = MakeEveryEntityDrawing();
+  const std::string r2000 = DwgWriteDrawing(*d);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.version);
+    DwgWriteReport report;
+    const std::string out = DwgWriteDrawing(*d, &report, c.release);
+    if (const char* dir = std::getenv("ORB_CADKIT_OUT"))
+      std::ofstream(std::string(dir) + "/every_entity_" + c.version + ".dwg", std::ios::binary)
+          << out;
+    EXPECT_EQ(out.substr(0, 6), c.version);
+    EXPECT_NE(out, r2000);
+    auto back = DwgLoadMemory(out);
+    ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+    EXPECT_EQ(back->header.GetString("$ACADVER"), c.version);
+    EXPECT_GT(ExpectSameDrawing(*d, *back, c.release, report), 20u);
+    // No layouts: the named object dictionary has none.
+    const DictionaryObject* root = back->DictionaryByHandle(back->rootDictionary);
+    ASSERT_NE(root, nullptr);
+    for (const auto& [name, h] : root->entries) EXPECT_NE(name, "ACAD_LAYOUT");
+  }
+}
+
+TEST_F(DwgWriter, SavingAsDwgWritesEveryExportedKindAndRefusesKindsKeptAsRead) {
+  // Every kind the exchange writes, annotations included, is saved as DWG
+  // 2000, whatever version is asked, and reads back.
   std::string bytes;
   auto every = MakeEveryEntityDrawing();
-  EXPECT_FALSE(DwgSaveMemory(*every, kSaveDwg, kVersionAC1015, bytes));
-  EXPECT_EQ(DwgKitLastError(), kKitVersionNotSupported);
-  const std::string text = DwgKitErrorText(kKitVersionNotSupported);
-  for (const char* kind : {"DIMENSION", "HATCH", "LEADER"})
-    EXPECT_NE(text.find(kind), std::string::npos) << text;
-  EXPECT_TRUE(bytes.empty());
-  // Without them the drawing is written as DWG 2000, whatever version is
-  // asked, and reads back.
+  ASSERT_TRUE(DwgSaveMemory(*every, kSaveDwg, kVersionAC1012, bytes))
+      << DwgKitErrorText(DwgKitLastError());
+  EXPECT_EQ(bytes.substr(0, 6), "AC1015");
+  auto back = DwgLoadMemory(bytes);
+  ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
+  EXPECT_EQ(back->ModelSpace().entities.size(), every->ModelSpace().entities.size());
+
+  // A kind kept only as read (a REGION) is refused by name, and nothing is
+  // written.
   auto plain = DwgNewDrawing(kVersionAC1015);
   EntityList ms;
   DwgBlockEntityList(*plain, DwgSpaceBlockHandle(*plain, 1), ms);
@@ -130,13 +178,17 @@ TEST_F(DwgWriter, SavingAsDwgRefusesKindsItCannotWriteAndNamesThem) {
   h.handle = DwgNextHandle(*plain);
   std::get<CircleData>(body) = {{1, 2, 0}, 3};
   ASSERT_TRUE(DwgEntityListAppend(*plain, ms, h, body));
-  ASSERT_TRUE(DwgSaveMemory(*plain, kSaveDwg, kVersionAC1012, bytes))
-      << DwgKitErrorText(DwgKitLastError());
-  EXPECT_EQ(bytes.substr(0, 6), "AC1015");
-  auto back = DwgLoadMemory(bytes);
-  ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
-  ASSERT_EQ(back->ModelSpace().entities.size(), 1u);
-  EXPECT_EQ(std::get<CircleData>(back->ModelSpace().entities[0].data).radius, 3);
+  EntityHeader rh = h;
+  rh.type = kEntRegion;
+  rh.handle = DwgNextHandle(*plain);
+  EntityBody region = OtherData{"REGION", {}};
+  ASSERT_TRUE(DwgEntityListAppend(*plain, ms, rh, region));
+  bytes.clear();
+  EXPECT_FALSE(DwgSaveMemory(*plain, kSaveDwg, kVersionAC1015, bytes));
+  EXPECT_EQ(DwgKitLastError(), kKitVersionNotSupported);
+  const std::string text = DwgKitErrorText(kKitVersionNotSupported);
+  EXPECT_NE(text.find("REGION"), std::string::npos) << text;
+  EXPECT_TRUE(bytes.empty());
 }
 
 }  // namespace

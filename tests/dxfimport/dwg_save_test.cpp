@@ -1,0 +1,136 @@
+// A drawing saved through the program as a DWG file opens again as the same
+// drawing saved as a DXF file does: lines, outlines, a filled outline (a
+// hatch), a text and dimensions of each kind the export writes, element by
+// element.
+#include <algorithm>
+#include <cmath>
+
+#include "dimensions/dimm_tool.h"
+#include "document/element_kind.h"
+#include "exchange/dwg/dwg_export.h"
+#include "tests/dxfimport/dxf_import_fixture.h"
+#include "tools/tool_protocol.h"
+#include "tools2d/one_line_text.h"
+
+namespace {
+
+using namespace dxfimport_test;
+
+class DwgSaveTest : public DxfImportTest {
+ protected:
+  TTool& ToolOf(std::int16_t kind) { return *handler_->ToolOfKind(kind); }
+  tb::Handle Draw(std::int16_t kind, std::vector<std::pair<double, double>> xy) {
+    std::vector<Point2DRecord> points;
+    for (auto [x, y] : xy) points.push_back(Point2DRecord{y, x, 0});
+    tb::Handle h = BuildElementWithTool(*doc_->currentSpace, ToolOf(kind),
+                                        static_cast<std::int16_t>(points.size()), points.data(),
+                                        true, false, false);
+    EXPECT_TRUE(h) << "kind " << kind;
+    return h;
+  }
+  std::int16_t Export(const fs::path& path, std::int16_t format) {
+    ExchangeSettings& s = doc_->exchangeSettings;
+    s.kind = format;
+    s.saveScope = 1;
+    s.dwgVersion = 1;
+    s.dwgSecond = kVersionAC1015;
+    auto* transfer = new TExpImpAD(nullptr, path, doc_);
+    const std::int16_t result = ExportDwgDrawing(*transfer);
+    transfer->Free();
+    return result;
+  }
+};
+
+TEST_F(DwgSaveTest, ADrawingSavedAsDwgOpensAsTheSameDrawingSavedAsDxf) {
+  handler_->penColour = IndexColour(5);
+  Draw(4, {{1, 1}, {4, 5}});
+  Draw(2, {{0, 0}, {3, 0}, {3, 2}, {5, 4}});
+  Draw(15, {{2, 3}, {3.5, 3}});
+  handler_->currentFill = 1;
+  handler_->fillColour = IndexColour(3);
+  tb::Handle filled = Draw(2, {{10, 0}, {14, 0}, {14, 3}, {10, 3}, {10, 0}});
+  ElementHeader(filled)->fillPattern = 1;
+  ElementHeader(filled)->fillColour = IndexColour(3);
+  handler_->currentFill = 0;
+  tb::Handle text = Draw(35, {{1, 20}, {2, 20}});
+  SetOneLineTextString(dynamic_cast<TOneLineTextTool&>(ToolOf(35)), text, tb::Str255("Hall"));
+  // Dimensions: linear, radial, angular (two lines and three points).
+  struct Dim {
+    std::int16_t kind;
+    std::vector<ToolPoint> points;
+  } const dims[] = {
+      {20, {{0, 30}, {1, 30}, {2, 30}, {0.5, 30.4}, {1.5, 30.4}, {0, 30.3}, {2, 30.3}}},
+      {21, {{20, 0}, {23, 0}, {24, 1}}},
+      {22, {{30, 0}, {31, 0}, {30, 0}, {30, 1}, {30.5, 0.5}}},
+      {23, {{40, 0}, {50, 0}, {60, 5}}},
+  };
+  for (const Dim& d : dims) {
+    tb::Handle h = PerformToolWithPoints(ToolOf(d.kind), static_cast<std::int16_t>(d.points.size()),
+                                         d.points.data());
+    ASSERT_TRUE(h) << d.kind;
+    doc_->currentSpace->AddElement(h, false, false, false);
+  }
+  const std::size_t drawn = Elements(List2D()).size();
+  const fs::path dwg = folder_ / "saved.dwg", dxf = folder_ / "saved.dxf";
+  ASSERT_EQ(Export(dwg, kDwgExportFormat), 0) << (alerts_.empty() ? "" : alerts_.front());
+  ASSERT_EQ(Export(dxf, 3), 0);
+  ASSERT_TRUE(alerts_.empty()) << alerts_.front();
+  // The DWG file holds the annotations themselves.
+  {
+    ASSERT_TRUE(DwgKitInit(kInit));
+    DwgKitSetupReaderA();
+    DwgKitSetupReaderB();
+    auto d = DwgLoadFile(dwg.string());
+    ASSERT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
+    std::size_t dimensions = 0, hatches = 0;
+    for (const Entity& e : d->ModelSpace().entities) {
+      dimensions += e.header.type == kEntDimension;
+      hatches += std::holds_alternative<HatchData>(e.data);
+    }
+    EXPECT_GE(dimensions, std::size(dims));
+    EXPECT_EQ(hatches, 1u);
+    DwgFreeDrawing(d);
+    DwgKitShutdown();
+  }
+
+  TMainDocument* first = doc_;
+  TMainDocument& fromDwg = NewDocument();
+  doc_ = &fromDwg;
+  ASSERT_EQ(Import(dwg), 0) << (alerts_.empty() ? "" : alerts_.front());
+  const std::vector<tb::Handle> a = Elements(List2D());
+  TMainDocument& fromDxf = NewDocument();
+  doc_ = &fromDxf;
+  ASSERT_EQ(Import(dxf), 0);
+  const std::vector<tb::Handle> b = Elements(List2D());
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+  EXPECT_GE(a.size(), drawn);
+  ASSERT_EQ(a.size(), b.size());
+  // The DXF file keeps six decimals: the geometry agrees within a
+  // millionth of the drawing's extent.
+  double extent = 0;
+  for (tb::Handle h : b) {
+    const ElementRecord& e = *ElementHeader(h);
+    extent = std::max(
+        {extent, std::fabs(e.minV), std::fabs(e.maxV), std::fabs(e.minH), std::fabs(e.maxH)});
+  }
+  const double tolerance = 1e-6 * extent;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(KindOf(a[i]), KindOf(b[i]));
+    doc_ = &fromDwg;
+    const std::string layerA = LayerName(a[i]);
+    doc_ = &fromDxf;
+    EXPECT_EQ(layerA, LayerName(b[i]));
+    const ElementRecord &x = *ElementHeader(a[i]), &y = *ElementHeader(b[i]);
+    EXPECT_EQ(x.penColour, y.penColour);
+    EXPECT_EQ(x.fillPattern, y.fillPattern);
+    EXPECT_EQ(x.fillColour, y.fillColour);
+    EXPECT_NEAR(x.minV, y.minV, tolerance);
+    EXPECT_NEAR(x.minH, y.minH, tolerance);
+    EXPECT_NEAR(x.maxV, y.maxV, tolerance);
+    EXPECT_NEAR(x.maxH, y.maxH, tolerance);
+  }
+  doc_ = first;
+}
+
+}  // namespace
