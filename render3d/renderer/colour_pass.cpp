@@ -66,6 +66,9 @@ bool HasTexture(std::int16_t material) {
 std::uint32_t SectionColourPixel() { return PackRGBToPixel(gHighlightedObjectColour, 1.0); }
 
 void ResetTextureFrames(RenderPolygon* polygons, std::int32_t count) {
+  // Nothing handed out since the last reset: every record still has none
+  // (the scene build writes none), and the records are not walked again.
+  if (gNextFrame == 0) return;
   gNextFrame = 0;
   for (std::int32_t i = 0; i < count; ++i) polygons[i].textureFrame = 0;
 }

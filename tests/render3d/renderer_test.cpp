@@ -3,6 +3,7 @@
 // whole shaded picture of a box on a floor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/files/file_ops.h"
@@ -250,6 +251,59 @@ TEST_F(RendererTest, DriverOnAnEmptySceneAndAFailingDepthWorld) {
   EXPECT_FALSE(rasters.depthWorld);
 }
 
+// The worlds of a render are kept for the next one of the same size, and
+// the next render finds them cleared again, not holding the last picture.
+TEST_F(RendererTest, KeptRasterWorldsComeBackCleared) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  tb::Rect rect{-20, -20, 40, 40};
+  double scale = gShow3DInverseScale;
+  RenderSceneOut scene;
+  BuildRenderScene(display, rect, scene, scale);
+  ASSERT_EQ(scene.count, 6);
+  RenderDriverArgs args;
+  args.tile = args.picture = rect;
+  args.scale = scale;
+  args.polygons = PolygonsOf(scene.polygons);
+  args.polygonCount = scene.count;
+  tb::GWorldPtr pixels = nullptr, depths = nullptr;
+  {
+    RasterArrays rasters;
+    ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+    pixels = rasters.pixelWorld, depths = rasters.depthWorld;
+    EXPECT_LT(rasters.depthRows[30][30], 1.0e8f) << "the box is drawn";
+  }
+  EXPECT_EQ(SpareRasterWorlds(), 2);
+  args.polygonCount = 0;
+  {
+    RasterArrays rasters;
+    ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+    EXPECT_EQ(rasters.pixelWorld, pixels);
+    EXPECT_EQ(rasters.depthWorld, depths);
+    EXPECT_EQ(SpareRasterWorlds(), 0);
+    for (std::size_t row = 0; row < rasters.pixelRows.size(); ++row)
+      for (int c = 0; c < 64; ++c) {
+        ASSERT_EQ(rasters.pixelRows[row][c], 0u) << row << ", " << c;
+        ASSERT_EQ(rasters.depthRows[row][c], 1.0e8f) << row << ", " << c;
+      }
+  }
+  // Another size makes new worlds; the kept ones go when the scene changes.
+  args.tile = args.picture = tb::Rect{0, 0, 10, 10};
+  {
+    RasterArrays rasters;
+    ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+    EXPECT_NE(rasters.pixelWorld, pixels);
+  }
+  EXPECT_EQ(SpareRasterWorlds(), 4);
+  FreeRenderTextures();
+  EXPECT_EQ(SpareRasterWorlds(), 0);
+  tb::DisposeHandle(scene.polygons);
+  tb::DisposeHandle(scene.frames);
+}
+
 // ---- colour pass ---------------------------------------------------------
 
 TEST_F(RendererTest, ColourPassByPixelValue) {
@@ -338,6 +392,88 @@ TEST_F(RendererTest, SceneOfABoxAndAFloor) {
   }
   tb::DisposeHandle(scene.polygons);
   tb::DisposeHandle(scene.frames);
+}
+
+// The scene takes the elements layer by layer (the layer at the back of the
+// order first) when the document draws in layer order, else in drawing
+// order; elements on hidden layers are left out either way.
+TEST_F(RendererTest, SceneFollowsTheDocumentsLayerOrder) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  TLayerG& list = *display.objectList;
+  std::int16_t front = 5, hidden = 6;
+  ASSERT_TRUE(list.CreateLayer(&front, true));
+  ASSERT_TRUE(list.CreateLayer(&hidden, true));
+  const std::int16_t base = list.currentLayer;
+  ASSERT_TRUE(list.SetCurrentLayer(front));
+  tb::Handle box = AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  ASSERT_TRUE(list.SetCurrentLayer(hidden));
+  AddBox(d, 2, 0, 0, 1, {0, 0, 0xFFFF});
+  ASSERT_TRUE(list.SetCurrentLayer(base));
+  list.LayerSetVisible(hidden, false);
+  tb::Handle floor = AddFloor(d, {0x8000, 0x8000, 0x8000});
+  ASSERT_EQ(ElementHeader(box)->layer, front);
+  ASSERT_EQ(ElementHeader(floor)->layer, base);
+  struct Case {
+    std::uint8_t layerOrder;
+    tb::Handle first, last;
+  };
+  for (const Case& c : {Case{1, floor, box}, Case{0, box, floor}}) {
+    SCOPED_TRACE(int(c.layerOrder));
+    d.displayState.layerOrder = c.layerOrder;
+    tb::Rect rect{-50, -60, 50, 60};
+    double scale = 40;
+    RenderSceneOut scene;
+    BuildRenderScene(display, rect, scene, scale);
+    ASSERT_EQ(scene.count, 7) << "the box on the hidden layer is left out";
+    const RenderPolygon* p = PolygonsOf(scene.polygons);
+    EXPECT_EQ(ElementOf(p[0]), c.first);
+    EXPECT_EQ(ElementOf(p[6]), c.last);
+    tb::DisposeHandle(scene.polygons);
+    tb::DisposeHandle(scene.frames);
+  }
+}
+
+// A finished render's polygon block is taken again by the next build: the
+// records come out as from a new block, the spare ones past the count
+// cleared whatever the block held.
+TEST_F(RendererTest, TheNextBuildTakesTheGivenBackPolygonBlock) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  AddFloor(d, {0x8000, 0x8000, 0x8000});
+  auto build = [&display] {
+    tb::Rect rect{-50, -60, 50, 60};
+    double scale = 40;
+    RenderSceneOut scene;
+    BuildRenderScene(display, rect, scene, scale);
+    tb::DisposeHandle(scene.frames);
+    return scene;
+  };
+  RenderSceneOut first = build();
+  ASSERT_EQ(first.count, 7);
+  const std::vector<std::uint8_t> records(
+      tb::Deref(first.polygons), tb::Deref(first.polygons) + std::size_t(7 * kRenderPolygonSize));
+  // What a finished render may leave in the block: scratch in every record.
+  std::memset(tb::Deref(first.polygons), 0xAB, std::size_t(11 * kRenderPolygonSize));
+  const tb::Handle given = first.polygons;
+  ReleaseRenderPolygonBlock(first.polygons);
+  EXPECT_FALSE(first.polygons);
+  RenderSceneOut second = build();
+  EXPECT_EQ(second.polygons, given);
+  ASSERT_EQ(tb::GetHandleSize(second.polygons), 11 * kRenderPolygonSize);
+  const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(tb::Deref(second.polygons));
+  EXPECT_TRUE(std::equal(records.begin(), records.end(), bytes));
+  EXPECT_TRUE(std::all_of(bytes + records.size(), bytes + 11 * kRenderPolygonSize,
+                          [](std::uint8_t b) { return b == 0; }));
+  ReleaseRenderPolygonBlock(second.polygons);
+  // Freeing the textures (a changed scene) lets go of the kept block.
+  FreeRenderTextures();
+  RenderSceneOut third = build();
+  EXPECT_NE(third.polygons, given);
+  tb::DisposeHandle(third.polygons);
 }
 
 TEST_F(RendererTest, SceneLightsAndStepsByCase) {
