@@ -723,3 +723,72 @@ TEST_F(RendererTest, TexturesRepeatAlsoBackwards) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace renderer_test;
+
+// A pyramid of three levels of one colour each (red 0x10, 0x20 and 0x40)
+// beside each other in the texture raster: the level follows log2 of the
+// texel step, two neighbouring levels are blended by its fraction, and the
+// last level is taken alone past the top.
+TEST_F(RendererTest, TexelsBlendTwoLevelsOfThePyramid) {
+  TShow3D display;
+  display.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+  display.perspective = 0;
+  ASSERT_TRUE(LoadRenderTextures(nullptr, nullptr));
+  std::vector<RenderMaterialEntry>& table = RenderMaterialTable();
+  table.resize(2);
+  RenderMaterialEntry& e = table[1];
+  const tb::Rect bounds{0, 0, 6, 10};
+  ASSERT_EQ(tb::NewGWorld(&e.raster, 32, &bounds, tb::CTabHandle{}, nullptr, 0), 0);
+  const tb::Rect levels[3] = {{0, 0, 6, 6}, {0, 6, 3, 9}, {3, 6, 5, 8}};
+  const std::uint32_t colours[3] = {0x100000, 0x200000, 0x400000};
+  {
+    tb::PixMapHandle pm = tb::GetGWorldPixMap(e.raster);
+    auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
+    for (int k = 0; k < 3; ++k)
+      for (int r = levels[k].top; r < levels[k].bottom; ++r)
+        for (int c = levels[k].left; c < levels[k].right; ++c)
+          reinterpret_cast<std::uint32_t*>(base + r * tb::GetPixRowBytes(pm))[c] = colours[k];
+  }
+  e.record.levelCount = 3;
+  e.record.imageFrame = bounds;
+  for (int k = 0; k < 3; ++k) {
+    e.record.levelRects[k] = levels[k];
+    e.record.levelSizes[k][0] = std::int16_t(1 << k);
+    e.record.levelSizes[k][1] = std::int16_t(levels[k].right - levels[k].left);
+    e.record.levelSizes[k][2] = std::int16_t(levels[k].bottom - levels[k].top);
+  }
+  e.textureScale = 1.0f;
+  e.rows.assign(10, nullptr);
+  LockRenderTextures();
+  display.textureFrames = tb::NewHandleClear(sizeof(TextureFrame));
+  *reinterpret_cast<TextureFrame*>(tb::Deref(display.textureFrames)) =
+      TextureFrame{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+  RenderPolygon p;
+  p.material = 2;
+  p.textureFrame = 1;
+  p.shadeLevel = 256;
+  struct Case {
+    double scale;  // pixels a unit: the texel step is its inverse
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {2.0, 0x100000},      // a step below 1: level 0 alone
+      {1.0, 0x100000},      // level 0
+      {0.5, 0x200000},      // level 1
+      {1 / 3.0, 0x320000},  // log2 3: 0.585 of level 2, 0.415 of level 1
+      {0.125, 0x400000},    // past the last level: the last alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    EXPECT_EQ(TexelColorAt(0, 0, 0, p, 1, c.scale, display, 400), c.expected);
+  }
+  UnlockRenderTextures();
+  tb::DisposeHandle(display.textureFrames);
+  display.textureFrames = tb::kNoHandle;
+  FreeRenderTextures();
+}
+
+}  // namespace
