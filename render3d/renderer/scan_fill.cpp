@@ -213,6 +213,25 @@ void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const S
         }
         continue;
       }
+      if (mode == 3 && !(record && record->transparency > 0)) {
+        // The light rasters' fill of opaque polygons, one column to the
+        // right, keeping each cell's shadow byte.
+        const std::int32_t end = std::min(c1, maxColumn - 1);
+        const std::uint32_t value = std::uint32_t(item) & 0x00FFFFFF;
+        for (std::int32_t c = c0; c <= end; ++c, d += slope) {
+          const std::int32_t x = c + 1;
+          const float Z = depth[x];
+          const std::uint32_t P = pixel[x];
+          if (std::abs(d - Z) < kEps) {
+            if (std::int32_t(P & 0x00FFFFFF) < item)
+              pixel[x] = (P & 0xFF000000) | std::uint32_t(item);
+          } else if (d < Z) {
+            depth[x] = float(d);
+            pixel[x] = (P & 0xFF000000) | value;
+          }
+        }
+        continue;
+      }
       for (std::int32_t c = c0; c <= c1; ++c, d += slope) {
         const std::int32_t x = c + shift;
         if (x > maxColumn) break;
