@@ -109,11 +109,10 @@ std::int16_t LoopCountOf(tb::Handle element) {
   return GetMeshLists(element, mesh) ? std::int16_t(mesh.faceCount) : 0;
 }
 
-// Shading factor of a face towards the sun direction and the ambient light.
-double ShadingFactor(const TShow3D& d, const float n[3]) {
-  const double e =
-      std::abs(n[0] * d.sunDirection[0] + n[1] * d.sunDirection[1] + n[2] * d.sunDirection[2]);
-  const double a = d.ambientLight / 255.0;
+// Shading factor of a face towards the sun direction and the ambient light
+// (0 to 1).
+double ShadingFactor(const double sun[3], double a, const float n[3]) {
+  const double e = std::abs(n[0] * sun[0] + n[1] * sun[1] + n[2] * sun[2]);
   return (1 - a) * e + a;
 }
 
@@ -153,11 +152,16 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   const std::int32_t capacity = std::int32_t(tb::GetHandleSize(polygons) / kRenderPolygonSize);
   RenderPolygon* out = PolygonsOf(polygons);
   const std::uint32_t full = PackRGBToPixel(colour, 1.0);
-  for (std::int32_t f = 1; f <= mesh.faceCount; ++f) {
-    if (d.polygonCount >= capacity) return;
+  // The display's fields the loop reads, taken once (the records written
+  // could otherwise alias them).
+  const double sun[3] = {d.sunDirection[0], d.sunDirection[1], d.sunDirection[2]};
+  const double ambient = d.ambientLight / 255.0;
+  const bool computeTransparency = d.computeTransparency != 0;
+  std::int32_t written = d.polygonCount;
+  for (std::int32_t f = 1; f <= mesh.faceCount && written < capacity; ++f) {
     // Written in place, every field: a record built aside and copied over
     // costs more than the fields themselves.
-    RenderPolygon& p = *new (out + d.polygonCount) RenderPolygon;
+    RenderPolygon& p = *new (out + written) RenderPolygon;
     p.loopCount = std::int16_t(mesh.faceCount);
     p.material = m;
     double n[3];
@@ -167,14 +171,14 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
       p.highlightStrength = Cap254(record->brightness1);
       p.highlightExponent = Cap254(record->brightness2);
       p.reflection = Cap254(record->reflection);
-      p.transparency = d.computeTransparency ? Cap254(record->transparency) : 0;
+      p.transparency = computeTransparency ? Cap254(record->transparency) : 0;
       if (p.reflection == 254) p.transparency = 0;
       if (p.reflection > 1) ++d.reflectivePolygonCount;
       if (p.transparency > 1 && p.transparency < 254) ++d.transparentPolygonCount;
     } else {
       p.material = 1;
     }
-    const double g = ShadingFactor(d, p.normal);
+    const double g = ShadingFactor(sun, ambient, p.normal);
     p.shadeLevel = std::int16_t(g * 255);
     p.shadedColour = PackRGBToPixel(colour, g);
     p.fullColour = full;
@@ -182,8 +186,9 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
     p.loopIndex = std::int16_t(f);
     std::copy(centre, centre + 3, p.centre);
     p.radius = radius;
-    ++d.polygonCount;
+    ++written;
   }
+  d.polygonCount = written;
 }
 
 void FreeSceneBlock(tb::Handle& h) {
