@@ -16,6 +16,8 @@
 #include "document/main_document.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
+#include "platform/framework/clipboard_manager.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/framework/file_stream.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/window.h"
@@ -321,16 +323,14 @@ void TMaterialDocument::SetMaterialParameters(std::int16_t bri1, std::int16_t br
 }
 
 void TMaterialDocument::PasteMaterialTexture() {
-  // Stand-in until the clipboard view exists: the picture is the scrap's
-  // 'PICT' flavour (in file order), taken as it stands.
-  tb::Handle bytes = tb::NewHandle(0);
-  if (!bytes) tb::Failure(tb::kMemFullErr);
-  if (tb::GetScrap(bytes, tb::kScrapPicture, nullptr) <= 0) {
-    tb::DisposeHandle(bytes);
-    return;
-  }
-  tb::PicHandle picture = bytes;
-  tb::PictureToHostOrder(picture);
+  // The picture of what the clipboard holds, copied into a block of its
+  // own: the clipboard keeps its picture.
+  const tb::PicHandle shown = fw::ClipboardManager().PictureOfContents();
+  if (!shown) return;
+  const tb::Size size = tb::GetHandleSize(shown);
+  tb::PicHandle picture = tb::NewHandle(size);
+  if (!picture) tb::Failure(tb::kMemFullErr);
+  std::memcpy(tb::Bytes(picture).data(), tb::Bytes(shown).data(), static_cast<std::size_t>(size));
   if (!BuildMaterialPictures(picture)) {
     tb::KillPicture(picture);
     tb::Str255 message;
@@ -353,20 +353,19 @@ void TMaterialDocument::PasteMaterialTexture() {
 
 void TMaterialDocument::CopyMaterialTexture() {
   if (!texture_) return;
-  // Stand-in until the clipboard view exists: the texture goes into the
-  // scrap as its 'PICT' flavour, in place of what was there.
-  const std::vector<std::uint8_t> stored = StoredBytes(texture_);
-  tb::ZeroScrap();
-  const std::int32_t err =
-      tb::PutScrap(static_cast<std::int32_t>(stored.size()), tb::kScrapPicture, stored.data());
-  if (err != 0) tb::Failure(static_cast<tb::OSErr>(err));
+  // A new clipboard view holding the texture takes the place of the
+  // clipboard's; it reaches the desk scrap when the clipboard is exported.
+  fw::ClipboardManager().ClaimPicture(texture_);
 }
 
 // ---- Menus and commands ------------------------------------------------------------------
 
 void TMaterialDocument::PrepareMenus() {
   TFileBasedDocument::PrepareMenus();
-  fw::Enable(fw::cPaste, tb::GetScrap(tb::kNoHandle, tb::kScrapPicture, nullptr) > 0);
+  // What another program put on the system clipboard is taken in first.
+  fw::RunGuarded([] { fw::ClipboardManager().ImportClipboard(); });
+  const fw::ClipViewRef& clip = fw::ClipboardManager().GetClipView();
+  fw::Enable(fw::cPaste, clip && clip->CanAcceptScrapType(tb::kScrapPicture));
   if (HasTexture()) fw::Enable(fw::cCopy, true);
 }
 

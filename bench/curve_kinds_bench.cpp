@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/screen_view.h"
+#include "bench/screen_scene.h"
 #include "bench/tools_drawing.h"
 #include "context/drawing_context.h"
 #include "core/layout.h"
@@ -52,26 +52,10 @@ ToolPoint World(const TLayOut& layout, double v, double h) {
 
 // One space holding kCount elements of the command's kind, each built by
 // its tool from the points of a random box of 10 to 40 pixels.
-class CurveScene {
+class CurveScene : public bench::ScreenScene {
  public:
-  CurveScene(std::int16_t command, const PointsOfBox& points) {
-    InitToolsUnit();
-    InitTools2DUnit();
-    InitEditingUnit();
-    InitPolylineUnit();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    SetEscapeKeySource(bench::NoEscape);
-    const tb::Rect bounds{0, 0, kHeight, kWidth};
-    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
-    tb::GetGWorld(&savedPort_, &savedDevice_);
-    tb::SetGWorld(world_, nullptr);
-    document_ = new TMainDocument();
-    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-    store_ = document_->Space(1);
-    layout_ = document_->layout;
-    layout_->view = &view_;
-    layout_->gridShown = 0;
+  CurveScene(std::int16_t command, const PointsOfBox& points)
+      : ScreenScene({.polylineUnit = true}) {
     TTool& tool = *document_->toolHandler->FindToolById(command);
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> side(10, 40);
@@ -85,32 +69,6 @@ class CurveScene {
       BuildElementWithTool(*store_, tool, std::int16_t(p.size()), p.data(), true, false, false);
     }
   }
-  ~CurveScene() {
-    layout_->view = nullptr;
-    document_->Free();
-    ReleaseToolsUnit();
-    tb::SetGWorld(savedPort_, savedDevice_);
-    tb::DisposeGWorld(world_);
-    SetEscapeKeySource(nullptr);
-  }
-  CurveScene(const CurveScene&) = delete;
-  CurveScene& operator=(const CurveScene&) = delete;
-
-  void Draw() {
-    NoteEventFetched();
-    const tb::Rect whole{0, 0, kHeight, kWidth};
-    tb::ClipRect(&whole);
-    store_->DrawElementList(whole);
-  }
-
- private:
-  tb::GWorldPtr world_ = nullptr;
-  tb::CGrafPtr savedPort_ = nullptr;
-  tb::GDHandle savedDevice_ = nullptr;
-  TMainDocument* document_ = nullptr;
-  TLayerHandler* store_ = nullptr;
-  TLayOut* layout_ = nullptr;
-  bench::ScreenView view_;
 };
 
 void RunScene(benchmark::State& state, std::int16_t command, const PointsOfBox& points) {

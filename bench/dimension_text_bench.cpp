@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/screen_view.h"
+#include "bench/screen_scene.h"
 #include "context/drawing_resources.h"
 #include "context/windows_drawing_calls.h"
 #include "core/layout.h"
@@ -44,41 +44,14 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-class DimensionScene {
+class DimensionScene : public bench::ScreenScene {
  public:
-  DimensionScene() {
-    InitToolsUnit();
-    InitTools2DUnit();
-    InitEditingUnit();
-    DimensionUnitInit();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    InstallShellDrawingCalls();
-    SetEscapeKeySource(bench::NoEscape);
-    const tb::Rect bounds{0, 0, kHeight, kWidth};
-    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
-    tb::GetGWorld(&savedPort_, &savedDevice_);
-    tb::SetGWorld(world_, nullptr);
-    document_ = new TMainDocument();
-    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-    store_ = document_->Space(1);
-    layout_ = document_->layout;
-    layout_->view = &view_;
-    layout_->gridShown = 0;
+  // The dimension kinds are known before the drawing is made.
+  DimensionScene()
+      : ScreenScene((DimensionUnitInit(), bench::ScreenSceneOptions{.shellDrawingCalls = true})) {
     layout_->drawingScale = layout_->viewScale;
     tool_ = dynamic_cast<TMultiDimTool*>(document_->toolHandler->ToolOfKind(20));
   }
-  ~DimensionScene() {
-    layout_->view = nullptr;
-    document_->Free();
-    ReleaseToolsUnit();
-    tb::SetGWorld(savedPort_, savedDevice_);
-    tb::DisposeGWorld(world_);
-    InstallWindowsDrawingCalls(WindowsDrawingCalls{});
-    SetEscapeKeySource(nullptr);
-  }
-  DimensionScene(const DimensionScene&) = delete;
-  DimensionScene& operator=(const DimensionScene&) = delete;
 
   // A chained dimension of m points in a row from the screen point (v, h),
   // `step` pixels apart, its line 30 pixels above; added to the space.
@@ -96,23 +69,9 @@ class DimensionScene {
     return BuildElementWithTool(*store_, *tool_, std::int16_t(points.size()), points.data(), true,
                                 false, false);
   }
-  void Draw() {
-    NoteEventFetched();
-    const tb::Rect whole{0, 0, kHeight, kWidth};
-    tb::ClipRect(&whole);
-    store_->DrawElementList(whole);
-  }
 
-  TLayOut* layout_ = nullptr;
+  TLayOut* Layout() const { return layout_; }
   TMultiDimTool* tool_ = nullptr;
-
- private:
-  tb::GWorldPtr world_ = nullptr;
-  tb::CGrafPtr savedPort_ = nullptr;
-  tb::GDHandle savedDevice_ = nullptr;
-  TMainDocument* document_ = nullptr;
-  TLayerHandler* store_ = nullptr;
-  bench::ScreenView view_;
 };
 
 std::vector<double> Lengths() {
@@ -131,13 +90,13 @@ void BM_LayOutDimensionText(benchmark::State& state) {
     for (double l : lengths) {
       DimensionTextLayout d;
       d.value = l;
-      d.unitSystem = scene.layout_->unitSystem;
+      d.unitSystem = scene.Layout()->unitSystem;
       d.textSize = 0.15;
       d.textOffset = 0.05;
       d.automaticPlacement = 1;
       d.firstPoint = RealPair{0, 0};
       d.secondPoint = RealPair{l, 0};
-      LayOutDimensionText(scene.layout_, d);
+      LayOutDimensionText(scene.Layout(), d);
       sum += d.anchor.first;
     }
     benchmark::DoNotOptimize(sum);
@@ -153,7 +112,7 @@ void BM_FormatAndMeasureBaseline(benchmark::State& state) {
     std::int64_t sum = 0;
     for (double l : lengths) {
       tb::Str255 text;
-      scene.layout_->FormatLength(l, text);
+      scene.Layout()->FormatLength(l, text);
       tb::TextFont(1);
       tb::TextFace(0);
       tb::TextSize(120);

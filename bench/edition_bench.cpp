@@ -11,12 +11,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/stream_stack.h"
 #include "document/edition_data.h"
+#include "document/edition_sections.h"
 #include "document/element_kind.h"
+#include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
+#include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "platform/resources/resource_manager.h"
 #include "tools/tools_unit.h"
@@ -88,6 +92,40 @@ void BM_ReadSectionNative(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_ReadSectionNative)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The whole read of a native edition into a new subscriber of the drawing:
+// the block read, the attribute hand-over, the frame made and placed.
+void BM_ReadSectionData(benchmark::State& state) {
+  PublishedGroup g(state.range(0));
+  tb::Handle block = WriteSectionNativeData(*g.document, g.group);
+  const auto b = tb::Bytes(block);
+  const std::vector<std::uint8_t> bytes(b.begin(), b.end());
+  tb::DisposeHandle(block);
+  std::int32_t id = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fw::TSection& section = g.document->AdoptSection(fw::SectionKind::kSubscriber, "", id++);
+    fw::TEditionReader r(bytes);
+    state.ResumeTiming();
+    ReadSectionData(*g.document, kNativeFormat, section, r,
+                    static_cast<std::int32_t>(bytes.size()));
+    if (section.state != 1) {
+      state.SkipWithError("no subscriber was made");
+      break;
+    }
+    // The subscriber is taken out again: each run reads into the same
+    // drawing.
+    state.PauseTiming();
+    tb::Handle frame = SectionRecordOf(&section)->element;
+    g.document->currentSpace->list2D->ObjectListRemove(&frame);
+    g.document->currentSpace->list2D->ObjectListCompact();
+    if (TTool* tool = ToolOfElement(frame)) tool->DisposeElement(&frame);
+    g.document->Sections().PurgeClosedSections();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReadSectionData)->Arg(1000)->Arg(10000)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 void BM_WriteElementStream(benchmark::State& state) {
   PublishedGroup g(state.range(0));

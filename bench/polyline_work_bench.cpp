@@ -21,6 +21,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/screen_scene.h"
 #include "context/drawing_context.h"
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
@@ -45,69 +46,18 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr std::int64_t kCount = 10000;
 
-class PolylineBenchView : public TLayOutView {
- public:
-  tb::Point ViewSize() const override { return {kHeight, kWidth}; }
-  Coord3 ReferencePoint() const override { return {}; }
-  void SetReferencePoint(const Coord3&) override {}
-  tb::Point PortOrigin() const override { return {0, 0}; }
-  bool HasSuperView() const override { return false; }
-  tb::Point SuperViewSize() const override { return {kHeight, kWidth}; }
-  bool IsShownOnScreen() const override { return true; }
-  void ApplySizeRules() override {}
-  tb::Point ScrollTranslation() const override { return {0, 0}; }
-  tb::Rect ViewBoundsInWindow() const override { return {0, 0, kHeight, kWidth}; }
-  void FocusView() override {}
-  void RestoreFocus() override {}
-  bool HasScroller() const override { return false; }
-  tb::Point ScrollerSize() const override { return {0, 0}; }
-  void ResizeExtent(const tb::Rect&, tb::Point, tb::Point) override {}
-  void SetVerticalScroll(std::int32_t, bool) override {}
-  void SetHorizontalScroll(std::int32_t, bool) override {}
-  void InvalidateVisible() override {}
-};
-
-bool NoEscape() { return false; }
-
 ToolPoint World(const TLayOut& layout, double v, double h) {
   RealPair p{v, h};
   layout.LayOutScreenToWorldF(p);
   return {p.first, p.second};
 }
 
-// A document with an offscreen world to draw into.
-class PolylineScene {
+class PolylineScene : public bench::ScreenScene {
  public:
   PolylineScene() {
-    InitToolsUnit();
-    InitTools2DUnit();
-    InitEditingUnit();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    SetEscapeKeySource(NoEscape);
-    const tb::Rect bounds{0, 0, kHeight, kWidth};
-    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
-    tb::GetGWorld(&savedPort_, &savedDevice_);
-    tb::SetGWorld(world_, nullptr);
-    document_ = new TMainDocument();
-    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-    store_ = document_->Space(1);
-    layout_ = document_->layout;
-    layout_->view = &view_;
-    layout_->gridShown = 0;
     polyline_ = dynamic_cast<TMyPolyLine*>(document_->toolHandler->ToolOfKind(2));
     morph_ = dynamic_cast<TPolyMorfa*>(document_->toolHandler->ToolOfKind(36));
   }
-  ~PolylineScene() {
-    layout_->view = nullptr;
-    document_->Free();
-    ReleaseToolsUnit();
-    tb::SetGWorld(savedPort_, savedDevice_);
-    tb::DisposeGWorld(world_);
-    SetEscapeKeySource(nullptr);
-  }
-  PolylineScene(const PolylineScene&) = delete;
-  PolylineScene& operator=(const PolylineScene&) = delete;
 
   // kCount square waves of 8 vertices and 40 by 10 pixels with their four
   // inner corners rounded (3 pixels); converted to polylines when asked.
@@ -132,24 +82,8 @@ class PolylineScene {
     }
   }
 
-  void Draw() {
-    NoteEventFetched();
-    const tb::Rect whole{0, 0, kHeight, kWidth};
-    tb::ClipRect(&whole);
-    store_->DrawElementList(whole);
-  }
-
   TMyPolyLine* polyline_ = nullptr;
   TPolyMorfa* morph_ = nullptr;
-
- private:
-  tb::GWorldPtr world_ = nullptr;
-  tb::CGrafPtr savedPort_ = nullptr;
-  tb::GDHandle savedDevice_ = nullptr;
-  TMainDocument* document_ = nullptr;
-  TLayerHandler* store_ = nullptr;
-  TLayOut* layout_ = nullptr;
-  PolylineBenchView view_;
 };
 
 void RunDraw(benchmark::State& state, bool converted) {

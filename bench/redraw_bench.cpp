@@ -15,7 +15,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/screen_view.h"
+#include "bench/screen_scene.h"
 #include "context/drawing_context.h"
 #include "context/drawing_resources.h"
 #include "core/layout.h"
@@ -59,23 +59,9 @@ struct Segment {
 
 // A drawing of `count` lines of 5 to 60 pixels spread evenly over an area
 // `scale` times the view's in each direction, the view at its top left.
-class RedrawScene {
+class RedrawScene : public bench::ScreenScene {
  public:
-  RedrawScene(std::int64_t count, double scale) {
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    SetEscapeKeySource(bench::NoEscape);
-    const tb::Rect bounds{0, 0, kHeight, kWidth};
-    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
-    tb::GetGWorld(&savedPort_, &savedDevice_);
-    tb::SetGWorld(world_, nullptr);
-
-    document_ = new TMainDocument();
-    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-    store_ = document_->Space(1);
-    layout_ = document_->layout;
-    layout_->view = &view_;
-    layout_->gridShown = 0;
+  RedrawScene(std::int64_t count, double scale) : ScreenScene({.toolUnits = false}) {
     tool_ = std::make_unique<BenchLineTool>();
     tool_->kind = 5;
     tool_->layout = layout_;
@@ -111,32 +97,11 @@ class RedrawScene {
                              std::int16_t(std::lround(h2)), std::int16_t(std::lround(v2))});
     }
   }
-  ~RedrawScene() {
-    ReleaseRedrawBuffer();
-    layout_->view = nullptr;
-    document_->Free();
-    tb::SetGWorld(savedPort_, savedDevice_);
-    tb::DisposeGWorld(world_);
-    SetEscapeKeySource(nullptr);
-  }
-  RedrawScene(const RedrawScene&) = delete;
-  RedrawScene& operator=(const RedrawScene&) = delete;
+  ~RedrawScene() override { ReleaseRedrawBuffer(); }
 
-  void Draw(const tb::Rect& area) {
-    NoteEventFetched();
-    tb::ClipRect(&area);
-    store_->DrawElementList(area);
-  }
   const std::vector<Segment>& Segments() const { return segments_; }
 
  private:
-  tb::GWorldPtr world_ = nullptr;
-  tb::CGrafPtr savedPort_ = nullptr;
-  tb::GDHandle savedDevice_ = nullptr;
-  TMainDocument* document_ = nullptr;
-  TLayerHandler* store_ = nullptr;
-  TLayOut* layout_ = nullptr;
-  bench::ScreenView view_;
   std::unique_ptr<BenchLineTool> tool_;
   std::vector<Segment> segments_;
 };

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <random>
 
-#include "bench/screen_view.h"
+#include "bench/screen_scene.h"
 #include "context/drawing_context.h"
 #include "core/layout.h"
 #include "core/preferences.h"
@@ -40,25 +40,9 @@ Point2DRecord World(const TLayOut& layout, double v, double h) {
 
 // One space holding kCount boxes built by the tool of the command from two
 // opposite corners of a random box of 10 to 40 pixels.
-class BoxScene {
+class BoxScene : public bench::ScreenScene {
  public:
   explicit BoxScene(std::int16_t command) {
-    InitToolsUnit();
-    InitTools2DUnit();
-    InitEditingUnit();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    SetEscapeKeySource(bench::NoEscape);
-    const tb::Rect bounds{0, 0, kHeight, kWidth};
-    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
-    tb::GetGWorld(&savedPort_, &savedDevice_);
-    tb::SetGWorld(world_, nullptr);
-    document_ = new TMainDocument();
-    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-    store_ = document_->Space(1);
-    layout_ = document_->layout;
-    layout_->view = &view_;
-    layout_->gridShown = 0;
     savedRadius_ = gPreferences.roundingRadius;
     gPreferences.roundingRadius = layout_->LayOutScreenToWorldLength(kCornerPixels);
     TTool& tool = *document_->toolHandler->FindToolById(command);
@@ -72,33 +56,9 @@ class BoxScene {
       BuildElementWithTool(*store_, tool, 2, p, true, false, false);
     }
   }
-  ~BoxScene() {
-    gPreferences.roundingRadius = savedRadius_;
-    layout_->view = nullptr;
-    document_->Free();
-    ReleaseToolsUnit();
-    tb::SetGWorld(savedPort_, savedDevice_);
-    tb::DisposeGWorld(world_);
-    SetEscapeKeySource(nullptr);
-  }
-  BoxScene(const BoxScene&) = delete;
-  BoxScene& operator=(const BoxScene&) = delete;
-
-  void Draw() {
-    NoteEventFetched();
-    const tb::Rect whole{0, 0, kHeight, kWidth};
-    tb::ClipRect(&whole);
-    store_->DrawElementList(whole);
-  }
+  ~BoxScene() override { gPreferences.roundingRadius = savedRadius_; }
 
  private:
-  tb::GWorldPtr world_ = nullptr;
-  tb::CGrafPtr savedPort_ = nullptr;
-  tb::GDHandle savedDevice_ = nullptr;
-  TMainDocument* document_ = nullptr;
-  TLayerHandler* store_ = nullptr;
-  TLayOut* layout_ = nullptr;
-  bench::ScreenView view_;
   double savedRadius_ = 0;
 };
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/screen_view.h"
+#include "bench/screen_scene.h"
 #include "context/drawing_context.h"
 #include "context/windows_drawing_calls.h"
 #include "core/layout.h"
@@ -37,26 +37,9 @@ constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 constexpr int kBlocks = 40;
 
-class BlockScene {
+class BlockScene : public bench::ScreenScene {
  public:
-  explicit BlockScene(int lines) {
-    InitToolsUnit();
-    InitTools2DUnit();
-    InitEditingUnit();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    InstallShellDrawingCalls();
-    SetEscapeKeySource(bench::NoEscape);
-    const tb::Rect bounds{0, 0, kHeight, kWidth};
-    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
-    tb::GetGWorld(&savedPort_, &savedDevice_);
-    tb::SetGWorld(world_, nullptr);
-    document_ = new TMainDocument();
-    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-    store_ = document_->Space(1);
-    layout_ = document_->layout;
-    layout_->view = &view_;
-    layout_->gridShown = 0;
+  explicit BlockScene(int lines) : ScreenScene({.shellDrawingCalls = true}) {
     layout_->LayOutSetZoomScale(layout_->drawingScale, false);
     TTool& tool = *document_->toolHandler->FindToolById(1270);
     std::string text;
@@ -86,33 +69,6 @@ class BlockScene {
     }
     gNonInteractiveBuild = 0;
   }
-  ~BlockScene() {
-    layout_->view = nullptr;
-    document_->Free();
-    ReleaseToolsUnit();
-    tb::SetGWorld(savedPort_, savedDevice_);
-    tb::DisposeGWorld(world_);
-    SetEscapeKeySource(nullptr);
-    InstallWindowsDrawingCalls(WindowsDrawingCalls{});
-  }
-  BlockScene(const BlockScene&) = delete;
-  BlockScene& operator=(const BlockScene&) = delete;
-
-  void Draw() {
-    NoteEventFetched();
-    const tb::Rect whole{0, 0, kHeight, kWidth};
-    tb::ClipRect(&whole);
-    store_->DrawElementList(whole);
-  }
-
- private:
-  tb::GWorldPtr world_ = nullptr;
-  tb::CGrafPtr savedPort_ = nullptr;
-  tb::GDHandle savedDevice_ = nullptr;
-  TMainDocument* document_ = nullptr;
-  TLayerHandler* store_ = nullptr;
-  TLayOut* layout_ = nullptr;
-  bench::ScreenView view_;
 };
 
 void BM_DrawTextBlocks(benchmark::State& state) {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/screen_view.h"
+#include "bench/screen_scene.h"
 #include "context/drawing_context.h"
 #include "context/drawing_resources.h"
 #include "context/windows_drawing_calls.h"
@@ -54,26 +54,9 @@ std::string TextNumber(std::int64_t i) {
 
 // One space of n one-line texts at 30 degrees, 12 points, spread over the
 // view; the world is the current port.
-class TextScene {
+class TextScene : public bench::ScreenScene {
  public:
-  explicit TextScene(std::int64_t n) {
-    InitToolsUnit();
-    InitTools2DUnit();
-    InitEditingUnit();
-    InitScratchBuffer(&GlobalScratchBuffer());
-    InitDrawingTables();
-    InstallShellDrawingCalls();
-    SetEscapeKeySource(bench::NoEscape);
-    const tb::Rect bounds{0, 0, kHeight, kWidth};
-    tb::NewGWorld(&world_, 32, &bounds, tb::kNoHandle, nullptr, 0);
-    tb::GetGWorld(&savedPort_, &savedDevice_);
-    tb::SetGWorld(world_, nullptr);
-    document_ = new TMainDocument();
-    document_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-    store_ = document_->Space(1);
-    layout_ = document_->layout;
-    layout_->view = &view_;
-    layout_->gridShown = 0;
+  explicit TextScene(std::int64_t n) : ScreenScene({.shellDrawingCalls = true}) {
     tool_ = dynamic_cast<TOneLineTextTool*>(document_->toolHandler->ToolOfKind(35));
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> across(0, kWidth - 100);
@@ -91,38 +74,13 @@ class TextScene {
       texts_.push_back(h);
     }
   }
-  ~TextScene() {
-    layout_->view = nullptr;
-    document_->Free();
-    ReleaseToolsUnit();
-    tb::SetGWorld(savedPort_, savedDevice_);
-    tb::DisposeGWorld(world_);
-    InstallWindowsDrawingCalls(WindowsDrawingCalls{});
-    SetEscapeKeySource(nullptr);
-  }
-  TextScene(const TextScene&) = delete;
-  TextScene& operator=(const TextScene&) = delete;
-
-  void Draw() {
-    NoteEventFetched();
-    const tb::Rect whole{0, 0, kHeight, kWidth};
-    tb::ClipRect(&whole);
-    store_->DrawElementList(whole);
-  }
   void Bounds() {
     for (tb::Handle h : texts_) tool_->ComputeElementBounds(h);
   }
 
  private:
-  tb::GWorldPtr world_ = nullptr;
-  tb::CGrafPtr savedPort_ = nullptr;
-  tb::GDHandle savedDevice_ = nullptr;
-  TMainDocument* document_ = nullptr;
-  TLayerHandler* store_ = nullptr;
-  TLayOut* layout_ = nullptr;
   TOneLineTextTool* tool_ = nullptr;
   std::vector<tb::Handle> texts_;
-  bench::ScreenView view_;
 };
 
 void BM_DrawOneLineTexts(benchmark::State& state) {

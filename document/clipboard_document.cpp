@@ -275,6 +275,12 @@ void TMyClipBoardView::MakeContentsPicture() {
     return;
   }
   TMainDocument* d = document ? document : gClipboardDocument;
+  if (rendered && d && gServices.picture3DDisplay) {
+    // A copy of the 3D display: the picture is what the display shows,
+    // at its size on screen, not its elements redrawn in the drawing.
+    picture = gServices.picture3DDisplay(*d);
+    if (picture) return;
+  }
   if (!d || !d->layout) return;
   ResetRunningBounds();
   for (tb::Handle h : {content2D, content3D}) {

@@ -91,6 +91,9 @@ struct ClipboardServices {
   tb::Handle (*copy3DDisplay)(TMainDocument& document) = nullptr;
   // Whether the 3D window of the document is the shown one.
   bool (*show3DShown)(TMainDocument& document) = nullptr;
+  // A picture of what the document's 3D display shows, at its size on
+  // screen; none when it shows nothing.
+  tb::PicHandle (*picture3DDisplay)(TMainDocument& document) = nullptr;
   // The link state of a member element (0 none, 1 linked to a definition,
   // 2 linked to an element) and its clearing.
   std::uint8_t (*linkState)(tb::Handle element) = nullptr;
@@ -115,7 +118,7 @@ class TMyClipBoardView : public fw::TClipboardView {
   void PaintContent(const tb::Rect& area);
   void DrawContents(const fw::VRect& area) override;
   // The kept picture (made on first need); none without content.
-  tb::PicHandle MakePictureOfContents();
+  tb::PicHandle MakePictureOfContents() override;
   bool CanAcceptScrapType(tb::ResType type) const override;
   // 'ObDr', then 'PICT', on the desk scrap.
   void PutOnScrap() override;

@@ -240,6 +240,14 @@ void WriteDocumentBlocks(TMainDocument& d, std::int16_t file) {
   if (d.printSettings && tb::GetHandleSize(d.printSettings) > 0) {
     WriteTaggedBlock(file, d.printSettings, kBlockPRNT, 1, directory);
   }
+  if (!d.sweepSectionName.Empty()) {
+    const std::size_t n = d.sweepSectionName.Length();
+    tb::Handle name = tb::NewHandle(std::int32_t(n + 1));
+    if (!name) tb::Failure(tb::kMemFullErr);
+    tb::ScopeExit freeName([&] { tb::DisposeHandle(name); });
+    std::memcpy(tb::Deref(name), d.sweepSectionName.bytes, n + 1);
+    WriteTaggedBlock(file, name, kBlockSWSN, 1, directory);
+  }
   // The preview is stored as the platform keeps pictures; ours are already
   // in their stored order.
   if (d.previewPicture) WriteTaggedBlock(file, d.previewPicture, kBlockPICT, 0, directory);
@@ -393,6 +401,7 @@ void ReadAttributeTablesBlock(TMainDocument& d, tb::Handle block) {
 }
 
 void ReadDocumentBlocks(TMainDocument& d, std::int32_t count) {
+  d.sweepSectionName = tb::Str31();
   for (std::int32_t i = 0; i < count; ++i) {
     tb::Handle data;
     std::uint32_t type = 0;
@@ -408,6 +417,10 @@ void ReadDocumentBlocks(TMainDocument& d, std::int32_t count) {
       tb::DisposeHandle(d.printSettings);
       d.printSettings = data;
       data = tb::kNoHandle;
+    } else if (type == kBlockSWSN && id == 1 && data) {
+      // A length byte past the block's end is cut to the bytes there are.
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(tb::Deref(data));
+      d.sweepSectionName = tb::Str31(tb::PStringView(bytes, std::size_t(tb::GetHandleSize(data))));
     }
   }
   tb::DisposeHandle(d.blockDirectory);

@@ -22,6 +22,9 @@ inline constexpr std::uint32_t kBlockVIEL = 0x5649454C;  // 'VIEL'
 inline constexpr std::uint32_t kBlockLGIR = 0x4C474952;  // 'LGIR'
 inline constexpr std::uint32_t kBlockPRNT = 0x50524E54;  // 'PRNT'
 inline constexpr std::uint32_t kBlockPICT = 0x50494354;  // 'PICT'
+// The name of the element the next sweep takes as its section (a length
+// byte and up to 31 characters); written only when a section is named.
+inline constexpr std::uint32_t kBlockSWSN = 0x5357534E;  // 'SWSN'
 
 inline constexpr std::int32_t kDirectoryEntrySize = 74;
 inline constexpr std::int32_t kDirectoryStartSize = 600;
@@ -106,7 +109,9 @@ tb::Handle LoadBlockByTypeAndId(const std::filesystem::path& path, std::uint32_t
 // The data of the last entry of that type whose name matches, or none.
 tb::Handle LoadBlockByTypeAndName(const std::filesystem::path& path, std::uint32_t type,
                                   std::string_view name);
-// Restores the blocks the document keeps ('HASN' 1 and 2, 'PRNT').
+// Restores the blocks the document keeps ('HASN' 1 and 2, 'PRNT', 'SWSN').
+// A drawing without a 'SWSN' block (one saved before it existed) names no
+// sweep section.
 void ReadDocumentBlocks(TMainDocument& document, std::int32_t count);
 
 // The attribute block goes through the document's attribute tables, which

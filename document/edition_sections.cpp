@@ -20,6 +20,7 @@
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/undo_file.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_recording.h"
@@ -665,6 +666,114 @@ tb::Handle SubscriberFromPicture(TMainDocument& document, tb::PicHandle picture,
   return NewSubscriberElement(document, element, scale, section);
 }
 
+namespace {
+
+// Set while a subscriber update command reads its edition again (redo): the
+// frame is replaced within that command.
+bool gSubscriberUpdateInProgress = false;
+
+std::int32_t SlotOf(TLayerG* list, tb::Handle element) {
+  std::int32_t index = -1;
+  if (!list || !element || !list->ObjectListIndexOf(element, &index)) return -1;
+  return index;
+}
+
+}  // namespace
+
+void ReplaceSubscriberFrame(TMainDocument& document, fw::TSection& section, tb::Handle made,
+                            tb::Handle old, TLayerHandler* target, fw::OSType format) {
+  DrawingSectionRecord* s = SectionRecordOf(&section);
+  if (!s) return;
+  const std::int16_t space = SpaceNumberOf(document, target);
+  // The section lets go of the old frame while it is replaced, so that the
+  // frame's disposal does not close the section.
+  s->element = tb::kNoHandle;
+  PlaceSubscribedElement(document, section.identifier, made, old, space > 0 ? space : 1);
+  s->element = made;
+  s->handler = target;
+  s->scrapType = format;
+  s->problemTold = false;
+}
+
+ORB_FW_DEFINE_CLASS(TSubscriberUpdateCommand, TCommand)
+
+void TSubscriberUpdateCommand::ISubscriberUpdateCommand(TMainDocument& d, std::int32_t section) {
+  Configure(fw::cSubscribeTo, &d, true, true, &d);
+  document = &d;
+  sectionId = section;
+}
+
+TSubscriberUpdateCommand::~TSubscriberUpdateCommand() {
+  // A command freed before it ran still holds the frame it would have placed.
+  if (made) DisposeElementHandle(made);
+}
+
+fw::TSection* TSubscriberUpdateCommand::Section() const {
+  return document ? document->Sections().FindSection(fw::SectionKind::kSubscriber, sectionId)
+                  : nullptr;
+}
+
+void TSubscriberUpdateCommand::PerformAction() {
+  fw::TSection* section = Section();
+  if (!document || !section || !made) {
+    if (made) DisposeElementHandle(made);
+    made = tb::kNoHandle;
+    SetCanUndo(false);
+    return;
+  }
+  TLayerHandler* store = target ? target : document->currentSpace;
+  TUnDo* undo = store ? store->undo : nullptr;
+  TLayerG* list = store ? store->list2D : nullptr;
+  const std::int32_t slot = SlotOf(list, old);
+  if (undo && undo->enabled && undo->IsOpen() && list && slot >= 0) {
+    // The old frame, with its section and content, is recorded at its place
+    // before the new one takes it.
+    undo->Begin(store);
+    undo->BeginBatch(kStreamWrite);
+    tb::ScopeExit endBatch([undo] { undo->EndBatch(); });
+    list->forwardCursor = slot + 1;
+    undo->RecordElement(old, false);
+    undo->hasRecords = true;
+  } else {
+    // Nothing to take back to: the update stands.
+    SetCanUndo(false);
+  }
+  const tb::Handle placed = made;
+  made = tb::kNoHandle;
+  ReplaceSubscriberFrame(*document, *section, placed, old, store, format);
+  old = tb::kNoHandle;
+}
+
+void TSubscriberUpdateCommand::UndoAction() {
+  TLayerHandler* store = target ? target : (document ? document->currentSpace : nullptr);
+  if (store) store->Undo();
+  // The frame read back from the undo record takes its section again.
+}
+
+void TSubscriberUpdateCommand::RedoAction() {
+  fw::TSection* section = Section();
+  if (!document || !section) return;
+  DrawingSectionRecord* s = SectionRecordOf(section);
+  if (!s || !s->element) return;
+  // The edition is read again into the frame the undo restored.
+  const bool was = gSubscriberUpdateInProgress;
+  gSubscriberUpdateInProgress = true;
+  tb::ScopeExit restore([was] { gSubscriberUpdateInProgress = was; });
+  TLayerHandler* store = s->handler ? s->handler : document->currentSpace;
+  TUnDo* undo = store ? store->undo : nullptr;
+  TLayerG* list = store ? store->list2D : nullptr;
+  const std::int32_t slot = SlotOf(list, s->element);
+  if (undo && undo->enabled && undo->IsOpen() && list && slot >= 0) {
+    undo->Begin(store);
+    undo->BeginBatch(kStreamWrite);
+    tb::ScopeExit endBatch([undo] { undo->EndBatch(); });
+    list->forwardCursor = slot + 1;
+    undo->RecordElement(s->element, false);
+    undo->hasRecords = true;
+  }
+  document->ReadEditionSection(*section);
+}
+
 tb::Handle ReadSectionNativeData(TMainDocument& document, tb::Handle* h, fw::TSection& section) {
   if (!h || !*h) return tb::kNoHandle;
   NativeEditionContent content;
@@ -721,15 +830,19 @@ void ReadSectionData(TMainDocument& document, fw::OSType format, fw::TSection& s
   if (made) {
     section.state = 1;
     TLayerHandler* target = fresh || !s->handler ? document.currentSpace : s->handler;
-    const std::int16_t space = SpaceNumberOf(document, target);
-    // The section lets go of the old frame while it is replaced, so that the
-    // frame's disposal does not close the section.
-    s->element = tb::kNoHandle;
-    PlaceSubscribedElement(document, section.identifier, made, old, space > 0 ? space : 1);
-    s->element = made;
-    s->handler = target;
-    s->scrapType = format;
-    s->problemTold = false;
+    if (fresh || gSubscriberUpdateInProgress) {
+      ReplaceSubscriberFrame(document, section, made, old, target, format);
+    } else {
+      // An update of a frame the drawing shows is one edit: Edit > Undo
+      // takes all of it back.
+      auto* command = new TSubscriberUpdateCommand;
+      command->ISubscriberUpdateCommand(document, section.identifier);
+      command->made = made;
+      command->old = old;
+      command->target = target;
+      command->format = format;
+      document.PerformCommand(command);
+    }
     return;
   }
   if (format == kNativeFormat &&

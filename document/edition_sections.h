@@ -26,6 +26,7 @@
 
 #include "core/geometry_records.h"
 #include "core/layout.h"
+#include "platform/framework/command.h"
 #include "platform/framework/edition_document.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/qd_types.h"
@@ -160,6 +161,40 @@ tb::PicHandle SectionPicture(TMainDocument& document, tb::Handle group, const Re
 // Reads a native block (taken: *h becomes none) into a subscriber frame;
 // none when the block is refused or holds no valid element.
 tb::Handle ReadSectionNativeData(TMainDocument& document, tb::Handle* h, fw::TSection& section);
+// Puts the made frame in the place of the old one (or places it when there
+// is none) and makes it the section's frame.
+void ReplaceSubscriberFrame(TMainDocument& document, fw::TSection& section, tb::Handle made,
+                            tb::Handle old, TLayerHandler* target, fw::OSType format);
+
+// The update of a subscriber frame the drawing already shows, as one
+// undoable edit: the old frame is recorded for undo and replaced by the
+// made one. Undo puts the old frame back (it takes its section again);
+// redo reads the edition again.
+class TSubscriberUpdateCommand : public fw::TCommand {
+  ORB_FW_DECLARE_CLASS(TSubscriberUpdateCommand)
+ public:
+  TSubscriberUpdateCommand() = default;
+  TSubscriberUpdateCommand(const TSubscriberUpdateCommand&) = delete;
+  TSubscriberUpdateCommand& operator=(const TSubscriberUpdateCommand&) = delete;
+  ~TSubscriberUpdateCommand() override;
+
+  void ISubscriberUpdateCommand(TMainDocument& document, std::int32_t section);
+  void PerformAction() override;
+  void UndoAction() override;
+  void RedoAction() override;
+
+  TMainDocument* document = nullptr;
+  std::int32_t sectionId = 0;
+  // The new frame (taken by the perform), the frame it replaces, the store
+  // and the format it was read from.
+  tb::Handle made;
+  tb::Handle old;
+  TLayerHandler* target = nullptr;
+  fw::OSType format = 0;
+
+ private:
+  fw::TSection* Section() const;
+};
 // Stand-in until the parametric-text document exists: text makes no
 // subscriber (none).
 tb::Handle SubscriberFromText(TMainDocument& document, std::int32_t n, tb::Handle text,

@@ -7,6 +7,7 @@ namespace {
 ShowLayersPaletteProc gShowLayersPalette = nullptr;
 ShowSweepSectionsProc gShowSweepSections = nullptr;
 ShowPropertiesProc gShowProperties = nullptr;
+RefreshPropertiesProc gRefreshProperties = nullptr;
 ShowReportProc gShowReport = nullptr;
 ReportClassesChangedProc gReportClassesChanged = nullptr;
 ShowSelectionProc gShowSelection = nullptr;
@@ -30,6 +31,12 @@ ShowPropertiesProc SetShowPropertiesProc(ShowPropertiesProc proc) {
 }
 
 ShowPropertiesProc GetShowPropertiesProc() { return gShowProperties; }
+
+RefreshPropertiesProc SetRefreshPropertiesProc(RefreshPropertiesProc proc) {
+  return std::exchange(gRefreshProperties, proc);
+}
+
+RefreshPropertiesProc GetRefreshPropertiesProc() { return gRefreshProperties; }
 
 ShowReportProc SetShowReportProc(ShowReportProc proc) { return std::exchange(gShowReport, proc); }
 

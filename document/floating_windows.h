@@ -25,6 +25,13 @@ using ShowPropertiesProc = void (*)(TMainDocument& document);
 ShowPropertiesProc SetShowPropertiesProc(ShowPropertiesProc proc);
 ShowPropertiesProc GetShowPropertiesProc();
 
+// Reloads the properties window at once; with `clear` its page lets go of
+// the element it holds (the elements of a space were recomputed, and their
+// handles may have changed).
+using RefreshPropertiesProc = void (*)(bool clear);
+RefreshPropertiesProc SetRefreshPropertiesProc(RefreshPropertiesProc proc);
+RefreshPropertiesProc GetRefreshPropertiesProc();
+
 // Shows the element report window (command 2076).
 using ShowReportProc = void (*)(TMainDocument& document);
 ShowReportProc SetShowReportProc(ShowReportProc proc);

@@ -246,6 +246,10 @@ class TLayerHandler : public fw::TObject {
   void BringSelectionForward(bool allTheWay);
   bool ValidateLists(std::int16_t which);
   void RecomputeAllBounds(bool lists2D, bool list3D, std::uint8_t boundsMode);
+  // Recomputes and redraws every element of both lists, leaving the tool
+  // handler's vertex mode first when asked. The properties window lets go
+  // of the element it holds at once: the elements' handles may have changed.
+  void RecomputeAll(bool leaveVertexMode);
   void Notify3DElements();
   void TogglePageBreaks();
   void DisposeAllElements(bool with3D);

@@ -4,10 +4,12 @@
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
 #include "core/print_page_source.h"
+#include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
+#include "document/floating_windows.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/planes_axes_records.h"
@@ -132,6 +134,13 @@ void TLayerHandler::RecomputeAllBounds(bool lists2D, bool list3DToo, std::uint8_
   if (list3DToo && list3D) list3D->ObjectListForEach(ComputeBounds, nullptr);
   if (lists2D && list2D) list2D->ObjectListForEach(ComputeBounds, nullptr);
   if (toolHandler) toolHandler->boundsMode = 0;
+}
+
+void TLayerHandler::RecomputeAll(bool leaveVertexMode) {
+  if (leaveVertexMode && toolHandler) toolHandler->vertexMode = 0;
+  RecomputeAllBounds(true, true, toolHandler ? toolHandler->boundsMode : 0);
+  if (document) RedrawDrawingWindows(*document);
+  if (RefreshPropertiesProc refresh = GetRefreshPropertiesProc()) refresh(true);
 }
 
 void TLayerHandler::Notify3DElements() {

@@ -7,6 +7,7 @@
 #include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/layout.h"
+#include "document/clipboard_document.h"
 #include "document/element_kind.h"
 #include "document/exchange_dispatch.h"
 #include "document/layer_handler.h"
@@ -160,24 +161,33 @@ std::int64_t TExpImpPICT::AddNeededDiskSpace(std::int64_t runningTotal) {
       tb::DisposeGWorld(world);
     }
   } else {
-    // Stand-in until the 3D display records itself into pictures: the 3D
-    // view exports an empty picture of the 3D window's size.
-    const tb::Rect frame{-120, -160, 120, 160};
-    tb::OpenCPicParams header;
-    MakeExtendedPictureHeader(&header, frame, resolution, resolution);
-    tb::GWorldPtr world = nullptr;
-    tb::CGrafPtr savedPort = nullptr;
-    tb::GDHandle savedDevice = nullptr;
-    tb::GetGWorld(&savedPort, &savedDevice);
-    const tb::Rect one{0, 0, 1, 1};
-    status = tb::NewGWorld(&world, 1, &one, tb::kNoHandle, nullptr, 0);
-    if (status == 0) {
-      tb::SetGWorld(world, nullptr);
-      picture = tb::OpenCPicture(&header);
-      if (picture) tb::ClosePicture();
-      status = picture ? tb::QDError() : tb::kMemFullErr;
-      tb::SetGWorld(savedPort, savedDevice);
-      tb::DisposeGWorld(world);
+    // The 3D view exports what its display shows, at the display's size;
+    // with no display to picture, an empty picture of the 3D window's size.
+    if (const auto display = CurrentClipboardServices().picture3DDisplay) {
+      try {
+        picture = display(*document);
+      } catch (const tb::FailureError& f) {
+        status = StatusOf(f);
+      }
+    }
+    if (!picture && status == 0) {
+      const tb::Rect frame{-120, -160, 120, 160};
+      tb::OpenCPicParams header;
+      MakeExtendedPictureHeader(&header, frame, resolution, resolution);
+      tb::GWorldPtr world = nullptr;
+      tb::CGrafPtr savedPort = nullptr;
+      tb::GDHandle savedDevice = nullptr;
+      tb::GetGWorld(&savedPort, &savedDevice);
+      const tb::Rect one{0, 0, 1, 1};
+      status = tb::NewGWorld(&world, 1, &one, tb::kNoHandle, nullptr, 0);
+      if (status == 0) {
+        tb::SetGWorld(world, nullptr);
+        picture = tb::OpenCPicture(&header);
+        if (picture) tb::ClosePicture();
+        status = picture ? tb::QDError() : tb::kMemFullErr;
+        tb::SetGWorld(savedPort, savedDevice);
+        tb::DisposeGWorld(world);
+      }
     }
   }
   if (status != 0 && picture) {

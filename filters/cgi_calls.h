@@ -220,32 +220,45 @@ inline bool ReadCgiCall(int index, va_list args, CgiCall* call) {
 // then the counts of integers, reals, texts and bytes (four int32), the
 // integers (int64 each), the reals (f64 each), each text as an int32
 // length and its characters, and the bytes. Little-endian throughout.
-inline std::vector<std::uint8_t> EncodeCgiRecord(const CgiCall& call) {
-  std::vector<std::uint8_t> out(16, 0);
-  auto put = [&out](const void* p, std::size_t n) {
-    const auto* b = static_cast<const std::uint8_t*>(p);
-    out.insert(out.end(), b, b + n);
+inline void AppendCgiRecord(const CgiCall& call, std::vector<std::uint8_t>& out) {
+  std::size_t length = 16 + 8 * (call.ints.size() + call.reals.size()) + call.bytes.size();
+  for (const std::string& t : call.texts) length += 4 + t.size();
+  const std::size_t start = out.size();
+  out.resize(start + 16 + length);
+  std::uint8_t* p = out.data() + start;
+  auto put = [&p](const void* from, std::size_t n) {
+    if (n) std::memcpy(p, from, n);
+    p += n;
   };
+  const std::uint32_t head[4] = {std::uint32_t(call.index), std::uint32_t(length), 0, 0};
+  put(head, sizeof head);
   const std::int32_t counts[4] = {std::int32_t(call.ints.size()), std::int32_t(call.reals.size()),
                                   std::int32_t(call.texts.size()), std::int32_t(call.bytes.size())};
   put(counts, sizeof counts);
-  for (std::int64_t v : call.ints) put(&v, 8);
-  for (double v : call.reals) put(&v, 8);
-  for (const std::string& s : call.texts) {
-    const std::int32_t n = std::int32_t(s.size());
+  put(call.ints.data(), call.ints.size() * 8);
+  put(call.reals.data(), call.reals.size() * 8);
+  for (const std::string& t : call.texts) {
+    const std::int32_t n = std::int32_t(t.size());
     put(&n, 4);
-    put(s.data(), s.size());
+    put(t.data(), t.size());
   }
   put(call.bytes.data(), call.bytes.size());
-  const std::uint32_t id = std::uint32_t(call.index);
-  const std::uint32_t length = std::uint32_t(out.size() - 16);
-  std::memcpy(out.data(), &id, 4);
-  std::memcpy(out.data() + 4, &length, 4);
-  return out;
+}
+
+// Empties a call for reuse; its arrays keep what they took, so that an
+// export of many calls does not go to the heap for each one.
+inline void ClearCgiCall(CgiCall* call) {
+  call->index = 0;
+  call->ints.clear();
+  call->reals.clear();
+  call->texts.clear();
+  call->bytes.clear();
+  call->pendingOut = nullptr;
+  call->codeOut = nullptr;
 }
 
 // Reads one record of `size` bytes back; false when it is damaged (a count
-// or length beyond the bytes held).
+// or length beyond the bytes held). With no call it only checks the record.
 inline bool DecodeCgiRecord(const std::uint8_t* record, std::size_t size, CgiCall* call) {
   if (!record || size < 32) return false;
   std::uint32_t id = 0, length = 0;
@@ -254,32 +267,34 @@ inline bool DecodeCgiRecord(const std::uint8_t* record, std::size_t size, CgiCal
   if (length > size - 16) return false;
   const std::uint8_t* p = record + 16;
   const std::uint8_t* end = p + length;
-  auto take = [&](void* out, std::size_t n) {
-    if (std::size_t(end - p) < n) return false;
-    std::memcpy(out, p, n);
-    p += n;
-    return true;
-  };
   std::int32_t counts[4];
-  if (!take(counts, sizeof counts)) return false;
+  std::memcpy(counts, p, sizeof counts);
+  p += sizeof counts;
   for (std::int32_t c : counts)
     if (c < 0 || std::size_t(c) > length) return false;
-  *call = CgiCall{};
-  call->index = int(id);
-  call->ints.resize(std::size_t(counts[0]));
-  for (auto& v : call->ints)
-    if (!take(&v, 8)) return false;
-  call->reals.resize(std::size_t(counts[1]));
-  for (auto& v : call->reals)
-    if (!take(&v, 8)) return false;
+  const std::size_t numbers = 8 * (std::size_t(counts[0]) + std::size_t(counts[1]));
+  if (std::size_t(end - p) < numbers) return false;
+  if (call) {
+    ClearCgiCall(call);
+    call->index = int(id);
+    call->ints.resize(std::size_t(counts[0]));
+    call->reals.resize(std::size_t(counts[1]));
+    if (counts[0]) std::memcpy(call->ints.data(), p, 8 * call->ints.size());
+    if (counts[1])
+      std::memcpy(call->reals.data(), p + 8 * call->ints.size(), 8 * call->reals.size());
+  }
+  p += numbers;
   for (std::int32_t k = 0; k < counts[2]; ++k) {
     std::int32_t n = 0;
-    if (!take(&n, 4) || n < 0 || std::size_t(end - p) < std::size_t(n)) return false;
-    call->texts.emplace_back(reinterpret_cast<const char*>(p), std::size_t(n));
+    if (std::size_t(end - p) < 4) return false;
+    std::memcpy(&n, p, 4);
+    p += 4;
+    if (n < 0 || std::size_t(end - p) < std::size_t(n)) return false;
+    if (call) call->texts.emplace_back(reinterpret_cast<const char*>(p), std::size_t(n));
     p += n;
   }
   if (std::size_t(end - p) < std::size_t(counts[3])) return false;
-  call->bytes.assign(p, p + counts[3]);
+  if (call) call->bytes.assign(p, p + counts[3]);
   return true;
 }
 

@@ -57,13 +57,13 @@ class Encoder {
     const float f = float(v);
     std::uint32_t bits;
     std::memcpy(&bits, &f, 4);
-    for (int s = 24; s >= 0; s -= 8) p_.push_back(std::uint8_t(bits >> s));
+    BigEndian(bits, 4);
     return *this;
   }
   Encoder& F64(double v) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, 8);
-    for (int s = 56; s >= 0; s -= 8) p_.push_back(std::uint8_t(bits >> s));
+    BigEndian(bits, 8);
     return *this;
   }
   Encoder& Str(const std::string& s) {
@@ -98,6 +98,12 @@ class Encoder {
   }
 
  private:
+  // The low `n` bytes of `bits`, most significant first.
+  void BigEndian(std::uint64_t bits, int n) {
+    const std::size_t at = p_.size();
+    p_.resize(at + std::size_t(n));
+    for (int k = 0; k < n; ++k) p_[at + std::size_t(k)] = std::uint8_t(bits >> (8 * (n - 1 - k)));
+  }
   void Word(std::uint16_t w) {
     out_.push_back(std::uint8_t(w >> 8));
     out_.push_back(std::uint8_t(w & 0xFF));
@@ -119,14 +125,17 @@ void Points(Encoder& e, const CgiCall& c, std::size_t count, std::size_t first =
 
 }  // namespace
 
-std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
+std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   // The fonts, in the order of first use.
   std::map<std::string, int> fontIndex;
   std::vector<std::string> fonts;
-  for (const CgiCall& c : calls) {
-    if (c.index == 208 && !c.texts.empty() && !fontIndex.count(c.texts[0])) {
-      fonts.push_back(c.texts[0]);
-      fontIndex[c.texts[0]] = int(fonts.size());
+  CgiCall font;
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    if (calls.IndexOf(k) != 208) continue;
+    calls.Read(k, &font);
+    if (!font.texts.empty() && !fontIndex.count(font.texts[0])) {
+      fonts.push_back(font.texts[0]);
+      fontIndex[font.texts[0]] = int(fonts.size());
     }
   }
   Encoder e(file);

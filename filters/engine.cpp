@@ -38,10 +38,13 @@ constexpr std::uint32_t kReplySize = 256;
 constexpr std::uint32_t kWorkSize = 4096;
 
 // One CGI handle of an export: the metafile recorded so far (every call
-// as an element record), the target and driver record the output was
-// opened with, and the pending error.
+// as an element record, one after the other in one block, with where each
+// starts), the target and driver record the output was opened with, the
+// pending error, and the call being read (reused from call to call).
 struct CgiHandle {
-  std::vector<std::vector<std::uint8_t>> metafile;
+  std::vector<std::uint8_t> metafile;
+  std::vector<std::size_t> recordStarts;
+  CgiCall call;
   std::string target;
   FilterDriverRecord* driver = nullptr;
   bool opened = false;
@@ -81,8 +84,8 @@ void WriteOutput(CgiHandle& h) {
   }
   CgiOutputOpen open{h.target.c_str()};
   std::int32_t result = output(0, kFilterDriverOpen, &open, 0);
-  for (std::size_t k = 0; result == 0 && k < h.metafile.size(); ++k)
-    result = output(0, kFilterDriverElement, h.metafile[k].data(), 0);
+  for (std::size_t k = 0; result == 0 && k < h.recordStarts.size(); ++k)
+    result = output(0, kFilterDriverElement, h.metafile.data() + h.recordStarts[k], 0);
   // The close commits the file only when nothing failed; with a result
   // pending it discards what was written.
   std::int32_t commit = result == 0 ? 1 : 0;
@@ -95,7 +98,8 @@ template <int I>
 std::int32_t Entry(std::uintptr_t handle, ...) {
   auto* h = reinterpret_cast<CgiHandle*>(handle);
   if (!h) return 1;
-  CgiCall call;
+  CgiCall& call = h->call;
+  ClearCgiCall(&call);
   va_list args;
   va_start(args, handle);
   const bool known = ReadCgiCall(I, args, &call);
@@ -126,9 +130,12 @@ std::int32_t Entry(std::uintptr_t handle, ...) {
     default:
       break;
   }
+  const std::size_t start = h->metafile.size();
   try {
-    h->metafile.push_back(EncodeCgiRecord(call));
+    AppendCgiRecord(call, h->metafile);
+    h->recordStarts.push_back(start);
   } catch (const std::bad_alloc&) {
+    h->metafile.resize(start);
     h->pendingError = -108;
   }
   return 0;

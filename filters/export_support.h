@@ -19,14 +19,74 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "filters/cgi_calls.h"
 #include "filters/filter_abi.h"
 
+// The metafile as the output driver received it: the records one after
+// the other in one block. Walking it reads each record into one call that
+// the walk reuses, so a writer's pass over many calls does not go to the
+// heap for each one (a call is valid until the walk moves on).
+class CgiCallList {
+ public:
+  class Iterator {
+   public:
+    Iterator(const CgiCallList* list, std::size_t k) : list_(list), k_(k) { Read(); }
+    const CgiCall& operator*() const { return call_; }
+    Iterator& operator++() {
+      ++k_;
+      Read();
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return k_ != other.k_; }
+
+   private:
+    void Read() {
+      if (k_ < list_->size()) list_->Read(k_, &call_);
+    }
+    const CgiCallList* list_;
+    std::size_t k_;
+    CgiCall call_;
+  };
+
+  Iterator begin() const { return Iterator(this, 0); }
+  Iterator end() const { return Iterator(this, starts_.size()); }
+  std::size_t size() const { return starts_.size(); }
+  // The table index of call k, without reading the call.
+  int IndexOf(std::size_t k) const {
+    std::uint32_t id = 0;
+    std::memcpy(&id, bytes_.data() + starts_[k], 4);
+    return int(id);
+  }
+  void Read(std::size_t k, CgiCall* call) const {
+    const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : bytes_.size();
+    // Every record was checked when it arrived.
+    DecodeCgiRecord(bytes_.data() + starts_[k], end - starts_[k], call);
+  }
+
+  void Append(const std::uint8_t* record, std::size_t size) {
+    starts_.push_back(bytes_.size());
+    bytes_.insert(bytes_.end(), record, record + size);
+  }
+  void Clear() {
+    bytes_.clear();
+    starts_.clear();
+  }
+  void Swap(CgiCallList& other) {
+    bytes_.swap(other.bytes_);
+    starts_.swap(other.starts_);
+  }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::vector<std::size_t> starts_;
+};
+
 // Writes the metafile's calls into the open file; answers 0 or an error.
-std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file);
+std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file);
 
 namespace exportmod {
 
@@ -74,7 +134,7 @@ inline bool ApplyTextCall(const CgiCall& c, TextState* text) {
 struct Output {
   std::string target;
   std::string temporary;
-  std::vector<CgiCall> calls;
+  CgiCallList calls;
   bool open = false;
 };
 
@@ -109,8 +169,8 @@ inline std::int32_t Finish(bool commit) {
   Output& out = State();
   if (!out.open) return kNotOpen;
   out.open = false;
-  std::vector<CgiCall> calls;
-  calls.swap(out.calls);
+  CgiCallList calls;
+  calls.Swap(out.calls);
   if (!commit) return 0;
   std::string temporary;
   FILE* file = CreateTemporary(out.target, &temporary);
@@ -167,12 +227,14 @@ ORB_EXPORT_ENTRY std::int32_t dd_entry(std::uint32_t, std::int32_t message, void
       if (!out.open || !data) return exportmod::kNotOpen;
       std::uint32_t length = 0;
       std::memcpy(&length, static_cast<const std::uint8_t*>(data) + 4, 4);
-      CgiCall call;
-      if (!DecodeCgiRecord(static_cast<const std::uint8_t*>(data), 16 + std::size_t(length),
-                           &call)) {
+      const auto* record = static_cast<const std::uint8_t*>(data);
+      if (!DecodeCgiRecord(record, 16 + std::size_t(length), nullptr))
         return exportmod::kDamagedRecord;
+      try {
+        out.calls.Append(record, 16 + std::size_t(length));
+      } catch (const std::bad_alloc&) {
+        return -108;
       }
-      out.calls.push_back(std::move(call));
       return 0;
     }
     case kFilterDriverClose: {

@@ -48,7 +48,7 @@ std::uint32_t Rgb(const std::uint8_t* p) {
 
 }  // namespace
 
-std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
+std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   // The bands, top first.
   std::int64_t width = 0, height = 0;
   for (const CgiCall& c : calls) {

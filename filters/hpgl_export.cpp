@@ -56,7 +56,7 @@ class Plot {
 
 }  // namespace
 
-std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
+std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   // Pens by colour, in the order of first use.
   std::map<std::array<std::int64_t, 3>, int> pens;
   std::vector<std::array<std::int64_t, 3>> colours;

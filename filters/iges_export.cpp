@@ -111,7 +111,7 @@ class Iges {
 
 }  // namespace
 
-std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
+std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   Iges iges;
   std::map<std::array<std::int64_t, 3>, int> colours;
   int current = 0;

@@ -110,7 +110,7 @@ char* TextAlignRecord(std::uint16_t mode) {
 
 }  // namespace
 
-std::int32_t WriteExportFile(const std::vector<CgiCall>& calls, FILE* file) {
+std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   double extent[4] = {0, 0, 0, 0};
   for (const CgiCall& c : calls) {
     if (c.index == 58) {

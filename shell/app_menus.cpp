@@ -54,6 +54,7 @@
 #include "ui/windows/selection_window.h"
 #include "ui/windows/sweep_sections.h"
 #include "ui/windows/symbol_library_window.h"
+#include "views/browser_window.h"
 
 namespace {
 
@@ -383,6 +384,9 @@ void TVRelApp::RunMenuCommand(fw::CommandNumber command) {
     case kSweepSectionsCommand:
       ShowSweepSectionsWindow();
       return;
+    case kAttributeBrowserCommand:
+      ShowAttributeBrowser();
+      return;
     case 725:
     case 729:
     case 8600:
@@ -591,7 +595,7 @@ void TVRelApp::PrepareMenus() {
   // The align window (670) acts on the selection: the drawing's own
   // preparation enables it when something is selected.
   for (fw::CommandNumber c : {fw::CommandNumber{725}, fw::CommandNumber{726}, kBarsDialogCommand,
-                              kPreferencesCommand, kSweepSectionsCommand})
+                              kPreferencesCommand, kSweepSectionsCommand, kAttributeBrowserCommand})
     fw::Enable(c, true);
   fw::Enable(729, true);
   // A text report is written only from the element report window, which

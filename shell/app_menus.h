@@ -16,6 +16,7 @@ inline constexpr fw::CommandNumber kToggleStripACommand = 640;
 inline constexpr fw::CommandNumber kToggleStripCCommand = 641;
 inline constexpr fw::CommandNumber kToggleHintBarCommand = 642;
 inline constexpr fw::CommandNumber kTogglePalettesCommand = 643;
+inline constexpr fw::CommandNumber kAttributeBrowserCommand = 644;
 inline constexpr fw::CommandNumber kAlignWindowCommand = 670;
 inline constexpr fw::CommandNumber kOpenDialogCommand = 726;
 inline constexpr fw::CommandNumber kBarsDialogCommand = 1350;

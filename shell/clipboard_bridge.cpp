@@ -12,7 +12,9 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/scrap/clipboard_images.h"
 #include "platform/text/mac_roman.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/platform_layer.h"
+#include "shell/window_utilities.h"
 
 namespace {
 
@@ -23,6 +25,7 @@ constexpr tb::ResType kObDr = tb::MakeResType("ObDr");
 // option 23 is 1 while the clipboard's picture is drawn into a metafile.
 constexpr int kClipboardSessionOption = 6;
 constexpr std::int32_t kOutsideSession = 64;
+constexpr int kMetafileDrawingOption = 23;
 
 tb::ScrapStuff* gScrapRecord = nullptr;
 
@@ -73,11 +76,42 @@ std::int32_t PutText(const void* data, std::int32_t length) {
   return SetBlock(CF_TEXT, out.c_str(), out.size() + 1) ? 1 : 0;
 }
 
+// The clipboard document drawn into a memory metafile, set as
+// CF_METAFILEPICT (it stays within the program: no Linux program reads
+// one). The answer is 1 in every case, as the step is only an extra form.
+std::int32_t PutMetafileOfClipboard() {
+  const std::int32_t oldOption = GetPlatformOption(kMetafileDrawingOption);
+  SetPlatformOption(kMetafileDrawingOption, 1);
+  struct Restore {
+    std::int32_t old;
+    ~Restore() { SetPlatformOption(kMetafileDrawingOption, old); }
+  } restore{oldOption};
+  const tb::Rect r = ClipboardViewRect();
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC dc = CreateMetaFileA(nullptr);
+  if (!dc) return 1;
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowOrgEx(dc, r.left, r.top, nullptr);
+  SetWindowExtEx(dc, width, height, nullptr);
+  // An empty rectangle leaves the metafile empty.
+  if (width > 0 && height > 0 && BeginMetaFileDrawing(dc)) {
+    try {
+      RenderClipboardPicture();
+    } catch (const tb::FailureError&) {
+      // What was drawn until then stays in the metafile.
+    }
+    EndMetaFileDrawing(dc);
+  }
+  HMETAFILE metafile = CloseMetaFile(dc);
+  const METAFILEPICT pict{MM_ANISOTROPIC, width * 2540 / 72, height * 2540 / 72,
+                          MetaFileValue(metafile)};
+  if (!SetBlock(CF_METAFILEPICT, &pict, sizeof pict)) DeleteMetaFile(metafile);
+  return 1;
+}
+
 std::int32_t PutPicture(const void* data, std::int32_t length) {
   if (!SetBlock(MacPictFormat(), data, static_cast<std::size_t>(length))) return 0;
-  // Stand-in until the platform draws into memory metafiles: no
-  // CF_METAFILEPICT is offered (no Linux program reads one); the step
-  // answers 1 as it does when its block cannot be made.
+  if (PutMetafileOfClipboard() == 0) return 0;
   tb::Handle picture = tb::NewHandle(length);
   if (!picture) return 0;
   std::memcpy(tb::Bytes(picture).data(), data, static_cast<std::size_t>(length));

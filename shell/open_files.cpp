@@ -202,8 +202,11 @@ void TODWGDocCommand::PerformAction() {
       if (fromWindows_) document->Close();
       continue;
     }
-    // Stand-in until the print handler exists: the print request of a
-    // handed-over file shows nothing after the import.
-    if (print_) ++printRequests_;
+    // A print request prints the imported drawing through the print
+    // dialog, as printing a drawing file does; the drawing stays open.
+    if (print_) {
+      ++printRequests_;
+      app->DispatchMenuCommand(fw::cPrintOne);
+    }
   }
 }

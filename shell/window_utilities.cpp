@@ -26,6 +26,8 @@
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "shell/program_main.h"
+#include "ui/look/size_limits.h"
+#include "ui/look/windows.h"
 
 std::array<OutputSize, kStandardOutputSizes> gStandardOutputSizes{};
 std::array<double, 30> gUnitFactorTable{};
@@ -157,10 +159,18 @@ bool IsFloatingWindowVisible(w32::HWND hwnd) {
 
 bool FloatingWindowSizeLimits(w32::HWND hwnd, tb::Rect* limits) {
   fw::TWindow* window = ProgramWindowOfNative(hwnd);
-  if (!window || !limits) return false;
-  // Stand-in until the floating windows' own size-limit operation exists:
-  // a floating window with resize limits of its own reports them.
-  if (!window->IsFloating()) return false;
+  if (!window || !limits || !window->IsFloating()) return false;
+  // A 3D-look floating window answers with limits of its own (the report
+  // window does); the rectangle holds the minimum height and width, then
+  // the maximum height and width.
+  if (auto* floating = dynamic_cast<T3DFloatWindow*>(window)) {
+    WindowSizeLimits own{};
+    if (floating->HandleNativeMessage(&own)) {
+      *limits = tb::Rect{own.minHeight, own.minWidth, own.maxHeight, own.maxWidth};
+      return true;
+    }
+  }
+  // Otherwise the window's resize limits, when it has any.
   const fw::VPoint minSize = window->GetMinSize();
   const fw::VPoint maxSize = window->GetMaxSize();
   if (minSize == fw::VPoint{} && maxSize == fw::VPoint{}) return false;

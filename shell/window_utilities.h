@@ -55,8 +55,8 @@ void DrawPendingUpdateNow(tb::WindowPtr w);
 
 // ---- Clipboard rendering --------------------------------------------------
 
-// What the clipboard's drawing offers for its picture. Stand-in until the
-// clipboard document exists: it installs its implementation here.
+// What the clipboard's drawing offers for its picture; the clipboard
+// services install the current clipboard view's (InstallClipboard).
 class ClipboardDrawingSource {
  public:
   virtual ~ClipboardDrawingSource() = default;

@@ -174,9 +174,17 @@ class TToolFrameworkProtocol final : public TToolProtocol {
   }
 
   bool CanStart(TTool& t, tb::Point) override {
-    // Leaving vertex mode: the elements' refresh comes with the element
-    // drawing of the views.
-    if (t.clickedCount == 0 && t.toolHandler) t.toolHandler->vertexMode = 0;
+    // The first click leaves vertex mode: the space recomputes and redraws
+    // its elements without their vertex marks. Out of vertex mode there is
+    // nothing to refresh, and a click costs no pass over the drawing.
+    TToolHandler* tools = t.toolHandler;
+    if (t.clickedCount == 0 && tools && tools->vertexMode) {
+      if (tools->layerHandler) {
+        tools->layerHandler->RecomputeAll(true);
+      } else {
+        tools->vertexMode = 0;
+      }
+    }
     return true;
   }
 

@@ -22,6 +22,7 @@
 #include "platform/framework/adorner.h"
 #include "platform/framework/application.h"
 #include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/tracker.h"
 #include "platform/framework/window.h"
 #include "platform/menus/menu_items.h"
@@ -678,6 +679,36 @@ void TBrowsertWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHand
   // Controls inside the browser view were handled there.
   if (browser && view && !IsWithin(view, browser) && dynamic_cast<fw::TControl*>(source))
     HandleBrowserControlEvent(browser, eventNumber, source);
+}
+
+namespace {
+TBrowsertWindow* gAttributeBrowser = nullptr;
+}  // namespace
+
+void TBrowsertWindow::Close() {
+  if (gAttributeBrowser == this) gAttributeBrowser = nullptr;
+  T3DFloatWindow::Close();
+}
+
+TBrowsertWindow* GetAttributeBrowser() { return gAttributeBrowser; }
+
+TBrowsertWindow* ShowAttributeBrowser() {
+  if (gAttributeBrowser) {
+    gAttributeBrowser->Select();
+    return gAttributeBrowser;
+  }
+  fw::TWindow* window = fw::NewWindowFromTemplate(kBrowserWindowTemplate);
+  auto* browser = dynamic_cast<TBrowsertWindow*>(window);
+  auto* view =
+      browser ? dynamic_cast<TBrowserView*>(browser->FindSubviewById(Id("BrVi"))) : nullptr;
+  if (!view) {
+    if (window) window->Free();
+    return nullptr;
+  }
+  gAttributeBrowser = browser;
+  browser->Open();
+  view->OnOpened();
+  return browser;
 }
 
 void TBrowsertWindow::PrepareMenus() {

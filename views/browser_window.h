@@ -139,7 +139,15 @@ class TBrowsertWindow : public T3DFloatWindow {
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
   void PrepareMenus();
+  void Close() override;
 };
+
+// The one attribute browser window of the run: brought to the front when
+// it is open, otherwise made from its template and opened on its first
+// page. Null when the template cannot be built.
+TBrowsertWindow* ShowAttributeBrowser();
+// The open attribute browser window, or null.
+TBrowsertWindow* GetAttributeBrowser();
 
 class TToolBarWindow : public T3DFloatWindow {
   ORB_FW_DECLARE_CLASS(TToolBarWindow)

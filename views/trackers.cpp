@@ -105,7 +105,7 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
   const RealPair world = current ? WorldOf(layout, *current, n) : RealPair{};
   // The snap menu takes over on the control modifier (the context press);
   // command presses reach the tool.
-  const bool rawControl = (tb::GetCurrentModifiers() & kControlModifier) != 0;
+  const bool rawControl = IsContextPress(tb::GetCurrentModifiers());
   RefreshModifierCopiesFromQueue();
   if (current && current->kind == 1) SetCommandKeyDown(false);
   const bool snapDrag =
@@ -349,6 +349,16 @@ bool TSnapMenuDragger::RepeatsLastPoint(const TTool& tool, double f, double s) c
 
 // ---- TPalleteDragger --------------------------------------------------------------------
 
+bool TPalleteDragger::MouseStillDown() {
+  const bool down = fw::TTracker::MouseStillDown();
+  if (down && waiting && palette &&
+      tb::TickCount() - pressTime >= static_cast<std::uint32_t>(pressDelay)) {
+    waiting = false;
+    palette->MouseHeld(ToShort(pressPoint));
+  }
+  return down;
+}
+
 fw::TTracker* TPalleteDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
                                                const fw::VPoint& /*previous*/,
                                                const fw::VPoint& next, bool) {
@@ -356,6 +366,7 @@ fw::TTracker* TPalleteDragger::FollowMouseStep(fw::TrackPhase phase, const fw::V
   switch (phase) {
     case fw::TrackPhase::kTrackPress:
       palette->MouseDown(ToShort(anchor));
+      pressPoint = anchor;
       pressTime = tb::TickCount();
       waiting = true;
       break;

@@ -108,6 +108,7 @@ class TPalleteDragger : public fw::TTracker {
   // The palette pressed (the current palette when the tracker is made).
   TPallete* palette = nullptr;
   std::uint32_t pressTime = 0;
+  fw::VPoint pressPoint;
   // Set from the press until the group pops out.
   bool waiting = false;
   std::uint16_t pressModifiers = 0;
@@ -118,6 +119,10 @@ class TPalleteDragger : public fw::TTracker {
   TTracker* FollowMouseStep(fw::TrackPhase phase, const fw::VPoint& anchor,
                             const fw::VPoint& previous, const fw::VPoint& next,
                             bool moved) override;
+  // The tracking loop steps on only when the pointer moves: a press held
+  // still is timed at every poll of the button as well, so that it pops the
+  // group out once the delay has passed.
+  bool MouseStillDown() override;
 };
 
 // Works on the dash editor it tracks in (its view), or on `editor` when set.

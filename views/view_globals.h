@@ -13,6 +13,14 @@ inline constexpr std::uint16_t kShiftModifier = 0x0200;
 inline constexpr std::uint16_t kOptionModifier = 0x0800;
 inline constexpr std::uint16_t kControlModifier = 0x1000;
 
+// A context press: the right button (control alone). The Ctrl key sets both
+// the command and the control bit, and is the command key to the drawing
+// views, so that Ctrl opens the coordinate entry while drawing rather than
+// the snap menu.
+inline bool IsContextPress(std::uint16_t modifiers) {
+  return (modifiers & kControlModifier) != 0 && (modifiers & kCommandModifier) == 0;
+}
+
 // The copies of the modifier keys (the tools' flags of tools/tool_flags.h).
 void SetModifierCopies(std::uint16_t modifiers);
 void ClearModifierCopies();

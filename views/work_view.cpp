@@ -153,7 +153,7 @@ bool TWorkView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& e
   // snapped conversion runs here for what it leaves in the snap chain.
   if (layout) (void)layout->LayOutScreenToWorldSnapped(screen);
   CommitTextEditors();
-  if (event.modifiers & kControlModifier) {
+  if (IsContextPress(event.modifiers)) {
     TTool* tool = toolHandler->CurrentTool();
     if (tool && tool->WantsSnapMenu()) {
       auto* dragger = new TSnapMenuDragger();

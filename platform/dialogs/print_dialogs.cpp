@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <functional>
 
 #include "platform/dialogs/dialog_internal.h"
@@ -23,6 +24,9 @@ namespace {
 
 // The id of the destination pop-up's menu while it is open.
 constexpr std::int16_t kDestinationMenuId = 31250;
+// What NextHit answers when another destination was chosen whose papers
+// need the dialog made anew.
+constexpr std::int16_t kRebuildHit = 32000;
 
 std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
 
@@ -73,7 +77,14 @@ class PrintDialogBase {
   // The next item the user hit; a press on the pop-up is handled here.
   std::int16_t NextHit() {
     std::int16_t hit = 0;
-    ModalDialog([this](DialogPtr, EventRecord* ev, std::int16_t*) { return Filter(ev); }, &hit);
+    ModalDialog(
+        [this](DialogPtr, EventRecord* ev, std::int16_t* item) {
+          if (!Filter(ev)) return false;
+          if (rebuild_) *item = kRebuildHit;
+          return true;
+        },
+        &hit);
+    rebuild_ = false;
     return hit;
   }
 
@@ -159,6 +170,7 @@ class PrintDialogBase {
   virtual void DestinationChanged() {}
 
   PrintChoices& choices_;
+  bool rebuild_ = false;
   DialogPtr dialog_ = nullptr;
   std::int16_t popup_ = 0;
 };
@@ -170,54 +182,96 @@ class PageSetupDialog : public PrintDialogBase {
   bool Run() {
     ModalSuppressionScope suppress;
     const PrintChoices before = choices_;
-    Open("Page Setup", 380, 252, Items(), kSetupDestination);
-    ScopeExit dispose([this] { DisposeDialog(dialog_); });
-    const std::int16_t lastPaper = S16(kSetupFirstPaper + kPaperSizes.size() - 1);
-    Choose(kSetupFirstPaper, lastPaper, S16(kSetupFirstPaper + choices_.paper));
-    Choose(kSetupPortrait, kSetupLandscape, choices_.landscape ? kSetupLandscape : kSetupPortrait);
-    SetNumber(kSetupResolution, choices_.resolution);
-    Show(kSetupResolution);
     for (;;) {
-      const std::int16_t hit = NextHit();
-      if (hit == kSetupOk) {
-        choices_.resolution = Number(kSetupResolution, choices_.resolution);
-        LimitPrintChoices(choices_);
-        return true;
-      }
-      if (hit == kSetupCancel || hit == 0) {
+      const int outcome = RunOnce();
+      if (outcome == 1) return true;
+      if (outcome == 0) {
         choices_ = before;
         return false;
       }
+      // Another destination with papers of its own: the dialog is made
+      // anew, with what was typed kept.
+    }
+  }
+
+ private:
+  // 1 OK, 0 cancelled, -1 to be made anew.
+  int RunOnce() {
+    const std::vector<PaperChoice> papers = OfferedPapers(choices_);
+    const std::int16_t lastPaper = S16(kSetupFirstPaper + std::int16_t(papers.size()) - 1);
+    const std::int16_t portrait = SetupPortraitItem(choices_);
+    const std::int16_t landscape = S16(portrait + 1);
+    const std::int16_t resolution = SetupResolutionItem(choices_);
+    Open("Page Setup", 380, DialogHeight(papers.size()), Items(papers), kSetupDestination);
+    ScopeExit dispose([this] {
+      DisposeDialog(dialog_);
+      dialog_ = nullptr;
+    });
+    Choose(kSetupFirstPaper, lastPaper, S16(kSetupFirstPaper + choices_.paper));
+    Choose(portrait, landscape, choices_.landscape ? landscape : portrait);
+    SetNumber(resolution, choices_.resolution);
+    Show(resolution);
+    for (;;) {
+      const std::int16_t hit = NextHit();
+      if (hit == kSetupOk) {
+        choices_.resolution = Number(resolution, choices_.resolution);
+        LimitPrintChoices(choices_);
+        return 1;
+      }
+      if (hit == kSetupCancel || hit == 0) return 0;
+      if (hit == kRebuildHit) return -1;
       if (hit >= kSetupFirstPaper && hit <= lastPaper) {
         choices_.paper = hit - kSetupFirstPaper;
         Choose(kSetupFirstPaper, lastPaper, hit);
-      } else if (hit == kSetupPortrait || hit == kSetupLandscape) {
-        choices_.landscape = hit == kSetupLandscape;
-        Choose(kSetupPortrait, kSetupLandscape, hit);
+      } else if (hit == portrait || hit == landscape) {
+        choices_.landscape = hit == landscape;
+        Choose(portrait, landscape, hit);
       }
       PresentScreen();
     }
   }
 
- private:
-  std::vector<DialogItemTemplate> Items() const {
+  void DestinationChanged() override {
+    if (!choices_.destinationChanged) return;
+    // What is typed stays over the new dialog.
+    choices_.resolution = Number(SetupResolutionItem(choices_), choices_.resolution);
+    const std::vector<PaperChoice> papers = OfferedPapers(choices_);
+    const std::vector<std::int32_t> resolutions = choices_.resolutions;
+    choices_.destinationChanged(choices_);
+    LimitPrintChoices(choices_);
+    rebuild_ = OfferedPapers(choices_) != papers || choices_.resolutions != resolutions;
+  }
+
+  // The papers in one column; the resolution row and the buttons below.
+  static int ResolutionTop(std::size_t papers) { return std::max(175, 52 + int(papers) * 22 + 8); }
+  static int DialogHeight(std::size_t papers) { return ResolutionTop(papers) + 77; }
+
+  std::vector<DialogItemTemplate> Items(const std::vector<PaperChoice>& papers) const {
+    const int r = ResolutionTop(papers.size());
     std::vector<DialogItemTemplate> items;
-    items.push_back(MakeItem(ctrlItem + btnCtrl, Box(216, 284, 238, 364), "OK"));
-    items.push_back(MakeItem(ctrlItem + btnCtrl, Box(216, 194, 238, 274), "Cancel"));
+    items.push_back(MakeItem(ctrlItem + btnCtrl, Box(r + 41, 284, r + 63, 364), "OK"));
+    items.push_back(MakeItem(ctrlItem + btnCtrl, Box(r + 41, 194, r + 63, 274), "Cancel"));
     items.push_back(MakeItem(userItem, Box(14, 96, 34, 364)));
-    for (std::size_t i = 0; i < kPaperSizes.size(); ++i) {
+    for (std::size_t i = 0; i < papers.size(); ++i) {
       const int top = 52 + int(i) * 22;
-      items.push_back(
-          MakeItem(ctrlItem + radCtrl, Box(top, 96, top + 18, 214), kPaperSizes[i].name));
+      items.push_back(MakeItem(ctrlItem + radCtrl, Box(top, 96, top + 18, 234), papers[i].name));
     }
     items.push_back(MakeItem(ctrlItem + radCtrl, Box(52, 240, 70, 364), "Portrait"));
     items.push_back(MakeItem(ctrlItem + radCtrl, Box(74, 240, 92, 364), "Landscape"));
-    items.push_back(MakeItem(editText, Box(175, 136, 191, 186)));
+    items.push_back(MakeItem(editText, Box(r, 136, r + 16, 186)));
     items.push_back(MakeItem(statText + itemDisable, Box(16, 14, 32, 92), "Printer:"));
     items.push_back(MakeItem(statText + itemDisable, Box(52, 14, 70, 92), "Paper:"));
-    items.push_back(MakeItem(statText + itemDisable, Box(174, 14, 192, 132), "Resolution (dpi):"));
     items.push_back(
-        MakeItem(statText + itemDisable, Box(196, 14, 212, 364), "Margins: a quarter inch"));
+        MakeItem(statText + itemDisable, Box(r - 1, 14, r + 17, 132), "Resolution (dpi):"));
+    std::string note = "Margins: a quarter inch";
+    if (!choices_.resolutions.empty()) {
+      // The printer's own resolutions: a typed one becomes the nearest.
+      std::string list = "of";
+      for (std::int32_t dpi : choices_.resolutions)
+        list += (list == "of" ? " " : ", ") + std::to_string(dpi);
+      items.push_back(MakeItem(statText + itemDisable, Box(r - 1, 192, r + 17, 364), list));
+    }
+    items.push_back(MakeItem(statText + itemDisable, Box(r + 21, 14, r + 37, 364), note));
     return items;
   }
 };
@@ -287,12 +341,35 @@ class PrintDialog : public PrintDialogBase {
 
 }  // namespace
 
+std::vector<PaperChoice> OfferedPapers(const PrintChoices& c) {
+  if (!c.papers.empty()) {
+    std::vector<PaperChoice> own = c.papers;
+    if (own.size() > kMaximumOfferedPapers) own.resize(kMaximumOfferedPapers);
+    return own;
+  }
+  std::vector<PaperChoice> builtIn;
+  for (const PaperSize& p : kPaperSizes) builtIn.push_back({p.name, p.width, p.height});
+  return builtIn;
+}
+
+std::int16_t SetupPortraitItem(const PrintChoices& c) {
+  return S16(kSetupFirstPaper + std::int16_t(OfferedPapers(c).size()));
+}
+
+std::int16_t SetupResolutionItem(const PrintChoices& c) { return S16(SetupPortraitItem(c) + 2); }
+
 void LimitPrintChoices(PrintChoices& c) {
   if (c.destinations.empty()) c.destinations.push_back(kPdfFileDestination);
   c.destination =
       std::clamp<std::int32_t>(c.destination, 0, std::int32_t(c.destinations.size()) - 1);
-  c.paper = std::clamp<std::int32_t>(c.paper, 0, std::int32_t(kPaperSizes.size()) - 1);
+  c.paper = std::clamp<std::int32_t>(c.paper, 0, std::int32_t(OfferedPapers(c).size()) - 1);
   c.resolution = std::clamp(c.resolution, kMinimumPrintResolution, kMaximumPrintResolution);
+  if (!c.resolutions.empty()) {
+    std::int32_t nearest = c.resolutions.front();
+    for (std::int32_t dpi : c.resolutions)
+      if (std::abs(dpi - c.resolution) < std::abs(nearest - c.resolution)) nearest = dpi;
+    c.resolution = nearest;
+  }
   c.copies = std::clamp(c.copies, 1, kMaximumCopies);
   if (c.maxPage < c.minPage) c.maxPage = c.minPage;
   c.fromPage = std::clamp(c.fromPage, c.minPage, c.maxPage);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ inline constexpr std::int32_t kMaximumCopies = 999;
 // The first destination: the pages go into a PDF file.
 inline constexpr const char* kPdfFileDestination = "PDF file\xC9";  // Mac Roman ellipsis
 
+// A paper a printer offers: its name and its size upright, in points.
+struct PaperChoice {
+  std::string name;
+  std::int16_t width = 0;
+  std::int16_t height = 0;
+  bool operator==(const PaperChoice&) const = default;
+};
+// The page set-up shows at most this many of a printer's papers.
+inline constexpr std::size_t kMaximumOfferedPapers = 12;
+
 struct PrintChoices {
   std::vector<std::string> destinations{kPdfFileDestination};
   std::int32_t destination = 0;  // index into destinations
@@ -46,10 +57,27 @@ struct PrintChoices {
   std::int32_t toPage = 1;
   std::int32_t minPage = 1;  // the range the print dialog offers
   std::int32_t maxPage = 1;
+  // The chosen destination's own papers and resolutions (a printer's); with
+  // none, the built-in papers and any resolution within the limits. `paper`
+  // indexes OfferedPapers.
+  std::vector<PaperChoice> papers;
+  std::vector<std::int32_t> resolutions;
+  // Runs when the destination pop-up chooses another destination: it sets
+  // the papers and resolutions of the new one (and the paper and resolution
+  // chosen among them). The page set-up then shows them.
+  std::function<void(PrintChoices&)> destinationChanged;
 };
 
+// The papers the choices offer: the destination's own, else the built-in.
+std::vector<PaperChoice> OfferedPapers(const PrintChoices& choices);
+// The item numbers of the page set-up's orientation and resolution items,
+// which follow the papers offered.
+std::int16_t SetupPortraitItem(const PrintChoices& choices);
+std::int16_t SetupResolutionItem(const PrintChoices& choices);
+
 // Brings typed values into their limits (resolution, copies, range,
-// destination and paper indexes).
+// destination and paper indexes). With the destination's own resolutions
+// the resolution becomes the nearest of them.
 void LimitPrintChoices(PrintChoices& choices);
 
 // Item numbers of the page set-up dialog.

@@ -25,6 +25,18 @@ ClipViewRef TClipboardManager::ClaimClipboard(ClipViewRef view) {
   return old;
 }
 
+bool TClipboardManager::ClaimPicture(tb::PicHandle picture) {
+  if (!picture || !pictureMaker_) return false;
+  ClipViewRef view = AdoptClipboardView(pictureMaker_(picture));
+  if (!view) return false;
+  ClaimClipboard(std::move(view));
+  return true;
+}
+
+tb::PicHandle TClipboardManager::PictureOfContents() {
+  return current_ ? current_->MakePictureOfContents() : tb::kNoHandle;
+}
+
 void TClipboardManager::ExportClipboard() {
   // Nothing of ours to give: the system clipboard keeps what it holds. A
   // scrap written since the view was claimed (text cut in a dialog) is newer
@@ -70,6 +82,7 @@ bool TClipboardManager::DeskScrapHas(tb::ResType type) const {
 void TClipboardManager::Reset() {
   current_.reset();
   creator_ = nullptr;
+  pictureMaker_ = nullptr;
   claimHook_ = nullptr;
   exported_ = false;
   countKnown_ = false;

@@ -37,6 +37,9 @@ class TClipboardView : public TView {
   }
   // Puts the view's representations on the (already emptied) desk scrap.
   virtual void PutOnScrap() {}
+  // A picture of the view's contents, kept by the view; none when it holds
+  // nothing that draws.
+  virtual tb::PicHandle MakePictureOfContents() { return tb::kNoHandle; }
 };
 
 using ClipViewRef = std::shared_ptr<TClipboardView>;
@@ -52,6 +55,16 @@ class TClipboardManager {
   // Makes the view current and answers the one it replaces. The desk scrap
   // no longer matches the program's clipboard until the next export.
   ClipViewRef ClaimClipboard(ClipViewRef view);
+
+  // Makes a clipboard view holding a copy of a picture; installed by the
+  // application. ClaimPicture makes one and claims the clipboard with it
+  // (false when no view could be made: the clipboard stays as it was).
+  using PictureViewMaker = std::function<TClipboardView*(tb::PicHandle)>;
+  void SetPictureViewMaker(PictureViewMaker maker) { pictureMaker_ = std::move(maker); }
+  bool ClaimPicture(tb::PicHandle picture);
+  // The picture of the current view's contents (kept by the view); none
+  // without a view or when it has none.
+  tb::PicHandle PictureOfContents();
 
   // Runs after every claim: a desktop where the clipboard is owned from the
   // copy on (X11) exports at once, not only when the program is left.
@@ -86,6 +99,7 @@ class TClipboardManager {
  private:
   ClipViewRef current_;
   ViewCreator creator_;
+  PictureViewMaker pictureMaker_;
   std::function<void()> claimHook_;
   bool exported_ = false;
   std::int16_t knownCount_ = 0;

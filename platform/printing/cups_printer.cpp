@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <system_error>
@@ -28,7 +29,70 @@ cups_dest_t* FindDestination(const std::string& destination) {
   return cupsGetNamedDest(CUPS_HTTP_DEFAULT, destination.c_str(), nullptr);
 }
 
+// A paper size in hundredths of a millimetre, in points.
+std::int16_t Points(int hundredthsOfMm) {
+  return static_cast<std::int16_t>(std::clamp((hundredthsOfMm * 72 + 1270) / 2540, 0, 32767));
+}
+
+void AddPaper(PrinterCapabilities& caps, http_t* http, cups_dest_t* dest, cups_dinfo_t* info,
+              cups_size_t& size) {
+  const std::int16_t w = Points(size.width), h = Points(size.length);
+  if (w <= 0 || h <= 0) return;
+  for (const tb::PaperChoice& p : caps.papers)
+    if (p.width == w && p.height == h) return;
+  const char* name = cupsLocalizeDestMedia(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
+  caps.papers.push_back({name && *name ? name : size.media, w, h});
+}
+
+void AddResolution(PrinterCapabilities& caps, ipp_attribute_t* attr, int i) {
+  int y = 0;
+  ipp_res_t units = IPP_RES_PER_INCH;
+  int x = ippGetResolution(attr, i, &y, &units);
+  if (units == IPP_RES_PER_CM) x = (x * 254 + 50) / 100;
+  if (x <= 0 ||
+      std::find(caps.resolutions.begin(), caps.resolutions.end(), x) != caps.resolutions.end())
+    return;
+  caps.resolutions.push_back(x);
+}
+
 }  // namespace
+
+PrinterCapabilities DestinationCapabilities(const std::string& destination) {
+  PrinterCapabilities caps;
+  cups_dest_t* dest = FindDestination(destination);
+  if (!dest) return caps;
+  struct FreeDest {
+    cups_dest_t* d;
+    ~FreeDest() { cupsFreeDests(1, d); }
+  } freeDest{dest};
+  http_t* http =
+      cupsConnectDest(dest, CUPS_DEST_FLAGS_NONE, 5000, nullptr, nullptr, 0, nullptr, nullptr);
+  if (!http) return caps;
+  struct Close {
+    http_t* h;
+    ~Close() { httpClose(h); }
+  } close{http};
+  cups_dinfo_t* info = cupsCopyDestInfo(http, dest);
+  if (!info) return caps;
+  struct FreeInfo {
+    cups_dinfo_t* i;
+    ~FreeInfo() { cupsFreeDestInfo(i); }
+  } freeInfo{info};
+  cups_size_t size{};
+  if (cupsGetDestMediaDefault(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+    AddPaper(caps, http, dest, info, size);
+  const int media = cupsGetDestMediaCount(http, dest, info, CUPS_MEDIA_FLAGS_DEFAULT);
+  for (int i = 0; i < media; ++i) {
+    if (cupsGetDestMediaByIndex(http, dest, info, i, CUPS_MEDIA_FLAGS_DEFAULT, &size))
+      AddPaper(caps, http, dest, info, size);
+  }
+  if (ipp_attribute_t* d = cupsFindDestDefault(http, dest, info, "printer-resolution"))
+    AddResolution(caps, d, 0);
+  if (ipp_attribute_t* r = cupsFindDestSupported(http, dest, info, "printer-resolution")) {
+    for (int i = 0; i < ippGetCount(r); ++i) AddResolution(caps, r, i);
+  }
+  return caps;
+}
 
 std::vector<std::string> PrinterDestinations() {
   std::vector<std::string> names;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialogs/print_dialogs.h"
 #include "platform/framework/print_handler.h"
 
 namespace prt {
@@ -20,6 +21,17 @@ inline constexpr std::int16_t kPrinterRefusedErr = -4101;
 
 // The names of the CUPS destinations (empty without a server).
 std::vector<std::string> PrinterDestinations();
+
+// What a printer offers, from its destination info: its papers (the default
+// first, then the others in the printer's order, each size once) and its
+// resolutions in dots per inch (the default first).
+struct PrinterCapabilities {
+  std::vector<tb::PaperChoice> papers;
+  std::vector<std::int32_t> resolutions;
+};
+// Asks the destination (cupsCopyDestInfo); empty lists when it cannot be
+// reached or says nothing.
+PrinterCapabilities DestinationCapabilities(const std::string& destination);
 
 // Sends the PDF file as one job; answers the job's number.
 std::int32_t SendPdfToPrinter(const std::string& destination, const std::filesystem::path& pdf,

@@ -11,6 +11,7 @@
 
 #include "platform/dialogs/print_dialogs.h"
 #include "platform/framework/print_record.h"
+#include "platform/printing/cups_printer.h"
 
 namespace prt {
 
@@ -18,6 +19,16 @@ namespace prt {
 using PrinterLister = std::function<std::vector<std::string>()>;
 PrinterLister SetPrinterLister(PrinterLister lister);
 std::vector<std::string> OfferedPrinters();
+
+// What a printer offers (DestinationCapabilities by default).
+using CapabilitiesSource = std::function<PrinterCapabilities(const std::string& printer)>;
+CapabilitiesSource SetCapabilitiesSource(CapabilitiesSource source);
+
+// Sets the choices' papers and resolutions to the chosen destination's: a
+// printer's own, or the built-in ones for the PDF file (and a printer that
+// says nothing). The paper of the same size stays chosen, else the
+// printer's default (its first); the resolution becomes the nearest offered.
+void ApplyDestinationCapabilities(tb::PrintChoices& choices);
 
 tb::PrintChoices ChoicesFromRecord(const fw::PrintRecordLayout& record,
                                    const std::vector<std::string>& printers);

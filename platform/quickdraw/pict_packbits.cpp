@@ -35,6 +35,21 @@ void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>
     const std::size_t first = i;
     std::size_t len = 0;
     while (i < n && len < 128) {
+      // Eight positions at a time while none of them starts three equal
+      // bytes (a byte of `same` is 0 where one does): pictures of varied
+      // pixels are mostly literal.
+      if (len + 8 <= 128 && i + 10 <= n) {
+        std::uint64_t a, b1, b2;
+        std::memcpy(&a, p + i, 8);
+        std::memcpy(&b1, p + i + 1, 8);
+        std::memcpy(&b2, p + i + 2, 8);
+        const std::uint64_t same = (a ^ b1) | (a ^ b2);
+        if (((same - 0x0101010101010101ull) & ~same & 0x8080808080808080ull) == 0) {
+          i += 8;
+          len += 8;
+          continue;
+        }
+      }
       if (i + 2 < n && p[i] == p[i + 1] && p[i] == p[i + 2]) break;
       ++i;
       ++len;

@@ -11,6 +11,7 @@
 #include "platform/quickdraw/picture_files.h"
 #include "platform/scrap/clipboard_images.h"
 #include "platform/scrap/scrap_bridge.h"
+#include "platform/win32/gdi.h"
 
 namespace w32 {
 namespace {
@@ -41,8 +42,19 @@ std::string Lower(std::string_view s) {
   return out;
 }
 
+// Frees a format's block; a metafile picture takes its metafile with it.
+void FreeFormatBlock(UINT format, HGLOBAL block) {
+  if (format == CF_METAFILEPICT && GlobalSize(block) >= sizeof(METAFILEPICT)) {
+    METAFILEPICT pict{};
+    std::memcpy(&pict, GlobalLock(block), sizeof pict);
+    GlobalUnlock(block);
+    if (pict.hMF) DeleteMetaFile(MetaFileOfValue(pict.hMF));
+  }
+  GlobalFree(block);
+}
+
 void DropFormats() {
-  for (auto& [format, block] : State().formats) GlobalFree(block);
+  for (auto& [format, block] : State().formats) FreeFormatBlock(format, block);
   State().formats.clear();
 }
 
@@ -236,7 +248,7 @@ HGLOBAL SetClipboardData(UINT format, HGLOBAL data) {
     return nullptr;
   }
   auto it = s.formats.find(format);
-  if (it != s.formats.end() && it->second != data) GlobalFree(it->second);
+  if (it != s.formats.end() && it->second != data) FreeFormatBlock(format, it->second);
   s.formats[format] = data;
   s.changedWhileOpen = true;
   ++s.sequence;

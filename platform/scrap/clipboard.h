@@ -41,6 +41,17 @@ inline constexpr UINT CF_DSPTEXT = 0x0081;
 // Registered formats are numbered from here on.
 inline constexpr UINT kFirstRegisteredFormat = 0xC000;
 
+// The block of CF_METAFILEPICT: the mapping mode, the extent in hundredths
+// of a millimetre and the memory metafile's handle value (gdi.h). The
+// clipboard deletes the metafile when it lets go of the block.
+struct METAFILEPICT {
+  LONG mm;
+  LONG xExt;
+  LONG yExt;
+  std::uint32_t hMF;
+};
+static_assert(sizeof(METAFILEPICT) == 16);
+
 // The targets of the system clipboard.
 inline constexpr std::string_view kElementsTarget = "application/x-orbidraft-obdr";
 inline constexpr std::string_view kPngTarget = "image/png";

@@ -16,6 +16,7 @@
 #include "platform/quickdraw/copybits.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/region_shape.h"
 #include "platform/quickdraw/regions.h"
@@ -56,6 +57,10 @@ struct DcState {
 struct Registry {
   std::map<tb::CGrafPort*, std::unique_ptr<DeviceContext>> portDCs;
   int live = 0;
+  // Memory metafiles by handle value (from 1; small values, never an
+  // address), each with the picture it recorded.
+  std::map<std::uint32_t, tb::PicHandle> metafiles;
+  std::uint32_t nextMetafile = 1;
 };
 Registry& R() {
   static Registry r;
@@ -88,7 +93,14 @@ HGDIOBJ Swap(HGDIOBJ& slot, HGDIOBJ object, HGDIOBJ none) {
 
 struct DeviceContext {
   tb::CGrafPort* port = nullptr;
-  bool memory = false, printer = false, owned = false;
+  bool memory = false, printer = false, owned = false, metafile = false;
+  // A metafile DC: the world it records over, the picture being recorded
+  // or recorded, and the target drawing returns to.
+  tb::GWorldPtr recordWorld = nullptr;
+  tb::PicHandle recording;
+  bool recordingOpen = false;
+  tb::CGrafPtr previousPort = nullptr;
+  tb::GDHandle previousDevice = nullptr;
   HBITMAP bitmap = nullptr;
   tb::GWorldPtr blank = nullptr;  // a memory DC's 1 × 1 world
   int dpi = 96, pageWidth = 0, pageHeight = 0;
@@ -156,6 +168,10 @@ BOOL DeleteDC(HDC dc) {
   for (HGDIOBJ o : {dc->state.font, dc->state.brush})
     if (o && !o->stock) --o->selections;
   if (dc->blank) tb::DisposeGWorld(dc->blank);
+  if (dc->metafile) {
+    EndMetaFileDrawing(dc);
+    if (dc->recording) tb::KillPicture(dc->recording);
+  }
   --R().live;
   delete dc;
   return TRUE;
@@ -528,8 +544,86 @@ BOOL Polygon(HDC dc, const POINT* points, int count) { return PolyPolygon(dc, po
 
 int LiveGdiObjectCount() { return R().live; }
 
+HDC CreateMetaFileA(LPCSTR file) {
+  if (file) return nullptr;
+  auto* dc = new DeviceContext;
+  dc->metafile = dc->owned = true;
+  ++R().live;
+  return dc;
+}
+
+BOOL BeginMetaFileDrawing(HDC dc) {
+  if (!dc || !dc->metafile || dc->recordingOpen || dc->recording) return FALSE;
+  const POINT o = dc->state.windowOrg;
+  const SIZE e = dc->state.windowExt;
+  auto c = [](long v) { return static_cast<std::int16_t>(std::clamp<long>(v, -32767, 32767)); };
+  const tb::Rect frame{c(o.y), c(o.x), c(o.y + std::abs(e.cy)), c(o.x + std::abs(e.cx))};
+  if (frame.bottom <= frame.top || frame.right <= frame.left) return FALSE;
+  tb::GWorldPtr world = nullptr;
+  if (tb::NewGWorld(&world, 32, &frame, tb::kNoHandle, nullptr, 0) != 0 || !world) return FALSE;
+  tb::GetGWorld(&dc->previousPort, &dc->previousDevice);
+  tb::SetGWorld(world, nullptr);
+  dc->recordWorld = world;
+  dc->port = world;
+  dc->recording = tb::OpenPicture(&frame);
+  if (!dc->recording) {
+    tb::SetGWorld(dc->previousPort, dc->previousDevice);
+    tb::DisposeGWorld(world);
+    dc->recordWorld = nullptr;
+    dc->port = nullptr;
+    return FALSE;
+  }
+  tb::ClipRect(&frame);
+  dc->recordingOpen = true;
+  return TRUE;
+}
+
+void EndMetaFileDrawing(HDC dc) {
+  if (!dc || !dc->recordingOpen) return;
+  tb::ClosePicture();
+  dc->recordingOpen = false;
+  tb::SetGWorld(dc->previousPort, dc->previousDevice);
+  tb::DisposeGWorld(dc->recordWorld);
+  dc->recordWorld = nullptr;
+  dc->port = nullptr;
+}
+
+HMETAFILE CloseMetaFile(HDC dc) {
+  if (!dc || !dc->metafile) return nullptr;
+  EndMetaFileDrawing(dc);
+  Registry& r = R();
+  const std::uint32_t value = r.nextMetafile++;
+  r.metafiles[value] = dc->recording;
+  dc->recording = tb::kNoHandle;
+  DeleteDC(dc);
+  return MetaFileOfValue(value);
+}
+
+tb::PicHandle MetaFilePicture(HMETAFILE metafile) {
+  const auto it = R().metafiles.find(MetaFileValue(metafile));
+  return it == R().metafiles.end() ? tb::kNoHandle : it->second;
+}
+
+HMETAFILE MetaFileOfValue(std::uint32_t value) {
+  return reinterpret_cast<HMETAFILE>(static_cast<std::uintptr_t>(value));
+}
+
+std::uint32_t MetaFileValue(HMETAFILE metafile) {
+  const auto v = reinterpret_cast<std::uintptr_t>(metafile);
+  return v <= UINT32_MAX ? static_cast<std::uint32_t>(v) : 0;
+}
+
+int LiveMetaFileCount() { return static_cast<int>(R().metafiles.size()); }
+
 BOOL DeleteMetaFile(HMETAFILE metafile) {
   if (!metafile) return FALSE;
+  if (const auto it = R().metafiles.find(MetaFileValue(metafile)); it != R().metafiles.end()) {
+    if (it->second) tb::KillPicture(it->second);
+    R().metafiles.erase(it);
+    return TRUE;
+  }
+  // A small value that names no memory metafile is no address either.
+  if (MetaFileValue(metafile) != 0 && MetaFileValue(metafile) < R().nextMetafile) return FALSE;
   std::uint32_t magic = 0;
   std::memcpy(&magic, metafile, sizeof magic);
   if (magic != kFilterMetafileMagic) return FALSE;

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 
+#include "platform/memory/memory.h"
 #include "platform/quickdraw/qd_types.h"
 #include "platform/win32/win32_types.h"
 
@@ -166,5 +167,26 @@ int LiveGdiObjectCount();
 // block that is not such a metafile.
 using HMETAFILE = void*;
 BOOL DeleteMetaFile(HMETAFILE metafile);
+
+// Memory metafiles. CreateMetaFileA(null) makes a DC that records, as a
+// picture, what is drawn while it is the drawing target: between
+// BeginMetaFileDrawing, which makes it current with the rectangle of its
+// window origin and extent as the picture's frame, and EndMetaFileDrawing,
+// which returns drawing to the previous target. CloseMetaFile frees the DC
+// and answers the metafile, a handle that fits 32 bits (as a METAFILEPICT
+// holds it); DeleteMetaFile frees it. A file name is not taken (null
+// answer): metafiles never go to disk here.
+HDC CreateMetaFileA(LPCSTR file);
+BOOL BeginMetaFileDrawing(HDC dc);
+void EndMetaFileDrawing(HDC dc);
+HMETAFILE CloseMetaFile(HDC dc);
+// The picture a memory metafile recorded (kept by the metafile); none for
+// any other handle or a metafile that recorded nothing.
+tb::PicHandle MetaFilePicture(HMETAFILE metafile);
+// The metafile of a 32-bit handle value, and the value of a metafile.
+HMETAFILE MetaFileOfValue(std::uint32_t value);
+std::uint32_t MetaFileValue(HMETAFILE metafile);
+// Memory metafiles not yet deleted (tests of clean-up).
+int LiveMetaFileCount();
 
 }  // namespace w32

@@ -3,12 +3,14 @@
 // step of a new material with its refusals.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 #include "attributes/material_document.h"
 #include "attributes/material_editor.h"
 #include "material_dialogs_fixture.h"
 #include "material_test_support.h"
+#include "platform/framework/clipboard_manager.h"
 #include "platform/framework/control_slider.h"
 #include "platform/framework/stream.h"
 #include "platform/host/keys.h"
@@ -16,6 +18,7 @@
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/scrap/scrap.h"
 
 namespace attrtest {
 namespace {
@@ -243,17 +246,53 @@ TEST_F(MaterialEditor, ANamedMaterialIsSavedInTheProgramsFolderAskingBeforeRepla
   EXPECT_EQ(ReadMaterialLibraryFile(file).result, 0);
 }
 
-TEST_F(MaterialEditor, CopyAndPasteCarryTheTextureThroughTheScrap) {
-  TMaterialDocument from, to;
+// A clipboard view holding a copy of a picture, as the program's clipboard
+// view holds a copied texture.
+class PictureClipView : public fw::TClipboardView {
+ public:
+  explicit PictureClipView(tb::PicHandle p) {
+    const tb::Size n = tb::GetHandleSize(p);
+    picture_ = tb::NewHandle(n);
+    std::memcpy(tb::Bytes(picture_).data(), tb::Bytes(p).data(), std::size_t(n));
+  }
+  ~PictureClipView() override { tb::KillPicture(picture_); }
+  bool CanAcceptScrapType(tb::ResType type) const override { return type == tb::kScrapPicture; }
+  tb::PicHandle MakePictureOfContents() override { return picture_; }
+
+ private:
+  tb::PicHandle picture_;
+};
+
+TEST_F(MaterialEditor, CopyAndPasteCarryTheTextureThroughTheClipboard) {
+  fw::ClipboardManager().SetPictureViewMaker(
+      [](tb::PicHandle p) -> fw::TClipboardView* { return new PictureClipView(p); });
+  struct ResetClipboard {
+    ~ResetClipboard() { fw::ClipboardManager().Reset(); }
+  } reset;
+  TMaterialDocument from, to, empty;
+  // Nothing on the clipboard: paste changes nothing.
+  to.PasteMaterialTexture();
+  EXPECT_FALSE(to.Texture());
+  EXPECT_FALSE(to.UnsavedChanges());
+  // Without a texture copy leaves the clipboard alone.
+  empty.CopyMaterialTexture();
+  EXPECT_FALSE(fw::ClipboardManager().GetClipView());
+
   ASSERT_TRUE(from.BuildMaterialPictures(MakeTexture(12, 6, [](int, int) {
     return Rgb{7, 8, 9};
   })));
   from.CopyMaterialTexture();
+  const fw::ClipViewRef clip = fw::ClipboardManager().GetClipView();
+  ASSERT_TRUE(clip);
+  EXPECT_TRUE(clip->CanAcceptScrapType(tb::kScrapPicture));
   to.PasteMaterialTexture();
   ASSERT_TRUE(to.Texture());
   EXPECT_EQ(to.Record().textureFrame, (tb::Rect{0, 0, 6, 12}));
   EXPECT_FLOAT_EQ(to.Record().verticalSize, to.Record().horizontalSize / 2);
   EXPECT_TRUE(to.UnsavedChanges());
+  // The clipboard keeps its own picture: the paste took a copy.
+  EXPECT_NE(to.Texture(), clip->MakePictureOfContents());
+  EXPECT_EQ(fw::ClipboardManager().GetClipView(), clip);
 }
 
 }  // namespace

@@ -588,6 +588,42 @@ TEST_F(DrawingFileTest, SaveWritesTheKnownBytes) {
   EXPECT_TRUE(FileBytes(path) == known);
 }
 
+// The name of the next sweep's section goes with the drawing. A drawing
+// that names none writes no block for it, as before the name was kept, and
+// opens with none; a block whose length byte runs past its end gives the
+// characters the block holds.
+TEST_F(DrawingFileTest, TheSweepSectionNameIsSavedAndReadBack) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path unnamed = folder_ / "unnamed.OBX";
+  Save(a, unnamed);
+  EXPECT_EQ(CountBlocksOfType(unnamed, kBlockSWSN), 0);
+
+  // A short name and one of the full 31 characters.
+  for (const std::string name : {"Rail", "A section named with 31 chars.."}) {
+    a.sweepSectionName = tb::Str31(name);
+    const fs::path named = folder_ / "named.OBX";
+    Save(a, named);
+    EXPECT_EQ(CountBlocksOfType(named, kBlockSWSN), 1) << name;
+    EXPECT_EQ(Open(named).sweepSectionName.Str(), name);
+  }
+  EXPECT_TRUE(Open(unnamed).sweepSectionName.Empty());
+
+  // The block of "Rail" with its length byte damaged to 200.
+  a.sweepSectionName = tb::Str31("Rail");
+  const fs::path damaged = folder_ / "damaged.OBX";
+  Save(a, damaged);
+  Bytes b = FileBytes(damaged);
+  std::size_t at = 0;
+  for (const Entry& e : Directory(b))
+    if (e.type == Tag("SWSN")) at = e.offset;
+  ASSERT_GT(at, 0u);
+  ASSERT_EQ(Field<std::uint32_t>(b, at + 6), 5u);
+  b[at + 10] = 200;
+  PutBytes(damaged, b);
+  EXPECT_EQ(Open(damaged).sweepSectionName.Str(), "Rail");
+  EXPECT_TRUE(alerts_.empty());
+}
+
 // Writes beyond `limit` bytes of any file fail (as on a full disk) while
 // the object lives.
 class FileSizeLimit {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "document/clipboard_document.h"
 #include "document/exchange_dispatch.h"
 #include "document/output_render.h"
 #include "exchange/pict_document.h"
@@ -95,6 +96,42 @@ TEST_F(PictExchange, AFileIsTheZeroHeaderAndTheBigEndianPictureThatImageMagickRe
   EXPECT_EQ(other.width, ours.width);
   EXPECT_EQ(other.height, ours.height);
   EXPECT_EQ(Output("identify -format %m " + file.string()), "PICT");
+}
+
+// In the 3D drawing mode the file holds what the 3D display shows; with no
+// display to picture, an empty picture of the 3D window's size.
+TEST_F(PictExchange, The3DModeWritesThePictureOfThe3DDisplay) {
+  struct Case {
+    const char* name;
+    bool display;
+    int height, width;
+  } cases[] = {{"display shown", true, 50, 100}, {"no display", false, 240, 320}};
+  const ClipboardServices saved = CurrentClipboardServices();
+  for (const Case& c : cases) {
+    ClipboardServices services = saved;
+    services.picture3DDisplay = nullptr;
+    if (c.display) {
+      services.picture3DDisplay = [](TMainDocument&) {
+        const tb::Rect frame{-25, -50, 25, 50};
+        tb::PicHandle picture = tb::OpenPicture(&frame);
+        if (picture) tb::ClosePicture();
+        return picture;
+      };
+    }
+    SetClipboardServices(services);
+    doc_->displayState.documentMode = 3;
+    const path file = folder_ / "view3d.pct";
+    ASSERT_EQ(ExportPictForDispatch(*doc_, file), 0) << c.name;
+    const std::vector<std::uint8_t> bytes = FileBytes(file);
+    ASSERT_GT(bytes.size(), 512u + 10u) << c.name;
+    const int top = std::int16_t(bytes[514] << 8 | bytes[515]);
+    const int left = std::int16_t(bytes[516] << 8 | bytes[517]);
+    const int bottom = std::int16_t(bytes[518] << 8 | bytes[519]);
+    const int right = std::int16_t(bytes[520] << 8 | bytes[521]);
+    EXPECT_EQ(bottom - top, c.height) << c.name;
+    EXPECT_EQ(right - left, c.width) << c.name;
+  }
+  SetClipboardServices(saved);
 }
 
 TEST_F(PictExchange, AnImportedFileIsOneSelectedPictureElementThatOneUndoTakesBack) {

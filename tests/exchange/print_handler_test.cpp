@@ -248,6 +248,7 @@ TEST_F(PrintHandler, ThePrintDialogOffersEveryPage) {
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "platform/printing/cups_printer.h"
@@ -345,6 +346,42 @@ TEST_F(PrintHandler, APageGoesToAnIppPrinterAsPdf) {
   EXPECT_EQ(PageCount(spooled), 1);
 }
 
+// The destination info of a real IPP printer gives its papers and
+// resolutions; a printer that is not there gives none.
+TEST_F(PrintHandler, AnIppPrintersDestinationInfoGivesItsPapersAndResolutions) {
+  if (!Have("ippeveprinter")) GTEST_SKIP() << "cups-ipp-utils is not installed";
+  const path spool = folder_ / "spool";
+  fs::create_directories(spool);
+  const int port = FreePort();
+  TestPrinter printer(spool, port);
+  if (!printer.Up()) GTEST_SKIP() << "ippeveprinter did not start (it needs a DNS-SD daemon)";
+  const std::string uri = "ipp://localhost:" + std::to_string(port) + "/ipp/print";
+  const prt::PrinterCapabilities caps = prt::DestinationCapabilities(uri);
+  ASSERT_FALSE(caps.papers.empty());
+  ASSERT_FALSE(caps.resolutions.empty());
+  // Each size once, upright; US Letter and A4 among them.
+  bool letter = false, a4 = false;
+  for (std::size_t i = 0; i < caps.papers.size(); ++i) {
+    const tb::PaperChoice& p = caps.papers[i];
+    EXPECT_FALSE(p.name.empty());
+    EXPECT_LT(p.width, p.height) << p.name;
+    for (std::size_t j = 0; j < i; ++j)
+      EXPECT_FALSE(caps.papers[j].width == p.width && caps.papers[j].height == p.height);
+    letter = letter || (p.width == 612 && p.height == 792);
+    a4 = a4 || (p.width == 595 && p.height == 842);
+  }
+  EXPECT_TRUE(letter);
+  EXPECT_TRUE(a4);
+  for (std::int32_t dpi : caps.resolutions) {
+    EXPECT_GE(dpi, 72);
+    EXPECT_LE(dpi, 4800);
+  }
+  const prt::PrinterCapabilities none =
+      prt::DestinationCapabilities("ipp://localhost:" + std::to_string(FreePort()) + "/ipp/print");
+  EXPECT_TRUE(none.papers.empty());
+  EXPECT_TRUE(none.resolutions.empty());
+}
+
 // A printer that is not there refuses the job with CUPS's own words; the
 // print handler shows them in alert 162/110 and the job ends quietly.
 TEST_F(PrintHandler, AnAbsentPrinterRefusesTheJob) {
@@ -386,8 +423,15 @@ class PrintRouting : public PrintHandler {
   void SetUp() override {
     PrintHandler::SetUp();
     previousLister_ = prt::SetPrinterLister([this] { return printers_; });
+    // The printers' own papers and resolutions, as their destination info
+    // would give them; a printer not listed says nothing.
+    previousCapabilities_ = prt::SetCapabilitiesSource([this](const std::string& name) {
+      const auto it = capabilities_.find(name);
+      return it == capabilities_.end() ? prt::PrinterCapabilities{} : it->second;
+    });
   }
   void TearDown() override {
+    prt::SetCapabilitiesSource(std::move(previousCapabilities_));
     prt::SetPrinterLister(std::move(previousLister_));
     PrintHandler::TearDown();
   }
@@ -410,6 +454,8 @@ class PrintRouting : public PrintHandler {
 
   std::vector<std::string> printers_;
   prt::PrinterLister previousLister_;
+  std::map<std::string, prt::PrinterCapabilities> capabilities_;
+  prt::CapabilitiesSource previousCapabilities_;
   prt::PdfPageSink sink_;
   std::vector<std::string> chosenNames_;
 };
@@ -474,6 +520,78 @@ TEST_F(PrintRouting, TheRecordNamesAnOfferedPrinterOrElseThePdfFile) {
   EXPECT_EQ(back.paper, 3);
   EXPECT_TRUE(back.landscape);
   EXPECT_EQ(back.destination, 1);
+}
+
+// A printer's papers and resolutions are its own; the PDF file keeps the
+// built-in papers and any resolution.
+TEST_F(PrintRouting, APrinterOffersItsOwnPapersAndResolutions) {
+  const tb::PaperChoice letter{"US Letter", 612, 792}, a4{"A4", 595, 842},
+      roll{"Roll 24in", 1728, 2592};
+  capabilities_["Plotter"] = {{letter, roll, a4}, {360, 720}};
+  struct Case {
+    const char* what;
+    fw::PrintRecordLayout record;
+    std::int16_t paperWidth, paperHeight, resolution;
+    std::int32_t destination;
+    std::vector<tb::PaperChoice> papers;
+    std::int32_t paper;
+    std::int32_t resolutionShown;
+  };
+  const Case cases[] = {
+      // The record's A4 is among the plotter's papers: it stays chosen.
+      {"the record's paper offered",
+       NamingPrinter("Plotter"),
+       595,
+       842,
+       600,
+       2,
+       {letter, roll, a4},
+       2,
+       720},
+      // A5 is not: the plotter's default (its first) is chosen.
+      {"the record's paper not offered",
+       NamingPrinter("Plotter"),
+       420,
+       595,
+       300,
+       2,
+       {letter, roll, a4},
+       0,
+       360},
+      {"a printer that says nothing", NamingPrinter("Office"), 420, 595, 300, 1, {}, 2, 300},
+      {"the PDF file", fw::PrintRecordLayout{}, 612, 1008, 150, 0, {}, 4, 150},
+  };
+  printers_ = {"Office", "Plotter"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fw::PrintRecordLayout r = c.record;
+    r.paperWidth = c.paperWidth;
+    r.paperHeight = c.paperHeight;
+    r.resolutionH = r.resolutionV = c.resolution;
+    tb::PrintChoices choices = prt::ChoicesFromRecord(r, printers_);
+    EXPECT_EQ(choices.destination, c.destination);
+    EXPECT_EQ(choices.papers, c.papers);
+    EXPECT_EQ(choices.paper, c.paper);
+    EXPECT_EQ(choices.resolution, c.resolutionShown);
+    // What was chosen goes back into the record as its size.
+    prt::ChoicesToRecord(choices, r, false);
+    const tb::PaperChoice chosen = tb::OfferedPapers(choices)[std::size_t(c.paper)];
+    EXPECT_EQ(r.paperWidth, chosen.width);
+    EXPECT_EQ(r.paperHeight, chosen.height);
+  }
+  // Another destination chosen in a dialog: its papers, the paper of the
+  // same size kept where it can be.
+  tb::PrintChoices c = prt::ChoicesFromRecord(NamingPrinter("Office"), printers_);
+  c.paper = 3;  // US Letter of the built-in list
+  c.destination = 2;
+  prt::ApplyDestinationCapabilities(c);
+  EXPECT_EQ(c.papers.size(), 3u);
+  EXPECT_EQ(c.paper, 0);  // the plotter's US Letter
+  EXPECT_EQ(c.resolutions, (std::vector<std::int32_t>{360, 720}));
+  c.destination = 0;
+  prt::ApplyDestinationCapabilities(c);
+  EXPECT_TRUE(c.papers.empty());
+  EXPECT_EQ(c.paper, 3);  // US Letter again
 }
 
 TEST_F(PrintRouting, AJobGoesToTheNamedPrinterAndWithoutOneIntoAPdfFile) {

@@ -413,6 +413,7 @@ TEST_F(AppMenusTest, EveryItemHasItsOwnCommandAndEveryCommandAnItem) {
       15687, 15689, 15697, 15699, 17211, 18000, 18300, 18301, 18702, 18709, 25200, 25205, 27996,
       27999, 29990, 29993, 29999};
   for (std::int32_t c : commands) EXPECT_TRUE(tb::MenusHoldCommand(c)) << c;
+  EXPECT_TRUE(tb::MenusHoldCommand(644)) << "Window > Attribute Browser";
 }
 
 }  // namespace

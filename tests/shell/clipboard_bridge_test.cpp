@@ -8,12 +8,17 @@
 #include <cstring>
 #include <string>
 
+#include "document/update_area.h"
 #include "platform/failures/error_codes.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
+#include "platform/win32/gdi.h"
 #include "platform/win32/platform_layer.h"
 #include "platform/windows/window_manager.h"
+#include "shell/window_utilities.h"
 
 namespace {
 
@@ -218,6 +223,108 @@ TEST_F(ClipboardBridgeTest, PictureGoesOutAsItselfAndAsABitmap) {
   EXPECT_EQ(width, 10);
   EXPECT_EQ(height, 5);
   EXPECT_TRUE(ClipboardHasScrapType(tb::kScrapPicture));
+  tb::KillPicture(pic);
+  tb::ShutDownWindows();
+  host::Uninstall();
+}
+
+// A clipboard drawing that paints a rectangle over the lists' bounds (10
+// pixels to the metre) and notes the metafile option while it draws.
+class PaintingClipboard : public ClipboardDrawingSource {
+ public:
+  tb::Rect StoredPictureRect() const override { return tb::Rect{0, 0, 0, 0}; }
+  bool HoldsElementLists() const override { return true; }
+  void AddListBoundsToRunningBounds() override { AddToRunningBounds(RealRect{2, 3, 6, 11}); }
+  double PixelsToWorld(double pixels) const override { return pixels / 10; }
+  void SetWorldClip(const RealRect&) override {}
+  tb::Rect WorldToScreenRect(const RealRect& r) const override {
+    auto px = [](double v) { return static_cast<std::int16_t>(v * 10); };
+    return tb::Rect{px(r.minFirst), px(r.minSecond), px(r.maxFirst), px(r.maxSecond)};
+  }
+  bool ViewExists() const override { return true; }
+  void Draw2DList() override {
+    optionWhileDrawing = GetPlatformOption(23);
+    const tb::Rect box{25, 35, 55, 105};
+    tb::PaintRect(&box);
+  }
+  void Draw3DList() override {}
+  std::int32_t optionWhileDrawing = -1;
+};
+
+// A picture goes out in three forms: itself, the clipboard drawn into a
+// memory metafile (its extent in hundredths of a millimetre), and a
+// bitmap. The metafile goes with its block.
+TEST_F(ClipboardBridgeTest, PictureLeavesThreeFormatsTheMetafileDrawnFromTheClipboard) {
+  host::Install(std::make_unique<host::HeadlessHost>(320, 240));
+  tb::InitWindows();
+  PaintingClipboard drawing;
+  const tb::Rect frame{0, 0, 5, 10};
+  tb::PicHandle pic = tb::OpenPicture(&frame);
+  tb::PaintRect(&frame);
+  tb::ClosePicture();
+  const auto bytes = tb::Bytes(pic);
+  const std::string picture(bytes.begin(), bytes.end());
+  SetPlatformOption(23, 7);
+  const int metafilesBefore = LiveMetaFileCount();
+  struct Case {
+    const char* what;
+    ClipboardDrawingSource* source;
+    LONG xExt, yExt;
+    bool drawn;
+  };
+  const Case cases[] = {
+      // The lists' 40 x 80 pixels: 40 * 2540 / 72 and 80 * 2540 / 72.
+      {"a clipboard drawing", &drawing, 2822, 1411, true},
+      {"no clipboard drawing", nullptr, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetClipboardDrawingSource(c.source);
+    EmptyClipboard();
+    drawing.optionWhileDrawing = -1;
+    EXPECT_EQ(Put(tb::kScrapPicture, picture), 1);
+    EXPECT_EQ(BlockOf(MacPictFormat()), picture);
+    EXPECT_NE(BlockOf(CF_DIB), "<none>");
+    const std::string block = BlockOf(CF_METAFILEPICT);
+    ASSERT_EQ(block.size(), 16u);
+    METAFILEPICT mfp{};
+    std::memcpy(&mfp, block.data(), sizeof mfp);
+    EXPECT_EQ(mfp.mm, MM_ANISOTROPIC);
+    EXPECT_EQ(mfp.xExt, c.xExt);
+    EXPECT_EQ(mfp.yExt, c.yExt);
+    EXPECT_EQ(LiveMetaFileCount(), metafilesBefore + 1);
+    EXPECT_EQ(GetPlatformOption(23), 7);  // restored after the drawing
+    const tb::PicHandle recorded = MetaFilePicture(MetaFileOfValue(mfp.hMF));
+    if (!c.drawn) {
+      EXPECT_FALSE(recorded);
+      continue;
+    }
+    EXPECT_EQ(drawing.optionWhileDrawing, 1);
+    ASSERT_TRUE(recorded);
+    const tb::Rect mfFrame = tb::GetPictureFrame(recorded);
+    EXPECT_EQ(mfFrame, (tb::Rect{20, 30, 60, 110}));
+    // Played back, the recording paints what the drawing painted, inside
+    // the lists' rectangle only.
+    tb::GWorldPtr world = nullptr;
+    ASSERT_EQ(tb::NewGWorld(&world, 32, &mfFrame, tb::kNoHandle, nullptr, 0), 0);
+    tb::CGrafPtr port = nullptr;
+    tb::GDHandle device = nullptr;
+    tb::GetGWorld(&port, &device);
+    tb::SetGWorld(world, nullptr);
+    tb::EraseRect(&mfFrame);
+    tb::DrawPicture(recorded, &mfFrame);
+    tb::RGBColor inside{}, outside{};
+    tb::GetCPixel(40, 30, &inside);   // (h 40, v 30): painted
+    tb::GetCPixel(32, 22, &outside);  // above and left of the painted box
+    tb::SetGWorld(port, device);
+    tb::DisposeGWorld(world);
+    EXPECT_EQ(inside.red, 0);
+    EXPECT_EQ(outside.red, 65535);
+  }
+  // Letting go of the block deletes its metafile.
+  EmptyClipboard();
+  EXPECT_EQ(LiveMetaFileCount(), metafilesBefore);
+  SetClipboardDrawingSource(nullptr);
   tb::KillPicture(pic);
   tb::ShutDownWindows();
   host::Uninstall();

@@ -50,6 +50,7 @@
 #include "tools2d/tools2d_unit.h"
 #include "ui/look_unit.h"
 #include "views/app_window.h"
+#include "views/browser_window.h"
 #include "views/views_unit.h"
 #include "views/work_view.h"
 
@@ -63,6 +64,7 @@ constexpr fw::CommandNumber kZoomOutCommand = 15601;
 constexpr fw::CommandNumber kZoomInCommand = 15602;
 constexpr fw::CommandNumber kFitDrawingCommand = 15605;
 constexpr fw::CommandNumber kAlignWindowCommand = 670;
+constexpr fw::CommandNumber kAttributeBrowserCommand = 644;
 
 // A run of pixels of one row: where it starts and how long it is.
 struct PixelRun {
@@ -481,6 +483,40 @@ TEST_F(DrawingSessionTest, AlignWindowNeedsADrawingWithASelection) {
   Key(host::kVK_1, kCtrl);
   Click(At(0, 0));
   EXPECT_TRUE(Enabled(kAlignWindowCommand)) << "the line selected";
+}
+
+// Window > Attribute Browser opens the one browser window on the front
+// drawing's pen colours; chosen again it brings the same window forward,
+// and once closed it opens anew.
+TEST_F(DrawingSessionTest, WindowAttributeBrowserOpensTheBrowserOnTheFrontDrawing) {
+  ASSERT_EQ(GetAttributeBrowser(), nullptr);
+  NewDrawing();
+  ASSERT_TRUE(Enabled(kAttributeBrowserCommand));
+  ChooseFromMenu(kAttributeBrowserCommand);
+  TBrowsertWindow* browser = GetAttributeBrowser();
+  ASSERT_NE(browser, nullptr) << "the menu item opens no browser";
+  auto* view = dynamic_cast<TBrowserView*>(browser->FindSubviewById(fw::MakeID("BrVi")));
+  ASSERT_NE(view, nullptr);
+  EXPECT_TRUE(browser->IsShown());
+  EXPECT_EQ(view->Page(), 1);
+  ASSERT_NE(view->Grid(), nullptr) << "the pen colours' grid is built";
+  EXPECT_EQ(view->shownSerial, Front()->GetSerial());
+  auto browsers = [] {
+    int n = 0;
+    for (tb::WindowPtr w = tb::GetWindowList(); w; w = tb::GetNextWindow(w))
+      n += dynamic_cast<TBrowsertWindow*>(fw::TWindow::FromWMgrWindow(w)) != nullptr;
+    return n;
+  };
+  ChooseFromMenu(kAttributeBrowserCommand);
+  EXPECT_EQ(GetAttributeBrowser(), browser);
+  EXPECT_EQ(browsers(), 1);
+  browser->Close();
+  Settle();
+  EXPECT_EQ(GetAttributeBrowser(), nullptr);
+  ChooseFromMenu(kAttributeBrowserCommand);
+  ASSERT_NE(GetAttributeBrowser(), nullptr) << "a closed browser opens again";
+  EXPECT_EQ(browsers(), 1);
+  GetAttributeBrowser()->Close();
 }
 
 // A drawing saved at Fit Drawing opens again at that zoom and view centre:

@@ -27,6 +27,8 @@
 #include "shell/single_instance.h"
 #include "shell/window_utilities.h"
 #include "tests/platform/win32/temp_env.h"
+#include "ui/look/size_limits.h"
+#include "ui/look/windows.h"
 
 namespace {
 
@@ -472,6 +474,35 @@ TEST_F(WindowProceduresTest, AFloatingWindowsSizeLimitsBoundItsTrackingSize) {
   EXPECT_EQ(CallsOf(HandOverRole::kPlatformSizeLimits).size(), 1u);
   palette->Close();
   EXPECT_FALSE(IsWindow(h));  // the native window went with it
+}
+
+// A 3D-look floating window with limits of its own (as the report window
+// gives them).
+class OwnLimitsWindow : public T3DFloatWindow {
+ public:
+  bool HandleNativeMessage(const void* nativeEvent) override {
+    *static_cast<WindowSizeLimits*>(const_cast<void*>(nativeEvent)) = {70, 183, 1024, 731};
+    return true;
+  }
+};
+
+// Its own answer to the size query wins over the resize limits it keeps.
+TEST_F(WindowProceduresTest, AFloatingWindowsOwnSizeLimitsAreHandedOver) {
+  auto* report = new OwnLimitsWindow();
+  report->IWindow(tb::Rect{100, 500, 250, 700}, "Report", tb::floatGrowProc, true);
+  report->SetFloating(true);
+  report->SetResizeLimits(fw::VPoint{80, 120}, fw::VPoint{300, 400});
+  report->Open();
+  tb::WindowPtr w = report->GetWMgrWindow();
+  ASSERT_NE(w, nullptr);
+  HWND h = AttachNativeWindow(w, kPlainClass, gFrameWindow);
+  ASSERT_NE(h, nullptr);
+  MINMAXINFO mm{};
+  calls_.clear();
+  SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+  ASSERT_EQ(CallsOf(HandOverRole::kSizeLimits).size(), 1u);
+  EXPECT_EQ(CallsOf(HandOverRole::kSizeLimits)[0].text, "183,70,731,1024");
+  report->Close();
 }
 
 class CountingView : public fw::TView {

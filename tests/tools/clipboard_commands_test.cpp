@@ -4,6 +4,7 @@
 // mapped by value into another drawing, and pastes that must add nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -13,21 +14,28 @@
 
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
+#include "attributes/material_document.h"
 #include "context/attribute_entries.h"
 #include "core/alerts.h"
 #include "core/app_globals.h"
 #include "document/clipboard_document.h"
 #include "document/cut_copy_clear_command.h"
+#include "document/document_parts.h"
 #include "document/edition_data.h"
+#include "document/element_edits.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/paste_command.h"
+#include "model3d/comp3d_builder.h"
 #include "platform/framework/clipboard_manager.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/images/image_picture.h"
 #include "platform/images/image_reader.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_files.h"
+#include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/sound.h"
@@ -36,10 +44,14 @@
 #include "platform/scrap/clipboard_images.h"
 #include "platform/scrap/scrap.h"
 #include "platform/windows/window_manager.h"
+#include "render3d/display/wireframe.h"
+#include "render3d/show3d.h"
 #include "shell/clipboard_bridge.h"
 #include "shell/clipboard_services.h"
+#include "shell/window_utilities.h"
 #include "tests/tools/mesh_support.h"
 #include "tests/tools/tools_test_support.h"
+#include "tools/tool3d.h"
 #include "tools/tool_kinds.h"
 #include "tools2d/picture_element.h"
 
@@ -127,6 +139,11 @@ class ClipboardTest : public ToolsTest {
     SetClipboardServices({});
     SetAlertPresenter(oldPresenter_);
     ToolsTest::TearDown();
+    if (bindingChanged_) {
+      SetShow3DBinding(previousBinding_);
+      SetPlanViewServices(previousPlanView_);
+      SetStandardViewRenderer(previousRenderer_);
+    }
     UninstallDocumentAttributeTables();
     tb::ResetScrap();
   }
@@ -192,6 +209,10 @@ class ClipboardTest : public ToolsTest {
   std::vector<std::string> alerts_;
   AlertPresenter oldPresenter_;
   std::int16_t userHatch_ = 0;
+  const Show3DBinding* previousBinding_ = nullptr;
+  const PlanViewServices* previousPlanView_ = nullptr;
+  StandardViewRenderer previousRenderer_ = nullptr;
+  bool bindingChanged_ = false;
 };
 
 template <class T>
@@ -483,6 +504,161 @@ TEST_F(ClipboardTest, AttributeEntriesArriveByValueInADrawingWithOtherTables) {
   EXPECT_EQ(angle, 33.0f);
   EXPECT_EQ(tb_.Colours().CountEntries(), coloursBefore + 1);
   EXPECT_EQ(tb_.Colours().Colour(tb_.Colours().CountEntries()), kUserColour);
+}
+
+// Copying from the 3D display (the drawing shown in its 3D window only):
+// the clipboard's picture is what the display shows, at its size, and it is
+// the picture the bridge draws for other programs.
+TEST_F(ClipboardTest, ACopyOfThe3DDisplayIsPicturedAsTheDisplayShowsIt) {
+  // The 3D display unit installs its services for this test only.
+  previousBinding_ = GetShow3DBinding();
+  previousPlanView_ = GetPlanViewServices();
+  previousRenderer_ = SetStandardViewRenderer(nullptr);
+  bindingChanged_ = true;
+  Show3DUnitInit();
+  TMainDocument& d = NewDocument();
+  ASSERT_TRUE(d.show3D);
+  TShow3D& display = *d.show3D;
+  UpdateShow3DInverseScale(display);
+  const double u = 40 / gShow3DInverseScale;
+  TCreateComp3DElement b;
+  b.Comp3DBegin(d.toolHandler, 8, 6);
+  std::vector<MeshVertex> v;
+  for (int k = 0; k < 8; ++k)
+    v.push_back({u * (k & 1), u * ((k >> 1) & 1), u * ((k >> 2) & 1), 0, 0});
+  b.Comp3DAddVertices(v.data(), 8, false);
+  const std::int32_t faces[6][5] = {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
+                                    {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
+  for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
+  tb::Handle box = b.Comp3DFinish(false, false);
+  ASSERT_TRUE(box);
+  d.Space(1)->AddElement(box, false, true, false);
+  SetViewPoint(display, -60, 25);
+  display.perspective = 0;
+  for (int k = 0; k < 3; ++k) display.eyePoint[k] = 0.5 * u - 10 * u * display.viewDirection[k];
+  const tb::Rect window{-60, -80, 60, 80};
+  display.windowRect = window;
+  display.renderMode = 1;
+  d.displayState.documentMode = 3;
+
+  Run(d, fw::cCopy);
+  TMyClipBoardView* clip = Clip();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->rendered, 1);
+  const tb::PicHandle picture = clip->MakePictureOfContents();
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(tb::GetPictureFrame(picture), window);
+
+  // Played back, the picture equals the display drawn straight into a
+  // window of its size, and shows the box.
+  auto pixels = [&](const std::function<void()>& draw) {
+    tb::GWorldPtr world = nullptr;
+    EXPECT_EQ(tb::NewGWorld(&world, 32, &window, tb::kNoHandle, nullptr, 0), 0);
+    tb::CGrafPtr port = nullptr;
+    tb::GDHandle device = nullptr;
+    tb::GetGWorld(&port, &device);
+    tb::SetGWorld(world, nullptr);
+    tb::EraseRect(&window);
+    tb::ClipRect(&window);
+    draw();
+    std::vector<tb::RGBColor> out;
+    for (std::int16_t y = window.top; y < window.bottom; ++y)
+      for (std::int16_t x = window.left; x < window.right; ++x) {
+        tb::RGBColor c;
+        tb::GetCPixel(x, y, &c);
+        out.push_back(c);
+      }
+    tb::SetGWorld(port, device);
+    tb::DisposeGWorld(world);
+    return out;
+  };
+  const auto direct = pixels([&] { RenderShow3D(display, window); });
+  const auto played = pixels([&] { tb::DrawPicture(picture, &window); });
+  EXPECT_EQ(played, direct);
+  const auto white = tb::RGBColor{65535, 65535, 65535};
+  EXPECT_GT(std::count_if(played.begin(), played.end(),
+                          [&](const tb::RGBColor& c) { return c != white; }),
+            40);
+  // The bridge's picture source draws that picture in its own frame.
+  EXPECT_EQ(ClipboardViewRect(), window);
+}
+
+// A material's texture copied in the material document is the clipboard
+// view's picture element, pasted into a drawing as one picture; a drawing's
+// copy gives the material document the picture of its elements.
+TEST_F(ClipboardTest, TheMaterialDocumentCopiesAndPastesThroughTheClipboardView) {
+  img::DecodedImage image;
+  image.width = 12;
+  image.height = 6;
+  image.rgb.assign(std::size_t(12 * 6 * 3), 90);
+  TMaterialDocument material;
+  ASSERT_TRUE(material.BuildMaterialPictures(img::ImageToPicture(image)));
+  material.CopyMaterialTexture();
+  TMyClipBoardView* clip = Clip();
+  ASSERT_NE(clip, nullptr);
+  EXPECT_EQ(clip->document, gClipboardDocument);
+  ASSERT_TRUE(clip->content2D);
+  EXPECT_TRUE(ToolOfElement(clip->content2D)->IsPicture());
+  EXPECT_FALSE(clip->content3D);
+  EXPECT_EQ(tb::GetPictureFrame(clip->MakePictureOfContents()), (tb::Rect{0, 0, 6, 12}));
+  TMainDocument& d = NewDocument();
+  Run(d, 206);
+  ASSERT_EQ(Lines(d).size(), 1u);
+  EXPECT_EQ(Lines(d)[0].kind, ToolOfElement(clip->content2D)->kind);
+
+  // The other way: a drawing's elements give the material their picture.
+  TMainDocument& a = FixtureDrawing();
+  Run(a, fw::cCopy);
+  ASSERT_NE(Clip(), clip);
+  const tb::PicHandle shown = Clip()->MakePictureOfContents();
+  ASSERT_TRUE(shown);
+  TMaterialDocument other;
+  other.PasteMaterialTexture();
+  ASSERT_TRUE(other.Texture());
+  const tb::Rect frame = tb::GetPictureFrame(shown);
+  EXPECT_EQ(other.Record().textureFrame, (tb::Rect{0, 0, std::int16_t(frame.bottom - frame.top),
+                                                   std::int16_t(frame.right - frame.left)}));
+  EXPECT_NE(other.Texture(), shown);  // a copy: the clipboard keeps its own
+}
+
+TEST_F(ClipboardTest, ColoursArriveByValueWhateverTheReceivingColourTable) {
+  // The receiving drawing's own user colours, in front of where the
+  // source's colour would be; the source colour is among them or not.
+  constexpr tb::RGBColor kOther{1, 60000, 2};
+  struct Case {
+    const char* name;
+    std::vector<tb::RGBColor> own;
+    int added;  // entries the paste adds to the receiving table
+  };
+  const Case cases[] = {
+      {"colour not there", {kOther}, 1},
+      {"colour there at another number", {kOther, kOther, kUserColour}, 0},
+      {"no user colours", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& a = FixtureDrawing();
+    TMainDocument& b = NewDocument();
+    TAttributeTables& own = *DocumentAttributeTables(b);
+    for (const tb::RGBColor& colour : c.own) own.Colours().AddEntry(&colour);
+    const std::int16_t before = own.Colours().CountEntries();
+    Run(a, fw::cCopy);
+    Run(b, 206);
+    ASSERT_EQ(Lines(b).size(), 3u);
+    // The outline keeps its colour value; the lines keep theirs.
+    EXPECT_EQ(Lines(b)[2].colour, kUserColour);
+    EXPECT_EQ(Lines(b)[0].colour, Lines(a)[0].colour);
+    EXPECT_EQ(own.Colours().CountEntries(), before + c.added);
+    // The receiving table holds the value exactly once more at most, and
+    // its own entries stay where they were.
+    int holding = 0;
+    for (std::int16_t i = 1; i <= own.Colours().CountEntries(); ++i)
+      if (own.Colours().Colour(i) == kUserColour) ++holding;
+    EXPECT_EQ(holding, 1);
+    const std::int16_t firstOwn = std::int16_t(before - std::int16_t(c.own.size()) + 1);
+    for (std::size_t k = 0; k < c.own.size(); ++k)
+      EXPECT_EQ(own.Colours().Colour(std::int16_t(firstOwn + k)), c.own[k]);
+  }
 }
 
 TEST_F(ClipboardTest, ALinkedMemberWhoseNameIsTakenShowsOneAlertAfterThePaste) {

@@ -234,6 +234,67 @@ TEST_F(EditionToolsTest, TheSubscriberShowsTheEditionAndFollowsItsChanges) {
   EXPECT_EQ(SectionRecordOf(section)->element, updated);
 }
 
+TEST_F(EditionToolsTest, OneUndoTakesBackAWholeSubscriberUpdateAndRedoReadsItAgain) {
+  TMainDocument& a = Drawing();
+  Line(a, 2, 2, 4, 6);
+  ASSERT_NE(Publish(a, 1, 1, 10, 10, "undo.oed"), tb::kNoHandle);
+  const std::filesystem::path edition = dir_ / "undo.oed";
+  TMainDocument& b = Drawing();
+  Line(b, 20, 20, 30, 30);  // an element of the subscriber's own before the frame
+  fw::TSection* section = b.SubscribeTo(edition);
+  ASSERT_NE(section, nullptr);
+  const tb::Handle first = SubscriberFrame(b);
+  ASSERT_NE(first, tb::kNoHandle);
+  // Subscribing itself is not the update that Undo takes back.
+  b.CommitLastCommand();
+
+  // Two updates in a row: Undo takes back the last one only, as one step.
+  Line(a, 5, 5, 8, 8);
+  a.GetFile()->Specify(dir_ / "a.OBX");
+  a.SaveDrawingFile(kSaveCommand);
+  Touch(edition, 5);
+  ASSERT_EQ(b.CheckSubscribers(true), 1);
+  Line(a, 6, 2, 9, 3);
+  a.SaveDrawingFile(kSaveCommand);
+  Touch(edition, 10);
+  ASSERT_EQ(b.CheckSubscribers(true), 1);
+  ASSERT_EQ(GroupMemberCount(FrameContent(SubscriberFrame(b))), 3);
+  ASSERT_NE(b.GetLastCommand(), nullptr);
+  EXPECT_TRUE(b.GetLastCommand()->CanUndo());
+
+  b.RunMenuCommand(fw::cUndo);
+  tb::Handle back = SubscriberFrame(b);
+  ASSERT_NE(back, tb::kNoHandle);
+  EXPECT_EQ(GroupMemberCount(FrameContent(back)), 2);
+  EXPECT_EQ(Elements(b).size(), 2u);  // the frame in its place, the own line kept
+  EXPECT_EQ(Elements(b)[1], back);
+  // The restored frame is the section's again: it is not closed and it
+  // follows the next change.
+  ASSERT_EQ(b.Sections().FindSection(fw::SectionKind::kSubscriber, section->identifier), section);
+  EXPECT_EQ(SectionRecordOf(section)->element, back);
+  EXPECT_FALSE(section->IsFlagged());
+
+  b.RunMenuCommand(fw::cUndo);  // redo
+  tb::Handle again = SubscriberFrame(b);
+  ASSERT_NE(again, tb::kNoHandle);
+  EXPECT_EQ(GroupMemberCount(FrameContent(again)), 3);
+  EXPECT_EQ(Elements(b).size(), 2u);
+  EXPECT_EQ(SectionRecordOf(section)->element, again);
+
+  b.RunMenuCommand(fw::cUndo);  // and undone once more
+  EXPECT_EQ(GroupMemberCount(FrameContent(SubscriberFrame(b))), 2);
+  EXPECT_EQ(SectionRecordOf(section)->element, SubscriberFrame(b));
+
+  // A later change is read into the restored frame as usual.
+  Line(a, 7, 7, 9, 9);
+  a.SaveDrawingFile(kSaveCommand);
+  Touch(edition, 15);
+  ASSERT_EQ(b.CheckSubscribers(true), 1);
+  EXPECT_EQ(GroupMemberCount(FrameContent(SubscriberFrame(b))), 4);
+  EXPECT_EQ(Elements(b).size(), 2u);
+  EXPECT_TRUE(alerts_.empty());
+}
+
 TEST_F(EditionToolsTest, PictureAndTextEditions) {
   // A picture edition: one picture of 40 by 30 pixels.
   const tb::Rect frame{0, 0, 30, 40};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "document/floating_windows.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/cursors.h"
 #include "platform/quickdraw/drawing.h"
@@ -126,6 +127,36 @@ TEST_F(DrawingToolsTest, ClickResultsFollowCapacityAndRepeats) {
   h.TrackPoint({30, 30});
   EXPECT_EQ(h.numericEntryOpen, 0);
   EXPECT_EQ(gCommandKeyFlag, 0);
+}
+
+// The first click of a tool in vertex mode leaves it: the space recomputes
+// its elements and the properties window lets go of the element it holds
+// at once. Out of vertex mode, and at the later clicks, nothing is redone.
+std::vector<bool> gPropertiesRefreshes;
+TEST_F(DrawingToolsTest, TheFirstClickInVertexModeRecomputesTheSpace) {
+  TMainDocument& d = NewDocument();
+  TToolHandler& h = *d.toolHandler;
+  ASSERT_NE(h.layerHandler, nullptr);
+  const RefreshPropertiesProc previous =
+      SetRefreshPropertiesProc([](bool clear) { gPropertiesRefreshes.push_back(clear); });
+  struct Case {
+    std::uint8_t vertexMode;
+    std::vector<bool> refreshes;  // after the two clicks of a line
+  };
+  for (const Case& c : {Case{1, {true}}, Case{0, {}}}) {
+    gPropertiesRefreshes.clear();
+    ASSERT_TRUE(h.SelectToolById(kLineCommand, 0));
+    h.vertexMode = c.vertexMode;
+    Click(h, {40, 40});
+    EXPECT_EQ(h.vertexMode, 0);
+    EXPECT_EQ(gPropertiesRefreshes, c.refreshes)
+        << "first click, vertex mode " << int(c.vertexMode);
+    h.vertexMode = 1;  // set again mid-line: the second click redoes nothing
+    Click(h, {60, 90});
+    EXPECT_EQ(gPropertiesRefreshes, c.refreshes) << "second click";
+    h.vertexMode = 0;
+  }
+  SetRefreshPropertiesProc(previous);
 }
 
 TEST_F(DrawingToolsTest, TwoClickToolBuildsTheElementSelectedWithTheCurrentAttributes) {

@@ -220,6 +220,37 @@ TEST_F(ToolPalettesTest, PressAndHoldRules) {
   }
 }
 
+// The tracking loop steps on only when the pointer moves: a press held
+// still pops its group out at the first poll of the button once the delay
+// has passed, and only once.
+TEST_F(ToolPalettesTest, APressHeldStillPopsOutAtAPollAfterTheDelay) {
+  TRecordingPallete palette;
+  palette.Init();
+  TPalleteDragger dragger;
+  dragger.palette = &palette;
+  const std::uint32_t interval = tb::GetDblTime();
+  dragger.pressDelay = static_cast<std::int16_t>(interval);
+  const fw::VPoint at = CentreOf(palette, 2);
+  host_->MouseDown(10, 10);
+  tb::EventRecord down;
+  ASSERT_TRUE(tb::GetNextEvent(tb::mDownMask, &down));
+  dragger.FollowMouseStep(fw::TrackPhase::kTrackPress, at, at, at, false);
+  struct Poll {
+    std::uint32_t ticks;  // advanced before the poll
+    int popOuts;
+  };
+  for (const Poll& p : {Poll{interval - 1, 0}, Poll{1, 1}, Poll{interval, 1}}) {
+    host_->AdvanceTicks(p.ticks);
+    EXPECT_TRUE(dragger.MouseStillDown());
+    EXPECT_EQ(palette.popOuts, p.popOuts);
+  }
+  host_->MouseUp(10, 10);
+  tb::EventRecord up;
+  ASSERT_TRUE(tb::GetNextEvent(tb::mUpMask, &up));
+  EXPECT_FALSE(dragger.MouseStillDown());
+  EXPECT_EQ(palette.popOuts, 1);
+}
+
 // A double click on a tool with options opens them and does not choose the
 // tool again; on a tool without options it chooses the tool. Without a
 // drawing the palette does nothing.

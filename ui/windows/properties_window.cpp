@@ -746,4 +746,5 @@ void PropertiesUnitInit() {
   (void)TPropertiesFloatWindow::ClassRecord();
   InitClassPageClasses();
   SetShowPropertiesProc([](TMainDocument&) { ShowPropertiesWindow(); });
+  SetRefreshPropertiesProc(RefreshPropertiesWindow);
 }

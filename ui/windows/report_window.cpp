@@ -24,6 +24,7 @@
 #include "platform/menus/menu_types.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/regions.h"
 #include "platform/text/mac_roman.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/look_colors.h"
@@ -38,6 +39,8 @@ namespace {
 
 constexpr fw::IDType kGridId = fw::MakeID("RGVW");
 constexpr fw::IDType kActionsId = fw::MakeID("BrPo");
+constexpr fw::IDType kHorizontalBarId = fw::MakeID("SBHo");
+constexpr fw::IDType kVerticalBarId = fw::MakeID("SBVe");
 
 TReportFloatWindow* gReportWindow = nullptr;
 
@@ -474,7 +477,67 @@ void TReportFloatWindow::ApplyFrameRect(const fw::VRect& globalFrame) {
   std::int32_t width = asked == GetSize().h ? asked : ReportWindowWidth(asked, gScreenScale);
   width = std::max<std::int32_t>(width, 183);
   frame.right = frame.left + static_cast<fw::VCoordinate>(width);
+  // While the window is dragged to a new size its corner is redrawn at
+  // once: the old size box goes before the frame changes, and the size box
+  // and scroll bars show at their new places without waiting for an update.
+  const bool immediate = IsImmediateRedraw() && GetWMgrWindow() && frame != GetFrame();
+  if (immediate) EraseSizeBox();
+  if (fw::TView* actions = FindSubviewById(kActionsId)) {
+    const fw::VPoint size = actions->GetSize();
+    actions->Resize({size.v, std::max<fw::VCoordinate>(width - 18, 0)}, true);
+  }
   T3DFloatWindow::ApplyFrameRect(frame);
+  if (immediate) {
+    for (fw::IDType id : {kHorizontalBarId, kVerticalBarId})
+      if (fw::TView* bar = FindSubviewById(id)) bar->InvalidateVRect(bar->GetVisibleRect());
+    DrawSizeBox();
+  }
+}
+
+void TReportFloatWindow::ZoomWithMouse(tb::Point globalStart, std::int16_t part) {
+  // While zooming the window may become as large as the screen lets it,
+  // never smaller than 70 by 183; its own limits hold again afterwards.
+  const fw::VRect saved = zoomLimits;
+  zoomLimits = fw::VRect{70, 183, 0, 0};
+  const fw::VPoint before = GetSize();
+  T3DFloatWindow::ZoomWithMouse(globalStart, part);
+  zoomLimits = saved;
+  // The zoomed width snaps to whole columns as a resize does.
+  const std::int32_t width = GetSize().h;
+  if (width != before.h) {
+    const std::int32_t snapped = ReportWindowWidth(width, gScreenScale);
+    if (snapped != width) {
+      fw::VRect frame = GetFrame();
+      frame.right = frame.left + static_cast<fw::VCoordinate>(snapped);
+      T3DFloatWindow::ApplyFrameRect(frame);
+    }
+    if (fw::TView* actions = FindSubviewById(kActionsId)) {
+      const fw::VPoint size = actions->GetSize();
+      actions->Resize({size.v, std::max<fw::VCoordinate>(GetSize().h - 18, 0)}, true);
+    }
+  }
+}
+
+tb::Rect TReportFloatWindow::SizeBoxRect() const {
+  const fw::VPoint size = GetSize();
+  const std::int16_t box = static_cast<std::int16_t>(12 * gScreenScale);
+  return tb::Rect{static_cast<std::int16_t>(size.v - box), static_cast<std::int16_t>(size.h - box),
+                  static_cast<std::int16_t>(size.v), static_cast<std::int16_t>(size.h)};
+}
+
+void TReportFloatWindow::EraseSizeBox() {
+  if (!Focus()) return;
+  const tb::Rect r = SizeBoxRect();
+  tb::RgnHandle oldClip = tb::NewRgn();
+  tb::GetClip(oldClip);
+  tb::ClipRect(&r);
+  tb::EraseRect(&r);
+  tb::SetClip(oldClip);
+  tb::DisposeRgn(oldClip);
+}
+
+void TReportFloatWindow::DrawSizeBox() {
+  if (Focus()) DrawGrowBox3D(this, SizeBoxRect());
 }
 
 bool TReportFloatWindow::HandleNativeMessage(const void* nativeEvent) {
@@ -489,11 +552,7 @@ bool TReportFloatWindow::HandleNativeMessage(const void* nativeEvent) {
 
 void TReportFloatWindow::Draw(const fw::VRect& area) {
   T3DFloatWindow::Draw(area);
-  const fw::VPoint size = GetSize();
-  const std::int16_t box = static_cast<std::int16_t>(12 * gScreenScale);
-  const tb::Rect r{static_cast<std::int16_t>(size.v - box), static_cast<std::int16_t>(size.h - box),
-                   static_cast<std::int16_t>(size.v), static_cast<std::int16_t>(size.h)};
-  if (Focus()) DrawGrowBox3D(this, r);
+  DrawSizeBox();
 }
 
 TReportFloatWindow* GetReportWindow() { return gReportWindow; }

@@ -17,6 +17,7 @@
 #include "platform/framework/grid.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look/look_routines.h"
+#include "ui/look/size_limits.h"
 #include "ui/look/windows.h"
 #include "ui/windows/element_browser.h"
 #include "views/work_scroller.h"
@@ -116,8 +117,17 @@ class TReportFloatWindow : public T3DFloatWindow {
   void PrepareMenus() override;
   void Close() override;
   // The width snaps to whole 90-pixel columns (plus 3) and is at least 183.
+  // The 'BrPo' pop-up is kept 18 pixels narrower than the window. With the
+  // window's immediate redraw on, the size box and the scroll bars are
+  // redrawn at once when the frame changes.
   void ApplyFrameRect(const fw::VRect& globalFrame) override;
+  // While zooming: at least 70 high and 183 wide, no maximum.
+  void ZoomWithMouse(tb::Point globalStart, std::int16_t part) override;
   bool HandleNativeMessage(const void* nativeEvent) override;
+  // The 12-pixel square at the bottom right of the content.
+  tb::Rect SizeBoxRect() const;
+  void EraseSizeBox();
+  void DrawSizeBox();
   // The window's content, then the grow box in the 12-pixel square at the
   // bottom right.
   void Draw(const fw::VRect& area) override;
@@ -136,12 +146,6 @@ class TReportFloatWindow : public T3DFloatWindow {
 
   TMainDocument* document = nullptr;
   std::int32_t lastChangeCount = -1;
-};
-
-// The native size query's limits: minimum height and width, maximum height
-// and width.
-struct WindowSizeLimits {
-  std::int16_t minHeight, minWidth, maxHeight, maxWidth;
 };
 
 // Writes a report grid as tab-separated text with CR LF line ends.

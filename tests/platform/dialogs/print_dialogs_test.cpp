@@ -100,6 +100,92 @@ TEST_F(PrintDialogsTest, PageSetupChoosesPrinterPaperOrientationAndResolution) {
   EXPECT_EQ(c.resolution, kMaximumPrintResolution);
 }
 
+// A printer with papers and resolutions of its own: choosing it makes the
+// dialog show its papers (the orientation and resolution items follow
+// them), a typed resolution becomes the nearest it offers, and going back
+// to the PDF file brings the built-in papers back.
+TEST_F(PrintDialogsTest, PageSetupShowsTheChosenPrintersOwnPapersAndResolutions) {
+  const std::vector<PaperChoice> plotterPapers = {
+      {"ISO A1", 1684, 2384}, {"ISO A0", 2384, 3370}, {"Roll 36in", 2592, 3600}};
+  PrintChoices c = TwoPrinters();
+  c.resolution = 300;
+  int asked = 0;
+  c.destinationChanged = [&](PrintChoices& p) {
+    ++asked;
+    if (p.destination == 2) {
+      p.papers = plotterPapers;
+      p.resolutions = {360, 720};
+    } else {
+      p.papers.clear();
+      p.resolutions.clear();
+    }
+    p.paper = 0;
+  };
+  std::vector<std::string> shown;
+  onIdle_ = [&] {
+    WindowPtr w = FrontWindow();
+    if (!w || !IsDialog(w)) return;
+    ChooseDestination(w, kSetupDestination, 2);
+    onIdle_ = [&] {
+      WindowPtr p = FrontWindow();
+      if (!p || !IsDialog(p)) return;
+      for (std::int16_t i = 0; i < 3; ++i) {
+        std::int16_t type = 0;
+        Handle h;
+        Rect box;
+        GetDialogItem(p, std::int16_t(kSetupFirstPaper + i), &type, &h, &box);
+        Str255 title;
+        GetDialogItemText(h, title);
+        shown.emplace_back(title.View());
+      }
+      const Point roll = ItemCentre(p, std::int16_t(kSetupFirstPaper + 2));
+      host_->Click(roll.h, roll.v);
+      const Point landscape = ItemCentre(p, std::int16_t(SetupPortraitItem(c) + 1));
+      host_->Click(landscape.h, landscape.v);
+      SelectDialogItemText(p, SetupResolutionItem(c), 0, 32767);
+      host_->TypeText("600");
+      onIdle_ = [&] {
+        PresentScreen();
+        Snapshot("dialogs_page_setup_printer_papers");
+        host_->Key(testing::kVK_Return);
+        onIdle_ = nullptr;
+      };
+    };
+  };
+  ASSERT_TRUE(RunPageSetupDialog(&c));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{"ISO A1", "ISO A0", "Roll 36in"}));
+  EXPECT_EQ(c.destination, 2);
+  EXPECT_EQ(c.paper, 2);
+  EXPECT_EQ(OfferedPapers(c)[2], plotterPapers[2]);
+  EXPECT_TRUE(c.landscape);
+  EXPECT_EQ(c.resolution, 720);  // 600 typed: the nearest the plotter offers
+}
+
+TEST(PrintChoicesLimits, AResolutionBecomesTheNearestOfferedAndPapersAreCapped) {
+  PrintChoices c;
+  c.resolutions = {150, 300, 1200};
+  struct Case {
+    std::int32_t typed, want;
+  };
+  for (const Case& k :
+       {Case{100, 150}, Case{226, 300}, Case{700, 300}, Case{800, 1200}, Case{5000, 1200}}) {
+    c.resolution = k.typed;
+    LimitPrintChoices(c);
+    EXPECT_EQ(c.resolution, k.want) << k.typed;
+  }
+  // Without papers of its own the built-in ones are offered; a printer's
+  // long list is cut to what the dialog shows, and the paper to it.
+  EXPECT_EQ(OfferedPapers(c).size(), kPaperSizes.size());
+  for (int i = 0; i < 20; ++i)
+    c.papers.push_back({"P" + std::to_string(i), 100, std::int16_t(100 + i)});
+  c.paper = 19;
+  LimitPrintChoices(c);
+  EXPECT_EQ(OfferedPapers(c).size(), kMaximumOfferedPapers);
+  EXPECT_EQ(c.paper, std::int32_t(kMaximumOfferedPapers) - 1);
+  EXPECT_EQ(SetupPortraitItem(c), kSetupFirstPaper + std::int16_t(kMaximumOfferedPapers));
+}
+
 TEST_F(PrintDialogsTest, PrintTakesCopiesAndARangeTypedInReverse) {
   PrintChoices c = TwoPrinters();
   c.destination = 1;

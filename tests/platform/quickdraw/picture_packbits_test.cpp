@@ -52,6 +52,25 @@ TEST(PicturePackBits, RoundTripsAndPacksRuns) {
   }
 }
 
+// Three equal bytes anywhere in a literal stretch end it exactly there,
+// whichever of eight positions the scan looks at together they fall on.
+TEST(PicturePackBits, ARunOfThreeEndsALiteralWhereverItStarts) {
+  constexpr std::size_t kLength = 40;
+  for (std::size_t at = 0; at + 3 <= kLength; ++at) {
+    std::vector<std::uint8_t> row(kLength);
+    for (std::size_t i = 0; i < kLength; ++i) row[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    std::fill_n(row.begin() + static_cast<std::ptrdiff_t>(at), 3, std::uint8_t(0xEE));
+    std::vector<std::uint8_t> packed;
+    PackBitsAppend(row, packed);
+    const std::size_t after = kLength - at - 3;
+    const std::size_t expected = (at ? 1 + at : 0) + 2 + (after ? 1 + after : 0);
+    EXPECT_EQ(packed.size(), expected) << "run at " << at;
+    std::vector<std::uint8_t> back(row.size());
+    ASSERT_TRUE(UnpackBits(packed, back)) << at;
+    EXPECT_EQ(back, row) << at;
+  }
+}
+
 TEST(PicturePackBits, DamagedDataIsRefused) {
   std::vector<std::uint8_t> out(8);
   struct Case {

@@ -268,6 +268,24 @@ TEST_F(PropertiesWindowTest, TheRefreshFollowsTheMark) {
   EXPECT_EQ(Text(page, "Edi1"), "");
 }
 
+// A space that recomputes all its elements may hand out new handles: the
+// coordinate page lets go of its element at once, unmarked, with its fields
+// dimmed; the next marked refresh takes the selection again.
+TEST_F(PropertiesWindowTest, RecomputingTheSpaceLetsThePageGoOfItsElement) {
+  TElementXYZView& page = Page();
+  ASSERT_EQ(page.element, Nth(1));
+  DocumentRefreshMarks().propertiesWindow = false;
+  space_->RecomputeAll(false);
+  EXPECT_FALSE(page.element);
+  EXPECT_EQ(Text(page, "Edi1"), "");
+  EXPECT_TRUE(page.FindSubviewById(fw::MakeID("Edi1"))->IsDimmed());
+  EXPECT_FALSE(DocumentRefreshMarks().propertiesWindow);
+  MarkPropertiesDirty();
+  RefreshPropertiesWindow(false);
+  EXPECT_EQ(page.element, Nth(1));
+  EXPECT_FALSE(page.FindSubviewById(fw::MakeID("Edi1"))->IsDimmed());
+}
+
 TEST_F(PropertiesWindowTest, EveryTabShowsItsPage) {
   Name(Nth(1), "Wall");
   TPropertiesFloatWindow& w = Window();

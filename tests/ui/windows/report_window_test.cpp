@@ -15,6 +15,9 @@
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
 #include "tests/ui/windows/palette_fixture.h"
+#include "tools/tools_unit.h"
+#include "tools2d/rectangle_tools.h"
+#include "tools2d/tools2d_unit.h"
 #include "ui/windows/element_browser.h"
 #include "ui/windows/report_window.h"
 
@@ -270,6 +273,126 @@ TEST_F(ReportTest, TheWidthSnapsToWholeColumns) {
   ASSERT_TRUE(w->HandleNativeMessage(&limits));
   EXPECT_EQ(limits.minWidth, 183);
   EXPECT_EQ(limits.maxWidth, 731);
+}
+
+// Dragged to a new size with the window's immediate redraw on, the corner
+// is drawn at once: before any update event, the size box and both scroll
+// bars show as a full redraw shows them, and the action pop-up keeps 18
+// pixels narrower than the window. Without it they wait for the update.
+TEST_F(ReportTest, AResizeRedrawsTheCornerAtOnceWithImmediateRedraw) {
+  for (const bool immediate : {true, false}) {
+    TReportFloatWindow* w = ShowReportWindow(doc_);
+    ASSERT_NE(w, nullptr);
+    Settle();
+    w->SetImmediateRedraw(immediate);
+    fw::VRect frame = w->GetFrame();
+    frame.right = frame.left + 500;  // four whole columns: 453
+    frame.bottom += 40;
+    w->ApplyFrameRect(frame);
+    ASSERT_EQ(w->GetSize().h, 453);
+    EXPECT_EQ(w->FindSubviewById(fw::MakeID("BrPo"))->GetSize().h, 453 - 18);
+    // The corner: the size box and the ends of the two scroll bars.
+    const fw::VPoint at = w->GetLocation();
+    const fw::VPoint size = w->GetSize();
+    auto corner = [&] {
+      tb::PresentScreen();
+      std::vector<std::uint32_t> px;
+      for (int y = at.v + size.v - 40; y < at.v + size.v; ++y)
+        for (int x = at.h + size.h - 40; x < at.h + size.h; ++x)
+          px.push_back(host_->Screen().At(x, y) & 0xFFFFFF);
+      return px;
+    };
+    const std::vector<std::uint32_t> now = corner();
+    w->ForceRedraw();
+    w->Update();
+    const std::vector<std::uint32_t> redrawn = corner();
+    EXPECT_EQ(now == redrawn, immediate) << "immediate redraw " << immediate;
+    w->Close();
+  }
+}
+
+// The zoom box: while zooming the window may grow as large as the screen
+// lets it; its width then snaps to whole columns, the action pop-up follows
+// and the window's own limits hold again afterwards.
+TEST_F(ReportTest, ZoomingFillsTheScreenInWholeColumns) {
+  TReportFloatWindow* w = ShowReportWindow(doc_);
+  ASSERT_NE(w, nullptr);
+  Settle();
+  tb::WindowPtr wm = w->GetWMgrWindow();
+  ASSERT_NE(wm, nullptr);
+  // The zoom box, wherever the frame puts it.
+  tb::Point zoom{-1, -1};
+  for (std::int16_t v = 0; v < 600 && zoom.v < 0; ++v)
+    for (std::int16_t h = 0; h < 800 && zoom.v < 0; ++h) {
+      tb::WindowPtr hit = nullptr;
+      if (tb::FindWindow(tb::Point{v, h}, &hit) == tb::inZoomOut && hit == wm) zoom = {v, h};
+    }
+  ASSERT_GE(zoom.v, 0) << "no zoom box";
+  const fw::VPoint minSize = w->GetMinSize(), maxSize = w->GetMaxSize();
+  const std::int32_t before = w->GetSize().h;
+  host_->Click(zoom.h, zoom.v);
+  Settle();
+  const std::int32_t width = w->GetSize().h;
+  EXPECT_GT(width, before);
+  EXPECT_EQ((width - 3) % 90, 0) << width;
+  EXPECT_EQ(w->FindSubviewById(fw::MakeID("BrPo"))->GetSize().h, width - 18);
+  EXPECT_EQ(w->zoomLimits, fw::VRect{});
+  EXPECT_EQ(w->GetMinSize(), minSize);
+  EXPECT_EQ(w->GetMaxSize(), maxSize);
+}
+
+// The total length of elements that measure one, cut to 15 characters:
+// rectangles of the program's own kind, one short total and one too long
+// for the column.
+class ReportLengthTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    InitToolsUnit();
+    InitTools2DUnit();
+    ReportTest::SetUp();
+  }
+  void TearDown() override {
+    ReportTest::TearDown();
+    ReleaseToolsUnit();
+  }
+};
+
+TEST_F(ReportLengthTest, TheLengthSummaryIsCutTo15Characters) {
+  auto* rectangles = dynamic_cast<TRectangle1Tool*>(doc_->toolHandler->ToolOfKind(9));
+  ASSERT_NE(rectangles, nullptr);
+  // Only the rectangle is visible.
+  for (std::int32_t i = 0; i < 20; ++i) ElementHeader(Element(i))->hidden = 1;
+  struct Case {
+    double width, height;  // in drawing units
+  };
+  for (const Case& c : {Case{1, 2}, Case{123456789.125, 987654321.5}}) {
+    tb::Handle h = tb::NewHandleClear(rectangles->ElementHandleSize(2));
+    rectangles->InitElementStyle(h);
+    ElementHeader(h)->pointCount = 2;
+    ElementVertex(h, 1)->first = 0;
+    ElementVertex(h, 1)->second = 0;
+    ElementVertex(h, 2)->first = c.height;
+    ElementVertex(h, 2)->second = c.width;
+    rectangles->ComputeElementBounds(h);
+    space_->AddElement(h, false, false, false);
+    TList_of_SEArray root;
+    root.BuildFromDocument(*doc_);
+    std::vector<std::string> column;
+    root.AddColumnValues(2, column);
+    ASSERT_EQ(column.size(), 1u);
+    // The length as the drawing's units write it, before the cut.
+    tb::Str255 full;
+    doc_->layout->FormatAreaOrVolume(2 * c.width + 2 * c.height, 1, full);
+    ASSERT_FALSE(full.Empty());
+    EXPECT_EQ(column[0], full.Str().substr(0, kSummaryCellLength)) << full.Str();
+    EXPECT_LE(column[0].size(), kSummaryCellLength);
+    space_->DeselectAll(false);
+    ElementHeader(h)->hidden = 1;
+  }
+  // The long total does not fit: the cut took its end.
+  tb::Str255 full;
+  doc_->layout->FormatAreaOrVolume(2 * (123456789.125 + 987654321.5), 1, full);
+  EXPECT_GT(full.Str().size(), kSummaryCellLength);
 }
 
 }  // namespace

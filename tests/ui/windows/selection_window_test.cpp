@@ -8,10 +8,14 @@
 #include <string>
 
 #include "core/app_globals.h"
+#include "core/scratch_buffer.h"
 #include "document/element_record.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
 #include "tests/ui/windows/palette_fixture.h"
+#include "ui/menus/menu_control.h"
+#include "ui/menus/menu_object.h"
+#include "ui/menus/pallete.h"
 #include "ui/windows/selection_window.h"
 #include "ui/windows/sweep_sections.h"
 #include "views/views_unit.h"
@@ -223,6 +227,54 @@ TEST_F(SelectionWindowTest, CriteriaTakenFromAnElementAndTheCloneBox) {
   window_->Refresh();
   EXPECT_FALSE(clone->IsHilited());
   Snapshot("selection_window.png");
+}
+
+// The kind pop-up over the palette's command list: a kind taken into the
+// window makes the cell of its tool's command current, so the face shows
+// that tool's picture; a cell chosen in the pop-up makes its tool's kind
+// the criterion.
+TEST_F(SelectionWindowTest, TheKindPopUpFaceFollowsTheKind) {
+  InitScratchBuffer(&GlobalScratchBuffer());  // the feedback views' paths
+  InitPaletteUnit();
+  struct Reset {
+    ~Reset() { ResetPaletteUnit(); }
+  } reset;
+  ASSERT_NE(PaletteCommandList(), nullptr);
+  TToolHandler& tools = *doc_->toolHandler;
+  TTool& lines = doc_test::Tool2D(*doc_);
+  TTool& solids = doc_test::Tool3D(*doc_);
+  // The drawing's tools answer to commands of their own.
+  lines.commandNumber = 1851;
+  solids.commandNumber = 1864;
+  const auto first = static_cast<std::int16_t>(PaletteCommandList()->size() + 1);
+  // Two entries with pictures of their own.
+  AddPaletteCommandEntries(1, 2902, static_cast<std::int16_t>(lines.commandNumber));
+  AddPaletteCommandEntries(1, 2913, static_cast<std::int16_t>(solids.commandNumber));
+  auto* kinds = dynamic_cast<TpelMenuControl*>(window_->FindSubviewById(fw::MakeID("ToCo")));
+  ASSERT_NE(kinds, nullptr);
+  ASSERT_NE(kinds->MenuObject(), nullptr);
+  auto facePicture = [&] {
+    TMenuCObj* menu = kinds->MenuObject();
+    return menu->CellItem(menu->CurrentCell());
+  };
+  struct Case {
+    std::int16_t kind;
+    std::int16_t cell;
+    std::int16_t picture;
+  };
+  for (const Case& c : {Case{lines.kind, first, 2902},
+                        Case{solids.kind, static_cast<std::int16_t>(first + 1), 2913}}) {
+    window_->elementKind = c.kind;
+    window_->SetControls(false);
+    EXPECT_EQ(kinds->CurrentCell(), c.cell) << c.kind;
+    EXPECT_EQ(facePicture(), c.picture) << c.kind;
+  }
+  // Chosen in the pop-up: the first entry's tool.
+  kinds->SetCurrentItem(first, false);
+  window_->RespondToEvent(fw::mPopupHit, kinds, nullptr);
+  EXPECT_EQ(window_->elementKind, lines.kind);
+  EXPECT_EQ(tools.ToolOfKind(window_->elementKind), &lines);
+  Snapshot("selection_window_kind.png");
 }
 
 }  // namespace
