@@ -49,6 +49,12 @@ struct Show3DBinding {
   // The panorama export of the display: asks for the movie's name, renders
   // the turn around the eye and writes the movie.
   void (*exportPanorama)(TShow3D& display) = nullptr;
+  // Renders a picture element made from a rendering again with the camera
+  // it keeps and gives it the new picture; false when the element holds no
+  // rendering or nothing was rendered.
+  bool (*rerenderPicture)(TShow3D& display, tb::Handle element) = nullptr;
+  // Whether a picture element was made from a rendering.
+  bool (*holdsRendering)(tb::Handle element) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

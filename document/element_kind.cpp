@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/byte_flips.h"
 #include "core/layout.h"
@@ -773,6 +774,20 @@ PictureElementMaker SetPictureElementMaker(PictureElementMaker maker) {
 tb::Handle MakePictureElement(TToolHandler& handler, tb::PicHandle picture, bool atOrigin) {
   if (!gPictureElementMaker || !picture) return tb::kNoHandle;
   return gPictureElementMaker(handler, picture, atOrigin);
+}
+
+namespace {
+PictureElementReplacer gPictureElementReplacer = nullptr;
+}  // namespace
+
+PictureElementReplacer SetPictureElementReplacer(PictureElementReplacer replacer) {
+  return std::exchange(gPictureElementReplacer, replacer);
+}
+
+bool ReplacePictureElementPicture(TToolHandler& handler, tb::Handle element,
+                                  tb::PicHandle picture) {
+  if (!gPictureElementReplacer || !element || !picture) return false;
+  return gPictureElementReplacer(handler, element, picture);
 }
 
 ToolStateHintProc SetToolStateHintProc(ToolStateHintProc proc) {

@@ -970,6 +970,14 @@ using PictureElementMaker = tb::Handle (*)(TToolHandler& handler, tb::PicHandle 
                                            bool atOrigin);
 PictureElementMaker SetPictureElementMaker(PictureElementMaker maker);
 tb::Handle MakePictureElement(TToolHandler& handler, tb::PicHandle picture, bool atOrigin);
+// Gives a picture element its own copy of `picture` in place of the one it
+// holds (and a new raster copy when the picture is large), keeping its
+// corners. The drawing tools' unit installs it; without it, or without a
+// picture, nothing changes (false).
+using PictureElementReplacer = bool (*)(TToolHandler& handler, tb::Handle element,
+                                        tb::PicHandle picture);
+PictureElementReplacer SetPictureElementReplacer(PictureElementReplacer replacer);
+bool ReplacePictureElementPicture(TToolHandler& handler, tb::Handle element, tb::PicHandle picture);
 // The conversion of a finished 2D element into 3D by the tool handler's 3D
 // construction mode (extrude, spin, sweep). The 3D modelling unit installs
 // it at start-up; answers the previous one.

@@ -667,16 +667,26 @@ void TVrelCommand::CombineSelection(std::int16_t operation, bool in3D) {
 
 void TVrelCommand::RerenderPictures() {
   undo->Begin(space);
+  const Show3DBinding* binding = GetShow3DBinding();
+  if (!document->show3D || !binding || !binding->rerenderPicture || !binding->holdsRendering)
+    return;
   UndoBatch batch(undo);
-  std::int32_t count = 0;
   for (TLayerG* list : {space->list2D, space->list3D}) {
     if (!list) continue;
+    const bool in3D = list == space->list3D;
     for (std::int32_t slot : SelectedSlots(*list)) {
-      TTool* tool = ToolOfElement(list->ElementAt(slot));
-      if (tool && tool->IsPicture()) ++count;
+      tb::Handle element = list->ElementAt(slot);
+      TTool* tool = ToolOfElement(element);
+      if (!tool || !tool->IsPicture() || !binding->holdsRendering(element)) continue;
+      // The element is recorded before its picture changes; a render that
+      // is cancelled or fails leaves it as it was.
+      RecordAt(undo, *list, slot, in3D);
+      if (!binding->rerenderPicture(*document->show3D, element)) continue;
+      tool->ComputeElementBounds(element);
+      UpdateArea area;
+      UpdateAreaInitForView(area, space->ViewIndex());
+      UpdateAreaAddElement(area, element);
+      space->InvalidateArea(area);
     }
   }
-  if (count == 0) return;
-  // Stand-in until the 3D display renders into pictures: the pictures keep
-  // their contents.
 }

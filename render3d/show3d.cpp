@@ -12,6 +12,7 @@
 #include "render3d/display/face_outlines.h"
 #include "render3d/display/plan_view.h"
 #include "render3d/export/locations.h"
+#include "render3d/renderer/rendered_pictures.h"
 
 #include <cmath>
 #include <cstring>
@@ -307,10 +308,11 @@ void ToggleStereo(TShow3D& display) {
   InvalidateRendering(display);
 }
 
-constexpr Show3DBinding kBinding{CreateDisplay,    BindToolHandler, BindObjectList,
-                                 ReleaseDisplay,   WriteSettings,   ReadSettings,
-                                 ConvertToDrawing, Perspective,     SetPerspective,
-                                 Stereo,           ToggleStereo,    ExportQtvrPanorama};
+constexpr Show3DBinding kBinding{
+    CreateDisplay,          BindToolHandler, BindObjectList,   ReleaseDisplay,
+    WriteSettings,          ReadSettings,    ConvertToDrawing, Perspective,
+    SetPerspective,         Stereo,          ToggleStereo,     ExportQtvrPanorama,
+    RerenderPictureElement, HoldsRendering};
 
 }  // namespace
 

@@ -186,6 +186,22 @@ void SetPictureElementFrame(TPictureTool& tool, tb::Handle element, bool atOrigi
   }
 }
 
+bool ReplacePictureOfElement(tb::Handle element, tb::PicHandle picture) {
+  if (!picture || !PictureRecord(element)) return false;
+  const tb::Handle copy = CopyOf(picture);
+  if (!copy) return false;
+  PictureElement* p = PictureRecord(element);
+  tb::KillPicture(tb::Handle(p->picture));
+  tb::KillPicture(tb::Handle(p->raster));
+  p = PictureRecord(element);
+  p->picture = copy.id;
+  p->raster = 0;
+  std::uint32_t raster = 0;
+  MakeRasterCopyOfLargePicture(copy, &raster, false);
+  PictureRecord(element)->raster = raster;
+  return true;
+}
+
 tb::Handle NewPictureElement(TPictureTool& tool, tb::PicHandle picture, bool atOrigin) {
   tb::OwnedHandle element(tb::NewHandleClear(kPictureElementSize));
   if (!element.get()) tb::Failure(tb::kMemFullErr);

@@ -138,6 +138,10 @@ tb::Handle NewPictureElement(TPictureTool& tool, tb::PicHandle picture, bool atO
 // otherwise the frame's own place. Then the bounds, and a raster copy when
 // the element has none and the picture is large.
 void SetPictureElementFrame(TPictureTool& tool, tb::Handle element, bool atOrigin);
+// Gives the element its own copy of `picture` in place of its picture and
+// raster copy (a new raster copy when the picture is large); the corners
+// stay. False without a picture or a picture element.
+bool ReplacePictureOfElement(tb::Handle element, tb::PicHandle picture);
 // A new copy of the element's picture, or none.
 tb::PicHandle GetPictureElementPicture(TPictureTool& tool, tb::Handle element);
 // Makes the raster copy of a picture larger than 512,000 bytes (or of any

@@ -38,6 +38,9 @@ void InitTools2DUnit() {
     auto* tool = dynamic_cast<TPictureTool*>(handler.FindToolById(940));
     return tool ? NewPictureElement(*tool, picture, atOrigin) : tb::kNoHandle;
   });
+  SetPictureElementReplacer([](TToolHandler&, tb::Handle element, tb::PicHandle picture) {
+    return ReplacePictureOfElement(element, picture);
+  });
   (void)TMyTEView::ClassRecord();
   (void)TTextTool::ClassRecord();
   (void)TFloatTEView::ClassRecord();

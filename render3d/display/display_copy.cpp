@@ -14,6 +14,7 @@
 #include "render3d/display/face_outlines.h"
 #include "render3d/display/hidden_lines.h"
 #include "render3d/display_dialogs.h"
+#include "render3d/renderer/rendered_pictures.h"
 #include "render3d/show3d.h"
 
 namespace {
@@ -99,11 +100,12 @@ tb::Handle BuildWireframeCopy(TShow3D& d) {
 }
 
 // The picture element keeps its own copy of the rendered picture, framed
-// by it at the origin. Stand-in until rendered pictures keep the camera
-// they were rendered with: the element carries the picture alone.
+// by it at the origin, and the camera it was rendered with.
 tb::Handle MakeRenderedPictureElement(TShow3D& d) {
   if (!d.renderedPicture || !d.toolHandler) return tb::kNoHandle;
-  return MakePictureElement(*d.toolHandler, d.renderedPicture, true);
+  tb::Handle element = MakePictureElement(*d.toolHandler, d.renderedPicture, true);
+  StoreRenderedCamera(element, d);
+  return element;
 }
 
 tb::Handle CopyShow3DContents(TShow3D& d, std::uint32_t& scrapType) {

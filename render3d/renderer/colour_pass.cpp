@@ -66,6 +66,9 @@ bool HasTexture(std::int16_t material) {
 std::uint32_t SectionColourPixel() { return PackRGBToPixel(gHighlightedObjectColour, 1.0); }
 
 void ResetTextureFrames(RenderPolygon* polygons, std::int32_t count) {
+  // Nothing handed out since the last reset: every record still has none
+  // (the scene build writes none), and the records are not walked again.
+  if (gNextFrame == 0) return;
   gNextFrame = 0;
   for (std::int32_t i = 0; i < count; ++i) polygons[i].textureFrame = 0;
 }
@@ -157,9 +160,8 @@ std::uint32_t TexelColorAt(double column, double row, double z, RenderPolygon& p
   const double t = 1 / double(e->textureScale);
   const double q = std::clamp(std::abs(t * w), 1.0, 32768.0);
   const double level = std::log2(q);
-  // Stand-in until the texture level pyramid exists: level 0 alone is
-  // sampled, at full weight.
-  const std::int32_t levelCount = std::min<std::int32_t>(e->record.levelCount, 1);
+  // Two neighbouring levels of the pyramid, blended by the fraction.
+  const std::int32_t levelCount = std::min<std::int32_t>(e->record.levelCount, 17);
   std::int32_t k = std::min<std::int32_t>(std::int32_t(level), levelCount - 1);
   if (k < 0) k = 0;
   const double frac = levelCount > 1 ? level - k : 0.0;

@@ -18,6 +18,32 @@ std::int32_t gLiveWorlds = 0;
 std::int16_t gFailKind = 0;
 std::int16_t gFailCode = 0;
 
+// Worlds given back, kept for the next tile or render of the same size:
+// a new world costs an allocation and two clears of megabytes, and every
+// tile and render asks for the same few sizes again. The oldest spare goes
+// when the pool is full.
+constexpr std::size_t kSpareWorlds = 4;
+struct SpareWorld {
+  tb::GWorldPtr world;
+  tb::Rect bounds;
+  std::int16_t depth;
+};
+std::vector<SpareWorld>& SpareWorlds() {
+  static std::vector<SpareWorld> spares;
+  return spares;
+}
+
+tb::GWorldPtr TakeSpareWorld(const tb::Rect& rect, std::int16_t depth) {
+  std::vector<SpareWorld>& spares = SpareWorlds();
+  for (auto it = spares.begin(); it != spares.end(); ++it)
+    if (it->depth == depth && it->bounds == rect) {
+      const tb::GWorldPtr world = it->world;
+      spares.erase(it);
+      return world;
+    }
+  return nullptr;
+}
+
 template <typename Cell>
 void FillRows(tb::GWorldPtr world, std::vector<Cell*>& rows, std::int32_t height, Cell value) {
   tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
@@ -55,7 +81,12 @@ void UnlockRasterWorldPixels(tb::GWorldPtr world) {
 }
 
 std::int16_t NewRasterWorld(const tb::Rect& rect, tb::GWorldPtr& world, std::int16_t depth) {
-  world = nullptr;
+  world = TakeSpareWorld(rect, depth);
+  if (world) {
+    ++gLiveWorlds;
+    if (!LockRasterWorldPixels(world)) return kPixelsNotLocked;
+    return 0;
+  }
   const std::int16_t err = tb::NewGWorld(&world, depth, &rect, tb::CTabHandle{}, nullptr, 136);
   if (err != 0 || !world) {
     world = nullptr;
@@ -69,10 +100,23 @@ std::int16_t NewRasterWorld(const tb::Rect& rect, tb::GWorldPtr& world, std::int
 tb::GWorldPtr DisposeRasterWorld(tb::GWorldPtr world) {
   if (!world) return nullptr;
   UnlockRasterWorldPixels(world);
-  tb::DisposeGWorld(world);
   --gLiveWorlds;
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
+  std::vector<SpareWorld>& spares = SpareWorlds();
+  if (spares.size() == kSpareWorlds) {
+    tb::DisposeGWorld(spares.front().world);
+    spares.erase(spares.begin());
+  }
+  spares.push_back({world, tb::GetPixBounds(pm), tb::GetPixDepth(pm)});
   return nullptr;
 }
+
+void ReleaseSpareRasterWorlds() {
+  for (const SpareWorld& s : SpareWorlds()) tb::DisposeGWorld(s.world);
+  SpareWorlds().clear();
+}
+
+std::int32_t SpareRasterWorlds() { return std::int32_t(SpareWorlds().size()); }
 
 std::int16_t CreateRasterArray(const tb::Rect& rect, RasterArrays& arrays, std::int16_t kind) {
   const tb::Rect grown{rect.top, rect.left, std::int16_t(rect.bottom + 4),
@@ -102,15 +146,18 @@ std::int16_t CreateRasterArray(const tb::Rect& rect, RasterArrays& arrays, std::
 void SanitizeItemBuffer(std::uint32_t* const* rows, std::int32_t H, std::int32_t W,
                         std::int32_t count, std::int16_t type) {
   if (type == 8) return;
-  for (std::int32_t r = 0; r <= H; ++r)
-    for (std::int32_t c = 0; c <= W; ++c) {
-      std::uint32_t& p = rows[r][c];
-      if (type == 3) {
-        if (std::int32_t(p & 0x00FFFFFF) > count) p = 0;
-      } else if (std::int32_t(p) > count || std::int32_t(p) < 0) {
-        p = 0;
-      }
+  for (std::int32_t r = 0; r <= H; ++r) {
+    std::uint32_t* row = rows[r];
+    if (type == 3) {
+      for (std::int32_t c = 0; c <= W; ++c)
+        if (std::int32_t(row[c] & 0x00FFFFFF) > count) row[c] = 0;
+    } else {
+      // Negative values are above the count as unsigned ones.
+      const std::uint32_t above = std::uint32_t(std::max(count, 0));
+      for (std::int32_t c = 0; c <= W; ++c)
+        if (row[c] > above) row[c] = 0;
     }
+  }
 }
 
 std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& a, TShow3D& d) {

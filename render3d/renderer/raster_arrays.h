@@ -50,8 +50,14 @@ std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& arg
 // kind 1 the pixel world (cleared to 0), kind 2 the depth world (1.0e8).
 std::int16_t CreateRasterArray(const tb::Rect& rect, RasterArrays& arrays, std::int16_t kind);
 std::int16_t NewRasterWorld(const tb::Rect& rect, tb::GWorldPtr& world, std::int16_t depth);
-// Unlocks and disposes; answers none so the caller can clear its variable.
+// Unlocks the world and gives it back; answers none so the caller can
+// clear its variable. A few given-back worlds are kept for the next
+// request of the same size and depth (whose pixels the caller sets).
 tb::GWorldPtr DisposeRasterWorld(tb::GWorldPtr world);
+// Disposes the kept worlds (when the scene changes and at the end); how
+// many are kept now.
+void ReleaseSpareRasterWorlds();
+std::int32_t SpareRasterWorlds();
 bool LockRasterWorldPixels(tb::GWorldPtr world);
 void UnlockRasterWorldPixels(tb::GWorldPtr world);
 void SanitizeItemBuffer(std::uint32_t* const* pixelRows, std::int32_t height, std::int32_t width,

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "attributes/materials_handler.h"
 #include "core/alerts.h"
@@ -15,6 +17,7 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
+#include "document/main_document.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/picture_playback.h"
@@ -22,6 +25,7 @@
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
 #include "render3d/renderer/lights.h"
+#include "render3d/renderer/raster_arrays.h"
 #include "render3d/show3d.h"
 #include "tools/mesh_element.h"
 
@@ -54,9 +58,10 @@ std::int16_t MaterialCount(TMaterialsHandler* m) {
 }
 
 // The 3D elements of the display's list, not hidden, on visible layers,
-// group members included, in drawing order.
+// group members included, in drawing order or, with `byLayer`, layer by
+// layer in the current layer order.
 template <typename Visit>
-void VisitSceneElements(TLayerG* list, Visit visit) {
+void VisitSceneElements(TLayerG* list, bool byLayer, Visit visit) {
   if (!list) return;
   TVisiLayerG visible(list);
   const TLayerG::IterationState saved = list->SaveIteration();
@@ -64,9 +69,14 @@ void VisitSceneElements(TLayerG* list, Visit visit) {
     Visit* visit;
   } data{&visit};
   try {
-    list->ObjectListBeginIteration();
+    if (byLayer) {
+      list->ObjectListBeginLayer(true);
+    } else {
+      list->ObjectListBeginIteration();
+    }
     tb::Handle element;
-    while (list->ObjectListNextVisible(&element)) {
+    while (byLayer ? list->ObjectListNextVisibleInLayer(&element)
+                   : list->ObjectListNextVisible(&element)) {
       if (!element) continue;
       TTool* tool = ToolOfElement(element);
       if (!tool) continue;
@@ -86,6 +96,12 @@ void VisitSceneElements(TLayerG* list, Visit visit) {
   list->RestoreIteration(saved);
 }
 
+// Whether the document of the display draws layer by layer.
+bool DrawsInLayerOrder(const TShow3D& d) {
+  const TMainDocument* document = d.toolHandler ? d.toolHandler->document : nullptr;
+  return document && document->displayState.layerOrder != 0;
+}
+
 std::uint8_t Cap254(std::int16_t v) { return std::uint8_t(std::clamp<int>(v, 0, 254)); }
 
 std::int16_t LoopCountOf(tb::Handle element) {
@@ -93,11 +109,10 @@ std::int16_t LoopCountOf(tb::Handle element) {
   return GetMeshLists(element, mesh) ? std::int16_t(mesh.faceCount) : 0;
 }
 
-// Shading factor of a face towards the sun direction and the ambient light.
-double ShadingFactor(const TShow3D& d, const float n[3]) {
-  const double e =
-      std::abs(n[0] * d.sunDirection[0] + n[1] * d.sunDirection[1] + n[2] * d.sunDirection[2]);
-  const double a = d.ambientLight / 255.0;
+// Shading factor of a face towards the sun direction and the ambient light
+// (0 to 1).
+double ShadingFactor(const double sun[3], double a, const float n[3]) {
+  const double e = std::abs(n[0] * sun[0] + n[1] * sun[1] + n[2] * sun[2]);
   return (1 - a) * e + a;
 }
 
@@ -136,9 +151,17 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   // The block does not move while the element's records are written.
   const std::int32_t capacity = std::int32_t(tb::GetHandleSize(polygons) / kRenderPolygonSize);
   RenderPolygon* out = PolygonsOf(polygons);
-  for (std::int32_t f = 1; f <= mesh.faceCount; ++f) {
-    if (d.polygonCount >= capacity) return;
-    RenderPolygon p;
+  const std::uint32_t full = PackRGBToPixel(colour, 1.0);
+  // The display's fields the loop reads, taken once (the records written
+  // could otherwise alias them).
+  const double sun[3] = {d.sunDirection[0], d.sunDirection[1], d.sunDirection[2]};
+  const double ambient = d.ambientLight / 255.0;
+  const bool computeTransparency = d.computeTransparency != 0;
+  std::int32_t written = d.polygonCount;
+  for (std::int32_t f = 1; f <= mesh.faceCount && written < capacity; ++f) {
+    // Written in place, every field: a record built aside and copied over
+    // costs more than the fields themselves.
+    RenderPolygon& p = *new (out + written) RenderPolygon;
     p.loopCount = std::int16_t(mesh.faceCount);
     p.material = m;
     double n[3];
@@ -148,29 +171,48 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
       p.highlightStrength = Cap254(record->brightness1);
       p.highlightExponent = Cap254(record->brightness2);
       p.reflection = Cap254(record->reflection);
-      p.transparency = d.computeTransparency ? Cap254(record->transparency) : 0;
+      p.transparency = computeTransparency ? Cap254(record->transparency) : 0;
       if (p.reflection == 254) p.transparency = 0;
       if (p.reflection > 1) ++d.reflectivePolygonCount;
       if (p.transparency > 1 && p.transparency < 254) ++d.transparentPolygonCount;
     } else {
       p.material = 1;
     }
-    const double g = ShadingFactor(d, p.normal);
+    const double g = ShadingFactor(sun, ambient, p.normal);
     p.shadeLevel = std::int16_t(g * 255);
     p.shadedColour = PackRGBToPixel(colour, g);
-    p.fullColour = PackRGBToPixel(colour, 1.0);
+    p.fullColour = full;
     p.elementId = element.id;
     p.loopIndex = std::int16_t(f);
     std::copy(centre, centre + 3, p.centre);
     p.radius = radius;
-    std::memcpy(static_cast<void*>(out + d.polygonCount), &p, sizeof p);
-    ++d.polygonCount;
+    ++written;
   }
+  d.polygonCount = written;
 }
 
 void FreeSceneBlock(tb::Handle& h) {
   if (h) tb::DisposeHandle(h);
   h = tb::kNoHandle;
+}
+
+// The polygon block of the last render, kept for the next one: a block of
+// megabytes taken new each time costs its pages again.
+tb::Handle gSparePolygons;
+
+// A polygon block of `records` records, the ones past `used` cleared.
+tb::Handle NewPolygonBlock(std::int32_t records, std::int32_t used) {
+  const tb::Size bytes = tb::Size(records) * kRenderPolygonSize;
+  tb::Handle h = std::exchange(gSparePolygons, tb::kNoHandle);
+  if (h) {
+    tb::SetHandleSize(h, bytes);
+    if (tb::MemError() != 0 || tb::GetHandleSize(h) != bytes) FreeSceneBlock(h);
+  }
+  if (!h) return tb::NewHandleClear(bytes);
+  const std::int32_t from = std::clamp(used, 0, records);
+  std::memset(tb::Deref(h) + std::size_t(from) * kRenderPolygonSize, 0,
+              std::size_t(records - from) * kRenderPolygonSize);
+  return h;
 }
 
 }  // namespace
@@ -324,7 +366,8 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     scale *= f;
     // Counting pass: every block is then allocated once at its size.
     std::int32_t lightElements = 0;
-    VisitSceneElements(d.objectList, [&](tb::Handle e, TTool&) {
+    const bool byLayer = DrawsInLayerOrder(d);
+    VisitSceneElements(d.objectList, byLayer, [&](tb::Handle e, TTool&) {
       if (IsLightSourceElement(e)) {
         if (d.artificialLights) ++lightElements;
         return;
@@ -361,10 +404,11 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     }
     if (!CheckTempDiskSpace(d, bytes + 5120000)) return abandon();
     frames = tb::NewHandleClear((d.materialPolygonCount + 1) * std::int32_t(sizeof(TextureFrame)));
-    polygons = tb::NewHandleClear((d.polygonCount + 4) * kRenderPolygonSize);
+    // Every record below the count is written whole by the build.
+    polygons = NewPolygonBlock(d.polygonCount + 4, d.polygonCount);
     if (!frames || !polygons) tb::Failure(-108, 0);
     d.lightCount = d.polygonCount = d.reflectivePolygonCount = d.transparentPolygonCount = 0;
-    VisitSceneElements(d.objectList, [&](tb::Handle e, TTool&) {
+    VisitSceneElements(d.objectList, byLayer, [&](tb::Handle e, TTool&) {
       if (IsLightSourceElement(e)) {
         if (d.artificialLights) AddLightRecord(d, e);
         return;
@@ -418,7 +462,7 @@ bool LoadRenderTextures(TLayerG* list, fw::TObject* materials) {
   const std::int16_t count = MaterialCount(handler);
   // The used flags grow with the table, so every material index is marked.
   std::vector<bool> used(std::size_t(count) + 1, false);
-  VisitSceneElements(list, [&](tb::Handle e, TTool&) {
+  VisitSceneElements(list, false, [&](tb::Handle e, TTool&) {
     if (IsLightSourceElement(e)) return;
     if (const Mesh3DFields* f = MeshFieldsOf(e); f && f->material > 1 && f->material <= count)
       used[std::size_t(f->material)] = true;
@@ -517,7 +561,15 @@ void UnlockRenderTextures() {
     if (gTable[k].raster) tb::UnlockPixels(tb::GetGWorldPixMap(gTable[k].raster));
 }
 
+void ReleaseRenderPolygonBlock(tb::Handle& polygons) {
+  if (!polygons) return;
+  FreeSceneBlock(gSparePolygons);
+  gSparePolygons = std::exchange(polygons, tb::kNoHandle);
+}
+
 void FreeRenderTextures() {
+  ReleaseSpareRasterWorlds();
+  FreeSceneBlock(gSparePolygons);
   for (std::size_t k = 1; k < gTable.size(); ++k)
     if (gTable[k].raster) tb::DisposeGWorld(gTable[k].raster);
   gTable.clear();

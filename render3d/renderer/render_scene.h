@@ -7,7 +7,8 @@
 //
 // Callers run, in order: LoadRenderTextures, BuildRenderScene, the light
 // rasters, PrepareRenderTextures, LockRenderTextures, the tiles,
-// UnlockRenderTextures, and FreeRenderTextures when the scene changes.
+// UnlockRenderTextures, and FreeRenderTextures when the scene changes (it
+// also lets go of the blocks and raster worlds kept for the next render).
 // Records of one element are consecutive, in its loop order; after the
 // build every polygon without transparency comes before the others.
 #pragma once
@@ -96,6 +97,9 @@ struct RenderSceneOut {
 // and `scale` are multiplied by antiAliasing x resolution / 72. Failures
 // free the blocks and pass on; a cancel leaves an empty scene.
 void BuildRenderScene(TShow3D& display, tb::Rect& rect, RenderSceneOut& out, double& scale);
+// Gives the polygon block of a finished render back (none afterwards); the
+// next build takes it again instead of a new one.
+void ReleaseRenderPolygonBlock(tb::Handle& polygons);
 bool LoadRenderTextures(TLayerG* list, fw::TObject* materials);
 void PrepareRenderTextures(fw::TObject* materials);
 void LockRenderTextures();

@@ -177,9 +177,13 @@ void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const S
   for (std::int32_t r = first; r <= last; ++r) {
     const std::int32_t n = gCounts[r];
     Crossing* row = gTable[r];
-    for (std::int32_t l = 1; l <= n; ++l)
-      for (std::int32_t m = l + 1; m <= n; ++m)
-        if (row[l].column > row[m].column) std::swap(row[l], row[m]);
+    if (n == 2) {
+      if (row[1].column > row[2].column) std::swap(row[1], row[2]);
+    } else {
+      for (std::int32_t l = 1; l <= n; ++l)
+        for (std::int32_t m = l + 1; m <= n; ++m)
+          if (row[l].column > row[m].column) std::swap(row[l], row[m]);
+    }
     if (r > maxRow) continue;
     float* depth = p.depthRows[r];
     std::uint32_t* pixel = p.pixelRows[r];
@@ -193,6 +197,41 @@ void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const S
       const double slope = std::abs(span) > 0.5 ? (double(b.depth) - a.depth) / span : 0;
       double d = a.depth + slope * (c0 - double(a.column));
       const std::int32_t shift = mode == 3 ? 1 : 0;
+      if (mode == 4) {
+        // The plain depth test of the shaded types, the most common fill:
+        // a loop of its own.
+        const std::int32_t end = std::min(c1, maxColumn);
+        const std::uint32_t value = std::uint32_t(item);
+        for (std::int32_t x = c0; x <= end; ++x, d += slope) {
+          const float Z = depth[x];
+          if (std::abs(d - Z) < kEps) {
+            if (item > std::int32_t(pixel[x])) pixel[x] = value;
+          } else if (Z >= d) {
+            depth[x] = float(d);
+            pixel[x] = value;
+          }
+        }
+        continue;
+      }
+      if (mode == 3 && !(record && record->transparency > 0)) {
+        // The light rasters' fill of opaque polygons, one column to the
+        // right, keeping each cell's shadow byte.
+        const std::int32_t end = std::min(c1, maxColumn - 1);
+        const std::uint32_t value = std::uint32_t(item) & 0x00FFFFFF;
+        for (std::int32_t c = c0; c <= end; ++c, d += slope) {
+          const std::int32_t x = c + 1;
+          const float Z = depth[x];
+          const std::uint32_t P = pixel[x];
+          if (std::abs(d - Z) < kEps) {
+            if (std::int32_t(P & 0x00FFFFFF) < item)
+              pixel[x] = (P & 0xFF000000) | std::uint32_t(item);
+          } else if (d < Z) {
+            depth[x] = float(d);
+            pixel[x] = (P & 0xFF000000) | value;
+          }
+        }
+        continue;
+      }
       for (std::int32_t c = c0; c <= c1; ++c, d += slope) {
         const std::int32_t x = c + shift;
         if (x > maxColumn) break;
@@ -330,7 +369,8 @@ void ScanConvertPolygons(const ScanParams& p) {
           loop.push_back(plain ? screen[std::size_t(v - 1)] : camera[std::size_t(v - 1)]);
       }
       if (plain) {
-        if (face.hole == 0) facing = PolygonFacing(loop);
+        // Only the faces of closed solids are culled by their facing.
+        if (face.hole == 0 && solid) facing = PolygonFacing(loop);
         const bool cull = solid && rec.transparency == 0;
         if (taken && i + 1 != p.excluded && (p.renderType == 3 || !cull || facing == p.facing))
           AddPolygonCrossings(loop, largest, smallest, p.clip, i + 1, p.planes);

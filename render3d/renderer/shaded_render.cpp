@@ -156,6 +156,45 @@ void WritePictureInfo(TShow3D& d) {
   i.clipFlag = d.clipDepth ? 1.0 : 0.0;
 }
 
+// Shows a finished tile at once in the port the render started in: the
+// averaged part of the picture, in points (shrunk by the picture scale
+// when it is above 1, around the picture's centre), over white, through a
+// picture of its own so that a recording port records the tile too.
+void DrawTileLive(const TShow3D& d, const tb::Rect& R, std::int32_t aa, const tb::Rect& part,
+                  tb::CGrafPtr port, tb::GDHandle device) {
+  if (!port || !gLastPicture) return;
+  const double k = 72.0 / std::max<double>(d.resolution, 1);
+  double top = part.top * k, left = part.left * k, bottom = part.bottom * k, right = part.right * k;
+  if (d.pictureScale > 1.0) {
+    const double whole = 72.0 / (double(aa) * std::max<double>(d.resolution, 1));
+    const double dv = (R.top + R.bottom) * whole / 2, dh = (R.left + R.right) * whole / 2;
+    top = top / d.pictureScale - dv, bottom = bottom / d.pictureScale - dv;
+    left = left / d.pictureScale - dh, right = right / d.pictureScale - dh;
+  }
+  tb::Rect dst{std::int16_t(std::floor(top)), std::int16_t(std::floor(left)),
+               std::int16_t(std::floor(bottom)), std::int16_t(std::floor(right))};
+  if (dst.bottom <= dst.top || dst.right <= dst.left) return;
+  tb::CGrafPtr saved = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&saved, &savedDevice);
+  tb::SetGWorld(port, device);
+  tb::ForeColor(tb::whiteColor);
+  tb::PaintRect(&dst);
+  tb::ForeColor(tb::blackColor);
+  tb::SetGWorld(gLastPicture, nullptr);
+  tb::PicHandle tile = tb::OpenPicture(&dst);
+  tb::CopyBits(tb::GetPortBitMapForCopyBits(gLastPicture),
+               tb::GetPortBitMapForCopyBits(gLastPicture), &part, &dst, tb::srcCopy,
+               tb::RgnHandle{});
+  tb::ClosePicture();
+  tb::SetGWorld(port, device);
+  if (tile) {
+    tb::DrawPicture(tile, &dst);
+    tb::KillPicture(tile);
+  }
+  tb::SetGWorld(saved, savedDevice);
+}
+
 }  // namespace
 
 tb::GWorldPtr LastShadedPicture() { return gLastPicture; }
@@ -227,14 +266,23 @@ std::int16_t RenderShow3DTile(TShow3D& d, const tb::Rect& rect, double lens,
 std::int16_t RenderShow3DShaded(TShow3D& d, const tb::Rect& R, RenderPolygon* polygons,
                                 std::int32_t count, TileGrid grid, double scale, std::int16_t type,
                                 bool drawLive, FileSpecRecord* fileOut) {
-  (void)drawLive;
+  // The port the finished tiles are drawn into when drawing live.
+  tb::CGrafPtr livePort = nullptr;
+  tb::GDHandle liveDevice = nullptr;
+  tb::GetGWorld(&livePort, &liveDevice);
   d.renderedPicture = FreeHandle(d.renderedPicture);
   const std::int32_t aa = std::max(int(d.antiAliasing), 1);
   const tb::Rect frame = ScaleRectToPoints(R, 72, aa);
-  if (gLastPicture) tb::DisposeGWorld(gLastPicture);
-  gLastPicture = nullptr;
-  std::int16_t result = tb::NewGWorld(&gLastPicture, 32, &frame, tb::CTabHandle{}, nullptr, 0);
-  if (result != 0) return result;
+  std::int16_t result = 0;
+  // The last picture's world is taken again when the frame is the same:
+  // the tiles together write every pixel of the frame (the first row and
+  // column of tiles start at or before its edges, the last run to them).
+  if (!gLastPicture || !(tb::GetPixBounds(tb::GetGWorldPixMap(gLastPicture)) == frame)) {
+    if (gLastPicture) tb::DisposeGWorld(gLastPicture);
+    gLastPicture = nullptr;
+    result = tb::NewGWorld(&gLastPicture, 32, &frame, tb::CTabHandle{}, nullptr, 0);
+    if (result != 0) return result;
+  }
   FileSpecRecord spec;
   tb::CGrafPtr spoolPort = nullptr;
   result = OpenSwapFile(&spec, &spoolPort, frame);
@@ -282,6 +330,7 @@ std::int16_t RenderShow3DShaded(TShow3D& d, const tb::Rect& R, RenderPolygon* po
                      tb::RgnHandle{});
         tb::SetGWorld(port, device);
         if (PictureSpoolMode() != 0) result = PictureSpoolMode();
+        if (drawLive && result == 0) DrawTileLive(d, R, aa, part, livePort, liveDevice);
       }
   } catch (...) {
     ProgressEnd(true);
@@ -519,7 +568,7 @@ void RenderShow3DInRect(TShow3D& d, std::int32_t mode, const tb::Rect& rect, boo
     result = f.code() ? f.code() : std::int16_t(-108);
   }
   ProgressEnd(true);
-  scene.polygons = FreeHandle(scene.polygons);
+  ReleaseRenderPolygonBlock(scene.polygons);
   d.textureFrames = FreeHandle(d.textureFrames);
   UnlockRenderTextures();
   if (!d.renderedPicture) d.renderMode = 1;

@@ -38,7 +38,9 @@ void ExportSpooledPicture(const ExportRecord* record, const tb::FSSpec& spool);
 
 void RenderShow3DInRect(TShow3D& display, std::int32_t mode, const tb::Rect& rect, bool drawLive);
 // Renders the tiles and ends the picture; with `fileOut` the spool file is
-// handed over instead of loaded (the caller deletes it).
+// handed over instead of loaded (the caller deletes it). With `drawLive`
+// each finished tile is drawn at once into the port current at the start,
+// in points (shrunk by the picture scale when it is above 1).
 std::int16_t RenderShow3DShaded(TShow3D& display, const tb::Rect& rect, RenderPolygon* polygons,
                                 std::int32_t count, TileGrid grid, double scale,
                                 std::int16_t renderType, bool drawLive, FileSpecRecord* fileOut);

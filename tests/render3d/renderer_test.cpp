@@ -3,6 +3,7 @@
 // whole shaded picture of a box on a floor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/files/file_ops.h"
@@ -250,6 +251,59 @@ TEST_F(RendererTest, DriverOnAnEmptySceneAndAFailingDepthWorld) {
   EXPECT_FALSE(rasters.depthWorld);
 }
 
+// The worlds of a render are kept for the next one of the same size, and
+// the next render finds them cleared again, not holding the last picture.
+TEST_F(RendererTest, KeptRasterWorldsComeBackCleared) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  tb::Rect rect{-20, -20, 40, 40};
+  double scale = gShow3DInverseScale;
+  RenderSceneOut scene;
+  BuildRenderScene(display, rect, scene, scale);
+  ASSERT_EQ(scene.count, 6);
+  RenderDriverArgs args;
+  args.tile = args.picture = rect;
+  args.scale = scale;
+  args.polygons = PolygonsOf(scene.polygons);
+  args.polygonCount = scene.count;
+  tb::GWorldPtr pixels = nullptr, depths = nullptr;
+  {
+    RasterArrays rasters;
+    ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+    pixels = rasters.pixelWorld, depths = rasters.depthWorld;
+    EXPECT_LT(rasters.depthRows[30][30], 1.0e8f) << "the box is drawn";
+  }
+  EXPECT_EQ(SpareRasterWorlds(), 2);
+  args.polygonCount = 0;
+  {
+    RasterArrays rasters;
+    ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+    EXPECT_EQ(rasters.pixelWorld, pixels);
+    EXPECT_EQ(rasters.depthWorld, depths);
+    EXPECT_EQ(SpareRasterWorlds(), 0);
+    for (std::size_t row = 0; row < rasters.pixelRows.size(); ++row)
+      for (int c = 0; c < 64; ++c) {
+        ASSERT_EQ(rasters.pixelRows[row][c], 0u) << row << ", " << c;
+        ASSERT_EQ(rasters.depthRows[row][c], 1.0e8f) << row << ", " << c;
+      }
+  }
+  // Another size makes new worlds; the kept ones go when the scene changes.
+  args.tile = args.picture = tb::Rect{0, 0, 10, 10};
+  {
+    RasterArrays rasters;
+    ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+    EXPECT_NE(rasters.pixelWorld, pixels);
+  }
+  EXPECT_EQ(SpareRasterWorlds(), 4);
+  FreeRenderTextures();
+  EXPECT_EQ(SpareRasterWorlds(), 0);
+  tb::DisposeHandle(scene.polygons);
+  tb::DisposeHandle(scene.frames);
+}
+
 // ---- colour pass ---------------------------------------------------------
 
 TEST_F(RendererTest, ColourPassByPixelValue) {
@@ -338,6 +392,88 @@ TEST_F(RendererTest, SceneOfABoxAndAFloor) {
   }
   tb::DisposeHandle(scene.polygons);
   tb::DisposeHandle(scene.frames);
+}
+
+// The scene takes the elements layer by layer (the layer at the back of the
+// order first) when the document draws in layer order, else in drawing
+// order; elements on hidden layers are left out either way.
+TEST_F(RendererTest, SceneFollowsTheDocumentsLayerOrder) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  TLayerG& list = *display.objectList;
+  std::int16_t front = 5, hidden = 6;
+  ASSERT_TRUE(list.CreateLayer(&front, true));
+  ASSERT_TRUE(list.CreateLayer(&hidden, true));
+  const std::int16_t base = list.currentLayer;
+  ASSERT_TRUE(list.SetCurrentLayer(front));
+  tb::Handle box = AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  ASSERT_TRUE(list.SetCurrentLayer(hidden));
+  AddBox(d, 2, 0, 0, 1, {0, 0, 0xFFFF});
+  ASSERT_TRUE(list.SetCurrentLayer(base));
+  list.LayerSetVisible(hidden, false);
+  tb::Handle floor = AddFloor(d, {0x8000, 0x8000, 0x8000});
+  ASSERT_EQ(ElementHeader(box)->layer, front);
+  ASSERT_EQ(ElementHeader(floor)->layer, base);
+  struct Case {
+    std::uint8_t layerOrder;
+    tb::Handle first, last;
+  };
+  for (const Case& c : {Case{1, floor, box}, Case{0, box, floor}}) {
+    SCOPED_TRACE(int(c.layerOrder));
+    d.displayState.layerOrder = c.layerOrder;
+    tb::Rect rect{-50, -60, 50, 60};
+    double scale = 40;
+    RenderSceneOut scene;
+    BuildRenderScene(display, rect, scene, scale);
+    ASSERT_EQ(scene.count, 7) << "the box on the hidden layer is left out";
+    const RenderPolygon* p = PolygonsOf(scene.polygons);
+    EXPECT_EQ(ElementOf(p[0]), c.first);
+    EXPECT_EQ(ElementOf(p[6]), c.last);
+    tb::DisposeHandle(scene.polygons);
+    tb::DisposeHandle(scene.frames);
+  }
+}
+
+// A finished render's polygon block is taken again by the next build: the
+// records come out as from a new block, the spare ones past the count
+// cleared whatever the block held.
+TEST_F(RendererTest, TheNextBuildTakesTheGivenBackPolygonBlock) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  AddFloor(d, {0x8000, 0x8000, 0x8000});
+  auto build = [&display] {
+    tb::Rect rect{-50, -60, 50, 60};
+    double scale = 40;
+    RenderSceneOut scene;
+    BuildRenderScene(display, rect, scene, scale);
+    tb::DisposeHandle(scene.frames);
+    return scene;
+  };
+  RenderSceneOut first = build();
+  ASSERT_EQ(first.count, 7);
+  const std::vector<std::uint8_t> records(
+      tb::Deref(first.polygons), tb::Deref(first.polygons) + std::size_t(7 * kRenderPolygonSize));
+  // What a finished render may leave in the block: scratch in every record.
+  std::memset(tb::Deref(first.polygons), 0xAB, std::size_t(11 * kRenderPolygonSize));
+  const tb::Handle given = first.polygons;
+  ReleaseRenderPolygonBlock(first.polygons);
+  EXPECT_FALSE(first.polygons);
+  RenderSceneOut second = build();
+  EXPECT_EQ(second.polygons, given);
+  ASSERT_EQ(tb::GetHandleSize(second.polygons), 11 * kRenderPolygonSize);
+  const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(tb::Deref(second.polygons));
+  EXPECT_TRUE(std::equal(records.begin(), records.end(), bytes));
+  EXPECT_TRUE(std::all_of(bytes + records.size(), bytes + 11 * kRenderPolygonSize,
+                          [](std::uint8_t b) { return b == 0; }));
+  ReleaseRenderPolygonBlock(second.polygons);
+  // Freeing the textures (a changed scene) lets go of the kept block.
+  FreeRenderTextures();
+  RenderSceneOut third = build();
+  EXPECT_NE(third.polygons, given);
+  tb::DisposeHandle(third.polygons);
 }
 
 TEST_F(RendererTest, SceneLightsAndStepsByCase) {
@@ -579,6 +715,75 @@ TEST_F(RendererTest, TexturesRepeatAlsoBackwards) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.row << ", " << c.column);
     EXPECT_EQ(TexelColorAt(c.column, c.row, 0, p, 1, 1.0, display, 400), c.texel);
+  }
+  UnlockRenderTextures();
+  tb::DisposeHandle(display.textureFrames);
+  display.textureFrames = tb::kNoHandle;
+  FreeRenderTextures();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace renderer_test;
+
+// A pyramid of three levels of one colour each (red 0x10, 0x20 and 0x40)
+// beside each other in the texture raster: the level follows log2 of the
+// texel step, two neighbouring levels are blended by its fraction, and the
+// last level is taken alone past the top.
+TEST_F(RendererTest, TexelsBlendTwoLevelsOfThePyramid) {
+  TShow3D display;
+  display.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+  display.perspective = 0;
+  ASSERT_TRUE(LoadRenderTextures(nullptr, nullptr));
+  std::vector<RenderMaterialEntry>& table = RenderMaterialTable();
+  table.resize(2);
+  RenderMaterialEntry& e = table[1];
+  const tb::Rect bounds{0, 0, 6, 10};
+  ASSERT_EQ(tb::NewGWorld(&e.raster, 32, &bounds, tb::CTabHandle{}, nullptr, 0), 0);
+  const tb::Rect levels[3] = {{0, 0, 6, 6}, {0, 6, 3, 9}, {3, 6, 5, 8}};
+  const std::uint32_t colours[3] = {0x100000, 0x200000, 0x400000};
+  {
+    tb::PixMapHandle pm = tb::GetGWorldPixMap(e.raster);
+    auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
+    for (int k = 0; k < 3; ++k)
+      for (int r = levels[k].top; r < levels[k].bottom; ++r)
+        for (int c = levels[k].left; c < levels[k].right; ++c)
+          reinterpret_cast<std::uint32_t*>(base + r * tb::GetPixRowBytes(pm))[c] = colours[k];
+  }
+  e.record.levelCount = 3;
+  e.record.imageFrame = bounds;
+  for (int k = 0; k < 3; ++k) {
+    e.record.levelRects[k] = levels[k];
+    e.record.levelSizes[k][0] = std::int16_t(1 << k);
+    e.record.levelSizes[k][1] = std::int16_t(levels[k].right - levels[k].left);
+    e.record.levelSizes[k][2] = std::int16_t(levels[k].bottom - levels[k].top);
+  }
+  e.textureScale = 1.0f;
+  e.rows.assign(10, nullptr);
+  LockRenderTextures();
+  display.textureFrames = tb::NewHandleClear(sizeof(TextureFrame));
+  *reinterpret_cast<TextureFrame*>(tb::Deref(display.textureFrames)) =
+      TextureFrame{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}};
+  RenderPolygon p;
+  p.material = 2;
+  p.textureFrame = 1;
+  p.shadeLevel = 256;
+  struct Case {
+    double scale;  // pixels a unit: the texel step is its inverse
+    std::uint32_t expected;
+  };
+  const Case cases[] = {
+      {2.0, 0x100000},      // a step below 1: level 0 alone
+      {1.0, 0x100000},      // level 0
+      {0.5, 0x200000},      // level 1
+      {1 / 3.0, 0x320000},  // log2 3: 0.585 of level 2, 0.415 of level 1
+      {0.125, 0x400000},    // past the last level: the last alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    EXPECT_EQ(TexelColorAt(0, 0, 0, p, 1, c.scale, display, 400), c.expected);
   }
   UnlockRenderTextures();
   tb::DisposeHandle(display.textureFrames);

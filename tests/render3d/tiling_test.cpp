@@ -7,6 +7,7 @@
 #include "document/document_parts.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/special_folders.h"
+#include "platform/quickdraw/drawing.h"
 #include "render3d/renderer/lights.h"
 #include "tests/render3d/renderer_fixture.h"
 
@@ -44,7 +45,8 @@ class TilingTest : public RendererTest {
   }
   // Renders `rect` (points) with the given grid; the averaged pixels.
   std::vector<std::uint32_t> Render(TShow3D& d, const tb::Rect& rect, TileGrid grid,
-                                    double exposure) {
+                                    double exposure, bool drawLive = false,
+                                    std::int16_t expected = 0) {
     EXPECT_TRUE(LoadRenderTextures(d.objectList, d.materials));
     tb::Rect R = rect;
     double scale = gShow3DInverseScale;
@@ -56,8 +58,8 @@ class TilingTest : public RendererTest {
     d.exposureFactor = exposure;
     d.textureFrames = scene.frames;
     EXPECT_EQ(RenderShow3DShaded(d, R, PolygonsOf(scene.polygons), scene.count, grid, scale,
-                                 scene.passKind, false, nullptr),
-              0);
+                                 scene.passKind, drawLive, nullptr),
+              expected);
     UnlockRenderTextures();
     tb::DisposeHandle(scene.polygons);
     tb::DisposeHandle(scene.frames);
@@ -86,6 +88,86 @@ TEST_F(TilingTest, AGridOfTilesGivesTheSamePicture) {
       EXPECT_LE(double(differ), 0.001 * double(whole.size())) << differ << " pixels differ";
     }
   }
+}
+
+// The port's pixel at picture point (row, column); the fixture's port
+// spans -100 to 100 both ways.
+std::uint32_t PortPixel(tb::GWorldPtr port, int row, int column) {
+  tb::PixMapHandle pm = tb::GetGWorldPixMap(port);
+  const tb::Rect b = tb::GetPixBounds(pm);
+  auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
+  return reinterpret_cast<std::uint32_t*>(base +
+                                          (row - b.top) * tb::GetPixRowBytes(pm))[column - b.left] &
+         0xFFFFFF;
+}
+
+void PaintPort(tb::GWorldPtr port, std::uint16_t grey) {
+  tb::CGrafPtr saved = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&saved, &device);
+  tb::SetGWorld(port, nullptr);
+  const tb::RGBColor colour{grey, grey, grey};
+  tb::RGBForeColor(&colour);
+  tb::Rect all = tb::GetPixBounds(tb::GetGWorldPixMap(port));
+  tb::PaintRect(&all);
+  tb::ForeColor(tb::blackColor);
+  tb::SetGWorld(saved, device);
+}
+
+// Drawing live, every tile shows in the port the render started in as soon
+// as it is finished: the whole picture after a full render (at its size in
+// points whatever the anti-aliasing), and only the first tile when Escape
+// comes down as soon as that tile is on screen.
+TEST_F(TilingTest, FinishedTilesAreDrawnLive) {
+  TMainDocument& d = NewDocument();
+  SetUpScene(d, false);
+  TShow3D& display = *d.show3D;
+  const tb::Rect rect{-80, -100, 80, 100};
+  constexpr std::uint32_t kUntouched = 0x101010;
+  for (std::int16_t aa : {1, 2}) {
+    SCOPED_TRACE(aa);
+    display.antiAliasing = aa;
+    PaintPort(world_, 0x1010);
+    const auto picture = Render(display, rect, {2, 2}, 0, true);
+    std::size_t i = 0, differ = 0;
+    for (int row = rect.top; row < rect.bottom; ++row)
+      for (int c = rect.left; c < rect.right; ++c)
+        differ += PortPixel(world_, row, c) != picture[i++];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(PortPixel(world_, -90, 0), kUntouched) << "nothing drawn outside the picture";
+  }
+  // Without live drawing the port is left alone.
+  display.antiAliasing = 1;
+  PaintPort(world_, 0x1010);
+  Render(display, rect, {2, 2}, 0, false);
+  EXPECT_EQ(PortPixel(world_, 0, 0), kUntouched);
+
+  // Escape comes down once the first tile (rows -80 to 0, columns -100 to
+  // 0) is on screen.
+  static tb::GWorldPtr port = nullptr;
+  port = world_;
+  static std::uint32_t ticks = 0;
+  const TickSource previousTicks = SetTickSource([] { return ticks += 100; });
+  const KeyDownSource previousKey =
+      SetEscapeKeySource([] { return PortPixel(port, -1, -1) != kUntouched; });
+  NoteEventFetched();
+  PaintPort(world_, 0x1010);
+  Render(display, rect, {2, 2}, 0, true, -128);
+  SetEscapeKeySource(previousKey);
+  SetTickSource(previousTicks);
+  NoteEventFetched();
+  std::size_t firstTile = 0, elsewhere = 0;
+  for (int row = rect.top; row < rect.bottom; ++row)
+    for (int c = rect.left; c < rect.right; ++c) {
+      const bool drawn = PortPixel(world_, row, c) != kUntouched;
+      if (row < 0 && c < 0) {
+        firstTile += drawn;
+      } else {
+        elsewhere += drawn;
+      }
+    }
+  EXPECT_EQ(firstTile, 80u * 100u);
+  EXPECT_EQ(elsewhere, 0u);
 }
 
 TEST_F(TilingTest, StereoGivesARedAndBlueAnaglyph) {
