@@ -12,6 +12,7 @@
 #include "core/stream_stack.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/element_placement.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -126,6 +127,10 @@ tb::Handle StoredElementWithId(const TTool& tool, std::uint32_t id) {
   return tb::kNoHandle;
 }
 
+// The text export's switch: points of 2D elements in the standard
+// orientation.
+bool gStandardOrientation = false;
+
 struct TreeExport {
   std::int16_t stream;
 };
@@ -135,7 +140,27 @@ void ExportOne(tb::Handle element, void* data) {
     tool->ExportElementText(static_cast<TreeExport*>(data)->stream, element, false);
 }
 
+TextMaterialNameProc gMaterialName = nullptr;
+
 }  // namespace
+
+TextMaterialNameProc SetTextMaterialNameProc(TextMaterialNameProc proc) {
+  const TextMaterialNameProc was = gMaterialName;
+  gMaterialName = proc;
+  return was;
+}
+
+std::string TextMaterialName(const TTool& tool, std::int16_t n) {
+  TMainDocument* document = tool.toolHandler ? tool.toolHandler->document : nullptr;
+  if (!document || !gMaterialName) return {};
+  return gMaterialName(*document, n);
+}
+
+bool SetTextPointsInStandardOrientation(bool on) {
+  const bool was = gStandardOrientation;
+  gStandardOrientation = on;
+  return was;
+}
 
 void TTool::ExportElementTextTree(std::int16_t stream, tb::Handle element) {
   TreeExport context{stream};
@@ -165,7 +190,31 @@ void TTool::ExportElementText(std::int16_t stream, tb::Handle element, bool head
       stream, element,
       IsGroup() || IsSolid3D() ? stored : std::min<std::int32_t>(stored, VertexCount(element)));
   // The points are written in the layout's current units, which the store's
-  // text description switches for the export.
+  // text description switches for the export. With the export's switch on,
+  // a 2D element writes the points of a copy mirrored into the standard
+  // orientation.
+  if (gStandardOrientation && layout && !Is3D(element) && !IsGroup()) {
+    tb::Handle copy = element;
+    DuplicateElement(&copy);
+    if (copy && copy != element) {
+      struct Dispose {
+        tb::Handle& h;
+        ~Dispose() {
+          if (!h) return;
+          if (TTool* t = ToolOfElement(h)) {
+            t->DisposeElement(&h);
+          } else {
+            tb::DisposeHandle(h);
+          }
+        }
+      } dispose{copy};
+      ReorientElementToLayout(copy, *layout);
+      if (TTool* kind = ToolOfElement(copy)) {
+        kind->WriteTextGeometry(stream, copy, 1, ElementHeader(copy)->pointCount, 0);
+        return;
+      }
+    }
+  }
   WriteTextGeometry(stream, element, 1, ElementHeader(element)->pointCount, 0);
 }
 

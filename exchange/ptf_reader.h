@@ -174,6 +174,13 @@ class TReadVRELText : public TReadTextFile {
   void ResetElementState();
   void PlaceElement(tb::Handle element);
   void CompleteElement(tb::Handle& element);
+  // The completion of the kinds whose lines give more than points: a
+  // polyline's figures, a polymorph's fillets, a dimension's entries and a
+  // parallel polyline's segment values.
+  void ApplyFigureTable(TTool& tool, tb::Handle& element);
+  void ApplyVertexRecords(tb::Handle element);
+  void ApplyDimensionEntries(TTool& tool, tb::Handle element);
+  void ApplySegmentValues(tb::Handle element);
   void RefillDocumentContext();
 };
 
