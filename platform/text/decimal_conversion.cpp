@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,17 +23,20 @@ bool IsZeroDigits(const std::string& s) {
 }
 
 // |x| (finite, not zero) printed with `places` digits after the first.
+// std::to_chars gives the exact digits as the C library's printf does,
+// without its multi-precision arithmetic or its locale.
 Digits PrintedDigits(double x, int places) {
   char buf[900];
-  int n = std::snprintf(buf, sizeof buf, "%.*e", places, std::fabs(x));
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, places);
+  const char* end = r.ec == std::errc() ? r.ptr : buf;
   Digits out;
-  int i = 0;
-  // The point between the first and the other digits is the C library's
-  // decimal point: skip whatever is not a digit until the exponent.
-  for (; i < n && buf[i] != 'e'; ++i) {
-    if (buf[i] >= '0' && buf[i] <= '9') out.d.push_back(buf[i]);
+  out.d.reserve(static_cast<std::size_t>(places) + 1);
+  const char* i = buf;
+  for (; i < end && *i != 'e'; ++i) {
+    if (*i >= '0' && *i <= '9') out.d.push_back(*i);
   }
-  out.e = std::strtol(buf + i + 1, nullptr, 10);
+  if (i < end) std::from_chars(i + (i + 1 < end && i[1] == '+' ? 2 : 1), end, out.e);
   while (out.d.size() > 1 && out.d.back() == '0') out.d.pop_back();
   return out;
 }
