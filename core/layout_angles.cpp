@@ -225,15 +225,16 @@ void TLayOut::FormatCoordinateTexts2D(const RealPair* previous, const RealPair* 
                                       tb::Str255& second) const {
   const RealPair r = reference ? *reference : DefaultReference(*this);
   const RealPair d{point.first - r.first, point.second - r.second};
+  if (coordinateMode == 0 || coordinateMode == 4) {
+    first.Assign(LengthText(*this, d.second));
+    second.Assign(LengthText(*this, d.first));
+    return;
+  }
+  // The polar forms: the distance and the direction.
   const double distance = std::sqrt(d.first * d.first + d.second * d.second);
   const double direction = AngleOfVector(d.second, d.first);
   tb::Str255 angle;
   switch (coordinateMode) {
-    case 0:
-    case 4:
-      first.Assign(LengthText(*this, d.second));
-      second.Assign(LengthText(*this, d.first));
-      return;
     case 1:
       FormatAngleByStyle(direction, angle, decimals);
       break;

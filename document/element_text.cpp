@@ -57,7 +57,7 @@ constexpr std::size_t kDimensionValueOffset = 94;
 constexpr std::int32_t kClassStringSize = 32;
 
 // The labels are read from the resources once per resource file.
-std::string Label(std::int16_t list, std::int16_t item) {
+const std::string& Label(std::int16_t list, std::int16_t item) {
   static std::map<std::pair<std::int16_t, std::int16_t>, std::string> cache;
   static tb::ResFileRef cachedFrom = tb::kNoResFile;
   if (tb::CurResFile() != cachedFrom) {
@@ -87,13 +87,15 @@ std::int16_t Level(const TTool& tool) {
 
 void WriteLine(std::int16_t stream, const TTool& tool, const std::string& label,
                const std::vector<std::string>& values) {
-  std::string line = label;
+  // One line buffer for every line: its room stays from line to line.
+  static std::string line;
+  line = label;
   for (const std::string& v : values) {
     line += '\t';
     line += v;
   }
   line += '\r';
-  StreamWriteTextLine(stream, Level(tool), tb::Str255(line));
+  StreamWriteTextLine(stream, Level(tool), line);
 }
 
 // A coordinate without a layout: plain decimal.

@@ -56,8 +56,8 @@ Digits DigitsForRounding(Digits v, double x, long k) {
 // below a power of ten prints as "1" followed by zeros after rounding, so a
 // lone "1" that is not a power of ten a double holds exactly (1 to 1e22) is
 // printed in full.
-Digits LeadingDigits(double x) {
-  Digits v = PrintedDigits(x, 40);
+Digits LeadingDigits(double x, int places = 40) {
+  Digits v = PrintedDigits(x, places);
   if (v.d == "1" && !(v.e >= 0 && v.e <= 22 && std::fabs(x) == std::pow(10.0, v.e))) {
     v = PrintedDigits(x, 800);
   }
@@ -139,13 +139,21 @@ DecimalRecord RealToDecimal(const DecimalFormat& format, double x) {
     return r;
   }
   if (x == 0) return r;
-  Digits v = LeadingDigits(x);
-  long k;
-  if (format.style == DecimalStyle::kFloating) {
-    k = std::clamp<long>(format.digits, 1, kMaxDecimalDigits);
-  } else {
-    long decimals = std::min<long>(format.digits, kMaxDecimalDigits);
-    k = std::min<long>(v.e + 1 + decimals, kFixedSignificantDigits);
+  // Seventeen correctly rounded digits decide the rounding to fewer digits
+  // just as 41 do (the tie that is not one is looked at in full either
+  // way); more digits are printed only when more are kept.
+  constexpr long kShortDigits = 17;
+  Digits v = LeadingDigits(x, kShortDigits - 1);
+  const auto keptDigits = [&format](const Digits& d) {
+    if (format.style == DecimalStyle::kFloating)
+      return std::clamp<long>(format.digits, 1, kMaxDecimalDigits);
+    const long decimals = std::min<long>(format.digits, kMaxDecimalDigits);
+    return std::min<long>(d.e + 1 + decimals, kFixedSignificantDigits);
+  };
+  long k = keptDigits(v);
+  if (k >= kShortDigits) {
+    v = LeadingDigits(x);
+    k = keptDigits(v);
   }
   return RecordFromDigits(r.sign, RoundDigits(DigitsForRounding(v, x, k), k));
 }

@@ -33,7 +33,13 @@ TEST(DecimalConversion, RealToText) {
       {-2.5, kFixed, 0, "-3"},
       {0.125, kFixed, 2, "0.13"},  // an exact tie in binary too
       {0.1, kFixed, 1, "0.1"},
-      {1.005, kFixed, 2, "1.00"},    // 1.005 is 1.00499999999999989... as a double
+      {1.005, kFixed, 2, "1.00"},  // 1.005 is 1.00499999999999989... as a double
+      // Near a tie the digits beyond the seventeenth decide.
+      {0.15, kFixed, 1, "0.1"},  // 0.149999999999999994...
+      {0.45, kFixed, 1, "0.5"},  // 0.450000000000000011...
+      {1.0000000000000002, kFixed, 15, "1.000000000000000"},
+      // More digits kept than seventeen.
+      {0.1, kFloating, 20, "1.0000000000000000555e-1"},
       {-0.0001, kFixed, 2, "0.00"},  // no sign on a zero
       {-0.0, kFixed, 1, "0.0"},
       {0.0, kFixed, 0, "0"},
