@@ -14,9 +14,7 @@ namespace {
 constexpr char kFeetChar = '\'';
 
 std::string RealText(double value, std::int32_t style, std::int16_t digits) {
-  tb::Str255 t;
-  FormatRealTextTrim2(value, static_cast<std::int16_t>(style), digits, t);
-  return t.Str();
+  return RealTextTrim2(value, static_cast<std::int16_t>(style), digits);
 }
 
 std::string WholeText(std::int32_t n) {
