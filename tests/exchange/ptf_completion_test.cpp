@@ -297,3 +297,45 @@ TEST_F(Completion, TheOrientationSwitchesOfExportAndImport) {
 
 }  // namespace
 }  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// The dimension lines of a hand-written file set the tool's settings that
+// the dimension is built with: the number and the two values of the text
+// place (given only when one is not 0) and the arrows.
+TEST_F(Completion, HandWrittenDimensionSettingsReachTheBuiltDimension) {
+  struct Case {
+    const char* place;
+    bool shown;
+    double plus, minus;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"2\t0.5\t0.25", true, 0.5, 0.25}, {"2\t0\t0", false, 0, 0}}) {
+    SCOPED_TRACE(c.place);
+    Clear(Store());
+    std::vector<std::string> lines = Head();
+    for (const std::string& l :
+         {std::string("ELEMENT\tChained Dimension"),
+          "\tDIMENSION TEXT PLACE\t" + std::string(c.place), std::string("\tDIMENSION ARROWS\t5"),
+          std::string("\tPOINTS\t2"), std::string("\tPOINT\t1\t0\t0"),
+          std::string("\tPOINT\t2\t2\t0"), std::string("\tDIMENSION LINE\t0\t1\t2\t0"),
+          std::string("END DRAWING")})
+      lines.push_back(l);
+    ASSERT_EQ(Read(Join(lines)), 0);
+    ASSERT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+    ASSERT_EQ(Elements2D().size(), 1u);
+    const tb::Handle h = Elements2D()[0];
+    const ChainDimData& d = *GetDimensionElementData(h);
+    EXPECT_EQ(d.tolerancesShown, c.shown ? 1 : 0);
+    if (c.shown) {
+      EXPECT_DOUBLE_EQ(d.plusTolerance, c.plus);
+      EXPECT_DOUBLE_EQ(d.minusTolerance, c.minus);
+    }
+    EXPECT_EQ(ElementHeader(h)->pen.startHead, 5);
+    EXPECT_EQ(ElementHeader(h)->pen.endHead, 5);
+  }
+}
+
+}  // namespace
+}  // namespace ptf_test
