@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tb {
 namespace {
@@ -267,7 +269,73 @@ DecimalScan TextToDecimal(std::string_view text, std::size_t start) {
   return scan;
 }
 
+namespace {
+
+// A fixed text of a few decimals of a value well inside sixteen significant
+// digits, straight from std::to_chars: its digits are exact, and at a tie it
+// rounds to even. A tie is found exactly (the value's binary fraction ends
+// at the place after the last kept one, where its decimal expansion ends in
+// 5) and is rounded away from zero instead. Answers false for the values
+// the general conversion handles.
+bool ShortFixedText(double x, int digits, std::string& out) {
+  static constexpr double kLimits[15] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
+                                         1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1};
+  if (digits < 0 || digits > 14 || !std::isfinite(x)) return false;
+  const double a = std::fabs(x);
+  if (!(a < kLimits[digits])) return false;
+  char buf[64];
+  std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, digits);
+  if (r.ec != std::errc()) return false;
+  std::size_t n = static_cast<std::size_t>(r.ptr - buf);
+  if (a != 0) {
+    int exponent = 0;
+    const double fraction = std::frexp(a, &exponent);
+    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    exponent -= 53;
+    while ((mantissa & 1) == 0) {
+      mantissa >>= 1;
+      ++exponent;
+    }
+    if (exponent < 0 && -exponent == digits + 1) {
+      r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, digits + 1);
+      if (r.ec != std::errc()) return false;
+      // Without the final 5 (and without the point it leaves at the end).
+      n = static_cast<std::size_t>(r.ptr - buf) - 1;
+      if (digits == 0) --n;
+      std::size_t i = n;
+      bool carry = true;
+      while (carry && i > 0) {
+        --i;
+        if (buf[i] == '.') continue;
+        if (buf[i] == '9') {
+          buf[i] = '0';
+        } else {
+          ++buf[i];
+          carry = false;
+        }
+      }
+      if (carry) {
+        std::memmove(buf + 1, buf, n);
+        buf[0] = '1';
+        ++n;
+      }
+    }
+  }
+  const bool zero = std::all_of(buf, buf + n, [](char c) { return c == '0' || c == '.'; });
+  out.clear();
+  if (std::signbit(x) && !zero) out.push_back('-');
+  out.append(buf, n);
+  return true;
+}
+
+}  // namespace
+
 std::string RealToText(double x, DecimalStyle style, int digits) {
+  if (style == DecimalStyle::kFixed) {
+    std::string out;
+    if (ShortFixedText(x, digits, out)) return out;
+  }
   DecimalFormat f{style, static_cast<std::int16_t>(std::clamp(digits, -32768, 32767))};
   return DecimalToText(f, RealToDecimal(f, x));
 }
