@@ -7,6 +7,7 @@
 
 #include "core/angle_helpers.h"
 #include "core/layout.h"
+#include "core/length_texts.h"
 #include "core/number_text.h"
 #include "core/text_helpers.h"
 #include "core/view_transform.h"
@@ -29,11 +30,7 @@ std::string WholeText(std::int32_t n) {
   return t.Str();
 }
 
-std::string LengthText(const TLayOut& l, double length) {
-  tb::Str255 t;
-  l.FormatLength(length, t);
-  return t.Str();
-}
+std::string LengthText(const TLayOut& l, double length) { return LayOutLengthText(l, length); }
 
 double LengthOf(const TLayOut& l, const tb::Str255& text) {
   tb::Str255 copy = text;

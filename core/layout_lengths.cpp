@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/layout.h"
+#include "core/length_texts.h"
 #include "core/number_text.h"
 #include "core/text_helpers.h"
 #include "platform/text/number_separators.h"
@@ -346,6 +347,14 @@ void TLayOut::FormatLength(double length, tb::Str255& text) const {
   std::string out;
   if (LengthText(*this, length, unitSystem, CurrentLayOutPreferences().unitSuffixes, out))
     text.Assign(out);
+}
+
+std::string LayOutLengthText(const TLayOut& layout, double length) {
+  std::string out;
+  LengthText(layout, length, layout.unitSystem, CurrentLayOutPreferences().unitSuffixes, out);
+  // As a fixed-size text holds it.
+  if (out.size() > 255) out.resize(255);
+  return out;
 }
 
 double TLayOut::ParseLength(tb::Str255& text) const {
