@@ -195,9 +195,10 @@ void TReadVRELText::PointValue(int i, bool polar, const double* from, double out
   const TLayOut::ReadoutSettings with{l->decimals, l->unitSystem, l->angleStyle, polar ? 1 : 0};
   const RealPair previous = from ? RealPair{from[0], from[1]} : RealPair{};
   RealPair p;
-  l->ParseCoordinateTexts2DWith(with, tb::Str255(values[static_cast<std::size_t>(i)]),
-                                tb::Str255(values[static_cast<std::size_t>(i + 1)]),
-                                from ? &previous : nullptr, from ? &previous : nullptr, p);
+  pointTexts_[0].Assign(values[static_cast<std::size_t>(i)]);
+  pointTexts_[1].Assign(values[static_cast<std::size_t>(i + 1)]);
+  l->ParseCoordinateTexts2DWith(with, pointTexts_[0], pointTexts_[1], from ? &previous : nullptr,
+                                from ? &previous : nullptr, p);
   out[0] = p.first;
   out[1] = p.second;
 }
@@ -354,6 +355,12 @@ void TReadVRELText::ClassifyLine() {
   if (!GetWord(word)) return;
   static constexpr std::int16_t kLists[4] = {kPtfStructureList, kPtfAttributeList, kPtfStyleList,
                                              kPtfCommandList};
+  // Lines of one keyword often follow one another: the word of the line
+  // before is not looked up again.
+  if (word == lastKeyword_ && lastKeywordItem_ != 0) {
+    keywordList = lastKeywordList_;
+    keywordItem = lastKeywordItem_;
+  }
   for (std::int16_t l = 0; l < 4 && keywordItem == 0; ++l) {
     const std::int16_t item = FindInList(kLists[l], word);
     if (item > 0) {
@@ -362,6 +369,9 @@ void TReadVRELText::ClassifyLine() {
     }
   }
   if (keywordItem == 0) tb::Failure(kNoKeyword);
+  lastKeyword_ = word;
+  lastKeywordList_ = keywordList;
+  lastKeywordItem_ = keywordItem;
   bool fewer = false;
   const std::int16_t n = ExpectedValueCount(keywordItem, keywordList, fewer);
   if (n < 0) tb::Failure(kUnknownItem);
