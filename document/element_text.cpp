@@ -306,23 +306,26 @@ void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int1
     RealPair previous;
     // Kinds with other point sets answer their own points here.
     const std::int16_t start = std::max<std::int16_t>(first, 1);
+    // The line's values and texts keep their room from point to point.
+    static std::vector<std::string> values(3);
+    static tb::Str255 firstText, secondText;
+    values.resize(3);
     for (std::int16_t i = start; i <= n; ++i) {
       double p[2] = {0, 0};
       ForwardGetVertex2(element, i, p);
       const RealPair point{p[0], p[1]};
       // The first point of an element is never relative.
       const bool fromPrevious = relative && i > start;
-      std::vector<std::string> values{Decimal(i)};
+      values[0] = Decimal(i);
       if (layout) {
-        tb::Str255 firstText, secondText;
         layout->FormatCoordinateTexts2D(fromPrevious ? &previous : nullptr,
                                         fromPrevious ? &previous : nullptr, point, firstText,
                                         secondText);
-        values.push_back(firstText.Str());
-        values.push_back(secondText.Str());
+        values[1].assign(firstText.View());
+        values[2].assign(secondText.View());
       } else {
-        values.push_back(PlainNumber(p[1] - (fromPrevious ? previous.second : 0.0)));
-        values.push_back(PlainNumber(p[0] - (fromPrevious ? previous.first : 0.0)));
+        values[1] = PlainNumber(p[1] - (fromPrevious ? previous.second : 0.0));
+        values[2] = PlainNumber(p[0] - (fromPrevious ? previous.first : 0.0));
       }
       std::int16_t item = polar ? kPolarPointItem : kPointItem;
       if (fromPrevious) item = polar ? kRelativePolarPointItem : kRelativePointItem;
