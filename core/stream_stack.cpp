@@ -296,9 +296,17 @@ void StreamWriteTextLine(std::int16_t file, std::int16_t level, const tb::Str255
 void StreamWriteTextLine(std::int16_t file, std::int16_t level, std::string_view text) {
   // The line is assembled on the stack: tabs, text and the line feed, cut
   // to 255 characters.
+  const std::size_t tabs = std::min<std::size_t>(level > 0 ? std::size_t(level) : 0, 255);
+  if (gCurrent.mode != kStreamWrite) {
+    // Counting: only the length moves the position.
+    const std::size_t shown = std::min<std::size_t>({text.size(), 255, 255 - tabs});
+    const bool lineFeed = gLineEnd() == kCrLfSetting && tabs + shown < 255;
+    std::int32_t count = std::int32_t(tabs + shown + (lineFeed ? 1 : 0));
+    StreamWriteBytes(file, count, nullptr);
+    return;
+  }
   char line[256];
   std::size_t n = 0;
-  const std::size_t tabs = std::min<std::size_t>(level > 0 ? std::size_t(level) : 0, 255);
   std::memset(line, kTab, tabs);
   n = tabs;
   const std::size_t shown = std::min<std::size_t>({text.size(), 255, 255 - n});
