@@ -7,6 +7,7 @@
 
 #include "core/angle_helpers.h"
 #include "core/layout.h"
+#include "core/length_texts.h"
 #include "core/number_text.h"
 #include "core/text_helpers.h"
 #include "core/view_transform.h"
@@ -29,11 +30,7 @@ std::string WholeText(std::int32_t n) {
   return t.Str();
 }
 
-std::string LengthText(const TLayOut& l, double length) {
-  tb::Str255 t;
-  l.FormatLength(length, t);
-  return t.Str();
-}
+std::string LengthText(const TLayOut& l, double length) { return LayOutLengthText(l, length); }
 
 double LengthOf(const TLayOut& l, const tb::Str255& text) {
   tb::Str255 copy = text;
@@ -225,15 +222,16 @@ void TLayOut::FormatCoordinateTexts2D(const RealPair* previous, const RealPair* 
                                       tb::Str255& second) const {
   const RealPair r = reference ? *reference : DefaultReference(*this);
   const RealPair d{point.first - r.first, point.second - r.second};
+  if (coordinateMode == 0 || coordinateMode == 4) {
+    first.Assign(LengthText(*this, d.second));
+    second.Assign(LengthText(*this, d.first));
+    return;
+  }
+  // The polar forms: the distance and the direction.
   const double distance = std::sqrt(d.first * d.first + d.second * d.second);
   const double direction = AngleOfVector(d.second, d.first);
   tb::Str255 angle;
   switch (coordinateMode) {
-    case 0:
-    case 4:
-      first.Assign(LengthText(*this, d.second));
-      second.Assign(LengthText(*this, d.first));
-      return;
     case 1:
       FormatAngleByStyle(direction, angle, decimals);
       break;

@@ -1,10 +1,14 @@
 // Lengths, areas and volumes as texts in the layout's unit system, and the
 // texts typed back into world lengths.
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "core/layout.h"
+#include "core/length_texts.h"
 #include "core/number_text.h"
 #include "core/text_helpers.h"
 #include "platform/text/number_separators.h"
@@ -14,9 +18,7 @@ namespace {
 constexpr char kFeetChar = '\'';
 
 std::string RealText(double value, std::int32_t style, std::int16_t digits) {
-  tb::Str255 t;
-  FormatRealTextTrim2(value, static_cast<std::int16_t>(style), digits, t);
-  return t.Str();
+  return RealTextTrim2(value, static_cast<std::int16_t>(style), digits);
 }
 
 std::string WholeText(std::int32_t n) {
@@ -291,6 +293,42 @@ double ParseFeetInchesFraction(tb::Str255& text, double unitsPerMetre) {
 }
 
 // Keeps '+', '-', the digits, 'E', 'e' and the decimal separator.
+// A plain decimal length ("-1,234.5 Mts": the decimal separator a point,
+// no sign but a leading minus, no exponent, not zero) is read at once: the
+// characters the clean-up drops (unit marks, blanks, thousands separators)
+// are passed over, and std::from_chars gives the double nearest the decimal
+// moved by the unit's power of ten, as the exact reading does.
+bool PlainMetricLength(std::string_view text, std::int32_t shift, double& metres) {
+  if (text.empty() || text.size() > 64 || tb::GetNumberSeparators().decimal != '.') return false;
+  char buf[80];
+  std::size_t n = 0;
+  bool digit = false, nonZero = false, point = false;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      nonZero = nonZero || c != '0';
+    } else if (c == '.') {
+      if (point) return false;
+      point = true;
+    } else if (c == '-') {
+      if (n != 0) return false;
+    } else if (c == '+' || c == 'e' || c == 'E') {
+      return false;
+    } else {
+      continue;
+    }
+    buf[n++] = c;
+  }
+  if (!digit || !nonZero) return false;
+  if (shift != 0) {
+    buf[n++] = 'e';
+    const std::to_chars_result r = std::to_chars(buf + n, buf + sizeof buf, shift);
+    n = static_cast<std::size_t>(r.ptr - buf);
+  }
+  const std::from_chars_result r = std::from_chars(buf, buf + n, metres);
+  return r.ec == std::errc() && r.ptr == buf + n;
+}
+
 void MetricCleanUp(tb::Str255& text) {
   const char decimal = tb::GetNumberSeparators().decimal;
   std::string out;
@@ -350,6 +388,14 @@ void TLayOut::FormatLength(double length, tb::Str255& text) const {
     text.Assign(out);
 }
 
+std::string LayOutLengthText(const TLayOut& layout, double length) {
+  std::string out;
+  LengthText(layout, length, layout.unitSystem, CurrentLayOutPreferences().unitSuffixes, out);
+  // As a fixed-size text holds it.
+  if (out.size() > 255) out.resize(255);
+  return out;
+}
+
 double TLayOut::ParseLength(tb::Str255& text) const {
   switch (unitSystem) {
     case 0:
@@ -359,6 +405,9 @@ double TLayOut::ParseLength(tb::Str255& text) const {
       // The unit's factor moves the decimal exponent: the result is the
       // double nearest the decimal length in metres.
       static constexpr std::int32_t kShift[4] = {3, 0, -2, -3};
+      double plain = 0;
+      if (PlainMetricLength(text.View(), kShift[unitSystem], plain))
+        return plain * modelUnitsPerMetre;
       MetricCleanUp(text);
       ExactDecimal metres = ParseExactDecimal(text);
       if (metres.digits != "0") metres.exp += kShift[unitSystem];

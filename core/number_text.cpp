@@ -104,10 +104,15 @@ void FormatRealTextTrim(double x, std::int16_t style, std::int16_t digits, tb::S
 
 std::int16_t FormatRealTextTrim2(double x, std::int16_t style, std::int16_t digits,
                                  tb::Str255& out) {
-  std::string s = FormatToString(x, style, digits);
-  if (style == 1) s = Localise(s, true);
-  Store(out, s);
+  Store(out, RealTextTrim2(x, style, digits));
   return std::int16_t(out.Length());
+}
+
+std::string RealTextTrim2(double x, std::int16_t style, std::int16_t digits) {
+  std::string s = FormatToString(x, style, digits);
+  if (style == 1) s = Localise(std::move(s), true);
+  if (s.size() > 255) s.resize(255);
+  return s;
 }
 
 void FormatRealTextFixed(double x, tb::Str255& out, bool localise) {

@@ -42,6 +42,8 @@ void FormatRealTextTrim(double x, std::int16_t style, std::int16_t digits, tb::S
 // Answers the length of the text.
 std::int16_t FormatRealTextTrim2(double x, std::int16_t style, std::int16_t digits,
                                  tb::Str255& out);
+// The same text as a string (at most 255 characters).
+std::string RealTextTrim2(double x, std::int16_t style, std::int16_t digits);
 // The shortest fixed text of the real (no trailing zeros, no bare point),
 // localised without grouping when asked.
 void FormatRealTextFixed(double x, tb::Str255& out, bool localise);

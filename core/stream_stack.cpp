@@ -290,13 +290,31 @@ std::int32_t StreamGetPosition(std::int16_t file) {
 }
 
 void StreamWriteTextLine(std::int16_t file, std::int16_t level, const tb::Str255& text) {
-  std::string line;
-  if (level > 0) line.assign(std::size_t(level), char(kTab));
-  line += text.View();
-  if (gLineEnd() == kCrLfSetting) line.push_back(char(kLineFeed));
-  if (line.size() > 255) line.resize(255);
-  std::int32_t count = std::int32_t(line.size());
-  StreamWriteBytes(file, count, line.data());
+  StreamWriteTextLine(file, level, text.View());
+}
+
+void StreamWriteTextLine(std::int16_t file, std::int16_t level, std::string_view text) {
+  // The line is assembled on the stack: tabs, text and the line feed, cut
+  // to 255 characters.
+  const std::size_t tabs = std::min<std::size_t>(level > 0 ? std::size_t(level) : 0, 255);
+  if (gCurrent.mode != kStreamWrite) {
+    // Counting: only the length moves the position.
+    const std::size_t shown = std::min<std::size_t>({text.size(), 255, 255 - tabs});
+    const bool lineFeed = gLineEnd() == kCrLfSetting && tabs + shown < 255;
+    std::int32_t count = std::int32_t(tabs + shown + (lineFeed ? 1 : 0));
+    StreamWriteBytes(file, count, nullptr);
+    return;
+  }
+  char line[256];
+  std::size_t n = 0;
+  std::memset(line, kTab, tabs);
+  n = tabs;
+  const std::size_t shown = std::min<std::size_t>({text.size(), 255, 255 - n});
+  std::memcpy(line + n, text.data(), shown);
+  n += shown;
+  if (gLineEnd() == kCrLfSetting && n < 255) line[n++] = char(kLineFeed);
+  std::int32_t count = std::int32_t(n);
+  StreamWriteBytes(file, count, line);
 }
 
 bool StreamLinesEndWithLineFeed() { return gLineEnd() == kCrLfSetting; }

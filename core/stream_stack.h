@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/memory/memory.h"
 #include "platform/text/pstring.h"
@@ -97,6 +98,9 @@ std::int32_t StreamGetPosition(std::int16_t file);
 // Writes level TABs and the text, plus LF when the current document ends its
 // lines in CR LF. Callers end their text with CR.
 void StreamWriteTextLine(std::int16_t file, std::int16_t level, const tb::Str255& text);
+// The same for text of any length: like a Str255 it gives at most its first
+// 255 characters.
+void StreamWriteTextLine(std::int16_t file, std::int16_t level, std::string_view text);
 // Whether the text lines end with a line feed after the carriage return.
 bool StreamLinesEndWithLineFeed();
 // Raises a failure with the code when it is not 0.

@@ -12,6 +12,7 @@
 #include "core/stream_stack.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/element_placement.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -56,7 +57,7 @@ constexpr std::size_t kDimensionValueOffset = 94;
 constexpr std::int32_t kClassStringSize = 32;
 
 // The labels are read from the resources once per resource file.
-std::string Label(std::int16_t list, std::int16_t item) {
+const std::string& Label(std::int16_t list, std::int16_t item) {
   static std::map<std::pair<std::int16_t, std::int16_t>, std::string> cache;
   static tb::ResFileRef cachedFrom = tb::kNoResFile;
   if (tb::CurResFile() != cachedFrom) {
@@ -86,13 +87,15 @@ std::int16_t Level(const TTool& tool) {
 
 void WriteLine(std::int16_t stream, const TTool& tool, const std::string& label,
                const std::vector<std::string>& values) {
-  std::string line = label;
+  // One line buffer for every line: its room stays from line to line.
+  static std::string line;
+  line = label;
   for (const std::string& v : values) {
     line += '\t';
     line += v;
   }
   line += '\r';
-  StreamWriteTextLine(stream, Level(tool), tb::Str255(line));
+  StreamWriteTextLine(stream, Level(tool), line);
 }
 
 // A coordinate without a layout: plain decimal.
@@ -126,6 +129,10 @@ tb::Handle StoredElementWithId(const TTool& tool, std::uint32_t id) {
   return tb::kNoHandle;
 }
 
+// The text export's switch: points of 2D elements in the standard
+// orientation.
+bool gStandardOrientation = false;
+
 struct TreeExport {
   std::int16_t stream;
 };
@@ -135,7 +142,27 @@ void ExportOne(tb::Handle element, void* data) {
     tool->ExportElementText(static_cast<TreeExport*>(data)->stream, element, false);
 }
 
+TextMaterialNameProc gMaterialName = nullptr;
+
 }  // namespace
+
+TextMaterialNameProc SetTextMaterialNameProc(TextMaterialNameProc proc) {
+  const TextMaterialNameProc was = gMaterialName;
+  gMaterialName = proc;
+  return was;
+}
+
+std::string TextMaterialName(const TTool& tool, std::int16_t n) {
+  TMainDocument* document = tool.toolHandler ? tool.toolHandler->document : nullptr;
+  if (!document || !gMaterialName) return {};
+  return gMaterialName(*document, n);
+}
+
+bool SetTextPointsInStandardOrientation(bool on) {
+  const bool was = gStandardOrientation;
+  gStandardOrientation = on;
+  return was;
+}
 
 void TTool::ExportElementTextTree(std::int16_t stream, tb::Handle element) {
   TreeExport context{stream};
@@ -165,7 +192,31 @@ void TTool::ExportElementText(std::int16_t stream, tb::Handle element, bool head
       stream, element,
       IsGroup() || IsSolid3D() ? stored : std::min<std::int32_t>(stored, VertexCount(element)));
   // The points are written in the layout's current units, which the store's
-  // text description switches for the export.
+  // text description switches for the export. With the export's switch on,
+  // a 2D element writes the points of a copy mirrored into the standard
+  // orientation.
+  if (gStandardOrientation && layout && !Is3D(element) && !IsGroup()) {
+    tb::Handle copy = element;
+    DuplicateElement(&copy);
+    if (copy && copy != element) {
+      struct Dispose {
+        tb::Handle& h;
+        ~Dispose() {
+          if (!h) return;
+          if (TTool* t = ToolOfElement(h)) {
+            t->DisposeElement(&h);
+          } else {
+            tb::DisposeHandle(h);
+          }
+        }
+      } dispose{copy};
+      ReorientElementToLayout(copy, *layout);
+      if (TTool* kind = ToolOfElement(copy)) {
+        kind->WriteTextGeometry(stream, copy, 1, ElementHeader(copy)->pointCount, 0);
+        return;
+      }
+    }
+  }
   WriteTextGeometry(stream, element, 1, ElementHeader(element)->pointCount, 0);
 }
 
@@ -255,23 +306,26 @@ void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int1
     RealPair previous;
     // Kinds with other point sets answer their own points here.
     const std::int16_t start = std::max<std::int16_t>(first, 1);
+    // The line's values and texts keep their room from point to point.
+    static std::vector<std::string> values(3);
+    static tb::Str255 firstText, secondText;
+    values.resize(3);
     for (std::int16_t i = start; i <= n; ++i) {
       double p[2] = {0, 0};
       ForwardGetVertex2(element, i, p);
       const RealPair point{p[0], p[1]};
       // The first point of an element is never relative.
       const bool fromPrevious = relative && i > start;
-      std::vector<std::string> values{Decimal(i)};
+      values[0] = Decimal(i);
       if (layout) {
-        tb::Str255 firstText, secondText;
         layout->FormatCoordinateTexts2D(fromPrevious ? &previous : nullptr,
                                         fromPrevious ? &previous : nullptr, point, firstText,
                                         secondText);
-        values.push_back(firstText.Str());
-        values.push_back(secondText.Str());
+        values[1].assign(firstText.View());
+        values[2].assign(secondText.View());
       } else {
-        values.push_back(PlainNumber(p[1] - (fromPrevious ? previous.second : 0.0)));
-        values.push_back(PlainNumber(p[0] - (fromPrevious ? previous.first : 0.0)));
+        values[1] = PlainNumber(p[1] - (fromPrevious ? previous.second : 0.0));
+        values[2] = PlainNumber(p[0] - (fromPrevious ? previous.first : 0.0));
       }
       std::int16_t item = polar ? kPolarPointItem : kPointItem;
       if (fromPrevious) item = polar ? kRelativePolarPointItem : kRelativePointItem;

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class TTool;
+class TMainDocument;
 
 // The text style line: the dimension text style keyword for a linear
 // dimension kind, else the text style keyword; then a, the size, c and d.
@@ -25,3 +27,17 @@ void WriteFiveValueField(std::int16_t file, TTool& tool, const double* const val
 // Rounds a real to the nearest integer, halves away from zero, and clamps
 // it to the 32-bit range (NaN gives 0).
 std::int32_t RealToInteger(double value);
+
+// While on, the element writers give the points of 2D elements mirrored
+// from the drawing's orientation into the standard one (the text export's
+// switch); answers the previous setting.
+bool SetTextPointsInStandardOrientation(bool on);
+
+// The name the text gives material n of the drawing (empty for none): the
+// text export installs it while it writes, as the material tables live
+// above the element kinds. Answers the procedure installed before.
+using TextMaterialNameProc = std::string (*)(TMainDocument& document, std::int16_t n);
+TextMaterialNameProc SetTextMaterialNameProc(TextMaterialNameProc proc);
+// The name of material n of the tool's drawing; empty without a drawing or
+// a procedure.
+std::string TextMaterialName(const TTool& tool, std::int16_t n);

@@ -8,6 +8,8 @@
 #include "attributes/materials_handler.h"
 #include "core/layout.h"
 #include "core/picture_helpers.h"
+#include "dimensions/angular_dim.h"
+#include "dimensions/dimm_tool.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -57,6 +59,10 @@ enum : std::int16_t {
 };
 
 constexpr std::int16_t kMaxDeclared = 32767;
+// The dimension tools whose settings differ by kind.
+constexpr std::int16_t kChainedDimensionCommand = 1520;
+constexpr std::int16_t kBaselineDimensionCommand = 1521;
+constexpr std::int16_t kOneArrowDimensionCommand = 1522;
 // The item of list 149 that names the default material.
 constexpr std::int16_t kDefaultMaterialItem = 9;
 
@@ -270,19 +276,61 @@ void TReadVRELText::AttributeKeyword() {
       }
       return;
     }
-    // Stand-in until the dimension tools take their text place, text style,
-    // multi-dimension, arrow and length settings from a reader: the lines
-    // are checked against the kind and their values not kept (the built
-    // dimension takes the tools' current settings).
-    case 20:
+    case 20: {
       Require(tool.IsLinearDimension() && tool.IsDimension(), kNotForKind);
+      // The number and, when either is not 0, the two values of the offset
+      // (with the flag that they were given).
+      const std::int16_t a = static_cast<std::int16_t>(IntegerValue(0));
+      const double x = RealValue(1), y = RealValue(2);
+      const bool given = x != 0 || y != 0;
+      if (auto* angular = dynamic_cast<TAngDimTool*>(&tool)) {
+        angular->settings.decimalPlaces = a;
+        if (given) {
+          angular->settings.plusTolerance = x;
+          angular->settings.minusTolerance = y;
+        }
+        angular->settings.tolerancesShown = given ? 1 : 0;
+      } else if (auto* dimension = dynamic_cast<TDimmTool*>(&tool)) {
+        dimension->settings.decimalPlaces = a;
+        if (given) {
+          dimension->settings.plusTolerance = x;
+          dimension->settings.minusTolerance = y;
+        }
+        dimension->settings.tolerancesShown = given ? 1 : 0;
+      }
       return;
-    case 21:
+    }
+    case 21: {
       Require(tool.IsLinearDimension(), kNotForKind);
+      const std::int16_t font = static_cast<std::int16_t>(IntegerValue(0));
+      const double written = RealValue(1);
+      const double size =
+          Document().layout ? Document().layout->LayOutWorldLengthAtUnitZoom(written) : written;
+      const std::uint8_t face = static_cast<std::uint8_t>(IntegerValue(2));
+      const std::int16_t justification = static_cast<std::int16_t>(IntegerValue(3));
+      if (auto* angular = dynamic_cast<TAngDimTool*>(&tool)) {
+        angular->settings.textFont = font;
+        angular->settings.textSize = static_cast<float>(size);
+        angular->settings.textFace = face;
+        angular->settings.justification = justification;
+      } else if (auto* dimension = dynamic_cast<TDimmTool*>(&tool)) {
+        dimension->settings.textFont = font;
+        dimension->settings.textSize = static_cast<float>(size);
+        dimension->settings.textFace = face;
+        dimension->settings.justification = justification;
+      }
       return;
-    case 22:
+    }
+    case 22: {
       Require(tool.IsMultiDimension(), kNotForKind);
+      if (auto* dimension = dynamic_cast<TDimmTool*>(&tool)) {
+        // Arrows outside when the first value is 2; the second is the
+        // extension lines' style.
+        dimension->settings.secondMarker = IntegerValue(0) == 2 ? 1 : 0;
+        dimension->settings.firstMarker = static_cast<std::int16_t>(IntegerValue(1));
+      }
       return;
+    }
     case 23: {
       Require(tool.IsText(), kNotForKind);
       if (TToolHandler* h = Document().toolHandler) {
@@ -325,9 +373,19 @@ void TReadVRELText::AttributeKeyword() {
       }
       return;
     }
-    case 31:
+    case 31: {
       Require(tool.IsLinearDimension(), kNotForKind);
+      const std::int16_t a = static_cast<std::int16_t>(IntegerValue(0));
+      if (auto* angular = dynamic_cast<TAngDimTool*>(&tool)) {
+        angular->settings.startHead = a;
+        angular->settings.endHead = a;
+      } else if (auto* dimension = dynamic_cast<TDimmTool*>(&tool)) {
+        // The one-arrow dimension has no head at its start.
+        dimension->settings.endHead = a;
+        dimension->settings.startHead = tool.HandlesCommand(kOneArrowDimensionCommand) ? 0 : a;
+      }
       return;
+    }
     case 32: {
       Require(tool.IsLinearDimension(), kNotForKind);
       if (pointsRead < pointsDeclared || pointsDeclared <= 1) tb::Failure(kCountFirst);
@@ -352,9 +410,25 @@ void TReadVRELText::AttributeKeyword() {
       pointsRead = pointsDeclared;
       return;
     }
-    case 34:
+    case 34: {
       Require(tool.IsMultiDimension() || tool.IsLinearDimension(), kNotForKind);
+      double unit = 0.001;
+      if (const TLayOut* l = Document().layout) {
+        tb::Str255 name;
+        std::int16_t decimals = 0;
+        unit = l->SmallUnitForLayOut(name, decimals);
+      }
+      auto* dimension = dynamic_cast<TDimmTool*>(&tool);
+      if (!dimension) return;
+      // The lines give the sizes in the order first, fourth, fifth, third,
+      // second; the kinds of one size take the first alone.
+      static constexpr int kSlots[5] = {0, 3, 4, 2, 1};
+      const bool all = tool.HandlesCommand(kChainedDimensionCommand) ||
+                       tool.HandlesCommand(kBaselineDimensionCommand);
+      for (int i = 0; i < (all ? 5 : 1); ++i)
+        dimension->settings.sizes[kSlots[i]] = static_cast<float>(RealValue(i) * unit);
       return;
+    }
     default:
       tb::Failure(kNotForKind);
   }

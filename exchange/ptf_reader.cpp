@@ -12,10 +12,13 @@
 #include "core/layout.h"
 #include "core/progress.h"
 #include "core/view_helpers.h"
+#include "dimensions/angular_dim.h"
+#include "dimensions/dimm_tool.h"
 #include "document/document_commands.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/element_placement.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -34,6 +37,9 @@
 #include "tools/snap_tool.h"
 #include "tools/tool_flags.h"
 #include "tools2d/one_line_text.h"
+#include "tools2d/parallel_poly.h"
+#include "tools2d/poly_morph.h"
+#include "tools2d/polyline_tools.h"
 
 ORB_FW_DEFINE_CLASS(TReadVRELText, TReadTextFile)
 
@@ -55,6 +61,7 @@ enum : std::int16_t {
   kWrongList = 28,
   kSymbolNotFound = 30,
   kHeaderMissing = 18,
+  kFigureTable = 21,
   kSecondHeader = 19,
   kMemberKindMissing = 20,
   kElementBeforeList = 39,
@@ -188,9 +195,10 @@ void TReadVRELText::PointValue(int i, bool polar, const double* from, double out
   const TLayOut::ReadoutSettings with{l->decimals, l->unitSystem, l->angleStyle, polar ? 1 : 0};
   const RealPair previous = from ? RealPair{from[0], from[1]} : RealPair{};
   RealPair p;
-  l->ParseCoordinateTexts2DWith(with, tb::Str255(values[static_cast<std::size_t>(i)]),
-                                tb::Str255(values[static_cast<std::size_t>(i + 1)]),
-                                from ? &previous : nullptr, from ? &previous : nullptr, p);
+  pointTexts_[0].Assign(values[static_cast<std::size_t>(i)]);
+  pointTexts_[1].Assign(values[static_cast<std::size_t>(i + 1)]);
+  l->ParseCoordinateTexts2DWith(with, pointTexts_[0], pointTexts_[1], from ? &previous : nullptr,
+                                from ? &previous : nullptr, p);
   out[0] = p.first;
   out[1] = p.second;
 }
@@ -347,6 +355,12 @@ void TReadVRELText::ClassifyLine() {
   if (!GetWord(word)) return;
   static constexpr std::int16_t kLists[4] = {kPtfStructureList, kPtfAttributeList, kPtfStyleList,
                                              kPtfCommandList};
+  // Lines of one keyword often follow one another: the word of the line
+  // before is not looked up again.
+  if (word == lastKeyword_ && lastKeywordItem_ != 0) {
+    keywordList = lastKeywordList_;
+    keywordItem = lastKeywordItem_;
+  }
   for (std::int16_t l = 0; l < 4 && keywordItem == 0; ++l) {
     const std::int16_t item = FindInList(kLists[l], word);
     if (item > 0) {
@@ -355,6 +369,9 @@ void TReadVRELText::ClassifyLine() {
     }
   }
   if (keywordItem == 0) tb::Failure(kNoKeyword);
+  lastKeyword_ = word;
+  lastKeywordList_ = keywordList;
+  lastKeywordItem_ = keywordItem;
   bool fewer = false;
   const std::int16_t n = ExpectedValueCount(keywordItem, keywordList, fewer);
   if (n < 0) tb::Failure(kUnknownItem);
@@ -539,10 +556,15 @@ void TReadVRELText::BeginElement() {
     }
     const std::uint8_t savedBuild = gNonInteractiveBuild;
     gNonInteractiveBuild = 1;
+    // The store gives a polyline's figures their winding as it takes the
+    // element: a polyline of several figures gets them first.
+    const bool savedPrepare = store.preparePolylines;
+    if (figureTable.size() > 2) store.preparePolylines = false;
     const tb::OSErr err = tb::CatchFailure([&] {
       element = BuildElementWithTool(store, *currentTool, pointsDeclared, built.data(), true, false,
                                      false);
     });
+    store.preparePolylines = savedPrepare;
     gNonInteractiveBuild = savedBuild;
     if (err != tb::kNoErr) tb::Failure(err < 0 ? err : static_cast<tb::OSErr>(kBuiltRejected));
     if (!element) tb::Failure(kBuiltRejected);
@@ -552,6 +574,115 @@ void TReadVRELText::BeginElement() {
   insideElement = 0;
 }
 
+void TReadVRELText::ApplyFigureTable(TTool& tool, tb::Handle& element) {
+  auto* polyline = dynamic_cast<TMyPolyLine*>(&tool);
+  if (!polyline || figureTable.empty()) return;
+  // The figures follow one another without a gap and end at the last
+  // point; each holds at least two points.
+  const std::int16_t figures = static_cast<std::int16_t>(figureTable.size() / 2);
+  std::int32_t next = 1;
+  for (std::int16_t k = 0; k < figures; ++k) {
+    const std::int32_t first = figureTable[static_cast<std::size_t>(2 * k)];
+    const std::int32_t count = figureTable[static_cast<std::size_t>(2 * k + 1)];
+    if (first != next || count < 2 || first + count - 1 > pointsDeclared) tb::Failure(kFigureTable);
+    next = first + count;
+  }
+  if (next != pointsDeclared + 1) tb::Failure(kFigureTable);
+  if (figures < 2) return;
+  tb::Handle table;
+  tb::ScopeExit free([&] { tb::DisposeHandle(table); });
+  for (std::int16_t k = 0; k < figures; ++k)
+    polyline->AddFigureEntry(figures, static_cast<std::int16_t>(k + 1),
+                             figureTable[static_cast<std::size_t>(2 * k)],
+                             figureTable[static_cast<std::size_t>(2 * k + 1)], &table);
+  polyline->SetFigureTable(&element, figures, table);
+  if (Store().preparePolylines) OrientPolylineFigures(element);
+  polyline->ComputeElementBounds(element);
+}
+
+void TReadVRELText::ApplyVertexRecords(tb::Handle element) {
+  if (vertexRecords.empty()) return;
+  const ElementRecord* e = ElementHeader(element);
+  if (!e || e->pointCount != pointsDeclared ||
+      tb::GetHandleSize(element) != PolyMorphRecordSize(pointsDeclared))
+    tb::Failure(kBuiltRejected);
+  for (std::int16_t i = 1; i <= pointsDeclared; ++i) {
+    const VertexRecord& r = vertexRecords[static_cast<std::size_t>(i - 1)];
+    if (r.flag == 0) continue;
+    // The record is packed: it is changed through a copy.
+    PolyMorphCornerRecord c;
+    std::memcpy(&c, PolyMorphCorner(element, i), sizeof c);
+    c.type = 1;
+    c.value = r.value;
+    std::memcpy(PolyMorphCorner(element, i), &c, sizeof c);
+  }
+  RecomputePolyMorphCorners(element);
+}
+
+void TReadVRELText::ApplyDimensionEntries(TTool& tool, tb::Handle element) {
+  // One entry: its number, the two offsets and the text (a string of up to
+  // 255 characters with its length first).
+  constexpr std::size_t kEntrySize = 276;
+  auto fill = [](std::uint8_t* at, const DimensionEntry& d) {
+    const std::int32_t index = d.number;
+    std::memcpy(at, &index, 4);
+    std::memcpy(at + 4, &d.dx, 8);
+    std::memcpy(at + 12, &d.dy, 8);
+    const std::size_t n = std::min<std::size_t>(d.text.size(), 255);
+    at[20] = static_cast<std::uint8_t>(n);
+    std::memcpy(at + 21, d.text.data(), n);
+  };
+  if (auto* angular = dynamic_cast<TAngDimTool*>(&tool)) {
+    for (const DimensionEntry& d : dimensionEntries) {
+      if (d.number != 1 || !IsAngularRecord(element)) continue;
+      // The offset is from the text's place in the middle of the arc, as
+      // the writer measured it for the text it gives.
+      angular->SetDimensionText(element, tb::Str255(d.text.substr(0, 255)));
+      angular->ComputeElementBounds(element);
+      AngularDimElement e;
+      std::memcpy(&e, tb::Deref(element), sizeof e);
+      const RealPair middle = DefaultAngularTextPoint(e, true);
+      e.v[5].first = middle.first;
+      e.v[5].second = middle.second;
+      std::memcpy(tb::Deref(element) + offsetof(AngularDimElement, v) + 5 * sizeof(Point2DRecord),
+                  &e.v[5], sizeof(Point2DRecord));
+      std::vector<std::uint8_t> entry(kEntrySize, 0);
+      fill(entry.data(), d);
+      AngDimOffsetElement(*angular, element, entry.data());
+    }
+    return;
+  }
+  auto* dimension = dynamic_cast<TDimmTool*>(&tool);
+  if (!dimension) return;
+  const std::int16_t count = dimension->DimensionCount(element);
+  if (count < 1) return;
+  std::vector<std::uint8_t> entries(kEntrySize * static_cast<std::size_t>(count), 0);
+  for (const DimensionEntry& d : dimensionEntries)
+    if (d.number >= 1 && d.number <= count)
+      fill(entries.data() + kEntrySize * static_cast<std::size_t>(d.number - 1), d);
+  dimension->PlaceDimensionTexts(element, entries.data());
+}
+
+void TReadVRELText::ApplySegmentValues(tb::Handle element) {
+  if (!realListGiven) return;
+  ParallelTail* tail = ParallelTailOf(element);
+  ParallelSideRecord* sides = ParallelSideRecords(element);
+  const ElementRecord* e = ElementHeader(element);
+  if (!tail || !sides || !e) tb::Failure(kBuiltRejected);
+  const std::int32_t k = tail->sideCount;
+  if (static_cast<std::int32_t>(realList.size()) != k - 1) tb::Failure(kFigureTable);
+  // Each segment's band lies on its centre line (0), half a width to the
+  // right (-1) or to the left (+1) of it.
+  for (std::int32_t j = 1; j < k; ++j) {
+    const double v = realList[static_cast<std::size_t>(j - 1)];
+    if (v != 0 && v != 1 && v != -1) tb::Failure(kBadValue);
+    sides[j].shift = static_cast<float>(tail->baseShift - v * tail->halfWidth);
+    // A segment handle left unmoved keeps the shift just set.
+    ElementVertex(element, k + j)->flag = 0;
+  }
+  if (TTool* t = ToolOfElement(element)) t->ComputeElementBounds(element);
+}
+
 void TReadVRELText::CompleteElement(tb::Handle& element) {
   TTool* tool = ToolOfElement(element);
   if (!tool) tb::Failure(kBuiltRejected);
@@ -559,13 +690,19 @@ void TReadVRELText::CompleteElement(tb::Handle& element) {
     if (auto* t = dynamic_cast<TOneLineTextTool*>(tool))
       SetOneLineTextString(*t, element, tb::Str255(textGiven ? text : std::string("Text")));
   }
-  // Stand-in until the polyline, polymorph, dimension and parallel-polyline
-  // kinds take them from a reader: per-figure codes, polymorph vertex
-  // values, dimension entries and parallel figure tables are checked as
-  // their lines are read and not applied to the built element.
+  if (tool->IsPolyline()) ApplyFigureTable(*tool, element);
+
+  if (tool->IsPolyMorph()) ApplyVertexRecords(element);
+  if (!dimensionEntries.empty()) ApplyDimensionEntries(*tool, element);
+  if (tool->IsParallelLine()) ApplySegmentValues(element);
   if (!tool->IsValidElement(element)) tb::Failure(kBuiltRejected);
-  // Stand-in until the document scales elements to its units: the import
-  // dialog's scaling switch changes nothing yet.
+  // The import's scaling switch: a 2D element is mirrored from the standard
+  // orientation into the drawing's, as the export's switch wrote it.
+  if (document_->exchangeSettings.importFlip && document_->layout && !tool->Is3D(element)) {
+    ReorientElementToLayout(element, *document_->layout);
+    tool = ToolOfElement(element);
+    if (!tool) tb::Failure(kBuiltRejected);
+  }
   if (ElementRecord* e = ElementHeader(element)) e->attributeFlag = elementFlag;
   SetName(element, elementName);
   tool->ComputeElementBounds(element);

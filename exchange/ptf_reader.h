@@ -19,6 +19,7 @@
 
 #include "exchange/text_file_reader.h"
 #include "platform/memory/memory.h"
+#include "platform/text/pstring.h"
 
 class TTool;
 class TLayerHandler;
@@ -171,9 +172,23 @@ class TReadVRELText : public TReadTextFile {
   TMainDocument& Document() const { return *document_; }
 
  private:
+  // The keyword of the line classified last.
+  std::string lastKeyword_;
+  std::int16_t lastKeywordList_ = 0;
+  std::int16_t lastKeywordItem_ = 0;
+  // The two texts of a point being read.
+  mutable tb::Str255 pointTexts_[2];
+
   void ResetElementState();
   void PlaceElement(tb::Handle element);
   void CompleteElement(tb::Handle& element);
+  // The completion of the kinds whose lines give more than points: a
+  // polyline's figures, a polymorph's fillets, a dimension's entries and a
+  // parallel polyline's segment values.
+  void ApplyFigureTable(TTool& tool, tb::Handle& element);
+  void ApplyVertexRecords(tb::Handle element);
+  void ApplyDimensionEntries(TTool& tool, tb::Handle element);
+  void ApplySegmentValues(tb::Handle element);
   void RefillDocumentContext();
 };
 

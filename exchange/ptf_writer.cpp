@@ -4,9 +4,11 @@
 
 #include <system_error>
 
+#include "attributes/materials_handler.h"
 #include "core/stream_stack.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/text_fields.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_io.h"
 #include "platform/files/file_ops.h"
@@ -18,6 +20,15 @@ namespace {
 const TMainDocument* gWriting = nullptr;
 
 std::int16_t WritingLineEnd() { return gWriting ? gWriting->exchangeSettings.textPlatform : 0; }
+
+// The name of a drawing's material n as its table gives it.
+std::string MaterialName(TMainDocument& document, std::int16_t n) {
+  auto* materials = dynamic_cast<TMaterialsHandler*>(document.attributeTables[0]);
+  if (!materials || n < 1 || n > materials->CountEntries()) return {};
+  tb::Str255 name;
+  materials->GetEntryName(n, name);
+  return name.Str();
+}
 
 // The export options in force for one pass, the description's own settings
 // and the line ends restored when it ends, also by a failure.
@@ -31,8 +42,12 @@ class OptionsScope {
     document.textFormat.indentedText = e.textIndex ? 1 : 0;
     gWriting = &document;
     previousLineEnd_ = SetLineEndSettingProc(WritingLineEnd);
+    previousOrientation_ = SetTextPointsInStandardOrientation(e.textFlip != 0);
+    previousMaterialName_ = SetTextMaterialNameProc(MaterialName);
   }
   ~OptionsScope() {
+    SetTextPointsInStandardOrientation(previousOrientation_);
+    SetTextMaterialNameProc(previousMaterialName_);
     SetLineEndSettingProc(previousLineEnd_);
     gWriting = previousWriting_;
     const std::uint8_t writing = document_.textFormat.writingDefinitions;
@@ -47,6 +62,8 @@ class OptionsScope {
   TextFormatSettings saved_;
   const TMainDocument* previousWriting_;
   LineEndSettingProc previousLineEnd_ = nullptr;
+  bool previousOrientation_ = false;
+  TextMaterialNameProc previousMaterialName_ = nullptr;
 };
 
 // Only visible elements when the export's element choice is 3.

@@ -24,8 +24,11 @@ constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 constexpr char kTab = '\t';
 
+// Upper case as the C locale has it, the ASCII letters alone, whatever
+// locale the process runs in.
 std::string Upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return s;
 }
 
@@ -203,7 +206,8 @@ std::int16_t TReadTextFile::FindInList(std::int16_t list, const std::string& wor
   }
   if (word.empty()) return 0;
   key_.assign(word);
-  for (char& c : key_) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (char& c : key_)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   const auto at = found->second.find(key_);
   return at == found->second.end() ? 0 : at->second;
 }

@@ -22,11 +22,12 @@
 #include "core/stream_stack.h"
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
+#include "document/text_fields.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
-#include "tools/snap_tool.h"
 #include "tools/light_element.h"
+#include "tools/snap_tool.h"
 #include "tools/tool3d.h"
 
 namespace {
@@ -77,6 +78,7 @@ bool PointInRect(const double p[3], const RealRect& r) {
 constexpr std::int16_t kElementLabels = 142;
 constexpr std::int16_t kPoint3DItem = 11;
 constexpr std::int16_t kFaceItem = 13;
+constexpr std::int16_t kMaterialItem = 26;
 constexpr std::int16_t kRelativeVertexItem = 28;
 constexpr std::int32_t kFaceNumbersPerLine = 10;
 
@@ -557,6 +559,15 @@ void TTool3D::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::in
     line += '\r';
     StreamWriteTextLine(stream, level, tb::Str255(line));
   };
+  // A mesh of a material other than the default names it.
+  if (!IsLightSource()) {
+    // A mesh keeps its material where a 2D element keeps its fill.
+    const std::int16_t material = ElementHeader(element)->fillPattern;
+    if (material > 1) {
+      const std::string name = TextMaterialName(*this, material);
+      if (!name.empty()) write(Label(kMaterialItem) + '\t' + name);
+    }
+  }
   // The vertex lines, from the mesh's own vertex array; after the first,
   // relative to the vertex before when the text's points are relative.
   const bool relative = TextPointsRelative();
@@ -566,8 +577,8 @@ void TTool3D::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::in
     const MeshVertex& v = lists.vertices[i - 1];
     const bool fromPrevious = relative && i > start;
     const MeshVertex* before = fromPrevious ? &lists.vertices[i - 2] : nullptr;
-    std::string line = Label(fromPrevious ? kRelativeVertexItem : kPoint3DItem) + '\t' +
-                       std::to_string(i);
+    std::string line =
+        Label(fromPrevious ? kRelativeVertexItem : kPoint3DItem) + '\t' + std::to_string(i);
     if (layout) {
       tb::Str255 texts[3];
       const Coord3 previous = before ? CoordOf(*before) : Coord3{};

@@ -3,9 +3,12 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace tb {
 namespace {
@@ -22,17 +25,20 @@ bool IsZeroDigits(const std::string& s) {
 }
 
 // |x| (finite, not zero) printed with `places` digits after the first.
+// std::to_chars gives the exact digits as the C library's printf does,
+// without its multi-precision arithmetic or its locale.
 Digits PrintedDigits(double x, int places) {
   char buf[900];
-  int n = std::snprintf(buf, sizeof buf, "%.*e", places, std::fabs(x));
+  const std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, places);
+  const char* end = r.ec == std::errc() ? r.ptr : buf;
   Digits out;
-  int i = 0;
-  // The point between the first and the other digits is the C library's
-  // decimal point: skip whatever is not a digit until the exponent.
-  for (; i < n && buf[i] != 'e'; ++i) {
-    if (buf[i] >= '0' && buf[i] <= '9') out.d.push_back(buf[i]);
+  out.d.reserve(static_cast<std::size_t>(places) + 1);
+  const char* i = buf;
+  for (; i < end && *i != 'e'; ++i) {
+    if (*i >= '0' && *i <= '9') out.d.push_back(*i);
   }
-  out.e = std::strtol(buf + i + 1, nullptr, 10);
+  if (i < end) std::from_chars(i + (i + 1 < end && i[1] == '+' ? 2 : 1), end, out.e);
   while (out.d.size() > 1 && out.d.back() == '0') out.d.pop_back();
   return out;
 }
@@ -52,8 +58,8 @@ Digits DigitsForRounding(Digits v, double x, long k) {
 // below a power of ten prints as "1" followed by zeros after rounding, so a
 // lone "1" that is not a power of ten a double holds exactly (1 to 1e22) is
 // printed in full.
-Digits LeadingDigits(double x) {
-  Digits v = PrintedDigits(x, 40);
+Digits LeadingDigits(double x, int places = 40) {
+  Digits v = PrintedDigits(x, places);
   if (v.d == "1" && !(v.e >= 0 && v.e <= 22 && std::fabs(x) == std::pow(10.0, v.e))) {
     v = PrintedDigits(x, 800);
   }
@@ -135,13 +141,21 @@ DecimalRecord RealToDecimal(const DecimalFormat& format, double x) {
     return r;
   }
   if (x == 0) return r;
-  Digits v = LeadingDigits(x);
-  long k;
-  if (format.style == DecimalStyle::kFloating) {
-    k = std::clamp<long>(format.digits, 1, kMaxDecimalDigits);
-  } else {
-    long decimals = std::min<long>(format.digits, kMaxDecimalDigits);
-    k = std::min<long>(v.e + 1 + decimals, kFixedSignificantDigits);
+  // Seventeen correctly rounded digits decide the rounding to fewer digits
+  // just as 41 do (the tie that is not one is looked at in full either
+  // way); more digits are printed only when more are kept.
+  constexpr long kShortDigits = 17;
+  Digits v = LeadingDigits(x, kShortDigits - 1);
+  const auto keptDigits = [&format](const Digits& d) {
+    if (format.style == DecimalStyle::kFloating)
+      return std::clamp<long>(format.digits, 1, kMaxDecimalDigits);
+    const long decimals = std::min<long>(format.digits, kMaxDecimalDigits);
+    return std::min<long>(d.e + 1 + decimals, kFixedSignificantDigits);
+  };
+  long k = keptDigits(v);
+  if (k >= kShortDigits) {
+    v = LeadingDigits(x);
+    k = keptDigits(v);
   }
   return RecordFromDigits(r.sign, RoundDigits(DigitsForRounding(v, x, k), k));
 }
@@ -255,7 +269,73 @@ DecimalScan TextToDecimal(std::string_view text, std::size_t start) {
   return scan;
 }
 
+namespace {
+
+// A fixed text of a few decimals of a value well inside sixteen significant
+// digits, straight from std::to_chars: its digits are exact, and at a tie it
+// rounds to even. A tie is found exactly (the value's binary fraction ends
+// at the place after the last kept one, where its decimal expansion ends in
+// 5) and is rounded away from zero instead. Answers false for the values
+// the general conversion handles.
+bool ShortFixedText(double x, int digits, std::string& out) {
+  static constexpr double kLimits[15] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
+                                         1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1};
+  if (digits < 0 || digits > 14 || !std::isfinite(x)) return false;
+  const double a = std::fabs(x);
+  if (!(a < kLimits[digits])) return false;
+  char buf[64];
+  std::to_chars_result r =
+      std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, digits);
+  if (r.ec != std::errc()) return false;
+  std::size_t n = static_cast<std::size_t>(r.ptr - buf);
+  if (a != 0) {
+    int exponent = 0;
+    const double fraction = std::frexp(a, &exponent);
+    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    exponent -= 53;
+    while ((mantissa & 1) == 0) {
+      mantissa >>= 1;
+      ++exponent;
+    }
+    if (exponent < 0 && -exponent == digits + 1) {
+      r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, digits + 1);
+      if (r.ec != std::errc()) return false;
+      // Without the final 5 (and without the point it leaves at the end).
+      n = static_cast<std::size_t>(r.ptr - buf) - 1;
+      if (digits == 0) --n;
+      std::size_t i = n;
+      bool carry = true;
+      while (carry && i > 0) {
+        --i;
+        if (buf[i] == '.') continue;
+        if (buf[i] == '9') {
+          buf[i] = '0';
+        } else {
+          ++buf[i];
+          carry = false;
+        }
+      }
+      if (carry) {
+        std::memmove(buf + 1, buf, n);
+        buf[0] = '1';
+        ++n;
+      }
+    }
+  }
+  const bool zero = std::all_of(buf, buf + n, [](char c) { return c == '0' || c == '.'; });
+  out.clear();
+  if (std::signbit(x) && !zero) out.push_back('-');
+  out.append(buf, n);
+  return true;
+}
+
+}  // namespace
+
 std::string RealToText(double x, DecimalStyle style, int digits) {
+  if (style == DecimalStyle::kFixed) {
+    std::string out;
+    if (ShortFixedText(x, digits, out)) return out;
+  }
   DecimalFormat f{style, static_cast<std::int16_t>(std::clamp(digits, -32768, 32767))};
   return DecimalToText(f, RealToDecimal(f, x));
 }

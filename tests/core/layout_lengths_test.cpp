@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <string>
 
 #include "core/layout.h"
@@ -141,6 +143,38 @@ TEST_P(LayOutLengths, TypedTextsReadAsLengths) {
     auto layout = LayOutFixture::TextLayOut(c.system);
     tb::Str255 text(Local(c.text));
     EXPECT_NEAR(layout->ParseLength(text), c.metres, 1e-9) << c.system << " " << c.text;
+  }
+}
+
+// A plain decimal (grouped or not, with a unit mark or without) is read the
+// short way, the same decimal with an exponent the exact way: both give the
+// same double, bit for bit, in the four metric systems.
+TEST_P(LayOutLengths, PlainMetricTextsReadAsTheExactReadingDoes) {
+  std::mt19937_64 random(2024);
+  std::uniform_int_distribution<std::int64_t> whole(-99999999, 99999999);
+  std::uniform_int_distribution<int> decimals(0, 12);
+  std::uniform_int_distribution<std::int64_t> digit(0, 9);
+  for (std::int32_t system = 0; system <= 3; ++system) {
+    auto layout = LayOutFixture::TextLayOut(system);
+    for (int i = 0; i < 3000; ++i) {
+      std::string text = std::to_string(whole(random));
+      // Some with thousands separators, as the grouped read-outs give them.
+      if (i % 3 == 0)
+        for (std::size_t at = text.size(); at > 3 + (text[0] == '-' ? 1 : 0); at -= 3)
+          text.insert(at - 3, 1, ',');
+      const int d = decimals(random);
+      if (d > 0) {
+        text += '.';
+        for (int k = 0; k < d; ++k) text += static_cast<char>('0' + digit(random));
+      }
+      // A unit mark is passed over the short way; an exponent takes the
+      // exact way.
+      tb::Str255 plain(Local(text + (i % 2 == 0 ? " Mts" : "")));
+      tb::Str255 marked(Local(text + "e0"));
+      const double a = layout->ParseLength(plain);
+      const double b = layout->ParseLength(marked);
+      ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << system << " " << text << " " << a << " " << b;
+    }
   }
 }
 

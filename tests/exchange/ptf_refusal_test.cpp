@@ -83,6 +83,14 @@ TEST_F(Refusal, EachWrongLineIsNamedAndTheImportRemoved) {
         "\t" + Line(2, 1), "\tELEMENT\tLine", "\t\tPOINTS\t2", "\t" + Line(1, 0), "\t" + Line(2, 1),
         "END DRAWING"}},
       {24, {"ELEMENT\tPolyline", "\tPOINTS\t4", "\tFIGURE\t2\t2"}},
+      // Figures that run past the points, and a segment value that is no
+      // side: both are found when the element is completed, at the next line.
+      {21,
+       {"ELEMENT\tPolyline", "\tPOINTS\t4", "\tFIGURE\t1\t3", Line(1, 0), Line(2, 1), Line(3, 2),
+        "\tFIGURE\t2\t2", Line(4, 3), "END DRAWING"}},
+      {25,
+       {"ELEMENT\tParallel Polyline", "\tPOINTS\t3", Line(1, 0), "\tPOINT\t2\t1\t1", Line(3, 2),
+        "\tSEGMENT VALUES\t2\t0\t2", "END DRAWING"}},
       {25, with(line, {"LAYER\t256"})},
       {26, {"ELEMENT\tParallel Memory Group", "\tMEMBERS\t2"}},
       {27, {"ELEMENT\tLine", "\tNAME\t" + name33}},

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "dimensions/angular_dim.h"
+#include "dimensions/chain_dim.h"
+#include "dimensions/dimm_tool.h"
 #include "document/element_edits.h"
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
@@ -71,6 +74,34 @@ void Compare(tb::Handle a, tb::Handle b, const std::string& where) {
     EXPECT_EQ(x.pointSize, y.pointSize);
     EXPECT_EQ(x.face, y.face);
     EXPECT_EQ(x.justification, y.justification);
+  }
+  // A dimension's texts and where they stand.
+  if (auto* da = dynamic_cast<TDimmTool*>(ta)) {
+    const std::int16_t count = da->DimensionCount(a);
+    ASSERT_EQ(count, da->DimensionCount(b));
+    for (std::int16_t i = 1; i <= count; ++i) {
+      tb::Str255 x, y;
+      da->GetDimensionText(a, i, x);
+      da->GetDimensionText(b, i, y);
+      EXPECT_EQ(x.Str(), y.Str()) << "text " << i;
+      RealPair ra[4], rb[4];
+      da->GetTextReferencePoints(a, i, ra);
+      da->GetTextReferencePoints(b, i, rb);
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_NEAR(ra[k].first, rb[k].first, 1e-4) << "text " << i << " corner " << k;
+        EXPECT_NEAR(ra[k].second, rb[k].second, 1e-4) << "text " << i << " corner " << k;
+      }
+    }
+  }
+  if (IsAngularRecord(a)) {
+    AngularDimElement x, y;
+    std::memcpy(&x, tb::Deref(a), sizeof x);
+    std::memcpy(&y, tb::Deref(b), sizeof y);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(x.text + 1), x.text[0]),
+              std::string(reinterpret_cast<const char*>(y.text + 1), y.text[0]));
+    EXPECT_EQ(x.customText, y.customText);
+    EXPECT_NEAR(x.v[5].first, y.v[5].first, 1e-5);
+    EXPECT_NEAR(x.v[5].second, y.v[5].second, 1e-5);
   }
   const std::int16_t n = ta->VertexCount(a);
   ASSERT_EQ(n, tb_->VertexCount(b));
@@ -167,15 +198,9 @@ TEST_F(RoundTrip, EveryKindComesBackWithEachWritingChoice) {
 }
 
 // Each further kind alone, written and read back with the default choices.
-// Not exact yet, and so not here:
-// - ellipses (kind 56): the text gives the two points the element stores,
-//   its tool builds from three clicks, so the element is refused (11);
-// - polylines of several figures, polymorphs' per-vertex values, dimension
-//   entries, text places and styles, parallel polylines' per-segment values:
-//   their lines are read and checked but not yet applied to the element
-//   built (it takes one figure and the tools' current settings);
-// - a mesh's material: the mesh's text names none;
-// - the import dialog's scaling switch changes nothing yet.
+// Not exact, and so compared only as far as the text carries them:
+// - a polymorph's chamfers: its text gives fillets only;
+// - a dimension's text size: written as whole points at unit zoom.
 TEST_F(RoundTrip, FurtherKindsComeBack) {
   struct Kind {
     std::int16_t kind;
@@ -190,6 +215,10 @@ TEST_F(RoundTrip, FurtherKindsComeBack) {
       {29, {{0, 0}, {1, 2}, {2, 0}}},                  // parallel polyline
       {20, {{0, 0}, {1, 0}, {2, 0}}},                  // chained dimension
       {57, {{0, 0}, {2, 3}, {1, 0}, {0, 1}, {2, 1}}},  // elliptical arc
+      {56, {{0, 0}, {2, 0}, {0, 1}}},                  // ellipse
+      {22, {{0, 0}, {2, 0}, {1, 1}, {0, 2}, {1, 2}}},  // angular dimension
+      {23, {{0, 0}, {1, 0}}},                          // dimension with two arrows
+      {54, {{0, 0}, {1, 0}, {2, 0}}},                  // baseline dimension
   };
   for (const Kind& k : kinds) {
     SCOPED_TRACE(k.kind);

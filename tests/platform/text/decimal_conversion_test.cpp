@@ -33,7 +33,21 @@ TEST(DecimalConversion, RealToText) {
       {-2.5, kFixed, 0, "-3"},
       {0.125, kFixed, 2, "0.13"},  // an exact tie in binary too
       {0.1, kFixed, 1, "0.1"},
-      {1.005, kFixed, 2, "1.00"},    // 1.005 is 1.00499999999999989... as a double
+      {1.005, kFixed, 2, "1.00"},  // 1.005 is 1.00499999999999989... as a double
+      // Exact ties at other places, and a carry into a new place.
+      {0.375, kFixed, 2, "0.38"},
+      {-0.375, kFixed, 2, "-0.38"},
+      {0.5, kFixed, 0, "1"},
+      {9.5, kFixed, 0, "10"},
+      {99.75, kFixed, 1, "99.8"},
+      {-0.0625, kFixed, 3, "-0.063"},
+      {1e14, kFixed, 0, "100000000000000"},
+      // Near a tie the digits beyond the seventeenth decide.
+      {0.15, kFixed, 1, "0.1"},  // 0.149999999999999994...
+      {0.45, kFixed, 1, "0.5"},  // 0.450000000000000011...
+      {1.0000000000000002, kFixed, 15, "1.000000000000000"},
+      // More digits kept than seventeen.
+      {0.1, kFloating, 20, "1.0000000000000000555e-1"},
       {-0.0001, kFixed, 2, "0.00"},  // no sign on a zero
       {-0.0, kFixed, 1, "0.0"},
       {0.0, kFixed, 0, "0"},
@@ -64,6 +78,27 @@ TEST(DecimalConversion, RealToText) {
   for (const Case& c : cases) {
     EXPECT_EQ(tb::RealToText(c.x, c.style, c.digits), c.text)
         << c.x << " style " << int(c.style) << " digits " << c.digits;
+  }
+}
+
+// Fixed texts of few decimals take a shorter way; it gives the general
+// conversion's text for every value, exact ties (values of few binary
+// places) and values near the digits limit among them.
+TEST(DecimalConversion, TheShortFixedTextsAreTheGeneralOnes) {
+  std::mt19937_64 random(777);
+  std::uniform_real_distribution<double> mantissa(-10.0, 10.0);
+  std::uniform_int_distribution<int> power(-12, 16);
+  std::uniform_int_distribution<int> decimals(0, 15);
+  std::uniform_int_distribution<std::int64_t> numerator(-2000000, 2000000);
+  std::uniform_int_distribution<int> places(0, 12);
+  for (int i = 0; i < 20000; ++i) {
+    const double x = i % 2 == 0
+                         ? mantissa(random) * std::pow(10.0, power(random))
+                         : std::ldexp(static_cast<double>(numerator(random)), -places(random));
+    const int d = decimals(random);
+    const DecimalFormat f{kFixed, static_cast<std::int16_t>(d)};
+    ASSERT_EQ(tb::RealToText(x, kFixed, d), tb::DecimalToText(f, tb::RealToDecimal(f, x)))
+        << x << " with " << d;
   }
 }
 
