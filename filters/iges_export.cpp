@@ -136,9 +136,14 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
     e.form = 11;
     e.colour = -current;
     e.parameters = "2," + std::to_string(n + (close ? 1 : 0)) + ",0.";
-    for (std::size_t k = 0; k < n; ++k)
-      e.parameters += "," + Real(xy[2 * k]) + "," + Real(xy[2 * k + 1]);
-    if (close) e.parameters += "," + Real(xy[0]) + "," + Real(xy[1]);
+    auto point = [&e](double x, double y) {
+      e.parameters += ',';
+      e.parameters += Real(x);
+      e.parameters += ',';
+      e.parameters += Real(y);
+    };
+    for (std::size_t k = 0; k < n; ++k) point(xy[2 * k], xy[2 * k + 1]);
+    if (close) point(xy[0], xy[1]);
     iges.Add(e);
   };
   auto points = [&](const CgiCall& c, std::size_t n) {
