@@ -447,6 +447,35 @@ TEST(FilterExportRaster, BandCountsFollowTheReserve) {
   }
 }
 
+// The picture's extent is in the primitives' own coordinates (the two
+// coordinates of the element record exchanged): readers that crop to it
+// show the whole drawing.
+TEST_F(FilterExport, TheExtentFramesEveryPrimitive) {
+  Add(kPolylineCommand, {{0.1, 0.2}, {0.15, 0.6}});
+  for (std::int16_t code : {6, 18}) {
+    SCOPED_TRACE(code);
+    const Calls calls = Run(code);
+    const CgiCall* extent = First(calls, 58);
+    const CgiCall* second = First(calls, 309);
+    const CgiCall* line = First(calls, 96);
+    ASSERT_TRUE(extent && second && line);
+    EXPECT_EQ(second->reals, extent->reals);
+    ASSERT_EQ(line->reals.size(), 4u);
+    const double x0 = std::min(extent->reals[0], extent->reals[2]);
+    const double x1 = std::max(extent->reals[0], extent->reals[2]);
+    const double y0 = std::min(extent->reals[1], extent->reals[3]);
+    const double y1 = std::max(extent->reals[1], extent->reals[3]);
+    for (std::size_t k = 0; k < 4; k += 2) {
+      EXPECT_GE(line->reals[k], x0 - 1e-9);
+      EXPECT_LE(line->reals[k], x1 + 1e-9);
+      EXPECT_GE(line->reals[k + 1], y0 - 1e-9);
+      EXPECT_LE(line->reals[k + 1], y1 + 1e-9);
+    }
+    // Wider than tall, as the line is.
+    EXPECT_GT(x1 - x0, y1 - y0);
+  }
+}
+
 TEST_F(FilterExport, FontNamesGoOutCutAt64Characters) {
   // Family names from a font-number table of this test's own.
   const fs::path config = folder_ / "config";
@@ -758,6 +787,51 @@ TEST_F(FilterExportFiles, EachModuleWritesItsFormat) {
   }
   EXPECT_EQ(sections, "SGDPT");
   EXPECT_EQ(copious, 6u);  // two 106 per entity: both directory lines
+}
+
+// The drawing other programs read back (scripts/interop): lines, a
+// rectangle, a filled outline, a circle and a text in every vector and
+// raster format. The text's string is in the CGM, WMF and PostScript
+// files. With ORB_FILTER_EXPORT_OUT set, the files and the program's own
+// rendering of the drawing ("drawing.png") are kept there.
+TEST_F(FilterExportFiles, ThePeersFixtureDrawingInEveryFormat) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  const double s = doc_->layout->drawingScale;
+  const double mm = s / 1000;  // world metres per millimetre of paper
+  Add(kPolylineCommand, {{0, 0}, {0, 80 * mm}, {40 * mm, 80 * mm}});
+  Add(kRectangleCommand, {{10 * mm, 10 * mm}, {30 * mm, 40 * mm}});
+  Add(kPolylineCommand, {{40 * mm, 10 * mm}, {40 * mm, 30 * mm}, {60 * mm, 20 * mm}}, 1);
+  Add(kCircleCommand, {{20 * mm, 60 * mm}, {20 * mm, 70 * mm}});
+  const tb::Handle text = Add(kOneLineTextCommand, {{50 * mm, 45 * mm}, {50 * mm, 75 * mm}});
+  ASSERT_TRUE(text);
+  auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(text));
+  ASSERT_NE(tool, nullptr);
+  SetOneLineTextString(*tool, text, tb::Str255("Orbidraft"));
+  struct Case {
+    const char* file;
+    std::int16_t code;
+    bool holdsText;
+  };
+  const Case cases[] = {{"drawing.cgm", 6, true},  {"drawing.wmf", 18, true},
+                        {"drawing.eps", 7, true},  {"drawing.hgl", 9, false},
+                        {"drawing.gif", 8, false}, {"drawing.igs", 10, false}};
+  const char* keep = std::getenv("ORB_FILTER_EXPORT_OUT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    alerts_.clear();
+    const fs::path out = folder_ / c.file;
+    ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, c.code), 0);
+    EXPECT_TRUE(alerts_.empty());
+    const std::string bytes = Read(out);
+    ASSERT_FALSE(bytes.empty());
+    if (c.holdsText) {
+      // WMF keeps 16-bit text lengths and CGM 8-bit ones; the characters
+      // themselves are plain in all three.
+      EXPECT_NE(bytes.find("Orbidraft"), std::string::npos);
+    }
+    if (keep) fs::copy_file(out, fs::path(keep) / c.file, fs::copy_options::overwrite_existing);
+  }
+  if (keep) WriteDrawingPng(*doc_, fs::path(keep) / "drawing.png");
 }
 
 TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {
