@@ -289,11 +289,14 @@ void RasterExportArea(const FilterExportContext& c, double* top, double* left, s
   if (!c.layout) return;
   const RealRect worldRect{c.worldExtent[0], c.worldExtent[1], c.worldExtent[2], c.worldExtent[3]};
   const RealRect screen = c.layout->LayOutWorldRectToScreenF(worldRect);
-  // The pixel rectangle with its top-left corner at the origin.
-  *top = std::min(screen.minFirst, screen.maxFirst);
-  *left = std::min(screen.minSecond, screen.maxSecond);
-  *width = std::int32_t(std::min(30000.0, std::fabs(screen.maxSecond - screen.minSecond)));
-  *height = std::int32_t(std::min(30000.0, std::fabs(screen.maxFirst - screen.minFirst)));
+  // The pixels the extent touches, from the first edge's to the far
+  // edge's, both included: a line on either edge is drawn inside.
+  *top = std::floor(std::min(screen.minFirst, screen.maxFirst));
+  *left = std::floor(std::min(screen.minSecond, screen.maxSecond));
+  const double bottom = std::floor(std::max(screen.minFirst, screen.maxFirst));
+  const double right = std::floor(std::max(screen.minSecond, screen.maxSecond));
+  *width = std::int32_t(std::min(30000.0, right - *left + 1));
+  *height = std::int32_t(std::min(30000.0, bottom - *top + 1));
 }
 
 void ExportDrawingAsRaster(FilterExportContext& c) {

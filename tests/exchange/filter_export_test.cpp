@@ -429,6 +429,40 @@ TEST_F(FilterExport, ARasterExportIsTheDrawingAt72DotsAnInchOfPaper) {
   EXPECT_EQ(First(calls, 96), nullptr);  // pixels only
 }
 
+// Lines on the extent's edges are in the raster: an outline along all four
+// edges of the drawing inks the first and last rows and columns.
+TEST_F(FilterExport, ARasterExportKeepsTheLinesOnTheExtentsEdges) {
+  const double s = doc_->layout->drawingScale;
+  Add(kPolylineCommand, {{0, 0}, {0, 0.1 * s}, {0.05 * s, 0.1 * s}, {0.05 * s, 0}, {0, 0}});
+  const Calls calls = Run(8);
+  std::vector<std::vector<bool>> ink;  // rows, top first
+  std::int64_t width = 0;
+  for (const CgiCall* c : All(calls, 107)) {
+    const std::int64_t cols = c->ints[0], rows = c->ints[1];
+    ASSERT_EQ(std::int64_t(c->bytes.size()), cols * rows * 3);
+    for (std::int64_t y = 0; y < rows; ++y) {
+      std::vector<bool> row(static_cast<std::size_t>(cols));
+      for (std::int64_t x = 0; x < cols; ++x)
+        row[std::size_t(x)] = c->bytes[std::size_t((y * cols + x) * 3)] < 128;
+      ink.push_back(row);
+    }
+    width = cols;
+  }
+  ASSERT_GT(ink.size(), 100u);
+  auto rowInk = [&](std::size_t y) { return std::count(ink[y].begin(), ink[y].end(), true); };
+  auto columnInk = [&](std::size_t x) {
+    return std::count_if(ink.begin(), ink.end(), [x](const auto& r) { return r[x]; });
+  };
+  // 283 pixels of line across, 141 down; the width is padded to 4.
+  EXPECT_GT(rowInk(0), 250);
+  EXPECT_GT(rowInk(ink.size() - 1), 250);
+  EXPECT_GT(columnInk(0), std::ptrdiff_t(ink.size()) - 4);
+  std::size_t right = std::size_t(width) - 1;
+  while (right > 0 && columnInk(right) == 0) --right;
+  EXPECT_GT(right, 270u);
+  EXPECT_GT(columnInk(right), std::ptrdiff_t(ink.size()) - 4);
+}
+
 TEST(FilterExportRaster, BandCountsFollowTheReserve) {
   struct Case {
     std::int32_t width, height;
@@ -626,10 +660,11 @@ TEST_F(FilterExport, ARasterExportRendersAtMost30000PixelsASide) {
     double width, height;  // pixels of the extent
     std::int32_t renderedWidth, renderedHeight;
   };
-  const Case cases[] = {{40000, 20000, 30000, 20000},
-                        {20000, 40000, 20000, 30000},
+  // The last row and column are the extent's far edges, included.
+  const Case cases[] = {{40000, 20000, 30000, 20001},
+                        {20000, 40000, 20001, 30000},
                         {30000, 30000, 30000, 30000},
-                        {640, 480, 640, 480}};
+                        {640, 480, 641, 481}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
     FilterExportContext context;
