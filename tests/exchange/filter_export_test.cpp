@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
@@ -867,6 +868,46 @@ TEST_F(FilterExportFiles, ThePeersFixtureDrawingInEveryFormat) {
     if (keep) fs::copy_file(out, fs::path(keep) / c.file, fs::copy_options::overwrite_existing);
   }
   if (keep) WriteDrawingPng(*doc_, fs::path(keep) / "drawing.png");
+
+  // IGES parameter lines end after a delimiter (no number is split between
+  // two lines), and each copious data entity is a 2D path of x, y pairs:
+  // data type 1, then the count, the common z and count pairs.
+  const std::string iges = Read(folder_ / "drawing.igs");
+  std::map<std::string, std::string> entities;  // directory pointer -> parameters
+  std::vector<std::string> order;
+  for (std::size_t at = 0; at < iges.size();) {
+    const std::size_t end = iges.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = iges.substr(at, end - at);
+    at = end + 1;
+    ASSERT_EQ(line.size(), 80u);
+    if (line[72] != 'P') continue;
+    std::string data = line.substr(0, 64);
+    data.erase(data.find_last_not_of(' ') + 1);
+    ASSERT_FALSE(data.empty());
+    EXPECT_TRUE(data.back() == ',' || data.back() == ';') << line;
+    const std::string pointer = line.substr(64, 8);
+    if (!entities.count(pointer)) order.push_back(pointer);
+    entities[pointer] += data;
+  }
+  int paths = 0;
+  for (const std::string& pointer : order) {
+    const std::string& text = entities[pointer];
+    if (text.rfind("106,", 0) != 0) continue;
+    ++paths;
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (text[k] == ',' || text[k] == ';') {
+        fields.push_back(text.substr(from, k - from));
+        from = k + 1;
+      }
+    }
+    ASSERT_GE(fields.size(), 4u) << text;
+    EXPECT_EQ(fields[1], "1") << text;
+    EXPECT_EQ(fields.size(), 4 + 2 * std::stoul(fields[2])) << text;
+  }
+  EXPECT_GE(paths, 3);  // the polylines and the rectangle at least
 }
 
 TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {
