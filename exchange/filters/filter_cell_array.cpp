@@ -98,8 +98,11 @@ void FilterImportTranslator::ImportCellArray(const FilterElementView& r) {
   }
   const tb::Rect rect{std::int16_t(top), std::int16_t(left), std::int16_t(top + std::int32_t(ny)),
                       std::int16_t(left + std::int32_t(nx))};
+  // The image at the origin: its pixels make both the picture and, for a
+  // large picture, the element's raster copy.
+  const tb::Rect image{0, 0, std::int16_t(ny), std::int16_t(nx)};
   tb::GWorldPtr world = nullptr;
-  if (tb::NewGWorld(&world, 32, &rect, tb::kNoHandle, nullptr, 0) != 0 || !world) return;
+  if (tb::NewGWorld(&world, 32, &image, tb::kNoHandle, nullptr, 0) != 0 || !world) return;
   tb::CGrafPtr savedPort = nullptr;
   tb::GDHandle savedDevice = nullptr;
   tb::GetGWorld(&savedPort, &savedDevice);
@@ -154,22 +157,43 @@ void FilterImportTranslator::ImportCellArray(const FilterElementView& r) {
   tb::GetPort(&port);
   tb::PicHandle picture = tb::OpenPicture(&rect);
   tb::ClipRect(&rect);
-  tb::CopyBits(tb::GetPortBitMapForCopyBits(world), tb::GetPortBitMapForCopyBits(port), &rect,
+  tb::CopyBits(tb::GetPortBitMapForCopyBits(world), tb::GetPortBitMapForCopyBits(port), &image,
                &rect, tb::srcCopy, tb::kNoHandle);
   tb::ClosePicture();
+  // A large picture gets a raster copy: a picture of one image copy at the
+  // origin, made here from the image itself rather than by the element
+  // playing the picture back into a new image.
+  tb::PicHandle rasterCopy;
+  if (picture && tb::GetHandleSize(picture) > kRasterCopyThreshold) {
+    tb::SetGWorld(world, nullptr);
+    tb::ClipRect(&image);
+    rasterCopy = tb::OpenPicture(&image);
+    if (rasterCopy) {
+      tb::CopyBits(tb::GetPortBitMapForCopyBits(world), tb::GetPortBitMapForCopyBits(world), &image,
+                   &image, tb::srcCopy, tb::kNoHandle);
+      tb::ClosePicture();
+    }
+  }
   tb::SetGWorld(savedPort, savedDevice);
   tb::UnlockPixels(pm);
   tb::DisposeGWorld(world);
   if (scratch) tb::DisposeGWorld(scratch);
-  if (!picture) return;
+  if (!picture) {
+    if (rasterCopy) tb::KillPicture(rasterCopy);
+    return;
+  }
 
   tb::Handle element = tb::kNoHandle;
   auto* tool = dynamic_cast<TPictureTool*>(tools->FindToolById(kPictureCommand));
   lastCommand = kPictureCommand;
+  if (!tool) {
+    tb::KillPicture(picture);
+    if (rasterCopy) tb::KillPicture(rasterCopy);
+  }
+  // The element takes both pictures, also when it fails.
   const tb::OSErr err = tb::CatchFailure([&] {
-    if (tool) element = NewPictureElement(*tool, picture, false);
+    if (tool) element = NewPictureElementTaking(*tool, picture, false, rasterCopy);
   });
-  tb::KillPicture(picture);
   if (err != 0) {
     errorWord = err;
     return;
