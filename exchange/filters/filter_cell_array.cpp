@@ -2,6 +2,7 @@
 // into a 32-bit offscreen image, recorded as a picture and placed as a
 // picture element. Consecutive cell arrays (a raster file's strips) stack
 // one below the other from the first one's anchor.
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -123,11 +124,13 @@ void FilterImportTranslator::ImportCellArray(const FilterElementView& r) {
     std::uint8_t* out = pixels + std::size_t(std::abs(start - std::int32_t(i))) * rowBytes;
     const std::uint8_t* row = cells + from;
     if (bits == 24) {
+      // Blue, green, red, 0 in memory: one 32-bit store a pixel.
+      static_assert(std::endian::native == std::endian::little);
       for (std::uint32_t x = 0; x < nx; ++x) {
-        out[4 * x + 0] = row[3 * x + 2];
-        out[4 * x + 1] = row[3 * x + 1];
-        out[4 * x + 2] = row[3 * x + 0];
-        out[4 * x + 3] = 0;
+        const std::uint8_t* c = row + 3 * x;
+        const std::uint32_t v =
+            std::uint32_t(c[2]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[0]) << 16;
+        std::memcpy(out + 4 * x, &v, 4);
       }
       continue;
     }
