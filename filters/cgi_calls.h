@@ -19,6 +19,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -220,12 +221,14 @@ inline bool ReadCgiCall(int index, va_list args, CgiCall* call) {
 // then the counts of integers, reals, texts and bytes (four int32), the
 // integers (int64 each), the reals (f64 each), each text as an int32
 // length and its characters, and the bytes. Little-endian throughout.
-inline void AppendCgiRecord(const CgiCall& call, std::vector<std::uint8_t>& out) {
+inline std::size_t CgiRecordLength(const CgiCall& call) {
   std::size_t length = 16 + 8 * (call.ints.size() + call.reals.size()) + call.bytes.size();
   for (const std::string& t : call.texts) length += 4 + t.size();
-  const std::size_t start = out.size();
-  out.resize(start + 16 + length);
-  std::uint8_t* p = out.data() + start;
+  return length;
+}
+
+// Writes the record of `call` at `p`, which has room for 16 + length bytes.
+inline void WriteCgiRecord(const CgiCall& call, std::size_t length, std::uint8_t* p) {
   auto put = [&p](const void* from, std::size_t n) {
     if (n) std::memcpy(p, from, n);
     p += n;
@@ -244,6 +247,66 @@ inline void AppendCgiRecord(const CgiCall& call, std::vector<std::uint8_t>& out)
   }
   put(call.bytes.data(), call.bytes.size());
 }
+
+inline void AppendCgiRecord(const CgiCall& call, std::vector<std::uint8_t>& out) {
+  const std::size_t length = CgiRecordLength(call);
+  const std::size_t start = out.size();
+  out.resize(start + 16 + length);
+  WriteCgiRecord(call, length, out.data() + start);
+}
+
+// Element records kept one after the other in blocks that never move:
+// adding a record neither copies nor moves the ones before it, so a
+// metafile of many records grows without reallocating what it holds, and
+// a record's address stays valid until the store is cleared.
+class CgiRecordStore {
+ public:
+  static constexpr std::size_t kBlockSize = std::size_t(1) << 20;
+
+  // Room for a record of `size` bytes (its header included), noted as the
+  // next record. Throws std::bad_alloc with nothing added.
+  std::uint8_t* Add(std::size_t size) {
+    if (blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
+      const std::size_t n = std::max(size, kBlockSize);
+      records_.reserve(records_.size() + 1);
+      blocks_.reserve(blocks_.size() + 1);
+      blocks_.push_back(Block{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[n]), n, 0});
+    }
+    Block& b = blocks_.back();
+    std::uint8_t* at = b.bytes.get() + b.used;
+    records_.push_back(Record{at, size});
+    b.used += size;
+    return at;
+  }
+  // A copy of the record at `record`.
+  void Append(const std::uint8_t* record, std::size_t size) {
+    std::memcpy(Add(size), record, size);
+  }
+  std::size_t size() const { return records_.size(); }
+  const std::uint8_t* Data(std::size_t k) const { return records_[k].at; }
+  std::size_t Size(std::size_t k) const { return records_[k].size; }
+  void Clear() {
+    blocks_.clear();
+    records_.clear();
+  }
+  void Swap(CgiRecordStore& other) {
+    blocks_.swap(other.blocks_);
+    records_.swap(other.records_);
+  }
+
+ private:
+  struct Block {
+    std::unique_ptr<std::uint8_t[]> bytes;
+    std::size_t size;
+    std::size_t used;
+  };
+  struct Record {
+    const std::uint8_t* at;
+    std::size_t size;
+  };
+  std::vector<Block> blocks_;
+  std::vector<Record> records_;
+};
 
 // Empties a call for reuse; its arrays keep what they took, so that an
 // export of many calls does not go to the heap for each one.

@@ -100,9 +100,9 @@ class Encoder {
  private:
   // The low `n` bytes of `bits`, most significant first.
   void BigEndian(std::uint64_t bits, int n) {
-    const std::size_t at = p_.size();
-    p_.resize(at + std::size_t(n));
-    for (int k = 0; k < n; ++k) p_[at + std::size_t(k)] = std::uint8_t(bits >> (8 * (n - 1 - k)));
+    std::uint8_t b[8];
+    for (int k = 0; k < n; ++k) b[k] = std::uint8_t(bits >> (8 * (n - 1 - k)));
+    p_.insert(p_.end(), b, b + n);
   }
   void Word(std::uint16_t w) {
     out_.push_back(std::uint8_t(w >> 8));

@@ -42,8 +42,7 @@ constexpr std::uint32_t kWorkSize = 4096;
 // starts), the target and driver record the output was opened with, the
 // pending error, and the call being read (reused from call to call).
 struct CgiHandle {
-  std::vector<std::uint8_t> metafile;
-  std::vector<std::size_t> recordStarts;
+  CgiRecordStore metafile;
   CgiCall call;
   std::string target;
   FilterDriverRecord* driver = nullptr;
@@ -75,7 +74,9 @@ bool Stopped(const FilterDriverRecord* driver) {
 
 // Hands the recorded metafile to the filter's output driver: open with the
 // target, every record, close. The driver's non-zero answers become the
-// pending error.
+// pending error. The records stay where they are, unchanged, until the
+// close has returned (the handle is deleted only after), so the driver may
+// read them there instead of copying each one.
 void WriteOutput(CgiHandle& h) {
   auto output = h.driver ? reinterpret_cast<FilterDriverProc>(h.driver->outputDriver) : nullptr;
   if (!output) {
@@ -84,8 +85,8 @@ void WriteOutput(CgiHandle& h) {
   }
   CgiOutputOpen open{h.target.c_str()};
   std::int32_t result = output(0, kFilterDriverOpen, &open, 0);
-  for (std::size_t k = 0; result == 0 && k < h.recordStarts.size(); ++k)
-    result = output(0, kFilterDriverElement, h.metafile.data() + h.recordStarts[k], 0);
+  for (std::size_t k = 0; result == 0 && k < h.metafile.size(); ++k)
+    result = output(0, kFilterDriverElement, const_cast<std::uint8_t*>(h.metafile.Data(k)), 0);
   // The close commits the file only when nothing failed; with a result
   // pending it discards what was written.
   std::int32_t commit = result == 0 ? 1 : 0;
@@ -130,12 +131,10 @@ std::int32_t Entry(std::uintptr_t handle, ...) {
     default:
       break;
   }
-  const std::size_t start = h->metafile.size();
   try {
-    AppendCgiRecord(call, h->metafile);
-    h->recordStarts.push_back(start);
+    const std::size_t length = CgiRecordLength(call);
+    WriteCgiRecord(call, length, h->metafile.Add(16 + length));
   } catch (const std::bad_alloc&) {
-    h->metafile.resize(start);
     h->pendingError = -108;
   }
   return 0;

@@ -26,8 +26,9 @@
 #include "filters/cgi_calls.h"
 #include "filters/filter_abi.h"
 
-// The metafile as the output driver received it: the records one after
-// the other in one block. Walking it reads each record into one call that
+// The metafile as the output driver received it: the engine's records
+// where the engine keeps them (they stay, unchanged, until the close
+// message has returned), or copies the list keeps. Walking it reads each record into one call that
 // the walk reuses, so a writer's pass over many calls does not go to the
 // heap for each one (a call is valid until the walk moves on).
 class CgiCallList {
@@ -53,36 +54,46 @@ class CgiCallList {
   };
 
   Iterator begin() const { return Iterator(this, 0); }
-  Iterator end() const { return Iterator(this, starts_.size()); }
-  std::size_t size() const { return starts_.size(); }
+  Iterator end() const { return Iterator(this, records_.size()); }
+  std::size_t size() const { return records_.size(); }
   // The table index of call k, without reading the call.
   int IndexOf(std::size_t k) const {
     std::uint32_t id = 0;
-    std::memcpy(&id, bytes_.data() + starts_[k], 4);
+    std::memcpy(&id, records_[k].at, 4);
     return int(id);
   }
   void Read(std::size_t k, CgiCall* call) const {
-    const std::size_t end = k + 1 < starts_.size() ? starts_[k + 1] : bytes_.size();
     // Every record was checked when it arrived.
-    DecodeCgiRecord(bytes_.data() + starts_[k], end - starts_[k], call);
+    DecodeCgiRecord(records_[k].at, records_[k].size, call);
   }
 
+  // A copy of the record, kept by the list.
   void Append(const std::uint8_t* record, std::size_t size) {
-    starts_.push_back(bytes_.size());
-    bytes_.insert(bytes_.end(), record, record + size);
+    records_.reserve(records_.size() + 1);
+    copies_.Append(record, size);
+    records_.push_back(Record{copies_.Data(copies_.size() - 1), size});
+  }
+  // The record where it is: its holder keeps it, unchanged, for as long as
+  // the list reads it.
+  void Refer(const std::uint8_t* record, std::size_t size) {
+    records_.push_back(Record{record, size});
   }
   void Clear() {
-    bytes_.clear();
-    starts_.clear();
+    records_.clear();
+    copies_.Clear();
   }
   void Swap(CgiCallList& other) {
-    bytes_.swap(other.bytes_);
-    starts_.swap(other.starts_);
+    records_.swap(other.records_);
+    copies_.Swap(other.copies_);
   }
 
  private:
-  std::vector<std::uint8_t> bytes_;
-  std::vector<std::size_t> starts_;
+  struct Record {
+    const std::uint8_t* at;
+    std::size_t size;
+  };
+  std::vector<Record> records_;
+  CgiRecordStore copies_;
 };
 
 // Writes the metafile's calls into the open file; answers 0 or an error.
@@ -231,7 +242,9 @@ ORB_EXPORT_ENTRY std::int32_t dd_entry(std::uint32_t, std::int32_t message, void
       if (!DecodeCgiRecord(record, 16 + std::size_t(length), nullptr))
         return exportmod::kDamagedRecord;
       try {
-        out.calls.Append(record, 16 + std::size_t(length));
+        // The engine keeps its records until the close has returned, and
+        // the file is written within the close: no copy is needed.
+        out.calls.Refer(record, 16 + std::size_t(length));
       } catch (const std::bad_alloc&) {
         return -108;
       }

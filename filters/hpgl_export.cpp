@@ -33,9 +33,12 @@ class Plot {
 
   void Stroke(const std::vector<double>& xy, bool close) {
     if (xy.size() < 2) return;
-    text += "PU" + Pair(xy[0], xy[1]) + ";PD";
+    text += "PU";
+    text += Pair(xy[0], xy[1]);
+    text += ";PD";
     for (std::size_t k = 2; k + 1 < xy.size(); k += 2) {
-      text += (k > 2 ? "," : "") + Pair(xy[k], xy[k + 1]);
+      if (k > 2) text += ',';
+      text += Pair(xy[k], xy[k + 1]);
     }
     if (close) text += std::string(xy.size() > 2 ? "," : "") + Pair(xy[0], xy[1]);
     text += ";PU;";
@@ -46,9 +49,12 @@ class Plot {
       return;
     }
     if (xy.size() < 2) return;
-    text += "PU" + Pair(xy[0], xy[1]) + ";PM0;PD";
+    text += "PU";
+    text += Pair(xy[0], xy[1]);
+    text += ";PM0;PD";
     for (std::size_t k = 2; k + 1 < xy.size(); k += 2) {
-      text += (k > 2 ? "," : "") + Pair(xy[k], xy[k + 1]);
+      if (k > 2) text += ',';
+      text += Pair(xy[k], xy[k + 1]);
     }
     text += ";PU;PM2;FP;EP;";
   }

@@ -45,13 +45,25 @@ class Iges {
     return int(2 * entities.size() - 1);  // directory line of the entity
   }
 
+  // The length of the next line's share of `text` from `at`: at most
+  // `width` characters, ending after a delimiter (',' or ';') so that no
+  // number is split between two lines; a single parameter longer than a
+  // line (a long string) is cut at the width.
+  static std::size_t Share(const std::string& text, std::size_t at, std::size_t width) {
+    if (text.size() - at <= width) return text.size() - at;
+    const std::size_t last = text.find_last_of(",;", at + width - 1);
+    if (last == std::string::npos || last < at) return width;
+    return last + 1 - at;
+  }
+
   // Lines of 72 columns, the section letter and the sequence number.
   static void Section(std::string& out, const std::string& text, char letter, int* sequence,
                       std::size_t width = 72) {
     std::size_t at = 0;
     do {
-      std::string line = text.substr(at, width);
-      at += width;
+      const std::size_t n = Share(text, at, width);
+      std::string line = text.substr(at, n);
+      at += n;
       line.resize(72, ' ');
       char tail[16];
       std::snprintf(tail, sizeof tail, "%c%7d", letter, ++*sequence);
@@ -80,8 +92,9 @@ class Iges {
       // Parameter lines carry the directory pointer in columns 66 to 72.
       std::size_t at = 0;
       do {
-        std::string line = text.substr(at, 64);
-        at += 64;
+        const std::size_t n = Share(text, at, 64);
+        std::string line = text.substr(at, n);
+        at += n;
         line.resize(64, ' ');
         char tail[24];
         std::snprintf(tail, sizeof tail, "%8d%c%7d", int(2 * k + 1), 'P', ++p);
@@ -135,10 +148,16 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
     e.type = 106;
     e.form = 11;
     e.colour = -current;
-    e.parameters = "2," + std::to_string(n + (close ? 1 : 0)) + ",0.";
-    for (std::size_t k = 0; k < n; ++k)
-      e.parameters += "," + Real(xy[2 * k]) + "," + Real(xy[2 * k + 1]);
-    if (close) e.parameters += "," + Real(xy[0]) + "," + Real(xy[1]);
+    // Form 11 (a 2D path) holds x, y pairs on a common z: data type 1.
+    e.parameters = "1," + std::to_string(n + (close ? 1 : 0)) + ",0.";
+    auto point = [&e](double x, double y) {
+      e.parameters += ',';
+      e.parameters += Real(x);
+      e.parameters += ',';
+      e.parameters += Real(y);
+    };
+    for (std::size_t k = 0; k < n; ++k) point(xy[2 * k], xy[2 * k + 1]);
+    if (close) point(xy[0], xy[1]);
     iges.Add(e);
   };
   auto points = [&](const CgiCall& c, std::size_t n) {

@@ -212,6 +212,28 @@ tb::Handle NewPictureElement(TPictureTool& tool, tb::PicHandle picture, bool atO
   return element.release();
 }
 
+tb::Handle NewPictureElementTaking(TPictureTool& tool, tb::PicHandle picture, bool atOrigin,
+                                   tb::PicHandle rasterCopy) {
+  tb::OwnedHandle element(tb::NewHandleClear(kPictureElementSize));
+  if (!element.get()) {
+    if (picture) tb::KillPicture(picture);
+    if (rasterCopy) tb::KillPicture(rasterCopy);
+    tb::Failure(tb::kMemFullErr);
+  }
+  try {
+    tool.InitElementStyle(element.get());
+    ElementHeader(element.get())->pointCount = 2;
+    PictureRecord(element.get())->picture = picture.id;
+    PictureRecord(element.get())->raster = rasterCopy.id;
+    SetPictureElementFrame(tool, element.get(), atOrigin);
+  } catch (...) {
+    if (picture) tb::KillPicture(picture);
+    if (rasterCopy) tb::KillPicture(rasterCopy);
+    throw;
+  }
+  return element.release();
+}
+
 tb::PicHandle GetPictureElementPicture(TPictureTool&, tb::Handle element) {
   const PictureElement* p = PictureRecord(element);
   return p ? CopyOf(tb::Handle(p->picture)) : tb::kNoHandle;

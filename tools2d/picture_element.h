@@ -133,6 +133,13 @@ class TPictureTool : public TTool {
 // A new picture element of the tool's style. With a picture the element
 // takes its own copy of it; its frame is then set (SetPictureElementFrame).
 tb::Handle NewPictureElement(TPictureTool& tool, tb::PicHandle picture, bool atOrigin);
+// The same for a caller that made the picture itself: the element keeps
+// `picture` (no copy), and `rasterCopy`, when given, as its raster copy
+// (the caller made it from the image it still held, instead of the
+// element playing the picture again). Both belong to the element from the
+// call on, also when it fails.
+tb::Handle NewPictureElementTaking(TPictureTool& tool, tb::PicHandle picture, bool atOrigin,
+                                   tb::PicHandle rasterCopy);
 // Places the corners from the picture's frame converted to world units
 // through the tool's layout: at the origin, (0, 0) to the frame's size;
 // otherwise the frame's own place. Then the bounds, and a raster copy when

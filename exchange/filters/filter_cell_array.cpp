@@ -2,6 +2,7 @@
 // into a 32-bit offscreen image, recorded as a picture and placed as a
 // picture element. Consecutive cell arrays (a raster file's strips) stack
 // one below the other from the first one's anchor.
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -98,8 +99,11 @@ void FilterImportTranslator::ImportCellArray(const FilterElementView& r) {
   }
   const tb::Rect rect{std::int16_t(top), std::int16_t(left), std::int16_t(top + std::int32_t(ny)),
                       std::int16_t(left + std::int32_t(nx))};
+  // The image at the origin: its pixels make both the picture and, for a
+  // large picture, the element's raster copy.
+  const tb::Rect image{0, 0, std::int16_t(ny), std::int16_t(nx)};
   tb::GWorldPtr world = nullptr;
-  if (tb::NewGWorld(&world, 32, &rect, tb::kNoHandle, nullptr, 0) != 0 || !world) return;
+  if (tb::NewGWorld(&world, 32, &image, tb::kNoHandle, nullptr, 0) != 0 || !world) return;
   tb::CGrafPtr savedPort = nullptr;
   tb::GDHandle savedDevice = nullptr;
   tb::GetGWorld(&savedPort, &savedDevice);
@@ -120,11 +124,13 @@ void FilterImportTranslator::ImportCellArray(const FilterElementView& r) {
     std::uint8_t* out = pixels + std::size_t(std::abs(start - std::int32_t(i))) * rowBytes;
     const std::uint8_t* row = cells + from;
     if (bits == 24) {
+      // Blue, green, red, 0 in memory: one 32-bit store a pixel.
+      static_assert(std::endian::native == std::endian::little);
       for (std::uint32_t x = 0; x < nx; ++x) {
-        out[4 * x + 0] = row[3 * x + 2];
-        out[4 * x + 1] = row[3 * x + 1];
-        out[4 * x + 2] = row[3 * x + 0];
-        out[4 * x + 3] = 0;
+        const std::uint8_t* c = row + 3 * x;
+        const std::uint32_t v =
+            std::uint32_t(c[2]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[0]) << 16;
+        std::memcpy(out + 4 * x, &v, 4);
       }
       continue;
     }
@@ -154,22 +160,43 @@ void FilterImportTranslator::ImportCellArray(const FilterElementView& r) {
   tb::GetPort(&port);
   tb::PicHandle picture = tb::OpenPicture(&rect);
   tb::ClipRect(&rect);
-  tb::CopyBits(tb::GetPortBitMapForCopyBits(world), tb::GetPortBitMapForCopyBits(port), &rect,
+  tb::CopyBits(tb::GetPortBitMapForCopyBits(world), tb::GetPortBitMapForCopyBits(port), &image,
                &rect, tb::srcCopy, tb::kNoHandle);
   tb::ClosePicture();
+  // A large picture gets a raster copy: a picture of one image copy at the
+  // origin, made here from the image itself rather than by the element
+  // playing the picture back into a new image.
+  tb::PicHandle rasterCopy;
+  if (picture && tb::GetHandleSize(picture) > kRasterCopyThreshold) {
+    tb::SetGWorld(world, nullptr);
+    tb::ClipRect(&image);
+    rasterCopy = tb::OpenPicture(&image);
+    if (rasterCopy) {
+      tb::CopyBits(tb::GetPortBitMapForCopyBits(world), tb::GetPortBitMapForCopyBits(world), &image,
+                   &image, tb::srcCopy, tb::kNoHandle);
+      tb::ClosePicture();
+    }
+  }
   tb::SetGWorld(savedPort, savedDevice);
   tb::UnlockPixels(pm);
   tb::DisposeGWorld(world);
   if (scratch) tb::DisposeGWorld(scratch);
-  if (!picture) return;
+  if (!picture) {
+    if (rasterCopy) tb::KillPicture(rasterCopy);
+    return;
+  }
 
   tb::Handle element = tb::kNoHandle;
   auto* tool = dynamic_cast<TPictureTool*>(tools->FindToolById(kPictureCommand));
   lastCommand = kPictureCommand;
+  if (!tool) {
+    tb::KillPicture(picture);
+    if (rasterCopy) tb::KillPicture(rasterCopy);
+  }
+  // The element takes both pictures, also when it fails.
   const tb::OSErr err = tb::CatchFailure([&] {
-    if (tool) element = NewPictureElement(*tool, picture, false);
+    if (tool) element = NewPictureElementTaking(*tool, picture, false, rasterCopy);
   });
-  tb::KillPicture(picture);
   if (err != 0) {
     errorWord = err;
     return;

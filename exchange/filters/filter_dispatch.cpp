@@ -94,7 +94,8 @@ std::int16_t CheckFilterFile(const std::string& tagOrName, const fs::path& folde
 
 void ReportFilterStatus(std::int16_t status) {
   if (status == 0 || status == kFilterOptionsCancelled) return;
-  const std::string number = " " + std::to_string(status);
+  std::string number = " ";
+  number += std::to_string(status);
   if (status < 0) {
     if (status == -108) {
       AlertText(kMessageListId, kFilterMemoryItem, number);

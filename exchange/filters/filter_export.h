@@ -129,6 +129,11 @@ void ExportOneLineText(FilterExportContext& c, tb::Handle element);
 void ExportTextBlock(FilterExportContext& c, tb::Handle element);
 void ExportPicture(FilterExportContext& c, tb::Handle element);
 void ExportDrawingAsRaster(FilterExportContext& c);
+// The pixel area a raster export renders: the pixels the world extent
+// touches on the screen, its far edges included (its top-left pixel, the
+// width and height), each side cut to 30000 pixels.
+void RasterExportArea(const FilterExportContext& c, double* top, double* left, std::int32_t* width,
+                      std::int32_t* height);
 // The band count of a raster output of a width x height pixel rectangle
 // with `reserve` bytes of free memory wanted before large operations.
 std::int32_t RasterBandCount(std::int32_t width, std::int32_t height, std::int64_t reserve);

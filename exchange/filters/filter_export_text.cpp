@@ -282,20 +282,31 @@ std::int32_t RasterBandCount(std::int32_t width, std::int32_t height, std::int64
   return std::int32_t(std::min<std::int64_t>(n, 0x7FFFFFFF));
 }
 
+void RasterExportArea(const FilterExportContext& c, double* top, double* left, std::int32_t* width,
+                      std::int32_t* height) {
+  *top = *left = 0;
+  *width = *height = 0;
+  if (!c.layout) return;
+  const RealRect worldRect{c.worldExtent[0], c.worldExtent[1], c.worldExtent[2], c.worldExtent[3]};
+  const RealRect screen = c.layout->LayOutWorldRectToScreenF(worldRect);
+  // The pixels the extent touches, from the first edge's to the far
+  // edge's, both included: a line on either edge is drawn inside.
+  *top = std::floor(std::min(screen.minFirst, screen.maxFirst));
+  *left = std::floor(std::min(screen.minSecond, screen.maxSecond));
+  const double bottom = std::floor(std::max(screen.minFirst, screen.maxFirst));
+  const double right = std::floor(std::max(screen.minSecond, screen.maxSecond));
+  *width = std::int32_t(std::min(30000.0, right - *left + 1));
+  *height = std::int32_t(std::min(30000.0, bottom - *top + 1));
+}
+
 void ExportDrawingAsRaster(FilterExportContext& c) {
   if (!c.layout || !c.store) return;
   tb::CGrafPtr savedPort = nullptr;
   tb::GDHandle savedDevice = nullptr;
   tb::GetGWorld(&savedPort, &savedDevice);
-  const RealRect worldRect{c.worldExtent[0], c.worldExtent[1], c.worldExtent[2], c.worldExtent[3]};
-  const RealRect screen = c.layout->LayOutWorldRectToScreenF(worldRect);
-  // The pixel rectangle with its top-left corner at the origin.
-  const double top = std::min(screen.minFirst, screen.maxFirst);
-  const double left = std::min(screen.minSecond, screen.maxSecond);
-  const std::int32_t width =
-      std::int32_t(std::min(30000.0, std::fabs(screen.maxSecond - screen.minSecond)));
-  const std::int32_t height =
-      std::int32_t(std::min(30000.0, std::fabs(screen.maxFirst - screen.minFirst)));
+  double top = 0, left = 0;
+  std::int32_t width = 0, height = 0;
+  RasterExportArea(c, &top, &left, &width, &height);
   ShowImportProgress([&] { ProgressBegin(height - height / 20, kExportProgressItem, 1); });
   const std::int32_t n =
       RasterBandCount(width, height, gReserveProc ? gReserveProc() : DefaultReserve());

@@ -139,8 +139,11 @@ void WritePictureDescriptor(const FilterExportContext& c) {
   Cgi(c, 62, 0);
   Cgi(c, 54, 0);
   Cgi(c, 56, 0);
-  Cgi(c, 58, c.extent);
-  Cgi(c, 309, c.extent);
+  // The extent goes with its coordinates exchanged, as every point and
+  // rectangle does, so that it holds the primitives it frames.
+  const double extent[4] = {c.extent[1], c.extent[0], c.extent[3], c.extent[2]};
+  Cgi(c, 58, static_cast<const double*>(extent));
+  Cgi(c, 309, static_cast<const double*>(extent));
   Cgi(c, 53, 1);
 }
 

@@ -113,7 +113,9 @@ void ReportGdiRouteStatus(std::int16_t status) {
     return;
   }
   if (status < 0) {
-    Alert(kFilterStatusStrings, kFilterNegativeStatusItem, " " + std::to_string(status));
+    std::string number = " ";
+    number += std::to_string(status);
+    Alert(kFilterStatusStrings, kFilterNegativeStatusItem, number);
     return;
   }
   const std::int32_t item = std::int32_t(status) + 4;

@@ -43,15 +43,19 @@ void WriteRow(PictWriter& w, const std::vector<std::uint8_t>& row, std::int32_t 
     w.Append(row);
     return;
   }
-  // One packing buffer for every row: it keeps its room from row to row.
-  static thread_local std::vector<std::uint8_t> out;
-  out.clear();
+  // The row is packed straight after its count, which is filled in after.
+  auto& out = w.Bytes();
+  const std::size_t countAt = out.size();
+  const std::size_t countBytes = rowBytes > 250 ? 2 : 1;
+  out.resize(countAt + countBytes);
   PackBitsAppend(row, out);
-  if (rowBytes > 250)
-    w.U16(static_cast<std::uint16_t>(out.size()));
-  else
-    w.U8(static_cast<std::uint8_t>(out.size()));
-  w.Append(out);
+  const std::size_t size = out.size() - countAt - countBytes;
+  if (countBytes == 2) {
+    out[countAt] = static_cast<std::uint8_t>(size >> 8);
+    out[countAt + 1] = static_cast<std::uint8_t>(size);
+  } else {
+    out[countAt] = static_cast<std::uint8_t>(size);
+  }
 }
 
 // Reads height rows; each unpacks to rowLen bytes.
@@ -240,6 +244,10 @@ void WriteBitsOpcode(PictWriter& w, BitsRef src, const Rect& srcRectIn, const Re
   w.I16(mode);
   if (mask) WriteRegionBE(maskRgn, w);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(packed ? width * 3 : rowBytes));
+  // Room for every row at once, packed or not (a count, the bytes and at
+  // most one flag byte for every 128), so the opcode never moves as it grows.
+  w.Bytes().reserve(w.Bytes().size() +
+                    std::size_t(std::max(height, 0)) * (2 + row.size() + row.size() / 128 + 1));
   const std::int32_t sourceRowBytes = pm.rowBytes & kRowBytesMask;
   for (std::int32_t y = srcRect.top; y < srcRect.bottom; ++y) {
     if (pm.pixelSize == 32) {

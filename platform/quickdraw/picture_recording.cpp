@@ -60,6 +60,18 @@ class PictRecorder final : public PictureRecorder {
   void Emit(PictWriter& w) {
     w.PadToWord();
     auto& b = w.Bytes();
+    if (!(port_.grafProcs && port_.grafProcs->putPicProc)) {
+      // Straight into the picture: the handle grows once for the whole
+      // opcode, not once for each piece of a large one.
+      written += static_cast<std::int64_t>(b.size());
+      if (!failed && !b.empty() &&
+          PtrAndHand(b.data(), pic_, static_cast<std::int32_t>(b.size())) != kNoErr) {
+        failed = true;
+        SetQDError(kMemFullErr);
+      }
+      b.clear();
+      return;
+    }
     for (std::size_t off = 0; off < b.size();) {
       auto n = static_cast<std::int16_t>(std::min<std::size_t>(b.size() - off, 0x4000));
       Put(b.data() + off, n);

@@ -155,5 +155,50 @@ TEST_F(FilterCellArray, UnsupportedOrOversizedArraysBuildNothing) {
   EXPECT_TRUE(Elements().empty());
 }
 
+// A cell array whose picture is large: its element carries a raster copy,
+// and the copy is the one the element would make by playing the picture
+// (byte for byte); a small one carries none.
+TEST_F(FilterCellArray, ALargeArraysRasterCopyIsTheOneThePictureWouldGive) {
+  struct Case {
+    std::int32_t nx, ny;
+    bool copied;
+  };
+  const Case cases[] = {{500, 400, true}, {20, 10, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nx);
+    Begin();
+    // Cells that do not pack: a different colour in every cell.
+    std::vector<std::uint8_t> cells(std::size_t(c.nx) * std::size_t(c.ny) * 3);
+    std::uint32_t state = 12345;
+    for (std::uint8_t& b : cells) {
+      state = state * 1103515245u + 12345u;
+      b = std::uint8_t(state >> 16);
+    }
+    Send(CellArray(0, 0, c.nx, c.ny, c.nx, c.ny, 24, cells));
+    End();
+    ASSERT_EQ(Elements().size(), 1u);
+    const PictureElement* rec = PictureRecord(Elements()[0]);
+    ASSERT_NE(rec, nullptr);
+    const tb::PicHandle picture(tb::Handle(rec->picture));
+    ASSERT_TRUE(picture);
+    if (!c.copied) {
+      EXPECT_EQ(rec->raster, 0u);
+    } else {
+      ASSERT_NE(rec->raster, 0u);
+      std::uint32_t played = 0;
+      MakeRasterCopyOfLargePicture(picture, &played, true);
+      ASSERT_NE(played, 0u);
+      const tb::Handle ours(rec->raster), theirs(played);
+      ASSERT_EQ(tb::GetHandleSize(ours), tb::GetHandleSize(theirs));
+      EXPECT_EQ(
+          std::memcmp(tb::Deref(ours), tb::Deref(theirs), std::size_t(tb::GetHandleSize(ours))), 0);
+      tb::KillPicture(tb::PicHandle(theirs));
+    }
+    doc_->Free();
+    doc_ = new TMainDocument();
+    doc_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  }
+}
+
 }  // namespace
 }  // namespace filter_test

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
@@ -23,15 +24,19 @@
 #include "exchange/filters/filter_export.h"
 #include "filter_test_support.h"
 #include "filters/cgi_calls.h"
+#include "platform/fonts/font_numbers.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/sound.h"
+#include "platform/textedit/textedit.h"
 #include "platform/win32/library_loading.h"
 #include "tests/core/recording_progress_host.h"
+#include "tools/tool_flags.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/picture_element.h"
 #include "tools2d/polyline_tools.h"
+#include "tools2d/text_block_tool.h"
 
 namespace filter_test {
 namespace {
@@ -425,6 +430,40 @@ TEST_F(FilterExport, ARasterExportIsTheDrawingAt72DotsAnInchOfPaper) {
   EXPECT_EQ(First(calls, 96), nullptr);  // pixels only
 }
 
+// Lines on the extent's edges are in the raster: an outline along all four
+// edges of the drawing inks the first and last rows and columns.
+TEST_F(FilterExport, ARasterExportKeepsTheLinesOnTheExtentsEdges) {
+  const double s = doc_->layout->drawingScale;
+  Add(kPolylineCommand, {{0, 0}, {0, 0.1 * s}, {0.05 * s, 0.1 * s}, {0.05 * s, 0}, {0, 0}});
+  const Calls calls = Run(8);
+  std::vector<std::vector<bool>> ink;  // rows, top first
+  std::int64_t width = 0;
+  for (const CgiCall* c : All(calls, 107)) {
+    const std::int64_t cols = c->ints[0], rows = c->ints[1];
+    ASSERT_EQ(std::int64_t(c->bytes.size()), cols * rows * 3);
+    for (std::int64_t y = 0; y < rows; ++y) {
+      std::vector<bool> row(static_cast<std::size_t>(cols));
+      for (std::int64_t x = 0; x < cols; ++x)
+        row[std::size_t(x)] = c->bytes[std::size_t((y * cols + x) * 3)] < 128;
+      ink.push_back(row);
+    }
+    width = cols;
+  }
+  ASSERT_GT(ink.size(), 100u);
+  auto rowInk = [&](std::size_t y) { return std::count(ink[y].begin(), ink[y].end(), true); };
+  auto columnInk = [&](std::size_t x) {
+    return std::count_if(ink.begin(), ink.end(), [x](const auto& r) { return r[x]; });
+  };
+  // 283 pixels of line across, 141 down; the width is padded to 4.
+  EXPECT_GT(rowInk(0), 250);
+  EXPECT_GT(rowInk(ink.size() - 1), 250);
+  EXPECT_GT(columnInk(0), std::ptrdiff_t(ink.size()) - 4);
+  std::size_t right = std::size_t(width) - 1;
+  while (right > 0 && columnInk(right) == 0) --right;
+  EXPECT_GT(right, 270u);
+  EXPECT_GT(columnInk(right), std::ptrdiff_t(ink.size()) - 4);
+}
+
 TEST(FilterExportRaster, BandCountsFollowTheReserve) {
   struct Case {
     std::int32_t width, height;
@@ -440,6 +479,210 @@ TEST(FilterExportRaster, BandCountsFollowTheReserve) {
   for (const Case& c : cases) {
     EXPECT_EQ(RasterBandCount(c.width, c.height, c.reserve), c.bands)
         << c.width << " x " << c.height << " reserve " << c.reserve;
+  }
+}
+
+// The picture's extent is in the primitives' own coordinates (the two
+// coordinates of the element record exchanged): readers that crop to it
+// show the whole drawing.
+TEST_F(FilterExport, TheExtentFramesEveryPrimitive) {
+  Add(kPolylineCommand, {{0.1, 0.2}, {0.15, 0.6}});
+  for (std::int16_t code : {6, 18}) {
+    SCOPED_TRACE(code);
+    const Calls calls = Run(code);
+    const CgiCall* extent = First(calls, 58);
+    const CgiCall* second = First(calls, 309);
+    const CgiCall* line = First(calls, 96);
+    ASSERT_TRUE(extent && second && line);
+    EXPECT_EQ(second->reals, extent->reals);
+    ASSERT_EQ(line->reals.size(), 4u);
+    const double x0 = std::min(extent->reals[0], extent->reals[2]);
+    const double x1 = std::max(extent->reals[0], extent->reals[2]);
+    const double y0 = std::min(extent->reals[1], extent->reals[3]);
+    const double y1 = std::max(extent->reals[1], extent->reals[3]);
+    for (std::size_t k = 0; k < 4; k += 2) {
+      EXPECT_GE(line->reals[k], x0 - 1e-9);
+      EXPECT_LE(line->reals[k], x1 + 1e-9);
+      EXPECT_GE(line->reals[k + 1], y0 - 1e-9);
+      EXPECT_LE(line->reals[k + 1], y1 + 1e-9);
+    }
+    // Wider than tall, as the line is.
+    EXPECT_GT(x1 - x0, y1 - y0);
+  }
+}
+
+TEST_F(FilterExport, FontNamesGoOutCutAt64Characters) {
+  // Family names from a font-number table of this test's own.
+  const fs::path config = folder_ / "config";
+  fs::create_directories(config / "orbidraft");
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+  const std::string names[] = {letters.substr(0, 63), letters.substr(0, 64), letters + "X",
+                               letters + "XYZWV"};
+  {
+    std::ofstream table(config / "orbidraft" / "font-numbers");
+    for (std::size_t k = 0; k < std::size(names); ++k) table << 1024 + k << ' ' << names[k] << '\n';
+  }
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedValue = saved ? saved : "";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  tb::ReloadFontNumberTable();
+  const tb::Handle text = Add(kOneLineTextCommand, {{0.1, 0.2}, {0.1, 0.3}});
+  ASSERT_TRUE(text);
+  auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(text));
+  ASSERT_NE(tool, nullptr);
+  SetOneLineTextString(*tool, text, tb::Str255("Hello"));
+  for (std::size_t k = 0; k < std::size(names); ++k) {
+    SCOPED_TRACE(names[k].size());
+    TextRecord(text)->font = std::int16_t(1024 + k);
+    const Calls calls = Run(6);
+    const CgiCall* font = First(calls, 208);
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->texts.size(), 1u);
+    EXPECT_EQ(font->texts[0], names[k].substr(0, 64));
+    EXPECT_NE(First(calls, 100), nullptr);  // the run still goes out
+  }
+  if (saved) {
+    setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  } else {
+    unsetenv("XDG_CONFIG_HOME");
+  }
+  tb::ReloadFontNumberTable();
+}
+
+TEST_F(FilterExport, ABlockTextGoesOutRunByRunWithEachRunsStyle) {
+  auto* tool = dynamic_cast<TTextTool*>(doc_->toolHandler->ToolOfKind(27));
+  ASSERT_NE(tool, nullptr);
+  const tb::Handle points = tb::NewHandleClear(std::int32_t(sizeof(ToolPoint) * 3));
+  // A block 200 mm of paper wide: the text stays on one line.
+  const double s = doc_->layout->drawingScale;
+  tb::DerefAs<ToolPoint>(points)[0] = ToolPoint{0.1, 0.1};
+  tb::DerefAs<ToolPoint>(points)[1] = ToolPoint{0.1, 0.1 + 0.2 * s};
+  tb::Handle block;
+  gNonInteractiveBuild = 1;
+  {
+    ToolPointsLoan loan(*tool, 2, points);
+    block = tool->BuildResult();
+  }
+  gNonInteractiveBuild = 0;
+  tb::DisposeHandle(points);
+  ASSERT_TRUE(block);
+  const tb::TEHandle te = AttachNewTextRecord(*tool, block);
+  ASSERT_TRUE(te);
+  const std::string text = "Red and blue";
+  tb::TESetText(text.data(), std::int32_t(text.size()), te);
+  struct StyleRun {
+    std::int16_t start, end;
+    std::int16_t font, size;
+    tb::RGBColor colour;
+  };
+  const StyleRun runs[] = {{0, 4, tb::times, 12, {0xFFFF, 0, 0}},
+                           {4, 12, tb::courier, 18, {0, 0, 0xFFFF}}};
+  for (const StyleRun& r : runs) {
+    tb::TESetSelect(r.start, r.end, te);
+    tb::TextStyle style;
+    style.tsFont = r.font;
+    style.tsSize = r.size;
+    style.tsFace = 0;
+    style.tsColor = r.colour;
+    tb::TESetStyle(tb::doAll | tb::doReplaceFace, &style, false, te);
+  }
+  tb::TESetSelect(0, 0, te);
+  tool->ComputeElementBounds(block);
+  doc_->currentSpace->AddElement(block, false, false, false);
+
+  const Calls calls = Run(6);
+  const std::vector<const CgiCall*> texts = All(calls, 100);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0]->texts, std::vector<std::string>{"Red "});
+  EXPECT_EQ(texts[1]->texts, std::vector<std::string>{"and blue"});
+  // Each run with its own font, colour and height, set before it.
+  const std::vector<const CgiCall*> fonts = All(calls, 208);
+  const std::vector<const CgiCall*> colours = All(calls, 160);
+  const std::vector<const CgiCall*> heights = All(calls, 161);
+  ASSERT_EQ(fonts.size(), 2u);
+  ASSERT_EQ(colours.size(), 2u);
+  ASSERT_EQ(heights.size(), 2u);
+  EXPECT_EQ(fonts[0]->texts[0], tb::FontNameOf(tb::times).substr(0, 64));
+  EXPECT_EQ(fonts[1]->texts[0], tb::FontNameOf(tb::courier).substr(0, 64));
+  EXPECT_EQ(colours[0]->ints, (std::vector<std::int64_t>{255, 0, 0}));
+  EXPECT_EQ(colours[1]->ints, (std::vector<std::int64_t>{0, 0, 255}));
+  EXPECT_NEAR(heights[1]->reals[0] / heights[0]->reals[0], 18.0 / 12.0, 1e-9);
+  // The second run starts after the first along the same baseline: same
+  // height on the page, further along it.
+  EXPECT_NEAR(texts[1]->reals[1], texts[0]->reals[1], 1e-9);
+  EXPECT_GT(texts[1]->reals[0], texts[0]->reals[0]);
+  // The calls come in run order: attributes of a run, then the run.
+  std::vector<int> order;
+  for (const CgiCall& c : calls)
+    if (c.index == 208 || c.index == 100) order.push_back(c.index);
+  EXPECT_EQ(order, (std::vector<int>{208, 100, 208, 100}));
+}
+
+TEST_F(FilterExport, AGifOfMoreThan558Point8MillimetresSquareIsReducedInScale) {
+  // Square drawings of `side` millimetres of paper exported as GIF: the
+  // extent of the picture and the pixels rendered.
+  struct Case {
+    double side;    // mm of paper
+    double extent;  // mm in the picture's extent
+    double pixels;  // columns rendered, 1/72 inch each
+  };
+  const double limit = 312258.66936121;
+  const Case cases[] = {
+      {500, 500, 500 / 25.40005 * 72},
+      {1000, 1000 * limit / 1e6, 1000 * limit / 1e6 / 25.40005 * 72},
+  };
+  const double s = doc_->layout->drawingScale;
+  const double zoom = doc_->layout->viewScale;
+  const tb::Handle line = Add(kPolylineCommand, {{0, 0}, {0.1, 0.1}});
+  ASSERT_TRUE(line);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.side);
+    *ElementVertex(line, 2) = Point2DRecord{c.side / 1000 * s, c.side / 1000 * s, 0};
+    ToolOfElement(line)->ComputeElementBounds(line);
+    const Calls calls = Run(8);
+    const CgiCall* extent = First(calls, 58);
+    ASSERT_NE(extent, nullptr);
+    EXPECT_NEAR(std::fabs(extent->reals[2] - extent->reals[0]), c.extent, 1e-6);
+    EXPECT_NEAR(std::fabs(extent->reals[3] - extent->reals[1]), c.extent, 1e-6);
+    std::int64_t cols = 0, rows = 0;
+    for (const CgiCall* cells : All(calls, 107)) {
+      cols = std::max(cols, cells->ints[0]);
+      rows += cells->ints[1];
+    }
+    EXPECT_NEAR(double(cols), c.pixels, 4.0);
+    EXPECT_NEAR(double(rows), c.pixels, 4.0);
+    // The screen zoom is back afterwards.
+    EXPECT_EQ(doc_->layout->viewScale, zoom);
+  }
+}
+
+TEST_F(FilterExport, ARasterExportRendersAtMost30000PixelsASide) {
+  struct Case {
+    double width, height;  // pixels of the extent
+    std::int32_t renderedWidth, renderedHeight;
+  };
+  // The last row and column are the extent's far edges, included.
+  const Case cases[] = {{40000, 20000, 30000, 20001},
+                        {20000, 40000, 20001, 30000},
+                        {30000, 30000, 30000, 30000},
+                        {640, 480, 641, 481}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+    FilterExportContext context;
+    BeginFilterExport(context, 8);
+    ASSERT_EQ(context.status, 0);
+    // One pixel is 1/72 inch of paper.
+    const double pixel = 0.02540005 / 72 * doc_->layout->drawingScale;
+    context.worldExtent[0] = 0;
+    context.worldExtent[1] = 0;
+    context.worldExtent[2] = c.height * pixel;
+    context.worldExtent[3] = c.width * pixel;
+    double top = 0, left = 0;
+    std::int32_t width = 0, height = 0;
+    RasterExportArea(context, &top, &left, &width, &height);
+    EndFilterExport(context);
+    EXPECT_NEAR(width, c.renderedWidth, 1);
+    EXPECT_NEAR(height, c.renderedHeight, 1);
   }
 }
 
@@ -580,6 +823,91 @@ TEST_F(FilterExportFiles, EachModuleWritesItsFormat) {
   }
   EXPECT_EQ(sections, "SGDPT");
   EXPECT_EQ(copious, 6u);  // two 106 per entity: both directory lines
+}
+
+// The drawing other programs read back (scripts/interop): lines, a
+// rectangle, a filled outline, a circle and a text in every vector and
+// raster format. The text's string is in the CGM, WMF and PostScript
+// files. With ORB_FILTER_EXPORT_OUT set, the files and the program's own
+// rendering of the drawing ("drawing.png") are kept there.
+TEST_F(FilterExportFiles, ThePeersFixtureDrawingInEveryFormat) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  const double s = doc_->layout->drawingScale;
+  const double mm = s / 1000;  // world metres per millimetre of paper
+  Add(kPolylineCommand, {{0, 0}, {0, 80 * mm}, {40 * mm, 80 * mm}});
+  Add(kRectangleCommand, {{10 * mm, 10 * mm}, {30 * mm, 40 * mm}});
+  Add(kPolylineCommand, {{40 * mm, 10 * mm}, {40 * mm, 30 * mm}, {60 * mm, 20 * mm}}, 1);
+  Add(kCircleCommand, {{20 * mm, 60 * mm}, {20 * mm, 70 * mm}});
+  const tb::Handle text = Add(kOneLineTextCommand, {{50 * mm, 45 * mm}, {50 * mm, 75 * mm}});
+  ASSERT_TRUE(text);
+  auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(text));
+  ASSERT_NE(tool, nullptr);
+  SetOneLineTextString(*tool, text, tb::Str255("Orbidraft"));
+  struct Case {
+    const char* file;
+    std::int16_t code;
+    bool holdsText;
+  };
+  const Case cases[] = {{"drawing.cgm", 6, true},  {"drawing.wmf", 18, true},
+                        {"drawing.eps", 7, true},  {"drawing.hgl", 9, false},
+                        {"drawing.gif", 8, false}, {"drawing.igs", 10, false}};
+  const char* keep = std::getenv("ORB_FILTER_EXPORT_OUT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    alerts_.clear();
+    const fs::path out = folder_ / c.file;
+    ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, c.code), 0);
+    EXPECT_TRUE(alerts_.empty());
+    const std::string bytes = Read(out);
+    ASSERT_FALSE(bytes.empty());
+    if (c.holdsText) {
+      // WMF keeps 16-bit text lengths and CGM 8-bit ones; the characters
+      // themselves are plain in all three.
+      EXPECT_NE(bytes.find("Orbidraft"), std::string::npos);
+    }
+    if (keep) fs::copy_file(out, fs::path(keep) / c.file, fs::copy_options::overwrite_existing);
+  }
+  if (keep) WriteDrawingPng(*doc_, fs::path(keep) / "drawing.png");
+
+  // IGES parameter lines end after a delimiter (no number is split between
+  // two lines), and each copious data entity is a 2D path of x, y pairs:
+  // data type 1, then the count, the common z and count pairs.
+  const std::string iges = Read(folder_ / "drawing.igs");
+  std::map<std::string, std::string> entities;  // directory pointer -> parameters
+  std::vector<std::string> order;
+  for (std::size_t at = 0; at < iges.size();) {
+    const std::size_t end = iges.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = iges.substr(at, end - at);
+    at = end + 1;
+    ASSERT_EQ(line.size(), 80u);
+    if (line[72] != 'P') continue;
+    std::string data = line.substr(0, 64);
+    data.erase(data.find_last_not_of(' ') + 1);
+    ASSERT_FALSE(data.empty());
+    EXPECT_TRUE(data.back() == ',' || data.back() == ';') << line;
+    const std::string pointer = line.substr(64, 8);
+    if (!entities.count(pointer)) order.push_back(pointer);
+    entities[pointer] += data;
+  }
+  int paths = 0;
+  for (const std::string& pointer : order) {
+    const std::string& text = entities[pointer];
+    if (text.rfind("106,", 0) != 0) continue;
+    ++paths;
+    std::vector<std::string> fields;
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+      if (text[k] == ',' || text[k] == ';') {
+        fields.push_back(text.substr(from, k - from));
+        from = k + 1;
+      }
+    }
+    ASSERT_GE(fields.size(), 4u) << text;
+    EXPECT_EQ(fields[1], "1") << text;
+    EXPECT_EQ(fields.size(), 4 + 2 * std::stoul(fields[2])) << text;
+  }
+  EXPECT_GE(paths, 3);  // the polylines and the rectangle at least
 }
 
 TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {

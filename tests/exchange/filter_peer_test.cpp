@@ -113,5 +113,60 @@ TEST_F(FilterPeers, RasterPicturesShowTheImagesPixels) {
   }
 }
 
+// The vector fixtures as the program draws them after the import: each
+// rendering has ink where the file draws. With ORB_FILTER_RENDER_OUT set,
+// the renderings are kept there for scripts/interop, which compares them
+// with the peers' own renderings of the same files.
+TEST_F(FilterPeers, ImportedVectorFixturesDrawTheirInk) {
+  const fs::path dir = fs::path(ORB_TEST_FIXTURES) / "filters";
+  struct Case {
+    const char* file;
+    std::int16_t code;
+    const char* png;
+  };
+  const Case cases[] = {{"graph.cgm", 6, "graph-cgm.png"},
+                        {"graph.hgl", 9, "graph-hgl.png"},
+                        {"shapes.wmf", 18, "shapes-wmf.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    doc_->Free();
+    doc_ = new TMainDocument();
+    doc_->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    ASSERT_EQ(RunGraphicsFilter(*doc_, dir / c.file, true, c.code), 0);
+    const fs::path png = folder_ / c.png;
+    WriteDrawingPng(*doc_, png);
+    const img::DecodedImage image = img::ReadImageFile(png.string());
+    ASSERT_GT(image.width, 16);
+    ASSERT_GT(image.height, 16);
+    int ink = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) ink += image.Pixel(x, y)[0] < 128 ? 1 : 0;
+    EXPECT_GT(ink, image.width);
+    if (const char* keep = std::getenv("ORB_FILTER_RENDER_OUT")) {
+      fs::copy_file(png, fs::path(keep) / c.png, fs::copy_options::overwrite_existing);
+    }
+  }
+}
+
+// A Windows metafile Inkscape wrote from shapes.svg: a rectangle, a
+// filled circle, a zigzag polyline and a filled square.
+TEST_F(FilterPeers, InkscapeMetafileImportsItsShapes) {
+  ASSERT_EQ(
+      RunGraphicsFilter(*doc_, fs::path(ORB_TEST_FIXTURES) / "filters" / "shapes.wmf", true, 18),
+      0);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(Kinds(), (std::map<std::int16_t, int>{{kPolylineCommand, 4}}));
+  // The circle and the square are filled in their colours (8 bits a
+  // component in the file); the rectangle and the zigzag are not.
+  std::vector<std::array<int, 3>> fills;
+  for (tb::Handle h : Elements()) {
+    const ElementRecord& e = *ElementHeader(h);
+    if (e.fillPattern != 0)
+      fills.push_back({e.fillColour.red >> 8, e.fillColour.green >> 8, e.fillColour.blue >> 8});
+  }
+  std::sort(fills.begin(), fills.end());
+  EXPECT_EQ(fills, (std::vector<std::array<int, 3>>{{0x30, 0x60, 0xC0}, {0x30, 0xA0, 0x30}}));
+}
+
 }  // namespace
 }  // namespace filter_test

@@ -6,17 +6,25 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "context/drawing_resources.h"
+#include "core/layout.h"
+#include "core/scratch_buffer.h"
 #include "document/element_kind.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
 #include "exchange/filters/filter_dispatch.h"
 #include "exchange/filters/filter_driver.h"
 #include "exchange/filters/filter_import_translator.h"
+#include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
+#include "platform/quickdraw/png_writer.h"
 #include "threedmf_test_support.h"
 #include "tools2d/picture_element.h"
 
@@ -187,6 +195,58 @@ inline std::vector<std::vector<std::uint32_t>> Pixels(tb::Handle element) {
   tb::DisposeGWorld(world);
   tb::KillPicture(picture);
   return rows;
+}
+
+// The 2D drawing as the program draws it, at `dpi` dots an inch of paper
+// with a white margin of 8 pixels, written as a PNG: scripts/interop
+// compares it with other programs' renderings of the same file. The
+// layout's zoom and resolution are put back afterwards.
+inline void WriteDrawingPng(TMainDocument& d, const fs::path& path, double dpi = 150) {
+  TLayOut& layout = *d.layout;
+  TLayerG& list = *d.currentSpace->list2D;
+  if (list.ElementCount() == 0) return;
+  // What the program sets up at start for drawing: the scratch buffer, the
+  // trigonometry tables and the shared polygon buffers.
+  if (!GlobalScratchBuffer().base) InitScratchBuffer(&GlobalScratchBuffer());
+  InitDrawingTables();
+  RealRect world = ElementBounds(*ElementHeader(list.ElementAt(0)));
+  for (std::int32_t i = 1; i < list.ElementCount(); ++i) {
+    const RealRect b = ElementBounds(*ElementHeader(list.ElementAt(i)));
+    world.minFirst = std::min(world.minFirst, b.minFirst);
+    world.minSecond = std::min(world.minSecond, b.minSecond);
+    world.maxFirst = std::max(world.maxFirst, b.maxFirst);
+    world.maxSecond = std::max(world.maxSecond, b.maxSecond);
+  }
+  const double zoom = layout.viewScale;
+  layout.LayOutSetZoomScale(layout.drawingScale, false);
+  layout.LayOutSetResolution({dpi / 0.02540005, dpi / 0.02540005}, true);
+  const RealRect screen = layout.LayOutWorldRectToScreenF(world);
+  const auto edge = [](double a, double b, double margin) {
+    return std::int16_t(std::clamp(std::floor(std::min(a, b)) - margin, -32000.0, 32000.0));
+  };
+  const auto far = [](double a, double b, double margin) {
+    return std::int16_t(std::clamp(std::ceil(std::max(a, b)) + margin, -32000.0, 32000.0));
+  };
+  const tb::Rect bounds{
+      edge(screen.minFirst, screen.maxFirst, 8), edge(screen.minSecond, screen.maxSecond, 8),
+      far(screen.minFirst, screen.maxFirst, 8), far(screen.minSecond, screen.maxSecond, 8)};
+  tb::GWorldPtr image = nullptr;
+  if (tb::NewGWorld(&image, 32, &bounds, tb::kNoHandle, nullptr, 0) == 0 && image) {
+    tb::CGrafPtr port = nullptr;
+    tb::GDHandle device = nullptr;
+    tb::GetGWorld(&port, &device);
+    tb::SetGWorld(image, nullptr);
+    tb::EraseRect(&bounds);
+    // The drawing alone: no selection handles, no reference point.
+    d.currentSpace->DeselectAll(false);
+    d.currentSpace->ClearReferencePoints();
+    d.currentSpace->DrawElementList(bounds);
+    tb::SetGWorld(port, device);
+    tb::WritePixMapPNG(tb::GetGWorldPixMap(image), path.string());
+    tb::DisposeGWorld(image);
+  }
+  layout.LayOutSetResolution({kScreenPixelsPerMetre, kScreenPixelsPerMetre}, true);
+  layout.LayOutSetZoomScale(zoom, false);
 }
 
 class FilterTest : public threedmf_test::ThreeDMFTest {
