@@ -2,7 +2,8 @@
 // and menu choices go in as a user gives them, the screen is read back.
 // Deleting a selection and taking it back, the zoom keys and items, the
 // Undo item's text, the align window's item, a drawing that reopens where it
-// was saved, and one handed over by another start.
+// was saved, one handed over by another start, and a DWG or DXF file opened
+// and saved again as DXF.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,7 +24,12 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
+#include "exchange/dwg/dwg_export.h"
+#include "exchange/dwg/dwg_import.h"
+#include "exchange/exp_imp_ad.h"
+#include "platform/cadkit/toolkit.h"
 #include "platform/events/events.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/file.h"
 #include "platform/framework/menu_command_state.h"
@@ -39,6 +45,7 @@
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "render3d/show3d.h"
+#include "shell/app_menus.h"
 #include "shell/application.h"
 #include "shell/program_main.h"
 #include "shell/resource_types.h"
@@ -48,6 +55,7 @@
 #include "tools/tools_unit.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/look_unit.h"
 #include "views/app_window.h"
 #include "views/views_unit.h"
@@ -577,6 +585,63 @@ TEST_F(DrawingSessionTest, ADrawingHandedOverDuringAWaitShowsWithoutSleepingFirs
     Key(host::kVK_W, kCtrl);
     ASSERT_EQ(Front(), nullptr);
     ASSERT_FALSE(shown());
+  }
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
+// A DWG or DXF file opened as the File menu's Open opens it (a new drawing
+// made by the open command, the import-scale dialog answered OK) and saved
+// again as DXF writes every entity the drawing shows into model space. A
+// file whose entities all have thickness gives a drawing of 3D elements
+// only, shown in the drafting window: the save writes them too.
+TEST_F(DrawingSessionTest, AnExchangeFileOpenedAndSavedAgainKeepsItsEntities) {
+  InitDwgExchangeUnit();
+  const ModalDialogLoop previous = SetModalDialogLoop([](fw::TWindow&) { return fw::kOkItem; });
+  tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
+  struct Case {
+    const char* file;
+    std::int32_t elements2D, elements3D;
+    std::vector<std::int16_t> kinds;  // entity types written, in order
+  };
+  const Case cases[] = {
+      {"dwg/triple_circles.dwg", 0, 3, {cad::kEntPolyline, cad::kEntPolyline, cad::kEntPolyline}},
+      {"dwg/1arc.dwg", 1, 0, {cad::kEntArc}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path source = fs::path(ORB_DXF_FIXTURES) / c.file;
+    ASSERT_NE(gApplicationObject->OpenOld(kOpenDialogCommand, source), nullptr);
+    TMainDocument* d = Front();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->IsDrafting2D());
+    EXPECT_EQ(d->currentSpace->list2D->ElementCount(), c.elements2D);
+    EXPECT_EQ(d->currentSpace->list3D->ElementCount(), c.elements3D);
+    // Save As with the DXF kind: the writer the exchange registered.
+    const fs::path saved = root_ / (source.stem().string() + ".dxf");
+    d->exchangeSettings.kind = 15;
+    auto* transfer = new TExpImpAD(&d->exchangeSettings, saved, d);
+    const std::int16_t result = ExportDwgDrawing(*transfer);
+    transfer->Free();
+    ASSERT_EQ(result, 0);
+    // Model space of the saved file, read back by the toolkit.
+    ASSERT_TRUE(cad::DwgKitInit(ORB_CADKIT_INIT));
+    cad::DwgKitSetupReaderA();
+    cad::DwgKitSetupReaderB();
+    auto drawing = cad::DwgLoadFile(saved.string());
+    ASSERT_TRUE(drawing) << cad::DwgKitErrorText(cad::DwgKitLastError());
+    cad::EntityList model;
+    ASSERT_TRUE(cad::DwgBlockEntityList(*drawing, cad::DwgSpaceBlockHandle(*drawing, 1), model));
+    std::vector<std::int16_t> kinds;
+    cad::EntityHeader header;
+    cad::EntityBody body;
+    while (cad::DwgEntityListNext(*drawing, model, header, body)) {
+      if (header.type != cad::kEntVertex && header.type != cad::kEntSeqend)
+        kinds.push_back(header.type);
+    }
+    cad::DwgFreeDrawing(drawing);
+    cad::DwgKitShutdown();
+    EXPECT_EQ(kinds, c.kinds);
+    Key(host::kVK_W, kCtrl);
   }
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
 }
