@@ -521,7 +521,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
   o.w.BB(ltFlags);
   o.w.BB(0);
   o.w.BS(h.invisible ? 1 : 0);
-  o.w.RC(29);
+  o.w.RC(static_cast<std::uint8_t>(LineWeightIndex(h.lineWeight)));
   auto& w = o.w;
   Handle more[4] = {0, 0, 0, 0};
   int moreCount = 0;
