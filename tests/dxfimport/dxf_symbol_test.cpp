@@ -511,3 +511,49 @@ TEST_F(DxfSymbolTest, APlacedSolidCopyKeepsItsHeightsWhereverItIsInserted) {
     SetUp();
   }
 }
+
+// A tilted insert's 3D copy is carried from the insert's object coordinates
+// into world coordinates in space: the arbitrary-axis rule maps the object
+// x, y and z axes onto Ax, Ay and the extrusion direction N.
+TEST_F(DxfSymbolTest, ATiltedInsertCarriesItsSolidCopyIntoWorldCoordinates) {
+  struct Case {
+    const char* name;
+    Point3 extrusion;
+    std::vector<std::array<double, 3>> corners;  // world (x, y, z), sorted
+  };
+  // The face's corners in object coordinates: (10, 20, 5), (11, 20, 5),
+  // (11, 21, 6), (10, 21, 6).
+  const Case cases[] = {
+      // N = -z: Ax = -x, Ay = y.
+      {"downwards", {0, 0, -1}, {{-11, 20, -5}, {-11, 21, -6}, {-10, 20, -5}, {-10, 21, -6}}},
+      // N = x: Ax = y, Ay = z.
+      {"along x", {1, 0, 0}, {{5, 10, 20}, {5, 11, 20}, {6, 10, 21}, {6, 11, 21}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = WriteDxf("tilted.dxf", [&](Drawing& d, EntityList& ms) {
+      const Handle block = AddBlock(d, "RAMP");
+      EntityList l = ListOf(d, block);
+      Add(d, l, kEnt3dFace, "0", 256, [](EntityHeader&, EntityBody& body) {
+        std::get<FaceData>(body).corners = {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{1, 1, 1},
+                                            Point3{0, 1, 1}};
+      });
+      AddInsert(d, ms, block, {10, 20, 5},
+                [&](EntityHeader& h, InsertData&) { h.extrusion = c.extrusion; });
+    });
+    ASSERT_EQ(Import(path), 0);
+    ASSERT_EQ(List3D().ElementCount(), 1);
+    tb::Handle placed = List3D().ElementAt(0);
+    std::vector<MeshVertex> vertices;
+    ToolOfElement(placed)->ForEachMember(&placed, CollectMeshVertices, &vertices);
+    std::vector<std::array<double, 3>> got;
+    // A 3D point is kept (y, x, z).
+    for (const MeshVertex& v : vertices)
+      got.push_back(
+          {std::round(v.y * 1e6) / 1e6, std::round(v.x * 1e6) / 1e6, std::round(v.z * 1e6) / 1e6});
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.corners);
+    TearDown();
+    SetUp();
+  }
+}
