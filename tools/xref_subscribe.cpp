@@ -229,12 +229,7 @@ void SubscribeToDrawing(TXRefSubscriTool& tool, const std::filesystem::path& fil
   tool.chosenCount = 0;
 }
 
-bool AskDwgUnitsScale(TMainDocument&, double* factor) {
-  // Stand-in until the units dialog (view 1048) exists: the drawing is
-  // taken at its own units.
-  *factor = 1.0;
-  return true;
-}
+bool AskDwgUnitsScale(TMainDocument&, double* factor) { return RunDwgUnitsDialog(factor); }
 
 tb::Handle ReloadDwgReference(TXRefSubscriTool& tool, const std::filesystem::path& file,
                               std::uint32_t kind, std::int16_t listKind, std::int16_t unitCode,
