@@ -635,13 +635,17 @@ TEST_F(DrawingSessionTest, AnExchangeFileOpenedAndSavedAgainKeepsItsEntities) {
     cad::EntityHeader header;
     cad::EntityBody body;
     while (cad::DwgEntityListNext(*drawing, model, header, body)) {
-      if (header.type != cad::kEntVertex && header.type != cad::kEntSeqend)
+      if (header.type != cad::kEntVertex && header.type != cad::kEntSeqend &&
+          header.type != cad::kEntBlock && header.type != cad::kEntEndBlk)
         kinds.push_back(header.type);
     }
     cad::DwgFreeDrawing(drawing);
     cad::DwgKitShutdown();
     EXPECT_EQ(kinds, c.kinds);
+    // Saved: the window closes without asking.
+    d->SetChangeCount(0);
     Key(host::kVK_W, kCtrl);
+    EXPECT_EQ(Front(), nullptr);
   }
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
 }
