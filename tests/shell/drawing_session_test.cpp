@@ -650,4 +650,29 @@ TEST_F(DrawingSessionTest, AnExchangeFileOpenedAndSavedAgainKeepsItsEntities) {
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
 }
 
+// A file imported into a drawing shown in another mode and space is read
+// into the plan, space 1, which stays current; the drawing's mode comes
+// back after the import.
+TEST_F(DrawingSessionTest, AnImportReadsIntoThePlanAndGivesTheModeBack) {
+  InitDwgExchangeUnit();
+  NewDrawing();
+  TMainDocument* d = Front();
+  d->ActivateSpace(3);
+  ASSERT_EQ(d->currentSpace, d->Space(3));
+  SwitchDrawingMode(*d, 2, true, false);
+  ASSERT_EQ(d->displayState.documentMode, 2);
+  auto* transfer = new TExpImpAD(&d->exchangeSettings, ORB_DXF_FIXTURES "/dwg/1arc.dwg", d);
+  const std::int16_t result = ImportDwgDrawing(*transfer);
+  transfer->Free();
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(d->Space(1)->list2D->ElementCount(), 1);
+  EXPECT_EQ(d->Space(3)->list2D->ElementCount(), 0);
+  EXPECT_EQ(d->currentSpace, d->Space(1));
+  EXPECT_EQ(d->displayState.documentMode, 2);
+  d->SetChangeCount(0);
+  Key(host::kVK_W, kCtrl);
+  EXPECT_EQ(Front(), nullptr);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
 }  // namespace
