@@ -492,6 +492,28 @@ bool RunSubscribeOptionsDialog(ExchangeSettings& s, std::int16_t message) {
   return true;
 }
 
+bool RunDwgUnitsDialog(double* factor) {
+  OptionDialog dialog(kDwgUnitsViewId);
+  TMyDialView& v = *dialog.view;
+  constexpr std::int16_t kFirstArchitectural = 3, kFirstEngineering = 8;
+  v.SelectRadioIndexById(kSourceCluster, 3);
+  v.SetControlValueById(kArchitecturalItem, kFirstArchitectural);
+  v.SetControlValueById(kEngineeringItem, kFirstEngineering);
+  v.SetFormatRealById(kTypedScaleItem, 1.0, tb::Str255(), 2);
+  if (!dialog.Run()) return false;
+  const std::int16_t source = v.GetRadioIndexById(kSourceCluster);
+  if (source == 1) {
+    *factor = gScaleListFactor(
+        false, static_cast<std::int16_t>(v.GetControlValueById(kArchitecturalItem)));
+  } else if (source == 2) {
+    *factor =
+        gScaleListFactor(true, static_cast<std::int16_t>(v.GetControlValueById(kEngineeringItem)));
+  } else {
+    *factor = std::max(v.GetFormatRealById(kTypedScaleItem), kSmallestScale);
+  }
+  return true;
+}
+
 // ---- The walk-through movie ---------------------------------------------------------------
 
 WalkMovieSource* SetWalkMovieSource(WalkMovieSource* source) {

@@ -86,6 +86,8 @@ inline constexpr std::int16_t kImportScaleViewId = 1036;
 inline constexpr std::int16_t kTextExportViewId = 1041;
 inline constexpr std::int16_t kDwgExportViewId = 1043;
 inline constexpr std::int16_t kSubscribeOptionsViewId = 1047;
+// The units of a subscribed DWG or DXF drawing.
+inline constexpr std::int16_t kDwgUnitsViewId = 1048;
 
 // The document's Save As (32) and Save as Template (33). The drawing kind
 // chosen under 33 is saved as a template, as the command says.
@@ -103,6 +105,10 @@ bool RunDwgExportDialog(ExchangeSettings& settings);
 bool RunImportScaleDialog(ExchangeSettings& settings, std::int16_t message,
                           TMainDocument& document);
 bool RunSubscribeOptionsDialog(ExchangeSettings& settings, std::int16_t message);
+// The scale a subscribed DWG or DXF drawing is read at: an architectural or
+// engineering scale of the pop-ups, or a typed factor (at least 1e-7).
+// False when cancelled.
+bool RunDwgUnitsDialog(double* factor);
 
 // The DWG version code of pop-up items 1..4 and back (other codes show item 1).
 std::int32_t DwgVersionCodeForItem(std::int16_t item);

@@ -421,13 +421,6 @@ tb::Handle ReadDocumentAsSource(TMainDocument& d, const std::filesystem::path& s
   return element;
 }
 
-tb::Handle ReloadExternalReference(TMainDocument&, const std::filesystem::path&,
-                                   const XRefDescriptor&) {
-  // Stand-in until the DWG and DXF exchange exists: there is no importer to
-  // read the source into a scratch drawing, so no element is made.
-  return tb::kNoHandle;
-}
-
 // ---- Helpers around the tables and the references ------------------------------------
 
 bool NamedEntriesAnyMatch(const TMainDocument& d, NamedEntryTest test, void* data) {

@@ -94,15 +94,6 @@ tb::Handle ReadDocumentAsSource(TMainDocument& document, const std::filesystem::
                                 std::uint32_t blockType, std::int16_t blockId,
                                 std::string_view blockName);
 
-// A DWG or DXF drawing as an external reference.
-struct XRefDescriptor {
-  double scale = 1.0;
-  double placement[3] = {};
-  std::string name;
-};
-tb::Handle ReloadExternalReference(TMainDocument& document, const std::filesystem::path& source,
-                                   const XRefDescriptor& descriptor);
-
 // What the external-reference kind makes of a source's group. Installed by
 // the external-reference subsystem; without it the group itself stands for
 // the reference.

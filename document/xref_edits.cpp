@@ -28,6 +28,7 @@ namespace {
 
 XRefScaleDialogRunner gScaleRunner = nullptr;
 XRefSourceChooser gSourceChooser = nullptr;
+XRefBinder gBinder = nullptr;
 
 // A selected element of one of the space's active lists.
 struct Selected {
@@ -128,6 +129,8 @@ XRefScaleDialogRunner SetXRefScaleDialogRunner(XRefScaleDialogRunner runner) {
 XRefSourceChooser SetXRefSourceChooser(XRefSourceChooser chooser) {
   return std::exchange(gSourceChooser, chooser);
 }
+
+XRefBinder SetXRefBinder(XRefBinder binder) { return std::exchange(gBinder, binder); }
 
 bool RunXRefScaleChoice(XRefScaleChoice& choice) { return gScaleRunner && gScaleRunner(choice); }
 
@@ -313,9 +316,28 @@ void ReplaceXRefSource(TVrelCommand& c) {
   if (any) Changed(c, area);
 }
 
-void BindSelectedXRefs(TVrelCommand&) {
-  // Stand-in until the bind service of the external-reference kinds exists:
-  // the references stay as they are.
+void BindSelectedXRefs(TVrelCommand& c) {
+  if (!gBinder) return;
+  // Every reference is asked about first; the confirmed ones are then
+  // recorded and bound in their slots.
+  std::vector<Selected> confirmed;
+  for (const Selected& s : SelectedXRefs(c)) {
+    if (Ask(kDetachSubscriberQuestion, s.element) == 1) confirmed.push_back(s);
+  }
+  if (confirmed.empty()) return;
+  UpdateArea area = NewArea(c);
+  {
+    Batch batch(c.undo);
+    for (Selected& s : confirmed) {
+      batch.Record(s);
+      UpdateAreaAddElement(area, s.element);
+      tb::Handle bound = s.element;
+      gBinder(&bound);
+      if (bound != s.element) s.list->ObjectListSetAt(s.slot, &bound);
+      if (bound) UpdateAreaAddElement(area, bound);
+    }
+  }
+  Changed(c, area);
 }
 
 void RunXRefEdit(TVrelCommand& c, std::int32_t number) {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/memory/memory.h"
+
 class TVrelCommand;
 
 inline constexpr std::int16_t kUpdateXRefsCommand = 18704;
@@ -67,6 +69,13 @@ void DetachSelectedSubscribers(TVrelCommand& command);
 void DeleteSelectedXRefs(TVrelCommand& command);
 void XRefScaleDialog(TVrelCommand& command);
 void ReplaceXRefSource(TVrelCommand& command);
+// Binds each selected reference, after asking, into the copy of its source
+// it carries: the copy takes the reference's place in its list. One undo
+// step.
 void BindSelectedXRefs(TVrelCommand& command);
+// Gives up a reference for the members it carries, in the handle. Installed
+// by the external-reference kinds; without it nothing is bound.
+using XRefBinder = void (*)(tb::Handle* element);
+XRefBinder SetXRefBinder(XRefBinder binder);
 // Runs the edit of command 18704 to 18709.
 void RunXRefEdit(TVrelCommand& command, std::int32_t number);

@@ -27,8 +27,13 @@ Vec Sub(const Vec& a, const Vec& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b
 Vec Add(const Vec& a, const Vec& b) { return {a[0] + b[0], a[1] + b[1], a[2] + b[2]}; }
 Vec Scale(const Vec& a, double k) { return {a[0] * k, a[1] * k, a[2] * k}; }
 double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+// The cross product of the world's right-handed axes. A 3D point is stored
+// (y, x, z), so the product of two stored vectors is that of (x, y, z) with
+// its result stored back in the same order: the plain formula on the stored
+// order gives the opposite vector, which turned placed solids upside down
+// and swapped the mirror test's answer.
 Vec Cross(const Vec& a, const Vec& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+  return {-(a[1] * b[2] - a[2] * b[1]), -(a[2] * b[0] - a[0] * b[2]), -(a[0] * b[1] - a[1] * b[0])};
 }
 Vec Unit(const Vec& a) {
   const double n = std::sqrt(Dot(a, a));
@@ -270,8 +275,19 @@ tb::Handle TIndexedLibTool3D::CreateFromPoints(const Coord3& q1, const Coord3& q
     instance = BuildResult();
   }
   if (!instance) return tb::kNoHandle;
-  SetVertex3D(instance, 1, q1);
-  SetVertex3D(instance, 2, q2);
+  // The whole frame follows the two points: the side point a quarter turn
+  // to the left of the direction, level with the first point, and the
+  // normal point above it. The points the fixed clicks gave depend on the
+  // view and space the drawing was left in, and lie near the origin.
+  const Vec a = Of(q1), b = Of(q2);
+  const Vec d = Sub(b, a);
+  const Vec side = Add(a, Vec{d[1], -d[0], 0});
+  const Vec normal = Add(a, Unit(Cross(d, Sub(side, a))));
+  SymbolElement* s = SymbolRecord(instance);
+  Put(s->points[0], a);
+  Put(s->points[1], b);
+  Put(s->points[2], side);
+  Put(s->points[3], normal);
   AttachSymbol(instance, tb::kNoHandle);
   if (add && layerHandler) layerHandler->AddElement(instance, true, true, true);
   return instance;

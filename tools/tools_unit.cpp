@@ -1,7 +1,8 @@
-#include "tools/edition_tools.h"
 #include "tools/tools_unit.h"
+#include "tools/edition_tools.h"
 
 #include "document/symbol_library.h"
+#include "document/xref_edits.h"
 #include "tools/xref_tools.h"
 
 #include "attributes/document_binding.h"
@@ -101,5 +102,6 @@ void ReleaseToolsUnit() {
   SetSnapPointsBuilder(nullptr);
   SetXRefElementBuilder(nullptr);
   SetXRefUpdater(nullptr);
+  SetXRefBinder(nullptr);
   SetToolSectionProcs(nullptr, nullptr);
 }

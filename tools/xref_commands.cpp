@@ -19,6 +19,7 @@
 #include "document/update_area.h"
 #include "document/xref_edits.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/view.h"
 #include "platform/resources/resource_strings.h"
 #include "tools/xref_tools.h"
 
@@ -331,6 +332,9 @@ void ScaleXRefs(TMainDocument* d, const std::vector<std::int32_t>& chosen) {
 
 void SelectXRefsInDrawing(TMainDocument* d, const std::vector<std::int32_t>& chosen) {
   if (!d || !d->currentSpace) return;
+  // The drawing's port and focus are put back when the selection is drawn:
+  // the command comes from the subscriber window.
+  fw::FocusSaver focus;
   TLayerHandler& space = *d->currentSpace;
   UpdateArea area = NewArea(space);
   for (std::int32_t row : chosen) {

@@ -215,7 +215,15 @@ void TXRefSubscriTool::DrawElement(tb::Handle element) {
   }
   TTool* memberTool = PartTool(member);
   if (!memberTool) return;
+  // The coordinate display follows the scale the member is drawn at, and
+  // the drawing's own once the member is drawn.
+  TMainDocument* shown = toolHandler ? toolHandler->document : nullptr;
+  TLayOut* display = shown ? shown->layout : nullptr;
+  tb::ScopeExit showOwnScale([display] {
+    if (display) display->LayOutUpdateCoordinateDisplay();
+  });
   WithXRefScale(*this, element, [&] {
+    if (display) display->LayOutUpdateCoordinateDisplay();
     if (kind != kXRefPublicationKind) {
       memberTool->DrawElement(tb::Handle(member));
       return;

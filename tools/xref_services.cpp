@@ -15,6 +15,7 @@
 #include "document/main_document.h"
 #include "document/symbol_entries.h"
 #include "document/symbol_library.h"
+#include "document/xref_edits.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_spec.h"
 #include "tools/xref_tools.h"
@@ -518,4 +519,8 @@ void UpdateFromSource(TMainDocument& d, tb::Handle element) {
 void InstallXRefServices() {
   SetXRefElementBuilder(BuildFromSourceBlock);
   SetXRefUpdater(UpdateFromSource);
+  SetXRefBinder([](tb::Handle* element) {
+    TTool* kind = element && *element ? ToolOfElement(*element) : nullptr;
+    if (auto* tool = dynamic_cast<TXRefSubscriTool*>(kind)) tool->BindToMembers(element);
+  });
 }

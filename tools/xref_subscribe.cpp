@@ -229,12 +229,7 @@ void SubscribeToDrawing(TXRefSubscriTool& tool, const std::filesystem::path& fil
   tool.chosenCount = 0;
 }
 
-bool AskDwgUnitsScale(TMainDocument&, double* factor) {
-  // Stand-in until the units dialog (view 1048) exists: the drawing is
-  // taken at its own units.
-  *factor = 1.0;
-  return true;
-}
+bool AskDwgUnitsScale(TMainDocument&, double* factor) { return RunDwgUnitsDialog(factor); }
 
 tb::Handle ReloadDwgReference(TXRefSubscriTool& tool, const std::filesystem::path& file,
                               std::uint32_t kind, std::int16_t listKind, std::int16_t unitCode,
@@ -245,6 +240,7 @@ tb::Handle ReloadDwgReference(TXRefSubscriTool& tool, const std::filesystem::pat
   tb::ScopeExit release([&] { scratch->Free(); });
   scratch->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   scratch->exchangeSettings = d->exchangeSettings;
+  if (unitCode != 0) scratch->exchangeSettings.dwgVersion = unitCode;
   if (scratch->layout) scratch->layout->drawingScale = sourceScale;
   ExchangeRequest request{scratch, file, 0, &scratch->exchangeSettings};
   if (ReadThroughExchange(ExchangeRoute::kDwgDxf, request) != 0) return tb::kNoHandle;
@@ -275,7 +271,9 @@ void SubscribeToDwg(TXRefSubscriTool& tool, const std::filesystem::path& file, s
   double factor = 1;
   if (!AskDwgUnitsScale(*scratch, &factor)) return;
   if (scratch->layout) scratch->layout->drawingScale = factor;
-  const std::int16_t unitCode = 0;
+  // The source's unit code is kept as the reference's source index: a
+  // refresh reads the file in the same units.
+  const auto unitCode = static_cast<std::int16_t>(scratch->exchangeSettings.dwgVersion);
   std::vector<tb::Handle> made;
   tb::OnFailure dropMade([&] { DisposeAll(made); });
   const double current = d->layout ? d->layout->drawingScale : 1.0;

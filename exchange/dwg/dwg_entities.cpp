@@ -76,9 +76,11 @@ void BuildMesh(TExpImpAD& t, const std::vector<cad::Point3>& vertices,
   for (const cad::Point3& p : vertices) {
     double d[3];
     t.DwgPoint3DToDrawing(p, d);
+    // A 3D point is kept (y, x, z), as the drawing's 2D points keep the
+    // vertical first: the mesh lines up with the file's 2D entities.
     MeshVertex v;
-    v.x = d[1];
-    v.y = d[0];
+    v.x = d[0];
+    v.y = d[1];
     v.z = d[2];
     mesh.push_back(v);
   }

@@ -166,12 +166,16 @@ bool EndBlock(TExpImpAD& t) {
   return AppendDwgEntity(t, h, body);
 }
 
-// An entity of an arrow block, by block colour.
+// An arrow block's entities take colour and line weight from the
+// dimension that inserts the block.
+constexpr std::int16_t kByBlockWeight = -2;
+
 void ArrowLine(TExpImpAD& t, double x1, double y1, double x2, double y2) {
   cad::EntityHeader h;
   cad::EntityBody body;
   BeginDwgEntity(t, tb::kNoHandle, cad::kEntLine, h, body);
   h.colour = 0;
+  h.lineWeight = kByBlockWeight;
   std::get<cad::LineData>(body) = {{x1, y1, 0}, {x2, y2, 0}};
   AppendDwgEntity(t, h, body);
 }
@@ -223,6 +227,7 @@ void WriteArrowBlocks(TExpImpAD& t) {
       cad::EntityBody body;
       BeginDwgEntity(t, tb::kNoHandle, cad::kEntCircle, h, body);
       h.colour = 0;
+      h.lineWeight = kByBlockWeight;
       std::get<cad::CircleData>(body) = {{0, 0, 0}, 0.5};
       AppendDwgEntity(t, h, body);
       ArrowLine(t, 0, 0, -1, 0);
@@ -236,6 +241,7 @@ void WriteArrowBlocks(TExpImpAD& t) {
       cad::EntityBody body;
       BeginDwgEntity(t, tb::kNoHandle, cad::DwgLwPolylineTypeCode(d), h, body);
       h.colour = 0;
+      h.lineWeight = -1;  // the dot keeps its layer's weight
       auto& lw = std::get<cad::LwPolylineData>(body);
       lw.flags = 1;
       lw.constantWidth = 0.5;
@@ -259,6 +265,7 @@ void WriteArrowBlocks(TExpImpAD& t) {
       cad::EntityBody body;
       BeginDwgEntity(t, tb::kNoHandle, cad::kEntSolid, h, body);
       h.colour = 0;
+      h.lineWeight = kByBlockWeight;
       std::get<cad::FaceData>(body).corners = {
           cad::Point3{-0.5, 0.5, 0}, {0.5, 0.5, 0}, {-0.5, -0.5, 0}, {0.5, -0.5, 0}};
       AppendDwgEntity(t, h, body);

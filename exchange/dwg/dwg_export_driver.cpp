@@ -35,9 +35,14 @@ cad::EntityList gCurrentList;
 
 TLayerHandler& Space(TExpImpAD& t) { return *t.document->currentSpace; }
 
-TLayerG* ExportedList(TExpImpAD& t) {
+// The lists written, in order: in 3D modes the 3D list; in drafting mode
+// the 2D list and then the 3D list, whose elements the drafting window
+// shows as well (a drawing read from a file whose entities have thickness
+// holds nothing else, and would otherwise be saved empty).
+std::vector<TLayerG*> ExportedLists(TExpImpAD& t) {
   TLayerHandler& space = Space(t);
-  return t.dimension == 3 ? space.list3D : space.list2D;
+  if (t.dimension == 3) return {space.list3D};
+  return {space.list2D, space.list3D};
 }
 
 bool VisibleOnly(const TExpImpAD& t) { return t.settings && t.settings->saveScope == 3; }
@@ -168,8 +173,11 @@ void SetDwgEntityCommon(TExpImpAD& t, tb::Handle element, cad::EntityHeader& hea
 std::int32_t ExportProgressTotal(TExpImpAD& t) {
   const TMainDocument& doc = *t.document;
   const std::uint32_t symbols = t.dimension == 3 ? doc.symbolCount3D : doc.symbolCount2D;
-  TLayerG* list = ExportedList(t);
-  return static_cast<std::int32_t>(symbols) + (list ? list->ElementCount() : 0);
+  std::int32_t total = static_cast<std::int32_t>(symbols);
+  for (TLayerG* list : ExportedLists(t)) {
+    if (list && list->active) total += list->ElementCount();
+  }
+  return total;
 }
 
 void SetDwgHeaderForExport(TExpImpAD& t) {
@@ -196,8 +204,9 @@ void SetDwgHeaderForExport(TExpImpAD& t) {
 
 // ---- Element walk ---------------------------------------------------------------------------
 
-void ExportElementList(TExpImpAD& t) {
-  TLayerG* list = ExportedList(t);
+namespace {
+
+void ExportOneList(TExpImpAD& t, TLayerG* list) {
   if (!list || !list->active) return;
   const bool visibleOnly = VisibleOnly(t);
   const bool byLayer = t.document->displayState.layerOrder != 0;
@@ -216,6 +225,15 @@ void ExportElementList(TExpImpAD& t) {
     if (!skipped) ExportElementTree(t, element);
     ProgressAdvance(1);
     t.aborted = UserAbortRequested();
+  }
+}
+
+}  // namespace
+
+void ExportElementList(TExpImpAD& t) {
+  for (TLayerG* list : ExportedLists(t)) {
+    if (t.aborted) return;
+    ExportOneList(t, list);
   }
 }
 

@@ -81,8 +81,8 @@ void ExportMeshElement(TExpImpAD& t, tb::Handle element) {
   AppendDwgEntity(t, h, body);
   for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
     const MeshVertex& m = lists.vertices[i];
-    // A mesh vertex keeps x horizontal and y vertical.
-    const double point[3] = {m.y, m.x, m.z};
+    // A mesh vertex is kept (y, x, z), the vertical first.
+    const double point[3] = {m.x, m.y, m.z};
     cad::VertexData v;
     v.flags = 64 | 128;
     DrawingPoint3DToDwg(t, point, v.location);

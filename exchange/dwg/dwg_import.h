@@ -184,6 +184,9 @@ bool ScalePlacedElement(tb::Handle element, double sx, double sy, double sz,
 // Carries the element from the object coordinates of an extrusion
 // direction into world coordinates (nothing for the z axis itself).
 void CarryFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion);
+// The 3D members (meshes) of a placed copy carried from the insert's object
+// coordinates into world coordinates by the same rule, in space.
+void CarryMeshesFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion);
 
 // ---- Dimensions (dwg_dimensions.cpp) ----
 

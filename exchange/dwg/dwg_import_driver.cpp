@@ -11,6 +11,7 @@
 #include "core/file_kinds.h"
 #include "core/progress.h"
 #include "core/user_abort.h"
+#include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/exchange_dispatch.h"
 #include "document/layer_handler.h"
@@ -163,6 +164,18 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
   work += CountEntities(d, cad::DwgFindBlockByName(d, "*MODEL_SPACE"));
 
   TMainDocument& doc = *t.document;
+  // The file is read into the plan: a drawing shown in another mode or
+  // space is switched to drafting mode and space 1 for the import, and
+  // given its mode back after.
+  const bool shown = doc.HasActiveDrawingView();
+  const std::int16_t savedMode = doc.displayState.documentMode;
+  if (shown) {
+    SwitchDrawingMode(doc, 1, false, false);
+    doc.ActivateSpace(1);
+  }
+  auto modeBack = [&] {
+    if (shown) SwitchDrawingMode(doc, savedMode, true, false);
+  };
   TLayerHandler& store = *doc.currentSpace;
   TToolHandler& tools = *store.toolHandler;
   const ToolSettingsBlock savedSettings = SettingsBlockOf(tools);
@@ -192,6 +205,7 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
     tools.textJustification = savedSettings.textJustification;
     tools.textColour = savedSettings.textColour;
     if (undo) undo->enabled = recording;
+    modeBack();
   };
   try {
     ProgressBegin(work, kDwgConvertProgressItem, 0);

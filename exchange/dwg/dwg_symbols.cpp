@@ -325,6 +325,57 @@ void CarryFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion
   kind->ComputeElementBounds(element);
 }
 
+namespace {
+
+struct ObjectAxes {
+  cad::Point3 ax, ay, n;
+};
+
+// One 3D member of a placed copy carried from the insert's object
+// coordinates into world coordinates: a point (x, y, z) of the object
+// system becomes x·Ax + y·Ay + z·N. The axes form a right-handed frame, a
+// turn, so the faces keep their sense.
+void CarryMeshMember(tb::Handle* element, void* data) {
+  const auto& a = *static_cast<const ObjectAxes*>(data);
+  auto* kind = element && *element ? dynamic_cast<TTool3D*>(ToolOfElement(*element)) : nullptr;
+  MeshLists lists;
+  if (!kind || !GetMeshLists(*element, lists)) return;
+  for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
+    MeshVertex& v = lists.vertices[i];
+    // A 3D point is kept (y, x, z).
+    const double x = v.y, y = v.x, z = v.z;
+    v.y = x * a.ax.x + y * a.ay.x + z * a.n.x;
+    v.x = x * a.ax.y + y * a.ay.y + z * a.n.y;
+    v.z = x * a.ax.z + y * a.ay.z + z * a.n.z;
+  }
+  kind->ComputeElementBounds(*element);
+}
+
+}  // namespace
+
+void CarryMeshesFromObjectCoordinates(tb::Handle element, const cad::Point3& extrusion) {
+  TTool* kind = element ? ToolOfElement(element) : nullptr;
+  const double length =
+      std::sqrt(extrusion.x * extrusion.x + extrusion.y * extrusion.y + extrusion.z * extrusion.z);
+  if (!kind || length == 0) return;
+  const cad::Point3 n{extrusion.x / length, extrusion.y / length, extrusion.z / length};
+  auto cross = [](const cad::Point3& a, const cad::Point3& b) {
+    return cad::Point3{a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+  };
+  auto unit = [](cad::Point3 v) {
+    const double l = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+    return l > 0 ? cad::Point3{v.x / l, v.y / l, v.z / l} : v;
+  };
+  const bool nearZ = std::fabs(n.x) < 1.0 / 64 && std::fabs(n.y) < 1.0 / 64;
+  ObjectAxes axes;
+  axes.n = n;
+  axes.ax = unit(cross(nearZ ? cad::Point3{0, 1, 0} : cad::Point3{0, 0, 1}, n));
+  axes.ay = unit(cross(n, axes.ax));
+  tb::Handle h = element;
+  kind->ForEachMember(&h, CarryMeshMember, &axes);
+  if (TTool* top = h ? ToolOfElement(h) : nullptr) top->ComputeElementBounds(h);
+}
+
 void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::InsertData& insert) {
   t.pendingInsert = tb::kNoHandle;
   cad::BlockRecord block;
@@ -347,8 +398,7 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
     // its instance carries; any other stays an instance of the symbol.
     // A height scale concerns the 3D copy only (the 3D symbol kind is a
     // solid kind; the definition itself is a group, which is not).
-    const bool scaled =
-        insert.scale.x != 1 || insert.scale.y != 1 || (in3D && insert.scale.z != 1);
+    const bool scaled = insert.scale.x != 1 || insert.scale.y != 1 || (in3D && insert.scale.z != 1);
     const bool explode = scaled || insert.attributesFollow || tilted;
     for (std::int16_t c = 1; c <= std::max<std::int16_t>(insert.columns, 1); ++c) {
       for (std::int16_t r = 1; r <= std::max<std::int16_t>(insert.rows, 1); ++r) {
@@ -362,9 +412,13 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
           ScalePlacedElement(placed, insert.scale.x, insert.scale.y, insert.scale.z, at, z);
         }
         if (insert.rotation != 0) RotateElementAboutPoint(placed, insert.rotation, p);
-        // Stand-in until elements can be cut by the section plane: a tilted
-        // 3D copy is carried like a 2D one and kept whole.
-        if (tilted) CarryFromObjectCoordinates(placed, n);
+        if (tilted && in3D) {
+          // Stand-in until elements can be cut by the section plane: the
+          // carried 3D copy is added whole.
+          CarryMeshesFromObjectCoordinates(placed, n);
+        } else if (tilted) {
+          CarryFromObjectCoordinates(placed, n);
+        }
         Store(t).AddElement(placed, true, in3D, false);
         if (insert.attributesFollow && !in3D) t.pendingInsert = placed;
       }

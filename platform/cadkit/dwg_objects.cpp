@@ -344,6 +344,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
   h.colour = c.color;
   h.lineTypeScale = c.linetypeScale;
   h.invisible = c.invisible;
+  if (r2000_) h.lineWeight = LineWeightOf(c.lineWeight);
   h.paperSpace = c.entityMode == 1;
   p.space = c.entityMode;
   p.xdata = XData(c.xdata, address_);

@@ -104,7 +104,8 @@ class Writer {
   // (before its own): line-type flags 0 by layer, 1 by block, 2
   // continuous, 3 by handle.
   void EntityStart(Obj& o, const std::vector<XDataItem>& xdata, std::uint8_t mode,
-                   std::int16_t colour, double lineTypeScale, std::uint8_t ltFlags, bool invisible);
+                   std::int16_t colour, double lineTypeScale, std::uint8_t ltFlags, bool invisible,
+                   std::int32_t lineWeight = -1);
   void EntityRefs(Obj& o, std::uint8_t mode, Handle owner, Handle prev, Handle next, Handle layer,
                   std::uint8_t ltFlags, Handle lineType) const;
   static void ObjectRefs(Obj& o, Handle owner) {
@@ -465,7 +466,7 @@ void Writer::XData(DwgBitWriter& w, const std::vector<XDataItem>& items) {
 
 void Writer::EntityStart(Obj& o, const std::vector<XDataItem>& xdata, std::uint8_t mode,
                          std::int16_t colour, double lineTypeScale, std::uint8_t ltFlags,
-                         bool invisible) {
+                         bool invisible, std::int32_t lineWeight) {
   XData(o.w, xdata);
   o.w.B(false);  // no preview
   if (!r2k_) o.MarkSize();
@@ -481,7 +482,7 @@ void Writer::EntityStart(Obj& o, const std::vector<XDataItem>& xdata, std::uint8
     o.w.BB(0);
   }
   o.w.BS(invisible ? 1 : 0);
-  if (r2k_) o.w.RC(29);
+  if (r2k_) o.w.RC(static_cast<std::uint8_t>(LineWeightIndex(lineWeight)));
 }
 
 void Writer::EntityRefs(Obj& o, std::uint8_t mode, Handle owner, Handle prev, Handle next,
@@ -558,7 +559,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
     ltFlags = 1;
   else if (h.lineType == continuous_)
     ltFlags = 2;
-  EntityStart(o, h.xdata, mode, h.colour, h.lineTypeScale, ltFlags, h.invisible);
+  EntityStart(o, h.xdata, mode, h.colour, h.lineTypeScale, ltFlags, h.invisible, h.lineWeight);
   auto& w = o.w;
   // The walks only read what a writer hands them (see dwg_entity_fields.h).
   auto& data = const_cast<EntityBody&>(e.data);

@@ -706,7 +706,8 @@ void Reader::ParseEntity(Entity& e) {
   static constexpr Field<EntityHeader> kHeaderFields[] = {
       ShortAt(62, &EntityHeader::colour),       RealAt(39, &EntityHeader::thickness),
       RealAt(48, &EntityHeader::lineTypeScale), FlagAt(60, &EntityHeader::invisible),
-      FlagAt(67, &EntityHeader::paperSpace),    PointAt(210, &EntityHeader::extrusion)};
+      FlagAt(67, &EntityHeader::paperSpace),    PointAt(210, &EntityHeader::extrusion),
+      ShortAt(370, &EntityHeader::lineWeight)};
   EntityHeader& h = e.header;
   h.type = d_.EntityTypeOf(recName_);
   int depth = 0;

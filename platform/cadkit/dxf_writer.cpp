@@ -639,6 +639,7 @@ void Writer::Common(const char* name, const EntityHeader& h, Handle owner) {
   if (h.colour != 256) o_.Int(62, h.colour);
   if (h.lineTypeScale != 1) o_.Real(48, h.lineTypeScale);
   if (h.invisible) o_.Int(60, 1);
+  if (R2000() && h.lineWeight != -1) o_.Int(370, h.lineWeight);
 }
 
 void Writer::XData(const EntityHeader& h) {

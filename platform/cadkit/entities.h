@@ -251,6 +251,9 @@ struct EntityHeader {
   Point3 extrusion{0, 0, 1};
   bool paperSpace = false;
   bool invisible = false;
+  // Group 370 (2000 files): hundredths of a millimetre; -1 by layer, -2 by
+  // block, -3 the default.
+  std::int16_t lineWeight = -1;
   std::vector<XDataItem> xdata;  // empty: none
   bool operator==(const EntityHeader&) const = default;
 };

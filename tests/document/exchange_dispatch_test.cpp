@@ -644,6 +644,56 @@ TEST_F(ExchangeDispatchTest, TheImportScaleDialogSetsTheScaleAndTheLayoutChoices
   EXPECT_DOUBLE_EQ(doc_->layout->drawingScale, 20.0);
 }
 
+// The units of a subscribed DWG or DXF drawing: the dialog comes up with
+// the typed factor 1 chosen and the pop-ups at their first items, and
+// answers the factor of the chosen source; a typed 0 gives 1e-7.
+TEST_F(ExchangeDispatchTest, TheDwgUnitsDialogGivesTheFactorOfTheChosenSource) {
+  const ScaleListFactor previous = SetScaleListFactor(TestScaleFactor);
+  tb::ScopeExit restore([previous] { SetScaleListFactor(previous); });
+  struct Case {
+    const char* label;
+    std::int16_t source;  // the 'RaCl' choice
+    std::int16_t architectural;
+    std::int16_t engineering;
+    double typed;  // into 'EsRe'
+    double factor;
+  };
+  const Case cases[] = {
+      {"as it comes up", 0, 0, 0, 0, 1.0},
+      {"typed 2.5", 3, 3, 8, 2.5, 2.5},
+      {"typed 0", 3, 3, 8, 0.0, 1e-7},
+      {"architectural item 4", 1, 4, 8, 1.0, 40.0},
+      {"engineering item 2", 2, 3, 2, 1.0, 200.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    answer_ = [&](fw::TWindow& w) {
+      auto* view = dynamic_cast<TMyDialView*>(w.FindSubviewById(fw::MakeID("VW01")));
+      EXPECT_NE(view, nullptr);
+      if (!view) return fw::kCancelItem;
+      if (c.source == 0) {
+        Picture(w, "exchange_dwg_units_1048.png");
+        EXPECT_EQ(view->GetRadioIndexById(fw::MakeID("RaCl")), 3);
+        EXPECT_EQ(view->GetControlValueById(fw::MakeID("Arch")), 3);
+        EXPECT_EQ(view->GetControlValueById(fw::MakeID("Inge")), 8);
+        return fw::kOkItem;
+      }
+      view->SelectRadioIndexById(fw::MakeID("RaCl"), c.source);
+      view->SetControlValueById(fw::MakeID("Arch"), c.architectural);
+      view->SetControlValueById(fw::MakeID("Inge"), c.engineering);
+      view->SetFormatRealById(fw::MakeID("EsRe"), c.typed, tb::Str255(), 2);
+      return fw::kOkItem;
+    };
+    double factor = 0;
+    EXPECT_TRUE(RunDwgUnitsDialog(&factor));
+    EXPECT_DOUBLE_EQ(factor, c.factor);
+  }
+  answer_ = [](fw::TWindow&) { return fw::kCancelItem; };
+  double factor = 7;
+  EXPECT_FALSE(RunDwgUnitsDialog(&factor));
+  EXPECT_EQ(factor, 7);
+}
+
 TEST_F(ExchangeDispatchTest, AnUnreadableTypedScaleKeepsTheImportScaleDialogOpen) {
   doc_->layout->drawingScale = 20.0;
   std::vector<bool> stillOpen;

@@ -281,3 +281,40 @@ TEST_F(XRefEditsTest, ReplacingTheSourceKeepsWhatDoesNotFit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The binder of the tests gives a reference up for a plain line of the
+// document's 100 further along.
+TMainDocument* gBindDocument = nullptr;
+void BindToLine(tb::Handle* element) {
+  const double key = ElementVertex(*element, 1)->first;
+  tb::Handle line =
+      doc_test::MakeLine(doc_test::Tool2D(*gBindDocument), key + 100, 0, key + 100, 10);
+  ToolOfElement(*element)->DisposeElement(element);
+  *element = line;
+}
+
+TEST_F(XRefEditsTest, BindAsksForEachAndPutsTheBoundElementInItsPlace) {
+  AddXRef(1, "Site");
+  AddXRef(2, "Plan");
+  AddXRef(3, "Other", false);
+  // Without a bind service nothing is asked and nothing changes.
+  Run(kBindXRefsCommand);
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(Keys(), (std::vector<double>{1, 2, 3}));
+
+  gBindDocument = d_;
+  const XRefBinder previous = SetXRefBinder(BindToLine);
+  answers_ = {1, 2};
+  Run(kBindXRefsCommand);
+  SetXRefBinder(previous);
+  ASSERT_EQ(alerts_.size(), 2u);
+  EXPECT_EQ(alerts_[0], Message(kDetachSubscriberQuestion, "Site"));
+  EXPECT_EQ(Keys(), (std::vector<double>{101, 2, 3}));
+  EXPECT_TRUE(DocumentRefreshMarks().subscriberList);
+  Undo();
+  EXPECT_EQ(Keys(), (std::vector<double>{1, 2, 3}));
+}
+
+}  // namespace

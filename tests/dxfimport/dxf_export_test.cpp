@@ -52,6 +52,7 @@ struct Written {
   HeaderVars header;
   // The entity types of each block other than the two spaces, by name.
   std::map<std::string, std::vector<std::int16_t>> blocks;
+  std::map<std::string, std::vector<EntityHeader>> blockHeaders;
   std::map<Handle, std::string> blockNames;
 
   std::vector<const Entity*> OfType(std::int16_t type) const {
@@ -116,6 +117,7 @@ class DxfExportTest : public DxfImportTest {
     Written w;
     EXPECT_TRUE(DwgKitInit(kInit));
     DwgKitSetupReaderA();
+    DwgKitSetupReaderB();
     DwgKitSetLoadFlag(true);
     auto d = DwgLoadFile(path.string());
     EXPECT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
@@ -136,7 +138,10 @@ class DxfExportTest : public DxfImportTest {
         DwgBlockEntityList(*d, block.handle, list);
         EntityHeader h;
         EntityBody b;
-        while (DwgEntityListNext(*d, list, h, b)) w.blocks[block.name].push_back(h.type);
+        while (DwgEntityListNext(*d, list, h, b)) {
+          w.blocks[block.name].push_back(h.type);
+          w.blockHeaders[block.name].push_back(h);
+        }
       }
       EntityList ms;
       DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
@@ -935,6 +940,32 @@ TEST_F(DxfExportTest, ALeaderGetsTheArrowOfItsStyle) {
   EXPECT_EQ(ElementHeader(e[1])->pen.startHead, 0);
   // The tools keep the user's heads.
   EXPECT_EQ(handler_->currentPen.startHead, before);
+}
+
+// The arrow blocks of a 2000 file take colour and line weight from the
+// dimension that inserts them (by block), but the dot's filled polyline
+// keeps its layer's weight; the same in DXF and DWG files.
+TEST_F(DxfExportTest, ArrowBlockEntitiesTakeTheirDimensionsColourAndLineWeight) {
+  for (const std::int16_t format : {std::int16_t{3}, kDwgExportFormat}) {
+    SCOPED_TRACE(format);
+    const fs::path path = folder_ / (format == 3 ? "arrows.dxf" : "arrows.dwg");
+    ASSERT_EQ(Export(path, kVersionAC1015, 1, 1, format), 0);
+    const Written w = Read(path);
+    for (const char* name :
+         {"_Origin", "_Closed", "_Dot", "_Oblique", "_Open", "_BoxBlank", "_BoxFilled"}) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(w.blockHeaders.count(name), 1u);
+      int drawn = 0;
+      for (const EntityHeader& h : w.blockHeaders.at(name)) {
+        if (h.type == kEntBlock || h.type == kEntEndBlk) continue;
+        ++drawn;
+        EXPECT_EQ(h.colour, 0);
+        const bool dot = std::string(name) == "_Dot" && h.type != kEntLine;
+        EXPECT_EQ(h.lineWeight, dot ? -1 : -2) << h.type;
+      }
+      EXPECT_GT(drawn, 0);
+    }
+  }
 }
 
 TEST_F(DxfExportTest, ArrowBlockNamesMapToHeadKinds) {

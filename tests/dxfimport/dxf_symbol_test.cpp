@@ -3,10 +3,12 @@
 // INSERT entities that place them (arrays, rotation, scales, mirror,
 // extrusion direction, attributes).
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
 
+#include "core/view_transform.h"
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
 #include "editing/symbol_instance.h"
@@ -434,5 +436,124 @@ TEST_F(DxfSymbolTest, AnInsertsHeightScaleStretchesItsSolidsAboutTheInsertionHei
     SCOPED_TRACE(i);
     EXPECT_NEAR(above[2][i], -2 * above[-1][i], 1e-9);
     EXPECT_NEAR(above[3][i], 1.5 * above[2][i], 1e-9);
+  }
+}
+
+namespace {
+
+void CollectMeshVertices(tb::Handle* element, void* data) {
+  auto& out = *static_cast<std::vector<MeshVertex>*>(data);
+  MeshLists lists;
+  if (!*element || !dynamic_cast<TTool3D*>(ToolOfElement(*element)) ||
+      !GetMeshLists(*element, lists))
+    return;
+  out.insert(out.end(), lists.vertices, lists.vertices + lists.vertexCount);
+}
+
+}  // namespace
+
+// The placed 3D copy of a block keeps the block's shape: it is only moved
+// to the insertion point (and turned about the vertical by the rotation),
+// wherever the insertion lies and whatever view the drawing was left in.
+TEST_F(DxfSymbolTest, APlacedSolidCopyKeepsItsHeightsWhereverItIsInserted) {
+  struct Case {
+    const char* name;
+    Point3 at;
+    double rotation;
+    bool turnedView;
+  };
+  const Case cases[] = {
+      {"at the origin", {0, 0, 0}, 0, false},
+      {"away and raised", {10, 20, 5}, 0, false},
+      {"turned a quarter", {10, 20, 5}, std::numbers::pi / 2, false},
+      {"with a turned view installed", {10, 20, 5}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = WriteDxf("face.dxf", [&](Drawing& d, EntityList& ms) {
+      const Handle block = AddBlock(d, "RAMP");
+      EntityList l = ListOf(d, block);
+      Add(d, l, kEnt3dFace, "0", 256, [](EntityHeader&, EntityBody& body) {
+        std::get<FaceData>(body).corners = {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{1, 1, 1},
+                                            Point3{0, 1, 1}};
+      });
+      AddInsert(d, ms, block, c.at, [&](EntityHeader&, InsertData& i) { i.rotation = c.rotation; });
+    });
+    ViewTransformRecord saved;
+    FetchViewTransform(saved);
+    if (c.turnedView) {
+      ViewTransformRecord turned = saved;
+      SetViewTransformFromAngles(turned, nullptr, 0.6, 0.9);
+      InstallViewTransform(turned);
+    }
+    const std::int16_t result = Import(path);
+    InstallViewTransform(saved);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(List3D().ElementCount(), 1);
+    tb::Handle placed = Content(List3D().ElementAt(0));
+    std::vector<MeshVertex> vertices;
+    ToolOfElement(placed)->ForEachMember(&placed, CollectMeshVertices, &vertices);
+    ASSERT_EQ(vertices.size(), 4u);
+    // The corners as (x, y, z) relative to the insertion, turned back.
+    const double cosR = std::cos(c.rotation), sinR = std::sin(c.rotation);
+    std::vector<std::array<double, 3>> got;
+    for (const MeshVertex& v : vertices) {
+      // A 3D point is kept (y, x, z).
+      const double x = v.y - c.at.x, y = v.x - c.at.y;
+      got.push_back({std::round((cosR * x + sinR * y) * 1e6) / 1e6,
+                     std::round((-sinR * x + cosR * y) * 1e6) / 1e6,
+                     std::round((v.z - c.at.z) * 1e6) / 1e6});
+    }
+    std::sort(got.begin(), got.end());
+    const std::vector<std::array<double, 3>> want = {{0, 0, 0}, {0, 1, 1}, {1, 0, 0}, {1, 1, 1}};
+    EXPECT_EQ(got, want);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A tilted insert's 3D copy is carried from the insert's object coordinates
+// into world coordinates in space: the arbitrary-axis rule maps the object
+// x, y and z axes onto Ax, Ay and the extrusion direction N.
+TEST_F(DxfSymbolTest, ATiltedInsertCarriesItsSolidCopyIntoWorldCoordinates) {
+  struct Case {
+    const char* name;
+    Point3 extrusion;
+    std::vector<std::array<double, 3>> corners;  // world (x, y, z), sorted
+  };
+  // The face's corners in object coordinates: (10, 20, 5), (11, 20, 5),
+  // (11, 21, 6), (10, 21, 6).
+  const Case cases[] = {
+      // N = -z: Ax = -x, Ay = y.
+      {"downwards", {0, 0, -1}, {{-11, 20, -5}, {-11, 21, -6}, {-10, 20, -5}, {-10, 21, -6}}},
+      // N = x: Ax = y, Ay = z.
+      {"along x", {1, 0, 0}, {{5, 10, 20}, {5, 11, 20}, {6, 10, 21}, {6, 11, 21}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = WriteDxf("tilted.dxf", [&](Drawing& d, EntityList& ms) {
+      const Handle block = AddBlock(d, "RAMP");
+      EntityList l = ListOf(d, block);
+      Add(d, l, kEnt3dFace, "0", 256, [](EntityHeader&, EntityBody& body) {
+        std::get<FaceData>(body).corners = {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{1, 1, 1},
+                                            Point3{0, 1, 1}};
+      });
+      AddInsert(d, ms, block, {10, 20, 5},
+                [&](EntityHeader& h, InsertData&) { h.extrusion = c.extrusion; });
+    });
+    ASSERT_EQ(Import(path), 0);
+    ASSERT_EQ(List3D().ElementCount(), 1);
+    tb::Handle placed = List3D().ElementAt(0);
+    std::vector<MeshVertex> vertices;
+    ToolOfElement(placed)->ForEachMember(&placed, CollectMeshVertices, &vertices);
+    std::vector<std::array<double, 3>> got;
+    // A 3D point is kept (y, x, z).
+    for (const MeshVertex& v : vertices)
+      got.push_back(
+          {std::round(v.y * 1e6) / 1e6, std::round(v.x * 1e6) / 1e6, std::round(v.z * 1e6) / 1e6});
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, c.corners);
+    TearDown();
+    SetUp();
   }
 }

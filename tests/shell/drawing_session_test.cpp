@@ -2,7 +2,8 @@
 // and menu choices go in as a user gives them, the screen is read back.
 // Deleting a selection and taking it back, the zoom keys and items, the
 // Undo item's text, the align window's item, a drawing that reopens where it
-// was saved, and one handed over by another start.
+// was saved, one handed over by another start, and a DWG or DXF file opened
+// and saved again as DXF.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,7 +24,12 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
+#include "exchange/dwg/dwg_export.h"
+#include "exchange/dwg/dwg_import.h"
+#include "exchange/exp_imp_ad.h"
+#include "platform/cadkit/toolkit.h"
 #include "platform/events/events.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/file.h"
 #include "platform/framework/menu_command_state.h"
@@ -39,6 +45,7 @@
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
 #include "render3d/show3d.h"
+#include "shell/app_menus.h"
 #include "shell/application.h"
 #include "shell/program_main.h"
 #include "shell/resource_types.h"
@@ -48,6 +55,7 @@
 #include "tools/tools_unit.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/look_unit.h"
 #include "views/app_window.h"
 #include "views/browser_window.h"
@@ -614,6 +622,92 @@ TEST_F(DrawingSessionTest, ADrawingHandedOverDuringAWaitShowsWithoutSleepingFirs
     ASSERT_EQ(Front(), nullptr);
     ASSERT_FALSE(shown());
   }
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
+// A DWG or DXF file opened as the File menu's Open opens it (a new drawing
+// made by the open command, the import-scale dialog answered OK) and saved
+// again as DXF writes every entity the drawing shows into model space. A
+// file whose entities all have thickness gives a drawing of 3D elements
+// only, shown in the drafting window: the save writes them too.
+TEST_F(DrawingSessionTest, AnExchangeFileOpenedAndSavedAgainKeepsItsEntities) {
+  InitDwgExchangeUnit();
+  const ModalDialogLoop previous = SetModalDialogLoop([](fw::TWindow&) { return fw::kOkItem; });
+  tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
+  struct Case {
+    const char* file;
+    std::int32_t elements2D, elements3D;
+    std::vector<std::int16_t> kinds;  // entity types written, in order
+  };
+  const Case cases[] = {
+      {"dwg/triple_circles.dwg", 0, 3, {cad::kEntPolyline, cad::kEntPolyline, cad::kEntPolyline}},
+      {"dwg/1arc.dwg", 1, 0, {cad::kEntArc}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path source = fs::path(ORB_DXF_FIXTURES) / c.file;
+    ASSERT_NE(gApplicationObject->OpenOld(kOpenDialogCommand, source), nullptr);
+    TMainDocument* d = Front();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->IsDrafting2D());
+    EXPECT_EQ(d->currentSpace->list2D->ElementCount(), c.elements2D);
+    EXPECT_EQ(d->currentSpace->list3D->ElementCount(), c.elements3D);
+    // Save As with the DXF kind: the writer the exchange registered.
+    const fs::path saved = root_ / (source.stem().string() + ".dxf");
+    d->exchangeSettings.kind = 15;
+    auto* transfer = new TExpImpAD(&d->exchangeSettings, saved, d);
+    const std::int16_t result = ExportDwgDrawing(*transfer);
+    transfer->Free();
+    ASSERT_EQ(result, 0);
+    // Model space of the saved file, read back by the toolkit.
+    ASSERT_TRUE(cad::DwgKitInit(ORB_CADKIT_INIT));
+    cad::DwgKitSetupReaderA();
+    cad::DwgKitSetupReaderB();
+    auto drawing = cad::DwgLoadFile(saved.string());
+    ASSERT_TRUE(drawing) << cad::DwgKitErrorText(cad::DwgKitLastError());
+    cad::EntityList model;
+    ASSERT_TRUE(cad::DwgBlockEntityList(*drawing, cad::DwgSpaceBlockHandle(*drawing, 1), model));
+    std::vector<std::int16_t> kinds;
+    cad::EntityHeader header;
+    cad::EntityBody body;
+    while (cad::DwgEntityListNext(*drawing, model, header, body)) {
+      if (header.type != cad::kEntVertex && header.type != cad::kEntSeqend &&
+          header.type != cad::kEntBlock && header.type != cad::kEntEndBlk)
+        kinds.push_back(header.type);
+    }
+    cad::DwgFreeDrawing(drawing);
+    cad::DwgKitShutdown();
+    EXPECT_EQ(kinds, c.kinds);
+    // Saved: the window closes without asking.
+    d->SetChangeCount(0);
+    Key(host::kVK_W, kCtrl);
+    EXPECT_EQ(Front(), nullptr);
+  }
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
+// A file imported into a drawing shown in another mode and space is read
+// into the plan, space 1, which stays current; the drawing's mode comes
+// back after the import.
+TEST_F(DrawingSessionTest, AnImportReadsIntoThePlanAndGivesTheModeBack) {
+  InitDwgExchangeUnit();
+  NewDrawing();
+  TMainDocument* d = Front();
+  d->ActivateSpace(3);
+  ASSERT_EQ(d->currentSpace, d->Space(3));
+  SwitchDrawingMode(*d, 2, true, false);
+  ASSERT_EQ(d->displayState.documentMode, 2);
+  auto* transfer = new TExpImpAD(&d->exchangeSettings, ORB_DXF_FIXTURES "/dwg/1arc.dwg", d);
+  const std::int16_t result = ImportDwgDrawing(*transfer);
+  transfer->Free();
+  ASSERT_EQ(result, 0);
+  EXPECT_EQ(d->Space(1)->list2D->ElementCount(), 1);
+  EXPECT_EQ(d->Space(3)->list2D->ElementCount(), 0);
+  EXPECT_EQ(d->currentSpace, d->Space(1));
+  EXPECT_EQ(d->displayState.documentMode, 2);
+  d->SetChangeCount(0);
+  Key(host::kVK_W, kCtrl);
+  EXPECT_EQ(Front(), nullptr);
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
 }
 

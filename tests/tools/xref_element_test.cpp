@@ -278,3 +278,31 @@ TEST_F(XRefTest, ANestedReferenceDrawsItsContentsButNotItsFrame) {
 
 }  // namespace
 }  // namespace xref_test
+
+namespace xref_test {
+namespace {
+
+std::vector<double> gDisplayedScales;
+void LogDisplayedScale(TMainDocument*, double, double, double drawingScale, double) {
+  gDisplayedScales.push_back(drawingScale);
+}
+
+// While its member is drawn the coordinate display shows the scale the
+// member is drawn at (the source's 50 times the factor 2); afterwards the
+// drawing's own 100 again.
+TEST_F(XRefTest, TheCoordinateDisplayFollowsTheScaleAReferenceIsDrawnAt) {
+  TMainDocument& r = Receiver();
+  tb::Handle ref = Subscribe(r, SaveSource());
+  ASSERT_TRUE(ref);
+  XRefRecord(ref)->scaleWithSource = 1;
+  const double factor = XRefRecord(ref)->factor;
+  gDisplayedScales.clear();
+  const PixelScaleProc previous = SetPixelScaleProc(LogDisplayedScale);
+  Subscriber(r).DrawElement(ref);
+  SetPixelScaleProc(previous);
+  EXPECT_EQ(gDisplayedScales, (std::vector<double>{50 * factor, 100}));
+  EXPECT_DOUBLE_EQ(r.layout->drawingScale, 100);
+}
+
+}  // namespace
+}  // namespace xref_test

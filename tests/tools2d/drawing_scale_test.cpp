@@ -686,5 +686,31 @@ TEST_F(OutPutSetupViewTest, TheReferenceScaleDialogShowsAndReturnsTheChoice) {
   EXPECT_FALSE(RunXRefScaleDialogView(choice));
 }
 
+// A percentage of 0 or less gives no scale: the dialog says so and stays
+// open until a positive one is typed, which the choice then carries.
+TEST_F(OutPutSetupViewTest, TheReferenceScaleDialogRefusesAPercentageOfZeroOrLess) {
+  XRefScaleChoice choice;
+  choice.scale = 50;
+  choice.sourceScale = 100;
+  const std::vector<std::string> typed = {"0", "-5", "50"};
+  std::size_t round = 0;
+  std::vector<std::size_t> alertsBefore;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    alertsBefore.push_back(alerts.size());
+    if (round >= typed.size()) return fw::kCancelItem;
+    Main(window).SelectRadioIndexById(fw::MakeID("RaCl"), 4);
+    Type(window, "SiFa", typed[round++]);
+    return Press(window, fw::kOkItem);
+  });
+  ASSERT_TRUE(RunXRefScaleDialogView(choice));
+  SetModalDialogLoop([](fw::TWindow&) -> fw::IDType { return fw::kCancelItem; });
+  // Posed three times: after "0" and after "-5" with the refusal shown.
+  EXPECT_EQ(alertsBefore, (std::vector<std::size_t>{0, 1, 2}));
+  ASSERT_EQ(alerts.size(), 2u);
+  EXPECT_EQ(alerts[0], "The percentage must be greater than 0.");
+  EXPECT_EQ(choice.source, 4);
+  EXPECT_DOUBLE_EQ(choice.factorPercent, 50);
+}
+
 }  // namespace
 }  // namespace tools2d_test
