@@ -49,6 +49,8 @@ struct Show3DBinding {
   // The panorama export of the display: asks for the movie's name, renders
   // the turn around the eye and writes the movie.
   void (*exportPanorama)(TShow3D& display) = nullptr;
+  // The render options window of the display, its answer applied.
+  void (*runRenderOptions)(TShow3D& display) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

@@ -26,6 +26,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/file_spec.h"
 #include "platform/framework/object.h"
+#include "render3d/display_dialogs.h"
 #include "render3d/show3d_section.h"
 #include "tools/light_element.h"
 
@@ -307,10 +308,12 @@ void ToggleStereo(TShow3D& display) {
   InvalidateRendering(display);
 }
 
-constexpr Show3DBinding kBinding{CreateDisplay,    BindToolHandler, BindObjectList,
-                                 ReleaseDisplay,   WriteSettings,   ReadSettings,
-                                 ConvertToDrawing, Perspective,     SetPerspective,
-                                 Stereo,           ToggleStereo,    ExportQtvrPanorama};
+void RunRenderOptions(TShow3D& display) { (void)RunRenderOptionsDialog(display); }
+
+constexpr Show3DBinding kBinding{
+    CreateDisplay, BindToolHandler,    BindObjectList,  ReleaseDisplay, WriteSettings,
+    ReadSettings,  ConvertToDrawing,   Perspective,     SetPerspective, Stereo,
+    ToggleStereo,  ExportQtvrPanorama, RunRenderOptions};
 
 }  // namespace
 

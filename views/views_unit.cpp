@@ -100,6 +100,7 @@ class ViewsWindowHooks : public DrawingWindowHooks {
     if (w.view3D) {
       w.view3D->toolHandler = document.toolHandler;
       w.view3D->display = document.show3D;
+      if (document.show3D && !document.show3D->view) document.show3D->view = w.view3D;
     }
   }
   void SettleWorkView(TMainDocument&, fw::TWindow& window) override {
