@@ -257,7 +257,8 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     if (show3D && binding && binding->setPerspective) binding->setPerspective(*show3D, c == 144);
   } else if (c == 147) {
   } else if (c == 155) {
-    // Stand-in until the 3D display window exists.
+    const Show3DBinding* binding = GetShow3DBinding();
+    if (show3D && binding && binding->runRenderOptions) binding->runRenderOptions(*show3D);
   } else if (c == 159) {
     ExportWalkMovie(*this);
   } else if (c == 160) {

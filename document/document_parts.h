@@ -55,6 +55,8 @@ struct Show3DBinding {
   bool (*rerenderPicture)(TShow3D& display, tb::Handle element) = nullptr;
   // Whether a picture element was made from a rendering.
   bool (*holdsRendering)(tb::Handle element) = nullptr;
+  // The render options window of the display, its answer applied.
+  void (*runRenderOptions)(TShow3D& display) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

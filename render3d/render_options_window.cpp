@@ -693,6 +693,17 @@ void InstallRenderOptionsWindow() {
     return new WindowDialog(window);
   });
   RenderExportServices& services = DisplayExportServices();
+  if (!services.hasCurrentDocument) {
+    services.hasCurrentDocument = [] {
+      const fw::TApplication* app = fw::GetApplication();
+      return app && app->GetFrontDocument() != nullptr;
+    };
+  }
+  if (!services.invalidateViewWindow) {
+    services.invalidateViewWindow = [](TShow3D& display) {
+      if (display.view) display.view->ForceRedraw();
+    };
+  }
   if (!services.postExportRender) {
     services.postExportRender = [](TShow3D& display) {
       auto* command = new TExportRenderCommand();

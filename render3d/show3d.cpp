@@ -27,6 +27,7 @@
 #include "platform/files/file_ops.h"
 #include "platform/files/file_spec.h"
 #include "platform/framework/object.h"
+#include "render3d/display_dialogs.h"
 #include "render3d/show3d_section.h"
 #include "tools/light_element.h"
 
@@ -308,11 +309,13 @@ void ToggleStereo(TShow3D& display) {
   InvalidateRendering(display);
 }
 
+void RunRenderOptions(TShow3D& display) { (void)RunRenderOptionsDialog(display); }
+
 constexpr Show3DBinding kBinding{
     CreateDisplay,          BindToolHandler, BindObjectList,   ReleaseDisplay,
     WriteSettings,          ReadSettings,    ConvertToDrawing, Perspective,
     SetPerspective,         Stereo,          ToggleStereo,     ExportQtvrPanorama,
-    RerenderPictureElement, HoldsRendering};
+    RerenderPictureElement, HoldsRendering,  RunRenderOptions};
 
 }  // namespace
 

@@ -343,8 +343,8 @@ ORB_TOOL_CLASS_HEAD(TSet3DViewPH, TTool)
   TMainDocument* document = nullptr;  // the owning document, set by the tool list
   TShow3D* display = nullptr;         // the document's 3D display
   ViewTransformRecord savedTransform;
+  ViewToolSavedState savedView;       // the drawing view's state before the tool
   std::int16_t savedSpace = 0;
-  double savedScale = 1.0;
   std::int16_t finishedState = 0;  // 0 active, 2 a result was built
   std::int16_t savedMode = 0;      // the document's drawing mode before the tool
   void InitDefaults() override;
@@ -426,6 +426,7 @@ ORB_TOOL_CLASS_HEAD(TSetUniversAzimuth, TSet3DViewPH)
 
 ORB_TOOL_CLASS_HEAD(TSet3DSectionLine, TSet3DViewPV)
   void InitDefaults() override;
+  void ActivateTool(bool resume, std::int16_t command) override;
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
   void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
                            std::uint8_t& drawn, std::int16_t mode) override;

@@ -7,6 +7,7 @@
 #include "tools/view_set_tools.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/angle_helpers.h"
 #include "core/geometry_numerics.h"
@@ -20,6 +21,7 @@
 #include "document/universes.h"
 #include "document/vrel_command.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
 #include "tools/tool_kinds.h"
 
@@ -58,9 +60,19 @@ void ZoomToFit(TMainDocument* d) {
     d->layout->LayOutZoomToFit(nullptr, true, true, false);
 }
 
+// The feedback pen of the view tools: the caller's inverting mode with a
+// solid pattern, so that every pixel of a line turns over. On the dark
+// background of the modelling views a line shows light, on a light one
+// dark, and drawing it again takes it away.
+void SolidFeedbackPen() {
+  tb::PenSize(1, 1);
+  tb::PenPat(&tb::qd.black);
+}
+
 // Two lines from the first click toward the moving point, opened by the
 // field of view of the 3D display.
 void DrawFieldOfView(tb::Point from, tb::Point to, double focalPixels, double size) {
+  SolidFeedbackPen();
   const double dv = to.v - from.v, dh = to.h - from.h;
   const double r = focalPixels > 0 ? 0.5 * size / focalPixels : 0;
   // The perpendicular of d, then the two rays 2000 pixels long.
@@ -76,6 +88,11 @@ void DrawFieldOfView(tb::Point from, tb::Point to, double focalPixels, double si
 }
 
 }  // namespace
+
+DrawingViewStateKeeper& KeepDrawingViewStateHook() {
+  static DrawingViewStateKeeper keeper = nullptr;
+  return keeper;
+}
 
 ViewToolDisplayServices& ViewToolDisplay() {
   static ViewToolDisplayServices services;
@@ -123,15 +140,26 @@ void TSet3DViewPH::InitDefaults() {
   capacity = 2;
   minimumPoints = 2;
   completionCode = 6;
+  // The click-feedback flags, opposite to the base: another tool chosen
+  // meanwhile ends this one (its view is put back) rather than suspending
+  // it, and the clicks are taken as they fall, unsnapped.
+  suspendable = 0;
+  noSnapping = 1;
 }
 
 void TSet3DViewPH::SaveViewState() {
   FetchViewTransform(savedTransform);
   savedMode = document ? document->displayState.documentMode : 0;
-  if (layout) {
-    savedSpace = layout->currentSpace;
-    savedScale = layout->viewScale;
-  }
+  savedView = ViewToolSavedState{};
+  if (!layout) return;
+  savedSpace = layout->currentSpace;
+  // Only the leading part of the record is the view's state; the rest
+  // (name and 3D view point) stays at its defaults.
+  SnapshotRecord captured;
+  layout->SnapshotCaptureView(captured);
+  std::memcpy(static_cast<void*>(&savedView.view), &captured, kViewToolStateBytes);
+  savedView.previousSpace = layout->previousSpace;
+  savedView.taken = true;
 }
 
 void TSet3DViewPH::ActivateTool(bool resume, std::int16_t command) {
@@ -158,10 +186,22 @@ void TSet3DViewPH::RestoreViewState(bool verticalForm) {
     if (!verticalForm) PrepareCommandTarget(*document, std::int16_t(1499 + savedMode));
     if (savedMode > 0 && savedMode != document->displayState.documentMode)
       SwitchDrawingMode(*document, savedMode, false, false);
-    if (savedSpace >= 1 && savedSpace <= 6 && layout && layout->currentSpace != savedSpace)
+    if (!verticalForm && savedSpace >= 1 && savedSpace <= 6 && layout &&
+        layout->currentSpace != savedSpace)
       document->ActivateSpace(savedSpace);
   }
-  if (layout && verticalForm) layout->LayOutSetZoomScale(savedScale, false);
+  if (layout && verticalForm && savedView.taken) {
+    // The drawing view takes its saved state back: space, zoom, centre and
+    // the store's display state, then the zoom's derived scales.
+    if (savedView.view.space >= 1 && savedView.view.space <= 6 && document &&
+        layout->currentSpace != savedView.view.space)
+      document->ActivateSpace(savedView.view.space);
+    layout->SnapshotApply(savedView.view);
+    layout->previousSpace = savedView.previousSpace;
+    if (layout->view && KeepDrawingViewStateHook())
+      KeepDrawingViewStateHook()(*layout->view, savedView.view);
+    layout->LayOutSetZoomScale(layout->viewScale, false);
+  }
   ZoomToFit(document);
 }
 
@@ -325,6 +365,7 @@ void TSet3DViewPV::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_
   }
   shown = 0;
   drawn = 1;
+  SolidFeedbackPen();
   tb::MoveTo(std::int16_t(to.h - 10), to.v);
   tb::LineTo(std::int16_t(to.h + 10), to.v);
   tb::MoveTo(to.h, std::int16_t(to.v - 10));
@@ -363,6 +404,12 @@ void TSet3DSectionLine::InitDefaults() {
   minimumPoints = 2;
 }
 
+void TSet3DSectionLine::ActivateTool(bool resume, std::int16_t command) {
+  // The saved view state records the vertical view's plane kind.
+  if (!resume && layout) layout->previousSpace = 3;
+  TSet3DViewPV::ActivateTool(resume, command);
+}
+
 void TSet3DSectionLine::DrawFeedbackSegment(tb::Point, tb::Point to, std::int16_t,
                                             std::uint8_t& shown, std::uint8_t& drawn,
                                             std::int16_t) {
@@ -378,9 +425,12 @@ void TSet3DSectionLine::DrawFeedbackSegment(tb::Point, tb::Point to, std::int16_
   const double dv = b.v - a.v, dh = b.h - a.h;
   const double len = std::hypot(dv, dh);
   if (len == 0) return;
-  // Perpendicular to the viewing direction, through the cursor.
-  const double pv = -dh, ph = dv;
-  tb::PenNormal();
+  // Perpendicular to the viewing direction, through the cursor, with the
+  // caller's inverting pen: drawn twice it leaves nothing. A trace longer
+  // than the screen's coordinates reach is shortened along its direction.
+  const double reach = std::fmin(1.0, 16000.0 / len);
+  const double pv = -dh * reach, ph = dv * reach;
+  SolidFeedbackPen();
   tb::MoveTo(static_cast<std::int16_t>(std::lround(to.h - ph)),
              static_cast<std::int16_t>(std::lround(to.v - pv)));
   tb::LineTo(static_cast<std::int16_t>(std::lround(to.h + ph)),
@@ -419,7 +469,10 @@ tb::Handle TSet3DSectionLine::BuildResult() {
 
 ORB_FW_DEFINE_CLASS(TSetUniversAzimuth, TSet3DViewPH)
 
-void TSetUniversAzimuth::InitDefaults() { TSet3DViewPH::InitDefaults(); }
+void TSetUniversAzimuth::InitDefaults() {
+  TSet3DViewPH::InitDefaults();
+  suspendable = 1;  // both click-feedback flags on
+}
 
 void TSetUniversAzimuth::ActivateTool(bool resume, std::int16_t command) {
   TTool::ActivateTool(resume, command);
@@ -455,7 +508,10 @@ tb::Handle TSetUniversAzimuth::BuildResult() {
 
 ORB_FW_DEFINE_CLASS(TSetUniversHeight, TSet3DViewPV)
 
-void TSetUniversHeight::InitDefaults() { TSet3DViewPV::InitDefaults(); }
+void TSetUniversHeight::InitDefaults() {
+  TSet3DViewPV::InitDefaults();
+  suspendable = 1;  // both click-feedback flags on
+}
 
 void TSetUniversHeight::ActivateTool(bool resume, std::int16_t command) {
   TTool::ActivateTool(resume, command);

@@ -4,10 +4,14 @@
 // tools change nothing of the display.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "core/layout_records.h"
 
 class TShow3D;
 class TMainDocument;
+class TLayOutView;
 
 // The camera of the 3D display as the view tools see it.
 struct ViewToolCamera {
@@ -30,6 +34,23 @@ struct ViewToolDisplayServices {
   void (*write)(TShow3D& display, const ViewToolCamera& camera) = nullptr;
 };
 ViewToolDisplayServices& ViewToolDisplay();
+
+// The part of a drawing view's saved state that the view tools keep while
+// they show their own view: the units, zoom, space, centre and the space
+// store's display state (the first 60 bytes of the record), and one 16-bit
+// value, the layout's previous plane kind.
+inline constexpr std::size_t kViewToolStateBytes = 60;
+struct ViewToolSavedState {
+  SnapshotRecord view{};
+  std::int16_t previousSpace = 1;
+  bool taken = false;
+};
+
+// Hands the saved state back to the drawing view, which applies it again
+// whenever it becomes active. The views' unit installs it; without it the
+// layout alone is restored.
+using DrawingViewStateKeeper = void (*)(TLayOutView& view, const SnapshotRecord& record);
+DrawingViewStateKeeper& KeepDrawingViewStateHook();
 
 // Stand-in until new layer universes are appended by angles: the working
 // universe takes the two angles (radians) and becomes current.

@@ -98,6 +98,12 @@ void SetStandardOutputSizeProc(StandardOutputSizeProc proc) { gOutputSizes = pro
 
 TMainDocument* T3DView::Document() const { return toolHandler ? toolHandler->document : nullptr; }
 
+void T3DView::Free() {
+  TMainDocument* d = Document();
+  if (d && display && d->show3D == display && display->view == this) display->view = nullptr;
+  TActiveView::Free();
+}
+
 void T3DView::RunMenuCommand(fw::CommandNumber command) {
   ViewCommand(command);
   TActiveView::RunMenuCommand(command);
@@ -146,6 +152,8 @@ void T3DView::ActivateView() {
   TMainDocument* d = Document();
   if (!d) return;
   d->view3D = this;
+  // The display renders, previews and exports through the active pane.
+  if (display) display->view = this;
   if (auto* window = dynamic_cast<TAppWindow*>(GetWindow());
       window && d->layout && window->workView)
     d->layout->view = window->workView;

@@ -66,6 +66,8 @@ class T3DView : public TActiveView {
   // renderings).
   double outputScale = 1.0;
 
+  // The display forgets the view as its window.
+  void Free() override;
   void RunMenuCommand(fw::CommandNumber command) override;
   void FrameChanged() override;
   void Resize(const fw::VPoint& size, bool invalidate) override;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "core/app_globals.h"
 #include "core/layout.h"
@@ -24,6 +25,7 @@
 #include "render3d/display/view_updates.h"
 #include "render3d/display/wireframe.h"
 #include "render3d/show3d.h"
+#include "tools/view_set_tools.h"
 #include "ui/look/pictures.h"
 #include "views/app_window.h"
 #include "views/attribute_menus.h"
@@ -32,10 +34,10 @@
 #include "views/element_preview.h"
 #include "views/grid_view.h"
 #include "views/new_zoom_view.h"
+#include "views/output_setup_view.h"
 #include "views/picture_popups.h"
 #include "views/tool_bar_strips.h"
 #include "views/tool_palettes.h"
-#include "views/output_setup_view.h"
 #include "views/trackers.h"
 #include "views/units_window.h"
 #include "views/view_3d.h"
@@ -98,6 +100,7 @@ class ViewsWindowHooks : public DrawingWindowHooks {
     if (w.view3D) {
       w.view3D->toolHandler = document.toolHandler;
       w.view3D->display = document.show3D;
+      if (document.show3D && !document.show3D->view) document.show3D->view = w.view3D;
     }
   }
   void SettleWorkView(TMainDocument&, fw::TWindow& window) override {
@@ -336,6 +339,13 @@ bool DrawingKeyWhileTracking(TMainDocument& document, const tb::EventRecord& eve
 }  // namespace
 
 void InitViewsUnit() {
+  // The view tools hand the drawing view its saved state back.
+  KeepDrawingViewStateHook() = [](TLayOutView& view, const SnapshotRecord& record) {
+    auto* work = dynamic_cast<TWorkView*>(&view);
+    if (!work) return;
+    std::memcpy(static_cast<void*>(&work->snapshot), &record, kViewToolStateBytes);
+    work->snapshotTaken = true;
+  };
   (void)TWorkingViewRoot::ClassRecord();
   (void)TActiveView::ClassRecord();
   (void)TGrayFrameAdorner::ClassRecord();

@@ -14,6 +14,10 @@ bool ListHas(std::string_view list, std::string_view ext) {
 }  // namespace
 
 const FileKindEntry* FileKindForType(OSType type) {
+  // The picture exporters name BMP, PNG and GIF files by their own kinds.
+  if (type == FourCC("BMPf")) type = FourCC("BMP ");
+  if (type == FourCC("PNGf")) type = FourCC("PNG ");
+  if (type == FourCC("GIFf")) type = FourCC("GIF ");
   for (const FileKindEntry& entry : kFileKindTable) {
     if (entry.type == type) return &entry;
   }

@@ -57,7 +57,8 @@ static_assert([] {
 // table; their extension still gives their type.
 inline constexpr FileKindEntry kEnhancedMetafileKind = {FourCC("EMF "), "EMF", ""};
 
-// The entry of a file type, or null (linear, in table order).
+// The entry of a file type, or null (linear, in table order). The picture
+// exporters' kinds 'BMPf', 'PNGf' and 'GIFf' find the BMP, PNG and GIF entries.
 const FileKindEntry* FileKindForType(OSType type);
 // The type whose description equals `description` exactly; 0 when none.
 OSType FileTypeForDescription(std::string_view description);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/file_handler.h"
+#include "platform/files/file_types.h"
 #include "render3d/export/image_export.h"
 
 namespace fs = std::filesystem;
@@ -132,6 +133,14 @@ bool PutExportFileWithSuppression(const std::string& prompt, const std::string& 
     if (index == 0) index = 7;
   }
   fs::path chosen = answer.path;
+  // A name ending in another known kind's extension (the one a save dialog
+  // adds by itself, say) takes the format's: a PNG is never written under a
+  // drawing's name. Extensions of no known kind are the user's and stay.
+  const tb::OSType named = tb::FileTypeForName(chosen.filename().string());
+  if (named != 0 &&
+      tb::FileKindForType(named) != tb::FileKindForType(render3d::ExportFormatType(index))) {
+    chosen.replace_extension(FormatExtension(index));
+  }
   if (!chosen.has_extension()) chosen += FormatExtension(index);
   *path = chosen;
   *fileType = render3d::ExportFormatType(index);

@@ -132,6 +132,32 @@ TEST_F(PictureFileExport, ChoosingATargetFillsTheRecordAndClearsTheOldFile) {
   EXPECT_TRUE(fs::exists(picture_)) << "the caller still owns the spool file";
 }
 
+// The name chosen meets the format: a kind's extension that is not the
+// format's (the dialog's own default) gives way, the user's own stays.
+TEST_F(PictureFileExport, TheChosenNameTakesTheFormatsExtension) {
+  struct Case {
+    const char* typed;
+    std::int16_t format;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"view.obx", 7, "view.png"},      {"view", 7, "view.png"},
+      {"view.render", 7, "view.render"}, {"view.PNG", 7, "view.PNG"},
+      {"view.jpg", 1, "view.bmp"},      {"view.pict", 4, "view.pict"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    gDialog.type = render3d::ExportFormatType(c.format);
+    gDialog.path = folder_ / c.typed;
+    ExportRecord* record = ChooseExportTarget({});
+    ASSERT_TRUE(record);
+    fs::path target;
+    ASSERT_EQ(tb::FSpGetFullPath(record->target, &target), 0);
+    EXPECT_EQ(target, folder_ / c.written);
+    EXPECT_EQ(record->formatIndex, c.format);
+  }
+}
+
 TEST_F(PictureFileExport, ACancelledChoiceLeavesNoRecordAndTouchesNothing) {
   gDialog.confirm = false;
   gDialog.path = folder_ / "kept.png";

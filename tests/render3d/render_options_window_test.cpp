@@ -4,8 +4,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/alerts.h"
+#include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/window.h"
@@ -190,6 +193,25 @@ TEST_F(RenderOptionsWindowTest, SunBelowTheHorizonRefusesOkAndCancelChangesNothi
   EXPECT_EQ(alerts_[0], "The sun must stand above the horizon.");
   EXPECT_EQ(+display_->sunAltitude, 30.0);
   EXPECT_EQ(+display_->lens, 500.0);
+}
+
+// Export..., Cancel and OK each end the window, so that the runner sees
+// which of them was pressed.
+TEST_F(RenderOptionsWindowTest, ExportCancelAndOkEndTheWindow) {
+  std::vector<std::pair<std::string, bool>> found;
+  loop = [&](fw::TWindow& w) {
+    const std::pair<const char*, fw::IDType> buttons[] = {
+        {"Expo", fw::MakeID("Expo")}, {"cncl", fw::MakeID("cncl")}, {"ok  ", fw::kOkItem}};
+    for (const auto& [name, id] : buttons) {
+      auto* button = dynamic_cast<fw::TButton*>(w.FindSubviewById(id));
+      found.emplace_back(name, button && button->IsDismisser());
+    }
+    return fw::kCancelItem;
+  };
+  EXPECT_FALSE(RunRenderOptionsDialog(*display_));
+  const std::vector<std::pair<std::string, bool>> want = {
+      {"Expo", true}, {"cncl", true}, {"ok  ", true}};
+  EXPECT_EQ(found, want);
 }
 
 TEST_F(RenderOptionsWindowTest, ApplyAnswersWhetherARenderingSettingChanged) {

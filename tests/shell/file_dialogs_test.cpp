@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/alerts.h"
@@ -85,6 +86,16 @@ TEST(FileKindTable, LookupsByTypeNameAndDescription) {
   ASSERT_NE(FileKindForType(tb::FourCC("MooV")), nullptr);
   EXPECT_EQ(FileKindForType(tb::FourCC("MooV"))->description, "QuikTime Movie (*.MOV)");
   EXPECT_EQ(FileKindForType(tb::FourCC("XXXX")), nullptr);
+  // The picture exporters' own kinds find the image entries, so that a save
+  // dialog offering them lists BMP, PNG and GIF.
+  const std::pair<tb::OSType, const char*> aliases[] = {{tb::FourCC("BMPf"), "BMP (*.BMP)"},
+                                                        {tb::FourCC("PNGf"), "PNG (*.PNG)"},
+                                                        {tb::FourCC("GIFf"), "GIF (*.GIF)"}};
+  for (const auto& [type, description] : aliases) {
+    const tb::FileKindEntry* kind = FileKindForType(type);
+    ASSERT_NE(kind, nullptr) << description;
+    EXPECT_EQ(kind->description, description);
+  }
 }
 
 TEST(FileKindTable, FilterListsOfOpenAndSaveDialogs) {

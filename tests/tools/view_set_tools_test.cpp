@@ -3,10 +3,20 @@
 // tool handing over to the height tool; the 3D display is a stand-in
 // camera here.
 #include <cmath>
+#include <cstring>
+#include <string>
+
+#include <memory>
 
 #include "core/view_transform.h"
 #include "document/command_hooks.h"
 #include "document/document_commands.h"
+#include "document/document_parts.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/patterns.h"
+#include "platform/quickdraw/ports.h"
+#include "platform/windows/window_manager.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
 #include "tools/view_set_tools.h"
@@ -15,6 +25,7 @@ namespace tools_test {
 namespace {
 
 constexpr double kPi = 3.141592653589793;
+constexpr std::int16_t kZoomToolCommand = 2601;  // a transient tool
 
 // Tools are chosen through the tool handler, as the drawing views do.
 class ChoosingHooks : public DocumentCommandHooks {
@@ -37,6 +48,48 @@ class ChoosingHooks : public DocumentCommandHooks {
   TVrelCommand* NewAttributesCommand(TMainDocument&, std::int16_t) override { return nullptr; }
   std::int32_t ColourEntryRGB(TMainDocument&, std::int16_t) override { return 0; }
   void PostToolAction(TMainDocument&, std::int16_t, const double[4]) override {}
+};
+
+// A window of the headless screen filled with one colour, drawn into.
+class OffscreenCanvas {
+ public:
+  OffscreenCanvas(std::int16_t width, std::int16_t height, tb::RGBColor fill)
+      : width_(width), height_(height) {
+    host_ = static_cast<host::HeadlessHost*>(
+        &host::Install(std::make_unique<host::HeadlessHost>(width, kTitle + height)));
+    tb::InitWindows();
+    tb::Rect bounds{kTitle, 0, std::int16_t(kTitle + height), width};
+    window_ = tb::NewCWindow(nullptr, &bounds, "Feedback", true, 2, tb::kInFront, false, 0);
+    tb::SetPort(tb::GetWindowPort(window_));
+    tb::RGBForeColor(&fill);
+    tb::Rect all{0, 0, height, width};
+    tb::PaintRect(&all);
+    tb::ForeColor(tb::blackColor);
+  }
+  ~OffscreenCanvas() {
+    tb::DisposeWindow(window_);
+    tb::ShutDownWindows();
+    host::Uninstall();
+  }
+  int Count(tb::RGBColor c) {
+    tb::PresentScreen();
+    const std::uint32_t want = std::uint32_t(c.red >> 8) << 16 | std::uint32_t(c.green >> 8) << 8 |
+                               std::uint32_t(c.blue >> 8);
+    int n = 0;
+    for (int y = kTitle; y < kTitle + height_; ++y)
+      for (int x = 0; x < width_; ++x) n += (host_->Screen().At(x, y) & 0xFFFFFF) == want;
+    return n;
+  }
+  void Save(const std::string& name) {
+    tb::PresentScreen();
+    host_->WritePng(std::string(ORB_BUILD_DIR) + "/" + name);
+  }
+
+ private:
+  static constexpr std::int16_t kTitle = 20;  // the window's title bar
+  host::HeadlessHost* host_ = nullptr;
+  tb::WindowPtr window_ = nullptr;
+  std::int16_t width_, height_;
 };
 
 class ViewSetToolsTest : public ToolsTest {
@@ -215,6 +268,136 @@ TEST_F(ViewSetToolsTest, EyeAndHeightToolContinuesWithTheHeightTool) {
   ASSERT_TRUE(h.CurrentTool());
   EXPECT_EQ(h.CurrentTool()->commandNumber, 141);
   SetDocumentCommandHooks(previous);
+}
+
+TEST_F(ViewSetToolsTest, ClickFeedbackFlagsOfEachTool) {
+  struct Case {
+    std::int16_t kind;
+    std::uint8_t first, second;  // suspendable, unsnapped clicks
+  };
+  // The base has the first on and the second off; the view tools turn
+  // both over, the universe tools turn the first on again.
+  const Case cases[] = {{78, 0, 1}, {80, 0, 1}, {81, 0, 1}, {90, 0, 1}, {88, 1, 1}, {89, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    TTool* t = doc_->toolHandler->ToolOfKind(c.kind);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->suspendable, c.first);
+    EXPECT_EQ(t->noSnapping, c.second);
+    EXPECT_EQ(t->completionCode, 6);
+    EXPECT_EQ(t->capacity, 2);
+  }
+  // The zoom tool chosen while the eye tool is active ends the eye tool
+  // (its view is put back); a universe tool is suspended and comes back.
+  TToolHandler& h = *doc_->toolHandler;
+  ChoosingHooks hooks;
+  DocumentCommandHooks* previous = SetDocumentCommandHooks(&hooks);
+  struct Choice {
+    std::int16_t command, kind, suspended;
+  };
+  for (const Choice& c : {Choice{140, 78, 0}, Choice{351, 89, 89}}) {
+    SCOPED_TRACE(c.command);
+    h.SelectToolById(1, 0);
+    ASSERT_TRUE(h.SelectToolById(c.command, 0));
+    ASSERT_EQ(h.current, c.kind);
+    ASSERT_TRUE(h.SelectToolById(kZoomToolCommand, 0));
+    EXPECT_EQ(h.suspended, c.suspended);
+    app_.DiscardQueuedCommandsFor(doc_);
+  }
+  h.SelectToolById(1, 0);
+  InstallViewTransform(ViewTransformRecord{});
+  SetDocumentCommandHooks(previous);
+}
+
+// The vertical tools show their own view and give the drawing view its
+// saved state back when left: space, zoom, centre and the previous plane
+// kind, whatever the user did to the view meanwhile.
+TEST_F(ViewSetToolsTest, LeavingAVerticalToolRestoresTheDrawingViewState) {
+  TLayOut& layout = *doc_->layout;
+  DrawingViewStandIn view;  // the document shows a drawing view
+  doc_->documentViews[0] = &view;
+  struct Case {
+    std::int16_t kind;
+    std::int16_t previousAfter;  // the section tool records the vertical view's kind
+  };
+  const Case cases[] = {{80, 4}, {90, 3}, {88, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    doc_->ActivateSpace(2);
+    doc_->ActivateSpace(1);
+    layout.LayOutSetZoomScale(3.5, false);
+    const double centre[3] = {1.25, -2.5, 3.75};
+    std::memcpy(layout.viewCentre, centre, sizeof centre);
+    layout.previousSpace = 4;
+    TTool* t = doc_->toolHandler->ToolOfKind(c.kind);
+    auto& tool = Tool<TSet3DViewPH>(c.kind);
+    tool.ActivateTool(false, tool.commandNumber);
+    EXPECT_NE(layout.currentSpace, 1) << "the tool shows a vertical view";
+    // The user zooms and scrolls the tool's view.
+    layout.LayOutSetZoomScale(9, false);
+    const double moved[3] = {70, 70, 70};
+    std::memcpy(layout.viewCentre, moved, sizeof moved);
+    t->ClearCoordinateDisplay();
+    EXPECT_EQ(layout.currentSpace, 1);
+    EXPECT_DOUBLE_EQ(layout.viewScale, 3.5);
+    double now[3];
+    std::memcpy(now, layout.viewCentre, sizeof now);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(now[i], centre[i]) << i;
+    EXPECT_EQ(layout.previousSpace, c.previousAfter);
+    EXPECT_EQ(tool.savedView.view.space, 1);
+    app_.DiscardQueuedCommandsFor(doc_);
+  }
+  // The drawing view is handed the state it applies when it becomes active.
+  static SnapshotRecord kept;
+  static int handed;
+  handed = 0;
+  KeepDrawingViewStateHook() = [](TLayOutView&, const SnapshotRecord& r) {
+    kept = r;
+    ++handed;
+  };
+  auto& pv = Tool<TSet3DViewPV>(80);
+  pv.ActivateTool(false, 141);
+  pv.ClearCoordinateDisplay();  // no drawing view: nothing to hand
+  EXPECT_EQ(handed, 0);
+  KeepDrawingViewStateHook() = nullptr;
+  app_.DiscardQueuedCommandsFor(doc_);
+  doc_->documentViews[0] = nullptr;
+}
+
+// The wedge, the cross and the section trace are drawn with the caller's
+// inverting pen in full: on the black of the modelling views they show
+// white, and drawing them twice leaves the screen as it was.
+TEST_F(ViewSetToolsTest, FeedbackInvertsTheDarkBackgroundAndDrawsAwayAgain) {
+  camera.focalPixels = 400;
+  camera.windowWidth = camera.windowHeight = 300;
+  OffscreenCanvas canvas(200, 200, tb::RGBColor{0, 0, 0});
+  struct Case {
+    const char* name;
+    std::int16_t kind;
+    std::int16_t count;  // clicks so far: 0 draws the cross of the vertical tools
+  };
+  const Case cases[] = {
+      {"eye wedge", 78, 1}, {"height cross", 80, 0}, {"height wedge", 80, 1}, {"section", 90, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& tool = Tool<TSet3DViewPH>(c.kind);
+    std::uint8_t shown = 0, drawn = 0;
+    const auto draw = [&] {
+      tb::PenSize(1, 1);
+      tb::PenMode(tb::patXor);
+      tb::PenPat(&tb::qd.gray);
+      tool.DrawFeedbackSegment(tb::Point{100, 100}, tb::Point{40, 150}, c.count, shown, drawn, 2);
+      tb::PenNormal();
+    };
+    draw();
+    const int white = canvas.Count(tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+    EXPECT_GE(white, 40) << "the lines show on black";
+    EXPECT_EQ(white + canvas.Count(tb::RGBColor{0, 0, 0}), 200 * 200) << "inverted, not grey";
+    canvas.Save(std::string("view_tool_feedback_") + std::to_string(c.kind) + "_" +
+                std::to_string(c.count) + ".png");
+    draw();
+    EXPECT_EQ(canvas.Count(tb::RGBColor{0, 0, 0}), 200 * 200) << "drawn twice, nothing is left";
+  }
 }
 
 }  // namespace

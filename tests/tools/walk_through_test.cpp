@@ -4,10 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "core/byte_flips.h"
+#include "core/geometry_numerics.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
 #include "document/pick_record.h"
+#include "document/text_dialogs.h"
 #include "platform/text/byte_order.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
@@ -299,6 +305,89 @@ TEST_F(WalkThroughTest, DamagedPathsAreRefusedWithNothingLeft) {
     EXPECT_FALSE(refused) << c.name;
     EXPECT_EQ(tb::LiveHandleCount(), live) << c.name;
   }
+}
+
+// The walk tool from the user's side: clicks in plan, a double click, the
+// name asked; the drawing's 3D list gains a path of the clicked eye
+// points, each looking half a unit ahead toward the next. A cancelled name
+// leaves the drawing as it was.
+TEST_F(WalkThroughTest, ClickedPointsBecomeANamedPathInThe3DList) {
+  TMainDocument& d = *documents_.front();
+  TLayerHandler& store = *walk_->layerHandler;
+  ASSERT_TRUE(store.list3D);
+  std::optional<std::string> answer;
+  std::string proposed;
+  TextDialogPresenter previous =
+      SetTextDialogPresenter([&](const TextDialogRequest&, std::string& text) {
+        proposed = text;
+        if (!answer) return false;
+        text = *answer;
+        return true;
+      });
+  const std::uint8_t savedIn3D = handler_->drawIn3D;
+  handler_->drawIn3D = 1;  // the modelling mode: new elements are 3D
+  const tb::Point clicks[] = {{40, 30}, {40, 90}, {100, 90}};
+  const auto clickPath = [&] {
+    EXPECT_TRUE(handler_->SelectToolById(kWalkThroughCommand, 0));
+    EXPECT_EQ(handler_->CurrentTool(), walk_);
+    for (tb::Point p : clicks) {
+      handler_->MouseMoved(p);
+      handler_->TrackPoint(p);
+    }
+    handler_->DoubleClick(clicks[2]);
+    app_.PerformQueuedCommands();  // the tool's action command builds the path
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;
+    std::int32_t added;
+  };
+  const Case cases[] = {{"named", std::string("Garden walk"), 1}, {"cancelled", std::nullopt, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answer = c.answer;
+    const std::int32_t before3D = store.list3D->ElementCount();
+    const std::int32_t before2D = store.CurrentList() ? store.CurrentList()->ElementCount() : 0;
+    clickPath();
+    EXPECT_FALSE(proposed.empty()) << "the dialog proposes the element's name";
+    EXPECT_EQ(store.list3D->ElementCount(), before3D + c.added);
+    EXPECT_EQ(store.CurrentList() ? store.CurrentList()->ElementCount() : 0, before2D)
+        << "nothing 2D is left from the clicks";
+    if (!c.added) continue;
+    tb::Handle path = tb::kNoHandle, h;
+    store.list3D->ObjectListBeginIteration();
+    while (store.list3D->ObjectListNext(&h)) path = h;
+    ASSERT_TRUE(path);
+    EXPECT_EQ(ToolOfElement(path), walk_);
+    ASSERT_EQ(WalkEyeCount(path), 3);
+    const std::uint8_t* name = ElementHeader(path)->name;
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(name + 1), name[0]), "Garden walk");
+    for (int i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      const RealPair w = d.layout->LayOutScreenToWorldPoint(clicks[i]);
+      Coord3 want;
+      PlanePointTo3D(w.first, w.second, want, 1, 0);
+      const WalkVertex eye = *WalkVertexAt(path, i), look = *WalkVertexAt(path, 3 + i);
+      EXPECT_NEAR(eye.x, want[0], 1e-9);
+      EXPECT_NEAR(eye.y, want[1], 1e-9);
+      EXPECT_NEAR(eye.z, want[2], 1e-9);
+      EXPECT_NEAR(std::hypot(look.x - eye.x, look.y - eye.y, look.z - eye.z), 0.5, 1e-9);
+      if (i < 2) {
+        const WalkVertex next = *WalkVertexAt(path, i + 1);
+        const double along = std::hypot(next.x - eye.x, next.y - eye.y);
+        const double dot =
+            (look.x - eye.x) * (next.x - eye.x) + (look.y - eye.y) * (next.y - eye.y);
+        // The first eye looks straight along the first leg; at the corner
+        // the look follows the rounded path, still forward.
+        if (i == 0) {
+          EXPECT_NEAR(dot, 0.5 * along, 1e-9) << "looking toward the next point";
+        }
+        EXPECT_GT(dot, 0.0) << "looking forward";
+      }
+    }
+  }
+  handler_->drawIn3D = savedIn3D;
+  SetTextDialogPresenter(std::move(previous));
 }
 
 TEST_F(WalkThroughTest, PathsAreHitNearTheirCurve) {
