@@ -215,8 +215,9 @@ TEST_F(Completion, AChainedDimensionKeepsItsSettingsAndAnAngularOneItsText) {
   std::memcpy(&y, tb::Deref(angleBack), sizeof y);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(y.text + 1), y.text[0]), "right");
   EXPECT_EQ(y.customText, 1);
-  EXPECT_NEAR(x.v[5].first, y.v[5].first, 1e-5) << angleText;
-  EXPECT_NEAR(x.v[5].second, y.v[5].second, 1e-5) << angleText;
+  // The text's place is written with the drawing's four decimals.
+  EXPECT_NEAR(x.v[5].first, y.v[5].first, 5e-5) << angleText;
+  EXPECT_NEAR(x.v[5].second, y.v[5].second, 5e-5) << angleText;
 }
 
 TEST_F(Completion, AMeshKeepsItsMaterialByName) {
