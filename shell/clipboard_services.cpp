@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "context/output_state.h"
 #include "core/layout.h"
 #include "document/clipboard_document.h"
 #include "document/element_kind.h"
@@ -105,6 +106,11 @@ tb::PicHandle Picture3DDisplay(TMainDocument& document) {
                     std::int16_t(w / 2)};
   }
   if (rect.bottom <= rect.top || rect.right <= rect.left) return tb::kNoHandle;
+  // Drawn as for output: dark lines on white, as the picture of a drawing
+  // is. The screen's colours (light lines on the dark background the
+  // preferences may give) would leave other programs a picture of one
+  // colour once the lines are recorded in their pen's own colour.
+  OutputStateScope output(OutputModeFlag, true);
   tb::GWorldPtr world = nullptr;
   if (tb::NewGWorld(&world, 32, &rect, tb::kNoHandle, nullptr, 0) != 0 || !world)
     tb::Failure(tb::kMemFullErr);

@@ -21,6 +21,7 @@
 #include "document/document_commands.h"
 #include "document/element_list.h"
 #include "document/file_handler.h"
+#include "document/clipboard_document.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
@@ -39,11 +40,16 @@
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_definitions.h"
 #include "platform/menus/menu_items.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_flippers.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "model3d/comp3d_builder.h"
 #include "render3d/show3d.h"
 #include "shell/app_menus.h"
 #include "shell/application.h"
@@ -709,6 +715,70 @@ TEST_F(DrawingSessionTest, AnImportReadsIntoThePlanAndGivesTheModeBack) {
   Key(host::kVK_W, kCtrl);
   EXPECT_EQ(Front(), nullptr);
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
+}  // namespace
+
+namespace {
+
+// The picture the clipboard offers of the 3D view shows the model's edges:
+// dark lines on white, whatever background the screen gives the display.
+TEST_F(DrawingSessionTest, ThePictureOfThe3DViewShowsTheEdgesOfTheModel) {
+  NewDrawing();
+  Key(host::kVK_3, kCtrl);  // the modelling mode
+  TMainDocument& d = *Front();
+  ASSERT_NE(d.show3D, nullptr);
+  TShow3D& display = *d.show3D;
+  UpdateShow3DInverseScale(display);
+  const double u = 120 / gShow3DInverseScale;
+  TCreateComp3DElement b;
+  b.Comp3DBegin(d.toolHandler, 8, 6);
+  std::vector<MeshVertex> v;
+  for (int k = 0; k < 8; ++k)
+    v.push_back({u * (k & 1), u * ((k >> 1) & 1), u * ((k >> 2) & 1), 0, 0});
+  b.Comp3DAddVertices(v.data(), 8, false);
+  const std::int32_t faces[6][5] = {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
+                                    {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
+  for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
+  tb::Handle box = b.Comp3DFinish(false, false);
+  ASSERT_TRUE(box);
+  d.Space(1)->AddElement(box, false, true, false);
+  Key(host::kVK_4, kCtrl);  // the 3D view
+  SetViewPoint(display, -60, 25);
+  display.perspective = 0;
+  for (int k = 0; k < 3; ++k) display.eyePoint[k] = 0.5 * u - 10 * u * display.viewDirection[k];
+  ASSERT_EQ(display.renderMode, 1) << "the wireframe";
+
+  const auto makePicture = CurrentClipboardServices().picture3DDisplay;
+  ASSERT_TRUE(makePicture);
+  tb::PicHandle picture = makePicture(d);
+  ASSERT_TRUE(picture);
+  const tb::Rect frame = tb::GetPictureFrame(picture);
+  tb::GWorldPtr world = nullptr;
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &frame, tb::CTabHandle{}, nullptr, 0), 0);
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  tb::SetGWorld(world, nullptr);
+  tb::EraseRect(&frame);
+  tb::DrawPicture(picture, &frame);
+  int dark = 0, light = 0;
+  for (int y = frame.top; y < frame.bottom; ++y) {
+    for (int x = frame.left; x < frame.right; ++x) {
+      tb::RGBColor c;
+      tb::GetCPixel(std::int16_t(x), std::int16_t(y), &c);
+      const int level = (c.red >> 8) + (c.green >> 8) + (c.blue >> 8);
+      dark += level < 3 * 96;
+      light += level > 3 * 200;
+    }
+  }
+  tb::SetGWorld(savedPort, savedDevice);
+  tb::DisposeGWorld(world);
+  tb::KillPicture(picture);
+  const int area = (frame.bottom - frame.top) * (frame.right - frame.left);
+  EXPECT_GT(dark, 200) << "the box's edges";
+  EXPECT_LT(dark, area / 20) << "edges, not a dark background";
+  EXPECT_GT(light, area / 2) << "a white background";
 }
 
 }  // namespace
