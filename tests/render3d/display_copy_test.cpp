@@ -17,6 +17,7 @@
 #include "render3d/display/display_copy.h"
 #include "render3d/display/hidden_lines.h"
 #include "render3d/show3d.h"
+#include "tests/common/display_box.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools2d/tools2d_unit.h"
 
@@ -49,26 +50,8 @@ class DisplayCopyTest : public tools_test::ToolsTest {
   }
   // A closed box 40 pixels wide in front of the display's camera.
   static void AddBox(TMainDocument& d) {
-    TShow3D& display = *d.show3D;
-    UpdateShow3DInverseScale(display);
-    const double u = 40 / gShow3DInverseScale;
-    TCreateComp3DElement b;
-    b.Comp3DBegin(d.toolHandler, 8, 6);
-    std::vector<MeshVertex> v;
-    for (int k = 0; k < 8; ++k)
-      v.push_back({u * (k & 1), u * ((k >> 1) & 1), u * ((k >> 2) & 1), 0, 0});
-    b.Comp3DAddVertices(v.data(), 8, false);
-    const std::int32_t faces[6][5] = {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
-                                      {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
-    for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
-    tb::Handle box = b.Comp3DFinish(false, false);
-    ASSERT_TRUE(box);
-    ElementHeader(box)->closedSolid = 1;
-    d.Space(1)->AddElement(box, false, true, false);
-    SetViewPoint(display, -60, 25);
-    display.perspective = 0;
-    for (int k = 0; k < 3; ++k) display.eyePoint[k] = 0.5 * u - 10 * u * display.viewDirection[k];
-    display.windowRect = tb::Rect{-100, -100, 100, 100};
+    ASSERT_TRUE(test_support::AddBoxInFrontOfDisplay(d, 40, true));
+    d.show3D->windowRect = tb::Rect{-100, -100, 100, 100};
   }
   static void Dispose(tb::Handle g) {
     if (TTool* tool = ToolOfElement(g)) tool->DisposeElement(&g);

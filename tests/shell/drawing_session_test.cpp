@@ -49,7 +49,6 @@
 #include "platform/resources/resource_manager.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
-#include "model3d/comp3d_builder.h"
 #include "render3d/show3d.h"
 #include "shell/app_menus.h"
 #include "shell/application.h"
@@ -58,6 +57,7 @@
 #include "shell/single_instance.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
+#include "tests/common/display_box.h"
 #include "tools/tools_unit.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
@@ -729,24 +729,8 @@ TEST_F(DrawingSessionTest, ThePictureOfThe3DViewShowsTheEdgesOfTheModel) {
   TMainDocument& d = *Front();
   ASSERT_NE(d.show3D, nullptr);
   TShow3D& display = *d.show3D;
-  UpdateShow3DInverseScale(display);
-  const double u = 120 / gShow3DInverseScale;
-  TCreateComp3DElement b;
-  b.Comp3DBegin(d.toolHandler, 8, 6);
-  std::vector<MeshVertex> v;
-  for (int k = 0; k < 8; ++k)
-    v.push_back({u * (k & 1), u * ((k >> 1) & 1), u * ((k >> 2) & 1), 0, 0});
-  b.Comp3DAddVertices(v.data(), 8, false);
-  const std::int32_t faces[6][5] = {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
-                                    {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
-  for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
-  tb::Handle box = b.Comp3DFinish(false, false);
-  ASSERT_TRUE(box);
-  d.Space(1)->AddElement(box, false, true, false);
   Key(host::kVK_4, kCtrl);  // the 3D view
-  SetViewPoint(display, -60, 25);
-  display.perspective = 0;
-  for (int k = 0; k < 3; ++k) display.eyePoint[k] = 0.5 * u - 10 * u * display.viewDirection[k];
+  ASSERT_TRUE(test_support::AddBoxInFrontOfDisplay(d, 120));
   ASSERT_EQ(display.renderMode, 1) << "the wireframe";
 
   const auto makePicture = CurrentClipboardServices().picture3DDisplay;

@@ -16,6 +16,7 @@
 #include "attributes/document_binding.h"
 #include "attributes/material_document.h"
 #include "context/attribute_entries.h"
+#include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/app_globals.h"
 #include "document/clipboard_document.h"
@@ -49,6 +50,7 @@
 #include "shell/clipboard_bridge.h"
 #include "shell/clipboard_services.h"
 #include "shell/window_utilities.h"
+#include "tests/common/display_box.h"
 #include "tests/tools/mesh_support.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool3d.h"
@@ -507,8 +509,8 @@ TEST_F(ClipboardTest, AttributeEntriesArriveByValueInADrawingWithOtherTables) {
 }
 
 // Copying from the 3D display (the drawing shown in its 3D window only):
-// the clipboard's picture is what the display shows, at its size, and it is
-// the picture the bridge draws for other programs.
+// the clipboard's picture is what the display shows, drawn for output at its
+// size, and it is the picture the bridge draws for other programs.
 TEST_F(ClipboardTest, ACopyOfThe3DDisplayIsPicturedAsTheDisplayShowsIt) {
   // The 3D display unit installs its services for this test only.
   previousBinding_ = GetShow3DBinding();
@@ -519,23 +521,7 @@ TEST_F(ClipboardTest, ACopyOfThe3DDisplayIsPicturedAsTheDisplayShowsIt) {
   TMainDocument& d = NewDocument();
   ASSERT_TRUE(d.show3D);
   TShow3D& display = *d.show3D;
-  UpdateShow3DInverseScale(display);
-  const double u = 40 / gShow3DInverseScale;
-  TCreateComp3DElement b;
-  b.Comp3DBegin(d.toolHandler, 8, 6);
-  std::vector<MeshVertex> v;
-  for (int k = 0; k < 8; ++k)
-    v.push_back({u * (k & 1), u * ((k >> 1) & 1), u * ((k >> 2) & 1), 0, 0});
-  b.Comp3DAddVertices(v.data(), 8, false);
-  const std::int32_t faces[6][5] = {{1, 3, 4, 2, 1}, {5, 6, 8, 7, 5}, {1, 2, 6, 5, 1},
-                                    {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
-  for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
-  tb::Handle box = b.Comp3DFinish(false, false);
-  ASSERT_TRUE(box);
-  d.Space(1)->AddElement(box, false, true, false);
-  SetViewPoint(display, -60, 25);
-  display.perspective = 0;
-  for (int k = 0; k < 3; ++k) display.eyePoint[k] = 0.5 * u - 10 * u * display.viewDirection[k];
+  ASSERT_TRUE(test_support::AddBoxInFrontOfDisplay(d, 40));
   const tb::Rect window{-60, -80, 60, 80};
   display.windowRect = window;
   display.renderMode = 1;
@@ -549,8 +535,9 @@ TEST_F(ClipboardTest, ACopyOfThe3DDisplayIsPicturedAsTheDisplayShowsIt) {
   ASSERT_TRUE(picture);
   EXPECT_EQ(tb::GetPictureFrame(picture), window);
 
-  // Played back, the picture equals the display drawn straight into a
-  // window of its size, and shows the box.
+  // Played back, the picture equals the display drawn for output (dark on
+  // white, whatever the screen's background) straight into a window of its
+  // size, and shows the box.
   auto pixels = [&](const std::function<void()>& draw) {
     tb::GWorldPtr world = nullptr;
     EXPECT_EQ(tb::NewGWorld(&world, 32, &window, tb::kNoHandle, nullptr, 0), 0);
@@ -572,7 +559,10 @@ TEST_F(ClipboardTest, ACopyOfThe3DDisplayIsPicturedAsTheDisplayShowsIt) {
     tb::DisposeGWorld(world);
     return out;
   };
-  const auto direct = pixels([&] { RenderShow3D(display, window); });
+  const auto direct = pixels([&] {
+    OutputStateScope output(OutputModeFlag, true);
+    RenderShow3D(display, window);
+  });
   const auto played = pixels([&] { tb::DrawPicture(picture, &window); });
   EXPECT_EQ(played, direct);
   const auto white = tb::RGBColor{65535, 65535, 65535};
