@@ -9,6 +9,7 @@
 #include "context/output_state.h"
 #include "core/app_globals.h"
 #include "document/document_windows.h"
+#include "document/extrude_options_window.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
@@ -25,6 +26,7 @@
 #include "platform/win32/message_handover.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "render3d/render_options_window.h"
 #include "shell/program_main.h"
 #include "ui/look/size_limits.h"
 #include "ui/look/windows.h"
@@ -368,9 +370,6 @@ std::string StripMetaCharacters(const std::string& text) {
   return out;
 }
 
-fw::TObject* NewView() { return new fw::TView(); }
-fw::TObject* NewWindow() { return new fw::TWindow(); }
-
 }  // namespace
 
 bool ParseOutputSize(const std::string& text, OutputSize* size) {
@@ -388,19 +387,11 @@ bool ParseOutputSize(const std::string& text, OutputSize* size) {
 }
 
 void RegisterViewCallbacks() {
-  // Stand-in until the render and extrude option windows and the colour
-  // view of the render options exist: templates that name them get plain
-  // views and windows, so that they still open.
-  static constexpr const char* kViewClasses[] = {"TShowRGBColorView"};
-  static constexpr const char* kWindowClasses[] = {"TRenderOptionsWindow", "TExtrudeOptionsWindow"};
-  for (const char* name : kViewClasses) {
-    if (!fw::FindClassDesc(name) || !fw::FindClassDesc(name)->creator)
-      fw::SetClassCreator(name, NewView);
-  }
-  for (const char* name : kWindowClasses) {
-    if (!fw::FindClassDesc(name) || !fw::FindClassDesc(name)->creator)
-      fw::SetClassCreator(name, NewWindow);
-  }
+  // The render and extrude option windows and the colour swatch of the
+  // render options, which their templates make by name.
+  (void)TShowRGBColorView::ClassRecord();
+  (void)TRenderOptionsWindow::ClassRecord();
+  (void)TExtrudeOptionsWindow::ClassRecord();
   for (std::int16_t item = 1; item <= 30; ++item) {
     gUnitFactorTable[std::size_t(item - 1)] = MenuItemNumber(800, item);
     gUnitFactorAltTable[std::size_t(item - 1)] = MenuItemNumber(801, item);

@@ -8,6 +8,7 @@
 
 #include "context/output_state.h"
 #include "core/view_helpers.h"
+#include "document/extrude_options_window.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
 #include "platform/framework/event_handler.h"
@@ -19,6 +20,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
+#include "render3d/render_options_window.h"
 #include "tests/platform/framework/window_pictures.h"
 
 namespace {
@@ -117,11 +119,27 @@ TEST_F(WindowUtilitiesTest, TheProgramsMenusCarryTheirTablesAndLoseTheNumbers) {
   EXPECT_EQ(gStandardOutputSizes[0].width, 320);
   EXPECT_EQ(gStandardOutputSizes[0].height, 240);
   EXPECT_EQ(gStandardOutputSizes[9].width, 3840);
-  // The render options window's class can be made by name now.
-  fw::TObject* made = fw::NewObjectByClassName("TRenderOptionsWindow");
-  ASSERT_NE(made, nullptr);
-  EXPECT_NE(dynamic_cast<fw::TWindow*>(made), nullptr);
-  made->Free();
+  // The templates that name the option windows and the colour swatch get
+  // the real classes.
+  struct Case {
+    const char* name;
+    bool (*isReal)(fw::TObject*);
+  };
+  const Case cases[] = {
+      {"TRenderOptionsWindow",
+       [](fw::TObject* o) { return dynamic_cast<TRenderOptionsWindow*>(o) != nullptr; }},
+      {"TExtrudeOptionsWindow",
+       [](fw::TObject* o) { return dynamic_cast<TExtrudeOptionsWindow*>(o) != nullptr; }},
+      {"TShowRGBColorView",
+       [](fw::TObject* o) { return dynamic_cast<TShowRGBColorView*>(o) != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::TObject* made = fw::NewObjectByClassName(c.name);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(c.isReal(made));
+    made->Free();
+  }
   tb::DeleteMenu(800);
   tb::DeleteMenu(113);
   tb::CloseResFile(ref);
