@@ -319,20 +319,24 @@ void SetViewTreeEnabled(fw::TView* view, bool enabled) {
 void ReconstrainDrawingWindows() {
   fw::TApplication* app = fw::GetApplication();
   if (!app) return;
-  fw::TList& windows = app->GetWindowList();
-  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
-    auto* window = dynamic_cast<fw::TWindow*>(windows.At(i));
-    if (!window) continue;
-    const fw::IDType id = window->GetIdentifier();
-    if (id != kDrawingWindowId && id != kFloatingWindowId) continue;
-    tb::WindowPtr w = window->GetWMgrWindow();
-    if (!w) continue;
-    // A grow step at 0, 0 sets the window's size limits without a drag (a
-    // drawing window's own grow step keeps it between the bars); the frame
-    // is then applied again where it is, which brings it within them.
-    window->GrowWithMouse(tb::Point{0, 0});
-    const tb::Rect c = tb::GetWindowContentRect(w);
-    window->ApplyFrameRect(fw::VRect{c.top, c.left, c.bottom, c.right});
+  // The floating windows are kept in the palette list, the others in the
+  // window list.
+  for (fw::TList* windows : {&app->GetWindowList(), &app->GetPaletteList()}) {
+    for (fw::ArrayIndex i = 1; i <= windows->GetSize(); ++i) {
+      auto* window = dynamic_cast<fw::TWindow*>(windows->At(i));
+      if (!window) continue;
+      const fw::IDType id = window->GetIdentifier();
+      if (id != kDrawingWindowId && id != kFloatingWindowId) continue;
+      tb::WindowPtr w = window->GetWMgrWindow();
+      if (!w) continue;
+      // A grow step at 0, 0 sets the window's size limits without a drag (a
+      // drawing window's own grow step keeps it between the bars); the
+      // frame is then applied again where it is, which brings it within
+      // them.
+      window->GrowWithMouse(tb::Point{0, 0});
+      const tb::Rect c = tb::GetWindowContentRect(w);
+      window->ApplyFrameRect(fw::VRect{c.top, c.left, c.bottom, c.right});
+    }
   }
 }
 
