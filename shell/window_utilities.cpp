@@ -8,8 +8,11 @@
 
 #include "context/output_state.h"
 #include "core/app_globals.h"
+#include "core/layout.h"
+#include "core/preferences.h"
 #include "document/document_windows.h"
 #include "document/extrude_options_window.h"
+#include "document/main_document.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
@@ -314,6 +317,16 @@ void SetViewTreeEnabled(fw::TView* view, bool enabled) {
   if (!view) return;
   view->ViewEnable(enabled, false);
   for (fw::TView* sub : view->GetSubViews()) SetViewTreeEnabled(sub, enabled);
+}
+
+std::int16_t NewRealFieldDecimals() {
+  fw::TApplication* app = fw::GetApplication();
+  if (auto* d = app ? dynamic_cast<TMainDocument*>(app->GetFrontDocument()) : nullptr)
+    return d->layout ? d->layout->decimals : 0;
+  // The units dialog keeps the fraction precision in the same field for the
+  // systems that show fractions: that is no number of decimals.
+  if (IsImperialUnitSystem(gPreferences.unitSystem)) return 0;
+  return std::max<std::int16_t>(gPreferences.precision, 0);
 }
 
 void ReconstrainDrawingWindows() {
