@@ -45,15 +45,16 @@
 #include "shell/startup_units.h"
 #include "shell/startup_windows.h"
 #include "shell/window_procedures.h"
+#include "shell/window_utilities.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/windows/align_window.h"
 #include "ui/windows/layers_palette.h"
 #include "ui/windows/properties_window.h"
-#include "ui/windows/xref_window.h"
 #include "ui/windows/report_window.h"
 #include "ui/windows/selection_window.h"
 #include "ui/windows/sweep_sections.h"
 #include "ui/windows/symbol_library_window.h"
+#include "ui/windows/xref_window.h"
 #include "views/browser_window.h"
 
 namespace {
@@ -87,8 +88,9 @@ struct Signature {
   }
 };
 
-// Stand-in until the drawing views fit their windows between the bars.
-void FitDrawingWindows() { ++gBars.drawingWindowFits; }
+// The drawing windows take their size limits again and fit between the
+// bars as they now are.
+void FitDrawingWindows() { ReconstrainDrawingWindows(); }
 
 // The list whose layers the menus show: the current space's 2D list in
 // the drafting mode, else the shared 3D list.

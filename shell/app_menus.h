@@ -54,9 +54,7 @@ struct StartupBarGeometry {
   std::int16_t stripCTop = -1;
   bool topBarsStale = true;
   std::int32_t layouts = 0;
-  // How often the drawing windows were fitted to the client area (a
-  // stand-in, below) and the layer menus rebuilt.
-  std::int32_t drawingWindowFits = 0;
+  // How often the layer menus were rebuilt.
   std::int32_t floatingRefreshes = 0;
 };
 StartupBarGeometry& StartupBars();

@@ -3,6 +3,7 @@
 
 #include "document/document_commands.h"
 
+#include "document/main_document.h"
 #include "document/menu_enabling.h"
 #include "shell/app_menus.h"
 #include "shell/startup_windows.h"
@@ -395,8 +396,7 @@ void AppIdleWindowState() {
     // Shown without taking the activation from whatever the user clicked.
     w32::ShowWindow(frame, w32::SW_SHOWNA);
     app->Resume();
-    // The application's idle command: stand-in until the drawing views
-    // exist, the framework's idle round.
+    // The application's idle command: the framework's idle round.
     app->Idle(fw::IdlePhase::kIdleContinue);
   }
 }
@@ -404,13 +404,13 @@ void AppIdleWindowState() {
 void ToggleDocumentFlag(std::uint8_t* flag) {
   if (!flag) return;
   if (*flag == 0 && gFrontDocument) {
-    // Stand-in until the drawing document exists: it clears its two display
-    // bytes and those of its drawing context here.
+    // Stand-in until the document and its drawing context name the two
+    // display bytes cleared here: only the application's flag is cleared.
     if (gApplicationObject) gApplicationObject->SetDocumentFlag(false);
   }
   *flag = *flag ? 0 : 1;
-  // Stand-in until the drawing views exist: the front document's drawing
-  // windows are redrawn here.
+  // The drawings show the option at once.
+  if (auto* front = dynamic_cast<TMainDocument*>(gFrontDocument)) RedrawDrawingWindows(*front);
 }
 
 ORB_FW_DEFINE_CLASS(TPostSetupMenusCommand, TCommand)

@@ -31,6 +31,7 @@
 #include "shell/open_dialog.h"
 #include "shell/open_files.h"
 #include "shell/window_utilities.h"
+#include "ui/windows/report_window.h"
 
 namespace {
 
@@ -142,9 +143,18 @@ fw::TDocument* TVRelApp::CreateDocumentForKind(fw::CommandNumber kind, fw::TFile
     case kParamTextImportKind:
       freeFile.Disarm();
       return NewExportParamTextDoc(file);
+    case kTextReportKind: {
+      // The text export of a report: written as text, offered as text.
+      auto* report = new TExportTextReportDoc();
+      tb::OnFailure freeReport([report] { report->Free(); });
+      report->IDocument(tb::FourCC("TEXT"), tb::FourCC("ttxt"));
+      freeFile.Disarm();
+      report->Configure(file, tb::FourCC("TEXT"));
+      freeReport.Disarm();
+      return report;
+    }
     case 724:
-    case 8600:
-      // Stand-in until the classification and report documents exist.
+      // Stand-in until the classification document exists.
       tb::Failure(tb::kGenericErr, 0, "this kind of document is not available yet");
     default:
       break;

@@ -7,8 +7,11 @@
 #include "platform/text/pstring.h"
 #include "shell/application.h"
 #include "shell/shortcuts.h"
+#include "shell/startup_windows.h"
 #include "ui/look/look_routines.h"
 #include "ui/look/windows.h"
+#include "views/active_view.h"
+#include "views/tool_bar_strips.h"
 
 namespace {
 
@@ -34,11 +37,14 @@ void InstallLookServices() {
     app->SetTarget(gFrontDocument);
     app->SetupTheMenus();
   };
-  // Stand-in until the drawing views refresh their tool and mode bars and
-  // the tool bar and status bar windows exist: floating windows find no
-  // bars to refresh or to keep their zoomed frame between.
-  services.refreshDrawingBars = nullptr;
-  services.toolBarWindow = nullptr;
-  services.statusBarWindow = nullptr;
+  // Before a floating window takes an event, the front drawing's active
+  // view brings the tool bar's strips up to date.
+  services.refreshDrawingBars = [] {
+    if (gFrontDocument && CurrentActiveView()) RefreshToolStrips();
+  };
+  // A floating window's zoomed frame stays between the top-bar window and
+  // the hint bar.
+  services.toolBarWindow = [] { return StartupWindows().topBar; };
+  services.statusBarWindow = [] { return StartupWindows().hintBar; };
   SetFloatWindowServices(std::move(services));
 }

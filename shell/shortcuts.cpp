@@ -438,13 +438,11 @@ bool FindHintText(std::int16_t identifier, tb::Str255& text, std::int16_t kind) 
     }
   }
   if (text.View().empty()) {
+    // Without an entry the identifier's own text: the item of the menu
+    // that carries the command (a negative identifier names the menu and
+    // item itself).
     tb::Str255 found;
-    if (identifier < 0) {
-      tb::GetMenuCommandText(identifier, &found);
-    } else if (identifier > 0) {
-      // Stand-in until the indexed strings of the command numbers exist:
-      // a positive identifier without an entry has no text.
-    }
+    if (identifier != 0) tb::GetMenuCommandText(identifier, &found);
     text.Assign(PlainMenuText(found.View()));
   }
   return flag;

@@ -75,8 +75,9 @@ void PlatformHookNoOp(void* value);
 // about unsaved drawings); true when nothing is left open.
 bool AppQuitRequest();
 
-// Stand-in until the hint texts of menu items exist: the last menu id and
-// item a selection reported (the hint bar shows its text once it exists).
+// The frame's menu-selection hook: the hint bar shows the hint text of the
+// highlighted item (ShowMenuItemHint); the last menu id and item reported
+// are kept (menu id in the high half).
 void MenuSelectHint(std::int16_t menuId, std::int16_t item);
 std::int32_t LastMenuSelectHint();
 

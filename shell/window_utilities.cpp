@@ -8,7 +8,11 @@
 
 #include "context/output_state.h"
 #include "core/app_globals.h"
+#include "core/layout.h"
+#include "core/preferences.h"
 #include "document/document_windows.h"
+#include "document/extrude_options_window.h"
+#include "document/main_document.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
@@ -25,6 +29,7 @@
 #include "platform/win32/message_handover.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "render3d/render_options_window.h"
 #include "shell/program_main.h"
 #include "ui/look/size_limits.h"
 #include "ui/look/windows.h"
@@ -314,23 +319,37 @@ void SetViewTreeEnabled(fw::TView* view, bool enabled) {
   for (fw::TView* sub : view->GetSubViews()) SetViewTreeEnabled(sub, enabled);
 }
 
+std::int16_t NewRealFieldDecimals() {
+  fw::TApplication* app = fw::GetApplication();
+  if (auto* d = app ? dynamic_cast<TMainDocument*>(app->GetFrontDocument()) : nullptr)
+    return d->layout ? d->layout->decimals : 0;
+  // The units dialog keeps the fraction precision in the same field for the
+  // systems that show fractions: that is no number of decimals.
+  if (IsImperialUnitSystem(gPreferences.unitSystem)) return 0;
+  return std::max<std::int16_t>(gPreferences.precision, 0);
+}
+
 void ReconstrainDrawingWindows() {
   fw::TApplication* app = fw::GetApplication();
   if (!app) return;
-  fw::TList& windows = app->GetWindowList();
-  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
-    auto* window = dynamic_cast<fw::TWindow*>(windows.At(i));
-    if (!window) continue;
-    const fw::IDType id = window->GetIdentifier();
-    if (id != kDrawingWindowId && id != kFloatingWindowId) continue;
-    tb::WindowPtr w = window->GetWMgrWindow();
-    if (!w) continue;
-    // A grow step at 0, 0 sets the window's size limits without a drag (a
-    // drawing window's own grow step keeps it between the bars); the frame
-    // is then applied again where it is, which brings it within them.
-    window->GrowWithMouse(tb::Point{0, 0});
-    const tb::Rect c = tb::GetWindowContentRect(w);
-    window->ApplyFrameRect(fw::VRect{c.top, c.left, c.bottom, c.right});
+  // The floating windows are kept in the palette list, the others in the
+  // window list.
+  for (fw::TList* windows : {&app->GetWindowList(), &app->GetPaletteList()}) {
+    for (fw::ArrayIndex i = 1; i <= windows->GetSize(); ++i) {
+      auto* window = dynamic_cast<fw::TWindow*>(windows->At(i));
+      if (!window) continue;
+      const fw::IDType id = window->GetIdentifier();
+      if (id != kDrawingWindowId && id != kFloatingWindowId) continue;
+      tb::WindowPtr w = window->GetWMgrWindow();
+      if (!w) continue;
+      // A grow step at 0, 0 sets the window's size limits without a drag (a
+      // drawing window's own grow step keeps it between the bars); the
+      // frame is then applied again where it is, which brings it within
+      // them.
+      window->GrowWithMouse(tb::Point{0, 0});
+      const tb::Rect c = tb::GetWindowContentRect(w);
+      window->ApplyFrameRect(fw::VRect{c.top, c.left, c.bottom, c.right});
+    }
   }
 }
 
@@ -368,9 +387,6 @@ std::string StripMetaCharacters(const std::string& text) {
   return out;
 }
 
-fw::TObject* NewView() { return new fw::TView(); }
-fw::TObject* NewWindow() { return new fw::TWindow(); }
-
 }  // namespace
 
 bool ParseOutputSize(const std::string& text, OutputSize* size) {
@@ -388,19 +404,11 @@ bool ParseOutputSize(const std::string& text, OutputSize* size) {
 }
 
 void RegisterViewCallbacks() {
-  // Stand-in until the render and extrude option windows and the colour
-  // view of the render options exist: templates that name them get plain
-  // views and windows, so that they still open.
-  static constexpr const char* kViewClasses[] = {"TShowRGBColorView"};
-  static constexpr const char* kWindowClasses[] = {"TRenderOptionsWindow", "TExtrudeOptionsWindow"};
-  for (const char* name : kViewClasses) {
-    if (!fw::FindClassDesc(name) || !fw::FindClassDesc(name)->creator)
-      fw::SetClassCreator(name, NewView);
-  }
-  for (const char* name : kWindowClasses) {
-    if (!fw::FindClassDesc(name) || !fw::FindClassDesc(name)->creator)
-      fw::SetClassCreator(name, NewWindow);
-  }
+  // The render and extrude option windows and the colour swatch of the
+  // render options, which their templates make by name.
+  (void)TShowRGBColorView::ClassRecord();
+  (void)TRenderOptionsWindow::ClassRecord();
+  (void)TExtrudeOptionsWindow::ClassRecord();
   for (std::int16_t item = 1; item <= 30; ++item) {
     gUnitFactorTable[std::size_t(item - 1)] = MenuItemNumber(800, item);
     gUnitFactorAltTable[std::size_t(item - 1)] = MenuItemNumber(801, item);

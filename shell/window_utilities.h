@@ -99,6 +99,10 @@ fw::TView* TakeTargetAtPoint(fw::TView* view, const fw::VPoint& point,
 void SetControlTreeDimmed(fw::TView* view, bool dimmed, bool redraw);
 void SetViewTreeEnabled(fw::TView* view, bool enabled);
 void ReconstrainDrawingWindows();
+// The decimals a new real field starts with (0: none set, the field takes
+// its own): the front drawing's; without a drawing, the default precision
+// the units dialog stored, unless the default unit system shows fractions.
+std::int16_t NewRealFieldDecimals();
 
 // ---- Start-up registration ------------------------------------------------
 

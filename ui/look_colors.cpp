@@ -109,8 +109,8 @@ void Reset3DLookColors() {
 
 namespace {
 
-// Stand-in until the 3D-look colours live below the user interface: the
-// interface hands its colours to the picture buttons of the core helpers.
+// The picture buttons of the core helpers sit below the interface that owns
+// the 3D-look colours: the interface installs the source of their colours.
 PictureButtonColours LookButtonColours() {
   return {gFaceColour, gLightFaceColour, gHighlightColour, gShadowColour};
 }

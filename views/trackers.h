@@ -33,7 +33,7 @@ DrawingKeyHandler SetDrawingKeyHandler(DrawingKeyHandler handler);
 // Finishes the current tool with the points it has (Tab in a drag).
 void FinishCurrentTool(TToolHandler& handler);
 // Whether the tool's feedback stays after a release, so that the release
-// adds a point. Stand-in until the tool kinds answer it: no kind does.
+// adds a point: the kind's answer for its point count.
 bool ToolKeepsFeedback(const TTool& tool, std::int16_t pointCount);
 
 class TWorkDragger : public fw::TTracker {

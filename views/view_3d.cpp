@@ -28,7 +28,6 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
-#include "render3d/display/hidden_lines.h"
 #include "render3d/display/wireframe.h"
 #include "render3d/renderer/shaded_render.h"
 #include "render3d/show3d.h"
@@ -54,21 +53,11 @@ std::int16_t Clamp16(double v) {
   return std::int16_t(std::clamp(v, -32768.0, 32767.0));
 }
 
-// Counts the renderings into a rectangle; the shaded mode renders through
-// the renderer (modes 1 and 2 are drawn by the pane itself below).
-void CountedRenderInRect(TShow3D& d, std::int16_t mode, const tb::Rect& rect, bool drawLive) {
-  Show3DRenderStandIn& r = Show3DRenders();
-  ++r.outputRenders;
-  r.lastMode = mode;
-  r.lastRect = rect;
-  if (mode == 3 && d.objectList) ::RenderShow3DInRect(d, 3, rect, drawLive);
-}
-
 // Stand-in until the 3D display window exists: it cannot be opened.
 bool OpenShow3DWindow(TShow3D&) { return false; }
 
-// Stand-in until the display turns its resolution into an oversampling
-// factor: the anti-aliasing setting, as 1, 2 or 4.
+// The display's oversampling factor (its anti-aliasing setting, which the
+// render runs raise for high resolutions), as 1, 2 or 4.
 std::int32_t OversamplingFactor(const TShow3D& d) {
   return d.antiAliasing >= 4 ? 4 : d.antiAliasing >= 2 ? 2 : 1;
 }
@@ -87,11 +76,6 @@ void StandardView3DAngles(std::int16_t n, double& azimuth, double& elevation) {
                                            {90, 0},    {180, 0},  {0, 0}};
   azimuth = elevation = 0;
   if (n >= 1 && n <= 6) azimuth = kAngles[n - 1][0], elevation = kAngles[n - 1][1];
-}
-
-Show3DRenderStandIn& Show3DRenders() {
-  static Show3DRenderStandIn renders;
-  return renders;
 }
 
 void SetStandardOutputSizeProc(StandardOutputSizeProc proc) { gOutputSizes = proc; }
@@ -229,10 +213,7 @@ void T3DView::Draw(const fw::VRect& area) {
     firstDisplayPending = false;
     return;
   }
-  if (display) {
-    ++Show3DRenders().screenRenders;
-    DrawCentred(area, RenderShow3D);
-  }
+  if (display) DrawCentred(area, RenderShow3D);
   StatusShowFreeMemory();
   firstDisplayPending = false;
 }
@@ -286,20 +267,13 @@ void T3DView::DrawCentred(const fw::VRect& area, void (*draw)(TShow3D&, const tb
 
 void T3DView::PaintOutput() {
   TShow3D& d = *display;
-  const fw::VRect inWindow = LocalToWindow(GetExtent());
-  const tb::Rect r0{Clamp16(inWindow.top), Clamp16(inWindow.left), Clamp16(inWindow.bottom),
-                    Clamp16(inWindow.right)};
   d.renderMode = outputRenderMode;
   outputRenderMode = 0;
   if (d.renderMode == 1 || d.renderMode == 2) {
-    CountedRenderInRect(d, std::int16_t(d.renderMode), r0, true);
-    // Stand-in until the 3D display renders into a rectangle: the hidden
-    // lines are computed in the pane (mode 2), the wireframe drawn (mode 1).
+    // The wireframe or the hidden lines, rendered into the pane around its
+    // middle, where the display projects.
     DrawCentred(GetExtent(), [](TShow3D& display, const tb::Rect& rect) {
-      if (display.renderMode != 2) return RenderShow3D(display, rect);
-      UpdateShow3DInverseScale(display);
-      display.windowRect = rect;
-      ComputeHiddenLines(display);
+      ::RenderShow3DInRect(display, display.renderMode, rect, true);
     });
     return;
   }
@@ -337,7 +311,8 @@ void T3DView::PaintOutput() {
     tb::PaintRect(&visible);
     tb::ForeColor(tb::blackColor);
     const tb::Rect r{Clamp16(top), Clamp16(left), Clamp16(bottom), Clamp16(right)};
-    CountedRenderInRect(d, 3, r, true);
+    // Without a 3D list there is nothing to render.
+    if (d.objectList) ::RenderShow3DInRect(d, 3, r, true);
     if (d.renderMode == 3) DrawCentred(GetExtent(), RenderShow3D);
   }
   d.pictureScale = savedScale;
@@ -369,8 +344,7 @@ void T3DView::RunLightDirectionDialog() {
   dialog->SetNumberById(altitude, std::int32_t(display->sunAltitude));
   dialog->SetNumberById(azimuth, std::int32_t(display->sunAzimuth));
   if (RunModalDialogView(scope.window) != fw::kOkItem) return;
-  // Stand-in until the light tools exist: their setter of the light
-  // angles is the sun's.
+  // The display's light angles, set through the light tools' setter.
   SetSunAngles(*display, dialog->GetNumberById(altitude), dialog->GetNumberById(azimuth));
   InvalidateRendering(*display);
   ReleaseLightRecords(*display);

@@ -6,8 +6,9 @@
 // and makes the 100 x 100 preview picture of drawings saved in 3D mode.
 //
 // The pane's shown state is the window's 3D mode. The pane draws the 3D
-// display around its middle (wireframe, kept hidden lines or picture);
-// renderings are counted (Show3DRenders).
+// display around its middle (wireframe, kept hidden lines or picture); an
+// output rendering renders the display in the mode asked through the
+// renderer (RenderShow3DInRect).
 #pragma once
 
 #include <cstdint>
@@ -31,15 +32,6 @@ inline constexpr std::int16_t kOutputTooLargeMessage = 146;
 
 // Azimuth and elevation (degrees) of standard view n; other n give 0, 0.
 void StandardView3DAngles(std::int16_t n, double& azimuth, double& elevation);
-
-// Stand-in until the 3D display renders: what was asked of it.
-struct Show3DRenderStandIn {
-  std::int32_t screenRenders = 0;
-  std::int32_t outputRenders = 0;
-  std::int16_t lastMode = 0;
-  tb::Rect lastRect{};
-};
-Show3DRenderStandIn& Show3DRenders();
 
 // The standard output sizes (width, height in pixels), entry 0 first; false
 // past the table. The shell installs the table it read from the menu.

@@ -52,21 +52,12 @@
 
 namespace {
 
-// The decimals of the current drawing, for new real fields (0: no drawing).
-// Stand-in until the units dialog exists: without a drawing its default
-// decimals are not asked, and new real fields take 16.
-std::int16_t CurrentDrawingDecimals() {
-  fw::TApplication* app = fw::GetApplication();
-  auto* document = app ? dynamic_cast<TMainDocument*>(app->GetFrontDocument()) : nullptr;
-  return document && document->layout ? document->layout->decimals : 0;
-}
-
 // The dialog controls' creators, the frame a dialog restores and the
 // decimals new real fields take.
 void DialogUnitInit() {
   RegisterDialogControlCreators();
   SetRestoreFrameProc(&RestoreFrameIfIconic);
-  SetDefaultRealDecimalsProc(&CurrentDrawingDecimals);
+  SetDefaultRealDecimalsProc(&NewRealFieldDecimals);
 }
 
 // The 3D view's output sizes are the ones read from the sizes menu.

@@ -11,6 +11,7 @@
 #include "core/layout.h"
 #include "core/preferences.h"
 #include "document/document_parts.h"
+#include "document/document_windows.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -19,6 +20,7 @@
 #include "document/planes_axes_records.h"
 #include "platform/events/events.h"
 #include "platform/framework/menu_command_state.h"
+#include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host.h"
 #include "platform/host/keys.h"
@@ -32,6 +34,7 @@
 #include "platform/menus/menu_tracking.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
+#include "platform/windows/window_record.h"
 #include "shell/application.h"
 #include "shell/shortcuts.h"
 #include "shell/startup_units.h"
@@ -52,6 +55,25 @@ class CancellingDocument : public fw::TDocument {
   }
   int asked = 0;
 };
+
+// A window that counts the grow steps that give it its size limits.
+class GrowCountingWindow : public fw::TWindow {
+ public:
+  void GrowWithMouse(tb::Point globalStart) override {
+    ++grows;
+    fw::TWindow::GrowWithMouse(globalStart);
+  }
+  int grows = 0;
+};
+
+GrowCountingWindow* OpenGrowCountingWindow(fw::IDType id, bool floating = false) {
+  auto* window = new GrowCountingWindow();
+  window->IWindow(tb::Rect{100, 100, 300, 400}, "Window", tb::documentProc, true);
+  window->SetIdentifier(id);
+  window->SetFloating(floating);
+  window->Open();
+  return window;
+}
 
 class AppMenusTest : public testing::Test {
  protected:
@@ -227,17 +249,44 @@ TEST_F(AppMenusTest, TheBarsDialogCancelledOrUnchangedChangesNothing) {
     gPreferences.showHintBar = 1;
     gPreferences.palettesVisible = 0;
     const PreferencesRecord before = gPreferences;
+    auto* drawing = OpenGrowCountingWindow(kDrawingWindowId);
     for (int key : {host::kVK_Escape, host::kVK_Return}) {
       SCOPED_TRACE(key);
-      const std::int32_t fits = StartupBars().drawingWindowFits;
+      drawing->grows = 0;
       h->Key(key);
       EXPECT_FALSE(app.RunBarsDialog());
       EXPECT_EQ(gPreferences.showStripB, before.showStripB);
       EXPECT_EQ(gPreferences.showStripC, before.showStripC);
       EXPECT_EQ(gPreferences.showHintBar, before.showHintBar);
       EXPECT_EQ(gPreferences.palettesVisible, before.palettesVisible);
-      EXPECT_EQ(StartupBars().drawingWindowFits, fits);  // no refresh
+      EXPECT_EQ(drawing->grows, 0);  // the drawing windows are left as they are
     }
+    drawing->Close();
+  }
+  tb::ShutDownWindows();
+  host::Uninstall();
+}
+
+// Showing or hiding a strip or the hint bar gives the drawing windows and
+// the floating windows their size limits again, so that they fit between
+// the bars; other windows are left alone.
+TEST_F(AppMenusTest, ShowingOrHidingABarRefitsTheDrawingAndFloatingWindows) {
+  host::Install(std::make_unique<host::HeadlessHost>(800, 600));
+  tb::InitWindows();
+  {
+    MenuApp app;
+    auto* drawing = OpenGrowCountingWindow(kDrawingWindowId);
+    auto* floating = OpenGrowCountingWindow(fw::MakeID("shfw"), true);
+    auto* other = OpenGrowCountingWindow(fw::MakeID("othr"));
+    for (fw::CommandNumber c : {640, 641, 642}) {
+      SCOPED_TRACE(c);
+      for (GrowCountingWindow* w : {drawing, floating, other}) w->grows = 0;
+      app.RunMenuCommand(c);
+      EXPECT_EQ(drawing->grows, 1);
+      EXPECT_EQ(floating->grows, 1);
+      EXPECT_EQ(other->grows, 0);
+    }
+    for (GrowCountingWindow* w : {drawing, floating, other}) w->Close();
   }
   tb::ShutDownWindows();
   host::Uninstall();

@@ -9,7 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "core/app_globals.h"
+#include "document/document_commands.h"
+#include "document/document_parts.h"
+#include "document/document_windows.h"
+#include "document/main_document.h"
 #include "platform/framework/menu_command_state.h"
+#include "platform/framework/window.h"
 
 #include "platform/framework/document.h"
 #include "platform/framework/object.h"
@@ -197,6 +203,30 @@ TEST(ToggleDocumentFlag, InvertsTheFlagAndLeavesANullOneAlone) {
   ToggleDocumentFlag(&flag);
   EXPECT_EQ(flag, 0);
   ToggleDocumentFlag(nullptr);
+}
+
+// With a front drawing, each toggle redraws its drawing windows.
+TEST(ToggleDocumentFlag, RedrawsTheFrontDrawingsWindows) {
+  auto* drawing = new TMainDocument();
+  drawing->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  auto* window = new fw::TWindow();
+  window->SetIdentifier(kDrawingWindowId);
+  window->SetDocument(drawing);
+  fw::TDocument* savedFront = gFrontDocument;
+  gFrontDocument = drawing;
+  ResetDocumentRefreshMarks();
+  std::uint8_t flag = 0;
+  ToggleDocumentFlag(&flag);
+  EXPECT_EQ(flag, 1);
+  EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 1);
+  ToggleDocumentFlag(&flag);
+  EXPECT_EQ(flag, 0);
+  EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 2);
+  gFrontDocument = savedFront;
+  ResetDocumentRefreshMarks();
+  window->SetDocument(nullptr);
+  window->Free();
+  drawing->Free();
 }
 
 }  // namespace

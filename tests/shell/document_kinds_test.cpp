@@ -9,12 +9,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
-#include <cstring>
 
 #include "core/alerts.h"
 #include "document/element_kind.h"
@@ -30,6 +30,7 @@
 #include "platform/resources/resource_manager.h"
 #include "shell/application.h"
 #include "shell/open_files.h"
+#include "ui/windows/report_window.h"
 
 namespace {
 
@@ -108,14 +109,9 @@ TEST_F(DocumentKindsTest, FilesOpenAsTheirKind) {
     bool stationery;
   };
   const Case cases[] = {
-      {"plan.OBX", 20, 41, false},
-      {"plan.OBX", 778, 729, false},
-      {"form.OBT", 20, 41, true},
-      {"lib.OBM", 20, 729, false},
-      {"renamed.dat", 20, 41, false},  // a drawing by its header
-      {"notes.PTF", 20, 0, false},
-      {"oak", 20, 729, false},
-      {"elm", 20, 729, false},
+      {"plan.OBX", 20, 41, false}, {"plan.OBX", 778, 729, false},  {"form.OBT", 20, 41, true},
+      {"lib.OBM", 20, 729, false}, {"renamed.dat", 20, 41, false},  // a drawing by its header
+      {"notes.PTF", 20, 0, false}, {"oak", 20, 729, false},        {"elm", 20, 729, false},
       {"readme", 20, 0, false},
   };
   for (const Case& c : cases) {
@@ -146,8 +142,7 @@ TEST_F(DocumentKindsTest, OpenDialogOffersTheKindsOfTheCommand) {
   EXPECT_EQ(text(777), "QBDa,");
   EXPECT_EQ(text(15200), "QBDa,DXF ,DWG ,");
   EXPECT_EQ(text(15203), "DWG ,DXF ,");
-  EXPECT_EQ(text(209),
-            "AI  ,BMP ,CGM ,DWG ,DXF ,EPSF,HPGL,IGES,JPEG,PICT,TEXT,TIFF,WMF ,");
+  EXPECT_EQ(text(209), "AI  ,BMP ,CGM ,DWG ,DXF ,EPSF,HPGL,IGES,JPEG,PICT,TEXT,TIFF,WMF ,");
 }
 
 TEST_F(DocumentKindsTest, DrawingHandedOverOpensInTheRunningProgram) {
@@ -326,14 +321,36 @@ TEST_F(DocumentKindsTest, TextCommandsMakeTheExchangeDocument) {
   EXPECT_FALSE(exporter->UnsavedChanges());
 
   auto* file = new fw::TFile();
-  file->IFile(tb::FourCC("TEXT"), tb::FourCC("ttxt"), true, fw::ResourceForkUsage::kNotUsed,
-              false);
+  file->IFile(tb::FourCC("TEXT"), tb::FourCC("ttxt"), true, fw::ResourceForkUsage::kNotUsed, false);
   file->Specify(folder_ / "in.PTF");
   fw::TDocument* importDoc = app_->CreateDocumentForKind(kParamTextImportKind, file);
   tb::ScopeExit freeImport([importDoc] { importDoc->Free(); });
   auto* importer = dynamic_cast<TExportParamTextDoc*>(importDoc);
   ASSERT_NE(importer, nullptr);
   EXPECT_EQ(importer->GetFile(), file);
+  EXPECT_EQ(app_->GetDocumentList().GetSize(), 0);
+}
+
+// The report kind makes the text export of a report on the file it is
+// given (a new text file without one); it does not join the document list.
+TEST_F(DocumentKindsTest, TheReportKindMakesTheReportsTextExport) {
+  fw::TDocument* made = app_->CreateDocumentForKind(kTextReportKind, nullptr);
+  tb::ScopeExit freeMade([made] { made->Free(); });
+  auto* report = dynamic_cast<TExportTextReportDoc*>(made);
+  ASSERT_NE(report, nullptr);
+  EXPECT_EQ(report->GetFileType(), tb::FourCC("TEXT"));
+  EXPECT_EQ(report->GetScrapType(), tb::FourCC("TEXT"));
+  ASSERT_NE(report->GetFile(), nullptr);
+  EXPECT_EQ(report->GetFile()->GetFileType(), tb::FourCC("TEXT"));
+  EXPECT_EQ(report->WriteReportText(nullptr, false), 0);  // no grid yet
+
+  auto* file = new fw::TFile();
+  file->IFile(tb::FourCC("TEXT"), tb::FourCC("ttxt"), true, fw::ResourceForkUsage::kNotUsed, false);
+  file->Specify(folder_ / "report.txt");
+  fw::TDocument* onFile = app_->CreateDocumentForKind(kTextReportKind, file);
+  tb::ScopeExit freeOnFile([onFile] { onFile->Free(); });
+  ASSERT_NE(dynamic_cast<TExportTextReportDoc*>(onFile), nullptr);
+  EXPECT_EQ(static_cast<TExportTextReportDoc*>(onFile)->GetFile(), file);
   EXPECT_EQ(app_->GetDocumentList().GetSize(), 0);
 }
 

@@ -353,13 +353,24 @@ TEST_F(ShortcutsTest, DamagedHintListIsRefusedWhole) {
   tb::Str255 text;
   EXPECT_FALSE(FindHintText(1850, text, 1));
   EXPECT_EQ(text.Str(), "");
-  // A negative identifier falls back to its menu item's text.
-  tb::MenuHandle m = MakeMenu(23, 1, 0);
+  // Without an entry an identifier falls back to the text of the menu
+  // item that carries it; one that no item carries has no text.
+  tb::MenuHandle m = MakeMenu(23, 2, 0);
   tb::SetMenuItemText(m, 1, "Layer &Setup\tCtrl+L");
+  tb::SetMenuItemText(m, 2, "All &Layers");
   tb::InsertMenu(m, 0);
   tb::BindCommandToItem(-77, 23, 1);
-  FindHintText(-77, text, 1);
-  EXPECT_EQ(text.Str(), "Layer Setup");
+  tb::BindCommandToItem(18000, 23, 2);
+  const struct {
+    std::int16_t identifier;
+    const char* text;
+  } cases[] = {{-77, "Layer Setup"}, {18000, "All Layers"}, {18001, ""}, {0, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.identifier);
+    text.Assign("stale");
+    EXPECT_FALSE(FindHintText(c.identifier, text, 1));
+    EXPECT_EQ(text.Str(), c.text);
+  }
 }
 
 TEST_F(ShortcutsTest, DamagedMenuBarListIsRefusedWhole) {

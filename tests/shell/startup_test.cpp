@@ -54,9 +54,11 @@
 #include "shell/session_signals.h"
 #include "shell/single_instance.h"
 #include "shell/splash.h"
+#include "shell/startup_windows.h"
 #include "shell/toolbox_globals.h"
 #include "shell/windows_strings.h"
 #include "tests/shell/saved_environment.h"
+#include "ui/look/windows.h"
 
 namespace {
 
@@ -439,6 +441,33 @@ TEST_F(StartupTest, ProgressAndStatusAreShownInTheStripAtTheBottom) {
   delete gApplicationObject;
   ProgramEnd();
   EXPECT_EQ(GetProgressHost(), nullptr);
+}
+
+// Once the start-up windows are open, a floating palette's zoomed frame
+// stays between the top-bar window and the hint bar.
+TEST_F(StartupTest, AFloatingWindowsZoomedFrameStaysBetweenTheTopBarAndTheHintBar) {
+  StartProgram();
+  fw::VRect before{0, 0, 600, 800};
+  auto* palette = new T3DFloatWindow();
+  palette->IWindow(tb::Rect{200, 300, 300, 500}, "Palette", tb::floatGrowProc, true);
+  palette->SetFloating(true);
+  palette->Open();
+  ConstrainFrameBetweenBars(palette, before);
+  EXPECT_EQ(before.top, 0);  // the bars are not open yet
+  EXPECT_EQ(before.bottom, 600);
+  gApplicationObject->OpenStartupWindows();
+  fw::TWindow* topBar = StartupWindows().topBar;
+  fw::TWindow* hintBar = StartupWindows().hintBar;
+  ASSERT_TRUE(topBar && topBar->IsWindowShown());
+  ASSERT_TRUE(hintBar && hintBar->IsWindowShown());
+  fw::VRect frame{0, 0, 600, 800};
+  ConstrainFrameBetweenBars(palette, frame);
+  EXPECT_GE(frame.top, topBar->GetFrame().bottom);
+  EXPECT_LE(frame.bottom, hintBar->GetFrame().top);
+  EXPECT_LT(frame.top, frame.bottom);
+  palette->Close();
+  delete gApplicationObject;
+  ProgramEnd();
 }
 
 class RecordingDispatcher : public fw::WindowEventDispatcher {

@@ -7,9 +7,12 @@
 #include <string>
 
 #include "context/output_state.h"
+#include "core/preferences.h"
 #include "core/view_helpers.h"
+#include "document/extrude_options_window.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
+#include "platform/framework/application.h"
 #include "platform/framework/event_handler.h"
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
@@ -19,7 +22,9 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
+#include "render3d/render_options_window.h"
 #include "tests/platform/framework/window_pictures.h"
+#include "ui/dialogs/entry_fields.h"
 
 namespace {
 
@@ -117,14 +122,62 @@ TEST_F(WindowUtilitiesTest, TheProgramsMenusCarryTheirTablesAndLoseTheNumbers) {
   EXPECT_EQ(gStandardOutputSizes[0].width, 320);
   EXPECT_EQ(gStandardOutputSizes[0].height, 240);
   EXPECT_EQ(gStandardOutputSizes[9].width, 3840);
-  // The render options window's class can be made by name now.
-  fw::TObject* made = fw::NewObjectByClassName("TRenderOptionsWindow");
-  ASSERT_NE(made, nullptr);
-  EXPECT_NE(dynamic_cast<fw::TWindow*>(made), nullptr);
-  made->Free();
+  // The templates that name the option windows and the colour swatch get
+  // the real classes.
+  struct Case {
+    const char* name;
+    bool (*isReal)(fw::TObject*);
+  };
+  const Case cases[] = {
+      {"TRenderOptionsWindow",
+       [](fw::TObject* o) { return dynamic_cast<TRenderOptionsWindow*>(o) != nullptr; }},
+      {"TExtrudeOptionsWindow",
+       [](fw::TObject* o) { return dynamic_cast<TExtrudeOptionsWindow*>(o) != nullptr; }},
+      {"TShowRGBColorView",
+       [](fw::TObject* o) { return dynamic_cast<TShowRGBColorView*>(o) != nullptr; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::TObject* made = fw::NewObjectByClassName(c.name);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(c.isReal(made));
+    made->Free();
+  }
   tb::DeleteMenu(800);
   tb::DeleteMenu(113);
   tb::CloseResFile(ref);
+}
+
+// Without a drawing a new real field takes the default precision the units
+// dialog stored, unless the default unit system shows fractions (its
+// precision is then a fraction's); with none set the field keeps 16.
+TEST_F(WindowUtilitiesTest, NewRealFieldsWithoutADrawingTakeTheUnitsDefaultDecimals) {
+  ASSERT_EQ(fw::GetApplication(), nullptr);
+  const PreferencesRecord saved = gPreferences;
+  SetDefaultRealDecimalsProc(&NewRealFieldDecimals);
+  const struct {
+    std::int32_t unitSystem;
+    std::int16_t precision;
+    std::int16_t expected;
+    std::int32_t fieldDecimals;
+  } cases[] = {
+      {4, 4, 4, 4},    // the defaults
+      {1, 6, 6, 6},    // metres with six decimals
+      {5, 3, 0, 16},   // feet and fractions
+      {7, 2, 0, 16},   // inches and fractions
+      {4, 0, 0, 16},   // no decimals set
+      {2, -1, 0, 16},  // a damaged record
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.unitSystem << " " << c.precision);
+    gPreferences.unitSystem = c.unitSystem;
+    gPreferences.precision = c.precision;
+    EXPECT_EQ(NewRealFieldDecimals(), c.expected);
+    TFormatRealNumberText field;
+    EXPECT_EQ(field.GetDecimals(), c.fieldDecimals);
+  }
+  SetDefaultRealDecimalsProc(nullptr);
+  gPreferences = saved;
 }
 
 TEST_F(WindowUtilitiesTest, ExchangeFontViewsPutsTheWindowsFontsInPlace) {

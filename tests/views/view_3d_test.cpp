@@ -31,7 +31,6 @@ class View3DTest : public ViewsTest {
     ViewsTest::SetUp();
     previousBinding_ = GetShow3DBinding();
     Show3DUnitInit();
-    Show3DRenders() = Show3DRenderStandIn{};
     previousAlerts_ = SetAlertPresenter([this](const AlertRequest& r) {
       alerts_.push_back(r.message);
       return std::int16_t(1);
@@ -104,12 +103,13 @@ TEST_F(View3DTest, RedrawOfAHiddenPaneRedrawsTheShownOnes) {
   const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
   SetWindowBackgroundColour(three, white);
   SetWindowBackgroundColour(one, white);
-  Show3DRenders() = Show3DRenderStandIn{};
+  const tb::Rect unrendered{1, 2, 3, 4};
+  d.show3D->windowRect = unrendered;
   one.view3D->ViewCommand(kRedraw3DCommand);
   Settle();
   EXPECT_EQ(three.backgroundColour, gFaceColour);
   EXPECT_EQ(one.backgroundColour, white) << "the hidden pane is not drawn";
-  EXPECT_GT(Show3DRenders().screenRenders, 0);
+  EXPECT_NE(d.show3D->windowRect, unrendered) << "the shown pane rendered the display";
 }
 
 TEST_F(View3DTest, OutputSizesPastTheLimitAreRefused) {
@@ -134,7 +134,7 @@ TEST_F(View3DTest, OutputSizesPastTheLimitAreRefused) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     alerts_.clear();
-    Show3DRenders() = Show3DRenderStandIn{};
+    display.windowRect = tb::Rect{};
     display.renderSizeKind = 1;
     display.renderWidth = c.width;
     display.renderHeight = 100;
@@ -149,12 +149,15 @@ TEST_F(View3DTest, OutputSizesPastTheLimitAreRefused) {
     EXPECT_EQ(display.resolution, c.dpi);
     EXPECT_EQ(view.outputScale, 1.0);
     EXPECT_EQ(alerts_.size(), c.accepted ? 0u : 1u);
-    EXPECT_EQ(Show3DRenders().outputRenders, c.accepted ? 1 : 0);
+    // The empty drawing renders no picture: the display keeps the
+    // rectangle it was given and falls back to wireframe either way.
+    EXPECT_EQ(display.renderMode, 1);
     if (c.accepted) {
-      EXPECT_EQ(Show3DRenders().lastRect.right, c.halfWidth);
-      EXPECT_EQ(Show3DRenders().lastRect.left, -c.halfWidth);
+      EXPECT_EQ(display.windowRect.right, c.halfWidth);
+      EXPECT_EQ(display.windowRect.left, -c.halfWidth);
+      EXPECT_EQ(display.windowRect.bottom, 50);
     } else {
-      EXPECT_EQ(display.renderMode, 1) << "the rendering is dropped";
+      EXPECT_EQ(display.windowRect, tb::Rect{}) << "nothing was rendered";
     }
   }
   // Kind 3 and above take the standard sizes, entry kind - 3.
@@ -166,20 +169,28 @@ TEST_F(View3DTest, OutputSizesPastTheLimitAreRefused) {
   display.renderSizeKind = 4;
   display.resolution = 72;
   display.antiAliasing = 1;
-  Show3DRenders() = Show3DRenderStandIn{};
   view.SetOutputRenderMode(3);
   view.DrawNow();
   SetStandardOutputSizeProc(nullptr);
-  EXPECT_EQ(Show3DRenders().lastRect.right, 400);
-  EXPECT_EQ(Show3DRenders().lastRect.bottom, 300);
-  // Wireframe and hidden lines render into the view's rectangle.
-  Show3DRenders() = Show3DRenderStandIn{};
-  view.SetOutputRenderMode(2);
-  view.DrawNow();
-  EXPECT_EQ(Show3DRenders().outputRenders, 1);
-  EXPECT_EQ(Show3DRenders().lastMode, 2);
-  EXPECT_EQ(Show3DRenders().lastRect.bottom - Show3DRenders().lastRect.top,
-            view.GetExtent().bottom - view.GetExtent().top);
+  // The scene of this size renders a (blank) picture of 800 by 600 points,
+  // which the pane then shows.
+  ASSERT_NE(display.renderedPicture, tb::kNoHandle);
+  const tb::Rect frame = tb::GetPictureFrame(tb::PicHandle(display.renderedPicture));
+  EXPECT_EQ(frame.right - frame.left, 800);
+  EXPECT_EQ(frame.bottom - frame.top, 600);
+  // Wireframe and hidden lines render into the pane around its middle,
+  // grown by two pixels on every side, in the mode asked.
+  const fw::VRect extent = view.GetExtent();
+  for (std::int16_t mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    display.windowRect = tb::Rect{};
+    view.SetOutputRenderMode(mode);
+    view.DrawNow();
+    EXPECT_EQ(display.renderMode, mode);
+    EXPECT_EQ(display.windowRect.bottom - display.windowRect.top, extent.bottom - extent.top + 4);
+    EXPECT_EQ(display.windowRect.right - display.windowRect.left, extent.right - extent.left + 4);
+    EXPECT_LE(std::abs(display.windowRect.top + display.windowRect.bottom), 1);
+  }
 }
 
 TEST_F(View3DTest, AFreshViewKeepsItsAnglesWithNothingToFit) {

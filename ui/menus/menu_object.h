@@ -261,9 +261,9 @@ class TSnapMenu : public TMenuCObj {
   void DrawCells(const tb::Rect& area, tb::Point origin) override;
 };
 
-// Stand-in until the attribute menus (line weights, colours, patterns) of
-// the attribute controls exist: a tear-off menu shows its cells as texts
-// (the value number) in place of the attribute pictures.
+// A tear-off menu of value cells. The base draws each cell as its value
+// number; the attribute menus (line weights, colours, patterns) and the
+// colour picker draw their pictures in their own DrawCell.
 class TTearOffClusterObj : public TMenuCObj {
   ORB_FW_DECLARE_CLASS(TTearOffClusterObj)
  public:
