@@ -279,7 +279,9 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 227 || c == 228) {
     const std::uint8_t on = c == 228 ? 1 : 0;
     if (displayState.documentMode == 3) {
-      // Stand-in until the 3D display exists: it has no switch to set.
+      // The 3D display's own depth limit.
+      const Show3DBinding* binding = GetShow3DBinding();
+      if (show3D && binding && binding->setDepthLimit) binding->setDepthLimit(*show3D, on != 0);
     } else if (space && space->viewBlock.depthLimitOn != on) {
       // The space's view switch: its depth limit. What was selected may no
       // longer show, so nothing stays selected.
