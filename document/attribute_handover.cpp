@@ -59,10 +59,10 @@ struct TableWork {
 
 namespace {
 
-// Stand-in until the start-up makes the scratch document (the clipboard
-// document): with tables installed and no scratch document, the hand-over
-// makes a drawing of its own on first need, in no application list, freed
-// when the tables are taken out again.
+// The start-up makes the scratch document (the clipboard document). Where
+// documents run without it (tools and tests that install the tables alone),
+// the hand-over makes a drawing of its own on first need, in no application
+// list, freed when the tables are taken out again.
 TMainDocument* gOwnScratch = nullptr;
 
 void FreeOwnScratch() {

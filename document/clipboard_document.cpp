@@ -481,8 +481,10 @@ bool TMyClipBoardView::CopySelection(std::int16_t, TMainDocument& source) {
   attributeTables = WriteAttributeTablesToHandle(source);
   if (content3D) RebindToClipboardTools(content3D);
   if (content2D) {
-    // Stand-in until the unit ratio of layouts exists (every drawing keeps
-    // its world in metres): the 2D content keeps its size.
+    // The clipboard holds 2D content in the standard orientation: drawn in
+    // a space whose axes run otherwise, it is mirrored into it (a paste
+    // mirrors it into the target's). Beside 3D content it stays as drawn.
+    if (!content3D && source.layout) ReorientElementToLayout(content2D, *source.layout);
     RebindToClipboardTools(content2D);
   }
   return true;
@@ -542,6 +544,8 @@ bool TMyClipBoardView::PasteElement(tb::Handle content, const double point[2], b
     if (!HandOverAttributeTables(target, attributeTables, members))
       tb::Failure(1, 0, "the clipboard's attribute tables could not be read");
   }
+  // 2D content from the standard orientation into the target's axes.
+  if (!is3D && !content3D) ReorientElementToLayout(copy, layout);
   if (tool->IsPicture()) {
     if (foreign && gServices.elementPicture && gServices.reRecordPicture &&
         gServices.replaceElementPicture) {

@@ -279,7 +279,9 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 227 || c == 228) {
     const std::uint8_t on = c == 228 ? 1 : 0;
     if (displayState.documentMode == 3) {
-      // Stand-in until the 3D display exists: it has no switch to set.
+      // The 3D display's own depth limit.
+      const Show3DBinding* binding = GetShow3DBinding();
+      if (show3D && binding && binding->setDepthLimit) binding->setDepthLimit(*show3D, on != 0);
     } else if (space && space->viewBlock.depthLimitOn != on) {
       // The space's view switch: its depth limit. What was selected may no
       // longer show, so nothing stays selected.
@@ -465,8 +467,10 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
              c == 15699) {
     const std::int32_t mode = (c == 15687 || c == 15697) ? 1 : (c == 15689 || c == 15699) ? 3 : 2;
     if (space) space->SetLayerDisplayMode(mode);
-    // Stand-in until the mode palette exists: its update is counted.
-    ++DocumentRefreshMarks().palettes;
+    // The mode palette (the layers palette) shows the layers the mode left
+    // visible: it is bound again with the layer menus at the next menu
+    // preparation.
+    DocumentRefreshMarks().layerMenu = true;
   } else if (c == 15650 || c == 15651 || c == 15664) {
     // Stand-in until the application's per-document flag toggle exists.
     if (c == 15664) displayState.thirdDisplayFlag = displayState.thirdDisplayFlag ? 0 : 1;

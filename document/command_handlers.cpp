@@ -71,8 +71,8 @@ bool SelectTool(TMainDocument& d, std::int16_t command, std::int16_t mode) {
 
 void Message(std::int16_t item, tb::Str255& out) { tb::GetIndString(out, kMessageList, item); }
 
-// Stand-in until the attribute bar exists: the sizes its size pop-up
-// offers, by item (commands 400 to 415).
+// The sizes the text menu's size items name, by command (400 to 415): the
+// command itself says which size was chosen.
 constexpr float kPopupSizes[16] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 36, 48, 72};
 
 // The style byte of the style pop-up's item: none for the first item, else

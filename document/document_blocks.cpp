@@ -9,6 +9,7 @@
 
 #include "core/layout.h"
 #include "core/layout_records.h"
+#include "core/menu_item_text.h"
 #include "core/progress.h"
 #include "core/reading_flags.h"
 #include "core/real_rects.h"
@@ -22,6 +23,7 @@
 #include "document/update_area.h"
 #include "document/xref_record.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/menu_command_state.h"
 #include "platform/text/byte_order.h"
 
 namespace sf = stream_fields;
@@ -387,10 +389,11 @@ void ReadAttributeTablesBlock(TMainDocument& d, tb::Handle block) {
     if (d.layout) d.layout->LayOutUpdateCoordinateDisplay();
     return;
   }
-  // Stand-in until the document holds its attribute tables: the block is
-  // kept as read and written back in its place. A block of the other byte
-  // order cannot be kept (it would go back unflipped into a file of this
-  // order): the drawing then opens with the built-in entries.
+  // No tables took the block (their unit is not installed, or the document
+  // has none): it is kept as read and written back in its place, so that a
+  // save loses nothing. A block of the other byte order cannot be kept (it
+  // would go back unflipped into a file of this order): the drawing then
+  // opens with the built-in entries.
   tb::DisposeHandle(d.keptAttributeTables);
   d.keptAttributeTables = tb::kNoHandle;
   if (ReadingOtherByteOrder()) return;
@@ -450,13 +453,11 @@ void ViewListName(const TMainDocument& d, std::int16_t list, std::uint8_t out[64
   std::string name = d.GetTitle();
   const std::size_t at = name.find(".OBX");
   if (at != std::string::npos) name.erase(at, 4);
-  // Stand-in until the drawing windows' menus exist: the texts of the
-  // drawing and model commands and of the space items.
-  if (list <= 6) {
-    name += " - Drawing - Space " + std::to_string(list);
-  } else {
-    name += " - Model";
-  }
+  // The texts of the menu items that show the list: the drafting or the
+  // modelling command, and for a 2D list the item of its space.
+  const fw::MenuCommandState& menus = fw::GetMenuCommandState();
+  name += " - " + WithoutMenuMetaCharacters(menus.GetCommandText(list <= 6 ? 1500 : 1501));
+  if (list <= 6) name += " - " + WithoutMenuMetaCharacters(menus.GetCommandText(129 + list));
   PutName(out, 64, name, 63);
 }
 

@@ -57,6 +57,9 @@ struct Show3DBinding {
   bool (*holdsRendering)(tb::Handle element) = nullptr;
   // The render options window of the display, its answer applied.
   void (*runRenderOptions)(TShow3D& display) = nullptr;
+  // The display's depth-limit switch (only the depths between its near and
+  // far limits show); a change drops the rendering and redraws the display.
+  void (*setDepthLimit)(TShow3D& display, bool on) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

@@ -51,10 +51,11 @@ bool RedrawInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler
 // Frees the buffer (it is made again at the next redraw).
 void ReleaseRedrawBuffer();
 
-// What the element stores need of the drawing views. Stand-in until the
-// drawing views install theirs: the visible area of a view is the current
-// port's rectangle, and a view lies in the active window when it is the
-// layout's view.
+// What the element stores need of the drawing views; the views install
+// theirs at start-up. Without them (a document run on its own, as in tools
+// that only read and write drawings) the visible area of a view is the
+// current port's rectangle, and a view lies in the active window when it is
+// the layout's view.
 struct DrawingViewQueries {
   // The view's visible area in its own (focused) coordinates.
   tb::Rect (*visibleArea)(TLayOutView* view);
@@ -80,5 +81,6 @@ bool Draw3DElementInWindowSlot(TMainDocument& document, std::size_t slot, TLayer
 // Hands a changed 3D box to the slot's 3D view (when the views installed
 // the redraw); false without.
 bool Redraw3DInWindowSlot(TMainDocument& document, std::size_t slot, const RealBox3D& box);
-// Installs the queries (null: the stand-ins); answers the previous ones.
+// Installs the queries (null: the built-in answers above); answers the
+// previous ones.
 const DrawingViewQueries* SetDrawingViewQueries(const DrawingViewQueries* queries);

@@ -534,9 +534,13 @@ void DisposeElementHandle(tb::Handle& h) {
   h = tb::kNoHandle;
 }
 
-// Stand-in until the unit scaling of transferred elements exists: elements
-// are held in the drawing's world units, which every drawing shares.
-void ScaleElementsToUnits(tb::Handle /*element*/, const TLayOut* /*layout*/) {}
+// Editions hold elements in the standard orientation: the elements of a
+// space whose axes run otherwise are mirrored between the two (the mirror is
+// its own inverse, so publishing and subscribing use the same step). Every
+// drawing keeps its world in metres, so the size stays.
+void ScaleElementsToUnits(tb::Handle element, const TLayOut* layout) {
+  if (element && layout) ReorientElementToLayout(element, *layout);
+}
 
 }  // namespace
 

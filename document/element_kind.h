@@ -361,8 +361,8 @@ class TTool : public fw::TObject {
   virtual void ForEachMember(tb::Handle* element, ElementProc proc, void* userData);
 
   // ---- Drawing ----
-  // Stand-in until the drawing context exists: records the element in the
-  // drawn-elements log (see DrawnElementsLog).
+  // Base: draws nothing (each kind draws its own elements); notes the
+  // element in the drawn-elements log (see DrawnElementsLog).
   virtual void DrawElement(tb::Handle element);
   // Draws a 5 by 5 handle on every vertex when the element is selected.
   virtual void DrawHandles(tb::Handle element);
@@ -1224,6 +1224,7 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
 // The stored block of a handler (its first 204 bytes in file order).
 inline ToolSettingsBlock& SettingsBlockOf(TToolHandler& h) { return h; }
 
-// Stand-in for the drawing context: what DrawElement would have drawn, in
-// order. Tests clear it and read it.
+// The elements that reached the base DrawElement, in order: what a drawing
+// pass asked to draw of the kinds that draw nothing themselves. Tests clear
+// it and read it.
 std::vector<tb::Handle>& DrawnElementsLog();

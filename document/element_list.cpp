@@ -9,6 +9,7 @@
 
 #include "core/real_rects.h"
 #include "document/document_parts.h"
+#include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/xref_record.h"
@@ -46,14 +47,6 @@ ElementRecord* Header(tb::Handle element) { return ElementHeader(element); }
 // The sweep sections window's refresh mark, read at the next menu
 // preparation.
 void MarkSweepSectionsDirty() { DocumentRefreshMarks().sweepSections = true; }
-
-// Whether the element's bounds overlap another's. Stand-in until picking
-// exists: the shared pick point is not tested.
-bool ElementsOverlap(tb::Handle a, tb::Handle b) {
-  const ElementRecord* ea = Header(a);
-  const ElementRecord* eb = Header(b);
-  return ea && eb && RealRectsOverlap(ElementBounds(*ea), ElementBounds(*eb));
-}
 
 }  // namespace
 
@@ -506,7 +499,9 @@ void TLayerG::MarkOverlappingElements(tb::Handle element) {
     const tb::Handle h(Slots(elements)[i]);
     ElementRecord* e = Header(h);
     if (!e || h == element || e->hidden || !LayerIsVisible(LayerOf(h))) continue;
-    if (ElementsOverlap(element, h)) e->scratch = static_cast<std::int32_t>(element.id);
+    // An element lies inside the marked one when the centre of its bounds
+    // picks the marked element taken as filled.
+    if (ElementsOverlap(h, element)) e->scratch = static_cast<std::int32_t>(element.id);
   }
 }
 
@@ -646,8 +641,8 @@ std::int16_t TLayerG::FindLayerByName(const tb::Str255& text) const {
 
 namespace {
 
-// Stand-in until the drawing views exist: the mouse position in pixels
-// that the snapping scan watches.
+// The mouse position in the current port's local pixels, which the
+// snapping scan watches so as to give up once the mouse moves on.
 tb::Point ReadMouse() {
   tb::Point p{};
   tb::GetMouse(&p);

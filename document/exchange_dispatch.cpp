@@ -173,12 +173,13 @@ struct OptionDialog {
 
 // ---- The walk-through movie ---------------------------------------------------------------
 
-// Stand-in until the walk-through tool films its path: the export runs
-// through every step with one frame of the display's default movie size,
-// and no frame comes, so the movie ends with alert 162/130.
+// The walk-through tool's unit installs the source that films its path.
+// Without it (the 3D display not linked in) the export runs through every
+// step with one frame of the display's default movie size, and no frame
+// comes, so the movie ends with alert 162/130.
 CompressionDialogRunner gCompressionDialog = nullptr;
 
-class StandInWalkSource : public WalkMovieSource {
+class UnfilmedWalkSource : public WalkMovieSource {
  public:
   bool ChoosePath(TMainDocument&, const std::string&, WalkMoviePlan* plan) override {
     plan->pathName = "Path";
@@ -195,8 +196,8 @@ class StandInWalkSource : public WalkMovieSource {
   }
 };
 
-StandInWalkSource gStandInWalkSource;
-WalkMovieSource* gWalkSource = &gStandInWalkSource;
+UnfilmedWalkSource gUnfilmedWalkSource;
+WalkMovieSource* gWalkSource = &gUnfilmedWalkSource;
 WalkMovieSource* gFilmingSource = nullptr;
 std::int32_t gFrameCounter = 0;
 
@@ -290,8 +291,8 @@ void ExportDocumentAs(TMainDocument& document, std::int16_t command) {
     default:
       break;
   }
-  // Stand-in until the DWG/DXF and graphics filter units register their
-  // writers: a kind without one is refused.
+  // The exchange units register their writers at start-up; a kind whose
+  // unit is not linked in has none and is refused.
   if (!HasExchangeWriter(route)) {
     AlertUnsupportedKind();
     return;
@@ -325,8 +326,8 @@ void ImportFileInto(TMainDocument& document, std::int16_t command) {
     AlertFromList(kMessageListId, kNo3DExchangeMessage);
     return;
   }
-  // Stand-in until the DWG/DXF and graphics filter units register their
-  // readers: a kind without one is refused.
+  // The exchange units register their readers at start-up; a kind whose
+  // unit is not linked in has none and is refused.
   if (!HasExchangeReader(route)) {
     AlertUnsupportedKind();
     return;
@@ -517,7 +518,7 @@ bool RunDwgUnitsDialog(double* factor) {
 // ---- The walk-through movie ---------------------------------------------------------------
 
 WalkMovieSource* SetWalkMovieSource(WalkMovieSource* source) {
-  return std::exchange(gWalkSource, source ? source : &gStandInWalkSource);
+  return std::exchange(gWalkSource, source ? source : &gUnfilmedWalkSource);
 }
 
 WalkCompression& WalkMovieCompression() {

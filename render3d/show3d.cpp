@@ -310,12 +310,18 @@ void ToggleStereo(TShow3D& display) {
 }
 
 void RunRenderOptions(TShow3D& display) { (void)RunRenderOptionsDialog(display); }
+void SetDepthLimit(TShow3D& display, bool on) {
+  if ((display.clipDepth != 0) == on) return;
+  display.clipDepth = on ? 1 : 0;
+  InvalidateRendering(display);
+  RefreshDisplayWindows();
+}
 
 constexpr Show3DBinding kBinding{
     CreateDisplay,          BindToolHandler, BindObjectList,   ReleaseDisplay,
     WriteSettings,          ReadSettings,    ConvertToDrawing, Perspective,
     SetPerspective,         Stereo,          ToggleStereo,     ExportQtvrPanorama,
-    RerenderPictureElement, HoldsRendering,  RunRenderOptions};
+    RerenderPictureElement, HoldsRendering,  RunRenderOptions, SetDepthLimit};
 
 }  // namespace
 

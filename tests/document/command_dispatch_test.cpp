@@ -174,6 +174,9 @@ TEST_F(CommandDispatchTest, RangesComputeTheirNumber) {
       {15623, [&] { return ZoomOptionGlobal() == 1; }},
       {15660, [&] { return doc_->displayState.layerOrder == 0; }},
       {15663, [&] { return doc_->displayState.greyLockedLayers == 1; }},
+      // The layer display modes: the layers palette is bound again.
+      {15689, [&] { return space_->list2D->showMode == 3 && DocumentRefreshMarks().layerMenu; }},
+      {15687, [&] { return space_->list2D->showMode == 1 && DocumentRefreshMarks().layerMenu; }},
       {5390, [&] { return doc_->layout->snapToGrid == (snap ? 0 : 1); }},
       {5391, [&] { return doc_->layout->snapToElementLists != snapLists; }},
       {25201, [&] { return doc_->toolHandler->absoluteEntry == 1 && hooks_.finishes == 1; }},

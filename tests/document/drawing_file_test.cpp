@@ -22,6 +22,7 @@
 #include "drawing_fixture.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/file.h"
+#include "platform/framework/menu_command_state.h"
 #include "platform/resources/resource_strings.h"
 
 namespace {
@@ -77,8 +78,16 @@ class DrawingFileTest : public doc_test::DocumentTest {
       alerts_.push_back(r.message);
       return std::int16_t(1);
     });
+    // The menu items that name the published views, as the program's menus
+    // hold them.
+    menus_.DeclareCommand(1500, "Drafting");
+    menus_.DeclareCommand(1501, "Modelling");
+    const char* const spaces[] = {"Plan", "Underside", "Front", "Back", "Right Side", "Left Side"};
+    for (int n = 0; n < 6; ++n) menus_.DeclareCommand(130 + n, spaces[n]);
+    previousMenus_ = fw::SetMenuCommandState(&menus_);
   }
   void TearDown() override {
+    fw::SetMenuCommandState(previousMenus_);
     SetAlertPresenter(previous_);
     fs::remove_all(folder_);
     DocumentTest::TearDown();
@@ -129,6 +138,8 @@ class DrawingFileTest : public doc_test::DocumentTest {
   fs::path folder_;
   std::vector<std::string> alerts_;
   AlertPresenter previous_;
+  fw::CommandStateTable menus_;
+  fw::MenuCommandState* previousMenus_ = nullptr;
 };
 
 // The directory's entries as (type, id, offset) of a file's bytes.
@@ -190,6 +201,7 @@ TEST_F(DrawingFileTest, SavedDrawingReopensAndSavesAgainToTheSameFile) {
 
 TEST_F(DrawingFileTest, DirectoryListsTheBlocksInOrderWithTheirContents) {
   TMainDocument& a = FixtureDrawing();
+  a.SetTitle("plan.OBX");
   const fs::path path = folder_ / "plan.OBX";
   Save(a, path);
   const Bytes b = FileBytes(path);
@@ -240,7 +252,9 @@ TEST_F(DrawingFileTest, DirectoryListsTheBlocksInOrderWithTheirContents) {
   EXPECT_EQ(Field<std::uint32_t>(b, viel3 + 198), Field<std::uint32_t>(b, lgir + 32 + 8));
   EXPECT_DOUBLE_EQ(Field<double>(b, viel3 + 76), -5.0);  // bounds of both lines
   EXPECT_DOUBLE_EQ(Field<double>(b, viel3 + 100), 5.0);
-  EXPECT_NE(entries[6].name.find("Space 3"), std::string::npos) << entries[6].name;
+  // Named by the file and the menu items that show the list.
+  EXPECT_EQ(entries[6].name, "plan - Drafting - Front");
+  EXPECT_EQ(entries[10].name, "plan - Modelling");
   // The 3D list's view is of list kind 2.
   EXPECT_EQ(Field<std::uint32_t>(b, entries[10].offset + 10 + 8), 2u);
 }

@@ -22,6 +22,7 @@
 #include "document_test_support.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/file.h"
+#include "platform/framework/menu_command_state.h"
 #include "platform/resources/resource_strings.h"
 
 namespace {
@@ -256,6 +257,12 @@ TEST_F(SymbolLibraryTest, LibrariesThatCannotServeAreRefusedWithTheirAlert) {
 }
 
 TEST_F(SymbolLibraryTest, APublishedViewIsReadAsAGroupOfItsElements) {
+  // A view is named by the file and the menu items that show it.
+  fw::CommandStateTable menus;
+  menus.DeclareCommand(1500, "&Drafting\tCtrl+2");
+  menus.DeclareCommand(130, "Plan");
+  fw::MenuCommandState* previousMenus = fw::SetMenuCommandState(&menus);
+  tb::ScopeExit restoreMenus([&] { fw::SetMenuCommandState(previousMenus); });
   TMainDocument& source = NewDocument();
   for (int i = 0; i < 3; ++i) {
     source.Space(1)->AddElement(MakeLine(doc_test::Tool2D(source), i, 0, i, 5), false, false,
@@ -269,14 +276,14 @@ TEST_F(SymbolLibraryTest, APublishedViewIsReadAsAGroupOfItsElements) {
 
   TMainDocument& d = NewDocument();
   d.layout->drawingScale = 100;
-  tb::Handle element = ReadDocumentAsSource(d, path, kBlockVIEL, 0, "SITE - Drawing - Space 1");
+  tb::Handle element = ReadDocumentAsSource(d, path, kBlockVIEL, 0, "SITE - Drafting - Plan");
   ASSERT_TRUE(element);
   EXPECT_TRUE(alerts_.empty());
   EXPECT_EQ(GroupType(element), kGroupOf2D);
   ASSERT_EQ(GroupMemberCount(element), 3);
   const double first = ElementVertex(GroupMember(element, 3), 1)->first;
   EXPECT_EQ(first, 2.0);
-  EXPECT_EQ(NameOf(element), "site - Drawing - Space 1");
+  EXPECT_EQ(NameOf(element), "site - Drafting - Plan");
   const int selected = ElementHeader(element)->selected;
   EXPECT_EQ(selected, 1);
   const double right = ElementHeader(element)->maxH;

@@ -260,4 +260,30 @@ TEST_F(DocumentDisplayTest, ProjectionCommandsSetThePerspectiveFlag) {
   EXPECT_TRUE(b->stereo(*d.show3D));
 }
 
+// Commands 227 and 228 set the depth limit of what the document shows: in
+// the 3D view mode the display's own, dropping its rendering only when the
+// switch changes; otherwise the current space's, which the display keeps out
+// of.
+TEST_F(DocumentDisplayTest, DepthLimitCommandsSetTheSwitchOfWhatIsShown) {
+  TMainDocument& d = NewDocument();
+  ASSERT_NE(d.show3D, nullptr);
+  ASSERT_NE(d.currentSpace, nullptr);
+  struct Case {
+    std::int16_t mode, command;
+    bool display, space, dropped;
+  } cases[] = {
+      {3, 228, true, false, true},  {3, 228, true, false, false}, {3, 227, false, false, true},
+      {1, 228, false, true, false}, {3, 227, false, true, false}, {2, 227, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", command " << c.command);
+    d.displayState.documentMode = c.mode;
+    d.show3D->renderMode = 3;
+    d.RunMenuCommand(c.command);
+    EXPECT_EQ(d.show3D->clipDepth != 0, c.display);
+    EXPECT_EQ(d.currentSpace->viewBlock.depthLimitOn != 0, c.space);
+    EXPECT_EQ(d.show3D->renderMode == 1, c.dropped);
+  }
+}
+
 }  // namespace

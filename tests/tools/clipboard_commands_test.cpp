@@ -440,6 +440,62 @@ TEST_F(ClipboardTest, PastesArePlacedByTheirCommand) {
   }
 }
 
+// The clipboard holds 2D content in the standard orientation (first axis
+// -1, second 1): a copy from a space whose axes run otherwise mirrors it
+// there, a paste mirrors it into the target's axes. Content copied beside 3D
+// elements stays as drawn.
+TEST_F(ClipboardTest, TwoDContentCrossesBetweenAxisOrientations) {
+  struct Case {
+    const char* name;
+    std::int16_t source[2], target[2];
+    bool with3D;
+    std::vector<double> held, pasted;
+  };
+  const Case cases[] = {
+      {"standard to standard", {-1, 1}, {-1, 1}, false, {10, 20, 14, 30}, {10, 20, 14, 30}},
+      {"same other axes", {1, 1}, {1, 1}, false, {-10, 20, -14, 30}, {10, 20, 14, 30}},
+      {"standard to other first", {-1, 1}, {1, 1}, false, {10, 20, 14, 30}, {-10, 20, -14, 30}},
+      {"other second to standard",
+       {-1, -1},
+       {-1, 1},
+       false,
+       {10, -20, 14, -30},
+       {10, -20, 14, -30}},
+      {"beside 3D content", {1, -1}, {-1, 1}, true, {10, 20, 14, 30}, {10, 20, 14, 30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& a = NewDocument();
+    a.layout->firstAxisSign = c.source[0];
+    a.layout->secondAxisSign = c.source[1];
+    TTool& line = *a.toolHandler->ToolOfKind(4);
+    a.currentSpace->AddElement(tools_test_line(line, 10, 20, 14, 30), true, false, false);
+    if (c.with3D) {
+      auto* mesh = dynamic_cast<TTool3D*>(a.toolHandler->meshTool);
+      ASSERT_NE(mesh, nullptr);
+      a.currentSpace->AddElement(mesh_views_test::MakeBox(*mesh, {{0, 0, 0}}, {{2, 3, 4}}), true,
+                                 true, false);
+    }
+    Run(a, fw::cCopy);
+    ASSERT_NE(Clip(), nullptr);
+    const std::vector<Seen> held = SeeGroup(Clip()->content2D);
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].vertices, c.held);
+    // The drawing copied from keeps its element as drawn.
+    EXPECT_EQ(Lines(a)[0].vertices, (std::vector<double>{10, 20, 14, 30}));
+
+    TMainDocument& b = NewDocument();
+    b.layout->firstAxisSign = c.target[0];
+    b.layout->secondAxisSign = c.target[1];
+    Run(b, 206);
+    const std::vector<Seen> pasted = Lines(b);
+    ASSERT_EQ(pasted.size(), 1u);
+    EXPECT_EQ(pasted[0].vertices, c.pasted);
+    // The clipboard's content stays as held, for the next paste.
+    EXPECT_EQ(SeeGroup(Clip()->content2D)[0].vertices, c.held);
+  }
+}
+
 TEST_F(ClipboardTest, ThePasteSpecialToolPostsAPasteAtItsClickAndIgnoresAClickWithoutClipboard) {
   TMainDocument& a = NewDocument();
   TTool& line = *a.toolHandler->ToolOfKind(4);

@@ -234,6 +234,47 @@ TEST_F(EditionToolsTest, TheSubscriberShowsTheEditionAndFollowsItsChanges) {
   EXPECT_EQ(SectionRecordOf(section)->element, updated);
 }
 
+// Editions hold their elements in the standard orientation (first axis -1,
+// second 1): a drawing whose axes run otherwise mirrors what it publishes
+// into it, and what it subscribes out of it.
+TEST_F(EditionToolsTest, EditionElementsCrossBetweenAxisOrientations) {
+  struct Case {
+    const char* name;
+    std::int16_t publisher[2], subscriber[2];
+    double first, second;  // the sign each coordinate takes against the standard
+  };
+  const Case cases[] = {
+      {"standard to standard", {-1, 1}, {-1, 1}, 1, 1},
+      {"other first to standard", {1, 1}, {-1, 1}, -1, 1},
+      {"standard to other second", {-1, 1}, {-1, -1}, 1, -1},
+      {"same other axes", {1, -1}, {1, -1}, 1, 1},
+  };
+  std::vector<std::pair<double, double>> standard;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& a = Drawing();
+    a.layout->firstAxisSign = c.publisher[0];
+    a.layout->secondAxisSign = c.publisher[1];
+    Line(a, 2, 3, 4, 7);
+    const std::string file = std::string(c.name) + ".oed";
+    ASSERT_NE(Publish(a, 1, 1, 10, 10, file), tb::kNoHandle);
+    TMainDocument& b = Drawing();
+    b.layout->firstAxisSign = c.subscriber[0];
+    b.layout->secondAxisSign = c.subscriber[1];
+    ASSERT_NE(b.SubscribeTo(dir_ / file), nullptr);
+    tb::Handle sub = SubscriberFrame(b);
+    ASSERT_NE(sub, tb::kNoHandle);
+    ASSERT_EQ(GroupMemberCount(FrameContent(sub)), 1);
+    const std::vector<std::pair<double, double>> got = Vertices(GroupMember(FrameContent(sub), 1));
+    ASSERT_EQ(got.size(), 2u);
+    if (standard.empty()) standard = got;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].first, c.first * standard[i].first) << i;
+      EXPECT_EQ(got[i].second, c.second * standard[i].second) << i;
+    }
+  }
+}
+
 TEST_F(EditionToolsTest, OneUndoTakesBackAWholeSubscriberUpdateAndRedoReadsItAgain) {
   TMainDocument& a = Drawing();
   Line(a, 2, 2, 4, 6);

@@ -511,17 +511,19 @@ TEST_F(DrawingScaleTest, TheGroupSearchesFindByPositionAndName) {
   EXPECT_EQ(FindOtherElementWithName(*doc_, other, "kitchen", false), tb::kNoHandle);
 }
 
-// Only the shown elements under a flagged element's centre are marked, with
-// the flagged element's number; earlier marks are cleared.
-TEST_F(DrawingScaleTest, OverlapsOfFlaggedElementsAreMarked) {
+// The shown elements whose centre lies inside a flagged element (taken as
+// filled) are marked with the flagged element's number; an element that only
+// reaches into it is not, and earlier marks are cleared.
+TEST_F(DrawingScaleTest, ElementsInsideAFlaggedElementAreMarked) {
   auto add = [&](Figure f) {
     tb::Handle h = NewPolylineElement(Polyline(), f.data(), std::int16_t(f.size()));
     doc_->currentSpace->AddElement(h, false, false, false);
     return h;
   };
-  const tb::Handle flagged = add({{1000, 1000}, {1002, 1002}});
-  const tb::Handle around = add({{990, 990}, {990, 1010}, {1010, 1010}, {1010, 990}, {990, 990}});
-  const tb::Handle hidden = add({{990, 990}, {990, 1010}, {1010, 1010}, {1010, 990}, {990, 990}});
+  const tb::Handle flagged = add({{990, 990}, {990, 1010}, {1010, 1010}, {1010, 990}, {990, 990}});
+  const tb::Handle inside = add({{1000, 1000}, {1002, 1002}});
+  const tb::Handle hidden = add({{1000, 1000}, {1002, 1002}});
+  const tb::Handle reaching = add({{1005, 1005}, {1040, 1040}});
   const tb::Handle far = add({{2000, 2000}, {2000, 2010}, {2010, 2010}, {2000, 2000}});
   ElementHeader(flagged)->attributeFlag = 1;
   ElementHeader(hidden)->hidden = 1;
@@ -529,8 +531,10 @@ TEST_F(DrawingScaleTest, OverlapsOfFlaggedElementsAreMarked) {
   MarkOverlapsOfFlaggedElements(*doc_);
   // The record is packed: its scratch value is read by copy.
   auto mark = [](tb::Handle h) { return std::int32_t{ElementHeader(h)->scratch}; };
-  EXPECT_EQ(mark(around), std::int32_t(flagged.id));
+  EXPECT_EQ(mark(inside), std::int32_t(flagged.id));
+  EXPECT_EQ(mark(flagged), 0);
   EXPECT_EQ(mark(hidden), 0);
+  EXPECT_EQ(mark(reaching), 0);
   EXPECT_EQ(mark(far), 0);
   EXPECT_EQ(mark(small_), 0);
 }
