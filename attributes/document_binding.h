@@ -83,6 +83,13 @@ TDocumentCommandTarget* DocumentCommandTarget(const TMainDocument& document);
 using DocumentToolSelector = void (*)(TToolHandler& handler, std::int16_t command);
 DocumentToolSelector SetDocumentToolSelector(DocumentToolSelector selector);
 
+// Gives the selection of the handler's drawing space the current material,
+// asking the mapping's options first when `ask` is set. The tool framework
+// installs it with the selector; without one, a material choice is only
+// kept as the current material.
+using DocumentMaterialAssigner = void (*)(TToolHandler& handler, bool ask);
+DocumentMaterialAssigner SetDocumentMaterialAssigner(DocumentMaterialAssigner assigner);
+
 // Runs the apply-attributes command `number` on the document as its last
 // command (undone and redone through the document). Answers the command.
 TAttributesCommand* DoDocumentAttributesCommand(TMainDocument& document, std::int32_t number);
