@@ -14,6 +14,7 @@
 #include "core/stream_stack.h"
 #include "document/attribute_handover.h"
 #include "document/document_blocks.h"
+#include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -434,6 +435,18 @@ void TDocumentCommandTarget::RedrawElements(const std::vector<tb::Handle>& eleme
   UpdateAreaInitForView(area, space->ViewIndex());
   for (tb::Handle h : elements) UpdateAreaAddElement(area, h);
   space->InvalidateArea(area);
+}
+
+void TDocumentCommandTarget::ApplyEditKind(tb::Handle element, std::int16_t editKind,
+                                           const CurrentAttributes&) {
+  TTool* tool = ToolOfElement(element);
+  if (!tool) return;
+  TransformRecord record;
+  TransformRecordInit(record);
+  record.code = editKind;
+  // Attribute edits change the element in place.
+  tb::Handle edited = element;
+  tool->ApplyTransform(&edited, record, nullptr, nullptr);
 }
 
 void TDocumentCommandTarget::TransformSelectionByDialog(bool ask) {

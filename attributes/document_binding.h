@@ -42,6 +42,10 @@ class TDocumentCommandTarget : public TAttributeCommandTarget {
   void SwapElementContents(tb::Handle element, tb::Handle copy) override;
   void DisposeElementCopy(tb::Handle copy) override;
   void RedrawElements(const std::vector<tb::Handle>& elements) override;
+  // The element's kind takes the attribute from the tool handler, where the
+  // command has just put it; kinds without the attribute keep theirs.
+  void ApplyEditKind(tb::Handle element, std::int16_t editKind,
+                     const CurrentAttributes& current) override;
   void TransformSelectionByDialog(bool ask) override;
   void SelectToolById(std::int16_t command) override;
   void MarkPropertiesDirty() override;

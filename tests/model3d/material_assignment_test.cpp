@@ -2,6 +2,7 @@
 // and its mapping reach the selected elements only, one undo takes them back,
 // and a cylindrical mapping without a placed frame asks its radius first
 // (Cancel assigns nothing).
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,27 @@ TEST_F(MaterialAssignmentTest, TheMaterialCommandAssignsToTheSelectedSolids) {
   DoDocumentAttributesCommand(*doc_, 28001);
   EXPECT_EQ(DocumentAttributeSet(*doc_)->currentMaterial, 2);
   EXPECT_EQ(MeshFieldsOf(doc_->Space(1)->list3D->ElementAt(0))->material, 2);
+}
+
+// The line and fill commands reach a solid through its kind, which keeps
+// what it does not take: its material and mapping stay as they were.
+TEST_F(MaterialAssignmentTest, LineAndFillCommandsLeaveASolidsMaterialAndMapping) {
+  AddBox(0, true);
+  tb::Handle box = doc_->Space(1)->list3D->ElementAt(0);
+  MeshFieldsOf(box)->material = 2;
+  MeshFieldsOf(box)->mappingType = 4;
+  MeshFieldsOf(box)->mappingRadius = 0.75;
+  const Mesh3DFields before = Fields(0);
+  for (std::int32_t command : {4005, 12003, 20004, 24002, 16010, 7998}) {
+    SCOPED_TRACE(command);
+    DoDocumentAttributesCommand(*doc_, command);
+    const Mesh3DFields after = Fields(0);
+    EXPECT_EQ(after.material, 2);
+    EXPECT_EQ(after.mappingType, 4);
+    EXPECT_EQ(double{after.mappingRadius}, 0.75);
+    EXPECT_EQ(std::memcmp(&after.mappingOrigin, &before.mappingOrigin, 3 * sizeof(Point3DRecord)),
+              0);
+  }
 }
 
 }  // namespace
