@@ -29,8 +29,9 @@ namespace {
 
 bool RepeatToolPreference() { return gPreferences.returnToTool != 0; }
 
-// Stand-in until the selection tool exists: it has no operation of its own
-// in progress.
+// Whether the selection tool has an operation of its own in progress. Each
+// of its gestures ends at the release, which posts the gesture's command,
+// so none is ever left open when the handler returns from it.
 bool SelectionOperationInProgress(const TTool&) { return false; }
 
 }  // namespace
