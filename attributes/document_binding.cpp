@@ -14,6 +14,7 @@
 #include "core/stream_stack.h"
 #include "document/attribute_handover.h"
 #include "document/document_blocks.h"
+#include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -35,6 +36,7 @@ static_assert(kElementRecordSize == kElementAttributeHeaderSize);
 namespace {
 
 DocumentToolSelector gToolSelector = nullptr;
+DocumentMaterialAssigner gMaterialAssigner = nullptr;
 
 // Makes the set and points the slots (materials, colours, line weights,
 // line heads, line types, fill patterns, hatches, element classes) into it.
@@ -299,6 +301,10 @@ DocumentToolSelector SetDocumentToolSelector(DocumentToolSelector selector) {
   return std::exchange(gToolSelector, selector);
 }
 
+DocumentMaterialAssigner SetDocumentMaterialAssigner(DocumentMaterialAssigner assigner) {
+  return std::exchange(gMaterialAssigner, assigner);
+}
+
 TAttributesCommand* DoDocumentAttributesCommand(TMainDocument& document, std::int32_t number) {
   TDocumentCommandTarget* target = DocumentCommandTarget(document);
   if (!target) tb::Failure(tb::kMemFullErr, 0);
@@ -431,9 +437,24 @@ void TDocumentCommandTarget::RedrawElements(const std::vector<tb::Handle>& eleme
   space->InvalidateArea(area);
 }
 
-void TDocumentCommandTarget::TransformSelectionByDialog(bool /*ask*/) {
-  // Stand-in until the 3D element kinds exist: no element takes a material
-  // yet, so the choice is only kept as the current material.
+void TDocumentCommandTarget::ApplyEditKind(tb::Handle element, std::int16_t editKind,
+                                           const CurrentAttributes&) {
+  TTool* tool = ToolOfElement(element);
+  if (!tool) return;
+  TransformRecord record;
+  TransformRecordInit(record);
+  record.code = editKind;
+  // Attribute edits change the element in place.
+  tb::Handle edited = element;
+  tool->ApplyTransform(&edited, record, nullptr, nullptr);
+}
+
+void TDocumentCommandTarget::TransformSelectionByDialog(bool ask) {
+  // With the material mode off the mapping's options are asked too.
+  const TDocumentAttributeTables* set = DocumentAttributeSet(document_);
+  const bool askOptions = ask || !set || set->materialMode == 0;
+  if (gMaterialAssigner && document_.toolHandler)
+    gMaterialAssigner(*document_.toolHandler, askOptions);
 }
 
 void TDocumentCommandTarget::SelectToolById(std::int16_t command) {

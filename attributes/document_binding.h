@@ -42,6 +42,10 @@ class TDocumentCommandTarget : public TAttributeCommandTarget {
   void SwapElementContents(tb::Handle element, tb::Handle copy) override;
   void DisposeElementCopy(tb::Handle copy) override;
   void RedrawElements(const std::vector<tb::Handle>& elements) override;
+  // The element's kind takes the attribute from the tool handler, where the
+  // command has just put it; kinds without the attribute keep theirs.
+  void ApplyEditKind(tb::Handle element, std::int16_t editKind,
+                     const CurrentAttributes& current) override;
   void TransformSelectionByDialog(bool ask) override;
   void SelectToolById(std::int16_t command) override;
   void MarkPropertiesDirty() override;
@@ -82,6 +86,13 @@ TDocumentCommandTarget* DocumentCommandTarget(const TMainDocument& document);
 // choosing a tool does nothing.
 using DocumentToolSelector = void (*)(TToolHandler& handler, std::int16_t command);
 DocumentToolSelector SetDocumentToolSelector(DocumentToolSelector selector);
+
+// Gives the selection of the handler's drawing space the current material,
+// asking the mapping's options first when `ask` is set. The tool framework
+// installs it with the selector; without one, a material choice is only
+// kept as the current material.
+using DocumentMaterialAssigner = void (*)(TToolHandler& handler, bool ask);
+DocumentMaterialAssigner SetDocumentMaterialAssigner(DocumentMaterialAssigner assigner);
 
 // Runs the apply-attributes command `number` on the document as its last
 // command (undone and redone through the document). Answers the command.

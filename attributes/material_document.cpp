@@ -86,8 +86,7 @@ void SetMaterialTextureInvalidator(MaterialTextureInvalidator invalidator) {
 }
 
 void InvalidateMaterialTextures(TMainDocument* drawing) {
-  // Stand-in until the renderer's texture cache exists: no texture is
-  // cached, so there is nothing to drop unless a cache installed itself.
+  // The renderer installs the dropping of its cached textures.
   if (Invalidator()) Invalidator()(drawing);
 }
 

@@ -7,6 +7,7 @@
 #include "attributes/materials_folder.h"
 #include "core/alerts.h"
 #include "core/layout.h"
+#include "core/picture_helpers.h"
 #include "document/main_document.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_types.h"
@@ -199,23 +200,26 @@ void TMaterialDocDialView::SetMaterialWindowTitle() {
 void TMaterialDocDialView::ImportTexture() {
   TMaterialDocument* doc = Document();
   if (!doc) return;
-  fs::path file;
-  if (!Chooser()) {
-    // Stand-in until the picture import route exists: the application's
-    // open dialog for command 779 and the image reader.
-    std::vector<fs::path> files;
-    fw::TApplication* app = fw::GetApplication();
-    if (!app || !app->ChooseDocuments(kImportPictureCommand, &files) || files.empty()) return;
-    file = files.front();
-  } else if (!Chooser()(&file) || file.empty()) {
-    return;
-  }
   tb::PicHandle picture;
-  try {
-    picture = ReadTextureFile(file);
-  } catch (const tb::FailureError& e) {
-    ShowMessage(kUnreadablePictureMessage, file.filename().string(), e.detail());
-    return;
+  std::string fileName;
+  if (!Chooser()) {
+    // The program's picture import: its open dialog, picture files read
+    // directly, other images through the graphics filters (which report
+    // their own failures).
+    tb::Str63 name;
+    ImportImageAsPicture(&picture, &name);
+    if (!picture) return;
+    fileName = name.Str();
+  } else {
+    fs::path file;
+    if (!Chooser()(&file) || file.empty()) return;
+    try {
+      picture = ReadTextureFile(file);
+    } catch (const tb::FailureError& e) {
+      ShowMessage(kUnreadablePictureMessage, file.filename().string(), e.detail());
+      return;
+    }
+    fileName = file.filename().string();
   }
   if (!doc->BuildMaterialPictures(picture)) {
     tb::KillPicture(picture);
@@ -231,7 +235,7 @@ void TMaterialDocDialView::ImportTexture() {
   if (fw::TView* picture = FindSubviewById(kPictureView)) picture->ForceRedraw();
   if (doc->PictureView()) doc->PictureView()->ForceRedraw();
   if (!doc->FileOnDisk()) {
-    doc->SetPendingFileName(WithMaterialExtension(file.filename().string()));
+    doc->SetPendingFileName(WithMaterialExtension(fileName));
     SetMaterialWindowTitle();
   }
 }

@@ -127,8 +127,8 @@ struct MaterialTargetSpec {
 MaterialTargetSpec MakeMaterialTargetSpec(bool besideDrawing, TMainDocument* drawing, bool ask,
                                           const std::string& name);
 
-// The image file the 'Impo' button imports. Stand-in until the picture
-// import route exists: the application's open dialog for command 779.
+// The image file the 'Impo' button imports, read by ReadTextureFile (tests
+// install one; without one the program's picture import asks the user).
 using MaterialImageChooser = std::function<bool(std::filesystem::path* file)>;
 MaterialImageChooser SetMaterialImageChooser(MaterialImageChooser chooser);
 // A picture from a picture file (PICT) or an image file (PNG, JPEG, TIFF,

@@ -4,7 +4,7 @@
 
 #include "attributes/entry_dialogs.h"
 #include "attributes/pixpats_handler.h"
-#include "platform/dialogs/common_dialogs.h"
+#include "core/picture_helpers.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/command.h"
 #include "platform/framework/control.h"
@@ -171,19 +171,11 @@ tb::PicHandle ImportImageFile(const std::string& path) {
 
 tb::PicHandle ImportImageAsPicture() {
   if (ImportProc()) return ImportProc()();
-  static constexpr char kFilters[] =
-      "Images (PNG, JPEG, TIFF, GIF)\0*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.gif\0All files\0*.*\0";
-  char file[1024] = {};
-  w32::OPENFILENAMEA ofn{};
-  ofn.lStructSize = sizeof ofn;
-  ofn.lpstrFilter = kFilters;
-  ofn.nFilterIndex = 1;
-  ofn.lpstrFile = file;
-  ofn.nMaxFile = sizeof file;
-  ofn.lpstrTitle = "Import an image";
-  ofn.Flags = w32::OFN_EXPLORER | w32::OFN_FILEMUSTEXIST | w32::OFN_HIDEREADONLY;
-  if (!w32::GetOpenFileNameA(&ofn)) return {};
-  return ImportImageFile(file);
+  // The program's picture import: its open dialog, picture files read
+  // directly, other images through the graphics filters.
+  tb::PicHandle picture;
+  if (::ImportImageAsPicture(&picture, nullptr) != 0) return {};
+  return picture;
 }
 
 bool RunFillPatternDialog(void* buffer, const std::function<void(void*)>& prepare) {

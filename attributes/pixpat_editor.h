@@ -58,11 +58,9 @@ class TEditPixPat3DWindow : public T3DWindow {
   TPixPatView* patternView_ = nullptr;
 };
 
-// Asks the user for an image file and answers it as a picture (null when
-// cancelled or unreadable; the caller frees it). Stand-in until the
-// program's picture import exists: the platform's open dialog lists PNG,
-// JPEG, TIFF and GIF files and the image reader decodes the one chosen.
-// Tests install their own answer (null restores the dialog).
+// Asks the user for an image file through the program's picture import and
+// answers it as a picture (null when cancelled or unreadable; the caller
+// frees it). Tests install their own answer (null restores the import).
 using ImportImageProc = std::function<tb::PicHandle()>;
 void SetImportImageAsPicture(ImportImageProc proc);
 tb::PicHandle ImportImageAsPicture();

@@ -1,9 +1,9 @@
 #include "dimensions/leader_arrow.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "context/drawing_context.h"
+#include "core/byte_flips.h"
 #include "document/object_draw_colours.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/ports.h"
@@ -48,9 +48,7 @@ void TArrowTool::InitElementStyle(tb::Handle element) {
 bool TArrowTool::IsValidElement(tb::Handle element) const {
   const ElementRecord* e = ElementHeader(element);
   if (e && tb::GetHandleSize(element) == ElementHandleSize(2) && e->pointCount == 2) return true;
-  // Stand-in until the platform has a debug-message output: the message
-  // goes to the standard error stream.
-  std::fprintf(stderr, "Validation Failed: %s\n", name.Str().c_str());
+  DebugMessageHook("Validation Failed: " + name.Str());
   return false;
 }
 

@@ -404,8 +404,8 @@ void TGroupTool::CreateWhenEnabled(tb::Handle element) {
     tool->CreateWhenEnabled(last);
     return;
   }
-  // Stand-in until the tool handler's 3D builder object exists: the
-  // duplicate it would take is made and freed again.
+  // The tool handler keeps no builder object to take a 3D member, so its
+  // duplicate is made and freed again.
   tb::Handle copy = last;
   tool->DuplicateElement(&copy);
   DisposeAny(&copy);

@@ -618,9 +618,9 @@ tb::Handle TMemTool::PlainResult(tb::Handle element) {
 }
 
 void TMemTool::CreateWhenEnabled(tb::Handle element) {
-  // Hands the plain result to the builder when the build flag is set.
-  // Stand-in until the tool handler's 3D builder object exists: the plain
-  // result is made and freed again.
+  // The tool handler keeps no builder object to take the plain result, so
+  // with the build flag set it is made and freed again; callers that use
+  // the result take PlainResult.
   if (!buildEnabled) return;
   tb::Handle plain = PlainResult(element);
   Dispose(&plain);

@@ -7,6 +7,7 @@
 
 #include "core/byte_flips.h"
 #include "core/memory_blocks.h"
+#include "core/view_transform.h"
 #include "geometry/boolean_state_3d.h"
 #include "geometry/edge_crossings.h"
 #include "geometry/engine_tolerance.h"
@@ -310,8 +311,11 @@ std::int16_t UniteSubtrahends(ShapeList& list, std::int32_t& shapeCount, bool co
 std::int16_t BooleanOf2DElements(ShapeList& list, std::int32_t count, std::int16_t operation,
                                  bool consumeInputs, bool openChainsAllowed) {
   BooleanState& s = gState;
-  // Stand-in until the drawing's view transforms exist: the shapes are plane
-  // coordinates already, so there is no view transform to suspend.
+  // The shapes are plane coordinates: no view transform applies while the
+  // operation runs, and the drawing's comes back however it ends.
+  std::uint8_t viewTransform = 0;
+  SuspendViewTransform(viewTransform);
+  tb::ScopeExit resume([&] { ResumeViewTransform(viewTransform); });
   count = std::min<std::int32_t>(count, std::int32_t(list.size()));
   std::int32_t shapeCount = 0;
   for (std::int32_t i = 0; i < count; ++i) {

@@ -63,12 +63,11 @@ double DistanceFromLine(const Point2DRecord& p, const Point2DRecord& a, const Po
 
 }  // namespace
 
-// Stand-in until the tool framework's polygon cleaning exists: the same
-// contract (a cleaned polyline of the same figures, or none) on the kernel's
-// working form. Closed figures lose every corner that lies on the line through
-// its neighbours and go when fewer than three corners are left; open figures
-// lose such inner vertices only. A shape of fewer than three vertices is left
-// as it is.
+// The cleaning of an operand on the kernel's working form, which the kernel
+// relies on: a cleaned polyline of the same figures, or none. Closed figures
+// lose every corner that lies on the line through its neighbours and go when
+// fewer than three corners are left; open figures lose such inner vertices
+// only. A shape of fewer than three vertices is left as it is.
 bool ConvertToClosedPolygon(PolygonShape& shape) {
   if (shape.VertexCount() < 3) return !shape.vertices.empty();
   const RealRect bounds = ShapeBounds(shape);

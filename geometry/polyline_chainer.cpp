@@ -23,8 +23,8 @@ double TLinkGIPtsArr::SetTolerance(double value) { return ::SetTolerance(value);
 
 void TLinkGIPtsArr::Begin() {
   closed_ = false;
-  // Stand-in until the polyline tool exists: it would style the header
-  // (InitElementStyle); the chain starts with an empty header and no points.
+  // The chain starts with no points; the caller makes the element of it
+  // with its own kind, which styles the header.
   chain_.emplace();
   chain_->vertices.reserve(size_t(capacity_));
 }

@@ -4,10 +4,10 @@
 // last vertex, all 16-bit) and the segment record of the boolean result (the
 // header and 2k vertices, without a figure table).
 //
-// Stand-in until the tool framework's element accessors exist: when they
-// come, these functions read through them instead of the offsets below.
-// Every count, the figure table and the block size are checked before
-// anything is read: a damaged record is refused (treated as absent).
+// The kernel sits below the element kinds, so it reads and writes the
+// records by the offsets below itself. Every count, the figure table and the
+// block size are checked before anything is read: a damaged record is
+// refused (treated as absent).
 #pragma once
 
 #include <cstdint>

@@ -149,8 +149,7 @@ std::int16_t ClampMinute(std::int32_t minute) {
 }
 
 double SizeUnitFactor(std::int16_t unit) {
-  // Stand-in until the 3D display keeps its table of size units: points
-  // per unit of string list 1012.
+  // Points per unit, in the order of the unit names of string list 1012.
   static constexpr double kFactors[10] = {72 / 25.4,      72 / 2.54, 720 / 25.4, 72 / 0.0254,
                                           72000 / 0.0254, 72.0,      864.0,      2592.0,
                                           4561920.0,      1.0};
@@ -158,7 +157,7 @@ double SizeUnitFactor(std::int16_t unit) {
 }
 
 bool PresetPictureSize(std::int16_t choice, double& width, double& height) {
-  // Stand-in until the 3D display keeps its table of picture sizes.
+  // The preset sizes (pixels, width by height) of size choices 3 to 6.
   static constexpr double kSizes[4][2] = {{320, 240}, {640, 480}, {800, 600}, {1024, 768}};
   if (choice < 3 || choice > 6) return false;
   width = kSizes[choice - 3][0];

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <numbers>
 
+#include "attributes/material_document.h"
 #include "core/layout.h"
 #include "core/memory_blocks.h"
 #include "document/document_parts.h"
@@ -28,6 +29,7 @@
 #include "platform/files/file_spec.h"
 #include "platform/framework/object.h"
 #include "render3d/display_dialogs.h"
+#include "render3d/renderer/render_scene.h"
 #include "render3d/show3d_section.h"
 #include "tools/light_element.h"
 
@@ -325,4 +327,9 @@ constexpr Show3DBinding kBinding{
 
 }  // namespace
 
-void InstallShow3DBinding() { SetShow3DBinding(&kBinding); }
+void InstallShow3DBinding() {
+  SetShow3DBinding(&kBinding);
+  // An edited material drops the renderer's cached textures: the next
+  // render reads them afresh.
+  SetMaterialTextureInvalidator([](TMainDocument*) { FreeRenderTextures(); });
+}

@@ -26,6 +26,7 @@
 #include "render3d/display/conversion.h"
 #include "render3d/display/wireframe.h"
 #include "render3d/display_dialogs.h"
+#include "render3d/export/panorama_export.h"
 #include "render3d/renderer/lights.h"
 #include "render3d/renderer/render_scene.h"
 #include "render3d/renderer/shaded_render.h"
@@ -87,11 +88,6 @@ struct WalkRun {
   bool running = false;
 };
 WalkRun gRun;
-
-// Stand-in until the palettes can be hidden for a capture: the windows
-// stay as they are.
-void HideWindowsForCapture() {}
-void ShowWindowsAfterCapture() {}
 
 bool FocusWindow(TShow3D& d) { return d.view && d.view->Focus(); }
 

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <span>
 
+#include "attributes/document_binding.h"
+#include "core/attribute_table.h"
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
 #include "core/reading_flags.h"
 #include "document/layer_handler.h"
+#include "document/main_document.h"
 
 namespace {
 
@@ -34,12 +37,24 @@ double ToleranceOfExtent(double extent) {
   return std::pow(10.0, std::round(std::log10(extent)) - 9.0);
 }
 
-}  // namespace
-
-StandInMaterials& MeshMaterialsStandIn() {
-  static StandInMaterials materials;
-  return materials;
+// The number of materials of the handler's drawing. A handler without a
+// drawing (or a drawing without tables) knows the built-in material only.
+std::int16_t DrawingMaterialCount(const TToolHandler* handler) {
+  TMainDocument* drawing = handler ? handler->document : nullptr;
+  auto* table = drawing ? dynamic_cast<TAttributeTableAccess*>(
+                              drawing->attributeTables[std::size_t(AttributeSlot::kMaterials)])
+                        : nullptr;
+  return table ? table->CountEntries() : 1;
 }
+
+// The drawing's current material; 0 (none) without a drawing.
+std::int16_t DrawingCurrentMaterial(const TToolHandler* handler) {
+  const TMainDocument* drawing = handler ? handler->document : nullptr;
+  const TDocumentAttributeTables* set = drawing ? DocumentAttributeSet(*drawing) : nullptr;
+  return set ? set->currentMaterial : 0;
+}
+
+}  // namespace
 
 ORB_FW_DEFINE_CLASS(TTool3D, TTool)
 
@@ -119,7 +134,7 @@ tb::Handle TTool3D::UpgradeElement(tb::Handle element) {
 
 bool TTool3D::CheckMaterialIndex(tb::Handle element) {
   if (Mesh3DFields* f = MeshFieldsOf(element)) {
-    if (f->material < 1 || f->material > MeshMaterialsStandIn().count) f->material = 1;
+    if (f->material < 1 || f->material > DrawingMaterialCount(toolHandler)) f->material = 1;
   }
   return true;
 }
@@ -419,7 +434,7 @@ void TTool3D::ReverseFaces(tb::Handle element) {
 void TTool3D::ApplyCurrentMaterial(tb::Handle element) {
   Mesh3DFields* f = MeshFieldsOf(element);
   const ElementRecord* e = ElementHeader(element);
-  const std::int16_t current = MeshMaterialsStandIn().current;
+  const std::int16_t current = DrawingCurrentMaterial(toolHandler);
   if (!f || !e || current < 1) return;
   f->material = current;
   if (toolHandler) {
@@ -432,8 +447,9 @@ void TTool3D::ApplyCurrentMaterial(tb::Handle element) {
   if (toolHandler && toolHandler->texturePlacing) {
     // The stored frame: the texture origin and the point one radius along
     // the texture direction, turned by the layout's axis signs.
-    const double* o = toolHandler->textureOrigin;
-    const double* d = toolHandler->textureDirection;
+    // Copies: the handler's settings block is packed.
+    const double o[2] = {toolHandler->textureOrigin[0], toolHandler->textureOrigin[1]};
+    const double d[2] = {toolHandler->textureDirection[0], toolHandler->textureDirection[1]};
     const double s = toolHandler->textureRadius;
     origin[0] = o[0];
     origin[1] = o[1];

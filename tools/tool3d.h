@@ -14,15 +14,6 @@
 #include "document/pick_record.h"
 #include "tools/mesh_element.h"
 
-// Stand-in until the attribute tables exist: the number of materials of the
-// document and the tool handler's current material, which the mesh kind
-// reads. Tests set them.
-struct StandInMaterials {
-  std::int16_t count = 1;
-  std::int16_t current = 0;  // 0: no current material
-};
-StandInMaterials& MeshMaterialsStandIn();
-
 // The split of a mesh into one element per face, installed by the 3D
 // modelling unit: adds the face elements to the mesh's store.
 using ExplodeFacesProc = void (*)(tb::Handle element);

@@ -20,6 +20,7 @@
 #include "core/plane_geometry.h"
 #include "core/real_rects.h"
 #include "core/stream_stack.h"
+#include "core/user_abort.h"
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
 #include "document/text_fields.h"
@@ -477,8 +478,9 @@ void TTool3D::AddDivisionPoints(tb::Handle element, TTool& tool) {
   }
   double lower, upper;
   DepthLimits(lower, upper);
-  // Stand-in until the periodic cancel check exists: the walk runs whole.
+  // A large mesh takes a while: the walk stops when the user cancels.
   for (std::int32_t j = 0; j < lists.faceCount; ++j) {
+    if (UserAbortRequested()) break;
     if (!FaceIsSound(lists, j)) continue;
     const MeshLoopRecord& f = lists.faces[j];
     if (test == 2) {

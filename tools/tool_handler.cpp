@@ -7,11 +7,18 @@
 
 #include "core/app_globals.h"
 #include "core/layout.h"
+#include "core/number_text.h"
 #include "core/preferences.h"
+#include "document/element_edits.h"
 #include "document/extrude_options_window.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/tool_option_dialogs.h"
+#include "platform/failures/failures.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
+#include "platform/framework/template_reader.h"
+#include "platform/framework/window.h"
 #include "tools/in_dial_view.h"
 #include "tools/tool_flags.h"
 #include "tools/tool_protocol.h"
@@ -22,8 +29,9 @@ namespace {
 
 bool RepeatToolPreference() { return gPreferences.returnToTool != 0; }
 
-// Stand-in until the selection tool exists: it has no operation of its own
-// in progress.
+// Whether the selection tool has an operation of its own in progress. Each
+// of its gestures ends at the release, which posts the gesture's command,
+// so none is ever left open when the handler returns from it.
 bool SelectionOperationInProgress(const TTool&) { return false; }
 
 }  // namespace
@@ -467,7 +475,46 @@ void TToolHandler::ClearAttributeChangeFlags() {
   std::memset(attributeChanged, 0, sizeof attributeChanged);
 }
 
-void TToolHandler::ApplyTextureToSelection(bool) {
-  // Stand-in until the material assignment and the texture dialog (view
-  // 2014, 'VW01' with 'Radi') exist: the kind-19 edit changes no element.
+namespace {
+
+constexpr tb::ResID kTextureRadiusView = 2014;
+constexpr fw::IDType kTextureRadiusField = fw::MakeID("Radi");
+constexpr std::int32_t kCylindricalMapping = 4;
+constexpr std::int16_t kOpSetMaterial = 19;
+
+// The radius dialog of a cylindrical mapping: the field shows the handler's
+// radius, selected for typing; OK stores the number typed (a text that is
+// no number leaves the radius as it was). False when the user cancels.
+bool AskTextureRadius(TToolHandler& h) {
+  fw::DialogScope scope{fw::MakeDialogWindow(kTextureRadiusView), fw::GetCurrentTarget()};
+  if (!scope.window) return false;
+  auto* field = dynamic_cast<fw::TEditText*>(scope.window->FindSubviewById(kTextureRadiusField));
+  if (!field) tb::Failure(fw::kTemplateBadFieldErr, 0, "dialog 2014");
+  tb::Str255 text;
+  FormatRealTextFixed(h.textureRadius, text, true);
+  field->SetText(text.Str(), false);
+  if (field->StartEditing() && field->GetFloatingTextView())
+    field->GetFloatingTextView()->SelectRange(0, 32767);
+  if (RunModalDialogView(scope.window) != fw::kOkItem) return false;
+  tb::Str255 typed(field->GetText());
+  if (ValidateNumberText(typed, true, true) == 0 && !typed.Empty()) {
+    std::int16_t error = 0;
+    const double radius = NumberTextToReal(typed, error);
+    if (error == 0) h.textureRadius = radius;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TToolHandler::ApplyTextureToSelection(bool ask) {
+  // A cylindrical mapping placed without its own frame takes its radius
+  // from the user first.
+  if (ask && !texturePlacing && mappingKind == kCylindricalMapping && !AskTextureRadius(*this))
+    return;
+  if (!layerHandler) return;
+  TransformRecord record;
+  TransformRecordInit(record);
+  record.code = kOpSetMaterial;
+  layerHandler->ForEachSelectedWithUndo(record, true);
 }

@@ -44,12 +44,18 @@ void SelectDocumentTool(TToolHandler& handler, std::int16_t command) {
   handler.SelectToolById(command, 1);
 }
 
+// The apply-attributes command gives the selection a material through this.
+void AssignDocumentMaterial(TToolHandler& handler, bool ask) {
+  handler.ApplyTextureToSelection(ask);
+}
+
 }  // namespace
 
 void InitToolsUnit() {
   InstallToolProtocol();
   SetToolListBuilder(SetUpToolHandler);
   SetDocumentToolSelector(SelectDocumentTool);
+  SetDocumentMaterialAssigner(AssignDocumentMaterial);
   SetSnapPointsBuilder(CreateSnapPointsElement);
   // Drawings read as sources build external-reference elements.
   InstallXRefServices();
@@ -99,6 +105,7 @@ void ReleaseToolsUnit() {
   SetToolProtocol(nullptr);
   SetToolListBuilder(nullptr);
   SetDocumentToolSelector(nullptr);
+  SetDocumentMaterialAssigner(nullptr);
   SetSnapPointsBuilder(nullptr);
   SetXRefElementBuilder(nullptr);
   SetXRefUpdater(nullptr);

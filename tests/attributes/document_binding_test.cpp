@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "attributes/document_binding.h"
 #include "attributes_fixture.h"
@@ -276,6 +277,61 @@ TEST_F(DocumentBinding, ApplyingAttributesToThreeSelectedElementsUndoesAndRedoes
     for (tb::Handle h : selected) EXPECT_TRUE(c.changed(*ElementHeader(h), d));
     d.documentViews[0] = nullptr;
   }
+}
+
+// A material command gives the selection the chosen material through the
+// assigner the tool framework installs, with the mapping's options asked.
+TEST_F(DocumentBinding, AMaterialCommandAssignsTheMaterialToTheSelection) {
+  struct Call {
+    TToolHandler* handler;
+    bool ask;
+    std::int16_t material;
+  };
+  static std::vector<Call> calls;
+  static TMainDocument* current = nullptr;
+  calls.clear();
+  const DocumentMaterialAssigner previous = SetDocumentMaterialAssigner([](TToolHandler& h,
+                                                                           bool ask) {
+    calls.push_back({&h, ask, DocumentCommandTarget(*current)->GetCurrentAttributes().material});
+  });
+  struct Case {
+    const char* name;
+    bool selection;
+    std::uint8_t mode;
+    std::size_t calls;
+  };
+  const Case cases[] = {
+      {"selection, mode off", true, 0, 1},
+      {"selection, mode on", true, 1, 1},
+      {"no selection", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    TMainDocument& d = NewDocument();
+    current = &d;
+    AddLine(d, 1, true, c.selection);
+    CurrentAttributes a = DocumentCommandTarget(d)->GetCurrentAttributes();
+    a.materialMode = c.mode;
+    DocumentCommandTarget(d)->SetCurrentAttributes(a);
+    DoDocumentAttributesCommand(d, 28003);
+    EXPECT_EQ(DocumentCommandTarget(d)->GetCurrentAttributes().material, 4);
+    EXPECT_EQ(DocumentCommandTarget(d)->GetCurrentAttributes().materialMode, c.mode);
+    ASSERT_EQ(calls.size(), c.calls);
+    if (c.calls == 0) continue;
+    EXPECT_EQ(calls[0].handler, d.toolHandler);
+    EXPECT_TRUE(calls[0].ask) << "the options are asked";
+    EXPECT_EQ(calls[0].material, 4) << "the material is current before it is assigned";
+  }
+  // Without an assigner the choice is only kept as the current material.
+  SetDocumentMaterialAssigner(nullptr);
+  calls.clear();
+  TMainDocument& d = NewDocument();
+  AddLine(d, 1, true, true);
+  DoDocumentAttributesCommand(d, 28001);
+  EXPECT_EQ(DocumentCommandTarget(d)->GetCurrentAttributes().material, 2);
+  EXPECT_TRUE(calls.empty());
+  SetDocumentMaterialAssigner(previous);
 }
 
 TEST_F(DocumentBinding, WithAnAttributeTargetTheToolHandlersAttributesStay) {

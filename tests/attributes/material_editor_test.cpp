@@ -4,17 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "attributes/material_document.h"
 #include "attributes/material_editor.h"
 #include "material_dialogs_fixture.h"
 #include "material_test_support.h"
+#include "platform/framework/application.h"
 #include "platform/framework/clipboard_manager.h"
 #include "platform/framework/control_slider.h"
 #include "platform/framework/stream.h"
 #include "platform/host/keys.h"
 #include "platform/images/image_picture.h"
+#include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
@@ -164,6 +168,43 @@ TEST_F(MaterialEditor, ImportRefusalsKeepTheTexture) {
     EXPECT_NE(alerts_[0].find(file == tiny ? "too small" : "junk.png"), std::string::npos)
         << alerts_[0];
   }
+}
+
+// An application whose choose-document dialog answers a fixed file.
+class ChoosingApplication : public fw::TApplication {
+ public:
+  bool ChooseDocuments(fw::CommandNumber command,
+                       std::vector<std::filesystem::path>* files) override {
+    commands.push_back(command);
+    if (chosen.empty()) return false;
+    files->assign(1, chosen);
+    return true;
+  }
+  std::filesystem::path chosen;
+  std::vector<fw::CommandNumber> commands;
+};
+
+// Without a chooser of its own the editor imports through the program's
+// picture import, and the material takes the picture file's name.
+TEST_F(MaterialEditor, TheProgramsPictureImportGivesTheTexture) {
+  SetMaterialImageChooser(nullptr);
+  ChoosingApplication app;
+  ASSERT_EQ(fw::GetApplication(), &app);
+  app.chosen = dir_ / "Slate.PICT";
+  tb::PicHandle texture = MakeTexture(8, 4, [](int, int) { return Rgb{9, 8, 7}; });
+  ASSERT_EQ(tb::WritePictureFile(app.chosen.string(), texture), 0);
+  tb::KillPicture(texture);
+  TMaterialDocument doc;
+  doc.SetTitle(doc.MakeUntitledName());
+  Then([&](fw::TWindow& w) {
+    Press(w, "Impo");
+    EXPECT_EQ(w.GetTitle(), "Slate");
+    Press(w, "cncl");
+  });
+  RunMaterialEditor(doc);
+  EXPECT_EQ(app.commands, std::vector<fw::CommandNumber>{779});
+  EXPECT_EQ(doc.Record().textureFrame, (tb::Rect{0, 0, 4, 8}));
+  EXPECT_EQ(doc.PendingFileName(), "Slate.OBM");
 }
 
 TEST_F(MaterialEditor, OkOnANewUnchangedMaterialAsksNothing) {

@@ -3,17 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/pixpat_editor.h"
 #include "editors_fixture.h"
+#include "platform/framework/application.h"
 #include "platform/framework/command.h"
 #include "platform/framework/control.h"
 #include "platform/framework/failure_handling.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/host/keys.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/scrap/scrap.h"
 
@@ -129,6 +133,60 @@ TEST_F(PixPatEditor, ImportMakesAPatternAndCancelLeavesTheTableAsItWas) {
   });
   t.FillPatterns().NewEntry();
   EXPECT_EQ(t.FillPatterns().CountEntries(), before);
+}
+
+// An application whose choose-document dialog answers a fixed file, or
+// nothing for a cancel.
+class ChoosingApplication : public fw::TApplication {
+ public:
+  bool ChooseDocuments(fw::CommandNumber command,
+                       std::vector<std::filesystem::path>* files) override {
+    commands.push_back(command);
+    if (chosen.empty()) return false;
+    files->assign(1, chosen);
+    return true;
+  }
+  std::filesystem::path chosen;
+  std::vector<fw::CommandNumber> commands;
+};
+
+// Without an answer of its own the editor imports through the program's
+// picture import: its open dialog for importing a picture, a picture file
+// read as it is.
+TEST_F(PixPatEditor, TheProgramsPictureImportGivesThePattern) {
+  ChoosingApplication app;
+  ASSERT_EQ(fw::GetApplication(), &app);
+  const std::filesystem::path file = std::string(ORB_BUILD_DIR) + "/attributes_pattern.PICT";
+  tb::PicHandle picture = Picture(40, 20);
+  ASSERT_EQ(tb::WritePictureFile(file.string(), picture), 0);
+  tb::KillPicture(picture);
+  struct Case {
+    std::filesystem::path chosen;
+    bool made;
+  };
+  for (const Case& c : {Case{file, true}, Case{{}, false}}) {
+    SCOPED_TRACE(c.chosen.string());
+    app.chosen = c.chosen;
+    app.commands.clear();
+    std::pair<int, int> shown{};
+    bool changed = false;
+    OnDialog([&](fw::TWindow* w) {
+      auto* view = Find<TPixPatView>(w, "PatV");
+      const tb::PixPatHandle start = view->Pattern();
+      w->RespondToEvent(fw::mButtonHit, w->FindSubviewById(Id4("Impo")), nullptr);
+      changed = view->Pattern() && !(view->Pattern() == start);
+      shown = view->Pattern() ? SizeOf(view->Pattern()) : std::make_pair(0, 0);
+      host_->Key(host::kVK_Escape);
+    });
+    TAttributeTables t(nullptr);
+    t.FillPatterns().NewEntry();
+    EXPECT_EQ(app.commands, std::vector<fw::CommandNumber>{779});
+    EXPECT_EQ(changed, c.made);
+    if (c.made) {
+      EXPECT_EQ(shown, std::make_pair(32, 16));
+    }
+  }
+  std::filesystem::remove(file);
 }
 
 TEST_F(PixPatEditor, AnImportedImageFileBecomesThePatternAndADamagedOneIsReported) {

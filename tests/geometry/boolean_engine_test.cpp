@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/view_transform.h"
 #include "geometry/engine_tolerance.h"
 #include "geometry/polyline_record.h"
 #include "shape_helpers.h"
@@ -180,6 +181,25 @@ TEST_F(BooleanEngine, OneShapeMinusThree) {
   // One hole: the union of the three (25), cut out of the first.
   ExpectResult(list[0], {{100, -25}}, "difference");
   for (size_t i = 1; i < list.size(); ++i) EXPECT_FALSE(list[i].has_value()) << i;
+}
+
+TEST_F(BooleanEngine, TheDrawingsViewTransformIsPutBack) {
+  ViewTransformRecord saved;
+  FetchViewTransform(saved);
+  ViewTransformRecord turned;
+  SetViewTransformFromAngles(turned, nullptr, 0.5, 0.25);
+  InstallViewTransform(turned);
+  ASSERT_EQ(CurrentViewTransform.nonIdentity, 1);
+  // The result is that of the plane shapes, whatever the drawing's view.
+  ShapeList list{Square(0, 0, 10, 10), Square(1, 1, 4, 4), Square(3, 3, 6, 6), Square(5, 5, 8, 8)};
+  ASSERT_EQ(BooleanOf2DElements(list, 4, kBooleanDifference, true, false), 1);
+  ExpectResult(list[0], {{100, -25}}, "difference");
+  EXPECT_EQ(CurrentViewTransform.nonIdentity, 1);
+  // Also when the operation fails.
+  ShapeList lone{Square(0, 0, 1, 1)};
+  EXPECT_EQ(BooleanOf2DElements(lone, 1, kBooleanUnion, true, false), 0);
+  EXPECT_EQ(CurrentViewTransform.nonIdentity, 1);
+  InstallViewTransform(saved);
 }
 
 TEST_F(BooleanEngine, UnusableOperandsAreSkipped) {

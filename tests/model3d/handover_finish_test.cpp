@@ -11,7 +11,7 @@ namespace mesh_test {
 namespace {
 
 TEST_F(MeshTest, FinishingTheHandOverRepairsMaterialsAndSigns) {
-  MeshMaterialsStandIn().count = 4;
+  UseMaterialCount(4);
   struct Case {
     std::int16_t material, want;
   };

@@ -6,10 +6,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "attributes/materials_handler.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/main_document.h"
 #include "model3d/comp3d_builder.h"
 #include "tools/tool3d.h"
 #include "tools/tools_unit.h"
@@ -22,15 +26,33 @@ class MeshTest : public testing::Test {
     InitToolsUnit();
     handler_ = new TToolHandler();
     handler_->ToolsUnitSetup(nullptr, nullptr);
-    MeshMaterialsStandIn() = StandInMaterials{};
   }
   void TearDown() override {
     for (tb::Handle h : elements_) tb::DisposeHandle(h);
     elements_.clear();
+    handler_->document = nullptr;
+    if (drawing_) drawing_->Free();
+    drawing_ = nullptr;
+    materials_.reset();
     handler_->Free();
     ReleaseToolsUnit();
-    MeshMaterialsStandIn() = StandInMaterials{};
     NonInteractiveFlag = false;
+  }
+
+  // Gives the handler a drawing whose material table holds `count` entries:
+  // the built-in material and library materials without files.
+  void UseMaterialCount(std::int16_t count) {
+    if (!drawing_) {
+      materials_ = std::make_unique<TMaterialsHandler>();
+      materials_->Init(nullptr);
+      drawing_ = new TMainDocument();
+      drawing_->attributeTables[std::size_t(AttributeSlot::kMaterials)] = materials_.get();
+      handler_->document = drawing_;
+    }
+    for (std::int16_t n = materials_->CountEntries(); n < count; ++n)
+      materials_->MaterialsAddLibraryFile(new TMaterialFile("M" + std::to_string(n + 1), {}),
+                                          false);
+    ASSERT_EQ(materials_->CountEntries(), count);
   }
 
   TTool3D& MeshTool() { return *static_cast<TTool3D*>(handler_->meshTool); }
@@ -77,6 +99,8 @@ class MeshTest : public testing::Test {
 
   TToolHandler* handler_ = nullptr;
   std::vector<tb::Handle> elements_;
+  std::unique_ptr<TMaterialsHandler> materials_;
+  TMainDocument* drawing_ = nullptr;
 };
 
 template <typename T>

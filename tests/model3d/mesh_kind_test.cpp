@@ -164,7 +164,7 @@ TEST_F(MeshTest, ConvertToThreeDChangesNothingAndMaterialsAreRepaired) {
   EXPECT_EQ(std::vector<std::uint8_t>(tb::Deref(copy), tb::Deref(copy) + tb::GetHandleSize(copy)),
             before);
 
-  MeshMaterialsStandIn().count = 5;
+  UseMaterialCount(5);
   struct Case {
     std::int16_t material, want;
   } cases[] = {{0, 1}, {-3, 1}, {1, 1}, {5, 5}, {6, 1}};

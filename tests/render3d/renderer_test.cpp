@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "attributes/material_document.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/special_folders.h"
 #include "tests/render3d/renderer_fixture.h"
@@ -150,6 +151,19 @@ TEST_F(RendererTest, LightRasterAndSeeThroughWrites) {
     EXPECT_EQ(r.P(4, 5), c.after);
     EXPECT_FLOAT_EQ(r.Z(4, 5), 5.0f) << "depth stays";
   }
+}
+
+// A material edited in its editor makes the renderer read its textures
+// afresh.
+TEST_F(RendererTest, AnEditedMaterialDropsTheCachedTextures) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  ASSERT_TRUE(RenderMaterialTableExists());
+  InvalidateMaterialTextures(&d);
+  EXPECT_FALSE(RenderMaterialTableExists());
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  EXPECT_TRUE(RenderMaterialTableExists());
 }
 
 TEST_F(RendererTest, ClipDistancesCutTheBoxAndCapTheCut) {

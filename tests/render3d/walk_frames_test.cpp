@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "render3d/export/panorama_export.h"
 #include "render3d/renderer/render_scene.h"
 #include "render3d/show3d.h"
 #include "render3d/walk_frames.h"
@@ -109,6 +110,8 @@ TEST_F(WalkFramesTest, RenderRunRendersEachFrameAndPutsTheDisplayBack) {
   ASSERT_EQ(tool.frameCount, 4);
 
   ASSERT_TRUE(tool.BeginRenderRun());
+  // The palettes stay hidden while the frames are captured.
+  EXPECT_TRUE(CapturingWindows());
   EXPECT_EQ(display.resolution, 72);
   EXPECT_EQ(display.antiAliasing, 2);
   std::vector<double> eyes;
@@ -123,6 +126,7 @@ TEST_F(WalkFramesTest, RenderRunRendersEachFrameAndPutsTheDisplayBack) {
   EXPECT_LT(eyes.front(), eyes.back());
   EXPECT_FALSE(tool.RenderFrame(tool.frameCount + 1));
   tool.EndRenderRun();
+  EXPECT_FALSE(CapturingWindows());
   EXPECT_EQ(display.resolution, 100);
   EXPECT_EQ(display.antiAliasing, 1);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(display.eyePoint[k], eyeBefore[k]);
@@ -141,6 +145,8 @@ TEST_F(WalkFramesTest, ARunWithoutPolygonsFails) {
     EXPECT_EQ(e.code(), -108);
   }
   tool.EndRenderRun();
+  // The failed run shows the palettes again.
+  EXPECT_FALSE(CapturingWindows());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+#include "core/ticks.h"
+#include "core/user_abort.h"
 #include "geometry/polyline_record.h"
 #include "platform/resources/resource_strings.h"
 #include "tests/tools/mesh_support.h"
@@ -248,6 +250,23 @@ TEST_F(MeshViewsTest, DivisionPointsFollowTheDepthTest) {
   layout.LayOutClearReferencePoints();
   tool_->AddDivisionPoints(h, *tool_);
   EXPECT_TRUE(points().empty());
+
+  // Escape held: the walk stops before the next face, and the next event
+  // lets it run whole again.
+  // Half the tick range away from the real clock, so that the first poll
+  // reads the key whatever the last one was.
+  static std::uint32_t ticks = 0x80000000u;
+  const TickSource oldTicks = SetTickSource([] { return ticks += 100; });
+  const KeyDownSource oldEscape = SetEscapeKeySource([] { return true; });
+  Limits(true, -1, 4);
+  layout.LayOutClearReferencePoints();
+  tool_->AddDivisionPoints(h, *tool_);
+  EXPECT_TRUE(points().empty());
+  SetEscapeKeySource(oldEscape);
+  SetTickSource(oldTicks);
+  NoteEventFetched();
+  tool_->AddDivisionPoints(h, *tool_);
+  EXPECT_EQ(points().size(), 5u);
 }
 
 TEST_F(MeshViewsTest, AreaAndVolume) {
