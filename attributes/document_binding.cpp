@@ -208,6 +208,9 @@ class TDocumentHandOverTables : public AttributeHandOverTables {
       AttributeHandOverTables::RemapEntriesInElement(d, k, element, map);
       return;
     }
+    // A mesh keeps its mapping and material where other kinds keep their
+    // pen record and fill value: it uses none of these tables.
+    if (const TTool* tool = ToolOfElement(element); tool && tool->is3DKind) return;
     ElementAttributes a = ReadElementAttributes(element);
     const auto value = [k](std::int16_t n) -> std::int16_t {
       if (k != kHatchesTable) return n;

@@ -53,9 +53,10 @@ class AttributeHandOver : public AttributesTest {
   }
   TAttributeTables& Tables(TMainDocument& d) { return *DocumentAttributeTables(d); }
 
-  // An incoming line of the scratch document (in no list).
-  tb::Handle Incoming(std::int16_t weight, tb::RGBColor pen = {}) {
-    TTool& tool = *scratch_->toolHandler->ToolOfKind(5);
+  // An incoming line of the scratch document (in no list), or an element of
+  // another kind.
+  tb::Handle Incoming(std::int16_t weight, tb::RGBColor pen = {}, std::int16_t kind = 5) {
+    TTool& tool = *scratch_->toolHandler->ToolOfKind(kind);
     tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
     tool.InitElementStyle(h);
     ElementRecord* e = ElementHeader(h);
@@ -151,6 +152,30 @@ TEST_F(AttributeHandOver, UsedEntriesAreFoundOrAddedAndEachUseRenumberedOnce) {
   EXPECT_EQ(r.Colours().Colour(196), (tb::RGBColor{20000, 7, 7}));
   for (std::int16_t k = kMaterialsTable; k <= kElementClassesTable; ++k)
     EXPECT_EQ(s.Table(k)->UserCount(), 0) << "scratch table " << k << " cleared";
+}
+
+// A mesh keeps its material where a line keeps its fill value: renumbering
+// the fill the incoming line uses leaves the mesh's field alone, whatever
+// number it holds.
+TEST_F(AttributeHandOver, AMeshsMaterialIsNoFillToRenumber) {
+  TAttributeTables& s = Tables(*scratch_);
+  TAttributeTables& r = Tables(*receiving_);
+  HatchEntry hatch;
+  s.Hatches().GetEntry(2, &hatch);
+  hatch.families[0].angle = 33.0f;
+  s.Hatches().AddEntry(&hatch);
+  hatch.families[0].angle = 12.0f;
+  r.Hatches().AddEntry(&hatch);
+  const std::int16_t n = s.Hatches().CountEntries();
+  const tb::Handle line = Incoming(1);
+  ElementHeader(line)->fillPattern = std::int16_t(kHatchFillBase + n);
+  const tb::Handle mesh = Incoming(1, {}, TToolHandler::kMeshKind);
+  ElementHeader(mesh)->fillPattern = std::int16_t(kHatchFillBase + n);  // its material field
+
+  HandOverAttributeTables(*receiving_, SerialisedScratchTables(), incoming_);
+
+  EXPECT_EQ(ElementHeader(line)->fillPattern, kHatchFillBase + n + 1) << "added at the end";
+  EXPECT_EQ(ElementHeader(mesh)->fillPattern, kHatchFillBase + n) << "the mesh's field stays";
 }
 
 TEST_F(AttributeHandOver, BuiltInEntriesChangeNothingAndIndicesEndPositive) {
