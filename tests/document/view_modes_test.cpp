@@ -4,11 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "command_test_support.h"
 #include "core/layout_records.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
+#include "document/vrel_command.h"
 #include "modes_test_support.h"
 
 namespace {
@@ -219,6 +221,33 @@ TEST_F(ModesTest, RedrawReachesEveryDrawingWindowOfTheDocument) {
   EXPECT_EQ(ViewOf(third)->invalidated, 1);
   EXPECT_EQ(ViewOf(elsewhere)->invalidated, 0);
   EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 2);
+}
+
+// The element-edit command 1502 (posted by the view-setting tools) turns
+// the document's window to the 3D mode without resetting the tools, and
+// hands the command to both views so that the 3D pane shows; it is not
+// kept for undo. A document without a drawing window stays as it is.
+TEST_F(ModesTest, TheShow3DCommandTurnsTheWindowTo3DAndKeepsTheTools) {
+  command_test::RecordingHooks views;
+  DocumentCommandHooks* previous = SetDocumentCommandHooks(&views);
+  TMainDocument& d = NewDocument();
+  fw::TWindow* w = OpenWindow(d, 1);
+  CurrentDrawingModeGlobal() = 1;
+  EXPECT_EQ(PerformVrelCommand(d, kShow3DCommand), nullptr);
+  EXPECT_EQ(d.displayState.documentMode, 3);
+  EXPECT_EQ(hooks_.WindowMode(*w), 3);
+  EXPECT_TRUE(hooks_.selections.empty()) << "the current tool stays";
+  EXPECT_EQ(CurrentDrawingModeGlobal(), 1);
+  const std::vector<std::pair<bool, std::int16_t>> expected{{true, 1502}, {false, 1502}};
+  EXPECT_EQ(views.viewCommands, expected) << "the active work view takes it first";
+
+  TMainDocument& lone = NewDocument();
+  views.viewCommands.clear();
+  views.workView = false;
+  PerformVrelCommand(lone, kShow3DCommand);
+  EXPECT_EQ(lone.displayState.documentMode, 1);
+  EXPECT_TRUE(views.viewCommands.empty());
+  SetDocumentCommandHooks(previous);
 }
 
 // With the other list read-only, switching to a mode deselects that
