@@ -223,6 +223,20 @@ TEST_F(ModesTest, RedrawReachesEveryDrawingWindowOfTheDocument) {
   EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 2);
 }
 
+// Making another axis current redraws the document's drawing windows; the
+// axis already current changes nothing.
+TEST_F(ModesTest, ANewCurrentAxisRedrawsTheDrawingWindows) {
+  TMainDocument& d = NewDocument();
+  fw::TWindow* w = OpenWindow(d, 2);
+  TLayerHandler& space = *d.currentSpace;
+  ASSERT_EQ(space.currentAxis, 1);
+  space.SelectAxis(2);
+  EXPECT_EQ(space.currentAxis, 2);
+  EXPECT_EQ(ViewOf(w)->invalidated, 1);
+  space.SelectAxis(2);
+  EXPECT_EQ(ViewOf(w)->invalidated, 1);
+}
+
 // The element-edit command 1502 (posted by the view-setting tools) turns
 // the document's window to the 3D mode without resetting the tools, and
 // hands the command to both views so that the 3D pane shows; it is not
