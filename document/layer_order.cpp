@@ -164,15 +164,13 @@ void TLayerG::DrawElementsInLayerOrder(UpdateArea* area) {
   }
 }
 
-// The process-wide update rectangle that drawing tests elements against.
-// Stand-in until the drawing views exist: everything is inside.
-static RealRect UpdateRectangle() { return {-1e300, -1e300, 1e300, 1e300}; }
-
 void TLayerG::DrawLayerElements(std::int16_t layer, UpdateArea* area) {
   if (!ValidLayer(layer)) return;
   RebuildLayerLists();
   const LayerRecord& r = layers[layer];
-  const RealRect rect = UpdateRectangle();
+  // Elements outside the process-wide world clip (the update rectangle of
+  // the redraw under way) are not drawn.
+  const RealRect rect = WorldClipRect();
   for (std::int32_t i = 0; i < r.elementCount; ++i) {
     if (UserAbortRequested()) return;
     const tb::Handle h(Slots(tb::Handle(r.layerBlock))[i]);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "document/layer_handler.h"
 #include "platform/events/events.h"
 #include "platform/framework/view.h"
 #include "platform/host/headless/headless_host.h"
@@ -268,6 +269,29 @@ TEST_F(LayersTest, WalksFollowTheLayerOrderBothWays) {
   EXPECT_FALSE(bare.ObjectListNextInLayer(&h));
   bare.ObjectListBeginByLayerBackward();
   EXPECT_FALSE(bare.ObjectListPrevByLayer(&h));
+}
+
+// The layer-ordered drawing leaves out what lies outside the world clip
+// of the redraw under way.
+TEST_F(LayersTest, LayerOrderedDrawingSkipsElementsOutsideTheWorldClip) {
+  TLayerG& list = NewList();
+  Named(list, 0, 'a');
+  tb::Handle far = AddLine(list, 0, 100, 100);
+  ElementHeader(far)->name[0] = 1;
+  ElementHeader(far)->name[1] = std::uint8_t('z');
+  auto* store = new TLayerHandler();
+  RealRect previous;
+  store->SetWorldClip(previous, RealRect{-5, -5, 5, 5}, 0);
+  DrawnSpaceElementsLog().clear();
+  list.DrawElementsInLayerOrder(nullptr);
+  RealRect mine;
+  store->SetWorldClip(mine, previous, 0);
+  store->Free();
+  gListBeingDrawn = nullptr;
+  std::string drawn;
+  for (const DrawnSpaceElement& d : DrawnSpaceElementsLog()) drawn += Letter(d.element);
+  EXPECT_EQ(drawn, "a");
+  list.ObjectListDisposeAll();
 }
 
 TEST_F(LayersTest, SelectionMovesAndCopiesToUnlockedLayersOnly) {
