@@ -223,6 +223,43 @@ TEST_F(ModesTest, RedrawReachesEveryDrawingWindowOfTheDocument) {
   EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 2);
 }
 
+// A display the fake 3D binding below hands out; it is never looked into.
+struct FakeDisplay {
+  int dropped = 0;
+};
+FakeDisplay gFakeDisplay;
+TShow3D* CreateFakeDisplay(TLayOut*, fw::TObject*) {
+  return reinterpret_cast<TShow3D*>(&gFakeDisplay);
+}
+void CountDrop(TShow3D& display) { ++reinterpret_cast<FakeDisplay&>(display).dropped; }
+
+// A full switch to mode 1 or 2 drops the 3D display's rendering; a switch
+// to the 3D view, or a partial one, keeps it.
+TEST_F(ModesTest, LeavingThe3DViewDropsItsRendering) {
+  Show3DBinding binding;
+  binding.create = CreateFakeDisplay;
+  binding.setToolHandler = [](TShow3D&, TToolHandler*) {};
+  binding.setObjectList = [](TShow3D&, TLayerG*) {};
+  binding.release = [](TShow3D*) {};
+  binding.dropRendering = CountDrop;
+  const Show3DBinding* previous = SetShow3DBinding(&binding);
+  gFakeDisplay = {};
+  TMainDocument& d = NewDocument();
+  ASSERT_EQ(d.show3D, reinterpret_cast<TShow3D*>(&gFakeDisplay));
+  OpenWindow(d, 3);
+  struct Step {
+    std::int16_t mode;
+    bool full;
+    int dropped;
+  } steps[] = {{1, false, 0}, {3, true, 0}, {2, true, 1}, {3, true, 1}, {1, true, 2}};
+  for (const Step& s : steps) {
+    SwitchDrawingMode(d, s.mode, false, s.full);
+    EXPECT_EQ(gFakeDisplay.dropped, s.dropped) << s.mode << " " << s.full;
+  }
+  d.show3D = nullptr;  // the fake display is not released
+  SetShow3DBinding(previous);
+}
+
 // Making another axis current redraws the document's drawing windows; the
 // axis already current changes nothing.
 TEST_F(ModesTest, ANewCurrentAxisRedrawsTheDrawingWindows) {
