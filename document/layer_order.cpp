@@ -17,9 +17,14 @@ constexpr std::int16_t kNoCurrentLayerAlert = 11;
 
 std::uint32_t* Slots(tb::Handle block) { return tb::DerefAs<std::uint32_t>(block); }
 
-// Stand-in until the application's palettes exist: the mode palette's
-// refresh and the palette-refresh flag are counted.
-void RefreshLayerPalettes() { ++DocumentRefreshMarks().palettes; }
+// The application rebuilds the layer menus and refreshes the layers palette
+// at its next menu preparation; the palette refresh is counted with the
+// document's other palette refreshes.
+void RefreshLayerPalettes() {
+  RefreshMarks& marks = DocumentRefreshMarks();
+  marks.layerMenu = true;
+  ++marks.palettes;
+}
 
 }  // namespace
 

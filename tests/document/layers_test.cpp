@@ -186,7 +186,9 @@ TEST_F(LayersTest, ApplyingConfigurationsShowsTheirLayersAndAlertsForBadOnes) {
   UpdateArea area;
   UpdateAreaInit(area);
   AddLine(list, 0, 50, 50);
+  DocumentRefreshMarks().layerMenu = false;
   list.ApplyLayerConfiguration(2, &area);
+  EXPECT_TRUE(DocumentRefreshMarks().layerMenu) << "the layer menus and palette follow";
   EXPECT_EQ(list.CurrentConfig(), plan);
   EXPECT_EQ(list.CurrentLayer(), 1);
   EXPECT_TRUE(list.LayerIsVisible(1) && !list.LayerIsLocked(1));
@@ -199,8 +201,10 @@ TEST_F(LayersTest, ApplyingConfigurationsShowsTheirLayersAndAlertsForBadOnes) {
   list.ApplyLayerConfiguration(2, nullptr);
   EXPECT_TRUE(alerts_.empty()) << "applying the current one again changes nothing";
 
+  DocumentRefreshMarks().layerMenu = false;
   list.ApplyLayerConfiguration(3, nullptr);
   EXPECT_EQ(AlertCount(10), 1);
+  EXPECT_TRUE(DocumentRefreshMarks().layerMenu) << "the removed one leaves the menus";
   EXPECT_EQ(list.Configs()->IndexOf(empty), 0) << "a configuration without states is removed";
   EXPECT_EQ(list.CurrentConfig(), plan);
 
