@@ -316,8 +316,8 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
     return;
   }
   ShowStatus(kMakingPreviewMessage);
-  // Stand-in until the drawing view makes its preview: the 3D view's maker
-  // answers for drawings in 3D mode; without one no 'PICT' block is written.
+  // The drawing views make the preview (the 3D view's in the 3D mode, else
+  // the layout's drawing view's); without views no 'PICT' block is written.
   tb::DisposeHandle(previewPicture);
   previewPicture = gPreviewMaker ? gPreviewMaker(*this) : tb::kNoHandle;
   tb::ScopeExit dropPreview([this] {
