@@ -31,27 +31,12 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
+#include "tools2d/polyline_tools.h"
 
 namespace {
 
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-// Stand-in until the line kind exists: two-point elements drawn as that kind
-// will draw them, in the element's pen and colour through the context.
-class BenchLineTool : public TTool {
- public:
-  void DrawElement(tb::Handle element) override {
-    const ElementRecord* e = ElementHeader(element);
-    if (!e || e->pointCount < 2) return;
-    RealPair screen[2];
-    layout->LayOutWorldPointsToScreenF(2, ElementVertex(element, 1), screen);
-    const tb::RGBColor colour = e->penColour;
-    tb::RGBForeColor(&colour);
-    drawingContext->ApplyPenRecord(e->pen);
-    drawingContext->DrawLine(screen[0].second, screen[0].first, screen[1].second, screen[1].first);
-  }
-};
 
 struct Segment {
   std::int16_t h0, v0, h1, v1;
@@ -61,13 +46,8 @@ struct Segment {
 // `scale` times the view's in each direction, the view at its top left.
 class RedrawScene : public bench::ScreenScene {
  public:
-  RedrawScene(std::int64_t count, double scale) : ScreenScene({.toolUnits = false}) {
-    tool_ = std::make_unique<BenchLineTool>();
-    tool_->kind = 5;
-    tool_->layout = layout_;
-    tool_->drawingContext = document_->drawingContext;
-    tool_->layerHandler = store_;
-    tool_->toolHandler = document_->toolHandler;
+  RedrawScene(std::int64_t count, double scale) {
+    TTool& line = *document_->toolHandler->ToolOfKind(2);
 
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> across(0, kWidth * scale);
@@ -82,15 +62,9 @@ class RedrawScene : public bench::ScreenScene {
       RealPair p{v, h}, q{v2, h2};
       layout_->LayOutScreenToWorldF(p);
       layout_->LayOutScreenToWorldF(q);
-      tb::Handle e = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
-      tool_->InitElementStyle(e);
-      ElementRecord* r = ElementHeader(e);
-      r->pointCount = 2;
-      r->penColour = {0, 0, std::uint16_t(i % 2 ? 0xFFFF : 0)};
-      ElementVertex(e, 1)->first = p.first;
-      ElementVertex(e, 1)->second = p.second;
-      ElementVertex(e, 2)->first = q.first;
-      ElementVertex(e, 2)->second = q.second;
+      const ToolPoint ends[2] = {{p.first, p.second}, {q.first, q.second}};
+      tb::Handle e = NewPolylineElement(line, ends, 2);
+      ElementHeader(e)->penColour = {0, 0, std::uint16_t(i % 2 ? 0xFFFF : 0)};
       store_->AddElement(e, false, false, false);
       if (h < kWidth && v < kHeight)
         segments_.push_back({std::int16_t(std::lround(h)), std::int16_t(std::lround(v)),
@@ -102,7 +76,6 @@ class RedrawScene : public bench::ScreenScene {
   const std::vector<Segment>& Segments() const { return segments_; }
 
  private:
-  std::unique_ptr<BenchLineTool> tool_;
   std::vector<Segment> segments_;
 };
 

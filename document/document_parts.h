@@ -60,6 +60,14 @@ struct Show3DBinding {
   // The display's depth-limit switch (only the depths between its near and
   // far limits show); a change drops the rendering and redraws the display.
   void (*setDepthLimit)(TShow3D& display, bool on) = nullptr;
+  // Leaving the 3D mode: the rendered picture is dropped, the render
+  // textures are freed and the light records released.
+  void (*dropRendering)(TShow3D& display) = nullptr;
+  // Releases the light records; the next rendering builds them again.
+  void (*releaseLightRecords)(TShow3D& display) = nullptr;
+  // The file type of picture export format 1 to 8, four blanks for any
+  // other number.
+  std::uint32_t (*exportFormatType)(std::int16_t format) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);
@@ -111,10 +119,9 @@ struct RefreshMarks {
   std::int32_t pageAreas = 0;
   std::int32_t drawingWindowRedraws = 0;
   // A mode switch: the application's menu, palette and mode rebuild flags
-  // and the document-state flag; the rendered 3D pictures dropped.
+  // and the document-state flag.
   std::int32_t applicationMenus = 0;
   bool documentState = false;
-  std::int32_t renderingsDropped = 0;
 };
 RefreshMarks& DocumentRefreshMarks();
 void ResetDocumentRefreshMarks();

@@ -8,13 +8,14 @@
 
 #include "core/alerts.h"
 #include "core/file_kinds.h"
+#include "core/progress.h"
 #include "document/document_blocks.h"
 #include "document/element_kind.h"
-#include "document/symbol_library.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
+#include "document/symbol_library.h"
 #include "document/vrel_command.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_types.h"
@@ -81,9 +82,11 @@ void PutBack(std::vector<HeldBackList>& held) {
   held.clear();
 }
 
-void ShowStatus(std::int16_t /*item*/) {
-  // Stand-in until the drawing windows have a status line: the texts of
-  // the preview and save steps are not shown.
+// Shows message `item` of list 162 in the hint palette's status field.
+void ShowStatus(std::int16_t item) {
+  tb::Str255 text;
+  tb::GetIndString(text, kMessageListId, item);
+  StatusShowMessage(text);
 }
 
 }  // namespace
@@ -139,8 +142,8 @@ std::vector<fw::OSType> FileTypesForCommand(fw::CommandNumber command, const fw:
 void SaveDialogParametersFor(TMainDocument& d, fw::CommandNumber command, SaveDialogParameters* p) {
   *p = SaveDialogParameters{};
   p->prompt = "Save";
-  p->defaultName = d.GetFile() && d.GetFile()->HasSpecification() ? d.GetFile()->GetName()
-                                                                   : d.GetTitle();
+  p->defaultName =
+      d.GetFile() && d.GetFile()->HasSpecification() ? d.GetFile()->GetName() : d.GetTitle();
   p->dialogId = 2862;
   p->hook = KeepSaveScopeHook;
   p->hookData = &d.exchangeSettings;
@@ -217,8 +220,8 @@ void TSaveMainDocCommand::PerformAction() {
   if (GetCommandNumber() != kSaveAsTemplateCommand) {
     // A target chosen in advance is written without a dialog.
     const fw::TFile* previous = gChosenTarget;
-    gChosenTarget = templateTarget_ && templateTarget_->HasSpecification() ? templateTarget_
-                                                                          : nullptr;
+    gChosenTarget =
+        templateTarget_ && templateTarget_->HasSpecification() ? templateTarget_ : nullptr;
     tb::ScopeExit restore([&] { gChosenTarget = previous; });
     mainDocument_->SaveDrawingFile(GetCommandNumber());
     return;
@@ -230,8 +233,8 @@ void TSaveMainDocCommand::PerformAction() {
     own = d.GetFile();
   }
   fw::TFile chosen(*own);
-  fw::TFile* target = templateTarget_ && templateTarget_->HasSpecification() ? templateTarget_
-                                                                              : &chosen;
+  fw::TFile* target =
+      templateTarget_ && templateTarget_->HasSpecification() ? templateTarget_ : &chosen;
   if (target == &chosen) {
     d.GetFileHandler()->RunSaveAsDialog(kSaveAsTemplateCommand, chosen);
     if (!chosen.HasSpecification() || chosen.GetFileType() == 0x20202020) return;
@@ -254,8 +257,8 @@ void TSaveMainDocCommand::PerformAction() {
   // The document's file takes the target for the write and gets its own
   // specification back afterwards: the open document stays attached to
   // its own file.
-  const std::filesystem::path ownPath = own->HasSpecification() ? own->GetPath()
-                                                                : std::filesystem::path();
+  const std::filesystem::path ownPath =
+      own->HasSpecification() ? own->GetPath() : std::filesystem::path();
   const fw::OSType ownType = own->GetFileType();
   const std::int32_t changes = d.GetChangeCount();
   const std::string title = d.GetTitle();
@@ -313,8 +316,8 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
     return;
   }
   ShowStatus(kMakingPreviewMessage);
-  // Stand-in until the drawing view makes its preview: the 3D view's maker
-  // answers for drawings in 3D mode; without one no 'PICT' block is written.
+  // The drawing views make the preview (the 3D view's in the 3D mode, else
+  // the layout's drawing view's); without views no 'PICT' block is written.
   tb::DisposeHandle(previewPicture);
   previewPicture = gPreviewMaker ? gPreviewMaker(*this) : tb::kNoHandle;
   tb::ScopeExit dropPreview([this] {

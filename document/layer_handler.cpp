@@ -8,6 +8,7 @@
 #include "core/layout.h"
 #include "core/limit_plane.h"
 #include "core/real_rects.h"
+#include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/draw_lists.h"
 #include "document/element_kind.h"
@@ -386,8 +387,8 @@ void TLayerHandler::SelectAxis(std::int16_t index) {
   viewBlock.axisData[0] = entry->data[0];
   viewBlock.axisData[1] = entry->data[1];
   viewBlock.axisKind = entry->kind;
-  // Stand-in until the drawing windows exist: the redraw is counted.
-  ++DocumentRefreshMarks().drawingWindowRedraws;
+  // The axis line and what the axis projects show in every window.
+  if (document) RedrawDrawingWindows(*document);
   DocumentRefreshMarks().planesMenu = true;
 }
 

@@ -17,9 +17,14 @@ constexpr std::int16_t kNoCurrentLayerAlert = 11;
 
 std::uint32_t* Slots(tb::Handle block) { return tb::DerefAs<std::uint32_t>(block); }
 
-// Stand-in until the application's palettes exist: the mode palette's
-// refresh and the palette-refresh flag are counted.
-void RefreshLayerPalettes() { ++DocumentRefreshMarks().palettes; }
+// The application rebuilds the layer menus and refreshes the layers palette
+// at its next menu preparation; the palette refresh is counted with the
+// document's other palette refreshes.
+void RefreshLayerPalettes() {
+  RefreshMarks& marks = DocumentRefreshMarks();
+  marks.layerMenu = true;
+  ++marks.palettes;
+}
 
 }  // namespace
 
@@ -164,15 +169,13 @@ void TLayerG::DrawElementsInLayerOrder(UpdateArea* area) {
   }
 }
 
-// The process-wide update rectangle that drawing tests elements against.
-// Stand-in until the drawing views exist: everything is inside.
-static RealRect UpdateRectangle() { return {-1e300, -1e300, 1e300, 1e300}; }
-
 void TLayerG::DrawLayerElements(std::int16_t layer, UpdateArea* area) {
   if (!ValidLayer(layer)) return;
   RebuildLayerLists();
   const LayerRecord& r = layers[layer];
-  const RealRect rect = UpdateRectangle();
+  // Elements outside the process-wide world clip (the update rectangle of
+  // the redraw under way) are not drawn.
+  const RealRect rect = WorldClipRect();
   for (std::int32_t i = 0; i < r.elementCount; ++i) {
     if (UserAbortRequested()) return;
     const tb::Handle h(Slots(tb::Handle(r.layerBlock))[i]);

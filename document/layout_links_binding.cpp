@@ -4,13 +4,13 @@
 
 #include <algorithm>
 
+#include "context/drawing_context.h"
 #include "core/layout.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
-#include "context/drawing_context.h"
 
 TLayerHandler* TDocumentLayOutLinks::CurrentSpace() const {
   if (document_.toolHandler && document_.toolHandler->layerHandler)
@@ -116,8 +116,8 @@ std::uint32_t TDocumentLayOutLinks::DocumentId() const {
 }
 
 void TDocumentLayOutLinks::RunDocumentCommand(std::int32_t command) {
-  // Stand-in until the document has its own command dispatcher: the command
-  // goes through the framework's menu-command chain of the document.
+  // The document's own menu-command entry: its views take the command
+  // first (the view modes switch panes), then the document's switch.
   document_.RunMenuCommand(static_cast<fw::CommandNumber>(command));
 }
 
@@ -163,8 +163,8 @@ void TDocumentLayOutLinks::SetCurrentSpaceHandler(std::int16_t space) {
   if (document_.toolHandler) document_.toolHandler->SetLayerHandler(handler);
 }
 
-// Stand-in until the drawing windows exist: they hold the pending fit; the
-// document has none to clear.
+// The zoom to fit has just been done by the layout; the document keeps no
+// other fit waiting for its windows, so there is nothing to clear.
 void TDocumentLayOutLinks::ClearPendingFit() {}
 void TDocumentLayOutLinks::ResetDrawingMode() { CurrentDrawingModeGlobal() = 0; }
 

@@ -188,15 +188,23 @@ void MenuPreparationHooks::ChooseShow3DPaletteItem(std::int32_t item, bool on) {
   ++controls_.show3DPaletteChooseCalls;
   if (on) controls_.show3DPaletteChoice = item;
 }
-// Stand-in until the tool framework answers: the current tool's own answer,
-// and the tool handler's current style for every element.
+// The current tool's own answer.
 bool MenuPreparationHooks::CurrentToolIsText(TMainDocument& document) {
   TTool* tool = document.toolHandler ? document.toolHandler->CurrentTool() : nullptr;
   return tool && tool->IsText();
 }
-void MenuPreparationHooks::TextStyleOf(TMainDocument& document, tb::Handle, std::int16_t& font,
-                                       std::int16_t& size) {
+// The element's kind gives its style (the tool handler's current one for
+// kinds without text); without an element, the tool handler's current one.
+void MenuPreparationHooks::TextStyleOf(TMainDocument& document, tb::Handle element,
+                                       std::int16_t& font, std::int16_t& size) {
   if (!document.toolHandler) return;
+  if (TTool* tool = element ? ToolOfElement(element) : nullptr) {
+    TextStyleRecord style;
+    tool->GetTextStyle(element, style);
+    font = style.font;
+    size = style.size;
+    return;
+  }
   font = document.toolHandler->textFont;
   size = static_cast<std::int16_t>(document.toolHandler->textSize);
 }

@@ -12,6 +12,7 @@
 #include "core/reading_flags.h"
 #include "document/attribute_handover.h"
 #include "document/document_commands.h"
+#include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -313,8 +314,12 @@ void RefreshSymbolInstances(TMainDocument& d, std::int16_t table) {
   TLayerHandler* current = d.currentSpace ? d.currentSpace : d.Space(1);
   if (!current) return;
   current->DeselectAll(false);
-  // Stand-in until the 3D display keeps light records: there are none to
-  // release.
+  // Instances may carry light sources: the display's light records are
+  // built again at its next rendering.
+  if (d.show3D) {
+    if (const Show3DBinding* b = GetShow3DBinding(); b && b->releaseLightRecords)
+      b->releaseLightRecords(*d.show3D);
+  }
   // The six spaces' 2D lists, each with the layout switched to its space,
   // or the shared 3D list.
   std::vector<std::pair<std::int16_t, TLayerG*>> lists;

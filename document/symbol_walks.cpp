@@ -10,6 +10,7 @@
 #include "core/file_kinds.h"
 #include "core/layout.h"
 #include "core/stream_stack.h"
+#include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -455,10 +456,11 @@ std::int16_t ChooseExportDestination(ExportDestination* out) {
     result = cancelled || failure.IsCancel() ? std::int16_t(-128) : failure.code();
   }
   if (result == 0) {
-    // Stand-in until the 3D exporters name the file type of each export
-    // format: the chosen file's own type stands for it.
-    chosen.fileType = file->GetFileType();
+    // The picture exporters name the file type of each format; a kind that
+    // is no picture format has none.
     chosen.format = ExportFormatNumber(front->exportKind);
+    const Show3DBinding* b = GetShow3DBinding();
+    chosen.fileType = b && b->exportFormatType ? b->exportFormatType(chosen.format) : kNoFileType;
     std::error_code ec;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(file->GetPath(), ec);
     chosen.path = ec ? file->GetPath() : canonical;

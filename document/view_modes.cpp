@@ -73,10 +73,10 @@ void SwitchDrawingMode(TMainDocument& document, std::int16_t mode, bool redraw, 
   if (mode == document.displayState.documentMode && hooks->WindowMode(*window) == mode) return;
 
   RefreshMarks& marks = DocumentRefreshMarks();
-  if (full && mode != 3) {
-    // Stand-in until the 3D display renders: dropping the rendered
-    // picture, the render textures and the light records is counted.
-    ++marks.renderingsDropped;
+  if (full && mode != 3 && document.show3D) {
+    // Away from the 3D view its rendering only holds memory.
+    if (const Show3DBinding* b = GetShow3DBinding(); b && b->dropRendering)
+      b->dropRendering(*document.show3D);
   }
   hooks->SetWindowMode(*window, mode);
   document.displayState.documentMode = mode;

@@ -9,6 +9,7 @@
 #include "core/layout.h"
 #include "core/memory_blocks.h"
 #include "core/stream_stack.h"
+#include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/element_booleans.h"
 #include "document/element_edits.h"
@@ -359,9 +360,11 @@ void TVrelCommand::Dispatch() {
       ApplyChamferToSelection(*document);
       break;
     case 1502:
-      // Stand-in until the drawing windows exist: the document switches to
-      // the 3D display mode; preparing the active view waits for them.
-      document->displayState.documentMode = 3;
+      // The document's window goes to the 3D mode (tools and palettes stay
+      // as they are), then its views take the command: the 2D pane leaves
+      // and the 3D pane shows.
+      SwitchDrawingMode(*document, 3, true, false);
+      PrepareCommandTarget(*document, 1502);
       break;
     case 1553:
     case 2200:

@@ -3,6 +3,7 @@
 #include "document/element_edits.h"
 #include "document/exchange_dispatch.h"
 #include "render3d/export/compression_dialog.h"
+#include "render3d/export/image_export.h"
 #include "render3d/export/panorama_export.h"
 #include "render3d/export/standard_view.h"
 #include "render3d/render_options_window.h"
@@ -12,6 +13,7 @@
 #include "render3d/display/face_outlines.h"
 #include "render3d/display/plan_view.h"
 #include "render3d/export/locations.h"
+#include "render3d/renderer/render_scene.h"
 #include "render3d/renderer/rendered_pictures.h"
 
 #include <cmath>
@@ -319,11 +321,23 @@ void SetDepthLimit(TShow3D& display, bool on) {
   RefreshDisplayWindows();
 }
 
-constexpr Show3DBinding kBinding{
-    CreateDisplay,          BindToolHandler, BindObjectList,   ReleaseDisplay,
-    WriteSettings,          ReadSettings,    ConvertToDrawing, Perspective,
-    SetPerspective,         Stereo,          ToggleStereo,     ExportQtvrPanorama,
-    RerenderPictureElement, HoldsRendering,  RunRenderOptions, SetDepthLimit};
+void DropRendering(TShow3D& display) {
+  InvalidateRendering(display);
+  FreeRenderTextures();
+  ReleaseLightRecords(display);
+}
+void ReleaseLights(TShow3D& display) { ReleaseLightRecords(display); }
+
+constexpr Show3DBinding kBinding{CreateDisplay,          BindToolHandler,
+                                 BindObjectList,         ReleaseDisplay,
+                                 WriteSettings,          ReadSettings,
+                                 ConvertToDrawing,       Perspective,
+                                 SetPerspective,         Stereo,
+                                 ToggleStereo,           ExportQtvrPanorama,
+                                 RerenderPictureElement, HoldsRendering,
+                                 RunRenderOptions,       SetDepthLimit,
+                                 DropRendering,          ReleaseLights,
+                                 render3d::ExportFormatType};
 
 }  // namespace
 

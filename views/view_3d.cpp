@@ -62,10 +62,15 @@ std::int32_t OversamplingFactor(const TShow3D& d) {
   return d.antiAliasing >= 4 ? 4 : d.antiAliasing >= 2 ? 2 : 1;
 }
 
+// The preview a saved drawing carries: of the 3D view in the 3D mode,
+// otherwise of the layout's drawing view.
 tb::Handle Preview3D(TMainDocument& document) {
   if (document.displayState.documentMode == 3)
     if (auto* view = static_cast<T3DView*>(document.view3D))
       if (tb::Handle picture = MakeDrawingPreview3D(*view)) return picture;
+  TLayOutView* current = document.layout ? document.layout->view : nullptr;
+  if (auto* work = dynamic_cast<TWorkView*>(current))
+    if (tb::Handle picture = MakeDrawingPreview2D(*work)) return picture;
   return gPreviousPreviewMaker ? gPreviousPreviewMaker(document) : tb::kNoHandle;
 }
 

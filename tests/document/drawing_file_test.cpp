@@ -12,7 +12,9 @@
 #include <sys/resource.h>
 #include <csignal>
 
+#include "../core/recording_progress_host.h"
 #include "core/alerts.h"
+#include "core/progress.h"
 #include "core/reading_flags.h"
 #include "document/document_blocks.h"
 #include "document/file_handler.h"
@@ -470,8 +472,19 @@ TEST_F(DrawingFileTest, APreviewIsWrittenOnlyWhenAViewMakesOne) {
   TMainDocument& a = FixtureDrawing();
   const fs::path path = folder_ / "plan.OBX";
   const PreviewMaker previous = SetPreviewMaker(TestPreview);
+  testing_core::RecordingProgressHost host;
+  ProgressHost* previousHost = SetProgressHost(&host);
   Save(a, path);
+  StatusClearMessage(true);
+  SetProgressHost(previousHost);
   SetPreviewMaker(previous);
+  // The status line names the preview step, then the save.
+  tb::Str255 making, saving;
+  tb::GetIndString(making, kMessageListId, kMakingPreviewMessage);
+  tb::GetIndString(saving, kMessageListId, kSavingMessage);
+  ASSERT_GE(host.statusSets.size(), 2u);
+  const std::vector<std::string> shown(host.statusSets.begin(), host.statusSets.begin() + 2);
+  EXPECT_EQ(shown, (std::vector<std::string>{making.Str(), saving.Str()}));
   EXPECT_FALSE(a.previewPicture);  // released after the save
   tb::Handle picture = LoadBlockByTypeAndId(path, kBlockPICT, 0);
   ASSERT_TRUE(picture);

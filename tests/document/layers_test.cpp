@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "document/layer_handler.h"
 #include "platform/events/events.h"
 #include "platform/framework/view.h"
 #include "platform/host/headless/headless_host.h"
@@ -185,7 +186,9 @@ TEST_F(LayersTest, ApplyingConfigurationsShowsTheirLayersAndAlertsForBadOnes) {
   UpdateArea area;
   UpdateAreaInit(area);
   AddLine(list, 0, 50, 50);
+  DocumentRefreshMarks().layerMenu = false;
   list.ApplyLayerConfiguration(2, &area);
+  EXPECT_TRUE(DocumentRefreshMarks().layerMenu) << "the layer menus and palette follow";
   EXPECT_EQ(list.CurrentConfig(), plan);
   EXPECT_EQ(list.CurrentLayer(), 1);
   EXPECT_TRUE(list.LayerIsVisible(1) && !list.LayerIsLocked(1));
@@ -198,8 +201,10 @@ TEST_F(LayersTest, ApplyingConfigurationsShowsTheirLayersAndAlertsForBadOnes) {
   list.ApplyLayerConfiguration(2, nullptr);
   EXPECT_TRUE(alerts_.empty()) << "applying the current one again changes nothing";
 
+  DocumentRefreshMarks().layerMenu = false;
   list.ApplyLayerConfiguration(3, nullptr);
   EXPECT_EQ(AlertCount(10), 1);
+  EXPECT_TRUE(DocumentRefreshMarks().layerMenu) << "the removed one leaves the menus";
   EXPECT_EQ(list.Configs()->IndexOf(empty), 0) << "a configuration without states is removed";
   EXPECT_EQ(list.CurrentConfig(), plan);
 
@@ -268,6 +273,29 @@ TEST_F(LayersTest, WalksFollowTheLayerOrderBothWays) {
   EXPECT_FALSE(bare.ObjectListNextInLayer(&h));
   bare.ObjectListBeginByLayerBackward();
   EXPECT_FALSE(bare.ObjectListPrevByLayer(&h));
+}
+
+// The layer-ordered drawing leaves out what lies outside the world clip
+// of the redraw under way.
+TEST_F(LayersTest, LayerOrderedDrawingSkipsElementsOutsideTheWorldClip) {
+  TLayerG& list = NewList();
+  Named(list, 0, 'a');
+  tb::Handle far = AddLine(list, 0, 100, 100);
+  ElementHeader(far)->name[0] = 1;
+  ElementHeader(far)->name[1] = std::uint8_t('z');
+  auto* store = new TLayerHandler();
+  RealRect previous;
+  store->SetWorldClip(previous, RealRect{-5, -5, 5, 5}, 0);
+  DrawnSpaceElementsLog().clear();
+  list.DrawElementsInLayerOrder(nullptr);
+  RealRect mine;
+  store->SetWorldClip(mine, previous, 0);
+  store->Free();
+  gListBeingDrawn = nullptr;
+  std::string drawn;
+  for (const DrawnSpaceElement& d : DrawnSpaceElementsLog()) drawn += Letter(d.element);
+  EXPECT_EQ(drawn, "a");
+  list.ObjectListDisposeAll();
 }
 
 TEST_F(LayersTest, SelectionMovesAndCopiesToUnlockedLayersOnly) {

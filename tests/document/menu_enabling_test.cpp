@@ -12,6 +12,7 @@
 #include "document/main_document.h"
 #include "document/universes.h"
 #include "draw_test_support.h"
+#include "platform/fonts/font_numbers.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_command_binding.h"
@@ -28,6 +29,17 @@ using doc_test::DocumentTest;
 class ViewpointTool : public TTool {
  public:
   bool IsViewpointTool() const override { return true; }
+};
+
+// A text kind whose elements are all set in font 3 at 24 points.
+class StyledTextTool : public TTool {
+ public:
+  bool IsText() const override { return true; }
+  using TTool::GetTextStyle;
+  void GetTextStyle(tb::Handle, TextStyleRecord& out) const override {
+    out.font = 3;
+    out.size = 24;
+  }
 };
 
 class MenuEnablingTest : public DocumentTest {
@@ -307,6 +319,38 @@ TEST_F(MenuEnablingTest, BarControlsFollowTheDocument) {
   Prepare(d);
   EXPECT_FALSE(DocumentRefreshMarks().planesMenu);  // already showing the mode
   EXPECT_EQ(bars.scaleTextSets, sets);              // the same text is not set again
+  Release(d);
+}
+
+// While text is edited the text bar shows the style of the selected text
+// element, and the tool handler's current style when nothing is selected.
+TEST_F(MenuEnablingTest, TheTextBarShowsTheSelectedTextsStyle) {
+  TMainDocument& d = Fixture(true);
+  StyledTextTool text;
+  text.toolHandler = d.toolHandler;
+  d.toolHandler->textFont = 1;
+  d.toolHandler->textSize = 12;
+  d.currentSpace->DeselectAll(false);
+  tb::Handle label = doc_test::MakeLine(text, 2, 2, 3, 3);
+  d.currentSpace->AddElement(label, true, false, false);
+  DocumentBarControls& bars = StandInBarControls();
+  bars.textBar = true;
+  auto fontName = [](std::int16_t font) {
+    tb::Str255 name;
+    tb::GetFontName(font, name);
+    return name.Str();
+  };
+  Prepare(d);
+  EXPECT_EQ(bars.fontName, fontName(3));
+  EXPECT_EQ(bars.fontSize, 24);
+
+  d.currentSpace->DeselectAll(false);
+  d.toolHandler->textEditBusy = 1;
+  Prepare(d);
+  d.toolHandler->textEditBusy = 0;
+  EXPECT_EQ(bars.fontName, fontName(1));
+  EXPECT_EQ(bars.fontSize, 12);
+  EXPECT_TRUE(d.currentSpace->list2D->ObjectListRemove(&label));
   Release(d);
 }
 

@@ -17,6 +17,7 @@
 #include "core/alerts.h"
 #include "core/app_globals.h"
 #include "core/file_kinds.h"
+#include "document/document_parts.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/file_handler.h"
@@ -546,12 +547,19 @@ TEST_F(SymbolEntriesTest, DamagedLibrariesLeaveTheDefinitionAsItWas) {
 
 bool gAnswerSave = false;
 fs::path gSavePath;
+tb::OSType gSaveType = 0;
 bool ScriptedSave(const SaveDialogParameters&, const std::vector<fw::OSType>&,
                   SaveDialogAnswer* answer) {
   if (!gAnswerSave) return false;
-  answer->type = tb::FourCC("DXF ");
+  answer->type = gSaveType;
   answer->path = gSavePath;
   return true;
+}
+
+// The picture exporters' file types as the 3D display names them: format
+// 1 is BMP.
+std::uint32_t PictureExportType(std::int16_t format) {
+  return format == 1 ? tb::FourCC("BMPf") : kNoFileType;
 }
 
 TEST_F(SymbolEntriesTest, TheExportFileComesFromTheFrontDocumentsSaveDialog) {
@@ -563,12 +571,26 @@ TEST_F(SymbolEntriesTest, TheExportFileComesFromTheFrontDocumentsSaveDialog) {
   gAnswerSave = false;
   EXPECT_EQ(ChooseExportDestination(&out), -128);
   EXPECT_EQ(out.fileType, kNoFileType);
+  // The chosen kind gives the export format and the exporters its file
+  // type; a kind that is no picture format has none.
+  Show3DBinding exporters;
+  exporters.exportFormatType = PictureExportType;
+  const Show3DBinding* previousBinding = SetShow3DBinding(&exporters);
   gAnswerSave = true;
+  gSaveType = tb::FourCC("DXF ");
   gSavePath = folder_ / "plan.dxf";
   EXPECT_EQ(ChooseExportDestination(&out), 0);
-  EXPECT_EQ(out.fileType, tb::FourCC("DXF "));
+  EXPECT_EQ(out.fileType, kNoFileType);
+  EXPECT_EQ(out.format, -1);
   EXPECT_EQ(out.path.filename(), "plan.dxf");
   EXPECT_EQ(d.exportKind, ImportKindForType(tb::FourCC("DXF "), false));
+  gSaveType = tb::FourCC("BMP ");
+  gSavePath = folder_ / "plan.bmp";
+  EXPECT_EQ(ChooseExportDestination(&out), 0);
+  EXPECT_EQ(out.format, 1);
+  EXPECT_EQ(out.fileType, tb::FourCC("BMPf"));
+  EXPECT_EQ(out.path.filename(), "plan.bmp");
+  SetShow3DBinding(previousBinding);
   gFrontDocument = nullptr;
   EXPECT_EQ(ChooseExportDestination(&out), tb::kMemFullErr) << "no front document";
   gFrontDocument = front;

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <string>
 
+#include "command_test_support.h"
 #include "core/layout_records.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
+#include "document/vrel_command.h"
 #include "modes_test_support.h"
 
 namespace {
@@ -219,6 +221,84 @@ TEST_F(ModesTest, RedrawReachesEveryDrawingWindowOfTheDocument) {
   EXPECT_EQ(ViewOf(third)->invalidated, 1);
   EXPECT_EQ(ViewOf(elsewhere)->invalidated, 0);
   EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 2);
+}
+
+// A display the fake 3D binding below hands out; it is never looked into.
+struct FakeDisplay {
+  int dropped = 0;
+};
+FakeDisplay gFakeDisplay;
+TShow3D* CreateFakeDisplay(TLayOut*, fw::TObject*) {
+  return reinterpret_cast<TShow3D*>(&gFakeDisplay);
+}
+void CountDrop(TShow3D& display) { ++reinterpret_cast<FakeDisplay&>(display).dropped; }
+
+// A full switch to mode 1 or 2 drops the 3D display's rendering; a switch
+// to the 3D view, or a partial one, keeps it.
+TEST_F(ModesTest, LeavingThe3DViewDropsItsRendering) {
+  Show3DBinding binding;
+  binding.create = CreateFakeDisplay;
+  binding.setToolHandler = [](TShow3D&, TToolHandler*) {};
+  binding.setObjectList = [](TShow3D&, TLayerG*) {};
+  binding.release = [](TShow3D*) {};
+  binding.dropRendering = CountDrop;
+  const Show3DBinding* previous = SetShow3DBinding(&binding);
+  gFakeDisplay = {};
+  TMainDocument& d = NewDocument();
+  ASSERT_EQ(d.show3D, reinterpret_cast<TShow3D*>(&gFakeDisplay));
+  OpenWindow(d, 3);
+  struct Step {
+    std::int16_t mode;
+    bool full;
+    int dropped;
+  } steps[] = {{1, false, 0}, {3, true, 0}, {2, true, 1}, {3, true, 1}, {1, true, 2}};
+  for (const Step& s : steps) {
+    SwitchDrawingMode(d, s.mode, false, s.full);
+    EXPECT_EQ(gFakeDisplay.dropped, s.dropped) << s.mode << " " << s.full;
+  }
+  d.show3D = nullptr;  // the fake display is not released
+  SetShow3DBinding(previous);
+}
+
+// Making another axis current redraws the document's drawing windows; the
+// axis already current changes nothing.
+TEST_F(ModesTest, ANewCurrentAxisRedrawsTheDrawingWindows) {
+  TMainDocument& d = NewDocument();
+  fw::TWindow* w = OpenWindow(d, 2);
+  TLayerHandler& space = *d.currentSpace;
+  ASSERT_EQ(space.currentAxis, 1);
+  space.SelectAxis(2);
+  EXPECT_EQ(space.currentAxis, 2);
+  EXPECT_EQ(ViewOf(w)->invalidated, 1);
+  space.SelectAxis(2);
+  EXPECT_EQ(ViewOf(w)->invalidated, 1);
+}
+
+// The element-edit command 1502 (posted by the view-setting tools) turns
+// the document's window to the 3D mode without resetting the tools, and
+// hands the command to both views so that the 3D pane shows; it is not
+// kept for undo. A document without a drawing window stays as it is.
+TEST_F(ModesTest, TheShow3DCommandTurnsTheWindowTo3DAndKeepsTheTools) {
+  command_test::RecordingHooks views;
+  DocumentCommandHooks* previous = SetDocumentCommandHooks(&views);
+  TMainDocument& d = NewDocument();
+  fw::TWindow* w = OpenWindow(d, 1);
+  CurrentDrawingModeGlobal() = 1;
+  EXPECT_EQ(PerformVrelCommand(d, kShow3DCommand), nullptr);
+  EXPECT_EQ(d.displayState.documentMode, 3);
+  EXPECT_EQ(hooks_.WindowMode(*w), 3);
+  EXPECT_TRUE(hooks_.selections.empty()) << "the current tool stays";
+  EXPECT_EQ(CurrentDrawingModeGlobal(), 1);
+  const std::vector<std::pair<bool, std::int16_t>> expected{{true, 1502}, {false, 1502}};
+  EXPECT_EQ(views.viewCommands, expected) << "the active work view takes it first";
+
+  TMainDocument& lone = NewDocument();
+  views.viewCommands.clear();
+  views.workView = false;
+  PerformVrelCommand(lone, kShow3DCommand);
+  EXPECT_EQ(lone.displayState.documentMode, 1);
+  EXPECT_TRUE(views.viewCommands.empty());
+  SetDocumentCommandHooks(previous);
 }
 
 // With the other list read-only, switching to a mode deselects that

@@ -489,9 +489,9 @@ TEST_F(VrelCommandTest, ConvertingA2DSelectionTo3DKeepsTheDrawingAsItWas) {
 TEST_F(VrelCommandTest, SettingsCommandsChangeNoElementAndAreNotKept) {
   AddPolyline({{0, 0}, {4, 0}}, true);
   const bool single = gSingleColourDisplayEnabled;
-  // The menu road posts 2260 and 2261 as element-edit commands; 1502 and
-  // 2100 are the mode switch and tiling there, so their element-edit
-  // commands are performed directly.
+  // The menu road posts 2260 and 2261 as element-edit commands; 2100 is
+  // tiling there, so its element-edit command is performed directly (1502
+  // needs a drawing window: the view-mode tests take it).
   struct Case {
     fw::CommandNumber command;
     bool viaMenu;
@@ -502,7 +502,6 @@ TEST_F(VrelCommandTest, SettingsCommandsChangeNoElementAndAreNotKept) {
   const Case cases[] = {
       {kColourByWeightCommand, true, [&] { return d.drawingContext->colourByWeight != weight; }},
       {kSingleColourCommand, true, [&] { return gSingleColourDisplayEnabled != single; }},
-      {kShow3DCommand, false, [&] { return d.displayState.documentMode == 3; }},
       {kRebuildMenusCommand, false, [] { return true; }},
   };
   for (const Case& c : cases) {

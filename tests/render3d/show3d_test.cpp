@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "document/element_list.h"
+#include "document/symbol_entries.h"
 #include "render3d/show3d.h"
 #include "tests/tools/tools_test_support.h"
 
@@ -212,6 +213,30 @@ TEST_F(DocumentDisplayTest, EveryDocumentHasItsDisplayOverTheShared3DList) {
   EXPECT_EQ(desc->parentName, "TObject");
   EXPECT_NE(fw::FindClassDesc("TVisiLayerG"), nullptr);
   EXPECT_EQ(fw::FindClassDesc("TLightSourceTool")->parentName, "TTool3D");
+}
+
+// What the document asks of its display when it leaves the 3D view and
+// when symbol instances are refreshed.
+TEST_F(DocumentDisplayTest, TheDocumentDropsTheRenderingAndTheLightRecords) {
+  TMainDocument& d = NewDocument();
+  ASSERT_NE(d.show3D, nullptr);
+  const Show3DBinding* b = GetShow3DBinding();
+  ASSERT_TRUE(b && b->dropRendering && b->exportFormatType);
+  TShow3D& display = *d.show3D;
+  display.lightRecords = tb::NewHandleClear(2 * sizeof(LightRecord));
+  display.lightCount = 2;
+  display.renderMode = 3;
+  display.renderedPicture = tb::NewHandleClear(16);
+  b->dropRendering(display);
+  EXPECT_FALSE(display.lightRecords);
+  EXPECT_FALSE(display.renderedPicture);
+  EXPECT_EQ(display.renderMode, 1);
+
+  display.lightRecords = tb::NewHandleClear(2 * sizeof(LightRecord));
+  display.lightCount = 2;
+  RefreshSymbolInstances(d, 2);
+  EXPECT_FALSE(display.lightRecords) << "instances may carry lights";
+  EXPECT_EQ(display.lightCount, 0);
 }
 
 TEST_F(DocumentDisplayTest, TheDisplaySettingsTravelWithTheDrawingFile) {

@@ -1,13 +1,20 @@
 // The preview picture a saved drawing carries: 100 × 100 pixels around the
 // layout's current point, the whole view fitted into it, with the layout's
 // zoom and resolution as they were afterwards.
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <string>
 
 #include "context/drawing_resources.h"
 #include "context/output_state.h"
 #include "core/scratch_buffer.h"
+#include "document/document_blocks.h"
 #include "document/element_record.h"
+#include "document/file_handler.h"
 #include "editing/editing_unit.h"
+#include "platform/framework/file.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
@@ -97,6 +104,23 @@ TEST_F(DrawingPreviewTest, ThePreviewShowsTheDrawingAroundTheCurrentPoint) {
             0);
   tb::DisposeGWorld(world);
   tb::KillPicture(picture);
+}
+
+// A drafting drawing saved from its window carries the preview of its
+// drawing view as block 'PICT' 0.
+TEST_F(DrawingPreviewTest, ASavedDraftingDrawingCarriesItsViewsPreview) {
+  TMainDocument& d = NewDocument();
+  OpenDrawing(d);
+  ASSERT_EQ(d.displayState.documentMode, 1);
+  const std::filesystem::path path = std::filesystem::path(::testing::TempDir()) /
+                                     ("preview_" + std::to_string(::getpid()) + ".OBX");
+  d.GetFile()->Specify(path);
+  d.SaveDrawingFile(kSaveCommand);
+  tb::Handle picture = LoadBlockByTypeAndId(path, kBlockPICT, 0);
+  std::filesystem::remove(path);
+  ASSERT_TRUE(picture);
+  tb::DisposeHandle(picture);
+  EXPECT_FALSE(d.previewPicture) << "released after the save";
 }
 
 }  // namespace
