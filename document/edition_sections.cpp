@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "context/output_state.h"
@@ -507,11 +508,9 @@ tb::Handle BuildSectionGroup(TMainDocument& document, std::int32_t count, const 
     freeCopies.Disarm();
     return tb::kNoHandle;
   }
-  tb::Handle group = document.toolHandler->NewGroupElement(kept);
+  tb::Handle group = document.toolHandler->NewGroupOfElements(
+      std::span<const tb::Handle>(elements, std::size_t(kept)), kGroupOf2D);
   freeCopies.Disarm();
-  SetGroupType(group, kGroupOf2D);
-  ElementHeader(group)->pointCount = static_cast<std::int16_t>(kept);
-  for (std::int32_t i = 0; i < kept; ++i) SetGroupMember(group, i + 1, elements[i]);
   ElementRecord* g = ElementHeader(group);
   g->minV = rect.minFirst;
   g->minH = rect.minSecond;

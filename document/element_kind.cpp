@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/byte_flips.h"
 #include "core/layout.h"
@@ -733,6 +734,50 @@ tb::Handle TToolHandler::NewGroupElement(std::int32_t members) {
   tb::FailNIL(group);
   tool->InitElementStyle(group);
   return group;
+}
+
+tb::Handle TToolHandler::NewGroupOfElements(std::span<const tb::Handle> elements,
+                                            std::int16_t type) {
+  const std::size_t n = elements.size();
+  std::vector<tb::Handle> made;
+  // A failure frees the groups made without what they hold.
+  tb::OnFailure dropGroups([&] {
+    for (tb::Handle g : made) {
+      ElementHeader(g)->pointCount = 0;
+      if (TTool* tool = ToolOfElement(g))
+        tool->DisposeElement(&g);
+      else
+        tb::DisposeHandle(g);
+    }
+  });
+  const auto fill = [&](tb::Handle group, std::size_t first, std::size_t count) {
+    SetGroupType(group, type);
+    for (std::size_t i = 0; i < count; ++i)
+      SetGroupMember(group, std::int32_t(i + 1), elements[first + i]);
+    ElementHeader(group)->pointCount = std::int16_t(count);
+  };
+  if (n <= std::size_t(kMaxGroupMembers)) {
+    made.push_back(NewGroupElement(std::int32_t(n)));
+    fill(made.back(), 0, n);
+    dropGroups.Disarm();
+    return made.back();
+  }
+  const std::size_t groups = (n + kMaxGroupMembers - 1) / kMaxGroupMembers;
+  made.push_back(NewGroupElement(std::int32_t(groups)));
+  const tb::Handle outer = made.back();
+  SetGroupType(outer, type);
+  for (std::size_t k = 0; k < groups; ++k) {
+    const std::size_t first = k * kMaxGroupMembers;
+    const std::size_t count = std::min<std::size_t>(kMaxGroupMembers, n - first);
+    made.push_back(NewGroupElement(std::int32_t(count)));
+    const tb::Handle inner = made.back();
+    fill(inner, first, count);
+    if (TTool* tool = ToolOfElement(inner)) tool->ComputeElementBounds(inner);
+    SetGroupMember(outer, std::int32_t(k + 1), inner);
+    ElementHeader(outer)->pointCount = std::int16_t(k + 1);
+  }
+  dropGroups.Disarm();
+  return outer;
 }
 
 void TToolHandler::ReadElement(std::int16_t file, tb::Handle* element) {

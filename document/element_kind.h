@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -1100,6 +1101,12 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   // A new element of the group kind (kind 0) with room for `members`
   // members, none set yet; raises the memory failure when it cannot.
   tb::Handle NewGroupElement(std::int32_t members);
+  // A group of the given type holding the elements. A group counts its
+  // members in 16 bits: above kMaxGroupMembers the elements go into groups
+  // of that many (each with its bounds), held by an outer group of the same
+  // type. The caller computes the result's bounds. On a failure the groups
+  // made are freed and the elements stay the caller's.
+  tb::Handle NewGroupOfElements(std::span<const tb::Handle> elements, std::int16_t type);
   // Reads one element through the first tool.
   void ReadElement(std::int16_t file, tb::Handle* element);
   // Writes the element with its members through its own tool

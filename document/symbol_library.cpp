@@ -377,9 +377,6 @@ tb::Handle ReadDocumentAsSource(TMainDocument& d, const std::filesystem::path& s
     return tb::kNoHandle;
   }
   TToolHandler& tools = *d.toolHandler;
-  tb::Handle group = tools.NewGroupElement(count);
-  tb::OnFailure dropGroup([&] { DisposeElement(group); });
-  SetGroupType(group, std::int16_t(header.listKind + 1));
   const double scale = d.layout ? d.layout->drawingScale : 1.0;
   tb::ScopeExit restoreScale([&] {
     if (d.layout) d.layout->drawingScale = scale;
@@ -388,9 +385,15 @@ tb::Handle ReadDocumentAsSource(TMainDocument& d, const std::filesystem::path& s
   std::vector<std::uint32_t> positions(std::size_t(count), 0);
   std::memcpy(positions.data(), tb::Deref(block) + kViewBlockHeaderSize, positions.size() * 4);
   // The kind's post-read step runs inside the element reader.
-  const std::vector<tb::Handle> members = ReadElementsAtFilePositions(d, source, positions);
-  for (std::int32_t i = 1; i <= count; ++i) SetGroupMember(group, i, members[std::size_t(i - 1)]);
-  ElementHeader(group)->pointCount = std::int16_t(count);
+  std::vector<tb::Handle> members = ReadElementsAtFilePositions(d, source, positions);
+  tb::Handle group;
+  {
+    tb::OnFailure dropMembers([&] {
+      for (tb::Handle& m : members) DisposeElement(m);
+    });
+    group = tools.NewGroupOfElements(members, std::int16_t(header.listKind + 1));
+  }
+  tb::OnFailure dropGroup([&] { DisposeElement(group); });
   TTool* groupTool = ToolOfElement(group);
   groupTool->ComputeElementBounds(group);
   groupTool->ProjectBoundsTo2D(group);

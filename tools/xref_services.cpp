@@ -364,21 +364,21 @@ tb::Handle GatherSpaceIntoGroup(TMainDocument& scratch, std::int16_t listKind) {
   if (!list || !scratch.toolHandler) return tb::kNoHandle;
   list->active = 1;
   std::vector<std::int32_t> slots;
-  for (std::int32_t i = 0; i < list->ElementCount() && slots.size() < 32767; ++i) {
+  std::vector<tb::Handle> members;
+  for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
     const tb::Handle h = list->ElementAt(i);
     const ElementRecord* e = ElementHeader(h);
     if (!e || e->hidden || !list->LayerIsVisible(e->layer < 0 ? 0 : e->layer)) continue;
     if (TTool* t = ToolOfElement(h)) t->SetSelected(h, 1);
     slots.push_back(i);
+    members.push_back(h);
   }
   if (slots.empty()) return tb::kNoHandle;
-  tb::Handle group = scratch.toolHandler->NewGroupElement(std::int32_t(slots.size()));
-  SetGroupType(group, listKind == 1 ? kGroupOf2D : kGroupOf3D);
-  std::int32_t count = 0;
+  // Any number of elements: above a group's member count they go into
+  // groups of groups. The list lets them go once the group holds them.
+  tb::Handle group = scratch.toolHandler->NewGroupOfElements(
+      members, listKind == 1 ? kGroupOf2D : kGroupOf3D);
   for (std::int32_t slot : slots) {
-    tb::Handle h = list->ElementAt(slot);
-    SetGroupMember(group, ++count, h);
-    ElementHeader(group)->pointCount = std::int16_t(count);
     tb::Handle none;
     list->ObjectListSetAt(slot, &none);
   }

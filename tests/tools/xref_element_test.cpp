@@ -306,3 +306,45 @@ TEST_F(XRefTest, TheCoordinateDisplayFollowsTheScaleAReferenceIsDrawnAt) {
 
 }  // namespace
 }  // namespace xref_test
+
+namespace xref_test {
+namespace {
+
+// A publication of more elements than a group counts (16 bits) comes in
+// whole: the member holds groups of groups, and every line is there once.
+TEST_F(XRefTest, APublicationOfFortyThousandLinesComesInWhole) {
+  constexpr int kLines = 40001;
+  TMainDocument& s = NewDocument();
+  s.layout->drawingScale = 50;
+  for (int i = 0; i < kLines; ++i) {
+    const double v = (i % 200) * 0.05, h = (i / 200) * 0.05;
+    s.Space(1)->AddElement(Line(s, v, h, v + 0.01, h + 0.01), false, false, false);
+  }
+  ASSERT_TRUE(Publish(s, {-1, -1}, {11, 11}, "All"));
+  const fs::path path = folder_ / "Big.OBX";
+  s.GetFile()->Specify(path);
+  s.SaveDrawingFile(kSaveCommand);
+
+  TMainDocument& r = Receiver();
+  tb::Handle ref = Subscribe(r, path, "All");
+  ASSERT_TRUE(ref);
+  const tb::Handle member(XRefRecord(ref)->member);
+  ASSERT_GE(GroupMemberCount(member), 1);
+  std::pair<int, int> counts{0, 0};  // lines, groups
+  tb::Handle walked = member;
+  ToolOfElement(member)->ForEachMember(
+      &walked,
+      [](tb::Handle* h, void* data) {
+        auto& c = *static_cast<std::pair<int, int>*>(data);
+        ++(ToolOfElement(*h)->kind == 0 ? c.second : c.first);
+      },
+      &counts);
+  const auto [lines, groups] = counts;
+  EXPECT_EQ(lines, kLines);
+  EXPECT_EQ(groups, 1 + 3) << "the member and its three groups of at most 16,000";
+  for (std::int32_t i = 1; i <= GroupMemberCount(member); ++i)
+    EXPECT_LE(GroupMemberCount(GroupMember(member, i)), kMaxGroupMembers);
+}
+
+}  // namespace
+}  // namespace xref_test
