@@ -7,15 +7,21 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/screen_view.h"
+#include "context/drawing_context.h"
 #include "context/drawing_resources.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
+#include "core/ticks.h"
+#include "core/user_abort.h"
 #include "dimensions/dimensions_unit.h"
 #include "document/document_blocks.h"
 #include "document/element_list.h"
@@ -26,6 +32,8 @@
 #include "document/text_dialogs.h"
 #include "editing/editing_unit.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
@@ -63,6 +71,13 @@ struct XRefBench {
   TMainDocument* source = nullptr;
   TMainDocument* receiver = nullptr;
   std::vector<tb::Handle> references;
+  // The benchmark screen, scrolled so that a chosen element lies in its
+  // middle.
+  struct ScrolledView : bench::ScreenView {
+    Coord3 scroll;
+    Coord3 ReferencePoint() const override { return scroll; }
+  } view;
+  tb::GWorldPtr world = nullptr;
 
   XRefBench(int lines, int copies) {
     ref = tb::OpenResFile(std::string(ORB_BUILD_DIR) + "/resources/" + tb::kApplicationResFileName);
@@ -103,10 +118,64 @@ struct XRefBench {
     }
     receiver = NewDocument();
     receiver->layout->drawingScale = 100;
+    receiver->layout->view = &view;
+    receiver->layout->gridShown = 0;
+    SetEscapeKeySource(bench::NoEscape);
     gFrontDocument = receiver;
+  }
+  // Zooms the receiver's view until the element fills most of the
+  // benchmark screen and scrolls it to the screen's middle.
+  void Fit(tb::Handle element) {
+    const ElementRecord* e = ElementHeader(element);
+    TLayOut& l = *receiver->layout;
+    view.scroll = Coord3{};
+    const RealPair a = l.LayOutWorldToScreenPointF({e->minV, e->minH});
+    const RealPair b = l.LayOutWorldToScreenPointF({e->maxV, e->maxH});
+    const double shrink = std::max(std::abs(b.first - a.first) / (0.9 * bench::kScreenHeight),
+                                   std::abs(b.second - a.second) / (0.9 * bench::kScreenWidth));
+    l.LayOutSetZoomScale(l.viewScale * shrink, false);
+    const RealPair c =
+        l.LayOutWorldToScreenPointF({(e->minV + e->maxV) / 2, (e->minH + e->maxH) / 2});
+    view.scroll.c[0] = c.first - bench::kScreenHeight / 2;
+    view.scroll.c[1] = c.second - bench::kScreenWidth / 2;
+  }
+  // Draws a space of the receiver over the benchmark screen, an offscreen
+  // world, as an update does.
+  void Draw(TLayerHandler& space) {
+    const tb::Rect area{0, 0, bench::kScreenHeight, bench::kScreenWidth};
+    if (!world) tb::NewGWorld(&world, 32, &area, tb::kNoHandle, nullptr, 0);
+    tb::CGrafPtr savedPort = nullptr;
+    tb::GDHandle savedDevice = nullptr;
+    tb::GetGWorld(&savedPort, &savedDevice);
+    tb::SetGWorld(world, nullptr);
+    NoteEventFetched();
+    tb::ClipRect(&area);
+    receiver->drawingContext->SetClipRect(area);
+    space.DrawElementList(area);
+    tb::SetGWorld(savedPort, savedDevice);
+  }
+  // The pixels the last drawing left that are not white: that the lines
+  // were drawn.
+  int InkedPixels() {
+    tb::CGrafPtr savedPort = nullptr;
+    tb::GDHandle savedDevice = nullptr;
+    tb::GetGWorld(&savedPort, &savedDevice);
+    tb::SetGWorld(world, nullptr);
+    int n = 0;
+    for (std::int16_t y = 0; y < bench::kScreenHeight; ++y)
+      for (std::int16_t x = 0; x < bench::kScreenWidth; ++x) {
+        tb::RGBColor c;
+        tb::GetCPixel(x, y, &c);
+        n += c.red != 0xFFFF || c.green != 0xFFFF || c.blue != 0xFFFF;
+      }
+    tb::SetGWorld(savedPort, savedDevice);
+    return n;
   }
   ~XRefBench() {
     gFrontDocument = nullptr;
+    SetEscapeKeySource(nullptr);
+    if (receiver) receiver->layout->view = nullptr;
+    if (world) tb::DisposeGWorld(world);
     SetTextDialogPresenter(nullptr);
     if (receiver) receiver->Free();
     if (source) source->Free();
@@ -132,24 +201,24 @@ struct XRefBench {
 
 void BM_DrawReference(benchmark::State& state) {
   XRefBench b(100000, 1);
-  tb::Handle r = b.Subscribe(b.sources[0]);
-  TTool& tool = *ToolOfElement(r);
-  for (auto _ : state) {
-    DrawnElementsLog().clear();
-    tool.DrawElement(r);
-  }
+  b.Fit(b.Subscribe(b.sources[0]));
+  for (auto _ : state) b.Draw(*b.receiver->currentSpace);
+  state.counters["inked"] = b.InkedPixels();
 }
 BENCHMARK(BM_DrawReference)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The same member group, copied into another space of the receiver and
+// drawn there as a plain group.
 void BM_DrawMemberGroupDirectly(benchmark::State& state) {
   XRefBench b(100000, 1);
   tb::Handle r = b.Subscribe(b.sources[0]);
-  const tb::Handle member(XRefRecord(r)->member);
-  TTool& group = *ToolOfElement(member);
-  for (auto _ : state) {
-    DrawnElementsLog().clear();
-    group.DrawElement(member);
-  }
+  tb::Handle member(XRefRecord(r)->member);
+  ToolOfElement(member)->DuplicateElement(&member);
+  TLayerHandler& other = *b.receiver->Space(2);
+  other.AddElement(member, false, false, false);
+  b.Fit(member);
+  for (auto _ : state) b.Draw(other);
+  state.counters["inked"] = b.InkedPixels();
 }
 BENCHMARK(BM_DrawMemberGroupDirectly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
