@@ -47,36 +47,22 @@ tb::Handle GatherNewElements(TExpImpAD& t, bool in3D, std::int32_t from) {
   TLayerG& list = in3D ? *store.list3D : *store.list2D;
   const std::int32_t count = list.ElementCount() - from;
   if (count <= 0) return tb::kNoHandle;
-  TToolHandler& tools = *store.toolHandler;
-  const std::int16_t type = in3D ? kGroupOf3D : kGroupOf2D;
-  const std::int32_t groups = (count - 1) / kMaxGroupMembers + 1;
-  tb::Handle outer;
-  if (groups > 1) {
-    outer = tools.NewGroupElement(groups);
-    SetGroupType(outer, type);
+  std::vector<tb::Handle> members;
+  members.reserve(std::size_t(count));
+  for (std::int32_t i = 0; i < count; ++i) {
+    tb::Handle member = list.ElementAt(from + i);
+    if (TTool* kind = ToolOfElement(member)) kind->SetSelected(member, 0);
+    members.push_back(member);
   }
-  std::int32_t next = 0;
-  for (std::int32_t g = 1; g <= groups; ++g) {
-    const std::int32_t size = std::min(kMaxGroupMembers, count - next);
-    tb::Handle group = tools.NewGroupElement(size);
-    SetGroupType(group, type);
-    for (std::int32_t m = 1; m <= size; ++m, ++next) {
-      tb::Handle member = list.ElementAt(from + next);
-      if (TTool* kind = ToolOfElement(member)) kind->SetSelected(member, 0);
-      SetGroupMember(group, m, member);
-      ElementHeader(group)->pointCount = static_cast<std::int16_t>(m);
-      tb::Handle none;
-      list.ObjectListSetAt(from + next, &none);
-    }
-    if (!outer) {
-      outer = group;
-    } else {
-      SetGroupMember(outer, g, group);
-      ElementHeader(outer)->pointCount = static_cast<std::int16_t>(g);
-    }
+  const tb::Handle group =
+      store.toolHandler->NewGroupOfElements(members, in3D ? kGroupOf3D : kGroupOf2D);
+  // The list lets the elements go once the group holds them.
+  for (std::int32_t i = 0; i < count; ++i) {
+    tb::Handle none;
+    list.ObjectListSetAt(from + i, &none);
   }
   list.ObjectListCompact();
-  return outer;
+  return group;
 }
 
 // Names the group, gives it the base point and its bounds, and enters it in
