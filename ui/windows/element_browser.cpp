@@ -73,11 +73,20 @@ void TSortedElementsArray::Clear() {
 }
 
 void TSortedElementsArray::RebuildIndex() {
-  index_.assign(blocks_.size() + 1, 0);
-  for (std::size_t b = 0; b < blocks_.size(); ++b) {
-    for (std::size_t i = b + 1; i < index_.size(); i += i & (~i + 1))
-      index_[i] += static_cast<std::int32_t>(blocks_[b].size());
+  // Linear construction: each node passes its sum on to its parent once.
+  const std::size_t n = blocks_.size();
+  index_.assign(n + 1, 0);
+  for (std::size_t k = 1; k <= n; ++k) {
+    index_[k] += static_cast<std::int32_t>(blocks_[k - 1].size());
+    const std::size_t parent = k + (k & (~k + 1));
+    if (parent <= n) index_[parent] += index_[k];
   }
+}
+
+std::int32_t TSortedElementsArray::CountBeforeBlock(std::size_t blocks) const {
+  std::int32_t sum = 0;
+  for (std::size_t k = blocks; k; k -= k & (~k + 1)) sum += index_[k];
+  return sum;
 }
 
 const TSortedElementsArray::Item& TSortedElementsArray::ItemAt(std::int32_t i) const {
@@ -127,8 +136,18 @@ void TSortedElementsArray::InsertAt(std::int32_t i, Item item) {
     std::vector<Item> tail(std::make_move_iterator(block.begin() + kBlockSize),
                            std::make_move_iterator(block.end()));
     block.resize(kBlockSize);
-    blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(tail));
-    RebuildIndex();
+    if (b + 1 == blocks_.size()) {
+      // Appending: the last block gives up its tail and a new last node
+      // joins the tree, without walking the other blocks.
+      const auto moved = static_cast<std::int32_t>(tail.size());
+      for (std::size_t k = b + 1; k < index_.size(); k += k & (~k + 1)) index_[k] += 1 - moved;
+      blocks_.push_back(std::move(tail));
+      const std::size_t k = blocks_.size();
+      index_.push_back(moved + CountBeforeBlock(k - 1) - CountBeforeBlock(k - (k & (~k + 1))));
+    } else {
+      blocks_.insert(blocks_.begin() + static_cast<std::ptrdiff_t>(b) + 1, std::move(tail));
+      RebuildIndex();
+    }
   } else {
     for (std::size_t k = b + 1; k < index_.size(); k += k & (~k + 1)) ++index_[k];
   }

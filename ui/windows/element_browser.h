@@ -74,6 +74,8 @@ class TSortedElementsArray : public fw::TObject {
   void InsertAt(std::int32_t i, Item item);
   void Clear();
   void RebuildIndex();
+  // The number of items in the first `blocks` blocks.
+  std::int32_t CountBeforeBlock(std::size_t blocks) const;
 
   // The items in blocks, so that an insertion moves only one block's tail;
   // `index_` (a Fenwick tree over the block sizes) finds item i's block.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "core/app_globals.h"
 #include "document/element_record.h"
@@ -149,6 +150,65 @@ TEST_F(ReportTest, TwoLevelsKeepTheirTitlesAndCountTheirGroups) {
   leaves.clear();
   empty.CollectLeafGroups(leaves);
   EXPECT_TRUE(leaves.empty());
+}
+
+// Thousands of elements fill many blocks of the sorted array: appending,
+// re-sorting and reading back by position keep the order that inserting one
+// element at a time by bisection gives.
+TEST_F(ReportTest, ManyElementsKeepTheBisectionOrderAcrossBlocks) {
+  TTool& tool = doc_test::Tool2D(*doc_);
+  std::vector<tb::Handle> lines;
+  for (std::int32_t i = 0; i < 2000; ++i) {
+    lines.push_back(doc_test::MakeLine(tool, i, 0, i, 5));
+    ElementHeader(lines.back())->layer = static_cast<std::int16_t>((i * 7) % 13);
+  }
+  auto* array = new TSortedElementsArray();
+  array->document = doc_;
+  array->SetSortKind(1, nullptr);
+  for (tb::Handle h : lines) array->Append(h);
+  ASSERT_EQ(array->Count(), 2000);
+  for (std::int32_t i = 0; i < 2000; ++i) ASSERT_EQ(array->At(i), lines[i]) << i;
+
+  struct Case {
+    const char* what;
+    std::int32_t key;
+    std::int16_t (*of)(tb::Handle);
+  };
+  const Case cases[] = {
+      {"layer: thirteen runs of equal keys", 10,
+       [](tb::Handle h) { return ElementHeader(h)->layer; }},
+      {"kind: every key equal", 11, [](tb::Handle) { return std::int16_t{0}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The model: a plain vector, each element inserted where the bisection
+    // closes or at the first equal element it meets.
+    std::vector<tb::Handle> expected;
+    std::vector<tb::Handle> old;
+    for (std::int32_t i = 0; i < array->Count(); ++i) old.push_back(array->At(i));
+    for (tb::Handle h : old) {
+      std::int32_t lo = 0, hi = static_cast<std::int32_t>(expected.size()) - 1;
+      while (lo <= hi) {
+        const std::int32_t mid = (lo + hi) / 2;
+        const std::int32_t d = c.of(h) - c.of(expected[static_cast<std::size_t>(mid)]);
+        if (d == 0) {
+          lo = mid;
+          break;
+        }
+        if (d < 0)
+          hi = mid - 1;
+        else
+          lo = mid + 1;
+      }
+      expected.insert(expected.begin() + lo, h);
+    }
+    array->SortBy(c.key, nullptr);
+    ASSERT_EQ(array->Count(), 2000);
+    for (std::int32_t i = 0; i < 2000; ++i)
+      ASSERT_EQ(array->At(i), expected[static_cast<std::size_t>(i)]) << i;
+  }
+  array->Free();
+  for (tb::Handle& h : lines) tool.DisposeElement(&h);
 }
 
 TEST_F(ReportTest, TheReportTabulatesSavesAndSelectsByLayer) {
