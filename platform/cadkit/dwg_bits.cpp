@@ -271,16 +271,21 @@ std::string DwgBitReader::Bytes(std::size_t count) {
 void DwgBitWriter::Bits(std::uint32_t v, unsigned count) {
   // The value's bits, most significant first, placed in a 64-bit window
   // that starts at the current byte and spread over the bytes they touch.
+  // The buffer holds exactly the bytes begun so far, the bits after the
+  // position zero: a partly filled last byte takes the window's first
+  // byte, the others are appended.
   if (count == 0) return;
-  const std::size_t first = pos_ >> 3;
   const unsigned off = static_cast<unsigned>(pos_ & 7);
   if (count < 32) v &= (1u << count) - 1u;
   const std::uint64_t window = static_cast<std::uint64_t>(v) << (64 - count - off);
+  const unsigned touched = (off + count + 7) / 8;
+  unsigned k = 0;
+  if (off != 0) {
+    buf_.back() |= static_cast<std::uint8_t>(window >> 56);
+    k = 1;
+  }
+  for (; k < touched; ++k) buf_.push_back(static_cast<std::uint8_t>(window >> (56 - 8 * k)));
   pos_ += count;
-  const std::size_t last = (pos_ + 7) >> 3;
-  buf_.resize(last);
-  for (std::size_t k = first; k < last; ++k)
-    buf_[k] |= static_cast<std::uint8_t>(window >> (56 - 8 * (k - first)));
 }
 
 void DwgBitWriter::B(bool v) { Bits(v ? 1 : 0, 1); }
