@@ -84,6 +84,32 @@ std::uint32_t LineWeightIndex(std::int32_t weight) {
   return 31;
 }
 
+// Sorts `v` by merging the rising runs it comes in: the objects are written
+// a few long runs at a time in handle order (the tables, the objects, each
+// block's entities), so this takes time in proportion to their number times
+// the logarithm of the runs, not of the objects.
+template <typename T>
+void SortInRuns(std::vector<T>& v) {
+  std::vector<std::size_t> bounds = {0};
+  for (std::size_t i = 1; i < v.size(); ++i)
+    if (v[i] < v[i - 1]) bounds.push_back(i);
+  bounds.push_back(v.size());
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged = {0};
+    for (std::size_t j = 0; j + 1 < bounds.size(); j += 2) {
+      if (j + 2 < bounds.size()) {
+        std::inplace_merge(v.begin() + static_cast<std::ptrdiff_t>(bounds[j]),
+                           v.begin() + static_cast<std::ptrdiff_t>(bounds[j + 1]),
+                           v.begin() + static_cast<std::ptrdiff_t>(bounds[j + 2]));
+        merged.push_back(bounds[j + 2]);
+      } else {
+        merged.push_back(bounds[j + 1]);
+      }
+    }
+    bounds = std::move(merged);
+  }
+}
+
 class Writer {
  public:
   Writer(const Drawing& d, DwgRelease release)
@@ -987,7 +1013,7 @@ std::string Writer::Run(DwgWriteReport* report) {
   // In handle order (the handles and places sorted, not the bytes).
   std::vector<std::pair<Handle, std::uint32_t>> byHandle(objects_.size());
   for (std::uint32_t i = 0; i < byHandle.size(); ++i) byHandle[i] = {objects_[i].first, i};
-  std::sort(byHandle.begin(), byHandle.end());
+  SortInRuns(byHandle);
   std::string body;
   std::size_t total = 0;
   for (const auto& o : objects_) total += o.second.size();
