@@ -32,6 +32,9 @@ constexpr std::int16_t kLwPolylineFixed = 77, kHatchFixed = 78;
 class Obj {
  public:
   Obj(std::int16_t type, Handle h, bool r2000) {
+    // Most objects take less: one allocation instead of a growth by
+    // doubling from a byte.
+    w.Reserve(128);
     w.BS(type);
     if (r2000) MarkSize();
     w.H({0, h});
