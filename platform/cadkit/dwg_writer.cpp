@@ -1017,17 +1017,16 @@ std::string Writer::Run(DwgWriteReport* report) {
   std::vector<std::pair<Handle, std::uint32_t>> byHandle(objects_.size());
   for (std::uint32_t i = 0; i < byHandle.size(); ++i) byHandle[i] = {objects_[i].first, i};
   SortInRuns(byHandle);
-  std::string body;
-  std::size_t total = 0;
-  for (const auto& o : objects_) total += o.second.size();
-  body.reserve(total);
+  // Their places follow from their sizes: the objects are copied once, into
+  // the file, when it is put together.
+  std::size_t bodySize = 0;
   std::vector<DwgMapEntry> map;
   map.reserve(objects_.size());
   for (const auto& [handle, i] : byHandle) {
-    map.push_back({objects_[i].first, static_cast<std::uint32_t>(at + body.size())});
-    body += objects_[i].second;
+    map.push_back({objects_[i].first, static_cast<std::uint32_t>(at + bodySize)});
+    bodySize += objects_[i].second.size();
   }
-  const std::size_t mapAt = at + body.size();
+  const std::size_t mapAt = at + bodySize;
   const std::string mapBytes = DwgWriteObjectMap(map);
   // The free-space record: objects and their offset, and the fixed values
   // of its table.
@@ -1065,9 +1064,10 @@ std::string Writer::Run(DwgWriteReport* report) {
       {kDwgSectionMeasurement, static_cast<std::uint32_t>(measureAt), 4},
   };
   std::string file = DwgWriteFileHeader(fh);
+  file.reserve(measureAt + measurement.Data().size());
   file += header;
   file += classBytes;
-  file += body;
+  for (const auto& [handle, i] : byHandle) file += objects_[i].second;
   file += mapBytes;
   file += freeBytes;
   file += measurement.Bytes();
