@@ -46,19 +46,18 @@ class Obj {
     w.RL(0);
   }
   void StartHandles() { w.SetRL(sizeAt_, static_cast<std::uint32_t>(w.BitPos())); }
-  // The object as the file holds it: MS size, the data and its CRC.
-  std::string Finish() const {
+  // Appends the object as the file holds it: MS size, the data and its
+  // CRC.
+  void AppendTo(std::string& out) const {
     const std::vector<std::uint8_t>& data = w.Data();
     DwgBitWriter size;
     size.MS(static_cast<std::uint32_t>(data.size()));
-    std::string out;
-    out.reserve(size.Data().size() + data.size() + 2);
+    const std::size_t at = out.size();
     out.append(size.Data().begin(), size.Data().end());
     out.append(data.begin(), data.end());
-    const std::uint16_t crc = DwgCrc16(out, 0xC0C1);
+    const std::uint16_t crc = DwgCrc16(std::string_view(out).substr(at), 0xC0C1);
     out.push_back(static_cast<char>(crc & 0xFF));
     out.push_back(static_cast<char>(crc >> 8));
-    return out;
   }
   DwgBitWriter w;
 
@@ -121,7 +120,11 @@ class Writer {
 
  private:
   Handle New() { return next_++; }
-  void Add(Handle h, const Obj& o) { objects_.emplace_back(h, o.Finish()); }
+  void Add(Handle h, const Obj& o) {
+    const std::size_t at = objectBytes_.size();
+    o.AppendTo(objectBytes_);
+    objects_.push_back({h, at, objectBytes_.size() - at});
+  }
   // The fields objects open with (no extended data, no reactors) and the
   // references they close with.
   void ObjectStart(Obj& o) const {
@@ -163,7 +166,13 @@ class Writer {
   DwgRelease release_;
   bool r2k_;
   Handle next_ = 1;
-  std::vector<std::pair<Handle, std::string>> objects_;
+  // The objects as they were made, one after another in `objectBytes_`.
+  struct Made {
+    Handle handle;
+    std::size_t at, size;
+  };
+  std::vector<Made> objects_;
+  std::string objectBytes_;
   DwgHeaderHandles roles_;
   Handle blockControl_ = 0, layerControl_ = 0, styleControl_ = 0, ltypeControl_ = 0;
   Handle viewControl_ = 0, ucsControl_ = 0, vportControl_ = 0, appidControl_ = 0;
@@ -1015,7 +1024,7 @@ std::string Writer::Run(DwgWriteReport* report) {
   std::size_t at = classesAt + classBytes.size();
   // In handle order (the handles and places sorted, not the bytes).
   std::vector<std::pair<Handle, std::uint32_t>> byHandle(objects_.size());
-  for (std::uint32_t i = 0; i < byHandle.size(); ++i) byHandle[i] = {objects_[i].first, i};
+  for (std::uint32_t i = 0; i < byHandle.size(); ++i) byHandle[i] = {objects_[i].handle, i};
   SortInRuns(byHandle);
   // Their places follow from their sizes: the objects are copied once, into
   // the file, when it is put together.
@@ -1023,8 +1032,8 @@ std::string Writer::Run(DwgWriteReport* report) {
   std::vector<DwgMapEntry> map;
   map.reserve(objects_.size());
   for (const auto& [handle, i] : byHandle) {
-    map.push_back({objects_[i].first, static_cast<std::uint32_t>(at + bodySize)});
-    bodySize += objects_[i].second.size();
+    map.push_back({objects_[i].handle, static_cast<std::uint32_t>(at + bodySize)});
+    bodySize += objects_[i].size;
   }
   const std::size_t mapAt = at + bodySize;
   const std::string mapBytes = DwgWriteObjectMap(map);
@@ -1067,7 +1076,8 @@ std::string Writer::Run(DwgWriteReport* report) {
   file.reserve(measureAt + measurement.Data().size());
   file += header;
   file += classBytes;
-  for (const auto& [handle, i] : byHandle) file += objects_[i].second;
+  for (const auto& [handle, i] : byHandle)
+    file.append(objectBytes_, objects_[i].at, objects_[i].size);
   file += mapBytes;
   file += freeBytes;
   file += measurement.Bytes();
