@@ -197,7 +197,14 @@ DwgHandleRef DwgBitReader::H() {
   ref.code = head >> 4;
   const unsigned count = head & 0x0F;
   if (count > 8) Fail("handle longer than eight bytes");
-  for (unsigned i = 0; i < count; ++i) ref.value = (ref.value << 8) | RC();
+  // The value's bytes, most significant first, are its 8 * count bits in
+  // file order: read as one value, or two beyond 32 bits.
+  if (count > 4) {
+    const std::uint64_t high = Bits(8 * (count - 4));
+    ref.value = (high << 32) | Bits(32);
+  } else if (count > 0) {
+    ref.value = Bits(8 * count);
+  }
   return ref;
 }
 
@@ -264,16 +271,21 @@ std::string DwgBitReader::Bytes(std::size_t count) {
 void DwgBitWriter::Bits(std::uint32_t v, unsigned count) {
   // The value's bits, most significant first, placed in a 64-bit window
   // that starts at the current byte and spread over the bytes they touch.
+  // The buffer holds exactly the bytes begun so far, the bits after the
+  // position zero: a partly filled last byte takes the window's first
+  // byte, the others are appended.
   if (count == 0) return;
-  const std::size_t first = pos_ >> 3;
   const unsigned off = static_cast<unsigned>(pos_ & 7);
   if (count < 32) v &= (1u << count) - 1u;
   const std::uint64_t window = static_cast<std::uint64_t>(v) << (64 - count - off);
+  const unsigned touched = (off + count + 7) / 8;
+  unsigned k = 0;
+  if (off != 0) {
+    buf_.back() |= static_cast<std::uint8_t>(window >> 56);
+    k = 1;
+  }
+  for (; k < touched; ++k) buf_.push_back(static_cast<std::uint8_t>(window >> (56 - 8 * k)));
   pos_ += count;
-  const std::size_t last = (pos_ + 7) >> 3;
-  buf_.resize(last);
-  for (std::size_t k = first; k < last; ++k)
-    buf_[k] |= static_cast<std::uint8_t>(window >> (56 - 8 * (k - first)));
 }
 
 void DwgBitWriter::B(bool v) { Bits(v ? 1 : 0, 1); }
@@ -371,10 +383,17 @@ void DwgBitWriter::MS(std::uint32_t v) {
 }
 
 void DwgBitWriter::H(DwgHandleRef ref) {
-  unsigned count = 0;
-  for (std::uint64_t v = ref.value; v != 0; v >>= 8) ++count;
+  // The value in as few bytes as hold it, most significant first: its low
+  // 8 * count bits in order, written at once (in two parts beyond 32 bits).
+  const unsigned count =
+      ref.value == 0 ? 0 : (71 - static_cast<unsigned>(__builtin_clzll(ref.value))) / 8;
   RC(static_cast<std::uint8_t>((ref.code << 4) | count));
-  for (unsigned i = count; i-- > 0;) RC(static_cast<std::uint8_t>(ref.value >> (8 * i)));
+  if (count > 4) {
+    Bits(static_cast<std::uint32_t>(ref.value >> 32), 8 * (count - 4));
+    Bits(static_cast<std::uint32_t>(ref.value), 32);
+  } else if (count > 0) {
+    Bits(static_cast<std::uint32_t>(ref.value), 8 * count);
+  }
 }
 
 void DwgBitWriter::DD(double v, double def) {

@@ -105,6 +105,8 @@ class DwgBitWriter {
   std::size_t BitPos() const { return pos_; }
   const std::vector<std::uint8_t>& Data() const { return buf_; }
   std::string Bytes() const { return std::string(buf_.begin(), buf_.end()); }
+  // Room for `bytes` bytes in all, taken at once rather than by doubling.
+  void Reserve(std::size_t bytes) { buf_.reserve(bytes); }
 
   void B(bool v);
   void BB(std::uint8_t v);

@@ -239,7 +239,8 @@ class Decoder {
     entities_.reserve(objects);
     bodies_.reserve(objects);
   }
-  void Object(const DwgMapEntry& entry);
+  // The object at `entry`, its frame read already.
+  void Object(const DwgMapEntry& entry, const DwgObjectFrame& frame);
   void Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef>& refs);
   DwgDecodeReport report;
 
@@ -298,10 +299,10 @@ std::uint64_t Decoder::ObjectRefs(DwgBitReader& r, const Frame& fr, const DwgObj
   return owner;
 }
 
-void Decoder::Object(const DwgMapEntry& entry) {
+void Decoder::Object(const DwgMapEntry& entry, const DwgObjectFrame& frame) {
   address_ = entry.address;
   Frame fr;
-  fr.f = DwgReadObjectFrame(file_, entry.address, r2000_);
+  fr.f = frame;
   const std::size_t sizeBytes = fr.f.firstDataBit / 8;
   // The reader sees the rest of the file (so that it may take eight bytes
   // at a time) but reads no further than the object's end.
@@ -1245,7 +1246,8 @@ std::string_view DwgCodePageName(std::uint16_t number) {
 DwgDecodeReport DwgDecodeObjects(std::string_view file, const DwgFileHeader& header,
                                  const std::vector<DwgClass>& classes,
                                  const std::vector<DwgMapEntry>& map,
-                                 const std::vector<DwgHeaderRef>& refs, Drawing& d) {
+                                 const std::vector<DwgHeaderRef>& refs, Drawing& d,
+                                 const std::vector<DwgObjectFrame>* frames) {
   for (const auto& c : classes) {
     if (c.dxfName == "LWPOLYLINE") d.lwPolylineType = c.number;
     if (c.dxfName == "HATCH") d.hatchType = c.number;
@@ -1256,7 +1258,10 @@ DwgDecodeReport DwgDecodeObjects(std::string_view file, const DwgFileHeader& hea
   const auto& step = kit::Get().hooks.dwgStep;
   std::int32_t reported = -1;
   for (std::size_t i = 0; i < map.size(); ++i) {
-    dec.Object(map[i]);
+    if (frames)
+      dec.Object(map[i], (*frames)[i]);
+    else
+      dec.Object(map[i], DwgReadObjectFrame(file, map[i].address, header.version == "AC1015"));
     const auto pos = static_cast<std::int32_t>((i + 1) * 100 / map.size());
     if (step && pos != reported) step(reported = pos);
   }

@@ -15,6 +15,7 @@
 #include "platform/cadkit/drawing.h"
 #include "platform/cadkit/dwg_file_header.h"
 #include "platform/cadkit/dwg_header_vars.h"
+#include "platform/cadkit/dwg_object_frame.h"
 #include "platform/cadkit/dwg_sections.h"
 
 namespace cad {
@@ -29,12 +30,15 @@ struct DwgDecodeReport {
 
 // Decodes every object the map names into `d` (a new drawing, its header
 // variables read), reporting progress 0 to 100 by objects, and gives the
-// header variables that name records (`refs`) their names. Throws
+// header variables that name records (`refs`) their names. `frames`, when
+// given, holds the frames of the map's objects in map order, read already
+// (as checking the objects does); else they are read here. Throws
 // DwgDamaged naming the byte offset of what is wrong.
 DwgDecodeReport DwgDecodeObjects(std::string_view file, const DwgFileHeader& header,
                                  const std::vector<DwgClass>& classes,
                                  const std::vector<DwgMapEntry>& map,
-                                 const std::vector<DwgHeaderRef>& refs, Drawing& d);
+                                 const std::vector<DwgHeaderRef>& refs, Drawing& d,
+                                 const std::vector<DwgObjectFrame>* frames = nullptr);
 
 // The DWG name of a code-page number of the file header ("ANSI_1252" for
 // 30); "" for a number without one.

@@ -20,8 +20,11 @@ constexpr std::uint16_t kObjectCrcSeed = 0xC0C1;
 
 // Checks the frame of every object the map names: its size (MS) and its
 // CRC lie inside the file, the CRC matches and the object carries the handle
-// the map gives it.
-void CheckObjects(std::string_view file, const std::vector<DwgMapEntry>& map, bool r2000) {
+// the map gives it. Gives the frames read, in map order.
+std::vector<DwgObjectFrame> CheckObjects(std::string_view file, const std::vector<DwgMapEntry>& map,
+                                         bool r2000) {
+  std::vector<DwgObjectFrame> frames;
+  frames.reserve(map.size());
   for (std::size_t i = 0; i < map.size(); ++i) {
     const DwgMapEntry& e = map[i];
     DwgBitReader r(file.substr(e.address), e.address);
@@ -35,9 +38,11 @@ void CheckObjects(std::string_view file, const std::vector<DwgMapEntry>& map, bo
                                    (static_cast<unsigned char>(file[crcAt + 1]) << 8));
     if (DwgCrc16(file.substr(e.address, start + size), kObjectCrcSeed) != stored)
       throw DwgDamaged{crcAt, "object CRC does not match"};
-    if (DwgReadObjectFrame(file, e.address, r2000).handle != e.handle)
+    frames.push_back(DwgReadObjectFrame(file, e.address, r2000));
+    if (frames.back().handle != e.handle)
       throw DwgDamaged{e.address, "object handle differs from its object map entry"};
   }
+  return frames;
 }
 
 }  // namespace
@@ -64,10 +69,10 @@ std::unique_ptr<Drawing> DwgReadDrawing(std::string_view bytes) {
         bytes, *header.Find(kDwgSectionHeader), kDwgHeaderSentinelStart, kDwgHeaderSentinelEnd, at);
     const auto classes = DwgReadClasses(bytes, *header.Find(kDwgSectionClasses));
     const auto map = DwgReadObjectMap(bytes, *header.Find(kDwgSectionObjectMap));
-    CheckObjects(bytes, map, header.version == "AC1015");
+    const auto frames = CheckObjects(bytes, map, header.version == "AC1015");
     auto d = std::make_unique<Drawing>();
     const auto refs = DwgReadHeaderVars(vars, at, header.version == "AC1015", *d);
-    DwgDecodeObjects(bytes, header, classes, map, refs, *d);
+    DwgDecodeObjects(bytes, header, classes, map, refs, *d, &frames);
     return d;
   } catch (const DwgDamaged& damaged) {
     DwgKitSetError(kKitDamagedFile, damaged.what + " at byte " + std::to_string(damaged.offset));

@@ -18,6 +18,26 @@ namespace {
 constexpr std::uint16_t kSectionCrcSeed = 0xC0C1;
 constexpr std::size_t kMapSectionMax = 2032;
 
+// The modular chars of DwgBitWriter::UMC and MC, appended as whole bytes
+// (the map's entries start on byte boundaries).
+void AppendUMC(std::string& out, std::uint64_t v) {
+  while (v >= 0x80) {
+    out.push_back(static_cast<char>(0x80 | (v & 0x7F)));
+    v >>= 7;
+  }
+  out.push_back(static_cast<char>(v));
+}
+
+void AppendMC(std::string& out, std::int64_t v) {
+  const bool negative = v < 0;
+  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+  while (m >= 0x40) {
+    out.push_back(static_cast<char>(0x80 | (m & 0x7F)));
+    m >>= 7;
+  }
+  out.push_back(static_cast<char>(m | (negative ? 0x40 : 0)));
+}
+
 std::string_view AsView(const unsigned char (&s)[16]) {
   return std::string_view(reinterpret_cast<const char*>(s), 16);
 }
@@ -144,26 +164,26 @@ std::string DwgWriteObjectMap(const std::vector<DwgMapEntry>& entries) {
   std::string out;
   std::size_t i = 0;
   auto closeSection = [&out](const std::string& body) {
-    std::string section;
+    const std::size_t at = out.size();
     const std::size_t size = body.size() + 2;
-    section.push_back(static_cast<char>(size >> 8));
-    section.push_back(static_cast<char>(size & 0xFF));
-    section += body;
-    const std::uint16_t crc = DwgCrc16(section, kSectionCrcSeed);
-    section.push_back(static_cast<char>(crc >> 8));
-    section.push_back(static_cast<char>(crc & 0xFF));
-    out += section;
+    out.push_back(static_cast<char>(size >> 8));
+    out.push_back(static_cast<char>(size & 0xFF));
+    out += body;
+    const std::uint16_t crc = DwgCrc16(std::string_view(out).substr(at), kSectionCrcSeed);
+    out.push_back(static_cast<char>(crc >> 8));
+    out.push_back(static_cast<char>(crc & 0xFF));
   };
+  std::string body, entry;
   while (i < entries.size()) {
-    std::string body;
+    body.clear();
     std::int64_t handle = 0, address = 0;
     while (i < entries.size()) {
-      DwgBitWriter w;
-      w.UMC(entries[i].handle - static_cast<std::uint64_t>(handle));
-      w.MC(static_cast<std::int64_t>(entries[i].address) - address);
+      entry.clear();
+      AppendUMC(entry, entries[i].handle - static_cast<std::uint64_t>(handle));
+      AppendMC(entry, static_cast<std::int64_t>(entries[i].address) - address);
       // A section holds at most 2032 bytes with its size.
-      if (2 + body.size() + w.Bytes().size() > kMapSectionMax) break;
-      body += w.Bytes();
+      if (2 + body.size() + entry.size() > kMapSectionMax) break;
+      body += entry;
       handle = static_cast<std::int64_t>(entries[i].handle);
       address = entries[i].address;
       ++i;

@@ -32,6 +32,9 @@ constexpr std::int16_t kLwPolylineFixed = 77, kHatchFixed = 78;
 class Obj {
  public:
   Obj(std::int16_t type, Handle h, bool r2000) {
+    // Most objects take less: one allocation instead of a growth by
+    // doubling from a byte.
+    w.Reserve(128);
     w.BS(type);
     if (r2000) MarkSize();
     w.H({0, h});
@@ -43,19 +46,18 @@ class Obj {
     w.RL(0);
   }
   void StartHandles() { w.SetRL(sizeAt_, static_cast<std::uint32_t>(w.BitPos())); }
-  // The object as the file holds it: MS size, the data and its CRC.
-  std::string Finish() const {
+  // Appends the object as the file holds it: MS size, the data and its
+  // CRC.
+  void AppendTo(std::string& out) const {
     const std::vector<std::uint8_t>& data = w.Data();
     DwgBitWriter size;
     size.MS(static_cast<std::uint32_t>(data.size()));
-    std::string out;
-    out.reserve(size.Data().size() + data.size() + 2);
+    const std::size_t at = out.size();
     out.append(size.Data().begin(), size.Data().end());
     out.append(data.begin(), data.end());
-    const std::uint16_t crc = DwgCrc16(out, 0xC0C1);
+    const std::uint16_t crc = DwgCrc16(std::string_view(out).substr(at), 0xC0C1);
     out.push_back(static_cast<char>(crc & 0xFF));
     out.push_back(static_cast<char>(crc >> 8));
-    return out;
   }
   DwgBitWriter w;
 
@@ -84,6 +86,32 @@ std::uint32_t LineWeightIndex(std::int32_t weight) {
   return 31;
 }
 
+// Sorts `v` by merging the rising runs it comes in: the objects are written
+// a few long runs at a time in handle order (the tables, the objects, each
+// block's entities), so this takes time in proportion to their number times
+// the logarithm of the runs, not of the objects.
+template <typename T>
+void SortInRuns(std::vector<T>& v) {
+  std::vector<std::size_t> bounds = {0};
+  for (std::size_t i = 1; i < v.size(); ++i)
+    if (v[i] < v[i - 1]) bounds.push_back(i);
+  bounds.push_back(v.size());
+  while (bounds.size() > 2) {
+    std::vector<std::size_t> merged = {0};
+    for (std::size_t j = 0; j + 1 < bounds.size(); j += 2) {
+      if (j + 2 < bounds.size()) {
+        std::inplace_merge(v.begin() + static_cast<std::ptrdiff_t>(bounds[j]),
+                           v.begin() + static_cast<std::ptrdiff_t>(bounds[j + 1]),
+                           v.begin() + static_cast<std::ptrdiff_t>(bounds[j + 2]));
+        merged.push_back(bounds[j + 2]);
+      } else {
+        merged.push_back(bounds[j + 1]);
+      }
+    }
+    bounds = std::move(merged);
+  }
+}
+
 class Writer {
  public:
   Writer(const Drawing& d, DwgRelease release)
@@ -92,7 +120,11 @@ class Writer {
 
  private:
   Handle New() { return next_++; }
-  void Add(Handle h, const Obj& o) { objects_.emplace_back(h, o.Finish()); }
+  void Add(Handle h, const Obj& o) {
+    const std::size_t at = objectBytes_.size();
+    o.AppendTo(objectBytes_);
+    objects_.push_back({h, at, objectBytes_.size() - at});
+  }
   // The fields objects open with (no extended data, no reactors) and the
   // references they close with.
   void ObjectStart(Obj& o) const {
@@ -134,7 +166,13 @@ class Writer {
   DwgRelease release_;
   bool r2k_;
   Handle next_ = 1;
-  std::vector<std::pair<Handle, std::string>> objects_;
+  // The objects as they were made, one after another in `objectBytes_`.
+  struct Made {
+    Handle handle;
+    std::size_t at, size;
+  };
+  std::vector<Made> objects_;
+  std::string objectBytes_;
   DwgHeaderHandles roles_;
   Handle blockControl_ = 0, layerControl_ = 0, styleControl_ = 0, ltypeControl_ = 0;
   Handle viewControl_ = 0, ucsControl_ = 0, vportControl_ = 0, appidControl_ = 0;
@@ -986,19 +1024,18 @@ std::string Writer::Run(DwgWriteReport* report) {
   std::size_t at = classesAt + classBytes.size();
   // In handle order (the handles and places sorted, not the bytes).
   std::vector<std::pair<Handle, std::uint32_t>> byHandle(objects_.size());
-  for (std::uint32_t i = 0; i < byHandle.size(); ++i) byHandle[i] = {objects_[i].first, i};
-  std::sort(byHandle.begin(), byHandle.end());
-  std::string body;
-  std::size_t total = 0;
-  for (const auto& o : objects_) total += o.second.size();
-  body.reserve(total);
+  for (std::uint32_t i = 0; i < byHandle.size(); ++i) byHandle[i] = {objects_[i].handle, i};
+  SortInRuns(byHandle);
+  // Their places follow from their sizes: the objects are copied once, into
+  // the file, when it is put together.
+  std::size_t bodySize = 0;
   std::vector<DwgMapEntry> map;
   map.reserve(objects_.size());
   for (const auto& [handle, i] : byHandle) {
-    map.push_back({objects_[i].first, static_cast<std::uint32_t>(at + body.size())});
-    body += objects_[i].second;
+    map.push_back({objects_[i].handle, static_cast<std::uint32_t>(at + bodySize)});
+    bodySize += objects_[i].size;
   }
-  const std::size_t mapAt = at + body.size();
+  const std::size_t mapAt = at + bodySize;
   const std::string mapBytes = DwgWriteObjectMap(map);
   // The free-space record: objects and their offset, and the fixed values
   // of its table.
@@ -1036,9 +1073,11 @@ std::string Writer::Run(DwgWriteReport* report) {
       {kDwgSectionMeasurement, static_cast<std::uint32_t>(measureAt), 4},
   };
   std::string file = DwgWriteFileHeader(fh);
+  file.reserve(measureAt + measurement.Data().size());
   file += header;
   file += classBytes;
-  file += body;
+  for (const auto& [handle, i] : byHandle)
+    file.append(objectBytes_, objects_[i].at, objects_[i].size);
   file += mapBytes;
   file += freeBytes;
   file += measurement.Bytes();

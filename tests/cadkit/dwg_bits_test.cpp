@@ -170,6 +170,43 @@ TEST(DwgBits, HandleReferencesOfEachCode) {
   EXPECT_THROW(r.H(), DwgDamaged);
 }
 
+// Handles of four and eight bytes after a few loose bits: the same bits as
+// the header and value bytes written one by one; a value cut short fails at
+// its first missing byte.
+TEST(DwgBits, HandleReferencesOffByteBoundaries) {
+  struct Case {
+    const char* leadBits;
+    DwgHandleRef ref;
+    const char* bytes;
+  } const cases[] = {
+      {"1", {5, 0x0123456789ABCDEFull}, "ac 00 91 a2 b3 c4 d5 e6 f7 80"},
+      {"101", {3, 0xFFFFFFFFull}, "a6 9f ff ff ff e0"},
+      {"", {4, 0x8000000000000000ull}, "48 80 00 00 00 00 00 00 00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const std::string lead = c.leadBits;
+    DwgBitWriter w;
+    for (char bit : lead) w.B(bit == '1');
+    w.H(c.ref);
+    EXPECT_EQ(Hex(w.Bytes()), c.bytes);
+    const std::string bytes = w.Bytes();
+    DwgBitReader r(bytes);
+    for (char bit : lead) EXPECT_EQ(r.B(), bit == '1');
+    EXPECT_EQ(r.H(), c.ref);
+  }
+  for (const char* cut : {"\x23\x12", "\x26\x01\x02\x03\x04"}) {
+    const std::string bytes = cut;
+    DwgBitReader r(bytes, 100);
+    try {
+      r.H();
+      ADD_FAILURE() << "a handle cut short was read";
+    } catch (const DwgDamaged& e) {
+      EXPECT_EQ(e.offset, 100 + bytes.size());
+    }
+  }
+}
+
 TEST(DwgBits, ValuesOffByteBoundariesAndThickness) {
   DwgBitWriter w;
   w.B(true);

@@ -96,6 +96,21 @@ TEST(DwgSections, ObjectMapSplitsIntoSectionsAndReadsBack) {
   EXPECT_LT(first + 2, map.size() - 4);
 }
 
+// The bytes of a small map: handle deltas as unsigned modular chars, address
+// deltas as signed ones (the second falls back), the size first and the CRC
+// last, most significant byte first, then the closing empty section.
+TEST(DwgSections, ObjectMapBytes) {
+  const std::string map = DwgWriteObjectMap({{1, 0x30}, {0x81, 0x10}, {0x4082, 0xD1}});
+  std::string hex;
+  for (unsigned char c : map) {
+    static const char kDigits[] = "0123456789abcdef";
+    if (!hex.empty()) hex += ' ';
+    hex += kDigits[c >> 4];
+    hex += kDigits[c & 15];
+  }
+  EXPECT_EQ(hex, "00 0c 01 30 80 01 60 81 80 01 c1 01 5b fd 00 02 01 d0");
+}
+
 TEST(DwgSections, DamagedSectionsNameTheirOffset) {
   std::vector<DwgMapEntry> entries = {{1, 40}, {2, 60}, {5, 80}};
   const std::string map = DwgWriteObjectMap(entries);
