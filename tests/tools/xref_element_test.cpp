@@ -28,9 +28,7 @@ TEST_F(XRefTest, APlacedReferenceKeepsItsRecordThroughSaveAndOpen) {
   tb::Handle ref = Subscribe(r, source);
   ASSERT_TRUE(ref);
   EXPECT_EQ(NameOf(ref), "Kitchen");
-  const fs::path saved = folder_ / "R.OBX";
-  r.GetFile()->Specify(saved);
-  r.SaveDrawingFile(kSaveCommand);
+  const fs::path saved = SaveAs(r, "R.OBX");
 
   TMainDocument& reopened = OpenDrawing(saved);
   const std::vector<tb::Handle> refs = References(reopened);
@@ -250,9 +248,7 @@ TEST_F(XRefTest, ANestedReferenceDrawsItsContentsButNotItsFrame) {
   tb::Handle nested = Subscribe(s2, inner);
   ASSERT_TRUE(nested);
   ASSERT_TRUE(Publish(s2, {-20, -20}, {40, 40}, "Outer"));
-  const fs::path outer = folder_ / "S2.OBX";
-  s2.GetFile()->Specify(outer);
-  s2.SaveDrawingFile(kSaveCommand);
+  const fs::path outer = SaveAs(s2, "S2.OBX");
 
   TMainDocument& r = Receiver();
   tb::Handle ref = Subscribe(r, outer, "Outer");
@@ -321,9 +317,7 @@ TEST_F(XRefTest, APublicationOfFortyThousandLinesComesInWhole) {
     s.Space(1)->AddElement(Line(s, v, h, v + 0.01, h + 0.01), false, false, false);
   }
   ASSERT_TRUE(Publish(s, {-1, -1}, {11, 11}, "All"));
-  const fs::path path = folder_ / "Big.OBX";
-  s.GetFile()->Specify(path);
-  s.SaveDrawingFile(kSaveCommand);
+  const fs::path path = SaveAs(s, "Big.OBX");
 
   TMainDocument& r = Receiver();
   tb::Handle ref = Subscribe(r, path, "All");

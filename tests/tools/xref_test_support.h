@@ -130,9 +130,14 @@ class XRefTest : public tools2d_test::Tools2DTest {
     space.AddElement(Line(s, 50, 50, 60, 60), false, false, false);
     EXPECT_TRUE(Publish(s, {0, 0}, {10, 20}, publication));
     for (int i = 0; i < 3; ++i) s.Space(2)->AddElement(Line(s, i, 0, i, 4), false, false, false);
+    return SaveAs(s, file);
+  }
+
+  // Saves `d` as `file` in the test folder; gives its path.
+  fs::path SaveAs(TMainDocument& d, const std::string& file) {
     const fs::path path = folder_ / file;
-    s.GetFile()->Specify(path);
-    s.SaveDrawingFile(kSaveCommand);
+    d.GetFile()->Specify(path);
+    d.SaveDrawingFile(kSaveCommand);
     return path;
   }
 
