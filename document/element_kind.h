@@ -13,8 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
