@@ -35,11 +35,6 @@ namespace {
 bool IsBlack(const RGBColor& c) { return c.red == 0 && c.green == 0 && c.blue == 0; }
 bool IsWhite(const RGBColor& c) { return c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF; }
 
-// Source pixel coordinate for destination pixel i of n, over m source pixels.
-std::int32_t Sample(std::int32_t i, std::int32_t n, std::int32_t m) {
-  return static_cast<std::int32_t>((static_cast<std::int64_t>(2 * i + 1) * m) / (2 * n));
-}
-
 bool Inside(const RasterView& v, std::int32_t x, std::int32_t y) {
   return x >= v.fmt.bounds.left && x < v.fmt.bounds.right && y >= v.fmt.bounds.top &&
          y < v.fmt.bounds.bottom;
@@ -137,10 +132,10 @@ void CopyPixels(BitsRef srcBits, BitsRef dstBits, const Rect& srcRect, const Rec
   }
   for (const auto& band : area.Bands()) {
     for (std::int32_t y = band.top; y < band.bottom; ++y) {
-      std::int32_t sy = srcRect.top + Sample(y - dstRect.top, dh, sh);
+      std::int32_t sy = srcRect.top + SourceSample(y - dstRect.top, dh, sh);
       for (std::size_t i = 0; i + 1 < band.xs.size(); i += 2) {
         for (std::int32_t x = band.xs[i]; x < band.xs[i + 1]; ++x) {
-          std::int32_t sx = srcRect.left + Sample(x - dstRect.left, dw, sw);
+          std::int32_t sx = srcRect.left + SourceSample(x - dstRect.left, dw, sw);
           if (!Inside(src, sx, sy)) continue;
           std::int32_t px = x - dst.fmt.bounds.left, py = y - dst.fmt.bounds.top;
           std::uint32_t sv =
@@ -276,8 +271,8 @@ std::uint32_t MaskWeight(const RasterView& mask, const Rect& maskRect, const Rec
                          std::int32_t x, std::int32_t y) {
   std::int32_t mw = maskRect.right - maskRect.left, mh = maskRect.bottom - maskRect.top;
   std::int32_t dw = dstRect.right - dstRect.left, dh = dstRect.bottom - dstRect.top;
-  std::int32_t mx = maskRect.left + Sample(x - dstRect.left, dw, mw);
-  std::int32_t my = maskRect.top + Sample(y - dstRect.top, dh, mh);
+  std::int32_t mx = maskRect.left + SourceSample(x - dstRect.left, dw, mw);
+  std::int32_t my = maskRect.top + SourceSample(y - dstRect.top, dh, mh);
   if (!Inside(mask, mx, my)) return 0;
   std::uint32_t v =
       ReadPixelValue(mask.fmt, mask.base, mx - mask.fmt.bounds.left, my - mask.fmt.bounds.top);

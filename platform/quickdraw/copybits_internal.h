@@ -1,10 +1,19 @@
 // The pixel copy under CopyBits and the bits bottleneck.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/region_shape.h"
 
 namespace tb {
+
+// The source pixel (counted from the source rectangle's edge) that
+// destination pixel i of n takes when n destination pixels cover m source
+// pixels: the one under its centre.
+inline std::int32_t SourceSample(std::int32_t i, std::int32_t n, std::int32_t m) {
+  return static_cast<std::int32_t>((static_cast<std::int64_t>(2 * i + 1) * m) / (2 * n));
+}
 
 // Copies srcRect of src into dstRect of dst (scaled, each destination pixel
 // taking the source pixel under its centre) with the mode; `clip` (dst

@@ -58,39 +58,58 @@ void WriteRow(PictWriter& w, const std::vector<std::uint8_t>& row, std::int32_t 
   }
 }
 
+// An image's rows in the order the opcode holds them, each unpacked to
+// rowLen bytes into one reused row (or taken in place when not packed).
+class RowReader {
+ public:
+  RowReader(PictReader& r, std::int32_t rowBytes, std::int32_t rowLen, bool packed, bool words)
+      : r_(r),
+        rowLen_(static_cast<std::size_t>(rowLen)),
+        wideCount_(rowBytes > 250),
+        packed_(packed),
+        words_(words) {
+    if (packed) row_.resize(rowLen_);
+  }
+
+  std::span<const std::uint8_t> Next() {
+    if (!packed_) return r_.Take(rowLen_);
+    auto src = r_.Take(Count());
+    const bool ok = words_ ? UnpackWords(src, row_) : UnpackBits(src, row_);
+    if (!ok) throw PictDamage{r_.Offset(), "packed pixel row is damaged"};
+    return row_;
+  }
+
+  // Passes over `rows` rows without unpacking them.
+  void Skip(std::int32_t rows) {
+    if (rows <= 0) return;
+    if (!packed_) {
+      r_.Skip(rowLen_ * static_cast<std::size_t>(rows));
+      return;
+    }
+    for (std::int32_t y = 0; y < rows; ++y) r_.Skip(Count());
+  }
+
+ private:
+  std::size_t Count() { return wideCount_ ? r_.U16() : r_.U8(); }
+
+  PictReader& r_;
+  std::size_t rowLen_;
+  bool wideCount_, packed_, words_;
+  std::vector<std::uint8_t> row_;
+};
+
 // Reads height rows; each unpacks to rowLen bytes.
 std::vector<std::uint8_t> ReadRows(PictReader& r, std::int32_t rowBytes, std::int32_t rowLen,
                                    std::int32_t height, bool packed, bool words) {
   std::size_t total = static_cast<std::size_t>(rowLen) * static_cast<std::size_t>(height);
   if (total > kMaxImageBytes) throw PictDamage{r.Offset(), "pixel image too large"};
   std::vector<std::uint8_t> out(total);
+  RowReader rows(r, rowBytes, rowLen, packed, words);
   for (std::int32_t y = 0; y < height; ++y) {
-    std::span<std::uint8_t> dst(out.data() + static_cast<std::size_t>(y) * rowLen,
-                                static_cast<std::size_t>(rowLen));
-    if (!packed) {
-      auto src = r.Take(static_cast<std::size_t>(rowLen));
-      std::copy(src.begin(), src.end(), dst.begin());
-      continue;
-    }
-    std::size_t count = rowBytes > 250 ? r.U16() : r.U8();
-    auto src = r.Take(count);
-    bool ok = words ? UnpackWords(src, dst) : UnpackBits(src, dst);
-    if (!ok) throw PictDamage{r.Offset(), "packed pixel row is damaged"};
+    auto row = rows.Next();
+    std::copy(row.begin(), row.end(), out.begin() + static_cast<std::ptrdiff_t>(y) * rowLen);
   }
   return out;
-}
-
-// Passes over height rows as ReadRows reads them, without unpacking.
-void SkipRows(PictReader& r, std::int32_t rowBytes, std::int32_t rowLen, std::int32_t height,
-              bool packed) {
-  if (!packed) {
-    r.Take(static_cast<std::size_t>(rowLen) * static_cast<std::size_t>(height));
-    return;
-  }
-  for (std::int32_t y = 0; y < height; ++y) {
-    std::size_t count = rowBytes > 250 ? r.U16() : r.U8();
-    r.Take(count);
-  }
 }
 
 struct PixMapFields {
@@ -297,6 +316,53 @@ PictImage::~PictImage() {
   if (maskRgn) DisposeRgn(maskRgn);
 }
 
+namespace {
+
+// The rows of an image that `wanted` asks for, counted from its first row
+// (all of them without `wanted`); first >= last when none.
+struct RowRange {
+  std::int32_t first, last;
+};
+RowRange WantedRange(const BitsWanted& wanted, const Rect& bounds, const Rect& srcRect,
+                     const Rect& dstRect) {
+  const std::int32_t height = bounds.bottom - bounds.top;
+  if (!wanted) return {0, height};
+  const WantedRows rows = wanted(srcRect, dstRect);
+  return {std::clamp(rows.top - bounds.top, 0, height),
+          std::clamp(rows.bottom - bounds.top, 0, height)};
+}
+
+// How the channels of a 32-bit row lie in the opcode.
+enum class Layout32 { kRaw, kPlanes, kRGB24 };
+
+// One row of 32-bit pixels into pixel map order (blue, green, red and a
+// zero byte in memory). `planes`: the component count of a planar row.
+void PutRow32(Layout32 layout, std::int32_t planes, const std::uint8_t* row, std::int32_t width,
+              std::uint8_t* d) {
+  auto put = [d](std::int32_t x, std::uint8_t R, std::uint8_t G, std::uint8_t B) {
+    d[4 * x] = B;
+    d[4 * x + 1] = G;
+    d[4 * x + 2] = R;
+    d[4 * x + 3] = 0;
+  };
+  switch (layout) {
+    case Layout32::kPlanes: {
+      const std::uint8_t* red = row + (planes == 4 ? width : 0);  // an alpha plane comes first
+      for (std::int32_t x = 0; x < width; ++x) put(x, red[x], red[width + x], red[2 * width + x]);
+      break;
+    }
+    case Layout32::kRGB24:
+      for (std::int32_t x = 0; x < width; ++x) put(x, row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+      break;
+    case Layout32::kRaw:
+      for (std::int32_t x = 0; x < width; ++x)
+        put(x, row[4 * x + 1], row[4 * x + 2], row[4 * x + 3]);
+      break;
+  }
+}
+
+}  // namespace
+
 void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out, const BitsWanted& wanted) {
   const bool direct = opcode == pict::kDirectBitsRect || opcode == pict::kDirectBitsRgn;
   const bool hasMask = opcode & 1;
@@ -314,14 +380,26 @@ void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out, const B
     out.mode = r.I16();
     if (hasMask) out.maskRgn = ReadRegionBE(r);
     const std::int32_t h = bounds.bottom - bounds.top;
-    if (wanted && !wanted(out.srcRect, out.dstRect)) {
-      SkipRows(r, rowBytes, rowBytes, h, packedOp && rowBytes >= 8);
+    const RowRange rows = WantedRange(wanted, bounds, out.srcRect, out.dstRect);
+    RowReader reader(r, rowBytes, rowBytes, packedOp && rowBytes >= 8, false);
+    if (rows.first >= rows.last) {
+      reader.Skip(h);
       out.skipped = true;
       return;
     }
-    out.bits = ReadRows(r, rowBytes, rowBytes, h, packedOp && rowBytes >= 8, false);
+    reader.Skip(rows.first);
+    out.bits.resize(static_cast<std::size_t>(rows.last - rows.first) *
+                    static_cast<std::size_t>(rowBytes));
+    for (std::int32_t y = 0; y < rows.last - rows.first; ++y) {
+      auto row = reader.Next();
+      std::copy(row.begin(), row.end(), out.bits.begin() + std::ptrdiff_t(y) * rowBytes);
+    }
+    reader.Skip(h - rows.last);
+    Rect kept = bounds;
+    kept.top = static_cast<std::int16_t>(bounds.top + rows.first);
+    kept.bottom = static_cast<std::int16_t>(bounds.top + rows.last);
     out.isBitMap = true;
-    out.bitMap = BitMap{out.bits.data(), static_cast<std::int16_t>(rowBytes), bounds};
+    out.bitMap = BitMap{out.bits.data(), static_cast<std::int16_t>(rowBytes), kept};
     return;
   }
 
@@ -341,78 +419,56 @@ void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out, const B
 
   const std::int32_t width = f.bounds.right - f.bounds.left;
   const std::int32_t height = f.bounds.bottom - f.bounds.top;
-  if (wanted && !wanted(out.srcRect, out.dstRect)) {
-    if (rowBytes < 8 || f.packType == 1) {
-      SkipRows(r, rowBytes, rowBytes, height, false);
-    } else if (depth == 32 && f.packType == 2) {
-      SkipRows(r, rowBytes, width * 3, height, false);
-    } else {
-      SkipRows(r, rowBytes, rowBytes, height, true);
-    }
+  std::int32_t rowLen = rowBytes;
+  bool packed = true, words = false;
+  Layout32 layout = Layout32::kRaw;
+  const std::int32_t planes = f.cmpCount == 4 ? 4 : 3;
+  if (rowBytes < 8 || f.packType == 1) {
+    packed = false;
+  } else if (depth == 32 && f.packType == 2) {
+    rowLen = width * 3;
+    layout = Layout32::kRGB24;
+    packed = false;
+  } else if (depth == 32 && (f.packType == 4 || f.packType == 0)) {
+    rowLen = width * planes;
+    layout = Layout32::kPlanes;
+  } else if (depth == 16) {
+    words = true;
+  }
+  RowReader reader(r, rowBytes, rowLen, packed, words);
+  const RowRange rows = WantedRange(wanted, f.bounds, out.srcRect, out.dstRect);
+  if (rows.first >= rows.last) {
+    reader.Skip(height);
     out.skipped = true;
     return;
   }
-  std::vector<std::uint8_t> data;
-  std::int32_t rowLen = rowBytes;
-  enum class Layout { kRaw, kPlanes, kRGB24 } layout = Layout::kRaw;
-  if (rowBytes < 8 || f.packType == 1) {
-    data = ReadRows(r, rowBytes, rowBytes, height, false, false);
-  } else if (depth == 32 && f.packType == 2) {
-    rowLen = width * 3;
-    layout = Layout::kRGB24;
-    data = ReadRows(r, rowBytes, rowLen, height, false, false);
-  } else if (depth == 32 && (f.packType == 4 || f.packType == 0)) {
-    std::int32_t cmp = f.cmpCount == 4 ? 4 : 3;
-    rowLen = width * cmp;
-    layout = Layout::kPlanes;
-    data = ReadRows(r, rowBytes, rowLen, height, true, false);
-  } else if (depth == 16) {
-    data = ReadRows(r, rowBytes, rowBytes, height, true, true);
-  } else {
-    data = ReadRows(r, rowBytes, rowBytes, height, true, false);
-  }
+  reader.Skip(rows.first);
 
-  out.pixMap = NewPixMapWithPixels(depth, f.bounds, ctab);
+  // Each wanted row goes from the opcode straight into the image.
+  Rect kept = f.bounds;
+  kept.top = static_cast<std::int16_t>(f.bounds.top + rows.first);
+  kept.bottom = static_cast<std::int16_t>(f.bounds.top + rows.last);
+  out.pixMap = NewPixMapWithPixels(depth, kept, ctab);
   if (!out.pixMap) Failure(QDError() ? QDError() : kMemFullErr);
   PixMap& pm = *DerefAs<PixMap>(out.pixMap);
   std::uint8_t* base = GetPixBaseAddr(out.pixMap);
   const std::int32_t dstRow = GetPixRowBytes(out.pixMap);
-  for (std::int32_t y = 0; y < height; ++y) {
-    const std::uint8_t* row = data.data() + static_cast<std::size_t>(y) * rowLen;
+  const std::int32_t copied = std::min(dstRow, (width * depth + 7) / 8);
+  for (std::int32_t y = 0; y < rows.last - rows.first; ++y) {
+    const std::uint8_t* row = reader.Next().data();
+    std::uint8_t* d = base + static_cast<std::ptrdiff_t>(y) * dstRow;
     if (depth == 32) {
-      std::uint8_t* d = base + static_cast<std::ptrdiff_t>(y) * dstRow;
-      std::int32_t cmp = f.cmpCount == 4 ? 4 : 3;
-      for (std::int32_t x = 0; x < width; ++x) {
-        std::uint8_t R, G, B;
-        if (layout == Layout::kPlanes) {
-          std::int32_t o = cmp == 4 ? width : 0;  // an alpha plane comes first
-          R = row[o + x];
-          G = row[o + width + x];
-          B = row[o + 2 * width + x];
-        } else if (layout == Layout::kRGB24) {
-          R = row[3 * x];
-          G = row[3 * x + 1];
-          B = row[3 * x + 2];
-        } else {
-          R = row[4 * x + 1];
-          G = row[4 * x + 2];
-          B = row[4 * x + 3];
-        }
-        d[4 * x] = B;
-        d[4 * x + 1] = G;
-        d[4 * x + 2] = R;
-        d[4 * x + 3] = 0;
-      }
+      PutRow32(layout, planes, row, width, d);
     } else if (depth == 16) {
       for (std::int32_t x = 0; x < width; ++x) {
         std::uint32_t v = (static_cast<std::uint32_t>(row[2 * x]) << 8) | row[2 * x + 1];
         WritePixelValue(pm, base, x, y, v & 0x7FFF);
       }
     } else {
-      std::int32_t n = std::min(dstRow, (width * depth + 7) / 8);
-      std::memcpy(base + static_cast<std::ptrdiff_t>(y) * dstRow, row, static_cast<std::size_t>(n));
+      std::memcpy(d, row, static_cast<std::size_t>(copied));
     }
   }
+  reader.Skip(height - rows.last);
 }
 
 namespace {

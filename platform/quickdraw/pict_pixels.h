@@ -49,14 +49,22 @@ class PictImage {
   }
 };
 
-// Decides from an image's rectangles, read before its pixels, whether the
-// pixels are wanted.
-using BitsWanted = std::function<bool(const Rect& srcRect, const Rect& dstRect)>;
+// Rows [top, bottom) of an image, in the coordinates of its bounds.
+struct WantedRows {
+  std::int32_t top = 0;
+  std::int32_t bottom = 0;
+};
+
+// Decides from an image's rectangles, read before its pixels, which of its
+// rows drawing it will read.
+using BitsWanted = std::function<WantedRows(const Rect& srcRect, const Rect& dstRect)>;
 
 // Reads the data of opcode 0x90, 0x91, 0x98, 0x99, 0x9A or 0x9B (the opcode
 // itself already read). Raises PictDamage on impossible sizes or short data.
-// When `wanted` answers false the rows are passed over without unpacking
-// (their lengths still checked) and the image is marked skipped.
+// Rows outside what `wanted` answers are passed over without unpacking
+// (their lengths still checked): the image holds only the wanted rows, its
+// bounds narrowed to them and its rectangles as read. When no row is wanted
+// the image is marked skipped.
 void ReadBitsOpcode(PictReader& r, std::uint16_t opcode, PictImage& out,
                     const BitsWanted& wanted = {});
 

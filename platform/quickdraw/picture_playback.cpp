@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fonts/font_numbers.h"
+#include "platform/quickdraw/copybits_internal.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/grafprocs.h"
@@ -404,18 +405,24 @@ class Player {
   void Bits(PictReader& r, std::uint16_t op) {
     PictImage img;
     // Drawn by the standard bits procedure into a port that records
-    // nothing, an image that lies wholly outside the clip draws nothing:
-    // its pixels are passed over unread (a picture played band by band
-    // unpacks each image only for the bands it meets).
+    // nothing, an image needs only the source rows that its destination
+    // rows inside the clip take (each the row under its centre): the others
+    // are passed over unread, and an image wholly outside the clip is not
+    // read at all. A picture played band by band thus unpacks, for each
+    // band, only the image rows that the band shows.
     const bool standard =
         !(port_.grafProcs && port_.grafProcs->bitsProc && port_.grafProcs->bitsProc != &StdBits);
     BitsWanted wanted;
     if (standard && !port_.picSave && port_.clipRgn) {
       const Rect clip = GetRegionBounds(port_.clipRgn);
-      wanted = [this, clip](const Rect&, const Rect& dstRect) {
+      wanted = [this, clip](const Rect& srcRect, const Rect& dstRect) -> WantedRows {
         const Rect mapped = MapR(dstRect);
         Rect meet;
-        return SectRect(&mapped, &clip, &meet);
+        const std::int32_t sh = srcRect.bottom - srcRect.top;
+        const std::int32_t dh = mapped.bottom - mapped.top;
+        if (sh <= 0 || !SectRect(&mapped, &clip, &meet)) return {};
+        return {srcRect.top + SourceSample(meet.top - mapped.top, dh, sh),
+                srcRect.top + SourceSample(meet.bottom - 1 - mapped.top, dh, sh) + 1};
       };
     }
     ReadBitsOpcode(r, op, img, wanted);

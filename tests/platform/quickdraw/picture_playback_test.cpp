@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -233,6 +234,68 @@ TEST(PicturePlay, ABandPassesOverImagesOutsideItsClip) {
     ClipRect(&band);
     std::vector<std::uint8_t> cut(bytes.begin(), bytes.end() - 8);  // into the second image
     EXPECT_NE(PlayPictureBytes(cut, &frame).err, 0);
+  }
+}
+
+// A 64 x 40 picture of two images whose rows all differ: a 20 x 30
+// direct-pixel image drawn from the source rows 3..26 (columns 2..20) of its
+// bounds into (5, 4)-(35, 40), and a 64 x 12 one-bit image stretched over
+// rows 20..38.
+std::vector<std::uint8_t> TwoStretchedImages() {
+  PictBytes p;
+  p.w(0).rect(0, 0, 40, 64);
+  p.w(0x0011).w(0x02FF);
+  p.w(0x0C00).w(0xFFFE).w(0).l(0x00480000).l(0x00480000).rect(0, 0, 40, 64).l(0);
+  p.w(0x009A).l(0xFF).w(0x8000 | 80).rect(0, 0, 30, 20).w(0).w(4).l(0);
+  p.l(0x00480000).l(0x00480000).w(16).w(32).w(3).w(8).l(0).l(0).l(0);
+  p.rect(3, 2, 26, 20).rect(5, 4, 35, 40).w(0);
+  for (int y = 0; y < 30; ++y) {
+    p.b({61, 59});  // one literal run of the three 20-byte planes
+    for (int x = 0; x < 20; ++x) p.b({(8 * y) & 0xFF});
+    for (int x = 0; x < 20; ++x) p.b({12 * x});
+    for (int x = 0; x < 20; ++x) p.b({(x * y + 5 * y) & 0xFF});
+  }
+  p.w(0x0098).w(8).rect(0, 0, 12, 64).rect(0, 0, 12, 64).rect(20, 0, 38, 64).w(0);
+  for (int y = 0; y < 12; ++y) {
+    p.b({9, 7});
+    for (int i = 0; i < 8; ++i) p.b({(y * 37 + i * 11) & 0xFF});
+  }
+  p.w(0x00FF);
+  return p.d;
+}
+
+// Played band by band, each band unpacking of an image only the rows its
+// own rows take, a picture gives the pixels it gives played whole: as
+// recorded, moved, scaled up and scaled down, in bands down to one row.
+TEST(PicturePlay, BandsGiveThePixelsOfTheWholePicture) {
+  const std::vector<std::uint8_t> bytes = TwoStretchedImages();
+  struct Case {
+    const char* name;
+    Rect frame;
+    int band;
+  };
+  const Case cases[] = {
+      {"as recorded", {0, 0, 40, 64}, 7}, {"rows one by one", {0, 0, 40, 64}, 1},
+      {"moved", {5, 3, 45, 67}, 11},      {"scaled up", {0, 0, 100, 160}, 9},
+      {"scaled down", {0, 0, 17, 27}, 4}, {"scaled down, rows one by one", {0, 0, 17, 27}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int16_t width = c.frame.right, height = c.frame.bottom;
+    World whole(width, height);
+    ASSERT_EQ(PlayPictureBytes(bytes, &c.frame).err, 0);
+    World banded(width, height);
+    for (int top = 0; top < height; top += c.band) {
+      const Rect band{static_cast<std::int16_t>(top), 0,
+                      static_cast<std::int16_t>(std::min(top + c.band, int(height))), width};
+      ClipRect(&band);
+      ASSERT_EQ(PlayPictureBytes(bytes, &c.frame).err, 0);
+    }
+    int differ = 0;
+    for (int v = 0; v < height; ++v)
+      for (int h = 0; h < width; ++h) differ += whole.Value(h, v) != banded.Value(h, v);
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(whole.Marked().size(), std::size_t(width * height / 4)) << "the images are drawn";
   }
 }
 
