@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <span>
 #include <string>
 #include <system_error>
@@ -384,11 +385,20 @@ std::int16_t ConvertPictureFile(const fs::path& pictFile, const fs::path& destin
       for (std::int32_t v = 0; v < bottom - top && error == 0; ++v) {
         const auto* row =
             reinterpret_cast<const std::uint32_t*>(base + std::ptrdiff_t(v) * rowBytes);
-        for (std::int32_t x = 0; x < width; ++x) {
-          rgb[std::size_t(3 * x)] = std::uint8_t(row[x] >> 16);
-          rgb[std::size_t(3 * x + 1)] = std::uint8_t(row[x] >> 8);
-          rgb[std::size_t(3 * x + 2)] = std::uint8_t(row[x]);
+        // Each pixel (0x00RRGGBB) goes out as red, green and blue: shifted
+        // and byte-swapped, one four-byte store on this little-endian host
+        // puts the three in order and the next pixel overwrites the fourth
+        // byte. The last pixel goes byte by byte.
+        std::uint8_t* to = rgb.data();
+        for (std::int32_t x = 0; x + 1 < width; ++x, to += 3) {
+          const std::uint32_t p = row[x];
+          const std::uint32_t bytes = __builtin_bswap32(p << 8);
+          std::memcpy(to, &bytes, 4);
         }
+        const std::uint32_t p = row[width - 1];
+        to[0] = std::uint8_t(p >> 16);
+        to[1] = std::uint8_t(p >> 8);
+        to[2] = std::uint8_t(p);
         writer->WriteRow(rgb.data());
       }
       tb::DisposeGWorld(world);
