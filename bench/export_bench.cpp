@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "exchange/picture_export.h"
@@ -34,13 +36,19 @@ std::uint32_t Shade(int x, int y) {
   return 0xFF000000u | r << 16 | g << 8 | b;
 }
 
+// A folder of this run's own, removed with everything in it at exit.
+struct BenchFolder {
+  fs::path path = fs::temp_directory_path() / ("orb-export-bench-" + std::to_string(::getpid()));
+  BenchFolder() { fs::create_directories(path); }
+  ~BenchFolder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
 fs::path Folder() {
-  static const fs::path folder = [] {
-    fs::path f = fs::temp_directory_path() / ("orb-export-bench-" + std::to_string(::getpid()));
-    fs::create_directories(f);
-    return f;
-  }();
-  return folder;
+  static const BenchFolder folder;
+  return folder.path;
 }
 
 // The rendering as the renderer spools it: its pixels copied into a picture
