@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "core/geometry_records.h"
@@ -455,6 +456,10 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // reference, origin point − origin shift on the current plane.
   void FormatCoordinateTexts2D(const RealPair* previous, const RealPair* reference,
                                const RealPair& point, tb::Str255& first, tb::Str255& second) const;
+  // The two texts of FormatCoordinateTexts2D appended to `out` with a tab
+  // between them; the Cartesian forms write their numbers in place.
+  void AppendCoordinateTexts2D(const RealPair* previous, const RealPair* reference,
+                               const RealPair& point, std::string& out) const;
   void ParseCoordinateTexts2D(const tb::Str255& first, const tb::Str255& second,
                               const RealPair* previous, const RealPair* reference,
                               RealPair& point) const;

@@ -255,6 +255,24 @@ void TLayOut::FormatCoordinateTexts2D(const RealPair* previous, const RealPair* 
   second = angle;
 }
 
+void TLayOut::AppendCoordinateTexts2D(const RealPair* previous, const RealPair* reference,
+                                      const RealPair& point, std::string& out) const {
+  if (coordinateMode == 0 || coordinateMode == 4) {
+    const RealPair r = reference ? *reference : DefaultReference(*this);
+    const RealPair d{point.first - r.first, point.second - r.second};
+    const bool suffix = CurrentLayOutPreferences().unitSuffixes;
+    AppendLayOutLengthText(*this, d.second, suffix, out);
+    out += '\t';
+    AppendLayOutLengthText(*this, d.first, suffix, out);
+    return;
+  }
+  tb::Str255 first, second;
+  FormatCoordinateTexts2D(previous, reference, point, first, second);
+  out.append(first.View());
+  out += '\t';
+  out.append(second.View());
+}
+
 void TLayOut::ParseCoordinateTexts2D(const tb::Str255& first, const tb::Str255& second,
                                      const RealPair* previous, const RealPair* reference,
                                      RealPair& point) const {

@@ -396,6 +396,34 @@ std::string LayOutLengthText(const TLayOut& layout, double length) {
   return out;
 }
 
+void AppendLayOutLengthText(const TLayOut& layout, double length, bool suffix, std::string& out) {
+  const std::size_t start = out.size();
+  const std::int32_t system = layout.unitSystem;
+  if (layout.numberStyle == 1 && ((system >= 0 && system <= 3) || system == 6)) {
+    // The value as LengthText works it out, its text appended in place.
+    static constexpr const char* kSuffix[4] = {" Kms", " Mts", " cm", " mm"};
+    const double perMetre = layout.modelUnitsPerMetre;
+    double v = length / perMetre;
+    if (system == 0) v /= 1000;
+    if (system == 2) v *= 100;
+    if (system == 3) v *= 1000;
+    if (system == 6) v = length / kSurveyInch / perMetre;
+    AppendFixedRealTextTrim2(v, layout.decimals, out);
+    if (suffix) {
+      if (system == 6)
+        out += kInchMarkChar;
+      else
+        out += kSuffix[system];
+    }
+  } else {
+    std::string text;
+    LengthText(layout, length, system, suffix, text);
+    out += text;
+  }
+  // As a fixed-size text holds it.
+  if (out.size() - start > 255) out.resize(start + 255);
+}
+
 double TLayOut::ParseLength(tb::Str255& text) const {
   switch (unitSystem) {
     case 0:

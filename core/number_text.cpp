@@ -115,6 +115,45 @@ std::string RealTextTrim2(double x, std::int16_t style, std::int16_t digits) {
   return s;
 }
 
+void AppendFixedRealTextTrim2(double x, std::int16_t digits, std::string& out) {
+  char text[tb::kShortFixedRoom];
+  const std::size_t n = tb::ShortFixedChars(x, digits, text);
+  if (n == 0) {
+    out += RealTextTrim2(x, 1, digits);
+    return;
+  }
+  // Such a text already has `digits` decimals and at most sixteen
+  // significant digits, so the clean-up of FormatToString leaves it as it
+  // is; what remains is Localise with grouping, into a second buffer that
+  // goes to `out` in one append.
+  const tb::NumberSeparators sep = tb::GetNumberSeparators();
+  const std::size_t first = text[0] == '-' ? 1 : 0;
+  const char* point = static_cast<const char*>(std::memchr(text, '.', n));
+  const std::size_t whole = (point ? static_cast<std::size_t>(point - text) : n) - first;
+  char localised[2 * tb::kShortFixedRoom];
+  char* at = localised;
+  if (first) *at++ = '-';
+  if (sep.thousands == '\0' || whole <= 3) {
+    std::memcpy(at, text + first, whole);
+    at += whole;
+  } else {
+    // Groups of three from the point, the first group holding the rest.
+    std::size_t group = whole % 3 == 0 ? 3 : whole % 3;
+    for (std::size_t i = 0; i < whole; i += group, group = 3) {
+      if (i != 0) *at++ = sep.thousands;
+      std::memcpy(at, text + first + i, group);
+      at += group;
+    }
+  }
+  if (point) {
+    *at++ = sep.decimal;
+    const std::size_t decimals = static_cast<std::size_t>(text + n - point - 1);
+    std::memcpy(at, point + 1, decimals);
+    at += decimals;
+  }
+  out.append(localised, at);
+}
+
 void FormatRealTextFixed(double x, tb::Str255& out, bool localise) {
   std::string s = FormatToString(x, 1, tb::kMaxDecimalDigits);
   if (localise) s = Localise(s, false);

@@ -44,6 +44,11 @@ std::int16_t FormatRealTextTrim2(double x, std::int16_t style, std::int16_t digi
                                  tb::Str255& out);
 // The same text as a string (at most 255 characters).
 std::string RealTextTrim2(double x, std::int16_t style, std::int16_t digits);
+// Appends RealTextTrim2(x, 1, digits) to `out`. The values of a few
+// decimals well inside sixteen significant digits (the common ones) are
+// written and localised in place, with no text of their own; others take
+// the general conversion.
+void AppendFixedRealTextTrim2(double x, std::int16_t digits, std::string& out);
 // The shortest fixed text of the real (no trailing zeros, no bare point),
 // localised without grouping when asked.
 void FormatRealTextFixed(double x, tb::Str255& out, bool localise);

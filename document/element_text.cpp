@@ -1,11 +1,12 @@
 // The text description of an element: its block of labelled lines (label,
 // then a tab before each value, then a carriage return), and the test of
 // the element report's columns.
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/layout.h"
@@ -58,13 +59,15 @@ constexpr std::int32_t kClassStringSize = 32;
 
 // The labels are read from the resources once per resource file.
 const std::string& Label(std::int16_t list, std::int16_t item) {
-  static std::map<std::pair<std::int16_t, std::int16_t>, std::string> cache;
+  // Keyed by list and item in one number: a label is looked up per line.
+  static std::unordered_map<std::uint32_t, std::string> cache;
   static tb::ResFileRef cachedFrom = tb::kNoResFile;
   if (tb::CurResFile() != cachedFrom) {
     cache.clear();
     cachedFrom = tb::CurResFile();
   }
-  const auto key = std::make_pair(list, item);
+  const std::uint32_t key =
+      std::uint32_t(std::uint16_t(list)) << 16 | std::uint32_t(std::uint16_t(item));
   auto found = cache.find(key);
   if (found == cache.end()) {
     tb::Str255 text;
@@ -306,30 +309,33 @@ void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int1
     RealPair previous;
     // Kinds with other point sets answer their own points here.
     const std::int16_t start = std::max<std::int16_t>(first, 1);
-    // The line's values and texts keep their room from point to point.
-    static std::vector<std::string> values(3);
-    static tb::Str255 firstText, secondText;
-    values.resize(3);
+    // Each point's line is built in one buffer, which keeps its room from
+    // line to line: the label, the point's number and its two coordinate
+    // texts, written in place.
+    static std::string line;
     for (std::int16_t i = start; i <= n; ++i) {
       double p[2] = {0, 0};
       ForwardGetVertex2(element, i, p);
       const RealPair point{p[0], p[1]};
       // The first point of an element is never relative.
       const bool fromPrevious = relative && i > start;
-      values[0] = Decimal(i);
-      if (layout) {
-        layout->FormatCoordinateTexts2D(fromPrevious ? &previous : nullptr,
-                                        fromPrevious ? &previous : nullptr, point, firstText,
-                                        secondText);
-        values[1].assign(firstText.View());
-        values[2].assign(secondText.View());
-      } else {
-        values[1] = PlainNumber(p[1] - (fromPrevious ? previous.second : 0.0));
-        values[2] = PlainNumber(p[0] - (fromPrevious ? previous.first : 0.0));
-      }
       std::int16_t item = polar ? kPolarPointItem : kPointItem;
       if (fromPrevious) item = polar ? kRelativePolarPointItem : kRelativePointItem;
-      WriteLine(stream, *this, Label(kElementLabels, item), values);
+      line = Label(kElementLabels, item);
+      line += '\t';
+      char number[8];
+      line.append(number, std::to_chars(number, number + sizeof number, i).ptr);
+      line += '\t';
+      if (layout) {
+        layout->AppendCoordinateTexts2D(fromPrevious ? &previous : nullptr,
+                                        fromPrevious ? &previous : nullptr, point, line);
+      } else {
+        line += PlainNumber(p[1] - (fromPrevious ? previous.second : 0.0));
+        line += '\t';
+        line += PlainNumber(p[0] - (fromPrevious ? previous.first : 0.0));
+      }
+      line += '\r';
+      StreamWriteTextLine(stream, Level(*this), line);
       previous = point;
     }
   }

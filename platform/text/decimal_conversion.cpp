@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -269,37 +270,36 @@ DecimalScan TextToDecimal(std::string_view text, std::size_t start) {
   return scan;
 }
 
-namespace {
-
 // A fixed text of a few decimals of a value well inside sixteen significant
 // digits, straight from std::to_chars: its digits are exact, and at a tie it
 // rounds to even. A tie is found exactly (the value's binary fraction ends
 // at the place after the last kept one, where its decimal expansion ends in
-// 5) and is rounded away from zero instead. Answers false for the values
-// the general conversion handles.
-bool ShortFixedText(double x, int digits, std::string& out) {
+// 5) and is rounded away from zero instead.
+std::size_t ShortFixedChars(double x, int digits, char* out) {
   static constexpr double kLimits[15] = {1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8,
                                          1e7,  1e6,  1e5,  1e4,  1e3,  1e2,  1e1};
-  if (digits < 0 || digits > 14 || !std::isfinite(x)) return false;
+  if (digits < 0 || digits > 14 || !std::isfinite(x)) return 0;
   const double a = std::fabs(x);
-  if (!(a < kLimits[digits])) return false;
-  char buf[64];
+  if (!(a < kLimits[digits])) return 0;
+  char buf[kShortFixedRoom];
   std::to_chars_result r =
       std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, digits);
-  if (r.ec != std::errc()) return false;
+  if (r.ec != std::errc()) return 0;
   std::size_t n = static_cast<std::size_t>(r.ptr - buf);
   if (a != 0) {
-    int exponent = 0;
-    const double fraction = std::frexp(a, &exponent);
-    std::uint64_t mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-    exponent -= 53;
-    while ((mantissa & 1) == 0) {
-      mantissa >>= 1;
-      ++exponent;
+    // The value is mantissa × 2^exponent with an odd mantissa.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(a);
+    const int biased = static_cast<int>(bits >> 52);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int exponent = -1074;
+    if (biased != 0) {
+      mantissa |= std::uint64_t{1} << 52;
+      exponent = biased - 1075;
     }
+    exponent += std::countr_zero(mantissa);
     if (exponent < 0 && -exponent == digits + 1) {
       r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::fixed, digits + 1);
-      if (r.ec != std::errc()) return false;
+      if (r.ec != std::errc()) return 0;
       // Without the final 5 (and without the point it leaves at the end).
       n = static_cast<std::size_t>(r.ptr - buf) - 1;
       if (digits == 0) --n;
@@ -323,18 +323,16 @@ bool ShortFixedText(double x, int digits, std::string& out) {
     }
   }
   const bool zero = std::all_of(buf, buf + n, [](char c) { return c == '0' || c == '.'; });
-  out.clear();
-  if (std::signbit(x) && !zero) out.push_back('-');
-  out.append(buf, n);
-  return true;
+  std::size_t k = 0;
+  if (std::signbit(x) && !zero) out[k++] = '-';
+  std::memcpy(out + k, buf, n);
+  return k + n;
 }
-
-}  // namespace
 
 std::string RealToText(double x, DecimalStyle style, int digits) {
   if (style == DecimalStyle::kFixed) {
-    std::string out;
-    if (ShortFixedText(x, digits, out)) return out;
+    char text[kShortFixedRoom];
+    if (const std::size_t n = ShortFixedChars(x, digits, text)) return std::string(text, n);
   }
   DecimalFormat f{style, static_cast<std::int16_t>(std::clamp(digits, -32768, 32767))};
   return DecimalToText(f, RealToDecimal(f, x));

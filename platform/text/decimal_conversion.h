@@ -61,6 +61,14 @@ struct DecimalScan {
 // Texts such as "INF" or "NAN" are not numbers here.
 DecimalScan TextToDecimal(std::string_view text, std::size_t start = 0);
 
+// The fixed text of x with `digits` decimals, as RealToText gives it, for a
+// finite value below 10^(15 - digits) with 0 to 14 digits: written to `out`
+// (room for kShortFixedRoom characters) and its length answered. Answers 0,
+// writing nothing, for every other value: the general conversion handles
+// those.
+inline constexpr std::size_t kShortFixedRoom = 40;
+std::size_t ShortFixedChars(double x, int digits, char* out);
+
 // Compositions the program uses.
 std::string RealToText(double x, DecimalStyle style, int digits);
 // x rounded to `decimals` decimals through a fixed-style record and back.

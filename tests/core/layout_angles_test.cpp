@@ -130,6 +130,32 @@ TEST_F(LayOutAngles, TwoDimensionalReadOutTexts) {
   }
 }
 
+// The appended read-out is the two texts of FormatCoordinateTexts2D with a
+// tab between them, in every unit system, number style and mode.
+TEST_F(LayOutAngles, AppendedReadOutIsTheTwoTexts) {
+  const RealPair reference{0.5, -1.25};
+  const RealPair points[] = {{3.2, 4.7},   {-2.3, 1.1}, {0.5, -1.25},     {1234.5678, -98765.4321},
+                             {1e13, -3e9}, {1e-7, 0},   {-0.5e-6, 2.5e-7}};
+  for (std::int32_t system = 0; system <= 7; ++system)
+    for (const std::int32_t numbers : {0, 1})
+      for (const std::int16_t decimals : {0, 4, 6})
+        for (std::int32_t mode = 0; mode <= 5; ++mode)
+          for (const RealPair& point : points)
+            for (const RealPair* ref : {&reference, static_cast<const RealPair*>(nullptr)}) {
+              auto layout = LayOutFixture::TextLayOut(system);
+              layout->numberStyle = numbers;
+              layout->decimals = decimals;
+              layout->coordinateMode = mode;
+              tb::Str255 first, second;
+              layout->FormatCoordinateTexts2D(ref, ref, point, first, second);
+              std::string appended = "P\t";
+              layout->AppendCoordinateTexts2D(ref, ref, point, appended);
+              EXPECT_EQ(appended, "P\t" + first.Str() + "\t" + second.Str())
+                  << "system " << system << " numbers " << numbers << " decimals " << decimals
+                  << " mode " << mode << " point " << point.first << ", " << point.second;
+            }
+}
+
 TEST_F(LayOutAngles, EveryModeReadsBackToThePoint) {
   const RealPair reference{0.5, -1.25};
   const RealPair previous{2.0, 3.0};

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 #include "core/text_helpers.h"
 #include "core/ticks.h"
 
@@ -136,6 +139,51 @@ TEST_F(NumberText, LocaliseGroupsOnlyLongWholeParts) {
   tb::Str255 t("1234567.5");
   LocaliseNumberText(t, true);
   EXPECT_EQ(t.Str(), "1234567.5");
+}
+
+// The in-place fixed text is the general one, with every pair of
+// separators, on both sides of its limits (ties, carries into a new whole
+// digit, negative zeros, values too large for it, non-numbers).
+TEST_F(NumberText, AppendedFixedTextIsTheGeneralText) {
+  const double values[] = {0.0,
+                           -0.0,
+                           -1e-9,
+                           -0.0000004,
+                           -0.0000005,
+                           0.0000005,
+                           0.0000015,
+                           0.125,
+                           -0.125,
+                           2.675,
+                           0.5,
+                           -2.5,
+                           999.9999995,
+                           -999999.99999996,
+                           1234.5,
+                           -1234567.891,
+                           123456789.123456789,
+                           99999999.5,
+                           1e9 + 0.5,
+                           123456789012.5,
+                           1e14,
+                           1e15,
+                           -3e15,
+                           1e20,
+                           1e300,
+                           5e-324,
+                           std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  const tb::NumberSeparators separators[] = {tb::kPointSeparators, {',', '.'}, {'.', '\0'}};
+  for (const tb::NumberSeparators sep : separators) {
+    tb::SetNumberSeparators(sep);
+    for (const std::int16_t digits : {0, 1, 3, 4, 6, 9, 14, 15, 20})
+      for (const double x : values) {
+        std::string appended = "x";
+        AppendFixedRealTextTrim2(x, digits, appended);
+        EXPECT_EQ(appended, "x" + RealTextTrim2(x, 1, digits))
+            << x << " " << digits << " '" << sep.decimal << sep.thousands << "'";
+      }
+  }
 }
 
 struct ValidateCase {
