@@ -401,7 +401,7 @@ void AppendLayOutLengthText(const TLayOut& layout, double length, bool suffix, s
   const std::int32_t system = layout.unitSystem;
   if (layout.numberStyle == 1 && ((system >= 0 && system <= 3) || system == 6)) {
     // The value as LengthText works it out, its text appended in place.
-    static constexpr const char* kSuffix[4] = {" Kms", " Mts", " cm", " mm"};
+    static constexpr std::string_view kSuffix[4] = {" Kms", " Mts", " cm", " mm"};
     const double perMetre = layout.modelUnitsPerMetre;
     double v = length / perMetre;
     if (system == 0) v /= 1000;

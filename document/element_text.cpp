@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -88,9 +90,21 @@ std::int16_t Level(const TTool& tool) {
   return tool.layerHandler ? tool.layerHandler->textIndent : 0;
 }
 
-void WriteLine(std::int16_t stream, const TTool& tool, const std::string& label,
-               const std::vector<std::string>& values) {
+void WriteLine(std::int16_t stream, const TTool& tool, std::string_view label,
+               std::initializer_list<std::string_view> values) {
   // One line buffer for every line: its room stays from line to line.
+  static std::string line;
+  line = label;
+  for (const std::string_view v : values) {
+    line += '\t';
+    line += v;
+  }
+  line += '\r';
+  StreamWriteTextLine(stream, Level(tool), line);
+}
+
+void WriteLine(std::int16_t stream, const TTool& tool, std::string_view label,
+               const std::vector<std::string>& values) {
   static std::string line;
   line = label;
   for (const std::string& v : values) {
@@ -364,7 +378,7 @@ void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
     s.written[code] = true;
     return true;
   };
-  const auto style = [&](std::int16_t item, const std::vector<std::string>& values) {
+  const auto style = [&](std::int16_t item, std::initializer_list<std::string_view> values) {
     WriteLine(stream, *this, Label(kAttributeLabels, item), values);
   };
   const ElementRecord a = *e;

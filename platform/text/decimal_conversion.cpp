@@ -322,9 +322,9 @@ std::size_t ShortFixedChars(double x, int digits, char* out) {
       }
     }
   }
-  const bool zero = std::all_of(buf, buf + n, [](char c) { return c == '0' || c == '.'; });
   std::size_t k = 0;
-  if (std::signbit(x) && !zero) out[k++] = '-';
+  if (std::signbit(x) && !std::all_of(buf, buf + n, [](char c) { return c == '0' || c == '.'; }))
+    out[k++] = '-';
   std::memcpy(out + k, buf, n);
   return k + n;
 }
