@@ -142,6 +142,29 @@ TEST_F(Writer, AnEmptySpaceGivesSevenLinesWithTheChosenLineEnds) {
   }
 }
 
+// A file written over a longer one holds only the new text; a drawing
+// without a space fails with a parameter error and leaves the file there
+// as it was.
+TEST_F(Writer, AFileHoldsOnlyItsTextAndAFailedWriteLeavesTheOldOne) {
+  const fs::path p = WriteFile("old.ptf", std::string(100000, 'x'));
+  ASSERT_EQ(WritePtfFile(*doc_, p), 0);
+  const std::string text = Written();
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  EXPECT_EQ(s.str(), text);
+
+  const fs::path kept = WriteFile("kept.ptf", "old text");
+  TLayerHandler* space = doc_->currentSpace;
+  doc_->currentSpace = nullptr;
+  EXPECT_EQ(WritePtfFile(*doc_, kept), tb::kParamErr);
+  doc_->currentSpace = space;
+  std::ifstream again(kept, std::ios::binary);
+  std::stringstream k;
+  k << again.rdbuf();
+  EXPECT_EQ(k.str(), "old text");
+}
+
 TEST_F(Writer, TheUnitsLineNamesMetresOrInchesAndTheDrawingKeepsItsOwn) {
   Build(4, {{0, 0}, {1, 1}});
   for (std::int32_t own = 0; own <= 7; ++own) {
