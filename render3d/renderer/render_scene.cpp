@@ -116,6 +116,29 @@ double ShadingFactor(const double sun[3], double a, const float n[3]) {
   return (1 - a) * e + a;
 }
 
+// FaceNormal of a loop that starts inside the index list and whose indices
+// all name vertices of the mesh: the same sums in the same order, without
+// the checks.
+inline void FaceNormalOfValidLoop(double normal[3], const MeshLoopRecord& face,
+                                  const MeshLists& mesh) {
+  normal[0] = normal[1] = normal[2] = 0;
+  double n[3] = {0, 0, 0};
+  if (face.first < face.last) {
+    // Each edge's end is the next one's start.
+    const MeshVertex* p = &mesh.vertices[mesh.indices[face.first - 1] - 1];
+    for (std::int32_t i = face.first; i < face.last; ++i) {
+      const MeshVertex* q = &mesh.vertices[mesh.indices[i] - 1];
+      n[0] += 0.5 * (p->y - q->y) * (p->z + q->z);
+      n[1] += 0.5 * (p->z - q->z) * (p->x + q->x);
+      n[2] += 0.5 * (p->x - q->x) * (p->y + q->y);
+      p = q;
+    }
+  }
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len > 0)
+    for (int k = 0; k < 3; ++k) normal[k] = n[k] / len;
+}
+
 struct SceneBuild {
   TShow3D* display = nullptr;
   tb::Handle polygons;
@@ -158,6 +181,11 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   const double ambient = d.ambientLight / 255.0;
   const bool computeTransparency = d.computeTransparency != 0;
   std::int32_t written = d.polygonCount;
+  // With every index of the element naming one of its vertices, the face
+  // normals are summed without checking each edge's ends.
+  const bool indicesValid =
+      std::all_of(mesh.indices, mesh.indices + mesh.indexCount,
+                  [&mesh](std::int16_t v) { return v >= 1 && v <= mesh.vertexCount; });
   for (std::int32_t f = 1; f <= mesh.faceCount && written < capacity; ++f) {
     // Written in place, every field: a record built aside and copied over
     // costs more than the fields themselves.
@@ -165,7 +193,11 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
     p.loopCount = std::int16_t(mesh.faceCount);
     p.material = m;
     double n[3];
-    FaceNormal(n, f, mesh);
+    if (indicesValid && mesh.faces[f - 1].first >= 1) {
+      FaceNormalOfValidLoop(n, mesh.faces[f - 1], mesh);
+    } else {
+      FaceNormal(n, f, mesh);
+    }
     for (int k = 0; k < 3; ++k) p.normal[k] = float(n[k]);
     if (record) {
       p.highlightStrength = Cap254(record->brightness1);
