@@ -144,9 +144,11 @@ struct SceneBuild {
   tb::Handle polygons;
 };
 
-void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
+// Writes the element's records after the display's count; answers whether
+// one of them has a transparency.
+bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   MeshLists mesh;
-  if (!GetMeshLists(element, mesh) || mesh.faceCount <= 0) return;
+  if (!GetMeshLists(element, mesh) || mesh.faceCount <= 0) return false;
   const Mesh3DFields* fields = MeshFieldsOf(element);
   const tb::RGBColor colour = fields ? fields->penColour : tb::RGBColor{0, 0, 0};
   const std::int16_t own = fields ? fields->material : 1;
@@ -181,6 +183,7 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   const double ambient = d.ambientLight / 255.0;
   const bool computeTransparency = d.computeTransparency != 0;
   std::int32_t written = d.polygonCount;
+  bool seeThrough = false;
   // With every index of the element naming one of its vertices, the face
   // normals are summed without checking each edge's ends.
   const bool indicesValid =
@@ -207,6 +210,7 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
       if (p.reflection == 254) p.transparency = 0;
       if (p.reflection > 1) ++d.reflectivePolygonCount;
       if (p.transparency > 1 && p.transparency < 254) ++d.transparentPolygonCount;
+      seeThrough |= p.transparency != 0;
     } else {
       p.material = 1;
     }
@@ -221,6 +225,7 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
     ++written;
   }
   d.polygonCount = written;
+  return seeThrough;
 }
 
 void FreeSceneBlock(tb::Handle& h) {
@@ -440,15 +445,17 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     polygons = NewPolygonBlock(d.polygonCount + 4, d.polygonCount);
     if (!frames || !polygons) tb::Failure(-108, 0);
     d.lightCount = d.polygonCount = d.reflectivePolygonCount = d.transparentPolygonCount = 0;
+    bool seeThrough = false;
     VisitSceneElements(d.objectList, byLayer, [&](tb::Handle e, TTool&) {
       if (IsLightSourceElement(e)) {
         if (d.artificialLights) AddLightRecord(d, e);
         return;
       }
-      AddElementPolygons(d, e, polygons);
+      seeThrough |= AddElementPolygons(d, e, polygons);
     });
-    // Opaque polygons first, then the see-through ones, each in build order.
-    {
+    // Opaque polygons first, then the see-through ones, each in build order
+    // (already so when none has a transparency).
+    if (seeThrough) {
       RenderPolygon* p = PolygonsOf(polygons);
       std::stable_partition(p, p + d.polygonCount,
                             [](const RenderPolygon& r) { return r.transparency == 0; });
