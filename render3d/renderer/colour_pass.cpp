@@ -202,24 +202,57 @@ void ResolvePolygonColours(RenderPolygon* polygons, std::int32_t count,
   const std::uint32_t background =
       d.naturalLight || type == 1 ? PackRGBToPixel(d.backgroundColour, 1.0) : 0;
   const std::uint32_t section = SectionColourPixel();
+  // Item values 1..count name a polygon, every other one is background:
+  // one unsigned comparison of the value less one.
+  const std::uint32_t items = std::uint32_t(std::max(count, 0));
+  // The colour of a pixel that shows polygon v.
+  auto polygonColour = [&](std::uint32_t v, std::int32_t r, std::int32_t c, float z) {
+    RenderPolygon& p = polygons[v - 1];
+    // Polygons without a texture take their colour straight away.
+    if (p.material <= 1 || !HasTexture(p.material))
+      return type == 1 ? p.shadedColour : p.fullColour;
+    return TexelColorAt(area.tileLeft + c, area.tileTop + r, z, p, type, scale, d, K);
+  };
   for (std::int32_t r = area.rect.top; r < area.rect.bottom; ++r) {
     if (UserAbortRequested()) return;
     std::uint32_t* row = pixelRows[r];
     const float* depth = depthRows[r];
-    for (std::int32_t c = area.rect.left; c < area.rect.right; ++c) {
-      if (maskRows && maskRows[r][c] != key) continue;
-      const std::int32_t v = std::int32_t(row[c]);
-      if (v < 1 || v > count) {
-        row[c] = depth[c] == kSectionCapDepth ? section : background;
-        continue;
+    if (maskRows) {
+      const std::uint32_t* mask = maskRows[r];
+      for (std::int32_t c = area.rect.left; c < area.rect.right; ++c) {
+        if (mask[c] != key) continue;
+        const std::uint32_t v = row[c];
+        row[c] = v - 1 >= items ? (depth[c] == kSectionCapDepth ? section : background)
+                                : polygonColour(v, r, c, depth[c]);
       }
-      RenderPolygon& p = polygons[v - 1];
-      // Polygons without a texture take their colour straight away.
-      if (p.material <= 1 || !HasTexture(p.material)) {
-        row[c] = type == 1 ? p.shadedColour : p.fullColour;
-        continue;
+    } else {
+      // Eight pixels at a time while all of them are background (most of a
+      // picture, and a test the compiler does side by side), one by one
+      // where a polygon shows.
+      constexpr std::int32_t kBlock = 8;
+      std::int32_t c = area.rect.left;
+      for (; c + kBlock <= area.rect.right; c += kBlock) {
+        bool allBackground = true;
+        for (std::int32_t k = 0; k < kBlock; ++k) allBackground &= row[c + k] - 1 >= items;
+        if (allBackground) {
+          // The section colour where a cap was drawn, chosen by a mask.
+          const std::uint32_t change = background ^ section;
+          for (std::int32_t k = 0; k < kBlock; ++k)
+            row[c + k] =
+                background ^ (change & (0u - std::uint32_t(depth[c + k] == kSectionCapDepth)));
+          continue;
+        }
+        for (std::int32_t k = c; k < c + kBlock; ++k) {
+          const std::uint32_t v = row[k];
+          row[k] = v - 1 >= items ? (depth[k] == kSectionCapDepth ? section : background)
+                                  : polygonColour(v, r, k, depth[k]);
+        }
       }
-      row[c] = TexelColorAt(area.tileLeft + c, area.tileTop + r, depth[c], p, type, scale, d, K);
+      for (; c < area.rect.right; ++c) {
+        const std::uint32_t v = row[c];
+        row[c] = v - 1 >= items ? (depth[c] == kSectionCapDepth ? section : background)
+                                : polygonColour(v, r, c, depth[c]);
+      }
     }
     ProgressAdvance(1);
   }

@@ -154,8 +154,8 @@ void SanitizeItemBuffer(std::uint32_t* const* rows, std::int32_t H, std::int32_t
     } else {
       // Negative values are above the count as unsigned ones.
       const std::uint32_t above = std::uint32_t(std::max(count, 0));
-      for (std::int32_t c = 0; c <= W; ++c)
-        if (row[c] > above) row[c] = 0;
+      // Every cell is stored again (a loop the compiler does side by side).
+      for (std::int32_t c = 0; c <= W; ++c) row[c] = row[c] > above ? 0u : row[c];
     }
   }
 }

@@ -116,14 +116,39 @@ double ShadingFactor(const double sun[3], double a, const float n[3]) {
   return (1 - a) * e + a;
 }
 
+// FaceNormal of a loop that starts inside the index list and whose indices
+// all name vertices of the mesh: the same sums in the same order, without
+// the checks.
+inline void FaceNormalOfValidLoop(double normal[3], const MeshLoopRecord& face,
+                                  const MeshLists& mesh) {
+  normal[0] = normal[1] = normal[2] = 0;
+  double n[3] = {0, 0, 0};
+  if (face.first < face.last) {
+    // Each edge's end is the next one's start.
+    const MeshVertex* p = &mesh.vertices[mesh.indices[face.first - 1] - 1];
+    for (std::int32_t i = face.first; i < face.last; ++i) {
+      const MeshVertex* q = &mesh.vertices[mesh.indices[i] - 1];
+      n[0] += 0.5 * (p->y - q->y) * (p->z + q->z);
+      n[1] += 0.5 * (p->z - q->z) * (p->x + q->x);
+      n[2] += 0.5 * (p->x - q->x) * (p->y + q->y);
+      p = q;
+    }
+  }
+  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+  if (len > 0)
+    for (int k = 0; k < 3; ++k) normal[k] = n[k] / len;
+}
+
 struct SceneBuild {
   TShow3D* display = nullptr;
   tb::Handle polygons;
 };
 
-void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
+// Writes the element's records after the display's count; answers whether
+// one of them has a transparency.
+bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   MeshLists mesh;
-  if (!GetMeshLists(element, mesh) || mesh.faceCount <= 0) return;
+  if (!GetMeshLists(element, mesh) || mesh.faceCount <= 0) return false;
   const Mesh3DFields* fields = MeshFieldsOf(element);
   const tb::RGBColor colour = fields ? fields->penColour : tb::RGBColor{0, 0, 0};
   const std::int16_t own = fields ? fields->material : 1;
@@ -158,6 +183,12 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   const double ambient = d.ambientLight / 255.0;
   const bool computeTransparency = d.computeTransparency != 0;
   std::int32_t written = d.polygonCount;
+  bool seeThrough = false;
+  // With every index of the element naming one of its vertices, the face
+  // normals are summed without checking each edge's ends.
+  const bool indicesValid =
+      std::all_of(mesh.indices, mesh.indices + mesh.indexCount,
+                  [&mesh](std::int16_t v) { return v >= 1 && v <= mesh.vertexCount; });
   for (std::int32_t f = 1; f <= mesh.faceCount && written < capacity; ++f) {
     // Written in place, every field: a record built aside and copied over
     // costs more than the fields themselves.
@@ -165,7 +196,11 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
     p.loopCount = std::int16_t(mesh.faceCount);
     p.material = m;
     double n[3];
-    FaceNormal(n, f, mesh);
+    if (indicesValid && mesh.faces[f - 1].first >= 1) {
+      FaceNormalOfValidLoop(n, mesh.faces[f - 1], mesh);
+    } else {
+      FaceNormal(n, f, mesh);
+    }
     for (int k = 0; k < 3; ++k) p.normal[k] = float(n[k]);
     if (record) {
       p.highlightStrength = Cap254(record->brightness1);
@@ -175,6 +210,7 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
       if (p.reflection == 254) p.transparency = 0;
       if (p.reflection > 1) ++d.reflectivePolygonCount;
       if (p.transparency > 1 && p.transparency < 254) ++d.transparentPolygonCount;
+      seeThrough |= p.transparency != 0;
     } else {
       p.material = 1;
     }
@@ -189,6 +225,7 @@ void AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
     ++written;
   }
   d.polygonCount = written;
+  return seeThrough;
 }
 
 void FreeSceneBlock(tb::Handle& h) {
@@ -408,15 +445,17 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     polygons = NewPolygonBlock(d.polygonCount + 4, d.polygonCount);
     if (!frames || !polygons) tb::Failure(-108, 0);
     d.lightCount = d.polygonCount = d.reflectivePolygonCount = d.transparentPolygonCount = 0;
+    bool seeThrough = false;
     VisitSceneElements(d.objectList, byLayer, [&](tb::Handle e, TTool&) {
       if (IsLightSourceElement(e)) {
         if (d.artificialLights) AddLightRecord(d, e);
         return;
       }
-      AddElementPolygons(d, e, polygons);
+      seeThrough |= AddElementPolygons(d, e, polygons);
     });
-    // Opaque polygons first, then the see-through ones, each in build order.
-    {
+    // Opaque polygons first, then the see-through ones, each in build order
+    // (already so when none has a transparency).
+    if (seeThrough) {
       RenderPolygon* p = PolygonsOf(polygons);
       std::stable_partition(p, p + d.polygonCount,
                             [](const RenderPolygon& r) { return r.transparency == 0; });

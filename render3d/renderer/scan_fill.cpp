@@ -362,12 +362,16 @@ void ScanConvertPolygons(const ScanParams& p) {
       const RenderPolygon& rec = p.polygons[i];
       if (face.hole == 0) faceFirst = i;
       const bool taken = TakesRecord(p.renderType, rec, d);
-      loop.clear();
+      // The loop's vertices are written into room made for all of them,
+      // then the list is cut to the ones taken.
+      loop.resize(std::size_t(std::max(face.last - face.first + 1, 0)));
+      const std::vector<ScreenVertex>& from = plain ? screen : camera;
+      std::size_t kept = 0;
       for (std::int32_t k = face.first; k <= face.last && k >= 1 && k <= mesh.indexCount; ++k) {
         const std::int16_t v = mesh.indices[k - 1];
-        if (v >= 1 && v <= mesh.vertexCount)
-          loop.push_back(plain ? screen[std::size_t(v - 1)] : camera[std::size_t(v - 1)]);
+        if (v >= 1 && v <= mesh.vertexCount) loop[kept++] = from[std::size_t(v - 1)];
       }
+      loop.resize(kept);
       if (plain) {
         // Only the faces of closed solids are culled by their facing.
         if (face.hole == 0 && solid) facing = PolygonFacing(loop);
