@@ -66,6 +66,8 @@ class CgiCallList {
     // Every record was checked when it arrived.
     DecodeCgiRecord(records_[k].at, records_[k].size, call);
   }
+  // Call k read in place.
+  CgiRecordView View(std::size_t k) const { return CgiRecordView(records_[k].at); }
 
   // A copy of the record, kept by the list.
   void Append(const std::uint8_t* record, std::size_t size) {
