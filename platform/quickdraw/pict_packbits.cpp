@@ -8,10 +8,13 @@ namespace tb {
 
 void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out) {
   const std::size_t n = src.size();
-  // At most one flag byte for every 128 literal bytes comes on top.
-  const std::size_t start = out.size();
-  out.resize(start + n + n / 128 + 1);
-  std::uint8_t* o = out.data() + start;
+  // At most one flag byte for every 128 literal bytes comes on top. The
+  // row is packed into a buffer of this thread's, kept from row to row, and
+  // only the packed bytes are appended: growing `out` by the most a row can
+  // take would clear every byte of that room first, row after row.
+  thread_local std::vector<std::uint8_t> packed;
+  if (packed.size() < n + n / 128 + 1) packed.resize(n + n / 128 + 1);
+  std::uint8_t* o = packed.data();
   const std::uint8_t* p = src.data();
   std::size_t i = 0;
   while (i < n) {
@@ -58,7 +61,7 @@ void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>
     std::memcpy(o, p + first, len);
     o += len;
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  out.insert(out.end(), packed.data(), o);
 }
 
 namespace {
