@@ -334,6 +334,7 @@ class CgiRecordStore {
   std::int64_t scalars[kMaxSlots] = {};
   std::size_t scalarCount = 0;
   int n = 0;
+#pragma GCC unroll 8
   for (const char* c = sig; *c; ++c, ++n) {
     if (n == kMaxSlots) return false;
     Slot& s = slot[n];
@@ -429,6 +430,7 @@ class CgiRecordStore {
     textAt += 4 + size;
   };
   n = 0;
+#pragma GCC unroll 8
   for (const char* c = sig; *c; ++c, ++n) {
     const Slot& s = slot[n];
     switch (*c) {

@@ -18,13 +18,14 @@ namespace {
 // bytes is a bounds check and a copy, with no per-byte container call.
 class ByteBuffer {
  public:
-  std::uint8_t* Grow(std::size_t n) {
-    if (size_ + n > bytes_.size()) bytes_.resize(std::max(2 * bytes_.size(), size_ + n));
+  [[gnu::always_inline]] std::uint8_t* Grow(std::size_t n) {
+    if (size_ + n > bytes_.size()) [[unlikely]]
+      Expand(size_ + n);
     std::uint8_t* at = bytes_.data() + size_;
     size_ += n;
     return at;
   }
-  void Put(const void* from, std::size_t n) {
+  [[gnu::always_inline]] void Put(const void* from, std::size_t n) {
     if (n) std::memcpy(Grow(n), from, n);
   }
   const std::uint8_t* Data() const { return bytes_.data(); }
@@ -32,6 +33,11 @@ class ByteBuffer {
   void Clear() { size_ = 0; }
 
  private:
+  // The slow path, out of line: appends stay a compare and a copy.
+  [[gnu::noinline]] void Expand(std::size_t need) {
+    bytes_.resize(std::max(2 * bytes_.size(), need));
+  }
+
   std::vector<std::uint8_t> bytes_;
   std::size_t size_ = 0;
 };
