@@ -6,6 +6,11 @@
 
 namespace tb {
 
+namespace {
+// Sixteen bytes compared lane by lane (the compiler's vector extension).
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+}  // namespace
+
 void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out) {
   const std::size_t n = src.size();
   // At most one flag byte for every 128 literal bytes comes on top. The
@@ -38,6 +43,22 @@ void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>
     const std::size_t first = i;
     std::size_t len = 0;
     while (i < n && len < 128) {
+      // Sixteen positions at a time while none of them starts three equal
+      // bytes (the lanes of `same` are all ones where one does).
+      if (len + 16 <= 128 && i + 18 <= n) {
+        Bytes16 a, b1, b2;
+        std::memcpy(&a, p + i, 16);
+        std::memcpy(&b1, p + i + 1, 16);
+        std::memcpy(&b2, p + i + 2, 16);
+        const auto same = (a == b1) & (a == b2);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &same, 16);
+        if ((halves[0] | halves[1]) == 0) {
+          i += 16;
+          len += 16;
+          continue;
+        }
+      }
       // Eight positions at a time while none of them starts three equal
       // bytes (a byte of `same` is 0 where one does): pictures of varied
       // pixels are mostly literal.
