@@ -124,14 +124,21 @@ void FilterImportTranslator::ImportCellArray(const FilterElementView& r) {
     std::uint8_t* out = pixels + std::size_t(std::abs(start - std::int32_t(i))) * rowBytes;
     const std::uint8_t* row = cells + from;
     if (bits == 24) {
-      // Blue, green, red, 0 in memory: one 32-bit store a pixel.
+      // Blue, green, red, 0 in memory: one 32-bit store a pixel. A cell's
+      // three bytes and the next one, read as one word, give the pixel
+      // reversed and shifted; the row's last cell is read byte by byte, so
+      // nothing past the row is read.
       static_assert(std::endian::native == std::endian::little);
-      for (std::uint32_t x = 0; x < nx; ++x) {
-        const std::uint8_t* c = row + 3 * x;
-        const std::uint32_t v =
-            std::uint32_t(c[2]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[0]) << 16;
+      for (std::uint32_t x = 0; x + 1 < nx; ++x) {
+        std::uint32_t word;
+        std::memcpy(&word, row + 3 * x, 4);
+        const std::uint32_t v = __builtin_bswap32(word) >> 8;
         std::memcpy(out + 4 * x, &v, 4);
       }
+      const std::uint8_t* c = row + 3 * (nx - 1);
+      const std::uint32_t v =
+          std::uint32_t(c[2]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[0]) << 16;
+      std::memcpy(out + 4 * (nx - 1), &v, 4);
       continue;
     }
     const int perByte = 8 / bits;
