@@ -16,9 +16,10 @@ void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>
   // At most one flag byte for every 128 literal bytes comes on top. The
   // row is packed into a buffer of this thread's, kept from row to row, and
   // only the packed bytes are appended: growing `out` by the most a row can
-  // take would clear every byte of that room first, row after row.
+  // take would clear every byte of that room first, row after row. Sixteen
+  // spare bytes take the literal copies' overrun.
   thread_local std::vector<std::uint8_t> packed;
-  if (packed.size() < n + n / 128 + 1) packed.resize(n + n / 128 + 1);
+  if (packed.size() < n + n / 128 + 1 + 16) packed.resize(n + n / 128 + 1 + 16);
   std::uint8_t* o = packed.data();
   const std::uint8_t* p = src.data();
   std::size_t i = 0;
@@ -79,7 +80,15 @@ void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>
       ++len;
     }
     *o++ = static_cast<std::uint8_t>(len - 1);
-    std::memcpy(o, p + first, len);
+    // The literal bytes go sixteen at a time, the last group running past
+    // them into the buffer's spare room while the source has the bytes: a
+    // copy of unknown length this short costs more as one block copy.
+    const std::size_t whole = (len + 15) & ~std::size_t(15);
+    if (first + whole <= n) {
+      for (std::size_t k = 0; k < whole; k += 16) std::memcpy(o + k, p + first + k, 16);
+    } else {
+      std::memcpy(o, p + first, len);
+    }
     o += len;
   }
   out.insert(out.end(), packed.data(), o);
