@@ -155,7 +155,7 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   // The fonts, in the order of first use.
   std::map<std::string, int, std::less<>> fontIndex;
   std::vector<std::string> fonts;
-  for (std::size_t k = 0; k < calls.size(); ++k) {
+  for (std::size_t k = 0; calls.CountOf(208) != 0 && k < calls.size(); ++k) {
     if (calls.IndexOf(k) != 208) continue;
     const CgiRecordView font = calls.View(k);
     if (font.TextCount() && !fontIndex.count(font.Text(0))) {
