@@ -21,6 +21,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct CgiPolygonSetItem {
@@ -40,7 +41,7 @@ inline constexpr int kCgiTableEntries = 400;
 
 // The signature of a table index, or null for an index the export never
 // calls.
-inline const char* CgiSignature(int index) {
+constexpr const char* CgiSignature(int index) {
   switch (index) {
     case 315:
       return "sss";
@@ -308,6 +309,179 @@ class CgiRecordStore {
   std::vector<Record> records_;
 };
 
+// Records call `index` from its arguments straight into `store`: the same
+// record ReadCgiCall and WriteCgiRecord make, without gathering the
+// arguments into a call's arrays first. The arguments are read once into
+// slots (a signature has at most six), measured, and written into the
+// record's room. False for an index without a signature or one whose
+// arguments are out addresses (the error query), which is never recorded.
+// Throws std::bad_alloc with nothing added.
+[[gnu::always_inline]] inline bool RecordCgiCall(int index, va_list args, CgiRecordStore* store) {
+  const char* sig = CgiSignature(index);
+  if (!sig) return false;
+  union Slot {
+    std::int64_t i;
+    double d;
+    const void* p;
+  };
+  constexpr int kMaxSlots = 8;
+  Slot slot[kMaxSlots];
+  std::size_t textLength[kMaxSlots] = {};
+  std::size_t ints = 0, reals = 0, texts = 0, textBytes = 0, bytes = 0;
+  const std::uint8_t* byteSource = nullptr;
+  std::int64_t count = 0;
+  // The integers read so far, for the pixel bytes' columns and rows.
+  std::int64_t scalars[kMaxSlots] = {};
+  std::size_t scalarCount = 0;
+  int n = 0;
+#pragma GCC unroll 8
+  for (const char* c = sig; *c; ++c, ++n) {
+    if (n == kMaxSlots) return false;
+    Slot& s = slot[n];
+    switch (*c) {
+      case 'i':
+      case 'n':
+        s.i = va_arg(args, std::int32_t);
+        if (*c == 'n') count = s.i;
+        scalars[scalarCount++] = s.i;
+        ++ints;
+        break;
+      case 'h':
+        s.i = std::int64_t(va_arg(args, std::uintptr_t));
+        scalars[scalarCount++] = s.i;
+        ++ints;
+        break;
+      case 'd':
+        s.d = va_arg(args, double);
+        ++reals;
+        break;
+      case 's': {
+        const char* t = va_arg(args, const char*);
+        s.p = t;
+        textLength[n] = t ? std::strlen(t) : 0;
+        ++texts;
+        textBytes += textLength[n];
+        break;
+      }
+      case '2':
+      case '4':
+      case '6':
+        s.p = va_arg(args, const double*);
+        reals += std::size_t(*c - '0');
+        break;
+      case 'v':
+        s.p = va_arg(args, const double*);
+        if (s.p && count > 0) reals += std::size_t(2 * count);
+        break;
+      case 'g':
+        s.p = va_arg(args, const CgiPolygonSetItem*);
+        // Edge flags among the integers would put the pixel bytes'
+        // columns and rows out of the scalar list; no signature has both.
+        if (s.p && count > 0) {
+          reals += std::size_t(2 * count);
+          ints += std::size_t(count);
+        }
+        break;
+      case 'b':
+        s.p = va_arg(args, const std::uint8_t*);
+        byteSource = static_cast<const std::uint8_t*>(s.p);
+        bytes = byteSource ? 8 : 0;
+        break;
+      case 'f': {
+        const auto* f = va_arg(args, const CgiFontName*);
+        s.p = f;
+        if (f) {
+          textLength[n] = std::size_t(std::min<std::int32_t>(std::max(f->length, 0), 64));
+          ++texts;
+          textBytes += textLength[n];
+        }
+        break;
+      }
+      case 'x': {
+        s.p = va_arg(args, const std::uint8_t*);
+        const std::int64_t cols = scalarCount >= 4 ? scalars[scalarCount - 4] : 0;
+        const std::int64_t rows = scalarCount >= 4 ? scalars[scalarCount - 3] : 0;
+        byteSource = static_cast<const std::uint8_t*>(s.p);
+        bytes = byteSource && cols > 0 && rows > 0 ? std::size_t(cols * rows * 3) : 0;
+        break;
+      }
+      default:
+        return false;
+    }
+  }
+  const std::size_t length = 16 + 8 * (ints + reals) + 4 * texts + textBytes + bytes;
+  std::uint8_t* record = store->Add(16 + length);
+  const std::uint32_t head[4] = {std::uint32_t(index), std::uint32_t(length), 0, 0};
+  std::memcpy(record, head, sizeof head);
+  const std::int32_t counts[4] = {std::int32_t(ints), std::int32_t(reals), std::int32_t(texts),
+                                  std::int32_t(bytes)};
+  std::memcpy(record + 16, counts, sizeof counts);
+  std::uint8_t* intAt = record + 32;
+  std::uint8_t* realAt = intAt + 8 * ints;
+  std::uint8_t* textAt = realAt + 8 * reals;
+  auto putReal = [&realAt](double v) {
+    std::memcpy(realAt, &v, 8);
+    realAt += 8;
+  };
+  auto putText = [&textAt](const char* t, std::size_t size) {
+    const std::int32_t k = std::int32_t(size);
+    std::memcpy(textAt, &k, 4);
+    if (size) std::memcpy(textAt + 4, t, size);
+    textAt += 4 + size;
+  };
+  n = 0;
+#pragma GCC unroll 8
+  for (const char* c = sig; *c; ++c, ++n) {
+    const Slot& s = slot[n];
+    switch (*c) {
+      case 'i':
+      case 'n':
+      case 'h':
+        std::memcpy(intAt, &s.i, 8);
+        intAt += 8;
+        if (*c == 'n') count = s.i;
+        break;
+      case 'd':
+        putReal(s.d);
+        break;
+      case 's':
+        putText(static_cast<const char*>(s.p), textLength[n]);
+        break;
+      case '2':
+      case '4':
+      case '6': {
+        const auto* p = static_cast<const double*>(s.p);
+        for (int k = 0; k < *c - '0'; ++k) putReal(p ? p[k] : 0.0);
+        break;
+      }
+      case 'v':
+        if (s.p && count > 0) {
+          std::memcpy(realAt, s.p, std::size_t(16 * count));
+          realAt += 16 * count;
+        }
+        break;
+      case 'g': {
+        const auto* p = static_cast<const CgiPolygonSetItem*>(s.p);
+        for (std::int64_t k = 0; p && k < count; ++k) {
+          putReal(p[k].x);
+          putReal(p[k].y);
+          const std::int64_t flag = p[k].edgeFlag;
+          std::memcpy(intAt, &flag, 8);
+          intAt += 8;
+        }
+        break;
+      }
+      case 'f':
+        if (s.p) putText(static_cast<const CgiFontName*>(s.p)->name, textLength[n]);
+        break;
+      default:
+        break;
+    }
+  }
+  if (bytes) std::memcpy(textAt, byteSource, bytes);
+  return true;
+}
+
 // Empties a call for reuse; its arrays keep what they took, so that an
 // export of many calls does not go to the heap for each one.
 inline void ClearCgiCall(CgiCall* call) {
@@ -360,6 +534,60 @@ inline bool DecodeCgiRecord(const std::uint8_t* record, std::size_t size, CgiCal
   if (call) call->bytes.assign(p, p + counts[3]);
   return true;
 }
+
+// A record that DecodeCgiRecord has checked, read where it lies instead of
+// copied into a call: a writer going over many records reads each number,
+// text and byte in place. Arguments beyond the record's counts read as 0,
+// an empty text or no bytes. Valid as long as the record is.
+class CgiRecordView {
+ public:
+  explicit CgiRecordView(const std::uint8_t* record) : record_(record) {
+    std::memcpy(&index_, record, 4);
+    std::memcpy(counts_, record + 16, sizeof counts_);
+  }
+  int Index() const { return int(index_); }
+  std::size_t IntCount() const { return std::size_t(counts_[0]); }
+  std::size_t RealCount() const { return std::size_t(counts_[1]); }
+  std::size_t TextCount() const { return std::size_t(counts_[2]); }
+  std::size_t ByteCount() const { return std::size_t(counts_[3]); }
+  std::int64_t Int(std::size_t k) const {
+    std::int64_t v = 0;
+    if (k < IntCount()) std::memcpy(&v, Numbers() + 8 * k, 8);
+    return v;
+  }
+  double Real(std::size_t k) const {
+    double v = 0;
+    if (k < RealCount()) std::memcpy(&v, Numbers() + 8 * (IntCount() + k), 8);
+    return v;
+  }
+  std::string_view Text(std::size_t k) const {
+    if (k >= TextCount()) return {};
+    const std::uint8_t* p = Texts();
+    for (std::size_t i = 0;; ++i) {
+      std::int32_t n = 0;
+      std::memcpy(&n, p, 4);
+      if (i == k) return {reinterpret_cast<const char*>(p + 4), std::size_t(n)};
+      p += 4 + std::size_t(n);
+    }
+  }
+  const std::uint8_t* Bytes() const {
+    const std::uint8_t* p = Texts();
+    for (std::size_t i = 0; i < TextCount(); ++i) {
+      std::int32_t n = 0;
+      std::memcpy(&n, p, 4);
+      p += 4 + std::size_t(n);
+    }
+    return p;
+  }
+
+ private:
+  const std::uint8_t* Numbers() const { return record_ + 32; }
+  const std::uint8_t* Texts() const { return Numbers() + 8 * (IntCount() + RealCount()); }
+
+  const std::uint8_t* record_;
+  std::uint32_t index_ = 0;
+  std::int32_t counts_[4] = {};
+};
 
 // What the engine hands the output driver's open message.
 struct CgiOutputOpen {

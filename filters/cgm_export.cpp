@@ -8,10 +8,39 @@
 // readers pass over.
 #include <cmath>
 #include <map>
+#include <string_view>
 
 #include "filters/export_support.h"
 
 namespace {
+
+// A growing byte buffer written through raw pointers: appending a few
+// bytes is a bounds check and a copy, with no per-byte container call.
+class ByteBuffer {
+ public:
+  [[gnu::always_inline]] std::uint8_t* Grow(std::size_t n) {
+    if (size_ + n > bytes_.size()) [[unlikely]]
+      Expand(size_ + n);
+    std::uint8_t* at = bytes_.data() + size_;
+    size_ += n;
+    return at;
+  }
+  [[gnu::always_inline]] void Put(const void* from, std::size_t n) {
+    if (n) std::memcpy(Grow(n), from, n);
+  }
+  const std::uint8_t* Data() const { return bytes_.data(); }
+  std::size_t Size() const { return size_; }
+  void Clear() { size_ = 0; }
+
+ private:
+  // The slow path, out of line: appends stay a compare and a copy.
+  [[gnu::noinline]] void Expand(std::size_t need) {
+    bytes_.resize(std::max(2 * bytes_.size(), need));
+  }
+
+  std::vector<std::uint8_t> bytes_;
+  std::size_t size_ = 0;
+};
 
 class Encoder {
  public:
@@ -19,10 +48,10 @@ class Encoder {
 
   // Element header (short or long form) and the parameters, padded to even.
   void Element(int cls, int id) {
-    const std::size_t n = p_.size();
+    const std::size_t n = p_.Size();
     if (n < 31) {
       Word(std::uint16_t(cls << 12 | id << 5 | int(n)));
-      Bytes(p_);
+      out_.Put(p_.Data(), n);
     } else {
       Word(std::uint16_t(cls << 12 | id << 5 | 31));
       std::size_t at = 0;
@@ -30,43 +59,45 @@ class Encoder {
         const std::size_t part = std::min<std::size_t>(n - at, 32766);
         const bool more = at + part < n;
         Word(std::uint16_t((more ? 0x8000 : 0) | part));
-        out_.insert(out_.end(), p_.begin() + std::ptrdiff_t(at),
-                    p_.begin() + std::ptrdiff_t(at + part));
-        if (part & 1) out_.push_back(0);
+        out_.Put(p_.Data() + at, part);
+        if (part & 1) *out_.Grow(1) = 0;
         at += part;
         if (!more) break;
       }
-      p_.clear();
+      p_.Clear();
       Flush();
       return;
     }
-    if (n & 1) out_.push_back(0);
-    p_.clear();
+    if (n & 1) *out_.Grow(1) = 0;
+    p_.Clear();
     Flush();
   }
   Encoder& I16(std::int32_t v) {
-    p_.push_back(std::uint8_t((v >> 8) & 0xFF));
-    p_.push_back(std::uint8_t(v & 0xFF));
+    std::uint8_t* p = p_.Grow(2);
+    p[0] = std::uint8_t((v >> 8) & 0xFF);
+    p[1] = std::uint8_t(v & 0xFF);
     return *this;
   }
   Encoder& U8(std::uint32_t v) {
-    p_.push_back(std::uint8_t(v & 0xFF));
+    *p_.Grow(1) = std::uint8_t(v & 0xFF);
     return *this;
   }
   Encoder& F32(double v) {
     const float f = float(v);
     std::uint32_t bits;
     std::memcpy(&bits, &f, 4);
-    BigEndian(bits, 4);
+    bits = __builtin_bswap32(bits);
+    p_.Put(&bits, 4);
     return *this;
   }
   Encoder& F64(double v) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, 8);
-    BigEndian(bits, 8);
+    bits = __builtin_bswap64(bits);
+    p_.Put(&bits, 8);
     return *this;
   }
-  Encoder& Str(const std::string& s) {
+  Encoder& Str(std::string_view s) {
     const std::size_t n = std::min<std::size_t>(s.size(), 32767);
     if (n < 255) {
       U8(std::uint32_t(n));
@@ -74,52 +105,47 @@ class Encoder {
       U8(255);
       I16(std::int32_t(n));
     }
-    p_.insert(p_.end(), s.begin(), s.begin() + std::ptrdiff_t(n));
+    p_.Put(s.data(), n);
     return *this;
   }
-  Encoder& Colour(const CgiCall& c, std::size_t first = 0) {
-    for (std::size_t k = first; k < first + 3; ++k)
-      U8(k < c.ints.size() ? std::uint32_t(std::clamp<std::int64_t>(c.ints[k], 0, 255)) : 0);
+  Encoder& Colour(const CgiRecordView& c, std::size_t first = 0) {
+    std::uint8_t* p = p_.Grow(3);
+    for (std::size_t k = 0; k < 3; ++k)
+      p[k] = std::uint8_t(std::clamp<std::int64_t>(c.Int(first + k), 0, 255));
     return *this;
   }
   Encoder& Raw(const std::uint8_t* b, std::size_t n) {
-    p_.insert(p_.end(), b, b + n);
+    p_.Put(b, n);
     return *this;
   }
-  std::size_t Size() const { return p_.size(); }
+  std::size_t Size() const { return p_.Size(); }
   bool Failed() const { return failed_; }
   void Flush() {
-    if (out_.size() < 65536) return;
+    if (out_.Size() < 65536) return;
     Drain();
   }
   void Drain() {
-    if (!out_.empty() && fwrite(out_.data(), 1, out_.size(), f_) != out_.size()) failed_ = true;
-    out_.clear();
+    if (out_.Size() && fwrite(out_.Data(), 1, out_.Size(), f_) != out_.Size()) failed_ = true;
+    out_.Clear();
   }
 
  private:
-  // The low `n` bytes of `bits`, most significant first.
-  void BigEndian(std::uint64_t bits, int n) {
-    std::uint8_t b[8];
-    for (int k = 0; k < n; ++k) b[k] = std::uint8_t(bits >> (8 * (n - 1 - k)));
-    p_.insert(p_.end(), b, b + n);
-  }
   void Word(std::uint16_t w) {
-    out_.push_back(std::uint8_t(w >> 8));
-    out_.push_back(std::uint8_t(w & 0xFF));
+    std::uint8_t* p = out_.Grow(2);
+    p[0] = std::uint8_t(w >> 8);
+    p[1] = std::uint8_t(w & 0xFF);
   }
-  void Bytes(const std::vector<std::uint8_t>& b) { out_.insert(out_.end(), b.begin(), b.end()); }
 
   FILE* f_;
-  std::vector<std::uint8_t> p_;
-  std::vector<std::uint8_t> out_;
+  ByteBuffer p_;
+  ByteBuffer out_;
   bool failed_ = false;
 };
 
-using exportmod::N;
-using exportmod::R;
+std::int64_t N(const CgiRecordView& c, std::size_t k) { return c.Int(k); }
+double R(const CgiRecordView& c, std::size_t k) { return c.Real(k); }
 
-void Points(Encoder& e, const CgiCall& c, std::size_t count, std::size_t first = 0) {
+void Points(Encoder& e, const CgiRecordView& c, std::size_t count, std::size_t first = 0) {
   for (std::size_t k = 0; k < count; ++k) e.F64(R(c, first + 2 * k)).F64(R(c, first + 2 * k + 1));
 }
 
@@ -127,15 +153,14 @@ void Points(Encoder& e, const CgiCall& c, std::size_t count, std::size_t first =
 
 std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   // The fonts, in the order of first use.
-  std::map<std::string, int> fontIndex;
+  std::map<std::string, int, std::less<>> fontIndex;
   std::vector<std::string> fonts;
-  CgiCall font;
-  for (std::size_t k = 0; k < calls.size(); ++k) {
+  for (std::size_t k = 0; calls.CountOf(208) != 0 && k < calls.size(); ++k) {
     if (calls.IndexOf(k) != 208) continue;
-    calls.Read(k, &font);
-    if (!font.texts.empty() && !fontIndex.count(font.texts[0])) {
-      fonts.push_back(font.texts[0]);
-      fontIndex[font.texts[0]] = int(fonts.size());
+    const CgiRecordView font = calls.View(k);
+    if (font.TextCount() && !fontIndex.count(font.Text(0))) {
+      fonts.emplace_back(font.Text(0));
+      fontIndex.emplace(font.Text(0), int(fonts.size()));
     }
   }
   Encoder e(file);
@@ -163,14 +188,17 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
       e.Element(1, 13);
     }
   };
-  for (const CgiCall& c : calls) {
-    switch (c.index) {
+  // Each call is read in place: most are a few numbers, and copying every
+  // record into a call first would cost more than encoding it.
+  for (std::size_t k = 0; k < calls.size(); ++k) {
+    const CgiRecordView c = calls.View(k);
+    switch (c.Index()) {
       case 304:
-        e.Str(c.texts.empty() ? std::string() : c.texts[0]).Element(0, 1);
+        e.Str(c.Text(0)).Element(0, 1);
         break;
       case 5:
         descriptor();
-        e.Str(c.texts.empty() ? std::string() : c.texts[0]).Element(0, 3);
+        e.Str(c.Text(0)).Element(0, 3);
         e.I16(1).Element(2, 2);  // colour selection mode direct
         break;
       case 51:
@@ -201,7 +229,7 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
         e.Element(0, 2);
         break;
       case 255:
-        e.I16(255).Str(std::to_string(N(c, 0)) + " " + (c.texts.empty() ? "" : c.texts[0]));
+        e.I16(255).Str(std::to_string(N(c, 0)) + " " + std::string(c.Text(0)));
         e.Element(6, 1);
         break;
       case 96:
@@ -209,7 +237,7 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
       case 105: {
         const std::size_t n = std::size_t(std::max<std::int64_t>(N(c, 0), 0));
         Points(e, c, n);
-        e.Element(4, c.index == 96 ? 1 : c.index == 97 ? 2 : 7);
+        e.Element(4, c.Index() == 96 ? 1 : c.Index() == 97 ? 2 : 7);
         break;
       }
       case 106: {
@@ -261,7 +289,7 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
         // is black, a clear one white.
         e.I16(std::int32_t(N(c, 0))).I16(8).I16(8).I16(8);
         for (int row = 0; row < 8; ++row) {
-          const std::uint8_t bits = row < int(c.bytes.size()) ? c.bytes[std::size_t(row)] : 0;
+          const std::uint8_t bits = row < int(c.ByteCount()) ? c.Bytes()[row] : 0;
           for (int col = 0; col < 8; ++col) {
             const std::uint8_t v = (bits >> (7 - col)) & 1 ? 0 : 255;
             e.U8(v).U8(v).U8(v);
@@ -277,7 +305,7 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
         e.Element(0, 9);
         break;
       case 208: {
-        const auto it = c.texts.empty() ? fontIndex.end() : fontIndex.find(c.texts[0]);
+        const auto it = c.TextCount() == 0 ? fontIndex.end() : fontIndex.find(c.Text(0));
         e.I16(it == fontIndex.end() ? 1 : it->second).Element(5, 10);
         break;
       }
@@ -295,17 +323,17 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
         break;
       case 100:
         Points(e, c, 1);
-        e.I16(std::int32_t(N(c, 0))).Str(c.texts.empty() ? std::string() : c.texts[0]);
+        e.I16(std::int32_t(N(c, 0))).Str(c.Text(0));
         e.Element(4, 4);
         break;
       case 107: {
         const std::int64_t cols = N(c, 0), rows = N(c, 1);
-        if (cols <= 0 || rows <= 0 || std::int64_t(c.bytes.size()) < cols * rows * 3) break;
+        if (cols <= 0 || rows <= 0 || std::int64_t(c.ByteCount()) < cols * rows * 3) break;
         Points(e, c, 3);
         e.I16(std::int32_t(cols)).I16(std::int32_t(rows)).I16(8).I16(1);
         const std::size_t rowBytes = std::size_t(cols) * 3;
         for (std::int64_t y = 0; y < rows; ++y) {
-          e.Raw(c.bytes.data() + std::size_t(y) * rowBytes, rowBytes);
+          e.Raw(c.Bytes() + std::size_t(y) * rowBytes, rowBytes);
           if (rowBytes & 1) e.U8(0);  // rows start on a word
         }
         e.Element(4, 9);

@@ -99,6 +99,18 @@ template <int I>
 std::int32_t Entry(std::uintptr_t handle, ...) {
   auto* h = reinterpret_cast<CgiHandle*>(handle);
   if (!h) return 1;
+  if constexpr (I != 299 && I != 302 && I != 306 && I != 307) {
+    // A primitive or an attribute: recorded straight from its arguments.
+    va_list args;
+    va_start(args, handle);
+    try {
+      RecordCgiCall(I, args, &h->metafile);
+    } catch (const std::bad_alloc&) {
+      h->pendingError = -108;
+    }
+    va_end(args);
+    return 0;
+  }
   CgiCall& call = h->call;
   ClearCgiCall(&call);
   va_list args;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -66,25 +67,37 @@ class CgiCallList {
     // Every record was checked when it arrived.
     DecodeCgiRecord(records_[k].at, records_[k].size, call);
   }
+  // Call k read in place.
+  CgiRecordView View(std::size_t k) const { return CgiRecordView(records_[k].at); }
+
+  // The number of calls of table index `index`, without reading them: a
+  // writer looking for calls of one kind passes over a list without any.
+  std::size_t CountOf(int index) const {
+    return index >= 0 && index < kCgiTableEntries ? counts_[std::size_t(index)] : 0;
+  }
 
   // A copy of the record, kept by the list.
   void Append(const std::uint8_t* record, std::size_t size) {
     records_.reserve(records_.size() + 1);
     copies_.Append(record, size);
     records_.push_back(Record{copies_.Data(copies_.size() - 1), size});
+    Count(record);
   }
   // The record where it is: its holder keeps it, unchanged, for as long as
   // the list reads it.
   void Refer(const std::uint8_t* record, std::size_t size) {
     records_.push_back(Record{record, size});
+    Count(record);
   }
   void Clear() {
     records_.clear();
     copies_.Clear();
+    counts_.fill(0);
   }
   void Swap(CgiCallList& other) {
     records_.swap(other.records_);
     copies_.Swap(other.copies_);
+    counts_.swap(other.counts_);
   }
 
  private:
@@ -92,8 +105,15 @@ class CgiCallList {
     const std::uint8_t* at;
     std::size_t size;
   };
+  void Count(const std::uint8_t* record) {
+    std::uint32_t id = 0;
+    std::memcpy(&id, record, 4);
+    if (id < std::uint32_t(kCgiTableEntries)) ++counts_[id];
+  }
+
   std::vector<Record> records_;
   CgiRecordStore copies_;
+  std::array<std::uint32_t, kCgiTableEntries> counts_{};
 };
 
 // Writes the metafile's calls into the open file; answers 0 or an error.

@@ -11,8 +11,10 @@
 #include "document/layer_handler.h"
 #include "exchange/filters/filter_import_translator.h"
 #include "platform/failures/failures.h"
+#include "platform/memory/memory.h"
 #include "platform/quickdraw/copybits.h"
 #include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/pict_opcodes.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
@@ -43,6 +45,76 @@ int CellBits(std::int32_t precision) {
     default:
       return 0;
   }
+}
+
+// Big-endian words of a picture's opcodes.
+std::uint16_t Word(const std::uint8_t* p) { return std::uint16_t(p[0] << 8 | p[1]); }
+
+bool RectAt(const std::uint8_t* p, const tb::Rect& r) {
+  return std::int16_t(Word(p)) == r.top && std::int16_t(Word(p + 2)) == r.left &&
+         std::int16_t(Word(p + 4)) == r.bottom && std::int16_t(Word(p + 6)) == r.right;
+}
+
+void PutRect(std::uint8_t* p, const tb::Rect& r) {
+  for (const std::int16_t v : {r.top, r.left, r.bottom, r.right}) {
+    *p++ = std::uint8_t(std::uint16_t(v) >> 8);
+    *p++ = std::uint8_t(v);
+  }
+}
+
+// The raster copy of a picture that holds one packed copy of the whole
+// 32-bit image into its frame `rect` and nothing else: the header, the
+// clip to the frame, the copy, the end. Recording the copy again at the
+// origin would give the same bytes with the image's rectangle in place of
+// the frame in four places (the frame, the header's rectangle, the clip and
+// the copy's destination): the pixel rows are packed from the same pixels.
+// So the bytes are copied and those four changed, instead of packing every
+// row a second time. Null when the picture holds anything else (colours,
+// another clip, a mask), which is then recorded again.
+tb::PicHandle RasterCopyAtOrigin(tb::PicHandle picture, const tb::Rect& rect,
+                                 const tb::Rect& image) {
+  namespace op = tb::pict;
+  const std::span<const std::uint8_t> bytes = tb::Bytes(picture);
+  const std::size_t size = bytes.size();
+  const std::uint8_t* b = bytes.data();
+  // Header (10), version (4), header opcode (26), highlight (2), clip
+  // opcode with a rectangular region (12), the copy's opcode and fields
+  // (70), mode (2), then the rows and the end.
+  constexpr std::size_t kRowsAt = 124;
+  if (size < kRowsAt + 2) return {};
+  tb::Picture head;
+  std::memcpy(&head, b, sizeof head);
+  if (!(head.picFrame == rect)) return {};
+  if (Word(b + 10) != op::kVersion || Word(b + 12) != op::kVersion2 ||
+      Word(b + 14) != op::kHeaderOp || !RectAt(b + 28, rect) || Word(b + 40) != op::kDefHilite ||
+      Word(b + 42) != op::kClip || Word(b + 44) != 10 || !RectAt(b + 46, rect) ||
+      Word(b + 54) != op::kDirectBitsRect) {
+    return {};
+  }
+  const std::int32_t width = image.right - image.left, height = image.bottom - image.top;
+  const std::int32_t rowBytes = Word(b + 60) & 0x3FFF;
+  if (rowBytes != width * 4 || rowBytes <= 250 || !RectAt(b + 62, image) || Word(b + 72) != 4 ||
+      Word(b + 88) != 32 || !RectAt(b + 106, image) || !RectAt(b + 114, rect) ||
+      Word(b + 122) != tb::srcCopy) {
+    return {};
+  }
+  std::size_t at = kRowsAt;
+  for (std::int32_t y = 0; y < height; ++y) {
+    if (at + 2 > size) return {};
+    at += 2 + Word(b + at);
+  }
+  if (at & 1) ++at;
+  if (at + 2 != size || Word(b + at) != op::kOpEndPic) return {};
+  const tb::Handle copy = tb::NewHandle(tb::Size(size));
+  if (!copy) return {};
+  std::uint8_t* c = tb::Deref(copy);
+  std::memcpy(c, b, size);
+  head.picFrame = image;
+  std::memcpy(c, &head, sizeof head);
+  PutRect(c + 28, image);
+  PutRect(c + 46, image);
+  PutRect(c + 114, image);
+  return tb::PicHandle(copy);
 }
 
 }  // namespace
@@ -124,14 +196,21 @@ void FilterImportTranslator::ImportCellArray(const FilterElementView& r) {
     std::uint8_t* out = pixels + std::size_t(std::abs(start - std::int32_t(i))) * rowBytes;
     const std::uint8_t* row = cells + from;
     if (bits == 24) {
-      // Blue, green, red, 0 in memory: one 32-bit store a pixel.
+      // Blue, green, red, 0 in memory: one 32-bit store a pixel. A cell's
+      // three bytes and the next one, read as one word, give the pixel
+      // reversed and shifted; the row's last cell is read byte by byte, so
+      // nothing past the row is read.
       static_assert(std::endian::native == std::endian::little);
-      for (std::uint32_t x = 0; x < nx; ++x) {
-        const std::uint8_t* c = row + 3 * x;
-        const std::uint32_t v =
-            std::uint32_t(c[2]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[0]) << 16;
+      for (std::uint32_t x = 0; x + 1 < nx; ++x) {
+        std::uint32_t word;
+        std::memcpy(&word, row + 3 * x, 4);
+        const std::uint32_t v = __builtin_bswap32(word) >> 8;
         std::memcpy(out + 4 * x, &v, 4);
       }
+      const std::uint8_t* c = row + 3 * (nx - 1);
+      const std::uint32_t v =
+          std::uint32_t(c[2]) | std::uint32_t(c[1]) << 8 | std::uint32_t(c[0]) << 16;
+      std::memcpy(out + 4 * (nx - 1), &v, 4);
       continue;
     }
     const int perByte = 8 / bits;
@@ -167,7 +246,9 @@ void FilterImportTranslator::ImportCellArray(const FilterElementView& r) {
   // origin, made here from the image itself rather than by the element
   // playing the picture back into a new image.
   tb::PicHandle rasterCopy;
-  if (picture && tb::GetHandleSize(picture) > kRasterCopyThreshold) {
+  if (picture && tb::GetHandleSize(picture) > kRasterCopyThreshold)
+    rasterCopy = RasterCopyAtOrigin(picture, rect, image);
+  if (picture && !rasterCopy && tb::GetHandleSize(picture) > kRasterCopyThreshold) {
     tb::SetGWorld(world, nullptr);
     tb::ClipRect(&image);
     rasterCopy = tb::OpenPicture(&image);

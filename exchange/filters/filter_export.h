@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "filters/filter_abi.h"
 #include "platform/memory/memory.h"
@@ -61,6 +62,9 @@ struct FilterExportContext {
   double scale = 1.0;
   // The document's fill patterns (the writers look patterns up there).
   TPixPatsHandler* fillPatterns = nullptr;
+  // The engine points of the element being written (kept between elements
+  // so that a long export does not allocate for each one).
+  std::vector<double> points;
 };
 
 // 'STR#' 230 item 14: the export's progress message.

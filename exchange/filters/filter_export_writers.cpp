@@ -103,7 +103,8 @@ void ExportHeadShape(FilterExportContext& c, std::int16_t style, const double p[
 }
 
 void WriteVertices(FilterExportContext& c, tb::Handle element, std::int32_t n, int index) {
-  std::vector<double> pts;
+  // The export's own buffer, reused from element to element.
+  std::vector<double>& pts = c.points;
   try {
     pts.assign(std::size_t(n) * 2, 0.0);
   } catch (const std::bad_alloc&) {

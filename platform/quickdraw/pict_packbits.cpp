@@ -6,12 +6,21 @@
 
 namespace tb {
 
+namespace {
+// Sixteen bytes compared lane by lane (the compiler's vector extension).
+typedef std::uint8_t Bytes16 __attribute__((vector_size(16)));
+}  // namespace
+
 void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>& out) {
   const std::size_t n = src.size();
-  // At most one flag byte for every 128 literal bytes comes on top.
-  const std::size_t start = out.size();
-  out.resize(start + n + n / 128 + 1);
-  std::uint8_t* o = out.data() + start;
+  // At most one flag byte for every 128 literal bytes comes on top. The
+  // row is packed into a buffer of this thread's, kept from row to row, and
+  // only the packed bytes are appended: growing `out` by the most a row can
+  // take would clear every byte of that room first, row after row. Sixteen
+  // spare bytes take the literal copies' overrun.
+  thread_local std::vector<std::uint8_t> packed;
+  if (packed.size() < n + n / 128 + 1 + 16) packed.resize(n + n / 128 + 1 + 16);
+  std::uint8_t* o = packed.data();
   const std::uint8_t* p = src.data();
   std::size_t i = 0;
   while (i < n) {
@@ -35,6 +44,22 @@ void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>
     const std::size_t first = i;
     std::size_t len = 0;
     while (i < n && len < 128) {
+      // Sixteen positions at a time while none of them starts three equal
+      // bytes (the lanes of `same` are all ones where one does).
+      if (len + 16 <= 128 && i + 18 <= n) {
+        Bytes16 a, b1, b2;
+        std::memcpy(&a, p + i, 16);
+        std::memcpy(&b1, p + i + 1, 16);
+        std::memcpy(&b2, p + i + 2, 16);
+        const auto same = (a == b1) & (a == b2);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &same, 16);
+        if ((halves[0] | halves[1]) == 0) {
+          i += 16;
+          len += 16;
+          continue;
+        }
+      }
       // Eight positions at a time while none of them starts three equal
       // bytes (a byte of `same` is 0 where one does): pictures of varied
       // pixels are mostly literal.
@@ -55,10 +80,18 @@ void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>
       ++len;
     }
     *o++ = static_cast<std::uint8_t>(len - 1);
-    std::memcpy(o, p + first, len);
+    // The literal bytes go sixteen at a time, the last group running past
+    // them into the buffer's spare room while the source has the bytes: a
+    // copy of unknown length this short costs more as one block copy.
+    const std::size_t whole = (len + 15) & ~std::size_t(15);
+    if (first + whole <= n) {
+      for (std::size_t k = 0; k < whole; k += 16) std::memcpy(o + k, p + first + k, 16);
+    } else {
+      std::memcpy(o, p + first, len);
+    }
     o += len;
   }
-  out.resize(static_cast<std::size_t>(o - out.data()));
+  out.insert(out.end(), packed.data(), o);
 }
 
 namespace {
