@@ -2,15 +2,17 @@
 
 #include <gif_lib.h>
 #include <jpeglib.h>
-#include <png.h>
-#include <zlib.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
+#include <thread>
 #include <vector>
 
 #include "platform/failures/failures.h"
@@ -71,47 +73,166 @@ class File {
 
 // ---- PNG ----
 
+// The image data is one zlib stream cut into segments of rows, each
+// deflated on a worker thread of its own: deflate's run-length strategy
+// only ever refers back one byte, so segments packed apart (each ended on a
+// byte boundary with an empty stored block) come out as one stream within a
+// few bytes of what packing the rows in one go gives. The segments are
+// written in order as they complete, each as one IDAT chunk, with at most a
+// few in flight: the writer never holds the whole image.
 class PngWriter : public RowImageWriter {
  public:
   PngWriter(const std::string& path, std::int32_t w, std::int32_t h, std::int32_t dpi)
-      : path_(path), file_(path) {
-    png_ = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    info_ = png_ ? png_create_info_struct(png_) : nullptr;
-    if (!info_) Fail(path, "no memory for the PNG writer");
-    if (setjmp(png_jmpbuf(png_))) Fail(path_, "PNG error");
-    png_init_io(png_, file_.Handle());
-    png_set_IHDR(png_, info_, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    const auto perMetre = png_uint_32(std::lround(dpi / 0.0254));
-    png_set_pHYs(png_, info_, perMetre, perMetre, PNG_RESOLUTION_METER);
-    // Drawings are mostly white: runs of equal bytes are what packs them,
-    // and deflate's run-length strategy finds those at a fraction of the
-    // cost of its string matching, keeping the export within a few redraws
-    // of the same pixels. Each row is stored as its difference from the row
-    // above: a rendering's smooth shading then turns into runs too (a
-    // 4000 x 3000 rendering packs into under 1 MB instead of 21 MB), for
-    // about half as much again on a line drawing.
-    png_set_compression_level(png_, 1);
-    png_set_compression_strategy(png_, Z_RLE);
-    png_set_filter(png_, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_write_info(png_, info_);
+      : path_(path), file_(path), height_(h), rowLen_(std::size_t(w) * 3 + 1) {
+    static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    file_.Write(kSignature, 8);
+    std::uint8_t header[13];
+    PutU32(header, std::uint32_t(w));
+    PutU32(header + 4, std::uint32_t(h));
+    header[8] = 8;   // bits per channel
+    header[9] = 2;   // RGB
+    header[10] = 0;  // deflate
+    header[11] = 0;  // adaptive filtering
+    header[12] = 0;  // not interlaced
+    WriteChunk("IHDR", header, 13);
+    const auto perMetre = std::uint32_t(std::lround(dpi / 0.0254));
+    std::uint8_t phys[9];
+    PutU32(phys, perMetre);
+    PutU32(phys + 4, perMetre);
+    phys[8] = 1;  // per metre
+    WriteChunk("pHYs", phys, 9);
+    segmentRows_ = std::max<std::size_t>(1, kSegmentBytes / rowLen_);
+    prior_.assign(rowLen_ - 1, 0);
+    const unsigned cores = std::thread::hardware_concurrency();
+    inFlight_ = std::clamp<std::size_t>(cores, 1, kMostWorkers);
   }
-  ~PngWriter() override { png_destroy_write_struct(&png_, &info_); }
+  ~PngWriter() override {
+    // A failure leaves the file to the caller to delete; the workers finish
+    // their segments first.
+    for (auto& f : pending_)
+      if (f.valid()) f.wait();
+  }
   void WriteRow(const std::uint8_t* rgb) override {
-    if (setjmp(png_jmpbuf(png_))) Fail(path_, "PNG error");
-    png_write_row(png_, const_cast<png_bytep>(rgb));
+    // Each row is stored as its difference from the row above (filter
+    // "up"; the first row's is the row itself).
+    if (segment_.empty()) segment_.reserve(segmentRows_ * rowLen_);
+    const std::size_t at = segment_.size();
+    segment_.resize(at + rowLen_);
+    std::uint8_t* to = segment_.data() + at;
+    *to++ = 2;
+    std::uint8_t* prior = prior_.data();
+    for (std::size_t i = 0; i + 1 < rowLen_; ++i) {
+      to[i] = std::uint8_t(rgb[i] - prior[i]);
+      prior[i] = rgb[i];
+    }
+    ++rows_;
+    if (rows_ == std::size_t(height_) || segment_.size() >= segmentRows_ * rowLen_)
+      Dispatch(rows_ == std::size_t(height_));
   }
   void Finish() override {
-    if (setjmp(png_jmpbuf(png_))) Fail(path_, "PNG error");
-    png_write_end(png_, info_);
+    if (!finished_) Dispatch(true);
+    while (!pending_.empty()) WriteOldest();
+    WriteChunk("IEND", nullptr, 0);
     file_.Close();
   }
 
  private:
+  // Deflated bytes of one segment, with the checksum and length of what
+  // went in.
+  struct Packed {
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t adler = 1;
+    std::size_t length = 0;
+    bool ok = false;
+  };
+  static constexpr std::size_t kSegmentBytes = 1u << 20;
+  static constexpr std::size_t kMostWorkers = 4;
+
+  static void PutU32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = std::uint8_t(v >> 24);
+    p[1] = std::uint8_t(v >> 16);
+    p[2] = std::uint8_t(v >> 8);
+    p[3] = std::uint8_t(v);
+  }
+
+  // Level 1 with the run-length strategy: drawings are mostly white, and
+  // runs of equal bytes are what packs them, found at a fraction of the
+  // cost of string matching. The last segment ends the stream.
+  static Packed Deflate(std::vector<std::uint8_t> in, bool last) {
+    Packed out;
+    out.length = in.size();
+    out.adler = std::uint32_t(adler32_z(1, in.data(), in.size()));
+    z_stream z{};
+    if (deflateInit2(&z, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return out;
+    out.bytes.resize(deflateBound(&z, uLong(in.size())) + 16);
+    z.next_in = in.data();
+    z.avail_in = uInt(in.size());
+    z.next_out = out.bytes.data();
+    z.avail_out = uInt(out.bytes.size());
+    const int result = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    out.ok =
+        last ? result == Z_STREAM_END : (result == Z_OK && z.avail_in == 0 && z.avail_out != 0);
+    out.bytes.resize(out.bytes.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+  }
+
+  void Dispatch(bool last) {
+    if (pending_.size() >= inFlight_) WriteOldest();
+    pending_.push_back(std::async(std::launch::async, Deflate, std::move(segment_), last));
+    segment_ = {};
+    finished_ = last;
+  }
+
+  // Waits for the oldest segment and writes it, the stream's header before
+  // the first and its checksum after the last.
+  void WriteOldest() {
+    Packed packed = pending_.front().get();
+    pending_.pop_front();
+    if (!packed.ok) Fail(path_, "PNG error");
+    adler_ = std::uint32_t(adler32_combine(adler_, packed.adler, z_off_t(packed.length)));
+    std::vector<std::uint8_t> chunk;
+    chunk.reserve(packed.bytes.size() + 6);
+    if (!headerWritten_) {
+      chunk.push_back(0x78);  // deflate, 32K window
+      chunk.push_back(0x01);  // fastest
+      headerWritten_ = true;
+    }
+    chunk.insert(chunk.end(), packed.bytes.begin(), packed.bytes.end());
+    if (pending_.empty() && finished_) {
+      std::uint8_t sum[4];
+      PutU32(sum, adler_);
+      chunk.insert(chunk.end(), sum, sum + 4);
+    }
+    WriteChunk("IDAT", chunk.data(), chunk.size());
+  }
+
+  void WriteChunk(const char* type, const std::uint8_t* data, std::size_t n) {
+    std::uint8_t head[8];
+    PutU32(head, std::uint32_t(n));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (n) crc = crc32_z(crc, data, n);
+    std::uint8_t tail[4];
+    PutU32(tail, std::uint32_t(crc));
+    file_.Write(head, 8);
+    file_.Write(data, n);
+    file_.Write(tail, 4);
+  }
+
   std::string path_;
   File file_;
-  png_structp png_ = nullptr;
-  png_infop info_ = nullptr;
+  std::int32_t height_;
+  std::size_t rowLen_;  // the filter byte and three bytes a pixel
+  std::size_t segmentRows_ = 1;
+  std::size_t inFlight_ = 1;
+  std::size_t rows_ = 0;
+  std::vector<std::uint8_t> prior_;
+  std::vector<std::uint8_t> segment_;
+  std::deque<std::future<Packed>> pending_;
+  std::uint32_t adler_ = 1;
+  bool headerWritten_ = false;
+  bool finished_ = false;
 };
 
 // ---- JPEG ----
