@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
+#include <vector>
 
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/patterns.h"
@@ -15,6 +17,10 @@ namespace {
 
 // The most unpacked pixel bytes one opcode may hold.
 constexpr std::size_t kMaxImageBytes = 64u << 20;
+// A 32-bit image packs on up to this many threads, one for every so many
+// bytes of its channels.
+constexpr std::size_t kPackingThreads = 4;
+constexpr std::size_t kBytesPerPackingThread = 256u << 10;
 
 bool IsOneBit(BitsRef src) { return src.bitMap || (src.pixMap && src.pixMap->pixelSize == 1); }
 
@@ -37,14 +43,14 @@ RGBColor SourceColor(const PixMap& pm, const std::uint8_t* base, std::int32_t x,
   return PixelValue2Color(pm, ReadPixelValue(pm, base, x - pm.bounds.left, y - pm.bounds.top));
 }
 
-void WriteRow(PictWriter& w, const std::vector<std::uint8_t>& row, std::int32_t rowBytes,
-              bool packed) {
+// One row into `out`: as it stands, or packed after its byte count.
+void AppendRow(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>& row,
+               std::int32_t rowBytes, bool packed) {
   if (!packed) {
-    w.Append(row);
+    out.insert(out.end(), row.begin(), row.end());
     return;
   }
   // The row is packed straight after its count, which is filled in after.
-  auto& out = w.Bytes();
   const std::size_t countAt = out.size();
   const std::size_t countBytes = rowBytes > 250 ? 2 : 1;
   out.resize(countAt + countBytes);
@@ -55,6 +61,33 @@ void WriteRow(PictWriter& w, const std::vector<std::uint8_t>& row, std::int32_t 
     out[countAt + 1] = static_cast<std::uint8_t>(size);
   } else {
     out[countAt] = static_cast<std::uint8_t>(size);
+  }
+}
+
+void WriteRow(PictWriter& w, const std::vector<std::uint8_t>& row, std::int32_t rowBytes,
+              bool packed) {
+  AppendRow(w.Bytes(), row, rowBytes, packed);
+}
+
+// One row of 32-bit pixels as the opcode holds it: three planes of red,
+// green and blue when packed, else a zero byte and red, green and blue for
+// each pixel.
+void Direct32Row(const std::uint8_t* from, std::int32_t width, bool packed, std::uint8_t* row) {
+  for (std::int32_t x = 0; x < width; ++x, from += 4) {
+    std::uint32_t v;
+    std::memcpy(&v, from, 4);
+    const auto r = static_cast<std::uint8_t>(v >> 16), g = static_cast<std::uint8_t>(v >> 8),
+               b = static_cast<std::uint8_t>(v);
+    if (packed) {
+      row[std::size_t(x)] = r;
+      row[std::size_t(width + x)] = g;
+      row[std::size_t(2 * width + x)] = b;
+    } else {
+      row[std::size_t(4 * x)] = 0;
+      row[std::size_t(4 * x + 1)] = r;
+      row[std::size_t(4 * x + 2)] = g;
+      row[std::size_t(4 * x + 3)] = b;
+    }
   }
 }
 
@@ -268,31 +301,51 @@ void WriteBitsOpcode(PictWriter& w, BitsRef src, const Rect& srcRectIn, const Re
   w.Bytes().reserve(w.Bytes().size() +
                     std::size_t(std::max(height, 0)) * (2 + row.size() + row.size() / 128 + 1));
   const std::int32_t sourceRowBytes = pm.rowBytes & kRowBytesMask;
-  for (std::int32_t y = srcRect.top; y < srcRect.bottom; ++y) {
-    if (pm.pixelSize == 32) {
-      // A direct source gives its channel bytes as they stand (what the
-      // colour of each pixel would give back, without the round trip).
-      const std::uint8_t* from = base + std::ptrdiff_t(y - pm.bounds.top) * sourceRowBytes +
-                                 std::ptrdiff_t(srcRect.left - pm.bounds.left) * 4;
-      for (std::int32_t x = 0; x < width; ++x, from += 4) {
-        std::uint32_t v;
-        std::memcpy(&v, from, 4);
-        const auto r = static_cast<std::uint8_t>(v >> 16), g = static_cast<std::uint8_t>(v >> 8),
-                   b = static_cast<std::uint8_t>(v);
-        if (packed) {
-          row[std::size_t(x)] = r;
-          row[std::size_t(width + x)] = g;
-          row[std::size_t(2 * width + x)] = b;
-        } else {
-          row[std::size_t(4 * x)] = 0;
-          row[std::size_t(4 * x + 1)] = r;
-          row[std::size_t(4 * x + 2)] = g;
-          row[std::size_t(4 * x + 3)] = b;
-        }
+  if (pm.pixelSize == 32) {
+    // A direct source gives its channel bytes as they stand (what the
+    // colour of each pixel would give back, without the round trip). The
+    // rows pack apart from each other: a large image's are shared among a
+    // few worker threads, each packing its run of rows into a buffer of its
+    // own, and the buffers go into the opcode in order.
+    const auto rowsOf = [&](std::int32_t from, std::int32_t to, std::vector<std::uint8_t>& out) {
+      std::vector<std::uint8_t> pixels(static_cast<std::size_t>(packed ? width * 3 : rowBytes));
+      for (std::int32_t y = from; y < to; ++y) {
+        const std::uint8_t* p = base + std::ptrdiff_t(y - pm.bounds.top) * sourceRowBytes +
+                                std::ptrdiff_t(srcRect.left - pm.bounds.left) * 4;
+        Direct32Row(p, width, packed, pixels.data());
+        AppendRow(out, pixels, rowBytes, packed);
       }
-      WriteRow(w, row, rowBytes, packed);
-      continue;
+    };
+    const std::size_t imageBytes = std::size_t(width) * 3 * std::size_t(std::max(height, 0));
+    const std::size_t most =
+        std::min<std::size_t>(kPackingThreads, std::size_t(std::max(height, 1)));
+    const std::int32_t parts =
+        std::int32_t(std::clamp<std::size_t>(imageBytes / kBytesPerPackingThread, 1, most));
+    if (!packed || parts == 1) {
+      rowsOf(srcRect.top, srcRect.bottom, w.Bytes());
+      return;
     }
+    std::vector<std::vector<std::uint8_t>> outs(std::size_t(parts - 1));
+    std::vector<std::future<void>> workers;
+    const auto partTop = [&](std::int32_t k) {
+      return srcRect.top + std::int32_t(std::int64_t(height) * k / parts);
+    };
+    for (std::int32_t k = 1; k < parts; ++k) {
+      workers.push_back(std::async(std::launch::async, [&, k] {
+        auto& out = outs[std::size_t(k - 1)];
+        out.reserve(std::size_t(partTop(k + 1) - partTop(k)) *
+                    (2 + row.size() + row.size() / 128 + 1));
+        rowsOf(partTop(k), partTop(k + 1), out);
+      }));
+    }
+    rowsOf(partTop(0), partTop(1), w.Bytes());
+    for (std::size_t k = 0; k < workers.size(); ++k) {
+      workers[k].get();
+      w.Bytes().insert(w.Bytes().end(), outs[k].begin(), outs[k].end());
+    }
+    return;
+  }
+  for (std::int32_t y = srcRect.top; y < srcRect.bottom; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
       RGBColor c = SourceColor(pm, base, srcRect.left + x, y);
       if (packed) {

@@ -434,10 +434,10 @@ namespace {
 
 // Pixels of a full-colour world copied into a picture come back exactly
 // when it plays: whole rows and parts of them, rows too short to pack, a
-// world whose bounds do not start at 0, 0, and a top byte that is not
-// part of the colour.
+// world whose bounds do not start at 0, 0, a top byte that is not part of
+// the colour, and an image large enough to be packed in parts.
 TEST(PictureRecord, DirectPixelsPlayBackExactly) {
-  const Rect worldBounds{-4, -6, 13, 21};
+  const Rect worldBounds{-4, -6, 700, 400};
   GWorldPtr source = nullptr;
   ASSERT_EQ(NewGWorld(&source, 32, &worldBounds, kNoHandle, nullptr, 0), 0);
   const PixMap& pm = *DerefAs<PixMap>(source->portPixMap);
@@ -459,7 +459,8 @@ TEST(PictureRecord, DirectPixelsPlayBackExactly) {
   const Case cases[] = {{"one column: rows too short to pack", {-4, 3, 13, 4}},
                         {"two columns", {0, -6, 9, -4}},
                         {"the whole world", worldBounds},
-                        {"a part away from the corner", {2, 5, 11, 20}}};
+                        {"a part away from the corner", {2, 5, 11, 20}},
+                        {"a large part, packed on several threads", {3, 5, 690, 397}}};
   for (const Case& c : cases) {
     const std::int16_t w = std::int16_t(c.from.right - c.from.left);
     const std::int16_t h = std::int16_t(c.from.bottom - c.from.top);
