@@ -118,13 +118,9 @@ class PngWriter : public RowImageWriter {
     if (segment_.empty()) segment_.reserve(segmentRows_ * rowLen_);
     const std::size_t at = segment_.size();
     segment_.resize(at + rowLen_);
-    std::uint8_t* to = segment_.data() + at;
-    *to++ = 2;
-    std::uint8_t* prior = prior_.data();
-    for (std::size_t i = 0; i + 1 < rowLen_; ++i) {
-      to[i] = std::uint8_t(rgb[i] - prior[i]);
-      prior[i] = rgb[i];
-    }
+    segment_[at] = 2;
+    FilterUp(rgb, prior_.data(), segment_.data() + at + 1, rowLen_ - 1);
+    std::memcpy(prior_.data(), rgb, rowLen_ - 1);
     ++rows_;
     if (rows_ == std::size_t(height_) || segment_.size() >= segmentRows_ * rowLen_)
       Dispatch(rows_ == std::size_t(height_));
@@ -147,6 +143,12 @@ class PngWriter : public RowImageWriter {
   };
   static constexpr std::size_t kSegmentBytes = 1u << 20;
   static constexpr std::size_t kMostWorkers = 4;
+
+  // Kept apart from the rows it reads, the loop runs many bytes a step.
+  static void FilterUp(const std::uint8_t* __restrict row, const std::uint8_t* __restrict prior,
+                       std::uint8_t* __restrict to, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) to[i] = std::uint8_t(row[i] - prior[i]);
+  }
 
   static void PutU32(std::uint8_t* p, std::uint32_t v) {
     p[0] = std::uint8_t(v >> 24);
