@@ -127,7 +127,44 @@ bool Unpack(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst, std:
 }  // namespace
 
 bool UnpackBits(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst) {
-  return Unpack(src, dst, 1);
+  // Byte runs of at most 128: while sixteen bytes on from both places lie
+  // within them, a run or a literal goes out sixteen bytes a step, the last
+  // step's overrun written over by what comes next. A call to copy or fill
+  // this few bytes costs more than the bytes.
+  const std::uint8_t* s = src.data();
+  const std::uint8_t* const sEnd = s + src.size();
+  std::uint8_t* d = dst.data();
+  std::uint8_t* const dEnd = d + dst.size();
+  while (d < dEnd) {
+    if (s >= sEnd) return false;
+    const auto flag = static_cast<std::int8_t>(*s++);
+    if (flag >= 0) {
+      const std::size_t len = static_cast<std::size_t>(flag) + 1;
+      if (std::size_t(sEnd - s) < len || std::size_t(dEnd - d) < len) return false;
+      const std::size_t whole = (len + 15) & ~std::size_t(15);
+      if (std::size_t(sEnd - s) >= whole && std::size_t(dEnd - d) >= whole) {
+        for (std::size_t k = 0; k < whole; k += 16) std::memcpy(d + k, s + k, 16);
+      } else {
+        std::memcpy(d, s, len);
+      }
+      s += len;
+      d += len;
+    } else if (flag != -128) {
+      const std::size_t count = static_cast<std::size_t>(1 - flag);
+      if (s >= sEnd || std::size_t(dEnd - d) < count) return false;
+      const std::size_t whole = (count + 15) & ~std::size_t(15);
+      if (std::size_t(dEnd - d) >= whole) {
+        Bytes16 v;
+        std::memset(&v, *s, 16);
+        for (std::size_t k = 0; k < whole; k += 16) std::memcpy(d + k, &v, 16);
+      } else {
+        std::memset(d, *s, count);
+      }
+      ++s;
+      d += count;
+    }
+  }
+  return true;
 }
 
 bool UnpackWords(std::span<const std::uint8_t> src, std::span<std::uint8_t> dst) {
