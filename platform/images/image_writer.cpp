@@ -181,7 +181,9 @@ class PngWriter : public RowImageWriter {
 
   void Dispatch(bool last) {
     if (pending_.size() >= inFlight_) WriteOldest();
-    pending_.push_back(std::async(std::launch::async, Deflate, std::move(segment_), last));
+    // Without a thread to spare the segment is deflated when it is written.
+    pending_.push_back(
+        std::async(std::launch::async | std::launch::deferred, Deflate, std::move(segment_), last));
     segment_ = {};
     finished_ = last;
   }

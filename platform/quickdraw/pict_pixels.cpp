@@ -331,7 +331,8 @@ void WriteBitsOpcode(PictWriter& w, BitsRef src, const Rect& srcRectIn, const Re
       return srcRect.top + std::int32_t(std::int64_t(height) * k / parts);
     };
     for (std::int32_t k = 1; k < parts; ++k) {
-      workers.push_back(std::async(std::launch::async, [&, k] {
+      // Without a thread to spare a run is packed when it is collected.
+      workers.push_back(std::async(std::launch::async | std::launch::deferred, [&, k] {
         auto& out = outs[std::size_t(k - 1)];
         out.reserve(std::size_t(partTop(k + 1) - partTop(k)) *
                     (2 + row.size() + row.size() / 128 + 1));
