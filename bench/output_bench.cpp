@@ -166,8 +166,14 @@ class OutputScene {
   fs::path folder_;
 };
 
+// Drawn once before any benchmark times it: whichever benchmark ran first
+// would otherwise also pay the drawing's one-time set-up on its first draw.
 OutputScene& Scene() {
-  static OutputScene scene;
+  static OutputScene& scene = []() -> OutputScene& {
+    static OutputScene warmed;
+    warmed.RenderPage(300);
+    return warmed;
+  }();
   return scene;
 }
 
