@@ -236,6 +236,16 @@ TTool* ToolOfElement(tb::Handle element) {
   return e ? ToolOfId(e->tool) : nullptr;
 }
 
+void DisposeAnyElement(tb::Handle* element) {
+  if (!element || !*element) return;
+  if (TTool* tool = ToolOfElement(*element)) {
+    tool->DisposeElement(element);
+  } else {
+    tb::DisposeHandle(*element);
+    *element = tb::kNoHandle;
+  }
+}
+
 void TTool::DuplicateElement(tb::Handle* element) {
   if (!element || !*element) return;
   tb::Handle copy = *element;

@@ -937,6 +937,10 @@ bool ArcAngleOfPoint(const double point[2], const double geometry[9], double* an
 
 // The tool of an element (its header's first word), or null.
 TTool* ToolOfElement(tb::Handle element);
+// Disposes an element through its tool (members and owned data with it), or
+// as a bare block when no tool claims it; the handle is cleared. Nothing for
+// no handle.
+void DisposeAnyElement(tb::Handle* element);
 
 // The slots of TMainDocument::attributeTables, for AttributeEntryName.
 enum class AttributeSlot : std::int16_t {

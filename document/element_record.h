@@ -133,3 +133,10 @@ inline Point2DRecord* ElementVertex(tb::Handle element, std::int32_t i) {
 
 // The element's 2D bounds as a real rectangle.
 inline RealRect ElementBounds(const ElementRecord& e) { return {e.minV, e.minH, e.maxV, e.maxH}; }
+// Stores a real rectangle as the element's 2D bounds.
+inline void SetElementBounds(ElementRecord& e, const RealRect& r) {
+  e.minV = r.minFirst;
+  e.minH = r.minSecond;
+  e.maxV = r.maxFirst;
+  e.maxH = r.maxSecond;
+}

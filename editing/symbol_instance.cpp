@@ -34,16 +34,6 @@ void Before(BeforeChangeProc before, tb::Handle element, void* userData) {
   if (before) before(element, userData);
 }
 
-void DisposeAny(tb::Handle* h) {
-  if (!h || !*h) return;
-  if (TTool* tool = ToolOfElement(*h)) {
-    tool->DisposeElement(h);
-  } else {
-    tb::DisposeHandle(*h);
-    *h = tb::kNoHandle;
-  }
-}
-
 // Sets the layer of the element and of every element inside it.
 void SetLayerThroughout(tb::Handle element, std::int16_t layer) {
   TTool* tool = ToolOfElement(element);
@@ -129,36 +119,44 @@ tb::Handle TIndexedLibTool2D::InstanceCopy(tb::Handle instance) {
   return s ? tb::Handle(s->copy) : tb::kNoHandle;
 }
 
-void TIndexedLibTool2D::AttachSymbol(tb::Handle instance, tb::Handle master) {
+bool TIndexedLibTool2D::RenewCopy(tb::Handle instance, tb::Handle master, tb::Handle& copy) {
   SymbolElement* s = SymbolRecord(instance);
-  if (!s || (!master && s->master == 0)) return;
+  if (!s || (!master && s->master == 0)) return false;
   if (master) s->master = std::int32_t(master.id);
   const tb::Handle m(std::uint32_t(s->master));
   TTool* masterTool = ToolOfElement(m);
   // A master that is gone leaves the instance as it is, copy and all.
-  if (!masterTool) return;
+  if (!masterTool) return false;
   tb::Handle old(s->copy);
   s->copy = 0;
-  DisposeAny(&old);
-  tb::Handle copy = m;
+  DisposeAnyElement(&old);
+  copy = m;
   masterTool->DuplicateElement(&copy);
   SetGroupRole(copy, kLibraryPart);
   SymbolRecord(instance)->copy = copy.id;
 
   // The name and extra data of the master.
-  {
-    ElementRecord* e = ElementHeader(instance);
-    const ElementRecord* me = ElementHeader(m);
-    std::memcpy(e->name, me->name, sizeof e->name);
-    tb::DisposeHandle(tb::Handle(e->extraData));
-    e->extraData = 0;
-    tb::Handle extra(me->extraData);
-    if (extra) {
-      tb::FailOSErr(tb::HandToHand(&extra));
-      ElementHeader(instance)->extraData = extra.id;
-    }
+  ElementRecord* e = ElementHeader(instance);
+  const ElementRecord* me = ElementHeader(m);
+  std::memcpy(e->name, me->name, sizeof e->name);
+  tb::DisposeHandle(tb::Handle(e->extraData));
+  e->extraData = 0;
+  tb::Handle extra(me->extraData);
+  if (extra) {
+    tb::FailOSErr(tb::HandToHand(&extra));
+    ElementHeader(instance)->extraData = extra.id;
   }
+  return true;
+}
 
+void TIndexedLibTool2D::SettleCopy(tb::Handle instance, tb::Handle copy) {
+  SetLayerThroughout(copy, ElementHeader(instance)->layer);
+  ComputeElementBounds(instance);
+}
+
+void TIndexedLibTool2D::AttachSymbol(tb::Handle instance, tb::Handle master) {
+  tb::Handle copy;
+  if (!RenewCopy(instance, master, copy)) return;
   const double spaceSign = layout ? layout->secondAxisSign : 1;
   if (layout) {
     // Into the current drawing space: flipped where its axes run against
@@ -176,7 +174,7 @@ void TIndexedLibTool2D::AttachSymbol(tb::Handle instance, tb::Handle master) {
       TransformWhole(&copy, flip);
     }
   }
-  s = SymbolRecord(instance);
+  const SymbolElement* s = SymbolRecord(instance);
   const InstanceVertex p0 = s->points[0], p1 = s->points[1];
   {
     const Coord3 r = GroupReferencePoint(copy);
@@ -214,8 +212,7 @@ void TIndexedLibTool2D::AttachSymbol(tb::Handle instance, tb::Handle master) {
     return;
   }
   SymbolRecord(instance)->copy = copy.id;
-  SetLayerThroughout(copy, ElementHeader(instance)->layer);
-  ComputeElementBounds(instance);
+  SettleCopy(instance, copy);
 }
 
 // ---- Kind answers ---------------------------------------------------------------
@@ -300,29 +297,40 @@ void TIndexedLibTool2D::DrawFeedbackSegment(tb::Point, tb::Point to, std::int16_
     r.minFirst = a;
     r.maxFirst = b;
   }
-  if (mode != 0) return;
-  drawn = 1;
-  lastFeedbackPoint_ = to;
-  feedbackPending_ = true;
   const tb::Rect box{std::int16_t(std::lround(r.minFirst)), std::int16_t(std::lround(r.minSecond)),
                      std::int16_t(std::lround(r.maxFirst)), std::int16_t(std::lround(r.maxSecond))};
+  DrawPlacementMark(to, box, count, shown, drawn, mode);
+}
+
+void TIndexedLibTool2D::DrawPlacementMark(tb::Point at, const tb::Rect& box, std::int16_t count,
+                                          std::uint8_t& shown, std::uint8_t& drawn,
+                                          std::int16_t mode) {
+  if (mode != 0) return;
+  drawn = 1;
+  lastFeedbackPoint_ = at;
+  feedbackPending_ = true;
   if (box.bottom > box.top && box.right > box.left) {
-    tb::MoveTo(std::int16_t(to.h - 4), to.v);
-    tb::LineTo(std::int16_t(to.h + 4), to.v);
-    tb::MoveTo(to.h, std::int16_t(to.v - 4));
-    tb::LineTo(to.h, std::int16_t(to.v + 4));
+    tb::MoveTo(std::int16_t(at.h - 4), at.v);
+    tb::LineTo(std::int16_t(at.h + 4), at.v);
+    tb::MoveTo(at.h, std::int16_t(at.v - 4));
+    tb::LineTo(at.h, std::int16_t(at.v + 4));
     tb::FrameRect(&box);
   }
   shown = count == 2 ? 1 : 0;
 }
 
-tb::Handle TIndexedLibTool2D::BuildResult() {
+const ToolPoint* TIndexedLibTool2D::PlacementClicks() {
   if (selectedSymbol == 0) {
     AlertErrorFromList(kNoSymbolChosenMessage);
-    return tb::kNoHandle;
+    return nullptr;
   }
   const ToolPoint* p = Points();
-  if (!p || clickedCount < 2) return tb::kNoHandle;
+  return p && clickedCount >= 2 ? p : nullptr;
+}
+
+tb::Handle TIndexedLibTool2D::BuildResult() {
+  const ToolPoint* p = PlacementClicks();
+  if (!p) return tb::kNoHandle;
   tb::OwnedHandle element(tb::NewHandleClear(kSymbolElementSize));
   if (!element.get()) tb::Failure(tb::kMemFullErr);
   InitElementStyle(element.get());
@@ -400,7 +408,7 @@ void TIndexedLibTool2D::DisposeElement(tb::Handle* element) {
   if (SymbolElement* s = SymbolRecord(*element)) {
     tb::Handle copy(s->copy);
     s->copy = 0;
-    DisposeAny(&copy);
+    DisposeAnyElement(&copy);
   }
   TTool::DisposeElement(element);
 }
@@ -506,7 +514,7 @@ void TIndexedLibTool2D::SkipStoredExtraData(std::int16_t file) {
   } catch (const ElementRecordRefused&) {
     // A refused copy has been read past as well.
   }
-  DisposeAny(&copy);
+  DisposeAnyElement(&copy);
 }
 
 // ---- Members --------------------------------------------------------------------
@@ -527,7 +535,7 @@ void TIndexedLibTool2D::Hook88(tb::Handle* element) {
   tb::Handle copy = InstanceCopy(*element);
   SymbolRecord(*element)->copy = 0;
   if (TTool* tool = ToolOfElement(copy)) tool->Hook88(&copy);
-  DisposeAny(&copy);
+  DisposeAnyElement(&copy);
   DisposeElement(element);
   *element = tb::kNoHandle;
 }
@@ -585,11 +593,7 @@ void TIndexedLibTool2D::ComputeElementBounds(tb::Handle element) {
     tool->ComputeElementBounds(copy);
     UnionRealRects(r, ElementBounds(*ElementHeader(copy)), r);
   }
-  ElementRecord* e = ElementHeader(element);
-  e->minV = r.minFirst;
-  e->minH = r.minSecond;
-  e->maxV = r.maxFirst;
-  e->maxH = r.maxSecond;
+  SetElementBounds(*ElementHeader(element), r);
   NoteElementsChanged();
 }
 
@@ -634,7 +638,12 @@ void TIndexedLibTool2D::SetVertex(tb::Handle element, std::int16_t index, const 
   InstanceVertex* p = s->points;
   p[2].x = p[0].x + k * (p[1].y - p[0].y);
   p[2].y = p[0].y - k * (p[1].x - p[0].x);
-  if (s->master != 0) {
+  RebuildCopy(element);
+}
+
+void TIndexedLibTool2D::RebuildCopy(tb::Handle element) {
+  const SymbolElement* s = SymbolRecord(element);
+  if (s && s->master != 0) {
     AttachSymbol(element, tb::kNoHandle);
   } else {
     ComputeElementBounds(element);
@@ -778,14 +787,33 @@ bool TIndexedLibTool2D::ApplyTransform(tb::Handle* element, TransformRecord& rec
 
 bool TIndexedLibTool2D::EditFrame(tb::Handle* element, TransformRecord& record,
                                   BeforeChangeProc before, void* userData) {
-  const int kind = std::abs(record.code);
-  const bool copying = kind == 2 || kind == 4;
   const double m = MirrorSign(*element);
   Before(before, *element, userData);
   const SymbolElement old = *SymbolRecord(*element);
+  if (EditPointsAndCopy(element, record)) return true;
+  // Only some handles moved: the side point follows the direction with the
+  // mirror kept, and the copy is built again from the master.
+  InstanceVertex* p = SymbolRecord(*element)->points;
+  if (std::hypot(p[1].x - p[0].x, p[1].y - p[0].y) <= 1e-10) {
+    // A direction point moved onto the insertion point turns nothing: the
+    // frame stays as it was.
+    p[1] = old.points[1];
+    p[2] = old.points[2];
+    p[0] = old.points[0];
+  } else {
+    p[2].x = p[0].x + m * (p[1].y - p[0].y);
+    p[2].y = p[0].y - m * (p[1].x - p[0].x);
+  }
+  RebuildCopy(*element);
+  return true;
+}
+
+bool TIndexedLibTool2D::EditPointsAndCopy(tb::Handle* element, TransformRecord& record) {
+  const int kind = std::abs(record.code);
+  const bool copying = kind == 2 || kind == 4;
   if (copying) {
     // The record alone: the new instance's copy comes from the copy's own
-    // edit (or from the master) below.
+    // edit (or from the master) afterwards.
     TTool::DuplicateElement(element);
   }
   TransformRecord frameRecord = record;
@@ -800,8 +828,6 @@ bool TIndexedLibTool2D::EditFrame(tb::Handle* element, TransformRecord& record,
     ComputeElementBounds(*element);
     return true;
   }
-  // Only some handles moved: the side point follows the direction with the
-  // mirror kept, and the copy is built again from the master.
   if (copying) {
     s->copy = 0;
     if (copyTool && s->master == 0) {
@@ -809,24 +835,7 @@ bool TIndexedLibTool2D::EditFrame(tb::Handle* element, TransformRecord& record,
       SymbolRecord(*element)->copy = copy.id;
     }
   }
-  s = SymbolRecord(*element);
-  InstanceVertex* p = s->points;
-  if (std::hypot(p[1].x - p[0].x, p[1].y - p[0].y) <= 1e-10) {
-    // A direction point moved onto the insertion point turns nothing: the
-    // frame stays as it was.
-    p[1] = old.points[1];
-    p[2] = old.points[2];
-    p[0] = old.points[0];
-  } else {
-    p[2].x = p[0].x + m * (p[1].y - p[0].y);
-    p[2].y = p[0].y - m * (p[1].x - p[0].x);
-  }
-  if (s->master != 0) {
-    AttachSymbol(*element, tb::kNoHandle);
-  } else {
-    ComputeElementBounds(*element);
-  }
-  return true;
+  return false;
 }
 
 bool TIndexedLibTool2D::TransformVertices(tb::Handle* element, TransformRecord& record,
@@ -839,6 +848,8 @@ bool TIndexedLibTool2D::TransformVertices(tb::Handle* element, TransformRecord& 
     case 4:
       return MapSelectedVertices(element, record, before, userData);
     case 9:
+      // A 3D instance is not converted.
+      if (SymbolTable() == 3) return false;
       return ConvertCopyTo3D(element, record, before, userData);
     default:
       return false;
@@ -918,7 +929,7 @@ bool TIndexedLibTool2D::ConvertCopyTo3D(tb::Handle* element, TransformRecord& re
 void TIndexedLibTool2D::ExplodeToLines(tb::Handle* element) {
   if (!element || !*element) return;
   if (layerHandler) {
-    layerHandler->AddElement(*element, true, false, true);
+    layerHandler->AddElement(*element, true, SymbolTable() == 3, true);
   } else {
     DisposeElement(element);
   }

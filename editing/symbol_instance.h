@@ -165,6 +165,8 @@ class TIndexedLibTool2D : public TTool {
   // ---- Edits ----
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
+  // Edits 1 and 2 move the flagged frame points, 3 and 4 map them; edit 9
+  // converts a 2D instance (a 3D instance is not converted: false).
   bool TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                          void* userData) override;
   bool MoveSelectedVertices(tb::Handle element, TransformRecord& record, BeforeChangeProc before,
@@ -176,13 +178,42 @@ class TIndexedLibTool2D : public TTool {
   bool ConvertCopyTo3D(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                        void* userData) override;
   // Breaking an instance into parts keeps it whole: it goes into the store
-  // unchanged.
+  // unchanged (a 3D instance into the 3D list).
   void ExplodeToLines(tb::Handle* element) override;
 
  protected:
   // Applies one of the edits 1 to 4 to the frame and the copy.
   virtual bool EditFrame(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                          void* userData);
+  // The part of an edit 1 to 4 both tools share: a copying edit (2, 4)
+  // duplicates the record, the frame's flagged points take the edit, and a
+  // copy selected whole takes it too (true: the instance is done).
+  // Otherwise (false) only some handles moved: the frame's side points are
+  // the caller's to rebuild before RebuildCopy; a copying edit lets go of
+  // the original's copy, and an instance without master keeps a duplicate
+  // of it.
+  bool EditPointsAndCopy(tb::Handle* element, TransformRecord& record);
+  // Builds the copy again from the master in the instance's frame, or
+  // recomputes the bounds of an instance that has no master.
+  void RebuildCopy(tb::Handle element);
+  // The start of an attach: `master` (when given) becomes the instance's
+  // master, the old copy is disposed and `copy` is a fresh duplicate of the
+  // master, marked as a library part and not yet placed; the instance takes
+  // the master's name and its own duplicate of the master's extra data.
+  // False, with nothing changed, without an instance record, without any
+  // master or when the master is gone.
+  bool RenewCopy(tb::Handle instance, tb::Handle master, tb::Handle& copy);
+  // The end of an attach: the placed copy and all its members take the
+  // instance's layer, and the instance's bounds are recomputed.
+  void SettleCopy(tb::Handle instance, tb::Handle copy);
+  // The two placement clicks; none when fewer were made, or (with message
+  // 22) when no symbol is chosen.
+  const ToolPoint* PlacementClicks();
+  // Unless erasing (`mode` not 0): marks the feedback as drawn and pending
+  // at `at`, and draws a 4-pixel cross there with the outline of `box` when
+  // the box is not empty; `shown` answers whether `count` was 2.
+  void DrawPlacementMark(tb::Point at, const tb::Rect& box, std::int16_t count, std::uint8_t& shown,
+                         std::uint8_t& drawn, std::int16_t mode);
   // The document's table position of `id` (+n 2D, -n 3D) resolved for an
   // instance just read, its copy named `copy`; none when neither the
   // position nor the copy's name finds a record.
@@ -245,13 +276,10 @@ class TIndexedLibTool3D : public TIndexedLibTool2D {
                               std::int16_t& count) const override {
     count = 0;
   }
-  bool TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
-                         void* userData) override;
   bool MoveSelectedVertices(tb::Handle element, TransformRecord& record, BeforeChangeProc before,
                             void* userData) override;
   bool MapSelectedVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                            void* userData) override;
-  void ExplodeToLines(tb::Handle* element) override;
 
  protected:
   bool EditFrame(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,

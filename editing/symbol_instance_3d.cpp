@@ -2,9 +2,7 @@
 // frame, the rigid placement of the copy's meshes, and edits seen from any
 // of the six drawing spaces.
 #include <cmath>
-#include <cstring>
 
-#include "core/alerts.h"
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
 #include "core/real_rects.h"
@@ -47,16 +45,6 @@ void Put(InstanceVertex& v, const Vec& p) {
   v.z = p[2];
 }
 Coord3 AsCoord(const Vec& v) { return Coord3{{v[0], v[1], v[2]}}; }
-
-void DisposeAny(tb::Handle* h) {
-  if (!h || !*h) return;
-  if (TTool* tool = ToolOfElement(*h)) {
-    tool->DisposeElement(h);
-  } else {
-    tb::DisposeHandle(*h);
-    *h = tb::kNoHandle;
-  }
-}
 
 struct PlaceContext {
   Vec origin;
@@ -136,33 +124,10 @@ bool TIndexedLibTool3D::InstanceFrame(tb::Handle element, double rows[3][3]) con
 }
 
 void TIndexedLibTool3D::AttachSymbol(tb::Handle instance, tb::Handle master) {
-  SymbolElement* s = SymbolRecord(instance);
-  if (!s || (!master && s->master == 0)) return;
   PlaceContext place{};
   place.mirrored = InstanceFrame(instance, place.rows);
-  if (master) s->master = std::int32_t(master.id);
-  const tb::Handle m(std::uint32_t(s->master));
-  TTool* masterTool = ToolOfElement(m);
-  if (!masterTool) return;
-  tb::Handle old(s->copy);
-  s->copy = 0;
-  DisposeAny(&old);
-  tb::Handle copy = m;
-  masterTool->DuplicateElement(&copy);
-  SetGroupRole(copy, kLibraryPart);
-  SymbolRecord(instance)->copy = copy.id;
-  {
-    ElementRecord* e = ElementHeader(instance);
-    const ElementRecord* me = ElementHeader(m);
-    std::memcpy(e->name, me->name, sizeof e->name);
-    tb::DisposeHandle(tb::Handle(e->extraData));
-    e->extraData = 0;
-    tb::Handle extra(me->extraData);
-    if (extra) {
-      tb::FailOSErr(tb::HandToHand(&extra));
-      ElementHeader(instance)->extraData = extra.id;
-    }
-  }
+  tb::Handle copy;
+  if (!RenewCopy(instance, master, copy)) return;
   place.origin = Of(SymbolRecord(instance)->points[0]);
   place.reference = Of(GroupReferencePoint(copy));
   if (TTool* copyTool = ToolOfElement(copy)) {
@@ -171,18 +136,7 @@ void TIndexedLibTool3D::AttachSymbol(tb::Handle instance, tb::Handle master) {
     SetGroupReferencePoint(copy, AsCoord(place.origin));
     copyTool->ComputeElementBounds(copy);
   }
-  const std::int16_t layer = ElementHeader(instance)->layer;
-  tb::Handle walk = copy;
-  if (TTool* copyTool = ToolOfElement(copy)) {
-    copyTool->ForEachMember(
-        &walk,
-        [](tb::Handle* member, void* data) {
-          if (ElementRecord* e = ElementHeader(*member))
-            e->layer = *static_cast<const std::int16_t*>(data);
-        },
-        const_cast<std::int16_t*>(&layer));
-  }
-  ComputeElementBounds(instance);
+  SettleCopy(instance, copy);
 }
 
 tb::Handle TIndexedLibTool3D::BuildInstance(std::int16_t index, const ToolPoint& a,
@@ -254,12 +208,8 @@ tb::Handle TIndexedLibTool3D::BuildInstance(std::int16_t index, const ToolPoint&
 }
 
 tb::Handle TIndexedLibTool3D::BuildResult() {
-  if (selectedSymbol == 0) {
-    AlertErrorFromList(kNoSymbolChosenMessage);
-    return tb::kNoHandle;
-  }
-  const ToolPoint* p = Points();
-  if (!p || clickedCount < 2) return tb::kNoHandle;
+  const ToolPoint* p = PlacementClicks();
+  if (!p) return tb::kNoHandle;
   return BuildInstance(selectedSymbol, p[0], p[1], false);
 }
 
@@ -339,19 +289,7 @@ void TIndexedLibTool3D::DrawFeedbackSegment(tb::Point, tb::Point to, std::int16_
   const double dv = cursor.first - cachedReference[0], dh = cursor.second - cachedReference[1];
   const RealRect world{cachedBounds[0] + dv, cachedBounds[1] + dh, cachedBounds[2] + dv,
                        cachedBounds[3] + dh};
-  const tb::Rect box = layout->LayOutWorldToScreenRect(world);
-  if (mode != 0) return;
-  drawn = 1;
-  lastFeedbackPoint_ = to;
-  feedbackPending_ = true;
-  if (box.bottom > box.top && box.right > box.left) {
-    tb::MoveTo(std::int16_t(to.h - 4), to.v);
-    tb::LineTo(std::int16_t(to.h + 4), to.v);
-    tb::MoveTo(to.h, std::int16_t(to.v - 4));
-    tb::LineTo(to.h, std::int16_t(to.v + 4));
-    tb::FrameRect(&box);
-  }
-  shown = count == 2 ? 1 : 0;
+  DrawPlacementMark(to, layout->LayOutWorldToScreenRect(world), count, shown, drawn, mode);
 }
 
 void TIndexedLibTool3D::ComputeElementBounds(tb::Handle element) {
@@ -395,11 +333,7 @@ void TIndexedLibTool3D::ReleaseElementData(tb::Handle element) {
       ExtendBoxByBox(p, r);
     }
   }
-  ElementRecord* e = ElementHeader(element);
-  e->minV = r.minFirst;
-  e->minH = r.minSecond;
-  e->maxV = r.maxFirst;
-  e->maxH = r.maxSecond;
+  SetElementBounds(*ElementHeader(element), r);
   NoteElementsChanged();
 }
 
@@ -443,20 +377,6 @@ void TIndexedLibTool3D::SetVertex3D(tb::Handle element, std::int16_t index, cons
   if (!s) return;
   const int i = index < 1 ? 0 : (index > 2 ? 1 : index - 1);
   Put(s->points[i], Of(point));
-}
-
-bool TIndexedLibTool3D::TransformVertices(tb::Handle* element, TransformRecord& record,
-                                          BeforeChangeProc before, void* userData) {
-  switch (record.code) {
-    case 1:
-    case 2:
-      return MoveSelectedVertices(*element, record, before, userData);
-    case 3:
-    case 4:
-      return MapSelectedVertices(element, record, before, userData);
-    default:
-      return false;
-  }
 }
 
 bool TIndexedLibTool3D::MoveSelectedVertices(tb::Handle element, TransformRecord& record,
@@ -503,8 +423,6 @@ bool TIndexedLibTool3D::MapSelectedVertices(tb::Handle* element, TransformRecord
 
 bool TIndexedLibTool3D::EditFrame(tb::Handle* element, TransformRecord& record,
                                   BeforeChangeProc before, void* userData) {
-  const int kind = std::abs(record.code);
-  const bool copying = kind == 2 || kind == 4;
   if (before) before(*element, userData);
   const std::int16_t space = layout ? layout->currentSpace : 1;
   auto toPlane = [&](const InstanceVertex& v) {
@@ -530,27 +448,8 @@ bool TIndexedLibTool3D::EditFrame(tb::Handle* element, TransformRecord& record,
     across[i] = dx * uy - dy * ux;
     depth[i] = q[2];
   }
-  if (copying) TTool::DuplicateElement(element);
-  TransformRecord frameRecord = record;
-  frameRecord.code = std::int16_t(kind);
-  TransformVertices(element, frameRecord, nullptr, nullptr);
-  SymbolElement* s = SymbolRecord(*element);
-  tb::Handle copy(s->copy);
-  TTool* copyTool = ToolOfElement(copy);
-  if (copyTool && ElementHeader(copy)->selected) {
-    copyTool->ApplyTransform(&copy, record, nullptr, nullptr);
-    s = SymbolRecord(*element);
-    s->copy = copy.id;
-    ComputeElementBounds(*element);
-  } else {
-    if (copying) {
-      s->copy = 0;
-      if (copyTool && s->master == 0) {
-        copyTool->DuplicateElement(&copy);
-        SymbolRecord(*element)->copy = copy.id;
-      }
-    }
-    s = SymbolRecord(*element);
+  if (!EditPointsAndCopy(element, record)) {
+    SymbolElement* s = SymbolRecord(*element);
     const Coord3 n0 = toPlane(s->points[0]), n1 = toPlane(s->points[1]);
     double vx = n1[0] - n0[0], vy = n1[1] - n0[1];
     const double d = std::hypot(vx, vy);
@@ -569,23 +468,9 @@ bool TIndexedLibTool3D::EditFrame(tb::Handle* element, TransformRecord& record,
       s->points[1] = before1.points[1];
       s->points[2] = before1.points[2];
     }
-    if (s->master != 0) {
-      AttachSymbol(*element, tb::kNoHandle);
-    } else {
-      ComputeElementBounds(*element);
-    }
+    RebuildCopy(*element);
   }
-  s = SymbolRecord(*element);
+  SymbolElement* s = SymbolRecord(*element);
   for (int i = 0; i < 4; ++i) s->points[i].flag = before1.points[i].flag;
   return true;
-}
-
-void TIndexedLibTool3D::ExplodeToLines(tb::Handle* element) {
-  if (!element || !*element) return;
-  if (layerHandler) {
-    layerHandler->AddElement(*element, true, true, true);
-  } else {
-    DisposeElement(element);
-  }
-  *element = tb::kNoHandle;
 }

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "core/layout.h"
+#include "document/element_list.h"
 #include "document/file_handler.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -600,6 +601,9 @@ TEST_F(SymbolInstanceTest, ThreeDInstancesMeetNothing) {
   tb::Handle same = instance;
   EXPECT_FALSE(Tool3D().ApplyTransform(&same, convert, nullptr, nullptr));
   EXPECT_EQ(same, instance);
+  EXPECT_FALSE(Tool3D().TransformVertices(&same, convert, nullptr, nullptr));
+  EXPECT_EQ(same, instance);
+  EXPECT_TRUE(Tool3D().IsValidElement(instance));
   IntersectionResult results[8];
   std::int16_t count = 8;
   Tool3D().IntersectWithSegment(instance, {-5, 1}, {5, 1}, results, count);
@@ -614,6 +618,37 @@ TEST_F(SymbolInstanceTest, ThreeDInstancesMeetNothing) {
   count = 8;
   Tool2D().IntersectWithSegment(flat, {-5, 1}, {5, 1}, results, count);
   EXPECT_EQ(count, 1);
+}
+
+TEST_F(SymbolInstanceTest, BreakingAnInstanceStoresItWholeInItsOwnList) {
+  Symbol("Door", 0, 2);
+  Symbol("Box", 0, 2, 3);
+  TLayerHandler& space = *doc_->Space(1);
+  struct Case {
+    const char* what;
+    bool threeD;
+  };
+  for (const Case& c : {Case{"2D", false}, Case{"3D", true}}) {
+    SCOPED_TRACE(c.what);
+    TIndexedLibTool2D& tool = c.threeD ? Tool3D() : Tool2D();
+    const tb::Handle instance =
+        c.threeD ? Tool3D().BuildInstance(1, {0, 0}, {0, 1}, false) : Build(1, {0, 0}, {0, 1});
+    ASSERT_TRUE(instance);
+    TLayerG* own = c.threeD ? space.list3D : space.list2D;
+    TLayerG* other = c.threeD ? space.list2D : space.list3D;
+    const std::int32_t ownBefore = own->ElementCount(), otherBefore = other->ElementCount();
+    TLayerHandler* const saved = tool.layerHandler;
+    tool.layerHandler = &space;
+    tb::Handle h = instance;
+    tool.ExplodeToLines(&h);
+    tool.layerHandler = saved;
+    EXPECT_FALSE(h);
+    EXPECT_EQ(own->ElementCount(), ownBefore + 1);
+    EXPECT_EQ(other->ElementCount(), otherBefore);
+    std::int32_t index = 0;
+    EXPECT_TRUE(own->ObjectListIndexOf(instance, &index));
+    EXPECT_TRUE(tool.IsValidElement(instance));
+  }
 }
 
 TEST_F(SymbolInstanceTest, PlaceSymbolInstanceTurnsAndMirrors) {
