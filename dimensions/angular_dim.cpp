@@ -12,6 +12,7 @@
 #include "core/plane_geometry.h"
 #include "core/reading_flags.h"
 #include "dimensions/dim_dialog_view.h"
+#include "dimensions/dim_record_fields.h"
 #include "dimensions/dimension_pieces.h"
 #include "dimensions/dimm_tool.h"
 #include "document/element_edits.h"
@@ -35,14 +36,11 @@
 
 ORB_FW_DEFINE_CLASS(TAngDimTool, TPCArcTool)
 
+using namespace dim_fields;
+
 namespace {
 
 constexpr short kAngularPanel = 1013;
-
-tb::Str255 AngularStr31Text(const std::uint8_t field[32]) {
-  return tb::Str255(std::string_view(reinterpret_cast<const char*>(field + 1),
-                                     std::min<std::size_t>(field[0], 31)));
-}
 
 constexpr double kRadians = std::numbers::pi / 180;
 constexpr std::int16_t kSpaceNames = 160;
@@ -50,22 +48,6 @@ constexpr std::int16_t kCurrentSettingsName = 28;
 constexpr std::int16_t kElementLabels = 142;
 constexpr std::int16_t kDimensionTextLabel = 32;
 
-RealPair Add(RealPair a, RealPair b) { return {a.first + b.first, a.second + b.second}; }
-RealPair Sub(RealPair a, RealPair b) { return {a.first - b.first, a.second - b.second}; }
-double Norm(RealPair a) { return std::hypot(a.first, a.second); }
-RealPair Of(const Point2DRecord& p) { return {p.first, p.second}; }
-RealPair Of(const DimPoint& p) { return {p.x, p.y}; }
-void Put(Point2DRecord& p, RealPair v) {
-  p.first = v.first;
-  p.second = v.second;
-}
-void Put(DimPoint& p, RealPair v) {
-  p.x = v.first;
-  p.y = v.second;
-}
-std::string Str(const std::uint8_t* field) {
-  return std::string(reinterpret_cast<const char*>(field + 1), std::min<std::size_t>(field[0], 31));
-}
 RealPair BoxCentre(const DimRect& r) {
   return {(r.minFirst + r.maxFirst) / 2, (r.minSecond + r.maxSecond) / 2};
 }
@@ -263,11 +245,7 @@ void TAngDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb:
   if (direction == 1) {
     panel->SetNumberById(fw::MakeID("Pres"), e.decimals);
     if (panel->FindSubviewById(head)) panel->SetControlValueById(head, e.header.pen.startHead);
-    panel->SetFormatRealById(fw::MakeID("PoTo"), e.plusTolerance, tb::Str255(""), 3);
-    panel->SetFormatRealById(fw::MakeID("NeTo"), e.minusTolerance, tb::Str255(""), 3);
-    panel->SetCheckById(fw::MakeID("Tole"), e.tolerancesShown != 0);
-    panel->SetFieldTextById(fw::MakeID("Pref"), AngularStr31Text(e.prefix));
-    panel->SetFieldTextById(fw::MakeID("Sufi"), AngularStr31Text(e.suffix));
+    FillToleranceAndAffixControls(*panel, e);
     FillTextStyleControls(*panel, e.textSize, e.textFont, e.textFace, 0);
     return;
   }
@@ -277,14 +255,7 @@ void TAngDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, tb:
     const auto chosen = static_cast<std::int16_t>(panel->GetControlValueById(head));
     if (chosen != e.header.pen.startHead) e.header.pen.startHead = e.header.pen.endHead = chosen;
   }
-  e.plusTolerance = panel->GetFormatRealById(fw::MakeID("PoTo"));
-  e.minusTolerance = panel->GetFormatRealById(fw::MakeID("NeTo"));
-  e.tolerancesShown = panel->GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
-  tb::Str255 text;
-  panel->GetFieldTextById(fw::MakeID("Pref"), text);
-  SetStr31Field(e.prefix, text.View());
-  panel->GetFieldTextById(fw::MakeID("Sufi"), text);
-  SetStr31Field(e.suffix, text.View());
+  ReadToleranceAndAffixControls(*panel, e);
   float size = e.textSize;
   std::int16_t font = e.textFont, justification = 0;
   std::uint8_t face = e.textFace;
@@ -307,8 +278,8 @@ void TAngDimTool::FillSettingsDialog(TMyDialView& dialog) {
   FillTextStyleControls(dialog, b.textSize, b.textFont, b.textFace, b.justification);
   if (dialog.FindSubviewById(fw::MakeID("DMC3")))
     dialog.SetControlValueById(fw::MakeID("DMC3"), b.startHead);
-  dialog.SetFieldTextById(fw::MakeID("Pref"), AngularStr31Text(b.prefix));
-  dialog.SetFieldTextById(fw::MakeID("Sufi"), AngularStr31Text(b.suffix));
+  dialog.SetFieldTextById(fw::MakeID("Pref"), Str31Text(b.prefix));
+  dialog.SetFieldTextById(fw::MakeID("Sufi"), Str31Text(b.suffix));
   dialog.SetNumberById(fw::MakeID("Pres"), b.decimalPlaces);
   dialog.SetControlValueById(fw::MakeID("Unit"), b.dialogUnit);
   dialog.RespondToEvent(kDimDialogFilledEvent, &dialog, nullptr);
@@ -450,17 +421,10 @@ void TAngDimTool::InitElementStyle(tb::Handle element) {
   e.header.pen.startHead = s.startHead;
   e.header.pen.endHead = s.endHead;
   e.angleStyle = layout ? layout->angleStyle : 0;
-  e.textFont = s.textFont;
-  e.textFace = s.textFace;
-  e.justification = s.justification;
-  e.plusTolerance = s.plusTolerance;
-  e.minusTolerance = s.minusTolerance;
-  e.tolerancesShown = s.tolerancesShown;
+  TakeTextAndToleranceSettings(s, e);
   e.showUnitNames = layout ? layout->dimensionSuffix : 0;
   e.customText = 0;
   e.header.fillPattern = 2;
-  std::memcpy(e.prefix, s.prefix, 32);
-  std::memcpy(e.suffix, s.suffix, 32);
 }
 
 tb::Handle TAngDimTool::BuildResult() {
@@ -626,16 +590,10 @@ void TAngDimTool::DrawElement(tb::Handle element) {
   tb::TextSize(static_cast<std::int16_t>(std::min(2 * k, 32767.0)));
   const RealPair at = layout->LayOutWorldToScreenPointF(Of(e.v[5]));
   qd.DrawRotatedText(at.second, at.first, 0, e.text, 1, 2, 1, e.text[0]);
-  if (e.tolerancesShown) {
-    const tb::Str255 plus(" +" + FormatToleranceValue(e.plusTolerance, e.decimals));
-    const tb::Str255 minus(" -" + FormatToleranceValue(e.minusTolerance, e.decimals));
-    const RealPair up = layout->LayOutWorldToScreenPointF(Of(e.upperTolerance));
-    const RealPair low = layout->LayOutWorldToScreenPointF(Of(e.lowerTolerance));
-    qd.DrawRotatedText(up.second, up.first, 0, plus.bytes, 1, 4, 1,
-                       static_cast<std::int16_t>(plus.Length()));
-    qd.DrawRotatedText(low.second, low.first, 0, minus.bytes, 1, 4, 1,
-                       static_cast<std::int16_t>(minus.Length()));
-  }
+  if (e.tolerancesShown)
+    DrawToleranceTexts(qd, layout->LayOutWorldToScreenPointF(Of(e.upperTolerance)),
+                       layout->LayOutWorldToScreenPointF(Of(e.lowerTolerance)), 0, e.plusTolerance,
+                       e.minusTolerance, e.decimals);
 }
 
 bool TAngDimTool::HitTest(tb::Handle element, PickRecord& record) {
@@ -733,15 +691,8 @@ bool TAngDimTool::ApplyTransform(tb::Handle* element, TransformRecord& record,
       e.textSize = s.textSize;
       e.header.pen.startHead = s.startHead;
       e.header.pen.endHead = s.endHead;
-      e.textFont = s.textFont;
-      e.textFace = s.textFace;
-      e.justification = s.justification;
-      e.plusTolerance = s.plusTolerance;
-      e.minusTolerance = s.minusTolerance;
-      e.tolerancesShown = s.tolerancesShown;
+      TakeTextAndToleranceSettings(s, e);
       if (layout) e.showUnitNames = layout->dimensionSuffix;
-      std::memcpy(e.prefix, s.prefix, 32);
-      std::memcpy(e.suffix, s.suffix, 32);
       e.customText = 0;
     } else if (layout) {
       e.angleStyle = layout->angleStyle;

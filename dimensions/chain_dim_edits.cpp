@@ -13,6 +13,7 @@
 #include "core/plane_geometry.h"
 #include "dimensions/chain_dim.h"
 #include "dimensions/dim_dialog_view.h"
+#include "dimensions/dim_record_fields.h"
 #include "dimensions/dimension_pieces.h"
 #include "document/element_edits.h"
 #include "document/element_list.h"
@@ -73,14 +74,7 @@ bool ApplySettingsToDimension(TMultiDimTool& tool, tb::Handle* element, Transfor
     if (layout) d.unitSystem = layout->unitSystem;
     d.precision = static_cast<std::uint8_t>(IsImperialUnitSystem(d.unitSystem) ? s.fractionPrecision
                                                                                : s.decimalPlaces);
-    d.textFont = s.textFont;
-    d.textFace = s.textFace;
-    d.justification = s.justification;
-    d.plusTolerance = s.plusTolerance;
-    d.minusTolerance = s.minusTolerance;
-    d.tolerancesShown = s.tolerancesShown;
-    std::memcpy(d.prefix, s.prefix, 32);
-    std::memcpy(d.suffix, s.suffix, 32);
+    dim_fields::TakeTextAndToleranceSettings(s, d);
     ElementRecord& h = *ElementHeader(*element);
     h.pen.startHead = s.startHead;
     h.pen.endHead = s.endHead;

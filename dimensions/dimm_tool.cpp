@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "context/drawing_context.h"
 #include "core/angle_helpers.h"
 #include "core/layout_support.h"
 #include "core/number_text.h"
@@ -122,6 +123,16 @@ std::string FormatToleranceValue(double value, std::int16_t precision) {
     if (s.size() == sep + 1) s.pop_back();
   }
   return s;
+}
+
+void DrawToleranceTexts(TVQuickDraw& qd, const RealPair& plusAt, const RealPair& minusAt,
+                        float angle, double plus, double minus, std::int16_t precision) {
+  const tb::Str255 plusText(" +" + FormatToleranceValue(plus, precision));
+  const tb::Str255 minusText(" -" + FormatToleranceValue(minus, precision));
+  qd.DrawRotatedText(plusAt.second, plusAt.first, angle, plusText.bytes, 1, 4, 1,
+                     static_cast<std::int16_t>(plusText.Length()));
+  qd.DrawRotatedText(minusAt.second, minusAt.first, angle, minusText.bytes, 1, 4, 1,
+                     static_cast<std::int16_t>(minusText.Length()));
 }
 
 double MeasureDimensionText(const TLayOut* /*layout*/, const tb::Str255& text, double textSize,

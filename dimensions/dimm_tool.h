@@ -25,6 +25,7 @@
 
 class TLayOut;
 class TMyDialView;
+class TVQuickDraw;
 class TDimDialogView;
 class TMainDocument;
 namespace fw {
@@ -71,6 +72,10 @@ void LayOutDimensionText(TLayOut* layout, DimensionTextLayout& d);
 // A tolerance value as drawn after " +" or " -": `precision` decimals with
 // the trailing zeros removed.
 std::string FormatToleranceValue(double value, std::int16_t precision);
+// Draws the " +" and " -" tolerance texts in the port's current font, from
+// their view points, turned by `angle` degrees.
+void DrawToleranceTexts(TVQuickDraw& qd, const RealPair& plusAt, const RealPair& minusAt,
+                        float angle, double plus, double minus, std::int16_t precision);
 
 class TDimmTool : public TNotExtudeTool {
   ORB_FW_DECLARE_CLASS(TDimmTool)

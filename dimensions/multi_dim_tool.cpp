@@ -5,6 +5,7 @@
 
 #include "core/plane_geometry.h"
 #include "dimensions/chain_dim.h"
+#include "dimensions/dim_record_fields.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
 #include "tools/tool_flags.h"
@@ -185,14 +186,7 @@ tb::Handle TMultiDimTool::BuildResult() {
   d.precision = static_cast<std::uint8_t>(IsImperialUnitSystem(d.unitSystem) ? s.fractionPrecision
                                                                              : s.decimalPlaces);
   d.showUnitNames = layout ? layout->dimensionSuffix : 0;
-  d.textFont = s.textFont;
-  d.textFace = s.textFace;
-  d.justification = s.justification;
-  d.plusTolerance = s.plusTolerance;
-  d.minusTolerance = s.minusTolerance;
-  d.tolerancesShown = s.tolerancesShown;
-  std::memcpy(d.prefix, s.prefix, 32);
-  std::memcpy(d.suffix, s.suffix, 32);
+  dim_fields::TakeTextAndToleranceSettings(s, d);
   for (std::int32_t i = 1; i <= m - 1; ++i) GetDimensionSegment(h, i)->textFixed = 0;
   RescaleDimensionSizes(*this, h);
   return made.release();

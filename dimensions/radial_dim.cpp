@@ -12,6 +12,7 @@
 #include "core/byte_flips.h"
 #include "core/plane_geometry.h"
 #include "core/real_rects.h"
+#include "dimensions/dim_record_fields.h"
 #include "dimensions/dimension_pieces.h"
 #include "document/element_edits.h"
 #include "document/group_tool.h"
@@ -30,34 +31,13 @@
 ORB_FW_DEFINE_CLASS(TArrowDimTool, TArrowTool)
 ORB_FW_DEFINE_CLASS(T2ArrowsDimTool, TArrowDimTool)
 
-namespace {
+using namespace dim_fields;
 
-tb::Str255 RadialStr31Text(const std::uint8_t field[32]) {
-  return tb::Str255(std::string_view(reinterpret_cast<const char*>(field + 1),
-                                     std::min<std::size_t>(field[0], 31)));
-}
+namespace {
 
 constexpr std::uint8_t kDiameterSign = 0xBF;  // in the Macintosh character set
 constexpr double kTextDrawThreshold = 0.5;
 
-RealPair Add(RealPair a, RealPair b) { return {a.first + b.first, a.second + b.second}; }
-RealPair Sub(RealPair a, RealPair b) { return {a.first - b.first, a.second - b.second}; }
-RealPair Mul(double k, RealPair a) { return {k * a.first, k * a.second}; }
-double Dot(RealPair a, RealPair b) { return a.first * b.first + a.second * b.second; }
-double Norm(RealPair a) { return std::hypot(a.first, a.second); }
-RealPair Of(const Point2DRecord& p) { return {p.first, p.second}; }
-RealPair Of(const DimPoint& p) { return {p.x, p.y}; }
-void Put(Point2DRecord& p, RealPair v) {
-  p.first = v.first;
-  p.second = v.second;
-}
-void Put(DimPoint& p, RealPair v) {
-  p.x = v.first;
-  p.y = v.second;
-}
-std::string Str(const std::uint8_t* field) {
-  return std::string(reinterpret_cast<const char*>(field + 1), std::min<std::size_t>(field[0], 31));
-}
 // The header is packed: its reals are compared by value.
 void Extend(ElementRecord& e, RealPair p) {
   if (p.first < e.minV) e.minV = p.first;
@@ -180,16 +160,9 @@ void TArrowDimTool::InitElementStyle(tb::Handle element) {
   r.unitSystem = layout ? layout->unitSystem : 1;
   r.precision = static_cast<std::uint8_t>(IsImperialUnitSystem(r.unitSystem) ? s.fractionPrecision
                                                                              : s.decimalPlaces);
-  r.textFont = s.textFont;
-  r.textFace = s.textFace;
-  r.justification = s.justification;
-  r.plusTolerance = s.plusTolerance;
-  r.minusTolerance = s.minusTolerance;
-  r.tolerancesShown = s.tolerancesShown;
+  TakeTextAndToleranceSettings(s, r);
   r.showUnitNames = layout ? layout->dimensionSuffix : 0;
   r.userText = 0;
-  std::memcpy(r.prefix, s.prefix, 32);
-  std::memcpy(r.suffix, s.suffix, 32);
   r.radius = 0;
 }
 
@@ -258,11 +231,7 @@ void TArrowDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, t
     panel->SetSmallLengthTextById(size1, r.size1Paper, layout, 0);
     panel->SetNumberById(precision, r.precision);
     if (panel->FindSubviewById(head)) panel->SetControlValueById(head, end != 0 ? end : start);
-    panel->SetFormatRealById(fw::MakeID("PoTo"), r.plusTolerance, tb::Str255(""), 3);
-    panel->SetFormatRealById(fw::MakeID("NeTo"), r.minusTolerance, tb::Str255(""), 3);
-    panel->SetCheckById(fw::MakeID("Tole"), r.tolerancesShown != 0);
-    panel->SetFieldTextById(fw::MakeID("Pref"), RadialStr31Text(r.prefix));
-    panel->SetFieldTextById(fw::MakeID("Sufi"), RadialStr31Text(r.suffix));
+    FillToleranceAndAffixControls(*panel, r);
     FillTextStyleControls(*panel, r.textSizePaper, r.textFont, r.textFace, r.justification);
     return;
   }
@@ -276,14 +245,7 @@ void TArrowDimTool::ExchangeParamView(std::int16_t direction, fw::TView* view, t
     if (start != 0) start = chosen;
     if (end != 0) end = chosen;
   }
-  r.plusTolerance = panel->GetFormatRealById(fw::MakeID("PoTo"));
-  r.minusTolerance = panel->GetFormatRealById(fw::MakeID("NeTo"));
-  r.tolerancesShown = panel->GetCheckById(fw::MakeID("Tole")) ? 1 : 0;
-  tb::Str255 text;
-  panel->GetFieldTextById(fw::MakeID("Pref"), text);
-  SetStr31Field(r.prefix, text.View());
-  panel->GetFieldTextById(fw::MakeID("Sufi"), text);
-  SetStr31Field(r.suffix, text.View());
+  ReadToleranceAndAffixControls(*panel, r);
   float size = r.textSizePaper;
   std::int16_t font = r.textFont, justification = r.justification;
   std::uint8_t face = r.textFace;
@@ -464,15 +426,9 @@ void TArrowDimTool::DrawElement(tb::Handle element) {
   tb::TextSize(static_cast<std::int16_t>(std::min(2 * onScreen, 32767.0)));
   const RealPair t = screen(Of(r.textPoint));
   qd.DrawRotatedText(t.second, t.first, r.textAngle, r.text, 1, 2, 1, r.text[0]);
-  if (r.tolerancesShown) {
-    const tb::Str255 plus(" +" + FormatToleranceValue(r.plusTolerance, r.precision));
-    const tb::Str255 minus(" -" + FormatToleranceValue(r.minusTolerance, r.precision));
-    const RealPair pp = screen(Of(r.plusPosition)), mp = screen(Of(r.minusPosition));
-    qd.DrawRotatedText(pp.second, pp.first, r.textAngle, plus.bytes, 1, 4, 1,
-                       static_cast<std::int16_t>(plus.Length()));
-    qd.DrawRotatedText(mp.second, mp.first, r.textAngle, minus.bytes, 1, 4, 1,
-                       static_cast<std::int16_t>(minus.Length()));
-  }
+  if (r.tolerancesShown)
+    DrawToleranceTexts(qd, screen(Of(r.plusPosition)), screen(Of(r.minusPosition)), r.textAngle,
+                       r.plusTolerance, r.minusTolerance, r.precision);
 }
 
 bool TArrowDimTool::HitTest(tb::Handle element, PickRecord& record) {
@@ -600,14 +556,7 @@ bool TArrowDimTool::ApplySettingsEdit(tb::Handle* element, TransformRecord& reco
     r.size1Paper = s.sizes[0];
     r.header.pen.startHead = s.startHead;
     r.header.pen.endHead = s.endHead;
-    r.textFont = s.textFont;
-    r.textFace = s.textFace;
-    r.justification = s.justification;
-    r.plusTolerance = s.plusTolerance;
-    r.minusTolerance = s.minusTolerance;
-    r.tolerancesShown = s.tolerancesShown;
-    std::memcpy(r.prefix, s.prefix, 32);
-    std::memcpy(r.suffix, s.suffix, 32);
+    TakeTextAndToleranceSettings(s, r);
     r.userText = 0;
   } else if (layout) {
     r.unitSystem = layout->unitSystem;

@@ -2,6 +2,7 @@
 // tool's settings, OK adopting the edited style list and Cancel changing
 // nothing, and the named styles behind the style pop-up (choosing, moving
 // to the current settings, saving, replacing, deleting, the enabled items).
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,6 +127,22 @@ class DimDialogTest : public DimensionTest {
     fw::TPopup& popup = StylePopup(view);
     for (std::int16_t i = 1; i <= popup.CountItems(); ++i) out.push_back(popup.GetItemText(i));
     return out;
+  }
+
+  // A radius element from given points (centre, elbow, text point), owned
+  // by the test.
+  tb::Handle& RadialElement(TArrowDimTool& tool) {
+    const ToolPoint points[3] = {{0, 0}, {0.01, 0}, {0.02, 0.005}};
+    tb::OwnedHandle buffer(tb::NewHandleClear(4 * std::int32_t(sizeof(ToolPoint))));
+    std::memcpy(tb::Deref(buffer.get()), points, sizeof points);
+    gNonInteractiveBuild = 1;
+    tb::Handle made;
+    {
+      ToolPointsLoan loan(tool, 3, buffer.get());
+      made = tool.BuildResult();
+    }
+    gNonInteractiveBuild = 0;
+    return Own(made);
   }
 
   // The chained tool with named user styles after its current settings.
@@ -620,18 +637,8 @@ namespace {
 // start head); a new head replaces only the heads that are set.
 TEST_F(DimDialogTest, TheRadialPanelExchangesTheElementsSettings) {
   auto& tool = *dynamic_cast<TArrowDimTool*>(handler_->ToolOfKind(21));
-  const ToolPoint points[3] = {{0, 0}, {0.01, 0}, {0.02, 0.005}};
-  tb::OwnedHandle buffer(tb::NewHandleClear(4 * std::int32_t(sizeof(ToolPoint))));
-  std::memcpy(tb::Deref(buffer.get()), points, sizeof points);
-  gNonInteractiveBuild = 1;
-  tb::Handle made;
-  {
-    ToolPointsLoan loan(tool, 3, buffer.get());
-    made = tool.BuildResult();
-  }
-  gNonInteractiveBuild = 0;
-  ASSERT_TRUE(made);
-  tb::Handle& h = Own(made);
+  tb::Handle& h = RadialElement(tool);
+  ASSERT_TRUE(h);
   tool.ComputeElementBounds(h);
   struct Case {
     std::int16_t start, end, shown, chosen, startAfter, endAfter;
@@ -659,6 +666,47 @@ TEST_F(DimDialogTest, TheRadialPanelExchangesTheElementsSettings) {
     EXPECT_EQ(RadialRecord(h)->prefix[0], 2);
     panel->Free();
   }
+}
+
+// Both element panels show a damaged prefix (a length byte past 31) as its
+// 31 characters, store a suffix typed longer than 31 cut to 31, and carry
+// the tolerances both ways.
+TEST_F(DimDialogTest, TheAngularAndRadialPanelsKeepAffixesWithinTheirFields) {
+  auto& angular = *dynamic_cast<TAngDimTool*>(handler_->ToolOfKind(22));
+  const ToolPoint corner[5] = {{0, 0}, {0.02, 0}, {0, 0}, {0, 0.02}, {0.01, 0.01}};
+  tb::Handle& a = Own(PerformToolWithPoints(angular, 5, corner));
+  auto& radial = *dynamic_cast<TArrowDimTool*>(handler_->ToolOfKind(21));
+  tb::Handle& r = RadialElement(radial);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(r);
+  auto check = [](const char* what, TTool& tool, tb::Handle h, auto record) {
+    SCOPED_TRACE(what);
+    record()->prefix[0] = 200;
+    std::memset(record()->prefix + 1, 'p', 31);
+    record()->plusTolerance = 0.5;
+    record()->tolerancesShown = 1;
+    auto* panel = new TMyDialView();
+    panel->AddSubView(tool.CreateParamView());
+    tool.ExchangeParamView(1, panel, h);
+    tb::Str255 prefix;
+    panel->GetFieldTextById(Id("Pref"), prefix);
+    EXPECT_EQ(std::string(prefix.Str()), std::string(31, 'p'));
+    EXPECT_TRUE(panel->GetCheckById(Id("Tole")));
+    EXPECT_NEAR(panel->GetFormatRealById(Id("PoTo")), 0.5, 1e-9);
+    panel->SetFieldTextById(Id("Sufi"), tb::Str255(std::string(40, 's')));
+    panel->SetFormatRealById(Id("NeTo"), 0.25, tb::Str255(""), 3);
+    panel->SetCheckById(Id("Tole"), false);
+    tool.ExchangeParamView(2, panel, h);
+    EXPECT_EQ(record()->prefix[0], 31);
+    EXPECT_EQ(record()->suffix[0], 31);
+    EXPECT_EQ(record()->suffix[31], 's');
+    EXPECT_NEAR(record()->plusTolerance, 0.5, 1e-9);
+    EXPECT_NEAR(record()->minusTolerance, 0.25, 1e-9);
+    EXPECT_EQ(record()->tolerancesShown, 0);
+    panel->Free();
+  };
+  check("angular", angular, a, [&] { return AngularRecord(a); });
+  check("radial", radial, r, [&] { return RadialRecord(r); });
 }
 
 }  // namespace
