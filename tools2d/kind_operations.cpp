@@ -74,3 +74,12 @@ void AppendSegmentQuadraticResults(const ToolPoint& p, const ToolPoint& q, const
     results[count++] = {e.x, e.y, e.parameter};
   }
 }
+
+bool TakeNearerPoint(const double point[2], double x, double y, double* distance, double out[2]) {
+  const double d = std::hypot(x - point[0], y - point[1]);
+  if (!(d < *distance)) return false;
+  *distance = d;
+  out[0] = x;
+  out[1] = y;
+  return true;
+}

@@ -20,6 +20,10 @@ bool PointInElementPolygon(tb::Handle element, std::int16_t first, std::int16_t 
 // The same test for a polygon given as a point list, its points read as
 // (x, y) = (v, h); the edge from the last point back to the first included.
 bool PointInPointListPolygon(const double point[2], const ScratchPointList& list);
+// Takes the candidate point (x, y) as the nearest so far when it lies
+// nearer to `point` than *distance: *distance and `out` become its own.
+// Answers whether it was taken.
+bool TakeNearerPoint(const double point[2], double x, double y, double* distance, double out[2]);
 // Intersections of one segment p-q with the picked curve of the record
 // (an elliptic arc in the ArcGeometry layout, or the three control points of
 // a quadratic curve), appended to the results while count < capacity.

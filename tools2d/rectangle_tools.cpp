@@ -64,16 +64,35 @@ void TRectangle1Tool::InitDefaults() {
   convertBeforeRotating = 1;
 }
 
+bool TRectangle1Tool::SpanFeedbackDue(tb::Point from, tb::Point to, std::int16_t count,
+                                      std::uint8_t& shown, std::uint8_t& drawn, std::int16_t mode) {
+  if (count == 0) {
+    TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
+    return false;
+  }
+  if (count != 1) return false;
+  drawn = 1;
+  return true;
+}
+
+void TRectangle1Tool::CentredSpan(tb::Point from, tb::Point to, tb::Point& corner,
+                                  tb::Point& mirror) const {
+  tb::MoveTo(Pixel(from.h - 2), from.v);
+  tb::LineTo(Pixel(from.h + 2), from.v);
+  tb::MoveTo(from.h, Pixel(from.v - 2));
+  tb::LineTo(from.h, Pixel(from.v + 2));
+  corner = to;
+  mirror = {Pixel(2.0 * from.v - to.v), Pixel(2.0 * from.h - to.h)};
+  if (layout) {
+    layout->LayOutSnapScreenPoint(corner);
+    layout->LayOutSnapScreenPoint(mirror);
+  }
+}
+
 void TRectangle1Tool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
                                           std::uint8_t& shown, std::uint8_t& drawn,
                                           std::int16_t mode) {
-  if (count == 0) {
-    TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
-    return;
-  }
-  if (count != 1) return;
-  drawn = 1;
-  FrameSpan(from, to);
+  if (SpanFeedbackDue(from, to, count, shown, drawn, mode)) FrameSpan(from, to);
 }
 
 void TRectangle1Tool::DrawElement(tb::Handle element) {
@@ -81,19 +100,35 @@ void TRectangle1Tool::DrawElement(tb::Handle element) {
   const ElementRecord* e = ElementHeader(element);
   if (!e || !drawingContext || !layout) return;
   const RealRect r = layout->LayOutWorldRectToScreenF(ElementBounds(*e));
-  PixelRect screen{std::min(r.minFirst, r.maxFirst), std::min(r.minSecond, r.maxSecond),
-                   std::max(r.minFirst, r.maxFirst), std::max(r.minSecond, r.maxSecond)};
+  const PixelRect screen{std::min(r.minFirst, r.maxFirst), std::min(r.minSecond, r.maxSecond),
+                         std::max(r.minFirst, r.maxFirst), std::max(r.minSecond, r.maxSecond)};
+  DrawBox(element, screen, std::nullopt);
+}
+
+void TRectangle1Tool::DrawBox(tb::Handle element, const RealRect& screen,
+                              std::optional<double> corner) const {
+  const ElementRecord* e = ElementHeader(element);
   std::int16_t fill = e->fillPattern;
   tb::RGBColor penColour = e->penColour, fillColour = e->fillColour;
   GetObjectDrawColours(element, &fill, &penColour, &fillColour, true);
   const PenRecord pen = e->pen;
+  // One rectangle for both calls: the rounded drawing adjusts the rectangle
+  // it is given, and the outline is drawn on the rectangle the fill left.
+  PixelRect box = screen;
+  const auto draw = [&](std::int16_t pattern) {
+    if (corner) {
+      drawingContext->DrawRoundRect(box, *corner, *corner, pattern);
+    } else {
+      drawingContext->DrawRectPath(box, pattern);
+    }
+  };
   if (fill > 0) {
     tb::RGBForeColor(&fillColour);
-    drawingContext->DrawRectPath(screen, fill);
+    draw(fill);
   }
   tb::RGBForeColor(&penColour);
   drawingContext->ApplyPenRecord(pen);
-  drawingContext->DrawRectPath(screen, 0);
+  draw(0);
 }
 
 void TRectangle1Tool::ComputeElementBounds(tb::Handle element) {
@@ -237,15 +272,8 @@ bool TRectangle1Tool::NearestVertex(tb::Handle element, const double point[2], d
   ToolPoint q[5];
   SideCorners(element, q);
   bool taken = false;
-  for (int i = 0; i < 4; ++i) {
-    const double d = std::hypot(q[i].v - point[0], q[i].h - point[1]);
-    if (d < *distance) {
-      *distance = d;
-      out[0] = q[i].v;
-      out[1] = q[i].h;
-      taken = true;
-    }
-  }
+  for (int i = 0; i < 4; ++i)
+    taken = TakeNearerPoint(point, q[i].v, q[i].h, distance, out) || taken;
   return taken;
 }
 
@@ -301,27 +329,16 @@ void TRectangle2Tool::InitDefaults() { TRectangle1Tool::InitDefaults(); }
 void TRectangle2Tool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
                                           std::uint8_t& shown, std::uint8_t& drawn,
                                           std::int16_t mode) {
-  if (count == 0) {
-    TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
-    return;
-  }
-  if (count != 1) return;
-  drawn = 1;
+  if (!SpanFeedbackDue(from, to, count, shown, drawn, mode)) return;
   // A small cross at the centre, then the box of the point and its mirror.
-  tb::MoveTo(Pixel(from.h - 2), from.v);
-  tb::LineTo(Pixel(from.h + 2), from.v);
-  tb::MoveTo(from.h, Pixel(from.v - 2));
-  tb::LineTo(from.h, Pixel(from.v + 2));
-  tb::Point current = to;
-  tb::Point mirror{Pixel(2.0 * from.v - to.v), Pixel(2.0 * from.h - to.h)};
-  if (layout) {
-    layout->LayOutSnapScreenPoint(current);
-    layout->LayOutSnapScreenPoint(mirror);
-  }
-  FrameSpan(current, mirror);
+  tb::Point corner, mirror;
+  CentredSpan(from, to, corner, mirror);
+  FrameSpan(corner, mirror);
 }
 
-void TRectangle2Tool::ComputeElementBounds(tb::Handle element) {
+void TRectangle2Tool::ComputeElementBounds(tb::Handle element) { ComputeCentredBounds(element); }
+
+void TRectangle1Tool::ComputeCentredBounds(tb::Handle element) {
   const ElementRecord* e = ElementHeader(element);
   if (!e || tb::GetHandleSize(element) < kRectangleRecordSize) return;
   const Point2DRecord* c = ElementVertex(element, 1);

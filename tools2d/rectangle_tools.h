@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "tools2d/kind_operations.h"
 
@@ -64,6 +65,22 @@ class TRectangle1Tool : public TTool {
   // The closed side sequence Q0..Q4 of the bounds: (min, min), (min v,
   // max h), (max, max), (max v, min h), (min, min).
   static void SideCorners(tb::Handle element, ToolPoint q[5]);
+  // The start every box tool's rubber band shares: before the first click
+  // the base feedback; after it true (drawn is set and the caller draws the
+  // span from `from` to `to`); otherwise nothing to draw.
+  bool SpanFeedbackDue(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
+                       std::uint8_t& drawn, std::int16_t mode);
+  // The rubber band of a box drawn from its centre `from`: a small cross at
+  // the centre, and the corners of the box, `to` and its mirror image
+  // through the centre, both snapped to the grid.
+  void CentredSpan(tb::Point from, tb::Point to, tb::Point& corner, tb::Point& mirror) const;
+  // Draws the box `screen` in the element's draw colours: its fill when it
+  // has one, then its outline with the element's pen; the corners rounded
+  // to `corner` pixels when one is given.
+  void DrawBox(tb::Handle element, const RealRect& screen, std::optional<double> corner) const;
+  // Bounds of a box given by its centre (vertex 1) and a corner (vertex 2):
+  // the box of the corner and its mirror image through the centre.
+  static void ComputeCentredBounds(tb::Handle element);
 };
 
 class TRectangle2Tool : public TRectangle1Tool {

@@ -49,10 +49,6 @@ RoundRectElement* Record(tb::Handle element) {
   return reinterpret_cast<RoundRectElement*>(tb::Deref(element));
 }
 
-std::int16_t Pixel(double x) {
-  return static_cast<std::int16_t>(std::clamp(std::lround(x), -32768L, 32767L));
-}
-
 // The rectangle of the element's bounds: min x, min y, max x, max y.
 struct Box {
   double x0, y0, x1, y1;
@@ -150,12 +146,7 @@ void TRRectangle1Tool::FrameRoundedSpan(tb::Point a, tb::Point b, std::int32_t s
 void TRRectangle1Tool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
                                            std::uint8_t& shown, std::uint8_t& drawn,
                                            std::int16_t mode) {
-  if (count == 0) {
-    TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
-    return;
-  }
-  if (count != 1) return;
-  drawn = 1;
+  if (!SpanFeedbackDue(from, to, count, shown, drawn, mode)) return;
   const std::int32_t s = layout ? 2 * layout->LayOutWorldToScreenLength(FilletRadius()) : 0;
   FrameRoundedSpan(from, to, s);
 }
@@ -163,39 +154,14 @@ void TRRectangle1Tool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::in
 void TRRectangle2Tool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
                                            std::uint8_t& shown, std::uint8_t& drawn,
                                            std::int16_t mode) {
-  if (count == 0) {
-    TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
-    return;
-  }
-  if (count != 1) return;
-  drawn = 1;
-  tb::MoveTo(Pixel(from.h - 2), from.v);
-  tb::LineTo(Pixel(from.h + 2), from.v);
-  tb::MoveTo(from.h, Pixel(from.v - 2));
-  tb::LineTo(from.h, Pixel(from.v + 2));
-  tb::Point current = to;
-  tb::Point mirror{Pixel(2.0 * from.v - to.v), Pixel(2.0 * from.h - to.h)};
-  if (layout) {
-    layout->LayOutSnapScreenPoint(current);
-    layout->LayOutSnapScreenPoint(mirror);
-  }
+  if (!SpanFeedbackDue(from, to, count, shown, drawn, mode)) return;
+  tb::Point corner, mirror;
+  CentredSpan(from, to, corner, mirror);
   const std::int32_t s = layout ? 2 * layout->LayOutWorldToScreenLength(FilletRadius()) : 0;
-  FrameRoundedSpan(current, mirror, s);
+  FrameRoundedSpan(corner, mirror, s);
 }
 
-void TRRectangle2Tool::ComputeElementBounds(tb::Handle element) {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e || tb::GetHandleSize(element) < kRectangleRecordSize) return;
-  const Point2DRecord* c = ElementVertex(element, 1);
-  const Point2DRecord* p = ElementVertex(element, 2);
-  const double m[2] = {2 * c->first - p->first, 2 * c->second - p->second};
-  NoteElementsChanged();  // the element indexes take the new bounds
-  ElementRecord* w = ElementHeader(element);
-  w->minV = std::min(m[0], p->first);
-  w->maxV = std::max(m[0], p->first);
-  w->minH = std::min(m[1], p->second);
-  w->maxH = std::max(m[1], p->second);
-}
+void TRRectangle2Tool::ComputeElementBounds(tb::Handle element) { ComputeCentredBounds(element); }
 
 fw::TView* TRRectangle1Tool::MakeRadiusView(std::int16_t id) {
   fw::TView* view = fw::CreateViewsFromTemplate(id, nullptr);
@@ -281,13 +247,6 @@ void TRRectangle1Tool::SwapElementByteOrder(tb::Handle element) {
   SwapRoundRectElement(tb::Deref(element));
 }
 
-bool TRRectangle1Tool::RemapAttributeIndex(tb::Handle element, std::int16_t table,
-                                           std::int16_t oldIndex, std::int16_t newIndex,
-                                           const tb::RGBColor* colour) {
-  if (table == 5) return false;  // a closed outline has no heads
-  return TTool::RemapAttributeIndex(element, table, oldIndex, newIndex, colour);
-}
-
 void TRRectangle1Tool::DrawElement(tb::Handle element) {
   TTool::DrawElement(element);  // the drawn-elements log
   const ElementRecord* e = ElementHeader(element);
@@ -296,19 +255,10 @@ void TRRectangle1Tool::DrawElement(tb::Handle element) {
   const double diameter = std::min({2 * Radius(element), b.Height(), b.Width()});
   const double corner = std::max<std::int32_t>(0, layout->LayOutWorldToScreenLength(diameter));
   const RealRect r = layout->LayOutWorldRectToScreenF(ElementBounds(*e));
-  PixelRect screen{std::min(r.minFirst, r.maxFirst), std::min(r.minSecond, r.maxSecond),
-                   std::max(r.minFirst, r.maxFirst) + 1, std::max(r.minSecond, r.maxSecond) + 1};
-  std::int16_t fill = e->fillPattern;
-  tb::RGBColor penColour = e->penColour, fillColour = e->fillColour;
-  GetObjectDrawColours(element, &fill, &penColour, &fillColour, true);
-  const PenRecord pen = e->pen;
-  if (fill > 0) {
-    tb::RGBForeColor(&fillColour);
-    drawingContext->DrawRoundRect(screen, corner, corner, fill);
-  }
-  tb::RGBForeColor(&penColour);
-  drawingContext->ApplyPenRecord(pen);
-  drawingContext->DrawRoundRect(screen, corner, corner, 0);
+  const PixelRect screen{std::min(r.minFirst, r.maxFirst), std::min(r.minSecond, r.maxSecond),
+                         std::max(r.minFirst, r.maxFirst) + 1,
+                         std::max(r.minSecond, r.maxSecond) + 1};
+  DrawBox(element, screen, corner);
 }
 
 void TRRectangle1Tool::MeasureElement(tb::Handle element, bool wantLength, double& length,
@@ -414,15 +364,7 @@ bool TRRectangle1Tool::NearestVertex(tb::Handle element, const double point[2], 
   const double q[8][2] = {{b.x0 + r, b.y0}, {b.x0, b.y0 + r}, {b.x0 + r, b.y1}, {b.x0, b.y1 - r},
                           {b.x1 - r, b.y1}, {b.x1, b.y1 - r}, {b.x1, b.y0 + r}, {b.x1 - r, b.y0}};
   bool taken = false;
-  for (const auto& p : q) {
-    const double d = std::hypot(p[0] - point[0], p[1] - point[1]);
-    if (d < *distance) {
-      *distance = d;
-      out[0] = p[0];
-      out[1] = p[1];
-      taken = true;
-    }
-  }
+  for (const auto& p : q) taken = TakeNearerPoint(point, p[0], p[1], distance, out) || taken;
   return taken;
 }
 

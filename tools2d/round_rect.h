@@ -76,8 +76,6 @@ class TRRectangle1Tool : public TRectangle1Tool {
   bool IsValidElement(tb::Handle element) const override;
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   bool IsRoundRect() const override { return true; }
-  bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
-                           std::int16_t newIndex, const tb::RGBColor* colour) override;
   tb::Handle UpgradeElement(tb::Handle element) override { return element; }
   tb::Handle BuildResult() override;
   // The eight points where the sides meet the corner arcs.
