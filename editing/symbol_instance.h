@@ -200,8 +200,8 @@ class TIndexedLibTool2D : public TTool {
   // master, the old copy is disposed and `copy` is a fresh duplicate of the
   // master, marked as a library part and not yet placed; the instance takes
   // the master's name and its own duplicate of the master's extra data.
-  // False, with nothing changed, without an instance record, without any
-  // master or when the master is gone.
+  // False without an instance record or any master, and when the master is
+  // gone: the instance then keeps its copy.
   bool RenewCopy(tb::Handle instance, tb::Handle master, tb::Handle& copy);
   // The end of an attach: the placed copy and all its members take the
   // instance's layer, and the instance's bounds are recomputed.
