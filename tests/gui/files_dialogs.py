@@ -52,6 +52,17 @@ s.key("alt+c")
 shot = s.shot("grid-alt-c", 1)
 s.check("Alt+C presses Cancel", pixel(shot, 620, 274) != "000080", f"dialog caption {pixel(shot, 620, 274)}")
 
+# File > Units... opens the units dialog; Escape cancels it.
+s.move(300, 950)
+before = s.shot("before-units", 1)
+s.menu((18, 9), (50, 325))  # File > Units...
+n = differing_pixels(before, s.shot("units-dialog", 1), "600x400+340+200")
+s.check("File > Units opens the units dialog", n > 2000, f"{n} pixels changed where the dialog shows")
+s.key("Escape")
+s.move(300, 950)
+n = differing_pixels(before, s.shot("units-cancelled", 1), "600x400+340+200")
+s.check("and Escape cancels it", n < 200, f"{n} pixels still differ there")
+
 # A second start hands its file to the running program and ends at once; the
 # drawing shows without any further input. The frame is empty before, so
 # the drawing's window is what changes.
@@ -67,18 +78,6 @@ with open(s.work / "program.log", "a") as log:
 n = differing_pixels(before, s.shot("handed-over", 2), "1280x1000+0+24")
 s.check("a second start hands its file over and ends", status == 0, f"exit status {status}")
 s.check("the handed-over drawing shows without further input", n > 1000, f"{n} pixels changed")
-
-# File > Units... opens the units dialog; Escape cancels it.
-s.new_drawing()
-s.move(300, 950)
-before = s.shot("before-units", 1)
-s.menu((18, 9), (50, 325))  # File > Units...
-n = differing_pixels(before, s.shot("units-dialog", 1), "600x400+340+200")
-s.check("File > Units opens the units dialog", n > 2000, f"{n} pixels changed where the dialog shows")
-s.key("Escape")
-s.move(300, 950)
-n = differing_pixels(before, s.shot("units-cancelled", 1), "600x400+340+200")
-s.check("and Escape cancels it", n < 200, f"{n} pixels still differ there")
 
 # In a fresh run, File > Units... switches a new drawing to feet and inches:
 # the fraction precision replaces the decimals, and the dialog opened again

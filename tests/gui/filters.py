@@ -3,6 +3,7 @@ CGM and WMF and imports those again, and saves a drawing as parametric text
 whose import into a new drawing saves as the same text."""
 
 import filecmp
+import re
 import shutil
 import struct
 import subprocess
@@ -100,7 +101,7 @@ time.sleep(1.5)
 ptf = s.drawings / "plan.ptf"
 text = ptf.read_text(errors="replace") if ptf.exists() else ""
 s.check("Save As writes the drawing as parametric text",
-        "ELEMENT.Rectangle" in text and "ELEMENT.Line" in text, f"files: {s.files()}")
+        re.search("ELEMENT.Rectangle", text) and re.search("ELEMENT.Line", text), f"files: {s.files()}")
 s.new_drawing()
 s.import_file("plan.ptf")
 time.sleep(1)

@@ -13,7 +13,7 @@ def pdf_info(name, field):
     out = run("pdfinfo", str(s.drawings / name)).stdout
     for line in out.splitlines():
         if line.startswith(field + ":"):
-            return line.split()[1:]
+            return line.split(":", 1)[1].split()
     return []
 
 
@@ -87,7 +87,7 @@ s.type("landscape.pdf")
 s.key("Return")
 time.sleep(4)
 size = pdf_info("landscape.pdf", "Page size")
-size = f"{size[0]}x{size[2]}" if len(size) >= 3 else "none"
+size = f"{size[0]}x{size[2]}" if len(size) >= 3 else "none"  # "842 x 595 pts"
 ink = page_ink("landscape.pdf")
 s.check("Page Setup's landscape and the print dialog give a landscape PDF page with the drawing",
         size == "842x595" and ink > 50, f"page {size}, {ink} dark pixels on the page")
