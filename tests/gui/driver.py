@@ -26,6 +26,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -193,7 +194,6 @@ class Session:
         sys.exit(1 if self.failed else 0)
 
     def _crash(self, kind, value, trace):
-        import traceback
         traceback.print_exception(kind, value, trace)
         self.failed += 1
         print(f"FAIL {self.name}: the scenario stopped: {kind.__name__}: {value}", flush=True)
