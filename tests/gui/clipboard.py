@@ -1,0 +1,114 @@
+"""Clipboard: a user copies a rectangle and a line and finds them offered on the
+desktop clipboard as the program's elements and as a PNG; pastes them into a
+second running copy; pastes a PNG from another program; copies the 3D view."""
+
+import shutil
+import subprocess
+import time
+
+from driver import BOX_3DMF, Session, colour_pixels, dark_pixels, differing_pixels, run
+
+s = Session("clipboard")
+if not shutil.which("xclip"):
+    s.skip("the desktop clipboard", "xclip is missing (scripts/setup installs it)")
+    s.finish()
+
+
+def clipboard(target, out):
+    """The clipboard's content under a target, written to a file."""
+    with open(out, "wb") as f:
+        try:
+            subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], env=s.env, stdout=f,
+                           stderr=subprocess.DEVNULL, timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+    return out
+
+
+def picture_facts(path):
+    """The picture's size (WxH, or "" when it is no picture), its colour
+    count and its dark pixels."""
+    out = run("identify", "-format", "%wx%h %k", str(path)).stdout.split()
+    if len(out) != 2:
+        return "", 0, 0
+    return out[0], int(out[1]), dark_pixels(path)
+
+
+# The desktop clipboard: a rectangle and a line copied in one running copy
+# are offered under the program's own target and as a PNG; a second copy
+# (its own runtime folder, so it is not handed over to the first) pastes
+# them; a PNG put there by another program pastes as one picture element.
+s.start()
+s.new_drawing()
+s.key("ctrl+r")
+s.click(500, 400)
+s.click(700, 550)
+s.key("ctrl+l")
+s.click(300, 300)
+s.click(450, 600)
+s.key("ctrl+1")
+s.key("ctrl+a")
+s.key("ctrl+c")
+time.sleep(1)
+targets = clipboard("TARGETS", s.work / "targets.txt").read_text(errors="replace").split()
+s.check("a copy offers the program's elements and a PNG on the clipboard",
+        "application/x-orbidraft-obdr" in targets and "image/png" in targets, f"targets: {targets}")
+size, _, dark = picture_facts(clipboard("image/png", s.work / "copied.png"))
+s.check("the copied PNG is the selection drawn on white", size and dark > 300,
+        f"{size or 'no PNG'}, {dark} dark pixels")
+first = s.windows()[0]
+runtime2 = s.work / "runtime2"
+runtime2.mkdir(mode=0o700)
+(s.work / "config2").mkdir()
+second = subprocess.Popen([s.program], cwd=s.drawings,
+                          env=dict(s.env, XDG_RUNTIME_DIR=str(runtime2), XDG_CONFIG_HOME=str(s.work / "config2")),
+                          stdout=open(s.work / "program2.log", "a"), stderr=subprocess.STDOUT)
+for _ in range(100):
+    if [w for w in s.windows() if w != first]:
+        break
+    time.sleep(0.2)
+time.sleep(2)
+others = [w for w in s.windows() if w != first]
+s.check("a second running copy opens its window", others, "no second window named Orbidraft")
+if others:
+    s.x("windowraise", others[0], "windowfocus", others[0])
+time.sleep(0.5)
+s.new_drawing()
+s0 = s.shot("second-copy-empty")
+s.key("ctrl+v")
+strokes = differing_pixels(s0, s.shot("second-copy-pasted"), "1000x800+100+120")
+s.check("a second running copy pastes the copied elements", strokes > 400, f"{strokes} pixels changed")
+run("convert", "-size", "120x80", "xc:white", "-fill", "red", "-draw", "rectangle 10,10 110,70",
+    str(s.work / "red.png"))
+subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", str(s.work / "red.png")], env=s.env)
+time.sleep(0.5)
+s.new_drawing()
+s.key("ctrl+v")
+red = colour_pixels(s.shot("png-pasted"), "1000x800+100+120", "ff0000")
+s.check("a PNG from another program pastes as a picture", red > 3000, f"{red} red pixels")
+second.terminate()
+time.sleep(0.5)
+second.terminate()
+try:
+    second.wait(10)
+except subprocess.TimeoutExpired:
+    second.kill()
+    second.wait()
+
+# The 3D display on the desktop clipboard, in a fresh run: an imported box
+# turned to the right side in the 3D view; Edit > Copy offers the display
+# as a PNG that shows the box's edges (not one colour only).
+s.stop()
+s.copy_in(BOX_3DMF, "box.3dmf")
+s.start()
+s.import_3d("box.3dmf")
+s.menu((86, 9), (120, 101))  # View > Right Side
+s.move(1000, 950)
+s.shot("three-d-to-copy", 1.5)
+s.key("ctrl+c")
+time.sleep(1)
+size, colours, dark = picture_facts(clipboard("image/png", s.work / "copied-3d.png"))
+s.check("Edit > Copy in the 3D view puts a PNG of the display on the clipboard",
+        size and colours > 1 and dark > 20, f"{size or 'no PNG'}, {colours} colours, {dark} dark pixels")
+
+s.finish()

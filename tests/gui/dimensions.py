@@ -1,0 +1,81 @@
+"""Dimensions: a user draws a chained linear dimension across three points, then
+opens the dimension settings from the palette, chooses the "Metric" style and
+re-applies it to the drawing's dimensions, which are drawn anew."""
+
+from driver import Session, differing_pixels, light_pixels, pixel, strokes_box, width
+
+s = Session("dimensions")
+
+
+def chained_dimension():
+    """Draw > Linear Dimension, three points in a row and a double click."""
+    s.click(227, 627)  # Draw > Linear Dimension
+    for p in ((417, 507), (633, 507), (849, 507)):
+        s.click(*p)
+    s.double_click(633, 363)
+
+
+# Draw > Linear Dimension, three points in a row and a double click draw one
+# dimension line across them with the two measured texts above it.
+s.start(bars=True)
+s.new_drawing()
+texts0 = light_pixels(s.shot("before-chained-dimension"), "400x22+420+480")
+s.click(178, 10)
+chained_dimension()
+s.move(300, 950)
+shot = s.shot("chained-dimension")
+dw = width(strokes_box(shot, "600x120+380+440"))
+texts = light_pixels(shot, "400x22+420+480")
+s.check("Draw > Linear Dimension, three points and a double click draw a chained dimension",
+        dw >= 420 and texts > texts0 + 15,
+        f"dimension line {dw} wide, {texts0} then {texts} light pixels where the texts go")
+
+# The dimension settings dialog, in a fresh run with the palettes shown: a
+# chained dimension of three points, a double click on the palette's
+# dimension cell opens its dialog, the style pop-up chooses "Metric" (a
+# press, a move to the item, a release), OK and Yes re-apply the settings to
+# the drawing's dimensions, which are drawn anew. Each step waits for what
+# it needs to see on the screen, not for a time.
+s.stop()
+s.start(bars=True)
+s.key("ctrl+n")
+s.shot_until("dim-new-drawing", 640, 600, "000000")
+s.x("mousemove", 178, 10, "click", 1)
+s.shot_until("dim-draw-menu", 227, 627, "!000000")
+chained_dimension()
+s.move(1000, 950)
+dw = 0
+for _ in range(20):
+    before = s.shot("dim-chained", 0.25)
+    dw = width(strokes_box(before, "600x120+380+440"))
+    if dw >= 420:
+        break
+s.check("a chained dimension of three points is drawn for the dialog", dw >= 420, f"dimension line {dw} wide")
+s.double_click(43, 227)  # the palette's dimension cell
+shot = s.shot_until("dim-dialog", 627, 255, "000080")
+s.check("a double click on the palette's dimension cell opens the dimension dialog",
+        pixel(shot, 627, 255) == "000080" and pixel(shot, 640, 329) == "C0C0C0",
+        f"title {pixel(shot, 627, 255)}, face {pixel(shot, 640, 329)}")
+s.press(561, 292)  # the style pop-up
+s.shot_until("dim-style-list", 640, 329, "FFFFFF")
+s.move(561, 310, 0.1)
+s.move(561, 329)  # Metric
+listed = pixel(s.shot_until("dim-style-metric", 640, 329, "000080"), 640, 329)
+s.release()
+shot = s.shot_until("dim-style-chosen", 640, 329, "C0C0C0")
+s.check("the style pop-up lists the styles and closes on the chosen one",
+        listed == "000080" and pixel(shot, 640, 329) == "C0C0C0",
+        f"row under the pointer {listed}, then {pixel(shot, 640, 329)}")
+s.key("Return")  # OK
+asked = pixel(s.shot_until("dim-apply-question", 700, 323, "000080"), 700, 323)
+s.key("Return")  # Yes
+shot = s.shot_until("dim-applied", 627, 255, "000000")
+s.move(1000, 950)
+after = s.shot("dim-reapplied", 0.5)
+n = differing_pixels(before, after, "520x70+390+460")
+texts = light_pixels(after, "400x22+420+470")
+s.check("OK asks to re-apply the style, and Yes redraws the dimension with it",
+        asked == "000080" and pixel(shot, 700, 323) != "000080" and n > 60 and texts > 15,
+        f"question title {asked}, {n} pixels of the dimension changed, {texts} light pixels of its texts")
+
+s.finish()

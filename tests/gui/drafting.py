@@ -1,0 +1,211 @@
+"""Drafting: a user draws a rectangle, deletes it and takes it back with Undo,
+makes rotated copies of it; draws a circle, an arc (and drags it), a
+pentagon, a spline and a double line whose handle and points are moved with
+the arrow keys; and types a rectangle's corner into the monitor."""
+
+import time
+
+from driver import AREA, Session, differing_pixels, light_pixels, near, strokes_box, width
+
+s = Session("drafting")
+
+# A rectangle drawn, selected, deleted and undone; rotated copies of it
+# through the copies dialog (an angle typed, the fields tabbed through,
+# Return); one Undo removes them.
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+shot = s.shot("drawn")
+drawn = strokes_box(shot, AREA)
+s.check("a rectangle is drawn", width(drawn) > 120, f"strokes {drawn}")
+s.key("ctrl+1")
+s.click(640, 48 + (drawn[3] if drawn else 0) + 2)
+s.key("Delete")
+deleted = strokes_box(s.shot("deleted"), AREA)
+s.check("Delete removes the selected rectangle", width(deleted) <= 1, f"strokes {deleted} left")
+s.key("ctrl+z")
+shot = s.shot("undone")
+undone = strokes_box(shot, AREA)
+s.check("Undo brings it back", width(undone) == width(drawn) and drawn is not None,
+        f"width {width(undone)}, was {width(drawn)}")
+n0 = light_pixels(shot, AREA)
+s.menu((224, 10), (263, 156))  # Modify > Rotated Copies
+s.double_click(640, 600)
+time.sleep(1)
+s.key("shift+Tab")
+s.type("45")
+s.key("Tab")
+s.type("3")
+s.key("Tab", "Return")
+n1 = light_pixels(s.shot("rotated-copies", 1.5), AREA)
+s.check("Rotated Copies adds three turned copies", n1 > n0 + 600,
+        f"{n0} light pixels before, {n1} after")
+s.key("ctrl+z")
+n2 = light_pixels(s.shot("copies-undone", 1), AREA)
+s.check("one Undo removes the copies", abs(n2 - n0) <= 20, f"{n0} light pixels before, {n2} after Undo")
+
+# Curves, in a fresh run: a circle by centre and point, then an arc through
+# three points that is selected and dragged.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.menu((178, 10), (250, 378))  # Draw > Circle by Centre and Point
+s.click(600, 500)
+s.move(650, 520)
+n = light_pixels(s.shot("circle-band"), "260x260+470+380")
+s.check("the circle's rubber band follows the mouse", n > 40, f"{n} light pixels")
+s.click(700, 500)
+s.move(900, 800)
+shot = s.shot("circle")
+s.check("Draw > Circle by Centre and Point draws the circle",
+        all(near(shot, x, y) > 0 for x, y in ((489, 507), (705, 507), (597, 399), (597, 615))),
+        "no curve at one of its four extreme points")
+# The arc below the circle: 288 pixels lower is a whole number of grid steps.
+s.menu((177, 9), (235, 432))  # Draw > Arc by Three Points
+s.click(400, 788)
+s.click(700, 788)
+s.move(560, 688, 0.2)
+s.move(550, 668, 0.2)
+s.x("click", 1)
+shot = s.shot("arc")
+on_arc = all(near(shot, x, y) > 0 for x, y in ((420, 742), (470, 691), (542, 667), (620, 684), (690, 752)))
+s.check("Draw > Arc by Three Points draws the arc", on_arc and near(shot, 542, 738) <= 1,
+        "the arc's pixels are not where its three points put them")
+s.key("ctrl+1")
+s.click(300, 950)
+s.click(470, 691)
+time.sleep(0.7)  # past the double-click time: the press starts a drag
+s.x("mousedown", 1)
+for i in range(1, 11):
+    s.move(470 + 10 * i, 691 + 6 * i, 0.05)
+s.release()
+s.move(300, 950)
+shot = s.shot("arc-dragged")
+s.check("the selected arc is dragged to its new place",
+        near(shot, 542, 668) <= 1 and near(shot, 632, 740) > 0,
+        f"old place {near(shot, 542, 668)}, new place {near(shot, 632, 740)} light pixels")
+
+# A regular polygon: choosing the tool asks for the side count; 5 typed and
+# confirmed, two clicks on grid points draw a pentagon about the first with
+# a vertex at the second.
+s.move(300, 950)
+before = s.shot("before-polygon")
+s.menu((177, 9), (250, 297))  # Draw > Regular Polygon
+n = differing_pixels(before, s.shot("polygon-dialog", 1), "320x110+480+305")
+s.check("Draw > Regular Polygon asks for the side count", n > 2000,
+        f"{n} pixels changed where the dialog shows")
+s.type("5")
+s.key("Return")
+s.click(921, 327)
+s.click(1029, 327)
+s.move(300, 950)
+shot = s.shot("pentagon")
+# The five vertices (on a circle of 108 pixels, one at the second click) and
+# the middle of the first edge.
+on_pentagon = all(near(shot, x, y) > 0
+                  for x, y in ((1029, 327), (954, 430), (834, 390), (834, 264), (954, 224), (992, 378)))
+s.check("two clicks draw a pentagon",
+        on_pentagon and near(shot, 921, 327) <= 1 and near(shot, 1029, 400) <= 1,
+        "the pentagon's pixels are not where its five vertices lie")
+
+# A spline, in a fresh run: four clicks and a double click on grid points
+# make a zigzag control polygon; the curve runs from the first point to the
+# last through the midpoints of the inner edges and leaves the inner control
+# points aside.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.menu((178, 10), (250, 164))  # Draw > Spline
+for p in ((849, 651), (921, 363), (993, 651), (1065, 363)):
+    s.click(*p)
+s.double_click(1137, 651)
+s.move(300, 950)
+shot = s.shot("spline")
+on_curve = all(near(shot, x, y) > 0 for x, y in ((849, 651), (957, 507), (993, 579), (1029, 507), (1137, 651)))
+s.check("Draw > Spline draws the curve of the clicked points",
+        on_curve and near(shot, 993, 651) <= 1 and near(shot, 921, 363) <= 1,
+        "the curve's pixels are not where its control points put them")
+
+# Double lines, in a fresh run: Draw > Parallel Polyline, four clicks and a
+# double click draw a band. Draw > Select Points then drags a rectangle over
+# the first segment's handle and the arrow keys move it: that segment's band
+# moves sideways. Dragged over two centre points, the arrow keys move only
+# them.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+band_area = "560x360+380+320"
+b0 = light_pixels(s.shot("before-double-line"), band_area)
+s.menu((178, 10), (250, 146))  # Draw > Parallel Polyline
+for p in ((417, 363), (633, 363), (633, 579), (849, 579)):
+    s.click(*p)
+s.double_click(849, 651)
+s.move(300, 950)
+shot = s.shot("double-line")
+b1 = light_pixels(shot, band_area)
+band = strokes_box(shot, "160x40+440+343")
+bh = band[1] if band else 0
+centre = light_pixels(shot, "3x3+524+362")
+s.check("Draw > Parallel Polyline, four clicks and a double click draw a double line",
+        b1 > b0 + 400 and bh >= 4 and centre <= 1,
+        f"{b0} light pixels before, {b1} after; strokes {bh} high; centre {centre}")
+s.menu((178, 10), (250, 67))  # Draw > Select Points
+s.drag(505, 345, 545, 381)
+s.move(300, 950)
+s1 = s.shot("handle-selected")
+for _ in range(12):
+    s.key("Down")
+s.move(300, 950)
+shot = s.shot("handle-moved")
+up = light_pixels(s1, "100x1+440+359")
+down = light_pixels(shot, "100x1+440+359")
+moved = light_pixels(shot, "100x1+440+368")
+s.check("Select Points takes the segment's handle and the arrow keys shift its band",
+        up >= 90 and down <= 10 and moved >= 90,
+        f"row 359: {up} light pixels before, {down} after; row 368: {moved}")
+# The last two centre points (and the handle between them), nothing else.
+before_top = light_pixels(shot, "100x1+440+368")
+before_low = light_pixels(shot, "100x1+690+581")
+s.menu((178, 10), (250, 67))  # Draw > Select Points
+s.drag(610, 565, 870, 595)
+for _ in range(12):
+    s.key("Down")
+s.move(300, 950)
+shot = s.shot("points-moved")
+after_top = light_pixels(shot, "100x1+440+368")
+after_low = light_pixels(shot, "100x1+690+581")
+s.check("Select Points over two points: the arrow keys move only them",
+        before_low >= 90 and after_low <= 10 and after_top >= 90 and before_top >= 90,
+        f"first segment: {before_top} then {after_top}; last but one: {before_low} then {after_low}")
+
+# Coordinates typed into the monitor, in a fresh run with the bars shown:
+# with the tool bar's first strip shown, a Ctrl-click while drawing a
+# rectangle opens the entry fields with the first one ready for typing; 100
+# and 50 (inches) place the opposite corner.
+s.stop()
+s.start(bars=True)
+s.new_drawing()
+s.menu((90, 9), (130, 784))  # View > Show Strip A
+s.key("ctrl+r")
+s.click(500, 450)
+s.move(560, 500, 0.3)
+s.x("keydown", "ctrl")
+time.sleep(0.2)
+s.x("click", 1)
+time.sleep(0.3)
+s.x("keyup", "ctrl")
+time.sleep(0.5)
+s.x("type", "--delay", 80, "100")
+s.key("Tab")
+s.x("type", "--delay", 80, "50")
+s.key("Return")
+s.move(1000, 900)
+typed = strokes_box(s.shot("typed-corner"), "500x500+300+200")
+wt, ht = (typed[0], typed[1]) if typed else (0, 0)
+s.check("coordinates typed into the monitor place the rectangle's corner",
+        wt > 40 and wt * 18 // 10 < ht < wt * 22 // 10,
+        f"strokes {wt}x{ht}, the height should be twice the width")
+
+s.finish()

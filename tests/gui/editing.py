@@ -1,0 +1,131 @@
+"""Editing: a user fillets two lines (the radius asked in a dialog), trims two
+crossing lines back to their crossing and undoes it, aligns three rectangles
+on their left edges, and drags a group of two lines by one of them."""
+
+import time
+
+from driver import AREA, Session, differing_pixels, pixel, strokes_box
+
+s = Session("editing")
+
+# Modify > Fillet: two lines meeting at a corner, both selected; the menu
+# item asks for the radius in its dialog, and OK closes it.
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+l")
+s.click(849, 651)
+s.click(993, 651)
+s.key("ctrl+l")
+s.click(993, 651)
+s.click(993, 795)
+s.key("ctrl+a")
+s.move(300, 950)
+before = s.shot("before-fillet")
+s.menu((224, 10), (263, 352))  # Modify > Fillet...
+shot = s.shot("fillet-dialog", 1)
+n = differing_pixels(before, shot, "400x200+440+280")
+s.check("Modify > Fillet on two lines asks for the radius",
+        n > 2000 and pixel(shot, 620, 300) == "000080",
+        f"{n} pixels changed where the dialog shows, caption {pixel(shot, 620, 300)}")
+s.key("Return")
+s.move(300, 950)
+shot = s.shot("fillet-confirmed", 1)
+n = differing_pixels(before, shot, "400x200+440+280")
+s.check("and OK closes the dialog", n < 200 and pixel(shot, 620, 300) != "000080",
+        f"{n} pixels still differ there, caption {pixel(shot, 620, 300)}")
+
+# Modify > Trim, in a fresh run: two crossing lines are cut back to their
+# crossing by a click on the part of each that stays, and one Undo brings
+# both lines back whole.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+l")
+s.click(700, 500)
+s.click(1000, 500)
+s.key("ctrl+l")
+s.click(850, 350)
+s.click(850, 650)
+s.move(300, 950)
+before = s.shot("before-trim", 1)
+s.menu((224, 10), (263, 236))  # Modify > Trim
+# The lines lie on the grid: the horizontal one at y 506, the vertical one
+# at x 849.
+s.click(760, 506)
+s.click(849, 420)
+s.move(300, 950)
+shot = s.shot("trimmed", 1)
+gone_right = differing_pixels(before, shot, "100x9+900+502")
+gone_below = differing_pixels(before, shot, "9x100+845+540")
+kept_left = differing_pixels(before, shot, "100x9+720+502")
+kept_above = differing_pixels(before, shot, "9x100+845+370")
+s.check("Modify > Trim cuts two crossing lines back to their crossing",
+        gone_right > 50 and gone_below > 50 and kept_left < 10 and kept_above < 10,
+        f"changed: right {gone_right}, below {gone_below}, left {kept_left}, above {kept_above}")
+s.key("ctrl+z")
+s.move(300, 950)
+n = differing_pixels(before, s.shot("trim-undone", 1), "400x400+650+300")
+s.check("and one Undo brings both lines back", n < 10, f"{n} pixels differ")
+
+# Three rectangles drawn one under another in a fresh run, all selected
+# and aligned by Edit > Align > Left Edges: every left edge lies on the
+# first one's.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+for a, b in (((417, 363), (533, 419)), ((489, 459), (633, 515)), ((453, 555), (561, 611))):
+    s.key("ctrl+r")
+    s.click(*a)
+    s.click(*b)
+s.key("ctrl+a")
+s.click(52, 9)
+s.move(70, 388, 1)  # Edit > Align
+s.move(250, 388, 0.3)
+s.click(375, 388)  # Left Edges
+s.click(1000, 200)
+shot = s.shot("aligned-left", 1)
+left = [pixel(shot, 417, y) for y in (391, 487, 583)]
+old = [pixel(shot, 489, 487), pixel(shot, 453, 583)]
+s.check("Edit > Align > Left Edges puts the three left edges on one line",
+        left == ["FFFFFF"] * 3 and old == ["000000"] * 2, f"left edges {left}, old {old}")
+
+# Groups, in a fresh run: two lines selected and grouped (Ctrl+G); a press
+# on one line and a drag move the whole group; Undo puts it back.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+l")
+s.click(560, 500)
+s.click(720, 500)
+s.key("ctrl+l")
+s.click(560, 600)
+s.click(720, 600)
+s.key("ctrl+a")
+s.key("ctrl+g")
+s.key("ctrl+1")
+s.click(1000, 950)
+g = strokes_box(s.shot("grouped"), AREA) or (0, 0, 0, 0)
+s.check("two lines are drawn and grouped", g[0] >= 150 and g[1] >= 85, f"strokes {g[0]}x{g[1]}")
+# The press lands on the lower line, halfway along.
+px, py = 8 + g[2] + g[0] // 2, 48 + g[3] + g[1] - 1
+s.press(px, py)
+time.sleep(0.2)
+s.move(px + 50, py + 30, 0.2)
+s.move(px + 100, py + 60, 0.3)
+s.release()
+s.move(1000, 950)
+m = strokes_box(s.shot("group-dragged", 1), AREA) or (0, 0, 0, 0)
+# The move snaps to the grid, and the selected group shows handles at its
+# ends: both lines went the same way, about the distance dragged.
+dx, dy = m[2] - g[2], m[3] - g[3]
+s.check("a drag on one line moves the whole group",
+        80 <= dx <= 110 and 45 <= dy <= 75 and m[1] == g[1],
+        f"strokes {m[0]}x{m[1]} at {m[2]},{m[3]}; were {g[0]}x{g[1]} at {g[2]},{g[3]}")
+s.key("ctrl+z")
+s.move(1000, 950)
+u = strokes_box(s.shot("group-move-undone", 1), AREA) or (0, 0, 0, 0)
+s.check("Undo puts the group back",
+        abs(u[2] - g[2]) <= 2 and abs(u[0] - g[0]) <= 4 and u[3] == g[3] and u[1] == g[1],
+        f"strokes {u[0]}x{u[1]} at {u[2]},{u[3]}; were {g[0]}x{g[1]} at {g[2]},{g[3]}")
+
+s.finish()

@@ -1,0 +1,170 @@
+"""Files and dialogs: a user saves a drawing under a name typed over Ctrl+A and
+reopens it at its saved zoom, hands a file to the running program from a
+second start, presses dialog buttons with Alt, sets units and remembered
+zooms, and finds the window furniture, its bars and the preferences."""
+
+import shutil
+import subprocess
+import time
+
+from driver import AREA, Session, differing_pixels, pixel, strokes_box
+
+s = Session("files_dialogs")
+
+# Save As at a zoom of its own: the name typed over Ctrl+A, then closed and
+# opened again at the saved zoom.
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+s.key("ctrl+1")
+s.click(1000, 200)
+s.key("F7")
+s.move(1000, 200)
+saved = strokes_box(s.shot("before-save", 1), AREA) or (0, 0, 9, 9)
+s.menu((18, 9), (50, 166))  # File > Save As...
+time.sleep(0.6)
+s.name_file("draw1.obxobx")
+s.shot("save-as-typed")
+s.key("Return")
+time.sleep(1.5)
+s.check("Save As saves the name typed over Ctrl+A", (s.drawings / "draw1.obxobx.obx").is_file(),
+        f"no draw1.obxobx.obx in {s.drawings}: {s.files()}")
+s.close_and_open("draw1.obxobx.obx")
+s.move(1000, 220)
+again = strokes_box(s.shot("reopened", 1), AREA) or (0, 0, 0, 0)
+s.check("the drawing reopens at its saved zoom and place",
+        abs(again[0] - saved[0]) <= 1 and (again[2] - saved[2]) ** 2 + (again[3] - saved[3]) ** 2 <= 2,
+        f"strokes {again[0]} at {again[2]},{again[3]}; saved {saved[0]} at {saved[2]},{saved[3]}")
+
+# Alt and an underlined letter press a dialog's button: View > Grid... shows
+# "&Cancel" and "&OK"; Alt+Z (no such letter) leaves it up, Alt+C cancels.
+s.menu((86, 9), (80, 550))  # View > Grid...
+shot = s.shot("grid-dialog", 1)
+s.check("View > Grid... opens its dialog", pixel(shot, 620, 274) == "000080",
+        f"dialog caption {pixel(shot, 620, 274)}")
+s.key("alt+z")
+shot = s.shot("grid-alt-z", 0.6)
+s.check("Alt with a letter no control has leaves the dialog up", pixel(shot, 620, 274) == "000080",
+        f"dialog caption {pixel(shot, 620, 274)}")
+s.key("alt+c")
+shot = s.shot("grid-alt-c", 1)
+s.check("Alt+C presses Cancel", pixel(shot, 620, 274) != "000080", f"dialog caption {pixel(shot, 620, 274)}")
+
+# File > Units... opens the units dialog; Escape cancels it.
+s.move(300, 950)
+before = s.shot("before-units", 1)
+s.menu((18, 9), (50, 325))  # File > Units...
+n = differing_pixels(before, s.shot("units-dialog", 1), "600x400+340+200")
+s.check("File > Units opens the units dialog", n > 2000, f"{n} pixels changed where the dialog shows")
+s.key("Escape")
+s.move(300, 950)
+n = differing_pixels(before, s.shot("units-cancelled", 1), "600x400+340+200")
+s.check("and Escape cancels it", n < 200, f"{n} pixels still differ there")
+
+# A second start hands its file to the running program and ends at once; the
+# drawing shows without any further input. The frame is empty before, so
+# the drawing's window is what changes.
+s.key("ctrl+w")
+shutil.copy(s.drawings / "draw1.obxobx.obx", s.drawings / "handed.obx")
+before = s.shot("before-hand-over")
+with open(s.work / "program.log", "a") as log:
+    try:
+        status = subprocess.run([s.program, str(s.drawings / "handed.obx")], cwd=s.drawings, env=s.env,
+                                stdout=log, stderr=subprocess.STDOUT, timeout=20).returncode
+    except subprocess.TimeoutExpired:
+        status = "still running after 20 s"
+n = differing_pixels(before, s.shot("handed-over", 2), "1280x1000+0+24")
+s.check("a second start hands its file over and ends", status == 0, f"exit status {status}")
+s.check("the handed-over drawing shows without further input", n > 1000, f"{n} pixels changed")
+
+# In a fresh run, File > Units... switches a new drawing to feet and inches:
+# the fraction precision replaces the decimals, and the dialog opened again
+# shows the system chosen. View > Remember Zoom opens the new-zoom dialog,
+# which refuses the zoom already in the list with an alert.
+s.stop()
+s.start(bars=False)
+s.new_drawing(1.5)
+s.menu((18, 9), (50, 326))  # File > Units...
+shot = s.shot("units-dialog", 1.5)
+s.check("File > Units... opens the units dialog", pixel(shot, 620, 257) == "000080",
+        f"dialog caption {pixel(shot, 620, 257)}")
+s.move(630, 315, 0.2)
+s.x("mousedown", 1)
+time.sleep(0.5)
+s.move(630, 352, 0.4)
+s.release()
+time.sleep(0.5)
+chosen = s.shot("units-feet-and-inches", 0.8)
+s.click(783, 504)  # OK
+s.menu((18, 9), (50, 326))
+n = differing_pixels(chosen, s.shot("units-reopened", 1.5), "400x300+440+266")
+s.check("the units dialog opened again shows feet and inches", n < 50,
+        f"{n} pixels differ from the dialog as it was confirmed")
+s.click(783, 504)
+time.sleep(0.8)
+s.menu((86, 9), (140, 336))  # View > Remember Zoom
+shot = s.shot("new-zoom", 1.5)
+s.check("View > Remember Zoom opens the new-zoom dialog",
+        pixel(shot, 640, 302) == "000080" and pixel(shot, 830, 300) != "000080",
+        f"caption {pixel(shot, 640, 302)}, left of it {pixel(shot, 830, 300)}")
+s.key("Return")
+shot = s.shot("new-zoom-known", 1.5)
+s.check("a zoom already in the list is refused with an alert", pixel(shot, 830, 300) == "000080",
+        f"alert caption {pixel(shot, 830, 300)}")
+s.key("Return")
+s.key("Escape")
+
+# The window furniture, in a fresh run with no preferences file: the top bar
+# under the menu bar holds the control bar (both strips hidden), the hint
+# bar lies along the bottom edge, the palette window floats at the left; a
+# hovered menu item's hint shows in the hint bar; View > Show Strip A grows
+# the top bar, and View > Bars... takes the strip away again.
+s.stop()
+s.start(bars=True)
+shot = s.shot("furniture", 1)
+s.check("the top bar shows the control bar alone under the menu bar",
+        pixel(shot, 600, 40) == "C0C0C0" and pixel(shot, 640, 80) == "808080",
+        f"control bar {pixel(shot, 600, 40)}, below it {pixel(shot, 640, 80)}")
+s.check("the hint bar lies along the bottom edge",
+        pixel(shot, 640, 1015) == "C0C0C0" and pixel(shot, 640, 990) == "808080",
+        f"hint bar {pixel(shot, 640, 1015)}, above it {pixel(shot, 640, 990)}")
+s.check("the palette window shows at start", pixel(shot, 40, 130) != "808080", f"palette {pixel(shot, 40, 130)}")
+s.click(18, 9)
+s.move(60, 30)  # File > New
+hint = s.shot("hint-of-menu-item", 1)
+n = differing_pixels(shot, hint, "1200x16+340+1005") + differing_pixels(shot, hint, "60x16+4+1005")
+s.key("Escape")
+s.key("Escape")
+s.check("a hovered menu item's hint shows in the hint bar", n > 20, f"{n} pixels of the hint bar changed")
+s.menu((90, 9), (130, 782))  # View > Show Strip A
+shot = s.shot("strip-a-shown", 1)
+s.check("View > Show Strip A grows the top bar", pixel(shot, 640, 80) == "C0C0C0",
+        f"under the control bar {pixel(shot, 640, 80)}")
+s.menu((90, 9), (130, 854))  # View > Bars...
+time.sleep(0.8)
+s.click(512, 400)  # Information strip
+s.click(737, 496)  # OK
+shot = s.shot("bars-dialog-strip-off", 1)
+s.check("View > Bars... hides the strip again", pixel(shot, 640, 80) == "808080",
+        f"under the control bar {pixel(shot, 640, 80)}")
+
+# File > Preferences... opens the dialog on its General page; a check box
+# changed and OK are kept when the dialog opens again; Escape cancels it.
+s.menu((18, 9), (60, 387))  # File > Preferences...
+shot = s.shot("preferences", 1.5)
+s.check("File > Preferences... opens its dialog", pixel(shot, 627, 236) == "000080",
+        f"caption {pixel(shot, 627, 236)}")
+s.click(433, 491)  # Scales as ratios
+s.click(809, 611)  # OK
+s.menu((18, 9), (60, 387))
+n = differing_pixels(shot, s.shot("preferences-again", 1.5), "14x14+426+484")
+s.check("the change made before OK shows when the dialog opens again", n > 5,
+        f"{n} pixels of the check box changed")
+s.key("Escape")
+shot = s.shot("preferences-cancelled", 1)
+s.check("Escape closes the preferences dialog", pixel(shot, 627, 236) != "000080",
+        f"caption {pixel(shot, 627, 236)}")
+
+s.finish()

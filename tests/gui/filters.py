@@ -1,0 +1,182 @@
+"""Graphics filters: a user imports a CGM and a PNG, saves the CGM's drawing as
+CGM and WMF and imports those again, and saves a drawing as parametric text
+whose import into a new drawing saves as the same text."""
+
+import filecmp
+import re
+import shutil
+import struct
+import subprocess
+import time
+
+from driver import AREA, Session, colour_pixels, differing_pixels, light_pixels, run
+
+s = Session("filters")
+
+
+def element(out, cls, code, params=b""):
+    """One element of a binary CGM: its header, its parameters, padded."""
+    n = len(params)
+    if n < 31:
+        out += struct.pack(">H", cls << 12 | code << 5 | n)
+    else:
+        out += struct.pack(">HH", cls << 12 | code << 5 | 31, n)
+    out += params
+    if n & 1:
+        out.append(0)
+
+
+def ints(*v):
+    return struct.pack(">%dh" % len(v), *v)
+
+
+def write_house(path):
+    """A binary CGM: a red outline, a blue filled square and a circle."""
+    out = bytearray()
+    element(out, 0, 1, b"\x05house")
+    element(out, 1, 1, ints(1))
+    element(out, 0, 3, b"\x01p")
+    element(out, 2, 2, ints(1))
+    element(out, 2, 6, ints(0, 0, 1000, 1000))
+    element(out, 0, 4)
+    element(out, 5, 3, b"\x00\x02\x00\x00")  # line width 2 (scaled, fixed 16.16)
+    element(out, 5, 4, b"\xff\x00\x00")
+    element(out, 4, 1, ints(100, 100, 900, 100, 900, 600, 500, 900, 100, 600, 100, 100))
+    element(out, 5, 22, ints(1))
+    element(out, 5, 23, b"\x00\x00\xff")
+    element(out, 4, 7, ints(300, 150, 450, 150, 450, 300, 300, 300))
+    element(out, 5, 22, ints(0))
+    element(out, 4, 12, ints(700, 300, 100))
+    element(out, 0, 5)
+    element(out, 0, 2)
+    path.write_bytes(out)
+
+
+write_house(s.drawings / "house.cgm")
+run("convert", "-size", "160x100", "xc:#00c000", str(s.drawings / "block.png"))
+
+# Imports: File > Import... of a binary CGM adds its drawing; File >
+# Import... of a PNG (a green block) adds it as a picture whose green shows
+# on the screen.
+s.start(bars=False)
+s.new_drawing()
+empty = s.shot("filters-empty", 1)
+s.import_file("house.cgm")
+time.sleep(1.5)
+cgm = s.shot("filters-cgm-imported", 1)
+n = differing_pixels(empty, cgm, AREA)
+s.check("File > Import brings a CGM's drawing in", n > 300, f"{n} pixels changed in the drawing area")
+blue = colour_pixels(cgm, AREA, "0000ff")
+s.check("the CGM's filled square shows in its blue", blue > 50, f"{blue} blue pixels")
+s.new_drawing()
+s.import_file("block.png")
+time.sleep(1.5)
+green = colour_pixels(s.shot("filters-png-imported", 1), AREA, "00c000")
+s.check("File > Import brings a PNG in as a picture", green > 400, f"{green} green pixels")
+
+# Parametric text, in a fresh run: a rectangle and a line saved through Save
+# As as a ".PTF" file (the type chosen in the Files of type list, the export
+# options confirmed), then imported with File > Import into a new drawing,
+# which saved as text again gives the same text.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+s.key("ctrl+l")
+s.click(500, 650)
+s.click(800, 700)
+s.key("Escape")
+time.sleep(0.5)
+s.shot("ptf-drawing", 1)
+PTF = ((600, 700), (600, 760))  # Parametric Text Format (*.PTF)
+s.save_as("plan.ptf", kind=PTF)
+s.shot("ptf-type-chosen")
+s.key("Return")
+time.sleep(1)
+s.shot("ptf-export-options")
+s.key("Return")  # the export options' OK
+time.sleep(1.5)
+ptf = s.drawings / "plan.ptf"
+text = ptf.read_text(errors="replace") if ptf.exists() else ""
+s.check("Save As writes the drawing as parametric text",
+        re.search("ELEMENT.Rectangle", text) and re.search("ELEMENT.Line", text), f"files: {s.files()}")
+s.new_drawing()
+s.import_file("plan.ptf")
+time.sleep(1)
+s.shot("ptf-import-options")
+s.key("Return")  # the import options' OK
+time.sleep(1.5)
+imported = s.shot("ptf-imported", 1)
+# The new drawing saved as text again gives the same text.
+s.save_as("again.ptf", kind=PTF)
+s.key("Return")
+time.sleep(1)
+s.key("Return")  # the export options' OK
+time.sleep(1.5)
+again = s.drawings / "again.ptf"
+same = ptf.exists() and again.exists() and filecmp.cmp(ptf, again, shallow=False)
+lines = light_pixels(imported, AREA)
+s.check("File > Import into a new drawing brings back the same rectangle and line", same and lines > 300,
+        f"same text: {same}; {lines} light pixels in the imported drawing")
+
+# Exports, in a fresh run with the palettes shown (a drawing already open,
+# so that the new windows stand where the measures expect them): the
+# imported house saved with File > Save As as a CGM and as a WMF (the type
+# chosen in the Files of type list, then the name typed), each file
+# imported again into a new drawing whose blue square shows; LibreOffice
+# Draw opens the metafile when it is there.
+s.stop()
+s.start(bars=True)
+s.new_drawing(2)
+s.new_drawing()
+s.import_file("house.cgm")
+time.sleep(1.5)
+
+
+def save_as_type(row, name):
+    """Save As with the type at that row of the open list, then the name."""
+    s.menu((18, 9), (50, 166))  # File > Save As...
+    time.sleep(0.6)
+    s.choose_from_list((600, (row + 484) // 2), (554, row))
+    s.click(560, 456)  # File name
+    s.name_file(name)
+    s.key("Return")
+    time.sleep(1.5)
+
+
+save_as_type(568, "export.cgm")  # CGM (*.CGM)
+save_as_type(808, "export.wmf")  # WMF (*.WMF)
+
+
+def head(name, n):
+    path = s.drawings / name
+    return path.read_bytes()[:n].hex() if path.exists() else ""
+
+
+cgm_head, wmf_head = head("export.cgm", 2), head("export.wmf", 4)
+s.check("Save As CGM and WMF write their files", cgm_head[:1] == "0" and wmf_head == "d7cdc69a",
+        f"CGM starts {cgm_head or 'nothing'}, WMF {wmf_head or 'nothing'}; files: {s.files()}")
+for f in ("export.cgm", "export.wmf"):
+    s.new_drawing()
+    s.import_file(f)
+    back = s.shot(f"filters-{f}-reimported", 1.5)
+    # Only the new drawing's window: the house behind it has its own square.
+    blue = colour_pixels(back, "600x380+40+60", "0000ff")
+    s.check(f"the saved {f} imports again with its blue square", blue > 50, f"{blue} blue pixels")
+# LibreOffice 7.4 loads no CGM file at all (neither ours nor plotutils'), so
+# only the metafile goes to it.
+if shutil.which("soffice"):
+    # A profile of its own, so that no other running LibreOffice takes the job.
+    try:
+        subprocess.run(["soffice", f"-env:UserInstallation=file://{s.work}/office-profile", "--headless",
+                        "--convert-to", "pdf", "export.wmf"], cwd=s.drawings, capture_output=True, timeout=120)
+    except subprocess.TimeoutExpired:
+        pass
+    pdf = s.drawings / "export.pdf"
+    s.check("LibreOffice Draw opens the saved export.wmf", pdf.exists() and pdf.stat().st_size > 0, "no PDF made")
+else:
+    s.skip("LibreOffice Draw opens the saved export.wmf", "soffice is missing")
+
+s.finish()

@@ -1,0 +1,63 @@
+"""Hatches: a user draws a hatch of two separate segments with nothing between
+them, and joins two overlapping rectangles with Modify > Union into the
+hatch of their outline."""
+
+from driver import Session, light_pixels
+
+s = Session("hatches")
+
+# Draw > Hatch, three clicks and a double click make two separate segments,
+# with nothing between them.
+s.start(bars=False)
+s.new_drawing()
+s.menu((178, 10), (250, 530))  # Draw > Hatch
+s.click(417, 795)
+s.click(633, 795)
+s.click(417, 867)
+s.double_click(633, 867)
+s.key("ctrl+1")
+s.click(1000, 200)
+shot = s.shot("hatch-drawn")
+top = light_pixels(shot, "200x5+425+793")
+low = light_pixels(shot, "200x5+425+865")
+# Only grid dots lie where a joining stroke would run.
+gap = light_pixels(shot, "60x30+495+816")
+s.check("Draw > Hatch makes two separate segments", top >= 180 and low >= 180 and gap <= 6,
+        f"segments {top} and {low} light pixels, {gap} between them")
+
+# Two overlapping rectangles joined by Modify > Union become a hatch of the
+# union's outline: the boolean element keeps its operands and, closed, shows
+# only its result: the outline, without the edges inside the other
+# rectangle.
+s.key("ctrl+a")
+s.key("Delete")
+s.key("ctrl+r")
+s.click(417, 363)
+s.click(633, 579)
+s.key("ctrl+r")
+s.click(561, 507)
+s.click(777, 723)
+s.key("ctrl+1")
+s.click(1000, 200)
+s0 = s.shot("rectangles-to-join")
+s.key("ctrl+a")
+s.menu((224, 10), (263, 486))  # Modify > Union
+s.key("ctrl+1")
+s.click(1000, 200)
+s1 = s.shot("union-hatch")
+
+
+def inner(shot):
+    return light_pixels(shot, "7x50+630+518") + light_pixels(shot, "50x7+570+504")
+
+
+def outline(shot):
+    return light_pixels(shot, "200x7+425+360") + light_pixels(shot, "200x7+569+720")
+
+
+inner0, inner1, outline0, outline1 = inner(s0), inner(s1), outline(s0), outline(s1)
+s.check("Modify > Union of two rectangles leaves the hatch of their outline",
+        inner0 >= 80 and inner1 <= 10 and outline0 >= 380 and outline1 == outline0,
+        f"inner edges {inner0} light pixels before, {inner1} after; outline {outline0} before, {outline1} after")
+
+s.finish()

@@ -1,0 +1,60 @@
+"""Layers: a user adds two layers through the layers palette, makes the top one
+current and hides layer 0, whose rectangle leaves the drawing; locks layer 0
+instead and sees the rectangle drawn in the locked layers' grey."""
+
+import time
+
+from driver import Session, differing_pixels, light_pixels
+
+s = Session("layers")
+
+
+def rectangle_and_two_layers():
+    """A new drawing with one rectangle on layer 0; the layers palette (View >
+    Layer Palette) adds two layers through its commands and makes the top
+    one current in the current-layer column."""
+    s.new_drawing()
+    s.key("ctrl+r")
+    s.click(560, 460)
+    s.click(720, 560)
+    s.key("ctrl+1")
+    s.click(1000, 200)
+    s.menu((90, 9), (127, 889))  # View > Layer Palette
+    time.sleep(0.5)
+    shown = s.shot("layers-palette", 1)
+    s.press(740, 105)
+    time.sleep(0.5)
+    s.move(745, 124, 0.2)  # the palette's commands: Add Layers...
+    s.release()
+    time.sleep(0.8)
+    s.type("2")
+    s.key("Return")
+    s.click(562, 130)  # the current-layer column of the top row
+    return shown
+
+
+# Hiding layer 0 in the visible column: the drawing redraws without the
+# rectangle.
+s.start(bars=False)
+shown = rectangle_and_two_layers()
+s.click(580, 162)  # the visible column of layer 0
+with_it = light_pixels(shown, "300x200+520+420")
+without = light_pixels(s.shot("layer-hidden", 1), "300x200+520+420")
+s.check("hiding a layer in the layers palette removes its elements from the drawing", with_it - without > 300,
+        f"{with_it} light pixels before, {without} after")
+
+# Locking layer 0 in the lock column, in a fresh run: with Layer > Grey
+# Locked Layers the rectangle is drawn in the locked layers' grey.
+s.stop()
+s.start(bars=False)
+rectangle_and_two_layers()
+s.move(1000, 900)
+unlocked = s.shot("layer-unlocked", 1)
+s.click(597, 162)  # the lock column of layer 0
+s.menu((133, 9), (180, 236))  # Layer > Grey Locked Layers
+s.move(1000, 900)
+n = differing_pixels(unlocked, s.shot("layer-locked-grey", 1), "300x200+520+420")
+s.check("a layer locked in the layers palette is drawn grey with Grey Locked Layers", n > 300,
+        f"{n} pixels of the rectangle changed")
+
+s.finish()

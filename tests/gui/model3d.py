@@ -1,0 +1,146 @@
+"""3D modelling: a user switches a drawing to the 3D view and turns it with the
+standard views, imports a 3DMF box, draws a block in the modelling plan and
+undoes it, places a light and sets the eye point, whose wedge shows while
+the second point moves and whose clicks turn the 3D window's view."""
+
+import time
+
+from driver import (AREA, BOX_3DMF, Session, difference, differing_pixels, handles_box, light_pixels,
+                    strokes_box, view_angles)
+
+s = Session("model3d")
+s.copy_in(BOX_3DMF, "box.3dmf")
+
+# The 3D view: a new drawing switched to 3D mode shows the 3D pane on the
+# 3D-look grey; the View menu's standard views set the view angles, read
+# back from the saved drawing's 3D display section.
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+4")
+s.move(1000, 950)
+# The 3D pane replaces the plan: its display draws the (still empty) 3D
+# model on the drawing's background, with no grid dots and no 2D lines.
+light = light_pixels(s.shot("three-d-mode", 1), "600x400+300+300")
+s.check("3D View (Ctrl+4) shows the 3D pane", light == 0, f"{light} light pixels where the empty 3D display belongs")
+s.click(86, 9)
+s.shot("view-menu-open")
+s.click(120, 101)  # View > Right Side
+s.save_as("solid3d")
+angles = view_angles(s.drawings / "solid3d.obx")
+s.check("View > Right Side turns the 3D view to azimuth 180, elevation 0", angles == (180, 0),
+        f"saved azimuth and elevation {angles}")
+s.menu((86, 9), (120, 47))  # View > Underside
+s.save_as("solid3d-under")
+angles = view_angles(s.drawings / "solid3d-under.obx")
+s.check("View > Underside turns it to azimuth -90, elevation 90", angles == (-90, 90),
+        f"saved azimuth and elevation {angles}")
+s.shot("three-d-underside")
+
+# An imported 3DMF box in a new drawing seen in the modelling plan:
+# File > Import..., the file's name, Return. The mesh comes in selected, and
+# its outline is drawn between its four handles, light on the dark drawing
+# although the file gives it no colour. The handles are what stays of the
+# light pixels the import added after a 2 x 2 erosion (lines are one pixel
+# wide); the strokes and the handles around them are measured in the
+# handles' box grown by 12 pixels.
+s.new_drawing()
+s.key("ctrl+3")
+empty = s.shot("3dmf-empty", 1)
+s.import_file("box.3dmf")
+time.sleep(1.5)
+shot = s.shot("3dmf-box", 1)
+wa, ha, xa, ya = handles_box(difference(empty, shot, s.work / "3dmf-added.png"), AREA) or (0, 0, 0, 0)
+around = f"{wa + 24}x{ha + 24}+{8 + xa - 12}+{48 + ya - 12}"
+wh, hh, xh, yh = handles_box(shot, around) or (0, 0, 0, 0)
+wb, hb, xb, yb = strokes_box(shot, around) or (0, 0, 0, 0)
+s.check("an imported 3DMF box is drawn between its handles",
+        wa > 100 and wh > 100 and wb > 100 and hb > 40 and xb >= xh and yb >= yh
+        and xb + wb <= xh + wh and yb + hb <= yh + hh and wh - wb < 24 and hh - hb < 8,
+        f"in {around}: strokes {wb}x{hb}+{xb}+{yb}, handles {wh}x{hh}+{xh}+{yh}")
+
+# The 3D drawing mode, in a fresh run (no floating window covers the plan):
+# the modelling plan (Ctrl+3) takes a rectangle drawn there as the outline
+# of a block extruded between the working planes; its edges show in the
+# plan, and Undo takes the block away.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+3")
+s.move(1000, 950)
+before = s.shot("block-empty", 1)
+s.key("ctrl+r")
+s.click(520, 420)
+s.click(700, 560)
+s.move(1000, 950)
+added = strokes_box(difference(before, s.shot("block-drawn", 1), s.work / "block-added.png"), AREA) or (0, 0, 0, 0)
+s.check("a rectangle drawn in the modelling plan becomes a block",
+        150 <= added[0] <= 200 and 120 <= added[1] <= 165,
+        f"added strokes {added[0]}x{added[1]} (an alert instead of the block is wider)")
+s.key("ctrl+z")
+s.move(1000, 950)
+left = light_pixels(difference(before, s.shot("block-undone", 1), s.work / "block-left.png"), AREA)
+s.check("Undo takes the block away", left <= 20, f"{left} pixels still differ")
+
+# A light and the 3D view's eye point, in a fresh run with the bars shown:
+# in the modelling mode, Modify > Point Light and one click place a light,
+# whose symbol shows in plan; Modify > Viewpoint Height and two clicks set
+# the eye and the direction of the 3D view, which the saved drawing keeps.
+s.stop()
+s.start()
+s.new_drawing()
+s.key("ctrl+3")
+time.sleep(1)
+lit0 = light_pixels(s.shot("before-light"), "40x40+620+480")
+s.click(225, 9)  # Modify > Point Light: the second enabled item from the menu's end
+for _ in range(2):
+    s.key("Up")
+s.key("Return")
+s.click(640, 500)
+s.move(1000, 950)
+lit = light_pixels(s.shot("light-placed", 1), "40x40+620+480")
+s.check("Modify > Point Light and a click place a light whose symbol shows", lit > lit0 + 20,
+        f"{lit0} then {lit} light pixels around the click")
+s.modify_scrolled()
+s.click(260, 600)  # Modify > Viewpoint Height
+s.click(400, 700)
+s.click(640, 500)
+s.move(1000, 950)
+time.sleep(1)
+s.save_as("eyepoint")
+angles = view_angles(s.drawings / "eyepoint.obx")
+# The eye looks from the first click toward the second: up and to the right
+# on the screen, an azimuth between 180 and 270.
+s.check("Modify > Viewpoint Height and two clicks in plan turn the 3D view toward the second click",
+        angles is not None and 180 < angles[0] < 270, f"saved azimuth and elevation {angles}")
+
+# A view tool seen in the 3D window, in a fresh run: the imported box in the
+# 3D view from the right side; in the modelling plan Modify > Viewpoint
+# Height shows its field-of-view wedge light on the dark drawing while the
+# second point moves, and its two clicks turn the 3D window's view.
+s.stop()
+s.start()
+s.import_3d("box.3dmf")
+s.menu((86, 9), (120, 101))  # View > Right Side
+s.move(1000, 950)
+before = s.shot("view-tool-3d-before", 1.5)
+s.key("ctrl+3")
+time.sleep(1)
+s.modify_scrolled()
+s.click(260, 600)  # Viewpoint Height
+s.move(1000, 950)
+plan = s.shot("view-tool-chosen", 1)
+s.click(300, 800)
+s.move(700, 400, 0.3)
+s.move(720, 420)
+lit = differing_pixels(plan, s.shot("view-tool-wedge", 1), "1180x860+70+90")
+s.check("the eye tool's wedge shows on the dark modelling plan", lit > 300,
+        f"{lit} pixels changed while the second point moved")
+s.click(720, 420)
+s.key("ctrl+4")
+time.sleep(1.5)
+s.move(1000, 950)
+n = differing_pixels(before, s.shot("view-tool-3d-after", 1.5), "1180x860+70+90")
+s.check("Modify > Viewpoint Height and two clicks turn the 3D window's view", n > 500,
+        f"{n} pixels changed in the 3D window")
+
+s.finish()

@@ -1,0 +1,74 @@
+"""Properties and classes: a user opens the properties window on a selected
+rectangle, types a new coordinate for its second vertex and keeps it through
+saving and reopening; adds an element class with two fields through the
+class manager and finds it listed again."""
+
+import time
+
+from driver import AREA, Session, colour_pixels, pixel, strokes_box, width
+
+s = Session("properties")
+
+# The properties window on a selected rectangle: View > Properties shows its
+# second vertex relative to the first; a new width typed into the first
+# field and applied moves that vertex, and the drawing keeps it through
+# saving and reopening.
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+drawn = strokes_box(s.shot("properties-drawn"), AREA) or (0, 0, 0, 0)
+s.key("ctrl+1")
+s.click(640, 48 + drawn[3] + 2)
+s.menu((90, 9), (119, 926))  # View > Properties
+shot = s.shot("properties-window", 1.5)
+s.check("View > Properties opens the properties window over the drawing",
+        pixel(shot, 420, 70) != "000000" and pixel(shot, 600, 70) != "000000",
+        f"title bar {pixel(shot, 420, 70)} {pixel(shot, 600, 70)}")
+s.key("ctrl+a")
+s.type("15'")
+s.click(589, 293)  # Apply
+s.move(1000, 900)
+w1 = width(strokes_box(s.shot("properties-applied", 1), "1240x560+8+340"))
+s.check("a typed coordinate moves the vertex", w1 > drawn[0] + 80, f"width {w1}, was {drawn[0]}")
+s.click(709, 70)  # the properties window's close box
+s.save_as("props.obx")
+s.close_and_open("props.obx")
+s.move(1000, 900)
+w2 = width(strokes_box(s.shot("properties-reopened", 1), "1240x560+8+340"))
+s.check("the typed coordinate is kept through saving and reopening",
+        (s.drawings / "props.obx").is_file() and w2 == w1, f"width {w2} after reopening, {w1} before")
+
+# Layer > Element Classes... opens the class manager; its pop-up's New...
+# asks for a class, which is given a name and two named fields and then
+# listed; OK keeps it, so the manager lists it when it opens again.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.menu((130, 9), (180, 396))  # Layer > Element Classes...
+shot = s.shot("class-manager", 1)
+s.check("Layer > Element Classes... opens the class manager", pixel(shot, 620, 248) == "000080",
+        f"dialog caption {pixel(shot, 620, 248)}")
+s.move(752, 302, 0.2)
+s.x("mousedown", 1)
+time.sleep(0.5)
+s.move(752, 325, 0.3)  # New...
+s.release()
+time.sleep(1)
+s.type("Windows")
+s.key("Tab")
+s.type("Width")
+s.key("Tab")
+s.type("Glass")
+s.shot("class-typed")
+s.key("Return")
+n = colour_pixels(s.shot("class-listed"), "190x16+468+311", "000000")
+s.check("the new class is listed under the built-in one", n > 15, f"{n} text pixels")
+s.key("Return")
+s.menu((130, 9), (180, 396))
+n = colour_pixels(s.shot("class-manager-again", 1), "190x16+468+311", "000000")
+s.check("OK keeps the class: the manager lists it again", n > 15, f"{n} text pixels")
+s.key("Escape")
+
+s.finish()

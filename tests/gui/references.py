@@ -1,0 +1,113 @@
+"""References and editions: a user publishes an area of a drawing and subscribes
+to it from another, which keeps drawing it with its source gone and shows
+the source's deletion in the References window; publishes a selection as
+an edition whose subscriber follows what the publisher saves."""
+
+import time
+
+from driver import Session, colour_pixels, light_pixels, pixel
+
+s = Session("references")
+
+# External references: Draw > Publish Reference frames an area around a line
+# and names it "Kitchen"; saved as S, the drawing is closed. In a new drawing
+# Draw > Subscribe Reference asks for S, the add-xref dialog offers
+# "Kitchen" and OK places it where it lies in S. Saved as R, S moved away
+# and R reopened, the reference still draws (its copy is in R). With S back
+# and the References window open, deleting S turns the reference's row to
+# the missing picture within 6 seconds.
+s.start()
+s.new_drawing()
+s.menu((178, 10), (190, 92))  # Draw > Line
+s.click(470, 350)
+s.click(650, 380)
+s.menu((178, 10), (228, 905))  # Draw > Publish Reference
+s.click(400, 300)
+s.click(720, 560)
+time.sleep(0.8)
+s.type("Kitchen")
+s.key("Return")
+time.sleep(0.8)
+s.save_as("S")
+s.key("ctrl+w")
+time.sleep(1)
+s.new_drawing()
+inside0 = light_pixels(s.shot("xref-empty-receiver"), "180x30+480+340")
+s.menu((178, 10), (228, 924))  # Draw > Subscribe Reference
+time.sleep(0.8)
+s.type("S.obx")
+s.key("Return")
+shot = s.shot("xref-add-dialog", 2.5)
+s.check("Draw > Subscribe Reference offers the publication in the add-xref dialog",
+        pixel(shot, 470, 317) == "000080", f"the list's first row is {pixel(shot, 470, 317)}")
+s.key("Return")
+s.move(1000, 900)
+inside = light_pixels(s.shot("xref-placed", 1.5), "180x30+480+340")
+s.check("the reference draws the publication's line where it lies in the source", inside > inside0 + 60,
+        f"{inside0} then {inside} light pixels along the line")
+s.save_as("R")
+s.key("ctrl+w")
+time.sleep(1)
+(s.drawings / "S.obx").rename(s.drawings / "S-away.obx")
+s.key("ctrl+o")
+time.sleep(0.6)
+s.type("R.obx")
+s.key("Return")
+s.move(1000, 900)
+again = light_pixels(s.shot("xref-reopened-without-source", 2), "180x30+480+340")
+s.check("reopened with its source gone, the reference still draws", again > inside0 + 60,
+        f"{inside0} light pixels before, {again} after reopening")
+(s.drawings / "S-away.obx").rename(s.drawings / "S.obx")
+s.menu((50, 9), (90, 504))  # Edit > References...
+green = colour_pixels(s.shot("xref-window", 2), "1280x1024+0+0", "10A020")
+(s.drawings / "S.obx").unlink()
+s.move(1000, 900)
+red = colour_pixels(s.shot("xref-source-deleted", 6), "1280x1024+0+0", "D01010")
+s.check("deleting the source turns its row to the missing picture without a click", green > 20 and red > 20,
+        f"{green} green pixels before, {red} red pixels after")
+
+# Editions, in a fresh run: a rectangle drawn and published with Edit >
+# Publish Selection... (the publish dialog names the edition plan.oed); a
+# second drawing subscribes to it with Edit > Subscribe To...; the two
+# drawings tiled side by side (the subscriber, in front, on the left); a
+# rectangle drawn inside the publisher's frame and the publisher saved: the
+# subscriber shows it too at its next idle.
+s.stop()
+s.start()
+s.new_drawing()
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+s.menu((50, 9), (105, 467))  # Edit > Publish Selection...
+time.sleep(1)
+s.name_file("plan")
+s.key("Return")
+time.sleep(1.5)
+edition = s.drawings / "plan.oed"
+s.check("Edit > Publish Selection... writes the edition file", edition.exists() and edition.stat().st_size > 0,
+        f"no plan.oed in {s.drawings}")
+s.new_drawing()
+s.menu((50, 9), (97, 629))  # Edit > Subscribe To...
+time.sleep(1)
+s.type("plan.oed")
+s.key("Return")
+time.sleep(1.5)
+s.menu((279, 9), (310, 49))  # Window > Tile Vertically
+s.move(1270, 1000)
+subscriber_area = "540x800+80+100"
+n1 = light_pixels(s.shot("subscribed", 1.5), subscriber_area)
+s.click(900, 76)  # the publishing drawing, on the right
+s.key("ctrl+r")
+s.click(1210, 485)
+s.click(1250, 540)
+s.key("ctrl+s")
+time.sleep(1)
+s.name_file("publisher")
+s.key("Return")
+s.move(1270, 1000)
+time.sleep(2.5)
+n2 = light_pixels(s.shot("subscriber-updated", 1), subscriber_area)
+s.check("the subscriber shows the edition, and what the publisher saves since", n1 > 300 and n2 > n1 + 40,
+        f"{n1} light pixels in the subscriber after subscribing, {n2} after the publisher saved")
+
+s.finish()

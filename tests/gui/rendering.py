@@ -1,0 +1,186 @@
+"""Rendering and movies: a user makes a material from a PNG beside a saved
+drawing, exports a panorama of an imported box, opens the movie compression
+settings, exports a rendering as a PNG and a walk movie along a clicked path."""
+
+import shutil
+import time
+
+from driver import BOX_3DMF, Session, differing_pixels, pixel, run
+
+s = Session("rendering")
+s.copy_in(BOX_3DMF, "box.3dmf")
+(s.drawings / "ahead.3dmf").write_text("""3DMetafile ( 1 6 Normal tableofcontents0> )
+Container (
+	Box (
+		0 2 0	# orientation
+		0 0 2	# majorAxis
+		2 0 0	# minorAxis
+		3 -1 -1	# origin
+	)
+	Container (
+		AttributeSet ( )
+		DiffuseColor ( 0.8 0.2 0.1 )
+	)
+)
+""")
+
+
+def frames(name, *extra):
+    """The codec and the frame count of a movie's video, as ffprobe reads them."""
+    return run("ffprobe", "-v", "error", *extra, "-count_frames", "-select_streams", "v:0", "-show_entries",
+               "stream=codec_name,nb_read_frames", "-of", "csv=p=0", str(s.drawings / name)).stdout.strip()
+
+
+# A new material: File > New Material, a PNG imported as its texture, OK, a
+# name and the place beside the drawing; the drawing's materials table holds
+# it, and the drawing saved and reopened still names it.
+s.start(bars=False)
+s.new_drawing()
+s.save_as("site.obx")
+run("convert", "-size", "120x80", "pattern:checkerboard", "-fill", "#b04020", "-opaque", "black",
+    str(s.drawings / "brick.png"))
+s.menu((18, 9), (60, 64))  # File > New Material...
+time.sleep(1)
+s.shot("material-editor")
+s.key("alt+i")  # Import picture...
+time.sleep(0.8)
+s.type("brick.png")
+s.key("Return")
+time.sleep(1)
+s.shot("material-imported", 1)
+s.key("Return")  # OK: the name and place
+time.sleep(1)
+s.shot("material-name")
+s.key("alt+b")  # beside the drawing
+s.key("Return")
+time.sleep(1.5)
+s.shot("material-saved")
+material = s.drawings / "Materials" / "brick.OBM"
+s.check("a new material is saved beside the drawing", material.is_file(),
+        f"no Materials/brick.OBM in {s.drawings}: {s.files()}")
+s.key("ctrl+s")
+time.sleep(1.5)
+s.check("the drawing's materials table holds the new material", s.names("site.obx", b"brick.OBM"),
+        "site.obx does not name brick.OBM")
+s.close_and_open("site.obx")
+s.save_as("site2.obx")
+s.check("the drawing reopened and saved again still names the material",
+        s.names("site2.obx", b"brick.OBM") and material.is_file(),
+        f"site2.obx does not name brick.OBM: {s.files()}")
+
+# A panorama, in a fresh run with the bars shown: an imported box seen in
+# the 3D view, File > Export Panorama... and a name typed into the save
+# dialog write the movie and the cylindrical image beside it, and nothing
+# else is left behind.
+s.stop()
+s.start()
+s.import_3d("box.3dmf")
+s.menu((18, 9), (50, 262))  # File > Export Panorama...
+time.sleep(1)
+s.shot("panorama-save-dialog", 0.5)
+s.type("Hall")
+s.key("Return")
+s.wait_for_file("Hall.png", 120)
+time.sleep(1)
+s.shot("panorama-written", 0.5)
+png_size = run("identify", "-format", "%w %h", str(s.drawings / "Hall.png")).stdout.strip()
+movie = frames("Hall.mov", "-ignore_editlist", "1")
+leftovers = [p.name for p in s.drawings.iterdir() if "_tile" in p.name or p.name.endswith(".mot")]
+s.check("File > Export Panorama... writes Hall.mov and Hall.png",
+        png_size == "2496 768" and movie == "cinepak,78" and not leftovers,
+        f"image {png_size or 'none'}, movie {movie or 'none'}, {len(leftovers)} temporary files; files: {s.files()}")
+
+# The movie compression settings, in a fresh run: in the 3D view, File >
+# Movie Compression... opens the compression dialog over the drawing, and
+# its OK button closes it again.
+s.stop()
+s.start()
+s.new_drawing()
+s.key("ctrl+3")
+s.key("ctrl+4")
+time.sleep(1.5)
+before = s.shot("before-compression-dialog", 1)
+s.menu((18, 9), (50, 246))  # File > Movie Compression...
+n = differing_pixels(before, s.shot("compression-dialog", 1), "500x300+390+360")
+s.key("Return")
+m = differing_pixels(before, s.shot("after-compression-dialog", 1), "500x300+390+360")
+s.check("File > Movie Compression... shows the compression dialog and OK closes it", n > 5000 and m < 200,
+        f"{n} pixels changed while it showed, {m} after it closed")
+
+# A rendering exported, in a fresh run: a small coloured box of our own lying
+# ahead of the eye (the display's eye point stays at the origin, which the
+# fixture box would enclose: from inside it the rendering is rightly one
+# colour), in the 3D view from the right side; Modify > Render Options...,
+# Export..., PNG chosen in the save dialog's list and a name typed; the
+# rendering is written as a PNG of the 3D window's size that shows the box,
+# shaded, over the background.
+s.stop()
+s.start()
+s.import_3d("ahead.3dmf")
+s.menu((86, 9), (120, 101))  # View > Right Side
+time.sleep(1)
+s.modify_scrolled()
+s.click(270, 582)  # Render Options...
+s.shot("render-options-window", 1.5)
+s.click(495, 546)  # Export...
+s.shot("render-export-dialog", 1.5)
+s.choose_from_list((600, 600), (560, 629), at=(660, 513))  # PNG (*.PNG)
+s.shot("render-png-chosen", 0.5)
+s.click(600, 486)  # the name field
+s.name_file("render")
+s.click(809, 486)  # Save
+s.wait_for_file("render.png", 30)
+time.sleep(1)
+s.shot("render-exported", 0.5)
+render = s.drawings / "render.png"
+facts = run("identify", "-format", "%m %w %h %k", str(render)).stdout.split()
+kind, rw, rh, colours = facts if len(facts) == 4 else ("none", "0", "0", "0")
+rw, rh, colours = int(rw), int(rh), int(colours)
+s.check("Render Options > Export... writes the rendering as a PNG file", kind == "PNG" and rw > 600 and rh > 400,
+        f"{' '.join(facts) or 'no file'}; files: {s.files()}")
+# The box is ahead, in the middle of the picture; the corner is background.
+mid = pixel(render, rw // 2, rh // 2) if render.exists() else ""
+corner = pixel(render, 2, 2) if render.exists() else ""
+s.check("the exported rendering shows the box over the background", colours > 1 and mid and mid != corner,
+        f"{colours} colours, middle {mid or 'none'}, corner {corner or 'none'}")
+
+# A walk movie, in a fresh run: the imported box; in the modelling plan
+# Modify > Walk Through, three clicks and a double click make a path named
+# in the name dialog; in the 3D view File > Export Walk Movie... chooses it
+# in the movie settings, and the name typed into the save dialog writes a
+# movie that is not empty (and that ffprobe reads, when it is there).
+s.stop()
+s.start()
+s.new_drawing()
+s.key("ctrl+3")
+s.import_file("box.3dmf")
+time.sleep(1.5)
+s.modify_scrolled()
+s.click(260, 906)  # Walk Through
+s.click(300, 700)
+s.click(340, 700)
+s.double_click(380, 700)
+time.sleep(1)
+s.shot("walk-name-dialog", 0.5)
+s.type("Tour")
+s.key("Return")
+time.sleep(1)
+s.shot("walk-path", 1)
+s.key("ctrl+4")
+time.sleep(1.5)
+s.menu((18, 9), (50, 228))  # File > Export Walk Movie...
+s.shot("walk-movie-settings", 1.5)
+s.key("Return")
+s.shot("walk-movie-save", 1.5)
+s.name_file("tour.mov")
+s.key("Return")
+# The movie is written whole when the program takes input again.
+s.wait_for_file("tour.mov", 120)
+s.shot("walk-movie-written", 2)
+movie = frames("tour.mov") if shutil.which("ffprobe") else "readable"
+tour = s.drawings / "tour.mov"
+s.check("File > Export Walk Movie... writes the clicked path's movie",
+        tour.exists() and tour.stat().st_size > 0 and movie and not movie.endswith(",0"),
+        f"movie {movie or 'unreadable'}; files: {s.files()}")
+
+s.finish()

@@ -1,0 +1,117 @@
+"""3D view: a user imports boxes and sees them in the 3D view as wireframe, as
+hidden lines and shaded, and turns the 3D view into a drawing (Modify > 3D
+View into Drawing), which the drafting view and the saved drawing show."""
+
+import time
+
+from driver import BOX_3DMF, Session, differing_pixels, light_pixels
+
+s = Session("view3d")
+s.copy_in(BOX_3DMF, "box.3dmf")
+(s.drawings / "box-ahead.3dmf").write_text("""3DMetafile ( 1 6 Normal tableofcontents0> )
+	Box (
+		 0  4  0
+		 0  0  2
+		 6  0  0
+		-3 -2 -11
+	)
+""")
+(s.drawings / "solid-pair.3dmf").write_text("""3DMetafile ( 1 6 Normal tableofcontents0> )
+Box ( 0 4 0  0 0 2  6 0 0  -3 -2 -10 )
+Box ( 0 8 0  0 0 2  6 0 0  0 -4 -16 )
+""")
+PANE = "1100x760+120+120"
+
+
+def modify_3d(y):
+    """The item at row y of the Modify menu scrolled to its end."""
+    s.modify_scrolled()
+    s.click(250, y)
+    time.sleep(1.5)
+    s.move(1000, 1010)
+
+
+# The 3D view of an imported box: Modify > Hidden Lines, then Modify > 3D
+# View into Drawing; the drafting view then shows the drawing the
+# conversion made.
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+3")
+s.import_file("box.3dmf")
+time.sleep(1.5)
+s.key("ctrl+2")
+before = s.shot("drafting-before-conversion", 1)
+s.key("ctrl+4")
+time.sleep(1.5)
+s.modify_scrolled()
+s.click(260, 727)  # Hidden Lines
+time.sleep(1.5)
+s.shot("hidden-lines", 1)
+s.modify_scrolled()
+s.click(260, 797)  # 3D View into Drawing
+time.sleep(1.5)
+s.key("ctrl+2")
+n = differing_pixels(before, s.shot("drafting-after-conversion", 1.5), "1000x900+8+48")
+s.check("Modify > 3D View into Drawing adds the converted drawing", n > 200,
+        f"{n} pixels changed in the drafting view")
+
+# The 3D view of the real program, in a fresh run with the palettes shown:
+# a box imported into the modelling plan of a new drawing shows in the 3D
+# view (Ctrl+4) as wireframe, as hidden lines and shaded (Modify menu),
+# never as a pane of the drawing's black alone. A new drawing's eye stands
+# at the origin and looks along +x: the box lies ahead of it.
+s.stop()
+s.start()
+s.import_3d("box-ahead.3dmf")
+s.move(1000, 1010)
+wire = light_pixels(s.shot("view3d-wireframe", 1), PANE)
+s.check("the 3D view shows the box as wireframe, light on the drawing's black", wire >= 400,
+        f"{wire} light pixels in the pane")
+modify_3d(726)  # Hidden Lines
+hidden = light_pixels(s.shot("view3d-hidden-lines", 1), PANE)
+s.check("Modify > Hidden Lines shows the box's visible edges", 300 <= hidden < wire,
+        f"{hidden} light pixels in the pane, {wire} as wireframe")
+modify_3d(744)  # Shaded
+total = 1100 * 760
+light = light_pixels(s.shot("view3d-shaded", 3), PANE)
+s.check("Modify > Shaded renders the box on the rendering's background", total // 2 <= light <= total - 2000,
+        f"{light} of {total} pixels light in the pane")
+modify_3d(708)  # Wireframe
+again = light_pixels(s.shot("view3d-wireframe-again", 1), PANE)
+s.check("Modify > Wireframe draws the wireframe again", again == wire, f"{again} light pixels, {wire} before")
+
+# The solid pair, in a fresh run: two boxes ahead of a new drawing's eye,
+# the far one partly behind the near one. As hidden lines the 3D view
+# leaves out the far box's covered edges; Modify > 3D View into Drawing
+# then adds the converted group, which the drawing saved again carries.
+s.stop()
+s.start()
+s.new_drawing()
+s.key("ctrl+3")
+s.import_file("solid-pair.3dmf")
+time.sleep(1.5)
+s.save_as("pair-before.obx")
+s.key("ctrl+4")
+time.sleep(1.5)
+s.move(1000, 1010)
+wire = light_pixels(s.shot("solid-pair-wireframe", 1), PANE)
+modify_3d(726)  # Hidden Lines
+hidden = light_pixels(s.shot("solid-pair-hidden-lines", 1), PANE)
+s.check("the solid pair as hidden lines loses the far box's covered edges",
+        wire >= 600 and 300 <= hidden <= wire * 3 // 4,
+        f"{wire} light pixels as wireframe, {hidden} as hidden lines")
+modify_3d(797)  # 3D View into Drawing
+s.save_as("pair-converted.obx")
+
+
+def size(name):
+    path = s.drawings / name
+    return path.stat().st_size if path.exists() else 0
+
+
+before, after = size("pair-before.obx"), size("pair-converted.obx")
+s.check("Modify > 3D View into Drawing adds the converted group to the drawing",
+        before > 0 and after >= before + 300,
+        f"the saved drawing has {before} bytes before, {after} after the conversion")
+
+s.finish()

@@ -1,0 +1,155 @@
+"""Zoom and view: a user zooms in and out, drags rubber bands that leave
+nothing behind, shrinks and regrows the frame, opens a submenu by resting on
+it, tiles and cascades two drawings, and zooms to a dragged rectangle, pans
+with the hand and centres back."""
+
+import time
+
+from driver import AREA, Session, colour_pixels, differing_pixels, pixel, strokes_box, width
+
+s = Session("zoom_view")
+
+# A rectangle, deselected: Zoom In (F7) doubles its width, Zoom Out (F8)
+# brings it back.
+s.start(bars=False)
+frame = s.windows()[0]
+s.new_drawing()
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+s.key("ctrl+1")
+s.click(1000, 200)
+wb = width(strokes_box(s.shot("deselected"), AREA))
+s.key("F7")
+w2 = width(strokes_box(s.shot("zoomed-in", 1), AREA))
+s.check("Zoom In (F7) doubles the drawing", abs((w2 + 8) - 2 * (wb + 8)) <= 4, f"width {w2}, was {wb}")
+s.key("F8")
+w3 = width(strokes_box(s.shot("zoomed-out", 1), AREA))
+s.check("Zoom Out (F8) brings it back", abs(w3 - wb) <= 2, f"width {w3}, was {wb}")
+s.key("F7")
+s.move(1000, 200)
+
+# Rubber bands: a selection rectangle and a rectangle dragged show a band
+# under the mouse and leave nothing once released.
+s.key("ctrl+1")
+s0 = s.shot("before-band")
+s.press(400, 560)
+time.sleep(0.2)
+s.move(450, 610, 0.2)
+s.move(500, 660)
+s1 = s.shot("band-mid", 0.6)
+s.release()
+s2 = s.shot("band-released")
+n1 = differing_pixels(s0, s1, "200x200+350+510")
+n2 = differing_pixels(s0, s2, "200x200+350+510")
+s.check("the selection rectangle shows while dragged", n1 > 50, f"{n1} pixels changed mid-drag")
+s.check("and leaves nothing when released", n2 == 0, f"{n2} pixels left")
+s.key("ctrl+r")
+s0 = s.shot("before-rectangle")
+s.press(800, 600)
+time.sleep(0.2)
+s.move(850, 640, 0.2)
+s.move(900, 680)
+s1 = s.shot("rectangle-mid", 0.6)
+s.release()
+s2 = s.shot("rectangle-released")
+s.key("F5")
+s3 = s.shot("rectangle-redrawn", 1)
+n1 = differing_pixels(s0, s1, "200x200+750+550")
+n2 = differing_pixels(s2, s3, "1240x900+8+48")
+s.check("a rectangle's rubber band follows the drag", n1 > 50, f"{n1} pixels changed mid-drag")
+s.check("after the release the screen equals a full redraw", n2 == 0, f"{n2} pixels differ")
+s.key("ctrl+z")
+
+# Shrinking the frame: the maximised drawing window follows, and grows back.
+s.x("windowsize", frame, 1000, 700)
+shot = s.shot("shrunk", 1.5)
+s.check("the maximised window follows a frame shrunk to 1000x700",
+        pixel(shot, 990, 300) == "DFDFDF" and pixel(shot, 100, 688) != "000000",
+        f"scroll bar {pixel(shot, 990, 300)}, bottom bar {pixel(shot, 100, 688)}")
+s.x("windowsize", frame, 1280, 1024)
+shot = s.shot("regrown", 1.5)
+s.check("and grows back with it",
+        pixel(shot, 1270, 300) == "DFDFDF" and pixel(shot, 100, 1012) != "000000",
+        f"scroll bar {pixel(shot, 1270, 300)}, bottom bar {pixel(shot, 100, 1012)}")
+
+# View > Zoom opens its submenu when the pointer rests on it.
+s.click(90, 9)
+before = s.shot("view-menu")
+s.move(100, 228, 0.1)
+s.move(110, 228)
+after = s.shot("zoom-hovered", 1)
+n0 = colour_pixels(before, "120x60+340+230", "C0C0C0")
+n1 = colour_pixels(after, "120x60+340+230", "C0C0C0")
+s.check("resting on View > Zoom opens its submenu",
+        n0 < 500 and n1 > 4000 and pixel(after, 250, 228) == "000080",
+        f"menu grey pixels {n0} -> {n1}, item {pixel(after, 250, 228)}")
+s.key("Escape", "Escape")
+
+# Two drawings tiled side by side.
+s.new_drawing()
+s.menu((278, 9), (300, 49))  # Window > Tile Vertically
+shot = s.shot("tiled", 1.5)
+nl = colour_pixels(shot, "40x40+280+680", "000000")
+nr = colour_pixels(shot, "40x40+880+680", "000000")
+s.check("Window > Tile Vertically puts two drawings side by side",
+        pixel(shot, 300, 30) == "000080" and pixel(shot, 900, 30) == "808080"
+        and pixel(shot, 630, 500) != "000000" and nl > 1000 and nr > 1000,
+        f"captions {pixel(shot, 300, 30)} {pixel(shot, 900, 30)}, seam {pixel(shot, 630, 500)}, "
+        f"black {nl} {nr}")
+
+# Window > Cascade steps the two drawings down and right: the first shows
+# in a strip left of the second, whose caption is active, and the right of
+# the screen is free.
+s.menu((278, 9), (300, 86))  # Window > Cascade
+shot = s.shot("cascaded", 1.5)
+seen = [pixel(shot, 12, 300), pixel(shot, 400, 300), pixel(shot, 500, 54), pixel(shot, 1000, 300)]
+s.check("Window > Cascade arranges the two drawings", seen == ["000000", "000000", "000080", "808080"],
+        f"first {seen[0]}, second {seen[1]}, caption {seen[2]}, free {seen[3]}")
+
+# The view tools, in a fresh run: two lines; View > Zoom Rectangle and a
+# drag around the first fills the view with it; the hand tool drags it to
+# the right; the centre tool goes back to the zoom before and centres on the
+# click. The view tools follow Zoom Out in the View menu.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+l")
+s.click(400, 400)
+s.click(520, 400)
+s.key("ctrl+l")
+s.click(800, 700)
+s.click(900, 760)
+s.key("ctrl+1")
+s.move(1000, 950)
+lines = strokes_box(s.shot("two-lines"), AREA)
+wl = width(lines)
+s.check("two lines are drawn", 110 <= wl <= 130, f"strokes {wl} wide")
+s.menu((86, 9), (120, 282))  # View > Zoom Rectangle
+s.press(380, 380)
+time.sleep(0.2)
+s.move(460, 400, 0.2)
+s.move(540, 420)
+s.shot("zoom-frame-band")
+s.release()
+s.move(1000, 950)
+z = strokes_box(s.shot("zoomed-to-line", 1), AREA) or (0, 0, 0, 0)
+s.check("View > Zoom Rectangle dragged around the line fills the view with it", z[0] > 800,
+        f"strokes {z[0]} wide, was {wl}")
+s.menu((86, 9), (120, 300))  # View > Hand
+s.press(640, 500)
+time.sleep(0.2)
+s.move(690, 500, 0.2)
+s.move(740, 500, 0.2)
+s.release()
+s.move(1000, 950)
+p = strokes_box(s.shot("panned", 1), AREA) or (0, 0, 0, 0)
+s.check("the hand tool drags the drawing with it", p[0] > 700 and abs(p[2] - z[2] - 100) <= 2,
+        f"strokes {p[0]} wide at {p[2]}, were at {z[2]}")
+s.menu((86, 9), (120, 318))  # View > Centre View
+s.click(640, 500)
+s.move(1000, 950)
+wc = width(strokes_box(s.shot("centred-back", 1), AREA))
+s.check("the centre tool clicks back to the zoom before", abs(wc - wl) <= 2, f"strokes {wc} wide, were {wl}")
+
+s.finish()
