@@ -27,8 +27,8 @@
 #include "platform/windows/window_manager.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/look_unit.h"
-#include "ui/windows/element_browser.h"
-#include "ui/windows/properties_window.h"
+#include "views/windows/element_browser.h"
+#include "views/windows/properties_window.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "tools2d/tools2d_unit.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/look_unit.h"
-#include "ui/windows/symbol_library_window.h"
 #include "views/browser_window.h"
 #include "views/views_unit.h"
+#include "views/windows/symbol_library_window.h"
 
 namespace {
 

@@ -43,7 +43,7 @@
 #include "tools2d/tools2d_unit.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/look_unit.h"
-#include "ui/windows/xref_window.h"
+#include "views/windows/xref_window.h"
 
 namespace {
 

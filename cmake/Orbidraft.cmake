@@ -8,9 +8,21 @@ add_library(orb_options INTERFACE)
 target_include_directories(orb_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(orb_options INTERFACE -Wall -Wextra -ffp-contract=off)
 if(ORB_SANITIZE)
+  # -O1 keeps the sanitized tests several times faster than -O0; line tables
+  # (-g1) are all the sanitizers' stack traces need, and they keep objects and
+  # links small.
   target_compile_options(orb_options INTERFACE -fsanitize=address,undefined
-                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+                         -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+                         $<$<CONFIG:Debug>:-O1 -g1>)
   target_link_options(orb_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# mold links the large test executables in a fraction of the time of the
+# default linker; the build falls back to the default where it is missing.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-fuse-ld=mold" ORB_HAVE_MOLD)
+if(ORB_HAVE_MOLD)
+  target_link_options(orb_options INTERFACE -fuse-ld=mold)
 endif()
 
 # Adds every immediate child folder of `parent` that has a CMakeLists.txt.

@@ -47,15 +47,15 @@
 #include "shell/window_procedures.h"
 #include "shell/window_utilities.h"
 #include "ui/dialogs/modal_runner.h"
-#include "ui/windows/align_window.h"
-#include "ui/windows/layers_palette.h"
-#include "ui/windows/properties_window.h"
-#include "ui/windows/report_window.h"
-#include "ui/windows/selection_window.h"
-#include "ui/windows/sweep_sections.h"
-#include "ui/windows/symbol_library_window.h"
-#include "ui/windows/xref_window.h"
 #include "views/browser_window.h"
+#include "views/windows/align_window.h"
+#include "views/windows/layers_palette.h"
+#include "views/windows/properties_window.h"
+#include "views/windows/report_window.h"
+#include "views/windows/selection_window.h"
+#include "views/windows/sweep_sections.h"
+#include "views/windows/symbol_library_window.h"
+#include "views/windows/xref_window.h"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include "shell/splash.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
-#include "ui/windows/xref_window.h"
+#include "views/windows/xref_window.h"
 
 ORB_FW_DEFINE_CLASS(TVRelApp, TApplication)
 

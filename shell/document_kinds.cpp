@@ -31,7 +31,7 @@
 #include "shell/open_dialog.h"
 #include "shell/open_files.h"
 #include "shell/window_utilities.h"
-#include "ui/windows/report_window.h"
+#include "views/windows/report_window.h"
 
 namespace {
 

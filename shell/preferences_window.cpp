@@ -19,7 +19,7 @@
 #include "shell/startup_windows.h"
 #include "ui/dialogs/entry_fields.h"
 #include "ui/dialogs/modal_runner.h"
-#include "ui/windows/layers_palette.h"
+#include "views/windows/layers_palette.h"
 
 ORB_FW_DEFINE_CLASS(TPreferencesWindow, T3DWindow)
 

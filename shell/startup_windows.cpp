@@ -25,11 +25,11 @@
 #include "ui/look/look_routines.h"
 #include "ui/look/windows.h"
 #include "ui/menus/pallete.h"
-#include "ui/windows/layers_palette.h"
-#include "ui/windows/symbol_library_window.h"
-#include "ui/windows/palette_item.h"
 #include "views/tool_bar_strips.h"
 #include "views/tool_palettes.h"
+#include "views/windows/layers_palette.h"
+#include "views/windows/palette_item.h"
+#include "views/windows/symbol_library_window.h"
 
 ORB_FW_DEFINE_CLASS(THintView, TView)
 

@@ -40,15 +40,15 @@
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_unit.h"
 #include "ui/menus/pallete.h"
-#include "ui/windows/layers_palette.h"
-#include "ui/windows/properties_window.h"
-#include "ui/windows/report_window.h"
-#include "ui/windows/sweep_sections.h"
-#include "ui/windows/symbol_library_window.h"
-#include "ui/windows/xref_window.h"
 #include "views/drawing_print_handler.h"
 #include "views/view_3d.h"
 #include "views/views_unit.h"
+#include "views/windows/layers_palette.h"
+#include "views/windows/properties_window.h"
+#include "views/windows/report_window.h"
+#include "views/windows/sweep_sections.h"
+#include "views/windows/symbol_library_window.h"
+#include "views/windows/xref_window.h"
 
 namespace {
 

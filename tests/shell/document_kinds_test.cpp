@@ -30,7 +30,7 @@
 #include "platform/resources/resource_manager.h"
 #include "shell/application.h"
 #include "shell/open_files.h"
-#include "ui/windows/report_window.h"
+#include "views/windows/report_window.h"
 
 namespace {
 

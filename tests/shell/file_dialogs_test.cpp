@@ -6,8 +6,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,7 +25,6 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/symbol_library.h"
-#include "ui/windows/symbol_library_load.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/file_dialog.h"
 #include "platform/events/events.h"
@@ -45,6 +44,7 @@
 #include "platform/windows/window_manager.h"
 #include "shell/application.h"
 #include "shell/open_dialog.h"
+#include "views/windows/symbol_library_load.h"
 
 namespace {
 

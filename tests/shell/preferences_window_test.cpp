@@ -30,7 +30,7 @@
 #include "shell/app_menus.h"
 #include "shell/application.h"
 #include "ui/dialogs/modal_runner.h"
-#include "ui/windows/layers_palette.h"
+#include "views/windows/layers_palette.h"
 
 namespace {
 

@@ -28,8 +28,8 @@
 #include "shell/program_main.h"
 #include "shell/single_instance.h"
 #include "tests/shell/saved_environment.h"
-#include "ui/windows/layers_palette.h"
-#include "ui/windows/palette_item.h"
+#include "views/windows/layers_palette.h"
+#include "views/windows/palette_item.h"
 
 namespace {
 

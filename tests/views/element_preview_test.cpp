@@ -26,7 +26,7 @@
 #include "platform/failures/failures.h"
 #include "platform/framework/window.h"
 #include "tools2d/tools2d_unit.h"
-#include "ui/windows/symbol_library_load.h"
+#include "views/windows/symbol_library_load.h"
 #include "views_test_support.h"
 
 namespace views_test {

@@ -1,0 +1,423 @@
+// The properties window: the selection pop-up, the four pages, and the
+// coordinate page's stepping, modes and edits written back into the element.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/app_globals.h"
+#include "document/document_parts.h"
+#include "document/element_record.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/control_text.h"
+#include "platform/menus/menu_items.h"
+#include "tests/views/windows/palette_fixture.h"
+#include "ui/dialogs/clusters.h"
+#include "views/windows/properties_window.h"
+
+namespace palette_test {
+namespace {
+
+class PropertiesWindowTest : public PaletteTest {
+ protected:
+  void SetUp() override {
+    PaletteTest::SetUp();
+    PropertiesUnitInit();
+    gFrontDocument = doc_;
+    fw::SetValidationAlert([this](fw::TEditText& field, std::int16_t code) {
+      validations.push_back(field.ValidationMessage(code));
+    });
+    ShowPointDefault() = false;
+  }
+  void TearDown() override {
+    if (TPropertiesFloatWindow* w = GetPropertiesWindow()) w->Close();
+    fw::SetValidationAlert(nullptr);
+    gFrontDocument = nullptr;
+    PaletteTest::TearDown();
+  }
+  TPropertiesFloatWindow& Window() {
+    TPropertiesFloatWindow* w = ShowPropertiesWindow();
+    EXPECT_NE(w, nullptr);
+    return *w;
+  }
+  TElementXYZView& Page() {
+    auto* page = dynamic_cast<TElementXYZView*>(Window().page);
+    EXPECT_NE(page, nullptr);
+    return *page;
+  }
+  static std::string Text(fw::TView& page, const char (&id)[5]) {
+    tb::Str255 t;
+    static_cast<TMyDialView&>(page).GetTextById(fw::MakeID(id), t);
+    return t.Str();
+  }
+  static void Type(fw::TView& page, const char (&id)[5], const std::string& text) {
+    auto* field = dynamic_cast<fw::TEditText*>(page.FindSubviewById(fw::MakeID(id)));
+    ASSERT_NE(field, nullptr) << id;
+    field->SetText(text, false);
+  }
+  static void Press(fw::TView& page, const char (&id)[5]) {
+    fw::TView* v = page.FindSubviewById(fw::MakeID(id));
+    ASSERT_NE(v, nullptr) << id;
+    page.RespondToEvent(fw::mButtonHit, v, nullptr);
+  }
+  TSelectedElmtsTESPopUp& PopUp(fw::TView& page) {
+    auto* p = dynamic_cast<TSelectedElmtsTESPopUp*>(page.FindSubviewById(fw::MakeID("SePU")));
+    EXPECT_NE(p, nullptr);
+    return *p;
+  }
+  // Chooses item n of the page's pop-up as the user does.
+  void Choose(TPropertiesFloatView& page, std::int16_t n) {
+    PopUp(page).SetCurrentItem(n, false);
+    page.RespondToEvent(kSelectionChosenEvent, &PopUp(page), nullptr);
+  }
+  void Name(tb::Handle element, const std::string& name) {
+    ElementRecord* e = ElementHeader(element);
+    e->name[0] = static_cast<std::uint8_t>(name.size());
+    std::memcpy(e->name + 1, name.data(), name.size());
+  }
+  tb::Handle Nth(std::int32_t n) {
+    std::int32_t index = n;
+    return EnumerateSelectedElements(space_, index, nullptr, true, tb::MenuHandle{});
+  }
+  RealPair Vertex(tb::Handle e, std::int16_t i) {
+    const Point2DRecord* v = ElementVertex(e, i);
+    return RealPair{v->first, v->second};
+  }
+  std::vector<std::string> validations;
+};
+
+TEST_F(PropertiesWindowTest, ThePopUpListsTheSelectionByName) {
+  struct Case {
+    const char* what;
+    bool document;
+    int extraSelected;
+    std::int32_t count;  // enumeration count
+    std::int16_t items;  // items of the pop-up
+    std::string first;   // text of item 1
+  };
+  const Case cases[] = {
+      {"four selected, the first unnamed", true, 0, 4, 4, " "},
+      {"no document", false, 0, 0, 1, " "},
+      {"300 selected", true, 296, 300, 256, " "},
+  };
+  TTool& tool = doc_test::Tool2D(*doc_);
+  // The first selected element has no name: its item shows " ".
+  Name(Nth(1), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int i = 0; i < c.extraSelected; ++i)
+      space_->AddElement(doc_test::MakeLine(tool, 100 + i, 0, 100 + i, 5), true, false, false);
+    gFrontDocument = c.document ? doc_ : nullptr;
+    TPropertiesFloatWindow& w = Window();
+    TSelectedElmtsTESPopUp& popUp = PopUp(*w.page);
+    popUp.FillWithSelection(true);
+    std::int32_t index = -1;
+    EnumerateSelectedElements(c.document ? space_ : nullptr, index, nullptr, true,
+                              tb::MenuHandle{});
+    EXPECT_EQ(index, c.count);
+    ASSERT_EQ(popUp.CellCount(), c.items);
+    EXPECT_EQ(popUp.ItemText(1), c.first);
+    EXPECT_EQ(popUp.CurrentCell(), 1);
+    if (!c.document) {
+      // Blank texts and zeros everywhere, and Apply does nothing.
+      for (const char* id : {"Name"}) EXPECT_EQ(Text(*w.page, "Name"), " ") << id;
+      EXPECT_EQ(Text(*w.page, "MaxN"), "");
+      EXPECT_EQ(Text(*w.page, "Edi1"), "");
+      Press(*w.page, "Appl");
+    }
+    w.Close();
+  }
+  // A named element shows its name.
+  gFrontDocument = doc_;
+  Name(Nth(2), "Door");
+  TPropertiesFloatWindow& w = Window();
+  EXPECT_EQ(PopUp(*w.page).ItemText(2), "Door");
+  Choose(*w.page, 2);
+  EXPECT_EQ(Text(*w.page, "Name"), "Door");
+}
+
+TEST_F(PropertiesWindowTest, TheCoordinatePageStepsThroughTheVertices) {
+  TElementXYZView& page = Page();
+  tb::Handle first = Nth(1);
+  ASSERT_EQ(page.element, first);
+  // A new element starts on point 2 of its 2.
+  EXPECT_EQ(page.pointNumber, 2);
+  EXPECT_EQ(Text(page, "MaxN"), "2");
+  EXPECT_EQ(Text(page, "NPnt"), "2");
+  // Relative mode (the default): point 2's labels carry the increment sign.
+  EXPECT_EQ(Text(page, "StT1")[0], '\xC6');
+  auto* reference = dynamic_cast<fw::TPopup*>(page.FindSubviewById(fw::MakeID("AbRe")));
+  ASSERT_NE(reference, nullptr);
+  EXPECT_EQ(reference->GetCurrentItem(), 2);
+  EXPECT_FALSE(reference->IsDimmed());
+
+  struct Step {
+    const char* button;
+    std::int16_t point;
+    bool absoluteDimmed;
+  };
+  // UpCr on point 1 and DnCr on the last point change nothing; reversing
+  // on point 1 shows point 2, the same vertex.
+  const Step steps[] = {{"UpCr", 1, true},  {"UpCr", 1, true}, {"DnCr", 2, false},
+                        {"DnCr", 2, false}, {"UpCr", 1, true}, {"InOr", 2, false}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.button);
+    const std::int16_t vertexBefore = page.DisplayToElementIndex(page.pointNumber);
+    page.RespondToEvent(fw::mButtonHit, page.FindSubviewById(IdOf(s.button)), nullptr);
+    EXPECT_EQ(page.pointNumber, s.point);
+    EXPECT_EQ(reference->GetCurrentItem() == 1 && reference->IsDimmed(), s.absoluteDimmed);
+    if (std::string(s.button) == "InOr") {
+      EXPECT_EQ(page.DisplayToElementIndex(page.pointNumber), vertexBefore);
+      EXPECT_TRUE(page.inverted);
+    }
+  }
+  // Another element resets the point number to 2.
+  Press(page, "InOr");
+  Press(page, "UpCr");
+  Choose(page, 3);
+  EXPECT_EQ(page.element, Nth(3));
+  EXPECT_EQ(page.pointNumber, 2);
+}
+
+TEST_F(PropertiesWindowTest, TypedCoordinatesGoIntoTheElement) {
+  TElementXYZView& page = Page();
+  tb::Handle e = Nth(1);
+  const RealPair v1 = Vertex(e, 1);
+  const RealPair v2 = Vertex(e, 2);
+  // Absolute, point 2: editing only the second text keeps the first
+  // coordinate.
+  auto* reference = dynamic_cast<fw::TPopup*>(page.FindSubviewById(fw::MakeID("AbRe")));
+  reference->SetCurrentItem(1, false);
+  page.RespondToEvent(fw::mPopupHit, reference, nullptr);
+  ASSERT_EQ(*page.referenceMode, 1);
+  const std::string firstText = Text(page, "Edi1");
+  Type(page, "Edi2", "7");
+  Press(page, "Appl");
+  EXPECT_EQ(Vertex(e, 2).second, v2.second) << "the untouched coordinate stays";
+  EXPECT_NE(Vertex(e, 2).first, v2.first);
+  EXPECT_EQ(Text(page, "Edi1"), firstText);
+  EXPECT_EQ(Vertex(e, 1), v1) << "the other vertex stays";
+  EXPECT_GT(doc_->GetChangeCount(), 0);
+
+  // An unreadable text is refused: the vertex keeps its value and the
+  // field's validation message shows.
+  const RealPair before = Vertex(e, 2);
+  for (const char* typed : {"abc", ""}) {
+    SCOPED_TRACE(typed);
+    validations.clear();
+    Type(page, "Edi1", typed);
+    Press(page, "Appl");
+    EXPECT_EQ(Vertex(e, 2), before);
+    EXPECT_EQ(validations.size(), 1u);
+    EXPECT_NE(Text(page, "Edi1"), typed) << "the stored value shows again";
+  }
+
+  // A point number past the count is clamped when applied.
+  Type(page, "NPnt", "9");
+  page.ApplyEdits();
+  EXPECT_EQ(page.pointNumber, 2);
+  EXPECT_EQ(Text(page, "NPnt"), "2");
+
+  // The edited vertex is kept through saving and reopening.
+  {
+    const std::filesystem::path path =
+        std::filesystem::path(ORB_BUILD_DIR) / "tests/views/windows/edited.obx";
+    std::filesystem::remove(path);
+    const RealPair edited = Vertex(e, 2);
+    std::int32_t index = -1;
+    ASSERT_TRUE(list_->ObjectListIndexOf(e, &index));
+    doc_->GetFile()->Specify(path);
+    doc_->SaveDrawingFile(fw::cSave);
+    auto* reopened = new TMainDocument();
+    reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    reopened->GetFile()->Specify(path);
+    reopened->ReadFromFile(false);
+    tb::Handle again;
+    reopened->Space(1)->list2D->ObjectListGetAt(index, &again);
+    EXPECT_EQ(Vertex(again, 2), edited);
+    reopened->Free();
+    std::filesystem::remove(path);
+  }
+
+  // Closing the window applies a pending edit.
+  Type(page, "Edi2", "3");
+  const RealPair pending = Vertex(e, 2);
+  Window().Close();
+  EXPECT_NE(Vertex(e, 2), pending);
+}
+
+TEST_F(PropertiesWindowTest, TheRefreshFollowsTheMark) {
+  TElementXYZView& page = Page();
+  ASSERT_TRUE(page.element);
+  DocumentRefreshMarks().propertiesWindow = false;
+  // Unmarked: nothing is reloaded even though the selection changed.
+  ElementHeader(Nth(1))->selected.SetNoted(0);
+  RefreshPropertiesWindow(false);
+  EXPECT_EQ(PopUp(page).CellCount(), 4);
+  MarkPropertiesDirty();
+  RefreshPropertiesWindow(false);
+  EXPECT_EQ(PopUp(page).CellCount(), 3);
+  EXPECT_FALSE(DocumentRefreshMarks().propertiesWindow);
+  // Clearing lets go of the element.
+  RefreshPropertiesWindow(true);
+  EXPECT_FALSE(page.element);
+  EXPECT_EQ(Text(page, "Edi1"), "");
+}
+
+// A space that recomputes all its elements may hand out new handles: the
+// coordinate page lets go of its element at once, unmarked, with its fields
+// dimmed; the next marked refresh takes the selection again.
+TEST_F(PropertiesWindowTest, RecomputingTheSpaceLetsThePageGoOfItsElement) {
+  TElementXYZView& page = Page();
+  ASSERT_EQ(page.element, Nth(1));
+  DocumentRefreshMarks().propertiesWindow = false;
+  space_->RecomputeAll(false);
+  EXPECT_FALSE(page.element);
+  EXPECT_EQ(Text(page, "Edi1"), "");
+  EXPECT_TRUE(page.FindSubviewById(fw::MakeID("Edi1"))->IsDimmed());
+  EXPECT_FALSE(DocumentRefreshMarks().propertiesWindow);
+  MarkPropertiesDirty();
+  RefreshPropertiesWindow(false);
+  EXPECT_EQ(page.element, Nth(1));
+  EXPECT_FALSE(page.FindSubviewById(fw::MakeID("Edi1"))->IsDimmed());
+}
+
+TEST_F(PropertiesWindowTest, EveryTabShowsItsPage) {
+  Name(Nth(1), "Wall");
+  TPropertiesFloatWindow& w = Window();
+  struct Case {
+    std::int16_t tab;
+    const char* png;
+  };
+  for (const Case& c :
+       {Case{1, "properties_coordinates.png"}, Case{2, "properties_class.png"},
+        Case{3, "properties_appearance.png"}, Case{4, "properties_parameters.png"}}) {
+    SCOPED_TRACE(c.tab);
+    w.ShowTab(c.tab);
+    ASSERT_NE(w.page, nullptr);
+    EXPECT_EQ(w.currentTab, c.tab);
+    EXPECT_TRUE(w.tabs[std::size_t(c.tab - 1)]->IsHilited());
+    EXPECT_EQ(w.page->element, Nth(1));
+    Snapshot(c.png);
+  }
+  // The appearance page's colours in percent.
+  w.ShowTab(3);
+  EXPECT_EQ(Text(*w.page, "Name"), "Wall");
+  const ElementRecord* e = ElementHeader(Nth(1));
+  EXPECT_EQ(Text(*w.page, "RePC"), std::to_string(e->penColour.red * 100 / 65535));
+}
+
+}  // namespace
+}  // namespace palette_test
+
+namespace palette_test {
+namespace {
+
+// Records the events its subviews report.
+class TEventWindow : public fw::TWindow {
+ public:
+  void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
+                      const tb::EventRecord* event) override {
+    events.push_back(eventNumber);
+    fw::TWindow::RespondToEvent(eventNumber, source, event);
+  }
+  std::vector<fw::EventNumber> events;
+};
+
+TEST_F(PropertiesWindowTest, TheSelectionListNamesRowsAndDragsWithoutHighlighting) {
+  auto* window = new TEventWindow();
+  window->IWindow(tb::Rect{40, 40, 300, 300}, "List", 1, false);
+  auto* list = new TSelectedElmtsTLView();
+  list->IGridView(window, fw::VPoint{0, 0}, 4, 1, 16, 200, true);
+  auto* counts = new TCountListView();
+  counts->IGridView(window, fw::VPoint{0, 210}, 4, 1, 16, 40, true);
+  window->FinishTemplateSetup();
+  Name(Nth(3), "Third");
+  EXPECT_EQ(list->ItemTextAt(3), "Third");
+  EXPECT_EQ(list->ItemTextAt(5), "") << "past the selection";
+  EXPECT_EQ(counts->ItemTextAt(12), " 12");
+  counts->SelectCell(fw::GridCell{2, 1}, false, false);
+  EXPECT_EQ(counts->CountSelected(), 0) << "no row of the counts can be chosen";
+
+  // Row 1 chosen; a drag from it to row 3 leaves the highlight alone and
+  // clicks row 3 on the release, which the window hears as event 77.
+  list->SelectCell(fw::GridCell{1, 1}, false, false);
+  TDragCellCommand drag;
+  tb::EventRecord press{};
+  press.what = tb::mouseDown;
+  drag.ICellSelectCommand(list, press);
+  const fw::VRect first = list->GetCellRect(fw::GridCell{1, 1});
+  const fw::VRect third = list->GetCellRect(fw::GridCell{3, 1});
+  const fw::VPoint from{first.top + 4, first.left + 4}, to{third.top + 4, third.left + 4};
+  drag.TrackBegin(from);
+  drag.TrackContinue(from, from, to);
+  EXPECT_EQ(list->GetSelection(), (std::set<fw::GridCell>{fw::GridCell{1, 1}}));
+  drag.TrackEnd(from, to, to);
+  EXPECT_EQ(drag.released, (fw::GridCell{3, 1}));
+  EXPECT_EQ(std::count(window->events.begin(), window->events.end(), kSelectionChosenEvent), 1);
+  window->Close();
+}
+
+}  // namespace
+}  // namespace palette_test
+
+#include "tests/tools/mesh_support.h"
+#include "tools/tools_unit.h"
+
+namespace palette_test {
+namespace {
+
+// The drawing with the program's element kinds, and a selected 3D box.
+class SolidPropertiesTest : public PropertiesWindowTest {
+ protected:
+  void SetUp() override {
+    InitToolsUnit();
+    PropertiesWindowTest::SetUp();
+    auto* meshes = dynamic_cast<TTool3D*>(doc_->toolHandler->ToolOfKind(TToolHandler::kMeshKind));
+    ASSERT_NE(meshes, nullptr);
+    space_->DeselectAll(false);
+    box_ = mesh_views_test::MakeBox(*meshes, Coord3{{0, 0, 0}}, Coord3{{2, 3, 4}});
+    space_->AddElement(box_, true, true, false);
+    // In modelling the current list is the 3D list.
+    doc_->displayState.documentMode = 2;
+  }
+  void TearDown() override {
+    PropertiesWindowTest::TearDown();
+    ReleaseToolsUnit();
+  }
+  tb::Handle box_;
+};
+
+TEST_F(SolidPropertiesTest, ASolidShowsThreeCoordinatesAndFallsBackFromMode2) {
+  TPropertiesFloatWindow& w = Window();
+  w.displayMode = 2;
+  auto& page = Page();
+  page.LoadSelection(true, false);
+  ASSERT_EQ(page.element, box_);
+  auto* modes = dynamic_cast<fw::TPopup*>(page.FindSubviewById(fw::MakeID("UsCM")));
+  ASSERT_NE(modes, nullptr);
+  EXPECT_FALSE(modes->IsItemEnabled(3));
+  EXPECT_EQ(w.displayMode, 0) << "mode 2 falls back to 0 for a solid";
+  EXPECT_EQ(modes->GetCurrentItem(), 1);
+  EXPECT_TRUE(page.FindSubviewById(fw::MakeID("Edi3"))->IsShown());
+  EXPECT_EQ(Text(page, "MaxN"), "8");
+  // An edited third coordinate moves the vertex along it alone.
+  MeshLists lists;
+  ASSERT_TRUE(GetMeshLists(box_, lists));
+  const std::int16_t i = page.DisplayToElementIndex(page.pointNumber);
+  const MeshVertex before = lists.vertices[i - 1];
+  Type(page, "Edi3", "10'");
+  Press(page, "Appl");
+  ASSERT_TRUE(GetMeshLists(box_, lists));
+  const MeshVertex after = lists.vertices[i - 1];
+  EXPECT_EQ(after.x, before.x);
+  EXPECT_EQ(after.y, before.y);
+  EXPECT_NE(after.z, before.z);
+}
+
+}  // namespace
+}  // namespace palette_test

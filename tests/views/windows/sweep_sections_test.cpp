@@ -1,0 +1,117 @@
+// The sweep sections window: the list follows the drawing's 2D elements at
+// the next menu preparation, and the chosen item names the next sweep's
+// section.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/app_globals.h"
+#include "core/preferences.h"
+#include "document/document_parts.h"
+#include "document/element_record.h"
+#include "tests/views/windows/palette_fixture.h"
+#include "views/windows/sweep_sections.h"
+
+namespace palette_test {
+namespace {
+
+std::string NameOf(tb::Handle element) {
+  const ElementRecord* e = ElementHeader(element);
+  return std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]);
+}
+
+class SweepSectionsTest : public PaletteTest {
+ protected:
+  void SetUp() override {
+    PaletteTest::SetUp();
+    SelectionWindowsUnitInit();
+    gFrontDocument = doc_;
+    savedBackground_ = ::gPreferences.backgroundColor;
+    ::gPreferences.backgroundColor = tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
+    // Each element gets its own name.
+    for (std::int32_t n = 1; n <= SpaceElementCount(*doc_); ++n) {
+      ElementRecord* e = ElementHeader(NthSpaceElement(*doc_, n));
+      const std::string name = "Line " + std::to_string(n);
+      e->name[0] = static_cast<std::uint8_t>(name.size());
+      std::copy(name.begin(), name.end(), e->name + 1);
+    }
+  }
+  void TearDown() override {
+    if (TSweppSectionsFWindow* w = GetSweepSectionsWindow()) w->Close();
+    gFrontDocument = nullptr;
+    ::gPreferences.backgroundColor = savedBackground_;
+    PaletteTest::TearDown();
+  }
+  tb::RGBColor savedBackground_{};
+  std::int32_t Chosen(TSweppSectionsFWindow& w) const {
+    return w.list->CountSelected() ? w.list->FirstSelectedCell().v : 0;
+  }
+};
+
+TEST_F(SweepSectionsTest, TheChosenElementNamesTheSweepSection) {
+  TSweppSectionsFWindow* window = ShowSweepSectionsWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_NE(window->list, nullptr);
+  ASSERT_NE(window->preview, nullptr);
+  EXPECT_EQ(window->list->GetNumberOfRows(), 20);
+  EXPECT_EQ(Chosen(*window), 1) << "the first item is chosen at first";
+  EXPECT_EQ(doc_->sweepSectionName.Str(), "Line 1");
+  EXPECT_EQ(window->list->ItemTextAt(7), "Line 7");
+
+  window->list->SelectCell(fw::GridCell{3, 1}, false, false);
+  window->list->OnCellClicked(fw::GridCell{3, 1}, 1);
+  EXPECT_EQ(doc_->sweepSectionName.Str(), "Line 3");
+  std::int16_t kind = 0;
+  tb::Handle shown = window->preview->ElementToShow(&kind);
+  ASSERT_NE(shown, tb::kNoHandle);
+  EXPECT_NE(shown, NthSpaceElement(*doc_, 3)) << "the preview draws a copy";
+  EXPECT_EQ(NameOf(shown), "Line 3");
+  tb::DisposeHandle(shown);
+  EXPECT_EQ(kind, 2);
+  Snapshot("sweep_sections.png");
+
+  // Item 0 clears the name.
+  window->list->SelectItem(0, true);
+  EXPECT_EQ(doc_->sweepSectionName.Str(), "");
+  EXPECT_EQ(window->preview->ElementToShow(&kind), tb::kNoHandle);
+  // Showing it again brings the same window forward.
+  EXPECT_EQ(ShowSweepSectionsWindow(), window);
+}
+
+TEST_F(SweepSectionsTest, TheListFollowsTheDrawingAtTheNextRefresh) {
+  TSweppSectionsFWindow* window = ShowSweepSectionsWindow();
+  window->list->SelectItem(3, false);
+  // An added element: one more item, the same item chosen.
+  TTool& tool = doc_test::Tool2D(*doc_);
+  space_->AddElement(doc_test::MakeLine(tool, 0, 0, 9, 9), false, false, false);
+  RefreshSweepSections();
+  EXPECT_EQ(window->list->GetNumberOfRows(), 20) << "nothing without the mark";
+  DocumentRefreshMarks().sweepSections = true;
+  RefreshSweepSections();
+  EXPECT_FALSE(DocumentRefreshMarks().sweepSections);
+  EXPECT_EQ(window->list->GetNumberOfRows(), 21);
+  EXPECT_EQ(Chosen(*window), 3);
+
+  // The chosen last element deleted: the new last item is chosen.
+  window->list->SelectItem(21, false);
+  tb::Handle last = NthSpaceElement(*doc_, 21);
+  ASSERT_TRUE(list_->ObjectListRemove(&last));
+  list_->ObjectListCompact();
+  tb::DisposeHandle(last);
+  DocumentRefreshMarks().sweepSections = true;
+  RefreshSweepSections();
+  EXPECT_EQ(window->list->GetNumberOfRows(), 20);
+  EXPECT_EQ(Chosen(*window), 20);
+  EXPECT_EQ(doc_->sweepSectionName.Str(), "Line 20");
+
+  // No document: the list is empty.
+  gFrontDocument = nullptr;
+  DocumentRefreshMarks().sweepSections = true;
+  RefreshSweepSections();
+  EXPECT_EQ(window->list->GetNumberOfRows(), 0);
+  std::int16_t kind = 0;
+  EXPECT_EQ(window->preview->ElementToShow(&kind), tb::kNoHandle);
+}
+
+}  // namespace
+}  // namespace palette_test
