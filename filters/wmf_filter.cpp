@@ -100,7 +100,7 @@ class WmfReader {
     const char* end = begin + bytes.size();
     U_WMRPLACEABLE placeable{};
     U_WMRHEADER header{};
-    // The placeable header (22 bytes) and the header (18 bytes) at least.
+    // The header (18 bytes) at least; wmfheader_get checks the rest.
     if (bytes.size() < 18) return kFilterFileUnreadable;
     const int headerSize = wmfheader_get(begin, end, &placeable, &header);
     if (headerSize <= 0 || std::size_t(headerSize) > bytes.size()) return kFilterFileUnreadable;
