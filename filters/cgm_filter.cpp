@@ -243,8 +243,11 @@ class CgmDecoder {
       }
       if (!r.Has(length)) return;
       const int cls = header >> 12, code = (header >> 5) & 0x7F;
-      // Only descriptor-like defaults: no primitives, no delimiters.
-      if (cls == 1 || cls == 2 || cls == 3 || cls == 5) Element(cls, code, r.p + r.at, length);
+      // Only descriptor-like defaults: no primitives, no delimiters, and no
+      // replacement inside a replacement (each would recurse once more).
+      const bool nested = cls == 1 && code == 12;
+      if ((cls == 1 || cls == 2 || cls == 3 || cls == 5) && !nested)
+        Element(cls, code, r.p + r.at, length);
       r.at += length + (length & 1);
       if (r.at > r.n) return;
     }
