@@ -90,6 +90,27 @@ std::vector<std::uint8_t> Gif(std::uint16_t sw, std::uint16_t sh, std::uint16_t 
   return b;
 }
 
+// GIF image data (minimum code size 2, four colours) for the pixels: a
+// clear code before every two, so that every code stays 3 bits wide,
+// packed from the low bit, in one sub-block.
+std::vector<std::uint8_t> LzwData(const std::vector<std::uint8_t>& pixels) {
+  std::vector<int> codes;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    if (i % 2 == 0) codes.push_back(4);
+    codes.push_back(pixels[i]);
+  }
+  codes.push_back(5);
+  std::vector<std::uint8_t> bytes((codes.size() * 3 + 7) / 8, 0);
+  for (std::size_t k = 0; k < codes.size(); ++k)
+    for (int bit = 0; bit < 3; ++bit)
+      if (codes[k] >> bit & 1)
+        bytes[(3 * k + std::size_t(bit)) / 8] |= std::uint8_t(1 << (3 * k + std::size_t(bit)) % 8);
+  std::vector<std::uint8_t> data = {std::uint8_t(bytes.size())};
+  data.insert(data.end(), bytes.begin(), bytes.end());
+  data.push_back(0);
+  return data;
+}
+
 class FilterDamagedFiles : public FilterTest {
  protected:
   void SetUp() override {
@@ -268,6 +289,45 @@ TEST_F(FilterDamagedFiles, TheMetafileObjectTableHasTheHeadersSize) {
   WmfWriter many(65535);
   for (int i = 0; i < 70000; ++i) many.Record(0x02FA, {0, 1, 0, 0, 0});
   EXPECT_EQ(ImportWith("imWMF2.flt", WriteFile("many.wmf", many.Bytes())), 0);
+}
+
+// A frame of 2 × 8 pixels, interlaced or not, at (2, 3) or (0, 0) of a
+// 10 × 12 screen: its rows come out in image order (row y in colour y % 4)
+// and the picture stands at the frame's place.
+TEST_F(FilterDamagedFiles, AGifFrameIsDecodedLineByLineAtItsPlace) {
+  const std::uint32_t palette[4] = {0x000000, 0xFF0000, 0x00FF00, 0x0000FF};
+  const int interlacedOrder[8] = {0, 4, 2, 6, 1, 3, 5, 7};
+  std::vector<RealRect> bounds;
+  for (int interlaced = 0; interlaced < 2; ++interlaced) {
+    for (const auto& [left, top] : {std::pair{2, 3}, std::pair{0, 0}}) {
+      SCOPED_TRACE(interlaced * 10 + left);
+      std::vector<std::uint8_t> pixels;
+      for (int line = 0; line < 8; ++line) {
+        const int row = interlaced ? interlacedOrder[line] : line;
+        pixels.insert(pixels.end(), 2, std::uint8_t(row % 4));
+      }
+      std::vector<std::uint8_t> gif =
+          Gif(10, 12, std::uint16_t(left), std::uint16_t(top), 2, 8, LzwData(pixels));
+      // Four colours in the screen's table, the frame's interlace flag.
+      gif[10] = 0x81;
+      const std::uint8_t table[12] = {0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+      gif.erase(gif.begin() + 13, gif.begin() + 19);
+      gif.insert(gif.begin() + 13, table, table + 12);
+      gif[25 + 9] = interlaced ? 0x40 : 0;
+      const std::size_t before = Elements().size();
+      ASSERT_EQ(ImportWith("ibGIF2.flt", WriteFile("f.gif", gif)), 0);
+      ASSERT_EQ(Elements().size(), before + 1);
+      const auto rows = Pixels(Elements().back());
+      ASSERT_EQ(rows.size(), 8u);
+      for (std::size_t y = 0; y < 8; ++y) EXPECT_EQ(rows[y][0], palette[y % 4]) << y;
+      bounds.push_back(ElementBounds(*ElementHeader(Elements().back())));
+    }
+  }
+  // The frame at (2, 3) lies 2 of its pixel widths right of the one at
+  // (0, 0), and 3 away vertically.
+  const double pixel = (bounds[0].maxSecond - bounds[0].minSecond) / 2;
+  EXPECT_NEAR(bounds[0].minSecond - bounds[1].minSecond, 2 * pixel, pixel / 100);
+  EXPECT_NEAR(std::fabs(bounds[0].minFirst - bounds[1].minFirst), 3 * pixel, pixel / 100);
 }
 
 // Rows of 3 × row grey, 70 of them (two strips), stored from the top and
