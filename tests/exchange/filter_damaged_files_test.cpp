@@ -165,6 +165,12 @@ TEST_F(FilterDamagedFiles, EmptyCutForeignAndDamagedFilesAreRefused) {
   const auto shortCells =
       Concat({W::Ints({0, 100, 100, 0, 100, 100, 100, 100, 8, 1}), {1, 2, 3, 4}});
   const auto emptyRun = Concat({W::Ints({0, 100, 100, 0, 100, 100, 2, 1, 8, 0}), {0, 0, 7, 0}});
+  auto fixtureHalf = [](const char* name) {
+    std::ifstream in(fs::path(ORB_TEST_FIXTURES) / "filters" / name, std::ios::binary);
+    std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), {});
+    b.resize(b.size() / 2);
+    return b;
+  };
   WmfWriter cutWmf;
   cutWmf.Record(0x020C, {1000, 1000}).Record(0x0325, {2, 0, 0, 10, 10});
   struct Case {
@@ -210,6 +216,10 @@ TEST_F(FilterDamagedFiles, EmptyCutForeignAndDamagedFilesAreRefused) {
        "ibGIF2.flt",
        {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}},
       {"TIFF strip past the file", "ibTIF2.flt", GreyTiff(4000, 4000, 8, 16000000)},
+      {"JPEG cut in half", "ibJPG2.flt", fixtureHalf("gradient.jpg")},
+      {"PNG cut in half", "ibPNG2.flt", fixtureHalf("rgb24.png")},
+      {"BMP cut in half", "ibBMP2.flt", fixtureHalf("rgb24.bmp")},
+      {"GIF cut in half", "ibGIF2.flt", fixtureHalf("gradient.gif")},
       {"TIFF strip shorter than its rows", "ibTIF2.flt", GreyTiff(4000, 4000, 8, 8)},
   };
   for (const Case& c : cases) {
