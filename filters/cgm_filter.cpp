@@ -7,6 +7,13 @@
 // of 24 bytes, reals as f64, colours as direct bytes or an i32 index.
 // An abstract-scaled picture is sized so that its VDC extent's larger side
 // is 200 mm; a metric one keeps its millimetres per VDC unit.
+//
+// A file that does not start with BEGIN METAFILE, ends before END METAFILE,
+// cuts an element header short, declares a precision the encoding does not
+// allow, or holds a cell array whose element is shorter than its cells, is
+// damaged: the reading stops there and the module answers that it cannot
+// read the file. Cell arrays go out in strips of at most 64 rows, decoded
+// straight from the element.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -39,12 +46,22 @@ struct Reader {
     return v;
   }
   std::int32_t S(int bits) {
+    if (bits < 8 || bits > 32) {
+      ok = false;
+      return 0;
+    }
     const std::uint32_t v = U(bits);
     if (bits >= 32) return std::int32_t(v);
     const std::uint32_t sign = 1u << (bits - 1);
     return std::int32_t((v ^ sign) - sign);
   }
 };
+
+// The precisions the binary encoding allows for integers, indexes, colours
+// and colour indexes; VDC integers take 16, 24 or 32 only.
+bool IsWholeBytePrecision(std::int32_t bits) {
+  return bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
 
 struct RealForm {
   bool fixed = true;
@@ -55,6 +72,9 @@ struct RealForm {
 class CgmDecoder {
  public:
   explicit CgmDecoder(ElementWriter& w) : w_(w) {}
+  // True once an element showed the file damaged: nothing after it can be
+  // read.
+  bool Damaged() const { return damaged_; }
 
   // ---- Typed reads by the current precisions --------------------------------
   std::int32_t Int(Reader& r) { return r.S(intBits_); }
@@ -183,19 +203,19 @@ class CgmDecoder {
         vdcInteger_ = Enum(r) == 0;
         break;
       case 4:
-        intBits_ = int(r.S(intBits_));
+        Precision(r, &intBits_);
         break;
       case 5:
         ReadRealForm(r, &real_);
         break;
       case 6:
-        indexBits_ = int(Int(r));
+        Precision(r, &indexBits_);
         break;
       case 7:
-        colourBits_ = int(Int(r));
+        Precision(r, &colourBits_);
         break;
       case 8:
-        colourIndexBits_ = int(Int(r));
+        Precision(r, &colourIndexBits_);
         break;
       case 10:
         for (double& v : extentMin_) v = r.U(colourBits_);
@@ -223,23 +243,40 @@ class CgmDecoder {
       }
       if (!r.Has(length)) return;
       const int cls = header >> 12, code = (header >> 5) & 0x7F;
-      // Only descriptor-like defaults: no primitives, no delimiters.
-      if (cls == 1 || cls == 2 || cls == 3 || cls == 5) Element(cls, code, r.p + r.at, length);
+      // Only descriptor-like defaults: no primitives, no delimiters, and no
+      // replacement inside a replacement (each would recurse once more).
+      const bool nested = cls == 1 && code == 12;
+      if ((cls == 1 || cls == 2 || cls == 3 || cls == 5) && !nested)
+        Element(cls, code, r.p + r.at, length);
       r.at += length + (length & 1);
       if (r.at > r.n) return;
     }
   }
 
+  // A precision element (integer, index, colour, colour index): one
+  // integer of the current precision.
+  void Precision(Reader& r, int* bits) {
+    const std::int32_t v = Int(r);
+    if (!r.ok || !IsWholeBytePrecision(v)) {
+      damaged_ = true;
+      return;
+    }
+    *bits = int(v);
+  }
+
   void ReadRealForm(Reader& r, RealForm* f) {
     const std::int16_t form = Enum(r);
     const std::int32_t a = Int(r), b = Int(r);
-    if (!r.ok) return;
-    f->fixed = form == 1;
+    const bool fixed = form == 1;
+    const bool known = fixed ? ((a == 16 && b == 16) || (a == 32 && b == 32))
+                             : form == 0 && ((a == 9 && b == 23) || (a == 12 && b == 52));
+    if (!r.ok || !known) {
+      damaged_ = true;
+      return;
+    }
+    f->fixed = fixed;
     f->whole = a;
     f->fraction = b;
-    const bool known = f->fixed ? ((a == 16 && b == 16) || (a == 32 && b == 32))
-                                : ((a == 9 && b == 23) || (a == 12 && b == 52));
-    if (!known) *f = RealForm{};
   }
 
   void SendScaling() {
@@ -294,11 +331,15 @@ class CgmDecoder {
 
   void Control(int code, Reader& r) {
     switch (code) {
-      case 1:
-        vdcIntBits_ = int(Int(r));
-        if (!r.ok || (vdcIntBits_ != 16 && vdcIntBits_ != 24 && vdcIntBits_ != 32))
-          vdcIntBits_ = 16;
+      case 1: {
+        const std::int32_t bits = Int(r);
+        if (!r.ok || (bits != 16 && bits != 24 && bits != 32)) {
+          damaged_ = true;
+          break;
+        }
+        vdcIntBits_ = int(bits);
         break;
+      }
       case 2:
         ReadRealForm(r, &vdcReal_);
         break;
@@ -407,21 +448,39 @@ class CgmDecoder {
   }
 
   // Cells of either representation into 8-bit indexes or 24-bit colours,
-  // each row padded to four bytes.
+  // each row padded to four, sent in strips of at most 64 rows. Rows start
+  // on a 16-bit word of the element. The element must hold at least the
+  // bits its rows need (packed: every cell; run-length: one run a row)
+  // before anything is allocated.
   void CellArray(Reader& r) {
     double v[6];
     for (double& d : v) d = Vdc(r);
     const std::int32_t nx = Int(r), ny = Int(r);
     std::int32_t precision = Int(r);
     const std::int16_t mode = Enum(r);
-    if (!r.ok || nx <= 0 || ny <= 0 || nx > 32767 || ny > 32767) return;
+    if (!r.ok || nx <= 0 || ny <= 0 || !filtermod::ImageSizeAllowed(nx, ny) ||
+        (mode != 0 && mode != 1)) {
+      damaged_ = true;
+      return;
+    }
     const bool direct = colourMode_ == 1;
     if (precision == 0) precision = direct ? colourBits_ : colourIndexBits_;
-    const int cellBits = direct ? 3 * precision : precision;
-    if (cellBits <= 0 || cellBits > 96) return;
+    const bool allowed =
+        precision == 1 || precision == 2 || precision == 4 || IsWholeBytePrecision(precision);
+    if (!allowed) {
+      damaged_ = true;
+      return;
+    }
+    const std::uint64_t cellBits = std::uint64_t(direct ? 3 * precision : precision);
+    auto words = [](std::uint64_t bits) { return (bits + 15) / 16 * 16; };
+    const std::uint64_t rowBits =
+        mode == 1 ? words(std::uint64_t(nx) * cellBits) : words(std::uint64_t(intBits_) + cellBits);
+    if (rowBits * std::uint64_t(ny) > std::uint64_t(r.n - r.at) * 8) {
+      damaged_ = true;
+      return;
+    }
     const std::size_t outRow = direct ? std::size_t(nx) * 3 : std::size_t(nx);
     const std::size_t padded = (outRow + 3) & ~std::size_t(3);
-    std::vector<std::uint8_t> cells(padded * std::size_t(ny), 0);
     // Bits from the packed stream, most significant first.
     std::size_t bit = r.at * 8;
     auto take = [&](int bits) -> std::uint32_t {
@@ -443,27 +502,43 @@ class CgmDecoder {
         out[x] = std::uint8_t(take(precision));
       }
     };
-    for (std::int32_t y = 0; y < ny && r.ok; ++y) {
-      std::uint8_t* out = cells.data() + std::size_t(y) * padded;
-      if (mode == 1) {
-        for (std::int32_t x = 0; x < nx && r.ok; ++x) put(out, x);
-      } else {
-        std::int32_t x = 0;
-        while (x < nx && r.ok) {
-          const std::int32_t count = std::int32_t(take(intBits_));
-          const std::size_t at = bit;
-          for (std::int32_t k = 0; k < count && x < nx && r.ok; ++k, ++x) {
-            bit = at;
-            put(out, x);
+    // P, Q, R: the first row runs from P to R, the rows from R to Q.
+    const double rowX = (v[2] - v[4]) / ny, rowY = (v[3] - v[5]) / ny;
+    std::vector<std::uint8_t> strip;
+    for (std::int32_t top = 0; top < ny && r.ok; top += 64) {
+      const std::int32_t rows = std::min<std::int32_t>(64, ny - top);
+      strip.assign(padded * std::size_t(rows), 0);
+      for (std::int32_t y = 0; y < rows && r.ok; ++y) {
+        std::uint8_t* out = strip.data() + std::size_t(y) * padded;
+        if (mode == 1) {
+          for (std::int32_t x = 0; x < nx && r.ok; ++x) put(out, x);
+        } else {
+          std::int32_t x = 0;
+          while (x < nx && r.ok) {
+            const std::int32_t count = std::int32_t(take(intBits_));
+            if (count <= 0) {
+              // A run of no cells never ends the row.
+              r.ok = false;
+              break;
+            }
+            const std::size_t at = bit;
+            for (std::int32_t k = 0; k < count && x < nx && r.ok; ++k, ++x) {
+              bit = at;
+              put(out, x);
+            }
           }
         }
+        bit = (bit + 15) / 16 * 16;  // rows start on a word
       }
-      bit = (bit + 15) / 16 * 16;  // rows start on a word
+      if (!r.ok) break;
+      w_.Point(v[0] + rowX * top, v[1] + rowY * top)
+          .Point(v[4] + rowX * (top + rows), v[5] + rowY * (top + rows))
+          .Point(v[4] + rowX * top, v[5] + rowY * top);
+      w_.I32(nx).I32(rows).I32(direct ? 24 : 8).Pad(2);
+      w_.Raw(strip.data(), strip.size());
+      w_.Send(4, 9);
     }
-    w_.Point(v[0], v[1]).Point(v[2], v[3]).Point(v[4], v[5]);
-    w_.I32(nx).I32(ny).I32(direct ? 24 : 8).Pad(2);
-    w_.Raw(cells.data(), cells.size());
-    w_.Send(4, 9);
+    if (!r.ok) damaged_ = true;
   }
 
   void Attribute(int code, Reader& r) {
@@ -535,54 +610,64 @@ class CgmDecoder {
   bool metric_ = false;
   double scaleFactor_ = 1.0;
   bool scalingSent_ = false;
+  bool damaged_ = false;
 };
 
 }  // namespace
 
 std::int32_t ReadForeignFile(const char* path, ElementWriter& writer) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return 2;
+  if (!in) return kFilterFileUnreadable;
   const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                         std::istreambuf_iterator<char>());
   CgmDecoder decoder(writer);
   std::size_t at = 0;
-  std::vector<std::uint8_t> params;
+  std::vector<std::uint8_t> partitioned;
   std::int32_t lastReport = -1;
+  bool first = true;
   while (at + 2 <= bytes.size()) {
     const std::uint16_t header = std::uint16_t(bytes[at] << 8 | bytes[at + 1]);
     at += 2;
     const int cls = header >> 12, code = (header >> 5) & 0x7F;
+    // A metafile opens with BEGIN METAFILE: anything else is another file.
+    if (first && !(cls == 0 && code == 1)) return kFilterFileUnreadable;
+    first = false;
     std::size_t length = header & 0x1F;
-    params.clear();
-    bool more = false;
-    bool damaged = false;
+    // The parameters: in place, unless the element comes in partitions.
+    const std::uint8_t* params = nullptr;
+    std::size_t paramLength = 0;
+    partitioned.clear();
+    bool more = false, partition = false;
     do {
       if (length == 31 || more) {
-        if (at + 2 > bytes.size()) {
-          damaged = true;
-          break;
-        }
+        if (at + 2 > bytes.size()) return kFilterFileUnreadable;
         const std::uint16_t word = std::uint16_t(bytes[at] << 8 | bytes[at + 1]);
         at += 2;
+        partition = partition || more || (word & 0x8000) != 0;
         more = (word & 0x8000) != 0;
         length = word & 0x7FFF;
       }
-      if (at + length > bytes.size()) {
-        damaged = true;
-        break;
+      if (length > bytes.size() - at) return kFilterFileUnreadable;
+      if (partition) {
+        partitioned.insert(partitioned.end(), bytes.begin() + std::ptrdiff_t(at),
+                           bytes.begin() + std::ptrdiff_t(at + length));
+        params = partitioned.data();
+        paramLength = partitioned.size();
+      } else {
+        params = bytes.data() + at;
+        paramLength = length;
       }
-      params.insert(params.end(), bytes.begin() + std::ptrdiff_t(at),
-                    bytes.begin() + std::ptrdiff_t(at + length));
-      at += length + (length & 1);
+      at += std::min(length + (length & 1), bytes.size() - at);
     } while (more);
-    if (damaged) break;
-    decoder.Element(cls, code, params.data(), params.size());
+    decoder.Element(cls, code, params, paramLength);
+    if (decoder.Damaged()) return kFilterFileUnreadable;
     const std::int32_t position = std::int32_t(1000.0 * double(at) / double(bytes.size()));
     if (position != lastReport) {
       writer.Progress(position);
       lastReport = position;
     }
-    if (cls == 0 && code == 2) break;
+    if (cls == 0 && code == 2) return 0;
   }
-  return 0;
+  // Empty, or cut before END METAFILE.
+  return kFilterFileUnreadable;
 }

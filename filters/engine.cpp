@@ -8,6 +8,7 @@
 // function table: every call is recorded as an element record of the
 // handle's metafile, which "close the output" hands to the filter's output
 // driver ("dd_entry"), unless an error is pending or the run was stopped.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -154,19 +155,17 @@ std::int32_t Entry(std::uintptr_t handle, ...) {
 
 using TableEntry = std::int32_t (*)(std::uintptr_t handle, ...);
 
+// The entries as one array initialiser (a pack expansion, not a fold:
+// every compiler takes 400 of them).
 template <std::size_t... I>
-void FillTable(TableEntry* table, std::index_sequence<I...>) {
-  ((table[I] = &Entry<int(I)>), ...);
+std::array<TableEntry, sizeof...(I)> MakeTable(std::index_sequence<I...>) {
+  return {{&Entry<int(I)>...}};
 }
 
 TableEntry* FunctionTable() {
-  static TableEntry table[kCgiTableEntries] = {};
-  static const bool filled = [] {
-    FillTable(table, std::make_index_sequence<kCgiTableEntries>());
-    return true;
-  }();
-  (void)filled;
-  return table;
+  static std::array<TableEntry, kCgiTableEntries> table =
+      MakeTable(std::make_index_sequence<kCgiTableEntries>());
+  return table.data();
 }
 
 }  // namespace

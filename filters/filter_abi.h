@@ -149,6 +149,12 @@ enum { kFilterEscapeProgress = 25 };
 /* EscapeSetup id that hands a filter the engine module's handle. */
 enum { kFilterEscapeEngineModule = 82 };
 
+/* What an import module answers ("ImportFile", "ImportGR") for a file it
+ * cannot read: missing, empty, cut, damaged, of another format, or asking
+ * for more than the module makes. The dispatcher shows it as its status 32,
+ * with the file's name. */
+enum { kFilterFileUnreadable = 32 };
+
 #ifdef __cplusplus
 }
 #endif

@@ -5,7 +5,9 @@
 // Strokes with the pen down become polylines, CI circles, AA and AR arcs,
 // EA and RA rectangles (RA filled), LB labels texts of the current size
 // (SI) and direction (DI). One plotter unit is 0.025 mm. A PCL escape
-// sequence before the plot is skipped.
+// sequence before the plot is skipped. A file in which not one mnemonic of
+// a plot is found is no plot: the module answers that it cannot read it.
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -31,7 +33,8 @@ class HpglPlot {
  public:
   explicit HpglPlot(ElementWriter& w) : w_(w) {}
 
-  void Run(const std::string& text) {
+  // Answers whether the text held a plot: at least one known mnemonic.
+  bool Run(const std::string& text) {
     w_.BeginPicture(0, 0, 40000, 40000, kUnitMillimetres, 1, true);
     SelectPen(1);
     w_.F64(0.375 * 10 / kUnitMillimetres).Send(5, 15);
@@ -60,6 +63,7 @@ class HpglPlot {
         while (i < n && text[i] != 3) label += text[i++];
         ++i;
         Label(label);
+        plot_ = true;
         continue;
       }
       std::vector<double> v;
@@ -89,6 +93,7 @@ class HpglPlot {
     }
     Flush();
     w_.EndPicture();
+    return plot_;
   }
 
  private:
@@ -213,7 +218,18 @@ class HpglPlot {
     if (text.empty()) return;
     w_.Point(x_, y_).I16(1).Pad(2).String(text).Send(4, 4);
   }
+  // A parameter as a selector (pen, mode): anything out of range is -1.
+  static int Whole(double d) { return d >= -1e6 && d <= 1e6 ? int(d) : -1; }
+  static bool Known(const std::string& cmd) {
+    // Those read, and those that open plots without drawing (as the type
+    // detection knows them).
+    static const char* const kKnown[] = {
+        "IN", "DF", "IP", "SC", "PM", "EP", "FP", "SP", "PU", "PD", "PA", "PR", "CI", "AA", "AR",
+        "EA", "RA", "ER", "RR", "LT", "PW", "SI", "DI", "BP", "PS", "RO", "VS", "CO", "PG", "WU"};
+    return std::find(std::begin(kKnown), std::end(kKnown), cmd) != std::end(kKnown);
+  }
   void Command(const std::string& cmd, const std::vector<double>& v) {
+    if (Known(cmd)) plot_ = true;
     if (cmd == "IN" || cmd == "DF") {
       Flush();
       down_ = false;
@@ -229,7 +245,7 @@ class HpglPlot {
       scaled_ = v.size() >= 4 && v[1] != v[0] && v[3] != v[2];
       if (scaled_) sc_ = {v[0], v[1], v[2], v[3]};
     } else if (cmd == "PM") {
-      const int mode = v.empty() ? 0 : int(v[0]);
+      const int mode = v.empty() ? 0 : Whole(v[0]);
       if (mode == 0) {
         Flush();
         polygon_.clear();
@@ -249,7 +265,7 @@ class HpglPlot {
       Flush();
       FillPolygon();
     } else if (cmd == "SP") {
-      SelectPen(v.empty() ? 0 : int(v[0]));
+      SelectPen(v.empty() ? 0 : Whole(v[0]));
     } else if (cmd == "PU" || cmd == "PD") {
       const bool down = cmd == "PD";
       if (down != down_) Flush();
@@ -301,14 +317,14 @@ class HpglPlot {
   std::array<double, 4> sc_{0, 1, 0, 1};
   bool polygonMode_ = false;
   std::vector<std::vector<std::array<double, 2>>> polygon_;
+  bool plot_ = false;
 };
 
 }  // namespace
 
 std::int32_t ReadForeignFile(const char* path, ElementWriter& writer) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return 2;
+  if (!in) return kFilterFileUnreadable;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  HpglPlot(writer).Run(text);
-  return 0;
+  return HpglPlot(writer).Run(text) ? 0 : kFilterFileUnreadable;
 }

@@ -135,19 +135,58 @@ class ElementWriter {
   std::vector<std::uint8_t> buffer_;
 };
 
-// Sends an image of width × height 8-bit RGB pixels (top row first) as
-// cell arrays of at most 64 rows, one pixel one VDC unit, 72 per inch.
-inline void SendRasterImage(ElementWriter& w, std::int32_t width, std::int32_t height,
-                            const std::uint8_t* rgb, std::size_t stride) {
-  w.BeginPicture(0, 0, width, height, 25.4 / 72, 1);
-  for (std::int32_t top = 0; top < height; top += 64) {
-    const std::int32_t rows = std::min<std::int32_t>(64, height - top);
+// The most pixels (or cells) one image may hold: 64 M, 192 MB as RGB. A
+// header may declare up to 32767 × 32767 in a few bytes; a larger image is
+// refused instead of being allocated or sent.
+constexpr std::uint64_t kMaxImagePixels = std::uint64_t(1) << 26;
+inline bool ImageSizeAllowed(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && width <= 32767 && height <= 32767 &&
+         std::uint64_t(width) * std::uint64_t(height) <= kMaxImagePixels;
+}
+
+// Sends an image of width × height 8-bit RGB pixels as cell arrays of at
+// most 64 rows, one pixel one VDC unit, 72 per inch, the image's top-left
+// corner at (left, top) of a picture `pictureWidth` × `pictureHeight`.
+// `fill` (top row, rows, out, stride) writes each strip's rows, top row
+// first, into a buffer of one strip, and answers false when the file fails;
+// the image then stops there (the picture is still closed) and the answer is
+// false. Only one strip is ever held.
+template <class Fill>
+bool SendRasterStrips(ElementWriter& w, std::int32_t width, std::int32_t height, Fill fill,
+                      std::int32_t left = 0, std::int32_t top = 0, std::int32_t pictureWidth = 0,
+                      std::int32_t pictureHeight = 0) {
+  if (pictureWidth <= 0) pictureWidth = width;
+  if (pictureHeight <= 0) pictureHeight = height;
+  const std::size_t stride = std::size_t(width) * 3;
+  std::vector<std::uint8_t> strip(stride * std::size_t(std::min<std::int32_t>(64, height)));
+  w.BeginPicture(0, 0, pictureWidth, pictureHeight, 25.4 / 72, 1);
+  bool ok = true;
+  for (std::int32_t row = 0; row < height; row += 64) {
+    const std::int32_t rows = std::min<std::int32_t>(64, height - row);
+    if (!fill(row, rows, strip.data(), stride)) {
+      ok = false;
+      break;
+    }
     // The image's top row is the highest y: P is the strip's top-left.
-    w.CellArray24(0, height - top, width, height - top - rows, width, rows,
-                  rgb + std::size_t(top) * stride, stride);
-    w.Progress(std::int32_t(1000.0 * (top + rows) / height));
+    const double y0 = pictureHeight - top - row;
+    w.CellArray24(left, y0, left + width, y0 - rows, width, rows, strip.data(), stride);
+    w.Progress(std::int32_t(1000.0 * (row + rows) / height));
   }
   w.EndPicture();
+  return ok;
+}
+
+// Sends an image held whole: width × height 8-bit RGB pixels, top row first.
+inline void SendRasterImage(ElementWriter& w, std::int32_t width, std::int32_t height,
+                            const std::uint8_t* rgb, std::size_t stride) {
+  SendRasterStrips(
+      w, width, height,
+      [&](std::int32_t top, std::int32_t rows, std::uint8_t* out, std::size_t outStride) {
+        for (std::int32_t r = 0; r < rows; ++r)
+          std::memcpy(out + std::size_t(r) * outStride, rgb + std::size_t(top + r) * stride,
+                      std::size_t(width) * 3);
+        return true;
+      });
 }
 
 struct Setup {

@@ -6,12 +6,21 @@
 // rectangles, ellipses, arcs and texts; device-independent bitmaps become
 // cell arrays of at most 64 rows. The placeable header's units per inch
 // give the scale; without one a logical unit is a 96th of an inch.
+//
+// Every record is checked against its own length before a field of it is
+// read (the texts, point counts and bitmaps inside it included): a record
+// that runs past itself or past the file, or a file that ends before its
+// EOF record, is damaged, and the module answers that it cannot read it.
+// The object table has the size the header declares; a create record when
+// every slot is taken makes no object, and a select of a slot outside the
+// table or empty selects nothing.
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
-#include <map>
+#include <queue>
 
 extern "C" {
 #include <uwmf.h>
@@ -39,6 +48,49 @@ T Load(const void* p) {
   return v;
 }
 
+// The bytes a record of this type needs for its fixed fields (size and
+// function words included); 0 for the types read field by field below.
+std::size_t FixedRecordSize(std::uint8_t type) {
+  switch (type) {
+    case U_WMR_SETWINDOWORG:
+    case U_WMR_SETWINDOWEXT:
+    case U_WMR_MOVETO:
+    case U_WMR_LINETO:
+    case U_WMR_SETTEXTCOLOR:
+      return 10;
+    case U_WMR_SELECTOBJECT:
+    case U_WMR_DELETEOBJECT:
+      return 8;
+    case U_WMR_RECTANGLE:
+    case U_WMR_ELLIPSE:
+    case U_WMR_CREATEBRUSHINDIRECT:
+      return 14;
+    case U_WMR_CREATEPENINDIRECT:
+      return 16;
+    case U_WMR_ROUNDRECT:
+      return 18;
+    case U_WMR_ARC:
+      return 22;
+    case U_WMR_CREATEFONTINDIRECT:
+      return 24;
+    case U_WMR_DIBSTRETCHBLT:
+      return 26;
+    case U_WMR_STRETCHDIB:
+      return 28;
+    default:
+      return 6;
+  }
+}
+
+// One record's bytes, read only inside the record.
+struct RecordBytes {
+  const char* p;
+  std::size_t size;
+  bool Has(std::size_t at, std::size_t n) const { return at <= size && n <= size - at; }
+  std::uint16_t U16(std::size_t at) const { return Load<std::uint16_t>(p + at); }
+  std::int16_t I16(std::size_t at) const { return Load<std::int16_t>(p + at); }
+};
+
 class WmfReader {
  public:
   explicit WmfReader(ElementWriter& w) : w_(w) {}
@@ -48,8 +100,12 @@ class WmfReader {
     const char* end = begin + bytes.size();
     U_WMRPLACEABLE placeable{};
     U_WMRHEADER header{};
+    // The header (18 bytes) at least; wmfheader_get checks the rest.
+    if (bytes.size() < 18) return kFilterFileUnreadable;
     const int headerSize = wmfheader_get(begin, end, &placeable, &header);
-    if (headerSize <= 0) return 3;
+    if (headerSize <= 0 || std::size_t(headerSize) > bytes.size()) return kFilterFileUnreadable;
+    objects_.assign(header.nObjects, Object{});
+    for (std::uint16_t i = 0; i < header.nObjects; ++i) free_.push(i);
     double mmPerUnit = 25.4 / 96;
     if (placeable.Key == 0x9AC6CDD7u && placeable.Inch > 0) {
       mmPerUnit = 25.4 / placeable.Inch;
@@ -60,9 +116,10 @@ class WmfReader {
     }
     // Find the window before the picture starts: it sets the VDC extent.
     for (const char* p = begin + headerSize; p < end;) {
-      const std::size_t size = U_WMRRECSAFE_get(p, end);
+      const std::size_t size = RecordSize(p, end);
       if (size == 0) break;
       const std::uint8_t type = std::uint8_t(Load<std::uint16_t>(p + 4));
+      if (size < FixedRecordSize(type)) break;
       U_POINT16 pt{};
       if (type == U_WMR_SETWINDOWORG && U_WMRSETWINDOWORG_get(p, &pt)) {
         origin_[0] = pt.x;
@@ -79,35 +136,52 @@ class WmfReader {
     w_.BeginPicture(origin_[0], origin_[1] + extent_[1], origin_[0] + extent_[0], origin_[1],
                     mmPerUnit, 1, true);
     w_.I16(1).Send(5, 30);
+    bool ended = false;
     for (const char* p = begin + headerSize; p < end;) {
-      const std::size_t size = U_WMRRECSAFE_get(p, end);
+      const std::size_t size = RecordSize(p, end);
       if (size == 0) break;
       const std::uint8_t type = std::uint8_t(Load<std::uint16_t>(p + 4));
-      if (type == U_WMR_EOF) break;
+      if (type == U_WMR_EOF) {
+        ended = true;
+        break;
+      }
       if (type != U_WMR_LINETO) FlushPath();
-      Record(type, p, size);
+      if (size < FixedRecordSize(type) || !Record(type, RecordBytes{p, size})) break;
       p += size;
       w_.Progress(std::int32_t(1000.0 * double(p - begin) / double(bytes.size())));
     }
     FlushPath();
     w_.EndPicture();
-    return 0;
+    return ended ? 0 : kFilterFileUnreadable;
   }
 
  private:
   void Colour(std::uint32_t cls, std::uint32_t code, const U_COLORREF& c) {
     w_.U8(c.Red).U8(c.Green).U8(c.Blue).U8(0).Send(cls, code);
   }
-  std::uint16_t AddObject(const Object& o) {
-    std::uint16_t i = 0;
-    while (objects_.count(i)) ++i;
+  // The record's length in bytes when the whole record (at least its size
+  // and function words) lies inside the file, else 0.
+  static std::size_t RecordSize(const char* p, const char* end) {
+    if (end - p < 6) return 0;
+    const std::size_t size = U_WMRRECSAFE_get(p, end);
+    return size >= 6 && size <= std::size_t(end - p) ? size : 0;
+  }
+  // The object goes into the lowest free slot of the table; with every
+  // slot taken it is not made.
+  void AddObject(const Object& o) {
+    if (free_.empty()) return;
+    const std::uint16_t i = free_.top();
+    free_.pop();
     objects_[i] = o;
-    return i;
+  }
+  void DeleteObject(std::uint16_t index) {
+    if (index >= objects_.size() || objects_[index].kind == ObjectKind::kNone) return;
+    objects_[index] = Object{};
+    free_.push(index);
   }
   void Select(std::uint16_t index) {
-    auto it = objects_.find(index);
-    if (it == objects_.end()) return;
-    const Object& o = it->second;
+    if (index >= objects_.size()) return;
+    const Object& o = objects_[index];
     if (o.kind == ObjectKind::kPen) {
       pen_ = o;
       Colour(5, 4, o.colour);
@@ -139,17 +213,26 @@ class WmfReader {
     }
     path_.clear();
   }
-  void Points(const char* data, std::uint16_t n) {
-    for (std::uint16_t i = 0; i < n; ++i) {
-      const U_POINT16 q = Load<U_POINT16>(data + 4 * i);
-      w_.Point(q.x, q.y);
-    }
+  // The n points at `at` of the record; false when they run past it.
+  bool Points(const RecordBytes& rec, std::size_t at, std::size_t n) {
+    if (!rec.Has(at, 4 * n)) return false;
+    for (std::size_t i = 0; i < n; ++i) w_.Point(rec.I16(at + 4 * i), rec.I16(at + 4 * i + 2));
+    return true;
   }
-  void Record(std::uint8_t type, const char* p, std::size_t) {
+  // A text of `length` bytes at `at` of the record; false when it runs past
+  // the record.
+  bool TextAt(const RecordBytes& rec, std::size_t at, std::int16_t length, const U_POINT16& a) {
+    if (length <= 0) return true;
+    if (!rec.Has(at, std::size_t(length))) return false;
+    Text(a, std::string(rec.p + at, std::size_t(length)));
+    return true;
+  }
+  // Sends what one record draws or sets; false when the record is damaged.
+  bool Record(std::uint8_t type, const RecordBytes& rec) {
+    const char* p = rec.p;
     U_POINT16 a{}, b{};
     U_RECT16 r{};
-    std::uint16_t n = 0, index = 0;
-    const char* data = nullptr;
+    std::uint16_t index = 0;
     switch (type) {
       case U_WMR_SETWINDOWORG:
       case U_WMR_SETWINDOWEXT:
@@ -165,27 +248,35 @@ class WmfReader {
         }
         break;
       case U_WMR_POLYLINE:
-        if (U_WMRPOLYLINE_get(p, &n, &data) && n >= 2 && PenVisible()) {
-          Points(data, n);
-          w_.Send(4, 1);
+      case U_WMR_POLYGON: {
+        // The count, then the points.
+        if (!rec.Has(6, 2)) return false;
+        const std::uint16_t n = rec.U16(6);
+        if (!Points(rec, 8, n)) {
+          w_.Discard();
+          return false;
+        }
+        if (n < 2 || (type == U_WMR_POLYLINE && !PenVisible())) {
+          w_.Discard();
+        } else {
+          w_.Send(4, type == U_WMR_POLYLINE ? 1 : 7);
         }
         break;
-      case U_WMR_POLYGON:
-        if (U_WMRPOLYGON_get(p, &n, &data) && n >= 2) {
-          Points(data, n);
-          w_.Send(4, 7);
-        }
-        break;
+      }
       case U_WMR_POLYPOLYGON: {
-        const std::uint16_t* counts = nullptr;
-        if (!U_WMRPOLYPOLYGON_get(p, &n, &counts, &data)) break;
-        std::size_t at = 0;
+        // The number of polygons, their point counts, then all the points.
+        if (!rec.Has(6, 2)) return false;
+        const std::uint16_t n = rec.U16(6);
+        if (!rec.Has(8, 2 * std::size_t(n))) return false;
+        std::size_t total = 0;
+        for (std::uint16_t k = 0; k < n; ++k) total += rec.U16(8 + 2 * std::size_t(k));
+        const std::size_t points = 8 + 2 * std::size_t(n);
+        if (!rec.Has(points, 4 * total)) return false;
+        std::size_t at = points;
         for (std::uint16_t k = 0; k < n; ++k) {
-          const std::uint16_t count = Load<std::uint16_t>(counts + k);
-          for (std::uint16_t i = 0; i < count; ++i, ++at) {
-            const U_POINT16 q = Load<U_POINT16>(data + 4 * at);
-            w_.Point(q.x, q.y, std::int16_t(i + 1 == count ? 3 : 1));
-          }
+          const std::uint16_t count = rec.U16(8 + 2 * std::size_t(k));
+          for (std::uint16_t i = 0; i < count; ++i, at += 4)
+            w_.Point(rec.I16(at), rec.I16(at + 2), std::int16_t(i + 1 == count ? 3 : 1));
         }
         w_.Send(4, 8);
         break;
@@ -218,21 +309,28 @@ class WmfReader {
         break;
       }
       case U_WMR_TEXTOUT: {
-        std::int16_t length = 0;
-        const char* text = nullptr;
-        if (U_WMRTEXTOUT_get(p, &a, &length, &text) && length > 0)
-          Text(a, std::string(text, std::size_t(length)));
-        break;
+        // The length, the text padded to a word, then y and x.
+        if (!rec.Has(6, 2)) return false;
+        const std::int16_t length = rec.I16(6);
+        if (length < 0) return false;
+        const std::size_t after = 8 + (std::size_t(length) + 1) / 2 * 2;
+        if (!rec.Has(after, 4)) return false;
+        a.y = rec.I16(after);
+        a.x = rec.I16(after + 2);
+        return TextAt(rec, 8, length, a);
       }
       case U_WMR_EXTTEXTOUT: {
-        std::int16_t length = 0;
-        std::uint16_t options = 0;
-        const char* text = nullptr;
-        const std::int16_t* dx = nullptr;
-        if (U_WMREXTTEXTOUT_get(p, &a, &length, &options, &text, &dx, &r) && length > 0) {
-          Text(a, std::string(text, std::size_t(length)));
-        }
-        break;
+        // y, x, the length, the options, the rectangle when the options
+        // name one, then the text (and the optional spacing).
+        if (!rec.Has(6, 8)) return false;
+        a.y = rec.I16(6);
+        a.x = rec.I16(8);
+        const std::int16_t length = rec.I16(10);
+        const std::uint16_t options = rec.U16(12);
+        if (length < 0) return false;
+        const std::size_t rectangle = (options & (U_ETO_OPAQUE | U_ETO_CLIPPED)) ? 8 : 0;
+        if (!rec.Has(14, rectangle)) return false;
+        return TextAt(rec, 14 + rectangle, length, a);
       }
       case U_WMR_CREATEPENINDIRECT: {
         U_PEN pen{};
@@ -275,7 +373,7 @@ class WmfReader {
         if (U_WMRSELECTOBJECT_get(p, &index)) Select(index);
         break;
       case U_WMR_DELETEOBJECT:
-        if (U_WMRDELETEOBJECT_get(p, &index)) objects_.erase(index);
+        if (U_WMRDELETEOBJECT_get(p, &index)) DeleteObject(index);
         break;
       case U_WMR_STRETCHDIB: {
         U_POINT16 cDst{}, src{}, cSrc{};
@@ -283,7 +381,7 @@ class WmfReader {
         std::uint32_t rop = 0;
         const char* dib = nullptr;
         if (U_WMRSTRETCHDIB_get(p, &a, &cDst, &src, &cSrc, &usage, &rop, &dib) && dib)
-          Bitmap(a, cDst, dib, p);
+          return Bitmap(a, cDst, dib, rec);
         break;
       }
       case U_WMR_DIBSTRETCHBLT: {
@@ -291,38 +389,44 @@ class WmfReader {
         std::uint32_t rop = 0;
         const char* dib = nullptr;
         if (U_WMRDIBSTRETCHBLT_get(p, &a, &cDst, &src, &cSrc, &rop, &dib) && dib)
-          Bitmap(a, cDst, dib, p);
+          return Bitmap(a, cDst, dib, rec);
         break;
       }
       default:
         break;
     }
+    return true;
   }
   void Text(const U_POINT16& at, const std::string& text) {
     // Metafile texts hang from their point; the stream's stand on it.
     w_.Point(at.x, at.y).I16(1).Pad(2).String(text).Send(4, 4);
   }
   // An uncompressed DIB of 1, 4, 8, 24 or 32 bits, drawn into the
-  // destination rectangle (x, y, width, height in logical units).
-  void Bitmap(const U_POINT16& dst, const U_POINT16& size, const char* dib, const char* record) {
-    const char* recordEnd = record + U_WMRRECSAFE_get(record, record + 0x7FFFFFFF);
+  // destination rectangle (x, y, width, height in logical units). A DIB
+  // that runs past its record is damaged (false); one of another kind is
+  // left out.
+  bool Bitmap(const U_POINT16& dst, const U_POINT16& size, const char* dib,
+              const RecordBytes& rec) {
+    const char* recordEnd = rec.p + rec.size;
+    if (dib < rec.p || dib > recordEnd || recordEnd - dib < 40) return false;
     std::uint32_t headerSize = Load<std::uint32_t>(dib);
-    if (headerSize < 40) return;
+    if (headerSize < 40 || headerSize > std::size_t(recordEnd - dib)) return false;
     const std::int32_t width = Load<std::int32_t>(dib + 4);
     std::int32_t height = Load<std::int32_t>(dib + 8);
     const std::uint16_t bits = Load<std::uint16_t>(dib + 14);
     const std::uint32_t compression = Load<std::uint32_t>(dib + 16);
     std::uint32_t colours = Load<std::uint32_t>(dib + 32);
     const bool topDown = height < 0;
-    if (topDown) height = -height;
-    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || compression != 0) return;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return;
+    if (topDown) height = height == INT32_MIN ? 0 : -height;
+    if (!filtermod::ImageSizeAllowed(width, height) || compression != 0) return true;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return true;
     if (colours == 0 && bits <= 8) colours = 1u << bits;
     const char* palette = dib + headerSize;
-    const char* pixels = palette + (bits <= 8 ? 4 * colours : 0);
+    const std::size_t paletteBytes = bits <= 8 ? 4 * std::size_t(colours) : 0;
+    if (paletteBytes > std::size_t(recordEnd - palette)) return false;
+    const char* pixels = palette + paletteBytes;
     const std::size_t stride = (std::size_t(width) * bits + 31) / 32 * 4;
-    if (pixels > recordEnd || stride * std::size_t(height) > std::size_t(recordEnd - pixels))
-      return;
+    if (stride * std::size_t(height) > std::size_t(recordEnd - pixels)) return false;
     std::vector<std::uint8_t> rgb(std::size_t(width) * 3 * std::size_t(height));
     for (std::int32_t y = 0; y < height; ++y) {
       const auto* row = reinterpret_cast<const std::uint8_t*>(pixels) +
@@ -355,12 +459,15 @@ class WmfReader {
                      rows, rgb.data() + std::size_t(top) * std::size_t(width) * 3,
                      std::size_t(width) * 3);
     }
+    return true;
   }
 
   ElementWriter& w_;
   double origin_[2] = {0, 0};
   double extent_[2] = {1000, 1000};
-  std::map<std::uint16_t, Object> objects_;
+  // The object table and its free slots, lowest first.
+  std::vector<Object> objects_;
+  std::priority_queue<std::uint16_t, std::vector<std::uint16_t>, std::greater<>> free_;
   Object pen_{ObjectKind::kPen, {0, 0, 0, 0}, 0, 1, 0};
   Object brush_{ObjectKind::kBrush, {255, 255, 255, 0}, 1, 0, 0};
   std::array<double, 2> current_{0, 0};
@@ -371,7 +478,7 @@ class WmfReader {
 
 std::int32_t ReadForeignFile(const char* path, ElementWriter& writer) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return 2;
+  if (!in) return kFilterFileUnreadable;
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
   return WmfReader(writer).Run(bytes);

@@ -14,6 +14,7 @@
 #include "exchange/filters/filter_import_translator.h"
 #include "platform/files/file_spec.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/text/mac_roman.h"
 #include "platform/win32/library_loading.h"
 
 namespace fs = std::filesystem;
@@ -92,8 +93,14 @@ std::int16_t CheckFilterFile(const std::string& tagOrName, const fs::path& folde
   return fs::is_regular_file(folder / FilterFileName(tagOrName), ec) ? 0 : kFilterFileMissing;
 }
 
-void ReportFilterStatus(std::int16_t status) {
+void SetAlertFileName(const fs::path& file) {
+  SetAlertParams(tb::Str255(tb::Utf8ToMacRoman(file.filename().string())), tb::Str255(),
+                 tb::Str255());
+}
+
+void ReportFilterStatus(std::int16_t status, const fs::path& file) {
   if (status == 0 || status == kFilterOptionsCancelled) return;
+  if (status == kFilterCouldNotRead) SetAlertFileName(file);
   std::string number = " ";
   number += std::to_string(status);
   if (status < 0) {
@@ -165,19 +172,23 @@ std::int16_t RunGraphicsFilter(TMainDocument& document, const fs::path& file, bo
     SetCurrentFilterImport(&translator);
     gPaths.importFilter = filterPath;
     gPaths.importSource = nativePath;
-    ImportThroughFilterEngine(gAppInfo, filterPath, nativePath);
+    const std::int32_t read = ImportThroughFilterEngine(gAppInfo, filterPath, nativePath);
     SetCurrentFilterImport(nullptr);
     bool nothingCounts = translator.created == 0;
     if (translator.errorWord == kFilterCancelled) {
       translator.errorWord = 0;
       // A cancelled import is not an empty one: no alert follows.
       nothingCounts = false;
+    } else if (translator.errorWord == 0 && read == kFilterFileUnreadable) {
+      // The module found the file empty, cut, damaged or of another kind:
+      // that is said, not "nothing imported". What it sent before stays.
+      translator.errorWord = kFilterCouldNotRead;
     }
     status = translator.errorWord;
     if (status == 0 && nothingCounts) AlertText(kMessageListId, kFilterNothingImportedItem, "");
   }();
   if (engine) w32::FreeLibrary(engine);
-  ReportFilterStatus(status);
+  ReportFilterStatus(status, file);
   LargestFreeBlock();
   return status;
 }

@@ -22,6 +22,9 @@ inline constexpr std::int16_t kFilterEngineNotLoadable = 2;
 inline constexpr std::int16_t kTypeDetectionNotLoadable = 3;
 inline constexpr std::int16_t kNoFilterForFormat = 4;
 inline constexpr std::int16_t kFilterFileMissing = 5;
+// The filter module could not read the file (kFilterFileUnreadable): its
+// alert names the file.
+inline constexpr std::int16_t kFilterCouldNotRead = kFilterFileUnreadable;
 // 'STR#' 167: status s shows item s + 4; negative statuses item 4.
 inline constexpr std::int16_t kFilterStatusStrings = 167;
 inline constexpr std::int16_t kFilterNegativeStatusItem = 4;
@@ -43,8 +46,11 @@ std::int16_t ExportFilterTag(std::int16_t code, std::string* tag);
 std::string FilterFileName(std::string name);
 // 0 when the filter's file is in the folder, else 5.
 std::int16_t CheckFilterFile(const std::string& tagOrName, const std::filesystem::path& folder);
-// Shows the alert of a status (none for 0 and 5355).
-void ReportFilterStatus(std::int16_t status);
+// Shows the alert of a status (none for 0 and 5355); `file`, when given,
+// is named in the alert of a file the filter could not read.
+void ReportFilterStatus(std::int16_t status, const std::filesystem::path& file = {});
+// Sets the file's name as the next alert's first parameter.
+void SetAlertFileName(const std::filesystem::path& file);
 
 // The filter folder: the support folder beside the program, or the folder
 // set here (tests, a second installation); nullopt restores the default.

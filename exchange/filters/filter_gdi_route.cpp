@@ -265,6 +265,7 @@ std::int16_t RunFilterByGdiRoute(const fs::path& file, bool import, std::int16_t
     w32::FreeLibrary(filter);
   }
   if (engine) w32::FreeLibrary(engine);
+  if (status == kFilterCouldNotRead) SetAlertFileName(file);
   ReportGdiRouteStatus(status);
   return status;
 }

@@ -13,12 +13,6 @@
 namespace filter_test {
 namespace {
 
-std::string ListText(std::int16_t list, std::int16_t item) {
-  tb::Str255 text;
-  tb::GetIndString(text, list, item);
-  return text.Str();
-}
-
 class GdiRoute : public FilterTest {
  protected:
   void SetUp() override {
@@ -105,6 +99,9 @@ TEST_F(GdiRoute, TheBitmapsPixelsArriveInThePicture) {
 TEST_F(GdiRoute, EachFailureShowsOneAlert) {
   const fs::path bmp = fs::path(ORB_TEST_FIXTURES) / "filters" / "rgb24.bmp";
   const fs::path wmf = WriteFile("s.wmf", SampleWmf());
+  std::vector<std::uint8_t> bytes = SampleBmp();
+  bytes.resize(60);
+  const fs::path cutBmp = WriteFile("cut.bmp", bytes);
   struct Case {
     const char* name;
     fs::path folder;
@@ -132,6 +129,8 @@ TEST_F(GdiRoute, EachFailureShowsOneAlert) {
                              {"EMPCT2.FLT", "EMPCT2.FLT"}}),
        bmp, 17, -43, ListText(167, 4) + " -43"},
       {"no filter folder", folder_ / "none", bmp, 17, 1, ListText(167, 5)},
+      {"a bitmap cut short", fs::path(ORB_FILTER_DIR), cutBmp, 17, kFilterCouldNotRead,
+       UnreadableAlert("cut.bmp")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -21,103 +21,6 @@
 namespace filter_test {
 namespace {
 
-std::string ListText(std::int16_t list, std::int16_t item) {
-  tb::Str255 text;
-  tb::GetIndString(text, list, item);
-  return text.Str();
-}
-
-// A binary CGM: 16-bit big-endian words, short-form headers (long form
-// for parameters of 31 bytes or more), parameters padded to even length.
-class CgmWriter {
- public:
-  CgmWriter& Element(int cls, int code, std::vector<std::uint8_t> p = {}) {
-    const std::size_t n = p.size();
-    if (n < 31) {
-      Word(std::uint16_t(cls << 12 | code << 5 | int(n)));
-    } else {
-      Word(std::uint16_t(cls << 12 | code << 5 | 31));
-      Word(std::uint16_t(n));
-    }
-    bytes_.insert(bytes_.end(), p.begin(), p.end());
-    if (n & 1) bytes_.push_back(0);
-    return *this;
-  }
-  static std::vector<std::uint8_t> Ints(std::initializer_list<int> values) {
-    std::vector<std::uint8_t> out;
-    for (int v : values) {
-      out.push_back(std::uint8_t(std::uint16_t(v) >> 8));
-      out.push_back(std::uint8_t(v));
-    }
-    return out;
-  }
-  static std::vector<std::uint8_t> Str(const std::string& s) {
-    std::vector<std::uint8_t> out{std::uint8_t(s.size())};
-    out.insert(out.end(), s.begin(), s.end());
-    return out;
-  }
-  std::vector<std::uint8_t> Bytes() const { return bytes_; }
-
- private:
-  void Word(std::uint16_t w) {
-    bytes_.push_back(std::uint8_t(w >> 8));
-    bytes_.push_back(std::uint8_t(w));
-  }
-  std::vector<std::uint8_t> bytes_;
-};
-
-std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
-  std::vector<std::uint8_t> out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-// A drawing with a polyline, a filled polygon, a circle, a text, a figure
-// of two lines, a rectangle and a 2 × 2 cell array, in direct colours.
-std::vector<std::uint8_t> SampleCgm(bool withPrimitives = true) {
-  using W = CgmWriter;
-  W w;
-  w.Element(0, 1, W::Str("sample"))
-      .Element(1, 1, W::Ints({1}))
-      .Element(0, 3, W::Str("p1"))
-      .Element(2, 2, W::Ints({1}))
-      .Element(2, 6, W::Ints({0, 0, 1000, 1000}))
-      .Element(0, 4);
-  if (withPrimitives) {
-    w.Element(5, 4, {255, 0, 0})
-        .Element(4, 1, W::Ints({0, 0, 500, 500, 1000, 0}))
-        .Element(5, 22, W::Ints({1}))
-        .Element(5, 23, {0, 0, 255})
-        .Element(4, 7, W::Ints({100, 100, 200, 100, 200, 200, 100, 200}))
-        .Element(4, 12, W::Ints({500, 500, 100}))
-        .Element(4, 4, Concat({W::Ints({10, 10, 1}), W::Str("Hello")}))
-        .Element(0, 8)
-        .Element(4, 1, W::Ints({0, 0, 10, 10}))
-        .Element(4, 1, W::Ints({10, 10, 20, 0}))
-        .Element(0, 9)
-        .Element(4, 11, W::Ints({600, 600, 900, 800}))
-        // Cell array: P, Q, R; 2 × 2 cells; precision 8; packed; rows on words.
-        .Element(4, 9,
-                 Concat({W::Ints({0, 1000, 100, 900, 100, 1000, 2, 2, 8, 1}),
-                         {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}}));
-  }
-  w.Element(0, 5).Element(0, 2);
-  return w.Bytes();
-}
-
-std::vector<std::uint8_t> SampleBmp() {
-  // 3 × 2, 24 bits, bottom-up rows of 9 bytes padded to 12.
-  std::vector<std::uint8_t> b = {'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
-                                 3,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 24, 0,
-                                 0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0};
-  const std::uint8_t rows[24] = {255, 0, 0, 0,   255, 0,   0,   0,   255, 0, 0, 0,
-                                 0,   0, 0, 128, 128, 128, 255, 255, 255, 0, 0, 0};
-  b.insert(b.end(), rows, rows + 24);
-  return b;
-}
-
-// A placeable Windows metafile: 16-bit little-endian words.
-
 class FilterImport : public FilterTest {
  protected:
   void SetUp() override {
@@ -313,12 +216,14 @@ TEST_F(FilterImport, RasterFilesBecomePictureElements) {
     total += c.pictures;
     EXPECT_EQ(Commands(), std::vector<std::int16_t>(total, kPictureCommand));
   }
-  // A damaged raster imports nothing and says so.
+  // A damaged raster imports nothing and says the file could not be read.
   alerts_.clear();
   std::vector<std::uint8_t> damaged = SampleBmp();
   damaged.resize(60);
-  EXPECT_EQ(RunGraphicsFilter(*doc_, WriteFile("bad.bmp", damaged), true, 17), 0);
-  EXPECT_EQ(alerts_, std::vector<std::string>{ListText(162, 105)});
+  EXPECT_EQ(RunGraphicsFilter(*doc_, WriteFile("bad.bmp", damaged), true, 17), kFilterCouldNotRead);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_NE(alerts_[0].find("\"bad.bmp\""), std::string::npos);
+  EXPECT_EQ(Commands(), std::vector<std::int16_t>(total, kPictureCommand));
 }
 
 // Each import saved as a native drawing and read back: the same elements

@@ -79,10 +79,113 @@ class Rec {
   std::vector<std::uint8_t> bytes_;
 };
 
+inline std::string ListText(std::int16_t list, std::int16_t item) {
+  tb::Str255 text;
+  tb::GetIndString(text, list, item);
+  return text.Str();
+}
+
+// The alert of a file the filter could not read, naming it.
+inline std::string UnreadableAlert(const std::string& fileName) {
+  std::string text = ListText(167, 36);
+  text.replace(text.find("^1"), 2, fileName);
+  return text;
+}
+
+// A binary CGM: 16-bit big-endian words, short-form headers (long form
+// for parameters of 31 bytes or more), parameters padded to even length.
+class CgmWriter {
+ public:
+  CgmWriter& Element(int cls, int code, std::vector<std::uint8_t> p = {}) {
+    const std::size_t n = p.size();
+    if (n < 31) {
+      Word(std::uint16_t(cls << 12 | code << 5 | int(n)));
+    } else {
+      Word(std::uint16_t(cls << 12 | code << 5 | 31));
+      Word(std::uint16_t(n));
+    }
+    bytes_.insert(bytes_.end(), p.begin(), p.end());
+    if (n & 1) bytes_.push_back(0);
+    return *this;
+  }
+  static std::vector<std::uint8_t> Ints(std::initializer_list<int> values) {
+    std::vector<std::uint8_t> out;
+    for (int v : values) {
+      out.push_back(std::uint8_t(std::uint16_t(v) >> 8));
+      out.push_back(std::uint8_t(v));
+    }
+    return out;
+  }
+  static std::vector<std::uint8_t> Str(const std::string& s) {
+    std::vector<std::uint8_t> out{std::uint8_t(s.size())};
+    out.insert(out.end(), s.begin(), s.end());
+    return out;
+  }
+  std::vector<std::uint8_t> Bytes() const { return bytes_; }
+
+ private:
+  void Word(std::uint16_t w) {
+    bytes_.push_back(std::uint8_t(w >> 8));
+    bytes_.push_back(std::uint8_t(w));
+  }
+  std::vector<std::uint8_t> bytes_;
+};
+
+inline std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+  std::vector<std::uint8_t> out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// A drawing with a polyline, a filled polygon, a circle, a text, a figure
+// of two lines, a rectangle and a 2 × 2 cell array, in direct colours.
+inline std::vector<std::uint8_t> SampleCgm(bool withPrimitives = true) {
+  using W = CgmWriter;
+  W w;
+  w.Element(0, 1, W::Str("sample"))
+      .Element(1, 1, W::Ints({1}))
+      .Element(0, 3, W::Str("p1"))
+      .Element(2, 2, W::Ints({1}))
+      .Element(2, 6, W::Ints({0, 0, 1000, 1000}))
+      .Element(0, 4);
+  if (withPrimitives) {
+    w.Element(5, 4, {255, 0, 0})
+        .Element(4, 1, W::Ints({0, 0, 500, 500, 1000, 0}))
+        .Element(5, 22, W::Ints({1}))
+        .Element(5, 23, {0, 0, 255})
+        .Element(4, 7, W::Ints({100, 100, 200, 100, 200, 200, 100, 200}))
+        .Element(4, 12, W::Ints({500, 500, 100}))
+        .Element(4, 4, Concat({W::Ints({10, 10, 1}), W::Str("Hello")}))
+        .Element(0, 8)
+        .Element(4, 1, W::Ints({0, 0, 10, 10}))
+        .Element(4, 1, W::Ints({10, 10, 20, 0}))
+        .Element(0, 9)
+        .Element(4, 11, W::Ints({600, 600, 900, 800}))
+        // Cell array: P, Q, R; 2 × 2 cells; precision 8; packed; rows on words.
+        .Element(4, 9,
+                 Concat({W::Ints({0, 1000, 100, 900, 100, 1000, 2, 2, 8, 1}),
+                         {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255}}));
+  }
+  w.Element(0, 5).Element(0, 2);
+  return w.Bytes();
+}
+
+inline std::vector<std::uint8_t> SampleBmp() {
+  // 3 × 2, 24 bits, bottom-up rows of 9 bytes padded to 12.
+  std::vector<std::uint8_t> b = {'B', 'M', 78, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0,  0,
+                                 3,   0,   0,  0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0,  0, 24, 0,
+                                 0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0,  0};
+  const std::uint8_t rows[24] = {255, 0, 0, 0,   255, 0,   0,   0,   255, 0, 0, 0,
+                                 0,   0, 0, 128, 128, 128, 255, 255, 255, 0, 0, 0};
+  b.insert(b.end(), rows, rows + 24);
+  return b;
+}
+
 // A placeable Windows metafile, word by word (little-endian).
 class WmfWriter {
  public:
-  WmfWriter() {
+  // `objects`: the object table's size the header declares.
+  explicit WmfWriter(std::uint16_t objects = 8) {
     const std::uint16_t placeable[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 1000, 1000, 1440, 0, 0};
     std::uint16_t sum = 0;
     for (std::uint16_t w : placeable) {
@@ -91,7 +194,7 @@ class WmfWriter {
     }
     Word(sum);
     // Header: type 1, 9 words, version 3; sizes filled at the end.
-    for (std::uint16_t w : {1, 9, 0x300, 0, 0, 8, 0, 0, 0}) Word(w);
+    for (std::uint16_t w : {1, 9, 0x300, 0, 0, int(objects), 0, 0, 0}) Word(std::uint16_t(w));
   }
   WmfWriter& Record(std::uint16_t function, std::initializer_list<int> words) {
     const std::uint32_t size = 3 + std::uint32_t(words.size());
@@ -102,8 +205,9 @@ class WmfWriter {
     max_ = std::max(max_, size);
     return *this;
   }
-  std::vector<std::uint8_t> Bytes() {
-    Record(0, {});
+  // The metafile, ended by its EOF record unless `cut`.
+  std::vector<std::uint8_t> Bytes(bool cut = false) {
+    if (!cut) Record(0, {});
     std::vector<std::uint8_t> out = bytes_;
     const std::uint32_t words = std::uint32_t(out.size() - 22) / 2;
     auto put = [&](std::size_t at, std::uint16_t v) {
