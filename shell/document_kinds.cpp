@@ -210,6 +210,9 @@ std::vector<fw::OSType> TVRelApp::OpenableFileTypes(fw::CommandNumber command) {
     case 15202:
     case 15203:
       return list({"DWG ", "DXF "});
+    case 20:
+      // A DWG or DXF file chosen here opens as a new drawing (`OpenOld`).
+      return list({"QBDa", "QBDt", "DWG ", "DXF "});
     default:
       return list({"QBDa", "QBDt"});
   }
