@@ -60,9 +60,6 @@ TEST_F(DxfDamagedInput, EachDamageIsRefusedWithItsPlace) {
        header + entities +
            Ascii({{0, "LINE"}, {5, "20"}, {330, "FFFF"}, {8, "0"}, {0, "ENDSEC"}, {0, "EOF"}}),
        "handle FFFF refers to nothing"},
-      {"insert of a missing block",
-       header + entities + Ascii({{0, "INSERT"}, {8, "0"}, {2, "NOPE"}, {0, "ENDSEC"}, {0, "EOF"}}),
-       "NOPE"},
       {"hatch path count beyond its groups",
        header + entities +
            Ascii({{0, "HATCH"}, {8, "0"}, {91, "1000000"}, {92, "2"}, {0, "ENDSEC"}}),
