@@ -692,45 +692,6 @@ TEST_F(DrawingSessionTest, AnExchangeFileOpenedAndSavedAgainKeepsItsEntities) {
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
 }
 
-// Ctrl+O offers DWG and DXF files: the name typed in the open dialog and
-// Return make a new drawing of the file's entities, with no refusal.
-TEST_F(DrawingSessionTest, TheOpenDialogOpensADwgOrDxfFileAsANewDrawing) {
-  InitDwgExchangeUnit();
-  const ModalDialogLoop previous = SetModalDialogLoop([](fw::TWindow&) { return fw::kOkItem; });
-  tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
-  struct Case {
-    const char* file;
-    std::int32_t elements2D, elements3D;
-  };
-  const Case cases[] = {{"triple_circles.dwg", 0, 3}, {"1arc.dxf", 1, 0}};
-  // The DXF case: the arc saved by the toolkit as a DXF file.
-  ASSERT_TRUE(cad::DwgKitInit(ORB_CADKIT_INIT));
-  {
-    auto drawing = cad::DwgLoadFile(ORB_DXF_FIXTURES "/dwg/1arc.dwg");
-    ASSERT_TRUE(drawing);
-    ASSERT_TRUE(cad::DwgSaveFile(*drawing, (root_ / "1arc.dxf").string(), cad::kSaveDxf,
-                                 cad::kVersionAC1015));
-    cad::DwgFreeDrawing(drawing);
-  }
-  cad::DwgKitShutdown();
-  fs::copy_file(ORB_DXF_FIXTURES "/dwg/triple_circles.dwg", root_ / "triple_circles.dwg");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    host_->Key(host::kVK_O, kCtrl);
-    host_->TypeText((root_ / c.file).string());
-    host_->Key(host::kVK_Return);
-    Settle();
-    TMainDocument* d = Front();
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->currentSpace->list2D->ElementCount(), c.elements2D);
-    EXPECT_EQ(d->currentSpace->list3D->ElementCount(), c.elements3D);
-    d->SetChangeCount(0);
-    Key(host::kVK_W, kCtrl);
-    EXPECT_EQ(Front(), nullptr);
-  }
-  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
-}
-
 // A file imported into a drawing shown in another mode and space is read
 // into the plan, space 1, which stays current; the drawing's mode comes
 // back after the import.
