@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "tests/cadkit/kit_fixture.h"
 #include "tests/cadkit/peer_table.h"
@@ -60,6 +61,47 @@ TEST_F(DwgFixturePeers, EachFixtureWrittenAsDxfReadsTheSameInEzdxfAndOgrinfo) {
                                  row.differences);
   }
   if (!std::getenv("ORB_CADKIT_OUT")) fs::remove_all(out);
+}
+
+}  // namespace
+
+namespace {
+
+class DwgRaysAndXlines : public KitTest {};
+
+// The rays and xlines of a DWG fixture saved as DWG and as DXF come back
+// with their layer, colour and values to the last bit.
+TEST_F(DwgRaysAndXlines, ComeBackWithTheirCommonDataAtFullPrecision) {
+  auto d = cad::DwgLoadFile(kFixtures + "5rays_3xlines.dwg");
+  ASSERT_TRUE(d) << cad::DwgKitErrorText(cad::DwgKitLastError());
+  const auto& want = d->ModelSpace().entities;
+  ASSERT_EQ(want.size(), 8u);
+  for (const std::int16_t type : {cad::kSaveDwg, cad::kSaveDxf}) {
+    SCOPED_TRACE(type);
+    std::string out;
+    ASSERT_TRUE(cad::DwgSaveMemory(*d, type, cad::kVersionAC1015, out, 16))
+        << cad::DwgKitErrorText(cad::DwgKitLastError());
+    auto back = cad::DwgLoadMemory(out);
+    ASSERT_TRUE(back) << cad::DwgKitErrorText(cad::DwgKitLastError());
+    const auto& got = back->ModelSpace().entities;
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i].header.type, want[i].header.type);
+      EXPECT_EQ(back->LayerByHandle(got[i].header.layer)->name,
+                d->LayerByHandle(want[i].header.layer)->name);
+      EXPECT_EQ(got[i].header.colour, want[i].header.colour);
+      // The point and direction, groups 10 to 31, as numbers.
+      auto values = [](const cad::Entity& e) {
+        std::map<int, double> v;
+        for (const auto& g : std::get<cad::OtherData>(e.data).groups)
+          if (g.code >= 10 && g.code <= 31) v[g.code] = std::stod(g.value);
+        return v;
+      };
+      EXPECT_EQ(values(got[i]), values(want[i]));
+      EXPECT_EQ(values(got[i]).size(), 6u);
+    }
+  }
 }
 
 }  // namespace
