@@ -17,6 +17,10 @@ struct Point2DRecord {
   double first = 0;
   double second = 0;
   std::uint8_t flag = 0;
+  // The byte that fills the record to its stored size: a member of its own,
+  // always 0, so that copies of a point carry no leftover memory into
+  // elements and files.
+  std::uint8_t spare = 0;
 };
 static_assert(sizeof(Point2DRecord) == 18);
 static_assert(offsetof(Point2DRecord, second) == 8 && offsetof(Point2DRecord, flag) == 16);
@@ -26,6 +30,7 @@ struct Point3DRecord {
   double second = 0;
   double third = 0;
   std::uint8_t flag = 0;
+  std::uint8_t spare = 0;  // fills the record to its stored size, always 0
 };
 static_assert(sizeof(Point3DRecord) == 26);
 static_assert(offsetof(Point3DRecord, third) == 16 && offsetof(Point3DRecord, flag) == 24);

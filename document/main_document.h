@@ -86,11 +86,13 @@ struct ExchangeSettings {
   std::uint8_t importFlip = 0;
   std::uint8_t importLayers = 1;
   // The DWG/DXF exchange's codes: the version (1, 2, 3 or 6) and the
-  // second code (4 to 7), the export's flip and the import's black choice.
+  // second code (4 to 7), the export's flip and the import's "Black
+  // background" choice (off in a new drawing: drawings show on white paper,
+  // where colour 7 is black).
   std::int32_t dwgVersion = 6;
   std::int16_t dwgSecond = 7;
   std::uint8_t dwgFlip = 1;
-  std::uint8_t dwgBlack = 1;
+  std::uint8_t dwgBlack = 0;
 
   bool operator==(const ExchangeSettings&) const = default;
 };

@@ -26,6 +26,7 @@
 #include "platform/files/file_types.h"
 #include "platform/framework/file.h"
 #include "platform/resources/resource_strings.h"
+#include "shell/app_menus.h"
 #include "shell/application.h"
 #include "shell/file_dialogs.h"
 #include "shell/open_dialog.h"
@@ -210,6 +211,11 @@ std::vector<fw::OSType> TVRelApp::OpenableFileTypes(fw::CommandNumber command) {
     case 15202:
     case 15203:
       return list({"DWG ", "DXF "});
+    case 20:
+    case kOpenDialogCommand:
+      // The File menu's Open: a DWG or DXF file chosen here opens as a new
+      // drawing (`OpenOld`).
+      return list({"QBDa", "QBDt", "DWG ", "DXF "});
     default:
       return list({"QBDa", "QBDt"});
   }

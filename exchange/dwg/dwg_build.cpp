@@ -56,6 +56,11 @@ tb::Handle Build(TExpImpAD& t, std::int16_t kind, std::vector<Point2DRecord> poi
   const bool extrude = flatKind && thickness != 0;
   const std::uint8_t saved = gNonInteractiveBuild;
   gNonInteractiveBuild = 1;
+  // A polyline keeps the file's vertex order: the store would otherwise turn
+  // its outline to the winding it gives drawn figures.
+  TLayerHandler& store = Store(t);
+  const bool savedPrepare = store.preparePolylines;
+  store.preparePolylines = false;
   tb::Handle made = tb::kNoHandle;
   const tb::OSErr err = tb::CatchFailure([&] {
     made = BuildElementWithTool(Store(t), *tool, static_cast<std::int16_t>(points.size()),
@@ -71,6 +76,7 @@ tb::Handle Build(TExpImpAD& t, std::int16_t kind, std::vector<Point2DRecord> poi
     }
   });
   gNonInteractiveBuild = saved;
+  store.preparePolylines = savedPrepare;
   if (err < 0) tb::Failure(err);
   return made;
 }

@@ -17,6 +17,7 @@
 #include "platform/cadkit/toolkit.h"
 #include "platform/memory/memory.h"
 #include "tools/tool_flags.h"
+#include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/three_point_arc.h"
 
@@ -56,7 +57,8 @@ void ConvertLwPolyline(TExpImpAD& t, const cad::LwPolylineData& lw) {
   }
   if (points.empty()) return;
   if (lw.flags & 1) points.push_back(points.front());
-  if (AnyBulge(bulges)) {
+  // The presence of bulges decides, not their values.
+  if (lw.bulges || AnyBulge(bulges)) {
     BuildBulgedChain(t, points, bulges);
   } else if (points.size() >= 2) {
     Build(t, kPolylineKind, points);
@@ -300,6 +302,13 @@ void ConvertDwgEntity(TExpImpAD& t, const cad::EntityHeader& header, const cad::
     if (std::fabs(en - s) > 0.001) {
       pts.push_back(at(s));
       pts.push_back(at(en));
+      // The file's arc runs counter-clockwise, from the start parameter up
+      // to the end: the kind's growing direction, set before building.
+      auto* tool = dynamic_cast<TFreeOvalArcTool*>(Tool(t, kOvalArcKind));
+      if (!tool) return;
+      const std::int16_t saved = tool->direction;
+      tool->direction = 1;
+      tb::ScopeExit restore([&] { tool->direction = saved; });
       Build(t, kOvalArcKind, pts);
     } else {
       Build(t, kOvalKind, pts);

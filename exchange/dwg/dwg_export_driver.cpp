@@ -95,6 +95,18 @@ void RestoreLayout(const SavedLayout& s) {
   }
 }
 
+// The file is written; the entities its version has no form for are not
+// in it, and the user is told how many and of which kinds.
+void TellSaveLosses(const cad::SaveLosses& losses) {
+  if (losses.count == 0) return;
+  std::string kinds;
+  for (const std::string& k : losses.kinds) kinds += (kinds.empty() ? "" : ", ") + k;
+  tb::Str255 message(std::to_string(losses.count) +
+                     (losses.count == 1 ? " entity was" : " entities were") +
+                     " left out of the file, as this version cannot hold them: " + kinds + ".");
+  AlertOk(message);
+}
+
 std::vector<tb::Handle> MembersOf(tb::Handle group) {
   std::vector<tb::Handle> members;
   const std::int32_t n = GroupMemberCount(group);
@@ -367,6 +379,7 @@ std::int16_t ExportDwgDrawing(TExpImpAD& t) {
       } else if (cad::DwgSaveFile(d, t.file.string(), dwg ? cad::kSaveDwg : cad::kSaveDxf,
                                   dwg ? std::int16_t{cad::kVersionAC1015} : version, 0, 6, 1, 1)) {
         cad::DwgFreeDrawing(t.drawing);
+        TellSaveLosses(cad::DwgLastSaveLosses());
       } else {
         result = cad::DwgKitLastError();
         if (result == 0) result = cad::kKitCannotWrite;

@@ -19,6 +19,7 @@
 #include "platform/cadkit/toolkit.h"
 #include "platform/failures/failures.h"
 #include "platform/memory/memory.h"
+#include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/three_point_arc.h"
 
@@ -75,15 +76,14 @@ tb::Handle CentreArcEdge(TExpImpAD& t, const std::vector<Point2DRecord>& points,
   return Build(t, kCentreArcKind, points, false);
 }
 
+// An elliptic arc edge: a counter-clockwise edge runs with the kind's
+// growing parameter, a clockwise one against it.
 tb::Handle OvalArcEdge(TExpImpAD& t, const std::vector<Point2DRecord>& points, bool clockwise) {
-  TTool* tool = Tool(t, kOvalArcKind);
-  auto* arc = dynamic_cast<T3PtsArcTool*>(tool);
-  std::int16_t* direction = arc ? &arc->directionSetting : nullptr;
-  const std::int16_t saved = direction ? *direction : 0;
-  if (direction) *direction = clockwise ? 1 : 0;
-  tb::ScopeExit restore([&] {
-    if (direction) *direction = saved;
-  });
+  auto* arc = dynamic_cast<TFreeOvalArcTool*>(Tool(t, kOvalArcKind));
+  if (!arc) return tb::kNoHandle;
+  const std::int16_t saved = arc->direction;
+  arc->direction = clockwise ? -1 : 1;
+  tb::ScopeExit restore([&] { arc->direction = saved; });
   return Build(t, kOvalArcKind, points, false);
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/alerts.h"
 #include "core/file_kinds.h"
+#include "core/preferences.h"
 #include "core/progress.h"
 #include "core/user_abort.h"
 #include "document/document_commands.h"
@@ -130,6 +131,17 @@ std::int32_t CountEntities(cad::Drawing& d, cad::Handle block) {
   return rec ? static_cast<std::int32_t>(rec->entities.size()) : 0;
 }
 
+// The import's "Black background" choice: the drawing windows show on black
+// (background and grid colours, with the preference that uses them). The
+// file's colours stay as they are.
+void ShowOnBlackWhenAsked(TMainDocument& doc) {
+  if (doc.exchangeSettings.dwgBlack == 0) return;
+  gPreferences.backgroundColor = tb::RGBColor{0, 0, 0};
+  gPreferences.gridColor = tb::RGBColor{0, 0, 0};
+  gPreferences.useWindowColors = 1;
+  RedrawDrawingWindows(doc);
+}
+
 }  // namespace
 
 void ImportDwgSpaces(TExpImpAD& t) {
@@ -216,6 +228,7 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
     ApplyDwgLayerStates(t, false);
     ApplyDwgLayerStates(t, true);
     restore();
+    ShowOnBlackWhenAsked(doc);
   } catch (const tb::FailureError& f) {
     restore();
     if (f.code() < 0) {

@@ -73,7 +73,9 @@ void ImportDwgLineTypesAndLayers(TExpImpAD& t) {
     while (!t.aborted && cad::DwgLayerNext(d, rec)) {
       ProgressAdvance(1);
       t.aborted = UserAbortRequested();
-      if (rec.purged) continue;
+      // A layer the file's entities name without declaring it is none of
+      // the file's: its entities are built on the layer current before them.
+      if (rec.purged || rec.undeclared) continue;
       TADLayerEntry entry;
       entry.name = ShortName(rec.name);
       tb::RGBColor colour;

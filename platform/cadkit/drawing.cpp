@@ -30,12 +30,6 @@ Handle ParseHandle(const std::string& s) {
   return ec == std::errc() ? v : 0;
 }
 
-std::string RealText(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
 std::string HandleText(Handle h) {
   char buf[20];
   std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(h));
@@ -58,6 +52,12 @@ T* ByName(std::vector<T>& v, std::string_view name) {
 }
 
 }  // namespace
+
+std::string RealText(double v) {
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.17g", v);
+  return buf;
+}
 
 std::string_view VersionName(std::int16_t code) {
   switch (code) {

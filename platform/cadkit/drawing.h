@@ -85,6 +85,9 @@ struct LayerRecord {
   bool plot = true;
   std::int16_t lineWeight = -3;
   bool purged = false;
+  // Made by the reader for entities that name a layer the file's table
+  // lacks: written out like any layer, but not a layer of the file.
+  bool undeclared = false;
   bool operator==(const LayerRecord&) const = default;
 };
 
@@ -244,5 +247,7 @@ struct Drawing {
 
 // Equality of two names ignoring the case of ASCII letters.
 bool SameName(std::string_view a, std::string_view b);
+// A real as text that reads back to the same value.
+std::string RealText(double v);
 
 }  // namespace cad

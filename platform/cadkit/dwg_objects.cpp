@@ -567,6 +567,7 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
           lw.vertices[i].y = r.DD(lw.vertices[i - 1].y);
         }
       }
+      lw.bulges = bulges > 0;
       for (std::int32_t i = 0; i < bulges; ++i) {
         const double b = r.BD();
         if (static_cast<std::size_t>(i) < lw.vertices.size()) lw.vertices[i].bulge = b;
@@ -685,9 +686,8 @@ void Decoder::Entity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
       o.dxfName = type >= kDwgFirstClassType ? std::string(className) : FixedName(type);
       if (type == kDwgRay || type == kDwgXline) {
         const Point3 at = ReadP3(r), dir = ReadP3(r);
-        o.groups = {{10, std::to_string(at.x)},  {20, std::to_string(at.y)},
-                    {30, std::to_string(at.z)},  {11, std::to_string(dir.x)},
-                    {21, std::to_string(dir.y)}, {31, std::to_string(dir.z)}};
+        o.groups = {{10, RealText(at.x)},  {20, RealText(at.y)},  {30, RealText(at.z)},
+                    {11, RealText(dir.x)}, {21, RealText(dir.y)}, {31, RealText(dir.z)}};
       } else {
         decoded = false;
       }
@@ -853,10 +853,10 @@ void Decoder::NonEntity(DwgBitReader& r, const Frame& frIn, std::int16_t type,
         DwgFieldReader io(r);
         DwgVportFields(io, v, r2000_);
         decoded = true;
-        raw.groups.push_back({40, std::to_string(v.height)});
-        raw.groups.push_back({41, std::to_string(v.aspect)});
-        raw.groups.push_back({12, std::to_string(v.center[0])});
-        raw.groups.push_back({22, std::to_string(v.center[1])});
+        raw.groups.push_back({40, RealText(v.height)});
+        raw.groups.push_back({41, RealText(v.aspect)});
+        raw.groups.push_back({12, RealText(v.center[0])});
+        raw.groups.push_back({22, RealText(v.center[1])});
       }
       ToHandles(r, fr, decoded);
       (type == kDwgVport  ? d_.viewports

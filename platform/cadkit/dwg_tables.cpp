@@ -107,12 +107,6 @@ constexpr DimField kDimFields[] = {
     {289, DimKind::kBS, kDimR2K},  {371, DimKind::kBS, kDimR2K},  {372, DimKind::kBS, kDimR2K},
 };
 
-std::string DimRealText(double v) {
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.17g", v);
-  return buf;
-}
-
 const RawGroup* DimDefault(int code) {
   for (const RawGroup& g : kit::Get().dimDefaults)
     if (g.code == code) return &g;
@@ -136,7 +130,7 @@ void DwgReadDimStyleVars(DwgBitReader& r, bool r2000, DimStyleRecord& s) {
         s.Set(f.code, std::to_string(r.BS()));
         break;
       case DimKind::kBD:
-        s.Set(f.code, DimRealText(r.BD()));
+        s.Set(f.code, RealText(r.BD()));
         break;
       case DimKind::kTV:
         s.Set(f.code, r.TV());

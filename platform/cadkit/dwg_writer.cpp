@@ -1,6 +1,7 @@
 #include "platform/cadkit/dwg_writer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -539,6 +540,28 @@ void Writer::EntityRefs(Obj& o, std::uint8_t mode, Handle owner, Handle prev, Ha
   }
 }
 
+// The point and direction of a RAY or XLINE, kept as its groups 10 to 31;
+// false for any other entity or one whose groups lack them.
+bool RayOf(const cad::Entity& e, Point3& at, Point3& direction) {
+  const auto* o = std::get_if<OtherData>(&e.data);
+  if (!o || (e.header.type != kEntRay && e.header.type != kEntXline)) return false;
+  int seen = 0;
+  for (const RawGroup& g : o->groups) {
+    double* field = g.code == 10   ? &at.x
+                    : g.code == 20 ? &at.y
+                    : g.code == 30 ? &at.z
+                    : g.code == 11 ? &direction.x
+                    : g.code == 21 ? &direction.y
+                    : g.code == 31 ? &direction.z
+                                   : nullptr;
+    if (!field) continue;
+    const char* first = g.value.data();
+    if (std::from_chars(first, first + g.value.size(), *field).ec != std::errc()) return false;
+    ++seen;
+  }
+  return seen == 6;
+}
+
 void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handle prev, Handle next,
                     const std::vector<const cad::Entity*>& children, Handle seqend,
                     std::int16_t vertexType) {
@@ -554,6 +577,8 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
   if (h.type == kEntTrace) type = kDwgTrace;
   if (h.type == kEnt3dFace) type = kDwg3dFace;
   if (h.type == kEntEllipse) type = kDwgEllipse;
+  Point3 rayAt, rayDirection;
+  if (RayOf(e, rayAt, rayDirection)) type = h.type == kEntRay ? kDwgRay : kDwgXline;
   if (h.type == kEntText) type = kDwgText;
   if (h.type == kEntAttrib) type = kDwgAttrib;
   if (h.type == kEntAttdef) type = kDwgAttdef;
@@ -639,6 +664,11 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       DwgHatchFields(io, hatch);
       for (const DwgHatchPath& path : hatch.paths)
         for (Handle source : path.sources) tail.push_back({4, source});
+      break;
+    case kDwgRay:
+    case kDwgXline:
+      P3(w, rayAt);
+      P3(w, rayDirection);
       break;
     case kDwgLine: {
       const auto& l = std::get<LineData>(e.data);
@@ -759,7 +789,7 @@ void Writer::Entity(const cad::Entity& e, std::uint8_t mode, Handle owner, Handl
       break;
     case kLwPolylineFixed: {
       const auto& lw = std::get<LwPolylineData>(e.data);
-      bool bulges = false, widths = false;
+      bool bulges = lw.bulges, widths = false;
       for (const auto& v : lw.vertices) {
         bulges = bulges || v.bulge != 0;
         widths = widths || v.startWidth != 0 || v.endWidth != 0;
@@ -879,12 +909,20 @@ void Writer::Blocks() {
     std::vector<const Top*> written;
     for (const auto& t : tops) {
       const std::string kind = d_.EntityName(t.e->header.type);
-      bool known = t.e->header.type != kEntOther && !std::holds_alternative<OtherData>(t.e->data) &&
-                   t.e->header.type != kEntShape;
+      Point3 at, direction;
+      bool known =
+          (t.e->header.type != kEntOther && !std::holds_alternative<OtherData>(t.e->data) &&
+           t.e->header.type != kEntShape) ||
+          RayOf(*t.e, at, direction);
       if (known && kind == "HATCH") {
         DwgHatch check;
         known = DwgHatchOut(std::get<HatchData>(t.e->data), t.e->header.extrusion, check);
       }
+      // An insert of a block that is gone is left out with its attributes:
+      // it places nothing.
+      if (const auto* in = std::get_if<InsertData>(&t.e->data);
+          in && !const_cast<Drawing&>(d_).BlockByHandle(in->block))
+        continue;
       if (known) {
         written.push_back(&t);
         continue;

@@ -525,9 +525,11 @@ Handle Reader::LayerHandle(std::string_view name) {
   if (name.empty()) name = "0";
   LayerRecord* l = d_.LayerByName(name);
   if (!l) {
-    // Entities may name layers the table lacks; such a layer is made.
+    // Entities may name layers the table lacks; such a layer is made, and
+    // marked as not the file's own (layer 0 always belongs to a drawing).
     LayerRecord r;
     r.name = std::string(name);
+    r.undeclared = !SameName(name, "0");
     r.handle = TakeHandle(0);
     d_.layers.push_back(std::move(r));
     l = &d_.layers.back();
@@ -1047,8 +1049,10 @@ void Reader::ParseTyped(Entity& e) {
             d.vertices.back().startWidth = g.real;
           else if (g.code == 41)
             d.vertices.back().endWidth = g.real;
-          else
+          else {
             d.vertices.back().bulge = g.real;
+            d.bulges = true;
+          }
           break;
         default:
           Store(d, g, kFields);
@@ -1459,11 +1463,11 @@ void Reader::Finish() {
   std::unordered_map<std::string, Handle> blockNamed;
   blockNamed.reserve(d_.blocks.size());
   for (const auto& b : d_.blocks) blockNamed.emplace(UpperName(b.name), b.handle);
+  // An insert of a block the file lacks keeps no block: it places nothing,
+  // and the rest of the file still reads.
   for (const auto& r : insertRefs_) {
     auto it = blockNamed.find(UpperName(r.name));
-    if (it == blockNamed.end())
-      Fail(r.where, "the insert names the block \"" + r.name + "\", which does not exist");
-    std::get<InsertData>(entityAt(r).data).block = it->second;
+    std::get<InsertData>(entityAt(r).data).block = it == blockNamed.end() ? 0 : it->second;
   }
   for (const auto& r : dimBlocks_)
     if (auto it = blockNamed.find(UpperName(r.name)); it != blockNamed.end())

@@ -195,6 +195,18 @@ class Writer {
   std::string DimStyleName(Handle h);
   std::string BlockName(Handle h);
 
+  // Counts an entity left out of the file, naming its kind once.
+  void LeftOut(const std::string& kind) {
+    ++losses_.count;
+    if (std::find(losses_.kinds.begin(), losses_.kinds.end(), kind) == losses_.kinds.end())
+      losses_.kinds.push_back(kind);
+  }
+
+ public:
+  const SaveLosses& Losses() const { return losses_; }
+
+ private:
+  SaveLosses losses_;
   Drawing& d_;
   std::int16_t v_;
   Out& o_;
@@ -386,6 +398,10 @@ void Writer::Tables() {
     }
     for (const auto& r : d_.viewports) {
       RecordHead("VPORT", r.handle, t, "AcDbViewportTableRecord");
+      // A record read from a DWG file keeps its name apart from its groups.
+      const bool named = std::any_of(r.groups.begin(), r.groups.end(),
+                                     [](const RawGroup& g) { return g.code == 2; });
+      if (!named) o_.Str(2, r.name.empty() ? "*ACTIVE" : r.name);
       for (const auto& g : r.groups) o_.Raw(g);
     }
     o_.Str(0, "ENDTAB");
@@ -557,6 +573,12 @@ void Writer::Entities() {
   o_.Str(0, "ENDSEC");
 }
 
+// Groups as a DXF file gives them, subclass markers included (what the DXF
+// reader keeps of the kinds it does not decode).
+bool HasSubclassData(const std::vector<RawGroup>& groups) {
+  return std::any_of(groups.begin(), groups.end(), [](const RawGroup& g) { return g.code == 100; });
+}
+
 void Writer::Objects() {
   o_.Str(0, "SECTION");
   o_.Str(2, "OBJECTS");
@@ -600,9 +622,21 @@ void Writer::Objects() {
     dictionary(styles, root, styleEntries);
     for (const auto& m : d_.mlineStyles) mlineStyle(m, styles);
   } else {
-    for (const auto& dict : d_.dictionaries) dictionary(dict.handle, dict.owner, dict.entries);
+    // An object kept only by its name and handle (as the DWG reader keeps
+    // the kinds it does not decode) lacks the data a DXF reader needs: it
+    // is left out, with the dictionary entries that name it.
+    std::unordered_set<Handle> leftOut;
+    for (const auto& o : d_.otherObjects)
+      if (!HasSubclassData(o.groups)) leftOut.insert(o.handle);
+    for (const auto& dict : d_.dictionaries) {
+      std::vector<std::pair<std::string, Handle>> entries;
+      for (const auto& entry : dict.entries)
+        if (!leftOut.count(entry.second)) entries.push_back(entry);
+      dictionary(dict.handle, dict.owner, entries);
+    }
     for (const auto& m : d_.mlineStyles) mlineStyle(m, m.owner);
     for (const auto& o : d_.otherObjects) {
+      if (leftOut.count(o.handle)) continue;
       o_.Str(0, o.dxfName);
       o_.Hex(5, o.handle);
       for (const auto& g : o.groups) o_.Raw(g);
@@ -613,16 +647,22 @@ void Writer::Objects() {
 
 void Writer::List(const std::vector<cad::Entity>& entities, Handle block) {
   Handle parent = 0;
+  // The attributes and end of an insert that is left out are left out too.
+  bool dropping = false;
   for (const auto& e : entities) {
     const std::int16_t t = e.header.type;
     const bool sub = t == kEntVertex || t == kEntAttrib || t == kEntSeqend;
-    Entity(e, sub && parent ? parent : block);
-    if (t == kEntPolyline)
+    if (!sub) dropping = false;
+    if (!dropping) Entity(e, sub && parent ? parent : block);
+    if (t == kEntPolyline) {
       parent = e.header.handle;
-    else if (const auto* in = std::get_if<InsertData>(&e.data))
+    } else if (const auto* in = std::get_if<InsertData>(&e.data)) {
       parent = in->attributesFollow ? e.header.handle : 0;
-    else if (t == kEntSeqend || !sub)
+      dropping = in->attributesFollow && BlockName(in->block).empty();
+    } else if (t == kEntSeqend || !sub) {
       parent = 0;
+      dropping = false;
+    }
   }
 }
 
@@ -699,7 +739,7 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
     o_.Real(50, d->startAngle * kRadToDeg);
     o_.Real(51, d->endAngle * kRadToDeg);
   } else if (const auto* d = std::get_if<EllipseData>(&e.data)) {
-    if (R12()) return;
+    if (R12()) return LeftOut("ELLIPSE");
     Common("ELLIPSE", h, owner);
     Sub("AcDbEllipse");
     o_.P3(10, d->centre);
@@ -709,7 +749,7 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
     o_.Real(41, d->startParam);
     o_.Real(42, d->endParam);
   } else if (const auto* d = std::get_if<SplineData>(&e.data)) {
-    if (R12()) return;
+    if (R12()) return LeftOut("SPLINE");
     Common("SPLINE", h, owner);
     Sub("AcDbSpline");
     if (h.extrusion != Point3{0, 0, 1}) o_.P3(210, h.extrusion);
@@ -756,7 +796,7 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
       if (d->vAlign) o_.Int(73, d->vAlign);
     }
   } else if (const auto* d = std::get_if<MTextData>(&e.data)) {
-    if (R12()) return;
+    if (R12()) return LeftOut("MTEXT");
     Common("MTEXT", h, owner);
     Sub("AcDbMText");
     o_.P3(10, d->insertion);
@@ -883,11 +923,11 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
         o_.Real(40, v.startWidth);
         o_.Real(41, v.endWidth);
       }
-      if (v.bulge) o_.Real(42, v.bulge);
+      if (v.bulge || d->bulges) o_.Real(42, v.bulge);
     }
     extrusion();
   } else if (const auto* d = std::get_if<LeaderData>(&e.data)) {
-    if (R12()) return;
+    if (R12()) return LeftOut("LEADER");
     Common("LEADER", h, owner);
     Sub("AcDbLeader");
     o_.Str(3, DimStyleName(d->dimStyle));
@@ -904,7 +944,7 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
     if (d->annotation && Exists(d->annotation)) o_.Hex(340, d->annotation);
     extrusion();
   } else if (const auto* d = std::get_if<HatchData>(&e.data)) {
-    if (v_ < kVersionAC1014) return;
+    if (v_ < kVersionAC1014) return LeftOut("HATCH");
     Common("HATCH", h, owner);
     Sub("AcDbHatch");
     o_.P3(10, d->elevation);
@@ -912,7 +952,7 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
     Hatch(*d);
   } else if (const auto* d = std::get_if<InsertData>(&e.data)) {
     const std::string block = BlockName(d->block);
-    if (block.empty()) return;  // a block that is gone leaves no insert
+    if (block.empty()) return LeftOut("INSERT");  // a block that is gone leaves no insert
     Common("INSERT", h, owner);
     Sub("AcDbBlockReference");
     if (d->attributesFollow) o_.Int(66, 1);
@@ -977,7 +1017,7 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
         break;
     }
   } else if (const auto* d = std::get_if<MLineData>(&e.data)) {
-    if (R12()) return;
+    if (R12()) return LeftOut("MLINE");
     Common("MLINE", h, owner);
     Sub("AcDbMline");
     MLineStyleObject* style = d_.MLineStyleByHandle(d->style);
@@ -1006,10 +1046,23 @@ void Writer::Entity(const cad::Entity& e, Handle owner) {
       }
     }
   } else if (const auto* d = std::get_if<OtherData>(&e.data)) {
-    if (R12()) return;
-    o_.Str(0, d->dxfName);
-    o_.Hex(5, h.handle);
-    for (const auto& g : d->groups) o_.Raw(g);
+    if (R12()) return LeftOut(d->dxfName);
+    const bool asRead = std::any_of(d->groups.begin(), d->groups.end(),
+                                    [](const RawGroup& g) { return g.code == 8 || g.code == 100; });
+    if (asRead) {
+      // Read from a DXF file: its groups as they were (the common ones
+      // among them).
+      o_.Str(0, d->dxfName);
+      o_.Hex(5, h.handle);
+      for (const auto& g : d->groups) o_.Raw(g);
+    } else if (h.type == kEntRay || h.type == kEntXline) {
+      // Read from a DWG file: the common data, then the point and direction.
+      Common(h.type == kEntRay ? "RAY" : "XLINE", h, owner);
+      Sub(h.type == kEntRay ? "AcDbRay" : "AcDbXline");
+      for (const auto& g : d->groups) o_.Raw(g);
+    } else {
+      return LeftOut(d->dxfName);  // nothing a reader could use
+    }
   } else if (h.type == kEntSeqend) {
     Common("SEQEND", h, owner);
   } else {
@@ -1195,6 +1248,7 @@ bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t version
     DwgKitSetError(kKitBadArgument, "no model or paper space");
     return false;
   }
+  kit::Get().lastSaveLosses = {};
   if (fileType == kSaveDwg) {
     // DWG files are always written as DWG 2000. A drawing holding kinds the
     // DWG writer does not encode (those kept only as read) is refused,
@@ -1222,6 +1276,7 @@ bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t version
           std::clamp<int>(decimals, 0, 16));
     Writer w(drawing, versionCode, o);
     w.Run();
+    kit::Get().lastSaveLosses = w.Losses();
   } catch (const std::bad_alloc&) {
     out.clear();
     DwgKitSetError(kKitNoMemory);
@@ -1229,6 +1284,8 @@ bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t version
   }
   return true;
 }
+
+SaveLosses DwgLastSaveLosses() { return kit::Get().lastSaveLosses; }
 
 bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileType,
                  std::int16_t versionCode, std::int16_t, std::int16_t decimals, std::int16_t,

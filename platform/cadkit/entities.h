@@ -148,6 +148,10 @@ struct LwPolylineData {
   std::int16_t flags = 0;  // 1 closed, 128 plinegen
   double elevation = 0, constantWidth = 0;
   std::vector<LwVertex> vertices;
+  // The file gives a bulge with each vertex (DXF group 42, the DWG bulge
+  // count), whatever the values: a reader turns such a polyline into
+  // segments of its own.
+  bool bulges = false;
   bool operator==(const LwPolylineData&) const = default;
 };
 struct LeaderData {

@@ -26,6 +26,7 @@ struct State {
   std::vector<CodePage> codePages;
   std::string defaultFontFile = "txt";
   std::vector<RawGroup> dimDefaults;  // STANDARD dimension style variables
+  SaveLosses lastSaveLosses;
 };
 
 State& Get();

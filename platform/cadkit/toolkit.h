@@ -91,6 +91,16 @@ bool DwgSaveFile(Drawing& drawing, const std::string& path, std::int16_t fileTyp
 bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode,
                    std::string& out, std::int16_t decimals = 6);
 
+// What the last successful save left out: entities that the version written
+// has no form for (an R12 file has no ELLIPSE, SPLINE, MTEXT, LEADER, MLINE,
+// HATCH) or that were kept only as read, counted, with their kinds'
+// names in the order met, each once.
+struct SaveLosses {
+  std::size_t count = 0;
+  std::vector<std::string> kinds;
+};
+SaveLosses DwgLastSaveLosses();
+
 HeaderVars& DwgHeaderVars(Drawing& d);
 
 // --- tables -----------------------------------------------------------------

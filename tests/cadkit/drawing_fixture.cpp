@@ -166,6 +166,7 @@ std::unique_ptr<Drawing> MakeEveryEntityDrawing() {
     auto& p = std::get<LwPolylineData>(b);
     p.flags = 1;
     p.vertices = {{0, 0, 0, 0, 0.25}, {4, 0, 0, 0, 0}, {4, 3, 0, 0, -1}};
+    p.bulges = true;
   });
   Add(dr, ms, kEntLeader, [](EntityHeader&, EntityBody& b) {
     std::get<LeaderData>(b).vertices = {{0, 0, 0}, {2, 2, 0}, {4, 2, 0}};

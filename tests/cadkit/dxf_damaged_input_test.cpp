@@ -60,9 +60,6 @@ TEST_F(DxfDamagedInput, EachDamageIsRefusedWithItsPlace) {
        header + entities +
            Ascii({{0, "LINE"}, {5, "20"}, {330, "FFFF"}, {8, "0"}, {0, "ENDSEC"}, {0, "EOF"}}),
        "handle FFFF refers to nothing"},
-      {"insert of a missing block",
-       header + entities + Ascii({{0, "INSERT"}, {8, "0"}, {2, "NOPE"}, {0, "ENDSEC"}, {0, "EOF"}}),
-       "NOPE"},
       {"hatch path count beyond its groups",
        header + entities +
            Ascii({{0, "HATCH"}, {8, "0"}, {91, "1000000"}, {92, "2"}, {0, "ENDSEC"}}),
@@ -157,6 +154,49 @@ TEST(DwgKitStart, ReadersAndTheLoadFlag) {
   ASSERT_TRUE(whole);
   EXPECT_FALSE(whole->ModelSpace().entities.empty());
   DwgKitShutdown();
+}
+
+}  // namespace
+
+namespace {
+
+class DxfSaveLosses : public KitTest {};
+
+// What an R12 file cannot hold is left out, counted and named once per
+// kind; an AC1015 file holds it all.
+TEST_F(DxfSaveLosses, EntitiesAVersionCannotHoldAreCountedAndNamed) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  EntityList ms;
+  DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+  for (const std::int16_t type : {kEntEllipse, kEntLine, kEntEllipse, kEntMText, kEntSpline}) {
+    EntityHeader h;
+    h.type = type;
+    EntityBody b;
+    DwgEntityDefaults(*d, h, b);
+    if (auto* e = std::get_if<EllipseData>(&b)) {
+      e->majorAxis = {2, 0, 0};
+      e->ratio = 0.5;
+    }
+    if (auto* s = std::get_if<SplineData>(&b)) s->fits = {{0, 0, 0}, {1, 1, 0}, {2, 0, 0}};
+    h.handle = DwgNextHandle(*d);
+    ASSERT_TRUE(DwgEntityListAppend(*d, ms, h, b));
+  }
+  struct Case {
+    std::int16_t version;
+    std::size_t count;
+    std::vector<std::string> kinds;
+  };
+  const Case cases[] = {{kVersionAC1009, 4, {"ELLIPSE", "MTEXT", "SPLINE"}},
+                        {kVersionAC1015, 0, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    std::string out;
+    ASSERT_TRUE(DwgSaveMemory(*d, kSaveDxf, c.version, out));
+    const SaveLosses losses = DwgLastSaveLosses();
+    EXPECT_EQ(losses.count, c.count);
+    EXPECT_EQ(losses.kinds, c.kinds);
+  }
+  DwgFreeDrawing(d);
 }
 
 }  // namespace

@@ -545,11 +545,11 @@ TEST_F(ExchangeDispatchTest, EachOptionDialogWritesBackOnOkAndKeepsAllOnCancel) 
        [](ExchangeSettings& s) { return RunSubscribeOptionsDialog(s, 2); },
        [](TMyDialView& v) {
          v.SetControlValueById(fw::MakeID("PopU"), 3);
-         v.SetCheckById(fw::MakeID("Blac"), false);
+         v.SetCheckById(fw::MakeID("Blac"), true);
        },
        [](const ExchangeSettings& s) {
          EXPECT_EQ(s.dwgVersion, 3);
-         EXPECT_EQ(s.dwgBlack, 0);
+         EXPECT_EQ(s.dwgBlack, 1);
        }},
   };
   for (const DialogCase& c : cases) {

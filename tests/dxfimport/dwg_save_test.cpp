@@ -28,17 +28,6 @@ class DwgSaveTest : public DxfImportTest {
     EXPECT_TRUE(h) << "kind " << kind;
     return h;
   }
-  std::int16_t Export(const fs::path& path, std::int16_t format) {
-    ExchangeSettings& s = doc_->exchangeSettings;
-    s.kind = format;
-    s.saveScope = 1;
-    s.dwgVersion = 1;
-    s.dwgSecond = kVersionAC1015;
-    auto* transfer = new TExpImpAD(nullptr, path, doc_);
-    const std::int16_t result = ExportDwgDrawing(*transfer);
-    transfer->Free();
-    return result;
-  }
 };
 
 TEST_F(DwgSaveTest, ADrawingSavedAsDwgOpensAsTheSameDrawingSavedAsDxf) {
@@ -72,8 +61,9 @@ TEST_F(DwgSaveTest, ADrawingSavedAsDwgOpensAsTheSameDrawingSavedAsDxf) {
   }
   const std::size_t drawn = Elements(List2D()).size();
   const fs::path dwg = folder_ / "saved.dwg", dxf = folder_ / "saved.dxf";
-  ASSERT_EQ(Export(dwg, kDwgExportFormat), 0) << (alerts_.empty() ? "" : alerts_.front());
-  ASSERT_EQ(Export(dxf, 3), 0);
+  ASSERT_EQ(Export(dwg, kVersionAC1015, 1, 1, kDwgExportFormat), 0)
+      << (alerts_.empty() ? "" : alerts_.front());
+  ASSERT_EQ(Export(dxf), 0);
   ASSERT_TRUE(alerts_.empty()) << alerts_.front();
   // The DWG file holds the annotations themselves.
   {

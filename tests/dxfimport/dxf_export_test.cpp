@@ -26,6 +26,7 @@
 #include "exchange/dwg/dwg_export.h"
 #include "model3d/comp3d_builder.h"
 #include "platform/fonts/font_numbers.h"
+#include "tests/cadkit/peer_table.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tools/mesh_element.h"
 #include "tools/tool_protocol.h"
@@ -99,19 +100,6 @@ class DxfExportTest : public DxfImportTest {
     return layer;
   }
   void UseLayer(std::int16_t layer) { List2D().SetCurrentLayer(layer); }
-
-  std::int16_t Export(const fs::path& path, std::int16_t version = kVersionAC1015,
-                      std::int32_t unit = 1, std::int16_t scope = 1, std::int16_t format = 3) {
-    ExchangeSettings& s = doc_->exchangeSettings;
-    s.kind = format;
-    s.saveScope = scope;
-    s.dwgVersion = unit;
-    s.dwgSecond = version;
-    auto* transfer = new TExpImpAD(nullptr, path, doc_);
-    const std::int16_t result = ExportDwgDrawing(*transfer);
-    transfer->Free();
-    return result;
-  }
 
   Written Read(const fs::path& path) {
     Written w;
@@ -1160,6 +1148,132 @@ TEST_F(DxfExportPeerTest, LibreCadDrawsTheNewestAndOldestForms) {
                             (artefacts / f.name).string() + "'";
     EXPECT_EQ(std::system(png.c_str()), 0);
     EXPECT_TRUE(fs::exists(artefacts / (std::string(f.name) + ".png")));
+  }
+}
+
+// The peer table of the program: what the export writes, read by ezdxf
+// (with its auditor) and ogrinfo, per entity type and per layer, against
+// what the toolkit reads in the same file. Rows: a drawing of every kind
+// in each DXF version and as DWG; each DWG fixture imported and saved again
+// as DXF and as DWG. A difference a row expects is written with its reason.
+class ExportPeerTableTest : public DxfExportPeerTest {
+ protected:
+  void Check(const fs::path& path, const std::vector<peer_table::Expected>& differences) {
+    ASSERT_TRUE(DwgKitInit(kInit));
+    DwgKitSetupReaderA();
+    DwgKitSetupReaderB();
+    auto d = DwgLoadFile(path.string());
+    ASSERT_TRUE(d) << DwgKitErrorText(DwgKitLastError());
+    const peer_table::KitCounts kit = peer_table::CountModelSpace(*d);
+    DwgFreeDrawing(d);
+    DwgKitShutdown();
+    peer_table::ExpectSameCounts(peer_table::ReadWithPeers(kScript, path.string()), kit,
+                                 differences);
+    // Kept for scripts/interop and for a look with other programs.
+    if (const char* out = std::getenv("ORB_CADKIT_OUT"))
+      fs::copy_file(path, fs::path(out) / path.filename(), fs::copy_options::overwrite_existing);
+  }
+  const std::string kScript = std::string(ORB_TEST_FIXTURES) + "/../cadkit/peer_counts.py";
+};
+
+TEST_F(ExportPeerTableTest, EveryKindInEachVersionReadsTheSameInThePeers) {
+  DrawEveryKind();
+  struct Row {
+    const char* name;
+    std::int16_t version, format;
+    std::vector<peer_table::Expected> differences;
+  };
+  // ogrinfo's DXF driver draws each DIMENSION as the entities of its
+  // picture block (lines, arcs, arrows as solids or hatches, outlines, the
+  // text), each a feature of its own on the dimension's layer ("Notes").
+  const char* const pictures =
+      "ogrinfo draws each DIMENSION as the entities of its picture block, one feature each";
+  const std::vector<peer_table::Expected> dimensionsR13 = {
+      {"ogr-type", "DIMENSION", -1, pictures}, {"ogr-type", "ARC", 3, pictures},
+      {"ogr-type", "LINE", 11, pictures},      {"ogr-type", "POLYLINE", 12, pictures},
+      {"ogr-type", "SOLID", 3, pictures},      {"ogr-type", "TEXT", 15, pictures},
+      {"ogr-layer", "Notes", 38, pictures}};
+  const std::vector<peer_table::Expected> dimensionsR14 = {
+      {"ogr-type", "DIMENSION", -1, pictures}, {"ogr-type", "ARC", 3, pictures},
+      {"ogr-type", "LINE", 11, pictures},      {"ogr-type", "POLYLINE", 15, pictures},
+      {"ogr-type", "HATCH", 5, pictures},      {"ogr-type", "TEXT", 15, pictures},
+      {"ogr-layer", "Notes", 42, pictures}};
+  const Row rows[] = {
+      {"AC1009.dxf",
+       kVersionAC1009,
+       3,
+       {{"ogr-type", "*", -1,
+         "an R12 file has no subclass markers, by which ogrinfo's types are told"},
+        {"ogr-layer", "Notes", 38, pictures}}},
+      {"AC1012.dxf", kVersionAC1012, 3, dimensionsR13},
+      {"AC1014.dxf", kVersionAC1014, 3, dimensionsR14},
+      {"AC1015.dxf", kVersionAC1015, 3, dimensionsR14},
+      // GDAL's CAD driver (see platform/cadkit/README.md): its walk of model
+      // space ends at the first DIMENSION (the five come last); it passes
+      // over POLYLINE 2D (the outlines) and HATCH; it lists no INSERT of its
+      // own.
+      {"drawing.dwg",
+       kVersionAC1015,
+       kDwgExportFormat,
+       {{"ogr-type", "DIMENSION", -1, "the CAD driver's walk ends at the first DIMENSION"},
+        {"ogr-type", "POLYLINE", -1, "the CAD driver passes over POLYLINE 2D"},
+        {"ogr-type", "HATCH", -1, "the CAD driver passes over HATCH"},
+        {"ogr-type", "INSERT", -1, "the CAD driver lists no INSERT of its own"},
+        {"ogr-layer", "Walls", 7, "the outlines and the fill: POLYLINE 2D and HATCH passed over"},
+        {"ogr-layer", "Notes", 1, "the CAD driver's walk ends at the first DIMENSION"},
+        {"ogr-layer", "0", 1, "the CAD driver lists no INSERT of its own"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path path = folder_ / row.name;
+    ASSERT_EQ(Export(path, row.version, 1, 1, row.format), 0);
+    Check(path, row.differences);
+  }
+}
+
+TEST_F(ExportPeerTableTest, EachDwgFixtureImportedAndSavedReadsTheSameInThePeers) {
+  const fs::path fixtures = fs::path(ORB_DXF_FIXTURES) / "dwg";
+  struct Row {
+    const char* file;
+    std::vector<peer_table::Expected> dxf, dwg;
+  };
+  // The differences are all the CAD driver's, on the DWG files (see
+  // platform/cadkit/README.md).
+  const char* const polyline2D = "the CAD driver passes over POLYLINE 2D";
+  const Row rows[] = {
+      {"1arc.dwg", {}, {}},
+      // Circles with a thickness become meshes, saved as polyface meshes:
+      // the driver reads them but gives them no geometry.
+      {"triple_circles.dwg",
+       {},
+       {{"ogr-type", "POLYLINE", -1, "the CAD driver has no geometry for a polyface mesh"},
+        {"ogr-type", "CADUnknown", 3, "the CAD driver has no geometry for a polyface mesh"}}},
+      // Solids become filled outlines, saved as HATCH and POLYLINE 2D.
+      {"4solids.dwg",
+       {},
+       {{"ogr-type", "HATCH", -1, "the CAD driver passes over HATCH"},
+        {"ogr-type", "POLYLINE", -1, polyline2D},
+        {"ogr-layer", "0", -1, "HATCH and POLYLINE 2D passed over"}}},
+      // RAY and XLINE are not converted: nothing is saved.
+      {"5rays_3xlines.dwg", {}, {}},
+      {"six_3dpolylines.dwg",
+       {},
+       {{"ogr-type", "POLYLINE", -1, polyline2D}, {"ogr-layer", "0", -1, polyline2D}}},
+      {"256_lwpolylines_7vertexes.dwg",
+       {},
+       {{"ogr-type", "POLYLINE", -1, polyline2D}, {"ogr-layer", "0", -1, polyline2D}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    doc_ = &NewDocument();
+    ASSERT_EQ(Import(fixtures / row.file), 0) << (alerts_.empty() ? "" : alerts_.back());
+    const std::string stem = fs::path(row.file).stem().string();
+    const fs::path dxf = folder_ / (stem + ".dxf"), dwg = folder_ / (stem + ".dwg");
+    ASSERT_EQ(Export(dxf), 0) << (alerts_.empty() ? "" : alerts_.back());
+    Check(dxf, row.dxf);
+    ASSERT_EQ(Export(dwg, kVersionAC1015, 1, 1, kDwgExportFormat), 0)
+        << (alerts_.empty() ? "" : alerts_.back());
+    Check(dwg, row.dwg);
   }
 }
 

@@ -25,6 +25,7 @@
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "editing/symbol_instance.h"
+#include "exchange/dwg/dwg_export.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/framework/file.h"
@@ -107,6 +108,21 @@ class DxfImportTest : public tools_test::ToolsTest {
     doc_->exchangeSettings.dwgVersion = unitCode;
     auto* transfer = new TExpImpAD(nullptr, path, doc_);
     const std::int16_t result = ImportDwgDrawing(*transfer);
+    transfer->Free();
+    return result;
+  }
+
+  // The current space saved through the export driver: a DXF file
+  // (format 3) or a DWG file, in the version and unit code given.
+  std::int16_t Export(const fs::path& path, std::int16_t version = kVersionAC1015,
+                      std::int32_t unit = 1, std::int16_t scope = 1, std::int16_t format = 3) {
+    ExchangeSettings& s = doc_->exchangeSettings;
+    s.kind = format;
+    s.saveScope = scope;
+    s.dwgVersion = unit;
+    s.dwgSecond = version;
+    auto* transfer = new TExpImpAD(nullptr, path, doc_);
+    const std::int16_t result = ExportDwgDrawing(*transfer);
     transfer->Free();
     return result;
   }

@@ -51,8 +51,8 @@ TEST_F(DxfImportTest, CommonEntitiesBecomeElementsOnTheirLayersWithTheirColours)
       {4, "WALLS", IndexColour(5), {{1, 1}, {4, 5}}},
       {15, "DOORS", IndexColour(3), {{2, 3}, {3.5, 3}}},
       {19, "WALLS", IndexColour(5), {{0, 0}, {2, 0}, {0, 2}}},
-      // The polyline kind turns a closed outline clockwise.
-      {2, "DOORS", IndexColour(1), {{0, 0}, {3, 2}, {3, 0}, {0, 0}}},
+      // A closed outline keeps the file's vertex order.
+      {2, "DOORS", IndexColour(1), {{0, 0}, {3, 0}, {3, 2}, {0, 0}}},
       {35, "WALLS", IndexColour(2), {{1, 2}, {2, 2}}},
   };
   for (std::size_t i = 0; i < e.size(); ++i) {

@@ -136,7 +136,8 @@ TEST_F(DocumentKindsTest, OpenDialogOffersTheKindsOfTheCommand) {
     }
     return s;
   };
-  EXPECT_EQ(text(20), "QBDa,QBDt,");
+  EXPECT_EQ(text(20), "QBDa,QBDt,DWG ,DXF ,");
+  EXPECT_EQ(text(726), "QBDa,QBDt,DWG ,DXF ,");  // the File menu's Open
   EXPECT_EQ(text(800), "QBDa,QBDt,");
   EXPECT_EQ(text(776), "VLML,");
   EXPECT_EQ(text(777), "QBDa,");
