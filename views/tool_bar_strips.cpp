@@ -59,7 +59,8 @@ bool Dim(fw::TView* view, bool dimmed) {
 
 bool SetOn(fw::TControl* control, bool on) {
   if (!control || (control->GetValue() != 0) == on) return false;
-  control->SetValue(on ? 1 : 0, false);
+  // The offscreen pass leaves out the native controls: they redraw here.
+  control->SetValue(on ? 1 : 0, !CanDrawOffscreen(control));
   return true;
 }
 
@@ -563,6 +564,13 @@ void TMenuExtentView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHand
   if (d && control) {
     if (control == grid && control->GetValue() == 0) {
       d->RunMenuCommand(5390);
+      return;
+    }
+    // The Snap box and View > Snap to Grid are one setting: the box sets
+    // the layout's snap-to-grid flag to what it shows.
+    if (control == snap) {
+      const bool on = control->GetValue() != 0;
+      if (d->layout && on != (d->layout->snapToGrid != 0)) d->RunMenuCommand(5390);
       return;
     }
     if (control == font) {
