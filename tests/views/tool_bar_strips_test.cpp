@@ -47,7 +47,7 @@ class ToolBarStripsTest : public ViewsTest {
     window_ = nullptr;
     gFrontDocument = nullptr;
     ApplicationStartedFlag() = false;
-    NumericEntryStandIn() = NumericEntryFields{};
+    NumericEntryValues() = NumericEntryFields{};
     ViewsTest::TearDown();
     UninstallDocumentAttributeTables();
   }
