@@ -30,6 +30,11 @@ tb::Handle TToolActionCommand::BuildAndAdd() {
   if (e && e->selected) {
     layerHandler->DeselectAll(false);
     if (TTool* owner = ToolOfElement(made)) owner->SetSelected(made, 1);
+    // Its handles show again with the next redraw of its area.
+    UpdateArea area;
+    UpdateAreaInitForView(area, layerHandler->ViewIndex());
+    UpdateAreaAddElement(area, made);
+    layerHandler->InvalidateArea(area);
   }
   return made;
 }
