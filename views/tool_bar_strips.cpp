@@ -9,6 +9,7 @@
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "core/limit_plane.h"
+#include "core/preferences.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
@@ -361,10 +362,11 @@ void ShowNumericEntryPane(TToolHandler& handler, bool open) {
   fw::TView* pane = monitor->FindSubviewById(fw::MakeID("VW04"));
   TMonitorEditText* first = EntryField(*monitor, "EdT1");
   TMonitorEditText* second = EntryField(*monitor, "EdT2");
-  // The entry is typed where it can be seen: the strip of the monitor is
-  // shown first when it is hidden (the application's Show Strip A).
+  // The entry is typed where it can be seen: the strip of the monitor
+  // ('TB02') is shown first when it is hidden (the application's Show
+  // Strip A).
   fw::TApplication* app = fw::GetApplication();
-  if (open && app && !monitor->IsShownOnScreen()) app->HandleMenuCommand(kShowMonitorStripCommand);
+  if (open && app && !gPreferences.showStripB) app->HandleMenuCommand(kShowMonitorStripCommand);
   if (pane && pane->IsShown() != open) pane->Show(open, true);
   for (TMonitorEditText* field : {first, second}) {
     if (!field) continue;

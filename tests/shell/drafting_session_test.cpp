@@ -183,6 +183,7 @@ TEST_F(DraftingSessionTest, TypedCoordinatesReadXBeforeY) {
   ASSERT_EQ(tools.numericEntryOpen, 1) << "a digit opens the entry";
   TMonitorView* monitor = CurrentMonitorView();
   ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(monitor->IsShownOnScreen()) << "the entry shows its strip";
   auto text = [&](const char(&id)[5]) {
     auto* f = dynamic_cast<fw::TEditText*>(monitor->FindSubviewById(fw::MakeID(id)));
     return f ? f->GetText() : std::string("?");

@@ -103,6 +103,8 @@ class DrawingSessionTest : public testing::Test {
         ThreeDLookUnitInit, InitToolsUnit,  InitTools2DUnit, InitEditingUnit,
         InitPolylineUnit,   Show3DUnitInit, InitViewsUnit};
     SetUpperUnitInitialisers(kUpperUnits, int(std::size(kUpperUnits)));
+    // The bars of an earlier program run in this process are forgotten.
+    ResetStartupBars();
     host_ = &static_cast<host::HeadlessHost&>(
         host::Install(std::make_unique<host::HeadlessHost>(1024, 1200)));
     int status = -1;
@@ -135,6 +137,7 @@ class DrawingSessionTest : public testing::Test {
     tb::CloseResFile(tb::OpenResFile(tb::ResourceDirectory() + "/" + tb::kApplicationResFileName));
     ReleaseViewsUnit();
     ReleaseToolsUnit();
+    ResetStartupBars();
     SetUpperUnitInitialisers(nullptr, 0);
     SetAlertPresenter(oldPresenter_);
     ClearQueuedHandOvers();
