@@ -11,6 +11,11 @@
 
 namespace {
 
+// The reach of a click to the points of elements (step 5), in screen
+// pixels: wider than the four pixels of the other steps, so that a click
+// that lands a few pixels from an end, a middle or a corner takes it.
+constexpr double kElementSnapPixels = 12.0;
+
 // The platform's conversion of a real to a 32-bit integer: truncation
 // toward zero, kept inside the range.
 std::int32_t RealToLong(double x) {
@@ -83,7 +88,7 @@ bool TLayOut::LayOutSnapToReferencePoints(RealPair& point) {
 bool TLayOut::LayOutSnapToObjectLists(RealPair& point) {
   if (!links || !links->HasToolHandler() || !snapToElementLists) return false;
   double p[2] = {point.first, point.second};
-  if (!links->SnapToElementLists(p, gSnapTolerance)) return false;
+  if (!links->SnapToElementLists(p, LayOutScreenToWorldLength(kElementSnapPixels))) return false;
   point = {p[0], p[1]};
   return true;
 }

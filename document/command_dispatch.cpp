@@ -225,7 +225,9 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     saveMode = 33;
     ExportDocumentAs(*this, c);
   } else if (c == 95) {
-    newVrel();
+    // Asked before the command is made: cancelled, nothing is done and the
+    // last step stays undoable.
+    if (ConfirmSnapPoints()) newVrel();
   } else if (InRange(c, 96, 100)) {
     SetGridPreset(*this, static_cast<std::int16_t>(c - 95));
   } else if (c == fw::cCut || c == fw::cCopy || c == fw::cClear) {
@@ -361,7 +363,9 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 1172) {
     if (selected && RunParallelLineOptionsDialog(*this)) newVrel();
   } else if (c == 1175) {
-    if (selected) newVrel();
+    // The options are asked first, as the fillet's radius: a cancelled
+    // dialog leaves the last step undoable.
+    if (selected && RunChamferOptionsDialog(*this) != 0) newVrel();
   } else if (InRange(c, 1410, 1444)) {
     SwitchLayerUniverse(*this, static_cast<std::int16_t>(c - 1409), false, true);
   } else if (c == 1450) {

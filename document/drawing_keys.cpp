@@ -19,6 +19,7 @@
 #include "document/main_document.h"
 #include "geometry/intersection_snap.h"
 #include "platform/events/events.h"
+#include "platform/framework/application.h"
 #include "platform/quickdraw/sound.h"
 
 namespace {
@@ -299,6 +300,25 @@ SnapTargetFlags ClassifySnapTargets(tb::Handle picked, const PickRecord& pickedP
   return flags;
 }
 
+namespace {
+
+// A digit, sign or decimal mark typed while a drawing tool has clicked
+// points opens the numeric entry; true when it opened.
+bool StartsNumericEntry(TMainDocument& document, std::uint8_t character) {
+  const bool number = (character >= '0' && character <= '9') || character == '-' ||
+                      character == '.' || character == ',';
+  TToolHandler* tools = document.toolHandler;
+  TTool* tool = CurrentTool(document);
+  if (!number || !tools || !tool || tools->numericEntryOpen || tool->IsSelectionTool() ||
+      !tool->HasClickedPoints() || !document.HasActiveDrawingView())
+    return false;
+  if (CurrentDrawingKeyHooks().TextEditorOpen(document)) return false;
+  tools->StartNumericEntry();
+  return tools->numericEntryOpen != 0;
+}
+
+}  // namespace
+
 void TMainDocument::RespondToKeyDown(const tb::EventRecord& event) {
   const auto character = static_cast<std::uint8_t>(event.message & tb::charCodeMask);
   const auto virtualKey = static_cast<std::int16_t>((event.message & tb::keyCodeMask) >> 8);
@@ -337,6 +357,13 @@ void TMainDocument::RespondToKeyDown(const tb::EventRecord& event) {
     }
     default:
       break;
+  }
+  if (StartsNumericEntry(*this, character)) {
+    // The typed character goes into the entry's first field, which now
+    // takes the keys.
+    if (fw::TApplication* app = fw::GetApplication(); app && app->GetTarget() != this)
+      app->GetTarget()->HandleKeyDown(event);
+    return;
   }
   if (!HandleDrawingKey(*this, virtualKey)) TEditionDocument::RespondToKeyDown(event);
 }

@@ -52,6 +52,9 @@ constexpr fw::IDType kReducePercent = fw::MakeID("ReEn");
 constexpr fw::IDType kScaleSource = fw::MakeID("RaCl");
 constexpr fw::IDType kArchitecturalItem = fw::MakeID("Arch");
 constexpr fw::IDType kEngineeringItem = fw::MakeID("Inge");
+constexpr fw::IDType kArchitecturalChoice = fw::MakeID("RaC1");
+constexpr fw::IDType kEngineeringChoice = fw::MakeID("RaC2");
+constexpr std::int16_t kTypedScale = 3;
 
 // The factor of a 1-based item of the architectural (menu 800) or the
 // engineering (menu 801) scale list; 0 when the item has none.
@@ -223,9 +226,15 @@ bool DrawingScaleDialog(TMainDocument& document) {
   view->SetCheckById(kReduceOn, layout->reduceOn != 0);
   percentField->SetFormat(1, 2);
   percentField->SetReal(layout->reducePercentage, false);
-  view->SelectRadioIndexById(kScaleSource, layout->scaleKind);
+  // The two scale lists are the architectural and engineering scales of
+  // feet and inches: a metric drawing is offered the typed scale only.
+  const bool metric = layout->LayOutIsMetricUnits();
+  view->SelectRadioIndexById(kScaleSource, metric ? kTypedScale : layout->scaleKind);
   view->SetControlValueById(kArchitecturalItem, layout->architecturalScale);
   view->SetControlValueById(kEngineeringItem, layout->engineeringScale);
+  for (fw::IDType id :
+       {kArchitecturalChoice, kEngineeringChoice, kArchitecturalItem, kEngineeringItem})
+    view->SetDimmedById(id, metric);
 
   // A field that does not hold a valid number shows its alert and the
   // dialog stays open; only a confirmed dialog with valid fields goes on.
@@ -253,7 +262,7 @@ bool DrawingScaleDialog(TMainDocument& document) {
   if (space) space->pageBreaksShown = view->GetCheckById(kPageBreaks);
   layout->reduceOn = view->GetCheckById(kReduceOn) ? 1 : 0;
   layout->reducePercentage = percentField->GetReal();
-  const std::int16_t source = view->GetRadioIndexById(kScaleSource);
+  const std::int16_t source = metric ? kTypedScale : view->GetRadioIndexById(kScaleSource);
   if (source >= 1 && source <= 3) layout->scaleKind = source;
   layout->architecturalScale =
       static_cast<std::int16_t>(view->GetControlValueById(kArchitecturalItem));

@@ -134,9 +134,12 @@ bool TLayerHandler::SelectInRect(PickRecord& record, bool invalidate) {
         tool->IsGroupLike(h, true);
         tool->ComputeElementBounds(h);
         tb::Handle visited = h;
-        if (tool->PickElement(&visited, record))
-          ElementHeader(h)->selected = tool->AnyVertexSelected(h) ? 1 : 0;
-        if (!ElementHeader(h)->selected) {
+        const bool picked = tool->PickElement(&visited, record);
+        if (picked) ElementHeader(h)->selected = tool->AnyVertexSelected(h) ? 1 : 0;
+        // Nothing picked in it, or nothing of it left selected: a group
+        // opened for its vertices is closed again, recomputed when it had
+        // been selected.
+        if (!picked || !ElementHeader(h)->selected) {
           if (wasSelected) {
             tool->Hook203(h, true);
           } else {

@@ -165,10 +165,8 @@ std::int16_t RunChamferOptionsDialog(TMainDocument& document) {
   return result;
 }
 
-std::int16_t ApplyChamferToSelection(TMainDocument& document) {
-  const std::int16_t result = RunChamferOptionsDialog(document);
-  if (result != 0) TransformSelectionWithRadius(document, kChamferTransform);
-  return result;
+void ApplyChamferToSelection(TMainDocument& document) {
+  TransformSelectionWithRadius(document, kChamferTransform);
 }
 
 // ---- Parallel line ---------------------------------------------------------------------

@@ -44,9 +44,9 @@ void ApplyFilletToSelection(TMainDocument& document);
 // 0 cancelled (or refused), 1 confirmed with 'ok  ', 2 with 'draw'; for 1
 // and 2 the window's values are stored into the tool handler.
 std::int16_t RunChamferOptionsDialog(TMainDocument& document);
-// Runs the chamfer options dialog; unless it answers 0, chamfers the
-// selection of the current space with undo. Answers the dialog's result.
-std::int16_t ApplyChamferToSelection(TMainDocument& document);
+// Chamfers the selected elements of the current space with the stored
+// chamfer settings, with undo (the menu command asks for them first).
+void ApplyChamferToSelection(TMainDocument& document);
 // Answers true when confirmed with 'ok  ' (width and shift then stored).
 bool RunParallelLineOptionsDialog(TMainDocument& document);
 

@@ -317,7 +317,7 @@ void TVrelCommand::Dispatch() {
   }
   switch (n) {
     case 95:
-      SnapPointsFromSelection();
+      BuildSnapPoints();
       break;
     case 107:
       DuplicateInPlace();
@@ -356,7 +356,7 @@ void TVrelCommand::Dispatch() {
       ApplyKind12Or34(false);
       break;
     case 1175:
-      // The chamfer asks its options here; cancelled, nothing changes.
+      // The options were asked before the command was made.
       ApplyChamferToSelection(*document);
       break;
     case 1502:
@@ -414,9 +414,15 @@ SnapPointsBuilder SetSnapPointsBuilder(SnapPointsBuilder builder) {
   return std::exchange(gSnapPointsBuilder, builder);
 }
 
+bool ConfirmSnapPoints() { return RunDialogByResourceId(kSnapPointsViewId) == fw::kOkItem; }
+
 void TVrelCommand::SnapPointsFromSelection() {
   if (!tools || !tools->snapTool || !space) return;
-  if (RunDialogByResourceId(kSnapPointsViewId) != fw::kOkItem) return;
+  if (ConfirmSnapPoints()) BuildSnapPoints();
+}
+
+void TVrelCommand::BuildSnapPoints() {
+  if (!tools || !tools->snapTool || !space) return;
   TTool& snapTool = *tools->snapTool;
   for (TLayerG* list : {space->list2D, space->list3D}) {
     if (!list) continue;

@@ -51,6 +51,8 @@ bool IsVrelCommandNumber(fw::CommandNumber number);
 
 // The confirmation dialog of the snap-points command.
 inline constexpr std::int16_t kSnapPointsViewId = 2017;
+// Dialog 2017: true when the user confirms the snap-points command.
+bool ConfirmSnapPoints();
 // Makes the snap-point element of the layout's reference points with the
 // snap tool. The tool framework installs it at start-up; without it the
 // snap-points command collects the points and builds nothing. Answers the
@@ -83,6 +85,10 @@ class TVrelCommand : public fw::TCommand {
   // element of the space's two lists hands its points to the snap tool as
   // reference points, then the snap-point element is built of them all.
   virtual void SnapPointsFromSelection();
+  // The same without the dialog: the menu command asks before the command
+  // is made (ConfirmSnapPoints), so that a cancelled dialog leaves the last
+  // step undoable, and a redo does not ask again.
+  void BuildSnapPoints();
   // Runs the 3D conversion (transform kind 9) over the selection under the
   // 3D mode (1 extrude, 2 revolve, 3 sweep), the handler's own mode put back
   // afterwards; a sweep is held back while an element carries the

@@ -21,7 +21,22 @@ tb::Handle TToolActionCommand::BuildAndAdd() {
   // The command's points are installed in the tool for the build and the
   // tool's own put back afterwards.
   ToolPointsLoan loan(*tool, pointCount, points);
-  return BuildElementWithTool(*layerHandler, *tool, pointCount, nullptr, true, true, true);
+  const tb::Handle made =
+      BuildElementWithTool(*layerHandler, *tool, pointCount, nullptr, true, true, true);
+  // A drawn element becomes the selection on its own: what was selected
+  // before is deselected (and redrawn without its handles). Tools that edit
+  // the selection build nothing here and leave it as their edit made it.
+  const ElementRecord* e = ElementHeader(made);
+  if (e && e->selected) {
+    layerHandler->DeselectAll(false);
+    if (TTool* owner = ToolOfElement(made)) owner->SetSelected(made, 1);
+    // Its handles show again with the next redraw of its area.
+    UpdateArea area;
+    UpdateAreaInitForView(area, layerHandler->ViewIndex());
+    UpdateAreaAddElement(area, made);
+    layerHandler->InvalidateArea(area);
+  }
+  return made;
 }
 
 void TToolActionCommand::PerformAction() {

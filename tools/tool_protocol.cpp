@@ -28,7 +28,7 @@ NumericEntryPaneHook SetNumericEntryPaneHook(NumericEntryPaneHook hook) {
   return previous;
 }
 
-NumericEntryFields& NumericEntryStandIn() {
+NumericEntryFields& NumericEntryValues() {
   static NumericEntryFields fields;
   return fields;
 }
@@ -360,7 +360,7 @@ class TToolFrameworkProtocol final : public TToolProtocol {
   void ToggleNumericEntry(TTool& t, bool open, bool cancel) override {
     TToolHandler* h = t.toolHandler;
     if (!h || (h->numericEntryOpen != 0) == open) return;
-    NumericEntryFields& fields = NumericEntryStandIn();
+    NumericEntryFields& fields = NumericEntryValues();
     const bool relative = t.clickedCount > 0 && !h->absoluteEntry;
     if (open) {
       // The monitor's pane 'VW04' opens with its two fields pre-set to the

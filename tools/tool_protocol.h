@@ -4,16 +4,18 @@
 
 #include "document/element_kind.h"
 
-// The two coordinates of the numeric entry, as the monitor's fields 'EdT1'
-// and 'EdT2' of its pane 'VW04' hold them, parsed into world values in the
-// drawing's units (relative ones are offsets from the reference point).
+// The point of the numeric entry in world coordinates, in the layout's
+// order (first the vertical v, second the horizontal h); relative entry
+// holds the offsets from the tool's reference point. The monitor's fields
+// 'EdT1' and 'EdT2' of its pane 'VW04' show it as the monitor reads a point
+// (X then Y, or distance then angle) and write it back as they are edited.
 struct NumericEntryFields {
   bool shown = false;
   bool relative = false;
   double first = 0;
   double second = 0;
 };
-NumericEntryFields& NumericEntryStandIn();
+NumericEntryFields& NumericEntryValues();
 
 // The view pixel of a world point, and the world point of a view pixel
 // (snapped unless the tool's no-snapping flag is set).

@@ -277,6 +277,26 @@ bool TMyPolyLine::IsSingleFigure(tb::Handle element) const {
   return PolylineFigureCount(element) == 1;
 }
 
+bool TMyPolyLine::ProjectPointOnElement(tb::Handle element, const double point[2],
+                                        double* tolerance, double best[2]) const {
+  bool found = TTool::ProjectPointOnElement(element, point, tolerance, best);
+  if (!tolerance || !IsSingleFigure(element)) return found;
+  const std::int16_t n = VertexCountOf(element);
+  for (std::int16_t i = 1; i < n; ++i) {
+    const Point2DRecord* a = ElementVertex(element, i);
+    const Point2DRecord* b = ElementVertex(element, i + 1);
+    const double middle[2] = {(a->first + b->first) / 2, (a->second + b->second) / 2};
+    const double d = std::hypot(middle[0] - point[0], middle[1] - point[1]);
+    if (d < *tolerance) {
+      *tolerance = d;
+      best[0] = middle[0];
+      best[1] = middle[1];
+      found = true;
+    }
+  }
+  return found;
+}
+
 bool TMyPolyLine::IsOpenPath(tb::Handle element) const {
   const std::int16_t n = VertexCountOf(element);
   if (PolylineFigureCount(element) != 1 || n < 2) return false;

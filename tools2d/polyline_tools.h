@@ -115,6 +115,10 @@ class TMyPolyLine : public TTool {
                       double& area, double& third) const override;
   // The midpoint of the segment under the screen point.
   bool GetCentre(tb::Handle element, tb::Point screen, double centre[2]) const override;
+  // The vertices, and for a single figure the middles of its segments: the
+  // points a click near the line snaps to.
+  bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
+                             double best[2]) const override;
   std::int16_t IntersectionClass(tb::Handle element) const override;
   void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,
                             IntersectionResult* results, std::int16_t& count) override;

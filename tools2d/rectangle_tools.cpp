@@ -277,6 +277,12 @@ bool TRectangle1Tool::NearestVertex(tb::Handle element, const double point[2], d
   return taken;
 }
 
+bool TRectangle1Tool::ProjectPointOnElement(tb::Handle element, const double point[2],
+                                            double* tolerance, double best[2]) const {
+  if (!IsRectangle()) return TTool::ProjectPointOnElement(element, point, tolerance, best);
+  return NearestVertex(element, point, tolerance, best);
+}
+
 void TRectangle1Tool::IntersectWithSegment(tb::Handle element, const ToolPoint& a,
                                            const ToolPoint& b, IntersectionResult* results,
                                            std::int16_t& count) {

@@ -48,6 +48,10 @@ class TRectangle1Tool : public TTool {
   // The nearest of the four corners.
   bool NearestVertex(tb::Handle element, const double point[2], double* distance,
                      double out[2]) const override;
+  // Snapping to a rectangle takes any of its four corners (not only the two
+  // clicked); the kinds that are not rectangles keep their vertices.
+  bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
+                             double best[2]) const override;
   std::int16_t LastPointIndex(tb::Handle) const override { return 4; }
   std::int16_t IntersectionClass(tb::Handle) const override { return kIntersectStraightEdged; }
   void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,

@@ -9,6 +9,7 @@
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "core/limit_plane.h"
+#include "core/preferences.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
@@ -59,7 +60,8 @@ bool Dim(fw::TView* view, bool dimmed) {
 
 bool SetOn(fw::TControl* control, bool on) {
   if (!control || (control->GetValue() != 0) == on) return false;
-  control->SetValue(on ? 1 : 0, false);
+  // The offscreen pass leaves out the native controls: they redraw here.
+  control->SetValue(on ? 1 : 0, !CanDrawOffscreen(control));
   return true;
 }
 
@@ -146,6 +148,57 @@ void RefreshViewsOfClass(fw::TView* view, const char* className) {
   for (fw::TView* sub : view->GetSubViews()) RefreshViewsOfClass(sub, className);
 }
 
+namespace {
+
+// What the entry measures from: in relative entry the tool's last clicked
+// point, with the point before it for an angle measured from the previous
+// segment; in absolute entry the layout's own reference.
+struct EntryFrame {
+  bool relative = false;
+  RealPair reference;
+  bool hasPrevious = false;
+  RealPair previous;
+  const RealPair* Reference() const { return relative ? &reference : nullptr; }
+  const RealPair* Previous() const { return hasPrevious ? &previous : nullptr; }
+};
+
+EntryFrame EntryFrameOf(TToolHandler& handler) {
+  EntryFrame frame;
+  frame.relative = NumericEntryValues().relative;
+  const TTool* tool = handler.CurrentTool();
+  if (!frame.relative || !tool) return frame;
+  ToolPoint p;
+  tool->GetReferencePoint(p, 0);
+  frame.reference = {p.v, p.h};
+  if (tool->clickedCount > 1) {
+    tool->GetReferencePoint(p, 1);
+    frame.previous = {p.v, p.h};
+    frame.hasPrevious = true;
+  }
+  return frame;
+}
+
+// The application's command that shows and hides the strip of the monitor.
+constexpr fw::CommandNumber kShowMonitorStripCommand = 640;
+
+TMonitorEditText* EntryField(TMonitorView& monitor, const char (&id)[5]) {
+  return dynamic_cast<TMonitorEditText*>(monitor.FindSubviewById(fw::MakeID(id)));
+}
+
+// The field takes the typing, its text selected so that what is typed
+// replaces it (the field edits in a text view of its own, which takes the
+// keys).
+void FocusEntryField(TMonitorEditText& field) {
+  field.SelectAll();
+  fw::TApplication* app = fw::GetApplication();
+  if (!app) return;
+  fw::TWindow* window = field.GetWindow();
+  fw::TView* editor = window ? window->GetTargetView() : nullptr;
+  app->SetTarget(editor ? static_cast<fw::TEventHandler*>(editor) : &field);
+}
+
+}  // namespace
+
 // ---- TMonitorView ----------------------------------------------------------------------
 
 TMonitorView::~TMonitorView() {
@@ -165,7 +218,7 @@ void TMonitorView::LookUpSubviews() {
   lowerHeight = FindSubviewById(fw::MakeID("V5_1"));
   upperHeight = FindSubviewById(fw::MakeID("V5_2"));
   // The numeric entry pane shows only while a tool's entry is open.
-  if (fw::TView* pane = FindSubviewById(fw::MakeID("VW04")); pane && !NumericEntryStandIn().shown)
+  if (fw::TView* pane = FindSubviewById(fw::MakeID("VW04")); pane && !NumericEntryValues().shown)
     pane->Show(false, false);
 }
 
@@ -176,6 +229,21 @@ void TMonitorView::DoPostCreate() {
 }
 
 void TMonitorView::RespondToKeyDown(const tb::EventRecord& event) {
+  // Tab goes from one entry field to the other while the entry is open,
+  // and goes no further.
+  if ((event.message & tb::charCodeMask) == 9) {
+    TMonitorEditText* first = EntryField(*this, "EdT1");
+    TMonitorEditText* second = EntryField(*this, "EdT2");
+    if (first && second && first->attachedTool) {
+      fw::TView* target = dynamic_cast<fw::TView*>(fw::GetApplication()->GetTarget());
+      bool inFirst = false;
+      for (fw::TView* v = target; v && !inFirst; v = v->GetSuperView()) inFirst = v == first;
+      if (auto* floating = dynamic_cast<fw::TDialogTEView*>(target))
+        inFirst = inFirst || floating->GetOwner() == first;
+      FocusEntryField(inFirst ? *second : *first);
+      return;
+    }
+  }
   fw::TView::RespondToKeyDown(event);
   TMainDocument* d = CurrentDrawing();
   if (!d) return;
@@ -292,31 +360,42 @@ void ShowNumericEntryPane(TToolHandler& handler, bool open) {
   TMonitorView* monitor = CurrentMonitorView();
   if (!monitor) return;
   fw::TView* pane = monitor->FindSubviewById(fw::MakeID("VW04"));
-  auto* first = dynamic_cast<TMonitorEditText*>(monitor->FindSubviewById(fw::MakeID("EdT1")));
-  auto* second = dynamic_cast<TMonitorEditText*>(monitor->FindSubviewById(fw::MakeID("EdT2")));
+  TMonitorEditText* first = EntryField(*monitor, "EdT1");
+  TMonitorEditText* second = EntryField(*monitor, "EdT2");
+  // The entry is typed where it can be seen: the strip of the monitor
+  // ('TB02') is shown first when it is hidden (the application's Show
+  // Strip A).
+  fw::TApplication* app = fw::GetApplication();
+  if (open && app && !gPreferences.showStripB) app->HandleMenuCommand(kShowMonitorStripCommand);
   if (pane && pane->IsShown() != open) pane->Show(open, true);
   for (TMonitorEditText* field : {first, second}) {
     if (!field) continue;
     field->attachedTool = open ? &handler : nullptr;
   }
   if (open && handler.layout) {
-    const NumericEntryFields& f = NumericEntryStandIn();
-    tb::Str255 text;
-    handler.layout->FormatLength(f.first, text);
-    if (first) first->SetText(std::string(text.View()), true);
-    handler.layout->FormatLength(f.second, text);
-    if (second) second->SetText(std::string(text.View()), true);
+    // The fields read as the monitor does: X then Y (or distance then
+    // angle in the polar modes), each under its caption, with the delta
+    // sign when they are measured from the last clicked point.
+    TLayOut& layout = *handler.layout;
+    const EntryFrame frame = EntryFrameOf(handler);
+    const NumericEntryFields& f = NumericEntryValues();
+    RealPair point{f.first, f.second};
+    if (frame.relative)
+      point = {frame.reference.first + f.first, frame.reference.second + f.second};
+    tb::Str255 text1, text2;
+    layout.FormatCoordinateTexts2D(frame.Previous(), frame.Reference(), point, text1, text2);
+    if (first) first->SetText(std::string(text1.View()), true);
+    if (second) second->SetText(std::string(text2.View()), true);
+    const int mode = std::clamp<int>(layout.coordinateMode, 0, 5);
+    const std::string delta = frame.relative ? "\xC6" : "";
+    SetText(monitor->FindSubviewById(fw::MakeID("EsT1")), delta + kLetters[mode][0]);
+    SetText(monitor->FindSubviewById(fw::MakeID("EsT2")), delta + kLetters[mode][1]);
   }
-  // The typing goes into the first field, its value selected so that what
-  // is typed replaces it (the field edits in a text view of its own, which
-  // takes the keys); when the entry closes the drawing takes them again.
-  fw::TApplication* app = fw::GetApplication();
+  // The typing goes into the first field; when the entry closes the drawing
+  // takes the keys again.
   if (!app) return;
   if (open && first) {
-    first->SelectAll();
-    fw::TWindow* window = first->GetWindow();
-    fw::TView* editor = window ? window->GetTargetView() : nullptr;
-    app->SetTarget(editor ? static_cast<fw::TEventHandler*>(editor) : first);
+    FocusEntryField(*first);
   } else if (!open) {
     bool inMonitor = false;
     for (auto* v = dynamic_cast<fw::TView*>(app->GetTarget()); v && !inMonitor;
@@ -332,14 +411,20 @@ void TMonitorEditText::TextChangedByKey(const tb::EventRecord& event) {
 }
 
 void TMonitorEditText::OnTextEdited() {
-  if (attachedTool && attachedTool->layout) {
-    tb::Str255 text(GetText());
-    const double value = attachedTool->layout->ParseLength(text);
-    NumericEntryFields& f = NumericEntryStandIn();
-    if (GetIdentifier() == fw::MakeID("EdT1"))
-      f.first = value;
-    else
-      f.second = value;
+  TMonitorView* monitor = CurrentMonitorView();
+  if (attachedTool && attachedTool->layout && monitor) {
+    // Both fields are read again as the point they show together.
+    TMonitorEditText* first = EntryField(*monitor, "EdT1");
+    TMonitorEditText* second = EntryField(*monitor, "EdT2");
+    const tb::Str255 text1(first ? first->GetText() : std::string());
+    const tb::Str255 text2(second ? second->GetText() : std::string());
+    const EntryFrame frame = EntryFrameOf(*attachedTool);
+    RealPair point;
+    attachedTool->layout->ParseCoordinateTexts2D(text1, text2, frame.Previous(), frame.Reference(),
+                                                 point);
+    NumericEntryFields& f = NumericEntryValues();
+    f.first = frame.relative ? point.first - frame.reference.first : point.first;
+    f.second = frame.relative ? point.second - frame.reference.second : point.second;
   }
   // Typing in the field is never undone on its own: the field's command
   // contexts (the field and its window) commit their pending commands.
@@ -563,6 +648,13 @@ void TMenuExtentView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHand
   if (d && control) {
     if (control == grid && control->GetValue() == 0) {
       d->RunMenuCommand(5390);
+      return;
+    }
+    // The Snap box and View > Snap to Grid are one setting: the box sets
+    // the layout's snap-to-grid flag to what it shows.
+    if (control == snap) {
+      const bool on = control->GetValue() != 0;
+      if (d->layout && on != (d->layout->snapToGrid != 0)) d->RunMenuCommand(5390);
       return;
     }
     if (control == font) {

@@ -26,6 +26,7 @@
 #include "render3d/display/wireframe.h"
 #include "render3d/show3d.h"
 #include "tools/view_set_tools.h"
+#include "tools2d/circle_tools.h"
 #include "ui/look/pictures.h"
 #include "views/app_window.h"
 #include "views/attribute_menus.h"
@@ -321,6 +322,12 @@ class ViewsDrawingKeyHooks : public DrawingKeyHooks {
   bool OptionDown() override { return OptionKeyDown(); }
   std::int16_t ShiftArrowStep() override { return gPreferences.shiftArrowStep; }
   std::int16_t OptionArrowStep() override { return gPreferences.optionArrowStep; }
+  // The circle tools make their circles from clicked points (corners, a
+  // centre and a point, three points); the arcs that derive from them do
+  // not count.
+  bool IsCircleByPoints(const TTool& tool) override {
+    return dynamic_cast<const TCircle1Tool*>(&tool) != nullptr && !tool.IsCircularArc();
+  }
 };
 
 ViewsDrawingKeyHooks gKeyHooks;

@@ -129,7 +129,7 @@ class FileDialog {
     return result;
   }
 
- // Sets the extra items' value and activity from the caller's state, and
+  // Sets the extra items' value and activity from the caller's state, and
   // draws them.
   void SyncExtras() {
     if (!options_.extras || firstExtra_ == 0) return;
@@ -593,7 +593,13 @@ class FileDialog {
           const bool again = row == model_.selection() && ev->when - lastClick_ <= GetDblTime();
           model_.Select(row);
           SelectionChanged();
-          if (again) *item = kFileDialogOk;
+          // A double click opens a folder (the name typed for a save
+          // stays) and takes a file.
+          if (again && model_.entries()[static_cast<std::size_t>(row)].isFolder) {
+            if (model_.OpenSelectedFolder()) FolderChanged();
+          } else if (again) {
+            *item = kFileDialogOk;
+          }
         }
         lastClick_ = ev->when;
         return true;
@@ -627,7 +633,7 @@ class FileDialog {
   const FileDialogOptions& options_;
   FileDialogModel model_;
   DialogPtr dialog_ = nullptr;
-  std::int16_t firstExtra_ = 0;        // item number of the first extra control, 0 none
+  std::int16_t firstExtra_ = 0;          // item number of the first extra control, 0 none
   std::vector<std::int16_t> extraItem_;  // the item of each extra control
   int top_ = 0;
   std::uint32_t lastClick_ = 0;

@@ -166,6 +166,32 @@ TEST_F(Snapping, EachTargetInTurnAndTheEarlierStepWins) {
   }
 }
 
+// The elements are reached from further away than the other targets:
+// twelve pixels (0.375 at this zoom) instead of four.
+TEST_F(Snapping, ElementsAreReachedFromTwelvePixels) {
+  layout.snapToGrid = 0;
+  struct Case {
+    const char* what;
+    double off;  // from the line, across it
+    bool taken;
+  };
+  const Case cases[] = {
+      {"ten pixels above", 0.3125, true},
+      {"just inside, below", -0.37, true},
+      {"thirteen pixels above", 0.40625, false},
+  };
+  for (const Case& c : cases) {
+    const RealPair got = Snap({7.75 + c.off, 12.0});
+    if (c.taken) {
+      EXPECT_EQ(got, (RealPair{7.75, 12.0})) << c.what;
+    } else {
+      EXPECT_GT(std::fabs(got.first - 7.75), 0.375) << c.what;
+    }
+  }
+  // Four pixels stay the reach of the other steps.
+  EXPECT_EQ(gSnapTolerance, 0.125);
+}
+
 TEST_F(Snapping, StepsThatDoNotApply) {
   // Reference points recorded in another space are not looked at.
   layout.LayOutSetSpace(2);

@@ -18,8 +18,8 @@ namespace {
 using doc_test::DocumentTest;
 
 // A document whose layout snaps within exactly 0.125 (4 pixels of 1/32),
-// without grid or angle snap, with two lines in space 1 and a mesh line in
-// the shared 3D list.
+// and to elements within 0.375 (12 pixels), without grid or angle snap, with two lines in space 1
+// and a mesh line in the shared 3D list.
 class LayoutLinks : public DocumentTest {
  protected:
   void SetUp() override {
@@ -92,7 +92,8 @@ TEST_F(LayoutLinks, SnappingReachesTheDocumentsElements) {
       {"the other line's far end", {9.95, 20.1}, {10, 20}},
       {"a vertex of the 3D list", {-4.1, -7.95}, {-4, -8}},
       {"far from every element", {40.5, -30.25}, {40.5, -30.25}},
-      {"just out of range", {6.25, 3}, {6.25, 3}},
+      {"ten pixels off: elements reach twelve", {6.3125, 3}, {6, 3}},
+      {"just out of range", {6.4, 3}, {6.4, 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

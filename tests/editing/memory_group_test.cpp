@@ -226,6 +226,41 @@ TEST_F(MemoryGroupTest, AnOperandVertexDragAndItsRecomputationAreUndoneTogether)
   EXPECT_NEAR(ResultBounds(space.list2D->ElementAt(0)).maxFirst, oldTop, 1e-9);
 }
 
+// An open boolean element in which a vertex pick by rectangle finds
+// nothing is closed again: recomputed from its edited operands when it had
+// been selected, closed as it was when it had not.
+TEST_F(MemoryGroupTest, AVertexPickThatFindsNothingClosesTheOpenElement) {
+  TLayerHandler& space = *doc_->currentSpace;
+  for (const bool selected : {true, false}) {
+    SCOPED_TRACE(selected ? "selected" : "not selected");
+    tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+    const tb::Handle stored = g;
+    g = tb::kNoHandle;  // the store takes it
+    space.AddElement(stored, false, false, false);
+    ToolOfElement(stored)->SetSelected(stored, selected ? 1 : 0);
+    const double oldTop = ResultBounds(stored).maxFirst;
+    // Opened, the second square's far corner (3, 3) and its neighbours on
+    // that side move up by 2.
+    ASSERT_TRUE(Memory().IsGroupLike(stored, true));
+    const tb::Handle second = GroupMember(stored, 2);
+    for (std::int16_t i = 1; i <= ElementHeader(second)->pointCount; ++i)
+      if (ElementVertex(second, i)->first == 3) ElementVertex(second, i)->first = 5;
+    ToolOfElement(second)->ComputeElementBounds(second);
+    Memory().ComputeElementBounds(stored);
+    // A rectangle inside the element's bounds where no operand lies.
+    PickRecord record;
+    ClearPickRecord(record);
+    record.pass = kHandlePass;
+    record.mode = kPickRect;
+    record.pickRect = RealRect{0.2, 2.4, 0.4, 2.6};
+    space.SelectInRect(record, false);
+    EXPECT_EQ(MemoryDisplayState(stored), kMemoryClosed);
+    EXPECT_NEAR(ResultBounds(stored).maxFirst, selected ? oldTop + 2 : oldTop, 1e-9);
+    tb::Handle owned = stored;
+    space.list2D->ObjectListRemove(&owned);
+  }
+}
+
 TEST_F(MemoryGroupTest, FailedRecomputationKeepsTheOldResult) {
   tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
   const tb::Handle oldResult = Result(g);

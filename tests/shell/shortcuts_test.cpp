@@ -345,6 +345,48 @@ TEST_P(HintTextsTest, HintTextsByKind) {
   gPreferences.hintWordChoice = wording;
 }
 
+// Each tool's hints say what its clicks do: trim keeps the clicked parts,
+// the three-point arc ends at its second click, the free ellipse takes a
+// centre and two axis points, the radius and diameter dimensions carry
+// their names, and extend, break and hatch say more than their names.
+TEST_P(HintTextsTest, ToolHintsSayWhatTheClicksDo) {
+  ASSERT_TRUE(JoinHintLists());
+  struct Case {
+    std::int16_t command;
+    std::int16_t kind;
+    const char* says;
+  };
+  const Case cases[] = {
+      {2130, 2, "first element on the part to keep"},
+      {2130, 3, "second element on the part to keep"},
+      {1870, 1, "two ends"},
+      {1870, 2, "start point"},
+      {1870, 3, "end point"},
+      {1870, 4, "passes through"},
+      {1884, 2, "centre"},
+      {1884, 3, "first axis"},
+      {1884, 4, "second axis"},
+      {1522, 1, "Radius Dimension: Dimensions the radius"},
+      {1523, 1, "Diameter Dimension: Dimensions the diameter"},
+      {2132, 2, "element to extend"},
+      {2134, 2, "select the element and its cutters first"},
+      {1160, 2, "start of a stroke"},
+  };
+  for (const Case& c : cases) {
+    tb::Str255 text;
+    FindHintText(c.command, text, c.kind);
+    EXPECT_NE(text.Str().find(c.says), std::string::npos)
+        << c.command << " kind " << c.kind << ": " << text.Str();
+  }
+  for (const char* gone : {"part to remove", "draws an arrow"}) {
+    for (std::int16_t command : {2130, 1522}) {
+      tb::Str255 text;
+      FindHintText(command, text, 2);
+      EXPECT_EQ(text.Str().find(gone), std::string::npos) << text.Str();
+    }
+  }
+}
+
 TEST_F(ShortcutsTest, DamagedHintListIsRefusedWhole) {
   // A count of three entries with room for one.
   OpenAbove(

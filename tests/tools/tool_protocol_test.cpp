@@ -415,8 +415,8 @@ TEST_F(DrawingToolsTest, NumericEntryAddsTheTypedPoint) {
   const ToolPoint first = line.Points()[0];
   h.StartNumericEntry();
   ASSERT_EQ(h.numericEntryOpen, 1);
-  // Relative to the first point: the stand-in fields hold the offsets.
-  NumericEntryFields& fields = NumericEntryStandIn();
+  // Relative to the first point: the entry values hold the offsets.
+  NumericEntryFields& fields = NumericEntryValues();
   EXPECT_TRUE(fields.relative);
   fields.first = 0;
   fields.second = 0;

@@ -343,7 +343,28 @@ TEST_F(DrawingScaleTest, TheDialogStoresItsFieldsAndScalesTextsWhenAsked) {
   EXPECT_EQ(doc_->layout->pagesDown, 2);
   EXPECT_EQ(TextSizes(), (std::vector<std::int16_t>{8, 24}));
 
-  // From the architectural list: the item's factor is the scale.
+  // A metric drawing is offered the typed scale only: the two lists of
+  // feet and inches are dimmed, and a list chosen anyway is not taken.
+  doc_->layout->unitSystem = 0;
+  ASSERT_TRUE(doc_->layout->LayOutIsMetricUnits());
+  doc_->layout->scaleKind = 1;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    TMyDialView& v = Main(window);
+    EXPECT_EQ(v.GetRadioIndexById(fw::MakeID("RaCl")), 3);
+    for (const char* id : {"RaC1", "RaC2", "Arch", "Inge"})
+      EXPECT_TRUE(v.FindSubviewById(fw::MakeID({id[0], id[1], id[2], id[3], 0}))->IsDimmed()) << id;
+    v.SelectRadioIndexById(fw::MakeID("RaCl"), 1);
+    Type(window, "EsRe", "20");
+    return Press(window, fw::kOkItem);
+  });
+  ASSERT_TRUE(DrawingScaleDialog(*doc_));
+  EXPECT_EQ(doc_->layout->scaleKind, 3);
+  EXPECT_EQ(doc_->layout->drawingScale, 20);
+
+  // From the architectural list of a drawing in feet and inches: the
+  // item's factor is the scale.
+  doc_->layout->unitSystem = 4;
+  ASSERT_FALSE(doc_->layout->LayOutIsMetricUnits());
   SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
     TMyDialView& v = Main(window);
     v.SelectRadioIndexById(fw::MakeID("RaCl"), 1);

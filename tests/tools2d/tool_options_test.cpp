@@ -179,11 +179,11 @@ TEST_F(ToolOptionsTest, ChoosingAPolygonToolAsksForTheSideCountEveryTime) {
   EXPECT_EQ(shown, (std::vector<std::int32_t>{6, 8}));
   EXPECT_EQ(titles[0], "Regular Polygon");
 
-  // The field takes 3 to 99: other counts keep the dialog open with the
+  // The field takes 2 to 99: other counts keep the dialog open with the
   // field's message.
   refused_.clear();
   SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
-    for (const char* typed : {"250", "2"}) {
+    for (const char* typed : {"250", "1"}) {
       Type(window, fw::MakeID("NumT"), typed);
       EXPECT_EQ(Press(window, kOk), fw::IDType(0)) << typed;
     }
@@ -193,11 +193,11 @@ TEST_F(ToolOptionsTest, ChoosingAPolygonToolAsksForTheSideCountEveryTime) {
   EXPECT_EQ(refused_, (std::vector<std::int16_t>{fw::kValueTooLarge, fw::kValueTooSmall}));
   EXPECT_EQ(RegularPolygonSideCount(), 8);
 
-  // A dialog that ends with 'ok  ' while the field holds 2 stores 2 as
-  // entered; the next polygon still has 3 sides.
+  // 'ok  ' pressed while the field holds 2 stores 2 as entered; the next
+  // polygon still has 3 sides.
   SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
     Type(window, fw::MakeID("NumT"), "2");
-    return kOk;
+    return Press(window, kOk);
   });
   ASSERT_TRUE(handler_->SelectToolById(1890, 0));
   EXPECT_EQ(RegularPolygonSideCount(), 2);

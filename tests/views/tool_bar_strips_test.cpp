@@ -47,7 +47,7 @@ class ToolBarStripsTest : public ViewsTest {
     window_ = nullptr;
     gFrontDocument = nullptr;
     ApplicationStartedFlag() = false;
-    NumericEntryStandIn() = NumericEntryFields{};
+    NumericEntryValues() = NumericEntryFields{};
     ViewsTest::TearDown();
     UninstallDocumentAttributeTables();
   }
@@ -369,8 +369,9 @@ TEST_F(ToolBarStripsTest, TypedCoordinatesPlaceThePointInTheDrawingsUnits) {
   // The drawing takes the keys again.
   EXPECT_EQ(app_.GetTarget(), &d);
   ASSERT_GE(line->clickedCount, 1);
-  EXPECT_DOUBLE_EQ(line->Points()[0].v, x);
-  EXPECT_DOUBLE_EQ(line->Points()[0].h, y);
+  // The first field is X (the horizontal coordinate), the second Y.
+  EXPECT_DOUBLE_EQ(line->Points()[0].h, x);
+  EXPECT_DOUBLE_EQ(line->Points()[0].v, y);
   EXPECT_NE(x, 0.0);
 
   // Each edit commits the command pending in the field's window, so that

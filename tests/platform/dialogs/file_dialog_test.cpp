@@ -328,3 +328,67 @@ TEST_F(FileDialogTest, KeyboardEntersAFolderAndSaveAddsTheDefaultExtension) {
 
 }  // namespace
 }  // namespace tb
+
+namespace tb {
+namespace {
+
+// In a save, a double click on a folder opens it, the typed name staying;
+// Return then saves there. A double click on a file takes it.
+TEST_F(FileDialogTest, ADoubleClickOpensAFolderAndTakesAFile) {
+  char file[260] = {};
+  const std::string dir = root_.string();
+  w32::OPENFILENAMEA ofn{};
+  ofn.lStructSize = sizeof ofn;
+  ofn.lpstrFilter = kFilters;
+  ofn.nFilterIndex = 1;
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = sizeof file;
+  ofn.lpstrInitialDir = dir.c_str();
+  ofn.lpstrDefExt = "obx";
+  std::strcpy(file, "section");
+  // The list shows "..", "Archive", "Blocks", then the drawings.
+  auto rowPoint = [](DialogPtr d, int row) {
+    Rect box;
+    std::int16_t type = 0;
+    Handle h;
+    GetDialogItem(d, kFileDialogList, &type, &h, &box);
+    const Rect content = GetWindowContentRect(d);
+    return Point{static_cast<std::int16_t>(content.top + box.top + 2 + row * 16 + 8),
+                 static_cast<std::int16_t>(content.left + (box.left + box.right) / 2)};
+  };
+  int step = 0;
+  onIdle_ = [&] {
+    WindowPtr d = FrontWindow();
+    if (!d || !IsDialog(d)) return;
+    if (step == 0) {
+      const Point archive = rowPoint(d, 1);
+      host_->Click(archive.h, archive.v);
+      host_->Click(archive.h, archive.v, 0, 2);
+    } else if (step == 1) {
+      host_->Key(kVK_Return);
+    }
+    ++step;
+  };
+  EXPECT_EQ(w32::GetSaveFileNameA(&ofn), w32::TRUE);
+  EXPECT_EQ(std::filesystem::path(file),
+            std::filesystem::weakly_canonical(root_) / "Archive" / "section.obx");
+
+  // Open: "..", old.obx in Archive; a double click on the file takes it.
+  std::memset(file, 0, sizeof file);
+  const std::string archive = (root_ / "Archive").string();
+  ofn.lpstrInitialDir = archive.c_str();
+  step = 0;
+  onIdle_ = [&] {
+    WindowPtr d = FrontWindow();
+    if (!d || !IsDialog(d) || step++ > 0) return;
+    const Point old = rowPoint(d, 1);
+    host_->Click(old.h, old.v);
+    host_->Click(old.h, old.v, 0, 2);
+  };
+  EXPECT_EQ(w32::GetOpenFileNameA(&ofn), w32::TRUE);
+  EXPECT_EQ(std::filesystem::path(file),
+            std::filesystem::weakly_canonical(root_) / "Archive" / "old.obx");
+}
+
+}  // namespace
+}  // namespace tb

@@ -1,0 +1,291 @@
+// A drafter's first drawing in the running program, on the headless host:
+// clicks near the points of elements land on them, a drawn element becomes
+// the selection on its own, the tool bar's Snap box is the snap-to-grid
+// setting, typed coordinates read X before Y, and a cancelled dialog keeps
+// the last step undoable.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "document/drawing_keys.h"
+#include "document/element_kind.h"
+#include "document/element_record.h"
+#include "tests/shell/drawing_session.h"
+#include "tools2d/tools2d_unit.h"
+#include "views/tool_bar_strips.h"
+
+namespace {
+
+using namespace shell_test;
+
+constexpr fw::CommandNumber kSnapToGridCommand = 5390;
+constexpr fw::CommandNumber kSnapToElementsCommand = 5391;
+constexpr fw::CommandNumber kSnapPointsCommand = 95;
+
+class DraftingSessionTest : public DrawingSessionTest {
+ protected:
+  TLayOut& Layout() { return *Front()->layout; }
+  TLayerG& List() { return *Front()->currentSpace->list2D; }
+  // The element drawn last.
+  tb::Handle Last() {
+    TLayerG& list = List();
+    for (std::int32_t i = list.ElementCount() - 1; i >= 0; --i)
+      if (list.ElementAt(i)) return list.ElementAt(i);
+    return tb::kNoHandle;
+  }
+  std::int32_t SelectedCount() {
+    TLayerG& list = List();
+    std::int32_t n = 0;
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i)
+      if (const ElementRecord* e = ElementHeader(list.ElementAt(i))) n += e->selected ? 1 : 0;
+    return n;
+  }
+  // The screen pixel of a world point of the front drawing.
+  tb::Point ScreenOf(const RealPair& world) {
+    TWorkView& v = View();
+    const tb::Point local = Layout().LayOutWorldToScreenPoint(world);
+    const fw::VPoint at =
+        v.GetWindow()->GetLocation() + v.LocalToWindow(fw::VPoint{local.v, local.h});
+    return tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)};
+  }
+  static tb::Point Offset(const tb::Point& p, int dv, int dh) {
+    return tb::Point{static_cast<std::int16_t>(p.v + dv), static_cast<std::int16_t>(p.h + dh)};
+  }
+  // Sets a View menu switch by choosing its item when it shows otherwise.
+  void SetSwitch(fw::CommandNumber command, bool on) {
+    const bool shown =
+        command == kSnapToGridCommand ? Layout().snapToGrid != 0 : Layout().snapToElementLists;
+    if (shown != on) ChooseFromMenu(command);
+  }
+  static RealPair Vertex(tb::Handle h, std::int16_t i) {
+    const Point2DRecord* v = ElementVertex(h, i);
+    return {v->first, v->second};
+  }
+  double Length(const char* text) {
+    tb::Str255 s;
+    s.Assign(text);
+    return Layout().ParseLength(s);
+  }
+};
+
+// With Snap to Elements on and the grid off, a click five to eight pixels
+// from a corner of a rectangle, or from an end or the middle of a line,
+// lands on it: for the tool's first click, for a later one, and for the end
+// of the rubber band while the tool tracks.
+TEST_F(DraftingSessionTest, ClicksNearThePointsOfElementsLandOnThem) {
+  NewDrawing();
+  SetSwitch(kSnapToGridCommand, false);
+  SetSwitch(kSnapToElementsCommand, true);
+  ASSERT_TRUE(Layout().snapToElementLists);
+  Draw(host::kVK_R, At(-120, -200), At(60, 40));
+  ASSERT_EQ(ElementCount(), 1);
+  const ElementRecord& rect = *ElementHeader(Last());
+  const RealPair corner{rect.maxV, rect.minH};
+  const RealPair opposite{rect.minV, rect.maxH};
+
+  // A line from near one corner to near the other.
+  Key(host::kVK_L, kCtrl);
+  Click(Offset(ScreenOf(corner), 6, 5));
+  TTool* line = Front()->toolHandler->CurrentTool();
+  ASSERT_NE(line, nullptr);
+  // While the tool tracks, the band's end follows the snapped point.
+  host_->MouseMove(Offset(ScreenOf(opposite), -5, 7).h, Offset(ScreenOf(opposite), -5, 7).v);
+  Settle();
+  ASSERT_GT(line->clickedCount, 0);
+  const ToolPoint moving = line->Points()[line->clickedCount];
+  EXPECT_EQ((RealPair{moving.v, moving.h}), opposite) << "the band's end";
+  Click(Offset(ScreenOf(opposite), -5, 7));
+  Key(host::kVK_Return);
+  ASSERT_EQ(ElementCount(), 2);
+  const tb::Handle drawn = Last();
+  EXPECT_EQ(Vertex(drawn, 1), corner) << "first click";
+  EXPECT_EQ(Vertex(drawn, 2), opposite) << "later click";
+
+  // A second line starts at the first one's middle and ends at its end.
+  const RealPair middle{(corner.first + opposite.first) / 2, (corner.second + opposite.second) / 2};
+  Key(host::kVK_L, kCtrl);
+  Click(Offset(ScreenOf(middle), 5, -6));
+  Click(Offset(ScreenOf(opposite), 60, 0));
+  Key(host::kVK_Return);
+  ASSERT_EQ(ElementCount(), 3);
+  EXPECT_EQ(Vertex(Last(), 1), middle) << "the middle of a line";
+
+  // Snap to Elements off: the click stays where it is.
+  SetSwitch(kSnapToElementsCommand, false);
+  Key(host::kVK_L, kCtrl);
+  Click(Offset(ScreenOf(corner), 2, 2));
+  Click(Offset(ScreenOf(corner), 80, 80));
+  Key(host::kVK_Return);
+  ASSERT_EQ(ElementCount(), 4);
+  EXPECT_NE(Vertex(Last(), 1), corner);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// Each drawing tool's new element becomes the only selection: a second
+// rectangle, then a line, then Delete takes away only the line.
+TEST_F(DraftingSessionTest, ANewElementIsTheOnlySelection) {
+  NewDrawing();
+  Draw(host::kVK_R, At(-160, -200), At(-40, -60));
+  ASSERT_EQ(SelectedCount(), 1);
+  Draw(host::kVK_R, At(20, 20), At(120, 160));
+  EXPECT_EQ(SelectedCount(), 1) << "the second rectangle only";
+  EXPECT_TRUE(ElementHeader(Last())->selected);
+  Key(host::kVK_L, kCtrl);
+  Click(At(-100, 100));
+  Click(At(100, -100));
+  Key(host::kVK_Return);
+  ASSERT_EQ(ElementCount(), 3);
+  EXPECT_EQ(SelectedCount(), 1) << "the line only";
+  Key(host::kVK_ForwardDelete);
+  EXPECT_EQ(ElementCount(), 2) << "Delete takes the line only";
+  // Undo of the line leaves the rectangles as they are.
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(ElementCount(), 3);
+}
+
+// The tool bar's Snap box and View > Snap to Grid are one setting: each
+// shows what the other set.
+TEST_F(DraftingSessionTest, TheSnapBoxIsTheSnapToGridSetting) {
+  NewDrawing();
+  TMenuExtentView* bar = CurrentAttributeBar();
+  ASSERT_TRUE(bar && bar->snap);
+  gApplicationObject->SetupTheMenus();
+  const bool before = Layout().snapToGrid != 0;
+  EXPECT_EQ(bar->snap->GetValue() != 0, before);
+  for (bool expected : {!before, before}) {
+    fw::TControl& box = *bar->snap;
+    const fw::VRect r = box.GetExtent();
+    const fw::VPoint at =
+        box.GetWindow()->GetLocation() +
+        box.LocalToWindow(fw::VPoint{(r.top + r.bottom) / 2, (r.left + r.right) / 2});
+    Click(tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)});
+    EXPECT_EQ(Layout().snapToGrid != 0, expected) << "the box sets the layout's flag";
+    gApplicationObject->SetupTheMenus();
+    EXPECT_EQ(bar->snap->GetValue() != 0, expected);
+  }
+  ChooseFromMenu(kSnapToGridCommand);
+  gApplicationObject->SetupTheMenus();
+  EXPECT_EQ(bar->snap->GetValue() != 0, !before) << "the menu item moves the box";
+}
+
+// Typing a number while a tool tracks opens the entry with the number in
+// its first field, X; Tab goes to Y; Return enters the point. Escape closes
+// the entry without a point.
+TEST_F(DraftingSessionTest, TypedCoordinatesReadXBeforeY) {
+  NewDrawing();
+  const tb::Point a = At(-100, -150);
+  Key(host::kVK_R, kCtrl);
+  Click(a);
+  TToolHandler& tools = *Front()->toolHandler;
+  host_->TypeText("300");
+  Settle();
+  ASSERT_EQ(tools.numericEntryOpen, 1) << "a digit opens the entry";
+  TMonitorView* monitor = CurrentMonitorView();
+  ASSERT_NE(monitor, nullptr);
+  EXPECT_TRUE(monitor->IsShownOnScreen()) << "the entry shows its strip";
+  auto text = [&](const char(&id)[5]) {
+    auto* f = dynamic_cast<fw::TEditText*>(monitor->FindSubviewById(fw::MakeID(id)));
+    return f ? f->GetText() : std::string("?");
+  };
+  auto caption = [&](const char(&id)[5]) {
+    auto* c = dynamic_cast<fw::TStaticText*>(monitor->FindSubviewById(fw::MakeID(id)));
+    return c ? c->GetText() : std::string("?");
+  };
+  EXPECT_EQ(caption("EsT1"), "\xC6X");
+  EXPECT_EQ(caption("EsT2"), "\xC6Y");
+  EXPECT_EQ(text("EdT1"), "300");
+  Key(host::kVK_Tab);
+  host_->TypeText("400");
+  Settle();
+  EXPECT_EQ(text("EdT2"), "400");
+  Key(host::kVK_Return);
+  EXPECT_EQ(tools.numericEntryOpen, 0);
+  ASSERT_EQ(ElementCount(), 1);
+  const ElementRecord& r = *ElementHeader(Last());
+  EXPECT_NEAR(r.maxH - r.minH, Length("300"), 1e-9) << "300 wide";
+  EXPECT_NEAR(r.maxV - r.minV, Length("400"), 1e-9) << "400 high";
+
+  // Escape closes the entry and adds no point.
+  Key(host::kVK_L, kCtrl);
+  Click(a);
+  host_->TypeText("5");
+  Settle();
+  ASSERT_EQ(tools.numericEntryOpen, 1);
+  Key(host::kVK_Escape);
+  EXPECT_EQ(tools.numericEntryOpen, 0);
+  TTool* line = tools.CurrentTool();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->clickedCount, 1) << "no point added";
+  EXPECT_EQ(ElementCount(), 1);
+}
+
+// Cancelling Draw > Snap Points... changes nothing: the rectangle drawn
+// before stays on the screen and its drawing stays undoable.
+TEST_F(DraftingSessionTest, ACancelledDialogKeepsTheLastStepUndoable) {
+  NewDrawing();
+  const tb::Point a = At(-60, -100), b = At(60, 100);
+  Draw(host::kVK_R, a, b);
+  ASSERT_EQ(ElementCount(), 1);
+  ASSERT_TRUE(Enabled(fw::cUndo));
+  int asked = 0;
+  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+    ++asked;
+    return fw::kCancelItem;
+  });
+  ChooseFromMenu(kSnapPointsCommand);
+  SetModalDialogLoop(previous);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(Enabled(fw::cUndo)) << "the rectangle's drawing is still undoable";
+  EXPECT_TRUE(Inked(VerticalLineLeftOf(At(0, 0)))) << "the rectangle is on the screen";
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(ElementCount(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The Draw menu names the radius and diameter dimensions and has no
+// placeholder items.
+TEST_F(DraftingSessionTest, TheDrawMenuNamesItsItems) {
+  struct Case {
+    fw::CommandNumber command;
+    const char* name;  // null: not in the menus
+  };
+  const Case cases[] = {
+      {1522, "Radius Dimension"},
+      {1523, "Diameter Dimension"},
+      {25204, nullptr},
+      {25205, nullptr},
+  };
+  for (const Case& c : cases) {
+    std::int16_t menuId = 0, item = 0;
+    const bool found = tb::CommandToMenuItem(c.command, &menuId, &item);
+    EXPECT_EQ(found, c.name != nullptr) << c.command;
+    if (!found || !c.name) continue;
+    tb::Str255 text;
+    tb::GetMenuItemText(tb::GetMenuHandle(menuId), item, &text);
+    EXPECT_EQ(text.Str(), c.name);
+  }
+}
+
+// The circle tools make their circles from clicked points, so the tangent
+// circle to two circles can follow them; the arcs and other tools do not.
+TEST_F(DraftingSessionTest, TheCircleToolsDrawCirclesByPoints) {
+  NewDrawing();
+  TToolHandler& tools = *Front()->toolHandler;
+  struct Case {
+    std::int16_t command;
+    bool byPoints;
+  };
+  const Case cases[] = {{1880, true},  {1881, true},  {1882, true}, {1883, true},
+                        {1870, false}, {1860, false}, {1850, false}};
+  for (const Case& c : cases) {
+    const TTool* tool = tools.FindToolById(c.command);
+    ASSERT_NE(tool, nullptr) << c.command;
+    EXPECT_EQ(CurrentDrawingKeyHooks().IsCircleByPoints(*tool), c.byPoints) << c.command;
+  }
+}
+
+}  // namespace
