@@ -4,16 +4,19 @@
 // text-drawing routine collects each run. Pictures and raster exports are
 // rendered into 32-bit offscreen images whose pixels go to the engine as
 // cell arrays of 3-byte pixels.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "context/drawing_resources.h"
+#include "context/paper_background.h"
 #include "core/layout.h"
 #include "core/offscreen.h"
 #include "core/progress.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
+#include "document/output_render.h"
 #include "exchange/filters/filter_export.h"
 #include "exchange/filters/filter_import_translator.h"
 #include "filters/cgi_calls.h"
@@ -98,7 +101,11 @@ bool SendRenderedImage(FilterExportContext& c, const tb::Rect& bounds, const dou
   tb::SetGWorld(image, nullptr);
   tb::ClipRect(&bounds);
   tb::EraseRect(&bounds);
-  const tb::OSErr failed = tb::CatchFailure([&] { draw(); });
+  // Other programs show the pixels on white, as on paper.
+  const tb::OSErr failed = tb::CatchFailure([&] {
+    PaperBackgroundScope paper;
+    draw();
+  });
   tb::SetGWorld(savedPort, savedDevice);
   if (failed != 0) {
     tb::UnlockPixels(pm);
@@ -313,6 +320,11 @@ void ExportDrawingAsRaster(FilterExportContext& c) {
   if (n > 0) {
     const std::int32_t bandHeight = height / n;
     const std::int32_t paddedWidth = (width + 3) & ~3;
+    // Every band clips the elements to the whole raster, as one band would.
+    auto limited = [](double v) { return std::int16_t(std::clamp(v, -32768.0, 32767.0)); };
+    const OutputElementClipScope elementClip(tb::Rect{limited(top - 16), limited(left - 16),
+                                                      limited(top + height + 16),
+                                                      limited(left + paddedWidth + 16)});
     for (std::int32_t band = 0; band < n && c.status == 0; ++band) {
       const std::int32_t y = band * bandHeight;
       // The band in screen coordinates of the layout (16-bit ports).

@@ -14,6 +14,7 @@
 #include "attributes/document_binding.h"
 #include "context/attribute_entries.h"
 #include "context/drawing_resources.h"
+#include "context/output_state.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
@@ -70,6 +71,23 @@ std::vector<const CgiCall*> All(const Calls& calls, int index) {
   for (const CgiCall& c : calls)
     if (c.index == index) out.push_back(&c);
   return out;
+}
+
+// The dark pixels of a raster export's cell arrays, rows top first.
+std::vector<std::vector<bool>> RasterInk(const Calls& calls) {
+  std::vector<std::vector<bool>> ink;
+  for (const CgiCall* c : All(calls, 107)) {
+    const std::int64_t cols = c->ints[0], rows = c->ints[1];
+    EXPECT_EQ(std::int64_t(c->bytes.size()), cols * rows * 3);
+    if (std::int64_t(c->bytes.size()) != cols * rows * 3) break;
+    for (std::int64_t y = 0; y < rows; ++y) {
+      std::vector<bool> row(static_cast<std::size_t>(cols));
+      for (std::int64_t x = 0; x < cols; ++x)
+        row[std::size_t(x)] = c->bytes[std::size_t((y * cols + x) * 3)] < 128;
+      ink.push_back(row);
+    }
+  }
+  return ink;
 }
 
 class FilterExport : public FilterTest {
@@ -436,20 +454,9 @@ TEST_F(FilterExport, ARasterExportKeepsTheLinesOnTheExtentsEdges) {
   const double s = doc_->layout->drawingScale;
   Add(kPolylineCommand, {{0, 0}, {0, 0.1 * s}, {0.05 * s, 0.1 * s}, {0.05 * s, 0}, {0, 0}});
   const Calls calls = Run(8);
-  std::vector<std::vector<bool>> ink;  // rows, top first
-  std::int64_t width = 0;
-  for (const CgiCall* c : All(calls, 107)) {
-    const std::int64_t cols = c->ints[0], rows = c->ints[1];
-    ASSERT_EQ(std::int64_t(c->bytes.size()), cols * rows * 3);
-    for (std::int64_t y = 0; y < rows; ++y) {
-      std::vector<bool> row(static_cast<std::size_t>(cols));
-      for (std::int64_t x = 0; x < cols; ++x)
-        row[std::size_t(x)] = c->bytes[std::size_t((y * cols + x) * 3)] < 128;
-      ink.push_back(row);
-    }
-    width = cols;
-  }
+  const std::vector<std::vector<bool>> ink = RasterInk(calls);
   ASSERT_GT(ink.size(), 100u);
+  const std::int64_t width = std::int64_t(ink[0].size());
   auto rowInk = [&](std::size_t y) { return std::count(ink[y].begin(), ink[y].end(), true); };
   auto columnInk = [&](std::size_t x) {
     return std::count_if(ink.begin(), ink.end(), [x](const auto& r) { return r[x]; });
@@ -462,6 +469,45 @@ TEST_F(FilterExport, ARasterExportKeepsTheLinesOnTheExtentsEdges) {
   while (right > 0 && columnInk(right) == 0) --right;
   EXPECT_GT(right, 270u);
   EXPECT_GT(columnInk(right), std::ptrdiff_t(ink.size()) - 4);
+}
+
+// A raster export is drawn as on paper, whatever the screen shows: black
+// lines shown white on a black screen (the contrast switch on) stay black.
+TEST_F(FilterExport, ARasterExportDrawsAsOnPaperWhateverTheScreensBackground) {
+  struct Case {
+    const char* name;
+    tb::RGBColor screen;
+  };
+  const Case cases[] = {{"white screen", {0xFFFF, 0xFFFF, 0xFFFF}}, {"black screen", {0, 0, 0}}};
+  const double s = doc_->layout->drawingScale;
+  Add(kPolylineCommand, {{0, 0}, {0, 0.1 * s}, {0.05 * s, 0.1 * s}, {0.05 * s, 0}, {0, 0}});
+  Add(kPolylineCommand, {{0.01 * s, 0.01 * s}, {0.04 * s, 0.09 * s}});
+  const tb::RGBColor screen = DrawingBackgroundColour();
+  // The contrast switch on: on the screen a colour equal to the background
+  // is drawn in one that shows on it.
+  const LayOutPreferencesProc previous = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.useWindowColours = true;
+    return p;
+  });
+  std::vector<std::vector<bool>> paper;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDrawingBackgroundColour(c.screen);
+    const std::vector<std::vector<bool>> ink = RasterInk(Run(8));
+    SetDrawingBackgroundColour(screen);
+    ASSERT_GT(ink.size(), 100u);
+    std::size_t dark = 0;
+    for (const auto& row : ink) dark += std::size_t(std::count(row.begin(), row.end(), true));
+    // The outline and the diagonal: some 800 pixels of black line.
+    EXPECT_GT(dark, 700u);
+    EXPECT_LT(dark, 2000u);
+    if (paper.empty())
+      paper = ink;
+    else
+      EXPECT_TRUE(ink == paper);
+  }
+  SetLayOutPreferencesProc(previous);
 }
 
 TEST(FilterExportRaster, BandCountsFollowTheReserve) {
