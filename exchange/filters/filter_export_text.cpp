@@ -295,15 +295,26 @@ void RasterExportArea(const FilterExportContext& c, double* top, double* left, s
   *width = *height = 0;
   if (!c.layout) return;
   const RealRect worldRect{c.worldExtent[0], c.worldExtent[1], c.worldExtent[2], c.worldExtent[3]};
-  const RealRect screen = c.layout->LayOutWorldRectToScreenF(worldRect);
-  // The pixels the extent touches, from the first edge's to the far
-  // edge's, both included: a line on either edge is drawn inside.
-  *top = std::floor(std::min(screen.minFirst, screen.maxFirst));
-  *left = std::floor(std::min(screen.minSecond, screen.maxSecond));
-  const double bottom = std::floor(std::max(screen.minFirst, screen.maxFirst));
-  const double right = std::floor(std::max(screen.minSecond, screen.maxSecond));
-  *width = std::int32_t(std::min(30000.0, right - *left + 1));
-  *height = std::int32_t(std::min(30000.0, bottom - *top + 1));
+  RasterPixelArea(c.layout->LayOutWorldRectToScreenF(worldRect), top, left, width, height);
+}
+
+void RasterPixelArea(const RealRect& screen, double* top, double* left, std::int32_t* width,
+                     std::int32_t* height) {
+  // Floating error in the extent adds no row or column.
+  auto snapped = [](double v) {
+    const double whole = std::round(v);
+    return std::fabs(v - whole) <= 1e-6 ? whole : v;
+  };
+  const double first = snapped(std::min(screen.minFirst, screen.maxFirst));
+  const double second = snapped(std::min(screen.minSecond, screen.maxSecond));
+  const double bottom = snapped(std::max(screen.minFirst, screen.maxFirst));
+  const double right = snapped(std::max(screen.minSecond, screen.maxSecond));
+  // The pixels from the top-left corner's to the far edges', both included:
+  // a line on a far edge is drawn in the pixel after it.
+  *top = std::floor(first);
+  *left = std::floor(second);
+  *height = std::int32_t(std::min(30000.0, std::floor(bottom) - *top + 1));
+  *width = std::int32_t(std::min(30000.0, std::floor(right) - *left + 1));
 }
 
 void ExportDrawingAsRaster(FilterExportContext& c) {

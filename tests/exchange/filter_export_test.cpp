@@ -704,32 +704,47 @@ TEST_F(FilterExport, AGifOfMoreThan558Point8MillimetresSquareIsReducedInScale) {
 
 TEST_F(FilterExport, ARasterExportRendersAtMost30000PixelsASide) {
   struct Case {
-    double width, height;  // pixels of the extent
-    std::int32_t renderedWidth, renderedHeight;
+    double top, left, bottom, right;  // the extent on the screen, pixels
+    std::int32_t width, height;
   };
-  // The last row and column are the extent's far edges, included.
-  const Case cases[] = {{40000, 20000, 30000, 20001},
-                        {20000, 40000, 20001, 30000},
-                        {30000, 30000, 30000, 30000},
-                        {640, 480, 641, 481}};
+  // From the pixel of the top-left corner to the pixel of the far edges,
+  // both included (a line on a far edge is drawn in the pixel after it); an
+  // edge a rounding error off a whole pixel is on it.
+  const Case cases[] = {{0, 0, 20000, 40000, 30000, 20001},
+                        {0, 0, 40000, 20000, 20001, 30000},
+                        {0, 0, 29999, 29999, 30000, 30000},
+                        {20000, 40000, 0, 0, 30000, 20001},
+                        {0, 0, 480, 640, 641, 481},
+                        {0, 0, 141.7, 283.5, 284, 142},
+                        {-1e-9, 1e-9, 20000 + 1e-9, 40000 - 1e-9, 30000, 20001},
+                        {17 + 1e-7, 3 - 1e-7, 497 - 1e-7, 643 + 1e-7, 641, 481},
+                        {0.5, 0.25, 10.5, 10.25, 11, 11}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    FilterExportContext context;
-    BeginFilterExport(context, 8);
-    ASSERT_EQ(context.status, 0);
-    // One pixel is 1/72 inch of paper.
-    const double pixel = 0.02540005 / 72 * doc_->layout->drawingScale;
-    context.worldExtent[0] = 0;
-    context.worldExtent[1] = 0;
-    context.worldExtent[2] = c.height * pixel;
-    context.worldExtent[3] = c.width * pixel;
+    SCOPED_TRACE(testing::Message()
+                 << c.top << ", " << c.left << " to " << c.bottom << ", " << c.right);
     double top = 0, left = 0;
     std::int32_t width = 0, height = 0;
-    RasterExportArea(context, &top, &left, &width, &height);
-    EndFilterExport(context);
-    EXPECT_NEAR(width, c.renderedWidth, 1);
-    EXPECT_NEAR(height, c.renderedHeight, 1);
+    RasterPixelArea(RealRect{c.top, c.left, c.bottom, c.right}, &top, &left, &width, &height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
   }
+  // Through the drawing's layout: an extent of 40000 x 20000 pixels of
+  // paper (1/72 inch each) renders 30000 columns and the rows the extent
+  // touches.
+  FilterExportContext context;
+  BeginFilterExport(context, 8);
+  ASSERT_EQ(context.status, 0);
+  const double pixel = 0.02540005 / 72 * doc_->layout->drawingScale;
+  context.worldExtent[0] = 0;
+  context.worldExtent[1] = 0;
+  context.worldExtent[2] = 20000 * pixel;
+  context.worldExtent[3] = 40000 * pixel;
+  double top = 0, left = 0;
+  std::int32_t width = 0, height = 0;
+  RasterExportArea(context, &top, &left, &width, &height);
+  EndFilterExport(context);
+  EXPECT_EQ(width, 30000);
+  EXPECT_NEAR(height, 20001, 1);
 }
 
 // ---- The real engine and the CGM module ----
