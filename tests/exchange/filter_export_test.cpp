@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -793,6 +794,33 @@ TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
       EXPECT_EQ(std::uint8_t(bytes[0]) >> 4, 0);
       EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 2]), 0x00);
       EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 1]), 0x40);
+      // Reals are declared 64-bit floating (REAL PRECISION 0, 12, 52), so
+      // SCALING MODE holds its mode and a 64-bit factor: 2 + 8 bytes.
+      std::map<int, std::string> params;  // class x 128 + id -> the first one's parameters
+      for (std::size_t at = 0; at + 2 <= bytes.size();) {
+        const unsigned word = std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1]);
+        std::size_t length = word & 0x1F;
+        at += 2;
+        if (length == 31) {
+          ASSERT_LE(at + 2, bytes.size());
+          length = (std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1])) & 0x7FFF;
+          at += 2;
+        }
+        ASSERT_LE(at + length, bytes.size());
+        params.emplace(int(word >> 12) * 128 + int((word >> 5) & 0x7F), bytes.substr(at, length));
+        at += length + (length & 1);
+      }
+      ASSERT_TRUE(params.count(1 * 128 + 5));
+      EXPECT_EQ(params[1 * 128 + 5], std::string("\0\0\0\x0C\0\x34", 6));
+      ASSERT_TRUE(params.count(2 * 128 + 1));
+      const std::string scaling = params[2 * 128 + 1];
+      ASSERT_EQ(scaling.size(), 10u);
+      std::uint64_t bits = 0;
+      for (int i = 2; i < 10; ++i) bits = bits << 8 | std::uint8_t(scaling[std::size_t(i)]);
+      double factor = 0;
+      std::memcpy(&factor, &bits, 8);
+      EXPECT_GT(factor, 0);
+      EXPECT_TRUE(std::isfinite(factor));
     }
     TMainDocument* again = new TMainDocument();
     again->InitMainDocument(kDrawingDataKind, kDrawingCreator);
