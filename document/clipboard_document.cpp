@@ -367,9 +367,12 @@ namespace {
 void CollectText(tb::Handle* element, void* data) {
   TTool* tool = element ? ToolOfElement(*element) : nullptr;
   if (!tool || !tool->IsText()) return;
+  std::string line = tool->TextCharacters(*element);
+  // A text ended by a line break still takes one line.
+  while (!line.empty() && line.back() == '\r') line.pop_back();
   auto& text = *static_cast<std::string*>(data);
   if (!text.empty()) text += '\r';
-  text += tool->TextCharacters(*element);
+  text += line;
 }
 
 }  // namespace
