@@ -1,12 +1,12 @@
 // Saving a drawing as an AC1015 DXF file, on drawings of 10,000 and 100,000
 // elements (lines, arcs, circles, five-point polylines and one-line texts
 // on 8 layers). BM_DxfWriteExported writes the same entities already in a toolkit
-// drawing; BM_WalkBaseline walks the list in layer order and reads every
+// drawing; BM_DxfWalkBaseline walks the list in layer order and reads every
 // element's vertices; BM_EzdxfExport has ezdxf build and save the same
 // entities (timed by the child itself).
 //
 // Ratios to read from one run: ExportDxf/100000 at most 12 × ExportDxf/10000;
-// ExportDxf/100000 at most 2 × (DxfWriteExported/100000 + WalkBaseline/100000); and
+// ExportDxf/100000 at most 2 × (DxfWriteExported/100000 + DxfWalkBaseline/100000); and
 // no slower than EzdxfExport/100000 (the goal: 3 × faster).
 #include <benchmark/benchmark.h>
 
@@ -149,7 +149,7 @@ void BM_DxfWriteExported(benchmark::State& state) {
 }
 BENCHMARK(BM_DxfWriteExported)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_WalkBaseline(benchmark::State& state) {
+void BM_DxfWalkBaseline(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   TLayerG& list = *DocumentOf(n)->Space(1)->list2D;
   for (auto _ : state) {
@@ -168,7 +168,7 @@ void BM_WalkBaseline(benchmark::State& state) {
     benchmark::DoNotOptimize(sum);
   }
 }
-BENCHMARK(BM_WalkBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DxfWalkBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // ezdxf builds the same entities (new drawing, layers, add_*) and saves
 // them; the child times that itself, without starting Python.

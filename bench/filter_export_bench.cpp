@@ -1,6 +1,6 @@
 // Exports through the graphics filters. BM_ExportCgm exports drawings of
 // 10,000 and 100,000 five-point polylines on 8 layers through the walker,
-// the engine and the CGM module into a file; BM_WalkBaseline walks the same
+// the engine and the CGM module into a file; BM_FilterWalkBaseline walks the same
 // lists in layer order reading every vertex; BM_CgmEncodeBaseline encodes
 // the same polylines as CGM polyline records into one buffer.
 // BM_ExportGif exports a drawing whose raster extent is 2000 × 2000 pixels
@@ -8,7 +8,7 @@
 // of that size.
 //
 // Ratios to read from one run: ExportCgm/100000 at most 12 ×
-// ExportCgm/10000 and at most 2 × (WalkBaseline/100000 +
+// ExportCgm/10000 and at most 2 × (FilterWalkBaseline/100000 +
 // CgmEncodeBaseline/100000); ExportGif at most 3 × RenderBaseline.
 #include <benchmark/benchmark.h>
 
@@ -100,7 +100,7 @@ void BM_ExportCgm(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportCgm)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_WalkBaseline(benchmark::State& state) {
+void BM_FilterWalkBaseline(benchmark::State& state) {
   StartUnits();
   TMainDocument* d = Drawing(state.range(0), 10.0);
   TLayerG& list = *d->currentSpace->list2D;
@@ -117,7 +117,7 @@ void BM_WalkBaseline(benchmark::State& state) {
   gFrontDocument = nullptr;
   d->Free();
 }
-BENCHMARK(BM_WalkBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FilterWalkBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_CgmEncodeBaseline(benchmark::State& state) {
   StartUnits();

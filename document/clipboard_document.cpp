@@ -348,11 +348,41 @@ void TMyClipBoardView::PutOnScrap() {
                              static_cast<std::int32_t>(tb::GetHandleSize(block)));
   }
   tb::PicHandle pic = MakePictureOfContents();
-  if (!pic) return;
-  // The scrap holds the picture as it is in memory; the clipboard bridge
-  // turns it into what other programs read.
-  manager.PutDeskScrapData(kClipboardPictureType, tb::Bytes(pic).data(),
-                           static_cast<std::int32_t>(tb::GetHandleSize(pic)));
+  if (pic) {
+    // The scrap holds the picture as it is in memory; the clipboard bridge
+    // turns it into what other programs read.
+    manager.PutDeskScrapData(kClipboardPictureType, tb::Bytes(pic).data(),
+                             static_cast<std::int32_t>(tb::GetHandleSize(pic)));
+  }
+  // The characters of the texts, for programs that read text.
+  const std::string text = TextOfContents();
+  if (!text.empty())
+    manager.PutDeskScrapData(tb::kScrapText, text.data(), static_cast<std::int32_t>(text.size()));
+}
+
+namespace {
+
+// Appends the characters of a text element as a line of its own (called
+// for the elements and their members in drawing order).
+void CollectText(tb::Handle* element, void* data) {
+  TTool* tool = element ? ToolOfElement(*element) : nullptr;
+  if (!tool || !tool->IsText()) return;
+  std::string line = tool->TextCharacters(*element);
+  // A text ended by a line break still takes one line.
+  while (!line.empty() && line.back() == '\r') line.pop_back();
+  auto& text = *static_cast<std::string*>(data);
+  if (!text.empty()) text += '\r';
+  text += line;
+}
+
+}  // namespace
+
+std::string TMyClipBoardView::TextOfContents() {
+  std::string text;
+  for (tb::Handle h : {content2D, content3D}) {
+    if (TTool* tool = h ? ToolOfElement(h) : nullptr) tool->ForEachMember(&h, CollectText, &text);
+  }
+  return text;
 }
 
 bool TMyClipBoardView::ReadElementsBlock(std::span<const std::uint8_t> b) {

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "core/geometry_records.h"
 #include "document/main_document.h"
@@ -122,6 +123,9 @@ class TMyClipBoardView : public fw::TClipboardView {
   bool CanAcceptScrapType(tb::ResType type) const override;
   // 'ObDr', then 'PICT', on the desk scrap.
   void PutOnScrap() override;
+  // The characters of the texts held, in drawing order, one text a line
+  // (Mac Roman, CR between lines); empty without texts.
+  std::string TextOfContents();
 
   // ---- Its own operations ----
   void ClearContents();

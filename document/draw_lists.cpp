@@ -18,6 +18,8 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
+#include "document/output_render.h"
+#include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/patterns.h"
@@ -408,6 +410,15 @@ void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
         if (TTool* tool = toolHandler->CurrentTool()) tool->RedrawFeedback();
       }
     } else {
+      // An output drawn band by band clips its elements to the whole output
+      // in every band (see OutputElementClipScope).
+      TVQuickDraw* context = document ? document->drawingContext : nullptr;
+      const tb::Rect* whole = OutputElementClip();
+      const tb::Rect worldClipOnScreen =
+          context && whole ? context->SetClipRect(*whole) : tb::Rect{};
+      tb::ScopeExit restoreClip([&] {
+        if (context && whole) context->SetClipRect(worldClipOnScreen);
+      });
       ScreenTransformHold hold(layout);
       DrawOneList(first, layerOrder, false);
       DrawOneList(second, layerOrder, false);

@@ -483,6 +483,9 @@ class TTool : public fw::TObject {
   // when a list is read.
   virtual bool DropsStoredElements() const { return false; }
   virtual bool IsText() const { return false; }
+  // The characters a text element shows (Mac Roman, lines ended by CR);
+  // empty for every other kind.
+  virtual std::string TextCharacters(tb::Handle /*element*/) const { return {}; }
   virtual bool IsPolyline() const { return false; }
   virtual bool IsSelectionTool() const { return false; }
   virtual bool HasSpatialGeometry() const { return false; }

@@ -116,6 +116,8 @@ std::vector<fw::OSType> FileTypesForCommand(fw::CommandNumber command, const fw:
       for (std::size_t i = 0; i < 21; ++i) {
         const fw::OSType t = tb::kFileKindTable[i].type;
         bool keep = false;
+        // The QuickTime image kind has no form here: it is never offered.
+        if (t == FourCC("qtif")) continue;
         if (mode == 1) keep = t != FourCC("3DMF");
         if (mode == 2) keep = std::find(std::begin(only2), std::end(only2), t) != std::end(only2);
         if (mode == 3) keep = t == kDrawingFileType || t == kTemplateFileType;
@@ -127,7 +129,7 @@ std::vector<fw::OSType> FileTypesForCommand(fw::CommandNumber command, const fw:
       return {FourCC("PICT"), FourCC("BMP "), FourCC("JPEG"), FourCC("GIF "), FourCC("TIFF"),
               FourCC("WMF "), FourCC("AI  "), FourCC("CGM "), FourCC("EPSF")};
     case kExportRenderingCommand:
-      return {FourCC("BMP "), FourCC("JPEG"), FourCC("8BPS"), FourCC("PICT"), FourCC("qtif")};
+      return {FourCC("BMP "), FourCC("JPEG"), FourCC("8BPS"), FourCC("PICT")};
     default:
       // A drawing's file object carries the document's data kind: its file
       // kind is the drawing's.

@@ -82,8 +82,10 @@ struct ExchangeSettings {
   std::int32_t textCoordinates = 0;
   std::int16_t textLibraries = 1;
   std::int16_t textPlatform = 2;
-  // The text import's check boxes 'Flip' and 'Laye'.
-  std::uint8_t importFlip = 0;
+  // The text import's check boxes 'Flip' and 'Laye'. The import flips as
+  // the export does by default, so that a round trip keeps the drawing's
+  // orientation.
+  std::uint8_t importFlip = 1;
   std::uint8_t importLayers = 1;
   // The DWG/DXF exchange's codes: the version (1, 2, 3 or 6) and the
   // second code (4 to 7), the export's flip and the import's "Black

@@ -5,6 +5,7 @@
 
 #include "context/drawing_context.h"
 #include "context/output_state.h"
+#include "context/paper_background.h"
 #include "core/geometry_numerics.h"
 #include "core/memory_blocks.h"
 #include "document/element_list.h"
@@ -12,6 +13,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/update_area.h"
+#include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/pixmaps.h"
@@ -63,31 +65,32 @@ void ExportRenderScope::Draw(const tb::Rect& rect) {
   TLayerHandler* store = document_.currentSpace;
   if (!store) return;
   OutputStateScope output(OutputModeFlag, true);
-  // The output's background is white paper, whatever the screen's is: a
-  // colour is made to show against white (a white pen drawn on a black
-  // screen prints black), and a black pen stays black.
-  struct PaperBackground {
-    tb::RGBColor screen = DrawingBackgroundColour();
-    PaperBackground() { SetDrawingBackgroundColour(tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF}); }
-    ~PaperBackground() { SetDrawingBackgroundColour(screen); }
-  } paper;
-  // The context clips every element to the whole output (grown by a
-  // margin), the same for every band: an element cut at a band's edge would
-  // be rasterised from other end points and could take other pixels than in
-  // one band. The port's clip keeps the drawing inside the band.
-  TVQuickDraw* context = document_.drawingContext;
+  PaperBackgroundScope paper;
+  // Every element is clipped to the whole output, the same for every band.
   tb::Rect whole = pixels_;
   tb::InsetRect(&whole, -16, -16);
-  const tb::Rect previousClip = context ? context->SetClipRect(whole) : tb::Rect{};
-  tb::ClipRect(&rect);
-  try {
-    store->DrawElementList(rect);
-  } catch (...) {
+  OutputElementClipScope elementClip(whole);
+  TVQuickDraw* context = document_.drawingContext;
+  const tb::Rect previousClip = context ? context->ClipBounds() : tb::Rect{};
+  tb::ScopeExit restoreClip([&] {
     if (context) context->SetClipRect(previousClip);
-    throw;
-  }
-  if (context) context->SetClipRect(previousClip);
+  });
+  tb::ClipRect(&rect);
+  store->DrawElementList(rect);
 }
+
+namespace {
+const tb::Rect* gOutputElementClip = nullptr;
+}  // namespace
+
+OutputElementClipScope::OutputElementClipScope(const tb::Rect& whole)
+    : previous_(gOutputElementClip), whole_(whole) {
+  gOutputElementClip = &whole_;
+}
+
+OutputElementClipScope::~OutputElementClipScope() { gOutputElementClip = previous_; }
+
+const tb::Rect* OutputElementClip() { return gOutputElementClip; }
 
 RealRect OutputBounds(TMainDocument& document, bool visibleOnly) {
   TLayerHandler* store = document.currentSpace;

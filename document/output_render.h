@@ -115,6 +115,26 @@ class OutputBand {
   std::int32_t rowBytes_ = 0;
 };
 
+// While an output draws band by band, the rectangle (pixels) the drawing
+// context clips its elements to: the whole output grown by a margin, the
+// same for every band. An element cut at a band's edge would be rasterised
+// from other end points, and a curve leaving the band drawn by another
+// path, and so take other pixels than in one band; the port's clip keeps
+// the drawing inside the band. The scope sets it and puts the old one back.
+class OutputElementClipScope {
+ public:
+  explicit OutputElementClipScope(const tb::Rect& whole);
+  ~OutputElementClipScope();
+  OutputElementClipScope(const OutputElementClipScope&) = delete;
+  OutputElementClipScope& operator=(const OutputElementClipScope&) = delete;
+
+ private:
+  const tb::Rect* previous_;
+  tb::Rect whole_;
+};
+// The current output's element clip, or null outside one.
+const tb::Rect* OutputElementClip();
+
 // The memory one band or tile of an output may take: the memory the system
 // offers, and never more than 16 MB, so that no output holds its whole image
 // at once. Tests may lower it (0 restores the usual figure).

@@ -199,6 +199,7 @@ void TReadVRELText::AttributeKeyword() {
       v.y = p[1];
       v.z = p[2];
       meshBuilder->Comp3DAddVertices(&v, 1, false);
+      vertices3D.push_back(Coord3{{p[0], p[1], p[2]}});
       ++pointsRead;
       return;
     }

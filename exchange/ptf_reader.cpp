@@ -36,6 +36,7 @@
 #include "tools/mesh_element.h"
 #include "tools/snap_tool.h"
 #include "tools/tool_flags.h"
+#include "tools/tool_kinds.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/parallel_poly.h"
 #include "tools2d/poly_morph.h"
@@ -151,6 +152,7 @@ void TReadVRELText::ResetElementState() {
   figureTable.clear();
   figureCount = 0;
   vertexRecords.clear();
+  vertices3D.clear();
   dimensionEntries.clear();
   delete meshBuilder;
   meshBuilder = nullptr;
@@ -540,10 +542,18 @@ void TReadVRELText::BeginElement() {
   if (currentTool->IsLibraryInstance() && symbolIndex == 0) tb::Failure(kSymbolNotFound);
   TLayerHandler& store = Store();
   tb::Handle element;
-  if (is3D) {
+  if (auto* light = dynamic_cast<TLightSourceTool*>(currentTool)) {
+    // A light builds itself from its points: position, then target.
+    if (static_cast<std::int16_t>(vertices3D.size()) != pointsDeclared)
+      tb::Failure(kPointCountDiffers);
+    element = light->CreateFromPoints(vertices3D.data(), pointsDeclared);
+    if (!element) tb::Failure(kBuiltRejected);
+    store.AddElement(element, false, true, false);
+  } else if (is3D) {
     if (!meshBuilder) tb::Failure(kPointCountDiffers);
+    // A mesh of points without faces makes nothing: the file is refused.
     element = meshBuilder->Comp3DFinish(false, false);
-    if (!element) tb::Failure(tb::kMemFullErr);
+    if (!element) tb::Failure(kBuiltRejected);
     if (materialIndex > 1) {
       if (ElementRecord* e = ElementHeader(element)) e->fillPattern = materialIndex;
     }

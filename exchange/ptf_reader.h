@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry_records.h"
 #include "exchange/text_file_reader.h"
 #include "platform/memory/memory.h"
 #include "platform/text/pstring.h"
@@ -126,6 +127,8 @@ class TReadVRELText : public TReadTextFile {
   TCreateComp3DElement* meshBuilder = nullptr;
   std::int16_t verticesAdded = 0;
   double lastVertex[3] = {0, 0, 0};
+  // The element's 3D points as read (a light is built from them).
+  std::vector<Coord3> vertices3D;
   std::vector<double> realList;
   bool realListGiven = false;
   struct VertexRecord {

@@ -82,14 +82,6 @@ class Encoder {
     *p_.Grow(1) = std::uint8_t(v & 0xFF);
     return *this;
   }
-  Encoder& F32(double v) {
-    const float f = float(v);
-    std::uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    bits = __builtin_bswap32(bits);
-    p_.Put(&bits, 4);
-    return *this;
-  }
   Encoder& F64(double v) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, 8);
@@ -202,7 +194,8 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
         e.I16(1).Element(2, 2);  // colour selection mode direct
         break;
       case 51:
-        e.I16(N(c, 0)).F32(R(c, 0)).Element(2, 1);
+        // The factor is a real of the declared precision (64-bit floating).
+        e.I16(N(c, 0)).F64(R(c, 0)).Element(2, 1);
         break;
       case 62:
         e.I16(0).Element(2, 4);

@@ -279,6 +279,10 @@ class CgmDecoder {
     f->fraction = b;
   }
 
+  RealForm ScalingFactorForm() const {
+    return !real_.fixed && real_.whole == 12 ? real_ : RealForm{false, 9, 23};
+  }
+
   void SendScaling() {
     double mm = 0;
     if (metric_ && scaleFactor_ > 0) {
@@ -296,10 +300,10 @@ class CgmDecoder {
   void PictureDescriptor(int code, Reader& r) {
     switch (code) {
       case 1:
-        // The metric factor is always a 32-bit floating-point real,
-        // whatever the metafile's real precision.
+        // The metric factor is a floating-point real: 64 bits when the
+        // metafile declares 64-bit floating reals, 32 bits otherwise.
         metric_ = Enum(r) == 1;
-        scaleFactor_ = r.ok && r.at < r.n ? Real(r, RealForm{false, 9, 23}) : 1.0;
+        scaleFactor_ = r.ok && r.at < r.n ? Real(r, ScalingFactorForm()) : 1.0;
         if (!r.ok || !std::isfinite(scaleFactor_) || scaleFactor_ <= 0) {
           metric_ = false;
           scaleFactor_ = 1.0;

@@ -555,6 +555,20 @@ bool TSubcriberTool::ApplyTransform(tb::Handle* element, TransformRecord& record
   return changed || content;
 }
 
+void TSubcriberTool::GetFrameVectors(tb::Handle element, RealPair& origin, RealPair& firstAxis,
+                                     RealPair& secondAxis) const {
+  TPublisherTool::GetFrameVectors(element, origin, firstAxis, secondAxis);
+  // The content is read relative to the section's corner, and the frame's
+  // first vertex starts there and moves with the content: a new edition
+  // placed by it keeps every element where the publisher has it in the
+  // section. (The content's bounds would follow the elements instead, so
+  // that a change of the publisher would not show.)
+  if (IsFrameRecord(element)) {
+    const Point2DRecord corner = *ElementVertex(element, 1);
+    origin = {corner.first, corner.second};
+  }
+}
+
 bool TSubcriberTool::PickElement(tb::Handle* element, PickRecord& record) {
   if (!element || !*element) return false;
   const TMainDocument* document = Document();

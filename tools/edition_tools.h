@@ -71,6 +71,10 @@ class TSubcriberTool : public TPublisherTool {
 
   void DrawElement(tb::Handle element) override;
   void ComputeElementBounds(tb::Handle element) override;
+  // The origin is the frame's first vertex: where the published section's
+  // corner, the origin of the edition's content, lies in the drawing.
+  void GetFrameVectors(tb::Handle element, RealPair& origin, RealPair& firstAxis,
+                       RealPair& secondAxis) const override;
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
   bool PickElement(tb::Handle* element, PickRecord& record) override;

@@ -236,6 +236,12 @@ bool TOneLineTextTool::IsTextBlock(tb::Handle element, std::int16_t* smallest,
   return true;
 }
 
+std::string TOneLineTextTool::TextCharacters(tb::Handle element) const {
+  if (!HasTextRecord(element)) return {};
+  const TextElement& t = *TextRecord(element);
+  return std::string(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
+}
+
 // ---- Validity, files ----------------------------------------------------------------------
 
 bool TOneLineTextTool::IsValidElement(tb::Handle element) const {

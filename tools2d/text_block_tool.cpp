@@ -34,6 +34,14 @@ tb::TEHandle TextBlockTextRecord(tb::Handle element) {
   return tb::TEHandle(r->textRecord);
 }
 
+std::string TTextTool::TextCharacters(tb::Handle element) const {
+  const tb::TEHandle te = TextBlockTextRecord(element);
+  const tb::TERec* rec = te ? tb::TERecOf(te) : nullptr;
+  if (!rec || !rec->hText || rec->teLength <= 0) return {};
+  return std::string(reinterpret_cast<const char*>(tb::Deref(rec->hText)),
+                     static_cast<std::size_t>(rec->teLength));
+}
+
 namespace {
 
 // Point sizes are screen units at the drawing's own scale: these convert

@@ -103,6 +103,7 @@ class TTextTool : public TNotExtudeTool {
   bool HitTest(tb::Handle element, const ToolPoint& point) const override;
   bool IsValidElement(tb::Handle element) const override;
   bool IsText() const override { return true; }
+  std::string TextCharacters(tb::Handle element) const override;
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
   tb::Handle UpgradeElement(tb::Handle element) override { return element; }
   bool NearestVertex(tb::Handle, const double[2], double*, double[2]) const override {

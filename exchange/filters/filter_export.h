@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry_records.h"
 #include "filters/filter_abi.h"
 #include "platform/memory/memory.h"
 #include "platform/win32/win32_types.h"
@@ -133,11 +134,16 @@ void ExportOneLineText(FilterExportContext& c, tb::Handle element);
 void ExportTextBlock(FilterExportContext& c, tb::Handle element);
 void ExportPicture(FilterExportContext& c, tb::Handle element);
 void ExportDrawingAsRaster(FilterExportContext& c);
-// The pixel area a raster export renders: the pixels the world extent
-// touches on the screen, its far edges included (its top-left pixel, the
-// width and height), each side cut to 30000 pixels.
+// The pixel area a raster export renders for the world extent: its top-left
+// pixel, the width and height (RasterPixelArea of the extent on the screen).
 void RasterExportArea(const FilterExportContext& c, double* top, double* left, std::int32_t* width,
                       std::int32_t* height);
+// The pixels of a screen rectangle (`screen`, any corner order): from the
+// pixel holding the top-left corner to the pixels of the far edges, both
+// included (a line on either edge is drawn inside), each side cut to 30000
+// pixels. An edge within 1e-6 of a whole pixel counts as on it.
+void RasterPixelArea(const RealRect& screen, double* top, double* left, std::int32_t* width,
+                     std::int32_t* height);
 // The band count of a raster output of a width x height pixel rectangle
 // with `reserve` bytes of free memory wanted before large operations.
 std::int32_t RasterBandCount(std::int32_t width, std::int32_t height, std::int64_t reserve);

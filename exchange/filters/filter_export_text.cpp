@@ -4,16 +4,19 @@
 // text-drawing routine collects each run. Pictures and raster exports are
 // rendered into 32-bit offscreen images whose pixels go to the engine as
 // cell arrays of 3-byte pixels.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "context/drawing_resources.h"
+#include "context/paper_background.h"
 #include "core/layout.h"
 #include "core/offscreen.h"
 #include "core/progress.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
+#include "document/output_render.h"
 #include "exchange/filters/filter_export.h"
 #include "exchange/filters/filter_import_translator.h"
 #include "filters/cgi_calls.h"
@@ -98,7 +101,11 @@ bool SendRenderedImage(FilterExportContext& c, const tb::Rect& bounds, const dou
   tb::SetGWorld(image, nullptr);
   tb::ClipRect(&bounds);
   tb::EraseRect(&bounds);
-  const tb::OSErr failed = tb::CatchFailure([&] { draw(); });
+  // Other programs show the pixels on white, as on paper.
+  const tb::OSErr failed = tb::CatchFailure([&] {
+    PaperBackgroundScope paper;
+    draw();
+  });
   tb::SetGWorld(savedPort, savedDevice);
   if (failed != 0) {
     tb::UnlockPixels(pm);
@@ -288,15 +295,26 @@ void RasterExportArea(const FilterExportContext& c, double* top, double* left, s
   *width = *height = 0;
   if (!c.layout) return;
   const RealRect worldRect{c.worldExtent[0], c.worldExtent[1], c.worldExtent[2], c.worldExtent[3]};
-  const RealRect screen = c.layout->LayOutWorldRectToScreenF(worldRect);
-  // The pixels the extent touches, from the first edge's to the far
-  // edge's, both included: a line on either edge is drawn inside.
-  *top = std::floor(std::min(screen.minFirst, screen.maxFirst));
-  *left = std::floor(std::min(screen.minSecond, screen.maxSecond));
-  const double bottom = std::floor(std::max(screen.minFirst, screen.maxFirst));
-  const double right = std::floor(std::max(screen.minSecond, screen.maxSecond));
-  *width = std::int32_t(std::min(30000.0, right - *left + 1));
-  *height = std::int32_t(std::min(30000.0, bottom - *top + 1));
+  RasterPixelArea(c.layout->LayOutWorldRectToScreenF(worldRect), top, left, width, height);
+}
+
+void RasterPixelArea(const RealRect& screen, double* top, double* left, std::int32_t* width,
+                     std::int32_t* height) {
+  // Floating error in the extent adds no row or column.
+  auto snapped = [](double v) {
+    const double whole = std::round(v);
+    return std::fabs(v - whole) <= 1e-6 ? whole : v;
+  };
+  const double first = snapped(std::min(screen.minFirst, screen.maxFirst));
+  const double second = snapped(std::min(screen.minSecond, screen.maxSecond));
+  const double bottom = snapped(std::max(screen.minFirst, screen.maxFirst));
+  const double right = snapped(std::max(screen.minSecond, screen.maxSecond));
+  // The pixels from the top-left corner's to the far edges', both included:
+  // a line on a far edge is drawn in the pixel after it.
+  *top = std::floor(first);
+  *left = std::floor(second);
+  *height = std::int32_t(std::min(30000.0, std::floor(bottom) - *top + 1));
+  *width = std::int32_t(std::min(30000.0, std::floor(right) - *left + 1));
 }
 
 void ExportDrawingAsRaster(FilterExportContext& c) {
@@ -313,6 +331,11 @@ void ExportDrawingAsRaster(FilterExportContext& c) {
   if (n > 0) {
     const std::int32_t bandHeight = height / n;
     const std::int32_t paddedWidth = (width + 3) & ~3;
+    // Every band clips the elements to the whole raster, as one band would.
+    auto limited = [](double v) { return std::int16_t(std::clamp(v, -32768.0, 32767.0)); };
+    const OutputElementClipScope elementClip(tb::Rect{limited(top - 16), limited(left - 16),
+                                                      limited(top + height + 16),
+                                                      limited(left + paddedWidth + 16)});
     for (std::int32_t band = 0; band < n && c.status == 0; ++band) {
       const std::int32_t y = band * bandHeight;
       // The band in screen coordinates of the layout (16-bit ports).

@@ -13,6 +13,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/scrap/scrap.h"
+#include "platform/textedit/te_system_scrap.h"
 #include "platform/textedit/textedit.h"
 #include "platform/windows/window_manager.h"
 
@@ -300,21 +301,20 @@ void EditFocusedText(DialogPtr dialog, Fn&& edit) {
 void DialogCut(DialogPtr dialog) {
   EditFocusedText(dialog, [](TEHandle te) {
     TECut(te);
-    if (TEToScrap() == kNoErr) UnloadScrap();
+    TEScrapToSystem();
   });
 }
 
 void DialogCopy(DialogPtr dialog) {
   EditFocusedText(dialog, [](TEHandle te) {
     TECopy(te);
-    if (TEToScrap() == kNoErr) UnloadScrap();
+    TEScrapToSystem();
   });
 }
 
 void DialogPaste(DialogPtr dialog) {
   EditFocusedText(dialog, [](TEHandle te) {
-    LoadScrap();
-    TEFromScrap();
+    TEScrapFromSystem();
     TEPaste(te);
   });
 }

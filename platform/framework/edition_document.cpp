@@ -59,6 +59,7 @@ std::optional<std::filesystem::path> RunSubscribeDialog(
   extras[0].kind = tb::FileDialogExtra::Kind::kRadio;
   extras[0].box = tb::Rect{4, 8, 22, 220};
   extras[0].text = kPublishedLayersOnlyText;
+  extras[0].enabled = static_cast<bool>(publishedLayersOnly);
   tb::FileDialogOptions o;
   o.mode = tb::FileDialogModel::Mode::kOpen;
   o.title = "Subscribe";
@@ -180,12 +181,13 @@ std::int16_t TEditionDocument::UpdatePublishers() {
 }
 
 TSection* TEditionDocument::SubscribeToEdition() {
-  TSection* selected = nullptr;
+  // "Published layers only" marks the layers of the one selected section:
+  // with none or several selected the dialog shows it dimmed.
+  TSection* selected = SelectedSectionObject();
+  std::function<void()> publishedLayersOnly;
+  if (selected) publishedLayersOnly = [&] { MarkSubscribedLayers(*selected); };
   auto chooser = Dialogs().subscribe ? Dialogs().subscribe : RunSubscribeDialog;
-  const auto path = chooser([&] {
-    selected = SelectedSectionObject();
-    if (selected) MarkSubscribedLayers(*selected);
-  });
+  const auto path = chooser(publishedLayersOnly);
   if (!path) return nullptr;
   return SubscribeTo(*path);
 }

@@ -74,7 +74,8 @@ struct EditionDialogs {
   // The file to publish to, from a default name; nothing when cancelled.
   std::function<std::optional<std::filesystem::path>(const std::string& defaultName)> publish;
   // The edition to subscribe to; `publishedLayersOnly` runs when the extra
-  // check box is checked. Nothing when cancelled.
+  // check box is checked. It is empty, and the box dimmed, unless exactly
+  // one section is selected. Nothing when cancelled.
   std::function<std::optional<std::filesystem::path>(
       const std::function<void()>& publishedLayersOnly)>
       subscribe;

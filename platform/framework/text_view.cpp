@@ -11,6 +11,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/sound.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/textedit/te_system_scrap.h"
 #include "platform/textedit/textedit.h"
 #include "platform/windows/window_record.h"
 
@@ -305,6 +306,7 @@ void TTEView::TextChanged() { AdjustFrame(true); }
 void TTEView::DoCut() {
   if (!editable_ || !PrepareTE() || GetSelStart() == GetSelEnd()) return;
   tb::TECut(te_);
+  tb::TEScrapToSystem();
   TextChanged();
   ForceRedraw();
 }
@@ -312,6 +314,21 @@ void TTEView::DoCut() {
 void TTEView::DoCopy() {
   if (!PrepareTE() || GetSelStart() == GetSelEnd()) return;
   tb::TECopy(te_);
+  tb::TEScrapToSystem();
+}
+
+void TTEView::DoPaste() {
+  if (!editable_ || !PrepareTE() || tb::TEScrapFromSystem() != tb::kNoErr) return;
+  const tb::TERec* rec = tb::TERecOf(te_);
+  const std::int32_t room = maxLength_ - (rec->teLength - (rec->selEnd - rec->selStart));
+  if (room <= 0) {
+    tb::SysBeep(1);
+    return;
+  }
+  if (tb::TEGetScrapLength() > room) tb::TESetScrapLength(room);
+  tb::TEPaste(te_);
+  TextChanged();
+  ForceRedraw();
 }
 
 void TTEView::DoClear() {
@@ -390,6 +407,8 @@ void TTEView::PrepareMenus() {
   Enable(cSelectAll, GetTextLength() > 0);
   Enable(cCut, selection && editable_);
   Enable(cClear, selection && editable_);
+  // Another program's text can be pasted while typing.
+  Enable(cPaste, editable_ && tb::SystemScrapHasText());
 }
 
 void TTEView::RunMenuCommand(CommandNumber command) {
@@ -399,6 +418,9 @@ void TTEView::RunMenuCommand(CommandNumber command) {
       break;
     case cCopy:
       DoCopy();
+      break;
+    case cPaste:
+      DoPaste();
       break;
     case cClear:
       DoClear();

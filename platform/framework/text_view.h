@@ -113,8 +113,12 @@ class TTEView : public TView {
   // ---- Editing ----------------------------------------------------------------------------
   // The text changed by a key or a command; the base fits the view.
   virtual void TextChanged();
+  // Cut and Copy also put the text on the system clipboard; Paste takes the
+  // system clipboard's text at the selection, as much as the maximum length
+  // leaves room for.
   void DoCut();
   void DoCopy();
+  void DoPaste();
   void DoClear();
 
   // ---- The target role, keys, mouse, menus ------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "platform/scrap/scrap.h"
 #include "platform/textedit/te_internal.h"
+#include "platform/textedit/te_system_scrap.h"
 #include "platform/textedit/textedit.h"
 
 namespace tb {
@@ -100,6 +101,22 @@ void TEStylePaste(TEHandle hTE) {
   // style at the selection.
   TEStyleInsert(Deref(text.get()), len, withStyles ? styles.get() : kNoHandle, hTE);
   TESelView(hTE);
+}
+
+std::int16_t TEScrapToSystem() {
+  const std::int16_t err = TEToScrap();
+  if (err == kNoErr) UnloadScrap();
+  return err;
+}
+
+bool SystemScrapHasText() {
+  LoadScrap();
+  return GetScrap(kNoHandle, kScrapText, nullptr) > 0;
+}
+
+std::int16_t TEScrapFromSystem() {
+  LoadScrap();
+  return TEFromScrap();
 }
 
 void TEResetScrap() {

@@ -817,13 +817,25 @@ TEST(FileTypesForCommand, KindListsFollowTheCommandAndMode) {
     }
     return s;
   };
-  EXPECT_EQ(types(kSaveAsTemplateCommand, 3), "QBDa,QBDt,");
-  EXPECT_EQ(types(kSaveAsTemplateCommand, 2), "QBDa,QBDt,3DMF,DWG ,DXF ,TEXT,");
-  const std::string mode1 = types(kSaveAsTemplateCommand, 1);
-  EXPECT_EQ(mode1.find("3DMF"), std::string::npos);
-  EXPECT_EQ(mode1.size(), 20u * 5);
-  EXPECT_EQ(types(kSaveAsTemplateCommand, 4), "");
-  EXPECT_EQ(types(kExportRenderingCommand, 1), "BMP ,JPEG,8BPS,PICT,qtif,");
+  struct Case {
+    fw::CommandNumber command;
+    std::int16_t mode;
+    const char* types;
+  };
+  // Only what can be written is offered: no QuickTime image ('qtif').
+  const Case cases[] = {
+      {kSaveAsTemplateCommand, 1,
+       "QBDa,QBDt,AI  ,BMP ,CGM ,DWF ,DWG ,DXF ,EPSF,GIF ,HPGL,IGES,JPEG,PICT,PNG ,8BPS,TEXT,TIFF,"
+       "WMF ,"},
+      {kSaveAsTemplateCommand, 2, "QBDa,QBDt,3DMF,DWG ,DXF ,TEXT,"},
+      {kSaveAsTemplateCommand, 3, "QBDa,QBDt,"},
+      {kSaveAsTemplateCommand, 4, ""},
+      {kExportRenderingCommand, 1, "BMP ,JPEG,8BPS,PICT,"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.command << " in mode " << c.mode);
+    EXPECT_EQ(types(c.command, c.mode), c.types);
+  }
   EXPECT_EQ(types(kSaveCommand, 1), "QBDa,");
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -14,6 +15,7 @@
 #include "attributes/document_binding.h"
 #include "context/attribute_entries.h"
 #include "context/drawing_resources.h"
+#include "context/output_state.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
@@ -70,6 +72,23 @@ std::vector<const CgiCall*> All(const Calls& calls, int index) {
   for (const CgiCall& c : calls)
     if (c.index == index) out.push_back(&c);
   return out;
+}
+
+// The dark pixels of a raster export's cell arrays, rows top first.
+std::vector<std::vector<bool>> RasterInk(const Calls& calls) {
+  std::vector<std::vector<bool>> ink;
+  for (const CgiCall* c : All(calls, 107)) {
+    const std::int64_t cols = c->ints[0], rows = c->ints[1];
+    EXPECT_EQ(std::int64_t(c->bytes.size()), cols * rows * 3);
+    if (std::int64_t(c->bytes.size()) != cols * rows * 3) break;
+    for (std::int64_t y = 0; y < rows; ++y) {
+      std::vector<bool> row(static_cast<std::size_t>(cols));
+      for (std::int64_t x = 0; x < cols; ++x)
+        row[std::size_t(x)] = c->bytes[std::size_t((y * cols + x) * 3)] < 128;
+      ink.push_back(row);
+    }
+  }
+  return ink;
 }
 
 class FilterExport : public FilterTest {
@@ -436,20 +455,9 @@ TEST_F(FilterExport, ARasterExportKeepsTheLinesOnTheExtentsEdges) {
   const double s = doc_->layout->drawingScale;
   Add(kPolylineCommand, {{0, 0}, {0, 0.1 * s}, {0.05 * s, 0.1 * s}, {0.05 * s, 0}, {0, 0}});
   const Calls calls = Run(8);
-  std::vector<std::vector<bool>> ink;  // rows, top first
-  std::int64_t width = 0;
-  for (const CgiCall* c : All(calls, 107)) {
-    const std::int64_t cols = c->ints[0], rows = c->ints[1];
-    ASSERT_EQ(std::int64_t(c->bytes.size()), cols * rows * 3);
-    for (std::int64_t y = 0; y < rows; ++y) {
-      std::vector<bool> row(static_cast<std::size_t>(cols));
-      for (std::int64_t x = 0; x < cols; ++x)
-        row[std::size_t(x)] = c->bytes[std::size_t((y * cols + x) * 3)] < 128;
-      ink.push_back(row);
-    }
-    width = cols;
-  }
+  const std::vector<std::vector<bool>> ink = RasterInk(calls);
   ASSERT_GT(ink.size(), 100u);
+  const std::int64_t width = std::int64_t(ink[0].size());
   auto rowInk = [&](std::size_t y) { return std::count(ink[y].begin(), ink[y].end(), true); };
   auto columnInk = [&](std::size_t x) {
     return std::count_if(ink.begin(), ink.end(), [x](const auto& r) { return r[x]; });
@@ -462,6 +470,45 @@ TEST_F(FilterExport, ARasterExportKeepsTheLinesOnTheExtentsEdges) {
   while (right > 0 && columnInk(right) == 0) --right;
   EXPECT_GT(right, 270u);
   EXPECT_GT(columnInk(right), std::ptrdiff_t(ink.size()) - 4);
+}
+
+// A raster export is drawn as on paper, whatever the screen shows: black
+// lines shown white on a black screen (the contrast switch on) stay black.
+TEST_F(FilterExport, ARasterExportDrawsAsOnPaperWhateverTheScreensBackground) {
+  struct Case {
+    const char* name;
+    tb::RGBColor screen;
+  };
+  const Case cases[] = {{"white screen", {0xFFFF, 0xFFFF, 0xFFFF}}, {"black screen", {0, 0, 0}}};
+  const double s = doc_->layout->drawingScale;
+  Add(kPolylineCommand, {{0, 0}, {0, 0.1 * s}, {0.05 * s, 0.1 * s}, {0.05 * s, 0}, {0, 0}});
+  Add(kPolylineCommand, {{0.01 * s, 0.01 * s}, {0.04 * s, 0.09 * s}});
+  const tb::RGBColor screen = DrawingBackgroundColour();
+  // The contrast switch on: on the screen a colour equal to the background
+  // is drawn in one that shows on it.
+  const LayOutPreferencesProc previous = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.useWindowColours = true;
+    return p;
+  });
+  std::vector<std::vector<bool>> paper;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDrawingBackgroundColour(c.screen);
+    const std::vector<std::vector<bool>> ink = RasterInk(Run(8));
+    SetDrawingBackgroundColour(screen);
+    ASSERT_GT(ink.size(), 100u);
+    std::size_t dark = 0;
+    for (const auto& row : ink) dark += std::size_t(std::count(row.begin(), row.end(), true));
+    // The outline and the diagonal: some 800 pixels of black line.
+    EXPECT_GT(dark, 700u);
+    EXPECT_LT(dark, 2000u);
+    if (paper.empty())
+      paper = ink;
+    else
+      EXPECT_TRUE(ink == paper);
+  }
+  SetLayOutPreferencesProc(previous);
 }
 
 TEST(FilterExportRaster, BandCountsFollowTheReserve) {
@@ -658,32 +705,47 @@ TEST_F(FilterExport, AGifOfMoreThan558Point8MillimetresSquareIsReducedInScale) {
 
 TEST_F(FilterExport, ARasterExportRendersAtMost30000PixelsASide) {
   struct Case {
-    double width, height;  // pixels of the extent
-    std::int32_t renderedWidth, renderedHeight;
+    double top, left, bottom, right;  // the extent on the screen, pixels
+    std::int32_t width, height;
   };
-  // The last row and column are the extent's far edges, included.
-  const Case cases[] = {{40000, 20000, 30000, 20001},
-                        {20000, 40000, 20001, 30000},
-                        {30000, 30000, 30000, 30000},
-                        {640, 480, 641, 481}};
+  // From the pixel of the top-left corner to the pixel of the far edges,
+  // both included (a line on a far edge is drawn in the pixel after it); an
+  // edge a rounding error off a whole pixel is on it.
+  const Case cases[] = {{0, 0, 20000, 40000, 30000, 20001},
+                        {0, 0, 40000, 20000, 20001, 30000},
+                        {0, 0, 29999, 29999, 30000, 30000},
+                        {20000, 40000, 0, 0, 30000, 20001},
+                        {0, 0, 480, 640, 641, 481},
+                        {0, 0, 141.7, 283.5, 284, 142},
+                        {-1e-9, 1e-9, 20000 + 1e-9, 40000 - 1e-9, 30000, 20001},
+                        {17 + 1e-7, 3 - 1e-7, 497 - 1e-7, 643 + 1e-7, 641, 481},
+                        {0.5, 0.25, 10.5, 10.25, 11, 11}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-    FilterExportContext context;
-    BeginFilterExport(context, 8);
-    ASSERT_EQ(context.status, 0);
-    // One pixel is 1/72 inch of paper.
-    const double pixel = 0.02540005 / 72 * doc_->layout->drawingScale;
-    context.worldExtent[0] = 0;
-    context.worldExtent[1] = 0;
-    context.worldExtent[2] = c.height * pixel;
-    context.worldExtent[3] = c.width * pixel;
+    SCOPED_TRACE(testing::Message()
+                 << c.top << ", " << c.left << " to " << c.bottom << ", " << c.right);
     double top = 0, left = 0;
     std::int32_t width = 0, height = 0;
-    RasterExportArea(context, &top, &left, &width, &height);
-    EndFilterExport(context);
-    EXPECT_NEAR(width, c.renderedWidth, 1);
-    EXPECT_NEAR(height, c.renderedHeight, 1);
+    RasterPixelArea(RealRect{c.top, c.left, c.bottom, c.right}, &top, &left, &width, &height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
   }
+  // Through the drawing's layout: an extent of 40000 x 20000 pixels of
+  // paper (1/72 inch each) renders 30000 columns and the rows the extent
+  // touches.
+  FilterExportContext context;
+  BeginFilterExport(context, 8);
+  ASSERT_EQ(context.status, 0);
+  const double pixel = 0.02540005 / 72 * doc_->layout->drawingScale;
+  context.worldExtent[0] = 0;
+  context.worldExtent[1] = 0;
+  context.worldExtent[2] = 20000 * pixel;
+  context.worldExtent[3] = 40000 * pixel;
+  double top = 0, left = 0;
+  std::int32_t width = 0, height = 0;
+  RasterExportArea(context, &top, &left, &width, &height);
+  EndFilterExport(context);
+  EXPECT_EQ(width, 30000);
+  EXPECT_NEAR(height, 20001, 1);
 }
 
 // ---- The real engine and the CGM module ----
@@ -732,6 +794,33 @@ TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
       EXPECT_EQ(std::uint8_t(bytes[0]) >> 4, 0);
       EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 2]), 0x00);
       EXPECT_EQ(std::uint8_t(bytes[bytes.size() - 1]), 0x40);
+      // Reals are declared 64-bit floating (REAL PRECISION 0, 12, 52), so
+      // SCALING MODE holds its mode and a 64-bit factor: 2 + 8 bytes.
+      std::map<int, std::string> params;  // class x 128 + id -> the first one's parameters
+      for (std::size_t at = 0; at + 2 <= bytes.size();) {
+        const unsigned word = std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1]);
+        std::size_t length = word & 0x1F;
+        at += 2;
+        if (length == 31) {
+          ASSERT_LE(at + 2, bytes.size());
+          length = (std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1])) & 0x7FFF;
+          at += 2;
+        }
+        ASSERT_LE(at + length, bytes.size());
+        params.emplace(int(word >> 12) * 128 + int((word >> 5) & 0x7F), bytes.substr(at, length));
+        at += length + (length & 1);
+      }
+      ASSERT_TRUE(params.count(1 * 128 + 5));
+      EXPECT_EQ(params[1 * 128 + 5], std::string("\0\0\0\x0C\0\x34", 6));
+      ASSERT_TRUE(params.count(2 * 128 + 1));
+      const std::string scaling = params[2 * 128 + 1];
+      ASSERT_EQ(scaling.size(), 10u);
+      std::uint64_t bits = 0;
+      for (int i = 2; i < 10; ++i) bits = bits << 8 | std::uint8_t(scaling[std::size_t(i)]);
+      double factor = 0;
+      std::memcpy(&factor, &bits, 8);
+      EXPECT_GT(factor, 0);
+      EXPECT_TRUE(std::isfinite(factor));
     }
     TMainDocument* again = new TMainDocument();
     again->InitMainDocument(kDrawingDataKind, kDrawingCreator);

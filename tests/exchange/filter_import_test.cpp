@@ -144,6 +144,55 @@ TEST_F(FilterImport, ABinaryCgmBecomesItsElements) {
   EXPECT_EQ(LastFilterAppInfo().size, 36);
 }
 
+// A metric SCALING MODE's factor is a floating real of the declared
+// precision: 32 bits under 32-bit reals, 64 bits under 64-bit reals. The
+// same factor gives the same drawing either way, and half the factor half
+// the size.
+TEST_F(FilterImport, AMetricScaleFactorIsReadAtTheDeclaredRealPrecision) {
+  using W = CgmWriter;
+  auto factorBytes = [](double factor, bool wide) {
+    std::vector<std::uint8_t> out;
+    if (wide) {
+      std::uint64_t bits;
+      std::memcpy(&bits, &factor, 8);
+      for (int i = 7; i >= 0; --i) out.push_back(std::uint8_t(bits >> (8 * i)));
+    } else {
+      const float f = float(factor);
+      std::uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      for (int i = 3; i >= 0; --i) out.push_back(std::uint8_t(bits >> (8 * i)));
+    }
+    return out;
+  };
+  auto widthOf = [&](double factor, bool wide) {
+    W w;
+    w.Element(0, 1, W::Str("scaled"))
+        .Element(1, 1, W::Ints({1}))
+        .Element(1, 5, wide ? W::Ints({0, 12, 52}) : W::Ints({0, 9, 23}))
+        .Element(0, 3, W::Str("p1"))
+        .Element(2, 1, Concat({W::Ints({1}), factorBytes(factor, wide)}))
+        .Element(2, 6, W::Ints({0, 0, 1000, 1000}))
+        .Element(0, 4)
+        .Element(4, 11, W::Ints({0, 0, 1000, 500}))
+        .Element(0, 5)
+        .Element(0, 2);
+    const std::size_t before = Elements().size();
+    alerts_.clear();
+    EXPECT_EQ(RunGraphicsFilter(*doc_, WriteFile("scaled.cgm", w.Bytes()), true, 6), 0);
+    EXPECT_TRUE(alerts_.empty());
+    const std::vector<tb::Handle> made = Elements();
+    EXPECT_EQ(made.size(), before + 1);
+    if (made.size() != before + 1) return 0.0;
+    const ElementRecord& e = *ElementHeader(made.back());
+    return std::max(e.maxH - e.minH, e.maxV - e.minV);
+  };
+  const double narrow = widthOf(0.5, false), wide = widthOf(0.5, true);
+  ASSERT_GT(narrow, 0);
+  EXPECT_NEAR(wide, narrow, narrow * 1e-6);
+  EXPECT_NEAR(widthOf(0.25, true), narrow / 2, narrow * 1e-6);
+  EXPECT_NEAR(widthOf(0.25, false), narrow / 2, narrow * 1e-6);
+}
+
 TEST_F(FilterImport, AnImportThatMakesNothingSaysSoAndACancelSaysNothing) {
   alerts_.clear();
   EXPECT_EQ(RunGraphicsFilter(*doc_, WriteFile("empty.cgm", SampleCgm(false)), true, 6), 0);

@@ -13,6 +13,8 @@
 
 #include "context/output_state.h"
 #include "core/layout.h"
+#include "document/element_record.h"
+#include "document/layer_handler.h"
 #include "document/output_render.h"
 #include "exchange/picture_export.h"
 #include "output_test_support.h"
@@ -22,6 +24,7 @@
 #include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
+#include "tools2d/one_line_text.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
 
@@ -115,9 +118,22 @@ TEST_F(PictureExport, AWideImageIsMadeOfTilesThatAddUpToTheOneTileImage) {
   EXPECT_GE(PictureTilesPerSide(wide, 1'000'000'000), 3);
   EXPECT_EQ(PictureTilesPerSide(tb::Rect{0, 0, 800, 1000}, 1'000'000'000), 1);
   EXPECT_EQ(PictureTilesPerSide(tb::Rect{0, 0, 20, 4000}, 70'000), 0);
-  // Straight edges only: thin curves that leave their tile are painted by
-  // another path of the platform, a pixel apart at places.
-  ElementHeader(doc_->currentSpace->list2D->ElementAt(1))->hidden = 1;
+  // Besides the fixture's rectangle and circle, an arc and a text that
+  // cross the seams between tiles.
+  auto add = [&](std::int16_t kind, std::vector<Point2DRecord> points) {
+    TTool* tool = doc_->toolHandler->ToolOfKind(kind);
+    const tb::Handle h =
+        BuildElementWithTool(*doc_->currentSpace, *tool, std::int16_t(points.size()), points.data(),
+                             false, false, false);
+    EXPECT_TRUE(h);
+    if (h) doc_->currentSpace->AddElement(h, false, false, false);
+    return h;
+  };
+  add(18, {{0.02, 0.01, 0}, {0.05, 0.035, 0}, {0.08, 0.01, 0}});
+  const tb::Handle text = add(35, {{0.10, 0.01, 0}, {0.10, 0.08, 0}});
+  ASSERT_TRUE(text);
+  SetOneLineTextString(*dynamic_cast<TOneLineTextTool*>(ToolOfElement(text)), text,
+                       tb::Str255("Seams across tiles"));
   // At 750 dpi the drawing is 2952 x 4429 pixels: three tiles or more a
   // side even with plenty of memory.
   SetOutputBandMemoryForTests(1'000'000'000);

@@ -15,6 +15,8 @@
 #include "editing/symbol_instance.h"
 #include "model3d/comp3d_builder.h"
 #include "tests/exchange/ptf_test_support.h"
+#include "tools/light_element.h"
+#include "tools/tool_kinds.h"
 #include "tools2d/one_line_text.h"
 
 namespace ptf_test {
@@ -326,6 +328,135 @@ TEST_F(RoundTrip, ASymbolAndItsInstanceComeBack) {
   EXPECT_EQ(FindNamedEntry(*other, "Cross", false), 1);
   ASSERT_EQ(other->currentSpace->list2D->ElementCount(), 1) << text;
   EXPECT_EQ(ToolOfElement(other->currentSpace->list2D->ElementAt(0))->kind, 24);
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// A drawing in a space seen from the side, written and read back with the
+// default choices and with each state of the orientation switch and of
+// relative points: a polyline, a text, a spot light and a point light come
+// back with their kinds, names and points, not mirrored; without relative
+// points no RELATIVE line is written.
+TEST_F(RoundTrip, PointsTextsAndLightsComeBackUnmirroredWithEveryChoice) {
+  std::int16_t side[2];
+  AxisSignsForOrientation(side, 2);
+  doc_->layout->firstAxisSign = side[0];
+  doc_->layout->secondAxisSign = side[1];
+  tb::Handle polyline = Build(2, {{0, 0}, {1, 2}, {3, 2.5}});
+  tb::Handle text = Build(35, {{2, 2}});
+  ASSERT_TRUE(polyline && text);
+  SetOneLineTextString(*dynamic_cast<TOneLineTextTool*>(ToolOfElement(text)), text,
+                       tb::Str255("Hall"));
+  std::vector<tb::Handle> lights;
+  for (const std::int16_t kind : {44, 45}) {
+    auto* tool = dynamic_cast<TLightSourceTool*>(Tools().ToolOfKind(kind));
+    ASSERT_NE(tool, nullptr) << kind;
+    const Coord3 at[2] = {Coord3{{1.0, 2.0, 3.0}}, Coord3{{4.0, 6.0, 0.5}}};
+    tb::Handle light = tool->CreateFromPoints(at, kind == 44 ? 2 : 1);
+    ASSERT_TRUE(light);
+    Store().AddElement(light, false, true, false);
+    lights.push_back(light);
+  }
+  const std::vector<tb::Handle> flat = {polyline, text};
+  struct Case {
+    const char* name;
+    bool defaults;
+    std::uint8_t flip, relative;
+  };
+  const Case cases[] = {{"the default choices", true, 1, 1},
+                        {"flip, relative points", false, 1, 1},
+                        {"flip, absolute points", false, 1, 0},
+                        {"no flip, relative points", false, 0, 1},
+                        {"no flip, absolute points", false, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ExchangeSettings& x = doc_->exchangeSettings;
+    x = ExchangeSettings{};
+    if (!c.defaults) {
+      x.textFlip = c.flip;
+      x.textAbsolute = c.relative;
+    }
+    const std::string written = Written();
+    EXPECT_EQ(written.find("RELATIVE") != std::string::npos, c.relative != 0) << written;
+    TMainDocument* other = new TMainDocument();
+    other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    tb::ScopeExit release([other] { other->Free(); });
+    other->layout->firstAxisSign = side[0];
+    other->layout->secondAxisSign = side[1];
+    if (!c.defaults) other->exchangeSettings.importFlip = c.flip;
+    ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+    EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << written;
+    TLayerG& back2D = *other->currentSpace->list2D;
+    ASSERT_EQ(back2D.ElementCount(), 2) << written;
+    for (std::size_t i = 0; i < flat.size(); ++i)
+      Compare(flat[i], back2D.ElementAt(std::int32_t(i)), "element " + std::to_string(i));
+    TLayerG& back3D = *other->currentSpace->list3D;
+    ASSERT_EQ(back3D.ElementCount(), 2) << written;
+    for (std::size_t i = 0; i < lights.size(); ++i) {
+      SCOPED_TRACE("light " + std::to_string(i));
+      const tb::Handle a = lights[i], b = back3D.ElementAt(std::int32_t(i));
+      ASSERT_EQ(ToolOfElement(b)->kind, ToolOfElement(a)->kind) << written;
+      EXPECT_EQ(NameOf(b), NameOf(a));
+      // The records are packed: their fields are compared by value.
+      const LightElement& la = *LightOf(a);
+      const LightElement& lb = *LightOf(b);
+      EXPECT_EQ(+lb.lightKind, +la.lightKind);
+      EXPECT_EQ(+lb.power, +la.power);
+      EXPECT_EQ(+lb.coneAngle, +la.coneAngle);
+      EXPECT_EQ(+lb.symbolSize, +la.symbolSize);
+      for (const std::size_t at :
+           {offsetof(LightElement, position), offsetof(LightElement, target)}) {
+        if (at == offsetof(LightElement, target) && ElementHeader(a)->pointCount < 2) continue;
+        MeshVertex va, vb;
+        std::memcpy(&va, tb::Deref(a) + at, sizeof va);
+        std::memcpy(&vb, tb::Deref(b) + at, sizeof vb);
+        EXPECT_NEAR(vb.x, va.x, 1e-6) << at;
+        EXPECT_NEAR(vb.y, va.y, 1e-6) << at;
+        EXPECT_NEAR(vb.z, va.z, 1e-6) << at;
+      }
+    }
+  }
+}
+
+// A light's lines name its kind by the program's words; a 3D element whose
+// points make nothing is refused as a damaged file, never as want of memory.
+TEST_F(RoundTrip, LightsAreNamedByKindAndAnEmptyMeshIsRefused) {
+  struct Case {
+    std::vector<std::string> element;
+    std::int16_t kind;  // of the light read, -1 when refused
+  };
+  const std::string vertex1 = "\tVERTEX\t1\t0\t0\t0", vertex2 = "\tVERTEX\t2\t1\t1\t0";
+  const Case cases[] = {
+      {{"ELEMENT\tSpot Light", "\tPOINTS\t2", vertex1, vertex2}, 44},
+      {{"ELEMENT\tPoint Light", "\tPOINTS\t1", vertex1}, 45},
+      {{"ELEMENT\tSpot Light", "\tPOINTS\t1", vertex1}, -1},
+      {{"ELEMENT\t3D Element", "\tPOINTS\t1", vertex1}, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.element[0] + " " + c.element[1]);
+    TMainDocument* other = new TMainDocument();
+    other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    tb::ScopeExit release([other] { other->Free(); });
+    std::vector<std::string> lines = Head();
+    lines.back() = "LIST\t3D";
+    lines.insert(lines.end(), c.element.begin(), c.element.end());
+    shown_.clear();
+    ASSERT_EQ(ReadPtfFile(*other, WriteFile("light.ptf", Join(lines))), 0);
+    TLayerG& back = *other->currentSpace->list3D;
+    if (c.kind < 0) {
+      EXPECT_NE(LastPtfRefusal().code, 0);
+      EXPECT_EQ(shown_.size(), 1u);
+      EXPECT_EQ(back.ElementCount(), 0);
+      continue;
+    }
+    EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+    ASSERT_EQ(back.ElementCount(), 1);
+    EXPECT_EQ(ToolOfElement(back.ElementAt(0))->kind, c.kind);
+  }
 }
 
 }  // namespace

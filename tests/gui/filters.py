@@ -147,7 +147,7 @@ def save_as_type(row, name):
 
 
 save_as_type(568, "export.cgm")  # CGM (*.CGM)
-save_as_type(808, "export.wmf")  # WMF (*.WMF)
+save_as_type(792, "export.wmf")  # WMF (*.WMF)
 
 
 def head(name, n):

@@ -30,6 +30,7 @@
 #include "model3d/comp3d_builder.h"
 #include "platform/framework/clipboard_manager.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/host/host.h"
 #include "platform/images/image_picture.h"
 #include "platform/images/image_reader.h"
 #include "platform/memory/memory.h"
@@ -44,6 +45,7 @@
 #include "platform/scrap/clipboard.h"
 #include "platform/scrap/clipboard_images.h"
 #include "platform/scrap/scrap.h"
+#include "platform/text/mac_roman.h"
 #include "platform/windows/window_manager.h"
 #include "render3d/display/wireframe.h"
 #include "render3d/show3d.h"
@@ -55,6 +57,7 @@
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool3d.h"
 #include "tools/tool_kinds.h"
+#include "tools2d/one_line_text.h"
 #include "tools2d/picture_element.h"
 
 namespace {
@@ -863,6 +866,44 @@ TEST_F(DesktopClipboardTest, ElementsCopiedInOneCopyPasteIntoAnotherWithTheirAtt
   t.Hatches().GetEntry(std::int16_t(Lines(b)[2].fill - kHatchFillBase), &hatch);
   const float angle = hatch.families[0].angle;
   EXPECT_EQ(angle, 33.0f);
+}
+
+// Copied texts reach other programs as text too: after the elements and
+// their picture, the characters of every text, one text a line, as UTF-8.
+TEST_F(DesktopClipboardTest, CopiedTextsGoOutAsTextAfterTheElementsAndThePicture) {
+  TMainDocument& a = NewDocument();
+  TLayerHandler& space = *a.currentSpace;
+  auto* text = dynamic_cast<TOneLineTextTool*>(a.toolHandler->ToolOfKind(35));
+  ASSERT_NE(text, nullptr);
+  for (const auto& [words, at] : std::vector<std::pair<std::string, double>>{{"Gr\xC3\xB6\xC3\x9F"
+                                                                              "e",
+                                                                              0},
+                                                                             {"Hall", 5}}) {
+    const ToolPoint p[2] = {{at, 0}, {at, 10}};
+    tb::Handle h = PerformToolWithPoints(*text, 2, p);
+    ASSERT_TRUE(h);
+    SetOneLineTextString(*text, h, tb::Str255(tb::Utf8ToMacRoman(words)));
+    space.AddElement(h, true, false, false);
+  }
+  space.AddElement(tools_test_line(*a.toolHandler->ToolOfKind(4), 0, 0, 3, 3), true, false, false);
+  Run(a, fw::cCopy);
+  fw::ClipboardManager().ExportClipboard();
+  const std::vector<std::string> targets = host_->ClipboardTargets();
+  auto at = [&](std::string_view t) {
+    return std::find(targets.begin(), targets.end(), t) - targets.begin();
+  };
+  ASSERT_LT(std::size_t(at(host::kTextTarget)), targets.size());
+  EXPECT_LT(std::size_t(at(host::kPlainTextTarget)), targets.size());
+  EXPECT_EQ(at("application/x-orbidraft-obdr"), 0);
+  EXPECT_LT(at("image/png"), at(host::kTextTarget));
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(host_->ReadClipboardItem(host::kTextTarget, 1u << 20, bytes));
+  std::string seen(bytes.begin(), bytes.end());
+  seen.erase(std::remove(seen.begin(), seen.end(), '\r'), seen.end());
+  while (!seen.empty() && seen.back() == '\0') seen.pop_back();
+  EXPECT_EQ(seen,
+            "Gr\xC3\xB6\xC3\x9F"
+            "e\nHall");
 }
 
 TEST_F(DesktopClipboardTest, APngFromAnotherProgramPastesAsOnePictureElement) {

@@ -17,6 +17,7 @@
 #include "document/edition_data.h"
 #include "document/edition_sections.h"
 #include "document/element_edits.h"
+#include "document/element_placement.h"
 #include "document/file_handler.h"
 #include "document/group_tool.h"
 #include "platform/framework/edition_file.h"
@@ -272,6 +273,60 @@ TEST_F(EditionToolsTest, EditionElementsCrossBetweenAxisOrientations) {
       EXPECT_EQ(got[i].first, c.first * standard[i].first) << i;
       EXPECT_EQ(got[i].second, c.second * standard[i].second) << i;
     }
+  }
+}
+
+// A change of the publisher moves the subscriber's copy the same way, in
+// coordinates and on the screen, whichever way the drawings' axes run.
+TEST_F(EditionToolsTest, TheSubscribersCopyMovesAsThePublishersElementMoves) {
+  const std::int16_t orientations[][2] = {{-1, 1}, {1, 1}, {1, -1}, {-1, -1}};
+  int n = 0;
+  for (const auto& axes : orientations) {
+    SCOPED_TRACE(testing::Message() << "axes " << axes[0] << ", " << axes[1]);
+    TMainDocument& a = Drawing();
+    a.layout->firstAxisSign = axes[0];
+    a.layout->secondAxisSign = axes[1];
+    tb::Handle line = Line(a, 2, 2, 4, 6);
+    const std::string file = "moved" + std::to_string(n++) + ".oed";
+    ASSERT_NE(Publish(a, 0, 0, 20, 20, file), tb::kNoHandle);
+    TMainDocument& b = Drawing();
+    b.layout->firstAxisSign = axes[0];
+    b.layout->secondAxisSign = axes[1];
+    ASSERT_NE(b.SubscribeTo(dir_ / file), nullptr);
+    auto copy = [&] {
+      tb::Handle sub = SubscriberFrame(b);
+      EXPECT_NE(sub, tb::kNoHandle);
+      EXPECT_EQ(GroupMemberCount(FrameContent(sub)), 1);
+      return sub ? Vertices(GroupMember(FrameContent(sub), 1))
+                 : std::vector<std::pair<double, double>>{};
+    };
+    const auto before = copy();
+    ASSERT_EQ(before.size(), 2u);
+    const RealPair seenBefore[2] = {
+        a.layout->LayOutWorldToScreenPointF({2, 2}),
+        b.layout->LayOutWorldToScreenPointF({before[0].first, before[0].second})};
+
+    const double by[3] = {5, 0, 0};
+    MoveElements(line, by);
+    ToolOfElement(line)->ComputeElementBounds(line);
+    a.GetFile()->Specify(dir_ / ("moved" + std::to_string(n) + ".OBX"));
+    a.SaveDrawingFile(kSaveCommand);
+    Touch(dir_ / file, 5);
+    ASSERT_EQ(b.CheckSubscribers(true), 1);
+    const auto after = copy();
+    ASSERT_EQ(after.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      EXPECT_NEAR(after[i].first - before[i].first, 5, 1e-9) << i;
+      EXPECT_NEAR(after[i].second - before[i].second, 0, 1e-9) << i;
+    }
+    // On the screen both move by the same pixels.
+    const RealPair seenAfter[2] = {
+        a.layout->LayOutWorldToScreenPointF({7, 2}),
+        b.layout->LayOutWorldToScreenPointF({after[0].first, after[0].second})};
+    EXPECT_NEAR(seenAfter[1].first - seenBefore[1].first, seenAfter[0].first - seenBefore[0].first,
+                1e-6);
+    EXPECT_NEAR(seenAfter[1].second - seenBefore[1].second,
+                seenAfter[0].second - seenBefore[0].second, 1e-6);
   }
 }
 

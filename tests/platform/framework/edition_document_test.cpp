@@ -211,7 +211,9 @@ TEST_F(EditionDocumentTest, TheSubscribeDialogsExtraBoxMarksTheSelectedSection) 
     d.selected = c.selected;
     SetEditionDialogs(
         {{}, [&](const std::function<void()>& layersOnly) -> std::optional<std::filesystem::path> {
-           if (c.checked) layersOnly();
+           // The box acts only with one section selected; dimmed otherwise.
+           EXPECT_EQ(static_cast<bool>(layersOnly), c.selected != nullptr);
+           if (c.checked && layersOnly) layersOnly();
            return path;
          }});
     EXPECT_NE(d.SubscribeToEdition(), nullptr);

@@ -3,11 +3,18 @@
 // caret from a click, drawing, and a view built from a template.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/template_reader.h"
 #include "platform/framework/text_view.h"
 #include "platform/framework/view_server.h"
+#include "platform/host/host.h"
 #include "platform/host/keys.h"
+#include "platform/scrap/scrap.h"
+#include "platform/text/mac_roman.h"
 #include "platform/textedit/textedit.h"
 #include "tests/platform/framework_views/views_fixture.h"
 
@@ -205,6 +212,71 @@ TEST_F(TextViewTest, EditCommandsCutClearAndSelectAll) {
   view->HandleMenuCommand(cClear);
   EXPECT_EQ(view->GetText(), "rld");
   EXPECT_EQ(tb::TEGetScrapLength(), 6);  // Clear leaves the scrap alone
+}
+
+// Cut and Copy put the selected text on the system clipboard as UTF-8.
+TEST_F(TextViewTest, CutAndCopyPutTheTextOnTheSystemClipboard) {
+  tb::ResetScrap();
+  TTEView* view = NewTextView({10, 10}, {20, 200});
+  Target(view);
+  view->SetText(tb::Utf8ToMacRoman("Gr\xC3\xB6\xC3\x9F"
+                                   "e und Breite"),
+                false);
+  view->SetSelection(0, 5, false);
+  view->HandleMenuCommand(cCopy);
+  EXPECT_EQ(host_->ClipboardText(),
+            "Gr\xC3\xB6\xC3\x9F"
+            "e");
+  const std::vector<std::string> targets = host_->ClipboardTargets();
+  EXPECT_NE(std::find(targets.begin(), targets.end(), host::kTextTarget), targets.end());
+  view->SetSelection(6, 9, false);
+  view->HandleMenuCommand(cCut);
+  EXPECT_EQ(host_->ClipboardText(), "und");
+  EXPECT_EQ(view->GetText(), tb::Utf8ToMacRoman("Gr\xC3\xB6\xC3\x9F"
+                                                "e  Breite"));
+}
+
+// Paste is offered while typing when the system clipboard holds text, and
+// puts it at the caret, as much as the maximum length leaves room for.
+TEST_F(TextViewTest, PasteTakesAnotherProgramsTextAtTheCaret) {
+  struct Case {
+    const char* clipboard;  // UTF-8; null: nothing on the clipboard
+    bool editable;
+    std::int32_t maxLength;
+    bool enabled;
+    const char* after;  // Mac Roman
+  };
+  const Case cases[] = {
+      {"Hello", true, 100, true, "abHellocd"},
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       true, 100, true,
+       "abGr\x9A\xA7"
+       "ecd"},
+      {"Hello", true, 6, true, "abHecd"},
+      {"Hello", false, 100, false, "abcd"},
+      {nullptr, true, 100, false, "abcd"},
+  };
+  TTEView* view = NewTextView({10, 10}, {20, 200});
+  Target(view);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << (c.clipboard ? c.clipboard : "(empty)") << " editable "
+                                      << c.editable << " max " << c.maxLength);
+    tb::ResetScrap();
+    host_->SetClipboardItems({});
+    if (c.clipboard) host_->SetClipboardText(c.clipboard);
+    view->SetEditable(true);
+    view->SetMaxLength(100);
+    view->SetText("abcd", false);
+    view->SetSelection(2, 2, false);
+    view->SetEditable(c.editable);
+    view->SetMaxLength(c.maxLength);
+    GetMenuCommandState().BeginPreparation();
+    view->HandleSetupMenus();
+    EXPECT_EQ(GetMenuCommandState().IsCommandEnabled(cPaste), c.enabled);
+    view->HandleMenuCommand(cPaste);
+    EXPECT_EQ(view->GetText(), c.after);
+  }
 }
 
 TEST_F(TextViewTest, AClickTakesTheTargetAndPutsTheCaretUnderIt) {

@@ -1,0 +1,21 @@
+// The white paper that output is drawn on.
+#pragma once
+
+#include "context/output_state.h"
+
+// Draws on white paper for a scope, whatever the screen's background is:
+// a colour is made to show against white (a white pen drawn on a black
+// screen prints black), and a black pen stays black. Every output that
+// goes to paper or to another program's file draws inside one.
+class PaperBackgroundScope {
+ public:
+  PaperBackgroundScope() : screen_(DrawingBackgroundColour()) {
+    SetDrawingBackgroundColour(tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+  }
+  ~PaperBackgroundScope() { SetDrawingBackgroundColour(screen_); }
+  PaperBackgroundScope(const PaperBackgroundScope&) = delete;
+  PaperBackgroundScope& operator=(const PaperBackgroundScope&) = delete;
+
+ private:
+  tb::RGBColor screen_;
+};
