@@ -60,7 +60,7 @@ void InitPreferencesDefaults(PreferencesRecord* r) {
   r->arcSegments = 36;
   r->curveSegments = 36;
   r->useWindowColors = 1;
-  r->pad53 = 0;
+  r->renderBlackAsBlack = 0;
   r->backgroundColor = tb::RGBColor{0, 0, 0};
   r->gridColor = tb::RGBColor{65535, 65535, 65535};
   r->unitSystem = 4;

@@ -19,35 +19,38 @@ struct FloatingWindowPosition {
 };
 
 struct PreferencesRecord {
-  std::uint32_t stamp;                         // 0
-  std::uint8_t showTopBar;                     // 4
-  std::uint8_t showStripB;                     // 5  strip 'TB02'
-  std::uint8_t showStripC;                     // 6  strip 'TB03'
-  std::uint8_t showHintBar;                    // 7
-  std::uint8_t palettesVisible;                // 8
-  std::uint8_t unitSuffixes;                   // 9
-  std::uint8_t returnToTool;                   // 10 'LoTo'
-  std::uint8_t hintWordChoice;                 // 11 'FlMe'
-  std::uint8_t showVertices;                   // 12 'ShVe'
-  std::uint8_t showBounds;                     // 13 'ShBo'
-  std::uint8_t showTooltips;                   // 14
-  std::uint8_t helpCursor;                     // 15 'HeCu'
-  std::uint8_t autoTile;                       // 16 'AuTW'
-  std::uint8_t hideReferencePlanes;            // 17 'HiRP'
-  std::uint32_t zoomOption;                    // 18 'PaZo'
-  std::uint32_t scaleDisplayMode;              // 22 'ZoBS'
-  std::int16_t unused26;                       // 26
-  std::int16_t shiftArrowStep;                 // 28 'CoFa'
-  std::int16_t optionArrowStep;                // 30 'OpFa'
-  std::int16_t libraryOption;                  // 32
-  std::int16_t toolOption34;                   // 34 'DiAd'
-  double roundingRadius;                       // 36 'RoRa'
-  std::int16_t toolOption44;                   // 44 'NLad'
-  std::int16_t circleSegments;                 // 46 'DiCi'
-  std::int16_t arcSegments;                    // 48 'DiAr'
-  std::int16_t curveSegments;                  // 50 'DiCu'
-  std::uint8_t useWindowColors;                // 52 'ShBk'
-  std::uint8_t pad53;                          // 53
+  std::uint32_t stamp;               // 0
+  std::uint8_t showTopBar;           // 4
+  std::uint8_t showStripB;           // 5  strip 'TB02'
+  std::uint8_t showStripC;           // 6  strip 'TB03'
+  std::uint8_t showHintBar;          // 7
+  std::uint8_t palettesVisible;      // 8
+  std::uint8_t unitSuffixes;         // 9
+  std::uint8_t returnToTool;         // 10 'LoTo'
+  std::uint8_t hintWordChoice;       // 11 'FlMe'
+  std::uint8_t showVertices;         // 12 'ShVe'
+  std::uint8_t showBounds;           // 13 'ShBo'
+  std::uint8_t showTooltips;         // 14
+  std::uint8_t helpCursor;           // 15 'HeCu'
+  std::uint8_t autoTile;             // 16 'AuTW'
+  std::uint8_t hideReferencePlanes;  // 17 'HiRP'
+  std::uint32_t zoomOption;          // 18 'PaZo'
+  std::uint32_t scaleDisplayMode;    // 22 'ZoBS'
+  std::int16_t unused26;             // 26
+  std::int16_t shiftArrowStep;       // 28 'CoFa'
+  std::int16_t optionArrowStep;      // 30 'OpFa'
+  std::int16_t libraryOption;        // 32
+  std::int16_t toolOption34;         // 34 'DiAd'
+  double roundingRadius;             // 36 'RoRa'
+  std::int16_t toolOption44;         // 44 'NLad'
+  std::int16_t circleSegments;       // 46 'DiCi'
+  std::int16_t arcSegments;          // 48 'DiAr'
+  std::int16_t curveSegments;        // 50 'DiCu'
+  std::uint8_t useWindowColors;      // 52 'ShBk'
+  // 53: renderings show elements of the application's black in its white
+  // unless this is set. Kept inverted so that the files written before it
+  // existed, which hold 0 here, keep it on.
+  std::uint8_t renderBlackAsBlack;             // 53
   tb::RGBColor backgroundColor;                // 54 'SBGC'
   tb::RGBColor gridColor;                      // 60 'SSGC'
   std::int32_t unitSystem;                     // 66
@@ -90,6 +93,11 @@ void InitPreferencesDefaults(PreferencesRecord* record);
 
 // The global record: the defaults from load time, then what the file holds.
 extern PreferencesRecord gPreferences;
+
+// The show-black-as-white preference: renderings draw an element whose colour
+// is the application's black in the application's white. On by default.
+inline bool ShowBlackAsWhite() { return gPreferences.renderBlackAsBlack == 0; }
+inline void SetShowBlackAsWhite(bool on) { gPreferences.renderBlackAsBlack = on ? 0 : 1; }
 
 // The location list behind the record belongs to the locations unit, which
 // installs its reader and writer at start-up; without them nothing is kept.

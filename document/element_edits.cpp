@@ -513,6 +513,33 @@ void ResetViewWindowFrames(TMainDocument& document) {
   }
 }
 
+tb::Handle FindSweepSection(TMainDocument& document) {
+  const std::string name = document.sweepSectionName.Str();
+  if (!name.empty()) {
+    // The first element of the 2D lists with that name, as the sweep
+    // sections window counts them.
+    for (TLayerHandler* space : document.spaces) {
+      if (!space || !space->list2D) continue;
+      for (std::int32_t i = 0; i < space->list2D->ElementCount(); ++i) {
+        tb::Handle h;
+        space->list2D->ObjectListGetAt(i, &h);
+        const ElementRecord* e = h ? ElementHeader(h) : nullptr;
+        if (e && SameNameIgnoringCase(e->name, name)) return h;
+      }
+    }
+    std::int32_t position = 0;
+    return FindElementByName(document, tb::kNoHandle, position, name);
+  }
+  if (const tb::Handle chosen = document.sweepSectionElement) {
+    for (TLayerHandler* space : document.spaces) {
+      std::int32_t index = 0;
+      if (space && space->list2D && space->list2D->ObjectListIndexOf(chosen, &index)) return chosen;
+    }
+  }
+  // Without a choice, the element that carries the document's view name.
+  return FindElementByViewName(document);
+}
+
 tb::Handle FindElementByViewName(TMainDocument& document) {
   const std::string name = document.name.Str();
   if (name.empty()) return tb::kNoHandle;

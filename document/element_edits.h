@@ -109,3 +109,8 @@ void ResetViewWindowFrames(TMainDocument& document);
 // The group of the six spaces that carries the document's view name, or
 // none.
 tb::Handle FindElementByViewName(TMainDocument& document);
+// The section of the next sweep: the element named by the document's sweep
+// section name; without a name, the unnamed element chosen in the sweep
+// sections window while it is still in a 2D list, else the element that
+// carries the document's view name; none when there is none of these.
+tb::Handle FindSweepSection(TMainDocument& document);

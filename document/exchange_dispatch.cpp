@@ -582,7 +582,9 @@ void ExportWalkMovie(TMainDocument& document) {
   const WalkCompression& compression = WalkMovieCompression();
   movie.codecType = compression.codecType;
   movie.spatialQuality = std::clamp<std::int32_t>(compression.spatialQuality, 0, 1023);
+  // Grey depths 34, 36 and 40 hold 2, 4 and 8 bits of grey.
   movie.grey = compression.depth == 34 || compression.depth == 36 || compression.depth == 40;
+  movie.greyBits = compression.depth - 32;
   movie.timeScale = 600;
   if (compression.frameRate > 0) {
     movie.frameDuration = std::int32_t(std::int64_t(600) * 65536 / compression.frameRate);

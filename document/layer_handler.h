@@ -221,9 +221,14 @@ class TLayerHandler : public fw::TObject {
   // Let the user remove saved entries.
   void DeletePlanes();
   void DeleteAxes();
-  // The current axis as two view values for the layout's plane kind; the
-  // crossing flag tells whether the axis crosses the view (a vertical line).
+  // The current axis as two view values for the layout's plane kind: first
+  // its depth, second its coordinate c in the view; the crossing flag says
+  // that the axis is the line first = c (the view's first coordinate is the
+  // radial one), else the line second = c.
   void AxisPositionInView(double& first, double& second, bool& crossing) const;
+  // The two ends of the current axis across `area` (view coordinates): the
+  // line the revolve turns about, as it is drawn.
+  void AxisLineInView(const RealRect& area, RealPair& from, RealPair& to) const;
   // The view point at the depth of the 3D mode (which 1 or 2: the plane).
   void ViewPointTo3D(const RealPair& point, Coord3& out, std::int16_t which) const;
   // The current axis across the visible area, in revolution mode.

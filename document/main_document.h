@@ -328,6 +328,9 @@ class TMainDocument : public TEditionDocument {
   // The name of the element the next sweep takes as its section (chosen in
   // the sweep sections window); empty: none.
   tb::Str31 sweepSectionName;
+  // The element chosen there when it has no name to be found by (not kept
+  // with the document); none otherwise.
+  tb::Handle sweepSectionElement;
   std::uint32_t totalLength = 0;
   bool reading = false;
   // The drawing first shows at the zoom and view centre its layout holds

@@ -617,6 +617,15 @@ void TMainDocument::PrepareMenus() {
   EnableCheck(27997, true, mapping == 2);
   EnableCheck(27998, true, mapping == 4);
   EnableCheck(27999, true, mapping == 1);
+  // 25b. The 3D construction: the walls, top-cap and bottom-cap switches
+  // show their state, and the current construction mode (extrude, revolve
+  // or sweep) is checked.
+  if (toolHandler) {
+    for (std::int16_t k = 0; k < 3; ++k) {
+      EnableCheck(1550 + k, true, toolHandler->sideFlags[k] != 0);
+      EnableCheck(1553 + k, true, toolHandler->mode3D == k + 1);
+    }
+  }
   // 26. Revert.
   const fw::TFile* file = GetFile();
   Enable(34, file && file->HasSpecification() && (UnsavedChanges() || hooks.DocumentFlag()));

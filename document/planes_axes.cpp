@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
@@ -24,7 +25,6 @@
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/mac_roman_case.h"
-#include "context/output_state.h"
 
 namespace {
 
@@ -235,14 +235,15 @@ void TLayerHandler::SaveAxisAs() {
 
 void TLayerHandler::DeletePlanes() {
   if (!planes || planes->CountUser(true) <= 0) return;
-  const std::string keptCurrent = DeleteUnkeptEntries(
-      *planes, currentPlanes, kCurrentPlanesDeletedMessage, [this](TPlanes& working, TPlanes& gone) {
-        // The working pair takes over the deleted pair's planes.
-        working.first->SetRecord(gone.first->Record());
-        working.second->SetRecord(gone.second->Record());
-        firstPlane = working.first;
-        secondPlane = working.second;
-      });
+  const std::string keptCurrent =
+      DeleteUnkeptEntries(*planes, currentPlanes, kCurrentPlanesDeletedMessage,
+                          [this](TPlanes& working, TPlanes& gone) {
+                            // The working pair takes over the deleted pair's planes.
+                            working.first->SetRecord(gone.first->Record());
+                            working.second->SetRecord(gone.second->Record());
+                            firstPlane = working.first;
+                            secondPlane = working.second;
+                          });
   if (!keptCurrent.empty()) {
     const fw::ArrayIndex now = planes->FindByName(keptCurrent);
     if (now != 0 && now != fw::ArrayIndex(currentPlanes)) {
@@ -307,16 +308,20 @@ void TLayerHandler::ViewPointTo3D(const RealPair& p, Coord3& out, std::int16_t w
   PlanePointTo3D(p.first, p.second, out, k, depth);
 }
 
+void TLayerHandler::AxisLineInView(const RealRect& area, RealPair& from, RealPair& to) const {
+  double depth = 0, c = 0;
+  bool radialIsFirst = false;
+  AxisPositionInView(depth, c, radialIsFirst);
+  from = radialIsFirst ? RealPair{c, area.minSecond} : RealPair{area.minFirst, c};
+  to = radialIsFirst ? RealPair{c, area.maxSecond} : RealPair{area.maxFirst, c};
+}
+
 void TLayerHandler::DrawAxisLine() {
   if (!toolHandler || toolHandler->mode3D != kRevolutionMode || !layout) return;
   tb::CGrafPtr port = tb::GetQDPort();
   if (OutputModeFlag || PictureRecordingFlag || (port && port->picSave)) return;
-  double value = 0, other = 0;
-  bool crossing = false;
-  AxisPositionInView(value, other, crossing);
-  const RealRect clip = WorldClipRect();
-  const RealPair a = crossing ? RealPair{clip.minFirst, value} : RealPair{value, clip.minSecond};
-  const RealPair b = crossing ? RealPair{clip.maxFirst, value} : RealPair{value, clip.maxSecond};
+  RealPair a, b;
+  AxisLineInView(WorldClipRect(), a, b);
   const tb::Point from = layout->LayOutWorldToScreenPoint(a);
   const tb::Point to = layout->LayOutWorldToScreenPoint(b);
   tb::PenNormal();

@@ -37,6 +37,7 @@ ORB_FW_DEFINE_CLASS(TVrelCommand, TCommand)
 namespace {
 
 constexpr std::int16_t kMessagesListId = 162;
+constexpr std::int16_t kNoSweepSectionMessage = 95;
 constexpr std::int16_t kNothingSelectedMessage = 97;
 constexpr std::int16_t kNotCombinableMessage = 101;
 constexpr std::int16_t kNoMemoryToDuplicateMessage = 119;
@@ -437,9 +438,27 @@ void TVrelCommand::BuildSnapPoints() {
 }
 
 void TVrelCommand::MakeSolidsFromSelection(std::int16_t mode) {
-  // A sweep leaves the selection alone while an element carries the
-  // document's view name.
-  if (mode == 3 && FindElementByViewName(*document)) return;
+  // A sweep takes the current section, the element that carries the
+  // document's view name; without one there is nothing to sweep.
+  tb::Handle section;
+  if (mode == 3) {
+    section = FindSweepSection(*document);
+    if (!section) {
+      AlertMessage(kNoSweepSectionMessage);
+      return;
+    }
+  }
+  // The section itself is not swept, even when it is selected.
+  TTool* sectionTool = section ? ToolOfElement(section) : nullptr;
+  const bool sectionSelected = sectionTool && ElementHeader(section)->selected;
+  if (sectionSelected) sectionTool->SetSelected(section, 0);
+  struct Reselect {
+    TTool* tool;
+    tb::Handle element;
+    ~Reselect() {
+      if (tool) tool->SetSelected(element, 1);
+    }
+  } reselect{sectionSelected ? sectionTool : nullptr, section};
   const std::int16_t saved = tools->mode3D;
   tools->mode3D = mode;
   struct Restore {

@@ -381,8 +381,19 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
           base = Vertex(1);  // drawing may move blocks
         }
       }
-    } else if (progress) {
-      ProgressAdvance(v - 1);
+    } else {
+      // An axis without extent leaves no tolerance to search with; the
+      // copies of one builder vertex that a split build holds still join.
+      for (std::int32_t i = 1; repeats && i <= v; ++i) {
+        std::int64_t& seen = repeats->at[std::size_t(source[i - 1])];
+        if (seen > repeats->base) {
+          const auto q = static_cast<std::int32_t>(seen - repeats->base);
+          rep[std::size_t(i)] = rep[std::size_t(q)] != 0 ? rep[std::size_t(q)] : q;
+        } else {
+          seen = repeats->base + i;
+        }
+      }
+      if (progress) ProgressAdvance(v - 1);
     }
     if (progress) ProgressEnd(false);
     std::int32_t removed = 0;
@@ -523,9 +534,11 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     for (std::size_t e = 0; e < entries.size(); ++e) entries[e] = std::int32_t(e + 1);
     loops.assign(1, Comp3DFace{1, last.last - before, last.mark, last.hole});
   };
-  auto pieceFull = [&]() {
-    return std::int32_t(loops.size()) >= kComp3DSplitLimit ||
-           std::int32_t(source.size()) >= kComp3DSplitLimit;
+  // Every array of a piece stays below the limit: a face that would take
+  // its loops, vertices or entries to the limit starts the next piece.
+  auto wouldReachLimit = [&](std::int32_t entriesOfFace) {
+    return !loops.empty() && (std::int32_t(loops.size()) + 1 >= kComp3DSplitLimit ||
+                              std::int32_t(source.size()) + entriesOfFace >= kComp3DSplitLimit);
   };
   for (std::int32_t j = 0; j < faceCount_; ++j) {
     const Comp3DFace f = Faces()[j];
@@ -539,7 +552,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
       ++droppedTotal;
       continue;
     }
-    while (pieceFull()) finishPiece();
+    while (wouldReachLimit(f.last - f.first + 1)) finishPiece();
     indices = Indices();  // finishing may move blocks
     Comp3DFace piece;
     piece.first = static_cast<std::int32_t>(entries.size()) + 1;

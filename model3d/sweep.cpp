@@ -427,11 +427,13 @@ void SweepDrawnElement(TTool& tool, tb::Handle* element) {
   if (!element || !*element || !tool.toolHandler) return;
   TToolHandler& handler = *tool.toolHandler;
   TMainDocument* document = handler.document;
-  const tb::Handle section = document ? FindElementByViewName(*document) : tb::kNoHandle;
+  const tb::Handle section = document ? FindSweepSection(*document) : tb::kNoHandle;
   if (!section) {
     AlertErrorFromList(kNoSweepSection);
     return;
   }
+  // The section is not swept along itself.
+  if (section == *element) return;
   // The drawn element is kept aside: when no swept mesh results (short of
   // memory among others) it stays in the drawing as it was drawn.
   tb::Handle drawn = *element;

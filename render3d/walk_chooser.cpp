@@ -1,9 +1,11 @@
 #include "render3d/walk_chooser.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/exchange_dispatch.h"
 #include "platform/framework/dialog.h"
 #include "tools/tool_kinds.h"
 #include "tools/walk_through.h"
@@ -116,11 +118,13 @@ void TChoosePathWindow::UpdateInfo() {
     tool->movie.speedChoice = speed;
     tool->movie.customSpeed = RealToFixed(main->GetFormatRealById(kCustomSpeed) / 3.0);
     tool->ComputeFrames(path);
-    const double rate = FixedToReal(tool->movie.frameRate);
     tool->movie = kept;
     const std::int32_t n = tool->frameCount;
     tool->FreeFrames();
-    main->SetNumberById(kSeconds, rate > 0 ? static_cast<std::int32_t>(n / rate) : 0);
+    // The movie plays at the frame rate of its compression settings: the
+    // seconds are the frames at that rate, to the nearest whole second.
+    const double rate = FixedToReal(WalkMovieCompression().frameRate);
+    main->SetNumberById(kSeconds, rate > 0 ? static_cast<std::int32_t>(std::lround(n / rate)) : 0);
     main->SetNumberById(kFrames, n);
   }
   main->SetDimmedById(kCustomSpeed, speed != 4);

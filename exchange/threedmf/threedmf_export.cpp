@@ -45,7 +45,10 @@ Show3DSettings DisplayOf(const TMainDocument& doc) {
 }
 
 // A drawing point or direction as written: (y, x, z).
-Q3Point Swapped(double x, double y, double z) { return {float(y), float(x), float(z)}; }
+// A drawing point or direction in the file's axes: the inverse of the
+// reading of 3DMF files, which takes a file's (X, Y, Z) as (-Z, X, Y), so
+// that a model written and read again stands as it stood.
+Q3Point ToFileAxes(double x, double y, double z) { return {float(y), float(z), float(-x)}; }
 
 void WriteLightData(Q3BinaryWriter& w, bool on, float brightness) {
   w.Begin(q3t::kLightData);
@@ -110,7 +113,7 @@ void AddLightForElement(tb::Handle element, Export3DMFContext& context) {
   w.Begin(q3t::kContainer);
   if (n == 1) {
     w.Begin(q3t::kPointLight);
-    w.Point(Swapped(v[0].x, v[0].y, v[0].z));
+    w.Point(ToFileAxes(v[0].x, v[0].y, v[0].z));
     w.U32(kAttenuationInverseSquare);
     w.U32(1);  // casts shadows
     w.End();
@@ -122,10 +125,10 @@ void AddLightForElement(tb::Handle element, Export3DMFContext& context) {
     double d[3] = {v[1].x - v[0].x, v[1].y - v[0].y, v[1].z - v[0].z};
     const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     Q3Point direction{0, 1, 0};
-    if (length > 0) direction = Swapped(d[0] / length, d[1] / length, d[2] / length);
+    if (length > 0) direction = ToFileAxes(d[0] / length, d[1] / length, d[2] / length);
     const float hot = float(cone * std::numbers::pi / 180.0);
     w.Begin(q3t::kSpotLight);
-    w.Point(Swapped(v[0].x, v[0].y, v[0].z));
+    w.Point(ToFileAxes(v[0].x, v[0].y, v[0].z));
     w.Point(direction);
     w.U32(1);  // casts shadows
     w.U32(kAttenuationNone);
@@ -311,7 +314,7 @@ void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context) {
   w.U32(nv);
   for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
     const MeshVertex& v = lists.vertices[i];
-    w.Point(Swapped(v.x, v.y, v.z));
+    w.Point(ToFileAxes(v.x, v.y, v.z));
   }
   w.U32(std::uint32_t(faces));
   w.U32(std::uint32_t(contours));
@@ -399,7 +402,7 @@ void Build3DMFScene(Export3DMFContext& context) {
     std::memcpy(d, display.sunDirection, sizeof d);
     w.Begin(q3t::kContainer);
     w.Begin(q3t::kDirectionalLight);
-    w.Point(Swapped(d[0], d[1], d[2]));
+    w.Point(ToFileAxes(d[0], d[1], d[2]));
     w.U32(1);  // casts shadows
     w.End();
     WriteLightData(w, true, 1.0f);

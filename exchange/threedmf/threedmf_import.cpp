@@ -56,8 +56,9 @@ void Make3DMFElements(Import3DMFState& state, const Q3Shape& shape) {
       builder.Comp3DAddFace(shape.indices.data() + loop.start, loop.length, loop.hole ? 1 : 0,
                             false);
     }
-    // Large geometries are divided into several elements rather than lost.
-    block = builder.Comp3DFinishSplit(count, false, false);
+    // Large geometries are divided into several elements rather than lost;
+    // merging joins the copies of a vertex that a split gives each face.
+    block = builder.Comp3DFinishSplit(count, true, false);
   };
   try {
     build();

@@ -214,9 +214,12 @@ std::int16_t WriteFrames(const std::string& path, const MovieParameters& p,
     if (av_frame_make_writable(frame.get()) < 0) return kMovieFileErr;
     // 0xAARRGGBB words on a little-endian host lie in memory as B, G, R, A.
     if (p.grey) {
+      // The luminance to the nearest of the depth's levels.
+      const std::uint32_t top = (1u << std::clamp(p.greyBits, 1, 8)) - 1;
       for (std::uint32_t& px : pixels) {
         const std::uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
-        const std::uint32_t y = (r * 77 + g * 150 + b * 29 + 128) >> 8;
+        std::uint32_t y = (r * 77 + g * 150 + b * 29 + 128) >> 8;
+        y = ((y * top + 127) / 255 * 255 + top / 2) / top;
         px = (px & 0xFF000000u) | y << 16 | y << 8 | y;
       }
     }

@@ -45,8 +45,11 @@ struct MovieParameters {
   // With a time scale, a frame duration above 0 replaces the one the frame
   // rate gives.
   std::int32_t frameDuration = 0;
-  // Grey frames: every pixel becomes its luminance before compression.
+  // Grey frames: every pixel becomes its luminance before compression,
+  // kept to `greyBits` bits (1 to 8: 2 to 256 levels spread over black to
+  // white).
   bool grey = false;
+  std::int32_t greyBits = 8;
 };
 
 inline constexpr std::uint32_t MovieCodec(const char (&s)[5]) {

@@ -124,8 +124,12 @@ tb::Handle CopyShow3DContents(TShow3D& d, std::uint32_t& scrapType) {
         if (size > std::int64_t(tb::FreeMem()) / 3 || size > kLargestCopiedPicture) {
           tb::Str255 message;
           tb::GetIndString(message, kMessageListId, kPictureTooLargeMessage);
-          if (AlertTwoButtons(message) == 1) ExportRenderedPicture(d.renderedPicture);
-          return tb::kNoHandle;
+          // The first button sends the picture to a file instead of the
+          // clipboard; the second copies it all the same.
+          if (AlertTwoButtons(message) == 1) {
+            ExportRenderedPicture(d.renderedPicture);
+            return tb::kNoHandle;
+          }
         }
         return MakeRenderedPictureElement(d);
       }

@@ -213,14 +213,16 @@ void AttachVertexDepthRecord(tb::Handle outline, tb::Handle source, double large
 }
 
 void AddFaceLoopToOutline(tb::Handle source, tb::Handle& outline,
-                          const std::vector<ScreenVertex>& loop, TTool& tool) {
+                          const std::vector<ScreenVertex>& loop, TTool& tool, bool keepAllFaces) {
   if (loop.size() < 3) return;
   double a = 0, b = 0, c = 0;
   const bool planar = PolygonPlaneEquation(loop, a, b, c);
   if (!planar && outline) return;
   // A face of a closed solid seen edge-on would reach the outline pass
-  // without any depth; its edges come with the faces next to it.
-  if (!planar && ElementHeader(source)->closedSolid != 0) return;
+  // without any depth; its edges come with the faces next to it. When every
+  // face is kept (the copy of all edges, which runs no outline pass) it stays,
+  // without a depth record.
+  if (!planar && !keepAllFaces && ElementHeader(source)->closedSolid != 0) return;
   double largest = 0, smallest = 0;
   DepthRange(loop, largest, smallest);
   if (outline) {
@@ -370,7 +372,7 @@ std::int16_t BuildFaceOutlines(tb::Handle element, const TShow3D& d, const ClipR
         if (mesh.faces[face].hole == 0) facing = PolygonFacing(t1);
         if (keepAllFaces || !solid || facing == required) {
           if (!BoxInside(t1, clip)) ClipPolygonToRect(t1, clip);
-          if (t1.size() > 2) AddFaceLoopToOutline(element, b.outline, t1, tool);
+          if (t1.size() > 2) AddFaceLoopToOutline(element, b.outline, t1, tool, keepAllFaces);
         }
         if (faceEnds(face)) FinishFace(b);
       }
@@ -390,7 +392,7 @@ std::int16_t BuildFaceOutlines(tb::Handle element, const TShow3D& d, const ClipR
         t2.clear();
         for (const ScreenVertex& c : t3) t2.push_back(project(c));
         if (!BoxInside(t2, clip)) ClipPolygonToRect(t2, clip);
-        if (t2.size() > 2) AddFaceLoopToOutline(element, b.outline, t2, tool);
+        if (t2.size() > 2) AddFaceLoopToOutline(element, b.outline, t2, tool, keepAllFaces);
       }
       if (faceEnds(face)) FinishFace(b);
     }

@@ -34,8 +34,10 @@ std::int16_t BuildFaceOutlines(tb::Handle element, const TShow3D& display, const
 
 // Adds a loop to the face's outline: the first loop makes the outline (with
 // its depth record), later loops (holes) become further figures of it.
+// Without `keepAllFaces` a face of a closed solid seen edge-on is left out.
 void AddFaceLoopToOutline(tb::Handle source, tb::Handle& outline,
-                          const std::vector<ScreenVertex>& loop, TTool& polylineTool);
+                          const std::vector<ScreenVertex>& loop, TTool& polylineTool,
+                          bool keepAllFaces = false);
 void AttachPlanarDepthRecord(tb::Handle outline, const double plane[3], tb::Handle source,
                              double largest, double smallest, std::uint8_t marker);
 void AttachVertexDepthRecord(tb::Handle outline, tb::Handle source, double largest, double smallest,

@@ -282,6 +282,11 @@ bool WriteAll(std::FILE* f, const std::vector<std::uint8_t>& b) {
 
 }  // namespace
 
+std::int32_t ImageTimeScale(std::int32_t strips) {
+  return std::int32_t(std::int64_t(strips) * kTileDuration * kPanoramaTimeScale /
+                      kPanoramaDuration);
+}
+
 std::int16_t ExportQuickTimeVR(const ReadNextStrip& next, std::int32_t strips,
                                std::uint32_t stripSize, const fs::path& movie) {
   const std::int32_t height = std::int32_t(stripSize >> 16);
@@ -292,7 +297,10 @@ std::int16_t ExportQuickTimeVR(const ReadNextStrip& next, std::int32_t strips,
   Track image;
   image.id = 3;
   image.handler = T("vide");
-  image.timeScale = kTileTimeScale;
+  // The strips' media lasts exactly the movie's duration (its time scale is
+  // set for that), so that its one segment plays it at rate 1.0: a reader
+  // that leaves the segment's rate aside (ffmpeg) still finds every strip.
+  image.timeScale = ImageTimeScale(strips);
   image.sampleDuration = kTileDuration;
   image.enabled = false;
   image.video = true;

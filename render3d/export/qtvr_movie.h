@@ -22,8 +22,10 @@ namespace render3d {
 
 inline constexpr std::int32_t kPanoramaTimeScale = 3600;
 inline constexpr std::int32_t kPanoramaDuration = 7200;
-inline constexpr std::int32_t kTileTimeScale = 600;
 inline constexpr std::int32_t kTileDuration = 60;
+// The image track's time scale for this many strips of kTileDuration: its
+// media then lasts the movie's kPanoramaDuration (78 strips: 2340).
+std::int32_t ImageTimeScale(std::int32_t strips);
 inline constexpr std::int32_t kTileQuality = 768;
 
 // Hands the next rotated strip as `width` x `height` 0xAARRGGBB words (rows

@@ -79,7 +79,9 @@ std::int16_t WriteWalkMovie(const WalkFrameProc& frame, std::int32_t first, std:
   movie.spatialQuality = params.spatialQuality;
   movie.timeScale = kWalkTimeScale;
   movie.frameDuration = duration;
-  movie.grey = GreyDepth(params.depth);
+  std::int16_t bits = 8;
+  movie.grey = GreyDepth(params.depth, &bits);
+  movie.greyBits = bits;
   if (!media::MovieCodecAvailable(params.codecType)) return media::kNoMovieWriterErr;
 
   std::int16_t frameError = 0;

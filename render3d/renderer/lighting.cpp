@@ -192,15 +192,18 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
           if (L.kind == kSunLight) {
             const double dot =
                 n[0] * d.sunDirection[0] + n[1] * d.sunDirection[1] + n[2] * d.sunDirection[2];
-            P.shadowMark = !IsSolid(P) || P.transparency > 1 || dot < 0 ? 1 : 0;
+            // A closed solid's loops turn anticlockwise seen from outside:
+            // its normals point out, and a face is lit when it faces the sun.
+            P.shadowMark = !IsSolid(P) || P.transparency > 1 || dot > 0 ? 1 : 0;
           } else {
             double nl[3];
             const double zero[3] = {0, 0, 0};
             ToLightFrame(frame1, zero, n, nl);
             for (int k = 0; k < 3; ++k)
               lightNormals[std::size_t(J) * 3 + std::size_t(k)] = float(nl[k]);
+            // Lit when the (outward) normal points back towards the light.
             P.shadowMark =
-                !IsSolid(P) || P.transparency > 1 || FirstVertexDot(P, n, L.position) > 0 ? 1 : 0;
+                !IsSolid(P) || P.transparency > 1 || FirstVertexDot(P, n, L.position) < 0 ? 1 : 0;
           }
         }
         if (P.shadowMark != 1) continue;
@@ -225,8 +228,15 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
           // taken in that raster's own frame.
           const double world[3] = {X[0] - L.position[0], X[1] - L.position[1],
                                    X[2] - L.position[2]};
-          double dir[3] = {world[0], world[1], world[2]};
-          k = std::clamp<std::int32_t>(CubeFaceOfDirection(dir), 1, L.rasterCount) - 1;
+          // The raster that looks most nearly along that direction: the
+          // rasters look along the standard views, whose numbering is not
+          // the cube faces' of CubeFaceOfDirection.
+          double best = -2;
+          for (std::int32_t j = 0; j < L.rasterCount; ++j) {
+            const auto& look = frames[std::size_t(j)][2];
+            const double along = look[0] * world[0] + look[1] * world[1] + look[2] * world[2];
+            if (along > best) best = along, k = j;
+          }
           double fr[3][3];
           for (int a = 0; a < 3; ++a)
             for (int b = 0; b < 3; ++b)
@@ -322,3 +332,4 @@ void CombineLightMaps(RasterArrays& r, LightMaps& maps, TShow3D& d, std::int32_t
       p = out;
     }
 }
+

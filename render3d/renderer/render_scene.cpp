@@ -12,6 +12,7 @@
 #include "attributes/materials_handler.h"
 #include "core/alerts.h"
 #include "core/memory_blocks.h"
+#include "core/preferences.h"
 #include "core/progress.h"
 #include "core/user_abort.h"
 #include "document/element_kind.h"
@@ -150,7 +151,11 @@ bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   MeshLists mesh;
   if (!GetMeshLists(element, mesh) || mesh.faceCount <= 0) return false;
   const Mesh3DFields* fields = MeshFieldsOf(element);
-  const tb::RGBColor colour = fields ? fields->penColour : tb::RGBColor{0, 0, 0};
+  tb::RGBColor colour = fields ? fields->penColour : tb::RGBColor{0, 0, 0};
+  // The application's black would stay black under every light (the light
+  // pass leaves black pixels alone); with the preference on it is rendered
+  // in the application's white.
+  if (ShowBlackAsWhite() && colour == tb::RGBColor{0, 0, 0}) colour = {0xFFFF, 0xFFFF, 0xFFFF};
   const std::int16_t own = fields ? fields->material : 1;
   std::int16_t m = own != 0 && d.useMaterials ? own : 1;
   const std::int16_t count = std::int16_t(gTable.size());

@@ -290,18 +290,18 @@ TEST_F(DrawLists, TheAxisLineCrossesTheViewInRevolutionModeOnly) {
     std::int16_t mode, axisKind;
     bool horizontal, vertical;
   };
-  // In plane kind 1 an axis of kind 5 or 6 crosses the view (a vertical
-  // line at the second value); others lie along it (a horizontal line).
+  // The line the revolve turns about, at the axis's second value: in plane
+  // kind 1 an axis of kind 5 or 6 is the line of constant first coordinate
+  // (across the view), others the line of constant second coordinate.
   for (const Case& c :
-       {Case{2, 3, true, false}, Case{2, 5, false, true}, Case{1, 3, false, false}}) {
+       {Case{2, 3, false, true}, Case{2, 5, true, false}, Case{1, 3, false, false}}) {
     SCOPED_TRACE("mode " + std::to_string(c.mode) + ", axis kind " + std::to_string(c.axisKind));
     doc_->toolHandler->mode3D = c.mode;
     store_->viewBlock.axisKind = c.axisKind;
     DrawAll();
-    // The first value is a y (world first) along the view, an x (world
-    // second) across it.
-    const int y = layout_->LayOutWorldToScreenPoint({at.first, 0}).v;
-    const int x = layout_->LayOutWorldToScreenPoint({0, at.first}).h;
+    // World first is the screen's v, world second its h.
+    const int y = layout_->LayOutWorldToScreenPoint({at.second, 0}).v;
+    const int x = layout_->LayOutWorldToScreenPoint({0, at.second}).h;
     ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight);
     int row = 0, column = 0;
     for (int h = 0; h < kWidth; ++h) row += !Same(Pixel(h, y), kWhite);

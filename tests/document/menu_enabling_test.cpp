@@ -207,6 +207,32 @@ TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
   }
 }
 
+// The walls, top-cap and bottom-cap items are checked by their switches,
+// the construction-mode items by the current mode.
+TEST_F(MenuEnablingTest, ConstructionItemsShowTheSwitchesAndTheMode) {
+  struct Case {
+    std::uint8_t walls, top, bottom;
+    std::int16_t mode;
+  } cases[] = {{1, 1, 1, 1}, {1, 0, 1, 2}, {0, 1, 0, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+    TMainDocument& d = Fixture(true);
+    d.displayState.documentMode = 2;
+    d.toolHandler->sideFlags[0] = c.walls;
+    d.toolHandler->sideFlags[1] = c.top;
+    d.toolHandler->sideFlags[2] = c.bottom;
+    d.toolHandler->mode3D = c.mode;
+    Prepare(d);
+    const bool checks[6] = {c.walls != 0, c.top != 0,  c.bottom != 0,
+                            c.mode == 1,  c.mode == 2, c.mode == 3};
+    for (std::int32_t k = 0; k < 6; ++k) {
+      EXPECT_TRUE(tb::IsCommandEnabled(1550 + k)) << 1550 + k;
+      EXPECT_EQ(tb::IsCommandChecked(1550 + k), checks[k]) << 1550 + k;
+    }
+    Release(d);
+  }
+}
+
 TEST_F(MenuEnablingTest, AViewpointToolDisablesMenusTwoToEightLast) {
   TMainDocument& d = Fixture(true);
   ViewpointTool tool;

@@ -3,6 +3,7 @@
 // neighbour rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -424,9 +425,10 @@ class ModeNotingTool : public TTool {
   std::vector<std::int16_t> modes;
 };
 
-// Each conversion runs under its own mode; a sweep is held back while an
-// element carries the document's view name.
-TEST_F(VrelCommandTest, ConversionTo3DRunsUnderItsModeAndSweepsStopAtTheViewNamedElement) {
+// Each conversion runs under its own mode; a sweep runs with the current
+// section (the element the document's sweep section name names), which is
+// not swept itself, and without one the user is told and nothing is swept.
+TEST_F(VrelCommandTest, ConversionTo3DRunsUnderItsModeAndSweepsTakeTheCurrentSection) {
   auto* tool = new ModeNotingTool();
   doc_->toolHandler->AddTool(tool, -1);
   tb::Handle source = Add(MakeLine(*tool, 0, 0, 1, 1), true);
@@ -439,25 +441,39 @@ TEST_F(VrelCommandTest, ConversionTo3DRunsUnderItsModeAndSweepsStopAtTheViewName
   space_->list2D->ObjectListAppend(named);
   struct Case {
     fw::CommandNumber command;
-    const char* documentName;
+    const char* sectionName;
     std::vector<std::int16_t> modes;
+    bool told;
   };
-  const Case cases[] = {{1553, "", {1}},
-                        {2201, "", {1, 2}},
-                        {1555, "", {1, 2, 3}},
-                        {2202, "section", {1, 2, 3}},
-                        {2202, "Plan", {1, 2, 3, 3}}};
+  const Case cases[] = {{1553, "", {1}, false},
+                        {2201, "", {1, 2}, false},
+                        {1555, "", {1, 2}, true},
+                        {2202, "section", {1, 2, 3}, false},
+                        {1555, "Section", {1, 2, 3, 3}, false},
+                        {2202, "Plan", {1, 2, 3, 3}, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
-    doc_->name.Assign(c.documentName);
-    // Each conversion selects its copies; the source is selected again.
+    asked_.clear();
+    doc_->sweepSectionName.Assign(c.sectionName);
+    // Each conversion selects its copies; the source is selected again, and
+    // for a sweep the section with it.
+    const bool sweep = c.command == 1555 || c.command == 2202;
     space_->DeselectAll(false);
     tool->SetSelected(source, 1);
+    if (sweep) ToolOfElement(named)->SetSelected(named, 1);
     TVrelCommand* command = NewCommand();
     command->SetCommandNumber(c.command);
     command->PerformAction();
     EXPECT_EQ(tool->modes, c.modes);
     EXPECT_EQ(doc_->toolHandler->mode3D, 1) << "the mode is put back";
+    tb::Str255 noSection;
+    tb::GetIndString(noSection, 162, 95);
+    EXPECT_EQ(std::count(asked_.begin(), asked_.end(), noSection.Str()), c.told ? 1 : 0);
+    std::int32_t at = -1;
+    EXPECT_TRUE(space_->list2D->ObjectListIndexOf(named, &at)) << "the section stays as it is";
+    if (sweep) {
+      EXPECT_EQ(ElementHeader(named)->selected, 1) << "and selected";
+    }
   }
 }
 

@@ -239,9 +239,9 @@ TEST_F(ThreeDMFExport, TheFileHoldsTheSceneInItsOrder) {
   Q3Point location;
   std::uint32_t attenuation = 0;
   ASSERT_TRUE(pf.Point(location) && pf.U32(attenuation));
-  EXPECT_EQ(location.x, 2.0f);  // (1, 2, 3) written as (2, 1, 3)
-  EXPECT_EQ(location.y, 1.0f);
-  EXPECT_EQ(location.z, 3.0f);
+  EXPECT_EQ(location.x, 2.0f);  // (1, 2, 3) written as (2, 3, -1)
+  EXPECT_EQ(location.y, 3.0f);
+  EXPECT_EQ(location.z, -1.0f);
   EXPECT_EQ(attenuation, 2u);  // inverse distance squared
   // The spot: location, direction, shadows, attenuation, hot and outer angle.
   const std::vector<float> s = Floats(f, spot, 10);
@@ -252,15 +252,15 @@ TEST_F(ThreeDMFExport, TheFileHoldsTheSceneInItsOrder) {
   EXPECT_FLOAT_EQ(s[9], 1.9f * hot);
   EXPECT_EQ(Floats(f, *Sub(spot, q3t::kLightData), 5)[1], 1.0f);
   const std::vector<float> d = Floats(f, directional, 3);
-  EXPECT_EQ(d, (std::vector<float>{2, 1, 3}));
+  EXPECT_EQ(d, (std::vector<float>{2, 3, -1}));
 
-  // The textured mesh: its first vertex (1, 2, 3) as (2, 1, 3), its two
+  // The textured mesh: its first vertex (1, 2, 3) as (2, 3, -1), its two
   // faces coloured, its corners with texture coordinates.
   const Q3Node& textured = display.subs[1];
   const std::vector<float> first = Floats(f, textured, 4);
   EXPECT_EQ(first[1], 2.0f);
-  EXPECT_EQ(first[2], 1.0f);
-  EXPECT_EQ(first[3], 3.0f);
+  EXPECT_EQ(first[2], 3.0f);
+  EXPECT_EQ(first[3], -1.0f);
   ASSERT_NE(Sub(textured, q3t::kMeshCorners), nullptr);
   EXPECT_EQ(Words(f, *Sub(textured, q3t::kMeshCorners), 1)[0], 7u);
   // The shader is written in full before each mesh: 4 × 2 blue pixels.
@@ -340,7 +340,7 @@ TEST_F(ThreeDMFExport, AFailedWriteLeavesTheOldFileAsItWas) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
-TEST_F(ThreeDMFExport, ARoundTripComesBackTurned) {
+TEST_F(ThreeDMFExport, ARoundTripKeepsEveryCoordinate) {
   AddCube({65535, 0, 0});
   tb::Handle mesh = AddMesh(
       {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 2, 3}},
@@ -354,9 +354,11 @@ TEST_F(ThreeDMFExport, ARoundTripComesBackTurned) {
   ASSERT_EQ(Import(WriteFile("trip.3dmf", bytes)), 0);
   const auto e = Elements3D();
   ASSERT_EQ(e.size(), 2u);
-  // Written (y, x, z) and read back as (−z, x, y): (x, y, z) → (−z, y, x).
-  EXPECT_EQ(Vertex(e[1], 7), (std::array<double, 3>{-3, 2, 1}));
-  EXPECT_EQ(Vertex(e[0], 7), (std::array<double, 3>{-1, 1, 1}));
+  // Written (y, z, -x) and read back as (-Z, X, Y): as it was.
+  const std::array<double, 3> drawn[8] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0},
+                                          {1, 1, 0}, {2, 1, 0}, {1, 2, 0}, {1, 2, 3}};
+  for (int k = 0; k < 8; ++k) EXPECT_EQ(Vertex(e[1], k), drawn[k]) << k;
+  EXPECT_EQ(Vertex(e[0], 7), (std::array<double, 3>{1, 1, 1}));
   EXPECT_EQ(MeshFieldsOf(e[0])->penColour, (tb::RGBColor{65535, 0, 0}));
   EXPECT_EQ(Lists(e[1]).faceCount, 3);
   EXPECT_EQ(HoleFlag(e[1], 1), 1);

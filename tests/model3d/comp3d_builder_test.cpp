@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <set>
+
 #include "core/memory_blocks.h"
 #include "mesh_fixtures.h"
 
@@ -158,7 +161,7 @@ TEST_F(MeshTest, CountsBeyondTheElementAreRefusedAndSplitInstead) {
   tb::Handle pieces = b.Comp3DFinishSplit(count, false, false);
   ASSERT_TRUE(pieces);
   ASSERT_EQ(count, 3);
-  const std::int32_t faces[3] = {16000, 16000, 1};
+  const std::int32_t faces[3] = {15999, 15999, 3};
   for (std::int32_t k = 0; k < count; ++k) {
     tb::Handle piece(At<std::uint32_t>(pieces, 4 * k));
     Keep(piece);
@@ -208,7 +211,8 @@ TEST_F(MeshTest, SplitStartsAtTheLimitNotBefore) {
   struct Case {
     std::int32_t faces;
     bool full;
-  } cases[] = {{15999, false}, {16000, true}};
+    std::int32_t pieces;
+  } cases[] = {{15999, false, 1}, {16000, true, 2}};
   for (const Case& c : cases) {
     TCreateComp3DElement b;
     b.Comp3DBegin(handler_, c.faces, c.faces);
@@ -219,8 +223,80 @@ TEST_F(MeshTest, SplitStartsAtTheLimitNotBefore) {
     EXPECT_EQ(b.Comp3DIsFull(), c.full) << c.faces;
     std::int32_t count = 0;
     tb::Handle pieces = b.Comp3DFinishSplit(count, false, false);
-    EXPECT_EQ(count, 1) << c.faces;
-    Keep(tb::Handle(At<std::uint32_t>(pieces, 0)));
+    EXPECT_EQ(count, c.pieces) << c.faces;
+    for (std::int32_t k = 0; k < count; ++k) Keep(tb::Handle(At<std::uint32_t>(pieces, 4 * k)));
+    tb::DisposeHandle(pieces);
+  }
+}
+
+// A large mesh of triangles split with merging: every array of every piece
+// stays below 16,000 entries, the copies a split gives each face are joined
+// again (a piece holds fewer vertices than corners), every loop is closed
+// and no face is lost.
+TEST_F(MeshTest, ASplitMeshKeepsItsArraysBelowTheLimitAndItsFacesWhole) {
+  // A strip of triangles (i, i+1, i+2) over its vertices, or a grid of
+  // points with two triangles a cell; every loop closed by its first vertex.
+  struct Case {
+    const char* name;
+    std::int32_t columns, rows;  // rows 0: a strip of `columns` vertices
+  } cases[] = {
+      {"15,999 vertices", 15999, 0},
+      {"16,000 vertices", 16000, 0},
+      {"16,001 vertices", 16001, 0},
+      {"40,000 points, 79,202 triangles", 200, 199},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<MeshVertex> v;
+    std::vector<std::array<std::int32_t, 3>> triangles;
+    if (c.rows == 0) {
+      for (std::int32_t i = 0; i < c.columns; ++i) v.push_back({i * 0.5, double(i % 2), 0, 0, 0});
+      for (std::int32_t i = 1; i + 2 <= c.columns; ++i) triangles.push_back({i, i + 1, i + 2});
+    } else {
+      for (std::int32_t r = 0; r <= c.rows; ++r)
+        for (std::int32_t k = 0; k < c.columns; ++k)
+          v.push_back({double(k), double(r), double((k * r) % 5), 0, 0});
+      for (std::int32_t r = 0; r < c.rows; ++r)
+        for (std::int32_t k = 0; k + 1 < c.columns; ++k) {
+          const std::int32_t a = r * c.columns + k + 1, d = a + c.columns;
+          triangles.push_back({a, a + 1, d});
+          triangles.push_back({a + 1, d + 1, d});
+        }
+    }
+    const auto n = std::int32_t(v.size());
+    TCreateComp3DElement b;
+    b.Comp3DBegin(handler_, n, std::int32_t(triangles.size()));
+    b.Comp3DAddVertices(v.data(), n, false);
+    for (const auto& t : triangles) {
+      const std::int32_t loop[4] = {t[0], t[1], t[2], t[0]};
+      b.Comp3DAddFace(loop, 4, 0, false);
+    }
+    std::int32_t count = 0;
+    tb::Handle pieces = b.Comp3DFinishSplit(count, true, false);
+    ASSERT_TRUE(pieces);
+    std::int32_t faces = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+      tb::Handle piece(At<std::uint32_t>(pieces, 4 * k));
+      Keep(piece);
+      MeshLists l;
+      ASSERT_TRUE(GetMeshLists(piece, l));
+      EXPECT_LT(l.vertexCount, kComp3DSplitLimit) << k;
+      EXPECT_LT(l.indexCount, kComp3DSplitLimit) << k;
+      EXPECT_LT(l.faceCount, kComp3DSplitLimit) << k;
+      // Shared: no two vertices of a piece at one place.
+      std::set<std::array<double, 3>> places;
+      for (std::int32_t i = 0; i < l.vertexCount; ++i)
+        places.insert({l.vertices[i].x, l.vertices[i].y, l.vertices[i].z});
+      EXPECT_EQ(std::int32_t(places.size()), l.vertexCount) << k << ": vertices shared";
+      for (std::int32_t f = 0; f < l.faceCount; ++f) {
+        const MeshLoopRecord& loop = l.faces[f];
+        ASSERT_EQ(loop.last - loop.first + 1, 4) << k << ", " << f;
+        EXPECT_EQ(l.indices[loop.first - 1], l.indices[loop.last - 1]) << k << ", " << f;
+        EXPECT_NE(l.indices[loop.first - 1], l.indices[loop.first]) << k << ", " << f;
+      }
+      faces += l.faceCount;
+    }
+    EXPECT_EQ(faces, std::int32_t(triangles.size())) << "no face lost";
     tb::DisposeHandle(pieces);
   }
 }

@@ -127,6 +127,79 @@ TEST_F(SpinTest, AProfileAcrossTheAxisStaysAsDrawn) {
   EXPECT_EQ(alerts_, std::vector<std::string>{Message(113)});
 }
 
+// The revolve turns about the axis as it is drawn in the plan: a profile on
+// either side of the drawn line gives a solid centred on it at the axis's
+// depth; one across it is refused and stays as drawn.
+TEST_F(SpinTest, ProfilesAboutTheDrawnAxis) {
+  enum Side { kBefore, kBeyond, kAcross };
+  struct Case {
+    const char* name;
+    std::int16_t axisKind;
+    double data[2];
+    Side side;
+  };
+  const Case cases[] = {
+      {"along x, above", 3, {0, 0}, kBeyond},
+      {"along x, below", 3, {0, 0}, kBefore},
+      {"along x, across", 3, {0, 0}, kAcross},
+      {"along y, right", 5, {0, 0}, kBeyond},
+      {"along y, left", 5, {0, 0}, kBefore},
+      {"along y, across", 5, {0, 0}, kAcross},
+      {"along x, off the origin", 3, {3, 7}, kBeyond},
+      {"along y, off the origin", 5, {3, 7}, kBefore},
+      {"along y, off the origin, across", 5, {3, 7}, kAcross},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts_.clear();
+    store_->viewBlock.axisKind = c.axisKind;
+    store_->viewBlock.axisData[0] = c.data[0];
+    store_->viewBlock.axisData[1] = c.data[1];
+    RealPair from, to;
+    store_->AxisLineInView(RealRect{-100, -100, 100, 100}, from, to);
+    // The drawn line is first = k or second = k.
+    const bool alongSecond = from.first == to.first;
+    const double k = alongSecond ? from.first : from.second;
+    ASSERT_TRUE(alongSecond || from.second == to.second);
+    const double lo = c.side == kBefore ? k - 3 : c.side == kBeyond ? k + 1 : k - 1;
+    const double hi = lo + 2;
+    // Two units along the axis from 0, lo..hi across it.
+    auto at = [&](double along, double across) {
+      return alongSecond ? ToolPoint{across, along} : ToolPoint{along, across};
+    };
+    tb::Handle& h = MakePolyline({{at(0, lo), at(2, lo), at(2, hi), at(0, hi), at(0, lo)}});
+    const tb::Handle drawn = h;
+    ToolOfElement(h)->ConvertElementTo3D(&h);
+    ASSERT_TRUE(h);
+    if (c.side == kAcross) {
+      EXPECT_EQ(h, drawn);
+      EXPECT_FALSE(ToolOfElement(h)->Is3D(h));
+      EXPECT_EQ(alerts_, std::vector<std::string>{Message(113)});
+      continue;
+    }
+    ASSERT_TRUE(ToolOfElement(h)->Is3D(h));
+    EXPECT_TRUE(alerts_.empty());
+    double depth = 0, unused = 0;
+    bool flag = false;
+    store_->AxisPositionInView(depth, unused, flag);
+    // The plan's first and second coordinates are the first two of 3D, the
+    // depth the third.
+    const int across = alongSecond ? 0 : 1, along = alongSecond ? 1 : 0;
+    P3 min = Vertices3D(h)[0], max = min;
+    for (const P3& p : Vertices3D(h))
+      for (int i = 0; i < 3; ++i) {
+        min[i] = std::min(min[i], p[i]);
+        max[i] = std::max(max[i], p[i]);
+      }
+    EXPECT_NEAR((min[across] + max[across]) / 2, k, 1e-9) << "centred on the drawn line";
+    EXPECT_NEAR(max[across] - min[across], 2 * (std::max(std::abs(lo - k), std::abs(hi - k))),
+                1e-9);
+    EXPECT_NEAR((min[2] + max[2]) / 2, depth, 1e-9) << "at the axis's depth";
+    EXPECT_NEAR(min[along], 0, 1e-9);
+    EXPECT_NEAR(max[along], 2, 1e-9);
+  }
+}
+
 TEST_F(SpinTest, ASteepSpiralReducesOrRefusesTheSteps) {
   // One unit from the axis: 0.3 per step allows 3 steps of the 10 asked.
   Spin(10, 10.0, 0, 0.3);

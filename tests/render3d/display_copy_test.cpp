@@ -96,7 +96,7 @@ TEST_F(DisplayCopyTest, EachModeCopiesItsElements) {
 }
 
 // Without 3D elements nothing is copied; a large picture asks first.
-TEST_F(DisplayCopyTest, NothingToCopyAndTooLargePictures) {
+TEST_F(DisplayCopyTest, NothingToCopyWithoutAnyDisplayContents) {
   TMainDocument& d = NewDocument();
   TShow3D& display = *d.show3D;
   std::uint32_t scrap = 0;
@@ -105,13 +105,48 @@ TEST_F(DisplayCopyTest, NothingToCopyAndTooLargePictures) {
     EXPECT_FALSE(CopyShow3DContents(display, scrap)) << mode;
     EXPECT_EQ(scrap, kElementScrapType);
   }
-  display.renderMode = 3;
-  display.renderedPicture = tb::NewHandle(tb::Size(kLargestCopiedPicture + 1));
-  ASSERT_TRUE(display.renderedPicture);
-  EXPECT_FALSE(CopyShow3DContents(display, scrap));
-  ASSERT_EQ(alerts_.size(), 1u);
   display.renderMode = 1;
-  InvalidateRendering(display);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// A rendering over the size limit asks first: the first button exports the
+// picture to a file and copies nothing, the second copies it all the same.
+TEST_F(DisplayCopyTest, TheLargePictureQuestionByButton) {
+  InitTools2DUnit();
+  struct Case {
+    std::int16_t button;
+    bool copied;
+  };
+  for (const Case c : {Case{1, false}, Case{2, true}}) {
+    SCOPED_TRACE(c.button);
+    TMainDocument& d = NewDocument();
+    TShow3D& display = *d.show3D;
+    display.renderMode = 3;
+    const tb::Rect frame{0, 0, 20, 30};
+    display.renderedPicture = tb::OpenPicture(&frame);
+    tb::FrameRect(&frame);
+    tb::ClosePicture();
+    // Past the picture's end, as a large rendering's pixels would be.
+    tb::SetHandleSize(display.renderedPicture, tb::Size(kLargestCopiedPicture + 1));
+    ASSERT_EQ(tb::GetHandleSize(display.renderedPicture), tb::Size(kLargestCopiedPicture + 1));
+    std::vector<std::string> asked;
+    const AlertPresenter previous = SetAlertPresenter([&](const AlertRequest& r) {
+      asked.push_back(r.message);
+      // The export's file dialog is not answered: nothing is written.
+      return asked.size() == 1 ? c.button : std::int16_t(2);
+    });
+    std::uint32_t scrap = 0;
+    tb::Handle copy = CopyShow3DContents(display, scrap);
+    SetAlertPresenter(previous);
+    ASSERT_GE(asked.size(), 1u);
+    EXPECT_EQ(bool(copy), c.copied);
+    if (copy) {
+      EXPECT_EQ(ToolOfElement(copy)->kind, 34);
+      Dispose(copy);
+    }
+    display.renderMode = 1;
+    InvalidateRendering(display);
+  }
 }
 
 // A kept rendering is copied as a picture element with its own copy of the

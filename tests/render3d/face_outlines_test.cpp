@@ -93,6 +93,22 @@ TEST_F(FaceOutlinesTest, BackFacesOfSolidsAreLeftOut) {
   }
 }
 
+// Keep-all keeps every face of the closed box from each standard view, the
+// faces seen edge-on in a parallel view included.
+TEST_F(FaceOutlinesTest, KeepAllKeepsEveryFaceFromTheStandardViews) {
+  tb::Handle box = MakeBox();
+  for (std::int16_t view = 1; view <= 6; ++view) {
+    float azimuth = 0, elevation = 0;
+    StandardViewAngles(view, azimuth, elevation);
+    for (bool perspective : {false, true}) {
+      Look(azimuth, elevation, perspective);
+      EXPECT_EQ(Build(box, 1, true), 6) << "view " << view << (perspective ? " perspective" : "");
+    }
+  }
+  Look(0, 0, false);
+  EXPECT_EQ(Build(box, 1, true), 6) << "azimuth 0, elevation 0";
+}
+
 // Every outline carries a planar depth record naming its source, and the
 // nearer face (in front, seen from the side) has the smaller depth.
 TEST_F(FaceOutlinesTest, OutlinesCarryTheirDepth) {
@@ -115,8 +131,16 @@ TEST_F(FaceOutlinesTest, StandardViewKeepsTheNearerFaceForEveryPlaneKind) {
   tb::Handle box = MakeBox();
   for (std::int16_t kind = 1; kind <= 6; ++kind) {
     layout_.currentSpace = kind;
-    ASSERT_EQ(Build(box, 2, true), 2) << "kind " << kind << ": the faces seen edge-on give none";
-    const double a = Record(0).bound1, b = Record(1).bound1;
+    ASSERT_EQ(Build(box, 2, true), 6) << "kind " << kind << ": keep-all keeps every face";
+    // Only the two faces parallel to the plane carry a depth record.
+    std::vector<double> depths;
+    for (std::int32_t i = 0; i < count_; ++i) {
+      FaceDepthRecord r;
+      if (ReadFaceDepthRecord(FaceDepthRecordOf(ElementHandleAt(list_, i)), r))
+        depths.push_back(r.bound1);
+    }
+    ASSERT_EQ(depths.size(), 2u) << "kind " << kind;
+    const double a = depths[0], b = depths[1];
     ASSERT_EQ(Build(box, 2, false), 1) << "kind " << kind;
     EXPECT_EQ(Record(0).bound1, std::min(a, b)) << "kind " << kind;
   }

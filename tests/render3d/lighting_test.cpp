@@ -3,6 +3,7 @@
 // lights and the combination of the light maps.
 #include <gtest/gtest.h>
 
+#include "core/preferences.h"
 #include "platform/files/file_io.h"
 #include "render3d/renderer/lighting.h"
 #include "render3d/renderer/lights.h"
@@ -196,6 +197,97 @@ TEST_F(LightingTest, LightElementsOfTheLightToolsLightTheFloor) {
   const Coord3 bulb = Coord3{{0, 0, 3 * u}};
   d.Space(1)->AddElement(point->CreateFromPoints(&bulb, 1), false, true, false);
   EXPECT_EQ(CountLightRasters(display.objectList), 7);
+}
+
+}  // namespace
+
+namespace {
+
+// Shaded renderings of a box seen from above, in front and to the right,
+// lit from above: without lights (the sun direction only shades), with a
+// point light over the box and with the sun. The face towards the light is
+// the brightest; a box of the application's black shows its faces in shades
+// of white while the show-black-as-white preference is on, and stays black
+// without it (the light pass leaves black pixels alone).
+TEST_F(LightingTest, ShadedBoxFacesByColourAndLight) {
+  enum Light { kNone, kPoint, kSun };
+  struct Case {
+    const char* name;
+    tb::RGBColor colour;
+    bool blackAsWhite;
+    Light light;
+  };
+  const tb::RGBColor black{0, 0, 0}, red{0xFFFF, 0, 0};
+  const Case cases[] = {
+      {"black, preference on, no light", black, true, kNone},
+      {"black, preference on, point light", black, true, kPoint},
+      {"black, preference on, sun", black, true, kSun},
+      {"black, preference off, no light", black, false, kNone},
+      {"black, preference off, point light", black, false, kPoint},
+      {"black, preference off, sun", black, false, kSun},
+      {"red, no light", red, true, kNone},
+      {"red, point light", red, true, kPoint},
+      {"red, sun", red, true, kSun},
+  };
+  const bool saved = ShowBlackAsWhite();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetShowBlackAsWhite(c.blackAsWhite);
+    TMainDocument& d = NewDocument();
+    TShow3D& display = *d.show3D;
+    LookFromFront(display);
+    SetViewPoint(display, 150, -30);
+    const double u = U();
+    const double eye[3] = {(0.5 - 10 * display.viewDirection[0]) * u,
+                           (0.5 - 10 * display.viewDirection[1]) * u,
+                           (0.5 - 10 * display.viewDirection[2]) * u};
+    display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+    // From above, a little in front and to the right.
+    const double s = 1 / std::sqrt(1 + 0.09 + 0.04);
+    const double sun[3] = {0.2 * s, -0.3 * s, s};
+    std::copy(sun, sun + 3, display.sunDirection);
+    display.ambientLight = 64;
+    display.naturalLight = c.light == kSun;
+    display.artificialLights = c.light == kPoint;
+    // A closed solid, its loops anticlockwise seen from outside as the
+    // extrusion makes them.
+    AddBox(d, 0, 0, 0, 1, c.colour);
+    if (c.light == kPoint) {
+      auto* point = dynamic_cast<TLightSourceTool*>(d.toolHandler->ToolOfKind(45));
+      ASSERT_TRUE(point);
+      const Coord3 bulb = Coord3{{1.6 * u, -0.9 * u, 3 * u}};
+      d.Space(1)->AddElement(point->CreateFromPoints(&bulb, 1), false, true, false);
+    }
+    ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-100, -100, 100, 100}), 0);
+    SavePng(std::string("renderer_shaded_box_") + std::to_string(&c - cases) + ".png");
+    // The centres of the top, front and right faces.
+    const double centres[3][3] = {{0.5, 0.5, 1}, {0.5, 0, 0.5}, {1, 0.5, 0.5}};
+    std::uint32_t face[3];
+    int brightness[3];
+    for (int k = 0; k < 3; ++k) {
+      const auto [r, col] = PixelOf(display, centres[k][0], centres[k][1], centres[k][2]);
+      face[k] = PictureAt(r, col);
+      brightness[k] = int(face[k] >> 16) + int((face[k] >> 8) & 0xFF) + int(face[k] & 0xFF);
+    }
+    ReleaseLightRecords(display);
+    if (c.colour == black && !c.blackAsWhite) {
+      for (std::uint32_t p : face) EXPECT_EQ(p, 0u);
+      continue;
+    }
+    EXPECT_GT(brightness[0], brightness[1]) << std::hex << face[0] << " " << face[1];
+    EXPECT_GT(brightness[0], brightness[2]) << std::hex << face[0] << " " << face[2];
+    EXPECT_NE(face[1], face[2]) << "three face colours";
+    for (std::uint32_t p : face) {
+      if (c.colour == black) {
+        EXPECT_EQ(p >> 16, p & 0xFF) << std::hex << p << " grey";
+        EXPECT_EQ((p >> 8) & 0xFF, p & 0xFF) << std::hex << p << " grey";
+      } else {
+        EXPECT_EQ(p & 0xFFFF, 0u) << std::hex << p << " red";
+      }
+      EXPECT_GT(p >> 16, 0x20u) << std::hex << p << " lit";
+    }
+  }
+  SetShowBlackAsWhite(saved);
 }
 
 }  // namespace

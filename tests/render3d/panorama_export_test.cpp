@@ -129,8 +129,7 @@ TEST_F(PanoramaExport, WritesTheMovieAndTheImageAndPutsTheDisplayBack) {
   // The movie's frames are the image's strips stood on their side.
   if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
   std::string raw;
-  const std::string command = "ffmpeg -v error -ignore_editlist 1 -i '" +
-                              (folder_ / "Hall.mov").string() +
+  const std::string command = "ffmpeg -v error -i '" + (folder_ / "Hall.mov").string() +
                               "' -map 0:v:0 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
   if (std::FILE* p = ::popen(command.c_str(), "r")) {
     char buffer[65536];
@@ -139,8 +138,9 @@ TEST_F(PanoramaExport, WritesTheMovieAndTheImageAndPutsTheDisplayBack) {
     ::pclose(p);
   }
   ASSERT_EQ(raw.size(), std::size_t(78 * 32 * 768 * 3));
-  double squares = 0;
-  for (int k = 0; k < 78; ++k)
+  // Every decoded sample against its strip of the image.
+  for (int k = 0; k < 78; ++k) {
+    double squares = 0;
     for (int r = 0; r < 32; ++r)
       for (int c = 0; c < 768; ++c) {
         const auto* want = image.Pixel(k * 32 + 31 - r, c);
@@ -150,8 +150,9 @@ TEST_F(PanoramaExport, WritesTheMovieAndTheImageAndPutsTheDisplayBack) {
           squares += diff * diff;
         }
       }
-  const double mse = squares / (78.0 * 32 * 768 * 3);
-  EXPECT_GE(mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse), 22.0);
+    const double mse = squares / (32.0 * 768 * 3);
+    EXPECT_GE(mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse), 22.0) << "sample " << k;
+  }
 }
 
 TEST_F(PanoramaExport, AnInterruptionDuringTheStripsLeavesNothing) {

@@ -111,10 +111,10 @@ TEST_F(QtvrMovie, TheImageTrackHoldsTheStripsAsCinepakFrames) {
   for (const auto& entry : fs::directory_iterator(folder_))
     EXPECT_EQ(entry.path().filename(), "Hall.mov") << "nothing else is left behind";
   if (!Have("ffprobe") || !Have("ffmpeg")) GTEST_SKIP() << "FFmpeg's tools are not installed";
-  // The image track is read whole, as a panorama viewer reads it, not
-  // played through its scaled segment.
+  // The image track played through its segment, as a movie player reads
+  // it, gives every strip.
   const std::string probe = RunTool(
-      "ffprobe -v error -ignore_editlist 1 -count_frames -select_streams v:0 -show_entries "
+      "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
       "stream=codec_name,width,height,nb_read_frames:format=format_name "
       "-of default=noprint_wrappers=1 '" +
       movie.string() + "'");
@@ -122,7 +122,7 @@ TEST_F(QtvrMovie, TheImageTrackHoldsTheStripsAsCinepakFrames) {
        {"codec_name=cinepak", "width=768", "height=32", "nb_read_frames=78", "format_name=mov"})
     EXPECT_NE(probe.find(want), std::string::npos) << want << "\n" << probe;
   // Every decoded frame shows its strip.
-  const std::string raw = RunTool("ffmpeg -v error -ignore_editlist 1 -i '" + movie.string() +
+  const std::string raw = RunTool("ffmpeg -v error -i '" + movie.string() +
                                   "' -map 0:v:0 -f rawvideo -pix_fmt rgb24 -");
   ASSERT_EQ(raw.size(), std::size_t(78 * 32 * 768 * 3));
   for (int k = 1; k <= 78; ++k) {
@@ -158,7 +158,7 @@ TEST_F(QtvrMovie, TracksReferEachOtherAndThePanoramaSampleIsWhole) {
     const char* reference;
     std::uint32_t referred;
     std::uint32_t timeScale;
-  } expected[] = {{"qtvr", "pano", 2, 3600}, {"pano", "imgt", 3, 3600}, {"vide", "", 0, 600}};
+  } expected[] = {{"qtvr", "pano", 2, 3600}, {"pano", "imgt", 3, 3600}, {"vide", "", 0, 2340}};
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(expected[i].handler);
     const std::size_t hdlr = file.Find(tracks[i], {"mdia", "hdlr"});

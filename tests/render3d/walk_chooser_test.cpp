@@ -1,12 +1,14 @@
 // The walk path chooser of the movie settings dialog: the paths it lists,
 // the frames and seconds it shows, the range it switches on, and what the
 // tool keeps when the dialog is cancelled.
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "document/element_list.h"
+#include "document/exchange_dispatch.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
@@ -92,12 +94,50 @@ TEST_F(WalkChooserTest, ListsAtMost32PathsAndShowsTheFirstOnesFrames) {
   EXPECT_EQ(rows, 32);
   EXPECT_EQ(first, "Path 1");
   EXPECT_EQ(last, "Path 32");
-  // One unit at the slow walk: 71 frames, 2 whole seconds at 24 a second.
+  // One unit at the slow walk: 71 frames, played at the movie's 15 frames
+  // a second: 5 seconds to the nearest.
   EXPECT_EQ(shownFrames, 71);
-  EXPECT_EQ(shownSeconds, 2);
+  EXPECT_EQ(shownSeconds, 5);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(ElementHeader(chosen)->name[1], 'P');
   EXPECT_FALSE(tool_->frames) << "the trial frames are freed";
+}
+
+// The figures follow the path clicked in the list, the seconds at the
+// movie's frame rate.
+TEST_F(WalkChooserTest, TheFiguresFollowThePathClicked) {
+  AddPath("Long", 2.0);
+  AddPath("Short", 0.5);
+  const std::int32_t savedRate = WalkMovieCompression().frameRate;
+  WalkMovieCompression().frameRate = 15 << 16;
+  struct Shown {
+    std::int32_t frames = -1, seconds = -1;
+  } shown[2];
+  loop = [&](fw::TWindow& window) {
+    auto* list = dynamic_cast<TWayTextListView*>(window.FindSubviewById(fw::MakeID("TeLi")));
+    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kMain));
+    if (!list || !main) return fw::kCancelItem;
+    for (std::int32_t row = 1; row <= 2; ++row) {
+      list->SelectCell(fw::GridCell{row, 1}, false, false);
+      list->OnCellClicked(fw::GridCell{row, 1}, 1);
+      shown[row - 1] = {main->GetNumberById(fw::MakeID("NFra")),
+                        main->GetNumberById(fw::MakeID("Time"))};
+    }
+    return fw::kOkItem;
+  };
+  const tb::Handle chosen = Run();
+  WalkMovieCompression().frameRate = savedRate;
+  ASSERT_TRUE(chosen);
+  EXPECT_EQ(ElementHeader(chosen)->name[1], 'S');
+  EXPECT_GT(shown[0].frames, shown[1].frames) << "the longer path has more frames";
+  for (const Shown& s : shown) {
+    EXPECT_GT(s.frames, 0);
+    EXPECT_EQ(s.seconds, std::lround(s.frames / 15.0)) << s.frames;
+  }
+  // The frames a run computes for the chosen path are the ones shown.
+  tool_->ComputeFrames(chosen);
+  EXPECT_EQ(tool_->frameCount, shown[1].frames);
+  tool_->FreeFrames();
 }
 
 TEST_F(WalkChooserTest, WithoutAPathDurationAndCountStayAndFieldsStillFollow) {

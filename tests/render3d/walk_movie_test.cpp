@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -128,6 +130,44 @@ TEST_F(WalkMovieTest, ThirtyFramesAt15FpsLast40TicksEachInTimeScale600) {
   const std::size_t centre = (std::size_t(h / 2) * std::size_t(w) + std::size_t(w / 2)) * 3;
   EXPECT_NEAR(rgb[centre], (30 * 2000) >> 8, 8);
   EXPECT_NEAR(rgb[centre + 1], 0x80, 8);
+}
+
+// The grey depths keep their number of grey levels: 2 bits (34), 4 bits
+// (36) and 8 bits (40), counted over forty frames of forty greys decoded
+// by ffmpeg.
+TEST_F(WalkMovieTest, GreyDepthsKeepTheirLevels) {
+  if (!media::MovieCodecAvailable(media::MovieCodec("png "))) GTEST_SKIP() << "no PNG encoder";
+  const struct {
+    std::int16_t depth;
+    std::size_t atLeast, atMost;
+  } cases[] = {{34, 3, 4}, {36, 10, 16}, {40, 17, 256}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.depth);
+    CompressionParams params;
+    params.codecType = media::MovieCodec("png ");
+    params.frameRate = 15 << 16;
+    params.depth = c.depth;
+    const fs::path target = folder_ / ("grey" + std::to_string(c.depth) + ".mov");
+    ASSERT_EQ(WriteWalkMovie(
+                  [&](std::int32_t n) {
+                    const auto g = std::uint16_t(n * 1600);
+                    return Painted(frame_, g, g);
+                  },
+                  1, 40, frame_, params, target, nullptr, nullptr, [] { return false; }),
+              0);
+    const fs::path raw = folder_ / "grey.raw";
+    RunTool("ffmpeg -v error -y -i '" + target.string() + "' -f rawvideo -pix_fmt gray '" +
+            raw.string() + "'");
+    std::ifstream in(raw, std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), std::size_t(40 * 48 * 64));
+    std::vector<bool> seen(256, false);
+    for (unsigned char b : bytes) seen[b] = true;
+    const auto levels = std::size_t(std::count(seen.begin(), seen.end(), true));
+    EXPECT_GE(levels, c.atLeast);
+    EXPECT_LE(levels, c.atMost);
+  }
 }
 
 TEST_F(WalkMovieTest, AnimationAndCinepakGiveThirtyFramesOfForty) {

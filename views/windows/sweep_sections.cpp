@@ -16,6 +16,8 @@
 #include "platform/failures/failures.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/template_reader.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/text_drawing.h"
 
 ORB_FW_DEFINE_CLASS(TSweppSectionsTextLView, T3DTextListView)
 ORB_FW_DEFINE_CLASS(TSweppDrawSectionView, TDrawElementInView)
@@ -43,12 +45,15 @@ void TellWindow(TSweppSectionsTextLView& list) {
 
 void SetSectionName(TMainDocument& document, std::int32_t item) {
   document.sweepSectionName = tb::Str31();
+  document.sweepSectionElement = tb::kNoHandle;
   if (item == 0) return;
   if (tb::Handle element = NthSpaceElement(document, item)) {
     const ElementRecord* e = ElementHeader(element);
     const std::size_t n = std::min<std::size_t>(e->name[0], 31);
     document.sweepSectionName =
         tb::Str31(std::string_view(reinterpret_cast<const char*>(e->name + 1), n));
+    // An element without a name is remembered itself.
+    if (n == 0) document.sweepSectionElement = element;
   }
 }
 
@@ -83,8 +88,13 @@ std::string TSweppSectionsTextLView::ItemTextAt(std::int32_t item) const {
   tb::Handle element = document ? NthSpaceElement(*document, item) : tb::kNoHandle;
   if (!element) return {};
   const ElementRecord* e = ElementHeader(element);
-  return std::string(reinterpret_cast<const char*>(e->name + 1),
-                     std::min<std::size_t>(e->name[0], 31));
+  std::string name(reinterpret_cast<const char*>(e->name + 1),
+                   std::min<std::size_t>(e->name[0], 31));
+  if (!name.empty()) return name;
+  // An element without a name is shown by its kind and its item number.
+  tb::Str32 kind;
+  if (const TTool* tool = ToolOfElement(element)) tool->GetToolName(kind);
+  return (kind.Empty() ? std::string("Element") : kind.Str()) + " " + std::to_string(item);
 }
 
 void TSweppSectionsTextLView::OnCellClicked(const fw::GridCell& cell, std::int16_t clicks) {
@@ -143,6 +153,42 @@ tb::Handle TSweppDrawSectionView::ElementToShow(std::int16_t* kind) {
   tb::Handle copy = element;
   tool->DuplicateElement(&copy);
   return copy == element ? tb::kNoHandle : copy;
+}
+
+std::string TSweppDrawSectionView::HintText() const {
+  TMainDocument* document = CurrentDocument();
+  if (document && SpaceElementCount(*document) > 0) return {};
+  return kSweepSectionsHint;
+}
+
+void TSweppDrawSectionView::Draw(const fw::VRect& area) {
+  TDrawElementInView::Draw(area);
+  const std::string hint = HintText();
+  if (hint.empty()) return;
+  // The hint, broken into lines at spaces to fit the view.
+  tb::FontInfo info{};
+  tb::GetFontInfo(&info);
+  const fw::VRect extent = GetExtent();
+  const std::int32_t width = std::max<std::int32_t>(extent.right - extent.left - 8, 40);
+  const std::int32_t lineHeight = info.ascent + info.descent + info.leading;
+  std::int32_t v = extent.top + 4 + info.ascent;
+  std::string line;
+  auto flush = [&] {
+    tb::MoveTo(std::int16_t(extent.left + 4), std::int16_t(v));
+    tb::DrawString(tb::Str255(line));
+    v += lineHeight;
+    line.clear();
+  };
+  std::size_t at = 0;
+  while (at < hint.size()) {
+    const std::size_t end = std::min(hint.find(' ', at), hint.size());
+    const std::string word = hint.substr(at, end - at);
+    const std::string wider = line.empty() ? word : line + " " + word;
+    if (!line.empty() && tb::StringWidth(tb::Str255(wider)) > width) flush();
+    line = line.empty() ? word : line + " " + word;
+    at = end + 1;
+  }
+  if (!line.empty()) flush();
 }
 
 // ---- The window ---------------------------------------------------------------------------

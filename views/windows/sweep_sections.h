@@ -34,10 +34,19 @@ class TSweppSectionsTextLView : public T3DTextListView {
   virtual void SelectItem(std::int32_t item, bool redraw);
 };
 
+// What the window says while the drawing has no element to pick.
+inline constexpr const char* kSweepSectionsHint =
+    "No section to pick. A section is a 2D element drawn in Drafting (Ctrl+2): draw the "
+    "profile there, pick it here, then sweep the rail with Modify > Sweep Selection.";
+
 class TSweppDrawSectionView : public TDrawElementInView {
   ORB_FW_DECLARE_CLASS(TSweppDrawSectionView)
  public:
   tb::Handle ElementToShow(std::int16_t* kind) override;
+  // Draws the chosen element, or the hint when there is nothing to pick.
+  void Draw(const fw::VRect& area) override;
+  // The hint the view shows: empty while the drawing has 2D elements.
+  std::string HintText() const;
 };
 
 class TSweppSectionsFWindow : public T3DFloatWindow {

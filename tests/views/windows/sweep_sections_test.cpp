@@ -8,7 +8,9 @@
 #include "core/app_globals.h"
 #include "core/preferences.h"
 #include "document/document_parts.h"
+#include "document/element_edits.h"
 #include "document/element_record.h"
+#include "document/layer_handler.h"
 #include "tests/views/windows/palette_fixture.h"
 #include "views/windows/sweep_sections.h"
 
@@ -111,6 +113,54 @@ TEST_F(SweepSectionsTest, TheListFollowsTheDrawingAtTheNextRefresh) {
   EXPECT_EQ(window->list->GetNumberOfRows(), 0);
   std::int16_t kind = 0;
   EXPECT_EQ(window->preview->ElementToShow(&kind), tb::kNoHandle);
+}
+
+// An element without a name is listed by its kind and item number, and
+// choosing it makes it the section; with no element at all the window says
+// what a section is.
+TEST_F(SweepSectionsTest, UnnamedElementsAreListedAndTheEmptyWindowExplains) {
+  TSweppSectionsFWindow* window = ShowSweepSectionsWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->preview->HintText(), "") << "elements to pick";
+  tb::Handle unnamed = NthSpaceElement(*doc_, 5);
+  ElementHeader(unnamed)->name[0] = 0;
+  tb::Str32 kind;
+  ToolOfElement(unnamed)->GetToolName(kind);
+  ASSERT_FALSE(kind.Empty());
+  EXPECT_EQ(window->list->ItemTextAt(5), kind.Str() + " 5");
+  EXPECT_EQ(window->list->ItemTextAt(6), "Line 6");
+  window->list->SelectCell(fw::GridCell{5, 1}, false, false);
+  window->list->OnCellClicked(fw::GridCell{5, 1}, 1);
+  EXPECT_EQ(doc_->sweepSectionName.Str(), "");
+  EXPECT_EQ(FindSweepSection(*doc_), unnamed);
+  // A named choice is found by its name.
+  window->list->SelectItem(6, false);
+  EXPECT_EQ(FindSweepSection(*doc_), NthSpaceElement(*doc_, 6));
+  // The unnamed element gone: no section.
+  window->list->SelectItem(5, false);
+  ASSERT_TRUE(list_->ObjectListRemove(&unnamed));
+  list_->ObjectListCompact();
+  tb::DisposeHandle(unnamed);
+  EXPECT_EQ(FindSweepSection(*doc_), tb::kNoHandle);
+
+  // Every element gone: the hint.
+  while (SpaceElementCount(*doc_) > 0) {
+    tb::Handle h = NthSpaceElement(*doc_, 1);
+    TLayerG* list = nullptr;
+    for (TLayerHandler* space : doc_->spaces) {
+      std::int32_t at = 0;
+      if (space && space->list2D && space->list2D->ObjectListIndexOf(h, &at)) list = space->list2D;
+    }
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->ObjectListRemove(&h));
+    list->ObjectListCompact();
+    tb::DisposeHandle(h);
+  }
+  DocumentRefreshMarks().sweepSections = true;
+  RefreshSweepSections();
+  EXPECT_EQ(window->list->GetNumberOfRows(), 0);
+  EXPECT_EQ(window->preview->HintText(), kSweepSectionsHint);
+  Snapshot("sweep_sections_empty.png");
 }
 
 }  // namespace
