@@ -4,6 +4,7 @@
 // refused file leaves nothing of itself in the drawing. Seeds: the
 // program's own text of a drawing with an element of every kind, and small
 // texts of nested containers.
+#include <memory>
 #include <string>
 
 #include "core/alerts.h"
@@ -14,13 +15,23 @@
 #include "exchange/ptf_reader.h"
 #include "exchange/ptf_writer.h"
 #include "fuzz/drawing_support.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/failures/failures.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/keys.h"
+#include "platform/windows/window_manager.h"
 
 namespace {
 
 void SetUp() {
   orbfuzz::SetUpDrawingUnits();
   SetAlertPresenter([](const AlertRequest&) { return std::int16_t(1); });
+  // The refusal's alert is a modal dialog: Return answers it.
+  tb::SetModalIdleHook([] {
+    tb::WindowPtr front = tb::FrontWindow();
+    auto* host = host::HasCurrent() ? dynamic_cast<host::HeadlessHost*>(&host::Current()) : nullptr;
+    if (front && tb::IsDialog(front) && host) host->Key(host::kVK_Return);
+  });
 }
 
 orbfuzz::Seeds MakeSeeds() {
