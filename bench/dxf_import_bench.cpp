@@ -5,6 +5,7 @@
 // prepared points and adds them to the store: the floor of the conversion.
 //
 // Ratios to read from one run: ImportDxf/100000 at most 12 × ImportDxf/10000;
+// ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500;
 // ImportDxf/100000 at most 2 × (DxfRead/100000 + BuildBaseline/100000); and
 // no slower than EzdxfReadfile/100000.
 #include <benchmark/benchmark.h>
@@ -66,9 +67,9 @@ TMainDocument* NewDocument() {
   return d;
 }
 
-void BM_ImportDxf(benchmark::State& state) {
-  StartUnits();
-  const std::filesystem::path& path = FileOf(static_cast<int>(state.range(0)));
+// Imports the file into a new document on every iteration; only the
+// import is timed.
+void RunImports(benchmark::State& state, const std::filesystem::path& path) {
   for (auto _ : state) {
     state.PauseTiming();
     TMainDocument* d = NewDocument();
@@ -78,10 +79,16 @@ void BM_ImportDxf(benchmark::State& state) {
     state.PauseTiming();
     if (result != 0) state.SkipWithError("import failed");
     state.counters["elements"] = d->Space(1)->list2D->ElementCount();
+    state.counters["symbols"] = double(d->symbolCount2D);
     transfer->Free();
     d->Free();
     state.ResumeTiming();
   }
+}
+
+void BM_ImportDxf(benchmark::State& state) {
+  StartUnits();
+  RunImports(state, FileOf(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ImportDxf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -103,22 +110,62 @@ const std::filesystem::path& DwgFileOf(int n) {
 
 void BM_ImportDwg(benchmark::State& state) {
   StartUnits();
-  const std::filesystem::path& path = DwgFileOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    TMainDocument* d = NewDocument();
-    auto* transfer = new TExpImpAD(nullptr, path, d);
-    state.ResumeTiming();
-    const std::int16_t result = ImportDwgDrawing(*transfer);
-    state.PauseTiming();
-    if (result != 0) state.SkipWithError("import failed");
-    state.counters["elements"] = d->Space(1)->list2D->ElementCount();
-    transfer->Free();
-    d->Free();
-    state.ResumeTiming();
-  }
+  RunImports(state, DwgFileOf(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ImportDwg)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A drawing of n blocks of one line each, every block inserted once in
+// model space: each block becomes a symbol, each insert an instance.
+const std::filesystem::path& BlocksFileOf(int n) {
+  static std::map<int, std::filesystem::path> files;
+  auto& path = files[n];
+  if (path.empty()) {
+    DwgKitInit(ORB_CADKIT_INIT);
+    auto d = DwgNewDrawing(kVersionAC1015);
+    EntityList ms;
+    DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+    auto append = [&](EntityList& list, std::int16_t type, auto fill) {
+      EntityHeader h;
+      h.type = type;
+      EntityBody body;
+      DwgEntityDefaults(*d, h, body);
+      fill(body);
+      h.handle = DwgNextHandle(*d);
+      DwgEntityListAppend(*d, list, h, body);
+    };
+    for (int i = 0; i < n; ++i) {
+      BlockRecord rec;
+      DwgBlockHeaderDefaults(*d, rec);
+      rec.name = "BLOCK" + std::to_string(i);
+      DwgAddBlock(*d, rec);
+      const Handle block = d->BlockByName(rec.name)->handle;
+      EntityList list;
+      DwgBlockEntityList(*d, block, list);
+      append(list, kEntLine, [&](EntityBody& b) {
+        std::get<LineData>(b) = {{0, 0, 0}, {1, double(i % 7), 0}};
+      });
+      append(ms, kEntInsert, [&](EntityBody& b) {
+        auto& insert = std::get<InsertData>(b);
+        insert.block = block;
+        insert.insertion = {double(i % 100) * 2, double(i / 100) * 2, 0};
+      });
+    }
+    path = std::filesystem::temp_directory_path() /
+           ("orb_dxf_import_blocks_bench_" + std::to_string(n) + ".dxf");
+    DwgSaveFile(*d, path.string(), kSaveDxf, kVersionAC1015);
+    DwgFreeDrawing(d);
+    DwgKitShutdown();
+  }
+  return path;
+}
+
+// Ratio to read: ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500 (the
+// symbol tables are sorted once, and names found through an index).
+void BM_ImportDxfBlocks(benchmark::State& state) {
+  StartUnits();
+  RunImports(state, BlocksFileOf(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_ImportDxfBlocks)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The same elements from points prepared before the timing: lines, the
 // LWPOLYLINE's four segments (one an arc of three points), circles, arcs

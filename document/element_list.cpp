@@ -29,7 +29,7 @@ constexpr std::int32_t kLayerBlockGrowth = 10;
 // least by `step`, so that appending n elements costs O(n) copies in all.
 std::int32_t GrownCapacity(std::int32_t count, std::int32_t step) {
   const std::int64_t grown = std::int64_t(count) + std::max<std::int64_t>(step, count / 2);
-  return std::int32_t(std::min<std::int64_t>(grown, INT32_MAX / 4));
+  return std::int32_t(std::min<std::int64_t>(grown, kMaxListElements));
 }
 
 std::uint32_t* Slots(tb::Handle block) { return tb::DerefAs<std::uint32_t>(block); }

@@ -5,6 +5,7 @@
 // list; the six spaces share one 3D list.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -47,6 +48,8 @@ static_assert(offsetof(LayerRecord, layerBlock) == 4 && offsetof(LayerRecord, na
 void SwapLayerRecord(LayerRecord& record);
 
 inline constexpr std::int32_t kLayerCount = 256;
+// The most elements one list holds: its block of handles stays below 2 GB.
+inline constexpr std::int32_t kMaxListElements = INT32_MAX / 4;
 inline constexpr std::uint32_t kLayerListTag = 0x4C473032;  // 'LG02'
 inline constexpr std::int32_t kLayerListHeaderLength = 16;
 // 'STR#' 131 item 7 is the prefix of layer names.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <unordered_map>
 #include <utility>
 
 #include "core/alerts.h"
@@ -119,6 +120,7 @@ tb::Handle NamedEntryObject(const TMainDocument& d, std::int16_t table, std::int
 }
 
 std::int32_t FindNamedEntry(const TMainDocument& d, std::string_view name, bool table3) {
+  if (NamedEntryBatch* batch = NamedEntryBatch::Of(d)) return batch->Find(name, table3);
   const std::int16_t t = table3 ? 3 : 2;
   for (std::uint32_t i = 0; i < NamedEntryCount(d, t); ++i) {
     if (CompareEntryNames(DefinitionName(tb::Handle(NamedEntry(d, t, i).definition)), name) == 0)
@@ -153,27 +155,143 @@ void SetDefinitionsSelected(TMainDocument& d, std::int16_t table, std::int32_t i
   }
 }
 
+namespace {
+
+// The names' order as numbers: equal ranks for names that compare equal,
+// rising with the comparison; answers whether any two names are equal.
+bool RankNames(const std::vector<std::string>& names, std::vector<std::int32_t>& ranks) {
+  std::vector<std::int32_t> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = std::int32_t(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+    return CompareEntryNames(names[std::size_t(a)], names[std::size_t(b)]) < 0;
+  });
+  ranks.assign(names.size(), 0);
+  bool ties = false;
+  std::int32_t rank = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0) {
+      if (CompareEntryNames(names[std::size_t(order[k - 1])], names[std::size_t(order[k])]) < 0)
+        ++rank;
+      else
+        ties = true;
+    }
+    ranks[std::size_t(order[k])] = rank;
+  }
+  return ties;
+}
+
+}  // namespace
+
 void SortNamedEntries(TMainDocument&, tb::Handle block, std::int32_t count) {
   if (!block || count < 2) return;
   count = std::min<std::int32_t>(count, tb::GetHandleSize(block) / kNamedRecordSize);
-  auto record = [&](std::int32_t i) {
+  if (count < 2) return;
+  // Each name is read once and ranked; the records then move by rank.
+  std::vector<std::string> names(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) {
     NamedEntryRecord r;
-    std::memcpy(&r, tb::Deref(block) + std::size_t(i - 1) * kNamedRecordSize, sizeof r);
-    return r;
-  };
-  // Each pair is exchanged whole when the first orders after the second;
-  // equal names keep their order.
-  for (std::int32_t i = 1; i <= count - 1; ++i) {
-    for (std::int32_t j = i + 1; j <= count; ++j) {
-      NamedEntryRecord a = record(i);
-      NamedEntryRecord b = record(j);
-      if (CompareEntryNames(DefinitionName(tb::Handle(a.definition)),
-                            DefinitionName(tb::Handle(b.definition))) > 0) {
-        std::memcpy(tb::Deref(block) + std::size_t(i - 1) * kNamedRecordSize, &b, sizeof b);
-        std::memcpy(tb::Deref(block) + std::size_t(j - 1) * kNamedRecordSize, &a, sizeof a);
+    std::memcpy(&r, tb::Deref(block) + std::size_t(i) * kNamedRecordSize, sizeof r);
+    names[std::size_t(i)] = DefinitionName(tb::Handle(r.definition));
+  }
+  std::vector<std::int32_t> ranks;
+  const bool ties = RankNames(names, ranks);
+  std::vector<std::int32_t> order(static_cast<std::size_t>(count));
+  for (std::int32_t i = 0; i < count; ++i) order[std::size_t(i)] = i;
+  if (!ties) {
+    // Names that all differ have one sorted order.
+    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
+      return ranks[std::size_t(a)] < ranks[std::size_t(b)];
+    });
+  } else {
+    // Among equal names the table's order is the exchange sort's: for each
+    // place from the first, every later record that orders before the one
+    // in that place is exchanged with it, whole.
+    for (std::size_t i = 0; i + 1 < order.size(); ++i) {
+      for (std::size_t j = i + 1; j < order.size(); ++j) {
+        if (ranks[std::size_t(order[i])] > ranks[std::size_t(order[j])])
+          std::swap(order[i], order[j]);
       }
     }
   }
+  std::vector<std::uint8_t> sorted(std::size_t(count) * kNamedRecordSize);
+  const std::uint8_t* from = reinterpret_cast<const std::uint8_t*>(tb::Deref(block));
+  for (std::size_t k = 0; k < order.size(); ++k)
+    std::memcpy(sorted.data() + k * kNamedRecordSize,
+                from + std::size_t(order[k]) * kNamedRecordSize, kNamedRecordSize);
+  std::memcpy(tb::Deref(block), sorted.data(), sorted.size());
+}
+
+// ---- Runs of additions -------------------------------------------------------------------
+
+namespace {
+
+NamedEntryBatch* gOpenBatch = nullptr;
+
+// The key under which names that compare equal meet: ASCII capitals folded.
+std::string FoldedName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) c = char(Fold(static_cast<unsigned char>(c)));
+  return key;
+}
+
+}  // namespace
+
+struct NamedEntryBatch::Table {
+  bool added = false;
+  // The number of records indexed; a table changed behind the run's back
+  // is indexed afresh.
+  std::uint32_t indexed = 0;
+  std::unordered_map<std::string, std::int32_t> first;  // 1-based entry
+};
+
+NamedEntryBatch::NamedEntryBatch(TMainDocument& document)
+    : document_(document), previous_(gOpenBatch) {
+  tables_[0] = std::make_unique<Table>();
+  tables_[1] = std::make_unique<Table>();
+  gOpenBatch = this;
+}
+
+NamedEntryBatch::~NamedEntryBatch() {
+  gOpenBatch = previous_;
+  for (std::int16_t t : {2, 3}) {
+    if (!TableOf(t).added) continue;
+    tb::Handle block = t == 2 ? document_.symbolRecords2D : document_.symbolRecords3D;
+    SortNamedEntries(document_, block, std::int32_t(NamedEntryCount(document_, t)));
+  }
+}
+
+NamedEntryBatch* NamedEntryBatch::Of(const TMainDocument& document) {
+  for (NamedEntryBatch* b = gOpenBatch; b; b = b->previous_)
+    if (&b->document_ == &document) return b;
+  return nullptr;
+}
+
+NamedEntryBatch::Table& NamedEntryBatch::TableOf(std::int16_t table) {
+  Table& t = *tables_[table == 3 ? 1 : 0];
+  const std::uint32_t count = NamedEntryCount(document_, table == 3 ? 3 : 2);
+  if (t.indexed > count) {
+    t.first.clear();
+    t.indexed = 0;
+  }
+  for (; t.indexed < count; ++t.indexed) {
+    const NamedEntryRecord r = NamedEntry(document_, table == 3 ? 3 : 2, t.indexed);
+    t.first.try_emplace(FoldedName(DefinitionName(tb::Handle(r.definition))),
+                        std::int32_t(t.indexed + 1));
+  }
+  return t;
+}
+
+std::int32_t NamedEntryBatch::Find(std::string_view name, bool table3) {
+  Table& t = TableOf(table3 ? 3 : 2);
+  const auto it = t.first.find(FoldedName(name));
+  return it == t.first.end() ? 0 : it->second;
+}
+
+void NamedEntryBatch::Append(std::int16_t table, const NamedEntryRecord& record) {
+  const std::int16_t t = table == 3 ? 3 : 2;
+  TableOf(t).added = true;
+  AddNamedEntry(document_, t, record);
+  TableOf(t);
 }
 
 // ---- Library files ------------------------------------------------------------------------

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -74,6 +75,37 @@ void SetDefinitionsSelected(TMainDocument& document, std::int16_t table, std::in
                             std::uint8_t value);
 // Sorts `count` 78-byte records of the block by definition name.
 void SortNamedEntries(TMainDocument& document, tb::Handle block, std::int32_t count);
+
+// A run of additions to a document's symbol tables, as a file import makes
+// thousands of them: while it is open, AddNamedEntry appends without
+// sorting, and FindNamedEntry and AddNamedEntry's look-up find names
+// through an index of the first entry of each name; when it ends, each
+// table it added to is sorted once (SortNamedEntries). For names that
+// differ from each other, as an import's do (it replaces a symbol of the
+// same name), that is the order sorting after every addition gives. One run
+// at a time; the tables are changed only through AddNamedEntry meanwhile.
+class NamedEntryBatch {
+ public:
+  explicit NamedEntryBatch(TMainDocument& document);
+  ~NamedEntryBatch();
+  NamedEntryBatch(const NamedEntryBatch&) = delete;
+  NamedEntryBatch& operator=(const NamedEntryBatch&) = delete;
+
+  // The open run of the document, or null.
+  static NamedEntryBatch* Of(const TMainDocument& document);
+  // As FindNamedEntry.
+  std::int32_t Find(std::string_view name, bool table3);
+  // Appends the record to table 2 or 3, unsorted, and indexes its name.
+  void Append(std::int16_t table, const NamedEntryRecord& record);
+
+ private:
+  struct Table;
+  Table& TableOf(std::int16_t table);
+
+  TMainDocument& document_;
+  NamedEntryBatch* previous_;
+  std::unique_ptr<Table> tables_[2];
+};
 
 // The locate dialog for a library file that moved: offered the old name,
 // true with the chosen file. The shell installs the open dialog.

@@ -1,5 +1,8 @@
 #include "document/symbol_tables.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <cstring>
 #include <string>
 
@@ -51,7 +54,13 @@ void AddNamedEntry(TMainDocument& d, std::int16_t table, const NamedEntryRecord&
   const std::int32_t needed = std::int32_t(count + 1) * kNamedRecordSize;
   if (!block) block = tb::NewHandle(0);
   if (tb::GetHandleSize(block) < needed) {
-    tb::SetHandleSize(block, needed);
+    // The block grows by half its records at a time, so that adding
+    // thousands of entries one by one copies it a few times only; the count,
+    // not the block's size, says how many records it holds.
+    const std::int64_t grown =
+        std::int64_t(count) * kNamedRecordSize + std::int64_t(count / 2) * kNamedRecordSize;
+    tb::SetHandleSize(block, std::int32_t(std::min<std::int64_t>(
+                                 std::max<std::int64_t>(needed, grown), INT32_MAX / 2)));
     if (tb::MemError() != tb::kNoErr) tb::Failure(tb::kMemFullErr);
   }
   std::memcpy(tb::Deref(block) + std::size_t(count) * kNamedRecordSize, &record, sizeof record);
@@ -99,8 +108,8 @@ void ReadNamedTables(TMainDocument& d, std::int16_t file) {
   const std::uint32_t count3 = sf::Read<std::uint32_t>(file);
   // Both counts together must fit in what is left, before anything is
   // allocated.
-  sf::CheckCount(std::int64_t(count2) + std::int64_t(count3), kNamedRecordSize + kSmallestDefinition,
-                 "symbol tables");
+  sf::CheckCount(std::int64_t(count2) + std::int64_t(count3),
+                 kNamedRecordSize + kSmallestDefinition, "symbol tables");
   tb::OnFailure empty([&] { FreeNamedTables(d); });
   for (std::int16_t table : {2, 3}) {
     const std::uint32_t count = table == 2 ? count2 : count3;

@@ -331,6 +331,10 @@ void AddNamedEntry(TMainDocument& d, tb::Handle definition, std::int16_t table,
   const std::int32_t i = lookUp ? FindNamedEntry(d, DefinitionName(definition), t == 3) : 0;
   if (i == 0) {
     record.definition = definition.id;
+    if (NamedEntryBatch* batch = NamedEntryBatch::Of(d)) {
+      batch->Append(t, record);  // sorted when the run ends
+      return;
+    }
     AddNamedEntry(d, t, record);
     SortNamedEntries(d, TableBlock(d, t), std::int32_t(NamedEntryCount(d, t)));
     return;

@@ -69,7 +69,12 @@ enum : std::int16_t {
   kNotAContainer = 45,
   kNameRefused = 46,
   kNoContainer = 47,
+  kNestedTooDeep = 49,
 };
+
+// A drawing file reads elements nested at most kMaxElementNesting levels
+// deep: the containers around a member leave it one level.
+constexpr std::int16_t kMaxContainerDepth = kMaxElementNesting - 1;
 
 constexpr std::int16_t kMaxListCount = 32767;
 
@@ -754,6 +759,7 @@ void TReadVRELText::PlaceElement(tb::Handle element) {
 }
 
 void TReadVRELText::PushContext() {
+  if (depth + 1 > kMaxContainerDepth) tb::Failure(kNestedTooDeep);
   ++depth;
   Context c;
   c.tool = currentTool;
@@ -784,16 +790,67 @@ void TReadVRELText::SelectContextMembers(Context& context) {
   context.members.clear();
 }
 
+namespace {
+
+// The members leave their lists for new groups, one for the members of
+// each list in the list's order; with `add` the groups join their lists
+// (unselected and not drawn yet: the caller finishes them). Each group is
+// built once around the members themselves: nothing is copied or written,
+// so closing a container costs its own members, not the whole tree below.
+void GroupMembersInPlace(TLayerHandler& store, const std::vector<tb::Handle>& members, bool add,
+                         tb::Handle* group2D, tb::Handle* group3D) {
+  *group2D = tb::kNoHandle;
+  *group3D = tb::kNoHandle;
+  TToolHandler* tools = store.toolHandler;
+  if (!tools || !tools->ToolOfKind(0)) return;
+  for (TLayerG* list : {store.list2D, store.list3D}) {
+    if (!list) continue;
+    // The members were placed last: each is looked for from the list's end.
+    std::vector<std::pair<std::int32_t, tb::Handle>> found;
+    for (tb::Handle h : members) {
+      TTool* tool = ToolOfElement(h);
+      if (!tool || tool->IsEditionLink()) continue;
+      for (std::int32_t i = list->ElementCount() - 1; i >= 0; --i) {
+        if (list->ElementAt(i) != h) continue;
+        found.emplace_back(i, h);
+        break;
+      }
+    }
+    if (found.empty()) continue;
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<tb::Handle> elements;
+    elements.reserve(found.size());
+    for (const auto& f : found) {
+      if (TTool* tool = ToolOfElement(f.second); tool && ElementHeader(f.second)->selected)
+        tool->SetSelected(f.second, 0);
+      elements.push_back(f.second);
+    }
+    const bool in3D = list == store.list3D;
+    const tb::Handle group = tools->NewGroupOfElements(elements, in3D ? kGroupOf3D : kGroupOf2D);
+    // The list lets the members go once the group holds them.
+    for (const auto& f : found) {
+      tb::Handle none;
+      list->ObjectListSetAt(f.first, &none);
+    }
+    list->ObjectListCompact();
+    (in3D ? *group3D : *group2D) = group;
+    if (add) store.AddElement(group, false, in3D, false);
+  }
+}
+
+}  // namespace
+
 tb::Handle TReadVRELText::FinishContext() {
   if (depth < 0) return tb::kNoHandle;
   Context& c = contexts[static_cast<std::size_t>(depth)];
   tb::Handle container;
   if (depth > 0) {
     if (c.collected == 0) tb::Failure(kNoMembers);
-    SelectContextMembers(c);
     TLayerHandler& store = Store();
     TTool* tool = c.tool;
     if (tool && IsMemberGroupKind(*tool)) {
+      SelectContextMembers(c);
       static constexpr std::int16_t kCommands[4] = {0, 2730, 2732, 2731};
       if (c.memberKind < 1 || c.memberKind > 3) tb::Failure(kMemberKindMissing);
       document_->DoDocumentCommand(kCommands[c.memberKind]);
@@ -802,8 +859,15 @@ tb::Handle TReadVRELText::FinishContext() {
       // A symbol definition at the outermost level is kept out of the list:
       // it goes to the symbol table.
       const bool keep = !(c.containerMode == 3 && depth == 1);
+      // The members are grouped as they stand, without selecting them; the
+      // selection ends as selecting them alone would leave it once they are
+      // grouped: empty.
+      lastPlaced = tb::kNoHandle;
+      store.DeselectAll(false);
+      std::vector<tb::Handle> members = std::move(c.members);
+      c.members.clear();
       tb::Handle g2, g3;
-      store.GroupSelection(keep, &g2, &g3);
+      GroupMembersInPlace(store, members, keep, &g2, &g3);
       // The members' places in the lists are empty now.
       if (store.list2D) store.list2D->ObjectListCompact();
       if (store.list3D) store.list3D->ObjectListCompact();

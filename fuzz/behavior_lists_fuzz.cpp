@@ -1,5 +1,7 @@
 // Behaviour lists ('BHVR' resources): the behaviours they describe made,
 // attached to a view, given a few events and freed again.
+#include <functional>
+
 #include "fuzz/fuzz_support.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/behavior.h"
@@ -81,17 +83,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto* owner = new fw::TView();
   owner->IView(nullptr, {0, 0}, {10, 10});
   for (fw::TBehavior* b : made) owner->AddBehavior(b);
+  // A "close" action frees the owner with its behaviours while an event is
+  // handled: each step looks the owner up again by its id and ends once it
+  // is gone.
+  const tb::ObjectId ownerId = owner->GetObjectId();
+  auto live = [ownerId] { return fw::ResolveObjectId<fw::TView>(ownerId); };
   tb::EventRecord key;
   key.what = tb::keyDown;
   key.message = 'o';
+  const std::function<void(fw::TView&)> steps[] = {
+      [&](fw::TView& v) { v.HandleKeyDown(key); },
+      [&](fw::TView& v) { v.HandleCommandKey(key); },
+      [](fw::TView& v) { v.HandleMenuCommand(900); },
+      [](fw::TView& v) { v.HandleEvent(5, nullptr, nullptr); },
+  };
   try {
-    owner->HandleKeyDown(key);
-    owner->HandleCommandKey(key);
-    owner->HandleMenuCommand(900);
-    owner->HandleEvent(5, nullptr, nullptr);
+    for (const auto& step : steps) {
+      fw::TView* view = live();
+      if (!view) break;
+      step(*view);
+    }
   } catch (const tb::FailureError&) {
     // an action refused with its code
   }
-  owner->Free();
+  if (fw::TView* view = live()) view->Free();
   return 0;
 }

@@ -162,6 +162,11 @@ void CollectBlockReferences(TExpImpAD& transfer);
 void ConvertBlocksInOrder(TExpImpAD& transfer);
 // The block's entities become a 2D and a 3D symbol named like the block.
 void ConvertBlockToSymbol(TExpImpAD& transfer, TADBlockHdrEntry& entry);
+// The most copies one INSERT's array makes, and the most element records
+// (each copy holds its symbol's records) it may add; past either the
+// import is refused with a message naming the insert.
+inline constexpr std::int64_t kMaxInsertCopies = 100000;
+inline constexpr std::int64_t kMaxInsertRecords = 16000000;
 // An INSERT: the block's 3D and 2D symbols placed at every cell of its
 // array, scaled, rotated and carried along its extrusion direction; with
 // attributes the 2D copy awaits them as the pending insert.

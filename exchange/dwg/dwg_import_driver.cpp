@@ -17,6 +17,7 @@
 #include "document/exchange_dispatch.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/symbol_entries.h"
 #include "document/undo_file.h"
 #include "exchange/dwg/dwg_export.h"
 #include "exchange/dwg/dwg_import.h"
@@ -220,6 +221,9 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
     modeBack();
   };
   try {
+    // The symbol tables take the file's blocks unsorted, and are sorted once
+    // when the conversion ends.
+    NamedEntryBatch symbols(doc);
     ProgressBegin(work, kDwgConvertProgressItem, 0);
     ImportDwgLineTypesAndLayers(t);
     CreatePointSymbol(t);
@@ -242,7 +246,8 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
       ShowDwgKitError(error);
     } else {
       error = f.code() != 0 ? std::int16_t(f.code()) : std::int16_t(cad::kKitDamagedFile);
-      tb::Str255 message{std::string(f.what())};
+      // A refusal that says what is wrong is shown as it says it.
+      tb::Str255 message{f.detail().empty() ? std::string(f.what()) : f.detail().substr(0, 255)};
       AlertOk(message);
     }
     endRun();

@@ -5,6 +5,7 @@
 // direction and attributes; and the POINT entities.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -362,10 +363,79 @@ void CarryMeshesFromObjectCoordinates(tb::Handle element, const cad::Point3& ext
   if (TTool* top = h ? ToolOfElement(h) : nullptr) top->ComputeElementBounds(h);
 }
 
+namespace {
+
+// The element records a placed copy of the definition holds: the
+// definition's own and its members', at every level.
+std::int64_t RecordsPerCopy(tb::Handle definition) {
+  TTool* kind = ToolOfElement(definition);
+  if (!kind) return 1;
+  std::int64_t records = 0;
+  tb::Handle h = definition;
+  kind->ForEachMember(
+      &h, [](tb::Handle*, void* data) { ++*static_cast<std::int64_t*>(data); }, &records);
+  return std::max<std::int64_t>(records, 1);
+}
+
+// The levels of element records below and with the element, as a drawing
+// file nests them: a group's members inside it, an instance's copy inside
+// the instance. Counted no further than `limit` levels.
+std::int32_t NestingDepth(tb::Handle element, std::int32_t limit) {
+  TTool* kind = ToolOfElement(element);
+  if (!kind || limit <= 1) return 1;
+  std::int32_t deepest = 0;
+  if (kind->IsGroup()) {
+    for (std::int32_t i = 1; i <= GroupMemberCount(element) && deepest < limit - 1; ++i)
+      deepest = std::max(deepest, NestingDepth(GroupMember(element, i), limit - 1));
+  } else if (kind->IsLibraryInstance()) {
+    if (tb::Handle copy = TIndexedLibTool2D::InstanceCopy(element))
+      deepest = NestingDepth(copy, limit - 1);
+  }
+  return 1 + deepest;
+}
+
+// Refuses an insert whose copies would nest deeper than a drawing file
+// holds, or whose array would pass what one insert may make: more copies
+// than kMaxInsertCopies, more records than kMaxInsertRecords, or more
+// elements than the list holds. The message names the file, the block
+// and the insert's handle.
+void CheckInsertSize(TExpImpAD& t, const cad::EntityHeader& header, const std::string& block,
+                     std::int64_t copies, tb::Handle definition, const TLayerG& list) {
+  const std::int64_t records = copies * RecordsPerCopy(definition);
+  std::string why;
+  // A placed copy nests one level (its instance) around the definition,
+  // and leaves one for a block that holds it: a drawing file reads no
+  // deeper than kMaxElementNesting levels.
+  if (NestingDepth(definition, kMaxElementNesting) + 2 > kMaxElementNesting) {
+    why = "nests blocks deeper than a drawing holds (" + std::to_string(kMaxElementNesting) +
+          " levels of elements).";
+  } else if (copies > kMaxInsertCopies) {
+    why = "asks for " + std::to_string(copies) + " copies; one insert makes at most " +
+          std::to_string(kMaxInsertCopies) + ".";
+  } else if (records > kMaxInsertRecords ||
+             copies > std::int64_t(kMaxListElements) - list.ElementCount()) {
+    why = "would make " + std::to_string(records) + " elements, more than the drawing holds.";
+  } else {
+    return;
+  }
+  char handle[24];
+  std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(header.handle));
+  tb::Failure(cad::kKitDamagedFile, 0,
+              "\"" + t.file.filename().string() + "\": the insert of block \"" + block +
+                  "\" (handle " + handle + ") " + why);
+}
+
+}  // namespace
+
 void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::InsertData& insert) {
   t.pendingInsert = tb::kNoHandle;
   cad::BlockRecord block;
   if (!cad::DwgBlockByHandle(*t.drawing, insert.block, block)) return;
+  // Counted wide: 32767 columns by 32767 rows pass 32 bits' worth of cells
+  // long before they are placed.
+  const std::int32_t columns = std::max<std::int32_t>(insert.columns, 1);
+  const std::int32_t rows = std::max<std::int32_t>(insert.rows, 1);
+  const std::int64_t copies = std::int64_t(columns) * rows;
   const Point2DRecord p = ToDrawing(t, insert.insertion.x, insert.insertion.y);
   const double z = t.DwgLengthToMetres(insert.insertion.z);
   const double columnSpacing = t.DwgLengthToMetres(insert.columnSpacing);
@@ -378,6 +448,8 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
     const tb::Handle definition = NamedEntryObject(*t.document, in3D ? 2 : 1, entry);
     TTool* definitionKind = definition ? ToolOfElement(definition) : nullptr;
     if (!definitionKind) continue;
+    CheckInsertSize(t, header, block.name, copies, definition,
+                    in3D ? *Store(t).list3D : *Store(t).list2D);
     const ElementRecord* bounds = ElementHeader(definition);
     const double width = std::max(bounds->maxH - bounds->minH, 1e-6);
     // A scaled, tilted or attributed insert becomes a group of the content
@@ -386,8 +458,8 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
     // solid kind; the definition itself is a group, which is not).
     const bool scaled = insert.scale.x != 1 || insert.scale.y != 1 || (in3D && insert.scale.z != 1);
     const bool explode = scaled || insert.attributesFollow || tilted;
-    for (std::int16_t c = 1; c <= std::max<std::int16_t>(insert.columns, 1); ++c) {
-      for (std::int16_t r = 1; r <= std::max<std::int16_t>(insert.rows, 1); ++r) {
+    for (std::int32_t c = 1; c <= columns; ++c) {
+      for (std::int32_t r = 1; r <= rows; ++r) {
         const Point2DRecord at{p.first + (r - 1) * rowSpacing, p.second + (c - 1) * columnSpacing,
                                0};
         t.elevation = z;

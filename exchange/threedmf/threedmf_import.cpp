@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
@@ -199,6 +201,111 @@ std::int16_t Read3DMFObjects(Import3DMFState& state, const std::filesystem::path
   return result;
 }
 
+namespace {
+
+// What walking a node costs: the walk's steps, and the geometries it places
+// with their vertices (each time a reference names it again). Counts stop
+// just past their caps.
+struct WalkCost {
+  std::int64_t steps = 0, geometries = 0, vertices = 0;
+  std::int32_t levels = 0;  // of groups, this one included
+};
+
+std::int64_t CappedSum(std::int64_t a, std::int64_t b, std::int64_t cap) {
+  return std::min(a + b, cap + 1);
+}
+
+// Sizes the walk before it makes anything: each group and each geometry is
+// measured once, so that a file whose groups name each other many times
+// over costs its own size to check, not the expansion's.
+class WalkSizer {
+ public:
+  explicit WalkSizer(const Q3FileObjects& file) : file_(file) {}
+
+  // 0; kThreeDMFDamaged for groups nested past the walk's depth or naming
+  // themselves; -108 when the walk would pass a cap.
+  std::int16_t Check(const std::vector<const Q3Node*>& top) {
+    WalkCost total;
+    for (const Q3Node* entry : top) {
+      Add(total, OfEntry(*entry));
+      if (damaged_) return kThreeDMFDamaged;
+      if (total.levels + 1 > kMaxWalkDepth) return kThreeDMFDamaged;
+    }
+    if (memory_) return -108;
+    if (total.steps > kMax3DMFWalkSteps || total.geometries > kMax3DMFGeometries ||
+        total.vertices > kMax3DMFVertices)
+      return -108;
+    return 0;
+  }
+
+ private:
+  static void Add(WalkCost& into, const WalkCost& more) {
+    into.steps = CappedSum(into.steps, more.steps, kMax3DMFWalkSteps);
+    into.geometries = CappedSum(into.geometries, more.geometries, kMax3DMFGeometries);
+    into.vertices = CappedSum(into.vertices, more.vertices, kMax3DMFVertices);
+    into.levels = std::max(into.levels, more.levels);
+  }
+
+  WalkCost OfEntry(const Q3Node& entry) {
+    WalkCost cost;
+    cost.steps = 1;
+    const Q3Node* node = file_.Resolve(entry);
+    if (!node || damaged_) return cost;
+    if (node->group) {
+      Add(cost, OfGroup(*node));
+    } else if (IsThreeDMFShapeType(node->type)) {
+      cost.geometries = 1;
+      cost.vertices = VerticesOf(*node);
+    }
+    return cost;
+  }
+
+  WalkCost OfGroup(const Q3Node& group) {
+    if (auto it = groups_.find(&group); it != groups_.end()) return it->second;
+    // A group met again inside itself would be walked without end.
+    if (!open_.insert(&group).second || open_.size() > std::size_t(kMaxWalkDepth)) {
+      damaged_ = true;
+      return {};
+    }
+    WalkCost cost;
+    for (const Q3Node& member : group.subs) {
+      Add(cost, OfEntry(member));
+      if (damaged_) break;
+    }
+    ++cost.levels;
+    open_.erase(&group);
+    groups_.emplace(&group, cost);
+    return cost;
+  }
+
+  std::int64_t VerticesOf(const Q3Node& geometry) {
+    if (auto it = vertices_.find(&geometry); it != vertices_.end()) return it->second;
+    std::int64_t count = 0;
+    try {
+      Q3Shape shape;
+      if (ReadThreeDMFShape(file_, geometry, shape) == Q3ShapeResult::kMade)
+        count = std::int64_t(shape.points.size());
+    } catch (const std::bad_alloc&) {
+      memory_ = true;
+    }
+    vertices_.emplace(&geometry, count);
+    return count;
+  }
+
+  const Q3FileObjects& file_;
+  std::unordered_map<const Q3Node*, WalkCost> groups_;
+  std::unordered_map<const Q3Node*, std::int64_t> vertices_;
+  std::unordered_set<const Q3Node*> open_;
+  bool damaged_ = false;
+  bool memory_ = false;
+};
+
+}  // namespace
+
+std::int16_t Check3DMFWalkSize(const Q3FileObjects& file, const std::vector<const Q3Node*>& group) {
+  return WalkSizer(file).Check(group);
+}
+
 void Walk3DMFGroup(Import3DMFState& state, const std::vector<const Q3Node*>& group,
                    std::int32_t depth) {
   if (state.error != 0) return;
@@ -279,6 +386,8 @@ std::int32_t Import3DMFFile(TMainDocument& target, const std::filesystem::path& 
   Q3FileObjects file;
   std::vector<const Q3Node*> group;
   const std::int16_t readError = Read3DMFObjects(state, path, file, group);
+  // Nothing is made of a file whose walk would pass the caps.
+  state.error = Check3DMFWalkSize(file, group);
   Walk3DMFGroup(state, group, 0);
   std::int32_t error = 0;
   if (state.error != 0) {

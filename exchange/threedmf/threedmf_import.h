@@ -45,7 +45,19 @@ struct Import3DMFState {
 // answers the result.
 std::int32_t Import3DMFFile(TMainDocument& target, const std::filesystem::path& path);
 
+// The most one import makes: the walk's steps (each object of a group,
+// once for every time a reference names the group), the geometries placed
+// and their vertices. A file past any of them is refused whole, with the
+// memory alert, before anything is made.
+inline constexpr std::int64_t kMax3DMFWalkSteps = 4000000;
+inline constexpr std::int64_t kMax3DMFGeometries = 1000000;
+inline constexpr std::int64_t kMax3DMFVertices = 8000000;
+
 void Init3DMFImportState(Import3DMFState& state, TMainDocument& target);
+// 0 when walking the file's objects stays within the caps; -108 when it
+// would pass one; kThreeDMFDamaged for groups nested past the walk's depth
+// or naming themselves.
+std::int16_t Check3DMFWalkSize(const Q3FileObjects& file, const std::vector<const Q3Node*>& group);
 // The file's objects other than view hints, in order (0 or the read error).
 std::int16_t Read3DMFObjects(Import3DMFState& state, const std::filesystem::path& path,
                              Q3FileObjects& file, std::vector<const Q3Node*>& group);

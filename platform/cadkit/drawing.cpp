@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <unordered_map>
 
 namespace cad {
 
@@ -200,10 +202,76 @@ LineTypeRecord* Drawing::LineTypeByHandle(Handle h) { return ByHandle(lineTypes,
 LayerRecord* Drawing::LayerByHandle(Handle h) { return ByHandle(layers, h); }
 TextStyleRecord* Drawing::TextStyleByHandle(Handle h) { return ByHandle(textStyles, h); }
 DimStyleRecord* Drawing::DimStyleByHandle(Handle h) { return ByHandle(dimStyles, h); }
-BlockRecord* Drawing::BlockByHandle(Handle h) { return ByHandle(blocks, h); }
+namespace {
+
+// Where the blocks of the drawing last looked up stand, by handle and by
+// name (ASCII letters upper-cased), so that a drawing of thousands of
+// blocks is not searched from its start for each one. The list only grows
+// at its end while a file is read; any other change shows when an entry
+// no longer names what it indexes, and the index is made afresh. A name or
+// handle the index does not hold is searched in the list itself.
+struct BlockIndex {
+  const std::vector<BlockRecord>* blocks = nullptr;
+  std::size_t indexed = 0;
+  std::unordered_map<Handle, std::size_t> byHandle;
+  std::unordered_map<std::string, std::size_t> byName;
+};
+thread_local BlockIndex tBlockIndex;
+
+std::string UpperName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return key;
+}
+
+BlockIndex& IndexOf(const std::vector<BlockRecord>& blocks, bool afresh) {
+  BlockIndex& index = tBlockIndex;
+  if (afresh || index.blocks != &blocks || index.indexed > blocks.size()) {
+    index.blocks = &blocks;
+    index.indexed = 0;
+    index.byHandle.clear();
+    index.byName.clear();
+  }
+  for (; index.indexed < blocks.size(); ++index.indexed) {
+    const BlockRecord& b = blocks[index.indexed];
+    if (b.handle != 0) index.byHandle.try_emplace(b.handle, index.indexed);
+    index.byName.try_emplace(UpperName(b.name), index.indexed);
+  }
+  return index;
+}
+
+template <class Key, class Matches>
+BlockRecord* IndexedBlock(std::vector<BlockRecord>& blocks,
+                          std::unordered_map<Key, std::size_t> BlockIndex::*map, const Key& key,
+                          Matches matches) {
+  for (const bool afresh : {false, true}) {
+    const auto& found = IndexOf(blocks, afresh).*map;
+    const auto it = found.find(key);
+    if (it == found.end()) return nullptr;
+    if (it->second < blocks.size() && matches(blocks[it->second])) return &blocks[it->second];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+BlockRecord* Drawing::BlockByHandle(Handle h) {
+  if (h == 0) return nullptr;
+  if (BlockRecord* b = IndexedBlock(blocks, &BlockIndex::byHandle, h,
+                                    [h](const BlockRecord& r) { return r.handle == h; }))
+    return b;
+  return ByHandle(blocks, h);
+}
 MLineStyleObject* Drawing::MLineStyleByHandle(Handle h) { return ByHandle(mlineStyles, h); }
 DictionaryObject* Drawing::DictionaryByHandle(Handle h) { return ByHandle(dictionaries, h); }
-BlockRecord* Drawing::BlockByName(std::string_view name) { return ByName(blocks, name); }
+BlockRecord* Drawing::BlockByName(std::string_view name) {
+  if (BlockRecord* b =
+          IndexedBlock(blocks, &BlockIndex::byName, UpperName(name),
+                       [name](const BlockRecord& r) { return SameName(r.name, name); }))
+    return b;
+  return ByName(blocks, name);
+}
 LayerRecord* Drawing::LayerByName(std::string_view name) { return ByName(layers, name); }
 LineTypeRecord* Drawing::LineTypeByName(std::string_view name) { return ByName(lineTypes, name); }
 TextStyleRecord* Drawing::TextStyleByName(std::string_view name) {

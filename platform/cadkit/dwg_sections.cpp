@@ -147,9 +147,11 @@ std::vector<DwgMapEntry> DwgReadObjectMap(std::string_view file, const DwgSectio
       const std::int64_t da = r.MC();
       if (dh <= 0 && !(entries.empty() && dh == 0))
         throw DwgDamaged{entryAt, "object map handles do not rise"};
-      handle += dh;
-      address += da;
-      if (address < 0 || static_cast<std::uint64_t>(address) >= file.size())
+      // Deltas that carry past 64 bits name no object of any file.
+      if (__builtin_add_overflow(handle, dh, &handle))
+        throw DwgDamaged{entryAt, "object map handles run past their range"};
+      if (__builtin_add_overflow(address, da, &address) || address < 0 ||
+          static_cast<std::uint64_t>(address) >= file.size())
         throw DwgDamaged{entryAt, "object map entry points beyond the file"};
       if (!entries.empty() && static_cast<std::uint64_t>(handle) <= entries.back().handle)
         throw DwgDamaged{entryAt, "object map handles do not rise"};

@@ -207,11 +207,20 @@ IDType PoseModally(TWindow* window) {
   window->Select();
   const bool floatingWas = tb::SetFloatingLayerEnabled(false);
   struct Restore {
+    TWindow* window;
     bool floating;
-    ~Restore() { tb::SetFloatingLayerEnabled(floating); }
-  } restore{floatingWas};
+    ~Restore() {
+      tb::SetFloatingLayerEnabled(floating);
+      window->SetPosedModally(false);
+    }
+  } restore{window, floatingWas};
+  // An action of the dialog's own (a key whose handler closes the window)
+  // must not free the window and its behaviours under this loop: the close
+  // only hides it and ends the dialog as a cancel; the caller frees it.
+  window->SetPosedModally(true);
 
   while (!behavior->IsDismissed()) {
+    if (window->ClosedWhilePosed()) return behavior->GetCancelItem();
     tb::EventRecord ev;
     const bool got = tb::WaitNextEvent(tb::everyEvent, &ev, 6);
     // The session ends: the dialog is cancelled, nobody can answer it.

@@ -3,6 +3,7 @@
 #include "platform/win32/platform_layer.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/framework/application.h"
 #include "platform/framework/control_look.h"
@@ -15,6 +16,17 @@
 #include "platform/windows/window_manager.h"
 
 namespace fw {
+
+namespace {
+
+// The windows the modal loop runs on, each with whether it was closed
+// meanwhile.
+std::map<const TWindow*, bool>& PosedWindows() {
+  static std::map<const TWindow*, bool> posed;
+  return posed;
+}
+
+}  // namespace
 
 ORB_FW_DEFINE_CLASS(TWindow, TView)
 ORB_FW_DEFINE_CLASS(TFloatWindow, TWindow)
@@ -147,11 +159,27 @@ bool TWindow::RequestClose() {
 
 void TWindow::Close() {
   if (wmWindow_) tb::HideWindow(wmWindow_);
+  if (auto posed = PosedWindows().find(this); posed != PosedWindows().end()) {
+    posed->second = true;
+    return;
+  }
   if (document_) {
     document_->CloseWindow(this);  // frees the window
   } else {
     Free();
   }
+}
+
+void TWindow::SetPosedModally(bool posed) {
+  if (posed)
+    PosedWindows()[this] = false;
+  else
+    PosedWindows().erase(this);
+}
+
+bool TWindow::ClosedWhilePosed() const {
+  const auto posed = PosedWindows().find(this);
+  return posed != PosedWindows().end() && posed->second;
 }
 
 void TWindow::SuspendResume(bool resume) {

@@ -68,8 +68,14 @@ class TWindow : public TView {
   // Answers false when the close was refused.
   virtual bool RequestClose();
   // Closes the window: takes it out of its document, hides and frees it.
+  // A window posed modally is only hidden and marked closed: the modal
+  // loop still runs on it, and whoever posed it frees it afterwards.
   void Close() override;
   void CloseAndRelease() { Close(); }
+  // Set by the modal loop while it runs on the window; a close meanwhile
+  // shows in ClosedWhilePosed.
+  void SetPosedModally(bool posed);
+  bool ClosedWhilePosed() const;
   // The application went to the background (hide) or came back (show).
   void SuspendResume(bool resume);
 

@@ -138,6 +138,15 @@ TEST(DwgSections, DamagedSectionsNameTheirOffset) {
          m.size = static_cast<std::uint32_t>(bad.size());
        },
        true, mapAt + 4},
+      {"handle deltas past 64 bits",
+       [&](std::string& f, auto& m, auto&) {
+         // The second delta is 2^63 - 1: added to the first handle it
+         // passes the largest signed handle.
+         std::string bad = DwgWriteObjectMap({{1, 40}, {1ull << 63, 60}});
+         f.replace(mapAt, bad.size(), bad);
+         m.size = static_cast<std::uint32_t>(bad.size());
+       },
+       true, mapAt + 4},
       {"section size overruns", [&](auto& f, auto&, auto&) { f[framedAt + 16] = 100; }, false,
        framedAt + 16},
       {"section CRC", [&](auto& f, auto&, auto&) { f[framedAt + 21] ^= 1; }, false, framedAt + 26},

@@ -251,6 +251,58 @@ TEST_F(SymbolEntriesTest, TablesSortByNameIgnoringCaseAndKeepTheOrderOfEqualName
   EXPECT_EQ(sorted, (std::vector<std::string>{"Alpha", "beta", "gamma"}));
 }
 
+// Sorting a table that was not sorted (as a file may hold it): names that
+// differ take their one order; among names that are equal but for case, the
+// order is the exchange sort's (each place from the first takes every later
+// record that orders before the one there), not the order they came in.
+TEST_F(SymbolEntriesTest, SortingKeepsTheExchangeSortsOrderAmongEqualNames) {
+  struct Case {
+    std::vector<const char*> in;
+    std::vector<std::string> out;
+  } const cases[] = {
+      {{"gamma", "Alpha", "beta"}, {"Alpha", "beta", "gamma"}},
+      {{"Bb", "BB", "a"}, {"a", "BB", "Bb"}},
+      {{"c", "B", "b", "a"}, {"a", "b", "B", "c"}},
+      {{"x", "X", "x2", "X1"}, {"x", "X", "X1", "x2"}},
+  };
+  for (const Case& c : cases) {
+    TMainDocument& d = NewDrawing();
+    for (const char* name : c.in) {
+      NamedEntryRecord r;
+      r.definition = Symbol2D(d, name, 1).id;
+      AddNamedEntry(d, 2, r);
+    }
+    SortNamedEntries(d, d.symbolRecords2D, std::int32_t(NamedEntryCount(d, 2)));
+    EXPECT_EQ(TableNames(d, 2), c.out);
+  }
+}
+
+// A run of additions (an import's thousands of blocks): entries are
+// appended as they come and found by name meanwhile, the same name
+// replacing the first entry's definition; the table is sorted when the run
+// ends.
+TEST_F(SymbolEntriesTest, ARunOfAdditionsFindsNamesAsItGoesAndSortsOnceAtItsEnd) {
+  TMainDocument& d = NewDrawing();
+  Add(d, 2, Symbol2D(d, "Window", 1));
+  {
+    NamedEntryBatch run(d);
+    for (const char* name : {"gamma", "Alpha", "beta"})
+      AddNamedEntry(d, Symbol2D(d, name, 1), 2, {}, 0, true);
+    EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Window", "gamma", "Alpha", "beta"}));
+    EXPECT_EQ(FindNamedEntry(d, "ALPHA", false), 3);
+    EXPECT_EQ(FindNamedEntry(d, "window", false), 1);
+    EXPECT_EQ(FindNamedEntry(d, "delta", false), 0);
+    EXPECT_EQ(FindNamedEntry(d, "beta", true), 0) << "the other table";
+    const tb::Handle beta = NamedEntryObject(d, 1, 4);
+    AddNamedEntry(d, Symbol2D(d, "BETA", 5), 2, {}, 0, true);
+    EXPECT_EQ(NamedEntryCount(d, 2), 4u);
+    EXPECT_EQ(NamedEntryObject(d, 1, 4), beta);
+    EXPECT_EQ(Right(beta), 5.0);
+  }
+  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Alpha", "BETA", "gamma", "Window"}));
+  EXPECT_EQ(FindNamedEntry(d, "gamma", false), 3);
+}
+
 TEST_F(SymbolEntriesTest, CompactingDropsOnlyTheEmptyEntries) {
   TMainDocument& d = NewDrawing();
   for (const char* name : {"A", "B", "C"}) Add(d, 2, Symbol2D(d, name, 1));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "document/file_handler.h"
+#include "document/group_tool.h"
 #include "exchange/exchange_text_document.h"
 #include "platform/framework/file.h"
 #include "tests/exchange/ptf_test_support.h"
@@ -253,6 +254,60 @@ TEST_F(Reader, SavedAndImportedThroughTheExchangeDocument) {
 
 namespace ptf_test {
 namespace {
+
+// Containers nested in each other, each holding a line and the next, the
+// innermost a line alone.
+std::vector<std::string> NestedGroups(int levels) {
+  std::vector<std::string> lines = Head();
+  for (int level = 0; level < levels; ++level) {
+    lines.push_back("ELEMENT\tGroup");
+    lines.push_back(level + 1 == levels ? "\tMEMBERS\t1" : "\tMEMBERS\t2");
+    const std::vector<std::string> line = LineElement(level, 0, level + 1, 1);
+    lines.insert(lines.end(), line.begin(), line.end());
+  }
+  lines.push_back("END DRAWING");
+  return lines;
+}
+
+// Each group is built once around its members, the line first and the
+// inner group second, down to the innermost line; the drawing reads back
+// from its file. Containers nested deeper than a drawing file holds are
+// refused at the first one too deep, and nothing of the text stays.
+TEST_F(Reader, NestedGroupsAreBuiltAroundTheirMembersAsDeepAsADrawingHolds) {
+  const int levels = kMaxElementNesting - 1;
+  ASSERT_EQ(Read(Join(NestedGroups(levels))), 0);
+  ASSERT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  ASSERT_EQ(Elements2D().size(), 1u);
+  tb::Handle group = Elements2D()[0];
+  for (int level = 0; level < levels; ++level) {
+    const bool innermost = level + 1 == levels;
+    ASSERT_TRUE(ToolOfElement(group)->IsGroup()) << level;
+    ASSERT_EQ(GroupMemberCount(group), innermost ? 1 : 2) << level;
+    EXPECT_FALSE(ToolOfElement(GroupMember(group, 1))->IsGroup()) << level;
+    if (!innermost) group = GroupMember(group, 2);
+  }
+  const fs::path native = folder_ / "nested.OBX";
+  doc_->GetFile()->Specify(native);
+  doc_->SaveDrawingFile(kSaveCommand);
+  TMainDocument* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([reopened] { reopened->Free(); });
+  reopened->GetFile()->Specify(native);
+  EXPECT_NO_THROW(reopened->ReadFromFile(false));
+  EXPECT_EQ(reopened->Space(1)->list2D->ElementCount(), 1);
+
+  for (const int deeper : {levels + 1, 2000}) {
+    SCOPED_TRACE(deeper);
+    TearDown();
+    SetUp();
+    Read(Join(NestedGroups(deeper)));
+    EXPECT_EQ(LastPtfRefusal().code, 49);
+    // At the container one level too deep (its six lines).
+    EXPECT_GE(LastPtfRefusal().lineNumber, 7 + 6 * levels);
+    EXPECT_LE(LastPtfRefusal().lineNumber, 12 + 6 * levels);
+    EXPECT_TRUE(Elements2D().empty());
+  }
+}
 
 // A drawing read from text, saved as a native drawing and reopened, gives
 // the same text again.

@@ -329,6 +329,80 @@ TEST_F(ThreeDMFImport, ReferencesReachTheObjectsTheTableNames) {
   EXPECT_EQ(Elements3D().size(), 2u);
 }
 
+// Groups t1 .. tN, each naming the next `refs` times, the last holding the
+// leaf; the file's own list holds every group and one more reference to t1.
+std::string ReferenceChain(int levels, int refs, const std::string& leaf) {
+  std::string s;
+  for (int i = 1; i <= levels; ++i) {
+    s += "t" + std::to_string(i) + ": BeginGroup ( DisplayGroup ( ) ) ";
+    for (int r = 0; i < levels && r < refs; ++r)
+      s += "Reference ( " + std::to_string(i + 1) + " ) ";
+    if (i == levels) s += leaf + " ";
+    s += "EndGroup ( )\n";
+  }
+  s += "Reference ( 1 )\nTableOfContents ( toc> " + std::to_string(levels + 1) + " -1 0 16 " +
+       std::to_string(levels);
+  for (int i = 1; i <= levels; ++i) s += " " + std::to_string(i) + " t" + std::to_string(i) + ">";
+  return s + " )\n";
+}
+
+// References multiply what a file places: the walk is sized before anything
+// is made, and a file past the caps (geometries, vertices, the walk's own
+// steps) or whose groups name themselves is refused whole.
+TEST_F(ThreeDMFImport, ReferencesThatMultiplyPastTheCapsAreRefusedBeforeAnythingIsMade) {
+  const std::string triangle = "Triangle ( 0 0 0 1 0 0 0 1 0 )";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::int32_t result;
+    std::int16_t alert;  // 0: none
+    std::size_t kept;
+  } const cases[] = {
+      {"4 levels, each naming the next twice: 8 + 4 + 2 + 1 + 8 triangles",
+       ReferenceChain(4, 2, triangle), 0, 0, 23},
+      {"40 levels of boxes: 2^40 geometries", ReferenceChain(40, 2, "Box ( )"), -108, 103, 0},
+      {"40 levels of empty groups: 2^40 steps of the walk", ReferenceChain(40, 2, ""), -108, 103,
+       0},
+      {"18 levels of a grid of 24 points: 393215 geometries, past the vertices",
+       ReferenceChain(
+           18, 2,
+           "TriGrid ( 4 6 " +
+               [] {
+                 std::string p;
+                 for (int i = 0; i < 24; ++i)
+                   p += std::to_string(i % 6) + " " + std::to_string(i / 6) + " 0 ";
+                 return p;
+               }() +
+               ")"),
+       -108, 103, 0},
+      {"a group naming itself",
+       "t1: BeginGroup ( DisplayGroup ( ) ) Box ( ) Reference ( 1 ) "
+       "EndGroup ( )\nTableOfContents ( toc> 2 -1 0 16 1 1 t1> )\n",
+       kThreeDMFDamaged, 107, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(ImportText(c.body), c.result);
+    if (c.alert) {
+      tb::Str255 expected;
+      tb::GetIndString(expected, 162, c.alert);
+      ASSERT_EQ(alerts_.size(), 1u);
+      EXPECT_EQ(alerts_[0], expected.Str());
+    } else {
+      EXPECT_TRUE(alerts_.empty());
+    }
+    EXPECT_EQ(Elements3D().size(), c.kept);
+  }
+  // The kept reproducer: 40 groups, each naming the next twice.
+  TearDown();
+  SetUp();
+  EXPECT_EQ(Import(fs::path(ORB_TEST_FIXTURES) / "fuzz/threedmf/reference_dag_40_levels.3dmf"),
+            -108);
+  EXPECT_TRUE(Elements3D().empty());
+}
+
 TEST_F(ThreeDMFImport, OneUndoRemovesTheWholeImport) {
   ASSERT_EQ(ImportText("Box ( ) Triangle ( 0 0 0 1 0 0 0 1 0 ) Disk ( )"), 0);
   EXPECT_EQ(Elements3D().size(), 3u);

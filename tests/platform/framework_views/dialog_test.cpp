@@ -8,6 +8,7 @@
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/failure_handling.h"
+#include "platform/framework/handler_behavior.h"
 #include "platform/framework/view_server.h"
 #include "platform/host/keys.h"
 #include "platform/windows/theme.h"
@@ -195,6 +196,33 @@ TEST_F(DialogTest, NumberFieldRefusesLettersAndExtraCharacters) {
   host_->TypeText("1a2b3c4567");  // letters refused; six characters at most
   Settle();
   EXPECT_EQ(Item<TNumberText>("numb")->GetText(), "123456");
+}
+
+// A key whose handler closes the dialog's window (its own window, or the
+// window as its target) while the dialog is posed: the loop ends as a
+// cancel, and the window, only hidden, stays for whoever posed it to free.
+TEST_F(DialogTest, AKeyWhoseHandlerClosesTheWindowEndsTheDialogAsACancel) {
+  for (const std::uint8_t action : {std::uint8_t(1), std::uint8_t(2)}) {
+    SCOPED_TRACE(int(action));
+    window_->Open();
+    Settle();
+    TEventHandler* keys = window_->GetTarget();
+    ASSERT_NE(keys, nullptr);
+    auto* closer = new THandlerBehavior();
+    HandlerEntry entry;
+    entry.eventKind = kHandlerKeyDown;
+    entry.action = action;  // close the view; close the window
+    entry.targetKind = 9;   // the owner's window
+    entry.anyKey = 1;
+    closer->AddEntry(entry);
+    keys->AddBehavior(closer);
+    host_->TypeText("q");
+    EXPECT_EQ(PoseModally(window_), MakeID("cncl"));
+    EXPECT_FALSE(window_->IsWindowShown());
+    window_->Close();
+    window_ = dynamic_cast<TWindow*>(CreateViewsFromBytes(SettingsDialog(), nullptr));
+    ASSERT_NE(window_, nullptr);
+  }
 }
 
 TEST_F(DialogTest, WindowWithoutDialogBehaviourCannotBePosed) {

@@ -1,0 +1,170 @@
+// Drawings whose blocks and inserts ask for a lot: arrays of copies past
+// what one insert may make are refused with a message naming the insert,
+// before anything is placed; thousands of blocks become symbols in name
+// order; blocks inserting each other in a long chain import whole.
+#include <algorithm>
+#include <sstream>
+
+#include "document/file_handler.h"
+#include "document/symbol_entries.h"
+#include "platform/framework/file.h"
+#include "tests/dxfimport/dxf_import_fixture.h"
+
+namespace {
+
+using namespace dxfimport_test;
+
+// The smallest DXF text the toolkit reads: a BLOCKS section of the given
+// blocks, an ENTITIES section of the given entities.
+struct DxfText {
+  std::ostringstream blocks, entities;
+  static void Pair(std::ostringstream& out, int code, const std::string& value) {
+    out << code << "\n" << value << "\n";
+  }
+  static void Line(std::ostringstream& out, int i) {
+    Pair(out, 0, "LINE");
+    Pair(out, 8, "0");
+    for (auto [code, v] : {std::pair{10, i}, {20, 0}, {30, 0}, {11, i + 1}, {21, 1}, {31, 0}})
+      Pair(out, code, std::to_string(v));
+  }
+  static void Insert(std::ostringstream& out, const std::string& block, int columns = 0,
+                     int rows = 0) {
+    Pair(out, 0, "INSERT");
+    Pair(out, 8, "0");
+    Pair(out, 2, block);
+    for (int code : {10, 20, 30}) Pair(out, code, "0");
+    if (columns) {
+      Pair(out, 70, std::to_string(columns));
+      Pair(out, 71, std::to_string(rows));
+      Pair(out, 44, "2");
+      Pair(out, 45, "2");
+    }
+  }
+  // A block holding `lines` lines and, when named, an insert of another.
+  void Block(const std::string& name, int lines, const std::string& inserts = {}) {
+    Pair(blocks, 0, "BLOCK");
+    Pair(blocks, 8, "0");
+    Pair(blocks, 2, name);
+    Pair(blocks, 70, "0");
+    for (int code : {10, 20, 30}) Pair(blocks, code, "0");
+    for (int i = 0; i < lines; ++i) Line(blocks, i);
+    if (!inserts.empty()) Insert(blocks, inserts);
+    Pair(blocks, 0, "ENDBLK");
+    Pair(blocks, 8, "0");
+  }
+  std::string Text() const {
+    return "0\nSECTION\n2\nBLOCKS\n" + blocks.str() + "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" +
+           entities.str() + "0\nENDSEC\n0\nEOF\n";
+  }
+};
+
+class DxfLargeDrawingTest : public DxfImportTest {
+ protected:
+  fs::path Write(const std::string& name, const std::string& text) {
+    const fs::path path = folder_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  std::vector<std::string> SymbolNames() {
+    std::vector<std::string> names;
+    // The point-mark symbol the import may add stays out.
+    for (const NamedEntryRecord& r : NamedEntryRecords(*doc_, 2)) {
+      const std::string name = DefinitionName(tb::Handle(r.definition));
+      if (name != "*ACADPoint") names.push_back(name);
+    }
+    return names;
+  }
+};
+
+TEST_F(DxfLargeDrawingTest, AnArrayPastWhatOneInsertMakesIsRefusedNamingTheInsert) {
+  struct Case {
+    const char* what;
+    int columns, rows, lines;
+    const char* says;
+  } const cases[] = {
+      {"32767 by 32767 copies", 32767, 32767, 1, "asks for 1073676289 copies"},
+      {"just past 100,000 copies", 317, 316, 1, "asks for 100172 copies"},
+      {"copies of a large block", 300, 300, 200, "would make 18090000 elements"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DxfText dxf;
+    dxf.Block("X", c.lines);
+    DxfText::Insert(dxf.entities, "X", c.columns, c.rows);
+    alerts_.clear();
+    EXPECT_EQ(Import(Write("minsert.dxf", dxf.Text())), kKitDamagedFile);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_NE(alerts_[0].find("\"minsert.dxf\": the insert of block \"X\""), std::string::npos)
+        << alerts_[0];
+    EXPECT_NE(alerts_[0].find(c.says), std::string::npos) << alerts_[0];
+    EXPECT_EQ(List2D().ElementCount(), 0);
+  }
+  // The kept reproducer: a 214-byte file of 32767 columns and rows.
+  alerts_.clear();
+  EXPECT_EQ(Import(fs::path(ORB_TEST_FIXTURES) / "fuzz/dxf_import/minsert_32767x32767.dxf"),
+            kKitDamagedFile);
+  EXPECT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(List2D().ElementCount(), 0);
+}
+
+TEST_F(DxfLargeDrawingTest, ThousandsOfBlocksBecomeSymbolsInNameOrder) {
+  // Blocks named out of order and in both cases; each inserted once.
+  DxfText dxf;
+  std::vector<std::string> names;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = (i % 2 ? "k" : "K") + std::to_string((i * 7919) % 2000);
+    names.push_back(name);
+    dxf.Block(name, 1);
+    DxfText::Insert(dxf.entities, name);
+  }
+  ASSERT_EQ(Import(Write("blocks.dxf", dxf.Text())), 0);
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end(),
+            [](const std::string& a, const std::string& b) { return CompareEntryNames(a, b) < 0; });
+  EXPECT_EQ(SymbolNames(), expected);
+  EXPECT_EQ(List2D().ElementCount(), 2000);
+  // Every insert found its own symbol.
+  for (const char* name : {"K0", "k1", "K1998"}) EXPECT_NE(FindNamedEntry(*doc_, name, false), 0);
+}
+
+// Blocks inserting each other in a chain: B0 inserts B1, which inserts B2
+// ... the last holds a line; B0 is placed. Each level nests two levels of
+// elements (the instance and the copy it carries): a chain whose placed
+// copy a drawing file could not read back is refused, naming the insert;
+// the longest that fits imports whole and reopens from the saved drawing.
+TEST_F(DxfLargeDrawingTest, AChainOfBlocksImportsWholeOrIsRefusedWhereADrawingCouldNotHoldIt) {
+  auto chain = [&](int count) {
+    DxfText dxf;
+    for (int i = 0; i < count; ++i)
+      dxf.Block("B" + std::to_string(i), i + 1 == count ? 1 : 0,
+                i + 1 < count ? "B" + std::to_string(i + 1) : std::string());
+    DxfText::Insert(dxf.entities, "B0");
+    return Write("chain.dxf", dxf.Text());
+  };
+  for (const int count : {1000, 32}) {
+    SCOPED_TRACE(count);
+    alerts_.clear();
+    EXPECT_EQ(Import(chain(count)), kKitDamagedFile);
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_NE(alerts_[0].find("nests blocks deeper than a drawing holds"), std::string::npos)
+        << alerts_[0];
+    EXPECT_EQ(List2D().ElementCount(), 0);
+    TearDown();
+    SetUp();
+  }
+  ASSERT_EQ(Import(chain(31)), 0);
+  EXPECT_EQ(NamedEntryCount(*doc_, 2), 31u);
+  ASSERT_EQ(List2D().ElementCount(), 1);
+  const fs::path saved = folder_ / "chain.OBX";
+  doc_->GetFile()->Specify(saved);
+  doc_->SaveDrawingFile(kSaveCommand);
+  auto* reopened = new TMainDocument();
+  reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  reopened->GetFile()->Specify(saved);
+  EXPECT_NO_THROW(reopened->ReadFromFile(false));
+  EXPECT_EQ(NamedEntryCount(*reopened, 2), 31u);
+  EXPECT_EQ(reopened->Space(1)->list2D->ElementCount(), 1);
+  reopened->Free();
+}
+
+}  // namespace
