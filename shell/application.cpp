@@ -307,6 +307,12 @@ bool TVRelApp::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) 
   return got;
 }
 
+void TVRelApp::DispatchEvent(const tb::EventRecord& event) {
+  if ((event.what == tb::keyDown || event.what == tb::autoKey) && TranslateFrameAccelerator(event))
+    return;
+  TApplication::DispatchEvent(event);
+}
+
 // The About box is the splash dialog, waiting for a click or a key.
 void TVRelApp::ShowAboutBox() { ShowSplashDialog(true); }
 
