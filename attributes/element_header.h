@@ -1,8 +1,8 @@
 // The attribute fields of the common element header that the attribute
 // tables and the apply-attributes command read and change: the pen record,
-// the fill value and the pen and fill colours. Stand-in until the element
-// kinds (tools) exist: their attribute operations act on these fields of
-// the header; kinds with members or further fields add their own.
+// the fill value and the pen and fill colours. Every element kind's tool
+// keeps its attributes in these fields of the header; the kinds' own
+// attribute operations (members, further fields) build on them.
 #pragma once
 
 #include <cstddef>

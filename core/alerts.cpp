@@ -93,6 +93,7 @@ std::int16_t PresentWithViews(const AlertRequest& request) {
   fw::TWindow* window = MakeAlertWindow(request);
   if (!window) return 1;
   ScopeExitRelease release{window};
+  // Without the dialog layer there is no runner and no counter to keep.
   return ButtonNumber(gAlertModalRunner ? gAlertModalRunner(window) : fw::PoseModally(window));
 }
 

@@ -46,9 +46,10 @@ class TWindow;
 }
 
 // Runs an alert window modally and answers the item that dismissed it. The
-// dialog layer above installs its modal runner, so that alerts count among
-// the open dialogs as every other dialog does; until then the framework's
-// own modal loop runs them.
+// dialog layer above installs its modal runner when it is loaded, so that in
+// the program every alert counts among the dialogs as every other dialog
+// does. A program built without the dialog layer (the core's own tests) has
+// no dialog counter: its alerts run in the framework's modal loop.
 using AlertModalRunner = fw::IDType (*)(fw::TWindow* window);
 void SetAlertModalRunner(AlertModalRunner runner);
 

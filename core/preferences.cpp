@@ -72,7 +72,7 @@ void InitPreferencesDefaults(PreferencesRecord* r) {
   r->dimensionSuffix = 0;
   r->controlOption92 = 1;
   r->renderOption = 0;
-  r->field96 = 0;
+  r->viewPreferences = ViewPreferenceFlags{0, 0, 0, 0};
   for (FloatingWindowPosition& p : r->floatingWindows) p = {-2, -2};
   std::memset(r->lastOpenPath, 0, sizeof r->lastOpenPath);
   r->menuDelayTicks = 12;

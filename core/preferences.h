@@ -18,6 +18,17 @@ struct FloatingWindowPosition {
   std::int32_t left;
 };
 
+// The view preferences of the drawing windows, one byte each (0 or 1), in
+// the four bytes at offset 96, which hold 0 by default: all four are off
+// until the user's file sets them.
+struct ViewPreferenceFlags {
+  std::uint8_t snapMenuByDrag;          // a drag with a tool that wants it opens the snap menu
+  std::uint8_t fitNewViews;             // a new view shows the whole drawing
+  std::uint8_t keepWindowsUnmaximised;  // the first drawing window is not maximised
+  std::uint8_t open3DWindow;  // shaded output of the 3D view goes to the 3D display window
+};
+static_assert(sizeof(ViewPreferenceFlags) == 4);
+
 struct PreferencesRecord {
   std::uint32_t stamp;               // 0
   std::uint8_t showTopBar;           // 4
@@ -64,7 +75,7 @@ struct PreferencesRecord {
   std::uint8_t controlOption92;                // 92
   std::uint8_t memoryResultOverlay;            // 93 open memory groups draw their results in red
   std::int16_t renderOption;                   // 94
-  std::int32_t field96;                        // 96
+  ViewPreferenceFlags viewPreferences;         // 96
   FloatingWindowPosition floatingWindows[16];  // 100
   char lastOpenPath[300];                      // 228
   std::int16_t menuDelayTicks;                 // 528
@@ -83,6 +94,7 @@ static_assert(offsetof(PreferencesRecord, precision) == 86);
 static_assert(offsetof(PreferencesRecord, controlOption92) == 92);
 static_assert(offsetof(PreferencesRecord, memoryResultOverlay) == 93);
 static_assert(offsetof(PreferencesRecord, renderOption) == 94);
+static_assert(offsetof(PreferencesRecord, viewPreferences) == 96);
 static_assert(offsetof(PreferencesRecord, floatingWindows) == 100);
 static_assert(offsetof(PreferencesRecord, lastOpenPath) == 228);
 static_assert(offsetof(PreferencesRecord, menuDelayTicks) == 528);

@@ -9,6 +9,7 @@
 #include "core/layout.h"
 #include "document/command_hooks.h"
 #include "document/cut_copy_clear_command.h"
+#include "document/display_flag_toggle.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/document_windows.h"
@@ -476,8 +477,9 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     // preparation.
     DocumentRefreshMarks().layerMenu = true;
   } else if (c == 15650 || c == 15651 || c == 15664) {
-    // Stand-in until the application's per-document flag toggle exists.
-    if (c == 15664) displayState.thirdDisplayFlag = displayState.thirdDisplayFlag ? 0 : 1;
+    // The third display flag (layer colours) goes through the application's
+    // toggle, which clears the colour options that exclude it.
+    if (c == 15664) ToggleDisplayFlag(&displayState.thirdDisplayFlag);
     // The mode palette is the layers palette (view 1008).
     if (c != 15664) {
       if (ShowLayersPaletteProc show = GetShowLayersPaletteProc()) show(*this);

@@ -138,6 +138,12 @@ inline constexpr std::int16_t kCentringZoomCommand = 2600;
 // ---- Universes, fit zoom, list check (universe_commands.cpp) -----------------
 void RunUniverseAnglesDialog(TMainDocument& document);
 void ReplaceWorkingUniverse(TMainDocument& document, double angle1, double angle2);
+// Appends a new layer universe seen through the two angles (radians), with
+// six new spaces sharing the 3D list, and makes it current. Refused with
+// alert 162/66 past 32 user universes; the working universe's elements are
+// confirmed away first when it is current. Its name is the one the save
+// dialog proposes ("Universe - n"), numbered past any taken name.
+void CreateLayerUniverse(TMainDocument& document, double angle1, double angle2);
 bool ConfirmDiscardWorkingUniverse(TMainDocument& document);
 void RunSaveUniverseDialog(TMainDocument& document);
 bool ValidateUniverseName(std::string_view name, TMainDocument& document);

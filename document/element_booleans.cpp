@@ -95,8 +95,8 @@ bool IsResultElement(const TTool& tool) {
 }
 
 // A record of the element's bytes: a polyline record with its figure table,
-// or (stand-in until the polyline kind gives every closed element its
-// closed polyline copy) a point record whose last vertex repeats its first.
+// or a point record whose last vertex repeats its first (a closed element
+// of a kind that keeps its outline as plain points).
 bool ReadClosedRecord(tb::Handle element, PolygonShape& out) {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return false;

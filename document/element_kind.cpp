@@ -385,8 +385,8 @@ void TTool::ComputeElementBounds(tb::Handle element) {
 bool TTool::GetBounds3D(tb::Handle element, RealBox3D& box) const {
   box = RealBox3D{};
   if (!Is3D(element)) return false;
-  // Stand-in 3D kind: the vertices' first and second coordinates with a
-  // depth of 0 make the box.
+  // The base answer of a 3D kind: the 2D bounds with a depth of 0; kinds
+  // with a depth of their own answer it themselves.
   const ElementRecord* e = ElementHeader(element);
   if (!e) return false;
   box.min[0] = e->minV;
@@ -643,6 +643,19 @@ void TTool::AfterReadElement(tb::Handle, std::int16_t) {}
 
 // ---- TToolHandler ------------------------------------------------------------
 
+namespace {
+
+ToolCommandQueries& ToolQueries() {
+  static ToolCommandQueries queries;
+  return queries;
+}
+
+}  // namespace
+
+ToolCommandQueries SetToolCommandQueries(ToolCommandQueries queries) {
+  return std::exchange(ToolQueries(), queries);
+}
+
 TToolHandler::TToolHandler() = default;
 
 TToolHandler::~TToolHandler() {
@@ -671,9 +684,12 @@ void TToolHandler::AddTool(TTool* tool, std::int16_t command) {
   tools[toolCount] = tool;
   ++toolCount;
   tool->InitDefaults();
-  // Stand-in until the menus and the tool palette are asked: every command
-  // counts as found in the menus and the palette gives no value.
-  tool->menuItemFound = 1;
+  // The application's menus and tool palette are asked about the command.
+  const ToolCommandQueries& queries = ToolQueries();
+  tool->menuItemFound = queries.menusHoldCommand ? (queries.menusHoldCommand(command) ? 1 : 0) : 1;
+  if (queries.paletteValue) {
+    if (const std::int16_t value = queries.paletteValue(command)) tool->paletteValue = value;
+  }
   tb::Str255 text;
   tb::GetIndString(text, kToolNamesListId, static_cast<std::int16_t>(tool->kind + 1));
   tool->name.Assign(text.View().substr(0, 32));

@@ -231,8 +231,9 @@ class TTool : public fw::TObject {
   std::uint8_t undoable = 1;
   std::uint8_t redoable = 1;
 
-  // Stand-in for the document's own kinds: whether the kind's elements are
-  // 3D (shown in 3D views).
+  // Whether the kind's elements are 3D (shown in 3D views): the base
+  // answer of TTool::Is3D. The handler's base tool list sets it for the
+  // mesh kind; the program's kinds answer Is3D themselves.
   bool is3DKind = false;
   // Set while another owner's points are lent to the tool for a build
   // (ToolPointsLoan): the tool's rubber band on the screen is not the band
@@ -1073,6 +1074,19 @@ static_assert(offsetof(ToolSettingsBlock, chamferAngle) == 196);
 // without it the handler's own base tools stand in.
 using ToolListBuilder = void (*)(TToolHandler& handler);
 ToolListBuilder SetToolListBuilder(ToolListBuilder builder);
+
+// What the application answers about a tool's command as the tool is
+// added: whether its menus hold the command (the tool's menu-item-found
+// flag, which also decides whether it wants the snap menu), and the value
+// the tool palette gives the command (0: none, the tool keeps its own). The
+// application installs them at start-up; without them every command counts
+// as found and no palette value is given.
+struct ToolCommandQueries {
+  bool (*menusHoldCommand)(std::int16_t command) = nullptr;
+  std::int16_t (*paletteValue)(std::int16_t command) = nullptr;
+};
+// Installs the queries; answers the previous ones.
+ToolCommandQueries SetToolCommandQueries(ToolCommandQueries queries);
 
 // The document's tool handler: the tools by kind, the current, suspended
 // and return-to tools, the current attributes and the stored settings. The

@@ -155,8 +155,8 @@ void TLayerHandler::AddElement(tb::Handle element, bool select, bool into3D, boo
   if (!element) return;
   TTool* tool = ToolOfElement(element);
   if (!tool) return;
-  // Elements are drawn through the stand-in log until the drawing context
-  // exists, so there is no port whose pen would need resetting here.
+  // No pen is reset here: drawing the new element (drawNow) goes through
+  // the drawing windows, each of which sets up its own port and pen.
   tool->ComputeElementBounds(element);
   if (!tool->IsValidElement(element)) return;  // the caller keeps it
   if (tool->IsPolyline() && preparePolylines) OrientPolylineFigures(element);

@@ -73,7 +73,7 @@ std::string ListText(std::int16_t list, std::int16_t item) {
 
 std::int16_t ReadI16(const std::uint8_t* p) { return static_cast<std::int16_t>(p[0] << 8 | p[1]); }
 
-// ---- The stand-in hooks -------------------------------------------------------------
+// ---- The default hooks ---------------------------------------------------------------
 
 MenuPreparationHooks& StandIn() {
   static MenuPreparationHooks hooks;
@@ -94,7 +94,7 @@ bool ViewSettingState(const TMainDocument& d) {
 
 }  // namespace
 
-// ---- Stand-in hook bodies: keep the values, answer "absent" ------------------------------
+// ---- Default hook bodies: keep the values, answer "absent" -------------------------------
 
 void MenuPreparationHooks::SetLayerPopup(fw::TWindow*, std::int32_t value) {
   controls_.layerPopup = value;

@@ -3,8 +3,9 @@
 // bar, monitor bar, 3D display palette), the 3D display's flags and the
 // application's settings. Those belong to the drawing views, the palettes,
 // the 3D display and the shell; each installs its part through
-// SetMenuPreparationHooks. Until then the stand-in below keeps the values
-// the preparation gives the controls, so that they can be read back.
+// SetMenuPreparationHooks. Without installed hooks (a document without the
+// program around it) the default hooks below keep the values the
+// preparation gives the controls, so that they can be read back.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,8 @@ namespace fw {
 class TWindow;
 }
 
-// The controls' values as the preparation last set them (the stand-in's
-// record; a real window or bar shows them instead).
+// The controls' values as the preparation last set them (the default
+// hooks' record; a real window or bar shows them instead).
 struct DocumentBarControls {
   // The active drawing window's controls.
   std::int32_t layerPopup = 0;  // 'VW12'
@@ -141,21 +142,21 @@ class MenuPreparationHooks {
   // The framework's document flag under which the framework enables Revert.
   virtual bool DocumentFlag();
   // The application's menu-bar list of an id (a count, then i16 entries);
-  // none when it was not loaded. The stand-in reads the resource.
+  // none when it was not loaded. The default reads the resource.
   virtual tb::Handle MenuBarList(std::int16_t id);
 
-  // The stand-in's record.
+  // The default hooks' record.
   DocumentBarControls& Controls() { return controls_; }
 
  private:
   DocumentBarControls controls_;
 };
 
-// The hooks in use (the stand-in when none are installed). Installing null
-// puts the stand-in back; answers the previous hooks.
+// The hooks in use (the default hooks when none are installed). Installing
+// null puts the default back; answers the previous hooks.
 MenuPreparationHooks& GetMenuPreparationHooks();
 MenuPreparationHooks* SetMenuPreparationHooks(MenuPreparationHooks* hooks);
-// The stand-in's record of the control values (for reading back).
+// The default hooks' record of the control values (for reading back).
 DocumentBarControls& StandInBarControls();
 void ResetStandInBarControls();
 

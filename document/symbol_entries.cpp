@@ -16,6 +16,7 @@
 #include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/element_placement.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -368,9 +369,14 @@ LibraryElementScaler SetLibraryElementScaler(LibraryElementScaler scaler) {
 }
 
 void MirrorElementsBetweenAxes(TMainDocument& d, tb::Handle element, std::int16_t list) {
-  // Stand-in until the store maps elements between the lists' axes and
-  // units: without an installed scaler the element keeps its coordinates.
-  if (gScaler) gScaler(d, element, list);
+  if (gScaler) {
+    gScaler(d, element, list);
+    return;
+  }
+  // A library list keeps its elements in the axes of its own drawing space;
+  // the symbol definitions are kept in those of space 1. Lengths stay as
+  // they are: library and drawing both store metres.
+  if (list >= 1 && list <= 6) ReorientElement(element, list);
 }
 
 std::int32_t ReloadNamedEntryFromFile(TMainDocument& d, std::int16_t table, std::int32_t index) {

@@ -129,8 +129,10 @@ std::filesystem::path NamedEntryPath(const NamedEntryRecord& record);
 NamedEntryRecord LibraryFileRecord(const std::filesystem::path& library);
 std::uint32_t LibraryModificationDate(const std::filesystem::path& library);
 
-// Scales an element read from library list `list` (1 to 6) into the
-// document's units for that list; the 3D list (7) is never passed.
+// Brings an element read from library list `list` (1 to 6) into the axes
+// of the symbol definitions (those of space 1): mirrored where the list's
+// space runs against them. The 3D list (7) is never passed. A scaler
+// installed with SetLibraryElementScaler (tests) takes the place of it.
 using LibraryElementScaler = void (*)(TMainDocument& document, tb::Handle element,
                                       std::int16_t list);
 LibraryElementScaler SetLibraryElementScaler(LibraryElementScaler scaler);

@@ -510,8 +510,8 @@ fw::TWindow* PlaceTearOffWindow(TMainDocument& d, std::int16_t kind, tb::Point p
   fw::TWindow* window = FindTearOffWindow(d, first);
   const bool made = window == nullptr;
   if (made) {
-    // Stand-in until the attribute tear-off views exist: the templates are
-    // plain floating windows whose 'BrVi' view holds one check box per kind.
+    // View template 2867 or 2868: a floating window whose 'BrVi' view holds
+    // one check box per kind of its half.
     window = fw::NewWindowFromTemplate(kind > 4 ? kTearOffView2 : kTearOffView1);
     if (!window) return nullptr;
   }

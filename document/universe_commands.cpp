@@ -155,6 +155,37 @@ void ReplaceWorkingUniverse(TMainDocument& document, double angle1, double angle
   SwitchLayerUniverse(document, kWorkingUniverse, true, true);
 }
 
+void CreateLayerUniverse(TMainDocument& document, double angle1, double angle2) {
+  TLayersUniverseList* list = document.universes;
+  if (!list || UniverseCount(*list, false) < kWorkingUniverse) return;
+  const std::int32_t users = UniverseCount(*list, true);
+  if (users > kMaxUserUniverses - 1) {
+    AlertErrorFromList(kUniverseLimitMessage);
+    return;
+  }
+  if (!ConfirmDiscardWorkingUniverse(document)) {
+    RedrawDrawingWindows(document);
+    return;
+  }
+  // The name the save dialog would propose, made unique by its number.
+  std::string name;
+  for (std::int32_t n = users + 1;; ++n) {
+    name = Cut31(StringItem(kSpaceStringsId, kUniverseNameItem) + " - " + std::to_string(n));
+    if (FindUniverseByExactName(*list, name) == 0) break;
+  }
+  LayerUniverseRecord fresh;
+  LayerUniverseRecordInit(fresh);
+  SetUniverseName(fresh, name);
+  CreateUniverseSpaces(fresh, document);
+  NewOriginList(fresh);
+  NewSnapshotList(fresh);
+  const Coord3 origin{};
+  SetViewTransformFromAngles(fresh.view, &origin, angle1, angle2);
+  AppendUniverse(*list, fresh);
+  SwitchLayerUniverse(document, static_cast<std::int16_t>(UniverseCount(*list, false)), true, true);
+  document.universeMenuStale = true;
+}
+
 bool ConfirmDiscardWorkingUniverse(TMainDocument& document) {
   if (document.currentUniverse != kWorkingUniverse || !document.universes) return true;
   LayerUniverseRecord working;

@@ -510,8 +510,9 @@ void TGroupTool::WriteGroupRoleText(tb::Handle element, std::int16_t stream) {
   const std::uint8_t role = RoleOf(element);
   const std::uint8_t libraryType = GroupLibraryType(element);
   if (role == kLibraryPart && libraryType != kNoLibraryType) {
-    // Stand-in until the text export window has its library-type switch:
-    // the library-type line is always written.
+    // Every library part writes its library-type line (and its boolean
+    // line), so that the text reader gives the part its type back: none
+    // of the text export window's controls leaves them out.
     line(libraryType == 1 ? kLibraryType1Item : kLibraryType0Item, {});
     if (GroupBooleanCount(element) > 0) line(kBooleanItem, {});
   }

@@ -511,8 +511,9 @@ void TMemTool::Hook203(tb::Handle element, bool force) {
   });
   const bool in3D = GroupType(element) == kGroupOf3D;
   if (NeedsChordBoolean(element)) {
-    // Stand-in until the document measures element chords: the curved
-    // operand takes part by its polyline form.
+    // The curved second operand takes part by its polyline form as it is:
+    // it is not reshaped by the group's bounds or its kind flag (offset
+    // 138), which this path does not read.
     plain.push_back(PlainOperand(GroupMember(element, 1), force));
     plain.push_back(Copy(GroupMember(element, 2)));
     if (TTool* t = ToolOfElement(plain[1])) t->ConvertToPolyline(&plain[1]);

@@ -45,8 +45,8 @@ RealRect ShapeBounds(const PolygonShape& shape);
 RealRect VertexBounds(const Point2DRecord* v, std::int32_t count);
 // Every figure's first vertex is 1..n and each follows the one before.
 bool FigureTableIsSound(const PolygonShape& shape);
-// Stand-ins until the polyline kind exists, on the kernel's working form:
-// SetSingleFigure gives one figure spanning all vertices; AddFigure appends
+// Figure tables on the kernel's working form: SetSingleFigure gives one
+// figure spanning all vertices; AddFigure appends
 // the other shape's vertices as further figures (the other is left empty),
 // and answers false, changing nothing, when the sum would pass the vertex
 // limit.

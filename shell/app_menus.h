@@ -75,7 +75,6 @@ void ToggleHintBar();
 // Menu 44 and the pop-up 110: the planes or axes of the front document's
 // current space.
 void RebuildPlaneMenus();
-// The frame's native menu item (stand-in: only item 129 is kept).
 // The shown states of the bars (the preferences hold them).
 bool StripAShown();
 bool StripCShown();

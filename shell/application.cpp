@@ -3,8 +3,10 @@
 
 #include "document/document_commands.h"
 
+#include "context/drawing_context.h"
 #include "document/main_document.h"
 #include "document/menu_enabling.h"
+#include "document/object_draw_colours.h"
 #include "shell/app_menus.h"
 #include "shell/startup_windows.h"
 
@@ -307,6 +309,12 @@ bool TVRelApp::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) 
   return got;
 }
 
+void TVRelApp::DispatchEvent(const tb::EventRecord& event) {
+  if ((event.what == tb::keyDown || event.what == tb::autoKey) && TranslateFrameAccelerator(event))
+    return;
+  TApplication::DispatchEvent(event);
+}
+
 // The About box is the splash dialog, waiting for a click or a key.
 void TVRelApp::ShowAboutBox() { ShowSplashDialog(true); }
 
@@ -404,8 +412,13 @@ void AppIdleWindowState() {
 void ToggleDocumentFlag(std::uint8_t* flag) {
   if (!flag) return;
   if (*flag == 0 && gFrontDocument) {
-    // Stand-in until the document and its drawing context name the two
-    // display bytes cleared here: only the application's flag is cleared.
+    // Turning an option on turns off the colour options that exclude it:
+    // the drawing's single-colour display, its drawing context's colours by
+    // line weight, and the application's document flag.
+    if (auto* front = dynamic_cast<TMainDocument*>(gFrontDocument)) {
+      SetDocumentShowsSingleColour(*front, false);
+      if (front->drawingContext) front->drawingContext->colourByWeight = false;
+    }
     if (gApplicationObject) gApplicationObject->SetDocumentFlag(false);
   }
   *flag = *flag ? 0 : 1;

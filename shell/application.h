@@ -69,6 +69,8 @@ class TVRelApp : public fw::TApplication {
   // Every event taken: marks it for the user-abort poll and keeps the
   // Shift, Command and Option states for the tools.
   bool FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) override;
+  // Keys of the frame's accelerator table become frame commands first.
+  void DispatchEvent(const tb::EventRecord& event) override;
   void RunMenuCommand(fw::CommandNumber command) override;
   // Control keys and function keys: the shortcut table's menu choice when
   // its command is enabled, then the framework's command-key handling.

@@ -248,8 +248,9 @@ void InstallClipboard() {
   services.copy3DDisplay = Copy3DDisplay;
   services.show3DShown = Show3DShown;
   services.picture3DDisplay = Picture3DDisplay;
-  // Stand-in until the linked member kind keeps its link state: no member
-  // answers one (linkState stays none), so pasting never finds a taken name.
+  // No element kind of the program keeps a link state, so none is
+  // installed: every pasted member answers none, and a paste never finds a
+  // taken link name (alert 162/74 is not shown).
   SetClipboardServices(services);
   MakeClipboardDocument();
   fw::ClipboardManager().SetViewCreator(

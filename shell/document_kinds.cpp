@@ -13,6 +13,7 @@
 #include "core/reading_flags.h"
 #include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
+#include "document/for_classify_document.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
 #include "document/symbol_entries.h"
@@ -154,9 +155,17 @@ fw::TDocument* TVRelApp::CreateDocumentForKind(fw::CommandNumber kind, fw::TFile
       freeReport.Disarm();
       return report;
     }
-    case 724:
-      // Stand-in until the classification document exists.
-      tb::Failure(tb::kGenericErr, 0, "this kind of document is not available yet");
+    case 724: {
+      // The classification document: a plain framework document that
+      // reads no file.
+      auto* classify = new TForClassifyDocument();
+      tb::OnFailure freeClassify([classify] { classify->Free(); });
+      classify->IForClassifyDocument();
+      fw::FreeIfObject(file);
+      freeFile.Disarm();
+      freeClassify.Disarm();
+      return classify;
+    }
     default:
       break;
   }

@@ -59,10 +59,9 @@ std::string gStartDirectory;
 // 0x100000 the 3D look (the profile's "MDI"/"3D"); the others as they are.
 constexpr std::uint32_t kInitialPortFlags = 0x0002002B;
 constexpr std::uint32_t kPortFlag3D = 0x100000;
-// Stand-in until a Windows accelerator table exists: the program's
-// shortcuts come from its menus (the keyboard-shortcut table), so there is
-// no "ASIAcc" table to load and this stays null.
-w32::HANDLE gAccelerators = nullptr;
+// The frame's accelerator table "ASIAcc": the Windows edit keys, looked up
+// before a key event reaches the program (TranslateFrameAccelerator).
+w32::HACCEL gAccelerators = nullptr;
 
 constexpr const char* kSubWindowClass = "QuenbarWSubWndClass";
 constexpr const char* kDialogWindowClass = "QuenbarWDialogWndClass";
@@ -277,6 +276,7 @@ bool ProgramStart(const std::string& commandLine, int* status) {
     const std::string resources = tb::ResourceDirectory() + "/" + tb::kApplicationResFileName;
     if (tb::OpenResFile(resources) == tb::kNoResFile)
       tb::Failure(tb::kResFNotFound, 0, "cannot open " + resources);
+    if (!gAccelerators) gAccelerators = LoadAcceleratorsA(nullptr, "ASIAcc");
     char title[82];
     if (LoadStringA(nullptr, kStrFrameTitle, title, sizeof title) == 0)
       std::snprintf(title, sizeof title, "Orbidraft");
@@ -297,6 +297,12 @@ void ProgramEnd() {
   gFrameWindow = nullptr;
   if (gMutex) w32::CloseHandle(gMutex);
   gMutex = nullptr;
+  w32::DestroyAcceleratorTable(gAccelerators);
+  gAccelerators = nullptr;
+}
+
+bool TranslateFrameAccelerator(const tb::EventRecord& event) {
+  return w32::TranslateAcceleratorA(gFrameWindow, gAccelerators, event) != 0;
 }
 
 w32::HWND FrameWindow() { return gFrameWindow; }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/app_globals.h"
+#include "platform/events/events.h"
 #include "platform/win32/win32_types.h"
 
 // The version line the splash shows: "Version 2.0.2", at most 31 characters.
@@ -23,6 +24,10 @@ int WinMain(const std::string& commandLine);
 bool ProgramStart(const std::string& commandLine, int* status);
 void ProgramEnd();
 w32::HWND FrameWindow();
+// Offers a key event to the frame's accelerator table "ASIAcc" as the
+// message loop does before dispatching it: a key of the table becomes the
+// frame's WM_COMMAND and answers true (the key goes no further).
+bool TranslateFrameAccelerator(const tb::EventRecord& event);
 // The option word handed to the platform layer, and the current directory
 // at start. The client window is core/app_globals.h's ClientWindow().
 std::uint32_t PortFlags();

@@ -60,8 +60,6 @@ struct OffscreenUpdate {
 };
 OffscreenUpdate gOffscreen;
 
-w32::HDC gScreenPageDC = nullptr;
-w32::HDC gPrinterPageDC = nullptr;
 w32::SIZE gPageInPoints{0, 0};
 
 w32::HWND Frame() { return FrameWindow(); }
@@ -754,23 +752,18 @@ void FillPolygonsWithPattern(const w32::POINT* points, tb::PixPatHandle pattern,
   w32::DeleteObject(tile);
 }
 
-void SetPrinterPageDCs(w32::HDC screen, w32::HDC printer) {
-  gScreenPageDC = screen;
-  gPrinterPageDC = printer;
-}
-
-void SetPrinterPageMapping() {
-  if (!gScreenPageDC || !gPrinterPageDC) return;
-  const int dpiX = w32::GetDeviceCaps(gPrinterPageDC, w32::LOGPIXELSX);
-  const int dpiY = w32::GetDeviceCaps(gPrinterPageDC, w32::LOGPIXELSY);
+void SetPrinterPageMapping(w32::HDC screen, w32::HDC printer) {
+  if (!screen || !printer) return;
+  const int dpiX = w32::GetDeviceCaps(printer, w32::LOGPIXELSX);
+  const int dpiY = w32::GetDeviceCaps(printer, w32::LOGPIXELSY);
   if (dpiX <= 0 || dpiY <= 0) return;
   const int width = static_cast<int>(
-      static_cast<double>(w32::GetDeviceCaps(gPrinterPageDC, w32::PHYSICALWIDTH)) / dpiX * 72);
+      static_cast<double>(w32::GetDeviceCaps(printer, w32::PHYSICALWIDTH)) / dpiX * 72);
   const int height = static_cast<int>(
-      static_cast<double>(w32::GetDeviceCaps(gPrinterPageDC, w32::PHYSICALHEIGHT)) / dpiY * 72);
+      static_cast<double>(w32::GetDeviceCaps(printer, w32::PHYSICALHEIGHT)) / dpiY * 72);
   gPageInPoints = w32::SIZE{width, height};
-  w32::SetMapMode(gScreenPageDC, w32::MM_ISOTROPIC);
-  w32::SetWindowExtEx(gScreenPageDC, width, -height, nullptr);
+  w32::SetMapMode(screen, w32::MM_ISOTROPIC);
+  w32::SetWindowExtEx(screen, width, -height, nullptr);
 }
 
 w32::SIZE PrinterPageSizeInPoints() { return gPageInPoints; }
@@ -878,6 +871,5 @@ void ResetShellHelpers() {
   gRememberedForeground = nullptr;
   for (auto& c : gCustomColours) c = 0;
   gNativeMenuCounter = 0;
-  gScreenPageDC = gPrinterPageDC = nullptr;
   gPageInPoints = w32::SIZE{0, 0};
 }

@@ -141,10 +141,13 @@ tb::PicHandle BitmapToPicture(w32::HBITMAP bitmap);
 w32::HGLOBAL CopyPackedDibToGlobal(const std::uint8_t* packedDib);
 void FillPolygonsWithPattern(const w32::POINT* points, tb::PixPatHandle pattern,
                              const std::int32_t* counts, std::int32_t polygons);
-// The printer's page in points, and the screen DC's isotropic mapping of it.
-// Stand-in until printing hands over its DCs: the two DCs installed here.
-void SetPrinterPageDCs(w32::HDC screen, w32::HDC printer);
-void SetPrinterPageMapping();
+// The printer's page in points (its physical size over its resolution,
+// times 72, each truncated), and the screen DC mapped isotropically onto it
+// with y growing upwards. The program's printing goes through cairo, whose
+// page sink addresses every page in points itself, so it has no printer DC
+// and does not call this; with a null DC, or a DC without a resolution,
+// nothing changes.
+void SetPrinterPageMapping(w32::HDC screen, w32::HDC printer);
 // The page size in points the last mapping found (0, 0 before).
 w32::SIZE PrinterPageSizeInPoints();
 std::int32_t BeginOffscreenUpdate(const tb::Rect& rect, tb::Point origin);

@@ -19,15 +19,22 @@
 #include "core/progress.h"
 #include "core/scratch_buffer.h"
 #include "core/text_helpers.h"
+#include "document/display_flag_toggle.h"
 #include "document/element_kind.h"
+#include "document/main_document.h"
+#include "document/symbol_entries.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/menus/menu_commands.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/pstring.h"
 #include "platform/win32/platform_layer.h"
+#include "shell/app_menus.h"
+#include "shell/application.h"
 #include "shell/look_services.h"
 #include "shell/shortcuts.h"
 #include "shell/window_utilities.h"
 #include "shell/windows_drawing.h"
+#include "ui/menus/menu_object.h"
 
 void ToolboxStartupSetup() {
   // No double-byte script system here, so the font stays 1; the number is
@@ -100,6 +107,27 @@ void InitializeAllUnits() {
   InitDrawingTables();
   InstallShellDrawingCalls();
   InstallShellHelpers();
+  // The document's display-flag commands toggle through the application.
+  SetDocumentFlagToggleProc(&ToggleDocumentFlag);
+  // A tool added to a drawing's tool list learns whether the menus hold its
+  // command.
+  ToolCommandQueries toolQueries;
+  toolQueries.menusHoldCommand = [](std::int16_t command) {
+    std::int16_t menu = 0, item = 0;
+    return tb::CommandToMenuItem(command, &menu, &item);
+  };
+  SetToolCommandQueries(toolQueries);
+  // The attribute menus act on the front drawing; torn off, they open its
+  // tear-off attribute windows.
+  MenuObjectServices menuServices;
+  menuServices.currentDrawingDocument = []() -> fw::TCommandHandler* {
+    return FrontDrawingDocument();
+  };
+  menuServices.openTearOffPalette = [](std::int16_t palette, tb::Point topLeft) {
+    if (TMainDocument* drawing = FrontDrawingDocument())
+      PlaceTearOffWindow(*drawing, palette, topLeft);
+  };
+  SetMenuObjectServices(menuServices);
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   SetLayOutPreferencesProc(&LayOutPreferencesFromFile);
   ProgressInit();

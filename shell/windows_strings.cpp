@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -23,6 +24,13 @@ const Entry kStrings[] = {
     {2177, "Orbidraft.HLP"},
 };
 
+constexpr w32::ACCEL kFrameAccelerators[] = {
+    {w32::FVIRTKEY | w32::FALT, w32::VK_BACK, 512},
+    {w32::FVIRTKEY | w32::FSHIFT, w32::VK_DELETE, 514},
+    {w32::FVIRTKEY | w32::FCONTROL, w32::VK_INSERT, 515},
+    {w32::FVIRTKEY | w32::FSHIFT, w32::VK_INSERT, 516},
+};
+
 ShownMessageBox gLastBox;
 
 }  // namespace
@@ -38,6 +46,11 @@ int LoadStringA(w32::HINSTANCE, std::uint32_t id, char* buffer, int size) {
     return static_cast<int>(n);
   }
   return 0;
+}
+
+w32::HACCEL LoadAcceleratorsA(w32::HINSTANCE, const char* name) {
+  if (name == nullptr || std::strcmp(name, "ASIAcc") != 0) return nullptr;
+  return w32::CreateAcceleratorTableA(kFrameAccelerators, std::size(kFrameAccelerators));
 }
 
 int MessageBoxA(w32::HWND, const char* text, const char* caption, std::uint32_t) {

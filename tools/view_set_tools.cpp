@@ -101,7 +101,7 @@ ViewToolDisplayServices& ViewToolDisplay() {
 
 LayerUniverseCreator& CreateLayerUniverseHook() {
   static LayerUniverseCreator creator = [](TMainDocument& document, double a1, double a2) {
-    ReplaceWorkingUniverse(document, a1, a2);
+    CreateLayerUniverse(document, a1, a2);
   };
   return creator;
 }

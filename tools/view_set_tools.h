@@ -52,8 +52,9 @@ struct ViewToolSavedState {
 using DrawingViewStateKeeper = void (*)(TLayOutView& view, const SnapshotRecord& record);
 DrawingViewStateKeeper& KeepDrawingViewStateHook();
 
-// Stand-in until new layer universes are appended by angles: the working
-// universe takes the two angles (radians) and becomes current.
+// Makes the new layer universe of the universe tools from two angles
+// (radians): appended after the others and made current
+// (CreateLayerUniverse). Tests may replace it.
 using LayerUniverseCreator = void (*)(TMainDocument& document, double angle1, double angle2);
 LayerUniverseCreator& CreateLayerUniverseHook();
 

@@ -32,7 +32,4 @@ double ViewScaleFactor() {
 
 std::int32_t Scaled(double a) { return static_cast<std::int32_t>(a * ViewScaleFactor()); }
 
-ViewPreferences& CurrentViewPreferences() {
-  static ViewPreferences preferences;
-  return preferences;
-}
+ViewPreferences& CurrentViewPreferences() { return gPreferences.viewPreferences; }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/preferences.h"
 #include "platform/events/events.h"
 
 // Modifier bits of an event's modifier word.
@@ -38,14 +39,8 @@ double ViewScaleFactor();
 // a * s truncated to an integer.
 std::int32_t Scaled(double a);
 
-// The view preferences of the drawing windows. Stand-in until the
-// preferences record carries them: fit new views, keep windows
-// unmaximised and the snap menu by drag are off.
-struct ViewPreferences {
-  bool fitNewViews = false;
-  bool keepWindowsUnmaximised = false;
-  bool snapMenuByDrag = false;
-  // Shaded output of the 3D view goes to the 3D display window.
-  bool open3DWindow = false;
-};
+// The view preferences of the drawing windows: the four flags of the
+// preferences record (snap menu by drag, fit new views, keep windows
+// unmaximised, open the 3D display window), read and set in place.
+using ViewPreferences = ViewPreferenceFlags;
 ViewPreferences& CurrentViewPreferences();

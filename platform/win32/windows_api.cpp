@@ -955,7 +955,8 @@ HWND FindWindowA(LPCSTR className, LPCSTR title) {
   }
   if (!className || !*className) return nullptr;
   if (!HandOverListening(className)) return nullptr;
-  // The frame of another instance: a stand-in that carries the hand-over.
+  // The frame of another instance: a local window record that only carries
+  // the hand-over to that instance (it has no toolbox window here).
   for (auto& [k, v] : a.windows) {
     if (v->remote && Lower(v->className.c_str()) == key) return k;
   }

@@ -82,6 +82,34 @@ TEST_F(PreferencesTest, AChangedFieldIsReadBackByTheNextStart) {
   EXPECT_EQ(std::memcmp(&read, &written, sizeof read), 0);
 }
 
+// The four view preferences are the bytes 96 to 99 of the file, all off by
+// default.
+TEST_F(PreferencesTest, TheViewPreferencesAreTheFourBytesAfterTheRenderingOption) {
+  EXPECT_EQ(Defaults().viewPreferences.snapMenuByDrag, 0);
+  EXPECT_EQ(Defaults().viewPreferences.fitNewViews, 0);
+  EXPECT_EQ(Defaults().viewPreferences.keepWindowsUnmaximised, 0);
+  EXPECT_EQ(Defaults().viewPreferences.open3DWindow, 0);
+  struct Case {
+    std::size_t byte;
+    std::uint8_t ViewPreferenceFlags::*flag;
+  };
+  const Case cases[] = {{96, &ViewPreferenceFlags::snapMenuByDrag},
+                        {97, &ViewPreferenceFlags::fitNewViews},
+                        {98, &ViewPreferenceFlags::keepWindowsUnmaximised},
+                        {99, &ViewPreferenceFlags::open3DWindow}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.byte);
+    std::vector<std::uint8_t> bytes(530);
+    const PreferencesRecord d = Defaults();
+    std::memcpy(bytes.data(), &d, 530);
+    bytes[c.byte] = 1;
+    WriteBytes(bytes);
+    PreferencesRecord r = Defaults();
+    ASSERT_TRUE(PreferencesFile(path).Read(&r));
+    for (const Case& other : cases) EXPECT_EQ(r.viewPreferences.*other.flag, other.byte == c.byte);
+  }
+}
+
 TEST_F(PreferencesTest, AnotherStampOrAShortFileLeavesTheRecordUnchanged) {
   PreferencesRecord changed = Defaults();
   changed.shiftArrowStep = 99;

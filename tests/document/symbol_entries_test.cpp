@@ -652,4 +652,25 @@ TEST_F(SymbolEntriesTest, TheExportFileComesFromTheFrontDocumentsSaveDialog) {
   for (const auto& k : kinds) EXPECT_EQ(ExportFormatNumber(k[0]), k[1]) << k[0];
 }
 
+// Without an installed scaler, an element read from a library list is
+// mirrored from that list's axes into those of space 1, where the symbol
+// definitions are kept; lists whose axes agree leave it as it is.
+TEST_F(SymbolEntriesTest, ALibraryElementIsMirroredFromItsListsAxesIntoThoseOfSpaceOne) {
+  SetLibraryElementScaler(nullptr);
+  TMainDocument& d = NewDrawing();
+  struct Case {
+    std::int16_t list;
+    double first, second;  // the line's end after the mirroring
+  };
+  const Case cases[] = {{1, 2, 3}, {2, -2, 3}, {3, 2, 3}, {4, 2, -3}, {6, 2, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    tb::Handle h = MakeLine(doc_test::Tool2D(d), 0, 0, 2, 3);
+    MirrorElementsBetweenAxes(d, h, c.list);
+    EXPECT_DOUBLE_EQ(ElementVertex(h, 2)->first, c.first);
+    EXPECT_DOUBLE_EQ(ElementVertex(h, 2)->second, c.second);
+    tb::DisposeHandle(h);
+  }
+}
+
 }  // namespace

@@ -168,6 +168,42 @@ TEST_F(ModesTest, LeavingAWorkingUniverseWithElementsAsksFirst) {
   EXPECT_EQ(d.currentUniverse, 1);
 }
 
+// The universe tools' new universes are appended after the others, each
+// seen through its own angles, and made current; the working universe and
+// the ones before stay as they were.
+TEST_F(ModesTest, ANewUniverseByAnglesIsAppendedAndMadeCurrent) {
+  TMainDocument& d = NewDocument();
+  OpenWindow(d, 1);
+  AppendNamedUniverses(d, 1);  // "U0", universe 3
+  AppendUniverse(*d.universes, [] {
+    LayerUniverseRecord r;
+    LayerUniverseRecordInit(r);
+    SetUniverseName(r, "Universe - 3");  // the name the next one would take
+    return r;
+  }());
+  struct Case {
+    double angle1, angle2;
+    std::int16_t index;
+    const char* name;
+  };
+  const Case cases[] = {{0.25, 0.0, 5, "Universe - 4"}, {0.5, 1.2, 6, "Universe - 5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CreateLayerUniverse(d, c.angle1, c.angle2);
+    ASSERT_EQ(UniverseCount(*d.universes, false), c.index);
+    EXPECT_EQ(d.currentUniverse, c.index);
+    EXPECT_EQ(NameOf(d, c.index), c.name);
+    const LayerUniverseRecord made = Universe(d, c.index);
+    EXPECT_DOUBLE_EQ(made.view.angle1, c.angle1);
+    EXPECT_DOUBLE_EQ(made.view.angle2, c.angle2);
+    EXPECT_EQ(UniverseSpace(made, 1), d.Space(1));
+    EXPECT_TRUE(d.universeMenuStale);
+  }
+  EXPECT_EQ(NameOf(d, 2), "Working universe");
+  EXPECT_EQ(UniverseSpace(Universe(d, 2), 1), nullptr);
+  EXPECT_EQ(NameOf(d, 3), "U0");
+}
+
 // 32 user universes at most: the 33rd is refused with alert 162/66 before
 // any name is asked; the 32nd is still saved.
 TEST_F(ModesTest, TheThirtyThirdUniverseIsRefused) {

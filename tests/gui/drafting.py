@@ -30,6 +30,29 @@ shot = s.shot("undone")
 undone = strokes_box(shot, AREA)
 s.check("Undo brings it back", width(undone) == width(drawn) and drawn is not None,
         f"width {width(undone)}, was {width(drawn)}")
+
+# The Windows edit keys of the frame's accelerator table: Shift+Delete cuts
+# the selected rectangle, Shift+Insert pastes it (centred in the view, where
+# it was), Alt+Backspace undoes the paste, and Ctrl+Insert copies it.
+s.key("shift+Delete")
+box = strokes_box(s.shot("keys-cut"), AREA)
+s.check("Shift+Delete cuts the selected rectangle", width(box) <= 1, f"strokes {box} left")
+s.key("shift+Insert")
+box = strokes_box(s.shot("keys-pasted"), AREA)
+s.check("Shift+Insert pastes it", abs(width(box) - width(drawn)) <= 2,
+        f"width {width(box)}, was {width(drawn)}")
+s.key("alt+BackSpace")
+box = strokes_box(s.shot("keys-paste-undone"), AREA)
+s.check("Alt+Backspace undoes the paste", width(box) <= 1, f"strokes {box} left")
+s.key("shift+Insert")
+s.key("ctrl+Insert", "Delete")
+box = strokes_box(s.shot("keys-copied-deleted"), AREA)
+s.check("the pasted copy is selected and deleted", width(box) <= 1, f"strokes {box} left")
+s.key("shift+Insert")
+shot = s.shot("keys-copy-pasted")
+box = strokes_box(shot, AREA)
+s.check("Ctrl+Insert copied it: Shift+Insert pastes it again", abs(width(box) - width(drawn)) <= 2,
+        f"width {width(box)}, was {width(drawn)}")
 n0 = light_pixels(shot, AREA)
 s.menu((224, 10), (263, 156))  # Modify > Rotated Copies
 s.double_click(640, 600)

@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/file_handler.h"
+#include "document/for_classify_document.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "exchange/exchange_text_document.h"
@@ -352,6 +354,28 @@ TEST_F(DocumentKindsTest, TheReportKindMakesTheReportsTextExport) {
   tb::ScopeExit freeOnFile([onFile] { onFile->Free(); });
   ASSERT_NE(dynamic_cast<TExportTextReportDoc*>(onFile), nullptr);
   EXPECT_EQ(static_cast<TExportTextReportDoc*>(onFile)->GetFile(), file);
+  EXPECT_EQ(app_->GetDocumentList().GetSize(), 0);
+}
+
+// Command 724 makes the classification document: a drawing document with
+// none of its parts, which builds no window and leaves the first mode's
+// tool palette current.
+TEST_F(DocumentKindsTest, TheClassificationKindMakesADocumentWithoutPartsOrWindows) {
+  fw::TDocument* made = app_->CreateDocumentForKind(724, nullptr);
+  tb::ScopeExit freeMade([made] { made->Free(); });
+  auto* classify = dynamic_cast<TForClassifyDocument*>(made);
+  ASSERT_NE(classify, nullptr);
+  EXPECT_EQ(classify->GetFileType(), kDrawingDataKind);
+  EXPECT_EQ(classify->layout, nullptr);
+  EXPECT_EQ(classify->toolHandler, nullptr);
+  EXPECT_EQ(classify->currentSpace, nullptr);
+  const std::int16_t savedPalette = CurrentPaletteModeGlobal();
+  CurrentPaletteModeGlobal() = 0;
+  classify->BuildWindows(false);
+  EXPECT_EQ(classify->GetWindowCount(), 0);
+  EXPECT_EQ(classify->view3D, nullptr);
+  EXPECT_EQ(CurrentPaletteModeGlobal(), 1);
+  CurrentPaletteModeGlobal() = savedPalette;
   EXPECT_EQ(app_->GetDocumentList().GetSize(), 0);
 }
 

@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "context/drawing_context.h"
+#include "core/app_globals.h"
+#include "document/object_draw_colours.h"
+#include "document/symbol_entries.h"
+#include "ui/menus/menu_object.h"
+
 namespace {
 
 using namespace shell_test;
@@ -453,6 +459,83 @@ TEST_F(DrawingSessionTest, ThePictureOfThe3DViewShowsTheEdgesOfTheModel) {
   EXPECT_GT(dark, 200) << "the box's edges";
   EXPECT_LT(dark, area / 20) << "edges, not a dark background";
   EXPECT_GT(light, area / 2) << "a white background";
+}
+
+// The preferences' keep-windows-unmaximised flag (byte 98 of the record)
+// keeps the first drawing window at its own size; without it the window
+// opens maximised.
+TEST_F(DrawingSessionTest, TheFirstDrawingWindowIsMaximisedUnlessThePreferencesKeepItUnmaximised) {
+  for (const std::uint8_t keep : {std::uint8_t{0}, std::uint8_t{1}}) {
+    SCOPED_TRACE(int{keep});
+    reinterpret_cast<std::uint8_t*>(&gPreferences)[98] = keep;
+    NewDrawing();
+    auto drawing =
+        reinterpret_cast<w32::HWND>(w32::SendMessageA(ClientWindow(), w32::WM_MDIGETACTIVE, 0, 0));
+    ASSERT_NE(drawing, nullptr);
+    EXPECT_EQ(w32::IsZoomed(drawing) != 0, keep == 0);
+    Key(host::kVK_W, kCtrl);  // untouched: closes without a question
+    ASSERT_EQ(Front(), nullptr);
+  }
+  InitPreferencesDefaults(&gPreferences);
+}
+
+// Command 15664 turns the drawing's layer colours on through the
+// application's toggle, which turns off the colour options that exclude
+// them; turning them off again leaves the others as they are.
+TEST_F(DrawingSessionTest, TheLayerColoursCommandTurnsOffTheExcludedColourOptions) {
+  NewDrawing();
+  TMainDocument& drawing = *Front();
+  ASSERT_NE(drawing.drawingContext, nullptr);
+  SetDocumentShowsSingleColour(drawing, true);
+  drawing.drawingContext->colourByWeight = true;
+  gApplicationObject->SetDocumentFlag(true);
+  drawing.RunMenuCommand(15664);
+  EXPECT_TRUE(DocumentDrawsLayerColours(drawing));
+  EXPECT_FALSE(DocumentShowsSingleColour(drawing));
+  EXPECT_FALSE(drawing.drawingContext->colourByWeight);
+  EXPECT_FALSE(gApplicationObject->GetDocumentFlag());
+  SetDocumentShowsSingleColour(drawing, true);
+  drawing.RunMenuCommand(15664);
+  EXPECT_FALSE(DocumentDrawsLayerColours(drawing));
+  EXPECT_TRUE(DocumentShowsSingleColour(drawing));
+}
+
+// Each tool of a drawing knows whether the program's menus hold its
+// command; a tool without a command is not found there.
+TEST_F(DrawingSessionTest, TheToolsOfADrawingAskTheMenusForTheirCommands) {
+  NewDrawing();
+  TMainDocument& drawing = *Front();
+  ASSERT_NE(drawing.toolHandler, nullptr);
+  struct Case {
+    std::int16_t kind;
+    std::int16_t command;
+    bool found;
+  };
+  const Case cases[] = {{51, 1864, true}, {28, 1160, true}, {6, -1, false}, {79, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const TTool* tool = drawing.toolHandler->tools[static_cast<std::size_t>(c.kind)];
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->commandNumber, c.command);
+    EXPECT_EQ(tool->menuItemFound != 0, c.found);
+  }
+}
+
+// An attribute menu torn off in the program opens the front drawing's
+// tear-off attribute window of its kind.
+TEST_F(DrawingSessionTest, ATornOffAttributeMenuOpensTheDrawingsTearOffWindow) {
+  NewDrawing();
+  TMainDocument& drawing = *Front();
+  const MenuObjectServices& services = GetMenuObjectServices();
+  ASSERT_TRUE(services.currentDrawingDocument);
+  EXPECT_EQ(services.currentDrawingDocument(), &drawing);
+  ASSERT_TRUE(services.openTearOffPalette);
+  services.openTearOffPalette(6, tb::Point{100, 200});
+  fw::TWindow* window = drawing.FindFloatWindowByKind(6);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(TearOffWindowKind(*window), 6);
+  EXPECT_EQ(drawing.FindFloatWindowByKind(2), nullptr);
+  window->Close();
 }
 
 }  // namespace

@@ -843,16 +843,17 @@ TEST(ShellHelpersBitmapTest, CopyPackedDibToGlobalTakesHeaderAndImageSizes) {
 
 TEST(ShellHelpersBitmapTest, PrinterPageMappingOfA600DpiLetterPage) {
   ResetShellHelpers();
-  SetPrinterPageMapping();  // no DCs: nothing
+  SetPrinterPageMapping(nullptr, nullptr);  // no DCs: nothing
   EXPECT_EQ(PrinterPageSizeInPoints().cx, 0);
   tb::GWorldPtr world = nullptr;
   const tb::Rect r{0, 0, 10, 10};
   ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
   w32::HDC screen = w32::PortDC(world);
-  // Stand-in printer: 8.5 × 11 inches at 600 dpi.
+  // A printer DC of 8.5 × 11 inches at 600 dpi.
   w32::HDC printer = w32::CreatePrinterDC(600, 5100, 6600);
-  SetPrinterPageDCs(screen, printer);
-  SetPrinterPageMapping();
+  SetPrinterPageMapping(screen, nullptr);  // one DC alone: nothing
+  EXPECT_EQ(PrinterPageSizeInPoints().cx, 0);
+  SetPrinterPageMapping(screen, printer);
   EXPECT_EQ(PrinterPageSizeInPoints().cx, 612);
   EXPECT_EQ(PrinterPageSizeInPoints().cy, 792);
   EXPECT_EQ(w32::GetMapMode(screen), w32::MM_ISOTROPIC);

@@ -44,6 +44,7 @@
 #include "platform/resources/resource_manager.h"
 #include "platform/scrap/clipboard.h"
 #include "platform/text/number_separators.h"
+#include "platform/win32/message_handover.h"
 #include "platform/win32/platform_layer.h"
 #include "platform/win32/profile.h"
 #include "platform/win32/windows_api.h"
@@ -792,6 +793,50 @@ TEST_F(StartupTest, ARefusingToolboxLayerEndsTheProgramQuietlyAfterItsBox) {
   SetToolboxLayerInit(old);
   // Nothing of the run was written.
   EXPECT_FALSE(fs::exists(PrefsPath()));
+}
+
+// The Windows edit keys of the frame's accelerator table "ASIAcc" reach the
+// frame as its commands; the same keys with other modifiers do not.
+TEST_F(StartupTest, TheWindowsEditKeysBecomeFrameCommandsThroughTheAcceleratorTable) {
+  host::HeadlessHost& h = StartProgram();
+  h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
+  std::vector<w32::WORD> commands;
+  w32::HandOverRecorder old = w32::SetHandOverRecorder([&](const w32::HandOverCall& c) {
+    if (c.role == w32::HandOverRole::kMenuCommand)
+      commands.push_back(static_cast<w32::WORD>(c.wParam & 0xFFFF));
+  });
+  constexpr std::uint16_t kCtrl = host::kModCommand | host::kModControl;
+  struct Case {
+    std::uint16_t key;
+    std::uint16_t modifiers;
+    w32::WORD command;  // 0: no frame command
+  };
+  const Case cases[] = {
+      {host::kVK_Backspace, host::kModOption, 512},
+      {host::kVK_ForwardDelete, host::kModShift, 514},
+      {host::kVK_Help, kCtrl, 515},  // the Insert key
+      {host::kVK_Help, host::kModShift, 516},
+      {host::kVK_Backspace, 0, 0},
+      {host::kVK_Backspace, host::kModOption | host::kModShift, 0},
+      {host::kVK_ForwardDelete, 0, 0},
+      {host::kVK_Help, 0, 0},
+      {host::kVK_Help, kCtrl | host::kModShift, 0},
+      {host::kVK_Z, host::kModOption, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << c.modifiers);
+    commands.clear();
+    h.Key(c.key, c.modifiers);
+    h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
+    if (c.command) {
+      EXPECT_EQ(commands, std::vector<w32::WORD>{c.command});
+    } else {
+      EXPECT_TRUE(commands.empty());
+    }
+  }
+  w32::SetHandOverRecorder(old);
+  delete gApplicationObject;
+  ProgramEnd();
 }
 
 bool gEscapeHeld = false;

@@ -319,5 +319,43 @@ TEST_F(DialogViewTest, AlertsRunThroughTheRunnerAndAreCounted) {
   EXPECT_EQ(ModalDialogCount(), before + 1);
 }
 
+// An alert shown early in start-up, before the dialog controls are
+// registered, still runs through the runner and is counted.
+class EarlyAlertTest : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    const std::string folder =
+        std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
+    resources_ = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
+    ASSERT_NE(resources_, tb::kNoResFile);
+  }
+  void TearDown() override {
+    tb::SetModalIdleHook(nullptr);
+    SetModalDialogLoop(nullptr);
+    tb::CloseResFile(resources_);
+    UiTest::TearDown();
+  }
+  tb::ResFileRef resources_ = tb::kNoResFile;
+};
+
+TEST_F(EarlyAlertTest, AnAlertBeforeTheDialogControlsAreRegisteredIsCounted) {
+  InstallAlerts();
+  AlertPresenter old = SetAlertPresenter(nullptr);
+  bool runnerLoop = false;
+  SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+    runnerLoop = true;
+    return fw::kOkItem;
+  });
+  // Should the framework's own loop run the alert, a Return dismisses it.
+  tb::SetModalIdleHook([] { tb::PostEvent(tb::keyDown, '\r'); });
+  const std::uint32_t before = ModalDialogCount();
+  tb::Str255 message("The drawing was saved.");
+  EXPECT_EQ(AlertOk(message), 1);
+  EXPECT_TRUE(runnerLoop);
+  EXPECT_EQ(ModalDialogCount(), before + 1);
+  SetAlertPresenter(old);
+}
+
 }  // namespace
 }  // namespace ui_test

@@ -56,9 +56,8 @@ constexpr Edge L = Edge::L, R = Edge::R, T = Edge::T, B = Edge::B;
 
 // The pixels at the line ends and corners each adorner draws, on a 32-bit
 // screen and in the black-and-white form. Each device pass is clipped to the
-// view's extent, so the lines named just outside it (the bevel's highlight
-// at the right and bottom) do not show; only the rounded frame, which draws
-// without the device loop, reaches out of it.
+// view's extent; only the rounded frame, which draws without the device
+// loop, reaches out of it.
 const std::vector<AdornerCase>& Cases() {
   static const std::vector<AdornerCase> cases = {
       {"white",
@@ -81,10 +80,16 @@ const std::vector<AdornerCase>& Cases() {
        [] { return Gray(true); },
        32,
        {{{L, 0, T, 0}, Is::Shadow},
-        {{L, 0, B, -1}, Is::Shadow},
-        {{R, -1, T, 0}, Is::Shadow},
-        {{R, -1, B, -1}, Is::Face},
-        {{L, 1, T, 1}, Is::Face}}},
+        {{L, 0, B, -2}, Is::Shadow},
+        {{R, -2, T, 0}, Is::Shadow},
+        {{R, -1, T, 1}, Is::Highlight},
+        {{R, -1, B, -2}, Is::Highlight},
+        {{R, -1, B, -1}, Is::Highlight},
+        {{L, 1, B, -1}, Is::Highlight},
+        {{L, 0, B, -1}, Is::Highlight},
+        {{L, 1, T, 1}, Is::Face},
+        {{R, -2, B, -2}, Is::Face},
+        {{R, 0, B, 0}, Is::Marker}}},
       {"gray-bevel-1bit",
        [] { return Gray(true); },
        1,

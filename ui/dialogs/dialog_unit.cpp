@@ -19,8 +19,6 @@ fw::TObject* Create() {
 }  // namespace
 
 void RegisterDialogControlCreators() {
-  // Alerts run through the same modal runner as every other dialog.
-  SetAlertModalRunner(&RunModalDialogView);
   fw::SetClassCreator("TUpView", &Create<TUpView>);
   fw::SetClassCreator("T3DPopup", &Create<T3DPopup>);
   fw::SetClassCreator("TSBNumberTextDialogTEView", &Create<TSBNumberTextDialogTEView>);

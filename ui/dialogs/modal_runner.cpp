@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/alerts.h"
 #include "core/view_helpers.h"
 #include "platform/events/events.h"
 #include "platform/framework/behavior.h"
@@ -23,6 +24,14 @@ constexpr fw::IDType kMnemonicBehaviorId = fw::MakeID("mnem");
 std::uint32_t gDialogCount = 0;
 ModalDialogLoop gLoop;
 RestoreFrameProc gRestoreFrame = nullptr;
+
+// Alerts run through this runner as every other dialog does, from before
+// the program's first alert: the runner is installed when the program is
+// loaded, so no alert can be shown ahead of it and miss the counter.
+[[maybe_unused]] const bool gAlertRunnerInstalled = [] {
+  SetAlertModalRunner(&RunModalDialogView);
+  return true;
+}();
 
 // A control that takes a mnemonic: a button, a check box or a radio button.
 bool HasTitle(fw::TView* view) {

@@ -85,10 +85,14 @@ void DrawGrayBackground(fw::TView* view, bool bevel) {
         tb::RGBForeColor(&gFaceColour);
         tb::PaintRect(&r);
         if (bevel) {
-          LineIn(gShadowColour, r.left, r.bottom, r.left, r.top);
-          tb::LineTo(r.right, r.top);
-          LineOnIn(gHighlightColour, r.right, r.bottom);
-          tb::LineTo(C(r.left - 1), r.bottom);
+          // A sunken edge inside the view: shadow on the left column and top
+          // row, highlight on the last column and row (the bottom corners
+          // are the highlight's).
+          const int right = r.right - 1, bottom = r.bottom - 1;
+          LineIn(gShadowColour, r.left, bottom, r.left, r.top);
+          tb::LineTo(C(right), r.top);
+          LineOnIn(gHighlightColour, right, bottom);
+          tb::LineTo(r.left, C(bottom));
         }
       },
       [](const tb::Rect& r) {
