@@ -123,13 +123,15 @@ bool ClipPolygonInPlace(TVQuickDraw* context, ScratchPointList* list) {
   const tb::Rect& clip = context->clipRect;
   if (BoxOutside(list->bounds[0], list->bounds[1], list->bounds[2], list->bounds[3], clip))
     return false;
+  PolygonBufferScope buffer;
+  PointVH* const work[2] = {list->Points(), reinterpret_cast<PointVH*>(buffer.get())};
   const std::int32_t capacity[2] = {
       std::min(list->capacity, kPointListCapacity),
       static_cast<std::int32_t>(kPolygonBufferBytes / sizeof(PointVH))};
   const bool byPolygon = context->clipPolygon && context->clipPolygon->count >= 5;
   std::int32_t n = list->count;
   // A list wholly inside the clip rectangle comes out of the four passes as
-  // it went in: one look at its points does, before any pass is set up.
+  // it went in: one look at its points does, before the passes' edges are set up.
   if (!byPolygon && n <= capacity[0] && n <= capacity[1]) {
     const PointVH* p = list->Points();
     const double left = clip.left, right = clip.right, top = clip.top, bottom = clip.bottom;
@@ -149,8 +151,6 @@ bool ClipPolygonInPlace(TVQuickDraw* context, ScratchPointList* list) {
       return n >= 2;
     }
   }
-  PolygonBufferScope buffer;
-  PointVH* const work[2] = {list->Points(), reinterpret_cast<PointVH*>(buffer.get())};
   const bool closed = list->Closed();
   ClipEdge edges[4];
   EdgesOf(clip, context->clipPolygon, edges);
