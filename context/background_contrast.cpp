@@ -5,7 +5,11 @@
 #include "core/layout_support.h"
 
 void ContrastAgainstBackground(tb::RGBColor* colour) {
+  // Only a colour equal to the background changes: the preferences are
+  // fetched for that one case, not for every element a redraw colours.
+  const tb::RGBColor background = DrawingBackgroundColour();
+  if (!(*colour == background)) return;
   LayOutPreferences preferences = CurrentLayOutPreferences();
-  preferences.backgroundColour = DrawingBackgroundColour();
+  preferences.backgroundColour = background;
   ::ContrastAgainstBackground(preferences, *colour);
 }

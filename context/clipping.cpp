@@ -128,15 +128,13 @@ bool ClipPolygonInPlace(TVQuickDraw* context, ScratchPointList* list) {
   const std::int32_t capacity[2] = {
       std::min(list->capacity, kPointListCapacity),
       static_cast<std::int32_t>(kPolygonBufferBytes / sizeof(PointVH))};
-  const bool closed = list->Closed();
-  ClipEdge edges[4];
-  EdgesOf(clip, context->clipPolygon, edges);
+  const bool byPolygon = context->clipPolygon && context->clipPolygon->count >= 5;
   std::int32_t n = list->count;
   // A list wholly inside the clip rectangle comes out of the four passes as
-  // it went in: one look at its points does.
-  if (!edges[0].polygon && n <= capacity[0] && n <= capacity[1]) {
+  // it went in: one look at its points does, before the passes' edges are set up.
+  if (!byPolygon && n <= capacity[0] && n <= capacity[1]) {
     const PointVH* p = list->Points();
-    const double left = edges[0].at, right = edges[1].at, top = edges[2].at, bottom = edges[3].at;
+    const double left = clip.left, right = clip.right, top = clip.top, bottom = clip.bottom;
     double minV = p[0].v, minH = p[0].h, maxV = p[0].v, maxH = p[0].h;
     std::int32_t j = 0;
     for (; j < n && p[j].h > left && p[j].h < right && p[j].v > top && p[j].v < bottom; ++j) {
@@ -153,6 +151,9 @@ bool ClipPolygonInPlace(TVQuickDraw* context, ScratchPointList* list) {
       return n >= 2;
     }
   }
+  const bool closed = list->Closed();
+  ClipEdge edges[4];
+  EdgesOf(clip, context->clipPolygon, edges);
   for (int pass = 0; pass < 4; ++pass) {
     const PointVH* src = work[pass % 2];
     PointVH* dst = work[1 - pass % 2];

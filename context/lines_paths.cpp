@@ -164,7 +164,7 @@ void TVQuickDraw::StrokePixelPath(const PointVH* q, std::int32_t count) {
       moved = false;
     } else {
       if (!moved || inRun == kRun) {
-        tb::LinesTo(run, inRun);
+        if (inRun > 0) tb::LinesTo(run, inRun);
         inRun = 0;
         if (!moved) tb::MoveTo(pixelPen.h, pixelPen.v);
         moved = true;

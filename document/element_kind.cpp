@@ -477,7 +477,14 @@ void TTool::ForEachMember(tb::Handle* element, ElementProc proc, void* userData)
   if (proc) proc(element, userData);
 }
 
-void TTool::DrawElement(tb::Handle element) { DrawnElementsLog().push_back(element); }
+void TTool::DrawElement(tb::Handle element) {
+  // The log is read after drawing a few elements; it starts again once it
+  // holds kDrawnElementsLogLimit of them, so that redraws of a large drawing
+  // do not grow it by every element every time.
+  std::vector<tb::Handle>& log = DrawnElementsLog();
+  if (log.size() >= kDrawnElementsLogLimit) log.clear();
+  log.push_back(element);
+}
 
 void TTool::ProjectBoundsTo2D(tb::Handle) {}
 

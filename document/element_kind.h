@@ -1254,5 +1254,7 @@ inline ToolSettingsBlock& SettingsBlockOf(TToolHandler& h) { return h; }
 
 // The elements that reached the base DrawElement, in order: what a drawing
 // pass asked to draw of the kinds that draw nothing themselves. Tests clear
-// it and read it.
+// it and read it. It holds at most kDrawnElementsLogLimit elements: the next
+// one empties it first.
+inline constexpr std::size_t kDrawnElementsLogLimit = 4096;
 std::vector<tb::Handle>& DrawnElementsLog();

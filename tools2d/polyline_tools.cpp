@@ -134,8 +134,12 @@ void TMyPolyLine::DrawElement(tb::Handle element) {
   GetObjectDrawColours(element, &fill, &penColour, &fillColour, true);
   const PenRecord pen = e->pen;
   const std::int16_t n = e->pointCount;
-  const std::vector<FigureEntry> table = FigureTableCopy(element);
-  const std::int16_t m = static_cast<std::int16_t>(table.size());
+  // The figure table is read in the record, found valid above: drawing
+  // neither resizes nor frees the element, so its bytes stay where they are.
+  const std::uint8_t* bytes = tb::Deref(element);
+  std::int16_t m = 0;
+  std::memcpy(&m, bytes + FigureCountOffset(n), 2);
+  const auto* table = reinterpret_cast<const FigureEntry*>(bytes + PolylineRecordSize(n, 0));
   TVQuickDraw& qd = *drawingContext;
 
   PointListScope outer;
@@ -150,23 +154,29 @@ void TMyPolyLine::DrawElement(tb::Handle element) {
   if (fill > 0 && qd.fillsEnabled && m > 0) {
     tb::RGBForeColor(&fillColour);
     std::vector<std::int16_t> subPaths{m};
-    for (const FigureEntry& f : table) {
-      subPaths.push_back(f.first);
-      subPaths.push_back(f.last);
+    for (std::int16_t k = 0; k < m; ++k) {
+      subPaths.push_back(table[k].first);
+      subPaths.push_back(table[k].last);
     }
     qd.FillPath(outer.get(), subPaths.data(), fill);
   }
   tb::RGBForeColor(&penColour);
   qd.ApplyPenRecord(pen);
+  if (m == 1 && table[0].first == 1 && table[0].last == n) {
+    // One figure through every vertex (most lines and polylines): the
+    // screen points are the figure's, bounds and all.
+    qd.DrawPolylineWithHeads(outer.get(), 0);
+    return;
+  }
   const PointVH* points = outer->Points();
   for (std::int16_t k = 1; k <= m; ++k) {
     PointListScope figure;
-    AddFigurePoints(k, false, table.data(), points);
+    AddFigurePoints(k, false, table, points);
     PointListBounds();
     if (m > 1) {
       // Each figure keeps its stroke on the side its own orientation gives.
       const float a = static_cast<float>(pen.lineAlignment);
-      qd.SetPenOffsetFactor(ScreenFigureSignedArea(k, table.data(), points) < 0 ? a : -a);
+      qd.SetPenOffsetFactor(ScreenFigureSignedArea(k, table, points) < 0 ? a : -a);
     }
     qd.DrawPolylineWithHeads(figure.get(), 0);
   }
@@ -231,17 +241,21 @@ bool TMyPolyLine::HitTest(tb::Handle element, PickRecord& record) {
 }
 
 bool TMyPolyLine::IsValidElement(tb::Handle element) const {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e) return false;
+  // One look-up of the block serves every test below: a redraw asks this of
+  // every element it draws.
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() < std::size_t(kElementRecordSize)) return false;
+  const auto* e = reinterpret_cast<const ElementRecord*>(bytes.data());
   const std::int16_t n = e->pointCount;
   if (n < 2) return false;
-  const std::int32_t size = tb::GetHandleSize(element);
+  const auto size = static_cast<std::int32_t>(bytes.size());
   if (size < PolylineRecordSize(n, 0)) return false;
   std::int16_t m = 0;
-  std::memcpy(&m, tb::Deref(element) + FigureCountOffset(n), 2);
+  std::memcpy(&m, bytes.data() + FigureCountOffset(n), 2);
   if (m < 0 || size != PolylineRecordSize(n, m)) return false;
+  const auto* table = reinterpret_cast<const FigureEntry*>(bytes.data() + PolylineRecordSize(n, 0));
   for (std::int16_t k = 1; k <= m; ++k) {
-    const FigureEntry* f = PolylineFigure(element, k);
+    const FigureEntry* f = &table[k - 1];
     // Vertex 0 would be header bytes: a first index of 0 is refused here
     // (the reader turns a stored 0 into 1).
     if (f->first < 1 || f->first > f->last || f->last > n) return false;
