@@ -289,3 +289,42 @@ TEST_F(DraftingSessionTest, TheCircleToolsDrawCirclesByPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::int16_t kFitDrawingCommand = 15605;
+
+// Fit Drawing shows the whole of a circle, centred, with the margin the fit
+// leaves on the side that governs it (half of 15 pixels, less the rounding
+// of the pixels), in a maximised window and in smaller ones.
+TEST_F(DraftingSessionTest, FitDrawingShowsCurvesWithAMargin) {
+  struct Case {
+    const char* what;
+    int size;  // half the frame of the clicks, pixels
+  };
+  for (const Case& c : {Case{"circle", 100}, Case{"odd circle", 137}, Case{"wide circle", 181}}) {
+    SCOPED_TRACE(c.what);
+    NewDrawing();
+    Draw(host::kVK_K, At(-c.size, -c.size), At(c.size, c.size));
+    ASSERT_EQ(ElementCount(), 1);
+    Key(host::kVK_Escape);
+    Front()->RunMenuCommand(kFitDrawingCommand);
+    Settle();
+    tb::PresentScreen();
+    const tb::Rect r = ViewRect();
+    const std::uint32_t back = Background();
+    auto drawn = [&](int x, int y) { return (host_->Screen().At(x, y) & 0xFFFFFF) != back; };
+    // The circle's outline met going up and down the view's middle column
+    // from its centre (past the origin's mark there).
+    const int mid = (r.left + r.right) / 2, centre = (r.top + r.bottom) / 2;
+    auto outline = [&](int y) { return drawn(mid, y) && (drawn(mid - 1, y) || drawn(mid + 1, y)); };
+    int top = centre - 10, bottom = centre + 10;
+    while (top > r.top && !outline(top)) --top;
+    while (bottom < r.bottom - 1 && !outline(bottom)) ++bottom;
+    EXPECT_GE(top - r.top, 5) << "top margin";
+    EXPECT_GE(r.bottom - 1 - bottom, 5) << "bottom margin";
+    EXPECT_LE(std::abs((top - r.top) - (r.bottom - 1 - bottom)), 3) << "centred";
+  }
+}
+
+}  // namespace
