@@ -328,3 +328,41 @@ TEST_F(DraftingSessionTest, FitDrawingShowsCurvesWithAMargin) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr fw::CommandNumber kFirstWindowItem = 30000;
+
+// The Window menu names the drawing windows front to back: choosing the
+// last name brings that drawing to the front, and the tick is on the front
+// one.
+TEST_F(DraftingSessionTest, TheWindowMenuRaisesTheChosenDrawingAndTicksTheFront) {
+  NewDrawing();
+  NewDrawing();
+  NewDrawing();
+  auto title = [](fw::CommandNumber command) {
+    std::int16_t menu = 0, item = 0;
+    if (!tb::CommandToMenuItem(command, &menu, &item)) return std::string();
+    tb::Str255 text;
+    tb::GetMenuItemText(tb::GetMenuHandle(menu), item, &text);
+    return text.Str();
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    gApplicationObject->SetupTheMenus();
+    ASSERT_FALSE(title(kFirstWindowItem + 2).empty());
+    ASSERT_TRUE(title(kFirstWindowItem + 3).empty());
+    const std::string back = title(kFirstWindowItem + 2);
+    ChooseFromMenu(kFirstWindowItem + 2);
+    const fw::TWindow* front = fw::TWindow::FromWMgrWindow(tb::FrontNonFloatingWindow());
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->GetTitle(), back);
+    EXPECT_TRUE(front->IsActiveWindow());
+    gApplicationObject->SetupTheMenus();
+    EXPECT_EQ(title(kFirstWindowItem), back);
+    for (fw::CommandNumber c = kFirstWindowItem; c < kFirstWindowItem + 3; ++c)
+      EXPECT_EQ(tb::IsCommandChecked(c), c == kFirstWindowItem) << title(c);
+  }
+}
+
+}  // namespace
