@@ -366,3 +366,46 @@ TEST_F(DraftingSessionTest, TheWindowMenuRaisesTheChosenDrawingAndTicksTheFront)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::int16_t kChainedDimensionCommand = 1520;
+
+// A chained dimension offset by its third click: the double click that ends
+// it measures a last wall point when it is on a new place along the line,
+// and adds no zero segment when it is beside the point measured last.
+TEST_F(DraftingSessionTest, TheDoubleClickEndingAChainAddsNoZeroSegment) {
+  struct Case {
+    const char* what;
+    int endV, endH;  // the double click, from the view's middle
+    std::int16_t vertices;
+  };
+  for (const Case& c :
+       {Case{"beside the last point", -40, 100, 7}, Case{"further along the wall", 0, 160, 9}}) {
+    SCOPED_TRACE(c.what);
+    NewDrawing();
+    Front()->RunMenuCommand(kChainedDimensionCommand);
+    Settle();
+    Click(At(0, -100));
+    Click(At(0, 0));
+    Click(At(-40, 0));  // the dimension line's place
+    Click(At(0, 100));
+    const tb::Point end = At(c.endV, c.endH);
+    host_->AdvanceTicks(120);
+    for (int i = 0; i < 2; ++i) {
+      host_->MouseDown(end.h, end.v);
+      host_->MouseUp(end.h, end.v);
+    }
+    Settle();
+    ASSERT_EQ(ElementCount(), 1);
+    tb::Handle h = Last();
+    const std::int16_t n = ElementHeader(h)->pointCount;
+    EXPECT_EQ(n, c.vertices);
+    // The measured points lie apart along the wall.
+    const std::int16_t m = static_cast<std::int16_t>((n - 1) / 2);
+    for (std::int16_t i = 2; i <= m; ++i)
+      EXPECT_GT(std::abs(Vertex(h, i).second - Vertex(h, i - 1).second), 0.01) << i;
+  }
+}
+
+}  // namespace
