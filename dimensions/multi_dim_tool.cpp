@@ -1,7 +1,9 @@
 // The chained and baseline dimension tools: the click protocol, the rubber
 // band and the building of a new element from clicks or from given points.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/plane_geometry.h"
 #include "dimensions/chain_dim.h"
@@ -145,7 +147,27 @@ tb::Handle TMultiDimTool::BuildResult() {
   if (!given && k < 3) return tb::kNoHandle;
   transientFlag = 1;
   const bool collinear = !given && ArePointsCollinear(Of(p[0]), Of(p[1]), Of(p[2]));
-  const std::int32_t n = given ? k : 2 * k - 1 + (collinear ? 2 : 0);
+  // The measured points in click order. The double click that ends the
+  // chain measures no segment of its own: a last point whose foot on the
+  // dimension line is that of the point before it (closer than a pixel and
+  // than a hundredth of the segment before) is left out.
+  RealPair a, b;
+  std::vector<RealPair> measured;
+  if (!given) {
+    DimensionLineOf(Of(p[1]), Of(p[2]), collinear, a, b);
+    const double pixel = layout ? layout->LayOutScreenToWorldLength(1) : 0.0;
+    for (std::int32_t i = 0; i < k; ++i) {
+      if (i == 2 && !collinear) continue;
+      const RealPair q = Of(p[i]);
+      if (i == k - 1 && measured.size() >= 2) {
+        const RealPair last = FootOn(a, b, measured.back());
+        const double before = Norm(Sub(last, FootOn(a, b, measured[measured.size() - 2])));
+        if (Norm(Sub(FootOn(a, b, q), last)) <= std::min(pixel, before / 100)) continue;
+      }
+      measured.push_back(q);
+    }
+  }
+  const std::int32_t n = given ? k : 2 * static_cast<std::int32_t>(measured.size()) - 1 + 2;
   tb::OwnedHandle made(tb::NewHandleClear(ElementHandleSize(n)));
   if (!made.get()) tb::Failure(tb::kMemFullErr);
   tb::Handle h = made.get();
@@ -158,17 +180,12 @@ tb::Handle TMultiDimTool::BuildResult() {
       ElementVertex(h, i + 1)->flag = 0;
     }
   } else {
-    RealPair a, b;
-    DimensionLineOf(Of(p[1]), Of(p[2]), collinear, a, b);
-    std::int32_t v = 0;
-    for (std::int32_t i = 0; i < k; ++i) {
-      if (i == 2 && !collinear) continue;
-      SetChainVertex(h, v, Of(p[i]));
+    for (std::int32_t v = 0; v < m; ++v) {
+      SetChainVertex(h, v, measured[static_cast<std::size_t>(v)]);
       ElementVertex(h, v + 1)->flag = 1;
-      ++v;
     }
     SetChainVertex(h, 2 * m - 1, FootOn(a, b, Of(p[0])));
-    SetChainVertex(h, 2 * m, FootOn(a, b, Of(p[k - 1])));
+    SetChainVertex(h, 2 * m, FootOn(a, b, measured.back()));
   }
   ChainDimData& d = *GetDimensionElementData(h);
   const DimToolSettings& s = settings;

@@ -357,7 +357,14 @@ double FitZoomForRect(TMainDocument& document, const RealRect& world, bool useGi
     height = static_cast<std::int16_t>(static_cast<std::uint32_t>(sizeInPixels) >> 16);
     width = static_cast<std::int16_t>(sizeInPixels & 0xFFFF);
   } else if (TLayOutView* view = layout->view) {
-    const tb::Point size = view->HasSuperView() ? view->SuperViewSize() : view->ViewSize();
+    // The part of the view that shows: the frame that holds the view also
+    // holds its scroll bars, and a fit into it would put the drawing's edges
+    // under them.
+    const tb::Rect shown = view->ViewBoundsInWindow();
+    tb::Point size{static_cast<std::int16_t>(shown.bottom - shown.top),
+                   static_cast<std::int16_t>(shown.right - shown.left)};
+    if (size.v <= 0 || size.h <= 0)
+      size = view->HasSuperView() ? view->SuperViewSize() : view->ViewSize();
     height = size.v - 15;
     width = size.h - 15;
   }
@@ -379,8 +386,10 @@ std::int32_t FitZoomForCurrentSpace(TMainDocument& document) {
   const double zoom = RunningBoundsEmpty() || !document.currentSpace
                           ? layout->viewScale
                           : FitZoomForRect(document, RunningBounds(), false, 0);
-  // A 32-bit whole number: at least 1, at most the largest it holds.
-  const double rounded = std::round(zoom);
+  // A 32-bit whole number: at least 1, at most the largest it holds. The
+  // zoom is rounded up (a larger zoom shows the drawing smaller), so that the
+  // whole extent shows within the margin the fit leaves.
+  const double rounded = std::ceil(zoom - 1e-9);
   if (!(rounded >= 1.0)) return 1;
   if (rounded >= double(std::numeric_limits<std::int32_t>::max()))
     return std::numeric_limits<std::int32_t>::max();

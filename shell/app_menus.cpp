@@ -39,6 +39,7 @@
 #include "platform/menus/menu_items.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/scrap/scrap.h"
+#include "platform/windows/window_manager.h"
 #include "shell/application.h"
 #include "shell/clipboard_services.h"
 #include "shell/preferences_window.h"
@@ -528,12 +529,12 @@ void TVRelApp::RebuildScaleMenus() {
 }
 
 void TVRelApp::RebuildWindowMenu() {
+  // The drawing windows front to back, as their commands raise them: the
+  // first item is the front window, the one ticked.
   std::vector<std::pair<const fw::TWindow*, std::string>> windows;
-  fw::TList& list = GetWindowList();
-  for (fw::ArrayIndex i = 1; i <= list.GetSize(); ++i) {
-    auto* window = dynamic_cast<fw::TWindow*>(list.At(i));
-    if (!window || window->GetIdentifier() != kDrawingWindowId || window->GetTitle().empty())
-      continue;
+  for (tb::WindowPtr w = tb::FrontWindow(); w; w = tb::GetNextWindow(w)) {
+    const fw::TWindow* window = fw::TWindow::FromWMgrWindow(w);
+    if (!window || window->GetIdentifier() != kDrawingWindowId) continue;
     windows.emplace_back(window, window->GetTitle());
   }
   if (!windowMenuStale_ && gDynamic.windowsBuilt && windows == gDynamic.windows) return;

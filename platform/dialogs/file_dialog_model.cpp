@@ -87,6 +87,24 @@ FileDialogModel::FileDialogModel(Mode mode, std::vector<FileFilter> filters, int
   if (!SetFolder(start)) SetFolder(std::filesystem::current_path(ec));
 }
 
+// The extension a saved name without one gets: the chosen kind's own (its
+// first pattern "*.EXT"), else the dialog's default (for "*.*").
+std::string FileDialogModel::SaveExtension() const {
+  if (!filters_.empty()) {
+    const auto& patterns = filters_[static_cast<std::size_t>(filterIndex_)].patterns;
+    if (!patterns.empty()) {
+      const std::string& p = patterns.front();
+      if (p.size() > 2 && p.compare(0, 2, "*.") == 0 &&
+          p.find_first_of("*?;", 2) == std::string::npos) {
+        std::string ext = p.substr(2);
+        for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return ext;
+      }
+    }
+  }
+  return defaultExt_;
+}
+
 void FileDialogModel::SetFilterIndex(int index) {
   if (index < 0 || index >= static_cast<int>(filters_.size())) return;
   filterIndex_ = index;
@@ -207,7 +225,10 @@ FileDialogModel::Outcome FileDialogModel::Accept() {
     return Outcome::kRefused;
   }
   if (mode_ == Mode::kSave) {
-    if (!path.has_extension() && !defaultExt_.empty()) path += "." + defaultExt_;
+    if (!path.has_extension()) {
+      const std::string ext = SaveExtension();
+      if (!ext.empty()) path += "." + ext;
+    }
   } else if (!std::filesystem::is_regular_file(path, ec)) {
     refusal_ = quoted + " could not be found in this folder.";
     return Outcome::kRefused;

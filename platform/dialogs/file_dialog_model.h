@@ -89,6 +89,8 @@ class FileDialogModel {
   // typed (UTF-8); empty after anything else.
   const std::string& refusal() const { return refusal_; }
   void SetDefaultExtension(std::string ext) { defaultExt_ = std::move(ext); }
+  // The extension a saved name without one gets.
+  std::string SaveExtension() const;
   // A caller's filter: answers true to hide an item of the listing (the
   // item's full path; whether it is a folder). Folders are filtered too.
   using HideFilter = std::function<bool(const std::filesystem::path&, bool isFolder)>;

@@ -7,6 +7,7 @@
 #include "platform/framework/control_look.h"
 #include "platform/framework/template_reader.h"
 #include "platform/framework/window.h"
+#include "platform/host/host.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/ports.h"
@@ -212,17 +213,48 @@ bool TPopup::DoMouseCommand(const VPoint&, const tb::EventRecord& event) {
     tb::GetMouse(&pt);
     mouse = QDToViewPt(pt);
   };
-  while (tb::StillDown()) {
+  auto followPress = [&] {
+    while (tb::StillDown()) {
+      readMouse();
+      const std::int16_t now = itemAt(mouse);
+      if (now != hilited) {
+        hilited = now;
+        DrawList(hilited);
+      }
+    }
+    tb::WaitMouseUp();
     readMouse();
-    const std::int16_t now = itemAt(mouse);
-    if (now != hilited) {
-      hilited = now;
-      DrawList(hilited);
+  };
+  followPress();
+  std::int16_t chosen = itemAt(mouse);
+  // A click on the pop-up itself leaves the list open: the next press
+  // chooses the item its release is on; a press elsewhere or Escape closes
+  // the list.
+  const VRect face{0, 0, GetSize().v, GetSize().h};
+  if (!chosen && face.Contains(mouse)) {
+    for (;;) {
+      tb::EventRecord next;
+      if (!tb::WaitNextEvent(tb::mDownMask | tb::keyDownMask, &next, 1)) {
+        // Nobody is left to click (a session ending, a test's screen).
+        if (tb::SessionEnding() || !host::HasCurrent() || !host::Current().InputCanCome()) break;
+        continue;
+      }
+      if (next.what == tb::keyDown) {
+        if ((next.message & tb::charCodeMask) == 27) break;
+        continue;
+      }
+      Focus();
+      tb::Point local = next.where;
+      tb::GlobalToLocal(&local);
+      if (!itemAt(QDToViewPt(local))) {
+        tb::WaitMouseUp();
+        break;
+      }
+      followPress();
+      chosen = itemAt(mouse);
+      break;
     }
   }
-  tb::WaitMouseUp();
-  readMouse();
-  const std::int16_t chosen = itemAt(mouse);
   // The list's pixels come back through the window's update.
   const VRect all{GetSize().v, 0, GetSize().v + CountItems() * kPopupRowHeight, GetSize().h};
   TView* root = this;

@@ -1196,6 +1196,10 @@ bool PressOverWindow(const host::InputEvent& e) {
   LRESULT hit = HTNOWHERE;
   HWND h = NativeWindowAt(e.x, e.y, &hit);
   if (!h) return false;
+  // A pop-up (a menu, a list, a tip) is never activated: its press goes to
+  // the loop that tracks it, even while a modal dialog keeps the other
+  // windows from the clicks.
+  if (h->toolbox && h->toolbox->layer == tb::WindowLayer::kPopup) return false;
   const UINT mouse = e.button == host::MouseButton::kRight ? WM_RBUTTONDOWN : WM_LBUTTONDOWN;
   const LPARAM both = MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(mouse));
   SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), both);

@@ -289,3 +289,123 @@ TEST_F(DraftingSessionTest, TheCircleToolsDrawCirclesByPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr std::int16_t kFitDrawingCommand = 15605;
+
+// Fit Drawing shows the whole of a circle, centred, with the margin the fit
+// leaves on the side that governs it (half of 15 pixels, less the rounding
+// of the pixels), in a maximised window and in smaller ones.
+TEST_F(DraftingSessionTest, FitDrawingShowsCurvesWithAMargin) {
+  struct Case {
+    const char* what;
+    int size;  // half the frame of the clicks, pixels
+  };
+  for (const Case& c : {Case{"circle", 100}, Case{"odd circle", 137}, Case{"wide circle", 181}}) {
+    SCOPED_TRACE(c.what);
+    NewDrawing();
+    Draw(host::kVK_K, At(-c.size, -c.size), At(c.size, c.size));
+    ASSERT_EQ(ElementCount(), 1);
+    Key(host::kVK_Escape);
+    Front()->RunMenuCommand(kFitDrawingCommand);
+    Settle();
+    tb::PresentScreen();
+    const tb::Rect r = ViewRect();
+    const std::uint32_t back = Background();
+    auto drawn = [&](int x, int y) { return (host_->Screen().At(x, y) & 0xFFFFFF) != back; };
+    // The circle's outline met going up and down the view's middle column
+    // from its centre (past the origin's mark there).
+    const int mid = (r.left + r.right) / 2, centre = (r.top + r.bottom) / 2;
+    auto outline = [&](int y) { return drawn(mid, y) && (drawn(mid - 1, y) || drawn(mid + 1, y)); };
+    int top = centre - 10, bottom = centre + 10;
+    while (top > r.top && !outline(top)) --top;
+    while (bottom < r.bottom - 1 && !outline(bottom)) ++bottom;
+    EXPECT_GE(top - r.top, 5) << "top margin";
+    EXPECT_GE(r.bottom - 1 - bottom, 5) << "bottom margin";
+    EXPECT_LE(std::abs((top - r.top) - (r.bottom - 1 - bottom)), 3) << "centred";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr fw::CommandNumber kFirstWindowItem = 30000;
+
+// The Window menu names the drawing windows front to back: choosing the
+// last name brings that drawing to the front, and the tick is on the front
+// one.
+TEST_F(DraftingSessionTest, TheWindowMenuRaisesTheChosenDrawingAndTicksTheFront) {
+  NewDrawing();
+  NewDrawing();
+  NewDrawing();
+  auto title = [](fw::CommandNumber command) {
+    std::int16_t menu = 0, item = 0;
+    if (!tb::CommandToMenuItem(command, &menu, &item)) return std::string();
+    tb::Str255 text;
+    tb::GetMenuItemText(tb::GetMenuHandle(menu), item, &text);
+    return text.Str();
+  };
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    gApplicationObject->SetupTheMenus();
+    ASSERT_FALSE(title(kFirstWindowItem + 2).empty());
+    ASSERT_TRUE(title(kFirstWindowItem + 3).empty());
+    const std::string back = title(kFirstWindowItem + 2);
+    ChooseFromMenu(kFirstWindowItem + 2);
+    const fw::TWindow* front = fw::TWindow::FromWMgrWindow(tb::FrontNonFloatingWindow());
+    ASSERT_NE(front, nullptr);
+    EXPECT_EQ(front->GetTitle(), back);
+    EXPECT_TRUE(front->IsActiveWindow());
+    gApplicationObject->SetupTheMenus();
+    EXPECT_EQ(title(kFirstWindowItem), back);
+    for (fw::CommandNumber c = kFirstWindowItem; c < kFirstWindowItem + 3; ++c)
+      EXPECT_EQ(tb::IsCommandChecked(c), c == kFirstWindowItem) << title(c);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr std::int16_t kChainedDimensionCommand = 1520;
+
+// A chained dimension offset by its third click: the double click that ends
+// it measures a last wall point when it is on a new place along the line,
+// and adds no zero segment when it is beside the point measured last.
+TEST_F(DraftingSessionTest, TheDoubleClickEndingAChainAddsNoZeroSegment) {
+  struct Case {
+    const char* what;
+    int endV, endH;  // the double click, from the view's middle
+    std::int16_t vertices;
+  };
+  for (const Case& c :
+       {Case{"beside the last point", -40, 100, 7}, Case{"further along the wall", 0, 160, 9}}) {
+    SCOPED_TRACE(c.what);
+    NewDrawing();
+    Front()->RunMenuCommand(kChainedDimensionCommand);
+    Settle();
+    Click(At(0, -100));
+    Click(At(0, 0));
+    Click(At(-40, 0));  // the dimension line's place
+    Click(At(0, 100));
+    const tb::Point end = At(c.endV, c.endH);
+    host_->AdvanceTicks(120);
+    for (int i = 0; i < 2; ++i) {
+      host_->MouseDown(end.h, end.v);
+      host_->MouseUp(end.h, end.v);
+    }
+    Settle();
+    ASSERT_EQ(ElementCount(), 1);
+    tb::Handle h = Last();
+    const std::int16_t n = ElementHeader(h)->pointCount;
+    EXPECT_EQ(n, c.vertices);
+    // The measured points lie apart along the wall.
+    const std::int16_t m = static_cast<std::int16_t>((n - 1) / 2);
+    for (std::int16_t i = 2; i <= m; ++i)
+      EXPECT_GT(std::abs(Vertex(h, i).second - Vertex(h, i - 1).second), 0.01) << i;
+  }
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 // The press-and-hold picture pop-up and the deferred check-box update.
 #include "views/picture_popups.h"
+#include "platform/events/events.h"
 #include "platform/framework/dialog.h"
+#include "ui/dialogs/popup_controls.h"
 #include "views_test_support.h"
 
 namespace views_test {
@@ -63,6 +65,36 @@ TEST_F(PicturePopUpsTest, PressAndHoldOpensTheMenuAQuickClickSendsTheEvent) {
     p.FollowMouse(2, at, c.release);
     EXPECT_EQ(p.menus, c.menus) << c.what;
     EXPECT_EQ(p.buttonPresses, c.events) << c.what;
+    window_->Free();
+    window_ = nullptr;
+  }
+}
+
+// A menu pop-up that counts the times its menu pops up.
+class TCountingMenuPopUp : public TESPopUpMDEFMCntrl {
+ public:
+  int menus = 0;
+  void PopUpMenu() override { ++menus; }
+};
+
+// The menu pops up for a press held and for a quick click whose release is
+// already waiting: its tracking takes the release and keeps it open.
+TEST_F(PicturePopUpsTest, AClickOnAMenuPopUpOpensItsMenu) {
+  for (const bool released : {false, true}) {
+    SCOPED_TRACE(released);
+    window_ = new fw::TWindow();
+    window_->IView(nullptr, {100, 100}, {60, 120});
+    auto* p = new TCountingMenuPopUp();
+    p->IView(window_, {10, 10}, {20, 80});
+    host_->MouseDown(125, 115);
+    if (released) host_->MouseUp(125, 115);
+    tb::EventRecord press{};
+    press.what = tb::mouseDown;
+    press.where = tb::Point{115, 125};
+    p->DoMouseCommand(fw::VPoint{15, 15}, press);
+    EXPECT_EQ(p->menus, 1);
+    if (!released) host_->MouseUp(125, 115);
+    tb::FlushEvents(tb::everyEvent, 0);
     window_->Free();
     window_ = nullptr;
   }

@@ -512,15 +512,11 @@ bool TESPopUpMDEFMCntrl::DoMouseCommand(const fw::VPoint& where, const tb::Event
   if (IsDimmed() || !IsViewEnabled()) return false;
   // Phase 0: the press.
   TrackPress(where);
-  menuShown_ = false;
-  // Phase 1: the first step while the button is down pops the menu up; its
-  // tracking takes the release.
-  if (tb::StillDown()) {
-    menuShown_ = true;
-    PopUpMenu();
-  } else {
-    tb::WaitMouseUp();
-  }
+  // Phase 1: the menu pops up and its tracking takes the release: a press
+  // held goes on into the menu, and a click (released already or not) leaves
+  // it open for the next click.
+  menuShown_ = true;
+  PopUpMenu();
   // Phase 2: the release.
   TrackRelease(where, true);
   DoEvent(fw::mPopupHit, &event);

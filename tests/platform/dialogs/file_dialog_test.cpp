@@ -108,6 +108,28 @@ TEST_F(FileDialogTest, ModelAcceptsEntersAndRefuses) {
   EXPECT_EQ(save.Accept(), FileDialogModel::Outcome::kRefused);
 }
 
+// A name saved without an extension takes the chosen kind's; the default
+// serves the kinds without one, and a typed extension stays.
+TEST_F(FileDialogTest, SaveAddsTheExtensionOfTheChosenKind) {
+  struct Case {
+    int kind;
+    const char* typed;
+    const char* saved;
+  };
+  const Case cases[] = {{0, "new", "new.obx"},
+                        {1, "new", "new.obt"},
+                        {2, "new", "new.obx"},
+                        {1, "new.png", "new.png"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + c.typed);
+    FileDialogModel save(FileDialogModel::Mode::kSave, ParseFilterList(kFilters, sizeof kFilters),
+                         c.kind, root_, c.typed);
+    save.SetDefaultExtension("obx");
+    ASSERT_EQ(save.Accept(), FileDialogModel::Outcome::kAccepted);
+    EXPECT_EQ(save.result().filename(), c.saved);
+  }
+}
+
 TEST_F(FileDialogTest, OpenDialogListsTheChosenKindAndAnswersPathAndIndex) {
   char file[260] = {};
   const std::string dir = root_.string();

@@ -128,6 +128,30 @@ TEST_F(ControlTest, PopupItemsByTextAndDisabledItemsCannotBeChosen) {
   EXPECT_EQ(recorder_->events[0].first, mPopupHit);
 }
 
+// A click on the pop-up leaves its list open for a second click: on an item
+// it chooses the item, elsewhere it closes the list with nothing chosen.
+TEST_F(ControlTest, APopupOpenedByAClickTakesTheNextClick) {
+  const VPoint p = Screen(popup_, {11, 30});
+  const struct {
+    const char* what;
+    VPoint second;  // in the pop-up's coordinates
+    std::int16_t chosen;
+  } cases[] = {{"on the second item", {22 + kPopupRowHeight + 9, 30}, 2},
+               {"outside the list", {11, 200}, 2},
+               {"on the first item", {22 + 9, 30}, 1}};
+  for (const auto& c : cases) {
+    recorder_->events.clear();
+    const VPoint second = Screen(popup_, c.second);
+    host_->Click(p.h, p.v);
+    host_->AdvanceTicks(60);
+    host_->Click(second.h, second.v);
+    Settle();
+    EXPECT_EQ(popup_->GetCurrentItem(), c.chosen) << c.what;
+    EXPECT_EQ(recorder_->events.empty(), c.second.h == 200) << c.what;
+    EXPECT_FALSE(popup_->IsHilited()) << c.what;
+  }
+}
+
 TEST_F(ControlTest, TabMovesBetweenFieldsAndTypingGoesToTheTarget) {
   host_->Key(host::kVK_Tab);
   host_->TypeText("ab");

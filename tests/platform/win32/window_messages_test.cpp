@@ -56,6 +56,14 @@ LRESULT PlainProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(h, msg, wParam, lParam);
 }
 
+// The dialog class answers the mouse activation as set (a modal dialog's
+// program keeps the clicks from the windows behind it this way).
+LRESULT DialogProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  gMessages->push_back({h, msg, wParam, lParam});
+  if (msg == WM_MOUSEACTIVATE) return gMouseActivateAnswer;
+  return DefWindowProcA(h, msg, wParam, lParam);
+}
+
 class WindowMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -69,7 +77,7 @@ class WindowMessagesTest : public ::testing::Test {
     const std::pair<const char*, WNDPROC> classes[] = {{"OrbidraftMsgFrame", FrameProc},
                                                        {"OrbidraftMsgChild", ChildProc},
                                                        {"OrbidraftMsgPlain", PlainProc},
-                                                       {"OrbidraftMsgDialog", PlainProc}};
+                                                       {"OrbidraftMsgDialog", DialogProc}};
     for (const auto& [name, proc] : classes) {
       WNDCLASSA wc{};
       wc.lpfnWndProc = proc;
@@ -172,6 +180,42 @@ TEST_F(WindowMessagesTest, AMouseActivationThatEatsTheClickKeepsItFromTheToolbox
     EXPECT_EQ(tb::GetNextEvent(tb::mDownMask, &ev), answer == MA_ACTIVATE);
     tb::FlushEvents(tb::everyEvent, 0);
   }
+}
+
+// A list or menu popped up from a dialog takes the next click, while the
+// windows that answer the activation by eating clicks keep them.
+TEST_F(WindowMessagesTest, APressOnAPopUpReachesTheLoopThatTracksIt) {
+  static const char kDialog[] = "OrbidraftMsgDialog";
+  PlatformInitBlock block{};
+  block.size = sizeof block;
+  block.dialogClassName = tb::RegisterObject(const_cast<char*>(kDialog));
+  InitializePlatformLayer(block);
+  gMouseActivateAnswer = MA_NOACTIVATEANDEAT;
+  HWND a = NewChild("A", 0, 0);
+  HWND b = NewChild("B", 250, 200);
+  ASSERT_TRUE(a && b);
+  // The pop-up lies over the inactive window A.
+  const tb::Rect c = tb::GetWindowContentRect(ToolboxWindowOf(a));
+  const tb::Rect r{static_cast<std::int16_t>(c.top + 10), static_cast<std::int16_t>(c.left + 10),
+                   static_cast<std::int16_t>(c.top + 60), static_cast<std::int16_t>(c.left + 100)};
+  tb::WindowPtr popup =
+      tb::NewCWindow(nullptr, &r, "", false, tb::plainDBox, tb::kInFront, false, 0);
+  tb::SetWindowLayer(popup, tb::WindowLayer::kPopup);
+  tb::ShowWindow(popup);
+  struct Case {
+    int x, y;
+    bool reaches;
+  };
+  for (const Case& k :
+       {Case{c.left + 50, c.top + 30, true}, Case{c.left + 150, c.top + 30, false}}) {
+    SCOPED_TRACE(k.x);
+    host_->Click(k.x, k.y);
+    tb::EventRecord ev{};
+    EXPECT_EQ(tb::GetNextEvent(tb::mDownMask, &ev), k.reaches);
+    tb::FlushEvents(tb::everyEvent, 0);
+  }
+  tb::DisposeWindow(popup);
+  tb::UnregisterObject(block.dialogClassName);
 }
 
 TEST_F(WindowMessagesTest, MovesAndSizesAreToldOnceWhoeverMakesThem) {
