@@ -48,20 +48,14 @@ const std::string& FileOf(int n) {
 
 void BM_DwgRead(benchmark::State& state) {
   const std::string& f = FileOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto d = DwgLoadMemory(f);
-    if (!d) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(d.get());
-    state.PauseTiming();
-    d.reset();
-    state.ResumeTiming();
-  }
+  bench::LoadEach(state, f);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.size()));
 }
 BENCHMARK(BM_DwgRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DwgWrite(benchmark::State& state) {
   const Drawing& d = DrawingOf(static_cast<int>(state.range(0)));
+  bench::KeepFreedMemory();
   for (auto _ : state) {
     std::string out = DwgWriteDrawing(d);
     benchmark::DoNotOptimize(out.data());
