@@ -3,6 +3,19 @@
 // BM_DxfWrite of the same drawings), and a floor for reading: as many
 // bit-coded values as the entities hold, decoded from a prepared buffer and
 // nothing kept.
+//
+// Figures (Release, reads timed with the freeing of the drawing; one
+// iteration under callgrind, instructions of the timed part):
+//   BM_DwgRead    10,000:  33.4 M   100,000: 325.5 M   (9.7x)
+//   BM_DxfRead    10,000:  73.9 M   100,000: 741.8 M   (10.0x)
+//   BM_DwgWrite   10,000:  59.8 M   100,000: 585.9 M   (9.8x)
+//   BM_DwgRead / BM_DxfRead at 100,000: 0.44
+// Real time, medians of 3 on an 8-core machine under a load of about 10
+// (other builds running), varies from run to run: BM_DwgRead 100,000 /
+// 10,000 from 12x to 15x, BM_DwgWrite from 10x to 12x, BM_DwgRead /
+// BM_DxfRead at 100,000 from 0.6 to 0.8. The instructions grow with the
+// entities; what real time adds at 100,000 is memory: the drawing's
+// 100,000 entities of 400 bytes no longer stay in the caches.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -48,20 +61,14 @@ const std::string& FileOf(int n) {
 
 void BM_DwgRead(benchmark::State& state) {
   const std::string& f = FileOf(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    auto d = DwgLoadMemory(f);
-    if (!d) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(d.get());
-    state.PauseTiming();
-    d.reset();
-    state.ResumeTiming();
-  }
+  bench::LoadEach(state, f);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.size()));
 }
 BENCHMARK(BM_DwgRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DwgWrite(benchmark::State& state) {
   const Drawing& d = DrawingOf(static_cast<int>(state.range(0)));
+  bench::KeepFreedMemory();
   for (auto _ : state) {
     std::string out = DwgWriteDrawing(d);
     benchmark::DoNotOptimize(out.data());

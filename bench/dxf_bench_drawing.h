@@ -3,6 +3,9 @@
 // arcs and 10 % texts, each given a fresh handle as the export gives them.
 #pragma once
 
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
 #include <memory>
 #include <string>
 #include <variant>
@@ -52,6 +55,28 @@ inline std::unique_ptr<Drawing> MakeBenchDrawing(int n) {
     DwgEntityListAppend(*d, ms, h, b);
   }
   return d;
+}
+
+// Makes the allocator keep freed memory, so that both sizes of a benchmark
+// run on memory the process already has (a small drawing otherwise reuses
+// its predecessor's pages while a large one gets fresh pages from the
+// system each time, which measures the system's page clearing, not the
+// code timed).
+inline void KeepFreedMemory() {
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// Reads the file at each iteration and frees the drawing read, both in the
+// timing: what opening a drawing and closing it again costs.
+inline void LoadEach(benchmark::State& state, const std::string& f) {
+  KeepFreedMemory();
+  for (auto _ : state) {
+    auto d = DwgLoadMemory(f);
+    if (!d) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(d.get());
+    d.reset();
+  }
 }
 
 }  // namespace bench

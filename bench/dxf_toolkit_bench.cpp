@@ -5,8 +5,6 @@
 // on 8 layers.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -67,33 +65,16 @@ void BM_DxfTokenize(benchmark::State& state) {
 }
 BENCHMARK(BM_DxfTokenize)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The drawing read is freed outside the timing: the read's cost is the
-// loading alone. The allocator keeps freed memory, so that both sizes run
-// on memory the process already has (a small drawing otherwise reuses its
-// predecessor's pages while a large one gets fresh pages from the system
-// each time, which measures the system's page clearing, not the reader).
-void Load(benchmark::State& state, const std::string& f) {
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  for (auto _ : state) {
-    auto d = DwgLoadMemory(f);
-    benchmark::DoNotOptimize(d.get());
-    state.PauseTiming();
-    d.reset();
-    state.ResumeTiming();
-  }
-}
-
 void BM_DxfRead(benchmark::State& state) {
   const std::string& f = File(static_cast<int>(state.range(0)), false);
-  Load(state, f);
+  bench::LoadEach(state, f);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.size()));
 }
 BENCHMARK(BM_DxfRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_DxfReadBinary(benchmark::State& state) {
   const std::string& f = File(static_cast<int>(state.range(0)), true);
-  Load(state, f);
+  bench::LoadEach(state, f);
 }
 BENCHMARK(BM_DxfReadBinary)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -34,8 +34,17 @@ bool AddRecord(Drawing& d, std::vector<T>& table, const T& rec, const char* what
   else if (!d.issued.erase(copy.handle) && d.HasHandle(copy.handle))
     return Fail(kKitBadArgument, "handle in use");
   d.NoteHandle(copy.handle);
+  d.IndexAdded(copy.handle);
   table.push_back(std::move(copy));
   return true;
+}
+
+// Enters a block's BEGIN and END handles and its entities in the handle
+// index (its record's own handle entered by the add).
+void IndexBlockContents(Drawing& d, const BlockRecord& b) {
+  d.IndexReplaced(0, b.beginHandle);
+  d.IndexReplaced(0, b.endHandle);
+  for (const auto& e : b.entities) d.IndexAdded(e.header.handle);
 }
 
 template <class T>
@@ -236,15 +245,20 @@ bool DwgAddBlock(Drawing& d, const BlockRecord& rec) {
   }
   if (!AddRecord(d, d.blocks, rec, "block")) return false;
   BlockRecord& b = d.blocks.back();
+  // Handles the record brings are passed before fresh ones are given, so
+  // that END does not take the handle BEGIN was given.
+  d.NoteHandle(b.beginHandle);
+  d.NoteHandle(b.endHandle);
+  for (const auto& e : b.entities) d.NoteHandle(e.header.handle);
   if (b.beginHandle == 0) b.beginHandle = d.NewHandle();
   if (b.endHandle == 0) b.endHandle = d.NewHandle();
   if (b.layer == 0)
     if (LayerRecord* zero = d.LayerByName("0")) b.layer = zero->handle;
   for (auto& e : b.entities) {
     if (e.header.handle == 0) e.header.handle = d.NewHandle();
-    d.NoteHandle(e.header.handle);
     e.header.owner = b.handle;
   }
+  IndexBlockContents(d, b);
   return true;
 }
 
@@ -258,16 +272,20 @@ bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec) {
   std::vector<Entity> keep;
   if (rec.entities.empty()) keep = std::move(b->entities);
   const Handle begin = b->beginHandle, end = b->endHandle;
+  d.IndexRemoved(*b);
   *b = rec;
   if (!keep.empty()) b->entities = std::move(keep);
   if (b->beginHandle == 0) b->beginHandle = begin;
   if (b->endHandle == 0) b->endHandle = end;
+  d.IndexAdded(b->handle);
+  IndexBlockContents(d, *b);
   return true;
 }
 
 bool DwgDeleteBlock(Drawing& d, Handle h) {
   for (std::size_t i = 2; i < d.blocks.size(); ++i)
     if (d.blocks[i].handle == h) {
+      d.IndexRemoved(d.blocks[i]);
       d.blocks.erase(d.blocks.begin() + static_cast<std::ptrdiff_t>(i));
       if (d.blockCursor > i) --d.blockCursor;
       return true;
@@ -354,13 +372,19 @@ bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& heade
     return Fail(kKitBadArgument, "handle in use");
   if (header.type == kEntBlock) {
     if (const auto* bd = std::get_if<BlockData>(&data)) b->base = bd->base;
-    if (header.handle) b->beginHandle = header.handle;
+    if (header.handle) {
+      d.IndexReplaced(b->beginHandle, header.handle);
+      b->beginHandle = header.handle;
+    }
     if (header.layer) b->layer = header.layer;
     d.NoteHandle(header.handle);
     return true;
   }
   if (header.type == kEntEndBlk) {
-    if (header.handle) b->endHandle = header.handle;
+    if (header.handle) {
+      d.IndexReplaced(b->endHandle, header.handle);
+      b->endHandle = header.handle;
+    }
     d.NoteHandle(header.handle);
     return true;
   }
@@ -369,6 +393,7 @@ bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& heade
   d.NoteHandle(e.header.handle);
   e.header.owner = b->handle;
   e.header.paperSpace = b == &d.PaperSpace();
+  d.IndexAdded(e.header.handle);
   b->entities.push_back(std::move(e));
   return true;
 }

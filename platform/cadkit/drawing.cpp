@@ -283,23 +283,56 @@ MLineStyleObject* Drawing::MLineStyleByName(std::string_view name) {
   return ByName(mlineStyles, name);
 }
 
+std::size_t Drawing::HandleHolders() const {
+  std::size_t n = lineTypes.size() + layers.size() + textStyles.size() + dimStyles.size() +
+                  appIds.size() + viewports.size() + views.size() + ucss.size() +
+                  dictionaries.size() + mlineStyles.size() + otherObjects.size();
+  for (const auto& b : blocks) n += 1 + b.entities.size();
+  return n;
+}
+
 bool Drawing::HasHandle(Handle h) const {
   if (h == 0) return false;
-  auto in = [h](const auto& v) {
-    for (const auto& r : v)
-      if (r.handle == h) return true;
-    return false;
-  };
-  if (in(lineTypes) || in(layers) || in(textStyles) || in(dimStyles) || in(appIds) || in(blocks) ||
-      in(viewports) || in(views) || in(ucss) || in(dictionaries) || in(mlineStyles) ||
-      in(otherObjects))
-    return true;
-  for (const auto& b : blocks) {
-    if (b.beginHandle == h || b.endHandle == h) return true;
-    for (const auto& e : b.entities)
-      if (e.header.handle == h) return true;
+  const std::size_t holders = HandleHolders();
+  if (indexedHolders_ != holders) {
+    handleIndex_.clear();
+    handleIndex_.reserve(holders + 2 * blocks.size());
+    auto add = [this](const auto& v) {
+      for (const auto& r : v) handleIndex_.insert(r.handle);
+    };
+    add(lineTypes), add(layers), add(textStyles), add(dimStyles), add(appIds), add(blocks);
+    add(viewports), add(views), add(ucss), add(dictionaries), add(mlineStyles);
+    add(otherObjects);
+    for (const auto& b : blocks) {
+      handleIndex_.insert(b.beginHandle);
+      handleIndex_.insert(b.endHandle);
+      for (const auto& e : b.entities) handleIndex_.insert(e.header.handle);
+    }
+    handleIndex_.erase(0);
+    indexedHolders_ = holders;
   }
-  return false;
+  return handleIndex_.count(h) != 0;
+}
+
+void Drawing::IndexAdded(Handle h) {
+  if (indexedHolders_ == kNoIndex) return;  // built when first needed
+  ++indexedHolders_;
+  if (h) handleIndex_.insert(h);
+}
+
+void Drawing::IndexRemoved(const BlockRecord& b) {
+  if (indexedHolders_ == kNoIndex) return;
+  indexedHolders_ -= 1 + b.entities.size();
+  handleIndex_.erase(b.handle);
+  handleIndex_.erase(b.beginHandle);
+  handleIndex_.erase(b.endHandle);
+  for (const auto& e : b.entities) handleIndex_.erase(e.header.handle);
+}
+
+void Drawing::IndexReplaced(Handle was, Handle now) {
+  if (indexedHolders_ == kNoIndex || was == now) return;
+  if (was) handleIndex_.erase(was);
+  if (now) handleIndex_.insert(now);
 }
 
 namespace {

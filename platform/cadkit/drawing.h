@@ -233,8 +233,22 @@ struct Drawing {
   MLineStyleObject* MLineStyleByHandle(Handle h);
   MLineStyleObject* MLineStyleByName(std::string_view name);
   DictionaryObject* DictionaryByHandle(Handle h);
-  // True when some record or entity of the drawing has the handle.
+  // True when some record or entity of the drawing has the handle. The
+  // answer comes from the handle index (built on the first call), so an
+  // add that checks its handle costs the same in a large drawing as in a
+  // small one.
   bool HasHandle(Handle h) const;
+  // Keep the handle index in step: a record or entity holding `h` was
+  // added (IndexAdded), or a block with its entities is about to be
+  // removed (IndexRemoved). The toolkit's adds and deletions call these;
+  // code that edits the tables or blocks directly (the file readers
+  // building a drawing) changes the number of records and entities, which
+  // makes the next look-up build the index again.
+  void IndexAdded(Handle h);
+  void IndexRemoved(const BlockRecord& b);
+  // A handle that was given out before (a block's BEGIN or END) now that
+  // the block takes another one.
+  void IndexReplaced(Handle was, Handle now);
 
   BlockRecord& ModelSpace() { return blocks[0]; }
   BlockRecord& PaperSpace() { return blocks[1]; }
@@ -243,6 +257,14 @@ struct Drawing {
   std::string EntityName(std::int16_t type) const;
   // The entity type of a DXF name; kEntOther when the toolkit has no number.
   std::int16_t EntityTypeOf(std::string_view dxfName) const;
+
+ private:
+  // How many records and entities the drawing holds: the index is valid
+  // while it was built from, and kept in step with, this many.
+  std::size_t HandleHolders() const;
+  static constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+  mutable std::unordered_set<Handle> handleIndex_;
+  mutable std::size_t indexedHolders_ = kNoIndex;
 };
 
 // Equality of two names ignoring the case of ASCII letters.

@@ -1130,6 +1130,9 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
     order[b].reserve(inBlock[b].size());
     for (std::size_t i : inBlock[b]) {
       order[b].push_back(i);
+      // Most drawings have no vertices or attributes left by now: no
+      // look-up (nor a read of the entity) for each of their entities.
+      if (following.empty()) continue;
       auto f = following.find(bodies_[i].header.handle);
       if (f == following.end()) continue;
       order[b].insert(order[b].end(), f->second.begin(), f->second.end());

@@ -135,6 +135,65 @@ TEST_F(DwgDatabase, AppendRefusesAHandleInUse) {
   EXPECT_EQ(d->ModelSpace().entities.back().header.owner, d->ModelSpace().handle);
 }
 
+// The check of an append's handle follows every change of the drawing: the
+// toolkit's adds, a block's replacement and deletion, a block's BEGIN taking
+// another handle, and a table edited directly as the readers build one.
+TEST_F(DwgDatabase, AppendSeesTheHandlesTheDrawingHoldsNow) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  NewEntity entity(*d, kEntLine);
+  auto& [ms, h, body] = entity;
+  auto append = [&](Handle handle) {
+    h.handle = handle;
+    return DwgEntityListAppend(*d, ms, h, body);
+  };
+  ASSERT_TRUE(append(0x5000));  // the first check builds the index
+
+  BlockRecord gone;
+  gone.name = "GONE";
+  gone.handle = 0x6000;
+  gone.beginHandle = 0x6001;
+  Entity member;
+  member.header.type = kEntCircle;
+  member.header.handle = 0x6002;
+  member.data = CircleData{{0, 0, 0}, 1};
+  gone.entities.push_back(member);
+  ASSERT_TRUE(DwgAddBlock(*d, gone));
+  BlockRecord kept = gone;
+  kept.name = "KEPT";
+  kept.handle = 0x6100;
+  kept.beginHandle = 0x6101;
+  kept.entities[0].header.handle = 0x6102;
+  ASSERT_TRUE(DwgAddBlock(*d, kept));
+  EXPECT_NE(d->BlockByName("KEPT")->endHandle, 0x6101u);  // END has a handle of its own
+  ASSERT_TRUE(DwgDeleteBlock(*d, 0x6000));
+  // KEPT is replaced by a record whose entity has another handle.
+  kept.entities[0].header.handle = 0x6103;
+  ASSERT_TRUE(DwgReplaceBlock(*d, kept));
+  EntityList keptList;
+  ASSERT_TRUE(DwgBlockEntityList(*d, 0x6100, keptList));
+  EntityHeader begin;
+  begin.type = kEntBlock;
+  begin.handle = 0x6104;
+  ASSERT_TRUE(DwgEntityListAppend(*d, keptList, begin, BlockData{}));
+  LayerRecord direct;
+  DwgLayerDefaults(*d, direct);
+  direct.name = "DIRECT";
+  direct.handle = 0x7000;
+  d->layers.push_back(direct);
+
+  const struct {
+    Handle handle;
+    bool accepted;
+  } cases[] = {
+      {0x5000, false},                                    // appended before
+      {0x6000, true},  {0x6001, true},  {0x6002, true},   // the deleted block's
+      {0x6100, false}, {0x6102, true},  {0x6103, false},  // replaced entity
+      {0x6101, true},  {0x6104, false},                   // BEGIN's old and new
+      {0x7000, false},                                    // the direct edit
+  };
+  for (const auto& c : cases) EXPECT_EQ(append(c.handle), c.accepted) << std::hex << c.handle;
+}
+
 TEST_F(DwgDatabase, SaveWritesTheDecimalsAskedFor) {
   auto d = DwgNewDrawing(kVersionAC1015);
   NewEntity entity(*d, kEntCircle);
