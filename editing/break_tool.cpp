@@ -363,7 +363,7 @@ bool TBreakTool::BreakCompoundElement(tb::Point click, tb::Handle element, PickR
     record.pickPoint[1] = walk[1];
     std::vector<BreakPoint> points = CollectBreakPoints(piece, record, pieceClass);
     UpdateAreaAddElement(area, piece);
-    double next[2];
+    double next[2] = {0, 0};
     if (!points.empty()) {
       KeepBracketingBreakPoints(points, PieceParameter(record, pieceClass, walk));
       const bool invert = pieceClass == kIntersectSegment;

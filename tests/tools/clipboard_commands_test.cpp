@@ -289,7 +289,7 @@ TEST_F(ClipboardTest, DamagedElementsBlocksAreRefusedWhole) {
     std::function<void(std::vector<std::uint8_t>&)> damage;
   } cases[] = {
       {"shorter than the fixed fields", [](auto& b) { b.resize(12); }},
-      {"cut short", [](auto& b) { b.resize(b.size() - 1); }},
+      {"cut short", [](auto& b) { b.pop_back(); }},
       {"one byte too many", [](auto& b) { b.push_back(0); }},
       {"mis-tagged", [&](auto& b) { setU32(b, 0, 0x57352E33); }},
       {"2D size past the block", [&](auto& b) { setU32(b, 4, 0xFFFFFFF0u); }},
