@@ -126,14 +126,6 @@ extern TShow3D* gCurrentShow3D;
 
 void UpdateShow3DInverseScale(TShow3D& display);
 void SetViewPoint(TShow3D& display, double azimuthDegrees, double elevationDegrees);
-// Frames the box (corners min and max) along the current viewing direction
-// in a pane of the given pixel size: the eye goes on the line through the
-// box's centre, outside the box, at the distance of the first-display fit
-// (the box's mean half width seen at the lens over the pane's mean half
-// size), moved back further where a corner would still fall outside the
-// pane in perspective. The viewing angles stay.
-void FitCameraToBox(TShow3D& display, const double min[3], const double max[3], double paneHeight,
-                    double paneWidth);
 // Drops every rendering result and returns the display to wireframe.
 void InvalidateRendering(TShow3D& display);
 void ReleaseLightRecords(TShow3D& display);
