@@ -205,8 +205,8 @@ s.check("Select Points over two points: the arrow keys move only them",
 
 # Coordinates typed into the monitor, in a fresh run with the bars shown:
 # with the tool bar's first strip shown, a Ctrl-click while drawing a
-# rectangle opens the entry fields with the first one ready for typing; 100
-# and 50 (inches) place the opposite corner.
+# rectangle opens the entry fields with the first one ready for typing; X 50
+# and Y 100 (inches) place the opposite corner.
 s.stop()
 s.start(bars=True)
 s.new_drawing()
@@ -220,9 +220,9 @@ s.x("click", 1)
 time.sleep(0.3)
 s.x("keyup", "ctrl")
 time.sleep(0.5)
-s.x("type", "--delay", 80, "100")
-s.key("Tab")
 s.x("type", "--delay", 80, "50")
+s.key("Tab")
+s.x("type", "--delay", 80, "100")
 s.key("Return")
 s.move(1000, 900)
 typed = strokes_box(s.shot("typed-corner"), "500x500+300+200")

@@ -64,7 +64,9 @@ s.check("Modify > Trim cuts two crossing lines back to their crossing",
         f"changed: right {gone_right}, below {gone_below}, left {kept_left}, above {kept_above}")
 s.key("ctrl+z")
 s.move(300, 950)
-n = differing_pixels(before, s.shot("trim-undone", 1), "400x400+650+300")
+# Compared inside the lines' ends: the undone lines come back selected, so
+# their end handles show where only the last drawn line had them before.
+n = differing_pixels(before, s.shot("trim-undone", 1), "260x260+720+370")
 s.check("and one Undo brings both lines back", n < 10, f"{n} pixels differ")
 
 # Three rectangles drawn one under another in a fresh run, all selected

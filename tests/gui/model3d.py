@@ -101,7 +101,7 @@ lit = light_pixels(s.shot("light-placed", 1), "40x40+620+480")
 s.check("Modify > Point Light and a click place a light whose symbol shows", lit > lit0 + 20,
         f"{lit0} then {lit} light pixels around the click")
 s.modify_scrolled()
-s.click(260, 600)  # Modify > Viewpoint Height
+s.click(260, 618)  # Modify > Viewpoint Height
 s.click(400, 700)
 s.click(640, 500)
 s.move(1000, 950)
@@ -126,7 +126,7 @@ before = s.shot("view-tool-3d-before", 1.5)
 s.key("ctrl+3")
 time.sleep(1)
 s.modify_scrolled()
-s.click(260, 600)  # Viewpoint Height
+s.click(260, 618)  # Viewpoint Height
 s.move(1000, 950)
 plan = s.shot("view-tool-chosen", 1)
 s.click(300, 800)

@@ -120,7 +120,7 @@ s.import_3d("ahead.3dmf")
 s.menu((86, 9), (120, 101))  # View > Right Side
 time.sleep(1)
 s.modify_scrolled()
-s.click(270, 582)  # Render Options...
+s.click(270, 600)  # Render Options...
 s.shot("render-options-window", 1.5)
 s.click(495, 546)  # Export...
 s.shot("render-export-dialog", 1.5)
@@ -156,7 +156,7 @@ s.key("ctrl+3")
 s.import_file("box.3dmf")
 time.sleep(1.5)
 s.modify_scrolled()
-s.click(260, 906)  # Walk Through
+s.click(260, 924)  # Walk Through
 s.click(300, 700)
 s.click(340, 700)
 s.double_click(380, 700)

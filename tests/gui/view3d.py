@@ -44,11 +44,11 @@ before = s.shot("drafting-before-conversion", 1)
 s.key("ctrl+4")
 time.sleep(1.5)
 s.modify_scrolled()
-s.click(260, 727)  # Hidden Lines
+s.click(260, 745)  # Hidden Lines
 time.sleep(1.5)
 s.shot("hidden-lines", 1)
 s.modify_scrolled()
-s.click(260, 797)  # 3D View into Drawing
+s.click(260, 815)  # 3D View into Drawing
 time.sleep(1.5)
 s.key("ctrl+2")
 n = differing_pixels(before, s.shot("drafting-after-conversion", 1.5), "1000x900+8+48")
@@ -67,16 +67,16 @@ s.move(1000, 1010)
 wire = light_pixels(s.shot("view3d-wireframe", 1), PANE)
 s.check("the 3D view shows the box as wireframe, light on the drawing's black", wire >= 400,
         f"{wire} light pixels in the pane")
-modify_3d(726)  # Hidden Lines
+modify_3d(744)  # Hidden Lines
 hidden = light_pixels(s.shot("view3d-hidden-lines", 1), PANE)
 s.check("Modify > Hidden Lines shows the box's visible edges", 300 <= hidden < wire,
         f"{hidden} light pixels in the pane, {wire} as wireframe")
-modify_3d(744)  # Shaded
+modify_3d(762)  # Shaded
 total = 1100 * 760
 light = light_pixels(s.shot("view3d-shaded", 3), PANE)
 s.check("Modify > Shaded renders the box on the rendering's background", total // 2 <= light <= total - 2000,
         f"{light} of {total} pixels light in the pane")
-modify_3d(708)  # Wireframe
+modify_3d(726)  # Wireframe
 again = light_pixels(s.shot("view3d-wireframe-again", 1), PANE)
 s.check("Modify > Wireframe draws the wireframe again", again == wire, f"{again} light pixels, {wire} before")
 
@@ -95,12 +95,12 @@ s.key("ctrl+4")
 time.sleep(1.5)
 s.move(1000, 1010)
 wire = light_pixels(s.shot("solid-pair-wireframe", 1), PANE)
-modify_3d(726)  # Hidden Lines
+modify_3d(744)  # Hidden Lines
 hidden = light_pixels(s.shot("solid-pair-hidden-lines", 1), PANE)
 s.check("the solid pair as hidden lines loses the far box's covered edges",
         wire >= 600 and 300 <= hidden <= wire * 3 // 4,
         f"{wire} light pixels as wireframe, {hidden} as hidden lines")
-modify_3d(797)  # 3D View into Drawing
+modify_3d(815)  # 3D View into Drawing
 s.save_as("pair-converted.obx")
 
 
