@@ -244,7 +244,7 @@ TEST_F(StoreRecordTest, DamagedRecordsAreRefusedWithFailureOne) {
        [=](Bytes& b) { doc_test::SetField<std::int32_t>(b, originCount, -3); }},
       {"too many saved views", false,
        [=](Bytes& b) { doc_test::SetField<std::int32_t>(b, viewsFlag + 2, 70000); }},
-      {"universe cut in a saved view", false, [](Bytes& b) { b.resize(b.size() - 5); }},
+      {"universe cut in a saved view", false, [](Bytes& b) { b.erase(b.end() - 5, b.end()); }},
   };
   ASSERT_EQ(universe[viewsFlag], 1);
   for (const Case& c : cases) {
