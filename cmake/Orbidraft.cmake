@@ -48,6 +48,17 @@ function(orb_library name)
   endif()
 endfunction()
 
+# Sanitized builds compile the library code at -O1 so the tests run fast, but
+# the test and benchmark sources themselves at -O0: they are straight-line
+# checks that spend their time in the libraries, and their optimisation was
+# the largest part of a cold build.
+function(orb_quick_compile)
+  if(ORB_SANITIZE)
+    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+      PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Debug>:-O0>")
+  endif()
+endfunction()
+
 # orb_test(<name> [DEPS libs...] [SOURCES extra...])
 # A GoogleTest executable made of every .cpp file in the calling folder,
 # registered with CTest test by test.
@@ -57,6 +68,7 @@ function(orb_test name)
   add_executable(${name} ${sources} ${A_SOURCES}
     ${PROJECT_SOURCE_DIR}/tests/common/resource_folder.cpp)
   target_link_libraries(${name} PRIVATE orb_options ${A_DEPS} GTest::gtest_main GTest::gmock)
+  orb_quick_compile(${sources})
   target_compile_definitions(${name} PRIVATE
     ORB_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ORB_BUILD_DIR="${PROJECT_BINARY_DIR}")
