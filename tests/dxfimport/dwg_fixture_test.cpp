@@ -2,10 +2,13 @@
 // same elements as the same drawing written as DXF by the toolkit and
 // imported from there, and files the reader refuses leave the document as it
 // was with an alert that says why.
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
 #include "document/element_record.h"
+#include "exchange/dwg/dwg_build.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 
 namespace {
@@ -79,6 +82,76 @@ TEST_F(DwgFixtureTest, EachFixtureImportsAsItsDxfImports) {
       }
     }
     EXPECT_EQ(total, c.elements);
+  }
+}
+
+// The geometry the files give, read by the program: 1arc.dwg's ARC is
+// centred on (75, 50) with radius 25 and runs counter-clockwise from 0° to
+// 180°, over the top (the file's extent is (50, 50) to (100, 75)).
+// 4solids.dwg's SOLIDs are filled in the format's corner order 1-2-4-3:
+// outlines through their corners in that order, which cross themselves in
+// this file.
+TEST_F(DwgFixtureTest, TheArcAndTheSolidsHaveTheGeometryOfTheFile) {
+  {
+    ASSERT_EQ(Import(kDwgFixtures / "1arc.dwg"), 0) << (alerts_.empty() ? "" : alerts_.back());
+    const std::vector<tb::Handle> e = Elements(List2D());
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(KindOf(e[0]), dwgimp::kCentreArcKind);
+    const std::vector<Point2DRecord> outline = dwgimp::OutlinePoints(e[0]);
+    ASSERT_GE(outline.size(), 8u);
+    double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+    for (const Point2DRecord& p : outline) {
+      const double x = p.second, y = p.first;
+      EXPECT_NEAR(std::hypot(x - 75, y - 50), 25, 1e-6) << x << ", " << y;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      bottom = std::min(bottom, y);
+      top = std::max(top, y);
+    }
+    // From 0° at (100, 50) to 180° at (50, 50), through (75, 75).
+    EXPECT_NEAR(outline.front().second, 100, 1e-6);
+    EXPECT_NEAR(outline.front().first, 50, 1e-6);
+    EXPECT_NEAR(outline.back().second, 50, 1e-6);
+    EXPECT_NEAR(outline.back().first, 50, 1e-6);
+    EXPECT_NEAR(left, 50, 1e-6);
+    EXPECT_NEAR(right, 100, 1e-6);
+    EXPECT_NEAR(bottom, 50, 1e-6);
+    EXPECT_NEAR(top, 75, 0.05);  // the outline's chord nearest the top
+  }
+  {
+    doc_ = &NewDocument();
+    ASSERT_EQ(Import(kDwgFixtures / "4solids.dwg"), 0) << (alerts_.empty() ? "" : alerts_.back());
+    const std::vector<tb::Handle> e = Elements(List2D());
+    ASSERT_EQ(e.size(), 4u);
+    // The corners of the first solid as the file holds them.
+    const std::pair<double, double> first[4] = {{11.1159254330097, 12.27969803788},
+                                                {17.7741632839559, 19.5812437193134},
+                                                {29.9029535014399, 13.6824580517651},
+                                                {21.3012299050493, 0.805840485222845}};
+    for (std::size_t i = 0; i < e.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(KindOf(e[i]), dwgimp::kPolylineKind);
+      ASSERT_EQ(ElementHeader(e[i])->pointCount, 5);
+      // Corners 2, 1, 3, 4 and 2 again: the cycle 1-2-4-3 run backwards.
+      const std::pair<double, double> c1 = XY(e[i], 2), c2 = XY(e[i], 1), c3 = XY(e[i], 3),
+                                      c4 = XY(e[i], 4);
+      ExpectNear(XY(e[i], 5), c2);
+      if (i == 0) {
+        ExpectNear(c1, first[0]);
+        ExpectNear(c2, first[1]);
+        ExpectNear(c3, first[2]);
+        ExpectNear(c4, first[3]);
+      }
+      // The sides 1-3 and 4-2 of that cycle cross: each has the other's
+      // ends on either side of it.
+      auto side = [](std::pair<double, double> a, std::pair<double, double> b,
+                     std::pair<double, double> p) {
+        return (b.first - a.first) * (p.second - a.second) -
+               (b.second - a.second) * (p.first - a.first);
+      };
+      EXPECT_LT(side(c1, c3, c4) * side(c1, c3, c2), 0);
+      EXPECT_LT(side(c4, c2, c1) * side(c4, c2, c3), 0);
+    }
   }
 }
 
