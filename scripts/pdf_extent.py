@@ -10,7 +10,8 @@ scaled by the smaller of the page's width over the extent's and its height
 over the extent's: the ink's box must have the size the extent takes at that
 scale, within 3 % of the page and 3 pixels (line widths, the curves' last
 chords). Prints "extent W x H, ink w x h of page pw x ph" and exits 1 when
-the page has no ink or the box is not the extent's."""
+the page has no ink or the box is not the extent's, 2 when the drawing has
+no finite extent (nothing, or unbounded lines only)."""
 import subprocess
 import sys
 import tempfile
@@ -55,13 +56,14 @@ def ink_box(width, rows):
 def main():
     dxf, pdf = sys.argv[1:3]
     extent = bbox.extents(ezdxf.readfile(dxf).modelspace())
-    if not extent.has_data:
-        print("no extent")
-        return 1
-    ew, eh = extent.size.x, extent.size.y
     with tempfile.TemporaryDirectory() as folder:
         pw, ph, rows = page_pixels(pdf, folder)
     box = ink_box(pw, rows)
+    if not extent.has_data:
+        # Only unbounded lines (RAY, XLINE) or nothing: no extent to cover.
+        print(f"no finite extent, {'ink' if box else 'no ink'} on page {pw} x {ph}")
+        return 2
+    ew, eh = extent.size.x, extent.size.y
     if box is None:
         print(f"extent {ew:g} x {eh:g}, no ink on page {pw} x {ph}")
         return 1
