@@ -89,8 +89,8 @@ TEST_F(DwgFixtureTest, EachFixtureImportsAsItsDxfImports) {
 // centred on (75, 50) with radius 25 and runs counter-clockwise from 0° to
 // 180°, over the top (the file's extent is (50, 50) to (100, 75)).
 // 4solids.dwg's SOLIDs are filled in the format's corner order 1-2-4-3:
-// outlines through their corners in that order, which cross themselves in
-// this file.
+// outlines through their corners in that order, two of which cross
+// themselves.
 TEST_F(DwgFixtureTest, TheArcAndTheSolidsHaveTheGeometryOfTheFile) {
   {
     ASSERT_EQ(Import(kDwgFixtures / "1arc.dwg"), 0) << (alerts_.empty() ? "" : alerts_.back());
@@ -123,34 +123,52 @@ TEST_F(DwgFixtureTest, TheArcAndTheSolidsHaveTheGeometryOfTheFile) {
     ASSERT_EQ(Import(kDwgFixtures / "4solids.dwg"), 0) << (alerts_.empty() ? "" : alerts_.back());
     const std::vector<tb::Handle> e = Elements(List2D());
     ASSERT_EQ(e.size(), 4u);
-    // The corners of the first solid as the file holds them.
-    const std::pair<double, double> first[4] = {{11.1159254330097, 12.27969803788},
-                                                {17.7741632839559, 19.5812437193134},
-                                                {29.9029535014399, 13.6824580517651},
-                                                {21.3012299050493, 0.805840485222845}};
+    // The corners of each solid as the file holds them, and whether taken
+    // 1-2-4-3 they cross themselves (the third is a quad whose first
+    // three corners lie on one line, the fourth repeats its second).
+    using XYPair = std::pair<double, double>;
+    const struct {
+      XYPair c[4];
+      bool crossed;
+    } solids[] = {
+        {{{11.1159254330097, 12.27969803788},
+          {17.7741632839559, 19.5812437193134},
+          {29.9029535014399, 13.6824580517651},
+          {21.3012299050493, 0.805840485222845}},
+         true},
+        {{{29.9029535014399, 13.6824580517651},
+          {21.3012299050493, 0.805840485222845},
+          {19.0347271333791, 12.8709665633063},
+          {21.9490584868641, 16.452009846965}},
+         true},
+        {{{19.0347271333791, 12.8709665633063},
+          {21.9490584868641, 16.452009846965},
+          {25.2880651023311, 20.554881402772},
+          {25.4401345865123, 16.5958827151077}},
+         false},
+        {{{25.2880651023311, 20.554881402772},
+          {25.4401345865123, 16.5958827151077},
+          {21.8093635814238, 13.0781387167842},
+          {25.4401345865123, 16.5958827151077}},
+         false},
+    };
     for (std::size_t i = 0; i < e.size(); ++i) {
       SCOPED_TRACE(i);
+      const auto& c = solids[i].c;
       EXPECT_EQ(KindOf(e[i]), dwgimp::kPolylineKind);
       ASSERT_EQ(ElementHeader(e[i])->pointCount, 5);
       // Corners 2, 1, 3, 4 and 2 again: the cycle 1-2-4-3 run backwards.
-      const std::pair<double, double> c1 = XY(e[i], 2), c2 = XY(e[i], 1), c3 = XY(e[i], 3),
-                                      c4 = XY(e[i], 4);
-      ExpectNear(XY(e[i], 5), c2);
-      if (i == 0) {
-        ExpectNear(c1, first[0]);
-        ExpectNear(c2, first[1]);
-        ExpectNear(c3, first[2]);
-        ExpectNear(c4, first[3]);
-      }
-      // The sides 1-3 and 4-2 of that cycle cross: each has the other's
+      const XYPair order[5] = {c[1], c[0], c[2], c[3], c[1]};
+      for (std::int16_t k = 0; k < 5; ++k) ExpectNear(XY(e[i], k + 1), order[k]);
+      if (!solids[i].crossed) continue;
+      // The sides 3-1 and 2-4 of that cycle cross: each has the other's
       // ends on either side of it.
-      auto side = [](std::pair<double, double> a, std::pair<double, double> b,
-                     std::pair<double, double> p) {
+      auto side = [](XYPair a, XYPair b, XYPair p) {
         return (b.first - a.first) * (p.second - a.second) -
                (b.second - a.second) * (p.first - a.first);
       };
-      EXPECT_LT(side(c1, c3, c4) * side(c1, c3, c2), 0);
-      EXPECT_LT(side(c4, c2, c1) * side(c4, c2, c3), 0);
+      EXPECT_LT(side(c[0], c[2], c[3]) * side(c[0], c[2], c[1]), 0);
+      EXPECT_LT(side(c[3], c[1], c[0]) * side(c[3], c[1], c[2]), 0);
     }
   }
 }
