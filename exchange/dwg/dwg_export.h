@@ -15,6 +15,10 @@
 
 // 'STR#' 230 item of the export's progress run.
 inline constexpr std::int16_t kDwgExportProgressItem = 14;
+// 'STR#' 162 items of the alert that names what a save left out: one
+// entity, or more.
+inline constexpr std::int16_t kSaveLossOneItem = 244;
+inline constexpr std::int16_t kSaveLossManyItem = 245;
 // The result of an export the user stopped.
 inline constexpr std::int16_t kDwgExportAborted = 32000;
 // The export format that writes DWG; every other one writes DXF.
@@ -34,6 +38,9 @@ void ExportElementTree(TExpImpAD& transfer, tb::Handle element);
 // One 2D element by its kind, then its line heads and its fill.
 void ExportElementToDwg(TExpImpAD& transfer, tb::Handle element);
 void ExportDwgLineHeads(TExpImpAD& transfer, tb::Handle element);
+// The alert after a save that left out entities its version cannot hold:
+// how many, and their kinds (messages 244 and 245); nothing when none were.
+void TellDwgSaveLosses(const cad::SaveLosses& losses);
 // The version code of the file: the settings' second DWG code, AC1015 for
 // a DWG file or without settings.
 std::int16_t DwgExportVersion(const TExpImpAD& transfer);

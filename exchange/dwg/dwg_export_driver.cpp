@@ -25,6 +25,7 @@
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/failures/failures.h"
+#include "platform/resources/resource_strings.h"
 
 namespace fs = std::filesystem;
 
@@ -95,18 +96,6 @@ void RestoreLayout(const SavedLayout& s) {
   }
 }
 
-// The file is written; the entities its version has no form for are not
-// in it, and the user is told how many and of which kinds.
-void TellSaveLosses(const cad::SaveLosses& losses) {
-  if (losses.count == 0) return;
-  std::string kinds;
-  for (const std::string& k : losses.kinds) kinds += (kinds.empty() ? "" : ", ") + k;
-  tb::Str255 message(std::to_string(losses.count) +
-                     (losses.count == 1 ? " entity was" : " entities were") +
-                     " left out of the file, as this version cannot hold them: " + kinds + ".");
-  AlertOk(message);
-}
-
 std::vector<tb::Handle> MembersOf(tb::Handle group) {
   std::vector<tb::Handle> members;
   const std::int32_t n = GroupMemberCount(group);
@@ -115,6 +104,20 @@ std::vector<tb::Handle> MembersOf(tb::Handle group) {
 }
 
 }  // namespace
+
+// The file is written; the entities its version has no form for are not
+// in it, and the user is told how many and of which kinds.
+void TellDwgSaveLosses(const cad::SaveLosses& losses) {
+  if (losses.count == 0) return;
+  // The kinds are the file format's entity names, listed as they stand.
+  std::string kinds;
+  for (const std::string& k : losses.kinds) kinds += (kinds.empty() ? "" : ", ") + k;
+  tb::Str255 message;
+  tb::GetIndString(message, kMessageListId,
+                   losses.count == 1 ? kSaveLossOneItem : kSaveLossManyItem);
+  SetAlertParams(tb::Str255(std::to_string(losses.count)), tb::Str255(kinds), tb::Str255());
+  AlertOk(message);
+}
 
 std::int16_t DwgExportVersion(const TExpImpAD& t) {
   // The DWG writer writes AC1015 only.
@@ -379,7 +382,7 @@ std::int16_t ExportDwgDrawing(TExpImpAD& t) {
       } else if (cad::DwgSaveFile(d, t.file.string(), dwg ? cad::kSaveDwg : cad::kSaveDxf,
                                   dwg ? std::int16_t{cad::kVersionAC1015} : version, 0, 6, 1, 1)) {
         cad::DwgFreeDrawing(t.drawing);
-        TellSaveLosses(cad::DwgLastSaveLosses());
+        TellDwgSaveLosses(cad::DwgLastSaveLosses());
       } else {
         result = cad::DwgKitLastError();
         if (result == 0) result = cad::kKitCannotWrite;

@@ -5,6 +5,7 @@
 // differences each row names with its reason. Skips a peer that is missing.
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -41,8 +42,11 @@ TEST_F(DwgFixturePeers, EachFixtureWrittenAsDxfReadsTheSameInEzdxfAndOgrinfo) {
       {"256_lwpolylines_7vertexes.dwg", {}},
       {"24127_circles_128_lines.dwg", {}},
   };
+  // The files are kept in ORB_CADKIT_OUT when it is set (scripts/interop).
+  const char* keep = std::getenv("ORB_CADKIT_OUT");
   const fs::path out =
-      fs::temp_directory_path() / ("dwg_fixture_peers_" + std::to_string(::getpid()));
+      keep ? fs::path(keep)
+           : fs::temp_directory_path() / ("dwg_fixture_peers_" + std::to_string(::getpid()));
   fs::create_directories(out);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
@@ -60,7 +64,7 @@ TEST_F(DwgFixturePeers, EachFixtureWrittenAsDxfReadsTheSameInEzdxfAndOgrinfo) {
     peer_table::ExpectSameCounts(peer_table::ReadWithPeers(kScript, dxf.string()), kit,
                                  row.differences);
   }
-  if (!std::getenv("ORB_CADKIT_OUT")) fs::remove_all(out);
+  if (!keep) fs::remove_all(out);
 }
 
 }  // namespace

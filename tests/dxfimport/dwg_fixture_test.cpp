@@ -2,10 +2,13 @@
 // same elements as the same drawing written as DXF by the toolkit and
 // imported from there, and files the reader refuses leave the document as it
 // was with an alert that says why.
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
 #include "document/element_record.h"
+#include "exchange/dwg/dwg_build.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 
 namespace {
@@ -79,6 +82,94 @@ TEST_F(DwgFixtureTest, EachFixtureImportsAsItsDxfImports) {
       }
     }
     EXPECT_EQ(total, c.elements);
+  }
+}
+
+// The geometry the files give, read by the program: 1arc.dwg's ARC is
+// centred on (75, 50) with radius 25 and runs counter-clockwise from 0° to
+// 180°, over the top (the file's extent is (50, 50) to (100, 75)).
+// 4solids.dwg's SOLIDs are filled in the format's corner order 1-2-4-3:
+// outlines through their corners in that order, two of which cross
+// themselves.
+TEST_F(DwgFixtureTest, TheArcAndTheSolidsHaveTheGeometryOfTheFile) {
+  {
+    ASSERT_EQ(Import(kDwgFixtures / "1arc.dwg"), 0) << (alerts_.empty() ? "" : alerts_.back());
+    const std::vector<tb::Handle> e = Elements(List2D());
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(KindOf(e[0]), dwgimp::kCentreArcKind);
+    const std::vector<Point2DRecord> outline = dwgimp::OutlinePoints(e[0]);
+    ASSERT_GE(outline.size(), 8u);
+    double left = 1e9, right = -1e9, bottom = 1e9, top = -1e9;
+    for (const Point2DRecord& p : outline) {
+      const double x = p.second, y = p.first;
+      EXPECT_NEAR(std::hypot(x - 75, y - 50), 25, 1e-6) << x << ", " << y;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      bottom = std::min(bottom, y);
+      top = std::max(top, y);
+    }
+    // From 0° at (100, 50) to 180° at (50, 50), through (75, 75).
+    EXPECT_NEAR(outline.front().second, 100, 1e-6);
+    EXPECT_NEAR(outline.front().first, 50, 1e-6);
+    EXPECT_NEAR(outline.back().second, 50, 1e-6);
+    EXPECT_NEAR(outline.back().first, 50, 1e-6);
+    EXPECT_NEAR(left, 50, 1e-6);
+    EXPECT_NEAR(right, 100, 1e-6);
+    EXPECT_NEAR(bottom, 50, 1e-6);
+    EXPECT_NEAR(top, 75, 0.05);  // the outline's chord nearest the top
+  }
+  {
+    doc_ = &NewDocument();
+    ASSERT_EQ(Import(kDwgFixtures / "4solids.dwg"), 0) << (alerts_.empty() ? "" : alerts_.back());
+    const std::vector<tb::Handle> e = Elements(List2D());
+    ASSERT_EQ(e.size(), 4u);
+    // The corners of each solid as the file holds them, and whether taken
+    // 1-2-4-3 they cross themselves (the third is a quad whose first
+    // three corners lie on one line, the fourth repeats its second).
+    using XYPair = std::pair<double, double>;
+    const struct {
+      XYPair c[4];
+      bool crossed;
+    } solids[] = {
+        {{{11.1159254330097, 12.27969803788},
+          {17.7741632839559, 19.5812437193134},
+          {29.9029535014399, 13.6824580517651},
+          {21.3012299050493, 0.805840485222845}},
+         true},
+        {{{29.9029535014399, 13.6824580517651},
+          {21.3012299050493, 0.805840485222845},
+          {19.0347271333791, 12.8709665633063},
+          {21.9490584868641, 16.452009846965}},
+         true},
+        {{{19.0347271333791, 12.8709665633063},
+          {21.9490584868641, 16.452009846965},
+          {25.2880651023311, 20.554881402772},
+          {25.4401345865123, 16.5958827151077}},
+         false},
+        {{{25.2880651023311, 20.554881402772},
+          {25.4401345865123, 16.5958827151077},
+          {21.8093635814238, 13.0781387167842},
+          {25.4401345865123, 16.5958827151077}},
+         false},
+    };
+    for (std::size_t i = 0; i < e.size(); ++i) {
+      SCOPED_TRACE(i);
+      const auto& c = solids[i].c;
+      EXPECT_EQ(KindOf(e[i]), dwgimp::kPolylineKind);
+      ASSERT_EQ(ElementHeader(e[i])->pointCount, 5);
+      // Corners 2, 1, 3, 4 and 2 again: the cycle 1-2-4-3 run backwards.
+      const XYPair order[5] = {c[1], c[0], c[2], c[3], c[1]};
+      for (std::int16_t k = 0; k < 5; ++k) ExpectNear(XY(e[i], k + 1), order[k]);
+      if (!solids[i].crossed) continue;
+      // The sides 3-1 and 2-4 of that cycle cross: each has the other's
+      // ends on either side of it.
+      auto side = [](XYPair a, XYPair b, XYPair p) {
+        return (b.first - a.first) * (p.second - a.second) -
+               (b.second - a.second) * (p.first - a.first);
+      };
+      EXPECT_LT(side(c[0], c[2], c[3]) * side(c[0], c[2], c[1]), 0);
+      EXPECT_LT(side(c[3], c[1], c[0]) * side(c[3], c[1], c[2]), 0);
+    }
   }
 }
 

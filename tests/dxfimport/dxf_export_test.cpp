@@ -247,6 +247,35 @@ TEST_F(DxfExportTest, EachVersionWritesTheEntitiesItHas) {
   }
 }
 
+// After a save that left out what its version cannot hold, the alert
+// counts the entities and names their kinds in the words of the message
+// list; a save that left nothing out says nothing.
+TEST_F(DxfExportTest, TheSaveLossAlertCountsAndNamesWhatWasLeftOut) {
+  struct Case {
+    SaveLosses losses;
+    const char* said;  // null: no alert
+  };
+  const Case cases[] = {
+      {{0, {}}, nullptr},
+      {{1, {"ELLIPSE"}},
+       "1 entity was left out of the file, as this version cannot hold it: ELLIPSE."},
+      {{5, {"SPLINE", "MTEXT", "HATCH"}},
+       "5 entities were left out of the file, as this version cannot hold them: SPLINE, MTEXT, "
+       "HATCH."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.losses.count);
+    alerts_.clear();
+    TellDwgSaveLosses(c.losses);
+    if (!c.said) {
+      EXPECT_TRUE(alerts_.empty());
+      continue;
+    }
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], c.said);
+  }
+}
+
 TEST_F(DxfExportTest, SolidCornersRunInTheOrderTheFileFillsThem) {
   handler_->currentFill = 1;
   Draw(2, {{0, 0}, {4, 0}, {4, 3}, {0, 3}, {0, 0}});

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "context/drawing_context.h"
 #include "core/app_globals.h"
+#include "document/element_kind.h"
+#include "document/element_record.h"
 #include "document/object_draw_colours.h"
 #include "document/symbol_entries.h"
 #include "ui/menus/menu_object.h"
@@ -383,6 +387,154 @@ TEST_F(DrawingSessionTest, AnExchangeFileOpenedAndSavedAgainKeepsItsEntities) {
     // Saved: the window closes without asking.
     d->SetChangeCount(0);
     Key(host::kVK_W, kCtrl);
+    EXPECT_EQ(Front(), nullptr);
+  }
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
+// Each DWG and DXF fixture opened as the File menu's Open opens it, saved
+// as DXF and as DWG through the export, and each saved file opened the same
+// way: the same elements per list, kind and layer as the first opening,
+// and the saved model space never empty. A difference a row expects is
+// written with its reason.
+TEST_F(DrawingSessionTest, EachExchangeFixtureOpenedSavedAsDxfAndDwgAndReopenedKeepsItsElements) {
+  InitDwgExchangeUnit();
+  const ModalDialogLoop previous = SetModalDialogLoop([](fw::TWindow&) { return fw::kOkItem; });
+  tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
+  // Elements of the front drawing's current space by list, kind and layer.
+  using Census = std::map<std::string, int>;
+  auto census = [](TMainDocument& d) {
+    Census out;
+    for (const bool is3D : {false, true}) {
+      TLayerG& list = is3D ? *d.currentSpace->list3D : *d.currentSpace->list2D;
+      for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+        const tb::Handle h = list.ElementAt(i);
+        if (!h) continue;
+        tb::Str31 layer;
+        bool visible = false, locked = false;
+        list.LayerGetNameAndFlags(ElementHeader(h)->layer, layer, &visible, &locked);
+        ++out[std::string(is3D ? "3D" : "2D") + " kind " +
+              std::to_string(ToolOfElement(h)->kind) + " on " + layer.Str()];
+      }
+    }
+    return out;
+  };
+  auto text = [](const Census& c) {
+    std::string s;
+    for (const auto& [key, n] : c) s += key + ": " + std::to_string(n) + "\n";
+    return s;
+  };
+  // Entities of a saved file's model space, read by the toolkit.
+  auto modelEntities = [](const fs::path& path) {
+    EXPECT_TRUE(cad::DwgKitInit(ORB_CADKIT_INIT));
+    cad::DwgKitSetupReaderA();
+    cad::DwgKitSetupReaderB();
+    auto drawing = cad::DwgLoadFile(path.string());
+    EXPECT_TRUE(drawing) << cad::DwgKitErrorText(cad::DwgKitLastError());
+    int n = 0;
+    if (drawing) {
+      cad::EntityList model;
+      EXPECT_TRUE(
+          cad::DwgBlockEntityList(*drawing, cad::DwgSpaceBlockHandle(*drawing, 1), model));
+      cad::EntityHeader header;
+      cad::EntityBody body;
+      while (cad::DwgEntityListNext(*drawing, model, header, body))
+        n += header.type != cad::kEntBlock && header.type != cad::kEntEndBlk;
+      cad::DwgFreeDrawing(drawing);
+    }
+    cad::DwgKitShutdown();
+    return n;
+  };
+  // Opens the file as the File menu's Open does: the new front drawing.
+  auto open = [&](const fs::path& path) -> TMainDocument* {
+    if (!gApplicationObject->OpenOld(kOpenDialogCommand, path)) return nullptr;
+    Settle();
+    return Front();
+  };
+  auto close = [&](TMainDocument* d) {
+    d->SetChangeCount(0);
+    Key(host::kVK_W, kCtrl);
+  };
+  // What a row's files bring back otherwise than the first opening: the
+  // count of elements of a list, kind and layer (0: none), with its reason.
+  struct Change {
+    const char* key;
+    int count;
+    const char* reason;
+  };
+  struct Row {
+    const char* file;
+    bool empty;  // the file holds nothing the program converts
+    std::vector<Change> changes;
+  };
+  const char* const fill =
+      "a filled outline is saved as its POLYLINE figures and a HATCH of its fill: opened "
+      "again, the fill is an element of its own";
+  const Row rows[] = {
+      {"dwg/1arc.dwg", false, {}},
+      {"dwg/triple_circles.dwg", false, {}},
+      {"dwg/4solids.dwg", false, {{"2D kind 2 on 0", 8, fill}}},
+      // RAY and XLINE are passed over: the drawing and its files stay empty.
+      {"dwg/5rays_3xlines.dwg", true, {}},
+      {"dwg/six_3dpolylines.dwg", false, {}},
+      {"dwg/256_lwpolylines_7vertexes.dwg", false, {}},
+      {"dwg/24127_circles_128_lines.dwg", false, {}},
+      {"every_kind.dxf",
+       false,
+       {{"2D kind 2 on FILLS", 5, fill},
+        {"2D kind 30 on CURVES", 0, "a spline is saved as a polyline"},
+        {"2D kind 2 on CURVES", 1, "a spline is saved as a polyline"},
+        // Not mended yet: a save from the drafting window writes the 2D
+        // list's layers only, and 3D elements go to layer 0.
+        {"3D kind 3 on MODEL", 0, "the 3D list's layers are not written"},
+        {"3D kind 3 on 0", 1, "the 3D list's layers are not written"}}},
+      {"hatch_mline.dxf", false, {{"2D kind 2 on 0", 4, fill}}},
+      {"texts.dxf", false, {}},
+      // Scaled and mirrored inserts come in as groups, saved as their
+      // members.
+      {"blocks.dxf",
+       false,
+       {{"2D kind 0 on 0", 0, "groups are saved as their members"},
+        {"2D kind 15 on 0", 1, "groups are saved as their members"},
+        {"2D kind 35 on 0", 1, "groups are saved as their members"},
+        {"2D kind 4 on 0", 2, "groups are saved as their members"}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.file);
+    const fs::path source = fs::path(ORB_DXF_FIXTURES) / row.file;
+    TMainDocument* d = open(source);
+    ASSERT_NE(d, nullptr);
+    const Census first = census(*d);
+    EXPECT_EQ(first.empty(), row.empty) << text(first);
+    const std::string stem = source.stem().string();
+    const fs::path saved[2] = {root_ / (stem + "-saved.dxf"), root_ / (stem + "-saved.dwg")};
+    for (const fs::path& path : saved) {
+      // Save As with the DXF kind (AC1015) or the DWG kind.
+      d->exchangeSettings.kind = path.extension() == ".dwg" ? kDwgExportFormat : 15;
+      d->exchangeSettings.dwgSecond = cad::kVersionAC1015;
+      auto* transfer = new TExpImpAD(&d->exchangeSettings, path, d);
+      const std::int16_t result = ExportDwgDrawing(*transfer);
+      transfer->Free();
+      ASSERT_EQ(result, 0) << path.filename();
+      EXPECT_EQ(modelEntities(path) == 0, row.empty) << path.filename();
+    }
+    close(d);
+    for (const fs::path& path : saved) {
+      SCOPED_TRACE(path.filename().string());
+      TMainDocument* again = open(path);
+      ASSERT_NE(again, nullptr);
+      ASSERT_NE(again, d);
+      Census expected = first;
+      for (const Change& c : row.changes) {
+        SCOPED_TRACE(c.reason);
+        if (c.count == 0)
+          expected.erase(c.key);
+        else
+          expected[c.key] = c.count;
+      }
+      EXPECT_EQ(text(census(*again)), text(expected));
+      close(again);
+    }
     EXPECT_EQ(Front(), nullptr);
   }
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
