@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "exchange/exp_imp_ad.h"
 #include "platform/cadkit/entities.h"
@@ -31,6 +32,12 @@ inline constexpr std::int16_t kDwgExportFormat = 14;
 // for the abort). An existing file of that name stays as it was unless the
 // whole drawing was written.
 std::int16_t ExportDwgDrawing(TExpImpAD& transfer);
+// The lists written, in order: in 3D modes the 3D list; in drafting mode
+// the 2D list and then the 3D list, whose elements the drafting window
+// shows as well (a drawing read from a file whose entities have thickness
+// holds nothing else, and would otherwise be saved empty).
+std::vector<TLayerG*> ExportedLists(TExpImpAD& transfer);
+
 // The elements of the exported list, in layer order or drawing order.
 void ExportElementList(TExpImpAD& transfer);
 // One element and its members.

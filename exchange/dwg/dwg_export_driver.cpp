@@ -36,16 +36,6 @@ cad::EntityList gCurrentList;
 
 TLayerHandler& Space(TExpImpAD& t) { return *t.document->currentSpace; }
 
-// The lists written, in order: in 3D modes the 3D list; in drafting mode
-// the 2D list and then the 3D list, whose elements the drafting window
-// shows as well (a drawing read from a file whose entities have thickness
-// holds nothing else, and would otherwise be saved empty).
-std::vector<TLayerG*> ExportedLists(TExpImpAD& t) {
-  TLayerHandler& space = Space(t);
-  if (t.dimension == 3) return {space.list3D};
-  return {space.list2D, space.list3D};
-}
-
 bool VisibleOnly(const TExpImpAD& t) { return t.settings && t.settings->saveScope == 3; }
 
 // The layout settings that make texts written during the export plain
@@ -104,6 +94,12 @@ std::vector<tb::Handle> MembersOf(tb::Handle group) {
 }
 
 }  // namespace
+
+std::vector<TLayerG*> ExportedLists(TExpImpAD& t) {
+  TLayerHandler& space = Space(t);
+  if (t.dimension == 3) return {space.list3D};
+  return {space.list2D, space.list3D};
+}
 
 // The file is written; the entities its version has no form for are not
 // in it, and the user is told how many and of which kinds.

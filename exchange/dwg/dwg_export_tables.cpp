@@ -125,9 +125,13 @@ void ExportDwgLineTypes(TExpImpAD& t) {
   }
 }
 
-void ExportDwgLayers(TExpImpAD& t) {
-  TLayerHandler& space = *t.document->currentSpace;
-  TLayerG* list = t.dimension == 3 ? space.list3D : space.list2D;
+namespace {
+
+// One layer record per layer of `list`. `is3D` says which index of the
+// transfer's layer entries the list's layers fill; a 3D layer whose name a
+// 2D layer already wrote shares that record, so a drafting export that also
+// writes the 3D list gives its elements their own layers, not the default.
+void ExportListLayers(TExpImpAD& t, TLayerG* list, bool is3D) {
   if (!list) return;
   const bool visibleOnly = t.settings && t.settings->saveScope == 3;
   TLayerConfig* config = list->FirstLayerConfig();
@@ -147,6 +151,16 @@ void ExportDwgLayers(TExpImpAD& t) {
     cad::LayerRecord rec;
     cad::DwgLayerDefaults(d, rec);
     rec.name = NormalizedName(name.Str(), false);
+    if (const fw::ArrayIndex shared = t.layerList->FindLayerEntryByName(rec.name); shared > 0) {
+      TADLayerEntry e;
+      t.layerList->GetLayerEntry(shared, e);
+      if (is3D && e.layer3D < 0) {
+        e.layer3D = layer;
+        t.layerList->AtPut(shared, &e);
+        t.aborted = UserAbortRequested();
+        continue;
+      }
+    }
     rec.colour = ColorToDrawingIndex(colour);
     rec.handle = cad::DwgNextHandle(d);
     // The layer "0" of the new drawing (or any layer it brings) is taken
@@ -161,8 +175,8 @@ void ExportDwgLayers(TExpImpAD& t) {
     if (takeOver || AddDwgLayerUnique(d, rec)) {
       cad::DwgSetLayerState(d, rec.handle, visible, false, false, locked);
       TADLayerEntry e;
-      e.layer2D = t.dimension == 3 ? std::int16_t(-1) : layer;
-      e.layer3D = t.dimension == 3 ? layer : std::int16_t(-1);
+      e.layer2D = is3D ? std::int16_t(-1) : layer;
+      e.layer3D = is3D ? layer : std::int16_t(-1);
       e.on = visible ? 1 : 0;
       e.locked = locked ? 1 : 0;
       e.colour[0] = colour.red;
@@ -173,5 +187,15 @@ void ExportDwgLayers(TExpImpAD& t) {
       t.layerList->AppendLayerEntry(e);
     }
     t.aborted = UserAbortRequested();
+  }
+}
+
+}  // namespace
+
+void ExportDwgLayers(TExpImpAD& t) {
+  TLayerHandler& space = *t.document->currentSpace;
+  for (TLayerG* list : ExportedLists(t)) {
+    if (t.aborted) break;
+    ExportListLayers(t, list, list == space.list3D);
   }
 }

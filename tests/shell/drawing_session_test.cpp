@@ -483,11 +483,7 @@ TEST_F(DrawingSessionTest, EachExchangeFixtureOpenedSavedAsDxfAndDwgAndReopenedK
        false,
        {{"2D kind 2 on FILLS", 5, fill},
         {"2D kind 30 on CURVES", 0, "a spline is saved as a polyline"},
-        {"2D kind 2 on CURVES", 1, "a spline is saved as a polyline"},
-        // Not mended yet: a save from the drafting window writes the 2D
-        // list's layers only, and 3D elements go to layer 0.
-        {"3D kind 3 on MODEL", 0, "the 3D list's layers are not written"},
-        {"3D kind 3 on 0", 1, "the 3D list's layers are not written"}}},
+        {"2D kind 2 on CURVES", 1, "a spline is saved as a polyline"}}},
       {"hatch_mline.dxf", false, {{"2D kind 2 on 0", 4, fill}}},
       {"texts.dxf", false, {}},
       // Scaled and mirrored inserts come in as groups, saved as their
