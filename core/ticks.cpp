@@ -1,11 +1,14 @@
 #include "core/ticks.h"
 
+#include "platform/events/escape_stop.h"
 #include "platform/events/events.h"
 
 namespace {
 
 std::uint32_t PlatformTicks() { return tb::TickCount(); }
-bool PlatformEscape() { return tb::EscapePressed(); }
+// An Escape the program has already taken as a key (the one that closed a
+// dialog or a menu) does not stop what follows.
+bool PlatformEscape() { return tb::EscapeStopRequested(); }
 
 TickSource gTicks = PlatformTicks;
 KeyDownSource gEscape = PlatformEscape;

@@ -38,6 +38,18 @@ void DimensionLineOf(RealPair p1, RealPair p2, bool collinear, RealPair& a, Real
   b = collinear ? p1 : Add(p2, {p2.second - p1.second, -(p2.first - p1.first)});
 }
 
+// Whether the point that ends a chain lies beside the point measured last:
+// its foot on the dimension line a-b is within the snap distance of that
+// point's foot, and within a quarter of the segment before. Such a point
+// measures nothing; along a row of points on one line it places the
+// dimension line.
+bool BesideLastMeasured(RealPair a, RealPair b, RealPair beforeLast, RealPair last, RealPair q,
+                        double snap) {
+  const RealPair lastFoot = FootOn(a, b, last);
+  const double before = Norm(Sub(lastFoot, FootOn(a, b, beforeLast)));
+  return Norm(Sub(FootOn(a, b, q), lastFoot)) <= std::min(snap, before / 4);
+}
+
 }  // namespace
 
 TMultiDimTool::TMultiDimTool() {
@@ -132,10 +144,19 @@ void TMultiDimTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16
   DimensionLineOf(p1, p2, collinear, a, b);
   const RealPair extension =
       collinear ? RealPair{-(p2.second - p1.second), p2.first - p1.first} : Sub(p2, p1);
+  const RealPair last = Of(p[count - 1]);
+  // Beside the last of a row of points on one line, the band shows the
+  // dimension line moved out to the pointer, as the ending click places it.
+  if (collinear && count >= 3 &&
+      BesideLastMeasured(a, b, Of(p[count - 2]), last, m,
+                         layout->LayOutScreenToWorldLength(kSnapPixels))) {
+    const RealPair offset = Sub(m, FootOn(a, b, m));
+    line({last, Add(FootOn(a, b, last), offset), Add(FootOn(a, b, p0), offset), p0});
+    return;
+  }
   RealPair x;
   double t = 0;
   if (IntersectLines2D(a, b, m, Add(m, extension), x, t) == 0) return;
-  const RealPair last = Of(p[count - 1]);
   line({m, x, FootOn(a, b, last)});
 }
 
@@ -148,21 +169,27 @@ tb::Handle TMultiDimTool::BuildResult() {
   transientFlag = 1;
   const bool collinear = !given && ArePointsCollinear(Of(p[0]), Of(p[1]), Of(p[2]));
   // The measured points in click order. The double click that ends the
-  // chain measures no segment of its own: a last point whose foot on the
-  // dimension line is that of the point before it (closer than a pixel and
-  // than a hundredth of the segment before) is left out.
+  // chain measures no segment of its own when it lies beside the point
+  // measured last: it is left out. After a row of points on one line it
+  // places the dimension line, which moves parallel out to it (a line
+  // placed by the third click stays where it is).
   RealPair a, b;
   std::vector<RealPair> measured;
   if (!given) {
     DimensionLineOf(Of(p[1]), Of(p[2]), collinear, a, b);
     const double pixel = layout ? layout->LayOutScreenToWorldLength(1) : 0.0;
+    const double snap = layout ? layout->LayOutScreenToWorldLength(kSnapPixels) : 0.0;
     for (std::int32_t i = 0; i < k; ++i) {
       if (i == 2 && !collinear) continue;
       const RealPair q = Of(p[i]);
-      if (i == k - 1 && measured.size() >= 2) {
-        const RealPair last = FootOn(a, b, measured.back());
-        const double before = Norm(Sub(last, FootOn(a, b, measured[measured.size() - 2])));
-        if (Norm(Sub(FootOn(a, b, q), last)) <= std::min(pixel, before / 100)) continue;
+      if (i == k - 1 && measured.size() >= 2 &&
+          BesideLastMeasured(a, b, measured[measured.size() - 2], measured.back(), q, snap)) {
+        const RealPair offset = Sub(q, FootOn(a, b, q));
+        if (collinear && Norm(offset) > pixel) {
+          a = Add(a, offset);
+          b = Add(b, offset);
+        }
+        continue;
       }
       measured.push_back(q);
     }

@@ -360,7 +360,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     newVrel();
   } else if (c == 1171) {
     // The radius is asked first; the fillet itself runs as the command.
-    if (selected && RunFilletRadiusDialog(*this)) newVrel();
+    if (selected && SelectionHasCornersToRound(*this) && RunFilletRadiusDialog(*this)) newVrel();
   } else if (c == 1172) {
     if (selected && RunParallelLineOptionsDialog(*this)) newVrel();
   } else if (c == 1175) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "context/attribute_entries.h"
@@ -19,6 +20,7 @@
 #include "document/symbol_tables.h"
 #include "document/text_dialogs.h"
 #include "document/undo_file.h"
+#include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/template_reader.h"
@@ -61,6 +63,32 @@ constexpr std::int16_t kTypedScale = 3;
 double ScaleListFactor(std::int16_t menu, std::int16_t item) {
   if (item < 1 || item > kScaleTableSize) return 0.0;
   return MenuItemNumber(menu, item);
+}
+
+// The item of a scale list that gives the drawing's scale: the one chosen
+// last when it still does, else the first that does; 0 when none does.
+std::int16_t ListItemOf(std::int16_t menu, std::int16_t chosen, double scale) {
+  if (ScaleListFactor(menu, chosen) == scale) return chosen;
+  for (std::int16_t item = 1; item <= kScaleTableSize; ++item)
+    if (ScaleListFactor(menu, item) == scale) return item;
+  return 0;
+}
+
+// A scale list shows its items' names without the numbers they carry
+// ("1/4\" = 1'-0\" *48" shows as 1/4" = 1'-0").
+void ShowScaleNames(fw::TView& view, fw::IDType id) {
+  auto* list = dynamic_cast<fw::TPopup*>(view.FindSubviewById(id));
+  if (!list) return;
+  std::vector<std::string> names;
+  for (std::int16_t i = 1; i <= list->CountItems(); ++i) {
+    std::string name = list->GetItemText(i);
+    name = name.substr(0, name.find('*'));
+    name.erase(name.find_last_not_of(' ') + 1);
+    names.push_back(name);
+  }
+  const std::int16_t current = list->GetCurrentItem();
+  list->SetItems(names);
+  list->SetCurrentItem(current, false);
 }
 
 // The 2D symbol definitions.
@@ -226,12 +254,26 @@ bool DrawingScaleDialog(TMainDocument& document) {
   view->SetCheckById(kReduceOn, layout->reduceOn != 0);
   percentField->SetFormat(1, 2);
   percentField->SetReal(layout->reducePercentage, false);
+  for (fw::IDType id : {kArchitecturalItem, kEngineeringItem}) ShowScaleNames(*view, id);
   // The two scale lists are the architectural and engineering scales of
-  // feet and inches: a metric drawing is offered the typed scale only.
+  // feet and inches: a metric drawing is offered the typed scale only. A
+  // list none of whose items gives the drawing's scale is not offered as
+  // its source, and a list shows the item that gives it: OK alone keeps
+  // the scale.
   const bool metric = layout->LayOutIsMetricUnits();
-  view->SelectRadioIndexById(kScaleSource, metric ? kTypedScale : layout->scaleKind);
-  view->SetControlValueById(kArchitecturalItem, layout->architecturalScale);
-  view->SetControlValueById(kEngineeringItem, layout->engineeringScale);
+  const std::int16_t items[2] = {
+      ListItemOf(kArchitecturalMenu, layout->architecturalScale, layout->drawingScale),
+      ListItemOf(kEngineeringMenu, layout->engineeringScale, layout->drawingScale)};
+  const std::int16_t kind = layout->scaleKind;
+  const bool listWithoutItem = (kind == 1 || kind == 2) && items[kind - 1] == 0;
+  view->SelectRadioIndexById(kScaleSource, metric || listWithoutItem ? kTypedScale : kind);
+  const auto shown = [](std::int16_t menu, std::int16_t item, std::int16_t chosen) {
+    return item > 0 ? item : ScaleListFactor(menu, chosen) > 0 ? chosen : std::int16_t{1};
+  };
+  view->SetControlValueById(kArchitecturalItem,
+                            shown(kArchitecturalMenu, items[0], layout->architecturalScale));
+  view->SetControlValueById(kEngineeringItem,
+                            shown(kEngineeringMenu, items[1], layout->engineeringScale));
   for (fw::IDType id :
        {kArchitecturalChoice, kEngineeringChoice, kArchitecturalItem, kEngineeringItem})
     view->SetDimmedById(id, metric);

@@ -12,6 +12,7 @@
 #include "core/preferences.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
+#include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "platform/failures/failures.h"
@@ -131,6 +132,30 @@ bool RunFilletRadiusDialog(TMainDocument& document) {
   }
   gPreferences.roundingRadius = radius;
   return true;
+}
+
+bool SelectionHasCornersToRound(TMainDocument& document) {
+  TLayerHandler* space = document.currentSpace ? document.currentSpace : document.Space(1);
+  if (!space || !space->list2D) return true;
+  // Only straight lines selected: none has a corner of its own.
+  bool onlyLines = true, any = false;
+  struct Walk {
+    bool* onlyLines;
+    bool* any;
+  } walk{&onlyLines, &any};
+  space->list2D->ForEachSelectedObject(
+      [](tb::Handle* element, void* data) {
+        auto& w = *static_cast<Walk*>(data);
+        const TTool* tool = element ? ToolOfElement(*element) : nullptr;
+        *w.any = true;
+        if (!tool || !tool->IsSimpleLine()) *w.onlyLines = false;
+      },
+      &walk);
+  if (!any || !onlyLines) return true;
+  tb::Str255 text;
+  tb::GetIndString(text, kMessagesListId, kFilletNeedsCornersMessage);
+  AlertOk(text);
+  return false;
 }
 
 void ApplyFilletToSelection(TMainDocument& document) {

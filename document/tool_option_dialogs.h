@@ -32,12 +32,18 @@ inline constexpr std::int16_t kChamferOptionsView = 2830;
 inline constexpr std::int16_t kParallelPolyCommand = 1841;
 // 'STR#' 162: a radius or chamfer distance below zero.
 inline constexpr std::int16_t kNegativeLengthMessage = 190;
+// 'STR#' 162: the menu's fillet asked of straight lines only.
+inline constexpr std::int16_t kFilletNeedsCornersMessage = 191;
 // The transform kinds of the two edits.
 inline constexpr std::int16_t kChamferTransform = 13;
 inline constexpr std::int16_t kFilletTransform = 14;
 
 // Answers true when confirmed with 'ok  ' (the radius then stored).
 bool RunFilletRadiusDialog(TMainDocument& document);
+// The menu's fillet rounds the corners of each selected element. With
+// only straight lines selected, which have none, says so (and how two
+// lines are joined) and answers false; else true.
+bool SelectionHasCornersToRound(TMainDocument& document);
 // Fillets the selected elements of the current space with the rounding
 // radius, with undo.
 void ApplyFilletToSelection(TMainDocument& document);

@@ -18,6 +18,7 @@
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_command_binding.h"
 #include "platform/menus/menu_resources.h"
+#include "platform/menus/popup_menu_loader.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/scrap/clipboard.h"
 #include "platform/win32/config_paths.h"
@@ -208,6 +209,9 @@ void ProgramSetUp() {
     app->Initialize(kMainFileType, kCreator);
     app->RegisterViewCreators();
     app->LoadMenuBars();
+    // Pop-ups of dialog templates that name a menu (the drawing scale's
+    // lists among them) take their items from it.
+    tb::InstallPopupMenuLoader();
     app->ReadPreferences();
     tb::InstallMenuBarCommandState();
     // The frame's keyboard commands: Alt+Backspace, Shift+Delete,

@@ -1,5 +1,7 @@
 #include "platform/events/events.h"
 
+#include "platform/events/escape_stop.h"
+
 #include <time.h>
 
 #include <chrono>
@@ -25,6 +27,10 @@ struct EventState {
   bool focused = true;
   bool sessionEnding = false;
   bool cutNextWait = false;
+  // The Escape key held now was pressed before the last Escape key event the
+  // program took: that press has done its work (closed a dialog or a menu)
+  // and asks nothing more of the operation that follows.
+  bool escapeTaken = false;
   std::vector<std::pair<int, std::function<void()>>> fetchHooks;
   int nextHookId = 1;
 };
@@ -58,10 +64,23 @@ Point LivePoint() {
   return p;
 }
 
+bool IsEscapeKeyEvent(const EventRecord& ev) {
+  return (ev.what == keyDown || ev.what == autoKey) &&
+         ((ev.message >> 8) & 0xFF) == (host::kVK_Escape & 0xFF);
+}
+
+// Every event leaves the queue through here (taken, flushed or pushed out).
+void NoteLeaving(const EventRecord& ev) {
+  if (IsEscapeKeyEvent(ev)) State().escapeTaken = true;
+}
+
 void Enqueue(const EventRecord& ev) {
   EventState& s = State();
   if (!(s.systemMask & EventMaskOf(ev.what)) && ev.what != kHighLevelEvent) return;
-  if (s.queue.size() >= kMaxQueuedEvents) s.queue.pop_front();
+  if (s.queue.size() >= kMaxQueuedEvents) {
+    NoteLeaving(s.queue.front());
+    s.queue.pop_front();
+  }
   s.queue.push_back(ev);
 }
 
@@ -107,6 +126,9 @@ bool Translate(const host::InputEvent& e) {
     }
     case host::InputKind::kKeyDown:
     case host::InputKind::kKeyUp:
+      // A new press of Escape, or its release, is not the press taken last.
+      if (e.keyCode == host::kVK_Escape && (e.kind == host::InputKind::kKeyUp || !e.repeat))
+        s.escapeTaken = false;
       // Modifier keys alone give no key events.
       if (e.charCode == 0) return false;
       ev.what = e.kind == host::InputKind::kKeyUp ? keyUp : (e.repeat ? autoKey : keyDown);
@@ -206,7 +228,10 @@ bool Fetch(std::uint16_t mask, EventRecord* out, bool remove) {
                                                     : EventMaskOf(it->what);
     if (mask & bit) {
       *out = *it;
-      if (remove) s.queue.erase(it);
+      if (remove) {
+        NoteLeaving(*it);
+        s.queue.erase(it);
+      }
       return true;
     }
   }
@@ -293,6 +318,7 @@ bool TakeKeyDownBeforeMouse(EventRecord* ev) {
     if (it->what == mouseDown || it->what == mouseUp) break;
     if (it->what == keyDown) {
       *ev = *it;
+      NoteLeaving(*it);
       q.erase(it);
       return true;
     }
@@ -306,9 +332,10 @@ void FlushEvents(std::uint16_t whichMask, std::uint16_t stopMask) {
   for (auto it = q.begin(); it != q.end();) {
     std::uint16_t bit = EventMaskOf(it->what);
     if (stopMask & bit) break;
-    if (whichMask & bit)
+    if (whichMask & bit) {
+      NoteLeaving(*it);
       it = q.erase(it);
-    else
+    } else
       ++it;
   }
 }
@@ -412,6 +439,8 @@ bool EscapePressed() {
   return h && State().focused && h->IsKeyDown(host::kVK_Escape);
 }
 
+bool EscapeStopRequested() { return EscapePressed() && !State().escapeTaken; }
+
 void WaitEscapeReleased(std::uint32_t maxTicks) {
   const std::uint32_t start = TickCount();
   while (EscapePressed() && TickCount() - start < maxTicks) {
@@ -461,6 +490,7 @@ void ResetEvents() {
   s.queue.clear();
   s.sessionEnding = false;
   s.cutNextWait = false;
+  s.escapeTaken = false;
   s.focused = true;
   s.systemMask = everyEvent & ~keyUpMask;
 }

@@ -52,20 +52,22 @@ s.key("alt+c")
 shot = s.shot("grid-alt-c", 1)
 s.check("Alt+C presses Cancel", pixel(shot, 620, 274) != "000080", f"dialog caption {pixel(shot, 620, 274)}")
 
-# File > Units... opens the units dialog; Escape cancels it.
+# File > Units... opens the units dialog; Escape cancels it, and the drawing
+# under it is drawn again at once (the Escape that closed it, still held
+# while the program draws, does not stop that redraw).
 s.move(300, 950)
 before = s.shot("before-units", 1)
+box = strokes_box(before, AREA)
+s.check("the reopened drawing shows its rectangle", box is not None, "no strokes")
 s.menu((18, 9), (50, 325))  # File > Units...
 dialog = s.shot("units-dialog", 1)
 n = differing_pixels(before, dialog, "600x400+340+200")
 s.check("File > Units opens the units dialog", n > 2000, f"{n} pixels changed where the dialog shows")
 s.key("Escape")
 s.move(300, 950)
-# The dialog is gone: what showed of it has changed. Whether the drawing
-# under it is drawn again at once is not judged here: that redraw is at
-# times left for the next full redraw.
-n = differing_pixels(dialog, s.shot("units-cancelled", 1), "600x400+340+200")
-s.check("and Escape cancels it", n > 2000, f"only {n} pixels changed where the dialog showed")
+n = differing_pixels(before, s.shot("units-cancelled", 1), AREA)
+s.check("and Escape cancels it: the drawing under it is drawn again at once", n < 50,
+        f"{n} pixels of the drawing differ from before")
 
 # A second start hands its file to the running program and ends at once; the
 # drawing shows without any further input. The frame is empty before, so
@@ -82,6 +84,23 @@ with open(s.work / "program.log", "a") as log:
 n = differing_pixels(before, s.shot("handed-over", 2), "1280x1000+0+24")
 s.check("a second start hands its file over and ends", status == 0, f"exit status {status}")
 s.check("the handed-over drawing shows without further input", n > 1000, f"{n} pixels changed")
+
+# The snap menu of the line tool, opened with the right button just inside
+# the rectangle's top-left corner and closed with Escape: the drawing under
+# it is drawn again at once.
+s.key("ctrl+l")
+s.move(300, 950)
+box = strokes_box(s.shot("before-snap-box", 1), AREA) or (0, 0, 552, 412)
+s.move(box[2] + 8 + 3, box[3] + 48 + 3, 0.5)  # the box is the area's
+before = s.shot("before-snap-menu", 1)
+s.x("click", "3")
+n = differing_pixels(before, s.shot("snap-menu", 1), AREA)
+s.check("the right button opens the snap menu", n > 2000, f"{n} pixels changed")
+s.key("Escape")
+n = differing_pixels(before, s.shot("snap-menu-closed", 1), AREA)
+s.check("Escape closes it: the drawing under it is drawn again at once", n < 50,
+        f"{n} pixels of the drawing differ from before")
+s.key("Escape")
 
 # In a fresh run, File > Units... switches a new drawing to feet and inches:
 # the fraction precision replaces the decimals, and the dialog opened again

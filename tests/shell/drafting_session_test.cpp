@@ -1,16 +1,23 @@
 // A drafter's first drawing in the running program, on the headless host:
 // clicks near the points of elements land on them, a drawn element becomes
 // the selection on its own, the tool bar's Snap box is the snap-to-grid
-// setting, typed coordinates read X before Y, and a cancelled dialog keeps
-// the last step undoable.
+// setting, typed coordinates read X before Y, a cancelled dialog keeps
+// the last step undoable, and what a dialog or a menu closed with Escape
+// covered is drawn again at once.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "document/drawing_keys.h"
+#include "document/drawing_scale.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
+#include "platform/framework/control_popup.h"
+#include "platform/framework/dialog.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/windows/window_record.h"
 #include "tests/shell/drawing_session.h"
 #include "tools2d/tools2d_unit.h"
 #include "views/tool_bar_strips.h"
@@ -405,6 +412,242 @@ TEST_F(DraftingSessionTest, TheDoubleClickEndingAChainAddsNoZeroSegment) {
     const std::int16_t m = static_cast<std::int16_t>((n - 1) / 2);
     for (std::int16_t i = 2; i <= m; ++i)
       EXPECT_GT(std::abs(Vertex(h, i).second - Vertex(h, i - 1).second), 0.01) << i;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr fw::CommandNumber kUnitsCommand = 345;
+
+class UncoveredRedrawTest : public DraftingSessionTest {
+ protected:
+  // The screen as it shows now, row by row.
+  std::vector<std::uint32_t> Screen() {
+    tb::PresentScreen();
+    const host::FrameBuffer& fb = host_->Screen();
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < fb.height(); ++y)
+      for (int x = 0; x < fb.width(); ++x) pixels.push_back(fb.At(x, y) & 0xFFFFFF);
+    return pixels;
+  }
+  // The pixels of the box, inside the view, that differ from the earlier
+  // screen.
+  int ChangedSince(const std::vector<std::uint32_t>& earlier, const tb::Rect& box) {
+    const std::vector<std::uint32_t> now = Screen();
+    const int width = host_->Screen().width();
+    tb::Rect r;
+    const tb::Rect view = ViewRect();
+    tb::SectRect(&box, &view, &r);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        n += now[std::size_t(y * width + x)] != earlier[std::size_t(y * width + x)];
+    return n;
+  }
+  // Rectangles one inside the other around the view's middle, and the
+  // selection tool.
+  void DrawRectangles() {
+    NewDrawing();
+    for (int i = 1; i <= 5; ++i) Draw(host::kVK_R, At(-50 * i, -70 * i), At(50 * i, 70 * i));
+    ASSERT_EQ(ElementCount(), 5);
+    Key(host::kVK_Escape);
+    host_->KeyUp(host::kVK_Escape);
+    Settle();
+  }
+};
+
+// A dialog closed with Escape uncovers the drawing, which is drawn again at
+// once: the Escape, still held while the program draws, was the dialog's
+// and does not stop that redraw.
+TEST_F(UncoveredRedrawTest, WhatADialogClosedByEscapeCoveredIsDrawnAgain) {
+  DrawRectangles();
+  const std::vector<std::uint32_t> before = Screen();
+  tb::Rect covered{};
+  int asked = 0;
+  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+    ++asked;
+    // A second after the dialog came up, the user presses Escape and
+    // holds it while the program answers.
+    host_->AdvanceTicks(120);
+    host_->KeyDown(host::kVK_Escape);
+    const fw::IDType answer = fw::PoseModally(&w);
+    if (w.GetWMgrWindow()) covered = w.GetWMgrWindow()->contentRect;
+    tb::InsetRect(&covered, -8, -30);
+    return answer;
+  });
+  ChooseFromMenu(kUnitsCommand);
+  SetModalDialogLoop(previous);
+  ASSERT_EQ(asked, 1);
+  ASSERT_FALSE(tb::EmptyRect(&covered));
+  EXPECT_EQ(ChangedSince(before, covered), 0) << "the drawing under the dialog";
+  host_->KeyUp(host::kVK_Escape);
+  Settle();
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// The snap menu of a tool closed with Escape: what it covered is drawn
+// again at once.
+TEST_F(UncoveredRedrawTest, WhatTheSnapMenuClosedByEscapeCoveredIsDrawnAgain) {
+  DrawRectangles();
+  Key(host::kVK_L, kCtrl);
+  const tb::Point at = At(-120, -160);
+  host_->MouseMove(at.h, at.v);
+  Settle();
+  const std::vector<std::uint32_t> before = Screen();
+  host_->AdvanceTicks(120);
+  host_->MouseDown(at.h, at.v, 0, 1, host::MouseButton::kRight);
+  host_->MouseUp(at.h, at.v, 0, host::MouseButton::kRight);
+  host_->AdvanceTicks(120);
+  host_->KeyDown(host::kVK_Escape);
+  Settle();
+  // The menu opens below and right of the click.
+  const tb::Rect covered{at.v, at.h, static_cast<std::int16_t>(at.v + 400),
+                         static_cast<std::int16_t>(at.h + 300)};
+  EXPECT_EQ(ChangedSince(before, covered), 0) << "the drawing under the menu";
+  host_->KeyUp(host::kVK_Escape);
+  Settle();
+}
+
+}  // namespace
+
+namespace {
+
+// A chained dimension along a wall: three points clicked on it, then a
+// double click beside the last one and away from the wall. That click
+// measures nothing and places the dimension line: parallel to the wall, out
+// where the user moved to; the extension lines start at the wall's points.
+TEST_F(DraftingSessionTest, TheClickEndingAChainAlongAWallPlacesItsDimensionLine) {
+  struct Case {
+    const char* what;
+    int endV, endH;  // the double click, from the view's middle
+    int offset;      // pixels from the wall to the dimension line
+  };
+  for (const Case& c : {Case{"out from the wall", -40, 103, 40}, Case{"on the wall", 0, 100, 0},
+                        Case{"the other side", 30, 98, 30}}) {
+    SCOPED_TRACE(c.what);
+    NewDrawing();
+    SetSwitch(kSnapToGridCommand, false);
+    Front()->RunMenuCommand(kChainedDimensionCommand);
+    Settle();
+    Click(At(0, -100));
+    Click(At(0, 0));
+    Click(At(0, 100));
+    const tb::Point end = At(c.endV, c.endH);
+    host_->AdvanceTicks(120);
+    for (int i = 0; i < 2; ++i) {
+      host_->MouseDown(end.h, end.v);
+      host_->MouseUp(end.h, end.v);
+    }
+    Settle();
+    ASSERT_EQ(ElementCount(), 1);
+    const tb::Handle h = Last();
+    ASSERT_EQ(ElementHeader(h)->pointCount, 7) << "three measured points";
+    const double wall = Vertex(h, 1).first;
+    for (std::int16_t i = 2; i <= 3; ++i) EXPECT_NEAR(Vertex(h, i).first, wall, 1e-9) << i;
+    const double expected = Layout().LayOutScreenToWorldLength(std::int16_t(c.offset));
+    for (std::int16_t i = 6; i <= 7; ++i)  // L0 and L1
+      EXPECT_NEAR(std::fabs(Vertex(h, i).first - wall), expected, expected / 50 + 1e-9) << i;
+    EXPECT_NEAR(Vertex(h, 6).second, Vertex(h, 1).second, 1e-9) << "L0 across the first point";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr fw::CommandNumber kDrawingScaleCommand = 324;
+
+// In a drawing of feet and inches, File > Drawing Scale and Pages... offers
+// the architectural and engineering scales: both lists hold their items,
+// shown without the numbers they carry, the architectural one shows the
+// drawing's scale, and OK alone keeps it.
+TEST_F(DraftingSessionTest, TheDrawingScaleListsOfAnImperialDrawingHoldTheirScales) {
+  NewDrawing();
+  ASSERT_FALSE(Layout().LayOutIsMetricUnits());
+  const double scale = Layout().drawingScale;
+  int asked = 0;
+  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+    ++asked;
+    for (const fw::IDType id : {fw::MakeID("Arch"), fw::MakeID("Inge")}) {
+      SCOPED_TRACE(id);
+      auto* list = dynamic_cast<fw::TPopup*>(w.FindSubviewById(id));
+      if (!list) {
+        ADD_FAILURE() << "no list";
+        continue;
+      }
+      EXPECT_GE(list->CountItems(), 10);
+      for (std::int16_t i = 1; i <= list->CountItems(); ++i) {
+        EXPECT_FALSE(list->GetItemText(i).empty()) << i;
+        EXPECT_EQ(list->GetItemText(i).find('*'), std::string::npos) << list->GetItemText(i);
+      }
+    }
+    auto* architectural = dynamic_cast<fw::TPopup*>(w.FindSubviewById(fw::MakeID("Arch")));
+    if (architectural) {
+      EXPECT_DOUBLE_EQ(UnitFactor(architectural->GetCurrentItem()), scale)
+          << architectural->GetCurrentItemText();
+    }
+    return fw::kOkItem;
+  });
+  ChooseFromMenu(kDrawingScaleCommand);
+  SetModalDialogLoop(previous);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Layout().drawingScale, scale);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+constexpr fw::CommandNumber kFilletCommand = 1171;
+
+// Modify > Fillet... rounds the corners of each selected element: with two
+// separate lines selected it says why nothing can be rounded, asks for no
+// radius and leaves the last step undoable; with a rectangle it asks.
+TEST_F(DraftingSessionTest, TheMenuFilletSaysWhyTwoLinesHaveNoCornerToRound) {
+  struct Case {
+    const char* what;
+    bool lines;
+  };
+  for (const Case& c : {Case{"two lines", true}, Case{"a rectangle", false}}) {
+    SCOPED_TRACE(c.what);
+    NewDrawing();
+    if (c.lines) {
+      for (int dv : {0, 80}) {
+        Key(host::kVK_L, kCtrl);
+        Click(At(dv, -100));
+        Click(At(dv + 40, 100));
+        Key(host::kVK_Return);
+      }
+      ASSERT_EQ(ElementCount(), 2);
+    } else {
+      Draw(host::kVK_R, At(-60, -100), At(60, 100));
+      ASSERT_EQ(ElementCount(), 1);
+    }
+    Key(host::kVK_Escape);
+    Key(host::kVK_A, kCtrl);
+    ASSERT_EQ(SelectedCount(), ElementCount());
+    alerts_.clear();
+    int asked = 0;
+    const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+      ++asked;
+      return fw::kCancelItem;
+    });
+    // Modify > Fillet... (the menu scrolls to it).
+    Front()->RunMenuCommand(kFilletCommand);
+    Settle();
+    SetModalDialogLoop(previous);
+    if (c.lines) {
+      EXPECT_EQ(asked, 0) << "no radius asked";
+      ASSERT_EQ(alerts_.size(), 1u);
+      EXPECT_NE(alerts_[0].find("Rounded Trim"), std::string::npos) << alerts_[0];
+    } else {
+      EXPECT_EQ(asked, 1) << "the radius asked";
+      EXPECT_TRUE(alerts_.empty());
+    }
+    EXPECT_TRUE(Enabled(fw::cUndo)) << "the last drawing is still undoable";
   }
 }
 

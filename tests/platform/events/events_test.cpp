@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/events/escape_stop.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/keys.h"
 
@@ -172,6 +173,33 @@ TEST_F(EventsTest, WaitForEscapeReleaseIsBounded) {
   WaitEscapeReleased(45);
   EXPECT_TRUE(EscapePressed());
   EXPECT_GE(TickCount() - start, 45u);
+}
+
+// An Escape that asks a long operation to stop is a press no key event has
+// handed over yet: the press that closed a dialog or a menu, still held,
+// asks nothing of the redraw that follows; a new press does.
+TEST_F(EventsTest, OnlyAnEscapeNotYetTakenAsksToStop) {
+  EventRecord ev;
+  host_->KeyDown(host::kVK_Escape);
+  EXPECT_TRUE(EscapeStopRequested()) << "pressed during the operation";
+  ASSERT_TRUE(GetNextEvent(everyEvent, &ev));
+  EXPECT_TRUE(EscapePressed());
+  EXPECT_FALSE(EscapeStopRequested()) << "taken as a key, still held";
+  host_->KeyDown(host::kVK_Escape, 0, /*repeat=*/true);
+  ASSERT_TRUE(GetNextEvent(everyEvent, &ev));
+  EXPECT_EQ(ev.what, autoKey);
+  EXPECT_FALSE(EscapeStopRequested()) << "its repeat";
+  host_->KeyUp(host::kVK_Escape);
+  host_->KeyDown(host::kVK_Escape);
+  EXPECT_TRUE(EscapeStopRequested()) << "pressed again";
+  EXPECT_TRUE(EventAvail(keyDownMask, &ev));
+  EXPECT_TRUE(EscapeStopRequested()) << "looked at, not taken";
+  FlushEvents(everyEvent, 0);
+  EXPECT_FALSE(EscapeStopRequested()) << "flushed with the typed-ahead keys";
+  host_->KeyUp(host::kVK_Escape);
+  host_->KeyDown(host::kVK_Escape);
+  host_->Focus(false);
+  EXPECT_FALSE(EscapeStopRequested()) << "the frame without the focus";
 }
 
 TEST_F(EventsTest, AnUnhandledCloseOfTheFrameAsksToQuit) {
