@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/alerts.h"
+#include "core/layout.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
@@ -18,6 +19,34 @@
 #include "render3d/show3d.h"
 
 namespace {
+
+// While it lives, the drawing is at its base zoom, the drawing scale: the
+// copied picture element takes its size in the drawing from the rendering's
+// pixels at that zoom, whatever zoom the drawing is shown at. The zoom shown
+// comes back after.
+class AtBaseZoom {
+ public:
+  explicit AtBaseZoom(TShow3D& d) : d_(d), layout_(d.layOut) {
+    if (!layout_) return;
+    previousScale_ = layout_->previousViewScale;
+    zoom_ = layout_->LayOutSetZoomScale(layout_->drawingScale, false);
+    UpdateShow3DInverseScale(d_);
+  }
+  ~AtBaseZoom() {
+    if (!layout_) return;
+    layout_->LayOutSetZoomScale(zoom_, false);
+    layout_->previousViewScale = previousScale_;
+    UpdateShow3DInverseScale(d_);
+  }
+  AtBaseZoom(const AtBaseZoom&) = delete;
+  AtBaseZoom& operator=(const AtBaseZoom&) = delete;
+
+ private:
+  TShow3D& d_;
+  TLayOut* layout_;
+  double zoom_ = 1.0;
+  double previousScale_ = 1.0;
+};
 
 void DisposeElement(tb::Handle* e) {
   if (!e || !*e) return;
@@ -131,6 +160,7 @@ tb::Handle CopyShow3DContents(TShow3D& d, std::uint32_t& scrapType) {
             return tb::kNoHandle;
           }
         }
+        AtBaseZoom zoom(d);
         return MakeRenderedPictureElement(d);
       }
       default:

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/layout.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -111,24 +112,39 @@ TEST_F(DisplayCopyTest, NothingToCopyWithoutAnyDisplayContents) {
 
 // A rendering over the size limit asks first: the first button exports the
 // picture to a file and copies nothing, the second copies it all the same.
+// A copy is made at the drawing's base zoom, so that its size in the drawing
+// does not depend on the zoom it is shown at, and the zoom shown comes back.
 TEST_F(DisplayCopyTest, TheLargePictureQuestionByButton) {
   InitTools2DUnit();
   struct Case {
+    const char* name;
+    bool large;
     std::int16_t button;
     bool copied;
   };
-  for (const Case c : {Case{1, false}, Case{2, true}}) {
-    SCOPED_TRACE(c.button);
+  const Case cases[] = {{"export instead", true, 1, false},
+                        {"copy all the same", true, 2, true},
+                        {"small: no question", false, 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     TMainDocument& d = NewDocument();
     TShow3D& display = *d.show3D;
+    TLayOut& layout = *d.layout;
     display.renderMode = 3;
     const tb::Rect frame{0, 0, 20, 30};
     display.renderedPicture = tb::OpenPicture(&frame);
     tb::FrameRect(&frame);
     tb::ClosePicture();
     // Past the picture's end, as a large rendering's pixels would be.
-    tb::SetHandleSize(display.renderedPicture, tb::Size(kLargestCopiedPicture + 1));
-    ASSERT_EQ(tb::GetHandleSize(display.renderedPicture), tb::Size(kLargestCopiedPicture + 1));
+    if (c.large) {
+      tb::SetHandleSize(display.renderedPicture, tb::Size(kLargestCopiedPicture + 1));
+      ASSERT_EQ(tb::GetHandleSize(display.renderedPicture), tb::Size(kLargestCopiedPicture + 1));
+    }
+    // The drawing shown at a quarter of its base zoom's size.
+    const double shown = layout.drawingScale * 4;
+    layout.LayOutSetZoomScale(shown, false);
+    UpdateShow3DInverseScale(display);
+    const double inverseScale = gShow3DInverseScale;
     std::vector<std::string> asked;
     const AlertPresenter previous = SetAlertPresenter([&](const AlertRequest& r) {
       asked.push_back(r.message);
@@ -138,10 +154,15 @@ TEST_F(DisplayCopyTest, TheLargePictureQuestionByButton) {
     std::uint32_t scrap = 0;
     tb::Handle copy = CopyShow3DContents(display, scrap);
     SetAlertPresenter(previous);
-    ASSERT_GE(asked.size(), 1u);
+    EXPECT_EQ(asked.size() >= 1, c.large);
     EXPECT_EQ(bool(copy), c.copied);
+    EXPECT_EQ(layout.viewScale, shown) << "the zoom shown comes back";
+    EXPECT_EQ(gShow3DInverseScale, inverseScale);
     if (copy) {
       EXPECT_EQ(ToolOfElement(copy)->kind, 34);
+      const ElementRecord* e = ElementHeader(copy);
+      EXPECT_NEAR(e->maxH - e->minH, 30 * layout.unitsPerPixelSecond * layout.drawingScale, 1e-9)
+          << "30 pixels at the base zoom";
       Dispose(copy);
     }
     display.renderMode = 1;
