@@ -1,5 +1,6 @@
 #include "platform/memory/memory.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,8 +44,18 @@ MemoryState* gState = nullptr;
 MasterPointer* gSlots = nullptr;
 std::uint32_t gSlotCount = 1;  // slot 0 only, until the table is made
 
+// Blocks of up to this many bytes come from the heap, and the heap keeps
+// this much freed room before it gives pages back to the system: a large
+// block freed and taken again (a mesh of hundreds of kilobytes built over
+// and over) then reuses its pages instead of taking fresh ones from the
+// system, each of them faulted in and cleared again.
+constexpr int kHeapBlockLimit = 64 << 20;
+constexpr int kHeapKeptRoom = 256 << 20;
+
 MemoryState& State() {
   if (!gState) [[unlikely]] {
+    mallopt(M_MMAP_THRESHOLD, kHeapBlockLimit);
+    mallopt(M_TRIM_THRESHOLD, kHeapKeptRoom);
     gState = new MemoryState;
     gSlots = gState->table.data();
     gSlotCount = static_cast<std::uint32_t>(gState->table.size());
