@@ -1055,6 +1055,30 @@ TEST_F(FilterExportFiles, TheCgmOfAFixedDrawingKeepsItsBytes) {
   EXPECT_TRUE(got == want) << "first difference at body byte " << (differ.first - got.begin());
 }
 
+// A polyline of 3000 points has 48000 bytes of parameters: its POLYLINE
+// goes in two parts, 32766 bytes with the "more" bit, then the rest, and
+// the next element follows the second part.
+TEST_F(FilterExportFiles, ALongPolylineGoesInTwoParts) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  std::vector<std::array<double, 2>> points;
+  for (int k = 0; k < 3000; ++k) points.push_back({0.001 * k, 0.002 * (k % 7)});
+  Add(kPolylineCommand, points);
+  const fs::path out = folder_ / "long.cgm";
+  ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, 6), 0);
+  const std::string bytes = Read(out);
+  // The polyline's header: class 4, id 1, long form.
+  const std::string header = {char(0x40), char(0x3F)};
+  const std::size_t at = bytes.find(header + char(0xFF) + char(0xFE));
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t second = at + 4 + 32766;
+  ASSERT_LE(second + 2, bytes.size());
+  EXPECT_EQ((std::uint8_t(bytes[second]) << 8) | std::uint8_t(bytes[second + 1]), 48000 - 32766);
+  const std::size_t end = second + 2 + (48000 - 32766);
+  ASSERT_LE(end + 2, bytes.size());
+  // What follows is the next element's header: END PICTURE.
+  EXPECT_EQ((std::uint8_t(bytes[end]) << 8) | std::uint8_t(bytes[end + 1]), 0x00A0);
+}
+
 TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   testing_core::ScopedRecordingHost scoped;
