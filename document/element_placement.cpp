@@ -137,9 +137,26 @@ void ReorientElement(tb::Handle element, std::int16_t code) {
            static_cast<std::int16_t>(base[1] * wanted[1]));
 }
 
-void ReorientElementToLayout(tb::Handle element, const TLayOut& layout) {
+namespace {
+
+// The factors that mirror the standard orientation into the layout's.
+void LayoutMirror(const TLayOut& layout, std::int16_t factors[2]) {
   std::int16_t base[2];
   AxisSignsForOrientation(base, 1);
-  MirrorBy(element, static_cast<std::int16_t>(base[0] * layout.firstAxisSign),
-           static_cast<std::int16_t>(base[1] * layout.secondAxisSign));
+  factors[0] = static_cast<std::int16_t>(base[0] * layout.firstAxisSign);
+  factors[1] = static_cast<std::int16_t>(base[1] * layout.secondAxisSign);
+}
+
+}  // namespace
+
+void ReorientElementToLayout(tb::Handle element, const TLayOut& layout) {
+  std::int16_t factors[2];
+  LayoutMirror(layout, factors);
+  MirrorBy(element, factors[0], factors[1]);
+}
+
+bool ReorientationToLayoutMoves(const TLayOut& layout) {
+  std::int16_t factors[2];
+  LayoutMirror(layout, factors);
+  return factors[0] != 1 || factors[1] != 1;
 }

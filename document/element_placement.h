@@ -35,3 +35,6 @@ void ScaleElementsByUnits(tb::Handle element, std::int16_t unitCode);
 void ReorientElement(tb::Handle element, std::int16_t code);
 // Mirrors the element from orientation 1 to the layout's current one.
 void ReorientElementToLayout(tb::Handle element, const TLayOut& layout);
+// Whether ReorientElementToLayout changes an element for the layout: false
+// when the layout's axes already run as the standard orientation's.
+bool ReorientationToLayoutMoves(const TLayOut& layout);

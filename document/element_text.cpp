@@ -211,8 +211,9 @@ void TTool::ExportElementText(std::int16_t stream, tb::Handle element, bool head
   // The points are written in the layout's current units, which the store's
   // text description switches for the export. With the export's switch on,
   // a 2D element writes the points of a copy mirrored into the standard
-  // orientation.
-  if (gStandardOrientation && layout && !Is3D(element) && !IsGroup()) {
+  // orientation; a layout already in that orientation needs no copy.
+  if (gStandardOrientation && layout && !Is3D(element) && !IsGroup() &&
+      ReorientationToLayoutMoves(*layout)) {
     tb::Handle copy = element;
     DuplicateElement(&copy);
     if (copy && copy != element) {

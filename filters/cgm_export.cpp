@@ -28,9 +28,11 @@ class ByteBuffer {
   [[gnu::always_inline]] void Put(const void* from, std::size_t n) {
     if (n) std::memcpy(Grow(n), from, n);
   }
+  std::uint8_t* At(std::size_t k) { return bytes_.data() + k; }
   const std::uint8_t* Data() const { return bytes_.data(); }
   std::size_t Size() const { return size_; }
-  void Clear() { size_ = 0; }
+  // Keeps the first n bytes (n not beyond the size).
+  void Truncate(std::size_t n) { size_ = n; }
 
  private:
   // The slow path, out of line: appends stay a compare and a copy.
@@ -42,51 +44,58 @@ class ByteBuffer {
   std::size_t size_ = 0;
 };
 
+// The elements are encoded straight into the output buffer: each one's
+// parameters follow four bytes kept for its header, which Element fills
+// once the parameters' length is known (a short header moves the few
+// parameters up by two bytes). Whole elements go to the file in blocks.
 class Encoder {
  public:
-  explicit Encoder(FILE* f) : f_(f) {}
+  explicit Encoder(FILE* f) : f_(f) { Open(); }
 
   // Element header (short or long form) and the parameters, padded to even.
   void Element(int cls, int id) {
-    const std::size_t n = p_.Size();
+    const std::size_t n = out_.Size() - start_ - kHeaderRoom;
+    std::uint8_t* head = out_.At(start_);
     if (n < 31) {
-      Word(std::uint16_t(cls << 12 | id << 5 | int(n)));
-      out_.Put(p_.Data(), n);
+      PutWord(head, std::uint16_t(cls << 12 | id << 5 | int(n)));
+      if (n) std::memmove(head + 2, head + kHeaderRoom, n);
+      out_.Truncate(start_ + 2 + n);
+    } else if (n <= kLongPart) {
+      PutWord(head, std::uint16_t(cls << 12 | id << 5 | 31));
+      PutWord(head + 2, std::uint16_t(n));
     } else {
-      Word(std::uint16_t(cls << 12 | id << 5 | 31));
-      std::size_t at = 0;
-      while (true) {
-        const std::size_t part = std::min<std::size_t>(n - at, 32766);
-        const bool more = at + part < n;
-        Word(std::uint16_t((more ? 0x8000 : 0) | part));
-        out_.Put(p_.Data() + at, part);
-        if (part & 1) *out_.Grow(1) = 0;
-        at += part;
-        if (!more) break;
-      }
-      p_.Clear();
-      Flush();
-      return;
+      LongElement(cls, id, n);
     }
-    if (n & 1) *out_.Grow(1) = 0;
-    p_.Clear();
+    if (n <= kLongPart && (n & 1)) *out_.Grow(1) = 0;
     Flush();
+    Open();
   }
   Encoder& I16(std::int32_t v) {
-    std::uint8_t* p = p_.Grow(2);
-    p[0] = std::uint8_t((v >> 8) & 0xFF);
-    p[1] = std::uint8_t(v & 0xFF);
+    PutWord(out_.Grow(2), std::uint16_t(v & 0xFFFF));
     return *this;
   }
   Encoder& U8(std::uint32_t v) {
-    *p_.Grow(1) = std::uint8_t(v & 0xFF);
+    *out_.Grow(1) = std::uint8_t(v & 0xFF);
     return *this;
   }
   Encoder& F64(double v) {
     std::uint64_t bits;
     std::memcpy(&bits, &v, 8);
     bits = __builtin_bswap64(bits);
-    p_.Put(&bits, 8);
+    out_.Put(&bits, 8);
+    return *this;
+  }
+  // n reals of the call from real `first` on, each a 64-bit big-endian
+  // float.
+  Encoder& Reals(const CgiRecordView& c, std::size_t first, std::size_t n) {
+    std::uint8_t* p = out_.Grow(8 * n);
+    for (std::size_t k = 0; k < n; ++k, p += 8) {
+      const double v = c.Real(first + k);
+      std::uint64_t bits;
+      std::memcpy(&bits, &v, 8);
+      bits = __builtin_bswap64(bits);
+      std::memcpy(p, &bits, 8);
+    }
     return *this;
   }
   Encoder& Str(std::string_view s) {
@@ -97,40 +106,71 @@ class Encoder {
       U8(255);
       I16(std::int32_t(n));
     }
-    p_.Put(s.data(), n);
+    out_.Put(s.data(), n);
     return *this;
   }
   Encoder& Colour(const CgiRecordView& c, std::size_t first = 0) {
-    std::uint8_t* p = p_.Grow(3);
+    std::uint8_t* p = out_.Grow(3);
     for (std::size_t k = 0; k < 3; ++k)
       p[k] = std::uint8_t(std::clamp<std::int64_t>(c.Int(first + k), 0, 255));
     return *this;
   }
   Encoder& Raw(const std::uint8_t* b, std::size_t n) {
-    p_.Put(b, n);
+    out_.Put(b, n);
     return *this;
   }
-  std::size_t Size() const { return p_.Size(); }
   bool Failed() const { return failed_; }
+  // Writes the finished elements when a block of them has gathered.
   void Flush() {
     if (out_.Size() < 65536) return;
     Drain();
   }
+  // Writes every finished element; the parameters of one not finished
+  // yet stay.
   void Drain() {
-    if (out_.Size() && fwrite(out_.Data(), 1, out_.Size(), f_) != out_.Size()) failed_ = true;
-    out_.Clear();
+    if (start_ && fwrite(out_.Data(), 1, start_, f_) != start_) failed_ = true;
+    const std::size_t pending = out_.Size() - start_;
+    if (start_ && pending) std::memmove(out_.At(0), out_.At(start_), pending);
+    out_.Truncate(pending);
+    start_ = 0;
   }
 
  private:
-  void Word(std::uint16_t w) {
-    std::uint8_t* p = out_.Grow(2);
+  static constexpr std::size_t kHeaderRoom = 4;
+  static constexpr std::size_t kLongPart = 32766;
+
+  static void PutWord(std::uint8_t* p, std::uint16_t w) {
     p[0] = std::uint8_t(w >> 8);
     p[1] = std::uint8_t(w & 0xFF);
   }
+  // The room for the next element's header.
+  void Open() {
+    start_ = out_.Size();
+    out_.Grow(kHeaderRoom);
+  }
+  // Parameters longer than one part: the header, then each part after its
+  // own length word (the top bit set on all parts but the last), each part
+  // padded to even.
+  [[gnu::noinline]] void LongElement(int cls, int id, std::size_t n) {
+    const std::vector<std::uint8_t> params(out_.At(start_ + kHeaderRoom),
+                                           out_.At(start_ + kHeaderRoom) + n);
+    out_.Truncate(start_);
+    PutWord(out_.Grow(2), std::uint16_t(cls << 12 | id << 5 | 31));
+    std::size_t at = 0;
+    while (true) {
+      const std::size_t part = std::min<std::size_t>(n - at, kLongPart);
+      const bool more = at + part < n;
+      PutWord(out_.Grow(2), std::uint16_t((more ? 0x8000 : 0) | part));
+      out_.Put(params.data() + at, part);
+      if (part & 1) *out_.Grow(1) = 0;
+      at += part;
+      if (!more) break;
+    }
+  }
 
   FILE* f_;
-  ByteBuffer p_;
   ByteBuffer out_;
+  std::size_t start_ = 0;  // where the element being encoded starts
   bool failed_ = false;
 };
 
@@ -138,7 +178,7 @@ std::int64_t N(const CgiRecordView& c, std::size_t k) { return c.Int(k); }
 double R(const CgiRecordView& c, std::size_t k) { return c.Real(k); }
 
 void Points(Encoder& e, const CgiRecordView& c, std::size_t count, std::size_t first = 0) {
-  for (std::size_t k = 0; k < count; ++k) e.F64(R(c, first + 2 * k)).F64(R(c, first + 2 * k + 1));
+  e.Reals(c, first, 2 * count);
 }
 
 }  // namespace

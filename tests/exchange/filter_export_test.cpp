@@ -999,6 +999,86 @@ TEST_F(FilterExportFiles, ThePeersFixtureDrawingInEveryFormat) {
   EXPECT_GE(paths, 3);  // the polylines and the rectangle at least
 }
 
+// The CGM of a drawing with every attribute the walker sends (layers,
+// widths, colours, a pattern, heads, a filled outline, a circle and a text)
+// is byte for byte the one kept in the fixtures: the encoder and the walk
+// may get faster, the file stays the same. BEGIN METAFILE names the target
+// path and is left out. ORB_PINNED_OUT names a folder to write the file to
+// when the format is meant to change.
+TEST_F(FilterExportFiles, TheCgmOfAFixedDrawingKeepsItsBytes) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  const double mm = doc_->layout->drawingScale / 1000;
+  UseLayer(1, "Walls");
+  Add(kPolylineCommand, {{0, 0}, {0, 80 * mm}, {40 * mm, 80 * mm}});
+  const tb::Handle arrowed = Add(kPolylineCommand, {{5 * mm, 5 * mm}, {5 * mm, 50 * mm}});
+  ElementHeader(arrowed)->pen.startHead = 1;
+  ElementHeader(arrowed)->pen.endHead = 3;
+  ElementHeader(arrowed)->penColour = tb::RGBColor{65535, 0, 0};
+  Add(kRectangleCommand, {{10 * mm, 10 * mm}, {30 * mm, 40 * mm}});
+  UseLayer(2, "Fills");
+  Add(kPolylineCommand, {{40 * mm, 10 * mm}, {40 * mm, 30 * mm}, {60 * mm, 20 * mm}}, 1);
+  const tb::Handle patterned =
+      Add(kPolylineCommand, {{70 * mm, 10 * mm}, {70 * mm, 30 * mm}, {90 * mm, 20 * mm}}, 5);
+  ElementHeader(patterned)->fillColour = tb::RGBColor{0, 0, 65535};
+  Add(kCircleCommand, {{20 * mm, 60 * mm}, {20 * mm, 70 * mm}});
+  UseLayer(1, "Walls");
+  const tb::Handle text = Add(kOneLineTextCommand, {{50 * mm, 45 * mm}, {50 * mm, 75 * mm}});
+  ASSERT_TRUE(text);
+  auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(text));
+  ASSERT_NE(tool, nullptr);
+  SetOneLineTextString(*tool, text, tb::Str255("Orbidraft"));
+
+  const fs::path out = folder_ / "pinned.cgm";
+  ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, 6), 0);
+  EXPECT_TRUE(alerts_.empty());
+  const std::string bytes = Read(out);
+  if (const char* keep = std::getenv("ORB_PINNED_OUT"))
+    fs::copy_file(out, fs::path(keep) / "drawing.cgm", fs::copy_options::overwrite_existing);
+  // Everything after the first element (BEGIN METAFILE: header word, the
+  // long-form length when given, the padded parameters).
+  auto body = [](const std::string& cgm) -> std::string {
+    if (cgm.size() < 2) return {};
+    const unsigned word = std::uint8_t(cgm[0]) << 8 | std::uint8_t(cgm[1]);
+    std::size_t at = 2, length = word & 0x1F;
+    if (length == 31 && cgm.size() >= 4) {
+      length = (std::uint8_t(cgm[2]) << 8 | std::uint8_t(cgm[3])) & 0x7FFF;
+      at = 4;
+    }
+    at += length + (length & 1);
+    return at <= cgm.size() ? cgm.substr(at) : std::string();
+  };
+  const std::string pinned = Read(fs::path(ORB_TEST_FIXTURES) / "exports" / "drawing.cgm");
+  ASSERT_FALSE(pinned.empty());
+  const std::string got = body(bytes), want = body(pinned);
+  EXPECT_EQ(got.size(), want.size());
+  const auto differ = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+  EXPECT_TRUE(got == want) << "first difference at body byte " << (differ.first - got.begin());
+}
+
+// A polyline of 3000 points has 48000 bytes of parameters: its POLYLINE
+// goes in two parts, 32766 bytes with the "more" bit, then the rest, and
+// the next element follows the second part.
+TEST_F(FilterExportFiles, ALongPolylineGoesInTwoParts) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  std::vector<std::array<double, 2>> points;
+  for (int k = 0; k < 3000; ++k) points.push_back({0.001 * k, 0.002 * (k % 7)});
+  Add(kPolylineCommand, points);
+  const fs::path out = folder_ / "long.cgm";
+  ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, 6), 0);
+  const std::string bytes = Read(out);
+  // The polyline's header: class 4, id 1, long form.
+  const std::string header = {char(0x40), char(0x3F)};
+  const std::size_t at = bytes.find(header + char(0xFF) + char(0xFE));
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t second = at + 4 + 32766;
+  ASSERT_LE(second + 2, bytes.size());
+  EXPECT_EQ((std::uint8_t(bytes[second]) << 8) | std::uint8_t(bytes[second + 1]), 48000 - 32766);
+  const std::size_t end = second + 2 + (48000 - 32766);
+  ASSERT_LE(end + 2, bytes.size());
+  // What follows is the next element's header: END PICTURE.
+  EXPECT_EQ((std::uint8_t(bytes[end]) << 8) | std::uint8_t(bytes[end + 1]), 0x00A0);
+}
+
 TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   testing_core::ScopedRecordingHost scoped;

@@ -208,6 +208,77 @@ TEST_F(Writer, TheFieldWritersFixedForms) {
             "TEXT STYLE\t3\t12\t1\t2\r");
 }
 
+// The text of a fixed drawing is byte for byte the one kept in the
+// fixtures, with the default options, with each option turned the other
+// way and with a layout whose first axis runs the other way (the flipped
+// points are those of a mirrored copy). ORB_PINNED_OUT names a folder to
+// write the texts to when the format is meant to change.
+TEST_F(Writer, TheTextOfAFixedDrawingKeepsItsBytes) {
+  doc_->displayState.layerOrder = 0;
+  struct Shape {
+    std::int16_t kind;
+    std::vector<std::pair<double, double>> points;
+    std::int16_t layer;
+    tb::RGBColor pen;
+    const char* name;
+  };
+  const Shape shapes[] = {
+      {4, {{0, 0}, {1.25, 2.5}}, 0, {65535, 0, 0}, "Wall"},
+      {2, {{0, 0}, {1, 1}, {2, 0.5}, {3, 3}, {-1.5, 0.125}}, 3, {0, 65535, 0}, ""},
+      {2, {{4, 4}, {5, 4.5}, {6, 4}}, 3, {0, 65535, 0}, ""},
+      {9, {{1, 1}, {3, 4}}, 3, {0, 0, 65535}, "Room"},
+      {13, {{5, 5}, {5, 7}}, 7, {32768, 32768, 0}, ""},
+      {18, {{0, 0}, {1, 1}, {2, 0}}, 7, {0, 0, 0}, "Arc"},
+      {17, {{0, 0}, {2, 3}}, 0, {0, 0, 0}, ""},
+  };
+  for (const Shape& s : shapes) {
+    const tb::Handle h = Build(s.kind, s.points);
+    ASSERT_TRUE(h) << s.kind;
+    if (!Store().list2D->LayerIsDefined(s.layer)) {
+      std::int16_t l = s.layer;
+      Store().list2D->CreateLayer(&l, true);
+    }
+    ElementRecord* e = ElementHeader(h);
+    e->layer = s.layer;
+    e->penColour = s.pen;
+    e->pen.endHead = s.kind == 4 ? 2 : 0;
+    e->name[0] = std::uint8_t(std::strlen(s.name));
+    std::memcpy(e->name + 1, s.name, e->name[0]);
+  }
+  struct Case {
+    const char* file;
+    std::uint8_t flip, indent, relative;
+    std::int16_t platform;
+    bool mirroredLayout;
+  };
+  const Case cases[] = {
+      {"default.ptf", 1, 1, 1, 2, false},     {"no-flip.ptf", 0, 1, 1, 2, false},
+      {"absolute.ptf", 1, 1, 0, 2, false},    {"no-indent-cr.ptf", 1, 0, 1, 1, false},
+      {"mirrored-layout.ptf", 1, 1, 1, 2, true},
+  };
+  const char* keep = std::getenv("ORB_PINNED_OUT");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ExchangeSettings& e = doc_->exchangeSettings;
+    e.textFlip = c.flip;
+    e.textIndex = c.indent;
+    e.textAbsolute = c.relative;
+    e.textPlatform = c.platform;
+    const std::int16_t firstSign = doc_->layout->firstAxisSign;
+    if (c.mirroredLayout) doc_->layout->firstAxisSign = std::int16_t(-firstSign);
+    const std::string text = Written();
+    doc_->layout->firstAxisSign = firstSign;
+    if (keep)
+      fs::copy_file(WriteFile(c.file, text), fs::path(keep) / c.file,
+                    fs::copy_options::overwrite_existing);
+    std::ifstream in(fs::path(ORB_TEST_FIXTURES) / "exports" / c.file, std::ios::binary);
+    std::stringstream pinned;
+    pinned << in.rdbuf();
+    ASSERT_FALSE(pinned.str().empty());
+    EXPECT_EQ(text, pinned.str());
+  }
+}
+
 TEST_F(Writer, NoSymbolDefinitionsWhenNoneAreChosen) {
   doc_->displayState.layerOrder = 0;
   tb::Handle a = Build(4, {{0, 0}, {1, 1}});
