@@ -345,6 +345,8 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   void Read(std::int16_t file);
   // Reverses the byte order of the stored numbers in place.
   void LayOutFlipBytes();
+  // Clears the transient tool state: the pending constraint and the
+  // first-point flag.
   void LayOutClearState();
   // Unit systems 0 to 3.
   bool LayOutIsMetricUnits() const;
@@ -598,6 +600,11 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // the ellipse with centre p0 and half axes p1 and p2, 3 the constraint
   // element or the quadratic curve p0 p1 p2, 4 the fixed point p2.
   std::int32_t snapState = 0;
+  // The tools' state that the snapping chain reads: a tool has been
+  // activated, and the current tool has had a first clicked point since it
+  // last returned (the chain offers that point only while both are set).
+  std::uint8_t toolActive = 0;
+  std::uint8_t firstPointSet = 0;
   RealPair constraintPoints[3];
   std::int32_t constraint = 0;  // the constraint element's handle id, or 0
   // The code given with the last intersection pick (see geometry/intersection_snap).
