@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/geometry_records.h"
 #include "core/layout_records.h"
@@ -508,7 +509,10 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // ---- Reference points (layout_grid.cpp) ---------------------------------
 
   // Records a point for the snapping chain (at most 4096, no duplicates);
-  // with mark, draws its mark when it lies in the visible area.
+  // with mark, draws its mark when it lies in the visible area, straight
+  // onto the screen: the mark's rectangle joins the pending updates. Points
+  // collected in another space first make the document redraw the pending
+  // updates (command 11170), which takes the old marks away.
   void LayOutAddReferencePoint(const RealPair& point, bool mark);
   void LayOutClearReferencePoints();
   // Draws the marks of the points inside the world rectangle grown by four
@@ -591,6 +595,9 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   TLayOutView* referenceView = nullptr;  // not owned
   tb::Handle referencePoints;            // room for 4096 pairs of reals; owned
   std::int32_t referenceCount = 0;
+  // Screen rectangles of the view drawn outside its redraws (the reference
+  // marks), which its next redraw of them takes away.
+  std::vector<tb::Rect> pendingUpdates;
   TToolHandler* toolHandler = nullptr;  // not owned
   // [0] the angle snap is on; [2] the Shift state under which it applies
   // (tools change it as they collect points); [1] is cleared with [0]
