@@ -356,7 +356,10 @@ void TLayOut::LayOutFlipBytes() {
   FromStored(stored);
 }
 
-void TLayOut::LayOutClearState() { snapState = 0; }
+void TLayOut::LayOutClearState() {
+  snapState = 0;
+  firstPointSet = 0;
+}
 
 bool TLayOut::LayOutIsMetricUnits() const { return unitSystem >= 0 && unitSystem <= 3; }
 

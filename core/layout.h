@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/geometry_records.h"
 #include "core/layout_records.h"
@@ -345,6 +346,8 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   void Read(std::int16_t file);
   // Reverses the byte order of the stored numbers in place.
   void LayOutFlipBytes();
+  // Clears the transient tool state: the pending constraint and the
+  // first-point flag.
   void LayOutClearState();
   // Unit systems 0 to 3.
   bool LayOutIsMetricUnits() const;
@@ -506,7 +509,10 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // ---- Reference points (layout_grid.cpp) ---------------------------------
 
   // Records a point for the snapping chain (at most 4096, no duplicates);
-  // with mark, draws its mark when it lies in the visible area.
+  // with mark, draws its mark when it lies in the visible area, straight
+  // onto the screen: the mark's rectangle joins the pending updates. Points
+  // collected in another space first make the document redraw the pending
+  // updates (command 11170), which takes the old marks away.
   void LayOutAddReferencePoint(const RealPair& point, bool mark);
   void LayOutClearReferencePoints();
   // Draws the marks of the points inside the world rectangle grown by four
@@ -589,6 +595,9 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   TLayOutView* referenceView = nullptr;  // not owned
   tb::Handle referencePoints;            // room for 4096 pairs of reals; owned
   std::int32_t referenceCount = 0;
+  // Screen rectangles of the view drawn outside its redraws (the reference
+  // marks), which its next redraw of them takes away.
+  std::vector<tb::Rect> pendingUpdates;
   TToolHandler* toolHandler = nullptr;  // not owned
   // [0] the angle snap is on; [2] the Shift state under which it applies
   // (tools change it as they collect points); [1] is cleared with [0]
@@ -598,6 +607,11 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // the ellipse with centre p0 and half axes p1 and p2, 3 the constraint
   // element or the quadratic curve p0 p1 p2, 4 the fixed point p2.
   std::int32_t snapState = 0;
+  // The tools' state that the snapping chain reads: a tool has been
+  // activated, and the current tool has had a first clicked point since it
+  // last returned (the chain offers that point only while both are set).
+  std::uint8_t toolActive = 0;
+  std::uint8_t firstPointSet = 0;
   RealPair constraintPoints[3];
   std::int32_t constraint = 0;  // the constraint element's handle id, or 0
   // The code given with the last intersection pick (see geometry/intersection_snap).

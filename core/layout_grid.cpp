@@ -220,7 +220,12 @@ void TLayOut::LayOutAddReferencePoint(const RealPair& point, bool mark) {
   {
     PortStateScope portState;
     tb::PenNormal();
-    LayOutDrawReferenceMark(LayOutWorldToScreenPoint(point));
+    const tb::Point at = LayOutWorldToScreenPoint(point);
+    LayOutDrawReferenceMark(at);
+    pendingUpdates.push_back(tb::Rect{static_cast<std::int16_t>(at.v - 3),
+                                      static_cast<std::int16_t>(at.h - 3),
+                                      static_cast<std::int16_t>(at.v + 4),
+                                      static_cast<std::int16_t>(at.h + 4)});
   }
   view->RestoreFocus();
 }

@@ -41,7 +41,7 @@ bool TLayOut::LayOutSnapToDrawingPoint(RealPair& point) {
 }
 
 bool TLayOut::LayOutSnapToCurrentPoint(RealPair& point) {
-  if (!links || !links->HasToolHandler()) return false;
+  if (!links || !links->HasToolHandler() || !toolActive || !firstPointSet) return false;
   double clicked[2];
   if (!links->CurrentToolSnapPoint(clicked)) return false;
   if (!(DistanceBetween(point, clicked[0], clicked[1]) < gSnapTolerance)) return false;

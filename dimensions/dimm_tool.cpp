@@ -173,12 +173,10 @@ void LayOutDimensionText(TLayOut* layout, DimensionTextLayout& d) {
     if (layout) {
       const std::uint8_t savedSuffix = layout->dimensionSuffix;
       layout->dimensionSuffix = d.showUnitNames;
-      // Stand-in until subscribed drawing parts scale their dimension
-      // values: the dimension value factor is 1.
-      constexpr double kValueFactor = 1.0;
+      // Lengths take the tool handler's dimension value factor.
+      const double factor = layout->toolHandler ? layout->toolHandler->dimensionValueFactor : 1.0;
       if (d.unitSystem) {
-        layout->FormatLengthWithUnitSystem(d.value * kValueFactor, value, *d.unitSystem,
-                                           d.precision);
+        layout->FormatLengthWithUnitSystem(d.value * factor, value, *d.unitSystem, d.precision);
       } else if (d.angleStyle) {
         layout->FormatAngleWithStyle(d.value, value, *d.angleStyle, d.precision);
       }

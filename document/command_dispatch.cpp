@@ -568,9 +568,7 @@ void FinishDocumentCommand(TMainDocument& document, std::int16_t& command, bool&
       hooks->SetOutputRenderMode(document, std::int16_t(command - 150));
     handled = true;
   } else if (command == 11170) {
-    // Stand-in until the layout keeps pending update rectangles: the
-    // selection's area is redrawn.
-    if (document.currentSpace) document.currentSpace->InvalidateSelection();
+    if (document.currentSpace) document.currentSpace->RedrawPendingAreas();
     handled = true;
   } else if (command == 2076) {
     if (ShowReportProc show = GetShowReportProc()) show(document);

@@ -1244,6 +1244,10 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   // The element switch of a drawing-scale change, set while the elements
   // adapt to the new scale and cleared after.
   std::uint8_t rescaleSwitch = 0;
+  // Multiplies every dimension length before it is formatted: 1 except
+  // while a subscribed drawing part whose content was scaled since it was
+  // made lays out its elements (its dimensions show the lengths as made).
+  double dimensionValueFactor = 1.0;
   // The two finishing options FinishToolWithOptions hands the current tool:
   // [0] for actions 1 and 2, [1] for actions 1 and 3.
   std::uint8_t finishOptions[2] = {};

@@ -369,6 +369,26 @@ void TLayerHandler::InvalidateSelection() {
   InvalidateArea(area);
 }
 
+void TLayerHandler::RedrawPendingAreas() {
+  TLayOut* l = document ? document->layout : nullptr;
+  if (!l || l->pendingUpdates.empty()) return;
+  tb::Rect all = l->pendingUpdates.front();
+  for (const tb::Rect& r : l->pendingUpdates) {
+    all.top = std::min(all.top, r.top);
+    all.left = std::min(all.left, r.left);
+    all.bottom = std::max(all.bottom, r.bottom);
+    all.right = std::max(all.right, r.right);
+  }
+  l->pendingUpdates.clear();
+  const RealPair a = l->LayOutScreenToWorldPoint(tb::Point{all.top, all.left});
+  const RealPair b = l->LayOutScreenToWorldPoint(tb::Point{all.bottom, all.right});
+  UpdateArea area;
+  UpdateAreaInitForView(area, ViewIndex());
+  UpdateAreaAddRect(area, RealRect{std::min(a.first, b.first), std::min(a.second, b.second),
+                                   std::max(a.first, b.first), std::max(a.second, b.second)});
+  InvalidateArea(area);
+}
+
 // ---- Planes and axes --------------------------------------------------------
 
 void TLayerHandler::SelectPlanes(std::int16_t index) {

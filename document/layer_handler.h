@@ -175,6 +175,9 @@ class TLayerHandler : public fw::TObject {
   // box fails it while the limit is on.
   bool PassesDepthRule(tb::Handle element) const;
   void InvalidateSelection();
+  // Redraws the union of the layout's pending update rectangles in the
+  // space's views and empties their list; nothing when there are none.
+  void RedrawPendingAreas();
   void InvalidateArea(const UpdateArea& area);
   void InvalidateUndoArea(const UpdateArea& area);
   void InvalidateTwoAreas(const UpdateArea& first, const UpdateArea& second);

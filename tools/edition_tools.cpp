@@ -464,9 +464,37 @@ void TPublisherTool::ComputeElementBounds(tb::Handle element) {
 
 void TSubcriberTool::InitDefaults() { TPublisherTool::InitDefaults(); }
 
+namespace {
+
+// While it lives, the tool handler's dimension value factor turns the
+// lengths of the frame's content back to those it was made with: the made
+// scale over the scale the content was last scaled to.
+class DimensionValueScope {
+ public:
+  DimensionValueScope(TToolHandler* handler, tb::Handle frame) : handler_(handler) {
+    if (!handler_) return;
+    saved_ = handler_->dimensionValueFactor;
+    const double made = FrameZoomMade(frame), scaled = FrameZoomScaled(frame);
+    if (made > 0 && scaled > 0 && std::isfinite(made / scaled))
+      handler_->dimensionValueFactor = made / scaled;
+  }
+  ~DimensionValueScope() {
+    if (handler_) handler_->dimensionValueFactor = saved_;
+  }
+  DimensionValueScope(const DimensionValueScope&) = delete;
+  DimensionValueScope& operator=(const DimensionValueScope&) = delete;
+
+ private:
+  TToolHandler* handler_;
+  double saved_ = 1.0;
+};
+
+}  // namespace
+
 void TSubcriberTool::DrawElement(tb::Handle element) {
   const tb::Handle content = FrameContent(element);
   if (content) {
+    DimensionValueScope values(toolHandler, element);
     if (TTool* tool = ToolOfElement(content)) tool->DrawElement(content);
   }
   TPublisherTool::DrawElement(element);
@@ -508,7 +536,10 @@ void TSubcriberTool::ComputeElementBounds(tb::Handle element) {
   content = FrameContent(element);
   if (content) {
     TTool* tool = ToolOfElement(content);
-    if (tool) tool->ComputeElementBounds(content);
+    if (tool) {
+      DimensionValueScope values(toolHandler, element);
+      tool->ComputeElementBounds(content);
+    }
     if (const ElementRecord* c = ElementHeader(content)) {
       e->minV = c->minV;
       e->minH = c->minH;

@@ -1,6 +1,6 @@
 // The program-wide flags the tools read: the modifier keys of the last
-// mouse event in a drawing view, the non-interactive build flag, and the
-// layout's transient tool state that snapping consumes.
+// mouse event in a drawing view and the non-interactive build flag. (The
+// tool state that snapping reads lives in the layout.)
 #pragma once
 
 #include <cstdint>
@@ -13,10 +13,6 @@ inline std::uint8_t gOptionKeyFlag = 0;
 // Set while PerformToolWithPoints runs: tools take their settings without
 // dialogs.
 inline std::uint8_t gNonInteractiveBuild = 0;
-// Stand-in until snapping reads them from the layout: a tool is active, and
-// the current tool has exactly one clicked point.
-inline std::uint8_t gToolActiveFlag = 0;
-inline std::uint8_t gFirstPointFlag = 0;
 
 // Back to the resting state (no key held, interactive).
 inline void ResetToolFlags() {
@@ -24,6 +20,4 @@ inline void ResetToolFlags() {
   ShiftKeyFlag = 0;
   gOptionKeyFlag = 0;
   gNonInteractiveBuild = 0;
-  gToolActiveFlag = 0;
-  gFirstPointFlag = 0;
 }

@@ -222,7 +222,7 @@ void TToolHandler::DispatchClickResult(std::int16_t code) {
       break;
   }
   if (TTool* c = CurrentTool()) {
-    if (c->clickedCount == 1) gFirstPointFlag = 1;
+    if (c->clickedCount == 1 && layout) layout->firstPointSet = 1;
     c->finishing = 0;
   }
 }
@@ -254,7 +254,7 @@ void TToolHandler::ReturnToTool() {
   } else if (c) {
     c->ResetClicks();
   }
-  gFirstPointFlag = 0;
+  if (layout) layout->firstPointSet = 0;
 }
 
 std::int16_t TToolHandler::RemoveLastPoint() {

@@ -135,7 +135,7 @@ class TToolFrameworkProtocol final : public TToolProtocol {
 
   void ActivateTool(TTool& t, bool, std::int16_t) override {
     t.finishing = 0;
-    gToolActiveFlag = 1;
+    if (t.layout) t.layout->toolActive = 1;
     if (!t.pointBuffer) {
       AllocatePointBuffer(t);
       t.segmentDrawn = 0;

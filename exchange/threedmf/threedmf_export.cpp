@@ -29,6 +29,8 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/resources/resource_strings.h"
+#include "render3d/renderer/colour_pass.h"
+#include "render3d/renderer/render_scene.h"
 #include "render3d/show3d.h"
 #include "tools/mesh_element.h"
 
@@ -269,10 +271,14 @@ void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context) {
       if (levels) tb::DisposeHandle(levels);
     }
   }
-  // Stand-in until the renderer's material table exists: the cylindrical
-  // mapping's scale and repeat come from the material record itself.
-  const double textureScale = material.horizontalSize;
-  const std::int32_t repeat = material.levelSizes[0][1];
+  // The cylindrical mapping's scale and repeat come from the renderer's
+  // material table, which the renderer builds when it renders; while it
+  // holds no entry for the material, from the material's own record.
+  const MaterialRecord* mapping = &material;
+  if (const RenderMaterialEntry* e = RenderMaterialEntryAt(f.material); e && e->materialId != 0)
+    mapping = &e->record;
+  const double textureScale = mapping->horizontalSize;
+  const std::int32_t repeat = mapping->levelSizes[0][1];
 
   // The loops that can be written: every corner names a vertex of the
   // element, and a hole follows an outer loop.
@@ -280,7 +286,8 @@ void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context) {
     std::int32_t first;  // 0-based place of the first corner
     std::int32_t n;
     bool hole;
-    std::int32_t face;  // the face (outer loop) it belongs to
+    std::int32_t face;    // the face (outer loop) it belongs to
+    std::int32_t record;  // the loop record (from 1) of the outer loop
   };
   std::vector<Loop> loops;
   std::int32_t faces = 0, contours = 0;
@@ -296,7 +303,8 @@ void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context) {
     if (!inside) continue;
     const bool hole = r.hole != 0;
     if (hole && faces == 0) continue;
-    loops.push_back({r.first - 1, n, hole, hole ? faces - 1 : faces});
+    loops.push_back({r.first - 1, n, hole, hole ? faces - 1 : faces,
+                     hole ? loops.back().record : t + 1});
     if (hole) {
       ++contours;
     } else {
@@ -335,11 +343,6 @@ void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context) {
   w.End();
   w.End();
   if (shader) {
-    // Stand-in until the renderer's face texture frame exists: every face
-    // takes the element's own mapping origin and axes.
-    const double o[3] = {f.mappingOrigin.first, f.mappingOrigin.second, f.mappingOrigin.third};
-    const double u[3] = {f.mappingU.first, f.mappingU.second, f.mappingU.third};
-    const double v[3] = {f.mappingV.first, f.mappingV.second, f.mappingV.third};
     std::uint32_t corners = 0;
     for (const Loop& loop : loops) corners += std::uint32_t(loop.n);
     w.Begin(q3t::kContainer);
@@ -353,7 +356,10 @@ void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context) {
       }
     }
     w.End();
+    // Each face takes its texture frame; its holes keep it.
     for (const Loop& loop : loops) {
+      double o[3] = {0, 0, 0}, u[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+      FaceTextureFrame(element, lists, loop.record, o, u, v);
       for (std::int32_t k = 0; k < loop.n; ++k) {
         const MeshVertex& p = lists.vertices[lists.indices[loop.first + k] - 1];
         const double d[3] = {p.x - o[0], p.y - o[1], p.z - o[2]};

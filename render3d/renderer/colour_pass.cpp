@@ -119,6 +119,25 @@ bool ElementTextureAxes(tb::Handle element, double origin[3], double u[3], doubl
   return true;
 }
 
+bool FaceTextureFrame(tb::Handle element, const MeshLists& mesh, std::int32_t face,
+                      double origin[3], double u[3], double v[3]) {
+  const Mesh3DFields* f = MeshFieldsOf(element);
+  if (!f) return false;
+  if (f->mappingType == 2 || f->mappingType == 3) {
+    double n[3] = {0, 0, 0};
+    FaceNormal(n, face, mesh);
+    const float normal[3] = {float(n[0]), float(n[1]), float(n[2])};
+    return ElementTextureAxes(element, origin, u, v, normal, nullptr);
+  }
+  const double o[3] = {f->mappingOrigin.first, f->mappingOrigin.second, f->mappingOrigin.third};
+  const double a[3] = {f->mappingU.first, f->mappingU.second, f->mappingU.third};
+  const double b[3] = {f->mappingV.first, f->mappingV.second, f->mappingV.third};
+  for (int k = 0; k < 3; ++k) origin[k] = o[k], u[k] = a[k] - o[k], v[k] = b[k] - o[k];
+  Normalise(u);
+  Normalise(v);
+  return true;
+}
+
 void PolygonTextureFrame(RenderPolygon& p, TShow3D& d) {
   const std::int32_t capacity =
       d.textureFrames ? std::int32_t(tb::GetHandleSize(d.textureFrames) / sizeof(TextureFrame)) : 0;

@@ -43,6 +43,14 @@ void PolygonTextureFrame(RenderPolygon& polygon, TShow3D& display);
 // display is given; false when the element has no mapping.
 bool ElementTextureAxes(tb::Handle element, double origin[3], double u[3], double v[3],
                         const float normal[3], const TShow3D* display);
+// The texture frame of loop `face` (from 1) of an element's mesh, in the
+// drawing's axes: the mapping's origin and two unit axes. The flat and
+// cylindrical mappings (and an element without a mapping kind) take the
+// directions from the origin to the element's two axis points; the other
+// kinds turn them to the face, as the renderer does. False without mesh
+// fields.
+bool FaceTextureFrame(tb::Handle element, const struct MeshLists& mesh, std::int32_t face,
+                      double origin[3], double u[3], double v[3]);
 // Starts handing out texture frames from the first entry again.
 void ResetTextureFrames(RenderPolygon* polygons, std::int32_t count);
 // The application's section colour, packed.

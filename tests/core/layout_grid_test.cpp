@@ -202,6 +202,10 @@ TEST_F(LayOutGrid, ReferenceMarksAreASquareWithACross) {
   EXPECT_EQ(canvas.Where(kWhite), cross);
   EXPECT_EQ(links.cleared, 1);
   EXPECT_EQ(view.focused, 0);  // focus given back
+  // The mark was drawn straight onto the screen: its square waits for the
+  // view's redraw of the pending updates.
+  ASSERT_EQ(layout.pendingUpdates.size(), 1u);
+  EXPECT_EQ(layout.pendingUpdates[0], (tb::Rect{137, 177, 144, 184}));
 
   // Redrawing draws the marks of the points inside the rectangle grown by
   // four pixels.

@@ -112,6 +112,9 @@ class Snapping : public ::testing::Test {
     layout.snapToElementLists = true;
     layout.snapSwitches[0] = 0;  // no angle snap unless a test asks
     layout.links = &space;
+    // A tool is active and has its first clicked point.
+    layout.toolActive = 1;
+    layout.firstPointSet = 1;
     space.snapPoints = {{5.25, 5.25}, {2.3, 8.3}};
     for (RealPair r : {RealPair{10.3, 0.25}, RealPair{7.75, 3.25}, RealPair{7.75, 12.5},
                        RealPair{12, 3.0}, RealPair{12, 3.125}})
@@ -161,6 +164,36 @@ TEST_F(Snapping, EachTargetInTurnAndTheEarlierStepWins) {
   };
   for (const Case& c : cases) {
     const RealPair got = Snap(c.point);
+    EXPECT_NEAR(got.first, c.snapped.first, 1e-12) << c.what;
+    EXPECT_NEAR(got.second, c.snapped.second, 1e-12) << c.what;
+  }
+}
+
+// The tool's first point is offered only while the layout says a tool is
+// active and has had its first click; clearing the layout's transient state
+// withdraws it (the grid takes the point).
+TEST_F(Snapping, TheToolsFirstPointFollowsTheLayoutsFlags) {
+  struct Case {
+    const char* what;
+    std::uint8_t active, first;
+    bool clear;
+    RealPair snapped;
+  };
+  const Case cases[] = {
+      {"both set", 1, 1, false, {2.25, 8.25}},
+      {"no tool activated", 0, 1, false, {2.0, 8.0}},
+      {"no first point", 1, 0, false, {2.0, 8.0}},
+      {"state cleared", 1, 1, true, {2.0, 8.0}},
+  };
+  for (const Case& c : cases) {
+    layout.toolActive = c.active;
+    layout.firstPointSet = c.first;
+    if (c.clear) {
+      layout.snapState = 1;
+      layout.LayOutClearState();
+      EXPECT_EQ(layout.snapState, 0);
+    }
+    const RealPair got = Snap({2.15, 8.2});
     EXPECT_NEAR(got.first, c.snapped.first, 1e-12) << c.what;
     EXPECT_NEAR(got.second, c.snapped.second, 1e-12) << c.what;
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "document/edition_sections.h"
 #include "tests/dimensions/dimension_test_support.h"
 
 namespace dimensions_test {
@@ -61,6 +62,46 @@ TEST_F(TextLayoutTest, TextsAreGeneratedFromPrefixValueAndSuffixUnlessGiven) {
     EXPECT_EQ(Of(d.text), c.want);
     EXPECT_GT(d.width, 0);
   }
+}
+
+// The tool handler's dimension value factor multiplies the lengths before
+// they are formatted. A subscribed drawing part whose content was scaled
+// since it was made lays its dimensions out with the made scale over the
+// scaled one, so that they show the lengths they were made with; the factor
+// is 1 again afterwards.
+TEST_F(TextLayoutTest, TheDimensionValueFactorScalesLengthsOfSubscribedParts) {
+  handler_->dimensionValueFactor = 2.5;
+  DimensionTextLayout d = Base();
+  LayOutDimensionText(doc_->layout, d);
+  EXPECT_EQ(Of(d.text), FormattedValue(2.5));
+  handler_->dimensionValueFactor = 1;
+
+  tb::Handle& dimension = Build(Chained(), {P(0, 0), P(1, 0), P(1, 0.5)}, true);
+  auto text = [&] {
+    return Of(*reinterpret_cast<const tb::Str31*>(GetDimensionSegment(dimension, 1)->text));
+  };
+  handler_->dimensionValueFactor = 2;
+  Chained().ComputeElementBounds(dimension);
+  const std::string doubled = text();
+  handler_->dimensionValueFactor = 1;
+  Chained().ComputeElementBounds(dimension);
+  ASSERT_NE(text(), doubled);
+  TTool* subscriber = handler_->FindToolById(-551);
+  ASSERT_NE(subscriber, nullptr);
+  tb::Handle frame = tb::NewHandleClear(kEditionFrameSize);
+  subscriber->InitElementStyle(frame);
+  ElementHeader(frame)->pointCount = 3;
+  const double scale = doc_->layout->drawingScale;
+  SetFrameZooms(frame, 2 * scale, scale);  // made at twice the present scale
+  SetFrameContent(frame, dimension);
+  const tb::Handle content = dimension;
+  dimension = tb::kNoHandle;  // the frame owns it now
+  subscriber->ComputeElementBounds(frame);
+  dimension = content;
+  EXPECT_EQ(text(), doubled);
+  EXPECT_EQ(handler_->dimensionValueFactor, 1.0);
+  dimension = tb::kNoHandle;
+  subscriber->DisposeElement(&frame);
 }
 
 TEST_F(TextLayoutTest, AutomaticPlacementFollowsTheJustification) {

@@ -136,6 +136,37 @@ TEST_F(CommandDispatchTest, TheTableOfCommands) {
   }
 }
 
+// 11170 redraws the union of the layout's pending update rectangles once
+// and empties their list; with none pending nothing is redrawn, whatever is
+// selected.
+TEST_F(CommandDispatchTest, PendingUpdateRectanglesAreRedrawnOnceAsTheirUnion) {
+  TLayOut& l = *doc_->layout;
+  ToolOfElement(lines_[9])->SetSelected(lines_[9], 1);
+  view_.redrawn2D.clear();
+  auto run = [this] {
+    std::int16_t command = 11170;
+    bool handled = false;
+    FinishDocumentCommand(*doc_, command, handled);
+    EXPECT_TRUE(handled);
+  };
+  run();
+  EXPECT_TRUE(view_.redrawn2D.empty());
+
+  l.pendingUpdates = {tb::Rect{10, 20, 17, 27}, tb::Rect{40, 5, 47, 12}};
+  run();
+  ASSERT_EQ(view_.redrawn2D.size(), 1u);
+  const RealPair a = l.LayOutScreenToWorldPoint(tb::Point{10, 5});
+  const RealPair b = l.LayOutScreenToWorldPoint(tb::Point{47, 27});
+  const RealRect& r = view_.redrawn2D[0];
+  EXPECT_DOUBLE_EQ(r.minFirst, std::min(a.first, b.first));
+  EXPECT_DOUBLE_EQ(r.maxFirst, std::max(a.first, b.first));
+  EXPECT_DOUBLE_EQ(r.minSecond, std::min(a.second, b.second));
+  EXPECT_DOUBLE_EQ(r.maxSecond, std::max(a.second, b.second));
+  EXPECT_TRUE(l.pendingUpdates.empty());
+  run();
+  EXPECT_EQ(view_.redrawn2D.size(), 1u);
+}
+
 TEST_F(CommandDispatchTest, TheViewsSee140For142AndTheCommandItselfOtherwise) {
   doc_->RunMenuCommand(142);
   const std::vector<std::pair<bool, std::int16_t>> seen{{true, 140}, {false, 140}};

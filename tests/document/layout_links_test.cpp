@@ -60,6 +60,8 @@ class LayoutLinks : public DocumentTest {
     tool.pointBuffer = clicks_;
     tool.Points()[0] = {first, second};
     tool.clickedCount = 1;
+    d_->layout->toolActive = 1;
+    d_->layout->firstPointSet = 1;
     return tool;
   }
 

@@ -21,6 +21,7 @@
 #include "exchange/threedmf/threedmf_fields.h"
 #include "exchange/threedmf/threedmf_file.h"
 #include "model3d/comp3d_builder.h"
+#include "render3d/renderer/render_scene.h"
 #include "platform/framework/file.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
@@ -316,6 +317,61 @@ TEST_F(ThreeDMFExport, CylindricalTextureCoordinates) {
     EXPECT_FLOAT_EQ(tu, c.u) << c.name;
     EXPECT_FLOAT_EQ(tv, c.v) << c.name;
   }
+}
+
+// The texture coordinates of every corner of a mesh, in the order written.
+std::vector<std::pair<float, float>> CornerUVs(const Q3FileObjects& f, const Q3Node& n) {
+  std::vector<std::pair<float, float>> out;
+  if (n.type == q3t::kShadingUV) {
+    Q3Fields fields(f, n);
+    float u = 0, v = 0;
+    EXPECT_TRUE(fields.F32(u) && fields.F32(v));
+    out.push_back({u, v});
+  }
+  for (const Q3Node& s : n.subs)
+    for (auto uv : CornerUVs(f, s)) out.push_back(uv);
+  return out;
+}
+
+// Each face takes the texture frame of the element's mapping: the origin
+// and the unit directions from it to the two axis points. The cylindrical
+// mapping's scale and repeat come from the renderer's material table while
+// it holds the material, else from the material itself.
+TEST_F(ThreeDMFExport, FacesTakeTheirTextureFrameAndTheRenderersMaterialEntry) {
+  const std::int16_t material = AddTextureMaterial();
+  tb::Handle h = AddTexturedMesh(material);
+  Mesh3DFields* m = MeshFieldsOf(h);
+  m->mappingType = 1;
+  m->mappingOrigin = {1, 2, 3};
+  m->mappingU = {3, 2, 3};
+  m->mappingV = {1, 5, 3};
+  auto exported = [&](const char* name) {
+    const fs::path out = folder_ / name;
+    EXPECT_EQ(Export3DMFFile(Doc(), out), 0);
+    Q3FileObjects f;
+    EXPECT_EQ(ReadThreeDMFFile(out.string(), f), 0);
+    return CornerUVs(f, f.objects.back());
+  };
+  using UV = std::vector<std::pair<float, float>>;
+  // Face 1 over (1,2,3) (2,2,3) (2,3,3) (1,3,3); face 2 over (1,2,3)
+  // (2,2,3) (1,2,4).
+  EXPECT_EQ(exported("flat.3dmf"), (UV{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {0, 0}}));
+
+  // Cylindrical, mapping size 1: the corner (2,3,3) lies 45 degrees round.
+  m->mappingType = 4;
+  m->mappingRadius = 1;
+  const double turn = 2 * std::numbers::pi;
+  const float own = float(turn / 2.0 * 3 / 8);  // the material: scale 2, repeat 3
+  EXPECT_FLOAT_EQ(exported("own.3dmf")[2].first, own);
+  TMaterialsHandler& materials = DocumentAttributeTables(*doc_)->Materials();
+  ASSERT_TRUE(LoadRenderTextures(doc_->currentSpace->list3D, &materials));
+  RenderMaterialEntry& entry = RenderMaterialTable()[std::size_t(material - 1)];
+  ASSERT_NE(entry.materialId, 0);
+  entry.record.horizontalSize = 4;
+  entry.record.levelSizes[0][1] = 1;
+  const UV rendered = exported("rendered.3dmf");
+  FreeRenderTextures();
+  EXPECT_FLOAT_EQ(rendered[2].first, float(turn / 4.0 / 8));
 }
 
 TEST_F(ThreeDMFExport, AFailedWriteLeavesTheOldFileAsItWas) {

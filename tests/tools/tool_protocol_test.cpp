@@ -291,6 +291,29 @@ TEST_F(DrawingToolsTest, RepeatPreferenceDecidesTheNextTool) {
   }
 }
 
+// The layout keeps what snapping reads of the tools: a tool was activated,
+// and the current tool has had its first click since it last returned.
+TEST_F(DrawingToolsTest, TheLayoutsSnapFlagsFollowTheTools) {
+  TMainDocument& d = NewDocument();
+  TToolHandler& h = *d.toolHandler;
+  TLayOut& l = *d.layout;
+  l.toolActive = 0;
+  ASSERT_TRUE(h.SelectToolById(kLineCommand, 0));
+  EXPECT_EQ(l.toolActive, 1);
+  EXPECT_EQ(l.firstPointSet, 0);
+  Click(h, {10, 10});
+  EXPECT_EQ(l.firstPointSet, 1);
+  Click(h, {40, 60});  // the line is complete: the tool returns
+  EXPECT_EQ(l.firstPointSet, 0);
+
+  ASSERT_TRUE(h.SelectToolById(kPolylineCommand, 0));
+  Click(h, {10, 10});
+  Click(h, {60, 10});
+  EXPECT_EQ(l.firstPointSet, 1);
+  l.LayOutClearState();
+  EXPECT_EQ(l.firstPointSet, 0);
+}
+
 TEST_F(DrawingToolsTest, TransientToolHandsTheSuspendedToolBackWithItsPoints) {
   TMainDocument& d = NewDocument();
   TToolHandler& h = *d.toolHandler;
