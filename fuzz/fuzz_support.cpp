@@ -77,9 +77,10 @@ Seeds ProgramPayloads(const char* type) {
   return out;
 }
 
-void WriteSeedsIfAsked(const char* target, const Seeds& seeds) {
+void WriteSeedsIfAsked(const char* target, const std::function<Seeds()>& make) {
   const char* dir = std::getenv("ORB_FUZZ_SEEDS");
   if (!dir || !*dir) return;
+  const Seeds seeds = make();
   std::filesystem::create_directories(dir);
   for (std::size_t i = 0; i < seeds.size(); ++i) {
     char name[64];

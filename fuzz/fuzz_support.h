@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,8 +23,10 @@ using Seeds = std::vector<Bytes>;
 void Setup();
 // The private folder made by Setup.
 const std::filesystem::path& Scratch();
-// Writes the seeds as files into $ORB_FUZZ_SEEDS when it is set.
-void WriteSeedsIfAsked(const char* target, const Seeds& seeds);
+// Writes the seeds that `make` answers as files into $ORB_FUZZ_SEEDS when it
+// is set; without it the seeds are not made (a replay of given files, or a
+// fuzzer's start, pays nothing for them).
+void WriteSeedsIfAsked(const char* target, const std::function<Seeds()>& make);
 // Writes bytes to a file (replacing it).
 void WriteFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 Bytes ReadFile(const std::filesystem::path& path);
@@ -57,7 +60,7 @@ class SmallWorld {
   extern "C" int LLVMFuzzerInitialize(int*, char***) { \
     orbfuzz::Setup();                                  \
     extra();                                           \
-    orbfuzz::WriteSeedsIfAsked(name, seeds());         \
+    orbfuzz::WriteSeedsIfAsked(name, seeds);           \
     return 0;                                          \
   }
 
