@@ -145,9 +145,11 @@ void TMyPolyLine::DrawElement(tb::Handle element) {
   PointListScope outer;
   if (n > kPointListCapacity) return;
   PointVH* screen = outer->Points();
-  for (std::int16_t i = 1; i <= n; ++i) {
-    const RealPair s = layout->LayOutWorldToScreenPointF(Pair(*ElementVertex(element, i)));
-    screen[i - 1] = PointVH{s.first, s.second};
+  // The vertices follow the header in the bytes looked up above.
+  const auto* vertices = reinterpret_cast<const Point2DRecord*>(bytes + kElementRecordSize);
+  for (std::int16_t i = 0; i < n; ++i) {
+    const RealPair s = layout->LayOutWorldToScreenPointF(Pair(vertices[i]));
+    screen[i] = PointVH{s.first, s.second};
   }
   outer->count = n;
   ComputeBounds(outer.get());
