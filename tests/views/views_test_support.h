@@ -23,6 +23,7 @@
 #include "document/main_document.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/scroller.h"
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
