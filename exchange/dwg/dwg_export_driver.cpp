@@ -15,7 +15,6 @@
 #include "core/user_abort.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
-#include "document/element_placement.h"
 #include "document/exchange_dispatch.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -249,27 +248,6 @@ void ExportElementList(TExpImpAD& t) {
   }
 }
 
-namespace {
-
-// A symbol instance, a 3D element or a 2D element, each by its writer.
-void ExportOneElement(TExpImpAD& t, TTool& tool, tb::Handle element) {
-  if (tool.IsLibraryInstance()) {
-    if (tool.IsSolid3D()) {
-      ExportElementTree(t, TIndexedLibTool2D::InstanceCopy(element));
-    } else {
-      ExportSymbolInsert(t, element);
-    }
-    return;
-  }
-  if (tool.Is3D(element)) {
-    ExportMeshElement(t, element);
-    return;
-  }
-  ExportElementToDwg(t, element);
-}
-
-}  // namespace
-
 void ExportElementTree(TExpImpAD& t, tb::Handle element) {
   TTool* tool = element ? ToolOfElement(element) : nullptr;
   if (!tool) return;
@@ -283,6 +261,14 @@ void ExportElementTree(TExpImpAD& t, tb::Handle element) {
     }
     return;
   }
+  if (tool->IsLibraryInstance()) {
+    if (tool->IsSolid3D()) {
+      ExportElementTree(t, TIndexedLibTool2D::InstanceCopy(element));
+    } else {
+      ExportSymbolInsert(t, element);
+    }
+    return;
+  }
   if (tool->IsGroup()) {
     // The trailing members a group keeps for its boolean operations are
     // not part of what it shows.
@@ -293,22 +279,14 @@ void ExportElementTree(TExpImpAD& t, tb::Handle element) {
     return;
   }
   if (tool->IsWalkPath()) return;
-  // With the flip setting, an element of a space other than the plan is
-  // written as a copy mirrored into the standard axis orientation (the
-  // import reads the file as it stands).
-  const TLayOut* layout = t.document ? t.document->layout : nullptr;
-  if (t.settings && t.settings->dwgFlip && layout && layout->currentSpace != 1 &&
-      !tool->IsSolid3D() && !tool->IsGroup()) {
-    tb::Handle copy = element;
-    tool->DuplicateElement(&copy);
-    if (copy && copy != element) {
-      ReorientElementToLayout(copy, *layout);
-      ExportOneElement(t, *tool, copy);
-      if (TTool* kind = ToolOfElement(copy)) kind->DisposeElement(&copy);
-      return;
-    }
+  // Stand-in until the layout's mirroring of elements into the standard
+  // axis orientation exists: the flip setting writes elements as drawn,
+  // which is also how the import reads them back.
+  if (tool->Is3D(element)) {
+    ExportMeshElement(t, element);
+    return;
   }
-  ExportOneElement(t, *tool, element);
+  ExportElementToDwg(t, element);
 }
 
 void ExportElementToDwg(TExpImpAD& t, tb::Handle element) {

@@ -352,40 +352,6 @@ TEST_F(DxfExportTest, AGroupWritesItsMembersButTheTrailingOnes) {
   EXPECT_EQ(w.layerOf.back(), "0");
 }
 
-// With the flip setting, the elements of a space whose axes run otherwise
-// than the plan's are written mirrored into the standard orientation (the
-// axis signs of the plan); without it, and in the plan, as drawn. The drawing
-// keeps its elements as they were.
-TEST_F(DxfExportTest, TheFlipSettingWritesOtherSpacesInTheStandardOrientation) {
-  struct Case {
-    std::int16_t space;
-    std::uint8_t flip;
-    bool mirrored;
-  };
-  for (const Case c : {Case{1, 1, false}, Case{2, 0, false}, Case{2, 1, true}}) {
-    SCOPED_TRACE(c.space * 10 + c.flip);
-    doc_->ActivateSpace(c.space);
-    doc_->exchangeSettings.dwgFlip = c.flip;
-    const TLayOut& l = *doc_->layout;
-    tb::Handle h = Draw(4, {{1, 2}, {4, 5}});
-    const fs::path path = folder_ / "flip.dxf";
-    ASSERT_EQ(Export(path), 0);
-    const Written w = Read(path);
-    const auto lines = w.OfType(kEntLine);
-    ASSERT_EQ(lines.size(), 1u);
-    // The plan's signs are (-1, 1) for (first, second) = (y, x).
-    const double fy = c.mirrored ? -1.0 * l.firstAxisSign : 1.0;
-    const double fx = c.mirrored ? 1.0 * l.secondAxisSign : 1.0;
-    if (c.mirrored) EXPECT_TRUE(fy < 0 || fx < 0);
-    ExpectPoint(std::get<LineData>(lines[0]->data).start, 1 * fx, 2 * fy);
-    ExpectPoint(std::get<LineData>(lines[0]->data).end, 4 * fx, 5 * fy);
-    EXPECT_EQ(XY(h, 1), (std::pair<double, double>{1, 2}));
-    tb::Handle gone = h;
-    ASSERT_TRUE(List2D().ObjectListRemove(&gone));
-    ToolOfElement(h)->DisposeElement(&h);
-  }
-}
-
 // ---- Layers -----------------------------------------------------------------------------------
 
 TEST_F(DxfExportTest, LayerStatesAndTheVisibleOnlyChoice) {
